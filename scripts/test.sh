@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds every module, test and benchmark under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then runs all tests. Installs what is missing first. Extra arguments go to ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/ensure-packages.sh scripts/build-packages.txt scripts/test-packages.txt
+
+jobs=$(nproc)
+build=build/test
+t0=$(date +%s)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRSEL_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
+cmake --build "$build" -j "$jobs"
+t1=$(date +%s)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+mkdir -p "$build/testtmp"
+status=0
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 900 "$@" || status=$?
+t2=$(date +%s)
+echo "build: $((t1 - t0)) s, tests: $((t2 - t1)) s"
+exit $status
