@@ -1,0 +1,57 @@
+// JSON text for every file the program writes and reads: the tree is an insertion-ordered JSON value
+// that keeps integer and fractional numbers apart; the text is written by our own writer so that
+// numbers follow the one float text form (src/base/floattext.h). This header only names the tree
+// type; code that builds or walks trees includes base/jsontree.h.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace mirsel {
+
+using Json = nlohmann::ordered_json;
+// A JSON value shared by reference (a toolpath's operation parameters, a carried-through quote).
+using JsonPtr = std::shared_ptr<Json>;
+
+// Deepest nesting of arrays and objects that parseJson accepts.
+inline constexpr int kJsonMaxDepth = 512;
+
+// Compact text: no white space between tokens.
+std::string jsonText(const Json& v);
+void appendJsonText(std::string& out, const Json& v);
+// Pretty text: one member or element per line, two spaces per level, ": " after keys, empty
+// containers as "[]" and "{}", no final line feed.
+std::string jsonPrettyText(const Json& v);
+// A quoted JSON string; bytes that are not valid UTF-8 are written as U+FFFD, so writing never fails.
+void appendJsonString(std::string& out, std::string_view s);
+
+// Parses one JSON text (surrounding white space allowed). Raises ValueError for text that is not
+// JSON or nests deeper than kJsonMaxDepth.
+Json parseJson(std::string_view text);
+
+// Kind-checked reading. `obj` may be any value: a value that is not an object, a missing key or a
+// value of another kind gives the default.
+const Json* jsonGet(const Json& obj, std::string_view key);
+bool jsonHas(const Json& obj, std::string_view key);
+// A JSON integer or float ("nan" and the like are strings and give the default).
+double jsonNumber(const Json& obj, std::string_view key, double def = 0);
+// A JSON integer only (a token with a fraction or exponent gives the default); an integer outside
+// the signed 32-bit range raises OverflowError, which ends the whole read.
+int32_t jsonInt(const Json& obj, std::string_view key, int32_t def = 0);
+bool jsonBool(const Json& obj, std::string_view key, bool def = false);
+std::string jsonString(const Json& obj, std::string_view key, std::string_view def = {});
+// The value when it is an array (or object), else nullptr: a list key of another kind counts as absent.
+const Json* jsonArray(const Json& obj, std::string_view key);
+const Json* jsonObject(const Json& obj, std::string_view key);
+
+// The same rules for a value itself (array elements).
+double jsonAsNumber(const Json& v, double def = 0);
+int32_t jsonAsInt(const Json& v, int32_t def = 0);
+bool jsonAsBool(const Json& v, bool def = false);
+std::string jsonAsString(const Json& v, std::string_view def = {});
+
+}  // namespace mirsel
