@@ -20,7 +20,9 @@ constexpr std::array<int8_t, 256> makeDecodeTable() {
 
 constexpr std::array<int8_t, 256> kDecode = makeDecodeTable();
 
-[[noreturn]] void bad() { throw ValueError("invalid Base64 text"); }
+[[noreturn]] void bad() {
+  throw ValueError("invalid Base64 text");
+}
 
 }  // namespace
 

@@ -32,8 +32,8 @@ size_t utf8SequenceLength(std::string_view s, size_t i) {
     if (n < 4) return 0;
     unsigned char c1 = b(i + 1);
     if ((c1 & 0xC0) != 0x80 || (b(i + 2) & 0xC0) != 0x80 || (b(i + 3) & 0xC0) != 0x80) return 0;
-    if (c == 0xF0 && c1 < 0x90) return 0;  // overlong
-    if (c == 0xF4 && c1 >= 0x90) return 0; // above U+10FFFF
+    if (c == 0xF0 && c1 < 0x90) return 0;   // overlong
+    if (c == 0xF4 && c1 >= 0x90) return 0;  // above U+10FFFF
     return 4;
   }
   return 0;
@@ -201,8 +201,7 @@ class TreeBuilder {
     return true;
   }
   bool open(Json&& container) {
-    if (stack_.size() >= static_cast<size_t>(kJsonMaxDepth))
-      throw ValueError("JSON text nested too deeply");
+    if (stack_.size() >= static_cast<size_t>(kJsonMaxDepth)) throw ValueError("JSON text nested too deeply");
     stack_.push_back(place(std::move(container)));
     return true;
   }
@@ -251,13 +250,27 @@ void appendJsonString(std::string& out, std::string_view s) {
       continue;
     }
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           out += "\\u00";
@@ -272,7 +285,9 @@ void appendJsonString(std::string& out, std::string_view s) {
   out += '"';
 }
 
-void appendJsonText(std::string& out, const Json& v) { writeCompact(out, v); }
+void appendJsonText(std::string& out, const Json& v) {
+  writeCompact(out, v);
+}
 
 std::string jsonText(const Json& v) {
   std::string out;
@@ -299,16 +314,22 @@ const Json* jsonGet(const Json& obj, std::string_view key) {
   return it == obj.end() ? nullptr : &*it;
 }
 
-bool jsonHas(const Json& obj, std::string_view key) { return jsonGet(obj, key) != nullptr; }
+bool jsonHas(const Json& obj, std::string_view key) {
+  return jsonGet(obj, key) != nullptr;
+}
 
-double jsonAsNumber(const Json& v, double def) { return v.is_number() ? v.get<double>() : def; }
+double jsonAsNumber(const Json& v, double def) {
+  return v.is_number() ? v.get<double>() : def;
+}
 
 int32_t jsonAsInt(const Json& v, int32_t def) {
   int32_t out;
   return integerValue(v, out) ? out : def;
 }
 
-bool jsonAsBool(const Json& v, bool def) { return v.is_boolean() ? v.get<bool>() : def; }
+bool jsonAsBool(const Json& v, bool def) {
+  return v.is_boolean() ? v.get<bool>() : def;
+}
 
 std::string jsonAsString(const Json& v, std::string_view def) {
   return v.is_string() ? v.get<std::string>() : std::string(def);

@@ -131,8 +131,8 @@ TEST(JsonWriter, StringEscapesAndInvalidUtf8) {
 }
 
 TEST(JsonParser, RefusesBadText) {
-  const char* bad[] = {"", "{", "[1,]", "{\"a\" 1}", "nan", "NaN", "[1] x", "'a'", "\"\xFF\"", "01",
-                       "{\"a\":1,}", "[\"\\uD800\"]", "1e400"};
+  const char* bad[] = {"",    "{",        "[1,]", "{\"a\" 1}",  "nan",           "NaN",  "[1] x",
+                       "'a'", "\"\xFF\"", "01",   "{\"a\":1,}", "[\"\\uD800\"]", "1e400"};
   for (const char* t : bad) EXPECT_THROW(parseJson(t), ValueError) << t;
 }
 
@@ -194,8 +194,14 @@ TEST(Base64, Rfc4648Vectors) {
   struct Case {
     const char* raw;
     const char* text;
-  } cases[] = {{"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},          {"foo", "Zm9v"},
-               {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd", "//79"},
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="},
+               {"fooba", "Zm9vYmE="},
+               {"foobar", "Zm9vYmFy"},
+               {"\xff\xfe\xfd", "//79"},
                {"\xfb\xff", "+/8="}};
   for (const auto& c : cases) {
     EXPECT_EQ(base64Encode(c.raw), c.text);
@@ -207,7 +213,8 @@ TEST(Base64, RoundTripsAllByteValues) {
   std::string all;
   for (int n = 0; n < 3; ++n)
     for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
-  for (size_t len = 0; len < 20; ++len) EXPECT_EQ(base64Decode(base64Encode(all.substr(0, len))), all.substr(0, len));
+  for (size_t len = 0; len < 20; ++len)
+    EXPECT_EQ(base64Decode(base64Encode(all.substr(0, len))), all.substr(0, len));
   EXPECT_EQ(base64Decode(base64Encode(all)), all);
 }
 
