@@ -1,0 +1,158 @@
+#include "document/undo.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
+#include "base/errors.h"
+#include "document/objects.h"
+#include "document/sheets.h"
+
+namespace mirsel {
+
+namespace {
+
+std::atomic<int32_t> undoIdCounter{0};
+std::atomic<int32_t> highestRecordedId{0};
+
+// The design state without an id; the stacks give it the id they need.
+UndoStep snapshot(const DocumentData& doc, const std::string& name) {
+  UndoStep s;
+  s.name = name;
+  s.objects.reserve(doc.objects.size());
+  for (const DocObject& o : doc.objects) s.objects.push_back(cloneObject(*o));
+  s.layers.reserve(doc.layers.size());
+  for (const Layer& l : doc.layers) s.layers.push_back(cloneLayer(*l));
+  s.job = doc.job;
+  s.activeLayer = doc.activeLayer;
+  s.sheets = doc.sheets;
+  s.sheetStock = doc.sheetStock;
+  s.sheetNotes = doc.sheetNotes;
+  s.defaultStock = doc.defaultStock;
+  s.activeSheet = doc.activeSheet;
+  s.guides = doc.guides;
+  s.modelTabs = doc.modelTabs;
+  return s;
+}
+
+}  // namespace
+
+int32_t nextUndoId() {
+  int32_t cur = undoIdCounter.load();
+  do {
+    if (cur == std::numeric_limits<int32_t>::max()) throw OverflowError("undo step ids exhausted");
+  } while (!undoIdCounter.compare_exchange_weak(cur, cur + 1));
+  return cur + 1;
+}
+
+void noteUndoId(int32_t id) {
+  int32_t cur = highestRecordedId.load();
+  while (id > cur && !highestRecordedId.compare_exchange_weak(cur, id)) {
+  }
+}
+
+int32_t highestUndoId() {
+  return highestRecordedId.load();
+}
+
+UndoStep makeUndoStep(const DocumentData& doc, const std::string& name) {
+  int32_t id = nextUndoId();
+  UndoStep s = snapshot(doc, name);
+  s.id = id;
+  return s;
+}
+
+void pushDocUndo(DocumentData& doc, const std::string& name) {
+  UndoStep s = makeUndoStep(doc, name);
+  int32_t id = s.id;
+  doc.undoStack.push_back(std::move(s));
+  noteUndoId(id);
+  if (doc.undoStack.size() > static_cast<size_t>(std::max(doc.undoLimit, 0)))
+    doc.undoStack.erase(doc.undoStack.begin());
+  doc.redoStack.clear();
+}
+
+void undo(DocumentData& doc) {
+  if (doc.undoStack.empty()) return;
+  // Take the id first: if the counter is exhausted nothing has changed yet.
+  int32_t otherId = nextUndoId();
+  UndoStep s = std::move(doc.undoStack.back());
+  doc.undoStack.pop_back();
+  UndoStep r = snapshot(doc, s.name);
+  r.id = s.id;
+  r.otherId = otherId;
+  doc.redoStack.push_back(std::move(r));
+  restoreUndoStep(doc, s);
+}
+
+void redo(DocumentData& doc) {
+  if (doc.redoStack.empty()) return;
+  UndoStep s = std::move(doc.redoStack.back());
+  doc.redoStack.pop_back();
+  UndoStep r = snapshot(doc, s.name);
+  r.id = s.id;
+  doc.undoStack.push_back(std::move(r));
+  restoreUndoStep(doc, s);
+}
+
+void restoreUndoStep(DocumentData& doc, const UndoStep& s) {
+  // Sheet notes are not undone, but they follow the sheets when sheets come back or go away.
+  if (s.sheets.size() != doc.sheets.size()) doc.sheetNotes = s.sheetNotes;
+  doc.job = s.job;
+  doc.activeLayer = s.activeLayer;
+  doc.sheets = s.sheets;
+  doc.sheetStock = s.sheetStock;
+  doc.defaultStock = s.defaultStock;
+  doc.activeSheet = std::clamp(s.activeSheet, 0, std::max(0, static_cast<int32_t>(doc.sheets.size()) - 1));
+  doc.guides = s.guides;
+  doc.modelTabs = s.modelTabs;
+  applyActiveSheet(doc);
+  doc.objects.clear();
+  for (const DocObject& o : s.objects) doc.objects.push_back(cloneObject(*o));
+  doc.layers.clear();
+  for (const Layer& l : s.layers) doc.layers.push_back(cloneLayer(*l));
+  doc.modified = true;
+}
+
+void dropUndo(DocumentData& doc) {
+  if (!doc.undoStack.empty()) doc.undoStack.pop_back();
+}
+
+void clearUndo(DocumentData& doc) {
+  doc.undoStack.clear();
+  doc.redoStack.clear();
+}
+
+void clearRedo(DocumentData& doc) {
+  doc.redoStack.clear();
+}
+
+bool canUndo(const DocumentData& doc) {
+  return !doc.undoStack.empty();
+}
+
+bool canRedo(const DocumentData& doc) {
+  return !doc.redoStack.empty();
+}
+
+int32_t undoTopId(const DocumentData& doc) {
+  return doc.undoStack.empty() ? -1 : doc.undoStack.back().id;
+}
+
+std::string undoTopName(const DocumentData& doc) {
+  return doc.undoStack.empty() ? "" : doc.undoStack.back().name;
+}
+
+int32_t redoTopId(const DocumentData& doc) {
+  return doc.redoStack.empty() ? -1 : doc.redoStack.back().id;
+}
+
+int32_t redoTopOtherId(const DocumentData& doc) {
+  return doc.redoStack.empty() ? -1 : doc.redoStack.back().otherId;
+}
+
+std::string redoTopName(const DocumentData& doc) {
+  return doc.redoStack.empty() ? "" : doc.redoStack.back().name;
+}
+
+}  // namespace mirsel
