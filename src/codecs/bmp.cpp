@@ -9,9 +9,15 @@
 namespace mirsel {
 namespace {
 
-uint8_t byteAt(std::string_view b, uint64_t i) { return static_cast<uint8_t>(b[i]); }
-uint32_t le16(std::string_view b, uint64_t i) { return byteAt(b, i) | uint32_t(byteAt(b, i + 1)) << 8; }
-uint32_t le32(std::string_view b, uint64_t i) { return le16(b, i) | le16(b, i + 2) << 16; }
+uint8_t byteAt(std::string_view b, uint64_t i) {
+  return static_cast<uint8_t>(b[i]);
+}
+uint32_t le16(std::string_view b, uint64_t i) {
+  return byteAt(b, i) | uint32_t(byteAt(b, i + 1)) << 8;
+}
+uint32_t le32(std::string_view b, uint64_t i) {
+  return le16(b, i) | le16(b, i + 2) << 16;
+}
 
 // A channel mask is used as its lowest run of set bits.
 struct Channel {
@@ -37,7 +43,9 @@ uint8_t extract(uint32_t value, const Channel& c) {
 
 }  // namespace
 
-bool isBmp(std::string_view bytes) { return bytes.size() >= 18 && bytes[0] == 'B' && bytes[1] == 'M'; }
+bool isBmp(std::string_view bytes) {
+  return bytes.size() >= 18 && bytes[0] == 'B' && bytes[1] == 'M';
+}
 
 Image decodeBmp(std::string_view bytes, const ProgressFn& progress) {
   return decodeDib(bytes, isBmp(bytes), progress);

@@ -113,7 +113,9 @@ FieldElem feMul(const FieldElem& a, const FieldElem& b) {
   return r;
 }
 
-FieldElem feSq(const FieldElem& a) { return feMul(a, a); }
+FieldElem feSq(const FieldElem& a) {
+  return feMul(a, a);
+}
 
 // Square-and-multiply over the exponent's bits from the least significant.
 FieldElem fePow(const FieldElem& a, const Words& e) {
@@ -125,10 +127,18 @@ FieldElem fePow(const FieldElem& a, const Words& e) {
   return result;
 }
 
-bool feEq(const FieldElem& a, const FieldElem& b) { return feCanon(a).w == feCanon(b).w; }
-bool feIsZero(const FieldElem& a) { return feCanon(a).w == Words{}; }
-bool feIsOdd(const FieldElem& a) { return feCanon(a).w[0] & 1; }
-FieldElem feNeg(const FieldElem& a) { return feSub(FieldElem{}, a); }
+bool feEq(const FieldElem& a, const FieldElem& b) {
+  return feCanon(a).w == feCanon(b).w;
+}
+bool feIsZero(const FieldElem& a) {
+  return feCanon(a).w == Words{};
+}
+bool feIsOdd(const FieldElem& a) {
+  return feCanon(a).w[0] & 1;
+}
+FieldElem feNeg(const FieldElem& a) {
+  return feSub(FieldElem{}, a);
+}
 
 Words wordsFromBytes(const unsigned char* p) {
   Words w{};
@@ -220,11 +230,17 @@ int compareBigNat(const BigNat& a, const BigNat& b) {
 
 }  // namespace
 
-ExtPoint neutralPoint() { return ExtPoint{FieldElem{}, feFromInt(1), feFromInt(1), FieldElem{}}; }
+ExtPoint neutralPoint() {
+  return ExtPoint{FieldElem{}, feFromInt(1), feFromInt(1), FieldElem{}};
+}
 
-ExtPoint basePoint() { return curve().base; }
+ExtPoint basePoint() {
+  return curve().base;
+}
 
-std::optional<ExtPoint> decodePoint(std::string_view bytes) { return decodeWith(curve(), bytes); }
+std::optional<ExtPoint> decodePoint(std::string_view bytes) {
+  return decodeWith(curve(), bytes);
+}
 
 std::string encodePoint(const ExtPoint& p) {
   FieldElem zInv = fePow(p.Z, kPMinus2);
@@ -265,7 +281,9 @@ ExtPoint scalarMult(const ExtPoint& point, std::string_view scalar) {
   return q;
 }
 
-bool scalarBelowL(std::string_view bytes) { return compareBigNat(bigNatFromBytes(bytes), orderL()) < 0; }
+bool scalarBelowL(std::string_view bytes) {
+  return compareBigNat(bigNatFromBytes(bytes), orderL()) < 0;
+}
 
 std::string reduceModL(std::string_view bytes) {
   BigNat n = bigNatFromBytes(bytes);

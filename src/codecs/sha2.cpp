@@ -44,8 +44,12 @@ constexpr uint64_t kSha512K[80] = {
     0x28db77f523047d84ULL, 0x32caab7b40c72493ULL, 0x3c9ebe0a15c9bebcULL, 0x431d67c49c100d4cULL,
     0x4cc5d4becb3e42b6ULL, 0x597f299cfc657e2aULL, 0x5fcb6fab3ad6faecULL, 0x6c44198c4a475817ULL};
 
-inline uint32_t rotr32(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-inline uint64_t rotr64(uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
+inline uint32_t rotr32(uint32_t x, int n) {
+  return (x >> n) | (x << (32 - n));
+}
+inline uint64_t rotr64(uint64_t x, int n) {
+  return (x >> n) | (x << (64 - n));
+}
 
 void compress256(std::array<uint32_t, 8>& state, const unsigned char* p) {
   uint32_t w[64];
@@ -60,7 +64,8 @@ void compress256(std::array<uint32_t, 8>& state, const unsigned char* p) {
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
   for (int i = 0; i < 64; ++i) {
-    uint32_t t1 = h + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) + ((e & f) ^ (~e & g)) + kSha256K[i] + w[i];
+    uint32_t t1 =
+        h + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) + ((e & f) ^ (~e & g)) + kSha256K[i] + w[i];
     uint32_t t2 = (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
     h = g;
     g = f;
@@ -96,7 +101,8 @@ void compress512(std::array<uint64_t, 8>& state, const unsigned char* p) {
   uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
   uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
   for (int i = 0; i < 80; ++i) {
-    uint64_t t1 = h + (rotr64(e, 14) ^ rotr64(e, 18) ^ rotr64(e, 41)) + ((e & f) ^ (~e & g)) + kSha512K[i] + w[i];
+    uint64_t t1 =
+        h + (rotr64(e, 14) ^ rotr64(e, 18) ^ rotr64(e, 41)) + ((e & f) ^ (~e & g)) + kSha512K[i] + w[i];
     uint64_t t2 = (rotr64(a, 28) ^ rotr64(a, 34) ^ rotr64(a, 39)) + ((a & b) ^ (a & c) ^ (b & c));
     h = g;
     g = f;
@@ -117,7 +123,9 @@ void compress512(std::array<uint64_t, 8>& state, const unsigned char* p) {
   state[7] += h;
 }
 
-const unsigned char* bytesOf(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+const unsigned char* bytesOf(std::string_view s) {
+  return reinterpret_cast<const unsigned char*>(s.data());
+}
 
 // Pads the tail of the message (fewer bytes than one block) with 0x80, zeros and the bit length,
 // into one block when the length field still fits behind the tail, else two.
@@ -184,7 +192,11 @@ std::string sha512(std::string_view data) {
   return out;
 }
 
-std::string sha256Hex(std::string_view text) { return toHex(sha256(text)); }
-std::string sha512Hex(std::string_view text) { return toHex(sha512(text)); }
+std::string sha256Hex(std::string_view text) {
+  return toHex(sha256(text));
+}
+std::string sha512Hex(std::string_view text) {
+  return toHex(sha512(text));
+}
 
 }  // namespace mirsel

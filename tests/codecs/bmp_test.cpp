@@ -22,7 +22,8 @@ std::string readFile(const std::string& path) {
 std::string unhex(std::string_view h) {
   std::string out;
   auto nib = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-  for (size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(static_cast<char>(nib(h[i]) << 4 | nib(h[i + 1])));
+  for (size_t i = 0; i + 1 < h.size(); i += 2)
+    out.push_back(static_cast<char>(nib(h[i]) << 4 | nib(h[i + 1])));
   return out;
 }
 
@@ -73,9 +74,13 @@ std::string fileHeader(uint32_t offset) {
   return s;
 }
 
-std::string rgbaOf(const Image& img) { return std::string(img->data.begin(), img->data.end()); }
+std::string rgbaOf(const Image& img) {
+  return std::string(img->data.begin(), img->data.end());
+}
 
-std::string px(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return {char(r), char(g), char(b), char(a)}; }
+std::string px(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  return {char(r), char(g), char(b), char(a)};
+}
 
 std::string expectThrow(const std::string& bytes, bool fileHeader) {
   try {
@@ -111,8 +116,8 @@ TEST(Bmp, FixturesMatchPillow) {
 }
 
 TEST(Bmp, BareDibDecodesLikeTheFile) {
-  for (const char* name : {"pal1.bmp", "pal4_used5.bmp", "pal8_core.bmp", "rgb24_topdown.bmp", "rgb16_565.bmp",
-                           "rgba32_v5.bmp", "im_bmp3_4bit.bmp", "im_rgb565.bmp"}) {
+  for (const char* name : {"pal1.bmp", "pal4_used5.bmp", "pal8_core.bmp", "rgb24_topdown.bmp",
+                           "rgb16_565.bmp", "rgba32_v5.bmp", "im_bmp3_4bit.bmp", "im_rgb565.bmp"}) {
     std::string bytes = readFile(std::string(MIRSEL_TEST_DATA "/bmp/") + name);
     EXPECT_TRUE(rgbaOf(decodeBmp(bytes)) == rgbaOf(decodeBmp(bytes.substr(14)))) << name;
   }
@@ -159,7 +164,8 @@ TEST(Bmp, Errors) {
       {infoHeader(40, 4, -2, 32) + std::string(31, '\0'), false, "truncated bitmap"},
       {fileHeader(54) + infoHeader(40, 4, 2, 32) + std::string(31, '\0'), true, "truncated bitmap"},
       // A huge header size puts the pixels far past the end.
-      {"\xf0\xff\xff\xff" + infoHeader(40, 1, 1, 24).substr(4) + std::string(64, '\0'), false, "truncated bitmap"},
+      {"\xf0\xff\xff\xff" + infoHeader(40, 1, 1, 24).substr(4) + std::string(64, '\0'), false,
+       "truncated bitmap"},
   };
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(expectThrow(cases[i].bytes, cases[i].fileHeader), cases[i].message) << "case " << i;

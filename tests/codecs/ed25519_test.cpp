@@ -37,22 +37,27 @@ struct Vector {
 std::vector<Vector> rfcVectors() {
   return {
       {unhex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a"),
-       unhex("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46b"
-             "d25bf5f0595bbe24655141438e7a100b"),
+       unhex(
+           "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46b"
+           "d25bf5f0595bbe24655141438e7a100b"),
        ""},
       {unhex("3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c"),
-       unhex("92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c"
-             "387b2eaeb4302aeeb00d291612bb0c00"),
+       unhex(
+           "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c"
+           "387b2eaeb4302aeeb00d291612bb0c00"),
        unhex("72")},
       {unhex("fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025"),
-       unhex("6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc659"
-             "4a7c15e9716ed28dc027beceea1ec40a"),
+       unhex(
+           "6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc659"
+           "4a7c15e9716ed28dc027beceea1ec40a"),
        unhex("af82")},
       {unhex("ec172b93ad5e563bf4932c70e1245034c35467ef2efd4d64ebf819683467e2bf"),
-       unhex("dc2a4459e7369633a52b1bf277839a00201009a3efbf3ecb69bea2186c26b58909351fc9ac90b3ecfdfbc7c66431e030"
-             "3dca179c138ac17ad9bef1177331a704"),
-       unhex("ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd"
-             "454d4423643ce80e2a9ac94fa54ca49f")},
+       unhex(
+           "dc2a4459e7369633a52b1bf277839a00201009a3efbf3ecb69bea2186c26b58909351fc9ac90b3ecfdfbc7c66431e030"
+           "3dca179c138ac17ad9bef1177331a704"),
+       unhex(
+           "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd"
+           "454d4423643ce80e2a9ac94fa54ca49f")},
   };
 }
 
@@ -157,7 +162,12 @@ TEST(Ed25519, PointDecoding) {
     std::string enc;
     bool ok;
   } cases[] = {
-      {p, false}, {pPlus1, false}, {flip(p, 255), false}, {one, true}, {oneNeg, false}, {two, false},
+      {p, false},
+      {pPlus1, false},
+      {flip(p, 255), false},
+      {one, true},
+      {oneNeg, false},
+      {two, false},
       {unhex("5866666666666666666666666666666666666666666666666666666666666666"), true},
       {rfcVectors()[0].pub, true},
   };
