@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "geometry/polyline.h"
 
 namespace mirsel {
 namespace {
@@ -115,6 +116,41 @@ TEST(GridTest, FillCases) {
     std::vector<uint8_t> want(36, 0);
     for (auto [cx, cy] : c.inside) want[size_t(cy * 6 + cx)] = 1;
     EXPECT_EQ(g.cells, want);
+  }
+}
+
+TEST(GridTest, FillMatchesPointInPolygonOnRandomRings) {
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int trial = 0; trial < 40; ++trial) {
+    // Overlapping and nested star rings of both directions, some reaching past the grid.
+    Polygons polys;
+    const int rings = 1 + int(rng() % 4);
+    for (int r = 0; r < rings; ++r) {
+      const Vec2 c{-3 + 30 * u(rng), -3 + 25 * u(rng)};
+      const int n = 3 + int(rng() % 15);
+      const bool cw = rng() % 2;
+      Polyline ring;
+      for (int i = 0; i < n; ++i) {
+        const double a = (cw ? -1 : 1) * 2 * std::acos(-1.0) * (i + 0.9 * u(rng)) / n;
+        ring.push_back(c + Vec2{std::cos(a), std::sin(a)} * (1 + 12 * u(rng)));
+      }
+      polys.push_back(ring);
+    }
+    const double cell = 0.3 + u(rng);
+    for (bool evenOdd : {false, true}) {
+      ByteGrid g = newByteGrid(1 + int(rng() % 60), 1 + int(rng() % 60), -1.7, -2.3, cell);
+      fillPolygons(polys, g, 5, evenOdd);
+      for (int cy = 0; cy < g.rows; ++cy) {
+        for (int cx = 0; cx < g.cols; ++cx) {
+          const Vec2 p = cellToWorld(g, cx, cy);
+          const int w = windingNumberAll(polys, p.x, p.y);
+          const bool inside = evenOdd ? (w % 2 != 0) : (w != 0);
+          ASSERT_EQ(cellAt(g, cx, cy), inside ? 5 : 0)
+              << "trial " << trial << (evenOdd ? " even-odd" : " non-zero") << " cell " << cx << "," << cy;
+        }
+      }
+    }
   }
 }
 
