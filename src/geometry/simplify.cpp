@@ -191,7 +191,8 @@ std::vector<std::pair<Vec2, Vec2>> hatchSegments(const Polygons& polys, double s
     xs.erase(std::remove_if(xs.begin(), xs.end(), [](double v) { return std::isnan(v); }), xs.end());
     std::sort(xs.begin(), xs.end());
     for (size_t k = 0; k + 1 < xs.size(); k += 2) {
-      if (xs[k + 1] - xs[k] > 1e-9) out.push_back({origin + u * xs[k] + w * d, origin + u * xs[k + 1] + w * d});
+      if (xs[k + 1] - xs[k] > 1e-9)
+        out.push_back({origin + u * xs[k] + w * d, origin + u * xs[k + 1] + w * d});
     }
   }
   return out;

@@ -15,7 +15,9 @@
 namespace mirsel {
 namespace {
 
-int cellAt(const ByteGrid& g, int cx, int cy) { return g.cells[size_t(cy) * size_t(g.cols) + size_t(cx)]; }
+int cellAt(const ByteGrid& g, int cx, int cy) {
+  return g.cells[size_t(cy) * size_t(g.cols) + size_t(cx)];
+}
 
 TEST(GridTest, NewGridSizes) {
   ByteGrid b = newByteGrid(3, 4, -1.5, 2.0, 0.25);
@@ -36,11 +38,11 @@ TEST(GridTest, NewGridRefusesBadSizes) {
     bool overflow;  // else a range error
   };
   const Case cases[] = {
-      {-1, 5, false},          // negative product
-      {-1, -1, false},         // a positive product of two negative sides is still no grid
-      {0, -3, false},          // zero product, yet a negative side
-      {46341, 46341, true},    // just past 2^31 - 1
-      {65536, 65536, true},    // wraps to 0 in 32 bits
+      {-1, 5, false},        // negative product
+      {-1, -1, false},       // a positive product of two negative sides is still no grid
+      {0, -3, false},        // zero product, yet a negative side
+      {46341, 46341, true},  // just past 2^31 - 1
+      {65536, 65536, true},  // wraps to 0 in 32 bits
       {2147483647, 2, true},
   };
   for (const Case& c : cases) {
@@ -66,7 +68,9 @@ TEST(GridTest, WorldAndCellCoordinates) {
   EXPECT_EQ(cellToWorld(f, 3, 1), vec2(12.0, -2.5));
 }
 
-Polyline square(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+Polyline square(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
 
 TEST(GridTest, FillSquareUsesCornerSamplesAndHalfOpenRows) {
   ByteGrid g = newByteGrid(12, 12, 0, 0, 1);
@@ -89,11 +93,16 @@ TEST(GridTest, FillCases) {
   };
   const Case cases[] = {
       {"ring between two scan lines", {square(0.5, 1.2, 4.5, 1.8)}, false, {}},
-      {"overlap, non-zero", {square(0.5, 0, 2.5, 1), square(1.5, 0, 3.5, 1)}, false, {{1, 0}, {2, 0}, {3, 0}}},
+      {"overlap, non-zero",
+       {square(0.5, 0, 2.5, 1), square(1.5, 0, 3.5, 1)},
+       false,
+       {{1, 0}, {2, 0}, {3, 0}}},
       {"overlap, even-odd", {square(0.5, 0, 2.5, 1), square(1.5, 0, 3.5, 1)}, true, {{1, 0}, {3, 0}}},
       // A sample point on a crossing belongs to both spans that end there, the outside one's
       // neighbours included: under even-odd the touching overlap (1 .. 2) keeps its end cells.
-      {"overlap on sample points, even-odd", {square(0, 0, 2, 1), square(1, 0, 3, 1)}, true,
+      {"overlap on sample points, even-odd",
+       {square(0, 0, 2, 1), square(1, 0, 3, 1)},
+       true,
        {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
       // Sample points that fall exactly on a crossing (x = 1 and x = 2 of the inner edges) count as
       // inside under even-odd too: the spans on both sides of the overlap include their ends.
@@ -101,9 +110,13 @@ TEST(GridTest, FillCases) {
        {square(0, 0, 4, 1), {{1, 0}, {1, 1}, {3, 1}, {3, 0}}},
        false,
        {{0, 0}, {1, 0}, {3, 0}, {4, 0}}},
-      {"spans clipped to the grid", {square(-10.5, 4, 100, 5)}, false,
+      {"spans clipped to the grid",
+       {square(-10.5, 4, 100, 5)},
+       false,
        {{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}}},
-      {"triangle", {{{0.5, 0.5}, {4.5, 0.5}, {0.5, 4.5}}}, false,
+      {"triangle",
+       {{{0.5, 0.5}, {4.5, 0.5}, {0.5, 4.5}}},
+       false,
        {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {1, 2}, {2, 2}, {3, 2}, {1, 3}, {2, 3}, {1, 4}}},
       {"degenerate rings", {{}, {{1, 1}}, {{1.5, 1.2}, {3.5, 3.2}}}, false, {}},
       // A ring without area still marks the sample points it passes through.

@@ -52,10 +52,7 @@ TEST(SimplifyTest, PolylineCases) {
        {{0, 0}, {1, 0}, {2, 0}, {3, 1e-9}, {4, 0}, {6, 0}},
        0,
        {{0, 0}, {2, 0}, {3, 1e-9}, {4, 0}, {6, 0}}},
-      {"first of equal distances",
-       {{0, 0}, {1, 2}, {2, 2}, {3, 0}},
-       1.5,
-       {{0, 0}, {1, 2}, {3, 0}}},
+      {"first of equal distances", {{0, 0}, {1, 2}, {2, 2}, {3, 0}}, 1.5, {{0, 0}, {1, 2}, {3, 0}}},
       {"two points", {{0, 0}, {0, 0}}, 1, {{0, 0}, {0, 0}}},
       {"one point", {{3, 4}}, 1, {{3, 4}}},
       {"empty", {}, 1, {}},
@@ -111,7 +108,10 @@ TEST(SimplifyTest, ClosedCases) {
       {"tol 0", fromCorner, 0, fromCorner},
       {"negative tol", fromCorner, -1, fromCorner},
       {"collapses to two points", line, 0.1, line},
-      {"farthest point is the last", {{0, 0}, {1, 0}, {1, 1}, {5, 5}}, 0.01, {{0, 0}, {1, 0}, {1, 1}, {5, 5}}},
+      {"farthest point is the last",
+       {{0, 0}, {1, 0}, {1, 1}, {5, 5}},
+       0.01,
+       {{0, 0}, {1, 0}, {1, 1}, {5, 5}}},
       {"all points equal", {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, 0.1, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}},
   };
   for (const Case& c : cases) {
@@ -313,7 +313,9 @@ TEST(FitArcsTest, RandomShapesStayWithinTolerance) {
 
 using Segments = std::vector<std::pair<Vec2, Vec2>>;
 
-Polyline square(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+Polyline square(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
 
 TEST(HatchTest, Cases) {
   const Bounds none;
@@ -331,7 +333,8 @@ TEST(HatchTest, Cases) {
   }
   {
     SCOPED_TRACE("maxLines 1");
-    EXPECT_EQ(hatchSegments({square(0, 0, 10, 10)}, 1, 0, 0, 0, none, 1), Segments(tenLines.begin(), tenLines.begin() + 1));
+    EXPECT_EQ(hatchSegments({square(0, 0, 10, 10)}, 1, 0, 0, 0, none, 1),
+              Segments(tenLines.begin(), tenLines.begin() + 1));
     EXPECT_TRUE(hatchSegments({square(0, 0, 10, 10)}, 1, 0, 0, 0, none, 0).empty());
   }
   {
@@ -341,8 +344,10 @@ TEST(HatchTest, Cases) {
     Segments got = hatchSegments({square(0, 0, 10, 10), hole}, 1, 0, 0, 0, none, 4000);
     EXPECT_EQ(got.size(), 14u);
     for (int y = 3; y <= 6; ++y) {
-      EXPECT_NE(std::find(got.begin(), got.end(), std::pair<Vec2, Vec2>{{0, double(y)}, {3, double(y)}}), got.end());
-      EXPECT_NE(std::find(got.begin(), got.end(), std::pair<Vec2, Vec2>{{7, double(y)}, {10, double(y)}}), got.end());
+      EXPECT_NE(std::find(got.begin(), got.end(), std::pair<Vec2, Vec2>{{0, double(y)}, {3, double(y)}}),
+                got.end());
+      EXPECT_NE(std::find(got.begin(), got.end(), std::pair<Vec2, Vec2>{{7, double(y)}, {10, double(y)}}),
+                got.end());
     }
   }
   {
@@ -409,12 +414,14 @@ TEST(HatchTest, RandomRegionsLinesLieInside) {
     const int grid = 200;
     for (int i = 0; i < grid; ++i) {
       for (int j = 0; j < grid; ++j) {
-        const double x = b.minX + (b.maxX - b.minX) * (i + 0.5) / grid, y = b.minY + (b.maxY - b.minY) * (j + 0.5) / grid;
+        const double x = b.minX + (b.maxX - b.minX) * (i + 0.5) / grid,
+                     y = b.minY + (b.maxY - b.minY) * (j + 0.5) / grid;
         if (windingNumberAll(polys, x, y) % 2 != 0) area += 1;
       }
     }
     area *= (b.maxX - b.minX) * (b.maxY - b.minY) / (grid * grid);
-    EXPECT_NEAR(covered * spacing, area, 0.1 * area + 4 * spacing * (b.maxX - b.minX + b.maxY - b.minY)) << "trial " << trial;
+    EXPECT_NEAR(covered * spacing, area, 0.1 * area + 4 * spacing * (b.maxX - b.minX + b.maxY - b.minY))
+        << "trial " << trial;
   }
 }
 
