@@ -209,7 +209,10 @@ FloatGrid distanceField(const ByteGrid& grid, uint8_t value) {
   for (size_t cy = 0; cy < rows; ++cy) {
     envelopeTransform(work.data() + cy * cols, grid.cols, out.data(), v, z);
     for (size_t cx = 0; cx < cols; ++cx) {
-      result.cells[cy * cols + cx] = float(std::sqrt(out[cx]) * grid.cellSize);
+      // A distance beyond the float range (a huge cell size) is stored as infinity, not narrowed.
+      const double d = std::sqrt(out[cx]) * grid.cellSize;
+      result.cells[cy * cols + cx] =
+          !(std::fabs(d) > std::numeric_limits<float>::max()) ? float(d) : float(std::copysign(INFINITY, d));
     }
   }
   return result;

@@ -285,6 +285,13 @@ TEST(GridTest, DistanceFieldCases) {
   std::fill(none.cells.begin(), none.cells.end(), 1);
   for (float v : distanceField(none, 1).cells) EXPECT_NEAR(v, 0.5e10, 1e4);
 
+  // Distances past the float range become infinity rather than an out-of-range narrowing.
+  ByteGrid huge = newByteGrid(3, 1, 0, 0, 1e35);
+  huge.cells = {1, 1, 0};
+  EXPECT_EQ(distanceField(huge, 1).cells, (std::vector<float>{2e35f, 1e35f, 0}));
+  huge.cells = {1, 1, 1};
+  EXPECT_EQ(distanceField(huge, 1).cells, std::vector<float>(3, std::numeric_limits<float>::infinity()));
+
   // The field measures whichever byte is asked for.
   ByteGrid row = newByteGrid(5, 1, 0, 0, 1);
   row.cells = {3, 3, 1, 3, 3};
