@@ -38,6 +38,12 @@ CellRange queryRange(const SegmentGrid& g, double x, double y, double r) {
 SegmentHit searchWithin(const SegmentGrid& g, double x, double y, double r) {
   SegmentHit hit;
   if (g.starts.empty() || g.cells.empty()) return hit;
+  // A grid assembled by hand must still match its own sizes before any bucket is read.
+  if (g.cols <= 0 || g.rows <= 0 || g.cells.size() != size_t(g.cols) * size_t(g.rows) ||
+      g.ends.size() != g.starts.size()) {
+    throw IndexError("segment grid of " + std::to_string(g.cols) + " x " + std::to_string(g.rows) +
+                     " cells holds " + std::to_string(g.cells.size()));
+  }
   const Vec2 p{x, y};
   double best = r * r;
   int32_t index = -1;
@@ -45,6 +51,9 @@ SegmentHit searchWithin(const SegmentGrid& g, double x, double y, double r) {
   for (int32_t cy = cr.r0; cy <= cr.r1; ++cy) {
     for (int32_t cx = cr.c0; cx <= cr.c1; ++cx) {
       for (int32_t k : g.cells[size_t(cy) * size_t(g.cols) + size_t(cx)]) {
+        if (k < 0 || size_t(k) >= g.starts.size()) {
+          throw IndexError("edge " + std::to_string(k) + " of " + std::to_string(g.starts.size()));
+        }
         const double d = distSq(p, closestOnSegment(g.starts[size_t(k)], g.ends[size_t(k)], p).point);
         if (d < best) {
           best = d;

@@ -75,6 +75,20 @@ TEST(SegmentGridTest, EmptyGridFindsNothing) {
   EXPECT_THROW(segmentAt(g, 0), IndexError);
 }
 
+TEST(SegmentGridTest, InconsistentGridRaisesInsteadOfReadingOutside) {
+  const SegmentGrid good = newSegmentGrid({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}, 1);
+  SegmentGrid fewerCells = good;
+  fewerCells.cells.pop_back();
+  EXPECT_THROW(nearestDistance(fewerCells, 5, 5, 3), IndexError);
+  SegmentGrid badEdge = good;
+  badEdge.cells[1 * 13 + 1].push_back(4);
+  EXPECT_THROW(nearestSegmentWithin(badEdge, 0, 0, 1), IndexError);
+  SegmentGrid fewerEnds = good;
+  fewerEnds.ends.pop_back();
+  EXPECT_THROW(nearestSegment(fewerEnds, 0, 0), IndexError);
+  EXPECT_THROW(segmentAt(fewerEnds, 3), IndexError);
+}
+
 TEST(SegmentGridTest, RadiusBoundIsStrict) {
   const SegmentGrid g = newSegmentGrid({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}, 1);
   EXPECT_EQ(nearestDistance(g, 5, 3, 3), kInf);
