@@ -34,7 +34,9 @@ std::string readFile(const std::string& path) {
 }
 
 // Runs a fixed command line (its only variable parts are our own scratch paths).
-void run(const std::string& cmd) { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; }
+void run(const std::string& cmd) {
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
 
 // Deterministic data that exercises every kind of block and match: JSON-like text, incompressible
 // noise (stored blocks), long runs (distance 1, length 258) and short periods (distances 2 to 7).
@@ -95,17 +97,20 @@ TEST(Inflate, StreamsOfOtherCompressorsInflateExactly) {
                      "open(sys.argv[2],'wb').write(zlib.compress(d," +
                          l + "))\" IN OUT",
                      true, 0});
-    cases.push_back({"python raw deflate level " + l,
-                     "/usr/bin/python3 -c \"import sys,zlib; d=open(sys.argv[1],'rb').read(); "
-                     "c=zlib.compressobj(" +
-                         l + ",zlib.DEFLATED,-15); open(sys.argv[2],'wb').write(c.compress(d)+c.flush())\" IN OUT",
-                     false, 0});
+    cases.push_back(
+        {"python raw deflate level " + l,
+         "/usr/bin/python3 -c \"import sys,zlib; d=open(sys.argv[1],'rb').read(); "
+         "c=zlib.compressobj(" +
+             l + ",zlib.DEFLATED,-15); open(sys.argv[2],'wb').write(c.compress(d)+c.flush())\" IN OUT",
+         false, 0});
   }
   // Without a stored name the gzip header is exactly 10 bytes.
   for (const char* l : {"1", "6", "9"}) {
     cases.push_back({std::string("gzip -") + l, std::string("gzip -n -") + l + " -c < IN > OUT", false, 10});
-    cases.push_back({std::string("pigz -") + l, std::string("pigz -n -p 2 -") + l + " -c < IN > OUT", false, 10});
-    cases.push_back({std::string("pigz -z -") + l, std::string("pigz -z -p 2 -") + l + " -c < IN > OUT", true, 0});
+    cases.push_back(
+        {std::string("pigz -") + l, std::string("pigz -n -p 2 -") + l + " -c < IN > OUT", false, 10});
+    cases.push_back(
+        {std::string("pigz -z -") + l, std::string("pigz -z -p 2 -") + l + " -c < IN > OUT", true, 0});
     cases.push_back({std::string("libdeflate-gzip -") + l,
                      std::string("libdeflate-gzip -n -") + l + " -c < IN > OUT", false, 10});
   }
@@ -225,9 +230,16 @@ TEST(Inflate, EveryFailureMessage) {
        },
        false, "truncated deflate stream"},
       {"stored block without its LEN", [] { return hex({0x01}); }, false, "truncated stored block"},
-      {"stored block shorter than LEN", [] { return hex({0x01, 0x05, 0x00, 0xFA, 0xFF, 'a', 'b'}); }, false,
-       "truncated stored block"},
-      {"zlib stream with header only", [] { return hex({0x78, 0x9C}); }, true, "truncated stored block"},
+      {"stored block shorter than LEN",
+       [] {
+         return hex({0x01, 0x05, 0x00, 0xFA, 0xFF, 'a', 'b'});
+       },
+       false, "truncated stored block"},
+      {"zlib stream with header only",
+       [] {
+         return hex({0x78, 0x9C});
+       },
+       true, "truncated stored block"},
       {"block type 3", [] { return hex({0x07}); }, false, "bad block type"},
       {"repeat first",
        [] {
@@ -344,7 +356,8 @@ TEST(Inflate, AcceptedQuirks) {
   const Case cases[] = {
       {"empty fixed block", hex({0x03, 0x00}), false, ""},
       {"empty zlib stream", hex({0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}), true, ""},
-      {"wrong zlib header and Adler-32", hex({0x12, 0x34, 0x4B, 0x04, 0x00, 0xDE, 0xAD, 0xBE, 0xEF}), true, "a"},
+      {"wrong zlib header and Adler-32", hex({0x12, 0x34, 0x4B, 0x04, 0x00, 0xDE, 0xAD, 0xBE, 0xEF}), true,
+       "a"},
       {"zlib stream without trailer", hex({0x78, 0x01, 0x4B, 0x04, 0x00}), true, "a"},
       {"stored block with a wrong NLEN", hex({0x01, 0x02, 0x00, 0x00, 0x00, 'h', 'i'}), false, "hi"},
       {"stored blocks of 0 and 3 bytes",
@@ -391,7 +404,9 @@ TEST(Inflate, ProgressBeforeEveryBlock) {
   inflate(z, true, record, 0, 100);
   EXPECT_THAT(calls, testing::ElementsAre(std::pair{2, 15}, std::pair{7, 15}));
   // A cancellation from the callback passes through unchanged.
-  EXPECT_THROW(inflate(data, false, [](int32_t, int32_t) { throw OpStopped(); }, 0, 100), OpStopped);
+  EXPECT_THROW(inflate(
+                   data, false, [](int32_t, int32_t) { throw OpStopped(); }, 0, 100),
+               OpStopped);
 }
 
 TEST(Inflate, DamagedStreamsFailCleanly) {
