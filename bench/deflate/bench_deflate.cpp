@@ -115,8 +115,9 @@ void BM_Inflate_MirselSized(benchmark::State& state) {
 
 void BM_Inflate_Zlib(benchmark::State& state) {
   const std::string& z = zlibCorpus();
-  std::string out(corpus().size(), '\0');
   for (auto _ : state) {
+    // A fresh buffer per call, as our inflate returns one.
+    std::string out(corpus().size(), '\0');
     uLongf len = out.size();
     uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(z.data()),
                z.size());
@@ -150,9 +151,9 @@ void BM_Inflate_ZlibGrowing(benchmark::State& state) {
 
 void BM_Inflate_Libdeflate(benchmark::State& state) {
   const std::string& z = zlibCorpus();
-  std::string out(corpus().size(), '\0');
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
   for (auto _ : state) {
+    std::string out(corpus().size(), '\0');
     size_t len = 0;
     libdeflate_zlib_decompress(d, z.data(), z.size(), out.data(), out.size(), &len);
     benchmark::DoNotOptimize(out.data());
@@ -205,8 +206,8 @@ void BM_PngDecode_Mirsel(benchmark::State& state) {
 
 void BM_PngDecode_Libpng(benchmark::State& state) {
   const std::string& f = largePng();
-  std::vector<uint8_t> px(3000 * 2000 * 4);
   for (auto _ : state) {
+    std::vector<uint8_t> px(3000 * 2000 * 4);  // a fresh image per call, as decodePng returns one
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
