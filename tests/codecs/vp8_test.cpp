@@ -1,0 +1,146 @@
+#include "codecs/vp8.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "base/errors.h"
+#include "codecs/webp.h"
+#include "vp8_test_util.h"
+#include "webp_test_util.h"
+
+namespace mirsel {
+namespace {
+
+using webptest::firstPartition;
+using webptest::frameBytes;
+using webptest::frameOf;
+using webptest::FrameSpec;
+using webptest::headersOf;
+using webptest::messageOf;
+
+TEST(Vp8Filter, Strengths) {
+  FrameSpec s;
+  s.filterLevel = 32;
+  s.sharpness = 5;
+  Vp8Decoder dec = headersOf(frameOf(s));
+  computeFilterStrengths(dec);
+  EXPECT_EQ(dec.filterType, 2);
+  EXPECT_EQ(dec.strengths[0][0].interior, 4);
+  EXPECT_EQ(dec.strengths[0][0].limit, 68);
+  EXPECT_EQ(dec.strengths[0][0].hevThreshold, 1);
+  EXPECT_EQ(dec.strengths[0][1].inner, 1);
+
+  // The frame level 0 turns filtering off, whatever the segments say.
+  FrameSpec off;
+  off.segments = true;
+  off.segFilter[0] = 40;
+  dec = headersOf(frameOf(off));
+  EXPECT_EQ(dec.filterType, 0);
+
+  FrameSpec simple;
+  simple.filterLevel = 63;
+  simple.simpleFilter = true;
+  dec = headersOf(frameOf(simple));
+  computeFilterStrengths(dec);
+  EXPECT_EQ(dec.filterType, 1);
+  EXPECT_EQ(dec.strengths[0][0].hevThreshold, 2);
+  EXPECT_EQ(dec.strengths[0][0].limit, 2 * 63 + 63);
+}
+
+// Luma of the first macroblock, predicted with a 16 x 16 mode and nothing added.
+TEST(Vp8Reconstruction, FirstMacroblockBorders) {
+  struct Case {
+    uint8_t mode;
+    int value;
+  } cases[] = {{kPredDC, 128}, {kPredVE, 127}, {kPredHE, 129}, {kPredTM, 129}};
+  for (const Case& c : cases) {
+    FrameSpec s;
+    s.yMode = c.mode;
+    s.uvMode = c.mode;
+    const std::string frame = frameOf(s);
+    Vp8Decoder dec = headersOf(frame);
+    dec.strideY = 16;
+    dec.strideUV = 8;
+    dec.topY.assign(16, 0);
+    dec.topU.assign(8, 0);
+    dec.topV.assign(8, 0);
+    dec.planeY.assign(256, 0);
+    dec.planeU.assign(64, 0);
+    dec.planeV.assign(64, 0);
+    readIntraModes(dec);
+    skipResiduals(dec, 0);
+    reconstructRow(dec, 0);
+    EXPECT_EQ(dec.planeY, std::vector<uint8_t>(256, static_cast<uint8_t>(c.value))) << int(c.mode);
+    EXPECT_EQ(dec.planeU, std::vector<uint8_t>(64, static_cast<uint8_t>(c.value))) << int(c.mode);
+  }
+}
+
+TEST(Vp8Decode, CraftedFramesMatchDwebp) {
+  struct Case {
+    int width, height;
+    uint8_t y, uv;
+    int filterLevel;
+    bool skipAll;
+  } cases[] = {
+      {1, 1, kPredDC, kPredDC, 0, true},     {17, 17, kPredTM, kPredVE, 20, true},
+      {33, 18, kPredHE, kPredTM, 0, false},  {40, 40, kPredVE, kPredHE, 63, false},
+      {16, 320, kPredTM, kPredDC, 10, true},
+  };
+  for (const Case& c : cases) {
+    FrameSpec s;
+    s.width = c.width;
+    s.height = c.height;
+    s.yMode = c.y;
+    s.uvMode = c.uv;
+    s.filterLevel = c.filterLevel;
+    s.skipAll = c.skipAll;
+    const std::string frame = frameBytes(firstPartition(s), s.width, s.height, 1, std::string(64, '\0'));
+    const std::string path = webptest::tmpPath("crafted.webp");
+    webptest::writeFile(path, webptest::riff(webptest::chunk("VP8 ", frame)));
+    const webptest::Pam ref = webptest::dwebpPixels(path);
+    const Image img = decodeVp8(frame, {}, 0, 1000, 0, 0);
+    ASSERT_EQ(img->width, ref.width);
+    ASSERT_EQ(img->height, ref.height);
+    EXPECT_EQ(img->data, ref.data) << c.width << "x" << c.height;
+    std::remove(path.c_str());
+  }
+}
+
+TEST(Vp8Decode, Failures) {
+  FrameSpec big;
+  big.width = 256;
+  big.height = 256;
+  const std::string first = firstPartition(big);
+  FrameSpec tokens = big;
+  tokens.skipAll = false;
+  struct Case {
+    const char* name;
+    std::string frame;
+    int width, height;
+    const char* message;
+  } cases[] = {
+      {"size", frameOf(FrameSpec{}), 16, 17, "WebP: VP8 frame size does not match the container"},
+      {"modes cut", frameBytes(first.substr(0, 20), 256, 256, 1), 0, 0,
+       "WebP: premature end of VP8 partition 0"},
+      {"tokens cut", frameOf(tokens), 0, 0, "WebP: premature end of VP8 data"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(messageOf([&] { decodeVp8(c.frame, {}, 0, 1000, c.width, c.height); }), c.message) << c.name;
+  }
+}
+
+TEST(Vp8Decode, ProgressEveryEightRows) {
+  FrameSpec s;
+  s.height = 320;  // 20 macroblock rows
+  std::vector<int32_t> calls;
+  decodeVp8(
+      frameOf(s), [&](int32_t done, int32_t) { calls.push_back(done); }, 0, 1000, 0, 0);
+  EXPECT_EQ(calls, (std::vector<int32_t>{360, 720, 900, 1000}));
+  EXPECT_THROW(decodeVp8(
+                   frameOf(s), [](int32_t, int32_t) { throw OpStopped(); }, 0, 1000, 0, 0),
+               OpStopped);
+}
+
+}  // namespace
+}  // namespace mirsel
