@@ -236,87 +236,6 @@ void predictSubBlock(uint8_t* d, int mode) {
   }
 }
 
-// --- loop filter ---
-
-inline int clamp128(int v) {
-  return v < -128 ? -128 : v > 127 ? 127 : v;
-}
-inline int clamp16(int v) {
-  return v < -16 ? -16 : v > 15 ? 15 : v;
-}
-
-// The common change of the two samples next to an edge; returns a1 for the inner-edge taps.
-inline int adjust(uint8_t* p, int step, bool outerTaps) {
-  const int p1 = p[-2 * step], p0 = p[-step], q0 = p[0], q1 = p[step];
-  const int a = clamp128((outerTaps ? clamp128(p1 - q1) : 0) + 3 * (q0 - p0));
-  const int a1 = clamp16((a + 4) >> 3);
-  const int a2 = clamp16((a + 3) >> 3);
-  p[0] = clip8(q0 - a1);
-  p[-step] = clip8(p0 + a2);
-  return a1;
-}
-
-inline bool edgeTest(const uint8_t* p, int step, int e2) {
-  return 4 * std::abs(p[-step] - p[0]) + std::abs(p[-2 * step] - p[step]) <= e2;
-}
-
-inline bool interiorTest(const uint8_t* p, int step, int interior) {
-  const int p3 = p[-4 * step], p2 = p[-3 * step], p1 = p[-2 * step], p0 = p[-step];
-  const int q0 = p[0], q1 = p[step], q2 = p[2 * step], q3 = p[3 * step];
-  return std::abs(p3 - p2) <= interior && std::abs(p2 - p1) <= interior && std::abs(p1 - p0) <= interior &&
-         std::abs(q3 - q2) <= interior && std::abs(q2 - q1) <= interior && std::abs(q1 - q0) <= interior;
-}
-
-inline bool highVariance(const uint8_t* p, int step, int threshold) {
-  return std::abs(p[-2 * step] - p[-step]) > threshold || std::abs(p[step] - p[0]) > threshold;
-}
-
-// step crosses the edge, along runs along it.
-void simpleFilter(uint8_t* p, int step, int along, int count, int e) {
-  const int e2 = 2 * e + 1;
-  for (int i = 0; i < count; ++i, p += along) {
-    if (edgeTest(p, step, e2)) adjust(p, step, true);
-  }
-}
-
-void macroblockEdgeFilter(uint8_t* p, int step, int along, int count, int e, int interior, int hevT) {
-  const int e2 = 2 * e + 1;
-  for (int i = 0; i < count; ++i, p += along) {
-    if (!edgeTest(p, step, e2) || !interiorTest(p, step, interior)) continue;
-    if (highVariance(p, step, hevT)) {
-      adjust(p, step, true);
-      continue;
-    }
-    const int p2 = p[-3 * step], p1 = p[-2 * step], p0 = p[-step];
-    const int q0 = p[0], q1 = p[step], q2 = p[2 * step];
-    const int w = clamp128(clamp128(p1 - q1) + 3 * (q0 - p0));
-    const int a0 = clamp128((27 * w + 63) >> 7);
-    const int a1 = clamp128((18 * w + 63) >> 7);
-    const int a2 = clamp128((9 * w + 63) >> 7);
-    p[-3 * step] = clip8(p2 + a2);
-    p[-2 * step] = clip8(p1 + a1);
-    p[-step] = clip8(p0 + a0);
-    p[0] = clip8(q0 - a0);
-    p[step] = clip8(q1 - a1);
-    p[2 * step] = clip8(q2 - a2);
-  }
-}
-
-void innerEdgeFilter(uint8_t* p, int step, int along, int count, int e, int interior, int hevT) {
-  const int e2 = 2 * e + 1;
-  for (int i = 0; i < count; ++i, p += along) {
-    if (!edgeTest(p, step, e2) || !interiorTest(p, step, interior)) continue;
-    if (highVariance(p, step, hevT)) {
-      adjust(p, step, true);
-      continue;
-    }
-    const int a1 = adjust(p, step, false);
-    const int a3 = (a1 + 1) >> 1;
-    p[step] = clip8(p[step] - a3);
-    p[-2 * step] = clip8(p[-2 * step] + a3);
-  }
-}
-
 // --- colour conversion ---
 
 struct YuvTables {
@@ -467,49 +386,6 @@ void reconstructRow(Vp8Decoder& dec, int32_t row) {
   }
 }
 
-void filterRow(Vp8Decoder& dec, int32_t row) {
-  const int sy = dec.strideY, suv = dec.strideUV;
-  for (int32_t x = 0; x < dec.mbCols; ++x) {
-    const Vp8FilterInfo& f = dec.filters[static_cast<size_t>(x)];
-    if (f.limit == 0) continue;
-    uint8_t* py = &dec.planeY[static_cast<size_t>(row) * 16 * sy + static_cast<size_t>(x) * 16];
-    const int mbE = f.limit + 4, inE = f.limit;
-    if (dec.filterType == 1) {
-      if (x > 0) simpleFilter(py, 1, sy, 16, mbE);
-      if (f.inner)
-        for (int c = 4; c < 16; c += 4) simpleFilter(py + c, 1, sy, 16, inE);
-      if (row > 0) simpleFilter(py, sy, 1, 16, mbE);
-      if (f.inner)
-        for (int r = 4; r < 16; r += 4) simpleFilter(py + r * sy, sy, 1, 16, inE);
-      continue;
-    }
-    const size_t uvOff = static_cast<size_t>(row) * 8 * suv + static_cast<size_t>(x) * 8;
-    uint8_t* pu = &dec.planeU[uvOff];
-    uint8_t* pv = &dec.planeV[uvOff];
-    const int I = f.interior, T = f.hevThreshold;
-    if (x > 0) {
-      macroblockEdgeFilter(py, 1, sy, 16, mbE, I, T);
-      macroblockEdgeFilter(pu, 1, suv, 8, mbE, I, T);
-      macroblockEdgeFilter(pv, 1, suv, 8, mbE, I, T);
-    }
-    if (f.inner) {
-      for (int c = 4; c < 16; c += 4) innerEdgeFilter(py + c, 1, sy, 16, inE, I, T);
-      innerEdgeFilter(pu + 4, 1, suv, 8, inE, I, T);
-      innerEdgeFilter(pv + 4, 1, suv, 8, inE, I, T);
-    }
-    if (row > 0) {
-      macroblockEdgeFilter(py, sy, 1, 16, mbE, I, T);
-      macroblockEdgeFilter(pu, suv, 1, 8, mbE, I, T);
-      macroblockEdgeFilter(pv, suv, 1, 8, mbE, I, T);
-    }
-    if (f.inner) {
-      for (int r = 4; r < 16; r += 4) innerEdgeFilter(py + r * sy, sy, 1, 16, inE, I, T);
-      innerEdgeFilter(pu + 4 * suv, suv, 1, 8, inE, I, T);
-      innerEdgeFilter(pv + 4 * suv, suv, 1, 8, inE, I, T);
-    }
-  }
-}
-
 void upsampleRowToRgba(const uint8_t* y, const uint8_t* uNear, const uint8_t* vNear, const uint8_t* uFar,
                        const uint8_t* vFar, uint8_t* out, int32_t width) {
   yuvToRgba(y[0], (3 * uNear[0] + uFar[0] + 2) >> 2, (3 * vNear[0] + vFar[0] + 2) >> 2, out);
@@ -547,9 +423,9 @@ Image decodeVp8(std::string_view payload, const ProgressFn& progress, int32_t fi
   dec.topY.assign(static_cast<size_t>(dec.strideY), 0);
   dec.topU.assign(static_cast<size_t>(dec.strideUV), 0);
   dec.topV.assign(static_cast<size_t>(dec.strideUV), 0);
-  dec.planeY.assign(static_cast<size_t>(dec.strideY) * static_cast<size_t>(dec.mbRows) * 16, 0);
-  dec.planeU.assign(static_cast<size_t>(dec.strideUV) * static_cast<size_t>(dec.mbRows) * 8, 0);
-  dec.planeV.assign(dec.planeU.size(), 0);
+  dec.planeY.allocate(static_cast<size_t>(dec.strideY) * static_cast<size_t>(dec.mbRows) * 16);
+  dec.planeU.allocate(static_cast<size_t>(dec.strideUV) * static_cast<size_t>(dec.mbRows) * 8);
+  dec.planeV.allocate(dec.planeU.size);
 
   const int32_t span = (last - first) - (last - first) / 10;
   for (int32_t y = 0; y < dec.mbRows; ++y) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace mirsel {
@@ -105,6 +106,18 @@ struct Vp8FilterInfo {
   uint8_t inner = 0;
 };
 
+// A picture plane left uninitialised: reconstruction writes every byte before anything reads it.
+struct Vp8Plane {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+  void allocate(size_t n) {
+    bytes = std::make_unique_for_overwrite<uint8_t[]>(n);
+    size = n;
+  }
+  uint8_t& operator[](size_t i) { return bytes[i]; }
+  const uint8_t& operator[](size_t i) const { return bytes[i]; }
+};
+
 struct Vp8Decoder {
   int32_t width = 0, height = 0;
   int32_t mbCols = 0, mbRows = 0;
@@ -144,7 +157,7 @@ struct Vp8Decoder {
   Vp8FilterInfo strengths[4][2];
   std::vector<Vp8FilterInfo> filters;  // the current row
   std::vector<uint8_t> topY, topU, topV;
-  std::vector<uint8_t> planeY, planeU, planeV;
+  Vp8Plane planeY, planeU, planeV;
   int32_t strideY = 0, strideUV = 0;
 };
 
@@ -165,6 +178,8 @@ void skipResiduals(Vp8Decoder& dec, int32_t column);
 void computeFilterStrengths(Vp8Decoder& dec);
 void reconstructRow(Vp8Decoder& dec, int32_t row);
 void filterRow(Vp8Decoder& dec, int32_t row);
+// The same filter, line by line (filterRow may use vector instructions).
+void filterRowScalar(Vp8Decoder& dec, int32_t row);
 void upsampleRowToRgba(const uint8_t* y, const uint8_t* uNear, const uint8_t* vNear, const uint8_t* uFar,
                        const uint8_t* vFar, uint8_t* out, int32_t width);
 

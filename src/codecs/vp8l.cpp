@@ -58,7 +58,7 @@ Groups readPrefixGroups(Vp8lDecoder& dec, int32_t width, int32_t height, int cac
     int32_t mw = divRoundUp(width, out.metaBits);
     const int32_t mh = divRoundUp(height, out.metaBits);
     const size_t mark = dec.tables.size();
-    std::vector<uint32_t> img = readVp8lImage(dec, mw, mh, false, {}, 0, 0);
+    const Vp8lPixels img = readVp8lImage(dec, mw, mh, false, {}, 0, 0);
     dec.tables.resize(mark);
     out.metaWidth = mw;
     out.meta.resize(img.size());
@@ -214,7 +214,7 @@ void readVp8lTransform(Vp8lDecoder& dec, int32_t& width, int32_t height) {
     const int32_t n = static_cast<int32_t>(readVp8lBits(dec.reader, 8)) + 1;
     t.bits = n > 16 ? 0 : n > 4 ? 1 : n > 2 ? 2 : 3;
     int32_t w = n;
-    std::vector<uint32_t> colours = readVp8lImage(dec, w, 1, false, {}, 0, 0);
+    const Vp8lPixels colours = readVp8lImage(dec, w, 1, false, {}, 0, 0);
     t.data.assign(size_t{1} << (8 >> t.bits), 0);
     uint32_t prev = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -383,9 +383,9 @@ void inverseSubtractGreen(uint32_t* px, size_t n) {
   }
 }
 
-std::vector<uint32_t> inverseColourIndexing(const Vp8lTransform& t, const std::vector<uint32_t>& px) {
+Vp8lPixels inverseColourIndexing(const Vp8lTransform& t, const Vp8lPixels& px) {
   const int32_t w = t.width, h = t.height;
-  std::vector<uint32_t> out(static_cast<size_t>(w) * static_cast<size_t>(h));
+  Vp8lPixels out(static_cast<size_t>(w) * static_cast<size_t>(h));
   const uint32_t* table = t.data.data();
   if (t.bits == 0) {
     for (size_t i = 0; i < out.size(); ++i) out[i] = table[(px[i] >> 8) & 0xff];
@@ -408,8 +408,8 @@ std::vector<uint32_t> inverseColourIndexing(const Vp8lTransform& t, const std::v
 
 }  // namespace
 
-std::vector<uint32_t> readVp8lImage(Vp8lDecoder& dec, int32_t& width, int32_t height, bool topLevel,
-                                    const ProgressFn& progress, int32_t first, int32_t last) {
+Vp8lPixels readVp8lImage(Vp8lDecoder& dec, int32_t& width, int32_t height, bool topLevel,
+                         const ProgressFn& progress, int32_t first, int32_t last) {
   if (topLevel) {
     while (readVp8lBits(dec.reader, 1)) {
       if (vp8lTruncated(dec.reader)) webp::fail("truncated VP8L data");
@@ -424,13 +424,13 @@ std::vector<uint32_t> readVp8lImage(Vp8lDecoder& dec, int32_t& width, int32_t he
   const size_t needed = 280 + (cacheBits > 0 ? (size_t{1} << cacheBits) : 0);
   if (dec.codeLengths.size() < needed) dec.codeLengths.resize(needed);
   const Groups groups = readPrefixGroups(dec, width, height, cacheBits, topLevel);
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  Vp8lPixels pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
   decodeVp8lPixels(dec, width, height, cacheBits, groups, pixels.data(), topLevel ? progress : ProgressFn{},
                    first, last);
   return pixels;
 }
 
-std::vector<uint32_t> applyInverseTransforms(Vp8lDecoder& dec, std::vector<uint32_t> pixels) {
+Vp8lPixels applyInverseTransforms(Vp8lDecoder& dec, Vp8lPixels pixels) {
   for (auto it = dec.transforms.rbegin(); it != dec.transforms.rend(); ++it) {
     const Vp8lTransform& t = *it;
     switch (t.kind) {
@@ -451,15 +451,20 @@ std::vector<uint32_t> applyInverseTransforms(Vp8lDecoder& dec, std::vector<uint3
   return pixels;
 }
 
-std::vector<uint32_t> decodeVp8lStream(std::string_view bytes, int32_t width, int32_t height,
-                                       const ProgressFn& progress, int32_t first, int32_t last) {
+Vp8lPixels decodeVp8lPixelStream(std::string_view bytes, int32_t width, int32_t height,
+                                 const ProgressFn& progress, int32_t first, int32_t last) {
   Vp8lDecoder dec;
   initVp8lBitReader(dec.reader, reinterpret_cast<const uint8_t*>(bytes.data()),
                     static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)));
   int32_t w = width;
-  std::vector<uint32_t> pixels =
-      readVp8lImage(dec, w, height, true, progress, first, first + (last - first) * 9 / 10);
+  Vp8lPixels pixels = readVp8lImage(dec, w, height, true, progress, first, first + (last - first) * 9 / 10);
   return applyInverseTransforms(dec, std::move(pixels));
+}
+
+std::vector<uint32_t> decodeVp8lStream(std::string_view bytes, int32_t width, int32_t height,
+                                       const ProgressFn& progress, int32_t first, int32_t last) {
+  const Vp8lPixels px = decodeVp8lPixelStream(bytes, width, height, progress, first, last);
+  return std::vector<uint32_t>(px.begin(), px.end());
 }
 
 Image decodeVp8l(std::string_view payload, const ProgressFn& progress, int32_t first, int32_t last,
@@ -472,15 +477,14 @@ Image decodeVp8l(std::string_view payload, const ProgressFn& progress, int32_t f
   const int32_t w = static_cast<int32_t>(header & 0x3fff) + 1;
   const int32_t h = static_cast<int32_t>((header >> 14) & 0x3fff) + 1;
   if (width > 0 && (w != width || h != height)) webp::fail("VP8L image size does not match the container");
-  const std::vector<uint32_t> pixels = decodeVp8lStream(payload.substr(5), w, h, progress, first, last);
+  const Vp8lPixels pixels = decodeVp8lPixelStream(payload.substr(5), w, h, progress, first, last);
   Image img = newImage(w, h, 4);
   uint8_t* out = img->data.data();
   for (size_t i = 0; i < pixels.size(); ++i) {
+    // ARGB to the bytes R, G, B, A: as a little-endian word that is A, B, G, R from the top.
     const uint32_t px = pixels[i];
-    out[4 * i + 0] = static_cast<uint8_t>(px >> 16);
-    out[4 * i + 1] = static_cast<uint8_t>(px >> 8);
-    out[4 * i + 2] = static_cast<uint8_t>(px);
-    out[4 * i + 3] = static_cast<uint8_t>(px >> 24);
+    const uint32_t rgba = (px & 0xff00ff00u) | ((px >> 16) & 0xffu) | ((px & 0xffu) << 16);
+    std::memcpy(out + 4 * i, &rgba, 4);
   }
   if (progress) progress(last, 1000);
   return img;

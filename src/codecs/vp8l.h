@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/progress.h"
@@ -100,12 +103,30 @@ inline int32_t readSymbol(Vp8lBitReader& r, const PrefixTables& tables, int32_t 
 
 // --- image decoding ---
 
+// Pixel arrays are filled completely by the decoder before anything reads them, so they are
+// allocated without being cleared first.
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+  UninitAllocator() = default;
+  template <class U>
+  UninitAllocator(const UninitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using Vp8lPixels = std::vector<uint32_t, UninitAllocator<uint32_t>>;
+
 struct Vp8lTransform {
   int32_t kind = 0;  // 0 predictor, 1 cross-colour, 2 subtract green, 3 colour indexing
   int32_t bits = 0;
   int32_t width = 0;  // the image width before this transform was read
   int32_t height = 0;
-  std::vector<uint32_t> data;
+  Vp8lPixels data;
 };
 
 struct PrefixGroup {
@@ -124,10 +145,14 @@ struct Vp8lDecoder {
 
 // Decodes one entropy-coded image; at the top level it first reads the transforms (which may
 // narrow width) and the meta prefix image. Progress (top level only) runs between first and last.
-std::vector<uint32_t> readVp8lImage(Vp8lDecoder& dec, int32_t& width, int32_t height, bool topLevel,
-                                    const ProgressFn& progress, int32_t first, int32_t last);
+Vp8lPixels readVp8lImage(Vp8lDecoder& dec, int32_t& width, int32_t height, bool topLevel,
+                         const ProgressFn& progress, int32_t first, int32_t last);
 
 // Undoes the transforms in reverse reading order; returns pixels of the original width.
-std::vector<uint32_t> applyInverseTransforms(Vp8lDecoder& dec, std::vector<uint32_t> pixels);
+Vp8lPixels applyInverseTransforms(Vp8lDecoder& dec, Vp8lPixels pixels);
+
+// The whole stream: transforms read, pixels decoded, transforms undone.
+Vp8lPixels decodeVp8lPixelStream(std::string_view bytes, int32_t width, int32_t height,
+                                 const ProgressFn& progress, int32_t first, int32_t last);
 
 }  // namespace mirsel

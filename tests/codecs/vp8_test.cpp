@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <random>
 
 #include "base/errors.h"
 #include "codecs/webp.h"
@@ -48,6 +51,59 @@ TEST(Vp8Filter, Strengths) {
   EXPECT_EQ(dec.strengths[0][0].limit, 2 * 63 + 63);
 }
 
+// The vector loop filter gives the same bytes as the line-by-line one, on planes smooth enough
+// for every branch (filtered or not, high edge variance or not) to be taken.
+TEST(Vp8Filter, VectorAndScalarAgree) {
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 60; ++trial) {
+    Vp8Decoder dec;
+    dec.mbCols = 3;
+    dec.mbRows = 3;
+    dec.strideY = 48;
+    dec.strideUV = 24;
+    dec.filterType = trial % 3 == 0 ? 1 : 2;
+    const int spread = 1 + trial % 40;
+    auto fill = [&](Vp8Plane& p, size_t n) {
+      p.allocate(n);
+      int v = static_cast<int>(rng() % 256);
+      for (size_t i = 0; i < n; ++i) {
+        v = std::clamp(v + static_cast<int>(rng() % static_cast<uint32_t>(2 * spread + 1)) - spread, 0, 255);
+        p[i] = static_cast<uint8_t>(rng() % 16 == 0 ? rng() % 256 : static_cast<uint32_t>(v));
+      }
+    };
+    fill(dec.planeY, 48 * 48);
+    fill(dec.planeU, 24 * 24);
+    fill(dec.planeV, 24 * 24);
+    dec.filters.resize(3);
+    Vp8Decoder twin;
+    twin.mbCols = 3;
+    twin.strideY = 48;
+    twin.strideUV = 24;
+    twin.filterType = dec.filterType;
+    twin.planeY.allocate(48 * 48);
+    twin.planeU.allocate(24 * 24);
+    twin.planeV.allocate(24 * 24);
+    std::memcpy(&twin.planeY[0], &dec.planeY[0], 48 * 48);
+    std::memcpy(&twin.planeU[0], &dec.planeU[0], 24 * 24);
+    std::memcpy(&twin.planeV[0], &dec.planeV[0], 24 * 24);
+    for (int row = 0; row < 3; ++row) {
+      for (Vp8FilterInfo& f : dec.filters) {
+        const int level = static_cast<int>(rng() % 64);
+        f.interior = 1 + static_cast<int>(rng() % 63);
+        f.limit = level == 0 ? 0 : 2 * level + f.interior;
+        f.hevThreshold = static_cast<uint8_t>(rng() % 3);
+        f.inner = static_cast<uint8_t>(rng() % 2);
+      }
+      twin.filters = dec.filters;
+      filterRow(dec, row);
+      filterRowScalar(twin, row);
+    }
+    ASSERT_EQ(0, std::memcmp(&dec.planeY[0], &twin.planeY[0], 48 * 48)) << trial;
+    ASSERT_EQ(0, std::memcmp(&dec.planeU[0], &twin.planeU[0], 24 * 24)) << trial;
+    ASSERT_EQ(0, std::memcmp(&dec.planeV[0], &twin.planeV[0], 24 * 24)) << trial;
+  }
+}
+
 // Luma of the first macroblock, predicted with a 16 x 16 mode and nothing added.
 TEST(Vp8Reconstruction, FirstMacroblockBorders) {
   struct Case {
@@ -65,14 +121,18 @@ TEST(Vp8Reconstruction, FirstMacroblockBorders) {
     dec.topY.assign(16, 0);
     dec.topU.assign(8, 0);
     dec.topV.assign(8, 0);
-    dec.planeY.assign(256, 0);
-    dec.planeU.assign(64, 0);
-    dec.planeV.assign(64, 0);
+    dec.planeY.allocate(256);
+    dec.planeU.allocate(64);
+    dec.planeV.allocate(64);
     readIntraModes(dec);
     skipResiduals(dec, 0);
     reconstructRow(dec, 0);
-    EXPECT_EQ(dec.planeY, std::vector<uint8_t>(256, static_cast<uint8_t>(c.value))) << int(c.mode);
-    EXPECT_EQ(dec.planeU, std::vector<uint8_t>(64, static_cast<uint8_t>(c.value))) << int(c.mode);
+    EXPECT_EQ(std::vector<uint8_t>(&dec.planeY[0], &dec.planeY[0] + 256),
+              std::vector<uint8_t>(256, static_cast<uint8_t>(c.value)))
+        << int(c.mode);
+    EXPECT_EQ(std::vector<uint8_t>(&dec.planeU[0], &dec.planeU[0] + 64),
+              std::vector<uint8_t>(64, static_cast<uint8_t>(c.value)))
+        << int(c.mode);
   }
 }
 

@@ -517,8 +517,9 @@ TEST(Vp8lImage, MetaImageGroupsAndRenumbering) {
     initVp8lBitReader(dec.reader, reinterpret_cast<const uint8_t*>(bytes.data()),
                       static_cast<int32_t>(bytes.size()));
     int32_t width = c.width;
-    const std::vector<uint32_t> px = readVp8lImage(dec, width, c.height, true, {}, 0, 0);
-    EXPECT_EQ(px, std::vector<uint32_t>(static_cast<size_t>(c.width * c.height), argb(3, 1, 75, 2)));
+    const Vp8lPixels px = readVp8lImage(dec, width, c.height, true, {}, 0, 0);
+    EXPECT_EQ(std::vector<uint32_t>(px.begin(), px.end()),
+              std::vector<uint32_t>(static_cast<size_t>(c.width * c.height), argb(3, 1, 75, 2)));
     EXPECT_EQ(dec.tables.size(), c.tablesLeft);
   }
 }
