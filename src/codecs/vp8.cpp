@@ -7,6 +7,10 @@
 #include "codecs/vp8.h"
 #include "codecs/webp.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mirsel {
 namespace {
 
@@ -386,11 +390,12 @@ void reconstructRow(Vp8Decoder& dec, int32_t row) {
   }
 }
 
-void upsampleRowToRgba(const uint8_t* y, const uint8_t* uNear, const uint8_t* vNear, const uint8_t* uFar,
-                       const uint8_t* vFar, uint8_t* out, int32_t width) {
+void upsampleRowToRgbaScalar(const uint8_t* y, const uint8_t* uNear, const uint8_t* vNear,
+                             const uint8_t* uFar, const uint8_t* vFar, uint8_t* out, int32_t width,
+                             int32_t firstPair) {
   yuvToRgba(y[0], (3 * uNear[0] + uFar[0] + 2) >> 2, (3 * vNear[0] + vFar[0] + 2) >> 2, out);
   const int32_t pairs = (width - 1) / 2;
-  for (int32_t i = 0; i < pairs; ++i) {
+  for (int32_t i = firstPair; i < pairs; ++i) {
     const int ua = uNear[i], ub = uNear[i + 1], uc = uFar[i], ud = uFar[i + 1];
     const int va = vNear[i], vb = vNear[i + 1], vc = vFar[i], vd = vFar[i + 1];
     const int u1 = (ua + ((ua + 3 * ub + 3 * uc + ud + 8) >> 3)) >> 1;
@@ -405,6 +410,87 @@ void upsampleRowToRgba(const uint8_t* y, const uint8_t* uNear, const uint8_t* vN
     yuvToRgba(y[width - 1], (3 * uNear[k] + uFar[k] + 2) >> 2, (3 * vNear[k] + vFar[k] + 2) >> 2,
               out + 4 * (width - 1));
   }
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// (k * c) >> 8 for 16-bit lanes holding k << 8.
+inline __m128i mulHi(__m128i k8, int c) {
+  return _mm_mulhi_epu16(k8, _mm_set1_epi16(static_cast<int16_t>(c)));
+}
+
+// Eight pixels: R, G, B as 16-bit lanes from 8-bit y, u, v in 16-bit lanes.
+inline void yuvToRgb8(__m128i y, __m128i u, __m128i v, __m128i& r, __m128i& g, __m128i& b) {
+  const __m128i y8 = _mm_slli_epi16(y, 8), u8 = _mm_slli_epi16(u, 8), v8 = _mm_slli_epi16(v, 8);
+  const __m128i yy = mulHi(y8, 19077);
+  // Unsigned sums stay below 65536; a saturated subtraction gives 0 where the value would be negative.
+  r = _mm_srli_epi16(_mm_subs_epu16(_mm_add_epi16(yy, mulHi(v8, 26149)), _mm_set1_epi16(14234)), 6);
+  g = _mm_srli_epi16(_mm_subs_epu16(_mm_add_epi16(yy, _mm_set1_epi16(8708)),
+                                    _mm_add_epi16(mulHi(u8, 6419), mulHi(v8, 13320))),
+                     6);
+  b = _mm_srli_epi16(_mm_subs_epu16(_mm_add_epi16(yy, mulHi(u8, 33050)), _mm_set1_epi16(17685)), 6);
+}
+
+// The two interpolated values between chroma samples i and i + 1 for 8 consecutive i, as 16
+// values in output order.
+inline void fancyPairs(const uint8_t* n, const uint8_t* f, __m128i& lo, __m128i& hi) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(n)), zero);
+  const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(n + 1)), zero);
+  const __m128i c = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f)), zero);
+  const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + 1)), zero);
+  const __m128i eight = _mm_set1_epi16(8);
+  const __m128i s = _mm_add_epi16(_mm_add_epi16(a, d), eight);
+  const __m128i t = _mm_add_epi16(b, c);
+  const __m128i m1 =
+      _mm_srli_epi16(_mm_add_epi16(s, _mm_add_epi16(t, _mm_add_epi16(t, t))), 3);  // a+3b+3c+d+8
+  const __m128i s2 = _mm_add_epi16(_mm_add_epi16(b, c), eight);
+  const __m128i t2 = _mm_add_epi16(a, d);
+  const __m128i m2 =
+      _mm_srli_epi16(_mm_add_epi16(s2, _mm_add_epi16(t2, _mm_add_epi16(t2, t2))), 3);  // 3a+b+c+3d+8
+  const __m128i v1 = _mm_srli_epi16(_mm_add_epi16(a, m1), 1);
+  const __m128i v2 = _mm_srli_epi16(_mm_add_epi16(b, m2), 1);
+  lo = _mm_unpacklo_epi16(v1, v2);
+  hi = _mm_unpackhi_epi16(v1, v2);
+}
+
+inline void storeRgba(uint8_t* out, __m128i r, __m128i g, __m128i b) {
+  const __m128i rb = _mm_packus_epi16(r, b);  // R 0..7 | B 0..7
+  const __m128i ga = _mm_packus_epi16(g, _mm_set1_epi16(255));
+  const __m128i rg = _mm_unpacklo_epi8(rb, ga);  // R G pairs
+  const __m128i ba = _mm_unpackhi_epi8(rb, ga);  // B A pairs
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(rg, ba));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(rg, ba));
+}
+
+}  // namespace
+#endif
+
+void upsampleRowToRgba(const uint8_t* y, const uint8_t* uNear, const uint8_t* vNear, const uint8_t* uFar,
+                       const uint8_t* vFar, uint8_t* out, int32_t width) {
+#if defined(__SSE2__)
+  const int32_t pairs = (width - 1) / 2;
+  int32_t i = 0;
+  if (pairs >= 8) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= pairs; i += 8) {
+      __m128i ulo, uhi, vlo, vhi;
+      fancyPairs(uNear + i, uFar + i, ulo, uhi);
+      fancyPairs(vNear + i, vFar + i, vlo, vhi);
+      const __m128i ys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * i + 1));
+      __m128i r, g, b;
+      yuvToRgb8(_mm_unpacklo_epi8(ys, zero), ulo, vlo, r, g, b);
+      storeRgba(out + 4 * (2 * i + 1), r, g, b);
+      yuvToRgb8(_mm_unpackhi_epi8(ys, zero), uhi, vhi, r, g, b);
+      storeRgba(out + 4 * (2 * i + 9), r, g, b);
+    }
+  }
+  // The first pixel, the pairs left over and the last pixel of an even width.
+  upsampleRowToRgbaScalar(y, uNear, vNear, uFar, vFar, out, width, i);
+#else
+  upsampleRowToRgbaScalar(y, uNear, vNear, uFar, vFar, out, width, 0);
+#endif
 }
 
 Image decodeVp8(std::string_view payload, const ProgressFn& progress, int32_t first, int32_t last,

@@ -182,5 +182,9 @@ void filterRow(Vp8Decoder& dec, int32_t row);
 void filterRowScalar(Vp8Decoder& dec, int32_t row);
 void upsampleRowToRgba(const uint8_t* y, const uint8_t* uNear, const uint8_t* vNear, const uint8_t* uFar,
                        const uint8_t* vFar, uint8_t* out, int32_t width);
+// The same, pixel by pixel, for the pairs from firstPair on (with the first and last pixels).
+void upsampleRowToRgbaScalar(const uint8_t* y, const uint8_t* uNear, const uint8_t* vNear,
+                             const uint8_t* uFar, const uint8_t* vFar, uint8_t* out, int32_t width,
+                             int32_t firstPair);
 
 }  // namespace mirsel

@@ -104,6 +104,32 @@ TEST(Vp8Filter, VectorAndScalarAgree) {
   }
 }
 
+// The vector upsampler gives the same pixels as the pixel-by-pixel one at every width.
+TEST(Vp8Output, UpsamplerAgreesAtEveryWidth) {
+  std::mt19937 rng(9);
+  for (int width = 1; width <= 80; ++width) {
+    const int cw = (width + 1) / 2;
+    std::vector<uint8_t> y(static_cast<size_t>(width)), u[2], v[2];
+    for (uint8_t& b : y) b = static_cast<uint8_t>(rng());
+    for (int k = 0; k < 2; ++k) {
+      u[k].resize(static_cast<size_t>(cw));
+      v[k].resize(static_cast<size_t>(cw));
+      for (uint8_t& b : u[k]) b = static_cast<uint8_t>(rng() % 3 == 0 ? (rng() % 2) * 255 : rng());
+      for (uint8_t& b : v[k]) b = static_cast<uint8_t>(rng() % 3 == 0 ? (rng() % 2) * 255 : rng());
+    }
+    std::vector<uint8_t> fast(static_cast<size_t>(width) * 4), plain(fast.size());
+    upsampleRowToRgba(y.data(), u[0].data(), v[0].data(), u[1].data(), v[1].data(), fast.data(), width);
+    upsampleRowToRgbaScalar(y.data(), u[0].data(), v[0].data(), u[1].data(), v[1].data(), plain.data(), width,
+                            0);
+    ASSERT_EQ(fast, plain) << width;
+  }
+  // Grey 128 everywhere is (130, 130, 130) with the conversion's constants.
+  const uint8_t grey[2] = {128, 128};
+  uint8_t px[8];
+  upsampleRowToRgba(grey, grey, grey, grey, grey, px, 2);
+  EXPECT_EQ(std::vector<uint8_t>(px, px + 8), (std::vector<uint8_t>{130, 130, 130, 255, 130, 130, 130, 255}));
+}
+
 // Luma of the first macroblock, predicted with a 16 x 16 mode and nothing added.
 TEST(Vp8Reconstruction, FirstMacroblockBorders) {
   struct Case {
