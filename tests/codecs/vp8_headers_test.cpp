@@ -91,5 +91,37 @@ TEST(Vp8Headers, SizesQuantisersAndPartitions) {
   EXPECT_EQ(dec.dq[2][1], kVp8AcTable[21]);
 }
 
+// Tokens of one 16 x 16 macroblock: a Y2 block whose only coefficient is a DC of 1 (dequantised
+// to 8 at quantiser index 0), then end-of-block everywhere. Every luma block gets a DC of
+// (8 + 3) >> 3 = 1 and a DC-only transform kind.
+TEST(Vp8Residuals, Y2DcOnlyReachesEveryLumaBlock) {
+  FrameSpec s;
+  s.skipAll = false;
+  s.baseQ = 0;
+  const auto& p = kVp8DefaultCoeffProbs;
+  webptest::BoolEncoder t;
+  t.put(1, p[1][0][0][0]);  // not the end
+  t.put(1, p[1][0][0][1]);  // not zero
+  t.put(0, p[1][0][0][2]);  // one
+  t.put(0, 128);            // positive
+  t.put(0, p[1][1][1][0]);  // end at position 1 (band 1, after a one)
+  for (int i = 0; i < 16; ++i) t.put(0, p[0][1][0][0]);
+  for (int i = 0; i < 8; ++i) t.put(0, p[2][0][0][0]);
+  const std::string frame = frameBytes(firstPartition(s), 16, 16, 1, t.finish());
+  Vp8Decoder dec = headersOf(frame);
+  EXPECT_EQ(dec.dq[0][2], 8);
+  readIntraModes(dec);
+  EXPECT_FALSE(readResiduals(dec, 0, dec.parts[0]));
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(dec.coeffs[static_cast<size_t>(16 * i)], 1) << i;
+    for (int k = 1; k < 16; ++k) EXPECT_EQ(dec.coeffs[static_cast<size_t>(16 * i + k)], 0);
+  }
+  EXPECT_EQ(dec.blocks[0].lumaKinds, 0x55555555u) << "kind 1 for all 16 blocks";
+  EXPECT_EQ(dec.blocks[0].chromaKinds, 0u);
+  EXPECT_EQ(dec.aboveNzDc[0], 1);
+  EXPECT_EQ(dec.aboveNz[0], 0);
+  EXPECT_FALSE(dec.parts[0].exhausted);
+}
+
 }  // namespace
 }  // namespace mirsel
