@@ -9,12 +9,12 @@ namespace {
 using webptest::firstPartition;
 using webptest::frameBytes;
 using webptest::frameOf;
-using webptest::FrameSpec;
+using webptest::FrameParams;
 using webptest::headersOf;
 using webptest::messageOf;
 
 TEST(Vp8Headers, Failures) {
-  FrameSpec four;
+  FrameParams four;
   four.partitionsLog2 = 2;
   const std::string first4 = firstPartition(four);
   const std::string tag0 = webptest::le24((1u << 4) | (0u << 5));
@@ -50,7 +50,7 @@ TEST(Vp8Headers, Failures) {
 }
 
 TEST(Vp8Headers, SizesQuantisersAndPartitions) {
-  FrameSpec s;
+  FrameParams s;
   s.partitionsLog2 = 1;
   std::string frame = frameOf(s);
   frame[7] = '\xc0';  // width field 0xC010: scale bits dropped
@@ -67,7 +67,7 @@ TEST(Vp8Headers, SizesQuantisersAndPartitions) {
   EXPECT_EQ(messageOf([&] { headersOf(frameBytes(first, 1, 1, 1, "") + webptest::le24(100) + "xyz"); }),
             "WebP: VP8 partitions truncated");
 
-  FrameSpec q;
+  FrameParams q;
   q.segments = true;
   q.absolute = true;
   q.segQuant[0] = 127;
@@ -83,7 +83,7 @@ TEST(Vp8Headers, SizesQuantisersAndPartitions) {
   EXPECT_EQ(dec.dq[3][0], kVp8DcTable[0]);
   EXPECT_EQ(dec.dq[0][2], 2 * kVp8DcTable[127]);
 
-  FrameSpec rel = q;
+  FrameParams rel = q;
   rel.absolute = false;
   rel.baseQ = 20;
   dec = headersOf(frameOf(rel));
@@ -95,7 +95,7 @@ TEST(Vp8Headers, SizesQuantisersAndPartitions) {
 // to 8 at quantiser index 0), then end-of-block everywhere. Every luma block gets a DC of
 // (8 + 3) >> 3 = 1 and a DC-only transform kind.
 TEST(Vp8Residuals, Y2DcOnlyReachesEveryLumaBlock) {
-  FrameSpec s;
+  FrameParams s;
   s.skipAll = false;
   s.baseQ = 0;
   const auto& p = kVp8DefaultCoeffProbs;

@@ -18,12 +18,12 @@ namespace {
 using webptest::firstPartition;
 using webptest::frameBytes;
 using webptest::frameOf;
-using webptest::FrameSpec;
+using webptest::FrameParams;
 using webptest::headersOf;
 using webptest::messageOf;
 
 TEST(Vp8Filter, Strengths) {
-  FrameSpec s;
+  FrameParams s;
   s.filterLevel = 32;
   s.sharpness = 5;
   Vp8Decoder dec = headersOf(frameOf(s));
@@ -35,13 +35,13 @@ TEST(Vp8Filter, Strengths) {
   EXPECT_EQ(dec.strengths[0][1].inner, 1);
 
   // The frame level 0 turns filtering off, whatever the segments say.
-  FrameSpec off;
+  FrameParams off;
   off.segments = true;
   off.segFilter[0] = 40;
   dec = headersOf(frameOf(off));
   EXPECT_EQ(dec.filterType, 0);
 
-  FrameSpec simple;
+  FrameParams simple;
   simple.filterLevel = 63;
   simple.simpleFilter = true;
   dec = headersOf(frameOf(simple));
@@ -137,7 +137,7 @@ TEST(Vp8Reconstruction, FirstMacroblockBorders) {
     int value;
   } cases[] = {{kPredDC, 128}, {kPredVE, 127}, {kPredHE, 129}, {kPredTM, 129}};
   for (const Case& c : cases) {
-    FrameSpec s;
+    FrameParams s;
     s.yMode = c.mode;
     s.uvMode = c.mode;
     const std::string frame = frameOf(s);
@@ -174,7 +174,7 @@ TEST(Vp8Decode, CraftedFramesMatchDwebp) {
       {16, 320, kPredTM, kPredDC, 10, true},
   };
   for (const Case& c : cases) {
-    FrameSpec s;
+    FrameParams s;
     s.width = c.width;
     s.height = c.height;
     s.yMode = c.y;
@@ -194,11 +194,11 @@ TEST(Vp8Decode, CraftedFramesMatchDwebp) {
 }
 
 TEST(Vp8Decode, Failures) {
-  FrameSpec big;
+  FrameParams big;
   big.width = 256;
   big.height = 256;
   const std::string first = firstPartition(big);
-  FrameSpec tokens = big;
+  FrameParams tokens = big;
   tokens.skipAll = false;
   struct Case {
     const char* name;
@@ -206,7 +206,7 @@ TEST(Vp8Decode, Failures) {
     int width, height;
     const char* message;
   } cases[] = {
-      {"size", frameOf(FrameSpec{}), 16, 17, "WebP: VP8 frame size does not match the container"},
+      {"size", frameOf(FrameParams{}), 16, 17, "WebP: VP8 frame size does not match the container"},
       {"modes cut", frameBytes(first.substr(0, 20), 256, 256, 1), 0, 0,
        "WebP: premature end of VP8 partition 0"},
       {"tokens cut", frameOf(tokens), 0, 0, "WebP: premature end of VP8 data"},
@@ -217,7 +217,7 @@ TEST(Vp8Decode, Failures) {
 }
 
 TEST(Vp8Decode, ProgressEveryEightRows) {
-  FrameSpec s;
+  FrameParams s;
   s.height = 320;  // 20 macroblock rows
   std::vector<int32_t> calls;
   decodeVp8(

@@ -12,7 +12,7 @@
 namespace mirsel::webptest {
 
 // A key frame whose macroblocks carry no coefficients: everything is prediction.
-struct FrameSpec {
+struct FrameParams {
   int width = 16, height = 16;
   int filterLevel = 0, sharpness = 0;
   bool simpleFilter = false;
@@ -39,7 +39,7 @@ inline void putMode(BoolEncoder& e, uint8_t mode, bool chroma) {
   e.put(mode == (hOrTm ? kPredTM : kPredVE), hOrTm ? 128 : 163);
 }
 
-inline std::string firstPartition(const FrameSpec& s) {
+inline std::string firstPartition(const FrameParams& s) {
   BoolEncoder e;
   e.putValue(0, 1);
   e.putValue(0, 1);
@@ -98,7 +98,7 @@ inline std::string frameBytes(const std::string& first, int width, int height, i
   return f;
 }
 
-inline std::string frameOf(const FrameSpec& s) {
+inline std::string frameOf(const FrameParams& s) {
   return frameBytes(firstPartition(s), s.width, s.height, 1 << s.partitionsLog2);
 }
 

@@ -116,7 +116,7 @@ TEST(WebpDecode, AnimationFirstFrame) {
 // --- crafted containers ---
 
 std::string vp8Frame(int w, int h) {
-  webptest::FrameSpec s;
+  webptest::FrameParams s;
   s.width = w;
   s.height = h;
   return webptest::frameOf(s);
