@@ -261,7 +261,7 @@ inline void storeColumns(const Lines& l, uint8_t* const* rows) {
 }
 
 // Filters one edge of 16 lines. Between rows: a and b are the q0 rows (b the V plane for chroma,
-// else null). Between columns: rows holds the 16 line starts, 4 bytes before the edge.
+// else null). Between columns: lines holds the 16 line starts and edge the column of q0.
 void rowEdge(uint8_t* a, uint8_t* b, int stride, EdgeKind kind, int e, int interior, int hevT) {
   Lines l;
   loadRows(l, a, b, stride);
@@ -269,7 +269,9 @@ void rowEdge(uint8_t* a, uint8_t* b, int stride, EdgeKind kind, int e, int inter
   storeRows(l, a, b, stride, 1, 6);
 }
 
-void columnEdge(uint8_t* const* rows, EdgeKind kind, int e, int interior, int hevT) {
+void columnEdge(uint8_t* const* lines, int edge, EdgeKind kind, int e, int interior, int hevT) {
+  uint8_t* rows[16];
+  for (int i = 0; i < 16; ++i) rows[i] = lines[i] + edge - 4;
   Lines l;
   loadColumns(l, rows);
   filterLines(l, kind, e, interior, hevT);
@@ -288,7 +290,7 @@ void filterRowSse2(Vp8Decoder& dec, int32_t row) {
     const EdgeKind mbKind = simple ? kSimpleEdge : kMacroblockEdge;
     const EdgeKind inKind = simple ? kSimpleEdge : kInnerEdge;
     uint8_t* lumaRows[16];
-    for (int r = 0; r < 16; ++r) lumaRows[r] = py + r * sy - 4;
+    for (int r = 0; r < 16; ++r) lumaRows[r] = py + r * sy;
     uint8_t* pu = nullptr;
     uint8_t* pv = nullptr;
     uint8_t* chromaRows[16];
@@ -297,25 +299,17 @@ void filterRowSse2(Vp8Decoder& dec, int32_t row) {
       pu = &dec.planeU[uvOff];
       pv = &dec.planeV[uvOff];
       for (int r = 0; r < 8; ++r) {
-        chromaRows[r] = pu + r * suv - 4;
-        chromaRows[r + 8] = pv + r * suv - 4;
+        chromaRows[r] = pu + r * suv;
+        chromaRows[r + 8] = pv + r * suv;
       }
     }
     if (x > 0) {
-      columnEdge(lumaRows, mbKind, mbE, I, T);
-      if (!simple) columnEdge(chromaRows, mbKind, mbE, I, T);
+      columnEdge(lumaRows, 0, mbKind, mbE, I, T);
+      if (!simple) columnEdge(chromaRows, 0, mbKind, mbE, I, T);
     }
     if (f.inner) {
-      for (int c = 4; c < 16; c += 4) {
-        uint8_t* shifted[16];
-        for (int r = 0; r < 16; ++r) shifted[r] = lumaRows[r] + c;
-        columnEdge(shifted, inKind, inE, I, T);
-      }
-      if (!simple) {
-        uint8_t* shifted[16];
-        for (int r = 0; r < 16; ++r) shifted[r] = chromaRows[r] + 4;
-        columnEdge(shifted, inKind, inE, I, T);
-      }
+      for (int c = 4; c < 16; c += 4) columnEdge(lumaRows, c, inKind, inE, I, T);
+      if (!simple) columnEdge(chromaRows, 4, inKind, inE, I, T);
     }
     if (row > 0) {
       rowEdge(py, nullptr, sy, mbKind, mbE, I, T);
