@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,31 +75,59 @@ void BM_MirselDecodeJpeg(benchmark::State& state) {
   state.counters["MP"] = kWidth * kHeight / 1e6;
 }
 
+// libjpeg-turbo's decode into `rgba`, which the caller provides.
+void libjpegDecode(const std::string& bytes, unsigned char* rgba) {
+  jpeg_decompress_struct d;
+  jpeg_error_mgr err;
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_EXT_RGBA;
+  d.dct_method = JDCT_ISLOW;
+  jpeg_start_decompress(&d);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = rgba + static_cast<size_t>(d.output_scanline) * kWidth * 4;
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+}
+
+// A fresh output buffer each time, as a decoder that returns a new picture needs.
 void BM_LibjpegTurboDecode(benchmark::State& state) {
+  const std::string& bytes = testJpeg();
+  for (auto _ : state) {
+    std::unique_ptr<unsigned char[]> rgba(new unsigned char[static_cast<size_t>(kWidth) * kHeight * 4]);
+    libjpegDecode(bytes, rgba.get());
+    benchmark::DoNotOptimize(rgba.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
+// libjpeg-turbo's best case: one output buffer, already in memory, reused for every decode.
+void BM_LibjpegTurboDecodeReusedBuffer(benchmark::State& state) {
   const std::string& bytes = testJpeg();
   std::vector<unsigned char> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
   for (auto _ : state) {
-    jpeg_decompress_struct d;
-    jpeg_error_mgr err;
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    jpeg_read_header(&d, TRUE);
-    d.out_color_space = JCS_EXT_RGBA;
-    d.dct_method = JDCT_ISLOW;
-    jpeg_start_decompress(&d);
-    while (d.output_scanline < d.output_height) {
-      JSAMPROW row = &rgba[static_cast<size_t>(d.output_scanline) * kWidth * 4];
-      jpeg_read_scanlines(&d, &row, 1);
-    }
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
+    libjpegDecode(bytes, rgba.data());
     benchmark::DoNotOptimize(rgba.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
 
+// The floor that every decoder returning a new image pays here: allocating and clearing the RGBA
+// image record.
+void BM_NewImageOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    mirsel::Image img = mirsel::newImage(kWidth, kHeight, 4);
+    benchmark::DoNotOptimize(img->data.data());
+  }
+}
+
+BENCHMARK(BM_NewImageOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MirselDecodeJpeg)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LibjpegTurboDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LibjpegTurboDecodeReusedBuffer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

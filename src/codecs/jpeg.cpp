@@ -2,8 +2,12 @@
 // the Exif orientation.
 #include "codecs/jpeg.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/errors.h"
@@ -23,6 +27,30 @@ const uint8_t kZigzag[64] = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
+
+void* allocateZeroed(size_t bytes, bool& mapped) {
+  constexpr size_t kMapAbove = size_t{4} << 20;
+  mapped = bytes >= kMapAbove;
+  if (mapped) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(p, bytes, MADV_HUGEPAGE);  // only advice: fewer page faults when it is taken
+#endif
+    return p;
+  }
+  void* p = std::calloc(bytes, 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void releaseZeroed(void* p, size_t bytes, bool mapped) {
+  if (mapped) {
+    munmap(p, bytes);
+  } else {
+    std::free(p);
+  }
+}
 
 namespace {
 
@@ -160,7 +188,8 @@ void Decoder::frameHeader(size_t payload, uint32_t segLength, bool progressive) 
   frame.width = width;
   frame.height = height;
   frame.progressive = progressive;
-  frame.components.assign(static_cast<size_t>(nf), JpegComponent{});
+  frame.components.clear();
+  frame.components.resize(static_cast<size_t>(nf));
   int32_t hMax = 1, vMax = 1;
   for (int32_t i = 0; i < nf; ++i) {
     const uint8_t* c = p + 6 + 3 * i;
@@ -192,14 +221,18 @@ void Decoder::frameHeader(size_t payload, uint32_t segLength, bool progressive) 
   }
 }
 
-// The planes are allocated when the first scan starts, so that a header alone costs no memory.
+// The planes are allocated when the first scan starts, so that a header alone costs no memory. A
+// progressive frame keeps coefficients only; its samples are made band by band at the end.
 void Decoder::allocatePlanes() {
   if (planesReady) return;
   planesReady = true;
   for (JpegComponent& comp : frame.components) {
     const size_t blocks = static_cast<size_t>(comp.bufWide) * static_cast<size_t>(comp.bufHigh);
-    comp.pixels.assign(blocks * 64, 0);
-    if (frame.progressive) comp.coefficients.assign(blocks * 64, 0);
+    if (frame.progressive) {
+      comp.coefficients = ZeroedArray<int16_t>(blocks * 64);
+    } else {
+      comp.pixels = ZeroedArray<uint8_t>(blocks * 64);
+    }
   }
 }
 
@@ -363,9 +396,8 @@ Image decodeJpeg(std::string_view bytes, const ProgressFn& progress) {
   dec->parse();
   if (!dec->frameSeen) fail("no frame header");
   if (dec->scans == 0) fail("no image data");
-  if (dec->frame.progressive) finishProgressive(dec->frame, dec->quant);
   dec->report(800);
-  return buildJpegImage(dec->frame, dec->colour, dec->orientation, progress, dec->lastProgress);
+  return buildJpegImage(dec->frame, dec->quant, dec->colour, dec->orientation, progress, dec->lastProgress);
 }
 
 int32_t exifOrientation(std::string_view bytes, size_t start, size_t size) {

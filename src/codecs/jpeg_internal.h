@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,34 +49,24 @@ void buildJpegHuffman(JpegHuffman& table, const uint8_t counts[16], const uint8_
 
 // Appends bytes below the valid bits until more than 56 are valid. Stuffed FF 00 gives FF; a marker
 // stops the reader, which then supplies zero bytes, as it does past the end of the data.
+void refillBitsSlow(JpegBitReader& r);
+
 inline void refillBits(JpegBitReader& r) {
-  while (r.count <= 56) {
-    uint32_t byte = 0;
-    if (r.marker == 0) {
-      if (r.pos >= r.length) {
-        r.marker = -1;
-      } else {
-        byte = r.data[r.pos++];
-        if (byte == 0xFF) {
-          size_t p = r.pos;
-          while (p < r.length && r.data[p] == 0xFF) ++p;
-          if (p >= r.length) {
-            r.marker = -1;
-            r.pos = r.length;
-            byte = 0;
-          } else if (r.data[p] == 0) {
-            r.pos = p + 1;
-          } else {
-            r.marker = r.data[p];
-            r.pos = p - 1;
-            byte = 0;
-          }
-        }
-      }
+  // Common case: eight plain bytes ahead, none of them FF; take as many as fit.
+  if (r.marker == 0 && r.pos <= r.length && r.length - r.pos >= 8) {
+    uint64_t w;
+    std::memcpy(&w, r.data + r.pos, 8);
+    w = __builtin_bswap64(w);
+    const uint64_t inv = ~w;
+    if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) == 0) {
+      const int32_t n = (56 - r.count) / 8 + 1;
+      r.bits |= (w >> (64 - 8 * n)) << (64 - 8 * n - r.count);
+      r.count += 8 * n;
+      r.pos += static_cast<size_t>(n);
+      return;
     }
-    r.bits |= static_cast<uint64_t>(byte) << (56 - r.count);
-    r.count += 8;
   }
+  refillBitsSlow(r);
 }
 
 // Empties the bit buffer and steps over the next restart marker, searching for it when none was met.
@@ -123,7 +114,8 @@ inline int32_t receiveExtend(JpegBitReader& r, int32_t s) {
 void decodeBaselineBlock(JpegBitReader& r, int32_t& dcPred, const JpegHuffman& dcTable,
                          const JpegHuffman& acTable, const int32_t* quant, uint8_t* out, ptrdiff_t stride);
 
-// The four kinds of progressive scan, into 16-bit coefficients in natural order.
+// The four kinds of progressive scan, into blocks of 16-bit coefficients kept in zigzag order, the
+// order in which scans walk them.
 void decodeDcProgressive(JpegBitReader& r, int32_t& dcPred, const JpegHuffman& dcTable, int16_t* block,
                          bool refine, int32_t al);
 void decodeAcFirst(JpegBitReader& r, const JpegHuffman& acTable, int16_t* block, int32_t ss, int32_t se,
@@ -134,6 +126,52 @@ void decodeAcRefine(JpegBitReader& r, const JpegHuffman& acTable, int16_t* block
 // ---------------------------------------------------------------------------------------------
 // Sample layer.
 
+// A zero-filled array. Large ones come straight from the system as fresh zero pages, with no
+// clearing pass, and are asked to be backed by huge pages where the system offers them.
+void* allocateZeroed(size_t bytes, bool& mapped);
+void releaseZeroed(void* p, size_t bytes, bool mapped);
+
+template <class T>
+class ZeroedArray {
+ public:
+  ZeroedArray() = default;
+  explicit ZeroedArray(size_t n) : n_(n) {
+    if (n > 0) p_ = static_cast<T*>(allocateZeroed(n * sizeof(T), mapped_));
+  }
+  ~ZeroedArray() { reset(); }
+  ZeroedArray(const ZeroedArray&) = delete;
+  ZeroedArray& operator=(const ZeroedArray&) = delete;
+  ZeroedArray(ZeroedArray&& o) noexcept : p_(o.p_), n_(o.n_), mapped_(o.mapped_) {
+    o.p_ = nullptr;
+    o.n_ = 0;
+  }
+  ZeroedArray& operator=(ZeroedArray&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = o.p_;
+      n_ = o.n_;
+      mapped_ = o.mapped_;
+      o.p_ = nullptr;
+      o.n_ = 0;
+    }
+    return *this;
+  }
+  void reset() {
+    if (p_) releaseZeroed(p_, n_ * sizeof(T), mapped_);
+    p_ = nullptr;
+    n_ = 0;
+  }
+  T* data() { return p_; }
+  const T* data() const { return p_; }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+
+ private:
+  T* p_ = nullptr;
+  size_t n_ = 0;
+  bool mapped_ = false;
+};
+
 struct JpegComponent {
   int32_t id = 0;
   int32_t h = 1, v = 1;
@@ -142,11 +180,19 @@ struct JpegComponent {
   int32_t width = 0, height = 0;         // in samples
   int32_t blocksWide = 0, blocksHigh = 0; // blocks a scan of this component alone visits
   int32_t bufWide = 0, bufHigh = 0;       // blocks the interleaved MCUs cover
-  std::vector<uint8_t> pixels;            // (bufWide * 8) x (bufHigh * 8) samples
-  std::vector<int16_t> coefficients;      // progressive frames only: bufWide x bufHigh blocks of 64
+  // Samples, stride bufWide * 8: the whole plane of (bufHigh * 8) rows, or, while a progressive
+  // frame is turned into pixels, a ring of the 16 most recent rows.
+  ZeroedArray<uint8_t> pixels;
+  int32_t ringRows = 0;                  // 0: whole plane
+  int32_t rowsReady = 0;                 // rows transformed so far into the ring
+  ZeroedArray<int16_t> coefficients;     // progressive frames only: bufWide x bufHigh blocks of 64, zigzag order
   int32_t dcPred = 0;
 
   size_t stride() const { return static_cast<size_t>(bufWide) * 8; }
+  const uint8_t* row(int32_t r) const {
+    size_t at = ringRows > 0 ? static_cast<size_t>(r % ringRows) : static_cast<size_t>(r);
+    return pixels.data() + at * stride();
+  }
 };
 
 struct JpegFrame {
@@ -161,8 +207,6 @@ struct JpegFrame {
 // 8 samples, row i at out + i * stride.
 void idctBlock(const int32_t* block, uint8_t* out, ptrdiff_t stride);
 
-// Dequantises and transforms every coded block of a progressive frame, then frees the coefficients.
-void finishProgressive(JpegFrame& frame, const int32_t quant[4][64]);
 
 // Row y of a component at frame resolution: a row of its plane, or `rowBuffer` filled by upsampling.
 const uint8_t* upsampleRow(const JpegComponent& c, int32_t y, int32_t hMax, int32_t vMax, int32_t* sums,
@@ -176,8 +220,9 @@ struct JpegColour {
 };
 
 // Builds the RGBA image from the component planes, reporting progress from 800 to 1000 through
-// `lastProgress` (-1: nothing reported yet), and turns it by the orientation.
-Image buildJpegImage(const JpegFrame& frame, const JpegColour& colour, int32_t orientation,
+// `lastProgress` (-1: nothing reported yet), and turns it by the orientation. A progressive frame's
+// coefficients are dequantised with `quant` and transformed on the way, a band of rows at a time.
+Image buildJpegImage(JpegFrame& frame, const int32_t quant[4][64], const JpegColour& colour, int32_t orientation,
                      const ProgressFn& progress, int32_t& lastProgress);
 
 }  // namespace mirsel::jpeg

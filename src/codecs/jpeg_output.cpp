@@ -1,6 +1,7 @@
 // The sample layer of the JPEG decoder: inverse transform, progressive finish, chroma upsampling,
 // colour conversion to RGBA and the Exif orientation.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "codecs/jpeg.h"
@@ -15,24 +16,25 @@ inline uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v
 
 // The one-dimensional kernel with 12-bit fixed-point constants. All sums wrap modulo 2^32 so that
 // hostile coefficients cannot reach undefined behaviour; `bias` is added to the even part.
-inline void idct1d(uint32_t s0, uint32_t s1, uint32_t s2, uint32_t s3, uint32_t s4, uint32_t s5, uint32_t s6,
-                   uint32_t s7, uint32_t bias, uint32_t* o) {
-  uint32_t p1 = (s2 + s6) * 2217u;
-  uint32_t t2 = p1 + s6 * static_cast<uint32_t>(-7567);
-  uint32_t t3 = p1 + s2 * 3135u;
-  uint32_t t0 = (s0 + s4) * 4096u;
-  uint32_t t1 = (s0 - s4) * 4096u;
-  uint32_t x0 = t0 + t3 + bias;
-  uint32_t x3 = t0 - t3 + bias;
-  uint32_t x1 = t1 + t2 + bias;
-  uint32_t x2 = t1 - t2 + bias;
+template <class T>
+inline void idct1d(const T* s, uint32_t bias, T* o) {
+  const T s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3], s4 = s[4], s5 = s[5], s6 = s[6], s7 = s[7];
+  T p1 = (s2 + s6) * 2217u;
+  T t2 = p1 + s6 * static_cast<uint32_t>(-7567);
+  T t3 = p1 + s2 * 3135u;
+  T t0 = (s0 + s4) * 4096u;
+  T t1 = (s0 - s4) * 4096u;
+  T x0 = t0 + t3 + bias;
+  T x3 = t0 - t3 + bias;
+  T x1 = t1 + t2 + bias;
+  T x2 = t1 - t2 + bias;
 
-  uint32_t q0 = s7, q1 = s5, q2 = s3, q3 = s1;
-  uint32_t p3 = q0 + q2;
-  uint32_t p4 = q1 + q3;
+  T q0 = s7, q1 = s5, q2 = s3, q3 = s1;
+  T p3 = q0 + q2;
+  T p4 = q1 + q3;
   p1 = q0 + q3;
-  uint32_t p2 = q1 + q2;
-  uint32_t p5 = (p3 + p4) * 4816u;
+  T p2 = q1 + q2;
+  T p5 = (p3 + p4) * 4816u;
   q0 *= 1223u;
   q1 *= 8410u;
   q2 *= 12586u;
@@ -56,10 +58,69 @@ inline void idct1d(uint32_t s0, uint32_t s1, uint32_t s2, uint32_t s3, uint32_t 
   o[7] = x0 - q3;
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define MIRSEL_JPEG_VECTORS 1
+// Eight 32-bit lanes: one row of a block. Unsigned lanes wrap; shifts go through the signed type.
+typedef uint32_t V8u __attribute__((vector_size(32)));
+typedef int32_t V8i __attribute__((vector_size(32)));
+typedef uint8_t V8b __attribute__((vector_size(8)));
+
+inline void transpose8(V8u* r) {
+  const V8i lo32 = {0, 8, 1, 9, 4, 12, 5, 13}, hi32 = {2, 10, 3, 11, 6, 14, 7, 15};
+  const V8i lo64 = {0, 1, 8, 9, 4, 5, 12, 13}, hi64 = {2, 3, 10, 11, 6, 7, 14, 15};
+  const V8i lo128 = {0, 1, 2, 3, 8, 9, 10, 11}, hi128 = {4, 5, 6, 7, 12, 13, 14, 15};
+  V8u t[8], u[8];
+  for (int32_t i = 0; i < 4; ++i) {
+    t[2 * i] = __builtin_shuffle(r[2 * i], r[2 * i + 1], lo32);
+    t[2 * i + 1] = __builtin_shuffle(r[2 * i], r[2 * i + 1], hi32);
+  }
+  for (int32_t i = 0; i < 2; ++i) {
+    u[4 * i + 0] = __builtin_shuffle(t[4 * i], t[4 * i + 2], lo64);
+    u[4 * i + 1] = __builtin_shuffle(t[4 * i], t[4 * i + 2], hi64);
+    u[4 * i + 2] = __builtin_shuffle(t[4 * i + 1], t[4 * i + 3], lo64);
+    u[4 * i + 3] = __builtin_shuffle(t[4 * i + 1], t[4 * i + 3], hi64);
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    r[i] = __builtin_shuffle(u[i], u[i + 4], lo128);
+    r[i + 4] = __builtin_shuffle(u[i], u[i + 4], hi128);
+  }
+}
+#endif
+
 inline int32_t shiftSigned(uint32_t v, int32_t n) { return static_cast<int32_t>(v) >> n; }
 
 }  // namespace
 
+#ifdef MIRSEL_JPEG_VECTORS
+// All eight columns at once, then all eight rows: the same arithmetic as the scalar form, lane by lane.
+__attribute__((target_clones("avx2", "default"))) void idctBlock(const int32_t* block, uint8_t* out,
+                                                                  ptrdiff_t stride) {
+  V8u r[8], o[8];
+  for (int32_t i = 0; i < 8; ++i) std::memcpy(&r[i], block + 8 * i, sizeof(V8u));
+  idct1d(r, 512u, o);
+  // A column without AC terms is 4 times its DC term exactly.
+  const V8u acZero = reinterpret_cast<V8u>((r[1] | r[2] | r[3] | r[4] | r[5] | r[6] | r[7]) == 0);
+  const V8u dc4 = r[0] * 4u;
+  for (int32_t i = 0; i < 8; ++i) {
+    V8u w = reinterpret_cast<V8u>(reinterpret_cast<V8i>(o[i]) >> 10);
+    o[i] = (w & ~acZero) | (dc4 & acZero);
+  }
+  transpose8(o);
+  // Rows: rounding and the level shift of 128 ride on the even part.
+  idct1d(o, 65536u + (128u << 17), r);
+  for (int32_t i = 0; i < 8; ++i) {
+    V8i v = reinterpret_cast<V8i>(r[i]) >> 17;
+    v = v < 0 ? 0 : v;
+    v = v > 255 ? 255 : v;
+    r[i] = reinterpret_cast<V8u>(v);
+  }
+  transpose8(r);
+  for (int32_t i = 0; i < 8; ++i) {
+    V8b bytes = __builtin_convertvector(r[i], V8b);
+    std::memcpy(out + i * stride, &bytes, 8);
+  }
+}
+#else
 void idctBlock(const int32_t* block, uint8_t* out, ptrdiff_t stride) {
   uint32_t ws[64];
   for (int32_t c = 0; c < 8; ++c) {
@@ -70,10 +131,9 @@ void idctBlock(const int32_t* block, uint8_t* out, ptrdiff_t stride) {
       for (int32_t i = 0; i < 8; ++i) w[i * 8] = dc;
       continue;
     }
-    uint32_t o[8];
-    idct1d(static_cast<uint32_t>(s[0]), static_cast<uint32_t>(s[8]), static_cast<uint32_t>(s[16]),
-           static_cast<uint32_t>(s[24]), static_cast<uint32_t>(s[32]), static_cast<uint32_t>(s[40]),
-           static_cast<uint32_t>(s[48]), static_cast<uint32_t>(s[56]), 512u, o);
+    uint32_t in[8], o[8];
+    for (int32_t i = 0; i < 8; ++i) in[i] = static_cast<uint32_t>(s[i * 8]);
+    idct1d<uint32_t>(in, 512u, o);
     for (int32_t i = 0; i < 8; ++i) w[i * 8] = static_cast<uint32_t>(shiftSigned(o[i], 10));
   }
   // Rows: rounding and the level shift of 128 ride on the even part.
@@ -81,45 +141,41 @@ void idctBlock(const int32_t* block, uint8_t* out, ptrdiff_t stride) {
   for (int32_t i = 0; i < 8; ++i) {
     const uint32_t* w = ws + i * 8;
     uint32_t o[8];
-    idct1d(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], bias, o);
+    idct1d<uint32_t>(w, bias, o);
     uint8_t* row = out + i * stride;
     for (int32_t j = 0; j < 8; ++j) row[j] = clampByte(shiftSigned(o[j], 17));
   }
 }
+#endif
 
-void finishProgressive(JpegFrame& frame, const int32_t quant[4][64]) {
-  for (JpegComponent& comp : frame.components) {
-    if (comp.coefficients.empty()) continue;
-    const int32_t* q = quant[comp.tq];
-    const size_t stride = comp.stride();
-    for (int32_t r = 0; r < comp.blocksHigh; ++r) {
-      for (int32_t c = 0; c < comp.blocksWide; ++c) {
-        const int16_t* coef =
-            comp.coefficients.data() + (static_cast<size_t>(r) * comp.bufWide + static_cast<size_t>(c)) * 64;
-        int32_t block[64];
-        for (int32_t i = 0; i < 64; ++i) block[i] = coef[i] * q[i];
-        idctBlock(block, comp.pixels.data() + static_cast<size_t>(r) * 8 * stride + static_cast<size_t>(c) * 8,
-                  static_cast<ptrdiff_t>(stride));
-      }
-    }
-    std::vector<int16_t>().swap(comp.coefficients);
+namespace {
+
+// Dequantises and transforms block row r of a progressive component into its ring of rows.
+void transformBlockRow(JpegComponent& comp, int32_t r, const int32_t* q) {
+  const size_t stride = comp.stride();
+  uint8_t* out = comp.pixels.data() + static_cast<size_t>(r % (comp.ringRows / 8)) * 8 * stride;
+  const int16_t* coef = comp.coefficients.data() + static_cast<size_t>(r) * static_cast<size_t>(comp.bufWide) * 64;
+  for (int32_t c = 0; c < comp.blocksWide; ++c, coef += 64) {
+    int32_t block[64];
+    for (int32_t k = 0; k < 64; ++k) block[kZigzag[k]] = coef[k] * q[kZigzag[k]];
+    idctBlock(block, out + static_cast<size_t>(c) * 8, static_cast<ptrdiff_t>(stride));
   }
 }
+
+}  // namespace
 
 const uint8_t* upsampleRow(const JpegComponent& c, int32_t y, int32_t hMax, int32_t vMax, int32_t* sums,
                            uint8_t* rowBuffer) {
   const int32_t fx = hMax / c.h;
   const int32_t fy = vMax / c.v;
-  const size_t stride = c.stride();
-  const uint8_t* plane = c.pixels.data();
   const int32_t W = c.width;
   const int32_t H = c.height;
-  if (fx == 1 && fy == 1) return plane + static_cast<size_t>(y) * stride;
+  if (fx == 1 && fy == 1) return c.row(y);
 
   if (hMax % c.h != 0 || vMax % c.v != 0 || fx > 2 || fy > 2) {
     // Factors the triangle filter does not cover: nearest sample.
     int32_t sr = std::min(static_cast<int32_t>(static_cast<int64_t>(y) * c.v / vMax), H - 1);
-    const uint8_t* src = plane + static_cast<size_t>(sr) * stride;
+    const uint8_t* src = c.row(sr);
     // Enough samples to cover the frame width; the row buffer has room for them.
     const int32_t outWide = static_cast<int32_t>((static_cast<int64_t>(W) * hMax + c.h - 1) / c.h);
     for (int32_t x = 0; x < outWide; ++x) {
@@ -130,11 +186,11 @@ const uint8_t* upsampleRow(const JpegComponent& c, int32_t y, int32_t hMax, int3
   }
 
   // Triangle filter on sums scaled by 4: three parts of the nearer sample, one of the farther.
-  const uint8_t* nearRow = plane + static_cast<size_t>(y / fy) * stride;
+  const uint8_t* nearRow = c.row(y / fy);
   if (fy == 2) {
     int32_t farIndex = (y & 1) == 0 ? y / 2 - 1 : y / 2 + 1;
     farIndex = std::clamp(farIndex, 0, H - 1);
-    const uint8_t* farRow = plane + static_cast<size_t>(farIndex) * stride;
+    const uint8_t* farRow = c.row(farIndex);
     for (int32_t i = 0; i < W; ++i) sums[i] = 3 * nearRow[i] + farRow[i];
   } else {
     for (int32_t i = 0; i < W; ++i) sums[i] = 4 * nearRow[i];
@@ -172,6 +228,29 @@ inline void yccToRgb(int32_t y, int32_t cb, int32_t cr, uint8_t* out) {
   out[2] = clampByte((base + 116130 * cb) >> 16);
 }
 
+// One row of YCbCr samples to RGBA, written as whole 32-bit pixels so that the loop runs on vectors.
+#ifdef MIRSEL_JPEG_VECTORS
+__attribute__((target_clones("avx2", "default")))
+#endif
+void yccRowToRgba(const uint8_t* __restrict ys, const uint8_t* __restrict cbs, const uint8_t* __restrict crs,
+                  uint8_t* __restrict out, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) {
+    const int32_t base = ys[x] * 65536 + 32768;
+    const int32_t cb = cbs[x] - 128;
+    const int32_t cr = crs[x] - 128;
+    const int32_t r = std::clamp((base + 91881 * cr) >> 16, 0, 255);
+    const int32_t g = std::clamp((base - 22554 * cb - 46802 * cr) >> 16, 0, 255);
+    const int32_t b = std::clamp((base + 116130 * cb) >> 16, 0, 255);
+    uint32_t px;
+    if constexpr (std::endian::native == std::endian::little) {
+      px = static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 | 0xFF000000u;
+    } else {
+      px = static_cast<uint32_t>(r) << 24 | static_cast<uint32_t>(g) << 16 | static_cast<uint32_t>(b) << 8 | 0xFFu;
+    }
+    std::memcpy(out + 4 * x, &px, 4);
+  }
+}
+
 void reportRow(const ProgressFn& progress, int32_t y, int32_t height, int32_t& lastProgress) {
   if (!progress || y % 64 != 0) return;
   int32_t done = 800 + static_cast<int32_t>(static_cast<int64_t>(y) * 200 / height);
@@ -183,7 +262,7 @@ void reportRow(const ProgressFn& progress, int32_t y, int32_t height, int32_t& l
 
 }  // namespace
 
-Image buildJpegImage(const JpegFrame& frame, const JpegColour& colour, int32_t orientation,
+Image buildJpegImage(JpegFrame& frame, const int32_t quant[4][64], const JpegColour& colour, int32_t orientation,
                      const ProgressFn& progress, int32_t& lastProgress) {
   const size_t n = frame.components.size();
   bool transform = false;
@@ -215,8 +294,29 @@ Image buildJpegImage(const JpegFrame& frame, const JpegColour& colour, int32_t o
   }
   std::vector<int32_t> sums(sumsWide, 0);
 
+  // A progressive frame becomes samples as the rows are needed: two block rows of each component
+  // are enough for the upsampling filters, which reach one row beyond the row they centre on.
+  if (frame.progressive) {
+    for (JpegComponent& c : frame.components) {
+      c.ringRows = 16;
+      c.rowsReady = 0;
+      c.pixels = ZeroedArray<uint8_t>(c.stride() * 16);
+    }
+  }
+  auto prepareRow = [&](int32_t y) {
+    for (JpegComponent& c : frame.components) {
+      const int32_t need =
+          std::min(c.height - 1, static_cast<int32_t>(static_cast<int64_t>(y) * c.v / frame.vMax) + 1);
+      while (c.rowsReady <= need) {
+        transformBlockRow(c, c.rowsReady / 8, quant[c.tq]);
+        c.rowsReady += 8;
+      }
+    }
+  };
+
   const uint8_t* rows[4] = {nullptr, nullptr, nullptr, nullptr};
   for (int32_t y = 0; y < height; ++y) {
+    if (frame.progressive) prepareRow(y);
     for (size_t i = 0; i < n; ++i)
       rows[i] = upsampleRow(frame.components[i], y, frame.hMax, frame.vMax, sums.data(), rowBuffers[i].data());
     uint8_t* out = image->data.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
@@ -231,10 +331,7 @@ Image buildJpegImage(const JpegFrame& frame, const JpegColour& colour, int32_t o
       const uint8_t* c1 = rows[1];
       const uint8_t* c2 = rows[2];
       if (transform) {
-        for (int32_t x = 0; x < width; ++x, out += 4) {
-          yccToRgb(c0[x], c1[x], c2[x], out);
-          out[3] = 255;
-        }
+        yccRowToRgba(c0, c1, c2, out, width);
       } else {
         for (int32_t x = 0; x < width; ++x, out += 4) {
           out[0] = c0[x];
@@ -265,6 +362,10 @@ Image buildJpegImage(const JpegFrame& frame, const JpegColour& colour, int32_t o
     reportRow(progress, y, height, lastProgress);
   }
 
+  for (JpegComponent& c : frame.components) {
+    c.coefficients.reset();
+    c.pixels.reset();
+  }
   if (orientation >= 2 && orientation <= 8) image = applyOrientation(image, orientation);
   if (progress && lastProgress != 1000) {
     lastProgress = 1000;

@@ -173,6 +173,15 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, JpegAgainstDjpeg,
                            return n.substr(0, n.find('.'));
                          });
 
+// jpegtran rewrites the same coefficients as progressive scans: both must decode to the same pixels.
+TEST(JpegProgressive, SameCoefficientsSamePixelsAsBaseline) {
+  for (const char* name : {"baseline_420", "restart_rows"}) {
+    Image baseline = decodeJpeg(readBytes(kDir + name + ".jpg"));
+    Image progressive = decodeJpeg(readBytes(kDir + "lossless_progressive_" + name + ".jpg"));
+    EXPECT_EQ(progressive->data, baseline->data) << name;
+  }
+}
+
 class JpegOrientation : public ::testing::TestWithParam<int> {};
 
 TEST_P(JpegOrientation, TurnsAsPillowDoes) {

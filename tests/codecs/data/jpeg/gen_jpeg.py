@@ -96,6 +96,11 @@ def main():
         cjpeg(big, "restart_rows.jpg", "-quality", "80", "-restart", "1")
         cjpeg(big, "restart_blocks_progressive.jpg", "-quality", "80", "-progressive", "-restart", "3B")
 
+        # The same coefficients rewritten as progressive scans (successive approximation included).
+        for name in ("baseline_420", "restart_rows"):
+            with open(os.path.join(HERE, "lossless_progressive_%s.jpg" % name), "wb") as out:
+                subprocess.run(["jpegtran", "-progressive", os.path.join(HERE, name + ".jpg")], stdout=out, check=True)
+
         # The same YCbCr data without its JFIF segment, and an RGB file whose component ids say so.
         patch("baseline_444.jpg", "no_jfif.jpg", lambda d: drop_segment(d, 0xE0))
         patch("rgb.jpg", "rgb_ids_only.jpg", lambda d: drop_segment(d, 0xEE))
