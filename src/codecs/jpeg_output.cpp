@@ -66,23 +66,20 @@ typedef int32_t V8i __attribute__((vector_size(32)));
 typedef uint8_t V8b __attribute__((vector_size(8)));
 
 inline void transpose8(V8u* r) {
-  const V8i lo32 = {0, 8, 1, 9, 4, 12, 5, 13}, hi32 = {2, 10, 3, 11, 6, 14, 7, 15};
-  const V8i lo64 = {0, 1, 8, 9, 4, 5, 12, 13}, hi64 = {2, 3, 10, 11, 6, 7, 14, 15};
-  const V8i lo128 = {0, 1, 2, 3, 8, 9, 10, 11}, hi128 = {4, 5, 6, 7, 12, 13, 14, 15};
   V8u t[8], u[8];
   for (int32_t i = 0; i < 4; ++i) {
-    t[2 * i] = __builtin_shuffle(r[2 * i], r[2 * i + 1], lo32);
-    t[2 * i + 1] = __builtin_shuffle(r[2 * i], r[2 * i + 1], hi32);
+    t[2 * i] = __builtin_shufflevector(r[2 * i], r[2 * i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+    t[2 * i + 1] = __builtin_shufflevector(r[2 * i], r[2 * i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
   }
   for (int32_t i = 0; i < 2; ++i) {
-    u[4 * i + 0] = __builtin_shuffle(t[4 * i], t[4 * i + 2], lo64);
-    u[4 * i + 1] = __builtin_shuffle(t[4 * i], t[4 * i + 2], hi64);
-    u[4 * i + 2] = __builtin_shuffle(t[4 * i + 1], t[4 * i + 3], lo64);
-    u[4 * i + 3] = __builtin_shuffle(t[4 * i + 1], t[4 * i + 3], hi64);
+    u[4 * i + 0] = __builtin_shufflevector(t[4 * i], t[4 * i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[4 * i + 1] = __builtin_shufflevector(t[4 * i], t[4 * i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    u[4 * i + 2] = __builtin_shufflevector(t[4 * i + 1], t[4 * i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[4 * i + 3] = __builtin_shufflevector(t[4 * i + 1], t[4 * i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
   }
   for (int32_t i = 0; i < 4; ++i) {
-    r[i] = __builtin_shuffle(u[i], u[i + 4], lo128);
-    r[i + 4] = __builtin_shuffle(u[i], u[i + 4], hi128);
+    r[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    r[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
   }
 }
 #endif
@@ -109,10 +106,10 @@ __attribute__((target_clones("avx2", "default"))) void idctBlock(const int32_t* 
   // Rows: rounding and the level shift of 128 ride on the even part.
   idct1d(o, 65536u + (128u << 17), r);
   for (int32_t i = 0; i < 8; ++i) {
-    V8i v = reinterpret_cast<V8i>(r[i]) >> 17;
-    v = v < 0 ? 0 : v;
-    v = v > 255 ? 255 : v;
-    r[i] = reinterpret_cast<V8u>(v);
+    const V8i v = reinterpret_cast<V8i>(r[i]) >> 17;
+    const V8i low = v < 0;     // all ones where true
+    const V8i high = v > 255;
+    r[i] = reinterpret_cast<V8u>((v & ~low & ~high) | (high & 255));
   }
   transpose8(r);
   for (int32_t i = 0; i < 8; ++i) {
@@ -170,17 +167,20 @@ const uint8_t* upsampleRow(const JpegComponent& c, int32_t y, int32_t hMax, int3
   const int32_t fy = vMax / c.v;
   const int32_t W = c.width;
   const int32_t H = c.height;
-  if (fx == 1 && fy == 1) return c.row(y);
+  // The plane row itself only when the component is at full resolution: a factor such as 4 / 3,
+  // which rounds to 1, has fewer samples and rows than the frame and takes the nearest-sample path.
+  if (c.h == hMax && c.v == vMax) return c.row(y);
 
   if (hMax % c.h != 0 || vMax % c.v != 0 || fx > 2 || fy > 2) {
     // Factors the triangle filter does not cover: nearest sample.
-    int32_t sr = std::min(static_cast<int32_t>(static_cast<int64_t>(y) * c.v / vMax), H - 1);
+    int32_t sr = std::min(y * c.v / vMax, H - 1);
     const uint8_t* src = c.row(sr);
     // Enough samples to cover the frame width; the row buffer has room for them.
-    const int32_t outWide = static_cast<int32_t>((static_cast<int64_t>(W) * hMax + c.h - 1) / c.h);
-    for (int32_t x = 0; x < outWide; ++x) {
-      int32_t sx = std::min(static_cast<int32_t>(static_cast<int64_t>(x) * c.h / hMax), W - 1);
-      rowBuffer[x] = src[sx];
+    const int32_t outWide = (W * hMax + c.h - 1) / c.h;
+    if (hMax % c.h == 0) {
+      for (int32_t x = 0; x < outWide; ++x) rowBuffer[x] = src[std::min(x / fx, W - 1)];
+    } else {
+      for (int32_t x = 0; x < outWide; ++x) rowBuffer[x] = src[std::min(x * c.h / hMax, W - 1)];
     }
     return rowBuffer;
   }

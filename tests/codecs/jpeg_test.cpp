@@ -237,6 +237,37 @@ TEST(JpegColour, ComponentsAndMarkersDecideTheColourSpace) {
   }
 }
 
+// Sampling factors such as 4 and 3, whose ratio rounds to 1, leave a component narrower and shorter
+// than the frame: its samples are spread by the nearest-sample rule, never read past its plane.
+TEST(JpegColour, UnevenSamplingFactorsStayInsideTheirPlanes) {
+  struct Case {
+    int yhv, chv;
+    int width, height;
+  };
+  for (const Case& c : std::vector<Case>{{0x41, 0x31, 32, 8}, {0x14, 0x13, 8, 32}, {0x44, 0x33, 40, 40},
+                                         {0x42, 0x31, 33, 17}}) {
+    const int hMax = c.yhv >> 4, vMax = c.yhv & 15;
+    const int mcus = ((c.width + 8 * hMax - 1) / (8 * hMax)) * ((c.height + 8 * vMax - 1) / (8 * vMax));
+    BitWriter bw;
+    for (int m = 0; m < mcus; ++m) {
+      for (int hv : {c.yhv, c.chv, 0x11}) {
+        for (int b = 0; b < (hv >> 4) * (hv & 15); ++b) {
+          bw.dc(m == 0 && b == 0 && hv == c.yhv ? 50 : 0);  // luma 178 throughout, chroma 128
+          bw.put(0, 1);
+        }
+      }
+    }
+    std::string bytes = kSoi + quantTable(0) + dcCategories() + acEobOnly() +
+                        frameHeader(0xC0, c.width, c.height, {{1, c.yhv, 0}, {2, c.chv, 0}, {3, 0x11, 0}}) +
+                        scanHeader({{1, 0}, {2, 0}, {3, 0}}) + bw.finish() + kEoi;
+    Image img = decodeJpeg(bytes);
+    ASSERT_EQ(img->width, c.width);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        ASSERT_EQ(pixelAt(img, x, y), (std::vector<uint8_t>{178, 178, 178, 255})) << x << "," << y;
+  }
+}
+
 TEST(JpegColour, SingleComponentIgnoresItsSamplingFactors) {
   std::string plain = readBytes(kDir + "grey.jpg");
   std::string claimed = plain;
