@@ -54,7 +54,9 @@ void releaseZeroed(void* p, size_t bytes, bool mapped) {
 
 namespace {
 
-inline uint32_t be16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
+inline uint32_t be16(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 8 | p[1];
+}
 
 struct Decoder {
   const uint8_t* data = nullptr;
@@ -156,8 +158,9 @@ void Decoder::parse() {
         if (segLength >= 7 && std::memcmp(data + payload, "JFIF\0", 5) == 0) colour.jfif = true;
         break;
       case 0xE1:
-        if (orientation == 1) orientation = exifOrientation(
-            std::string_view(reinterpret_cast<const char*>(data), length), payload, segLength - 2);
+        if (orientation == 1)
+          orientation = exifOrientation(std::string_view(reinterpret_cast<const char*>(data), length),
+                                        payload, segLength - 2);
         break;
       case 0xEE:
         if (segLength >= 14 && std::memcmp(data + payload, "Adobe", 5) == 0) {
@@ -340,13 +343,15 @@ void Decoder::decodeScan(JpegBitReader& r, const std::vector<JpegComponent*>& co
   auto block = [&](JpegComponent& comp, int32_t row, int32_t col) {
     if (!prog) {
       const size_t stride = comp.stride();
-      uint8_t* out = comp.pixels.data() + static_cast<size_t>(row) * 8 * stride + static_cast<size_t>(col) * 8;
+      uint8_t* out =
+          comp.pixels.data() + static_cast<size_t>(row) * 8 * stride + static_cast<size_t>(col) * 8;
       decodeBaselineBlock(r, comp.dcPred, dc[comp.td], ac[comp.ta], quant[comp.tq], out,
                           static_cast<ptrdiff_t>(stride));
       return;
     }
-    int16_t* coef = comp.coefficients.data() +
-                    (static_cast<size_t>(row) * static_cast<size_t>(comp.bufWide) + static_cast<size_t>(col)) * 64;
+    int16_t* coef =
+        comp.coefficients.data() +
+        (static_cast<size_t>(row) * static_cast<size_t>(comp.bufWide) + static_cast<size_t>(col)) * 64;
     if (ss == 0) {
       decodeDcProgressive(r, comp.dcPred, dc[comp.td], coef, ah != 0, al);
     } else if (ah == 0) {
@@ -382,8 +387,8 @@ void Decoder::decodeScan(JpegBitReader& r, const std::vector<JpegComponent*>& co
 }  // namespace jpeg
 
 bool isJpeg(std::string_view bytes) {
-  return bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xD8 &&
-         static_cast<uint8_t>(bytes[2]) == 0xFF;
+  return bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
+         static_cast<uint8_t>(bytes[1]) == 0xD8 && static_cast<uint8_t>(bytes[2]) == 0xFF;
 }
 
 Image decodeJpeg(std::string_view bytes, const ProgressFn& progress) {
@@ -415,7 +420,8 @@ int32_t exifOrientation(std::string_view bytes, size_t start, size_t size) {
     return 1;
   }
   auto u16 = [&](size_t at) -> uint32_t {
-    return little ? (t[at] | static_cast<uint32_t>(t[at + 1]) << 8) : (static_cast<uint32_t>(t[at]) << 8 | t[at + 1]);
+    return little ? (t[at] | static_cast<uint32_t>(t[at + 1]) << 8)
+                  : (static_cast<uint32_t>(t[at]) << 8 | t[at + 1]);
   };
   auto u32 = [&](size_t at) -> uint32_t {
     return little ? (u16(at) | u16(at + 2) << 16) : (u16(at) << 16 | u16(at + 2));

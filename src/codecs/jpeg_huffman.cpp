@@ -20,7 +20,9 @@ inline int32_t wrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-inline int16_t toCoefficient(int32_t v) { return static_cast<int16_t>(v); }
+inline int16_t toCoefficient(int32_t v) {
+  return static_cast<int16_t>(v);
+}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // block decoders) and the sample layer (inverse transform, upsampling, colour conversion).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,10 +39,10 @@ struct JpegHuffman {
 struct JpegBitReader {
   const uint8_t* data = nullptr;
   size_t length = 0;
-  size_t pos = 0;     // next byte to fetch
-  uint64_t bits = 0;  // next bit is the most significant one
-  int32_t count = 0;  // valid bits in `bits`
-  int32_t marker = 0; // 0: none met; a marker code once one is met; -1 once the data ran out
+  size_t pos = 0;      // next byte to fetch
+  uint64_t bits = 0;   // next bit is the most significant one
+  int32_t count = 0;   // valid bits in `bits`
+  int32_t marker = 0;  // 0: none met; a marker code once one is met; -1 once the data ran out
 };
 
 // Loads a table from 16 code-length counts and `total` symbol bytes.
@@ -56,7 +57,7 @@ inline void refillBits(JpegBitReader& r) {
   if (r.marker == 0 && r.pos <= r.length && r.length - r.pos >= 8) {
     uint64_t w;
     std::memcpy(&w, r.data + r.pos, 8);
-    w = __builtin_bswap64(w);
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);  // big-endian view
     const uint64_t inv = ~w;
     if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) == 0) {
       const int32_t n = (56 - r.count) / 8 + 1;
@@ -177,15 +178,15 @@ struct JpegComponent {
   int32_t h = 1, v = 1;
   int32_t tq = 0;
   int32_t td = 0, ta = 0;
-  int32_t width = 0, height = 0;         // in samples
-  int32_t blocksWide = 0, blocksHigh = 0; // blocks a scan of this component alone visits
-  int32_t bufWide = 0, bufHigh = 0;       // blocks the interleaved MCUs cover
+  int32_t width = 0, height = 0;           // in samples
+  int32_t blocksWide = 0, blocksHigh = 0;  // blocks a scan of this component alone visits
+  int32_t bufWide = 0, bufHigh = 0;        // blocks the interleaved MCUs cover
   // Samples, stride bufWide * 8: the whole plane of (bufHigh * 8) rows, or, while a progressive
   // frame is turned into pixels, a ring of the 16 most recent rows.
   ZeroedArray<uint8_t> pixels;
-  int32_t ringRows = 0;                  // 0: whole plane
-  int32_t rowsReady = 0;                 // rows transformed so far into the ring
-  ZeroedArray<int16_t> coefficients;     // progressive frames only: bufWide x bufHigh blocks of 64, zigzag order
+  int32_t ringRows = 0;               // 0: whole plane
+  int32_t rowsReady = 0;              // rows transformed so far into the ring
+  ZeroedArray<int16_t> coefficients;  // progressive frames only: bufWide x bufHigh blocks of 64, zigzag order
   int32_t dcPred = 0;
 
   size_t stride() const { return static_cast<size_t>(bufWide) * 8; }
@@ -207,7 +208,6 @@ struct JpegFrame {
 // 8 samples, row i at out + i * stride.
 void idctBlock(const int32_t* block, uint8_t* out, ptrdiff_t stride);
 
-
 // Row y of a component at frame resolution: a row of its plane, or `rowBuffer` filled by upsampling.
 const uint8_t* upsampleRow(const JpegComponent& c, int32_t y, int32_t hMax, int32_t vMax, int32_t* sums,
                            uint8_t* rowBuffer);
@@ -222,7 +222,7 @@ struct JpegColour {
 // Builds the RGBA image from the component planes, reporting progress from 800 to 1000 through
 // `lastProgress` (-1: nothing reported yet), and turns it by the orientation. A progressive frame's
 // coefficients are dequantised with `quant` and transformed on the way, a band of rows at a time.
-Image buildJpegImage(JpegFrame& frame, const int32_t quant[4][64], const JpegColour& colour, int32_t orientation,
-                     const ProgressFn& progress, int32_t& lastProgress);
+Image buildJpegImage(JpegFrame& frame, const int32_t quant[4][64], const JpegColour& colour,
+                     int32_t orientation, const ProgressFn& progress, int32_t& lastProgress);
 
 }  // namespace mirsel::jpeg

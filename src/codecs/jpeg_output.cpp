@@ -12,7 +12,9 @@ namespace jpeg {
 
 namespace {
 
-inline uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+inline uint8_t clampByte(int32_t v) {
+  return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
 
 // The one-dimensional kernel with 12-bit fixed-point constants. All sums wrap modulo 2^32 so that
 // hostile coefficients cannot reach undefined behaviour; `bias` is added to the even part.
@@ -84,14 +86,16 @@ inline void transpose8(V8u* r) {
 }
 #endif
 
-inline int32_t shiftSigned(uint32_t v, int32_t n) { return static_cast<int32_t>(v) >> n; }
+inline int32_t shiftSigned(uint32_t v, int32_t n) {
+  return static_cast<int32_t>(v) >> n;
+}
 
 }  // namespace
 
 #ifdef MIRSEL_JPEG_VECTORS
 // All eight columns at once, then all eight rows: the same arithmetic as the scalar form, lane by lane.
 __attribute__((target_clones("avx2", "default"))) void idctBlock(const int32_t* block, uint8_t* out,
-                                                                  ptrdiff_t stride) {
+                                                                 ptrdiff_t stride) {
   V8u r[8], o[8];
   for (int32_t i = 0; i < 8; ++i) std::memcpy(&r[i], block + 8 * i, sizeof(V8u));
   idct1d(r, 512u, o);
@@ -107,7 +111,7 @@ __attribute__((target_clones("avx2", "default"))) void idctBlock(const int32_t* 
   idct1d(o, 65536u + (128u << 17), r);
   for (int32_t i = 0; i < 8; ++i) {
     const V8i v = reinterpret_cast<V8i>(r[i]) >> 17;
-    const V8i low = v < 0;     // all ones where true
+    const V8i low = v < 0;  // all ones where true
     const V8i high = v > 255;
     r[i] = reinterpret_cast<V8u>((v & ~low & ~high) | (high & 255));
   }
@@ -151,7 +155,8 @@ namespace {
 void transformBlockRow(JpegComponent& comp, int32_t r, const int32_t* q) {
   const size_t stride = comp.stride();
   uint8_t* out = comp.pixels.data() + static_cast<size_t>(r % (comp.ringRows / 8)) * 8 * stride;
-  const int16_t* coef = comp.coefficients.data() + static_cast<size_t>(r) * static_cast<size_t>(comp.bufWide) * 64;
+  const int16_t* coef =
+      comp.coefficients.data() + static_cast<size_t>(r) * static_cast<size_t>(comp.bufWide) * 64;
   for (int32_t c = 0; c < comp.blocksWide; ++c, coef += 64) {
     int32_t block[64];
     for (int32_t k = 0; k < 64; ++k) block[kZigzag[k]] = coef[k] * q[kZigzag[k]];
@@ -243,9 +248,11 @@ void yccRowToRgba(const uint8_t* __restrict ys, const uint8_t* __restrict cbs, c
     const int32_t b = std::clamp((base + 116130 * cb) >> 16, 0, 255);
     uint32_t px;
     if constexpr (std::endian::native == std::endian::little) {
-      px = static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 | 0xFF000000u;
+      px = static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
+           0xFF000000u;
     } else {
-      px = static_cast<uint32_t>(r) << 24 | static_cast<uint32_t>(g) << 16 | static_cast<uint32_t>(b) << 8 | 0xFFu;
+      px = static_cast<uint32_t>(r) << 24 | static_cast<uint32_t>(g) << 16 | static_cast<uint32_t>(b) << 8 |
+           0xFFu;
     }
     std::memcpy(out + 4 * x, &px, 4);
   }
@@ -262,8 +269,8 @@ void reportRow(const ProgressFn& progress, int32_t y, int32_t height, int32_t& l
 
 }  // namespace
 
-Image buildJpegImage(JpegFrame& frame, const int32_t quant[4][64], const JpegColour& colour, int32_t orientation,
-                     const ProgressFn& progress, int32_t& lastProgress) {
+Image buildJpegImage(JpegFrame& frame, const int32_t quant[4][64], const JpegColour& colour,
+                     int32_t orientation, const ProgressFn& progress, int32_t& lastProgress) {
   const size_t n = frame.components.size();
   bool transform = false;
   if (n == 4) {
@@ -318,7 +325,8 @@ Image buildJpegImage(JpegFrame& frame, const int32_t quant[4][64], const JpegCol
   for (int32_t y = 0; y < height; ++y) {
     if (frame.progressive) prepareRow(y);
     for (size_t i = 0; i < n; ++i)
-      rows[i] = upsampleRow(frame.components[i], y, frame.hMax, frame.vMax, sums.data(), rowBuffers[i].data());
+      rows[i] =
+          upsampleRow(frame.components[i], y, frame.hMax, frame.vMax, sums.data(), rowBuffers[i].data());
     uint8_t* out = image->data.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
     if (n == 1) {
       const uint8_t* g = rows[0];
@@ -390,17 +398,37 @@ Image applyOrientation(const Image& image, int32_t orientation) {
     for (int32_t j = 0; j < outW; ++j) {
       int32_t row = i, col = j;
       switch (orientation) {
-        case 2: col = W - 1 - j; break;
-        case 3: row = H - 1 - i; col = W - 1 - j; break;
-        case 4: row = H - 1 - i; break;
-        case 5: row = j; col = i; break;
-        case 6: row = H - 1 - j; col = i; break;
-        case 7: row = H - 1 - j; col = W - 1 - i; break;
-        case 8: row = j; col = W - 1 - i; break;
-        default: break;
+        case 2:
+          col = W - 1 - j;
+          break;
+        case 3:
+          row = H - 1 - i;
+          col = W - 1 - j;
+          break;
+        case 4:
+          row = H - 1 - i;
+          break;
+        case 5:
+          row = j;
+          col = i;
+          break;
+        case 6:
+          row = H - 1 - j;
+          col = i;
+          break;
+        case 7:
+          row = H - 1 - j;
+          col = W - 1 - i;
+          break;
+        case 8:
+          row = j;
+          col = W - 1 - i;
+          break;
+        default:
+          break;
       }
-      std::memcpy(dst + (static_cast<size_t>(i) * outW + j) * ch, src + (static_cast<size_t>(row) * W + col) * ch,
-                  static_cast<size_t>(ch));
+      std::memcpy(dst + (static_cast<size_t>(i) * outW + j) * ch,
+                  src + (static_cast<size_t>(row) * W + col) * ch, static_cast<size_t>(ch));
     }
   }
   return out;

@@ -36,7 +36,9 @@ uint64_t readUnsigned(std::string_view bytes, bool little, int64_t position, int
   return v;
 }
 
-std::string decimal(int64_t v) { return std::to_string(v); }
+std::string decimal(int64_t v) {
+  return std::to_string(v);
+}
 
 }  // namespace
 
@@ -102,8 +104,8 @@ std::vector<int32_t> readTagValues(std::string_view bytes, bool littleEndian, co
   return values;
 }
 
-std::vector<int32_t> tagValues(std::string_view bytes, bool littleEndian, const std::vector<TiffEntry>& entries,
-                               int32_t tag) {
+std::vector<int32_t> tagValues(std::string_view bytes, bool littleEndian,
+                               const std::vector<TiffEntry>& entries, int32_t tag) {
   for (const TiffEntry& e : entries)
     if (e.tag == tag) return readTagValues(bytes, littleEndian, e);
   return {};

@@ -108,8 +108,12 @@ void lzwDecode(const uint8_t* src, size_t n, uint8_t* dst, size_t m) {
 
 }  // namespace
 
-void lzwDecodeTiff(const uint8_t* src, size_t n, uint8_t* dst, size_t m) { lzwDecode<true>(src, n, dst, m); }
-void lzwDecodeOld(const uint8_t* src, size_t n, uint8_t* dst, size_t m) { lzwDecode<false>(src, n, dst, m); }
+void lzwDecodeTiff(const uint8_t* src, size_t n, uint8_t* dst, size_t m) {
+  lzwDecode<true>(src, n, dst, m);
+}
+void lzwDecodeOld(const uint8_t* src, size_t n, uint8_t* dst, size_t m) {
+  lzwDecode<false>(src, n, dst, m);
+}
 
 void undoPredictor(uint8_t* buffer, int64_t rowBytes, int32_t rows, int32_t width, int32_t samplesPerPixel,
                    int32_t bits, bool littleEndian) {
@@ -173,7 +177,8 @@ void decodeJpegChunk(std::string_view chunk, const TiffLayout& L, Image& result,
   if (chunk.size() <= 3) fail("empty JPEG strip/tile");
   std::string stream;
   std::string_view source = chunk;
-  if (!L.jpegTables.empty() && static_cast<uint8_t>(chunk[0]) == 0xFF && static_cast<uint8_t>(chunk[1]) == 0xD8) {
+  if (!L.jpegTables.empty() && static_cast<uint8_t>(chunk[0]) == 0xFF &&
+      static_cast<uint8_t>(chunk[1]) == 0xD8) {
     stream.reserve(L.jpegTables.size() + chunk.size() - 2);
     stream.append(L.jpegTables);
     stream.append(chunk.substr(2));
@@ -201,7 +206,8 @@ Image decodeTiffChunks(std::string_view bytes, const TiffLayout& L, const Progre
   std::vector<uint8_t> samples;
   std::vector<uint8_t> chunkBuffer;
   if (!jpeg) {
-    samples.assign(static_cast<size_t>(L.width) * static_cast<size_t>(L.height) * static_cast<size_t>(keep), 0);
+    samples.assign(static_cast<size_t>(L.width) * static_cast<size_t>(L.height) * static_cast<size_t>(keep),
+                   0);
     chunkBuffer.assign(static_cast<size_t>(L.rowBytes * L.th), 0);
   }
   const int32_t msbIndex = L.bits >= 16 && L.littleEndian ? L.bits / 8 - 1 : 0;
@@ -268,10 +274,11 @@ Image decodeTiffChunks(std::string_view bytes, const TiffLayout& L, const Progre
           if (!L.planar || p < keep) {
             const int32_t rowKeep = L.planar ? 1 : keep;
             for (int32_t r = 0; r < rows; ++r) {
-              uint8_t* dst = samples.data() +
-                             (static_cast<size_t>(y0 + r) * static_cast<size_t>(L.width) + static_cast<size_t>(x0)) *
-                                 static_cast<size_t>(keep) +
-                             static_cast<size_t>(L.planar ? p : 0);
+              uint8_t* dst =
+                  samples.data() +
+                  (static_cast<size_t>(y0 + r) * static_cast<size_t>(L.width) + static_cast<size_t>(x0)) *
+                      static_cast<size_t>(keep) +
+                  static_cast<size_t>(L.planar ? p : 0);
               unpackSamples(buf + r * L.rowBytes, cols, L.chunkSamples, rowKeep, L.bits, msbIndex, dst, keep);
             }
           }
@@ -332,7 +339,8 @@ Image decodeTiffChunks(std::string_view bytes, const TiffLayout& L, const Progre
           break;
         default: {  // 5: CMYK
           const int32_t kk = 255 - scale[s[3]];
-          for (int32_t ch = 0; ch < 3; ++ch) out[ch] = static_cast<uint8_t>(((255 - scale[s[ch]]) * kk + 127) / 255);
+          for (int32_t ch = 0; ch < 3; ++ch)
+            out[ch] = static_cast<uint8_t>(((255 - scale[s[ch]]) * kk + 127) / 255);
           break;
         }
       }
@@ -346,7 +354,8 @@ Image decodeTiffChunks(std::string_view bytes, const TiffLayout& L, const Progre
         if (a == 0) {
           out[0] = out[1] = out[2] = 0;
         } else {
-          for (int32_t ch = 0; ch < 3; ++ch) out[ch] = static_cast<uint8_t>(std::min(255, (out[ch] * 255 + a / 2) / a));
+          for (int32_t ch = 0; ch < 3; ++ch)
+            out[ch] = static_cast<uint8_t>(std::min(255, (out[ch] * 255 + a / 2) / a));
         }
       }
     }

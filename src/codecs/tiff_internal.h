@@ -35,8 +35,8 @@ struct TiffEntry {
 std::vector<int32_t> readTagValues(std::string_view bytes, bool littleEndian, const TiffEntry& entry);
 
 // The values of the first entry with the tag (empty when there is none), and its first value.
-std::vector<int32_t> tagValues(std::string_view bytes, bool littleEndian, const std::vector<TiffEntry>& entries,
-                               int32_t tag);
+std::vector<int32_t> tagValues(std::string_view bytes, bool littleEndian,
+                               const std::vector<TiffEntry>& entries, int32_t tag);
 int32_t tagInt(std::string_view bytes, bool littleEndian, const std::vector<TiffEntry>& entries, int32_t tag,
                int32_t fallback);
 

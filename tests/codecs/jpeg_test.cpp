@@ -22,7 +22,9 @@ const std::string kDir = std::string(MIRSEL_TEST_DATA) + "/jpeg/";
 // ---------------------------------------------------------------------------------------------
 // Building small streams by hand.
 
-std::string be16(int v) { return std::string{static_cast<char>((v >> 8) & 255), static_cast<char>(v & 255)}; }
+std::string be16(int v) {
+  return std::string{static_cast<char>((v >> 8) & 255), static_cast<char>(v & 255)};
+}
 
 std::string segment(int code, const std::string& payload) {
   return std::string{'\xFF', static_cast<char>(code)} + be16(static_cast<int>(payload.size()) + 2) + payload;
@@ -42,7 +44,8 @@ std::string frameHeader(int code, int width, int height, const std::vector<Frame
   std::string p{static_cast<char>(precision)};
   p += be16(height) + be16(width);
   p += static_cast<char>(comps.size());
-  for (const auto& c : comps) p += {static_cast<char>(c.id), static_cast<char>(c.hv), static_cast<char>(c.tq)};
+  for (const auto& c : comps)
+    p += {static_cast<char>(c.id), static_cast<char>(c.hv), static_cast<char>(c.tq)};
   return segment(code, p);
 }
 
@@ -59,10 +62,13 @@ std::string huffmanTable(int cls, int index, const std::vector<int>& counts, con
 
 // DC table: categories 0 to 11, each with the 4-bit code equal to its number.
 std::string dcCategories(int index = 0) {
-  return huffmanTable(0, index, {0, 0, 0, 12}, std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B", 12));
+  return huffmanTable(0, index, {0, 0, 0, 12},
+                      std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B", 12));
 }
 // AC table: end of block as the one-bit code 0.
-std::string acEobOnly(int index = 0) { return huffmanTable(1, index, {1}, std::string(1, '\0')); }
+std::string acEobOnly(int index = 0) {
+  return huffmanTable(1, index, {1}, std::string(1, '\0'));
+}
 
 struct ScanComponent {
   int id;
@@ -109,8 +115,8 @@ struct BitWriter {
 
 // A baseline image of one 8 x 8 block per component whose samples all equal `values` (components
 // sampled 1 x 1, quantisation 8), with `extra` segments after SOI.
-std::string flatImage(const std::vector<int>& ids, const std::vector<int>& values, const std::string& extra = "",
-                      int width = 8, int height = 8) {
+std::string flatImage(const std::vector<int>& ids, const std::vector<int>& values,
+                      const std::string& extra = "", int width = 8, int height = 8) {
   std::vector<FrameComponent> fc;
   std::vector<ScanComponent> sc;
   for (int id : ids) {
@@ -167,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, JpegAgainstDjpeg,
                                            "optimized.jpg", "grey.jpg", "rgb.jpg", "rgb_ids_only.jpg",
                                            "no_jfif.jpg", "progressive_420.jpg", "progressive_444.jpg",
                                            "progressive_grey.jpg", "restart_rows.jpg",
-                                           "restart_blocks_progressive.jpg", "cmyk_adobe.jpg", "ycck_adobe.jpg"),
+                                           "restart_blocks_progressive.jpg", "cmyk_adobe.jpg",
+                                           "ycck_adobe.jpg"),
                          [](const auto& info) {
                            std::string n = info.param;
                            return n.substr(0, n.find('.'));
@@ -244,8 +251,8 @@ TEST(JpegColour, UnevenSamplingFactorsStayInsideTheirPlanes) {
     int yhv, chv;
     int width, height;
   };
-  for (const Case& c : std::vector<Case>{{0x41, 0x31, 32, 8}, {0x14, 0x13, 8, 32}, {0x44, 0x33, 40, 40},
-                                         {0x42, 0x31, 33, 17}}) {
+  for (const Case& c : std::vector<Case>{
+           {0x41, 0x31, 32, 8}, {0x14, 0x13, 8, 32}, {0x44, 0x33, 40, 40}, {0x42, 0x31, 33, 17}}) {
     const int hMax = c.yhv >> 4, vMax = c.yhv & 15;
     const int mcus = ((c.width + 8 * hMax - 1) / (8 * hMax)) * ((c.height + 8 * vMax - 1) / (8 * vMax));
     BitWriter bw;
@@ -375,17 +382,22 @@ TEST(JpegErrors, EachMessageFromACraftedStream) {
       {kSoi + std::string("\xFF\xDB\x00\x01", 4), "JPEG: truncated segment"},
       {kSoi + std::string("\xFF\xDB\x00\x50\x00", 5), "JPEG: truncated segment"},
       {kSoi + grey + grey, "JPEG: more than one frame"},
-      {kSoi + tables + grey + scanHeader({{1, 0}}) + std::string(4, '\0') + grey, "JPEG: more than one frame"},
+      {kSoi + tables + grey + scanHeader({{1, 0}}) + std::string(4, '\0') + grey,
+       "JPEG: more than one frame"},
       {kSoi + segment(0xC0, std::string(5, '\x08')), "JPEG: truncated frame header"},
-      {kSoi + segment(0xC0, std::string("\x08\0\x08\0\x08\x03\x01\x11\0", 9)), "JPEG: truncated frame header"},
-      {kSoi + frameHeader(0xC0, 8, 8, {{1, 0x11, 0}}, 12), "JPEG: only 8-bit precision is supported (got 12)"},
+      {kSoi + segment(0xC0, std::string("\x08\0\x08\0\x08\x03\x01\x11\0", 9)),
+       "JPEG: truncated frame header"},
+      {kSoi + frameHeader(0xC0, 8, 8, {{1, 0x11, 0}}, 12),
+       "JPEG: only 8-bit precision is supported (got 12)"},
       {kSoi + frameHeader(0xC1, 0, 8, {{1, 0x11, 0}}), "JPEG: image size missing (DNL is not supported)"},
       {kSoi + frameHeader(0xC0, 16385, 16384, {{1, 0x11, 0}}), "JPEG: image too large"},
       {kSoi + frameHeader(0xC0, 65535, 65535, {{1, 0x11, 0}}), "JPEG: image too large"},
       {kSoi + frameHeader(0xC0, 16384, 16384, {{1, 0x11, 0}}), "JPEG: no image data"},
       {kSoi + frameHeader(0xC0, 8, 8, {{1, 0x11, 0}, {2, 0x11, 0}}), "JPEG: unsupported component count 2"},
-      {kSoi + frameHeader(0xC0, 8, 8, {{1, 0x11, 0}, {2, 0x51, 0}, {3, 0x11, 0}}), "JPEG: bad sampling factors"},
-      {kSoi + frameHeader(0xC0, 8, 8, {{1, 0x10, 0}, {2, 0x11, 0}, {3, 0x11, 0}}), "JPEG: bad sampling factors"},
+      {kSoi + frameHeader(0xC0, 8, 8, {{1, 0x11, 0}, {2, 0x51, 0}, {3, 0x11, 0}}),
+       "JPEG: bad sampling factors"},
+      {kSoi + frameHeader(0xC0, 8, 8, {{1, 0x10, 0}, {2, 0x11, 0}, {3, 0x11, 0}}),
+       "JPEG: bad sampling factors"},
       {kSoi + frameHeader(0xC0, 8, 8, {{1, 0x11, 4}}), "JPEG: bad quantization table index"},
       {kSoi + frameHeader(0xC3, 8, 8, {{1, 0x11, 0}}), "JPEG: lossless / hierarchical JPEG is not supported"},
       {kSoi + frameHeader(0xC5, 8, 8, {{1, 0x11, 0}}), "JPEG: lossless / hierarchical JPEG is not supported"},
@@ -396,8 +408,10 @@ TEST(JpegErrors, EachMessageFromACraftedStream) {
       {kSoi + huffmanTable(2, 0, {1}, "\x01"), "JPEG: bad Huffman table"},
       {kSoi + huffmanTable(0, 4, {1}, "\x01"), "JPEG: bad Huffman table"},
       {kSoi + huffmanTable(0, 0, {3}, "\x01\x02\x03"), "JPEG: bad Huffman code lengths"},
-      {kSoi + segment(0xDB, std::string(1, '\x24') + std::string(64, '\x01')), "JPEG: bad quantization table"},
-      {kSoi + segment(0xDB, std::string(1, '\x10') + std::string(64, '\x01')), "JPEG: truncated quantization table"},
+      {kSoi + segment(0xDB, std::string(1, '\x24') + std::string(64, '\x01')),
+       "JPEG: bad quantization table"},
+      {kSoi + segment(0xDB, std::string(1, '\x10') + std::string(64, '\x01')),
+       "JPEG: truncated quantization table"},
       {kSoi + segment(0xDD, "\x01"), "JPEG: truncated restart interval"},
       {kSoi + tables + scanHeader({{1, 0}}), "JPEG: scan before frame header"},
       {kSoi + grey + segment(0xDA, ""), "JPEG: truncated scan header"},
@@ -410,10 +424,12 @@ TEST(JpegErrors, EachMessageFromACraftedStream) {
       {kSoi + tables + prog + scanHeader({{1, 0}}, 1, 64), "JPEG: bad progressive scan"},
       {kSoi + tables + prog + scanHeader({{1, 0}}, 1, 63, 0x0E), "JPEG: bad progressive scan"},
       {kSoi + tables + prog + scanHeader({{1, 0}}, 0, 5), "JPEG: bad progressive DC scan"},
-      {kSoi + tables + prog + scanHeader({{1, 0}, {2, 0}, {3, 0}}, 1, 63), "JPEG: progressive AC scan with several components"},
+      {kSoi + tables + prog + scanHeader({{1, 0}, {2, 0}, {3, 0}}, 1, 63),
+       "JPEG: progressive AC scan with several components"},
       {kSoi + q + acEobOnly() + grey + scanHeader({{1, 0}}), "JPEG: missing DC Huffman table"},
       {kSoi + q + dcCategories() + grey + scanHeader({{1, 0}}), "JPEG: missing AC Huffman table"},
-      {kSoi + q + dcCategories(1) + acEobOnly() + grey + scanHeader({{1, 0x10}}) + zeros + kEoi, "(no error)"},
+      {kSoi + q + dcCategories(1) + acEobOnly() + grey + scanHeader({{1, 0x10}}) + zeros + kEoi,
+       "(no error)"},
       {kSoi + q + dcCategories() + prog + scanHeader({{1, 0}, {2, 0}, {3, 0}}, 0, 0) + zeros, "(no error)"},
       {kSoi + q + acEobOnly() + prog + scanHeader({{1, 0}}, 1, 63) + zeros, "(no error)"},
       {kSoi + q + acEobOnly() + prog + scanHeader({{1, 0}}, 0, 0, 0x10) + zeros, "(no error)"},
@@ -431,7 +447,8 @@ TEST(JpegErrors, EachMessageFromACraftedStream) {
       // Runs of 15 zeros then a coefficient: the fourth lands past position 63.
       {kSoi + q + dcCategories() + huffmanTable(1, 0, {1}, "\xF1") + grey + scanHeader({{1, 0}}) + zeros,
        "JPEG: bad AC run"},
-      {kSoi + q + dcCategories() + huffmanTable(1, 0, {1}, "\xF1") + prog + scanHeader({{1, 0}}, 1, 63) + zeros,
+      {kSoi + q + dcCategories() + huffmanTable(1, 0, {1}, "\xF1") + prog + scanHeader({{1, 0}}, 1, 63) +
+           zeros,
        "JPEG: bad AC run"},
       // A refinement symbol with two value bits.
       {kSoi + q + huffmanTable(1, 0, {1}, "\x02") + prog + scanHeader({{1, 0}}, 1, 63, 0x10) + zeros,
@@ -459,7 +476,9 @@ TEST(JpegErrors, ZeroRunsThatEndInsideTheBlockAreFine) {
 
 std::string entropyStart(const std::string& bytes) {
   size_t sos = bytes.find("\xFF\xDA");
-  return sos == std::string::npos ? "" : bytes.substr(0, sos + 2 + ((uint8_t(bytes[sos + 2]) << 8) | uint8_t(bytes[sos + 3])));
+  return sos == std::string::npos
+             ? ""
+             : bytes.substr(0, sos + 2 + ((uint8_t(bytes[sos + 2]) << 8) | uint8_t(bytes[sos + 3])));
 }
 
 TEST(JpegLenient, CutStreamsDecodeTheirCompleteRows) {
@@ -498,7 +517,8 @@ TEST(JpegLenient, StuffedAndRepeatedFillBytes) {
 std::vector<size_t> restartMarkers(const std::string& bytes) {
   std::vector<size_t> at;
   for (size_t i = entropyStart(bytes).size(); i + 1 < bytes.size(); ++i)
-    if (uint8_t(bytes[i]) == 0xFF && uint8_t(bytes[i + 1]) >= 0xD0 && uint8_t(bytes[i + 1]) <= 0xD7) at.push_back(i);
+    if (uint8_t(bytes[i]) == 0xFF && uint8_t(bytes[i + 1]) >= 0xD0 && uint8_t(bytes[i + 1]) <= 0xD7)
+      at.push_back(i);
   return at;
 }
 
@@ -549,8 +569,9 @@ TEST(JpegProgress, RisesToOneThousandOnceAndCancels) {
     EXPECT_EQ(seen.back(), 1000) << name;
     EXPECT_NE(std::find(seen.begin(), seen.end(), 800), seen.end()) << name;
   }
-  EXPECT_THROW(decodeJpeg(readBytes(kDir + "progressive_420.jpg"), [](int32_t, int32_t) { throw OpStopped(); }),
-               OpStopped);
+  EXPECT_THROW(
+      decodeJpeg(readBytes(kDir + "progressive_420.jpg"), [](int32_t, int32_t) { throw OpStopped(); }),
+      OpStopped);
 }
 
 }  // namespace

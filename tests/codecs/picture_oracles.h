@@ -91,7 +91,8 @@ inline Image pillowReference(const std::string& path, bool exifTranspose = false
       "im = im.convert('RGBA')\n"
       "open(sys.argv[2], 'wb').write(b'%d %d\\n' % im.size + im.tobytes())\n";
   std::string out = scratchPath("pillow") + ".rgba";
-  if (runProgram({"/usr/bin/python3", "-c", kScript, path, out, exifTranspose ? "1" : "0"}) != 0) return nullptr;
+  if (runProgram({"/usr/bin/python3", "-c", kScript, path, out, exifTranspose ? "1" : "0"}) != 0)
+    return nullptr;
   std::string bytes = readBytes(out);
   std::remove(out.c_str());
   size_t nl = bytes.find('\n');

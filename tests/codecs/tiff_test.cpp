@@ -50,18 +50,17 @@ TEST_P(TiffAgainstPillow, SameRgba) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, TiffAgainstPillow,
-    ::testing::Values(Fixture{"rgb8_none_strips.tif", 0}, Fixture{"rgb8_lzw.tif", 0},
-                      Fixture{"rgb8_lzw_predictor.tif", 0}, Fixture{"rgb8_deflate_predictor.tif", 0},
-                      Fixture{"rgb8_packbits_big_endian.tif", 0}, Fixture{"rgb8_jpeg_ycbcr.tif", 2},
-                      Fixture{"rgb8_jpeg_rgb.tif", 2}, Fixture{"rgb8_planar_lzw.tif", 0},
-                      Fixture{"rgb8_tiles_deflate.tif", 0}, Fixture{"rgb8_tiles_planar_packbits.tif", 0},
-                      Fixture{"rgb8_tiles_jpeg.tif", 2}, Fixture{"rgb8_bigtiff_lzw.tif", 0},
-                      Fixture{"rgb16_deflate_predictor.tif", 0}, Fixture{"rgb16_lzw_predictor_big_endian.tif", 0},
-                      Fixture{"grey1_packbits.tif", 0}, Fixture{"grey1_lsb_fill.tif", 0},
-                      Fixture{"white1_none.tif", 0}, Fixture{"grey2_none.tif", 0}, Fixture{"grey4_lzw.tif", 0},
-                      Fixture{"palette4_lzw.tif", 0}, Fixture{"palette8_deflate.tif", 0},
-                      Fixture{"cmyk_lzw.tif", 1}, Fixture{"rgba_associated_lzw.tif", 1},
-                      Fixture{"rgba_unassociated_tiles.tif", 0}),
+    ::testing::Values(
+        Fixture{"rgb8_none_strips.tif", 0}, Fixture{"rgb8_lzw.tif", 0}, Fixture{"rgb8_lzw_predictor.tif", 0},
+        Fixture{"rgb8_deflate_predictor.tif", 0}, Fixture{"rgb8_packbits_big_endian.tif", 0},
+        Fixture{"rgb8_jpeg_ycbcr.tif", 2}, Fixture{"rgb8_jpeg_rgb.tif", 2}, Fixture{"rgb8_planar_lzw.tif", 0},
+        Fixture{"rgb8_tiles_deflate.tif", 0}, Fixture{"rgb8_tiles_planar_packbits.tif", 0},
+        Fixture{"rgb8_tiles_jpeg.tif", 2}, Fixture{"rgb8_bigtiff_lzw.tif", 0},
+        Fixture{"rgb16_deflate_predictor.tif", 0}, Fixture{"rgb16_lzw_predictor_big_endian.tif", 0},
+        Fixture{"grey1_packbits.tif", 0}, Fixture{"grey1_lsb_fill.tif", 0}, Fixture{"white1_none.tif", 0},
+        Fixture{"grey2_none.tif", 0}, Fixture{"grey4_lzw.tif", 0}, Fixture{"palette4_lzw.tif", 0},
+        Fixture{"palette8_deflate.tif", 0}, Fixture{"cmyk_lzw.tif", 1}, Fixture{"rgba_associated_lzw.tif", 1},
+        Fixture{"rgba_unassociated_tiles.tif", 0}),
     [](const auto& info) {
       std::string n = info.param.name;
       return n.substr(0, n.find('.'));
@@ -82,8 +81,8 @@ struct Field {
   int tag;
   int type;
   std::vector<int64_t> values;
-  int64_t countOverride = -1;  // a count that disagrees with the values
-  int64_t offsetOverride = -1; // a value offset that points elsewhere
+  int64_t countOverride = -1;   // a count that disagrees with the values
+  int64_t offsetOverride = -1;  // a value offset that points elsewhere
 };
 
 constexpr int kShort = 3, kLong = 4, kRational = 5, kUndefined = 7, kFloat = 11, kLong8 = 16;
@@ -96,14 +95,15 @@ struct Builder {
 
   std::string num(uint64_t v, int size) const {
     std::string b(static_cast<size_t>(size), '\0');
-    for (int i = 0; i < size; ++i) b[static_cast<size_t>(little ? i : size - 1 - i)] = static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < size; ++i)
+      b[static_cast<size_t>(little ? i : size - 1 - i)] = static_cast<char>(v >> (8 * i));
     return b;
   }
 
   static int typeSize(int type) {
-    static const std::map<int, int> sizes = {{1, 1},  {2, 1},  {3, 2},  {4, 4},  {5, 8},  {6, 1},  {7, 1},
-                                             {8, 2},  {9, 4},  {10, 8}, {11, 4}, {12, 8}, {13, 4}, {14, 0},
-                                             {15, 0}, {16, 8}, {17, 8}, {18, 8}};
+    static const std::map<int, int> sizes = {{1, 1},  {2, 1},  {3, 2},  {4, 4},  {5, 8},  {6, 1},
+                                             {7, 1},  {8, 2},  {9, 4},  {10, 8}, {11, 4}, {12, 8},
+                                             {13, 4}, {14, 0}, {15, 0}, {16, 8}, {17, 8}, {18, 8}};
     auto it = sizes.find(type);
     return it == sizes.end() ? 1 : it->second;
   }
@@ -113,7 +113,8 @@ struct Builder {
     const int64_t entrySize = big ? 20 : 12;
     const int64_t inlineSize = big ? 8 : 4;
     const int64_t ifdAt = dataAt() + static_cast<int64_t>(data.size());
-    const int64_t heapAt = ifdAt + (big ? 8 : 2) + entrySize * static_cast<int64_t>(fields.size()) + (big ? 8 : 4);
+    const int64_t heapAt =
+        ifdAt + (big ? 8 : 2) + entrySize * static_cast<int64_t>(fields.size()) + (big ? 8 : 4);
     std::string ifd = num(fields.size(), big ? 8 : 2);
     std::string heap;
     for (const Field& f : fields) {
@@ -127,14 +128,17 @@ struct Builder {
         }
       }
       const int64_t count = f.countOverride >= 0 ? f.countOverride : static_cast<int64_t>(f.values.size());
-      ifd += num(static_cast<uint64_t>(f.tag), 2) + num(static_cast<uint64_t>(f.type), 2) + num(static_cast<uint64_t>(count), big ? 8 : 4);
+      ifd += num(static_cast<uint64_t>(f.tag), 2) + num(static_cast<uint64_t>(f.type), 2) +
+             num(static_cast<uint64_t>(count), big ? 8 : 4);
       if (f.offsetOverride >= 0) {
         ifd += num(static_cast<uint64_t>(f.offsetOverride), static_cast<int>(inlineSize));
-      } else if (static_cast<int64_t>(raw.size()) <= inlineSize && static_cast<int64_t>(size) * count <= inlineSize) {
+      } else if (static_cast<int64_t>(raw.size()) <= inlineSize &&
+                 static_cast<int64_t>(size) * count <= inlineSize) {
         raw.resize(static_cast<size_t>(inlineSize), '\0');
         ifd += raw;
       } else {
-        ifd += num(static_cast<uint64_t>(heapAt + static_cast<int64_t>(heap.size())), static_cast<int>(inlineSize));
+        ifd += num(static_cast<uint64_t>(heapAt + static_cast<int64_t>(heap.size())),
+                   static_cast<int>(inlineSize));
         heap += raw;
       }
     }
@@ -175,7 +179,9 @@ std::string simpleTiff(int width, int height, int spp, int bits, int photometric
   return b.build(kept, data);
 }
 
-const Field kRemove(int tag) { return Field{tag, 0, {}}; }
+const Field kRemove(int tag) {
+  return Field{tag, 0, {}};
+}
 
 // LZW codes of `bits` bits each, most or least significant bit first.
 std::string packCodes(const std::vector<std::pair<int, int>>& codes, bool msbFirst) {
@@ -231,7 +237,8 @@ TEST(TiffErrors, EachMessageFromACraftedFile) {
   std::string badBig = bigTiff.build({{256, kLong, {1}}}, "");
   badBig[4] = 4;
   std::string noEntries = std::string("II*\0\x08\0\0\0", 8) + std::string(6, '\0');
-  std::string tooMany = std::string("II*\0\x08\0\0\0", 8) + std::string("\x01\x10", 2) + std::string(40000, '\0');
+  std::string tooMany =
+      std::string("II*\0\x08\0\0\0", 8) + std::string("\x01\x10", 2) + std::string(40000, '\0');
   std::string pastEnd = std::string("II*\0\x08\0\0\0", 8) + std::string("\x05\0", 2) + std::string(30, '\0');
   const std::string lzwJunk = std::string("\x80\x4B\x00", 3);  // clear, then code 300 with nothing defined
 
@@ -264,7 +271,8 @@ TEST(TiffErrors, EachMessageFromACraftedFile) {
       {rgbTiff({{259, kShort, {34712}}}), "TIFF: unsupported compression 34712"},
       {rgbTiff({{317, kShort, {3}}}), "TIFF: unsupported Predictor 3"},
       {rgbTiff({{259, kShort, {7}}, {317, kShort, {3}}}), "TIFF: unsupported Predictor 3"},
-      {simpleTiff(4, 2, 1, 4, 1, std::string(4, '\0'), {{317, kShort, {2}}}), "TIFF: predictor with 4-bit samples"},
+      {simpleTiff(4, 2, 1, 4, 1, std::string(4, '\0'), {{317, kShort, {2}}}),
+       "TIFF: predictor with 4-bit samples"},
       {simpleTiff(2, 2, 1, 16, 3, std::string(8, '\0')), "TIFF: palette with 16-bit indices"},
       {simpleTiff(2, 2, 4, 8, 5, std::string(16, '\0'), {{332, kShort, {2}}}),
        "TIFF: separated image that is not CMYK"},
@@ -284,7 +292,8 @@ TEST(TiffErrors, EachMessageFromACraftedFile) {
       {rgbTiff({{273, kLong, {5000}}}), "TIFF: strip/tile out of range"},
       {rgbTiff({{259, kShort, {7}}, {279, kLong, {3}}}), "TIFF: empty JPEG strip/tile"},
       {simpleTiff(2, 2, 3, 8, 2, lzwJunk, {{259, kShort, {5}}}), "TIFF: corrupt LZW data"},
-      {simpleTiff(2, 2, 1, 8, 3, std::string(4, '\0'), {{320, kShort, {1, 2, 3}}}), "TIFF: missing or short ColorMap"},
+      {simpleTiff(2, 2, 1, 8, 3, std::string(4, '\0'), {{320, kShort, {1, 2, 3}}}),
+       "TIFF: missing or short ColorMap"},
       {simpleTiff(2, 2, 1, 8, 3, std::string(4, '\0')), "TIFF: missing or short ColorMap"},
       // JPEG and Deflate data keep their own decoders' messages.
       {rgbTiff({{259, kShort, {7}}, {279, kLong, {12}}}), "JPEG: not a JPEG"},
@@ -311,15 +320,27 @@ TEST(TiffTags, AbsentIgnoredAndDefaultedTags) {
       {"no bits at all", simpleTiff(8, 4, 1, 8, 1, grey, {kRemove(258)}), {255, 255, 255, 255}, 8},
       // Photometric defaults from the sample count.
       {"default grey", simpleTiff(2, 2, 1, 8, 1, grey, {kRemove(262)}), {128, 128, 128, 255}, 2},
-      {"extra bits values", simpleTiff(2, 2, 3, 8, 2, std::string(12, '\x10'), {{258, kShort, {8, 8, 8, 16}}}),
-       {16, 16, 16, 255}, 2},
+      {"extra bits values",
+       simpleTiff(2, 2, 3, 8, 2, std::string(12, '\x10'), {{258, kShort, {8, 8, 8, 16}}}),
+       {16, 16, 16, 255},
+       2},
       {"rows per strip 0", simpleTiff(2, 2, 1, 8, 1, grey, {{278, kLong, {0}}}), {128, 128, 128, 255}, 2},
-      {"rows per strip huge", simpleTiff(2, 2, 1, 8, 1, grey, {{278, kLong, {1000}}}), {128, 128, 128, 255}, 2},
-      {"sample format unspecified", simpleTiff(2, 2, 1, 8, 1, grey, {{339, kShort, {4}}}), {128, 128, 128, 255}, 2},
-      {"planar ignored for one sample", simpleTiff(2, 2, 1, 8, 1, grey, {{284, kShort, {7}}}),
-       {128, 128, 128, 255}, 2},
-      {"bigtiff long8", simpleTiff(2, 2, 1, 8, 1, grey, {{256, kLong8, {2}}}, Builder{true, true}),
-       {128, 128, 128, 255}, 2},
+      {"rows per strip huge",
+       simpleTiff(2, 2, 1, 8, 1, grey, {{278, kLong, {1000}}}),
+       {128, 128, 128, 255},
+       2},
+      {"sample format unspecified",
+       simpleTiff(2, 2, 1, 8, 1, grey, {{339, kShort, {4}}}),
+       {128, 128, 128, 255},
+       2},
+      {"planar ignored for one sample",
+       simpleTiff(2, 2, 1, 8, 1, grey, {{284, kShort, {7}}}),
+       {128, 128, 128, 255},
+       2},
+      {"bigtiff long8",
+       simpleTiff(2, 2, 1, 8, 1, grey, {{256, kLong8, {2}}}, Builder{true, true}),
+       {128, 128, 128, 255},
+       2},
       {"big endian", simpleTiff(2, 2, 1, 8, 1, grey, {}, Builder{false, false}), {128, 128, 128, 255}, 2},
   };
   for (const Case& c : cases) {
@@ -350,7 +371,10 @@ TEST(TiffTags, FourthSampleIsAlphaUnlessExtraSamplesSaysOtherwise) {
 
 TEST(TiffSamples, PremultipliedAlphaEdges) {
   // Alpha 0 clears the colour; 64 over alpha 128 becomes 128; a colour above its alpha is capped.
-  const std::string px = std::string("\x40\x40\x40\x00" "\x40\x40\xC8\x80", 8);
+  const std::string px = std::string(
+      "\x40\x40\x40\x00"
+      "\x40\x40\xC8\x80",
+      8);
   Image img = decodeTiff(simpleTiff(2, 1, 4, 8, 2, px, {{338, kShort, {1}}}));
   EXPECT_EQ(pixelAt(img, 0, 0), (std::vector<uint8_t>{0, 0, 0, 0}));
   EXPECT_EQ(pixelAt(img, 1, 0), (std::vector<uint8_t>{128, 128, 255, 128}));
@@ -403,8 +427,8 @@ TEST(TiffSamples, PredictorCarriesAcrossBytesOfWideSamples) {
 TEST(TiffSamples, PaletteTakesHighBytesOnlyWhenSomeValueIsWide) {
   const std::string idx("\x01\x00", 2);  // 4-bit indices 0, 1, 0
   std::vector<int64_t> narrow(48, 0), wide(48, 0);
-  narrow[1] = 200;      // red of entry 1
-  narrow[16 + 1] = 100; // green of entry 1
+  narrow[1] = 200;       // red of entry 1
+  narrow[16 + 1] = 100;  // green of entry 1
   wide[1] = 0xC800;
   wide[16 + 1] = 0x6400;
   Image a = decodeTiff(simpleTiff(3, 1, 1, 4, 3, idx, {{320, kShort, narrow}}));
@@ -468,7 +492,15 @@ TEST(TiffCompression, CodeWidthGrowsOneEntryEarlierInTheTiffOrder) {
 
 TEST(TiffCompression, PackBitsRunsLiteralsAndNoOps) {
   // Literal "ab", no-op, run of 3 'c', a run cut by the end of the row.
-  const std::string packed("\x01" "ab" "\x80" "\xFE" "c" "\xF0" "d", 8);
+  const std::string packed(
+      "\x01"
+      "ab"
+      "\x80"
+      "\xFE"
+      "c"
+      "\xF0"
+      "d",
+      8);
   Image img = decodeTiff(simpleTiff(7, 1, 1, 8, 1, packed, {{259, kShort, {32773}}}));
   std::string got;
   for (int x = 0; x < 7; ++x) got += static_cast<char>(pixelAt(img, x, 0)[0]);
@@ -494,8 +526,8 @@ TEST(TiffCompression, ShortDataLeavesZerosAndCountsPastTheEndAreCut) {
 TEST(TiffCompression, JpegStripIgnoresThePredictor) {
   const std::string jpeg = readBytes(std::string(MIRSEL_TEST_DATA) + "/jpeg/baseline_444.jpg");
   Image expected = decodeJpeg(jpeg);
-  std::string tiff = simpleTiff(expected->width, expected->height, 3, 8, 2, jpeg,
-                                {{259, kShort, {7}}, {317, kShort, {2}}});
+  std::string tiff =
+      simpleTiff(expected->width, expected->height, 3, 8, 2, jpeg, {{259, kShort, {7}}, {317, kShort, {2}}});
   EXPECT_EQ(decodeTiff(tiff)->data, expected->data);
 }
 
