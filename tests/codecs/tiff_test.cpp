@@ -351,6 +351,17 @@ TEST(TiffTags, AbsentIgnoredAndDefaultedTags) {
   }
 }
 
+TEST(TiffTags, TileTagsWinOverStripTags) {
+  const std::string data("\x10\x20\x30\x40", 4);
+  Image strips = decodeTiff(simpleTiff(2, 2, 1, 8, 1, data));
+  EXPECT_EQ(pixelAt(strips, 0, 1)[0], 0x30);
+  // The same bytes as one 16 x 16 tile: the second image row starts 16 bytes in, past the data.
+  Image tiles = decodeTiff(simpleTiff(
+      2, 2, 1, 8, 1, data, {{322, kLong, {16}}, {323, kLong, {16}}, {324, kLong, {8}}, {325, kLong, {4}}}));
+  EXPECT_EQ(pixelAt(tiles, 1, 0)[0], 0x20);
+  EXPECT_EQ(pixelAt(tiles, 0, 1)[0], 0x00);
+}
+
 TEST(TiffTags, FourthSampleIsAlphaUnlessExtraSamplesSaysOtherwise) {
   const std::string px = std::string("\x10\x20\x30\x80", 4);
   struct Case {
