@@ -27,7 +27,8 @@ Document bigProject() {
     return static_cast<double>(seed >> 11) / 9007199254740992.0;
   };
   for (int t = 0; t < kToolpaths; ++t) {
-    Toolpath tp = newToolpath("Pocket " + std::to_string(t + 1), "Pocket", newTool("End Mill 6", tkEndMill, 6));
+    Toolpath tp =
+        newToolpath("Pocket " + std::to_string(t + 1), "Pocket", newTool("End Mill 6", tkEndMill, 6));
     tp->id = t + 1;
     tp->moves.reserve(kMoves);
     double x = 0, y = 0;
@@ -86,7 +87,9 @@ void BM_Stages(benchmark::State& state) {
   Document doc = bigProject();
   double tJson = 0, tText = 0, tPack = 0, tUnpack = 0, tParse = 0, tRead = 0;
   using Clock = std::chrono::steady_clock;
-  auto secs = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+  auto secs = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+  };
   for (auto _ : state) {
     auto t0 = Clock::now();
     Json j = documentToJson(*doc);

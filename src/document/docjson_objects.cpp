@@ -91,12 +91,24 @@ DocObject objectFromJsonAt(const Json& node, int depth) {
 
 }  // namespace
 
-std::string unitsText(Units v) { return enumText(kUnits, v); }
-std::string originText(Origin v) { return enumText(kOrigins, v); }
-std::string zZeroText(ZZero v) { return enumText(kZZeros, v); }
-std::string resolutionText(Resolution v) { return enumText(kResolutions, v); }
-std::string textAlignText(TextAlign v) { return enumText(kAligns, v); }
-std::string objKindText(ObjKind v) { return enumText(kObjKinds, v); }
+std::string unitsText(Units v) {
+  return enumText(kUnits, v);
+}
+std::string originText(Origin v) {
+  return enumText(kOrigins, v);
+}
+std::string zZeroText(ZZero v) {
+  return enumText(kZZeros, v);
+}
+std::string resolutionText(Resolution v) {
+  return enumText(kResolutions, v);
+}
+std::string textAlignText(TextAlign v) {
+  return enumText(kAligns, v);
+}
+std::string objKindText(ObjKind v) {
+  return enumText(kObjKinds, v);
+}
 
 Vec2 vec2FromJson(const Json& node) {
   if (!node.is_array() || node.size() < 2) throw ValueError("a point needs two numbers");
@@ -131,7 +143,8 @@ Job jobFromJson(const Json& node) {
   j.thickness = jsonNumber(node, "thickness", j.thickness);
   j.origin = static_cast<Origin>(enumFromText(kOrigins, jsonString(node, "origin"), orBottomLeft));
   j.zZero = static_cast<ZZero>(enumFromText(kZZeros, jsonString(node, "zZero"), zzMaterialSurface));
-  j.resolution = static_cast<Resolution>(enumFromText(kResolutions, jsonString(node, "resolution"), resStandard));
+  j.resolution =
+      static_cast<Resolution>(enumFromText(kResolutions, jsonString(node, "resolution"), resStandard));
   j.modelingPlane = jsonNumber(node, "modelingPlane");
   j.notes = jsonString(node, "notes");
   j.doubleSided = jsonBool(node, "doubleSided");

@@ -179,8 +179,8 @@ Json toolpathToJson(const ToolpathData& tp) {
   o["tool"] = tp.tool ? toolToJson(*tp.tool) : Json::object();
   o["visible"] = tp.visible;
   o["enabled"] = tp.enabled;
-  o["color"] = Json::array({static_cast<double>(tp.color[0]), static_cast<double>(tp.color[1]),
-                            static_cast<double>(tp.color[2])});
+  o["color"] = Json::array(
+      {static_cast<double>(tp.color[0]), static_cast<double>(tp.color[1]), static_cast<double>(tp.color[2])});
   o["params"] = tp.params ? *tp.params : Json::object();
   Json ids = Json::array();
   for (int32_t id : tp.sourceIds) ids.push_back(id);
@@ -265,7 +265,8 @@ void ratesFromJson(ToolpathData& tp) {
   static const std::vector<LegacyKey> kStepover = {{"stepover", rsStepover}};
   static const std::vector<LegacyKey> kStepDepth = {{"stepover", rsStepover}, {"passDepth", rsPassDepth}};
   static const std::vector<LegacyKey> kLaserCut = {{"power", rsPower}, {"speed", rsFeed}};
-  static const std::vector<LegacyKey> kLaserFill = {{"interval", rsStepover}, {"power", rsPower}, {"speed", rsFeed}};
+  static const std::vector<LegacyKey> kLaserFill = {
+      {"interval", rsStepover}, {"power", rsPower}, {"speed", rsFeed}};
   static const std::vector<LegacyKey> kLaserPicture = {{"interval", rsStepover}, {"speed", rsFeed}};
   const std::vector<LegacyKey>& keys = op == "pocket" || op == "finish3d"   ? kStepover
                                        : op == "rough3d" || op == "chamfer" ? kStepDepth
