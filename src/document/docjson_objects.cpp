@@ -1,5 +1,6 @@
 // JSON of the job, layers, paths, text settings and design objects.
 #include <cmath>
+#include <limits>
 
 #include "base/errors.h"
 #include "base/jsontree.h"
@@ -47,8 +48,8 @@ Json colorJson(const std::array<float, 3>& c) {
 
 std::array<float, 3> colorFromJson(const Json& v) {
   if (!v.is_array() || v.size() < 3) throw ValueError("a colour needs three numbers");
-  return {static_cast<float>(jsonAsNumber(v[0])), static_cast<float>(jsonAsNumber(v[1])),
-          static_cast<float>(jsonAsNumber(v[2]))};
+  return {colorComponent(jsonAsNumber(v[0])), colorComponent(jsonAsNumber(v[1])),
+          colorComponent(jsonAsNumber(v[2]))};
 }
 
 DocObject objectFromJsonAt(const Json& node, int depth) {
@@ -90,6 +91,13 @@ DocObject objectFromJsonAt(const Json& node, int depth) {
 }
 
 }  // namespace
+
+float colorComponent(double v) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (v > kMax) return std::numeric_limits<float>::infinity();
+  if (v < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
 
 std::string unitsText(Units v) {
   return enumText(kUnits, v);

@@ -219,7 +219,7 @@ Toolpath toolpathFromJson(const Json& node) {
   t.enabled = jsonBool(node, "enabled", true);
   if (const Json* c = jsonGet(node, "color")) {
     if (!c->is_array() || c->size() < 3) throw ValueError("a colour needs three numbers");
-    for (size_t k = 0; k < 3; ++k) t.color[k] = static_cast<float>(jsonAsNumber((*c)[k]));
+    for (size_t k = 0; k < 3; ++k) t.color[k] = colorComponent(jsonAsNumber((*c)[k]));
   }
   t.colorSet = jsonBool(node, "colorSet");
   if (const Json* p = jsonGet(node, "params")) t.params = std::make_shared<Json>(*p);

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "base/errors.h"
 #include "base/jsontree.h"
 #include "codecs/png.h"
@@ -77,6 +79,10 @@ TEST(ObjectJson, Layers) {
   EXPECT_EQ(r->color, (std::array<float, 3>{0, 0, 0}));
   r = layerFromJson(parse(R"({"color":[0.5,"x",1,9]})"));
   EXPECT_EQ(r->color, (std::array<float, 3>{0.5f, 0, 1}));
+  r = layerFromJson(parse(R"({"color":[1e300,-1e300,1e-300]})"));
+  EXPECT_EQ(r->color[0], std::numeric_limits<float>::infinity());
+  EXPECT_EQ(r->color[1], -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(r->color[2], 0);
   EXPECT_THROW(layerFromJson(parse(R"({"color":[1,2]})")), ValueError);
   EXPECT_THROW(layerFromJson(parse(R"({"color":"red"})")), ValueError);
   EXPECT_THROW(layerFromJson(parse("[1]")), ValueError);
