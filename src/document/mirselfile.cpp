@@ -212,9 +212,15 @@ std::string packMirselJson(std::string_view kind, const Json& json, std::string_
   return packMirsel(kind, jsonText(json), firstBlob, sheets, bottoms, names);
 }
 
-void writeFileReplacing(const std::string& path, std::string_view bytes) {
+void writeFileReplacing(const std::string& givenPath, std::string_view bytes) {
   // The old file stays whole until the new one is complete on the disk: a full disk or a crash
-  // while writing loses nothing the user had.
+  // while writing loses nothing the user had. A link is followed, so the file it names is the one
+  // replaced and the link stays a link.
+  std::string path = givenPath;
+  if (char* real = ::realpath(givenPath.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
   static std::atomic<uint32_t> counter{0};
   std::string tmp = path + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   mode_t mode = 0666;

@@ -286,6 +286,16 @@ TEST(MirselFile, SaveReplacesWholeAndReads) {
   for (const auto& e : std::filesystem::directory_iterator(folder))
     EXPECT_EQ(e.path().string().find(path + ".saving"), std::string::npos) << e.path();
 
+  // Saving through a link replaces the file it names and keeps the link.
+  std::string link = path + ".link";
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(path, link);
+  j["n"] = 3;
+  saveMirselFile(link, "project", j, "", {}, {}, {});
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(readMirselJson(path, "project")["n"], 3);
+  std::filesystem::remove(link);
+
   try {
     readMirselFile(path + ".missing", "project");
     ADD_FAILURE();
