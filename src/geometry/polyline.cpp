@@ -52,8 +52,12 @@ void flattenArc(Vec2 p0, Vec2 p1, double bulge, double tol, Polyline& out, bool 
   double r = arc.radius, s = arc.sweep;
   int n = 1;
   if (!(r <= tol)) {
+    // The angle of a chord that lies tol from the arc; a tolerance of zero or less (x above 1)
+    // gives the finest pieces the bounds allow.
     double x = std::max(1 - tol / r, -1.0);
-    double pieces = std::ceil(std::fabs(s) / std::max(2 * std::acos(x), 1e-4));
+    double angle = x < 1 ? 2 * std::acos(x) : 0;
+    if (!(angle >= 1e-4)) angle = 1e-4;
+    double pieces = std::ceil(std::fabs(s) / angle);
     if (pieces > kMaxArcPieces)
       n = kMaxArcPieces;
     else if (pieces > 1)
@@ -323,8 +327,14 @@ Polyline dropCollinear(const Polyline& ring, double tol) {
   if (n <= 2) return ring;
   Polyline out;
   for (size_t i = 0; i < n; ++i) {
-    Vec2 prev = ring[(i + n - 1) % n], p = ring[i], next = ring[(i + 1) % n];
-    Vec2 u = p - prev, w = next - p;
+    Vec2 prev = ring[(i + n - 1) % n], p = ring[i];
+    Vec2 u = p - prev;
+    // A run of equal points is one corner: the first of the run looks past its copies to the next
+    // point that differs, so that the corner is judged by its true turn and not dropped with them.
+    size_t j = (i + 1) % n;
+    if (!(u == Vec2{0, 0}))
+      for (size_t steps = 1; steps < n && ring[j] == p; ++steps) j = (j + 1) % n;
+    Vec2 w = ring[j] - p;
     if (std::fabs(cross(u, w)) > tol * (length(u) + length(w)) || dot(u, w) < 0) out.push_back(p);
   }
   return out;
