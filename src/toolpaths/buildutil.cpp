@@ -47,7 +47,7 @@ std::vector<double> passDepthList(double start, double final, double step, int m
   const double span = final - start;
   if (!(span > 1e-9)) return {final};
   std::vector<double> out;
-  if (mode == 2) {
+  if (mode == pmList) {
     std::vector<double> inside;
     for (double d : listed)
       if (d > start + 1e-4 && d < final - 1e-4) inside.push_back(d);
@@ -57,7 +57,7 @@ std::vector<double> passDepthList(double start, double final, double step, int m
     out.push_back(final);
     return out;
   }
-  const bool byCount = mode == 1;
+  const bool byCount = mode == pmCount;
   if (lastPass > 1e-9 && lastPass < span - 1e-9 && (count > 1 || !byCount)) {
     double h = span - lastPass;
     if (byCount) {
@@ -72,6 +72,10 @@ std::vector<double> passDepthList(double start, double final, double step, int m
   }
   appendDepths(out, start, span, byCount ? std::clamp(count, 1, kMaxPasses) : stepCount(span, step));
   return out;
+}
+
+std::vector<double> passDepths(double start, double final, double step, const PassSettings& settings) {
+  return passDepthList(start, final, step, settings.mode, settings.count, settings.lastPass, settings.depths);
 }
 
 std::vector<int32_t> nearestNeighbourOrder(const std::vector<Vec2>& points, Vec2 from) {

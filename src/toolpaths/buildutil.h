@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/types.h"
+#include "toolpaths/opparams.h"
 #include "toolpaths/toolpath.h"
 
 namespace mirsel {
@@ -23,6 +24,9 @@ std::vector<double> countDepths(double a, double b, int32_t n);
 // ending with `final`. start and final are depths, positive downward; step <= 0 means no limit.
 std::vector<double> passDepthList(double start, double final, double step, int mode, int32_t count,
                                   double lastPass, const std::vector<double>& listed);
+// The depth passes of a cut from start to final (depths, positive downward) of at most `step` each
+// (step <= 0: no limit), as the pass settings ask; the last is always final exactly.
+std::vector<double> passDepths(double start, double final, double step, const PassSettings& settings);
 
 // Indices of points visited greedily from `from`, nearest first (the lowest index wins ties).
 std::vector<int32_t> nearestNeighbourOrder(const std::vector<Vec2>& points, Vec2 from);

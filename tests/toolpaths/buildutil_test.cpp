@@ -50,6 +50,11 @@ TEST(PassDepths, Table) {
     for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-12) << c.what << " " << i;
     EXPECT_EQ(got.back(), c.final) << c.what;  // exactly, not by accumulation
   }
+  PassSettings byCount;
+  byCount.mode = pmCount;
+  byCount.count = 4;
+  EXPECT_EQ(passDepths(0, 6, 2, byCount), std::vector<double>({1.5, 3, 4.5, 6}));
+  EXPECT_EQ(passDepths(0, 6, 2, PassSettings{}), std::vector<double>({2, 4, 6}));
   EXPECT_EQ(evenDepths(0, 1, 0.1).back(), 1);
   EXPECT_EQ(evenDepths(0, 1, 0.1).size(), 10u);
   EXPECT_EQ(countDepths(0, 3, 0), std::vector<double>({3}));
