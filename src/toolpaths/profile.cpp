@@ -92,24 +92,30 @@ double distToBox(Vec2 p, const Bounds& b) {
   return std::hypot(dx, dy);
 }
 
-// The closed vector whose first vertex lies nearest any point of the ring; the first on ties.
+// The closed vector whose first vertex lies nearest any point of the ring; the first on ties. The
+// distance to the ring's box bounds each vector's distance from below, so only vectors whose box
+// distance does not exceed the best found so far are measured point by point.
 size_t nearestSource(const Polyline& ring, const std::vector<ClosedVector>& vecs) {
   const Bounds box = ringBounds(ring);
-  std::vector<std::pair<double, size_t>> order;
-  order.reserve(vecs.size());
-  for (size_t k = 0; k < vecs.size(); ++k) order.push_back({distToBox(vecs[k].first, box), k});
-  std::sort(order.begin(), order.end());
-  double best = INFINITY;
-  size_t bestK = 0;
-  bool found = false;
-  for (const auto& [lb, k] : order) {
-    if (found && lb > best) break;
+  std::vector<double> lb(vecs.size());
+  size_t first = 0;
+  for (size_t k = 0; k < vecs.size(); ++k) {
+    lb[k] = distToBox(vecs[k].first, box);
+    if (lb[k] < lb[first]) first = k;
+  }
+  auto exact = [&](size_t k) {
     double d = INFINITY;
     for (Vec2 p : ring) d = std::min(d, dist(p, vecs[k].first));
-    if (!found || d < best || (d == best && k < bestK)) {
+    return d;
+  };
+  double best = exact(first);
+  size_t bestK = first;
+  for (size_t k = 0; k < vecs.size(); ++k) {
+    if (k == first || !(lb[k] <= best)) continue;
+    double d = exact(k);
+    if (d < best || (d == best && k < bestK)) {
       best = d;
       bestK = k;
-      found = true;
     }
   }
   return bestK;
