@@ -615,6 +615,53 @@ TEST(ProfileOp, DirectionFollowsSideAndMilling) {
   }
 }
 
+TEST(ProfileOp, FinishingRun) {
+  const Source& src = sources().at("square");
+  ProfileParams p = params(sdOutside);
+  p.finish.enabled = true;
+  p.finish.allowance = 0.25;
+  p.finish.reverse = true;
+  Toolpath tp = profileOp(src.paths, {}, endMill6(), p, setup(), "Profile");
+  Toolpath rough = profileCore(
+      src.paths, {}, endMill6(),
+      [&] {
+        ProfileParams r = p;
+        r.allowance = 0.25;
+        return r;
+      }(),
+      setup(), "Profile");
+  // The roughing run, a rapid straight up to safe Z, then one pass at full depth the other way.
+  ASSERT_GT(tp->moves.size(), rough->moves.size() + 2);
+  for (size_t i = 0; i < rough->moves.size(); ++i) EXPECT_EQ(tp->moves[i].x, rough->moves[i].x);
+  std::vector<Move> rest(tp->moves.begin() + static_cast<long>(rough->moves.size()), tp->moves.end());
+  EXPECT_EQ(rest[0].kind, mkRapid);
+  EXPECT_EQ(rest[0].z, 5);
+  EXPECT_EQ(rest[0].x, rough->moves.back().x);
+  int plunges = 0;
+  Polyline pts;
+  for (const Move& m : rest) {
+    plunges += m.kind == mkPlunge;
+    if (m.kind == mkPlunge) {
+      EXPECT_EQ(m.z, -6);
+    }
+    if (m.kind == mkFeed) pts.push_back({m.x, m.y});
+  }
+  EXPECT_EQ(plunges, 1);
+  EXPECT_TRUE(isCcw(pts));  // climb outside runs clockwise; the finishing run is reversed
+  EXPECT_NEAR(tp->time, movesTime(*tp, 3000), 1e-9);
+
+  // On the line, or with no allowance to speak of, there is no finishing run.
+  for (auto tweak :
+       {+[](ProfileParams& q) { q.side = sdOnLine; }, +[](ProfileParams& q) { q.finish.allowance = 1e-9; }}) {
+    ProfileParams q = p;
+    tweak(q);
+    ProfileParams plain = q;
+    plain.finish.enabled = false;
+    EXPECT_EQ(profileOp(src.paths, {}, endMill6(), q, setup(), "P")->moves.size(),
+              profileOp(src.paths, {}, endMill6(), plain, setup(), "P")->moves.size());
+  }
+}
+
 TEST(ProfileOp, NothingToCut) {
   Path dot = newPath(false);
   moveTo(dot, 1, 1);
