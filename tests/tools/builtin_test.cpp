@@ -10,7 +10,7 @@
 #include "document/mirselfile.h"
 #include "tools/cutter.h"
 #include "tools/formtool.h"
-#include "tools/toolfile.h"
+#include "document/toolfile.h"
 
 namespace mirsel {
 namespace {

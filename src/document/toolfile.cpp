@@ -1,4 +1,4 @@
-#include "tools/toolfile.h"
+#include "document/toolfile.h"
 
 #include "base/errors.h"
 #include "base/jsontree.h"
