@@ -507,18 +507,16 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
 
 namespace {
 
-inline size_t slotFor(const PointIndex& t, IntPoint p) { return IntPointHash{}(p) & (t.slots.size() - 1); }
+inline size_t slotFor(size_t cap, IntPoint p) { return IntPointHash{}(p) & (cap - 1); }
 
-void growPointIndex(PointIndex& t, size_t atLeast) {
+void growPointIndex(PointIndex& t, const std::vector<IntPoint>& points, size_t atLeast) {
   size_t cap = t.slots.empty() ? 64 : t.slots.size() * 2;
   while (cap < 2 * atLeast) cap *= 2;
-  std::vector<PointIndex::Slot> old = std::move(t.slots);
-  t.slots.assign(cap, PointIndex::Slot{});
-  for (const PointIndex::Slot& o : old) {
-    if (o.value < 0) continue;
-    size_t s = slotFor(t, o.key);
-    while (t.slots[s].value >= 0) s = (s + 1) & (cap - 1);
-    t.slots[s] = o;
+  t.slots.assign(cap, -1);
+  for (size_t v = 0; v < points.size(); ++v) {
+    size_t s = slotFor(cap, points[v]);
+    while (t.slots[s] >= 0) s = (s + 1) & (cap - 1);
+    t.slots[s] = static_cast<int32_t>(v);
   }
 }
 
@@ -528,23 +526,25 @@ int32_t findVertex(const PlanarGraph& g, IntPoint p) {
   const PointIndex& t = g.pointIndex;
   if (t.slots.empty()) return -1;
   const size_t mask = t.slots.size() - 1;
-  for (size_t s = slotFor(t, p);; s = (s + 1) & mask) {
-    if (t.slots[s].value < 0) return -1;
-    if (t.slots[s].key == p) return t.slots[s].value;
+  for (size_t s = slotFor(t.slots.size(), p);; s = (s + 1) & mask) {
+    const int32_t v = t.slots[s];
+    if (v < 0) return -1;
+    if (g.points[v] == p) return v;
   }
 }
 
 int32_t vertexIndex(PlanarGraph& g, IntPoint p) {
   PointIndex& t = g.pointIndex;
-  if ((t.count + 1) * 2 > t.slots.size()) growPointIndex(t, t.count + 1);
+  if ((t.count + 1) * 2 > t.slots.size()) growPointIndex(t, g.points, t.count + 1);
   const size_t mask = t.slots.size() - 1;
-  size_t s = slotFor(t, p);
-  while (t.slots[s].value >= 0) {
-    if (t.slots[s].key == p) return t.slots[s].value;
-    s = (s + 1) & mask;
+  size_t s = slotFor(t.slots.size(), p);
+  for (;; s = (s + 1) & mask) {
+    const int32_t v = t.slots[s];
+    if (v < 0) break;
+    if (g.points[v] == p) return v;
   }
   const int32_t index = static_cast<int32_t>(g.points.size());
-  t.slots[s] = {p, index};
+  t.slots[s] = index;
   ++t.count;
   g.points.push_back(p);
   return index;
@@ -575,16 +575,12 @@ inline bool angleLess(const Dir& a, const Dir& b) {
 template <class E>
 PlanarGraph buildGraph(const std::vector<E>& edges) {
   PlanarGraph g;
-  growPointIndex(g.pointIndex, edges.size());
   g.points.reserve(edges.size());
-  // (lo, hi) -> graph edge, open addressing on the packed pair.
-  struct Slot {
-    uint64_t key;
-    int32_t value;
-  };
+  growPointIndex(g.pointIndex, g.points, edges.size());
+  // (lo, hi) -> graph edge, open addressing; a slot holds the index of the edge in `all`.
   size_t cap = 64;
   while (cap < edges.size() * 2) cap *= 2;
-  std::vector<Slot> table(cap, Slot{0, -1});
+  std::vector<int32_t> table(cap, -1);
   const size_t mask = cap - 1;
   std::vector<GraphEdge> all;
   all.reserve(edges.size());
@@ -606,20 +602,23 @@ PlanarGraph buildGraph(const std::vector<E>& edges) {
     const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(lo)) << 32) | static_cast<uint32_t>(hi);
     const uint64_t hash = key * 0x9E3779B97F4A7C15ull;
     size_t s = static_cast<size_t>(hash ^ (hash >> 29)) & mask;
-    while (table[s].value >= 0 && table[s].key != key) s = (s + 1) & mask;
-    if (table[s].value < 0) {
-      table[s] = {key, static_cast<int32_t>(all.size())};
+    while (table[s] >= 0 && !(all[table[s]].lo == lo && all[table[s]].hi == hi)) s = (s + 1) & mask;
+    if (table[s] < 0) {
+      table[s] = static_cast<int32_t>(all.size());
       all.push_back({lo, hi, {0, 0}});
     }
-    all[table[s].value].winding[e.operand] += ia < ib ? 1 : -1;
+    all[table[s]].winding[e.operand] += ia < ib ? 1 : -1;
   }
   table.clear();
   table.shrink_to_fit();
 
-  g.edges.reserve(all.size());
+  // The edges whose windings all cancelled go; the others keep their order.
+  size_t kept = 0;
   for (const GraphEdge& ge : all) {
-    if (ge.winding[0] != 0 || ge.winding[1] != 0) g.edges.push_back(ge);
+    if (ge.winding[0] != 0 || ge.winding[1] != 0) all[kept++] = ge;
   }
+  all.resize(kept);
+  g.edges = std::move(all);
 
   const size_t nv = g.points.size();
   const size_t ne = g.edges.size();
