@@ -25,8 +25,12 @@ struct IntPoint {
   int64_t y = 0;
 };
 
-inline bool operator==(IntPoint a, IntPoint b) { return a.x == b.x && a.y == b.y; }
-inline bool operator!=(IntPoint a, IntPoint b) { return !(a == b); }
+inline bool operator==(IntPoint a, IntPoint b) {
+  return a.x == b.x && a.y == b.y;
+}
+inline bool operator!=(IntPoint a, IntPoint b) {
+  return !(a == b);
+}
 
 struct IntPointHash {
   size_t operator()(IntPoint p) const noexcept {

@@ -174,8 +174,12 @@ Polygons engine::booleanCore(std::vector<engine::Edge> edges, const FillRule rul
     faceComp[f] = comp[halfEdgeOrigin(g, faceEdges[faceStart[f]])];
     if (!(area[f] > 0)) continue;
     faceRegion[f] = nextRegion++;
-    Bounded b{f, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-              -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), {}};
+    Bounded b{f,
+              std::numeric_limits<double>::infinity(),
+              std::numeric_limits<double>::infinity(),
+              -std::numeric_limits<double>::infinity(),
+              -std::numeric_limits<double>::infinity(),
+              {}};
     b.poly.reserve(faceStart[f + 1] - faceStart[f]);
     for (int32_t k = faceStart[f]; k < faceStart[f + 1]; ++k) {
       const IntPoint o = g.points[halfEdgeOrigin(g, faceEdges[k])];
@@ -248,8 +252,8 @@ Polygons engine::booleanCore(std::vector<engine::Edge> edges, const FillRule rul
 
   std::vector<uint8_t> inside(R);
   for (int32_t m = 0; m < R; ++m) {
-    inside[m] = applyBoolOp(op, applyFillRule(rules[0], winding[2 * m]),
-                            applyFillRule(rules[1], winding[2 * m + 1]));
+    inside[m] =
+        applyBoolOp(op, applyFillRule(rules[0], winding[2 * m]), applyFillRule(rules[1], winding[2 * m + 1]));
   }
   inside[0] = 0;
   return traceBoundary(g, inside, region, scale);

@@ -16,7 +16,9 @@ namespace {
 
 using i128 = __int128;
 
-[[noreturn]] void gridOverflow() { throw OverflowError("coordinates too large for the polygon grid"); }
+[[noreturn]] void gridOverflow() {
+  throw OverflowError("coordinates too large for the polygon grid");
+}
 
 // 2^63 as a double: the first value that no longer fits an int64.
 constexpr double kInt64Limit = 9223372036854775808.0;
@@ -44,13 +46,21 @@ inline int64_t sub(int64_t a, int64_t b) {
 inline i128 cross128(int64_t ux, int64_t uy, int64_t vx, int64_t vy) {
   return static_cast<i128>(ux) * vy - static_cast<i128>(uy) * vx;
 }
-inline int sign128(i128 v) { return (v > 0) - (v < 0); }
+inline int sign128(i128 v) {
+  return (v > 0) - (v < 0);
+}
 
 // Coordinates below 2^30 in magnitude: every difference fits 31 bits, every cross product 63.
 constexpr int64_t kSmall = int64_t(1) << 30;
-inline bool small(IntPoint p) { return p.x > -kSmall && p.x < kSmall && p.y > -kSmall && p.y < kSmall; }
-inline int64_t cross64(int64_t ux, int64_t uy, int64_t vx, int64_t vy) { return ux * vy - uy * vx; }
-inline int sign64(int64_t v) { return (v > 0) - (v < 0); }
+inline bool small(IntPoint p) {
+  return p.x > -kSmall && p.x < kSmall && p.y > -kSmall && p.y < kSmall;
+}
+inline int64_t cross64(int64_t ux, int64_t uy, int64_t vx, int64_t vy) {
+  return ux * vy - uy * vx;
+}
+inline int sign64(int64_t v) {
+  return (v > 0) - (v < 0);
+}
 
 inline bool withinBox(IntPoint p, IntPoint a, IntPoint b) {
   return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
@@ -175,7 +185,9 @@ void radixSort(std::vector<KeyIndex>& a) {
   }
 }
 
-inline uint64_t orderKey(int64_t v) { return static_cast<uint64_t>(v) ^ (uint64_t(1) << 63); }
+inline uint64_t orderKey(int64_t v) {
+  return static_cast<uint64_t>(v) ^ (uint64_t(1) << 63);
+}
 
 // The search for crossing and touching edges is a sweep over x with an active list: each edge,
 // taken in order of its smallest x (equal keys in list order), is tested against the active edges
@@ -255,7 +267,7 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
   while (shift < 63 && std::ldexp(1.0, shift + 1) <= height) ++shift;
   const size_t bucketCount = static_cast<size_t>(range >> shift) + 1;
   constexpr size_t kWideSpan = 32;
-  const size_t lists = bucketCount + 1;  // the last one holds the wide edges
+  const size_t lists = bucketCount + 1;           // the last one holds the wide edges
   w.heads.assign(fresh ? 2 * lists : lists, -1);  // fresh lists, then old ones
   w.poolEdge.clear();
   w.poolNext.clear();
@@ -395,7 +407,9 @@ void cutEdge(IntPoint a, IntPoint b, std::span<const IntPoint> points, Emit&& em
 
 // ---- The operations on BoolEdge lists ----
 
-IntPoint toIntPoint(Vec2 p, double scale) { return {roundToGrid(p.x * scale), roundToGrid(p.y * scale)}; }
+IntPoint toIntPoint(Vec2 p, double scale) {
+  return {roundToGrid(p.x * scale), roundToGrid(p.y * scale)};
+}
 
 Vec2 toVec2(IntPoint q, double scale) {
   return {static_cast<double>(q.x) / scale, static_cast<double>(q.y) / scale};
@@ -412,7 +426,8 @@ bool intersectEdges(BoolEdge& e, BoolEdge& f) {
 
 bool findIntersections(std::vector<BoolEdge>& edges) {
   SweepWork work;
-  return sweep(edges, nullptr, work, [&](int32_t i, int32_t j) { return intersectEdges(edges[i], edges[j]); });
+  return sweep(edges, nullptr, work,
+               [&](int32_t i, int32_t j) { return intersectEdges(edges[i], edges[j]); });
 }
 
 std::vector<BoolEdge> splitEdges(const std::vector<BoolEdge>& edges) {
@@ -462,8 +477,9 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   SweepWork work;
   for (int pass = 0; pass < 4; ++pass) {
     const bool found = sweep(edges, pass == 0 ? nullptr : &fresh, work, [&](int32_t i, int32_t j) {
-      return intersectPoints(edges[i].a, edges[i].b, edges[j].a, edges[j].b,
-                             [&](bool onE, IntPoint p) { cuts.push_back({onE ? i : j, p}); });
+      return intersectPoints(edges[i].a, edges[i].b, edges[j].a, edges[j].b, [&](bool onE, IntPoint p) {
+        cuts.push_back({onE ? i : j, p});
+      });
     });
     if (!found) return pass > 0;
 
@@ -507,7 +523,9 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
 
 namespace {
 
-inline size_t slotFor(size_t cap, IntPoint p) { return IntPointHash{}(p) & (cap - 1); }
+inline size_t slotFor(size_t cap, IntPoint p) {
+  return IntPointHash{}(p) & (cap - 1);
+}
 
 void growPointIndex(PointIndex& t, const std::vector<IntPoint>& points, size_t atLeast) {
   size_t cap = t.slots.empty() ? 64 : t.slots.size() * 2;
@@ -664,8 +682,12 @@ PlanarGraph buildGraph(const std::vector<E>& edges) {
 
 }  // namespace
 
-PlanarGraph buildPlanarGraph(const std::vector<BoolEdge>& edges) { return buildGraph(edges); }
+PlanarGraph buildPlanarGraph(const std::vector<BoolEdge>& edges) {
+  return buildGraph(edges);
+}
 
-PlanarGraph engine::buildPlanarGraph(const std::vector<engine::Edge>& edges) { return buildGraph(edges); }
+PlanarGraph engine::buildPlanarGraph(const std::vector<engine::Edge>& edges) {
+  return buildGraph(edges);
+}
 
 }  // namespace mirsel

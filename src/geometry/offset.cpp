@@ -21,9 +21,13 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // The right-hand normal of unit direction u, scaled by d.
-inline Vec2 rightOf(Vec2 u, double d) { return {d * u.y, -d * u.x}; }
+inline Vec2 rightOf(Vec2 u, double d) {
+  return {d * u.y, -d * u.x};
+}
 
-inline Vec2 unitOrZero(Vec2 v) { return normalized(v, 1e-9); }
+inline Vec2 unitOrZero(Vec2 v) {
+  return normalized(v, 1e-9);
+}
 
 }  // namespace
 
@@ -100,8 +104,8 @@ Polyline rawOffsetRing(const Polyline& ring, double distance, double arcToleranc
     const bool reversal = std::fabs(cross) < 1e-9 && dot < 0;
     const bool separate = distSq(q1, q2) > 1e-18;
     if ((cross * distance > 1e-12 || reversal) && separate) {
-      addJoin(p, q1, q2, u1, u2, distance, cross, reversal, arcTolerance,
-              joinKindAt(p, kind, overrides), out);
+      addJoin(p, q1, q2, u1, u2, distance, cross, reversal, arcTolerance, joinKindAt(p, kind, overrides),
+              out);
     } else {
       // An inner corner: back through the input vertex. The loop lies inside the grown region, or
       // winds negatively when shrinking, so the union under the positive rule removes it.
@@ -238,7 +242,8 @@ Polygons offsetOpenPolyline(const Polyline& points, double distance, double tole
       const bool reversal = std::fabs(cross) < 1e-9 && dot < 0;
       if (cross * distance > 1e-12 || reversal) {
         const size_t before = K.size();
-        addJoin(P[i], qPrev, qCur, v, u, distance, cross, reversal, tol, joinKindAt(P[i], kind, overrides), K);
+        addJoin(P[i], qPrev, qCur, v, u, distance, cross, reversal, tol, joinKindAt(P[i], kind, overrides),
+                K);
         // A bevel (or a mitre too long to keep) cuts straight from qPrev to qCur; its middle lies
         // only |d| cos(turn / 2) from the corner. The nearness test below would cut it away and
         // leave a gap at the corner, so the cut is measured against that distance at its own
@@ -247,8 +252,8 @@ Polygons offsetOpenPolyline(const Polyline& points, double distance, double tole
           cuts.push_back({before, {i, std::min(limit, dist((qPrev + qCur) * 0.5, P[i]) - tol)}});
         }
       } else {
-        const double s = dot > 0 ? std::fabs(cross * distance) / (dot + 1)
-                                 : std::numeric_limits<double>::infinity();
+        const double s =
+            dot > 0 ? std::fabs(cross * distance) / (dot + 1) : std::numeric_limits<double>::infinity();
         if (s <= 0.5 * dist(P[i - 1], P[i]) && s <= 0.5 * dist(P[i], P[i + 1])) {
           K.back() = P[i] + Vec2{v.y + u.y, -(v.x + u.x)} * (distance / (1 + dot));
         } else {

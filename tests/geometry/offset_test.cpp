@@ -241,7 +241,7 @@ TEST(Offset, RingsAgreeWithOracle) {
           }
           double side = cross(in[best + 1] - in[best], p - in[best]);
           if (std::fabs(side) > 1e-6) {
-            EXPECT_EQ(side < 0, d > 0) << rec.name;
+            EXPECT_EQ((side < 0), (d > 0)) << rec.name;
           }
         }
       }
@@ -333,8 +333,8 @@ TEST(Offset, Paths) {
   const double apothem = 5 * std::cos(kPi / sides) - 1;
   std::vector<Path> in = offsetPath(circlePath(0, 0, 5), -1, 0.01, jkRound);
   ASSERT_EQ(in.size(), 1u);
-  EXPECT_NEAR(std::fabs(polygonArea(flattenPath(in[0], 0.001))), sides * apothem * apothem * std::tan(kPi / sides),
-              0.02);
+  EXPECT_NEAR(std::fabs(polygonArea(flattenPath(in[0], 0.001))),
+              sides * apothem * apothem * std::tan(kPi / sides), 0.02);
 
   Path open = newPath(false);
   moveTo(open, 0, 0);

@@ -20,7 +20,9 @@ inline Polyline rect(double x0, double y0, double x1, double y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
-inline Polyline reversed(Polyline r) { return Polyline(r.rbegin(), r.rend()); }
+inline Polyline reversed(Polyline r) {
+  return Polyline(r.rbegin(), r.rend());
+}
 
 inline size_t pointCount(const Polygons& polys) {
   size_t n = 0;
