@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "base/errors.h"
 #include "geometry/boolean.h"
@@ -168,11 +171,9 @@ struct KeyIndex {
 };
 
 // Ascending by key, equal keys in their incoming order: a stable LSD radix sort that skips the
-// digits all keys share.
-void radixSort(std::vector<KeyIndex>& a) {
-  const size_t n = a.size();
+// digits all keys share. The sorted keys end in a, with tmp as scratch (the two may be swapped).
+void radixSort(KeyIndex*& a, KeyIndex*& tmp, size_t n) {
   if (n < 2) return;
-  std::vector<KeyIndex> b(n);  // filled completely by the first digit pass
   uint64_t diff = 0;
   for (size_t i = 1; i < n; ++i) diff |= a[i].key ^ a[0].key;
   for (int shift = 0; shift < 64; shift += 8) {
@@ -180,8 +181,8 @@ void radixSort(std::vector<KeyIndex>& a) {
     size_t count[257] = {};
     for (size_t i = 0; i < n; ++i) ++count[((a[i].key >> shift) & 0xFF) + 1];
     for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
-    for (size_t i = 0; i < n; ++i) b[count[(a[i].key >> shift) & 0xFF]++] = a[i];
-    a.swap(b);
+    for (size_t i = 0; i < n; ++i) tmp[count[(a[i].key >> shift) & 0xFF]++] = a[i];
+    std::swap(a, tmp);
   }
 }
 
@@ -206,19 +207,45 @@ inline uint64_t orderKey(int64_t v) {
 // tested before and recorded nothing, and would record nothing again.
 // The working tables of the sweep, kept over the rounds of one operation. Edges are numbered by
 // their rank in sweep order, so that the tables are read in order and the active edges (swept in
-// recently) lie close together.
+// recently) lie close together. The per-edge tables share one uninitialised allocation: a few
+// large blocks that the allocator keeps for the next operation, rather than a dozen that it hands
+// back to the system and must fault in again.
 struct SweepWork {
   struct Box {
-    int64_t minX, maxX, minY, maxY;
+    int64_t minY, maxY;
   };
-  std::vector<KeyIndex> order, leaving;  // leaving holds ranks
-  std::vector<Box> box;                  // by rank
-  std::vector<int32_t> slots, slotOf, seen, freed, candidates;
-  std::vector<uint8_t> gone, isFresh;
+  std::unique_ptr<std::byte[]> block;
+  size_t capacity = 0;
+  KeyIndex *order = nullptr, *leaving = nullptr, *tmp = nullptr;  // leaving holds ranks
+  Box* box = nullptr;                                             // by rank
+  int32_t *slotOf = nullptr, *seen = nullptr;
+  uint8_t *gone = nullptr, *isFresh = nullptr;
+  std::vector<int32_t> slots, freed, candidates;
   // Buckets over y as singly linked lists in one pool: a head per bucket (and one list of wide
   // edges), then {rank, next} entries. Fresh and old edges have separate lists.
   std::vector<int32_t> heads;
   std::vector<int32_t> poolEdge, poolNext;
+
+  void reserve(size_t n) {
+    if (n <= capacity) return;
+    constexpr size_t kPerEdge = 3 * sizeof(KeyIndex) + sizeof(Box) + 2 * sizeof(int32_t) + 2;
+    block.reset();
+    block.reset(new std::byte[n * kPerEdge]);
+    std::byte* p = block.get();
+    auto carve = [&](auto*& out, size_t bytes) {
+      out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(p);
+      p += bytes;
+    };
+    carve(order, n * sizeof(KeyIndex));
+    carve(leaving, n * sizeof(KeyIndex));
+    carve(tmp, n * sizeof(KeyIndex));
+    carve(box, n * sizeof(Box));
+    carve(slotOf, n * sizeof(int32_t));
+    carve(seen, n * sizeof(int32_t));
+    carve(gone, n);
+    carve(isFresh, n);
+    capacity = n;
+  }
 };
 
 template <class E, class Test>
@@ -228,35 +255,33 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
   if (n > static_cast<size_t>(INT32_MAX / 2)) throw std::length_error("too many polygon edges");
   using Box = SweepWork::Box;
   size_t freshCount = 0;
-  w.order.resize(n);
+  for (size_t i = 0; i < n; ++i) freshCount += !fresh || (*fresh)[i];
+  if (freshCount == 0) return false;
+  w.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const E& e = edges[i];
     w.order[i] = {orderKey(std::min(e.a.x, e.b.x)), static_cast<int32_t>(i)};
-    if (!fresh || (*fresh)[i]) ++freshCount;
   }
-  if (freshCount == 0) return false;
-  radixSort(w.order);
+  radixSort(w.order, w.tmp, n);
 
-  w.box.resize(n);
-  w.leaving.resize(n);
-  w.isFresh.resize(n);
   int64_t y0 = INT64_MAX, y1 = INT64_MIN;
   double extentSum = 0;
   for (size_t r = 0; r < n; ++r) {
     const int32_t i = w.order[r].index;
     const E& e = edges[i];
     Box& b = w.box[r];
-    b.minX = std::min(e.a.x, e.b.x);
-    b.maxX = std::max(e.a.x, e.b.x);
     b.minY = std::min(e.a.y, e.b.y);
     b.maxY = std::max(e.a.y, e.b.y);
-    w.leaving[r] = {orderKey(b.maxX), static_cast<int32_t>(r)};
+    w.leaving[r] = {orderKey(std::max(e.a.x, e.b.x)), static_cast<int32_t>(r)};
     w.isFresh[r] = !fresh || (*fresh)[i];
+    w.slotOf[r] = -1;
+    w.seen[r] = -1;
+    w.gone[r] = 0;
     y0 = std::min(y0, b.minY);
     y1 = std::max(y1, b.maxY);
     extentSum += static_cast<double>(static_cast<uint64_t>(b.maxY) - static_cast<uint64_t>(b.minY));
   }
-  radixSort(w.leaving);
+  radixSort(w.leaving, w.tmp, n);
 
   // Buckets over y, a power of two near the mean edge height tall, at most 2^16 of them; edges
   // spanning many buckets go to the wide list, which every step looks at.
@@ -276,14 +301,11 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
   };
 
   std::vector<int32_t>& slots = w.slots;  // the active list, of ranks
-  std::vector<int32_t>& slotOf = w.slotOf;
-  std::vector<int32_t>& seen = w.seen;
-  std::vector<uint8_t>& gone = w.gone;
+  int32_t* const slotOf = w.slotOf;
+  int32_t* const seen = w.seen;
+  uint8_t* const gone = w.gone;
   std::vector<int32_t>& candidates = w.candidates;
   slots.clear();
-  slotOf.assign(n, -1);
-  seen.assign(n, -1);
-  gone.assign(n, 0);
   size_t nextLeaving = 0;
   bool found = false;
 
@@ -470,11 +492,14 @@ void addRingEdges(std::vector<Edge>& edges, const Polygons& rings, int operand, 
 
 bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   std::vector<Cut> cuts = std::move(pending);
-  std::vector<Edge> next;
   std::vector<uint8_t> fresh;
-  std::vector<int32_t> start;
+  std::vector<int32_t> start, pieceCount;
   std::vector<IntPoint> grouped;
+  std::vector<Edge> pieces;
   SweepWork work;
+  // Room for the edges after the first round of cuts, which seldom doubles them: one block for
+  // every round.
+  work.reserve(2 * edges.size());
   for (int pass = 0; pass < 4; ++pass) {
     const bool found = sweep(edges, pass == 0 ? nullptr : &fresh, work, [&](int32_t i, int32_t j) {
       return intersectPoints(edges[i].a, edges[i].b, edges[j].a, edges[j].b, [&](bool onE, IntPoint p) {
@@ -494,25 +519,40 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
       for (const Cut& c : cuts) grouped[fill[c.edge]++] = c.p;
     }
     cuts.clear();
+    auto cutsOf = [&](size_t k) {
+      return std::span<const IntPoint>(grouped.data() + start[k], start[k + 1] - start[k]);
+    };
 
-    next.clear();
-    fresh.clear();
-    next.reserve(n + grouped.size());
-    fresh.reserve(n + grouped.size());
+    // Each edge is replaced by its pieces in place, working from the end of the list: the pieces
+    // of the edges before edge k take at least k places, so nothing is overwritten before it is read.
+    pieceCount.assign(n, 1);
+    size_t total = 0;
     for (size_t k = 0; k < n; ++k) {
-      const Edge& e = edges[k];
+      if (start[k] != start[k + 1]) {
+        int32_t count = 0;
+        cutEdge(edges[k].a, edges[k].b, cutsOf(k), [&](IntPoint, IntPoint) { ++count; });
+        pieceCount[k] = count;
+      }
+      total += pieceCount[k];
+    }
+    edges.resize(total);
+    fresh.resize(total);
+    size_t pos = total;
+    for (size_t k = n; k-- > 0;) {
+      const Edge e = edges[k];
       if (start[k] == start[k + 1]) {
-        next.push_back(e);
-        fresh.push_back(0);
+        edges[--pos] = e;
+        fresh[pos] = 0;
         continue;
       }
-      cutEdge(e.a, e.b, std::span<const IntPoint>(grouped.data() + start[k], start[k + 1] - start[k]),
-              [&](IntPoint u, IntPoint v) {
-                next.push_back({u, v, e.operand});
-                fresh.push_back(1);
-              });
+      pieces.clear();
+      cutEdge(e.a, e.b, cutsOf(k), [&](IntPoint u, IntPoint v) { pieces.push_back({u, v, e.operand}); });
+      pos -= pieces.size();
+      for (size_t m = 0; m < pieces.size(); ++m) {
+        edges[pos + m] = pieces[m];
+        fresh[pos + m] = 1;
+      }
     }
-    edges.swap(next);
   }
   return true;
 }
