@@ -393,6 +393,124 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
   return found;
 }
 
+// Every pair of edges with at least one fresh edge whose boxes meet (touching counts), in no
+// particular order; test(e, f) with e the edge that the sweep would take in later (larger smallest
+// x, or equal and later in the list). For rounds in which few edges are fresh: the fresh edges are
+// put on a grid, and every edge looks up the cells its box covers.
+template <class E, class Test>
+bool pairsWithFresh(const std::vector<E>& edges, const std::vector<uint8_t>& fresh, Test&& test) {
+  struct Box {
+    int64_t minX, maxX, minY, maxY;
+  };
+  auto boxOf = [](const E& e) {
+    return Box{std::min(e.a.x, e.b.x), std::max(e.a.x, e.b.x), std::min(e.a.y, e.b.y), std::max(e.a.y, e.b.y)};
+  };
+  const size_t n = edges.size();
+  std::vector<int32_t> freshList;
+  Box all{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN};
+  double extentSum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!fresh[i]) continue;
+    freshList.push_back(static_cast<int32_t>(i));
+    const Box b = boxOf(edges[i]);
+    all = {std::min(all.minX, b.minX), std::max(all.maxX, b.maxX), std::min(all.minY, b.minY),
+           std::max(all.maxY, b.maxY)};
+    extentSum += static_cast<double>(static_cast<uint64_t>(b.maxX) - static_cast<uint64_t>(b.minX)) +
+                 static_cast<double>(static_cast<uint64_t>(b.maxY) - static_cast<uint64_t>(b.minY));
+  }
+  if (freshList.empty()) return false;
+  const size_t m = freshList.size();
+  const uint64_t spanX = static_cast<uint64_t>(all.maxX) - static_cast<uint64_t>(all.minX);
+  const uint64_t spanY = static_cast<uint64_t>(all.maxY) - static_cast<uint64_t>(all.minY);
+  // Cells about a mean edge extent wide, a power of two, at most about 4 m of them.
+  double cell = std::max(extentSum / (2.0 * static_cast<double>(m)), 1.0);
+  int shift = 0;
+  while (shift < 63 && std::ldexp(1.0, shift + 1) <= cell) ++shift;
+  while (shift < 63 && static_cast<double>((spanX >> shift) + 1) * static_cast<double>((spanY >> shift) + 1) >
+                           4.0 * static_cast<double>(m) + 16) {
+    ++shift;
+  }
+  const size_t cols = static_cast<size_t>(spanX >> shift) + 1, rows = static_cast<size_t>(spanY >> shift) + 1;
+  auto colOf = [&](int64_t x) {
+    return static_cast<size_t>((static_cast<uint64_t>(x) - static_cast<uint64_t>(all.minX)) >> shift);
+  };
+  auto rowOf = [&](int64_t y) {
+    return static_cast<size_t>((static_cast<uint64_t>(y) - static_cast<uint64_t>(all.minY)) >> shift);
+  };
+  std::vector<int32_t> start(cols * rows + 1, 0), cells;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int32_t f : freshList) {
+      const Box b = boxOf(edges[f]);
+      for (size_t r = rowOf(b.minY); r <= rowOf(b.maxY); ++r) {
+        for (size_t c = colOf(b.minX); c <= colOf(b.maxX); ++c) {
+          if (pass == 0) {
+            ++start[r * cols + c + 1];
+          } else {
+            cells[start[r * cols + c]++] = f;
+          }
+        }
+      }
+    }
+    if (pass == 0) {
+      for (size_t k = 0; k < cols * rows; ++k) start[k + 1] += start[k];
+      cells.resize(start.back());
+    } else {
+      for (size_t k = cols * rows; k > 0; --k) start[k] = start[k - 1];
+      start[0] = 0;
+    }
+  }
+
+  auto later = [&](int32_t a, int32_t b) {  // whether a comes after b in sweep order
+    const int64_t ma = std::min(edges[a].a.x, edges[a].b.x), mb = std::min(edges[b].a.x, edges[b].b.x);
+    return ma != mb ? ma > mb : a > b;
+  };
+  std::vector<int32_t> seen(n, -1);
+  bool found = false;
+  for (size_t xi = 0; xi < n; ++xi) {
+    const int32_t x = static_cast<int32_t>(xi);
+    const Box bx = boxOf(edges[x]);
+    if (bx.maxX < all.minX || bx.minX > all.maxX || bx.maxY < all.minY || bx.minY > all.maxY) continue;
+    const size_t c0 = colOf(std::max(bx.minX, all.minX)), c1 = colOf(std::min(bx.maxX, all.maxX));
+    const size_t r0 = rowOf(std::max(bx.minY, all.minY)), r1 = rowOf(std::min(bx.maxY, all.maxY));
+    auto visit = [&](int32_t y) {
+      if (y == x || seen[y] == x) return;
+      seen[y] = x;
+      if (fresh[x] && y < x) return;  // a pair of fresh edges is taken once, from its first edge
+      const Box by = boxOf(edges[y]);
+      if (bx.maxX < by.minX || by.maxX < bx.minX || bx.maxY < by.minY || by.maxY < bx.minY) return;
+      const bool xLater = later(x, y);
+      if (test(xLater ? x : y, xLater ? y : x)) found = true;
+    };
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) > m) {
+      for (int32_t y : freshList) visit(y);
+    } else {
+      for (size_t r = r0; r <= r1; ++r) {
+        for (size_t c = c0; c <= c1; ++c) {
+          for (int32_t k = start[r * cols + c]; k < start[r * cols + c + 1]; ++k) visit(cells[k]);
+        }
+      }
+    }
+  }
+  return found;
+}
+
+// Whether two different points cut one edge at the same position along it: then the order in
+// which they were recorded decides how the edge is cut.
+bool cutsTie(IntPoint a, IntPoint b, std::span<const IntPoint> points) {
+  if (points.size() < 2) return false;
+  const int64_t dx = sub(b.x, a.x), dy = sub(b.y, a.y);
+  std::vector<std::pair<i128, IntPoint>> keyed;
+  keyed.reserve(points.size());
+  for (IntPoint p : points) {
+    keyed.push_back({static_cast<i128>(sub(p.x, a.x)) * dx + static_cast<i128>(sub(p.y, a.y)) * dy, p});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
+  for (size_t k = 1; k < keyed.size(); ++k) {
+    if (keyed[k].first == keyed[k - 1].first && keyed[k].second != keyed[k - 1].second) return true;
+  }
+  return false;
+}
+
 // Cuts the edge a -> b at the given points (in recording order): sorted by their exact position
 // along the edge, equal positions in recording order; repeated points and points equal to the
 // current start make no piece. emit(from, to) for every piece.
@@ -500,28 +618,47 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   // Room for the edges after the first round of cuts, which seldom doubles them: one block for
   // every round.
   work.reserve(2 * edges.size());
-  for (int pass = 0; pass < 4; ++pass) {
-    const bool found = sweep(edges, pass == 0 ? nullptr : &fresh, work, [&](int32_t i, int32_t j) {
-      return intersectPoints(edges[i].a, edges[i].b, edges[j].a, edges[j].b, [&](bool onE, IntPoint p) {
-        cuts.push_back({onE ? i : j, p});
-      });
-    });
-    if (!found) return pass > 0;
-
-    // The cuts of each edge, in recording order.
+  auto record = [&](int32_t i, int32_t j) {
+    return intersectPoints(edges[i].a, edges[i].b, edges[j].a, edges[j].b,
+                           [&](bool onE, IntPoint p) { cuts.push_back({onE ? i : j, p}); });
+  };
+  auto cutsOf = [&](size_t k) {
+    return std::span<const IntPoint>(grouped.data() + start[k], start[k + 1] - start[k]);
+  };
+  auto group = [&] {  // the cuts of each edge, in recording order
     const size_t n = edges.size();
     start.assign(n + 1, 0);
     for (const Cut& c : cuts) ++start[c.edge + 1];
     for (size_t k = 0; k < n; ++k) start[k + 1] += start[k];
     grouped.resize(cuts.size());
-    {
-      std::vector<int32_t> fill(start.begin(), start.end() - 1);
-      for (const Cut& c : cuts) grouped[fill[c.edge]++] = c.p;
-    }
+    std::vector<int32_t> fill(start.begin(), start.end() - 1);
+    for (const Cut& c : cuts) grouped[fill[c.edge]++] = c.p;
     cuts.clear();
-    auto cutsOf = [&](size_t k) {
-      return std::span<const IntPoint>(grouped.data() + start[k], start[k + 1] - start[k]);
-    };
+  };
+  for (int pass = 0; pass < 4; ++pass) {
+    size_t freshCount = 0;
+    if (pass > 0) {
+      for (uint8_t f : fresh) freshCount += f;
+    }
+    bool found;
+    if (pass > 0 && 8 * freshCount < edges.size()) {
+      // Few edges were cut: only pairs with one of them are tested, in no particular order. That
+      // order matters only when two different points cut one edge at the same position; then the
+      // round is done again by the sweep.
+      found = pairsWithFresh(edges, fresh, record);
+      if (found) {
+        group();
+        bool tie = false;
+        for (size_t k = 0; k < edges.size() && !tie; ++k) tie = cutsTie(edges[k].a, edges[k].b, cutsOf(k));
+        if (tie) found = sweep(edges, &fresh, work, record);
+        if (tie && found) group();
+      }
+    } else {
+      found = sweep(edges, pass == 0 ? nullptr : &fresh, work, record);
+      if (found) group();
+    }
+    if (!found) return pass > 0;
+    const size_t n = edges.size();
 
     // Each edge is replaced by its pieces in place, working from the end of the list: the pieces
     // of the edges before edge k take at least k places, so nothing is overwritten before it is read.
