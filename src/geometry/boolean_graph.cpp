@@ -212,7 +212,7 @@ inline uint64_t orderKey(int64_t v) {
 // back to the system and must fault in again.
 struct SweepWork {
   struct Box {
-    int64_t minY, maxY;
+    int64_t minY, maxY, maxX;
   };
   std::unique_ptr<std::byte[]> block;
   size_t capacity = 0;
@@ -248,7 +248,10 @@ struct SweepWork {
   }
 };
 
-template <class E, class Test>
+//
+// Unordered, the sweep tests the same pairs with the same roles but in no particular order, and
+// keeps no active list.
+template <bool Ordered, class E, class Test>
 bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, SweepWork& w, Test&& test) {
   const size_t n = edges.size();
   if (n < 2) return false;
@@ -272,7 +275,8 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
     Box& b = w.box[r];
     b.minY = std::min(e.a.y, e.b.y);
     b.maxY = std::max(e.a.y, e.b.y);
-    w.leaving[r] = {orderKey(std::max(e.a.x, e.b.x)), static_cast<int32_t>(r)};
+    b.maxX = std::max(e.a.x, e.b.x);
+    if constexpr (Ordered) w.leaving[r] = {orderKey(b.maxX), static_cast<int32_t>(r)};
     w.isFresh[r] = !fresh || (*fresh)[i];
     w.slotOf[r] = -1;
     w.seen[r] = -1;
@@ -281,7 +285,7 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
     y1 = std::max(y1, b.maxY);
     extentSum += static_cast<double>(static_cast<uint64_t>(b.maxY) - static_cast<uint64_t>(b.minY));
   }
-  radixSort(w.leaving, w.tmp, n);
+  if constexpr (Ordered) radixSort(w.leaving, w.tmp, n);
 
   // Buckets over y, a power of two near the mean edge height tall, at most 2^16 of them; edges
   // spanning many buckets go to the wide list, which every step looks at.
@@ -308,21 +312,28 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
   slots.clear();
   size_t nextLeaving = 0;
   bool found = false;
-
+  int64_t minX = 0;  // of the edge being swept in
+  int32_t current = 0;
   auto collect = [&](size_t list, int32_t r, const Box& bi) {
     int32_t* link = &w.heads[list];
     while (*link >= 0) {
       const int32_t entry = *link;
       const int32_t j = w.poolEdge[entry];
-      if (slotOf[j] < 0) {  // left the active list: unlink it here too
+      const Box& bj = w.box[j];
+      if (bj.maxX < minX) {  // it has left the active list: unlink it here too
         *link = w.poolNext[entry];
         continue;
       }
       link = &w.poolNext[entry];
       if (seen[j] == r) continue;
       seen[j] = r;
-      const Box& bj = w.box[j];
-      if (bi.maxY >= bj.minY && bj.maxY >= bi.minY) candidates.push_back(j);
+      if (bi.maxY >= bj.minY && bj.maxY >= bi.minY) {
+        if constexpr (Ordered) {
+          candidates.push_back(j);
+        } else if (test(current, w.order[j].index)) {
+          found = true;
+        }
+      }
     }
   };
   auto query = [&](size_t base, size_t b0, size_t b1, int32_t r, const Box& bi) {
@@ -344,7 +355,9 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
     std::vector<int32_t>& freed = w.freed;
     freed.clear();
     const uint64_t leaveBelow = w.order[step].key;
-    while (nextLeaving < n && w.leaving[nextLeaving].key < leaveBelow) {
+    minX = static_cast<int64_t>(leaveBelow ^ (uint64_t(1) << 63));
+    current = w.order[step].index;
+    while (Ordered && nextLeaving < n && w.leaving[nextLeaving].key < leaveBelow) {
       const int32_t j = w.leaving[nextLeaving++].index;
       gone[j] = 1;
       freed.push_back(slotOf[j]);
@@ -370,7 +383,7 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
     candidates.clear();
     query(0, b0, b1, r, bi);
     if (mineFresh && fresh) query(lists, b0, b1, r, bi);
-    if (!candidates.empty()) {
+    if (Ordered && !candidates.empty()) {
       if (candidates.size() > 1) {
         std::sort(candidates.begin(), candidates.end(),
                   [&](int32_t a, int32_t b) { return slotOf[a] < slotOf[b]; });
@@ -381,8 +394,10 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
       }
     }
 
-    slotOf[r] = static_cast<int32_t>(slots.size());
-    slots.push_back(r);
+    if constexpr (Ordered) {
+      slotOf[r] = static_cast<int32_t>(slots.size());
+      slots.push_back(r);
+    }
     const size_t base = mineFresh ? 0 : lists;
     if (b1 - b0 >= kWideSpan) {
       insert(base + bucketCount, r);
@@ -403,7 +418,8 @@ bool pairsWithFresh(const std::vector<E>& edges, const std::vector<uint8_t>& fre
     int64_t minX, maxX, minY, maxY;
   };
   auto boxOf = [](const E& e) {
-    return Box{std::min(e.a.x, e.b.x), std::max(e.a.x, e.b.x), std::min(e.a.y, e.b.y), std::max(e.a.y, e.b.y)};
+    return Box{std::min(e.a.x, e.b.x), std::max(e.a.x, e.b.x), std::min(e.a.y, e.b.y),
+               std::max(e.a.y, e.b.y)};
   };
   const size_t n = edges.size();
   std::vector<int32_t> freshList;
@@ -566,8 +582,8 @@ bool intersectEdges(BoolEdge& e, BoolEdge& f) {
 
 bool findIntersections(std::vector<BoolEdge>& edges) {
   SweepWork work;
-  return sweep(edges, nullptr, work,
-               [&](int32_t i, int32_t j) { return intersectEdges(edges[i], edges[j]); });
+  return sweep<true>(edges, nullptr, work,
+                     [&](int32_t i, int32_t j) { return intersectEdges(edges[i], edges[j]); });
 }
 
 std::vector<BoolEdge> splitEdges(const std::vector<BoolEdge>& edges) {
@@ -619,8 +635,9 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   // every round.
   work.reserve(2 * edges.size());
   auto record = [&](int32_t i, int32_t j) {
-    return intersectPoints(edges[i].a, edges[i].b, edges[j].a, edges[j].b,
-                           [&](bool onE, IntPoint p) { cuts.push_back({onE ? i : j, p}); });
+    return intersectPoints(edges[i].a, edges[i].b, edges[j].a, edges[j].b, [&](bool onE, IntPoint p) {
+      cuts.push_back({onE ? i : j, p});
+    });
   };
   auto cutsOf = [&](size_t k) {
     return std::span<const IntPoint>(grouped.data() + start[k], start[k + 1] - start[k]);
@@ -650,12 +667,27 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
         group();
         bool tie = false;
         for (size_t k = 0; k < edges.size() && !tie; ++k) tie = cutsTie(edges[k].a, edges[k].b, cutsOf(k));
-        if (tie) found = sweep(edges, &fresh, work, record);
+        if (tie) found = sweep<true>(edges, &fresh, work, record);
         if (tie && found) group();
       }
-    } else {
-      found = sweep(edges, pass == 0 ? nullptr : &fresh, work, record);
+    } else if (pass == 0 && !cuts.empty()) {
+      // Cuts recorded before come first on their edges; keep the exact order throughout.
+      found = sweep<true>(edges, nullptr, work, record);
       if (found) group();
+    } else {
+      // The pairs in no particular order, as above; the order of the sweep's walk is needed only
+      // when points tie on an edge.
+      const std::vector<uint8_t>* f = pass == 0 ? nullptr : &fresh;
+      found = sweep<false>(edges, f, work, record);
+      if (found) {
+        group();
+        bool tie = false;
+        for (size_t k = 0; k < edges.size() && !tie; ++k) tie = cutsTie(edges[k].a, edges[k].b, cutsOf(k));
+        if (tie) {
+          found = sweep<true>(edges, f, work, record);
+          group();
+        }
+      }
     }
     if (!found) return pass > 0;
     const size_t n = edges.size();

@@ -190,6 +190,24 @@ TEST(BooleanGraph, LaterPassesMatchFullSearches) {
   }
 }
 
+TEST(BooleanGraph, TiedPointsKeepTheWalkOrder) {
+  // Both edges cross the diagonal near (33.5, 33.5); the crossings round to (33, 34) and (34, 33),
+  // two points at the same position along the diagonal, so the order in which they were recorded
+  // decides how the diagonal is cut. Far edges make the round one of few cut edges as well.
+  for (int far = 0; far < 2; ++far) {
+    std::vector<BoolEdge> edges = {
+        {{0, 0}, {100, 100}, 0, {}}, {{92, 20}, {1, 41}, 0, {}}, {{71, 96}, {14, 1}, 0, {}}};
+    for (int k = 0; k < far * 40; ++k) edges.push_back({{1000 + 3 * k, 0}, {1001 + 3 * k, 5}, 1, {}});
+    std::vector<BoolEdge> walked = edges;
+    for (int pass = 0; pass < 4 && walkFindIntersections(walked); ++pass) walked = splitEdges(walked);
+    resolveIntersections(edges);
+    ASSERT_EQ(edges.size(), walked.size());
+    for (size_t k = 0; k < edges.size(); ++k) {
+      EXPECT_EQ(str({edges[k].a, edges[k].b}), str({walked[k].a, walked[k].b})) << k;
+    }
+  }
+}
+
 TEST(BooleanGraph, ResolvedEdgesMeetOnlyAtEnds) {
   // A star of five edges through one point, a long edge under a fan, and collinear overlaps.
   std::vector<BoolEdge> edges = {
