@@ -634,6 +634,7 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   // Room for the edges after the first round of cuts, which seldom doubles them: one block for
   // every round.
   work.reserve(2 * edges.size());
+  cuts.reserve(cuts.size() + edges.size() / 2);
   auto record = [&](int32_t i, int32_t j) {
     return intersectPoints(edges[i].a, edges[i].b, edges[j].a, edges[j].b, [&](bool onE, IntPoint p) {
       cuts.push_back({onE ? i : j, p});
