@@ -444,6 +444,19 @@ TEST(BooleanCore, FarFromTheOrigin) {
   EXPECT_TRUE(intersectPolygons({far}, {beside}).empty());
 }
 
+TEST(BooleanCore, NearTheEndOfTheGrid) {
+  // 3e14 mm is 3e18 grid units: differences still fit 64 bits, products only 128.
+  const double big = 3e14;
+  Polygons r = unionPolygonSets({rect(-big, -big, big / 3, big / 3)}, {rect(-big / 3, -big / 3, big, big)});
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].size(), 8u);
+  EXPECT_NEAR(polygonsArea(r) / (big * big), 2 * (4.0 / 3) * (4.0 / 3) - (2.0 / 3) * (2.0 / 3), 1e-9);
+  Polygons x = xorPolygons({{{-big, -big}, {big, -big + 7}, {0, big}}}, {{{-big, big}, {0, -big}, {big, big - 3}}});
+  EXPECT_FALSE(x.empty());
+  EXPECT_EQ(normalisedProblem(x, 10000, false), "");
+  EXPECT_EQ(normalisedProblem(r, 10000, false), "");
+}
+
 TEST(BooleanOps, Paths) {
   auto circle = [](double r, bool ccw) {
     Path p = circlePath(0, 0, r);
