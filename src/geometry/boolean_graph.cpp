@@ -170,6 +170,10 @@ struct KeyIndex {
   int32_t index;
 };
 
+struct Seg {
+  IntPoint a, b;
+};
+
 // Ascending by key, equal keys in their incoming order: a stable LSD radix sort that skips the
 // digits all keys share. The sorted keys end in a, with tmp as scratch (the two may be swapped).
 void radixSort(KeyIndex*& a, KeyIndex*& tmp, size_t n) {
@@ -216,6 +220,7 @@ struct SweepWork {
   };
   std::unique_ptr<std::byte[]> block;
   size_t capacity = 0;
+  Seg* ends = nullptr;                                            // by rank
   KeyIndex *order = nullptr, *leaving = nullptr, *tmp = nullptr;  // leaving holds ranks
   Box* box = nullptr;                                             // by rank
   int32_t *slotOf = nullptr, *seen = nullptr;
@@ -228,7 +233,7 @@ struct SweepWork {
 
   void reserve(size_t n) {
     if (n <= capacity) return;
-    constexpr size_t kPerEdge = 3 * sizeof(KeyIndex) + sizeof(Box) + 2 * sizeof(int32_t) + 2;
+    constexpr size_t kPerEdge = sizeof(Seg) + 3 * sizeof(KeyIndex) + sizeof(Box) + 2 * sizeof(int32_t) + 2;
     block.reset();
     block.reset(new std::byte[n * kPerEdge]);
     std::byte* p = block.get();
@@ -236,6 +241,7 @@ struct SweepWork {
       out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(p);
       p += bytes;
     };
+    carve(ends, n * sizeof(Seg));
     carve(order, n * sizeof(KeyIndex));
     carve(leaving, n * sizeof(KeyIndex));
     carve(tmp, n * sizeof(KeyIndex));
@@ -272,6 +278,7 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
   for (size_t r = 0; r < n; ++r) {
     const int32_t i = w.order[r].index;
     const E& e = edges[i];
+    w.ends[r] = {e.a, e.b};
     Box& b = w.box[r];
     b.minY = std::min(e.a.y, e.b.y);
     b.maxY = std::max(e.a.y, e.b.y);
@@ -330,7 +337,7 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
       if (bi.maxY >= bj.minY && bj.maxY >= bi.minY) {
         if constexpr (Ordered) {
           candidates.push_back(j);
-        } else if (test(current, w.order[j].index)) {
+        } else if (test(current, w.order[j].index, w.ends[r], w.ends[j])) {
           found = true;
         }
       }
@@ -390,7 +397,7 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
       }
       const int32_t i = w.order[step].index;
       for (int32_t j : candidates) {
-        if (test(i, w.order[j].index)) found = true;
+        if (test(i, w.order[j].index, w.ends[r], w.ends[j])) found = true;
       }
     }
 
@@ -494,8 +501,8 @@ bool pairsWithFresh(const std::vector<E>& edges, const std::vector<uint8_t>& fre
       if (fresh[x] && y < x) return;  // a pair of fresh edges is taken once, from its first edge
       const Box by = boxOf(edges[y]);
       if (bx.maxX < by.minX || by.maxX < bx.minX || bx.maxY < by.minY || by.maxY < bx.minY) return;
-      const bool xLater = later(x, y);
-      if (test(xLater ? x : y, xLater ? y : x)) found = true;
+      const int32_t e = later(x, y) ? x : y, f = e == x ? y : x;
+      if (test(e, f, Seg{edges[e].a, edges[e].b}, Seg{edges[f].a, edges[f].b})) found = true;
     };
     if ((c1 - c0 + 1) * (r1 - r0 + 1) > m) {
       for (int32_t y : freshList) visit(y);
@@ -582,8 +589,9 @@ bool intersectEdges(BoolEdge& e, BoolEdge& f) {
 
 bool findIntersections(std::vector<BoolEdge>& edges) {
   SweepWork work;
-  return sweep<true>(edges, nullptr, work,
-                     [&](int32_t i, int32_t j) { return intersectEdges(edges[i], edges[j]); });
+  return sweep<true>(edges, nullptr, work, [&](int32_t i, int32_t j, const Seg&, const Seg&) {
+    return intersectEdges(edges[i], edges[j]);
+  });
 }
 
 std::vector<BoolEdge> splitEdges(const std::vector<BoolEdge>& edges) {
@@ -635,8 +643,8 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   // every round.
   work.reserve(2 * edges.size());
   cuts.reserve(cuts.size() + edges.size() / 2);
-  auto record = [&](int32_t i, int32_t j) {
-    return intersectPoints(edges[i].a, edges[i].b, edges[j].a, edges[j].b, [&](bool onE, IntPoint p) {
+  auto record = [&](int32_t i, int32_t j, const Seg& e, const Seg& f) {
+    return intersectPoints(e.a, e.b, f.a, f.b, [&](bool onE, IntPoint p) {
       cuts.push_back({onE ? i : j, p});
     });
   };

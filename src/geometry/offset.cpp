@@ -144,12 +144,15 @@ Polygons offsetPolygons(const Polygons& rings, double distance, double tolerance
   Polygons result;
   result.reserve(united.size());
   for (Polyline& r : united) {
+    // Counting stops once the rest of the points could no longer drop the ring.
+    const size_t n = r.size();
     size_t wrong = 0;
-    for (Vec2 p : r) {
-      double d = nearestDistance(grid, p.x, p.y, maxD);
+    for (size_t k = 0; k < n && 3 * (wrong + n - k) > n; ++k) {
+      const double d = nearestDistance(grid, r[k].x, r[k].y, maxD);
       if (d < minD || d > maxD) ++wrong;
+      if (3 * wrong > n) break;
     }
-    if (3 * wrong > r.size()) continue;
+    if (3 * wrong > n) continue;
     Polyline kept = r.size() < 4 ? std::move(r) : simplifyClosed(r, 0.4 * tolerance);
     if (kept.size() >= 3) result.push_back(std::move(kept));
   }
