@@ -626,10 +626,10 @@ void resolveIntersections(std::vector<BoolEdge>& edges) {
 namespace engine {
 
 void addRingEdges(std::vector<Edge>& edges, const Polygons& rings, int operand, double scale) {
-  ringEdges(rings, scale, [&](IntPoint a, IntPoint b, size_t n) {
-    if (edges.capacity() == edges.size()) edges.reserve(std::max(edges.size() + n, 2 * edges.size()));
-    edges.push_back({a, b, operand});
-  });
+  size_t points = 0;
+  for (const Polyline& r : rings) points += r.size();
+  edges.reserve(edges.size() + points);
+  ringEdges(rings, scale, [&](IntPoint a, IntPoint b, size_t) { edges.push_back({a, b, operand}); });
 }
 
 bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
