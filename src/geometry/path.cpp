@@ -22,7 +22,9 @@ const PathVertex& vertexAt(const Path& path, int i) {
 
 // An arc whose geometry collapsed (bulge or chord below 1e-12) is the straight segment between its
 // ends; the circle data of such an arc is a placeholder and must not be evaluated.
-bool isDegenerate(const ArcGeom& arc) { return arc.sweep == 0; }
+bool isDegenerate(const ArcGeom& arc) {
+  return arc.sweep == 0;
+}
 
 bool isSimilarity(const Affine2& m) {
   double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
@@ -189,7 +191,9 @@ Path arcPath(double cx, double cy, double r, double a0, double a1, bool ccw) {
   return path;
 }
 
-double bulgeForSweep(double sweep) { return std::tan(sweep / 4); }
+double bulgeForSweep(double sweep) {
+  return std::tan(sweep / 4);
+}
 
 ArcGeom arcFromBulge(Vec2 p0, Vec2 p1, double bulge) {
   ArcGeom g;
@@ -231,7 +235,9 @@ int segmentCount(const Path& path) {
   return static_cast<int>(path.closed ? n : n - 1);
 }
 
-Vec2 startPoint(const Path& path) { return vertexAt(path, 0).p; }
+Vec2 startPoint(const Path& path) {
+  return vertexAt(path, 0).p;
+}
 
 Vec2 endPoint(const Path& path) {
   if (path.verts.empty()) throw IndexError("path has no vertices");

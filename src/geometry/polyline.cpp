@@ -240,7 +240,9 @@ double polygonArea(const Polyline& ring) {
   return s / 2;
 }
 
-bool isCcw(const Polyline& ring) { return polygonArea(ring) > 0; }
+bool isCcw(const Polyline& ring) {
+  return polygonArea(ring) > 0;
+}
 
 int windingNumber(const Polyline& ring, double x, double y) {
   int w = 0;
@@ -254,7 +256,9 @@ int windingNumber(const Polyline& ring, double x, double y) {
   return w;
 }
 
-bool insidePolygon(const Polyline& ring, double x, double y) { return windingNumber(ring, x, y) != 0; }
+bool insidePolygon(const Polyline& ring, double x, double y) {
+  return windingNumber(ring, x, y) != 0;
+}
 
 int windingNumberAll(const Polygons& polys, double x, double y) {
   int w = 0;
@@ -262,7 +266,9 @@ int windingNumberAll(const Polygons& polys, double x, double y) {
   return w;
 }
 
-bool insidePolygons(const Polygons& polys, double x, double y) { return windingNumberAll(polys, x, y) != 0; }
+bool insidePolygons(const Polygons& polys, double x, double y) {
+  return windingNumberAll(polys, x, y) != 0;
+}
 
 Bounds polygonsBounds(const Polygons& polys) {
   Bounds b;
@@ -279,7 +285,9 @@ SegmentPoint closestOnSegment(Vec2 a, Vec2 b, Vec2 p) {
   return {a + ab * t, t};
 }
 
-double distToSegment(Vec2 a, Vec2 b, Vec2 p) { return dist(p, closestOnSegment(a, b, p).point); }
+double distToSegment(Vec2 a, Vec2 b, Vec2 p) {
+  return dist(p, closestOnSegment(a, b, p).point);
+}
 
 SegmentCrossing segmentIntersection(Vec2 p1, Vec2 p2, Vec2 q1, Vec2 q2) {
   Vec2 r = p2 - p1, s = q2 - q1, w = q1 - p1;

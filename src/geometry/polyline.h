@@ -11,7 +11,7 @@ namespace mirsel {
 // A position along a polyline.
 struct PointOnPolyline {
   Vec2 point;
-  Vec2 dir;         // unit direction of the segment; (0, 0) on a segment shorter than 1e-9
+  Vec2 dir;             // unit direction of the segment; (0, 0) on a segment shorter than 1e-9
   int32_t segment = 0;  // the segment from point k to point k + 1 has index k
 };
 

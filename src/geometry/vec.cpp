@@ -9,12 +9,20 @@ namespace mirsel {
 
 namespace {
 
-double clampD(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+double clampD(double v, double lo, double hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
 
-float& at(Mat4& m, int r, int c) { return m.m[static_cast<size_t>(4 * c + r)]; }
-float at(const Mat4& m, int r, int c) { return m.m[static_cast<size_t>(4 * c + r)]; }
+float& at(Mat4& m, int r, int c) {
+  return m.m[static_cast<size_t>(4 * c + r)];
+}
+float at(const Mat4& m, int r, int c) {
+  return m.m[static_cast<size_t>(4 * c + r)];
+}
 
-void put(Mat4& m, int i, double v) { m.m[static_cast<size_t>(i)] = static_cast<float>(v); }
+void put(Mat4& m, int i, double v) {
+  m.m[static_cast<size_t>(i)] = static_cast<float>(v);
+}
 
 }  // namespace
 
@@ -38,9 +46,15 @@ std::string formatVec3(Vec3 v) {
   return s;
 }
 
-Affine2 identityAffine() { return {1, 0, 0, 1, 0, 0}; }
-Affine2 translation(double tx, double ty) { return {1, 0, 0, 1, tx, ty}; }
-Affine2 scaling(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
+Affine2 identityAffine() {
+  return {1, 0, 0, 1, 0, 0};
+}
+Affine2 translation(double tx, double ty) {
+  return {1, 0, 0, 1, tx, ty};
+}
+Affine2 scaling(double sx, double sy) {
+  return {sx, 0, 0, sy, 0, 0};
+}
 
 Affine2 rotation(double angle) {
   double c = std::cos(angle), s = std::sin(angle);
@@ -57,8 +71,8 @@ Affine2 scalingAbout(double sx, double sy, double cx, double cy) {
 }
 
 Affine2 mulAffine(const Affine2& m, const Affine2& n) {
-  return {m.a * n.a + m.c * n.b,       m.b * n.a + m.d * n.b,       m.a * n.c + m.c * n.d,
-          m.b * n.c + m.d * n.d,       m.a * n.e + m.c * n.f + m.e, m.b * n.e + m.d * n.f + m.f};
+  return {m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b,       m.a * n.c + m.c * n.d,
+          m.b * n.c + m.d * n.d, m.a * n.e + m.c * n.f + m.e, m.b * n.e + m.d * n.f + m.f};
 }
 
 Affine2 invertAffine(const Affine2& m) {
@@ -76,9 +90,15 @@ Affine2 invertAffine(const Affine2& m) {
   return r;
 }
 
-bool isMirrored(const Affine2& m) { return m.a * m.d - m.c * m.b < 0; }
-double scaleFactor(const Affine2& m) { return std::sqrt(std::fabs(m.a * m.d - m.c * m.b)); }
-Affine2 copyAffine(const Affine2& m) { return m; }
+bool isMirrored(const Affine2& m) {
+  return m.a * m.d - m.c * m.b < 0;
+}
+double scaleFactor(const Affine2& m) {
+  return std::sqrt(std::fabs(m.a * m.d - m.c * m.b));
+}
+Affine2 copyAffine(const Affine2& m) {
+  return m;
+}
 
 Mat4 mat4Identity() {
   Mat4 r;
@@ -174,38 +194,38 @@ Mat4 mulMat4(const Mat4& a, const Mat4& b) {
 Mat4 invertMat4(const Mat4& mat) {
   const std::array<float, 16>& m = mat.m;
   std::array<float, 16> inv;
-  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] +
-           m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] -
-           m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] +
-           m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] -
-            m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] -
-           m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] +
-           m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] -
-           m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] +
-            m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] +
-           m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] -
-           m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] +
-            m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] -
-            m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] -
-           m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] +
-           m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] -
-            m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] +
-            m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+           m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+           m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+           m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+            m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+           m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+           m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+           m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+            m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+           m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+           m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+            m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+            m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+           m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+           m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+            m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+            m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
   float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
   if (!(std::fabs(det) >= 1e-20f)) return mat4Identity();
   float k = 1.0f / det;
@@ -223,15 +243,23 @@ Vec3 projectPoint(const Mat4& mat, double x, double y, double z) {
   return p;
 }
 
-Bounds emptyBounds() { return Bounds{}; }
+Bounds emptyBounds() {
+  return Bounds{};
+}
 
 Bounds boundsOfPoints(Vec2 p, Vec2 q) {
   return {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
 }
 
-Bounds copyBounds(const Bounds& b) { return b; }
-Bounds3 emptyBounds3() { return Bounds3{}; }
-Rect copyRect(const Rect& r) { return r; }
+Bounds copyBounds(const Bounds& b) {
+  return b;
+}
+Bounds3 emptyBounds3() {
+  return Bounds3{};
+}
+Rect copyRect(const Rect& r) {
+  return r;
+}
 
 Rect intersectRect(const Rect& r, const Rect& s) {
   Rect o;

@@ -168,12 +168,9 @@ TEST(ArcGeometry, FromBulge) {
     Vec2 p0, p1;
     double bulge;
   } cases[] = {
-      {"half ccw", {0, 0}, {2, 0}, 1},
-      {"half cw", {0, 0}, {2, 0}, -1},
-      {"quarter", {1, 0}, {0, 1}, kBeta},
-      {"small cw", {3, -1}, {-2, 4}, -0.2},
-      {"more than half", {0, 0}, {0, 5}, 3},
-      {"more than half cw", {1, 1}, {-4, -2}, -2.5},
+      {"half ccw", {0, 0}, {2, 0}, 1},       {"half cw", {0, 0}, {2, 0}, -1},
+      {"quarter", {1, 0}, {0, 1}, kBeta},    {"small cw", {3, -1}, {-2, 4}, -0.2},
+      {"more than half", {0, 0}, {0, 5}, 3}, {"more than half cw", {1, 1}, {-4, -2}, -2.5},
       {"nearly full", {0, 0}, {1, 0}, 20},
   };
   for (const auto& c : cases) {
@@ -337,7 +334,7 @@ TEST(PathTransform, OtherTransformsTurnArcsIntoBeziers) {
     double bulge;
     size_t pieces;
   } cases[] = {
-      {"small", 0.1, 1},  {"quarter", kBeta, 1},   {"half", 1, 2},
+      {"small", 0.1, 1},  {"quarter", kBeta, 1},    {"half", 1, 2},
       {"half cw", -1, 2}, {"three quarters", 3, 4}, {"nearly full cw", -30, 4},
   };
   Affine2 m{2, 0.3, 0.5, 1.2, 3, 4};
@@ -458,7 +455,8 @@ TEST(PathReverse, KeepStartMatchesReversedVertexIndex) {
       p.closed = closed;
       Path k = reversePathKeepStart(p);
       ASSERT_EQ(k.verts.size(), static_cast<size_t>(n));
-      for (int i = 0; i < n; ++i) EXPECT_EQ(k.verts[static_cast<size_t>(reversedVertexIndex(n, closed, i))].p, pts[i]);
+      for (int i = 0; i < n; ++i)
+        EXPECT_EQ(k.verts[static_cast<size_t>(reversedVertexIndex(n, closed, i))].p, pts[i]);
     }
   EXPECT_EQ(reversedVertexIndex(0, true, 3), 3);
   EXPECT_EQ(reversedVertexIndex(4, false, -2), -2);

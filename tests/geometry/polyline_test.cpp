@@ -67,8 +67,8 @@ TEST(FlattenArc, ChordsStayWithinTolerance) {
     Vec2 p0, p1;
     double bulge, tol;
   } cases[] = {
-      {{0, 0}, {10, 0}, 1, 0.01},   {{0, 0}, {10, 0}, -1, 0.001}, {{1, 2}, {3, -4}, 0.3, 0.05},
-      {{0, 0}, {0, 1}, 5, 0.0005},  {{5, 5}, {-5, 5}, -0.05, 0.1}, {{0, 0}, {1e-3, 0}, 0.9, 1e-6},
+      {{0, 0}, {10, 0}, 1, 0.01},  {{0, 0}, {10, 0}, -1, 0.001},  {{1, 2}, {3, -4}, 0.3, 0.05},
+      {{0, 0}, {0, 1}, 5, 0.0005}, {{5, 5}, {-5, 5}, -0.05, 0.1}, {{0, 0}, {1e-3, 0}, 0.9, 1e-6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "bulge " << c.bulge << " tol " << c.tol);
@@ -157,7 +157,8 @@ TEST(FlattenPath, Shapes) {
 
   // A closed path's closing segment ends on the first point, which is not repeated; an open path
   // drawn back to its start keeps its end.
-  EXPECT_EQ(flattenPath(pathFromPoints({{0, 0}, {5, 0}, {5, 5}}, true), 0.1), (Polyline{{0, 0}, {5, 0}, {5, 5}}));
+  EXPECT_EQ(flattenPath(pathFromPoints({{0, 0}, {5, 0}, {5, 5}}, true), 0.1),
+            (Polyline{{0, 0}, {5, 0}, {5, 5}}));
   EXPECT_EQ(flattenPath(pathFromPoints({{0, 0}, {5, 0}, {5, 5}, {0, 0}}, false), 0.1).size(), 4u);
 
   // Each segment appends only the points after its start.
@@ -200,7 +201,9 @@ void expectBoundsCover(const Bounds& got, const std::vector<Vec2>& samples, doub
   EXPECT_NEAR(got.maxY, want.maxY, slack);
 }
 
-Vec2 unit(double a) { return {std::cos(a), std::sin(a)}; }
+Vec2 unit(double a) {
+  return {std::cos(a), std::sin(a)};
+}
 
 TEST(PathMeasure, ArcBoundsMatchDenseSampling) {
   struct Case {
@@ -287,9 +290,15 @@ TEST(Rings, WindingOnEdgesIsHalfOpen) {
     double x, y;
     int winding;
   } cases[] = {
-      {"inside", 0.5, 0.5, 1},       {"outside", 1.5, 0.5, 0},    {"bottom edge", 0.5, 0, 1},
-      {"top edge", 0.5, 1, 0},       {"left edge", 0, 0.5, 1},    {"right edge", 1, 0.5, 0},
-      {"lower left corner", 0, 0, 1}, {"upper right corner", 1, 1, 0}, {"level with top, outside", 2, 1, 0},
+      {"inside", 0.5, 0.5, 1},
+      {"outside", 1.5, 0.5, 0},
+      {"bottom edge", 0.5, 0, 1},
+      {"top edge", 0.5, 1, 0},
+      {"left edge", 0, 0.5, 1},
+      {"right edge", 1, 0.5, 0},
+      {"lower left corner", 0, 0, 1},
+      {"upper right corner", 1, 1, 0},
+      {"level with top, outside", 2, 1, 0},
       {"level with a vertex, outside", -1, 0, 0},
   };
   for (const auto& c : cases) {
@@ -472,7 +481,14 @@ TEST(Segments, Intersection) {
       {"end on end, collinear", {0, 0}, {1, 0}, {1, 0}, {2, 0}, false, 0, 0},
       {"collinear overlap", {0, 0}, {2, 0}, {1, 0}, {3, 0}, false, 0, 0},
       {"parallel", {0, 0}, {2, 0}, {0, 1}, {2, 1}, false, 0, 0},
-      {"just past the end: within slack", {0, 0}, {1, 0}, {1.0000000005, -1}, {1.0000000005, 1}, true, 1, 0.5},
+      {"just past the end: within slack",
+       {0, 0},
+       {1, 0},
+       {1.0000000005, -1},
+       {1.0000000005, 1},
+       true,
+       1,
+       0.5},
       {"past the end", {0, 0}, {1, 0}, {1.00001, -1}, {1.00001, 1}, false, 0, 0},
       {"T junction", {0, 0}, {4, 0}, {1, 0}, {1, 3}, true, 0.25, 0},
       {"miss", {0, 0}, {1, 1}, {3, 0}, {2, 1}, false, 0, 0},
@@ -498,7 +514,11 @@ TEST(CleanUp, Dedup) {
     bool closed;
     Polyline out;
   } cases[] = {
-      {"closed ring repeating its first point", {{0, 0}, {1, 0}, {1, 1}, {0, 0}}, 1e-9, true, {{0, 0}, {1, 0}, {1, 1}}},
+      {"closed ring repeating its first point",
+       {{0, 0}, {1, 0}, {1, 1}, {0, 0}},
+       1e-9,
+       true,
+       {{0, 0}, {1, 0}, {1, 1}}},
       {"open keeps the end", {{0, 0}, {1, 0}, {0, 0}}, 1e-9, false, {{0, 0}, {1, 0}, {0, 0}}},
       {"against the last kept point", {{0, 0}, {0.4, 0}, {0.8, 0}, {1.2, 0}}, 0.5, false, {{0, 0}, {0.8, 0}}},
       {"both axes must be near", {{0, 0}, {0.1, 3}}, 0.5, false, {{0, 0}, {0.1, 3}}},
@@ -543,16 +563,28 @@ TEST(CleanUp, DropCollinear) {
     double tol;
     Polyline out;
   } cases[] = {
-      {"mid-edge points go", {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {1, 2}, {0, 2}}, 1e-9, {{0, 0}, {2, 0}, {2, 2}, {0, 2}}},
-      {"a spike where the ring doubles back stays", {{0, 0}, {2, 0}, {4, 0}, {2, 0}, {2, 2}}, 1e-9,
+      {"mid-edge points go",
+       {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {1, 2}, {0, 2}},
+       1e-9,
+       {{0, 0}, {2, 0}, {2, 2}, {0, 2}}},
+      {"a spike where the ring doubles back stays",
+       {{0, 0}, {2, 0}, {4, 0}, {2, 0}, {2, 2}},
+       1e-9,
        {{0, 0}, {4, 0}, {2, 0}, {2, 2}}},
-      {"tested against the input neighbours", {{0, 0}, {1, 0.01}, {2, 0}, {3, 0.01}, {4, 0}, {2, 3}}, 0.1,
+      {"tested against the input neighbours",
+       {{0, 0}, {1, 0.01}, {2, 0}, {3, 0.01}, {4, 0}, {2, 3}},
+       0.1,
        {{0, 0}, {4, 0}, {2, 3}}},
       {"a real corner stays", {{0, 0}, {1, 0.5}, {2, 0}, {1, 3}}, 0.1, {{0, 0}, {1, 0.5}, {2, 0}, {1, 3}}},
       {"a repeated corner keeps one copy", {{0, 0}, {3, 0}, {3, 0}, {0, 3}}, 0, {{0, 0}, {3, 0}, {0, 3}}},
-      {"a repeated first point keeps one copy", {{3, 0}, {0, 0}, {0, 3}, {3, 0}}, 1e-9, {{0, 0}, {0, 3}, {3, 0}}},
+      {"a repeated first point keeps one copy",
+       {{3, 0}, {0, 0}, {0, 3}, {3, 0}},
+       1e-9,
+       {{0, 0}, {0, 3}, {3, 0}}},
       {"all one point", {{1, 1}, {1, 1}, {1, 1}}, 0, {}},
-      {"a negative tolerance keeps everything", {{0, 0}, {1, 0}, {1, 0}, {2, 0}, {1, 1}}, -1,
+      {"a negative tolerance keeps everything",
+       {{0, 0}, {1, 0}, {1, 0}, {2, 0}, {1, 1}},
+       -1,
        {{0, 0}, {1, 0}, {1, 0}, {2, 0}, {1, 1}}},
       {"two points unchanged", {{0, 0}, {0, 0}}, 1, {{0, 0}, {0, 0}}},
   };

@@ -119,7 +119,9 @@ TEST(Affine, MirrorAndScale) {
   }
 }
 
-float el(const Mat4& m, int r, int c) { return m.m[static_cast<size_t>(4 * c + r)]; }
+float el(const Mat4& m, int r, int c) {
+  return m.m[static_cast<size_t>(4 * c + r)];
+}
 
 TEST(Mat4, ElementsRoundedToFloat32) {
   Mat4 t = translation3(0.1, 0.2, 0.3);
