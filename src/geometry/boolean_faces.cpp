@@ -192,8 +192,8 @@ Polygons engine::booleanCore(std::vector<engine::Edge> edges, const FillRule rul
     bounded.push_back(b);
   }
 
-  // The outer boundary of a connected piece (and any degenerate face) joins the smallest bounded
-  // face of another piece that holds its first point (the first in face order among equal areas);
+  // The outer boundary of a connected component (and any degenerate face) joins the smallest bounded
+  // face of another component that holds its first point (the first in face order among equal areas);
   // none means the unbounded outside. Only faces whose box holds the point can hold it (outside
   // its box a ring winds 0 times), so the bounded faces are put on a grid by their boxes.
   std::vector<int32_t> outers;

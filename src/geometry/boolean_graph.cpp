@@ -536,7 +536,7 @@ bool cutsTie(IntPoint a, IntPoint b, std::span<const IntPoint> points) {
 
 // Cuts the edge a -> b at the given points (in recording order): sorted by their exact position
 // along the edge, equal positions in recording order; repeated points and points equal to the
-// current start make no piece. emit(from, to) for every piece.
+// current start make no new edge. emit(from, to) for every new edge.
 template <class Emit>
 void cutEdge(IntPoint a, IntPoint b, std::span<const IntPoint> points, Emit&& emit) {
   struct Split {
@@ -635,9 +635,9 @@ void addRingEdges(std::vector<Edge>& edges, const Polygons& rings, int operand, 
 bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   std::vector<Cut> cuts = std::move(pending);
   std::vector<uint8_t> fresh;
-  std::vector<int32_t> start, pieceCount;
+  std::vector<int32_t> start, newCount;
   std::vector<IntPoint> grouped;
-  std::vector<Edge> pieces;
+  std::vector<Edge> replaced;
   SweepWork work;
   // Room for the edges after the first round of cuts, which seldom doubles them: one block for
   // every round.
@@ -701,17 +701,17 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
     if (!found) return pass > 0;
     const size_t n = edges.size();
 
-    // Each edge is replaced by its pieces in place, working from the end of the list: the pieces
-    // of the edges before edge k take at least k places, so nothing is overwritten before it is read.
-    pieceCount.assign(n, 1);
+    // Each edge is replaced in place by the edges it is cut into, working from the end of the list:
+    // those of the edges before edge k take at least k places, so nothing is overwritten unread.
+    newCount.assign(n, 1);
     size_t total = 0;
     for (size_t k = 0; k < n; ++k) {
       if (start[k] != start[k + 1]) {
         int32_t count = 0;
         cutEdge(edges[k].a, edges[k].b, cutsOf(k), [&](IntPoint, IntPoint) { ++count; });
-        pieceCount[k] = count;
+        newCount[k] = count;
       }
-      total += pieceCount[k];
+      total += newCount[k];
     }
     edges.resize(total);
     fresh.resize(total);
@@ -723,11 +723,11 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
         fresh[pos] = 0;
         continue;
       }
-      pieces.clear();
-      cutEdge(e.a, e.b, cutsOf(k), [&](IntPoint u, IntPoint v) { pieces.push_back({u, v, e.operand}); });
-      pos -= pieces.size();
-      for (size_t m = 0; m < pieces.size(); ++m) {
-        edges[pos + m] = pieces[m];
+      replaced.clear();
+      cutEdge(e.a, e.b, cutsOf(k), [&](IntPoint u, IntPoint v) { replaced.push_back({u, v, e.operand}); });
+      pos -= replaced.size();
+      for (size_t m = 0; m < replaced.size(); ++m) {
+        edges[pos + m] = replaced[m];
         fresh[pos + m] = 1;
       }
     }

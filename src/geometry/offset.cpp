@@ -420,32 +420,32 @@ Polygons offsetOpenPolyline(const Polyline& points, double distance, double tole
     return cut ? near.clearOfCorner(x, cut->corner, cut->nearLimit) : near.clear(x);
   };
 
-  // Pieces of the curve that keep clear of the input.
-  std::vector<Polyline> pieces;
-  Polyline piece;
+  // Runs of the curve that keep clear of the input.
+  std::vector<Polyline> runs;
+  Polyline run;
   for (size_t k = 0; k < D.size(); ++k) {
     const Vec2 x = D[k];
     if (!clearAt(x, onCut[k])) {
-      if (!piece.empty()) {
-        pieces.push_back(piece);
-        piece.clear();
+      if (!run.empty()) {
+        runs.push_back(run);
+        run.clear();
       }
       continue;
     }
-    // The middle between the piece's last point (D[k - 1]) and x lies on the segment of D[k - 1].
-    if (!piece.empty() && !clearAt((piece.back() + x) * 0.5, onCut[k - 1])) {
-      pieces.push_back(piece);
-      piece.clear();
+    // The middle between the run's last point (D[k - 1]) and x lies on the segment of D[k - 1].
+    if (!run.empty() && !clearAt((run.back() + x) * 0.5, onCut[k - 1])) {
+      runs.push_back(run);
+      run.clear();
     }
-    piece.push_back(x);
+    run.push_back(x);
   }
-  if (!piece.empty()) pieces.push_back(std::move(piece));
+  if (!run.empty()) runs.push_back(std::move(run));
 
-  // Bridge consecutive pieces where a corner point between them keeps clear of the input.
+  // Bridge consecutive runs where a corner point between them keeps clear of the input.
   const double gap = 3 * step;
   const double snapMax = ad + 0.5 * tol;
   std::vector<Polyline> S;
-  for (Polyline& C : pieces) {
+  for (Polyline& C : runs) {
     if (S.empty()) {
       S.push_back(std::move(C));
       continue;

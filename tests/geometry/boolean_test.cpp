@@ -249,7 +249,7 @@ TEST(BooleanGraph, WindingsCancelAndMerge) {
     EXPECT_EQ(findVertex(g, {10, 10}), 2);
     for (int32_t v = 0; v < 4; ++v) EXPECT_TRUE(adjacencyOf(g, v).empty());
   }
-  // Collinear overlapping edges of the two operands: the shared piece sums both windings.
+  // Collinear overlapping edges of the two operands: the shared stretch sums both windings.
   {
     std::vector<BoolEdge> edges = {{{0, 0}, {10, 0}, 0, {}}, {{15, 0}, {5, 0}, 1, {}}};
     resolveIntersections(edges);
