@@ -22,7 +22,8 @@ Polyline glyph(double cx, double cy, double size, int n, std::mt19937& rng, bool
   Polyline ring;
   for (int k = 0; k < n; ++k) {
     double t = 2 * std::numbers::pi * k / n;
-    double r = size * (1 + 0.3 * std::sin(3 * t + p1) + 0.12 * std::sin(7 * t + p2) + 0.05 * std::sin(13 * t + p3));
+    double r =
+        size * (1 + 0.3 * std::sin(3 * t + p1) + 0.12 * std::sin(7 * t + p2) + 0.05 * std::sin(13 * t + p3));
     ring.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
   }
   if (clockwise) ring = Polyline(ring.rbegin(), ring.rend());

@@ -25,8 +25,12 @@ struct IntPoint {
   int64_t y = 0;
 };
 
-inline bool operator==(IntPoint a, IntPoint b) { return a.x == b.x && a.y == b.y; }
-inline bool operator!=(IntPoint a, IntPoint b) { return !(a == b); }
+inline bool operator==(IntPoint a, IntPoint b) {
+  return a.x == b.x && a.y == b.y;
+}
+inline bool operator!=(IntPoint a, IntPoint b) {
+  return !(a == b);
+}
 
 struct IntPointHash {
   size_t operator()(IntPoint p) const noexcept {
@@ -58,13 +62,10 @@ struct GraphEdge {
   int32_t winding[2] = {0, 0};
 };
 
-// IntPoint -> vertex index, open addressing.
+// IntPoint -> vertex index, open addressing: each slot holds a vertex index (-1 when free), whose
+// point is looked up in the graph's points.
 struct PointIndex {
-  struct Slot {
-    IntPoint key;
-    int32_t value = -1;  // -1 for a free slot
-  };
-  std::vector<Slot> slots;
+  std::vector<int32_t> slots;
   size_t count = 0;
 };
 

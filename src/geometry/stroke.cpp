@@ -15,7 +15,9 @@ namespace mirsel {
 
 namespace {
 
-inline Vec2 rightOf(Vec2 u, double d) { return {d * u.y, -d * u.x}; }
+inline Vec2 rightOf(Vec2 u, double d) {
+  return {d * u.y, -d * u.x};
+}
 
 // One side of the stroke along P, then the half circle around its last point.
 void strokeSide(const Polyline& P, double radius, double tolerance, Polyline& out) {

@@ -20,7 +20,9 @@ inline Polyline rect(double x0, double y0, double x1, double y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
-inline Polyline reversed(Polyline r) { return Polyline(r.rbegin(), r.rend()); }
+inline Polyline reversed(Polyline r) {
+  return Polyline(r.rbegin(), r.rend());
+}
 
 inline size_t pointCount(const Polygons& polys) {
   size_t n = 0;
@@ -28,8 +30,9 @@ inline size_t pointCount(const Polygons& polys) {
   return n;
 }
 
-// Empty when the rings form a normalised region; otherwise what is wrong.
-inline std::string normalisedProblem(const Polygons& polys, double scale = 10000) {
+// Empty when the rings form a normalised region; otherwise what is wrong. The test beside every edge
+// works on coordinates up to about 2^58 grid units; probe = false leaves it out.
+inline std::string normalisedProblem(const Polygons& polys, double scale = 10000, bool probe = true) {
   using i128 = __int128;
   struct Seg {
     int64_t ax, ay, bx, by;
@@ -92,7 +95,7 @@ inline std::string normalisedProblem(const Polygons& polys, double scale = 10000
     }
     return w;
   };
-  for (size_t k = 0; k < segs.size(); ++k) {
+  for (size_t k = 0; probe && k < segs.size(); ++k) {
     const Seg& s = segs[k];
     int64_t q = 2, mx = 0, my = 0;
     for (int64_t qq : {2, 3, 5, 7, 11, 13}) {
