@@ -58,7 +58,9 @@ inline void twoProductPresplit(double a, double b, double bhi, double blo, doubl
 
 // True when |e| < |f| is decided in favour of e; the form is the one that also orders a zero
 // against components of either sign.
-inline bool takeE(double e, double f) { return (f > e) == (f > -e); }
+inline bool takeE(double e, double f) {
+  return (f > e) == (f > -e);
+}
 
 }  // namespace
 
@@ -177,8 +179,7 @@ double orient2d(double ax, double ay, double bx, double by, double cx, double cy
   return d.back();
 }
 
-double incircle(double ax, double ay, double bx, double by, double cx, double cy, double dx,
-                double dy) {
+double incircle(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
   double adx = ax - dx, bdx = bx - dx, cdx = cx - dx;
   double ady = ay - dy, bdy = by - dy, cdy = cy - dy;
 

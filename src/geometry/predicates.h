@@ -19,8 +19,7 @@ double orient2d(double ax, double ay, double bx, double by, double cx, double cy
 
 // Positive when d lies inside the circle through a, b, c taken counter-clockwise, negative outside,
 // zero on it; the signs reverse for clockwise a, b, c.
-double incircle(double ax, double ay, double bx, double by, double cx, double cy, double dx,
-                double dy);
+double incircle(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy);
 
 // Exact arithmetic on expansions. Every result is a new expansion with zero components dropped,
 // except twoDiff, which keeps a zero error term: {error term, rounded a - b}.

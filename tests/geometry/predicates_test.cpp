@@ -14,7 +14,9 @@
 namespace mirsel {
 namespace {
 
-int signOf(double v) { return (v > 0) - (v < 0); }
+int signOf(double v) {
+  return (v > 0) - (v < 0);
+}
 
 struct PredCase {
   char kind = 'o';  // 'o' orient2d on 3 points, 'i' incircle on 4
