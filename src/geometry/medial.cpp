@@ -99,8 +99,8 @@ std::vector<BoundarySample> sampleBoundary(const Polygons& region, double spacin
       const Vec2 p = ring[j];
       const Vec2 d = ring[(j + 1) % n] - p;
       const double steps = std::ceil(length(d) / spacing);
-      // NaN or fewer than two steps: the vertex alone.
-      const int64_t m = steps >= 2 ? static_cast<int64_t>(std::min(steps, 4e9)) : 1;
+      // A non-finite edge (outside any real outline) or fewer than two steps: the vertex alone.
+      const int64_t m = steps >= 2 && std::isfinite(steps) ? static_cast<int64_t>(std::min(steps, 4e9)) : 1;
       if (index + m > std::numeric_limits<int32_t>::max() ||
           out.size() + static_cast<size_t>(m) > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         throw OverflowError("too many outline samples");

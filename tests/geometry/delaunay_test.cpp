@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <random>
@@ -273,6 +274,21 @@ TEST(DelaunayTest, JitteredSamplesAndInputOrder) {
     mapped.insert(m);
   }
   EXPECT_EQ(mapped, triangleSet(t));
+}
+
+// Non-finite coordinates are outside the contract, but must not take the triangulation down.
+TEST(DelaunayTest, NonFinitePointsDoNotCrash) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<Vec2>> sets{
+      {{0, 0}, {1, 0}, {0, 1}, {nan, 0.5}, {0.3, 0.3}},
+      {{nan, nan}, {nan, nan}, {nan, nan}},
+      {{0, 0}, {inf, 0}, {0, 1}, {1, 1}, {-inf, inf}},
+  };
+  for (const auto& pts : sets) {
+    Triangulation t = triangulate(pts);
+    EXPECT_EQ(t.points.size(), pts.size());
+    EXPECT_EQ(t.halfedges.size(), t.triangles.size());
+  }
 }
 
 TEST(DelaunayTest, Circumcircle) {

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/errors.h"
 #include "geometry/path.h"
 #include "geometry/polyline.h"
 
@@ -257,6 +259,19 @@ TEST(MedialTest, EmptyAndDegenerateRegions) {
     EXPECT_TRUE(g.edges.empty());
     EXPECT_TRUE(medialChains(g).empty());
   }
+}
+
+TEST(MedialTest, NonFiniteOutlineDoesNotCrash) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (const Polygons& region :
+       {Polygons{{{0, 0}, {10, 0}, {nan, 5}, {0, 10}}}, Polygons{{{0, 0}, {inf, 0}, {10, 10}, {0, 10}}}}) {
+    MedialGraph g = medialAxis(region, 0.25, 12, 3);
+    EXPECT_EQ(g.adj.size(), g.nodes.size());
+    medialChains(g);
+  }
+  // A sample count past the 32-bit indices is refused before anything is allocated.
+  const Polygons huge{{{0, 0}, {1e6, 0}, {1e6, 1e6}, {0, 1e6}}};
+  EXPECT_THROW(medialAxis(huge, 1e-6, 12, 3), OverflowError);
 }
 
 TEST(MedialTest, SamplingAndCorners) {
