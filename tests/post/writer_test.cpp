@@ -125,13 +125,13 @@ TEST(Motion, ArcValuesAndSplitting) {
   GcodeWriter w;
   initWriter(w, postOf("begin A\n"), {});
   auto value = [&](NumName n) { return w.numbers[n]; };
-  setArcValues(w, 10, 0, 0, arc(mkArcCw, 0, -10, -2, 0, 0));  // three quarters clockwise... no: one quarter
+  setArcValues(w, 10, 0, 0, arc(mkArcCw, 0, -10, -2, 0, 0));  // a quarter turn clockwise
   EXPECT_NEAR(value(nnArcRadius), 10, 1e-12);
   EXPECT_NEAR(value(nnArcAngle), 90, 1e-9);
   setArcValues(w, 10, 0, 0, arc(mkArcCcw, 0, -10, -2, 0, 0));  // 270 degrees the other way
   EXPECT_NEAR(value(nnArcRadius), -10, 1e-12);
   EXPECT_NEAR(value(nnArcAngle), 270, 1e-9);
-  EXPECT_NEAR(value(nnArcMidX), -10 * std::cos(kPi / 4) * -1 * -1, 1e-9);
+  EXPECT_NEAR(value(nnArcMidX), 10 * std::cos(kPi * 3 / 4), 1e-9);
   EXPECT_NEAR(value(nnArcMidY), 10 * std::sin(kPi * 3 / 4), 1e-9);
   EXPECT_NEAR(value(nnArcMidZ), -1, 1e-12);
   EXPECT_NEAR(value(nnArcCentreIIncPosition), -10, 1e-12);
