@@ -7,6 +7,8 @@ std::vector<Move> routeToolpathMoves(const std::vector<AvoidShape>&, double, dou
   return moves;
 }
 
-std::vector<Vec3> routeHome(const std::vector<AvoidShape>&, double, double, Vec3, Vec3) { return {}; }
+std::vector<Vec3> routeHome(const std::vector<AvoidShape>&, double, double, Vec3, Vec3) {
+  return {};
+}
 
 }  // namespace mirsel

@@ -11,10 +11,16 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
-bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isNumberChar(char c) {
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+bool isWhite(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
-bool near(double v, double whole) { return std::abs(v - whole) <= 1e-9; }
+bool near(double v, double whole) {
+  return std::abs(v - whole) <= 1e-9;
+}
 
 // The clean text of a line: comments dropped, trimmed, upper-cased.
 void cleanLine(std::string_view line, std::string& out) {
@@ -134,20 +140,28 @@ ParsedGcode parseGcodeProgram(std::string_view text, Vec3 start) {
           feed = v * scale;
           break;
         case 'G':
-          if (near(v, 0)) lineMotion = 0;
-          else if (near(v, 1)) lineMotion = 1;
-          else if (near(v, 2)) lineMotion = 2;
-          else if (near(v, 3)) lineMotion = 3;
+          if (near(v, 0))
+            lineMotion = 0;
+          else if (near(v, 1))
+            lineMotion = 1;
+          else if (near(v, 2))
+            lineMotion = 2;
+          else if (near(v, 3))
+            lineMotion = 3;
           else if (near(v, 20)) {
             out.inch = true;
             scale = 25.4;
           } else if (near(v, 21)) {
             out.inch = false;
             scale = 1;
-          } else if (near(v, 90)) absolute = true;
-          else if (near(v, 91)) absolute = false;
-          else if (near(v, 90.1)) arcAbsolute = true;
-          else if (near(v, 91.1)) arcAbsolute = false;
+          } else if (near(v, 90))
+            absolute = true;
+          else if (near(v, 91))
+            absolute = false;
+          else if (near(v, 90.1))
+            arcAbsolute = true;
+          else if (near(v, 91.1))
+            arcAbsolute = false;
           break;
         case 'I':
           I = v * scale;
@@ -162,8 +176,10 @@ ParsedGcode parseGcodeProgram(std::string_view text, Vec3 start) {
           hasR = true;
           break;
         case 'M':
-          if (near(v, 3) || near(v, 4)) spindleOn = true;
-          else if (near(v, 2) || near(v, 5) || near(v, 30)) spindleOn = false;
+          if (near(v, 3) || near(v, 4))
+            spindleOn = true;
+          else if (near(v, 2) || near(v, 5) || near(v, 30))
+            spindleOn = false;
           break;
         case 'S':
           sValue = v;

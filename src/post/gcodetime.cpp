@@ -13,7 +13,9 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-bool near(double v, double whole) { return std::abs(v - whole) <= 1e-9; }
+bool near(double v, double whole) {
+  return std::abs(v - whole) <= 1e-9;
+}
 
 std::string lowerText(std::string_view s) {
   std::string out(s);
@@ -22,10 +24,14 @@ std::string lowerText(std::string_view s) {
   return out;
 }
 
-bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+bool contains(std::string_view s, std::string_view part) {
+  return s.find(part) != std::string_view::npos;
+}
 
 std::string trimmed(std::string_view s) {
-  auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  auto white = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  };
   size_t b = 0, e = s.size();
   while (b < e && white(s[b])) ++b;
   while (e > b && white(s[e - 1])) --e;
@@ -72,7 +78,8 @@ bool stopsMotion(std::string_view line) {
   return lineCode(line, words).stops;
 }
 
-LineTimes estimateLineTimes(const std::vector<std::string>& lines, double defaultFeed, const Kinematics& limits) {
+LineTimes estimateLineTimes(const std::vector<std::string>& lines, double defaultFeed,
+                            const Kinematics& limits) {
   LineTimes t;
   size_t n = lines.size();
   t.motion.assign(n, 0.0);
@@ -165,8 +172,8 @@ std::vector<double> cumulativeLineTimes(const std::vector<std::string>& lines, d
   return out;
 }
 
-double remainingSeconds(const std::vector<double>& cum, int32_t lineCount, int32_t linesDone, double secondsInLine,
-                        double secondsRun, bool held) {
+double remainingSeconds(const std::vector<double>& cum, int32_t lineCount, int32_t linesDone,
+                        double secondsInLine, double secondsRun, bool held) {
   // Times that do not cover the job's lines tell nothing about what is left.
   if (lineCount <= 0 || cum.size() < static_cast<size_t>(lineCount)) return -1;
   double total = cum[static_cast<size_t>(lineCount - 1)];
@@ -344,8 +351,9 @@ StockGuess guessStock(const HeaderInfo& header, const Bounds3& b, double maxCutZ
       Origin origin;
       double x0, x1, y0, y1;
     } places[] = {
-        {orBottomLeft, 0, W, 0, H},     {orCenter, -W / 2, W / 2, -H / 2, H / 2}, {orTopLeft, 0, W, -H, 0},
-        {orBottomRight, -W, 0, 0, H}, {orTopRight, -W, 0, -H, 0},
+        {orBottomLeft, 0, W, 0, H}, {orCenter, -W / 2, W / 2, -H / 2, H / 2},
+        {orTopLeft, 0, W, -H, 0},   {orBottomRight, -W, 0, 0, H},
+        {orTopRight, -W, 0, -H, 0},
     };
     double best = kInf;
     for (const Place& pl : places) {

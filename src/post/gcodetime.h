@@ -35,7 +35,8 @@ struct StockGuess {
   double overflow = 0;
 };
 
-LineTimes estimateLineTimes(const std::vector<std::string>& lines, double defaultFeed, const Kinematics& limits);
+LineTimes estimateLineTimes(const std::vector<std::string>& lines, double defaultFeed,
+                            const Kinematics& limits);
 std::vector<double> cumulativeLineTimes(const std::vector<std::string>& lines, double defaultFeed,
                                         const Kinematics& limits);
 // Seconds left, or -1 when unknown.

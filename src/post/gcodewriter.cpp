@@ -18,27 +18,86 @@ namespace mirsel {
 namespace {
 
 const char* const kNumNames[nnCount] = {
-    "LINE_NUMBER", "SPINDLE_SPEED", "POWER", "FEED_RATE", "PLUNGE_RATE", "CUT_RATE", "X_POSITION", "Y_POSITION",
-    "Z_POSITION", "ARC_CENTRE_I_INC_POSITION", "ARC_CENTRE_J_INC_POSITION", "ARC_CENTRE_I_ABS_POSITION",
-    "ARC_CENTRE_J_ABS_POSITION", "ARC_RADIUS", "ARC_MID_X", "ARC_MID_Y", "ARC_MID_Z", "ARC_START_X", "ARC_START_Y",
-    "ARC_ANGLE", "X_HOME_POSITION", "Y_HOME_POSITION", "Z_HOME_POSITION", "SAFE_Z_HEIGHT", "TOOL_NUMBER",
-    "PREVIOUS_TOOL_NUMBER", "SPINUP_TIME", "DWELL_TIME", "DWELL", "X_LENGTH", "Y_LENGTH", "Z_LENGTH", "X_MIN",
-    "Y_MIN", "Z_MIN", "X_MAX", "Y_MAX", "Z_MAX", "X_ORIGIN_POS", "Y_ORIGIN_POS", "Z_ORIGIN", "TOOLCHANGE_X",
-    "TOOLCHANGE_Y", "TOOLCHANGE_Z",
+    "LINE_NUMBER",
+    "SPINDLE_SPEED",
+    "POWER",
+    "FEED_RATE",
+    "PLUNGE_RATE",
+    "CUT_RATE",
+    "X_POSITION",
+    "Y_POSITION",
+    "Z_POSITION",
+    "ARC_CENTRE_I_INC_POSITION",
+    "ARC_CENTRE_J_INC_POSITION",
+    "ARC_CENTRE_I_ABS_POSITION",
+    "ARC_CENTRE_J_ABS_POSITION",
+    "ARC_RADIUS",
+    "ARC_MID_X",
+    "ARC_MID_Y",
+    "ARC_MID_Z",
+    "ARC_START_X",
+    "ARC_START_Y",
+    "ARC_ANGLE",
+    "X_HOME_POSITION",
+    "Y_HOME_POSITION",
+    "Z_HOME_POSITION",
+    "SAFE_Z_HEIGHT",
+    "TOOL_NUMBER",
+    "PREVIOUS_TOOL_NUMBER",
+    "SPINUP_TIME",
+    "DWELL_TIME",
+    "DWELL",
+    "X_LENGTH",
+    "Y_LENGTH",
+    "Z_LENGTH",
+    "X_MIN",
+    "Y_MIN",
+    "Z_MIN",
+    "X_MAX",
+    "Y_MAX",
+    "Z_MAX",
+    "X_ORIGIN_POS",
+    "Y_ORIGIN_POS",
+    "Z_ORIGIN",
+    "TOOLCHANGE_X",
+    "TOOLCHANGE_Y",
+    "TOOLCHANGE_Z",
 };
 
 const char* const kBlockNames[kbCount] = {
-    "HEADER", "FOOTER", "NEW_SEGMENT", "NEW_SEGMENT_PRE_TOOLCHANGE", "NEW_SEGMENT_POST_TOOLCHANGE", "TOOLCHANGE",
-    "MANUAL_TOOLCHANGE", "TOOLCHANGE_DWELL", "RAPID_MOVE", "FIRST_FEED_MOVE", "FEED_MOVE", "PLUNGE_MOVE",
-    "RETRACT_MOVE", "DWELL_MOVE", "FIRST_CW_ARC_MOVE", "CW_ARC_MOVE", "FIRST_CCW_ARC_MOVE", "CCW_ARC_MOVE",
-    "FEED_RATE_CHANGE", "JET_TOOL_ON", "JET_TOOL_OFF", "JET_TOOL_POWER",
+    "HEADER",
+    "FOOTER",
+    "NEW_SEGMENT",
+    "NEW_SEGMENT_PRE_TOOLCHANGE",
+    "NEW_SEGMENT_POST_TOOLCHANGE",
+    "TOOLCHANGE",
+    "MANUAL_TOOLCHANGE",
+    "TOOLCHANGE_DWELL",
+    "RAPID_MOVE",
+    "FIRST_FEED_MOVE",
+    "FEED_MOVE",
+    "PLUNGE_MOVE",
+    "RETRACT_MOVE",
+    "DWELL_MOVE",
+    "FIRST_CW_ARC_MOVE",
+    "CW_ARC_MOVE",
+    "FIRST_CCW_ARC_MOVE",
+    "CCW_ARC_MOVE",
+    "FEED_RATE_CHANGE",
+    "JET_TOOL_ON",
+    "JET_TOOL_OFF",
+    "JET_TOOL_POWER",
 };
 
-const char* const kListNames[] = {"TOOL_NOTES", "TOOLPATH_NOTES", "FILE_NOTES", "TOOLPATHS_OUTPUT", "TOOLS_USED"};
-const char* const kTextNames[] = {"TOOL_NAME", "TOOLPATH_NAME", "TOOL_DIAMETER", "TOOL_RADIUS",  "DATE",   "TIME",
-                                  "TIME_OF_DAY", "FILE_NAME", "TOOLPATH_FILE_NAME", "POST_NAME", "Z_ORIGIN"};
+const char* const kListNames[] = {"TOOL_NOTES", "TOOLPATH_NOTES", "FILE_NOTES", "TOOLPATHS_OUTPUT",
+                                  "TOOLS_USED"};
+const char* const kTextNames[] = {
+    "TOOL_NAME",   "TOOLPATH_NAME", "TOOL_DIAMETER",      "TOOL_RADIUS", "DATE",    "TIME",
+    "TIME_OF_DAY", "FILE_NAME",     "TOOLPATH_FILE_NAME", "POST_NAME",   "Z_ORIGIN"};
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string trimmed(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -92,7 +151,9 @@ bool appendVar(GcodeWriter& w, std::string& out, int32_t index) {
   return numbered;
 }
 
-void appendLineNumber(GcodeWriter& w, std::string& out) { appendVarNumber(out, w.lineNumber, 1, 0); }
+void appendLineNumber(GcodeWriter& w, std::string& out) {
+  appendVarNumber(out, w.lineNumber, 1, 0);
+}
 
 void writeCompiled(GcodeWriter& w, const CompiledLine& cl) {
   size_t reps = 1;
@@ -188,7 +249,9 @@ std::string twoDigits(int v) {
 
 }  // namespace
 
-const char* numNameText(NumName n) { return n < nnCount ? kNumNames[n] : ""; }
+const char* numNameText(NumName n) {
+  return n < nnCount ? kNumNames[n] : "";
+}
 
 NumName numNameOf(std::string_view name) {
   for (int i = 0; i < nnCount; ++i)
@@ -208,9 +271,9 @@ const std::vector<std::string>& knownVarNames() {
 
 const std::vector<std::string>& knownTextTokens() {
   static const std::vector<std::string> names{
-      "TOOL_NAME", "TOOLPATH_NAME", "TOOL_DIAMETER", "TOOL_RADIUS", "DATE",       "TIME",
-      "TIME_OF_DAY", "FILE_NAME", "TOOLPATH_FILE_NAME", "POST_NAME", "Z_ORIGIN", "TOOL_NOTES",
-      "TOOLPATH_NOTES", "FILE_NOTES", "TOOLPATHS_OUTPUT", "TOOLS_USED", "N"};
+      "TOOL_NAME",      "TOOLPATH_NAME", "TOOL_DIAMETER",      "TOOL_RADIUS", "DATE",     "TIME",
+      "TIME_OF_DAY",    "FILE_NAME",     "TOOLPATH_FILE_NAME", "POST_NAME",   "Z_ORIGIN", "TOOL_NOTES",
+      "TOOLPATH_NOTES", "FILE_NOTES",    "TOOLPATHS_OUTPUT",   "TOOLS_USED",  "N"};
   return names;
 }
 
@@ -354,14 +417,18 @@ void expandKnown(GcodeWriter& w, KnownBlock b) {
   for (const CompiledLine& cl : *lines) writeCompiled(w, cl);
 }
 
-void expandLine(GcodeWriter& w, std::string_view line) { writeCompiled(w, compileLine(w, line)); }
+void expandLine(GcodeWriter& w, std::string_view line) {
+  writeCompiled(w, compileLine(w, line));
+}
 
 bool hasBlock(const PostDefData& post, std::string_view name) {
   const std::vector<std::string>* lines = post.blocks.find(upperText(name));
   return lines && !lines->empty();
 }
 
-bool writerHasBlock(const GcodeWriter& w, KnownBlock b) { return w.known[b] != nullptr; }
+bool writerHasBlock(const GcodeWriter& w, KnownBlock b) {
+  return w.known[b] != nullptr;
+}
 
 std::pair<std::string, bool> tokenValue(GcodeWriter& w, std::string_view name, int32_t r) {
   std::string out;
@@ -540,7 +607,8 @@ MappedGcode generateMapped(const PostDef& postIn, const std::vector<Toolpath>& t
     std::time_t now = std::time(nullptr);
     std::tm tmv{};
     localtime_r(&now, &tmv);
-    w.texts["DATE"] = twoDigits(tmv.tm_mday) + "-" + twoDigits(tmv.tm_mon + 1) + "-" + std::to_string(tmv.tm_year + 1900);
+    w.texts["DATE"] =
+        twoDigits(tmv.tm_mday) + "-" + twoDigits(tmv.tm_mon + 1) + "-" + std::to_string(tmv.tm_year + 1900);
     w.texts["TIME"] = twoDigits(tmv.tm_hour) + ":" + twoDigits(tmv.tm_min) + ":" + twoDigits(tmv.tm_sec);
     w.texts["TIME_OF_DAY"] = w.texts["TIME"];
   }
@@ -566,7 +634,8 @@ MappedGcode generateMapped(const PostDef& postIn, const std::vector<Toolpath>& t
   if (!taken.empty()) {
     setToolValues(w, *taken[0].second, taken[0].second->tool->toolNumber);
   } else {
-    for (NumName n : {nnSpindleSpeed, nnToolNumber, nnPreviousToolNumber, nnPlungeRate, nnCutRate, nnFeedRate})
+    for (NumName n :
+         {nnSpindleSpeed, nnToolNumber, nnPreviousToolNumber, nnPlungeRate, nnCutRate, nnFeedRate})
       setNumber(w, n, 0);
   }
   setPositionValues(w, job.homeX, job.homeY, job.homeZ);
@@ -612,7 +681,8 @@ MappedGcode generateMapped(const PostDef& postIn, const std::vector<Toolpath>& t
     }
     expandKnown(w, kbNewSegment);
     if (seg.toolChanged) expandKnown(w, kbToolchangeDwell);
-    for (const char* name : {"X_POSITION", "Y_POSITION", "Z_POSITION", "FEED_RATE"}) clearLastWritten(w, name);
+    for (const char* name : {"X_POSITION", "Y_POSITION", "Z_POSITION", "FEED_RATE"})
+      clearLastWritten(w, name);
     w.cutKind = 0;
     w.lastRate = -1;
     w.laser = isLaserToolpath(tp);

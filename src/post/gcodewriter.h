@@ -72,12 +72,50 @@ struct MappedGcode {
 
 // The numbers a post's VARs can print, in the order the program keeps them.
 enum NumName : uint8_t {
-  nnLineNumber, nnSpindleSpeed, nnPower, nnFeedRate, nnPlungeRate, nnCutRate, nnXPosition, nnYPosition,
-  nnZPosition, nnArcCentreIIncPosition, nnArcCentreJIncPosition, nnArcCentreIAbsPosition,
-  nnArcCentreJAbsPosition, nnArcRadius, nnArcMidX, nnArcMidY, nnArcMidZ, nnArcStartX, nnArcStartY, nnArcAngle,
-  nnXHomePosition, nnYHomePosition, nnZHomePosition, nnSafeZHeight, nnToolNumber, nnPreviousToolNumber,
-  nnSpinupTime, nnDwellTime, nnDwell, nnXLength, nnYLength, nnZLength, nnXMin, nnYMin, nnZMin, nnXMax, nnYMax,
-  nnZMax, nnXOriginPos, nnYOriginPos, nnZOrigin, nnToolchangeX, nnToolchangeY, nnToolchangeZ,
+  nnLineNumber,
+  nnSpindleSpeed,
+  nnPower,
+  nnFeedRate,
+  nnPlungeRate,
+  nnCutRate,
+  nnXPosition,
+  nnYPosition,
+  nnZPosition,
+  nnArcCentreIIncPosition,
+  nnArcCentreJIncPosition,
+  nnArcCentreIAbsPosition,
+  nnArcCentreJAbsPosition,
+  nnArcRadius,
+  nnArcMidX,
+  nnArcMidY,
+  nnArcMidZ,
+  nnArcStartX,
+  nnArcStartY,
+  nnArcAngle,
+  nnXHomePosition,
+  nnYHomePosition,
+  nnZHomePosition,
+  nnSafeZHeight,
+  nnToolNumber,
+  nnPreviousToolNumber,
+  nnSpinupTime,
+  nnDwellTime,
+  nnDwell,
+  nnXLength,
+  nnYLength,
+  nnZLength,
+  nnXMin,
+  nnYMin,
+  nnZMin,
+  nnXMax,
+  nnYMax,
+  nnZMax,
+  nnXOriginPos,
+  nnYOriginPos,
+  nnZOrigin,
+  nnToolchangeX,
+  nnToolchangeY,
+  nnToolchangeZ,
   nnCount,
   nnNone = 255,
 };
@@ -93,10 +131,28 @@ const std::vector<std::string>& knownTextTokens();
 
 // The blocks the writer emits, in the order the program keeps them.
 enum KnownBlock : uint8_t {
-  kbHeader, kbFooter, kbNewSegment, kbNewSegmentPreToolchange, kbNewSegmentPostToolchange, kbToolchange,
-  kbManualToolchange, kbToolchangeDwell, kbRapidMove, kbFirstFeedMove, kbFeedMove, kbPlungeMove, kbRetractMove,
-  kbDwellMove, kbFirstCwArcMove, kbCwArcMove, kbFirstCcwArcMove, kbCcwArcMove, kbFeedRateChange, kbJetToolOn,
-  kbJetToolOff, kbJetToolPower,
+  kbHeader,
+  kbFooter,
+  kbNewSegment,
+  kbNewSegmentPreToolchange,
+  kbNewSegmentPostToolchange,
+  kbToolchange,
+  kbManualToolchange,
+  kbToolchangeDwell,
+  kbRapidMove,
+  kbFirstFeedMove,
+  kbFeedMove,
+  kbPlungeMove,
+  kbRetractMove,
+  kbDwellMove,
+  kbFirstCwArcMove,
+  kbCwArcMove,
+  kbFirstCcwArcMove,
+  kbCcwArcMove,
+  kbFeedRateChange,
+  kbJetToolOn,
+  kbJetToolOff,
+  kbJetToolPower,
   kbCount,
 };
 
@@ -104,10 +160,10 @@ enum KnownBlock : uint8_t {
 struct LinePiece {
   enum Kind : uint8_t { lpText, lpVar, lpN, lpList, lpValue, lpUnknown };
   Kind kind = lpText;
-  int32_t var = -1;              // lpVar: index into the post's VARs
-  std::string text;              // lpText: the text; lpList, lpValue, lpUnknown: the token name
-  const std::string* value = nullptr;                   // lpValue
-  const std::vector<std::string>* list = nullptr;       // lpList
+  int32_t var = -1;                    // lpVar: index into the post's VARs
+  std::string text;                    // lpText: the text; lpList, lpValue, lpUnknown: the token name
+  const std::string* value = nullptr;  // lpValue
+  const std::vector<std::string>* list = nullptr;  // lpList
 };
 
 struct CompiledLine {

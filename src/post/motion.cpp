@@ -11,8 +11,12 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-double toolFeed(const ToolpathData& tp) { return tp.tool ? feedRateMmPerMin(*tp.tool) : 0; }
-double toolPlunge(const ToolpathData& tp) { return tp.tool ? plungeRateMmPerMin(*tp.tool) : 0; }
+double toolFeed(const ToolpathData& tp) {
+  return tp.tool ? feedRateMmPerMin(*tp.tool) : 0;
+}
+double toolPlunge(const ToolpathData& tp) {
+  return tp.tool ? plungeRateMmPerMin(*tp.tool) : 0;
+}
 
 void setEnd(GcodeWriter& w, const Move& m) {
   setNumber(w, nnXPosition, m.x * w.unit);
@@ -198,8 +202,10 @@ void emitMove(GcodeWriter& w, double fx, double fy, double fz, const Move& m, co
   if (m.kind != mkRapid && m.dwell > 0) {
     setNumber(w, nnDwell, m.dwell);
     if (!writerHasBlock(w, kbDwellMove))
-      throw ValueError("post-processor '" + w.post->name + "' has no DWELL_MOVE block for the dwell at the bottom of the holes of '" +
-                       tp.name + "': add one (a line like \"G4[DWELL]\", with VAR DWELL = [DWELL|A|P|1.2]), or set the toolpath's Dwell to 0");
+      throw ValueError("post-processor '" + w.post->name +
+                       "' has no DWELL_MOVE block for the dwell at the bottom of the holes of '" + tp.name +
+                       "': add one (a line like \"G4[DWELL]\", with VAR DWELL = [DWELL|A|P|1.2]), or set the "
+                       "toolpath's Dwell to 0");
     expandKnown(w, kbDwellMove);
     w.cutKind = 0;
   }

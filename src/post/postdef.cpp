@@ -17,7 +17,9 @@ namespace mirsel {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view trimView(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -44,11 +46,17 @@ bool isWordChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool isWord(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), isWordChar); }
+bool isWord(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), isWordChar);
+}
 
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool startsWith(std::string_view s, std::string_view p) {
+  return s.substr(0, p.size()) == p;
+}
 
-std::string lineTag(int32_t lineNo) { return "line " + std::to_string(lineNo) + ": "; }
+std::string lineTag(int32_t lineNo) {
+  return "line " + std::to_string(lineNo) + ": ";
+}
 
 // A plain decimal integer with an optional sign; false for anything else or outside 32 bits.
 bool parseInt32(std::string_view s, int32_t& out) {
@@ -147,7 +155,9 @@ std::vector<std::string>& PostBlocks::begin(const std::string& name) {
   return list.back().second;
 }
 
-PostDefData newPostDef() { return PostDefData{}; }
+PostDefData newPostDef() {
+  return PostDefData{};
+}
 
 std::string unquoteValue(std::string_view text) {
   std::string_view t = trimView(text);
@@ -181,7 +191,9 @@ std::string decodeLineEnding(std::string_view text) {
 
 std::pair<int32_t, int32_t> parseFormat(std::string_view text) {
   std::string_view t = trimView(text);
-  auto bad = [&]() { return ValueError("bad number format '" + std::string(text) + "' (expected m.n, e.g. 1.4)"); };
+  auto bad = [&]() {
+    return ValueError("bad number format '" + std::string(text) + "' (expected m.n, e.g. 1.4)");
+  };
   size_t dot = t.find('.');
   std::string_view a = t.substr(0, dot);
   std::string_view b = dot == std::string_view::npos ? std::string_view() : t.substr(dot + 1);
@@ -214,7 +226,8 @@ VarSpec parseVarLine(std::string_view line, int32_t lineNo) {
   size_t start = 0;
   for (;;) {
     size_t bar = inner.find('|', start);
-    fields.push_back(inner.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    fields.push_back(
+        inner.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
     if (bar == std::string_view::npos) break;
     start = bar + 1;
   }
@@ -312,7 +325,8 @@ void parseInto(PostDefData& post, std::string_view text) {
     std::string low = lower(line);
     if (low == "begin" || startsWith(low, "begin ") || startsWith(low, "begin\t")) {
       std::string name = upper(trimView(line.substr(5)));
-      if (!isWord(name)) throw ValueError(lineTag(lineNo) + "'begin' needs a block name: " + std::string(line));
+      if (!isWord(name))
+        throw ValueError(lineTag(lineNo) + "'begin' needs a block name: " + std::string(line));
       post.blocks.begin(name);
       current = name;
       continue;
@@ -323,7 +337,8 @@ void parseInto(PostDefData& post, std::string_view text) {
     }
     if (startsWith(low, "var") && low.size() > 3 && isBlank(low[3])) {
       VarSpec v = parseVarLine(line, lineNo);
-      auto it = std::find_if(post.vars.begin(), post.vars.end(), [&](const VarSpec& o) { return o.name == v.name; });
+      auto it = std::find_if(post.vars.begin(), post.vars.end(),
+                             [&](const VarSpec& o) { return o.name == v.name; });
       if (it != post.vars.end())
         *it = std::move(v);
       else
@@ -340,8 +355,9 @@ void parseInto(PostDefData& post, std::string_view text) {
         continue;
       }
     }
-    throw ValueError(lineTag(lineNo) + "cannot parse '" + std::string(line) +
-                     "' (expected a + comment, KEY = VALUE, VAR NAME = [..], begin BLOCK or a \"quoted\" block line)");
+    throw ValueError(
+        lineTag(lineNo) + "cannot parse '" + std::string(line) +
+        "' (expected a + comment, KEY = VALUE, VAR NAME = [..], begin BLOCK or a \"quoted\" block line)");
   }
 }
 

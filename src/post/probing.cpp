@@ -7,8 +7,12 @@ namespace mirsel {
 
 namespace {
 
-bool leftCorner(uint8_t c) { return c == pcFrontLeft || c == pcBackLeft; }
-bool frontCorner(uint8_t c) { return c == pcFrontLeft || c == pcFrontRight; }
+bool leftCorner(uint8_t c) {
+  return c == pcFrontLeft || c == pcBackLeft;
+}
+bool frontCorner(uint8_t c) {
+  return c == pcFrontLeft || c == pcFrontRight;
+}
 
 // The tool's place after probing both X and Y at the corner, in job coordinates.
 void cornerPosition(const ProbeSetup& s, const GcodeJob& job, double& x, double& y) {
@@ -39,11 +43,16 @@ struct ProbeText {
 
 std::string probeCornerName(int corner) {
   switch (corner) {
-    case pcFrontLeft: return "Front left";
-    case pcFrontRight: return "Front right";
-    case pcBackLeft: return "Back left";
-    case pcBackRight: return "Back right";
-    default: return "";
+    case pcFrontLeft:
+      return "Front left";
+    case pcFrontRight:
+      return "Front right";
+    case pcBackLeft:
+      return "Back left";
+    case pcBackRight:
+      return "Back right";
+    default:
+      return "";
   }
 }
 
@@ -86,12 +95,13 @@ std::string probePlacementText(const ProbeSetup& s) {
     return std::string("20 mm ") + (left ? "to the left of" : "to the right of") + " the plate's " +
            (left ? "left" : "right") + tail;
   if (s.probeY)
-    return std::string("20 mm ") + (front ? "in front of" : "behind") + " the plate's " + (front ? "front" : "back") +
-           tail;
+    return std::string("20 mm ") + (front ? "in front of" : "behind") + " the plate's " +
+           (front ? "front" : "back") + tail;
   return "";
 }
 
-std::vector<std::string> probingGcode(const ProbeSetup& s, double toolDiameter, const GcodeJob& job, bool inch) {
+std::vector<std::string> probingGcode(const ProbeSetup& s, double toolDiameter, const GcodeJob& job,
+                                      bool inch) {
   const bool X = s.probeX, Y = s.probeY, Z = s.probeZ;
   if (!X && !Y && !Z) return {};
   ProbeText p;
@@ -125,7 +135,9 @@ std::vector<std::string> probingGcode(const ProbeSetup& s, double toolDiameter, 
     place = "touch plate flat on the bed beside the stock";
   } else if (mark && (X || Y)) {
     place = "the job's origin is the centre of the stock: X and Y on its centre mark, by eye";
-    if (Z) place += zBed ? ", Z with the touch plate flat on the bed" : ", Z with the touch plate flat on the stock";
+    if (Z)
+      place +=
+          zBed ? ", Z with the touch plate flat on the bed" : ", Z with the touch plate flat on the stock";
   } else {
     std::string corner = probeCornerName(s.probeCorner);
     std::transform(corner.begin(), corner.end(), corner.begin(),
@@ -144,14 +156,16 @@ std::vector<std::string> probingGcode(const ProbeSetup& s, double toolDiameter, 
     return p.lines;
   };
   const char* layOnBed =
-      "Lay the plate flat on the bed beside the stock, its clip still on, and jog the tool over it, a few mm above";
+      "Lay the plate flat on the bed beside the stock, its clip still on, and jog the tool over it, a few mm "
+      "above";
 
   if (mark && (X || Y)) {
     p.add(std::string("G10 P0 L20") + (X ? " X0" : "") + (Y ? " Y0" : "") + " (the centre mark)");
     if (Z) {
       p.add(std::string("M0 (") +
             (zBed ? layOnBed
-                  : "Raise the tool, lay the plate flat on the stock under it, its clip on, and jog down to a few mm "
+                  : "Raise the tool, lay the plate flat on the stock under it, its clip on, and jog down to "
+                    "a few mm "
                     "above it") +
             ")");
       p.add("G91");
@@ -191,8 +205,10 @@ std::vector<std::string> probingGcode(const ProbeSetup& s, double toolDiameter, 
     if (X || Y) position(22.5 * xDir, 22.5 * yDir, "over the plate");
     p.add("G38.2 Z-" + p.n(dist) + probeTail + " (probe Z)");
     p.add("G4 P0.4");
-    p.add("G10 P0 L20 Z" + p.n(plateTop) + (zBedOnly ? " (the plate's top, on the bed)" : " (the plate's top)"));
-    p.add(zBedOnly ? "G0 Z" + p.n(clear) + " (retract over the stock's top)" : "G0 Z" + p.n(plateTop + 5) + " (retract)");
+    p.add("G10 P0 L20 Z" + p.n(plateTop) +
+          (zBedOnly ? " (the plate's top, on the bed)" : " (the plate's top)"));
+    p.add(zBedOnly ? "G0 Z" + p.n(clear) + " (retract over the stock's top)"
+                   : "G0 Z" + p.n(plateTop + 5) + " (retract)");
   }
   if (X && Y && !Z) {
     p.add("G0 X" + p.n(22.5 * xDir) + " Y" + p.n(22.5 * yDir) + " (over the plate)");
@@ -238,8 +254,8 @@ std::vector<std::string> probingGcode(const ProbeSetup& s, double toolDiameter, 
   if ((X && std::abs(cornerX) > 1e-9) || (Y && std::abs(cornerY) > 1e-9)) {
     double ox = overCorner ? 0 : xDir * (s.probePlateX + r + 2);
     double oy = overCorner ? 0 : yDir * (s.probePlateY + r + 2);
-    p.add(std::string("G10 P0 L20") + (X ? " X" + p.n(cornerX - ox) : "") + (Y ? " Y" + p.n(cornerY - oy) : "") +
-          " (the job's origin)");
+    p.add(std::string("G10 P0 L20") + (X ? " X" + p.n(cornerX - ox) : "") +
+          (Y ? " Y" + p.n(cornerY - oy) : "") + " (the job's origin)");
   }
   if (zBed && !zBedOnly) {
     p.add(std::string("M0 (") + layOnBed + ")");

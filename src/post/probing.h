@@ -10,7 +10,8 @@
 namespace mirsel {
 
 // Lines without line endings; empty when no axis is to be probed.
-std::vector<std::string> probingGcode(const ProbeSetup& setup, double toolDiameter, const GcodeJob& job, bool inch);
+std::vector<std::string> probingGcode(const ProbeSetup& setup, double toolDiameter, const GcodeJob& job,
+                                      bool inch);
 std::string probePlacementText(const ProbeSetup& setup);
 std::string probeCornerName(int corner);
 bool probingWanted(const ProbeSetup& setup);

@@ -40,7 +40,9 @@ const Expected kPosts[] = {
     {"OpenBuilds_mm", "OpenBuilds (mm) (*.gcode)", "gcode", false, 3000, 8, false, 0},
 };
 
-PostDef builtin(const std::string& file) { return loadPostFile(kFolder + "/" + file + ".pp", {}); }
+PostDef builtin(const std::string& file) {
+  return loadPostFile(kFolder + "/" + file + ".pp", {});
+}
 
 TEST(BuiltinPosts, EachLoadsWithItsSettings) {
   std::vector<PostDef> listed = listPostFiles(kFolder, {});
@@ -61,10 +63,11 @@ TEST(BuiltinPosts, EachLoadsWithItsSettings) {
     ASSERT_TRUE(p.blocks.find("HEADER"));
     EXPECT_EQ(p.blocks.find("HEADER")->front().find("(Mirsel - [POST_NAME])") != std::string::npos, true);
     // Every block and VAR is one the writer knows.
-    for (const auto& [name, lines] : p.blocks.list)
-      EXPECT_THAT(knownBlockNames(), ::testing::Contains(name));
+    for (const auto& [name, lines] : p.blocks.list) EXPECT_THAT(knownBlockNames(), ::testing::Contains(name));
     for (const VarSpec& v : p.vars) EXPECT_NE(numNameOf(v.name), nnNone) << v.name;
-    if (!e.laser) EXPECT_EQ(p.vars.size(), 39u);
+    if (!e.laser) {
+      EXPECT_EQ(p.vars.size(), 39u);
+    }
   }
 }
 
@@ -76,7 +79,8 @@ TEST(BuiltinPosts, InchVariantsDifferOnlyInUnits) {
                             {"Grbl_Laser_mm", "Grbl_Laser_inch"},
                             {"Grbl_Laser_Z_mm", "Grbl_Laser_Z_inch"}};
   auto unitFree = [](std::string line) {
-    for (auto [from, to] : {std::pair<const char*, const char*>{"G20", "G21"}, {" inches)", " mm)"}, {" inch,", " mm,"}}) {
+    for (auto [from, to] :
+         {std::pair<const char*, const char*>{"G20", "G21"}, {" inches)", " mm)"}, {" inch,", " mm,"}}) {
       size_t at = line.find(from);
       if (at != std::string::npos) line.replace(at, std::string(from).size(), to);
     }
@@ -143,13 +147,21 @@ std::vector<Toolpath> routerFixture() {
   Toolpath a = newToolpath("Profile\n1", "Profile", mill);
   Move drill = mv(mkPlunge, 40, 40, -6);
   drill.dwell = 0.5;
-  a->moves = {mv(mkRapid, 10, 10, 5), mv(mkPlunge, 10, 10, -2), mv(mkFeed, 60.125, 10, -2), mv(mkFeed, 60.125, 35.5, -2, 800),
-              arc(mkArcCw, 85.125, 10.5, -2, 60.125, 10.5), arc(mkArcCcw, 110.125, 10.5, -2, 97.625, 10.5),
+  a->moves = {mv(mkRapid, 10, 10, 5),
+              mv(mkPlunge, 10, 10, -2),
+              mv(mkFeed, 60.125, 10, -2),
+              mv(mkFeed, 60.125, 35.5, -2, 800),
+              arc(mkArcCw, 85.125, 10.5, -2, 60.125, 10.5),
+              arc(mkArcCcw, 110.125, 10.5, -2, 97.625, 10.5),
               arc(mkArcCcw, 110.125, 10.5, -3, 100.125, 10.5),  // a full turn going down
-              mv(mkFeed, 110.125, 10.5, 5), mv(mkRapid, 40, 40, 5), drill, mv(mkRapid, 40, 40, 5)};
+              mv(mkFeed, 110.125, 10.5, 5),
+              mv(mkRapid, 40, 40, 5),
+              drill,
+              mv(mkRapid, 40, 40, 5)};
   Toolpath b = newToolpath("Pocket", "Pocket", mill);
-  b->moves = {mv(mkRapid, -20.5, -7.25, 5), mv(mkFeed, -20.5, -7.25, -1.5), arc(mkArcCw, -10.5, -7.25, -2.5, -15.5, -7.25),
-              mv(mkFeed, -0.0004, 0.0004, -2.5), mv(mkRapid, -0.0004, 0.0004, 5)};
+  b->moves = {mv(mkRapid, -20.5, -7.25, 5), mv(mkFeed, -20.5, -7.25, -1.5),
+              arc(mkArcCw, -10.5, -7.25, -2.5, -15.5, -7.25), mv(mkFeed, -0.0004, 0.0004, -2.5),
+              mv(mkRapid, -0.0004, 0.0004, 5)};
   return {a, b};
 }
 
@@ -159,8 +171,9 @@ std::vector<Toolpath> laserFixture() {
   beam->feedRate = 3000;
   beam->power = 40;
   Toolpath l = newToolpath("Engrave", "Profile", beam);
-  l->moves = {mv(mkRapid, 5, 5, 0),  mv(mkFeed, 25, 5, 0),        mv(mkFeed, 25, 25, 0, 0, 75.5),
-              arc(mkArcCcw, 5, 25, 0, 15, 25), arc(mkArcCw, 5, 45, 0, 5, 35), mv(mkRapid, 50, 50, 0),
+  l->moves = {mv(mkRapid, 5, 5, 0),           mv(mkFeed, 25, 5, 0),
+              mv(mkFeed, 25, 25, 0, 0, 75.5), arc(mkArcCcw, 5, 25, 0, 15, 25),
+              arc(mkArcCw, 5, 45, 0, 5, 35),  mv(mkRapid, 50, 50, 0),
               mv(mkFeed, 60, 50, 0, 1500, 10)};
   return {l};
 }
@@ -186,7 +199,7 @@ std::vector<std::vector<Want>> expectedMotion(const PostDefData& post, const std
       bool still = stillXY && (!writesZ || std::abs(m.z - at.z) <= 1e-9);
       bool isArc = m.kind == mkArcCw || m.kind == mkArcCcw;
       if (!still || (isArc && writesZ)) {
-        uint8_t kind = m.kind == mkPlunge ? mkFeed : static_cast<uint8_t>(m.kind);
+        uint8_t kind = m.kind == mkPlunge ? uint8_t{mkFeed} : static_cast<uint8_t>(m.kind);
         if (m.kind == mkFeed && stillXY && m.z > at.z && retract) kind = mkRapid;
         double power = m.kind == mkRapid ? 0 : (m.power > 0 ? m.power : tp->tool->power);
         w.push_back({kind, {m.x, m.y, m.z}, m.cx, m.cy, power});
@@ -231,13 +244,19 @@ void checkRoundTrip(const std::string& file, const std::vector<Toolpath>& tps) {
       EXPECT_EQ(m.kind, w.kind);
       EXPECT_NEAR(m.x, w.end.x, tol);
       EXPECT_NEAR(m.y, w.end.y, tol);
-      if (writesZ) EXPECT_NEAR(m.z, w.end.z, tol);
+      if (writesZ) {
+        EXPECT_NEAR(m.z, w.end.z, tol);
+      }
       if (w.kind == mkArcCw || w.kind == mkArcCcw) {
         EXPECT_NEAR(m.cx, w.cx, 2 * tol);
         EXPECT_NEAR(m.cy, w.cy, 2 * tol);
       }
-      if (laserPost && w.kind != mkRapid) EXPECT_EQ(m.spindle, std::round(w.power * 10)) << "laser power";
-      if (laserPost && w.kind == mkRapid && hasBlock(*post, "JET_TOOL_OFF")) EXPECT_EQ(m.spindle, 0);
+      if (laserPost && w.kind != mkRapid) {
+        EXPECT_EQ(m.spindle, std::round(w.power * 10)) << "laser power";
+      }
+      if (laserPost && w.kind == mkRapid && hasBlock(*post, "JET_TOOL_OFF")) {
+        EXPECT_EQ(m.spindle, 0);
+      }
     }
   }
 }
@@ -269,10 +288,11 @@ TEST(BuiltinPosts, GrblProgramText) {
   EXPECT_EQ(lines[3], "(Material: 600.0000 x 400.0000 x 18.0000 mm, Z zero at Top)");
   EXPECT_EQ(lines[5], "(Tool: T3 : 6mm [flat])");
   EXPECT_THAT(std::vector<std::string>(lines.begin() + 6, lines.end()),
-              ::testing::ElementsAre("G21", "G90", "G17", "G0Z20.0000", "G0X0.0000Y0.0000", "M3S18000", "G4P8.0",
-                                     "(Toolpath: Pocket)", "M3S18000", "G0X-20.5000Y-7.2500Z5.0000",
-                                     "G1Z-1.5000F400.0", "G2X-10.5000Z-2.5000I5.0000J0.0000F1200.0", "G1X-0.0004Y0.0004F1200.0",
-                                     "G0Z5.0000", "G0Z20.0000", "G0X0.0000Y0.0000", "M5", "M30"));
+              ::testing::ElementsAre("G21", "G90", "G17", "G0Z20.0000", "G0X0.0000Y0.0000", "M3S18000",
+                                     "G4P8.0", "(Toolpath: Pocket)", "M3S18000", "G0X-20.5000Y-7.2500Z5.0000",
+                                     "G1Z-1.5000F400.0", "G2X-10.5000Z-2.5000I5.0000J0.0000F1200.0",
+                                     "G1X-0.0004Y0.0004F1200.0", "G0Z5.0000", "G0Z20.0000",
+                                     "G0X0.0000Y0.0000", "M5", "M30"));
 }
 
 }  // namespace

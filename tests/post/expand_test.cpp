@@ -12,7 +12,9 @@ namespace {
 
 using ::testing::ElementsAre;
 
-PostDef postOf(const std::string& text) { return buildPost(text, "test.pp", 0, {}); }
+PostDef postOf(const std::string& text) {
+  return buildPost(text, "test.pp", 0, {});
+}
 
 // A writer over a post, its tables filled as a program start would leave them.
 struct Engine {
@@ -34,7 +36,7 @@ TEST(VarNumbers, FormatTable) {
       {-0.0004, "1.3", "0.000"},
       {-2.5, "1.1", "-2.5"},
       {-0.0005, "1.3", "-0.001"},  // the double nearest 0.0005 lies just above it
-      {2.5, "1.0", "2"},          // ties of exact binary values go to even, as printf does
+      {2.5, "1.0", "2"},           // ties of exact binary values go to even, as printf does
       {3.5, "1.0", "4"},
       {0.125, "1.2", "0.12"},
       {1.005, "1.2", "1.00"},  // 1.005 is stored just below
@@ -57,7 +59,9 @@ TEST(VarNumbers, FormatTable) {
 
 TEST(CommentText, ControlCharactersBecomeBlanks) {
   EXPECT_EQ(commentText("Pocket (deep)"), "Pocket [deep]");
-  EXPECT_EQ(commentText("a\nG0 Z-50\r\tb\x7f" "c"), "a G0 Z-50  b c");
+  EXPECT_EQ(commentText("a\nG0 Z-50\r\tb\x7f"
+                        "c"),
+            "a G0 Z-50  b c");
   EXPECT_EQ(commentText(std::string("x\0y", 3)), "x y");
   EXPECT_THAT(noteLines("first (1)\r\n\n  second  \rthird\x01"), ElementsAre("first [1]", "second", "third"));
   EXPECT_TRUE(noteLines("\n\r\n  ").empty());
@@ -81,8 +85,8 @@ TEST(BlockEngine, TokensVarsAndUnknowns) {
   expandLine(w, "G1[X]");
   // A VAR with the id N wins over the line-number token.
   expandLine(w, "[N]G0");
-  EXPECT_THAT(w.lines, ElementsAre("G1X1.500 F200.0 [SPEED2] (End mill) G0 [X", "G1", "G1", "G1X2.000", "G1X2.000",
-                                   "N0G0"));
+  EXPECT_THAT(w.lines, ElementsAre("G1X1.500 F200.0 [SPEED2] (End mill) G0 [X", "G1", "G1", "G1X2.000",
+                                   "G1X2.000", "N0G0"));
   EXPECT_EQ(w.lineNumber, 10);
   auto [text, numbered] = tokenValue(w, "SPEED2", 0);
   EXPECT_EQ(text, "[SPEED2]");
@@ -106,16 +110,19 @@ TEST(BlockEngine, RepeatedLinesTakeListElementsByIndex) {
 }
 
 TEST(BlockEngine, LineNumbersWrapAndSubstitution) {
-  Engine e("LINE_NUMBER_START = 0\nLINE_NUMBER_INCREMENT = 10\nLINE_NUMBER_MAXIMUM = 20\nSUBSTITUTE = \"G*XYYQGZ!\"\n"
-           "begin A\n\"[N]G0 X1\"\n\"(no number)\"\n");
+  Engine e(
+      "LINE_NUMBER_START = 0\nLINE_NUMBER_INCREMENT = 10\nLINE_NUMBER_MAXIMUM = 20\nSUBSTITUTE = "
+      "\"G*XYYQGZ!\"\n"
+      "begin A\n\"[N]G0 X1\"\n\"(no number)\"\n");
   GcodeWriter& w = e.w;
   for (int i = 0; i < 4; ++i) expandBlock(w, "A");
   // G goes to * (its first pair), X to Y and Y to Q; the unpaired last character changes nothing.
-  EXPECT_THAT(w.lines, ElementsAre("0*0 Y1", "(no number)", "10*0 Y1", "(no number)", "20*0 Y1", "(no number)",
-                                   "0*0 Y1", "(no number)"));
+  EXPECT_THAT(w.lines, ElementsAre("0*0 Y1", "(no number)", "10*0 Y1", "(no number)", "20*0 Y1",
+                                   "(no number)", "0*0 Y1", "(no number)"));
   // A maximum near the integer range restarts instead of overflowing.
-  Engine big("LINE_NUMBER_START = 2147483000\nLINE_NUMBER_INCREMENT = 2147483647\n"
-             "LINE_NUMBER_MAXIMUM = 2147483647\nbegin A\n\"[N]\"\n");
+  Engine big(
+      "LINE_NUMBER_START = 2147483000\nLINE_NUMBER_INCREMENT = 2147483647\n"
+      "LINE_NUMBER_MAXIMUM = 2147483647\nbegin A\n\"[N]\"\n");
   expandBlock(big.w, "A");
   expandBlock(big.w, "A");
   EXPECT_THAT(big.w.lines, ElementsAre("2147483000", "2147483000"));

@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
+
+#include "post/gcodereader.h"
 
 namespace mirsel {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::vector<std::string> lines(std::initializer_list<const char*> l) { return {l.begin(), l.end()}; }
+std::vector<std::string> lines(std::initializer_list<const char*> l) {
+  return {l.begin(), l.end()};
+}
 
 const Kinematics kMachine{6000, 6000, 1000, 100, 100, 50, 0.01};
 
@@ -26,11 +31,11 @@ double sum(const std::vector<double>& v) {
 TEST(LineTimes, SimpleModel) {
   LineTimes t = estimateLineTimes(lines({"G1 X60 F600"}), 1000, {});
   EXPECT_NEAR(t.motion[0], 6, 1e-12);
-  t = estimateLineTimes(lines({"(header)", "G0 X100", "G1 Y10 F0", "G2 X110 Y0 I0 J-10 F600", "G4 P2.5", "G4 P0",
-                               "M5"}),
-                        1000, {});
+  t = estimateLineTimes(
+      lines({"(header)", "G0 X100", "G1 Y10 F0", "G2 X110 Y0 I0 J-10 F600", "G4 P2.5", "G4 P0", "M5"}), 1000,
+      {});
   EXPECT_EQ(t.motion[0], 0);
-  EXPECT_NEAR(t.motion[1], 6, 1e-12);   // a rapid at the default feed
+  EXPECT_NEAR(t.motion[1], 6, 1e-12);    // a rapid at the default feed
   EXPECT_NEAR(t.motion[2], 0.6, 1e-12);  // F0 takes the default feed too
   EXPECT_NEAR(t.motion[3], 10 * M_PI / 2 / 600 * 60, 0.01);
   EXPECT_EQ(t.dwell[4], 2.5);
@@ -167,6 +172,96 @@ TEST(StockGuess, FromHeaderAndExtent) {
   g = guessStock(h, box(-10, 0, 0, 10, 50, 0), 0, false, 10);
   EXPECT_EQ(g.origin, orBottomLeft);
   EXPECT_NEAR(g.overflow, 10, 1e-12);
+}
+
+}  // namespace
+}  // namespace mirsel
+
+namespace mirsel {
+namespace {
+
+std::string readData(const char* name) {
+  std::ifstream f(std::string(MIRSEL_TEST_DATA) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t p = 0;
+  while (p < text.size()) {
+    size_t e = text.find('\n', p);
+    if (e == std::string::npos) e = text.size();
+    out.push_back(text.substr(p, e - p));
+    p = e + 1;
+  }
+  return out;
+}
+
+// What the machine jobs compute from a read program before guessing its stock.
+void extentOf(const ParsedGcode& g, Bounds3& b, double& maxCutZ) {
+  maxCutZ = -std::numeric_limits<double>::infinity();
+  Vec3 at{0, 0, 0};
+  for (const ProgramMove& m : g.moves) {
+    b.min = {std::min(b.min.x, m.x), std::min(b.min.y, m.y), std::min(b.min.z, m.z)};
+    b.max = {std::max(b.max.x, m.x), std::max(b.max.y, m.y), std::max(b.max.z, m.z)};
+    bool sideways = std::abs(m.x - at.x) > 1e-9 || std::abs(m.y - at.y) > 1e-9;
+    if (m.kind != mkRapid && sideways) maxCutZ = std::max(maxCutZ, m.z);
+    at = {m.x, m.y, m.z};
+  }
+}
+
+TEST(HandWrittenPrograms, SignWithStockComment) {
+  std::string text = readData("sign.nc");
+  std::vector<std::string> lines = splitLines(text);
+  std::vector<double> cum = cumulativeLineTimes(lines, 1000, {});
+  ASSERT_EQ(cum.size(), 21u);
+  double quarter = 1000 * std::sin(M_PI / 4 / 25) / 1200 * 60;  // 25 chords of a 20 mm quarter circle
+  double want = 0.3 + std::sqrt(200.0) / 1000 * 60 + 1.5 + 1.4 + 5 + quarter + 4 + quarter + 5 + 6 + 0.42 +
+                std::sqrt(200.0) / 1000 * 60;
+  EXPECT_NEAR(cum.back(), want, 1e-9);
+  EXPECT_NEAR(cum[8], 0.3 + std::sqrt(200.0) / 1000 * 60 + 1.5, 1e-9);  // through the dwell line
+  EXPECT_NEAR(remainingSeconds(cum, 21, 9, 0, cum[8], false), want - cum[8], 1e-9);
+
+  ParsedGcode g = parseGcodeProgram(text, {0, 0, 0});
+  EXPECT_TRUE(g.warnings.empty());
+  HeaderInfo h = gcodeHeaderInfo(text, g.inch, 200);
+  EXPECT_THAT(h.stockSize, ::testing::ElementsAre(300, 200, 12));
+  EXPECT_EQ(h.zZero, 0);
+  Bounds3 b;
+  double maxCutZ;
+  extentOf(g, b, maxCutZ);
+  StockGuess s = guessStock(h, b, maxCutZ, g.inch, 18);
+  EXPECT_TRUE(s.valid);
+  EXPECT_EQ(s.origin, orBottomLeft);
+  EXPECT_EQ(s.width, 300);
+  EXPECT_EQ(s.thickness, 12);
+  EXPECT_EQ(s.zZero, zzMaterialSurface);
+  EXPECT_TRUE(s.sizeFromHeader && s.thicknessFromHeader && s.zZeroFromHeader);
+  EXPECT_EQ(s.overflow, 0);
+}
+
+TEST(HandWrittenPrograms, InchProgramWithoutHeader) {
+  std::string text = readData("centred_inch.nc");
+  std::vector<double> cum = cumulativeLineTimes(splitLines(text), 1000, {});
+  double want =
+      5.08 * 0.06 + std::hypot(50.8, 25.4) * 0.06 + 11.43 / 508 * 60 + 12 + 6 + 12 + 6 + 11.43 * 0.06;
+  EXPECT_NEAR(cum.back(), want, 1e-9);
+  ParsedGcode g = parseGcodeProgram(text, {0, 0, 0});
+  EXPECT_TRUE(g.inch);
+  HeaderInfo h = gcodeHeaderInfo(text, g.inch, 200);
+  EXPECT_TRUE(h.stockSize.empty());
+  Bounds3 b;
+  double maxCutZ;
+  extentOf(g, b, maxCutZ);
+  EXPECT_NEAR(maxCutZ, -6.35, 1e-12);
+  StockGuess s = guessStock(h, b, maxCutZ, g.inch, 3);
+  EXPECT_TRUE(s.valid);
+  EXPECT_EQ(s.origin, orCenter);
+  EXPECT_NEAR(s.width, 101.6, 1e-9);
+  EXPECT_NEAR(s.height, 50.8, 1e-9);
+  EXPECT_EQ(s.zZero, zzMaterialSurface);
+  EXPECT_NEAR(s.thickness, 6.35, 1e-12);
+  EXPECT_TRUE(s.inch);
 }
 
 }  // namespace

@@ -35,7 +35,12 @@ TEST(PostFormat, ParseFormatTable) {
     const char* text;
     int32_t intDigits, decimals;
   } cases[] = {
-      {"1.4", 1, 4}, {"1", 1, 0}, {" 3.2 ", 3, 2}, {"0.0", 0, 0}, {"25.30", 20, 15}, {"007.010", 7, 10},
+      {"1.4", 1, 4},
+      {"1", 1, 0},
+      {" 3.2 ", 3, 2},
+      {"0.0", 0, 0},
+      {"25.30", 20, 15},
+      {"007.010", 7, 10},
       {"99999999999999999999999.1", 20, 1},
   };
   for (const Case& c : cases) {
@@ -68,8 +73,8 @@ TEST(PostFormat, UnquoteAndLineEndings) {
     const char* in;
     std::string out;
   } le[] = {
-      {"[13][10]", "\r\n"}, {"[10]", "\n"},       {"x[y]", "x[y]"},          {"[]", "[]"},
-      {"[266]", "\n"},      {"[13", "[13"},       {"a[9]b", "a\tb"},         {"[0]", std::string(1, '\0')},
+      {"[13][10]", "\r\n"}, {"[10]", "\n"},   {"x[y]", "x[y]"},  {"[]", "[]"},
+      {"[266]", "\n"},      {"[13", "[13"},   {"a[9]b", "a\tb"}, {"[0]", std::string(1, '\0')},
       {"[[10]", "[\n"},     {"[1x]", "[1x]"},
   };
   for (const Le& c : le) EXPECT_EQ(decodeLineEnding(c.in), c.out) << c.in;
@@ -146,14 +151,23 @@ TEST(PostFormat, EveryParseErrorMessage) {
       {"\n\nbegin", "line 3: 'begin' needs a block name: begin"},
       {"begin my block", "line 1: 'begin' needs a block name: begin my block"},
       {"begin a-b", "line 1: 'begin' needs a block name: begin a-b"},
-      {"G0 X1", "line 1: cannot parse 'G0 X1' (expected a + comment, KEY = VALUE, VAR NAME = [..], begin BLOCK or a \"quoted\" block line)"},
-      {"= 5", "line 1: cannot parse '= 5' (expected a + comment, KEY = VALUE, VAR NAME = [..], begin BLOCK or a \"quoted\" block line)"},
-      {"MY KEY = 5", "line 1: cannot parse 'MY KEY = 5' (expected a + comment, KEY = VALUE, VAR NAME = [..], begin BLOCK or a \"quoted\" block line)"},
-      {"beginning", "line 1: cannot parse 'beginning' (expected a + comment, KEY = VALUE, VAR NAME = [..], begin BLOCK or a \"quoted\" block line)"},
+      {"G0 X1",
+       "line 1: cannot parse 'G0 X1' (expected a + comment, KEY = VALUE, VAR NAME = [..], begin BLOCK or a "
+       "\"quoted\" block line)"},
+      {"= 5",
+       "line 1: cannot parse '= 5' (expected a + comment, KEY = VALUE, VAR NAME = [..], begin BLOCK or a "
+       "\"quoted\" block line)"},
+      {"MY KEY = 5",
+       "line 1: cannot parse 'MY KEY = 5' (expected a + comment, KEY = VALUE, VAR NAME = [..], begin BLOCK "
+       "or a \"quoted\" block line)"},
+      {"beginning",
+       "line 1: cannot parse 'beginning' (expected a + comment, KEY = VALUE, VAR NAME = [..], begin BLOCK or "
+       "a \"quoted\" block line)"},
       {"UNITS = cm", "line 1: UNITS must be \"MM\" or \"INCHES\", got 'cm'"},
       {"LINE_NUMBER_START = 1.5", "line 1: LINE_NUMBER_START must be an integer, got '1.5'"},
       {"LINE_NUMBER_INCREMENT = ten", "line 1: LINE_NUMBER_INCREMENT must be an integer, got 'ten'"},
-      {"LINE_NUMBER_MAXIMUM = 99999999999", "line 1: LINE_NUMBER_MAXIMUM must be an integer, got '99999999999'"},
+      {"LINE_NUMBER_MAXIMUM = 99999999999",
+       "line 1: LINE_NUMBER_MAXIMUM must be an integer, got '99999999999'"},
       {"RAPID_RATE = fast", "line 1: RAPID_RATE must be a number, got 'fast'"},
       {"RAPID_RATE = inf", "line 1: RAPID_RATE must be a number, got 'inf'"},
       {"SPINUP_TIME = \" 2s \"", "line 1: SPINUP_TIME must be a number of seconds, got ' 2s '"},
@@ -162,10 +176,14 @@ TEST(PostFormat, EveryParseErrorMessage) {
       {"VAR X-POS = [X|A|X|1.4]", "line 1: VAR definition needs a name: VAR X-POS = [X|A|X|1.4]"},
       {"VAR X = X|A|X|1.4", "line 1: VAR definition must be [id|flags|prefix|format]: VAR X = X|A|X|1.4"},
       {"VAR X = [", "line 1: VAR definition must be [id|flags|prefix|format]: VAR X = ["},
-      {"VAR X_POSITION = [X|A|X]", "line 1: VAR definition needs at least 4 fields [id|flags|prefix|format]: VAR X_POSITION = [X|A|X]"},
-      {"VAR X_POSITION = [ |A|X|1.4]", "line 1: VAR definition has an empty id: VAR X_POSITION = [ |A|X|1.4]"},
-      {"VAR X_POSITION = [X|A|X|1.]", "line 1: bad number format '1.' (expected m.n, e.g. 1.4): VAR X_POSITION = [X|A|X|1.]"},
-      {"VAR X_POSITION = [X|A|X|1.4|x2]", "line 1: VAR multiplier is not a number: VAR X_POSITION = [X|A|X|1.4|x2]"},
+      {"VAR X_POSITION = [X|A|X]",
+       "line 1: VAR definition needs at least 4 fields [id|flags|prefix|format]: VAR X_POSITION = [X|A|X]"},
+      {"VAR X_POSITION = [ |A|X|1.4]",
+       "line 1: VAR definition has an empty id: VAR X_POSITION = [ |A|X|1.4]"},
+      {"VAR X_POSITION = [X|A|X|1.]",
+       "line 1: bad number format '1.' (expected m.n, e.g. 1.4): VAR X_POSITION = [X|A|X|1.]"},
+      {"VAR X_POSITION = [X|A|X|1.4|x2]",
+       "line 1: VAR multiplier is not a number: VAR X_POSITION = [X|A|X|1.4|x2]"},
   };
   for (const Case& c : cases) EXPECT_EQ(errorOf([&] { parsed(c.text); }), c.message) << c.text;
 }
@@ -188,9 +206,11 @@ TEST_F(PostFolder, BuildNamesAndErrors) {
   std::string empty = file("empty.pp", "+ only comments\nUNITS = MM\n");
   EXPECT_EQ(errorOf([&] { loadPostFile(empty, {}); }), empty + ": post-processor contains no 'begin' blocks");
   std::string bad = file("bad.pp", "begin A\nUNITS = feet\n");
-  EXPECT_EQ(errorOf([&] { loadPostFile(bad, {}); }), bad + ": line 2: UNITS must be \"MM\" or \"INCHES\", got 'feet'");
+  EXPECT_EQ(errorOf([&] { loadPostFile(bad, {}); }),
+            bad + ": line 2: UNITS must be \"MM\" or \"INCHES\", got 'feet'");
   std::string missing = file("missing.pp", "POST_BASE = Nowhere\nbegin A\n");
-  EXPECT_EQ(errorOf([&] { loadPostFile(missing, {}); }), missing + ": POST_BASE \"Nowhere\" not found in " + dir);
+  EXPECT_EQ(errorOf([&] { loadPostFile(missing, {}); }),
+            missing + ": POST_BASE \"Nowhere\" not found in " + dir);
   EXPECT_EQ(errorOf([&] { buildPost("POST_BASE = Nowhere", "rel.pp", 0, {}); }),
             "rel.pp: POST_BASE \"Nowhere\" not found in .");
   EXPECT_THROW(loadPostFile(dir + "/absent.pp", {}), std::system_error);
@@ -202,8 +222,9 @@ TEST_F(PostFolder, BaseMustBeAPlainName) {
   writeText(dir + "/sub/Inner.pp", "begin HEADER\n\"G20\"\n");
   for (const char* base : {"sub/Inner", "../Base", "/etc/passwd", "..", "sub\\Inner"}) {
     std::string p = file("derived.pp", std::string("POST_BASE = ") + base + "\n");
-    EXPECT_EQ(errorOf([&] { loadPostFile(p, {}); }),
-              p + ": POST_BASE \"" + base + "\" must be the name of a post-processor, without a folder or \"..\"")
+    EXPECT_EQ(
+        errorOf([&] { loadPostFile(p, {}); }),
+        p + ": POST_BASE \"" + base + "\" must be the name of a post-processor, without a folder or \"..\"")
         << base;
   }
 }

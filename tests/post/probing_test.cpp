@@ -40,17 +40,20 @@ std::vector<std::string> body(const std::vector<std::string>& lines) {
 TEST(Probing, CornerXYZFrontLeft) {
   std::vector<std::string> lines = probingGcode(plate(true, true, true), 6, stock(), false);
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "(Probe XYZ: touch plate on the front left corner of the stock, tool diameter 6.000 mm)");
+  EXPECT_EQ(lines[0],
+            "(Probe XYZ: touch plate on the front left corner of the stock, tool diameter 6.000 mm)");
   EXPECT_EQ(lines[1], "(Start with the tool a few mm above the plate's outer corner)");
-  EXPECT_THAT(body(lines),
-              ElementsAre("G90", "G21", "G10 P0 L20 X0 Y0 Z0 (zero the current position)", "G0 X22.5 Y22.5 (over the plate)",
-                          "G38.2 Z-25 F100 (probe Z)", "G4 P0.4", "G10 P0 L20 Z10 (the plate's top)", "G0 Z15 (retract)",
-                          "G0 X-20 Y10 (beside the X lip)", "G0 Z4 (down next to the plate)", "G38.2 X25 F100 (probe X)",
-                          "G4 P0.4", "G10 P0 L20 X-8 (the lip plus the tool radius)", "G0 X-10", "G0 Z15 (retract)",
-                          "G0 X15 Y-20 (in front of the Y lip)", "G0 Z4 (down next to the plate)",
-                          "G38.2 Y25 F100 (probe Y)", "G4 P0.4", "G10 P0 L20 Y-8 (the lip plus the tool radius)",
-                          "G0 Y-10", "G0 Z15 (retract)", "G0 X0 Y0 (over the corner of the stock)",
-                          "(Probe done: remove the plate and its clip, then resume)", "M0"));
+  EXPECT_THAT(
+      body(lines),
+      ElementsAre("G90", "G21", "G10 P0 L20 X0 Y0 Z0 (zero the current position)",
+                  "G0 X22.5 Y22.5 (over the plate)", "G38.2 Z-25 F100 (probe Z)", "G4 P0.4",
+                  "G10 P0 L20 Z10 (the plate's top)", "G0 Z15 (retract)", "G0 X-20 Y10 (beside the X lip)",
+                  "G0 Z4 (down next to the plate)", "G38.2 X25 F100 (probe X)", "G4 P0.4",
+                  "G10 P0 L20 X-8 (the lip plus the tool radius)", "G0 X-10", "G0 Z15 (retract)",
+                  "G0 X15 Y-20 (in front of the Y lip)", "G0 Z4 (down next to the plate)",
+                  "G38.2 Y25 F100 (probe Y)", "G4 P0.4", "G10 P0 L20 Y-8 (the lip plus the tool radius)",
+                  "G0 Y-10", "G0 Z15 (retract)", "G0 X0 Y0 (over the corner of the stock)",
+                  "(Probe done: remove the plate and its clip, then resume)", "M0"));
 }
 
 TEST(Probing, BackRightCornerSetsTheOrigin) {
@@ -70,26 +73,28 @@ TEST(Probing, ZOnlyOnTheBed) {
   job.zZeroTop = false;
   std::vector<std::string> lines = probingGcode(s, 6, job, false);
   EXPECT_EQ(lines[0], "(Probe Z: touch plate flat on the bed beside the stock, tool diameter 6.000 mm)");
-  EXPECT_EQ(lines[1], "(Start with the tool a few mm above the plate, laid flat on the bed beside the stock)");
-  EXPECT_THAT(body(lines),
-              ElementsAre("G90", "G21", "G10 P0 L20 Z0 (zero the current position)", "G38.2 Z-25 F100 (probe Z)",
-                          "G4 P0.4", "G10 P0 L20 Z10 (the plate's top, on the bed)",
-                          "G0 Z23 (retract over the stock's top)",
-                          "(Probe done: remove the plate and its clip, then resume)", "M0"));
+  EXPECT_EQ(lines[1],
+            "(Start with the tool a few mm above the plate, laid flat on the bed beside the stock)");
+  EXPECT_THAT(body(lines), ElementsAre("G90", "G21", "G10 P0 L20 Z0 (zero the current position)",
+                                       "G38.2 Z-25 F100 (probe Z)", "G4 P0.4",
+                                       "G10 P0 L20 Z10 (the plate's top, on the bed)",
+                                       "G0 Z23 (retract over the stock's top)",
+                                       "(Probe done: remove the plate and its clip, then resume)", "M0"));
 }
 
 TEST(Probing, OneLipWithZMovesTheOtherAxisRelatively) {
   std::vector<std::string> lines = probingGcode(plate(true, false, true, pcBackLeft), 6, stock(), false);
-  EXPECT_THAT(body(lines),
-              ElementsAre("G90", "G21", "G10 P0 L20 X0 Z0 (zero the current position)", "G0 X22.5 (over the plate)",
-                          "G91", "G0 Y-22.5 (Y moves relative: its zero is left alone)", "G90",
-                          "G38.2 Z-25 F100 (probe Z)", "G4 P0.4", "G10 P0 L20 Z10 (the plate's top)", "G0 Z15 (retract)",
-                          "G0 X-20 (beside the X lip)", "G91", "G0 Y12.5 (Y moves relative: its zero is left alone)",
-                          "G90", "G0 Z4 (down next to the plate)", "G38.2 X25 F100 (probe X)", "G4 P0.4",
-                          "G10 P0 L20 X-8 (the lip plus the tool radius)", "G0 X-10", "G0 Z15 (retract)",
-                          "G0 X0 (over the edge of the stock)", "G91",
-                          "G0 Y10 (Y moves relative: its zero is left alone)", "G90",
-                          "(Probe done: remove the plate and its clip, then resume)", "M0"));
+  EXPECT_THAT(
+      body(lines),
+      ElementsAre(
+          "G90", "G21", "G10 P0 L20 X0 Z0 (zero the current position)", "G0 X22.5 (over the plate)", "G91",
+          "G0 Y-22.5 (Y moves relative: its zero is left alone)", "G90", "G38.2 Z-25 F100 (probe Z)",
+          "G4 P0.4", "G10 P0 L20 Z10 (the plate's top)", "G0 Z15 (retract)", "G0 X-20 (beside the X lip)",
+          "G91", "G0 Y12.5 (Y moves relative: its zero is left alone)", "G90",
+          "G0 Z4 (down next to the plate)", "G38.2 X25 F100 (probe X)", "G4 P0.4",
+          "G10 P0 L20 X-8 (the lip plus the tool radius)", "G0 X-10", "G0 Z15 (retract)",
+          "G0 X0 (over the edge of the stock)", "G91", "G0 Y10 (Y moves relative: its zero is left alone)",
+          "G90", "(Probe done: remove the plate and its clip, then resume)", "M0"));
 }
 
 TEST(Probing, XAloneBacksOffAndSetsTheOrigin) {
@@ -97,7 +102,8 @@ TEST(Probing, XAloneBacksOffAndSetsTheOrigin) {
   job.xOrigin = 150;  // origin at the centre line: the left edge lies at -150
   std::vector<std::string> lines = probingGcode(plate(true, false, false), 6, job, false);
   EXPECT_EQ(lines[1],
-            "(Start with the tool 20 mm to the left of the plate's left edge, half way along it, its tip a few mm below "
+            "(Start with the tool 20 mm to the left of the plate's left edge, half way along it, its tip a "
+            "few mm below "
             "the plate's top)");
   EXPECT_THAT(body(lines), ElementsAre("G90", "G21", "G10 P0 L20 X0 (zero the current position)",
                                        "G38.2 X25 F100 (probe X)", "G4 P0.4",
@@ -121,11 +127,13 @@ TEST(Probing, CentreMarkInchAndLimits) {
   EXPECT_THAT(body(probingGcode(s, 6, stock(), false)),
               ElementsAre("G90", "G21", "G10 P0 L20 X0 Y0 (the centre mark)",
                           "(Probe done: remove the plate and its clip, then resume)", "M0"));
-  EXPECT_EQ(probePlacementText(s),
-            "with its tip just above the centre mark of the stock (where lines drawn corner to corner cross)");
+  EXPECT_EQ(
+      probePlacementText(s),
+      "with its tip just above the centre mark of the stock (where lines drawn corner to corner cross)");
 
   std::vector<std::string> inch = probingGcode(plate(true, true, true), 6.35, stock(), true);
-  EXPECT_EQ(inch[0], "(Probe XYZ: touch plate on the front left corner of the stock, tool diameter 6.350 mm)");
+  EXPECT_EQ(inch[0],
+            "(Probe XYZ: touch plate on the front left corner of the stock, tool diameter 6.350 mm)");
   EXPECT_EQ(inch[3], "G20");
   EXPECT_EQ(inch[5], "G0 X0.886 Y0.886 (over the plate)");
   EXPECT_EQ(inch[6], "G38.2 Z-0.984 F3.937 (probe Z)");
@@ -165,7 +173,8 @@ TEST(Probing, NamesAndAfterChange) {
 }
 
 TEST(Probing, WrittenAtTheStartOfAProgram) {
-  PostDef post = buildPost("LINE_ENDING = [10]\nbegin HEADER\n\"(head)\"\nbegin RAPID_MOVE\n\"G0\"\n", "p.pp", 0, {});
+  PostDef post =
+      buildPost("LINE_ENDING = [10]\nbegin HEADER\n\"(head)\"\nbegin RAPID_MOVE\n\"G0\"\n", "p.pp", 0, {});
   Tool t = newTool("6mm", tkEndMill, 6);
   Toolpath tp = newToolpath("A", "Profile", t);
   tp->moves.push_back(Move{mkRapid, 1, 1, 1, 0, 0, 0, 0, 0});

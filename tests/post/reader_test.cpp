@@ -11,7 +11,9 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-ParsedGcode read(const std::string& text, Vec3 start = {0, 0, 0}) { return parseGcodeProgram(text, start); }
+ParsedGcode read(const std::string& text, Vec3 start = {0, 0, 0}) {
+  return parseGcodeProgram(text, start);
+}
 
 TEST(Reader, ModalStateTable) {
   struct Case {
@@ -50,10 +52,10 @@ TEST(Reader, ModalStateTable) {
 
 TEST(Reader, UnreadableLinesAreWarnedAndSkipped) {
   ParsedGcode g = read("G1 X1,5\nG1 X\nG1 X1-2\nG1 X..\nG1 #1\nG1 X3 (fine)\nG1 X4\rG1 X5");
-  EXPECT_THAT(g.warnings, ::testing::ElementsAre("line 1: cannot parse 'G1 X1,5'", "line 2: cannot parse 'G1 X'",
-                                                 "line 3: cannot parse 'G1 X1-2'", "line 4: cannot parse 'G1 X..'",
-                                                 "line 5: cannot parse 'G1 #1'",
-                                                 "line 7: cannot parse 'G1 X4\rG1 X5'"));
+  EXPECT_THAT(g.warnings,
+              ::testing::ElementsAre("line 1: cannot parse 'G1 X1,5'", "line 2: cannot parse 'G1 X'",
+                                     "line 3: cannot parse 'G1 X1-2'", "line 4: cannot parse 'G1 X..'",
+                                     "line 5: cannot parse 'G1 #1'", "line 7: cannot parse 'G1 X4\rG1 X5'"));
   ASSERT_EQ(g.moves.size(), 1u);
   EXPECT_EQ(g.moves[0].x, 3);
   EXPECT_EQ(g.moves[0].line, 6);
@@ -119,7 +121,7 @@ TEST(Reader, ArcPoints) {
   EXPECT_NEAR(quarter[8].z, -2, 1e-12);
   // The same end point is a full turn, either way round.
   std::vector<Vec3> full = arcPoints({0, 0, 0}, {0, 0, 0}, 5, 0, false);
-  EXPECT_EQ(full.size(), 50u);  // 2π / (2·acos(1 − 0.01/5)) pieces, rounded up
+  EXPECT_EQ(full.size(), 50u);               // 2π / (2·acos(1 − 0.01/5)) pieces, rounded up
   EXPECT_LT(full[full.size() / 4].y, -4.9);  // counter-clockwise from the leftmost point goes down first
   std::vector<Vec3> cw = arcPoints({0, 0, 0}, {0, 0, 0}, 5, 0, true);
   EXPECT_EQ(cw.size(), full.size());

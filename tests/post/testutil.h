@@ -16,7 +16,8 @@ inline std::string scratchDir(const std::string& tag) {
   static std::atomic<int> counter{0};
   const char* t = std::getenv("MIRSEL_TEST_TMP");
   std::string base = t ? t : std::filesystem::temp_directory_path().string();
-  std::string dir = base + "/post-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  std::string dir =
+      base + "/post-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

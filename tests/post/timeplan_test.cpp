@@ -27,8 +27,13 @@ TEST(TimePlan, SettingsFromTheController) {
   EXPECT_EQ(none.accelZ, 0);
   EXPECT_EQ(none.junctionDeviation, 0.01);
   EXPECT_FALSE(kinematicsKnown(none));
-  Kinematics k = kinematicsFromGrbl({{110, " 5000 "}, {111, "4000\n"}, {112, "1000.5"}, {120, "200"}, {121, "abc"},
-                                      {122, "-3"}, {11, "0.02"}});
+  Kinematics k = kinematicsFromGrbl({{110, " 5000 "},
+                                     {111, "4000\n"},
+                                     {112, "1000.5"},
+                                     {120, "200"},
+                                     {121, "abc"},
+                                     {122, "-3"},
+                                     {11, "0.02"}});
   EXPECT_EQ(k.maxRateX, 5000);
   EXPECT_EQ(k.maxRateY, 4000);
   EXPECT_EQ(k.maxRateZ, 1000.5);

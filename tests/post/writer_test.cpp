@@ -25,9 +25,12 @@ const char* kMotionVars =
     "VAR X_POSITION = [X|C|X|1.3]\nVAR Y_POSITION = [Y|C|Y|1.3]\nVAR Z_POSITION = [Z|C|Z|1.3]\n"
     "VAR FEED_RATE = [F|C|F|1.0]\nVAR PLUNGE_RATE = [FP|A|F|1.0]\n"
     "VAR ARC_CENTRE_I_INC_POSITION = [I|A|I|1.3]\nVAR ARC_CENTRE_J_INC_POSITION = [J|A|J|1.3]\n"
-    "VAR ARC_RADIUS = [R|A|R|1.3]\nVAR DWELL = [D|A|P|1.2]\nVAR POWER = [P|A|S|1.0]\nVAR TOOL_NUMBER = [T|A||1.0]\n";
+    "VAR ARC_RADIUS = [R|A|R|1.3]\nVAR DWELL = [D|A|P|1.2]\nVAR POWER = [P|A|S|1.0]\nVAR TOOL_NUMBER = "
+    "[T|A||1.0]\n";
 
-PostDef postOf(const std::string& text) { return buildPost(text, "test.pp", 0, {}); }
+PostDef postOf(const std::string& text) {
+  return buildPost(text, "test.pp", 0, {});
+}
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> out;
@@ -40,7 +43,8 @@ std::vector<std::string> linesOf(const std::string& text) {
   return out;
 }
 
-Toolpath toolpath(const std::string& name, int32_t number, std::vector<Move> moves, ToolKind kind = tkEndMill) {
+Toolpath toolpath(const std::string& name, int32_t number, std::vector<Move> moves,
+                  ToolKind kind = tkEndMill) {
   Tool t = newTool("Tool " + std::to_string(number), kind, 6);
   t->toolNumber = number;
   t->feedRate = 1000;
@@ -75,18 +79,19 @@ GcodeJob homeJob() {
   return job;
 }
 
-std::vector<std::string> program(const std::string& post, const std::vector<Toolpath>& tps, GcodeOptions opt = {},
-                                 GcodeJob job = homeJob()) {
+std::vector<std::string> program(const std::string& post, const std::vector<Toolpath>& tps,
+                                 GcodeOptions opt = {}, GcodeJob job = homeJob()) {
   return linesOf(gcodeText(postOf(post), tps, job, "out.nc", opt));
 }
 
-const std::string kRouter = std::string(kMotionVars) +
-                            "begin NEW_SEGMENT\n\"(seg [TOOLPATH_NAME])\"\n"
-                            "begin RAPID_MOVE\n\"G0[X][Y][Z]\"\nbegin RETRACT_MOVE\n\"G0 up[Z]\"\n"
-                            "begin FIRST_FEED_MOVE\n\"G1[X][Y][Z][F]\"\nbegin FEED_MOVE\n\"G1[X][Y][Z]\"\n"
-                            "begin PLUNGE_MOVE\n\"G1[X][Y][Z][FP] plunge\"\nbegin DWELL_MOVE\n\"G4[D]\"\n"
-                            "begin FIRST_CW_ARC_MOVE\n\"G2[X][Y][I][J][F]\"\nbegin CW_ARC_MOVE\n\"G2[X][Y][I][J]\"\n"
-                            "begin FIRST_CCW_ARC_MOVE\n\"G3[X][Y][R][F]\"\nbegin CCW_ARC_MOVE\n\"G3[X][Y][R]\"\n";
+const std::string kRouter =
+    std::string(kMotionVars) +
+    "begin NEW_SEGMENT\n\"(seg [TOOLPATH_NAME])\"\n"
+    "begin RAPID_MOVE\n\"G0[X][Y][Z]\"\nbegin RETRACT_MOVE\n\"G0 up[Z]\"\n"
+    "begin FIRST_FEED_MOVE\n\"G1[X][Y][Z][F]\"\nbegin FEED_MOVE\n\"G1[X][Y][Z]\"\n"
+    "begin PLUNGE_MOVE\n\"G1[X][Y][Z][FP] plunge\"\nbegin DWELL_MOVE\n\"G4[D]\"\n"
+    "begin FIRST_CW_ARC_MOVE\n\"G2[X][Y][I][J][F]\"\nbegin CW_ARC_MOVE\n\"G2[X][Y][I][J]\"\n"
+    "begin FIRST_CCW_ARC_MOVE\n\"G3[X][Y][R][F]\"\nbegin CCW_ARC_MOVE\n\"G3[X][Y][R]\"\n";
 
 TEST(Motion, BlocksForEveryKindOfMove) {
   Move drill = mv(mkPlunge, 10, 0, -3);
@@ -98,8 +103,8 @@ TEST(Motion, BlocksForEveryKindOfMove) {
                       arc(mkArcCw, 40, -20, -3, 40, -10), arc(mkArcCcw, 40, 0, -3, 40, -10),
                       mv(mkFeed, 40, 0, 2), mv(mkRapid, 40, 0, 10), mv(mkFeed, 40, 0, 10)});
   EXPECT_THAT(program(kRouter, {tp}),
-              ElementsAre("(seg P [1])", "G0X10.000Y0.000Z10.000", "G1Z1.000F300 plunge", "G1Z-3.000F300 plunge",
-                          "G4P0.50", "G1X20.000F1000", "G1X30.000", "G1X40.000F500",
+              ElementsAre("(seg P [1])", "G0X10.000Y0.000Z10.000", "G1Z1.000F300 plunge",
+                          "G1Z-3.000F300 plunge", "G4P0.50", "G1X20.000F1000", "G1X30.000", "G1X40.000F500",
                           "G2X50.000Y-10.000I0.000J-10.000F1000", "G2X40.000Y-20.000I-10.000J0.000",
                           "G3Y0.000R10.000", "G0 upZ2.000", "G0 upZ10.000"));
 }
@@ -107,14 +112,15 @@ TEST(Motion, BlocksForEveryKindOfMove) {
 TEST(Motion, FirstBlockOpensRunsAndCarriesRateChanges) {
   std::string base = std::string(kMotionVars) + "begin RAPID_MOVE\n\"G0[X][Y][Z]\"\n";
   auto tp = toolpath("p", 1,
-                     {mv(mkRapid, 0, 0, 0), mv(mkFeed, 1, 0, 0), mv(mkFeed, 2, 0, 0), mv(mkFeed, 3, 0, 0, 200),
-                      mv(mkFeed, 4, 0, 0, 200)});
+                     {mv(mkRapid, 0, 0, 0), mv(mkFeed, 1, 0, 0), mv(mkFeed, 2, 0, 0),
+                      mv(mkFeed, 3, 0, 0, 200), mv(mkFeed, 4, 0, 0, 200)});
   EXPECT_THAT(program(base + "begin FIRST_FEED_MOVE\n\"A[X][F]\"\nbegin FEED_MOVE\n\"B[X]\"\n", {tp}),
               ElementsAre("G0X0.000Y0.000Z0.000", "AX1.000F1000", "BX2.000", "AX3.000F200", "BX4.000"));
-  EXPECT_THAT(program(base + "begin FIRST_FEED_MOVE\n\"A[X]\"\nbegin FEED_MOVE\n\"B[X]\"\n"
-                             "begin FEED_RATE_CHANGE\n\"[F]\"\n",
-                      {tp}),
-              ElementsAre("G0X0.000Y0.000Z0.000", "F1000", "AX1.000", "BX2.000", "F200", "BX3.000", "BX4.000"));
+  EXPECT_THAT(
+      program(base + "begin FIRST_FEED_MOVE\n\"A[X]\"\nbegin FEED_MOVE\n\"B[X]\"\n"
+                     "begin FEED_RATE_CHANGE\n\"[F]\"\n",
+              {tp}),
+      ElementsAre("G0X0.000Y0.000Z0.000", "F1000", "AX1.000", "BX2.000", "F200", "BX3.000", "BX4.000"));
   EXPECT_THAT(program(base + "begin FEED_MOVE\n\"B[X]\"\n", {tp}),
               ElementsAre("G0X0.000Y0.000Z0.000", "BX1.000", "BX2.000", "BX3.000", "BX4.000"));
   EXPECT_THAT(program(base + "begin FIRST_FEED_MOVE\n\"A[X]\"\n", {tp}),
@@ -147,7 +153,8 @@ TEST(Motion, ArcValuesAndSplitting) {
   EXPECT_EQ(arcToLines(0.005, 0, 0, arc(mkArcCcw, -0.005, 0, 0, 0, 0), 0.01).size(), 1u);
 
   // A post without arc blocks writes the pieces as straight cuts.
-  std::string noArcs = std::string(kMotionVars) + "begin RAPID_MOVE\n\"G0[X][Y][Z]\"\nbegin FEED_MOVE\n\"G1[X][Y]\"\n";
+  std::string noArcs =
+      std::string(kMotionVars) + "begin RAPID_MOVE\n\"G0[X][Y][Z]\"\nbegin FEED_MOVE\n\"G1[X][Y]\"\n";
   auto tp = toolpath("p", 1, {mv(mkRapid, 10, 0, 10), arc(mkArcCcw, -10, 0, 10, 0, 0)});
   std::vector<std::string> lines = program(noArcs, {tp});
   EXPECT_EQ(lines.size(), 37u);
@@ -155,34 +162,38 @@ TEST(Motion, ArcValuesAndSplitting) {
 }
 
 TEST(Motion, LaserJetOnPowerOff) {
-  std::string laser = std::string(kMotionVars) +
-                      "begin RAPID_MOVE\n\"G0[X][Y]\"\nbegin FIRST_FEED_MOVE\n\"G1[X][Y][F]\"\n"
-                      "begin FEED_MOVE\n\"G1[X][Y]\"\nbegin JET_TOOL_ON\n\"M3[P]\"\nbegin JET_TOOL_POWER\n\"M3[P] again\"\n"
-                      "begin JET_TOOL_OFF\n\"M5\"\n";
+  std::string laser =
+      std::string(kMotionVars) +
+      "begin RAPID_MOVE\n\"G0[X][Y]\"\nbegin FIRST_FEED_MOVE\n\"G1[X][Y][F]\"\n"
+      "begin FEED_MOVE\n\"G1[X][Y]\"\nbegin JET_TOOL_ON\n\"M3[P]\"\nbegin JET_TOOL_POWER\n\"M3[P] again\"\n"
+      "begin JET_TOOL_OFF\n\"M5\"\n";
   Move strong = mv(mkFeed, 3, 0, 0);
   strong.power = 80;
   auto tp = toolpath("L", 1,
-                     {mv(mkRapid, 0, 0, 0), mv(mkFeed, 1, 0, 0), mv(mkFeed, 2, 0, 0), strong, mv(mkRapid, 3, 0, 0),
-                      mv(mkRapid, 5, 0, 0), mv(mkFeed, 6, 0, 0)},
+                     {mv(mkRapid, 0, 0, 0), mv(mkFeed, 1, 0, 0), mv(mkFeed, 2, 0, 0), strong,
+                      mv(mkRapid, 3, 0, 0), mv(mkRapid, 5, 0, 0), mv(mkFeed, 6, 0, 0)},
                      tkLaser);
   GcodeJob job;
   EXPECT_THAT(program(laser, {tp}, {}, job),
-              ElementsAre("M3S40", "G1X1.000Y0.000F1000", "G1X2.000", "M3S80 again", "G1X3.000", "M5", "G0X5.000",
-                          "M3S40", "G1X6.000", "M5"));
+              ElementsAre("M3S40", "G1X1.000Y0.000F1000", "G1X2.000", "M3S80 again", "G1X3.000", "M5",
+                          "G0X5.000", "M3S40", "G1X6.000", "M5"));
 }
 
 TEST(Motion, ErrorsNameThePost) {
   Move drill = mv(mkPlunge, 0, 0, -3);
   drill.dwell = 0.5;
-  std::string noDwell = std::string(kMotionVars) + "POST_NAME = Tiny\nbegin RAPID_MOVE\n\"G0[Z]\"\nbegin FEED_MOVE\n\"G1[Z]\"\n";
+  std::string noDwell = std::string(kMotionVars) +
+                        "POST_NAME = Tiny\nbegin RAPID_MOVE\n\"G0[Z]\"\nbegin FEED_MOVE\n\"G1[Z]\"\n";
   auto holes = toolpath("Holes", 1, {mv(mkRapid, 0, 0, 5), drill});
   try {
     program(noDwell, {holes});
     FAIL();
   } catch (const ValueError& e) {
     EXPECT_STREQ(e.what(),
-                 "post-processor 'Tiny' has no DWELL_MOVE block for the dwell at the bottom of the holes of 'Holes': add "
-                 "one (a line like \"G4[DWELL]\", with VAR DWELL = [DWELL|A|P|1.2]), or set the toolpath's Dwell to 0");
+                 "post-processor 'Tiny' has no DWELL_MOVE block for the dwell at the bottom of the holes of "
+                 "'Holes': add "
+                 "one (a line like \"G4[DWELL]\", with VAR DWELL = [DWELL|A|P|1.2]), or set the toolpath's "
+                 "Dwell to 0");
   }
   holes->moves[1].dwell = 0;
   EXPECT_NO_THROW(program(noDwell, {holes}));
@@ -215,14 +226,15 @@ TEST(Motion, ErrorsNameThePost) {
   }
 }
 
-const std::string kProgramPost = std::string(kMotionVars) +
-                                 "VAR LINE_NUMBER = [LN|A|N|1.0]\nLINE_NUMBER_START = 1\nLINE_NUMBER_INCREMENT = 1\n"
-                                 "begin HEADER\n\"(start [TOOLS_USED])\"\n\"(tp [TOOLPATHS_OUTPUT])\"\n"
-                                 "begin NEW_SEGMENT_PRE_TOOLCHANGE\n\"(pre)\"\nbegin TOOLCHANGE\n\"M6T[T]\"\n"
-                                 "begin NEW_SEGMENT_POST_TOOLCHANGE\n\"(post)\"\nbegin NEW_SEGMENT\n\"(seg [TOOLPATH_NAME])\"\n"
-                                 "begin TOOLCHANGE_DWELL\n\"G4\"\nbegin RAPID_MOVE\n\"G0[X][Y][Z]\"\n"
-                                 "begin FIRST_FEED_MOVE\n\"G1[X][Y][Z][F]\"\nbegin FEED_MOVE\n\"G1[X][Y][Z]\"\n"
-                                 "begin FOOTER\n\"M30 T[T]\"\n";
+const std::string kProgramPost =
+    std::string(kMotionVars) +
+    "VAR LINE_NUMBER = [LN|A|N|1.0]\nLINE_NUMBER_START = 1\nLINE_NUMBER_INCREMENT = 1\n"
+    "begin HEADER\n\"(start [TOOLS_USED])\"\n\"(tp [TOOLPATHS_OUTPUT])\"\n"
+    "begin NEW_SEGMENT_PRE_TOOLCHANGE\n\"(pre)\"\nbegin TOOLCHANGE\n\"M6T[T]\"\n"
+    "begin NEW_SEGMENT_POST_TOOLCHANGE\n\"(post)\"\nbegin NEW_SEGMENT\n\"(seg [TOOLPATH_NAME])\"\n"
+    "begin TOOLCHANGE_DWELL\n\"G4\"\nbegin RAPID_MOVE\n\"G0[X][Y][Z]\"\n"
+    "begin FIRST_FEED_MOVE\n\"G1[X][Y][Z][F]\"\nbegin FEED_MOVE\n\"G1[X][Y][Z]\"\n"
+    "begin FOOTER\n\"M30 T[T]\"\n";
 
 TEST(Program, OrderToolChangesAndSegments) {
   auto a = toolpath("A", 1, {mv(mkRapid, 0, 0, 5), mv(mkFeed, 1, 0, 5)});
@@ -234,10 +246,11 @@ TEST(Program, OrderToolChangesAndSegments) {
   b->tool->name = "Other";
   auto c = toolpath("C", 4, {mv(mkRapid, 0, 0, 5)});
   MappedGcode g = generateMapped(postOf(kProgramPost), {a, off, empty, nullptr, b, c}, homeJob(), "", {});
-  EXPECT_THAT(linesOf(g.text),
-              ElementsAre("(start T1 : Tool 1)", "(start T4 : Tool 4)", "(tp A)", "(tp B)", "(tp C)", "(seg A)",
-                          "G0X0.000Y0.000Z5.000", "G1X1.000F1000", "(seg B)", "G0X0.000Y0.000Z5.000", "G1X1.000F1000",
-                          "(pre)", "M6T4", "(post)", "(seg C)", "G4", "G0X0.000Y0.000Z5.000", "M30 T4"));
+  EXPECT_THAT(
+      linesOf(g.text),
+      ElementsAre("(start T1 : Tool 1)", "(start T4 : Tool 4)", "(tp A)", "(tp B)", "(tp C)", "(seg A)",
+                  "G0X0.000Y0.000Z5.000", "G1X1.000F1000", "(seg B)", "G0X0.000Y0.000Z5.000", "G1X1.000F1000",
+                  "(pre)", "M6T4", "(post)", "(seg C)", "G4", "G0X0.000Y0.000Z5.000", "M30 T4"));
   ASSERT_EQ(g.segments.size(), 3u);
   EXPECT_EQ(g.segments[0].toolpathIndex, 0);
   EXPECT_EQ(g.segments[0].firstLine, 5);
@@ -267,7 +280,8 @@ TEST(Program, ManualToolChangeBlock) {
   opt.toolChangeExtra = {" M7 ", "", "  "};
   PostDef manual = withManualToolChange(postOf(post), opt, homeJob());
   EXPECT_THAT(*manual->blocks.find("MANUAL_TOOLCHANGE"),
-              ElementsAre("M5", "G0[ZH]", "G0[TCZ]", "G0[TCX][TCY]", "(Change tool to T[T] : [TOOL_NAME])", "M0", "M7"));
+              ElementsAre("M5", "G0[ZH]", "G0[TCZ]", "G0[TCX][TCY]", "(Change tool to T[T] : [TOOL_NAME])",
+                          "M0", "M7"));
   EXPECT_EQ(manual->vars.back().id, "TCZ");
   EXPECT_EQ(manual->vars.back().prefix, "Z");
   EXPECT_EQ(manual->vars.back().format, "1.3");
@@ -299,15 +313,17 @@ TEST(Program, ChangedOnlyValuesWriteAgainPerToolpath) {
   auto b = toolpath("B", 1, {mv(mkRapid, 3, 2, 5), mv(mkFeed, 3, 4, 5)});
   std::vector<std::string> lines = program(kProgramPost, {a, b});
   EXPECT_THAT(std::vector<std::string>(lines.begin() + 3, lines.end()),
-              ElementsAre("(seg A)", "G0X1.000Y2.000Z5.000", "G1X3.000F1000", "(seg B)", "G1X3.000Y4.000Z5.000F1000",
-                          "M30 T1"));
+              ElementsAre("(seg A)", "G0X1.000Y2.000Z5.000", "G1X3.000F1000", "(seg B)",
+                          "G1X3.000Y4.000Z5.000F1000", "M30 T1"));
 }
 
 TEST(Program, TextValuesAndNotes) {
   std::string post =
       "LINE_ENDING = [10]\nVAR X_MIN = [XMIN|A||1.1]\nVAR Z_MAX = [ZMAX|A||1.1]\nVAR Z_ORIGIN = [ZO|A||1.1]\n"
-      "VAR POWER = [P|A||1.0]\nbegin HEADER\n\"[POST_NAME]|[FILE_NAME]|[TOOLPATH_FILE_NAME]|[Z_ORIGIN]|[ZO]\"\n"
-      "\"[XMIN] [ZMAX] [P] [TOOL_DIAMETER] [TOOL_RADIUS]\"\n\"(note [FILE_NOTES])\"\n\"([TOOL_NOTES]|[TOOLPATH_NOTES])\"\n"
+      "VAR POWER = [P|A||1.0]\nbegin "
+      "HEADER\n\"[POST_NAME]|[FILE_NAME]|[TOOLPATH_FILE_NAME]|[Z_ORIGIN]|[ZO]\"\n"
+      "\"[XMIN] [ZMAX] [P] [TOOL_DIAMETER] [TOOL_RADIUS]\"\n\"(note "
+      "[FILE_NOTES])\"\n\"([TOOL_NOTES]|[TOOLPATH_NOTES])\"\n"
       "\"[DATE] [TIME]\"\nbegin RAPID_MOVE\n\"G0\"\n";
   auto a = toolpath("A", 1, {mv(mkRapid, -4, 0, 7), mv(mkRapid, 8, 2, std::nan(""))}, tkLaser);
   a->tool->notes = "keep (sharp)\nline two";
@@ -325,7 +341,8 @@ TEST(Program, TextValuesAndNotes) {
   EXPECT_EQ(lines[3], "(note n2)");
   EXPECT_EQ(lines[4], "(keep [sharp]|tp note)");
   EXPECT_EQ(lines[5], "(line two|tp note)");
-  EXPECT_THAT(lines[6], ::testing::MatchesRegex("[0-3][0-9]-[01][0-9]-[0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-6][0-9]"));
+  EXPECT_THAT(lines[6],
+              ::testing::MatchesRegex("[0-3][0-9]-[01][0-9]-[0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-6][0-9]"));
 }
 
 TEST(Program, FileIsReplacedWhole) {
@@ -333,8 +350,9 @@ TEST(Program, FileIsReplacedWhole) {
   std::string path = dir + "/part.gcode";
   testutil::writeText(path, "old program that is longer than the new one\n");
   auto a = toolpath("A", 1, {mv(mkRapid, 1, 0, 5)});
-  std::string post = "LINE_ENDING = \"[13][10]\"\nVAR X_POSITION = [X|A|X|1.1]\n"
-                     "begin HEADER\n\"([TOOLPATH_FILE_NAME])\"\nbegin RAPID_MOVE\n\"G0[X]\"\n";
+  std::string post =
+      "LINE_ENDING = \"[13][10]\"\nVAR X_POSITION = [X|A|X|1.1]\n"
+      "begin HEADER\n\"([TOOLPATH_FILE_NAME])\"\nbegin RAPID_MOVE\n\"G0[X]\"\n";
   writeGcodeFile(postOf(post), {a}, homeJob(), path, {});
   EXPECT_EQ(testutil::readText(path), "(part.gcode)\r\nG0X1.0\r\n");
   size_t files = 0;
@@ -345,7 +363,8 @@ TEST(Program, FileIsReplacedWhole) {
   toolless->tool = nullptr;
   EXPECT_THROW(writeGcodeFile(postOf(post), {toolless}, homeJob(), path, {}), ValueError);
   EXPECT_EQ(testutil::readText(path), "(part.gcode)\r\nG0X1.0\r\n");
-  EXPECT_THROW(writeGcodeFile(postOf(post), {a}, homeJob(), dir + "/no/such/folder.nc", {}), std::system_error);
+  EXPECT_THROW(writeGcodeFile(postOf(post), {a}, homeJob(), dir + "/no/such/folder.nc", {}),
+               std::system_error);
 }
 
 TEST(Program, LineEndingsTable) {
@@ -359,7 +378,8 @@ TEST(Program, LineEndingsTable) {
       {"LINE_ENDING = \";[10]\"\n", "A;\nB;\n"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(gcodeText(postOf(std::string(c.setting) + "begin HEADER\n\"A\"\nbegin FOOTER\n\"B\"\n"), {}, {}, "", {}),
+    EXPECT_EQ(gcodeText(postOf(std::string(c.setting) + "begin HEADER\n\"A\"\nbegin FOOTER\n\"B\"\n"), {}, {},
+                        "", {}),
               c.text)
         << c.setting;
 }
