@@ -139,14 +139,15 @@ bool appendVar(GcodeWriter& w, std::string& out, int32_t index) {
   } else {
     return false;
   }
-  std::string text;
+  std::string& text = w.scratch;
+  text.clear();
   appendVarNumber(text, number * cv.multiplier, cv.intDigits, cv.decimals);
   std::string& last = w.lastWritten[static_cast<size_t>(cv.slot)];
   bool seen = w.everWritten[static_cast<size_t>(cv.slot)] != 0;
   if (!cv.always && seen && text == last) return numbered;
   out += w.post->vars[static_cast<size_t>(index)].prefix;
   out += text;
-  last = std::move(text);
+  last.assign(text);
   w.everWritten[static_cast<size_t>(cv.slot)] = 1;
   return numbered;
 }
@@ -163,6 +164,7 @@ void writeCompiled(GcodeWriter& w, const CompiledLine& cl) {
   }
   for (size_t r = 0; r < reps; ++r) {
     std::string out;
+    out.reserve(48);  // most program lines fit: one allocation each
     bool numbered = false;
     for (const LinePiece& p : cl.pieces) {
       switch (p.kind) {
@@ -719,7 +721,9 @@ MappedGcode generateMapped(const PostDef& postIn, const std::vector<Toolpath>& t
   expandKnown(w, kbFooter);
 
   const std::string& ending = post->lineEnding;
-  result.text.reserve(w.lines.size() * 24);
+  size_t total = 0;
+  for (const std::string& line : w.lines) total += line.size() + ending.size();
+  result.text.reserve(total);
   for (const std::string& line : w.lines) {
     result.text += line;
     result.text += ending;
