@@ -162,9 +162,9 @@ void writeCompiled(GcodeWriter& w, const CompiledLine& cl) {
     if (cl.repeat->empty()) return;
     reps = cl.repeat->size();
   }
+  std::string& out = w.text;
   for (size_t r = 0; r < reps; ++r) {
-    std::string out;
-    out.reserve(48);  // most program lines fit: one allocation each
+    size_t start = out.size();
     bool numbered = false;
     for (const LinePiece& p : cl.pieces) {
       switch (p.kind) {
@@ -188,8 +188,9 @@ void writeCompiled(GcodeWriter& w, const CompiledLine& cl) {
       }
     }
     if (w.substitutes)
-      for (char& c : out) c = w.substitution[static_cast<unsigned char>(c)];
-    w.lines.push_back(std::move(out));
+      for (size_t i = start; i < out.size(); ++i) out[i] = w.substitution[static_cast<unsigned char>(out[i])];
+    out += w.post->lineEnding;
+    w.lineStarts.push_back(start);
     if (numbered) advanceLineNumber(w);
   }
 }
@@ -392,6 +393,30 @@ void compileBlocks(GcodeWriter& w) {
     auto it = w.blocks.find(kBlockNames[b]);
     if (it != w.blocks.end()) w.known[static_cast<size_t>(b)] = &it->second;
   }
+}
+
+size_t lineCount(const GcodeWriter& w) {
+  return w.lineStarts.size();
+}
+
+std::string_view lineAt(const GcodeWriter& w, size_t i) {
+  size_t start = w.lineStarts[i];
+  size_t end =
+      (i + 1 < w.lineStarts.size() ? w.lineStarts[i + 1] : w.text.size()) - w.post->lineEnding.size();
+  return std::string_view(w.text).substr(start, end - start);
+}
+
+std::vector<std::string> writtenLines(const GcodeWriter& w) {
+  std::vector<std::string> out;
+  out.reserve(lineCount(w));
+  for (size_t i = 0; i < lineCount(w); ++i) out.emplace_back(lineAt(w, i));
+  return out;
+}
+
+void addLine(GcodeWriter& w, std::string_view line) {
+  w.lineStarts.push_back(w.text.size());
+  w.text += line;
+  w.text += w.post->lineEnding;
 }
 
 void setNumber(GcodeWriter& w, NumName n, double value) {
@@ -646,7 +671,7 @@ MappedGcode generateMapped(const PostDef& postIn, const std::vector<Toolpath>& t
   const ProbeSetup& probe = options.probe;
   if (!taken.empty() && probe.probeAtStart && (probe.probeX || probe.probeY || probe.probeZ))
     for (std::string& line : probingGcode(probe, taken[0].second->tool->diameter, job, post->inch))
-      w.lines.push_back(std::move(line));
+      addLine(w, line);
   expandKnown(w, kbHeader);
 
   const bool avoiding = !job.avoidShapes.empty();
@@ -659,7 +684,7 @@ MappedGcode generateMapped(const PostDef& postIn, const std::vector<Toolpath>& t
     setToolValues(w, tp, previous);
     GcodeSegment seg;
     seg.toolpathIndex = taken[i].first;
-    seg.firstLine = static_cast<int32_t>(w.lines.size());
+    seg.firstLine = static_cast<int32_t>(lineCount(w));
     seg.toolChanged = i > 0 && number != previous;
     if (seg.toolChanged) {
       expandKnown(w, kbNewSegmentPreToolchange);
@@ -674,8 +699,7 @@ MappedGcode generateMapped(const PostDef& postIn, const std::vector<Toolpath>& t
       }
       ProbeSetup after = probeSetupAfterChange(probe);
       if (probe.probeAtChanges && (after.probeX || after.probeY || after.probeZ)) {
-        for (std::string& line : probingGcode(after, tp.tool->diameter, job, post->inch))
-          w.lines.push_back(std::move(line));
+        for (std::string& line : probingGcode(after, tp.tool->diameter, job, post->inch)) addLine(w, line);
         double cx, cy;
         if (avoiding && probedCornerXY(after, job, cx, cy)) at = {cx, cy, -1e9};
       }
@@ -702,7 +726,7 @@ MappedGcode generateMapped(const PostDef& postIn, const std::vector<Toolpath>& t
       writeMoves(tp.moves);
     if (w.jetOn) expandKnown(w, kbJetToolOff);
     w.jetOn = false;
-    seg.lastLine = static_cast<int32_t>(w.lines.size()) - 1;
+    seg.lastLine = static_cast<int32_t>(lineCount(w)) - 1;
     result.segments.push_back(seg);
   }
   if (avoiding && !taken.empty() && blockVisitsHome(*post, "FOOTER")) {
@@ -720,14 +744,7 @@ MappedGcode generateMapped(const PostDef& postIn, const std::vector<Toolpath>& t
   }
   expandKnown(w, kbFooter);
 
-  const std::string& ending = post->lineEnding;
-  size_t total = 0;
-  for (const std::string& line : w.lines) total += line.size() + ending.size();
-  result.text.reserve(total);
-  for (const std::string& line : w.lines) {
-    result.text += line;
-    result.text += ending;
-  }
+  result.text = std::move(w.text);
   return result;
 }
 

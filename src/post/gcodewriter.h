@@ -183,7 +183,9 @@ struct CompiledVar {
 struct GcodeWriter {
   PostDef post;
   GcodeJob job;
-  std::vector<std::string> lines;
+  // The output so far: every line followed by the post's line ending, and where each line starts.
+  std::string text;
+  std::vector<size_t> lineStarts;
   std::array<double, nnCount> numbers{};
   std::array<bool, nnCount> hasNumber{};
   std::unordered_map<std::string, std::string> texts;
@@ -212,6 +214,13 @@ struct GcodeWriter {
 // text and list values exist (it resolves tokens to them).
 void initWriter(GcodeWriter& w, PostDef post, const GcodeJob& job);
 void compileBlocks(GcodeWriter& w);
+
+size_t lineCount(const GcodeWriter& w);
+// Line i without its line ending.
+std::string_view lineAt(const GcodeWriter& w, size_t i);
+std::vector<std::string> writtenLines(const GcodeWriter& w);
+// Appends a line as it stands (no tokens, no substitution, no line number).
+void addLine(GcodeWriter& w, std::string_view line);
 
 void setNumber(GcodeWriter& w, NumName n, double value);
 void clearLastWritten(GcodeWriter& w, std::string_view varName);

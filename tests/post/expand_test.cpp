@@ -85,8 +85,8 @@ TEST(BlockEngine, TokensVarsAndUnknowns) {
   expandLine(w, "G1[X]");
   // A VAR with the id N wins over the line-number token.
   expandLine(w, "[N]G0");
-  EXPECT_THAT(w.lines, ElementsAre("G1X1.500 F200.0 [SPEED2] (End mill) G0 [X", "G1", "G1", "G1X2.000",
-                                   "G1X2.000", "N0G0"));
+  EXPECT_THAT(writtenLines(w), ElementsAre("G1X1.500 F200.0 [SPEED2] (End mill) G0 [X", "G1", "G1",
+                                           "G1X2.000", "G1X2.000", "N0G0"));
   EXPECT_EQ(w.lineNumber, 10);
   auto [text, numbered] = tokenValue(w, "SPEED2", 0);
   EXPECT_EQ(text, "[SPEED2]");
@@ -101,11 +101,10 @@ TEST(BlockEngine, RepeatedLinesTakeListElementsByIndex) {
   w.lists["FILE_NOTES"] = noteLines(job.notes);
   w.lists["TOOLPATHS_OUTPUT"] = {"P1", "P2"};
   expandLine(w, "([FILE_NOTES] / [TOOLPATHS_OUTPUT])");
-  EXPECT_THAT(w.lines, ElementsAre("(one / P1)", "(two / P2)", "(three / P2)"));
-  w.lines.clear();
+  EXPECT_THAT(writtenLines(w), ElementsAre("(one / P1)", "(two / P2)", "(three / P2)"));
   w.lists["FILE_NOTES"].clear();
   expandLine(w, "[N]([FILE_NOTES])");
-  EXPECT_TRUE(w.lines.empty());
+  EXPECT_EQ(lineCount(w), 3u);
   EXPECT_EQ(w.lineNumber, 0);  // a dropped line uses no number
 }
 
@@ -117,15 +116,15 @@ TEST(BlockEngine, LineNumbersWrapAndSubstitution) {
   GcodeWriter& w = e.w;
   for (int i = 0; i < 4; ++i) expandBlock(w, "A");
   // G goes to * (its first pair), X to Y and Y to Q; the unpaired last character changes nothing.
-  EXPECT_THAT(w.lines, ElementsAre("0*0 Y1", "(no number)", "10*0 Y1", "(no number)", "20*0 Y1",
-                                   "(no number)", "0*0 Y1", "(no number)"));
+  EXPECT_THAT(writtenLines(w), ElementsAre("0*0 Y1", "(no number)", "10*0 Y1", "(no number)", "20*0 Y1",
+                                           "(no number)", "0*0 Y1", "(no number)"));
   // A maximum near the integer range restarts instead of overflowing.
   Engine big(
       "LINE_NUMBER_START = 2147483000\nLINE_NUMBER_INCREMENT = 2147483647\n"
       "LINE_NUMBER_MAXIMUM = 2147483647\nbegin A\n\"[N]\"\n");
   expandBlock(big.w, "A");
   expandBlock(big.w, "A");
-  EXPECT_THAT(big.w.lines, ElementsAre("2147483000", "2147483000"));
+  EXPECT_THAT(writtenLines(big.w), ElementsAre("2147483000", "2147483000"));
 }
 
 TEST(BlockEngine, BlocksByName) {
@@ -140,7 +139,7 @@ TEST(BlockEngine, InchPostScalesOnOutput) {
   Engine e("UNITS = INCHES\nVAR X_POSITION = [X|A|X|1.4]\nbegin A\n");
   setPositionValues(e.w, 25.4, 0, 0);
   expandLine(e.w, "G0[X]");
-  EXPECT_THAT(e.w.lines, ElementsAre("G0X1.0000"));
+  EXPECT_THAT(writtenLines(e.w), ElementsAre("G0X1.0000"));
 }
 
 }  // namespace

@@ -386,3 +386,31 @@ TEST(Program, LineEndingsTable) {
 
 }  // namespace
 }  // namespace mirsel
+
+namespace mirsel {
+namespace {
+
+// Keep-out shapes go through the routing seam; until routes are planned the program is the one
+// written without them, tool changes, probing and the way home included.
+TEST(Program, AvoidShapesPassThroughTheRoutingSeam) {
+  std::string post = kProgramPost + "VAR X_HOME_POSITION = [XH|A|X|1.3]\nbegin FOOTER\n\"G0[XH]\"\n\"M30\"\n";
+  auto a = toolpath("A", 1, {mv(mkRapid, 0, 0, 5), mv(mkFeed, 1, 0, -1)});
+  auto b = toolpath("B", 2, {mv(mkRapid, 4, 4, 5), mv(mkFeed, 5, 4, -1)});
+  GcodeOptions opt;
+  opt.toolChangeMode = 2;
+  opt.toolChangePark = true;
+  opt.probe.probeAtChanges = true;
+  opt.probe.probeX = opt.probe.probeY = true;
+  GcodeJob plain = homeJob();
+  GcodeJob guarded = plain;
+  guarded.avoidShapes.push_back(AvoidShape{{{{1, 1}, {2, 1}, {2, 2}}}, 1.0, 0});
+  std::string without = gcodeText(postOf(post), {a, b}, plain, "", opt);
+  std::string with = gcodeText(postOf(post), {a, b}, guarded, "", opt);
+  EXPECT_EQ(with, without);
+  EXPECT_NE(without.find("G38.2 X"), std::string::npos);
+  EXPECT_EQ(routeToolpathMoves(guarded.avoidShapes, 3, 5, {0, 0, 20}, a->moves).size(), a->moves.size());
+  EXPECT_TRUE(routeHome(guarded.avoidShapes, 3, 5, {1, 0, -1}, {0, 0, 20}).empty());
+}
+
+}  // namespace
+}  // namespace mirsel
