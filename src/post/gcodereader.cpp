@@ -73,6 +73,11 @@ bool splitWords(std::string_view s, std::vector<Word>& words) {
 
 std::string codeOfLine(std::string_view line) {
   std::string out;
+  appendCodeOfLine(line, out);
+  return out;
+}
+
+void appendCodeOfLine(std::string_view line, std::string& out) {
   int depth = 0;
   for (char c : line) {
     if (c == '(') {
@@ -85,7 +90,6 @@ std::string codeOfLine(std::string_view line) {
       out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
   }
-  return out;
 }
 
 void codeWords(std::string_view s, std::vector<CodeWord>& out) {

@@ -31,6 +31,7 @@ struct ParsedGcode {
 ParsedGcode parseGcodeProgram(std::string_view text, Vec3 start);
 // The line without comments, blanks and tabs, letters upper-cased.
 std::string codeOfLine(std::string_view line);
+void appendCodeOfLine(std::string_view line, std::string& out);
 // The points of an arc after its start, ending exactly at end.
 std::vector<Vec3> arcPoints(Vec3 start, Vec3 end, double cx, double cy, bool clockwise);
 

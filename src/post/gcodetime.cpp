@@ -44,9 +44,11 @@ struct LineCode {
   bool stops = false;
 };
 
-LineCode lineCode(std::string_view line, std::vector<CodeWord>& words) {
+LineCode lineCode(std::string_view line, std::vector<CodeWord>& words, std::string& compact) {
   words.clear();
-  codeWords(codeOfLine(line), words);
+  compact.clear();
+  appendCodeOfLine(line, compact);
+  codeWords(compact, words);
   LineCode lc;
   bool g4 = false;
   double p = std::nan("");
@@ -70,12 +72,14 @@ LineCode lineCode(std::string_view line, std::vector<CodeWord>& words) {
 
 double dwellSeconds(std::string_view line) {
   std::vector<CodeWord> words;
-  return lineCode(line, words).dwell;
+  std::string compact;
+  return lineCode(line, words, compact).dwell;
 }
 
 bool stopsMotion(std::string_view line) {
   std::vector<CodeWord> words;
-  return lineCode(line, words).stops;
+  std::string compact;
+  return lineCode(line, words, compact).stops;
 }
 
 LineTimes estimateLineTimes(const std::vector<std::string>& lines, double defaultFeed,
@@ -86,9 +90,10 @@ LineTimes estimateLineTimes(const std::vector<std::string>& lines, double defaul
   t.dwell.assign(n, 0.0);
   std::vector<uint8_t> stops(n, 0);
   std::vector<CodeWord> words;
+  std::string compact;
   size_t total = 0;
   for (size_t i = 0; i < n; ++i) {
-    LineCode lc = lineCode(lines[i], words);
+    LineCode lc = lineCode(lines[i], words, compact);
     t.dwell[i] = lc.dwell;
     stops[i] = lc.stops;
     total += lines[i].size() + 1;
