@@ -1,0 +1,47 @@
+// Reading a G-code program back into motions: the modal state of a Grbl-style controller (units,
+// absolute or incremental positions, arc centre mode, motion mode, feed, spindle) over the subset
+// of G-code that moves the tool. Unreadable lines become warnings; nothing raises.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry/types.h"
+#include "toolpaths/toolpath.h"
+
+namespace mirsel {
+
+struct ProgramMove {
+  uint8_t kind = mkFeed;  // mkRapid, mkFeed, mkArcCw or mkArcCcw
+  double x = 0, y = 0, z = 0;
+  double cx = 0, cy = 0;
+  double feed = 0;     // mm/min in force
+  int32_t line = 0;    // from 1
+  double spindle = 0;  // the S value while the spindle runs, else 0
+};
+
+struct ParsedGcode {
+  std::vector<ProgramMove> moves;
+  bool inch = false;
+  std::vector<std::string> warnings;
+};
+
+ParsedGcode parseGcodeProgram(std::string_view text, Vec3 start);
+// The line without comments, blanks and tabs, letters upper-cased.
+std::string codeOfLine(std::string_view line);
+void appendCodeOfLine(std::string_view line, std::string& out);
+// The points of an arc after its start, ending exactly at end.
+std::vector<Vec3> arcPoints(Vec3 start, Vec3 end, double cx, double cy, bool clockwise);
+
+// One word of a compact line: a letter and the number after it (NaN when it does not read).
+struct CodeWord {
+  char letter = 0;
+  double value = 0;
+};
+// The words of a compact line (codeOfLine), appended to out; characters that start no word are
+// passed over.
+void codeWords(std::string_view compact, std::vector<CodeWord>& out);
+
+}  // namespace mirsel

@@ -1,0 +1,21 @@
+%
+(Sign, cut on a 3018)
+(Stock: X=300 Y=200 Z=12, units mm)
+(Z zero at the top of the stock)
+G21 G90 G17
+G0 Z5
+G0 X10 Y10
+M3 S10000
+G4 P1.5
+G1 Z-2 F300
+G1 X110 F1200
+G3 X130 Y30 I0 J20
+G1 Y110
+G3 X110 Y130 I-20 J0
+G1 X10
+G1 Y10
+G0 Z5
+M5
+G0 X0 Y0
+M30
+%

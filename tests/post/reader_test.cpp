@@ -1,0 +1,137 @@
+// Reading G-code programs back: modal state, arcs by centre and radius, unreadable lines.
+#include "post/gcodereader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace mirsel {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+ParsedGcode read(const std::string& text, Vec3 start = {0, 0, 0}) {
+  return parseGcodeProgram(text, start);
+}
+
+TEST(Reader, ModalStateTable) {
+  struct Case {
+    const char* program;
+    uint8_t kind;
+    double x, y, z, feed;
+    int32_t line;
+  } cases[] = {
+      {"G0 X10 Y5 (move) ; rapid", mkRapid, 10, 5, 7, 0, 1},
+      {"X10", mkFeed, 10, 0, 7, 0, 1},
+      {"G20 G1 X1 F10", mkFeed, 25.4, 0, 7, 254, 1},
+      {"X1 G20", mkFeed, 1, 0, 7, 0, 1},
+      {"G91\nX1\nX1", mkFeed, 2, 0, 7, 0, 3},
+      {"G91 X1 X2", mkFeed, 2, 0, 7, 0, 1},
+      {"g0 z-1.5\n\n%\n(just a comment)\ng1 x+3 y-.5", mkFeed, 3, -0.5, -1.5, 0, 5},
+      {"G1 F100\nG21 (units) Y2\nG0 G1 G0 X4", mkRapid, 4, 2, 7, 100, 3},
+      {"G90 G91 Z1", mkFeed, 0, 0, 8, 0, 1},
+      {"N10 T1 M6 H1 P3 G1 X1", mkFeed, 1, 0, 7, 0, 1},
+      {"G1 X1\r\nG1 X2\r\n", mkFeed, 2, 0, 7, 0, 2},
+  };
+  for (const Case& c : cases) {
+    ParsedGcode g = read(c.program, {0, 0, 7});
+    ASSERT_FALSE(g.moves.empty()) << c.program;
+    const ProgramMove& m = g.moves.back();
+    EXPECT_EQ(m.kind, c.kind) << c.program;
+    EXPECT_DOUBLE_EQ(m.x, c.x) << c.program;
+    EXPECT_DOUBLE_EQ(m.y, c.y) << c.program;
+    EXPECT_DOUBLE_EQ(m.z, c.z) << c.program;
+    EXPECT_DOUBLE_EQ(m.feed, c.feed) << c.program;
+    EXPECT_EQ(m.line, c.line) << c.program;
+    EXPECT_TRUE(g.warnings.empty()) << c.program << ": " << g.warnings.front();
+  }
+  EXPECT_TRUE(read("G20\nG1 X1").inch);
+  EXPECT_FALSE(read("G20\nG21").inch);
+}
+
+TEST(Reader, UnreadableLinesAreWarnedAndSkipped) {
+  ParsedGcode g = read("G1 X1,5\nG1 X\nG1 X1-2\nG1 X..\nG1 #1\nG1 X3 (fine)\nG1 X4\rG1 X5");
+  EXPECT_THAT(g.warnings,
+              ::testing::ElementsAre("line 1: cannot parse 'G1 X1,5'", "line 2: cannot parse 'G1 X'",
+                                     "line 3: cannot parse 'G1 X1-2'", "line 4: cannot parse 'G1 X..'",
+                                     "line 5: cannot parse 'G1 #1'", "line 7: cannot parse 'G1 X4\rG1 X5'"));
+  ASSERT_EQ(g.moves.size(), 1u);
+  EXPECT_EQ(g.moves[0].x, 3);
+  EXPECT_EQ(g.moves[0].line, 6);
+  // A line that does not read changes no state either.
+  ParsedGcode h = read("G91 G20 X1,0\nX1");
+  EXPECT_EQ(h.moves[0].x, 1);
+  EXPECT_FALSE(h.inch);
+}
+
+TEST(Reader, ArcCentres) {
+  struct Case {
+    const char* program;
+    uint8_t kind;
+    double cx, cy;
+    const char* warning;
+  } cases[] = {
+      {"G2 X10 Y0 R5", mkArcCw, 5, 0, nullptr},
+      {"G2 X10 Y0 R4", mkArcCw, 5, 0, "line 1: impossible arc radius"},
+      {"G2 X10 Y0", mkArcCw, 5, 0, "line 1: arc without I/J or R"},
+      {"G3 X0 Y0 I5 J0", mkArcCcw, 5, 0, nullptr},
+      {"G2 X10 Y10 R10", mkArcCw, 10, 0, nullptr},
+      {"G3 X10 Y10 R10", mkArcCcw, 0, 10, nullptr},
+      {"G3 X10 Y10 R-10", mkArcCcw, 10, 0, nullptr},
+      {"G90.1 G2 X10 Y0 I5", mkArcCw, 5, 0, nullptr},
+      {"G90.1\nG91.1 G2 X10 Y0 I5", mkArcCw, 5, 0, nullptr},
+      {"G20 G2 X1 Y0 J-1", mkArcCw, 0, -25.4, nullptr},
+      {"G2 X0 Y0 R3", mkArcCw, 0, 0, "line 1: impossible arc radius"},
+  };
+  for (const Case& c : cases) {
+    ParsedGcode g = read(c.program);
+    ASSERT_EQ(g.moves.size(), 1u) << c.program;
+    EXPECT_EQ(g.moves[0].kind, c.kind) << c.program;
+    EXPECT_NEAR(g.moves[0].cx, c.cx, 1e-9) << c.program;
+    EXPECT_NEAR(g.moves[0].cy, c.cy, 1e-9) << c.program;
+    if (c.warning)
+      EXPECT_THAT(g.warnings, ::testing::ElementsAre(c.warning)) << c.program;
+    else
+      EXPECT_TRUE(g.warnings.empty()) << c.program;
+  }
+}
+
+TEST(Reader, SpindleFollowsM3AndM5) {
+  ParsedGcode g = read("M3 S12000\nG1 X5\nM5\nG1 X6\nS9000 M4 G0 X7\nM30\nX8");
+  ASSERT_EQ(g.moves.size(), 4u);
+  EXPECT_EQ(g.moves[0].spindle, 12000);
+  EXPECT_EQ(g.moves[1].spindle, 0);
+  EXPECT_EQ(g.moves[2].spindle, 9000);
+  EXPECT_EQ(g.moves[3].spindle, 0);
+}
+
+TEST(Reader, CodeOfLine) {
+  EXPECT_EQ(codeOfLine("g1 x1 (a (nested) note) y2 ; tail (x)"), "G1X1Y2");
+  EXPECT_EQ(codeOfLine("\tM3\tS100 )stray"), "M3S100STRAY");
+  EXPECT_EQ(codeOfLine(""), "");
+}
+
+TEST(Reader, ArcPoints) {
+  std::vector<Vec3> quarter = arcPoints({10, 0, 0}, {0, 10, -4}, 0, 0, false);
+  ASSERT_EQ(quarter.size(), 18u);
+  EXPECT_EQ(quarter.back().x, 0);
+  EXPECT_EQ(quarter.back().z, -4);
+  for (const Vec3& p : quarter) EXPECT_NEAR(std::hypot(p.x, p.y), 10, 1e-9);
+  EXPECT_NEAR(quarter[8].z, -2, 1e-12);
+  // The same end point is a full turn, either way round.
+  std::vector<Vec3> full = arcPoints({0, 0, 0}, {0, 0, 0}, 5, 0, false);
+  EXPECT_EQ(full.size(), 50u);               // 2π / (2·acos(1 − 0.01/5)) pieces, rounded up
+  EXPECT_LT(full[full.size() / 4].y, -4.9);  // counter-clockwise from the leftmost point goes down first
+  std::vector<Vec3> cw = arcPoints({0, 0, 0}, {0, 0, 0}, 5, 0, true);
+  EXPECT_EQ(cw.size(), full.size());
+  EXPECT_NEAR(cw[cw.size() / 4].y, -full[full.size() / 4].y, 1e-6);
+  // Tiny and huge radii stay within the piece limits.
+  EXPECT_EQ(arcPoints({0.001, 0, 0}, {-0.001, 0, 0}, 0, 0, false).size(), 1u);
+  EXPECT_EQ(arcPoints({1e6, 0, 0}, {1e6, 0, 0}, 0, 0, true).size(), 1000u);
+  double sweep = kPi / 2;
+  EXPECT_EQ(static_cast<size_t>(std::ceil(sweep / (2 * std::acos(0.999)))), 18u);
+}
+
+}  // namespace
+}  // namespace mirsel
