@@ -1,0 +1,45 @@
+// Deflate: the one compressor of the program, writing raw deflate streams and zlib streams. Its
+// output is fully determined by the input and the level.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/progress.h"
+
+namespace mirsel {
+
+// The raw deflate stream of data at level 0 (stored blocks only) to 9; other levels are clamped.
+// progress(done, total) reports input bytes about every 64 KiB and once more at the end; an
+// exception from it stops the compression and propagates.
+std::string deflateRaw(std::string_view data, int level, const ProgressFn& progress = nullptr);
+
+// deflateRaw on the bytes of a string.
+std::string deflateString(std::string_view data, int level, const ProgressFn& progress = nullptr);
+
+// A zlib stream: the two header bytes of the level, the raw stream, and the Adler-32 of the data.
+std::string zlibStream(std::string_view data, int level);
+
+// zlibStream on the bytes of a string.
+std::string zlibCompress(std::string_view data, int level);
+
+// The Adler-32 checksum of zlib streams.
+uint32_t adler32(std::string_view data);
+
+// --- Block coding, exposed for its own tests ---
+
+// Length-limited Huffman code lengths for the given symbol frequencies (count symbols); a symbol of
+// frequency 0 gets length 0 unless it is needed to make up a code of two symbols.
+std::vector<uint8_t> huffmanLengths(const uint32_t* freq, int count, int maxLength);
+
+// The canonical codes of the lengths, each bit-reversed within its length so that it can be sent
+// least significant bit first.
+std::vector<uint16_t> canonicalCodes(const std::vector<uint8_t>& lengths);
+
+// Run-length coding of code lengths as pairs (symbol 0..18, extra value).
+std::vector<std::pair<uint8_t, uint8_t>> rleCodeLengths(const std::vector<uint8_t>& lengths);
+
+}  // namespace mirsel

@@ -1,0 +1,337 @@
+#include "codecs/inflate.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "base/errors.h"
+
+namespace mirsel {
+namespace {
+
+[[noreturn]] void fail(const char* msg) {
+  throw ValueError(msg);
+}
+
+// Base values and extra-bit counts of the length symbols 257..285 and the distance symbols 0..29.
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// Order in which the code-length code lengths are sent.
+constexpr uint8_t kClOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+// The reader may load up to 17 zero bytes past the end of the input before the stream counts as
+// truncated: refills run ahead of the bits actually needed.
+constexpr size_t kPhantomBytes = 17;
+
+// Bytes kept allocated past the logical end of the output, so that copies may move whole words.
+constexpr size_t kSlack = 16;
+
+inline uint64_t load64le(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+struct BitReader {
+  const uint8_t* data;
+  size_t n;
+  size_t pos;
+  uint64_t buf;
+  unsigned cnt;
+};
+
+[[gnu::noinline]] void refillSlow(BitReader& r) {
+  while (r.cnt <= 56) {
+    uint64_t b = 0;
+    if (r.pos < r.n) {
+      b = r.data[r.pos];
+    } else if (r.pos - r.n >= kPhantomBytes) {
+      fail("truncated deflate stream");
+    }
+    r.buf |= b << r.cnt;
+    r.cnt += 8;
+    r.pos++;
+  }
+}
+
+// Loads bytes until the buffer holds more than 56 bits; eight at a time while they are all real.
+inline void refill(BitReader& r) {
+  if (r.cnt > 56) return;
+  if (r.pos + 8 <= r.n) [[likely]] {
+    r.buf |= load64le(r.data + r.pos) << r.cnt;
+    unsigned k = (64 - r.cnt) >> 3;
+    r.pos += k;
+    r.cnt += 8 * k;
+  } else {
+    refillSlow(r);
+  }
+}
+
+inline uint32_t readBits(BitReader& r, unsigned count) {
+  if (count == 0) return 0;
+  if (r.cnt < count) refill(r);
+  uint32_t v = static_cast<uint32_t>(r.buf & ((uint64_t{1} << count) - 1));
+  r.buf >>= count;
+  r.cnt -= count;
+  return v;
+}
+
+inline uint32_t reverse16(uint32_t v) {
+  v = ((v >> 1) & 0x5555) | ((v & 0x5555) << 1);
+  v = ((v >> 2) & 0x3333) | ((v & 0x3333) << 2);
+  v = ((v >> 4) & 0x0F0F) | ((v & 0x0F0F) << 4);
+  v = ((v >> 8) & 0x00FF) | ((v & 0x00FF) << 8);
+  return v;
+}
+
+[[gnu::noinline]] unsigned decodeSlow(BitReader& r, const HuffTable& t) {
+  uint32_t code = reverse16(static_cast<uint32_t>(r.buf & 0xFFFF));
+  unsigned s = 11;
+  while (code >= t.maxCode[s]) s++;
+  if (s >= 16) fail("bad huffman code");
+  uint32_t idx = (code >> (16 - s)) - t.firstCode[s] + t.firstSymbol[s];
+  if (idx > 319 || t.size[idx] != s) fail("bad huffman code");
+  r.buf >>= s;
+  r.cnt -= s;
+  return t.value[idx];
+}
+
+inline unsigned decodeSym(BitReader& r, const HuffTable& t) {
+  if (r.cnt <= 15) refill(r);
+  unsigned e = t.fast[r.buf & 1023];
+  if (e != 0) [[likely]] {
+    unsigned len = e >> 9;
+    r.buf >>= len;
+    r.cnt -= len;
+    return e & 511;
+  }
+  return decodeSlow(r, t);
+}
+
+// The growing output: buf holds the logical length plus kSlack bytes; w bytes are written.
+struct Output {
+  std::string buf;
+  size_t w = 0;
+  size_t cap = 0;  // logical length
+  size_t maxSize = 0;
+};
+
+[[gnu::noinline]] void grow(Output& o, size_t needed) {
+  if (needed > o.maxSize) {
+    throw ValueError("deflate stream inflates to more than " + std::to_string(o.maxSize) + " bytes");
+  }
+  size_t step = o.cap < 32768 ? 65536 : 2 * o.cap;
+  size_t len = std::min(std::max(needed, step), o.maxSize);
+  o.buf.resize(len + kSlack);
+  o.cap = len;
+}
+
+// Copies len bytes from dist bytes back; an overlapping copy repeats the pattern, as a byte-by-byte
+// copy in increasing order would. May write up to 7 bytes past the end (into the slack).
+inline void copyMatch(uint8_t* d, size_t dist, size_t len) {
+  const uint8_t* s = d - dist;
+  uint8_t* end = d + len;
+  if (dist >= 8) {
+    do {
+      std::memcpy(d, s, 8);
+      d += 8;
+      s += 8;
+    } while (d < end);
+  } else if (dist == 1) {
+    std::memset(d, *s, len);
+  } else {
+    // Write whole periods byte by byte until the run is at least 8 long; the pattern repeats with
+    // that multiple of the distance too, so the rest can move 8 bytes a step from that far back.
+    size_t q = dist * ((8 + dist - 1) / dist);
+    size_t head = std::min(q, len);
+    for (size_t i = 0; i < head; i++) d[i] = s[i];
+    d += head;
+    s = d - q;
+    while (d < end) {
+      std::memcpy(d, s, 8);
+      d += 8;
+      s += 8;
+    }
+  }
+}
+
+void inflateBlock(BitReader& r, Output& o, const HuffTable& lit, const HuffTable& dist) {
+  uint8_t* out = reinterpret_cast<uint8_t*>(o.buf.data());
+  for (;;) {
+    unsigned sym = decodeSym(r, lit);
+    if (sym < 256) {
+      if (o.w >= o.cap) [[unlikely]] {
+        grow(o, o.w + 1);
+        out = reinterpret_cast<uint8_t*>(o.buf.data());
+      }
+      out[o.w++] = static_cast<uint8_t>(sym);
+      continue;
+    }
+    if (sym == 256) return;
+    if (sym > 285) fail("bad length symbol");
+    unsigned li = sym - 257;
+    size_t len = kLengthBase[li] + readBits(r, kLengthExtra[li]);
+    unsigned dsym = decodeSym(r, dist);
+    if (dsym > 29) fail("bad distance symbol");
+    size_t d = kDistBase[dsym] + readBits(r, kDistExtra[dsym]);
+    if (d > o.w) fail("distance too far");
+    if (o.w + len > o.cap) [[unlikely]] {
+      grow(o, o.w + len);
+      out = reinterpret_cast<uint8_t*>(o.buf.data());
+    }
+    copyMatch(out + o.w, d, len);
+    o.w += len;
+  }
+}
+
+}  // namespace
+
+void buildHuffman(HuffTable& t, const uint8_t* lengths, int count) {
+  std::memset(&t, 0, sizeof t);
+  uint32_t counts[16] = {};
+  for (int i = 0; i < count; i++) {
+    if (lengths[i] > 15) fail("bad code length");
+    counts[lengths[i]]++;
+  }
+  uint32_t nextCode[16] = {};
+  uint32_t code = 0, k = 0;
+  for (unsigned len = 1; len <= 15; len++) {
+    nextCode[len] = t.firstCode[len] = code;
+    t.firstSymbol[len] = k;
+    code += counts[len];
+    if (counts[len] > 0 && code - 1 >= (1u << len)) fail("bad code lengths");
+    t.maxCode[len] = code << (16 - len);
+    code *= 2;
+    k += counts[len];
+  }
+  t.maxCode[16] = t.maxCode[17] = 65536;
+  for (int i = 0; i < count; i++) {
+    unsigned s = lengths[i];
+    if (s == 0) continue;
+    uint32_t c = nextCode[s] - t.firstCode[s] + t.firstSymbol[s];
+    t.size[c] = static_cast<uint8_t>(s);
+    t.value[c] = static_cast<uint16_t>(i);
+    if (s <= 10) {
+      uint32_t j = reverse16(nextCode[s]) >> (16 - s);
+      for (; j < 1024; j += 1u << s) t.fast[j] = static_cast<uint16_t>((s << 9) | i);
+    }
+    nextCode[s]++;
+  }
+}
+
+std::string inflate(std::string_view data, bool zlib, const ProgressFn& progress, int64_t sizeHint,
+                    int64_t maxSize) {
+  const size_t n = data.size();
+  if (n == 0) fail("empty deflate stream");
+  BitReader r{reinterpret_cast<const uint8_t*>(data.data()), n, zlib ? size_t{2} : size_t{0}, 0, 0};
+
+  Output o;
+  o.maxSize = maxSize > 0 ? static_cast<size_t>(maxSize) : 0;
+  // The hint sizes the first allocation, but never beyond the cap or what the input can possibly
+  // expand to (a deflate stream yields at most 1032 bytes per input byte), so a hostile hint
+  // cannot allocate by itself.
+  size_t first = sizeHint > 0 ? static_cast<size_t>(sizeHint) : 0;
+  if (n < (std::numeric_limits<size_t>::max() - 1024) / 1032) first = std::min(first, n * 1032 + 1024);
+  first = std::min(first, o.maxSize);
+  o.buf.resize(first + kSlack);
+  o.cap = first;
+
+  // Tables are large; they live here for the whole call, the fixed ones built on first use.
+  struct Tables {
+    HuffTable fixedLit, fixedDist, codeLen, lit, dist;
+  };
+  auto tables = std::make_unique<Tables>();
+  bool fixedBuilt = false;
+
+  for (;;) {
+    if (progress) {
+      int64_t done = static_cast<int64_t>(r.pos) - r.cnt / 8;
+      done = std::clamp<int64_t>(done, 0, static_cast<int64_t>(n));
+      progress(static_cast<int32_t>(std::min<int64_t>(done, INT32_MAX)),
+               static_cast<int32_t>(std::min<size_t>(n, INT32_MAX)));
+    }
+    unsigned final = readBits(r, 1);
+    unsigned type = readBits(r, 2);
+    if (type == 0) {
+      r.pos -= r.cnt / 8;
+      r.buf = 0;
+      r.cnt = 0;
+      if (r.pos > n || n - r.pos < 4) fail("truncated stored block");
+      const uint8_t* p = r.data + r.pos;
+      size_t len = p[0] | (p[1] << 8);
+      r.pos += 4;
+      if (n - r.pos < len) fail("truncated stored block");
+      if (o.w + len > o.cap) grow(o, o.w + len);
+      std::memcpy(o.buf.data() + o.w, r.data + r.pos, len);
+      o.w += len;
+      r.pos += len;
+    } else if (type == 1) {
+      if (!fixedBuilt) {
+        uint8_t lens[288];
+        std::fill(lens, lens + 144, 8);
+        std::fill(lens + 144, lens + 256, 9);
+        std::fill(lens + 256, lens + 280, 7);
+        std::fill(lens + 280, lens + 288, 8);
+        buildHuffman(tables->fixedLit, lens, 288);
+        std::fill(lens, lens + 30, 5);
+        buildHuffman(tables->fixedDist, lens, 30);
+        fixedBuilt = true;
+      }
+      inflateBlock(r, o, tables->fixedLit, tables->fixedDist);
+    } else if (type == 2) {
+      unsigned hlit = readBits(r, 5) + 257;
+      unsigned hdist = readBits(r, 5) + 1;
+      unsigned hclen = readBits(r, 4) + 4;
+      uint8_t clens[19] = {};
+      for (unsigned i = 0; i < hclen; i++) clens[kClOrder[i]] = static_cast<uint8_t>(readBits(r, 3));
+      buildHuffman(tables->codeLen, clens, 19);
+      uint8_t lens[320] = {};
+      unsigned total = hlit + hdist;
+      unsigned i = 0;
+      while (i < total) {
+        unsigned sym = decodeSym(r, tables->codeLen);
+        if (sym < 16) {
+          lens[i++] = static_cast<uint8_t>(sym);
+          continue;
+        }
+        unsigned rep;
+        uint8_t v = 0;
+        if (sym == 16) {
+          if (i == 0) fail("repeat with no previous");
+          v = lens[i - 1];
+          rep = 3 + readBits(r, 2);
+        } else if (sym == 17) {
+          rep = 3 + readBits(r, 3);
+        } else if (sym == 18) {
+          rep = 11 + readBits(r, 7);
+        } else {
+          fail("bad code length code");
+        }
+        if (i + rep > total) fail("code lengths overrun");
+        std::fill(lens + i, lens + i + rep, v);
+        i += rep;
+      }
+      buildHuffman(tables->lit, lens, static_cast<int>(hlit));
+      buildHuffman(tables->dist, lens + hlit, static_cast<int>(hdist));
+      inflateBlock(r, o, tables->lit, tables->dist);
+    } else {
+      fail("bad block type");
+    }
+    if (final) break;
+  }
+  o.buf.resize(o.w);
+  return std::move(o.buf);
+}
+
+}  // namespace mirsel

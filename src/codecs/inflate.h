@@ -1,0 +1,39 @@
+// Inflate: the one decompressor of the program, for raw deflate streams and zlib-wrapped ones.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/progress.h"
+
+namespace mirsel {
+
+// The output cap for callers that know no size of their own. Decompression of outside data always
+// has a cap, so that a small crafted stream cannot exhaust memory.
+inline constexpr int64_t kInflateMaxOutput = int64_t{1} << 30;
+
+// Decompresses a deflate stream. With zlib set, the two header bytes are skipped unchecked and the
+// Adler-32 trailer is not read; anything after the final block is ignored. sizeHint is the expected
+// output size (0 when unknown); maxSize the largest output accepted: a stream that inflates to more
+// raises ValueError. Damaged streams raise ValueError with the messages of the decoder's table.
+// progress(done, total) is called before every block with the input bytes consumed.
+std::string inflate(std::string_view data, bool zlib, const ProgressFn& progress, int64_t sizeHint,
+                    int64_t maxSize);
+
+// A canonical Huffman decoding table: a 10-bit direct lookup and the canonical tables that the
+// longer codes are searched in.
+struct HuffTable {
+  uint16_t fast[1024];  // (code length << 9) | symbol, 0 when no code of 10 bits or fewer
+  uint32_t firstCode[17];
+  uint32_t firstSymbol[17];
+  uint32_t maxCode[18];
+  uint8_t size[320];
+  uint16_t value[320];
+};
+
+// Fills the table from the code lengths of symbols 0, 1, 2, ... (at most 320). Incomplete codes are
+// accepted; over-subscribed ones raise "bad code lengths", a length above 15 "bad code length".
+void buildHuffman(HuffTable& table, const uint8_t* lengths, int count);
+
+}  // namespace mirsel
