@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/errors.h"
+#include "base/floattext.h"
 #include "tools/cutter.h"
 
 namespace mirsel {
@@ -201,6 +202,109 @@ std::string trimmedDecimal(double x, int decimals) {
 std::string defaultToolName(ToolKind kind, double diameter, bool inch) {
   return toolKindName(kind) + " " +
          (inch ? trimmedDecimal(diameter / 25.4, 4) + "\"" : trimmedDecimal(diameter, 3) + "mm");
+}
+
+}  // namespace mirsel
+
+namespace mirsel {
+
+double shankFromText(std::string_view text) {
+  std::string s(text);
+  replaceAll(s, "∕", "/");
+  for (char& c : s) c = lowerAscii(c);
+  struct Unit {
+    const char* text;
+    double factor;
+  };
+  static const Unit units[] = {{"mm", 1}, {"inches", 25.4}, {"inch", 25.4}, {"in", 25.4}, {"\"", 25.4}};
+  size_t at = s.find("shank");
+  while (at != std::string::npos) {
+    std::string_view before = std::string_view(s).substr(0, at);
+    while (!before.empty() && isSpace(before.back())) before.remove_suffix(1);
+    for (const Unit& u : units) {
+      std::string_view ut = u.text;
+      if (before.size() < ut.size() || before.substr(before.size() - ut.size()) != ut) continue;
+      std::string_view rest = before.substr(0, before.size() - ut.size());
+      while (!rest.empty() && isSpace(rest.back())) rest.remove_suffix(1);
+      size_t start = rest.size();
+      while (start > 0) {
+        char c = rest[start - 1];
+        if ((c >= '0' && c <= '9') || c == ' ' || c == '.' || c == '/')
+          --start;
+        else
+          break;
+      }
+      double sum = 0;
+      std::string_view run = rest.substr(start);
+      size_t i = 0;
+      while (i < run.size()) {
+        while (i < run.size() && isSpace(run[i])) ++i;
+        size_t b = i;
+        while (i < run.size() && !isSpace(run[i])) ++i;
+        if (i == b) break;
+        std::string_view piece = run.substr(b, i - b);
+        size_t slash = piece.find('/');
+        double v = 0;
+        if (slash != std::string_view::npos && piece.find('/', slash + 1) == std::string_view::npos) {
+          double n = 0, d = 0;
+          if (parseFloat(piece.substr(0, slash), n) && parseFloat(piece.substr(slash + 1), d)) sum += n / d;
+        } else if (parseFloat(piece, v)) {
+          sum += v;
+        }
+      }
+      if (sum > 0 && sum < 100) return sum * u.factor;
+      break;
+    }
+    at = s.find("shank", at + 5);
+  }
+  return 0;
+}
+
+void guessShankDiameters(ToolImport& result, std::string_view fileName) {
+  const double fileGuess = shankFromText(fileName);
+  for (ImportedTool& it : result.tools) {
+    ToolData& t = *it.tool;
+    if (t.shankDiameter > 0 || t.kind == tkLaser) continue;
+    double guess = shankFromText(t.name);
+    if (!(guess > 0)) guess = shankFromText(it.description);
+    if (!(guess > 0)) {
+      std::string_view folder = it.folder;
+      while (!(guess > 0)) {
+        size_t slash = folder.rfind('/');
+        guess = shankFromText(slash == std::string_view::npos ? folder : folder.substr(slash + 1));
+        if (slash == std::string_view::npos) break;
+        folder = folder.substr(0, slash);
+      }
+    }
+    if (!(guess > 0)) guess = fileGuess;
+    if (guess > 0) {
+      t.shankDiameter = guess;
+    } else {
+      t.shankGuessed = true;
+      if (t.diameter > 12.700001) t.shankDiameter = t.inchUnits ? 12.7 : 12.0;
+    }
+  }
+}
+
+ToolImport importToolLibrary(std::string_view bytes, std::string_view fileName) {
+  ToolImport result;
+  std::string_view trimmedBytes = trimSpace(bytes);
+  if (bytes.size() >= 16 && bytes.substr(0, 16) == std::string_view("SQLite format 3\0", 16)) {
+    result = vectricToolDatabase(bytes);
+  } else if (bytes.substr(0, 2) == "PK") {
+    result = fusionToolLibrary(bytes);
+  } else if (!trimmedBytes.empty() && trimmedBytes[0] == '{') {
+    result = fusionToolLibrary(bytes);
+  } else if (bytes.size() >= 9 && uint8_t(bytes[2]) == 0xFF && uint8_t(bytes[3]) == 0xFF &&
+             bytes.substr(0, 64).find("tpmDB") != std::string_view::npos) {
+    result = carvecoToolDatabase(bytes);
+  } else if (!bytes.empty() && looksLikeToolCsv(bytes)) {
+    result = carbideCreateToolDatabase(bytes);
+  } else {
+    throw ValueError("not a tool library Mirsel reads");
+  }
+  guessShankDiameters(result, fileName);
+  return result;
 }
 
 }  // namespace mirsel

@@ -36,7 +36,9 @@ std::string summary(const ImportedTool& it) {
   if (t.neckLength != 0) s += " neck" + num(t.neckLength);
   if (t.shankDiameter != 0) s += " shank" + num(t.shankDiameter);
   if (t.overallLength != 0) s += " oal" + num(t.overallLength);
+  if (t.threadPitch != 0) s += " pitch" + num(t.threadPitch) + " teeth" + std::to_string(t.threadTeeth);
   if (t.inchUnits) s += " inch";
+  if (t.shankGuessed) s += " guessed";
   s += " z" + std::to_string(t.numFlutes) + " T" + std::to_string(t.toolNumber) + " " +
        feedUnitsName(t.feedUnits);
   ToolRates own = toolDefaultRates(t);
@@ -307,6 +309,363 @@ TEST(Vectric, WithoutMaterialTableOrEntities) {
   EXPECT_EQ(errorOf([&] { vectricToolDatabase(readFileBytes(dir + "/vectric-noentity.db")); }),
             "SQLite file: no table tool_entity");
   EXPECT_EQ(errorOf([&] { vectricToolDatabase("SQLite format 3"); }), "SQLite file: not a SQLite database");
+}
+
+// ---- Fusion 360 ----
+
+TEST(Fusion, ReadsTheLibrary) {
+  std::string dir = generatedData("gen_libraries.py");
+  ToolImport r = fusionToolLibrary(readFileBytes(dir + "/fusion.json"));
+  EXPECT_EQ(
+      summaries(r),
+      (std::vector<std::string>{
+          "End Mill 0.25\" | End Mill D6.35 A90 fl19.05 shank6.35 oal63.5 inch z3 T5 inch/min "
+          "own(2.54 1.27 18000 100 33.3333) Hardwood(2.54 1.27 18000 100 33.3333) MDF(2.54 1.27 18000 100 "
+          "33.3333) "
+          "Unobtainium(6.35 2.54 0 60 20) | ",
+          "Bull 6 | Radiused End Mill D6 A90 cr3 fl20 neck10 shank6 z2 T1 mm/min own(6 2.4 18000 1500 500) "
+          "| ",
+          "Sink | V-Bit D12.7 A90 fl6.35 z2 T1 mm/min own(12.7 5.08 18000 1500 500) | ",
+          "Drill zero | Drill D5 A0 fl30 z2 T1 mm/min own(5 2 18000 1500 500) | ",
+          "Spot | Drill D5 A118 fl30 z2 T1 mm/min own(5 2 18000 1500 500) | ",
+          "Thread | Thread Mill D4.8 A60 fl12 pitch1.5 teeth4 z2 T1 mm/min own(4.8 1.92 18000 1500 500) | ",
+          "Beam | Laser D0.1 A90 fl0 z2 T1 mm/min own(0.1 0.04 18000 1500 500) | ",
+          "Taper | Tapered Ball Nose D4.7811 tip1 A10.8 fl20 z2 T1 mm/min own(4.7811 1.9124 18000 1500 500) "
+          "| ",
+          "Taper bull | Form Tool D7.2047 A90 fl10 shank6 z2 T1 mm/min own(7.2047 2.8819 18000 1500 500) | ",
+          "Taper ball | Ball Nose D6 A90 fl10 z2 T1 mm/min own(6 2.4 18000 1500 500) | ",
+          "Dove | Form Tool D12.7 A90 fl12.7 shank6.35 z2 T1 mm/min own(12.7 5.08 18000 1500 500) | ",
+          "Form | Form Tool D15 A90 fl5 shank6 z2 T1 mm/min own(10 4 18000 1500 500) | ",
+          "Round | Form Tool D12.7 A90 fl10 shank12.7 z2 T1 mm/min own(12.7 5.08 18000 1500 500) | ",
+      }));
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{
+                            "No section: a form mill with no section",
+                            "Bad point: its form mill section does not read (a profile point is not [x, z])",
+                            "Tap: Mirsel does not cut with taps (a thread mill cuts the thread)",
+                            "Bar: a boring bar needs a boring head, which Mirsel does not drive",
+                            "Lens: a five-axis barrel cutter, which Mirsel's three-axis toolpaths cannot use",
+                            "Torch: Mirsel has no plasma cutter tools",
+                            "Lathe: a lathe tool",
+                            "Odd: a Fusion \"mystery mill\" has no Mirsel kind",
+                            "No geo: no geometry",
+                        }));
+  ASSERT_EQ(r.tools.size(), 13u);
+  const ImportedTool& em = r.tools[0];
+  EXPECT_EQ(em.productId, "EM-1");
+  EXPECT_EQ(em.productLink, "https://example.com/em");
+  EXPECT_EQ(em.tool->notes, "\nhttps://example.com/em");
+  EXPECT_EQ(em.sourceKind, "flat end mill");
+  EXPECT_EQ(em.folder, "");
+  // The dovetail steps in to the neck at its top; the form mill is cut where it leaves the flutes.
+  const std::vector<Vec2>& dove = r.tools[10].tool->profile;
+  ASSERT_EQ(dove.size(), 4u);
+  EXPECT_NEAR(dove[2].x, 6.35 - 12.7 * std::tan(14 * M_PI / 180), 1e-12);
+  EXPECT_EQ(dove[3].x, 3.175);
+  EXPECT_EQ(dove[3].y, 12.7);
+  EXPECT_EQ(r.tools[11].tool->profile.back().y, 5);
+
+  ToolImport zipped = fusionToolLibrary(readFileBytes(dir + "/fusion.zip"));
+  ASSERT_EQ(zipped.tools.size(), 3u);
+  EXPECT_EQ(zipped.tools[2].tool->name, "Sink");
+  EXPECT_EQ(errorOf([&] { fusionToolLibrary(readFileBytes(dir + "/fusion-nojson.zip")); }),
+            "no tools JSON in the Fusion 360 library");
+}
+
+TEST(Fusion, DocumentShapes) {
+  struct Case {
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"data":5})", "not a Fusion 360 tool library"},
+      {R"({"tools":[]})", "not a Fusion 360 tool library"},
+      {R"("x")", "not a Fusion 360 tool library"},
+      {R"({"data":[]})", "(no error)"},
+      {R"([{"type":"ball end mill","geometry":{"DC":6}}])", "(no error)"},
+      {R"({"data":[1, "x", null]})", "(no error)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(errorOf([&] { fusionToolLibrary(c.json); }), c.error) << c.json;
+  ToolImport r = fusionToolLibrary(
+      R"({"data":[{"type":"ball end mill","geometry":{"DC":6,"NOF":99999999999},"post-process":{"number":4.5}},)"
+      R"({"type":"drill","geometry":{"DC":3,"SIG":"x"}}]})");
+  ASSERT_EQ(r.tools.size(), 2u);
+  EXPECT_EQ(r.tools[0].tool->name, "Ball Nose 6mm");
+  EXPECT_EQ(r.tools[0].tool->numFlutes, 2);
+  EXPECT_EQ(r.tools[0].tool->toolNumber, 0);
+  EXPECT_EQ(r.tools[1].tool->includedAngle, 0);  // SIG is present, whatever its value
+}
+
+TEST(Fusion, SegmentsAndClipping) {
+  Json cw = parseJson(R"([{"end":[0,0]},{"end":[0,10],"arc":true,"center":[0,5],"ccw":false}])");
+  std::vector<Vec2> p = fusionSegments(cw, 1);
+  ASSERT_EQ(p.size(), 37u);
+  EXPECT_NEAR(p[18].x, -5, 1e-12);  // clockwise from the bottom swings to the left
+  EXPECT_TRUE(fusionSegments(parseJson("{}"), 1).empty());
+  EXPECT_EQ(errorOf([&] { fusionSegments(parseJson(R"([{"end":"x"}])"), 1); }),
+            "a profile point is not [x, z]");
+  // An arc whose angles are not numbers (infinity less infinity) ends on its end point.
+  EXPECT_EQ(
+      fusionSegments(parseJson(R"([{"end":[0,0]},{"end":[1e300,1],"arc":true,"center":[1e300,0]}])"), 1e10)
+          .size(),
+      2u);
+  double d = -1;
+  std::vector<Vec2> pts = {{0, 0}, {2, 0}, {2, 3}, {1, 6}, {0, 7}, {0, 8}};
+  EXPECT_EQ(clipProfileAtHeight(pts, 0, d).size(), 4u);
+  EXPECT_EQ(d, 0);
+  EXPECT_EQ(clipProfileAtHeight(pts, 3, d).size(), 3u);
+  EXPECT_EQ(d, 2);
+  EXPECT_EQ(clipProfileAtHeight(pts, 100, d).size(), 4u);
+  EXPECT_EQ(d, 0);
+}
+
+// ---- Carveco ----
+
+TEST(Carveco, ReadsTheArchive) {
+  std::string dir = generatedData("gen_libraries.py");
+  ToolImport r = carvecoToolDatabase(readFileBytes(dir + "/carveco.tdb"));
+  const std::string longName = "Long " + std::string(300, 'x') + " \U0001F600 end";
+  EXPECT_EQ(
+      summaries(r),
+      (std::vector<std::string>{
+          "V 90 | V-Bit D6.35 A90 fl3.175 inch z2 T4 inch/min own(3.175 1.27 18000 1200 360) "
+          "Hardwood(3.175 1.27 18000 1200 360) | Router Bits/Hardwood",
+          "Ball by radius | Ball Nose D6 A90 fl18 z2 T1 mm/min own(2 2.4 18000 1500 500) | Router Bits",
+          "Flat by radius | End Mill D6 A90 fl18 z2 T1 mm/min own(2 2.4 18000 1500 500) | Router Bits",
+          "Corner | Radiused End Mill D6 A90 cr1 fl18 z2 T1 mm/sec own(2 2.4 18000 1500 500) | Router Bits",
+          "Flat cone | V-Bit D10 A60 fl8.6603 z2 T1 mm/min own(2 2.4 18000 1500 500) | Router Bits",
+          "Engraver | Engraving D10 tip0.5 A30 fl17.7272 z2 T1 mm/min own(2 2.4 18000 1500 500) | Router "
+          "Bits",
+          "Round 3 | Form Tool D8 A90 fl4.2 z2 T1 mm/min own(2 2.4 18000 1500 500) | Router Bits",
+          longName + " | End Mill D3 A90 fl9 z2 T1 mm/min own(2 2.4 18000 1500 500) | MDF∕HDF",
+          "Custom | Form Tool D20 A90 fl12 z2 T1 mm/min own(2 2.4 18000 1500 500) | MDF∕HDF",
+          "Cone ball | Tapered Ball Nose D3 tip1 A10.8 fl9 z2 T1 inch/sec own(2 2.4 18000 1500 500) | "
+          "MDF∕HDF",
+          "Ball | Ball Nose D12 A90 fl36 z2 T1 inch/min own(2 2.4 18000 1500 500) | MDF∕HDF",
+      }));
+  EXPECT_EQ(r.warnings,
+            (std::vector<std::string>{
+                "No segments: a form tool with no section",
+                "Round none: a roundover bit with no radius",
+                "Ogee: an ogee or panel raiser bit; the file has only its maker's sizes, so draw it in the "
+                "Form Tool Designer",
+                "the rest of the file does not read (the tool kind tpmDB_DrillTool is not known)",
+            }));
+  ASSERT_EQ(r.tools.size(), 11u);
+  EXPECT_EQ(r.tools[0].tool->notes, "V 90\nsharp");
+  EXPECT_EQ(r.tools[0].sourceKind, "VBitTool");
+  EXPECT_EQ(r.tools[8].sourceKind, "CustomFormTool");
+  EXPECT_EQ(r.tools[8].tool->profile.size(), 39u);
+  EXPECT_EQ(r.tools[6].tool->profile.back().y, 4.2);  // roundover of radius 3 over a 1 mm flat: 3 + 0.3 * 4
+}
+
+TEST(Carveco, DamagedArchives) {
+  std::string dir = generatedData("gen_libraries.py");
+  struct Case {
+    const char* file;
+    size_t tools;
+    const char* lastWarning;  // nullptr: no warnings
+  };
+  const Case cases[] = {
+      {"carveco-seg5.tdb", 1, "the rest of the file does not read (form tool segment kind 5 is not known)"},
+      {"carveco-badtext.tdb", 1, "the rest of the file does not read (a text field does not read)"},
+      {"carveco-badtag.tdb", 1, "the rest of the file does not read (entry 2)"},
+      {"carveco-groups.tdb", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ToolImport r = carvecoToolDatabase(readFileBytes(dir + "/" + c.file));
+    EXPECT_EQ(r.tools.size(), c.tools);
+    if (c.lastWarning) {
+      ASSERT_EQ(r.warnings.size(), 1u);
+      EXPECT_EQ(r.warnings.back(), c.lastWarning);
+    } else {
+      EXPECT_TRUE(r.warnings.empty());
+    }
+  }
+  EXPECT_EQ(errorOf([&] { carvecoToolDatabase(readFileBytes(dir + "/carveco-cut.tdb")); }),
+            "the file is cut short");
+  EXPECT_EQ(errorOf([&] { carvecoToolDatabase("\x01"); }), "the file is cut short");
+  // A lone half of a surrogate pair becomes the replacement character.
+  ToolImport u = carvecoToolDatabase(readFileBytes(dir + "/carveco-surrogate.tdb"));
+  ASSERT_EQ(u.tools.size(), 1u);
+  EXPECT_EQ(u.tools[0].folder, "\uFFFDA \uFFFD");
+}
+
+// ---- Carbide Create ----
+
+TEST(CarbideCreate, ReadsTheList) {
+  std::string dir = generatedData("gen_libraries.py");
+  ToolImport r = carbideCreateToolDatabase(readFileBytes(dir + "/carbide.csv"));
+  EXPECT_EQ(
+      summaries(r),
+      (std::vector<std::string>{
+          "1/4\" End, Downcut | End Mill D6.35 A90 fl19.05 shank6.35 inch z2 T3 inch/min own(2.54 2.54 18000 "
+          "100 30) "
+          "Hardwood(2.54 2.54 18000 100 30) | Acme ∕ Tools",
+          "Taper A | Tapered Ball Nose D4.5 tip1 A10 fl20 shank4.5 z3 T1 mm/min own(2.25 1.8 20000 1000 300) "
+          "MDF(2.25 1.8 20000 1000 300) | ",
+          "Taper B | Tapered Ball Nose D6.35 tip1 A20 fl20 shank6.35 z3 T1 mm/min own(3.175 2.54 20000 1000 "
+          "300) | ",
+          "Corner round | Form Tool D19.05 A90 fl9.2075 z2 T1 mm/min own(2 7.62 16000 1200 400) | ",
+          "Vee | V-Bit D12 A90 fl6 z2 T1 mm/min own(2 4.8 16000 1200 400) | ",
+          "Round end | Radiused End Mill D8 A90 cr2 fl25 shank8 z2 T1 mm/min own(2 0.8 16000 1200 400) "
+          "Plywood(2 0.8 16000 1200 400) | ",
+          "Ball 10 | Ball Nose D6 A90 fl18 z2 T1 mm/min own(2 0.6 16000 1200 400) | ",
+          "End Mill 6.35mm | End Mill D6.35 A90 fl19.05 z2 T1 mm/min own(3.175 2.54 0 0 0) | ",
+      }));
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{"NoDia: no diameter",
+                                                  "Knife: a Carbide Create \"drag\" has no Mirsel kind"}));
+  ASSERT_EQ(r.tools.size(), 8u);
+  EXPECT_EQ(r.tools[0].tool->notes, "1/4\" End, Downcut\nline1\r\nline2\nhttps://x.example/em");
+  EXPECT_EQ(r.tools[0].productId, "EM-14");
+  EXPECT_EQ(r.tools[0].productLink, "https://x.example/em");
+  EXPECT_EQ(r.tools[0].sourceKind, "Carbide Create end");
+  EXPECT_EQ(r.tools[3].sourceKind, "Carbide Create ");
+
+  ToolImport cr = carbideCreateToolDatabase(readFileBytes(dir + "/carbide-cr.csv"));
+  ASSERT_EQ(cr.tools.size(), 1u);
+  EXPECT_EQ(cr.tools[0].tool->name, "Fräser");
+  EXPECT_EQ(cr.tools[0].folder, "Bits");
+  EXPECT_EQ(cr.tools[0].tool->rates.size(), 1u);
+  ToolImport lf = carbideCreateToolDatabase(readFileBytes(dir + "/carbide-lf.csv"));
+  ASSERT_EQ(lf.tools.size(), 2u);
+  EXPECT_EQ(lf.tools[0].tool->name, "Two lines");
+  EXPECT_EQ(lf.tools[1].tool->name, "Last");
+  ToolImport header = carbideCreateToolDatabase(readFileBytes(dir + "/carbide-header.csv"));
+  EXPECT_TRUE(header.tools.empty());
+  EXPECT_TRUE(header.warnings.empty());
+  EXPECT_EQ(errorOf([&] { carbideCreateToolDatabase("name,type\n1,2\n"); }),
+            "not a Carbide Create tool library");
+  EXPECT_EQ(errorOf([&] { carbideCreateToolDatabase(""); }), "not a Carbide Create tool library");
+}
+
+TEST(CarbideCreate, CsvAndText) {
+  using Rows = std::vector<std::vector<std::string>>;
+  struct Case {
+    const char* text;
+    Rows rows;
+  };
+  const Case cases[] = {
+      {"a,b\r\nc\rd\n\ne", {{"a", "b"}, {"c"}, {"d"}, {"e"}}},
+      {"\"1/4\"\", Downcut\",x", {{"1/4\", Downcut", "x"}}},
+      {"x\"y,z\"w,v\n", {{"xy,zw", "v"}}},
+      {"\"a\nb\",\n,\n", {{"a\nb", ""}, {"", ""}}},
+      {"\"open", {{"open"}}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseCsv(c.text), c.rows) << c.text;
+  EXPECT_EQ(latin1ToUtf8("Fr\xe4ser \xff"), "Fräser ÿ");
+  EXPECT_TRUE(looksLikeToolCsv("\xef\xbb\xbf\"Name\",\"TYPE\",Diameter,CornerRadius\r\n"));
+  EXPECT_FALSE(looksLikeToolCsv("name,type,diameter\ncornerradius"));
+}
+
+// ---- Recognising a library and guessing shanks ----
+
+TEST(ToolLibraryImport, RecognisesTheFormat) {
+  std::string dir = generatedData("gen_libraries.py");
+  std::string vdir = generatedData("gen_vectric.py");
+  struct Case {
+    std::string bytes;
+    const char* expect;  // first tool's source kind, or the error
+  };
+  std::string carveco = readFileBytes(dir + "/carveco-badtag.tdb");
+  std::string late = carveco;
+  late.insert(4, 57, '\0');  // "tpmDB" now starts after byte 59
+  const Case cases[] = {
+      {readFileBytes(vdir + "/vectric.db"), "Vectric type 1"},
+      {readFileBytes(dir + "/fusion.zip"), "flat end mill"},
+      {"  \n{\"data\":[{\"type\":\"drill\",\"geometry\":{\"DC\":3}}]}", "drill"},
+      {"[{\"type\":\"drill\",\"geometry\":{\"DC\":3}}]", "not a tool library Mirsel reads"},
+      {carveco, "SlotDrillTool"},
+      {late, "not a tool library Mirsel reads"},
+      {readFileBytes(dir + "/carbide.csv"), "Carbide Create end"},
+      {"PK\x03\x04junk", "*"},
+      {"", "not a tool library Mirsel reads"},
+      {"hello", "not a tool library Mirsel reads"},
+      {"SQLite format 3", "not a tool library Mirsel reads"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expect);
+    std::string got;
+    try {
+      ToolImport r = importToolLibrary(c.bytes, "");
+      got = r.tools.empty() ? "(none)" : r.tools[0].sourceKind;
+    } catch (const ValueError& e) {
+      got = e.what();
+    }
+    if (std::string(c.expect) == "*")
+      EXPECT_NE(got, "not a tool library Mirsel reads");  // a zip goes to the Fusion reader and fails there
+    else
+      EXPECT_EQ(got, c.expect);
+  }
+}
+
+TEST(ToolLibraryImport, ShankFromText) {
+  struct Case {
+    const char* text;
+    double mm;
+  };
+  const Case cases[] = {
+      {"1/4in shank", 6.35},
+      {"6 mm shank", 6},
+      {"1 1/4 inch shank", 31.75},
+      {"shank 6 mm", 0},
+      {"12.7 shank", 0},
+      {"150 mm shank", 0},
+      {"Upcut 1/4 in Shank", 6.35},
+      {"Upcut 1/4\" Shank", 6.35},
+      {"1∕2 in Shank", 12.7},
+      {"1/2 INCHES SHANK", 12.7},
+      {"8mm shank, 1/4in shank", 8},
+      {"x shank, 3mm shank", 3},
+      {"1/0 in shank", 0},
+      {"1/2/3 in shank", 0},
+      {"", 0},
+      {". mm shank", 0},
+      {"shankshank", 0},
+      {"2 in shank 3mm shank", 50.8},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(shankFromText(c.text), c.mm, 1e-12) << c.text;
+}
+
+TEST(ToolLibraryImport, GuessesShanks) {
+  auto imported = [](const char* name, double d, bool inch, const char* desc, const char* folder) {
+    ImportedTool it;
+    it.tool = newTool(name, tkEndMill, d);
+    it.tool->inchUnits = inch;
+    it.description = desc;
+    it.folder = folder;
+    return it;
+  };
+  ToolImport r;
+  r.tools.push_back(imported("Upcut 1/4 in Shank", 6, false, "", ""));
+  r.tools.push_back(imported("Wide", 19, false, "", ""));
+  r.tools.push_back(imported("Wide inch", 19, true, "", ""));
+  r.tools.push_back(imported("Small", 6, false, "", ""));
+  r.tools.push_back(imported("Foldered", 6, false, "", "Router Bits/1∕2 in Shank/Deep"));
+  r.tools.push_back(imported("Described", 6, false, "8mm shank", "Router Bits/1∕2 in Shank"));
+  r.tools.push_back(imported("Known", 6, false, "8mm shank", ""));
+  r.tools[6].tool->shankDiameter = 5;
+  ImportedTool laser = imported("Beam 1/4 in shank", 0.1, false, "", "");
+  laser.tool->kind = tkLaser;
+  r.tools.push_back(laser);
+  guessShankDiameters(r, "");
+  struct Expect {
+    double shank;
+    bool guessed;
+  };
+  const Expect expect[] = {{6.35, false}, {12, true}, {12.7, true}, {0, true},
+                           {12.7, false}, {8, false}, {5, false},   {0, false}};
+  for (size_t k = 0; k < r.tools.size(); ++k) {
+    SCOPED_TRACE(r.tools[k].tool->name);
+    EXPECT_NEAR(r.tools[k].tool->shankDiameter, expect[k].shank, 1e-12);
+    EXPECT_EQ(r.tools[k].tool->shankGuessed, expect[k].guessed);
+  }
+  ToolImport f;
+  f.tools.push_back(imported("Plain", 6, false, "", ""));
+  guessShankDiameters(f, "bits 3mm shank.csv");
+  EXPECT_EQ(f.tools[0].tool->shankDiameter, 3);
+  EXPECT_FALSE(f.tools[0].tool->shankGuessed);
 }
 
 }  // namespace
