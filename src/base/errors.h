@@ -13,10 +13,10 @@ class ValueError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A file that is not of the kind asked for, or is damaged.
-class FileFormatError : public std::runtime_error {
+// A file that is not of the kind asked for, or is damaged: a kind of value error.
+class FileFormatError : public ValueError {
  public:
-  using std::runtime_error::runtime_error;
+  using ValueError::ValueError;
 };
 
 // A computation cancelled by its caller; it unwinds through everything and leaves no result.

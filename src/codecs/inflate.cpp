@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "base/errors.h"
 
@@ -119,12 +121,51 @@ inline unsigned decodeSym(BitReader& r, const HuffTable& t) {
   return decodeSlow(r, t);
 }
 
-// The growing output: buf holds the logical length plus kSlack bytes; w bytes are written.
+// The growing output, cap bytes of logical length plus kSlack, of which w are written. When the
+// caller knows the size, the result string itself is the buffer. Otherwise a malloc'd buffer grows
+// by realloc, which need not copy or clear what is written, and the result is copied out once at
+// the end.
 struct Output {
-  std::string buf;
+  std::string str;
+  uint8_t* heap = nullptr;
+  uint8_t* p = nullptr;
   size_t w = 0;
-  size_t cap = 0;  // logical length
+  size_t cap = 0;
   size_t maxSize = 0;
+  Output() = default;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() { std::free(heap); }
+
+  void start(size_t first, bool known) {
+    if (known) {
+      str.resize(first + kSlack);
+      p = reinterpret_cast<uint8_t*>(str.data());
+    } else {
+      heap = static_cast<uint8_t*>(std::malloc(first + kSlack));
+      if (!heap) throw std::bad_alloc();
+      p = heap;
+    }
+    cap = first;
+  }
+
+  void resize(size_t len) {
+    if (heap) {
+      auto* q = static_cast<uint8_t*>(std::realloc(heap, len + kSlack));
+      if (!q) throw std::bad_alloc();
+      heap = p = q;
+    } else {
+      str.resize(len + kSlack);
+      p = reinterpret_cast<uint8_t*>(str.data());
+    }
+    cap = len;
+  }
+
+  std::string finish() {
+    if (heap) return std::string(reinterpret_cast<const char*>(heap), w);
+    str.resize(w);
+    return std::move(str);
+  }
 };
 
 [[gnu::noinline]] void grow(Output& o, size_t needed) {
@@ -132,9 +173,7 @@ struct Output {
     throw ValueError("deflate stream inflates to more than " + std::to_string(o.maxSize) + " bytes");
   }
   size_t step = o.cap < 32768 ? 65536 : 2 * o.cap;
-  size_t len = std::min(std::max(needed, step), o.maxSize);
-  o.buf.resize(len + kSlack);
-  o.cap = len;
+  o.resize(std::min(std::max(needed, step), o.maxSize));
 }
 
 // Copies len bytes from dist bytes back; an overlapping copy repeats the pattern, as a byte-by-byte
@@ -167,13 +206,13 @@ inline void copyMatch(uint8_t* d, size_t dist, size_t len) {
 }
 
 void inflateBlock(BitReader& r, Output& o, const HuffTable& lit, const HuffTable& dist) {
-  uint8_t* out = reinterpret_cast<uint8_t*>(o.buf.data());
+  uint8_t* out = o.p;
   for (;;) {
     unsigned sym = decodeSym(r, lit);
     if (sym < 256) {
       if (o.w >= o.cap) [[unlikely]] {
         grow(o, o.w + 1);
-        out = reinterpret_cast<uint8_t*>(o.buf.data());
+        out = o.p;
       }
       out[o.w++] = static_cast<uint8_t>(sym);
       continue;
@@ -188,7 +227,7 @@ void inflateBlock(BitReader& r, Output& o, const HuffTable& lit, const HuffTable
     if (d > o.w) fail("distance too far");
     if (o.w + len > o.cap) [[unlikely]] {
       grow(o, o.w + len);
-      out = reinterpret_cast<uint8_t*>(o.buf.data());
+      out = o.p;
     }
     copyMatch(out + o.w, d, len);
     o.w += len;
@@ -244,8 +283,7 @@ std::string inflate(std::string_view data, bool zlib, const ProgressFn& progress
   size_t first = sizeHint > 0 ? static_cast<size_t>(sizeHint) : 0;
   if (n < (std::numeric_limits<size_t>::max() - 1024) / 1032) first = std::min(first, n * 1032 + 1024);
   first = std::min(first, o.maxSize);
-  o.buf.resize(first + kSlack);
-  o.cap = first;
+  o.start(first, first > 0);
 
   // Tables are large; they live here for the whole call, the fixed ones built on first use.
   struct Tables {
@@ -273,7 +311,7 @@ std::string inflate(std::string_view data, bool zlib, const ProgressFn& progress
       r.pos += 4;
       if (n - r.pos < len) fail("truncated stored block");
       if (o.w + len > o.cap) grow(o, o.w + len);
-      std::memcpy(o.buf.data() + o.w, r.data + r.pos, len);
+      std::memcpy(o.p + o.w, r.data + r.pos, len);
       o.w += len;
       r.pos += len;
     } else if (type == 1) {
@@ -330,8 +368,7 @@ std::string inflate(std::string_view data, bool zlib, const ProgressFn& progress
     }
     if (final) break;
   }
-  o.buf.resize(o.w);
-  return std::move(o.buf);
+  return o.finish();
 }
 
 }  // namespace mirsel

@@ -60,8 +60,11 @@ struct GraphEdge {
 
 // IntPoint -> vertex index, open addressing.
 struct PointIndex {
-  std::vector<IntPoint> keys;
-  std::vector<int32_t> values;  // -1 for a free slot
+  struct Slot {
+    IntPoint key;
+    int32_t value = -1;  // -1 for a free slot
+  };
+  std::vector<Slot> slots;
   size_t count = 0;
 };
 

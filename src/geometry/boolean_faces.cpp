@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "geometry/boolean.h"
+#include "geometry/boolean_engine.h"
 #include "geometry/polyline.h"
 
 namespace mirsel {
@@ -76,8 +77,22 @@ Polygons traceBoundary(const PlanarGraph& g, const std::vector<uint8_t>& inside,
 }
 
 Polygons booleanCore(std::vector<BoolEdge> edges, const FillRule rules[2], BoolOp op, double scale) {
-  resolveIntersections(edges);
-  const PlanarGraph g = buildPlanarGraph(edges);
+  std::vector<engine::Edge> compact;
+  std::vector<engine::Cut> pending;
+  compact.reserve(edges.size());
+  for (const BoolEdge& e : edges) {
+    for (IntPoint p : e.splits) pending.push_back({static_cast<int32_t>(compact.size()), p});
+    compact.push_back({e.a, e.b, e.operand});
+  }
+  edges.clear();
+  edges.shrink_to_fit();
+  return engine::booleanCore(std::move(compact), rules, op, scale, std::move(pending));
+}
+
+Polygons engine::booleanCore(std::vector<engine::Edge> edges, const FillRule rules[2], BoolOp op,
+                             double scale, std::vector<engine::Cut> pending) {
+  engine::resolveIntersections(edges, std::move(pending));
+  const PlanarGraph g = engine::buildPlanarGraph(edges);
   edges.clear();
   edges.shrink_to_fit();
   if (g.edges.empty()) return {};

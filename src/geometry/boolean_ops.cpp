@@ -1,5 +1,6 @@
 // The boolean operations through which the rest of the program uses the engine.
 #include "geometry/boolean.h"
+#include "geometry/boolean_engine.h"
 #include "geometry/polyline.h"
 
 namespace mirsel {
@@ -21,21 +22,21 @@ Polygons flattenedRings(const std::vector<Path>& paths, double tolerance) {
 }  // namespace
 
 Polygons unionPolygons(const Polygons& polys, FillRule rule, double scale) {
-  std::vector<BoolEdge> edges;
-  addRingEdges(edges, polys, 0, scale);
+  std::vector<engine::Edge> edges;
+  engine::addRingEdges(edges, polys, 0, scale);
   if (edges.empty()) return {};
   const FillRule rules[2] = {rule, frNonZero};
-  return booleanCore(std::move(edges), rules, boUnion, scale);
+  return engine::booleanCore(std::move(edges), rules, boUnion, scale);
 }
 
 Polygons booleanOp(const Polygons& a, const Polygons& b, BoolOp op, FillRule ruleA, FillRule ruleB,
                    double scale) {
-  std::vector<BoolEdge> edges;
-  addRingEdges(edges, a, 0, scale);
-  addRingEdges(edges, b, 1, scale);
+  std::vector<engine::Edge> edges;
+  engine::addRingEdges(edges, a, 0, scale);
+  engine::addRingEdges(edges, b, 1, scale);
   if (edges.empty()) return {};
   const FillRule rules[2] = {ruleA, ruleB};
-  return booleanCore(std::move(edges), rules, op, scale);
+  return engine::booleanCore(std::move(edges), rules, op, scale);
 }
 
 Polygons differencePolygons(const Polygons& a, const Polygons& b) {

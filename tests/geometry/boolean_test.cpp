@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,81 @@ TEST(BooleanGraph, IntersectEdges) {
   EXPECT_TRUE(floatSaysCollinear({0, 0}, {500000018, 499999994}, {270833343, 270833330}));
   EXPECT_TRUE(floatSaysCollinear({0, 0}, {500000018, 499999994}, {229166675, 229166664}));
   EXPECT_TRUE(floatSaysCollinear({0, 0}, {10000000019, 9999999997}, {4545454418, 4545454408}));
+}
+
+// The sweep as a plain walk over the whole active list: the order in which it tests pairs decides
+// the order of the points recorded on each edge, which the faster sweep must keep.
+bool walkFindIntersections(std::vector<BoolEdge>& edges) {
+  std::vector<size_t> order(edges.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto minX = [&](size_t i) { return std::min(edges[i].a.x, edges[i].b.x); };
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return minX(a) < minX(b); });
+  std::vector<size_t> active;
+  bool found = false;
+  for (size_t i : order) {
+    const BoolEdge& e = edges[i];
+    int64_t maxXi = std::max(e.a.x, e.b.x), minYi = std::min(e.a.y, e.b.y), maxYi = std::max(e.a.y, e.b.y);
+    size_t k = 0;
+    while (k < active.size()) {
+      const BoolEdge& f = edges[active[k]];
+      if (std::max(f.a.x, f.b.x) < minX(i)) {
+        active[k] = active.back();
+        active.pop_back();
+        continue;
+      }
+      if (maxYi >= std::min(f.a.y, f.b.y) && std::max(f.a.y, f.b.y) >= minYi && maxXi >= minX(active[k])) {
+        found = intersectEdges(edges[i], edges[active[k]]) || found;
+      }
+      ++k;
+    }
+    active.push_back(i);
+  }
+  return found;
+}
+
+TEST(BooleanGraph, SweepRecordsPointsInWalkOrder) {
+  std::mt19937 rng(3);
+  for (int trial = 0; trial < 60; ++trial) {
+    // Few distinct coordinates, so that edges share ends, overlap collinearly and touch; some
+    // long edges and some vertical and horizontal ones.
+    const int span = 6 + trial % 20;
+    std::uniform_int_distribution<int> c(0, span), len(0, trial % 3 == 0 ? span : 3);
+    std::vector<BoolEdge> edges;
+    for (int k = 0; k < 40 + trial * 4; ++k) {
+      IntPoint a{c(rng), c(rng)};
+      IntPoint b{a.x + len(rng) - 1, a.y + (k % 5 == 0 ? 0 : len(rng) - 1)};
+      edges.push_back({a, b, k % 2, {}});
+    }
+    std::vector<BoolEdge> walked = edges;
+    bool want = walkFindIntersections(walked);
+    EXPECT_EQ(findIntersections(edges), want) << trial;
+    for (size_t k = 0; k < edges.size(); ++k) {
+      ASSERT_EQ(str(edges[k].splits), str(walked[k].splits)) << "trial " << trial << " edge " << k;
+    }
+  }
+}
+
+TEST(BooleanGraph, LaterPassesMatchFullSearches) {
+  // Random zigzag rings whose crossings round onto the grid, so that snapping makes new
+  // crossings for later passes; each pass there only tests pairs with a newly cut edge.
+  std::mt19937 rng(11);
+  for (int trial = 0; trial < 30; ++trial) {
+    std::uniform_int_distribution<int> c(0, 40 + trial * 10);
+    Polygons rings(3);
+    for (Polyline& r : rings) {
+      for (int k = 0; k < 12 + trial; ++k) r.push_back({double(c(rng)), double(c(rng))});
+    }
+    std::vector<BoolEdge> edges;
+    addRingEdges(edges, rings, 0, 1);
+    std::vector<BoolEdge> full = edges;
+    int passes = 0;
+    for (; passes < 4 && walkFindIntersections(full); ++passes) full = splitEdges(full);
+    resolveIntersections(edges);
+    ASSERT_EQ(edges.size(), full.size()) << trial;
+    for (size_t k = 0; k < edges.size(); ++k) {
+      ASSERT_EQ(str({edges[k].a, edges[k].b}), str({full[k].a, full[k].b})) << trial << " " << k;
+    }
+  }
 }
 
 TEST(BooleanGraph, ResolvedEdgesMeetOnlyAtEnds) {
