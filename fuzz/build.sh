@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the tool-library readers into build/fuzz (clang, ASan + UBSan).
+# Usage: bash fuzz/build.sh   (from anywhere; see fuzz/README.md for running them)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="$root/build/fuzz"
+mkdir -p "$out/obj"
+flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -fsanitize=address,undefined
+       -fno-sanitize-recover=undefined -I"$root/src")
+objs=()
+for src in "$root"/src/{base,geometry,codecs,document,tools}/*.cpp; do
+  obj="$out/obj/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o"
+  if [[ ! -f "$obj" || "$src" -nt "$obj" ]]; then
+    clang++ "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
+  fi
+  objs+=("$obj")
+done
+wait
+for t in "$root"/fuzz/fuzz_*.cpp; do
+  name=$(basename "$t" .cpp)
+  clang++ "${flags[@]}" -fsanitize=fuzzer "$t" "${objs[@]}" -o "$out/$name" &
+done
+wait
+ls "$out"/fuzz_*

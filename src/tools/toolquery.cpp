@@ -1,0 +1,350 @@
+#include "tools/toolquery.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "tools/cutter.h"
+#include "tools/formtool.h"
+
+namespace mirsel {
+namespace {
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+std::string lowerText(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = lowerAscii(c);
+  return out;
+}
+
+std::string_view trimSpace(std::string_view s) {
+  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string fixedText(double x, int decimals) {
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+  return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string();
+}
+
+std::vector<std::string_view> splitLevels(std::string_view path) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  for (;;) {
+    size_t p = path.find('/', start);
+    out.push_back(path.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
+    if (p == std::string_view::npos) return out;
+    start = p + 1;
+  }
+}
+
+}  // namespace
+
+bool folderContains(std::string_view toolFolder, std::string_view folder) {
+  if (toolFolder == folder) return true;
+  return toolFolder.size() > folder.size() && toolFolder.substr(0, folder.size()) == folder &&
+         toolFolder[folder.size()] == '/';
+}
+
+std::string joinFolder(std::string_view a, std::string_view b) {
+  if (a.empty()) return std::string(b);
+  if (b.empty()) return std::string(a);
+  return std::string(a) + "/" + std::string(b);
+}
+
+std::string moveFolderPrefix(std::string_view path, std::string_view oldPrefix, std::string_view newPrefix) {
+  if (path == oldPrefix) return std::string(newPrefix);
+  if (path.size() > oldPrefix.size() && path.substr(0, oldPrefix.size()) == oldPrefix &&
+      path[oldPrefix.size()] == '/')
+    return joinFolder(newPrefix, path.substr(oldPrefix.size() + 1));
+  return std::string(path);
+}
+
+std::string folderLeaf(std::string_view path) {
+  size_t p = path.rfind('/');
+  return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
+}
+
+std::string folderParent(std::string_view path) {
+  size_t p = path.rfind('/');
+  return p == std::string_view::npos ? std::string() : std::string(path.substr(0, p));
+}
+
+std::string normaliseFolder(std::string_view text) {
+  std::string flat(text);
+  for (char& c : flat)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::string out;
+  for (std::string_view level : splitLevels(flat)) {
+    level = trimSpace(level);
+    if (level.empty()) continue;
+    if (!out.empty()) out += '/';
+    out += level;
+  }
+  return out;
+}
+
+int32_t countToolsInFolder(const std::vector<Tool>& tools, std::string_view folder) {
+  int32_t n = 0;
+  for (const Tool& t : tools)
+    if (t && folderContains(t->folder, folder)) ++n;
+  return n;
+}
+
+std::string searchDecimal(double x) {
+  std::string s = fixedText(x, 3);
+  size_t dot = s.find('.');
+  if (dot == std::string::npos) return s;
+  while (s.size() > dot + 2 && s.back() == '0') s.pop_back();
+  return s;
+}
+
+std::string inchFractionText(double mm) {
+  double a = std::round(mm / 25.4 * 64);
+  // Beyond this size (or for NaN) there is no whole number of 64ths worth naming.
+  if (!(a > 0) || a > 1e15 || std::fabs(a / 64 * 25.4 - mm) > 0.001) return {};
+  int64_t n = int64_t(a), d = 64;
+  while (d > 1 && n % 2 == 0) {
+    n /= 2;
+    d /= 2;
+  }
+  int64_t whole = n / d, num = n % d;
+  std::string frac = std::to_string(num) + "/" + std::to_string(d);
+  if (whole == 0) return frac + "\"";
+  if (num == 0) return std::to_string(whole) + "\"";
+  return std::to_string(whole) + "-" + frac + "\"";
+}
+
+std::string toolSearchText(const ToolData& t) {
+  std::string s = t.name + " " + t.folder + " " + toolKindName(t.kind) + " " +
+                  (t.inchUnits ? "inches" : "metric") + " " + searchDecimal(t.diameter) + "mm " +
+                  searchDecimal(t.diameter / 25.4) + "in " + inchFractionText(t.diameter);
+  if (t.toolNumber > 0) s += " t" + std::to_string(t.toolNumber);
+  s += " " + t.notes;
+  return lowerText(s);
+}
+
+std::string toolDisplayName(const ToolData& t) {
+  if (t.kind == tkVBit || t.kind == tkEngraving) return t.name + " (" + fixedText(t.includedAngle, 1) + "°)";
+  if (t.kind == tkLaser) return t.name + " (" + fixedText(std::round(t.power), 0) + "%)";
+  if (t.kind == tkFormTool && t.profile.size() >= 2 && formToolUndercuts(t)) return t.name + " (undercut)";
+  return t.name;
+}
+
+bool toolMatchesText(const ToolData& tool, std::string_view query) {
+  std::string q = lowerText(query);
+  std::string hay;
+  bool made = false;
+  size_t i = 0;
+  while (i < q.size()) {
+    while (i < q.size() && isSpace(q[i])) ++i;
+    size_t start = i;
+    while (i < q.size() && !isSpace(q[i])) ++i;
+    if (i == start) break;
+    if (!made) {
+      hay = toolSearchText(tool);
+      made = true;
+    }
+    if (hay.find(std::string_view(q).substr(start, i - start)) == std::string::npos) return false;
+  }
+  return true;
+}
+
+std::string filterFieldLabel(int index) {
+  static const char* const labels[kFilterFieldCount] = {
+      "Diameter",       "Flute length",     "Shank diameter", "Overall length",
+      "Included angle", "Number of flutes", "Tool number"};
+  return index >= 0 && index < kFilterFieldCount ? labels[index] : "";
+}
+
+double filterFieldValue(const ToolData& t, int index) {
+  bool laser = t.kind == tkLaser;
+  switch (index) {
+    case 0:
+      return t.diameter;
+    case 1:
+      return laser ? kNan : t.fluteLength;
+    case 2:
+      return laser ? kNan : 2 * shankRadius(t);
+    case 3:
+      return t.overallLength > 0 ? t.overallLength : kNan;
+    case 4:
+      switch (t.kind) {
+        case tkVBit:
+        case tkTaperedBallNose:
+        case tkEngraving:
+        case tkDrill:
+        case tkThreadMill:
+          return t.includedAngle;
+        default:
+          return kNan;
+      }
+    case 5:
+      return laser ? kNan : double(t.numFlutes);
+    case 6:
+      return double(t.toolNumber);
+    default:
+      return kNan;
+  }
+}
+
+bool isLengthField(int index) {
+  return index >= 0 && index < 4;
+}
+
+bool rangeOn(const FilterRange& r) {
+  return r.minOn || r.maxOn;
+}
+
+FilterRange makeRange(double min, double max) {
+  FilterRange r;
+  r.minOn = !std::isnan(min);
+  r.min = r.minOn ? min : 0;
+  r.maxOn = !std::isnan(max);
+  r.max = r.maxOn ? max : 0;
+  return r;
+}
+
+bool filterHasCriteria(const ToolFilter& f) {
+  if (f.kinds != 0 || f.units != 0) return true;
+  for (const FilterRange& r : f.ranges)
+    if (rangeOn(r)) return true;
+  return false;
+}
+
+bool filterActive(const ToolFilter& f) {
+  return !trimSpace(f.text).empty() || filterHasCriteria(f);
+}
+
+bool toolMatchesFilter(const ToolData& t, const ToolFilter& f) {
+  if (!toolMatchesText(t, f.text)) return false;
+  if (f.kinds != 0 && (unsigned(t.kind) >= 16 || !(f.kinds & (1u << t.kind)))) return false;
+  if (f.units == 2 && !t.inchUnits) return false;
+  if (f.units != 0 && f.units != 2 && t.inchUnits) return false;
+  for (int i = 0; i < kFilterFieldCount; ++i) {
+    const FilterRange& r = f.ranges[size_t(i)];
+    if (!rangeOn(r)) continue;
+    double v = filterFieldValue(t, i);
+    if (std::isnan(v)) return false;
+    double e = i < 4 ? 0.001 : 1e-6;
+    if (r.minOn && v < r.min - e) return false;
+    if (r.maxOn && v > r.max + e) return false;
+  }
+  return true;
+}
+
+bool compareFolderPaths(std::string_view a, std::string_view b) {
+  std::vector<std::string_view> la = splitLevels(a), lb = splitLevels(b);
+  size_t n = std::min(la.size(), lb.size());
+  for (size_t i = 0; i < n; ++i) {
+    std::string x = lowerText(la[i]), y = lowerText(lb[i]);
+    if (x != y) return x < y;
+  }
+  return la.size() < lb.size();
+}
+
+std::vector<std::string> folderList(const std::vector<Tool>& tools,
+                                    const std::vector<std::string>& extraFolders) {
+  std::vector<std::string> out;
+  std::unordered_set<std::string> seen;
+  auto add = [&](std::string_view folder) {
+    std::string p = normaliseFolder(folder);
+    while (!p.empty()) {
+      if (!seen.insert(p).second) break;
+      out.push_back(p);
+      p = folderParent(p);
+    }
+  };
+  for (const std::string& f : extraFolders) add(f);
+  for (const Tool& t : tools)
+    if (t) add(t->folder);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const std::string& a, const std::string& b) { return compareFolderPaths(a, b); });
+  return out;
+}
+
+std::vector<ToolTreeRow> toolTreeRows(const std::vector<Tool>& tools,
+                                      const std::vector<std::string>& extraFolders, const ToolFilter& filter,
+                                      const std::vector<std::string>& collapsed,
+                                      const std::vector<std::string>& collapsedWhileSearching) {
+  const bool searching = filterActive(filter);
+  std::vector<bool> match(tools.size(), true);
+  if (searching)
+    for (size_t i = 0; i < tools.size(); ++i) match[i] = tools[i] && toolMatchesFilter(*tools[i], filter);
+  const std::vector<std::string> folders = folderList(tools, extraFolders);
+  const std::vector<std::string>& shut = searching ? collapsedWhileSearching : collapsed;
+  std::unordered_set<std::string> shutSet(shut.begin(), shut.end());
+
+  // Children of every folder (by parent path, in sorted order) and the tools sitting in each.
+  std::unordered_map<std::string, std::vector<size_t>> children;
+  for (size_t k = 0; k < folders.size(); ++k) children[folderParent(folders[k])].push_back(k);
+  std::unordered_map<std::string, std::vector<int32_t>> toolsIn;
+  for (size_t i = 0; i < tools.size(); ++i)
+    if (tools[i] && match[i]) toolsIn[tools[i]->folder].push_back(int32_t(i));
+  auto count = [&](const std::string& f) {
+    int32_t n = 0;
+    for (size_t i = 0; i < tools.size(); ++i)
+      if (tools[i] && match[i] && folderContains(tools[i]->folder, f)) ++n;
+    return n;
+  };
+
+  std::vector<ToolTreeRow> rows;
+  auto toolRows = [&](const std::string& f, int32_t depth) {
+    auto it = toolsIn.find(f);
+    if (it == toolsIn.end()) return;
+    for (int32_t i : it->second) rows.push_back(ToolTreeRow{true, f, i, depth});
+  };
+  // Depth-first without recursion: folder paths may nest deeper than the stack allows.
+  struct Frame {
+    const std::vector<size_t>* kids;
+    size_t next;
+    std::string path;
+    int32_t depth;
+  };
+  static const std::vector<size_t> none;
+  auto kidsOf = [&](const std::string& p) -> const std::vector<size_t>* {
+    auto it = children.find(p);
+    return it == children.end() ? &none : &it->second;
+  };
+  std::vector<Frame> stack{{kidsOf(""), 0, "", 0}};
+  while (!stack.empty()) {
+    Frame& fr = stack.back();
+    if (fr.next >= fr.kids->size()) {
+      if (stack.size() > 1) toolRows(fr.path, fr.depth);
+      stack.pop_back();
+      continue;
+    }
+    const std::string& f = folders[(*fr.kids)[fr.next++]];
+    int32_t depth = fr.depth;
+    int32_t n = count(f);
+    if (searching && n == 0) continue;
+    rows.push_back(ToolTreeRow{false, f, n, depth});
+    if (shutSet.count(f)) continue;
+    stack.push_back(Frame{kidsOf(f), 0, f, depth + 1});
+  }
+  toolRows("", 0);
+  return rows;
+}
+
+std::vector<ToolTreeRow> textTreeRows(const std::vector<Tool>& tools,
+                                      const std::vector<std::string>& extraFolders, std::string_view text,
+                                      const std::vector<std::string>& collapsed) {
+  ToolFilter f;
+  f.text = std::string(text);
+  return toolTreeRows(tools, extraFolders, f, collapsed, {});
+}
+
+}  // namespace mirsel
