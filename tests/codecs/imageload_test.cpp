@@ -216,6 +216,7 @@ TEST(ImageLoad, UnreadableFile) {
   const std::string missing = testing::scratchPath("no_such_picture");
   EXPECT_THROW(loadBitmap(missing), std::system_error);
   EXPECT_THROW(loadImage(missing), std::system_error);
+  EXPECT_THROW(loadBitmap(MIRSEL_TEST_DATA), std::system_error);  // a folder is no file
 }
 
 }  // namespace
