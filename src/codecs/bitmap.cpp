@@ -1,18 +1,28 @@
 #include "codecs/bitmap.h"
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 
 #include "base/base64.h"
 #include "base/errors.h"
 #include "base/jsontree.h"
+#include "codecs/imageload.h"
 #include "codecs/png.h"
 
 namespace mirsel {
 
 namespace {
 std::atomic<int32_t> bitmapIdCounter{0};
+
+// The pixel count of a picture whose RGBA bytes must stay addressable with 32-bit sizes.
+size_t rgbaPixelCount(int32_t width, int32_t height) {
+  if (width < 0 || height < 0) throw ValueError("the image has a negative size");
+  const int64_t n = static_cast<int64_t>(width) * height;
+  if (n * 4 > std::numeric_limits<int32_t>::max()) throw OverflowError("the image is too large");
+  return static_cast<size_t>(n);
 }
+}  // namespace
 
 int32_t nextBitmapId() {
   int32_t cur = bitmapIdCounter.load();
@@ -35,6 +45,55 @@ Bitmap bitmapFromPixels(int32_t width, int32_t height, std::vector<uint8_t> pixe
   return b;
 }
 
+std::vector<uint8_t> toRgba(const Image& image) {
+  const ImageData& im = *image;
+  const size_t n = rgbaPixelCount(im.width, im.height);
+  const int32_t channels = im.channels == 1 || im.channels == 2 || im.channels == 4 ? im.channels : 3;
+  if (im.data.size() < n * static_cast<size_t>(channels))
+    throw ValueError("the image holds fewer bytes than its size needs");
+  std::vector<uint8_t> out(n * 4);
+  const uint8_t* s = im.data.data();
+  uint8_t* d = out.data();
+  switch (channels) {
+    case 4:
+      if (n != 0) std::memcpy(d, s, n * 4);
+      break;
+    case 1:
+      for (size_t i = 0; i < n; ++i, d += 4) d[0] = d[1] = d[2] = s[i], d[3] = 255;
+      break;
+    case 2:
+      for (size_t i = 0; i < n; ++i, d += 4, s += 2) d[0] = d[1] = d[2] = s[0], d[3] = s[1];
+      break;
+    default:
+      for (size_t i = 0; i < n; ++i, d += 4, s += 3) d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
+      break;
+  }
+  return out;
+}
+
+Bitmap newBitmap(const Image& image, std::string_view source, bool compress, bool takeOver) {
+  ImageData& im = *image;
+  const size_t n = rgbaPixelCount(im.width, im.height);
+  std::vector<uint8_t> pixels;
+  // Only an exact RGBA buffer is taken over: a longer one would leave the bitmap's pixel count
+  // disagreeing with its size.
+  if (takeOver && im.channels == 4 && im.data.size() == n * 4) {
+    pixels = std::move(im.data);
+    im.data.clear();
+  } else {
+    pixels = toRgba(image);
+  }
+  std::string src;
+  if (!source.empty()) {
+    src.assign(source);
+  } else {
+    Image copy = newImage(im.width, im.height, 4);
+    copy->data = pixels;
+    src = encodePng(copy, compress);
+  }
+  return bitmapFromPixels(im.width, im.height, std::move(pixels), std::move(src));
+}
+
 Json bitmapToJson(const BitmapData& bitmap) {
   Json o = Json::object();
   o["width"] = bitmap.width;
@@ -53,14 +112,8 @@ Json bitmapToJson(const BitmapData& bitmap) {
 }
 
 Bitmap bitmapFromJson(const Json& node) {
-  std::string bytes = base64Decode(jsonString(node, "png"));
-  // Only PNG sources are decoded so far; the other picture formats join when loading images by
-  // their content does.
-  if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
-    throw ValueError("the picture is not in a format that can be read");
-  Image img = decodePng(bytes);
-  std::vector<uint8_t> pixels = std::move(img->data);
-  return bitmapFromPixels(img->width, img->height, std::move(pixels), std::move(bytes));
+  const std::string bytes = base64Decode(jsonString(node, "png"));
+  return decodeBitmap(bytes);
 }
 
 }  // namespace mirsel

@@ -1,0 +1,126 @@
+#include "codecs/trace.h"
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "base/errors.h"
+#include "geometry/contour.h"
+#include "geometry/outline.h"
+#include "geometry/path.h"
+#include "geometry/polyline.h"
+#include "geometry/simplify.h"
+
+namespace mirsel {
+
+namespace {
+
+void report(const TraceProgressFn& progress, double fraction) {
+  if (progress) progress(fraction);
+}
+
+// The larger of value and floor, where a value that is not a number counts as the floor.
+double atLeast(double value, double floor) {
+  return value > floor ? value : floor;
+}
+
+// Weights 1 2 1 over 4 inside a row of n >= 3 values; each end weighs itself twice against its one
+// neighbour, over 3.
+void blurRow(const float* src, float* dst, size_t n) {
+  dst[0] = (2.0f * src[0] + src[1]) / 3.0f;
+  for (size_t k = 1; k + 1 < n; ++k) dst[k] = (src[k - 1] + 2.0f * src[k] + src[k + 1]) / 4.0f;
+  dst[n - 1] = (2.0f * src[n - 1] + src[n - 2]) / 3.0f;
+}
+
+}  // namespace
+
+void initTraceOptions(TraceOptions& options) {
+  options = TraceOptions{};
+}
+
+std::vector<float> darknessField(int32_t width, int32_t height, const std::vector<uint8_t>& pixels,
+                                 const TraceOptions& options, const TraceProgressFn& progress) {
+  if (width <= 0 || height <= 0) return {};
+  const size_t w = static_cast<size_t>(width);
+  const size_t h = static_cast<size_t>(height);
+  if (pixels.size() / 4 / w < h)
+    throw IndexError("the picture holds " + std::to_string(pixels.size()) +
+                     " bytes, fewer than its size needs");
+
+  std::vector<float> field(w * h);
+  constexpr double kInv255 = 1.0 / 255.0;
+  for (size_t i = 0; i < h; ++i) {
+    const uint8_t* p = pixels.data() + i * w * 4;
+    float* out = field.data() + (h - 1 - i) * w;
+    for (size_t j = 0; j < w; ++j, p += 4) {
+      const double a = p[3] * kInv255;
+      const double lum = (0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) * kInv255;
+      // The darkness of the pixel composited over white paper.
+      double v = 1.0 - (lum * a + (1.0 - a));
+      if (options.invert) v = 1.0 - v;
+      out[j] = static_cast<float>(v);
+    }
+    if (i % 128 == 0) report(progress, 0.25 * static_cast<double>(i) / static_cast<double>(h));
+  }
+
+  if (options.smooth && width >= 3 && height >= 3) {
+    std::vector<float> rowsBlurred(w * h);
+    for (size_t r = 0; r < h; ++r) blurRow(field.data() + r * w, rowsBlurred.data() + r * w, w);
+    // Columns back into the field, one output row at a time so that progress can follow the rows.
+    for (size_t k = 0; k < h; ++k) {
+      const float* mid = rowsBlurred.data() + k * w;
+      float* out = field.data() + k * w;
+      if (k == 0) {
+        for (size_t c = 0; c < w; ++c) out[c] = (2.0f * mid[c] + mid[c + w]) / 3.0f;
+      } else if (k == h - 1) {
+        for (size_t c = 0; c < w; ++c) out[c] = (2.0f * mid[c] + mid[c - w]) / 3.0f;
+      } else {
+        for (size_t c = 0; c < w; ++c) out[c] = (mid[c - w] + 2.0f * mid[c] + mid[c + w]) / 4.0f;
+      }
+      if (k % 128 == 0) report(progress, 0.25 + 0.1 * static_cast<double>(k) / static_cast<double>(h));
+    }
+  }
+  return field;
+}
+
+std::vector<Path> traceBitmap(int32_t width, int32_t height, const std::vector<uint8_t>& pixels,
+                              const TraceOptions& options, double originX, double originY, double sizeX,
+                              double sizeY, const TraceProgressFn& progress) {
+  // A size that is not a number places the picture nowhere, like one of zero.
+  if (width <= 0 || height <= 0 || !(sizeX > 0) || !(sizeY > 0)) return {};
+  const std::vector<float> field = darknessField(width, height, pixels, options, progress);
+
+  const float* f = field.data();
+  const size_t w = static_cast<size_t>(width);
+  SampleFn sample = [f, w](int32_t c, int32_t r) -> double {
+    return f[static_cast<size_t>(c) + static_cast<size_t>(r) * w];
+  };
+  ProgressFn rowProgress;
+  if (progress)
+    rowProgress = [&progress, height](int32_t row, int32_t) {
+      progress(0.35 + 0.4 * static_cast<double>(row) / (static_cast<double>(height) + 2.0));
+    };
+  const Polygons rings =
+      traceContours(width, height, sample, 0, 0, 1, options.threshold, 0, false, rowProgress);
+
+  const double sx = sizeX / width;
+  const double sy = sizeY / height;
+  const double s = sx < sy ? sx : sy;
+  const double cornerFit = atLeast(options.cornerFit, 0.05);
+  const double arcTolerance = atLeast(options.cornerFit, 0.1) * s;
+  std::vector<Path> out;
+  for (size_t k = 0; k < rings.size(); ++k) {
+    if (progress && k % 64 == 0)
+      progress(0.75 + 0.25 * static_cast<double>(k) / static_cast<double>(rings.size()));
+    // Specks are measured on the traced staircase, before simplification moves its corners.
+    if (options.minArea > std::abs(polygonArea(rings[k]))) continue;
+    Polyline points = simplifyClosedPolyline(rings[k], cornerFit);
+    for (Vec2& p : points) p = {originX + p.x * sx, originY + p.y * sy};
+    Path path = options.arcs ? fitArcs(points, arcTolerance, true) : pathFromPoints(points, true);
+    path.closed = true;
+    out.push_back(std::move(path));
+  }
+  return out;
+}
+
+}  // namespace mirsel
