@@ -19,6 +19,11 @@ constexpr double kExtraMargin = 0.02;
 constexpr double kScale = 10000;
 // Points within this distance of a region's edge count as outside.
 constexpr double kEdgeBand = 1e-5;
+// A segment is also cut where it passes a ring corner this close. A segment that runs along an
+// edge and passes a reflex corner just inside it enters the region there without crossing any
+// edge; cut only at crossings, its piece's midpoint would lie in the band beside the edge and the
+// whole piece would pass for outside.
+constexpr double kVertexSplit = 1e-4;
 
 bool hasRing(const Region& r) {
   return !r.polys.empty();
@@ -41,14 +46,19 @@ bool insideBrute(const Region& region, double x, double y) {
 }
 
 bool insideIndexed(const Region& region, const RegionIndex& index, double x, double y) {
+  const Bounds& b = region.bounds;
+  if (x < b.minX - 1e-6 || x > b.maxX + 1e-6 || y < b.minY - 1e-6 || y > b.maxY + 1e-6) return false;
+  if (int32_t state = indexCellState(index, x, y); state >= 0) return state == 1;
   return insideWith(
       region, x, y, [&](double px, double py) { return indexWinding(index, px, py); },
       [&](double px, double py) { return indexEdgeWithin(index, px, py, kEdgeBand); });
 }
 
 template <typename Crossings, typename Inside>
+// The spans of a -> b; with untilInside, the walk stops at the first inside span, which is then the
+// last one returned (enough to answer whether the segment enters).
 std::vector<SegmentSpan> classifyWith(const Region& region, Vec2 a, Vec2 b, Crossings&& crossings,
-                                      Inside&& inside) {
+                                      Inside&& inside, bool untilInside = false) {
   const Bounds& r = region.bounds;
   if (!hasRing(region) || std::max(a.x, b.x) < r.minX || std::min(a.x, b.x) > r.maxX ||
       std::max(a.y, b.y) < r.minY || std::min(a.y, b.y) > r.maxY)
@@ -66,6 +76,7 @@ std::vector<SegmentSpan> classifyWith(const Region& region, Vec2 a, Vec2 b, Cros
       spans.back().t1 = m;
     else
       spans.push_back({l, m, in});
+    if (in && untilInside) return spans;
   }
   if (spans.empty()) return {{0, 1, inside(a.x, a.y)}};
   return spans;
@@ -137,14 +148,36 @@ std::vector<double> crossingParams(const Region& region, Vec2 a, Vec2 b) {
   return ts;
 }
 
+namespace {
+
+// The crossing parameters, with the parameters where the segment passes near a ring corner.
+std::vector<double> splitParams(const Region& region, Vec2 a, Vec2 b) {
+  std::vector<double> ts = crossingParams(region, a, b);
+  if (ts.size() == 2 && distSq(a, b) < 1e-18) return ts;
+  const double x0 = std::min(a.x, b.x) - kVertexSplit, x1 = std::max(a.x, b.x) + kVertexSplit;
+  const double y0 = std::min(a.y, b.y) - kVertexSplit, y1 = std::max(a.y, b.y) + kVertexSplit;
+  for (const Polyline& ring : region.polys)
+    for (Vec2 v : ring) {
+      if (v.x < x0 || v.x > x1 || v.y < y0 || v.y > y1) continue;
+      SegmentPoint sp = closestOnSegment(a, b, v);
+      if (dist(sp.point, v) <= kVertexSplit) ts.push_back(sp.t);
+    }
+  std::sort(ts.begin(), ts.end());
+  return ts;
+}
+
+}  // namespace
+
 std::vector<SegmentSpan> classifySegment(const Region& region, Vec2 a, Vec2 b) {
   return classifyWith(
-      region, a, b, [&](Vec2 p, Vec2 q) { return crossingParams(region, p, q); },
+      region, a, b, [&](Vec2 p, Vec2 q) { return splitParams(region, p, q); },
       [&](double x, double y) { return insideBrute(region, x, y); });
 }
 
 bool segmentEntersRegion(const Region& region, Vec2 a, Vec2 b) {
-  return anyInside(classifySegment(region, a, b));
+  return anyInside(classifyWith(
+      region, a, b, [&](Vec2 p, Vec2 q) { return splitParams(region, p, q); },
+      [&](double x, double y) { return insideBrute(region, x, y); }, true));
 }
 
 std::shared_ptr<const RegionIndex> indexRegion(const Region& region) {
@@ -155,21 +188,92 @@ bool insideRegion(const Region& region, const RegionIndex* index, double x, doub
   return index ? insideIndexed(region, *index, x, y) : insideBrute(region, x, y);
 }
 
-std::vector<SegmentSpan> classifySegment(const Region& region, const RegionIndex* index, Vec2 a, Vec2 b) {
-  if (!index) return classifySegment(region, a, b);
+namespace {
+
+std::vector<SegmentSpan> classifyIndexed(const Region& region, const RegionIndex& index, Vec2 a, Vec2 b,
+                                         bool untilInside) {
   return classifyWith(
       region, a, b,
       [&](Vec2 p, Vec2 q) {
         std::vector<double> ts{0, 1};
-        indexCrossings(*index, p, q, ts);
+        indexSplits(index, p, q, kVertexSplit, ts);
         std::sort(ts.begin(), ts.end());
         return ts;
       },
-      [&](double x, double y) { return insideIndexed(region, *index, x, y); });
+      [&](double x, double y) { return insideIndexed(region, index, x, y); }, untilInside);
+}
+
+// Whether a -> b enters the region: the same answer as the spans, with the segment's crossings
+// taken in the order the segment meets the index's cells, so that the walk ends at the first
+// piece found inside. Every crossing with a parameter below the cells' reach is known by then, so
+// the pieces below it are those of the full list.
+bool entersIndexed(const Region& region, const RegionIndex& index, Vec2 a, Vec2 b) {
+  const Bounds& r = region.bounds;
+  if (!hasRing(region) || std::max(a.x, b.x) < r.minX || std::min(a.x, b.x) > r.maxX ||
+      std::max(a.y, b.y) < r.minY || std::min(a.y, b.y) > r.maxY)
+    return false;
+  if (distSq(a, b) < 1e-18) return insideIndexed(region, index, a.x, a.y);
+  const double margin = index.pad + 2e-9 * (dist(a, b) + index.maxEdgeLength);
+  if (!index.usable || !std::isfinite(margin)) return anyInside(classifyIndexed(region, index, a, b, true));
+
+  std::vector<double> pending;
+  double prev = 0, done = 0;
+  bool anyPiece = false;
+  // Takes the known parameters below reach in ascending order; true at the first inside piece.
+  auto flush = [&](double reach) {
+    auto mid = std::partition(pending.begin(), pending.end(), [&](double v) { return v < reach; });
+    std::sort(pending.begin(), mid);
+    for (auto it = pending.begin(); it != mid; ++it) {
+      double m = *it;
+      if (m < done) continue;  // an edge met again in a later cell
+      if (m - prev >= 1e-12) {
+        anyPiece = true;
+        Vec2 p = a + (b - a) * ((prev + m) / 2);
+        if (insideIndexed(region, index, p.x, p.y)) return true;
+      }
+      prev = m;
+    }
+    pending.erase(pending.begin(), mid);
+    done = std::max(done, reach);
+    return false;
+  };
+  bool inside = false;
+  // The piece being walked is probed at a point of it that lies in a cell without edges: a piece
+  // lies wholly inside or wholly outside, so a point in an inside cell settles the answer without
+  // walking on to the piece's far end.
+  double probed = -1;
+  forCorridorCellsInOrder(index, a, b, margin, [&](int32_t cx, int32_t cy, double reach) {
+    size_t i = static_cast<size_t>(cy) * index.cols + cx;
+    for (int32_t j = index.cellStart[i]; j < index.cellStart[i + 1]; ++j) {
+      size_t k = static_cast<size_t>(index.cellEdges[j]);
+      indexSplitAt(index, k, a, b, kVertexSplit, pending);
+    }
+    reach = std::min(reach, 1.0);  // 1 itself is taken last
+    inside = flush(reach);
+    if (!inside && probed != prev && reach > prev) {
+      Vec2 p = a + (b - a) * ((prev + 3 * reach) / 4);  // near the walk's front: the newest cell
+      int32_t state = indexCellState(index, p.x, p.y);
+      if (state == 1) inside = true;
+      if (state == 0) probed = prev;  // this piece is outside; no need to probe it again
+    }
+    return !inside;
+  });
+  if (inside) return true;
+  pending.push_back(1);
+  if (flush(std::numeric_limits<double>::infinity())) return true;
+  return !anyPiece && insideIndexed(region, index, a.x, a.y);
+}
+
+}  // namespace
+
+std::vector<SegmentSpan> classifySegment(const Region& region, const RegionIndex* index, Vec2 a, Vec2 b) {
+  if (!index) return classifySegment(region, a, b);
+  return classifyIndexed(region, *index, a, b, false);
 }
 
 bool segmentEntersRegion(const Region& region, const RegionIndex* index, Vec2 a, Vec2 b) {
-  return anyInside(classifySegment(region, index, a, b));
+  if (!index) return segmentEntersRegion(region, a, b);
+  return entersIndexed(region, *index, a, b);
 }
 
 // ---- Jogs and typed moves ----

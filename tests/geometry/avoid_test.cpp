@@ -173,6 +173,25 @@ TEST(AvoidRegion, ClassifySegment) {
   EXPECT_EQ(crossingParams(r, {3, 3}, {3, 3}), (std::vector<double>{0, 1}));
 }
 
+TEST(AvoidRegion, RunningAlongAnEdgePastAReflexCornerEnters) {
+  // Along the lower edge from (0, 0), passing the reflex corner (10, 0) 0.000005 mm inside it,
+  // and on through the wide part of the area: no edge is crossed on the way in, yet the far half
+  // runs 5 mm deep.
+  Region r = regionOf({{{0, 0}, {10, 0}, {10, -10}, {20, -10}, {20, 10}, {0, 10}}});
+  std::vector<SegmentSpan> spans = classifySegment(r, {0, 0}, {20, 1e-5});
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_FALSE(spans[0].inside);
+  EXPECT_NEAR(spans[0].t1, 0.5, 1e-9);
+  EXPECT_TRUE(spans[1].inside);
+  auto index = indexRegion(r);
+  EXPECT_TRUE(segmentEntersRegion(r, index.get(), {0, 0}, {20, 1e-5}));
+  // Exactly along the edge, past the corner, is the same.
+  EXPECT_TRUE(segmentEntersRegion(r, {0, 0}, {20, 0}));
+  // Along the edge up to the corner it stays out.
+  EXPECT_FALSE(segmentEntersRegion(r, {0, 0}, {10, 5e-6}));
+  EXPECT_FALSE(segmentEntersRegion(r, index.get(), {0, 0}, {10, 5e-6}));
+}
+
 // A region of random polygons, overlapping at times (which can enclose holes), either as drawn or
 // grown as avoid shapes (with rounded corners).
 Region randomRegion(std::mt19937& rng, int count, double extent, bool grow = true) {
@@ -204,12 +223,16 @@ TEST(AvoidRegion, IndexAnswersAsTheWalkOverEveryEdge) {
   for (int set = 0; set < 12; ++set) {
     Region r = randomRegion(rng, 2 + set % 5, 100);
     auto index = indexRegion(r);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 600; ++i) {
       Vec2 a{pos(rng), pos(rng)}, b{pos(rng), pos(rng)};
-      if (i % 3 == 0) a = r.polys[0][static_cast<size_t>(i) % r.polys[0].size()];  // from a corner
+      // From corner to corner, as the graph asks.
+      const Polyline& ring = r.polys[static_cast<size_t>(i) % r.polys.size()];
+      if (i % 3 == 0) a = r.polys[0][static_cast<size_t>(i) % r.polys[0].size()];
+      if (i % 4 == 1) b = ring[static_cast<size_t>(i * 7) % ring.size()];
       if (i % 5 == 0) b = a;
       ASSERT_EQ(insideRegion(r, index.get(), a.x, a.y), insideRegion(r, a.x, a.y));
       std::vector<SegmentSpan> brute = classifySegment(r, a, b), fast = classifySegment(r, index.get(), a, b);
+      ASSERT_EQ(segmentEntersRegion(r, index.get(), a, b), segmentEntersRegion(r, a, b)) << set << " " << i;
       ASSERT_EQ(brute.size(), fast.size()) << set << " " << i;
       for (size_t k = 0; k < brute.size(); ++k) {
         EXPECT_EQ(brute[k].t0, fast[k].t0);
