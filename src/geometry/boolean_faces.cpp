@@ -166,52 +166,111 @@ Polygons engine::booleanCore(std::vector<engine::Edge> edges, const FillRule rul
   struct Bounded {
     int32_t face;
     double minX, minY, maxX, maxY;
-    Polyline poly;
   };
   std::vector<Bounded> bounded;
   int32_t nextRegion = 1;
+  double allMinX = std::numeric_limits<double>::infinity(), allMinY = allMinX;
+  double allMaxX = -allMinX, allMaxY = -allMinX;
   for (int32_t f = 0; f < F; ++f) {
     faceComp[f] = comp[halfEdgeOrigin(g, faceEdges[faceStart[f]])];
     if (!(area[f] > 0)) continue;
     faceRegion[f] = nextRegion++;
-    Bounded b{f,
-              std::numeric_limits<double>::infinity(),
-              std::numeric_limits<double>::infinity(),
-              -std::numeric_limits<double>::infinity(),
-              -std::numeric_limits<double>::infinity(),
-              {}};
-    b.poly.reserve(faceStart[f + 1] - faceStart[f]);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    Bounded b{f, inf, inf, -inf, -inf};
     for (int32_t k = faceStart[f]; k < faceStart[f + 1]; ++k) {
       const IntPoint o = g.points[halfEdgeOrigin(g, faceEdges[k])];
-      const Vec2 p{static_cast<double>(o.x), static_cast<double>(o.y)};
-      b.minX = std::min(b.minX, p.x);
-      b.maxX = std::max(b.maxX, p.x);
-      b.minY = std::min(b.minY, p.y);
-      b.maxY = std::max(b.maxY, p.y);
-      b.poly.push_back(p);
+      const double x = static_cast<double>(o.x), y = static_cast<double>(o.y);
+      b.minX = std::min(b.minX, x);
+      b.maxX = std::max(b.maxX, x);
+      b.minY = std::min(b.minY, y);
+      b.maxY = std::max(b.maxY, y);
     }
-    bounded.push_back(std::move(b));
+    allMinX = std::min(allMinX, b.minX);
+    allMinY = std::min(allMinY, b.minY);
+    allMaxX = std::max(allMaxX, b.maxX);
+    allMaxY = std::max(allMaxY, b.maxY);
+    bounded.push_back(b);
   }
 
-  // The outer boundary of a connected piece (and any degenerate face) joins the smallest bounded
-  // face of another piece that holds its first point; none means the unbounded outside.
+  // The outer boundary of a connected component (and any degenerate face) joins the smallest bounded
+  // face of another component that holds its first point (the first in face order among equal areas);
+  // none means the unbounded outside. Only faces whose box holds the point can hold it (outside
+  // its box a ring winds 0 times), so the bounded faces are put on a grid by their boxes.
+  std::vector<int32_t> outers;
   for (int32_t f = 0; f < F; ++f) {
-    if (area[f] > 0) continue;
-    const IntPoint o = g.points[halfEdgeOrigin(g, faceEdges[faceStart[f]])];
-    const double qx = static_cast<double>(o.x), qy = static_cast<double>(o.y);
-    double best = std::numeric_limits<double>::infinity();
-    int32_t bestFace = -1;
-    for (const Bounded& b : bounded) {
-      const int32_t l = b.face;
-      if (!(area[l] < best) || faceComp[l] == faceComp[f]) continue;
-      // A point outside a ring's box has winding number 0 there.
-      if (qx < b.minX || qx > b.maxX || qy < b.minY || qy > b.maxY) continue;
-      if (insidePolygon(b.poly, qx, qy)) {
-        best = area[l];
-        bestFace = l;
+    if (!(area[f] > 0)) outers.push_back(f);
+  }
+  if (!outers.empty() && !bounded.empty()) {
+    const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(bounded.size()))), 1, 512);
+    const double cellW = std::max((allMaxX - allMinX) / side, 1.0);
+    const double cellH = std::max((allMaxY - allMinY) / side, 1.0);
+    auto cellX = [&](double x) { return std::clamp(static_cast<int>((x - allMinX) / cellW), 0, side - 1); };
+    auto cellY = [&](double y) { return std::clamp(static_cast<int>((y - allMinY) / cellH), 0, side - 1); };
+    constexpr int kManyCells = 64;
+    std::vector<int32_t> cellStart(static_cast<size_t>(side) * side + 1, 0), cellFaces, big;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int32_t k = 0; k < static_cast<int32_t>(bounded.size()); ++k) {
+        const Bounded& b = bounded[k];
+        const int x0 = cellX(b.minX), x1 = cellX(b.maxX), y0 = cellY(b.minY), y1 = cellY(b.maxY);
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > kManyCells) {
+          if (pass == 0) big.push_back(k);
+          continue;
+        }
+        for (int cy = y0; cy <= y1; ++cy) {
+          for (int cx = x0; cx <= x1; ++cx) {
+            const size_t c = static_cast<size_t>(cy) * side + cx;
+            if (pass == 0) {
+              ++cellStart[c + 1];
+            } else {
+              cellFaces[cellStart[c]++] = k;
+            }
+          }
+        }
+      }
+      if (pass == 0) {
+        for (size_t c = 0; c + 1 < cellStart.size(); ++c) cellStart[c + 1] += cellStart[c];
+        cellFaces.resize(cellStart.back());
+      } else {
+        for (size_t c = cellStart.size() - 1; c > 0; --c) cellStart[c] = cellStart[c - 1];
+        cellStart[0] = 0;
       }
     }
-    faceRegion[f] = bestFace >= 0 ? faceRegion[bestFace] : 0;
+
+    // A face's ring, made when first needed.
+    std::vector<Polyline> rings(bounded.size());
+    for (int32_t f : outers) {
+      const IntPoint o = g.points[halfEdgeOrigin(g, faceEdges[faceStart[f]])];
+      const double qx = static_cast<double>(o.x), qy = static_cast<double>(o.y);
+      double best = std::numeric_limits<double>::infinity();
+      int32_t bestFace = -1;
+      auto consider = [&](int32_t k) {
+        const Bounded& b = bounded[k];
+        const int32_t l = b.face;
+        if (faceComp[l] == faceComp[f]) return;
+        if (!(area[l] < best || (area[l] == best && l < bestFace))) return;
+        if (qx < b.minX || qx > b.maxX || qy < b.minY || qy > b.maxY) return;
+        Polyline& poly = rings[k];
+        if (poly.empty()) {
+          poly.reserve(faceStart[l + 1] - faceStart[l]);
+          for (int32_t e = faceStart[l]; e < faceStart[l + 1]; ++e) {
+            const IntPoint v = g.points[halfEdgeOrigin(g, faceEdges[e])];
+            poly.push_back({static_cast<double>(v.x), static_cast<double>(v.y)});
+          }
+        }
+        if (insidePolygon(poly, qx, qy)) {
+          best = area[l];
+          bestFace = l;
+        }
+      };
+      if (qx >= allMinX && qx <= allMaxX && qy >= allMinY && qy <= allMaxY) {
+        const size_t c = static_cast<size_t>(cellY(qy)) * side + cellX(qx);
+        for (int32_t k = cellStart[c]; k < cellStart[c + 1]; ++k) consider(cellFaces[k]);
+        for (int32_t k : big) consider(k);
+      }
+      faceRegion[f] = bestFace >= 0 ? faceRegion[bestFace] : 0;
+    }
+  } else {
+    for (int32_t f : outers) faceRegion[f] = 0;
   }
   bounded.clear();
   bounded.shrink_to_fit();

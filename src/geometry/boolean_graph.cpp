@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "base/errors.h"
 #include "geometry/boolean.h"
@@ -167,12 +170,14 @@ struct KeyIndex {
   int32_t index;
 };
 
+struct Seg {
+  IntPoint a, b;
+};
+
 // Ascending by key, equal keys in their incoming order: a stable LSD radix sort that skips the
-// digits all keys share.
-void radixSort(std::vector<KeyIndex>& a) {
-  const size_t n = a.size();
+// digits all keys share. The sorted keys end in a, with tmp as scratch (the two may be swapped).
+void radixSort(KeyIndex*& a, KeyIndex*& tmp, size_t n) {
   if (n < 2) return;
-  std::vector<KeyIndex> b(n);  // filled completely by the first digit pass
   uint64_t diff = 0;
   for (size_t i = 1; i < n; ++i) diff |= a[i].key ^ a[0].key;
   for (int shift = 0; shift < 64; shift += 8) {
@@ -180,8 +185,8 @@ void radixSort(std::vector<KeyIndex>& a) {
     size_t count[257] = {};
     for (size_t i = 0; i < n; ++i) ++count[((a[i].key >> shift) & 0xFF) + 1];
     for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
-    for (size_t i = 0; i < n; ++i) b[count[(a[i].key >> shift) & 0xFF]++] = a[i];
-    a.swap(b);
+    for (size_t i = 0; i < n; ++i) tmp[count[(a[i].key >> shift) & 0xFF]++] = a[i];
+    std::swap(a, tmp);
   }
 }
 
@@ -206,57 +211,88 @@ inline uint64_t orderKey(int64_t v) {
 // tested before and recorded nothing, and would record nothing again.
 // The working tables of the sweep, kept over the rounds of one operation. Edges are numbered by
 // their rank in sweep order, so that the tables are read in order and the active edges (swept in
-// recently) lie close together.
+// recently) lie close together. The per-edge tables share one uninitialised allocation: a few
+// large blocks that the allocator keeps for the next operation, rather than a dozen that it hands
+// back to the system and must fault in again.
 struct SweepWork {
   struct Box {
-    int64_t minX, maxX, minY, maxY;
+    int64_t minY, maxY, maxX;
   };
-  std::vector<KeyIndex> order, leaving;  // leaving holds ranks
-  std::vector<Box> box;                  // by rank
-  std::vector<int32_t> slots, slotOf, seen, freed, candidates;
-  std::vector<uint8_t> gone, isFresh;
+  std::unique_ptr<std::byte[]> block;
+  size_t capacity = 0;
+  Seg* ends = nullptr;                                            // by rank
+  KeyIndex *order = nullptr, *leaving = nullptr, *tmp = nullptr;  // leaving holds ranks
+  Box* box = nullptr;                                             // by rank
+  int32_t *slotOf = nullptr, *seen = nullptr;
+  uint8_t *gone = nullptr, *isFresh = nullptr;
+  std::vector<int32_t> slots, freed, candidates;
   // Buckets over y as singly linked lists in one pool: a head per bucket (and one list of wide
   // edges), then {rank, next} entries. Fresh and old edges have separate lists.
   std::vector<int32_t> heads;
   std::vector<int32_t> poolEdge, poolNext;
+
+  void reserve(size_t n) {
+    if (n <= capacity) return;
+    constexpr size_t kPerEdge = sizeof(Seg) + 3 * sizeof(KeyIndex) + sizeof(Box) + 2 * sizeof(int32_t) + 2;
+    block.reset();
+    block.reset(new std::byte[n * kPerEdge]);
+    std::byte* p = block.get();
+    auto carve = [&](auto*& out, size_t bytes) {
+      out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(p);
+      p += bytes;
+    };
+    carve(ends, n * sizeof(Seg));
+    carve(order, n * sizeof(KeyIndex));
+    carve(leaving, n * sizeof(KeyIndex));
+    carve(tmp, n * sizeof(KeyIndex));
+    carve(box, n * sizeof(Box));
+    carve(slotOf, n * sizeof(int32_t));
+    carve(seen, n * sizeof(int32_t));
+    carve(gone, n);
+    carve(isFresh, n);
+    capacity = n;
+  }
 };
 
-template <class E, class Test>
+//
+// Unordered, the sweep tests the same pairs with the same roles but in no particular order, and
+// keeps no active list.
+template <bool Ordered, class E, class Test>
 bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, SweepWork& w, Test&& test) {
   const size_t n = edges.size();
   if (n < 2) return false;
   if (n > static_cast<size_t>(INT32_MAX / 2)) throw std::length_error("too many polygon edges");
   using Box = SweepWork::Box;
   size_t freshCount = 0;
-  w.order.resize(n);
+  for (size_t i = 0; i < n; ++i) freshCount += !fresh || (*fresh)[i];
+  if (freshCount == 0) return false;
+  w.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const E& e = edges[i];
     w.order[i] = {orderKey(std::min(e.a.x, e.b.x)), static_cast<int32_t>(i)};
-    if (!fresh || (*fresh)[i]) ++freshCount;
   }
-  if (freshCount == 0) return false;
-  radixSort(w.order);
+  radixSort(w.order, w.tmp, n);
 
-  w.box.resize(n);
-  w.leaving.resize(n);
-  w.isFresh.resize(n);
   int64_t y0 = INT64_MAX, y1 = INT64_MIN;
   double extentSum = 0;
   for (size_t r = 0; r < n; ++r) {
     const int32_t i = w.order[r].index;
     const E& e = edges[i];
+    w.ends[r] = {e.a, e.b};
     Box& b = w.box[r];
-    b.minX = std::min(e.a.x, e.b.x);
-    b.maxX = std::max(e.a.x, e.b.x);
     b.minY = std::min(e.a.y, e.b.y);
     b.maxY = std::max(e.a.y, e.b.y);
-    w.leaving[r] = {orderKey(b.maxX), static_cast<int32_t>(r)};
+    b.maxX = std::max(e.a.x, e.b.x);
+    if constexpr (Ordered) w.leaving[r] = {orderKey(b.maxX), static_cast<int32_t>(r)};
     w.isFresh[r] = !fresh || (*fresh)[i];
+    w.slotOf[r] = -1;
+    w.seen[r] = -1;
+    w.gone[r] = 0;
     y0 = std::min(y0, b.minY);
     y1 = std::max(y1, b.maxY);
     extentSum += static_cast<double>(static_cast<uint64_t>(b.maxY) - static_cast<uint64_t>(b.minY));
   }
-  radixSort(w.leaving);
+  if constexpr (Ordered) radixSort(w.leaving, w.tmp, n);
 
   // Buckets over y, a power of two near the mean edge height tall, at most 2^16 of them; edges
   // spanning many buckets go to the wide list, which every step looks at.
@@ -276,31 +312,35 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
   };
 
   std::vector<int32_t>& slots = w.slots;  // the active list, of ranks
-  std::vector<int32_t>& slotOf = w.slotOf;
-  std::vector<int32_t>& seen = w.seen;
-  std::vector<uint8_t>& gone = w.gone;
+  int32_t* const slotOf = w.slotOf;
+  int32_t* const seen = w.seen;
+  uint8_t* const gone = w.gone;
   std::vector<int32_t>& candidates = w.candidates;
   slots.clear();
-  slotOf.assign(n, -1);
-  seen.assign(n, -1);
-  gone.assign(n, 0);
   size_t nextLeaving = 0;
   bool found = false;
-
+  int64_t minX = 0;  // of the edge being swept in
+  int32_t current = 0;
   auto collect = [&](size_t list, int32_t r, const Box& bi) {
     int32_t* link = &w.heads[list];
     while (*link >= 0) {
       const int32_t entry = *link;
       const int32_t j = w.poolEdge[entry];
-      if (slotOf[j] < 0) {  // left the active list: unlink it here too
+      const Box& bj = w.box[j];
+      if (bj.maxX < minX) {  // it has left the active list: unlink it here too
         *link = w.poolNext[entry];
         continue;
       }
       link = &w.poolNext[entry];
       if (seen[j] == r) continue;
       seen[j] = r;
-      const Box& bj = w.box[j];
-      if (bi.maxY >= bj.minY && bj.maxY >= bi.minY) candidates.push_back(j);
+      if (bi.maxY >= bj.minY && bj.maxY >= bi.minY) {
+        if constexpr (Ordered) {
+          candidates.push_back(j);
+        } else if (test(current, w.order[j].index, w.ends[r], w.ends[j])) {
+          found = true;
+        }
+      }
     }
   };
   auto query = [&](size_t base, size_t b0, size_t b1, int32_t r, const Box& bi) {
@@ -322,7 +362,9 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
     std::vector<int32_t>& freed = w.freed;
     freed.clear();
     const uint64_t leaveBelow = w.order[step].key;
-    while (nextLeaving < n && w.leaving[nextLeaving].key < leaveBelow) {
+    minX = static_cast<int64_t>(leaveBelow ^ (uint64_t(1) << 63));
+    current = w.order[step].index;
+    while (Ordered && nextLeaving < n && w.leaving[nextLeaving].key < leaveBelow) {
       const int32_t j = w.leaving[nextLeaving++].index;
       gone[j] = 1;
       freed.push_back(slotOf[j]);
@@ -348,19 +390,21 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
     candidates.clear();
     query(0, b0, b1, r, bi);
     if (mineFresh && fresh) query(lists, b0, b1, r, bi);
-    if (!candidates.empty()) {
+    if (Ordered && !candidates.empty()) {
       if (candidates.size() > 1) {
         std::sort(candidates.begin(), candidates.end(),
                   [&](int32_t a, int32_t b) { return slotOf[a] < slotOf[b]; });
       }
       const int32_t i = w.order[step].index;
       for (int32_t j : candidates) {
-        if (test(i, w.order[j].index)) found = true;
+        if (test(i, w.order[j].index, w.ends[r], w.ends[j])) found = true;
       }
     }
 
-    slotOf[r] = static_cast<int32_t>(slots.size());
-    slots.push_back(r);
+    if constexpr (Ordered) {
+      slotOf[r] = static_cast<int32_t>(slots.size());
+      slots.push_back(r);
+    }
     const size_t base = mineFresh ? 0 : lists;
     if (b1 - b0 >= kWideSpan) {
       insert(base + bucketCount, r);
@@ -371,9 +415,128 @@ bool sweep(const std::vector<E>& edges, const std::vector<uint8_t>* fresh, Sweep
   return found;
 }
 
+// Every pair of edges with at least one fresh edge whose boxes meet (touching counts), in no
+// particular order; test(e, f) with e the edge that the sweep would take in later (larger smallest
+// x, or equal and later in the list). For rounds in which few edges are fresh: the fresh edges are
+// put on a grid, and every edge looks up the cells its box covers.
+template <class E, class Test>
+bool pairsWithFresh(const std::vector<E>& edges, const std::vector<uint8_t>& fresh, Test&& test) {
+  struct Box {
+    int64_t minX, maxX, minY, maxY;
+  };
+  auto boxOf = [](const E& e) {
+    return Box{std::min(e.a.x, e.b.x), std::max(e.a.x, e.b.x), std::min(e.a.y, e.b.y),
+               std::max(e.a.y, e.b.y)};
+  };
+  const size_t n = edges.size();
+  std::vector<int32_t> freshList;
+  Box all{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN};
+  double extentSum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!fresh[i]) continue;
+    freshList.push_back(static_cast<int32_t>(i));
+    const Box b = boxOf(edges[i]);
+    all = {std::min(all.minX, b.minX), std::max(all.maxX, b.maxX), std::min(all.minY, b.minY),
+           std::max(all.maxY, b.maxY)};
+    extentSum += static_cast<double>(static_cast<uint64_t>(b.maxX) - static_cast<uint64_t>(b.minX)) +
+                 static_cast<double>(static_cast<uint64_t>(b.maxY) - static_cast<uint64_t>(b.minY));
+  }
+  if (freshList.empty()) return false;
+  const size_t m = freshList.size();
+  const uint64_t spanX = static_cast<uint64_t>(all.maxX) - static_cast<uint64_t>(all.minX);
+  const uint64_t spanY = static_cast<uint64_t>(all.maxY) - static_cast<uint64_t>(all.minY);
+  // Cells about a mean edge extent wide, a power of two, at most about 4 m of them.
+  double cell = std::max(extentSum / (2.0 * static_cast<double>(m)), 1.0);
+  int shift = 0;
+  while (shift < 63 && std::ldexp(1.0, shift + 1) <= cell) ++shift;
+  while (shift < 63 && static_cast<double>((spanX >> shift) + 1) * static_cast<double>((spanY >> shift) + 1) >
+                           4.0 * static_cast<double>(m) + 16) {
+    ++shift;
+  }
+  const size_t cols = static_cast<size_t>(spanX >> shift) + 1, rows = static_cast<size_t>(spanY >> shift) + 1;
+  auto colOf = [&](int64_t x) {
+    return static_cast<size_t>((static_cast<uint64_t>(x) - static_cast<uint64_t>(all.minX)) >> shift);
+  };
+  auto rowOf = [&](int64_t y) {
+    return static_cast<size_t>((static_cast<uint64_t>(y) - static_cast<uint64_t>(all.minY)) >> shift);
+  };
+  std::vector<int32_t> start(cols * rows + 1, 0), cells;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int32_t f : freshList) {
+      const Box b = boxOf(edges[f]);
+      for (size_t r = rowOf(b.minY); r <= rowOf(b.maxY); ++r) {
+        for (size_t c = colOf(b.minX); c <= colOf(b.maxX); ++c) {
+          if (pass == 0) {
+            ++start[r * cols + c + 1];
+          } else {
+            cells[start[r * cols + c]++] = f;
+          }
+        }
+      }
+    }
+    if (pass == 0) {
+      for (size_t k = 0; k < cols * rows; ++k) start[k + 1] += start[k];
+      cells.resize(start.back());
+    } else {
+      for (size_t k = cols * rows; k > 0; --k) start[k] = start[k - 1];
+      start[0] = 0;
+    }
+  }
+
+  auto later = [&](int32_t a, int32_t b) {  // whether a comes after b in sweep order
+    const int64_t ma = std::min(edges[a].a.x, edges[a].b.x), mb = std::min(edges[b].a.x, edges[b].b.x);
+    return ma != mb ? ma > mb : a > b;
+  };
+  std::vector<int32_t> seen(n, -1);
+  bool found = false;
+  for (size_t xi = 0; xi < n; ++xi) {
+    const int32_t x = static_cast<int32_t>(xi);
+    const Box bx = boxOf(edges[x]);
+    if (bx.maxX < all.minX || bx.minX > all.maxX || bx.maxY < all.minY || bx.minY > all.maxY) continue;
+    const size_t c0 = colOf(std::max(bx.minX, all.minX)), c1 = colOf(std::min(bx.maxX, all.maxX));
+    const size_t r0 = rowOf(std::max(bx.minY, all.minY)), r1 = rowOf(std::min(bx.maxY, all.maxY));
+    auto visit = [&](int32_t y) {
+      if (y == x || seen[y] == x) return;
+      seen[y] = x;
+      if (fresh[x] && y < x) return;  // a pair of fresh edges is taken once, from its first edge
+      const Box by = boxOf(edges[y]);
+      if (bx.maxX < by.minX || by.maxX < bx.minX || bx.maxY < by.minY || by.maxY < bx.minY) return;
+      const int32_t e = later(x, y) ? x : y, f = e == x ? y : x;
+      if (test(e, f, Seg{edges[e].a, edges[e].b}, Seg{edges[f].a, edges[f].b})) found = true;
+    };
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) > m) {
+      for (int32_t y : freshList) visit(y);
+    } else {
+      for (size_t r = r0; r <= r1; ++r) {
+        for (size_t c = c0; c <= c1; ++c) {
+          for (int32_t k = start[r * cols + c]; k < start[r * cols + c + 1]; ++k) visit(cells[k]);
+        }
+      }
+    }
+  }
+  return found;
+}
+
+// Whether two different points cut one edge at the same position along it: then the order in
+// which they were recorded decides how the edge is cut.
+bool cutsTie(IntPoint a, IntPoint b, std::span<const IntPoint> points) {
+  if (points.size() < 2) return false;
+  const int64_t dx = sub(b.x, a.x), dy = sub(b.y, a.y);
+  std::vector<std::pair<i128, IntPoint>> keyed;
+  keyed.reserve(points.size());
+  for (IntPoint p : points) {
+    keyed.push_back({static_cast<i128>(sub(p.x, a.x)) * dx + static_cast<i128>(sub(p.y, a.y)) * dy, p});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
+  for (size_t k = 1; k < keyed.size(); ++k) {
+    if (keyed[k].first == keyed[k - 1].first && keyed[k].second != keyed[k - 1].second) return true;
+  }
+  return false;
+}
+
 // Cuts the edge a -> b at the given points (in recording order): sorted by their exact position
 // along the edge, equal positions in recording order; repeated points and points equal to the
-// current start make no piece. emit(from, to) for every piece.
+// current start make no new edge. emit(from, to) for every new edge.
 template <class Emit>
 void cutEdge(IntPoint a, IntPoint b, std::span<const IntPoint> points, Emit&& emit) {
   struct Split {
@@ -426,8 +589,9 @@ bool intersectEdges(BoolEdge& e, BoolEdge& f) {
 
 bool findIntersections(std::vector<BoolEdge>& edges) {
   SweepWork work;
-  return sweep(edges, nullptr, work,
-               [&](int32_t i, int32_t j) { return intersectEdges(edges[i], edges[j]); });
+  return sweep<true>(edges, nullptr, work, [&](int32_t i, int32_t j, const Seg&, const Seg&) {
+    return intersectEdges(edges[i], edges[j]);
+  });
 }
 
 std::vector<BoolEdge> splitEdges(const std::vector<BoolEdge>& edges) {
@@ -462,57 +626,111 @@ void resolveIntersections(std::vector<BoolEdge>& edges) {
 namespace engine {
 
 void addRingEdges(std::vector<Edge>& edges, const Polygons& rings, int operand, double scale) {
-  ringEdges(rings, scale, [&](IntPoint a, IntPoint b, size_t n) {
-    if (edges.capacity() == edges.size()) edges.reserve(std::max(edges.size() + n, 2 * edges.size()));
-    edges.push_back({a, b, operand});
-  });
+  size_t points = 0;
+  for (const Polyline& r : rings) points += r.size();
+  edges.reserve(edges.size() + points);
+  ringEdges(rings, scale, [&](IntPoint a, IntPoint b, size_t) { edges.push_back({a, b, operand}); });
 }
 
 bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   std::vector<Cut> cuts = std::move(pending);
-  std::vector<Edge> next;
   std::vector<uint8_t> fresh;
-  std::vector<int32_t> start;
+  std::vector<int32_t> start, newCount;
   std::vector<IntPoint> grouped;
+  std::vector<Edge> replaced;
   SweepWork work;
-  for (int pass = 0; pass < 4; ++pass) {
-    const bool found = sweep(edges, pass == 0 ? nullptr : &fresh, work, [&](int32_t i, int32_t j) {
-      return intersectPoints(edges[i].a, edges[i].b, edges[j].a, edges[j].b, [&](bool onE, IntPoint p) {
-        cuts.push_back({onE ? i : j, p});
-      });
+  // Room for the edges after the first round of cuts, which seldom doubles them: one block for
+  // every round.
+  work.reserve(2 * edges.size());
+  cuts.reserve(cuts.size() + edges.size() / 2);
+  auto record = [&](int32_t i, int32_t j, const Seg& e, const Seg& f) {
+    return intersectPoints(e.a, e.b, f.a, f.b, [&](bool onE, IntPoint p) {
+      cuts.push_back({onE ? i : j, p});
     });
-    if (!found) return pass > 0;
-
-    // The cuts of each edge, in recording order.
+  };
+  auto cutsOf = [&](size_t k) {
+    return std::span<const IntPoint>(grouped.data() + start[k], start[k + 1] - start[k]);
+  };
+  auto group = [&] {  // the cuts of each edge, in recording order
     const size_t n = edges.size();
     start.assign(n + 1, 0);
     for (const Cut& c : cuts) ++start[c.edge + 1];
     for (size_t k = 0; k < n; ++k) start[k + 1] += start[k];
     grouped.resize(cuts.size());
-    {
-      std::vector<int32_t> fill(start.begin(), start.end() - 1);
-      for (const Cut& c : cuts) grouped[fill[c.edge]++] = c.p;
-    }
+    std::vector<int32_t> fill(start.begin(), start.end() - 1);
+    for (const Cut& c : cuts) grouped[fill[c.edge]++] = c.p;
     cuts.clear();
+  };
+  for (int pass = 0; pass < 4; ++pass) {
+    size_t freshCount = 0;
+    if (pass > 0) {
+      for (uint8_t f : fresh) freshCount += f;
+    }
+    bool found;
+    if (pass > 0 && 8 * freshCount < edges.size()) {
+      // Few edges were cut: only pairs with one of them are tested, in no particular order. That
+      // order matters only when two different points cut one edge at the same position; then the
+      // round is done again by the sweep.
+      found = pairsWithFresh(edges, fresh, record);
+      if (found) {
+        group();
+        bool tie = false;
+        for (size_t k = 0; k < edges.size() && !tie; ++k) tie = cutsTie(edges[k].a, edges[k].b, cutsOf(k));
+        if (tie) found = sweep<true>(edges, &fresh, work, record);
+        if (tie && found) group();
+      }
+    } else if (pass == 0 && !cuts.empty()) {
+      // Cuts recorded before come first on their edges; keep the exact order throughout.
+      found = sweep<true>(edges, nullptr, work, record);
+      if (found) group();
+    } else {
+      // The pairs in no particular order, as above; the order of the sweep's walk is needed only
+      // when points tie on an edge.
+      const std::vector<uint8_t>* f = pass == 0 ? nullptr : &fresh;
+      found = sweep<false>(edges, f, work, record);
+      if (found) {
+        group();
+        bool tie = false;
+        for (size_t k = 0; k < edges.size() && !tie; ++k) tie = cutsTie(edges[k].a, edges[k].b, cutsOf(k));
+        if (tie) {
+          found = sweep<true>(edges, f, work, record);
+          group();
+        }
+      }
+    }
+    if (!found) return pass > 0;
+    const size_t n = edges.size();
 
-    next.clear();
-    fresh.clear();
-    next.reserve(n + grouped.size());
-    fresh.reserve(n + grouped.size());
+    // Each edge is replaced in place by the edges it is cut into, working from the end of the list:
+    // those of the edges before edge k take at least k places, so nothing is overwritten unread.
+    newCount.assign(n, 1);
+    size_t total = 0;
     for (size_t k = 0; k < n; ++k) {
-      const Edge& e = edges[k];
+      if (start[k] != start[k + 1]) {
+        int32_t count = 0;
+        cutEdge(edges[k].a, edges[k].b, cutsOf(k), [&](IntPoint, IntPoint) { ++count; });
+        newCount[k] = count;
+      }
+      total += newCount[k];
+    }
+    edges.resize(total);
+    fresh.resize(total);
+    size_t pos = total;
+    for (size_t k = n; k-- > 0;) {
+      const Edge e = edges[k];
       if (start[k] == start[k + 1]) {
-        next.push_back(e);
-        fresh.push_back(0);
+        edges[--pos] = e;
+        fresh[pos] = 0;
         continue;
       }
-      cutEdge(e.a, e.b, std::span<const IntPoint>(grouped.data() + start[k], start[k + 1] - start[k]),
-              [&](IntPoint u, IntPoint v) {
-                next.push_back({u, v, e.operand});
-                fresh.push_back(1);
-              });
+      replaced.clear();
+      cutEdge(e.a, e.b, cutsOf(k), [&](IntPoint u, IntPoint v) { replaced.push_back({u, v, e.operand}); });
+      pos -= replaced.size();
+      for (size_t m = 0; m < replaced.size(); ++m) {
+        edges[pos + m] = replaced[m];
+        fresh[pos + m] = 1;
+      }
     }
-    edges.swap(next);
   }
   return true;
 }

@@ -144,12 +144,15 @@ Polygons offsetPolygons(const Polygons& rings, double distance, double tolerance
   Polygons result;
   result.reserve(united.size());
   for (Polyline& r : united) {
+    // Counting stops once the rest of the points could no longer drop the ring.
+    const size_t n = r.size();
     size_t wrong = 0;
-    for (Vec2 p : r) {
-      double d = nearestDistance(grid, p.x, p.y, maxD);
+    for (size_t k = 0; k < n && 3 * (wrong + n - k) > n; ++k) {
+      const double d = nearestDistance(grid, r[k].x, r[k].y, maxD);
       if (d < minD || d > maxD) ++wrong;
+      if (3 * wrong > n) break;
     }
-    if (3 * wrong > r.size()) continue;
+    if (3 * wrong > n) continue;
     Polyline kept = r.size() < 4 ? std::move(r) : simplifyClosed(r, 0.4 * tolerance);
     if (kept.size() >= 3) result.push_back(std::move(kept));
   }
@@ -163,30 +166,154 @@ struct NearInput {
   const Polyline& P;
   double limit;
 
-  bool clear(Vec2 x) const {
-    for (size_t i = 0; i + 1 < P.size(); ++i) {
-      if (distToSegment(P[i], P[i + 1], x) < limit) return false;
+  // The segments on a grid of square cells (segment i in every cell its box covers; segments
+  // covering many cells in `big`), so that each question looks only at the segments near it. The
+  // answers are those of a scan over all segments in order.
+  bool useGrid = false;
+  double ox = 0, oy = 0, cell = 1;
+  int cols = 0, rows = 0;
+  std::vector<int32_t> start, cells, big;
+  double maxSegment = 0, span = 0;
+
+  NearInput(const Polyline& points, double lim) : P(points), limit(lim) {
+    const size_t segs = P.size() < 2 ? 0 : P.size() - 1;
+    if (segs < 16) return;
+    double minX = P[0].x, maxX = P[0].x, minY = P[0].y, maxY = P[0].y, total = 0;
+    for (size_t i = 0; i < P.size(); ++i) {
+      minX = std::min(minX, P[i].x);
+      maxX = std::max(maxX, P[i].x);
+      minY = std::min(minY, P[i].y);
+      maxY = std::max(maxY, P[i].y);
+      if (i + 1 < P.size()) {
+        const double l = dist(P[i], P[i + 1]);
+        total += l;
+        maxSegment = std::max(maxSegment, l);
+      }
     }
-    return true;
+    span = std::max(maxX - minX, maxY - minY);
+    if (!std::isfinite(span) || !std::isfinite(total)) return;
+    cell = std::max({limit, total / static_cast<double>(segs), span / 1024, 1e-9});
+    cols = static_cast<int>(std::min((maxX - minX) / cell, 4096.0)) + 1;
+    rows = static_cast<int>(std::min((maxY - minY) / cell, 4096.0)) + 1;
+    cell = std::max(cell, std::max((maxX - minX) / cols, (maxY - minY) / rows) * (1 + 1e-12));
+    ox = minX;
+    oy = minY;
+    start.assign(static_cast<size_t>(cols) * rows + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t i = 0; i < segs; ++i) {
+        const int x0 = col(std::min(P[i].x, P[i + 1].x)), x1 = col(std::max(P[i].x, P[i + 1].x));
+        const int y0 = row(std::min(P[i].y, P[i + 1].y)), y1 = row(std::max(P[i].y, P[i + 1].y));
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) {
+          if (pass == 0) big.push_back(static_cast<int32_t>(i));
+          continue;
+        }
+        for (int cy = y0; cy <= y1; ++cy) {
+          for (int cx = x0; cx <= x1; ++cx) {
+            const size_t c = static_cast<size_t>(cy) * cols + cx;
+            if (pass == 0) {
+              ++start[c + 1];
+            } else {
+              cells[start[c]++] = static_cast<int32_t>(i);
+            }
+          }
+        }
+      }
+      if (pass == 0) {
+        for (size_t c = 0; c + 1 < start.size(); ++c) start[c + 1] += start[c];
+        cells.resize(start.back());
+      } else {
+        for (size_t c = start.size() - 1; c > 0; --c) start[c] = start[c - 1];
+        start[0] = 0;
+      }
+    }
+    useGrid = true;
+  }
+
+  int col(double x) const { return std::clamp(static_cast<int>((x - ox) / cell), 0, cols - 1); }
+  int row(double y) const { return std::clamp(static_cast<int>((y - oy) / cell), 0, rows - 1); }
+
+  // visit(i) for every segment whose box may meet the box [x0, x1] x [y0, y1] (some more than
+  // once), until it returns true; true then.
+  template <class Visit>
+  bool anyNear(double x0, double y0, double x1, double y1, Visit&& visit) const {
+    const size_t segs = P.size() < 2 ? 0 : P.size() - 1;
+    if (!useGrid || !(x0 <= x1 && y0 <= y1) || !std::isfinite(x0 + x1 + y0 + y1) || x1 - x0 > span ||
+        y1 - y0 > span) {
+      for (size_t i = 0; i < segs; ++i) {
+        if (visit(i)) return true;
+      }
+      return false;
+    }
+    const double ext = ox + cols * cell, eyt = oy + rows * cell;
+    if (x1 < ox || y1 < oy || x0 > ext || y0 > eyt) {
+      for (int32_t i : big) {
+        if (visit(static_cast<size_t>(i))) return true;
+      }
+      return false;
+    }
+    for (int cy = row(y0), cy1 = row(y1); cy <= cy1; ++cy) {
+      for (int cx = col(x0), cx1 = col(x1); cx <= cx1; ++cx) {
+        const size_t c = static_cast<size_t>(cy) * cols + cx;
+        for (int32_t k = start[c]; k < start[c + 1]; ++k) {
+          if (visit(static_cast<size_t>(cells[k]))) return true;
+        }
+      }
+    }
+    for (int32_t i : big) {
+      if (visit(static_cast<size_t>(i))) return true;
+    }
+    return false;
+  }
+
+  // A little more than the rounding of the coordinates, so that no box test leaves out a segment
+  // that the exact measures would find.
+  double slack(Vec2 x) const { return 1e-9 * (1 + std::fabs(x.x) + std::fabs(x.y) + span); }
+
+  bool clear(Vec2 x) const {
+    const double r = limit + slack(x);
+    return !anyNear(x.x - r, x.y - r, x.x + r, x.y + r,
+                    [&](size_t i) { return distToSegment(P[i], P[i + 1], x) < limit; });
   }
 
   // As clear, but the two segments at corner c need only keep `nearLimit` away: the straight cut
   // across an outer corner (a bevel) runs nearer the corner than the offset distance.
   bool clearOfCorner(Vec2 x, size_t c, double nearLimit) const {
-    for (size_t i = 0; i + 1 < P.size(); ++i) {
+    const double r = std::max(limit, nearLimit) + slack(x);
+    return !anyNear(x.x - r, x.y - r, x.x + r, x.y + r, [&](size_t i) {
       const bool own = i + 1 == c || i == c;
-      if (distToSegment(P[i], P[i + 1], x) < (own ? nearLimit : limit)) return false;
-    }
-    return true;
+      return distToSegment(P[i], P[i + 1], x) < (own ? nearLimit : limit);
+    });
   }
 
+  // The nearest point of P: the first segment (in order) at the smallest squared distance.
   Vec2 closest(Vec2 x) const {
     if (P.size() < 2) return {0, 0};
     Vec2 best{0, 0};
     double bestD = std::numeric_limits<double>::infinity();
+    size_t bestI = 0;
+    auto consider = [&](size_t i) {
+      const Vec2 q = closestOnSegment(P[i], P[i + 1], x).point;
+      const double d = distSq(q, x);
+      if (d < bestD || (d == bestD && i < bestI)) {
+        bestD = d;
+        bestI = i;
+        best = q;
+      }
+      return false;
+    };
+    if (useGrid && std::isfinite(x.x) && std::isfinite(x.y)) {
+      // Search squares of growing size: once the best lies within the square's half side, no
+      // segment outside the square can be as near.
+      for (double r = cell; r <= 2 * span + 2 * cell; r *= 2) {
+        bestD = std::numeric_limits<double>::infinity();
+        anyNear(x.x - r, x.y - r, x.x + r, x.y + r, consider);
+        if (std::sqrt(bestD) + slack(x) < r) return best;
+      }
+    }
+    bestD = std::numeric_limits<double>::infinity();
     for (size_t i = 0; i + 1 < P.size(); ++i) {
-      Vec2 q = closestOnSegment(P[i], P[i + 1], x).point;
-      double d = distSq(q, x);
+      const Vec2 q = closestOnSegment(P[i], P[i + 1], x).point;
+      const double d = distSq(q, x);
       if (d < bestD) {
         bestD = d;
         best = q;
@@ -197,11 +324,12 @@ struct NearInput {
 
   double distance(Vec2 x) const { return length(x - closest(x)); }
 
+  // Whether segment a-b meets P (segmentIntersection allows a hair beyond either segment's ends).
   bool segmentHits(Vec2 a, Vec2 b) const {
-    for (size_t i = 0; i + 1 < P.size(); ++i) {
-      if (segmentIntersection(a, b, P[i], P[i + 1]).found) return true;
-    }
-    return false;
+    const double m = 1e-8 * (dist(a, b) + maxSegment) + slack(a) + slack(b);
+    return anyNear(std::min(a.x, b.x) - m, std::min(a.y, b.y) - m, std::max(a.x, b.x) + m,
+                   std::max(a.y, b.y) + m,
+                   [&](size_t i) { return segmentIntersection(a, b, P[i], P[i + 1]).found; });
   }
 };
 
@@ -287,37 +415,37 @@ Polygons offsetOpenPolyline(const Polyline& points, double distance, double tole
     D.push_back(K.back());
     onCut.push_back(nullptr);
   }
-  const NearInput near{P, limit};
+  const NearInput near(P, limit);
   auto clearAt = [&](Vec2 x, const Cut* cut) {
     return cut ? near.clearOfCorner(x, cut->corner, cut->nearLimit) : near.clear(x);
   };
 
-  // Pieces of the curve that keep clear of the input.
-  std::vector<Polyline> pieces;
-  Polyline piece;
+  // Runs of the curve that keep clear of the input.
+  std::vector<Polyline> runs;
+  Polyline run;
   for (size_t k = 0; k < D.size(); ++k) {
     const Vec2 x = D[k];
     if (!clearAt(x, onCut[k])) {
-      if (!piece.empty()) {
-        pieces.push_back(piece);
-        piece.clear();
+      if (!run.empty()) {
+        runs.push_back(run);
+        run.clear();
       }
       continue;
     }
-    // The middle between the piece's last point (D[k - 1]) and x lies on the segment of D[k - 1].
-    if (!piece.empty() && !clearAt((piece.back() + x) * 0.5, onCut[k - 1])) {
-      pieces.push_back(piece);
-      piece.clear();
+    // The middle between the run's last point (D[k - 1]) and x lies on the segment of D[k - 1].
+    if (!run.empty() && !clearAt((run.back() + x) * 0.5, onCut[k - 1])) {
+      runs.push_back(run);
+      run.clear();
     }
-    piece.push_back(x);
+    run.push_back(x);
   }
-  if (!piece.empty()) pieces.push_back(std::move(piece));
+  if (!run.empty()) runs.push_back(std::move(run));
 
-  // Bridge consecutive pieces where a corner point between them keeps clear of the input.
+  // Bridge consecutive runs where a corner point between them keeps clear of the input.
   const double gap = 3 * step;
   const double snapMax = ad + 0.5 * tol;
   std::vector<Polyline> S;
-  for (Polyline& C : pieces) {
+  for (Polyline& C : runs) {
     if (S.empty()) {
       S.push_back(std::move(C));
       continue;

@@ -15,7 +15,7 @@ struct JoinOverride {
 };
 
 // Appends the points of a circular arc around (cx, cy), excluding its start and including its
-// end; the chord error stays within tolerance, with at most 720 pieces.
+// end; the chord error stays within tolerance, with at most 720 chords.
 void arcPoints(double cx, double cy, double radius, double startAngle, double endAngle, bool ccw,
                double tolerance, Polyline& out);
 // The kind of the first override at p, else def.

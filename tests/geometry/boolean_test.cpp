@@ -190,6 +190,24 @@ TEST(BooleanGraph, LaterPassesMatchFullSearches) {
   }
 }
 
+TEST(BooleanGraph, TiedPointsKeepTheWalkOrder) {
+  // Both edges cross the diagonal near (33.5, 33.5); the crossings round to (33, 34) and (34, 33),
+  // two points at the same position along the diagonal, so the order in which they were recorded
+  // decides how the diagonal is cut. Far edges make the round one of few cut edges as well.
+  for (int far = 0; far < 2; ++far) {
+    std::vector<BoolEdge> edges = {
+        {{0, 0}, {100, 100}, 0, {}}, {{92, 20}, {1, 41}, 0, {}}, {{71, 96}, {14, 1}, 0, {}}};
+    for (int k = 0; k < far * 40; ++k) edges.push_back({{1000 + 3 * k, 0}, {1001 + 3 * k, 5}, 1, {}});
+    std::vector<BoolEdge> walked = edges;
+    for (int pass = 0; pass < 4 && walkFindIntersections(walked); ++pass) walked = splitEdges(walked);
+    resolveIntersections(edges);
+    ASSERT_EQ(edges.size(), walked.size());
+    for (size_t k = 0; k < edges.size(); ++k) {
+      EXPECT_EQ(str({edges[k].a, edges[k].b}), str({walked[k].a, walked[k].b})) << k;
+    }
+  }
+}
+
 TEST(BooleanGraph, ResolvedEdgesMeetOnlyAtEnds) {
   // A star of five edges through one point, a long edge under a fan, and collinear overlaps.
   std::vector<BoolEdge> edges = {
@@ -231,7 +249,7 @@ TEST(BooleanGraph, WindingsCancelAndMerge) {
     EXPECT_EQ(findVertex(g, {10, 10}), 2);
     for (int32_t v = 0; v < 4; ++v) EXPECT_TRUE(adjacencyOf(g, v).empty());
   }
-  // Collinear overlapping edges of the two operands: the shared piece sums both windings.
+  // Collinear overlapping edges of the two operands: the shared stretch sums both windings.
   {
     std::vector<BoolEdge> edges = {{{0, 0}, {10, 0}, 0, {}}, {{15, 0}, {5, 0}, 1, {}}};
     resolveIntersections(edges);
@@ -424,6 +442,19 @@ TEST(BooleanCore, FarFromTheOrigin) {
   EXPECT_EQ(testing::pointCount(apart), 6u);
   EXPECT_EQ(normalisedProblem(apart), "");
   EXPECT_TRUE(intersectPolygons({far}, {beside}).empty());
+}
+
+TEST(BooleanCore, NearTheEndOfTheGrid) {
+  // 3e14 mm is 3e18 grid units: differences still fit 64 bits, products only 128.
+  const double big = 3e14;
+  Polygons r = unionPolygonSets({rect(-big, -big, big / 3, big / 3)}, {rect(-big / 3, -big / 3, big, big)});
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].size(), 8u);
+  EXPECT_NEAR(polygonsArea(r) / (big * big), 2 * (4.0 / 3) * (4.0 / 3) - (2.0 / 3) * (2.0 / 3), 1e-9);
+  Polygons x = xorPolygons({{{-big, -big}, {big, -big + 7}, {0, big}}}, {{{-big, big}, {0, -big}, {big, big - 3}}});
+  EXPECT_FALSE(x.empty());
+  EXPECT_EQ(normalisedProblem(x, 10000, false), "");
+  EXPECT_EQ(normalisedProblem(r, 10000, false), "");
 }
 
 TEST(BooleanOps, Paths) {

@@ -89,14 +89,14 @@ TEST(Offset, ArcPoints) {
     size_t points;
     double lastAngle;
   } cases[] = {
-      // step 2 acos(0.99) = 0.2838: a quarter needs 6 pieces.
+      // step 2 acos(0.99) = 0.2838: a quarter needs 6 chords.
       {"quarter counter-clockwise", 0, kPi / 2, true, 1, 0.01, 6, kPi / 2},
       {"the long way round clockwise", 0, kPi / 2, false, 1, 0.01, 17, kPi / 2 - 2 * kPi},
       {"negative sweep turned counter-clockwise", kPi / 2, 0, true, 1, 0.01, 17, 2 * kPi},
       {"no sweep", 1, 1, true, 1, 0.01, 0, 0},
       {"radius within the tolerance: one chord", 0, kPi, true, 0.01, 0.01, 1, kPi},
-      {"fine tolerance capped at 720 pieces", 0, 2 * kPi - 0.5, true, 1000, 1e-9, 720, 2 * kPi - 0.5},
-      {"negative tolerance: the finest pieces, capped", 0, kPi, true, 1, -0.01, 720, kPi},
+      {"fine tolerance capped at 720 chords", 0, 2 * kPi - 0.5, true, 1000, 1e-9, 720, 2 * kPi - 0.5},
+      {"negative tolerance: the finest chords, capped", 0, kPi, true, 1, -0.01, 720, kPi},
   };
   for (const Case& c : cases) {
     Polyline out;

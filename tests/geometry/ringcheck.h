@@ -30,8 +30,9 @@ inline size_t pointCount(const Polygons& polys) {
   return n;
 }
 
-// Empty when the rings form a normalised region; otherwise what is wrong.
-inline std::string normalisedProblem(const Polygons& polys, double scale = 10000) {
+// Empty when the rings form a normalised region; otherwise what is wrong. The test beside every edge
+// works on coordinates up to about 2^58 grid units; probe = false leaves it out.
+inline std::string normalisedProblem(const Polygons& polys, double scale = 10000, bool probe = true) {
   using i128 = __int128;
   struct Seg {
     int64_t ax, ay, bx, by;
@@ -94,7 +95,7 @@ inline std::string normalisedProblem(const Polygons& polys, double scale = 10000
     }
     return w;
   };
-  for (size_t k = 0; k < segs.size(); ++k) {
+  for (size_t k = 0; probe && k < segs.size(); ++k) {
     const Seg& s = segs[k];
     int64_t q = 2, mx = 0, my = 0;
     for (int64_t qq : {2, 3, 5, 7, 11, 13}) {

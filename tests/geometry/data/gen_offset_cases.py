@@ -149,5 +149,17 @@ for k in range(4):
         pts.append((r4(x), r4(y)))
     open_case("walk_%d" % k, [(0.0, 0.0)] + pts, 0.6 if k % 2 else -0.6, 0)
 
+# Long meanders (heading within 70 degrees of +x, so that they never come back near themselves):
+# enough segments that the nearness questions go through a grid of the segments.
+for k in range(3):
+    pts = [(0.0, 0.0)]
+    x, y, a = 0.0, 0.0, 0.0
+    for _ in range(60):
+        a = max(-1.2, min(1.2, a + rng.uniform(-0.9, 0.9)))
+        step = rng.uniform(0.5, 2.5)
+        x, y = x + step * math.cos(a), y + step * math.sin(a)
+        pts.append((r4(x), r4(y)))
+    open_case("long_walk_%d" % k, pts, (0.8, -1.2, 0.5)[k], k)
+
 print("# Made by gen_offset_cases.py with shapely: rings or polylines (a), shapely's offset (b).")
 print("\n".join(out))
