@@ -203,10 +203,10 @@ std::vector<SegmentSpan> classifyIndexed(const Region& region, const RegionIndex
       [&](double x, double y) { return insideIndexed(region, index, x, y); }, untilInside);
 }
 
-// Whether a -> b enters the region: the same answer as the spans, with the segment's crossings
-// taken in the order the segment meets the index's cells, so that the walk ends at the first
-// piece found inside. Every crossing with a parameter below the cells' reach is known by then, so
-// the pieces below it are those of the full list.
+// Whether a -> b enters the region, as its spans tell, with the segment's cut points taken in the
+// order the segment meets the index's cells, so that the walk ends at the first piece found
+// inside. Every cut point with a parameter below the cells' reach is known by then, so the pieces
+// below it are those of the full list.
 bool entersIndexed(const Region& region, const RegionIndex& index, Vec2 a, Vec2 b) {
   const Bounds& r = region.bounds;
   if (!hasRing(region) || std::max(a.x, b.x) < r.minX || std::min(a.x, b.x) > r.maxX ||
@@ -239,8 +239,9 @@ bool entersIndexed(const Region& region, const RegionIndex& index, Vec2 a, Vec2 
   };
   bool inside = false;
   // The piece being walked is probed at a point of it that lies in a cell without edges: a piece
-  // lies wholly inside or wholly outside, so a point in an inside cell settles the answer without
-  // walking on to the piece's far end.
+  // lies wholly inside or wholly outside, and with no corner near it its depth at the midpoint is
+  // at least half its depth anywhere, so a point in an inside cell (deeper than the pad) settles
+  // the answer without walking on to the piece's far end.
   double probed = -1;
   forCorridorCellsInOrder(index, a, b, margin, [&](int32_t cx, int32_t cy, double reach) {
     size_t i = static_cast<size_t>(cy) * index.cols + cx;

@@ -80,7 +80,9 @@ bool insideRegion(const Region& region, double x, double y);
 double distanceToRegionEdge(const Region& region, double x, double y);
 // 0, 1 and the parameter on a -> b of every crossing with a ring edge, ascending.
 std::vector<double> crossingParams(const Region& region, Vec2 a, Vec2 b);
-// The pieces of a -> b inside and outside, covering [0, 1] in order, alternating.
+// The pieces of a -> b inside and outside, covering [0, 1] in order, alternating. The segment is
+// cut where it crosses ring edges and where it passes within 0.0001 mm of a ring corner; each piece
+// is judged by its midpoint.
 std::vector<SegmentSpan> classifySegment(const Region& region, Vec2 a, Vec2 b);
 bool segmentEntersRegion(const Region& region, Vec2 a, Vec2 b);
 
