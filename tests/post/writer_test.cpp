@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -390,9 +391,54 @@ TEST(Program, LineEndingsTable) {
 namespace mirsel {
 namespace {
 
-// Keep-out shapes go through the routing seam; until routes are planned the program is the one
-// written without them, tool changes, probing and the way home included.
-TEST(Program, AvoidShapesPassThroughTheRoutingSeam) {
+// The smallest distance from the straight travel a -> b (sampled finely) to the axis box.
+double travelDistanceToBox(Vec3 a, Vec3 b, double x0, double y0, double x1, double y1) {
+  double best = 1e300;
+  for (int i = 0; i <= 2000; i++) {
+    double t = i / 2000.0;
+    double x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
+    double dx = std::max({x0 - x, 0.0, x - x1}), dy = std::max({y0 - y, 0.0, y - y1});
+    best = std::min(best, std::hypot(dx, dy));
+  }
+  return best;
+}
+
+// Rapids before the first cut, and the way home, go around never-enter areas grown by the tool radius.
+TEST(Program, RapidsAreRoutedAroundAvoidAreas) {
+  std::vector<AvoidShape> shapes{AvoidShape{{{{8, -3}, {12, -3}, {12, 3}, {8, 3}}}, 0.0, kAvoidNeverEnter}};
+  const double radius = 3;
+  std::vector<Move> moves{mv(mkRapid, 20, 0, 5), mv(mkPlunge, 20, 0, -1), mv(mkFeed, 25, 0, -1)};
+  std::vector<Move> routed = routeToolpathMoves(shapes, radius, 5, {0, 0, 5}, moves);
+  ASSERT_GT(routed.size(), moves.size());
+  Vec3 at{0, 0, 5};
+  for (const Move& m : routed) {
+    if (m.kind == mkRapid) {
+      EXPECT_GT(travelDistanceToBox(at, {m.x, m.y, m.z}, 8, -3, 12, 3), radius - 0.01) << m.x << " " << m.y;
+    }
+    at = {m.x, m.y, m.z};
+  }
+  // The cut itself is written as it was, after the detour.
+  EXPECT_EQ(routed[routed.size() - 2].kind, mkPlunge);
+  EXPECT_EQ(routed.back().x, 25);
+
+  std::vector<Vec3> home = routeHome(shapes, radius, 5, {20, 0, 5}, {0, 0, 5});
+  ASSERT_FALSE(home.empty());
+  at = {20, 0, 5};
+  for (const Vec3& p : home) {
+    EXPECT_GT(travelDistanceToBox(at, p, 8, -3, 12, 3), radius - 0.01);
+    at = p;
+  }
+  // The route holds the bends; the footer's own move then goes to the target.
+  EXPECT_GT(travelDistanceToBox(at, {0, 0, 5}, 8, -3, 12, 3), radius - 0.01);
+
+  // Without keep-out shapes nothing changes.
+  EXPECT_EQ(routeToolpathMoves({}, radius, 5, {0, 0, 5}, moves).size(), moves.size());
+  EXPECT_TRUE(routeHome({}, radius, 5, {20, 0, 5}, {0, 0, 5}).empty());
+}
+
+// Keep-out shapes away from every travel leave the program as it is, tool changes, probing and the
+// way home included; one across a travel adds the detour.
+TEST(Program, AvoidShapesChangeTheProgramOnlyWhereTheyBlock) {
   std::string post = kProgramPost + "VAR X_HOME_POSITION = [XH|A|X|1.3]\nbegin FOOTER\n\"G0[XH]\"\n\"M30\"\n";
   auto a = toolpath("A", 1, {mv(mkRapid, 0, 0, 5), mv(mkFeed, 1, 0, -1)});
   auto b = toolpath("B", 2, {mv(mkRapid, 4, 4, 5), mv(mkFeed, 5, 4, -1)});
@@ -402,14 +448,19 @@ TEST(Program, AvoidShapesPassThroughTheRoutingSeam) {
   opt.probe.probeAtChanges = true;
   opt.probe.probeX = opt.probe.probeY = true;
   GcodeJob plain = homeJob();
-  GcodeJob guarded = plain;
-  guarded.avoidShapes.push_back(AvoidShape{{{{1, 1}, {2, 1}, {2, 2}}}, 1.0, 0});
+  GcodeJob remote = plain;
+  remote.avoidShapes.push_back(AvoidShape{{{{100, 100}, {101, 100}, {101, 101}}}, 1.0, kAvoidNeverEnter});
   std::string without = gcodeText(postOf(post), {a, b}, plain, "", opt);
-  std::string with = gcodeText(postOf(post), {a, b}, guarded, "", opt);
-  EXPECT_EQ(with, without);
+  EXPECT_EQ(gcodeText(postOf(post), {a, b}, remote, "", opt), without);
   EXPECT_NE(without.find("G38.2 X"), std::string::npos);
-  EXPECT_EQ(routeToolpathMoves(guarded.avoidShapes, 3, 5, {0, 0, 20}, a->moves).size(), a->moves.size());
-  EXPECT_TRUE(routeHome(guarded.avoidShapes, 3, 5, {1, 0, -1}, {0, 0, 20}).empty());
+
+  auto c = toolpath("C", 1, {mv(mkRapid, 0, 0, 5), mv(mkFeed, 1, 0, -1), mv(mkRapid, 1, 0, 5)});
+  auto d = toolpath("D", 1, {mv(mkRapid, 40, 0, 5), mv(mkFeed, 41, 0, -1)});
+  GcodeJob guarded = plain;
+  guarded.avoidShapes.push_back(AvoidShape{{{{18, -2}, {22, -2}, {22, 2}, {18, 2}}}, 0.0, kAvoidNeverEnter});
+  std::string direct = gcodeText(postOf(post), {c, d}, plain, "", GcodeOptions{});
+  std::string routed = gcodeText(postOf(post), {c, d}, guarded, "", GcodeOptions{});
+  EXPECT_GT(std::count(routed.begin(), routed.end(), '\n'), std::count(direct.begin(), direct.end(), '\n'));
 }
 
 }  // namespace
