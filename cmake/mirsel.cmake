@@ -28,6 +28,8 @@ function(mirsel_module name)
         list(APPEND tdeps mirsel_${d})
       endforeach()
       target_link_libraries(mirsel_${name}_tests PRIVATE mirsel_${name} ${tdeps} GTest::gtest GTest::gmock GTest::gtest_main)
+      # The test framework's headers are the bulk of every test file's compile time.
+      target_precompile_headers(mirsel_${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
       target_compile_definitions(mirsel_${name}_tests PRIVATE
         MIRSEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${name}/data"
         MIRSEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/ensure-packages.sh scripts/build-packages.txt scripts/test-packages.txt
 
 jobs=$(nproc)
+# ccache may reuse objects built with the precompiled test headers.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 build=build/test
 t0=$(date +%s)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRSEL_SANITIZE=ON \
