@@ -32,6 +32,35 @@ void blurRow(const float* src, float* dst, size_t n) {
   dst[n - 1] = (2.0f * src[n - 1] + src[n - 2]) / 3.0f;
 }
 
+// Arcs fitted through the kept points of the traced outline, which lie on it, and then every vertex
+// with a straight segment on both sides moved to its corner. Arcs through the moved corners would
+// run outside a traced curve, since there the corners lie where the lines fitted to neighbouring
+// stretches meet, a little outside the curve: a traced circle would come out about 2 % too large.
+// Vertices that begin or end an arc stay on the outline, so every arc keeps its ends.
+Path fitArcsKeepingCorners(const std::vector<OutlineVertex>& vertices, double tol) {
+  Polyline traced;
+  traced.reserve(vertices.size());
+  for (const OutlineVertex& v : vertices) traced.push_back(v.traced);
+  Path path = fitArcs(traced, tol, true);
+  const size_t n = path.verts.size();
+  // Each vertex of the path is one of the kept points, in their order; find which.
+  std::vector<size_t> index(n, vertices.size());
+  size_t k = 0;
+  for (size_t i = 0; i < n; ++i) {
+    while (k < traced.size() && !(traced[k] == path.verts[i].p)) ++k;
+    if (k == traced.size()) return path;  // not matched: leave every vertex on the outline
+    index[i] = k++;
+  }
+  std::vector<Vec2> moved(n);
+  for (size_t i = 0; i < n; ++i) {
+    const bool straightIn = path.verts[(i + n - 1) % n].kind == skLine;
+    const bool straightOut = path.verts[i].kind == skLine;
+    moved[i] = straightIn && straightOut ? vertices[index[i]].corner : path.verts[i].p;
+  }
+  for (size_t i = 0; i < n; ++i) path.verts[i].p = moved[i];
+  return path;
+}
+
 }  // namespace
 
 void initTraceOptions(TraceOptions& options) {
@@ -114,9 +143,20 @@ std::vector<Path> traceBitmap(int32_t width, int32_t height, const std::vector<u
       progress(0.75 + 0.25 * static_cast<double>(k) / static_cast<double>(rings.size()));
     // Specks are measured on the traced staircase, before simplification moves its corners.
     if (options.minArea > std::abs(polygonArea(rings[k]))) continue;
-    Polyline points = simplifyClosedPolyline(rings[k], cornerFit);
-    for (Vec2& p : points) p = {originX + p.x * sx, originY + p.y * sy};
-    Path path = options.arcs ? fitArcs(points, arcTolerance, true) : pathFromPoints(points, true);
+    std::vector<OutlineVertex> vertices = simplifyClosedOutline(rings[k], cornerFit);
+    for (OutlineVertex& v : vertices) {
+      v.traced = {originX + v.traced.x * sx, originY + v.traced.y * sy};
+      v.corner = {originX + v.corner.x * sx, originY + v.corner.y * sy};
+    }
+    Path path;
+    if (options.arcs) {
+      path = fitArcsKeepingCorners(vertices, arcTolerance);
+    } else {
+      Polyline corners;
+      corners.reserve(vertices.size());
+      for (const OutlineVertex& v : vertices) corners.push_back(v.corner);
+      path = pathFromPoints(corners, true);
+    }
     path.closed = true;
     out.push_back(std::move(path));
   }

@@ -81,10 +81,31 @@ FittedLine fitLine(const Polyline& ring, int32_t i0, int32_t i1) {
   return {c, dir};
 }
 
+namespace {
+
+std::vector<OutlineVertex> unchanged(const Polyline& ring) {
+  std::vector<OutlineVertex> out;
+  out.reserve(ring.size());
+  for (Vec2 p : ring) out.push_back({p, p});
+  return out;
+}
+
+}  // namespace
+
 Polyline simplifyClosedPolyline(const Polyline& ring, double tolerance) {
+  const std::vector<OutlineVertex> vertices = simplifyClosedOutline(ring, tolerance);
+  Polyline out;
+  out.reserve(vertices.size());
+  for (const OutlineVertex& v : vertices) out.push_back(v.corner);
+  return out;
+}
+
+std::vector<OutlineVertex> simplifyClosedOutline(const Polyline& ring, double tolerance) {
   const size_t n = ring.size();
-  if (n < 4 || !(tolerance > 0)) return ring;
-  if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 1) return ring;  // beyond int32 indices
+  if (n < 4 || !(tolerance > 0)) return unchanged(ring);
+  if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 1) {
+    return unchanged(ring);  // beyond int32 indices
+  }
 
   // Split at point 0 and the point farthest from it; both halves get Douglas-Peucker.
   size_t d = 1;
@@ -123,12 +144,12 @@ Polyline simplifyClosedPolyline(const Polyline& ring, double tolerance) {
     kept.pop_back();
   }
   const size_t m = kept.size();
-  if (m <= 2) return ring;
+  if (m <= 2) return unchanged(ring);
 
   std::vector<FittedLine> lines(m);
   for (size_t i = 0; i < m; ++i) lines[i] = fitLine(ring, kept[i], kept[(i + 1) % m]);
 
-  Polyline out;
+  std::vector<OutlineVertex> out;
   for (size_t i = 0; i < m; ++i) {
     const FittedLine& before = lines[(i + m - 1) % m];
     const FittedLine& after = lines[i];
@@ -147,10 +168,10 @@ Polyline simplifyClosedPolyline(const Polyline& ring, double tolerance) {
       // No usable crossing: halfway between the vertex's feet on the two lines.
       N = ((H + dot(K - H, J) * J) + (F + dot(K - F, G) * G)) / 2;
     }
-    if (out.empty() || distSq(out.back(), N) > 1e-12) out.push_back(N);
+    if (out.empty() || distSq(out.back().corner, N) > 1e-12) out.push_back({K, N});
   }
-  if (out.size() >= 2 && distSq(out.back(), out.front()) <= 1e-12) out.pop_back();
-  return out.size() > 2 ? out : ring;
+  if (out.size() >= 2 && distSq(out.back().corner, out.front().corner) <= 1e-12) out.pop_back();
+  return out.size() > 2 ? out : unchanged(ring);
 }
 
 }  // namespace mirsel

@@ -16,9 +16,21 @@ struct FittedLine {
   Vec2 dir;
 };
 
+// One vertex of a simplified outline: the point of the traced ring that was kept, and the corner it
+// moves to.
+struct OutlineVertex {
+  Vec2 traced;
+  Vec2 corner;
+};
+
 // The closed ring (its closing edge implicit) with few vertices and straight sides. Rings of fewer
 // than 4 points, a tolerance of 0 or less, and results of 2 points or fewer give the ring unchanged.
 Polyline simplifyClosedPolyline(const Polyline& ring, double tolerance);
+
+// The same simplification, each output corner paired with the ring point it was moved from (a ring
+// given back unchanged pairs every point with itself). On a curve the corners lie slightly outside
+// the outline while the kept points lie on it, so arcs belong through the kept points.
+std::vector<OutlineVertex> simplifyClosedOutline(const Polyline& ring, double tolerance);
 
 // Marks in keep the points between first and last that Douglas-Peucker keeps at tolerance (a point
 // is kept when it lies strictly farther than tolerance from its span's chord); the two ends are the

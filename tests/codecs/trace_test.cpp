@@ -65,6 +65,16 @@ bool hasArcs(const std::vector<Path>& paths) {
   return false;
 }
 
+bool samePaths(const std::vector<Path>& a, const std::vector<Path>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].verts.size() != b[i].verts.size()) return false;
+    for (size_t k = 0; k < a[i].verts.size(); ++k)
+      if (!(a[i].verts[k].p == b[i].verts[k].p) || a[i].verts[k].bulge != b[i].verts[k].bulge) return false;
+  }
+  return true;
+}
+
 TEST(Trace, DarknessOfOnePixel) {
   struct Case {
     std::array<uint8_t, 4> rgba;
@@ -150,23 +160,36 @@ TEST(Trace, RenderedShapesKeepTheirArea) {
        [](double x, double y) { return (x < 25 && y > 10 && y < 90) || (y >= 70 && x > 50); },
        25.0 * 80 + 30.0 * 70, 2, false},
   };
-  // The picture is 120 x 100 pixels placed at (10, -5) with size 60 x 25: 0.5 x 0.25 mm a pixel.
-  const double sx = 0.5, sy = 0.25;
+  // The picture is 120 x 100 pixels placed at (10, -5), at 0.5 mm a pixel and stretched to 0.5 x
+  // 0.25 mm a pixel. Stretched, a disc becomes an ellipse, which circular arcs follow only within
+  // the arc tolerance (0.75 pixel), a little inside its flat sides.
+  struct Placement {
+    double sizeX, sizeY, curvedArcsTolerance;
+  } placements[] = {{60, 50, 0.01}, {60, 25, 0.02}};
   for (const Case& c : cases) {
     std::vector<uint8_t> px = render(120, 100, c.inside);
-    for (bool arcs : {true, false}) {
-      SCOPED_TRACE(std::string(c.name) + (arcs ? " with arcs" : " with lines"));
-      TraceOptions o;
-      o.arcs = arcs;
-      std::vector<Path> paths = traceBitmap(120, 100, px, o, 10, -5, 60, 25, nullptr);
-      ASSERT_EQ(static_cast<int>(paths.size()), c.rings);
-      // Arcs pass through the corners of the simplified outline, which lie a little outside a
-      // curve, so a traced circle fitted with arcs comes out a few per mille to 3 % larger.
-      const double tolerance = arcs && c.curved ? 0.03 : 0.01;
-      EXPECT_NEAR(areaOf(paths), c.area * sx * sy, tolerance * c.area * sx * sy);
-      for (const Path& p : paths) EXPECT_TRUE(p.closed);
-      if (!arcs) {
-        EXPECT_FALSE(hasArcs(paths));
+    for (const Placement& at : placements) {
+      const double sx = at.sizeX / 120, sy = at.sizeY / 100;
+      std::vector<Path> withLines;
+      for (bool arcs : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (arcs ? " with arcs" : " with lines") + " at " +
+                     std::to_string(sx) + " x " + std::to_string(sy));
+        TraceOptions o;
+        o.arcs = arcs;
+        std::vector<Path> paths = traceBitmap(120, 100, px, o, 10, -5, at.sizeX, at.sizeY, nullptr);
+        ASSERT_EQ(static_cast<int>(paths.size()), c.rings);
+        const double tolerance = arcs && c.curved ? at.curvedArcsTolerance : 0.01;
+        EXPECT_NEAR(areaOf(paths), c.area * sx * sy, tolerance * c.area * sx * sy);
+        for (const Path& p : paths) EXPECT_TRUE(p.closed);
+        if (!arcs) {
+          EXPECT_FALSE(hasArcs(paths));
+          withLines = paths;
+        } else if (c.curved) {
+          EXPECT_TRUE(hasArcs(paths));
+        } else {
+          // Straight sides get no arcs, and their corners stay where the fitted sides meet.
+          EXPECT_TRUE(samePaths(paths, withLines));
+        }
       }
     }
   }
@@ -187,6 +210,8 @@ TEST(Trace, PlacementMapsThePictureTopToTheTop) {
   EXPECT_NEAR(b.minY, 100 + (80 - 32) * sy, 0.3 * sy);
   EXPECT_NEAR(b.maxY, 100 + (80 - 8) * sy, 0.3 * sy);
   EXPECT_GT(areaOf(paths), 0);  // the outline runs counter-clockwise
+  // Four times wider than high the disc is an ellipse, which circular arcs follow only within the
+  // arc tolerance.
   EXPECT_NEAR(areaOf(paths), std::numbers::pi * 144 * sx * sy, 0.03 * std::numbers::pi * 144 * sx * sy);
 }
 
@@ -206,7 +231,7 @@ TEST(Trace, LoadedPictureTracesToItsShapes) {
     std::sort(areas.begin(), areas.end());
     EXPECT_NEAR(areas[0], -24 * 24, 0.01 * 24 * 24);  // the hole runs clockwise
     EXPECT_NEAR(areas[1], 60 * 60, 0.01 * 60 * 60);
-    EXPECT_NEAR(areas[2], disc, (arcs ? 0.03 : 0.01) * disc);
+    EXPECT_NEAR(areas[2], disc, 0.01 * disc);
     EXPECT_NEAR(areas[1] + areas[0], frame, 0.01 * frame);
   }
 }
@@ -255,16 +280,6 @@ TEST(Trace, ASinglePixelIsASpeck) {
   EXPECT_NEAR(areaOf(diamond), 0.5, 1e-9);
   o.minArea = 0.6;
   EXPECT_TRUE(traceBitmap(5, 5, px, o, 0, 0, 5, 5, nullptr).empty());
-}
-
-bool samePaths(const std::vector<Path>& a, const std::vector<Path>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].verts.size() != b[i].verts.size()) return false;
-    for (size_t k = 0; k < a[i].verts.size(); ++k)
-      if (!(a[i].verts[k].p == b[i].verts[k].p) || a[i].verts[k].bulge != b[i].verts[k].bulge) return false;
-  }
-  return true;
 }
 
 TEST(Trace, CornerFitHasAFloor) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -78,6 +79,43 @@ TEST(OutlineTest, TracedDiscStaysRound) {
   EXPECT_GT(out.size(), 12u);
   for (Vec2 p : out) EXPECT_NEAR(std::hypot(p.x - 30.2, p.y - 29.7), 22, 1.0);
   EXPECT_NEAR(polygonArea(out), std::numbers::pi * 22 * 22, 0.02 * std::numbers::pi * 22 * 22);
+}
+
+TEST(OutlineTest, KeptPointsPairedWithTheirCorners) {
+  // On a curve each corner lies outside the outline, where the lines fitted on either side meet;
+  // the kept point it came from lies on the traced outline itself. The field falls off smoothly
+  // across the circle, like an anti-aliased picture, so the traced outline follows it closely.
+  const Vec2 c{30.2, 29.7};
+  SampleFn fn = [&](int32_t col, int32_t row) {
+    return std::clamp(22.5 - std::hypot(col + 0.5 - c.x, row + 0.5 - c.y), 0.0, 1.0);
+  };
+  Polygons rings = traceContours(60, 60, fn, 0, 0, 1, 0.5, 0, false, nullptr);
+  ASSERT_EQ(rings.size(), 1u);
+  const Polyline& ring = rings[0];
+  const std::vector<OutlineVertex> got = simplifyClosedOutline(ring, 0.75);
+  const Polyline corners = simplifyClosedPolyline(ring, 0.75);
+  ASSERT_EQ(got.size(), corners.size());
+  size_t next = 0;  // kept points come in the ring's order
+  double tracedR = 0, cornerR = 0;
+  for (size_t k = 0; k < got.size(); ++k) {
+    EXPECT_EQ(got[k].corner, corners[k]) << k;
+    while (next < ring.size() && !(ring[next] == got[k].traced)) ++next;
+    ASSERT_LT(next, ring.size()) << "vertex " << k << " is not a later point of the ring";
+    ++next;
+    tracedR += dist(got[k].traced, c) / static_cast<double>(got.size());
+    cornerR += dist(got[k].corner, c) / static_cast<double>(got.size());
+  }
+  EXPECT_NEAR(tracedR, 22, 0.1);
+  EXPECT_GT(cornerR, tracedR + 0.1);
+
+  // A ring given back unchanged pairs every point with itself.
+  const Polyline tri{{0, 0}, {5, 0}, {0, 5}};
+  const std::vector<OutlineVertex> same = simplifyClosedOutline(tri, 1);
+  ASSERT_EQ(same.size(), 3u);
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(same[k].traced, tri[k]);
+    EXPECT_EQ(same[k].corner, tri[k]);
+  }
 }
 
 TEST(OutlineTest, ExactShapes) {
