@@ -3,7 +3,10 @@
 #include <atomic>
 #include <limits>
 
+#include "base/base64.h"
 #include "base/errors.h"
+#include "base/jsontree.h"
+#include "codecs/png.h"
 
 namespace mirsel {
 
@@ -30,6 +33,25 @@ Bitmap bitmapFromPixels(int32_t width, int32_t height, std::vector<uint8_t> pixe
   b->pixels = std::move(pixels);
   b->source = std::move(source);
   return b;
+}
+
+Json bitmapToJson(const BitmapData& bitmap) {
+  Json o = Json::object();
+  o["width"] = bitmap.width;
+  o["height"] = bitmap.height;
+  o["png"] = base64Encode(bitmap.source);
+  return o;
+}
+
+Bitmap bitmapFromJson(const Json& node) {
+  std::string bytes = base64Decode(jsonString(node, "png"));
+  // Only PNG sources are decoded so far; the other picture formats join when loading images by
+  // their content does.
+  if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+    throw ValueError("the picture is not in a format that can be read");
+  Image img = decodePng(bytes);
+  std::vector<uint8_t> pixels = std::move(img->data);
+  return bitmapFromPixels(img->width, img->height, std::move(pixels), std::move(bytes));
 }
 
 }  // namespace mirsel

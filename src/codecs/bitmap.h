@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
+
 namespace mirsel {
 
 struct BitmapData {
@@ -26,5 +28,11 @@ int32_t nextBitmapId();
 // A bitmap with a new id over RGBA pixels and the source bytes kept for files. Raises ValueError
 // when the pixel count does not match the size.
 Bitmap bitmapFromPixels(int32_t width, int32_t height, std::vector<uint8_t> pixels, std::string source);
+
+// {"width", "height", "png": Base64 of the source bytes}.
+Json bitmapToJson(const BitmapData& bitmap);
+// A new bitmap from "png" alone; the picture's own size counts, not the stored one. Raises
+// ValueError for text that is not Base64 or bytes that are not a picture it can decode.
+Bitmap bitmapFromJson(const Json& node);
 
 }  // namespace mirsel

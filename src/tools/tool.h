@@ -45,7 +45,8 @@ struct ToolRates {
   double power = 0;
 };
 
-// The cached analysis of a form tool's profile, kept with the key it was made for.
+// The cached analysis of a form tool's profile, kept with the key it was made for (tools/formtool.h).
+// Never changed once built, so a tool and its clones may share one.
 struct FormToolAnalysis;
 
 struct ToolData {
@@ -84,7 +85,10 @@ struct ToolData {
   double lifeHours = 0;
   std::string uid;
   double modified = 0;
-  std::shared_ptr<FormToolAnalysis> analysis;
+  // Filled on the first geometric query and replaced when the section it was built for changes.
+  // A query may replace it through a const tool, without a lock: one tool object is queried by
+  // one thread at a time (a worker takes its own clone). Never serialised.
+  mutable std::shared_ptr<const FormToolAnalysis> analysis;
 };
 
 // Tools are shared: a change through one reference is seen by every holder; cloneTool makes an

@@ -1,0 +1,60 @@
+// The JSON form of a project's document: the job, layers, paths, texts and design objects; the
+// toolpath entries with their moves in binary columns; and the document object that holds them.
+// Readers take each value by kind with a default and raise only where a value the document cannot
+// do without is missing or unusable; the document under construction is then dropped whole.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "document/document.h"
+#include "toolpaths/toolpath.h"
+
+namespace mirsel {
+
+// A key that a reader cannot do without is missing.
+class KeyError : public std::out_of_range {
+ public:
+  using std::out_of_range::out_of_range;
+};
+
+// Deepest nesting of groups a reader takes; deeper files are damaged, not a reason to exhaust the stack.
+inline constexpr int kMaxGroupDepth = 200;
+
+std::string unitsText(Units v);
+std::string originText(Origin v);
+std::string zZeroText(ZZero v);
+std::string resolutionText(Resolution v);
+std::string textAlignText(TextAlign v);
+std::string objKindText(ObjKind v);
+
+Json jobToJson(const Job& job);
+Job jobFromJson(const Json& node);
+Json layerToJson(const LayerData& layer);
+Layer layerFromJson(const Json& node);
+Json pathToJson(const Path& path);
+Path pathFromJson(const Json& node);
+Json textToJson(const TextProps& text);
+TextProps textFromJson(const Json& node);
+Json objectToJson(const DocObjectData& obj);
+DocObject objectFromJson(const Json& node);
+Vec2 vec2FromJson(const Json& node);
+
+Json toolpathToJson(const ToolpathData& tp);
+Toolpath toolpathFromJson(const Json& node);
+Json movesToJson(const ToolpathData& tp);
+bool movesFromJson(ToolpathData& tp, const Json& node);
+void ratesFromJson(ToolpathData& tp);
+std::string floatsToBase64(const std::vector<double>& values);
+std::vector<double> floatsFromBase64(std::string_view text);
+
+Json documentToJson(const DocumentData& doc);
+Document documentFromJson(const Json& node);
+Job baseJob(const DocumentData& doc);
+SheetStock sheetStockAt(const DocumentData& doc, int32_t sheet);
+
+}  // namespace mirsel

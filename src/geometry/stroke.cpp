@@ -1,0 +1,77 @@
+// Stroke outline: one ring around the polyline (right side forward, a half circle around the end,
+// the other side backward, a half circle around the start), cleaned by a union under the positive
+// rule, which removes its overlaps and inner loops.
+#include "geometry/stroke.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "geometry/boolean.h"
+#include "geometry/offset.h"
+#include "geometry/polyline.h"
+
+namespace mirsel {
+
+namespace {
+
+inline Vec2 rightOf(Vec2 u, double d) { return {d * u.y, -d * u.x}; }
+
+// One side of the stroke along P, then the half circle around its last point.
+void strokeSide(const Polyline& P, double radius, double tolerance, Polyline& out) {
+  const size_t n = P.size();
+  Vec2 v{0, 0};
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const Vec2 u = normalized(P[i + 1] - P[i], 1e-9);
+    const Vec2 off = rightOf(u, radius);
+    if (i == 0) {
+      out.push_back(P[0] + off);
+    } else {
+      const Vec2 qPrev = P[i] + rightOf(v, radius);
+      const double cross = v.x * u.y - u.x * v.y;
+      const double dot = v.x * u.x + v.y * u.y;
+      out.push_back(qPrev);
+      if (cross > 0 || (std::fabs(cross) < 1e-9 && dot < 0)) {
+        arcPoints(P[i].x, P[i].y, radius, std::atan2(qPrev.y - P[i].y, qPrev.x - P[i].x),
+                  std::atan2(off.y, off.x), true, tolerance, out);
+      } else {
+        out.push_back(P[i]);
+        out.push_back(P[i] + off);
+      }
+    }
+    out.push_back(P[i + 1] + off);
+    v = u;
+  }
+  const Vec2 c = P[n - 1];
+  arcPoints(c.x, c.y, radius, std::atan2(-v.x, v.y), std::atan2(v.x, -v.y), true, tolerance, out);
+}
+
+}  // namespace
+
+Polygons strokePolyline(const Polyline& points, double radius, double tolerance) {
+  if (points.empty() || !(radius > 0)) return {};
+  Polyline P = dedupPoints(points, 1e-9, false);
+  if (P.size() == 1) {
+    double n = 1;
+    if (radius > tolerance) {
+      double step = 2 * std::acos(std::max(1 - tolerance / radius, -1.0));
+      if (!(step >= 0.001)) step = 0.001;
+      n = std::max(std::ceil(2 * std::numbers::pi / step), 1.0);
+    }
+    const int count = static_cast<int>(std::min(n, 720.0));
+    if (count < 3) return {};
+    Polyline ring;
+    for (int k = 1; k <= count; ++k) {
+      double theta = 2 * std::numbers::pi * k / count;
+      ring.push_back({P[0].x + radius * std::cos(theta), P[0].y + radius * std::sin(theta)});
+    }
+    return unionPolygons({ring}, frPositive, 10000);
+  }
+  Polyline ring;
+  strokeSide(P, radius, tolerance, ring);
+  std::reverse(P.begin(), P.end());
+  strokeSide(P, radius, tolerance, ring);
+  return unionPolygons({ring}, frPositive, 10000);
+}
+
+}  // namespace mirsel

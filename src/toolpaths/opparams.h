@@ -1,0 +1,311 @@
+// Operation kinds and their parameter records: the values a new operation starts with, and their
+// JSON form kept in each toolpath of a project. Lengths are millimetres, depths positive below the
+// material top, angles degrees. Readers never fail on a missing or mistyped key (it reads as its
+// default, and enumerations are clamped into range); an integer beyond 32 bits fails the read.
+// Also the job-wide values handed to every toolpath generator.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "geometry/types.h"
+#include "tools/tool.h"
+#include "toolpaths/pathopt.h"
+
+namespace mirsel {
+
+enum OpKindCode : uint8_t {
+  ocProfile = 21,
+  ocPocket = 22,
+  ocDrill = 23,
+  ocVCarve = 24,
+  ocEngrave = 25,
+  ocRough3d = 26,
+  ocFinish3d = 27,
+  ocFluting = 31,
+  ocPrism = 32,
+  ocInlay = 33,
+  ocTexture = 37,
+  ocLaserCut = 48,
+  ocLaserFill = 49,
+  ocLaserPicture = 50,
+  ocEdgeForm = 51,
+  ocMoulding = 52,
+  ocThreadMill = 54,
+  ocChamfer = 55,
+  ocPhotoVCarve = 56,
+};
+
+// The display text of an operation kind, also the kind text of its toolpaths; empty for codes that
+// are no operation.
+std::string opKindName(int code);
+
+enum CutSide : uint8_t { sdOutside = 0, sdInside = 1, sdOnLine = 2 };
+enum CutDirection : uint8_t { cdClimb = 0, cdConventional = 1 };
+enum PassMode : uint8_t { pmDepth = 0, pmCount = 1, pmList = 2 };
+enum RampKind : uint8_t { rkNone = 0, rkLinear = 1, rkZigzag = 2 };
+enum LeadKind : uint8_t { lkNone = 0, lkStraight = 1, lkArc = 2 };
+enum PocketStrategy : uint8_t { psOffset = 0, psRaster = 1, psAdaptive = 2 };
+enum ProfilePassOrder : uint8_t { ppLast = 0, ppFirst = 1, ppNone = 2 };
+enum FlutingRamp : uint8_t { frNone = 0, frStart = 1, frEnd = 2, frBoth = 3, frFull = 4 };
+enum InlayKind : uint8_t { ikFemale = 0, ikMale = 1 };
+
+// Whether (x, y, z) lies inside the 3D model.
+using InsideModelFn = std::function<bool(double x, double y, double z)>;
+
+struct OpSetup {
+  double safeZ = 0;
+  double homeX = 0, homeY = 0, homeZ = 0;
+  double materialTop = 0;  // always 0: a depth d is cut at z = -d
+  double materialBottom = 0;
+  double tolerance = 0.01;
+  PathOpt pathOpt;
+  Bounds bounds;
+  bool hasModel = false;
+  InsideModelFn insideModel;  // copies share the test's environment
+};
+
+// The model test: false outside bounds; else z below the lower of the surface height at (x, y) and
+// the cap, the cap alone where heightAt gives NaN (no surface there).
+InsideModelFn insideModelTest(const Bounds& bounds, std::function<double(double x, double y)> heightAt, double cap);
+// Attaches a model test: bounds become the model's, hasModel is set.
+void attachModel(OpSetup& setup, const Bounds& modelBounds, std::function<double(double x, double y)> heightAt,
+                 double cap);
+
+struct PassSettings {
+  PassMode mode = pmDepth;
+  int32_t count = 0;
+  double lastPass = 0;  // thickness of a separate last pass; 0 none
+  std::vector<double> depths;
+};
+
+struct FinishPass {
+  bool enabled = false;
+  double allowance = 0.25;
+  bool reverse = false;
+};
+
+// Adaptive clearing entries.
+struct PlungeSettings {
+  double lift = 0.25;
+  double helixAngle = 5;
+};
+
+struct TabPosition {
+  int32_t id = 0;
+  double t = 0;  // fraction of the vector's length; wraps outside 0..1
+};
+
+struct TabSettings {
+  bool enabled = false;
+  int32_t count = 4;
+  double length = 8;
+  double height = 2;
+  bool ramped = true;
+  bool manual = false;
+  std::vector<TabPosition> positions;
+};
+
+struct RampSettings {
+  RampKind kind = rkNone;
+  double distance = 10;
+};
+
+struct LeadPosition {
+  int32_t id = 0;
+  double in = 0;
+  double out = 0;
+};
+
+struct LeadSettings {
+  LeadKind kind = lkNone;
+  double length = 3;
+  std::vector<LeadPosition> positions;
+};
+
+struct ProfileParams {
+  double startDepth = 0;
+  double cutDepth = 6;
+  double passDepth = 0;  // 0: the tool's
+  CutSide side = sdOutside;
+  CutDirection direction = cdClimb;
+  double allowance = 0;
+  TabSettings tabs;
+  RampSettings ramp;
+  LeadSettings lead;
+  bool reverse = false;
+  PassSettings passes;
+  FinishPass finish;
+};
+
+struct PocketParams {
+  double startDepth = 0;
+  double cutDepth = 5;
+  double passDepth = 0;
+  PocketStrategy strategy = psOffset;
+  double rasterAngle = 0;
+  CutDirection direction = cdClimb;
+  double allowance = 0;
+  ProfilePassOrder profilePass = ppLast;
+  RampSettings ramp;
+  Tool clearanceTool;  // shared; none when not set
+  double clearanceStepover = 0;
+  PassSettings passes;
+  FinishPass finish;
+  PlungeSettings adaptive;
+};
+
+struct DrillParams {
+  double startDepth = 0;
+  double cutDepth = 10;
+  double peckDepth = 0;
+  double retractGap = 1;
+  double dwell = 0;  // seconds at the bottom
+};
+
+struct VCarveParams {
+  double startDepth = 0;
+  bool useFlatDepth = false;
+  double flatDepth = 0;
+  Tool clearanceTool;
+  uint8_t clearanceStrategy = 0;  // 2: adaptive clearing
+  double sampling = 0;
+  bool fromSurface = false;  // set by the Inlay operation only; never stored
+  PlungeSettings adaptive;
+};
+
+struct FlutingParams {
+  double startDepth = 0;
+  double cutDepth = 3;
+  double passDepth = 0;
+  FlutingRamp ramp = frBoth;
+  double rampLength = 20;
+  bool smooth = true;
+  uint8_t direction = 0;
+  PassSettings passes;
+};
+
+struct EdgeFormParams {
+  double depth = 6;
+  double reach = 3;
+  int32_t passes = 1;
+  uint8_t side = 0;
+  uint8_t direction = 0;
+  double lead = 10;
+  double allowance = 0;
+  bool plunge = false;
+  bool exitHole = false;
+  bool clearChips = false;
+  double clearEvery = 20;
+};
+
+struct PrismParams {
+  double startDepth = 0;
+  double depth = 4;
+  double passDepth = 0;
+  uint8_t direction = 0;
+  PassSettings passes;
+};
+
+struct InlayParams {
+  InlayKind kind = ikFemale;
+  double depth = 4;
+  double sideGap = 0.1;
+  double bottomGap = 0.5;
+  double stepHeight = 0;
+  double surfaceGap = 2;
+  double stepWidth = 10;
+  double passDepth = 0;
+  uint8_t direction = 0;
+  bool mirror = true;
+  Tool clearanceTool;
+  uint8_t clearanceStrategy = 0;
+  PlungeSettings adaptive;
+};
+
+struct TextureParams {
+  double startDepth = 0;
+  double minDepth = 0.5;
+  double maxDepth = 1.5;
+  double minLength = 10;
+  double maxLength = 30;
+  double maxOverlap = 50;  // percent
+  double variation = 50;   // percent
+  double angle = 0;
+  double boundaryOffset = 0;
+  bool useSelection = true;
+  int32_t seed = 1;
+};
+
+FinishPass initFinishPass();
+PlungeSettings initPlungeSettings();
+ProfileParams initProfileParams();
+PocketParams initPocketParams();
+DrillParams initDrillParams();
+VCarveParams initVCarveParams();
+FlutingParams initFlutingParams();
+EdgeFormParams initEdgeFormParams();
+PrismParams initPrismParams();
+InlayParams initInlayParams();
+TextureParams initTextureParams();
+
+Json passesToJson(const PassSettings& p);
+Json finishToJson(const FinishPass& f);
+Json plungeToJson(const PlungeSettings& p);
+// Adds "passes" unless they are the defaults (mode 0, no last pass).
+void addPassesJson(Json& obj, const PassSettings& p);
+bool passesAreDefault(const PassSettings& p);
+// Adds "finish" unless it is the default.
+void addFinishJson(Json& obj, const FinishPass& f);
+PassSettings passesFromJson(const Json* node);
+FinishPass finishFromJson(const Json* node);
+PlungeSettings plungeFromJson(const Json* node);
+
+Json profileParamsToJson(const ProfileParams& p);
+Json pocketParamsToJson(const PocketParams& p);
+Json drillParamsToJson(const DrillParams& p);
+Json vcarveParamsToJson(const VCarveParams& p);
+Json flutingParamsToJson(const FlutingParams& p);
+Json edgeFormParamsToJson(const EdgeFormParams& p);
+Json prismParamsToJson(const PrismParams& p);
+Json inlayParamsToJson(const InlayParams& p);
+Json textureParamsToJson(const TextureParams& p);
+
+// Readers raise OverflowError for an integer beyond 32 bits and ValueError for "positions" that
+// are not a list.
+ProfileParams profileParamsFromJson(const Json& node);
+PocketParams pocketParamsFromJson(const Json& node);
+DrillParams drillParamsFromJson(const Json& node);
+VCarveParams vcarveParamsFromJson(const Json& node);
+FlutingParams flutingParamsFromJson(const Json& node);
+EdgeFormParams edgeFormParamsFromJson(const Json& node);
+PrismParams prismParamsFromJson(const Json& node);
+InlayParams inlayParamsFromJson(const Json& node);
+TextureParams textureParamsFromJson(const Json& node);
+
+// The operation form's records, one of every kind side by side, so that switching an operation's
+// kind keeps what was entered for each.
+struct OpParamSet {
+  ProfileParams profile;
+  PocketParams pocket;
+  DrillParams drill;
+  double engraveDepth = 0;
+  VCarveParams vcarve;
+  FlutingParams fluting;
+  EdgeFormParams edgeForm;
+  PrismParams prism;
+  InlayParams inlay;
+  TextureParams texture;
+};
+
+OpParamSet initOpParamSet();
+// The parameter JSON of the kind; an empty object for a kind without a record here.
+Json opParamsToJson(int code, const OpParamSet& set);
+// Reads the kind's record and puts it into the set; false, and nothing changed, for a kind without
+// a reader. A reader's error leaves the set as it was.
+bool opParamsFromJson(int code, const Json& node, OpParamSet& set);
+
+}  // namespace mirsel

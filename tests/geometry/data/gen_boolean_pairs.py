@@ -1,0 +1,155 @@
+#!/usr/bin/python3
+"""Makes boolean_pairs.txt: polygon pairs with the areas of their union, intersection, difference
+(a minus b) and exclusive or, as shapely computes them.
+
+Run: /usr/bin/python3 gen_boolean_pairs.py > boolean_pairs.txt   (python3-shapely from Debian)
+
+Each operand is a list of rings: outer rings counter-clockwise, holes clockwise inside their outer
+ring, so that the non-zero fill rule of the rings is the union of the polygons they make. Every
+coordinate is a multiple of 0.0001 (the boolean grid), written with repr so it reads back exactly.
+"""
+import math
+import random
+
+from shapely.geometry import Polygon, LineString
+from shapely.ops import unary_union
+
+rng = random.Random(20240611)
+
+
+def snap(v):
+    return round(v * 10000) / 10000
+
+
+def star(cx, cy, radius, n, inner=0.35):
+    angles = sorted(rng.uniform(0, 2 * math.pi) for _ in range(n))
+    pts = []
+    for a in angles:
+        r = radius * rng.uniform(inner, 1.0)
+        pts.append((snap(cx + r * math.cos(a)), snap(cy + r * math.sin(a))))
+    return pts
+
+
+def ccw(ring):
+    s = sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(ring, ring[1:] + ring[:1]))
+    return ring if s > 0 else ring[::-1]
+
+
+def cw(ring):
+    return ccw(ring)[::-1]
+
+
+def rect(x0, y0, x1, y1):
+    return [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+
+
+def shape(rings):
+    """The non-zero region of rings given as (outer, [holes]) groups."""
+    polys = []
+    for outer, holes in rings:
+        p = Polygon(outer, holes)
+        assert p.is_valid, (outer, holes)
+        polys.append(p)
+    return unary_union(polys) if polys else Polygon()
+
+
+def flat(groups):
+    out = []
+    for outer, holes in groups:
+        out.append(ccw(outer))
+        out.extend(cw(h) for h in holes)
+    return out
+
+
+def valid_star(cx, cy, radius, n):
+    while True:
+        s = star(cx, cy, radius, n)
+        if Polygon(s).is_valid and Polygon(s).area > 0:
+            return s
+
+
+def star_with_hole(cx, cy, radius, n):
+    while True:
+        outer = valid_star(cx, cy, radius, n)
+        hole = valid_star(cx + rng.uniform(-1, 1), cy + rng.uniform(-1, 1), radius * 0.25, max(3, n // 2))
+        if Polygon(outer).contains(Polygon(hole)):
+            return (outer, [hole])
+
+
+cases = []
+
+
+def add(name, a, b):
+    cases.append((name, a, b))
+
+
+for k in range(14):
+    n1, n2 = rng.randint(3, 30), rng.randint(3, 30)
+    a = [(valid_star(0, 0, 10, n1), [])]
+    b = [(valid_star(rng.uniform(-8, 8), rng.uniform(-8, 8), rng.uniform(4, 12), n2), [])]
+    add("random_star_%d" % k, a, b)
+for k in range(6):
+    a = [star_with_hole(0, 0, 10, rng.randint(8, 24))]
+    b = [(valid_star(rng.uniform(-6, 6), rng.uniform(-6, 6), 8, rng.randint(3, 20)), [])]
+    if k % 2:
+        b.append(star_with_hole(rng.uniform(-4, 4), rng.uniform(-4, 4), 9, 12))
+    add("random_holes_%d" % k, a, b)
+for k in range(4):
+    # Several overlapping polygons in each operand.
+    a = [(valid_star(rng.uniform(-5, 5), rng.uniform(-5, 5), 6, rng.randint(3, 15)), []) for _ in range(3)]
+    b = [(valid_star(rng.uniform(-5, 5), rng.uniform(-5, 5), 6, rng.randint(3, 15)), []) for _ in range(3)]
+    add("random_multi_%d" % k, a, b)
+for k in range(4):
+    # Grid-aligned rectangles: many shared and collinear edges.
+    def rects():
+        out = []
+        for _ in range(4):
+            x0, y0 = rng.randint(0, 8), rng.randint(0, 8)
+            out.append((rect(x0, y0, x0 + rng.randint(1, 4), y0 + rng.randint(1, 4)), []))
+        return out
+    add("grid_rects_%d" % k, rects(), rects())
+
+sq = rect(0, 0, 10, 10)
+add("identical", [(sq, [])], [(sq, [])])
+add("identical_other_start", [(sq, [])], [(sq[2:] + sq[:2], [])])
+add("shared_side", [(sq, [])], [(rect(10, 0, 20, 10), [])])
+add("shared_part_of_side", [(sq, [])], [(rect(10, 3, 20, 7), [])])
+add("collinear_overlap", [(sq, [])], [(rect(5, 0, 15, 10), [])])
+add("touching_corner", [(sq, [])], [(rect(10, 10, 20, 20), [])])
+add("inside_touching", [(sq, [])], [(rect(0, 2, 5, 8), [])])
+add("contained", [(sq, [])], [(rect(2, 2, 8, 8), [])])
+add("disjoint", [(sq, [])], [(rect(20, 0, 30, 10), [])])
+add("t_junction", [(sq, [])], [([(10, 5), (20, 0), (20, 10)], [])])
+add("collinear_points", [([(0, 0), (2, 0), (5, 0), (10, 0), (10, 4), (10, 10), (0, 10)], [])],
+    [([(5, 0), (7, 0), (15, 0), (15, 10), (10, 10), (5, 10)], [])])
+add("sliver", [(sq, [])], [([(0, 0), (10, 0.0001), (10, 0.0002)], [])])
+add("crossing_bars", [(rect(0, 4, 20, 6), [])], [(rect(9, -5, 11, 15), [])])
+add("hole_edge_shared", [(rect(0, 0, 20, 20), [rect(5, 5, 15, 15)])], [(rect(5, 5, 15, 15), [])])
+add("island_in_hole", [(rect(0, 0, 30, 30), [rect(5, 5, 25, 25)]), (rect(10, 10, 20, 20), [])],
+    [(rect(12, -5, 18, 35), [])])
+add("diamond_on_square", [(sq, [])], [([(5, 0), (10, 5), (5, 10), (0, 5)], [])])
+add("fan", [([(0, 0), (10, 0), (0, 10)], [])], [([(0, 0), (10, 10), (0, 10)], []), ([(0, 0), (10, 0), (10, 10)], [])])
+add("b_empty", [(sq, [])], [])
+add("tiny_b", [(sq, [])], [([(1, 1), (1.00002, 1), (1, 1.00002)], [])])
+
+# Far from the origin (50 m): a long edge with a T-junction at its exact middle, and a vertex less
+# than a grid unit beside it, where float64 side tests of the 64-bit differences round to zero.
+add("far_offset_squares", [(rect(20000, 20000, 20010, 20010), [])], [(rect(20005, 20005, 20015, 20015), [])])
+far = [(0.0, 0.0), (50000.0018, 49999.9994), (0.0, 49999.9994)]
+add("far_shared_half_edge", [(far, [])], [([(25000.0009, 24999.9997), (50000.0018, 24999.9997), far[1]], [])])
+add("far_corner_beside_edge", [(far, [])], [([(27083.3343, 27083.333), (50000.0018, 27083.333), far[1]], [])])
+
+print("# Made by gen_boolean_pairs.py with shapely; values: area of union, intersection, a - b, xor,")
+print("# then the summed perimeter of a and b.")
+for name, a, b in cases:
+    sa, sb = shape(a), shape(b)
+    print("name", name)
+    print("a")
+    for r in flat(a):
+        print("ring", " ".join("%r %r" % (float(x), float(y)) for x, y in r))
+    print("b")
+    for r in flat(b):
+        print("ring", " ".join("%r %r" % (float(x), float(y)) for x, y in r))
+    print("areas %r %r %r %r" % (sa.union(sb).area, sa.intersection(sb).area, sa.difference(sb).area,
+                                 sa.symmetric_difference(sb).area))
+    print("perimeter %r" % (sa.length + sb.length))
