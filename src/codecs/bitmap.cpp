@@ -39,7 +39,16 @@ Json bitmapToJson(const BitmapData& bitmap) {
   Json o = Json::object();
   o["width"] = bitmap.width;
   o["height"] = bitmap.height;
-  o["png"] = base64Encode(bitmap.source);
+  // A picture made from pixels alone still needs bytes that a reader can decode, or the file that
+  // holds it could not be opened again.
+  if (bitmap.source.empty() && bitmap.width > 0 && bitmap.height > 0 &&
+      bitmap.pixels.size() == static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 4) {
+    Image img = newImage(bitmap.width, bitmap.height, 4);
+    img->data = bitmap.pixels;
+    o["png"] = base64Encode(encodePng(img, true));
+  } else {
+    o["png"] = base64Encode(bitmap.source);
+  }
   return o;
 }
 

@@ -29,7 +29,8 @@ int32_t nextBitmapId();
 // when the pixel count does not match the size.
 Bitmap bitmapFromPixels(int32_t width, int32_t height, std::vector<uint8_t> pixels, std::string source);
 
-// {"width", "height", "png": Base64 of the source bytes}.
+// {"width", "height", "png": Base64 of the source bytes, or of PNG bytes made from the pixels when
+// the bitmap has no source}.
 Json bitmapToJson(const BitmapData& bitmap);
 // A new bitmap from "png" alone; the picture's own size counts, not the stored one. Raises
 // ValueError for text that is not Base64 or bytes that are not a picture it can decode.

@@ -25,6 +25,10 @@ class KeyError : public std::out_of_range {
 // Deepest nesting of groups a reader takes; deeper files are damaged, not a reason to exhaust the stack.
 inline constexpr int kMaxGroupDepth = 200;
 
+// A colour component read from JSON as a 32-bit float; values beyond its range become infinite
+// rather than undefined.
+float colorComponent(double v);
+
 std::string unitsText(Units v);
 std::string originText(Origin v);
 std::string zZeroText(ZZero v);

@@ -15,7 +15,8 @@ namespace mirsel {
 
 namespace {
 
-constexpr std::string_view kOriginTexts[] = {"Bottom Left", "Bottom Right", "Top Right", "Top Left", "Center"};
+constexpr std::string_view kOriginTexts[] = {"Bottom Left", "Bottom Right", "Top Right", "Top Left",
+                                             "Center"};
 
 bool stockIsEmpty(const SheetStock& s) {
   return s.material.empty() && s.skin.empty() && !(s.thickness > 0) && !(s.width > 0) && !(s.height > 0) &&
@@ -167,7 +168,8 @@ Json documentToJson(const DocumentData& doc) {
   for (const NoteFile& f : doc.noteFiles) {
     std::string ref = "embedded:" + f.name;
     bool used = doc.notes.find(ref) != std::string::npos ||
-                std::any_of(notes.begin(), notes.end(), [&](const std::string& n) { return n.find(ref) != std::string::npos; });
+                std::any_of(notes.begin(), notes.end(),
+                            [&](const std::string& n) { return n.find(ref) != std::string::npos; });
     if (used) noteFiles[f.name] = base64Encode(f.bytes);
   }
 
@@ -220,8 +222,8 @@ Document documentFromJson(const Json& node) {
     throw FileFormatError("it is not a Mirsel project file");
   int32_t version = jsonInt(node, "version", 1);
   if (version >= 2)
-    throw FileFormatError("it was saved by a newer version of Mirsel (project format " + std::to_string(version) +
-                          "; this version reads up to 1)");
+    throw FileFormatError("it was saved by a newer version of Mirsel (project format " +
+                          std::to_string(version) + "; this version reads up to 1)");
 
   auto doc = std::make_shared<DocumentData>();
   DocumentData& d = *doc;
@@ -251,7 +253,8 @@ Document documentFromJson(const Json& node) {
   if (const Json* sheets = jsonArray(node, "sheets"))
     for (const Json& e : *sheets) d.sheets.push_back(jsonAsString(e));
   if (d.sheets.empty()) d.sheets.push_back("Sheet 1");
-  int32_t sheetCount = static_cast<int32_t>(std::min<size_t>(d.sheets.size(), std::numeric_limits<int32_t>::max()));
+  int32_t sheetCount =
+      static_cast<int32_t>(std::min<size_t>(d.sheets.size(), std::numeric_limits<int32_t>::max()));
   d.activeSheet = std::clamp(jsonInt(node, "activeSheet"), 0, sheetCount - 1);
 
   if (const Json* stock = jsonArray(node, "sheetStock"))

@@ -1,5 +1,6 @@
 // JSON of the job, layers, paths, text settings and design objects.
 #include <cmath>
+#include <limits>
 
 #include "base/errors.h"
 #include "base/jsontree.h"
@@ -47,8 +48,8 @@ Json colorJson(const std::array<float, 3>& c) {
 
 std::array<float, 3> colorFromJson(const Json& v) {
   if (!v.is_array() || v.size() < 3) throw ValueError("a colour needs three numbers");
-  return {static_cast<float>(jsonAsNumber(v[0])), static_cast<float>(jsonAsNumber(v[1])),
-          static_cast<float>(jsonAsNumber(v[2]))};
+  return {colorComponent(jsonAsNumber(v[0])), colorComponent(jsonAsNumber(v[1])),
+          colorComponent(jsonAsNumber(v[2]))};
 }
 
 DocObject objectFromJsonAt(const Json& node, int depth) {
@@ -91,12 +92,31 @@ DocObject objectFromJsonAt(const Json& node, int depth) {
 
 }  // namespace
 
-std::string unitsText(Units v) { return enumText(kUnits, v); }
-std::string originText(Origin v) { return enumText(kOrigins, v); }
-std::string zZeroText(ZZero v) { return enumText(kZZeros, v); }
-std::string resolutionText(Resolution v) { return enumText(kResolutions, v); }
-std::string textAlignText(TextAlign v) { return enumText(kAligns, v); }
-std::string objKindText(ObjKind v) { return enumText(kObjKinds, v); }
+float colorComponent(double v) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (v > kMax) return std::numeric_limits<float>::infinity();
+  if (v < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
+
+std::string unitsText(Units v) {
+  return enumText(kUnits, v);
+}
+std::string originText(Origin v) {
+  return enumText(kOrigins, v);
+}
+std::string zZeroText(ZZero v) {
+  return enumText(kZZeros, v);
+}
+std::string resolutionText(Resolution v) {
+  return enumText(kResolutions, v);
+}
+std::string textAlignText(TextAlign v) {
+  return enumText(kAligns, v);
+}
+std::string objKindText(ObjKind v) {
+  return enumText(kObjKinds, v);
+}
 
 Vec2 vec2FromJson(const Json& node) {
   if (!node.is_array() || node.size() < 2) throw ValueError("a point needs two numbers");
@@ -131,7 +151,8 @@ Job jobFromJson(const Json& node) {
   j.thickness = jsonNumber(node, "thickness", j.thickness);
   j.origin = static_cast<Origin>(enumFromText(kOrigins, jsonString(node, "origin"), orBottomLeft));
   j.zZero = static_cast<ZZero>(enumFromText(kZZeros, jsonString(node, "zZero"), zzMaterialSurface));
-  j.resolution = static_cast<Resolution>(enumFromText(kResolutions, jsonString(node, "resolution"), resStandard));
+  j.resolution =
+      static_cast<Resolution>(enumFromText(kResolutions, jsonString(node, "resolution"), resStandard));
   j.modelingPlane = jsonNumber(node, "modelingPlane");
   j.notes = jsonString(node, "notes");
   j.doubleSided = jsonBool(node, "doubleSided");

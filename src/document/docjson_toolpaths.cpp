@@ -179,8 +179,8 @@ Json toolpathToJson(const ToolpathData& tp) {
   o["tool"] = tp.tool ? toolToJson(*tp.tool) : Json::object();
   o["visible"] = tp.visible;
   o["enabled"] = tp.enabled;
-  o["color"] = Json::array({static_cast<double>(tp.color[0]), static_cast<double>(tp.color[1]),
-                            static_cast<double>(tp.color[2])});
+  o["color"] = Json::array(
+      {static_cast<double>(tp.color[0]), static_cast<double>(tp.color[1]), static_cast<double>(tp.color[2])});
   o["params"] = tp.params ? *tp.params : Json::object();
   Json ids = Json::array();
   for (int32_t id : tp.sourceIds) ids.push_back(id);
@@ -219,7 +219,7 @@ Toolpath toolpathFromJson(const Json& node) {
   t.enabled = jsonBool(node, "enabled", true);
   if (const Json* c = jsonGet(node, "color")) {
     if (!c->is_array() || c->size() < 3) throw ValueError("a colour needs three numbers");
-    for (size_t k = 0; k < 3; ++k) t.color[k] = static_cast<float>(jsonAsNumber((*c)[k]));
+    for (size_t k = 0; k < 3; ++k) t.color[k] = colorComponent(jsonAsNumber((*c)[k]));
   }
   t.colorSet = jsonBool(node, "colorSet");
   if (const Json* p = jsonGet(node, "params")) t.params = std::make_shared<Json>(*p);
@@ -265,7 +265,8 @@ void ratesFromJson(ToolpathData& tp) {
   static const std::vector<LegacyKey> kStepover = {{"stepover", rsStepover}};
   static const std::vector<LegacyKey> kStepDepth = {{"stepover", rsStepover}, {"passDepth", rsPassDepth}};
   static const std::vector<LegacyKey> kLaserCut = {{"power", rsPower}, {"speed", rsFeed}};
-  static const std::vector<LegacyKey> kLaserFill = {{"interval", rsStepover}, {"power", rsPower}, {"speed", rsFeed}};
+  static const std::vector<LegacyKey> kLaserFill = {
+      {"interval", rsStepover}, {"power", rsPower}, {"speed", rsFeed}};
   static const std::vector<LegacyKey> kLaserPicture = {{"interval", rsStepover}, {"speed", rsFeed}};
   const std::vector<LegacyKey>& keys = op == "pocket" || op == "finish3d"   ? kStepover
                                        : op == "rough3d" || op == "chamfer" ? kStepDepth

@@ -94,7 +94,8 @@ std::optional<MirselSection> readSectionAt(std::string_view bytes, int64_t maxBl
   return s;
 }
 
-void appendSection(std::string& out, std::string_view name, const std::vector<std::string>& blobs, size_t limit) {
+void appendSection(std::string& out, std::string_view name, const std::vector<std::string>& blobs,
+                   size_t limit) {
   size_t n = std::min(blobs.size(), limit);
   out += name;
   for (size_t i = 0; i < n; ++i) {
@@ -190,8 +191,8 @@ std::string packMirsel(std::string_view kind, std::string_view json, std::string
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
   if (static_cast<int64_t>(firstBlob.size()) > kMax || static_cast<int64_t>(compressed.size()) > kMax)
     throw ValueError("the file would be too large to save");
-  std::string header = mirselHeader(kind, static_cast<int64_t>(firstBlob.size()),
-                                    static_cast<int64_t>(compressed.size()));
+  std::string header =
+      mirselHeader(kind, static_cast<int64_t>(firstBlob.size()), static_cast<int64_t>(compressed.size()));
   if (header.size() - 1 > kMaxHeaderLine) throw ValueError("a container kind must be one word");
   std::string out;
   out.reserve(header.size() + firstBlob.size() + compressed.size());
@@ -211,9 +212,15 @@ std::string packMirselJson(std::string_view kind, const Json& json, std::string_
   return packMirsel(kind, jsonText(json), firstBlob, sheets, bottoms, names);
 }
 
-void writeFileReplacing(const std::string& path, std::string_view bytes) {
+void writeFileReplacing(const std::string& givenPath, std::string_view bytes) {
   // The old file stays whole until the new one is complete on the disk: a full disk or a crash
-  // while writing loses nothing the user had.
+  // while writing loses nothing the user had. A link is followed, so the file it names is the one
+  // replaced and the link stays a link.
+  std::string path = givenPath;
+  if (char* real = ::realpath(givenPath.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
   static std::atomic<uint32_t> counter{0};
   std::string tmp = path + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   mode_t mode = 0666;
@@ -261,9 +268,9 @@ void writeFileReplacing(const std::string& path, std::string_view bytes) {
   }
 }
 
-void saveMirselFile(const std::string& path, std::string_view kind, const Json& json, std::string_view firstBlob,
-                    const std::vector<std::string>& sheets, const std::vector<std::string>& bottoms,
-                    const std::vector<std::string>& names) {
+void saveMirselFile(const std::string& path, std::string_view kind, const Json& json,
+                    std::string_view firstBlob, const std::vector<std::string>& sheets,
+                    const std::vector<std::string>& bottoms, const std::vector<std::string>& names) {
   writeFileReplacing(path, packMirselJson(kind, json, firstBlob, sheets, bottoms, names));
 }
 
@@ -344,9 +351,10 @@ MirselFile unpackMirsel(std::string_view bytes, std::string_view expectedKind, i
     throw FileFormatError("the file is cut short (it may not have finished copying)");
   MirselFile f;
   f.kind = h->kind;
-  f.firstBlob = std::string(bytes.substr(static_cast<size_t>(h->headerLen), static_cast<size_t>(h->firstLen)));
-  std::string_view packed =
-      bytes.substr(static_cast<size_t>(h->headerLen) + static_cast<size_t>(h->firstLen), static_cast<size_t>(h->jsonLen));
+  f.firstBlob =
+      std::string(bytes.substr(static_cast<size_t>(h->headerLen), static_cast<size_t>(h->firstLen)));
+  std::string_view packed = bytes.substr(static_cast<size_t>(h->headerLen) + static_cast<size_t>(h->firstLen),
+                                         static_cast<size_t>(h->jsonLen));
   std::string_view rest = bytes.substr(static_cast<size_t>(end));
   if (!rest.empty()) {
     if (f.kind == "clips") {
@@ -414,9 +422,10 @@ std::string loadErrorText(const std::exception& e) {
   if (dynamic_cast<const JsonSyntaxError*>(&e))
     return std::string("it is not a Mirsel file, or it is damaged (") + e.what() + ")";
   if (dynamic_cast<const FileFormatError*>(&e)) return e.what();
-  if (dynamic_cast<const std::system_error*>(&e)) return std::string("it could not be read (") + e.what() + ")";
-  return "it is damaged, or was saved by a version of Mirsel this one can't read (" + errorTypeName(e) + ": " +
-         e.what() + ")";
+  if (dynamic_cast<const std::system_error*>(&e))
+    return std::string("it could not be read (") + e.what() + ")";
+  return "it is damaged, or was saved by a version of Mirsel this one can't read (" + errorTypeName(e) +
+         ": " + e.what() + ")";
 }
 
 std::string loadErrorText(std::exception_ptr e) {

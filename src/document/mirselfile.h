@@ -57,9 +57,9 @@ std::string packMirselJson(std::string_view kind, const Json& json, std::string_
                            const std::vector<std::string>& names);
 // Writes packMirselJson to a temporary file beside path, flushes it to the disk and renames it over
 // path, so a failure at any point leaves the previous file whole. Raises std::system_error.
-void saveMirselFile(const std::string& path, std::string_view kind, const Json& json, std::string_view firstBlob,
-                    const std::vector<std::string>& sheets, const std::vector<std::string>& bottoms,
-                    const std::vector<std::string>& names);
+void saveMirselFile(const std::string& path, std::string_view kind, const Json& json,
+                    std::string_view firstBlob, const std::vector<std::string>& sheets,
+                    const std::vector<std::string>& bottoms, const std::vector<std::string>& names);
 // Writes bytes the same way (temporary file, flush, rename).
 void writeFileReplacing(const std::string& path, std::string_view bytes);
 std::string clipsSection(const std::vector<std::string>& clips);
@@ -67,7 +67,8 @@ std::string clipsSection(const std::vector<std::string>& clips);
 std::optional<MirselHeader> parseMirselHeader(std::string_view bytes);
 bool isMirselFile(std::string_view bytes);
 // Raises FileFormatError with the reason. maxJson caps the inflated JSON text.
-MirselFile unpackMirsel(std::string_view bytes, std::string_view expectedKind, int64_t maxJson = kMirselMaxJson);
+MirselFile unpackMirsel(std::string_view bytes, std::string_view expectedKind,
+                        int64_t maxJson = kMirselMaxJson);
 // The file read whole (std::system_error when it cannot be), then unpackMirsel.
 MirselFile readMirselFile(const std::string& path, std::string_view expectedKind);
 Json readMirselJson(const std::string& path, std::string_view expectedKind);

@@ -57,30 +57,51 @@ void addClearance(Json& o, const Tool& tool, uint8_t strategy, const PlungeSetti
 
 std::string opKindName(int code) {
   switch (code) {
-    case ocProfile: return "Profile";
-    case ocPocket: return "Pocket";
-    case ocDrill: return "Drill";
-    case ocVCarve: return "V-Carve";
-    case ocEngrave: return "Engrave";
-    case ocRough3d: return "3D Roughing";
-    case ocFinish3d: return "3D Finishing";
-    case ocFluting: return "Fluting";
-    case ocPrism: return "Prism Carve";
-    case ocInlay: return "Inlay";
-    case ocTexture: return "Texture";
-    case ocLaserCut: return "Laser Cut";
-    case ocLaserFill: return "Laser Fill";
-    case ocLaserPicture: return "Laser Picture";
-    case ocEdgeForm: return "Edge Form";
-    case ocMoulding: return "Moulding";
-    case ocThreadMill: return "Thread Mill";
-    case ocChamfer: return "Chamfer";
-    case ocPhotoVCarve: return "Photo V-Carve";
-    default: return "";
+    case ocProfile:
+      return "Profile";
+    case ocPocket:
+      return "Pocket";
+    case ocDrill:
+      return "Drill";
+    case ocVCarve:
+      return "V-Carve";
+    case ocEngrave:
+      return "Engrave";
+    case ocRough3d:
+      return "3D Roughing";
+    case ocFinish3d:
+      return "3D Finishing";
+    case ocFluting:
+      return "Fluting";
+    case ocPrism:
+      return "Prism Carve";
+    case ocInlay:
+      return "Inlay";
+    case ocTexture:
+      return "Texture";
+    case ocLaserCut:
+      return "Laser Cut";
+    case ocLaserFill:
+      return "Laser Fill";
+    case ocLaserPicture:
+      return "Laser Picture";
+    case ocEdgeForm:
+      return "Edge Form";
+    case ocMoulding:
+      return "Moulding";
+    case ocThreadMill:
+      return "Thread Mill";
+    case ocChamfer:
+      return "Chamfer";
+    case ocPhotoVCarve:
+      return "Photo V-Carve";
+    default:
+      return "";
   }
 }
 
-InsideModelFn insideModelTest(const Bounds& bounds, std::function<double(double, double)> heightAt, double cap) {
+InsideModelFn insideModelTest(const Bounds& bounds, std::function<double(double, double)> heightAt,
+                              double cap) {
   return [bounds, heightAt = std::move(heightAt), cap](double x, double y, double z) {
     if (!(x >= bounds.minX && x <= bounds.maxX && y >= bounds.minY && y <= bounds.maxY)) return false;
     double h = heightAt ? heightAt(x, y) : std::nan("");
@@ -96,17 +117,39 @@ void attachModel(OpSetup& setup, const Bounds& modelBounds, std::function<double
   setup.insideModel = insideModelTest(modelBounds, std::move(heightAt), cap);
 }
 
-FinishPass initFinishPass() { return FinishPass{false, 0.25, false}; }
-PlungeSettings initPlungeSettings() { return PlungeSettings{0.25, 5}; }
-ProfileParams initProfileParams() { return ProfileParams{}; }
-PocketParams initPocketParams() { return PocketParams{}; }
-DrillParams initDrillParams() { return DrillParams{}; }
-VCarveParams initVCarveParams() { return VCarveParams{}; }
-FlutingParams initFlutingParams() { return FlutingParams{}; }
-EdgeFormParams initEdgeFormParams() { return EdgeFormParams{}; }
-PrismParams initPrismParams() { return PrismParams{}; }
-InlayParams initInlayParams() { return InlayParams{}; }
-TextureParams initTextureParams() { return TextureParams{}; }
+FinishPass initFinishPass() {
+  return FinishPass{false, 0.25, false};
+}
+PlungeSettings initPlungeSettings() {
+  return PlungeSettings{0.25, 5};
+}
+ProfileParams initProfileParams() {
+  return ProfileParams{};
+}
+PocketParams initPocketParams() {
+  return PocketParams{};
+}
+DrillParams initDrillParams() {
+  return DrillParams{};
+}
+VCarveParams initVCarveParams() {
+  return VCarveParams{};
+}
+FlutingParams initFlutingParams() {
+  return FlutingParams{};
+}
+EdgeFormParams initEdgeFormParams() {
+  return EdgeFormParams{};
+}
+PrismParams initPrismParams() {
+  return PrismParams{};
+}
+InlayParams initInlayParams() {
+  return InlayParams{};
+}
+TextureParams initTextureParams() {
+  return TextureParams{};
+}
 
 Json passesToJson(const PassSettings& p) {
   Json o = Json::object();
@@ -487,37 +530,68 @@ OpParamSet initOpParamSet() {
 
 Json opParamsToJson(int code, const OpParamSet& s) {
   switch (code) {
-    case ocProfile: return profileParamsToJson(s.profile);
-    case ocPocket: return pocketParamsToJson(s.pocket);
-    case ocDrill: return drillParamsToJson(s.drill);
+    case ocProfile:
+      return profileParamsToJson(s.profile);
+    case ocPocket:
+      return pocketParamsToJson(s.pocket);
+    case ocDrill:
+      return drillParamsToJson(s.drill);
     case ocEngrave: {
       Json o = Json::object();
       o["depth"] = s.engraveDepth;
       return o;
     }
-    case ocVCarve: return vcarveParamsToJson(s.vcarve);
-    case ocFluting: return flutingParamsToJson(s.fluting);
-    case ocEdgeForm: return edgeFormParamsToJson(s.edgeForm);
-    case ocPrism: return prismParamsToJson(s.prism);
-    case ocInlay: return inlayParamsToJson(s.inlay);
-    case ocTexture: return textureParamsToJson(s.texture);
-    default: return Json::object();
+    case ocVCarve:
+      return vcarveParamsToJson(s.vcarve);
+    case ocFluting:
+      return flutingParamsToJson(s.fluting);
+    case ocEdgeForm:
+      return edgeFormParamsToJson(s.edgeForm);
+    case ocPrism:
+      return prismParamsToJson(s.prism);
+    case ocInlay:
+      return inlayParamsToJson(s.inlay);
+    case ocTexture:
+      return textureParamsToJson(s.texture);
+    default:
+      return Json::object();
   }
 }
 
 bool opParamsFromJson(int code, const Json& node, OpParamSet& s) {
   switch (code) {
-    case ocProfile: s.profile = profileParamsFromJson(node); return true;
-    case ocPocket: s.pocket = pocketParamsFromJson(node); return true;
-    case ocDrill: s.drill = drillParamsFromJson(node); return true;
-    case ocEngrave: s.engraveDepth = jsonNumber(node, "depth", s.engraveDepth); return true;
-    case ocVCarve: s.vcarve = vcarveParamsFromJson(node); return true;
-    case ocFluting: s.fluting = flutingParamsFromJson(node); return true;
-    case ocEdgeForm: s.edgeForm = edgeFormParamsFromJson(node); return true;
-    case ocPrism: s.prism = prismParamsFromJson(node); return true;
-    case ocInlay: s.inlay = inlayParamsFromJson(node); return true;
-    case ocTexture: s.texture = textureParamsFromJson(node); return true;
-    default: return false;
+    case ocProfile:
+      s.profile = profileParamsFromJson(node);
+      return true;
+    case ocPocket:
+      s.pocket = pocketParamsFromJson(node);
+      return true;
+    case ocDrill:
+      s.drill = drillParamsFromJson(node);
+      return true;
+    case ocEngrave:
+      s.engraveDepth = jsonNumber(node, "depth", s.engraveDepth);
+      return true;
+    case ocVCarve:
+      s.vcarve = vcarveParamsFromJson(node);
+      return true;
+    case ocFluting:
+      s.fluting = flutingParamsFromJson(node);
+      return true;
+    case ocEdgeForm:
+      s.edgeForm = edgeFormParamsFromJson(node);
+      return true;
+    case ocPrism:
+      s.prism = prismParamsFromJson(node);
+      return true;
+    case ocInlay:
+      s.inlay = inlayParamsFromJson(node);
+      return true;
+    case ocTexture:
+      s.texture = textureParamsFromJson(node);
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -12,8 +12,8 @@
 
 #include "base/json.h"
 #include "geometry/types.h"
-#include "tools/tool.h"
 #include "toolpaths/pathopt.h"
+#include "tools/tool.h"
 
 namespace mirsel {
 
@@ -70,10 +70,11 @@ struct OpSetup {
 
 // The model test: false outside bounds; else z below the lower of the surface height at (x, y) and
 // the cap, the cap alone where heightAt gives NaN (no surface there).
-InsideModelFn insideModelTest(const Bounds& bounds, std::function<double(double x, double y)> heightAt, double cap);
+InsideModelFn insideModelTest(const Bounds& bounds, std::function<double(double x, double y)> heightAt,
+                              double cap);
 // Attaches a model test: bounds become the model's, hasModel is set.
-void attachModel(OpSetup& setup, const Bounds& modelBounds, std::function<double(double x, double y)> heightAt,
-                 double cap);
+void attachModel(OpSetup& setup, const Bounds& modelBounds,
+                 std::function<double(double x, double y)> heightAt, double cap);
 
 struct PassSettings {
   PassMode mode = pmDepth;

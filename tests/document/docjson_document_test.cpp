@@ -191,14 +191,17 @@ TEST(ProjectJson, EveryLoadReasonFromCraftedFiles) {
       {"deepjson.mirsel", "the file is damaged"},
       {"deepgroups.mirsel", "the file is damaged"},
       {"notproject.mirsel", "it is not a Mirsel project file"},
-      {"version2.mirsel", "it was saved by a newer version of Mirsel (project format 2; this version reads up to 1)"},
+      {"version2.mirsel",
+       "it was saved by a newer version of Mirsel (project format 2; this version reads up to 1)"},
       {"notool.mirsel",
-       "it is damaged, or was saved by a version of Mirsel this one can't read (KeyError: key not found: \"tool\")"},
+       "it is damaged, or was saved by a version of Mirsel this one can't read (KeyError: key not found: "
+       "\"tool\")"},
       {"bigint.mirsel",
        "it is damaged, or was saved by a version of Mirsel this one can't read (OverflowError: the value of "
        "\"nextId\" does not fit in 32 bits)"},
       {"badpicture.mirsel",
-       "it is damaged, or was saved by a version of Mirsel this one can't read (ValueError: invalid Base64 text)"},
+       "it is damaged, or was saved by a version of Mirsel this one can't read (ValueError: invalid Base64 "
+       "text)"},
       {"no-such-file.mirsel", "it could not be read (cannot open " + fixture("no-such-file.mirsel") +
                                   ": No such file or directory)"},
   };
@@ -246,13 +249,15 @@ TEST(ProjectJson, ReadingDefaultsAndRepairs) {
   EXPECT_EQ(d->layers[0]->color, (std::array<float, 3>{0.1f, 0.1f, 0.1f}));
   d = read(R"({"format":"mirsel","layers":[{"id":4}],"activeLayer":99})");
   EXPECT_EQ(d->activeLayer, 99);  // not checked against the layers
-  d = read(R"({"format":"mirsel","nextId":4,"objects":[{"id":3,"path":{}},{"id":1,"kind":"group","children":[{"id":9,"path":{}}]}]})");
+  d = read(
+      R"({"format":"mirsel","nextId":4,"objects":[{"id":3,"path":{}},{"id":1,"kind":"group","children":[{"id":9,"path":{}}]}]})");
   EXPECT_EQ(d->nextId, 10);
   d = read(R"({"format":"mirsel","nextId":4,"layers":[{"id":2147483647}]})");
   EXPECT_EQ(d->nextId, 2147483647);
   EXPECT_THROW(newId(*d), OverflowError);
 
-  d = read(R"({"format":"mirsel","sheets":["a","b"],"sheetStock":[{},{"thickness":-3},{},{},{}],"sheetNotes":[1,"b","c"]})");
+  d = read(
+      R"({"format":"mirsel","sheets":["a","b"],"sheetStock":[{},{"thickness":-3},{},{},{}],"sheetNotes":[1,"b","c"]})");
   EXPECT_EQ(d->sheetStock.size(), 2u);
   EXPECT_EQ(d->sheetStock[1].thickness, 0);
   EXPECT_THAT(d->sheetNotes, ::testing::ElementsAre("", "b"));
@@ -272,7 +277,8 @@ TEST(ProjectJson, ReadingDefaultsAndRepairs) {
   ASSERT_EQ(d->modelTabs.items.size(), 1u);
   EXPECT_EQ(d->modelTabs.items[0].dx, 0.9999999999);  // within 1e-9 of unit length: kept as read
 
-  for (const char* bad : {"[]", "null", R"({"format":"Mirsel"})", R"({"format":["mirsel"]})", R"({"version":1})"}) {
+  for (const char* bad :
+       {"[]", "null", R"({"format":"Mirsel"})", R"({"format":["mirsel"]})", R"({"version":1})"}) {
     try {
       read(bad);
       ADD_FAILURE() << bad;
@@ -290,9 +296,9 @@ TEST(ProjectJson, ConditionalKeys) {
   Json j = documentToJson(d);
   std::vector<std::string> keys;
   for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-  EXPECT_THAT(keys, ::testing::ElementsAre("format", "version", "job", "layers", "activeLayer", "nextId", "nextPart",
-                                           "objects", "toolpaths", "activeSide", "sheets", "activeSheet", "guides",
-                                           "notes"));
+  EXPECT_THAT(keys, ::testing::ElementsAre("format", "version", "job", "layers", "activeLayer", "nextId",
+                                           "nextPart", "objects", "toolpaths", "activeSide", "sheets",
+                                           "activeSheet", "guides", "notes"));
 
   addSheet(d, "Two");
   addSheet(d, "Three");
@@ -312,13 +318,15 @@ TEST(ProjectJson, ConditionalKeys) {
   EXPECT_THAT(std::vector<std::string>(keys.begin() + 14, keys.end()),
               ::testing::ElementsAre("noteFiles", "modelTabs", "sheetStock", "sheetNotes", "quotes"));
   EXPECT_EQ(jsonText(j["noteFiles"]), R"({"b.txt":"Qg=="})");
-  EXPECT_EQ(jsonText(j["sheetStock"]),
-            R"([{"material":"","skin":"","thickness":0.0},{"material":"","skin":"","thickness":0.0,"origin":"Top Left"},)"
-            R"({"material":"","skin":"","thickness":0.0}])");
+  EXPECT_EQ(
+      jsonText(j["sheetStock"]),
+      R"([{"material":"","skin":"","thickness":0.0},{"material":"","skin":"","thickness":0.0,"origin":"Top Left"},)"
+      R"({"material":"","skin":"","thickness":0.0}])");
   EXPECT_EQ(jsonText(j["sheetNotes"]), R"(["","uses embedded:b.txt",""])");
-  EXPECT_EQ(jsonText(j["modelTabs"]),
-            R"({"width":8.0,"inward":2.0,"length":20.0,"thickness":3.0,"items":[{"x":0.0,"y":0.0,"dx":1.0,"dy":0.0,)"
-            R"("sheet":0,"width":0.0,"inward":0.0,"length":0.0,"angle":0.0,"thickness":0.0,"part":0}]})");
+  EXPECT_EQ(
+      jsonText(j["modelTabs"]),
+      R"({"width":8.0,"inward":2.0,"length":20.0,"thickness":3.0,"items":[{"x":0.0,"y":0.0,"dx":1.0,"dy":0.0,)"
+      R"("sheet":0,"width":0.0,"inward":0.0,"length":0.0,"angle":0.0,"thickness":0.0,"part":0}]})");
   // The unused note file is gone after saving and opening again.
   Document back = documentFromJson(j);
   ASSERT_EQ(back->noteFiles.size(), 1u);
@@ -367,7 +375,8 @@ TEST(ProjectJson, PythonReadsOurSavedProject) {
   std::string tree;
   ASSERT_EQ(runTool({"/usr/bin/python3", script, "tree", path}, tree), 0) << tree;
   const char* expected[] = {
-      "keys $ format,version,job,layers,activeLayer,nextId,nextPart,objects,toolpaths,activeSide,sheets,activeSheet,"
+      "keys $ "
+      "format,version,job,layers,activeLayer,nextId,nextPart,objects,toolpaths,activeSide,sheets,activeSheet,"
       "guides,notes,noteFiles,modelTabs,sheetStock,sheetNotes,quotes",
       "int $.version 1",
       "keys $.job name,units,width,height,thickness,origin,zZero,resolution,modelingPlane,notes,doubleSided,"
@@ -384,15 +393,18 @@ TEST(ProjectJson, PythonReadsOurSavedProject) {
       "keys $.objects[2].children[0].bitmap width,height,png",
       "int $.objects[2].children[0].bitmap.width 2",
       "keys $.objects[0].path.v[1] p,b",
-      "keys $.toolpaths[0] id,name,opKind,tool,visible,enabled,color,params,sourceIds,safeZ,homeX,homeY,homeZ,side,"
-      "sourceHash,projected,rested,sheet,colorSet,burnDepth,avoidLeftOut,avoidBlocked,liftsInMaterial,tabsDropped,"
+      "keys $.toolpaths[0] "
+      "id,name,opKind,tool,visible,enabled,color,params,sourceIds,safeZ,homeX,homeY,homeZ,side,"
+      "sourceHash,projected,rested,sheet,colorSet,burnDepth,avoidLeftOut,avoidBlocked,liftsInMaterial,"
+      "tabsDropped,"
       "leadsDropped,spoilBoard,moves",
       "keys $.toolpaths[0].moves n,kinds,pts,arcs,feeds,seconds,powers,dwells",
       "int $.toolpaths[0].moves.n 4",
       "float $.toolpaths[0].moves.seconds 12.25",
       "int $.toolpaths[0].sourceHash 123456",
       "float $.toolpaths[0].color[2] 0.25",
-      "keys $.toolpaths[1] id,name,opKind,tool,visible,enabled,color,params,sourceIds,safeZ,homeX,homeY,homeZ,side,"
+      "keys $.toolpaths[1] "
+      "id,name,opKind,tool,visible,enabled,color,params,sourceIds,safeZ,homeX,homeY,homeZ,side,"
       "sourceHash,projected,rested",
       "float $.guides[2].pos 0.0000001",
       "float $.guides[3].pos 1e+17",

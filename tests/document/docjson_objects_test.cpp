@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "base/errors.h"
 #include "base/jsontree.h"
 #include "codecs/png.h"
@@ -24,10 +26,11 @@ TEST(ObjectJson, JobTextAndDefaults) {
   j.resolution = resVeryHigh;
   j.doubleSided = true;
   j.material = "Oak";
-  EXPECT_EQ(jsonText(jobToJson(j)),
-            R"({"name":"Sign","units":"inches","width":610.0,"height":200.0,"thickness":12.5,"origin":"Center",)"
-            R"("zZero":"Machine Bed","resolution":"Very High","modelingPlane":0.0,"notes":"","doubleSided":true,)"
-            R"("flipHorizontal":false,"material":"Oak","skin":""})");
+  EXPECT_EQ(
+      jsonText(jobToJson(j)),
+      R"({"name":"Sign","units":"inches","width":610.0,"height":200.0,"thickness":12.5,"origin":"Center",)"
+      R"("zZero":"Machine Bed","resolution":"Very High","modelingPlane":0.0,"notes":"","doubleSided":true,)"
+      R"("flipHorizontal":false,"material":"Oak","skin":""})");
   Job back = jobFromJson(jobToJson(j));
   EXPECT_EQ(jsonText(jobToJson(back)), jsonText(jobToJson(j)));
 
@@ -76,6 +79,10 @@ TEST(ObjectJson, Layers) {
   EXPECT_EQ(r->color, (std::array<float, 3>{0, 0, 0}));
   r = layerFromJson(parse(R"({"color":[0.5,"x",1,9]})"));
   EXPECT_EQ(r->color, (std::array<float, 3>{0.5f, 0, 1}));
+  r = layerFromJson(parse(R"({"color":[1e300,-1e300,1e-300]})"));
+  EXPECT_EQ(r->color[0], std::numeric_limits<float>::infinity());
+  EXPECT_EQ(r->color[1], -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(r->color[2], 0);
   EXPECT_THROW(layerFromJson(parse(R"({"color":[1,2]})")), ValueError);
   EXPECT_THROW(layerFromJson(parse(R"({"color":"red"})")), ValueError);
   EXPECT_THROW(layerFromJson(parse("[1]")), ValueError);
@@ -89,12 +96,12 @@ TEST(ObjectJson, PathVertices) {
   p.verts.push_back({{3, 4}, skArc, -0.5, {}, {}});
   p.verts.push_back({{5, 6}, skBezier, 0, {7, 8}, {9, 10}});
   std::string text = jsonText(pathToJson(p));
-  EXPECT_EQ(text,
-            R"({"closed":true,"v":[{"p":[1.0,2.0]},{"p":[3.0,4.0],"b":-0.5},)"
-            R"({"p":[5.0,6.0],"c1":[7.0,8.0],"c2":[9.0,10.0]}]})");
+  EXPECT_EQ(text, R"({"closed":true,"v":[{"p":[1.0,2.0]},{"p":[3.0,4.0],"b":-0.5},)"
+                  R"({"p":[5.0,6.0],"c1":[7.0,8.0],"c2":[9.0,10.0]}]})");
   EXPECT_EQ(jsonText(pathToJson(pathFromJson(parse(text)))), text);
 
-  Path r = pathFromJson(parse(R"({"v":[{"p":[1,2],"b":0},{"p":[0,0],"b":"x","c1":[1,1]},{"p":[1,1],"c1":[2,2],"c2":[3,3]}]})"));
+  Path r = pathFromJson(
+      parse(R"({"v":[{"p":[1,2],"b":0},{"p":[0,0],"b":"x","c1":[1,1]},{"p":[1,1],"c1":[2,2],"c2":[3,3]}]})"));
   ASSERT_EQ(r.verts.size(), 3u);
   EXPECT_FALSE(r.closed);
   EXPECT_EQ(r.verts[0].kind, skArc);
@@ -120,19 +127,24 @@ TEST(ObjectJson, TextSettings) {
   t.charSpacing = 100;
   t.lineSpacing = 120;
   t.anchor = {1, 2};
-  EXPECT_EQ(jsonText(textToJson(t)),
-            R"({"text":"Hi","fontFamily":"Sans","fontPath":"","bold":false,"italic":false,"weld":false,)"
-            R"("size":12.0,"align":"Center","charSpacing":100.0,"lineSpacing":120.0,"anchor":[1.0,2.0],"rotation":0.0})");
+  EXPECT_EQ(
+      jsonText(textToJson(t)),
+      R"({"text":"Hi","fontFamily":"Sans","fontPath":"","bold":false,"italic":false,"weld":false,)"
+      R"("size":12.0,"align":"Center","charSpacing":100.0,"lineSpacing":120.0,"anchor":[1.0,2.0],"rotation":0.0})");
   t.onCurve = true;
   t.curve.verts.push_back({{0, 0}, skLine, 0, {}, {}});
   t.curveOffset = 1.5;
   std::string onCurve = jsonText(textToJson(t));
-  EXPECT_THAT(onCurve, ::testing::EndsWith(R"("rotation":0.0,"onCurve":true,"curve":{"closed":false,"v":[{"p":[0.0,0.0]}]},"curveOffset":1.5})"));
+  EXPECT_THAT(
+      onCurve,
+      ::testing::EndsWith(
+          R"("rotation":0.0,"onCurve":true,"curve":{"closed":false,"v":[{"p":[0.0,0.0]}]},"curveOffset":1.5})"));
   t.hasCurvePos = true;
   t.curvePos = 4;
   EXPECT_THAT(jsonText(textToJson(t)), ::testing::EndsWith(R"("curveOffset":1.5,"curvePos":4.0})"));
 
-  TextProps r = textFromJson(parse(R"({"onCurve":false,"curve":{"v":[{"p":[1,1]}]},"curveOffset":2,"curvePos":3})"));
+  TextProps r =
+      textFromJson(parse(R"({"onCurve":false,"curve":{"v":[{"p":[1,1]}]},"curveOffset":2,"curvePos":3})"));
   EXPECT_TRUE(r.curve.verts.empty());
   EXPECT_FALSE(r.hasCurvePos);
   EXPECT_EQ(r.curveOffset, 2);
@@ -163,8 +175,10 @@ TEST(ObjectJson, ObjectsOfEveryKind) {
   text->clearance = 3;
   text->paths.push_back(path->path);
   std::string textJson = jsonText(objectToJson(*text));
-  EXPECT_THAT(textJson, ::testing::StartsWith(
-                            R"({"id":6,"kind":"text","name":"","layer":0,"side":1,"sheet":2,"avoid":{"clearance":3.0,"passOver":false},"text":{)"));
+  EXPECT_THAT(
+      textJson,
+      ::testing::StartsWith(
+          R"({"id":6,"kind":"text","name":"","layer":0,"side":1,"sheet":2,"avoid":{"clearance":3.0,"passOver":false},"text":{)"));
   EXPECT_THAT(textJson, ::testing::EndsWith(R"("paths":[{"closed":false,"v":[{"p":[1.0,1.0]}]}]})"));
 
   auto group = std::make_shared<DocObjectData>();

@@ -83,8 +83,15 @@ TEST(ToolpathJson, SparseIndexes) {
     double index;
     int move;  // -1: no move changes
   };
-  const Case cases[] = {{7, -1}, {5, -1}, {4.99, 4}, {2.9, 2}, {-0.5, 0}, {-1, -1},
-                        {std::nan(""), -1}, {1e300, -1}, {-std::numeric_limits<double>::infinity(), -1}};
+  const Case cases[] = {{7, -1},
+                        {5, -1},
+                        {4.99, 4},
+                        {2.9, 2},
+                        {-0.5, 0},
+                        {-1, -1},
+                        {std::nan(""), -1},
+                        {1e300, -1},
+                        {-std::numeric_limits<double>::infinity(), -1}};
   for (const Case& c : cases) {
     Json node = Json::object();
     node["n"] = 5;
@@ -163,8 +170,9 @@ TEST(ToolpathJson, EntryKeysInOrder) {
   std::vector<std::string> keys;
   for (auto it = e.begin(); it != e.end(); ++it) keys.push_back(it.key());
   EXPECT_THAT(std::vector<std::string>(keys.begin() + 17, keys.end()),
-              ::testing::ElementsAre("sheet", "colorSet", "burnDepth", "avoidLeftOut", "avoidBlocked", "liftsInMaterial",
-                                     "tabsDropped", "leadsDropped", "restEmptied", "spoilBoard", "moves"));
+              ::testing::ElementsAre("sheet", "colorSet", "burnDepth", "avoidLeftOut", "avoidBlocked",
+                                     "liftsInMaterial", "tabsDropped", "leadsDropped", "restEmptied",
+                                     "spoilBoard", "moves"));
   EXPECT_EQ(jsonText(e["burnDepth"]), "\"nan\"");
   tp->spoilBoard = sbCut;
   EXPECT_FALSE(toolpathToJson(*tp).contains("spoilBoard"));
@@ -217,7 +225,8 @@ TEST(ToolpathJson, LegacyRatesMoveIntoTheTool) {
   EXPECT_TRUE((*tp->params)["p"].contains("passDepth"));
 
   // Nothing kept: the keys still go, the tool and form stay.
-  tp = toolpathFromJson(parse(R"({"tool":{"stepover":1},"params":{"op":"rough3d","p":{"stepover":-1,"passDepth":"x"},"form":{}}})"));
+  tp = toolpathFromJson(parse(
+      R"({"tool":{"stepover":1},"params":{"op":"rough3d","p":{"stepover":-1,"passDepth":"x"},"form":{}}})"));
   EXPECT_EQ(jsonText((*tp->params)["p"]), "{}");
   EXPECT_EQ(jsonText((*tp->params)["form"]), "{}");
   EXPECT_EQ(tp->tool->stepover, 1);

@@ -177,7 +177,8 @@ TEST(MirselFile, DamagedSectionsOnlyLosePreviews) {
   EXPECT_EQ(f.json, R"({"format":"mirsel","version":1})");
   // A blob that is not a PNG keeps its place as an empty one.
   std::string rest = "SHEETS 3 9 8\nabc" + fakePng('x') + std::string("\x89PNGabcd", 8);
-  EXPECT_THAT(readSheetPreviews(rest), ::testing::ElementsAre("", fakePng('x'), std::string("\x89PNGabcd", 8)));
+  EXPECT_THAT(readSheetPreviews(rest),
+              ::testing::ElementsAre("", fakePng('x'), std::string("\x89PNGabcd", 8)));
   // Lower-case names, a length over the limit, and a header line past the window stop the reading.
   EXPECT_TRUE(readSections("Sheets 1\na").empty());
   EXPECT_TRUE(readSections("SHEETS 2000001\n" + std::string(2000001, 'a')).empty());
@@ -194,7 +195,8 @@ TEST(MirselFile, WhichSectionsCount) {
   std::string tooMany = "BOTTOMS";  // 65 blobs: passed over
   for (int i = 0; i < 65; ++i) tooMany += " 0";
   tooMany += "\n";
-  std::string rest = "SHEETS 9\n" + p1 + "SHEETS 9\n" + p2 + "BOTTOMS 9\n" + p1 + "NAMES 1\nA" + tooMany + "BOTTOMS 9 9\n" + p2 + p3 + "NAMES 1 1\nBC";
+  std::string rest = "SHEETS 9\n" + p1 + "SHEETS 9\n" + p2 + "BOTTOMS 9\n" + p1 + "NAMES 1\nA" + tooMany +
+                     "BOTTOMS 9 9\n" + p2 + p3 + "NAMES 1 1\nBC";
   EXPECT_THAT(readSheetPreviews(rest), ::testing::ElementsAre(p1));
   std::vector<std::string> bottoms, names;
   readBottomsAndNames(rest, bottoms, names);
@@ -215,11 +217,13 @@ TEST(MirselFile, ClipPacks) {
   // Sixty-five clips, or clips running past the end: no clips.
   std::string head = "CLIPS";
   for (int i = 0; i < 65; ++i) head += " 1";
-  EXPECT_TRUE(unpackMirsel(packMirsel("clips", "{}", "", {}, {}, {}) + head + "\n" + std::string(65, 'c'), "clips")
-                  .clips.empty());
+  EXPECT_TRUE(
+      unpackMirsel(packMirsel("clips", "{}", "", {}, {}, {}) + head + "\n" + std::string(65, 'c'), "clips")
+          .clips.empty());
   EXPECT_TRUE(unpackMirsel(pack.substr(0, pack.size() - 1), "clips").clips.empty());
   // Clips are only for packs, and a pack has no previews.
-  EXPECT_TRUE(unpackMirsel(packMirsel("project", "{}", "", {}, {}, {}) + clipsSection(clips), "project").clips.empty());
+  EXPECT_TRUE(unpackMirsel(packMirsel("project", "{}", "", {}, {}, {}) + clipsSection(clips), "project")
+                  .clips.empty());
   std::string packWithSheets = packMirsel("clips", "{}", "", {fakePng('s')}, {}, {});
   EXPECT_TRUE(unpackMirsel(packWithSheets, "clips").sheets.empty());
 }
@@ -236,11 +240,13 @@ TEST(MirselFile, LoadErrorTexts) {
       {std::make_exception_ptr(std::system_error(ENOENT, std::generic_category(), "cannot open x")),
        "it could not be read (cannot open x: No such file or directory)"},
       {std::make_exception_ptr(KeyError("key not found: \"tool\"")),
-       "it is damaged, or was saved by a version of Mirsel this one can't read (KeyError: key not found: \"tool\")"},
+       "it is damaged, or was saved by a version of Mirsel this one can't read (KeyError: key not found: "
+       "\"tool\")"},
       {std::make_exception_ptr(OverflowError("too big")),
        "it is damaged, or was saved by a version of Mirsel this one can't read (OverflowError: too big)"},
       {std::make_exception_ptr(ValueError("invalid Base64 text")),
-       "it is damaged, or was saved by a version of Mirsel this one can't read (ValueError: invalid Base64 text)"},
+       "it is damaged, or was saved by a version of Mirsel this one can't read (ValueError: invalid Base64 "
+       "text)"},
   };
   for (const Case& c : cases) EXPECT_EQ(loadErrorText(c.error), c.text);
 }
@@ -279,6 +285,16 @@ TEST(MirselFile, SaveReplacesWholeAndReads) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);  // the user's permissions stay
   for (const auto& e : std::filesystem::directory_iterator(folder))
     EXPECT_EQ(e.path().string().find(path + ".saving"), std::string::npos) << e.path();
+
+  // Saving through a link replaces the file it names and keeps the link.
+  std::string link = path + ".link";
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(path, link);
+  j["n"] = 3;
+  saveMirselFile(link, "project", j, "", {}, {}, {});
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(readMirselJson(path, "project")["n"], 3);
+  std::filesystem::remove(link);
 
   try {
     readMirselFile(path + ".missing", "project");
@@ -332,14 +348,14 @@ TEST(MirselFile, PythonReadsOurContainer) {
   j["x"] = Json::array({1, 1.5, 1e-7, 1e17});
   saveMirselFile(path, "project", j, preview, {preview}, {}, {"A", "B"});
   std::string out;
-  ASSERT_EQ(runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/inspect_project.py", "container", path},
-                    out),
-            0)
+  ASSERT_EQ(
+      runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/inspect_project.py", "container", path},
+              out),
+      0)
       << out;
-  EXPECT_EQ(out,
-            "header project " + std::to_string(preview.size()) +
-                "\nzlib 789c adler ok\njson {\"format\":\"mirsel\",\"x\":[1,1.5,0.0000001,1e+17]}\n"
-                "section SHEETS 1\nsection NAMES 2\n");
+  EXPECT_EQ(out, "header project " + std::to_string(preview.size()) +
+                     "\nzlib 789c adler ok\njson {\"format\":\"mirsel\",\"x\":[1,1.5,0.0000001,1e+17]}\n"
+                     "section SHEETS 1\nsection NAMES 2\n");
   std::string blob = tempPath("preview.png");
   writeFile(blob, readMirselFile(path, "project").firstBlob);
   ASSERT_EQ(runTool({"/usr/bin/pngcheck", blob}, out), 0) << out;

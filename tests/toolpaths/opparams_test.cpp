@@ -31,40 +31,60 @@ struct ClampCase {
 };
 
 TEST(OpParams, ClampsAndWraps) {
-  auto profile = [](auto f) { return [f](const Json& j) { return static_cast<double>(f(profileParamsFromJson(j))); }; };
-  auto pocket = [](auto f) { return [f](const Json& j) { return static_cast<double>(f(pocketParamsFromJson(j))); }; };
+  auto profile = [](auto f) {
+    return [f](const Json& j) { return static_cast<double>(f(profileParamsFromJson(j))); };
+  };
+  auto pocket = [](auto f) {
+    return [f](const Json& j) { return static_cast<double>(f(pocketParamsFromJson(j))); };
+  };
   const ClampCase cases[] = {
       {"side high", profile([](const ProfileParams& p) { return p.side; }), R"({"side":7})", 2},
-      {"direction low", profile([](const ProfileParams& p) { return p.direction; }), R"({"direction":-3})", 0},
+      {"direction low", profile([](const ProfileParams& p) { return p.direction; }), R"({"direction":-3})",
+       0},
       {"ramp kind", profile([](const ProfileParams& p) { return p.ramp.kind; }), R"({"ramp":{"kind":5}})", 2},
-      {"lead kind", profile([](const ProfileParams& p) { return p.lead.kind; }), R"({"lead":{"kind":-1}})", 0},
-      {"pass mode", profile([](const ProfileParams& p) { return p.passes.mode; }), R"({"passes":{"mode":4}})", 2},
-      {"pass count 0", profile([](const ProfileParams& p) { return p.passes.count; }), R"({"passes":{"count":0}})", 1},
-      {"pass count 2.5", profile([](const ProfileParams& p) { return p.passes.count; }), R"({"passes":{"count":2.5}})", 1},
-      {"pass count 3", profile([](const ProfileParams& p) { return p.passes.count; }), R"({"passes":{"count":3}})", 3},
-      {"last pass", profile([](const ProfileParams& p) { return p.passes.lastPass; }), R"({"passes":{"lastPass":-1}})", 0},
+      {"lead kind", profile([](const ProfileParams& p) { return p.lead.kind; }), R"({"lead":{"kind":-1}})",
+       0},
+      {"pass mode", profile([](const ProfileParams& p) { return p.passes.mode; }), R"({"passes":{"mode":4}})",
+       2},
+      {"pass count 0", profile([](const ProfileParams& p) { return p.passes.count; }),
+       R"({"passes":{"count":0}})", 1},
+      {"pass count 2.5", profile([](const ProfileParams& p) { return p.passes.count; }),
+       R"({"passes":{"count":2.5}})", 1},
+      {"pass count 3", profile([](const ProfileParams& p) { return p.passes.count; }),
+       R"({"passes":{"count":3}})", 3},
+      {"last pass", profile([](const ProfileParams& p) { return p.passes.lastPass; }),
+       R"({"passes":{"lastPass":-1}})", 0},
       {"finish allowance", profile([](const ProfileParams& p) { return p.finish.allowance; }),
        R"({"finish":{"allowance":-1}})", 0},
-      {"cut depth integer", profile([](const ProfileParams& p) { return p.cutDepth; }), R"({"cutDepth":12})", 12},
+      {"cut depth integer", profile([](const ProfileParams& p) { return p.cutDepth; }), R"({"cutDepth":12})",
+       12},
       {"strategy", pocket([](const PocketParams& p) { return p.strategy; }), R"({"strategy":9})", 2},
-      {"profile pass", pocket([](const PocketParams& p) { return p.profilePass; }), R"({"profilePass":-1})", 0},
+      {"profile pass", pocket([](const PocketParams& p) { return p.profilePass; }), R"({"profilePass":-1})",
+       0},
       {"helix high", pocket([](const PocketParams& p) { return p.adaptive.helixAngle; }),
        R"({"adaptive":{"helixAngle":80}})", 45},
       {"helix low", pocket([](const PocketParams& p) { return p.adaptive.helixAngle; }),
        R"({"adaptive":{"helixAngle":0.1}})", 0.5},
-      {"lift", pocket([](const PocketParams& p) { return p.adaptive.lift; }), R"({"adaptive":{"lift":-2}})", 0},
-      {"raster -30", pocket([](const PocketParams& p) { return p.rasterAngle; }), R"({"rasterAngle":-30})", 330},
-      {"raster 720", pocket([](const PocketParams& p) { return p.rasterAngle; }), R"({"rasterAngle":720})", 0},
-      {"raster -360", pocket([](const PocketParams& p) { return std::signbit(p.rasterAngle) ? -1.0 : p.rasterAngle; }),
+      {"lift", pocket([](const PocketParams& p) { return p.adaptive.lift; }), R"({"adaptive":{"lift":-2}})",
+       0},
+      {"raster -30", pocket([](const PocketParams& p) { return p.rasterAngle; }), R"({"rasterAngle":-30})",
+       330},
+      {"raster 720", pocket([](const PocketParams& p) { return p.rasterAngle; }), R"({"rasterAngle":720})",
+       0},
+      {"raster -360",
+       pocket([](const PocketParams& p) { return std::signbit(p.rasterAngle) ? -1.0 : p.rasterAngle; }),
        R"({"rasterAngle":-360})", 0},
       {"drill dwell", [](const Json& j) { return drillParamsFromJson(j).dwell; }, R"({"dwell":-1})", 0},
       {"vcarve strategy", [](const Json& j) { return double(vcarveParamsFromJson(j).clearanceStrategy); },
        R"({"clearanceStrategy":7})", 2},
-      {"fluting ramp", [](const Json& j) { return double(flutingParamsFromJson(j).ramp); }, R"({"ramp":9})", 4},
+      {"fluting ramp", [](const Json& j) { return double(flutingParamsFromJson(j).ramp); }, R"({"ramp":9})",
+       4},
       {"fluting direction", [](const Json& j) { return double(flutingParamsFromJson(j).direction); },
        R"({"direction":2})", 1},
-      {"edge passes 0", [](const Json& j) { return double(edgeFormParamsFromJson(j).passes); }, R"({"passes":0})", 1},
-      {"edge passes -2", [](const Json& j) { return double(edgeFormParamsFromJson(j).passes); }, R"({"passes":-2})", 1},
+      {"edge passes 0", [](const Json& j) { return double(edgeFormParamsFromJson(j).passes); },
+       R"({"passes":0})", 1},
+      {"edge passes -2", [](const Json& j) { return double(edgeFormParamsFromJson(j).passes); },
+       R"({"passes":-2})", 1},
       {"edge side", [](const Json& j) { return double(edgeFormParamsFromJson(j).side); }, R"({"side":3})", 2},
       {"prism direction", [](const Json& j) { return double(prismParamsFromJson(j).direction); },
        R"({"direction":-1})", 0},
@@ -86,10 +106,13 @@ TEST(OpParams, MissingKeysReadDifferentlyFromNewOperations) {
   auto d = [](auto v) { return static_cast<double>(v); };
   Json empty = Json::object();
   const Case cases[] = {
-      {"pocket ramp distance", initPocketParams().ramp.distance, pocketParamsFromJson(empty).ramp.distance, 10, 0},
-      {"profile ramp distance", initProfileParams().ramp.distance, profileParamsFromJson(empty).ramp.distance, 10, 10},
+      {"pocket ramp distance", initPocketParams().ramp.distance, pocketParamsFromJson(empty).ramp.distance,
+       10, 0},
+      {"profile ramp distance", initProfileParams().ramp.distance, profileParamsFromJson(empty).ramp.distance,
+       10, 10},
       {"pocket ramp not an object", 10, pocketParamsFromJson(parse(R"({"ramp":[1]})")).ramp.distance, 10, 0},
-      {"passes missing: count", d(initProfileParams().passes.count), d(profileParamsFromJson(empty).passes.count), 0, 0},
+      {"passes missing: count", d(initProfileParams().passes.count),
+       d(profileParamsFromJson(empty).passes.count), 0, 0},
       {"passes without count", 0, d(profileParamsFromJson(parse(R"({"passes":{}})")).passes.count), 0, 1},
       {"inlay mirror", d(initInlayParams().mirror), d(inlayParamsFromJson(empty).mirror), 1, 0},
       {"fluting ramp", d(initFlutingParams().ramp), d(flutingParamsFromJson(empty).ramp), 3, 0},
@@ -133,10 +156,11 @@ TEST(OpParams, MissingKeysReadDifferentlyFromNewOperations) {
 
 TEST(OpParams, WrittenText) {
   ProfileParams p = initProfileParams();
-  EXPECT_EQ(jsonText(profileParamsToJson(p)),
-            R"({"startDepth":0.0,"cutDepth":6.0,"passDepth":0.0,"side":0,"direction":0,"allowance":0.0,)"
-            R"("tabs":{"enabled":false,"count":4,"length":8.0,"height":2.0,"ramped":true,"manual":false,"positions":[]},)"
-            R"("ramp":{"kind":0,"distance":10.0},"lead":{"kind":0,"length":3.0,"positions":[]},"reverse":false})");
+  EXPECT_EQ(
+      jsonText(profileParamsToJson(p)),
+      R"({"startDepth":0.0,"cutDepth":6.0,"passDepth":0.0,"side":0,"direction":0,"allowance":0.0,)"
+      R"("tabs":{"enabled":false,"count":4,"length":8.0,"height":2.0,"ramped":true,"manual":false,"positions":[]},)"
+      R"("ramp":{"kind":0,"distance":10.0},"lead":{"kind":0,"length":3.0,"positions":[]},"reverse":false})");
   p.finish.allowance = 0.2500000001;
   EXPECT_FALSE(profileParamsToJson(p).contains("finish"));
   p.finish.allowance = 0.251;
@@ -156,9 +180,10 @@ TEST(OpParams, WrittenText) {
   k.strategy = psRaster;
   k.startDepth = std::nan("");
   Json pj = pocketParamsToJson(k);
-  EXPECT_EQ(jsonText(pj),
-            R"({"startDepth":"nan","cutDepth":5.0,"passDepth":0.0,"strategy":1,"rasterAngle":0.0,"direction":0,)"
-            R"("allowance":0.0,"profilePass":0,"ramp":{"kind":0,"distance":10.0},"clearanceStepover":0.0})");
+  EXPECT_EQ(
+      jsonText(pj),
+      R"({"startDepth":"nan","cutDepth":5.0,"passDepth":0.0,"strategy":1,"rasterAngle":0.0,"direction":0,)"
+      R"("allowance":0.0,"profilePass":0,"ramp":{"kind":0,"distance":10.0},"clearanceStepover":0.0})");
   PocketParams back = pocketParamsFromJson(parse(jsonText(pj)));
   EXPECT_EQ(back.startDepth, 0);  // "nan" reads as the default
   EXPECT_EQ(back.adaptive.lift, 0.25);
@@ -169,7 +194,8 @@ TEST(OpParams, WrittenText) {
   std::vector<std::string> keys;
   Json aj = pocketParamsToJson(k);
   for (auto it = aj.begin(); it != aj.end(); ++it) keys.push_back(it.key());
-  EXPECT_THAT(std::vector<std::string>(keys.end() - 2, keys.end()), ::testing::ElementsAre("clearanceTool", "adaptive"));
+  EXPECT_THAT(std::vector<std::string>(keys.end() - 2, keys.end()),
+              ::testing::ElementsAre("clearanceTool", "adaptive"));
   EXPECT_EQ(pocketParamsFromJson(aj).clearanceTool->diameter, 12);
 
   VCarveParams v = initVCarveParams();
@@ -181,25 +207,29 @@ TEST(OpParams, WrittenText) {
   vj = vcarveParamsToJson(v);
   keys.clear();
   for (auto it = vj.begin(); it != vj.end(); ++it) keys.push_back(it.key());
-  EXPECT_THAT(keys, ::testing::ElementsAre("startDepth", "useFlatDepth", "flatDepth", "clearanceStrategy", "sampling",
-                                           "clearanceTool", "adaptive"));
+  EXPECT_THAT(keys, ::testing::ElementsAre("startDepth", "useFlatDepth", "flatDepth", "clearanceStrategy",
+                                           "sampling", "clearanceTool", "adaptive"));
   EXPECT_EQ(jsonText(vj["adaptive"]), R"({"lift":0.25,"helixAngle":5.0})");
 
   EXPECT_EQ(jsonText(drillParamsToJson(initDrillParams())),
             R"({"startDepth":0.0,"cutDepth":10.0,"peckDepth":0.0,"retractGap":1.0,"dwell":0.0})");
-  EXPECT_EQ(jsonText(flutingParamsToJson(initFlutingParams())),
-            R"({"startDepth":0.0,"cutDepth":3.0,"passDepth":0.0,"ramp":3,"rampLength":20.0,"smooth":true,"direction":0})");
-  EXPECT_EQ(jsonText(edgeFormParamsToJson(initEdgeFormParams())),
-            R"({"depth":6.0,"reach":3.0,"passes":1,"side":0,"direction":0,"lead":10.0,"allowance":0.0,"plunge":false,)"
-            R"("exitHole":false,"clearChips":false,"clearEvery":20.0})");
+  EXPECT_EQ(
+      jsonText(flutingParamsToJson(initFlutingParams())),
+      R"({"startDepth":0.0,"cutDepth":3.0,"passDepth":0.0,"ramp":3,"rampLength":20.0,"smooth":true,"direction":0})");
+  EXPECT_EQ(
+      jsonText(edgeFormParamsToJson(initEdgeFormParams())),
+      R"({"depth":6.0,"reach":3.0,"passes":1,"side":0,"direction":0,"lead":10.0,"allowance":0.0,"plunge":false,)"
+      R"("exitHole":false,"clearChips":false,"clearEvery":20.0})");
   EXPECT_EQ(jsonText(prismParamsToJson(initPrismParams())),
             R"({"startDepth":0.0,"depth":4.0,"passDepth":0.0,"direction":0})");
-  EXPECT_EQ(jsonText(inlayParamsToJson(initInlayParams())),
-            R"({"kind":0,"depth":4.0,"sideGap":0.1,"bottomGap":0.5,"stepHeight":0.0,"surfaceGap":2.0,"stepWidth":10.0,)"
-            R"("passDepth":0.0,"direction":0,"mirror":true,"clearanceStrategy":0})");
-  EXPECT_EQ(jsonText(textureParamsToJson(initTextureParams())),
-            R"({"startDepth":0.0,"minDepth":0.5,"maxDepth":1.5,"minLength":10.0,"maxLength":30.0,"maxOverlap":50.0,)"
-            R"("variation":50.0,"angle":0.0,"boundaryOffset":0.0,"useSelection":true,"seed":1})");
+  EXPECT_EQ(
+      jsonText(inlayParamsToJson(initInlayParams())),
+      R"({"kind":0,"depth":4.0,"sideGap":0.1,"bottomGap":0.5,"stepHeight":0.0,"surfaceGap":2.0,"stepWidth":10.0,)"
+      R"("passDepth":0.0,"direction":0,"mirror":true,"clearanceStrategy":0})");
+  EXPECT_EQ(
+      jsonText(textureParamsToJson(initTextureParams())),
+      R"({"startDepth":0.0,"minDepth":0.5,"maxDepth":1.5,"minLength":10.0,"maxLength":30.0,"maxOverlap":50.0,)"
+      R"("variation":50.0,"angle":0.0,"boundaryOffset":0.0,"useSelection":true,"seed":1})");
 }
 
 TEST(OpParams, EveryRecordSurvivesItsJson) {
@@ -243,7 +273,8 @@ TEST(OpParams, ReadFailures) {
   // A failed read leaves the form's record as it was.
   OpParamSet s = initOpParamSet();
   s.profile.cutDepth = 9;
-  EXPECT_THROW(opParamsFromJson(ocProfile, parse(R"({"cutDepth":1,"direction":9999999999})"), s), OverflowError);
+  EXPECT_THROW(opParamsFromJson(ocProfile, parse(R"({"cutDepth":1,"direction":9999999999})"), s),
+               OverflowError);
   EXPECT_EQ(s.profile.cutDepth, 9);
   // Tabs given as something else than an object read every tab value as its default.
   ProfileParams p = profileParamsFromJson(parse(R"({"tabs":5,"positions":7})"));
@@ -266,11 +297,12 @@ TEST(OpParams, ModelTest) {
     bool inside;
   };
   const Case cases[] = {
-      {-0.1, 5, -50, false}, {5, 10.1, -50, false}, {1, 1, -0.9, false}, {1, 1, -1.1, true},
-      {4, 1, -1.9, false},   {4, 1, -2.1, true},    {8, 8, -0.99, false}, {8, 8, -1.01, true},
-      {10, 10, -5, true},
+      {-0.1, 5, -50, false}, {5, 10.1, -50, false}, {1, 1, -0.9, false},
+      {1, 1, -1.1, true},    {4, 1, -1.9, false},   {4, 1, -2.1, true},
+      {8, 8, -0.99, false},  {8, 8, -1.01, true},   {10, 10, -5, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(s.insideModel(c.x, c.y, c.z), c.inside) << c.x << "," << c.y << "," << c.z;
+  for (const Case& c : cases)
+    EXPECT_EQ(s.insideModel(c.x, c.y, c.z), c.inside) << c.x << "," << c.y << "," << c.z;
   OpSetup copy = s;  // copies share the test
   EXPECT_TRUE(copy.insideModel(1, 1, -3));
   EXPECT_TRUE(defaultPathOpt().fitArcs);
