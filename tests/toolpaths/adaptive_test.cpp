@@ -136,6 +136,25 @@ TEST(Adaptive, Entries) {
   }
 }
 
+TEST(Adaptive, AnEntryThatClearsItsWholeAreaIsReturned) {
+  // The entry circle alone clears the small round pocket and leaves no frontier; the grid counts
+  // its material as gone, so the caller must still be told to cut the circle.
+  Polyline ring;
+  for (int k = 0; k < 64; ++k)
+    ring.push_back({10 + std::cos(2 * M_PI * k / 64), 10 + std::sin(2 * M_PI * k / 64)});
+  AdaptiveParams p = tool(1, 1.6);
+  p.entryRadius = 0.9;
+  AdaptiveResult r = adaptiveClear({ring}, p, 0, 0);
+  ASSERT_EQ(r.cuts.size(), 1u);
+  const AdaptiveCut& c = r.cuts[0];
+  EXPECT_EQ(c.kind, ackEntry);
+  EXPECT_GT(c.entryRadius, 0.5);
+  EXPECT_EQ(c.path, (Polyline{c.entryCentre + Vec2{c.entryRadius, 0}}));
+  EXPECT_EQ(c.engagement, std::vector<float>{0.0f});
+  EXPECT_TRUE(c.link.empty());
+  EXPECT_EQ(r.uncutArea, 0);
+}
+
 TEST(Adaptive, AreasOutOfReachAreLeftToTheWalls) {
   // A pocket with a thin slot off it: no cut enters the slot; the walls run along it.
   Polygons region = {{{0, 0}, {30, 0}, {30, 10}, {50, 10}, {50, 10.4}, {30, 10.4}, {30, 20}, {0, 20}}};
