@@ -223,6 +223,7 @@ void linkMoves(ToolpathData& tp, const PathOpt& opt, double topZ) {
     std::vector<FlatMove> flat = flattenMoves(tp, 0.05);
     st.grid = buildFrom(tp, flat, topZ, gap);
     Vec3 at{tp.homeX, tp.homeY, tp.homeZ};
+    st.queue.reserve(flat.size());
     for (const FlatMove& f : flat) {
       Vec3 end{f.x, f.y, f.z};
       if (f.kind != mkRapid) st.queue.push_back({f.source, at, end});
