@@ -13,7 +13,7 @@
 namespace mirsel {
 
 // Most depth passes one cut is split into, whatever a tiny pass depth asks for.
-inline constexpr int32_t kMaxPasses = 100000;
+inline constexpr int32_t kMaxPasses = 10000;
 
 // Depths a + i * (b - a) / n for i = 1 .. n, with n the passes of at most `step` each (one pass when
 // step <= 0); [b] when b is not below a.

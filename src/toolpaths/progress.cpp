@@ -60,10 +60,6 @@ double opProgress() {
   return opProgressValue.load(std::memory_order_relaxed) / 1000.0;
 }
 
-bool opStopRequested() {
-  return opStopFlag.load(std::memory_order_relaxed);
-}
-
 ProgressRange currentProgressRange() {
   return {rangeStart, spanComplement};
 }

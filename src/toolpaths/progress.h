@@ -23,8 +23,6 @@ void setOpStop(bool stop);
 void resetOpProgress();
 // The published progress, 0..1 in steps of one per mille.
 double opProgress();
-// Whether a stop is requested.
-bool opStopRequested();
 
 // This thread's current range: where it begins, and 1 minus its width (so zero is the whole range).
 struct ProgressRange {
