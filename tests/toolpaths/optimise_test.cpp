@@ -177,6 +177,36 @@ TEST(Optimise, OptimiserTimeCountsRetracts) {
   EXPECT_DOUBLE_EQ(tp->time, plain);
 }
 
+TEST(Optimise, DegenerateMovesFromAFile) {
+  // Stored moves can hold anything; the optimiser neither fails nor loops on them.
+  struct Case {
+    const char* what;
+    Vec3 odd;
+  };
+  const Case cases[] = {
+      {"not a number", {NAN, 0, -1}},
+      {"depth not a number", {5, 5, NAN}},
+      {"far off", {1e308, -1e308, -1}},
+      {"infinite", {INFINITY, 0, -1}},
+  };
+  for (const Case& c : cases) {
+    Toolpath tp = emptyJob(6);
+    for (double z : {-1.0, -2.0})
+      for (Vec2 at : {Vec2{0, 0}, Vec2{40, 0}, Vec2{80, 0}}) cutSquare(*tp, at, 5, z);
+    tp->moves.insert(tp->moves.begin() + 5, Move{mkFeed, c.odd.x, c.odd.y, c.odd.z});
+    tp->clearedRegion = {{{-10, -10}, {90, -10}, {90, 10}, {-10, 10}}};
+    EXPECT_NO_THROW(optimiseToolpath(*tp, defaultPathOpt(), 0)) << c.what;
+    EXPECT_GE(tp->moves.size(), 10u) << c.what;
+  }
+  // Every move at one point.
+  Toolpath tp = emptyJob(6);
+  for (int i = 0; i < 20; ++i) {
+    rapidMove(*tp, 1, 1, 5);
+    feedMove(*tp, 1, 1, -1, 0);
+  }
+  EXPECT_NO_THROW(optimiseToolpath(*tp, defaultPathOpt(), 0));
+}
+
 TEST(Optimise, LevelByLevelJobIsCutPartByPartAndKeptDown) {
   Toolpath tp = emptyJob(6);
   const Vec2 at[3] = {{0, 0}, {50, 0}, {100, 0}};
