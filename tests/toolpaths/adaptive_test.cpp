@@ -319,48 +319,52 @@ struct Pocket {
   std::function<void(AdaptiveParams&)> set;
 };
 
-TEST(Adaptive, PlansOnWholePockets) {
-  const Pocket pockets[] = {
-      {"a rectangle, conventional", square(0, 0, 60, 40), 3, 1.2, false, nullptr},
-      {"a rectangle, climb", square(0, 0, 60, 40), 3, 1.2, true, nullptr},
-      {"a frame round an island",
-       {{{0, 0}, {50, 0}, {50, 50}, {0, 50}}, {{15, 15}, {15, 35}, {35, 35}, {35, 15}}},
-       2,
-       0.8,
-       true,
-       nullptr},
-      {"an L open along one side",
-       {{{0, 0}, {50, 0}, {50, 20}, {20, 20}, {20, 50}, {0, 50}}},
-       3,
-       1.5,
-       false,
-       [](AdaptiveParams& p) {
-         p.materialBounds = {-10, 2, 60, 60};
-       }},
-      {"two areas and a keep-out",
-       {{{0, 0}, {25, 0}, {25, 25}, {0, 25}}, {{35, 0}, {60, 0}, {60, 25}, {35, 25}}},
-       2.5,
-       1,
-       false,
-       [](AdaptiveParams& p) { p.emptyRegions = square(8, 8, 14, 14); }},
-  };
-  for (const Pocket& k : pockets) {
-    AdaptiveParams p = tool(k.radius, k.stepover);
-    p.climb = k.climb;
-    if (k.set) k.set(p);
-    AdaptiveResult r = adaptiveClear(k.region, p, -5, -5);
-    ASSERT_FALSE(r.cuts.empty()) << k.what;
-    checkPlan(k.region, p, r, k.what);
-    // What the walks leave is a few cells in the corners beyond the region's edges, for the walls.
-    double area = 0;
-    for (const Polyline& ring : k.region) area += polygonArea(ring);
-    EXPECT_LT(r.uncutArea, 0.002 * std::abs(area)) << k.what;
-    double length = 0;
-    for (const AdaptiveCut& c : r.cuts) length += polylineLength(c.path, false);
-    EXPECT_NEAR(r.cutLength, length, 1e-6) << k.what;
-    EXPECT_TRUE(sameResult(r, adaptiveClear(k.region, p, -5, -5))) << k.what << ": equal input, other plan";
-  }
+const Pocket kPockets[] = {
+    {"a rectangle, conventional", square(0, 0, 60, 40), 3, 1.2, false, nullptr},
+    {"a rectangle, climb", square(0, 0, 60, 40), 3, 1.2, true, nullptr},
+    {"a frame round an island",
+     {{{0, 0}, {50, 0}, {50, 50}, {0, 50}}, {{15, 15}, {15, 35}, {35, 35}, {35, 15}}},
+     2,
+     0.8,
+     true,
+     nullptr},
+    {"an L open along one side",
+     {{{0, 0}, {50, 0}, {50, 20}, {20, 20}, {20, 50}, {0, 50}}},
+     3,
+     1.5,
+     false,
+     [](AdaptiveParams& p) {
+       p.materialBounds = {-10, 2, 60, 60};
+     }},
+    {"two areas and a keep-out",
+     {{{0, 0}, {25, 0}, {25, 25}, {0, 25}}, {{35, 0}, {60, 0}, {60, 25}, {35, 25}}},
+     2.5,
+     1,
+     false,
+     [](AdaptiveParams& p) { p.emptyRegions = square(8, 8, 14, 14); }},
+};
+
+class WholePocket : public ::testing::TestWithParam<int> {};
+
+TEST_P(WholePocket, PlansWithinTheLimits) {
+  const Pocket& k = kPockets[GetParam()];
+  AdaptiveParams p = tool(k.radius, k.stepover);
+  p.climb = k.climb;
+  if (k.set) k.set(p);
+  AdaptiveResult r = adaptiveClear(k.region, p, -5, -5);
+  ASSERT_FALSE(r.cuts.empty()) << k.what;
+  checkPlan(k.region, p, r, k.what);
+  // What the walks leave is a few cells in the corners beyond the region's edges, for the walls.
+  double area = 0;
+  for (const Polyline& ring : k.region) area += polygonArea(ring);
+  EXPECT_LT(r.uncutArea, 0.002 * std::abs(area)) << k.what;
+  double length = 0;
+  for (const AdaptiveCut& c : r.cuts) length += polylineLength(c.path, false);
+  EXPECT_NEAR(r.cutLength, length, 1e-6) << k.what;
+  EXPECT_TRUE(sameResult(r, adaptiveClear(k.region, p, -5, -5))) << k.what << ": equal input, other plan";
 }
+
+INSTANTIATE_TEST_SUITE_P(Adaptive, WholePocket, ::testing::Range(0, int(std::size(kPockets))));
 
 TEST(Adaptive, Stops) {
   bool stopped = false;

@@ -50,12 +50,12 @@ TEST(AdaptiveCache, CollidingHashesGetTheirOwnPlans) {
   const Polygons region = square(0, 0, 60, 20);
   const AdaptiveParams p = stripParams();
   std::unordered_map<uint32_t, double> left;
-  for (int i = 0; i < 300000; ++i) {
+  for (int i = 0; i < 70000; ++i) {
     double x = -100 - i * 0.001;
     left.emplace(adaptivePlanHash(region, p, x, 5), x);
   }
   double a = 0, b = 0;
-  for (int j = 0; j < 2000000 && a == 0; ++j) {
+  for (int j = 0; j < 4000000 && a == 0; ++j) {
     double x = 160 + j * 0.001;
     auto it = left.find(adaptivePlanHash(region, p, x, 5));
     if (it != left.end()) {
