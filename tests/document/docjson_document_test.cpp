@@ -371,7 +371,7 @@ TEST(ProjectJson, PythonReadsOurSavedProject) {
   std::string path = tempPath("pyread.mirsel");
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   saveMirselFile(path, "project", documentToJson(*doc), "", {}, {}, {});
-  std::string script = std::string(MIRSEL_TEST_DATA) + "/inspect_project.py";
+  std::string script = std::string(MIRSEL_TEST_DATA) + "/dump_project.py";
   std::string tree;
   ASSERT_EQ(runTool({"/usr/bin/python3", script, "tree", path}, tree), 0) << tree;
   const char* expected[] = {

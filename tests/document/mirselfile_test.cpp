@@ -349,7 +349,7 @@ TEST(MirselFile, PythonReadsOurContainer) {
   saveMirselFile(path, "project", j, preview, {preview}, {}, {"A", "B"});
   std::string out;
   ASSERT_EQ(
-      runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/inspect_project.py", "container", path},
+      runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/dump_project.py", "container", path},
               out),
       0)
       << out;

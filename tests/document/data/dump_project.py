@@ -2,9 +2,9 @@
 """Reads a Mirsel container with Python's own zlib, json, base64 and struct, independently of the
 program, and prints what it finds so that the tests can compare it with the expected layout.
 
-  inspect_project.py container FILE   header, zlib header bytes and checksum, JSON text, sections
-  inspect_project.py tree FILE        every object's keys in order and every number's token
-  inspect_project.py moves FILE       the toolpaths' move columns decoded
+  dump_project.py container FILE   header, zlib header bytes and checksum, JSON text, sections
+  dump_project.py tree FILE        every object's keys in order and every number's token
+  dump_project.py moves FILE       the toolpaths' move columns decoded
 """
 import base64
 import json
