@@ -1,6 +1,9 @@
 # mirsel_module(<name> [DEPS <module> ...] [SYSTEM_INCLUDES ...])
 # Builds src/<name>/*.cpp into the static library mirsel_<name>, linking exactly the modules named
 # in DEPS, and, when tests/<name>/ exists, the test executable mirsel_<name>_tests from its *.cpp.
+# Scratch folder for tests (MIRSEL_TEST_TMP); each test names its files by process id.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
+
 function(mirsel_module name)
   cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,7 @@ namespace {
 
 std::string tmpPath(const std::string& name) {
   const char* t = std::getenv("MIRSEL_TEST_TMP");
-  return std::string(t ? t : "/tmp") + "/inflate_test_" + name;
+  return std::string(t ? t : "/tmp") + "/inflate_test_" + std::to_string(getpid()) + "_" + name;
 }
 
 void writeFile(const std::string& path, std::string_view data) {
