@@ -238,41 +238,72 @@ struct DeflateState {
   const uint8_t* data;
   size_t n;
   std::unique_ptr<int32_t[]> head{new int32_t[kWindow]};
-  std::unique_ptr<int32_t[]> chain{new int32_t[kWindow]};
+  // By position mod 32768: how far back the previous position with the same hash lies (see
+  // linkPosition); distances take half the room of positions, so more of the table stays in cache.
+  // Only slots of inserted positions are ever read, so the table needs no clearing.
+  std::unique_ptr<uint16_t[]> chain{new uint16_t[kWindow]};
   LevelParams params;
   DeflateBlock block;
   BitWriter writer;
 };
 
+inline uint32_t load32le(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
+}
+
+inline uint64_t load64le(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+inline uint32_t hashOf(uint32_t threeBytes) {
+  return (threeBytes * 0x9E3779B1u) >> 17;
+}
+
 inline uint32_t hashAt(const uint8_t* p) {
-  uint32_t v = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-  return (v * 0x9E3779B1u) >> 17;
+  return hashOf((uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
+}
+
+// The same hash from one four-byte load, for positions with a fourth byte after them.
+inline uint32_t hashAt4(const uint8_t* p) {
+  return hashOf(__builtin_bswap32(load32le(p)) >> 8);
+}
+
+// By position mod 32768, the chain table holds how far back the previous position with the same
+// hash lies, or kNoLink when there is none within the window: a walk that steps back by kNoLink
+// lands beyond the window and stops there, so one comparison ends a walk for either reason.
+constexpr uint16_t kNoLink = 0xFFFF;
+
+// Records prev (a position, or -1) as the chain successor of q.
+inline void linkPosition(uint16_t* chain, size_t q, int32_t prev) {
+  size_t back = prev < 0 ? kNoLink : q - static_cast<size_t>(prev);
+  chain[q % kWindow] = static_cast<uint16_t>(back > static_cast<size_t>(kWindow) ? kNoLink : back);
 }
 
 inline void insertHash(DeflateState& s, size_t q) {
   if (q + 3 > s.n) return;
-  uint32_t h = hashAt(s.data + q);
-  s.chain[q % kWindow] = s.head[h];
+  uint32_t h = q + 4 <= s.n ? hashAt4(s.data + q) : hashAt(s.data + q);
+  linkPosition(s.chain.get(), q, s.head[h]);
   s.head[h] = static_cast<int32_t>(q);
 }
 
-// The number of equal leading bytes at a and b, at most limit.
-inline size_t matchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
-  size_t len = 0;
-  while (len + 8 <= limit) {
-    uint64_t x, y;
-    std::memcpy(&x, a + len, 8);
-    std::memcpy(&y, b + len, 8);
-    if (uint64_t diff = x ^ y) {
-      if constexpr (std::endian::native == std::endian::little)
-        return len + static_cast<size_t>(std::countr_zero(diff) >> 3);
-      else
-        return len + static_cast<size_t>(std::countl_zero(diff) >> 3);
-    }
-    len += 8;
+// Inserts the positions from..to-1.
+inline void insertRange(DeflateState& s, size_t from, size_t to) {
+  size_t fast = s.n >= 4 ? std::min(to, s.n - 3) : 0;
+  int32_t* head = s.head.get();
+  uint16_t* chain = s.chain.get();
+  size_t q = from;
+  for (; q < fast; q++) {
+    uint32_t h = hashAt4(s.data + q);
+    linkPosition(chain, q, head[h]);
+    head[h] = static_cast<int32_t>(q);
   }
-  while (len < limit && a[len] == b[len]) len++;
-  return len;
+  for (; q < to; q++) insertHash(s, q);
 }
 
 struct Match {
@@ -280,33 +311,123 @@ struct Match {
   size_t distance = 0;
 };
 
-Match findMatch(DeflateState& s, size_t pos) {
+// Bytes a match search may read past its position on the fast path: the longest match and the
+// last eight-byte load that starts inside it.
+constexpr size_t kFastReach = 258 + 8;
+
+// The number of equal leading bytes at c and p, at most limit; may read up to 7 bytes past limit.
+inline size_t matchLength(const uint8_t* c, const uint8_t* p, size_t limit) {
+  size_t len = 0;
+  for (;;) {
+    uint64_t x = load64le(c + len) ^ load64le(p + len);
+    if (x) return std::min(limit, len + static_cast<size_t>(std::countr_zero(x) >> 3));
+    len += 8;
+    if (len >= limit) return limit;
+  }
+}
+
+inline uint16_t load16le(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+// A match of floor bytes or fewer counts as none, and so does one of three bytes more than 4096
+// bytes back.
+inline Match result(size_t best, size_t bestDist, size_t floor) {
+  if (best <= floor || best < 3 || (best == 3 && bestDist > 4096)) return {};
+  return {best, bestDist};
+}
+
+// Searches the chain of pos for a match longer than floor, then inserts pos. The caller passes the
+// length of the pending lazy match as floor, since only a longer match can replace it.
+//
+// Starting the best at a length below niceLength and below the limit changes neither where the
+// walk stops nor any result longer than that start, because the best is a running maximum and the
+// walk stops when it reaches niceLength or the limit. Results of two bytes or fewer count as none,
+// so the walk starts at two bytes at least, and at floor (kept below niceLength) above that.
+//
+// A candidate can only beat the best so far when its first best + 1 bytes equal those at pos, so
+// candidates are screened by the bytes ending at the best length and by the first bytes before
+// their length is measured.
+Match findMatch(DeflateState& s, size_t pos, size_t floor) {
   const uint8_t* d = s.data;
-  if (pos + 3 > s.n) return {};
-  uint32_t h = hashAt(d + pos);
-  int64_t cand = s.head[h];
-  size_t limit = std::min<size_t>(s.n - pos, 258);
-  size_t best = 0, bestDist = 0;
-  if (s.params.maxChain > 0 && cand >= 0 && static_cast<int64_t>(pos) - cand <= kWindow) {
-    const size_t nice = static_cast<size_t>(s.params.niceLength);
-    for (int examined = 0; examined < s.params.maxChain; examined++) {
-      const uint8_t* c = d + cand;
-      if (c[best] == d[pos + best] && c[0] == d[pos]) {
-        size_t len = matchLength(c, d + pos, limit);
-        if (len > best) {
-          best = len;
-          bestDist = pos - static_cast<size_t>(cand);
-          if (best >= nice || best >= limit) break;
+  const size_t n = s.n;
+  if (pos + 3 > n) return {};
+  const uint8_t* p = d + pos;
+  const size_t nice = static_cast<size_t>(s.params.niceLength);
+  const bool fast = n - pos >= kFastReach;
+  const uint32_t h = fast ? hashAt4(p) : hashAt(p);
+  const int32_t first = s.head[h];
+  const uint16_t* chain = s.chain.get();
+  const size_t limit = std::min<size_t>(n - pos, 258);
+  const int64_t ipos = static_cast<int64_t>(pos);
+  // Candidates below this position lie beyond the window.
+  const int64_t low = ipos - kWindow;
+  size_t best = std::max<size_t>(std::min(floor, nice - 1), 2), bestDist = 0;
+  int64_t cand = first;
+  if (best < limit && cand >= low && cand >= 0) {
+    int left = s.params.maxChain;
+    if (fast) {
+      if (best == 2) {
+        // No match of three bytes yet: bytes 1 and 2, then byte 0.
+        const uint16_t mid = load16le(p + 1);
+        for (;;) {
+          const uint8_t* c = d + cand;
+          if (load16le(c + 1) == mid && c[0] == p[0]) {
+            best = matchLength(c, p, limit);
+            bestDist = pos - static_cast<size_t>(cand);
+            if (best >= nice || best >= limit) goto done;
+            --left;
+            cand -= chain[static_cast<size_t>(cand) % kWindow];
+            break;
+          }
+          if (--left == 0) goto done;
+          cand -= chain[static_cast<size_t>(cand) % kWindow];
+          if (cand < low) goto done;
+        }
+        if (left == 0 || cand < low) goto done;
+      }
+      {
+        const uint32_t start4 = load32le(p);
+        uint32_t end4 = load32le(p + best - 3);
+        const uint8_t* de = d + best - 3;
+        for (;;) {
+          if (load32le(de + cand) == end4 && load32le(d + cand) == start4) [[unlikely]] {
+            size_t len = matchLength(d + cand, p, limit);
+            if (len > best) {
+              best = len;
+              bestDist = pos - static_cast<size_t>(cand);
+              if (best >= nice || best >= limit) break;
+              end4 = load32le(p + best - 3);
+              de = d + best - 3;
+            }
+          }
+          if (--left == 0) break;
+          cand -= chain[static_cast<size_t>(cand) % kWindow];
+          if (cand < low) break;
         }
       }
-      cand = s.chain[cand % kWindow];
-      if (cand < 0 || static_cast<int64_t>(pos) - cand > kWindow) break;
+    } else {
+      // Near the end of the input: byte by byte, never reading past it.
+      for (; left > 0; left--) {
+        const uint8_t* c = d + cand;
+        if (c[best] == p[best] && c[0] == p[0]) {
+          size_t len = 0;
+          while (len < limit && c[len] == p[len]) len++;
+          if (len > best) {
+            best = len;
+            bestDist = pos - static_cast<size_t>(cand);
+            if (best >= nice || best >= limit) break;
+          }
+        }
+        cand -= chain[cand % kWindow];
+        if (cand < low) break;
+      }
     }
   }
-  s.chain[pos % kWindow] = s.head[h];
+done:
+  linkPosition(s.chain.get(), pos, first);
   s.head[h] = static_cast<int32_t>(pos);
-  if (best < 3 || (best == 3 && bestDist > 4096)) return {};
-  return {best, bestDist};
+  return result(best, bestDist, floor);
 }
 
 inline void emitLiteral(DeflateState& s, uint8_t b) {
@@ -469,19 +590,19 @@ std::string deflateRaw(std::string_view input, int level, const ProgressFn& prog
   s.n = n;
   s.params = kLevels[level];
   std::fill(s.head.get(), s.head.get() + kWindow, -1);
-  std::fill(s.chain.get(), s.chain.get() + kWindow, -1);
   s.block.tokens.reserve(kMaxBlock);
   s.writer.out.reserve(n / 2 + 64);
 
   size_t nextReport = 65536;
   size_t pos = 0;
   Match pending;
+  const size_t nice = static_cast<size_t>(s.params.niceLength);
   while (pos < n) {
     if (progress && pos >= nextReport) {
       progress(static_cast<int32_t>(pos), static_cast<int32_t>(n));
       nextReport = pos + 65536;
     }
-    Match cur = findMatch(s, pos);
+    Match cur = findMatch(s, pos, pending.length);
     if (pending.length) {
       if (cur.length > pending.length) {
         emitLiteral(s, data[pos - 1]);
@@ -489,19 +610,19 @@ std::string deflateRaw(std::string_view input, int level, const ProgressFn& prog
         pos += 1;
       } else {
         emitMatch(s, pending.length, pending.distance);
-        for (size_t q = pos + 1; q <= pos + pending.length - 2; q++) insertHash(s, q);
+        insertRange(s, pos + 1, pos + pending.length - 1);
         pos = pos - 1 + pending.length;
         pending = {};
       }
     } else if (cur.length == 0) {
       emitLiteral(s, data[pos]);
       pos += 1;
-    } else if (s.params.lazy && cur.length < static_cast<size_t>(s.params.niceLength)) {
+    } else if (s.params.lazy && cur.length < nice) {
       pending = cur;
       pos += 1;
     } else {
       emitMatch(s, cur.length, cur.distance);
-      for (size_t q = pos + 1; q < pos + cur.length; q++) insertHash(s, q);
+      insertRange(s, pos + 1, pos + cur.length);
       pos += cur.length;
     }
   }
