@@ -16,33 +16,64 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Bit writer
 
+// The output grows by whole blocks: before a block is written, room for all of its bytes (their
+// count is known exactly from the block's cost) is added at the end of out, and the bytes are then
+// stored through a pointer, four at a time.
 struct BitWriter {
-  std::string out;
+  std::string out;  // bytes [0, len) are written; the rest is room
+  size_t len = 0;
   uint64_t buf = 0;
   unsigned cnt = 0;  // bits held in buf, below 32 between calls
 };
 
-// Appends the low n bits of value (n at most 32), least significant bit first.
-inline void putBits(BitWriter& w, uint32_t value, unsigned n) {
-  w.buf |= static_cast<uint64_t>(value & static_cast<uint32_t>((uint64_t{1} << n) - 1)) << w.cnt;
+// Makes room for `bytes` more output bytes and a word of slack. Capacity grows geometrically, but
+// only the room asked for is cleared, so no page is touched before it is about to be written.
+void makeRoom(BitWriter& w, size_t bytes) {
+  size_t need = w.len + bytes + 8;
+  if (need <= w.out.size()) return;
+  if (need > w.out.capacity()) w.out.reserve(std::max(need, 2 * w.out.capacity()));
+  w.out.resize(need);
+}
+
+inline void store32le(char* p, uint32_t v) {
+  p[0] = static_cast<char>(v);
+  p[1] = static_cast<char>(v >> 8);
+  p[2] = static_cast<char>(v >> 16);
+  p[3] = static_cast<char>(v >> 24);
+}
+
+// Appends the low n bits of value (n at most 32, the rest of value zero), least significant bit
+// first. The caller has made room.
+inline void putBitsRaw(BitWriter& w, uint64_t value, unsigned n) {
+  w.buf |= value << w.cnt;
   w.cnt += n;
   if (w.cnt >= 32) {
-    char b[4] = {static_cast<char>(w.buf), static_cast<char>(w.buf >> 8), static_cast<char>(w.buf >> 16),
-                 static_cast<char>(w.buf >> 24)};
-    w.out.append(b, 4);
+    store32le(w.out.data() + w.len, static_cast<uint32_t>(w.buf));
+    w.len += 4;
     w.buf >>= 32;
     w.cnt -= 32;
   }
 }
 
+// Appends the low n bits of value (n at most 32), least significant bit first.
+inline void putBits(BitWriter& w, uint32_t value, unsigned n) {
+  putBitsRaw(w, value & static_cast<uint32_t>((uint64_t{1} << n) - 1), n);
+}
+
 // Pads the last partial byte with zero bits and moves everything held to the output.
 void flushBits(BitWriter& w) {
   while (w.cnt > 0) {
-    w.out += static_cast<char>(w.buf);
+    w.out[w.len++] = static_cast<char>(w.buf);
     w.buf >>= 8;
     w.cnt = w.cnt > 8 ? w.cnt - 8 : 0;
   }
   w.buf = 0;
+}
+
+// The bytes written, the room cut off.
+std::string finishOutput(BitWriter& w) {
+  w.out.resize(w.len);
+  return std::move(w.out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -118,6 +149,7 @@ struct DeflateBlock {
 constexpr uint32_t kMatchFlag = 0x80000000u;
 
 void writeStoredBlocks(BitWriter& w, const uint8_t* data, size_t start, size_t count, bool final) {
+  makeRoom(w, count + 9 * (count / 65535 + 1));
   size_t done = 0;
   do {
     size_t piece = std::min<size_t>(count - done, 65535);
@@ -125,31 +157,49 @@ void writeStoredBlocks(BitWriter& w, const uint8_t* data, size_t start, size_t c
     putBits(w, final && last ? 1 : 0, 1);
     putBits(w, 0, 2);
     flushBits(w);
-    char hdr[4] = {static_cast<char>(piece), static_cast<char>(piece >> 8), static_cast<char>(~piece),
-                   static_cast<char>(~piece >> 8)};
-    w.out.append(hdr, 4);
-    w.out.append(reinterpret_cast<const char*>(data) + start + done, piece);
+    char* p = w.out.data() + w.len;
+    p[0] = static_cast<char>(piece);
+    p[1] = static_cast<char>(piece >> 8);
+    p[2] = static_cast<char>(~piece);
+    p[3] = static_cast<char>(~piece >> 8);
+    if (piece) std::memcpy(p + 4, data + start + done, piece);
+    w.len += 4 + piece;
     done += piece;
   } while (done < count);
 }
 
-void writeBlockData(BitWriter& w, const std::vector<uint32_t>& tokens, const uint16_t* litCode,
-                    const uint8_t* litLen, const uint16_t* dCode, const uint8_t* dLen) {
+// Codes and lengths of one block's alphabets.
+struct BlockCodes {
+  const uint16_t* litCode;
+  const uint8_t* litLen;
+  const uint16_t* distCode;
+  const uint8_t* distLen;
+};
+
+void writeBlockData(BitWriter& w, const std::vector<uint32_t>& tokens, const BlockCodes& c) {
+  // Each match length's code followed by its extra bits, as one run of at most 20 bits.
+  uint32_t lenBits[256];
+  uint8_t lenCount[256];
+  for (unsigned l = 0; l < 256; l++) {
+    unsigned len = l + 3;
+    unsigned lc = kLengthCode[len];
+    lenBits[l] = c.litCode[257 + lc] | static_cast<uint32_t>(len - kLengthBase[lc]) << c.litLen[257 + lc];
+    lenCount[l] = static_cast<uint8_t>(c.litLen[257 + lc] + kLengthExtra[lc]);
+  }
   for (uint32_t t : tokens) {
     if (!(t & kMatchFlag)) {
-      putBits(w, litCode[t], litLen[t]);
+      putBitsRaw(w, c.litCode[t], c.litLen[t]);
       continue;
     }
-    unsigned len = ((t >> 16) & 0xFF) + 3;
+    unsigned l = (t >> 16) & 0xFF;
+    putBitsRaw(w, lenBits[l], lenCount[l]);
     unsigned dist = (t & 0xFFFF) + 1;
-    unsigned lc = kLengthCode[len];
-    putBits(w, litCode[257 + lc], litLen[257 + lc]);
-    if (kLengthExtra[lc]) putBits(w, len - kLengthBase[lc], kLengthExtra[lc]);
     unsigned dc = distCode(dist);
-    putBits(w, dCode[dc], dLen[dc]);
-    if (kDistExtra[dc]) putBits(w, dist - kDistBase[dc], kDistExtra[dc]);
+    // The distance code and its extra bits, at most 28 bits.
+    putBitsRaw(w, c.distCode[dc] | static_cast<uint64_t>(dist - kDistBase[dc]) << c.distLen[dc],
+               c.distLen[dc] + kDistExtra[dc]);
   }
-  putBits(w, litCode[256], litLen[256]);
+  putBitsRaw(w, c.litCode[256], c.litLen[256]);
 }
 
 void flushBlock(BitWriter& w, DeflateBlock& b, const uint8_t* data, bool final) {
@@ -186,10 +236,11 @@ void flushBlock(BitWriter& w, DeflateBlock& b, const uint8_t* data, bool final) 
   uint64_t stored = 8 * n + 40 * std::max<uint64_t>(1, (n + 65534) / 65535);
 
   if (std::min(dynamic, fixed) < stored + 7) {
+    makeRoom(w, static_cast<size_t>(std::min(dynamic, fixed) / 8 + 8));
     putBits(w, final ? 1 : 0, 1);
     if (fixed <= dynamic) {
       putBits(w, 1, 2);
-      writeBlockData(w, b.tokens, fx.litCode, fx.litLen, fx.distCode, fx.distLen);
+      writeBlockData(w, b.tokens, {fx.litCode, fx.litLen, fx.distCode, fx.distLen});
     } else {
       putBits(w, 2, 2);
       putBits(w, hlit - 257, 5);
@@ -205,7 +256,7 @@ void flushBlock(BitWriter& w, DeflateBlock& b, const uint8_t* data, bool final) 
       }
       std::vector<uint16_t> litCodes = canonicalCodes(litLens);
       std::vector<uint16_t> distCodes = canonicalCodes(distLens);
-      writeBlockData(w, b.tokens, litCodes.data(), litLens.data(), distCodes.data(), distLens.data());
+      writeBlockData(w, b.tokens, {litCodes.data(), litLens.data(), distCodes.data(), distLens.data()});
     }
   } else {
     writeStoredBlocks(w, data, b.blockStart, n, final);
@@ -571,15 +622,22 @@ std::vector<std::pair<uint8_t, uint8_t>> rleCodeLengths(const std::vector<uint8_
 // ---------------------------------------------------------------------------------------------
 // Streams
 
-std::string deflateRaw(std::string_view input, int level, const ProgressFn& progress) {
+namespace {
+
+// Room reserved for the whole output up front: the most a stream can take (every block stored)
+// plus a header and trailer. Pages of the reservation that are never written are never touched.
+size_t outputBound(size_t n) {
+  return n + 5 * (n / 65535 + 1) + 64;
+}
+
+// Writes the raw deflate stream of input after what w holds.
+void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn& progress) {
   level = std::clamp(level, 0, 9);
   const uint8_t* data = reinterpret_cast<const uint8_t*>(input.data());
   const size_t n = input.size();
   if (level == 0) {
-    BitWriter w;
-    w.out.reserve(n + 5 * (n / 65535 + 1));
     writeStoredBlocks(w, data, 0, n, true);
-    return std::move(w.out);
+    return;
   }
   // Positions live in 32-bit tables and progress counts in 32-bit integers.
   if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
@@ -591,7 +649,7 @@ std::string deflateRaw(std::string_view input, int level, const ProgressFn& prog
   s.params = kLevels[level];
   std::fill(s.head.get(), s.head.get() + kWindow, -1);
   s.block.tokens.reserve(kMaxBlock);
-  s.writer.out.reserve(n / 2 + 64);
+  s.writer = std::move(w);
 
   size_t nextReport = 65536;
   size_t pos = 0;
@@ -629,8 +687,17 @@ std::string deflateRaw(std::string_view input, int level, const ProgressFn& prog
   if (pending.length) emitMatch(s, pending.length, pending.distance);
   flushBlock(s.writer, s.block, data, true);
   flushBits(s.writer);
+  w = std::move(s.writer);
   if (progress) progress(static_cast<int32_t>(n), static_cast<int32_t>(n));
-  return std::move(s.writer.out);
+}
+
+}  // namespace
+
+std::string deflateRaw(std::string_view input, int level, const ProgressFn& progress) {
+  BitWriter w;
+  w.out.reserve(outputBound(input.size()));
+  deflateTo(w, input, level, progress);
+  return finishOutput(w);
 }
 
 std::string deflateString(std::string_view data, int level, const ProgressFn& progress) {
@@ -658,13 +725,18 @@ uint32_t adler32(std::string_view data) {
 std::string zlibStream(std::string_view data, int level) {
   level = std::clamp(level, 0, 9);
   static constexpr uint8_t kFlagByte[10] = {0x01, 0x01, 0x5E, 0x5E, 0x5E, 0x5E, 0x9C, 0xDA, 0xDA, 0xDA};
-  std::string out;
-  out += static_cast<char>(0x78);
-  out += static_cast<char>(kFlagByte[level]);
-  out += deflateRaw(data, level);
+  // Header, body and trailer go into one buffer: a large stream is never copied.
+  BitWriter w;
+  w.out.reserve(outputBound(data.size()));
+  w.out.resize(2);
+  w.out[0] = static_cast<char>(0x78);
+  w.out[1] = static_cast<char>(kFlagByte[level]);
+  w.len = 2;
+  deflateTo(w, data, level, nullptr);
+  makeRoom(w, 4);
   uint32_t a = adler32(data);
-  for (int sh = 24; sh >= 0; sh -= 8) out += static_cast<char>(a >> sh);
-  return out;
+  for (int sh = 24; sh >= 0; sh -= 8) w.out[w.len++] = static_cast<char>(a >> sh);
+  return finishOutput(w);
 }
 
 std::string zlibCompress(std::string_view data, int level) {
