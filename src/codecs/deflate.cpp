@@ -709,13 +709,24 @@ uint32_t adler32(std::string_view data) {
   size_t n = data.size();
   uint32_t a = 1, b = 0;
   while (n > 0) {
+    // 5552 bytes keep both sums within 32 bits before they are reduced.
     size_t chunk = std::min<size_t>(n, 5552);
     n -= chunk;
-    for (size_t i = 0; i < chunk; i++) {
-      a += p[i];
+    // Eight bytes at a time: b gains eight times a and each byte weighted by how many of the eight
+    // sums it enters, which leaves the sums exactly as byte-by-byte adding would.
+    for (; chunk >= 8; chunk -= 8, p += 8) {
+      uint32_t sum = 0, weighted = 0;
+      for (int k = 0; k < 8; k++) {
+        sum += p[k];
+        weighted += static_cast<uint32_t>(8 - k) * p[k];
+      }
+      b += 8 * a + weighted;
+      a += sum;
+    }
+    for (; chunk > 0; chunk--, p++) {
+      a += *p;
       b += a;
     }
-    p += chunk;
     a %= 65521;
     b %= 65521;
   }
