@@ -1,6 +1,8 @@
 #include "base/json.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -37,6 +39,60 @@ size_t utf8SequenceLength(std::string_view s, size_t i) {
     return 4;
   }
   return 0;
+}
+
+// The index of the first byte at or after i that a JSON string cannot hold as it is (a control
+// character, '"', '\\' or a byte of 0x80 and above), or s.size(). Eight bytes are looked at a
+// time: a borrow in the word arithmetic below can only mark bytes after a true match, so the lowest
+// mark is the first such byte.
+size_t plainRunEnd(std::string_view s, size_t i) {
+  const size_t n = s.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t x;
+      std::memcpy(&x, s.data() + i, 8);
+      uint64_t q = x ^ (kOnes * '"'), b = x ^ (kOnes * '\\');
+      uint64_t marks = (((x - kOnes * 0x20) & ~x) | x | ((q - kOnes) & ~q) | ((b - kOnes) & ~b)) & kHighs;
+      if (marks) return i + static_cast<size_t>(std::countr_zero(marks) >> 3);
+    }
+  }
+  for (; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return i;
+  }
+  return n;
+}
+
+// At least the length of the quoted text of s: a byte that is not written as it is takes at most
+// six bytes (\u00XX), or three for a byte of a bad UTF-8 sequence.
+size_t stringTextBound(std::string_view s) {
+  size_t bound = s.size() + 2;
+  for (size_t i = plainRunEnd(s, 0); i < s.size(); i = plainRunEnd(s, i + 1)) bound += 5;
+  return bound;
+}
+
+// At least the length of the compact text of v (numbers counted at their longest), so that the
+// text can be written into one buffer sized once.
+size_t compactTextBound(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::object: {
+      size_t bound = 2 + v.size();
+      for (auto it = v.begin(); it != v.end(); ++it)
+        bound += stringTextBound(it.key()) + 1 + compactTextBound(it.value());
+      return bound;
+    }
+    case Json::value_t::array: {
+      size_t bound = 2 + v.size();
+      for (const auto& e : v) bound += compactTextBound(e);
+      return bound;
+    }
+    case Json::value_t::string:
+      return stringTextBound(v.get_ref<const std::string&>());
+    default:
+      // Numbers (with quotes when not finite), true, false, null.
+      return 32;
+  }
 }
 
 template <typename T>
@@ -237,6 +293,11 @@ void appendJsonString(std::string& out, std::string_view s) {
   out += '"';
   size_t i = 0;
   while (i < s.size()) {
+    // Runs of bytes that need nothing go out whole.
+    size_t end = plainRunEnd(s, i);
+    out.append(s.data() + i, end - i);
+    i = end;
+    if (i == s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
       size_t n = utf8SequenceLength(s, i);
@@ -272,13 +333,9 @@ void appendJsonString(std::string& out, std::string_view s) {
         out += "\\t";
         break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 15];
     }
     ++i;
   }
@@ -286,11 +343,15 @@ void appendJsonString(std::string& out, std::string_view s) {
 }
 
 void appendJsonText(std::string& out, const Json& v) {
+  out.reserve(out.size() + compactTextBound(v));
   writeCompact(out, v);
 }
 
 std::string jsonText(const Json& v) {
+  // Sized once: a large text is written straight into its final buffer instead of being copied
+  // each time it outgrows one (the room reserved past the end is never touched).
   std::string out;
+  out.reserve(compactTextBound(v));
   writeCompact(out, v);
   return out;
 }

@@ -16,33 +16,64 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Bit writer
 
+// The output grows by whole blocks: before a block is written, room for all of its bytes (their
+// count is known exactly from the block's cost) is added at the end of out, and the bytes are then
+// stored through a pointer, four at a time.
 struct BitWriter {
-  std::string out;
+  std::string out;  // bytes [0, len) are written; the rest is room
+  size_t len = 0;
   uint64_t buf = 0;
   unsigned cnt = 0;  // bits held in buf, below 32 between calls
 };
 
-// Appends the low n bits of value (n at most 32), least significant bit first.
-inline void putBits(BitWriter& w, uint32_t value, unsigned n) {
-  w.buf |= static_cast<uint64_t>(value & static_cast<uint32_t>((uint64_t{1} << n) - 1)) << w.cnt;
+// Makes room for `bytes` more output bytes and a word of slack. Capacity grows geometrically, but
+// only the room asked for is cleared, so no page is touched before it is about to be written.
+void makeRoom(BitWriter& w, size_t bytes) {
+  size_t need = w.len + bytes + 8;
+  if (need <= w.out.size()) return;
+  if (need > w.out.capacity()) w.out.reserve(std::max(need, 2 * w.out.capacity()));
+  w.out.resize(need);
+}
+
+inline void store32le(char* p, uint32_t v) {
+  p[0] = static_cast<char>(v);
+  p[1] = static_cast<char>(v >> 8);
+  p[2] = static_cast<char>(v >> 16);
+  p[3] = static_cast<char>(v >> 24);
+}
+
+// Appends the low n bits of value (n at most 32, the rest of value zero), least significant bit
+// first. The caller has made room.
+inline void putBitsRaw(BitWriter& w, uint64_t value, unsigned n) {
+  w.buf |= value << w.cnt;
   w.cnt += n;
   if (w.cnt >= 32) {
-    char b[4] = {static_cast<char>(w.buf), static_cast<char>(w.buf >> 8), static_cast<char>(w.buf >> 16),
-                 static_cast<char>(w.buf >> 24)};
-    w.out.append(b, 4);
+    store32le(w.out.data() + w.len, static_cast<uint32_t>(w.buf));
+    w.len += 4;
     w.buf >>= 32;
     w.cnt -= 32;
   }
 }
 
+// Appends the low n bits of value (n at most 32), least significant bit first.
+inline void putBits(BitWriter& w, uint32_t value, unsigned n) {
+  putBitsRaw(w, value & static_cast<uint32_t>((uint64_t{1} << n) - 1), n);
+}
+
 // Pads the last partial byte with zero bits and moves everything held to the output.
 void flushBits(BitWriter& w) {
   while (w.cnt > 0) {
-    w.out += static_cast<char>(w.buf);
+    w.out[w.len++] = static_cast<char>(w.buf);
     w.buf >>= 8;
     w.cnt = w.cnt > 8 ? w.cnt - 8 : 0;
   }
   w.buf = 0;
+}
+
+// The bytes written, the room cut off.
+std::string finishOutput(BitWriter& w) {
+  w.out.resize(w.len);
+  return std::move(w.out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -118,6 +149,7 @@ struct DeflateBlock {
 constexpr uint32_t kMatchFlag = 0x80000000u;
 
 void writeStoredBlocks(BitWriter& w, const uint8_t* data, size_t start, size_t count, bool final) {
+  makeRoom(w, count + 9 * (count / 65535 + 1));
   size_t done = 0;
   do {
     size_t piece = std::min<size_t>(count - done, 65535);
@@ -125,31 +157,49 @@ void writeStoredBlocks(BitWriter& w, const uint8_t* data, size_t start, size_t c
     putBits(w, final && last ? 1 : 0, 1);
     putBits(w, 0, 2);
     flushBits(w);
-    char hdr[4] = {static_cast<char>(piece), static_cast<char>(piece >> 8), static_cast<char>(~piece),
-                   static_cast<char>(~piece >> 8)};
-    w.out.append(hdr, 4);
-    w.out.append(reinterpret_cast<const char*>(data) + start + done, piece);
+    char* p = w.out.data() + w.len;
+    p[0] = static_cast<char>(piece);
+    p[1] = static_cast<char>(piece >> 8);
+    p[2] = static_cast<char>(~piece);
+    p[3] = static_cast<char>(~piece >> 8);
+    if (piece) std::memcpy(p + 4, data + start + done, piece);
+    w.len += 4 + piece;
     done += piece;
   } while (done < count);
 }
 
-void writeBlockData(BitWriter& w, const std::vector<uint32_t>& tokens, const uint16_t* litCode,
-                    const uint8_t* litLen, const uint16_t* dCode, const uint8_t* dLen) {
+// Codes and lengths of one block's alphabets.
+struct BlockCodes {
+  const uint16_t* litCode;
+  const uint8_t* litLen;
+  const uint16_t* distCode;
+  const uint8_t* distLen;
+};
+
+void writeBlockData(BitWriter& w, const std::vector<uint32_t>& tokens, const BlockCodes& c) {
+  // Each match length's code followed by its extra bits, as one run of at most 20 bits.
+  uint32_t lenBits[256];
+  uint8_t lenCount[256];
+  for (unsigned l = 0; l < 256; l++) {
+    unsigned len = l + 3;
+    unsigned lc = kLengthCode[len];
+    lenBits[l] = c.litCode[257 + lc] | static_cast<uint32_t>(len - kLengthBase[lc]) << c.litLen[257 + lc];
+    lenCount[l] = static_cast<uint8_t>(c.litLen[257 + lc] + kLengthExtra[lc]);
+  }
   for (uint32_t t : tokens) {
     if (!(t & kMatchFlag)) {
-      putBits(w, litCode[t], litLen[t]);
+      putBitsRaw(w, c.litCode[t], c.litLen[t]);
       continue;
     }
-    unsigned len = ((t >> 16) & 0xFF) + 3;
+    unsigned l = (t >> 16) & 0xFF;
+    putBitsRaw(w, lenBits[l], lenCount[l]);
     unsigned dist = (t & 0xFFFF) + 1;
-    unsigned lc = kLengthCode[len];
-    putBits(w, litCode[257 + lc], litLen[257 + lc]);
-    if (kLengthExtra[lc]) putBits(w, len - kLengthBase[lc], kLengthExtra[lc]);
     unsigned dc = distCode(dist);
-    putBits(w, dCode[dc], dLen[dc]);
-    if (kDistExtra[dc]) putBits(w, dist - kDistBase[dc], kDistExtra[dc]);
+    // The distance code and its extra bits, at most 28 bits.
+    putBitsRaw(w, c.distCode[dc] | static_cast<uint64_t>(dist - kDistBase[dc]) << c.distLen[dc],
+               c.distLen[dc] + kDistExtra[dc]);
   }
-  putBits(w, litCode[256], litLen[256]);
+  putBitsRaw(w, c.litCode[256], c.litLen[256]);
 }
 
 void flushBlock(BitWriter& w, DeflateBlock& b, const uint8_t* data, bool final) {
@@ -186,10 +236,11 @@ void flushBlock(BitWriter& w, DeflateBlock& b, const uint8_t* data, bool final) 
   uint64_t stored = 8 * n + 40 * std::max<uint64_t>(1, (n + 65534) / 65535);
 
   if (std::min(dynamic, fixed) < stored + 7) {
+    makeRoom(w, static_cast<size_t>(std::min(dynamic, fixed) / 8 + 8));
     putBits(w, final ? 1 : 0, 1);
     if (fixed <= dynamic) {
       putBits(w, 1, 2);
-      writeBlockData(w, b.tokens, fx.litCode, fx.litLen, fx.distCode, fx.distLen);
+      writeBlockData(w, b.tokens, {fx.litCode, fx.litLen, fx.distCode, fx.distLen});
     } else {
       putBits(w, 2, 2);
       putBits(w, hlit - 257, 5);
@@ -205,7 +256,7 @@ void flushBlock(BitWriter& w, DeflateBlock& b, const uint8_t* data, bool final) 
       }
       std::vector<uint16_t> litCodes = canonicalCodes(litLens);
       std::vector<uint16_t> distCodes = canonicalCodes(distLens);
-      writeBlockData(w, b.tokens, litCodes.data(), litLens.data(), distCodes.data(), distLens.data());
+      writeBlockData(w, b.tokens, {litCodes.data(), litLens.data(), distCodes.data(), distLens.data()});
     }
   } else {
     writeStoredBlocks(w, data, b.blockStart, n, final);
@@ -238,41 +289,72 @@ struct DeflateState {
   const uint8_t* data;
   size_t n;
   std::unique_ptr<int32_t[]> head{new int32_t[kWindow]};
-  std::unique_ptr<int32_t[]> chain{new int32_t[kWindow]};
+  // By position mod 32768: how far back the previous position with the same hash lies (see
+  // linkPosition); distances take half the room of positions, so more of the table stays in cache.
+  // Only slots of inserted positions are ever read, so the table needs no clearing.
+  std::unique_ptr<uint16_t[]> chain{new uint16_t[kWindow]};
   LevelParams params;
   DeflateBlock block;
   BitWriter writer;
 };
 
+inline uint32_t load32le(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
+}
+
+inline uint64_t load64le(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+inline uint32_t hashOf(uint32_t threeBytes) {
+  return (threeBytes * 0x9E3779B1u) >> 17;
+}
+
 inline uint32_t hashAt(const uint8_t* p) {
-  uint32_t v = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-  return (v * 0x9E3779B1u) >> 17;
+  return hashOf((uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
+}
+
+// The same hash from one four-byte load, for positions with a fourth byte after them.
+inline uint32_t hashAt4(const uint8_t* p) {
+  return hashOf(__builtin_bswap32(load32le(p)) >> 8);
+}
+
+// By position mod 32768, the chain table holds how far back the previous position with the same
+// hash lies, or kNoLink when there is none within the window: a walk that steps back by kNoLink
+// lands beyond the window and stops there, so one comparison ends a walk for either reason.
+constexpr uint16_t kNoLink = 0xFFFF;
+
+// Records prev (a position, or -1) as the chain successor of q.
+inline void linkPosition(uint16_t* chain, size_t q, int32_t prev) {
+  size_t back = prev < 0 ? kNoLink : q - static_cast<size_t>(prev);
+  chain[q % kWindow] = static_cast<uint16_t>(back > static_cast<size_t>(kWindow) ? kNoLink : back);
 }
 
 inline void insertHash(DeflateState& s, size_t q) {
   if (q + 3 > s.n) return;
-  uint32_t h = hashAt(s.data + q);
-  s.chain[q % kWindow] = s.head[h];
+  uint32_t h = q + 4 <= s.n ? hashAt4(s.data + q) : hashAt(s.data + q);
+  linkPosition(s.chain.get(), q, s.head[h]);
   s.head[h] = static_cast<int32_t>(q);
 }
 
-// The number of equal leading bytes at a and b, at most limit.
-inline size_t matchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
-  size_t len = 0;
-  while (len + 8 <= limit) {
-    uint64_t x, y;
-    std::memcpy(&x, a + len, 8);
-    std::memcpy(&y, b + len, 8);
-    if (uint64_t diff = x ^ y) {
-      if constexpr (std::endian::native == std::endian::little)
-        return len + static_cast<size_t>(std::countr_zero(diff) >> 3);
-      else
-        return len + static_cast<size_t>(std::countl_zero(diff) >> 3);
-    }
-    len += 8;
+// Inserts the positions from..to-1.
+inline void insertRange(DeflateState& s, size_t from, size_t to) {
+  size_t fast = s.n >= 4 ? std::min(to, s.n - 3) : 0;
+  int32_t* head = s.head.get();
+  uint16_t* chain = s.chain.get();
+  size_t q = from;
+  for (; q < fast; q++) {
+    uint32_t h = hashAt4(s.data + q);
+    linkPosition(chain, q, head[h]);
+    head[h] = static_cast<int32_t>(q);
   }
-  while (len < limit && a[len] == b[len]) len++;
-  return len;
+  for (; q < to; q++) insertHash(s, q);
 }
 
 struct Match {
@@ -280,33 +362,123 @@ struct Match {
   size_t distance = 0;
 };
 
-Match findMatch(DeflateState& s, size_t pos) {
+// Bytes a match search may read past its position on the fast path: the longest match and the
+// last eight-byte load that starts inside it.
+constexpr size_t kFastReach = 258 + 8;
+
+// The number of equal leading bytes at c and p, at most limit; may read up to 7 bytes past limit.
+inline size_t matchLength(const uint8_t* c, const uint8_t* p, size_t limit) {
+  size_t len = 0;
+  for (;;) {
+    uint64_t x = load64le(c + len) ^ load64le(p + len);
+    if (x) return std::min(limit, len + static_cast<size_t>(std::countr_zero(x) >> 3));
+    len += 8;
+    if (len >= limit) return limit;
+  }
+}
+
+inline uint16_t load16le(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+// A match of floor bytes or fewer counts as none, and so does one of three bytes more than 4096
+// bytes back.
+inline Match result(size_t best, size_t bestDist, size_t floor) {
+  if (best <= floor || best < 3 || (best == 3 && bestDist > 4096)) return {};
+  return {best, bestDist};
+}
+
+// Searches the chain of pos for a match longer than floor, then inserts pos. The caller passes the
+// length of the pending lazy match as floor, since only a longer match can replace it.
+//
+// Starting the best at a length below niceLength and below the limit changes neither where the
+// walk stops nor any result longer than that start, because the best is a running maximum and the
+// walk stops when it reaches niceLength or the limit. Results of two bytes or fewer count as none,
+// so the walk starts at two bytes at least, and at floor (kept below niceLength) above that.
+//
+// A candidate can only beat the best so far when its first best + 1 bytes equal those at pos, so
+// candidates are screened by the bytes ending at the best length and by the first bytes before
+// their length is measured.
+Match findMatch(DeflateState& s, size_t pos, size_t floor) {
   const uint8_t* d = s.data;
-  if (pos + 3 > s.n) return {};
-  uint32_t h = hashAt(d + pos);
-  int64_t cand = s.head[h];
-  size_t limit = std::min<size_t>(s.n - pos, 258);
-  size_t best = 0, bestDist = 0;
-  if (s.params.maxChain > 0 && cand >= 0 && static_cast<int64_t>(pos) - cand <= kWindow) {
-    const size_t nice = static_cast<size_t>(s.params.niceLength);
-    for (int examined = 0; examined < s.params.maxChain; examined++) {
-      const uint8_t* c = d + cand;
-      if (c[best] == d[pos + best] && c[0] == d[pos]) {
-        size_t len = matchLength(c, d + pos, limit);
-        if (len > best) {
-          best = len;
-          bestDist = pos - static_cast<size_t>(cand);
-          if (best >= nice || best >= limit) break;
+  const size_t n = s.n;
+  if (pos + 3 > n) return {};
+  const uint8_t* p = d + pos;
+  const size_t nice = static_cast<size_t>(s.params.niceLength);
+  const bool fast = n - pos >= kFastReach;
+  const uint32_t h = fast ? hashAt4(p) : hashAt(p);
+  const int32_t first = s.head[h];
+  const uint16_t* chain = s.chain.get();
+  const size_t limit = std::min<size_t>(n - pos, 258);
+  const int64_t ipos = static_cast<int64_t>(pos);
+  // Candidates below this position lie beyond the window.
+  const int64_t low = ipos - kWindow;
+  size_t best = std::max<size_t>(std::min(floor, nice - 1), 2), bestDist = 0;
+  int64_t cand = first;
+  if (best < limit && cand >= low && cand >= 0) {
+    int left = s.params.maxChain;
+    if (fast) {
+      if (best == 2) {
+        // No match of three bytes yet: bytes 1 and 2, then byte 0.
+        const uint16_t mid = load16le(p + 1);
+        for (;;) {
+          const uint8_t* c = d + cand;
+          if (load16le(c + 1) == mid && c[0] == p[0]) {
+            best = matchLength(c, p, limit);
+            bestDist = pos - static_cast<size_t>(cand);
+            if (best >= nice || best >= limit) goto done;
+            --left;
+            cand -= chain[static_cast<size_t>(cand) % kWindow];
+            break;
+          }
+          if (--left == 0) goto done;
+          cand -= chain[static_cast<size_t>(cand) % kWindow];
+          if (cand < low) goto done;
+        }
+        if (left == 0 || cand < low) goto done;
+      }
+      {
+        const uint32_t start4 = load32le(p);
+        uint32_t end4 = load32le(p + best - 3);
+        const uint8_t* de = d + best - 3;
+        for (;;) {
+          if (load32le(de + cand) == end4 && load32le(d + cand) == start4) [[unlikely]] {
+            size_t len = matchLength(d + cand, p, limit);
+            if (len > best) {
+              best = len;
+              bestDist = pos - static_cast<size_t>(cand);
+              if (best >= nice || best >= limit) break;
+              end4 = load32le(p + best - 3);
+              de = d + best - 3;
+            }
+          }
+          if (--left == 0) break;
+          cand -= chain[static_cast<size_t>(cand) % kWindow];
+          if (cand < low) break;
         }
       }
-      cand = s.chain[cand % kWindow];
-      if (cand < 0 || static_cast<int64_t>(pos) - cand > kWindow) break;
+    } else {
+      // Near the end of the input: byte by byte, never reading past it.
+      for (; left > 0; left--) {
+        const uint8_t* c = d + cand;
+        if (c[best] == p[best] && c[0] == p[0]) {
+          size_t len = 0;
+          while (len < limit && c[len] == p[len]) len++;
+          if (len > best) {
+            best = len;
+            bestDist = pos - static_cast<size_t>(cand);
+            if (best >= nice || best >= limit) break;
+          }
+        }
+        cand -= chain[cand % kWindow];
+        if (cand < low) break;
+      }
     }
   }
-  s.chain[pos % kWindow] = s.head[h];
+done:
+  linkPosition(s.chain.get(), pos, first);
   s.head[h] = static_cast<int32_t>(pos);
-  if (best < 3 || (best == 3 && bestDist > 4096)) return {};
-  return {best, bestDist};
+  return result(best, bestDist, floor);
 }
 
 inline void emitLiteral(DeflateState& s, uint8_t b) {
@@ -450,15 +622,22 @@ std::vector<std::pair<uint8_t, uint8_t>> rleCodeLengths(const std::vector<uint8_
 // ---------------------------------------------------------------------------------------------
 // Streams
 
-std::string deflateRaw(std::string_view input, int level, const ProgressFn& progress) {
+namespace {
+
+// Room reserved for the whole output up front: the most a stream can take (every block stored)
+// plus a header and trailer. Pages of the reservation that are never written are never touched.
+size_t outputBound(size_t n) {
+  return n + 5 * (n / 65535 + 1) + 64;
+}
+
+// Writes the raw deflate stream of input after what w holds.
+void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn& progress) {
   level = std::clamp(level, 0, 9);
   const uint8_t* data = reinterpret_cast<const uint8_t*>(input.data());
   const size_t n = input.size();
   if (level == 0) {
-    BitWriter w;
-    w.out.reserve(n + 5 * (n / 65535 + 1));
     writeStoredBlocks(w, data, 0, n, true);
-    return std::move(w.out);
+    return;
   }
   // Positions live in 32-bit tables and progress counts in 32-bit integers.
   if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
@@ -469,19 +648,19 @@ std::string deflateRaw(std::string_view input, int level, const ProgressFn& prog
   s.n = n;
   s.params = kLevels[level];
   std::fill(s.head.get(), s.head.get() + kWindow, -1);
-  std::fill(s.chain.get(), s.chain.get() + kWindow, -1);
   s.block.tokens.reserve(kMaxBlock);
-  s.writer.out.reserve(n / 2 + 64);
+  s.writer = std::move(w);
 
   size_t nextReport = 65536;
   size_t pos = 0;
   Match pending;
+  const size_t nice = static_cast<size_t>(s.params.niceLength);
   while (pos < n) {
     if (progress && pos >= nextReport) {
       progress(static_cast<int32_t>(pos), static_cast<int32_t>(n));
       nextReport = pos + 65536;
     }
-    Match cur = findMatch(s, pos);
+    Match cur = findMatch(s, pos, pending.length);
     if (pending.length) {
       if (cur.length > pending.length) {
         emitLiteral(s, data[pos - 1]);
@@ -489,27 +668,36 @@ std::string deflateRaw(std::string_view input, int level, const ProgressFn& prog
         pos += 1;
       } else {
         emitMatch(s, pending.length, pending.distance);
-        for (size_t q = pos + 1; q <= pos + pending.length - 2; q++) insertHash(s, q);
+        insertRange(s, pos + 1, pos + pending.length - 1);
         pos = pos - 1 + pending.length;
         pending = {};
       }
     } else if (cur.length == 0) {
       emitLiteral(s, data[pos]);
       pos += 1;
-    } else if (s.params.lazy && cur.length < static_cast<size_t>(s.params.niceLength)) {
+    } else if (s.params.lazy && cur.length < nice) {
       pending = cur;
       pos += 1;
     } else {
       emitMatch(s, cur.length, cur.distance);
-      for (size_t q = pos + 1; q < pos + cur.length; q++) insertHash(s, q);
+      insertRange(s, pos + 1, pos + cur.length);
       pos += cur.length;
     }
   }
   if (pending.length) emitMatch(s, pending.length, pending.distance);
   flushBlock(s.writer, s.block, data, true);
   flushBits(s.writer);
+  w = std::move(s.writer);
   if (progress) progress(static_cast<int32_t>(n), static_cast<int32_t>(n));
-  return std::move(s.writer.out);
+}
+
+}  // namespace
+
+std::string deflateRaw(std::string_view input, int level, const ProgressFn& progress) {
+  BitWriter w;
+  w.out.reserve(outputBound(input.size()));
+  deflateTo(w, input, level, progress);
+  return finishOutput(w);
 }
 
 std::string deflateString(std::string_view data, int level, const ProgressFn& progress) {
@@ -521,13 +709,24 @@ uint32_t adler32(std::string_view data) {
   size_t n = data.size();
   uint32_t a = 1, b = 0;
   while (n > 0) {
+    // 5552 bytes keep both sums within 32 bits before they are reduced.
     size_t chunk = std::min<size_t>(n, 5552);
     n -= chunk;
-    for (size_t i = 0; i < chunk; i++) {
-      a += p[i];
+    // Eight bytes at a time: b gains eight times a and each byte weighted by how many of the eight
+    // sums it enters, which leaves the sums exactly as byte-by-byte adding would.
+    for (; chunk >= 8; chunk -= 8, p += 8) {
+      uint32_t sum = 0, weighted = 0;
+      for (int k = 0; k < 8; k++) {
+        sum += p[k];
+        weighted += static_cast<uint32_t>(8 - k) * p[k];
+      }
+      b += 8 * a + weighted;
+      a += sum;
+    }
+    for (; chunk > 0; chunk--, p++) {
+      a += *p;
       b += a;
     }
-    p += chunk;
     a %= 65521;
     b %= 65521;
   }
@@ -537,13 +736,18 @@ uint32_t adler32(std::string_view data) {
 std::string zlibStream(std::string_view data, int level) {
   level = std::clamp(level, 0, 9);
   static constexpr uint8_t kFlagByte[10] = {0x01, 0x01, 0x5E, 0x5E, 0x5E, 0x5E, 0x9C, 0xDA, 0xDA, 0xDA};
-  std::string out;
-  out += static_cast<char>(0x78);
-  out += static_cast<char>(kFlagByte[level]);
-  out += deflateRaw(data, level);
+  // Header, body and trailer go into one buffer: a large stream is never copied.
+  BitWriter w;
+  w.out.reserve(outputBound(data.size()));
+  w.out.resize(2);
+  w.out[0] = static_cast<char>(0x78);
+  w.out[1] = static_cast<char>(kFlagByte[level]);
+  w.len = 2;
+  deflateTo(w, data, level, nullptr);
+  makeRoom(w, 4);
   uint32_t a = adler32(data);
-  for (int sh = 24; sh >= 0; sh -= 8) out += static_cast<char>(a >> sh);
-  return out;
+  for (int sh = 24; sh >= 0; sh -= 8) w.out[w.len++] = static_cast<char>(a >> sh);
+  return finishOutput(w);
 }
 
 std::string zlibCompress(std::string_view data, int level) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "base/errors.h"
 
@@ -36,7 +37,7 @@ constexpr uint8_t kClOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3
 constexpr size_t kPhantomBytes = 17;
 
 // Bytes kept allocated past the logical end of the output, so that copies may move whole words.
-constexpr size_t kSlack = 16;
+constexpr size_t kSlack = kInflateSlack;
 
 inline uint64_t load64le(const uint8_t* p) {
   uint64_t v;
@@ -45,19 +46,49 @@ inline uint64_t load64le(const uint8_t* p) {
   return v;
 }
 
-struct BitReader {
+// The input may come in pieces (the IDAT chunks of a PNG file) that are read as one stream without
+// being copied together. Positions count bytes from the start of the whole stream.
+struct Piece {
   const uint8_t* data;
-  size_t n;
-  size_t pos;
+  size_t start;  // position of data[0]
+  size_t size;
+};
+
+struct BitReader {
+  const uint8_t* data;  // the bytes of the current piece
+  size_t start;         // position of data[0]
+  size_t end;           // position just after the current piece
+  size_t n;             // length of the whole stream
+  size_t pos;           // position of the next byte to load
   uint64_t buf;
   unsigned cnt;
+  const Piece* pieces;  // the non-empty pieces, in order
+  size_t pieceCount;
+  size_t piece;  // index of the current piece
 };
+
+// Makes the piece holding position pos current (or the last piece when pos is past the end). Reading
+// only moves forward, except when a stored block gives back the whole bytes left in the buffer.
+void seek(BitReader& r, size_t pos) {
+  while (r.piece > 0 && pos < r.pieces[r.piece].start) r.piece--;
+  while (r.piece + 1 < r.pieceCount && pos >= r.pieces[r.piece].start + r.pieces[r.piece].size) r.piece++;
+  const Piece& p = r.pieces[r.piece];
+  r.data = p.data;
+  r.start = p.start;
+  r.end = p.start + p.size;
+}
+
+// The byte at position pos, which must be below n.
+inline uint8_t byteAt(BitReader& r, size_t pos) {
+  if (pos < r.start || pos >= r.end) seek(r, pos);
+  return r.data[pos - r.start];
+}
 
 [[gnu::noinline]] void refillSlow(BitReader& r) {
   while (r.cnt <= 56) {
     uint64_t b = 0;
     if (r.pos < r.n) {
-      b = r.data[r.pos];
+      b = byteAt(r, r.pos);
     } else if (r.pos - r.n >= kPhantomBytes) {
       fail("truncated deflate stream");
     }
@@ -67,11 +98,12 @@ struct BitReader {
   }
 }
 
-// Loads bytes until the buffer holds more than 56 bits; eight at a time while they are all real.
+// Loads bytes until the buffer holds more than 56 bits; eight at a time while they are all real
+// and in the current piece.
 inline void refill(BitReader& r) {
   if (r.cnt > 56) return;
-  if (r.pos + 8 <= r.n) [[likely]] {
-    r.buf |= load64le(r.data + r.pos) << r.cnt;
+  if (r.pos + 8 <= r.end) [[likely]] {
+    r.buf |= load64le(r.data + (r.pos - r.start)) << r.cnt;
     unsigned k = (64 - r.cnt) >> 3;
     r.pos += k;
     r.cnt += 8 * k;
@@ -136,6 +168,13 @@ struct Output {
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   ~Output() { std::free(heap); }
+
+  // Writes into the caller's buffer of size bytes plus kSlack; it never grows.
+  void startFixed(uint8_t* out, size_t size) {
+    p = out;
+    cap = size;
+    maxSize = size;
+  }
 
   void start(size_t first, bool known) {
     if (known) {
@@ -269,22 +308,17 @@ void buildHuffman(HuffTable& t, const uint8_t* lengths, int count) {
   }
 }
 
-std::string inflate(std::string_view data, bool zlib, const ProgressFn& progress, int64_t sizeHint,
-                    int64_t maxSize) {
-  const size_t n = data.size();
-  if (n == 0) fail("empty deflate stream");
-  BitReader r{reinterpret_cast<const uint8_t*>(data.data()), n, zlib ? size_t{2} : size_t{0}, 0, 0};
+namespace {
 
-  Output o;
-  o.maxSize = maxSize > 0 ? static_cast<size_t>(maxSize) : 0;
-  // The hint sizes the first allocation, but never beyond the cap or what the input can possibly
-  // expand to (a deflate stream yields at most 1032 bytes per input byte), so a hostile hint
-  // cannot allocate by itself.
-  size_t first = sizeHint > 0 ? static_cast<size_t>(sizeHint) : 0;
-  if (n < (std::numeric_limits<size_t>::max() - 1024) / 1032) first = std::min(first, n * 1032 + 1024);
-  first = std::min(first, o.maxSize);
-  o.start(first, first > 0);
-
+// Decodes the stream of the pieces (n bytes in all, n > 0) into o.
+void inflateStream(const std::vector<Piece>& pieces, size_t n, bool zlib, const ProgressFn& progress, Output& o) {
+  BitReader r{};
+  r.n = n;
+  r.pieces = pieces.data();
+  r.pieceCount = pieces.size();
+  r.piece = 0;
+  r.pos = zlib ? size_t{2} : size_t{0};
+  seek(r, r.pos);
   // Tables are large; they live here for the whole call, the fixed ones built on first use.
   struct Tables {
     HuffTable fixedLit, fixedDist, codeLen, lit, dist;
@@ -306,14 +340,19 @@ std::string inflate(std::string_view data, bool zlib, const ProgressFn& progress
       r.buf = 0;
       r.cnt = 0;
       if (r.pos > n || n - r.pos < 4) fail("truncated stored block");
-      const uint8_t* p = r.data + r.pos;
-      size_t len = p[0] | (p[1] << 8);
+      size_t len = byteAt(r, r.pos) | (byteAt(r, r.pos + 1) << 8);
       r.pos += 4;
       if (n - r.pos < len) fail("truncated stored block");
       if (o.w + len > o.cap) grow(o, o.w + len);
-      std::memcpy(o.p + o.w, r.data + r.pos, len);
-      o.w += len;
-      r.pos += len;
+      // The bytes may run over several pieces.
+      for (size_t done = 0; done < len;) {
+        byteAt(r, r.pos);
+        size_t take = std::min(len - done, r.end - r.pos);
+        std::memcpy(o.p + o.w, r.data + (r.pos - r.start), take);
+        o.w += take;
+        r.pos += take;
+        done += take;
+      }
     } else if (type == 1) {
       if (!fixedBuilt) {
         uint8_t lens[288];
@@ -368,7 +407,47 @@ std::string inflate(std::string_view data, bool zlib, const ProgressFn& progress
     }
     if (final) break;
   }
+}
+
+std::vector<Piece> piecesOf(const std::string_view* views, size_t count, size_t& n) {
+  std::vector<Piece> pieces;
+  n = 0;
+  for (size_t i = 0; i < count; i++) {
+    if (views[i].empty()) continue;
+    pieces.push_back({reinterpret_cast<const uint8_t*>(views[i].data()), n, views[i].size()});
+    n += views[i].size();
+  }
+  return pieces;
+}
+
+}  // namespace
+
+std::string inflate(std::string_view data, bool zlib, const ProgressFn& progress, int64_t sizeHint,
+                    int64_t maxSize) {
+  const size_t n = data.size();
+  if (n == 0) fail("empty deflate stream");
+  Output o;
+  o.maxSize = maxSize > 0 ? static_cast<size_t>(maxSize) : 0;
+  // The hint sizes the first allocation, but never beyond the cap or what the input can possibly
+  // expand to (a deflate stream yields at most 1032 bytes per input byte), so a hostile hint
+  // cannot allocate by itself.
+  size_t first = sizeHint > 0 ? static_cast<size_t>(sizeHint) : 0;
+  if (n < (std::numeric_limits<size_t>::max() - 1024) / 1032) first = std::min(first, n * 1032 + 1024);
+  first = std::min(first, o.maxSize);
+  o.start(first, first > 0);
+  inflateStream({Piece{reinterpret_cast<const uint8_t*>(data.data()), 0, n}}, n, zlib, progress, o);
   return o.finish();
+}
+
+size_t inflateInto(const std::vector<std::string_view>& pieces, bool zlib, const ProgressFn& progress,
+                   uint8_t* out, size_t size) {
+  size_t n = 0;
+  std::vector<Piece> list = piecesOf(pieces.data(), pieces.size(), n);
+  if (n == 0) fail("empty deflate stream");
+  Output o;
+  o.startFixed(out, size);
+  inflateStream(list, n, zlib, progress, o);
+  return o.w;
 }
 
 }  // namespace mirsel

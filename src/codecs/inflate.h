@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/progress.h"
 
@@ -20,6 +21,16 @@ inline constexpr int64_t kInflateMaxOutput = int64_t{1} << 30;
 // progress(done, total) is called before every block with the input bytes consumed.
 std::string inflate(std::string_view data, bool zlib, const ProgressFn& progress, int64_t sizeHint,
                     int64_t maxSize);
+
+// Bytes past the end of its buffer that inflateInto may overwrite: copies move whole words.
+inline constexpr size_t kInflateSlack = 16;
+
+// inflate of the concatenation of pieces, written straight into out, which has room for size bytes
+// and kInflateSlack more; a stream that inflates to more than size bytes raises the ValueError of
+// inflate's maxSize. Returns the number of bytes written; out is left as it was past them, except
+// for a few bytes of scribble just past the last one written.
+size_t inflateInto(const std::vector<std::string_view>& pieces, bool zlib, const ProgressFn& progress,
+                   uint8_t* out, size_t size);
 
 // A canonical Huffman decoding table: a 10-bit direct lookup and the canonical tables that the
 // longer codes are searched in.

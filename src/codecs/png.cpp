@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -184,7 +185,8 @@ Image decodePng(std::string_view bytes, const ProgressFn& progress) {
   int64_t width = 0, height = 0;
   int depth = 0, colourType = 0, interlace = 0;
   std::string_view palette, trns;
-  std::string compressed;
+  // The IDAT data, read by inflate in place.
+  std::vector<std::string_view> compressed;
   size_t pos = 8;
   while (n - pos >= 8) {
     uint32_t len = std::min(be32(d + pos), kMaxChunk);
@@ -205,7 +207,7 @@ Image decodePng(std::string_view bytes, const ProgressFn& progress) {
     } else if (is("tRNS")) {
       trns = bytes.substr(pos + 8, len);
     } else if (is("IDAT")) {
-      compressed.append(bytes.substr(pos + 8, len));
+      compressed.push_back(bytes.substr(pos + 8, len));
     } else if (is("IEND")) {
       break;
     }
@@ -271,10 +273,6 @@ Image decodePng(std::string_view bytes, const ProgressFn& progress) {
       progress(static_cast<int32_t>(int64_t{done} * 800 / std::max(total, 1)), 1000);
     };
   }
-  // The stream may not inflate to more than the rows need.
-  std::string raw = inflate(compressed, true, inner, expected, expected);
-  std::string().swap(compressed);
-  if (static_cast<int64_t>(raw.size()) < expected) raw.resize(static_cast<size_t>(expected), '\0');
 
   uint8_t pal[256][4] = {};
   if (colourType == 3) {
@@ -300,11 +298,64 @@ Image decodePng(std::string_view bytes, const ProgressFn& progress) {
     key.v[2] = t16(4);
   }
 
+  // Without IDAT data inflate fails at once; let it, before anything large is allocated.
+  if (std::all_of(compressed.begin(), compressed.end(), [](std::string_view c) { return c.empty(); }))
+    inflateInto(compressed, true, inner, nullptr, 0);
+
+  const size_t stride = static_cast<size_t>(width) * 4;
+  const size_t pixelBytes = stride * static_cast<size_t>(height);
+  const size_t rawBytes = static_cast<size_t>(expected);
+  int64_t rowCount = 0;
+  auto rowDone = [&] {
+    rowCount++;
+    if (progress && rowCount % 64 == 0)
+      progress(static_cast<int32_t>(800 + std::min(rowCount, height) * 200 / height), 1000);
+  };
+
+  if (!interlace && rawBytes <= pixelBytes + static_cast<size_t>(height)) {
+    // The rows inflate straight into the image's own buffer, at its end (or its start when they
+    // are a little longer than the pixels, as 8-bit RGBA rows are by their filter bytes). Row y is
+    // unfiltered into a small buffer and converted to pixel row y; those pixels never reach the
+    // rows not yet read, since a row holds no more bytes than a pixel row (or, when rows are the
+    // longer ones, starts no later than its pixel row), so one buffer serves for both.
+    const PassGeom& g = passes[0];
+    const size_t rowBytes = static_cast<size_t>(g.rowBytes);
+    const size_t bufBytes = std::max(pixelBytes, rawBytes);
+    auto img = std::make_shared<ImageData>();
+    img->width = static_cast<int32_t>(width);
+    img->height = static_cast<int32_t>(height);
+    img->channels = 4;
+    img->data.resize(bufBytes + kInflateSlack);
+    uint8_t* buf = img->data.data();
+    uint8_t* raw = buf + (bufBytes - rawBytes);
+    size_t got = inflateInto(compressed, true, inner, raw, rawBytes);
+    // Missing rows come from zero bytes.
+    if (got < rawBytes) std::memset(raw + got, 0, rawBytes - got);
+    std::vector<uint8_t> rows(2 * rowBytes, 0);
+    uint8_t* prev = rows.data();
+    uint8_t* cur = prev + rowBytes;
+    for (int64_t y = 0; y < g.ph; y++) {
+      const uint8_t* r = raw + static_cast<size_t>(y) * (rowBytes + 1);
+      std::memcpy(cur, r + 1, rowBytes);
+      unfilterRow(r[0], cur, prev, rowBytes, unit);
+      convertRow(cur, g.pw, colourType, depth, key, pal, buf + static_cast<size_t>(y) * stride, 4);
+      std::swap(prev, cur);
+      rowDone();
+    }
+    img->data.resize(pixelBytes);
+    if (progress) progress(1000, 1000);
+    return img;
+  }
+
+  // Interlaced images, and rows much longer than their pixels (16-bit samples): the rows in a buffer
+  // of their own, unfiltered in place.
+  std::unique_ptr<uint8_t[]> rawBuf(new uint8_t[rawBytes + kInflateSlack]);
+  size_t got = inflateInto(compressed, true, inner, rawBuf.get(), rawBytes);
+  if (got < rawBytes) std::memset(rawBuf.get() + got, 0, rawBytes - got);
+
   Image img = newImage(static_cast<int32_t>(width), static_cast<int32_t>(height), 4);
   uint8_t* pixels = img->data.data();
-  const size_t stride = static_cast<size_t>(width) * 4;
-  uint8_t* r = reinterpret_cast<uint8_t*>(raw.data());
-  int64_t rowCount = 0;
+  uint8_t* r = rawBuf.get();
   for (const PassGeom& g : passes) {
     std::vector<uint8_t> zeros(static_cast<size_t>(g.rowBytes), 0);
     const uint8_t* prev = zeros.data();
@@ -316,9 +367,7 @@ Image decodePng(std::string_view bytes, const ProgressFn& progress) {
       convertRow(row, g.pw, colourType, depth, key, pal, out, static_cast<size_t>(g.p.dx) * 4);
       prev = row;
       r += g.rowBytes + 1;
-      rowCount++;
-      if (progress && rowCount % 64 == 0)
-        progress(static_cast<int32_t>(800 + std::min(rowCount, height) * 200 / height), 1000);
+      rowDone();
     }
   }
   if (progress) progress(1000, 1000);
