@@ -1,4 +1,5 @@
 #include "codecs/imageload.h"
+#include "base/fileio.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,18 +17,6 @@
 
 namespace mirsel {
 
-namespace {
-
-std::string readPictureFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw std::system_error(errno ? errno : ENOENT, std::generic_category(), "cannot open " + path);
-  std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) throw std::system_error(EIO, std::generic_category(), "cannot read " + path);
-  return data;
-}
-
-}  // namespace
-
 bool isPng(std::string_view bytes) {
   return bytes.size() >= 8 && static_cast<uint8_t>(bytes[0]) == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' &&
          bytes[3] == 'G';
@@ -43,7 +32,7 @@ Image decodeImage(std::string_view bytes) {
 }
 
 Image loadImage(const std::string& path) {
-  return decodeImage(readPictureFile(path));
+  return decodeImage(readFileBytes(path));
 }
 
 Bitmap decodeBitmap(std::string_view bytes, const ProgressFn& progress) {
@@ -81,7 +70,7 @@ Bitmap decodeBitmap(std::string_view bytes, const ProgressFn& progress) {
 }
 
 Bitmap loadBitmap(const std::string& path, const ProgressFn& progress) {
-  return decodeBitmap(readPictureFile(path), progress);
+  return decodeBitmap(readFileBytes(path), progress);
 }
 
 }  // namespace mirsel

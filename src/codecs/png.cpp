@@ -1,4 +1,5 @@
 #include "codecs/png.h"
+#include "base/fileio.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -133,13 +134,6 @@ void convertRow(const uint8_t* row, int64_t pw, int colourType, int depth, const
   }
 }
 
-std::string readWholeFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw std::system_error(errno ? errno : ENOENT, std::generic_category(), "cannot open " + path);
-  std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) throw std::system_error(EIO, std::generic_category(), "cannot read " + path);
-  return data;
-}
 
 }  // namespace
 
@@ -375,7 +369,7 @@ Image decodePng(std::string_view bytes, const ProgressFn& progress) {
 }
 
 Image loadPng(const std::string& path) {
-  return decodePng(readWholeFile(path));
+  return decodePng(readFileBytes(path));
 }
 
 void writePngChunk(std::string& output, std::string_view type, std::string_view data) {

@@ -1,4 +1,5 @@
 #include "codecs/zip.h"
+#include "base/fileio.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,13 +49,6 @@ uint32_t field32(const uint8_t* p) {
   return v;
 }
 
-std::string readWholeFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw std::system_error(errno ? errno : ENOENT, std::generic_category(), "cannot open " + path);
-  std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) throw std::system_error(EIO, std::generic_category(), "cannot read " + path);
-  return data;
-}
 
 constexpr uint8_t kLocalSig[4] = {0x50, 0x4B, 0x03, 0x04};
 constexpr uint8_t kCentralSig[4] = {0x50, 0x4B, 0x01, 0x02};
@@ -242,7 +236,7 @@ ZipEntries unzipBytes(std::string_view bytes, const ProgressFn& progress) {
 }
 
 ZipEntries unzipFile(const std::string& path, const ProgressFn& progress) {
-  return unzipBytes(readWholeFile(path), progress);
+  return unzipBytes(readFileBytes(path), progress);
 }
 
 std::string gunzip(std::string_view bytes) {

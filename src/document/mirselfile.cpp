@@ -1,4 +1,5 @@
 #include "document/mirselfile.h"
+#include "base/fileio.h"
 
 #include <cxxabi.h>
 #include <fcntl.h>
@@ -139,27 +140,6 @@ std::system_error ioError(const std::string& what, const std::string& path) {
   return std::system_error(errno, std::generic_category(), what + " " + path);
 }
 
-std::string readWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ioError("cannot open", path);
-  std::string out;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      auto err = ioError("cannot read", path);
-      ::close(fd);
-      throw err;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
 
 std::string folderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -382,7 +362,7 @@ MirselFile unpackMirsel(std::string_view bytes, std::string_view expectedKind, i
 }
 
 MirselFile readMirselFile(const std::string& path, std::string_view expectedKind) {
-  return unpackMirsel(readWholeFile(path), expectedKind);
+  return unpackMirsel(readFileBytes(path), expectedKind);
 }
 
 Json parseMirselJson(std::string_view text) {
