@@ -12,6 +12,12 @@ string(SUBSTRING ${_mirsel_tree_hash} 0 4 _mirsel_tree_hash)
 math(EXPR MIRSEL_TEST_DISPLAY "0x${_mirsel_tree_hash} % 800 + 100")
 
 # The CTest fixture "xvfb" that DISPLAY modules require; call once, after enable_testing().
+# The include check of module lines runs as a test of its own, in CI like every other test.
+function(mirsel_layering_test)
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  add_test(NAME layering COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_layering.py)
+endfunction()
+
 function(mirsel_display_fixture)
   add_test(NAME xvfb.start COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/xvfb.sh start
     ${MIRSEL_TEST_DISPLAY} ${CMAKE_BINARY_DIR}/testtmp)
@@ -60,11 +66,13 @@ function(mirsel_module name)
           CROSSCOMPILING_EMULATOR "env;DISPLAY=:${MIRSEL_TEST_DISPLAY};XDG_SESSION_TYPE=x11;WAYLAND_DISPLAY=")
         gtest_discover_tests(mirsel_${name}_tests
           DISCOVERY_MODE PRE_TEST
+          TEST_PREFIX "${name}."
           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/${name}
           PROPERTIES ENVIRONMENT "MIRSEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp" FIXTURES_REQUIRED xvfb)
       else()
         gtest_discover_tests(mirsel_${name}_tests
           DISCOVERY_MODE PRE_TEST
+          TEST_PREFIX "${name}."
           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/${name}
           PROPERTIES ENVIRONMENT "MIRSEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
       endif()
