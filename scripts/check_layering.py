@@ -55,6 +55,10 @@ def closure(modules, start):
 
 def main():
     modules = read_modules()
+    if len(sys.argv) > 2 and sys.argv[1] == "--closure":
+        # Used by builds outside CMake (the fuzz targets): the modules that the named ones need.
+        print(" ".join(sorted(closure(modules, sys.argv[2:]))))
+        return 0
     problems = 0
     for name, (deps, test_deps) in modules.items():
         allowed_src = closure(modules, [name] + deps)
