@@ -10,7 +10,6 @@
 #include "base/fileio.h"
 #include "base/json.h"
 #include "base/jsontree.h"
-#include "platform/gpulink.h"
 #include "platform/x11window.h"
 
 namespace mirsel {
@@ -194,7 +193,6 @@ std::vector<GpuBackendKind> graphicsOrder(const std::string& folder) {
 WindowRef startGraphics(const std::string& title, int32_t width, int32_t height, bool maximized) {
   const std::string folder = configFolderPath();
   ::mkdir(folder.c_str(), 0755);  // errors ignored: the markers are only hints
-  gpulink::setPipelineCachePath(folder + "/vulkan-pipelines.bin");
   auto order = graphicsOrder(folder);
   // Mesa reads its overrides from the environment, which must not change once threads run: set
   // them now, before any backend (or its driver) starts a thread.
@@ -202,7 +200,7 @@ WindowRef startGraphics(const std::string& title, int32_t width, int32_t height,
   std::vector<std::string> failures;
   const std::string marker = startingMarker(folder);
   for (auto kind : order) {
-    gpulink::setBackend(kind);
+    gpuBackend = kind;
     writeText(marker, std::string(backendSettingName(kind)));
     std::string name(gpuBackendName(kind));
     try {
@@ -233,7 +231,7 @@ void warnSoftwareRenderer(const std::string& renderer, const SettingsAccess& set
                           const NoticeSink& showNotice) {
   std::vector<std::string> notes;
   notes.swap(graphicsNotes);
-  const int running = gpulink::backend();
+  const int running = gpuBackend;
   if (notes.empty()) {
     auto asked = parseBackendSetting(settings.get("graphics"));
     if (asked && *asked != running)
