@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 
 #include "base/errors.h"
+#include "gpu/gpu.h"
 #include "platform/x11_internal.h"
 #include "platform/x11lib.h"
 #include "testutil.h"
@@ -180,6 +182,87 @@ TEST_F(X11WindowTest, XftDpiScalesTheWindow) {
   EXPECT_EQ(child->height(), 90);
   child->destroy();
   w->destroy();
+}
+
+}  // namespace
+}  // namespace mirsel
+
+namespace mirsel {
+namespace {
+
+// glXGetProcAddressARB seen through a wrapper: it can hide glXCreateContextAttribsARB, and it
+// hands out a glXSwapIntervalEXT that records the intervals asked for.
+using GetProc = void (*(*)(const unsigned char*))();
+GetProc realGetProc = nullptr;
+bool hideCreateContextAttribs = false;
+std::vector<int> swapIntervals;
+
+void recordSwapInterval(x11::Display*, x11::GLXDrawable, int interval) { swapIntervals.push_back(interval); }
+
+void (*wrappedGetProc(const unsigned char* name))() {
+  const char* n = reinterpret_cast<const char*>(name);
+  if (hideCreateContextAttribs && std::strcmp(n, "glXCreateContextAttribsARB") == 0) return nullptr;
+  if (std::strcmp(n, "glXSwapIntervalEXT") == 0) return reinterpret_cast<void (*)()>(recordSwapInterval);
+  return realGetProc(name);
+}
+
+class GlxLookupTest : public X11WindowTest {
+ protected:
+  void SetUp() override {
+    X11WindowTest::SetUp();
+    if (IsSkipped()) return;
+    realGetProc = x11::api.glXGetProcAddressARB;
+    x11::api.glXGetProcAddressARB = wrappedGetProc;
+    swapIntervals.clear();
+    hideCreateContextAttribs = false;
+  }
+  void TearDown() override {
+    if (realGetProc) x11::api.glXGetProcAddressARB = realGetProc;
+  }
+};
+
+TEST_F(GlxLookupTest, SwapIntervalFollowsMirselUnpaced) {
+  struct Case {
+    std::optional<std::string> value;
+    int interval;
+  } cases[] = {{"1", 0}, {"true", 1}, {"yes", 1}, {"01", 1}, {"", 1}, {std::nullopt, 1}};
+  for (const auto& c : cases) {
+    EnvVar unpaced("MIRSEL_UNPACED", c.value);
+    swapIntervals.clear();
+    auto w = createX11Window("paced", 32, 32, false);
+    EXPECT_EQ(swapIntervals, std::vector<int>{c.interval}) << c.value.value_or("unset");
+  }
+  // A child window presents unpaced, set once on its first makeCurrent.
+  auto main = createX11Window("paced", 32, 32, false);
+  auto child = main->newChild("child", 16, 16);
+  swapIntervals.clear();
+  child->makeCurrent();
+  child->makeCurrent();
+  main->makeCurrent();
+  EXPECT_EQ(swapIntervals, std::vector<int>{0});
+}
+
+TEST_F(GlxLookupTest, WithoutCreateContextAttribsTheOldCallServes) {
+  hideCreateContextAttribs = true;
+  auto w = createX11Window("old driver", 48, 32, false);
+  w->makeCurrent();
+  // glXCreateNewContext gives the compatibility profile, at the version Mesa is told to offer.
+  EXPECT_NE(gpuInfo().version.find("Compatibility Profile"), std::string::npos) << gpuInfo().version;
+  w->swap();
+  EXPECT_FALSE(w->destroyed());
+}
+
+TEST_F(X11WindowTest, VulkanIsNotInThisBuild) {
+  gpuBackend = gbVulkan;
+  size_t before = x11Windows().size();
+  try {
+    createX11Window("vk", 32, 32, false);
+    ADD_FAILURE() << "no error";
+  } catch (const GpuStartError& e) {
+    EXPECT_STREQ(e.what(), "This Mirsel cannot draw with Vulkan yet.");
+  }
+  gpuBackend = gbOpenGL;
+  EXPECT_EQ(x11Windows().size(), before);
 }
 
 }  // namespace
