@@ -118,7 +118,8 @@ TEST(GraphicsOrder, Table) {
 // GpuStartError for the others.
 struct FakeStart {
   ScratchDir dir{"start"};
-  EnvVar config{"XDG_CONFIG_HOME", dir.str()};
+  // A configuration home that does not exist yet: the start-up makes the whole path.
+  EnvVar config{"XDG_CONFIG_HOME", dir.str("fresh/conf")};
   EnvVar forced{"MIRSEL_BACKEND", "x11"};
   EnvVar graphics{"MIRSEL_GRAPHICS", std::nullopt};
   WindowSystemCreators saved = windowSystemCreators();
@@ -134,7 +135,7 @@ struct FakeStart {
                                                bool) -> std::shared_ptr<PlatformWindow> {
       int kind = gpuBackend;
       tried.push_back(kind);
-      markerDuringAttempt.push_back(testutil::readFile(dir.str("mirsel/graphics-starting")));
+      markerDuringAttempt.push_back(testutil::readFile(folder() + "/graphics-starting"));
       if (std::find(works.begin(), works.end(), kind) == works.end())
         throw GpuStartError(std::string(gpuBackendName(kind)) + " driver said no");
       made = std::make_shared<RecordingPlatformWindow>(w, h, 1.0);
@@ -147,7 +148,7 @@ struct FakeStart {
     graphicsNotes.clear();
     graphicsStatus.clear();
   }
-  std::string folder() const { return dir.str("mirsel"); }
+  std::string folder() const { return dir.str("fresh/conf/mirsel"); }
 };
 
 TEST(StartGraphics, FirstBackendStartsAndTheMarkerGoesAfterTheFirstPresent) {

@@ -20,13 +20,8 @@ namespace {
 
 using testutil::EnvVar;
 using testutil::ScratchDir;
+using testutil::hexId;
 using testutil::run;
-
-std::string hexId(unsigned long id) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "0x%lx", id);
-  return buf;
-}
 
 // The pixel at (x, y) of an `xwd` dump of a 24-bit TrueColor window: the header's fields are
 // big-endian 32-bit words, the colour map follows the header, then the rows.

@@ -73,6 +73,13 @@ inline void writeScript(const std::string& path, const std::string& body) {
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
+// An X window id as the X tools take it.
+inline std::string hexId(unsigned long id) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%lx", id);
+  return buf;
+}
+
 // Runs a command line of our own (no outside data in it) and returns its standard output.
 inline std::string run(const std::string& command, int* status = nullptr) {
   std::string out;

@@ -16,13 +16,8 @@ namespace mirsel {
 namespace {
 
 using testutil::EnvVar;
+using testutil::hexId;
 using testutil::run;
-
-std::string hexId(unsigned long id) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "0x%lx", id);
-  return buf;
-}
 
 TEST(XftDpiScale, ResourceStrings) {
   struct Case {
