@@ -1,0 +1,154 @@
+// Programs the window module starts: the fatal-error box and the web browser. Every program is
+// started with an argument list (posix_spawn), never through a shell line, so no address or message
+// text can become a command.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/window.h"
+
+extern char** environ;
+
+namespace mirsel {
+
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::vector<char*> argvOf(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Runs the program with its output (standard error joined to standard output) read and dropped,
+// and waits for it. Answers false when it could not be started.
+bool runCapturingOutput(const std::string& path, std::vector<std::string> args) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+  auto argv = argvOf(args);
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, path.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return false;
+  }
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n > 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return true;
+}
+
+// Browsers started in the background; reaped on later calls so that none stays a zombie for long.
+std::mutex browserMutex;
+std::vector<pid_t> browserChildren;
+
+void reapBrowsers() {
+  std::lock_guard<std::mutex> lock(browserMutex);
+  std::vector<pid_t> still;
+  for (pid_t p : browserChildren) {
+    int status;
+    if (::waitpid(p, &status, WNOHANG) == 0) still.push_back(p);
+  }
+  browserChildren.swap(still);
+}
+
+}  // namespace
+
+std::string findOnPath(const std::string& program) {
+  if (program.empty()) return {};
+  if (program.find('/') != std::string::npos) return isExecutableFile(program) ? program : std::string();
+  const char* p = std::getenv("PATH");
+  std::string path = p ? p : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    size_t end = path.find(':', start);
+    std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (dir.empty()) dir = ".";
+    std::string full = dir + "/" + program;
+    if (isExecutableFile(full)) return full;
+    if (end == std::string::npos) return {};
+    start = end + 1;
+  }
+}
+
+void showFatalError(const std::string& title, const std::string& message) {
+  struct Candidate {
+    const char* program;
+    std::vector<std::string> args;
+  };
+  const Candidate candidates[] = {
+      {"zenity", {"zenity", "--error", "--no-wrap", "--title=" + title, "--text=" + message}},
+      {"kdialog", {"kdialog", "--title", title, "--error", message}},
+      {"xmessage", {"xmessage", "-center", title + "\n\n" + message}},
+  };
+  for (const auto& c : candidates) {
+    std::string path = findOnPath(c.program);
+    if (path.empty()) continue;
+    if (runCapturingOutput(path, c.args)) break;
+  }
+  std::string line = "Mirsel: " + title + ": " + message + "\n";
+  (void)!::write(2, line.data(), line.size());
+}
+
+void openInBrowser(const std::string& address) {
+  if (address.empty()) return;
+  reapBrowsers();
+  std::string opener = findOnPath("xdg-open");
+  if (!opener.empty()) {
+    std::vector<std::string> args = {"xdg-open", address};
+    auto argv = argvOf(args);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    }
+  }
+  const char* browsers = std::getenv("BROWSER");
+  std::string list = browsers ? browsers : "";
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    std::string name = list.substr(start, end - start);
+    start = end + 1;
+    if (name.empty()) continue;
+    std::vector<std::string> args = {name, address};
+    auto argv = argvOf(args);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, name.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
+      std::lock_guard<std::mutex> lock(browserMutex);
+      browserChildren.push_back(pid);
+      return;
+    }
+  }
+}
+
+}  // namespace mirsel
