@@ -25,6 +25,34 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace mirsel {
 
+const char* const kFullVertex = R"(#version 330 core
+uniform float uZ;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  gl_Position = vec4(p, uZ, 1.0);
+}
+)";
+const char* const kWhite = R"(#version 330 core
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+const char* const kPixelVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aOffset;
+uniform vec2 uSize;
+out vec4 vColor;
+void main() {
+  vColor = aColor;
+  gl_Position = vec4((aPos + aOffset) / uSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* const kColorFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
 void ensureGlContext() {
   // Kept to the end of the process: closing it would unload the driver before the leak check, which
   // could then no longer tell the driver's own allocations by their library.

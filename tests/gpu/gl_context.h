@@ -2,6 +2,7 @@
 // test process, and pixels read back from targets.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +10,20 @@
 #include "gpu/gpu.h"
 
 namespace mirsel {
+
+// Shaders of several tests. A triangle over the whole target, made from the vertex number alone
+// (for a mesh with no attributes), at depth uZ:
+extern const char* const kFullVertex;
+// Every fragment white:
+extern const char* const kWhite;
+// Vertices `V` at pixel positions (moved by a per-instance offset at location 2) in a target of
+// uSize pixels, in their own colour (kColorFragment):
+extern const char* const kPixelVertex;
+extern const char* const kColorFragment;
+struct V {
+  float x, y;
+  uint8_t r, g, b, a;
+};
 
 // Opens the window on first use (DISPLAY is the build tree's Xvfb) and makes its context current.
 void ensureGlContext();

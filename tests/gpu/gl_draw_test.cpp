@@ -24,30 +24,7 @@ constexpr Rgba kBlue{0, 0, 255, 255};
 constexpr Rgba kYellow{255, 255, 0, 255};
 constexpr uint32_t kRestart = 0xFFFFFFFFu;
 
-struct V {
-  float x, y;
-  uint8_t r, g, b, a;
-};
-static_assert(sizeof(V) == 12);
-
 V v(float x, float y, Rgba c) { return {x, y, c[0], c[1], c[2], c[3]}; }
-
-const char* kVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec4 aColor;
-layout(location = 2) in vec2 aOffset;
-uniform vec2 uSize;
-out vec4 vColor;
-void main() {
-  vColor = aColor;
-  gl_Position = vec4((aPos + aOffset) / uSize * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-const char* kFragment = R"(#version 330 core
-in vec4 vColor;
-out vec4 fragColor;
-void main() { fragColor = vColor; }
-)";
 
 std::vector<VertexAttr> vertexAttrs() {
   return {vertexAttr(0, vaFloat32, 2, 0), vertexAttr(1, vaUnorm8, 4, 8)};
@@ -133,7 +110,7 @@ class GlDraw : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureGlContext();
-    shader = gpuNewShader(kVertex, kFragment);
+    shader = gpuNewShader(kPixelVertex, kColorFragment);
   }
   Pixels run(const DrawCase& c) {
     GpuTarget t = gpuNewTarget(16, 16, false, 0, tfRGBA8, false);

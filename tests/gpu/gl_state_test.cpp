@@ -17,39 +17,17 @@
 #include "gpu/gpu.h"
 #include "gpu/gpu_recording.h"
 #include "platform/x11lib.h"
+#include "../platform/testutil.h"
 
 namespace mirsel {
 namespace {
 
 using namespace gl;
 
-const char* kFullVertex = R"(#version 330 core
-uniform float uZ;
-void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  gl_Position = vec4(p, uZ, 1.0);
-}
-)";
-const char* kWhite = R"(#version 330 core
-out vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
-)";
-
 GLint getInt(GLenum name) {
   GLint v = -1;
   glGetIntegerv(name, &v);
   return v;
-}
-
-std::string runTool(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
 }
 
 std::string lineValue(const std::string& text, const std::string& key) {
@@ -78,7 +56,7 @@ TEST_F(GlState, DriverCheckAndStringsAgainstGlxinfo) {
   auto missing = loadGl([](const char* name) { return glxProcAddress(name, nullptr); });
   EXPECT_EQ(checkGlDriver(missing), "");
   GpuInfo info = gpuInfo();
-  std::string glx = runTool("glxinfo -B 2>/dev/null");
+  std::string glx = testutil::run("glxinfo -B 2>/dev/null");
   ASSERT_NE(glx, "") << "glxinfo (mesa-utils) did not run";
   EXPECT_EQ(info.vendor, lineValue(glx, "OpenGL vendor string: "));
   EXPECT_EQ(info.renderer, lineValue(glx, "OpenGL renderer string: "));
@@ -92,7 +70,7 @@ TEST_F(GlState, NoWindowSystemOrGlLibraryLinked) {
   ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
   self[n] = 0;
-  std::string libs = runTool(std::string("ldd '") + self + "'");
+  std::string libs = testutil::run(std::string("ldd '") + self + "'");
   ASSERT_NE(libs.find("libc.so"), std::string::npos) << libs;
   for (const char* lib : {"libGL", "libEGL", "libX11", "libOpenGL", "libvulkan"}) {
     EXPECT_EQ(libs.find(lib), std::string::npos) << lib << " in\n" << libs;
@@ -390,24 +368,6 @@ TEST_F(GlState, IncompleteTargetRaisesAndLeavesTheBindings) {
   gpuDestroyTarget(current);
 }
 
-struct V {
-  float x, y;
-  uint8_t r, g, b, a;
-};
-
-const char* kPosVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec4 aColor;
-layout(location = 2) in vec2 aOffset;
-out vec4 vColor;
-void main() { vColor = aColor; gl_Position = vec4((aPos + aOffset) / 4.0 - 1.0, 0.0, 1.0); }
-)";
-const char* kColorFragment = R"(#version 330 core
-in vec4 vColor;
-out vec4 fragColor;
-void main() { fragColor = vColor; }
-)";
-
 TEST_F(GlState, IndexedInstancedDrawGivesTheMeshItsIndicesBack) {
   // An 8 x 8 target; the mesh's own indices draw its left half, the other buffer's its right half.
   std::vector<V> quad = {{0, 0, 255, 0, 0, 255}, {4, 0, 255, 0, 0, 255}, {0, 8, 255, 0, 0, 255},
@@ -422,11 +382,12 @@ TEST_F(GlState, IndexedInstancedDrawGivesTheMeshItsIndicesBack) {
   gpuSetMeshIndices(m, own.data(), 6, buStatic);
   GpuBuffer b = gpuNewBuffer(other.data(), 6);
   EXPECT_TRUE(gpuBufferValid(b));
-  GpuShader s = gpuNewShader(kPosVertex, kColorFragment);
+  GpuShader s = gpuNewShader(kPixelVertex, kColorFragment);
   GpuTarget t = gpuNewTarget(8, 8, false, 0, tfRGBA8, false);
 
   gpuBeginTarget(t, clearColor(0, 0, 0, 1, false));
   gpuUseShader(s);
+  gpuSetUniformVec2(s, "uSize", 8, 8);
   gpuDrawIndexedInstanced(m, pkTriangles, b, 1, 0);
   gpuEndTarget(nullptr);
   Pixels right = blankPixels(8, 8, {0, 0, 0, 255});

@@ -16,14 +16,6 @@
 namespace mirsel {
 namespace {
 
-// A triangle over the whole target, made from the vertex number alone (the mesh has no attributes).
-const char* kFullVertex = R"(#version 330 core
-uniform float uZ;
-void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  gl_Position = vec4(p, uZ, 1.0);
-}
-)";
 const char* kFetch = R"(#version 330 core
 uniform sampler2D uTex;
 out vec4 fragColor;
@@ -45,11 +37,6 @@ uniform float uLod;
 out vec4 fragColor;
 void main() { fragColor = textureLod(uTex, uUv, uLod); }
 )";
-const char* kWhite = R"(#version 330 core
-out vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
-)";
-
 class GlTextures : public ::testing::Test {
  protected:
   void SetUp() override {
