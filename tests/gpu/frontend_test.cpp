@@ -128,6 +128,12 @@ void fakeBindTexture(GLenum, GLuint name) { gGlCalls.push_back("glBindTexture " 
 void fakeActiveTexture(GLenum unit) { gGlCalls.push_back("glActiveTexture " + std::to_string(unit - GL_TEXTURE0)); }
 void anyOther() { gGlCalls.push_back("other"); }
 
+// Leaves the table empty behind it, as the driver tests do.
+class GpuDispatchGl : public ::testing::Test {
+ protected:
+  void TearDown() override { loadGl([](const char*) -> void* { return nullptr; }); }
+};
+
 void loadCountingGl() {
   loadGl([](const char* name) -> void* {
     std::string n = name;
@@ -139,7 +145,7 @@ void loadCountingGl() {
   gGlCalls.clear();
 }
 
-TEST(GpuDispatch, EveryValueButOneIsOpenGL) {
+TEST_F(GpuDispatchGl, EveryValueButOneIsOpenGL) {
   loadCountingGl();
   RecordingGpu rec;
   RecordingGpuScope scope(rec);  // installed, but only value 1 reaches it
@@ -154,7 +160,7 @@ TEST(GpuDispatch, EveryValueButOneIsOpenGL) {
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"gpuSetViewport(1, 0, 5, 6)"}));
 }
 
-TEST(GpuDispatch, WrongBackendHandleRaisesBeforeAnything) {
+TEST_F(GpuDispatchGl, WrongBackendHandleRaisesBeforeAnything) {
   loadCountingGl();
   RecordingGpu rec;
   GpuTexture vkTexture;
