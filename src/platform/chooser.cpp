@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/errors.h"
+#include "platform/asciitext_internal.h"
 #include "platform/x11window.h"
 
 namespace mirsel {
@@ -17,12 +18,6 @@ std::string description;
 std::string envText(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
-}
-
-std::string asciiLower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 void writeStderr(const std::string& line) { (void)!::write(2, line.data(), line.size()); }

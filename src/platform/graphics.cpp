@@ -1,6 +1,7 @@
 #include "platform/graphics.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,7 @@
 #include "base/fileio.h"
 #include "base/json.h"
 #include "base/jsontree.h"
-#include "platform/gpulink.h"
+#include "platform/asciitext_internal.h"
 #include "platform/x11window.h"
 
 namespace mirsel {
@@ -108,9 +109,7 @@ std::string_view backendSettingName(int kind) {
 }
 
 std::optional<GpuBackendKind> parseBackendName(std::string_view text) {
-  std::string s(trimmed(text));
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string s = asciiLower(trimmed(text));
   if (s == "gl" || s == "opengl" || s == "gles" || s == "webgl" || s == "webgl2") return gbOpenGL;
   if (s == "vk" || s == "vulkan") return gbVulkan;
   if (s == "metal") return gbMetal;
@@ -127,9 +126,7 @@ std::optional<GpuBackendKind> parseBackendSetting(std::string_view text) {
 std::vector<GpuBackendKind> supportedBackends() { return {std::begin(kSupported), std::end(kSupported)}; }
 
 bool isSoftwareRenderer(std::string_view renderer) {
-  std::string s(renderer);
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string s = asciiLower(renderer);
   for (const char* word : {"llvmpipe", "softpipe", "lavapipe", "swiftshader", "gdi generic", "basic render",
                            "software rasterizer", "software renderer", "softrast"})
     if (s.find(word) != std::string::npos) return true;
@@ -193,8 +190,8 @@ std::vector<GpuBackendKind> graphicsOrder(const std::string& folder) {
 
 WindowRef startGraphics(const std::string& title, int32_t width, int32_t height, bool maximized) {
   const std::string folder = configFolderPath();
-  ::mkdir(folder.c_str(), 0755);  // errors ignored: the markers are only hints
-  gpulink::setPipelineCachePath(folder + "/vulkan-pipelines.bin");
+  std::error_code ignored;  // the markers are only hints: a folder that cannot be made changes nothing else
+  std::filesystem::create_directories(folder, ignored);
   auto order = graphicsOrder(folder);
   // Mesa reads its overrides from the environment, which must not change once threads run: set
   // them now, before any backend (or its driver) starts a thread.
@@ -202,7 +199,7 @@ WindowRef startGraphics(const std::string& title, int32_t width, int32_t height,
   std::vector<std::string> failures;
   const std::string marker = startingMarker(folder);
   for (auto kind : order) {
-    gpulink::setBackend(kind);
+    gpuBackend = kind;
     writeText(marker, std::string(backendSettingName(kind)));
     std::string name(gpuBackendName(kind));
     try {
@@ -233,7 +230,7 @@ void warnSoftwareRenderer(const std::string& renderer, const SettingsAccess& set
                           const NoticeSink& showNotice) {
   std::vector<std::string> notes;
   notes.swap(graphicsNotes);
-  const int running = gpulink::backend();
+  const int running = gpuBackend;
   if (notes.empty()) {
     auto asked = parseBackendSetting(settings.get("graphics"));
     if (asked && *asked != running)

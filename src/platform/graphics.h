@@ -10,11 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "gpu/gpu.h"
 #include "platform/window.h"
 
 namespace mirsel {
 
-enum GpuBackendKind : uint8_t { gbOpenGL = 0, gbVulkan = 1, gbMetal = 2, gbWebGPU = 3 };
+// The GPU layer names the two backends it has; the other two exist as names and setting words only.
+inline constexpr GpuBackendKind gbMetal = static_cast<GpuBackendKind>(2);
+inline constexpr GpuBackendKind gbWebGPU = static_cast<GpuBackendKind>(3);
 
 // "OpenGL", "Vulkan", "Metal", "WebGPU".
 std::string_view gpuBackendName(int kind);

@@ -8,7 +8,8 @@
 #include <dlfcn.h>
 
 #include "base/errors.h"
-#include "platform/gpulink.h"
+#include "gpu/gl_driver.h"
+#include "gpu/gpu.h"
 #include "platform/x11_internal.h"
 #include "platform/x11lib.h"
 
@@ -171,7 +172,7 @@ std::shared_ptr<X11Window> createX11Window(const std::string& title, int32_t wid
   // would turn "12.5" into 12 wherever the C library reads or writes numbers.
   std::setlocale(LC_CTYPE, "");
   api.XSetLocaleModifiers("");
-  const bool vulkan = gpulink::vulkanBackend();
+  const bool vulkan = gpuBackend == gbVulkan;
   if (!vulkan) setMesaOverrides();
 
   X11Window::Maker m;
@@ -260,9 +261,9 @@ std::shared_ptr<X11Window> createX11Window(const std::string& title, int32_t wid
     api.glXMakeCurrent(d, w.window_, ctx);
     if (!glLoaded) {
       glLoaded = true;
-      missingGl = gpulink::loadGlEntryPoints(glxProcAddress);
+      missingGl = loadGl([](const char* name) { return glxProcAddress(name, nullptr); });
     }
-    std::string refusal = gpulink::checkDriver(missingGl);
+    std::string refusal = checkGlDriver(missingGl);
     if (!refusal.empty()) {
       api.glXMakeCurrent(d, 0, nullptr);
       api.glXDestroyContext(d, ctx);

@@ -7,7 +7,6 @@
 #include "base/configfolder.h"
 #include "base/errors.h"
 #include "platform/chooser.h"
-#include "platform/gpulink.h"
 #include "platform/recordingwindow.h"
 #include "testutil.h"
 
@@ -119,7 +118,8 @@ TEST(GraphicsOrder, Table) {
 // GpuStartError for the others.
 struct FakeStart {
   ScratchDir dir{"start"};
-  EnvVar config{"XDG_CONFIG_HOME", dir.str()};
+  // A configuration home that does not exist yet: the start-up makes the whole path.
+  EnvVar config{"XDG_CONFIG_HOME", dir.str("fresh/conf")};
   EnvVar forced{"MIRSEL_BACKEND", "x11"};
   EnvVar graphics{"MIRSEL_GRAPHICS", std::nullopt};
   WindowSystemCreators saved = windowSystemCreators();
@@ -133,9 +133,9 @@ struct FakeStart {
     programVersionText = "1.1.2";
     windowSystemCreators().x11 = [this, works](const std::string&, int32_t w, int32_t h,
                                                bool) -> std::shared_ptr<PlatformWindow> {
-      int kind = gpulink::backend();
+      int kind = gpuBackend;
       tried.push_back(kind);
-      markerDuringAttempt.push_back(testutil::readFile(dir.str("mirsel/graphics-starting")));
+      markerDuringAttempt.push_back(testutil::readFile(folder() + "/graphics-starting"));
       if (std::find(works.begin(), works.end(), kind) == works.end())
         throw GpuStartError(std::string(gpuBackendName(kind)) + " driver said no");
       made = std::make_shared<RecordingPlatformWindow>(w, h, 1.0);
@@ -148,7 +148,7 @@ struct FakeStart {
     graphicsNotes.clear();
     graphicsStatus.clear();
   }
-  std::string folder() const { return dir.str("mirsel"); }
+  std::string folder() const { return dir.str("fresh/conf/mirsel"); }
 };
 
 TEST(StartGraphics, FirstBackendStartsAndTheMarkerGoesAfterTheFirstPresent) {
@@ -171,7 +171,7 @@ TEST(StartGraphics, FallBackIsReportedOnStderrAndInTheStatus) {
   WindowRef w = startGraphics("Mirsel", 1500, 900, true);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Mirsel: OpenGL could not start: OpenGL driver said no\n");
   EXPECT_EQ(f.tried, (std::vector<int>{gbOpenGL, gbVulkan}));
-  EXPECT_EQ(gpulink::backend(), gbVulkan);
+  EXPECT_EQ(gpuBackend, gbVulkan);
   EXPECT_EQ(graphicsStatus, "Mirsel is drawing with Vulkan. OpenGL could not start: OpenGL driver said no");
   EXPECT_TRUE(graphicsNotes.empty());
   // A start failure is not a crash: it is not remembered for the next start.
@@ -222,7 +222,7 @@ TEST(StartGraphicsDeathTest, OnlyTheNamedBackendIsTriedThenTheFatalBox) {
   EnvVar graphics("MIRSEL_GRAPHICS", "VK");
   // The fake exits with status 7 if OpenGL were ever tried.
   windowSystemCreators().x11 = [](const std::string&, int32_t, int32_t, bool) -> std::shared_ptr<PlatformWindow> {
-    if (gpulink::backend() != gbVulkan) std::_Exit(7);
+    if (gpuBackend != gbVulkan) std::_Exit(7);
     throw GpuStartError("no device");
   };
   EXPECT_EXIT(startGraphics("Mirsel", 1500, 900, true), testing::ExitedWithCode(1),
@@ -248,7 +248,7 @@ struct Sinks {
 };
 
 TEST(WarnSoftwareRenderer, OncePerRendererAndNeverInTheDemo) {
-  gpulink::setBackend(gbOpenGL);
+  gpuBackend = gbOpenGL;
   graphicsNotes.clear();
   graphicsStatus.clear();
   const std::string renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
@@ -278,7 +278,7 @@ TEST(WarnSoftwareRenderer, OncePerRendererAndNeverInTheDemo) {
 }
 
 TEST(WarnSoftwareRenderer, NotesAndStatusTogether) {
-  gpulink::setBackend(gbVulkan);
+  gpuBackend = gbVulkan;
   graphicsNotes = {"first note", "second note"};
   graphicsStatus = "Mirsel is drawing with Vulkan. OpenGL could not start: x";
   Sinks s;
@@ -289,7 +289,7 @@ TEST(WarnSoftwareRenderer, NotesAndStatusTogether) {
   ASSERT_EQ(s.notices.size(), 1u);
   EXPECT_EQ(s.notices[0].second, "first note\n\nsecond note");
   graphicsStatus.clear();
-  gpulink::setBackend(gbOpenGL);
+  gpuBackend = gbOpenGL;
 }
 
 TEST(SetGraphicsPreference, ForgetsFailuresAndSaves) {

@@ -13,13 +13,23 @@
 
 namespace mirsel::testutil {
 
+// The process that names the scratch folders: a death test's child process inherits it, so that
+// parent and child see the same folders.
+inline std::string scratchOwner() {
+  const char* o = std::getenv("MIRSEL_PLATFORM_TEST_OWNER");
+  if (o && *o) return o;
+  std::string pid = std::to_string(::getpid());
+  ::setenv("MIRSEL_PLATFORM_TEST_OWNER", pid.c_str(), 1);
+  return pid;
+}
+
 // A fresh folder under the test scratch folder, removed at the end.
 struct ScratchDir {
   std::filesystem::path path;
   explicit ScratchDir(const std::string& tag) {
     const char* base = std::getenv("MIRSEL_TEST_TMP");
     std::filesystem::path root = base && *base ? base : std::filesystem::temp_directory_path();
-    path = root / ("platform-" + tag + "-" + std::to_string(::getpid()));
+    path = root / ("platform-" + tag + "-" + scratchOwner());
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
   }
@@ -61,6 +71,13 @@ inline void writeFile(const std::string& path, const std::string& text) {
 inline void writeScript(const std::string& path, const std::string& body) {
   writeFile(path, "#!/bin/sh\n" + body);
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+// An X window id as the X tools take it.
+inline std::string hexId(unsigned long id) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%lx", id);
+  return buf;
 }
 
 // Runs a command line of our own (no outside data in it) and returns its standard output.
