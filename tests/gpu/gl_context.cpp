@@ -62,7 +62,8 @@ void ensureGlContext() {
     return new std::shared_ptr<X11Window>(createX11Window("mirsel gpu tests", 64, 64, false));
   }();
   (*window)->makeCurrent();
-  // The window fills the table itself once it is wired to this layer; until then, here.
+  // The window filled the table with its first context; tests of fake entry points empty it behind
+  // them, and then it is filled again here.
   if (!gl::glGetString) loadGl([](const char* name) { return glxProcAddress(name, nullptr); });
 }
 
