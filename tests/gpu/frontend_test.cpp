@@ -112,6 +112,30 @@ TEST(GpuDispatch, RecordingBackendSeesTheCalls) {
                        }));
 }
 
+TEST(GpuDispatch, RecordingTargetsAndFrames) {
+  RecordingGpu rec;
+  RecordingGpuScope scope(rec);
+  gpuBeginWindowFrame(640, 480, 0.5, 0.25, 0, 1, true);
+  GpuTarget t = gpuNewTarget(32, 16, true, 0, tfRGBA16F, true);
+  ASSERT_NE(gpuTargetColor(t), nullptr);
+  EXPECT_EQ(gpuTargetColor(t)->format, tfRGBA16F);
+  EXPECT_EQ(gpuTargetDepth(t)->format, tfDepth32F);
+  EXPECT_TRUE(gpuTargetHasDepth(t));
+  gpuBeginTarget(t, clearColor(1, 0, 0, 1, false));
+  EXPECT_EQ(gpuGetViewport().width, 32);
+  gpuEndFrame();
+  gpuEndTarget(nullptr);  // the frame's end emptied the stack
+  gpuDestroyTarget(t);
+  EXPECT_FALSE(gpuTextureValid(gpuTargetColor(t)));
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{
+                           "gpuBeginWindowFrame(640, 480, 0.5, 0.25, 0.0, 1.0, true)",
+                           "gpuNewTarget(#1, 32, 16, true, 0, tfRGBA16F, true)",
+                           "gpuBeginTarget(#1, true, false, 1.0, 0.0, 0.0, 1.0)",
+                           "gpuEndFrame()",
+                           "gpuDestroyTarget(#1)",
+                       }));
+}
+
 TEST(GpuDispatch, EmptyVulkanSlotRefusesToStart) {
   gpuBackend = 1;
   EXPECT_THROW(gpuSetViewport(0, 0, 1, 1), GpuStartError);
