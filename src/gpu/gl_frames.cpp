@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 #include "gpu/gl_api.h"
-#include "gpu/gl_backend.h"
+#include "gpu/gl_internal.h"
 
 namespace mirsel {
 

@@ -81,6 +81,12 @@ struct GlBackendState {
 };
 GlBackendState& glState();
 
+// The OpenGL backend's twins of the gpu* operations; their bodies are spread over the gl_*.cpp
+// files by group (shaders, meshes, textures, targets, frames and state).
+class GlBackend final : public GpuBackendOps {
+ public:
+  MIRSEL_GPU_BACKEND_OVERRIDES
+};
 GpuBackendOps& glBackendOps();
 
 // The upload layout of each format.
@@ -99,6 +105,9 @@ int32_t checkedAdd32(int64_t a, int64_t b);
 void glApplyClear(const ClearOp& op);
 // Gives a texture storage of its current size and format; raises GpuMemoryError.
 void glSpecify(GlTexture& texture, const void* data, bool linear, bool clamp);
+// A new texture with storage; raises GpuMemoryError (the texture is then already deleted).
+std::shared_ptr<GlTexture> glNewTexture(int32_t width, int32_t height, TextureFormat format,
+                                        const void* data, bool linear, bool clamp);
 void glDestroyTexture(GlTexture& texture);
 
 }  // namespace mirsel

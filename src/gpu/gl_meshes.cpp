@@ -1,7 +1,7 @@
 // OpenGL meshes (a vertex array with up to three buffers), index buffers and draws.
 #include "base/errors.h"
 #include "gpu/gl_api.h"
-#include "gpu/gl_backend.h"
+#include "gpu/gl_internal.h"
 
 namespace mirsel {
 
@@ -58,6 +58,18 @@ void bindInstanceBase(GlMesh& mesh, int32_t first) {
   for (const VertexAttr& a : mesh.instanceAttrs) setAttribPointer(a, mesh.instanceStride, base);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   mesh.instanceBase = first;
+}
+
+// Binds the mesh's vertex array with its instance attributes starting at record `first`; on an
+// offset out of range no vertex array stays bound.
+void bindForInstances(GlMesh& mesh, int32_t first) {
+  glBindVertexArray(mesh.vertexArray);
+  try {
+    bindInstanceBase(mesh, first);
+  } catch (...) {
+    glBindVertexArray(0);
+    throw;
+  }
 }
 
 }  // namespace
@@ -164,14 +176,7 @@ void GlBackend::draw(const GpuMesh& m, PrimitiveKind kind, int32_t first, int32_
 
 void GlBackend::drawInstanced(const GpuMesh& m, PrimitiveKind kind, int32_t first, int32_t count,
                               int32_t instances, int32_t firstInstance) {
-  GlMesh& mesh = glMesh(m);
-  glBindVertexArray(mesh.vertexArray);
-  try {
-    bindInstanceBase(mesh, firstInstance);
-  } catch (...) {
-    glBindVertexArray(0);
-    throw;
-  }
+  bindForInstances(glMesh(m), firstInstance);
   glDrawArraysInstanced(drawMode(kind), first, count, instances);
   glBindVertexArray(0);
 }
@@ -195,13 +200,7 @@ void GlBackend::drawIndexedInstanced(const GpuMesh& m, PrimitiveKind kind, const
                                      int32_t instances, int32_t firstInstance) {
   GlMesh& mesh = glMesh(m);
   const GlBuffer& buffer = static_cast<const GlBuffer&>(*indices);
-  glBindVertexArray(mesh.vertexArray);
-  try {
-    bindInstanceBase(mesh, firstInstance);
-  } catch (...) {
-    glBindVertexArray(0);
-    throw;
-  }
+  bindForInstances(mesh, firstInstance);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.name);
   GLenum mode = kind == pkPoints ? GL_LINES : drawMode(kind);
   if (kind == pkTriangleStrip) {

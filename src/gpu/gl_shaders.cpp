@@ -3,7 +3,7 @@
 
 #include "base/errors.h"
 #include "gpu/gl_api.h"
-#include "gpu/gl_backend.h"
+#include "gpu/gl_internal.h"
 #include "gpu/gl_driver.h"
 
 namespace mirsel {

@@ -3,7 +3,7 @@
 
 #include "base/errors.h"
 #include "gpu/gl_api.h"
-#include "gpu/gl_backend.h"
+#include "gpu/gl_internal.h"
 
 namespace mirsel {
 
@@ -50,23 +50,12 @@ void releaseTarget(GlTarget& t) {
   t.depthBuffer = 0;
 }
 
-std::shared_ptr<GlTexture> attachmentTexture(int32_t width, int32_t height, TextureFormat format,
-                                             bool linear) {
-  auto tex = std::make_shared<GlTexture>();
-  tex->width = width;
-  tex->height = height;
-  tex->format = format;
-  glGenTextures(1, &tex->name);
-  glSpecify(*tex, nullptr, linear, true);
-  return tex;
-}
-
 void attachPlain(GlTarget& t, bool withDepth, TextureFormat colorFormat, bool depthTexture) {
-  auto color = attachmentTexture(t.width, t.height, colorFormat, true);
+  auto color = glNewTexture(t.width, t.height, colorFormat, nullptr, true, true);
   t.color = color;
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color->name, 0);
   if (withDepth && depthTexture) {
-    auto depth = attachmentTexture(t.width, t.height, tfDepth32F, false);
+    auto depth = glNewTexture(t.width, t.height, tfDepth32F, nullptr, false, true);
     t.depth = depth;
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth->name, 0);
   } else if (withDepth) {

@@ -6,7 +6,7 @@
 
 #include "base/errors.h"
 #include "gpu/gl_api.h"
-#include "gpu/gl_backend.h"
+#include "gpu/gl_internal.h"
 
 namespace mirsel {
 
@@ -131,8 +131,8 @@ void glDestroyTexture(GlTexture& t) {
   t.bytes = 0;
 }
 
-GpuTexture GlBackend::newTexture(int32_t width, int32_t height, TextureFormat format,
-                                 const void* data, bool linear, bool clamp) {
+std::shared_ptr<GlTexture> glNewTexture(int32_t width, int32_t height, TextureFormat format,
+                                        const void* data, bool linear, bool clamp) {
   auto t = std::make_shared<GlTexture>();
   t->width = width;
   t->height = height;
@@ -140,6 +140,11 @@ GpuTexture GlBackend::newTexture(int32_t width, int32_t height, TextureFormat fo
   glGenTextures(1, &t->name);
   glSpecify(*t, data, linear, clamp);
   return t;
+}
+
+GpuTexture GlBackend::newTexture(int32_t width, int32_t height, TextureFormat format,
+                                 const void* data, bool linear, bool clamp) {
+  return glNewTexture(width, height, format, data, linear, clamp);
 }
 
 void GlBackend::setTextureData(const GpuTexture& texture, int32_t width, int32_t height,

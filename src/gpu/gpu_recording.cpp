@@ -239,9 +239,18 @@ GpuTarget RecordingGpu::newTarget(int32_t width, int32_t height, bool withDepth,
   t->hasDepth = withDepth;
   record("gpuNewTarget", GpuTarget(t), width, height, withDepth, samples, formatName(colorFormat),
          depthTexture);
+  // Its own textures, made without a line of their own: the target's line stands for them.
+  auto attachment = [&](TextureFormat f) {
+    auto tex = std::make_shared<RecTexture>();
+    tex->id = nextId_++;
+    tex->width = width;
+    tex->height = height;
+    tex->format = f;
+    return tex;
+  };
   if (samples <= 0) {
-    t->color = newTexture(width, height, colorFormat, nullptr, true, true);
-    if (withDepth && depthTexture) t->depth = newTexture(width, height, tfDepth32F, nullptr, false, true);
+    t->color = attachment(colorFormat);
+    if (withDepth && depthTexture) t->depth = attachment(tfDepth32F);
   }
   return t;
 }

@@ -33,6 +33,13 @@ const GLubyte* fakeGetStringi(GLenum, GLuint i) {
 void neverCalled() { FAIL() << "a driver function the check must not call"; }
 
 // Every name resolves except those in `absent`; the string queries go to the fakes above.
+// The fakes leave the table empty behind them, so that tests with a real context that run later in
+// the same process load the driver's functions again.
+class GlDriver : public ::testing::Test {
+ protected:
+  void TearDown() override { loadGl([](const char*) -> void* { return nullptr; }); }
+};
+
 std::vector<std::string> loadFake(const std::vector<std::string>& absent) {
   return loadGl([&](const char* name) -> void* {
     std::string n = name;
@@ -46,7 +53,7 @@ std::vector<std::string> loadFake(const std::vector<std::string>& absent) {
   });
 }
 
-TEST(GlDriver, TableHas132NamesInOrder) {
+TEST_F(GlDriver, TableHas132NamesInOrder) {
   const auto& names = glEntryPointNames();
   ASSERT_EQ(names.size(), 132u);
   EXPECT_EQ(names.front(), "glGetString");
@@ -54,14 +61,14 @@ TEST(GlDriver, TableHas132NamesInOrder) {
   EXPECT_EQ(names.back(), "glBlitFramebuffer");
 }
 
-TEST(GlDriver, MissingListInTableOrder) {
+TEST_F(GlDriver, MissingListInTableOrder) {
   auto missing = loadFake({"glBlitFramebuffer", "glClear", "glGetError"});
   EXPECT_EQ(missing, (std::vector<std::string>{"glGetError", "glClear", "glBlitFramebuffer"}));
   EXPECT_EQ(gl::glGetError, nullptr);
   EXPECT_NE(gl::glEnable, nullptr);
 }
 
-TEST(GlDriver, ParseVersion) {
+TEST_F(GlDriver, ParseVersion) {
   struct Case {
     const char* text;
     int major, minor;
@@ -77,7 +84,7 @@ TEST(GlDriver, ParseVersion) {
   }
 }
 
-TEST(GlDriver, CheckMessages) {
+TEST_F(GlDriver, CheckMessages) {
   struct Case {
     const char* version;
     const char* renderer;
@@ -113,13 +120,13 @@ TEST(GlDriver, CheckMessages) {
   }
 }
 
-TEST(GlDriver, NoStringQueryMeansNoVersion) {
+TEST_F(GlDriver, NoStringQueryMeansNoVersion) {
   auto missing = loadFake({"glGetString"});
   EXPECT_EQ(checkGlDriver(missing),
             "Mirsel needs OpenGL 3.3 to draw, and the graphics driver did not say which OpenGL it has.");
 }
 
-TEST(GlDriver, ExtensionsWholeNamesAndCachedOnce) {
+TEST_F(GlDriver, ExtensionsWholeNamesAndCachedOnce) {
   // Without the two query functions the cache stays unfilled and a later call tries again.
   loadFake({"glGetStringi"});
   gExtensionList = {"GL_ARB_conservative_depth", "GL_EXT_texture_sRGB"};

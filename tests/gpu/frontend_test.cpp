@@ -112,6 +112,30 @@ TEST(GpuDispatch, RecordingBackendSeesTheCalls) {
                        }));
 }
 
+TEST(GpuDispatch, RecordingTargetsAndFrames) {
+  RecordingGpu rec;
+  RecordingGpuScope scope(rec);
+  gpuBeginWindowFrame(640, 480, 0.5, 0.25, 0, 1, true);
+  GpuTarget t = gpuNewTarget(32, 16, true, 0, tfRGBA16F, true);
+  ASSERT_NE(gpuTargetColor(t), nullptr);
+  EXPECT_EQ(gpuTargetColor(t)->format, tfRGBA16F);
+  EXPECT_EQ(gpuTargetDepth(t)->format, tfDepth32F);
+  EXPECT_TRUE(gpuTargetHasDepth(t));
+  gpuBeginTarget(t, clearColor(1, 0, 0, 1, false));
+  EXPECT_EQ(gpuGetViewport().width, 32);
+  gpuEndFrame();
+  gpuEndTarget(nullptr);  // the frame's end emptied the stack
+  gpuDestroyTarget(t);
+  EXPECT_FALSE(gpuTextureValid(gpuTargetColor(t)));
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{
+                           "gpuBeginWindowFrame(640, 480, 0.5, 0.25, 0.0, 1.0, true)",
+                           "gpuNewTarget(#1, 32, 16, true, 0, tfRGBA16F, true)",
+                           "gpuBeginTarget(#1, true, false, 1.0, 0.0, 0.0, 1.0)",
+                           "gpuEndFrame()",
+                           "gpuDestroyTarget(#1)",
+                       }));
+}
+
 TEST(GpuDispatch, EmptyVulkanSlotRefusesToStart) {
   gpuBackend = 1;
   EXPECT_THROW(gpuSetViewport(0, 0, 1, 1), GpuStartError);
@@ -128,6 +152,12 @@ void fakeBindTexture(GLenum, GLuint name) { gGlCalls.push_back("glBindTexture " 
 void fakeActiveTexture(GLenum unit) { gGlCalls.push_back("glActiveTexture " + std::to_string(unit - GL_TEXTURE0)); }
 void anyOther() { gGlCalls.push_back("other"); }
 
+// Leaves the table empty behind it, as the driver tests do.
+class GpuDispatchGl : public ::testing::Test {
+ protected:
+  void TearDown() override { loadGl([](const char*) -> void* { return nullptr; }); }
+};
+
 void loadCountingGl() {
   loadGl([](const char* name) -> void* {
     std::string n = name;
@@ -139,7 +169,7 @@ void loadCountingGl() {
   gGlCalls.clear();
 }
 
-TEST(GpuDispatch, EveryValueButOneIsOpenGL) {
+TEST_F(GpuDispatchGl, EveryValueButOneIsOpenGL) {
   loadCountingGl();
   RecordingGpu rec;
   RecordingGpuScope scope(rec);  // installed, but only value 1 reaches it
@@ -154,7 +184,7 @@ TEST(GpuDispatch, EveryValueButOneIsOpenGL) {
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"gpuSetViewport(1, 0, 5, 6)"}));
 }
 
-TEST(GpuDispatch, WrongBackendHandleRaisesBeforeAnything) {
+TEST_F(GpuDispatchGl, WrongBackendHandleRaisesBeforeAnything) {
   loadCountingGl();
   RecordingGpu rec;
   GpuTexture vkTexture;
