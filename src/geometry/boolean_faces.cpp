@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "geometry/boolean.h"
 #include "geometry/boolean_engine.h"
@@ -35,6 +36,36 @@ bool applyBoolOp(BoolOp op, bool a, bool b) {
   return false;
 }
 
+namespace {
+
+// A traced ring that passes one vertex twice (two holes meeting at a corner, a hole touching the
+// outer boundary, a hole touching itself) is cut there into the loops it is made of: every ring
+// of the result then visits each of its vertices once. A loop leaves the walk as soon as its first
+// point comes round again, so nested pinches come apart one by one; each loop keeps the direction
+// of its walk, so outer loops stay counter-clockwise and holes clockwise.
+void splitAtRepeatedPoints(const std::vector<IntPoint>& walk, std::vector<std::vector<IntPoint>>& loops) {
+  std::vector<IntPoint> stack;
+  std::unordered_map<IntPoint, size_t, IntPointHash> at;
+  const size_t first = loops.size();
+  loops.emplace_back();  // the loop through the start, filled last
+  for (IntPoint p : walk) {
+    auto it = at.find(p);
+    if (it == at.end()) {
+      at.emplace(p, stack.size());
+      stack.push_back(p);
+      continue;
+    }
+    const size_t i = it->second;
+    std::vector<IntPoint> loop(stack.begin() + static_cast<std::ptrdiff_t>(i), stack.end());
+    for (size_t k = i + 1; k < stack.size(); ++k) at.erase(stack[k]);
+    stack.resize(i + 1);
+    loops.push_back(std::move(loop));
+  }
+  loops[first] = std::move(stack);
+}
+
+}  // namespace
+
 Polygons traceBoundary(const PlanarGraph& g, const std::vector<uint8_t>& inside,
                        const std::vector<int32_t>& region, double scale) {
   const int32_t W = static_cast<int32_t>(2 * g.edges.size());
@@ -42,16 +73,18 @@ Polygons traceBoundary(const PlanarGraph& g, const std::vector<uint8_t>& inside,
   for (int32_t h = 0; h < W; ++h) boundary[h] = inside[region[h]] && !inside[region[h ^ 1]];
 
   Polygons result;
+  std::vector<IntPoint> walk;
+  std::vector<std::vector<IntPoint>> loops;
   Polyline ring;
   for (int32_t t = 0; t < W; ++t) {
     if (!boundary[t] || done[t]) continue;
-    ring.clear();
+    walk.clear();
     int32_t cur = t;
     int32_t steps = 0;
     for (;;) {
       if (done[cur] || steps >= W + 2) break;
       done[cur] = 1;
-      ring.push_back(toVec2(g.points[halfEdgeOrigin(g, cur)], scale));
+      walk.push_back(g.points[halfEdgeOrigin(g, cur)]);
       // The sharpest left turn: the first boundary half-edge clockwise from the way back.
       const int32_t v = halfEdgeDest(g, cur);
       std::span<const int32_t> adj = adjacencyOf(g, v);
@@ -69,9 +102,16 @@ Polygons traceBoundary(const PlanarGraph& g, const std::vector<uint8_t>& inside,
       cur = next;
       ++steps;
     }
-    if (ring.size() < 3) continue;
-    Polyline clean = dropCollinear(ring, 1e-9);
-    if (clean.size() >= 3 && std::fabs(polygonArea(clean)) > 1e-12) result.push_back(std::move(clean));
+    if (walk.size() < 3) continue;
+    loops.clear();
+    splitAtRepeatedPoints(walk, loops);
+    for (const std::vector<IntPoint>& loop : loops) {
+      if (loop.size() < 3) continue;
+      ring.clear();
+      for (IntPoint q : loop) ring.push_back(toVec2(q, scale));
+      Polyline clean = dropCollinear(ring, 1e-9);
+      if (clean.size() >= 3 && std::fabs(polygonArea(clean)) > 1e-12) result.push_back(std::move(clean));
+    }
   }
   return result;
 }

@@ -517,6 +517,90 @@ bool pairsWithFresh(const std::vector<E>& edges, const std::vector<uint8_t>& fre
   return found;
 }
 
+// Whether the segment a-b meets the closed square one grid unit wide centred on the grid point p
+// (the cell of points that round to p), decided exactly: the boxes must meet and the corners of
+// the square must not all lie strictly on one side of the segment's line.
+bool segmentMeetsCell(IntPoint a, IntPoint b, IntPoint p) {
+  // In doubled coordinates the cell is [2p - 1, 2p + 1] on each axis.
+  auto meets = [](int64_t u, int64_t v, int64_t c) {
+    const i128 lo = 2 * static_cast<i128>(std::min(u, v)), hi = 2 * static_cast<i128>(std::max(u, v));
+    return lo <= 2 * static_cast<i128>(c) + 1 && hi >= 2 * static_cast<i128>(c) - 1;
+  };
+  if (!meets(a.x, b.x, p.x) || !meets(a.y, b.y, p.y)) return false;
+  const int64_t dx = sub(b.x, a.x), dy = sub(b.y, a.y);
+  // Twice the side of corner p + e / 2 is 2 c1 + d x e; d x e stays below 2^65 in magnitude, so a
+  // larger c1 decides alone and a smaller one leaves the sum well inside 128 bits.
+  const i128 c1 = cross128(dx, dy, sub(p.x, a.x), sub(p.y, a.y));
+  constexpr i128 kDecides = static_cast<i128>(1) << 66;
+  bool pos = false, neg = false;
+  constexpr int corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (const auto& e : corners) {
+    int s;
+    if (c1 > kDecides) {
+      s = 1;
+    } else if (c1 < -kDecides) {
+      s = -1;
+    } else {
+      s = sign128(2 * c1 + static_cast<i128>(dx) * e[1] - static_cast<i128>(dy) * e[0]);
+    }
+    if (s == 0) return true;
+    (s > 0 ? pos : neg) = true;
+  }
+  return pos && neg;
+}
+
+// Rounding a crossing to the grid moves the two cut edges by up to half a unit. An edge that runs
+// within that distance of the rounded point (a nearly coincident edge, a copy moved by one unit)
+// is left on the wrong side of it and crosses the moved pieces anew, further along; each later
+// round rounds those crossings again and moves the trouble one unit on, so that crossings remain
+// after the last round and the faces traced over them are wrong. Every edge that passes through
+// the cell of a cut point or of another edge's end is therefore cut at that point as well (snap
+// rounding): all edges near a rounded point then bend through it together, and the pieces cross
+// nothing new. Appends those cuts; the points are the cuts already recorded and the ends of the
+// edges (of the fresh ones only, when fresh is given).
+void addCellCuts(const std::vector<engine::Edge>& edges, const std::vector<uint8_t>* fresh,
+                 std::vector<engine::Cut>& cuts, SweepWork& work) {
+  std::vector<IntPoint> hot;
+  hot.reserve(cuts.size() + edges.size());
+  for (const engine::Cut& c : cuts) hot.push_back(c.p);
+  for (size_t k = 0; k < edges.size(); ++k) {
+    if (fresh && !(*fresh)[k]) continue;
+    hot.push_back(edges[k].a);
+    hot.push_back(edges[k].b);
+  }
+  auto less = [](IntPoint u, IntPoint v) { return u.x != v.x ? u.x < v.x : u.y < v.y; };
+  std::sort(hot.begin(), hot.end(), less);
+  hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
+  if (hot.empty()) return;
+
+  // The cells join the sweep as edges along their diagonals (boxes one unit larger on each side
+  // than the cells, which the exact test then trims); only pairs with a cell are tested.
+  const size_t n = edges.size();
+  std::vector<engine::Edge> items(edges);
+  items.reserve(n + hot.size());
+  auto step = [](int64_t v, int d) {
+    return d < 0 ? (v == INT64_MIN ? v : v - 1) : (v == INT64_MAX ? v : v + 1);
+  };
+  for (IntPoint p : hot) items.push_back({{step(p.x, -1), step(p.y, -1)}, {step(p.x, 1), step(p.y, 1)}, -1});
+  std::vector<uint8_t> isCell(items.size(), 0);
+  std::fill(isCell.begin() + static_cast<std::ptrdiff_t>(n), isCell.end(), 1);
+  const size_t before = cuts.size();
+  sweep<false>(items, &isCell, work, [&](int32_t i, int32_t j, const Seg&, const Seg&) {
+    const bool ci = static_cast<size_t>(i) >= n, cj = static_cast<size_t>(j) >= n;
+    if (ci == cj) return false;
+    const int32_t e = ci ? j : i;
+    const IntPoint p = hot[static_cast<size_t>(ci ? i : j) - n];
+    if (p == edges[e].a || p == edges[e].b || !segmentMeetsCell(edges[e].a, edges[e].b, p)) return false;
+    cuts.push_back({e, p});
+    return true;
+  });
+  // The cuts of one edge in a fixed order, whatever order the sweep found them in.
+  std::sort(cuts.begin() + static_cast<std::ptrdiff_t>(before), cuts.end(),
+            [&](const engine::Cut& u, const engine::Cut& v) {
+              return u.edge != v.edge ? u.edge < v.edge : less(u.p, v.p);
+            });
+}
+
 // Whether two different points cut one edge at the same position along it: then the order in
 // which they were recorded decides how the edge is cut.
 bool cutsTie(IntPoint a, IntPoint b, std::span<const IntPoint> points) {
@@ -700,6 +784,12 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
     }
     if (!found) return pass > 0;
     const size_t n = edges.size();
+    cuts.clear();
+    for (size_t k = 0; k < n; ++k) {
+      for (IntPoint p : cutsOf(k)) cuts.push_back({static_cast<int32_t>(k), p});
+    }
+    addCellCuts(edges, pass == 0 ? nullptr : &fresh, cuts, work);
+    group();
 
     // Each edge is replaced in place by the edges it is cut into, working from the end of the list:
     // those of the edges before edge k take at least k places, so nothing is overwritten unread.

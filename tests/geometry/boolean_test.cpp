@@ -1,8 +1,13 @@
 #include "geometry/boolean.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <set>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -13,6 +18,8 @@
 #include "geometry/path.h"
 #include "geometry/polyline.h"
 #include "ringcheck.h"
+
+extern char** environ;
 
 namespace mirsel {
 namespace {
@@ -145,6 +152,59 @@ bool walkFindIntersections(std::vector<BoolEdge>& edges) {
   return found;
 }
 
+
+// Whether segment a-b meets the closed unit square centred on p, by brute force in doubles (the
+// coordinates of these tests are small enough to be exact).
+bool meetsCell(IntPoint a, IntPoint b, IntPoint p) {
+  const double x0 = p.x - 0.5, x1 = p.x + 0.5, y0 = p.y - 0.5, y1 = p.y + 0.5;
+  if (std::max(a.x, b.x) < x0 || std::min(a.x, b.x) > x1 || std::max(a.y, b.y) < y0 || std::min(a.y, b.y) > y1) {
+    return false;
+  }
+  int pos = 0, neg = 0;
+  for (double cx : {x0, x1}) {
+    for (double cy : {y0, y1}) {
+      const double c = double(b.x - a.x) * (cy - a.y) - double(b.y - a.y) * (cx - a.x);
+      if (c == 0) return true;
+      (c > 0 ? pos : neg) = 1;
+    }
+  }
+  return pos && neg;
+}
+
+// The intersection resolution done plainly: each pass records the crossings and touchings with
+// the plain walk, then cuts every edge that passes through the cell of a recorded point or of an
+// edge end (of the edges cut in the pass before, after the first) at that point, those points in
+// (x, y) order after the walk's; then the edges are split.
+void walkResolve(std::vector<BoolEdge>& edges) {
+  std::vector<uint8_t> fresh(edges.size(), 1);
+  for (int pass = 0; pass < 4 && walkFindIntersections(edges); ++pass) {
+    std::vector<IntPoint> hot;
+    for (size_t k = 0; k < edges.size(); ++k) {
+      hot.insert(hot.end(), edges[k].splits.begin(), edges[k].splits.end());
+      if (fresh[k]) {
+        hot.push_back(edges[k].a);
+        hot.push_back(edges[k].b);
+      }
+    }
+    auto less = [](IntPoint u, IntPoint v) { return u.x != v.x ? u.x < v.x : u.y < v.y; };
+    std::sort(hot.begin(), hot.end(), less);
+    hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
+    for (BoolEdge& e : edges) {
+      for (IntPoint p : hot) {
+        if (p != e.a && p != e.b && meetsCell(e.a, e.b, p)) e.splits.push_back(p);
+      }
+    }
+    std::vector<uint8_t> next;
+    for (const BoolEdge& e : edges) {
+      const size_t before = next.size();
+      std::vector<BoolEdge> one = splitEdges({e});
+      next.resize(before + one.size(), e.splits.empty() ? 0 : 1);
+    }
+    edges = splitEdges(edges);
+    fresh = std::move(next);
+  }
+}
+
 TEST(BooleanGraph, SweepRecordsPointsInWalkOrder) {
   std::mt19937 rng(3);
   for (int trial = 0; trial < 60; ++trial) {
@@ -180,8 +240,7 @@ TEST(BooleanGraph, LaterPassesMatchFullSearches) {
     std::vector<BoolEdge> edges;
     addRingEdges(edges, rings, 0, 1);
     std::vector<BoolEdge> full = edges;
-    int passes = 0;
-    for (; passes < 4 && walkFindIntersections(full); ++passes) full = splitEdges(full);
+    walkResolve(full);
     resolveIntersections(edges);
     ASSERT_EQ(edges.size(), full.size()) << trial;
     for (size_t k = 0; k < edges.size(); ++k) {
@@ -199,7 +258,7 @@ TEST(BooleanGraph, TiedPointsKeepTheWalkOrder) {
         {{0, 0}, {100, 100}, 0, {}}, {{92, 20}, {1, 41}, 0, {}}, {{71, 96}, {14, 1}, 0, {}}};
     for (int k = 0; k < far * 40; ++k) edges.push_back({{1000 + 3 * k, 0}, {1001 + 3 * k, 5}, 1, {}});
     std::vector<BoolEdge> walked = edges;
-    for (int pass = 0; pass < 4 && walkFindIntersections(walked); ++pass) walked = splitEdges(walked);
+    walkResolve(walked);
     resolveIntersections(edges);
     ASSERT_EQ(edges.size(), walked.size());
     for (size_t k = 0; k < edges.size(); ++k) {
@@ -513,6 +572,71 @@ TEST(BooleanOps, AgreeWithOracleAreas) {
     for (int k = 0; k < 4; ++k) {
       EXPECT_NEAR(polygonsArea(results[k]), (*areas)[k], tol) << rec.name << " " << names[k];
       EXPECT_EQ(normalisedProblem(results[k]), "") << rec.name << " " << names[k];
+    }
+  }
+}
+
+
+// A ring that passes one point twice: empty when there is none.
+std::string repeatedPoint(const Polygons& polys) {
+  for (size_t r = 0; r < polys.size(); ++r) {
+    std::set<std::pair<double, double>> seen;
+    for (Vec2 p : polys[r]) {
+      if (!seen.insert({p.x, p.y}).second) {
+        return "ring " + std::to_string(r) + " passes (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
+               ") twice";
+      }
+    }
+  }
+  return "";
+}
+
+// Runs a program with an argument list (no shell); its exit status, or -1.
+int runProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Random rings with random holes against other shapes, against copies of themselves moved by one
+// and two grid units in x and y and against rotated copies; shapely computes the areas when the
+// test runs (data/gen_boolean_property.py). Nearly coincident edges are where rounding crossings
+// to the grid can go wrong.
+TEST(BooleanOps, PropertyAgainstShapely) {
+  const char* tmp = std::getenv("MIRSEL_TEST_TMP");
+  const std::string out = std::string(tmp ? tmp : "/tmp") + "/boolean-property-" + std::to_string(getpid()) + ".txt";
+  ASSERT_EQ(runProgram({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/gen_boolean_property.py", out}), 0)
+      << "python3-shapely is needed";
+  auto records = testing::readFixture(out);
+  std::remove(out.c_str());
+  ASSERT_GT(records.size(), 1000u);
+  int failures = 0;
+  for (const auto& rec : records) {
+    const std::vector<double>* areas = rec.get("areas");
+    const std::vector<double>* perimeter = rec.get("perimeter");
+    ASSERT_TRUE(areas && areas->size() == 4 && perimeter && perimeter->size() == 1) << rec.name;
+    const double tol = 1e-4 * (*perimeter)[0] + 1e-9;
+    // The last is the union of both operands' rings as one operand, as offsets and strokes unite
+    // their own overlapping rings.
+    Polygons both = rec.a;
+    both.insert(both.end(), rec.b.begin(), rec.b.end());
+    Polygons results[5] = {unionPolygonSets(rec.a, rec.b), intersectPolygons(rec.a, rec.b),
+                           differencePolygons(rec.a, rec.b), xorPolygons(rec.a, rec.b),
+                           unionPolygons(both, frNonZero, 10000)};
+    const char* names[5] = {"union", "intersection", "difference", "xor", "union as one operand"};
+    for (int k = 0; k < 5; ++k) {
+      const double area = polygonsArea(results[k]);
+      const std::string shape = normalisedProblem(results[k]), twice = repeatedPoint(results[k]);
+      const bool ok = std::fabs(area - (*areas)[k % 4]) <= tol && shape.empty() && twice.empty();
+      EXPECT_TRUE(ok) << rec.name << " " << names[k] << ": area " << area << ", shapely " << (*areas)[k] << " "
+                      << shape << " " << twice;
+      failures += !ok;
+      if (failures > 20) FAIL() << "more failures left out";
     }
   }
 }
