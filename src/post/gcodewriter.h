@@ -208,6 +208,7 @@ struct GcodeWriter {
   std::array<char, 256> substitution{};
   bool substitutes = false;
   std::string scratch;  // the text of the VAR being printed
+  bool arcBlock = false;  // an arc block is being written: its X and Y are always printed
 };
 
 // Sets post, unit, line number, tokenIndex and empty tables; compileBlocks must follow once the
