@@ -97,14 +97,18 @@ inline int32_t halfEdgeDest(const PlanarGraph& g, int32_t h) {
 
 // Appends the edges of every ring of one operand that keeps at least 3 distinct grid points.
 void addRingEdges(std::vector<BoolEdge>& edges, const Polygons& rings, int operand, double scale);
-// Records in e.splits and f.splits where e and f cross or touch; true when a point was recorded.
-bool intersectEdges(BoolEdge& e, BoolEdge& f);
+// Records in e.splits and f.splits where e and f cross or touch, and where one passes through the
+// cell (the points that round to it) of an end of the other; true when a point was recorded. The
+// grid points of proper crossings are appended to crossings when given: the intersection
+// resolution cuts every edge through their cells there as well (snap rounding).
+bool intersectEdges(BoolEdge& e, BoolEdge& f, std::vector<IntPoint>* crossings = nullptr);
 // intersectEdges on every pair of edges whose boxes meet (a sweep over x); true when any point
 // was recorded.
 bool findIntersections(std::vector<BoolEdge>& edges);
 // Every edge cut at its recorded points, in list order; the results have no splits.
 std::vector<BoolEdge> splitEdges(const std::vector<BoolEdge>& edges);
-// Up to four rounds of findIntersections and splitEdges.
+// Up to four rounds of findIntersections and splitEdges, each round also cutting every edge that
+// passes through the cell of a crossing's grid point there.
 void resolveIntersections(std::vector<BoolEdge>& edges);
 int32_t vertexIndex(PlanarGraph& g, IntPoint p);
 // The index of p, or -1.

@@ -70,10 +70,55 @@ inline bool withinBox(IntPoint p, IntPoint a, IntPoint b) {
          p.y <= std::max(a.y, b.y);
 }
 
+// Whether the segment a-b meets the closed square one grid unit wide centred on the grid point p
+// (the cell of points that round to p), decided exactly: the boxes must meet and the corners of
+// the square must not all lie strictly on one side of the segment's line.
+bool segmentMeetsCell(IntPoint a, IntPoint b, IntPoint p) {
+  // In doubled coordinates the cell is [2p - 1, 2p + 1] on each axis.
+  auto meets = [](int64_t u, int64_t v, int64_t c) {
+    const i128 lo = 2 * static_cast<i128>(std::min(u, v)), hi = 2 * static_cast<i128>(std::max(u, v));
+    return lo <= 2 * static_cast<i128>(c) + 1 && hi >= 2 * static_cast<i128>(c) - 1;
+  };
+  if (!meets(a.x, b.x, p.x) || !meets(a.y, b.y, p.y)) return false;
+  const int64_t dx = sub(b.x, a.x), dy = sub(b.y, a.y);
+  // Twice the side of corner p + e / 2 is 2 c1 + d x e; d x e stays below 2^65 in magnitude, so a
+  // larger c1 decides alone and a smaller one leaves the sum well inside 128 bits.
+  const i128 c1 = cross128(dx, dy, sub(p.x, a.x), sub(p.y, a.y));
+  constexpr i128 kDecides = static_cast<i128>(1) << 66;
+  bool pos = false, neg = false;
+  constexpr int corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (const auto& e : corners) {
+    int s;
+    if (c1 > kDecides) {
+      s = 1;
+    } else if (c1 < -kDecides) {
+      s = -1;
+    } else {
+      s = sign128(2 * c1 + static_cast<i128>(dx) * e[1] - static_cast<i128>(dy) * e[0]);
+    }
+    if (s == 0) return true;
+    (s > 0 ? pos : neg) = true;
+  }
+  return pos && neg;
+}
+
 // The points where edges e and f cross or touch: record(true, p) for a point that cuts e,
-// record(false, p) for one that cuts f. True when anything was recorded.
-template <class Record>
-bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&& record) {
+// record(false, p) for one that cuts f; crossing(p) for the grid point of a proper crossing. True
+// when anything was recorded.
+//
+// Rounding a crossing to the grid moves the two cut edges by up to half a unit. An edge that runs
+// within that distance of the rounded point or of another edge's end (a nearly coincident edge, a
+// copy moved by one unit) is then left on the wrong side of it and crosses the moved pieces anew,
+// further along; each later round rounds those crossings again and moves the trouble one unit on,
+// so that crossings remain after the last round and the faces traced over them are wrong. So the
+// edges are snap rounded: an edge that passes through the cell of an end of the other edge (the
+// square of points that round to it) is cut there as well, and the caller cuts every edge that
+// passes through the cell of a crossing's grid point at that point. All edges near a rounded
+// point then bend through it together, and the pieces cross nothing new. A cell is a unit wide
+// and the ends lie on the grid, so only an edge whose box holds the end can meet its cell: the
+// pairs whose boxes meet are all that need looking at.
+template <class Record, class Crossing>
+bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&& record, Crossing&& crossing) {
   // The side tests are exact: float64 products of 64-bit differences lose collinearity once
   // coordinates span more than about 2^26 units (some 9.5 m on the 0.1 um grid).
   int s1, s2, s3, s4;
@@ -108,11 +153,13 @@ bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&
     }
   }
 
+  bool any = false;
+  IntPoint p{};  // the grid point of a proper crossing, which cuts both edges already
   if (s1 * s2 < 0 && s3 * s4 < 0) {
     const double t = o3 / dg;
-    const IntPoint p{roundToGrid(static_cast<double>(ea.x) + static_cast<double>(dx) * t),
-                     roundToGrid(static_cast<double>(ea.y) + static_cast<double>(dy) * t)};
-    bool any = false;
+    p = {roundToGrid(static_cast<double>(ea.x) + static_cast<double>(dx) * t),
+         roundToGrid(static_cast<double>(ea.y) + static_cast<double>(dy) * t)};
+    crossing(p);
     if (p != ea && p != eb) {
       record(true, p);
       any = true;
@@ -121,12 +168,24 @@ bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&
       record(false, p);
       any = true;
     }
+  }
+  auto snapEnd = [&](bool onE, IntPoint q, IntPoint a, IntPoint b) {
+    if (q != a && q != b && segmentMeetsCell(a, b, q)) {
+      record(onE, q);
+      any = true;
+    }
+  };
+  if (s1 * s2 < 0 && s3 * s4 < 0) {
+    if (fa != p) snapEnd(true, fa, ea, eb);
+    if (fb != p) snapEnd(true, fb, ea, eb);
+    if (ea != p) snapEnd(false, ea, fa, fb);
+    if (eb != p) snapEnd(false, eb, fa, fb);
     return any;
   }
 
   // Touchings: collinear overlaps are cut at each other's ends, and an end lying inside the other
-  // edge cuts it there (a T-junction).
-  bool any = false;
+  // edge cuts it there (a T-junction). An end on the other edge's line but outside its box is
+  // outside its cells too.
   if (s1 == 0 && withinBox(fa, ea, eb) && fa != ea && fa != eb) {
     record(true, fa);
     any = true;
@@ -143,6 +202,11 @@ bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&
     record(false, eb);
     any = true;
   }
+  // Ends passing near the other edge: snapped onto it.
+  if (s1 != 0) snapEnd(true, fa, ea, eb);
+  if (s2 != 0) snapEnd(true, fb, ea, eb);
+  if (s3 != 0) snapEnd(false, ea, fa, fb);
+  if (s4 != 0) snapEnd(false, eb, fa, fb);
   return any;
 }
 
@@ -517,75 +581,23 @@ bool pairsWithFresh(const std::vector<E>& edges, const std::vector<uint8_t>& fre
   return found;
 }
 
-// Whether the segment a-b meets the closed square one grid unit wide centred on the grid point p
-// (the cell of points that round to p), decided exactly: the boxes must meet and the corners of
-// the square must not all lie strictly on one side of the segment's line.
-bool segmentMeetsCell(IntPoint a, IntPoint b, IntPoint p) {
-  // In doubled coordinates the cell is [2p - 1, 2p + 1] on each axis.
-  auto meets = [](int64_t u, int64_t v, int64_t c) {
-    const i128 lo = 2 * static_cast<i128>(std::min(u, v)), hi = 2 * static_cast<i128>(std::max(u, v));
-    return lo <= 2 * static_cast<i128>(c) + 1 && hi >= 2 * static_cast<i128>(c) - 1;
-  };
-  if (!meets(a.x, b.x, p.x) || !meets(a.y, b.y, p.y)) return false;
-  const int64_t dx = sub(b.x, a.x), dy = sub(b.y, a.y);
-  // Twice the side of corner p + e / 2 is 2 c1 + d x e; d x e stays below 2^65 in magnitude, so a
-  // larger c1 decides alone and a smaller one leaves the sum well inside 128 bits.
-  const i128 c1 = cross128(dx, dy, sub(p.x, a.x), sub(p.y, a.y));
-  constexpr i128 kDecides = static_cast<i128>(1) << 66;
-  bool pos = false, neg = false;
-  constexpr int corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  for (const auto& e : corners) {
-    int s;
-    if (c1 > kDecides) {
-      s = 1;
-    } else if (c1 < -kDecides) {
-      s = -1;
-    } else {
-      s = sign128(2 * c1 + static_cast<i128>(dx) * e[1] - static_cast<i128>(dy) * e[0]);
-    }
-    if (s == 0) return true;
-    (s > 0 ? pos : neg) = true;
-  }
-  return pos && neg;
-}
-
-// Rounding a crossing to the grid moves the two cut edges by up to half a unit. An edge that runs
-// within that distance of the rounded point (a nearly coincident edge, a copy moved by one unit)
-// is left on the wrong side of it and crosses the moved pieces anew, further along; each later
-// round rounds those crossings again and moves the trouble one unit on, so that crossings remain
-// after the last round and the faces traced over them are wrong. Every edge that passes through
-// the cell of a cut point or of another edge's end is therefore cut at that point as well (snap
-// rounding): all edges near a rounded point then bend through it together, and the pieces cross
-// nothing new. Appends those cuts; the points are the cuts already recorded and the ends of the
-// edges (of the fresh ones only, when fresh is given).
-void addCellCuts(const std::vector<engine::Edge>& edges, const std::vector<uint8_t>* fresh,
-                 std::vector<engine::Cut>& cuts, SweepWork& work) {
-  std::vector<IntPoint> hot;
-  hot.reserve(cuts.size() + edges.size());
-  for (const engine::Cut& c : cuts) hot.push_back(c.p);
-  for (size_t k = 0; k < edges.size(); ++k) {
-    if (fresh && !(*fresh)[k]) continue;
-    hot.push_back(edges[k].a);
-    hot.push_back(edges[k].b);
-  }
+// Every edge that passes through the cell of a crossing's grid point is cut there too (see
+// intersectPoints); appended to cuts, each edge's in (x, y) order. Only an edge whose box holds the
+// point can meet its cell, so the points join the pair search as edges of no length.
+void addCrossingCellCuts(const std::vector<engine::Edge>& edges, std::vector<IntPoint>& hot,
+                         std::vector<engine::Cut>& cuts, SweepWork& work) {
   auto less = [](IntPoint u, IntPoint v) { return u.x != v.x ? u.x < v.x : u.y < v.y; };
   std::sort(hot.begin(), hot.end(), less);
   hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
-  if (hot.empty()) return;
-
-  // The cells join the sweep as edges along their diagonals (boxes one unit larger on each side
-  // than the cells, which the exact test then trims); only pairs with a cell are tested.
   const size_t n = edges.size();
-  std::vector<engine::Edge> items(edges);
+  std::vector<engine::Edge> items;
   items.reserve(n + hot.size());
-  auto step = [](int64_t v, int d) {
-    return d < 0 ? (v == INT64_MIN ? v : v - 1) : (v == INT64_MAX ? v : v + 1);
-  };
-  for (IntPoint p : hot) items.push_back({{step(p.x, -1), step(p.y, -1)}, {step(p.x, 1), step(p.y, 1)}, -1});
+  items.assign(edges.begin(), edges.end());
+  for (IntPoint p : hot) items.push_back({p, p, -1});
   std::vector<uint8_t> isCell(items.size(), 0);
   std::fill(isCell.begin() + static_cast<std::ptrdiff_t>(n), isCell.end(), 1);
   const size_t before = cuts.size();
-  sweep<false>(items, &isCell, work, [&](int32_t i, int32_t j, const Seg&, const Seg&) {
+  auto test = [&](int32_t i, int32_t j, const Seg&, const Seg&) {
     const bool ci = static_cast<size_t>(i) >= n, cj = static_cast<size_t>(j) >= n;
     if (ci == cj) return false;
     const int32_t e = ci ? j : i;
@@ -593,8 +605,12 @@ void addCellCuts(const std::vector<engine::Edge>& edges, const std::vector<uint8
     if (p == edges[e].a || p == edges[e].b || !segmentMeetsCell(edges[e].a, edges[e].b, p)) return false;
     cuts.push_back({e, p});
     return true;
-  });
-  // The cuts of one edge in a fixed order, whatever order the sweep found them in.
+  };
+  if (8 * hot.size() < n) {
+    pairsWithFresh(items, isCell, test);
+  } else {
+    sweep<false>(items, &isCell, work, test);
+  }
   std::sort(cuts.begin() + static_cast<std::ptrdiff_t>(before), cuts.end(),
             [&](const engine::Cut& u, const engine::Cut& v) {
               return u.edge != v.edge ? u.edge < v.edge : less(u.p, v.p);
@@ -666,9 +682,12 @@ void addRingEdges(std::vector<BoolEdge>& edges, const Polygons& rings, int opera
   ringEdges(rings, scale, [&](IntPoint a, IntPoint b, size_t) { edges.push_back({a, b, operand, {}}); });
 }
 
-bool intersectEdges(BoolEdge& e, BoolEdge& f) {
-  return intersectPoints(e.a, e.b, f.a, f.b,
-                         [&](bool onE, IntPoint p) { (onE ? e : f).splits.push_back(p); });
+bool intersectEdges(BoolEdge& e, BoolEdge& f, std::vector<IntPoint>* crossings) {
+  return intersectPoints(
+      e.a, e.b, f.a, f.b, [&](bool onE, IntPoint p) { (onE ? e : f).splits.push_back(p); },
+      [&](IntPoint p) {
+        if (crossings) crossings->push_back(p);
+      });
 }
 
 bool findIntersections(std::vector<BoolEdge>& edges) {
@@ -727,10 +746,11 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   // every round.
   work.reserve(2 * edges.size());
   cuts.reserve(cuts.size() + edges.size() / 2);
+  std::vector<IntPoint> crossings;
   auto record = [&](int32_t i, int32_t j, const Seg& e, const Seg& f) {
-    return intersectPoints(e.a, e.b, f.a, f.b, [&](bool onE, IntPoint p) {
-      cuts.push_back({onE ? i : j, p});
-    });
+    return intersectPoints(
+        e.a, e.b, f.a, f.b, [&](bool onE, IntPoint p) { cuts.push_back({onE ? i : j, p}); },
+        [&](IntPoint p) { crossings.push_back(p); });
   };
   auto cutsOf = [&](size_t k) {
     return std::span<const IntPoint>(grouped.data() + start[k], start[k + 1] - start[k]);
@@ -746,6 +766,7 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
     cuts.clear();
   };
   for (int pass = 0; pass < 4; ++pass) {
+    crossings.clear();
     size_t freshCount = 0;
     if (pass > 0) {
       for (uint8_t f : fresh) freshCount += f;
@@ -784,12 +805,14 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
     }
     if (!found) return pass > 0;
     const size_t n = edges.size();
-    cuts.clear();
-    for (size_t k = 0; k < n; ++k) {
-      for (IntPoint p : cutsOf(k)) cuts.push_back({static_cast<int32_t>(k), p});
+    if (!crossings.empty()) {
+      cuts.clear();
+      for (size_t k = 0; k < n; ++k) {
+        for (IntPoint p : cutsOf(k)) cuts.push_back({static_cast<int32_t>(k), p});
+      }
+      addCrossingCellCuts(edges, crossings, cuts, work);
+      group();
     }
-    addCellCuts(edges, pass == 0 ? nullptr : &fresh, cuts, work);
-    group();
 
     // Each edge is replaced in place by the edges it is cut into, working from the end of the list:
     // those of the edges before edge k take at least k places, so nothing is overwritten unread.

@@ -99,13 +99,20 @@ TEST(BooleanGraph, IntersectEdges) {
       // A 50 m long edge (f, swept in first) and edges starting at grid points beside or on it.
       {"far T-junction at the middle", {250000009, 249999997}, {250001009, 249998997}, {0, 0},
        {500000018, 499999994}, true, {}, {{250000009, 249999997}}},
+      // Vertices less than half a unit beside the long edge, in the cells of points of it: the
+      // edge is snapped through them (float64 side tests would take them for points of the edge
+      // even where they are not in its cells).
       {"far vertex beside the edge", {270833343, 270833330}, {270834343, 270832330}, {0, 0},
-       {500000018, 499999994}, false, {}, {}},
+       {500000018, 499999994}, true, {}, {{270833343, 270833330}}},
       {"far vertex beside, other side", {229166675, 229166664}, {229165675, 229167664}, {0, 0},
-       {500000018, 499999994}, false, {}, {}},
+       {500000018, 499999994}, true, {}, {{229166675, 229166664}}},
       // 1 km: an edge crossing the long one right next to its start.
       {"far crossing next to a vertex", {4545454418, 4545454408}, {4545455418, 4545453408}, {0, 0},
-       {10000000019, 9999999997}, false, {}, {}},
+       {10000000019, 9999999997}, true, {}, {{4545454418, 4545454408}}},
+      // A vertex of f in the cell of a point of e, and an end of e near f: snapped the same way.
+      {"vertex in the cell of a point", {0, 0}, {10, 1}, {5, 0}, {5, -5}, true, {{5, 0}}, {}},
+      {"end near the other edge", {0, 0}, {10, 1}, {20, 2}, {0, 1}, true, {}, {{10, 1}}},
+      {"vertex a cell away", {0, 0}, {10, 1}, {5, -1}, {5, -5}, false, {}, {}},
       {"far crossing through", {4545454418, 4545454408}, {4545453418, 4545455408}, {0, 0},
        {10000000019, 9999999997}, true, {}, {{4545454418, 4545454408}}},
   };
@@ -115,8 +122,7 @@ TEST(BooleanGraph, IntersectEdges) {
     EXPECT_EQ(str(e.splits), str(c.eSplits)) << c.name;
     EXPECT_EQ(str(f.splits), str(c.fSplits)) << c.name;
   }
-  // The rows "beside" are real faults of float64 side tests: they take the vertex for a point of
-  // the long edge and would cut it there.
+  // Float64 side tests take the vertices of the rows "beside" for points of the long edge.
   EXPECT_TRUE(floatSaysCollinear({0, 0}, {500000018, 499999994}, {270833343, 270833330}));
   EXPECT_TRUE(floatSaysCollinear({0, 0}, {500000018, 499999994}, {229166675, 229166664}));
   EXPECT_TRUE(floatSaysCollinear({0, 0}, {10000000019, 9999999997}, {4545454418, 4545454408}));
@@ -124,7 +130,7 @@ TEST(BooleanGraph, IntersectEdges) {
 
 // The sweep as a plain walk over the whole active list: the order in which it tests pairs decides
 // the order of the points recorded on each edge, which the faster sweep must keep.
-bool walkFindIntersections(std::vector<BoolEdge>& edges) {
+bool walkFindIntersections(std::vector<BoolEdge>& edges, std::vector<IntPoint>* crossings = nullptr) {
   std::vector<size_t> order(edges.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   auto minX = [&](size_t i) { return std::min(edges[i].a.x, edges[i].b.x); };
@@ -143,7 +149,7 @@ bool walkFindIntersections(std::vector<BoolEdge>& edges) {
         continue;
       }
       if (maxYi >= std::min(f.a.y, f.b.y) && std::max(f.a.y, f.b.y) >= minYi && maxXi >= minX(active[k])) {
-        found = intersectEdges(edges[i], edges[active[k]]) || found;
+        found = intersectEdges(edges[i], edges[active[k]], crossings) || found;
       }
       ++k;
     }
@@ -171,21 +177,14 @@ bool meetsCell(IntPoint a, IntPoint b, IntPoint p) {
   return pos && neg;
 }
 
-// The intersection resolution done plainly: each pass records the crossings and touchings with
-// the plain walk, then cuts every edge that passes through the cell of a recorded point or of an
-// edge end (of the edges cut in the pass before, after the first) at that point, those points in
-// (x, y) order after the walk's; then the edges are split.
+// The intersection resolution done plainly: each pass records the crossings, touchings and ends
+// near edges with the plain walk, then cuts every edge that passes through the cell of a
+// crossing's grid point at that point, those points in (x, y) order after the walk's; then the
+// edges are split.
 void walkResolve(std::vector<BoolEdge>& edges) {
-  std::vector<uint8_t> fresh(edges.size(), 1);
-  for (int pass = 0; pass < 4 && walkFindIntersections(edges); ++pass) {
+  for (int pass = 0; pass < 4; ++pass) {
     std::vector<IntPoint> hot;
-    for (size_t k = 0; k < edges.size(); ++k) {
-      hot.insert(hot.end(), edges[k].splits.begin(), edges[k].splits.end());
-      if (fresh[k]) {
-        hot.push_back(edges[k].a);
-        hot.push_back(edges[k].b);
-      }
-    }
+    if (!walkFindIntersections(edges, &hot)) break;
     auto less = [](IntPoint u, IntPoint v) { return u.x != v.x ? u.x < v.x : u.y < v.y; };
     std::sort(hot.begin(), hot.end(), less);
     hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
@@ -194,14 +193,7 @@ void walkResolve(std::vector<BoolEdge>& edges) {
         if (p != e.a && p != e.b && meetsCell(e.a, e.b, p)) e.splits.push_back(p);
       }
     }
-    std::vector<uint8_t> next;
-    for (const BoolEdge& e : edges) {
-      const size_t before = next.size();
-      std::vector<BoolEdge> one = splitEdges({e});
-      next.resize(before + one.size(), e.splits.empty() ? 0 : 1);
-    }
     edges = splitEdges(edges);
-    fresh = std::move(next);
   }
 }
 
@@ -484,9 +476,9 @@ TEST(BooleanCore, ResultsFeedBackUnchanged) {
 }
 
 TEST(BooleanCore, FarFromTheOrigin) {
-  // 50 m out. A triangle sharing the outer half of the long edge joins the big one; a triangle
-  // whose corner lies less than a grid unit beside that edge (where float64 side tests see it on
-  // the edge) only touches it at the far end.
+  // 50 m out. A triangle sharing the outer half of the long edge joins the big one; so does a
+  // triangle whose corner lies less than half a grid unit beside that edge (in the cell of a point
+  // of it): its side from that corner to the far end snaps onto the long edge.
   const Vec2 end{50000.0018, 49999.9994};
   const Polyline far = {{0, 0}, end, {0, 49999.9994}};
   const Polyline shared = {{25000.0009, 24999.9997}, {50000.0018, 24999.9997}, end};
@@ -497,8 +489,8 @@ TEST(BooleanCore, FarFromTheOrigin) {
   EXPECT_EQ(normalisedProblem(joined), "");
   EXPECT_NEAR(polygonsArea(joined), polygonArea(far) + polygonArea(shared), 1e-3);
   Polygons apart = unionPolygonSets({far}, {beside});
-  EXPECT_EQ(apart.size(), 2u);
-  EXPECT_EQ(testing::pointCount(apart), 6u);
+  EXPECT_EQ(apart.size(), 1u);
+  EXPECT_EQ(testing::pointCount(apart), 5u);
   EXPECT_EQ(normalisedProblem(apart), "");
   EXPECT_TRUE(intersectPolygons({far}, {beside}).empty());
 }
