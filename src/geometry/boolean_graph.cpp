@@ -71,35 +71,33 @@ inline bool withinBox(IntPoint p, IntPoint a, IntPoint b) {
 }
 
 // Whether the segment a-b meets the closed square one grid unit wide centred on the grid point p
-// (the cell of points that round to p), decided exactly: the boxes must meet and the corners of
-// the square must not all lie strictly on one side of the segment's line.
-bool segmentMeetsCell(IntPoint a, IntPoint b, IntPoint p) {
-  // In doubled coordinates the cell is [2p - 1, 2p + 1] on each axis.
-  auto meets = [](int64_t u, int64_t v, int64_t c) {
-    const i128 lo = 2 * static_cast<i128>(std::min(u, v)), hi = 2 * static_cast<i128>(std::max(u, v));
-    return lo <= 2 * static_cast<i128>(c) + 1 && hi >= 2 * static_cast<i128>(c) - 1;
-  };
-  if (!meets(a.x, b.x, p.x) || !meets(a.y, b.y, p.y)) return false;
-  const int64_t dx = sub(b.x, a.x), dy = sub(b.y, a.y);
-  // Twice the side of corner p + e / 2 is 2 c1 + d x e; d x e stays below 2^65 in magnitude, so a
-  // larger c1 decides alone and a smaller one leaves the sum well inside 128 bits.
-  const i128 c1 = cross128(dx, dy, sub(p.x, a.x), sub(p.y, a.y));
-  constexpr i128 kDecides = static_cast<i128>(1) << 66;
-  bool pos = false, neg = false;
-  constexpr int corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  for (const auto& e : corners) {
-    int s;
-    if (c1 > kDecides) {
-      s = 1;
-    } else if (c1 < -kDecides) {
-      s = -1;
-    } else {
-      s = sign128(2 * c1 + static_cast<i128>(dx) * e[1] - static_cast<i128>(dy) * e[0]);
+// (the cell of points that round to p), decided exactly: the boxes must meet (with integer
+// coordinates: p lies in the segment's box) and the corners of the square must not all lie
+// strictly on one side of the segment's line.
+inline bool segmentMeetsCell(IntPoint a, IntPoint b, IntPoint p) {
+  if (!withinBox(p, a, b)) return false;
+  // Twice the side of corner p + e / 2 (e = (+-1, +-1)) is 2 c1 + d x e, with c1 = d x (p - a);
+  // |d x e| <= |dx| + |dy|, so a larger |c1| decides alone.
+  int pos = 0, neg = 0;
+  auto corners = [&](auto c1, auto dx, auto dy) {
+    using T = decltype(c1);
+    const T reach = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
+    if (c1 > reach) return false;
+    if (c1 < -reach) return false;
+    constexpr int e[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& k : e) {
+      const T v = 2 * c1 + dx * k[1] - dy * k[0];
+      if (v == 0) return true;
+      (v > 0 ? pos : neg) = 1;
     }
-    if (s == 0) return true;
-    (s > 0 ? pos : neg) = true;
+    return pos && neg;
+  };
+  if (small(a) && small(b) && small(p)) {
+    const int64_t dx = b.x - a.x, dy = b.y - a.y;
+    return corners(cross64(dx, dy, p.x - a.x, p.y - a.y), dx, dy);
   }
-  return pos && neg;
+  const int64_t dx = sub(b.x, a.x), dy = sub(b.y, a.y);
+  return corners(cross128(dx, dy, sub(p.x, a.x), sub(p.y, a.y)), static_cast<i128>(dx), static_cast<i128>(dy));
 }
 
 // The points where edges e and f cross or touch: record(true, p) for a point that cuts e,
