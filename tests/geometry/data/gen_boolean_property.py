@@ -10,45 +10,21 @@ Run: /usr/bin/python3 gen_boolean_property.py OUT
 Same layout as boolean_pairs.txt; outer rings counter-clockwise, holes clockwise, every coordinate
 a multiple of 0.0001 (the boolean grid).
 """
+import functools
 import math
 import random
 import sys
 
 from shapely.geometry import Polygon
-from shapely.ops import unary_union
+
+import boolean_shapes as shapes
 
 rng = random.Random(17)
 UNIT = 0.0001
 
 
-def snap(v):
-    return round(v * 10000) / 10000
-
-
-def star(cx, cy, radius, n, inner=0.35):
-    angles = sorted(rng.uniform(0, 2 * math.pi) for _ in range(n))
-    pts = []
-    for a in angles:
-        r = radius * rng.uniform(inner, 1.0)
-        pts.append((snap(cx + r * math.cos(a)), snap(cy + r * math.sin(a))))
-    return pts
-
-
-def ccw(ring):
-    s = sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(ring, ring[1:] + ring[:1]))
-    return ring if s > 0 else ring[::-1]
-
-
-def cw(ring):
-    return ccw(ring)[::-1]
-
-
-def valid_star(cx, cy, radius, n):
-    while True:
-        s = star(cx, cy, radius, n)
-        p = Polygon(s)
-        if p.is_valid and p.area > 0:
-            return s
+snap = shapes.snap
+valid_star = functools.partial(shapes.valid_star, rng)
 
 
 def random_shape():
@@ -83,21 +59,8 @@ def rotated(group, angle, cx, cy):
     return (f(outer), [f(h) for h in holes])
 
 
-def shape(groups):
-    polys = [Polygon(o, h) for o, h in groups]
-    return unary_union(polys) if polys else Polygon()
-
-
 def valid(groups):
     return all(Polygon(o, h).is_valid for o, h in groups)
-
-
-def flat(groups):
-    out = []
-    for outer, holes in groups:
-        out.append(ccw(outer))
-        out.extend(cw(h) for h in holes)
-    return out
 
 
 cases = []
@@ -134,14 +97,4 @@ for k in range(140):
 
 with open(sys.argv[1], "w") as out:
     for name, a, b in cases:
-        sa, sb = shape(a), shape(b)
-        print("name", name, file=out)
-        print("a", file=out)
-        for r in flat(a):
-            print("ring", " ".join("%r %r" % (float(x), float(y)) for x, y in r), file=out)
-        print("b", file=out)
-        for r in flat(b):
-            print("ring", " ".join("%r %r" % (float(x), float(y)) for x, y in r), file=out)
-        print("areas %r %r %r %r" % (sa.union(sb).area, sa.intersection(sb).area, sa.difference(sb).area,
-                                     sa.symmetric_difference(sb).area), file=out)
-        print("perimeter %r" % (sa.length + sb.length), file=out)
+        shapes.write_case(out, name, a, b)
