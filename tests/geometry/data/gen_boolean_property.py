@@ -17,7 +17,8 @@ import sys
 
 from shapely.geometry import Polygon
 
-import boolean_shapes as shapes
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import boolean_shapes as shapes  # noqa: E402
 
 rng = random.Random(17)
 UNIT = 0.0001
