@@ -4,8 +4,9 @@
 // units per millimetre everywhere, so one unit is 0.1 µm) and rounded, every crossing and touching
 // of edges is resolved exactly on that grid (crossings snap rounded: every edge passing within the
 // cell of a rounded crossing or of a vertex is cut there too), and the planar arrangement that
-// results is classified face by face under one fill rule per operand. Results are normalised: outer rings
-// counter-clockwise, holes clockwise (y up), no self-intersections, every point a grid point.
+// results is classified face by face under one fill rule per operand. Results are normalised:
+// outer rings counter-clockwise, holes clockwise (y up), no self-intersections, no ring passing a
+// point twice, every point a grid point.
 //
 // Only coordinates that overflow the 64-bit grid raise (OverflowError); degenerate input gives an
 // empty result.
