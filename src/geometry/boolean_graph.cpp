@@ -97,7 +97,8 @@ inline bool segmentMeetsCell(IntPoint a, IntPoint b, IntPoint p) {
     return corners(cross64(dx, dy, p.x - a.x, p.y - a.y), dx, dy);
   }
   const int64_t dx = sub(b.x, a.x), dy = sub(b.y, a.y);
-  return corners(cross128(dx, dy, sub(p.x, a.x), sub(p.y, a.y)), static_cast<i128>(dx), static_cast<i128>(dy));
+  return corners(cross128(dx, dy, sub(p.x, a.x), sub(p.y, a.y)), static_cast<i128>(dx),
+                 static_cast<i128>(dy));
 }
 
 // The points where edges e and f cross or touch: record(true, p) for a point that cuts e,
@@ -116,7 +117,8 @@ inline bool segmentMeetsCell(IntPoint a, IntPoint b, IntPoint p) {
 // and the ends lie on the grid, so only an edge whose box holds the end can meet its cell: the
 // pairs whose boxes meet are all that need looking at.
 template <class Record, class Crossing>
-bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&& record, Crossing&& crossing) {
+bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&& record,
+                     Crossing&& crossing) {
   // The side tests are exact: float64 products of 64-bit differences lose collinearity once
   // coordinates span more than about 2^26 units (some 9.5 m on the 0.1 um grid).
   int s1, s2, s3, s4;
@@ -747,7 +749,10 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   std::vector<IntPoint> crossings;
   auto record = [&](int32_t i, int32_t j, const Seg& e, const Seg& f) {
     return intersectPoints(
-        e.a, e.b, f.a, f.b, [&](bool onE, IntPoint p) { cuts.push_back({onE ? i : j, p}); },
+        e.a, e.b, f.a, f.b,
+        [&](bool onE, IntPoint p) {
+          cuts.push_back({onE ? i : j, p});
+        },
         [&](IntPoint p) { crossings.push_back(p); });
   };
   auto cutsOf = [&](size_t k) {

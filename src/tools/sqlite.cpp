@@ -353,8 +353,9 @@ std::string declaredType(std::string_view definition) {
     } else {
       std::string_view word = leadingKeyword(rest.substr(i));
       if (word.empty()) break;
-      static const char* const kStops[] = {"CONSTRAINT", "PRIMARY", "NOT",        "NULL",      "UNIQUE", "CHECK",
-                                           "DEFAULT",    "COLLATE", "REFERENCES", "GENERATED", "AS"};
+      static const char* const kStops[] = {"CONSTRAINT", "PRIMARY",   "NOT",     "NULL",
+                                           "UNIQUE",     "CHECK",     "DEFAULT", "COLLATE",
+                                           "REFERENCES", "GENERATED", "AS"};
       const std::string up = upperText(word);
       bool stopWord = false;
       for (const char* k : kStops) stopWord = stopWord || up == k;

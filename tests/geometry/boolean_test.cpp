@@ -7,10 +7,10 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <set>
 #include <limits>
 #include <numbers>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 

@@ -396,9 +396,11 @@ TEST(Sqlite, ParseColumns) {
       {"CREATE TABLE t (a INTEGER, b TEXT, UNIQUE(a))", {"a", "b"}},
       {"CREATE TABLE t (a INTEGER,b TEXT,UNIQUE(a),CHECK(a>0),PRIMARY KEY(a),FOREIGN KEY(b) REFERENCES u(v))",
        {"a", "b"}},
-      {"CREATE TABLE t (\"c0 int\" REAL, CONSTRAINT u UNIQUE(\"c0 int\"),CONSTRAINT\"v\"CHECK(1))", {"c0 int"}},
+      {"CREATE TABLE t (\"c0 int\" REAL, CONSTRAINT u UNIQUE(\"c0 int\"),CONSTRAINT\"v\"CHECK(1))",
+       {"c0 int"}},
       // Names that merely begin with a keyword are columns.
-      {"CREATE TABLE t (unique_id INT, checked, \"unique\" TEXT, [check](x))", {"unique_id", "checked", "unique", "check"}},
+      {"CREATE TABLE t (unique_id INT, checked, \"unique\" TEXT, [check](x))",
+       {"unique_id", "checked", "unique", "check"}},
       {"CREATE TABLE t (\n\t a  ,, \n b \r\n)", {"a", "b"}},
       {"CREATE TABLE t ([unclosed name", {}},
       {"CREATE TABLE t ([a b, c)", {"a b, c"}},
