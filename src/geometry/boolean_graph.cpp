@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -124,15 +125,26 @@ bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&
   int s1, s2, s3, s4;
   double o3 = 0, dg = 0;  // o3 and d x g (which is o3 - o4), needed for a proper crossing
   int64_t dx, dy;
+  // Whether the other edge may meet the cell of each end: not when the end's side product with
+  // that edge exceeds its |dx| + |dy| (see segmentMeetsCell).
+  bool mayMeet[4] = {true, true, true, true};
   if (small(ea) && small(eb) && small(fa) && small(fb)) {
     dx = eb.x - ea.x;
     dy = eb.y - ea.y;
     const int64_t gx = fb.x - fa.x, gy = fb.y - fa.y;
+    const int64_t c1 = cross64(dx, dy, fa.x - ea.x, fa.y - ea.y);
+    const int64_t c2 = cross64(dx, dy, fb.x - ea.x, fb.y - ea.y);
     const int64_t c3 = cross64(gx, gy, ea.x - fa.x, ea.y - fa.y);
-    s1 = sign64(cross64(dx, dy, fa.x - ea.x, fa.y - ea.y));
-    s2 = sign64(cross64(dx, dy, fb.x - ea.x, fb.y - ea.y));
+    const int64_t c4 = cross64(gx, gy, eb.x - fa.x, eb.y - fa.y);
+    s1 = sign64(c1);
+    s2 = sign64(c2);
     s3 = sign64(c3);
-    s4 = sign64(cross64(gx, gy, eb.x - fa.x, eb.y - fa.y));
+    s4 = sign64(c4);
+    const int64_t reachE = std::abs(dx) + std::abs(dy), reachF = std::abs(gx) + std::abs(gy);
+    mayMeet[0] = std::abs(c1) <= reachE;
+    mayMeet[1] = std::abs(c2) <= reachE;
+    mayMeet[2] = std::abs(c3) <= reachF;
+    mayMeet[3] = std::abs(c4) <= reachF;
     if (s1 * s2 < 0 && s3 * s4 < 0) {
       o3 = static_cast<double>(c3);
       dg = static_cast<double>(cross64(dx, dy, gx, gy));
@@ -176,10 +188,10 @@ bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&
     }
   };
   if (s1 * s2 < 0 && s3 * s4 < 0) {
-    if (fa != p) snapEnd(true, fa, ea, eb);
-    if (fb != p) snapEnd(true, fb, ea, eb);
-    if (ea != p) snapEnd(false, ea, fa, fb);
-    if (eb != p) snapEnd(false, eb, fa, fb);
+    if (mayMeet[0] && fa != p) snapEnd(true, fa, ea, eb);
+    if (mayMeet[1] && fb != p) snapEnd(true, fb, ea, eb);
+    if (mayMeet[2] && ea != p) snapEnd(false, ea, fa, fb);
+    if (mayMeet[3] && eb != p) snapEnd(false, eb, fa, fb);
     return any;
   }
 
@@ -203,10 +215,10 @@ bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&
     any = true;
   }
   // Ends passing near the other edge: snapped onto it.
-  if (s1 != 0) snapEnd(true, fa, ea, eb);
-  if (s2 != 0) snapEnd(true, fb, ea, eb);
-  if (s3 != 0) snapEnd(false, ea, fa, fb);
-  if (s4 != 0) snapEnd(false, eb, fa, fb);
+  if (s1 != 0 && mayMeet[0]) snapEnd(true, fa, ea, eb);
+  if (s2 != 0 && mayMeet[1]) snapEnd(true, fb, ea, eb);
+  if (s3 != 0 && mayMeet[2]) snapEnd(false, ea, fa, fb);
+  if (s4 != 0 && mayMeet[3]) snapEnd(false, eb, fa, fb);
   return any;
 }
 
