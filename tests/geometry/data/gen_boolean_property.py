@@ -96,6 +96,12 @@ for k in range(140):
     # Against another random shape.
     add("shape%d_other" % k, [g], [random_shape()])
 
+# Far from the origin (150 m, where the engine's exact side tests need 128-bit products).
+for k in range(12):
+    g = moved(random_shape(), 150000, -120000)
+    for dx, dy in shifts[::3]:
+        add("far%d_moved_%g_%g" % (k, dx / UNIT, dy / UNIT), [g], [moved(g, dx, dy)])
+
 with open(sys.argv[1], "w") as out:
     for name, a, b in cases:
         shapes.write_case(out, name, a, b)
