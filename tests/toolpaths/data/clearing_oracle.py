@@ -1,0 +1,82 @@
+#!/usr/bin/python3
+# Shapely's view of a clearing or carving toolpath, for the Pocket and V-Carve tests.
+#   clearing_oracle.py pocket <file>   clearing_oracle.py vcarve <file>   clearing_oracle.py offset <file>
+# The file holds "region x y ..." rings (read even-odd), "param name value" lines and the moves:
+# "seg x1 y1 x2 y2" (pocket: cutting segments at one depth), "pt x y z" (vcarve: carved points),
+# "ring x y ..." (offset: a closed ring to compare). Prints "name value" lines.
+import sys
+import shapely
+from shapely.geometry import Polygon, LineString, MultiLineString, Point
+from shapely.ops import unary_union
+
+
+def read(path):
+    rings, params, segs, pts, cmp = [], {}, [], [], []
+    for line in open(path):
+        w = line.split()
+        if not w:
+            continue
+        v = [float(x) for x in w[1:]] if w[0] != "param" else None
+        if w[0] == "region":
+            rings.append(list(zip(v[0::2], v[1::2])))
+        elif w[0] == "param":
+            params[w[1]] = float(w[2])
+        elif w[0] == "seg":
+            segs.append(((v[0], v[1]), (v[2], v[3])))
+        elif w[0] == "pt":
+            pts.append(tuple(v))
+        elif w[0] == "ring":
+            cmp.append(list(zip(v[0::2], v[1::2])))
+    region = Polygon()
+    for r in rings:
+        region = region.symmetric_difference(Polygon(r).buffer(0))
+    return region, params, segs, pts, cmp
+
+
+def pocket(region, p, segs):
+    r, inset = p["radius"], p["inset"]
+    centres = region.buffer(-(r + inset), quad_segs=64)
+    lines = MultiLineString([s for s in segs if s[0] != s[1]])
+    dense = shapely.segmentize(lines, 0.05)
+    coords = shapely.get_coordinates(dense)
+    outside = max(shapely.distance(shapely.points(coords), centres)) if len(coords) else 0.0
+    swept = lines.buffer(r, quad_segs=64)
+    walls = region.buffer(-inset, quad_segs=64)
+    opening = centres.buffer(r, quad_segs=64)
+    print("outside", outside)
+    print("escape", swept.difference(walls.buffer(1e-3)).area)
+    print("uncut", opening.difference(swept).area)
+    print("perimeter", walls.length)
+    print("cusps", walls.area - opening.area)
+
+
+def vcarve(region, p, pts):
+    tipR, tan, top, step = p["tipR"], p["tan"], p["top"], p["step"]
+    limit = p["limit"]
+    boundary = region.boundary
+    cross = 0.0
+    gap = 0.0
+    outside = 0
+    for x, y, z in pts:
+        d = top - z
+        cone = tipR + d * tan
+        b = boundary.distance(Point(x, y))
+        if not region.buffer(1e-6).contains(Point(x, y)):
+            outside += 1
+        cross = max(cross, cone - b)
+        if d < limit - 1e-6 and b > tipR + 1e-6:
+            gap = max(gap, b - cone)
+    print("cross", cross)
+    print("gap", gap)
+    print("outside", outside)
+
+
+def offset(region, p, cmp):
+    want = region.buffer(p["distance"], quad_segs=64).boundary
+    got = unary_union([LineString(r + [r[0]]) for r in cmp]) if cmp else LineString()
+    print("hausdorff", want.hausdorff_distance(got) if cmp else float("inf"))
+
+
+region, params, segs, pts, cmp = read(sys.argv[2])
+{"pocket": lambda: pocket(region, params, segs), "vcarve": lambda: vcarve(region, params, pts),
+ "offset": lambda: offset(region, params, cmp)}[sys.argv[1]]()
