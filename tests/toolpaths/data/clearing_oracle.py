@@ -2,15 +2,17 @@
 # Shapely's view of a clearing or carving toolpath, for the Pocket and V-Carve tests.
 #   clearing_oracle.py pocket <file>   clearing_oracle.py vcarve <file>   clearing_oracle.py offset <file>
 # The file holds "region x y ..." rings (read even-odd), "param name value" lines and the moves:
-# "seg x1 y1 x2 y2" (pocket: cutting segments at one depth), "pt x y z" (vcarve: carved points),
+# "seg x1 y1 x2 y2" (pocket: cutting segments at one depth; "bigseg": those of a clearance tool of
+# radius "bigradius", which count only towards the cover), "pt x y z" (vcarve: carved points),
 # "ring x y ..." (offset: a closed ring to compare). Prints "name value" lines.
 import sys
-import shapely
+bigsegs = []
 from shapely.geometry import Polygon, LineString, MultiLineString, Point
-from shapely.ops import unary_union
+from shapely.ops import linemerge, unary_union
 
 
 def read(path):
+    global bigsegs
     rings, params, segs, pts, cmp = [], {}, [], [], []
     for line in open(path):
         w = line.split()
@@ -23,6 +25,8 @@ def read(path):
             params[w[1]] = float(w[2])
         elif w[0] == "seg":
             segs.append(((v[0], v[1]), (v[2], v[3])))
+        elif w[0] == "bigseg":
+            bigsegs.append(((v[0], v[1]), (v[2], v[3])))
         elif w[0] == "pt":
             pts.append(tuple(v))
         elif w[0] == "ring":
@@ -35,14 +39,21 @@ def read(path):
 
 def pocket(region, p, segs):
     r, inset = p["radius"], p["inset"]
-    centres = region.buffer(-(r + inset), quad_segs=64)
-    lines = MultiLineString([s for s in segs if s[0] != s[1]])
-    dense = shapely.segmentize(lines, 0.05)
-    coords = shapely.get_coordinates(dense)
-    outside = max(shapely.distance(shapely.points(coords), centres)) if len(coords) else 0.0
-    swept = lines.buffer(r, quad_segs=64)
-    walls = region.buffer(-inset, quad_segs=64)
-    opening = centres.buffer(r, quad_segs=64)
+    centres = region.buffer(-(r + inset), resolution=64)
+    lines = linemerge(MultiLineString([s for s in segs if s[0] != s[1]]))
+    outside = 0.0
+    stray = lines.difference(centres.buffer(1e-3))
+    for part in getattr(stray, "geoms", [stray]):
+        if part.is_empty:
+            continue
+        n = max(1, int(part.length / 0.02))
+        for k in range(n + 1):
+            outside = max(outside, centres.distance(part.interpolate(k / n, normalized=True)))
+    swept = lines.buffer(r, resolution=64)
+    if bigsegs:
+        swept = swept.union(linemerge(MultiLineString([s for s in bigsegs if s[0] != s[1]])).buffer(p["bigradius"], resolution=64))
+    walls = region.buffer(-inset, resolution=64)
+    opening = centres.buffer(r, resolution=64)
     print("outside", outside)
     print("escape", swept.difference(walls.buffer(1e-3)).area)
     print("uncut", opening.difference(swept).area)
@@ -72,7 +83,7 @@ def vcarve(region, p, pts):
 
 
 def offset(region, p, cmp):
-    want = region.buffer(p["distance"], quad_segs=64).boundary
+    want = region.buffer(p["distance"], resolution=64).boundary
     got = unary_union([LineString(r + [r[0]]) for r in cmp]) if cmp else LineString()
     print("hausdorff", want.hausdorff_distance(got) if cmp else float("inf"))
 
