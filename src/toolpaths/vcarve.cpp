@@ -9,6 +9,7 @@
 #include "geometry/medial.h"
 #include "geometry/offset.h"
 #include "geometry/polyline.h"
+#include "geometry/segmentgrid.h"
 #include "geometry/simplify.h"
 #include "toolpaths/buildutil.h"
 #include "toolpaths/carvelinks.h"
@@ -79,12 +80,44 @@ void setUpLimits(VCarveRun& run) {
   run.L = std::min(fw, flatLimit);
 }
 
+// A centre-line edge can run far between two nodes, as where a bar meets a stem: the axis there is
+// the bisector of two inner corners, and the radius along it is not linear. Points every sampling
+// step with their own distance to the outline keep the cone off the walls in between.
+std::vector<MedialChain> refineChains(const std::vector<MedialChain>& chains, const Polygons& region, double maxR,
+                                      double step) {
+  const SegmentGrid grid = newSegmentGrid(region, maxR + step);
+  std::vector<MedialChain> out;
+  out.reserve(chains.size());
+  for (const MedialChain& chain : chains) {
+    MedialChain fine;
+    for (size_t k = 0; k < chain.size(); ++k) {
+      if (k > 0) {
+        const MedialNode& a = chain[k - 1];
+        const MedialNode& b = chain[k];
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        const double pieces = std::ceil(len / step);
+        const int64_t n = pieces > 1 && pieces < 1e7 ? static_cast<int64_t>(pieces) : 1;
+        for (int64_t i = 1; i < n; ++i) {
+          const double f = static_cast<double>(i) / static_cast<double>(n);
+          MedialNode m{a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.r + f * (b.r - a.r)};
+          m.r = std::min(m.r, nearestDistance(grid, m.x, m.y, m.r + step));
+          fine.push_back(m);
+        }
+      }
+      fine.push_back(chain[k]);
+    }
+    out.push_back(std::move(fine));
+  }
+  return out;
+}
+
 void buildAxis(VCarveRun& run, double step) {
   MedialGraph graph = medialAxis(run.region, step, 12, 3);
   checkOpStop(0.5);
   run.chains = medialChains(graph);
   run.maxR = 0;
   for (const MedialNode& n : graph.nodes) run.maxR = std::max(run.maxR, n.r);
+  run.chains = refineChains(run.chains, run.region, run.maxR, step);
   const double needed = depthForRadius(run, run.maxR);
   run.D = std::min(needed, run.L);
   const double pd = run.tool->passDepth > 0 ? run.tool->passDepth : run.D;

@@ -62,7 +62,8 @@ struct OracleCase {
   }
   void param(const char* name, double v) { text << "param " << name << ' ' << v << '\n'; }
   void seg(Vec3 a, Vec3 b) { text << "seg " << a.x << ' ' << a.y << ' ' << b.x << ' ' << b.y << '\n'; }
-  void pt(Vec3 p) { text << "pt " << p.x << ' ' << p.y << ' ' << p.z << '\n'; }
+  // reach: the point is measured for how close its cone comes to the outline, not only for crossing.
+  void pt(Vec3 p, bool reach) { text << "pt " << p.x << ' ' << p.y << ' ' << p.z << ' ' << (reach ? 1 : 0) << '\n'; }
   void ring(const std::vector<Vec2>& r) {
     text << "ring";
     for (Vec2 p : r) text << ' ' << p.x << ' ' << p.y;
@@ -78,7 +79,7 @@ struct OracleCase {
     writeFile(path, text.str());
     std::string out;
     int rc = runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/clearing_oracle.py", mode, path}, out);
-    std::remove(path.c_str());
+    if (!std::getenv("MIRSEL_KEEP_ORACLE")) std::remove(path.c_str());
     std::map<std::string, double> answers;
     if (rc != 0) {
       ADD_FAILURE() << out;

@@ -56,7 +56,13 @@ def pocket(region, p, segs):
     opening = centres.buffer(r, resolution=64)
     print("outside", outside)
     print("escape", swept.difference(walls.buffer(1e-3)).area)
-    print("uncut", opening.difference(swept).area)
+    uncut = opening.difference(swept)
+    print("uncut", uncut.area)
+    worst = max(getattr(uncut, "geoms", [uncut]), key=lambda g: g.area, default=None)
+    if worst is not None and not worst.is_empty:
+        print("worstuncut", worst.area)
+        print("worstx", worst.centroid.x)
+        print("worsty", worst.centroid.y)
     print("perimeter", walls.length)
     print("cusps", walls.area - opening.area)
 
@@ -68,16 +74,22 @@ def vcarve(region, p, pts):
     cross = 0.0
     gap = 0.0
     outside = 0
-    for x, y, z in pts:
+    for x, y, z, reach in pts:
         d = top - z
         cone = tipR + d * tan
         b = boundary.distance(Point(x, y))
         if not region.buffer(1e-6).contains(Point(x, y)):
             outside += 1
-        cross = max(cross, cone - b)
-        if d < limit - 1e-6 and b > tipR + 1e-6:
+        if cone - b > cross:
+            cross = cone - b
+            worst = (x, y, z, b)
+        if reach and d < limit - 1e-6 and b > tipR + 1e-6:
             gap = max(gap, b - cone)
     print("cross", cross)
+    if cross > 0:
+        print("crossx", worst[0])
+        print("crossy", worst[1])
+        print("crossz", worst[2])
     print("gap", gap)
     print("outside", outside)
 
