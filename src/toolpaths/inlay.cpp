@@ -99,6 +99,11 @@ double inlayMaleCutDepth(const Tool& tool, const InlayParams& p) {
   return std::max(p.depth - p.bottomGap, 0.0) + p.stepHeight;
 }
 
+Polygons inlayCutRegion(const Polygons& region, const Tool& tool, const InlayParams& params, double tol) {
+  if (params.kind != ikMale) return region;
+  return maleHalf(region, tool, params, isVBitLike(tool), tol).region;
+}
+
 Polygons mirrorRegionX(const Polygons& region) {
   const Bounds b = polygonsBounds(region);
   Polygons out;

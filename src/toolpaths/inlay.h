@@ -22,6 +22,9 @@ double inlayMaleCutDepth(const Tool& tool, const InlayParams& params);
 // Every ring mirrored left-right about the middle of the region's bounds, its points reversed so
 // that outer rings stay outer and holes stay holes.
 Polygons mirrorRegionX(const Polygons& region);
+// The region the half cuts: the vectors' region for the female half; for the male half the band
+// round the plug (mirrored when asked), its inner edge the outline shrunk by the side gap.
+Polygons inlayCutRegion(const Polygons& region, const Tool& tool, const InlayParams& params, double tol);
 // The toolpaths of the called operation, kind text "Inlay", named with " (Male)" or " (Female)".
 std::vector<Toolpath> inlayOp(const std::vector<Path>& paths, const Tool& tool, const InlayParams& params,
                               const OpSetup& setup, const std::string& name);

@@ -21,7 +21,7 @@ namespace mirsel::testing {
 inline const std::map<std::string, std::vector<Path>>& letters() {
   static const std::map<std::string, std::vector<Path>> all = [] {
     std::map<std::string, std::vector<Path>> m;
-    std::ifstream f(std::string(MIRSEL_TEST_DATA) + "/letters.txt");
+    std::ifstream f(std::string(MIRSEL_SOURCE_DIR) + "/tests/toolpaths/data/letters.txt");
     std::string line, glyph;
     while (std::getline(f, line)) {
       std::istringstream in(line);
@@ -78,7 +78,7 @@ struct OracleCase {
                        std::to_string(serial++) + ".txt";
     writeFile(path, text.str());
     std::string out;
-    int rc = runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/clearing_oracle.py", mode, path}, out);
+    int rc = runTool({"/usr/bin/python3", std::string(MIRSEL_SOURCE_DIR) + "/tests/toolpaths/data/clearing_oracle.py", mode, path}, out);
     if (!std::getenv("MIRSEL_KEEP_ORACLE")) std::remove(path.c_str());
     std::map<std::string, double> answers;
     if (rc != 0) {

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 # Shapely's view of a clearing or carving toolpath, for the Pocket and V-Carve tests.
-#   clearing_oracle.py pocket <file>   clearing_oracle.py vcarve <file>   clearing_oracle.py offset <file>
+#   clearing_oracle.py pocket|vcarve|offset|band <file>
 # The file holds "region x y ..." rings (read even-odd), "param name value" lines and the moves:
 # "seg x1 y1 x2 y2" (pocket: cutting segments at one depth; "bigseg": those of a clearance tool of
 # radius "bigradius", which count only towards the cover), "pt x y z" (vcarve: carved points),
-# "ring x y ..." (offset: a closed ring to compare). Prints "name value" lines.
+# "ring x y ..." (offset: a closed ring to compare; band: the rings of a region, read even-odd,
+# compared with the region, mirrored when asked, grown by "width" less the region shrunk by "sideGap"). Prints "name value" lines.
 import sys
 bigsegs = []
 from shapely.geometry import Polygon, LineString, MultiLineString, Point
+from shapely import affinity
 from shapely.ops import linemerge, unary_union
 
 
@@ -94,12 +96,26 @@ def vcarve(region, p, pts):
     print("outside", outside)
 
 
+def band(region, p, cmp):
+    shape = region
+    if p["mirror"]:
+        b = region.bounds
+        shape = affinity.scale(region, xfact=-1, origin=((b[0] + b[2]) / 2, 0))
+    want = shape.buffer(p["width"], resolution=64).difference(shape.buffer(-p["sideGap"], resolution=64))
+    got = Polygon()
+    for r in cmp:
+        got = got.symmetric_difference(Polygon(r).buffer(0))
+    print("area", want.area)
+    print("xor", want.symmetric_difference(got).area)
+
+
 def offset(region, p, cmp):
-    want = region.buffer(p["distance"], resolution=64).boundary
+    join = 2 if p.get("mitre") else 1
+    want = region.buffer(p["distance"], resolution=64, join_style=join, mitre_limit=4.0).boundary
     got = unary_union([LineString(r + [r[0]]) for r in cmp]) if cmp else LineString()
     print("hausdorff", want.hausdorff_distance(got) if cmp else float("inf"))
 
 
 region, params, segs, pts, cmp = read(sys.argv[2])
 {"pocket": lambda: pocket(region, params, segs), "vcarve": lambda: vcarve(region, params, pts),
- "offset": lambda: offset(region, params, cmp)}[sys.argv[1]]()
+ "offset": lambda: offset(region, params, cmp), "band": lambda: band(region, params, cmp)}[sys.argv[1]]()
