@@ -156,7 +156,8 @@ void setUpFloor(VCarveRun& run) {
 // The carving strokes of one pass: the chains at their depths, cut where they leave the width the
 // tool reaches at this level and started again where they come back.
 std::vector<Stroke> passStrokes(const VCarveRun& run, double level) {
-  const double a = run.t * level + run.tipR;
+  // A tool without a cone runs every axis point at the start depth: no point lies beyond its reach.
+  const double a = run.halfAngle > 1e-6 ? run.t * level + run.tipR : std::numeric_limits<double>::infinity();
   const double threshold = a + 1e-9;
   const double zLevel = run.topZ - level;
   std::vector<Stroke> out;

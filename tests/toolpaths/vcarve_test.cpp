@@ -216,5 +216,22 @@ TEST(VCarve, EmptyStopsAndRefusals) {
   setOpStop(false);
 }
 
+TEST(VCarve, ToolWithoutConeRunsAtTheStartDepth) {
+  Tool flat = newTool("end mill", tkEndMill, 6);
+  flat->includedAngle = 0;
+  flat->passDepth = 0;
+  VCarveParams p = initVCarveParams();
+  p.startDepth = 0.5;
+  std::vector<Toolpath> out = vcarveOp({rectPath(0, 0, 20, 10)}, flat, p, jobSetup(false), "V");
+  ASSERT_EQ(out.size(), 1u);
+  size_t cuts = 0;
+  for (const Move& m : out[0]->moves)
+    if (m.kind == mkFeed) {
+      ++cuts;
+      EXPECT_DOUBLE_EQ(m.z, -0.5);
+    }
+  EXPECT_GT(cuts, 3u);  // the whole centre line: both corner pairs and the spine
+}
+
 }  // namespace
 }  // namespace mirsel
