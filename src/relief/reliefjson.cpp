@@ -33,8 +33,7 @@ void requireKey(const Json& obj, const char* key) {
 
 void chargeBudget(GridBudget& budget, int64_t cells) {
   if (cells > budget.cells)
-    throw FileFormatError("the model is too large to load: its grids hold more than " +
-                          std::to_string(kReliefReadCellBudget) + " cells in all");
+    throw FileFormatError("the model is too large to load: its grids hold too many cells");
   budget.cells -= cells;
 }
 
