@@ -11,7 +11,6 @@
 
 namespace mirsel {
 
-using relief_detail::cellCountChecked;
 using relief_detail::combineValue;
 
 namespace {
@@ -145,8 +144,7 @@ ComponentPtr flattenComponents(const Relief& relief, const std::vector<int32_t>&
     maxY = std::max<int64_t>(maxY, int64_t{c->cellY} + c->field->h - 1);
   }
   int64_t W = maxX - minX + 1, H = maxY - minY + 1;
-  if (W > INT32_MAX || H > INT32_MAX) throw OverflowError("grid size out of range");
-  int32_t n = cellCountChecked(W, H);
+  int32_t n = relief_detail::spreadGridCells(W, H);
   HeightGridPtr grid = newHeightGrid(static_cast<int32_t>(W), static_cast<int32_t>(H), relief.ox + minX * relief.cell,
                                      relief.oy + minY * relief.cell, relief.cell, 0.0f);
   Mask mask(static_cast<size_t>(n), 0);

@@ -9,7 +9,6 @@
 namespace mirsel {
 
 using relief_detail::addChecked;
-using relief_detail::cellCountChecked;
 using relief_detail::combineValue;
 
 bool takesPart(const Component& c) { return c.visible && !c.viewHidden && c.field != nullptr; }
@@ -113,9 +112,7 @@ void composeGroup(const Relief& relief, Component& g) {
     return;
   }
   int64_t W = e.maxX - e.minX + 1, H = e.maxY - e.minY + 1;
-  if (W > INT32_MAX || H > INT32_MAX || e.minX < INT32_MIN || e.minY < INT32_MIN)
-    throw OverflowError("grid size out of range");
-  int32_t n = cellCountChecked(W, H);
+  int32_t n = relief_detail::spreadGridCells(W, H);
   auto out = newHeightGrid(static_cast<int32_t>(W), static_cast<int32_t>(H), relief.ox + e.minX * relief.cell,
                            relief.oy + e.minY * relief.cell, relief.cell, 0.0f);
   Mask outMask(static_cast<size_t>(n), 0);

@@ -123,6 +123,11 @@ using ReliefPtr = std::shared_ptr<Relief>;
 
 // ---- Records and small queries ----
 
+// The largest grids that files, source renderings and group compositions may make: 32768 cells a
+// side and 2^27 cells in all (512 MiB of heights).
+inline constexpr int32_t kGridMaxSide = 32768;
+inline constexpr int64_t kGridMaxCells = 134217728;
+
 // A grid of w * h cells all equal to fill. A negative size raises std::range_error, a cell count
 // beyond the int32 range OverflowError.
 HeightGridPtr newHeightGrid(int32_t w, int32_t h, double ox, double oy, double cell, float fill);

@@ -34,6 +34,15 @@ inline int32_t cellCountChecked(int64_t w, int64_t h) {
   return static_cast<int32_t>(n);
 }
 
+// The size of a grid built from components spread over the lattice (a group's or a baked field):
+// within the grid limits, else OverflowError, since a few components far apart would otherwise ask
+// for gigabytes.
+inline int32_t spreadGridCells(int64_t w, int64_t h) {
+  if (w < 1 || h < 1 || w > kGridMaxSide || h > kGridMaxSide || w * h > kGridMaxCells)
+    throw OverflowError("the combined field would be too large");
+  return static_cast<int32_t>(w * h);
+}
+
 // Combines v into g by a component's mode, in float32.
 inline float combineValue(uint8_t mode, float g, float v) {
   switch (mode) {

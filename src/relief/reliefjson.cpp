@@ -164,7 +164,8 @@ void convertInvert(Component& c) {
 }  // namespace
 
 void checkGrid(int64_t w, int64_t h, double cell, const std::string& what) {
-  bool ok = w >= 1 && w <= 32768 && h >= 1 && h <= 32768 && w * h <= 134217728 && cell > 0 && cell < 1000000;
+  bool ok = w >= 1 && w <= kGridMaxSide && h >= 1 && h <= kGridMaxSide && w * h <= kGridMaxCells && cell > 0 &&
+            cell < 1000000;
   if (!ok)
     throw FileFormatError("it is damaged: the " + what + " grid is invalid (" + std::to_string(w) + " x " +
                           std::to_string(h) + ", cell " + formatFloat(cell) + ")");
@@ -189,7 +190,7 @@ GridSourcePtr gridSourceFromJson(const Json& node) {
 GridSourcePtr gridSourceFromJson(const Json& node, GridBudget& budget) {
   if (!node.is_object()) return nullptr;
   int32_t w = jsonInt(node, "w"), h = jsonInt(node, "h");
-  if (w < 1 || w > 32768 || h < 1 || h > 32768 || int64_t{w} * h > 134217728) return nullptr;
+  if (w < 1 || w > kGridMaxSide || h < 1 || h > kGridMaxSide || int64_t{w} * h > kGridMaxCells) return nullptr;
   size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
   std::string mask = base64Decode(jsonString(node, "mask"));
   if (mask.size() < n) return nullptr;

@@ -155,7 +155,7 @@ SourceRaster resampleSource(const GridSource& source, const double m[4], double 
   double ly = std::max<double>(clip.minY, y0), hy = std::min<double>(clip.maxY, y0 + fh);
   if (!(hx > lx) || !(hy > ly)) return emptyRaster(ax, ay);
   double aw = hx - lx, ah = hy - ly;
-  if (aw > kSourceRasterMaxSide || ah > kSourceRasterMaxSide || aw * ah > static_cast<double>(kSourceRasterMaxCells)) {
+  if (aw > kGridMaxSide || ah > kGridMaxSide || aw * ah > static_cast<double>(kGridMaxCells)) {
     SourceRaster r = emptyRaster(ax, ay);
     r.tooLarge = true;
     return r;

@@ -50,8 +50,6 @@ uint8_t coverageByte(double x);
 
 // ---- Rendering from a source ----
 
-inline constexpr int32_t kSourceRasterMaxSide = 32768;
-inline constexpr int64_t kSourceRasterMaxCells = 134217728;
 
 struct SourceRaster {
   int32_t w = 1;

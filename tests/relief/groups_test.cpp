@@ -111,6 +111,23 @@ TEST(ComposeGroup, MovingAGroupCarriesItsChildren) {
   EXPECT_THROW(shiftComponent(*g2, INT32_MAX, 0), OverflowError);
 }
 
+TEST(ComposeGroup, ChildrenFarApartAreRefusedNotAllocated) {
+  // Two one-cell children 2^20 cells apart would make a group field of 2^40 cells.
+  auto r = latticeRelief(4, 4);
+  ComponentPtr g = groupOf(3, {fieldComponent(1, 1, 1, {1}, 0, 0), fieldComponent(2, 1, 1, {1}, 1 << 20, 1 << 20)});
+  HeightGridPtr before = testing::gridOf(1, 1, {5});
+  g->field = before;
+  g->composedX = g->cellX;
+  EXPECT_THROW(composeGroup(*r, *g), OverflowError);
+  EXPECT_EQ(g->field, before);
+  r->components = g->children;
+  EXPECT_THROW(flattenComponents(*r, {1, 2}, "x"), OverflowError);
+  g->children[1]->cellX = 32767;
+  g->children[1]->cellY = 0;
+  composeGroup(*r, *g);  // 32768 x 1 is within the limits
+  EXPECT_EQ(g->field->w, 32768);
+}
+
 TEST(MaxComponentHeight, MasksNaNAndScale) {
   ComponentPtr c = fieldComponent(1, 3, 1, {9, kNaNf, 3}, 0, 0, cmAdd, {0, 255, 2});
   EXPECT_EQ(maxComponentHeight(c.get()), 3);

@@ -151,7 +151,9 @@ void expectGridsAgree(const std::vector<float>& got, const Mask& gotMask, const 
   ASSERT_EQ(gotMask.size(), f.m.size()) << what;
   for (size_t i = 0; i < got.size(); ++i) {
     EXPECT_NEAR(got[i], f.v[i], 2e-5 * std::max(1.0f, std::fabs(f.v[i]))) << what << " cell " << i;
-    if (!gotMask.empty()) EXPECT_LE(std::abs(int(gotMask[i]) - int(f.m[i])), 1) << what << " cell " << i;
+    if (!gotMask.empty()) {
+      EXPECT_LE(std::abs(int(gotMask[i]) - int(f.m[i])), 1) << what << " cell " << i;
+    }
   }
 }
 
@@ -262,7 +264,9 @@ TEST(RenderSource, MirrorAndQuarterTurnAreExact) {
     for (int i = 0; i < 6; ++i) {
       int src = (5 - i) * 10 + j, dst = j * 6 + i;
       EXPECT_EQ(c.mask[dst], s->mask[src] == 0 ? 0 : 255);
-      if (s->mask[src] != 0) EXPECT_EQ(c.field->data[dst], s->grid.data[src]);
+      if (s->mask[src] != 0) {
+        EXPECT_EQ(c.field->data[dst], s->grid.data[src]);
+      }
     }
 }
 
