@@ -12,7 +12,6 @@
 namespace mirsel {
 
 using relief_detail::addChecked;
-using relief_detail::combineValue;
 
 namespace {
 
@@ -78,22 +77,19 @@ void deriveGapsAndTop(Relief& relief) {
 
 void combineIntoComposite(const Component& c, HeightGrid& d) {
   const HeightGrid& f = *c.field;
-  bool masked = !c.mask.empty();
+  relief_detail::checkMaskSize(c.mask, f);
   // Only the rows and columns that land on the lattice are visited.
   int64_t i0 = std::max<int64_t>(0, -static_cast<int64_t>(c.cellX));
   int64_t i1 = std::min<int64_t>(f.w, static_cast<int64_t>(d.w) - c.cellX);
   int64_t j0 = std::max<int64_t>(0, -static_cast<int64_t>(c.cellY));
   int64_t j1 = std::min<int64_t>(f.h, static_cast<int64_t>(d.h) - c.cellY);
+  if (i1 <= i0) return;
   for (int64_t j = j0; j < j1; ++j) {
-    size_t src = static_cast<size_t>(j * f.w);
-    size_t dst = static_cast<size_t>((c.cellY + j) * d.w + c.cellX);
-    for (int64_t i = i0; i < i1; ++i) {
-      size_t k = src + static_cast<size_t>(i);
-      if (masked && c.mask.at(k) == 0) continue;
-      float v = static_cast<float>(static_cast<double>(f.data[k]) * c.zScale + c.placedZ);
-      float& g = d.data[dst + static_cast<size_t>(i)];
-      g = combineValue(c.mode, g, v);
-    }
+    size_t src = static_cast<size_t>(j * f.w + i0);
+    size_t dst = static_cast<size_t>((c.cellY + j) * d.w + c.cellX + i0);
+    relief_detail::combineRow(c.mode, d.data.data() + dst, nullptr, f.data.data() + src,
+                              c.mask.empty() ? nullptr : c.mask.data() + src, static_cast<size_t>(i1 - i0), c.zScale,
+                              c.placedZ);
   }
 }
 

@@ -11,7 +11,6 @@
 
 namespace mirsel {
 
-using relief_detail::combineValue;
 
 namespace {
 
@@ -150,16 +149,14 @@ ComponentPtr flattenComponents(const Relief& relief, const std::vector<int32_t>&
   Mask mask(static_cast<size_t>(n), 0);
   for (const ComponentPtr& c : picked) {
     const HeightGrid& f = *c->field;
-    bool masked = !c->mask.empty();
-    for (int32_t j = 0; j < f.h; ++j)
-      for (int32_t i = 0; i < f.w; ++i) {
-        size_t k = static_cast<size_t>(j) * static_cast<size_t>(f.w) + static_cast<size_t>(i);
-        if (masked && c->mask.at(k) == 0) continue;
-        float v = static_cast<float>(static_cast<double>(f.data[k]) * c->zScale + c->placedZ);
-        size_t t = static_cast<size_t>((c->cellY + j - minY) * W + (c->cellX + i - minX));
-        grid->data[t] = combineValue(c->mode, grid->data[t], v);
-        mask[t] = 1;
-      }
+    relief_detail::checkMaskSize(c->mask, f);
+    for (int32_t j = 0; j < f.h; ++j) {
+      size_t src = static_cast<size_t>(j) * static_cast<size_t>(f.w);
+      size_t dst = static_cast<size_t>((c->cellY + j - minY) * W + (c->cellX - minX));
+      relief_detail::combineRow(c->mode, grid->data.data() + dst, mask.data() + dst, f.data.data() + src,
+                                c->mask.empty() ? nullptr : c->mask.data() + src, static_cast<size_t>(f.w), c->zScale,
+                                c->placedZ);
+    }
   }
   auto out = std::make_shared<Component>();
   out->name = name;

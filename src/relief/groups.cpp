@@ -2,6 +2,7 @@
 // below the group's top, so that everything downstream can treat a group like one component.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "relief/relief.h"
 #include "relief/relief_internal.h"
@@ -9,7 +10,6 @@
 namespace mirsel {
 
 using relief_detail::addChecked;
-using relief_detail::combineValue;
 
 bool takesPart(const Component& c) { return c.visible && !c.viewHidden && c.field != nullptr; }
 
@@ -17,16 +17,24 @@ bool modeBuildsUp(const Component& c) { return c.mode == cmAdd || c.mode == cmMe
 
 double maxComponentHeight(const Component* c) {
   if (!c || !c->field || c->field->data.empty()) return 0;
-  const std::vector<float>& d = c->field->data;
-  bool masked = !c->mask.empty();
+  relief_detail::checkMaskSize(c->mask, *c->field);
+  const float* d = c->field->data.data();
+  const uint8_t* m = c->mask.empty() ? nullptr : c->mask.data();
+  size_t n = c->field->data.size();
+  // -inf marks "none yet": NaN heights and masked cells never compare above it.
+  float best = -std::numeric_limits<float>::infinity();
   bool any = false;
-  float best = 0;
-  for (size_t i = 0; i < d.size(); ++i) {
-    float v = d[i];
-    if (std::isnan(v)) continue;
-    if (masked && (i >= c->mask.size() || c->mask[i] == 0)) continue;
-    if (!any || v > best) best = v;
-    any = true;
+  if (m) {
+    for (size_t i = 0; i < n; ++i) {
+      float v = m[i] != 0 ? d[i] : -std::numeric_limits<float>::infinity();
+      best = v > best ? v : best;
+      any |= (m[i] != 0) & (d[i] == d[i]);
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      best = d[i] > best ? d[i] : best;
+      any |= d[i] == d[i];
+    }
   }
   return any ? best * c->zScale : 0;
 }
@@ -76,17 +84,14 @@ GroupExtent measureChildren(const Component& group) {
 
 void combineChild(Component& ch, HeightGrid& out, Mask& outMask, int64_t minX, int64_t minY) {
   const HeightGrid& f = *ch.field;
-  bool masked = !ch.mask.empty();
+  relief_detail::checkMaskSize(ch.mask, f);
   for (int32_t j = 0; j < f.h; ++j) {
-    size_t row = static_cast<size_t>(ch.cellY + static_cast<int64_t>(j) - minY) * static_cast<size_t>(out.w);
-    for (int32_t i = 0; i < f.w; ++i) {
-      size_t k = static_cast<size_t>(j) * static_cast<size_t>(f.w) + static_cast<size_t>(i);
-      if (masked && ch.mask.at(k) == 0) continue;
-      float v = static_cast<float>(static_cast<double>(f.data[k]) * ch.zScale + ch.placedZ);
-      size_t t = row + static_cast<size_t>(ch.cellX + static_cast<int64_t>(i) - minX);
-      out.data[t] = combineValue(ch.mode, out.data[t], v);
-      outMask[t] = 1;
-    }
+    size_t src = static_cast<size_t>(j) * static_cast<size_t>(f.w);
+    size_t dst = static_cast<size_t>(ch.cellY + static_cast<int64_t>(j) - minY) * static_cast<size_t>(out.w) +
+                 static_cast<size_t>(ch.cellX - minX);
+    relief_detail::combineRow(ch.mode, out.data.data() + dst, outMask.data() + dst, f.data.data() + src,
+                              ch.mask.empty() ? nullptr : ch.mask.data() + src, static_cast<size_t>(f.w), ch.zScale,
+                              ch.placedZ);
   }
 }
 

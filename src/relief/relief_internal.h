@@ -62,4 +62,89 @@ inline float combineValue(uint8_t mode, float g, float v) {
   }
 }
 
+// Combines n heights of one field row into a target row: v = height * zScale + placedZ (in float64,
+// rounded to float32) by the mode's rule; cells whose mask byte is 0 are skipped (mask may be null);
+// covered cells get mask byte 1 in outMask when it is given.
+template <uint8_t Mode>
+void combineRowAs(float* dst, uint8_t* outMask, const float* src, const uint8_t* mask, size_t n, double zScale,
+                  double placedZ) {
+  // Written without branches on the cells so that the compiler can work on several at once.
+  if (!mask) {
+    for (size_t i = 0; i < n; ++i) {
+      float v = static_cast<float>(static_cast<double>(src[i]) * zScale + placedZ);
+      dst[i] = combineValue(Mode, dst[i], v);
+    }
+    if (outMask)
+      for (size_t i = 0; i < n; ++i) outMask[i] = 1;
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    float v = static_cast<float>(static_cast<double>(src[i]) * zScale + placedZ);
+    float r = combineValue(Mode, dst[i], v);
+    dst[i] = mask[i] != 0 ? r : dst[i];
+  }
+  if (outMask)
+    for (size_t i = 0; i < n; ++i) outMask[i] = mask[i] != 0 ? uint8_t{1} : outMask[i];
+}
+
+inline void combineRow(uint8_t mode, float* dst, uint8_t* outMask, const float* src, const uint8_t* mask, size_t n,
+                       double zScale, double placedZ) {
+  switch (mode) {
+    case cmSubtract: return combineRowAs<cmSubtract>(dst, outMask, src, mask, n, zScale, placedZ);
+    case cmMergeHigh: return combineRowAs<cmMergeHigh>(dst, outMask, src, mask, n, zScale, placedZ);
+    case cmMergeLow: return combineRowAs<cmMergeLow>(dst, outMask, src, mask, n, zScale, placedZ);
+    case cmMultiply: return combineRowAs<cmMultiply>(dst, outMask, src, mask, n, zScale, placedZ);
+    default: return combineRowAs<cmAdd>(dst, outMask, src, mask, n, zScale, placedZ);
+  }
+}
+
+// maskWeight of every byte, for inner loops.
+struct MaskWeightTable {
+  double w[256];
+  MaskWeightTable() {
+    for (int b = 0; b < 256; ++b) w[b] = maskWeight(static_cast<uint8_t>(b));
+  }
+};
+inline const MaskWeightTable kMaskWeights;
+
+// sampleMasked on raw arrays (mask may be null: no mask); the same sums in the same order.
+inline void sampleMaskedRaw(const float* heights, const uint8_t* mask, int32_t w, int32_t h, double x, double y,
+                            bool clamp, double& coverage, double& value) {
+  double i = std::floor(x), j = std::floor(y);
+  double fx = x - i, fy = y - j;
+  const double ni[4] = {i, i + 1, i, i + 1};
+  const double nj[4] = {j, j, j + 1, j + 1};
+  const double u[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+  coverage = 0;
+  value = 0;
+  if (w <= 0 || h <= 0) return;
+  double maxI = w - 1.0, maxJ = h - 1.0;
+  for (int k = 0; k < 4; ++k) {
+    if (!(u[k] > 0)) continue;
+    double ci = ni[k], cj = nj[k];
+    if (clamp) {
+      ci = ci < 0 ? 0 : (ci > maxI ? maxI : ci);
+      cj = cj < 0 ? 0 : (cj > maxJ ? maxJ : cj);
+    } else if (!(ci >= 0 && ci <= maxI && cj >= 0 && cj <= maxJ)) {
+      continue;
+    }
+    size_t idx = static_cast<size_t>(cj) * static_cast<size_t>(w) + static_cast<size_t>(ci);
+    double m = 1;
+    if (mask) {
+      m = kMaskWeights.w[mask[idx]];
+      if (m <= 0) continue;
+    }
+    coverage += m * u[k];
+    value += u[k] * heights[idx];
+  }
+}
+
+// A mask that is neither empty nor one byte a cell breaks the model's invariant.
+inline void checkMaskSize(const Mask& mask, const HeightGrid& grid) {
+  if (!mask.empty() && mask.size() != static_cast<size_t>(grid.w) * static_cast<size_t>(grid.h))
+    throw IndexError("a mask does not match its grid");
+  if (grid.data.size() != static_cast<size_t>(grid.w) * static_cast<size_t>(grid.h))
+    throw IndexError("a grid's heights do not match its size");
+}
+
 }  // namespace mirsel::relief_detail

@@ -84,8 +84,9 @@ void fillSupersampled(const GridSource& src, const double m[4], double ax, doubl
     return static_cast<int32_t>(std::clamp(std::isnan(n) ? 1.0 : n, 1.0, 32.0));
   };
   int32_t nx = subsamples(i00, i10), ny = subsamples(i01, i11);
-  const Mask noMask;
-  const Mask& mask = src.mask.empty() ? noMask : src.mask;
+  relief_detail::checkMaskSize(src.mask, src.grid);
+  const float* heights = src.grid.data.data();
+  const uint8_t* mask = src.mask.empty() ? nullptr : src.mask.data();
   double inv = 1.0 / (static_cast<double>(nx) * ny);
   for (int32_t r = 0; r < H; ++r)
     for (int32_t c = 0; c < W; ++c) {
@@ -95,7 +96,8 @@ void fillSupersampled(const GridSource& src, const double m[4], double ax, doubl
           double px = x0 + static_cast<double>(c) + (p + 0.5) / nx, py = y0 + static_cast<double>(r) + (q + 0.5) / ny;
           double dx = (px - ax) * cell, dy = (py - ay) * cell;
           double sx = i00 * dx + i01 * dy + src.cx - 0.5, sy = i10 * dx + i11 * dy + src.cy - 0.5;
-          auto [ce, ve] = sampleMasked(src.grid, mask, sx, sy, false);
+          double ce, ve;
+          relief_detail::sampleMaskedRaw(heights, mask, src.grid.w, src.grid.h, sx, sy, false, ce, ve);
           e += ce;
           v += ve;
         }

@@ -146,32 +146,10 @@ MaskedGrid applyAxisWeights(const HeightGrid& grid, const Mask& mask, const Weig
 }
 
 std::pair<double, double> sampleMasked(const HeightGrid& grid, const Mask& mask, double x, double y, bool clamp) {
-  double i = std::floor(x), j = std::floor(y);
-  double fx = x - i, fy = y - j;
-  const double ni[4] = {i, i + 1, i, i + 1};
-  const double nj[4] = {j, j, j + 1, j + 1};
-  const double u[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
-  double coverage = 0, value = 0;
-  double maxI = grid.w - 1.0, maxJ = grid.h - 1.0;
-  if (grid.w <= 0 || grid.h <= 0) return {0, 0};
-  for (int k = 0; k < 4; ++k) {
-    if (!(u[k] > 0)) continue;
-    double ci = ni[k], cj = nj[k];
-    if (clamp) {
-      ci = std::clamp(ci, 0.0, maxI);
-      cj = std::clamp(cj, 0.0, maxJ);
-    } else if (!(ci >= 0 && ci <= maxI && cj >= 0 && cj <= maxJ)) {
-      continue;
-    }
-    size_t idx = static_cast<size_t>(cj) * static_cast<size_t>(grid.w) + static_cast<size_t>(ci);
-    double m = 1;
-    if (!mask.empty()) {
-      m = maskWeight(mask.at(idx));
-      if (m <= 0) continue;
-    }
-    coverage += m * u[k];
-    value += u[k] * grid.data[idx];
-  }
+  relief_detail::checkMaskSize(mask, grid);
+  double coverage, value;
+  relief_detail::sampleMaskedRaw(grid.data.data(), mask.empty() ? nullptr : mask.data(), grid.w, grid.h, x, y, clamp,
+                                 coverage, value);
   return {coverage, value};
 }
 
