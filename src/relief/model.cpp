@@ -1,4 +1,5 @@
 // Records of the relief model, the small queries over its tree and the links to source grids.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -39,21 +40,31 @@ HeightGridPtr newHeightGrid(int32_t w, int32_t h, double ox, double oy, double c
   return g;
 }
 
-ReliefPtr newRelief(double width, double height, double ox, double oy, int32_t resolution) {
-  double longer = std::isnan(height) ? width : std::max(width, height);
-  double cell = longer / std::max(resolution, 16);
+namespace relief_detail {
+
+LatticeSize reliefLattice(double width, double height, int32_t resolution) {
   if (std::isnan(height)) height = width;
+  LatticeSize l;
+  l.cell = std::max(width, height) / std::max(resolution, 16);
   auto cells = [&](double len) {
-    double n = std::round(len / cell);
+    double n = std::round(len / l.cell);
     if (n < 2) n = 2;
     return toInt32Checked(n);
   };
-  int32_t cols = cells(width), rows = cells(height);
+  l.cols = cells(width);
+  l.rows = cells(height);
+  return l;
+}
+
+}  // namespace relief_detail
+
+ReliefPtr newRelief(double width, double height, double ox, double oy, int32_t resolution) {
+  relief_detail::LatticeSize l = relief_detail::reliefLattice(width, height, resolution);
   auto r = std::make_shared<Relief>();
-  r->composite = newHeightGrid(cols, rows, ox, oy, cell, 0.0f);
-  r->width = cols;
-  r->height = rows;
-  r->cell = cell;
+  r->composite = newHeightGrid(l.cols, l.rows, ox, oy, l.cell, 0.0f);
+  r->width = l.cols;
+  r->height = l.rows;
+  r->cell = l.cell;
   r->ox = ox;
   r->oy = oy;
   r->dirty = true;

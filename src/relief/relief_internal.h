@@ -43,6 +43,15 @@ inline int32_t spreadGridCells(int64_t w, int64_t h) {
   return static_cast<int32_t>(w * h);
 }
 
+// The lattice newRelief makes for a stock: cell = longer side / max(resolution, 16), cells rounded
+// (halves away from zero) and at least 2 each way.
+struct LatticeSize {
+  double cell = 1;
+  int32_t cols = 2;
+  int32_t rows = 2;
+};
+LatticeSize reliefLattice(double width, double height, int32_t resolution);
+
 // Combines v into g by a component's mode, in float32.
 inline float combineValue(uint8_t mode, float g, float v) {
   switch (mode) {
