@@ -7,7 +7,11 @@
 #include <cmath>
 
 #include "relief/relief.h"
+#include "geometry/path.h"
 #include "relief/resample.h"
+#include "relief/shape.h"
+#include "relief/snapshot.h"
+#include "relief/transform.h"
 
 namespace mirsel {
 namespace {
@@ -68,6 +72,51 @@ void BM_ResampleSourceTurned(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(cells);
 }
 BENCHMARK(BM_ResampleSourceTurned)->Unit(benchmark::kMillisecond);
+
+// 20 components (a few turned through their sources) on a 2000 x 1500 relief at 1 mm, rasterised at
+// half the relief cell onto 4000 x 3000 cells, as a 3D toolpath asks for.
+void BM_RasterizeSnapshots(benchmark::State& state) {
+  auto r = std::make_shared<Relief>();
+  r->width = 2000;
+  r->height = 1500;
+  r->cell = 1;
+  for (int32_t k = 0; k < 20; ++k) {
+    ComponentPtr c = benchComponent(k);
+    c->cellY = 30 + 40 * k;
+    if (k % 4 == 1) rotateComponent(*c, 25 + k);
+    r->components.push_back(c);
+  }
+  updateRelief(*r);
+  std::vector<ComponentSnapshot> snaps = snapshotComponents(*r, Bounds{-1e9, -1e9, 1e9, 1e9}, {});
+  for (auto _ : state) {
+    HeightGrid g = rasterizeSnapshotHeights(snaps, 0, 0, 0.5, 4000, 3000);
+    benchmark::DoNotOptimize(g.data.data());
+  }
+}
+BENCHMARK(BM_RasterizeSnapshots)->Unit(benchmark::kMillisecond);
+
+// 300 glyph-like outlines (an "o" with its counter and a stem, in 15 lines of 20) at 0.1 mm cells.
+void BM_BuildShapeText(benchmark::State& state) {
+  std::vector<Path> paths;
+  for (int32_t row = 0; row < 15; ++row)
+    for (int32_t col = 0; col < 20; ++col) {
+      double x = col * 6.0, y = row * 8.0;
+      paths.push_back(ellipsePath(x + 2.2, y + 2.5, 2.2, 2.5));
+      paths.push_back(ellipsePath(x + 2.2, y + 2.5, 1.3, 1.6));
+      paths.push_back(rectPath(x + 3.9, y, 0.6, 6.5));
+    }
+  auto r = std::make_shared<Relief>();
+  r->width = 1200;
+  r->height = 1200;
+  r->cell = 0.1;
+  ShapeParams p;
+  p.profile = spRound;
+  for (auto _ : state) {
+    ComponentPtr c = buildShapeComponent(*r, paths, p, "Shape");
+    benchmark::DoNotOptimize(c->field->data.data());
+  }
+}
+BENCHMARK(BM_BuildShapeText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mirsel

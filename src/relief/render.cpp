@@ -55,24 +55,35 @@ void fillAligned(const GridSource& src, const double m[4], double ax, double ay,
     cols = axisWeights(g.h, W, x0, cell / m[1], src.cy - ax * cell / m[1]);
     rows = axisWeights(g.w, H, y0, cell / m[2], src.cx - ay * cell / m[2]);
   }
-  size_t sw = static_cast<size_t>(g.w);
-  for (int32_t r = 0; r < H; ++r)
-    for (int32_t c = 0; c < W; ++c) {
-      double v = 0, e = 0;
-      for (int32_t p = rows.starts[r]; p < rows.starts[r + 1]; ++p)
+  relief_detail::checkMaskSize(src.mask, g);
+  const float* heights = g.data.data();
+  const uint8_t* mask = src.mask.empty() ? nullptr : src.mask.data();
+  const double* mw = relief_detail::kMaskWeights.w;
+  const size_t sw = static_cast<size_t>(g.w);
+  // Row pairs outer, column pairs inner for every cell, as in a per-cell loop, but a whole target
+  // row at a time so that the source is read along its rows.
+  for (int32_t r = 0; r < H; ++r) {
+    double* e = cov.data() + static_cast<size_t>(r) * static_cast<size_t>(W);
+    double* v = val.data() + static_cast<size_t>(r) * static_cast<size_t>(W);
+    for (int32_t p = rows.starts[r]; p < rows.starts[r + 1]; ++p) {
+      const size_t ri = static_cast<size_t>(rows.indices[p]);
+      const double wr = rows.weights[p];
+      for (int32_t c = 0; c < W; ++c) {
+        double ve = v[c], ee = e[c];
         for (int32_t q = cols.starts[c]; q < cols.starts[c + 1]; ++q) {
-          size_t k = quarter ? static_cast<size_t>(cols.indices[q]) * sw + static_cast<size_t>(rows.indices[p])
-                             : static_cast<size_t>(rows.indices[p]) * sw + static_cast<size_t>(cols.indices[q]);
-          uint8_t b = sourceMaskByte(src, k);
+          const size_t ci = static_cast<size_t>(cols.indices[q]);
+          const size_t k = quarter ? ci * sw + ri : ri * sw + ci;
+          const uint8_t b = mask ? mask[k] : 255;
           if (b == 0) continue;
-          double w = rows.weights[p] * cols.weights[q];
-          v += w * g.data[k];
-          e += w * maskWeight(b);
+          const double w = wr * cols.weights[q];
+          ve += w * heights[k];
+          ee += w * mw[b];
         }
-      size_t t = static_cast<size_t>(r) * static_cast<size_t>(W) + static_cast<size_t>(c);
-      cov[t] = e;
-      val[t] = v;
+        v[c] = ve;
+        e[c] = ee;
+      }
     }
+  }
 }
 
 void fillSupersampled(const GridSource& src, const double m[4], double ax, double ay, double cell, int32_t x0,
@@ -200,7 +211,7 @@ SourceRaster resampleSource(const GridSource& source, const double m[4], double 
       double x = std::isnan(cov[s]) ? 1 : std::min(cov[s], 1.0);
       size_t t = static_cast<size_t>(r) * static_cast<size_t>(out.w) + static_cast<size_t>(c);
       out.mask[t] = coverageByte(x);
-      out.data[t] = static_cast<float>(val[s] * z + maskWeight(out.mask[t]) * base);
+      out.data[t] = static_cast<float>(val[s] * z + relief_detail::kMaskWeights.w[out.mask[t]] * base);
     }
   keepPeak(source, map, z, base, out);
   return out;
