@@ -16,6 +16,7 @@ namespace mirsel {
 namespace {
 
 using testing::OracleCase;
+using testing::ringsByZ;
 
 Tool vbit90(double passDepth, double stepover) {
   Tool t = newTool("v", tkVBit, 12.7);
@@ -136,29 +137,9 @@ TEST(Chamfer, OverlapWrapsAtMostFourTimes) {
   EXPECT_EQ(ringPointsToLength(ring, 1000).size(), 16u);
 }
 
-// The cut rings at each depth, split at every plunge.
-std::map<double, std::vector<Polyline>> ringsByZ(const ToolpathData& tp) {
-  std::map<double, std::vector<Polyline>> out;
-  Polyline cur;
-  double z = 0;
-  for (const Move& m : tp.moves) {
-    if (m.kind == mkPlunge) {
-      if (cur.size() > 1) out[z].push_back(cur);
-      cur = {{m.x, m.y}};
-      z = m.z;
-    } else if (m.kind != mkRapid && m.z == z) {
-      cur.push_back({m.x, m.y});
-    }
-  }
-  if (cur.size() > 1) out[z].push_back(cur);
-  return out;
-}
-
 TEST(Chamfer, PassesLieAtTheirOffsets) {
   const std::vector<Path> paths{rectPath(0, 0, 40, 30), rectPath(15, 10, 10, 8)};
-  OpSetup setup;
-  setup.safeZ = 5;
-  setup.tolerance = 0.01;
+  const OpSetup setup = testing::jobSetup();
   struct Case {
     const char* what;
     Tool tool;
@@ -195,9 +176,7 @@ TEST(Chamfer, PassesLieAtTheirOffsets) {
 }
 
 TEST(Chamfer, EntriesAndEmptyInput) {
-  OpSetup setup;
-  setup.safeZ = 5;
-  setup.tolerance = 0.01;
+  const OpSetup setup = testing::jobSetup();
   ChamferParams p = initChamferParams();
   EXPECT_TRUE(chamferOp({pathFromPoints({{1, 1}}, false)}, vbit90(0, 0), p, setup, "C")->moves.empty());
   // A closed path of two vertices is an open line: one plunge, one feed, one retract.

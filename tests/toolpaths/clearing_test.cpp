@@ -266,6 +266,24 @@ TEST(AdaptiveMoves, LiftedReturn) {
   }
 }
 
+TEST(AdaptiveMoves, LongWaysBackRetractInstead) {
+  Tool tool = newTool("e", tkEndMill, 6);
+  tool->feedRate = 1000;
+  tool->plungeRate = 300;
+  Toolpath tp = newToolpath("t", "Pocket", tool);
+  AdaptiveCtx ctx = newAdaptiveCtx(*tp, 2, cdClimb, -1, 5, 0.5, AdaptiveSettings{});
+  // Feeding 100 mm takes 6 s; retracting 6 mm, crossing at 3000 mm/min and plunging 1.5 mm about 2.5 s.
+  EXPECT_TRUE(liftBeatsFeed(100, ctx));
+  EXPECT_FALSE(liftBeatsFeed(10, ctx));
+  // Without a tool the rates are 1000 and 300 as well.
+  Toolpath bare = newToolpath("t", "Pocket", nullptr);
+  AdaptiveCtx b = newAdaptiveCtx(*bare, 2, cdClimb, -1, 5, 0.5, AdaptiveSettings{});
+  EXPECT_EQ(b.feedRate, 1000);
+  EXPECT_EQ(b.plungeRate, 300);
+  EXPECT_EQ(b.entryZ, 0.5);
+  EXPECT_EQ(newAdaptiveCtx(*bare, 2, cdClimb, -1, 5, 9, AdaptiveSettings{}).entryZ, 5);  // never above safe
+}
+
 TEST(CarveLinks, SimplifyPolyline3) {
   using P = std::vector<Vec3>;
   EXPECT_EQ(simplifyPolyline3(P{{0, 0, 0}, {1, 0, -1}, {2, 0, -2}}, 0.005).size(), 2u);

@@ -20,11 +20,8 @@ using testing::lettersOf;
 using testing::OracleCase;
 
 OpSetup jobSetup() {
-  OpSetup s;
-  s.safeZ = 5;
+  OpSetup s = testing::jobSetup();
   s.homeX = 3;
-  s.homeZ = 20;
-  s.tolerance = 0.01;
   return s;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "geometry/path.h"
+#include "oracle.h"
 #include "toolpaths/buildutil.h"
 #include "toolpaths/drill.h"
 #include "toolpaths/engrave.h"
@@ -13,13 +14,7 @@
 namespace mirsel {
 namespace {
 
-OpSetup jobSetup() {
-  OpSetup s;
-  s.safeZ = 5;
-  s.homeZ = 20;
-  s.tolerance = 0.01;
-  return s;
-}
+using testing::jobSetup;
 
 Tool endMill() {
   Tool t = newTool("e", tkEndMill, 6);

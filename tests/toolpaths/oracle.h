@@ -13,6 +13,7 @@
 
 #include "../document/run_tool.h"
 #include "geometry/path.h"
+#include "toolpaths/opparams.h"
 #include "toolpaths/toolpath.h"
 
 namespace mirsel::testing {
@@ -112,6 +113,33 @@ inline std::vector<Piece> pieces(const ToolpathData& tp) {
 
 inline bool cutting(const Piece& s) {
   return s.kind != mkRapid;
+}
+
+// The job the operation tests run in: safe height 5, home 20 above the origin, tolerance 0.01.
+inline OpSetup jobSetup() {
+  OpSetup s;
+  s.safeZ = 5;
+  s.homeZ = 20;
+  s.tolerance = 0.01;
+  return s;
+}
+
+// The passes cut at each height: the points of the moves at that z (arcs split), split at every plunge.
+inline std::map<double, std::vector<Polyline>> ringsByZ(const ToolpathData& tp) {
+  std::map<double, std::vector<Polyline>> out;
+  Polyline cur;
+  double z = 0;
+  for (const Move& m : linearMoves(tp, 0.002)) {
+    if (m.kind == mkPlunge) {
+      if (cur.size() > 1) out[z].push_back(cur);
+      cur = {{m.x, m.y}};
+      z = m.z;
+    } else if (m.kind != mkRapid && m.z == z) {
+      cur.push_back({m.x, m.y});
+    }
+  }
+  if (cur.size() > 1) out[z].push_back(cur);
+  return out;
 }
 
 }  // namespace mirsel::testing

@@ -22,16 +22,9 @@ namespace {
 
 using testing::cutting;
 using testing::lettersOf;
+using testing::jobSetup;
 using testing::OracleCase;
 using testing::pieces;
-
-OpSetup jobSetup() {
-  OpSetup s;
-  s.safeZ = 5;
-  s.homeZ = 20;
-  s.tolerance = 0.01;
-  return s;
-}
 
 Tool endMill(double diameter, double stepover, double passDepth = 0) {
   Tool t = newTool("end mill", tkEndMill, diameter);

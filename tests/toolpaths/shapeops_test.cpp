@@ -14,33 +14,9 @@
 namespace mirsel {
 namespace {
 
+using testing::jobSetup;
 using testing::OracleCase;
-
-OpSetup jobSetup() {
-  OpSetup s;
-  s.safeZ = 5;
-  s.homeZ = 20;
-  s.tolerance = 0.01;
-  return s;
-}
-
-// The rings cut at each height: the points of the moves at that z, split at every plunge.
-std::map<double, std::vector<Polyline>> ringsByZ(const ToolpathData& tp) {
-  std::map<double, std::vector<Polyline>> out;
-  Polyline cur;
-  double z = 0;
-  for (const Move& m : linearMoves(tp, 0.002)) {
-    if (m.kind == mkPlunge) {
-      if (cur.size() > 1) out[z].push_back(cur);
-      cur = {{m.x, m.y}};
-      z = m.z;
-    } else if (m.kind != mkRapid && m.z == z) {
-      cur.push_back({m.x, m.y});
-    }
-  }
-  if (cur.size() > 1) out[z].push_back(cur);
-  return out;
-}
+using testing::ringsByZ;
 
 double hausdorff(const std::vector<Path>& paths, const std::vector<Polyline>& rings, double distance) {
   OracleCase q;

@@ -7,19 +7,13 @@
 #include <cmath>
 #include <sstream>
 
-#include "../document/run_tool.h"
 #include "geometry/path.h"
+#include "oracle.h"
 
 namespace mirsel {
 namespace {
 
-OpSetup jobSetup() {
-  OpSetup s;
-  s.safeZ = 5;
-  s.homeZ = 20;
-  s.tolerance = 0.01;
-  return s;
-}
+using testing::jobSetup;
 
 Tool ballNose() {
   return newTool("ball", tkBallNose, 6);

@@ -24,10 +24,7 @@ using testing::OracleCase;
 using testing::pieces;
 
 OpSetup jobSetup(bool stayDown) {
-  OpSetup s;
-  s.safeZ = 5;
-  s.homeZ = 20;
-  s.tolerance = 0.01;
+  OpSetup s = testing::jobSetup();
   s.pathOpt.stayDown = stayDown;
   return s;
 }
