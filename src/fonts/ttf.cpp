@@ -144,32 +144,37 @@ std::string woffToSfnt(std::string_view w) {
   const int64_t numTables = getU16(w, 12);
   if (numTables < 1 || numTables > 512 || static_cast<int64_t>(w.size()) < 44 + 20 * numTables)
     throw ValueError("damaged WOFF font");
-  std::vector<WoffEntry> entries;
-  entries.reserve(static_cast<size_t>(numTables));
+  // The directory is checked whole before any table is inflated, so that a file whose tables ask
+  // for too much together fails without work.
+  struct Dir {
+    uint32_t offset, compLength, origLength;
+  };
+  std::vector<Dir> dir;
+  std::vector<WoffEntry> entries(static_cast<size_t>(numTables));
   int64_t total = 0;
   for (int64_t i = 0; i < numTables; ++i) {
     const int64_t rec = 44 + 20 * i;
-    WoffEntry e;
-    e.tag = getRawU32(w, rec);
-    const uint32_t offset = getRawU32(w, rec + 4);
-    const uint32_t compLength = getRawU32(w, rec + 8);
-    const uint32_t origLength = getRawU32(w, rec + 12);
-    e.origChecksum = getRawU32(w, rec + 16);
-    if ((offset & 0x80000000u) || (compLength & 0x80000000u) ||
-        int64_t{offset} + compLength > static_cast<int64_t>(w.size()) || origLength > kWoffTableMax)
+    entries[i].tag = getRawU32(w, rec);
+    const Dir d{getRawU32(w, rec + 4), getRawU32(w, rec + 8), getRawU32(w, rec + 12)};
+    entries[i].origChecksum = getRawU32(w, rec + 16);
+    if ((d.offset & 0x80000000u) || (d.compLength & 0x80000000u) ||
+        int64_t{d.offset} + d.compLength > static_cast<int64_t>(w.size()) || d.origLength > kWoffTableMax)
       throw ValueError("damaged WOFF table");
-    total += origLength;
+    total += d.origLength;
     if (total > kWoffTotalMax) throw ValueError("damaged WOFF font");
-    std::string_view packed = w.substr(offset, compLength);
-    if (compLength < origLength) {
+    dir.push_back(d);
+  }
+  for (int64_t i = 0; i < numTables; ++i) {
+    const Dir& d = dir[i];
+    std::string_view packed = w.substr(d.offset, d.compLength);
+    if (d.compLength < d.origLength) {
       // One byte of room past the expected size, so that a stream that runs long is caught here
       // as a damaged table rather than by the decoder's own cap.
-      e.data = inflate(packed, true, nullptr, origLength, int64_t{origLength} + 1);
-      if (e.data.size() != origLength) throw ValueError("damaged WOFF table");
+      entries[i].data = inflate(packed, true, nullptr, d.origLength, int64_t{d.origLength} + 1);
+      if (entries[i].data.size() != d.origLength) throw ValueError("damaged WOFF table");
     } else {
-      e.data.assign(packed.substr(0, origLength));
+      entries[i].data.assign(packed.substr(0, d.origLength));
     }
-    entries.push_back(std::move(e));
   }
   int e = 0;
   while ((int64_t{2} << e) <= numTables) ++e;
