@@ -82,6 +82,7 @@ void accumulateLine(Coverage& cov, double x0, double y0, double x1, double y1) {
 }
 
 void accumulateQuad(Coverage& cov, double x0, double y0, double cx, double cy, double x1, double y1) {
+  if (!std::isfinite(cx) || !std::isfinite(cy)) return;  // ends are checked by every line
   const double ddx = x0 - 2 * cx + x1, ddy = y0 - 2 * cy + y1;
   const double d2 = ddx * ddx + ddy * ddy;
   if (!(d2 >= 0.333)) {
