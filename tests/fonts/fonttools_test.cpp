@@ -21,6 +21,16 @@ const std::string kFreeSans = "/usr/share/fonts/opentype/freefont/FreeSans.otf";
 const std::string kNimbus = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 const std::string kGaramond = "/usr/share/fonts/opentype/ebgaramond/EBGaramond12-Regular.otf";
 
+// A test name from a font file's name: letters and digits only.
+std::string fileStem(const std::string& path) {
+  std::string name = path.substr(path.rfind('/') + 1);
+  name = name.substr(0, name.rfind('.'));
+  std::string out;
+  for (char c : name)
+    if (std::isalnum(static_cast<unsigned char>(c))) out += c;
+  return out;
+}
+
 FontPtr open(const std::string& path) {
   EXPECT_TRUE(fonttest::fileExists(path)) << path << " is missing: install scripts/test-packages.txt";
   return loadFontFile(path);
@@ -94,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Debian, FontToolsFaces,
                          ::testing::Values(FaceCase{kDejaVu, true}, FaceCase{kDejaVuBold, true},
                                            FaceCase{kLiberation, true}, FaceCase{kLiberationBoldItalic, true},
                                            FaceCase{kCantarell, false}, FaceCase{kFreeSans, false},
-                                           FaceCase{kNimbus, false}));
+                                           FaceCase{kNimbus, false}),
+                         [](const auto& info) { return fileStem(info.param.path); });
 
 TEST(FontToolsFaces, DejaVuHasOffsetPlacedComposites) {
   // The outline test above covers composites only if the font has them: make sure it does, and
@@ -146,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Debian, FontToolsKerning,
                          ::testing::Values(KernCase{kDejaVu, "kern", true}, KernCase{kLiberation, "kern", true},
                                            KernCase{kFreeSans, "kern", true},
                                            KernCase{kNimbus, "gpos", true}, KernCase{kGaramond, "gpos", true},
-                                           KernCase{kCantarell, "gpos", false}));
+                                           KernCase{kCantarell, "gpos", false}),
+                         [](const auto& info) { return fileStem(info.param.path); });
 
 TEST(FontToolsKerning, TrueTypeFaceWithOnlyGposHasNoKerning) {
   // Debian's Liberation Sans carries a kern table beside GPOS; without it, its GPOS "kern"
