@@ -8,7 +8,7 @@ mkdir -p "$out/obj"
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -fsanitize=address,undefined
        -fno-sanitize-recover=undefined -I"$root/src")
 objs=()
-for src in "$root"/src/{base,geometry,codecs,document,tools,toolpaths,post}/*.cpp; do
+for src in "$root"/src/{base,geometry,codecs,document,tools,toolpaths,post,fonts}/*.cpp; do
   obj="$out/obj/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o"
   if [[ ! -f "$obj" || "$src" -nt "$obj" ]]; then
     clang++ "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
