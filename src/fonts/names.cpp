@@ -148,6 +148,10 @@ FontNames parseNameTable(std::string_view t) {
     std::string_view raw = t.substr(static_cast<size_t>(begin), static_cast<size_t>(length));
     std::string text = r == 1 ? std::string(raw) : utf16beToUtf8(raw);
     if (text.empty()) continue;
+    // Control characters show as blanks: a tab or line break in a name would otherwise shift the
+    // fields of the fonts cache file and of every list the name is shown in.
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     found[slot] = std::move(text);
     rank[slot] = r;
   }
