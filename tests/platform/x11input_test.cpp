@@ -240,5 +240,70 @@ TEST_F(X11InputTest, FocusAndLeave) {
   other->destroy();
 }
 
+// Xvfb cannot make touch events: cookies are fed to the translation, with Xlib's event-data calls
+// answered by stand-ins.
+x11::XIDeviceEvent fakeDevice;
+int dataFreed = 0;
+x11::Bool fakeGetEventData(x11::Display*, void* cookie) {
+  static_cast<x11::XGenericEventCookie*>(cookie)->data = &fakeDevice;
+  return 1;
+}
+void fakeFreeEventData(x11::Display*, void*) { ++dataFreed; }
+
+TEST_F(X11InputTest, TouchCookiesReachTheNamedWindow) {
+  ASSERT_NE(x11::xiOpcode, -1) << "XInput 2.2 not found on Xvfb";
+  auto child = std::static_pointer_cast<X11Window>(w->newChild("child", 100, 100));
+  auto realGet = x11::api.XGetEventData;
+  auto realFree = x11::api.XFreeEventData;
+  x11::api.XGetEventData = fakeGetEventData;
+  x11::api.XFreeEventData = fakeFreeEventData;
+  dataFreed = 0;
+  auto feed = [&](int extension, int type, unsigned long window, int id, double x, double y) {
+    x11::XEvent ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.xcookie.type = x11::kGenericEvent;
+    ev.xcookie.extension = extension;
+    ev.xcookie.evtype = type;
+    std::memset(&fakeDevice, 0, sizeof fakeDevice);
+    fakeDevice.evtype = type;
+    fakeDevice.event = window;
+    fakeDevice.detail = id;
+    fakeDevice.event_x = x;
+    fakeDevice.event_y = y;
+    routeX11Event(*w, ev);  // the main window is the one polled
+  };
+  feed(x11::xiOpcode, x11::kXI_TouchBegin, child->windowId(), 5, 12, 34);
+  feed(x11::xiOpcode, x11::kXI_TouchEnd, child->windowId(), 5, 12, 34);
+  feed(x11::xiOpcode, x11::kXI_TouchBegin, 0x12345, 6, 1, 1);  // no such window: dropped
+  feed(x11::xiOpcode + 1, x11::kXI_TouchBegin, child->windowId(), 7, 1, 1);  // another extension
+  feed(x11::xiOpcode, 17, child->windowId(), 8, 1, 1);  // not a touch event
+  EXPECT_EQ(dataFreed, 4);
+  x11::api.XGetEventData = realGet;
+  x11::api.XFreeEventData = realFree;
+
+  EXPECT_TRUE(ofKind(w->events(), {iePointerMove, iePress}).empty());
+  auto got = child->events();
+  ASSERT_EQ(got.size(), 3u);  // a tap: move on landing, then move and press; release next time
+  EXPECT_EQ(got[2].kind, iePress);
+  EXPECT_EQ(got[2].x, 12);
+  EXPECT_EQ(got[2].y, 34);
+  EXPECT_EQ(got[2].fromTouch, 1);
+  auto next = child->events();
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0].kind, ieRelease);
+  EXPECT_TRUE(child->gestures_.touches.empty());
+  child->destroy();
+}
+
+TEST(X11Modifiers, StateBits) {
+  EXPECT_EQ(x11Modifiers(0x01), modShift);
+  EXPECT_EQ(x11Modifiers(0x04), modControl);
+  EXPECT_EQ(x11Modifiers(0x08), modAlt);
+  EXPECT_EQ(x11Modifiers(0x40), modSuper);
+  // Caps Lock, Num Lock, Mod3 and Mod5 (AltGr) are dropped; button bits too.
+  EXPECT_EQ(x11Modifiers(0x02 | 0x10 | 0x20 | 0x80 | 0x100), 0);
+  EXPECT_EQ(x11Modifiers(0x4d), modShift | modControl | modAlt | modSuper);
+}
+
 }  // namespace
 }  // namespace mirsel
