@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <dlfcn.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,7 +226,9 @@ TEST(DarkTheme, GsettingsAnswersAndFallBacks) {
 
 TEST(DarkTheme, HungGsettingsIsGivenUp) {
   testutil::ScratchDir dir("darkhang");
-  testutil::writeScript(dir.str("gsettings"), "sleep 30\necho prefer-dark\n");
+  // The stand-in starts a helper of its own, as a desktop service client might.
+  testutil::writeScript(dir.str("gsettings"), "sleep 30 &\necho $! > \"$STUB_PID_FILE\"\nwait\necho prefer-dark\n");
+  EnvVar pidFile("STUB_PID_FILE", dir.str("helper.pid"));
   EnvVar path("PATH", dir.str() + ":/usr/bin:/bin");
   EnvVar theme("GTK_THEME", "Adwaita:dark");
   auto start = std::chrono::steady_clock::now();
@@ -233,8 +236,16 @@ TEST(DarkTheme, HungGsettingsIsGivenUp) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GT(seconds, 1.9);
   EXPECT_LT(seconds, 3.5);
-  // The stand-in's own child was ended with it.
-  EXPECT_EQ(run("pgrep -f '^sleep 30$' | wc -l"), "0\n");
+  // The stand-in's helper was ended with it (and reaped by init soon after).
+  int helper = std::atoi(testutil::readFile(dir.str("helper.pid")).c_str());
+  ASSERT_GT(helper, 0);
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    std::string stat = testutil::readFile("/proc/" + std::to_string(helper) + "/stat");
+    gone = stat.empty() || stat.find(") Z ") != std::string::npos;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone);
 }
 
 TEST(DarkTheme, WithoutGsettingsGtkThemeDecides) {
