@@ -17,6 +17,7 @@
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
 #include "testutil.h"
+#include "privatewindow.h"
 #include "xserver.h"
 
 namespace mirsel {
@@ -122,22 +123,12 @@ struct ForkedOwner {
   }
 };
 
-class X11ClipboardTest : public testing::Test {
+class X11ClipboardTest : public testutil::PrivateWindowTest {
  protected:
-  testutil::PrivateXvfb server;
-  std::optional<EnvVar> display;
-  std::shared_ptr<X11Window> w;
   testutil::ScratchDir dir{"clipboard"};
 
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    ASSERT_FALSE(server.display.empty());
-    display.emplace("DISPLAY", server.display);
-    bindX11Libraries();
-    w = createX11Window("clipboard", 64, 64, false);
-  }
-  void TearDown() override {
-    if (w) w->destroy();
+    openWindow("clipboard", 64, 64);
   }
 
   // Waits until another client than `previous` owns CLIPBOARD (xclip takes it in a background

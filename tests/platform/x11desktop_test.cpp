@@ -15,6 +15,7 @@
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
 #include "testutil.h"
+#include "privatewindow.h"
 #include "xserver.h"
 
 namespace mirsel {
@@ -25,21 +26,10 @@ using testutil::EnvVar;
 using testutil::hexId;
 using testutil::run;
 
-class X11DesktopTest : public testing::Test {
+class X11DesktopTest : public testutil::PrivateWindowTest {
  protected:
-  testutil::PrivateXvfb server;
-  std::optional<EnvVar> display;
-  std::shared_ptr<X11Window> w;
-
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    ASSERT_FALSE(server.display.empty());
-    display.emplace("DISPLAY", server.display);
-    bindX11Libraries();
-    w = createX11Window("desktop", 64, 64, false);
-  }
-  void TearDown() override {
-    if (w) w->destroy();
+    openWindow("desktop", 64, 64);
   }
   std::string prop(const std::string& name) {
     api.XSync(w->display(), 0);

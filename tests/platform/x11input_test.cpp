@@ -12,6 +12,7 @@
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
 #include "testutil.h"
+#include "privatewindow.h"
 #include "xserver.h"
 
 namespace mirsel {
@@ -49,23 +50,13 @@ std::vector<InputEvent> ofKind(const std::vector<InputEvent>& events, std::initi
 
 bool isModifierKey(uint8_t key) { return key == keyShift || key == keyControl || key == keyAlt || key == keySuper; }
 
-class X11InputTest : public testing::Test {
+class X11InputTest : public testutil::PrivateWindowTest {
  protected:
-  testutil::PrivateXvfb server;
-  std::optional<EnvVar> display;
-  std::shared_ptr<X11Window> w;
-
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    ASSERT_FALSE(server.display.empty());
-    display.emplace("DISPLAY", server.display);
-    bindX11Libraries();
-    w = createX11Window("input", 320, 240, false);
+    openWindow("input", 320, 240);
+    if (IsSkipped() || !w) return;
     run("xdotool windowfocus --sync " + hexId(w->windowId()));
     settle(*w);
-  }
-  void TearDown() override {
-    if (w) w->destroy();
   }
 };
 
