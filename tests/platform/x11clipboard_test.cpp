@@ -298,5 +298,34 @@ TEST_F(X11ClipboardTest, DeadRequestorAndOversizeText) {
   EXPECT_EQ(runWhilePumping(*w, "xclip -o -selection clipboard"), "small again");
 }
 
+// A peer that claims more than the size cap in one property: the fetch gives nothing, without
+// copying what was claimed.
+unsigned char fakeBytes[16];
+int fakeFrees = 0;
+
+TEST_F(X11ClipboardTest, PropertyOverTheSizeCapGivesNothing) {
+  auto realGet = api.XGetWindowProperty;
+  auto realFree = api.XFree;
+  api.XGetWindowProperty = [](Display*, WindowId, Atom, long, long, Bool, Atom, Atom* type, int* format,
+                              unsigned long* nitems, unsigned long* after, unsigned char** data) {
+    *type = kXA_STRING;
+    *format = 8;
+    *nitems = kSelectionSizeCap + 1;
+    *after = 0;
+    *data = fakeBytes;
+    return 0;
+  };
+  api.XFree = [](void* p) {
+    if (p == fakeBytes) ++fakeFrees;
+    return 0;
+  };
+  SelectionData got = readSelectionProperty(*w);
+  api.XGetWindowProperty = realGet;
+  api.XFree = realFree;
+  EXPECT_FALSE(got.ok);
+  EXPECT_TRUE(got.data.empty());
+  EXPECT_EQ(fakeFrees, 1);
+}
+
 }  // namespace
 }  // namespace mirsel
