@@ -15,6 +15,10 @@ namespace {
 
 constexpr int kMaxDepth = 40;
 
+// The plain square root is several times faster than hypot, and these lengths never overflow
+// where a fit can succeed: an overflow only makes a fit fail.
+double fastDist(Vec2 a, Vec2 b) { return std::sqrt(distSq(a, b)); }
+
 Vec2 unitOrZero(Vec2 d) {
   const double l = length(d);
   return l > 1e-9 ? d / l : Vec2{0, 0};
@@ -27,7 +31,7 @@ Vec2 backTangent(const Polyline& p, int c) {
 
 std::vector<double> chordParameters(const Polyline& p, int first, int last) {
   std::vector<double> u(size_t(last - first + 1), 0.0);
-  for (int k = 1; k <= last - first; ++k) u[size_t(k)] = u[size_t(k - 1)] + dist(p[size_t(first + k)], p[size_t(first + k - 1)]);
+  for (int k = 1; k <= last - first; ++k) u[size_t(k)] = u[size_t(k - 1)] + fastDist(p[size_t(first + k)], p[size_t(first + k - 1)]);
   const double total = u.back();
   if (total > 0 && u.size() > 1) {
     for (double& x : u) x /= total;
@@ -75,7 +79,7 @@ struct FitError {
 FitError maxFitError(const Polyline& p, int first, int last, const Vec2 c[4], const std::vector<double>& u) {
   FitError e{0, (first + last) / 2};
   for (int k = first + 1; k <= last - 1; ++k) {
-    const double d = dist(bezierAt(c, u[size_t(k - first)]), p[size_t(k)]);
+    const double d = fastDist(bezierAt(c, u[size_t(k - first)]), p[size_t(k)]);
     if (d > e.err) {
       e.err = d;
       e.split = k;
