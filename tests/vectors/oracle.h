@@ -1,9 +1,7 @@
 // What the vector tests share: reading the committed point fixtures, writing polylines for the
-// python3-shapely scripts beside them, and running those scripts without a shell.
+// python3-shapely scripts beside them.
 #pragma once
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -13,9 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "../document/run_tool.h"  // runTool: reference programs started without a shell
 #include "geometry/types.h"
-
-extern char** environ;
 
 namespace mirsel::testing {
 
@@ -68,35 +65,6 @@ inline std::string scratchPath(const std::string& stem) {
 inline void writeText(const std::string& path, const std::string& text) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << text;
-}
-
-// Exit status of the program, or -1 when it could not be started; what it prints goes to out.
-inline int runTool(const std::vector<std::string>& args, std::string& out) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    return -1;
-  }
-  out.clear();
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The numbers a script printed, one a line.
