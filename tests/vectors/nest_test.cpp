@@ -187,6 +187,18 @@ TEST(NestPlace, TurnsHolesAndSheets) {
     EXPECT_EQ(placeGroup(ctx, 1, -1, nullptr), inside ? 0 : -1);
     EXPECT_EQ(ctx.sheets.size(), 1u);  // maxSheets 1: no sheet added for the misfit
   }
+  // A bitmap's rectangle is placed as a band along its edges: its inside stays free only with
+  // allowInside.
+  NestShape bitmap;
+  bitmap.isRect = true;
+  bitmap.rect = {0, 0, 40, 40};
+  for (bool inside : {true, false}) {
+    NestSettings s = settings(1, 0.5, 1);
+    s.allowInside = inside;
+    NestContext ctx = newNestContext({groupRegion({bitmap}), small}, {rectRing(0, 0, 45, 45)}, s, 1);
+    ASSERT_EQ(placeGroup(ctx, 0, -1, nullptr), 0);
+    EXPECT_EQ(placeGroup(ctx, 1, -1, nullptr), inside ? 0 : -1);
+  }
   // Too big in every turn: no footprint, never placed.
   NestContext big = newNestContext({shapeRegion(rectShape(0, 0, 60, 60))}, {rectRing(0, 0, 50, 100)},
                                    settings(0, 0, 8), 3);
