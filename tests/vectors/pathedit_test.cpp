@@ -209,6 +209,12 @@ TEST(PathEdit, Joining) {
   j = joinPaths({a, b, dot}, 0.001);
   ASSERT_EQ(j.size(), 1u);
   EXPECT_EQ(points(j[0]), (std::vector<Vec2>{{0, 0}, {10, 0}, {20, 0}}));
+  // At its start too: the chain neither moves its start nor turns round.
+  Path nearStart = newPath(false);
+  moveTo(nearStart, 0.0004, 0);
+  j = joinPaths({a, b, nearStart}, 0.001);
+  ASSERT_EQ(j.size(), 1u);
+  EXPECT_EQ(points(j[0]), (std::vector<Vec2>{{0, 0}, {10, 0}, {20, 0}}));
   // A path that meets the chain's start goes in front; the arc's segment data is carried over.
   Path arc = newPath(false);
   moveTo(arc, -10, 0);
