@@ -285,3 +285,26 @@ TEST(FontCacheFile, TabsInNamesAndPaths) {
 
 }  // namespace
 }  // namespace mirsel
+
+namespace mirsel {
+namespace {
+
+TEST(FontFolders, SystemHomeAndAssets) {
+  const char* old = std::getenv("HOME");
+  const std::string saved = old ? old : "";
+  setenv("HOME", "/home/someone", 1);
+  const std::vector<std::string> folders = fontFolders();
+  if (old) setenv("HOME", saved.c_str(), 1); else unsetenv("HOME");
+  ASSERT_EQ(folders.size(), 6u);
+  EXPECT_EQ(folders[0], "/usr/share/fonts");
+  EXPECT_EQ(folders[1], "/usr/local/share/fonts");
+  EXPECT_EQ(folders[2], "/home/someone/.fonts");
+  EXPECT_EQ(folders[3], "/home/someone/.local/share/fonts");
+  EXPECT_EQ(folders[4].substr(folders[4].size() - 13), "/assets/fonts");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(folders[5], std::string(cwd) + "/assets/fonts");
+}
+
+}  // namespace
+}  // namespace mirsel
