@@ -11,6 +11,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/errors.h"
+
 namespace mirsel {
 
 using Json = nlohmann::ordered_json;
@@ -19,6 +21,12 @@ using JsonPtr = std::shared_ptr<Json>;
 
 // Deepest nesting of arrays and objects that parseJson accepts.
 inline constexpr int kJsonMaxDepth = 512;
+
+// Most values (numbers, strings, arrays, objects ...) that parseJson builds by default. Each value
+// of the tree takes some tens of bytes however short its text ("{}," is three bytes), so a small
+// file could otherwise ask for gigabytes; a real project of two million path vertices holds about
+// eight million.
+inline constexpr int64_t kJsonMaxValues = 12'000'000;
 
 // Compact text: no white space between tokens.
 std::string jsonText(const Json& v);
@@ -29,9 +37,22 @@ std::string jsonPrettyText(const Json& v);
 // A quoted JSON string; bytes that are not valid UTF-8 are written as U+FFFD, so writing never fails.
 void appendJsonString(std::string& out, std::string_view s);
 
-// Parses one JSON text (surrounding white space allowed). Raises ValueError for text that is not
-// JSON or nests deeper than kJsonMaxDepth.
-Json parseJson(std::string_view text);
+// Text that nests deeper than kJsonMaxDepth or holds more values than the parse allows: a crafted or
+// damaged file rather than a slip in its syntax.
+class JsonLimitError : public ValueError {
+ public:
+  using ValueError::ValueError;
+};
+
+// Parses one JSON text (surrounding white space allowed) in time linear in its length. Raises
+// ValueError for text that is not JSON, JsonLimitError for text past the depth or maxValues.
+// Running out of memory raises std::bad_alloc after the partial tree has been freed.
+Json parseJson(std::string_view text, int64_t maxValues = kJsonMaxValues);
+
+// Frees a tree without allocating (the tree's own destructor needs room for a work list), so a
+// tree can be dropped after std::bad_alloc. Trees nested deeper than kJsonMaxDepth are left to
+// their destructor below that depth. v is null afterwards.
+void releaseJson(Json& v) noexcept;
 
 // Kind-checked reading. `obj` may be any value: a value that is not an object, a missing key or a
 // value of another kind gives the default.
