@@ -261,7 +261,7 @@ class KeyIndex {
 // counts against the budget as it is made.
 class TreeBuilder {
  public:
-  TreeBuilder(Json& root, int64_t maxValues) : root_(root), left_(maxValues) {}
+  TreeBuilder(Json& root, const JsonBudget& budget) : root_(root), budget_(budget), left_(budget.values) {}
 
   bool null() { return add(nullptr); }
   bool boolean(bool v) { return add(v); }
@@ -286,6 +286,7 @@ class TreeBuilder {
   struct Frame {
     Json* node;
     KeyIndex keys;
+    size_t maxElements = static_cast<size_t>(-1);
   };
 
   Json* place(Json&& v) {
@@ -297,6 +298,7 @@ class TreeBuilder {
     Frame& top = stack_.back();
     if (top.node->is_array()) {
       auto& elements = top.node->get_ref<Json::array_t&>();
+      if (elements.size() >= top.maxElements) throw JsonLimitError("JSON list too long");
       elements.push_back(std::move(v));
       return &elements.back();
     }
@@ -318,8 +320,14 @@ class TreeBuilder {
   }
   bool open(Json&& container) {
     if (stack_.size() >= static_cast<size_t>(kJsonMaxDepth)) throw JsonLimitError("JSON text nested too deeply");
+    // The key of a member is kept until the next one is read, so a list of the root object still
+    // knows its name while its elements come.
+    size_t maxElements = static_cast<size_t>(-1);
+    if (stack_.size() == 1 && rootIsObject() && container.is_array())
+      for (const auto& [name, most] : budget_.rootLists)
+        if (name == key_) maxElements = most;
     Json* node = place(std::move(container));
-    stack_.push_back(Frame{node, {}});
+    stack_.push_back(Frame{node, {}, maxElements});
     return true;
   }
   bool close() {
@@ -327,7 +335,10 @@ class TreeBuilder {
     return true;
   }
 
+  bool rootIsObject() const { return stack_.front().node->is_object(); }
+
   Json& root_;
+  const JsonBudget& budget_;
   int64_t left_;
   std::vector<Frame> stack_;
   std::string key_;
@@ -429,9 +440,15 @@ std::string jsonPrettyText(const Json& v) {
 }
 
 Json parseJson(std::string_view text, int64_t maxValues) {
+  JsonBudget budget;
+  budget.values = maxValues;
+  return parseJson(text, budget);
+}
+
+Json parseJson(std::string_view text, const JsonBudget& budget) {
   Json root;
   try {
-    TreeBuilder builder(root, maxValues);
+    TreeBuilder builder(root, budget);
     Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
   } catch (...) {
     // The partial tree may be most of the memory there is: it goes before the error travels on.

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -44,9 +46,18 @@ class JsonLimitError : public ValueError {
   using ValueError::ValueError;
 };
 
+// What one parse may build: values in all, and elements of the arrays that are members of the root
+// object, by key (a file format's lists of records), so that a file is refused as soon as it
+// passes them rather than after its whole tree is built.
+struct JsonBudget {
+  int64_t values = kJsonMaxValues;
+  std::vector<std::pair<std::string_view, size_t>> rootLists;
+};
+
 // Parses one JSON text (surrounding white space allowed) in time linear in its length. Raises
-// ValueError for text that is not JSON, JsonLimitError for text past the depth or maxValues.
+// ValueError for text that is not JSON, JsonLimitError for text past the depth or the budget.
 // Running out of memory raises std::bad_alloc after the partial tree has been freed.
+Json parseJson(std::string_view text, const JsonBudget& budget);
 Json parseJson(std::string_view text, int64_t maxValues = kJsonMaxValues);
 
 // Frees a tree without allocating (the tree's own destructor needs room for a work list), so a

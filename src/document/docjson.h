@@ -34,6 +34,10 @@ inline constexpr size_t kMaxProjectToolpaths = 100'000;
 inline constexpr size_t kMaxProjectSheets = 100'000;
 inline constexpr size_t kMaxProjectQuotes = 10'000;
 
+// The budget of a project's JSON text: the values a parse may build, and the record limits above on
+// the lists of the root object, checked as the text is read.
+JsonBudget projectJsonBudget();
+
 // A colour component read from JSON as a 32-bit float; values beyond its range become infinite
 // rather than undefined.
 float colorComponent(double v);

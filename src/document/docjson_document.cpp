@@ -153,6 +153,16 @@ void raiseNextId(int64_t& next, const DocObjectData& obj) {
 
 }  // namespace
 
+JsonBudget projectJsonBudget() {
+  JsonBudget b;
+  b.rootLists = {{"layers", kMaxProjectLayers},
+                 {"objects", kMaxProjectObjects},
+                 {"toolpaths", kMaxProjectToolpaths},
+                 {"sheets", kMaxProjectSheets},
+                 {"quotes", kMaxProjectQuotes}};
+  return b;
+}
+
 Job baseJob(const DocumentData& doc) {
   Job j = doc.job;
   j.thickness = doc.defaultStock.thickness;

@@ -19,6 +19,7 @@
 #include "base/jsontree.h"
 #include "codecs/deflate.h"
 #include "codecs/inflate.h"
+#include "document/docjson.h"
 
 namespace mirsel {
 
@@ -288,9 +289,9 @@ MirselFile readMirselFile(const std::string& path, std::string_view expectedKind
   return unpackMirsel(readFileBytes(path), expectedKind);
 }
 
-Json parseMirselJson(std::string_view text) {
+Json parseMirselJson(std::string_view text, const JsonBudget& budget) {
   try {
-    return parseJson(text);
+    return parseJson(text, budget);
   } catch (const JsonLimitError&) {
     // Nesting or a count of values beyond what the parser takes is a crafted or damaged file, not
     // a slip in its syntax.
@@ -303,7 +304,9 @@ Json parseMirselJson(std::string_view text) {
 }
 
 Json readMirselJson(const std::string& path, std::string_view expectedKind) {
-  return parseMirselJson(readMirselFile(path, expectedKind).json);
+  // A project's lists are held to what a real project holds while the text is read.
+  return parseMirselJson(readMirselFile(path, expectedKind).json,
+                         expectedKind == "project" ? projectJsonBudget() : JsonBudget());
 }
 
 std::string kindDescription(std::string_view kind) {

@@ -73,11 +73,12 @@ MirselFile unpackMirsel(std::string_view bytes, std::string_view expectedKind,
                         int64_t maxJson = kMirselMaxJson);
 // The file read whole (std::system_error when it cannot be), then unpackMirsel.
 MirselFile readMirselFile(const std::string& path, std::string_view expectedKind);
+// readMirselFile, then parseMirselJson; a project is parsed within projectJsonBudget.
 Json readMirselJson(const std::string& path, std::string_view expectedKind);
 // The JSON text of a container parsed: JsonSyntaxError when it is not JSON, FileFormatError "the
 // file is damaged" when it nests deeper or holds more values than the parser takes, and "the file
 // is too large to open" when memory runs out (the partial tree freed first).
-Json parseMirselJson(std::string_view text);
+Json parseMirselJson(std::string_view text, const JsonBudget& budget = {});
 
 // Sections after the JSON part; reading stops quietly at the first section that is not sound.
 std::vector<MirselSection> readSections(std::string_view rest);
