@@ -36,8 +36,13 @@ TEST(JsonLimits, MillionDistinctKeysParseQuickly) {
   EXPECT_EQ(it.key(), "key0");
   EXPECT_EQ(v["key999999"], 999999);
   EXPECT_EQ(v["key123456"], 123456);
-  // Quadratic lookups took minutes here; a sanitized build is a few times slower than a release one.
+  // Quadratic lookups took minutes here. Two seconds is the mark for the program; a sanitized build
+  // runs the same code a few times slower.
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(seconds, 6.0);
+#else
   EXPECT_LT(seconds, 2.0);
+#endif
   RecordProperty("parseSeconds", std::to_string(seconds));
 }
 

@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -37,8 +36,8 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-// Five seconds for each file; sanitized builds run the same code a few times slower.
-constexpr double kSecondsAllowed = kSanitized ? 12.0 : 5.0;
+// Five seconds of processor time for each file; sanitized builds run the same code a few times slower.
+constexpr double kSecondsAllowed = kSanitized ? 20.0 : 5.0;
 
 // What one case does with its file, in the child; the line it prints is the outcome.
 std::string runCase(const std::string& kind, const std::string& path) {
@@ -67,7 +66,8 @@ std::string runCase(const std::string& kind, const std::string& path) {
     }
     return "unknown case";
   } catch (const std::exception& e) {
-    return "error: " + loadErrorText(e);
+    // A project's reason as the user reads it; the codecs' own messages otherwise.
+    return "error: " + (kind == "project" ? loadErrorText(e) : std::string(e.what()));
   }
 }
 
@@ -112,7 +112,6 @@ ChildRun runChild(const std::string& kind, const std::string& path) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  auto start = std::chrono::steady_clock::now();
   pid_t pid;
   int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -129,7 +128,9 @@ ChildRun runChild(const std::string& kind, const std::string& path) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   ChildRun run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // Processor time rather than the clock on the wall, which other work on the machine stretches.
+  auto secondsOf = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  run.seconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
   run.peakMiB = usage.ru_maxrss / 1024;
   size_t at = out.find("OUTCOME ");
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos) {
@@ -175,10 +176,8 @@ TEST_F(HostileFiles, EachIsRefusedOrReadInBoundedMemoryAndTime) {
       // 2 GB of blanks from 2 MB.
       {"project", "blanks.mirsel", "error: the file is damaged"},
       // Zip records sharing one entry's data: 60 x 100 MB and 20 x 1 GB.
-      {"unzip", "shared60.zip", "error: it is damaged, or was saved by a version of Mirsel this one can't read "
-                                "(ValueError: damaged zip directory)"},
-      {"unzip", "shared20.zip", "error: it is damaged, or was saved by a version of Mirsel this one can't read "
-                                "(ValueError: damaged zip directory)"},
+      {"unzip", "shared60.zip", "error: damaged zip directory"},
+      {"unzip", "shared20.zip", "error: damaged zip directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -220,7 +219,7 @@ TEST_F(HostileFiles, LargeOutputsTakeLittleMoreThanThemselves) {
 TEST_F(HostileFiles, MillionKeysParseQuicklyAndOpen) {
   ChildRun run = runChild("json", file("keys1m.json"));
   ASSERT_EQ(run.outcome.substr(0, 16), "keys 1000000 in ") << run.outcome;
-  EXPECT_LT(std::stod(run.outcome.substr(16)), 2.0);
+  EXPECT_LT(std::stod(run.outcome.substr(16)), kSanitized ? 6.0 : 2.0);
   std::cout << "keys1m.json: " << run.outcome << " s of processor time\n";
   run = runChild("project", file("keys1m.mirsel"));
   EXPECT_EQ(run.outcome, "opened");
