@@ -8,10 +8,13 @@ mkdir -p "$out/obj"
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -fsanitize=address,undefined
        -fno-sanitize-recover=undefined -I"$root/src")
 objs=()
+# At most four compilers at a time: the machine is shared.
+jobs=0
 for src in "$root"/src/{base,geometry,codecs,document,tools,toolpaths,post}/*.cpp; do
   obj="$out/obj/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o"
   if [[ ! -f "$obj" || "$src" -nt "$obj" ]]; then
     clang++ "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
+    if (( ++jobs % 4 == 0 )); then wait; fi
   fi
   objs+=("$obj")
 done
@@ -19,6 +22,7 @@ wait
 for t in "$root"/fuzz/fuzz_*.cpp; do
   name=$(basename "$t" .cpp)
   clang++ "${flags[@]}" -fsanitize=fuzzer "$t" "${objs[@]}" -o "$out/$name" &
+  if (( ++jobs % 4 == 0 )); then wait; fi
 done
 wait
 ls "$out"/fuzz_*

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <typeinfo>
 
@@ -332,6 +333,8 @@ std::string loadErrorText(const std::exception& e) {
   if (dynamic_cast<const JsonSyntaxError*>(&e))
     return std::string("it is not a Mirsel file, or it is damaged (") + e.what() + ")";
   if (dynamic_cast<const FileFormatError*>(&e)) return e.what();
+  // Whatever ran out of memory while the file was read, the file is the cause.
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return "the file is too large to open";
   if (dynamic_cast<const std::system_error*>(&e))
     return std::string("it could not be read (") + e.what() + ")";
   return "it is damaged, or was saved by a version of Mirsel this one can't read (" + errorTypeName(e) +

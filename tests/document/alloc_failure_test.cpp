@@ -111,6 +111,9 @@ TEST(OutOfMemory, WhileBuildingTheDocumentGivesTheReason) {
     }
   }
   EXPECT_EQ(documentFromJson(tree)->objects.size(), 1u);
+  // Memory running out anywhere else while a file is read gives the same reason.
+  EXPECT_EQ(loadErrorText(std::bad_alloc()), "the file is too large to open");
+  EXPECT_EQ(loadErrorText(std::make_exception_ptr(std::bad_alloc())), "the file is too large to open");
 }
 
 TEST(OutOfMemory, ReleasingATreeAllocatesNothing) {
