@@ -7,9 +7,9 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include <sys/mman.h>
-#include <vector>
 
 #include "base/errors.h"
 
@@ -155,11 +155,7 @@ inline unsigned decodeSym(BitReader& r, const HuffTable& t) {
   return decodeSlow(r, t);
 }
 
-// The growing output, cap bytes of logical length plus kSlack, of which w are written. When the
-// caller knows the size, the result string itself is the buffer. Otherwise a malloc'd buffer grows
-// by realloc, which need not copy or clear what is written, and the result is copied out once at
-// the end.
-// Where decoded bytes go. Four ways:
+// The output: cap bytes of logical length plus kSlack, of which w are written. Four ways:
 // - fixed: the caller's buffer of known size (inflateInto); it never grows;
 // - known: a string sized once from the caller's size, the result itself;
 // - mapped: for an unknown size, anonymous memory grown with mremap, which moves no bytes and
@@ -216,7 +212,8 @@ struct Output {
       q = ::mremap(map, mapBytes, bytes, MREMAP_MAYMOVE);
     } else {
       q = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (q != MAP_FAILED && w > 0) std::memcpy(q, p, w);  // leaving the string of a wrong size
+      // From a string sized by a hint that proved too small: its bytes move over once.
+      if (q != MAP_FAILED && w > 0) std::memcpy(q, p, w);
     }
     if (q == MAP_FAILED) throw std::bad_alloc();
     map = p = static_cast<uint8_t*>(q);
