@@ -49,9 +49,34 @@ std::vector<double> sliceHeights(const MachiningModel& model, const HeightGrid& 
   return out;
 }
 
+// The tip surface with one more cell on every side repeating its edge. Contours trace cell centres,
+// so on the surface itself the half cell along the grid's edge would never count as blocked and a
+// slice could cut through the model there; the border carries the edge heights out past the edge,
+// as sampling the surface does.
+HeightGrid paddedSurface(const HeightGrid& tip) {
+  HeightGrid out;
+  if (tip.w <= 0 || tip.h <= 0) return tip;
+  out.w = tip.w + 2;
+  out.h = tip.h + 2;
+  out.ox = tip.ox - tip.cell;
+  out.oy = tip.oy - tip.cell;
+  out.cell = tip.cell;
+  out.data.resize(static_cast<size_t>(out.w) * static_cast<size_t>(out.h));
+  for (int32_t y = 0; y < out.h; ++y) {
+    const int32_t sy = std::clamp(y - 1, 0, tip.h - 1);
+    for (int32_t x = 0; x < out.w; ++x) {
+      const int32_t sx = std::clamp(x - 1, 0, tip.w - 1);
+      out.data[static_cast<size_t>(y) * static_cast<size_t>(out.w) + static_cast<size_t>(x)] =
+          tip.data[static_cast<size_t>(sy) * static_cast<size_t>(tip.w) + static_cast<size_t>(sx)];
+    }
+  }
+  return out;
+}
+
 void retractAbove(ToolpathData& tp) {
   if (tp.moves.empty()) return;
   const Vec3 p = lastPosition(tp);
+  if (p.z >= tp.safeZ) return;
   rapidMove(tp, p.x, p.y, tp.safeZ);
 }
 
@@ -77,10 +102,11 @@ Toolpath rough3dOp(const MachiningModel& model, const Tool& tool, const Rough3dP
   AdaptiveSettings adaptive = none;
   if (params.strategy == stAdaptive) adaptive = newAdaptiveSettings(params.adaptive.lift, params.adaptive.helixAngle, setup, {});
   const bool raster = params.strategy == stRaster;
+  const HeightGrid padded = paddedSurface(*tip);
   for (size_t i = 0; i < slices.size(); ++i) {
     checkOpStopIn(0.35, 1, double(i) / double(slices.size()));
     const double z = slices[i];
-    const Polygons blocked = gridContours(*tip, z, setup.tolerance);
+    const Polygons blocked = gridContours(padded, z, setup.tolerance);
     const Polygons region = blocked.empty() ? boundary : differencePolygons(boundary, blocked);
     if (region.empty()) continue;
     const double entryZ = i == 0 ? model.top + 0.5 : slices[i - 1];

@@ -257,8 +257,9 @@ TEST(MachiningModel, ReliefModelShiftsAndClamps) {
   relief->top = 3;
   updateRelief(*relief);
   const MachiningModel m = reliefMachiningModel(*relief, 0, -6, 1);
-  EXPECT_EQ(m.base, -4);  // 0 - 1 - 3
-  for (float v : m.grid->data) EXPECT_EQ(v, -4.0f);
+  const double shift = 0 - 1 - relief->top;
+  EXPECT_EQ(m.base, shift);
+  for (float v : m.grid->data) EXPECT_EQ(v, float(std::clamp(shift, -6.0, 0.0)));
   EXPECT_EQ(m.grid->w, relief->composite->w);
 }
 
