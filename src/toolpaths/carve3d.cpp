@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/errors.h"
+#include "base/jsontree.h"
 #include "geometry/boolean.h"
 #include "geometry/offset.h"
 #include "geometry/polyline.h"
@@ -87,6 +88,89 @@ Rough3dParams initRough3dParams() {
   p.allowance = 0.5;
   p.ramp = {rkNone, 10.0};
   p.adaptive = {0.25, 5.0};
+  return p;
+}
+
+namespace {
+
+template <typename E>
+E clampedEnum(const Json& node, std::string_view key, int32_t hi) {
+  return static_cast<E>(std::clamp(jsonInt(node, key), 0, hi));
+}
+
+// Degrees wrapped into [0, 360); a value that is not finite reads as 0.
+double wrappedDegrees(double a) {
+  if (!std::isfinite(a)) return 0;
+  double r = std::fmod(a, 360.0);
+  if (r < 0) r += 360.0;
+  return r >= 360.0 || r == 0 ? 0.0 : r;
+}
+
+}  // namespace
+
+Json rough3dParamsToJson(const Rough3dParams& p) {
+  Json o = Json::object();
+  o["boundary"] = static_cast<int32_t>(p.boundary);
+  o["boundaryOffset"] = p.boundaryOffset;
+  o["allowance"] = p.allowance;
+  o["strategy"] = static_cast<int32_t>(p.strategy);
+  o["rasterAngle"] = p.rasterAngle;
+  o["direction"] = static_cast<int32_t>(p.direction);
+  o["profilePass"] = static_cast<int32_t>(p.profilePass);
+  o["pastBase"] = p.pastBase;
+  Json ramp = Json::object();
+  ramp["kind"] = static_cast<int32_t>(p.ramp.kind);
+  ramp["distance"] = p.ramp.distance;
+  o["ramp"] = std::move(ramp);
+  addPassesJson(o, p.passes);
+  if (p.strategy == stAdaptive) o["adaptive"] = plungeToJson(p.adaptive);
+  return o;
+}
+
+Rough3dParams rough3dParamsFromJson(const Json& node) {
+  Rough3dParams p = initRough3dParams();
+  if (!node.is_object()) return p;
+  p.boundary = clampedEnum<BoundaryKind>(node, "boundary", 2);
+  p.boundaryOffset = jsonNumber(node, "boundaryOffset");
+  p.allowance = jsonNumber(node, "allowance", 0.5);
+  p.strategy = clampedEnum<ClearStrategy>(node, "strategy", 2);
+  p.rasterAngle = wrappedDegrees(jsonNumber(node, "rasterAngle"));
+  p.profilePass = clampedEnum<ProfilePass>(node, "profilePass", 2);
+  p.direction = clampedEnum<CutDirection>(node, "direction", 1);
+  p.pastBase = std::max(0.0, jsonNumber(node, "pastBase"));
+  if (const Json* ramp = jsonObject(node, "ramp")) {
+    p.ramp.kind = clampedEnum<RampKind>(*ramp, "kind", 2);
+    p.ramp.distance = jsonNumber(*ramp, "distance", 10);
+  }
+  p.passes = passesFromJson(jsonGet(node, "passes"));
+  p.adaptive = plungeFromJson(jsonGet(node, "adaptive"));
+  return p;
+}
+
+Finish3dParams resetFinish3dParams() { return Finish3dParams{}; }
+
+Json finish3dParamsToJson(const Finish3dParams& p) {
+  Json o = Json::object();
+  o["boundary"] = static_cast<int32_t>(p.boundary);
+  o["boundaryOffset"] = p.boundaryOffset;
+  o["allowance"] = p.allowance;
+  o["strategy"] = static_cast<int32_t>(p.strategy);
+  o["rasterAngle"] = p.rasterAngle;
+  o["direction"] = static_cast<int32_t>(p.direction);
+  o["pastBase"] = p.pastBase;
+  return o;
+}
+
+Finish3dParams finish3dParamsFromJson(const Json& node) {
+  Finish3dParams p;
+  if (!node.is_object()) return p;
+  p.boundary = clampedEnum<BoundaryKind>(node, "boundary", 2);
+  p.boundaryOffset = jsonNumber(node, "boundaryOffset");
+  p.allowance = jsonNumber(node, "allowance");
+  p.strategy = clampedEnum<FinishStrategy>(node, "strategy", 1);
+  p.rasterAngle = wrappedDegrees(jsonNumber(node, "rasterAngle"));
+  p.direction = clampedEnum<CutDirection>(node, "direction", 1);
+  p.pastBase = std::max(0.0, jsonNumber(node, "pastBase"));
   return p;
 }
 

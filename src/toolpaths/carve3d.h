@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
 #include "geometry/types.h"
 #include "relief/relief.h"
 #include "toolpaths/machmodel.h"
@@ -56,6 +57,13 @@ struct FinishCtx {
 };
 
 Rough3dParams initRough3dParams();
+Json rough3dParamsToJson(const Rough3dParams& p);
+// A node that is not an object gives the reading defaults.
+Rough3dParams rough3dParamsFromJson(const Json& node);
+Finish3dParams resetFinish3dParams();
+Json finish3dParamsToJson(const Finish3dParams& p);
+Finish3dParams finish3dParamsFromJson(const Json& node);
+
 Toolpath rough3dOp(const MachiningModel& model, const Tool& tool, const Rough3dParams& params,
                    const Polygons& boundary, const OpSetup& setup, const std::string& name);
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/errors.h"
+#include "base/jsontree.h"
 #include "geometry/boolean.h"
 #include "geometry/offset.h"
 #include "oracle.h"
@@ -258,6 +259,51 @@ TEST(Finish3d, DrapeBeatsLiftComparesTimes) {
   // Lifting 2 mm at 1 mm/s plus a second: 3 s; feeding 25 mm at 10 mm/s: 2.5 s.
   EXPECT_TRUE(drapeBeatsLift({{25, 0, 0}}, 0, ctx));
   EXPECT_FALSE(drapeBeatsLift({{35, 0, 0}}, 0, ctx));
+}
+
+}  // namespace
+}  // namespace mirsel
+
+namespace mirsel {
+namespace {
+
+TEST(Carve3dParams, JsonKeysDefaultsAndClamping) {
+  Rough3dParams r = initRough3dParams();
+  EXPECT_EQ(jsonText(rough3dParamsToJson(r)),
+            R"({"boundary":0,"boundaryOffset":0.0,"allowance":0.5,"strategy":0,"rasterAngle":0.0,"direction":0,)"
+            R"("profilePass":0,"pastBase":0.0,"ramp":{"kind":0,"distance":10.0}})");
+  r.strategy = stAdaptive;
+  r.passes.mode = pmEven;
+  r.passes.count = 3;
+  r.boundary = bkModel;
+  r.pastBase = 1.5;
+  const Rough3dParams back = rough3dParamsFromJson(rough3dParamsToJson(r));
+  EXPECT_EQ(jsonText(rough3dParamsToJson(back)), jsonText(rough3dParamsToJson(r)));
+  EXPECT_TRUE(rough3dParamsToJson(r).contains("adaptive"));
+  EXPECT_TRUE(rough3dParamsToJson(r).contains("passes"));
+
+  const Rough3dParams odd = rough3dParamsFromJson(parseJson(
+      R"({"boundary":7,"strategy":-2,"rasterAngle":-90,"pastBase":-4,"allowance":"x","ramp":3,"direction":1.5})"));
+  EXPECT_EQ(odd.boundary, bkSelection);
+  EXPECT_EQ(odd.strategy, stOffset);
+  EXPECT_EQ(odd.rasterAngle, 270);
+  EXPECT_EQ(odd.pastBase, 0);
+  EXPECT_EQ(odd.allowance, 0.5);
+  EXPECT_EQ(odd.ramp.distance, 10);
+  EXPECT_EQ(odd.direction, cdClimb);  // an enumeration takes only an integer
+  EXPECT_EQ(rough3dParamsFromJson(parseJson("[1]")).allowance, 0.5);
+
+  Finish3dParams f = resetFinish3dParams();
+  EXPECT_EQ(jsonText(finish3dParamsToJson(f)),
+            R"({"boundary":0,"boundaryOffset":0.0,"allowance":0.0,"strategy":0,"rasterAngle":0.0,"direction":0,)"
+            R"("pastBase":0.0})");
+  f.strategy = fsOffset;
+  f.direction = cdConventional;
+  f.allowance = 0.1;
+  EXPECT_EQ(jsonText(finish3dParamsToJson(finish3dParamsFromJson(finish3dParamsToJson(f)))),
+            jsonText(finish3dParamsToJson(f)));
+  EXPECT_EQ(finish3dParamsFromJson(parseJson(R"({"strategy":5,"rasterAngle":720.5})")).strategy, fsOffset);
+  EXPECT_EQ(finish3dParamsFromJson(parseJson(R"({"strategy":5,"rasterAngle":720.5})")).rasterAngle, 0.5);
 }
 
 }  // namespace
