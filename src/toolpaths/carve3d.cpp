@@ -179,6 +179,7 @@ Toolpath rough3dOp(const MachiningModel& model, const Tool& tool, const Rough3dP
   Toolpath tp = newOpToolpath(name, "3D Roughing", tool, setup);
   if (boundary.empty()) return tp;
   requireStepover(tool);
+  tp->clearedRegion = boundary;  // the region inside which links may stay down
   HeightGridPtr tip = toolTipSurface(model, *tool, params.allowance, 0, 0.35);
   const std::vector<double> slices = sliceHeights(model, *tip, tool, params.passes);
 
@@ -199,6 +200,8 @@ Toolpath rough3dOp(const MachiningModel& model, const Tool& tool, const Rough3dP
                 params.strategy == stAdaptive ? adaptive : none);
     if (!setup.pathOpt.stayDown) retractAbove(*tp);
   }
+  // Adaptive clearing planned for the material that remains and found none.
+  if (tp->moves.empty() && tp->restMachining) tp->restEmptied = true;
   retractAbove(*tp);
   estimateToolpathTime(*tp, kRapidRate);
   return tp;

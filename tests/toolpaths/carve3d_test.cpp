@@ -95,6 +95,20 @@ TEST(Rough3d, FlatModelSlicesDownToTheLowestTip) {
     if (mv.kind == mkFeed) zs.insert(std::round(mv.z * 1e4) / 1e4);
   EXPECT_EQ(zs, (std::set<double>{-2.4999, -1.6667, -0.8333}));
   EXPECT_GT(tp->time, 0);
+  EXPECT_EQ(tp->clearedRegion, square(0, 0, 20, 10));
+
+  // Without stayDown every slice ends with a retract; with it only the last does.
+  auto retracts = [](const ToolpathData& t) {
+    int n = 0;
+    for (size_t k = 1; k < t.moves.size(); ++k)
+      n += t.moves[k].kind == mkRapid && t.moves[k].z == t.safeZ && t.moves[k - 1].z < t.safeZ &&
+           t.moves[k].x == t.moves[k - 1].x && t.moves[k].y == t.moves[k - 1].y;
+    return n;
+  };
+  OpSetup lifting = jobSetup();
+  lifting.pathOpt.stayDown = false;
+  EXPECT_EQ(retracts(*rough3dOp(m, tool, p, square(0, 0, 20, 10), lifting, "R")), 3);
+  EXPECT_EQ(retracts(*tp), 1);
 }
 
 TEST(Rough3d, EmptySelectionGivesNothing) {
