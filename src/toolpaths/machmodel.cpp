@@ -165,9 +165,11 @@ FineGridPlan fineGridPlan(const Bounds& box, double finestCell, double toolStep,
   return plan;
 }
 
+namespace {
+
 // Van Herk / Gil-Werman: prefix maxima forward and suffix maxima backward within blocks of 2w + 1,
-// so any window is the larger of one suffix and one prefix, whatever w is.
-void runningMaxRow(const float* row, int32_t n, int32_t w, float* out) {
+// so any window is the larger of one suffix and one prefix, whatever w is. pre and suf hold n each.
+void runningMaxInto(const float* row, int32_t n, int32_t w, float* out, float* pre, float* suf) {
   if (n <= 0) return;
   if (w <= 0) {
     std::copy(row, row + n, out);
@@ -175,7 +177,6 @@ void runningMaxRow(const float* row, int32_t n, int32_t w, float* out) {
   }
   if (w >= n) w = n;  // a window wider than the row is the whole row
   const int64_t b = 2 * int64_t(w) + 1;
-  std::vector<float> pre(static_cast<size_t>(n)), suf(static_cast<size_t>(n));
   for (int64_t s = 0; s < n; s += b) {
     const int64_t e = std::min<int64_t>(s + b, n);
     pre[s] = row[s];
@@ -190,6 +191,14 @@ void runningMaxRow(const float* row, int32_t n, int32_t w, float* out) {
     else
       out[x] = fmaxf2(suf[l], pre[r]);
   }
+}
+
+}  // namespace
+
+void runningMaxRow(const float* row, int32_t n, int32_t w, float* out) {
+  if (n <= 0) return;
+  std::vector<float> pre(static_cast<size_t>(n)), suf(static_cast<size_t>(n));
+  runningMaxInto(row, n, w, out, pre.data(), suf.data());
 }
 
 RowMaxRing newRowMaxRing(int32_t R, std::vector<int32_t> widths, int32_t W, int32_t H) {
@@ -214,7 +223,8 @@ void advanceRowMaxRing(RowMaxRing& ring, const HeightGrid& grid, int32_t upTo) {
   for (; ring.next <= upTo; ++ring.next) {
     const float* row = grid.data.data() + static_cast<size_t>(ring.next) * static_cast<size_t>(grid.w);
     for (size_t wi = 0; wi < ring.widths.size(); ++wi)
-      runningMaxRow(row, grid.w, ring.widths[wi], ring.maxima.data() + rowMaxIndex(ring, ring.next, int32_t(wi)));
+      runningMaxInto(row, grid.w, ring.widths[wi], ring.maxima.data() + rowMaxIndex(ring, ring.next, int32_t(wi)),
+                     ring.scratchA.data(), ring.scratchB.data());
   }
 }
 
