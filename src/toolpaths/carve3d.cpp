@@ -40,6 +40,8 @@ double lowestTip(const HeightGrid& tip) {
 std::vector<double> sliceHeights(const MachiningModel& model, const HeightGrid& tip, const Tool& tool,
                                  const PassSettings& passes) {
   const double lowest = lowestTip(tip);
+  // A surface without one height leaves no slice to cut.
+  if (!std::isfinite(lowest)) return {};
   const double floor = std::isnan(model.bottom) ? lowest : std::max(model.bottom, lowest);
   std::vector<double> out;
   for (double d : passDepths(0, model.top - floor, tool->passDepth, passes)) {

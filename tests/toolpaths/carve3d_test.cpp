@@ -119,6 +119,13 @@ TEST(Rough3d, EmptySelectionGivesNothing) {
   EXPECT_EQ(tp->time, 0);
 }
 
+TEST(Rough3d, ModelWithoutHeightsGivesNothing) {
+  MachiningModel m = flatMachiningModel(20, 10, 0, 0, 0.5, 0, 0, -10);
+  m.grid = newHeightGrid(0, 0, 0, 0, 0.5, 0);
+  EXPECT_TRUE(rough3dOp(m, makeTool(tkEndMill, 3, 1.2, 1), initRough3dParams(), square(0, 0, 20, 10), jobSetup(), "R")->moves.empty());
+  EXPECT_TRUE(finish3dOp(m, makeTool(tkEndMill, 3, 1.2, 1), {}, square(0, 0, 20, 10), jobSetup(), "F")->moves.empty());
+}
+
 TEST(Rough3d, ZeroStepoverIsRefused) {
   const MachiningModel m = flatMachiningModel(20, 10, 0, 0, 0.5, 0, 0, -10);
   EXPECT_THROW(rough3dOp(m, makeTool(tkEndMill, 3, 0, 1), initRough3dParams(), square(0, 0, 20, 10), jobSetup(), "R"),
