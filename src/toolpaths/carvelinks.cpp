@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "geometry/polyline.h"
+#include "geometry/simplify.h"
 #include "tools/cutter.h"
 
 namespace mirsel {
@@ -29,25 +30,11 @@ std::vector<Vec3> simplifyPolyline3(const std::vector<Vec3>& points, double tole
   if (n <= 2) return points;
   std::vector<uint8_t> keep(n, 0);
   keep[0] = keep[n - 1] = 1;
-  std::vector<std::pair<size_t, size_t>> stack{{0, n - 1}};
-  while (!stack.empty()) {
-    auto [s, e] = stack.back();
-    stack.pop_back();
-    double far = -1;
-    size_t best = s;
-    for (size_t k = s + 1; k < e; ++k) {
-      double d = distToSegment3(points[s], points[e], points[k]);
-      if (d > far) {
-        far = d;
-        best = k;
-      }
-    }
-    if (best != s && far > tolerance) {
-      keep[best] = 1;
-      stack.push_back({s, best});
-      stack.push_back({best, e});
-    }
-  }
+  // Distances are never below 0, so a tolerance below -1 behaves as -1: a span of NaN distances
+  // keeps nothing.
+  markDouglasPeuckerSpan(
+      0, n - 1, std::max(tolerance, -1.0),
+      [&](size_t a, size_t b, size_t k) { return distToSegment3(points[a], points[b], points[k]); }, keep);
   std::vector<Vec3> out;
   for (size_t k = 0; k < n; ++k)
     if (keep[k]) out.push_back(points[k]);
