@@ -156,6 +156,8 @@ void resetWaylandStateForTests();
 
 // Connection and globals.
 bool connectWayland();
+// Frees the client-side records of the globals, devices and buffers before the connection closes.
+void releaseGlobalProxies();
 void onRegistryEvent(uint32_t opcode, wl::Argument* args);
 void onOutputEvent(wl::Proxy* output, uint32_t opcode, wl::Argument* args);
 std::pair<WlWindowRef, int32_t> windowForSurface(wl::Proxy* surface);

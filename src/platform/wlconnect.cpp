@@ -1,4 +1,6 @@
 // The one connection to the Wayland compositor, its globals and outputs.
+#include <sys/mman.h>
+
 #include <csignal>
 #include <cstring>
 
@@ -103,6 +105,23 @@ std::pair<WlWindowRef, int32_t> windowForSurface(Proxy* surface) {
   return {nullptr, -1};
 }
 
+void releaseGlobalProxies() {
+  WaylandState& s = wlState();
+  // Only the client-side records: the connection is about to close, which ends the objects.
+  for (Proxy* p : {s.registry, s.compositor, s.subcompositor, s.shm, s.seat, s.dataDeviceManager, s.dataDevice,
+                   s.xdgWmBase, s.decorationManager, s.activation, s.viewporter, s.fractionalScaleManager,
+                   s.cursorShapeManager, s.idleInhibitManager, s.pointer, s.keyboard, s.touch, s.cursorShapeDevice,
+                   s.cursorSurface})
+    if (p) api.proxy_destroy(p);
+  for (auto& o : s.outputs)
+    if (o.proxy) api.proxy_destroy(o.proxy);
+  for (auto& [buffer, mapping] : s.shmBuffers) {
+    munmap(mapping.first, mapping.second);
+    api.proxy_destroy(buffer);
+  }
+  s.shmBuffers.clear();
+}
+
 bool connectWayland() {
   WaylandState& s = wlState();
   if (s.display) return true;
@@ -120,6 +139,7 @@ bool connectWayland() {
   api.display_roundtrip(s.display);
   if (!s.compositor || !s.xdgWmBase || !s.shm) {
     waylandLoadError() = "the compositor has no xdg-shell";
+    releaseGlobalProxies();
     api.display_disconnect(s.display);
     // The proxies went with the connection.
     Display* none = nullptr;

@@ -147,7 +147,7 @@ bool resolve(void* lib, const char* name, T& slot) {
 bool loadClient() {
   void* lib = dlopen(libraryNames.client.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
-    waylandLoadError() = libraryNames.client + " not found";
+    waylandLoadError() = "libwayland-client.so.0 not found";
     return false;
   }
   WL_REQUIRE(lib, "wl_display_connect", api.display_connect);
@@ -190,7 +190,7 @@ bool loadClient() {
 bool loadXkb() {
   void* lib = dlopen(libraryNames.xkb.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
-    waylandLoadError() = libraryNames.xkb + " not found";
+    waylandLoadError() = "libxkbcommon.so.0 not found";
     return false;
   }
   WL_REQUIRE(lib, "xkb_context_new", api.xkb_context_new);

@@ -127,6 +127,15 @@ void lostConnection() {
   for (auto& w : s.windows) w->closeRequested_ = true;
 }
 
+// The first alpha-less config, else the first: the window is opaque.
+void* chooseEglConfig(void* display, void** configs, EGLint count) {
+  for (EGLint i = 0; i < count; ++i) {
+    EGLint alpha = -1;
+    if (egl.getConfigAttrib(display, configs[i], 0x3021, &alpha) && alpha == 0) return configs[i];
+  }
+  return configs[0];
+}
+
 }  // namespace
 
 void onWaylandEvent(int32_t kind, Proxy* proxy, uint32_t opcode, Argument* args) {
@@ -225,14 +234,14 @@ std::string initEgl() {
   if (s.eglContext) return "";
   setMesaOverrides();
   void* we = dlopen(libraryNames.waylandEgl.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!we) return libraryNames.waylandEgl + " not found";
+  if (!we) return "libwayland-egl.so.1 not found";
   std::string error;
   resolveInto(we, "wl_egl_window_create", egl.windowCreate, error);
   resolveInto(we, "wl_egl_window_resize", eglWindowResizeSlot(), error);
   resolveInto(we, "wl_egl_window_destroy", egl.windowDestroy, error);
   if (!error.empty()) return error;
   void* lib = dlopen(libraryNames.egl.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return libraryNames.egl + " not found";
+  if (!lib) return "libEGL.so.1 not found";
   resolveInto(lib, "eglGetDisplay", egl.getDisplay, error);
   resolveInto(lib, "eglInitialize", egl.initialize, error);
   resolveInto(lib, "eglBindAPI", egl.bindApi, error);
@@ -261,14 +270,7 @@ std::string initEgl() {
   void* configs[64] = {};
   EGLint count = 0;
   if (!egl.chooseConfig(s.eglDisplay, attributes, configs, 64, &count) || count <= 0) return "no suitable EGL config";
-  s.eglConfig = configs[0];
-  for (EGLint i = 0; i < std::min<EGLint>(count, 64); ++i) {
-    EGLint alpha = -1;
-    if (egl.getConfigAttrib(s.eglDisplay, configs[i], 0x3021, &alpha) && alpha == 0) {
-      s.eglConfig = configs[i];
-      break;
-    }
-  }
+  s.eglConfig = chooseEglConfig(s.eglDisplay, configs, std::min<EGLint>(count, 64));
   const EGLint core[] = {0x3098, 3, 0x30FB, 3, 0x30FD, 1, kEglNone};
   const EGLint none[] = {kEglNone};
   s.eglContext = egl.createContext(s.eglDisplay, s.eglConfig, nullptr, core);
@@ -385,8 +387,7 @@ void wlDestroy(WlWindow& w) {
     if (s.eglDisplay && egl.terminate) egl.terminate(s.eglDisplay);
     s.eglContext = s.eglDisplay = nullptr;
     if (s.display) {
-      for (auto& [buffer, mapping] : s.shmBuffers) munmap(mapping.first, mapping.second);
-      s.shmBuffers.clear();
+      releaseGlobalProxies();
       api.display_disconnect(s.display);
     }
     // Every proxy went with the connection; the next window connects again.

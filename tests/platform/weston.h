@@ -33,8 +33,9 @@ struct PrivateWeston {
     ::chmod(runtime.str().c_str(), 0700);
     runtimeDir.emplace("XDG_RUNTIME_DIR", runtime.str());
     waylandDisplay.emplace("WAYLAND_DISPLAY", socket);
+    // The GL renderer (Mesa's llvmpipe, surfaceless): the pixman one leaves EGL windows blank.
     std::vector<std::string> args = {"weston", "--backend=headless-backend.so", "--socket=" + socket,
-                                     "--use-pixman", "--idle-time=0", "--width=1600", "--height=1000",
+                                     "--use-gl", "--idle-time=0", "--width=1600", "--height=1000",
                                      "--no-config"};
     for (auto& e : extra) args.push_back(e);
     std::vector<char*> argv;
