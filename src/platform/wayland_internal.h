@@ -43,7 +43,7 @@ class WlWindow : public PlatformWindow, public std::enable_shared_from_this<WlWi
   void setIcon(int32_t, int32_t, const std::string&, const std::string&) override {}
   void setDarkTitle(bool dark) override;
   std::vector<InputEvent> events() override;
-  void raise() override {}
+  void raise() override;
   bool closeRequested() override { return closeRequested_; }
   void clearCloseRequested() override { closeRequested_ = false; }
   void swap() override;
@@ -51,19 +51,19 @@ class WlWindow : public PlatformWindow, public std::enable_shared_from_this<WlWi
   void makeCurrent() override;
   void destroy() override;
   void setCursor(CursorKind kind) override;
-  void setClipboardText(const std::string&) override {}
-  std::string clipboardText() override { return {}; }
+  void setClipboardText(const std::string& text) override;
+  std::string clipboardText() override;
   std::shared_ptr<PlatformWindow> newChild(const std::string& title, int32_t width, int32_t height) override;
-  bool activate(const std::string&) override { return false; }
-  void show() override {}
-  void inhibitIdle(bool) override {}
-  bool hasClipboardFiles() override { return false; }
-  bool hasClipboardImage() override { return false; }
-  bool hasClipboardSvg() override { return false; }
-  void clearClipboard() override {}
-  std::vector<std::string> readClipboardFiles() override { return {}; }
-  std::string readClipboardImage() override { return {}; }
-  std::string readClipboardSvg() override { return {}; }
+  bool activate(const std::string& token) override;
+  void show() override { raise(); }
+  void inhibitIdle(bool on) override;
+  bool hasClipboardFiles() override;
+  bool hasClipboardImage() override;
+  bool hasClipboardSvg() override;
+  void clearClipboard() override;
+  std::vector<std::string> readClipboardFiles() override;
+  std::string readClipboardImage() override;
+  std::string readClipboardSvg() override;
   void setTitle(const std::string& title) override;
 
   wl::Proxy* surface = nullptr;
@@ -140,6 +140,32 @@ struct WaylandState {
   std::unordered_map<wl::Proxy*, std::pair<void*, size_t>> shmBuffers;
   std::shared_ptr<Font> titleFont;
   bool connectionLost = false;
+  // Keyboard.
+  void* xkbContext = nullptr;
+  void* xkbKeymap = nullptr;
+  void* xkbState = nullptr;
+  void* composeState = nullptr;
+  uint8_t modifiers = 0;
+  // Seat input.
+  uint32_t lastSerial = 0;
+  WlWindowRef keyboardFocus;
+  uint32_t repeatKey = 0;
+  int32_t repeatRate = 25;
+  double repeatDelay = 0.6;
+  double nextRepeat = 0;
+  int32_t discreteSteps[2] = {0, 0};
+  std::unordered_map<int32_t, WlWindowRef> touchWindows;
+  // Clipboard and drops.
+  std::unordered_map<wl::Proxy*, std::vector<std::string>> offerMimes;
+  wl::Proxy* dndOffer = nullptr;
+  WlWindowRef dndWindow;
+  uint32_t dndSerial = 0;
+  double dndX = 0, dndY = 0;
+  wl::Proxy* selectionOffer = nullptr;
+  wl::Proxy* clipboardSource = nullptr;
+  std::string ownClipboardText;
+  // Activation tokens asked for, with the window that asked.
+  std::unordered_map<wl::Proxy*, WlWindowRef> activationTokens;
   // EGL.
   void* eglDisplay = nullptr;
   void* eglConfig = nullptr;
@@ -214,6 +240,35 @@ CursorKind edgeCursor(uint32_t edges);
 void decorationPointerMotion(WlWindow& w);
 void decorationPress(WlWindow& w, uint32_t button, uint32_t serial);
 void decorationRelease(WlWindow& w);
+
+// Keyboard.
+void loadKeymap(int fd, uint32_t size);
+void updateModifiers();
+Key keyAtLevel0(uint32_t keycode);
+uint32_t keyText(uint32_t keycode);
+void keyPressEvent(WlWindow& w, uint32_t keycode, bool repeat);
+// The locale whose compose table is used: LC_ALL, else LC_CTYPE, else LANG, else "C".
+std::string composeLocale();
+
+// Seat input (kinds 7 to 10) and the key repeats of the events operation.
+void onSeatEvent(uint32_t opcode, wl::Argument* args);
+void onPointerEvent(uint32_t opcode, wl::Argument* args);
+void onKeyboardEvent(uint32_t opcode, wl::Argument* args);
+void onTouchEvent(uint32_t opcode, wl::Argument* args);
+void runKeyRepeats();
+uint8_t mouseButtonOf(uint32_t code);
+
+// Clipboard and drops (kinds 15 to 17).
+void onDataDeviceEvent(uint32_t opcode, wl::Argument* args);
+void onDataOfferEvent(wl::Proxy* offer, uint32_t opcode, wl::Argument* args);
+void onDataSourceEvent(wl::Proxy* source, uint32_t opcode, wl::Argument* args);
+void wlSetClipboardText(const std::string& text);
+std::string wlClipboardText();
+std::vector<std::string> selectionMimes();
+std::string readSelection(const std::string& type);
+
+// Activation.
+void onActivationTokenEvent(wl::Proxy* token, uint32_t opcode, wl::Argument* args);
 
 // Windows, dispatch and frames.
 std::string initEgl();

@@ -115,6 +115,14 @@ void releaseGlobalProxies() {
     if (p) api.proxy_destroy(p);
   for (auto& o : s.outputs)
     if (o.proxy) api.proxy_destroy(o.proxy);
+  for (auto& [offer, mimes] : s.offerMimes) api.proxy_destroy(offer);
+  if (s.dndOffer && !s.offerMimes.count(s.dndOffer)) api.proxy_destroy(s.dndOffer);
+  if (s.selectionOffer && s.selectionOffer != s.dndOffer && !s.offerMimes.count(s.selectionOffer))
+    api.proxy_destroy(s.selectionOffer);
+  s.offerMimes.clear();
+  if (s.clipboardSource) api.proxy_destroy(s.clipboardSource);
+  for (auto& [token, window] : s.activationTokens) api.proxy_destroy(token);
+  s.activationTokens.clear();
   for (auto& [buffer, mapping] : s.shmBuffers) {
     munmap(mapping.first, mapping.second);
     api.proxy_destroy(buffer);

@@ -11,6 +11,7 @@
 
 #include "base/errors.h"
 #include "gpu/gl_driver.h"
+#include "gpu/gpu.h"
 #include "platform/chooser.h"
 #include "platform/x11window.h"
 #include "platform/wayland_internal.h"
@@ -199,7 +200,15 @@ void onWaylandEvent(int32_t kind, Proxy* proxy, uint32_t opcode, Argument* args)
     case wkBuffer:
       if (opcode == 0) releaseShmBuffer(proxy);
       break;
-    default: break;  // seat devices, data transfer and activation are not handled by this build
+    case wkSeat: onSeatEvent(opcode, args); break;
+    case wkPointer: onPointerEvent(opcode, args); break;
+    case wkKeyboard: onKeyboardEvent(opcode, args); break;
+    case wkTouch: onTouchEvent(opcode, args); break;
+    case wkDataDevice: onDataDeviceEvent(opcode, args); break;
+    case wkDataOffer: onDataOfferEvent(proxy, opcode, args); break;
+    case wkDataSource: onDataSourceEvent(proxy, opcode, args); break;
+    case wkActivationToken: onActivationTokenEvent(proxy, opcode, args); break;
+    default: break;
   }
 }
 
@@ -331,6 +340,8 @@ WlWindowRef newWlWindow(const std::string& title, int32_t width, int32_t height,
     auto [pw, ph] = bufferSize(*w);
     if (s.withoutDrawingSurface) {
       w->fakeSurface = true;
+    } else if (gpuBackend == gbVulkan) {
+      throw GpuStartError("This Mirsel cannot draw with Vulkan yet.");
     } else {
       w->eglWindow = egl.windowCreate(w->surface, pw, ph);
       if (!w->eglWindow) throw OSError("Cannot create a Wayland EGL window");
@@ -355,6 +366,13 @@ void wlDestroy(WlWindow& w) {
   WlWindowRef keep = *it;  // the list may hold the last reference
   s.windows.erase(it);
   if (s.pointerFocusWindow.get() == &w) s.pointerFocusWindow = nullptr;
+  for (auto t = s.touchWindows.begin(); t != s.touchWindows.end();)
+    t = t->second.get() == &w ? s.touchWindows.erase(t) : std::next(t);
+  if (s.keyboardFocus.get() == &w) {
+    s.keyboardFocus = nullptr;
+    s.repeatKey = 0;
+  }
+  if (s.dndWindow.get() == &w) s.dndWindow = nullptr;
   // Child windows still open go first: they draw through the connection ended below.
   if (!w.isChild) {
     std::vector<WlWindowRef> children;
@@ -395,7 +413,13 @@ void wlDestroy(WlWindow& w) {
     auto windows = s.windows;
     bool glLoaded = s.glLoaded;
     auto missing = s.missingGl;
+    // The keyboard's context and compose state live for the process, the keymap until the next.
+    void *xkbContext = s.xkbContext, *composeState = s.composeState, *xkbKeymap = s.xkbKeymap, *xkbState = s.xkbState;
     s = WaylandState{};
+    s.xkbContext = xkbContext;
+    s.composeState = composeState;
+    s.xkbKeymap = xkbKeymap;
+    s.xkbState = xkbState;
     s.titleFont = font;
     s.windows = windows;
     s.glLoaded = glLoaded;
@@ -409,11 +433,20 @@ std::shared_ptr<PlatformWindow> createWlWindow(const std::string& title, int32_t
                                                bool maximized) {
   WaylandState& s = wlState();
   if (!connectWayland()) throw OSError(waylandLoadError());
-  if (!s.withoutDrawingSurface) {
+  const bool vulkan = gpuBackend == gbVulkan;
+  if (!s.withoutDrawingSurface && !vulkan) {
     std::string message = initEgl();
     if (!message.empty()) throw GpuStartError("OpenGL on Wayland: " + message);
   }
-  WlWindowRef w = newWlWindow(title, width, height, nullptr, maximized);
+  WlWindowRef w;
+  try {
+    w = newWlWindow(title, width, height, nullptr, maximized);
+  } catch (const GpuStartError&) {
+    throw;
+  } catch (const OSError& e) {
+    if (vulkan) throw GpuStartError(e.what());
+    throw;
+  }
   if (!s.withoutDrawingSurface) {
     egl.makeCurrent(s.eglDisplay, w->eglSurface, w->eglSurface, s.eglContext);
     if (!s.glLoaded) {
@@ -440,6 +473,7 @@ std::vector<InputEvent> WlWindow::events() {
   gestures.scale = scale_;
   touchFrame(gestures, now);
   for (auto& e : tickGestures(gestures, now)) queue.push_back(e);
+  runKeyRepeats();
   std::vector<InputEvent> out;
   out.swap(queue);
   return out;
@@ -466,7 +500,12 @@ void WlWindow::swap() {
 
 void WlWindow::makeCurrent() {
   WaylandState& s = wlState();
-  if (eglSurface && egl.makeCurrent) egl.makeCurrent(s.eglDisplay, eglSurface, eglSurface, s.eglContext);
+  if (!eglSurface || !egl.makeCurrent) return;
+  egl.makeCurrent(s.eglDisplay, eglSurface, eglSurface, s.eglContext);
+  if (!swapIntervalSet) {
+    swapIntervalSet = true;
+    egl.swapInterval(s.eglDisplay, 0);
+  }
 }
 
 void WlWindow::destroy() { wlDestroy(*this); }
@@ -481,9 +520,7 @@ std::shared_ptr<PlatformWindow> WlWindow::newChild(const std::string& childTitle
   WlWindowRef main = shared_from_this();
   while (main->parent) main = main->parent;
   WlWindowRef child = newWlWindow(childTitle, w, h, main, false);
-  child->makeCurrent();
-  if (!child->swapIntervalSet && egl.swapInterval && wlState().eglDisplay) egl.swapInterval(wlState().eglDisplay, 0);
-  child->swapIntervalSet = true;
+  if (wlState().display) api.display_flush(wlState().display);
   return child;
 }
 
@@ -499,8 +536,57 @@ void WlWindow::setTitleFont(std::shared_ptr<Font> font) {
 }
 
 void WlWindow::setDarkTitle(bool dark) {
+  if (dark == darkTitle) return;
   darkTitle = dark;
   repaintTitleBar(*this);
+}
+
+void WlWindow::raise() {
+  WaylandState& s = wlState();
+  if (!s.activation) return;
+  Proxy* token = requestNew(s.activation, 1, &activationToken, {argNew()});
+  if (!token) return;
+  listen(token, wkActivationToken);
+  s.activationTokens[token] = shared_from_this();
+  if (s.seat && s.lastSerial != 0) request(token, 0, {argUint(s.lastSerial), argObject(s.seat)});
+  if (s.keyboardFocus) request(token, 2, {argObject(s.keyboardFocus->surface)});
+  request(token, 1, {argString("mirsel")});
+  request(token, 3);
+  if (s.display) api.display_flush(s.display);
+}
+
+void onActivationTokenEvent(Proxy* token, uint32_t opcode, Argument* args) {
+  WaylandState& s = wlState();
+  if (opcode != 0) return;
+  WlWindowRef w;
+  if (auto it = s.activationTokens.find(token); it != s.activationTokens.end()) {
+    w = it->second;
+    s.activationTokens.erase(it);
+  }
+  const bool open = w && std::find(s.windows.begin(), s.windows.end(), w) != s.windows.end();
+  if (open && args[0].s) request(s.activation, 2, {argString(args[0].s), argObject(w->surface)});
+  destroyRequest(token, 4);
+}
+
+bool WlWindow::activate(const std::string& token) {
+  WaylandState& s = wlState();
+  if (token.empty() || !s.activation) return false;
+  request(s.activation, 2, {argString(token.c_str()), argObject(surface)});
+  if (s.display) api.display_flush(s.display);
+  return true;
+}
+
+void WlWindow::inhibitIdle(bool on) {
+  WaylandState& s = wlState();
+  if (on) {
+    if (!s.idleInhibitManager || idleInhibitor) return;
+    idleInhibitor = requestNew(s.idleInhibitManager, 1, &wl::idleInhibitor, {argNew(), argObject(surface)});
+  } else {
+    if (!idleInhibitor) return;
+    destroyRequest(idleInhibitor, 0);
+    idleInhibitor = nullptr;
+  }
+  if (s.display) api.display_flush(s.display);
 }
 
 std::string receiveOffer(Proxy* offer, const std::string& mimeType) {

@@ -23,6 +23,7 @@ namespace mirsel {
 namespace {
 
 using testutil::EnvVar;
+using testutil::Connected;
 using testutil::FakeWayland;
 using testutil::ScratchDir;
 using testutil::run;
@@ -115,58 +116,6 @@ TEST(WaylandBinding, TheDispatcherSwallowsErrorsAndAnswersZero) {
 }
 
 // ---- connection and globals ----
-
-struct Connected : testing::Test {
-  FakeWayland fake;
-  void SetUp() override {
-    fake.onRoundtrip = [this] {
-      if (wlState().compositor) return;
-      fake.announce(1, "wl_compositor", 6);
-      fake.announce(2, "wl_subcompositor", 1);
-      fake.announce(3, "wl_shm", 1);
-      fake.announce(4, "xdg_wm_base", 7);
-      fake.announce(5, "wl_seat", 9);
-      fake.announce(6, "wl_seat", 9);
-      fake.announce(7, "wl_output", 4);
-      fake.announce(8, "wl_data_device_manager", 3);
-      announceMore();
-    };
-    ASSERT_TRUE(connectWayland()) << waylandLoadError();
-  }
-  virtual void announceMore() {}
-  // A window whose first configure the stand-in compositor sends during the creation roundtrips.
-  WlWindowRef window(int32_t w, int32_t h, int32_t configW = 0, int32_t configH = 0,
-                     std::vector<uint32_t> states = {}) {
-    fake.onRoundtrip = [&, configW, configH, states] {
-      WlWindowRef target = wlState().windows.back();
-      configure(*target, configW, configH, states);
-    };
-    WlWindowRef made = newWlWindow("Test", w, h, nullptr, false);
-    fake.onRoundtrip = nullptr;
-    return made;
-  }
-  void configure(WlWindow& w, int32_t width, int32_t height, std::vector<uint32_t> states = {}) {
-    wl::Array array{states.size() * 4, states.size() * 4, states.data()};
-    wl::Argument a[3];
-    a[0].i = width;
-    a[1].i = height;
-    a[2].a = &array;
-    onWaylandEvent(wkToplevel, w.xdgToplevel, 0, a);
-    wl::Argument serial[1];
-    serial[0].u = 42;
-    onWaylandEvent(wkXdgSurface, w.xdgSurface, 0, serial);
-  }
-  void outputScale(wl::Proxy* output, int32_t factor) {
-    wl::Argument a[1];
-    a[0].i = factor;
-    onWaylandEvent(wkOutput, output, 3, a);
-  }
-  void enter(WlWindow& w, wl::Proxy* output) {
-    wl::Argument a[1];
-    a[0].o = output;
-    onWaylandEvent(wkSurface, w.surface, 0, a);
-  }
-};
 
 uint32_t boundVersion(const FakeWayland& fake, const std::string& interface) {
   for (auto& c : fake.named("wl_registry", "bind"))

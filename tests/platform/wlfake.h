@@ -34,6 +34,8 @@ struct FakeWayland {
   std::map<wl::Proxy*, uint32_t> versions;
   std::vector<std::unique_ptr<char>> storage;
   std::function<void()> onRoundtrip;
+  // Runs for every request after it is recorded (a stand-in peer answering a receive, say).
+  std::function<void(const WlCall&)> onRequest;
   wl::Display* display = nullptr;
 
   wl::Proxy* newProxy(const wl::Interface* iface, uint32_t version) {
@@ -67,7 +69,8 @@ struct FakeWayland {
       c.interface = "wl_display";
       c.request = opcode == 1 ? "get_registry" : "sync";
     }
-    calls.push_back(std::move(c));
+    calls.push_back(c);
+    if (onRequest) onRequest(c);
   }
 
   FakeWayland() {
@@ -105,6 +108,10 @@ struct FakeWayland {
       auto& v = current()->versions;
       return v.count(p) ? v[p] : 1u;
     };
+    // No themed cursors: the real library would be handed a stand-in wl_shm.
+    api.cursor_theme_load = nullptr;
+    api.cursor_theme_get_cursor = nullptr;
+    api.cursor_image_get_buffer = nullptr;
     wlState().withoutDrawingSurface = true;
   }
   ~FakeWayland() {
@@ -128,6 +135,59 @@ struct FakeWayland {
     a[1].s = interface;
     a[2].u = version;
     onWaylandEvent(wkRegistry, wlState().registry, 0, a);
+  }
+};
+
+// A connection to the stand-in compositor with the usual globals, and its windows.
+struct Connected : testing::Test {
+  FakeWayland fake;
+  void SetUp() override {
+    fake.onRoundtrip = [this] {
+      if (wlState().compositor) return;
+      fake.announce(1, "wl_compositor", 6);
+      fake.announce(2, "wl_subcompositor", 1);
+      fake.announce(3, "wl_shm", 1);
+      fake.announce(4, "xdg_wm_base", 7);
+      fake.announce(5, "wl_seat", 9);
+      fake.announce(6, "wl_seat", 9);
+      fake.announce(7, "wl_output", 4);
+      fake.announce(8, "wl_data_device_manager", 3);
+      announceMore();
+    };
+    ASSERT_TRUE(connectWayland()) << waylandLoadError();
+  }
+  virtual void announceMore() {}
+  // A window whose first configure the stand-in compositor sends during the creation roundtrips.
+  WlWindowRef window(int32_t w, int32_t h, int32_t configW = 0, int32_t configH = 0,
+                     std::vector<uint32_t> states = {}) {
+    fake.onRoundtrip = [&, configW, configH, states] {
+      WlWindowRef target = wlState().windows.back();
+      configure(*target, configW, configH, states);
+    };
+    WlWindowRef made = newWlWindow("Test", w, h, nullptr, false);
+    fake.onRoundtrip = nullptr;
+    return made;
+  }
+  void configure(WlWindow& w, int32_t width, int32_t height, std::vector<uint32_t> states = {}) {
+    wl::Array array{states.size() * 4, states.size() * 4, states.data()};
+    wl::Argument a[3];
+    a[0].i = width;
+    a[1].i = height;
+    a[2].a = &array;
+    onWaylandEvent(wkToplevel, w.xdgToplevel, 0, a);
+    wl::Argument serial[1];
+    serial[0].u = 42;
+    onWaylandEvent(wkXdgSurface, w.xdgSurface, 0, serial);
+  }
+  void outputScale(wl::Proxy* output, int32_t factor) {
+    wl::Argument a[1];
+    a[0].i = factor;
+    onWaylandEvent(wkOutput, output, 3, a);
+  }
+  void enter(WlWindow& w, wl::Proxy* output) {
+    wl::Argument a[1];
+    a[0].o = output;
+    onWaylandEvent(wkSurface, w.surface, 0, a);
   }
 };
 
