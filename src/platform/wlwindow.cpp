@@ -338,10 +338,11 @@ WlWindowRef newWlWindow(const std::string& title, int32_t width, int32_t height,
       w->height_ = std::max(1, wantH);
     }
     auto [pw, ph] = bufferSize(*w);
-    if (s.withoutDrawingSurface) {
-      w->fakeSurface = true;
-    } else if (gpuBackend == gbVulkan) {
+    if (gpuBackend == gbVulkan) {
+      // The Vulkan window surface comes with the Vulkan backend of the GPU layer.
       throw GpuStartError("This Mirsel cannot draw with Vulkan yet.");
+    } else if (s.withoutDrawingSurface) {
+      w->fakeSurface = true;
     } else {
       w->eglWindow = egl.windowCreate(w->surface, pw, ph);
       if (!w->eglWindow) throw OSError("Cannot create a Wayland EGL window");

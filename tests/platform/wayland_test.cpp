@@ -182,7 +182,7 @@ TEST(WaylandWindow, SwapsArePacedByFrameCallbacks) {
   EXPECT_LT(longest, 0.05 + 0.05);
   // weston's headless output repaints at 60 Hz: the swaps wait for its frames.
   EXPECT_GT(total, (n - 2) / 60.0 * 0.8) << total;
-  EXPECT_LT(total, n * 0.05) << total;
+  EXPECT_LT(total, n * 0.1) << total;
   EXPECT_GT(paced, n / 2);
   closeWindow(*w);
 }

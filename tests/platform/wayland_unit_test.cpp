@@ -14,7 +14,10 @@
 #include <sstream>
 #include <thread>
 
+#include "base/errors.h"
 #include "fonts/ttf.h"
+#include "gpu/gpu.h"
+#include "platform/chooser.h"
 #include "platform/wayland_internal.h"
 #include "testutil.h"
 #include "wlfake.h"
@@ -441,6 +444,83 @@ TEST_F(Connected, CursorsThroughTheShapeDeviceOrHidden) {
   EXPECT_EQ(wlState().cursorTheme, nullptr);
   EXPECT_EQ(cursorNames(curSizeNWSE).shape, 29u);
   EXPECT_EQ(cursorNames(curSizeNWSE).names.front(), std::string("nwse-resize"));
+}
+
+// The theme's cursors through a stand-in libwayland-cursor: loaded once per cursor scale, hotspot
+// and damage in logical pixels.
+struct ThemeCalls {
+  std::vector<int> sizes;
+  std::vector<std::string> asked;
+};
+ThemeCalls themeCalls;
+wl::CursorImage themeImage{48, 48, 10, 13, 0};
+wl::CursorImage* themeImages[] = {&themeImage};
+wl::Cursor themeCursor{1, themeImages, nullptr};
+char themeHandle, bufferHandle;
+
+TEST_F(Connected, ThemedCursorsFollowTheWindowScale) {
+  EnvVar theme("XCURSOR_THEME", "Mine");
+  EnvVar size("XCURSOR_SIZE", "24");
+  themeCalls = {};
+  wl::api.cursor_theme_load = [](const char*, int s, wl::Proxy*) -> void* {
+    themeCalls.sizes.push_back(s);
+    return &themeHandle;
+  };
+  wl::api.cursor_theme_get_cursor = [](void*, const char* name) -> void* {
+    themeCalls.asked.push_back(name);
+    return std::string(name) == "hand2" ? &themeCursor : nullptr;
+  };
+  wl::api.cursor_image_get_buffer = [](void*) { return reinterpret_cast<wl::Proxy*>(&bufferHandle); };
+  WlWindowRef w = window(400, 300);
+  WaylandState& s = wlState();
+  s.pointer = fake.newProxy(wl::api.pointer, 5);
+  s.pointerEnterSerial = 3;
+  s.pointerFocusWindow = w;
+  setWlCursor(curHand);
+  setWlCursor(curHand);
+  EXPECT_EQ(themeCalls.sizes, std::vector<int>{24});
+  EXPECT_EQ(themeCalls.asked, (std::vector<std::string>{"pointer", "hand2", "pointer", "hand2"}));
+  s.outputs[0].scale = 2;
+  rescaleWindows();
+  fake.calls.clear();
+  setWlCursor(curHand);
+  EXPECT_EQ(themeCalls.sizes, (std::vector<int>{24, 48}));
+  auto damage = fake.named("wl_surface", "damage");
+  ASSERT_EQ(damage.size(), 1u);
+  EXPECT_EQ(damage[0].args[2].i, 24);
+  auto cursor = fake.named("wl_pointer", "set_cursor");
+  ASSERT_EQ(cursor.size(), 1u);
+  EXPECT_EQ(cursor[0].args[2].i, 5);
+  EXPECT_EQ(cursor[0].args[3].i, 6);
+  EXPECT_EQ(fake.named("wl_surface", "set_buffer_scale").back().args[0].i, 2);
+  s.pointerFocusWindow = nullptr;
+  wlDestroy(*w);
+}
+
+struct FractionalWithoutViewporter : Connected {
+  void announceMore() override { fake.announce(22, "wp_fractional_scale_manager_v1", 1); }
+};
+
+TEST_F(FractionalWithoutViewporter, NoFractionalScaleObject) {
+  WlWindowRef w = window(400, 300);
+  EXPECT_EQ(w->viewport, nullptr);
+  EXPECT_EQ(w->fractionalScale, nullptr);
+  EXPECT_TRUE(fake.named("wp_fractional_scale_manager_v1", "get_fractional_scale").empty());
+  wlDestroy(*w);
+}
+
+TEST_F(Connected, VulkanHasNoWaylandSurfaceYet) {
+  const uint8_t old = gpuBackend;
+  gpuBackend = gbVulkan;
+  fake.onRoundtrip = [&] { configure(*wlState().windows.back(), 400, 334); };
+  try {
+    createWlWindow("Mirsel", 400, 300, false);
+    ADD_FAILURE() << "a Vulkan window";
+  } catch (const GpuStartError& e) {
+    EXPECT_STREQ(e.what(), "This Mirsel cannot draw with Vulkan yet.");
+  }
+  gpuBackend = old;
+  EXPECT_TRUE(wlState().windows.empty());
 }
 
 // ---- decorations ----
