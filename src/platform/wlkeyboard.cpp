@@ -1,6 +1,7 @@
 // Wayland keys through libxkbcommon: the compositor's keymap, modifier bits, key codes at level 0,
 // typed characters with dead keys and compose sequences for the user's locale.
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,7 +43,9 @@ std::string composeLocale() {
 
 void loadKeymap(int fd, uint32_t size) {
   WaylandState& s = wlState();
-  if (size == 0) {
+  // A size past the end of the file would fault on reading the mapping.
+  struct stat st {};
+  if (size == 0 || fstat(fd, &st) != 0 || st.st_size < off_t(size)) {
     close(fd);
     return;
   }

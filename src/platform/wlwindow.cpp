@@ -225,8 +225,12 @@ int waylandDispatcher(const void* implementation, void* target, uint32_t opcode,
 void pumpWayland(int32_t timeoutMs) {
   WaylandState& s = wlState();
   if (s.connectionLost || !s.display) return;
-  while (api.display_prepare_read(s.display) != 0)
-    if (api.display_dispatch_pending(s.display) < 0) break;
+  while (api.display_prepare_read(s.display) != 0) {
+    if (api.display_dispatch_pending(s.display) < 0) {
+      lostConnection();
+      return;
+    }
+  }
   api.display_flush(s.display);
   pollfd p{api.display_get_fd(s.display), POLLIN, 0};
   int r = poll(&p, 1, timeoutMs);

@@ -278,6 +278,15 @@ TEST_F(Input, AKeymapThatIsNotTextIsRefusedAndItsDescriptorClosed) {
   onWaylandEvent(wkKeyboard, keyboard, 0, a);
   EXPECT_EQ(wlState().xkbKeymap, nullptr);
   EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+  // A size beyond the file's end is refused too.
+  std::string text = run("xkbcli compile-keymap --layout us");
+  fd = memfd_create("keymap", 0);
+  ASSERT_EQ(write(fd, text.c_str(), text.size() + 1), ssize_t(text.size() + 1));
+  a[1].h = fd;
+  a[2].u = uint32_t(text.size() + 1 + (1 << 20));
+  onWaylandEvent(wkKeyboard, keyboard, 0, a);
+  EXPECT_EQ(wlState().xkbKeymap, nullptr);
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
   keyboardEnter();
   tap(kEvdevA);
   auto events = w->events();
