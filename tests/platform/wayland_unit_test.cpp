@@ -98,6 +98,35 @@ TEST(WaylandBinding, InterfaceDescriptionsEqualWaylandScannerOutput) {
   resetWaylandLibrariesForTests();
 }
 
+TEST(WaylandBinding, LibraryLoadingAndItsMessages) {
+  struct Case {
+    std::string client, xkb, cursor;
+    bool usable;
+    std::string message;
+    bool cursorFunctions;
+  };
+  const wl::LibraryNames real;
+  for (const Case& c : {Case{"libwayland-client-none.so.0", real.xkb, real.cursor, false,
+                             "libwayland-client.so.0 not found", false},
+                        Case{real.client, "libxkbcommon-none.so.0", real.cursor, false, "libxkbcommon.so.0 not found",
+                             false},
+                        Case{real.client, real.xkb, "libwayland-cursor-none.so.0", true, "", false},
+                        Case{real.client, real.xkb, real.cursor, true, "", true}}) {
+    resetWaylandLibrariesForTests();
+    wl::libraryNames.client = c.client;
+    wl::libraryNames.xkb = c.xkb;
+    wl::libraryNames.cursor = c.cursor;
+    EXPECT_EQ(loadWaylandLibraries(), c.usable) << c.client << " " << c.xkb << " " << c.cursor;
+    EXPECT_EQ(waylandLoadError(), c.message);
+    EXPECT_EQ(wl::api.cursor_theme_load != nullptr, c.cursorFunctions);
+    // Tried once: a second call answers the same without trying again.
+    wl::libraryNames = real;
+    EXPECT_EQ(loadWaylandLibraries(), c.usable);
+    EXPECT_EQ(waylandLoadError(), c.message);
+  }
+  resetWaylandLibrariesForTests();
+}
+
 TEST(WaylandBinding, FixedPointAndNullProxies) {
   EXPECT_EQ(fixedToFloat(384), 1.5);
   EXPECT_EQ(fixedToFloat(-256), -1.0);
