@@ -38,9 +38,6 @@ WindowSystemCreators& windowSystemCreators() {
   return creators;
 }
 
-std::shared_ptr<PlatformWindow> createWlWindow(const std::string&, int32_t, int32_t, bool) {
-  throw OSError("this Mirsel cannot open Wayland windows yet");
-}
 
 bool waylandAvailable() {
   if (!envText("WAYLAND_DISPLAY").empty()) return true;

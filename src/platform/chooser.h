@@ -34,7 +34,8 @@ std::string backendDescription();
 // Tests start each case from an empty description.
 void resetBackendDescription();
 
-// The Wayland window creator; this build has no Wayland windows yet and raises OSError.
+// The Wayland window creator: OSError when there is no usable compositor, GpuStartError when
+// OpenGL cannot start on it.
 std::shared_ptr<PlatformWindow> createWlWindow(const std::string& title, int32_t width, int32_t height,
                                                bool maximized);
 

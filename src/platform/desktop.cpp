@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/asciitext_internal.h"
+#include "platform/programs_internal.h"
 #include "platform/window.h"
 
 extern char** environ;
@@ -74,11 +75,7 @@ int64_t monotonicMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-struct ProgramResult {
-  bool ran = false;  // started and ended within the time limit
-  int status = -1;   // exit status; -1 when it did not exit normally
-  std::string output;
-};
+}  // namespace
 
 // Runs the program in a process group of its own with standard error joined to the captured
 // output. Past the time limit the whole group is killed and the run counts as failed: the program
@@ -136,6 +133,8 @@ ProgramResult runWithTimeLimit(const std::string& path, std::vector<std::string>
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
+
+namespace {
 
 // Browsers started in the background; reaped on later calls so that none stays a zombie for long.
 std::mutex browserMutex;

@@ -3,42 +3,13 @@
 #include "platform/x11backend_internal.h"
 #include "platform/x11lib.h"
 
+#include "base/utf8.h"
+
 namespace mirsel {
 
 using namespace x11;
 
 namespace {
-
-// The program's one UTF-8 rule: lead bytes of 2 to 6 byte forms take the low 6 bits of whatever
-// follows; a form cut off by the end gives U+FFFD and decoding goes on at the next byte.
-std::vector<int32_t> decodeUtf8(const unsigned char* s, size_t n) {
-  std::vector<int32_t> out;
-  size_t i = 0;
-  while (i < n) {
-    unsigned char b = s[i];
-    int len = 1;
-    int32_t value = b;
-    if ((b & 0xE0) == 0xC0) len = 2, value = b & 0x1F;
-    else if ((b & 0xF0) == 0xE0) len = 3, value = b & 0x0F;
-    else if ((b & 0xF8) == 0xF0) len = 4, value = b & 0x07;
-    else if ((b & 0xFC) == 0xF8) len = 5, value = b & 0x03;
-    else if ((b & 0xFE) == 0xFC) len = 6, value = b & 0x01;
-    if (len == 1) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    if (i + static_cast<size_t>(len) > n) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    for (int k = 1; k < len; ++k) value = (value << 6) | (s[i + k] & 0x3F);
-    out.push_back(value);
-    i += static_cast<size_t>(len);
-  }
-  return out;
-}
 
 X11Window* windowNamed(Display* display, WindowId id) {
   for (X11Window* w : x11Windows())
@@ -77,7 +48,12 @@ void queueKeyText(X11Window& window, XKeyEvent& key, uint8_t modifiers) {
   if (key.state & (kControlMask | kMod1Mask)) return;
   const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
   if (utf8) {
-    for (int32_t cp : decodeUtf8(bytes, static_cast<size_t>(count))) pushTextEvent(window, cp, modifiers);
+    std::string_view text(buffer, static_cast<size_t>(count));
+    for (size_t i = 0; i < text.size();) {
+      Utf8Char c = decodeUtf8At(text, i);
+      pushTextEvent(window, c.codePoint, modifiers);
+      i += static_cast<size_t>(c.length);
+    }
   } else {
     // XLookupString gives ISO Latin-1: each byte is its own code point.
     for (int i = 0; i < count; ++i) pushTextEvent(window, bytes[i], modifiers);

@@ -10,7 +10,9 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libgallium\n"
          "leak:libGLX_mesa.so\n"
          "leak:libGLX.so\n"
-         "leak:libX11.so\n";
+         "leak:libX11.so\n"
+         // The Wayland keyboard's context and compose table are kept for the whole process.
+         "leak:libxkbcommon.so\n";
 }
 
 namespace {

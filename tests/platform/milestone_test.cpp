@@ -121,6 +121,10 @@ void checkWindow(Window& w, int32_t expectW, int32_t expectH, const StartEnv& en
 }
 
 TEST_F(Milestone, MainWindowDrawsAndTheServerSeesIt) {
+  // xwd reads the screen: a window of another test on the shared server could lie on top.
+  testutil::PrivateXvfb server;
+  ASSERT_FALSE(server.display.empty());
+  EnvVar display("DISPLAY", server.display);
   StartEnv env;
   WindowRef w = startGraphics("Mirsel", 1500, 900, true);
   EXPECT_EQ(gpuBackend, gbOpenGL);

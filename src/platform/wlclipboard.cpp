@@ -1,0 +1,196 @@
+// The clipboard and file drops on Wayland: offers of other programs with their MIME types, our
+// own data source for text, and dragged files turned into drop events.
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/payload.h"
+#include "platform/wayland_internal.h"
+
+namespace mirsel {
+
+using namespace wl;
+
+namespace {
+
+const char* const kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT", "STRING"};
+
+bool mimeOffered(const std::vector<std::string>& mimes, std::string_view type) {
+  return std::find(mimes.begin(), mimes.end(), type) != mimes.end();
+}
+
+void dropOffer(Proxy* offer) {
+  WaylandState& s = wlState();
+  if (!offer) return;
+  s.offerMimes.erase(offer);
+  destroyRequest(offer, 2);
+}
+
+bool offeredAny(std::initializer_list<const char*> types) {
+  auto mimes = selectionMimes();
+  for (const char* t : types)
+    if (mimeOffered(mimes, t)) return true;
+  return false;
+}
+
+bool windowOpen(const WlWindowRef& w) {
+  const auto& windows = wlState().windows;
+  return w && std::find(windows.begin(), windows.end(), w) != windows.end();
+}
+
+}  // namespace
+
+std::vector<std::string> selectionMimes() {
+  WaylandState& s = wlState();
+  if (!s.selectionOffer || s.clipboardSource) return {};
+  auto it = s.offerMimes.find(s.selectionOffer);
+  return it == s.offerMimes.end() ? std::vector<std::string>{} : it->second;
+}
+
+std::string readSelection(const std::string& type) { return receiveOffer(wlState().selectionOffer, type); }
+
+void onDataDeviceEvent(uint32_t opcode, Argument* args) {
+  WaylandState& s = wlState();
+  switch (opcode) {
+    case 0:  // data_offer
+      if (!args[0].o) return;
+      s.offerMimes[args[0].o] = {};
+      listen(args[0].o, wkDataOffer);
+      return;
+    case 1: {  // enter
+      Proxy* offer = args[4].o;
+      s.dndOffer = offer;
+      s.dndWindow = windowForSurface(args[1].o).first;
+      s.dndSerial = args[0].u;
+      s.dndX = fixedToFloat(args[2].f);
+      s.dndY = fixedToFloat(args[3].f);
+      if (!offer) return;
+      auto it = s.offerMimes.find(offer);
+      const bool files = it != s.offerMimes.end() && mimeOffered(it->second, "text/uri-list");
+      if (files && s.dndWindow) {
+        request(offer, 0, {argUint(s.dndSerial), argString("text/uri-list")});
+        if (s.dataDeviceManagerVersion >= 3) request(offer, 4, {argUint(1), argUint(1)});
+      } else {
+        request(offer, 0, {argUint(s.dndSerial), argString(nullptr)});
+      }
+      return;
+    }
+    case 2:  // leave
+      if (s.dndOffer && s.dndOffer != s.selectionOffer) dropOffer(s.dndOffer);
+      s.dndOffer = nullptr;
+      return;
+    case 3:  // motion
+      s.dndX = fixedToFloat(args[1].f);
+      s.dndY = fixedToFloat(args[2].f);
+      return;
+    case 4: {  // drop
+      Proxy* offer = s.dndOffer;
+      s.dndOffer = nullptr;
+      if (!offer) return;
+      auto it = s.offerMimes.find(offer);
+      const bool files = it != s.offerMimes.end() && mimeOffered(it->second, "text/uri-list");
+      if (windowOpen(s.dndWindow) && files) {
+        WlWindow& w = *s.dndWindow;
+        for (const std::string& path : parseUriList(receiveOffer(offer, "text/uri-list"))) {
+          InputEvent e;
+          e.kind = ieFileDrop;
+          e.text = path;
+          e.x = s.dndX * w.scale_;
+          e.y = s.dndY * w.scale_;
+          w.queue.push_back(std::move(e));
+        }
+        if (s.dataDeviceManagerVersion >= 3) request(offer, 3);
+      }
+      if (offer != s.selectionOffer) dropOffer(offer);
+      return;
+    }
+    case 5: {  // selection
+      Proxy* offer = args[0].o;
+      if (s.selectionOffer && s.selectionOffer != offer) dropOffer(s.selectionOffer);
+      s.selectionOffer = offer;
+      return;
+    }
+    default: return;
+  }
+}
+
+void onDataOfferEvent(Proxy* offer, uint32_t opcode, Argument* args) {
+  if (opcode != 0 || !args[0].s) return;
+  auto& mimes = wlState().offerMimes[offer];
+  // A peer announcing types without end must not grow the list without end.
+  if (mimes.size() < 256) mimes.emplace_back(args[0].s);
+}
+
+void onDataSourceEvent(Proxy* source, uint32_t opcode, Argument* args) {
+  WaylandState& s = wlState();
+  if (opcode == 1) {  // send
+    const int fd = args[1].h;
+    if (source == s.clipboardSource) writeAllToFd(fd, s.ownClipboardText);
+    close(fd);
+  } else if (opcode == 2) {  // cancelled
+    if (source == s.clipboardSource) s.clipboardSource = nullptr;
+    api.proxy_destroy(source);
+  }
+}
+
+void wlSetClipboardText(const std::string& text) {
+  WaylandState& s = wlState();
+  s.ownClipboardText = text;
+  if (!s.dataDeviceManager || !s.dataDevice) return;
+  Proxy* old = s.clipboardSource;
+  s.clipboardSource = requestNew(s.dataDeviceManager, 0, api.dataSource, {argNew()});
+  listen(s.clipboardSource, wkDataSource);
+  for (const char* type : kTextTypes) request(s.clipboardSource, 0, {argString(type)});
+  request(s.dataDevice, 1, {argObject(s.clipboardSource), argUint(s.lastSerial)});
+  destroyRequest(old, 1);
+  if (s.display) api.display_flush(s.display);
+}
+
+std::string wlClipboardText() {
+  WaylandState& s = wlState();
+  if (s.clipboardSource) return s.ownClipboardText;
+  auto mimes = selectionMimes();
+  for (const char* type : kTextTypes)
+    if (mimeOffered(mimes, type)) return readSelection(type);
+  return "";
+}
+
+void WlWindow::setClipboardText(const std::string& text) { wlSetClipboardText(text); }
+std::string WlWindow::clipboardText() { return wlClipboardText(); }
+void WlWindow::clearClipboard() { wlSetClipboardText(""); }
+
+bool WlWindow::hasClipboardFiles() { return offeredAny({"x-special/gnome-copied-files", "text/uri-list"}); }
+bool WlWindow::hasClipboardImage() {
+  return offeredAny({"image/x-MS-bmp", "image/x-bmp", "image/png", "image/bmp"});
+}
+bool WlWindow::hasClipboardSvg() { return offeredAny({"image/svg+xml", "image/x-inkscape-svg"}); }
+
+std::vector<std::string> WlWindow::readClipboardFiles() {
+  auto mimes = selectionMimes();
+  for (const char* type : {"text/uri-list", "x-special/gnome-copied-files"}) {
+    if (!mimeOffered(mimes, type)) continue;
+    auto paths = parseUriList(readSelection(type));
+    if (!paths.empty()) return paths;
+  }
+  return {};
+}
+
+std::string WlWindow::readClipboardImage() {
+  auto mimes = selectionMimes();
+  for (const char* type : {"image/png", "image/bmp", "image/x-bmp", "image/x-MS-bmp"}) {
+    if (!mimeOffered(mimes, type)) continue;
+    std::string bytes = readSelection(type);
+    if (!bytes.empty()) return bytes;
+  }
+  return {};
+}
+
+std::string WlWindow::readClipboardSvg() {
+  auto mimes = selectionMimes();
+  std::string text;
+  if (mimeOffered(mimes, "image/svg+xml")) text = readSelection("image/svg+xml");
+  if (text.empty() && mimeOffered(mimes, "image/x-inkscape-svg")) text = readSelection("image/x-inkscape-svg");
+  return text;
+}
+
+}  // namespace mirsel
