@@ -494,3 +494,65 @@ TEST_F(UiFixture, DropFrameInputForgetsTheFailedFrame) {
 
 }  // namespace
 }  // namespace mirsel
+
+namespace mirsel {
+namespace {
+
+using namespace uitest;
+
+TEST_F(UiFixture, CaretNudgeTurnsIntoArrowKeys) {
+  const WidgetId field = widgetId(*ui, "field");
+  frame({}, [&] { addFocusable(*ui, field); setFocus(*ui, field); });
+  ASSERT_TRUE(ui->textInputOn);
+  const double cw = measureText(*font, "0", 13), lh = 1.5 * 13;
+  auto nudge = [](double dx, double dy, int32_t active) {
+    InputEvent e;
+    e.kind = ieCaretNudge;
+    e.dx = dx;
+    e.dy = dy;
+    e.nudgeActive = active;
+    return e;
+  };
+  auto keys = [&] {
+    std::string out;
+    for (const KeyPress& k : ui->keyEvents) out += k.key == keyLeft ? 'L' : k.key == keyRight ? 'R' : k.key == keyUp ? 'U' : 'D';
+    return out;
+  };
+  frame({nudge(3 * cw, 0, 1)}, [&] { addFocusable(*ui, field); EXPECT_EQ(keys(), "RRR"); });
+  frame({nudge(cw, 2 * lh, 1)}, [&] { addFocusable(*ui, field); EXPECT_EQ(keys(), "LLDD"); });
+  frame({nudge(0, 0, 0), nudge(-cw, 0, 1)}, [&] { addFocusable(*ui, field); EXPECT_EQ(keys(), "L"); });
+  // Without text input the drag makes no keys.
+  frame({});
+  frame({});
+  ASSERT_FALSE(ui->textInputOn);
+  frame({nudge(5 * cw, 0, 1)}, [&] { EXPECT_EQ(keys(), ""); });
+}
+
+TEST_F(UiFixture, GesturesScaleAndLeaving) {
+  InputEvent turn;
+  turn.kind = ieTurn;
+  turn.x = 50;
+  turn.y = 60;
+  turn.dx = 0.25;
+  InputEvent more = turn;
+  more.continues = 1;
+  frame({turn, more}, [&] {
+    EXPECT_TRUE(ui->turnStarted);
+    EXPECT_DOUBLE_EQ(ui->turnAmount, 0.5);
+    EXPECT_EQ(ui->pointerX, 50);
+  });
+  frame({}, [&] { EXPECT_EQ(ui->turnAmount, 0); });
+  InputEvent scaleEvent;
+  scaleEvent.kind = ieScale;
+  scaleEvent.scale = 2;
+  ui->zoom = 1.25;
+  handleUiEvent(*ui, scaleEvent);
+  EXPECT_EQ(ui->scale, 2.5);
+  InputEvent leave;
+  leave.kind = iePointerLeave;
+  handleUiEvent(*ui, leave);
+  EXPECT_EQ(ui->pointerX, -1e6);
+}
+
+}  // namespace
+}  // namespace mirsel
