@@ -48,6 +48,9 @@ void cmapFormat4(std::string_view b, int64_t sub, CmapWriter& w) {
   const int64_t idDeltas = startCodes + 2 * segCount;
   const int64_t idRangeOffsets = idDeltas + 2 * segCount;
   const int64_t size = static_cast<int64_t>(b.size());
+  int64_t codes = 0;
+  for (int64_t s = 0; s < segCount; ++s) codes += std::max(0, getU16(b, endCodes + 2 * s) - getU16(b, startCodes + 2 * s) + 1);
+  w.font.cmap.reserve(static_cast<size_t>(std::min<int64_t>(codes, 65536)));
   for (int64_t s = 0; s < segCount && !w.full(); ++s) {
     const int32_t end = getU16(b, endCodes + 2 * s);
     const int32_t start = getU16(b, startCodes + 2 * s);
@@ -216,6 +219,7 @@ void loadKern(Font& font) {
     const int32_t coverage = getU16(b, sub + 4);
     if (coverage < 256 && (coverage & 1)) {
       const int32_t nPairs = getU16(b, sub + 6);
+      font.kernPairs.reserve(font.kernPairs.size() + static_cast<size_t>(nPairs));
       for (int32_t i = 0; i < nPairs; ++i) {
         const int64_t rec = sub + 14 + 6 * int64_t{i};
         font.kernPairs[kernPairKey(getU16(b, rec), getU16(b, rec + 2))] = getI16(b, rec + 4);

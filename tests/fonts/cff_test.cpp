@@ -224,6 +224,29 @@ TEST(CffTables, FdSelectFormat3Ranges) {
   EXPECT_EQ(open(buildCff(spec) + fdArray + u8(0) + std::string(25, '\1'))->fdSelect[24], 1);
 }
 
+TEST(CffTables, IndexesTogetherAreCapped) {
+  // 140 font DICTs share one Private DICT whose Subrs INDEX lists 60,000 empty elements: a 62 kB
+  // table that would hold 8.4 million element ranges.
+  CffSpec spec{{u8(14)}};
+  spec.privateDict = false;
+  spec.extraTop = num(0) + op(1236);
+  const int64_t fdArrayAt = static_cast<int64_t>(buildCff(spec).size());
+  spec.extraTop = num(fdArrayAt) + op(1236);
+  const int fds = 140;
+  const int64_t privSize = 6;
+  const int64_t fdArraySize = static_cast<int64_t>(index(std::vector<std::string>(fds, std::string(11, ' '))).size());
+  const int64_t privAt = fdArrayAt + fdArraySize;
+  const std::string fd = num(privSize) + num(privAt) + op(18);
+  std::string subrs = u16(60000) + u8(1) + std::string(60001, '\1');
+  const std::string table = buildCff(spec) + index(std::vector<std::string>(fds, fd)) + num(privSize) + op(19) + subrs;
+  EXPECT_EQ(openError(table), "CFF: index too large");
+  // With 50,000 elements (7 million in all) the same table opens.
+  std::string small = table;
+  small.replace(static_cast<size_t>(privAt + privSize), 2, u16(50000));
+  EXPECT_EQ(openError(small), "");
+  EXPECT_EQ(open(small)->localSubrs.size(), static_cast<size_t>(fds));
+}
+
 TEST(CffTables, FontMatrixScale) {
   auto matrix = [](const std::string& first) {
     return first + cs(0) + cs(0) + first + cs(0) + cs(0) + op(1207);

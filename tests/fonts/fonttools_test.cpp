@@ -178,6 +178,26 @@ TEST(FontToolsKerning, TrueTypeFaceWithOnlyGposHasNoKerning) {
   std::remove(path.c_str());
 }
 
+TEST(FontToolsKerning, ZeroPairInAFormat2SubtableEndsItsLookup) {
+  const std::string path = fonttest::tempPath("gposzero.otf");
+  std::string err;
+  oracle({"make", "gposzero", path}, &err);
+  ASSERT_TRUE(fonttest::fileExists(path)) << err;
+  FontPtr font = open(path);
+  ASSERT_EQ(font->gposLookupEnds.size(), 2u);
+  const int32_t a = glyphIndex(*font, 'a'), b = glyphIndex(*font, 'b'), c = glyphIndex(*font, 'c');
+  // a-b: 0 from the first subtable of the first lookup (the -50 after it is not reached), -7 from
+  // the second lookup. c-b: -50 from the second subtable. c-c: -50 and -3.
+  EXPECT_EQ(kerning(*font, a, b), -7);
+  EXPECT_EQ(kerning(*font, c, b), -50);
+  EXPECT_EQ(kerning(*font, c, c), -53);
+  EXPECT_EQ(kerning(*font, b, a), 0);
+  const nlohmann::json k = oracle({"kern", path});
+  for (const nlohmann::json& p : k["pairs"])
+    EXPECT_EQ(kerning(*font, p[0].get<int32_t>(), p[1].get<int32_t>()), p[2].get<double>());
+  std::remove(path.c_str());
+}
+
 TEST(FontToolsKerning, GaramondUsesBothPairFormats) {
   const json k = oracle({"kern", kGaramond});
   EXPECT_EQ(k["formats"], json::array({1, 2}));

@@ -280,6 +280,41 @@ def make_cid(out, fmt):
     fb.save(out)
 
 
+def make_gpos_zero(out):
+    """A CFF face whose one "kern" lookup has two class-pair subtables covering a-b: the first
+    with 0, the second with -50; and a second lookup adding -7 to a-b by a glyph pair."""
+    from fontTools.fontBuilder import FontBuilder
+    from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+    from fontTools.misc.psCharStrings import T2CharString
+    order = [".notdef", "a", "b", "c"]
+    fb = FontBuilder(1000, isTTF=False)
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap({0x61: "a", 0x62: "b", 0x63: "c"})
+    box = [0, 0, "rmoveto", 100, 0, "rlineto", 0, 100, "rlineto", -100, 0, "rlineto", "endchar"]
+    fb.setupCFF("GposZero", {"FullName": "GposZero"}, {n: T2CharString(program=list(box)) for n in order}, {})
+    fb.setupHorizontalMetrics({n: (500, 0) for n in order})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "GposZero", "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost()
+    addOpenTypeFeaturesFromString(fb.font, """
+languagesystem DFLT dflt;
+@L1 = [a]; @R1 = [b];
+@L2 = [a c]; @R2 = [b c];
+lookup K1 {
+  pos @L1 @R1 0;
+  subtable;
+  pos @L2 @R2 -50;
+} K1;
+lookup K2 {
+  pos a b -7;
+  pos c c -3;
+} K2;
+feature kern { lookup K1; lookup K2; } kern;
+""")
+    fb.save(out)
+
+
 def main():
     cmd = sys.argv[1]
     if cmd == "faces":
@@ -307,6 +342,8 @@ def main():
             f = TTFont(sys.argv[4])
             f.flavor = "woff"
             f.save(out)
+        elif kind == "gposzero":
+            make_gpos_zero(out)
         elif kind == "nokern":
             f = TTFont(sys.argv[4])
             del f["kern"]
