@@ -5,7 +5,7 @@
 
 #include "ui/context.h"
 #include "geometry/vec.h"
-#include "ui/farmhash.h"
+#include "base/farmhash.h"
 
 namespace mirsel {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ui/context.h"
-#include "ui/farmhash.h"
+#include "base/farmhash.h"
 
 namespace mirsel {
 namespace {

@@ -1,5 +1,5 @@
 // FarmHash na Hash64, written out from its published algorithm (bytes read little-endian).
-#include "ui/farmhash.h"
+#include "base/farmhash.h"
 
 #include <cstring>
 #include <utility>
