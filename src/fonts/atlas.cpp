@@ -1,0 +1,220 @@
+// The glyph atlas: rasterising glyphs on first use, shelf packing into one texture that doubles when
+// full, and text measuring over the cached entries.
+#include "fonts/atlas.h"
+
+#include <cmath>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "base/errors.h"
+#include "base/utf8.h"
+#include "fonts/glyphwalk.h"
+
+namespace mirsel {
+
+namespace {
+
+// Where a bitmap of w x h goes, and the side the atlas must have for it; fits is false when that
+// side would pass the largest one.
+struct Placement {
+  bool fits = false;
+  int32_t side = 0;
+  int32_t x = 0, y = 0;
+  bool newRow = false;
+};
+
+Placement placeBitmap(const GlyphAtlas& atlas, int32_t w, int32_t h) {
+  Placement p;
+  int64_t side = atlas.width;
+  // A bitmap wider than a whole row widens the atlas until a row can take it.
+  while (int64_t(w) + 2 > side) {
+    side *= 2;
+    if (side > kLargestAtlasSide) return p;
+  }
+  int64_t x = atlas.penX, y = atlas.penY;
+  if (x + w + 1 > side) {
+    p.newRow = true;
+    x = 1;
+    y = y + atlas.rowHeight + 1;
+  }
+  while (y + h + 1 > side) {
+    side *= 2;
+    if (side > kLargestAtlasSide) return p;
+  }
+  p.fits = true;
+  p.side = static_cast<int32_t>(side);
+  p.x = static_cast<int32_t>(x);
+  p.y = static_cast<int32_t>(y);
+  return p;
+}
+
+// Grows the atlas to newSide, keeping every bitmap at its pixel position. The new texture is made
+// before anything changes, so a growth the GPU refuses leaves the atlas exactly as it was (texture,
+// pixels and rectangles) and the error passes on.
+void growGlyphAtlas(GlyphAtlas& atlas, int32_t newSide) {
+  std::vector<uint8_t> grown(size_t(newSide) * size_t(newSide), 0);
+  for (int32_t row = 0; row < atlas.height; ++row)
+    std::memcpy(grown.data() + size_t(row) * size_t(newSide),
+                atlas.pixels.data() + size_t(row) * size_t(atlas.width), size_t(atlas.width));
+  GpuTexture texture = gpuNewTexture(newSide, newSide, tfR8, grown.data(), true, true);
+  if (atlas.texture) gpuDestroyTexture(atlas.texture);
+  atlas.texture = std::move(texture);
+  atlas.pixels = std::move(grown);
+  const float factor = float(atlas.width) / float(newSide);
+  for (auto& [key, e] : atlas.glyphs) {
+    e.uMin *= factor;
+    e.vMin *= factor;
+    e.uMax *= factor;
+    e.vMax *= factor;
+  }
+  atlas.width = atlas.height = newSide;
+}
+
+// Copies the bitmap into the CPU pixels and uploads the same bytes.
+void storeBitmap(GlyphAtlas& atlas, const GlyphMask& mask, int32_t x, int32_t y) {
+  for (int32_t row = 0; row < mask.h; ++row)
+    std::memcpy(atlas.pixels.data() + size_t(y + row) * size_t(atlas.width) + size_t(x),
+                mask.alpha.data() + size_t(row) * size_t(mask.w), size_t(mask.w));
+  gpuUpdateTextureRegion(atlas.texture, x, y, mask.w, mask.h, mask.alpha.data(), 0, 0);
+}
+
+GlyphEntry rasterizeGlyph(GlyphAtlas& atlas, int32_t glyph, int32_t pixelSize) {
+  const GlyphShape shape = glyphShape(*atlas.font, glyph);
+  const double scale = double(pixelSize) / atlas.font->unitsPerEm;
+  GlyphEntry e;
+  e.glyph = glyph;
+  e.advance = shape.advance * scale;
+  e.valid = true;
+  // A space, or a frame past 4096 pixels: measurable, never drawn.
+  const GlyphMask mask = rasterizeGlyphShape(shape, scale, atlas.exponent);
+  if (mask.w == 0 || mask.h == 0) return e;
+
+  const Placement p = placeBitmap(atlas, mask.w, mask.h);
+  if (!p.fits) return e;
+  if (p.side != atlas.width) {
+    // The row break is taken only once the growth has succeeded, so a refusal changes nothing.
+    growGlyphAtlas(atlas, p.side);
+  }
+  if (p.newRow) {
+    atlas.penX = 1;
+    atlas.penY = p.y;
+    atlas.rowHeight = 0;
+  }
+  storeBitmap(atlas, mask, p.x, p.y);
+  atlas.penX = p.x + mask.w + 1;
+  atlas.rowHeight = std::max(atlas.rowHeight, mask.h);
+
+  e.w = mask.w;
+  e.h = mask.h;
+  e.offsetX = mask.x0;
+  e.offsetY = mask.y0;
+  const float side = float(atlas.width);
+  e.uMin = float(p.x) / side;
+  e.vMin = float(p.y) / side;
+  e.uMax = float(p.x + mask.w) / side;
+  e.vMax = float(p.y + mask.h) / side;
+  return e;
+}
+
+}  // namespace
+
+GlyphAtlas::~GlyphAtlas() {
+  if (!texture) return;
+  try {
+    gpuDestroyTexture(texture);
+  } catch (...) {
+    // The backend that made the texture is gone (its context with it); nothing is left to free.
+  }
+}
+
+GlyphAtlasPtr newGlyphAtlas(FontPtr font, int32_t side) {
+  if (side < 1 || side > kLargestAtlasSide) throw ValueError("Glyph atlas side out of range: " + std::to_string(side));
+  auto atlas = std::make_shared<GlyphAtlas>();
+  atlas->font = std::move(font);
+  atlas->width = atlas->height = side;
+  atlas->exponent = 1.0;
+  atlas->pixels.assign(size_t(side) * size_t(side), 0);
+  atlas->texture = gpuNewTexture(side, side, tfR8, nullptr, true, true);
+  return atlas;
+}
+
+GlyphAtlasPtr loadGlyphAtlas(const std::string& fontRef) { return newGlyphAtlas(loadFontFile(fontRef), 1024); }
+
+GlyphEntry glyphEntry(GlyphAtlas& atlas, int32_t glyph, int32_t pixelSize) {
+  const uint64_t key = glyphCacheKey(glyph, pixelSize);
+  auto found = atlas.glyphs.find(key);
+  if (found != atlas.glyphs.end()) return found->second;
+  GlyphEntry e = rasterizeGlyph(atlas, glyph, pixelSize);
+  atlas.glyphs.emplace(key, e);
+  return e;
+}
+
+int32_t atlasPixelSize(double size) {
+  const double r = std::round(size);
+  if (!(r > -2147483648.0)) return INT32_MIN;  // also NaN
+  if (r > 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(r);
+}
+
+// Walks the text's characters: step(byte offset, kerning before the glyph, its advance) for each,
+// until step returns false. Kerning is at the unrounded size, advances at the whole pixel size.
+template <class Step>
+void walkTextGlyphs(GlyphAtlas& atlas, std::string_view text, double size, Step step) {
+  const int32_t s = atlasPixelSize(size);
+  int32_t previous = 0;
+  for (size_t i = 0; i < text.size();) {
+    const Utf8Char c = decodeUtf8At(text, i);
+    const int32_t g = glyphIndex(*atlas.font, c.codePoint);
+    const double kern = previous != 0 ? kerningPx(atlas, previous, g, size) : 0.0;
+    if (!step(i, kern, glyphEntry(atlas, g, s).advance)) return;
+    previous = g;
+    i += size_t(c.length);
+  }
+}
+
+double measureText(GlyphAtlas& atlas, std::string_view text, double size) {
+  double total = 0;
+  walkTextGlyphs(atlas, text, size, [&](size_t, double kern, double advance) {
+    // In the order a pen moves, so that drawn text ends exactly at the measured width.
+    total += kern;
+    total += advance;
+    return true;
+  });
+  return total;
+}
+
+int64_t caretIndexAt(GlyphAtlas& atlas, std::string_view text, double size, double x) {
+  double total = 0;
+  int64_t found = int64_t(text.size());
+  walkTextGlyphs(atlas, text, size, [&](size_t i, double kern, double advance) {
+    const double m = advance + kern;
+    if (x < total + m / 2) {
+      found = int64_t(i);
+      return false;
+    }
+    total += m;
+    return true;
+  });
+  return found;
+}
+
+double kerningPx(GlyphAtlas& atlas, int32_t left, int32_t right, double size) {
+  return kerning(*atlas.font, left, right) * size / atlas.font->unitsPerEm;
+}
+
+double fontAscent(const GlyphAtlas& atlas, double size) {
+  return size / atlas.font->unitsPerEm * atlas.font->ascent;
+}
+
+double fontDescent(const GlyphAtlas& atlas, double size) {
+  return size / atlas.font->unitsPerEm * atlas.font->descent;
+}
+
+double lineHeight(const GlyphAtlas& atlas, double size) {
+  const Font& f = *atlas.font;
+  return (f.ascent - f.descent + f.lineGap) * size / f.unitsPerEm;
+}
+
+}  // namespace mirsel

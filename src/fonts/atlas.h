@@ -1,0 +1,86 @@
+// Screen text: a Font prepared for drawing at any pixel size. Glyph bitmaps are rasterised on first
+// use, packed in rows into one square 8-bit GPU texture and remembered per glyph and pixel size; the
+// same object measures text (widths, caret positions, kerning, ascent, descent, line height).
+//
+// The drawing contract the entries serve: a pen starts at the text's left end on the baseline, the
+// baseline y is rounded to a whole pixel, and for each glyph the pen first takes kerningPx of the
+// previous and current glyph, the glyph's bitmap (if any) is drawn with its top-left pixel at
+// (round(pen x) + offsetX, round(baseline y) + offsetY), and the pen then takes the unrounded
+// advance. Main thread only; GPU calls need the drawing window's context current.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "fonts/ttf.h"
+#include "gpu/color.h"
+#include "gpu/gpu.h"
+
+namespace mirsel {
+
+struct GlyphEntry {
+  int32_t glyph = 0;
+  // The bitmap's rectangle in texture coordinates: left, top, right, bottom.
+  float uMin = 0, vMin = 0, uMax = 0, vMax = 0;
+  int32_t w = 0, h = 0;  // 0 when the glyph has no bitmap
+  // Whole numbers: the bitmap's top-left pixel from the pen point on the baseline, y down.
+  double offsetX = 0, offsetY = 0;
+  double advance = 0;  // pixels at this size, not rounded
+  bool valid = false;
+};
+
+struct GlyphAtlas {
+  GlyphAtlas() = default;
+  // Frees the texture with the atlas (the drawing window's context must be current).
+  ~GlyphAtlas();
+  GlyphAtlas(const GlyphAtlas&) = delete;
+  GlyphAtlas& operator=(const GlyphAtlas&) = delete;
+
+  FontPtr font;
+  GpuTexture texture;  // tfR8, width x height, linear filtering, clamped to the edge
+  int32_t width = 0;
+  int32_t height = 0;  // always equal to width
+  int32_t penX = 1;    // left edge for the next glyph in the current row
+  int32_t penY = 1;    // top of the current row
+  int32_t rowHeight = 0;
+  std::unordered_map<uint64_t, GlyphEntry> glyphs;  // keyed by glyphCacheKey
+  double exponent = 1.0;
+  std::vector<uint8_t> pixels;  // width x height, row 0 at the top; what the texture holds
+};
+
+using GlyphAtlasPtr = std::shared_ptr<GlyphAtlas>;
+
+// The largest side an atlas grows to; a glyph that would need more is kept without a bitmap.
+inline constexpr int32_t kLargestAtlasSide = 16384;
+
+// The glyph cache's key: the glyph in the high half, the pixel size in the low half.
+inline uint64_t glyphCacheKey(int32_t glyph, int32_t pixelSize) {
+  return (uint64_t(uint32_t(glyph)) << 32) | uint32_t(pixelSize);
+}
+
+// An atlas of side x side pixels for the font; passes on the GPU layer's errors.
+GlyphAtlasPtr newGlyphAtlas(FontPtr font, int32_t side);
+// Opens a font reference (a path, or a path, '#' and a face number) into an atlas of side 1024.
+GlyphAtlasPtr loadGlyphAtlas(const std::string& fontRef);
+
+// The entry of a glyph at a whole pixel size, rasterised and packed on first use.
+GlyphEntry glyphEntry(GlyphAtlas& atlas, int32_t glyph, int32_t pixelSize);
+
+// Width in pixels of a UTF-8 text at a size in pixels, unrounded.
+double measureText(GlyphAtlas& atlas, std::string_view text, double size);
+// The byte offset of the caret position nearest to the distance x from the text's left end.
+int64_t caretIndexAt(GlyphAtlas& atlas, std::string_view text, double size, double x);
+
+double kerningPx(GlyphAtlas& atlas, int32_t left, int32_t right, double size);
+double fontAscent(const GlyphAtlas& atlas, double size);
+double fontDescent(const GlyphAtlas& atlas, double size);  // negative below the baseline
+double lineHeight(const GlyphAtlas& atlas, double size);
+
+// A measuring size as the whole pixel size of the cached bitmaps: rounded half away from zero.
+int32_t atlasPixelSize(double size);
+
+}  // namespace mirsel

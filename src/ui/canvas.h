@@ -1,0 +1,130 @@
+// The 2D renderer of one window. A frame records triangles into one vertex array; each vertex carries
+// the shape it belongs to (rounded rect, segment, ring, shadow), and one fragment program draws every
+// shape with a signed distance and a one-pixel anti-aliased edge. Vertices are grouped into batches by
+// texture and clip, batches into layers, and the flush uploads the array once and draws layer by layer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "fonts/atlas.h"
+#include "geometry/types.h"
+#include "gpu/color.h"
+#include "gpu/gpu.h"
+
+namespace mirsel {
+
+// The vertex handed to the GPU: 52 bytes, no padding.
+#pragma pack(push, 1)
+struct CanvasVertex {
+  float x, y;      // aPos: canvas pixels, y down
+  float u, v;      // aUV
+  uint8_t r, g, b, a;  // aColor
+  float p[4];      // aP: shape parameters
+  float q[4];      // aQ: q.x, q.y shape parameters, q.z the DrawMode, q.w 0
+};
+#pragma pack(pop)
+static_assert(sizeof(CanvasVertex) == 52);
+
+enum DrawMode : uint8_t {
+  dmSolid = 0,
+  dmGlyph = 1,
+  dmRoundRect = 2,
+  dmRoundRectStroke = 3,
+  dmImage = 4,
+  dmSegment = 5,
+  dmShadow = 6,
+  dmRing = 7,
+};
+
+struct DrawBatch {
+  int32_t first = 0;
+  int32_t count = 0;
+  GpuTexture texture;
+  Rect clip;
+  bool hasClip = false;
+};
+
+struct Canvas {
+  GpuShader shader;
+  GpuMesh mesh;
+  std::vector<CanvasVertex> vertices;
+  std::vector<std::vector<DrawBatch>> layers;
+  std::vector<std::vector<Rect>> clips;
+  int32_t layer = 0;
+  int32_t width = 0, height = 0;
+  double panY = 0;
+  GlyphAtlasPtr font, boldFont;
+  GpuTexture white;
+  int32_t lastVertexCount = 0, lastDrawCount = 0;
+};
+
+using CanvasPtr = std::shared_ptr<Canvas>;
+
+using ShapeParams = std::array<double, 4>;
+
+// Construction and frame.
+CanvasPtr newCanvasPipeline();
+void releaseCanvasGpu(Canvas& canvas);
+void beginCanvas(Canvas& canvas, int32_t width, int32_t height);
+void flushCanvas(Canvas& canvas);
+// The two program sources of the batch program (GLSL 330 core).
+const char* canvasVertexSource();
+const char* canvasFragmentSource();
+
+// Layers and clips.
+void setCanvasLayer(Canvas& canvas, int32_t n);
+int32_t canvasLayer(const Canvas& canvas);
+Rect currentClip(const Canvas& canvas);
+void pushClip(Canvas& canvas, const Rect& r);
+void popClip(Canvas& canvas);
+
+// Recording.
+void useTexture(Canvas& canvas, const GpuTexture& texture);
+void pushVertex(Canvas& canvas, double x, double y, double u, double v, const Color& color,
+                const ShapeParams& p, double qx, double qy, float mode);
+void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
+              const ShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
+              double uMin, double vMin, double uMax, double vMax);
+
+// Primitives (canvas pixels).
+void fillRect(Canvas& canvas, const Rect& r, const Color& color);
+void fillRectGradient(Canvas& canvas, const Rect& r, const Color& topLeft, const Color& topRight,
+                      const Color& bottomRight, const Color& bottomLeft);
+void fillRoundRect(Canvas& canvas, const Rect& r, double radius, const Color& color);
+void strokeRoundRect(Canvas& canvas, const Rect& r, double radius, double lineWidth, const Color& color);
+void strokeRect(Canvas& canvas, const Rect& r, double lineWidth, const Color& color);
+void drawShadow(Canvas& canvas, const Rect& r, double radius, double spread, const Color& color);
+void drawImage(Canvas& canvas, const GpuTexture& texture, const Rect& r, const Color& tint, double uMin,
+               double vMin, double uMax, double vMax);
+void drawLine(Canvas& canvas, Vec2 a, Vec2 b, double width, const Color& color);
+void drawSegment(Canvas& canvas, double x0, double y0, double x1, double y1, double width, const Color& color);
+void drawPolyline(Canvas& canvas, const std::vector<Vec2>& points, double width, const Color& color, bool closed);
+void drawDashedLine(Canvas& canvas, double x0, double y0, double x1, double y1, double width,
+                    const Color& color, double dash, double gap);
+void fillTriangle(Canvas& canvas, Vec2 a, Vec2 b, Vec2 c, const Color& color);
+void fillTriangles(Canvas& canvas, const std::vector<Vec2>& points, const Color& color);
+void fillConvexPolygon(Canvas& canvas, const std::vector<Vec2>& points, const Color& color);
+void fillPolygon(Canvas& canvas, const std::vector<Vec2>& points, const Color& color);
+void fillCircle(Canvas& canvas, Vec2 centre, double radius, const Color& color);
+void strokeCircle(Canvas& canvas, Vec2 centre, double radius, double lineWidth, const Color& color);
+// UTF-8 text from the pen at x on the baseline y; returns its advance width.
+double drawText(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, double x, double y, double size,
+                const Color& color);
+// Text in a rect, vertically centred; align 0 left, 0.5 centre, 1 right.
+void drawTextAligned(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, const Rect& r, double size,
+                     const Color& color, double align);
+
+// Colour operations (component arithmetic in float32).
+Color hexColor(int32_t rgb, double alpha);
+Color makeColor(float r, float g, float b, float a);
+Color withAlpha(const Color& c, double a);
+Color mixColor(const Color& a, const Color& b, double t);
+Color darken(const Color& c, double t);
+Color lighten(const Color& c, double t);
+bool colorEquals(const Color& a, const Color& b);
+
+}  // namespace mirsel

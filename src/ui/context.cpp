@@ -1,0 +1,452 @@
+// The UI context: creation, input events, the frame bracket, keys, text input, metrics and text.
+#include "ui/context.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/utf8.h"
+
+namespace mirsel {
+
+namespace {
+
+constexpr double kOutside = -1e6;
+constexpr double kDoubleClickSeconds = 0.35;
+
+bool isPointerEvent(uint8_t kind) {
+  return kind == iePointerMove || kind == iePress || kind == ieRelease || kind == ieWheel ||
+         kind == ieTouchScroll || kind == ieTurn;
+}
+
+void removeKeyPresses(UiContext& ui, uint8_t key) {
+  std::erase_if(ui.keyEvents, [key](const KeyPress& k) { return k.key == key; });
+}
+
+void appendKeyPresses(UiContext& ui, uint8_t key, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) ui.keyEvents.push_back({key, 0, 0});
+}
+
+void press(UiContext& ui, const InputEvent& e) {
+  const uint8_t b = e.button;
+  ui.pointerX = e.x;
+  ui.pointerY = e.y;
+  ui.touchInput = e.fromTouch != 0;
+  ui.buttonDown[b] = true;
+  ui.buttonPressed[b] = true;
+  ui.pressX = ui.pointerX;
+  ui.pressY = ui.pointerY;
+  const double distance = std::hypot(ui.pointerX - ui.lastPressX, ui.pointerY - ui.lastPressY);
+  if (ui.time - ui.lastPressTime[b] < kDoubleClickSeconds && distance < 4 * ui.scale) {
+    ui.doubleClicked[b] = true;
+    ui.lastPressTime[b] = 0;  // a third quick press starts a new pair
+  } else {
+    ui.lastPressTime[b] = ui.time;
+  }
+  ui.lastPressX = ui.pointerX;
+  ui.lastPressY = ui.pointerY;
+  ui.modifiers = e.modifiers;
+}
+
+// A caret-nudge drag of an on-screen keyboard becomes arrow keys, one per character or line moved.
+void caretNudge(UiContext& ui, const InputEvent& e) {
+  if (e.nudgeActive != 1 || !ui.textInputOn) {
+    ui.nudgeX = ui.nudgeY = 0;
+    return;
+  }
+  const double size = std::round(ui.theme.fontSize * ui.scale);
+  const double cw = std::max(measureText(*ui.font, "0", size), 1.0);
+  const double lh = std::max(1.5 * size, 1.0);
+  const double fx = std::round(e.dx / cw), fy = std::round(e.dy / lh);
+  // A step count past the int32 range would make no sense as key presses.
+  if (!(std::abs(fx) < 1e6 && std::abs(fy) < 1e6)) return;
+  const int32_t sx = int32_t(fx), sy = int32_t(fy);
+  appendKeyPresses(ui, sx < ui.nudgeX ? keyLeft : keyRight, std::abs(sx - ui.nudgeX));
+  appendKeyPresses(ui, sy < ui.nudgeY ? keyUp : keyDown, std::abs(sy - ui.nudgeY));
+  ui.nudgeX = sx;
+  ui.nudgeY = sy;
+}
+
+// ---- frame phases ----
+
+void startFrameClock(UiContext& ui, double dt) {
+  ui.dt = dt;
+  ui.time += dt;
+  ui.frame += 1;
+  ui.windowW = ui.window->width;
+  ui.windowH = ui.window->height;
+  ui.scale = ui.window->scale * ui.zoom;
+  beginCanvas(*ui.canvas, ui.window->width, ui.window->height);
+}
+
+void resetFrameLists(UiContext& ui) {
+  ui.layoutStack.clear();
+  ui.idStack.clear();
+  ui.rowCounters.clear();
+  ui.stackedRows = 0;
+  pushLayoutRect(ui, {0, 0, ui.windowW, ui.windowH});
+  ui.lastHitRegions = std::move(ui.hitRegions);
+  ui.hitRegions.clear();
+  ui.lastWidgetRegions = std::move(ui.widgetRegions);
+  ui.widgetRegions.clear();
+  ui.lastHotId = ui.hotId;
+  ui.hotId = 0;
+  ui.hotLayer = -1;
+  ui.cursor = curArrow;
+  ui.wantTextInput = false;
+  ui.textFieldRect = {};
+  ui.modalActive = false;
+  ui.redraw = false;
+  ui.modalLayer = 0;
+  ui.lastTopDialogId = ui.topDialogId;
+  ui.topDialogId = 0;
+  ui.viewMark = 0;
+  ui.lastHelpIndex = ui.helpIndex;
+  ui.lastHelpRect = ui.helpRect;
+  ui.helpIndex = -1;
+  ui.helpRect = {};
+  ui.helpInPopup = false;
+  ui.contextLabel.clear();
+  ui.lastFocusables = std::move(ui.focusables);
+  ui.focusables.clear();
+}
+
+bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
+
+// A click outside the popup two frames after it opened closes it (and does nothing else), unless it
+// landed on an overlay above the popup; an Escape closes a popup that is still open.
+void closePopupByInput(UiContext& ui) {
+  if (ui.popupId == 0) return;
+  const bool clicked = ui.buttonPressed[mbLeft] || ui.buttonPressed[mbRight];
+  if (clicked && ui.popupFrame < ui.frame - 1 && !inRect(ui.popupRect, ui.pointerX, ui.pointerY)) {
+    bool onHigherOverlay = false;
+    for (const HitRegion& r : ui.lastHitRegions)
+      if (r.layer > ui.popupLayer && inRect(r.rect, ui.pointerX, ui.pointerY)) onHigherOverlay = true;
+    if (!onHigherOverlay) {
+      ui.popupId = 0;
+      ui.menuBarArmed = false;
+      ui.buttonPressed[mbLeft] = ui.buttonPressed[mbRight] = false;
+      return;
+    }
+  }
+  if (keyPressed(ui, keyEscape, 0, false)) {
+    ui.popupId = 0;
+    ui.menuBarArmed = false;
+    removeKeyPresses(ui, keyEscape);
+  }
+}
+
+void moveFocusByTab(UiContext& ui) {
+  if (ui.buttonPressed[mbLeft] && ui.popupId == 0) {
+    ui.focusId = 0;
+    ui.focusRequest = 0;
+  }
+  if (ui.tabOwner != 0 && ui.tabOwner == ui.focusId) ui.tabPending = false;
+  ui.tabOwner = 0;
+  if (ui.tabPending && !ui.lastFocusables.empty()) {
+    const int64_t n = int64_t(ui.lastFocusables.size());
+    int64_t o = -1;
+    for (int64_t i = 0; i < n; ++i)
+      if (ui.lastFocusables[size_t(i)] == ui.focusId) o = i;
+    int64_t next;
+    if (ui.tabBackward)
+      next = o <= 0 ? n - 1 : o - 1;
+    else
+      next = (o == -1 || o == n - 1) ? 0 : o + 1;
+    ui.focusId = ui.lastFocusables[size_t(next)];
+    removeKeyPresses(ui, keyTab);
+  }
+  ui.tabPending = false;
+}
+
+// Returns whether the focus is valid after dropping a focused widget that stopped being drawn.
+bool checkFocus(UiContext& ui) {
+  if (ui.focusId == 0) return false;
+  const auto has = [](const std::vector<WidgetId>& v, WidgetId id) { return std::find(v.begin(), v.end(), id) != v.end(); };
+  if (!has(ui.focusables, ui.focusId) && has(ui.lastFocusables, ui.focusId)) {
+    ui.focusId = 0;
+    return false;
+  }
+  return true;
+}
+
+void reportTextInput(UiContext& ui, bool want) {
+  Window& w = *ui.window;
+  if (want != ui.textInputOn) {
+    ui.textInputOn = want;
+    wantTextInput(w, want);
+  } else if (want && ui.textInputDirty) {
+    renewTextInput(w);
+  }
+  ui.textInputDirty = false;
+  if (want) {
+    if (!ui.inputStateGiven) {
+      ui.inputText.clear();
+      ui.inputSelStart = ui.inputSelEnd = 0;
+      ui.caretRect = {};
+    }
+    setTextInputState(w, ui.inputText, ui.inputSelStart, ui.inputSelEnd);
+    // The caret rectangle has no use on this platform; the window is only told to update.
+    updateTextInput(w);
+  }
+  ui.inputStateGiven = false;
+}
+
+// Keeps a focused text field above an on-screen keyboard by panning the whole UI up.
+void keyboardPan(UiContext& ui, bool want) {
+  const double inset = ui.window->keyboardInset;
+  if (want && inset > 0) {
+    const Rect& f = ui.textFieldRect;
+    if (f.h > 0)
+      ui.panTarget = std::clamp(std::min(inset - ui.windowH + f.y + f.h + 12 * ui.scale, f.y - 12 * ui.scale), 0.0, inset);
+  } else {
+    ui.panTarget = 0;
+  }
+  if (ui.panTarget != ui.panY) {
+    const bool held = ui.buttonDown[mbLeft] || ui.buttonDown[mbRight] || ui.buttonDown[mbMiddle];
+    if (!held) {
+      if (std::abs(ui.panTarget - ui.panY) <= std::max(ui.scale, 1.0) || ui.dt <= 0)
+        ui.panY = ui.panTarget;
+      else
+        ui.panY += (ui.panTarget - ui.panY) * std::min(14 * ui.dt, 1.0);
+    }
+  }
+  if (ui.panY != ui.panTarget) ui.redraw = true;
+}
+
+void clearFrameInput(UiContext& ui) {
+  ui.buttonPressed.fill(false);
+  ui.buttonReleased.fill(false);
+  ui.doubleClicked.fill(false);
+  ui.wheelX = ui.wheelY = 0;
+  ui.gestureScroll = 0;
+  ui.turnAmount = 0;
+  ui.turnStarted = false;
+  ui.windowRegions = std::move(ui.frameRegions);
+  ui.frameRegions.clear();
+  ui.windowHitRegions = ui.hitRegions;
+  ui.keyEvents.clear();
+  ui.typedText.clear();
+  ui.prevPointerX = ui.pointerX;
+  ui.prevPointerY = ui.pointerY;
+}
+
+GlyphAtlas& atlasOf(UiContext& ui, int fontIndex) { return fontIndex == 1 ? *ui.boldFont : *ui.font; }
+double sizeOrBody(const UiContext& ui, double size) { return size <= 0 ? fontSize(ui) : size; }
+
+}  // namespace
+
+UiContextPtr newUiContext(WindowRef window, CanvasPtr canvas, GlyphAtlasPtr font, GlyphAtlasPtr boldFont) {
+  auto ui = std::make_shared<UiContext>();
+  ui->window = std::move(window);
+  ui->canvas = std::move(canvas);
+  ui->font = std::move(font);
+  ui->boldFont = std::move(boldFont);
+  ui->theme = lightTheme();
+  ui->scale = ui->window->scale;
+  ui->zoom = 1.0;
+  ui->canvas->font = ui->font;
+  ui->canvas->boldFont = ui->boldFont;
+  // The window keeps the closure; it must not keep the context alive.
+  std::weak_ptr<UiContext> weak = ui;
+  setHitTest(*ui->window, [weak](double x, double y) {
+    const UiContextPtr held = weak.lock();
+    return held && uiHitTest(*held, x, y + held->panY);
+  });
+  return ui;
+}
+
+void handleUiEvent(UiContext& ui, const InputEvent& event) {
+  InputEvent e = event;
+  // Buttons above 5 and keys above 97 would index past the per-button and per-key tables.
+  const bool buttonEvent = e.kind == iePress || e.kind == ieRelease || e.kind == ieDoubleClick;
+  if (buttonEvent && e.button > 5) return;
+  if ((e.kind == ieKeyDown || e.kind == ieKeyUp) && e.key > 97) return;
+  if (ui.panY != 0 && isPointerEvent(e.kind)) e.y += ui.panY;
+  switch (e.kind) {
+    case iePointerMove:
+      ui.pointerX = e.x;
+      ui.pointerY = e.y;
+      ui.touchInput = e.fromTouch != 0;
+      break;
+    case iePress:
+      press(ui, e);
+      break;
+    case ieRelease:
+      ui.pointerX = e.x;
+      ui.pointerY = e.y;
+      ui.buttonDown[e.button] = false;
+      ui.buttonReleased[e.button] = true;
+      ui.modifiers = e.modifiers;
+      break;
+    case ieDoubleClick:
+      ui.doubleClicked[e.button] = true;
+      break;
+    case ieWheel:
+      ui.wheelX += e.dx;
+      ui.wheelY += e.dy;
+      ui.modifiers = e.modifiers;
+      break;
+    case ieKeyDown:
+      ui.keyEvents.push_back({e.key, e.modifiers, e.continues});
+      ui.keyDown[e.key] = true;
+      ui.modifiers = e.modifiers;
+      if (e.key == keyTab) {
+        ui.tabPending = true;
+        ui.tabBackward = (e.modifiers & modShift) != 0;
+      }
+      break;
+    case ieKeyUp:
+      ui.keyDown[e.key] = false;
+      ui.modifiers = e.modifiers;
+      break;
+    case ieText:
+      ui.typedText.push_back(e.rune);
+      break;
+    case ieFocusOut:
+      ui.buttonDown.fill(false);
+      ui.keyDown.fill(false);
+      ui.popupId = 0;
+      ui.menuBarArmed = false;
+      break;
+    case iePointerLeave:
+      ui.pointerX = ui.pointerY = kOutside;
+      break;
+    case ieScale:
+      ui.scale = e.scale * ui.zoom;
+      break;
+    case ieTouchScroll:
+      ui.gestureX = e.x;
+      ui.gestureY = e.y;
+      ui.pointerX = ui.pointerY = kOutside;
+      if (e.continues == 0) ui.gestureOwner = 0;
+      ui.gestureScroll += e.dy;
+      break;
+    case ieTurn:
+      ui.pointerX = e.x;
+      ui.pointerY = e.y;
+      if (e.continues == 0) ui.turnStarted = true;
+      ui.turnAmount += e.dx;
+      break;
+    case ieCaretNudge:
+      caretNudge(ui, e);
+      break;
+    default:
+      break;  // close, resize, focus in, drops and the keyboard inset belong to the window and shell
+  }
+}
+
+void beginUiFrame(UiContext& ui, double dt) {
+  startFrameClock(ui, dt);
+  resetFrameLists(ui);
+  if (ui.focusRequest != 0) {
+    ui.focusId = ui.focusRequest;
+    ui.focusRequest = 0;
+  }
+  closePopupByInput(ui);
+  moveFocusByTab(ui);
+}
+
+void endUiFrame(UiContext& ui) {
+  const bool focusValid = checkFocus(ui);
+  const bool want = ui.wantTextInput || focusValid;
+  reportTextInput(ui, want);
+  keyboardPan(ui, want);
+  if (ui.lastHotId != ui.hotId) ui.hotSince = ui.time;
+  if (ui.helpIndex != ui.helpShown) {
+    ui.helpShown = ui.helpIndex;
+    ui.helpSince = ui.time;
+  }
+  if (!ui.buttonDown[mbLeft] && !ui.buttonDown[mbMiddle] && !ui.buttonDown[mbRight]) ui.activeId = 0;
+  clearFrameInput(ui);
+  setCursor(*ui.window, ui.cursor);
+  ui.canvas->panY = ui.panY;
+  flushCanvas(*ui.canvas);
+}
+
+void dropFrameInput(UiContext& ui) {
+  ui.buttonPressed.fill(false);
+  ui.buttonReleased.fill(false);
+  ui.doubleClicked.fill(false);
+  ui.wheelX = ui.wheelY = 0;
+  ui.gestureScroll = 0;
+  ui.turnAmount = 0;
+  ui.turnStarted = false;
+  ui.keyEvents.clear();
+  ui.typedText.clear();
+  ui.activeId = 0;
+  ui.popupId = 0;
+  ui.menuBarArmed = false;
+  ui.prevPointerX = ui.pointerX;
+  ui.prevPointerY = ui.pointerY;
+}
+
+bool keyPressed(const UiContext& ui, uint8_t key, uint8_t modifiers, bool exact) {
+  for (const KeyPress& k : ui.keyEvents) {
+    if (k.key != key) continue;
+    if (exact ? k.modifiers == modifiers : (k.modifiers & modifiers) == modifiers) return true;
+  }
+  return false;
+}
+
+void consumeKey(UiContext& ui, uint8_t key) { removeKeyPresses(ui, key); }
+bool deletePressed(const UiContext& ui) { return keyPressed(ui, keyDelete, 0, false); }
+void consumeDelete(UiContext& ui) { removeKeyPresses(ui, keyDelete); }
+bool keyHeld(const UiContext& ui, uint8_t key) { return key < ui.keyDown.size() && ui.keyDown[key]; }
+bool shiftDown(const UiContext& ui) { return (ui.modifiers & modShift) != 0 || ui.keyDown[keyShift]; }
+bool ctrlDown(const UiContext& ui) { return (ui.modifiers & modControl) != 0 || ui.keyDown[keyControl]; }
+bool altDown(const UiContext& ui) { return (ui.modifiers & modAlt) != 0 || ui.keyDown[keyAlt]; }
+
+void requestTextInput(UiContext& ui, const std::string& text, int32_t selStart, int32_t selEnd, const Rect& caret) {
+  // The text field's own cutting of long texts around the selection belongs with the field; the
+  // whole text goes to the window until then.
+  ui.inputStateGiven = true;
+  ui.inputText = text;
+  ui.inputSelStart = selStart;
+  ui.inputSelEnd = selEnd;
+  ui.caretRect = caret;
+}
+
+void markTextChanged(UiContext& ui) { ui.textInputDirty = true; }
+void setTextFieldRect(UiContext& ui, const Rect& r) { ui.textFieldRect = r; }
+
+double fontSize(const UiContext& ui) { return std::round(ui.theme.fontSize * ui.scale); }
+double smallFontSize(const UiContext& ui) { return std::round(ui.theme.smallFontSize * ui.scale); }
+double headingSize(const UiContext& ui) { return std::round(ui.theme.headingSize * ui.scale); }
+double rowHeight(const UiContext& ui) { return std::round(ui.theme.rowHeight * ui.scale); }
+double itemHeight(const UiContext& ui) { return std::round(ui.theme.itemHeight * ui.scale); }
+double spacing(const UiContext& ui) { return std::round(ui.theme.spacing * ui.scale); }
+double padding(const UiContext& ui) { return std::round(ui.theme.padding * ui.scale); }
+double cornerRadius(const UiContext& ui) { return ui.theme.radius * ui.scale; }
+double tileHeight(const UiContext& ui) { return 66 * ui.scale; }
+double touchSize(const UiContext& ui, double size, double minimum) {
+  return ui.touchInput ? std::max(size, minimum) * ui.scale : size * ui.scale;
+}
+
+double textWidth(UiContext& ui, std::string_view text, double size, int fontIndex) {
+  return measureText(atlasOf(ui, fontIndex), text, sizeOrBody(ui, size));
+}
+
+void drawLabel(UiContext& ui, std::string_view text, const Rect& r, const Color& color, double align, double size,
+               int fontIndex) {
+  drawTextAligned(*ui.canvas, atlasOf(ui, fontIndex), text, r, sizeOrBody(ui, size), color, align);
+}
+
+double drawTextAt(UiContext& ui, std::string_view text, double x, double baselineY, const Color& color, double size,
+                  int fontIndex) {
+  return drawText(*ui.canvas, atlasOf(ui, fontIndex), text, x, baselineY, sizeOrBody(ui, size), color);
+}
+
+std::string ellipsize(UiContext& ui, std::string_view text, double maxWidth, double size) {
+  if (textWidth(ui, text, size, 0) <= maxWidth) return std::string(text);
+  const std::string_view ellipsis = "\xe2\x80\xa6";
+  const double ellipsisWidth = textWidth(ui, ellipsis, size, 0);
+  size_t end = 0;
+  while (end < text.size()) {
+    const size_t next = end + size_t(decodeUtf8At(text, end).length);
+    if (textWidth(ui, text.substr(0, next), size, 0) + ellipsisWidth > maxWidth) break;
+    end = next;
+  }
+  return std::string(text.substr(0, end)) + std::string(ellipsis);
+}
+
+}  // namespace mirsel

@@ -1,0 +1,325 @@
+// The immediate-mode UI state of one window: input gathered between frames, the frame bracket, widget
+// identity and interaction (hot, active, focus), hit regions, layout boxes and rows, the one open
+// popup, overlays, tooltips and the help hooks. Widgets are procedures called every frame; what
+// outlives a frame lives here under the widget's id. Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "fonts/atlas.h"
+#include "geometry/types.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "ui/canvas.h"
+#include "ui/theme.h"
+
+namespace mirsel {
+
+using WidgetId = int64_t;
+
+struct KeyPress {
+  uint8_t key = 0;
+  uint8_t modifiers = 0;
+  uint8_t repeat = 0;
+};
+
+struct ButtonState {
+  bool hovered = false;
+  bool pressed = false;  // the button went down on the widget this frame
+  bool held = false;     // the widget is active and the button is down
+  bool clicked = false;  // released this frame while active and hovered
+};
+
+// An overlay's area on a canvas layer.
+struct HitRegion {
+  Rect rect;
+  int32_t layer = 0;
+};
+
+enum WindowRegionKind : uint8_t { wrSolid = 0, wrScroll = 1 };
+
+struct WindowRegion {
+  Rect rect;
+  int32_t layer = 0;
+  uint8_t kind = wrSolid;
+};
+
+// A drag handle, which wins over the widgets below it.
+struct WidgetRegion {
+  Rect rect;
+  int32_t layer = 0;
+  WidgetId id = 0;
+};
+
+enum LayoutMode : uint8_t { lmColumn = 0, lmRow = 1 };
+
+struct LayoutBox {
+  Rect rect;
+  double cursorY = 0;
+  uint8_t mode = lmColumn;
+  double rowY = 0;
+  double rowH = 0;
+  double cellX = 0;
+  std::vector<double> widths;  // > 0 pixels, 0 the rest of the line
+  int32_t cellIndex = 0;
+  bool stacked = false;
+  bool labelLine = false;
+  WidgetId rowId = 0;
+  std::vector<double> measured;
+  double contentBottom = 0;
+  double contentRight = 0;
+};
+
+// The dialog stack entry, as far as the layout reads it: a dialog narrower than it asks for.
+struct UiWindow {
+  WidgetId id = 0;
+  bool narrow = false;
+};
+
+// Per-id state objects; a getter asked for another kind than the one stored replaces it.
+struct WidgetState {
+  virtual ~WidgetState() = default;
+};
+struct FieldState : WidgetState {
+  std::string editText;
+  int32_t caret = 0, anchor = 0;
+  double scrollX = 0;
+  bool editing = false;
+  bool dragging = false;
+};
+struct PopupState : WidgetState {
+  bool flag = false;
+  double height = 0, width = 0;
+};
+struct ScrollState : WidgetState {
+  double offset = 0;
+  double contentHeight = 0;
+  Rect view;
+  bool dragging = false;
+  double grabY = 0, grabOffset = 0;
+};
+
+struct PopupItem {
+  std::string label;
+  Rect rect;
+};
+
+using HelpLookup = std::function<int32_t(const std::string& context, const std::string& label)>;
+using WidgetReport = std::function<void(const std::string& context, const std::string& label)>;
+
+struct UiContext {
+  std::shared_ptr<void> dialog;
+  CanvasPtr canvas;
+  WindowRef window;
+  Theme theme;
+  GlyphAtlasPtr font, boldFont;
+  double scale = 1, zoom = 1;
+  double windowW = 0, windowH = 0;
+  double pointerX = 0, pointerY = 0;
+  double prevPointerX = 0, prevPointerY = 0;
+  bool touchInput = false;
+  std::array<bool, 6> buttonDown{}, buttonPressed{}, buttonReleased{}, doubleClicked{};
+  double pressX = 0, pressY = 0;
+  double wheelX = 0, wheelY = 0;
+  double gestureScroll = 0;
+  double turnAmount = 0;
+  bool turnStarted = false;
+  WidgetId gestureOwner = 0;
+  double gestureX = 0, gestureY = 0;
+  std::vector<WindowRegion> windowRegions, frameRegions;
+  std::vector<HitRegion> windowHitRegions;
+  uint8_t modifiers = 0;
+  std::vector<KeyPress> keyEvents;
+  std::vector<int32_t> typedText;
+  std::array<bool, 98> keyDown{};
+  std::array<double, 6> lastPressTime{};
+  double lastPressX = 0, lastPressY = 0;
+  WidgetId lastHotId = 0, hotId = 0;
+  int32_t hotLayer = -1;
+  WidgetId activeId = 0;
+  int32_t activeLayer = 0;
+  WidgetId focusId = 0, focusRequest = 0;
+  std::vector<WidgetId> focusables, lastFocusables;
+  bool tabPending = false, tabBackward = false;
+  std::vector<WidgetId> idStack;
+  std::unordered_map<WidgetId, std::vector<double>> rowWidths;
+  std::unordered_map<WidgetId, int32_t> rowCounters;
+  int32_t stackedRows = 0;
+  std::vector<LayoutBox> layoutStack;
+  std::unordered_map<WidgetId, std::shared_ptr<WidgetState>> states;
+  std::vector<HitRegion> lastHitRegions, hitRegions;
+  std::vector<WidgetRegion> lastWidgetRegions, widgetRegions;
+  WidgetId testedId = 0;
+  WidgetId popupId = 0;
+  Rect popupRect;
+  int32_t popupFrame = 0;
+  Rect popupAnchor;
+  int32_t viewMark = 0;
+  int32_t popupLayer = INT32_MAX;
+  bool menuBarArmed = false;
+  double popupScrollY = 0;
+  bool popupScrolls = false;
+  Rect popupInner;
+  double popupNeededWidth = 0;
+  std::vector<PopupItem> popupItems;
+  int32_t modalLayer = 0;
+  WidgetId lastTopDialogId = 0, topDialogId = 0;
+  bool modalActive = false;
+  bool redraw = false;
+  std::string pendingTooltip;
+  Rect tooltipRect;
+  double hotSince = 0;
+  Rect hoverRect;
+  double hoverSince = 0;
+  std::string hoverText;
+  std::string shownTooltip;
+  HelpLookup helpLookup;
+  std::string contextLabel;
+  WidgetReport widgetReport;
+  bool helpInPopup = false;
+  std::string menuContext;
+  int32_t helpIndex = -1;
+  Rect helpRect;
+  int32_t lastHelpIndex = -1;
+  Rect lastHelpRect;
+  double helpSince = 0;
+  int32_t helpShown = -1;
+  CursorKind cursor = curArrow;
+  double time = 0, dt = 0;
+  int32_t frame = 0;
+  Rect lastRect;
+  WidgetId lastId = 0;
+  bool wantTextInput = false;
+  bool textInputOn = false;
+  bool textInputDirty = false;
+  Rect textFieldRect;
+  double panY = 0, panTarget = 0;
+  bool inputStateGiven = false;
+  std::string inputText;
+  int32_t inputSelStart = 0, inputSelEnd = 0;
+  Rect caretRect;
+  int32_t nudgeX = 0, nudgeY = 0;
+  WidgetId tabOwner = 0;
+  std::vector<UiWindow> windows;
+};
+
+using UiContextPtr = std::shared_ptr<UiContext>;
+
+// ---- life and frame ----
+UiContextPtr newUiContext(WindowRef window, CanvasPtr canvas, GlyphAtlasPtr font, GlyphAtlasPtr boldFont);
+void handleUiEvent(UiContext& ui, const InputEvent& event);
+void beginUiFrame(UiContext& ui, double dt);
+void endUiFrame(UiContext& ui);
+void dropFrameInput(UiContext& ui);
+
+// ---- keys and modifiers ----
+bool keyPressed(const UiContext& ui, uint8_t key, uint8_t modifiers, bool exact);
+void consumeKey(UiContext& ui, uint8_t key);
+bool deletePressed(const UiContext& ui);
+void consumeDelete(UiContext& ui);
+bool keyHeld(const UiContext& ui, uint8_t key);
+bool shiftDown(const UiContext& ui);
+bool ctrlDown(const UiContext& ui);
+bool altDown(const UiContext& ui);
+
+// ---- text input ----
+void requestTextInput(UiContext& ui, const std::string& text, int32_t selStart, int32_t selEnd, const Rect& caret);
+void markTextChanged(UiContext& ui);
+void setTextFieldRect(UiContext& ui, const Rect& r);
+
+// ---- metrics (pixels) ----
+double fontSize(const UiContext& ui);
+double smallFontSize(const UiContext& ui);
+double headingSize(const UiContext& ui);
+double rowHeight(const UiContext& ui);
+double itemHeight(const UiContext& ui);
+double spacing(const UiContext& ui);
+double padding(const UiContext& ui);
+double cornerRadius(const UiContext& ui);
+double tileHeight(const UiContext& ui);
+double touchSize(const UiContext& ui, double size, double minimum);
+
+// ---- text (font index 0 regular, 1 bold; a size <= 0 means fontSize) ----
+double textWidth(UiContext& ui, std::string_view text, double size, int fontIndex);
+void drawLabel(UiContext& ui, std::string_view text, const Rect& r, const Color& color, double align, double size,
+               int fontIndex);
+double drawTextAt(UiContext& ui, std::string_view text, double x, double baselineY, const Color& color, double size,
+                  int fontIndex);
+std::string ellipsize(UiContext& ui, std::string_view text, double maxWidth, double size);
+
+// ---- identity ----
+WidgetId widgetId(const UiContext& ui, std::string_view label);
+WidgetId widgetIdIndexed(const UiContext& ui, std::string_view label, int64_t index);
+void pushId(UiContext& ui, std::string_view label);
+void pushIdIndex(UiContext& ui, int64_t index);
+void popId(UiContext& ui);
+
+// ---- pointer ----
+ButtonState buttonBehavior(UiContext& ui, WidgetId id, const Rect& rect, uint8_t button);
+struct DragResult {
+  bool hovered = false;
+  bool held = false;
+};
+DragResult dragBehavior(UiContext& ui, WidgetId id, const Rect& rect);
+bool uiHitTestAt(const UiContext& ui, const Rect& rect, double x, double y);
+bool mouseOver(const UiContext& ui, const Rect& rect);
+void setHotId(UiContext& ui, WidgetId id);
+void setActiveId(UiContext& ui, WidgetId id);
+void addHitRegion(UiContext& ui, const Rect& rect);
+double scrollBehavior(UiContext& ui, WidgetId id, const Rect& rect, double step, double barWidth);
+bool uiHitTest(const UiContext& ui, double x, double y);
+
+// ---- focus ----
+bool isFocused(const UiContext& ui, WidgetId id);
+void setFocus(UiContext& ui, WidgetId id);
+void addFocusable(UiContext& ui, WidgetId id);
+
+// ---- per-id state ----
+FieldState& fieldState(UiContext& ui, WidgetId id);
+PopupState& popupState(UiContext& ui, WidgetId id);
+ScrollState& scrollState(UiContext& ui, WidgetId id);
+void resetScrollStates(UiContext& ui);
+
+// ---- layout ----
+void pushLayoutRect(UiContext& ui, const Rect& r);
+LayoutBox popLayout(UiContext& ui);
+LayoutBox dropLayout(UiContext& ui);
+LayoutBox& currentLayout(UiContext& ui);
+Rect layoutRect(UiContext& ui);
+Rect nextRect(UiContext& ui, double height, double width);
+void beginRow(UiContext& ui, double height, const std::vector<double>& widths);
+void endRow(UiContext& ui);
+void noteCellWidth(UiContext& ui, double width);
+void skipCell(UiContext& ui);
+void addSpace(UiContext& ui, double amount);
+void extendLayout(UiContext& ui, double y);
+double layoutCursorY(UiContext& ui);
+void setLayoutCursorY(UiContext& ui, double y);
+double layoutRemainingWidth(UiContext& ui);
+void indent(UiContext& ui, double amount);
+void unindent(UiContext& ui, double amount);
+
+// ---- popups, overlays, tooltips, help hooks ----
+void openPopup(UiContext& ui, WidgetId id, const Rect& anchor);
+bool isPopupOpen(const UiContext& ui, WidgetId id);
+void closePopup(UiContext& ui);
+void setPopupRect(UiContext& ui, const Rect& r);
+int32_t beginOverlay(UiContext& ui, const Rect& r);
+void endOverlay(UiContext& ui, int32_t layer);
+void addBlockingRegion(UiContext& ui, const Rect& r);
+void tooltip(UiContext& ui, const std::string& text);
+void hoverTip(UiContext& ui, const std::string& text, const Rect& r);
+void drawTooltip(UiContext& ui);
+void clearTooltip(UiContext& ui);
+void noteWidget(UiContext& ui, const std::string& label, const Rect& r);
+int32_t helpTopicUnderPointer(const UiContext& ui);
+double helpHoverTime(const UiContext& ui);
+
+}  // namespace mirsel

@@ -1,0 +1,172 @@
+// Widget identity, the pointer roles (hot, active), hit tests and regions, scroll input, focus and the
+// per-id state objects.
+#include <algorithm>
+#include <string>
+
+#include "ui/context.h"
+#include "geometry/vec.h"
+#include "base/farmhash.h"
+
+namespace mirsel {
+
+namespace {
+
+bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
+
+template <class T>
+T& stateOf(UiContext& ui, WidgetId id) {
+  std::shared_ptr<WidgetState>& slot = ui.states[id];
+  if (auto found = std::dynamic_pointer_cast<T>(slot)) return *found;
+  auto made = std::make_shared<T>();
+  slot = made;
+  return *made;
+}
+
+}  // namespace
+
+WidgetId widgetId(const UiContext& ui, std::string_view label) {
+  const uint32_t seed = ui.idStack.empty() ? 0x9E3779B9u : uint32_t(uint64_t(ui.idStack.back()));
+  const uint32_t h = uint32_t(farmHash64(label));
+  uint32_t x = seed + h;
+  x *= 1025;
+  x ^= x >> 6;
+  x *= 9;
+  x ^= x >> 11;
+  x *= 32769;
+  return WidgetId(int32_t(x));
+}
+
+WidgetId widgetIdIndexed(const UiContext& ui, std::string_view label, int64_t index) {
+  return widgetId(ui, std::string(label) + "#" + std::to_string(index));
+}
+
+void pushId(UiContext& ui, std::string_view label) { ui.idStack.push_back(widgetId(ui, label)); }
+void pushIdIndex(UiContext& ui, int64_t index) { ui.idStack.push_back(widgetId(ui, "#" + std::to_string(index))); }
+void popId(UiContext& ui) {
+  if (!ui.idStack.empty()) ui.idStack.pop_back();
+}
+
+ButtonState buttonBehavior(UiContext& ui, WidgetId id, const Rect& rect, uint8_t button) {
+  ButtonState s;
+  const size_t b = button < 6 ? button : 0;
+  const bool hit = uiHitTestAt(ui, rect, ui.pointerX, ui.pointerY);
+  if (hit && (ui.activeId == 0 || ui.activeId == id)) {
+    s.hovered = true;
+    ui.hotId = id;
+    ui.hotLayer = canvasLayer(*ui.canvas);
+    if (ui.buttonPressed[b] && ui.activeId == 0) {
+      ui.activeId = id;
+      ui.activeLayer = canvasLayer(*ui.canvas);
+    }
+  }
+  if (ui.activeId == id) {
+    s.held = ui.buttonDown[b];
+    if (ui.buttonReleased[b]) {
+      ui.activeId = 0;
+      s.clicked = s.hovered;
+    }
+  }
+  ui.lastRect = rect;
+  ui.lastId = id;
+  s.pressed = s.hovered && ui.buttonPressed[b];
+  return s;
+}
+
+DragResult dragBehavior(UiContext& ui, WidgetId id, const Rect& rect) {
+  const int32_t layer = canvasLayer(*ui.canvas);
+  ui.widgetRegions.push_back({rect, layer, id});
+  ui.frameRegions.push_back({intersectRect(rect, currentClip(*ui.canvas)), layer, wrSolid});
+  ui.testedId = id;
+  const ButtonState s = buttonBehavior(ui, id, rect, mbLeft);
+  ui.testedId = 0;
+  return {s.hovered, s.held};
+}
+
+bool uiHitTestAt(const UiContext& ui, const Rect& rect, double x, double y) {
+  const int32_t layer = canvasLayer(*ui.canvas);
+  if (ui.modalActive && layer < ui.modalLayer) return false;
+  if (!inRect(rect, x, y)) return false;
+  if (!inRect(currentClip(*ui.canvas), x, y)) return false;
+  for (const HitRegion& r : ui.lastHitRegions)
+    if (r.layer > layer && inRect(r.rect, x, y)) return false;
+  for (const WidgetRegion& r : ui.lastWidgetRegions) {
+    if (r.id == ui.testedId || r.layer < layer) continue;
+    if (ui.activeId != 0 && r.id != ui.activeId) continue;
+    if (inRect(r.rect, x, y)) return false;
+  }
+  return true;
+}
+
+bool mouseOver(const UiContext& ui, const Rect& rect) { return uiHitTestAt(ui, rect, ui.pointerX, ui.pointerY); }
+
+void setHotId(UiContext& ui, WidgetId id) {
+  ui.hotId = id;
+  ui.hotLayer = canvasLayer(*ui.canvas);
+}
+
+void setActiveId(UiContext& ui, WidgetId id) {
+  ui.activeId = id;
+  ui.activeLayer = canvasLayer(*ui.canvas);
+}
+
+void addHitRegion(UiContext& ui, const Rect& rect) {
+  ui.frameRegions.push_back({intersectRect(rect, currentClip(*ui.canvas)), canvasLayer(*ui.canvas), wrSolid});
+}
+
+double scrollBehavior(UiContext& ui, WidgetId id, const Rect& rect, double step, double barWidth) {
+  const bool hovered = uiHitTestAt(ui, rect, ui.pointerX, ui.pointerY);
+  ui.frameRegions.push_back({intersectRect({rect.x, rect.y, rect.w - barWidth, rect.h}, currentClip(*ui.canvas)),
+                             canvasLayer(*ui.canvas), wrScroll});
+  double amount = 0;
+  if (hovered && ui.wheelY != 0) {
+    amount = ui.wheelY * step;
+    ui.wheelX = ui.wheelY = 0;
+  }
+  if (ui.gestureScroll != 0) {
+    if (ui.gestureOwner == id) {
+      amount += ui.gestureScroll;
+      ui.gestureScroll = 0;
+    } else if (ui.gestureOwner == 0 && uiHitTestAt(ui, rect, ui.gestureX, ui.gestureY)) {
+      ui.gestureOwner = id;
+      amount += ui.gestureScroll;
+      ui.gestureScroll = 0;
+    }
+  }
+  return amount;
+}
+
+bool uiHitTest(const UiContext& ui, double x, double y) {
+  for (const WindowRegion& r : ui.windowRegions) {
+    if (r.kind != wrScroll || !inRect(r.rect, x, y)) continue;
+    bool covered = false;
+    for (const HitRegion& h : ui.windowHitRegions)
+      if (h.layer > r.layer && inRect(h.rect, x, y)) covered = true;
+    for (const WindowRegion& s : ui.windowRegions)
+      if (s.kind == wrSolid && s.layer >= r.layer && inRect(s.rect, x, y)) covered = true;
+    if (!covered) return true;
+  }
+  return false;
+}
+
+bool isFocused(const UiContext& ui, WidgetId id) { return ui.focusId == id; }
+
+void setFocus(UiContext& ui, WidgetId id) {
+  ui.focusId = id;
+  ui.focusRequest = 0;
+}
+
+void addFocusable(UiContext& ui, WidgetId id) { ui.focusables.push_back(id); }
+
+FieldState& fieldState(UiContext& ui, WidgetId id) { return stateOf<FieldState>(ui, id); }
+PopupState& popupState(UiContext& ui, WidgetId id) { return stateOf<PopupState>(ui, id); }
+ScrollState& scrollState(UiContext& ui, WidgetId id) { return stateOf<ScrollState>(ui, id); }
+
+void resetScrollStates(UiContext& ui) {
+  for (auto& [id, state] : ui.states)
+    if (auto* s = dynamic_cast<ScrollState*>(state.get())) {
+      s->offset = 0;
+      s->dragging = false;
+    }
+}
+
+}  // namespace mirsel

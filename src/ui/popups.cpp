@@ -1,0 +1,126 @@
+// The open popup, overlays on higher canvas layers, tooltips with their hover delay, and the help
+// hooks that learn which widgets are drawn and which one the pointer rests on.
+#include <algorithm>
+#include <climits>
+
+#include "ui/context.h"
+
+namespace mirsel {
+
+namespace {
+
+constexpr double kTooltipDelay = 0.45;
+constexpr int32_t kTooltipLayer = 10;
+
+bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
+bool sameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+}  // namespace
+
+void openPopup(UiContext& ui, WidgetId id, const Rect& anchor) {
+  ui.popupId = id;
+  ui.popupAnchor = anchor;
+  ui.popupFrame = ui.frame;
+  ui.popupRect = {};
+  ui.popupLayer = INT32_MAX;
+  ui.popupScrollY = 0;
+}
+
+bool isPopupOpen(const UiContext& ui, WidgetId id) { return ui.popupId == id; }
+
+void closePopup(UiContext& ui) {
+  ui.popupId = 0;
+  ui.menuBarArmed = false;
+}
+
+void setPopupRect(UiContext& ui, const Rect& r) {
+  ui.popupRect = r;
+  ui.popupLayer = canvasLayer(*ui.canvas) + 1;
+}
+
+int32_t beginOverlay(UiContext& ui, const Rect& r) {
+  const int32_t l = canvasLayer(*ui.canvas);
+  setCanvasLayer(*ui.canvas, l + 1);
+  ui.hitRegions.push_back({r, l + 1});
+  pushLayoutRect(ui, r);
+  return l;
+}
+
+void endOverlay(UiContext& ui, int32_t layer) {
+  popLayout(ui);
+  setCanvasLayer(*ui.canvas, layer);
+}
+
+void addBlockingRegion(UiContext& ui, const Rect& r) { ui.hitRegions.push_back({r, canvasLayer(*ui.canvas)}); }
+
+void tooltip(UiContext& ui, const std::string& text) {
+  if (!text.empty() && ui.lastId != 0 && ui.lastId == ui.lastHotId) {
+    ui.pendingTooltip = text;
+    ui.tooltipRect = ui.lastRect;
+  }
+  noteWidget(ui, text, ui.lastRect);
+}
+
+void hoverTip(UiContext& ui, const std::string& text, const Rect& r) {
+  if (!text.empty() && inRect(r, ui.pointerX, ui.pointerY)) {
+    if (!(sameRect(r, ui.hoverRect) && text == ui.hoverText)) {
+      ui.hoverRect = r;
+      ui.hoverText = text;
+      ui.hoverSince = ui.time;
+    }
+    if (ui.time - ui.hoverSince > kTooltipDelay) {
+      ui.pendingTooltip = text;
+      ui.tooltipRect = r;
+    }
+  } else if (sameRect(r, ui.hoverRect)) {
+    ui.hoverText.clear();
+  }
+}
+
+void drawTooltip(UiContext& ui) {
+  ui.shownTooltip.clear();
+  const bool resting = ui.lastHotId == ui.lastId || inRect(ui.tooltipRect, ui.pointerX, ui.pointerY);
+  if (!ui.pendingTooltip.empty() && resting && ui.time - ui.hotSince > kTooltipDelay && !ui.buttonDown[1]) {
+    ui.shownTooltip = ui.pendingTooltip;
+    Canvas& c = *ui.canvas;
+    const int32_t saved = canvasLayer(c);
+    setCanvasLayer(c, kTooltipLayer);
+    const double t = ui.scale;
+    const double size = smallFontSize(ui) + 1;
+    const double w = measureText(*ui.font, ui.shownTooltip, size);
+    const double boxW = w + 14 * t, boxH = 22 * t;
+    double x = ui.pointerX + 12 * t;
+    if (x + boxW > ui.windowW) x = std::max(4 * t, ui.windowW - boxW - 4 * t);
+    double y = ui.pointerY + 18 * t;
+    if (y + boxH > ui.windowH) y = ui.pointerY - 28 * t;
+    const Rect box{x, y, boxW, boxH};
+    const double radius = ui.theme.radius * t;
+    drawShadow(c, box, radius, 6 * t, withAlpha(ui.theme.shadow, 0.2));
+    fillRoundRect(c, box, radius, ui.theme.tooltipBg);
+    drawTextAligned(c, *ui.font, ui.shownTooltip, box, size, ui.theme.tooltipText, 0.5);
+    setCanvasLayer(c, saved);
+  }
+  ui.pendingTooltip.clear();
+}
+
+void clearTooltip(UiContext& ui) { ui.pendingTooltip.clear(); }
+
+void noteWidget(UiContext& ui, const std::string& label, const Rect& r) {
+  if (label.empty()) return;
+  if (ui.widgetReport) ui.widgetReport(ui.contextLabel, label);
+  if (ui.helpLookup && uiHitTestAt(ui, r, ui.pointerX, ui.pointerY)) {
+    const int32_t i = ui.helpLookup(ui.contextLabel, label);
+    if (i >= 0) {
+      ui.helpIndex = i;
+      ui.helpRect = r;
+    }
+  }
+}
+
+int32_t helpTopicUnderPointer(const UiContext& ui) { return ui.helpIndex >= 0 ? ui.helpIndex : ui.lastHelpIndex; }
+
+double helpHoverTime(const UiContext& ui) {
+  return ui.helpIndex >= 0 && ui.helpIndex == ui.helpShown ? ui.time - ui.helpSince : 0;
+}
+
+}  // namespace mirsel

@@ -1,0 +1,399 @@
+// The Canvas's draw lists read back as data: batches, layers, clips, vertices of each primitive,
+// text placement from the glyph atlas, and the flush's GPU calls on the recording backend.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/utf8.h"
+#include "gpu/gpu_recording.h"
+#include "ui/canvas.h"
+
+namespace mirsel {
+namespace {
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// A Canvas with no GPU objects: its fields are plain, so recording needs no backend.
+Canvas plainCanvas(int32_t w = 200, int32_t h = 100) {
+  Canvas c;
+  beginCanvas(c, w, h);
+  return c;
+}
+
+const Color kRed{1, 0, 0, 1};
+
+TEST(CanvasBatches, EqualTextureAndClipExtendOneBatch) {
+  Canvas c = plainCanvas();
+  fillRect(c, {0, 0, 10, 10}, kRed);
+  fillRect(c, {20, 0, 10, 10}, kRed);
+  ASSERT_EQ(c.layers[0].size(), 1u);
+  EXPECT_EQ(c.layers[0][0].count, 12);
+  // A clip equal to... none before: a clip starts a batch; the same clip again does not.
+  pushClip(c, {5, 5, 50, 50});
+  fillRect(c, {0, 0, 10, 10}, kRed);
+  pushClip(c, {0, 0, 200, 100});  // intersected with the top: the same clip
+  fillRect(c, {0, 0, 10, 10}, kRed);
+  EXPECT_EQ(c.layers[0].size(), 2u);
+  EXPECT_EQ(c.layers[0][1].count, 12);
+  EXPECT_TRUE(c.layers[0][1].hasClip);
+  pushClip(c, {10, 10, 5, 5});
+  fillRect(c, {0, 0, 10, 10}, kRed);
+  EXPECT_EQ(c.layers[0].size(), 3u);
+  EXPECT_EQ(c.layers[0][2].clip.x, 10);
+  EXPECT_EQ(c.layers[0][2].clip.w, 5);
+  popClip(c);
+  popClip(c);
+  popClip(c);
+  popClip(c);  // past the bottom: nothing
+  EXPECT_EQ(currentClip(c).w, 200);
+  // A clip stack of one unclipped rect keeps its own size: pushClip never clips to the canvas.
+  pushClip(c, {-10, -10, 500, 500});
+  EXPECT_EQ(currentClip(c).w, 500);
+  // Clips far apart leave an empty box.
+  pushClip(c, {600, 600, 10, 10});
+  EXPECT_EQ(currentClip(c).w, 0);
+  EXPECT_EQ(currentClip(c).h, 0);
+}
+
+TEST(CanvasBatches, LayersInterleaveInTheArrayAndDrawInOrder) {
+  RecordingGpu gpu;
+  RecordingGpuScope scope(gpu);
+  CanvasPtr c = newCanvasPipeline();
+  beginCanvas(*c, 200, 100);
+  fillRect(*c, {0, 0, 10, 10}, kRed);
+  setCanvasLayer(*c, 1);
+  EXPECT_EQ(c->layers.size(), 2u);
+  fillRect(*c, {0, 0, 20, 20}, kRed);
+  setCanvasLayer(*c, 0);
+  fillRect(*c, {0, 0, 30, 30}, kRed);
+  ASSERT_EQ(c->layers[0].size(), 2u);
+  ASSERT_EQ(c->layers[1].size(), 1u);
+  EXPECT_EQ(c->layers[0][0].first, 0);
+  EXPECT_EQ(c->layers[1][0].first, 6);
+  EXPECT_EQ(c->layers[0][1].first, 12);
+  // The flush draws both layer-0 batches before the layer-1 batch, binding the texture once and
+  // setting no scissor twice.
+  c->panY = 0;
+  gpu.clear();
+  flushCanvas(*c);
+  std::vector<std::string> draws;
+  for (const std::string& call : gpu.calls)
+    if (call.rfind("gpuDraw(", 0) == 0 || call.rfind("gpuBindTexture", 0) == 0 || call.rfind("gpuClearScissor", 0) == 0 ||
+        call.rfind("gpuSetScissor", 0) == 0)
+      draws.push_back(call);
+  const std::vector<std::string> want = {"gpuClearScissor()",        "gpuBindTexture(#3, 0)", "gpuDraw(#2, 1, 0, 6)",
+                                         "gpuDraw(#2, 1, 12, 6)",    "gpuDraw(#2, 1, 6, 6)",  "gpuClearScissor()"};
+  EXPECT_EQ(draws, want);
+  EXPECT_EQ(c->lastDrawCount, 3);
+  EXPECT_EQ(c->lastVertexCount, 18);
+  // A frame that records nothing makes no GPU call and keeps the statistics.
+  beginCanvas(*c, 200, 100);
+  gpu.clear();
+  flushCanvas(*c);
+  EXPECT_TRUE(gpu.calls.empty());
+  EXPECT_EQ(c->lastDrawCount, 3);
+}
+
+TEST(CanvasBatches, FlushSequenceAndScissorBoxesWithPan) {
+  RecordingGpu gpu;
+  RecordingGpuScope scope(gpu);
+  CanvasPtr c = newCanvasPipeline();
+  beginCanvas(*c, 200, 100);
+  pushClip(*c, {10.5, 20.25, 30, 40});
+  fillRect(*c, {0, 0, 10, 10}, kRed);
+  popClip(*c);
+  fillRect(*c, {0, 0, 10, 10}, kRed);
+  pushClip(*c, {10.5, 20.25, 30, 40});
+  fillRect(*c, {0, 0, 10, 10}, kRed);
+  c->panY = 12.5;
+  gpu.clear();
+  flushCanvas(*c);
+  // left floor(10.5) = 10, top floor(20.25 - 12.5) = 7, right ceil(40.5) = 41, bottom ceil(47.75) = 48:
+  // the box (10, 100 - 48, 31, 41) from the bottom.
+  const std::vector<std::string> want = {
+      "gpuSetMeshVertices(#2, 936, 2)",
+      "gpuUseShader(#1)",
+      "gpuSetUniformMat4(#1, uProj)",
+      "gpuSetUniformInt(#1, uTex, 0)",
+      "gpuSetViewport(0, 0, 200, 100)",
+      "gpuSetBlendMode(2)",
+      "gpuSetDepthTest(false)",
+      "gpuSetCullFace(false)",
+      "gpuBindMesh(#2)",
+      "gpuSetScissor(10, 52, 31, 41)",
+      "gpuBindTexture(#3, 0)",
+      "gpuDraw(#2, 1, 0, 6)",
+      "gpuClearScissor()",
+      "gpuDraw(#2, 1, 6, 6)",
+      "gpuSetScissor(10, 52, 31, 41)",
+      "gpuDraw(#2, 1, 12, 6)",
+      "gpuUnbindMesh()",
+      "gpuClearScissor()",
+  };
+  EXPECT_EQ(gpu.calls, want);
+  releaseCanvasGpu(*c);
+}
+
+TEST(CanvasVertices, ColourBytesAndQuadLayout) {
+  Canvas c = plainCanvas();
+  fillRect(c, {1, 2, 3, 4}, {0.999f, 1.0f, 0.5f, 2.0f});
+  ASSERT_EQ(c.vertices.size(), 6u);
+  const CanvasVertex& v = c.vertices[0];
+  EXPECT_EQ(v.r, 254);
+  EXPECT_EQ(v.g, 255);
+  EXPECT_EQ(v.b, 127);
+  EXPECT_EQ(v.a, 255);
+  const float xs[6] = {1, 4, 4, 1, 4, 1}, ys[6] = {2, 2, 6, 2, 6, 6};
+  const float us[6] = {0, 1, 1, 0, 1, 0}, vs[6] = {0, 0, 1, 0, 1, 1};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(c.vertices[i].x, xs[i]);
+    EXPECT_EQ(c.vertices[i].y, ys[i]);
+    EXPECT_EQ(c.vertices[i].u, us[i]);
+    EXPECT_EQ(c.vertices[i].v, vs[i]);
+    EXPECT_EQ(c.vertices[i].q[2], float(dmSolid));
+  }
+  // Nothing for a colour without alpha.
+  fillRect(c, {1, 2, 3, 4}, {1, 1, 1, 0});
+  fillRoundRect(c, {1, 2, 3, 4}, 3, {1, 1, 1, -1});
+  drawSegment(c, 0, 0, 5, 5, 1, {1, 1, 1, 0});
+  EXPECT_EQ(c.vertices.size(), 6u);
+}
+
+struct ShapeCase {
+  const char* name;
+  std::function<void(Canvas&)> draw;
+  float x0, y0, x1, y1;  // the quad
+  float p[4];
+  float qx, qy;
+  DrawMode mode;
+};
+
+TEST(CanvasVertices, ShapesOfEveryPrimitive) {
+  const std::vector<ShapeCase> cases = {
+      {"round rect", [](Canvas& c) { fillRoundRect(c, {10, 20, 20, 10}, 3, kRed); }, 9, 19, 31, 31, {20, 25, 10, 5}, 3, 0, dmRoundRect},
+      {"radius clamps", [](Canvas& c) { fillRoundRect(c, {10, 20, 20, 10}, 100, kRed); }, 9, 19, 31, 31, {20, 25, 10, 5}, 5, 0, dmRoundRect},
+      {"radius 0.5 is a rect", [](Canvas& c) { fillRoundRect(c, {10, 20, 20, 10}, 0.5, kRed); }, 10, 20, 30, 30, {0, 0, 0, 0}, 0, 0, dmSolid},
+      {"stroke", [](Canvas& c) { strokeRoundRect(c, {10, 20, 20, 10}, 100, 2, kRed); }, 9, 19, 31, 31, {20, 25, 10, 5}, 5, 2, dmRoundRectStroke},
+      {"stroke rect", [](Canvas& c) { strokeRect(c, {10, 20, 20, 10}, 1.5, kRed); }, 9, 19, 31, 31, {20, 25, 10, 5}, 0, 1.5, dmRoundRectStroke},
+      {"shadow", [](Canvas& c) { drawShadow(c, {10, 20, 20, 10}, 40, 6, kRed); }, 4, 14, 36, 36, {20, 25, 10, 5}, 40, 6, dmShadow},
+      {"segment", [](Canvas& c) { drawSegment(c, 30, 5, 10, 15, 4, kRed); }, 7, 2, 33, 18, {30, 5, 10, 15}, 2, 0, dmSegment},
+      {"line", [](Canvas& c) { drawLine(c, {30, 5}, {10, 15}, 4, kRed); }, 7, 2, 33, 18, {30, 5, 10, 15}, 2, 0, dmSegment},
+      {"ring", [](Canvas& c) { strokeCircle(c, {50, 40}, 10, 2, kRed); }, 37, 27, 63, 53, {50, 40, 10, 0}, 0, 2, dmRing},
+      {"disc", [](Canvas& c) { fillCircle(c, {50, 40}, 10, kRed); }, 39, 29, 61, 51, {50, 40, 10, 10}, 10, 0, dmRoundRect},
+  };
+  for (const ShapeCase& k : cases) {
+    Canvas c = plainCanvas();
+    k.draw(c);
+    ASSERT_EQ(c.vertices.size(), 6u) << k.name;
+    const CanvasVertex& a = c.vertices[0];
+    const CanvasVertex& b = c.vertices[2];
+    EXPECT_EQ(a.x, k.x0) << k.name;
+    EXPECT_EQ(a.y, k.y0) << k.name;
+    EXPECT_EQ(b.x, k.x1) << k.name;
+    EXPECT_EQ(b.y, k.y1) << k.name;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(a.p[i], k.p[i]) << k.name << " p" << i;
+    EXPECT_EQ(a.q[0], k.qx) << k.name;
+    EXPECT_EQ(a.q[1], k.qy) << k.name;
+    EXPECT_EQ(a.q[2], float(k.mode)) << k.name;
+    EXPECT_EQ(a.q[3], 0) << k.name;
+  }
+}
+
+// The [start, end] of each dash along a horizontal line from x = 0.
+std::vector<std::pair<float, float>> dashes(double length, double dash, double gap) {
+  Canvas c = plainCanvas();
+  drawDashedLine(c, 0, 0, length, 0, 2, kRed, dash, gap);
+  std::vector<std::pair<float, float>> out;
+  for (size_t i = 0; i < c.vertices.size(); i += 6) out.push_back({c.vertices[i].p[0], c.vertices[i].p[2]});
+  return out;
+}
+
+TEST(CanvasVertices, DashedLines) {
+  using D = std::vector<std::pair<float, float>>;
+  EXPECT_EQ(dashes(10, 4, 2), (D{{0, 4}, {6, 10}}));
+  EXPECT_EQ(dashes(10, 4, 4), (D{{0, 4}, {8, 10}}));
+  EXPECT_EQ(dashes(0, 4, 4), D{});
+  // Without a positive step: one dash over the whole segment, not an endless walk.
+  EXPECT_EQ(dashes(10, 0, 0), (D{{0, 10}}));
+  EXPECT_EQ(dashes(10, 3, -5), (D{{0, 10}}));
+  // The quad of a dash is grown by 1 + width / 2.
+  Canvas c = plainCanvas();
+  drawDashedLine(c, 0, 0, 10, 0, 2, kRed, 4, 2);
+  EXPECT_EQ(c.vertices[0].x, -2);
+  EXPECT_EQ(c.vertices[2].x, 6);
+  EXPECT_EQ(c.vertices[0].q[0], 1);
+}
+
+double coveredArea(const Canvas& c) {
+  double area = 0;
+  for (size_t i = 0; i + 2 < c.vertices.size(); i += 3) {
+    const CanvasVertex &a = c.vertices[i], &b = c.vertices[i + 1], &d = c.vertices[i + 2];
+    area += std::abs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) / 2;
+  }
+  return area;
+}
+
+bool covers(const Canvas& c, double x, double y) {
+  for (size_t i = 0; i + 2 < c.vertices.size(); i += 3) {
+    const CanvasVertex &a = c.vertices[i], &b = c.vertices[i + 1], &d = c.vertices[i + 2];
+    const double s1 = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    const double s2 = (d.x - b.x) * (y - b.y) - (d.y - b.y) * (x - b.x);
+    const double s3 = (a.x - d.x) * (y - d.y) - (a.y - d.y) * (x - d.x);
+    if ((s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0)) return true;
+  }
+  return false;
+}
+
+TEST(CanvasPolygons, EarClipping) {
+  const std::vector<Vec2> ccw = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  const std::vector<Vec2> cw = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+  for (const auto& square : {ccw, cw}) {
+    Canvas c = plainCanvas();
+    fillPolygon(c, square, kRed);
+    EXPECT_EQ(c.vertices.size(), 6u);
+    EXPECT_DOUBLE_EQ(coveredArea(c), 100);
+  }
+  // A closing point equal to the first is dropped: still two triangles.
+  {
+    Canvas c = plainCanvas();
+    std::vector<Vec2> closed = ccw;
+    closed.push_back({0, 0});
+    fillPolygon(c, closed, kRed);
+    EXPECT_EQ(c.vertices.size(), 6u);
+  }
+  // An L: its area, and nothing in the notch.
+  {
+    Canvas c = plainCanvas();
+    fillPolygon(c, {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}}, kRed);
+    EXPECT_EQ(c.vertices.size(), 12u);
+    EXPECT_DOUBLE_EQ(coveredArea(c), 300);
+    EXPECT_FALSE(covers(c, 15, 15));
+    EXPECT_TRUE(covers(c, 5, 15));
+    EXPECT_TRUE(covers(c, 15, 5));
+  }
+  // A bow-tie is cut at its first convex corner: two triangles.
+  {
+    Canvas c = plainCanvas();
+    fillPolygon(c, {{0, 0}, {10, 10}, {10, 0}, {0, 10}}, kRed);
+    EXPECT_EQ(c.vertices.size(), 6u);
+  }
+  // A crossing outline whose remaining corners are all blocked or reflex after one ear: the rest is
+  // a fan from the first remaining vertex.
+  {
+    Canvas c = plainCanvas();
+    fillPolygon(c, {{40, 10}, {40, 40}, {10, 30}, {0, 30}, {20, 40}}, kRed);
+    ASSERT_EQ(c.vertices.size(), 9u);
+    const float want[9][2] = {{20, 40}, {40, 10}, {40, 40}, {40, 40}, {10, 30}, {0, 30}, {40, 40}, {0, 30}, {20, 40}};
+    for (int i = 0; i < 9; ++i) {
+      EXPECT_EQ(c.vertices[i].x, want[i][0]) << i;
+      EXPECT_EQ(c.vertices[i].y, want[i][1]) << i;
+    }
+  }
+  // Fewer than three distinct points: nothing.
+  {
+    Canvas c = plainCanvas();
+    fillPolygon(c, {{0, 0}, {0, 0}, {5, 5}}, kRed);
+    EXPECT_TRUE(c.vertices.empty());
+  }
+}
+
+TEST(CanvasColors, Operations) {
+  const Color c = hexColor(0x2d7fe0, 0.5);
+  EXPECT_EQ(c.r, float(0x2d) / 255.0f);
+  EXPECT_EQ(c.g, float(0x7f) / 255.0f);
+  EXPECT_EQ(c.b, float(0xe0) / 255.0f);
+  EXPECT_EQ(c.a, 0.5f);
+  const Color d = darken(c, 0.15);
+  EXPECT_EQ(d.a, 0.5f);
+  EXPECT_EQ(d.r, c.r + (0 - c.r) * 0.15f);
+  const Color l = lighten(c, 0.1);
+  EXPECT_EQ(l.g, c.g + (1 - c.g) * 0.1f);
+  EXPECT_TRUE(colorEquals(withAlpha(c, 1), hexColor(0x2d7fe0, 1)));
+}
+
+class CanvasText : public ::testing::Test {
+ protected:
+  RecordingGpu gpu;
+  RecordingGpuScope scope{gpu};
+  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVu);
+};
+
+TEST_F(CanvasText, GlyphsAtRoundedPenPlusOffsetWithKerning) {
+  for (double size : {20.0, 12.6}) {
+    Canvas c = plainCanvas();
+    const std::string text = "AVA W.";
+    const double x = 3.3, y = 40.4;
+    const double advance = drawText(c, *atlas, text, x, y, size, kRed);
+    EXPECT_EQ(advance, measureText(*atlas, text, size)) << size;
+    // Replay the contract: kerning at the unrounded size, entries at the rounded pixel size.
+    const int32_t px = int32_t(std::lround(size));
+    double pen = x;
+    int32_t previous = 0;
+    size_t quad = 0;
+    bool kerned = false;
+    for (char ch : text) {
+      const int32_t g = glyphIndex(*atlas->font, ch);
+      if (previous != 0) {
+        const double k = kerning(*atlas->font, previous, g) * size / atlas->font->unitsPerEm;
+        kerned |= k != 0;
+        pen += k;
+      }
+      const GlyphEntry e = glyphEntry(*atlas, g, px);
+      if (e.w > 0) {
+        ASSERT_LT(quad * 6, c.vertices.size());
+        const CanvasVertex& v = c.vertices[quad * 6];
+        EXPECT_EQ(v.x, float(std::round(pen) + e.offsetX)) << ch << " at " << size;
+        EXPECT_EQ(v.y, float(std::round(y) + e.offsetY)) << ch;
+        EXPECT_EQ(c.vertices[quad * 6 + 2].x, float(std::round(pen) + e.offsetX + e.w));
+        EXPECT_EQ(v.u, e.uMin);
+        EXPECT_EQ(v.q[2], float(dmGlyph));
+        ++quad;
+      }
+      pen += e.advance;
+      previous = g;
+    }
+    EXPECT_TRUE(kerned);
+    EXPECT_EQ(c.vertices.size(), quad * 6);
+    // One batch on the atlas texture after the empty first batch was reused.
+    ASSERT_EQ(c.layers[0].size(), 1u);
+    EXPECT_EQ(c.layers[0][0].texture, atlas->texture);
+  }
+  // Size 12.6 made 13-pixel entries only.
+  for (const auto& [key, e] : atlas->glyphs) EXPECT_TRUE((key & 0xffffffffu) == 20 || (key & 0xffffffffu) == 13);
+}
+
+TEST_F(CanvasText, EmptyTextStrayBytesAndTransparentText) {
+  Canvas c = plainCanvas();
+  EXPECT_EQ(drawText(c, *atlas, "", 0, 10, 13, kRed), 0);
+  EXPECT_TRUE(c.vertices.empty());
+  // Transparent text records nothing but still measures.
+  EXPECT_EQ(drawText(c, *atlas, "AV", 0, 10, 13, {1, 0, 0, 0}), measureText(*atlas, "AV", 13));
+  EXPECT_TRUE(c.vertices.empty());
+  // A stray 0x80 is the code point U+0080.
+  drawText(c, *atlas, "\x80", 0, 10, 13, kRed);
+  const GlyphEntry e = glyphEntry(*atlas, glyphIndex(*atlas->font, 0x80), 13);
+  if (e.w > 0) {
+    ASSERT_EQ(c.vertices.size(), 6u);
+    EXPECT_EQ(c.vertices[0].u, e.uMin);
+  } else {
+    EXPECT_TRUE(c.vertices.empty());
+  }
+}
+
+TEST_F(CanvasText, AlignedTextIsCentredOnTheLine) {
+  Canvas c = plainCanvas();
+  const Rect r{10, 20, 200, 30};
+  drawTextAligned(c, *atlas, "Hi", r, 13, kRed, 0.5);
+  const double w = measureText(*atlas, "Hi", 13);
+  const double a = fontAscent(*atlas, 13), d = fontDescent(*atlas, 13);
+  const double x = r.x + (r.w - w) * 0.5, baseline = r.y + (r.h - (a - d)) / 2 + a;
+  const GlyphEntry h = glyphEntry(*atlas, glyphIndex(*atlas->font, 'H'), 13);
+  ASSERT_FALSE(c.vertices.empty());
+  EXPECT_EQ(c.vertices[0].x, float(std::round(x) + h.offsetX));
+  EXPECT_EQ(c.vertices[0].y, float(std::round(baseline) + h.offsetY));
+}
+
+}  // namespace
+}  // namespace mirsel
