@@ -36,25 +36,6 @@ std::vector<GlyphPoint> walkList(const GlyphContour& c) {
   return list;
 }
 
-class MaskSink : public GlyphSegmentSink {
- public:
-  MaskSink(Coverage& cov, double scale, double x0, double y0) : cov_(cov), scale_(scale), x0_(x0), y0_(y0) {}
-  void line(const GlyphPoint& a, const GlyphPoint& b) override {
-    accumulateLine(cov_, mx(a), my(a), mx(b), my(b));
-  }
-  void quad(const GlyphPoint& a, const GlyphPoint& c, const GlyphPoint& b) override {
-    accumulateQuad(cov_, mx(a), my(a), mx(c), my(c), mx(b), my(b));
-  }
-  void cubic(const GlyphPoint& a, const GlyphPoint& c1, const GlyphPoint& c2, const GlyphPoint& b) override {
-    cubicToQuads(a, c1, c2, b, *this);
-  }
-
- private:
-  double mx(const GlyphPoint& p) const { return p.x * scale_ - x0_; }
-  double my(const GlyphPoint& p) const { return -p.y * scale_ - y0_; }
-  Coverage& cov_;
-  double scale_, x0_, y0_;
-};
 
 }  // namespace
 
@@ -126,7 +107,7 @@ GlyphMask rasterizeGlyphShape(const GlyphShape& shape, double scale, double powe
   const double w = fx1 - fx0, h = fy1 - fy0;
   if (!(w >= 1 && w <= 4096 && h >= 1 && h <= 4096)) return mask;
   Coverage cov = newCoverage(static_cast<int32_t>(w), static_cast<int32_t>(h));
-  MaskSink sink(cov, scale, fx0, fy0);
+  CoverageSink sink(cov, scale, -fx0, -fy0);
   for (const GlyphContour& c : shape.contours) walkGlyphContour(c, sink);
   mask.w = cov.w;
   mask.h = cov.h;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fonts/coverage.h"
 #include "fonts/ttf.h"
 
 namespace mirsel {
@@ -26,6 +27,30 @@ void walkGlyphContour(const GlyphContour& contour, GlyphSegmentSink& sink);
 // A cubic as quadratic pieces within 0.02 font units: calls sink.quad for each piece.
 void cubicToQuads(const GlyphPoint& p0, const GlyphPoint& p1, const GlyphPoint& p2, const GlyphPoint& p3,
                   GlyphSegmentSink& sink);
+
+// Glyph segments accumulated into a coverage grid, y down: a font-unit point (x, y) lands at
+// (originX + x * scale, originY - y * scale).
+class CoverageSink : public GlyphSegmentSink {
+ public:
+  CoverageSink(Coverage& cov, double scale, double originX, double originY)
+      : cov_(cov), scale_(scale), ox_(originX), oy_(originY) {}
+  void setOriginX(double x) { ox_ = x; }
+  void line(const GlyphPoint& a, const GlyphPoint& b) override {
+    accumulateLine(cov_, mx(a), my(a), mx(b), my(b));
+  }
+  void quad(const GlyphPoint& a, const GlyphPoint& c, const GlyphPoint& b) override {
+    accumulateQuad(cov_, mx(a), my(a), mx(c), my(c), mx(b), my(b));
+  }
+  void cubic(const GlyphPoint& a, const GlyphPoint& c1, const GlyphPoint& c2, const GlyphPoint& b) override {
+    cubicToQuads(a, c1, c2, b, *this);
+  }
+
+ private:
+  double mx(const GlyphPoint& p) const { return ox_ + p.x * scale_; }
+  double my(const GlyphPoint& p) const { return oy_ - p.y * scale_; }
+  Coverage& cov_;
+  double scale_, ox_, oy_;
+};
 
 // A glyph's alpha mask at a scale (pixels per font unit), with a one-pixel margin on every side:
 // the mask's top-left pixel lies at (x0, y0) from the pen point on the baseline, y down.

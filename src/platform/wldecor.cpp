@@ -29,27 +29,6 @@ TitleColours titleColours(const WlWindow& w) {
           0xFFCFCFCFu};
 }
 
-// Glyph segments mapped into a coverage mask.
-class CoverageSink : public GlyphSegmentSink {
- public:
-  CoverageSink(Coverage& cov, double k, double penX, double baseline) : cov_(cov), k_(k), pen_(penX), base_(baseline) {}
-  void setPen(double x) { pen_ = x; }
-  void line(const GlyphPoint& a, const GlyphPoint& b) override {
-    accumulateLine(cov_, mx(a), my(a), mx(b), my(b));
-  }
-  void quad(const GlyphPoint& a, const GlyphPoint& c, const GlyphPoint& b) override {
-    accumulateQuad(cov_, mx(a), my(a), mx(c), my(c), mx(b), my(b));
-  }
-  void cubic(const GlyphPoint& a, const GlyphPoint& c1, const GlyphPoint& c2, const GlyphPoint& b) override {
-    cubicToQuads(a, c1, c2, b, *this);
-  }
-
- private:
-  double mx(const GlyphPoint& p) const { return p.x * k_ + pen_; }
-  double my(const GlyphPoint& p) const { return base_ - p.y * k_; }
-  Coverage& cov_;
-  double k_, pen_, base_;
-};
 
 void blendCoverage(int32_t pw, int32_t ph, uint32_t* pixels, const Coverage& cov, int32_t ox, int32_t oy,
                    uint32_t colour) {
@@ -213,7 +192,7 @@ void drawTitleText(int32_t pw, int32_t ph, uint32_t* pixels, double s, Font& fon
   forEachCodePoint(text, [&](int32_t cp) {
     const int32_t g = glyphIndex(font, cp);
     GlyphShape shape = glyphShape(font, g);
-    sink.setPen(pen);
+    sink.setOriginX(pen);
     for (const auto& contour : shape.contours) walkGlyphContour(contour, sink);
     pen += glyphAdvance(font, g) * k;
   });
