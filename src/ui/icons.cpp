@@ -293,7 +293,8 @@ std::vector<Vec2> pageCirclePoints(double cx, double cy, double r) {
 }
 
 void drawIconOnPage(PagePainter& painter, Icon icon, const Rect& rect, const Color& color, double weight) {
-  IconFrame f = makeFrame(rect, color, weight);
+  // Paper takes no transparency: every icon prints opaque.
+  IconFrame f = makeFrame(rect, Color{color.r, color.g, color.b, 1}, weight);
   f.painter = &painter;
   runIconDrawing(f, icon);
 }
