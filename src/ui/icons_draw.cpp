@@ -560,11 +560,11 @@ void drawListNumber(IconFrame& f) {
 }
 
 void drawListTask(IconFrame& f) {
-  iconStrokeRect(f, 0.1, 0.17, 0.16, 0.16, 0.8);
-  iconPolyline(f, {{0.13, 0.25}, {0.17, 0.29}, {0.24, 0.2}}, false, 0.8);
-  iconLine(f, {0.36, 0.25}, {0.88, 0.25}, 1);
-  iconStrokeRect(f, 0.1, 0.62, 0.16, 0.16, 0.8);
-  iconLine(f, {0.36, 0.7}, {0.88, 0.7}, 1);
+  iconStrokeRect(f, 0.08, 0.13, 0.24, 0.24, 0.8);
+  iconPolyline(f, {{0.13, 0.25}, {0.18, 0.3}, {0.27, 0.19}}, false, 0.8);
+  iconLine(f, {0.42, 0.25}, {0.9, 0.25}, 1);
+  iconStrokeRect(f, 0.08, 0.59, 0.24, 0.24, 0.8);
+  iconLine(f, {0.42, 0.71}, {0.9, 0.71}, 1);
 }
 
 void drawQuote(IconFrame& f) {
@@ -673,13 +673,13 @@ void drawWand(IconFrame& f) {
 
 void drawThreadMill(IconFrame& f) {
   iconFillRect(f, 0.4, 0.06, 0.2, 0.3);
-  for (int j = 0; j < 10; ++j) f.points.push_back({j % 2 == 0 ? 0.36 : 0.28, 0.36 + j * 0.056});
-  for (int j = 9; j >= 0; --j) f.points.push_back({j % 2 == 0 ? 0.64 : 0.72, 0.36 + j * 0.056});
+  for (int j = 0; j < 10; ++j) f.points.push_back({j % 2 == 0 ? 0.4 : 0.32, 0.36 + j * 0.06});
+  for (int j = 9; j >= 0; --j) f.points.push_back({j % 2 == 0 ? 0.6 : 0.68, 0.36 + j * 0.06});
   iconCurve(f, true, 1);
-  for (const double y : {0.45, 0.68})
-    for (const double dy : {0.0, 0.07}) {
-      iconLine(f, {0.1, y + dy + 0.03}, {0.2, y + dy - 0.03}, 0.7);
-      iconLine(f, {0.8, y + dy + 0.03}, {0.9, y + dy - 0.03}, 0.7);
+  for (const double y : {0.44, 0.7})
+    for (const double dy : {0.0, 0.09}) {
+      iconLine(f, {0.08, y + dy + 0.03}, {0.18, y + dy - 0.03}, 0.7);
+      iconLine(f, {0.82, y + dy + 0.03}, {0.92, y + dy - 0.03}, 0.7);
     }
 }
 
