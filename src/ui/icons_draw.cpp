@@ -826,16 +826,25 @@ void drawZoom(IconFrame& f, bool plus) {
   if (plus) iconLine(f, {0.42, 0.3}, {0.42, 0.54}, 1);
 }
 
-// The undo hook; redo is its mirror image about x = 0.5.
-void drawUndo(IconFrame& f, bool mirrored) {
-  const auto x = [mirrored](double v) { return mirrored ? 1 - v : v; };
-  iconLine(f, {x(0.2), 0.45}, {x(0.6), 0.45}, 1);
-  iconLine(f, {x(0.2), 0.45}, {x(0.38), 0.27}, 1);
-  iconLine(f, {x(0.2), 0.45}, {x(0.38), 0.63}, 1);
+void drawUndo(IconFrame& f) {
+  iconLine(f, {0.2, 0.45}, {0.6, 0.45}, 1);
+  iconLine(f, {0.2, 0.45}, {0.38, 0.27}, 1);
+  iconLine(f, {0.2, 0.45}, {0.38, 0.63}, 1);
   for (int k = 0; k <= 10; ++k) {
     const double a = -kPi / 2 + k * kPi / 10;
-    const double dx = 0.17 * std::cos(a);
-    f.points.push_back({mirrored ? 0.4 - dx : 0.6 + dx, 0.62 + 0.17 * std::sin(a)});
+    f.points.push_back({0.6 + 0.17 * std::cos(a), 0.62 + 0.17 * std::sin(a)});
+  }
+  iconCurve(f, false, 1);
+}
+
+// The undo drawing mirrored about x = 0.5.
+void drawRedo(IconFrame& f) {
+  iconLine(f, {0.8, 0.45}, {0.4, 0.45}, 1);
+  iconLine(f, {0.8, 0.45}, {0.62, 0.27}, 1);
+  iconLine(f, {0.8, 0.45}, {0.62, 0.63}, 1);
+  for (int k = 0; k <= 10; ++k) {
+    const double a = -kPi / 2 + k * kPi / 10;
+    f.points.push_back({0.4 - 0.17 * std::cos(a), 0.62 + 0.17 * std::sin(a)});
   }
   iconCurve(f, false, 1);
 }
@@ -883,8 +892,8 @@ void runIconDrawing(IconFrame& f, Icon icon) {
     case icNew: drawNew(f); break;
     case icZoomIn: drawZoom(f, true); break;
     case icZoomOut: drawZoom(f, false); break;
-    case icUndo: drawUndo(f, false); break;
-    case icRedo: drawUndo(f, true); break;
+    case icUndo: drawUndo(f); break;
+    case icRedo: drawRedo(f); break;
     case icSelect: drawSelect(f); break;
     case icPlay: iconFillPolygon(f, {{0.3, 0.2}, {0.3, 0.8}, {0.8, 0.5}}); break;
     case icPause:
