@@ -169,10 +169,16 @@ const std::string_view kIconNames[kIconCount] = {
 
 Vec2 mapPoint(const IconFrame& f, Vec2 p) { return {f.originX + p.x * f.side, f.originY + p.y * f.side}; }
 
+// The points mapped into the frame's one point list: a collected curve is mapped in place, other
+// points replace what the list held. The caller empties the list after drawing.
 const std::vector<Vec2>& mapPoints(IconFrame& f, const Vec2* points, size_t count) {
-  f.mapped.clear();
-  for (size_t i = 0; i < count; ++i) f.mapped.push_back(mapPoint(f, points[i]));
-  return f.mapped;
+  if (points == f.points.data() && count == f.points.size()) {
+    for (Vec2& p : f.points) p = mapPoint(f, p);
+  } else {
+    f.points.clear();
+    for (size_t i = 0; i < count; ++i) f.points.push_back(mapPoint(f, points[i]));
+  }
+  return f.points;
 }
 
 Rect mapRect(const IconFrame& f, double x, double y, double width, double height) {
@@ -211,6 +217,7 @@ void iconPolyline(IconFrame& f, const Vec2* points, size_t count, bool closed, d
   const double width = widthMultiple * f.w;
   if (f.canvas) drawPolyline(*f.canvas, m, width, f.color, closed);
   else if (m.size() >= 2) f.painter->painterStroke(m, width, f.color, closed);
+  f.points.clear();
 }
 
 void iconPolyline(IconFrame& f, std::initializer_list<Vec2> points, bool closed, double widthMultiple) {
@@ -219,7 +226,6 @@ void iconPolyline(IconFrame& f, std::initializer_list<Vec2> points, bool closed,
 
 void iconCurve(IconFrame& f, bool closed, double widthMultiple) {
   iconPolyline(f, f.points.data(), f.points.size(), closed, widthMultiple);
-  f.points.clear();
 }
 
 void iconStrokeRect(IconFrame& f, double x, double y, double width, double height, double widthMultiple) {
@@ -254,6 +260,7 @@ void iconFillPolygon(IconFrame& f, const Vec2* points, size_t count) {
   const std::vector<Vec2>& m = mapPoints(f, points, count);
   if (f.canvas) fillConvexPolygon(*f.canvas, m, f.color);
   else if (m.size() >= 3) f.painter->painterFill(m, f.color);
+  f.points.clear();
 }
 
 void iconFillPolygon(IconFrame& f, std::initializer_list<Vec2> points) {
@@ -293,7 +300,8 @@ std::vector<Vec2> pageCirclePoints(double cx, double cy, double r) {
 }
 
 void drawIconOnPage(PagePainter& painter, Icon icon, const Rect& rect, const Color& color, double weight) {
-  IconFrame f = makeFrame(rect, color, weight);
+  // Paper takes no transparency: every icon prints opaque.
+  IconFrame f = makeFrame(rect, Color{color.r, color.g, color.b, 1}, weight);
   f.painter = &painter;
   runIconDrawing(f, icon);
 }

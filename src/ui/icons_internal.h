@@ -19,10 +19,9 @@ struct IconFrame {
   PagePainter* painter = nullptr;
   Color color;
   double w = 1;
-  // A curve is collected here (unit square) before it is drawn.
+  // A curve is collected here (unit square) before it is drawn; the polyline and polygon
+  // primitives also map their points into it, and leave it empty.
   std::vector<Vec2> points;
-  // Scratch for the mapped points of one primitive.
-  std::vector<Vec2> mapped;
 };
 
 void iconLine(IconFrame& f, Vec2 a, Vec2 b, double widthMultiple);

@@ -1,0 +1,207 @@
+// The icons on llvmpipe: the twenty-two given in full against cairo drawing the same coordinates,
+// every icon inside its square and unlike every other, overlaps under a half-transparent colour,
+// and a contact sheet of all icons in both themes for a human look.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../gpu/gl_context.h"
+#include "ui/canvas.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+
+extern char** environ;
+
+namespace mirsel {
+namespace {
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::string tmpDir() {
+  const char* dir = std::getenv("MIRSEL_TEST_TMP");
+  return dir ? dir : "/tmp";
+}
+
+std::string scratch(const std::string& name) { return tmpDir() + "/ui-" + std::to_string(getpid()) + "-" + name; }
+
+bool runPython(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The canvas drawn into a target cleared to black (pixels bottom row first, as read back).
+Pixels renderCanvas(Canvas& c) {
+  GpuTarget target = gpuNewTarget(c.width, c.height, false, 0, tfRGBA8, false);
+  gpuBeginTarget(target, clearColor(0, 0, 0, 1, false));
+  flushCanvas(c);
+  gpuEndTarget(nullptr);
+  Pixels p = readTarget(target);
+  gpuDestroyTarget(target);
+  return p;
+}
+
+// Red of the pixel at (x, y) counted from the top row.
+uint8_t red(const Pixels& p, int32_t x, int32_t y) { return p.at(x, p.height - 1 - y)[0]; }
+
+class IconsGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureGlContext();
+    canvas = newCanvasPipeline();
+  }
+  void TearDown() override { releaseCanvasGpu(*canvas); }
+  CanvasPtr canvas;
+};
+
+// The icons given in full, in the order of the cairo script's cells.
+const Icon kFullIcons[22] = {icNew,     icZoomIn,   icZoomOut, icUndo,  icRedo,        icSelect,       icPlay,
+                             icPause,   icStop,     icSettings, icLock, icUnlock,      icPlus,         icMinus,
+                             icClose,   icCheck,    icChevronDown, icChevronRight, icChevronUp, icChevronLeft,
+                             icWarning, icInfo};
+
+TEST_F(IconsGl, FullGeometryMatchesCairo) {
+  const int32_t cell = 64, margin = 8, side = 48, W = 22 * cell, H = cell;
+  Canvas& c = *canvas;
+  beginCanvas(c, W, H);
+  for (int i = 0; i < 22; ++i) drawIcon(c, kFullIcons[i], {double(i * cell + margin), double(margin), side, side}, white, 1);
+  const Pixels got = renderCanvas(c);
+  savePng(got, scratch("icons-full.png"));
+
+  const std::string gray = scratch("icons-cairo.gray");
+  ASSERT_TRUE(runPython({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/icons_oracle.py", gray}));
+  std::ifstream f(gray, std::ios::binary);
+  const std::vector<uint8_t> want((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::remove(gray.c_str());
+  ASSERT_EQ(want.size(), size_t(W) * H);
+
+  // Away from every edge (a 3 x 3 neighbourhood all empty or all full in cairo's picture) the
+  // pixels agree exactly; edge pixels within 48 levels (the Canvas shades an edge by a smooth step of
+  // the distance, cairo by area, and where two strokes meet the two errors add up). The Canvas fills
+  // polygons without an anti-aliased fringe, so the edge pixels of the two filled polygons are not
+  // compared.
+  for (int i = 0; i < 22; ++i) {
+    const bool polygon = kFullIcons[i] == icSelect || kFullIcons[i] == icPlay;
+    int inner = 0, ink = 0, badInner = 0, badEdge = 0;
+    std::string firstBad;
+    for (int32_t y = 1; y + 1 < H; ++y)
+      for (int32_t x = i * cell + 1; x + 1 < (i + 1) * cell; ++x) {
+        bool allIn = true, allOut = true;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const uint8_t v = want[size_t(y + dy) * W + size_t(x + dx)];
+            allIn &= v == 255;
+            allOut &= v == 0;
+          }
+        const int w = want[size_t(y) * W + x];
+        const int diff = std::abs(int(red(got, x, y)) - w);
+        ink += allIn;
+        const bool bad = (allIn || allOut) ? diff > 1 : (!polygon && diff > 48);
+        if (allIn || allOut) ++inner;
+        if (bad) {
+          (allIn || allOut ? badInner : badEdge)++;
+          if (firstBad.empty())
+            firstBad = std::to_string(x - i * cell) + ", " + std::to_string(y) + ": " + std::to_string(red(got, x, y)) +
+                       " for " + std::to_string(w);
+        }
+      }
+    SCOPED_TRACE(std::string(iconName(kFullIcons[i])));
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(badInner, 0) << "first at " << firstBad;
+    EXPECT_EQ(badEdge, 0) << "first at " << firstBad;
+  }
+}
+
+// Every icon at 48 px in a cell with room around it: ink only within the square plus half its
+// widest stroke (1.6 w) and the one-pixel edge; icNone blank, every other icon drawn and unlike
+// all others except the two pairs that share a drawing. Each icon is drawn at the same place in a
+// frame of its own, so that equal drawings give equal pixels.
+TEST_F(IconsGl, EveryIconInsideItsSquareAndUnlikeTheOthers) {
+  const int32_t cell = 64, margin = 8, side = 48;
+  const double reach = 0.8 * 0.085 * side + 1;
+  std::vector<std::vector<uint8_t>> pictures(kIconCount);
+  for (int i = 0; i < kIconCount; ++i) {
+    Canvas& c = *canvas;
+    beginCanvas(c, cell, cell);
+    drawIcon(c, Icon(i), {double(margin), double(margin), side, side}, white, 1);
+    const Pixels got = renderCanvas(c);
+    int outside = 0, ink = 0;
+    for (int32_t y = 0; y < cell; ++y)
+      for (int32_t x = 0; x < cell; ++x) {
+        const uint8_t v = red(got, x, y);
+        pictures[i].push_back(v);
+        if (v == 0) continue;
+        ++ink;
+        const double cx = x + 0.5, cy = y + 0.5;
+        if (cx < margin - reach || cy < margin - reach || cx > margin + side + reach || cy > margin + side + reach)
+          ++outside;
+      }
+    SCOPED_TRACE(std::string(iconName(Icon(i))));
+    EXPECT_EQ(outside, 0);
+    if (i == icNone) EXPECT_EQ(ink, 0);
+    else EXPECT_GT(ink, 40);
+  }
+  for (int a = 1; a < kIconCount; ++a)
+    for (int b = a + 1; b < kIconCount; ++b) {
+      const bool pair = (a == icView3D && b == icViewIso) || (a == icMaterial && b == icJob);
+      EXPECT_EQ(pictures[a] == pictures[b], pair) << iconName(Icon(a)) << " and " << iconName(Icon(b));
+    }
+}
+
+TEST_F(IconsGl, OverlapsBlendOncePerPrimitive) {
+  Canvas& c = *canvas;
+  beginCanvas(c, 100, 100);
+  drawIcon(c, icWeld, {0, 0, 100, 100}, rgba(1, 1, 1, 0.5), 1);
+  const Pixels got = renderCanvas(c);
+  // On the left circle's axis: inside its filled circle only, then inside the filled circle and its
+  // outline, then in the middle where both filled circles lie.
+  const int once = red(got, 20, 50), twice = red(got, 12, 50), middle = red(got, 50, 50);
+  EXPECT_NEAR(once, 128, 2);
+  EXPECT_NEAR(twice, 191, 2);
+  EXPECT_NEAR(middle, 191, 2);
+}
+
+// All icons at 16, 24 and 48 px in the light and dark themes, with their names, written to the
+// build folder for a person to look at.
+TEST_F(IconsGl, ContactSheet) {
+  GlyphAtlasPtr font = loadGlyphAtlas(kDejaVu);
+  const int32_t cellW = 124, cellH = 74, cols = 8, rows = (kIconCount + cols - 1) / cols;
+  const int32_t themeW = cols * cellW;
+  Canvas& c = *canvas;
+  beginCanvas(c, 2 * themeW, rows * cellH);
+  const Theme themes[2] = {lightTheme(), darkTheme()};
+  for (int t = 0; t < 2; ++t) {
+    const Theme& th = themes[t];
+    fillRect(c, {double(t * themeW), 0, double(themeW), double(rows * cellH)}, th.windowBg);
+    for (int i = 0; i < kIconCount; ++i) {
+      const double x = t * themeW + i % cols * cellW + 6, y = i / cols * cellH + 6;
+      drawIcon(c, Icon(i), {x, y + 32, 16, 16}, th.text, 1);
+      drawIcon(c, Icon(i), {x + 22, y + 24, 24, 24}, th.text, 1);
+      drawIcon(c, Icon(i), {x + 54, y, 48, 48}, th.text, 1);
+      strokeRect(c, {x + 54, y, 48, 48}, 1, withAlpha(th.textFaint, 0.25));
+      drawText(c, *font, iconName(Icon(i)), x, y + 62, 11, th.textMuted);
+    }
+  }
+  const Pixels got = renderCanvas(c);
+  const std::string path = tmpDir() + "/icon-contact-sheet.png";
+  savePng(got, path);
+  std::ifstream check(path, std::ios::binary);
+  EXPECT_TRUE(check.good()) << path;
+}
+
+}  // namespace
+}  // namespace mirsel
