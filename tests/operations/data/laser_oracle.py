@@ -106,23 +106,29 @@ def main():
         say("matched", matched)
         say("got", len(segs))
     elif mode == "rings":
+        # Each burnt ring is given to the level whose outline it lies nearest.
         shape = region(rings)
         sp = p["spacing"]
-        worst, levels = 0.0, {}
-        for k, pts in lrings:
-            levels.setdefault(k, []).append(pts)
-        for k, rs in levels.items():
-            want = shape.buffer(-(0.5 + k) * sp, join_style=1, resolution=256)
-            bounds = unary_union([g.boundary for g in getattr(want, "geoms", [want])])
-            for pts in rs:
-                for q in pts:
-                    worst = max(worst, bounds.distance(Point(q)))
-            want_rings = sum(1 + len(g.interiors) for g in getattr(want, "geoms", [want]) if not g.is_empty)
-            say("rings_%d" % k, len(rs))
-            say("want_%d" % k, want_rings)
+        levels = []
+        while True:
+            want = shape.buffer(-(0.5 + len(levels)) * sp, join_style=1, resolution=256)
+            if want.is_empty or want.area < 1e-9:
+                break
+            parts = list(getattr(want, "geoms", [want]))
+            levels.append((unary_union([g.boundary for g in parts]), sum(1 + len(g.interiors) for g in parts)))
+        worst, seen, order_ok, last = 0.0, {}, 1, 0
+        for _, pts in lrings:
+            devs = [max(b.distance(Point(q)) for q in pts) for b, _ in levels]
+            k = min(range(len(devs)), key=lambda i: devs[i])
+            worst = max(worst, devs[k])
+            seen[k] = seen.get(k, 0) + 1
+            if k < last:
+                order_ok = 0
+            last = k
         say("levels", len(levels))
-        last = shape.buffer(-(0.5 + len(levels)) * sp, join_style=1, resolution=256)
-        say("leftover", last.area)
+        say("burnt_levels", len(seen))
+        say("ring_count_ok", 1 if all(seen.get(k, 0) == n for k, (_, n) in enumerate(levels)) else 0)
+        say("ordered", order_ok)
         say("maxdev", worst)
     elif mode == "lpic":
         a = rgba(words["picture"])
