@@ -354,7 +354,8 @@ void vectorLines(const std::vector<Path>& paths, double s, double tolerance, std
 Toolpath photoVCarveOp(const PictureInput& picture, const std::vector<Path>& paths, const Tool& tool,
                        const PhotoVCarveParams& params, const OpSetup& setup, const std::string& name) {
   Toolpath tp = newOpToolpath(name, "Photo V-Carve", tool, setup);
-  if (picture.width <= 0 || picture.height <= 0 || !(picture.w > 0) || !(picture.h > 0)) return tp;
+  // A picture without all its pixels is no picture, as one without size.
+  if (!pictureHasPixels(picture) || !(picture.w > 0) || !(picture.h > 0)) return tp;
 
   // Boundary.
   const double x = picture.x, y = picture.y, w = picture.w, h = picture.h;
