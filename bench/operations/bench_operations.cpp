@@ -3,8 +3,11 @@
 // removal and ordering of 2,000 square parts that share their edges.
 #include <benchmark/benchmark.h>
 
+#if MIRSEL_OPENCV
 #include <opencv2/imgproc.hpp>
+#endif
 
+#include <algorithm>
 #include <cmath>
 
 #include "operations/cutpath.h"
@@ -80,6 +83,7 @@ void BM_BoxBlur(benchmark::State& state) {
 }
 BENCHMARK(BM_BoxBlur)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
+#if MIRSEL_OPENCV
 void BM_OpenCvBoxFilter(benchmark::State& state) {
   std::vector<float> src = greyRaster();
   const int r = static_cast<int>(state.range(0));
@@ -92,6 +96,7 @@ void BM_OpenCvBoxFilter(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * src.size()));
 }
 BENCHMARK(BM_OpenCvBoxFilter)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+#endif
 
 // 50 x 40 squares of side 10 side by side, every inner edge drawn twice.
 std::vector<CutPath> sheetOfParts() {

@@ -3,6 +3,7 @@
 // lie strictly inside one.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "geometry/polyline.h"
 #include "operations/cutpath.h"
@@ -30,16 +31,14 @@ void markStretches(CutPath& path, const std::vector<Stretch>& stretches, Change 
   std::sort(ends.begin(), ends.end());
   splitCutPath(path, ends);
   std::sort(kept.begin(), kept.end(), [](const Stretch& a, const Stretch& b) { return a.lo < b.lo; });
+  // Midpoints ascend along the path: a sweep keeps the farthest end of the stretches begun so far.
   const std::vector<double> mids = pieceMidpoints(path);
+  size_t k = 0;
+  double reach = -std::numeric_limits<double>::infinity();
   for (size_t i = 0; i < mids.size(); ++i) {
     const double m = mids[i];
-    for (const Stretch& s : kept) {
-      if (s.lo >= m) break;
-      if (m < s.hi) {
-        change(path.points[i]);
-        break;
-      }
-    }
+    for (; k < kept.size() && kept[k].lo < m; ++k) reach = std::max(reach, kept[k].hi);
+    if (m < reach) change(path.points[i]);
   }
 }
 

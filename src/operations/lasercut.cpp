@@ -90,7 +90,7 @@ std::vector<Move> mergeRapids(const std::vector<Move>& moves) {
 }  // namespace
 
 std::vector<Move> wobbleMoves(const std::vector<Move>& moves, double startX, double startY, double startZ,
-                              double step, double size) {
+                              double step, double size, double maxMoves) {
   // The burning travel, so that the sampling can be coarsened before anything is written.
   double travel = 0;
   {
@@ -101,7 +101,7 @@ std::vector<Move> wobbleMoves(const std::vector<Move>& moves, double startX, dou
     }
   }
   double sampling = std::min(step, size) / 16;
-  if (travel / sampling > kMaxWobbleMoves) sampling = travel / kMaxWobbleMoves;
+  if (travel / sampling > maxMoves) sampling = travel / maxMoves;
   const double radius = size / 2;
 
   std::vector<Move> out;
@@ -116,7 +116,7 @@ std::vector<Move> wobbleMoves(const std::vector<Move>& moves, double startX, dou
     }
     const double h = moveLengthFrom(at.x, at.y, m.z, m);  // the beam stays at one height
     const double steps = std::max(1.0, std::ceil(h / sampling));
-    const int64_t count = steps <= kMaxWobbleMoves ? static_cast<int64_t>(steps) : 1;
+    const int64_t count = steps <= kMaxWobbleMoves ? static_cast<int64_t>(steps) : 1;  // NaN or beyond: one
     CutPoint piece;
     piece.kind = m.kind;
     piece.x = m.x;

@@ -21,8 +21,9 @@ Toolpath laserCutOp(const std::vector<Path>& paths, const Tool& tool, const Lase
                     const OpSetup& setup, const std::string& name, const std::vector<int32_t>& sourceIds);
 
 // Every burning move traced as circles of diameter `size` whose centre runs along it, one circle per
-// `step` of travel; rapids and moves without power are kept as they are.
+// `step` of travel; rapids and moves without power are kept as they are. The circles are sampled
+// more coarsely where they would need more than about maxMoves moves.
 std::vector<Move> wobbleMoves(const std::vector<Move>& moves, double startX, double startY, double startZ,
-                              double step, double size);
+                              double step, double size, double maxMoves = kMaxWobbleMoves);
 
 }  // namespace mirsel

@@ -14,13 +14,31 @@ double clampOr(double v, double lo, double hi, double nan) {
   return std::isnan(v) ? nan : std::clamp(v, lo, hi);
 }
 
-// One pass of the shrinking-window mean along n values spaced `stride` apart.
-void blurLine(const float* in, float* out, int64_t n, int64_t stride, int64_t r, std::vector<double>& prefix) {
-  prefix.assign(static_cast<size_t>(n) + 1, 0.0);
-  for (int64_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + in[i * stride];
+// The mean of each value's window along one row: a running sum, the window shrinking at the ends.
+void blurRow(const float* in, float* out, int64_t n, int64_t r) {
+  double sum = 0;
+  for (int64_t k = 0; k <= std::min(r, n - 1); ++k) sum += in[k];
   for (int64_t i = 0; i < n; ++i) {
     const int64_t a = std::max<int64_t>(0, i - r), b = std::min<int64_t>(n - 1, i + r);
-    out[i * stride] = static_cast<float>((prefix[b + 1] - prefix[a]) / static_cast<double>(b - a + 1));
+    out[i] = static_cast<float>(sum / static_cast<double>(b - a + 1));
+    if (i + r + 1 < n) sum += in[i + r + 1];
+    if (i - r >= 0) sum -= in[i - r];
+  }
+}
+
+// The same down the columns, all columns at once so that memory is read row by row.
+void blurColumns(const float* in, float* out, int64_t w, int64_t h, int64_t r) {
+  std::vector<double> sum(static_cast<size_t>(w), 0.0);
+  for (int64_t k = 0; k <= std::min(r, h - 1); ++k)
+    for (int64_t x = 0; x < w; ++x) sum[x] += in[k * w + x];
+  for (int64_t j = 0; j < h; ++j) {
+    const int64_t a = std::max<int64_t>(0, j - r), b = std::min<int64_t>(h - 1, j + r);
+    const double count = static_cast<double>(b - a + 1);
+    for (int64_t x = 0; x < w; ++x) out[j * w + x] = static_cast<float>(sum[x] / count);
+    if (j + r + 1 < h)
+      for (int64_t x = 0; x < w; ++x) sum[x] += in[(j + r + 1) * w + x];
+    if (j - r >= 0)
+      for (int64_t x = 0; x < w; ++x) sum[x] -= in[(j - r) * w + x];
   }
 }
 
@@ -62,9 +80,8 @@ void boxBlur(std::vector<float>& values, int32_t width, int32_t height, int64_t 
   if (static_cast<uint64_t>(values.size()) < static_cast<uint64_t>(w) * static_cast<uint64_t>(h)) return;
   r = std::min<int64_t>(r, std::max(w, h));  // a wider window sees no more values
   std::vector<float> rows(values.size());
-  std::vector<double> prefix;
-  for (int64_t y = 0; y < h; ++y) blurLine(values.data() + y * w, rows.data() + y * w, w, 1, r, prefix);
-  for (int64_t x = 0; x < w; ++x) blurLine(rows.data() + x, values.data() + x, h, w, r, prefix);
+  for (int64_t y = 0; y < h; ++y) blurRow(values.data() + y * w, rows.data() + y * w, w, r);
+  blurColumns(rows.data(), values.data(), w, h, r);
 }
 
 PhotoGrid photoDepthGrid(const PictureInput& picture, const PhotoVCarveParams& params) {

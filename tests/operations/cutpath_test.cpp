@@ -305,6 +305,21 @@ TEST(CutTabs, AutomaticTabs) {
   EXPECT_EQ(low, 4);
 }
 
+TEST(CutTabs, CountsCappedFarAboveUse) {
+  LaserCutParams p;
+  p.tabCount = 2147483647;
+  std::vector<CutPath> cuts{square(0, 0, 25)};
+  placeCutTabs(cuts, p, {}, 1);
+  EXPECT_EQ(burnt(cuts[0]).size(), static_cast<size_t>(kMaxTabsPerShape) + 1);
+  p.tabCount = 4;
+  p.tabsBySpacing = true;
+  p.tabSpacing = 1e-300;
+  p.tabCountMax = 2147483647;
+  std::vector<CutPath> again{square(0, 0, 25)};
+  placeCutTabs(again, p, {}, 1);
+  EXPECT_EQ(burnt(again[0]).size(), static_cast<size_t>(kMaxTabsPerShape) + 1);
+}
+
 TEST(CutTabs, InnerShapesSkipped) {
   LaserCutParams p;
   p.skipInnerTabs = true;

@@ -165,9 +165,10 @@ TEST(LaserCut, WobbleMovesStayBounded) {
   f.x = 1e6;
   f.power = 50;
   // A 1 km line wobbled with a step of 1e-6 would ask for 1.6e13 moves.
-  const std::vector<Move> out = wobbleMoves({f}, 0, 0, 0, 1e-6, 1e-6);
-  EXPECT_LE(out.size(), static_cast<size_t>(kMaxWobbleMoves) + 1);
-  EXPECT_GT(out.size(), 1000000u);
+  const std::vector<Move> out = wobbleMoves({f}, 0, 0, 0, 1e-6, 1e-6, 5000);
+  EXPECT_LE(out.size(), 5001u);
+  EXPECT_GE(out.size(), 4999u);
+  EXPECT_NEAR(out.back().x, 1e6 + 0.5e-6 * std::cos(2 * std::numbers::pi * 1e6 / 1e-6), 1e-6);
 }
 
 }  // namespace
