@@ -180,6 +180,15 @@ TEST(CutOrder, NestedShapesInsideFirst) {
     EXPECT_EQ(out[1].start, B.start);
     EXPECT_EQ(out[2].start, A.start);
   }
+  // Input order otherwise: a hole drawn after its outline is cut before it, the rest keep their places.
+  LaserCutParams q = allOff();
+  q.innerFirst = true;
+  const std::vector<CutPath> kept = orderCutPaths({square(200, 0, 5), A, B, square(300, 0, 5)}, q, 0, 0);
+  ASSERT_EQ(kept.size(), 4u);
+  EXPECT_EQ(kept[0].start.x, 200);
+  EXPECT_EQ(kept[1].start, B.start);
+  EXPECT_EQ(kept[2].start, A.start);
+  EXPECT_EQ(kept[3].start.x, 300);
   // Two equal squares on top of each other: neither lies inside the other.
   LaserCutParams p = allOff();
   p.innerFirst = true;
@@ -207,6 +216,21 @@ TEST(CutOrder, CornerAndNearestStarts) {
   EXPECT_EQ(orderCutPaths({sq}, p, 0, 12)[0].start, (Vec2{0, 10}));
   p.startAtCorner = false;
   EXPECT_EQ(orderCutPaths({sq}, p, 6, -1)[0].start, (Vec2{5, 0}));
+  // A circle of arcs has no corner: vertex 0 alone, its vertex nearest the beam with bestStart.
+  CutPath circle;
+  circle.start = {1, 0};
+  for (Vec2 e : std::vector<Vec2>{{0, 1}, {-1, 0}, {0, -1}, {1, 0}}) {
+    CutPoint c;
+    c.kind = mkArcCcw;
+    c.x = e.x;
+    c.y = e.y;
+    circle.points.push_back(c);
+  }
+  LaserCutParams corner = allOff();
+  corner.startAtCorner = true;
+  EXPECT_EQ(orderCutPaths({circle}, corner, 0, -5)[0].start, (Vec2{1, 0}));
+  corner.bestStart = true;
+  EXPECT_EQ(orderCutPaths({circle}, corner, 0, -5)[0].start, (Vec2{0, -1}));
   // Nearest next from the end of each cut.
   LaserCutParams q = allOff();
   q.shortestTravel = true;
