@@ -1,0 +1,219 @@
+// Photo V-Carve picture processing: the picture as depth fractions, and fractions as depths.
+#include <algorithm>
+#include <cmath>
+
+#include "operations/photovcarve.h"
+#include "tools/cutter.h"
+
+namespace mirsel {
+
+namespace {
+
+// v held to lo .. hi, NaN counting as `nan`.
+double clampOr(double v, double lo, double hi, double nan) {
+  return std::isnan(v) ? nan : std::clamp(v, lo, hi);
+}
+
+// The mean of each value's window along one row: a running sum, the window shrinking at the ends.
+void blurRow(const float* in, float* out, int64_t n, int64_t r) {
+  double sum = 0;
+  for (int64_t k = 0; k <= std::min(r, n - 1); ++k) sum += in[k];
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t a = std::max<int64_t>(0, i - r), b = std::min<int64_t>(n - 1, i + r);
+    out[i] = static_cast<float>(sum / static_cast<double>(b - a + 1));
+    if (i + r + 1 < n) sum += in[i + r + 1];
+    if (i - r >= 0) sum -= in[i - r];
+  }
+}
+
+// The same down the columns, all columns at once so that memory is read row by row.
+void blurColumns(const float* in, float* out, int64_t w, int64_t h, int64_t r) {
+  std::vector<double> sum(static_cast<size_t>(w), 0.0);
+  for (int64_t k = 0; k <= std::min(r, h - 1); ++k)
+    for (int64_t x = 0; x < w; ++x) sum[x] += in[k * w + x];
+  for (int64_t j = 0; j < h; ++j) {
+    const int64_t a = std::max<int64_t>(0, j - r), b = std::min<int64_t>(h - 1, j + r);
+    const double count = static_cast<double>(b - a + 1);
+    for (int64_t x = 0; x < w; ++x) out[j * w + x] = static_cast<float>(sum[x] / count);
+    if (j + r + 1 < h)
+      for (int64_t x = 0; x < w; ++x) sum[x] += in[(j + r + 1) * w + x];
+    if (j - r >= 0)
+      for (int64_t x = 0; x < w; ++x) sum[x] -= in[(j - r) * w + x];
+  }
+}
+
+struct Levels {
+  double lo = 0, hi = 1;
+};
+
+Levels autoLevels(const std::vector<float>& g) {
+  int64_t hist[256] = {};
+  for (float v : g) {
+    const float s = v * 255.0f;
+    const int64_t bin = std::isnan(s) ? 0 : static_cast<int64_t>(std::clamp(std::trunc(s), 0.0f, 255.0f));
+    ++hist[bin];
+  }
+  const int64_t count = static_cast<int64_t>(g.size());
+  const int64_t threshold = count < 200 ? 1 : count / 100;
+  Levels l;
+  int64_t run = 0;
+  for (int j = 0; j < 256; ++j)
+    if ((run += hist[j]) >= threshold) {
+      l.lo = j / 255.0;
+      break;
+    }
+  run = 0;
+  for (int k = 255; k >= 0; --k)
+    if ((run += hist[k]) >= threshold) {
+      l.hi = (k + 1) / 255.0;
+      break;
+    }
+  if (l.hi - l.lo < 0.02) l = Levels{};
+  return l;
+}
+
+}  // namespace
+
+void boxBlur(std::vector<float>& values, int32_t width, int32_t height, int64_t r) {
+  if (width <= 0 || height <= 0 || r <= 0) return;
+  const int64_t w = width, h = height;
+  if (static_cast<uint64_t>(values.size()) < static_cast<uint64_t>(w) * static_cast<uint64_t>(h)) return;
+  r = std::min<int64_t>(r, std::max(w, h));  // a wider window sees no more values
+  std::vector<float> rows(values.size());
+  for (int64_t y = 0; y < h; ++y) blurRow(values.data() + y * w, rows.data() + y * w, w, r);
+  blurColumns(rows.data(), values.data(), w, h, r);
+}
+
+PhotoGrid photoDepthGrid(const PictureInput& picture, const PhotoVCarveParams& params) {
+  PhotoGrid grid;
+  grid.width = picture.width;
+  grid.height = picture.height;
+  grid.x = picture.x;
+  grid.y = picture.y;
+  grid.w = picture.w;
+  grid.h = picture.h;
+  if (!pictureHasPixels(picture)) return grid;
+
+  const size_t n = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+  std::vector<float>& g = grid.values;
+  g.resize(n);
+  const auto* px = reinterpret_cast<const unsigned char*>(picture.rgba.data());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char* p = px + 4 * i;
+    const double alpha = p[3] / 255.0;
+    const double lum = (0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) / 255;
+    g[i] = static_cast<float>(alpha * lum + (1 - alpha));
+  }
+
+  const double radius = params.smoothing > 0 ? std::round(params.smoothing) : 0;
+  if (radius > 0) {
+    const int64_t r = radius < 1e9 ? static_cast<int64_t>(radius) : 1000000000;
+    boxBlur(g, picture.width, picture.height, r);
+    boxBlur(g, picture.width, picture.height, r);
+  }
+
+  const Levels lv = params.autoLevels ? autoLevels(g) : Levels{};
+  const double b = clampOr(params.brightness, -100, 100, 0) / 100;
+  const double c = clampOr(params.contrast, -99, 99, 0);
+  const double k = (100 + c) / (100 - c);
+  const double gamma = params.gamma > 0 ? params.gamma : 1;
+  for (float& v : g) {
+    const double m = clampOr((v - lv.lo) / (lv.hi - lv.lo) + b, 0, 1, 0);
+    const double p = clampOr((m - 0.5) * k + 0.5, 0, 1, 0);
+    double f = std::pow(1 - p, gamma);
+    if (params.invert) f = 1 - f;
+    v = static_cast<float>(f);
+  }
+  return grid;
+}
+
+double samplePhotoGrid(const PhotoGrid& grid, double x, double y) {
+  if (grid.width <= 0 || grid.height <= 0 || !(grid.w > 0) || !(grid.h > 0)) return 0;
+  const int64_t W = grid.width, H = grid.height;
+  if (grid.values.size() != static_cast<size_t>(W) * static_cast<size_t>(H)) return 0;
+  const double u = (x - grid.x) / grid.w * W - 0.5;
+  const double v = (1 - (y - grid.y) / grid.h) * H - 0.5;
+  if (!(u >= -0.5 && v >= -0.5 && u <= W - 0.5 && v <= H - 0.5)) return 0;
+  const int64_t i = std::clamp<int64_t>(static_cast<int64_t>(std::floor(u)), 0, W - 1);
+  const int64_t j = std::clamp<int64_t>(static_cast<int64_t>(std::floor(v)), 0, H - 1);
+  const double fx = std::clamp(u - i, 0.0, 1.0), fy = std::clamp(v - j, 0.0, 1.0);
+  const int64_t i1 = std::min(i + 1, W - 1), j1 = std::min(j + 1, H - 1);
+  const auto V = [&](int64_t jj, int64_t ii) { return static_cast<double>(grid.values[jj * W + ii]); };
+  return (1 - fy) * ((1 - fx) * V(j, i) + fx * V(j, i1)) + fy * ((1 - fx) * V(j1, i) + fx * V(j1, i1));
+}
+
+double cutHalfWidthAt(const Tool& tool, double depth) {
+  if (!tool) return 0;
+  const ToolData& t = *tool;
+  if (!(depth > 0)) {
+    switch (t.kind) {
+      case tkVBit:
+      case tkEngraving:
+      case tkDrill:
+        return t.tipDiameter / 2;
+      case tkBallNose:
+      case tkTaperedBallNose:
+        return 0;
+      default:
+        return toolRadius(t);
+    }
+  }
+  if (t.kind == tkBallNose) {
+    const double r = toolRadius(t);
+    if (depth >= r) return r;
+    return std::sqrt(std::max((2 * r - depth) * depth, 0.0));
+  }
+  return toolRadiusAtHeight(t, depth);
+}
+
+std::pair<double, double> photoDepthRange(const PhotoVCarveParams& params) {
+  const double low = std::min(params.maxDepth, params.minDepth);
+  const double shallow = low > 0 ? low : 0;
+  const double high = std::max(params.maxDepth, params.minDepth);
+  const double deep = high > shallow ? high : shallow;
+  return {shallow, deep};
+}
+
+PhotoDepthTable photoDepthTable(const Tool& tool, const PhotoVCarveParams& params) {
+  const auto [shallow, deep] = photoDepthRange(params);
+  const double wS = cutHalfWidthAt(tool, shallow), wD = cutHalfWidthAt(tool, deep);
+  PhotoDepthTable table{};
+  for (int i = 0; i <= 256; ++i) {
+    const double f = i / 256.0;
+    if (wD - wS > 0.0001) {
+      const double target = wS + f * (wD - wS);
+      double lo = shallow, hi = deep;
+      for (int k = 0; k < 40; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        if (cutHalfWidthAt(tool, mid) >= target)
+          hi = mid;
+        else
+          lo = mid;
+      }
+      table[i] = 0.5 * (lo + hi);
+    } else {
+      table[i] = shallow + f * (deep - shallow);
+    }
+  }
+  return table;
+}
+
+double depthFromTable(const PhotoDepthTable& table, double fraction) {
+  const double f = clampOr(fraction, 0, 1, 0);
+  const double c = 256 * f;
+  const int d = std::min(static_cast<int>(c), 255);
+  return (1 - (c - d)) * table[d] + (c - d) * table[d + 1];
+}
+
+double photoLineSpacing(const Tool& tool, const PhotoVCarveParams& params) {
+  const double percent = params.spacing >= 10 ? params.spacing : 10;
+  const double S = percent / 100 * 2 * cutHalfWidthAt(tool, photoDepthRange(params).second);
+  return S > 0.05 ? S : 0.05;
+}
+
+bool photoToolVariesWidth(const Tool& tool, const PhotoVCarveParams& params) {
+  const auto [shallow, deep] = photoDepthRange(params);
+  return cutHalfWidthAt(tool, deep) - cutHalfWidthAt(tool, shallow) > 0.0001;
+}
+
+}  // namespace mirsel
