@@ -114,6 +114,9 @@ double toolContactZ(const ProfileHeights& heights, const ToolData& tool, double 
 double flatBottomRadius(const ToolData& tool);
 std::vector<std::pair<int32_t, int32_t>> indexRuns(int32_t count, const std::function<bool(int32_t)>& test);
 std::vector<double> evenPositions(double a, double b, double step);
+// Spacing of the profile samples: a fortieth of the smaller of the tool radius and the profile
+// width, held to 0.005 .. 0.05.
+double mouldingSampleStep(double toolRadius, double profileWidth);
 // Samples taken across a profile: at most this many, whatever a tiny step asks for.
 inline constexpr int64_t kMaxProfileSamples = 10'000'000;
 

@@ -227,6 +227,10 @@ std::vector<std::pair<int32_t, int32_t>> indexRuns(int32_t count, const std::fun
   return runs;
 }
 
+double mouldingSampleStep(double toolRadius, double profileWidth) {
+  return std::clamp(std::min(toolRadius, profileWidth) / 40, 0.005, 0.05);
+}
+
 std::vector<double> evenPositions(double a, double b, double step) {
   if (!(b - a > 1e-9)) return {a};
   const double steps = std::ceil((b - a) / std::max(step, 0.001) - 1e-9);
@@ -255,7 +259,7 @@ std::vector<Toolpath> mouldingOp(const std::vector<Path>& rails, const Path& pro
   const bool clearance = params.useClearance && params.clearanceTool && toolRadius(*params.clearanceTool) > 0;
   const double Rc = clearance ? toolRadius(*params.clearanceTool) + a : 0;
   const double B = params.autoBoundary ? 1.1 * R : std::max(params.boundaryOffset, 0.0);
-  const double step = std::clamp(std::min(R, profileWidth(prof)) / 40, 0.005, 0.05);
+  const double step = mouldingSampleStep(R, profileWidth(prof));
   const double m = 2 * step + std::max(Rc, R);
 
   MouldingWork w;
