@@ -55,6 +55,10 @@ double mismatchOf(const Polygons& first, const Bounds& fb, const Polygons& candi
   return std::fabs(polygonsArea(xorPolygons(first, moved))) / area;
 }
 
+int32_t clampIndex(double v, int32_t count) {
+  return static_cast<int32_t>(std::clamp(v, 0.0, count - 1.0));
+}
+
 }  // namespace
 
 double cellX(const DepthGrid& grid, int32_t col) { return grid.x0 + col * grid.cell; }
@@ -63,6 +67,57 @@ double depthAt(const DepthGrid& grid, int32_t col, int32_t row) {
   if (col < 0 || row < 0 || col >= grid.cols || row >= grid.rows) return 0;
   return grid.depths[at(grid, col, row)];
 }
+
+namespace {
+
+// The tool standing at c with its tip at z: every cell within its reach takes the lower of its
+// depth and the tool's surface there.
+void stampAt(DepthGrid& grid, Vec2 c, double z, bool cone, double t, double r0, double R) {
+  const double u = cone ? std::min(R, r0 - z * t) : R;
+  const int32_t c0 = clampIndex(std::trunc((c.x - u - grid.x0) / grid.cell), grid.cols);
+  const int32_t c1 = clampIndex(std::trunc((c.x + u - grid.x0) / grid.cell) + 1, grid.cols);
+  const int32_t r0i = clampIndex(std::trunc((c.y - u - grid.y0) / grid.cell), grid.rows);
+  const int32_t r1i = clampIndex(std::trunc((c.y + u - grid.y0) / grid.cell) + 1, grid.rows);
+  for (int32_t row = r0i; row <= r1i; ++row) {
+    for (int32_t col = c0; col <= c1; ++col) {
+      const double d = std::hypot(cellX(grid, col) - c.x, cellY(grid, row) - c.y);
+      if (d > u) continue;
+      const double surface = cone && d > r0 ? z + (d - r0) / t : z;
+      double& v = grid.depths[at(grid, col, row)];
+      v = std::min(v, surface);
+    }
+  }
+}
+
+// A move at one height, stood at n + 1 evenly spaced points: the same cells and depths as standing
+// at each point in turn, found cell by cell from the nearest of the points, so that a long move costs
+// the area it sweeps rather than its steps times the tool's footprint.
+void stampLevelMove(DepthGrid& grid, Vec3 p, Vec3 q, int64_t n, bool cone, double t, double r0, double R) {
+  const double z = p.z;
+  if (!(z < 0)) return;
+  const double u = cone ? std::min(R, r0 - z * t) : R;
+  const Vec2 a{p.x, p.y}, d{q.x - p.x, q.y - p.y};
+  const double len2 = lengthSq(d);
+  const int32_t c0 = clampIndex(std::trunc((std::min(p.x, q.x) - u - grid.x0) / grid.cell), grid.cols);
+  const int32_t c1 = clampIndex(std::trunc((std::max(p.x, q.x) + u - grid.x0) / grid.cell) + 1, grid.cols);
+  const int32_t r0i = clampIndex(std::trunc((std::min(p.y, q.y) - u - grid.y0) / grid.cell), grid.rows);
+  const int32_t r1i = clampIndex(std::trunc((std::max(p.y, q.y) + u - grid.y0) / grid.cell) + 1, grid.rows);
+  const double nd = static_cast<double>(n);
+  for (int32_t row = r0i; row <= r1i; ++row) {
+    for (int32_t col = c0; col <= c1; ++col) {
+      const Vec2 w{cellX(grid, col), cellY(grid, row)};
+      const double s = std::clamp(std::round(dot(w - a, d) / len2 * nd), 0.0, nd);
+      double best = kInf;
+      for (double j = std::max(s - 1, 0.0); j <= std::min(s + 1, nd); ++j) best = std::min(best, dist(w, a + d * (j / nd)));
+      if (best > u) continue;
+      const double surface = cone && best > r0 ? z + (best - r0) / t : z;
+      double& v = grid.depths[at(grid, col, row)];
+      v = std::min(v, surface);
+    }
+  }
+}
+
+}  // namespace
 
 double fitCellSize(const Bounds& b) { return std::clamp(std::max(b.maxX - b.minX, b.maxY - b.minY) / 600, 0.05, 0.5); }
 double searchCellSize(const Bounds& b) {
@@ -98,24 +153,14 @@ void stampToolpaths(DepthGrid& grid, const std::vector<Toolpath>& toolpaths) {
       if (m.kind != mkRapid && std::min(p.z, q.z) < 0) {
         const double horizontal = std::hypot(q.x - p.x, q.y - p.y);
         const int64_t n = std::max<int64_t>(1, std::llround(std::min(horizontal / (0.5 * grid.cell), 1e9)));
-        for (int64_t j = 0; j <= n; ++j) {
-          const double s = static_cast<double>(j) / static_cast<double>(n);
-          const double z = p.z + (q.z - p.z) * s;
-          if (!(z < 0)) continue;
-          const Vec2 c{p.x + (q.x - p.x) * s, p.y + (q.y - p.y) * s};
-          const double u = cone ? std::min(R, r0 - z * t) : R;
-          const int32_t c0 = static_cast<int32_t>(std::clamp(std::trunc((c.x - u - grid.x0) / grid.cell), 0.0, grid.cols - 1.0));
-          const int32_t c1 = static_cast<int32_t>(std::clamp(std::trunc((c.x + u - grid.x0) / grid.cell) + 1, 0.0, grid.cols - 1.0));
-          const int32_t r0i = static_cast<int32_t>(std::clamp(std::trunc((c.y - u - grid.y0) / grid.cell), 0.0, grid.rows - 1.0));
-          const int32_t r1i = static_cast<int32_t>(std::clamp(std::trunc((c.y + u - grid.y0) / grid.cell) + 1, 0.0, grid.rows - 1.0));
-          for (int32_t row = r0i; row <= r1i; ++row) {
-            for (int32_t col = c0; col <= c1; ++col) {
-              const double d = std::hypot(cellX(grid, col) - c.x, cellY(grid, row) - c.y);
-              if (d > u) continue;
-              const double surface = cone && d > r0 ? z + (d - r0) / t : z;
-              double& v = grid.depths[at(grid, col, row)];
-              v = std::min(v, surface);
-            }
+        if (p.z == q.z && n > 1) {
+          stampLevelMove(grid, p, q, n, cone, t, r0, R);
+        } else {
+          for (int64_t j = 0; j <= n; ++j) {
+            const double s = static_cast<double>(j) / static_cast<double>(n);
+            const double z = p.z + (q.z - p.z) * s;
+            if (!(z < 0)) continue;
+            stampAt(grid, {p.x + (q.x - p.x) * s, p.y + (q.y - p.y) * s}, z, cone, t, r0, R);
           }
         }
       }
