@@ -78,13 +78,19 @@ void stampAt(DepthGrid& grid, Vec2 c, double z, bool cone, double t, double r0, 
   const int32_t c1 = clampIndex(std::trunc((c.x + u - grid.x0) / grid.cell) + 1, grid.cols);
   const int32_t r0i = clampIndex(std::trunc((c.y - u - grid.y0) / grid.cell), grid.rows);
   const int32_t r1i = clampIndex(std::trunc((c.y + u - grid.y0) / grid.cell) + 1, grid.rows);
+  const double u2 = u * u;
   for (int32_t row = r0i; row <= r1i; ++row) {
+    const double dy = cellY(grid, row) - c.y;
+    double* line = &grid.depths[at(grid, 0, row)];
     for (int32_t col = c0; col <= c1; ++col) {
-      const double d = std::hypot(cellX(grid, col) - c.x, cellY(grid, row) - c.y);
-      if (d > u) continue;
+      // No surface of the tool lies below its tip: a cell already that deep keeps its depth.
+      if (line[col] <= z) continue;
+      const double dx = cellX(grid, col) - c.x;
+      const double d2 = dx * dx + dy * dy;
+      if (d2 > u2) continue;
+      const double d = std::sqrt(d2);
       const double surface = cone && d > r0 ? z + (d - r0) / t : z;
-      double& v = grid.depths[at(grid, col, row)];
-      v = std::min(v, surface);
+      line[col] = std::min(line[col], surface);
     }
   }
 }
@@ -105,13 +111,14 @@ void stampLevelMove(DepthGrid& grid, Vec3 p, Vec3 q, int64_t n, bool cone, doubl
   const double nd = static_cast<double>(n);
   for (int32_t row = r0i; row <= r1i; ++row) {
     for (int32_t col = c0; col <= c1; ++col) {
+      double& v = grid.depths[at(grid, col, row)];
+      if (v <= z) continue;
       const Vec2 w{cellX(grid, col), cellY(grid, row)};
       const double s = std::clamp(std::round(dot(w - a, d) / len2 * nd), 0.0, nd);
       double best = kInf;
       for (double j = std::max(s - 1, 0.0); j <= std::min(s + 1, nd); ++j) best = std::min(best, dist(w, a + d * (j / nd)));
       if (best > u) continue;
       const double surface = cone && best > r0 ? z + (best - r0) / t : z;
-      double& v = grid.depths[at(grid, col, row)];
       v = std::min(v, surface);
     }
   }
