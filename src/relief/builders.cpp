@@ -183,6 +183,8 @@ RegionRaster rasteriseRegion(const Relief& relief, const Polygons& region) {
   ByteGrid g = newByteGrid(r.w, r.h, r.originX + cell / 2, r.originY + cell / 2, cell);
   fillPolygons(region, g, 1, false);
   out.inside = std::move(g.cells);
+  out.field = newHeightGrid(r.w, r.h, r.originX, r.originY, cell, 0.0f);
+  out.mask.assign(out.inside.size(), 0);
   return out;
 }
 

@@ -56,11 +56,26 @@ void storeBuiltField(Component& c, HeightGridPtr field, const Mask& mask, int32_
 void setEmptyResult(const Relief& relief, Component& c);
 
 // The cells of a region on the relief lattice, two cells of margin round it: inside[k] is 1 where the
-// centre of cell k (row by row) lies in the region under the non-zero rule.
+// centre of cell k (row by row) lies in the region under the non-zero rule. The field (heights 0) and
+// the mask (all 0) cover the same block, ready for the builder to fill.
 struct RegionRaster {
   CellRect rect;
   std::vector<uint8_t> inside;
+  HeightGridPtr field;
+  Mask mask;
 };
 RegionRaster rasteriseRegion(const Relief& relief, const Polygons& region);
+
+// Calls visit(k, x, y) for every inside cell, row by row: k its index, (x, y) its centre in mm.
+template <class Visit>
+void forEachInsideCell(const RegionRaster& raster, double cell, Visit&& visit) {
+  const CellRect& r = raster.rect;
+  for (int32_t j = 0; j < r.h; ++j) {
+    const double y = r.originY + (j + 0.5) * cell;
+    const size_t row = static_cast<size_t>(j) * static_cast<size_t>(r.w);
+    for (int32_t i = 0; i < r.w; ++i)
+      if (raster.inside[row + static_cast<size_t>(i)]) visit(row + static_cast<size_t>(i), r.originX + (i + 0.5) * cell, y);
+  }
+}
 
 }  // namespace mirsel

@@ -73,7 +73,9 @@ ComponentPtr buildExtrude(Relief& relief, const ExtrudeInput& in) {
   RegionRaster raster = rasteriseRegion(relief, region);
   const CellRect& r = raster.rect;
 
-  // Which cell centres lie inside a closed drive, on the same raster as the band.
+  // Which cell centres lie inside a closed drive (non-zero rule), filled once on the band's raster
+  // instead of a point-in-ring test per cell; the two can differ only for centres on the drive
+  // itself, where the distance is 0 and the side does not change the height.
   std::vector<uint8_t> insideDrive;
   if (closed) {
     ByteGrid g = newByteGrid(r.w, r.h, r.originX + cell / 2, r.originY + cell / 2, cell);
@@ -82,29 +84,23 @@ ComponentPtr buildExtrude(Relief& relief, const ExtrudeInput& in) {
   }
 
   const auto n = static_cast<int32_t>(D.size());
-  HeightGridPtr field = newHeightGrid(r.w, r.h, r.originX, r.originY, cell, 0.0f);
-  Mask mask(field->data.size(), 0);
-  for (int32_t j = 0; j < r.h; ++j)
-    for (int32_t i = 0; i < r.w; ++i) {
-      size_t k = static_cast<size_t>(j) * static_cast<size_t>(r.w) + static_cast<size_t>(i);
-      if (!raster.inside[k]) continue;
-      Vec2 p{r.originX + (i + 0.5) * cell, r.originY + (j + 0.5) * cell};
-      SegmentHit hit = nearestSegment(G.index, p.x, p.y);
-      if (hit.index < 0) continue;
-      double d = guideDistanceFrom(G, p.x, p.y, hit);
-      if (d > cell + half) continue;
-      double side;
-      if (closed) {
-        side = insideDrive[k] ? -1 : 1;
-      } else {
-        auto [a, b] = segmentAt(G.index, hit.index);
-        if (hit.index >= n - 1) std::swap(a, b);  // an edge of the way back runs against the drive
-        side = cross(b - a, p - a) >= 0 ? -1 : 1;
-      }
-      mask[k] = 1;
-      field->data[k] = static_cast<float>(sectionHeightAt(P, 0.5 + side * std::min(d, half) / W));
+  forEachInsideCell(raster, cell, [&](size_t k, double x, double y) {
+    SegmentHit hit = nearestSegment(G.index, x, y);
+    if (hit.index < 0) return;
+    double d = guideDistanceFrom(G, x, y, hit);
+    if (d > cell + half) return;
+    double side;
+    if (closed) {
+      side = insideDrive[k] ? -1 : 1;
+    } else {
+      auto [a, b] = segmentAt(G.index, hit.index);
+      if (hit.index >= n - 1) std::swap(a, b);  // an edge of the way back runs against the drive
+      side = cross(b - a, Vec2{x, y} - a) >= 0 ? -1 : 1;
     }
-  storeBuiltField(*comp, std::move(field), mask, r.cellX, r.cellY, in.baseHeight);
+    raster.mask[k] = 1;
+    raster.field->data[k] = static_cast<float>(sectionHeightAt(P, 0.5 + side * std::min(d, half) / W));
+  });
+  storeBuiltField(*comp, raster.field, raster.mask, r.cellX, r.cellY, in.baseHeight);
   return comp;
 }
 

@@ -102,19 +102,13 @@ ComponentPtr buildTwoRailSweep(Relief& relief, const SweepInput& in) {
   s.gB = newGuideCurve(B, in.rail1.closed, in.sharpCorners, cell, multi && !s.closedBoth);
   s.intervals = static_cast<int32_t>(s.profiles.size()) - (s.closedBoth ? 0 : 1);
 
-  const CellRect& r = raster.rect;
-  HeightGridPtr field = newHeightGrid(r.w, r.h, r.originX, r.originY, cell, 0.0f);
-  Mask mask(field->data.size(), 0);
-  for (int32_t j = 0; j < r.h; ++j)
-    for (int32_t i = 0; i < r.w; ++i) {
-      size_t k = static_cast<size_t>(j) * static_cast<size_t>(r.w) + static_cast<size_t>(i);
-      if (!raster.inside[k]) continue;
-      double h = 0;
-      if (!sweepHeight(s, r.originX + (i + 0.5) * cell, r.originY + (j + 0.5) * cell, h)) continue;
-      mask[k] = 1;
-      field->data[k] = static_cast<float>(h);
-    }
-  storeBuiltField(*comp, std::move(field), mask, r.cellX, r.cellY, in.baseHeight);
+  forEachInsideCell(raster, cell, [&](size_t k, double x, double y) {
+    double h = 0;
+    if (!sweepHeight(s, x, y, h)) return;
+    raster.mask[k] = 1;
+    raster.field->data[k] = static_cast<float>(h);
+  });
+  storeBuiltField(*comp, raster.field, raster.mask, raster.rect.cellX, raster.rect.cellY, in.baseHeight);
   return comp;
 }
 

@@ -278,7 +278,9 @@ TEST(Extrude, SmallCircleIsFilledToItsCentre) {
   EXPECT_NEAR(cellAt(*c, 0, 0).height, wedgeHeight(0.2), 0.06);
   for (double x = -2.5; x <= 2.5; x += 0.5)
     for (double y = -2.5; y <= 2.5; y += 0.5)
-      if (x * x + y * y < 6.25) EXPECT_EQ(cellAt(*c, x, y).mask, 1) << x << " " << y;
+      if (x * x + y * y < 6.25) {
+        EXPECT_EQ(cellAt(*c, x, y).mask, 1) << x << " " << y;
+      }
 }
 
 TEST(Extrude, SquareDriveWithAndWithoutSharpCorners) {
