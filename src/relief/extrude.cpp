@@ -84,8 +84,10 @@ ComponentPtr buildExtrude(Relief& relief, const ExtrudeInput& in) {
   }
 
   const auto n = static_cast<int32_t>(D.size());
+  int32_t hint = -1;
   forEachInsideCell(raster, cell, [&](size_t k, double x, double y) {
-    SegmentHit hit = nearestSegment(G.index, x, y);
+    SegmentHit hit = guideNearest(G, x, y, hint);
+    hint = hit.index;
     if (hit.index < 0) return;
     double d = guideDistanceFrom(G, x, y, hit);
     if (d > cell + half) return;

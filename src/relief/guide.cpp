@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "geometry/polyline.h"
 
@@ -14,6 +15,74 @@ namespace {
 
 constexpr double kMinTurn = 0.17453292519943295;  // 10 degrees
 constexpr double kMaxTurn = 2.6179938779914944;   // 150 degrees
+
+constexpr size_t kFanOut = 4;
+
+EdgeBoxes buildEdgeBoxes(const SegmentGrid& index, size_t m) {
+  EdgeBoxes t;
+  t.edges = m = std::min(m, index.starts.size());
+  if (m == 0) return t;
+  std::vector<Bounds> level((m + kFanOut - 1) / kFanOut);
+  for (size_t e = 0; e < m; ++e) {
+    extend(level[e / kFanOut], index.starts[e]);
+    extend(level[e / kFanOut], index.ends[e]);
+  }
+  t.levels.push_back(std::move(level));
+  while (t.levels.back().size() > kFanOut) {
+    const std::vector<Bounds>& below = t.levels.back();
+    std::vector<Bounds> up((below.size() + kFanOut - 1) / kFanOut);
+    for (size_t i = 0; i < below.size(); ++i) {
+      Bounds& u = up[i / kFanOut];
+      u.minX = std::min(u.minX, below[i].minX), u.minY = std::min(u.minY, below[i].minY);
+      u.maxX = std::max(u.maxX, below[i].maxX), u.maxY = std::max(u.maxY, below[i].maxY);
+    }
+    t.levels.push_back(std::move(up));
+  }
+  return t;
+}
+
+// Squared distance from p to a box; 0 inside. (Boxes never hold NaN: extend skips NaN points.)
+double boxDistSq(const Bounds& b, Vec2 p) {
+  double dx = std::max({b.minX - p.x, 0.0, p.x - b.maxX});
+  double dy = std::max({b.minY - p.y, 0.0, p.y - b.maxY});
+  return dx * dx + dy * dy;
+}
+
+struct NearestSearch {
+  const SegmentGrid& index;
+  const EdgeBoxes& boxes;
+  Vec2 p;
+  double best = std::numeric_limits<double>::infinity();
+  int32_t bestEdge = -1;
+
+  void offer(size_t e) {
+    const Vec2 a = index.starts[e], b = index.ends[e];
+    // The edge's own box first: most edges of a searched box are farther than the best already.
+    double dx = std::max({std::min(a.x, b.x) - p.x, 0.0, p.x - std::max(a.x, b.x)});
+    double dy = std::max({std::min(a.y, b.y) - p.y, 0.0, p.y - std::max(a.y, b.y)});
+    if (dx * dx + dy * dy > best) return;
+    double d = distSq(p, closestOnSegment(a, b, p).point);
+    if (std::isnan(d)) return;
+    auto k = static_cast<int32_t>(e);
+    if (bestEdge < 0 || d < best || (d == best && k < bestEdge)) {
+      best = d;
+      bestEdge = k;
+    }
+  }
+
+  // Box i of level l and everything below it.
+  void descend(size_t l, size_t i) {
+    if (!(boxDistSq(boxes.levels[l][i], p) <= best)) return;
+    const size_t first = i * kFanOut;
+    if (l == 0) {
+      const size_t last = std::min(first + kFanOut, boxes.edges);
+      for (size_t e = first; e < last; ++e) offer(e);
+      return;
+    }
+    const size_t last = std::min(first + kFanOut, boxes.levels[l - 1].size());
+    for (size_t c = first; c < last; ++c) descend(l - 1, c);
+  }
+};
 
 int32_t lookupPoint(const GuideCurve& g, Vec2 p) {
   auto it = g.pointIndex.find(PointKey{p.x, p.y});
@@ -40,6 +109,7 @@ GuideCurve newGuideCurve(const Polyline& points, bool closed, bool sharpCorners,
   if (!closed)
     for (int32_t i = n - 2; i >= 1; --i) ring.push_back(points[static_cast<size_t>(i)]);
   g.index = newSegmentGrid(Polygons{ring}, 4 * cell);
+  g.boxes = buildEdgeBoxes(g.index, closed ? static_cast<size_t>(n) : static_cast<size_t>(std::max(n - 1, 1)));
   if (sharpCorners || wantArcLengths) {
     g.pointIndex.reserve(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) g.pointIndex[PointKey{points[static_cast<size_t>(i)].x, points[static_cast<size_t>(i)].y}] = i;
@@ -90,13 +160,27 @@ double guideDistanceFrom(const GuideCurve& g, double x, double y, const SegmentH
   return std::max(std::fabs(cross(v, c.dirOut)), std::fabs(cross(v, c.dirIn)));
 }
 
+SegmentHit guideNearest(const GuideCurve& g, double x, double y, int32_t hint) {
+  SegmentHit hit;
+  if (g.boxes.levels.empty()) return hit;
+  NearestSearch s{g.index, g.boxes, {x, y}};
+  if (hint >= 0 && static_cast<size_t>(hint) < g.boxes.edges) s.offer(static_cast<size_t>(hint));
+  const size_t top = g.boxes.levels.size() - 1;
+  for (size_t i = 0; i < g.boxes.levels[top].size(); ++i) s.descend(top, i);
+  if (s.bestEdge >= 0) hit = {std::sqrt(s.best), s.bestEdge};
+  return hit;
+}
+
 double guideDistance(const GuideCurve& g, double x, double y) {
-  return guideDistanceFrom(g, x, y, nearestSegment(g.index, x, y));
+  return guideDistanceFrom(g, x, y, guideNearest(g, x, y));
 }
 
 double guidePosition(const GuideCurve& g, double x, double y) {
+  return guidePositionFrom(g, x, y, guideNearest(g, x, y));
+}
+
+double guidePositionFrom(const GuideCurve& g, double x, double y, const SegmentHit& hit) {
   if (!(g.length > 1e-12)) return 0;
-  SegmentHit hit = nearestSegment(g.index, x, y);
   if (hit.index < 0) return 0;
   auto [a, b] = segmentAt(g.index, hit.index);
   double h = dist(a, b);

@@ -46,9 +46,13 @@ struct SweepState {
   int32_t intervals = 0;
 };
 
-// The height at a cell centre, or false when the cell lies on both rails at once.
-bool sweepHeight(const SweepState& s, double x, double y, double& h) {
-  double d0 = guideDistance(s.gA, x, y), d1 = guideDistance(s.gB, x, y);
+// The height at a cell centre, or false when the cell lies on both rails at once. hintA and hintB
+// carry the nearest edges from one cell to the next.
+bool sweepHeight(const SweepState& s, double x, double y, double& h, int32_t& hintA, int32_t& hintB) {
+  SegmentHit hitA = guideNearest(s.gA, x, y, hintA), hitB = guideNearest(s.gB, x, y, hintB);
+  hintA = hitA.index;
+  hintB = hitB.index;
+  double d0 = guideDistanceFrom(s.gA, x, y, hitA), d1 = guideDistanceFrom(s.gB, x, y, hitB);
   double w = d0 + d1;
   if (!(w > 1e-9)) return false;
   double t = d0 / w;
@@ -60,8 +64,8 @@ bool sweepHeight(const SweepState& s, double x, double y, double& h) {
     h = scaled(s.profiles.front());
     return true;
   }
-  double u = guidePosition(s.gA, x, y);
-  if (!s.closedBoth) u = (u * d1 + guidePosition(s.gB, x, y) * d0) / w;
+  double u = guidePositionFrom(s.gA, x, y, hitA);
+  if (!s.closedBoth) u = (u * d1 + guidePositionFrom(s.gB, x, y, hitB) * d0) / w;
   const auto c = static_cast<int32_t>(s.profiles.size());
   double q = std::clamp(u * s.intervals, 0.0, static_cast<double>(s.intervals));
   int32_t k = std::min(static_cast<int32_t>(std::floor(q)), s.intervals - 1);
@@ -102,9 +106,10 @@ ComponentPtr buildTwoRailSweep(Relief& relief, const SweepInput& in) {
   s.gB = newGuideCurve(B, in.rail1.closed, in.sharpCorners, cell, multi && !s.closedBoth);
   s.intervals = static_cast<int32_t>(s.profiles.size()) - (s.closedBoth ? 0 : 1);
 
+  int32_t hintA = -1, hintB = -1;
   forEachInsideCell(raster, cell, [&](size_t k, double x, double y) {
     double h = 0;
-    if (!sweepHeight(s, x, y, h)) return;
+    if (!sweepHeight(s, x, y, h, hintA, hintB)) return;
     raster.mask[k] = 1;
     raster.field->data[k] = static_cast<float>(h);
   });

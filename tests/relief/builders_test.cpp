@@ -204,6 +204,37 @@ TEST(GuideCurves, PositionsAlongTheCurve) {
   EXPECT_EQ(guidePosition(newGuideCurve({{0, 0}, {10, 0}}, false, false, 0.5, false), 5, 0), 0);
 }
 
+TEST(GuideCurves, NearestEdgeMatchesTheSegmentGridSearch) {
+  // A wavy open curve and a closed star: the edge hierarchy finds the same nearest distance as the
+  // geometry kernel's widening grid search, with or without a (possibly poor) hint, and an edge that
+  // follows the curve.
+  Polyline wave;
+  for (int i = 0; i <= 60; ++i) wave.push_back({i * 0.5, 3 * std::sin(i * 0.3)});
+  Path star = starPath(0, 0, 10, 4, 7, 0.2);
+  for (auto [pts, closed] : {std::pair{wave, false}, std::pair{flattenPath(star, 0.1), true}}) {
+    GuideCurve g = newGuideCurve(pts, closed, false, 0.5, false);
+    const auto n = static_cast<int32_t>(pts.size());
+    int32_t hint = -1;
+    for (int j = -40; j <= 40; ++j)
+      for (int i = -40; i <= 80; i += 3) {
+        double x = i * 0.37, y = j * 0.41;
+        SegmentHit want = nearestSegment(g.index, x, y);
+        SegmentHit got = guideNearest(g, x, y, hint);
+        SegmentHit cold = guideNearest(g, x, y);
+        hint = (i * 7 + j) % 5 == 0 ? 0 : got.index;
+        ASSERT_GE(got.index, 0);
+        // Equal but for the last bit: an open curve's way back measures the same edge reversed.
+        EXPECT_NEAR(got.dist, want.dist, 1e-13) << x << " " << y;
+        EXPECT_NEAR(cold.dist, want.dist, 1e-13) << x << " " << y;
+        EXPECT_LT(got.index, closed ? n : n - 1);
+      }
+  }
+  EXPECT_EQ(guideNearest(newGuideCurve({}, false, false, 0.5, false), 1, 1).index, -1);
+  SegmentHit one = guideNearest(newGuideCurve({{3, 4}}, false, false, 0.5, false), 0, 0);
+  EXPECT_EQ(one.index, 0);
+  EXPECT_EQ(one.dist, 5);
+}
+
 TEST(GuideCurves, CornerWedges) {
   GuideCurve turn = newGuideCurve({{-5, 0}, {0, 0}, {0, 5}}, false, true, 0.5, false);
   Polygons w = cornerWedges(turn, 2);
