@@ -179,6 +179,7 @@ TEST_F(ImageComponent, ParamsEmptyResultsAndOversizedRectangles) {
     if (w > 0) EXPECT_EQ(jsonText(*e->params), params);
   }
   EXPECT_THROW(buildImageComponent(*r, pic("white"), 0, 0, 1e6, 10, s, "P"), OverflowError);
+  EXPECT_THROW(buildImageComponent(*r, pic("white"), std::nan(""), 0, 10, 10, s, "P"), OverflowError);
 }
 
 }  // namespace

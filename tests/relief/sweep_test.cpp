@@ -210,6 +210,29 @@ ExtrudeInput extrudeOf(Path drive, Path section, bool sharp = false) {
   return in;
 }
 
+TEST(Builders, NonFiniteCoordinatesNeverCrash) {
+  // Geometry never raises on degenerate input: such vectors give a component (maybe empty) or, when
+  // they reach past the lattice, OverflowError.
+  auto r = centredRelief();
+  const double nan = std::nan(""), inf = INFINITY;
+  const std::vector<Path> bad = {line(0, 0, nan, 5), line(0, 0, inf, 5), line(-inf, 0, inf, 0),
+                                 pathFromPoints({{0, 0}, {nan, nan}, {5, 5}}, true)};
+  for (const Path& p : bad) {
+    SweepInput s = straightRails({arch(10, 3)});
+    s.rail1 = p;
+    ExtrudeInput e = extrudeOf(p, arch(10, 3), true);
+    SweepInput sec = straightRails({p});
+    for (int k = 0; k < 3; ++k) {
+      try {
+        ComponentPtr c = k == 0 ? buildTwoRailSweep(*r, s) : k == 1 ? buildExtrude(*r, e) : buildTwoRailSweep(*r, sec);
+        ASSERT_TRUE(c->field);
+        EXPECT_EQ(c->mask.size(), c->field->data.size());
+      } catch (const OverflowError&) {
+      }
+    }
+  }
+}
+
 // Higher at its left end: 4 (1 - x / 10) over a width of 10.
 Path wedgeSection() { return pathFromPoints({{0, 0}, {10, 0}, {0, 4}}, true); }
 double wedgeHeight(double t) { return 4 * (1 - t); }
