@@ -153,7 +153,9 @@ TEST_F(ImageComponent, BlurChangesOnlyMaskedCellsAndNothingBelowATenthOfACell) {
   EXPECT_EQ(blurred->mask, plain->mask);
   EXPECT_NE(blurred->field->data, plain->field->data);
   for (size_t k = 0; k < plain->mask.size(); ++k)
-    if (!plain->mask[k]) EXPECT_EQ(blurred->field->data[k], 0) << k;
+    if (!plain->mask[k]) {
+      EXPECT_EQ(blurred->field->data[k], 0) << k;
+    }
   // The step between the halves is softened; far from it nothing changes.
   EXPECT_EQ(cellAt(*plain, 10.25, 16.25).second, 2);
   EXPECT_LT(cellAt(*blurred, 10.25, 16.25).second, 2 - 1e-3);
@@ -176,7 +178,9 @@ TEST_F(ImageComponent, ParamsEmptyResultsAndOversizedRectangles) {
     EXPECT_EQ(e->field->w, 1);
     EXPECT_EQ(e->mask, Mask{0});
     EXPECT_EQ(e->field->data, std::vector<float>{0});
-    if (w > 0) EXPECT_EQ(jsonText(*e->params), params);
+    if (w > 0) {
+      EXPECT_EQ(jsonText(*e->params), params);
+    }
   }
   EXPECT_THROW(buildImageComponent(*r, pic("white"), 0, 0, 1e6, 10, s, "P"), OverflowError);
   EXPECT_THROW(buildImageComponent(*r, pic("white"), std::nan(""), 0, 10, 10, s, "P"), OverflowError);
