@@ -142,9 +142,10 @@ ComponentPtr groupComponents(Relief& relief, const std::vector<int32_t>& ids, co
   bool found = false;
   double low = lowestGap(members, false, found);
   g->topGap = found ? low : 0;
+  // Composed before the tree changes, so that a group too large to compose leaves the tree as it was.
+  composeGroup(relief, *g);
   for (const ComponentPtr& m : members) removeFromTree(relief.components, m);
   insertClamped(relief.components, position, g);
-  composeGroup(relief, *g);
   relief.dirty = true;
   return g;
 }

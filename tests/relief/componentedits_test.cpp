@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "base/errors.h"
 #include "helpers.h"
 #include "relief/componentedits.h"
 #include "relief/transform.h"
@@ -143,6 +144,12 @@ TEST(Groups, GroupAndUngroupGapArithmetic) {
   r->components.push_back(groupOf(22, {inner}));
   EXPECT_TRUE(ungroupComponents(*r, 20).empty());
   EXPECT_TRUE(groupComponents(*testing::latticeRelief(2, 2), {1, 2}, "x") == nullptr);
+
+  // Members too far apart for one group field: the error leaves the tree as it was.
+  auto far = testing::latticeRelief(10, 10);
+  far->components = {fieldComponent(1, 1, 1, {1}, 0, 0), fieldComponent(2, 1, 1, {1}, 40000, 0)};
+  EXPECT_THROW(groupComponents(*far, {1, 2}, "Far"), OverflowError);
+  EXPECT_EQ(idsOf(far->components), (std::vector<int32_t>{1, 2}));
 }
 
 TEST(Reorder, MovesWithinTheHoldingList) {
