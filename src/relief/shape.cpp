@@ -11,6 +11,7 @@
 #include "geometry/boolean.h"
 #include "geometry/grid.h"
 #include "geometry/polyline.h"
+#include "relief/builders.h"
 #include "relief/relief_internal.h"
 #include "relief/resample.h"
 
@@ -25,21 +26,6 @@ constexpr double kBandCells = 3;
 
 double clampedAngle(double degrees) { return std::clamp(degrees, 0.5, 89.5) * M_PI / 180; }
 
-Json vertexJson(const PathVertex& v) {
-  Json o = Json::object();
-  o["x"] = v.p.x;
-  o["y"] = v.p.y;
-  if (v.kind == skArc) {
-    o["b"] = v.bulge;
-  } else if (v.kind == skBezier) {
-    o["c1x"] = v.c1.x;
-    o["c1y"] = v.c1.y;
-    o["c2x"] = v.c2.x;
-    o["c2y"] = v.c2.y;
-  }
-  return o;
-}
-
 Json shapeParamsJson(const ShapeParams& p, const std::vector<Path>& paths) {
   Json o = Json::object();
   o["profile"] = static_cast<int32_t>(p.profile);
@@ -47,16 +33,7 @@ Json shapeParamsJson(const ShapeParams& p, const std::vector<Path>& paths) {
   o["baseHeight"] = p.baseHeight;
   o["heightLimit"] = static_cast<int32_t>(p.heightLimit);
   o["height"] = p.height;
-  Json list = Json::array();
-  for (const Path& path : paths) {
-    Json verts = Json::array();
-    for (const PathVertex& v : path.verts) verts.push_back(vertexJson(v));
-    Json po = Json::object();
-    po["closed"] = path.closed;
-    po["v"] = std::move(verts);
-    list.push_back(std::move(po));
-  }
-  o["paths"] = std::move(list);
+  o["paths"] = pathsToJson(paths);
   return o;
 }
 
