@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the relief JSON fuzz target into build/fuzz (clang, ASan + UBSan, libFuzzer).
+# Builds the relief fuzz targets (relief JSON, mesh files) into build/fuzz (clang, ASan + UBSan, libFuzzer).
 # Usage: bash tests/relief/fuzz/build.sh   (from anywhere)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../../.." && pwd)"
@@ -20,4 +20,4 @@ wait
 for t in "$root"/tests/relief/fuzz/fuzz_*.cpp; do
   clang++ "${flags[@]}" -fsanitize=fuzzer "$t" "${objs[@]}" -o "$out/$(basename "$t" .cpp)"
 done
-ls "$out"/fuzz_relief*
+ls "$out"/fuzz_relief "$out"/fuzz_mesh
