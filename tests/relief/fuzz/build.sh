@@ -8,9 +8,11 @@ mkdir -p "$out/obj-relief"
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -fsanitize=address,undefined
        -fno-sanitize-recover=undefined -I"$root/src")
 objs=()
+# An object is rebuilt when its source or any header it may include is newer.
+newest_h=$(ls -t "$root"/src/{base,geometry,relief}/*.h | head -n 1)
 for src in "$root"/src/{base,geometry,relief}/*.cpp; do
   obj="$out/obj-relief/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o"
-  if [[ ! -f "$obj" || "$src" -nt "$obj" ]]; then
+  if [[ ! -f "$obj" || "$src" -nt "$obj" || "$newest_h" -nt "$obj" ]]; then
     clang++ "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
     while (( $(jobs -r | wc -l) >= 4 )); do wait -n; done
   fi
