@@ -1,11 +1,34 @@
-# mirsel_module(<name> [DEPS <module> ...] [SYSTEM_INCLUDES ...])
+# mirsel_module(<name> [DISPLAY] [DEPS <module> ...] [TEST_DEPS <module> ...])
 # Builds src/<name>/*.cpp into the static library mirsel_<name>, linking exactly the modules named
 # in DEPS, and, when tests/<name>/ exists, the test executable mirsel_<name>_tests from its *.cpp.
+# DISPLAY: the tests run against this build tree's own Xvfb server (DISPLAY is set for them, and
+# CTest starts the server before the first of them and stops it after the last).
 # Scratch folder for tests (MIRSEL_TEST_TMP); each test names its files by process id.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
 
+# One X display number per build tree, so that several trees can run their GUI tests at once.
+string(MD5 _mirsel_tree_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING ${_mirsel_tree_hash} 0 4 _mirsel_tree_hash)
+math(EXPR MIRSEL_TEST_DISPLAY "0x${_mirsel_tree_hash} % 800 + 100")
+
+# The CTest fixture "xvfb" that DISPLAY modules require; call once, after enable_testing().
+# The include check of module lines runs as a test of its own, in CI like every other test.
+function(mirsel_layering_test)
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  add_test(NAME layering COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_layering.py)
+endfunction()
+
+function(mirsel_display_fixture)
+  add_test(NAME xvfb.start COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/xvfb.sh start
+    ${MIRSEL_TEST_DISPLAY} ${CMAKE_BINARY_DIR}/testtmp)
+  add_test(NAME xvfb.stop COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/xvfb.sh stop
+    ${MIRSEL_TEST_DISPLAY} ${CMAKE_BINARY_DIR}/testtmp)
+  set_tests_properties(xvfb.start PROPERTIES FIXTURES_SETUP xvfb)
+  set_tests_properties(xvfb.stop PROPERTIES FIXTURES_CLEANUP xvfb)
+endfunction()
+
 function(mirsel_module name)
-  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "DISPLAY" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
   set(deps "")
   foreach(d ${M_DEPS})
@@ -36,10 +59,23 @@ function(mirsel_module name)
       target_compile_definitions(mirsel_${name}_tests PRIVATE
         MIRSEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${name}/data"
         MIRSEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-      gtest_discover_tests(mirsel_${name}_tests
-        DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/${name}
-        PROPERTIES ENVIRONMENT "MIRSEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+      if(M_DISPLAY)
+        # The discovery run and every test run go through env, which sets the display; a property
+        # list cannot carry two environment entries through test discovery.
+        set_target_properties(mirsel_${name}_tests PROPERTIES
+          CROSSCOMPILING_EMULATOR "env;DISPLAY=:${MIRSEL_TEST_DISPLAY};XDG_SESSION_TYPE=x11;WAYLAND_DISPLAY=")
+        gtest_discover_tests(mirsel_${name}_tests
+          DISCOVERY_MODE PRE_TEST
+          TEST_PREFIX "${name}."
+          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/${name}
+          PROPERTIES ENVIRONMENT "MIRSEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp" FIXTURES_REQUIRED xvfb)
+      else()
+        gtest_discover_tests(mirsel_${name}_tests
+          DISCOVERY_MODE PRE_TEST
+          TEST_PREFIX "${name}."
+          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/${name}
+          PROPERTIES ENVIRONMENT "MIRSEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+      endif()
     endif()
   endif()
 endfunction()

@@ -38,4 +38,36 @@ class OverflowError : public std::overflow_error {
   using std::overflow_error::overflow_error;
 };
 
+// An operating-system service failed (a library, a window, a device). Code that falls back to
+// another way (the window-system choice, extra windows) catches this type and its kinds below.
+class OSError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A window or its drawing context could not start.
+class GpuStartError : public OSError {
+ public:
+  using OSError::OSError;
+};
+
+// The GPU stopped working; the program cannot go on drawing.
+class GpuLostError : public OSError {
+ public:
+  using OSError::OSError;
+};
+
+// A texture or buffer was refused memory, by the driver or by the memory budget.
+class GpuMemoryError : public OSError {
+ public:
+  using OSError::OSError;
+};
+
+// A handle of one kind used where another kind was expected: a programming error.
+class ConversionError : public std::runtime_error {
+ public:
+  ConversionError() : std::runtime_error("invalid object conversion") {}
+  using std::runtime_error::runtime_error;
+};
+
 }  // namespace mirsel

@@ -1,0 +1,257 @@
+// Glyph outlines (glyf with composites, or the CFF reader) and horizontal metrics.
+#include <algorithm>
+#include <cmath>
+
+#include "fonts/cff.h"
+#include "fonts/ttf.h"
+#include "fonts/ttf_internal.h"
+
+namespace mirsel {
+
+using namespace fontbytes;
+
+namespace {
+
+constexpr int kMaxCompositeDepth = 9;
+// The most points one glyph may gather: composites that fan out on every level would otherwise
+// multiply a few hundred bytes into billions of points.
+constexpr int64_t kMaxGlyphPoints = int64_t{1} << 20;
+
+struct SimpleGlyphReader {
+  std::string_view b;
+  int64_t pos;
+  int32_t count;
+  std::vector<uint8_t> flags;
+  std::vector<double> xs, ys;
+
+  void readFlags() {
+    flags.reserve(static_cast<size_t>(count));
+    while (static_cast<int32_t>(flags.size()) < count) {
+      const uint8_t flag = static_cast<uint8_t>(getU8(b, pos++));
+      flags.push_back(flag);
+      if (flag & 0x08) {
+        int32_t repeat = getU8(b, pos++);
+        while (repeat-- > 0 && static_cast<int32_t>(flags.size()) < count) flags.push_back(flag);
+      }
+    }
+  }
+
+  void readCoordinates(std::vector<double>& out, uint8_t shortBit, uint8_t sameBit) {
+    out.reserve(static_cast<size_t>(count));
+    double v = 0;
+    for (uint8_t flag : flags) {
+      if (flag & shortBit) {
+        const int32_t d = getU8(b, pos++);
+        v += (flag & sameBit) ? d : -d;
+      } else if (!(flag & sameBit)) {
+        v += getI16(b, pos);
+        pos += 2;
+      }
+      out.push_back(v);
+    }
+  }
+};
+
+std::vector<GlyphContour> simpleGlyph(std::string_view b, int64_t offset, int32_t numberOfContours,
+                                      int64_t& budget) {
+  std::vector<int32_t> endPts(static_cast<size_t>(numberOfContours));
+  for (int32_t k = 0; k < numberOfContours; ++k) endPts[k] = getU16(b, offset + 10 + 2 * int64_t{k});
+  SimpleGlyphReader r{b, offset + 10 + 2 * int64_t{numberOfContours}, 0, {}, {}, {}};
+  r.count = numberOfContours > 0 ? endPts.back() + 1 : 0;
+  const int32_t instructionLength = getU16(b, r.pos);
+  r.pos += 2 + instructionLength;
+  r.readFlags();
+  r.readCoordinates(r.xs, 0x02, 0x10);
+  r.readCoordinates(r.ys, 0x04, 0x20);
+  std::vector<GlyphContour> contours;
+  int32_t start = 0;
+  for (int32_t k = 0; k < numberOfContours && budget > 0; ++k) {
+    // Contour ends need not rise; one past the last point still ends at the last point.
+    const int32_t end = std::min(endPts[k], r.count - 1);
+    if (end >= start) {
+      GlyphContour c;
+      for (int32_t i = start; i <= end && budget > 0; ++i, --budget)
+        c.push_back({r.xs[i], r.ys[i], (r.flags[i] & 1) != 0, false});
+      if (!c.empty()) contours.push_back(std::move(c));
+    }
+    start = endPts[k] + 1;
+  }
+  return contours;
+}
+
+std::vector<GlyphContour> glyfOutlineBudget(const Font& font, int32_t glyph, int depth, int64_t& budget);
+
+std::vector<GlyphContour> compositeGlyph(const Font& font, int64_t offset, int depth, int64_t& budget) {
+  std::string_view b = view(font);
+  std::vector<GlyphContour> contours;
+  int64_t p = offset + 10;
+  int32_t flags = 0;
+  do {
+    flags = getU16(b, p) & 0xFF;
+    const int32_t index = getU16(b, p + 2);
+    p += 4;
+    double dx, dy;
+    const bool xy = flags & 0x02;
+    if (flags & 0x01) {
+      dx = xy ? getI16(b, p) : getU16(b, p);
+      dy = xy ? getI16(b, p + 2) : getU16(b, p + 2);
+      p += 4;
+    } else {
+      dx = xy ? static_cast<int8_t>(getU8(b, p)) : getU8(b, p);
+      dy = xy ? static_cast<int8_t>(getU8(b, p + 1)) : getU8(b, p + 1);
+      p += 2;
+    }
+    double ta = 1, tb = 0, tc = 0, td = 1;
+    if (flags & 0x08) {
+      ta = td = getF2Dot14(b, p);
+      p += 2;
+    } else if (flags & 0x40) {
+      ta = getF2Dot14(b, p);
+      td = getF2Dot14(b, p + 2);
+      p += 4;
+    } else if (flags & 0x80) {
+      ta = getF2Dot14(b, p);
+      tb = getF2Dot14(b, p + 2);
+      tc = getF2Dot14(b, p + 4);
+      td = getF2Dot14(b, p + 6);
+      p += 8;
+    }
+    for (GlyphContour& c : glyfOutlineBudget(font, index, depth + 1, budget)) {
+      for (GlyphPoint& pt : c) {
+        const double x = pt.x, y = pt.y;
+        pt.x = ta * x + tc * y + dx;
+        pt.y = tb * x + td * y + dy;
+      }
+      contours.push_back(std::move(c));
+    }
+  } while ((flags & 0x20) && budget > 0);
+  return contours;
+}
+
+std::vector<GlyphContour> glyfOutlineBudget(const Font& font, int32_t glyph, int depth, int64_t& budget) {
+  if (depth >= kMaxCompositeDepth || glyph < 0 || glyph >= std::max(font.glyphCount, 1) || budget <= 0)
+    return {};
+  const TableRange loc = glyphLocation(font, glyph);
+  if (loc.length < 1) return {};
+  const int32_t numberOfContours = getI16(view(font), loc.offset);
+  if (numberOfContours >= 0) return simpleGlyph(view(font), loc.offset, numberOfContours, budget);
+  return compositeGlyph(font, loc.offset, depth, budget);
+}
+
+}  // namespace
+
+std::pair<double, double> glyphHMetrics(const Font& font, int32_t glyph) {
+  std::string_view b = view(font);
+  const int64_t hmtx = table(font, tagOf("hmtx")).offset;
+  const int64_t n = font.numberOfHMetrics;
+  if (glyph < n) return {double(getU16(b, hmtx + 4 * int64_t{glyph})), double(getI16(b, hmtx + 4 * int64_t{glyph} + 2))};
+  return {double(getU16(b, hmtx + 4 * (n - 1))), double(getI16(b, hmtx + 4 * n + 2 * (glyph - n)))};
+}
+
+double glyphAdvance(const Font& font, int32_t glyph) { return glyphHMetrics(font, glyph).first; }
+
+TableRange glyphLocation(const Font& font, int32_t glyph) {
+  if (!font.hasGlyf) return {};
+  std::string_view b = view(font);
+  const int64_t loca = table(font, tagOf("loca")).offset;
+  int64_t first, second;
+  if (font.locaFormat != 0) {
+    first = getU32(b, loca + 4 * int64_t{glyph});
+    second = getU32(b, loca + 4 * int64_t{glyph} + 4);
+  } else {
+    first = 2 * int64_t{getU16(b, loca + 2 * int64_t{glyph})};
+    second = 2 * int64_t{getU16(b, loca + 2 * int64_t{glyph} + 2)};
+  }
+  const int64_t glyf = table(font, tagOf("glyf")).offset;
+  // Both sums fit 32 bits: offsets are clamped to 2^30 each.
+  return {static_cast<int32_t>(glyf + first), static_cast<int32_t>(second - first)};
+}
+
+int32_t numGlyphs(const Font& font) { return font.glyphCount; }
+
+TableRange glyphDataRange(const Font& font, int32_t glyph) {
+  if (!font.hasGlyf || glyph < 0 || glyph >= font.glyphCount) return {};
+  return glyphLocation(font, glyph);
+}
+
+std::vector<GlyphContour> glyfOutline(const Font& font, int32_t glyph, int depth) {
+  int64_t budget = kMaxGlyphPoints;
+  return glyfOutlineBudget(font, glyph, depth, budget);
+}
+
+std::vector<int32_t> compositeComponents(const Font& font, int32_t glyph) {
+  if (!font.hasGlyf || glyph < 0 || glyph >= font.glyphCount) return {};
+  const TableRange loc = glyphLocation(font, glyph);
+  std::string_view b = view(font);
+  if (loc.length < 10 || getI16(b, loc.offset) >= 0) return {};
+  std::vector<int32_t> out;
+  const int64_t end = int64_t{loc.offset} + loc.length;
+  int64_t p = int64_t{loc.offset} + 10;
+  int32_t flags = 0;
+  do {
+    if (end < p + 4) break;
+    flags = getU16(b, p);
+    out.push_back(getU16(b, p + 2));
+    p += 4 + ((flags & 0x01) ? 4 : 2);
+    if (flags & 0x08)
+      p += 2;
+    else if (flags & 0x40)
+      p += 4;
+    else if (flags & 0x80)
+      p += 8;
+  } while (flags & 0x20);
+  return out;
+}
+
+GlyphPoint newGlyphPoint(double x, double y, bool onCurve, bool cubic) { return {x, y, onCurve, cubic}; }
+
+std::pair<double, double> glyphCubicPoint(const GlyphPoint& p0, const GlyphPoint& p1, const GlyphPoint& p2,
+                                          const GlyphPoint& p3, double t) {
+  const double u = 1 - t;
+  const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+  return {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y};
+}
+
+std::pair<double, double> glyphCubicDerivative(const GlyphPoint& p0, const GlyphPoint& p1,
+                                               const GlyphPoint& p2, const GlyphPoint& p3, double t) {
+  const double u = 1 - t;
+  const double a = 3 * u * u, b = 6 * u * t, c = 3 * t * t;
+  return {a * (p1.x - p0.x) + b * (p2.x - p1.x) + c * (p3.x - p2.x),
+          a * (p1.y - p0.y) + b * (p2.y - p1.y) + c * (p3.y - p2.y)};
+}
+
+GlyphShape glyphShape(Font& font, int32_t glyph) {
+  auto cached = font.glyphCache.find(glyph);
+  if (cached != font.glyphCache.end()) return cached->second;
+  GlyphShape shape;
+  if (font.cff) {
+    for (const auto& contour : cffGlyphOutline(*font.cff, glyph)) {
+      GlyphContour c;
+      c.reserve(contour.size());
+      for (const CffPoint& p : contour) c.push_back({p.x, p.y, !p.control, p.control});
+      shape.contours.push_back(std::move(c));
+    }
+  } else {
+    shape.contours = glyfOutline(font, glyph, 0);
+  }
+  std::tie(shape.advance, shape.leftSideBearing) = glyphHMetrics(font, glyph);
+  bool any = false;
+  for (const GlyphContour& c : shape.contours) {
+    for (const GlyphPoint& p : c) {
+      if (std::isnan(p.x) || std::isnan(p.y)) continue;
+      if (!any) {
+        shape.xMin = shape.xMax = p.x;
+        shape.yMin = shape.yMax = p.y;
+        any = true;
+      }
+      shape.xMin = std::min(shape.xMin, p.x);
+      shape.xMax = std::max(shape.xMax, p.x);
+      shape.yMin = std::min(shape.yMin, p.y);
+      shape.yMax = std::max(shape.yMax, p.y);
+    }
+  }
+  font.glyphCache.emplace(glyph, shape);
+  return shape;
+}
+
+}  // namespace mirsel

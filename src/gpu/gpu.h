@@ -1,0 +1,275 @@
+// The drawing interface of the program: handles, formats and the gpu* operations. Every operation
+// reads `gpuBackend` on each call and runs the OpenGL backend's routine, or the Vulkan slot's when
+// it is 1. Handles of one backend are refused by the other with ConversionError.
+// All operations run on the main thread with the drawn window's context current.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry/types.h"
+
+namespace mirsel {
+
+// 1 selects Vulkan; every other value selects OpenGL. The graphics start-up writes it.
+extern uint8_t gpuBackend;
+
+enum GpuBackendKind : uint8_t { gbOpenGL = 0, gbVulkan = 1 };
+
+enum TextureFormat : uint8_t {
+  tfR8 = 0,
+  tfRGBA8 = 1,
+  tfRGB10A2 = 2,
+  tfRGBA16 = 3,
+  tfR32F = 4,
+  tfRG32F = 5,
+  tfRGBA16F = 6,  // uploaded from 32-bit floats
+  tfRGBA32F = 7,
+  tfRGBA32UI = 8,
+  tfDepth32F = 9,
+  tfDepth24Stencil8 = 10,
+};
+
+enum VertexAttrKind : uint8_t { vaFloat32 = 0, vaUnorm8 = 1, vaUint16 = 2 };
+
+enum BlendMode : uint8_t { bmNone = 0, bmAlpha = 1, bmAlphaOver = 2, bmMax = 3, bmAdd = 4 };
+enum DepthFunc : uint8_t { dfLess = 0, dfLessEqual = 1, dfAlways = 2 };
+enum PrimitiveKind : uint8_t {
+  pkLines = 0,
+  pkTriangles = 1,
+  pkTriangleStrip = 2,
+  pkTriangleFan = 3,
+  pkPoints = 4,
+};
+enum BufferUsage : uint8_t { buStatic = 0, buDynamic = 1, buStream = 2 };
+enum ReadbackStatus : uint8_t { rsPending = 0, rsReady = 1, rsFailed = 2 };
+
+struct VertexAttr {
+  int32_t location = 0;
+  VertexAttrKind kind = vaFloat32;
+  int32_t components = 1;  // 1 to 4
+  int32_t offset = 0;      // bytes from the start of a vertex (or instance) record
+};
+
+struct ClearOp {
+  bool clearColor = false;
+  bool clearDepth = false;  // always to 1.0
+  std::array<float, 4> color{};
+};
+
+// A rectangle in pixels of a target, origin at its bottom-left corner.
+struct GpuRect {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// Snapshot of the switches that gpuSaveState / gpuRestoreState carry.
+struct GpuState {
+  bool scissorTest = false;
+  bool blend = false;
+  bool depthTest = false;
+  bool depthWrite = true;
+  GpuRect scissorBox;
+};
+
+struct GpuInfo {
+  std::string vendor;
+  std::string renderer;
+  std::string version;
+  std::string shadingLanguage;
+};
+
+// Handle records: a base per kind, one subtype per backend. The GPU objects inside are released only
+// by the gpuDestroy* operations; dropping the last reference frees the record alone.
+struct GpuHandle {
+  explicit GpuHandle(GpuBackendKind b) : backend(b) {}
+  virtual ~GpuHandle() = default;
+  GpuHandle(const GpuHandle&) = delete;
+  GpuHandle& operator=(const GpuHandle&) = delete;
+  const GpuBackendKind backend;
+};
+
+struct GpuShaderObj : GpuHandle {
+  using GpuHandle::GpuHandle;
+};
+struct GpuMeshObj : GpuHandle {
+  using GpuHandle::GpuHandle;
+};
+struct GpuBufferObj : GpuHandle {
+  using GpuHandle::GpuHandle;
+  int32_t count = 0;  // 32-bit words
+};
+struct GpuTextureObj : GpuHandle {
+  using GpuHandle::GpuHandle;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t layers = 0;  // 0: a plain 2D texture
+  TextureFormat format = tfRGBA8;
+};
+using GpuTexture = std::shared_ptr<GpuTextureObj>;
+struct GpuTargetObj : GpuHandle {
+  using GpuHandle::GpuHandle;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t samples = 0;
+  bool complete = false;
+  GpuTexture color;
+  GpuTexture depth;
+};
+struct GpuTimerObj : GpuHandle {
+  using GpuHandle::GpuHandle;
+  double lastMs = 0;  // never below 0.001 once measured
+  int32_t lastTag = 0;
+  bool enabled = false;
+};
+struct GpuReadbackObj : GpuHandle {
+  using GpuHandle::GpuHandle;
+};
+
+using GpuShader = std::shared_ptr<GpuShaderObj>;
+using GpuMesh = std::shared_ptr<GpuMeshObj>;
+using GpuBuffer = std::shared_ptr<GpuBufferObj>;
+using GpuTarget = std::shared_ptr<GpuTargetObj>;
+using GpuTimer = std::shared_ptr<GpuTimerObj>;
+using GpuReadback = std::shared_ptr<GpuReadbackObj>;
+
+// A window's Vulkan surface and swapchain; only the Vulkan backend looks inside.
+struct WindowSurface;
+
+// Formats and value records.
+std::string formatName(TextureFormat format);  // "" above tfDepth24Stencil8
+int32_t bytesPerTexel(TextureFormat format);
+VertexAttr vertexAttr(int32_t location, VertexAttrKind kind, int32_t components, int32_t offset);
+ClearOp clearColor(double r, double g, double b, double a, bool clearDepth);
+
+// The lost-GPU report: runs the handler once per process, then raises GpuLostError.
+[[noreturn]] void gpuLost(const std::string& detail);
+void setGpuLostHandler(std::function<std::string()> handler);
+
+// Shaders and uniforms. A uniform the program lacks is set to nothing; setters write into the
+// program in use.
+GpuShader gpuNewShader(const std::string& vertexSource, const std::string& fragmentSource,
+                       bool flag = false);
+void gpuUseShader(const GpuShader& shader);
+void gpuUnuseShader();
+int32_t gpuUniformLocation(const GpuShader& shader, std::string_view name);
+void gpuSetUniformMat4(const GpuShader& shader, std::string_view name, const Mat4& m);
+void gpuSetUniformInt(const GpuShader& shader, std::string_view name, int32_t v);
+void gpuSetUniformIntAt(const GpuShader& shader, int32_t location, int32_t v);
+void gpuSetUniformFloat(const GpuShader& shader, std::string_view name, double x);
+void gpuSetUniformFloats(const GpuShader& shader, std::string_view name, const float* values,
+                         int32_t count);
+void gpuSetUniformVec2(const GpuShader& shader, std::string_view name, double x, double y);
+void gpuSetUniformVec3(const GpuShader& shader, std::string_view name, double x, double y, double z);
+void gpuSetUniformVec4(const GpuShader& shader, std::string_view name, double x, double y, double z,
+                       double w);
+void gpuSetUniformIVec2(const GpuShader& shader, std::string_view name, int32_t x, int32_t y);
+void gpuSetUniformIVec2At(const GpuShader& shader, int32_t location, int32_t x, int32_t y);
+std::string gpuDepthExtension();
+
+// Meshes, index buffers and draws.
+GpuMesh gpuNewMesh(int32_t stride, const std::vector<VertexAttr>& attrs, int32_t instanceStride,
+                   const std::vector<VertexAttr>& instanceAttrs, bool indexed);
+void gpuSetMeshVertices(const GpuMesh& mesh, const void* data, int32_t length, BufferUsage usage);
+void gpuSetMeshInstances(const GpuMesh& mesh, const void* data, int32_t length, BufferUsage usage);
+void gpuUpdateMeshInstances(const GpuMesh& mesh, const void* data, int32_t length);
+void gpuSetMeshIndices(const GpuMesh& mesh, const uint32_t* indices, int32_t count, BufferUsage usage);
+void gpuBindMesh(const GpuMesh& mesh);
+void gpuUnbindMesh();
+void gpuDraw(const GpuMesh& mesh, PrimitiveKind kind, int32_t first, int32_t count);
+void gpuDrawInstanced(const GpuMesh& mesh, PrimitiveKind kind, int32_t first, int32_t count,
+                      int32_t instances, int32_t firstInstance);
+void gpuDrawIndexed(const GpuMesh& mesh, PrimitiveKind kind, int32_t firstIndex, int32_t count);
+void gpuDrawIndexedInstanced(const GpuMesh& mesh, PrimitiveKind kind, const GpuBuffer& indices,
+                             int32_t instances, int32_t firstInstance);
+void gpuDestroyMesh(const GpuMesh& mesh);
+GpuBuffer gpuNewBuffer(const uint32_t* words, int32_t count);
+bool gpuBufferValid(const GpuBuffer& buffer);
+void gpuDestroyBuffer(const GpuBuffer& buffer);
+
+// Textures. data holds width x height texels, rows packed, in the format's upload layout, or is nil.
+GpuTexture gpuNewTexture(int32_t width, int32_t height, TextureFormat format, const void* data,
+                         bool linear, bool clamp);
+void gpuSetTextureData(const GpuTexture& texture, int32_t width, int32_t height, const void* data,
+                       bool linear, bool clamp);
+void gpuUpdateTextureRegion(const GpuTexture& texture, int32_t x, int32_t y, int32_t width,
+                            int32_t height, const void* data, int32_t layer, int32_t rowLength);
+void gpuGenerateMipmaps(const GpuTexture& texture);
+void gpuBindTexture(const GpuTexture& texture, int32_t unit);
+void gpuClearTextureUnit(int32_t unit, bool array);
+void gpuBindSampler(int32_t unit, bool linearClamp);
+bool gpuTextureValid(const GpuTexture& texture);
+bool gpuSameTexture(const GpuTexture& a, const GpuTexture& b);
+void gpuDestroyTexture(const GpuTexture& texture);
+
+// Render targets. Rows count upwards from the bottom; reads return the bottom row first.
+GpuTarget gpuNewTarget(int32_t width, int32_t height, bool withDepth, int32_t samples,
+                       TextureFormat colorFormat, bool depthTexture);
+GpuTarget gpuNewTextureTarget(const GpuTexture& color, const GpuTexture& depth);
+GpuTexture gpuTargetColor(const GpuTarget& target);
+GpuTexture gpuTargetDepth(const GpuTarget& target);
+bool gpuTargetHasDepth(const GpuTarget& target);
+void gpuBeginTarget(const GpuTarget& target, const ClearOp& clear);
+void gpuEndTarget(const GpuTarget& resolve);
+void gpuBlitTargets(const GpuTarget& source, const GpuTarget& dest, int32_t x, int32_t y,
+                    int32_t width, int32_t height, int32_t destX, int32_t destY, bool color,
+                    bool depth, bool flipX, bool flipY);
+void gpuCopyTargetDepth(const GpuTarget& source, const GpuTarget& dest);
+bool gpuCopyViewportDepth(const GpuTarget& target);
+void gpuReadTargetPixels(const GpuTarget& target, int32_t x, int32_t y, int32_t width,
+                         int32_t height, uint8_t* out);
+void gpuReadTargetDepth(const GpuTarget& target, int32_t x, int32_t y, int32_t width,
+                        int32_t height, float* out);
+float gpuReadDepthAt(const GpuTarget& target, int32_t x, int32_t y);
+void gpuDestroyTarget(const GpuTarget& target);
+
+// Pipeline state.
+void gpuSetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+GpuRect gpuGetViewport();
+void gpuSetScissor(int32_t x, int32_t y, int32_t width, int32_t height);
+void gpuClearScissor();
+void gpuSetScissorTest(bool on);
+bool gpuScissorEnabled();
+void gpuSetBlendMode(BlendMode mode);
+void gpuSetBlend(bool on);
+bool gpuBlendEnabled();
+void gpuSetDepthTest(bool on);
+bool gpuDepthTestEnabled();
+void gpuSetDepthWrite(bool on);
+void gpuSetDepthFunc(DepthFunc func);
+void gpuSetCullFace(bool on);
+void gpuSetCullFront(bool on);
+void gpuSetColorMask(bool on);
+void gpuSetLineWidth(double width);
+GpuState gpuSaveState();
+void gpuRestoreState(const GpuState& state);
+
+// Timers, read-back and errors.
+GpuTimer gpuNewTimer();
+void gpuBeginTimer(const GpuTimer& timer, int32_t tag);
+void gpuEndTimer(const GpuTimer& timer);
+bool gpuTimerBusy(const GpuTimer& timer);
+void gpuDestroyTimer(const GpuTimer& timer);
+GpuReadback gpuStartReadback(const GpuTarget& target, int32_t x, int32_t y, int32_t width,
+                             int32_t height);
+ReadbackStatus gpuReadbackReady(const GpuReadback& readback, bool wait);
+bool gpuReadbackData(const GpuReadback& readback, uint8_t* out);
+void gpuDestroyReadback(const GpuReadback& readback);
+void gpuFinish();
+bool gpuHadError();
+
+// Window frames and driver.
+void gpuBeginWindowFrame(int32_t width, int32_t height, double r, double g, double b, double a,
+                         bool clearDepth);
+void gpuBindWindowTarget();
+void gpuEndFrame();
+void gpuReadWindowPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out);
+void gpuDestroyWindowSurface(const std::shared_ptr<WindowSurface>& surface);
+GpuInfo gpuInfo();
+std::string gpuMemoryReport();
+
+}  // namespace mirsel

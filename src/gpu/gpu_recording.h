@@ -1,0 +1,48 @@
+// A backend that draws nothing and records every operation as a line of text, for tests of code
+// that draws (the UI) on machines with no display. It sits in the Vulkan slot: while a
+// RecordingGpuScope lives, gpuBackend is 1 and every gpu* operation lands here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gpu/gpu_backend.h"
+
+namespace mirsel {
+
+class RecordingGpu final : public GpuBackendOps {
+ public:
+  // One line per operation: its front-end name and arguments, handles as "#<id>",
+  // e.g. "gpuDraw(#3, 1, 0, 6)".
+  std::vector<std::string> calls;
+  // Switches as the operations left them, so that the queries answer as a driver would.
+  GpuRect viewport;
+  GpuState state;
+  bool cullFace = false;
+  int32_t targetDepth = 0;  // entries on the target stack
+
+  void clear() { calls.clear(); }
+
+  MIRSEL_GPU_BACKEND_OVERRIDES
+
+ private:
+  int32_t nextId_ = 1;
+  template <class... A>
+  void record(const char* op, const A&... args);
+};
+
+// Installs a RecordingGpu for its lifetime (gpuBackend 1, the Vulkan slot), then puts back what
+// was there.
+class RecordingGpuScope {
+ public:
+  explicit RecordingGpuScope(RecordingGpu& gpu);
+  ~RecordingGpuScope();
+  RecordingGpuScope(const RecordingGpuScope&) = delete;
+  RecordingGpuScope& operator=(const RecordingGpuScope&) = delete;
+
+ private:
+  GpuBackendOps* previous_;
+  uint8_t previousBackend_;
+};
+
+}  // namespace mirsel

@@ -1,0 +1,289 @@
+// Textures, samplers, mipmaps, multisampled targets, blits and depth on llvmpipe, each compared with
+// values the test computes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gl_context.h"
+#include "gpu/gl_api.h"
+#include "gpu/gl_internal.h"
+#include "gpu/gpu.h"
+
+namespace mirsel {
+namespace {
+
+const char* kFetch = R"(#version 330 core
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = texelFetch(uTex, ivec2(gl_FragCoord.xy), 0); }
+)";
+const char* kFetchUint = R"(#version 330 core
+uniform usampler2D uTex;
+out vec4 fragColor;
+void main() {
+  uvec4 v = texelFetch(uTex, ivec2(gl_FragCoord.xy), 0);
+  fragColor = vec4(float(v.x) / 255.0, float(v.y) / 255.0, v.z == 3000000000u ? 1.0 : 0.0,
+                   float(v.w) / 255.0);
+}
+)";
+const char* kSampleAt = R"(#version 330 core
+uniform sampler2D uTex;
+uniform vec2 uUv;
+uniform float uLod;
+out vec4 fragColor;
+void main() { fragColor = textureLod(uTex, uUv, uLod); }
+)";
+class GlTextures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureGlContext();
+    full = gpuNewMesh(0, {}, 0, {}, false);
+  }
+  void TearDown() override { gpuDestroyMesh(full); }
+  // Draws the whole target with the shader, whose uniforms `setup` sets.
+  void fill(const GpuShader& shader, double z = 0) {
+    gpuUseShader(shader);
+    gpuSetUniformInt(shader, "uTex", 0);
+    gpuSetUniformFloat(shader, "uZ", z);
+    gpuDraw(full, pkTriangles, 0, 3);
+  }
+  // Making a target unbinds unit 0 (its texture gets storage there), so the texture comes after.
+  Pixels drawInto(int32_t w, int32_t h, const GpuShader& shader, const GpuTexture& tex) {
+    GpuTarget t = gpuNewTarget(w, h, false, 0, tfRGBA8, false);
+    gpuBindTexture(tex, 0);
+    gpuBeginTarget(t, clearColor(0, 0, 0, 0, false));
+    fill(shader);
+    gpuEndTarget(nullptr);
+    Pixels p = readTarget(t);
+    gpuDestroyTarget(t);
+    return p;
+  }
+  GpuMesh full;
+};
+
+struct FormatCase {
+  TextureFormat format;
+  std::vector<uint8_t> data;  // two texels in the format's upload layout
+  std::array<std::array<int, 4>, 2> want;  // RGBA8 read back; -1: not compared
+};
+
+template <class T>
+std::vector<uint8_t> bytesOf(std::initializer_list<T> values) {
+  std::vector<uint8_t> out(values.size() * sizeof(T));
+  std::memcpy(out.data(), values.begin(), out.size());
+  return out;
+}
+
+uint32_t rgb10a2(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 10 | b << 20 | a << 30; }
+
+TEST_F(GlTextures, EveryFormatUploadedAndSampled) {
+  const std::vector<FormatCase> cases = {
+      {tfR8, {51, 204}, {{{51, 0, 0, 255}, {204, 0, 0, 255}}}},
+      {tfRGBA8, {10, 20, 30, 40, 200, 150, 100, 50}, {{{10, 20, 30, 40}, {200, 150, 100, 50}}}},
+      {tfRGB10A2, bytesOf<uint32_t>({rgb10a2(1023, 512, 0, 3), rgb10a2(0, 0, 1023, 1)}),
+       {{{255, 128, 0, 255}, {0, 0, 255, 85}}}},
+      {tfRGBA16, bytesOf<uint16_t>({65535, 32768, 0, 65535, 0, 16384, 65535, 13107}),
+       {{{255, 128, 0, 255}, {0, 64, 255, 51}}}},
+      {tfR32F, bytesOf<float>({0.25f, 0.75f}), {{{64, 0, 0, 255}, {191, 0, 0, 255}}}},
+      {tfRG32F, bytesOf<float>({0.2f, 0.4f, 1.0f, 0.0f}), {{{51, 102, 0, 255}, {255, 0, 0, 255}}}},
+      {tfRGBA16F, bytesOf<float>({0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 0.0f, 0.25f, 0.75f}),
+       {{{51, 102, 153, 204}, {255, 0, 64, 191}}}},
+      {tfRGBA32F, bytesOf<float>({0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 0.0f, 1.0f, 0.2f}),
+       {{{26, 77, 128, 179}, {230, 0, 255, 51}}}},
+      {tfRGBA32UI, bytesOf<uint32_t>({10, 200, 3000000000u, 7, 255, 0, 3, 100}),
+       {{{10, 200, 255, 7}, {255, 0, 0, 100}}}},
+      {tfDepth32F, bytesOf<float>({0.25f, 0.75f}), {{{64, -1, -1, -1}, {191, -1, -1, -1}}}},
+      {tfDepth24Stencil8, bytesOf<uint32_t>({0x400000u << 8 | 5, 0xC00000u << 8}),
+       {{{64, -1, -1, -1}, {191, -1, -1, -1}}}},
+  };
+  GpuShader fetch = gpuNewShader(kFullVertex, kFetch);
+  GpuShader fetchUint = gpuNewShader(kFullVertex, kFetchUint);
+  for (const FormatCase& c : cases) {
+    // tfRGBA16F is counted at 8 bytes a texel but uploaded from four 32-bit floats.
+    size_t upload = c.format == tfRGBA16F ? 16 : size_t(bytesPerTexel(c.format));
+    ASSERT_EQ(c.data.size(), 2 * upload) << formatName(c.format);
+    GpuTexture tex = gpuNewTexture(2, 1, c.format, c.data.data(), false, true);
+    Pixels p = drawInto(2, 1, c.format == tfRGBA32UI ? fetchUint : fetch, tex);
+    for (int x = 0; x < 2; ++x) {
+      for (int ch = 0; ch < 4; ++ch) {
+        if (c.want[x][ch] < 0) continue;
+        EXPECT_NEAR(p.at(x, 0)[ch], c.want[x][ch], 1)
+            << formatName(c.format) << " texel " << x << " channel " << ch;
+      }
+    }
+    gpuDestroyTexture(tex);
+  }
+}
+
+TEST_F(GlTextures, SharedSamplerAndMipmapAverages) {
+  GpuShader at = gpuNewShader(kFullVertex, kSampleAt);
+  auto sample = [&](const GpuTexture& tex, float u, float v, float lod) {
+    gpuUseShader(at);
+    gpuSetUniformVec2(at, "uUv", u, v);
+    gpuSetUniformFloat(at, "uLod", lod);
+    Pixels p = drawInto(1, 1, at, tex);
+    return int(p.at(0, 0)[0]);
+  };
+  const uint8_t blackWhite[] = {0, 0, 0, 255, 255, 255, 255, 255};
+  GpuTexture nearestRepeat = gpuNewTexture(2, 1, tfRGBA8, blackWhite, false, false);
+  GpuTexture linearRepeat = gpuNewTexture(2, 1, tfRGBA8, blackWhite, true, false);
+
+  EXPECT_EQ(sample(nearestRepeat, 0.5f, 0.5f, 0), 255);  // nearest: the second texel
+  EXPECT_NEAR(sample(linearRepeat, 0.0f, 0.5f, 0), 128, 1);  // repeat: wraps to the last texel
+  gpuBindSampler(0, true);
+  EXPECT_NEAR(sample(nearestRepeat, 0.5f, 0.5f, 0), 128, 1);  // linear between the two
+  EXPECT_EQ(sample(linearRepeat, 0.0f, 0.5f, 0), 0);          // clamped to the first texel
+  gpuBindSampler(0, false);
+  EXPECT_EQ(sample(nearestRepeat, 0.5f, 0.5f, 0), 255);
+  EXPECT_NEAR(sample(linearRepeat, 0.0f, 0.5f, 0), 128, 1);
+
+  // Level 1 holds the means of 2 x 2 blocks, level 2 the mean of those.
+  uint8_t texels[4 * 4 * 4];
+  uint32_t seed = 7;
+  for (uint8_t& b : texels) {
+    seed = seed * 1664525u + 1013904223u;
+    b = uint8_t(seed >> 24);
+  }
+  GpuTexture mip = gpuNewTexture(4, 4, tfRGBA8, texels, false, true);
+  gpuGenerateMipmaps(mip);
+  double level1[2][2];
+  for (int by = 0; by < 2; ++by) {
+    for (int bx = 0; bx < 2; ++bx) {
+      double s = 0;
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) s += texels[((by * 2 + y) * 4 + bx * 2 + x) * 4];
+      }
+      level1[by][bx] = s / 4;
+    }
+  }
+  double level2 = (level1[0][0] + level1[0][1] + level1[1][0] + level1[1][1]) / 4;
+  EXPECT_NEAR(sample(mip, 0.25f, 0.25f, 1), level1[0][0], 1.01);
+  EXPECT_NEAR(sample(mip, 0.75f, 0.25f, 1), level1[0][1], 1.01);
+  EXPECT_NEAR(sample(mip, 0.25f, 0.75f, 1), level1[1][0], 1.01);
+  EXPECT_NEAR(sample(mip, 0.5f, 0.5f, 2), level2, 2.01);
+  for (const GpuTexture& t : {nearestRepeat, linearRepeat, mip}) gpuDestroyTexture(t);
+}
+
+TEST_F(GlTextures, FourSampleTargetResolved) {
+  GpuTarget ms = gpuNewTarget(8, 8, true, 4, tfRGBA8, false);
+  EXPECT_EQ(gpuTargetColor(ms), nullptr);
+  EXPECT_EQ(gpuTargetDepth(ms), nullptr);
+  EXPECT_TRUE(gpuTargetHasDepth(ms));
+  GpuTarget plain = gpuNewTarget(8, 8, false, 0, tfRGBA8, false);
+
+  // The lower-left half: x + y < 8 in pixels. Both usual placements of four samples put two of
+  // them below the diagonal in the pixels it crosses through their corners.
+  const char* kHalf = R"(#version 330 core
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 1.0 : -1.0, gl_VertexID == 2 ? 1.0 : -1.0);
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+  GpuShader half = gpuNewShader(kHalf, kWhite);
+  gpuBeginTarget(ms, clearColor(0, 0, 0, 1, true));
+  gpuUseShader(half);
+  gpuDraw(full, pkTriangles, 0, 3);
+  gpuEndTarget(plain);
+  Pixels want = blankPixels(8, 8, {0, 0, 0, 255});
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      uint8_t v = x + y < 7 ? 255 : x + y == 7 ? 128 : 0;
+      want.at(x, y)[0] = want.at(x, y)[1] = want.at(x, y)[2] = v;
+    }
+  }
+  EXPECT_EQ(pixelDiff(readTarget(plain), want, 1), "");
+  gpuDestroyTarget(ms);
+  gpuDestroyTarget(plain);
+}
+
+TEST_F(GlTextures, BlitFlipsWithTheScissorOn) {
+  std::vector<uint8_t> src(4 * 4 * 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      uint8_t* p = &src[(y * 4 + x) * 4];
+      p[0] = uint8_t(x * 60 + 10);
+      p[1] = uint8_t(y * 60 + 10);
+      p[2] = 77;
+      p[3] = 255;
+    }
+  }
+  GpuTexture tex = gpuNewTexture(4, 4, tfRGBA8, src.data(), false, true);
+  GpuTarget source = gpuNewTextureTarget(tex, nullptr);
+  ASSERT_TRUE(source->complete);
+  struct Case {
+    bool flipX, flipY;
+  } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const Case& c : cases) {
+    GpuTarget dest = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
+    gpuBeginTarget(dest, clearColor(0, 0, 0, 0, false));
+    gpuEndTarget(nullptr);
+    gpuSetScissor(0, 0, 1, 1);
+    gpuBlitTargets(source, dest, 0, 0, 4, 4, 0, 0, true, false, c.flipX, c.flipY);
+    EXPECT_TRUE(gpuScissorEnabled());
+    GpuState s = gpuSaveState();
+    EXPECT_EQ(s.scissorBox.width, 1);
+    gpuClearScissor();
+    Pixels want = blankPixels(4, 4, {0, 0, 0, 0});
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        int sx = c.flipX ? 3 - x : x, sy = c.flipY ? 3 - y : y;
+        std::memcpy(want.at(x, y), &src[(sy * 4 + sx) * 4], 4);
+      }
+    }
+    EXPECT_EQ(pixelDiff(readTarget(dest), want), "") << c.flipX << c.flipY;
+    gpuDestroyTarget(dest);
+  }
+  // The window stays the current target.
+  gl::GLint draw = -1;
+  gl::glGetIntegerv(gl::GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+  EXPECT_EQ(draw, 0);
+  gpuDestroyTarget(source);
+  gpuDestroyTexture(tex);
+}
+
+TEST_F(GlTextures, DepthReadsAndViewportDepthCopies) {
+  GpuShader white = gpuNewShader(kFullVertex, kWhite);
+  GpuTarget withTexture = gpuNewTarget(8, 8, true, 0, tfRGBA8, true);
+  ASSERT_NE(gpuTargetDepth(withTexture), nullptr);
+  EXPECT_EQ(gpuTargetDepth(withTexture)->format, tfDepth32F);
+  EXPECT_TRUE(gpuTargetHasDepth(withTexture));
+  gpuBeginTarget(withTexture, clearColor(0, 0, 0, 1, true));
+  gpuEndTarget(nullptr);
+  EXPECT_EQ(gpuReadDepthAt(withTexture, 3, 3), 1.0f);
+
+  // A scene target (depth buffer) drawn at depth 0.5.
+  GpuTarget scene = gpuNewTarget(8, 8, true, 0, tfRGBA8, false);
+  GpuTarget same = gpuNewTarget(8, 8, true, 0, tfRGBA8, false);
+  EXPECT_EQ(gpuTargetDepth(scene), nullptr);
+  EXPECT_TRUE(gpuTargetHasDepth(scene));
+  gpuBeginTarget(same, clearColor(0, 0, 0, 1, true));
+  gpuEndTarget(nullptr);
+  gpuBeginTarget(scene, clearColor(0, 0, 0, 1, true));
+  gpuSetDepthTest(true);
+  gpuSetDepthFunc(dfLess);
+  fill(white, 0.0);
+  gpuSetDepthTest(false);
+  EXPECT_TRUE(gpuCopyViewportDepth(same));
+  EXPECT_FALSE(gpuCopyViewportDepth(withTexture));  // 32-bit float depth against 24-bit
+  gl::GLint draw = -1, read = -1;
+  gl::glGetIntegerv(gl::GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+  gl::glGetIntegerv(gl::GL_READ_FRAMEBUFFER_BINDING, &read);
+  EXPECT_EQ(draw, int(static_cast<GlTarget&>(*scene).framebuffer));
+  EXPECT_EQ(read, draw);
+  gpuEndTarget(nullptr);
+
+  EXPECT_NEAR(gpuReadDepthAt(scene, 2, 5), 0.5f, 1e-6);
+  EXPECT_NEAR(gpuReadDepthAt(same, 2, 5), 0.5f, 1e-6);
+  EXPECT_EQ(gpuReadDepthAt(withTexture, 2, 5), 1.0f);
+  std::vector<float> depths(64, -1.0f);
+  gpuReadTargetDepth(same, 0, 0, 8, 8, depths.data());
+  for (float d : depths) EXPECT_NEAR(d, 0.5f, 1e-6);
+  for (const GpuTarget& t : {withTexture, scene, same}) gpuDestroyTarget(t);
+}
+
+}  // namespace
+}  // namespace mirsel
