@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 #include "base/errors.h"
 #include "base/fileio.h"
@@ -126,26 +127,12 @@ void objLine(Mesh& m, std::string_view raw) {
 
 std::string ioMessage(const std::string& path) { return "cannot open: " + path; }
 
-// Writes the bytes to a new file beside the target and renames it over the target, so that a full
-// disk or a crash while writing leaves the old file whole.
+// Replaces the target as every save does (a full disk or a crash leaves the old file whole), with
+// the mesh writers' one message for any failure.
 void replaceFile(const std::string& path, std::string_view bytes) {
-  static std::atomic<uint32_t> counter{0};
-  std::string tmp = path + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw std::runtime_error(ioMessage(path));
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, std::min<size_t>(bytes.size() - done, size_t{1} << 30));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tmp.c_str());
+  try {
+    writeFileReplacing(path, bytes);
+  } catch (const std::system_error&) {
     throw std::runtime_error(ioMessage(path));
   }
 }

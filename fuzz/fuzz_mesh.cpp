@@ -3,7 +3,7 @@
 // many vertices) and std::runtime_error from the STL reader's choice ("binary STL too short").
 //
 // Not under fuzz/ because that folder belongs to the fuzzing set-up; build and run it with
-//   bash tests/relief/fuzz/build.sh && build/fuzz/fuzz_mesh -max_total_time=300 -max_len=8192
+//   bash fuzz/build.sh && build/fuzz/fuzz_mesh -max_total_time=300 -max_len=8192
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
