@@ -52,7 +52,9 @@ struct TabWork {
 
 TabWork growZones(const std::vector<ModelTabZone>& zones, double toolR) {
   TabWork w;
-  double d = (std::isfinite(toolR) ? std::max(toolR, 0.0) : 0.0) + 0.02;
+  // A damaged radius (not a number, or beyond any tool) still grows the tabs over the whole job
+  // rather than not at all, and stays within what the polygon grid can hold.
+  double d = (std::isnan(toolR) ? 0.0 : std::clamp(toolR, 0.0, kMoveCoordLimit)) + 0.02;
   for (size_t z = 0; z < zones.size(); ++z) {
     const ModelTabZone& zone = zones[z];
     auto index = static_cast<int32_t>(z);
@@ -164,7 +166,8 @@ struct TabWriter {
 void passSpans(TabWriter& tw, const Move& m, Vec3 C, const std::vector<ZoneSpan>& spans) {
   Vec3 E = endOf(m);
   bool rapid = m.kind == mkRapid;
-  for (const ZoneSpan& s : spans) {
+  for (size_t si = 0; si < spans.size(); ++si) {
+    const ZoneSpan& s = spans[si];
     Vec3 A = C + (E - C) * s.t0, B = C + (E - C) * s.t1;
     double T = s.top, Tl = T - 1e-6;
     if (T == -kInf || (A.z >= Tl && B.z >= Tl)) {
@@ -191,7 +194,11 @@ void passSpans(TabWriter& tw, const Move& m, Vec3 C, const std::vector<ZoneSpan>
         tw.over(up, {B.x, B.y, T}, m.rate);
       }
     }
-    if (bLow && s.t1 < 0.999999999999) tw.write(down, B, m.rate);
+    // Where the next stretch is a tab the move is still below, the tool goes straight on to that
+    // tab's top: going down to B first would cut into the tab it is leaving (B lies inside its
+    // grown footprint when the two overlap).
+    bool nextLifts = si + 1 < spans.size() && B.z < spans[si + 1].top - 1e-6;
+    if (bLow && s.t1 < 0.999999999999 && !nextLifts) tw.write(down, B, m.rate);
   }
 }
 

@@ -13,8 +13,8 @@ tabs   Lines "radius R", "zone TOP x y x y ..." (a footprint), then "piece ax ay
        straight piece. Prints "worst D": the least of (distance from a footprint to the part of a
        piece below that footprint's top) - R over all pieces and zones (1e9 when none goes below).
 clear  Lines as for tabs, then "move I ax ay az bx by bz" (straight pieces of input moves). Prints
-       "clear I" for each move I all of whose pieces stay more than R + 0.05 from every footprint
-       where they are below its top.
+       "clear I" for each move I all of whose pieces stay, seen from above, more than R + 0.05 from
+       every footprint, or stay above every footprint's top.
 perim  Lines "ring x y x y ..." then "pt x y": prints "pos P D" per point: its position along the
        ring (shapely project) and its distance from the ring.
 """
@@ -124,10 +124,11 @@ def clear(rows):
         i = int(v[0])
         a, b = v[1:4], v[4:7]
         ok = near.get(i, True)
-        for top, fp in zones:
-            g = below_part(a, b, top)
-            if g is not None and fp.distance(g) <= r + 0.05:
-                ok = False
+        highest = max(top for top, fp in zones)
+        if below_part(a, b, highest) is not None:
+            for top, fp in zones:
+                if fp.distance(seg2(a[0], a[1], b[0], b[1])) <= r + 0.05:
+                    ok = False
         near[i] = ok
     for i in sorted(near):
         if near[i]:
