@@ -68,6 +68,16 @@ inline int64_t profileIndex(const CutSim& sim, double d) {
   return static_cast<int64_t>(std::max(k, 0.0));
 }
 
+// Cell (i, j) at distance d from the tool axis with its tip at z: lowered to the tool's surface
+// there when that lies within the effective radius t and on the tool.
+inline void carveCell(CutSim& sim, HeightGrid& g, int64_t i, int64_t j, double d, double t, double z) {
+  if (d > t) return;
+  int64_t k = profileIndex(sim, d);
+  if (k < 0) return;
+  double p = sim.profile[static_cast<size_t>(k)];
+  if (std::isfinite(p)) lowerCell(sim, g, i, j, z + p);
+}
+
 // The radius the move can reach material within: shrunk while the material near the move stands
 // lower than the tool's outer parts can come; a negative value when nothing can be reached.
 double effectiveRadius(CutSim& sim, double x0, double y0, double z0, double x1, double y1, double z1,
@@ -114,13 +124,7 @@ void carveLevel(CutSim& sim, double x0, double y0, double x1, double y1, double 
       if (!(v > lowest)) continue;  // already as low as the tool can come here, or no surface
       double cx = g.ox + (static_cast<double>(i) + 0.5) * g.cell;
       double u = l2 > 1e-18 ? std::clamp(((cx - x0) * dx + (cy - y0) * dy) / l2, 0.0, 1.0) : 0.0;
-      double d = std::hypot(cx - (x0 + dx * u), cy - (y0 + dy * u));
-      if (d > t) continue;
-      int64_t k = profileIndex(sim, d);
-      if (k < 0) continue;
-      double p = sim.profile[static_cast<size_t>(k)];
-      if (!std::isfinite(p)) continue;
-      lowerCell(sim, g, i, j, z + p);
+      carveCell(sim, g, i, j, std::hypot(cx - (x0 + dx * u), cy - (y0 + dy * u)), t, z);
     }
   }
 }
@@ -140,13 +144,7 @@ void carvePoint(CutSim& sim, double x, double y, double z, double t) {
       float v = g.data[cellIndex(g, i, j)];
       if (!(v > lowest)) continue;
       double cx = g.ox + (static_cast<double>(i) + 0.5) * g.cell;
-      double d = std::hypot(cx - x, rowDist);
-      if (d > t) continue;
-      int64_t k = profileIndex(sim, d);
-      if (k < 0) continue;
-      double p = sim.profile[static_cast<size_t>(k)];
-      if (!std::isfinite(p)) continue;
-      lowerCell(sim, g, i, j, z + p);
+      carveCell(sim, g, i, j, std::hypot(cx - x, rowDist), t, z);
     }
   }
 }

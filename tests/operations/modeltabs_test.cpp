@@ -12,19 +12,12 @@
 
 #include "geometry/polyline.h"
 #include "ops_oracle.h"
+#include "test_moves.h"
 
 namespace mirsel {
 namespace {
 
-Move mv(MoveKind k, double x, double y, double z, double rate = 0) {
-  Move m;
-  m.kind = k;
-  m.x = x;
-  m.y = y;
-  m.z = z;
-  m.rate = rate;
-  return m;
-}
+using testing::mv;
 
 Toolpath pathWith(double toolDiameter, std::vector<Move> moves) {
   Toolpath tp = newToolpath("t", "Profile", newTool("e", tkEndMill, toolDiameter));

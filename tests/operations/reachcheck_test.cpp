@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "relief/relief.h"
 #include "toolpaths/progress.h"
+#include "test_moves.h"
 #include "tools/cutter.h"
 
 namespace mirsel {
@@ -26,14 +27,7 @@ Tool slotMill(double shank, double neck = 0) {
   return t;
 }
 
-Move mv(MoveKind k, double x, double y, double z) {
-  Move m;
-  m.kind = k;
-  m.x = x;
-  m.y = y;
-  m.z = z;
-  return m;
-}
+using testing::mv;
 
 Toolpath slot(Tool tool, double depth) {
   Toolpath tp = newToolpath("slot", "Profile", std::move(tool));

@@ -12,6 +12,7 @@
 
 #include "base/errors.h"
 #include "ops_oracle.h"
+#include "test_moves.h"
 #include "toolpaths/progress.h"
 
 namespace mirsel {
@@ -33,15 +34,7 @@ Toolpath pathWith(Tool tool, std::vector<Move> moves) {
   return tp;
 }
 
-Move mv(MoveKind k, double x, double y, double z, double rate = 0) {
-  Move m;
-  m.kind = k;
-  m.x = x;
-  m.y = y;
-  m.z = z;
-  m.rate = rate;
-  return m;
-}
+using testing::mv;
 
 RestStock flatStock(double size) {
   RestStock s;
