@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 #include "base/errors.h"
 #include "base/fileio.h"
@@ -126,26 +127,12 @@ void objLine(Mesh& m, std::string_view raw) {
 
 std::string ioMessage(const std::string& path) { return "cannot open: " + path; }
 
-// Writes the bytes to a new file beside the target and renames it over the target, so that a full
-// disk or a crash while writing leaves the old file whole.
+// Replaces the target as every save does (a full disk or a crash leaves the old file whole), with
+// the mesh writers' one message for any failure.
 void replaceFile(const std::string& path, std::string_view bytes) {
-  static std::atomic<uint32_t> counter{0};
-  std::string tmp = path + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw std::runtime_error(ioMessage(path));
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, std::min<size_t>(bytes.size() - done, size_t{1} << 30));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tmp.c_str());
+  try {
+    writeFileReplacing(path, bytes);
+  } catch (const std::system_error&) {
     throw std::runtime_error(ioMessage(path));
   }
 }
@@ -290,21 +277,24 @@ MeshPtr parseBinaryStl(std::string_view b) {
   uint64_t n = std::min<uint64_t>(getU32(b, 80), (b.size() - 84) / 50);
   if (n * 3 > static_cast<uint64_t>(kMaxVertices)) throw ValueError("STL: too many vertices");
   auto m = newMesh();
-  m->vertices.reserve(static_cast<size_t>(n) * 3);
-  m->triangles.reserve(static_cast<size_t>(n));
+  m->vertices.resize(static_cast<size_t>(n) * 3);
+  m->triangles.resize(static_cast<size_t>(n));
   for (uint64_t t = 0; t < n; ++t) {
-    size_t at = 84 + static_cast<size_t>(t) * 50 + 12;
-    Vec3 v[3];
-    for (int k = 0; k < 3; ++k) {
-      double c[3];
-      for (int a = 0; a < 3; ++a) {
-        float f = std::bit_cast<float>(getU32(b, at + static_cast<size_t>(12 * k + 4 * a)));
-        if (!std::isfinite(f)) throw ValueError("invalid float: " + formatFloat(f));
-        c[a] = f;
-      }
-      v[k] = {c[0], c[1], c[2]};
+    const char* rec = b.data() + 84 + static_cast<size_t>(t) * 50 + 12;
+    float f[9];
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(f, rec, sizeof f);
+    } else {
+      for (int k = 0; k < 9; ++k) f[k] = std::bit_cast<float>(getU32(std::string_view(rec, 36), static_cast<size_t>(4 * k)));
     }
-    addTriangle(*m, v[0], v[1], v[2]);
+    for (float v : f)
+      if (!std::isfinite(v)) throw ValueError("invalid float: " + formatFloat(v));
+    size_t k = static_cast<size_t>(t) * 3;
+    m->vertices[k] = {f[0], f[1], f[2]};
+    m->vertices[k + 1] = {f[3], f[4], f[5]};
+    m->vertices[k + 2] = {f[6], f[7], f[8]};
+    auto i = static_cast<int32_t>(k);
+    m->triangles[static_cast<size_t>(t)] = {i, i + 1, i + 2};
   }
   finish(*m);
   return m;

@@ -128,6 +128,22 @@ inline void sampleMaskedRaw(const float* heights, const uint8_t* mask, int32_t w
   value = 0;
   if (w <= 0 || h <= 0) return;
   double maxI = w - 1.0, maxJ = h - 1.0;
+  if (i >= 0 && i + 1 <= maxI && j >= 0 && j + 1 <= maxJ) {
+    // All four neighbours inside: the same sums without the edge tests.
+    size_t base = static_cast<size_t>(j) * static_cast<size_t>(w) + static_cast<size_t>(i);
+    const size_t idx[4] = {base, base + 1, base + static_cast<size_t>(w), base + static_cast<size_t>(w) + 1};
+    for (int k = 0; k < 4; ++k) {
+      if (!(u[k] > 0)) continue;
+      double m = 1;
+      if (mask) {
+        m = kMaskWeights.w[mask[idx[k]]];
+        if (m <= 0) continue;
+      }
+      coverage += m * u[k];
+      value += u[k] * heights[idx[k]];
+    }
+    return;
+  }
   for (int k = 0; k < 4; ++k) {
     if (!(u[k] > 0)) continue;
     double ci = ni[k], cj = nj[k];

@@ -12,14 +12,6 @@ namespace mirsel {
 using relief_detail::cellCountChecked;
 using relief_detail::toInt32Checked;
 
-uint8_t coverageByte(double x) {
-  if (x >= 0.998) return 255;
-  double r = std::round(x * 255);
-  if (!(r >= 2)) r = 2;
-  if (r > 254) r = 254;
-  return static_cast<uint8_t>(r);
-}
-
 namespace {
 
 void addPair(WeightTable& t, double index, int32_t count, double weight) {

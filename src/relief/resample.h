@@ -3,6 +3,7 @@
 // heights are filter-weighted sums that are not divided by the coverage.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -46,7 +47,14 @@ MaskedGrid warpGrid(const HeightGrid& grid, const Mask& mask, int32_t w, int32_t
 // Scales by (sx, sy); the result keeps the source's origin and cell. A size beyond int32 cells raises
 // OverflowError.
 MaskedGrid resizeGrid(const HeightGrid& grid, const Mask& mask, double sx, double sy, int32_t step);
-uint8_t coverageByte(double x);
+// 255 from 0.998 up, else round(x * 255) (halves away from zero) within 2..254.
+inline uint8_t coverageByte(double x) {
+  if (x >= 0.998) return 255;
+  double r = std::round(x * 255);
+  if (!(r >= 2)) r = 2;
+  if (r > 254) r = 254;
+  return static_cast<uint8_t>(r);
+}
 
 // ---- Rendering from a source ----
 

@@ -31,7 +31,9 @@ void expectSameCells(const Component& a, const Component& b) {
   EXPECT_EQ(a.cellY, b.cellY);
   EXPECT_EQ(a.mask, b.mask);
   for (size_t k = 0; k < a.field->data.size(); ++k)
-    if (a.mask.empty() || a.mask[k] != 0) EXPECT_EQ(a.field->data[k], b.field->data[k]) << k;
+    if (a.mask.empty() || a.mask[k] != 0) {
+      EXPECT_EQ(a.field->data[k], b.field->data[k]) << k;
+    }
 }
 
 TEST(Transforms, QuarterTurnsAndMirrorsComeBackExactly) {
@@ -103,7 +105,9 @@ TEST(Transforms, AnglesThatChangeNothingAndTheirEquivalents) {
   EXPECT_EQ(c->cellX, 5);
   EXPECT_EQ(c->cellY, 2);
   for (size_t k = 0; k < before->data.size(); ++k)
-    if (c->mask[k]) EXPECT_EQ(c->field->data[k], before->data[k]);
+    if (c->mask[k]) {
+      EXPECT_EQ(c->field->data[k], before->data[k]);
+    }
 }
 
 TEST(Transforms, GroupsMoveTheirCells) {

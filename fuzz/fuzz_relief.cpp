@@ -4,7 +4,7 @@
 // integers beyond 32 bits.
 //
 // Not under fuzz/ because that folder belongs to the fuzzing set-up; build and run it with
-//   bash tests/relief/fuzz/build.sh && build/fuzz/fuzz_relief -max_total_time=300 -max_len=4096 -rss_limit_mb=2048
+//   bash fuzz/build.sh && build/fuzz/fuzz_relief -max_total_time=300 -max_len=4096 -rss_limit_mb=2048
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
