@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 
 namespace mirsel {
@@ -16,14 +17,6 @@ using Palette = std::array<std::array<uint8_t, 4>, 256>;
 
 [[noreturn]] void fail(const std::string& message) {
   throw ValueError("GIF: " + message);
-}
-
-uint8_t byteAt(std::string_view b, size_t i) {
-  return static_cast<uint8_t>(b[i]);
-}
-
-uint32_t readLe16(std::string_view b, size_t i) {
-  return byteAt(b, i) | uint32_t(byteAt(b, i + 1)) << 8;
 }
 
 Palette opaqueBlack() {
@@ -134,8 +127,8 @@ std::vector<uint32_t> interlacedRows(uint32_t h) {
 Image decodeImage(std::string_view b, size_t pos, const Palette& global, bool hasGlobal, int transparent,
                   uint32_t screenW, uint32_t screenH, const ProgressFn& progress) {
   if (b.size() < 10 || pos > b.size() - 10) fail("truncated image descriptor");
-  const uint32_t left = readLe16(b, pos + 1), top = readLe16(b, pos + 3);
-  const uint32_t w = readLe16(b, pos + 5), h = readLe16(b, pos + 7);
+  const uint32_t left = le16(b, pos + 1), top = le16(b, pos + 3);
+  const uint32_t w = le16(b, pos + 5), h = le16(b, pos + 7);
   const uint8_t flags = byteAt(b, pos + 9);
   pos += 10;
 
@@ -199,7 +192,7 @@ bool isGif(std::string_view b) {
 Image decodeGif(std::string_view b, const ProgressFn& progress) {
   if (!isGif(b)) fail("not a GIF");
   if (b.size() < 13) fail("truncated header");
-  const uint32_t screenW = readLe16(b, 6), screenH = readLe16(b, 8);
+  const uint32_t screenW = le16(b, 6), screenH = le16(b, 8);
   const uint8_t flags = byteAt(b, 10);
   size_t pos = 13;
   Palette global = opaqueBlack();

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 #include "codecs/jpeg_internal.h"
 
@@ -53,10 +54,6 @@ void releaseZeroed(void* p, size_t bytes, bool mapped) {
 }
 
 namespace {
-
-inline uint32_t be16(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 8 | p[1];
-}
 
 struct Decoder {
   const uint8_t* data = nullptr;

@@ -1,5 +1,4 @@
 #include "codecs/png.h"
-#include "base/fileio.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +10,9 @@
 #include <system_error>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/errors.h"
+#include "base/fileio.h"
 #include "codecs/crc32.h"
 #include "codecs/deflate.h"
 #include "codecs/inflate.h"
@@ -23,13 +24,6 @@ namespace {
   throw ValueError(msg);
 }
 
-inline uint32_t be32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-void putBe32(std::string& out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out += static_cast<char>(v >> s);
-}
 
 constexpr uint32_t kMaxChunk = uint32_t{1} << 30;
 constexpr int64_t kMaxSide = 65536;

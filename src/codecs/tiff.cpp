@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 #include "codecs/tiff_internal.h"
 
@@ -28,12 +29,7 @@ const uint8_t* at(std::string_view bytes, int64_t position, int64_t size) {
 
 uint64_t readUnsigned(std::string_view bytes, bool little, int64_t position, int64_t size) {
   const uint8_t* p = at(bytes, position, size);
-  uint64_t v = 0;
-  for (int64_t i = 0; i < size; ++i) {
-    const uint64_t b = p[little ? size - 1 - i : i];
-    v = v << 8 | b;
-  }
-  return v;
+  return little ? leN(p, static_cast<int>(size)) : beN(p, static_cast<int>(size));
 }
 
 std::string decimal(int64_t v) {

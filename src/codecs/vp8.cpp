@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "codecs/vp8.h"
-#include "codecs/webp.h"
+#include "codecs/webp_internal.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

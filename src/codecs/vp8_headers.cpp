@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "codecs/vp8.h"
-#include "codecs/webp.h"
+#include "codecs/webp_internal.h"
 
 namespace mirsel {
 namespace {

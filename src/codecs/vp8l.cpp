@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "codecs/vp8l.h"
-#include "codecs/webp.h"
+#include "codecs/webp_internal.h"
 
 namespace mirsel {
 namespace {

@@ -1,9 +1,11 @@
 // The WebP container: RIFF chunks, the extended format (VP8X), the alpha channel (ALPH) and the
 // first frame of an animation (ANMF). The picture data goes to the VP8 and VP8L decoders.
-#include "codecs/webp.h"
+#include "codecs/webp_internal.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "base/bytes.h"
 
 namespace mirsel {
 
@@ -11,12 +13,6 @@ namespace {
 
 constexpr int64_t kMaxChunk = int64_t{1} << 30;
 
-uint32_t u24(const uint8_t* p) {
-  return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
-}
-uint32_t u32(const uint8_t* p) {
-  return u24(p) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 const uint8_t* bytesAt(std::string_view bytes, int64_t offset) {
   return reinterpret_cast<const uint8_t*>(bytes.data()) + offset;
@@ -38,7 +34,7 @@ std::vector<WebpChunk> parseWebpChunks(std::string_view bytes, int64_t start, in
   int64_t p = start;
   while (p + 8 <= end) {
     const std::string fourcc(bytes.substr(static_cast<size_t>(p), 4));
-    const int64_t size = std::min<int64_t>(u32(bytesAt(bytes, p + 4)), kMaxChunk);
+    const int64_t size = std::min<int64_t>(le32(bytesAt(bytes, p + 4)), kMaxChunk);
     if (end - p - 8 < size) webp::fail("truncated " + fourcc + " chunk");
     chunks.push_back({fourcc, static_cast<int32_t>(p + 8), static_cast<int32_t>(size)});
     p += 8 + size + (size & 1);
@@ -115,7 +111,7 @@ Image decodeWebpFrame(std::string_view bytes, const std::vector<WebpChunk>& chun
 
 Image decodeWebp(std::string_view bytes, const ProgressFn& progress) {
   if (!isWebp(bytes)) webp::fail("not a WebP file");
-  const uint32_t riff = u32(bytesAt(bytes, 4));
+  const uint32_t riff = le32(bytesAt(bytes, 4));
   if (riff <= 11) webp::fail("bad RIFF size");
   const int64_t m = std::min<int64_t>(riff, kMaxChunk);
   if (static_cast<int64_t>(bytes.size()) - 8 < m) webp::fail("truncated file");
@@ -131,8 +127,8 @@ Image decodeWebp(std::string_view bytes, const ProgressFn& progress) {
   if (head.size <= 9) webp::fail("bad VP8X chunk");
   const uint8_t* x = bytesAt(bytes, head.offset);
   const bool animated = (x[0] & 2) != 0;
-  const int64_t canvasW = static_cast<int64_t>(u24(x + 4)) + 1;
-  const int64_t canvasH = static_cast<int64_t>(u24(x + 7)) + 1;
+  const int64_t canvasW = static_cast<int64_t>(le24(x + 4)) + 1;
+  const int64_t canvasH = static_cast<int64_t>(le24(x + 7)) + 1;
   if (canvasW * canvasH > (int64_t{1} << 28)) webp::fail("canvas too large");
   if (chunks.size() == 1) webp::fail("no image data");
 
@@ -141,10 +137,10 @@ Image decodeWebp(std::string_view bytes, const ProgressFn& progress) {
     if (c.fourcc == "ANMF") {
       if (c.size <= 15) webp::fail("bad ANMF chunk");
       const uint8_t* a = bytesAt(bytes, c.offset);
-      const int64_t fx = 2 * static_cast<int64_t>(u24(a));
-      const int64_t fy = 2 * static_cast<int64_t>(u24(a + 3));
-      const int64_t fw = static_cast<int64_t>(u24(a + 6)) + 1;
-      const int64_t fh = static_cast<int64_t>(u24(a + 9)) + 1;
+      const int64_t fx = 2 * static_cast<int64_t>(le24(a));
+      const int64_t fy = 2 * static_cast<int64_t>(le24(a + 3));
+      const int64_t fw = static_cast<int64_t>(le24(a + 6)) + 1;
+      const int64_t fh = static_cast<int64_t>(le24(a + 9)) + 1;
       if (fx + fw > canvasW || fy + fh > canvasH) webp::fail("ANMF frame outside the canvas");
       const std::vector<WebpChunk> inner = parseWebpChunks(bytes, static_cast<int64_t>(c.offset) + 16,
                                                            static_cast<int64_t>(c.offset) + c.size);

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "base/errors.h"
-#include "codecs/webp.h"
+#include "codecs/webp_internal.h"
 
 namespace mirsel::webp {
 

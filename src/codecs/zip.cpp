@@ -1,5 +1,4 @@
 #include "codecs/zip.h"
-#include "base/fileio.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +9,9 @@
 #include <limits>
 #include <system_error>
 
+#include "base/bytes.h"
 #include "base/errors.h"
+#include "base/fileio.h"
 #include "codecs/crc32.h"
 #include "codecs/deflate.h"
 #include "codecs/inflate.h"
@@ -22,21 +23,6 @@ namespace {
   throw ValueError(msg);
 }
 
-inline uint32_t le16(const uint8_t* p) {
-  return p[0] | (uint32_t{p[1]} << 8);
-}
-inline uint32_t le32(const uint8_t* p) {
-  return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-void put16(std::string& o, uint32_t v) {
-  o += static_cast<char>(v);
-  o += static_cast<char>(v >> 8);
-}
-void put32(std::string& o, uint32_t v) {
-  put16(o, v & 0xFFFF);
-  put16(o, v >> 16);
-}
 
 int32_t clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX));
@@ -110,16 +96,16 @@ std::string writeZip(const ZipEntries& entries, int defaultLevel, const std::vec
     uint32_t offset = static_cast<uint32_t>(out.size());
 
     std::string fields;  // version needed .. extra length, shared by both headers
-    put16(fields, 20);
-    put16(fields, 0);
-    put16(fields, method);
-    put16(fields, time);
-    put16(fields, date);
-    put32(fields, crc);
-    put32(fields, static_cast<uint32_t>(body.size()));
-    put32(fields, static_cast<uint32_t>(data.size()));
-    put16(fields, static_cast<uint32_t>(name.size()));
-    put16(fields, 0);
+    putLe16(fields, 20);
+    putLe16(fields, 0);
+    putLe16(fields, method);
+    putLe16(fields, time);
+    putLe16(fields, date);
+    putLe32(fields, crc);
+    putLe32(fields, static_cast<uint32_t>(body.size()));
+    putLe32(fields, static_cast<uint32_t>(data.size()));
+    putLe16(fields, static_cast<uint32_t>(name.size()));
+    putLe16(fields, 0);
 
     out.append(reinterpret_cast<const char*>(kLocalSig), 4);
     out += fields;
@@ -127,13 +113,13 @@ std::string writeZip(const ZipEntries& entries, int defaultLevel, const std::vec
     out += body;
 
     central.append(reinterpret_cast<const char*>(kCentralSig), 4);
-    put16(central, 20);
+    putLe16(central, 20);
     central += fields;
-    put16(central, 0);  // comment length
-    put16(central, 0);  // disk number start
-    put16(central, 0);  // internal attributes
-    put32(central, 0);  // external attributes
-    put32(central, offset);
+    putLe16(central, 0);  // comment length
+    putLe16(central, 0);  // disk number start
+    putLe16(central, 0);  // internal attributes
+    putLe32(central, 0);  // external attributes
+    putLe32(central, offset);
     central += name;
 
     done += std::max<int64_t>(1, static_cast<int64_t>(data.size()));
@@ -143,13 +129,13 @@ std::string writeZip(const ZipEntries& entries, int defaultLevel, const std::vec
   uint32_t dirOffset = static_cast<uint32_t>(out.size());
   out += central;
   out.append(reinterpret_cast<const char*>(kEndSig), 4);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, static_cast<uint32_t>(entries.size()));
-  put16(out, static_cast<uint32_t>(entries.size()));
-  put32(out, static_cast<uint32_t>(central.size()));
-  put32(out, dirOffset);
-  put16(out, static_cast<uint32_t>(comment.size()));
+  putLe16(out, 0);
+  putLe16(out, 0);
+  putLe16(out, static_cast<uint32_t>(entries.size()));
+  putLe16(out, static_cast<uint32_t>(entries.size()));
+  putLe32(out, static_cast<uint32_t>(central.size()));
+  putLe32(out, dirOffset);
+  putLe16(out, static_cast<uint32_t>(comment.size()));
   out += comment;
   return out;
 }

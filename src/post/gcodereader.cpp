@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/floattext.h"
+#include "base/text.h"
 
 namespace mirsel {
 
@@ -26,18 +27,7 @@ bool near(double v, double whole) {
 // wherever they stand, as RS274 and Grbl ignore them inside words too ("X 20" is X20).
 void cleanLine(std::string_view line, std::string& out) {
   out.clear();
-  int depth = 0;
-  for (char c : line) {
-    if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      if (depth > 0) --depth;
-    } else if (depth == 0) {
-      if (c == ';') break;
-      if (c == ' ' || c == '\t') continue;
-      out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-  }
+  appendCodeOfLine(line, out);
   size_t b = 0, e = out.size();
   while (b < e && isWhite(out[b])) ++b;
   while (e > b && isWhite(out[e - 1])) --e;
@@ -89,7 +79,7 @@ void appendCodeOfLine(std::string_view line, std::string& out) {
     } else if (depth == 0) {
       if (c == ';') break;
       if (c == ' ' || c == '\t') continue;
-      out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      out += upperAscii(c);
     }
   }
 }

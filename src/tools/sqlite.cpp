@@ -6,8 +6,10 @@
 #include <limits>
 #include <unordered_set>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 #include "base/floattext.h"
+#include "base/text.h"
 
 namespace mirsel {
 namespace {
@@ -33,9 +35,7 @@ uint64_t valueLimit(const SqliteDb& db) {
 uint64_t readBigEndian(std::string_view bytes, int64_t offset, int n) {
   if (offset < 0 || uint64_t(offset) > bytes.size() || bytes.size() - uint64_t(offset) < uint64_t(n))
     fail("read past the end");
-  uint64_t v = 0;
-  for (int k = 0; k < n; ++k) v = (v << 8) | uint8_t(bytes[size_t(offset) + size_t(k)]);
-  return v;
+  return beN(bytePtr(bytes, uint64_t(offset)), n);
 }
 
 // Reads the varint at `pos` and moves `pos` past it.
@@ -176,30 +176,6 @@ void walkTable(const SqliteDb& db, int64_t root, std::vector<int64_t>& rowids, s
   }
 }
 
-char upperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
-}
-
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trimSpace(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 char closingQuote(char open) {
   return open == '[' ? ']' : open;
 }
@@ -277,7 +253,7 @@ std::vector<std::string_view> columnListPieces(std::string_view sql) {
 
 std::string_view firstWord(std::string_view piece) {
   size_t end = 0;
-  while (end < piece.size() && !isSpace(piece[end])) ++end;
+  while (end < piece.size() && !isAsciiSpace(piece[end])) ++end;
   return piece.substr(0, end);
 }
 
@@ -291,7 +267,7 @@ std::string upperText(std::string_view s) {
 // well as at white space, so "UNIQUE(a)" starts with UNIQUE.
 std::string_view leadingKeyword(std::string_view piece) {
   size_t end = 0;
-  while (end < piece.size() && !isSpace(piece[end]) && std::strchr("()\"'[`,", piece[end]) == nullptr) ++end;
+  while (end < piece.size() && !isAsciiSpace(piece[end]) && std::strchr("()\"'[`,", piece[end]) == nullptr) ++end;
   return piece.substr(0, end);
 }
 
@@ -329,7 +305,7 @@ std::string declaredType(std::string_view definition) {
   size_t i = 0;
   while (i < rest.size()) {
     char c = rest[i];
-    if (isSpace(c)) {
+    if (isAsciiSpace(c)) {
       ++i;
       continue;
     }
@@ -392,7 +368,7 @@ std::string normalisedUpper(std::string_view s) {
   std::string norm;
   bool space = false;
   for (char c : s) {
-    if (isSpace(c)) {
+    if (isAsciiSpace(c)) {
       space = true;
       continue;
     }
@@ -418,7 +394,7 @@ int32_t constraintRowidColumn(std::string_view sql, const std::vector<ColumnDef>
     if (inner.empty() || columnListPieces("(" + std::string(inner) + ")").size() != 1) continue;
     std::string name = leadingName(inner);
     for (size_t k = 0; k < defs.size(); ++k) {
-      if (!sameNameIgnoringCase(defs[k].name, name)) continue;
+      if (!equalsIgnoringCase(defs[k].name, name)) continue;
       std::string_view rest = std::string_view(defs[k].definition);
       // Skip the name as written, then read the declared type's first word.
       char c0 = rest[0];
@@ -455,7 +431,7 @@ SqlTable sqliteTableRows(const SqliteDb& db, std::string_view name) {
   std::vector<SchemaEntry> schema = readSchema(db);
   const SchemaEntry* entry = nullptr;
   for (const SchemaEntry& e : schema) {
-    if (e.type == "table" && sameNameIgnoringCase(e.name, name)) {
+    if (e.type == "table" && equalsIgnoringCase(e.name, name)) {
       entry = &e;
       break;
     }
@@ -503,7 +479,7 @@ SqlTable sqliteTableRows(const SqliteDb& db, std::string_view name) {
 
 int32_t columnIndex(const SqlTable& table, std::string_view name) {
   for (size_t k = 0; k < table.columns.size(); ++k)
-    if (sameNameIgnoringCase(table.columns[k], name)) return int32_t(k);
+    if (equalsIgnoringCase(table.columns[k], name)) return int32_t(k);
   return -1;
 }
 

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "base/errors.h"
+#include "codecs/deflate_internal.h"
 #include "codecs/inflate.h"
 
 namespace mirsel {

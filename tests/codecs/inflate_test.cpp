@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "codecs/inflate_internal.h"
 
 namespace mirsel {
 namespace {

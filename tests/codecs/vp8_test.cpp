@@ -8,7 +8,7 @@
 #include <random>
 
 #include "base/errors.h"
-#include "codecs/webp.h"
+#include "codecs/webp_internal.h"
 #include "vp8_test_util.h"
 #include "webp_test_util.h"
 

@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "codecs/vp8.h"
+#include "codecs/webp_internal.h"
 #include "vp8_test_util.h"
 #include "webp_test_util.h"
 

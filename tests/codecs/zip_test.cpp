@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 #include "codecs/crc32.h"
 #include "codecs/deflate.h"
@@ -49,13 +50,6 @@ std::string text(size_t n, uint32_t seed) {
   }
   s.resize(n);
   return s;
-}
-
-uint32_t le16(std::string_view s, size_t at) {
-  return static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8);
-}
-uint32_t le32(std::string_view s, size_t at) {
-  return le16(s, at) | (le16(s, at + 2) << 16);
 }
 
 // Offsets of the local headers, in file order.
