@@ -10,6 +10,7 @@
 #include "base/jsontree.h"
 #include "base/text.h"
 #include "document/mirselfile.h"
+#include "post/gcodewriter_internal.h"
 #include "post/motion.h"
 #include "post/probing.h"
 #include "tools/cutter.h"

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "base/text.h"
-#include "post/gcodewriter.h"
+#include "post/gcodewriter_internal.h"
 
 namespace mirsel {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "geometry/boolean_internal.h"
 #include "geometry/path.h"
 #include "geometry/polyline.h"
 #include "ringcheck.h"

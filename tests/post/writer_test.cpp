@@ -9,7 +9,7 @@
 
 #include "base/errors.h"
 #include "base/jsontree.h"
-#include "post/gcodewriter.h"
+#include "post/gcodewriter_internal.h"
 #include "post/motion.h"
 #include "testutil.h"
 
