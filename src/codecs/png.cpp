@@ -461,7 +461,7 @@ void writePng(const Image& image, const std::string& path) {
   if (!f) throw std::system_error(EIO, std::generic_category(), "cannot write " + path);
 }
 
-void flipVertical(const Image& image) {
+void flipVertical(Image& image) {
   ImageData& im = *image;
   const size_t rowBytes = static_cast<size_t>(im.width) * static_cast<size_t>(im.channels);
   const int32_t h = im.height;
