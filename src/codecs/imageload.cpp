@@ -1,5 +1,4 @@
 #include "codecs/imageload.h"
-#include "base/fileio.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/fileio.h"
 #include "codecs/bmp.h"
 #include "codecs/gif.h"
 #include "codecs/jpeg.h"

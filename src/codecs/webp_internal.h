@@ -45,9 +45,4 @@ Image decodeVp8l(std::string_view payload, const ProgressFn& progress, int32_t f
 std::vector<uint32_t> decodeVp8lStream(std::string_view bytes, int32_t width, int32_t height,
                                        const ProgressFn& progress, int32_t first, int32_t last);
 
-namespace webp {
-// Raises the module's ValueError: "WebP: " followed by text.
-[[noreturn]] void fail(std::string_view text);
-}  // namespace webp
-
 }  // namespace mirsel
