@@ -19,9 +19,7 @@
 namespace mirsel {
 namespace {
 
-using testsupport::readFile;
-using testsupport::scratchPath;
-using testsupport::writeFile;
+using namespace testsupport;
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;

@@ -18,9 +18,7 @@
 namespace mirsel {
 namespace {
 
-using testsupport::readFile;
-using testsupport::scratchPath;
-using testsupport::writeFile;
+using namespace testsupport;
 
 // Runs a fixed command line (its only variable parts are our own scratch paths).
 void run(const std::string& cmd) {

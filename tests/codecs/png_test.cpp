@@ -18,9 +18,7 @@
 namespace mirsel {
 namespace {
 
-using testsupport::readFile;
-using testsupport::scratchPath;
-using testsupport::writeFile;
+using namespace testsupport;
 
 namespace fs = std::filesystem;
 

@@ -81,6 +81,14 @@ void writeScript(const std::string& path, const std::string& body) {
   fs::permissions(path, fs::perms::owner_all);
 }
 
+std::string unhex(std::string_view hex) {
+  auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<char>(nibble(hex[i]) << 4 | nibble(hex[i + 1])));
+  return out;
+}
+
 namespace {
 
 // Reads both pipes as data comes, so that a tool filling one of them cannot stall on the other.

@@ -60,6 +60,9 @@ bool writeFile(const std::string& path, std::string_view bytes);
 // An executable shell script of the test's own (a stand-in program), "#!/bin/sh" and the body.
 void writeScript(const std::string& path, const std::string& body);
 
+// The bytes that lower-case hexadecimal text stands for ("00ff" gives two bytes).
+std::string unhex(std::string_view hex);
+
 // Runs args[0] (a path, or a name looked up in PATH) with the arguments, through posix_spawn.
 // Returns the exit status, or -1 when the program could not start or did not exit normally.
 // With out, standard output is collected there (replacing what it held); with err, standard error;
