@@ -15,9 +15,6 @@ constexpr double kPi = 3.141592653589793;
 bool isNumberChar(char c) {
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
-bool isWhite(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 bool near(double v, double whole) {
   return std::abs(v - whole) <= 1e-9;
@@ -28,10 +25,8 @@ bool near(double v, double whole) {
 void cleanLine(std::string_view line, std::string& out) {
   out.clear();
   appendCodeOfLine(line, out);
-  size_t b = 0, e = out.size();
-  while (b < e && isWhite(out[b])) ++b;
-  while (e > b && isWhite(out[e - 1])) --e;
-  if (b > 0 || e < out.size()) out = out.substr(b, e - b);
+  const std::string_view kept = trimSpace(out);
+  if (kept.size() < out.size()) out = std::string(kept);
 }
 
 struct Word {
