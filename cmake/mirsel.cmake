@@ -27,6 +27,17 @@ function(mirsel_display_fixture)
   set_tests_properties(xvfb.stop PROPERTIES FIXTURES_CLEANUP xvfb)
 endfunction()
 
+# The test-support library (tests/support/): scratch files, fixture paths and reference tools for
+# every module's tests, which include it as "support/testsupport.h".
+function(mirsel_test_support)
+  if(TARGET mirsel_testsupport)
+    return()
+  endif()
+  file(GLOB ssrcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+  add_library(mirsel_testsupport STATIC ${ssrcs})
+  target_include_directories(mirsel_testsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+endfunction()
+
 function(mirsel_module name)
   cmake_parse_arguments(M "DISPLAY" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
@@ -53,7 +64,9 @@ function(mirsel_module name)
       foreach(d ${M_TEST_DEPS})
         list(APPEND tdeps mirsel_${d})
       endforeach()
-      target_link_libraries(mirsel_${name}_tests PRIVATE mirsel_${name} ${tdeps} GTest::gtest GTest::gmock GTest::gtest_main)
+      mirsel_test_support()
+      target_link_libraries(mirsel_${name}_tests PRIVATE mirsel_${name} ${tdeps} mirsel_testsupport
+        GTest::gtest GTest::gmock GTest::gtest_main)
       # The test framework's headers are the bulk of every test file's compile time.
       target_precompile_headers(mirsel_${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
       target_compile_definitions(mirsel_${name}_tests PRIVATE

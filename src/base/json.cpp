@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -359,6 +360,13 @@ bool integerValue(const Json& v, int32_t& out) {
       throw OverflowError("integer " + std::to_string(i) + " does not fit in 32 bits");
     out = static_cast<int32_t>(i);
     return true;
+  }
+  // The parser holds an integer token beyond 64 bits as a float; it is an integer out of range
+  // like any other, not a float that integer keys pass over. Floats that size are taken the same.
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (std::fabs(d) >= 0x1p63 && std::isfinite(d) && d == std::trunc(d))
+      throw OverflowError("integer " + jsonText(v) + " does not fit in 32 bits");
   }
   return false;
 }

@@ -72,7 +72,8 @@ bool jsonHas(const Json& obj, std::string_view key);
 // A JSON integer or float ("nan" and the like are strings and give the default).
 double jsonNumber(const Json& obj, std::string_view key, double def = 0);
 // A JSON integer only (a token with a fraction or exponent gives the default); an integer outside
-// the signed 32-bit range raises OverflowError, which ends the whole read.
+// the signed 32-bit range raises OverflowError, which ends the whole read. So does an integer token
+// beyond 64 bits, and any number of 2^63 or more in size.
 int32_t jsonInt(const Json& obj, std::string_view key, int32_t def = 0);
 bool jsonBool(const Json& obj, std::string_view key, bool def = false);
 std::string jsonString(const Json& obj, std::string_view key, std::string_view def = {});

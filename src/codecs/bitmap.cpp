@@ -71,13 +71,13 @@ std::vector<uint8_t> toRgba(const Image& image) {
   return out;
 }
 
-Bitmap newBitmap(const Image& image, std::string_view source, bool compress, bool takeOver) {
+Bitmap newBitmap(Image image, std::string_view source, bool compress, bool takeOver) {
   ImageData& im = *image;
   const size_t n = rgbaPixelCount(im.width, im.height);
   std::vector<uint8_t> pixels;
   // Only an exact RGBA buffer is taken over: a longer one would leave the bitmap's pixel count
   // disagreeing with its size.
-  if (takeOver && im.channels == 4 && im.data.size() == n * 4) {
+  if (takeOver && image.use_count() == 1 && im.channels == 4 && im.data.size() == n * 4) {
     pixels = std::move(im.data);
     im.data.clear();
   } else {

@@ -36,10 +36,11 @@ Bitmap bitmapFromPixels(int32_t width, int32_t height, std::vector<uint8_t> pixe
 // does not fit int32, ValueError when the image holds fewer bytes than its size needs.
 std::vector<uint8_t> toRgba(const Image& image);
 
-// A bitmap with a new id over the image's pixels. With takeOver, a 4-channel image's bytes are
-// moved into the bitmap (the image is left empty) instead of copied. An empty source is replaced by
-// a PNG made from the pixels, deflated when compress is set and stored otherwise.
-Bitmap newBitmap(const Image& image, std::string_view source, bool compress, bool takeOver);
+// A bitmap with a new id over the image's pixels. With takeOver, a 4-channel image that no one else
+// holds (handed over with std::move) gives its bytes to the bitmap instead of having them copied;
+// an image still held elsewhere keeps its bytes. An empty source is replaced by a PNG made from the
+// pixels, deflated when compress is set and stored otherwise.
+Bitmap newBitmap(Image image, std::string_view source, bool compress, bool takeOver);
 
 // {"width", "height", "png": Base64 of the source bytes, or of PNG bytes made from the pixels when
 // the bitmap has no source}.

@@ -4,20 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 
 namespace mirsel {
 namespace {
 
-uint8_t byteAt(std::string_view b, uint64_t i) {
-  return static_cast<uint8_t>(b[i]);
-}
-uint32_t le16(std::string_view b, uint64_t i) {
-  return byteAt(b, i) | uint32_t(byteAt(b, i + 1)) << 8;
-}
-uint32_t le32(std::string_view b, uint64_t i) {
-  return le16(b, i) | le16(b, i + 2) << 16;
-}
 
 // A channel mask is used as its lowest run of set bits.
 struct Channel {

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "base/progress.h"
 
@@ -28,18 +26,5 @@ std::string zlibCompress(std::string_view data, int level);
 
 // The Adler-32 checksum of zlib streams.
 uint32_t adler32(std::string_view data);
-
-// --- Block coding, exposed for its own tests ---
-
-// Length-limited Huffman code lengths for the given symbol frequencies (count symbols); a symbol of
-// frequency 0 gets length 0 unless it is needed to make up a code of two symbols.
-std::vector<uint8_t> huffmanLengths(const uint32_t* freq, int count, int maxLength);
-
-// The canonical codes of the lengths, each bit-reversed within its length so that it can be sent
-// least significant bit first.
-std::vector<uint16_t> canonicalCodes(const std::vector<uint8_t>& lengths);
-
-// Run-length coding of code lengths as pairs (symbol 0..18, extra value).
-std::vector<std::pair<uint8_t, uint8_t>> rleCodeLengths(const std::vector<uint8_t>& lengths);
 
 }  // namespace mirsel

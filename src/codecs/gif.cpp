@@ -7,24 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/errors.h"
+#include "base/formaterror.h"
 
 namespace mirsel {
 namespace {
 
 using Palette = std::array<std::array<uint8_t, 4>, 256>;
 
-[[noreturn]] void fail(const std::string& message) {
-  throw ValueError("GIF: " + message);
-}
-
-uint8_t byteAt(std::string_view b, size_t i) {
-  return static_cast<uint8_t>(b[i]);
-}
-
-uint32_t readLe16(std::string_view b, size_t i) {
-  return byteAt(b, i) | uint32_t(byteAt(b, i + 1)) << 8;
-}
 
 Palette opaqueBlack() {
   Palette p;
@@ -33,7 +24,7 @@ Palette opaqueBlack() {
 }
 
 void readColourTable(std::string_view b, size_t& pos, int count, Palette& palette) {
-  if (pos > b.size() || b.size() - pos < size_t(3) * count) fail("truncated colour table");
+  if (pos > b.size() || b.size() - pos < size_t(3) * count) formatError("GIF", "truncated colour table");
   for (int k = 0; k < count; ++k, pos += 3)
     palette[k] = {byteAt(b, pos), byteAt(b, pos + 1), byteAt(b, pos + 2), 255};
 }
@@ -93,7 +84,7 @@ size_t decodeLzw(const std::vector<uint8_t>& data, int minCode, std::vector<uint
       for (size_t k = 0; k < n; ++k) out[produced + k] = out[prevStart + k];
       produced += n;
     } else {
-      fail("bad LZW code");
+      formatError("GIF", "bad LZW code");
     }
 
     if (havePrev && next <= 4095) {
@@ -133,9 +124,9 @@ std::vector<uint32_t> interlacedRows(uint32_t h) {
 
 Image decodeImage(std::string_view b, size_t pos, const Palette& global, bool hasGlobal, int transparent,
                   uint32_t screenW, uint32_t screenH, const ProgressFn& progress) {
-  if (b.size() < 10 || pos > b.size() - 10) fail("truncated image descriptor");
-  const uint32_t left = readLe16(b, pos + 1), top = readLe16(b, pos + 3);
-  const uint32_t w = readLe16(b, pos + 5), h = readLe16(b, pos + 7);
+  if (b.size() < 10 || pos > b.size() - 10) formatError("GIF", "truncated image descriptor");
+  const uint32_t left = le16(b, pos + 1), top = le16(b, pos + 3);
+  const uint32_t w = le16(b, pos + 5), h = le16(b, pos + 7);
   const uint8_t flags = byteAt(b, pos + 9);
   pos += 10;
 
@@ -146,17 +137,17 @@ Image decodeImage(std::string_view b, size_t pos, const Palette& global, bool ha
   } else if (hasGlobal) {
     palette = global;
   } else {
-    fail("no colour table");
+    formatError("GIF", "no colour table");
   }
   if (transparent >= 0) palette[transparent] = {0, 0, 0, 0};
 
   const uint32_t canvasW = std::max(left + w, screenW), canvasH = std::max(top + h, screenH);
-  if (canvasW == 0 || canvasH == 0) fail("empty image");
-  if (uint64_t(canvasW) * canvasH > (uint64_t(1) << 28)) fail("image too large");
+  if (canvasW == 0 || canvasH == 0) formatError("GIF", "empty image");
+  if (uint64_t(canvasW) * canvasH > (uint64_t(1) << 28)) formatError("GIF", "image too large");
 
-  if (pos >= b.size()) fail("truncated image data");
+  if (pos >= b.size()) formatError("GIF", "truncated image data");
   const int minCode = byteAt(b, pos++);
-  if (minCode == 0 || minCode > 8) fail("bad LZW code size " + std::to_string(minCode));
+  if (minCode == 0 || minCode > 8) formatError("GIF", "bad LZW code size " + std::to_string(minCode));
 
   std::vector<uint8_t> data;
   while (pos < b.size()) {
@@ -197,48 +188,48 @@ bool isGif(std::string_view b) {
 }
 
 Image decodeGif(std::string_view b, const ProgressFn& progress) {
-  if (!isGif(b)) fail("not a GIF");
-  if (b.size() < 13) fail("truncated header");
-  const uint32_t screenW = readLe16(b, 6), screenH = readLe16(b, 8);
+  if (!isGif(b)) formatError("GIF", "not a GIF");
+  if (b.size() < 13) formatError("GIF", "truncated header");
+  const uint32_t screenW = le16(b, 6), screenH = le16(b, 8);
   const uint8_t flags = byteAt(b, 10);
   size_t pos = 13;
   Palette global = opaqueBlack();
   const bool hasGlobal = flags & 0x80;
   if (hasGlobal) readColourTable(b, pos, 2 << (flags & 7), global);
 
-  if (pos >= b.size()) fail("no image (truncated)");
+  if (pos >= b.size()) formatError("GIF", "no image (truncated)");
   int transparent = -1;
   while (pos < b.size()) {
     const uint8_t introducer = byteAt(b, pos);
-    if (introducer == 0x3B) fail("no image before trailer");
+    if (introducer == 0x3B) formatError("GIF", "no image before trailer");
     if (introducer == 0x2C)
       return decodeImage(b, pos, global, hasGlobal, transparent, screenW, screenH, progress);
-    if (introducer != 0x21) fail("bad block type " + std::to_string(introducer));
+    if (introducer != 0x21) formatError("GIF", "bad block type " + std::to_string(introducer));
 
-    if (b.size() - pos < 3) fail("truncated extension");
+    if (b.size() - pos < 3) formatError("GIF", "truncated extension");
     const uint8_t label = byteAt(b, pos + 1), size = byteAt(b, pos + 2);
     if (size == 0) {
       if (label == 0x01) transparent = -1;
       pos += 3;
       continue;
     }
-    if (b.size() - pos - 3 < size) fail("truncated extension");
+    if (b.size() - pos - 3 < size) formatError("GIF", "truncated extension");
     if (label == 0xF9 && size >= 4) transparent = (byteAt(b, pos + 3) & 1) ? byteAt(b, pos + 6) : -1;
     pos += 3 + size;
     // The sub-blocks after the first one, up to the empty one that ends the extension.
     for (;;) {
-      if (pos >= b.size()) fail("truncated extension");
+      if (pos >= b.size()) formatError("GIF", "truncated extension");
       const size_t n = byteAt(b, pos);
       if (n == 0) {
         ++pos;
         if (label == 0x01) transparent = -1;  // a plain text block consumes the graphic control
         break;
       }
-      if (b.size() - pos - 1 < n) fail("truncated extension");
+      if (b.size() - pos - 1 < n) formatError("GIF", "truncated extension");
       pos += 1 + n;
     }
   }
-  fail("no image (truncated)");
+  formatError("GIF", "no image (truncated)");
 }
 
 }  // namespace mirsel

@@ -1,5 +1,4 @@
 #include "codecs/imageload.h"
-#include "base/fileio.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/fileio.h"
 #include "codecs/bmp.h"
 #include "codecs/gif.h"
 #include "codecs/jpeg.h"
@@ -51,7 +51,7 @@ Bitmap decodeBitmap(std::string_view bytes, const ProgressFn& progress) {
     // project that holds it, so a PNG of its pixels stands in for it.
     const int64_t halfPixelBytes = static_cast<int64_t>(image->width) * image->height * 4 / 2;
     const bool compact = static_cast<int64_t>(bytes.size()) < halfPixelBytes;
-    bitmap = newBitmap(image, compact ? bytes : std::string_view{}, true, true);
+    bitmap = newBitmap(std::move(image), compact ? bytes : std::string_view{}, true, true);
   } else {
     // The BMP decoder counts rows; its share of the whole is the first 30 %, the PNG made from the
     // pixels is the rest.
@@ -63,7 +63,7 @@ Bitmap decodeBitmap(std::string_view bytes, const ProgressFn& progress) {
       };
     Image image = decodeBmp(bytes, scaled);
     reportProgress(progress, 300, 1000);
-    bitmap = newBitmap(image, {}, true, true);
+    bitmap = newBitmap(std::move(image), {}, true, true);
   }
   reportProgress(progress, 1000, 1000);
   return bitmap;

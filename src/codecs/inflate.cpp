@@ -12,27 +12,11 @@
 #include <sys/mman.h>
 
 #include "base/errors.h"
+#include "codecs/deflate_tables.h"
+#include "codecs/inflate_internal.h"
 
 namespace mirsel {
 namespace {
-
-[[noreturn]] void fail(const char* msg) {
-  throw ValueError(msg);
-}
-
-// Base values and extra-bit counts of the length symbols 257..285 and the distance symbols 0..29.
-constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
-                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
-                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-
-// Order in which the code-length code lengths are sent.
-constexpr uint8_t kClOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 // The reader may load up to 17 zero bytes past the end of the input before the stream counts as
 // truncated: refills run ahead of the bits actually needed.
@@ -92,7 +76,7 @@ inline uint8_t byteAt(BitReader& r, size_t pos) {
     if (r.pos < r.n) {
       b = byteAt(r, r.pos);
     } else if (r.pos - r.n >= kPhantomBytes) {
-      fail("truncated deflate stream");
+      throw ValueError("truncated deflate stream");
     }
     r.buf |= b << r.cnt;
     r.cnt += 8;
@@ -135,9 +119,9 @@ inline uint32_t reverse16(uint32_t v) {
   uint32_t code = reverse16(static_cast<uint32_t>(r.buf & 0xFFFF));
   unsigned s = 11;
   while (code >= t.maxCode[s]) s++;
-  if (s >= 16) fail("bad huffman code");
+  if (s >= 16) throw ValueError("bad huffman code");
   uint32_t idx = (code >> (16 - s)) - t.firstCode[s] + t.firstSymbol[s];
-  if (idx > 319 || t.size[idx] != s) fail("bad huffman code");
+  if (idx > 319 || t.size[idx] != s) throw ValueError("bad huffman code");
   r.buf >>= s;
   r.cnt -= s;
   return t.value[idx];
@@ -320,13 +304,13 @@ void inflateBlock(BitReader& r, Output& o, const HuffTable& lit, const HuffTable
       continue;
     }
     if (sym == 256) return;
-    if (sym > 285) fail("bad length symbol");
+    if (sym > 285) throw ValueError("bad length symbol");
     unsigned li = sym - 257;
     size_t len = kLengthBase[li] + readBits(r, kLengthExtra[li]);
     unsigned dsym = decodeSym(r, dist);
-    if (dsym > 29) fail("bad distance symbol");
+    if (dsym > 29) throw ValueError("bad distance symbol");
     size_t d = kDistBase[dsym] + readBits(r, kDistExtra[dsym]);
-    if (d > o.w) fail("distance too far");
+    if (d > o.w) throw ValueError("distance too far");
     if (o.w + len > o.cap) [[unlikely]] {
       grow(o, o.w + len);
       out = o.p;
@@ -342,7 +326,7 @@ void buildHuffman(HuffTable& t, const uint8_t* lengths, int count) {
   std::memset(&t, 0, sizeof t);
   uint32_t counts[16] = {};
   for (int i = 0; i < count; i++) {
-    if (lengths[i] > 15) fail("bad code length");
+    if (lengths[i] > 15) throw ValueError("bad code length");
     counts[lengths[i]]++;
   }
   uint32_t nextCode[16] = {};
@@ -351,7 +335,7 @@ void buildHuffman(HuffTable& t, const uint8_t* lengths, int count) {
     nextCode[len] = t.firstCode[len] = code;
     t.firstSymbol[len] = k;
     code += counts[len];
-    if (counts[len] > 0 && code - 1 >= (1u << len)) fail("bad code lengths");
+    if (counts[len] > 0 && code - 1 >= (1u << len)) throw ValueError("bad code lengths");
     t.maxCode[len] = code << (16 - len);
     code *= 2;
     k += counts[len];
@@ -402,10 +386,10 @@ void inflateStream(const std::vector<Piece>& pieces, size_t n, bool zlib, const 
       r.pos -= r.cnt / 8;
       r.buf = 0;
       r.cnt = 0;
-      if (r.pos > n || n - r.pos < 4) fail("truncated stored block");
+      if (r.pos > n || n - r.pos < 4) throw ValueError("truncated stored block");
       size_t len = byteAt(r, r.pos) | (byteAt(r, r.pos + 1) << 8);
       r.pos += 4;
-      if (n - r.pos < len) fail("truncated stored block");
+      if (n - r.pos < len) throw ValueError("truncated stored block");
       if (o.w + len > o.cap) grow(o, o.w + len);
       // The bytes may run over several pieces.
       for (size_t done = 0; done < len;) {
@@ -448,7 +432,7 @@ void inflateStream(const std::vector<Piece>& pieces, size_t n, bool zlib, const 
         unsigned rep;
         uint8_t v = 0;
         if (sym == 16) {
-          if (i == 0) fail("repeat with no previous");
+          if (i == 0) throw ValueError("repeat with no previous");
           v = lens[i - 1];
           rep = 3 + readBits(r, 2);
         } else if (sym == 17) {
@@ -456,9 +440,9 @@ void inflateStream(const std::vector<Piece>& pieces, size_t n, bool zlib, const 
         } else if (sym == 18) {
           rep = 11 + readBits(r, 7);
         } else {
-          fail("bad code length code");
+          throw ValueError("bad code length code");
         }
-        if (i + rep > total) fail("code lengths overrun");
+        if (i + rep > total) throw ValueError("code lengths overrun");
         std::fill(lens + i, lens + i + rep, v);
         i += rep;
       }
@@ -466,7 +450,7 @@ void inflateStream(const std::vector<Piece>& pieces, size_t n, bool zlib, const 
       buildHuffman(tables->dist, lens + hlit, static_cast<int>(hdist));
       inflateBlock(r, o, tables->lit, tables->dist);
     } else {
-      fail("bad block type");
+      throw ValueError("bad block type");
     }
     if (final) break;
   }
@@ -488,7 +472,7 @@ std::vector<Piece> piecesOf(const std::string_view* views, size_t count, size_t&
 std::string inflate(std::string_view data, bool zlib, const ProgressFn& progress, int64_t sizeHint,
                     int64_t maxSize) {
   const size_t n = data.size();
-  if (n == 0) fail("empty deflate stream");
+  if (n == 0) throw ValueError("empty deflate stream");
   Output o;
   o.maxSize = maxSize > 0 ? static_cast<size_t>(maxSize) : 0;
   // The hint sizes the first allocation, but never beyond the cap or what the input can possibly
@@ -506,7 +490,7 @@ size_t inflateInto(const std::vector<std::string_view>& pieces, bool zlib, const
                    uint8_t* out, size_t size) {
   size_t n = 0;
   std::vector<Piece> list = piecesOf(pieces.data(), pieces.size(), n);
-  if (n == 0) fail("empty deflate stream");
+  if (n == 0) throw ValueError("empty deflate stream");
   Output o;
   o.startFixed(out, size);
   inflateStream(list, n, zlib, progress, o);
@@ -517,7 +501,7 @@ size_t inflateToSink(const std::vector<std::string_view>& pieces, bool zlib, con
                      int64_t maxSize, const InflateSink& sink) {
   size_t n = 0;
   std::vector<Piece> list = piecesOf(pieces.data(), pieces.size(), n);
-  if (n == 0) fail("empty deflate stream");
+  if (n == 0) throw ValueError("empty deflate stream");
   Output o;
   o.maxSize = maxSize > 0 ? static_cast<size_t>(maxSize) : 0;
   o.startSink(sink);

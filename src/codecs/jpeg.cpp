@@ -10,17 +10,14 @@
 #include <new>
 #include <string>
 
+#include "base/bytes.h"
 #include "base/errors.h"
+#include "base/formaterror.h"
 #include "codecs/jpeg_internal.h"
 
 namespace mirsel {
 namespace jpeg {
 
-void fail(std::string_view message) {
-  std::string text = "JPEG: ";
-  text += message;
-  throw ValueError(text);
-}
 
 const uint8_t kZigzag[64] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
@@ -53,10 +50,6 @@ void releaseZeroed(void* p, size_t bytes, bool mapped) {
 }
 
 namespace {
-
-inline uint32_t be16(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 8 | p[1];
-}
 
 struct Decoder {
   const uint8_t* data = nullptr;
@@ -113,9 +106,9 @@ void Decoder::parse() {
     if ((code >= 0xD0 && code <= 0xD8) || code == 0x01) continue;
     if (code == 0xD9) return;
 
-    if (p + 3 > length) fail("truncated header");
+    if (p + 3 > length) formatError("JPEG", "truncated header");
     const uint32_t segLength = be16(data + p + 1);
-    if (segLength < 2 || p + 1 + segLength > length) fail("truncated segment");
+    if (segLength < 2 || p + 1 + segLength > length) formatError("JPEG", "truncated segment");
     const size_t payload = p + 3;
     const size_t end = p + 1 + segLength;
     pos = end;
@@ -130,14 +123,14 @@ void Decoder::parse() {
       case 0xC5:
       case 0xC6:
       case 0xC7:
-        fail("lossless / hierarchical JPEG is not supported");
+        formatError("JPEG", "lossless / hierarchical JPEG is not supported");
       case 0xC9:
       case 0xCA:
       case 0xCB:
       case 0xCD:
       case 0xCE:
       case 0xCF:
-        fail("arithmetic coding is not supported");
+        formatError("JPEG", "arithmetic coding is not supported");
       case 0xC4:
         huffmanTables(payload, end);
         break;
@@ -145,7 +138,7 @@ void Decoder::parse() {
         quantTables(payload, end);
         break;
       case 0xDD:
-        if (segLength <= 3) fail("truncated restart interval");
+        if (segLength <= 3) formatError("JPEG", "truncated restart interval");
         restartInterval = static_cast<int32_t>(be16(data + payload));
         break;
       case 0xDA: {
@@ -175,18 +168,18 @@ void Decoder::parse() {
 }
 
 void Decoder::frameHeader(size_t payload, uint32_t segLength, bool progressive) {
-  if (frameSeen) fail("more than one frame");
-  if (segLength <= 7) fail("truncated frame header");
+  if (frameSeen) formatError("JPEG", "more than one frame");
+  if (segLength <= 7) formatError("JPEG", "truncated frame header");
   const uint8_t* p = data + payload;
-  if (p[0] != 8) fail("only 8-bit precision is supported (got " + std::to_string(p[0]) + ")");
+  if (p[0] != 8) formatError("JPEG", "only 8-bit precision is supported (got " + std::to_string(p[0]) + ")");
   const int32_t height = static_cast<int32_t>(be16(p + 1));
   const int32_t width = static_cast<int32_t>(be16(p + 3));
   const int32_t nf = p[5];
   frameSeen = true;
-  if (width == 0 || height == 0) fail("image size missing (DNL is not supported)");
-  if (static_cast<int64_t>(width) * height > 0x10000000) fail("image too large");
-  if (nf != 1 && nf != 3 && nf != 4) fail("unsupported component count " + std::to_string(nf));
-  if (segLength < 3u * static_cast<uint32_t>(nf) + 8) fail("truncated frame header");
+  if (width == 0 || height == 0) formatError("JPEG", "image size missing (DNL is not supported)");
+  if (static_cast<int64_t>(width) * height > 0x10000000) formatError("JPEG", "image too large");
+  if (nf != 1 && nf != 3 && nf != 4) formatError("JPEG", "unsupported component count " + std::to_string(nf));
+  if (segLength < 3u * static_cast<uint32_t>(nf) + 8) formatError("JPEG", "truncated frame header");
 
   frame.width = width;
   frame.height = height;
@@ -201,8 +194,8 @@ void Decoder::frameHeader(size_t payload, uint32_t segLength, bool progressive) 
     comp.h = c[1] >> 4;
     comp.v = c[1] & 15;
     comp.tq = c[2];
-    if (comp.h < 1 || comp.h > 4 || comp.v < 1 || comp.v > 4) fail("bad sampling factors");
-    if (comp.tq > 3) fail("bad quantization table index");
+    if (comp.h < 1 || comp.h > 4 || comp.v < 1 || comp.v > 4) formatError("JPEG", "bad sampling factors");
+    if (comp.tq > 3) formatError("JPEG", "bad quantization table index");
     hMax = std::max(hMax, comp.h);
     vMax = std::max(vMax, comp.v);
   }
@@ -241,15 +234,15 @@ void Decoder::allocatePlanes() {
 
 void Decoder::huffmanTables(size_t pos, size_t end) {
   while (pos < end) {
-    if (pos + 17 > end) fail("truncated Huffman table");
+    if (pos + 17 > end) formatError("JPEG", "truncated Huffman table");
     const uint8_t b = data[pos];
     const int32_t cls = b >> 4;
     const int32_t index = b & 15;
-    if (b > 31 || index > 3) fail("bad Huffman table");
+    if (b > 31 || index > 3) formatError("JPEG", "bad Huffman table");
     const uint8_t* counts = data + pos + 1;
     int32_t total = 0;
     for (int32_t i = 0; i < 16; ++i) total += counts[i];
-    if (total > 256 || pos + 17 + static_cast<size_t>(total) > end) fail("truncated Huffman table");
+    if (total > 256 || pos + 17 + static_cast<size_t>(total) > end) formatError("JPEG", "truncated Huffman table");
     buildJpegHuffman(cls == 0 ? dc[index] : ac[index], counts, data + pos + 17, total);
     pos += 17 + static_cast<size_t>(total);
   }
@@ -260,9 +253,9 @@ void Decoder::quantTables(size_t pos, size_t end) {
     const uint8_t b = data[pos];
     const int32_t precision = b >> 4;
     const int32_t index = b & 15;
-    if (b > 31 || index > 3) fail("bad quantization table");
+    if (b > 31 || index > 3) formatError("JPEG", "bad quantization table");
     const size_t bytes = 64 * static_cast<size_t>(precision + 1);
-    if (pos + 1 + bytes > end) fail("truncated quantization table");
+    if (pos + 1 + bytes > end) formatError("JPEG", "truncated quantization table");
     const uint8_t* v = data + pos + 1;
     for (int32_t k = 0; k < 64; ++k)
       quant[index][kZigzag[k]] = precision == 0 ? v[k] : static_cast<int32_t>(be16(v + 2 * k));
@@ -271,22 +264,22 @@ void Decoder::quantTables(size_t pos, size_t end) {
 }
 
 size_t Decoder::scan(size_t payload, size_t end, uint32_t segLength) {
-  if (!frameSeen) fail("scan before frame header");
-  if (segLength <= 2) fail("truncated scan header");
+  if (!frameSeen) formatError("JPEG", "scan before frame header");
+  if (segLength <= 2) formatError("JPEG", "truncated scan header");
   const uint8_t* p = data + payload;
   const int32_t ns = p[0];
-  if (ns < 1 || ns > 4 || segLength < 2u * static_cast<uint32_t>(ns) + 6) fail("bad scan header");
+  if (ns < 1 || ns > 4 || segLength < 2u * static_cast<uint32_t>(ns) + 6) formatError("JPEG", "bad scan header");
   std::vector<JpegComponent*> comps;
   for (int32_t i = 0; i < ns; ++i) {
     const uint8_t selector = p[1 + 2 * i];
     JpegComponent* found = nullptr;
     for (JpegComponent& comp : frame.components)
       if (comp.id == selector) found = &comp;
-    if (!found) fail("scan names an unknown component");
+    if (!found) formatError("JPEG", "scan names an unknown component");
     const uint8_t tables = p[2 + 2 * i];
     found->td = tables >> 4;
     found->ta = tables & 15;
-    if (found->td > 3 || found->ta > 3) fail("bad Huffman table index");
+    if (found->td > 3 || found->ta > 3) formatError("JPEG", "bad Huffman table index");
     comps.push_back(found);
   }
   const uint8_t* q = p + 1 + 2 * ns;
@@ -296,13 +289,13 @@ size_t Decoder::scan(size_t payload, size_t end, uint32_t segLength) {
   const int32_t al = q[2] & 15;
   const bool prog = frame.progressive;
   if (prog) {
-    if (se < ss || se > 63 || al > 13) fail("bad progressive scan");
-    if (ss == 0 && se != 0) fail("bad progressive DC scan");
-    if (ss != 0 && ns != 1) fail("progressive AC scan with several components");
+    if (se < ss || se > 63 || al > 13) formatError("JPEG", "bad progressive scan");
+    if (ss == 0 && se != 0) formatError("JPEG", "bad progressive DC scan");
+    if (ss != 0 && ns != 1) formatError("JPEG", "progressive AC scan with several components");
   }
   for (JpegComponent* comp : comps) {
-    if (!(prog && (ss != 0 || ah != 0)) && !dc[comp->td].defined) fail("missing DC Huffman table");
-    if (!(prog && ss == 0) && !ac[comp->ta].defined) fail("missing AC Huffman table");
+    if (!(prog && (ss != 0 || ah != 0)) && !dc[comp->td].defined) formatError("JPEG", "missing DC Huffman table");
+    if (!(prog && ss == 0) && !ac[comp->ta].defined) formatError("JPEG", "missing AC Huffman table");
   }
 
   ++scans;
@@ -393,14 +386,14 @@ bool isJpeg(std::string_view bytes) {
 
 Image decodeJpeg(std::string_view bytes, const ProgressFn& progress) {
   using namespace jpeg;
-  if (!isJpeg(bytes)) fail("not a JPEG");
+  if (!isJpeg(bytes)) formatError("JPEG", "not a JPEG");
   auto dec = std::make_unique<Decoder>();
   dec->data = reinterpret_cast<const uint8_t*>(bytes.data());
   dec->length = bytes.size();
   dec->progress = &progress;
   dec->parse();
-  if (!dec->frameSeen) fail("no frame header");
-  if (dec->scans == 0) fail("no image data");
+  if (!dec->frameSeen) formatError("JPEG", "no frame header");
+  if (dec->scans == 0) formatError("JPEG", "no image data");
   dec->report(800);
   return buildJpegImage(dec->frame, dec->quant, dec->colour, dec->orientation, progress, dec->lastProgress);
 }

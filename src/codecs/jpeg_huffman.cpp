@@ -7,6 +7,7 @@
 #endif
 
 #include "codecs/jpeg_internal.h"
+#include "base/formaterror.h"
 
 namespace mirsel::jpeg {
 
@@ -29,7 +30,7 @@ inline int16_t toCoefficient(int32_t v) {
 void buildJpegHuffman(JpegHuffman& table, const uint8_t counts[16], const uint8_t* symbols, int32_t total) {
   int32_t named = 0;
   for (int32_t i = 0; i < 16; ++i) named += counts[i];
-  if (total > 256 || total < 0 || named > total) fail("bad Huffman table");
+  if (total > 256 || total < 0 || named > total) formatError("JPEG", "bad Huffman table");
   std::memset(table.fast, 0, sizeof table.fast);
   std::memset(table.symbols, 0, sizeof table.symbols);
   if (total > 0) std::memcpy(table.symbols, symbols, static_cast<size_t>(total));
@@ -41,7 +42,7 @@ void buildJpegHuffman(JpegHuffman& table, const uint8_t counts[16], const uint8_
   for (int32_t l = 1; l <= 16; ++l) {
     table.delta[l] = k - code;
     for (int32_t i = 0; i < counts[l - 1]; ++i) {
-      if (code >= (1 << l)) fail("bad Huffman code lengths");
+      if (code >= (1 << l)) formatError("JPEG", "bad Huffman code lengths");
       if (l <= 9) {
         uint16_t entry = static_cast<uint16_t>(l * 256 + table.symbols[k]);
         for (int32_t j = code << (9 - l); j < (code + 1) << (9 - l); ++j) table.fast[j] = entry;
@@ -90,9 +91,9 @@ int32_t decodeHuffmanSlow(JpegBitReader& r, const JpegHuffman& t) {
   int32_t top = static_cast<int32_t>(r.bits >> 48);
   int32_t l = 10;
   while (top >= t.maxCode[l]) ++l;
-  if (l == 17) fail("bad Huffman code");
+  if (l == 17) formatError("JPEG", "bad Huffman code");
   int32_t index = (top >> (16 - l)) + t.delta[l];
-  if (index < 0 || index >= t.count) fail("bad Huffman code");
+  if (index < 0 || index >= t.count) formatError("JPEG", "bad Huffman code");
   r.bits <<= l;
   r.count -= l;
   return t.symbols[index];
@@ -128,7 +129,7 @@ void decodeBaselineBlock(JpegBitReader& reader, int32_t& dcPred, const JpegHuffm
                          const JpegHuffman& acTable, const int32_t* quant, uint8_t* out, ptrdiff_t stride) {
   JpegBitReader r = reader;  // a local copy stays in registers
   int32_t t = decodeHuffman(r, dcTable);
-  if (t > 16) fail("bad DC code");
+  if (t > 16) formatError("JPEG", "bad DC code");
   if (t != 0) dcPred = wrapAdd(dcPred, receiveExtend(r, t));
 
   int32_t block[64];
@@ -145,7 +146,7 @@ void decodeBaselineBlock(JpegBitReader& reader, int32_t& dcPred, const JpegHuffm
       continue;
     }
     k += run;
-    if (k > 63) fail("bad AC run");
+    if (k > 63) formatError("JPEG", "bad AC run");
     if (!coded) {
       std::memset(block, 0, sizeof block);
       coded = true;
@@ -175,7 +176,7 @@ void decodeDcProgressive(JpegBitReader& reader, int32_t& dcPred, const JpegHuffm
     if (readBit(r)) block[0] = toCoefficient(block[0] | (1 << al));
   } else {
     int32_t t = decodeHuffman(r, dcTable);
-    if (t > 16) fail("bad DC code");
+    if (t > 16) formatError("JPEG", "bad DC code");
     if (t != 0) dcPred = wrapAdd(dcPred, receiveExtend(r, t));
     block[0] = toCoefficient(wrapMul(dcPred, 1 << al));
   }
@@ -203,7 +204,7 @@ void decodeAcFirst(JpegBitReader& reader, const JpegHuffman& acTable, int16_t* b
       if (run > 0) eobRun += static_cast<int32_t>(readBits(r, run));
       break;
     }
-    if (k + run >= 64) fail("bad AC run");
+    if (k + run >= 64) formatError("JPEG", "bad AC run");
     k += run;
     block[k] = toCoefficient(wrapMul(receiveExtend(r, s), 1 << al));
     ++k;
@@ -286,7 +287,7 @@ void decodeAcRefine(JpegBitReader& reader, const JpegHuffman& acTable, int16_t* 
     } else if (s == 1) {
       fresh = readBit(r) ? bit : -bit;
     } else {
-      fail("bad refinement code");
+      formatError("JPEG", "bad refinement code");
     }
     const uint64_t ahead = (~uint64_t{0} << k) & toEnd;
     uint64_t zeros = endOfBand ? 0 : ~nonzero & ahead;

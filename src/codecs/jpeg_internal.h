@@ -15,9 +15,6 @@
 
 namespace mirsel::jpeg {
 
-// Raises ValueError("JPEG: " + message).
-[[noreturn]] void fail(std::string_view message);
-
 // Natural (row by row) position of the coefficient coded at each zigzag position.
 extern const uint8_t kZigzag[64];
 

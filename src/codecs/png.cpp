@@ -1,5 +1,4 @@
 #include "codecs/png.h"
-#include "base/fileio.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +10,9 @@
 #include <system_error>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/errors.h"
+#include "base/fileio.h"
 #include "codecs/crc32.h"
 #include "codecs/deflate.h"
 #include "codecs/inflate.h"
@@ -19,17 +20,6 @@
 namespace mirsel {
 namespace {
 
-[[noreturn]] void fail(const std::string& msg) {
-  throw ValueError(msg);
-}
-
-inline uint32_t be32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-void putBe32(std::string& out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out += static_cast<char>(v >> s);
-}
 
 constexpr uint32_t kMaxChunk = uint32_t{1} << 30;
 constexpr int64_t kMaxSide = 65536;
@@ -166,14 +156,14 @@ void unfilterRow(int filterType, uint8_t* row, const uint8_t* prev, size_t rowBy
       break;
     }
     default:
-      fail("bad PNG filter");
+      throw ValueError("bad PNG filter");
   }
 }
 
 Image decodePng(std::string_view bytes, const ProgressFn& progress) {
   const auto* d = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t n = bytes.size();
-  if (n < 8 || d[0] != 0x89 || d[1] != 'P' || d[2] != 'N' || d[3] != 'G') fail("not a PNG");
+  if (n < 8 || d[0] != 0x89 || d[1] != 'P' || d[2] != 'N' || d[3] != 'G') throw ValueError("not a PNG");
 
   bool haveHeader = false;
   int64_t width = 0, height = 0;
@@ -189,7 +179,7 @@ Image decodePng(std::string_view bytes, const ProgressFn& progress) {
     const uint8_t* body = d + pos + 8;
     auto is = [&](const char* t) { return std::memcmp(type, t, 4) == 0; };
     if (is("IHDR")) {
-      if (len < 13) fail("bad PNG header");
+      if (len < 13) throw ValueError("bad PNG header");
       width = std::min(be32(body), kMaxChunk);
       height = std::min(be32(body + 4), kMaxChunk);
       depth = body[8];
@@ -209,10 +199,10 @@ Image decodePng(std::string_view bytes, const ProgressFn& progress) {
     pos += 12 + static_cast<size_t>(len);
   }
 
-  if (!haveHeader) fail("PNG without a header");
+  if (!haveHeader) throw ValueError("PNG without a header");
   if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide || width * height > kMaxPixels)
-    fail("unsupported PNG size " + std::to_string(width) + " x " + std::to_string(height));
-  if (interlace > 1) fail("bad PNG interlace method");
+    throw ValueError("unsupported PNG size " + std::to_string(width) + " x " + std::to_string(height));
+  if (interlace > 1) throw ValueError("bad PNG interlace method");
   int samples;
   bool depthOk;
   switch (colourType) {
@@ -237,10 +227,10 @@ Image decodePng(std::string_view bytes, const ProgressFn& progress) {
       depthOk = depth == 8 || depth == 16;
       break;
     default:
-      fail("bad PNG colour type");
+      throw ValueError("bad PNG colour type");
   }
-  if (!depthOk) fail("bad PNG bit depth " + std::to_string(depth));
-  if (colourType == 3 && palette.size() < 3) fail("PNG palette missing");
+  if (!depthOk) throw ValueError("bad PNG bit depth " + std::to_string(depth));
+  if (colourType == 3 && palette.size() < 3) throw ValueError("PNG palette missing");
 
   // Sizes stay far inside 64 bits: at most 2^27 pixels of at most 64 bits each.
   const int64_t bitsPerPixel = int64_t{samples} * depth;
@@ -467,7 +457,7 @@ void writePng(const Image& image, const std::string& path) {
   if (!f) throw std::system_error(EIO, std::generic_category(), "cannot write " + path);
 }
 
-void flipVertical(const Image& image) {
+void flipVertical(Image& image) {
   ImageData& im = *image;
   const size_t rowBytes = static_cast<size_t>(im.width) * static_cast<size_t>(im.channels);
   const int32_t h = im.height;

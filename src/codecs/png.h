@@ -34,6 +34,6 @@ void writePngChunk(std::string& output, std::string_view type, std::string_view 
 void writePng(const Image& image, const std::string& path);
 
 // Reverses the order of the rows in place.
-void flipVertical(const Image& image);
+void flipVertical(Image& image);
 
 }  // namespace mirsel

@@ -4,17 +4,14 @@
 
 #include <string>
 
+#include "base/bytes.h"
 #include "base/errors.h"
+#include "base/formaterror.h"
 #include "codecs/tiff_internal.h"
 
 namespace mirsel {
 namespace tiff {
 
-void fail(std::string_view message) {
-  std::string text = "TIFF: ";
-  text += message;
-  throw ValueError(text);
-}
 
 namespace {
 
@@ -22,18 +19,13 @@ constexpr int64_t kTwo30 = int64_t{1} << 30;
 
 // The bytes of a number at position, or "truncated file".
 const uint8_t* at(std::string_view bytes, int64_t position, int64_t size) {
-  if (position < 0 || position > static_cast<int64_t>(bytes.size()) - size) fail("truncated file");
+  if (position < 0 || position > static_cast<int64_t>(bytes.size()) - size) formatError("TIFF", "truncated file");
   return reinterpret_cast<const uint8_t*>(bytes.data()) + position;
 }
 
 uint64_t readUnsigned(std::string_view bytes, bool little, int64_t position, int64_t size) {
   const uint8_t* p = at(bytes, position, size);
-  uint64_t v = 0;
-  for (int64_t i = 0; i < size; ++i) {
-    const uint64_t b = p[little ? size - 1 - i : i];
-    v = v << 8 | b;
-  }
-  return v;
+  return little ? leN(p, static_cast<int>(size)) : beN(p, static_cast<int>(size));
 }
 
 std::string decimal(int64_t v) {
@@ -53,7 +45,7 @@ int32_t readTiff32(std::string_view bytes, bool littleEndian, int64_t position) 
 
 int32_t readTiff64(std::string_view bytes, bool littleEndian, int64_t position) {
   const uint64_t v = readUnsigned(bytes, littleEndian, position, 8);
-  if (v >= (uint64_t{1} << 31)) fail("offset or value out of range");
+  if (v >= (uint64_t{1} << 31)) formatError("TIFF", "offset or value out of range");
   return static_cast<int32_t>(v);
 }
 
@@ -66,7 +58,7 @@ std::vector<int32_t> readTagValues(std::string_view bytes, bool littleEndian, co
   const int64_t length = static_cast<int64_t>(bytes.size());
   const int64_t size = tiffTypeSize(e.type);
   if (e.valuePos < 0 || e.count > length || e.valuePos + static_cast<int64_t>(e.count) * size > length)
-    fail("tag data out of range");
+    formatError("TIFF", "tag data out of range");
   std::vector<int32_t> values;
   values.reserve(static_cast<size_t>(e.count));
   const auto* d = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -98,7 +90,7 @@ std::vector<int32_t> readTagValues(std::string_view bytes, bool littleEndian, co
         values.push_back(readTiff64(bytes, littleEndian, p));
         break;
       default:
-        fail("non-integer value for tag " + decimal(e.tag));
+        formatError("TIFF", "non-integer value for tag " + decimal(e.tag));
     }
   }
   return values;
@@ -128,7 +120,7 @@ bool hasTag(const std::vector<TiffEntry>& entries, int32_t tag) {
 }  // namespace
 
 TiffLayout readTiffLayout(std::string_view bytes) {
-  if (bytes.size() < 8 || !isTiff(bytes)) fail("not a TIFF");
+  if (bytes.size() < 8 || !isTiff(bytes)) formatError("TIFF", "not a TIFF");
   TiffLayout L;
   const bool little = bytes[0] == 'I';
   L.littleEndian = little;
@@ -138,7 +130,7 @@ TiffLayout readTiffLayout(std::string_view bytes) {
   const bool big = readTiff16(bytes, little, 2) == 43;
   int64_t ifd, count, first, entrySize;
   if (big) {
-    if (readTiff16(bytes, little, 4) != 8 || readTiff16(bytes, little, 6) != 0) fail("bad BigTIFF header");
+    if (readTiff16(bytes, little, 4) != 8 || readTiff16(bytes, little, 6) != 0) formatError("TIFF", "bad BigTIFF header");
     ifd = readTiff64(bytes, little, 8);
     count = readTiff64(bytes, little, ifd);
     first = ifd + 8;
@@ -149,7 +141,7 @@ TiffLayout readTiffLayout(std::string_view bytes) {
     first = ifd + 2;
     entrySize = 12;
   }
-  if (count < 1 || count > 4096 || first + count * entrySize > length) fail("bad IFD");
+  if (count < 1 || count > 4096 || first + count * entrySize > length) formatError("TIFF", "bad IFD");
 
   for (int64_t i = 0; i < count; ++i) {
     const int64_t e = first + i * entrySize;
@@ -159,7 +151,7 @@ TiffLayout readTiffLayout(std::string_view bytes) {
     entry.count = big ? readTiff64(bytes, little, e + 4) : readTiff32(bytes, little, e + 4);
     const bool known = (entry.type >= 1 && entry.type <= 13) || (entry.type >= 16 && entry.type <= 18);
     if (!known || entry.count <= 0) continue;
-    if (entry.count > length) fail("bad tag count");
+    if (entry.count > length) formatError("TIFF", "bad tag count");
     const int64_t inlineSize = big ? 8 : 4;
     int64_t valuePos = e + (big ? 12 : 8);
     if (static_cast<int64_t>(tiffTypeSize(entry.type)) * entry.count > inlineSize)
@@ -176,24 +168,24 @@ TiffLayout readTiffLayout(std::string_view bytes) {
   L.height = tag(257, 0);
   if (L.width < 1 || L.width > 1048576 || L.height < 1 || L.height > 1048576 ||
       static_cast<int64_t>(L.width) * L.height > 134217728)
-    fail("bad image size");
+    formatError("TIFF", "bad image size");
 
   L.samplesPerPixel = tag(277, 1);
-  if (L.samplesPerPixel < 1 || L.samplesPerPixel > 16) fail("bad SamplesPerPixel");
+  if (L.samplesPerPixel < 1 || L.samplesPerPixel > 16) formatError("TIFF", "bad SamplesPerPixel");
 
   const std::vector<int32_t> bits = values(258);
   L.bits = bits.empty() ? 1 : bits[0];
   for (size_t i = 1; i < bits.size() && i < static_cast<size_t>(L.samplesPerPixel); ++i)
-    if (bits[i] != L.bits) fail("mixed BitsPerSample");
+    if (bits[i] != L.bits) formatError("TIFF", "mixed BitsPerSample");
   if (L.bits != 1 && L.bits != 2 && L.bits != 4 && L.bits != 8 && L.bits != 16 && L.bits != 32)
-    fail("unsupported BitsPerSample " + decimal(L.bits));
+    formatError("TIFF", "unsupported BitsPerSample " + decimal(L.bits));
 
   for (int32_t f : values(339))
-    if (f != 1 && f != 4) fail("unsupported SampleFormat " + decimal(f));
+    if (f != 1 && f != 4) formatError("TIFF", "unsupported SampleFormat " + decimal(f));
 
   if (L.samplesPerPixel != 1) {
     const int32_t planar = tag(284, 1);
-    if (planar != 1 && planar != 2) fail("bad PlanarConfiguration");
+    if (planar != 1 && planar != 2) formatError("TIFF", "bad PlanarConfiguration");
     L.planar = planar == 2;
   }
 
@@ -209,19 +201,19 @@ TiffLayout readTiffLayout(std::string_view bytes) {
     case 2:
     case 3:
     case 4:
-      fail("CCITT compression is not supported");
+      formatError("TIFF", "CCITT compression is not supported");
     case 6:
-      fail("old-style JPEG compression is not supported");
+      formatError("TIFF", "old-style JPEG compression is not supported");
     default:
-      fail("unsupported compression " + decimal(L.compression));
+      formatError("TIFF", "unsupported compression " + decimal(L.compression));
   }
   const bool jpeg = L.compression == 7;
 
   L.predictor = tag(317, 1);
   if ((jpeg || L.predictor != 2) && L.predictor != 1 && L.predictor != 2)
-    fail("unsupported Predictor " + decimal(L.predictor));
+    formatError("TIFF", "unsupported Predictor " + decimal(L.predictor));
   if (L.predictor == 2 && !jpeg && L.bits != 8 && L.bits != 16 && L.bits != 32)
-    fail("predictor with " + decimal(L.bits) + "-bit samples");
+    formatError("TIFF", "predictor with " + decimal(L.bits) + "-bit samples");
 
   L.photometric = tag(262, L.samplesPerPixel < 3 ? 1 : 2);
   switch (L.photometric) {
@@ -234,20 +226,20 @@ TiffLayout readTiffLayout(std::string_view bytes) {
       break;
     case 3:
       L.colourSamples = 1;
-      if (L.bits > 8) fail("palette with " + decimal(L.bits) + "-bit indices");
+      if (L.bits > 8) formatError("TIFF", "palette with " + decimal(L.bits) + "-bit indices");
       break;
     case 5:
       L.colourSamples = 4;
-      if (tag(332, 1) != 1) fail("separated image that is not CMYK");
+      if (tag(332, 1) != 1) formatError("TIFF", "separated image that is not CMYK");
       break;
     case 6:
       L.colourSamples = 3;
-      if (!jpeg) fail("YCbCr is only supported with JPEG compression");
+      if (!jpeg) formatError("TIFF", "YCbCr is only supported with JPEG compression");
       break;
     default:
-      fail("unsupported Photometric " + decimal(L.photometric));
+      formatError("TIFF", "unsupported Photometric " + decimal(L.photometric));
   }
-  if (L.samplesPerPixel < L.colourSamples) fail("too few samples for the photometric");
+  if (L.samplesPerPixel < L.colourSamples) formatError("TIFF", "too few samples for the photometric");
 
   // The sample after the colour samples may be alpha; further extra samples are ignored.
   if (L.samplesPerPixel > L.colourSamples) {
@@ -267,7 +259,7 @@ TiffLayout readTiffLayout(std::string_view bytes) {
   if (L.tiled) {
     L.tw = tag(322, 0);
     L.th = tag(323, 0);
-    if (L.tw < 1 || L.tw > 65536 || L.th < 1 || L.th > 65536) fail("bad tile size");
+    if (L.tw < 1 || L.tw > 65536 || L.th < 1 || L.th > 65536) formatError("TIFF", "bad tile size");
     L.offsets = values(324);
     L.byteCounts = values(325);
   } else {
@@ -281,17 +273,17 @@ TiffLayout readTiffLayout(std::string_view bytes) {
   L.down = static_cast<int32_t>((static_cast<int64_t>(L.height) + L.th - 1) / L.th);
   L.planes = L.planar ? L.samplesPerPixel : 1;
   const int64_t chunks = static_cast<int64_t>(L.across) * L.down * L.planes;
-  if (static_cast<int64_t>(L.offsets.size()) < chunks) fail("missing strip/tile offsets");
-  if (static_cast<int64_t>(L.byteCounts.size()) < chunks) fail("missing strip/tile byte counts");
+  if (static_cast<int64_t>(L.offsets.size()) < chunks) formatError("TIFF", "missing strip/tile offsets");
+  if (static_cast<int64_t>(L.byteCounts.size()) < chunks) formatError("TIFF", "missing strip/tile byte counts");
   L.chunkSamples = L.planar ? 1 : L.samplesPerPixel;
   L.rowBytes = (static_cast<int64_t>(L.tw) * L.chunkSamples * L.bits + 7) / 8;
-  if (L.rowBytes * L.th > kTwo30) fail("strip or tile too large");
+  if (L.rowBytes * L.th > kTwo30) formatError("TIFF", "strip or tile too large");
 
   if (jpeg) {
-    if (L.planar) fail("JPEG with separate planes");
+    if (L.planar) formatError("TIFF", "JPEG with separate planes");
     for (const TiffEntry& e : E) {
       if (e.tag != 347) continue;
-      if (static_cast<int64_t>(e.valuePos) + e.count > length) fail("JPEGTables out of range");
+      if (static_cast<int64_t>(e.valuePos) + e.count > length) formatError("TIFF", "JPEGTables out of range");
       std::string_view t = bytes.substr(static_cast<size_t>(e.valuePos), static_cast<size_t>(e.count));
       if (t.size() >= 4 && static_cast<uint8_t>(t[0]) == 0xFF && static_cast<uint8_t>(t[1]) == 0xD8) {
         if (static_cast<uint8_t>(t[t.size() - 2]) == 0xFF && static_cast<uint8_t>(t[t.size() - 1]) == 0xD9)

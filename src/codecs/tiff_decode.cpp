@@ -5,6 +5,7 @@
 #include <string>
 
 #include "codecs/inflate.h"
+#include "base/formaterror.h"
 #include "codecs/jpeg.h"
 #include "codecs/tiff_internal.h"
 
@@ -94,7 +95,7 @@ void lzwDecode(const uint8_t* src, size_t n, uint8_t* dst, size_t m) {
       for (size_t i = 0; i < len; ++i) dst[out + i] = dst[prev.start + i];
       out += len;
     } else {
-      fail("corrupt LZW data");
+      formatError("TIFF", "corrupt LZW data");
     }
     if (havePrev && next < 4096) {
       table[static_cast<size_t>(next)] = Entry{prev.start, prev.length + 1};
@@ -174,7 +175,7 @@ uint8_t reverseBits(uint8_t b) {
 // A JPEG strip or tile, decoded by the JPEG decoder and copied straight into the result.
 void decodeJpegChunk(std::string_view chunk, const TiffLayout& L, Image& result, int32_t x0, int32_t y0,
                      int32_t cols, int32_t rows) {
-  if (chunk.size() <= 3) fail("empty JPEG strip/tile");
+  if (chunk.size() <= 3) formatError("TIFF", "empty JPEG strip/tile");
   std::string stream;
   std::string_view source = chunk;
   if (!L.jpegTables.empty() && static_cast<uint8_t>(chunk[0]) == 0xFF &&
@@ -229,7 +230,7 @@ Image decodeTiffChunks(std::string_view bytes, const TiffLayout& L, const Progre
 
         const int64_t off = L.offsets[index];
         int64_t n = L.byteCounts[index];
-        if (off < 0 || off > length || n < 0) fail("strip/tile out of range");
+        if (off < 0 || off > length || n < 0) formatError("TIFF", "strip/tile out of range");
         n = std::min(n, length - off);
         std::string_view chunk = bytes.substr(static_cast<size_t>(off), static_cast<size_t>(n));
         if (L.fillOrder == 2) {
@@ -305,7 +306,7 @@ Image decodeTiffChunks(std::string_view bytes, const TiffLayout& L, const Progre
     if (L.photometric == 3) {
       const std::vector<int32_t> map = tagValues(bytes, L.littleEndian, L.entries, 320);
       const size_t entries = size_t{1} << L.bits;
-      if (map.size() < 3 * entries) fail("missing or short ColorMap");
+      if (map.size() < 3 * entries) formatError("TIFF", "missing or short ColorMap");
       const bool wide = std::any_of(map.begin(), map.begin() + static_cast<ptrdiff_t>(3 * entries),
                                     [](int32_t v) { return v >= 256; });
       for (size_t i = 0; i < entries; ++i) {

@@ -12,9 +12,6 @@
 
 namespace mirsel::tiff {
 
-// Raises ValueError("TIFF: " + message).
-[[noreturn]] void fail(std::string_view message);
-
 // Unsigned numbers in the file's byte order; "truncated file" when they do not lie inside it.
 // readTiff32 gives 2^30 for every value from 2^30 on; readTiff64 refuses values from 2^31 on.
 int32_t readTiff16(std::string_view bytes, bool littleEndian, int64_t position);

@@ -5,7 +5,8 @@
 #include <cstdlib>
 
 #include "codecs/vp8.h"
-#include "codecs/webp.h"
+#include "base/formaterror.h"
+#include "codecs/webp_internal.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -500,7 +501,7 @@ Image decodeVp8(std::string_view payload, const ProgressFn& progress, int32_t fi
   const auto length = static_cast<int32_t>(std::min<size_t>(payload.size(), INT32_MAX));
   readVp8Headers(dec, frame, length);
   if (width > 0 && (dec.width != width || dec.height != height)) {
-    webp::fail("VP8 frame size does not match the container");
+    formatError("WebP", "VP8 frame size does not match the container");
   }
   computeFilterStrengths(dec);
   dec.strideY = dec.mbCols * 16;
@@ -516,7 +517,7 @@ Image decodeVp8(std::string_view payload, const ProgressFn& progress, int32_t fi
   const int32_t span = (last - first) - (last - first) / 10;
   for (int32_t y = 0; y < dec.mbRows; ++y) {
     readIntraModes(dec);
-    if (dec.first.exhausted) webp::fail("premature end of VP8 partition 0");
+    if (dec.first.exhausted) formatError("WebP", "premature end of VP8 partition 0");
     BoolDecoder& part = dec.parts[y & dec.partsMinus1];
     dec.leftNz = 0;
     dec.leftNzDc = 0;
@@ -534,7 +535,7 @@ Image decodeVp8(std::string_view payload, const ProgressFn& progress, int32_t fi
         f.inner = static_cast<uint8_t>(f.inner | !empty);
         dec.filters[static_cast<size_t>(x)] = f;
       }
-      if (part.exhausted) webp::fail("premature end of VP8 data");
+      if (part.exhausted) formatError("WebP", "premature end of VP8 data");
     }
     reconstructRow(dec, y);
     if (dec.filterType != 0) filterRow(dec, y);

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "codecs/vp8.h"
-#include "codecs/webp.h"
+#include "base/formaterror.h"
+#include "codecs/webp_internal.h"
 
 namespace mirsel {
 namespace {
@@ -110,20 +111,20 @@ void initBoolDecoder(BoolDecoder& d, const uint8_t* data, int32_t start, int32_t
 }
 
 void readVp8Headers(Vp8Decoder& dec, const uint8_t* frame, int32_t length) {
-  if (length < 10) webp::fail("VP8 frame too short");
+  if (length < 10) formatError("WebP", "VP8 frame too short");
   const uint32_t tag =
       frame[0] | (static_cast<uint32_t>(frame[1]) << 8) | (static_cast<uint32_t>(frame[2]) << 16);
-  if (tag & 1) webp::fail("VP8 interframe (not a key frame)");
-  if (((tag >> 1) & 7) > 3) webp::fail("bad VP8 profile");
-  if (!((tag >> 4) & 1)) webp::fail("VP8 frame not displayable");
+  if (tag & 1) formatError("WebP", "VP8 interframe (not a key frame)");
+  if (((tag >> 1) & 7) > 3) formatError("WebP", "bad VP8 profile");
+  if (!((tag >> 4) & 1)) formatError("WebP", "VP8 frame not displayable");
   const int32_t firstSize = static_cast<int32_t>(tag >> 5);
-  if (frame[3] != 0x9d || frame[4] != 0x01 || frame[5] != 0x2a) webp::fail("bad VP8 start code");
+  if (frame[3] != 0x9d || frame[4] != 0x01 || frame[5] != 0x2a) formatError("WebP", "bad VP8 start code");
   dec.width = (frame[6] | (frame[7] << 8)) & 0x3fff;
   dec.height = (frame[8] | (frame[9] << 8)) & 0x3fff;
-  if (dec.width == 0 || dec.height == 0) webp::fail("zero VP8 frame size");
+  if (dec.width == 0 || dec.height == 0) formatError("WebP", "zero VP8 frame size");
   dec.mbCols = (dec.width + 15) >> 4;
   dec.mbRows = (dec.height + 15) >> 4;
-  if (firstSize > length - 10) webp::fail("bad VP8 partition length");
+  if (firstSize > length - 10) formatError("WebP", "bad VP8 partition length");
 
   BoolDecoder& br = dec.first;
   initBoolDecoder(br, frame, 10, 10 + firstSize);
@@ -160,14 +161,14 @@ void readVp8Headers(Vp8Decoder& dec, const uint8_t* frame, int32_t length) {
     }
   }
   dec.filterType = dec.filterLevel == 0 ? 0 : dec.filterSimple ? 1 : 2;
-  if (br.exhausted) webp::fail("cannot parse VP8 header");
+  if (br.exhausted) formatError("WebP", "cannot parse VP8 header");
 
   // Token partitions follow the first one, preceded by the sizes of all but the last.
   const int32_t numParts = 1 << getBoolValue(br, 2);
   dec.partsMinus1 = numParts - 1;
   const int32_t sizesAt = 10 + firstSize;
   const int32_t sizeBytes = 3 * (numParts - 1);
-  if (length - sizesAt < sizeBytes) webp::fail("cannot parse VP8 partitions");
+  if (length - sizesAt < sizeBytes) formatError("WebP", "cannot parse VP8 partitions");
   int32_t p = sizesAt + sizeBytes;
   for (int32_t i = 0; i < numParts - 1; ++i) {
     const uint8_t* s = frame + sizesAt + 3 * i;
@@ -176,7 +177,7 @@ void readVp8Headers(Vp8Decoder& dec, const uint8_t* frame, int32_t length) {
     initBoolDecoder(dec.parts[i], frame, p, p + size);
     p += size;
   }
-  if (p >= length) webp::fail("VP8 partitions truncated");
+  if (p >= length) formatError("WebP", "VP8 partitions truncated");
   initBoolDecoder(dec.parts[numParts - 1], frame, p, length);
 
   // Quantisers.

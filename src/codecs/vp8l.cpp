@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 #include "codecs/vp8l.h"
-#include "codecs/webp.h"
+#include "base/formaterror.h"
+#include "codecs/webp_internal.h"
 
 namespace mirsel {
 namespace {
@@ -84,7 +85,7 @@ Groups readPrefixGroups(Vp8lDecoder& dec, int32_t width, int32_t height, int cac
   } else {
     out.groups.resize(static_cast<size_t>(numGroups));
   }
-  if (vp8lTruncated(dec.reader)) webp::fail("truncated VP8L data");
+  if (vp8lTruncated(dec.reader)) formatError("WebP", "truncated VP8L data");
 
   const int32_t cacheSize = cacheBits > 0 ? (1 << cacheBits) : 0;
   const int32_t alphabets[5] = {280 + cacheSize, 256, 256, 256, 40};
@@ -149,7 +150,7 @@ void decodeVp8lPixels(Vp8lDecoder& dec, int32_t width, int32_t height, int cache
         const uint32_t alpha = static_cast<uint32_t>(readSymbolRoot(r, tables, group->alpha, 8));
         px = (alpha << 24) | (red << 16) | (static_cast<uint32_t>(g) << 8) | blue;
       }
-      if (vp8lTruncated(r)) webp::fail("truncated VP8L data");
+      if (vp8lTruncated(r)) formatError("WebP", "truncated VP8L data");
       out[pos++] = px;
       if (cacheBits > 0) cache[cacheIndex(px, cacheBits)] = px;
       if (++col == width) {
@@ -161,8 +162,8 @@ void decodeVp8lPixels(Vp8lDecoder& dec, int32_t width, int32_t height, int cache
       const int32_t length = readPrefixValue(r, g - 256);
       const int32_t distSymbol = readSymbolRoot(r, tables, group->distance, 8);
       const int32_t distance = mapDistance(readPrefixValue(r, distSymbol), width);
-      if (vp8lTruncated(r)) webp::fail("truncated VP8L data");
-      if (distance > pos || length > total - pos) webp::fail("bad VP8L backward reference");
+      if (vp8lTruncated(r)) formatError("WebP", "truncated VP8L data");
+      if (distance > pos || length > total - pos) formatError("WebP", "bad VP8L backward reference");
       uint32_t* dst = out + pos;
       const uint32_t* src = dst - distance;
       if (cacheBits > 0) {
@@ -194,12 +195,12 @@ void decodeVp8lPixels(Vp8lDecoder& dec, int32_t width, int32_t height, int cache
       }
     }
   }
-  if (vp8lTruncated(r)) webp::fail("truncated VP8L data");
+  if (vp8lTruncated(r)) formatError("WebP", "truncated VP8L data");
 }
 
 void readVp8lTransform(Vp8lDecoder& dec, int32_t& width, int32_t height) {
   const int32_t kind = static_cast<int32_t>(readVp8lBits(dec.reader, 2));
-  if (dec.seenKinds & (1u << kind)) webp::fail("repeated VP8L transform");
+  if (dec.seenKinds & (1u << kind)) formatError("WebP", "repeated VP8L transform");
   dec.seenKinds |= 1u << kind;
   Vp8lTransform t;
   t.kind = kind;
@@ -412,14 +413,14 @@ Vp8lPixels readVp8lImage(Vp8lDecoder& dec, int32_t& width, int32_t height, bool 
                          const ProgressFn& progress, int32_t first, int32_t last) {
   if (topLevel) {
     while (readVp8lBits(dec.reader, 1)) {
-      if (vp8lTruncated(dec.reader)) webp::fail("truncated VP8L data");
+      if (vp8lTruncated(dec.reader)) formatError("WebP", "truncated VP8L data");
       readVp8lTransform(dec, width, height);
     }
   }
   int cacheBits = 0;
   if (readVp8lBits(dec.reader, 1)) {
     cacheBits = static_cast<int>(readVp8lBits(dec.reader, 4));
-    if (cacheBits < 1 || cacheBits > 11) webp::fail("bad VP8L colour cache size");
+    if (cacheBits < 1 || cacheBits > 11) formatError("WebP", "bad VP8L colour cache size");
   }
   const size_t needed = 280 + (cacheBits > 0 ? (size_t{1} << cacheBits) : 0);
   if (dec.codeLengths.size() < needed) dec.codeLengths.resize(needed);
@@ -470,13 +471,13 @@ std::vector<uint32_t> decodeVp8lStream(std::string_view bytes, int32_t width, in
 Image decodeVp8l(std::string_view payload, const ProgressFn& progress, int32_t first, int32_t last,
                  int32_t width, int32_t height) {
   const auto* p = reinterpret_cast<const uint8_t*>(payload.data());
-  if (payload.size() <= 4 || p[0] != 0x2f) webp::fail("bad VP8L signature");
+  if (payload.size() <= 4 || p[0] != 0x2f) formatError("WebP", "bad VP8L signature");
   const uint32_t header = static_cast<uint32_t>(p[1]) | (static_cast<uint32_t>(p[2]) << 8) |
                           (static_cast<uint32_t>(p[3]) << 16) | (static_cast<uint32_t>(p[4]) << 24);
-  if ((header >> 29) != 0) webp::fail("bad VP8L version");
+  if ((header >> 29) != 0) formatError("WebP", "bad VP8L version");
   const int32_t w = static_cast<int32_t>(header & 0x3fff) + 1;
   const int32_t h = static_cast<int32_t>((header >> 14) & 0x3fff) + 1;
-  if (width > 0 && (w != width || h != height)) webp::fail("VP8L image size does not match the container");
+  if (width > 0 && (w != width || h != height)) formatError("WebP", "VP8L image size does not match the container");
   const Vp8lPixels pixels = decodeVp8lPixelStream(payload.substr(5), w, h, progress, first, last);
   Image img = newImage(w, h, 4);
   uint8_t* out = img->data.data();

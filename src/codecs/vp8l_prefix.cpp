@@ -4,7 +4,8 @@
 #include <array>
 
 #include "codecs/vp8l.h"
-#include "codecs/webp.h"
+#include "base/formaterror.h"
+#include "codecs/webp_internal.h"
 
 namespace mirsel {
 
@@ -17,12 +18,12 @@ void initVp8lBitReader(Vp8lBitReader& r, const uint8_t* data, int32_t size) {
 int32_t buildPrefixTable(PrefixTables& tables, int rootBits, const uint8_t* lengths, int32_t n) {
   std::array<int32_t, 16> count{};
   for (int32_t i = 0; i < n; ++i) {
-    if (lengths[i] > 15) webp::fail("bad code length");
+    if (lengths[i] > 15) formatError("WebP", "bad code length");
     ++count[lengths[i]];
   }
-  if (count[0] == n) webp::fail("empty prefix code");
+  if (count[0] == n) formatError("WebP", "empty prefix code");
   for (int len = 1; len <= 14; ++len) {
-    if (count[len] > (1 << len)) webp::fail("bad prefix code");
+    if (count[len] > (1 << len)) formatError("WebP", "bad prefix code");
   }
 
   // Canonical order: by length, then by symbol.
@@ -45,9 +46,9 @@ int32_t buildPrefixTable(PrefixTables& tables, int rootBits, const uint8_t* leng
   int32_t open = 1;
   for (int len = 1; len <= 15; ++len) {
     open = 2 * open - count[len];
-    if (open < 0) webp::fail("bad prefix code");
+    if (open < 0) formatError("WebP", "bad prefix code");
   }
-  if (open != 0) webp::fail("incomplete prefix code");
+  if (open != 0) formatError("WebP", "incomplete prefix code");
 
   // Codes, bit-reversed because the stream delivers a code's first bit lowest.
   std::array<uint32_t, 16> next{};
@@ -119,7 +120,7 @@ void readCodeLengths(Vp8lBitReader& r, const uint8_t* codeLengthLengths, int32_t
   if (readVp8lBits(r, 1)) {
     const int k = static_cast<int>(readVp8lBits(r, 3));
     toRead = static_cast<int32_t>(readVp8lBits(r, 2 + 2 * k)) + 2;
-    if (toRead > alphabetSize) webp::fail("bad code lengths");
+    if (toRead > alphabetSize) formatError("WebP", "bad code lengths");
   }
 
   uint8_t previous = 8;
@@ -140,11 +141,11 @@ void readCodeLengths(Vp8lBitReader& r, const uint8_t* codeLengthLengths, int32_t
       } else {
         repeat = 11 + static_cast<int32_t>(readVp8lBits(r, 7));
       }
-      if (symbol + repeat > alphabetSize) webp::fail("bad code lengths");
+      if (symbol + repeat > alphabetSize) formatError("WebP", "bad code lengths");
       std::fill(codeLengths + symbol, codeLengths + symbol + repeat, value);
       symbol += repeat;
     }
-    if (vp8lTruncated(r)) webp::fail("truncated VP8L data");
+    if (vp8lTruncated(r)) formatError("WebP", "truncated VP8L data");
   }
 }
 
@@ -167,7 +168,7 @@ int32_t readPrefixCode(Vp8lBitReader& r, int32_t alphabetSize, std::vector<uint8
     for (int i = 0; i < n; ++i) lengthLengths[kOrder[i]] = static_cast<uint8_t>(readVp8lBits(r, 3));
     readCodeLengths(r, lengthLengths, alphabetSize, codeLengths.data());
   }
-  if (vp8lTruncated(r)) webp::fail("truncated VP8L data");
+  if (vp8lTruncated(r)) formatError("WebP", "truncated VP8L data");
   return buildPrefixTable(tables, 8, codeLengths.data(), alphabetSize);
 }
 

@@ -2,23 +2,13 @@
 // channel, the extended format and the first frame of an animation. Every picture comes out as RGBA.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/progress.h"
 #include "codecs/image.h"
 
 namespace mirsel {
-
-// One chunk of the RIFF list, recorded in place: the payload starts at offset and holds size bytes
-// (any size of 2^30 or more is held as 2^30); the pad byte of an odd size is not counted.
-struct WebpChunk {
-  std::string fourcc;
-  int32_t offset = 0;
-  int32_t size = 0;
-};
 
 // True when the bytes start like a WebP file ("RIFF", any size, "WEBP").
 bool isWebp(std::string_view bytes);
@@ -26,34 +16,5 @@ bool isWebp(std::string_view bytes);
 // Decodes a whole WebP file into a four-channel image; raises ValueError ("WebP: ...") on any fault.
 // The progress callback gets (done, 1000), from (0, 1000) to (1000, 1000), and may raise to cancel.
 Image decodeWebp(std::string_view bytes, const ProgressFn& progress = {});
-
-// The chunks between two file positions; a last fragment shorter than a chunk header is ignored.
-std::vector<WebpChunk> parseWebpChunks(std::string_view bytes, int64_t start, int64_t end);
-
-// Decodes the picture that a list of chunks describes (ALPH, "VP8 ", "VP8L"). When width > 0 the
-// picture must be exactly width x height. Progress runs from first to last.
-Image decodeWebpFrame(std::string_view bytes, const std::vector<WebpChunk>& chunks,
-                      const ProgressFn& progress, int32_t first, int32_t last, int32_t width, int32_t height);
-
-// The width x height alpha values of an ALPH payload, row by row, filters undone.
-std::vector<uint8_t> decodeAlphaChunk(std::string_view payload, int32_t width, int32_t height);
-
-// A "VP8 " payload (one key frame) as RGBA with A = 255.
-Image decodeVp8(std::string_view payload, const ProgressFn& progress, int32_t first, int32_t last,
-                int32_t width, int32_t height);
-
-// A "VP8L" payload as RGBA with the picture's own alpha.
-Image decodeVp8l(std::string_view payload, const ProgressFn& progress, int32_t first, int32_t last,
-                 int32_t width, int32_t height);
-
-// A lossless image stream without the chunk header, for a size given from outside: width x height
-// ARGB pixels (alpha in the top byte), transforms undone.
-std::vector<uint32_t> decodeVp8lStream(std::string_view bytes, int32_t width, int32_t height,
-                                       const ProgressFn& progress, int32_t first, int32_t last);
-
-namespace webp {
-// Raises the module's ValueError: "WebP: " followed by text.
-[[noreturn]] void fail(std::string_view text);
-}  // namespace webp
 
 }  // namespace mirsel

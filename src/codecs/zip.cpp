@@ -1,5 +1,4 @@
 #include "codecs/zip.h"
-#include "base/fileio.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +9,9 @@
 #include <limits>
 #include <system_error>
 
+#include "base/bytes.h"
 #include "base/errors.h"
+#include "base/fileio.h"
 #include "codecs/crc32.h"
 #include "codecs/deflate.h"
 #include "codecs/inflate.h"
@@ -18,25 +19,6 @@
 namespace mirsel {
 namespace {
 
-[[noreturn]] void fail(const std::string& msg) {
-  throw ValueError(msg);
-}
-
-inline uint32_t le16(const uint8_t* p) {
-  return p[0] | (uint32_t{p[1]} << 8);
-}
-inline uint32_t le32(const uint8_t* p) {
-  return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-void put16(std::string& o, uint32_t v) {
-  o += static_cast<char>(v);
-  o += static_cast<char>(v >> 8);
-}
-void put32(std::string& o, uint32_t v) {
-  put16(o, v & 0xFFFF);
-  put16(o, v >> 16);
-}
 
 int32_t clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX));
@@ -45,7 +27,7 @@ int32_t clamp32(int64_t v) {
 // Sizes and offsets of 2^31 or more mark zip64 archives, which are not read.
 uint32_t field32(const uint8_t* p) {
   uint32_t v = le32(p);
-  if (v >= 0x80000000u) fail("zip archive too large (zip64 is not supported)");
+  if (v >= 0x80000000u) throw ValueError("zip archive too large (zip64 is not supported)");
   return v;
 }
 
@@ -79,7 +61,7 @@ std::pair<uint16_t, uint16_t> dosDateTime() {
 
 std::string writeZip(const ZipEntries& entries, int defaultLevel, const std::vector<int>& levels,
                      const ProgressFn& progress, std::string_view comment) {
-  if (entries.size() > 65535) fail("too many entries for a zip archive");
+  if (entries.size() > 65535) throw ValueError("too many entries for a zip archive");
   comment = comment.substr(0, 65535);
   auto [time, date] = dosDateTime();
   int64_t total = 0;
@@ -91,8 +73,8 @@ std::string writeZip(const ZipEntries& entries, int defaultLevel, const std::vec
   for (size_t i = 0; i < entries.size(); i++) {
     const std::string& name = entries[i].first;
     const std::string& data = entries[i].second;
-    if (name.size() > 65535) fail("zip entry name too long");
-    if (data.size() >= kLimit) fail("zip entry " + name + " too large");
+    if (name.size() > 65535) throw ValueError("zip entry name too long");
+    if (data.size() >= kLimit) throw ValueError("zip entry " + name + " too large");
     int level = i < levels.size() ? levels[i] : defaultLevel;
     uint16_t method = 0;
     std::string packed;
@@ -106,20 +88,20 @@ std::string writeZip(const ZipEntries& entries, int defaultLevel, const std::vec
     }
     const std::string& body = method == 8 ? packed : data;
     uint32_t crc = crc32(data);
-    if (out.size() + 30 + name.size() + body.size() >= kLimit) fail("zip archive too large");
+    if (out.size() + 30 + name.size() + body.size() >= kLimit) throw ValueError("zip archive too large");
     uint32_t offset = static_cast<uint32_t>(out.size());
 
     std::string fields;  // version needed .. extra length, shared by both headers
-    put16(fields, 20);
-    put16(fields, 0);
-    put16(fields, method);
-    put16(fields, time);
-    put16(fields, date);
-    put32(fields, crc);
-    put32(fields, static_cast<uint32_t>(body.size()));
-    put32(fields, static_cast<uint32_t>(data.size()));
-    put16(fields, static_cast<uint32_t>(name.size()));
-    put16(fields, 0);
+    putLe16(fields, 20);
+    putLe16(fields, 0);
+    putLe16(fields, method);
+    putLe16(fields, time);
+    putLe16(fields, date);
+    putLe32(fields, crc);
+    putLe32(fields, static_cast<uint32_t>(body.size()));
+    putLe32(fields, static_cast<uint32_t>(data.size()));
+    putLe16(fields, static_cast<uint32_t>(name.size()));
+    putLe16(fields, 0);
 
     out.append(reinterpret_cast<const char*>(kLocalSig), 4);
     out += fields;
@@ -127,29 +109,29 @@ std::string writeZip(const ZipEntries& entries, int defaultLevel, const std::vec
     out += body;
 
     central.append(reinterpret_cast<const char*>(kCentralSig), 4);
-    put16(central, 20);
+    putLe16(central, 20);
     central += fields;
-    put16(central, 0);  // comment length
-    put16(central, 0);  // disk number start
-    put16(central, 0);  // internal attributes
-    put32(central, 0);  // external attributes
-    put32(central, offset);
+    putLe16(central, 0);  // comment length
+    putLe16(central, 0);  // disk number start
+    putLe16(central, 0);  // internal attributes
+    putLe32(central, 0);  // external attributes
+    putLe32(central, offset);
     central += name;
 
     done += std::max<int64_t>(1, static_cast<int64_t>(data.size()));
     if (progress) progress(clamp32(done), clamp32(total));
   }
-  if (out.size() + central.size() >= kLimit) fail("zip archive too large");
+  if (out.size() + central.size() >= kLimit) throw ValueError("zip archive too large");
   uint32_t dirOffset = static_cast<uint32_t>(out.size());
   out += central;
   out.append(reinterpret_cast<const char*>(kEndSig), 4);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, static_cast<uint32_t>(entries.size()));
-  put16(out, static_cast<uint32_t>(entries.size()));
-  put32(out, static_cast<uint32_t>(central.size()));
-  put32(out, dirOffset);
-  put16(out, static_cast<uint32_t>(comment.size()));
+  putLe16(out, 0);
+  putLe16(out, 0);
+  putLe16(out, static_cast<uint32_t>(entries.size()));
+  putLe16(out, static_cast<uint32_t>(entries.size()));
+  putLe32(out, static_cast<uint32_t>(central.size()));
+  putLe32(out, dirOffset);
+  putLe16(out, static_cast<uint32_t>(comment.size()));
   out += comment;
   return out;
 }
@@ -178,7 +160,7 @@ struct ZipRecord {
 std::vector<ZipRecord> zipDirectory(std::string_view bytes, const ZipEntryFilter& keep) {
   const auto* d = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t n = bytes.size();
-  if (n < 22) fail("not a zip file");
+  if (n < 22) throw ValueError("not a zip file");
   size_t end = 0;
   bool found = false;
   const size_t lowest = n > 65557 ? n - 65557 : 0;
@@ -190,14 +172,14 @@ std::vector<ZipRecord> zipDirectory(std::string_view bytes, const ZipEntryFilter
     }
     if (p == lowest) break;
   }
-  if (!found) fail("not a zip file (no directory)");
+  if (!found) throw ValueError("not a zip file (no directory)");
   const uint32_t count = le16(d + end + 10);
   const size_t dirStart = field32(d + end + 16);
 
   std::vector<ZipRecord> records;
   size_t pos = dirStart;
   for (uint32_t i = 0; i < count; i++) {
-    if (pos > n || n - pos < 46 || !hasSig(d + pos, kCentralSig)) fail("damaged zip directory");
+    if (pos > n || n - pos < 46 || !hasSig(d + pos, kCentralSig)) throw ValueError("damaged zip directory");
     const uint8_t* h = d + pos;
     ZipRecord r;
     r.method = le16(h + 10);
@@ -206,12 +188,12 @@ std::vector<ZipRecord> zipDirectory(std::string_view bytes, const ZipEntryFilter
     r.usize = field32(h + 24);
     const size_t nameLen = le16(h + 28), extraLen = le16(h + 30), commentLen = le16(h + 32);
     const size_t offset = field32(h + 42);
-    if (n - pos - 46 < nameLen) fail("damaged zip directory");
+    if (n - pos - 46 < nameLen) throw ValueError("damaged zip directory");
     r.name = std::string(bytes.substr(pos + 46, nameLen));
-    if (offset > n || n - offset < 30 || !hasSig(d + offset, kLocalSig)) fail("damaged zip entry " + r.name);
+    if (offset > n || n - offset < 30 || !hasSig(d + offset, kLocalSig)) throw ValueError("damaged zip entry " + r.name);
     r.start = offset + 30 + le16(d + offset + 26) + le16(d + offset + 28);
-    if (r.start > n || n - r.start < r.csize) fail("truncated zip entry " + r.name);
-    if (r.method != 0 && r.method != 8) fail("unsupported compression in zip entry " + r.name);
+    if (r.start > n || n - r.start < r.csize) throw ValueError("truncated zip entry " + r.name);
+    if (r.method != 0 && r.method != 8) throw ValueError("unsupported compression in zip entry " + r.name);
     r.keep = !keep || keep(r.name);
     records.push_back(std::move(r));
     pos += 46 + nameLen + extraLen + commentLen;
@@ -227,7 +209,7 @@ void refuseOverlaps(const std::vector<ZipRecord>& records) {
     if (r.csize > 0) ranges.emplace_back(r.start, r.start + r.csize);
   std::sort(ranges.begin(), ranges.end());
   for (size_t i = 1; i < ranges.size(); i++)
-    if (ranges[i].first < ranges[i - 1].second) fail("damaged zip directory");
+    if (ranges[i].first < ranges[i - 1].second) throw ValueError("damaged zip directory");
 }
 
 }  // namespace
@@ -248,7 +230,7 @@ ZipEntries unzipSelected(std::string_view bytes, const ZipEntryFilter& keep, con
     sizes += static_cast<int64_t>(r.usize);
   }
   if (sizes > maxTotal)
-    fail("zip archive unpacks to more than " + std::to_string(maxTotal) + " bytes");
+    throw ValueError("zip archive unpacks to more than " + std::to_string(maxTotal) + " bytes");
 
   ZipEntries result;
   int64_t done = 0;
@@ -269,7 +251,7 @@ ZipEntries unzipSelected(std::string_view bytes, const ZipEntryFilter& keep, con
     } else {
       data = std::string(packed);
     }
-    if (data.size() != r.usize || crc32(data) != r.crc) fail("zip entry " + r.name + " does not check out");
+    if (data.size() != r.usize || crc32(data) != r.crc) throw ValueError("zip entry " + r.name + " does not check out");
     result.emplace_back(std::move(r.name), std::move(data));
     done += std::max<int64_t>(1, static_cast<int64_t>(r.usize));
     if (progress) progress(clamp32(done), clamp32(total));
@@ -284,7 +266,7 @@ ZipEntries unzipFile(const std::string& path, const ProgressFn& progress) {
 std::string gunzip(std::string_view bytes) {
   const auto* d = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t n = bytes.size();
-  if (n < 18 || d[0] != 0x1F || d[1] != 0x8B || d[2] != 8) fail("not a gzip file");
+  if (n < 18 || d[0] != 0x1F || d[1] != 0x8B || d[2] != 8) throw ValueError("not a gzip file");
   const uint8_t flags = d[3];
   size_t pos = 10;
   auto skipText = [&] {
@@ -296,7 +278,7 @@ std::string gunzip(std::string_view bytes) {
   if (flags & 8) skipText();
   if (flags & 16) skipText();
   if ((flags & 2) && pos != 0) pos += 2;
-  if (pos == 0 || pos >= n) fail("a damaged gzip file");
+  if (pos == 0 || pos >= n) throw ValueError("a damaged gzip file");
   return inflate(bytes.substr(pos), false, nullptr, 0, kInflateMaxOutput);
 }
 
@@ -318,20 +300,20 @@ std::string tarFile(std::string_view tar, std::string_view wanted) {
     size_t b = field.find_last_not_of(std::string_view("\0 ", 2));
     std::string_view digits = a == std::string_view::npos ? std::string_view() : field.substr(a, b - a + 1);
     if (digits.empty() || digits.find_first_not_of("01234567") != std::string_view::npos)
-      fail("invalid oct integer: " + std::string(digits));
+      throw ValueError("invalid oct integer: " + std::string(digits));
     uint64_t size = 0;
     for (char c : digits) size = size * 8 + static_cast<uint64_t>(c - '0');  // at most 36 bits
 
     char type = tar[pos + 156];
     if ((type == '0' || type == '\0') && full == wanted) {
-      if (n - pos - 512 < size) fail("truncated tar entry " + full);
+      if (n - pos - 512 < size) throw ValueError("truncated tar entry " + full);
       return std::string(tar.substr(pos + 512, static_cast<size_t>(size)));
     }
     uint64_t next = pos + 512 + (size + 511) / 512 * 512;
     if (next > n) break;
     pos = static_cast<size_t>(next);
   }
-  fail("the archive has no " + std::string(wanted));
+  throw ValueError("the archive has no " + std::string(wanted));
 }
 
 }  // namespace mirsel

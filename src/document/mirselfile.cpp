@@ -1,5 +1,4 @@
 #include "document/mirselfile.h"
-#include "base/fileio.h"
 
 #include <cxxabi.h>
 #include <fcntl.h>
@@ -17,7 +16,9 @@
 #include <system_error>
 #include <typeinfo>
 
+#include "base/fileio.h"
 #include "base/jsontree.h"
+#include "base/text.h"
 #include "codecs/deflate.h"
 #include "codecs/inflate.h"
 #include "document/docjson.h"
@@ -33,22 +34,6 @@ constexpr int64_t kMaxSectionBlob = 2000000;
 constexpr int64_t kMaxClipBlob = 536870912;
 constexpr size_t kMaxSheetBlobs = 63;
 constexpr size_t kMaxSideBlobs = 64;
-
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::vector<std::string_view> splitFields(std::string_view line) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && isSpace(line[i])) ++i;
-    size_t start = i;
-    while (i < line.size() && !isSpace(line[i])) ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
-}
 
 // The whole field as a decimal integer of type T; false when it is not one or does not fit.
 template <typename T>
@@ -72,7 +57,7 @@ std::optional<MirselSection> readSectionAt(std::string_view bytes, int64_t maxBl
   std::string_view window = bytes.substr(0, kSectionWindow);
   size_t lf = window.find('\n');
   if (lf == std::string_view::npos) return std::nullopt;
-  std::vector<std::string_view> fields = splitFields(window.substr(0, lf));
+  std::vector<std::string_view> fields = splitSpace(window.substr(0, lf));
   if (fields.size() < 2 || fields.size() > 129) return std::nullopt;
   for (char c : fields[0])
     if (c < 'A' || c > 'Z') return std::nullopt;
@@ -144,7 +129,7 @@ std::string packMirsel(std::string_view kind, std::string_view json, std::string
                        const std::vector<std::string>& sheets, const std::vector<std::string>& bottoms,
                        const std::vector<std::string>& names) {
   // A file whose header no reader would take must not be written as if it were saved.
-  if (kind.empty() || std::any_of(kind.begin(), kind.end(), isSpace))
+  if (kind.empty() || std::any_of(kind.begin(), kind.end(), isAsciiSpace))
     throw ValueError("a container kind must be one word");
   std::string compressed = zlibCompress(json, 6);
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
@@ -187,7 +172,7 @@ std::optional<MirselHeader> parseMirselHeader(std::string_view bytes) {
   if (bytes.substr(0, kMagic.size()) != kMagic) return std::nullopt;
   size_t lf = bytes.substr(0, kMaxHeaderLine + 1).find('\n');
   if (lf == std::string_view::npos) return std::nullopt;
-  std::vector<std::string_view> fields = splitFields(bytes.substr(0, lf));
+  std::vector<std::string_view> fields = splitSpace(bytes.substr(0, lf));
   if (fields.size() != 4 || fields[1].empty()) return std::nullopt;
   MirselHeader h;
   if (!parseDecimal(fields[2], h.firstLen) || !parseDecimal(fields[3], h.jsonLen)) return std::nullopt;

@@ -37,12 +37,12 @@ bool layerVisibleOrAbsent(const DocumentData& doc, int32_t id) {
 
 }  // namespace
 
-void addObject(DocumentData& doc, const DocObject& obj) {
+void addObject(DocumentData& doc, DocObject obj) {
   assignIds(doc, *obj);
   if (obj->layer == 0) obj->layer = doc.activeLayer;
   setObjectSide(*obj, doc.activeSide);
   setObjectSheet(*obj, doc.activeSheet);
-  doc.objects.push_back(obj);
+  doc.objects.push_back(std::move(obj));
   doc.modified = true;
 }
 

@@ -12,9 +12,9 @@
 
 namespace mirsel {
 
-// Gives ids, puts it on the active layer when it has none, on the active side and sheet, appends
-// it; sets modified.
-void addObject(DocumentData& doc, const DocObject& obj);
+// The document takes the object: gives it ids, puts it on the active layer when it has none, on the
+// active side and sheet, appends it (a handle the caller kept sees all of that); sets modified.
+void addObject(DocumentData& doc, DocObject obj);
 DocObject addPathObject(DocumentData& doc, const Path& path, std::string name);
 // Depth-first, an object before its children; none when absent.
 DocObject findObjectIn(const std::vector<DocObject>& list, int32_t id);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text.h"
 #include "document/objects.h"
 #include "geometry/vec.h"
 
@@ -19,12 +20,8 @@ SheetStock* activeOverride(DocumentData& doc) {
   return const_cast<SheetStock*>(overrideOf(doc, doc.activeSheet));
 }
 
-bool isWhite(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool hasText(const std::string& s) {
-  return std::any_of(s.begin(), s.end(), [](char c) { return !isWhite(c); });
+  return std::any_of(s.begin(), s.end(), [](char c) { return !isAsciiSpace(c); });
 }
 
 int32_t sheetCount(const DocumentData& doc) {
@@ -155,7 +152,7 @@ void deleteSheet(DocumentData& doc, int32_t k) {
     doc.sheetNotes.erase(doc.sheetNotes.begin() + k);
     if (hasText(removed)) {
       std::string first = sheetNotesAt(doc, 0);
-      while (!first.empty() && isWhite(first.back())) first.pop_back();
+      while (!first.empty() && isAsciiSpace(first.back())) first.pop_back();
       if (!first.empty()) first += "\n\n";
       setNotes(doc, 0, first + removed);
     }

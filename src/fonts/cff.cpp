@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fonts/cff.h"
+#include "base/bytes.h"
 #include "fonts/cff_internal.h"
 
 namespace mirsel {
@@ -44,12 +45,12 @@ int32_t byteAt(const CffFont& f, int64_t pos) {
 
 int32_t u16At(const CffFont& f, int64_t pos) {
   checkPos(f, pos, 2);
-  return (byteAt(f, pos) << 8) | byteAt(f, pos + 1);
+  return static_cast<int32_t>(be16(*f.bytes, static_cast<uint64_t>(pos)));
 }
 
 uint32_t u32At(const CffFont& f, int64_t pos) {
   checkPos(f, pos, 4);
-  return (uint32_t(u16At(f, pos)) << 16) | uint32_t(u16At(f, pos + 2));
+  return be32(*f.bytes, static_cast<uint64_t>(pos));
 }
 
 int64_t offsetAt(const CffFont& f, int64_t pos) {

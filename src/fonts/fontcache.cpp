@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "fonts/registry.h"
+#include "base/text.h"
 
 namespace mirsel {
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr const char* kHeader = "mirsel-fonts 4";
 
-bool parseInt64(const std::string& s, int64_t& out) {
+bool parseInt64(std::string_view s, int64_t& out) {
   auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && ptr == s.data() + s.size();
 }
@@ -22,18 +23,6 @@ bool parseInt64(const std::string& s, int64_t& out) {
 void makeFolders(const std::string& path) {
   for (size_t i = 1; i < path.size(); ++i)
     if (path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0755);
-}
-
-std::vector<std::string> splitTabs(const std::string& line) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) break;
-    start = tab + 1;
-  }
-  return fields;
 }
 
 }  // namespace
@@ -53,7 +42,7 @@ std::map<std::string, std::vector<FontEntry>> readFontCache(FontRegistry& reg) {
   std::string line;
   if (!std::getline(in, line) || line != kHeader) return table;
   while (std::getline(in, line)) {
-    const std::vector<std::string> f = splitTabs(line);
+    const std::vector<std::string_view> f = splitText(line, '\t');
     if (f.size() < 7) continue;
     FontEntry e;
     e.ref = f[0];

@@ -10,28 +10,16 @@
 #include <exception>
 #include <set>
 
+#include "base/text.h"
+
 namespace mirsel {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s) c = lower(c);
-  return s;
-}
-
-bool equalsNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
 int compareNoCase(const std::string& a, const std::string& b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    const unsigned char x = static_cast<unsigned char>(lower(a[i])), y = static_cast<unsigned char>(lower(b[i]));
+    const unsigned char x = static_cast<unsigned char>(lowerAscii(a[i])), y = static_cast<unsigned char>(lowerAscii(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -45,7 +33,7 @@ std::string lastComponent(const std::string& ref) {
 bool isFontFileName(const std::string& name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
-  const std::string ext = lowerAscii(name.substr(dot));
+  const std::string ext = lowerText(name.substr(dot));
   return ext == ".ttf" || ext == ".ttc" || ext == ".otf" || ext == ".otc" || ext == ".woff";
 }
 
@@ -87,7 +75,7 @@ void walkFolder(const std::string& dir, int depth, std::vector<std::string>& out
 }
 
 bool styleSays(const std::string& style, std::initializer_list<const char*> words) {
-  const std::string s = lowerAscii(style);
+  const std::string s = lowerText(style);
   for (const char* w : words)
     if (s.find(w) != std::string::npos) return true;
   return false;
@@ -194,7 +182,7 @@ void scanFonts(FontRegistry& reg, const std::vector<std::string>& moreFolders) {
   std::stable_sort(reg.entries.begin(), reg.entries.end(), compareFontEntries);
   reg.families.clear();
   for (const FontEntry& e : reg.entries)
-    if (reg.families.empty() || !equalsNoCase(reg.families.back(), e.family)) reg.families.push_back(e.family);
+    if (reg.families.empty() || !equalsIgnoringCase(reg.families.back(), e.family)) reg.families.push_back(e.family);
   reg.scanned = true;
   if (changed || cacheableCount(reg) != knownCount) writeFontCache(reg);
 }
@@ -210,7 +198,7 @@ std::string findFontFile(FontRegistry& reg, const std::string& family, bool bold
   int best = 0;
   std::string ref;
   for (const FontEntry& e : reg.entries) {
-    if (!equalsNoCase(e.family, family)) continue;
+    if (!equalsIgnoringCase(e.family, family)) continue;
     const int score = (e.bold == bold ? 2 : 0) + (e.italic == italic ? 3 : 1);
     if (score > best) best = score, ref = e.ref;
   }
@@ -235,7 +223,7 @@ std::string defaultFontFamily(FontRegistry& reg) {
 
 bool hasFontFamily(const FontRegistry& reg, const std::string& family) {
   for (const std::string& f : reg.families)
-    if (equalsNoCase(f, family)) return true;
+    if (equalsIgnoringCase(f, family)) return true;
   return false;
 }
 
@@ -243,7 +231,7 @@ AvailableStyles availableStyles(FontRegistry& reg, const std::string& family) {
   ensureFontsScanned(reg);
   AvailableStyles out;
   for (const FontEntry& e : reg.entries) {
-    if (!equalsNoCase(e.family, family)) continue;
+    if (!equalsIgnoringCase(e.family, family)) continue;
     if (e.bold && !e.italic) out.bold = true;
     if (e.italic && !e.bold) out.italic = true;
     if (e.bold && e.italic) out.boldItalic = true;

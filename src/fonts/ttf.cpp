@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 #include "base/fileio.h"
 #include "codecs/inflate.h"
@@ -33,15 +34,6 @@ constexpr int kMaxFaces = 4096;
 
 bool startsWith(std::string_view b, const char* sig) { return b.size() >= 4 && std::memcmp(b.data(), sig, 4) == 0; }
 
-void putU16(std::string& out, uint32_t v) {
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-  out.push_back(static_cast<char>(v & 0xFF));
-}
-
-void putU32(std::string& out, uint32_t v) {
-  putU16(out, v >> 16);
-  putU16(out, v & 0xFFFF);
-}
 
 struct WoffEntry {
   uint32_t tag, origChecksum;
@@ -180,17 +172,17 @@ std::string woffToSfnt(std::string_view w) {
   while ((int64_t{2} << e) <= numTables) ++e;
   const uint32_t searchRange = 16u << e;
   std::string out;
-  putU32(out, flavor);
-  putU16(out, static_cast<uint32_t>(numTables));
-  putU16(out, searchRange);
-  putU16(out, static_cast<uint32_t>(e));
-  putU16(out, static_cast<uint32_t>(16 * numTables - searchRange));
+  putBe32(out, flavor);
+  putBe16(out, static_cast<uint32_t>(numTables));
+  putBe16(out, searchRange);
+  putBe16(out, static_cast<uint32_t>(e));
+  putBe16(out, static_cast<uint32_t>(16 * numTables - searchRange));
   int64_t offset = 12 + 16 * numTables;
   for (const WoffEntry& t : entries) {
-    putU32(out, t.tag);
-    putU32(out, t.origChecksum);
-    putU32(out, static_cast<uint32_t>(offset));
-    putU32(out, static_cast<uint32_t>(t.data.size()));
+    putBe32(out, t.tag);
+    putBe32(out, t.origChecksum);
+    putBe32(out, static_cast<uint32_t>(offset));
+    putBe32(out, static_cast<uint32_t>(t.data.size()));
     offset += (static_cast<int64_t>(t.data.size()) + 3) & ~int64_t{3};
   }
   out.reserve(static_cast<size_t>(offset));

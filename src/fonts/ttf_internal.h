@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 #include "fonts/ttf.h"
 
@@ -24,8 +25,7 @@ inline const uint8_t* at(std::string_view b, int64_t off, int64_t n) {
 inline int32_t getU8(std::string_view b, int64_t off) { return *at(b, off, 1); }
 
 inline int32_t getU16(std::string_view b, int64_t off) {
-  const uint8_t* p = at(b, off, 2);
-  return (p[0] << 8) | p[1];
+  return static_cast<int32_t>(be16(at(b, off, 2)));
 }
 
 inline int32_t getI16(std::string_view b, int64_t off) {
@@ -33,8 +33,7 @@ inline int32_t getI16(std::string_view b, int64_t off) {
 }
 
 inline uint32_t getRawU32(std::string_view b, int64_t off) {
-  const uint8_t* p = at(b, off, 4);
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+  return be32(at(b, off, 4));
 }
 
 inline int32_t getU32(std::string_view b, int64_t off) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/boolean.h"
+#include "geometry/boolean_internal.h"
 
 namespace mirsel::engine {
 

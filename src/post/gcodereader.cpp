@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/floattext.h"
+#include "base/text.h"
 
 namespace mirsel {
 
@@ -14,9 +15,6 @@ constexpr double kPi = 3.141592653589793;
 bool isNumberChar(char c) {
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
-bool isWhite(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 bool near(double v, double whole) {
   return std::abs(v - whole) <= 1e-9;
@@ -26,22 +24,9 @@ bool near(double v, double whole) {
 // wherever they stand, as RS274 and Grbl ignore them inside words too ("X 20" is X20).
 void cleanLine(std::string_view line, std::string& out) {
   out.clear();
-  int depth = 0;
-  for (char c : line) {
-    if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      if (depth > 0) --depth;
-    } else if (depth == 0) {
-      if (c == ';') break;
-      if (c == ' ' || c == '\t') continue;
-      out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-  }
-  size_t b = 0, e = out.size();
-  while (b < e && isWhite(out[b])) ++b;
-  while (e > b && isWhite(out[e - 1])) --e;
-  if (b > 0 || e < out.size()) out = out.substr(b, e - b);
+  appendCodeOfLine(line, out);
+  const std::string_view kept = trimSpace(out);
+  if (kept.size() < out.size()) out = std::string(kept);
 }
 
 struct Word {
@@ -89,7 +74,7 @@ void appendCodeOfLine(std::string_view line, std::string& out) {
     } else if (depth == 0) {
       if (c == ';') break;
       if (c == ' ' || c == '\t') continue;
-      out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      out += upperAscii(c);
     }
   }
 }

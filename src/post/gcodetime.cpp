@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/floattext.h"
+#include "base/text.h"
 #include "post/gcodereader.h"
 
 namespace mirsel {
@@ -17,25 +18,8 @@ bool near(double v, double whole) {
   return std::abs(v - whole) <= 1e-9;
 }
 
-std::string lowerText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool contains(std::string_view s, std::string_view part) {
   return s.find(part) != std::string_view::npos;
-}
-
-std::string trimmed(std::string_view s) {
-  auto white = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-  };
-  size_t b = 0, e = s.size();
-  while (b < e && white(s[b])) ++b;
-  while (e > b && white(s[e - 1])) --e;
-  return std::string(s.substr(b, e - b));
 }
 
 // What the time estimate needs of a line: its dwell and whether it brings the machine to a stop.
@@ -204,9 +188,9 @@ std::vector<std::string> commentsOf(std::string_view line) {
       ++depth;
     } else if (c == ')') {
       if (depth == 0) continue;
-      if (--depth == 0) out.push_back(trimmed(line.substr(open + 1, i - open - 1)));
+      if (--depth == 0) out.emplace_back(trimSpace(line.substr(open + 1, i - open - 1)));
     } else if (c == ';' && depth == 0) {
-      out.push_back(trimmed(line.substr(i + 1)));
+      out.emplace_back(trimSpace(line.substr(i + 1)));
       break;
     }
   }
@@ -258,7 +242,7 @@ std::vector<std::pair<char, double>> numbersInComment(std::string_view s) {
     if (letter(c)) {
       size_t j = i;
       while (j < s.size() && letter(s[j])) ++j;
-      char up = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
+      const char up = upperAscii(c);
       bool afterDigit = i > 0 && digit(s[i - 1]);
       if (j == i + 1 && (up == 'X' || up == 'Y' || up == 'Z') && !afterDigit) {
         size_t k = j;

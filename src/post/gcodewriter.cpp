@@ -8,7 +8,9 @@
 
 #include "base/errors.h"
 #include "base/jsontree.h"
+#include "base/text.h"
 #include "document/mirselfile.h"
+#include "post/gcodewriter_internal.h"
 #include "post/motion.h"
 #include "post/probing.h"
 #include "tools/cutter.h"
@@ -94,24 +96,6 @@ const char* const kListNames[] = {"TOOL_NOTES", "TOOLPATH_NOTES", "FILE_NOTES", 
 const char* const kTextNames[] = {
     "TOOL_NAME",   "TOOLPATH_NAME", "TOOL_DIAMETER",      "TOOL_RADIUS", "DATE",    "TIME",
     "TIME_OF_DAY", "FILE_NAME",     "TOOLPATH_FILE_NAME", "POST_NAME",   "Z_ORIGIN"};
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string trimmed(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && isBlank(s[b])) ++b;
-  while (e > b && isBlank(s[e - 1])) --e;
-  return std::string(s.substr(b, e - b));
-}
-
-std::string upperText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 const VarSpec* varNamed(const PostDefData& post, std::string_view name) {
   for (const VarSpec& v : post.vars)
@@ -335,7 +319,7 @@ std::vector<std::string> noteLines(std::string_view s) {
   while (pos <= s.size()) {
     size_t end = pos;
     while (end < s.size() && s[end] != '\n' && s[end] != '\r') ++end;
-    std::string line = trimmed(commentText(s.substr(pos, end - pos)));
+    std::string line(trimSpace(commentText(s.substr(pos, end - pos))));
     if (!line.empty()) out.push_back(std::move(line));
     if (end >= s.size()) break;
     pos = end + ((s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n') ? 2 : 1);
@@ -520,7 +504,7 @@ PostDef withManualToolChange(const PostDef& post, const GcodeOptions& options, c
   lines.push_back("(Change tool to " + (tId.empty() ? std::string() : "T[" + tId + "] : ") + "[TOOL_NAME])");
   lines.push_back("M0");
   for (const std::string& extra : options.toolChangeExtra) {
-    std::string t = trimmed(extra);
+    std::string t(trimSpace(extra));
     if (!t.empty()) lines.push_back(std::move(t));
   }
   copy->blocks.begin("MANUAL_TOOLCHANGE") = std::move(lines);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "post/gcodewriter.h"
+#include "post/gcodewriter_internal.h"
 
 namespace mirsel {
 

@@ -5,36 +5,12 @@
 #include <charconv>
 #include <limits>
 
-#include "post/gcodewriter.h"
+#include "base/text.h"
+#include "post/gcodewriter_internal.h"
 
 namespace mirsel {
 
 namespace {
-
-// Post text's white space: blank, tab, line feed, vertical tab, form feed, carriage return. The
-// parser keeps its own copies of these small ASCII helpers private.
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string_view trimmed(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && isSpace(s[b])) ++b;
-  while (e > b && isSpace(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-std::string asciiLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
-
-std::string asciiUpper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
-}
 
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
@@ -107,7 +83,7 @@ std::set<std::string> knownTokens(const PostDef& post) {
 std::vector<PostSpan> classifyPostLine(std::string_view line, const std::set<std::string>& known) {
   std::vector<PostSpan> out;
   size_t i = 0;
-  while (i < line.size() && isSpace(line[i])) ++i;
+  while (i < line.size() && isAsciiSpace(line[i])) ++i;
   if (i == line.size()) return out;
   const size_t n = line.size();
   if (line[i] == '"') {
@@ -118,18 +94,18 @@ std::vector<PostSpan> classifyPostLine(std::string_view line, const std::set<std
     addSpan(out, i, n, ptComment);
     return out;
   }
-  const std::string low = asciiLower(line);
+  const std::string low = lowerText(line);
   const std::string_view rest = std::string_view(low).substr(i);
-  if (startsWith(rest, "begin") && (i + 5 == n || isSpace(line[i + 5]))) {
+  if (startsWith(rest, "begin") && (i + 5 == n || isAsciiSpace(line[i + 5]))) {
     addSpan(out, i, i + 5, ptKeyword);
     addSpan(out, i + 5, n, ptBlockName);
     return out;
   }
-  if (startsWith(rest, "end") && trimmed(line.substr(i)).size() == 3) {
+  if (startsWith(rest, "end") && trimSpace(line.substr(i)).size() == 3) {
     addSpan(out, i, n, ptKeyword);
     return out;
   }
-  if (startsWith(rest, "var") && i + 3 < n && isSpace(line[i + 3])) {
+  if (startsWith(rest, "var") && i + 3 < n && isAsciiSpace(line[i + 3])) {
     addSpan(out, i, i + 3, ptKeyword);
     const size_t eq = line.find('=', i);
     if (eq == std::string_view::npos) {
@@ -149,7 +125,7 @@ std::vector<PostSpan> classifyPostLine(std::string_view line, const std::set<std
   addSpan(out, i, eq, ptName);
   addSpan(out, eq, eq + 1, ptPlain);
   size_t v = eq + 1;
-  while (v < n && isSpace(line[v])) ++v;
+  while (v < n && isAsciiSpace(line[v])) ++v;
   addSpan(out, eq + 1, v, ptPlain);
   const size_t lastQuote = line.rfind('"');
   if (v < n && line[v] == '"' && lastQuote != std::string_view::npos && lastQuote > v) {
@@ -212,7 +188,7 @@ LintResult lintPost(std::string_view text, const std::string& path, const std::v
   auto warn = [&](int32_t line, std::string message) { result.issues.push_back({line, std::move(message), false}); };
   bool insideBlock = false, namesPost = false;
   forEachLine(text, [&](int32_t lineNo, std::string_view raw) {
-    const std::string_view line = trimmed(raw);
+    const std::string_view line = trimSpace(raw);
     if (line.empty() || line[0] == '+') return;
     if (line[0] == '"') {
       if (!insideBlock) return;
@@ -223,10 +199,10 @@ LintResult lintPost(std::string_view text, const std::string& path, const std::v
       }
       return;
     }
-    const std::string low = asciiLower(line);
-    if (low == "begin" || (startsWith(low, "begin") && isSpace(low[5]))) {
+    const std::string low = lowerText(line);
+    if (low == "begin" || (startsWith(low, "begin") && isAsciiSpace(low[5]))) {
       insideBlock = true;
-      const std::string name = asciiUpper(trimmed(line.substr(5)));
+      const std::string name = upperText(trimSpace(line.substr(5)));
       if (std::find(blockNames.begin(), blockNames.end(), name) == blockNames.end())
         warn(lineNo, "Mirsel never writes a block named " + name);
       return;
@@ -236,15 +212,15 @@ LintResult lintPost(std::string_view text, const std::string& path, const std::v
       return;
     }
     insideBlock = false;
-    if (startsWith(low, "var") && low.size() > 3 && isSpace(low[3])) {
+    if (startsWith(low, "var") && low.size() > 3 && isAsciiSpace(low[3])) {
       const std::string_view after = line.substr(std::min<size_t>(4, line.size()));
-      const std::string name = asciiUpper(trimmed(after.substr(0, after.find('='))));
+      const std::string name = upperText(trimSpace(after.substr(0, after.find('='))));
       if (std::find(varNames.begin(), varNames.end(), name) == varNames.end())
         warn(lineNo, "Mirsel has no value named " + name + ": its token writes nothing");
       return;
     }
     const size_t eq = line.find('=');
-    if (eq != std::string_view::npos && eq > 0 && asciiUpper(trimmed(line.substr(0, eq))) == "POST_NAME") namesPost = true;
+    if (eq != std::string_view::npos && eq > 0 && upperText(trimSpace(line.substr(0, eq))) == "POST_NAME") namesPost = true;
   });
 
   // Phase 3: what the built post lacks, inherited blocks included.

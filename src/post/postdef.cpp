@@ -12,35 +12,11 @@
 
 #include "base/errors.h"
 #include "base/floattext.h"
+#include "base/text.h"
 
 namespace mirsel {
 
 namespace {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trimView(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && isBlank(s[b])) ++b;
-  while (e > b && isBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool isWordChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -160,7 +136,7 @@ PostDefData newPostDef() {
 }
 
 std::string unquoteValue(std::string_view text) {
-  std::string_view t = trimView(text);
+  std::string_view t = trimSpace(text);
   if (t.empty() || t[0] != '"') return std::string(t);
   size_t last = t.rfind('"');
   if (last == 0) return std::string(t.substr(1));
@@ -190,7 +166,7 @@ std::string decodeLineEnding(std::string_view text) {
 }
 
 std::pair<int32_t, int32_t> parseFormat(std::string_view text) {
-  std::string_view t = trimView(text);
+  std::string_view t = trimSpace(text);
   auto bad = [&]() {
     return ValueError("bad number format '" + std::string(text) + "' (expected m.n, e.g. 1.4)");
   };
@@ -216,9 +192,9 @@ VarSpec parseVarLine(std::string_view line, int32_t lineNo) {
   auto fail = [&](const std::string& what) { return ValueError(lineTag(lineNo) + what + std::string(line)); };
   size_t eq = line.find('=');
   if (eq == std::string_view::npos) throw fail("VAR definition needs '=': ");
-  std::string_view nameText = eq > 3 ? trimView(line.substr(3, eq - 3)) : std::string_view();
+  std::string_view nameText = eq > 3 ? trimSpace(line.substr(3, eq - 3)) : std::string_view();
   if (!isWord(nameText)) throw fail("VAR definition needs a name: ");
-  std::string_view def = trimView(line.substr(eq + 1));
+  std::string_view def = trimSpace(line.substr(eq + 1));
   if (def.size() < 2 || def.front() != '[' || def.back() != ']')
     throw fail("VAR definition must be [id|flags|prefix|format]: ");
   std::string_view inner = def.substr(1, def.size() - 2);
@@ -233,26 +209,26 @@ VarSpec parseVarLine(std::string_view line, int32_t lineNo) {
   }
   if (fields.size() < 4) throw fail("VAR definition needs at least 4 fields [id|flags|prefix|format]: ");
   VarSpec v;
-  v.name = upper(nameText);
-  v.id = std::string(trimView(fields[0]));
+  v.name = upperText(nameText);
+  v.id = std::string(trimSpace(fields[0]));
   if (v.id.empty()) throw fail("VAR definition has an empty id: ");
-  v.always = upper(trimView(fields[1])).find('C') == std::string::npos;
+  v.always = upperText(trimSpace(fields[1])).find('C') == std::string::npos;
   v.prefix = std::string(fields[2]);
-  v.format = std::string(trimView(fields[3]));
+  v.format = std::string(trimSpace(fields[3]));
   try {
     parseFormat(v.format);
   } catch (const ValueError& e) {
     throw ValueError(lineTag(lineNo) + e.what() + ": " + std::string(line));
   }
   if (fields.size() >= 5) {
-    std::string_view m = trimView(fields[4]);
+    std::string_view m = trimSpace(fields[4]);
     if (!m.empty() && !parseNumber(m, v.multiplier)) throw fail("VAR multiplier is not a number: ");
   }
   return v;
 }
 
 void applySetting(PostDefData& post, const std::string& key, const std::string& value, int32_t lineNo) {
-  std::string_view t = trimView(value);
+  std::string_view t = trimSpace(value);
   auto fail = [&](const std::string& what) {
     return ValueError(lineTag(lineNo) + key + " must be " + what + ", got '" + value + "'");
   };
@@ -263,7 +239,7 @@ void applySetting(PostDefData& post, const std::string& key, const std::string& 
     while (!e.empty() && e.front() == '.') e.remove_prefix(1);
     post.fileExtension = std::string(e);
   } else if (key == "UNITS") {
-    std::string u = upper(t);
+    std::string u = upperText(t);
     if (startsWith(u, "INCH"))
       post.inch = true;
     else if (startsWith(u, "MM") || startsWith(u, "MILLI") || startsWith(u, "METRIC"))
@@ -290,7 +266,7 @@ void applySetting(PostDefData& post, const std::string& key, const std::string& 
     if (!parseNumber(t, v)) throw fail("a number of seconds");
     post.spinupTime = std::max(v, 0.0);
   } else if (key == "LASER_SUPPORT") {
-    post.laserSupport = startsWith(upper(t), "Y");
+    post.laserSupport = startsWith(upperText(t), "Y");
   } else if (key == "POST_BASE") {
     post.postBase = std::string(t);
   } else if (key == "SUBSTITUTE") {
@@ -313,7 +289,7 @@ void parseInto(PostDefData& post, std::string_view text) {
       pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
     }
     ++lineNo;
-    std::string_view line = trimView(raw);
+    std::string_view line = trimSpace(raw);
     if (line.empty()) continue;
     if (line[0] == '"') {
       if (current.empty())
@@ -322,9 +298,9 @@ void parseInto(PostDefData& post, std::string_view text) {
       continue;
     }
     if (line[0] == '+') continue;
-    std::string low = lower(line);
+    std::string low = lowerText(line);
     if (low == "begin" || startsWith(low, "begin ") || startsWith(low, "begin\t")) {
-      std::string name = upper(trimView(line.substr(5)));
+      std::string name = upperText(trimSpace(line.substr(5)));
       if (!isWord(name))
         throw ValueError(lineTag(lineNo) + "'begin' needs a block name: " + std::string(line));
       post.blocks.begin(name);
@@ -335,7 +311,7 @@ void parseInto(PostDefData& post, std::string_view text) {
       current.clear();
       continue;
     }
-    if (startsWith(low, "var") && low.size() > 3 && isBlank(low[3])) {
+    if (startsWith(low, "var") && low.size() > 3 && isAsciiSpace(low[3])) {
       VarSpec v = parseVarLine(line, lineNo);
       auto it = std::find_if(post.vars.begin(), post.vars.end(),
                              [&](const VarSpec& o) { return o.name == v.name; });
@@ -348,7 +324,7 @@ void parseInto(PostDefData& post, std::string_view text) {
     }
     size_t eq = line.find('=');
     if (eq != std::string_view::npos && eq > 0) {
-      std::string key = upper(trimView(line.substr(0, eq)));
+      std::string key = upperText(trimSpace(line.substr(0, eq)));
       if (isWord(key)) {
         applySetting(post, key, unquoteValue(line.substr(eq + 1)), lineNo);
         current.clear();
@@ -434,12 +410,12 @@ std::vector<PostDef> listPostFiles(const std::string& folder, const std::vector<
     if (!it->is_regular_file(ec2)) continue;  // follows links: a link to a file counts
     std::string name = it->path().filename().string();
     std::string full = joinPath(folder, name);
-    std::string low = lower(full);
+    std::string low = lowerText(full);
     if (low.size() < 3 || low.compare(low.size() - 3, 3, ".pp") != 0) continue;
     files.emplace_back(name, full);
   }
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-    std::string la = lower(a.first), lb = lower(b.first);
+    std::string la = lowerText(a.first), lb = lowerText(b.first);
     return la != lb ? la < lb : a.first < b.first;
   });
   std::vector<PostDef> out;

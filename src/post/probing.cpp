@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text.h"
+
 namespace mirsel {
 
 namespace {
@@ -139,9 +141,7 @@ std::vector<std::string> probingGcode(const ProbeSetup& s, double toolDiameter, 
       place +=
           zBed ? ", Z with the touch plate flat on the bed" : ", Z with the touch plate flat on the stock";
   } else {
-    std::string corner = probeCornerName(s.probeCorner);
-    std::transform(corner.begin(), corner.end(), corner.begin(),
-                   [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; });
+    const std::string corner = lowerText(probeCornerName(s.probeCorner));
     place = "touch plate on the " + corner + " corner of the stock";
     if (zBed) place += ", then flat on the bed for Z";
   }

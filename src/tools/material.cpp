@@ -1,6 +1,7 @@
 #include "tools/material.h"
 
 #include "base/jsontree.h"
+#include "base/text.h"
 
 namespace mirsel {
 namespace {
@@ -41,17 +42,6 @@ constexpr size_t kSkinCount = sizeof(kSkins) / sizeof(kSkins[0]);
 
 const char* const kPriceUnits[] = {"No price", "Per sheet", "Per m²", "Per ft²", "Per m³", "Per board foot"};
 constexpr size_t kPriceUnitCount = sizeof(kPriceUnits) / sizeof(kPriceUnits[0]);
-
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -144,7 +134,7 @@ std::vector<Material> defaultMaterials() {
 
 Material findMaterialByName(const std::vector<Material>& materials, std::string_view name) {
   for (const Material& m : materials)
-    if (m && sameNameIgnoringCase(m->name, name)) return m;
+    if (m && equalsIgnoringCase(m->name, name)) return m;
   return nullptr;
 }
 

@@ -6,15 +6,15 @@
 #include <limits>
 #include <unordered_set>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 #include "base/floattext.h"
+#include "base/formaterror.h"
+#include "base/text.h"
 
 namespace mirsel {
 namespace {
 
-[[noreturn]] void fail(const std::string& message) {
-  throw ValueError("SQLite file: " + message);
-}
 
 // A walk of one b-tree never yields more payload bytes than the file holds, because every payload
 // byte is stored once; a walk that would is reading the same bytes through shared cells and pages,
@@ -32,17 +32,15 @@ uint64_t valueLimit(const SqliteDb& db) {
 
 uint64_t readBigEndian(std::string_view bytes, int64_t offset, int n) {
   if (offset < 0 || uint64_t(offset) > bytes.size() || bytes.size() - uint64_t(offset) < uint64_t(n))
-    fail("read past the end");
-  uint64_t v = 0;
-  for (int k = 0; k < n; ++k) v = (v << 8) | uint8_t(bytes[size_t(offset) + size_t(k)]);
-  return v;
+    formatError("SQLite file", "read past the end");
+  return beN(bytePtr(bytes, uint64_t(offset)), n);
 }
 
 // Reads the varint at `pos` and moves `pos` past it.
 uint64_t readVarint(std::string_view bytes, size_t& pos) {
   uint64_t v = 0;
   for (int k = 0; k < 9; ++k) {
-    if (pos >= bytes.size()) fail("read past the end");
+    if (pos >= bytes.size()) formatError("SQLite file", "read past the end");
     uint8_t b = uint8_t(bytes[pos++]);
     if (k == 8) return (v << 8) | b;
     v = (v << 7) | (b & 0x7F);
@@ -53,13 +51,13 @@ uint64_t readVarint(std::string_view bytes, size_t& pos) {
 
 int64_t pageOffset(const SqliteDb& db, int64_t page) {
   if (page <= 0 || page > int64_t(db.bytes.size() / uint64_t(db.pageSize)))
-    fail("page " + std::to_string(page) + " is outside the file");
+    formatError("SQLite file", "page " + std::to_string(page) + " is outside the file");
   return int64_t(db.pageSize) * (page - 1);
 }
 
 // The payload of a table leaf cell whose P bytes start at file offset `start`.
 std::string cellPayload(const SqliteDb& db, uint64_t P, uint64_t start, WalkBudget& budget) {
-  if (P > budget.payloadLeft) fail("cell past the end");
+  if (P > budget.payloadLeft) formatError("SQLite file", "cell past the end");
   budget.payloadLeft -= P;
   const uint64_t U = uint64_t(db.usableSize);
   const uint64_t X = U - 35;
@@ -70,12 +68,12 @@ std::string cellPayload(const SqliteDb& db, uint64_t P, uint64_t start, WalkBudg
     local = K <= X ? K : M;
   }
   const std::string& bytes = db.bytes;
-  if (start > bytes.size() || bytes.size() - start < local) fail("cell past the end");
+  if (start > bytes.size() || bytes.size() - start < local) formatError("SQLite file", "cell past the end");
   std::string out(bytes, size_t(start), size_t(local));
   if (local == P) return out;
   int64_t next = int64_t(readBigEndian(bytes, int64_t(start + local), 4));
   while (out.size() < P) {
-    if (next == 0 || !budget.overflowVisited.insert(next).second) fail("broken overflow chain");
+    if (next == 0 || !budget.overflowVisited.insert(next).second) formatError("SQLite file", "broken overflow chain");
     int64_t off = pageOffset(db, next);
     next = int64_t(readBigEndian(bytes, off, 4));
     uint64_t take = std::min<uint64_t>(U - 4, P - out.size());
@@ -95,14 +93,14 @@ SqlRow decodeRecord(std::string_view payload) {
   uint64_t at = headerSize;
   for (uint64_t t : types) {
     SqlValue v;
-    if (t >= 10 && t <= 11) fail("reserved column type");
-    if (int64_t(t) < 0) fail("reserved column type");
+    if (t >= 10 && t <= 11) formatError("SQLite file", "reserved column type");
+    if (int64_t(t) < 0) formatError("SQLite file", "reserved column type");
     if (t == 0) {
       v.kind = sqlNull;
     } else if (t <= 6) {
       static const int widths[] = {0, 1, 2, 3, 4, 6, 8};
       int w = widths[t];
-      if (at > payload.size()) fail("read past the end");
+      if (at > payload.size()) formatError("SQLite file", "read past the end");
       uint64_t raw = readBigEndian(payload, int64_t(at), w);
       at += uint64_t(w);
       if (w < 8) {
@@ -112,7 +110,7 @@ SqlRow decodeRecord(std::string_view payload) {
       v.kind = sqlInt;
       v.i = int64_t(raw);
     } else if (t == 7) {
-      if (at > payload.size()) fail("read past the end");
+      if (at > payload.size()) formatError("SQLite file", "read past the end");
       uint64_t raw = readBigEndian(payload, int64_t(at), 8);
       at += 8;
       v.kind = sqlFloat;
@@ -122,7 +120,7 @@ SqlRow decodeRecord(std::string_view payload) {
       v.i = t == 9 ? 1 : 0;
     } else {
       uint64_t n = (t - 12) / 2;
-      if (at > payload.size() || payload.size() - at < n) fail("column past the end of its record");
+      if (at > payload.size() || payload.size() - at < n) formatError("SQLite file", "column past the end of its record");
       v.kind = t % 2 == 0 ? sqlBlob : sqlText;
       v.s.assign(payload.substr(size_t(at), size_t(n)));
       at += n;
@@ -144,17 +142,17 @@ void walkTable(const SqliteDb& db, int64_t root, std::vector<int64_t>& rowids, s
   while (!stack.empty()) {
     int64_t page = stack.back();
     stack.pop_back();
-    if (!visited.insert(page).second) fail("b-tree page " + std::to_string(page) + " visited twice");
+    if (!visited.insert(page).second) formatError("SQLite file", "b-tree page " + std::to_string(page) + " visited twice");
     int64_t base = pageOffset(db, page);
     int64_t header = page == 1 ? base + 100 : base;
     uint8_t type = uint8_t(readBigEndian(bytes, header, 1));
     if (type != 5 && type != 13)
-      fail("page " + std::to_string(page) + " is not a table page (" + std::to_string(type) + ")");
+      formatError("SQLite file", "page " + std::to_string(page) + " is not a table page (" + std::to_string(type) + ")");
     uint64_t cells = readBigEndian(bytes, header + 3, 2);
     int64_t pointers = header + (type == 5 ? 12 : 8);
     // The pointer array belongs to its page; one that runs on into later pages would let a
     // single page name tens of thousands of cells.
-    if (uint64_t(pointers - base) + cells * 2 > uint64_t(db.pageSize)) fail("cell past the end");
+    if (uint64_t(pointers - base) + cells * 2 > uint64_t(db.pageSize)) formatError("SQLite file", "cell past the end");
     if (type == 5) {
       children.clear();
       for (uint64_t c = 0; c < cells; ++c) {
@@ -176,30 +174,6 @@ void walkTable(const SqliteDb& db, int64_t root, std::vector<int64_t>& rowids, s
   }
 }
 
-char upperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
-}
-
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trimSpace(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 char closingQuote(char open) {
   return open == '[' ? ']' : open;
 }
@@ -209,13 +183,13 @@ char closingQuote(char open) {
 SqliteDb sqliteOpen(std::string_view bytes) {
   static const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                   'o', 'r', 'm', 'a', 't', ' ', '3', 0};
-  if (bytes.size() < 100 || std::memcmp(bytes.data(), kMagic, 16) != 0) fail("not a SQLite database");
+  if (bytes.size() < 100 || std::memcmp(bytes.data(), kMagic, 16) != 0) formatError("SQLite file", "not a SQLite database");
   uint64_t size = readBigEndian(bytes, 16, 2);
   if (size == 1) size = 65536;
-  if (size < 512 || (size & (size - 1)) != 0) fail("bad page size");
+  if (size < 512 || (size & (size - 1)) != 0) formatError("SQLite file", "bad page size");
   uint64_t reserved = readBigEndian(bytes, 20, 1);
   uint64_t encoding = readBigEndian(bytes, 56, 4);
-  if (encoding != 0 && encoding != 1) fail("only UTF-8 databases are read");
+  if (encoding != 0 && encoding != 1) formatError("SQLite file", "only UTF-8 databases are read");
   SqliteDb db;
   db.bytes.assign(bytes);
   db.pageSize = int32_t(size);
@@ -277,7 +251,7 @@ std::vector<std::string_view> columnListPieces(std::string_view sql) {
 
 std::string_view firstWord(std::string_view piece) {
   size_t end = 0;
-  while (end < piece.size() && !isSpace(piece[end])) ++end;
+  while (end < piece.size() && !isAsciiSpace(piece[end])) ++end;
   return piece.substr(0, end);
 }
 
@@ -291,7 +265,7 @@ std::string upperText(std::string_view s) {
 // well as at white space, so "UNIQUE(a)" starts with UNIQUE.
 std::string_view leadingKeyword(std::string_view piece) {
   size_t end = 0;
-  while (end < piece.size() && !isSpace(piece[end]) && std::strchr("()\"'[`,", piece[end]) == nullptr) ++end;
+  while (end < piece.size() && !isAsciiSpace(piece[end]) && std::strchr("()\"'[`,", piece[end]) == nullptr) ++end;
   return piece.substr(0, end);
 }
 
@@ -329,7 +303,7 @@ std::string declaredType(std::string_view definition) {
   size_t i = 0;
   while (i < rest.size()) {
     char c = rest[i];
-    if (isSpace(c)) {
+    if (isAsciiSpace(c)) {
       ++i;
       continue;
     }
@@ -392,7 +366,7 @@ std::string normalisedUpper(std::string_view s) {
   std::string norm;
   bool space = false;
   for (char c : s) {
-    if (isSpace(c)) {
+    if (isAsciiSpace(c)) {
       space = true;
       continue;
     }
@@ -418,7 +392,7 @@ int32_t constraintRowidColumn(std::string_view sql, const std::vector<ColumnDef>
     if (inner.empty() || columnListPieces("(" + std::string(inner) + ")").size() != 1) continue;
     std::string name = leadingName(inner);
     for (size_t k = 0; k < defs.size(); ++k) {
-      if (!sameNameIgnoringCase(defs[k].name, name)) continue;
+      if (!equalsIgnoringCase(defs[k].name, name)) continue;
       std::string_view rest = std::string_view(defs[k].definition);
       // Skip the name as written, then read the declared type's first word.
       char c0 = rest[0];
@@ -455,12 +429,12 @@ SqlTable sqliteTableRows(const SqliteDb& db, std::string_view name) {
   std::vector<SchemaEntry> schema = readSchema(db);
   const SchemaEntry* entry = nullptr;
   for (const SchemaEntry& e : schema) {
-    if (e.type == "table" && sameNameIgnoringCase(e.name, name)) {
+    if (e.type == "table" && equalsIgnoringCase(e.name, name)) {
       entry = &e;
       break;
     }
   }
-  if (!entry) fail("no table " + std::string(name));
+  if (!entry) formatError("SQLite file", "no table " + std::string(name));
   SqlTable table;
   table.name = entry->name;
   int32_t rowidColumn = -1;
@@ -476,7 +450,7 @@ SqlTable sqliteTableRows(const SqliteDb& db, std::string_view name) {
   const size_t n = table.columns.size();
   uint64_t values = 0;
   for (const SqlRow& r : table.rows) values += std::max(r.size(), n);
-  if (values > valueLimit(db)) fail("table " + table.name + " is too large to read");
+  if (values > valueLimit(db)) formatError("SQLite file", "table " + table.name + " is too large to read");
   // SQLite stores an integral value of a REAL column as an integer to save room and turns it back
   // into a real when it reads the column; so do we.
   std::vector<size_t> realColumns;
@@ -503,7 +477,7 @@ SqlTable sqliteTableRows(const SqliteDb& db, std::string_view name) {
 
 int32_t columnIndex(const SqlTable& table, std::string_view name) {
   for (size_t k = 0; k < table.columns.size(); ++k)
-    if (sameNameIgnoringCase(table.columns[k], name)) return int32_t(k);
+    if (equalsIgnoringCase(table.columns[k], name)) return int32_t(k);
   return -1;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/jsontree.h"
+#include "base/text.h"
 
 namespace mirsel {
 
@@ -15,27 +16,6 @@ const char* const kToolKindNames[] = {
     "Radiused End Mill", "Drill",     "Thread Mill", "Form Tool",         "Laser"};
 const char* const kFeedUnitsNames[] = {"mm/min", "mm/sec", "inch/min", "inch/sec"};
 const double kFeedFactors[] = {1, 60, 25.4, 1524};
-
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
-}
-
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 double factorOf(FeedUnits u) {
   return u <= fuInchPerSec ? kFeedFactors[u] : 1;
@@ -157,7 +137,7 @@ ToolRates toolDefaultRates(const ToolData& tool) {
 
 int32_t findToolRates(const ToolData& tool, std::string_view material) {
   for (size_t i = 0; i < tool.rates.size(); ++i)
-    if (sameNameIgnoringCase(tool.rates[i].material, material)) return static_cast<int32_t>(i);
+    if (equalsIgnoringCase(tool.rates[i].material, material)) return static_cast<int32_t>(i);
   return -1;
 }
 
@@ -296,7 +276,7 @@ Tool toolFromJson(const Json& node) {
   if (inch && inch->is_boolean()) {
     t->inchUnits = inch->get<bool>();
   } else if (units && units->is_string()) {
-    std::string u(trimmed(units->get_ref<const std::string&>()));
+    std::string u(trimSpace(units->get_ref<const std::string&>()));
     for (char& c : u) c = lowerAscii(c);
     t->inchUnits = u.rfind("in", 0) == 0;
   }
@@ -322,7 +302,7 @@ Tool toolFromJson(const Json& node) {
       if (e.is_array() && e.size() > 1) pts.push_back({jsonAsNumber(e[0]), jsonAsNumber(e[1])});
     t->profile = normaliseProfile(pts);
   }
-  t->folder = std::string(trimmed(jsonString(node, "folder")));
+  t->folder = std::string(trimSpace(jsonString(node, "folder")));
   t->shankGuessed = jsonBool(node, "shankGuessed");
   // max(NaN, 0) would keep the NaN; the comparison form turns it into 0.
   auto atLeastZero = [](double v) { return v > 0 ? v : 0.0; };

@@ -5,26 +5,11 @@
 
 #include "base/errors.h"
 #include "base/floattext.h"
+#include "base/text.h"
 #include "tools/cutter.h"
 
 namespace mirsel {
 namespace {
-
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-char upperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-std::string_view trimSpace(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
   for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size())
@@ -37,9 +22,9 @@ std::string collapseSpace(std::string_view s) {
   std::string out;
   size_t i = 0;
   while (i < s.size()) {
-    while (i < s.size() && isSpace(s[i])) ++i;
+    while (i < s.size() && isAsciiSpace(s[i])) ++i;
     size_t start = i;
-    while (i < s.size() && !isSpace(s[i])) ++i;
+    while (i < s.size() && !isAsciiSpace(s[i])) ++i;
     if (i == start) break;
     if (!out.empty()) out += ' ';
     out.append(s.substr(start, i - start));
@@ -220,12 +205,12 @@ double shankFromText(std::string_view text) {
   size_t at = s.find("shank");
   while (at != std::string::npos) {
     std::string_view before = std::string_view(s).substr(0, at);
-    while (!before.empty() && isSpace(before.back())) before.remove_suffix(1);
+    while (!before.empty() && isAsciiSpace(before.back())) before.remove_suffix(1);
     for (const Unit& u : units) {
       std::string_view ut = u.text;
       if (before.size() < ut.size() || before.substr(before.size() - ut.size()) != ut) continue;
       std::string_view rest = before.substr(0, before.size() - ut.size());
-      while (!rest.empty() && isSpace(rest.back())) rest.remove_suffix(1);
+      while (!rest.empty() && isAsciiSpace(rest.back())) rest.remove_suffix(1);
       size_t start = rest.size();
       while (start > 0) {
         char c = rest[start - 1];
@@ -238,9 +223,9 @@ double shankFromText(std::string_view text) {
       std::string_view run = rest.substr(start);
       size_t i = 0;
       while (i < run.size()) {
-        while (i < run.size() && isSpace(run[i])) ++i;
+        while (i < run.size() && isAsciiSpace(run[i])) ++i;
         size_t b = i;
-        while (i < run.size() && !isSpace(run[i])) ++i;
+        while (i < run.size() && !isAsciiSpace(run[i])) ++i;
         if (i == b) break;
         std::string_view piece = run.substr(b, i - b);
         size_t slash = piece.find('/');

@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "base/floattext.h"
+#include "base/text.h"
 #include "tools/cutter.h"
 #include "tools/toolimport.h"
 
@@ -11,23 +12,6 @@ namespace mirsel {
 namespace {
 
 constexpr double kDeg = M_PI / 180;
-
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-std::string lowerText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = lowerAscii(c);
-  return out;
-}
-
-std::string trimmed(std::string_view s) {
-  const char* ws = " \t\n\v\f\r";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(ws) - b + 1));
-}
 
 bool validUtf8(std::string_view s) {
   size_t i = 0;
@@ -69,7 +53,7 @@ struct Csv {
   std::string cell(const std::vector<std::string>& row, const char* name) const {
     auto it = columns.find(name);
     if (it == columns.end() || it->second >= row.size()) return {};
-    return trimmed(row[it->second]);
+    return std::string(trimSpace(row[it->second]));
   }
   double number(const std::vector<std::string>& row, const char* name) const {
     double v = 0;
@@ -154,7 +138,7 @@ ToolImport carbideCreateToolDatabase(std::string_view bytes) {
   std::vector<std::vector<std::string>> rows = parseCsv(text);
   if (rows.empty() || !looksLikeToolCsv(text)) throw ValueError("not a Carbide Create tool library");
   Csv csv;
-  for (size_t k = 0; k < rows[0].size(); ++k) csv.columns[lowerText(trimmed(rows[0][k]))] = k;
+  for (size_t k = 0; k < rows[0].size(); ++k) csv.columns[lowerText(trimSpace(rows[0][k]))] = k;
 
   ToolImport result;
   for (size_t ri = 1; ri < rows.size(); ++ri) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "tools/cutter.h"
 #include "tools/toolimport.h"
 
@@ -80,13 +81,6 @@ struct ArchiveReader {
   }
 };
 
-std::string trimmed(const std::string& s) {
-  const char* ws = " \t\n\v\f\r";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
 std::string withoutAll(std::string s, const std::string& part) {
   for (size_t p; (p = s.find(part)) != std::string::npos;) s.erase(p, part.size());
   return s;
@@ -142,7 +136,7 @@ ToolImport carvecoToolDatabase(std::string_view bytes) {
       const double s = inch ? 25.4 : 1.0;
       const double D = a.archiveF64() * s;
       const double depth = a.archiveF64();
-      const std::string notes = trimmed(a.cstr());
+      const std::string notes(trimSpace(a.cstr()));
       const double stepover = a.archiveF64();
       const double spindle = a.archiveF64();
       double feed = a.archiveF64();

@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/jsontree.h"
+#include "base/text.h"
 #include "codecs/zip.h"
 #include "tools/cutter.h"
 #include "tools/toolimport.h"
@@ -13,10 +14,6 @@ namespace mirsel {
 namespace {
 
 constexpr double kDeg = M_PI / 180;
-
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
 
 bool endsWithJson(const std::string& name) {
   if (name.size() < 5) return false;

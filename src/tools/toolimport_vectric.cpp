@@ -6,6 +6,8 @@
 #include <unordered_map>
 
 #include "base/errors.h"
+#include "base/bytes.h"
+#include "base/text.h"
 #include "tools/cutter.h"
 #include "tools/sqlite.h"
 #include "tools/toolimport.h"
@@ -32,24 +34,14 @@ struct VectricEntry {
   std::string joined;  // folderNames joined with "/", the first sort key
 };
 
-std::string_view trimSpace(std::string_view s) {
-  const char* ws = " \t\n\v\f\r";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
 uint32_t u32(std::string_view blob, uint64_t at) {
   if (at > blob.size() || blob.size() - at < 4) throw ValueError("the outline is cut short");
-  uint32_t v = 0;
-  for (int k = 3; k >= 0; --k) v = (v << 8) | uint8_t(blob[size_t(at) + size_t(k)]);
-  return v;
+  return le32(blob, at);
 }
 
 double f64(std::string_view blob, uint64_t at) {
   if (at > blob.size() || blob.size() - at < 8) throw ValueError("the outline is cut short");
-  uint64_t v = 0;
-  for (int k = 7; k >= 0; --k) v = (v << 8) | uint8_t(blob[size_t(at) + size_t(k)]);
+  const uint64_t v = leN(bytePtr(blob, at), 8);
   double d;
   std::memcpy(&d, &v, 8);
   return d;

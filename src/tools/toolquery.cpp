@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/text.h"
 #include "tools/cutter.h"
 #include "tools/formtool.h"
 
@@ -15,40 +16,10 @@ namespace {
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-std::string lowerText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = lowerAscii(c);
-  return out;
-}
-
-std::string_view trimSpace(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::string fixedText(double x, int decimals) {
   char buf[400];
   auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
   return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string();
-}
-
-std::vector<std::string_view> splitLevels(std::string_view path) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  for (;;) {
-    size_t p = path.find('/', start);
-    out.push_back(path.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
-    if (p == std::string_view::npos) return out;
-    start = p + 1;
-  }
 }
 
 }  // namespace
@@ -88,7 +59,7 @@ std::string normaliseFolder(std::string_view text) {
   for (char& c : flat)
     if (c == '\n' || c == '\r') c = ' ';
   std::string out;
-  for (std::string_view level : splitLevels(flat)) {
+  for (std::string_view level : splitText(flat, '/')) {
     level = trimSpace(level);
     if (level.empty()) continue;
     if (!out.empty()) out += '/';
@@ -150,9 +121,9 @@ bool toolMatchesText(const ToolData& tool, std::string_view query) {
   bool made = false;
   size_t i = 0;
   while (i < q.size()) {
-    while (i < q.size() && isSpace(q[i])) ++i;
+    while (i < q.size() && isAsciiSpace(q[i])) ++i;
     size_t start = i;
-    while (i < q.size() && !isSpace(q[i])) ++i;
+    while (i < q.size() && !isAsciiSpace(q[i])) ++i;
     if (i == start) break;
     if (!made) {
       hay = toolSearchText(tool);
@@ -247,7 +218,7 @@ bool toolMatchesFilter(const ToolData& t, const ToolFilter& f) {
 }
 
 bool compareFolderPaths(std::string_view a, std::string_view b) {
-  std::vector<std::string_view> la = splitLevels(a), lb = splitLevels(b);
+  std::vector<std::string_view> la = splitText(a, '/'), lb = splitText(b, '/');
   size_t n = std::min(la.size(), lb.size());
   for (size_t i = 0; i < n; ++i) {
     std::string x = lowerText(la[i]), y = lowerText(lb[i]);

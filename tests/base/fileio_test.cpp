@@ -1,4 +1,5 @@
 #include "base/fileio.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,17 +23,13 @@ namespace fs = std::filesystem;
 
 // A folder of its own for each test, so that leftovers of one cannot pass for another's.
 std::string scratchFolder(const std::string& name) {
-  const char* base = std::getenv("MIRSEL_TEST_TMP");
-  std::string dir = std::string(base ? base : "/tmp") + "/fileio-" + std::to_string(getpid()) + "-" + name;
+  const std::string dir = testsupport::scratchPath("fileio-" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
 }
 
-std::string readAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+using testsupport::readFile;
 
 void writeAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -88,7 +85,7 @@ TEST(FileReplacing, KilledSaveLeavesNothingAfterTheNextSave) {
   ASSERT_EQ(namesIn(dir).size(), 5u);
 
   writeFileReplacing(path, "second");
-  EXPECT_EQ(readAll(path), "second");
+  EXPECT_EQ(readFile(path), "second");
   std::vector<std::string> expected = {fs::path(path).filename(), fs::path(live).filename(),
                                        fs::path(odd).filename(), fs::path(other).filename()};
   std::sort(expected.begin(), expected.end());
@@ -114,7 +111,7 @@ TEST(FileReplacing, WritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
     return 12;
   });
   EXPECT_EQ(code, 0) << (code > 128 ? "ended by a signal" : "wrong or no error");
-  EXPECT_EQ(readAll(path), "old contents");
+  EXPECT_EQ(readFile(path), "old contents");
   EXPECT_EQ(namesIn(dir), std::vector<std::string>{"big.nc"});
   fs::remove_all(dir);
 }
@@ -131,7 +128,7 @@ TEST(FileReplacing, ReadOnlyTargetIsRefusedAndUnchanged) {
     EXPECT_EQ(e.code().value(), EACCES);
     EXPECT_EQ(std::string(e.what()).rfind("cannot replace " + path, 0), 0u) << e.what();
   }
-  EXPECT_EQ(readAll(path), "keep me");
+  EXPECT_EQ(readFile(path), "keep me");
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
@@ -139,7 +136,7 @@ TEST(FileReplacing, ReadOnlyTargetIsRefusedAndUnchanged) {
   // Writable again, it is replaced as usual and keeps its mode.
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
   writeFileReplacing(path, "replaced");
-  EXPECT_EQ(readAll(path), "replaced");
+  EXPECT_EQ(readFile(path), "replaced");
   fs::remove_all(dir);
 }
 

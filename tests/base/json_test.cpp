@@ -154,7 +154,8 @@ TEST(JsonParser, DepthCap) {
 TEST(JsonReaders, KindsAndDefaults) {
   Json o = parseJson(R"({"i":3,"neg":-2147483648,"f":3.0,"e":1e2,"s":"nan","b":true,"n":null,
                          "a":[1],"o":{},"big":2147483648,"small":-2147483649,
-                         "bigtok":123456789012345678901234567890})");
+                         "bigtok":123456789012345678901234567890,"negtok":-99999999999999999999,
+                         "hugeexp":1e30,"expbig":1.5e10})");
   EXPECT_EQ(jsonInt(o, "i", 7), 3);
   EXPECT_EQ(jsonInt(o, "neg", 7), std::numeric_limits<int32_t>::min());
   EXPECT_EQ(jsonInt(o, "f", 7), 7);  // a fractional token is not an integer
@@ -169,9 +170,14 @@ TEST(JsonReaders, KindsAndDefaults) {
   EXPECT_DOUBLE_EQ(jsonNumber(o, "b", 9), 9);
   EXPECT_DOUBLE_EQ(jsonNumber(o, "n", 9), 9);
   EXPECT_DOUBLE_EQ(jsonNumber(o, "big", 9), 2147483648.0);
-  // An integer token beyond 64 bits keeps its value as a float; integer keys then see no integer.
+  // An integer token beyond 64 bits keeps its value as a float for float keys; for integer keys it
+  // is out of range like any other integer that does not fit.
   EXPECT_DOUBLE_EQ(jsonNumber(o, "bigtok", 9), 1.2345678901234568e29);
-  EXPECT_EQ(jsonInt(o, "bigtok", 7), 7);
+  EXPECT_THROW(jsonInt(o, "bigtok", 7), OverflowError);
+  EXPECT_THROW(jsonInt(o, "negtok", 7), OverflowError);
+  EXPECT_THROW(jsonAsInt(*jsonGet(o, "bigtok"), 7), OverflowError);
+  EXPECT_THROW(jsonInt(o, "hugeexp", 7), OverflowError);
+  EXPECT_EQ(jsonInt(o, "expbig", 7), 7);
   EXPECT_TRUE(jsonBool(o, "b", false));
   EXPECT_TRUE(jsonBool(o, "i", true));  // 3 is not a boolean
   EXPECT_FALSE(jsonBool(o, "n", false));

@@ -88,9 +88,8 @@ TEST(Bitmap, NewBitmapTakesRgbaOverAndFillsAMissingSource) {
   for (bool compress : {false, true}) {
     Image im = imageOf(6, 5, 4, px);
     const uint8_t* buffer = im->data.data();
-    Bitmap b = newBitmap(im, {}, compress, true);
+    Bitmap b = newBitmap(std::move(im), {}, compress, true);
     EXPECT_EQ(b->pixels.data(), buffer) << "taken over, not copied";
-    EXPECT_TRUE(im->data.empty());
     EXPECT_EQ(b->width, 6);
     EXPECT_EQ(b->height, 5);
     ASSERT_TRUE(isPng(b->source));
@@ -108,6 +107,12 @@ TEST(Bitmap, NewBitmapTakesRgbaOverAndFillsAMissingSource) {
   EXPECT_EQ(fromGrey->pixels, (std::vector<uint8_t>{10, 10, 10, 255, 20, 20, 20, 255}));
   Bitmap next = newBitmap(grey, "g", false, true);
   EXPECT_EQ(next->id, fromGrey->id + 1);
+  // An image someone else still holds is copied even when takeOver is asked: its holder keeps it.
+  Image shared = imageOf(6, 5, 4, px);
+  Image holder = shared;
+  Bitmap fromShared = newBitmap(shared, {}, false, true);
+  EXPECT_EQ(holder->data, px);
+  EXPECT_EQ(fromShared->pixels, px);
 }
 
 TEST(Bitmap, JsonReadsPngAloneAndKeepsTheStoredBytes) {

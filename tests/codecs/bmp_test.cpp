@@ -7,70 +7,52 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/errors.h"
+#include "support/testsupport.h"
 
 namespace mirsel {
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::readFile;
+using testsupport::unhex;
 
-std::string unhex(std::string_view h) {
-  std::string out;
-  auto nib = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-  for (size_t i = 0; i + 1 < h.size(); i += 2)
-    out.push_back(static_cast<char>(nib(h[i]) << 4 | nib(h[i + 1])));
-  return out;
-}
-
-void put16(std::string& s, uint32_t v) {
-  s.push_back(static_cast<char>(v));
-  s.push_back(static_cast<char>(v >> 8));
-}
-void put32(std::string& s, uint32_t v) {
-  put16(s, v & 0xFFFF);
-  put16(s, v >> 16);
-}
 
 // A DIB info header of the given size (40 or more), zero past the fields that the decoder reads.
 std::string infoHeader(uint32_t size, int32_t w, int32_t h, uint16_t bits, uint32_t compression = 0,
                        uint32_t used = 0, std::vector<uint32_t> masks = {}) {
   std::string s;
-  put32(s, size);
-  put32(s, static_cast<uint32_t>(w));
-  put32(s, static_cast<uint32_t>(h));
-  put16(s, 1);
-  put16(s, bits);
-  put32(s, compression);
-  put32(s, 0);
-  put32(s, 0);
-  put32(s, 0);
-  put32(s, used);
-  put32(s, 0);
-  for (uint32_t m : masks) put32(s, m);
+  putLe32(s, size);
+  putLe32(s, static_cast<uint32_t>(w));
+  putLe32(s, static_cast<uint32_t>(h));
+  putLe16(s, 1);
+  putLe16(s, bits);
+  putLe32(s, compression);
+  putLe32(s, 0);
+  putLe32(s, 0);
+  putLe32(s, 0);
+  putLe32(s, used);
+  putLe32(s, 0);
+  for (uint32_t m : masks) putLe32(s, m);
   s.resize(std::max<size_t>(s.size(), size), '\0');
   return s;
 }
 
 std::string coreHeader(uint16_t w, int16_t h, uint16_t bits) {
   std::string s;
-  put32(s, 12);
-  put16(s, w);
-  put16(s, static_cast<uint16_t>(h));
-  put16(s, 1);
-  put16(s, bits);
+  putLe32(s, 12);
+  putLe16(s, w);
+  putLe16(s, static_cast<uint16_t>(h));
+  putLe16(s, 1);
+  putLe16(s, bits);
   return s;
 }
 
 std::string fileHeader(uint32_t offset) {
   std::string s = "BM";
-  put32(s, 0);
-  put32(s, 0);
-  put32(s, offset);
+  putLe32(s, 0);
+  putLe32(s, 0);
+  putLe32(s, offset);
   return s;
 }
 
@@ -219,14 +201,14 @@ TEST(Bmp, MaskChannels) {
     std::string s = infoHeader(masks.size() == 4 ? 108 : 40, 1, 1, 16, compression, 0,
                                masks.size() == 4 ? masks : std::vector<uint32_t>{});
     if (masks.size() == 3)
-      for (uint32_t m : masks) put32(s, m);
-    put16(s, value);
-    put16(s, 0);
+      for (uint32_t m : masks) putLe32(s, m);
+    putLe16(s, value);
+    putLe16(s, 0);
     return rgbaOf(decodeDib(s, false));
   };
   auto one32 = [](std::vector<uint32_t> masks, uint32_t value) {
     std::string s = infoHeader(124, 1, 1, 32, 3, 0, masks);
-    put32(s, value);
+    putLe32(s, value);
     return rgbaOf(decodeDib(s, false));
   };
   EXPECT_TRUE(one16({}, 0, 0x7FFF) == px(255, 255, 255, 255));
@@ -246,13 +228,13 @@ TEST(Bmp, MaskChannels) {
 // Where the masks of a 40-byte header sit decides where the table and the pixels of a bare DIB start.
 TEST(Bmp, MasksAfterFortyByteHeader) {
   std::string three = infoHeader(40, 1, 1, 32, 3);
-  for (uint32_t m : {0x00FF0000u, 0x0000FF00u, 0x000000FFu}) put32(three, m);
-  put32(three, 0x11223344);
+  for (uint32_t m : {0x00FF0000u, 0x0000FF00u, 0x000000FFu}) putLe32(three, m);
+  putLe32(three, 0x11223344);
   EXPECT_TRUE(rgbaOf(decodeDib(three, false)) == px(0x22, 0x33, 0x44, 255));
 
   std::string four = infoHeader(40, 1, 1, 32, 6);
-  for (uint32_t m : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) put32(four, m);
-  put32(four, 0x11223344);
+  for (uint32_t m : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) putLe32(four, m);
+  putLe32(four, 0x11223344);
   EXPECT_TRUE(rgbaOf(decodeDib(four, false)) == px(0x22, 0x33, 0x44, 0x11));
 }
 

@@ -12,30 +12,17 @@
 #include <sstream>
 
 #include "base/errors.h"
+#include "codecs/deflate_internal.h"
 #include "codecs/inflate.h"
+#include "support/testsupport.h"
 
 namespace mirsel {
 namespace {
 
+using namespace testsupport;
+
 using testing::ElementsAre;
 using testing::ElementsAreArray;
-
-std::string tmpPath(const std::string& name) {
-  const char* t = std::getenv("MIRSEL_TEST_TMP");
-  return std::string(t ? t : "/tmp") + "/deflate_test_" + std::to_string(getpid()) + "_" + name;
-}
-
-void writeFile(const std::string& path, std::string_view data) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(data.data(), static_cast<std::streamsize>(data.size()));
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 std::string bytes(std::initializer_list<int> v) {
   std::string s;
@@ -241,8 +228,8 @@ TEST(Deflate, OursInflateWithZlibAndQpdf) {
                       return s;
                     }()},
   };
-  const std::string in = tmpPath("ours.z");
-  const std::string py = tmpPath("py.out"), qp = tmpPath("qpdf.out");
+  const std::string in = scratchPath("ours.z");
+  const std::string py = scratchPath("py.out"), qp = scratchPath("qpdf.out");
   for (const Input& input : inputs) {
     for (int level = 0; level <= 9; level++) {
       SCOPED_TRACE(std::string(input.what) + " level " + std::to_string(level));

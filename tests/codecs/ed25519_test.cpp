@@ -1,4 +1,5 @@
 #include "codecs/ed25519.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,7 @@
 namespace mirsel {
 namespace {
 
-std::string unhex(std::string_view h) {
-  std::string out;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) {
-    auto nib = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-    out.push_back(static_cast<char>(nib(h[i]) << 4 | nib(h[i + 1])));
-  }
-  return out;
-}
+using testsupport::unhex;
 
 std::string hex(std::string_view b) {
   static const char d[] = "0123456789abcdef";

@@ -8,24 +8,13 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "support/testsupport.h"
 
 namespace mirsel {
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string unhex(std::string_view h) {
-  std::string out;
-  auto nib = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-  for (size_t i = 0; i + 1 < h.size(); i += 2)
-    out.push_back(static_cast<char>(nib(h[i]) << 4 | nib(h[i + 1])));
-  return out;
-}
+using testsupport::readFile;
+using testsupport::unhex;
 
 std::string rgbaOf(const Image& img) {
   return std::string(img->data.begin(), img->data.end());

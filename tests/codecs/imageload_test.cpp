@@ -23,7 +23,7 @@
 namespace mirsel {
 namespace {
 
-using testing::readBytes;
+using testsupport::readFile;
 using Decoder = std::function<Image(std::string_view, const ProgressFn&)>;
 
 const Decoder kPng = [](std::string_view b, const ProgressFn& p) { return decodePng(b, p); };
@@ -81,8 +81,8 @@ TEST(ImageLoad, ContentPicksTheDecoder) {
 }
 
 TEST(ImageLoad, JpegWinsWhateverFollowsItsStart) {
-  std::string jpeg = readBytes(MIRSEL_TEST_DATA "/jpeg/baseline_420.jpg");
-  std::string withTail = jpeg + readBytes(MIRSEL_TEST_DATA "/png/rgb8.png");
+  std::string jpeg = readFile(MIRSEL_TEST_DATA "/jpeg/baseline_420.jpg");
+  std::string withTail = jpeg + readFile(MIRSEL_TEST_DATA "/png/rgb8.png");
   Image direct = decodeJpeg(jpeg);
   EXPECT_EQ(decodeImage(withTail)->data, direct->data);
   Bitmap b = decodeBitmap(withTail);
@@ -117,7 +117,7 @@ TEST(ImageLoad, EveryDecoderFixtureLoadsAndTravelsThroughJson) {
     ASSERT_FALSE(files.empty()) << kind.folder;
     for (const auto& file : files) {
       SCOPED_TRACE(file.filename().string());
-      const std::string bytes = readBytes(file.string());
+      const std::string bytes = readFile(file.string());
       Image direct;
       const std::string failure = messageOf([&] { direct = kind.decoder(bytes, {}); });
       if (!failure.empty()) {
@@ -170,7 +170,7 @@ TEST(ImageLoad, ProgressOfEachFormatEndsAtTheWhole) {
   };
   for (const auto& [name, decoder] : files) {
     SCOPED_TRACE(name);
-    const std::string bytes = readBytes(std::string(MIRSEL_TEST_DATA) + name);
+    const std::string bytes = readFile(std::string(MIRSEL_TEST_DATA) + name);
     Calls want, got;
     decoder(bytes, recorder(want));
     want.emplace_back(1000, 1000);
@@ -182,7 +182,7 @@ TEST(ImageLoad, ProgressOfEachFormatEndsAtTheWhole) {
 TEST(ImageLoad, BmpProgressFillsTheFirstThirtyPercent) {
   for (const char* name : {"/bmp/rgb24.bmp", "/bmp/pal8_topdown.bmp", "/bmp/pillow_rgb.bmp"}) {
     SCOPED_TRACE(name);
-    const std::string bytes = readBytes(std::string(MIRSEL_TEST_DATA) + name);
+    const std::string bytes = readFile(std::string(MIRSEL_TEST_DATA) + name);
     Calls rows, got;
     decodeBmp(bytes, recorder(rows));
     ASSERT_FALSE(rows.empty());
@@ -213,7 +213,7 @@ TEST(ImageLoad, CancellingStopsTheLoad) {
 }
 
 TEST(ImageLoad, UnreadableFile) {
-  const std::string missing = testing::scratchPath("no_such_picture");
+  const std::string missing = testsupport::freshScratchPath("no_such_picture");
   EXPECT_THROW(loadBitmap(missing), std::system_error);
   EXPECT_THROW(loadImage(missing), std::system_error);
   EXPECT_THROW(loadBitmap(MIRSEL_TEST_DATA), std::system_error);  // a folder is no file

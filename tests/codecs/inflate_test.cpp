@@ -12,27 +12,13 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "codecs/inflate_internal.h"
+#include "support/testsupport.h"
 
 namespace mirsel {
 namespace {
 
-std::string tmpPath(const std::string& name) {
-  const char* t = std::getenv("MIRSEL_TEST_TMP");
-  return std::string(t ? t : "/tmp") + "/inflate_test_" + std::to_string(getpid()) + "_" + name;
-}
-
-void writeFile(const std::string& path, std::string_view data) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(data.data(), static_cast<std::streamsize>(data.size()));
-  ASSERT_TRUE(f.good()) << path;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using namespace testsupport;
 
 // Runs a fixed command line (its only variable parts are our own scratch paths).
 void run(const std::string& cmd) {
@@ -82,7 +68,7 @@ std::string inflateAll(std::string_view data, bool zlib) {
 
 TEST(Inflate, StreamsOfOtherCompressorsInflateExactly) {
   const std::string text = corpus(300000);
-  const std::string in = tmpPath("corpus.bin");
+  const std::string in = scratchPath("corpus.bin");
   writeFile(in, text);
   struct Case {
     std::string name;
@@ -122,7 +108,7 @@ TEST(Inflate, StreamsOfOtherCompressorsInflateExactly) {
                    "c=zlib.compressobj(6); o=b''.join(c.compress(d[i:i+7000])+c.flush(zlib.Z_FULL_FLUSH) "
                    "for i in range(0,len(d),7000)); open(sys.argv[2],'wb').write(o+c.flush())\" IN OUT",
                    true, 0});
-  const std::string out = tmpPath("stream.bin");
+  const std::string out = scratchPath("stream.bin");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string cmd = c.cmd;
@@ -413,7 +399,7 @@ TEST(Inflate, ProgressBeforeEveryBlock) {
 TEST(Inflate, DamagedStreamsFailCleanly) {
   // Cut and bit-flipped streams must end in a ValueError or some output, never anything worse.
   const std::string text = corpus(20000);
-  const std::string in = tmpPath("small.bin"), out = tmpPath("small.z");
+  const std::string in = scratchPath("small.bin"), out = scratchPath("small.z");
   writeFile(in, text);
   run("/usr/bin/python3 -c \"import sys,zlib; open(sys.argv[2],'wb').write(zlib.compress(open(sys.argv[1],"
       "'rb').read(),9))\" " +
@@ -438,7 +424,7 @@ TEST(Inflate, DamagedStreamsFailCleanly) {
 
 // data packed by Python's zlib at level 6.
 std::string zlibOf(const std::string& data) {
-  const std::string in = tmpPath("any.bin"), out = tmpPath("any.z");
+  const std::string in = scratchPath("any.bin"), out = scratchPath("any.z");
   writeFile(in, data);
   run("/usr/bin/python3 -c \"import sys,zlib; open(sys.argv[2],'wb').write(zlib.compress(open(sys.argv[1],"
       "'rb').read(),6))\" " + in + " " + out);

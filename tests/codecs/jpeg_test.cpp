@@ -12,10 +12,10 @@
 namespace mirsel {
 namespace {
 
-using testing::djpegReference;
-using testing::maxSampleDiff;
-using testing::pillowReference;
-using testing::readBytes;
+using codecstest::djpegReference;
+using codecstest::maxSampleDiff;
+using codecstest::pillowReference;
+using testsupport::readFile;
 
 const std::string kDir = std::string(MIRSEL_TEST_DATA) + "/jpeg/";
 
@@ -156,7 +156,7 @@ class JpegAgainstDjpeg : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(JpegAgainstDjpeg, WithinTwoLevelsOfIntegerDjpeg) {
   const std::string path = kDir + GetParam();
-  Image ours = decodeJpeg(readBytes(path));
+  Image ours = decodeJpeg(readFile(path));
   Image ref = djpegReference(path);
   ASSERT_TRUE(ref) << "djpeg failed on " << path;
   ASSERT_EQ(ours->channels, 4);
@@ -183,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, JpegAgainstDjpeg,
 // jpegtran rewrites the same coefficients as progressive scans: both must decode to the same pixels.
 TEST(JpegProgressive, SameCoefficientsSamePixelsAsBaseline) {
   for (const char* name : {"baseline_420", "restart_rows"}) {
-    Image baseline = decodeJpeg(readBytes(kDir + name + ".jpg"));
-    Image progressive = decodeJpeg(readBytes(kDir + "lossless_progressive_" + name + ".jpg"));
+    Image baseline = decodeJpeg(readFile(kDir + name + ".jpg"));
+    Image progressive = decodeJpeg(readFile(kDir + "lossless_progressive_" + name + ".jpg"));
     EXPECT_EQ(progressive->data, baseline->data) << name;
   }
 }
@@ -193,7 +193,7 @@ class JpegOrientation : public ::testing::TestWithParam<int> {};
 
 TEST_P(JpegOrientation, TurnsAsPillowDoes) {
   const std::string path = kDir + "orient_" + std::to_string(GetParam()) + ".jpg";
-  Image ours = decodeJpeg(readBytes(path));
+  Image ours = decodeJpeg(readFile(path));
   Image ref = pillowReference(path, true);
   ASSERT_TRUE(ref);
   EXPECT_EQ(ours->width, ref->width);
@@ -276,7 +276,7 @@ TEST(JpegColour, UnevenSamplingFactorsStayInsideTheirPlanes) {
 }
 
 TEST(JpegColour, SingleComponentIgnoresItsSamplingFactors) {
-  std::string plain = readBytes(kDir + "grey.jpg");
+  std::string plain = readFile(kDir + "grey.jpg");
   std::string claimed = plain;
   // The frame header's one component says 2 x 2; alone it is sampled 1 x 1 all the same.
   size_t sof = claimed.find("\xFF\xC0");
@@ -482,7 +482,7 @@ std::string entropyStart(const std::string& bytes) {
 }
 
 TEST(JpegLenient, CutStreamsDecodeTheirCompleteRows) {
-  const std::string full = readBytes(kDir + "baseline_444.jpg");
+  const std::string full = readFile(kDir + "baseline_444.jpg");
   Image whole = decodeJpeg(full);
   const size_t head = entropyStart(full).size();
   for (size_t cut : {head, head + 100, full.size() / 2, full.size() - 2}) {
@@ -502,7 +502,7 @@ TEST(JpegLenient, CutStreamsDecodeTheirCompleteRows) {
 }
 
 TEST(JpegLenient, StuffedAndRepeatedFillBytes) {
-  const std::string full = readBytes(kDir + "baseline_420.jpg");
+  const std::string full = readFile(kDir + "baseline_420.jpg");
   const size_t head = entropyStart(full).size();
   size_t ff = full.find(std::string("\xFF\x00", 2), head);
   ASSERT_NE(ff, std::string::npos) << "fixture has no stuffed byte";
@@ -523,7 +523,7 @@ std::vector<size_t> restartMarkers(const std::string& bytes) {
 }
 
 TEST(JpegLenient, RestartMarkersOutOfOrderOrMissing) {
-  const std::string full = readBytes(kDir + "restart_rows.jpg");
+  const std::string full = readFile(kDir + "restart_rows.jpg");
   std::vector<size_t> at = restartMarkers(full);
   ASSERT_GT(at.size(), 2u);
   std::string renumbered = full;
@@ -559,7 +559,7 @@ TEST(JpegLenient, RestartIntervalOfOneWithoutMarkers) {
 TEST(JpegProgress, RisesToOneThousandOnceAndCancels) {
   for (const char* name : {"baseline_420.jpg", "progressive_420.jpg", "restart_rows.jpg"}) {
     std::vector<int32_t> seen;
-    decodeJpeg(readBytes(kDir + name), [&](int32_t done, int32_t total) {
+    decodeJpeg(readFile(kDir + name), [&](int32_t done, int32_t total) {
       EXPECT_EQ(total, 1000);
       seen.push_back(done);
     });
@@ -570,7 +570,7 @@ TEST(JpegProgress, RisesToOneThousandOnceAndCancels) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), 800), seen.end()) << name;
   }
   EXPECT_THROW(
-      decodeJpeg(readBytes(kDir + "progressive_420.jpg"), [](int32_t, int32_t) { throw OpStopped(); }),
+      decodeJpeg(readFile(kDir + "progressive_420.jpg"), [](int32_t, int32_t) { throw OpStopped(); }),
       OpStopped);
 }
 

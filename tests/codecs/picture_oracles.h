@@ -2,10 +2,6 @@
 // (djpeg, Pillow) on them and comparing pixels.
 #pragma once
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -16,41 +12,13 @@
 #include <vector>
 
 #include "codecs/image.h"
+#include "support/testsupport.h"
 
-extern char** environ;
+namespace mirsel::codecstest {
 
-namespace mirsel::testing {
-
-inline std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A fresh file name in the scratch folder that the test runner provides.
-inline std::string scratchPath(const std::string& stem) {
-  static std::atomic<int> counter{0};
-  const char* dir = std::getenv("MIRSEL_TEST_TMP");
-  std::string base = dir ? dir : "/tmp";
-  return base + "/" + stem + "_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-}
-
-// Runs a program with an argument list (no shell) and returns its exit status, -1 when it could
-// not be started or did not exit normally.
-inline int runProgram(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testsupport::freshScratchPath;
+using testsupport::readFile;
+using testsupport::runTool;
 
 // Reads a binary PGM or PPM file into an RGBA image; nullptr when it is not one.
 inline Image readPnm(const std::string& bytes) {
@@ -74,9 +42,9 @@ inline Image readPnm(const std::string& bytes) {
 
 // djpeg's output with the accurate integer transform, as RGBA; nullptr when djpeg failed.
 inline Image djpegReference(const std::string& jpegPath) {
-  std::string out = scratchPath("djpeg") + ".pnm";
-  if (runProgram({"djpeg", "-dct", "int", "-pnm", "-outfile", out, jpegPath}) != 0) return nullptr;
-  Image img = readPnm(readBytes(out));
+  std::string out = freshScratchPath("djpeg") + ".pnm";
+  if (runTool({"djpeg", "-dct", "int", "-pnm", "-outfile", out, jpegPath}) != 0) return nullptr;
+  Image img = readPnm(readFile(out));
   std::remove(out.c_str());
   return img;
 }
@@ -90,10 +58,10 @@ inline Image pillowReference(const std::string& path, bool exifTranspose = false
       "if sys.argv[3] == '1': im = ImageOps.exif_transpose(im)\n"
       "im = im.convert('RGBA')\n"
       "open(sys.argv[2], 'wb').write(b'%d %d\\n' % im.size + im.tobytes())\n";
-  std::string out = scratchPath("pillow") + ".rgba";
-  if (runProgram({"/usr/bin/python3", "-c", kScript, path, out, exifTranspose ? "1" : "0"}) != 0)
+  std::string out = freshScratchPath("pillow") + ".rgba";
+  if (runTool({"/usr/bin/python3", "-c", kScript, path, out, exifTranspose ? "1" : "0"}) != 0)
     return nullptr;
-  std::string bytes = readBytes(out);
+  std::string bytes = readFile(out);
   std::remove(out.c_str());
   size_t nl = bytes.find('\n');
   if (nl == std::string::npos) return nullptr;
@@ -114,4 +82,4 @@ inline int maxSampleDiff(const Image& a, const Image& b) {
   return worst;
 }
 
-}  // namespace mirsel::testing
+}  // namespace mirsel::codecstest

@@ -13,23 +13,14 @@
 #include "codecs/crc32.h"
 #include "codecs/deflate.h"
 #include "codecs/inflate.h"
+#include "support/testsupport.h"
 
 namespace mirsel {
 namespace {
 
+using namespace testsupport;
+
 namespace fs = std::filesystem;
-
-std::string tmpPath(const std::string& name) {
-  const char* t = std::getenv("MIRSEL_TEST_TMP");
-  return std::string(t ? t : "/tmp") + "/png_test_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 std::string be32(uint32_t v) {
   std::string s;
@@ -287,7 +278,7 @@ TEST(Png, EncodeAndRoundTrip) {
         same = same && std::equal(want, want + 4, d);
       }
       EXPECT_TRUE(same);
-      std::string path = tmpPath("check.png");
+      std::string path = scratchPath("check.png");
       std::ofstream(path, std::ios::binary) << f;
       EXPECT_EQ(std::system(("pngcheck -q " + path + " > /dev/null").c_str()), 0);
     }
@@ -295,12 +286,12 @@ TEST(Png, EncodeAndRoundTrip) {
   // writePng writes the stored form, which loadPng reads back.
   Image img = newImage(3, 2, 3);
   img->data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
-  std::string path = tmpPath("written.png");
+  std::string path = scratchPath("written.png");
   writePng(img, path);
   EXPECT_EQ(readFile(path), encodePng(img, false));
   EXPECT_EQ(loadPng(path)->data[4 * 5 + 2], 18);
-  EXPECT_THROW(loadPng(tmpPath("missing.png")), std::system_error);
-  EXPECT_THROW(writePng(img, tmpPath("no/such/dir.png")), std::system_error);
+  EXPECT_THROW(loadPng(scratchPath("missing.png")), std::system_error);
+  EXPECT_THROW(writePng(img, scratchPath("no/such/dir.png")), std::system_error);
 }
 
 TEST(Png, Progress) {

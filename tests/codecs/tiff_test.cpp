@@ -15,9 +15,9 @@
 namespace mirsel {
 namespace {
 
-using testing::maxSampleDiff;
-using testing::pillowReference;
-using testing::readBytes;
+using codecstest::maxSampleDiff;
+using codecstest::pillowReference;
+using testsupport::readFile;
 
 const std::string kDir = std::string(MIRSEL_TEST_DATA) + "/tiff/";
 
@@ -35,7 +35,7 @@ class TiffAgainstPillow : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(TiffAgainstPillow, SameRgba) {
   const std::string path = kDir + GetParam().name;
-  Image ours = decodeTiff(readBytes(path));
+  Image ours = decodeTiff(readFile(path));
   Image ref = pillowReference(path);
   ASSERT_TRUE(ref) << "Pillow failed on " << path;
   ASSERT_EQ(ours->channels, 4);
@@ -67,10 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(TiffLayouts, PlanarAndTiledGatherTheSamePixelsAsChunky) {
-  Image chunky = decodeTiff(readBytes(kDir + "rgb8_none_strips.tif"));
+  Image chunky = decodeTiff(readFile(kDir + "rgb8_none_strips.tif"));
   for (const char* name : {"rgb8_planar_lzw.tif", "rgb8_tiles_deflate.tif", "rgb8_tiles_planar_packbits.tif",
                            "rgb8_bigtiff_lzw.tif", "rgb8_packbits_big_endian.tif", "rgb8_lzw_predictor.tif"})
-    EXPECT_EQ(decodeTiff(readBytes(kDir + name))->data, chunky->data) << name;
+    EXPECT_EQ(decodeTiff(readFile(kDir + name))->data, chunky->data) << name;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -535,7 +535,7 @@ TEST(TiffCompression, ShortDataLeavesZerosAndCountsPastTheEndAreCut) {
 }
 
 TEST(TiffCompression, JpegStripIgnoresThePredictor) {
-  const std::string jpeg = readBytes(std::string(MIRSEL_TEST_DATA) + "/jpeg/baseline_444.jpg");
+  const std::string jpeg = readFile(std::string(MIRSEL_TEST_DATA) + "/jpeg/baseline_444.jpg");
   Image expected = decodeJpeg(jpeg);
   std::string tiff =
       simpleTiff(expected->width, expected->height, 3, 8, 2, jpeg, {{259, kShort, {7}}, {317, kShort, {2}}});
@@ -547,7 +547,7 @@ TEST(TiffCompression, JpegStripIgnoresThePredictor) {
 
 TEST(TiffProgress, RisesToOneThousandAndCancels) {
   std::vector<int32_t> seen;
-  decodeTiff(readBytes(kDir + "rgb8_planar_lzw.tif"), [&](int32_t done, int32_t total) {
+  decodeTiff(readFile(kDir + "rgb8_planar_lzw.tif"), [&](int32_t done, int32_t total) {
     EXPECT_EQ(total, 1000);
     seen.push_back(done);
   });
@@ -555,7 +555,7 @@ TEST(TiffProgress, RisesToOneThousandAndCancels) {
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(seen.back(), 1000);
   EXPECT_EQ(seen[seen.size() - 2], 900);
-  EXPECT_THROW(decodeTiff(readBytes(kDir + "rgb8_lzw.tif"), [](int32_t, int32_t) { throw OpStopped(); }),
+  EXPECT_THROW(decodeTiff(readFile(kDir + "rgb8_lzw.tif"), [](int32_t, int32_t) { throw OpStopped(); }),
                OpStopped);
 }
 

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "base/errors.h"
-#include "codecs/webp.h"
+#include "codecs/webp_internal.h"
 #include "vp8_test_util.h"
 #include "webp_test_util.h"
 
@@ -182,7 +182,7 @@ TEST(Vp8Decode, CraftedFramesMatchDwebp) {
     s.filterLevel = c.filterLevel;
     s.skipAll = c.skipAll;
     const std::string frame = frameBytes(firstPartition(s), s.width, s.height, 1, std::string(64, '\0'));
-    const std::string path = webptest::tmpPath("crafted.webp");
+    const std::string path = testsupport::freshScratchPath("crafted.webp");
     webptest::writeFile(path, webptest::riff(webptest::chunk("VP8 ", frame)));
     const webptest::Pam ref = webptest::dwebpPixels(path);
     const Image img = decodeVp8(frame, {}, 0, 1000, 0, 0);

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "base/errors.h"
-#include "codecs/webp.h"
+#include "codecs/webp_internal.h"
 #include "webp_test_util.h"
 
 namespace mirsel {

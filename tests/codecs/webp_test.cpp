@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "codecs/vp8.h"
+#include "codecs/webp_internal.h"
 #include "vp8_test_util.h"
 #include "webp_test_util.h"
 
@@ -89,7 +90,7 @@ TEST(WebpDecode, AnimationFirstFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const std::string frame = webptest::tmpPath("frame1.webp");
+    const std::string frame = testsupport::freshScratchPath("frame1.webp");
     ASSERT_EQ(webptest::runTool({"webpmux", "-get", "frame", "1", webptest::dataPath(c.file), "-o", frame}),
               0);
     const webptest::Pam ref = webptest::dwebpPixels(frame);

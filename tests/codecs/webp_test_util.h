@@ -2,13 +2,8 @@
 // streams, VP8 boolean-coded partitions and RIFF containers.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -16,50 +11,16 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/testsupport.h"
 
 namespace mirsel::webptest {
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
+using testsupport::readFile;
+using testsupport::runTool;
+using testsupport::writeFile;
 
 inline std::string dataPath(const std::string& name) {
   return std::string(MIRSEL_TEST_DATA) + "/webp/" + name;
-}
-
-// A fresh path in the scratch folder.
-inline std::string tmpPath(const std::string& stem) {
-  static std::atomic<int> counter{0};
-  const char* dir = std::getenv("MIRSEL_TEST_TMP");
-  std::string base = dir ? dir : "/tmp";
-  return base + "/webp_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" + stem;
-}
-
-// Runs a program with an argument list (no shell); returns its exit status, -1 when it did not run.
-inline int runTool(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 struct Pam {
@@ -84,7 +45,7 @@ inline Pam parsePam(const std::string& bytes) {
 
 // The reference pixels of a WebP file as dwebp gives them (RGBA).
 inline Pam dwebpPixels(const std::string& webpPath) {
-  const std::string out = tmpPath("ref.pam");
+  const std::string out = testsupport::freshScratchPath("ref.pam");
   const int rc = runTool({"dwebp", "-quiet", "-pam", webpPath, "-o", out});
   EXPECT_EQ(rc, 0) << "dwebp failed on " << webpPath;
   Pam p = parsePam(readFile(out));

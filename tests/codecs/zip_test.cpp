@@ -9,32 +9,19 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 #include "codecs/crc32.h"
 #include "codecs/deflate.h"
+#include "support/testsupport.h"
 
 namespace mirsel {
 namespace {
 
+using namespace testsupport;
+
 using testing::ElementsAre;
 using testing::Pair;
-
-std::string tmpPath(const std::string& name) {
-  const char* t = std::getenv("MIRSEL_TEST_TMP");
-  return std::string(t ? t : "/tmp") + "/zip_test_" + std::to_string(getpid()) + "_" + name;
-}
-
-void writeFile(const std::string& path, std::string_view data) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(data.data(), static_cast<std::streamsize>(data.size()));
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 void run(const std::string& cmd) {
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -49,13 +36,6 @@ std::string text(size_t n, uint32_t seed) {
   }
   s.resize(n);
   return s;
-}
-
-uint32_t le16(std::string_view s, size_t at) {
-  return static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8);
-}
-uint32_t le32(std::string_view s, size_t at) {
-  return le16(s, at) | (le16(s, at + 2) << 16);
 }
 
 // Offsets of the local headers, in file order.
@@ -82,7 +62,7 @@ const ZipEntries kEntries = {
 
 TEST(Zip, WrittenArchivesPassUnzipAndPython) {
   std::string zip = writeZip(kEntries, 6, {6, 6, 6, 6, 0}, nullptr, "settings export");
-  std::string path = tmpPath("ours.zip");
+  std::string path = scratchPath("ours.zip");
   writeFile(path, zip);
   run("unzip -tq " + path + " > /dev/null");
   run("/usr/bin/python3 -c \"import sys,zipfile,json\n"
@@ -108,10 +88,10 @@ TEST(Zip, WrittenArchivesPassUnzipAndPython) {
   EXPECT_THAT(m2, ElementsAre(8, 0, 0, 0, 0, 0));
   EXPECT_EQ(unzipBytes(z2), kEntries);
 
-  std::string filePath = tmpPath("file.zip");
+  std::string filePath = scratchPath("file.zip");
   writeZipFile(filePath, kEntries, 6, {}, nullptr);
   EXPECT_EQ(unzipFile(filePath), kEntries);
-  EXPECT_THROW(unzipFile(tmpPath("missing.zip")), std::system_error);
+  EXPECT_THROW(unzipFile(scratchPath("missing.zip")), std::system_error);
 }
 
 TEST(Zip, EmptyArchive) {
@@ -150,7 +130,7 @@ TEST(Zip, Progress) {
 }
 
 TEST(Zip, ReadsArchivesOfOtherTools) {
-  std::string dir = tmpPath("src");
+  std::string dir = scratchPath("src");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/sub");
   writeFile(dir + "/a.txt", text(30000, 7));
@@ -188,7 +168,7 @@ TEST(Zip, ReadsArchivesOfOtherTools) {
        "  [z.writestr(n,open(d+'/'+n,'rb').read()) for n in ('a.txt','empty','sub/b.txt')]\" " +
            dir + " OUT"},
   };
-  std::string out = tmpPath("theirs.zip");
+  std::string out = scratchPath("theirs.zip");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string cmd = c.cmd;
@@ -359,7 +339,7 @@ TEST(Zip, EntriesNotTakenAreCheckedButNotInflated) {
 
 TEST(Gzip, ReadsFirstMember) {
   const std::string data = text(100000, 11);
-  std::string in = tmpPath("gz_in.txt"), out = tmpPath("gz_out.gz");
+  std::string in = scratchPath("gz_in.txt"), out = scratchPath("gz_out.gz");
   writeFile(in, data);
   for (const char* tool : {"gzip -9", "gzip -1", "pigz -p 2 -6", "pigz -p 2 -11", "libdeflate-gzip -6"}) {
     SCOPED_TRACE(tool);
@@ -407,7 +387,7 @@ TEST(Gzip, ReadsFirstMember) {
 }
 
 TEST(Tar, ReadsGnuUstarArchives) {
-  std::string dir = tmpPath("tar");
+  std::string dir = scratchPath("tar");
   std::filesystem::remove_all(dir);
   // A path over 100 bytes: ustar keeps its head in the prefix field.
   std::string longDir = "release/" + std::string(60, 'd') + "/" + std::string(50, 'e');
@@ -417,7 +397,7 @@ TEST(Tar, ReadsGnuUstarArchives) {
   writeFile(dir + "/short.txt", "short");
   writeFile(dir + "/empty", "");
   std::filesystem::create_symlink("short.txt", dir + "/link");
-  std::string tarPath = tmpPath("a.tar");
+  std::string tarPath = scratchPath("a.tar");
   run("cd " + dir + " && tar --format=ustar -cf " + tarPath + " short.txt empty link release");
   std::string tar = readFile(tarPath);
   ASSERT_EQ(tar.find(longDir + "/app.bin"), std::string::npos) << "the long name was not split";

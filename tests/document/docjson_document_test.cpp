@@ -11,14 +11,14 @@
 #include "document/mirselfile.h"
 #include "document/objects.h"
 #include "document/sheets.h"
-#include "run_tool.h"
+#include "support/testsupport.h"
 
 namespace mirsel {
 namespace {
 
-using testing::readFile;
-using testing::runTool;
-using testing::tempPath;
+using testsupport::readFile;
+using testsupport::runTool;
+using testsupport::scratchPath;
 
 std::string fixture(const std::string& name) {
   return std::string(MIRSEL_TEST_DATA) + "/projects/" + name;
@@ -368,12 +368,12 @@ TEST(ProjectJson, PythonReadsOurSavedProject) {
   ASSERT_TRUE(doc) << reason;
   doc->guides.push_back({false, 1e-7});
   doc->guides.push_back({true, 1e17});
-  std::string path = tempPath("pyread.mirsel");
+  std::string path = scratchPath("pyread.mirsel");
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   saveMirselFile(path, "project", documentToJson(*doc), "", {}, {}, {});
   std::string script = std::string(MIRSEL_TEST_DATA) + "/dump_project.py";
   std::string tree;
-  ASSERT_EQ(runTool({"/usr/bin/python3", script, "tree", path}, tree), 0) << tree;
+  ASSERT_EQ(runTool({"/usr/bin/python3", script, "tree", path}, &tree, &tree), 0) << tree;
   const char* expected[] = {
       "keys $ "
       "format,version,job,layers,activeLayer,nextId,nextPart,objects,toolpaths,activeSide,sheets,activeSheet,"
@@ -415,7 +415,7 @@ TEST(ProjectJson, PythonReadsOurSavedProject) {
   for (const char* line : expected) EXPECT_THAT(tree, ::testing::HasSubstr(std::string(line) + "\n")) << line;
 
   std::string moves;
-  ASSERT_EQ(runTool({"/usr/bin/python3", script, "moves", path}, moves), 0) << moves;
+  ASSERT_EQ(runTool({"/usr/bin/python3", script, "moves", path}, &moves, &moves), 0) << moves;
   EXPECT_EQ(moves,
             "toolpath 0 n 4 seconds 12.25\n"
             "move 0 kind 0 at 0.0 0.0 5.0\n"

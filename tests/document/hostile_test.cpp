@@ -23,7 +23,7 @@
 #include "codecs/zip.h"
 #include "document/docjson.h"
 #include "document/mirselfile.h"
-#include "run_tool.h"
+#include "support/testsupport.h"
 
 extern char** environ;
 
@@ -144,10 +144,10 @@ ChildRun runChild(const std::string& kind, const std::string& path) {
 class HostileFiles : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = testing::tempPath("hostile");
+    dir_ = testsupport::scratchPath("hostile");
     std::filesystem::remove_all(dir_);
     std::string out;
-    int rc = testing::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/make_hostile.py", dir_}, out);
+    int rc = testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/make_hostile.py", dir_}, &out, &out);
     ASSERT_EQ(rc, 0) << out;
     baseline_ = runChild("baseline", "").peakMiB;
   }

@@ -13,15 +13,15 @@
 #include "codecs/deflate.h"
 #include "codecs/png.h"
 #include "document/docjson.h"
-#include "run_tool.h"
+#include "support/testsupport.h"
 
 namespace mirsel {
 namespace {
 
-using testing::readFile;
-using testing::runTool;
-using testing::tempPath;
-using testing::writeFile;
+using testsupport::readFile;
+using testsupport::runTool;
+using testsupport::scratchPath;
+using testsupport::writeFile;
 
 std::string fakePng(char tag) {
   return std::string("\x89PNG\r\n\x1a\n", 8) + tag;
@@ -269,7 +269,7 @@ TEST(MirselFile, JsonTextErrors) {
 }
 
 TEST(MirselFile, SaveReplacesWholeAndReads) {
-  std::string path = tempPath("save.mirsel");
+  std::string path = scratchPath("save.mirsel");
   std::string folder = std::filesystem::path(path).parent_path();
   std::filesystem::create_directories(folder);
   Json j = Json::object();
@@ -308,7 +308,7 @@ TEST(MirselFile, SaveReplacesWholeAndReads) {
 }
 
 TEST(MirselFile, FailedSaveLeavesThePreviousFile) {
-  std::string path = tempPath("full.mirsel");
+  std::string path = scratchPath("full.mirsel");
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::string old = smallProject();
   writeFile(path, old);
@@ -341,7 +341,7 @@ TEST(MirselFile, PythonReadsOurContainer) {
   Image img = newImage(3, 2, 4);
   for (size_t i = 0; i < img->data.size(); ++i) img->data[i] = static_cast<uint8_t>(i * 13);
   std::string preview = encodePng(img, true);
-  std::string path = tempPath("py.mirsel");
+  std::string path = scratchPath("py.mirsel");
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   Json j = Json::object();
   j["format"] = "mirsel";
@@ -349,16 +349,15 @@ TEST(MirselFile, PythonReadsOurContainer) {
   saveMirselFile(path, "project", j, preview, {preview}, {}, {"A", "B"});
   std::string out;
   ASSERT_EQ(
-      runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/dump_project.py", "container", path},
-              out),
+      runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/dump_project.py", "container", path}, &out, &out),
       0)
       << out;
   EXPECT_EQ(out, "header project " + std::to_string(preview.size()) +
                      "\nzlib 789c adler ok\njson {\"format\":\"mirsel\",\"x\":[1,1.5,0.0000001,1e+17]}\n"
                      "section SHEETS 1\nsection NAMES 2\n");
-  std::string blob = tempPath("preview.png");
+  std::string blob = scratchPath("preview.png");
   writeFile(blob, readMirselFile(path, "project").firstBlob);
-  ASSERT_EQ(runTool({"/usr/bin/pngcheck", blob}, out), 0) << out;
+  ASSERT_EQ(runTool({"/usr/bin/pngcheck", blob}, &out, &out), 0) << out;
   EXPECT_THAT(out, ::testing::StartsWith("OK:"));
   std::filesystem::remove(path);
   std::filesystem::remove(blob);

@@ -80,11 +80,10 @@ nlohmann::json exactIntegrals(const std::vector<Shape>& list) {
     }
     cases.push_back({{"w", s.w}, {"h", s.h}, {"rings", rings}});
   }
-  const std::string path = fonttest::tempPath("coverage-cases.json");
+  const std::string path = fonttest::scratchPath("coverage-cases.json");
   fonttest::writeFile(path, cases.dump());
   std::string out, err;
-  const int rc = fonttest::runTool(
-      {"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/coverage_oracle.py", path}, out, &err);
+  const int rc = fonttest::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/coverage_oracle.py", path}, &out, &err);
   std::remove(path.c_str());
   EXPECT_EQ(rc, 0) << err;
   return rc == 0 ? nlohmann::json::parse(out) : nlohmann::json::array();

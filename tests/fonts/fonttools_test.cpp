@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Debian, FontToolsKerning,
 TEST(FontToolsKerning, TrueTypeFaceWithOnlyGposHasNoKerning) {
   // Debian's Liberation Sans carries a kern table beside GPOS; without it, its GPOS "kern"
   // feature is not consulted for a glyf face.
-  const std::string path = fonttest::tempPath("nokern.ttf");
+  const std::string path = fonttest::scratchPath("nokern.ttf");
   std::string err;
   oracle({"make", "nokern", path, kLiberation}, &err);
   ASSERT_TRUE(fonttest::fileExists(path)) << err;
@@ -179,7 +179,7 @@ TEST(FontToolsKerning, TrueTypeFaceWithOnlyGposHasNoKerning) {
 }
 
 TEST(FontToolsKerning, ZeroPairInAFormat2SubtableEndsItsLookup) {
-  const std::string path = fonttest::tempPath("gposzero.otf");
+  const std::string path = fonttest::scratchPath("gposzero.otf");
   std::string err;
   oracle({"make", "gposzero", path}, &err);
   ASSERT_TRUE(fonttest::fileExists(path)) << err;
@@ -204,7 +204,7 @@ TEST(FontToolsKerning, GaramondUsesBothPairFormats) {
 }
 
 TEST(FontToolsMade, Cff2FromCantarellOutlines) {
-  const std::string path = fonttest::tempPath("cff2.otf");
+  const std::string path = fonttest::scratchPath("cff2.otf");
   std::string err;
   ASSERT_FALSE(oracle({"make", "cff2", path, kCantarell}, &err).is_null()) << err;
   FontPtr font = open(path);
@@ -220,7 +220,7 @@ TEST(FontToolsMade, Cff2FromCantarellOutlines) {
 
 TEST(FontToolsMade, CidKeyedFacesPickTheirFontDicts) {
   for (const char* kind : {"cid0", "cid3"}) {
-    const std::string path = fonttest::tempPath(std::string(kind) + ".otf");
+    const std::string path = fonttest::scratchPath(std::string(kind) + ".otf");
     std::string err;
     json made = oracle({"make", kind, path}, &err);
     ASSERT_TRUE(fonttest::fileExists(path)) << err;

@@ -30,7 +30,7 @@ std::string madeFont(const std::string& family, const std::string& style, int fs
 
 struct Tree {
   std::string root;
-  explicit Tree(const std::string& name) : root(tempPath(name)) {
+  explicit Tree(const std::string& name) : root(scratchPath(name)) {
     fs::remove_all(root);
     fs::create_directories(root);
   }
@@ -131,7 +131,7 @@ TEST(FontRegistryScan, MatchingScoresAndStyleNames) {
   for (const FontEntry& e : c.reg.entries) {
     if (e.ref == semi || e.ref == heavy) continue;
     std::string out;
-    ASSERT_EQ(runTool({"/usr/bin/fc-scan", "--format", "%{family[0]}|%{style[0]}", e.ref}, out), 0);
+    ASSERT_EQ(runTool({"/usr/bin/fc-scan", "--format", "%{family[0]}|%{style[0]}", e.ref}, &out), 0);
     EXPECT_EQ(out, e.family + "|" + e.style);
   }
 }

@@ -70,11 +70,11 @@ json oracleLayout(const std::string& font, const TextProps& p) {
   json pts = json::array();
   for (const PathVertex& v : p.curve.verts) pts.push_back({v.p.x, v.p.y});
   c["curve"] = pts;
-  const std::string path = fonttest::tempPath("text-case.json");
+  const std::string path = fonttest::scratchPath("text-case.json");
   fonttest::writeFile(path, c.dump());
   std::string out, err;
   const int rc =
-      fonttest::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/text_oracle.py", path}, out, &err);
+      fonttest::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/text_oracle.py", path}, &out, &err);
   std::remove(path.c_str());
   EXPECT_EQ(rc, 0) << err;
   return rc == 0 ? json::parse(out) : json::object();

@@ -23,7 +23,7 @@ const std::string kDejaVuDir = "/usr/share/fonts/truetype/dejavu/";
 class TextObjects : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = tempPath("textobjects");
+    root_ = scratchPath("textobjects");
     fs::remove_all(root_);
     fs::create_directories(root_);
     for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
@@ -148,10 +148,10 @@ TEST_F(TextObjects, WeldedTextIsTheUnionOfItsLetters) {
     }
     glyphs.push_back(rings);
   }
-  const std::string path = tempPath("weld.json");
+  const std::string path = scratchPath("weld.json");
   writeFile(path, glyphs.dump());
   std::string out, err;
-  ASSERT_EQ(runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/union_area.py", path}, out, &err), 0) << err;
+  ASSERT_EQ(runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/union_area.py", path}, &out, &err), 0) << err;
   std::remove(path.c_str());
   const double expected = std::stod(out);
   EXPECT_NEAR(std::fabs(ringsArea(oo->paths)), expected, expected * 1e-4);

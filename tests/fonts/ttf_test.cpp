@@ -163,11 +163,11 @@ TEST(FontFiles, WoffFromTheReferenceToolsReadsAsItsSfnt) {
   FontPtr plain = loadFontFile(kDejaVu);
   std::string out;
   // sfnt2woff writes NAME.woff beside its input.
-  const std::string copy = tempPath("dejavu.ttf");
+  const std::string copy = scratchPath("dejavu.ttf");
   writeFile(copy, readFile(kDejaVu));
-  ASSERT_EQ(runTool({"/usr/bin/sfnt2woff", copy}, out), 0) << out;
-  const std::string woff1 = tempPath("dejavu.woff");
-  const std::string woff2 = tempPath("dejavu-ft.woff");
+  ASSERT_EQ(runTool({"/usr/bin/sfnt2woff", copy}, &out), 0) << out;
+  const std::string woff1 = scratchPath("dejavu.woff");
+  const std::string woff2 = scratchPath("dejavu-ft.woff");
   oracle({"make", "woff", woff2, kCantarell});
   for (const auto& [woff, original] : {std::pair{woff1, kDejaVu}, std::pair{woff2, kCantarell}}) {
     ASSERT_TRUE(fileExists(woff)) << woff;
@@ -188,8 +188,8 @@ TEST(FontFiles, WoffFromTheReferenceToolsReadsAsItsSfnt) {
     EXPECT_TRUE(faces[0].ok);
     EXPECT_EQ(faces[0].family, b->family);
   }
-  const std::string compressed = tempPath("dejavu.woff2");
-  ASSERT_EQ(runTool({"/usr/bin/woff2_compress", copy}, out), 0) << out;
+  const std::string compressed = scratchPath("dejavu.woff2");
+  ASSERT_EQ(runTool({"/usr/bin/woff2_compress", copy}, &out), 0) << out;
   ASSERT_TRUE(fileExists(compressed));
   try {
     loadFontFile(compressed);
@@ -201,7 +201,7 @@ TEST(FontFiles, WoffFromTheReferenceToolsReadsAsItsSfnt) {
 }
 
 TEST(FontFiles, CollectionsExposeEveryFace) {
-  const std::string ttc = tempPath("pair.ttc");
+  const std::string ttc = scratchPath("pair.ttc");
   std::string err;
   oracle({"make", "ttc", ttc, kDejaVu + "," + kDejaVuBold}, &err);
   ASSERT_TRUE(fileExists(ttc)) << err;
@@ -241,7 +241,7 @@ TEST(FontFiles, FaceCountAndWoffCollections) {
 }
 
 TEST(FontFiles, FaceReferences) {
-  const std::string dir = tempPath("refs");
+  const std::string dir = scratchPath("refs");
   mkdir(dir.c_str(), 0755);
   const std::string hashFile = dir + "/b.ttc#2";
   writeFile(hashFile, "x");
@@ -615,13 +615,13 @@ TEST(FaceProbing, ProbesHeaderTablesOnly) {
 }
 
 TEST(FaceProbing, LargeWoffFilesAndMissingFiles) {
-  const std::string path = tempPath("big.woff");
+  const std::string path = scratchPath("big.woff");
   writeFile(path, "wOFF" + std::string(40, '\0'));
   ASSERT_EQ(truncate(path.c_str(), int64_t{40} << 20), 0);
   EXPECT_TRUE(fontFileFaces(path, {}).empty());
   std::remove(path.c_str());
-  EXPECT_TRUE(fontFileFaces(tempPath("none.ttf"), {}).empty());
-  const std::string woff = tempPath("small.woff");
+  EXPECT_TRUE(fontFileFaces(scratchPath("none.ttf"), {}).empty());
+  const std::string woff = scratchPath("small.woff");
   writeFile(woff, woffOf(minimalTables(), true));
   auto faces = fontFileFaces(woff, {});
   ASSERT_EQ(faces.size(), 1u);
@@ -630,7 +630,7 @@ TEST(FaceProbing, LargeWoffFilesAndMissingFiles) {
 }
 
 TEST(FaceProbing, FileReaderRanges) {
-  const std::string path = tempPath("range.bin");
+  const std::string path = scratchPath("range.bin");
   writeFile(path, "0123456789");
   FontFileReader r(path);
   EXPECT_EQ(readFontRange(r, 2, 3), "234");

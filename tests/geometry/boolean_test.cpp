@@ -1,7 +1,6 @@
 #include "geometry/boolean.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,11 +14,12 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "geometry/boolean_internal.h"
 #include "geometry/path.h"
 #include "geometry/polyline.h"
 #include "ringcheck.h"
+#include "support/testsupport.h"
 
-extern char** environ;
 
 namespace mirsel {
 namespace {
@@ -583,26 +583,13 @@ std::string repeatedPoint(const Polygons& polys) {
   return "";
 }
 
-// Runs a program with an argument list (no shell); its exit status, or -1.
-int runProgram(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Random rings with random holes against other shapes, against copies of themselves moved by one
 // and two grid units in x and y and against rotated copies; shapely computes the areas when the
 // test runs (data/gen_boolean_property.py). Nearly coincident edges are where rounding crossings
 // to the grid can go wrong.
 TEST(BooleanOps, PropertyAgainstShapely) {
-  const char* tmp = std::getenv("MIRSEL_TEST_TMP");
-  const std::string out = std::string(tmp ? tmp : "/tmp") + "/boolean-property-" + std::to_string(getpid()) + ".txt";
-  ASSERT_EQ(runProgram({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/gen_boolean_property.py", out}), 0)
+  const std::string out = testsupport::scratchPath("boolean-property.txt");
+  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/gen_boolean_property.py", out}), 0)
       << "python3-shapely is needed";
   auto records = testing::readFixture(out);
   std::remove(out.c_str());

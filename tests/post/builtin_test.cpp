@@ -7,7 +7,7 @@
 #include <map>
 
 #include "post/gcodereader.h"
-#include "post/gcodewriter.h"
+#include "post/gcodewriter_internal.h"
 
 namespace mirsel {
 namespace {

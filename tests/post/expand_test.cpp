@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "base/errors.h"
-#include "post/gcodewriter.h"
+#include "post/gcodewriter_internal.h"
 
 namespace mirsel {
 namespace {

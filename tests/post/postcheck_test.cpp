@@ -36,7 +36,7 @@ TEST(PostCheck, BuiltInPostsHaveNoIssues) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".pp") continue;
     const std::string path = entry.path().string();
-    const LintResult r = lintPost(testutil::readText(path), path, {folder});
+    const LintResult r = lintPost(testutil::readFile(path), path, {folder});
     ASSERT_TRUE(r.post) << path;
     for (const LintIssue& i : r.issues) ADD_FAILURE() << path << " line " << i.line << ": " << i.message;
     ++count;
@@ -59,7 +59,7 @@ TEST(PostCheck, LoadingErrors) {
             "cannot parse '(bad)' (expected a + comment, KEY = VALUE, VAR NAME = [..], begin BLOCK or a \"quoted\" "
             "block line)");
   // A base that fails to parse: its path and its own line number stay.
-  testutil::writeText(dir + "/Base.pp", "POST_NAME = \"B\"\n\n(broken)\n");
+  testutil::writeFile(dir + "/Base.pp", "POST_NAME = \"B\"\n\n(broken)\n");
   r = lintPost("POST_BASE = Base\n", path, {});
   ASSERT_EQ(r.issues.size(), 1u);
   EXPECT_TRUE(r.issues[0].isError);
@@ -75,8 +75,8 @@ TEST(PostCheck, LoadingErrors) {
     EXPECT_NE(r.issues[0].message.rfind(path, 0), 0u) << r.issues[0].message;
   }
   // A base chain that loops.
-  testutil::writeText(dir + "/A.pp", "POST_BASE = B\nbegin HEADER\n\"%\"\n");
-  testutil::writeText(dir + "/B.pp", "POST_BASE = A\nbegin HEADER\n\"%\"\n");
+  testutil::writeFile(dir + "/A.pp", "POST_BASE = B\nbegin HEADER\n\"%\"\n");
+  testutil::writeFile(dir + "/B.pp", "POST_BASE = A\nbegin HEADER\n\"%\"\n");
   r = lintPost("POST_BASE = A\n", path, {});
   ASSERT_EQ(r.issues.size(), 1u);
   EXPECT_TRUE(r.issues[0].isError);
@@ -116,7 +116,7 @@ TEST(PostCheck, Warnings) {
   // A derived post without POST_NAME but with POST_BASE: no POST_NAME warning, and the base's
   // blocks satisfy the closing checks.
   const std::string dir = testutil::scratchDir("lintbase");
-  testutil::writeText(dir + "/Base.pp", post());
+  testutil::writeFile(dir + "/Base.pp", post());
   const LintResult derived = lintPost("POST_BASE = Base\nbegin HEADER\n\"([X])\"\n", dir + "/Derived.pp", {});
   ASSERT_TRUE(derived.post);
   EXPECT_TRUE(derived.issues.empty()) << derived.issues[0].message;

@@ -13,7 +13,7 @@ namespace mirsel {
 namespace {
 
 using testutil::scratchDir;
-using testutil::writeText;
+using testutil::writeFile;
 
 std::string errorOf(auto&& fn) {
   try {
@@ -192,7 +192,7 @@ struct PostFolder : ::testing::Test {
   std::string dir = scratchDir("defs");
   std::string file(const std::string& name, const std::string& text) {
     std::string p = dir + "/" + name;
-    writeText(p, text);
+    writeFile(p, text);
     return p;
   }
 };
@@ -219,7 +219,7 @@ TEST_F(PostFolder, BuildNamesAndErrors) {
 TEST_F(PostFolder, BaseMustBeAPlainName) {
   file("Base.pp", "begin HEADER\n\"G21\"\n");
   std::filesystem::create_directories(dir + "/sub");
-  writeText(dir + "/sub/Inner.pp", "begin HEADER\n\"G20\"\n");
+  writeFile(dir + "/sub/Inner.pp", "begin HEADER\n\"G20\"\n");
   for (const char* base : {"sub/Inner", "../Base", "/etc/passwd", "..", "sub\\Inner"}) {
     std::string p = file("derived.pp", std::string("POST_BASE = ") + base + "\n");
     EXPECT_EQ(
@@ -257,7 +257,7 @@ TEST_F(PostFolder, InheritanceOverridesAndKeeps) {
 
 TEST_F(PostFolder, SelfNameIsSkippedAndSearchFoldersFollow) {
   std::string builtin = scratchDir("builtin");
-  writeText(builtin + "/Grbl_mm.pp", "POST_NAME = Grbl (mm)\nbegin HEADER\n\"G21\"\n");
+  writeFile(builtin + "/Grbl_mm.pp", "POST_NAME = Grbl (mm)\nbegin HEADER\n\"G21\"\n");
   std::string user = file("Grbl_mm.pp", "POST_BASE = Grbl_mm\nPOST_NAME = Mine\n");
   PostDef post = loadPostFile(user, {builtin});
   EXPECT_EQ(post->name, "Mine");
@@ -267,7 +267,7 @@ TEST_F(PostFolder, SelfNameIsSkippedAndSearchFoldersFollow) {
   // Lower-case name finds only a lower-case file (".PP" allowed), not Grbl_mm.pp.
   std::string lowerBase = file("low.pp", "POST_BASE = grbl_mm\n");
   EXPECT_THROW(loadPostFile(lowerBase, {builtin}), ValueError);
-  writeText(builtin + "/grbl_mm.PP", "POST_NAME = lower\nbegin X\n");
+  writeFile(builtin + "/grbl_mm.PP", "POST_NAME = lower\nbegin X\n");
   EXPECT_EQ(loadPostFile(lowerBase, {builtin})->name, "lower");
 }
 
@@ -276,8 +276,8 @@ TEST_F(PostFolder, DepthEightLoadsNineFails) {
   auto makeChain = [&](int last) {
     std::string d = scratchDir("chain");
     for (int k = 0; k < last; ++k)
-      writeText(d + "/chain" + std::to_string(k) + ".pp", "POST_BASE = chain" + std::to_string(k + 1) + "\n");
-    writeText(d + "/chain" + std::to_string(last) + ".pp", "POST_NAME = root\nbegin HEADER\n\"G21\"\n");
+      writeFile(d + "/chain" + std::to_string(k) + ".pp", "POST_BASE = chain" + std::to_string(k + 1) + "\n");
+    writeFile(d + "/chain" + std::to_string(last) + ".pp", "POST_NAME = root\nbegin HEADER\n\"G21\"\n");
     return d;
   };
   std::string ok = makeChain(8);

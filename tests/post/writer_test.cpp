@@ -9,7 +9,7 @@
 
 #include "base/errors.h"
 #include "base/jsontree.h"
-#include "post/gcodewriter.h"
+#include "post/gcodewriter_internal.h"
 #include "post/motion.h"
 #include "testutil.h"
 
@@ -349,13 +349,13 @@ TEST(Program, TextValuesAndNotes) {
 TEST(Program, FileIsReplacedWhole) {
   std::string dir = testutil::scratchDir("gfile");
   std::string path = dir + "/part.gcode";
-  testutil::writeText(path, "old program that is longer than the new one\n");
+  testutil::writeFile(path, "old program that is longer than the new one\n");
   auto a = toolpath("A", 1, {mv(mkRapid, 1, 0, 5)});
   std::string post =
       "LINE_ENDING = \"[13][10]\"\nVAR X_POSITION = [X|A|X|1.1]\n"
       "begin HEADER\n\"([TOOLPATH_FILE_NAME])\"\nbegin RAPID_MOVE\n\"G0[X]\"\n";
   writeGcodeFile(postOf(post), {a}, homeJob(), path, {});
-  EXPECT_EQ(testutil::readText(path), "(part.gcode)\r\nG0X1.0\r\n");
+  EXPECT_EQ(testutil::readFile(path), "(part.gcode)\r\nG0X1.0\r\n");
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);
@@ -363,7 +363,7 @@ TEST(Program, FileIsReplacedWhole) {
   auto toolless = toolpath("T", 1, {mv(mkRapid, 1, 0, 5)});
   toolless->tool = nullptr;
   EXPECT_THROW(writeGcodeFile(postOf(post), {toolless}, homeJob(), path, {}), ValueError);
-  EXPECT_EQ(testutil::readText(path), "(part.gcode)\r\nG0X1.0\r\n");
+  EXPECT_EQ(testutil::readFile(path), "(part.gcode)\r\nG0X1.0\r\n");
   EXPECT_THROW(writeGcodeFile(postOf(post), {a}, homeJob(), dir + "/no/such/folder.nc", {}),
                std::system_error);
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../document/run_tool.h"
+#include "../document/run_tool.h"  // testing::runTool for the tests that include only this header
 #include "geometry/path.h"
 #include "toolpaths/opparams.h"
 #include "toolpaths/toolpath.h"
@@ -73,13 +73,12 @@ struct OracleCase {
 
   // The oracle's answers by name; empty when it could not run.
   std::map<std::string, double> ask(const char* mode) {
-    static int serial = 0;
-    const char* dir = std::getenv("MIRSEL_TEST_TMP");
-    std::string path = std::string(dir ? dir : "/tmp") + "/toolpaths-" + std::to_string(getpid()) + "-" +
-                       std::to_string(serial++) + ".txt";
-    writeFile(path, text.str());
+    const std::string path = testsupport::freshScratchPath("clearing.txt");
+    testsupport::writeFile(path, text.str());
     std::string out;
-    int rc = runTool({"/usr/bin/python3", std::string(MIRSEL_SOURCE_DIR) + "/tests/toolpaths/data/clearing_oracle.py", mode, path}, out);
+    int rc = testsupport::runTool(
+        {"/usr/bin/python3", std::string(MIRSEL_SOURCE_DIR) + "/tests/toolpaths/data/clearing_oracle.py", mode, path},
+        &out, &out);
     if (!std::getenv("MIRSEL_KEEP_ORACLE")) std::remove(path.c_str());
     std::map<std::string, double> answers;
     if (rc != 0) {

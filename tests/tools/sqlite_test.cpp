@@ -13,8 +13,8 @@
 namespace mirsel {
 namespace {
 
-using testing::generatedData;
-using testing::readFileBytes;
+using toolstest::generatedData;
+using toolstest::readFileBytes;
 
 std::string hex(std::string_view s) {
   static const char* d = "0123456789abcdef";

@@ -13,8 +13,8 @@
 namespace mirsel {
 namespace {
 
-using testing::generatedData;
-using testing::readFileBytes;
+using toolstest::generatedData;
+using toolstest::readFileBytes;
 
 std::string num(double x) {
   return trimmedDecimal(x, 4);

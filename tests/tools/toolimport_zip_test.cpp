@@ -39,15 +39,14 @@ open(sys.argv[2], 'wb').write(out)
 )";
 
 TEST(FusionZip, OnlyTheToolsJsonIsInflated) {
-  std::string dir = testing::generatedData("gen_libraries.py");
-  const char* tmp = std::getenv("MIRSEL_TEST_TMP");
-  std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/fusionzip-" + std::to_string(getpid());
+  std::string dir = toolstest::generatedData("gen_libraries.py");
+  const std::string base = testsupport::scratchPath("fusionzip");
   std::string script = base + ".py", zip = base + ".zip";
   {
     std::ofstream(script) << kMakeZip;
   }
-  ASSERT_EQ(testing::runProgram({"/usr/bin/python3", script, dir + "/fusion.json", zip}), 0);
-  std::string bytes = testing::readFileBytes(zip);
+  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", script, dir + "/fusion.json", zip}), 0);
+  std::string bytes = toolstest::readFileBytes(zip);
   std::filesystem::remove(script);
   std::filesystem::remove(zip);
   EXPECT_LT(bytes.size(), size_t{2} << 20);

@@ -146,26 +146,26 @@ TEST(Crossings, RandomPolylinesAgreeWithShapely) {
       return std::make_pair(pathFromPoints(pts, closed), pts);
     };
     auto [path, pts] = randomPath(3 + c % 7, c % 3 == 0);
-    cases += "case\n" + testing::polylineLine(pts, path.closed);
+    cases += "case\n" + vectorstest::polylineLine(pts, path.closed);
     std::vector<Path> others;
     for (int o = 0; o < 1 + c % 3; ++o) {
       auto [other, opts] = randomPath(2 + (c + o) % 5, o == 1);
-      cases += testing::polylineLine(opts, other.closed);
+      cases += vectorstest::polylineLine(opts, other.closed);
       others.push_back(other);
     }
     all.push_back({path, others});
   }
-  const std::string file = testing::scratchPath("crossing-cases.txt");
-  testing::writeText(file, cases);
+  const std::string file = testsupport::scratchPath("crossing-cases.txt");
+  testsupport::writeFile(file, cases);
   std::string out;
-  ASSERT_EQ(testing::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/crossings.py", file}, out), 0) << out;
+  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/crossings.py", file}, &out, &out), 0) << out;
   std::remove(file.c_str());
   std::istringstream lines(out);
   int checked = 0;
   for (size_t c = 0; c < all.size(); ++c) {
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
-    const std::vector<double> nums = testing::readNumbers(line);
+    const std::vector<double> nums = vectorstest::readNumbers(line);
     ASSERT_FALSE(nums.empty());
     const size_t count = size_t(nums[0]);
     std::vector<Vec2> expect;

@@ -51,8 +51,8 @@ Polyline circlePoints(Vec2 c, double r, double a0, double a1, int n) {
 }
 
 // Outlines traced from fields sampled on a grid, as the tracer hands them to fitting.
-std::vector<testing::PointRun> tracedOutlines() {
-  std::vector<testing::PointRun> runs;
+std::vector<vectorstest::PointRun> tracedOutlines() {
+  std::vector<vectorstest::PointRun> runs;
   const double cell = 0.1;
   auto disc = [&](int32_t c, int32_t r) {
     const double x = (c + 0.5) * cell, y = (r + 0.5) * cell;
@@ -73,16 +73,16 @@ std::vector<testing::PointRun> tracedOutlines() {
 }
 
 TEST(FitPath, StaysWithinToleranceOfGeneratedInputs) {
-  std::vector<testing::PointRun> runs = testing::readPointRuns(std::string(MIRSEL_TEST_DATA) + "/fit_inputs.txt");
+  std::vector<vectorstest::PointRun> runs = vectorstest::readPointRuns(std::string(MIRSEL_TEST_DATA) + "/fit_inputs.txt");
   ASSERT_EQ(runs.size(), 8u);
-  const std::vector<testing::PointRun> traced = tracedOutlines();
+  const std::vector<vectorstest::PointRun> traced = tracedOutlines();
   ASSERT_GE(traced.size(), 3u);  // the disc, and the letter with its hole
   runs.insert(runs.end(), traced.begin(), traced.end());
 
   std::string pairs;
   std::vector<double> bounds;
   std::vector<std::string> names;
-  for (const testing::PointRun& run : runs) {
+  for (const vectorstest::PointRun& run : runs) {
     const Path input = pathFromPoints(run.points, run.closed);
     // The sharp turns of the noiseless shapes: they must come back as vertices.
     std::vector<Vec2> sharp;
@@ -104,8 +104,8 @@ TEST(FitPath, StaysWithinToleranceOfGeneratedInputs) {
         EXPECT_LE(pathDeviation(input, out, ftol), tol + ftol) << what;
         EXPECT_LT(vertexCount(out), int(run.points.size())) << what;
         for (Vec2 c : sharp) EXPECT_TRUE(hasVertexAt(out, c)) << what << " corner " << c.x << " " << c.y;
-        pairs += testing::polylineLine(run.points, run.closed);
-        pairs += testing::polylineLine(flattenPath(out, ftol), out.closed);
+        pairs += vectorstest::polylineLine(run.points, run.closed);
+        pairs += vectorstest::polylineLine(flattenPath(out, ftol), out.closed);
         bounds.push_back(tol + ftol);
         names.push_back(what);
       }
@@ -113,12 +113,12 @@ TEST(FitPath, StaysWithinToleranceOfGeneratedInputs) {
   }
 
   // The same measure, independently: shapely's Hausdorff distance.
-  const std::string file = testing::scratchPath("fit-pairs.txt");
-  testing::writeText(file, pairs);
+  const std::string file = testsupport::scratchPath("fit-pairs.txt");
+  testsupport::writeFile(file, pairs);
   std::string out;
-  ASSERT_EQ(testing::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/hausdorff.py", file, "0.2"}, out), 0)
+  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/hausdorff.py", file, "0.2"}, &out, &out), 0)
       << out;
-  const std::vector<double> d = testing::readNumbers(out);
+  const std::vector<double> d = vectorstest::readNumbers(out);
   ASSERT_EQ(d.size(), bounds.size()) << out;
   for (size_t k = 0; k < d.size(); ++k) EXPECT_LE(d[k], bounds[k] + 1e-9) << names[k];
   std::remove(file.c_str());

@@ -457,14 +457,14 @@ TEST(NestSearch, FinishedNestsHaveNoOverlapsAndStayInside) {
     for (int i = 0; i < 25; ++i) improveStep(s, nullptr);
     ASSERT_TRUE(s.haveBest);
     placedCounts.push_back(s.best.placedCount);
-    text += "nest " + testing::numberText(r.settings.borderGap) + " " + testing::numberText(r.settings.partSpacing) + " " +
-            testing::numberText(s.context.cell) + "\ncontainer\n";
-    for (const Polyline& ring : r.container) text += testing::polylineLine(ring, true);
+    text += "nest " + vectorstest::numberText(r.settings.borderGap) + " " + vectorstest::numberText(r.settings.partSpacing) + " " +
+            vectorstest::numberText(s.context.cell) + "\ncontainer\n";
+    for (const Polyline& ring : r.container) text += vectorstest::polylineLine(ring, true);
     for (size_t g = 0; g < groups.size(); ++g) {
       if (!s.best.placements[g].placed) continue;
       text += "part " + std::to_string(s.best.sheetOf[g]) + "\n";
       for (const Polyline& ring : transformPolygons(groups[g], s.best.placements[g].transform))
-        text += testing::polylineLine(ring, true);
+        text += vectorstest::polylineLine(ring, true);
     }
   }
   EXPECT_EQ(placedCounts[0], 12);
@@ -472,10 +472,10 @@ TEST(NestSearch, FinishedNestsHaveNoOverlapsAndStayInside) {
   EXPECT_GE(placedCounts[2], 10);
   EXPECT_EQ(placedCounts[3], 10);
   EXPECT_GE(placedCounts[4], 8);
-  const std::string file = testing::scratchPath("nests.txt");
-  testing::writeText(file, text);
+  const std::string file = testsupport::scratchPath("nests.txt");
+  testsupport::writeFile(file, text);
   std::string out;
-  ASSERT_EQ(testing::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/nest_check.py", file}, out), 0) << out;
+  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/nest_check.py", file}, &out, &out), 0) << out;
   std::remove(file.c_str());
   std::istringstream lines(out);
   std::string line;

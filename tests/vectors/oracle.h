@@ -2,8 +2,6 @@
 // python3-shapely scripts beside them.
 #pragma once
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -11,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "../document/run_tool.h"  // runTool: reference programs started without a shell
 #include "geometry/types.h"
+#include "support/testsupport.h"
 
-namespace mirsel::testing {
+namespace mirsel::vectorstest {
 
 struct PointRun {
   std::string name;
@@ -57,16 +55,6 @@ inline std::string polylineLine(const Polyline& pts, bool closed) {
   return s + "\n";
 }
 
-inline std::string scratchPath(const std::string& stem) {
-  const char* dir = std::getenv("MIRSEL_TEST_TMP");
-  return std::string(dir ? dir : "/tmp") + "/vectors-" + std::to_string(getpid()) + "-" + stem;
-}
-
-inline void writeText(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text;
-}
-
 // The numbers a script printed, one a line.
 inline std::vector<double> readNumbers(const std::string& text) {
   std::vector<double> v;
@@ -80,4 +68,4 @@ inline std::vector<double> readNumbers(const std::string& text) {
   return v;
 }
 
-}  // namespace mirsel::testing
+}  // namespace mirsel::vectorstest

@@ -1,0 +1,159 @@
+#include "support/testsupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+extern char** environ;
+
+namespace mirsel::testsupport {
+
+namespace fs = std::filesystem;
+
+std::string scratchFolder() {
+  const char* dir = std::getenv("MIRSEL_TEST_TMP");
+  return dir && *dir ? std::string(dir) : fs::temp_directory_path().string();
+}
+
+std::string scratchOwner() {
+  const char* o = std::getenv("MIRSEL_TEST_OWNER");
+  if (o && *o) return o;
+  const std::string pid = std::to_string(::getpid());
+  ::setenv("MIRSEL_TEST_OWNER", pid.c_str(), 1);
+  return pid;
+}
+
+std::string scratchPath(const std::string& name) {
+  return scratchFolder() + "/" + scratchOwner() + "-" + name;
+}
+
+std::string freshScratchPath(const std::string& stem) {
+  static std::atomic<int> counter{0};
+  return scratchFolder() + "/" + scratchOwner() + "-" + std::to_string(counter++) + "-" + stem;
+}
+
+ScratchDir::ScratchDir(const std::string& tag) : path(scratchPath(tag)) {
+  fs::remove_all(path);
+  fs::create_directories(path);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+}
+
+std::string ScratchDir::str(const std::string& name) const {
+  return name.empty() ? path.string() : (path / name).string();
+}
+
+EnvVar::EnvVar(const std::string& n, std::optional<std::string> value) : name(n) {
+  if (const char* v = std::getenv(n.c_str())) old = v;
+  if (value) ::setenv(n.c_str(), value->c_str(), 1);
+  else ::unsetenv(n.c_str());
+}
+
+EnvVar::~EnvVar() {
+  if (old) ::setenv(name.c_str(), old->c_str(), 1);
+  else ::unsetenv(name.c_str());
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+bool writeFile(const std::string& path, std::string_view bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  f.close();
+  return !f.fail();
+}
+
+void writeScript(const std::string& path, const std::string& body) {
+  writeFile(path, "#!/bin/sh\n" + body);
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+std::string unhex(std::string_view hex) {
+  auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<char>(nibble(hex[i]) << 4 | nibble(hex[i + 1])));
+  return out;
+}
+
+namespace {
+
+// Reads both pipes as data comes, so that a tool filling one of them cannot stall on the other.
+void collect(int outFd, std::string* out, int errFd, std::string* err) {
+  struct pollfd fds[2];
+  std::string* sinks[2] = {out, err};
+  int open = 0;
+  fds[0] = {outFd, POLLIN, 0};
+  fds[1] = {errFd, POLLIN, 0};
+  open = (outFd >= 0) + (errFd >= 0);
+  char buf[65536];
+  while (open > 0) {
+    if (::poll(fds, 2, -1) < 0) break;
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+      const ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[k]->append(buf, static_cast<size_t>(n));
+      } else {
+        ::close(fds[k].fd);
+        fds[k].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int runTool(const std::vector<std::string>& args, std::string* out, std::string* err) {
+  if (args.empty()) return -1;
+  const bool merged = out && out == err;
+  int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
+  if (out && ::pipe2(outPipe, O_CLOEXEC) != 0) return -1;
+  if (err && !merged && ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    if (out) {
+      ::close(outPipe[0]);
+      ::close(outPipe[1]);
+    }
+    return -1;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (out) posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  if (merged) posix_spawn_file_actions_adddup2(&actions, outPipe[1], 2);
+  else if (err) posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (outPipe[1] >= 0) ::close(outPipe[1]);
+  if (errPipe[1] >= 0) ::close(errPipe[1]);
+  if (out) out->clear();
+  if (err && !merged) err->clear();
+  if (rc != 0) {
+    if (outPipe[0] >= 0) ::close(outPipe[0]);
+    if (errPipe[0] >= 0) ::close(errPipe[0]);
+    return -1;
+  }
+  collect(outPipe[0], out, errPipe[0], err);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace mirsel::testsupport
