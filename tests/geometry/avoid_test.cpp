@@ -18,7 +18,7 @@
 namespace mirsel {
 namespace {
 
-using testing::rect;
+using geometrytest::rect;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kPi = std::numbers::pi;
@@ -132,7 +132,7 @@ TEST(AvoidRegion, InsideMeansMoreThanTheBandFromTheEdge) {
 
 TEST(AvoidRegion, ClassifySegment) {
   // A square with a square hole.
-  Region r = regionOf({rect(0, 0, 10, 10), testing::reversed(rect(4, 4, 6, 6))});
+  Region r = regionOf({rect(0, 0, 10, 10), geometrytest::reversed(rect(4, 4, 6, 6))});
   struct Case {
     const char* name;
     Vec2 a, b;
@@ -339,7 +339,7 @@ TEST(RouteAroundAvoids, NoWayRound) {
       {"start inside", {rect(-5, -5, 5, 5)}, {0, 0, 2}, {10, 0, 1}},
       {"target inside", {rect(-5, -5, 5, 5)}, {-10, 0, 2}, {3, 0, 1}},
       {"target in a hole",
-       {rect(-5, -5, 5, 5), testing::reversed(rect(-2, -2, 2, 2))},
+       {rect(-5, -5, 5, 5), geometrytest::reversed(rect(-2, -2, 2, 2))},
        {-10, 0, 2},
        {0, 0, 1}},
   };
@@ -363,7 +363,7 @@ TEST(FindDetour, BendsAtTheInnerCornerOfAnLShapedHole) {
   // corner (6, 4), a corner where the block, not the opening, is convex.
   Polyline hole = {{0, 0}, {10, 0}, {10, 4}, {6, 4}, {6, 10}, {0, 10}};
   RouteGraph g;
-  g.region = regionOf({rect(-5, -5, 15, 15), testing::reversed(hole)});
+  g.region = regionOf({rect(-5, -5, 15, 15), geometrytest::reversed(hole)});
   ASSERT_EQ(g.region.polys.size(), 2u);
   std::vector<Vec2> corners;
   ASSERT_TRUE(findDetour(g, {9, 3.5}, {3.5, 9}, corners));
@@ -495,7 +495,7 @@ TEST(FindDetour, RandomObstaclesRouteClearAndShortest) {
         double a = kPi * i / n, r = i % 2 ? 8 + std::uniform_real_distribution<double>(0, 4)(rng) : 25;
         star.push_back({30 + r * std::cos(a), 30 + r * std::sin(a)});
       }
-      region = regionOf({rect(0, 0, 60, 60), testing::reversed(star)});
+      region = regionOf({rect(0, 0, 60, 60), geometrytest::reversed(star)});
     } else if (set % 4 == 2) {
       region = randomRegion(rng, 2 + set % 3, 60);
     } else {
@@ -658,7 +658,7 @@ TEST(FrameRoute, GoesAroundNeverEnterAreas) {
 TEST(FrameRoute, GapInsideAHoleIsCovered) {
   // A ring-shaped area whose opening holds part of the lower side: the parts of that side in the
   // opening and outside the ring cannot be joined.
-  Polygons ring = {rect(30, -20, 70, 20), testing::reversed(rect(40, -10, 60, 10))};
+  Polygons ring = {rect(30, -20, 70, 20), geometrytest::reversed(rect(40, -10, 60, 10))};
   AvoidShape s{ring, 0, kAvoidNeverEnter};
   FrameRoute f = buildFrameRoute({0, 0, 100, 50}, {s}, 0);
   EXPECT_TRUE(f.covered);

@@ -24,9 +24,9 @@
 namespace mirsel {
 namespace {
 
-using testing::normalisedProblem;
-using testing::rect;
-using testing::reversed;
+using geometrytest::normalisedProblem;
+using geometrytest::rect;
+using geometrytest::reversed;
 
 std::string str(const std::vector<IntPoint>& v) {
   std::string s;
@@ -447,7 +447,7 @@ TEST(BooleanCore, StatedCases) {
     for (const Polyline& ring : r) holes += polygonArea(ring) < 0;
     EXPECT_EQ(holes, c.holes) << c.name;
     if (c.points) {
-      EXPECT_EQ(testing::pointCount(r), c.points) << c.name;
+      EXPECT_EQ(geometrytest::pointCount(r), c.points) << c.name;
     }
     EXPECT_EQ(normalisedProblem(r), "") << c.name;
   }
@@ -471,7 +471,7 @@ TEST(BooleanCore, ResultsFeedBackUnchanged) {
     Polygons again = unionPolygons(r, rule, 10000);
     EXPECT_NEAR(polygonsArea(again), polygonsArea(r), 1e-9);
     EXPECT_EQ(again.size(), r.size());
-    EXPECT_EQ(testing::pointCount(again), testing::pointCount(r));
+    EXPECT_EQ(geometrytest::pointCount(again), geometrytest::pointCount(r));
   }
 }
 
@@ -485,12 +485,12 @@ TEST(BooleanCore, FarFromTheOrigin) {
   const Polyline beside = {{27083.3343, 27083.333}, {50000.0018, 27083.333}, end};
   Polygons joined = unionPolygonSets({far}, {shared});
   EXPECT_EQ(joined.size(), 1u);
-  EXPECT_EQ(testing::pointCount(joined), 5u);
+  EXPECT_EQ(geometrytest::pointCount(joined), 5u);
   EXPECT_EQ(normalisedProblem(joined), "");
   EXPECT_NEAR(polygonsArea(joined), polygonArea(far) + polygonArea(shared), 1e-3);
   Polygons apart = unionPolygonSets({far}, {beside});
   EXPECT_EQ(apart.size(), 1u);
-  EXPECT_EQ(testing::pointCount(apart), 5u);
+  EXPECT_EQ(geometrytest::pointCount(apart), 5u);
   EXPECT_EQ(normalisedProblem(apart), "");
   EXPECT_TRUE(intersectPolygons({far}, {beside}).empty());
 }
@@ -550,7 +550,7 @@ TEST(BooleanOps, PolygonsArea) {
 
 // Random and degenerate pairs against shapely's areas (data/gen_boolean_pairs.py).
 TEST(BooleanOps, AgreeWithOracleAreas) {
-  auto records = testing::readFixture(std::string(MIRSEL_TEST_DATA) + "/boolean_pairs.txt");
+  auto records = geometrytest::readFixture(std::string(MIRSEL_TEST_DATA) + "/boolean_pairs.txt");
   ASSERT_GT(records.size(), 20u);
   for (const auto& rec : records) {
     const std::vector<double>* areas = rec.get("areas");
@@ -591,7 +591,7 @@ TEST(BooleanOps, PropertyAgainstShapely) {
   const std::string out = testsupport::scratchPath("boolean-property.txt");
   ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/gen_boolean_property.py", out}), 0)
       << "python3-shapely is needed";
-  auto records = testing::readFixture(out);
+  auto records = geometrytest::readFixture(out);
   std::remove(out.c_str());
   ASSERT_GT(records.size(), 1000u);
   int failures = 0;

@@ -18,9 +18,9 @@
 namespace mirsel {
 namespace {
 
-using testing::normalisedProblem;
-using testing::rect;
-using testing::reversed;
+using geometrytest::normalisedProblem;
+using geometrytest::rect;
+using geometrytest::reversed;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -157,7 +157,7 @@ TEST(Offset, RingStatedCases) {
     EXPECT_NEAR(polygonsArea(r), c.area, 0.02 + 0.001 * c.area) << c.name;
     EXPECT_EQ(r.size(), c.rings_) << c.name;
     if (c.points) {
-      EXPECT_EQ(testing::pointCount(r), c.points) << c.name;
+      EXPECT_EQ(geometrytest::pointCount(r), c.points) << c.name;
     }
     EXPECT_EQ(normalisedProblem(r), "") << c.name;
   }
@@ -211,7 +211,7 @@ TEST(Offset, Overrides) {
 }
 
 TEST(Offset, RingsAgreeWithOracle) {
-  auto records = testing::readFixture(std::string(MIRSEL_TEST_DATA) + "/offset_cases.txt");
+  auto records = geometrytest::readFixture(std::string(MIRSEL_TEST_DATA) + "/offset_cases.txt");
   ASSERT_GT(records.size(), 20u);
   for (const auto& rec : records) {
     const std::vector<double>* params = rec.get("params");

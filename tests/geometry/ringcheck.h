@@ -14,7 +14,7 @@
 #include "geometry/polyline.h"
 #include "geometry/types.h"
 
-namespace mirsel::testing {
+namespace mirsel::geometrytest {
 
 inline Polyline rect(double x0, double y0, double x1, double y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
@@ -164,4 +164,4 @@ inline std::vector<FixtureRecord> readFixture(const std::string& path) {
   return out;
 }
 
-}  // namespace mirsel::testing
+}  // namespace mirsel::geometrytest

@@ -15,8 +15,8 @@
 namespace mirsel {
 namespace {
 
-using testing::OracleCase;
-using testing::ringsByZ;
+using camtest::OracleCase;
+using camtest::ringsByZ;
 
 Tool vbit90(double passDepth, double stepover) {
   Tool t = newTool("v", tkVBit, 12.7);
@@ -139,7 +139,7 @@ TEST(Chamfer, OverlapWrapsAtMostFourTimes) {
 
 TEST(Chamfer, PassesLieAtTheirOffsets) {
   const std::vector<Path> paths{rectPath(0, 0, 40, 30), rectPath(15, 10, 10, 8)};
-  const OpSetup setup = testing::jobSetup();
+  const OpSetup setup = camtest::jobSetup();
   struct Case {
     const char* what;
     Tool tool;
@@ -176,7 +176,7 @@ TEST(Chamfer, PassesLieAtTheirOffsets) {
 }
 
 TEST(Chamfer, EntriesAndEmptyInput) {
-  const OpSetup setup = testing::jobSetup();
+  const OpSetup setup = camtest::jobSetup();
   ChamferParams p = initChamferParams();
   EXPECT_TRUE(chamferOp({pathFromPoints({{1, 1}}, false)}, vbit90(0, 0), p, setup, "C")->moves.empty());
   // A closed path of two vertices is an open line: one plunge, one feed, one retract.

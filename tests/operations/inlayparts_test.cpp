@@ -10,7 +10,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "../document/run_tool.h"
+#include "support/testsupport.h"
 #include "geometry/path.h"
 #include "toolpaths/inlay.h"
 #include "toolpaths/buildutil.h"
@@ -19,7 +19,7 @@
 namespace mirsel {
 namespace {
 
-using testing::runTool;
+using testsupport::runTool;
 
 OpSetup setup() {
   OpSetup s;
@@ -216,7 +216,7 @@ std::pair<double, double> shapelyMismatch(const Polyline& a, const Polyline& b) 
         "  return a.symmetric_difference(c).area/a.area\n"
         "m=affinity.scale(b,xfact=-1,origin='center')\nprint(mm(b),mm(m))\n";
   std::string out;
-  EXPECT_EQ(runTool({"/usr/bin/python3", "-c", py.str()}, out), 0) << out;
+  EXPECT_EQ(testsupport::runTool({"/usr/bin/python3", "-c", py.str()}, out), 0) << out;
   std::istringstream in(out);
   double u = -1, m = -1;
   in >> u >> m;

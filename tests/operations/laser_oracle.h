@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "../document/run_tool.h"
+#include "support/testsupport.h"
 #include "operations/laserpicture.h"
 
-namespace mirsel::testing {
+namespace mirsel::camtest {
 
 inline std::string laserTemp(const std::string& name) {
   static int serial = 0;
@@ -47,9 +47,9 @@ struct LaserOracle {
 
   std::map<std::string, double> ask(const char* mode) {
     const std::string path = laserTemp("question.txt");
-    writeFile(path, text.str());
+    testsupport::writeFile(path, text.str());
     std::string out;
-    const int rc = runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/laser_oracle.py", mode, path}, out);
+    const int rc = testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/laser_oracle.py", mode, path}, out);
     if (!std::getenv("MIRSEL_KEEP_ORACLE")) std::remove(path.c_str());
     std::map<std::string, double> answers;
     if (rc != 0) {
@@ -78,7 +78,7 @@ inline PictureInput loadPicture(const char* name, double x, double y, double w, 
   PictureInput p;
   p.width = static_cast<int32_t>(a["width"]);
   p.height = static_cast<int32_t>(a["height"]);
-  p.rgba = readFile(raw);
+  p.rgba = testsupport::readFile(raw);
   std::remove(raw.c_str());
   p.x = x;
   p.y = y;
@@ -87,4 +87,4 @@ inline PictureInput loadPicture(const char* name, double x, double y, double w, 
   return p;
 }
 
-}  // namespace mirsel::testing
+}  // namespace mirsel::camtest

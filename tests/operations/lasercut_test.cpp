@@ -105,7 +105,7 @@ TEST(LaserCut, OutsideContourHalfTheBeamAway) {
     Tool t = laser(80);
     t->diameter = 0.4;
     const Toolpath tp = laserCutOp({rectPath(0, 0, 20, 10)}, t, p, setup6(), "cut", {1});
-    testing::LaserOracle o;
+    camtest::LaserOracle o;
     o.ring({{0, 0}, {20, 0}, {20, 10}, {0, 10}});
     o.param("r", side == sdOutside ? 0.2 : -0.2);
     Vec3 at{tp->homeX, tp->homeY, tp->homeZ};

@@ -55,7 +55,7 @@ void expectScanLines(const std::vector<Path>& paths, double angle, double interv
   LaserFillParams p;
   p.angle = angle;
   const Toolpath tp = laserFillOp(paths, laser(60, interval), p, setupAt(0, 0), "fill");
-  testing::LaserOracle o;
+  camtest::LaserOracle o;
   for (const Path& path : paths) o.ring(pointsOf(path));
   o.param("spacing", interval);
   o.param("angle", angle);
@@ -73,8 +73,8 @@ void expectScanLines(const std::vector<Path>& paths, double angle, double interv
 TEST(LaserFill, LinesAreTheClippedScanLines) {
   expectScanLines({rectPath(0, 0, 10, 10.4)}, 0, 1, "square");
   expectScanLines({rectPath(0, 0, 10, 10.4)}, 30, 0.7, "square at 30");
-  expectScanLines(testing::lettersOf("B"), 15, 0.3, "letter B");
-  expectScanLines(testing::lettersOf("8"), 90, 0.25, "figure 8");
+  expectScanLines(camtest::lettersOf("B"), 15, 0.3, "letter B");
+  expectScanLines(camtest::lettersOf("8"), 90, 0.25, "figure 8");
 }
 
 TEST(LaserFill, Directions) {
@@ -118,10 +118,10 @@ TEST(LaserFill, RingsOfAnO) {
   LaserFillParams p;
   p.pattern = fpRings;
   const double interval = 0.4;
-  const std::vector<Path> O = testing::lettersOf("O");
+  const std::vector<Path> O = camtest::lettersOf("O");
   ASSERT_EQ(O.size(), 2u);
   const Toolpath tp = laserFillOp(O, laser(60, interval), p, setupAt(0, 0), "fill");
-  testing::LaserOracle o;
+  camtest::LaserOracle o;
   for (const Path& path : O) o.ring(pointsOf(path));
   o.param("spacing", interval);
   // A ring is a rapid to its first point and the feeds that follow.

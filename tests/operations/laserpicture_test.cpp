@@ -138,7 +138,7 @@ TEST(LaserPicture, LevelsMatchPillowsReading) {
                                          {"colour.png", 0, 100, 1, true},
                                          {"alpha.png", 20, 80, 2, false},
                                          {"alpha.png", 0, 100, 1, true}}) {
-    const PictureInput pic = testing::loadPicture(k.file, 3, -2, 7.3, 4.1);
+    const PictureInput pic = camtest::loadPicture(k.file, 3, -2, 7.3, 4.1);
     ASSERT_EQ(pic.rgba.size(), 4u * pic.width * pic.height) << k.file;
     LaserPictureParams p;
     p.minPower = k.minP;
@@ -148,8 +148,8 @@ TEST(LaserPicture, LevelsMatchPillowsReading) {
     p.bidirectional = true;
     const double interval = 0.25;
     const Toolpath tp = laserPictureOp(pic, laser(interval), p, home(), "pic");
-    testing::LaserOracle o;
-    o.word("picture", testing::fixture(k.file));
+    camtest::LaserOracle o;
+    o.word("picture", camtest::fixture(k.file));
     for (auto [n, v] : std::vector<std::pair<const char*, double>>{
              {"x", pic.x}, {"y", pic.y}, {"w", pic.w}, {"h", pic.h}, {"spacing", interval}, {"minPower", k.minP},
              {"maxPower", k.maxP}, {"gamma", k.gamma}, {"invert", k.invert ? 1.0 : 0.0}})

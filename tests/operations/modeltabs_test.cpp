@@ -17,7 +17,7 @@
 namespace mirsel {
 namespace {
 
-using testing::mv;
+using camtest::mv;
 
 Toolpath pathWith(double toolDiameter, std::vector<Move> moves) {
   Toolpath tp = newToolpath("t", "Profile", newTool("e", tkEndMill, toolDiameter));
@@ -222,7 +222,7 @@ TEST(ModelTabs, NoWrittenMoveEntersATabBelowItsTop) {
     keepModelTabs(*job.tp, job.zones);
     if (job.tp->moves.size() != before.size()) ++changed;
 
-    testing::OpsOracle o;
+    camtest::OpsOracle o;
     o.line("radius", {job.radius});
     for (const ModelTabZone& z : job.zones) o.ring("zone", z.footprint, {z.top});
     Vec3 p{job.tp->homeX, job.tp->homeY, job.tp->homeZ};
@@ -230,12 +230,12 @@ TEST(ModelTabs, NoWrittenMoveEntersATabBelowItsTop) {
       o.line("piece", {p.x, p.y, p.z, m.x, m.y, m.z});
       p = {m.x, m.y, m.z};
     }
-    std::vector<testing::OpsAnswer> ans = o.ask("tabs");
+    std::vector<camtest::OpsAnswer> ans = o.ask("tabs");
     ASSERT_EQ(ans.size(), 1u);
     EXPECT_GE(ans[0].numbers.at(0), -1e-6) << "round " << round;
 
     // Moves that meet no tab come through as they were, in order.
-    testing::OpsOracle c;
+    camtest::OpsOracle c;
     c.line("radius", {job.radius});
     for (const ModelTabZone& z : job.zones) c.ring("zone", z.footprint, {z.top});
     ToolpathData original = *job.tp;
@@ -247,7 +247,7 @@ TEST(ModelTabs, NoWrittenMoveEntersATabBelowItsTop) {
     }
     size_t from = 0;
     int clearCount = 0;
-    for (const testing::OpsAnswer& a : c.ask("clear")) {
+    for (const camtest::OpsAnswer& a : c.ask("clear")) {
       const Move& want = before.at(static_cast<size_t>(a.numbers.at(0)));
       bool found = false;
       size_t at = from;

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <sstream>
 
-#include "../document/run_tool.h"
+#include "support/testsupport.h"
 #include "base/jsontree.h"
 #include "geometry/offset.h"
 #include "geometry/path.h"
@@ -19,7 +19,7 @@
 namespace mirsel {
 namespace {
 
-using testing::runTool;
+using testsupport::runTool;
 
 OpSetup setup() {
   OpSetup s;
@@ -173,9 +173,9 @@ struct OracleRun {
     static int serial = 0;
     const std::string path = std::string(dir ? dir : "/tmp") + "/moulding-" + std::to_string(getpid()) + "-" +
                              std::to_string(serial++) + ".txt";
-    testing::writeFile(path, text.str());
+    testsupport::writeFile(path, text.str());
     std::string out;
-    const int rc = runTool(
+    const int rc = testsupport::runTool(
         {"/usr/bin/python3", std::string(MIRSEL_SOURCE_DIR) + "/tests/operations/data/moulding_oracle.py", path}, out);
     std::remove(path.c_str());
     EXPECT_EQ(rc, 0) << out;

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "../document/run_tool.h"
+#include "support/testsupport.h"
 #include "geometry/types.h"
 
-namespace mirsel::testing {
+namespace mirsel::camtest {
 
 struct OpsAnswer {
   std::string word;
@@ -44,9 +44,9 @@ struct OpsOracle {
     const char* dir = std::getenv("MIRSEL_TEST_TMP");
     std::string path = std::string(dir ? dir : "/tmp") + "/operations-" + std::to_string(getpid()) + "-" +
                        std::to_string(serial++) + ".txt";
-    writeFile(path, text.str());
+    testsupport::writeFile(path, text.str());
     std::string out;
-    int rc = runTool({"/usr/bin/python3", std::string(MIRSEL_SOURCE_DIR) + "/tests/operations/data/ops_oracle.py",
+    int rc = testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_SOURCE_DIR) + "/tests/operations/data/ops_oracle.py",
                       mode, path},
                      out);
     if (!std::getenv("MIRSEL_KEEP_ORACLE")) std::remove(path.c_str());
@@ -69,4 +69,4 @@ struct OpsOracle {
   }
 };
 
-}  // namespace mirsel::testing
+}  // namespace mirsel::camtest

@@ -63,7 +63,7 @@ TEST(PhotoDepth, FractionsMatchNumpy) {
                                          {"colour.png", 0, 150, -99, 2, true, false},
                                          {"alpha.png", 1, 0, 0, 1, false, true},
                                          {"alpha.png", 0, -5, 20, 3, true, false}}) {
-    const PictureInput pic = testing::loadPicture(k.file, 0, 0, 10, 5);
+    const PictureInput pic = camtest::loadPicture(k.file, 0, 0, 10, 5);
     PhotoVCarveParams p;
     p.smoothing = k.smoothing;
     p.brightness = k.brightness;
@@ -73,8 +73,8 @@ TEST(PhotoDepth, FractionsMatchNumpy) {
     p.autoLevels = k.autoLevels;
     const PhotoGrid grid = photoDepthGrid(pic, p);
     ASSERT_EQ(grid.values.size(), static_cast<size_t>(pic.width) * pic.height) << k.file;
-    testing::LaserOracle o;
-    o.word("picture", testing::fixture(k.file));
+    camtest::LaserOracle o;
+    o.word("picture", camtest::fixture(k.file));
     for (auto [n, v] : std::vector<std::pair<const char*, double>>{{"smoothing", k.smoothing},
                                                                    {"brightness", k.brightness},
                                                                    {"contrast", k.contrast},
@@ -94,7 +94,7 @@ TEST(PhotoDepth, BoxBlurIsTheShrinkingWindowMean) {
   for (auto [w, h, r] : std::vector<std::tuple<int, int, int>>{{7, 5, 1}, {9, 6, 2}, {4, 3, 10}, {1, 8, 3}}) {
     std::vector<float> v(static_cast<size_t>(w) * h);
     for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>(0.5 + 0.5 * std::sin(1.7 * i * i + 0.3 * i));
-    testing::LaserOracle o;
+    camtest::LaserOracle o;
     o.param("width", w);
     o.param("height", h);
     o.param("r", r);

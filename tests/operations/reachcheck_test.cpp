@@ -27,7 +27,7 @@ Tool slotMill(double shank, double neck = 0) {
   return t;
 }
 
-using testing::mv;
+using camtest::mv;
 
 Toolpath slot(Tool tool, double depth) {
   Toolpath tp = newToolpath("slot", "Profile", std::move(tool));

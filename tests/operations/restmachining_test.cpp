@@ -34,7 +34,7 @@ Toolpath pathWith(Tool tool, std::vector<Move> moves) {
   return tp;
 }
 
-using testing::mv;
+using camtest::mv;
 
 RestStock flatStock(double size) {
   RestStock s;
@@ -214,7 +214,7 @@ TEST(RestMachining, KeepsExactlyTheCutsMeetingStandingMaterial) {
       }
       kept[static_cast<size_t>(m.rate) - 100] = true;
     }
-    testing::OpsOracle o;
+    camtest::OpsOracle o;
     o.line("radius", {3});
     o.line("margin", {0.6});
     o.ring("standing", {{0, 0}, {60, 0}, {60, 60}, {0, 60}});
@@ -229,7 +229,7 @@ TEST(RestMachining, KeepsExactlyTheCutsMeetingStandingMaterial) {
       }
       p = {m.x, m.y};
     }
-    std::vector<testing::OpsAnswer> ans = o.ask("rest");
+    std::vector<camtest::OpsAnswer> ans = o.ask("rest");
     ASSERT_EQ(ans.size(), cutIndex.size());
     int decided = 0, dropped = 0;
     for (size_t i = 0; i < ans.size(); ++i) {

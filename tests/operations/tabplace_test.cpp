@@ -21,11 +21,11 @@ Polyline square(double x0, double y0, double side, bool ccw = true) {
 
 // Positions along the ring (and distances from it) of the spots, by shapely.
 std::vector<std::pair<double, double>> perimeterPositions(const Polyline& ring, const std::vector<TabSpot>& spots) {
-  testing::OpsOracle o;
+  camtest::OpsOracle o;
   o.ring("ring", ring);
   for (const TabSpot& s : spots) o.line("pt", {s.point.x, s.point.y});
   std::vector<std::pair<double, double>> out;
-  for (const testing::OpsAnswer& a : o.ask("perim")) out.push_back({a.numbers.at(0), a.numbers.at(1)});
+  for (const camtest::OpsAnswer& a : o.ask("perim")) out.push_back({a.numbers.at(0), a.numbers.at(1)});
   return out;
 }
 

@@ -3,7 +3,7 @@
 
 #include "toolpaths/toolpath.h"
 
-namespace mirsel::testing {
+namespace mirsel::camtest {
 
 inline Move mv(MoveKind k, double x, double y, double z, double rate = 0) {
   Move m;
@@ -15,4 +15,4 @@ inline Move mv(MoveKind k, double x, double y, double z, double rate = 0) {
   return m;
 }
 
-}  // namespace mirsel::testing
+}  // namespace mirsel::camtest

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <regex>
 
-#include "../document/run_tool.h"
+#include "support/testsupport.h"
 #include "base/errors.h"
 #include "base/fileio.h"
 #include "relief/mesh.h"
@@ -106,7 +106,7 @@ TEST(MeshFiles, Obj) {
   for (int i = 0; i < 20000; ++i) big += "v " + std::to_string(i) + " 0.5 1e-3\n";
   for (int i = 1; i + 2 <= 20000; i += 3) big += "f " + std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + "\r\n";
   std::string path = scratch("big.obj");
-  testing::writeFile(path, big);
+  testsupport::writeFile(path, big);
   MeshPtr a = loadMesh(path), b = parseObjText(big);
   EXPECT_EQ(a->vertices.size(), 20000u);
   EXPECT_EQ(a->triangles, b->triangles);
@@ -169,7 +169,7 @@ TEST(MeshFiles, AdmeshReadsOurStl) {
   MeshPtr m = terrain();
   std::string path = scratch("terrain.stl"), out;
   writeBinaryStl(*m, path);
-  ASSERT_EQ(testing::runTool({"/usr/bin/admesh", path}, out), 0) << out;
+  ASSERT_EQ(testsupport::runTool({"/usr/bin/admesh", path}, out), 0) << out;
   EXPECT_EQ(field(out, R"(Number of facets\s*:\s*(\d+))"), 24) << out;
   EXPECT_EQ(field(out, R"(Min X =\s*(-?[\d.]+))"), m->boundsMin.x);
   EXPECT_EQ(field(out, R"(Max X =\s*(-?[\d.]+))"), m->boundsMax.x);
@@ -185,7 +185,7 @@ TEST(MeshFiles, AssimpReadsOurObj) {
   MeshPtr m = terrain();
   std::string path = scratch("terrain.obj"), out;
   writeObj(*m, path, "terrain");
-  ASSERT_EQ(testing::runTool({"/usr/bin/assimp", "info", path, "-r"}, out), 0) << out;
+  ASSERT_EQ(testsupport::runTool({"/usr/bin/assimp", "info", path, "-r"}, out), 0) << out;
   EXPECT_EQ(field(out, R"(Vertices:\s*(\d+))"), double(m->vertices.size())) << out;
   EXPECT_EQ(field(out, R"(Faces:\s*(\d+))"), double(m->triangles.size()));
   EXPECT_EQ(field(out, R"(Minimum point\s*\((-?[\d.]+))"), m->boundsMin.x);
@@ -239,7 +239,7 @@ TEST(Orient, AgreesWithAdmeshRotations) {
     const char* option;
   } cases[] = {{uaFront, "--x-rotate=-90"}, {uaBack, "--x-rotate=90"}, {uaLeft, "--y-rotate=90"}, {uaRight, "--y-rotate=-90"}};
   for (const Case& c : cases) {
-    ASSERT_EQ(testing::runTool({"/usr/bin/admesh", "--no-check", c.option, "-b", out, in}, log), 0) << log;
+    ASSERT_EQ(testsupport::runTool({"/usr/bin/admesh", "--no-check", c.option, "-b", out, in}, log), 0) << log;
     MeshPtr theirs = loadStl(out), ours = orientMesh(*m, c.up, 0);
     ASSERT_EQ(theirs->triangles.size(), ours->triangles.size()) << c.option;
     for (size_t t = 0; t < ours->triangles.size(); ++t)

@@ -70,4 +70,7 @@ std::string unhex(std::string_view hex);
 // for stay the test's own.
 int runTool(const std::vector<std::string>& args, std::string* out = nullptr, std::string* err = nullptr);
 
+// The same, with standard output and standard error together in out.
+inline int runTool(const std::vector<std::string>& args, std::string& out) { return runTool(args, &out, &out); }
+
 }  // namespace mirsel::testsupport

@@ -12,7 +12,7 @@
 namespace mirsel {
 namespace {
 
-using namespace mirsel::testing;
+using namespace mirsel::camtest;
 
 // Feeds through the points at depth z, entered by a plunge and left by a lift.
 void run(ToolpathData& tp, const std::vector<Vec2>& pts, double z) {

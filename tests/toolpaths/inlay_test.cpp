@@ -16,11 +16,11 @@
 namespace mirsel {
 namespace {
 
-using testing::lettersOf;
-using testing::OracleCase;
+using camtest::lettersOf;
+using camtest::OracleCase;
 
 OpSetup jobSetup() {
-  OpSetup s = testing::jobSetup();
+  OpSetup s = camtest::jobSetup();
   s.homeX = 3;
   return s;
 }

@@ -14,7 +14,7 @@
 namespace mirsel {
 namespace {
 
-using testing::jobSetup;
+using camtest::jobSetup;
 
 Tool endMill() {
   Tool t = newTool("e", tkEndMill, 6);

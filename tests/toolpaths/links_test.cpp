@@ -14,7 +14,7 @@
 namespace mirsel {
 namespace {
 
-using namespace mirsel::testing;
+using namespace mirsel::camtest;
 
 PathOpt only(bool stayDown, bool lowLifts, bool rapidDown) {
   PathOpt o;

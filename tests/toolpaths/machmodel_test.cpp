@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "../document/run_tool.h"
+#include "support/testsupport.h"
 #include "base/errors.h"
 #include "toolpaths/progress.h"
 #include "tools/cutter.h"
@@ -19,8 +19,8 @@
 namespace mirsel {
 namespace {
 
-using testing::runTool;
-using testing::writeFile;
+using testsupport::runTool;
+using testsupport::writeFile;
 
 template <class T>
 void put(std::string& out, const T& v) {
@@ -33,9 +33,9 @@ std::map<std::string, double> askOracle(const char* mode, const std::string& byt
   const char* dir = std::getenv("MIRSEL_TEST_TMP");
   const std::string path = std::string(dir ? dir : "/tmp") + "/tipsurface-" + std::to_string(getpid()) + "-" +
                            std::to_string(serial++) + ".bin";
-  writeFile(path, bytes);
+  testsupport::writeFile(path, bytes);
   std::string out;
-  const int rc = runTool(
+  const int rc = testsupport::runTool(
       {"/usr/bin/python3", std::string(MIRSEL_SOURCE_DIR) + "/tests/toolpaths/data/tipsurface_oracle.py", mode, path},
       out);
   std::remove(path.c_str());

@@ -10,7 +10,7 @@
 #include "toolpaths/toolpath.h"
 #include "tools/tool.h"
 
-namespace mirsel::testing {
+namespace mirsel::camtest {
 
 inline Tool endMill(double diameter) {
   return newTool("end mill", tkEndMill, diameter);
@@ -68,4 +68,4 @@ inline bool sameMoves(const std::vector<Move>& a, const std::vector<Move>& b) {
   return true;
 }
 
-}  // namespace mirsel::testing
+}  // namespace mirsel::camtest

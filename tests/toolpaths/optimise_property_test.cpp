@@ -22,7 +22,7 @@
 namespace mirsel {
 namespace {
 
-using namespace mirsel::testing;
+using namespace mirsel::camtest;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 

@@ -12,7 +12,7 @@
 namespace mirsel {
 namespace {
 
-using namespace mirsel::testing;
+using namespace mirsel::camtest;
 
 PathOpt allOff() {
   PathOpt o;

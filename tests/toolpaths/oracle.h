@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "../document/run_tool.h"  // testing::runTool for the tests that include only this header
+#include "support/testsupport.h"
 #include "geometry/path.h"
 #include "toolpaths/opparams.h"
 #include "toolpaths/toolpath.h"
 
-namespace mirsel::testing {
+namespace mirsel::camtest {
 
 // The glyphs of the fixture, each as closed paths.
 inline const std::map<std::string, std::vector<Path>>& letters() {
@@ -141,4 +141,4 @@ inline std::map<double, std::vector<Polyline>> ringsByZ(const ToolpathData& tp) 
   return out;
 }
 
-}  // namespace mirsel::testing
+}  // namespace mirsel::camtest

@@ -11,7 +11,7 @@
 namespace mirsel {
 namespace {
 
-using namespace mirsel::testing;
+using namespace mirsel::camtest;
 
 struct Shape {
   char name;

@@ -20,11 +20,11 @@
 namespace mirsel {
 namespace {
 
-using testing::cutting;
-using testing::lettersOf;
-using testing::jobSetup;
-using testing::OracleCase;
-using testing::pieces;
+using camtest::cutting;
+using camtest::lettersOf;
+using camtest::jobSetup;
+using camtest::OracleCase;
+using camtest::pieces;
 
 Tool endMill(double diameter, double stepover, double passDepth = 0) {
   Tool t = newTool("end mill", tkEndMill, diameter);
@@ -39,7 +39,7 @@ std::vector<Path> squareWithIsland() {
   return {rectPath(0, 0, 40, 30), rectPath(15, 10, 10, 8)};
 }
 
-bool level(const testing::Piece& s, double z) {
+bool level(const camtest::Piece& s, double z) {
   return cutting(s) && std::fabs(s.a.z - z) < 1e-9 && std::fabs(s.b.z - z) < 1e-9;
 }
 

@@ -14,9 +14,9 @@
 namespace mirsel {
 namespace {
 
-using testing::jobSetup;
-using testing::OracleCase;
-using testing::ringsByZ;
+using camtest::jobSetup;
+using camtest::OracleCase;
+using camtest::ringsByZ;
 
 double hausdorff(const std::vector<Path>& paths, const std::vector<Polyline>& rings, double distance) {
   OracleCase q;

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "../document/run_tool.h"
+#include "support/testsupport.h"
 #include "tools/builtin.h"
 #include "tools/cutter.h"
 #include "tools/formtool.h"
@@ -20,7 +20,7 @@
 namespace mirsel {
 namespace {
 
-using testing::runTool;
+using testsupport::runTool;
 
 Tool m6ThreadMill() {
   for (const Tool& t : threadMillLibrary()) {
@@ -260,9 +260,9 @@ std::map<std::string, double> admeshReport(const std::string& stl) {
   static int serial = 0;
   const std::string path =
       std::string(dir ? dir : "/tmp") + "/swept-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".stl";
-  testing::writeFile(path, stl);
+  testsupport::writeFile(path, stl);
   std::string out;
-  const int rc = runTool({"/usr/bin/admesh", path}, out);
+  const int rc = testsupport::runTool({"/usr/bin/admesh", path}, out);
   std::remove(path.c_str());
   EXPECT_EQ(rc, 0) << out;
   std::map<std::string, double> report;

@@ -13,7 +13,7 @@
 namespace mirsel {
 namespace {
 
-using testing::jobSetup;
+using camtest::jobSetup;
 
 Tool ballNose() {
   return newTool("ball", tkBallNose, 6);
@@ -22,7 +22,7 @@ Tool ballNose() {
 TEST(Texture, GeneratorMatchesAnIndependentOne) {
   for (int32_t seed : {-5, 0, 1, 2, 65535, 65536, 123456789, 2147483647}) {
     std::string out;
-    ASSERT_EQ(testing::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/xoroshiro.py",
+    ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/xoroshiro.py",
                                 std::to_string(seed), "20"},
                                out),
               0)

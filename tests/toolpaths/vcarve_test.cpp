@@ -18,13 +18,13 @@
 namespace mirsel {
 namespace {
 
-using testing::cutting;
-using testing::lettersOf;
-using testing::OracleCase;
-using testing::pieces;
+using camtest::cutting;
+using camtest::lettersOf;
+using camtest::OracleCase;
+using camtest::pieces;
 
 OpSetup jobSetup(bool stayDown) {
-  OpSetup s = testing::jobSetup();
+  OpSetup s = camtest::jobSetup();
   s.pathOpt.stayDown = stayDown;
   return s;
 }
