@@ -12,11 +12,14 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -fsanitize=ad
 modules=$(python3 "$root/scripts/check_layering.py" --closure \
   $(grep -ho '#include "[a-z]*/' "$root"/fuzz/fuzz_*.cpp | sed 's/#include "//; s,/,,' | sort -u))
 objs=()
+# At most four compilers at a time: the machine is shared.
+jobs=0
 for m in $modules; do
  for src in "$root"/src/$m/*.cpp; do
   obj="$out/obj/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o"
   if [[ ! -f "$obj" || "$src" -nt "$obj" ]]; then
     clang++ "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
+    if (( ++jobs % 4 == 0 )); then wait; fi
   fi
   objs+=("$obj")
  done
@@ -25,6 +28,7 @@ wait
 for t in "$root"/fuzz/fuzz_*.cpp; do
   name=$(basename "$t" .cpp)
   clang++ "${flags[@]}" -fsanitize=fuzzer "$t" "${objs[@]}" -o "$out/$name" &
+  if (( ++jobs % 4 == 0 )); then wait; fi
 done
 wait
 ls "$out"/fuzz_*

@@ -1,4 +1,4 @@
-// Reads the bytes as a zlib stream, a raw deflate stream, a zip archive, a gzip file and a tar archive.
+// Reads the bytes as a zlib stream (whole and handed on in pieces), a raw deflate stream, a zip archive, a gzip file and a tar archive.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -23,7 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t cap = 64 << 20;
   guarded([&] { mirsel::inflate(bytes, true, nullptr, 0, cap); });
   guarded([&] { mirsel::inflate(bytes, false, nullptr, 0, cap); });
-  guarded([&] { mirsel::unzipBytes(bytes); });
+  guarded([&] {
+    mirsel::inflateToSink({bytes.substr(0, size / 2), bytes.substr(size / 2)}, true, nullptr, cap,
+                          [](const uint8_t*, size_t) {});
+  });
+  guarded([&] { mirsel::unzipSelected(bytes, nullptr, nullptr, cap); });
   guarded([&] { mirsel::gunzip(bytes); });
   guarded([&] { mirsel::tarFile(bytes, "a.txt"); });
   return 0;

@@ -12,13 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   try {
     mirsel::MirselFile f = mirsel::unpackMirsel(bytes, "", 64 << 20);
-    mirsel::documentFromJson(mirsel::parseMirselJson(f.json));
+    mirsel::documentFromJson(mirsel::parseMirselJson(f.json, mirsel::projectJsonBudget()));
   } catch (const std::exception&) {
     // Every failure of a damaged project is an exception with a reason; only crashes matter here.
   }
   try {
     // The same bytes as bare project JSON, which reaches the document reader far more often.
-    mirsel::documentFromJson(mirsel::parseJson(bytes));
+    mirsel::documentFromJson(mirsel::parseJson(bytes, mirsel::projectJsonBudget()));
   } catch (const std::exception&) {
   }
   return 0;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds every module, test and benchmark under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then runs all tests. Installs what is missing first. Extra arguments go to ctest.
+# Builds every module and test under AddressSanitizer and UndefinedBehaviorSanitizer, then runs
+# all tests. The benchmarks are built by scripts/bench.sh, optimised, with their peer libraries. Installs what is missing first. Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/ensure-packages.sh scripts/build-packages.txt scripts/test-packages.txt
@@ -11,7 +11,7 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 build=build/test
 t0=$(date +%s)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRSEL_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DMIRSEL_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 t1=$(date +%s)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

@@ -77,17 +77,17 @@ begin FEED_MOVE
 
 + Clockwise arcs (I and J relative to the arc's start).
 begin FIRST_CW_ARC_MOVE
-"G2[X][Y][I][J][P][F]"
+"G2[X][Y][Z][I][J][P][F]"
 
 begin CW_ARC_MOVE
-"G2[X][Y][I][J][P]"
+"G2[X][Y][Z][I][J][P]"
 
 + Counter-clockwise arcs.
 begin FIRST_CCW_ARC_MOVE
-"G3[X][Y][I][J][P][F]"
+"G3[X][Y][Z][I][J][P][F]"
 
 begin CCW_ARC_MOVE
-"G3[X][Y][I][J][P]"
+"G3[X][Y][Z][I][J][P]"
 
 + End of the program.
 begin FOOTER

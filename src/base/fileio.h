@@ -1,11 +1,22 @@
-// Reading a whole file into memory: pictures, archives, containers and other files the user opens.
+// Whole files: reading pictures, archives, containers and other files the user opens, and replacing
+// files the user would miss without ever leaving them torn.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace mirsel {
 
 // The file's bytes; raises std::system_error ("cannot open PATH", "cannot read PATH") on failure.
 std::string readFileBytes(const std::string& path);
+
+// Writes bytes to a temporary file beside path ("NAME.saving-PID-N"), flushes it to the disk and
+// renames it over path, so a failure at any point leaves the previous file whole. A link is
+// followed, and an existing file keeps its permissions. Raises std::system_error: "cannot create
+// a file beside PATH" (a folder without write permission), "cannot replace PATH" (a file without
+// write permission, which is left as it is), "cannot write PATH" (a full disk, or a file past the
+// size limit: SIGXFSZ is ignored from the first save on, so the write fails instead of ending
+// the program). Temporary files of the same target left by processes that no longer run are removed.
+void writeFileReplacing(const std::string& path, std::string_view bytes);
 
 }  // namespace mirsel

@@ -204,11 +204,64 @@ void writePretty(std::string& out, const Json& v, int level) {
   }
 }
 
+// The (key, value) pairs of an object as the plain sequence they are stored in.
+using Members = Json::object_t::Container;
+
+// The keys of one object being built, hashed, so that each key is found in constant time however
+// many the object holds. Small objects are searched directly; the table is made at the 16th key.
+class KeyIndex {
+ public:
+  // The index of key in members, or npos; members are the object's (key, value) pairs.
+  size_t find(const Members& members, std::string_view key) {
+    if (members.size() < kDirectLimit) {
+      for (size_t i = 0; i < members.size(); ++i)
+        if (members[i].first == key) return i;
+      return npos;
+    }
+    if (slots_.empty()) rebuild(members);
+    size_t mask = slots_.size() - 1;
+    for (size_t s = hashOf(key) & mask;; s = (s + 1) & mask) {
+      uint32_t at = slots_[s];
+      if (at == 0) return npos;
+      if (members[at - 1].first == key) return at - 1;
+    }
+  }
+  // Records that members' last pair was just appended.
+  void added(const Members& members) {
+    if (members.size() < kDirectLimit) return;
+    if (slots_.empty() || members.size() * 2 > slots_.size()) {
+      rebuild(members);
+      return;
+    }
+    insert(members, members.size() - 1);
+  }
+
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+ private:
+  static constexpr size_t kDirectLimit = 16;
+  static size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  void insert(const Members& members, size_t i) {
+    size_t mask = slots_.size() - 1;
+    size_t s = hashOf(members[i].first) & mask;
+    while (slots_[s] != 0) s = (s + 1) & mask;
+    slots_[s] = static_cast<uint32_t>(i + 1);
+  }
+  void rebuild(const Members& members) {
+    size_t size = 64;
+    while (size < members.size() * 4) size *= 2;
+    slots_.assign(size, 0);
+    for (size_t i = 0; i < members.size(); ++i) insert(members, i);
+  }
+  std::vector<uint32_t> slots_;
+};
+
 // Builds the tree from the parser's events with an explicit stack, so that the nesting depth is
-// known at every container and hostile text cannot drive the depth without limit.
+// known at every container and hostile text cannot drive the depth without limit. Every value
+// counts against the budget as it is made.
 class TreeBuilder {
  public:
-  explicit TreeBuilder(Json& root) : root_(root) {}
+  TreeBuilder(Json& root, const JsonBudget& budget) : root_(root), budget_(budget), left_(budget.values) {}
 
   bool null() { return add(nullptr); }
   bool boolean(bool v) { return add(v); }
@@ -222,34 +275,43 @@ class TreeBuilder {
     key_ = std::move(k);
     return true;
   }
-  bool end_object() {
-    stack_.pop_back();
-    return true;
-  }
+  bool end_object() { return close(); }
   bool start_array(std::size_t) { return open(Json::array()); }
-  bool end_array() {
-    stack_.pop_back();
-    return true;
-  }
+  bool end_array() { return close(); }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
     throw ValueError("invalid JSON text at byte " + std::to_string(position));
   }
 
  private:
+  struct Frame {
+    Json* node;
+    KeyIndex keys;
+    size_t maxElements = static_cast<size_t>(-1);
+  };
+
   Json* place(Json&& v) {
+    if (--left_ < 0) throw JsonLimitError("JSON text holds too many values");
     if (stack_.empty()) {
       root_ = std::move(v);
       return &root_;
     }
-    Json& top = *stack_.back();
-    if (top.is_array()) {
-      top.push_back(std::move(v));
-      return &top.back();
+    Frame& top = stack_.back();
+    if (top.node->is_array()) {
+      auto& elements = top.node->get_ref<Json::array_t&>();
+      if (elements.size() >= top.maxElements) throw JsonLimitError("JSON list too long");
+      elements.push_back(std::move(v));
+      return &elements.back();
     }
+    Members& members = top.node->get_ref<Json::object_t&>();
     // A repeated key keeps its first place and takes the later value.
-    Json& slot = top[key_];
-    slot = std::move(v);
-    return &slot;
+    size_t at = top.keys.find(members, key_);
+    if (at != KeyIndex::npos) {
+      members[at].second = std::move(v);
+      return &members[at].second;
+    }
+    members.emplace_back(std::move(key_), std::move(v));
+    top.keys.added(members);
+    return &members.back().second;
   }
   template <typename T>
   bool add(T&& v) {
@@ -257,13 +319,28 @@ class TreeBuilder {
     return true;
   }
   bool open(Json&& container) {
-    if (stack_.size() >= static_cast<size_t>(kJsonMaxDepth)) throw ValueError("JSON text nested too deeply");
-    stack_.push_back(place(std::move(container)));
+    if (stack_.size() >= static_cast<size_t>(kJsonMaxDepth)) throw JsonLimitError("JSON text nested too deeply");
+    // The key of a member is kept until the next one is read, so a list of the root object still
+    // knows its name while its elements come.
+    size_t maxElements = static_cast<size_t>(-1);
+    if (stack_.size() == 1 && rootIsObject() && container.is_array())
+      for (const auto& [name, most] : budget_.rootLists)
+        if (name == key_) maxElements = most;
+    Json* node = place(std::move(container));
+    stack_.push_back(Frame{node, {}, maxElements});
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
     return true;
   }
 
+  bool rootIsObject() const { return stack_.front().node->is_object(); }
+
   Json& root_;
-  std::vector<Json*> stack_;
+  const JsonBudget& budget_;
+  int64_t left_;
+  std::vector<Frame> stack_;
   std::string key_;
 };
 
@@ -362,11 +439,62 @@ std::string jsonPrettyText(const Json& v) {
   return out;
 }
 
-Json parseJson(std::string_view text) {
+Json parseJson(std::string_view text, int64_t maxValues) {
+  JsonBudget budget;
+  budget.values = maxValues;
+  return parseJson(text, budget);
+}
+
+Json parseJson(std::string_view text, const JsonBudget& budget) {
   Json root;
-  TreeBuilder builder(root);
-  Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
+  try {
+    TreeBuilder builder(root, budget);
+    Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
+  } catch (...) {
+    // The partial tree may be most of the memory there is: it goes before the error travels on.
+    releaseJson(root);
+    throw;
+  }
   return root;
+}
+
+void releaseJson(Json& v) noexcept {
+  // Depth-first from the last child: a container is destroyed only once it is empty, when its
+  // destructor has nothing to set aside. The path down is kept in a fixed array.
+  Json* path[kJsonMaxDepth + 1];
+  size_t depth = 0;
+  path[0] = &v;
+  for (;;) {
+    Json& node = *path[depth];
+    Json* child = nullptr;
+    if (node.is_array()) {
+      auto& elements = node.get_ref<Json::array_t&>();
+      if (!elements.empty()) {
+        child = &elements.back();
+        if (!child->is_structured() || child->empty() || depth == kJsonMaxDepth) {
+          elements.pop_back();
+          continue;
+        }
+      }
+    } else if (node.is_object()) {
+      Members& members = node.get_ref<Json::object_t&>();
+      if (!members.empty()) {
+        child = &members.back().second;
+        if (!child->is_structured() || child->empty() || depth == kJsonMaxDepth) {
+          members.pop_back();
+          continue;
+        }
+      }
+    }
+    if (child) {
+      path[++depth] = child;
+      continue;
+    }
+    // node is empty or a scalar: drop it from its parent, or end at the root.
+    if (depth == 0) break;
+    --depth;
+  }
+  v = nullptr;
 }
 
 const Json* jsonGet(const Json& obj, std::string_view key) {

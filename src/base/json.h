@@ -8,8 +8,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "base/errors.h"
 
 namespace mirsel {
 
@@ -20,6 +24,12 @@ using JsonPtr = std::shared_ptr<Json>;
 // Deepest nesting of arrays and objects that parseJson accepts.
 inline constexpr int kJsonMaxDepth = 512;
 
+// Most values (numbers, strings, arrays, objects ...) that parseJson builds by default. Each value
+// of the tree takes some tens of bytes however short its text ("{}," is three bytes), so a small
+// file could otherwise ask for gigabytes; a real project of two million path vertices holds about
+// eight million.
+inline constexpr int64_t kJsonMaxValues = 12'000'000;
+
 // Compact text: no white space between tokens.
 std::string jsonText(const Json& v);
 void appendJsonText(std::string& out, const Json& v);
@@ -29,9 +39,31 @@ std::string jsonPrettyText(const Json& v);
 // A quoted JSON string; bytes that are not valid UTF-8 are written as U+FFFD, so writing never fails.
 void appendJsonString(std::string& out, std::string_view s);
 
-// Parses one JSON text (surrounding white space allowed). Raises ValueError for text that is not
-// JSON or nests deeper than kJsonMaxDepth.
-Json parseJson(std::string_view text);
+// Text that nests deeper than kJsonMaxDepth or holds more values than the parse allows: a crafted or
+// damaged file rather than a slip in its syntax.
+class JsonLimitError : public ValueError {
+ public:
+  using ValueError::ValueError;
+};
+
+// What one parse may build: values in all, and elements of the arrays that are members of the root
+// object, by key (a file format's lists of records), so that a file is refused as soon as it
+// passes them rather than after its whole tree is built.
+struct JsonBudget {
+  int64_t values = kJsonMaxValues;
+  std::vector<std::pair<std::string_view, size_t>> rootLists;
+};
+
+// Parses one JSON text (surrounding white space allowed) in time linear in its length. Raises
+// ValueError for text that is not JSON, JsonLimitError for text past the depth or the budget.
+// Running out of memory raises std::bad_alloc after the partial tree has been freed.
+Json parseJson(std::string_view text, const JsonBudget& budget);
+Json parseJson(std::string_view text, int64_t maxValues = kJsonMaxValues);
+
+// Frees a tree without allocating (the tree's own destructor needs room for a work list), so a
+// tree can be dropped after std::bad_alloc. Trees nested deeper than kJsonMaxDepth are left to
+// their destructor below that depth. v is null afterwards.
+void releaseJson(Json& v) noexcept;
 
 // Kind-checked reading. `obj` may be any value: a value that is not an object, a missing key or a
 // value of another kind gives the default.

@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "base/errors.h"
 
 namespace mirsel {
@@ -153,21 +155,30 @@ inline unsigned decodeSym(BitReader& r, const HuffTable& t) {
   return decodeSlow(r, t);
 }
 
-// The growing output, cap bytes of logical length plus kSlack, of which w are written. When the
-// caller knows the size, the result string itself is the buffer. Otherwise a malloc'd buffer grows
-// by realloc, which need not copy or clear what is written, and the result is copied out once at
-// the end.
+// The output: cap bytes of logical length plus kSlack, of which w are written. Four ways:
+// - fixed: the caller's buffer of known size (inflateInto); it never grows;
+// - known: a string sized once from the caller's size, the result itself;
+// - mapped: for an unknown size, anonymous memory grown with mremap, which moves no bytes and
+//   touches no page before it is written, so memory stays near the output however it grows;
+// - sink: a window of the last 32 KiB and room for more, handed on to the caller whenever full,
+//   for callers that consume the output as it comes (PNG rows).
 struct Output {
   std::string str;
-  uint8_t* heap = nullptr;
+  uint8_t* map = nullptr;
+  size_t mapBytes = 0;
   uint8_t* p = nullptr;
   size_t w = 0;
   size_t cap = 0;
   size_t maxSize = 0;
+  const InflateSink* sink = nullptr;
+  std::unique_ptr<uint8_t[]> window;
+  size_t handed = 0;  // bytes already given to the sink
   Output() = default;
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
-  ~Output() { std::free(heap); }
+  ~Output() {
+    if (map) ::munmap(map, mapBytes);
+  }
 
   // Writes into the caller's buffer of size bytes plus kSlack; it never grows.
   void startFixed(uint8_t* out, size_t size) {
@@ -180,36 +191,88 @@ struct Output {
     if (known) {
       str.resize(first + kSlack);
       p = reinterpret_cast<uint8_t*>(str.data());
+      cap = first;
     } else {
-      heap = static_cast<uint8_t*>(std::malloc(first + kSlack));
-      if (!heap) throw std::bad_alloc();
-      p = heap;
+      mapTo(std::max(first, kFirstMapped));
     }
-    cap = first;
   }
 
-  void resize(size_t len) {
-    if (heap) {
-      auto* q = static_cast<uint8_t*>(std::realloc(heap, len + kSlack));
-      if (!q) throw std::bad_alloc();
-      heap = p = q;
+  void startSink(const InflateSink& s) {
+    sink = &s;
+    window.reset(new uint8_t[kWindow + kSinkRoom + kSlack]);
+    p = window.get();
+    cap = std::min(kWindow + kSinkRoom, maxSize);
+  }
+
+  // Mapped memory of at least len + kSlack bytes holding the bytes written so far.
+  void mapTo(size_t len) {
+    size_t bytes = (len + kSlack + kPage - 1) / kPage * kPage;
+    void* q;
+    if (map) {
+      q = ::mremap(map, mapBytes, bytes, MREMAP_MAYMOVE);
     } else {
-      str.resize(len + kSlack);
-      p = reinterpret_cast<uint8_t*>(str.data());
+      q = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      // From a string sized by a hint that proved too small: its bytes move over once.
+      if (q != MAP_FAILED && w > 0) std::memcpy(q, p, w);
     }
-    cap = len;
+    if (q == MAP_FAILED) throw std::bad_alloc();
+    map = p = static_cast<uint8_t*>(q);
+    mapBytes = bytes;
+    cap = std::min(bytes - kSlack, maxSize);
+    str = std::string();
+  }
+
+  void resize(size_t len) { mapTo(len); }
+
+  // Hands the window's bytes to the sink, keeping the last 32 KiB that later matches may copy.
+  void flush(size_t keep) {
+    if (w <= keep) return;
+    size_t give = w - keep;
+    (*sink)(p, give);
+    handed += give;
+    std::memmove(p, p + give, keep);
+    w = keep;
+    cap = std::min(kWindow + kSinkRoom, maxSize - handed);
   }
 
   std::string finish() {
-    if (heap) return std::string(reinterpret_cast<const char*>(heap), w);
-    str.resize(w);
-    return std::move(str);
+    if (sink) {
+      flush(0);
+      return {};
+    }
+    if (!map) {
+      str.resize(w);
+      return std::move(str);
+    }
+    // Copied out in steps, each step's source pages given back at once, so the output is never
+    // held twice.
+    std::string out;
+    out.reserve(w);
+    for (size_t done = 0; done < w;) {
+      size_t step = std::min(w - done, kCopyStep);
+      out.append(reinterpret_cast<const char*>(map) + done, step);
+      done += step;
+      size_t from = (done - step) / kPage * kPage, to = done / kPage * kPage;
+      if (to > from) ::madvise(map + from, to - from, MADV_DONTNEED);
+    }
+    return out;
   }
+
+  static constexpr size_t kPage = 4096;
+  static constexpr size_t kFirstMapped = size_t{1} << 16;
+  static constexpr size_t kCopyStep = size_t{8} << 20;
+  static constexpr size_t kWindow = 32768;
+  static constexpr size_t kSinkRoom = size_t{256} << 10;
 };
 
 [[gnu::noinline]] void grow(Output& o, size_t needed) {
-  if (needed > o.maxSize) {
+  if (needed + o.handed > o.maxSize) {
     throw ValueError("deflate stream inflates to more than " + std::to_string(o.maxSize) + " bytes");
+  }
+  if (o.sink) {
+    // At most a stored block (65535 bytes) is asked for at once: the room always holds it.
+    o.flush(Output::kWindow);
+    return;
   }
   size_t step = o.cap < 32768 ? 65536 : 2 * o.cap;
   o.resize(std::min(std::max(needed, step), o.maxSize));
@@ -448,6 +511,19 @@ size_t inflateInto(const std::vector<std::string_view>& pieces, bool zlib, const
   o.startFixed(out, size);
   inflateStream(list, n, zlib, progress, o);
   return o.w;
+}
+
+size_t inflateToSink(const std::vector<std::string_view>& pieces, bool zlib, const ProgressFn& progress,
+                     int64_t maxSize, const InflateSink& sink) {
+  size_t n = 0;
+  std::vector<Piece> list = piecesOf(pieces.data(), pieces.size(), n);
+  if (n == 0) fail("empty deflate stream");
+  Output o;
+  o.maxSize = maxSize > 0 ? static_cast<size_t>(maxSize) : 0;
+  o.startSink(sink);
+  inflateStream(list, n, zlib, progress, o);
+  o.finish();
+  return o.handed;
 }
 
 }  // namespace mirsel

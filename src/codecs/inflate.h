@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@ inline constexpr int64_t kInflateMaxOutput = int64_t{1} << 30;
 // Adler-32 trailer is not read; anything after the final block is ignored. sizeHint is the expected
 // output size (0 when unknown); maxSize the largest output accepted: a stream that inflates to more
 // raises ValueError. Damaged streams raise ValueError with the messages of the decoder's table.
+// Memory stays near the output's size: with no hint the output grows without being copied.
 // progress(done, total) is called before every block with the input bytes consumed.
 std::string inflate(std::string_view data, bool zlib, const ProgressFn& progress, int64_t sizeHint,
                     int64_t maxSize);
@@ -31,6 +33,15 @@ inline constexpr size_t kInflateSlack = 16;
 // for a few bytes of scribble just past the last one written.
 size_t inflateInto(const std::vector<std::string_view>& pieces, bool zlib, const ProgressFn& progress,
                    uint8_t* out, size_t size);
+
+// Receives decoded bytes as they come, in order, a few hundred kilobytes at a time.
+using InflateSink = std::function<void(const uint8_t* data, size_t size)>;
+
+// inflate of the concatenation of pieces, handed to sink piece by piece instead of being held
+// whole: memory stays at a small window whatever the output's size. Output past maxSize raises
+// inflate's ValueError. Returns the number of bytes handed on.
+size_t inflateToSink(const std::vector<std::string_view>& pieces, bool zlib, const ProgressFn& progress,
+                     int64_t maxSize, const InflateSink& sink);
 
 // A canonical Huffman decoding table: a 10-bit direct lookup and the canonical tables that the
 // longer codes are searched in.

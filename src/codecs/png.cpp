@@ -341,28 +341,48 @@ Image decodePng(std::string_view bytes, const ProgressFn& progress) {
     return img;
   }
 
-  // Interlaced images, and rows much longer than their pixels (16-bit samples): the rows in a buffer
-  // of their own, unfiltered in place.
-  std::unique_ptr<uint8_t[]> rawBuf(new uint8_t[rawBytes + kInflateSlack]);
-  size_t got = inflateInto(compressed, true, inner, rawBuf.get(), rawBytes);
-  if (got < rawBytes) std::memset(rawBuf.get() + got, 0, rawBytes - got);
-
+  // Interlaced images, and rows much longer than their pixels (16-bit samples): the rows are taken
+  // from the stream as it inflates, one at a time, so only the image is held whole.
   Image img = newImage(static_cast<int32_t>(width), static_cast<int32_t>(height), 4);
   uint8_t* pixels = img->data.data();
-  uint8_t* r = rawBuf.get();
-  for (const PassGeom& g : passes) {
-    std::vector<uint8_t> zeros(static_cast<size_t>(g.rowBytes), 0);
-    const uint8_t* prev = zeros.data();
-    for (int64_t y = 0; y < g.ph; y++) {
-      uint8_t* row = r + 1;
-      unfilterRow(r[0], row, prev, static_cast<size_t>(g.rowBytes), unit);
+  size_t widest = 0;
+  for (const PassGeom& g : passes) widest = std::max(widest, static_cast<size_t>(g.rowBytes));
+  std::vector<uint8_t> rows(2 * (widest + 1), 0);
+  uint8_t* cur = rows.data();            // filter byte, then the row
+  uint8_t* prev = cur + widest + 1;      // the unfiltered row above, zeros at a pass's start
+  size_t pass = 0, filled = 0;
+  int64_t y = 0;
+  auto take = [&](const uint8_t* data, size_t size) {
+    while (size > 0 && pass < passes.size()) {
+      const PassGeom& g = passes[pass];
+      const size_t rowBytes = static_cast<size_t>(g.rowBytes);
+      size_t part = std::min(size, rowBytes + 1 - filled);
+      std::memcpy(cur + filled, data, part);
+      filled += part;
+      data += part;
+      size -= part;
+      if (filled < rowBytes + 1) break;
+      unfilterRow(cur[0], cur + 1, prev + 1, rowBytes, unit);
       uint8_t* out =
           pixels + static_cast<size_t>(g.p.y0 + y * g.p.dy) * stride + static_cast<size_t>(g.p.x0) * 4;
-      convertRow(row, g.pw, colourType, depth, key, pal, out, static_cast<size_t>(g.p.dx) * 4);
-      prev = row;
-      r += g.rowBytes + 1;
+      convertRow(cur + 1, g.pw, colourType, depth, key, pal, out, static_cast<size_t>(g.p.dx) * 4);
+      std::swap(prev, cur);
+      filled = 0;
       rowDone();
+      if (++y == g.ph) {
+        y = 0;
+        ++pass;
+        std::fill(prev, prev + widest + 1, 0);
+      }
     }
+  };
+  size_t got = inflateToSink(compressed, true, inner, static_cast<int64_t>(rawBytes), take);
+  // Missing rows come from zero bytes.
+  std::vector<uint8_t> zeros(std::min<size_t>(rawBytes - got, size_t{1} << 16) + 1, 0);
+  for (size_t left = rawBytes - got; left > 0;) {
+    size_t part = std::min(left, zeros.size());
+    take(zeros.data(), part);
+    left -= part;
   }
   if (progress) progress(1000, 1000);
   return img;

@@ -164,7 +164,18 @@ void writeZipFile(const std::string& path, const ZipEntries& entries, int defaul
   if (!f) throw std::system_error(EIO, std::generic_category(), "cannot write " + path);
 }
 
-ZipEntries unzipBytes(std::string_view bytes, const ProgressFn& progress) {
+namespace {
+
+// One central directory record, checked against the archive, with where its data lies.
+struct ZipRecord {
+  std::string name;
+  uint32_t method, crc;
+  size_t start, csize, usize;
+  bool keep;
+};
+
+// Reads and checks every record of the directory without inflating anything.
+std::vector<ZipRecord> zipDirectory(std::string_view bytes, const ZipEntryFilter& keep) {
   const auto* d = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t n = bytes.size();
   if (n < 22) fail("not a zip file");
@@ -183,54 +194,85 @@ ZipEntries unzipBytes(std::string_view bytes, const ProgressFn& progress) {
   const uint32_t count = le16(d + end + 10);
   const size_t dirStart = field32(d + end + 16);
 
-  int64_t total = 0;
-  for (size_t i = 0, pos = dirStart; i < count; i++) {
-    if (pos > n || n - pos < 46 || !hasSig(d + pos, kCentralSig)) break;
-    total += std::max<int64_t>(1, le32(d + pos + 24));
-    pos += 46 + le16(d + pos + 28) + le16(d + pos + 30) + le16(d + pos + 32);
-  }
-
-  ZipEntries result;
-  int64_t done = 0;
+  std::vector<ZipRecord> records;
   size_t pos = dirStart;
   for (uint32_t i = 0; i < count; i++) {
     if (pos > n || n - pos < 46 || !hasSig(d + pos, kCentralSig)) fail("damaged zip directory");
     const uint8_t* h = d + pos;
-    const uint32_t method = le16(h + 10);
-    const uint32_t crc = le32(h + 16);
-    const size_t csize = field32(h + 20);
-    const size_t usize = field32(h + 24);
+    ZipRecord r;
+    r.method = le16(h + 10);
+    r.crc = le32(h + 16);
+    r.csize = field32(h + 20);
+    r.usize = field32(h + 24);
     const size_t nameLen = le16(h + 28), extraLen = le16(h + 30), commentLen = le16(h + 32);
     const size_t offset = field32(h + 42);
     if (n - pos - 46 < nameLen) fail("damaged zip directory");
-    std::string name(bytes.substr(pos + 46, nameLen));
+    r.name = std::string(bytes.substr(pos + 46, nameLen));
+    if (offset > n || n - offset < 30 || !hasSig(d + offset, kLocalSig)) fail("damaged zip entry " + r.name);
+    r.start = offset + 30 + le16(d + offset + 26) + le16(d + offset + 28);
+    if (r.start > n || n - r.start < r.csize) fail("truncated zip entry " + r.name);
+    if (r.method != 0 && r.method != 8) fail("unsupported compression in zip entry " + r.name);
+    r.keep = !keep || keep(r.name);
+    records.push_back(std::move(r));
+    pos += 46 + nameLen + extraLen + commentLen;
+  }
+  return records;
+}
 
-    if (offset > n || n - offset < 30 || !hasSig(d + offset, kLocalSig)) fail("damaged zip entry " + name);
-    const size_t start = offset + 30 + le16(d + offset + 26) + le16(d + offset + 28);
-    if (start > n || n - start < csize) fail("truncated zip entry " + name);
-    std::string_view packed = bytes.substr(start, csize);
+// Each byte of an archive belongs to at most one entry: records whose data overlap would let a
+// small archive unpack the same megabytes again and again.
+void refuseOverlaps(const std::vector<ZipRecord>& records) {
+  std::vector<std::pair<size_t, size_t>> ranges;
+  for (const ZipRecord& r : records)
+    if (r.csize > 0) ranges.emplace_back(r.start, r.start + r.csize);
+  std::sort(ranges.begin(), ranges.end());
+  for (size_t i = 1; i < ranges.size(); i++)
+    if (ranges[i].first < ranges[i - 1].second) fail("damaged zip directory");
+}
 
+}  // namespace
+
+ZipEntries unzipBytes(std::string_view bytes, const ProgressFn& progress) {
+  return unzipSelected(bytes, nullptr, progress);
+}
+
+ZipEntries unzipSelected(std::string_view bytes, const ZipEntryFilter& keep, const ProgressFn& progress,
+                         int64_t maxTotal) {
+  std::vector<ZipRecord> records = zipDirectory(bytes, keep);
+  refuseOverlaps(records);
+  // The sizes are the caps of the entries' streams, so their sum caps the whole output.
+  int64_t total = 0, sizes = 0;
+  for (const ZipRecord& r : records) {
+    if (!r.keep) continue;
+    total += std::max<int64_t>(1, static_cast<int64_t>(r.usize));
+    sizes += static_cast<int64_t>(r.usize);
+  }
+  if (sizes > maxTotal)
+    fail("zip archive unpacks to more than " + std::to_string(maxTotal) + " bytes");
+
+  ZipEntries result;
+  int64_t done = 0;
+  for (ZipRecord& r : records) {
+    if (!r.keep) continue;
+    std::string_view packed = bytes.substr(r.start, r.csize);
     std::string data;
-    if (method == 8) {
+    if (r.method == 8) {
       ProgressFn inner;
       if (progress) {
-        inner = [&, total, done, usize](int32_t dd, int32_t t) {
+        inner = [&, total, done, usize = r.usize](int32_t dd, int32_t t) {
           double part = std::trunc(static_cast<double>(usize) * dd / std::max(t, 1));
           progress(clamp32(done + static_cast<int64_t>(part)), clamp32(total));
         };
       }
       // The declared size is the cap: a stream that inflates past it is not this entry.
-      data = inflate(packed, false, inner, static_cast<int64_t>(usize), static_cast<int64_t>(usize));
-    } else if (method == 0) {
-      data = std::string(packed);
+      data = inflate(packed, false, inner, static_cast<int64_t>(r.usize), static_cast<int64_t>(r.usize));
     } else {
-      fail("unsupported compression in zip entry " + name);
+      data = std::string(packed);
     }
-    if (data.size() != usize || crc32(data) != crc) fail("zip entry " + name + " does not check out");
-    result.emplace_back(std::move(name), std::move(data));
-    done += std::max<int64_t>(1, static_cast<int64_t>(usize));
+    if (data.size() != r.usize || crc32(data) != r.crc) fail("zip entry " + r.name + " does not check out");
+    result.emplace_back(std::move(r.name), std::move(data));
+    done += std::max<int64_t>(1, static_cast<int64_t>(r.usize));
     if (progress) progress(clamp32(done), clamp32(total));
-    pos += 46 + nameLen + extraLen + commentLen;
   }
   return result;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,8 +29,21 @@ std::string writeZip(const ZipEntries& entries, int defaultLevel, const std::vec
 void writeZipFile(const std::string& path, const ZipEntries& entries, int defaultLevel,
                   const std::vector<int>& levels, const ProgressFn& progress);
 
+// Most bytes one archive may unpack to, all entries together.
+inline constexpr int64_t kZipMaxTotal = int64_t{1} << 30;
+
 // The entries of a zip archive in central directory order, each checked against its size and CRC-32.
+// Records whose data overlap make a "damaged zip directory"; an archive whose entries unpack to more
+// than kZipMaxTotal bytes is refused before anything is inflated.
 ZipEntries unzipBytes(std::string_view data, const ProgressFn& progress = nullptr);
+
+// Whether a reader uses the entry of that name; it is asked once per entry, in directory order.
+using ZipEntryFilter = std::function<bool(std::string_view name)>;
+
+// unzipBytes of the entries that keep takes (all when keep is empty): every record is checked,
+// but only those entries are inflated, and only they count against maxTotal.
+ZipEntries unzipSelected(std::string_view data, const ZipEntryFilter& keep, const ProgressFn& progress = nullptr,
+                         int64_t maxTotal = kZipMaxTotal);
 
 // unzipBytes of a file's bytes; failures to read raise std::system_error.
 ZipEntries unzipFile(const std::string& path, const ProgressFn& progress = nullptr);

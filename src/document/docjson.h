@@ -25,6 +25,19 @@ class KeyError : public std::out_of_range {
 // Deepest nesting of groups a reader takes; deeper files are damaged, not a reason to exhaust the stack.
 inline constexpr int kMaxGroupDepth = 200;
 
+// Most records of each kind a project may hold, far above what a real one holds (a project of a
+// million design objects already takes the program gigabytes to draw and cut); a file past them is
+// damaged or crafted, and is refused before the records are built.
+inline constexpr size_t kMaxProjectLayers = 100'000;
+inline constexpr size_t kMaxProjectObjects = 1'000'000;  // design objects, those in groups included
+inline constexpr size_t kMaxProjectToolpaths = 100'000;
+inline constexpr size_t kMaxProjectSheets = 100'000;
+inline constexpr size_t kMaxProjectQuotes = 10'000;
+
+// The budget of a project's JSON text: the values a parse may build, and the record limits above on
+// the lists of the root object, checked as the text is read.
+JsonBudget projectJsonBudget();
+
 // A colour component read from JSON as a 32-bit float; values beyond its range become infinite
 // rather than undefined.
 float colorComponent(double v);
@@ -57,6 +70,8 @@ std::string floatsToBase64(const std::vector<double>& values);
 std::vector<double> floatsFromBase64(std::string_view text);
 
 Json documentToJson(const DocumentData& doc);
+// Raises FileFormatError "the file is damaged" for more records than the limits above, and "the
+// file is too large to open" when memory runs out while the document is built.
 Document documentFromJson(const Json& node);
 Job baseJob(const DocumentData& doc);
 SheetStock sheetStockAt(const DocumentData& doc, int32_t sheet);

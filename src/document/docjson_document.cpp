@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "base/base64.h"
 #include "base/errors.h"
@@ -120,6 +121,30 @@ void modelTabsFromJson(const Json& node, ModelTabs& tabs) {
   }
 }
 
+// The design objects of a list and of the groups within it, counted up to just past limit.
+size_t countObjects(const Json& list, size_t limit, int depth) {
+  size_t n = list.size();
+  if (depth > kMaxGroupDepth) return n;  // the reader refuses such nesting itself
+  for (const Json& e : list) {
+    if (n > limit) break;
+    if (const Json* children = jsonArray(e, "children")) n += countObjects(*children, limit - n, depth + 1);
+  }
+  return n;
+}
+
+// Refuses a project whose lists hold more records than any real project, before any is built.
+void checkRecordCounts(const Json& node) {
+  auto over = [&](std::string_view key, size_t limit) {
+    const Json* list = jsonArray(node, key);
+    return list && list->size() > limit;
+  };
+  const Json* objects = jsonArray(node, "objects");
+  if (over("layers", kMaxProjectLayers) || over("toolpaths", kMaxProjectToolpaths) ||
+      over("sheets", kMaxProjectSheets) || over("quotes", kMaxProjectQuotes) ||
+      (objects && countObjects(*objects, kMaxProjectObjects, 0) > kMaxProjectObjects))
+    throw FileFormatError("the file is damaged");
+}
+
 void raiseNextId(int64_t& next, const DocObjectData& obj) {
   next = std::max(next, int64_t{obj.id} + 1);
   for (const DocObject& c : obj.children)
@@ -127,6 +152,16 @@ void raiseNextId(int64_t& next, const DocObjectData& obj) {
 }
 
 }  // namespace
+
+JsonBudget projectJsonBudget() {
+  JsonBudget b;
+  b.rootLists = {{"layers", kMaxProjectLayers},
+                 {"objects", kMaxProjectObjects},
+                 {"toolpaths", kMaxProjectToolpaths},
+                 {"sheets", kMaxProjectSheets},
+                 {"quotes", kMaxProjectQuotes}};
+  return b;
+}
 
 Job baseJob(const DocumentData& doc) {
   Job j = doc.job;
@@ -217,13 +252,9 @@ Json documentToJson(const DocumentData& doc) {
   return o;
 }
 
-Document documentFromJson(const Json& node) {
-  if (!node.is_object() || jsonString(node, "format") != "mirsel")
-    throw FileFormatError("it is not a Mirsel project file");
-  int32_t version = jsonInt(node, "version", 1);
-  if (version >= 2)
-    throw FileFormatError("it was saved by a newer version of Mirsel (project format " +
-                          std::to_string(version) + "; this version reads up to 1)");
+namespace {
+
+Document buildDocument(const Json& node) {
 
   auto doc = std::make_shared<DocumentData>();
   DocumentData& d = *doc;
@@ -306,6 +337,24 @@ Document documentFromJson(const Json& node) {
   // An id at the top of the range leaves nothing to give; newId then refuses rather than wrapping.
   d.nextId = static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max()));
   return doc;
+}
+
+}  // namespace
+
+Document documentFromJson(const Json& node) {
+  if (!node.is_object() || jsonString(node, "format") != "mirsel")
+    throw FileFormatError("it is not a Mirsel project file");
+  int32_t version = jsonInt(node, "version", 1);
+  if (version >= 2)
+    throw FileFormatError("it was saved by a newer version of Mirsel (project format " +
+                          std::to_string(version) + "; this version reads up to 1)");
+  checkRecordCounts(node);
+  try {
+    return buildDocument(node);
+  } catch (const std::bad_alloc&) {
+    // The half-built document is gone by now, and with it the memory it took.
+    throw FileFormatError("the file is too large to open");
+  }
 }
 
 }  // namespace mirsel

@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <typeinfo>
 
 #include "base/jsontree.h"
 #include "codecs/deflate.h"
 #include "codecs/inflate.h"
+#include "document/docjson.h"
 
 namespace mirsel {
 
@@ -114,38 +116,15 @@ bool anyNonEmpty(const std::vector<std::string>& v, size_t limit) {
   return false;
 }
 
-// The deepest nesting of arrays and objects in JSON text, strings skipped.
-int64_t jsonTextDepth(std::string_view text) {
-  int64_t depth = 0, deepest = 0;
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
-std::system_error ioError(const std::string& what, const std::string& path) {
-  return std::system_error(errno, std::generic_category(), what + " " + path);
-}
-
-
-std::string folderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// The largest JSON text a JSON part of packedSize bytes may inflate to. Project text compresses a
+// few times (its numbers and Base64 columns hardly at all); a part that expands more than a
+// hundredfold into hundreds of megabytes is blank padding or a crafted stream, refused before it
+// takes the memory.
+int64_t jsonTextCap(size_t packedSize) {
+  constexpr int64_t kAlwaysAllowed = int64_t{256} << 20;
+  constexpr int64_t kMaxRatio = 128;
+  int64_t cap = static_cast<int64_t>(std::min<size_t>(packedSize, kMirselMaxJson)) * kMaxRatio;
+  return std::max(kAlwaysAllowed, cap);
 }
 
 }  // namespace
@@ -190,62 +169,6 @@ std::string packMirselJson(std::string_view kind, const Json& json, std::string_
                            const std::vector<std::string>& sheets, const std::vector<std::string>& bottoms,
                            const std::vector<std::string>& names) {
   return packMirsel(kind, jsonText(json), firstBlob, sheets, bottoms, names);
-}
-
-void writeFileReplacing(const std::string& givenPath, std::string_view bytes) {
-  // The old file stays whole until the new one is complete on the disk: a full disk or a crash
-  // while writing loses nothing the user had. A link is followed, so the file it names is the one
-  // replaced and the link stays a link.
-  std::string path = givenPath;
-  if (char* real = ::realpath(givenPath.c_str(), nullptr)) {
-    path = real;
-    std::free(real);
-  }
-  static std::atomic<uint32_t> counter{0};
-  std::string tmp = path + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  mode_t mode = 0666;
-  struct stat st;
-  bool keepMode = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) throw ioError("cannot create a file beside", path);
-  auto fail = [&](const char* what) {
-    auto err = ioError(what, path);
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw err;
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    size_t chunk = std::min<size_t>(bytes.size() - done, size_t{1} << 30);
-    ssize_t n = ::write(fd, bytes.data() + done, chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot write");
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      fail("cannot write");
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (keepMode) (void)::fchmod(fd, st.st_mode & 07777);
-  if (::fsync(fd) != 0) fail("cannot write");
-  if (::close(fd) != 0) {
-    auto err = ioError("cannot write", path);
-    ::unlink(tmp.c_str());
-    throw err;
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    auto err = ioError("cannot replace", path);
-    ::unlink(tmp.c_str());
-    throw err;
-  }
-  // The rename itself reaches the disk with the folder.
-  int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    (void)::fsync(dir);
-    ::close(dir);
-  }
 }
 
 void saveMirselFile(const std::string& path, std::string_view kind, const Json& json,
@@ -348,11 +271,13 @@ MirselFile unpackMirsel(std::string_view bytes, std::string_view expectedKind, i
   // inflates is caught here.
   if (packed.size() < 6) throw FileFormatError("the file is damaged");
   try {
-    f.json = inflate(packed, true, nullptr, 0, maxJson);
+    f.json = inflate(packed, true, nullptr, 0, std::min(maxJson, jsonTextCap(packed.size())));
   } catch (const ValueError&) {
     throw FileFormatError("the file is damaged");
   } catch (const std::out_of_range&) {
     throw FileFormatError("the file is damaged");
+  } catch (const std::bad_alloc&) {
+    throw FileFormatError("the file is too large to open");
   }
   std::string_view trailer = packed.substr(packed.size() - 4);
   uint32_t stored = 0;
@@ -365,18 +290,24 @@ MirselFile readMirselFile(const std::string& path, std::string_view expectedKind
   return unpackMirsel(readFileBytes(path), expectedKind);
 }
 
-Json parseMirselJson(std::string_view text) {
+Json parseMirselJson(std::string_view text, const JsonBudget& budget) {
   try {
-    return parseJson(text);
+    return parseJson(text, budget);
+  } catch (const JsonLimitError&) {
+    // Nesting or a count of values beyond what the parser takes is a crafted or damaged file, not
+    // a slip in its syntax.
+    throw FileFormatError("the file is damaged");
   } catch (const ValueError& e) {
-    // Nesting beyond what the parser takes is a crafted or damaged file, not a syntax slip.
-    if (jsonTextDepth(text) >= kJsonMaxDepth) throw FileFormatError("the file is damaged");
     throw JsonSyntaxError(e.what());
+  } catch (const std::bad_alloc&) {
+    throw FileFormatError("the file is too large to open");
   }
 }
 
 Json readMirselJson(const std::string& path, std::string_view expectedKind) {
-  return parseMirselJson(readMirselFile(path, expectedKind).json);
+  // A project's lists are held to what a real project holds while the text is read.
+  return parseMirselJson(readMirselFile(path, expectedKind).json,
+                         expectedKind == "project" ? projectJsonBudget() : JsonBudget());
 }
 
 std::string kindDescription(std::string_view kind) {
@@ -402,6 +333,8 @@ std::string loadErrorText(const std::exception& e) {
   if (dynamic_cast<const JsonSyntaxError*>(&e))
     return std::string("it is not a Mirsel file, or it is damaged (") + e.what() + ")";
   if (dynamic_cast<const FileFormatError*>(&e)) return e.what();
+  // Whatever ran out of memory while the file was read, the file is the cause.
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return "the file is too large to open";
   if (dynamic_cast<const std::system_error*>(&e))
     return std::string("it could not be read (") + e.what() + ")";
   return "it is damaged, or was saved by a version of Mirsel this one can't read (" + errorTypeName(e) +

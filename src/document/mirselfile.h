@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/fileio.h"
 #include "base/json.h"
 
 namespace mirsel {
@@ -39,7 +40,8 @@ struct MirselSection {
   std::vector<std::string> blobs;
 };
 
-// Largest JSON text a container may inflate to; a stream that would grow past it is damaged.
+// Largest JSON text a container may inflate to; a stream that would grow past it is damaged. A
+// small JSON part is held to less: above 256 MiB, at most 128 bytes of text for each packed byte.
 inline constexpr int64_t kMirselMaxJson = int64_t{2} << 30;
 
 // The JSON text is not valid JSON (its message is the parser's).
@@ -56,25 +58,27 @@ std::string packMirselJson(std::string_view kind, const Json& json, std::string_
                            const std::vector<std::string>& sheets, const std::vector<std::string>& bottoms,
                            const std::vector<std::string>& names);
 // Writes packMirselJson to a temporary file beside path, flushes it to the disk and renames it over
-// path, so a failure at any point leaves the previous file whole. Raises std::system_error.
+// path, so a failure at any point leaves the previous file whole (writeFileReplacing). Raises
+// std::system_error.
 void saveMirselFile(const std::string& path, std::string_view kind, const Json& json,
                     std::string_view firstBlob, const std::vector<std::string>& sheets,
                     const std::vector<std::string>& bottoms, const std::vector<std::string>& names);
-// Writes bytes the same way (temporary file, flush, rename).
-void writeFileReplacing(const std::string& path, std::string_view bytes);
 std::string clipsSection(const std::vector<std::string>& clips);
 
 std::optional<MirselHeader> parseMirselHeader(std::string_view bytes);
 bool isMirselFile(std::string_view bytes);
-// Raises FileFormatError with the reason. maxJson caps the inflated JSON text.
+// Raises FileFormatError with the reason. maxJson caps the inflated JSON text; running out of
+// memory gives "the file is too large to open".
 MirselFile unpackMirsel(std::string_view bytes, std::string_view expectedKind,
                         int64_t maxJson = kMirselMaxJson);
 // The file read whole (std::system_error when it cannot be), then unpackMirsel.
 MirselFile readMirselFile(const std::string& path, std::string_view expectedKind);
+// readMirselFile, then parseMirselJson; a project is parsed within projectJsonBudget.
 Json readMirselJson(const std::string& path, std::string_view expectedKind);
 // The JSON text of a container parsed: JsonSyntaxError when it is not JSON, FileFormatError "the
-// file is damaged" when it nests deeper than the parser takes.
-Json parseMirselJson(std::string_view text);
+// file is damaged" when it nests deeper or holds more values than the parser takes, and "the file
+// is too large to open" when memory runs out (the partial tree freed first).
+Json parseMirselJson(std::string_view text, const JsonBudget& budget = {});
 
 // Sections after the JSON part; reading stops quietly at the first section that is not sound.
 std::vector<MirselSection> readSections(std::string_view rest);

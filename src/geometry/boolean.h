@@ -2,9 +2,11 @@
 //
 // Regions are combined on an integer grid: every coordinate is multiplied by a scale (10000 grid
 // units per millimetre everywhere, so one unit is 0.1 µm) and rounded, every crossing and touching
-// of edges is resolved exactly on that grid, and the planar arrangement that results is classified
-// face by face under one fill rule per operand. Results are normalised: outer rings
-// counter-clockwise, holes clockwise (y up), no self-intersections, every point a grid point.
+// of edges is resolved exactly on that grid (crossings snap rounded: every edge passing within the
+// cell of a rounded crossing or of a vertex is cut there too), and the planar arrangement that
+// results is classified face by face under one fill rule per operand. Results are normalised:
+// outer rings counter-clockwise, holes clockwise (y up), no self-intersections, no ring passing a
+// point twice, every point a grid point.
 //
 // Only coordinates that overflow the 64-bit grid raise (OverflowError); degenerate input gives an
 // empty result.
@@ -97,14 +99,18 @@ inline int32_t halfEdgeDest(const PlanarGraph& g, int32_t h) {
 
 // Appends the edges of every ring of one operand that keeps at least 3 distinct grid points.
 void addRingEdges(std::vector<BoolEdge>& edges, const Polygons& rings, int operand, double scale);
-// Records in e.splits and f.splits where e and f cross or touch; true when a point was recorded.
-bool intersectEdges(BoolEdge& e, BoolEdge& f);
+// Records in e.splits and f.splits where e and f cross or touch, and where one passes through the
+// cell (the points that round to it) of an end of the other; true when a point was recorded. The
+// grid points of proper crossings are appended to crossings when given: the intersection
+// resolution cuts every edge through their cells there as well (snap rounding).
+bool intersectEdges(BoolEdge& e, BoolEdge& f, std::vector<IntPoint>* crossings = nullptr);
 // intersectEdges on every pair of edges whose boxes meet (a sweep over x); true when any point
 // was recorded.
 bool findIntersections(std::vector<BoolEdge>& edges);
 // Every edge cut at its recorded points, in list order; the results have no splits.
 std::vector<BoolEdge> splitEdges(const std::vector<BoolEdge>& edges);
-// Up to four rounds of findIntersections and splitEdges.
+// Up to four rounds of findIntersections and splitEdges, each round also cutting every edge that
+// passes through the cell of a crossing's grid point there.
 void resolveIntersections(std::vector<BoolEdge>& edges);
 int32_t vertexIndex(PlanarGraph& g, IntPoint p);
 // The index of p, or -1.

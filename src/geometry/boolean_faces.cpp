@@ -35,6 +35,37 @@ bool applyBoolOp(BoolOp op, bool a, bool b) {
   return false;
 }
 
+namespace {
+
+// A traced ring that passes one vertex twice (two holes meeting at a corner, a hole touching the
+// outer boundary, a hole touching itself) is cut there into the loops it is made of: every ring
+// of the result then visits each of its vertices once. A loop leaves the walk as soon as its first
+// vertex comes round again, so nested pinches come apart one by one; each loop keeps the direction
+// of its walk, so outer loops stay counter-clockwise and holes clockwise. at[v] is -1 for every
+// vertex on entry and on return.
+void splitAtRepeatedVertices(const std::vector<int32_t>& walk, std::vector<int32_t>& at,
+                             std::vector<std::vector<int32_t>>& loops) {
+  std::vector<int32_t> stack;
+  stack.reserve(walk.size());
+  loops.emplace_back();  // the loop through the start, filled last
+  const size_t first = loops.size() - 1;
+  for (int32_t v : walk) {
+    if (at[v] < 0) {
+      at[v] = static_cast<int32_t>(stack.size());
+      stack.push_back(v);
+      continue;
+    }
+    const size_t i = static_cast<size_t>(at[v]);
+    loops.emplace_back(stack.begin() + static_cast<std::ptrdiff_t>(i), stack.end());
+    for (size_t k = i + 1; k < stack.size(); ++k) at[stack[k]] = -1;
+    stack.resize(i + 1);
+  }
+  for (int32_t v : stack) at[v] = -1;
+  loops[first] = std::move(stack);
+}
+
+}  // namespace
+
 Polygons traceBoundary(const PlanarGraph& g, const std::vector<uint8_t>& inside,
                        const std::vector<int32_t>& region, double scale) {
   const int32_t W = static_cast<int32_t>(2 * g.edges.size());
@@ -42,16 +73,30 @@ Polygons traceBoundary(const PlanarGraph& g, const std::vector<uint8_t>& inside,
   for (int32_t h = 0; h < W; ++h) boundary[h] = inside[region[h]] && !inside[region[h ^ 1]];
 
   Polygons result;
+  std::vector<int32_t> walk;                     // the origins of a ring's half-edges
+  std::vector<int32_t> at(g.points.size(), -1);  // a vertex's place in the walk
+  std::vector<std::vector<int32_t>> loops;
   Polyline ring;
+  auto emit = [&](const std::vector<int32_t>& loop) {
+    if (loop.size() < 3) return;
+    ring.clear();
+    for (int32_t v : loop) ring.push_back(toVec2(g.points[v], scale));
+    Polyline clean = dropCollinear(ring, 1e-9);
+    if (clean.size() >= 3 && std::fabs(polygonArea(clean)) > 1e-12) result.push_back(std::move(clean));
+  };
   for (int32_t t = 0; t < W; ++t) {
     if (!boundary[t] || done[t]) continue;
-    ring.clear();
+    walk.clear();
     int32_t cur = t;
     int32_t steps = 0;
+    bool repeats = false;
     for (;;) {
       if (done[cur] || steps >= W + 2) break;
       done[cur] = 1;
-      ring.push_back(toVec2(g.points[halfEdgeOrigin(g, cur)], scale));
+      const int32_t origin = halfEdgeOrigin(g, cur);
+      repeats = repeats || at[origin] >= 0;
+      at[origin] = 0;
+      walk.push_back(origin);
       // The sharpest left turn: the first boundary half-edge clockwise from the way back.
       const int32_t v = halfEdgeDest(g, cur);
       std::span<const int32_t> adj = adjacencyOf(g, v);
@@ -69,9 +114,15 @@ Polygons traceBoundary(const PlanarGraph& g, const std::vector<uint8_t>& inside,
       cur = next;
       ++steps;
     }
-    if (ring.size() < 3) continue;
-    Polyline clean = dropCollinear(ring, 1e-9);
-    if (clean.size() >= 3 && std::fabs(polygonArea(clean)) > 1e-12) result.push_back(std::move(clean));
+    for (int32_t v : walk) at[v] = -1;
+    if (walk.size() < 3) continue;
+    if (!repeats) {
+      emit(walk);
+      continue;
+    }
+    loops.clear();
+    splitAtRepeatedVertices(walk, at, loops);
+    for (const std::vector<int32_t>& loop : loops) emit(loop);
   }
   return result;
 }

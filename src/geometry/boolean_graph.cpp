@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -70,24 +71,80 @@ inline bool withinBox(IntPoint p, IntPoint a, IntPoint b) {
          p.y <= std::max(a.y, b.y);
 }
 
+// Whether the segment a-b meets the closed square one grid unit wide centred on the grid point p
+// (the cell of points that round to p), decided exactly: the boxes must meet (with integer
+// coordinates: p lies in the segment's box) and the corners of the square must not all lie
+// strictly on one side of the segment's line.
+inline bool segmentMeetsCell(IntPoint a, IntPoint b, IntPoint p) {
+  if (!withinBox(p, a, b)) return false;
+  // Twice the side of corner p + e / 2 (e = (+-1, +-1)) is 2 c1 + d x e, with c1 = d x (p - a);
+  // |d x e| <= |dx| + |dy|, so a larger |c1| decides alone.
+  int pos = 0, neg = 0;
+  auto corners = [&](auto c1, auto dx, auto dy) {
+    using T = decltype(c1);
+    const T reach = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
+    if (c1 > reach) return false;
+    if (c1 < -reach) return false;
+    constexpr int e[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& k : e) {
+      const T v = 2 * c1 + dx * k[1] - dy * k[0];
+      if (v == 0) return true;
+      (v > 0 ? pos : neg) = 1;
+    }
+    return pos && neg;
+  };
+  if (small(a) && small(b) && small(p)) {
+    const int64_t dx = b.x - a.x, dy = b.y - a.y;
+    return corners(cross64(dx, dy, p.x - a.x, p.y - a.y), dx, dy);
+  }
+  const int64_t dx = sub(b.x, a.x), dy = sub(b.y, a.y);
+  return corners(cross128(dx, dy, sub(p.x, a.x), sub(p.y, a.y)), static_cast<i128>(dx),
+                 static_cast<i128>(dy));
+}
+
 // The points where edges e and f cross or touch: record(true, p) for a point that cuts e,
-// record(false, p) for one that cuts f. True when anything was recorded.
-template <class Record>
-bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&& record) {
+// record(false, p) for one that cuts f; crossing(p) for the grid point of a proper crossing. True
+// when anything was recorded.
+//
+// Rounding a crossing to the grid moves the two cut edges by up to half a unit. An edge that runs
+// within that distance of the rounded point or of another edge's end (a nearly coincident edge, a
+// copy moved by one unit) is then left on the wrong side of it and crosses the moved pieces anew,
+// further along; each later round rounds those crossings again and moves the trouble one unit on,
+// so that crossings remain after the last round and the faces traced over them are wrong. So the
+// edges are snap rounded: an edge that passes through the cell of an end of the other edge (the
+// square of points that round to it) is cut there as well, and the caller cuts every edge that
+// passes through the cell of a crossing's grid point at that point. All edges near a rounded
+// point then bend through it together, and the pieces cross nothing new. A cell is a unit wide
+// and the ends lie on the grid, so only an edge whose box holds the end can meet its cell: the
+// pairs whose boxes meet are all that need looking at.
+template <class Record, class Crossing>
+bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&& record,
+                     Crossing&& crossing) {
   // The side tests are exact: float64 products of 64-bit differences lose collinearity once
   // coordinates span more than about 2^26 units (some 9.5 m on the 0.1 um grid).
   int s1, s2, s3, s4;
   double o3 = 0, dg = 0;  // o3 and d x g (which is o3 - o4), needed for a proper crossing
   int64_t dx, dy;
+  // Whether the other edge may meet the cell of each end: not when the end's side product with
+  // that edge exceeds its |dx| + |dy| (see segmentMeetsCell).
+  bool mayMeet[4] = {true, true, true, true};
   if (small(ea) && small(eb) && small(fa) && small(fb)) {
     dx = eb.x - ea.x;
     dy = eb.y - ea.y;
     const int64_t gx = fb.x - fa.x, gy = fb.y - fa.y;
+    const int64_t c1 = cross64(dx, dy, fa.x - ea.x, fa.y - ea.y);
+    const int64_t c2 = cross64(dx, dy, fb.x - ea.x, fb.y - ea.y);
     const int64_t c3 = cross64(gx, gy, ea.x - fa.x, ea.y - fa.y);
-    s1 = sign64(cross64(dx, dy, fa.x - ea.x, fa.y - ea.y));
-    s2 = sign64(cross64(dx, dy, fb.x - ea.x, fb.y - ea.y));
+    const int64_t c4 = cross64(gx, gy, eb.x - fa.x, eb.y - fa.y);
+    s1 = sign64(c1);
+    s2 = sign64(c2);
     s3 = sign64(c3);
-    s4 = sign64(cross64(gx, gy, eb.x - fa.x, eb.y - fa.y));
+    s4 = sign64(c4);
+    const int64_t reachE = std::abs(dx) + std::abs(dy), reachF = std::abs(gx) + std::abs(gy);
+    mayMeet[0] = std::abs(c1) <= reachE;
+    mayMeet[1] = std::abs(c2) <= reachE;
+    mayMeet[2] = std::abs(c3) <= reachF;
+    mayMeet[3] = std::abs(c4) <= reachF;
     if (s1 * s2 < 0 && s3 * s4 < 0) {
       o3 = static_cast<double>(c3);
       dg = static_cast<double>(cross64(dx, dy, gx, gy));
@@ -108,11 +165,13 @@ bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&
     }
   }
 
+  bool any = false;
+  IntPoint p{};  // the grid point of a proper crossing, which cuts both edges already
   if (s1 * s2 < 0 && s3 * s4 < 0) {
     const double t = o3 / dg;
-    const IntPoint p{roundToGrid(static_cast<double>(ea.x) + static_cast<double>(dx) * t),
-                     roundToGrid(static_cast<double>(ea.y) + static_cast<double>(dy) * t)};
-    bool any = false;
+    p = {roundToGrid(static_cast<double>(ea.x) + static_cast<double>(dx) * t),
+         roundToGrid(static_cast<double>(ea.y) + static_cast<double>(dy) * t)};
+    crossing(p);
     if (p != ea && p != eb) {
       record(true, p);
       any = true;
@@ -121,12 +180,24 @@ bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&
       record(false, p);
       any = true;
     }
+  }
+  auto snapEnd = [&](bool onE, IntPoint q, IntPoint a, IntPoint b) {
+    if (q != a && q != b && segmentMeetsCell(a, b, q)) {
+      record(onE, q);
+      any = true;
+    }
+  };
+  if (s1 * s2 < 0 && s3 * s4 < 0) {
+    if (mayMeet[0] && fa != p) snapEnd(true, fa, ea, eb);
+    if (mayMeet[1] && fb != p) snapEnd(true, fb, ea, eb);
+    if (mayMeet[2] && ea != p) snapEnd(false, ea, fa, fb);
+    if (mayMeet[3] && eb != p) snapEnd(false, eb, fa, fb);
     return any;
   }
 
   // Touchings: collinear overlaps are cut at each other's ends, and an end lying inside the other
-  // edge cuts it there (a T-junction).
-  bool any = false;
+  // edge cuts it there (a T-junction). An end on the other edge's line but outside its box is
+  // outside its cells too.
   if (s1 == 0 && withinBox(fa, ea, eb) && fa != ea && fa != eb) {
     record(true, fa);
     any = true;
@@ -143,6 +214,11 @@ bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&
     record(false, eb);
     any = true;
   }
+  // Ends passing near the other edge: snapped onto it.
+  if (s1 != 0 && mayMeet[0]) snapEnd(true, fa, ea, eb);
+  if (s2 != 0 && mayMeet[1]) snapEnd(true, fb, ea, eb);
+  if (s3 != 0 && mayMeet[2]) snapEnd(false, ea, fa, fb);
+  if (s4 != 0 && mayMeet[3]) snapEnd(false, eb, fa, fb);
   return any;
 }
 
@@ -517,6 +593,42 @@ bool pairsWithFresh(const std::vector<E>& edges, const std::vector<uint8_t>& fre
   return found;
 }
 
+// Every edge that passes through the cell of a crossing's grid point is cut there too (see
+// intersectPoints); appended to cuts, each edge's in (x, y) order. Only an edge whose box holds the
+// point can meet its cell, so the points join the pair search as edges of no length.
+void addCrossingCellCuts(const std::vector<engine::Edge>& edges, std::vector<IntPoint>& hot,
+                         std::vector<engine::Cut>& cuts, SweepWork& work) {
+  auto less = [](IntPoint u, IntPoint v) { return u.x != v.x ? u.x < v.x : u.y < v.y; };
+  std::sort(hot.begin(), hot.end(), less);
+  hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
+  const size_t n = edges.size();
+  std::vector<engine::Edge> items;
+  items.reserve(n + hot.size());
+  items.assign(edges.begin(), edges.end());
+  for (IntPoint p : hot) items.push_back({p, p, -1});
+  std::vector<uint8_t> isCell(items.size(), 0);
+  std::fill(isCell.begin() + static_cast<std::ptrdiff_t>(n), isCell.end(), 1);
+  const size_t before = cuts.size();
+  auto test = [&](int32_t i, int32_t j, const Seg&, const Seg&) {
+    const bool ci = static_cast<size_t>(i) >= n, cj = static_cast<size_t>(j) >= n;
+    if (ci == cj) return false;
+    const int32_t e = ci ? j : i;
+    const IntPoint p = hot[static_cast<size_t>(ci ? i : j) - n];
+    if (p == edges[e].a || p == edges[e].b || !segmentMeetsCell(edges[e].a, edges[e].b, p)) return false;
+    cuts.push_back({e, p});
+    return true;
+  };
+  if (8 * hot.size() < n) {
+    pairsWithFresh(items, isCell, test);
+  } else {
+    sweep<false>(items, &isCell, work, test);
+  }
+  std::sort(cuts.begin() + static_cast<std::ptrdiff_t>(before), cuts.end(),
+            [&](const engine::Cut& u, const engine::Cut& v) {
+              return u.edge != v.edge ? u.edge < v.edge : less(u.p, v.p);
+            });
+}
+
 // Whether two different points cut one edge at the same position along it: then the order in
 // which they were recorded decides how the edge is cut.
 bool cutsTie(IntPoint a, IntPoint b, std::span<const IntPoint> points) {
@@ -582,9 +694,12 @@ void addRingEdges(std::vector<BoolEdge>& edges, const Polygons& rings, int opera
   ringEdges(rings, scale, [&](IntPoint a, IntPoint b, size_t) { edges.push_back({a, b, operand, {}}); });
 }
 
-bool intersectEdges(BoolEdge& e, BoolEdge& f) {
-  return intersectPoints(e.a, e.b, f.a, f.b,
-                         [&](bool onE, IntPoint p) { (onE ? e : f).splits.push_back(p); });
+bool intersectEdges(BoolEdge& e, BoolEdge& f, std::vector<IntPoint>* crossings) {
+  return intersectPoints(
+      e.a, e.b, f.a, f.b, [&](bool onE, IntPoint p) { (onE ? e : f).splits.push_back(p); },
+      [&](IntPoint p) {
+        if (crossings) crossings->push_back(p);
+      });
 }
 
 bool findIntersections(std::vector<BoolEdge>& edges) {
@@ -643,10 +758,14 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   // every round.
   work.reserve(2 * edges.size());
   cuts.reserve(cuts.size() + edges.size() / 2);
+  std::vector<IntPoint> crossings;
   auto record = [&](int32_t i, int32_t j, const Seg& e, const Seg& f) {
-    return intersectPoints(e.a, e.b, f.a, f.b, [&](bool onE, IntPoint p) {
-      cuts.push_back({onE ? i : j, p});
-    });
+    return intersectPoints(
+        e.a, e.b, f.a, f.b,
+        [&](bool onE, IntPoint p) {
+          cuts.push_back({onE ? i : j, p});
+        },
+        [&](IntPoint p) { crossings.push_back(p); });
   };
   auto cutsOf = [&](size_t k) {
     return std::span<const IntPoint>(grouped.data() + start[k], start[k + 1] - start[k]);
@@ -662,6 +781,7 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
     cuts.clear();
   };
   for (int pass = 0; pass < 4; ++pass) {
+    crossings.clear();
     size_t freshCount = 0;
     if (pass > 0) {
       for (uint8_t f : fresh) freshCount += f;
@@ -700,6 +820,14 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
     }
     if (!found) return pass > 0;
     const size_t n = edges.size();
+    if (!crossings.empty()) {
+      cuts.clear();
+      for (size_t k = 0; k < n; ++k) {
+        for (IntPoint p : cutsOf(k)) cuts.push_back({static_cast<int32_t>(k), p});
+      }
+      addCrossingCellCuts(edges, crossings, cuts, work);
+      group();
+    }
 
     // Each edge is replaced in place by the edges it is cut into, working from the end of the list:
     // those of the edges before edge k take at least k places, so nothing is overwritten unread.

@@ -7,6 +7,7 @@
 
 #include "base/errors.h"
 #include "geometry/polyline.h"
+#include "geometry/simplify.h"
 
 namespace mirsel {
 
@@ -16,27 +17,10 @@ void markDouglasPeucker(const Polyline& points, int32_t first, int32_t last, dou
   if (first < 0 || last < 0 || first >= n || last >= n || keep.size() < points.size()) {
     throw IndexError("markDouglasPeucker: index outside the polyline");
   }
-  std::vector<std::pair<int32_t, int32_t>> stack{{first, last}};
-  while (!stack.empty()) {
-    const auto [b, c] = stack.back();
-    stack.pop_back();
-    if (c - b <= 1) continue;
-    const Vec2 pb = points[static_cast<size_t>(b)], pc = points[static_cast<size_t>(c)];
-    int32_t e = b + 1;
-    double far = -1;
-    for (int32_t k = b + 1; k < c; ++k) {
-      const double d = distToSegment(pb, pc, points[static_cast<size_t>(k)]);
-      if (d > far) {
-        far = d;
-        e = k;
-      }
-    }
-    if (far > tolerance) {
-      keep[static_cast<size_t>(e)] = true;
-      stack.push_back({b, e});
-      stack.push_back({e, c});
-    }
-  }
+  if (last <= first) return;
+  markDouglasPeuckerSpan(
+      static_cast<size_t>(first), static_cast<size_t>(last), tolerance,
+      [&](size_t a, size_t b, size_t k) { return distToSegment(points[a], points[b], points[k]); }, keep);
 }
 
 FittedLine fitLine(const Polyline& ring, int32_t i0, int32_t i1) {

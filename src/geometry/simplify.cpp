@@ -15,27 +15,11 @@ Polyline simplifyPolyline(const Polyline& points, double tol) {
   if (n <= 2) return points;
   std::vector<char> keep(n, 0);
   keep[0] = keep[n - 1] = 1;
-  std::vector<std::pair<size_t, size_t>> stack{{0, n - 1}};
-  while (!stack.empty()) {
-    auto [i, j] = stack.back();
-    stack.pop_back();
-    if (j <= i + 1) continue;
-    // Strictly farther only: the first of equal distances wins, and a point on the chord never does.
-    double far = 0;
-    size_t best = 0;
-    for (size_t k = i + 1; k < j; ++k) {
-      double d = distToSegment(points[i], points[j], points[k]);
-      if (d > far) {
-        far = d;
-        best = k;
-      }
-    }
-    if (best != 0 && far > tol) {
-      keep[best] = 1;
-      stack.push_back({i, best});
-      stack.push_back({best, j});
-    }
-  }
+  // Distances are never negative, so a tolerance below 0 behaves as 0: a point on the chord is
+  // never kept.
+  markDouglasPeuckerSpan(
+      0, n - 1, std::max(tol, 0.0),
+      [&](size_t a, size_t b, size_t k) { return distToSegment(points[a], points[b], points[k]); }, keep);
   Polyline out;
   for (size_t k = 0; k < n; ++k) {
     if (keep[k]) out.push_back(points[k]);

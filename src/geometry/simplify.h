@@ -3,6 +3,7 @@
 // hatch lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -10,6 +11,34 @@
 #include "geometry/types.h"
 
 namespace mirsel {
+
+// The Douglas-Peucker walk over the points first..last of any polyline: dist(a, b, k) is the
+// distance of point k from the chord of points a and b. In every span the first point at the largest
+// distance is marked in keep (keep[k] = true) when that distance is strictly above tol, and both
+// halves are walked again; the ends are the caller's to mark. A NaN distance never wins.
+template <class Dist, class Keep>
+void markDouglasPeuckerSpan(size_t first, size_t last, double tol, Dist&& dist, Keep& keep) {
+  std::vector<std::pair<size_t, size_t>> stack{{first, last}};
+  while (!stack.empty()) {
+    const auto [b, c] = stack.back();
+    stack.pop_back();
+    if (c <= b + 1) continue;
+    size_t e = b + 1;
+    double far = -1;
+    for (size_t k = b + 1; k < c; ++k) {
+      const double d = dist(b, c, k);
+      if (d > far) {
+        far = d;
+        e = k;
+      }
+    }
+    if (far > tol) {
+      keep[e] = true;
+      stack.push_back({b, e});
+      stack.push_back({e, c});
+    }
+  }
+}
 
 // The points that Douglas-Peucker keeps at tolerance tol, in their order; the first and the last
 // are always kept, and a point is kept only when it lies strictly farther than tol from the chord

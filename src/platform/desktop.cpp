@@ -6,12 +6,16 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <time.h>
 #include <vector>
 
+#include "platform/asciitext_internal.h"
 #include "platform/window.h"
 
 extern char** environ;
@@ -64,6 +68,75 @@ bool runCapturingOutput(const std::string& path, std::vector<std::string> args) 
   return true;
 }
 
+int64_t monotonicMs() {
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+struct ProgramResult {
+  bool ran = false;  // started and ended within the time limit
+  int status = -1;   // exit status; -1 when it did not exit normally
+  std::string output;
+};
+
+// Runs the program in a process group of its own with standard error joined to the captured
+// output. Past the time limit the whole group is killed and the run counts as failed: the program
+// may have started helpers that would otherwise hold on.
+ProgramResult runWithTimeLimit(const std::string& path, std::vector<std::string> args, int limitMs) {
+  ProgramResult result;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return result;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  auto argv = argvOf(args);
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, path.c_str(), &fa, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return result;
+  }
+  const int64_t deadline = monotonicMs() + limitMs;
+  bool timedOut = false;
+  char buf[4096];
+  for (;;) {
+    int64_t left = deadline - monotonicMs();
+    if (left <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    int n = ::poll(&p, 1, static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) continue;
+    ssize_t got = ::read(fds[0], buf, sizeof buf);
+    if (got > 0) {
+      if (result.output.size() < (1 << 20)) result.output.append(buf, static_cast<size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    break;  // end of output
+  }
+  ::close(fds[0]);
+  if (timedOut) ::kill(-pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timedOut) return result;
+  result.ran = true;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
 // Browsers started in the background; reaped on later calls so that none stays a zombie for long.
 std::mutex browserMutex;
 std::vector<pid_t> browserChildren;
@@ -95,6 +168,27 @@ std::string findOnPath(const std::string& program) {
     if (end == std::string::npos) return {};
     start = end + 1;
   }
+}
+
+bool hasGsettings() { return !findOnPath("gsettings").empty(); }
+
+bool detectDarkTheme() {
+  std::string gsettings = findOnPath("gsettings");
+  if (!gsettings.empty()) {
+    // A desktop service that does not answer would freeze the frame that asks: 2 s at most.
+    constexpr int kLimitMs = 2000;
+    ProgramResult scheme =
+        runWithTimeLimit(gsettings, {"gsettings", "get", "org.gnome.desktop.interface", "color-scheme"}, kLimitMs);
+    if (scheme.ran) {
+      if (scheme.status == 0 && scheme.output.find("prefer-dark") != std::string::npos) return true;
+      if (scheme.status == 0 && scheme.output.find("prefer-light") != std::string::npos) return false;
+      ProgramResult theme =
+          runWithTimeLimit(gsettings, {"gsettings", "get", "org.gnome.desktop.interface", "gtk-theme"}, kLimitMs);
+      if (theme.ran && theme.status == 0 && asciiLower(theme.output).find("dark") != std::string::npos) return true;
+    }
+  }
+  const char* gtkTheme = std::getenv("GTK_THEME");
+  return gtkTheme && asciiLower(gtkTheme).find("dark") != std::string::npos;
 }
 
 void showFatalError(const std::string& title, const std::string& message) {

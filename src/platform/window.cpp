@@ -189,7 +189,8 @@ void setMonotonicClock(int64_t (*nowNanoseconds)()) {
 }
 
 bool desktopPlatform() { return true; }
-bool canFollowSystemTheme() { return !findOnPath("gsettings").empty(); }
+bool canFollowSystemTheme() { return hasGsettings(); }
+bool systemPrefersDark() { return detectDarkTheme(); }
 void setAppearance(Window&, int) {}
 std::string resolveStoredPath(const std::string& path) { return path; }
 bool hasNativeFilePicker() { return false; }

@@ -141,6 +141,12 @@ void openInBrowser(const std::string& address);
 // Desktop answers used by the application.
 bool desktopPlatform();
 bool canFollowSystemTheme();
+bool systemPrefersDark();
+// Whether the desktop prefers a dark theme: gsettings' color-scheme, then its GTK theme name (each
+// run with a 2 s time limit), then GTK_THEME. Needs no window; serves both window systems.
+bool detectDarkTheme();
+// An executable "gsettings" in a folder of PATH.
+bool hasGsettings();
 void setAppearance(Window& window, int mode);
 std::string resolveStoredPath(const std::string& path);
 bool hasNativeFilePicker();

@@ -77,6 +77,161 @@ struct XIEventMask {
   unsigned char* mask;
 };
 
+
+// Xlib's event records, as far as the backend reads them (64-bit layouts). Every record starts
+// like XAnyEvent; XEvent is the union of all of them, 24 longs.
+struct XAnyEvent {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  WindowId window;
+};
+
+struct XKeyEvent {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  WindowId window, root, subwindow;
+  Time time;
+  int x, y, x_root, y_root;
+  unsigned int state;
+  unsigned int keycode;
+  Bool same_screen;
+};
+
+struct XButtonEvent {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  WindowId window, root, subwindow;
+  Time time;
+  int x, y, x_root, y_root;
+  unsigned int state;
+  unsigned int button;
+  Bool same_screen;
+};
+
+struct XMotionEvent {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  WindowId window, root, subwindow;
+  Time time;
+  int x, y, x_root, y_root;
+  unsigned int state;
+  char is_hint;
+  Bool same_screen;
+};
+
+struct XConfigureEvent {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  WindowId event, window;
+  int x, y, width, height, border_width;
+  WindowId above;
+  Bool override_redirect;
+};
+
+struct XClientMessageEvent {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  WindowId window;
+  Atom message_type;
+  int format;
+  long l[5];  // the data as format-32 words (C long each)
+};
+
+struct XSelectionRequestEvent {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  WindowId owner, requestor;
+  Atom selection, target, property;
+  Time time;
+};
+
+struct XSelectionEvent {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  WindowId requestor;
+  Atom selection, target, property;
+  Time time;
+};
+
+struct XPropertyEvent {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  WindowId window;
+  Atom atom;
+  Time time;
+  int state;
+};
+
+struct XGenericEventCookie {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  int extension;
+  int evtype;
+  unsigned int cookie;
+  void* data;
+};
+
+// The leading fields of XInput 2's device event (the rest is not read).
+struct XIDeviceEvent {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  int extension;
+  int evtype;
+  Time time;
+  int deviceid, sourceid, detail;
+  WindowId root, event, child;
+  double root_x, root_y, event_x, event_y;
+  int flags;
+};
+
+union XEvent {
+  int type;
+  XAnyEvent xany;
+  XKeyEvent xkey;
+  XButtonEvent xbutton;
+  XMotionEvent xmotion;
+  XConfigureEvent xconfigure;
+  XClientMessageEvent xclient;
+  XSelectionRequestEvent xselectionrequest;
+  XSelectionEvent xselection;
+  XPropertyEvent xproperty;
+  XGenericEventCookie xcookie;
+  long pad[24];
+};
+static_assert(sizeof(XEvent) == 24 * sizeof(long));
+
+inline constexpr int kKeyPress = 2, kKeyRelease = 3, kButtonPress = 4, kButtonRelease = 5, kMotionNotify = 6,
+                     kLeaveNotify = 8, kFocusIn = 9, kFocusOut = 10, kConfigureNotify = 22, kPropertyNotify = 28,
+                     kSelectionRequest = 30, kSelectionNotify = 31, kClientMessage = 33, kGenericEvent = 35;
+inline constexpr unsigned kShiftMask = 0x01, kControlMask = 0x04, kMod1Mask = 0x08, kMod4Mask = 0x40;
+inline constexpr Status kXLookupChars = 2, kXLookupBoth = 4;
+inline constexpr int kPropertyNewValue = 0;
+inline constexpr Atom kNone = 0, kAnyPropertyType = 0, kXA_CARDINAL = 6;
+inline constexpr Time kCurrentTime = 0;
+inline constexpr long kSubstructureNotifyMask = 1L << 19, kSubstructureRedirectMask = 1L << 20;
+
 using XErrorHandler = int (*)(Display*, XErrorEvent*);
 
 // Xlib and GLX constants.
@@ -178,5 +333,31 @@ extern Api api;
 
 // The number of entry points from each library.
 inline constexpr int kX11EntryPoints = 46, kGlxEntryPoints = 7;
+
+
+// Entry points outside the fixed table, each looked up once when first needed; a missing library
+// or name only turns its feature off (all null).
+struct OptionalApi {
+  // libX11: the largest request the server takes, in 4-byte units.
+  long (*XExtendedMaxRequestSize)(Display*) = nullptr;
+  long (*XMaxRequestSize)(Display*) = nullptr;
+  // libXi: touch input.
+  XIQueryVersionFn XIQueryVersion = nullptr;
+  XISelectEventsFn XISelectEvents = nullptr;
+  // libXss: screensaver suspension.
+  Bool (*XScreenSaverQueryExtension)(Display*, int*, int*) = nullptr;
+  void (*XScreenSaverSuspend)(Display*, Bool) = nullptr;
+};
+extern OptionalApi optionalApi;
+
+// Looks the libX11 request-size names up in the bound libX11 (once).
+void bindRequestSizes();
+// Opens "libXi.so.6" and resolves XIQueryVersion and XISelectEvents (once per process).
+void bindXInput();
+// Opens "libXss.so.1" (no other name) and resolves its two names (once per process).
+void bindXss();
+
+// The XInput opcode once XInput 2.2 is found on the server; -1 means no touch input.
+extern int xiOpcode;
 
 }  // namespace mirsel::x11

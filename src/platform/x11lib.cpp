@@ -13,6 +13,8 @@ namespace mirsel {
 
 namespace x11 {
 Api api;
+OptionalApi optionalApi;
+int xiOpcode = -1;
 }  // namespace x11
 
 namespace {
@@ -32,6 +34,19 @@ const EntryPoint* entryPoints(size_t& count) {
 }
 
 bool bound = false;
+void* libX11Handle = nullptr;
+
+// The loader that bound the fixed table also opens the optional libraries.
+LibraryLoader& boundLoader() {
+  static LibraryLoader loader = systemLibraryLoader();
+  return loader;
+}
+
+template <typename Fn>
+void resolveInto(Fn& slot, void* library, const char* name) {
+  void* address = library ? boundLoader().symbol(library, name) : nullptr;
+  std::memcpy(&slot, &address, sizeof address);
+}
 
 int64_t monotonicNs() {
   timespec ts;
@@ -68,6 +83,8 @@ void bindX11Libraries() { bindX11Libraries(systemLibraryLoader()); }
 void bindX11Libraries(const LibraryLoader& loader) {
   if (bound) return;
   void* libX11 = openFirst(loader, "libX11.so.6", "libX11.so", "libX11.so(.6|)");
+  libX11Handle = libX11;
+  boundLoader() = loader;
   void* libGL = nullptr;
   size_t count = 0;
   const EntryPoint* table = entryPoints(count);
@@ -84,6 +101,38 @@ void bindX11Libraries(const LibraryLoader& loader) {
 }
 
 bool x11LibrariesBound() { return bound; }
+
+namespace x11 {
+
+void bindRequestSizes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  resolveInto(optionalApi.XExtendedMaxRequestSize, libX11Handle, "XExtendedMaxRequestSize");
+  resolveInto(optionalApi.XMaxRequestSize, libX11Handle, "XMaxRequestSize");
+}
+
+void bindXInput() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* lib = boundLoader().open("libXi.so.6");
+  resolveInto(optionalApi.XIQueryVersion, lib, "XIQueryVersion");
+  resolveInto(optionalApi.XISelectEvents, lib, "XISelectEvents");
+  if (!optionalApi.XIQueryVersion || !optionalApi.XISelectEvents)
+    optionalApi.XIQueryVersion = nullptr, optionalApi.XISelectEvents = nullptr;
+}
+
+void bindXss() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* lib = boundLoader().open("libXss.so.1");
+  resolveInto(optionalApi.XScreenSaverQueryExtension, lib, "XScreenSaverQueryExtension");
+  resolveInto(optionalApi.XScreenSaverSuspend, lib, "XScreenSaverSuspend");
+}
+
+}  // namespace x11
 
 double x11SecondsSinceStart() { return static_cast<double>(monotonicNs() - x11StartNs) / 1e9; }
 

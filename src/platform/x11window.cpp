@@ -5,12 +5,12 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 
 #include "base/errors.h"
 #include "gpu/gl_driver.h"
 #include "gpu/gpu.h"
 #include "platform/x11_internal.h"
+#include "platform/x11backend_internal.h"
 #include "platform/x11lib.h"
 
 namespace mirsel {
@@ -82,31 +82,25 @@ int32_t pixels(int32_t logical, double scale) {
   return static_cast<int32_t>(p);
 }
 
-int xiOpcode = -1;
 bool xiProbed = false;
-XISelectEventsFn xiSelectEvents = nullptr;
 
+// Touch comes through XInput 2.2; without libXi or the extension the window simply gets none.
 void selectTouchEvents(Display* d, WindowId w) {
   if (!xiProbed) {
     xiProbed = true;
-    if (void* libXi = ::dlopen("libXi.so.6", RTLD_NOW)) {
-      int opcode = 0, firstEvent = 0, firstError = 0;
-      if (api.XQueryExtension(d, "XInputExtension", &opcode, &firstEvent, &firstError)) {
-        auto query = reinterpret_cast<XIQueryVersionFn>(::dlsym(libXi, "XIQueryVersion"));
-        auto select = reinterpret_cast<XISelectEventsFn>(::dlsym(libXi, "XISelectEvents"));
-        int major = 2, minor = 2;
-        if (query && select && query(d, &major, &minor) == 0 && (major > 2 || (major == 2 && minor >= 2))) {
-          xiOpcode = opcode;
-          xiSelectEvents = select;
-        }
-      }
+    bindXInput();
+    int opcode = 0, firstEvent = 0, firstError = 0;
+    if (optionalApi.XIQueryVersion && api.XQueryExtension(d, "XInputExtension", &opcode, &firstEvent, &firstError)) {
+      int major = 2, minor = 2;
+      if (optionalApi.XIQueryVersion(d, &major, &minor) == 0 && (major > 2 || (major == 2 && minor >= 2)))
+        xiOpcode = opcode;
     }
   }
   if (xiOpcode == -1) return;
   unsigned char bits[4] = {};
   for (int ev : {kXI_TouchBegin, kXI_TouchUpdate, kXI_TouchEnd}) bits[ev >> 3] |= static_cast<unsigned char>(1 << (ev & 7));
   XIEventMask mask{kXIAllMasterDevices, 4, bits};
-  xiSelectEvents(d, w, &mask, 1);
+  optionalApi.XISelectEvents(d, w, &mask, 1);
 }
 
 XIC makeInputContext(XIM im, WindowId w) {
@@ -335,9 +329,13 @@ std::shared_ptr<X11Window> createX11ChildWindow(const std::shared_ptr<X11Window>
 X11Window::~X11Window() { destroy(); }
 
 std::vector<InputEvent> X11Window::events() {
-  std::vector<InputEvent> out;
-  out.swap(events_);
-  return out;
+  if (isChild_ && (!parent_ || parent_->destroyed_)) {
+    // The shared display closed with the main window: only what is already queued is left.
+    std::vector<InputEvent> out;
+    out.swap(events_);
+    return out;
+  }
+  return x11Events(*this);
 }
 
 void X11Window::swap() {

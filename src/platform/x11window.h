@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gesture.h"
 #include "platform/window.h"
 
 namespace mirsel {
@@ -26,39 +27,54 @@ class X11Window : public PlatformWindow, public std::enable_shared_from_this<X11
   int32_t width() override { return width_; }
   int32_t height() override { return height_; }
   double scale() override { return scale_; }
-  void setHitTest(HitTest test) override { hitTest_ = std::move(test); }
+  void setHitTest(HitTest test) override { gestures_.hitTest = std::move(test); }
   void setTitleFont(std::shared_ptr<Font>) override {}
-  void setIcon(int32_t, int32_t, const std::string&, const std::string&) override {}
-  void setDarkTitle(bool) override {}
+  void setIcon(int32_t width, int32_t height, const std::string& rgba, const std::string& png) override;
+  void setDarkTitle(bool dark) override;
   std::vector<InputEvent> events() override;
-  void raise() override {}
+  void raise() override;
   bool closeRequested() override { return closeRequested_; }
   void clearCloseRequested() override { closeRequested_ = false; }
   void swap() override;
   void modalChanged(bool) override {}
   void makeCurrent() override;
   void destroy() override;
-  void setCursor(CursorKind) override {}
-  void setClipboardText(const std::string& text) override { clipboardText_ = text; }
-  std::string clipboardText() override { return clipboardText_; }
+  void setCursor(CursorKind kind) override;
+  void setClipboardText(const std::string& text) override;
+  std::string clipboardText() override;
   std::shared_ptr<PlatformWindow> newChild(const std::string& title, int32_t width, int32_t height) override;
   bool activate(const std::string&) override { return false; }
   void show() override;
-  void inhibitIdle(bool on) override { inhibitIdle_ = on; }
-  bool hasClipboardFiles() override { return false; }
-  bool hasClipboardImage() override { return false; }
-  bool hasClipboardSvg() override { return false; }
-  void clearClipboard() override { clipboardText_.clear(); }
-  std::vector<std::string> readClipboardFiles() override { return {}; }
-  std::string readClipboardImage() override { return {}; }
-  std::string readClipboardSvg() override { return {}; }
+  void inhibitIdle(bool on) override;
+  bool hasClipboardFiles() override;
+  bool hasClipboardImage() override;
+  bool hasClipboardSvg() override;
+  void clearClipboard() override;
+  std::vector<std::string> readClipboardFiles() override;
+  std::string readClipboardImage() override;
+  std::string readClipboardSvg() override;
   void setTitle(const std::string& title) override;
 
   // The X window id (for tools such as xprop and xwd) and the connection.
   unsigned long windowId() const { return window_; }
   x11::Display* display() const { return display_; }
+  int screen() const { return screen_; }
   bool isChild() const { return isChild_; }
   bool destroyed() const { return destroyed_; }
+
+  // The backend's working state, shared by the X11 window, input, clipboard and desktop files.
+  GestureState gestures_;
+  std::vector<InputEvent> events_;
+  std::map<int, unsigned long> cursors_;  // font cursors made so far, by CursorKind
+  std::string clipboardText_;
+  bool inhibitIdle_ = false;
+  double lastScreensaverReset_ = 0;
+  bool closeRequested_ = false;
+  int32_t width_ = 0, height_ = 0;
+  double scale_ = 1.0;
+  x11::XICRec* inputContext_ = nullptr;
+  unsigned long atomWmDeleteWindow_ = 0, atomClipboard_ = 0, atomUtf8String_ = 0, atomTargets_ = 0,
+                atomSelection_ = 0, atomIncr_ = 0;
 
  private:
   friend std::shared_ptr<X11Window> createX11Window(const std::string&, int32_t, int32_t, bool);
@@ -76,17 +92,6 @@ class X11Window : public PlatformWindow, public std::enable_shared_from_this<X11
   bool isChild_ = false;
   bool swapIntervalSet_ = false;
   x11::XIMRec* inputMethod_ = nullptr;
-  x11::XICRec* inputContext_ = nullptr;
-  unsigned long atomWmDeleteWindow_ = 0, atomClipboard_ = 0, atomUtf8String_ = 0, atomTargets_ = 0,
-                atomSelection_ = 0, atomIncr_ = 0;
-  int32_t width_ = 0, height_ = 0;
-  double scale_ = 1.0;
-  bool closeRequested_ = false;
-  std::vector<InputEvent> events_;
-  std::map<int, unsigned long> cursors_;
-  std::string clipboardText_;
-  bool inhibitIdle_ = false;
-  HitTest hitTest_;
   std::shared_ptr<X11Window> parent_;  // a child window keeps its main window (and display) alive
   bool destroyed_ = false;
 };
@@ -113,5 +118,6 @@ int x11ProtocolErrorCount();
 
 // The open X11 windows in order of creation.
 const std::vector<X11Window*>& x11Windows();
+
 
 }  // namespace mirsel

@@ -22,7 +22,8 @@ bool near(double v, double whole) {
   return std::abs(v - whole) <= 1e-9;
 }
 
-// The clean text of a line: comments dropped, trimmed, upper-cased.
+// The clean text of a line: comments dropped, trimmed, upper-cased, and blanks and tabs dropped
+// wherever they stand, as RS274 and Grbl ignore them inside words too ("X 20" is X20).
 void cleanLine(std::string_view line, std::string& out) {
   out.clear();
   int depth = 0;
@@ -33,6 +34,7 @@ void cleanLine(std::string_view line, std::string& out) {
       if (depth > 0) --depth;
     } else if (depth == 0) {
       if (c == ';') break;
+      if (c == ' ' || c == '\t') continue;
       out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
   }
@@ -135,37 +137,41 @@ ParsedGcode parseGcodeProgram(std::string_view text, Vec3 start) {
     }
     Vec3 target = pos;
     int lineMotion = -1;
-    bool hasI = false, hasJ = false, hasR = false, hasXYZ = false;
+    bool hasI = false, hasJ = false, hasR = false, hasXYZ = false, programEnd = false;
     double I = 0, J = 0, R = 0;
+    // The controller applies a line's modal words (units, distance modes) to the whole line, so
+    // they are taken first: "G1 X5 G91" moves by 5, "G0 X1 G20" to one inch.
+    for (const Word& w : words) {
+      if (w.letter != 'G') continue;
+      const double v = w.value;
+      if (near(v, 0))
+        lineMotion = 0;
+      else if (near(v, 1))
+        lineMotion = 1;
+      else if (near(v, 2))
+        lineMotion = 2;
+      else if (near(v, 3))
+        lineMotion = 3;
+      else if (near(v, 20)) {
+        out.inch = true;
+        scale = 25.4;
+      } else if (near(v, 21)) {
+        out.inch = false;
+        scale = 1;
+      } else if (near(v, 90))
+        absolute = true;
+      else if (near(v, 91))
+        absolute = false;
+      else if (near(v, 90.1))
+        arcAbsolute = true;
+      else if (near(v, 91.1))
+        arcAbsolute = false;
+    }
     for (const Word& w : words) {
       double v = w.value;
       switch (w.letter) {
         case 'F':
           feed = v * scale;
-          break;
-        case 'G':
-          if (near(v, 0))
-            lineMotion = 0;
-          else if (near(v, 1))
-            lineMotion = 1;
-          else if (near(v, 2))
-            lineMotion = 2;
-          else if (near(v, 3))
-            lineMotion = 3;
-          else if (near(v, 20)) {
-            out.inch = true;
-            scale = 25.4;
-          } else if (near(v, 21)) {
-            out.inch = false;
-            scale = 1;
-          } else if (near(v, 90))
-            absolute = true;
-          else if (near(v, 91))
-            absolute = false;
-          else if (near(v, 90.1))
-            arcAbsolute = true;
-          else if (near(v, 91.1))
-            arcAbsolute = false;
           break;
         case 'I':
           I = v * scale;
@@ -180,10 +186,14 @@ ParsedGcode parseGcodeProgram(std::string_view text, Vec3 start) {
           hasR = true;
           break;
         case 'M':
-          if (near(v, 3) || near(v, 4))
+          if (near(v, 3) || near(v, 4)) {
             spindleOn = true;
-          else if (near(v, 2) || near(v, 5) || near(v, 30))
+          } else if (near(v, 2) || near(v, 30)) {
             spindleOn = false;
+            programEnd = true;
+          } else if (near(v, 5)) {
+            spindleOn = false;
+          }
           break;
         case 'S':
           sValue = v;
@@ -205,7 +215,18 @@ ParsedGcode parseGcodeProgram(std::string_view text, Vec3 start) {
       }
     }
     if (lineMotion >= 0) motion = lineMotion;
-    if (!hasXYZ) continue;
+    // Program end (M2, M30), after the line's motion, restores what Grbl 1.1 restores: G1,
+    // absolute positions, spindle off. Units, feed, S and the arc centre mode stay.
+    auto endProgram = [&] {
+      if (!programEnd) return;
+      motion = 1;
+      absolute = true;
+      spindleOn = false;
+    };
+    if (!hasXYZ) {
+      endProgram();
+      continue;
+    }
     ProgramMove m;
     m.kind = motion == 0 ? mkRapid : motion == 1 ? mkFeed : motion == 2 ? mkArcCw : mkArcCcw;
     m.x = target.x;
@@ -241,6 +262,7 @@ ParsedGcode parseGcodeProgram(std::string_view text, Vec3 start) {
     }
     out.moves.push_back(m);
     pos = target;
+    endProgram();
   }
   return out;
 }

@@ -144,7 +144,11 @@ bool appendVar(GcodeWriter& w, std::string& out, int32_t index) {
   appendVarNumber(text, number * cv.multiplier, cv.intDigits, cv.decimals);
   std::string& last = w.lastWritten[static_cast<size_t>(cv.slot)];
   bool seen = w.everWritten[static_cast<size_t>(cv.slot)] != 0;
-  if (!cv.always && seen && text == last) return numbered;
+  // An arc block without its end point in the plane is refused by controllers (Grbl: no axis
+  // words) or taken as no move at all, which loses a full turn or an arc whose end rounds to its
+  // start: there X and Y are written whatever their flags.
+  const bool always = cv.always || (w.arcBlock && (cv.num == nnXPosition || cv.num == nnYPosition));
+  if (!always && seen && text == last) return numbered;
   out += w.post->vars[static_cast<size_t>(index)].prefix;
   out += text;
   last.assign(text);
@@ -441,7 +445,9 @@ void expandBlock(GcodeWriter& w, std::string_view name) {
 void expandKnown(GcodeWriter& w, KnownBlock b) {
   const std::vector<CompiledLine>* lines = w.known[b];
   if (!lines) return;
+  w.arcBlock = b == kbFirstCwArcMove || b == kbCwArcMove || b == kbFirstCcwArcMove || b == kbCcwArcMove;
   for (const CompiledLine& cl : *lines) writeCompiled(w, cl);
+  w.arcBlock = false;
 }
 
 void expandLine(GcodeWriter& w, std::string_view line) {

@@ -207,7 +207,8 @@ struct GcodeWriter {
   std::array<const std::vector<CompiledLine>*, kbCount> known{};      // null when the post lacks it
   std::array<char, 256> substitution{};
   bool substitutes = false;
-  std::string scratch;  // the text of the VAR being printed
+  std::string scratch;    // the text of the VAR being printed
+  bool arcBlock = false;  // an arc block is being written: its X and Y are always printed
 };
 
 // Sets post, unit, line number, tokenIndex and empty tables; compileBlocks must follow once the

@@ -128,7 +128,9 @@ void setPower(GcodeWriter& w, const Move& m, const ToolpathData& tp) {
 
 void emitMotion(GcodeWriter& w, double fx, double fy, double fz, const Move& m, const ToolpathData& tp) {
   bool stillXY = std::abs(m.x - fx) <= 1e-9 && std::abs(m.y - fy) <= 1e-9;
-  bool still = stillXY && std::abs(m.z - fz) <= 1e-9;
+  // An arc that ends where it starts is a full turn, not a standstill: a laser cuts it lit.
+  const bool arcMove = m.kind == mkArcCw || m.kind == mkArcCcw;
+  bool still = !arcMove && stillXY && std::abs(m.z - fz) <= 1e-9;
   if (w.laser) {
     if (m.kind == mkRapid) {
       if (w.jetOn) expandKnown(w, kbJetToolOff);

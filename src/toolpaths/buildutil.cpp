@@ -28,6 +28,21 @@ void appendDepths(std::vector<double>& out, double a, double span, int32_t n) {
 
 }  // namespace
 
+Toolpath newOpToolpath(std::string name, std::string opKind, Tool tool, const OpSetup& setup) {
+  Toolpath tp = newToolpath(std::move(name), std::move(opKind), std::move(tool));
+  tp->safeZ = setup.safeZ;
+  tp->homeX = setup.homeX;
+  tp->homeY = setup.homeY;
+  tp->homeZ = setup.homeZ;
+  return tp;
+}
+
+void retractToSafe(ToolpathData& tp) {
+  if (tp.moves.empty()) return;
+  Vec3 p = lastPosition(tp);
+  rapidMove(tp, p.x, p.y, tp.safeZ);
+}
+
 std::vector<double> evenDepths(double a, double b, double step) {
   if (!(b - a > 1e-9)) return {b};
   std::vector<double> out;

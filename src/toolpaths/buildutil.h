@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "geometry/types.h"
@@ -11,6 +12,11 @@
 #include "toolpaths/toolpath.h"
 
 namespace mirsel {
+
+// A new toolpath with the setup's safe height and home position.
+Toolpath newOpToolpath(std::string name, std::string opKind, Tool tool, const OpSetup& setup);
+// The top of a toolpath: a rapid straight up to its safe height when it has moves.
+void retractToSafe(ToolpathData& tp);
 
 // Most depth passes one cut is split into, whatever a tiny pass depth asks for.
 inline constexpr int32_t kMaxPasses = 10000;

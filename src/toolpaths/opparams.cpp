@@ -55,6 +55,24 @@ void addClearance(Json& o, const Tool& tool, uint8_t strategy, const PlungeSetti
 
 }  // namespace
 
+PassSettings newPassSettings(PassMode mode, int32_t count, double lastPass, const std::vector<double>& depths) {
+  PassSettings p;
+  p.mode = mode;
+  p.count = count;
+  p.lastPass = lastPass;
+  p.depths = depths;
+  return p;
+}
+
+bool profileRunsReversed(const ProfileParams& p) {
+  bool r = p.side == sdOutside ? p.direction == cdConventional : p.direction == cdClimb;
+  return r != p.reverse;
+}
+
+Vec2 sideNormal(double dx, double dy, bool a, bool b) {
+  return a != b ? Vec2{dy, -dx} : Vec2{-dy, dx};
+}
+
 std::string opKindName(int code) {
   switch (code) {
     case ocProfile:

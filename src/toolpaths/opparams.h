@@ -53,6 +53,17 @@ enum ProfilePassOrder : uint8_t { ppLast = 0, ppFirst = 1, ppNone = 2 };
 enum FlutingRamp : uint8_t { frNone = 0, frStart = 1, frEnd = 2, frBoth = 3, frFull = 4 };
 enum InlayKind : uint8_t { ikFemale = 0, ikMale = 1 };
 
+// The names the operations use for the same codes.
+using ClearStrategy = PocketStrategy;
+inline constexpr ClearStrategy stOffset = psOffset;
+inline constexpr ClearStrategy stRaster = psRaster;
+inline constexpr ClearStrategy stAdaptive = psAdaptive;
+using ProfilePass = ProfilePassOrder;
+using FluteRamp = FlutingRamp;
+inline constexpr PassMode pmPassDepth = pmDepth;
+inline constexpr PassMode pmEven = pmCount;
+inline constexpr PassMode pmByHand = pmList;
+
 // Whether (x, y, z) lies inside the 3D model.
 using InsideModelFn = std::function<bool(double x, double y, double z)>;
 
@@ -240,6 +251,13 @@ struct TextureParams {
   bool useSelection = true;
   int32_t seed = 1;
 };
+
+// A pass record holding the given values and its own copy of the depths.
+PassSettings newPassSettings(PassMode mode, int32_t count, double lastPass, const std::vector<double>& depths);
+// Whether a profile cut runs against its vector's own direction.
+bool profileRunsReversed(const ProfileParams& p);
+// The normal of the direction (dx, dy): (dy, -dx) when the two flags differ, else (-dy, dx).
+Vec2 sideNormal(double dx, double dy, bool a, bool b);
 
 FinishPass initFinishPass();
 PlungeSettings initPlungeSettings();

@@ -296,11 +296,7 @@ void cutContour(ToolpathData& tp, const ProfileContour& c, const ProfileParams& 
 
 Toolpath profileCore(const std::vector<Path>& vectors, const std::vector<int32_t>& ids, const Tool& tool,
                      const ProfileParams& params, const OpSetup& setup, const std::string& name) {
-  Toolpath tp = newToolpath(name, "Profile", tool);
-  tp->safeZ = setup.safeZ;
-  tp->homeX = setup.homeX;
-  tp->homeY = setup.homeY;
-  tp->homeZ = setup.homeZ;
+  Toolpath tp = newOpToolpath(name, "Profile", tool, setup);
   const double tol = setup.tolerance;
   const double radius = tool ? toolRadius(*tool) : 0;
   const double R = radius + params.allowance;

@@ -287,8 +287,16 @@ std::string upperText(std::string_view s) {
   return out;
 }
 
+// The leading keyword of a piece: SQLite's tokenizer ends a word at a parenthesis or a quote as
+// well as at white space, so "UNIQUE(a)" starts with UNIQUE.
+std::string_view leadingKeyword(std::string_view piece) {
+  size_t end = 0;
+  while (end < piece.size() && !isSpace(piece[end]) && std::strchr("()\"'[`,", piece[end]) == nullptr) ++end;
+  return piece.substr(0, end);
+}
+
 bool isTableConstraint(std::string_view piece) {
-  std::string w = upperText(firstWord(piece));
+  std::string w = upperText(leadingKeyword(piece));
   return w == "PRIMARY" || w == "FOREIGN" || w == "UNIQUE" || w == "CHECK" || w == "CONSTRAINT";
 }
 
@@ -300,6 +308,83 @@ std::string leadingName(std::string_view piece) {
     return std::string(end == std::string_view::npos ? piece.substr(1) : piece.substr(1, end - 1));
   }
   return std::string(firstWord(piece));
+}
+
+// The declared type of a column definition as SQLite records it: the words after the name up to
+// the first column constraint, with a parenthesised size after them; one quoted word loses its
+// quotes, and the names SQLite knows (INT, INTEGER, REAL, TEXT, BLOB, ANY) are upper-cased.
+std::string declaredType(std::string_view definition) {
+  std::string_view rest = definition;
+  char c0 = rest.empty() ? 0 : rest[0];
+  if (c0 == '"' || c0 == '[' || c0 == '`') {
+    size_t end = rest.find(closingQuote(c0), 1);
+    if (end == std::string_view::npos) return {};
+    rest.remove_prefix(end + 1);
+  } else {
+    rest.remove_prefix(leadingKeyword(rest).size());
+  }
+  size_t start = std::string_view::npos, stop = 0;
+  size_t words = 0;
+  bool quoted = false;
+  size_t i = 0;
+  while (i < rest.size()) {
+    char c = rest[i];
+    if (isSpace(c)) {
+      ++i;
+      continue;
+    }
+    if (c == '(') {
+      if (start == std::string_view::npos) break;  // no type name before the size
+      int depth = 0;
+      size_t k = i;
+      for (; k < rest.size(); ++k) {
+        if (rest[k] == '(') ++depth;
+        if (rest[k] == ')' && --depth == 0) break;
+      }
+      if (k < rest.size()) stop = k + 1;
+      break;
+    }
+    size_t end;
+    if (c == '"' || c == '\'' || c == '[' || c == '`') {
+      end = rest.find(closingQuote(c), i + 1);
+      if (end == std::string_view::npos) break;
+      ++end;
+      quoted = true;
+    } else {
+      std::string_view word = leadingKeyword(rest.substr(i));
+      if (word.empty()) break;
+      static const char* const kStops[] = {"CONSTRAINT", "PRIMARY",   "NOT",     "NULL",
+                                           "UNIQUE",     "CHECK",     "DEFAULT", "COLLATE",
+                                           "REFERENCES", "GENERATED", "AS"};
+      const std::string up = upperText(word);
+      bool stopWord = false;
+      for (const char* k : kStops) stopWord = stopWord || up == k;
+      if (stopWord) break;
+      end = i + word.size();
+    }
+    if (start == std::string_view::npos) start = i;
+    stop = end;
+    ++words;
+    i = end;
+  }
+  if (start == std::string_view::npos) return {};
+  std::string type(rest.substr(start, stop - start));
+  if (words == 1 && quoted && type.size() >= 2) type = type.substr(1, type.size() - 2);
+  const std::string up = upperText(type);
+  for (const char* known : {"INT", "INTEGER", "REAL", "TEXT", "BLOB", "ANY"}) {
+    if (up == known) return up;
+  }
+  return type;
+}
+
+// Whether a declared type gives a column REAL affinity, by SQLite's rules taken in order: INT
+// makes it INTEGER; CHAR, CLOB or TEXT makes it TEXT; BLOB or no type makes it BLOB; then REAL,
+// FLOA or DOUB make it REAL.
+bool hasRealAffinity(std::string_view type) {
+  const std::string up = upperText(type);
+  auto has = [&](const char* w) { return up.find(w) != std::string::npos; };
+  if (has("INT") || has("CHAR") || has("CLOB") || has("TEXT") || has("BLOB") || up.empty()) return false;
+  return has("REAL") || has("FLOA") || has("DOUB");
 }
 
 // Upper-cased with every run of white space turned into one blank.
@@ -354,7 +439,7 @@ std::vector<ColumnDef> parseColumns(std::string_view sql) {
   std::vector<ColumnDef> out;
   for (std::string_view piece : columnListPieces(sql)) {
     if (isTableConstraint(piece)) continue;
-    out.push_back(ColumnDef{leadingName(piece), std::string(piece)});
+    out.push_back(ColumnDef{leadingName(piece), std::string(piece), declaredType(piece)});
   }
   return out;
 }
@@ -392,9 +477,22 @@ SqlTable sqliteTableRows(const SqliteDb& db, std::string_view name) {
   uint64_t values = 0;
   for (const SqlRow& r : table.rows) values += std::max(r.size(), n);
   if (values > valueLimit(db)) fail("table " + table.name + " is too large to read");
+  // SQLite stores an integral value of a REAL column as an integer to save room and turns it back
+  // into a real when it reads the column; so do we.
+  std::vector<size_t> realColumns;
+  for (size_t k = 0; k < defs.size(); ++k) {
+    if (hasRealAffinity(defs[k].type)) realColumns.push_back(k);
+  }
   for (size_t k = 0; k < table.rows.size(); ++k) {
     SqlRow& r = table.rows[k];
     if (r.size() < n) r.resize(n);
+    for (size_t c : realColumns) {
+      if (r[c].kind == sqlInt) {
+        r[c].kind = sqlFloat;
+        r[c].f = static_cast<double>(r[c].i);
+        r[c].i = 0;
+      }
+    }
     if (rowidColumn >= 0 && r[size_t(rowidColumn)].kind == sqlNull) {
       r[size_t(rowidColumn)].kind = sqlInt;
       r[size_t(rowidColumn)].i = rowids[k];

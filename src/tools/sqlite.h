@@ -44,6 +44,7 @@ struct SchemaEntry {
 struct ColumnDef {
   std::string name;
   std::string definition;
+  std::string type;  // the declared type as SQLite records it (PRAGMA table_info), empty for none
 };
 
 struct SqlTable {
@@ -55,7 +56,8 @@ struct SqlTable {
 SqliteDb sqliteOpen(std::string_view bytes);
 // User tables (not "sqlite_..."), in schema order.
 std::vector<std::string> sqliteTableNames(const SqliteDb& db);
-// All rows of the table named `name` (ASCII case ignored).
+// All rows of the table named `name` (ASCII case ignored). A value stored as an integer in a column
+// of REAL affinity reads as a float, as SQLite reads it.
 SqlTable sqliteTableRows(const SqliteDb& db, std::string_view name);
 
 // Every row of the schema table that has the form of a schema entry.

@@ -245,8 +245,13 @@ std::optional<ImportedTool> fusionTool(const Json& tool, std::vector<std::string
 
 Json fusionJson(std::string_view bytes) {
   if (bytes.substr(0, 2) == "PK") {
-    for (const auto& [name, data] : unzipBytes(bytes))
-      if (endsWithJson(name)) return parseJson(data);
+    // Only the first JSON entry is read, so nothing else in the archive is inflated.
+    bool taken = false;
+    ZipEntries json = unzipSelected(bytes, [&](std::string_view name) {
+      if (taken || !endsWithJson(std::string(name))) return false;
+      return taken = true;
+    });
+    if (!json.empty()) return parseJson(json[0].second);
     throw ValueError("no tools JSON in the Fusion 360 library");
   }
   return parseJson(bytes);

@@ -436,5 +436,49 @@ TEST(Inflate, DamagedStreamsFailCleanly) {
   }
 }
 
+// data packed by Python's zlib at level 6.
+std::string zlibOf(const std::string& data) {
+  const std::string in = tmpPath("any.bin"), out = tmpPath("any.z");
+  writeFile(in, data);
+  run("/usr/bin/python3 -c \"import sys,zlib; open(sys.argv[2],'wb').write(zlib.compress(open(sys.argv[1],"
+      "'rb').read(),6))\" " + in + " " + out);
+  return readFile(out);
+}
+
+// Output of unknown size grows without being copied, and a size hint that is wrong either way
+// still gives the exact output; the sink gets the same bytes in order, within the cap.
+TEST(Inflate, OutputOfAnySizeAndHint) {
+  const std::string data = corpus(3 << 20);
+  const std::string z = zlibOf(data);
+  for (int64_t hint : {int64_t{0}, int64_t{1000}, int64_t{65536}, static_cast<int64_t>(data.size()),
+                       static_cast<int64_t>(data.size()) * 3}) {
+    SCOPED_TRACE(hint);
+    EXPECT_TRUE(inflate(z, true, nullptr, hint, kInflateMaxOutput) == data);
+  }
+  EXPECT_THROW(inflate(z, true, nullptr, 0, static_cast<int64_t>(data.size()) - 1), ValueError);
+  EXPECT_EQ(inflate(z, true, nullptr, 0, static_cast<int64_t>(data.size())).size(), data.size());
+
+  std::string got;
+  size_t calls = 0;
+  InflateSink sink = [&](const uint8_t* p, size_t n) {
+    got.append(reinterpret_cast<const char*>(p), n);
+    calls++;
+  };
+  EXPECT_EQ(inflateToSink({z.substr(0, 1000), z.substr(1000)}, true, nullptr, kInflateMaxOutput, sink), data.size());
+  EXPECT_TRUE(got == data);
+  EXPECT_GT(calls, 4u);  // handed on in pieces, not held whole
+  for (int64_t cap : {int64_t{1}, int64_t{40000}, static_cast<int64_t>(data.size()) - 1}) {
+    SCOPED_TRACE(cap);
+    got.clear();
+    try {
+      inflateToSink({z}, true, nullptr, cap, sink);
+      ADD_FAILURE() << "no error";
+    } catch (const ValueError& e) {
+      EXPECT_EQ(std::string(e.what()), "deflate stream inflates to more than " + std::to_string(cap) + " bytes");
+    }
+    EXPECT_LE(got.size(), static_cast<size_t>(cap));
+  }
+}
+
 }  // namespace
 }  // namespace mirsel

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "codecs/deflate.h"
 #include "codecs/png.h"
 
@@ -185,6 +186,65 @@ TEST(PngRows, FiltersFollowThePlainRule) {
         unfilterRow(type, row.data(), up.data(), bytes, unit);
         EXPECT_EQ(row, want) << "type " << type << " unit " << unit << " bytes " << bytes;
       }
+    }
+  }
+}
+
+// 16-bit samples and interlaced images take their rows from the stream as it inflates, a window
+// of a few hundred kilobytes at a time: rows, passes and filters that straddle the window's refills.
+TEST(PngRows, StreamedRowsAcrossManyRefills) {
+  const int w = 613, h = 411;
+  // A 16-bit RGBA sample whose high byte is what decoding keeps.
+  auto sample = [](int x, int y, int c) {
+    return static_cast<uint16_t>(((x * 7 + y * 13 + c * 61) & 0xFF) << 8 | ((x ^ y) & 0xFF));
+  };
+  struct Pass {
+    int x0, y0, dx, dy;
+  };
+  const std::vector<Pass> adam7 = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                   {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  for (bool interlaced : {false, true}) {
+    for (int filter : {0, 2}) {
+      SCOPED_TRACE(std::string(interlaced ? "interlaced" : "plain") + ", filter " + std::to_string(filter));
+      std::string raw;
+      for (const Pass& p : interlaced ? adam7 : std::vector<Pass>{{0, 0, 1, 1}}) {
+        std::string prev;
+        for (int y = p.y0; y < h; y += p.dy) {
+          std::string row;
+          for (int x = p.x0; x < w; x += p.dx)
+            for (int c = 0; c < 4; c++) {
+              uint16_t v = sample(x, y, c);
+              row += static_cast<char>(v >> 8);
+              row += static_cast<char>(v & 0xFF);
+            }
+          if (row.empty()) break;
+          std::string out = row;
+          // Up: each byte less the byte above it in the same pass.
+          if (filter == 2 && !prev.empty())
+            for (size_t i = 0; i < out.size(); i++) out[i] = static_cast<char>(row[i] - prev[i]);
+          raw += static_cast<char>(filter);
+          raw += out;
+          prev = row;
+        }
+      }
+      std::string header = ihdr(w, h, 16, 6);
+      header[12] = interlaced ? 1 : 0;
+      Image img = decodePng(pngWithChunks(header, zlibStream(raw, 6), {8192, 77777}));
+      ASSERT_EQ(img->width, w);
+      ASSERT_EQ(img->height, h);
+      bool same = true;
+      for (int y = 0; y < h && same; y++)
+        for (int x = 0; x < w && same; x++)
+          for (int c = 0; c < 4; c++)
+            same = same && img->data[(static_cast<size_t>(y) * w + x) * 4 + c] == sample(x, y, c) >> 8;
+      EXPECT_TRUE(same);
+      // Rows cut off part way are zero: transparent black. Row h - 2 lies in the last third of the
+      // stream both plain and interlaced (odd rows make the last pass).
+      Image cut = decodePng(pngWithChunks(header, zlibStream(raw.substr(0, raw.size() / 3), 6), {1u << 20}));
+      EXPECT_EQ(cut->data[(static_cast<size_t>(h - 2) * w + w - 1) * 4 + 3], 0);
+      EXPECT_EQ(cut->data[3], sample(0, 0, 3) >> 8);
+      // A stream longer than the rows is not this image.
+      EXPECT_THROW(decodePng(pngWithChunks(header, zlibStream(raw + "extra", 6), {1u << 20})), ValueError);
     }
   }
 }

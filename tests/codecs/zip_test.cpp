@@ -261,6 +261,102 @@ TEST(Zip, Messages) {
   EXPECT_THROW(writeZip({{std::string(65536, 'n'), ""}}, 6, {}, nullptr, ""), ValueError);
 }
 
+// Offsets of the central directory records, in order.
+std::vector<size_t> centralRecords(const std::string& zip) {
+  std::vector<size_t> out;
+  size_t pos = le32(zip, zip.size() - 22 + 16);
+  for (uint32_t i = 0, n = le16(zip, zip.size() - 22 + 10); i < n; i++) {
+    out.push_back(pos);
+    pos += 46 + le16(zip, pos + 28) + le16(zip, pos + 30) + le16(zip, pos + 32);
+  }
+  return out;
+}
+
+void put32At(std::string& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; i++) s[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+TEST(Zip, RecordsSharingDataAreRefused) {
+  const std::string good = writeZip({{"a.txt", text(40000, 3)}, {"b.txt", text(30000, 4)}}, 6, {}, nullptr, "");
+  std::vector<size_t> rec = centralRecords(good);
+  ASSERT_EQ(rec.size(), 2u);
+  // b's record names a's local entry: the same bytes would be unpacked twice.
+  std::string same = good;
+  put32At(same, rec[1] + 42, le32(good, rec[0] + 42));
+  put32At(same, rec[1] + 20, le32(good, rec[0] + 20));
+  put32At(same, rec[1] + 24, le32(good, rec[0] + 24));
+  put32At(same, rec[1] + 16, le32(good, rec[0] + 16));
+  // b's data made to reach into a's: the ranges overlap by a byte.
+  std::string partial = good;
+  put32At(partial, rec[0] + 20, le32(good, rec[0] + 20) + 1 + 30 + 5);
+  for (const std::string* zip : {&same, &partial}) {
+    try {
+      unzipBytes(*zip);
+      ADD_FAILURE() << "no error";
+    } catch (const ValueError& e) {
+      EXPECT_STREQ(e.what(), "damaged zip directory");
+    }
+  }
+  // Empty entries own no bytes: two of them may share a local header.
+  std::string empties = writeZip({{"x", ""}, {"y", ""}}, 6, {}, nullptr, "");
+  std::vector<size_t> er = centralRecords(empties);
+  put32At(empties, er[1] + 42, le32(empties, er[0] + 42));
+  EXPECT_EQ(unzipBytes(empties), (ZipEntries{{"x", ""}, {"y", ""}}));
+}
+
+TEST(Zip, TotalOutputIsCappedBeforeInflating) {
+  const ZipEntries entries = {{"a", text(60000, 1)}, {"b", text(50000, 2)}, {"c", ""}};
+  const std::string zip = writeZip(entries, 6, {}, nullptr, "");
+  EXPECT_EQ(unzipSelected(zip, nullptr, nullptr, 110000), entries);
+  int progressCalls = 0;
+  try {
+    unzipSelected(zip, nullptr, [&](int32_t, int32_t) { progressCalls++; }, 109999);
+    ADD_FAILURE() << "no error";
+  } catch (const ValueError& e) {
+    EXPECT_STREQ(e.what(), "zip archive unpacks to more than 109999 bytes");
+  }
+  EXPECT_EQ(progressCalls, 0);  // refused before any entry was inflated
+  // Only the entries taken count.
+  EXPECT_EQ(unzipSelected(zip, [](std::string_view n) { return n != "a"; }, nullptr, 50000),
+            (ZipEntries{{"b", text(50000, 2)}, {"c", ""}}));
+  // The default cap: declared sizes summing past 1 GiB, each entry within the format.
+  std::string big = zip;
+  for (size_t r : centralRecords(big)) put32At(big, r + 24, 0x30000000);
+  try {
+    unzipBytes(big);
+    ADD_FAILURE() << "no error";
+  } catch (const ValueError& e) {
+    EXPECT_EQ(std::string(e.what()), "zip archive unpacks to more than " + std::to_string(kZipMaxTotal) + " bytes");
+  }
+}
+
+TEST(Zip, EntriesNotTakenAreCheckedButNotInflated) {
+  const std::string good = writeZip({{"keep.json", "{}"}, {"skip.bin", text(20000, 5)}}, 6, {}, nullptr, "");
+  std::vector<size_t> rec = centralRecords(good);
+  auto onlyJson = [](std::string_view n) { return n.size() > 5 && n.substr(n.size() - 5) == ".json"; };
+  // A wrong checksum or a damaged stream in an entry no one reads does not matter.
+  std::string badCrc = good;
+  put32At(badCrc, rec[1] + 16, 1234);
+  EXPECT_EQ(unzipSelected(badCrc, onlyJson), (ZipEntries{{"keep.json", "{}"}}));
+  EXPECT_THROW(unzipBytes(badCrc), ValueError);
+  // A directory that does not hold together is refused whatever is taken.
+  std::string badDir = good;
+  put32At(badDir, rec[1] + 20, 0x100000);
+  try {
+    unzipSelected(badDir, onlyJson);
+    ADD_FAILURE() << "no error";
+  } catch (const ValueError& e) {
+    EXPECT_STREQ(e.what(), "truncated zip entry skip.bin");
+  }
+  // The filter is asked once per entry, in directory order.
+  std::vector<std::string> asked;
+  unzipSelected(good, [&](std::string_view n) {
+    asked.emplace_back(n);
+    return false;
+  });
+  EXPECT_EQ(asked, (std::vector<std::string>{"keep.json", "skip.bin"}));
+}
+
 TEST(Gzip, ReadsFirstMember) {
   const std::string data = text(100000, 11);
   std::string in = tmpPath("gz_in.txt"), out = tmpPath("gz_out.gz");

@@ -1,11 +1,16 @@
 #include "geometry/boolean.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,8 @@
 #include "geometry/path.h"
 #include "geometry/polyline.h"
 #include "ringcheck.h"
+
+extern char** environ;
 
 namespace mirsel {
 namespace {
@@ -92,13 +99,20 @@ TEST(BooleanGraph, IntersectEdges) {
       // A 50 m long edge (f, swept in first) and edges starting at grid points beside or on it.
       {"far T-junction at the middle", {250000009, 249999997}, {250001009, 249998997}, {0, 0},
        {500000018, 499999994}, true, {}, {{250000009, 249999997}}},
+      // Vertices less than half a unit beside the long edge, in the cells of points of it: the
+      // edge is snapped through them (float64 side tests would take them for points of the edge
+      // even where they are not in its cells).
       {"far vertex beside the edge", {270833343, 270833330}, {270834343, 270832330}, {0, 0},
-       {500000018, 499999994}, false, {}, {}},
+       {500000018, 499999994}, true, {}, {{270833343, 270833330}}},
       {"far vertex beside, other side", {229166675, 229166664}, {229165675, 229167664}, {0, 0},
-       {500000018, 499999994}, false, {}, {}},
+       {500000018, 499999994}, true, {}, {{229166675, 229166664}}},
       // 1 km: an edge crossing the long one right next to its start.
       {"far crossing next to a vertex", {4545454418, 4545454408}, {4545455418, 4545453408}, {0, 0},
-       {10000000019, 9999999997}, false, {}, {}},
+       {10000000019, 9999999997}, true, {}, {{4545454418, 4545454408}}},
+      // A vertex of f in the cell of a point of e, and an end of e near f: snapped the same way.
+      {"vertex in the cell of a point", {0, 0}, {10, 1}, {5, 0}, {5, -5}, true, {{5, 0}}, {}},
+      {"end near the other edge", {0, 0}, {10, 1}, {20, 2}, {0, 1}, true, {}, {{10, 1}}},
+      {"vertex a cell away", {0, 0}, {10, 1}, {5, -1}, {5, -5}, false, {}, {}},
       {"far crossing through", {4545454418, 4545454408}, {4545453418, 4545455408}, {0, 0},
        {10000000019, 9999999997}, true, {}, {{4545454418, 4545454408}}},
   };
@@ -108,8 +122,7 @@ TEST(BooleanGraph, IntersectEdges) {
     EXPECT_EQ(str(e.splits), str(c.eSplits)) << c.name;
     EXPECT_EQ(str(f.splits), str(c.fSplits)) << c.name;
   }
-  // The rows "beside" are real faults of float64 side tests: they take the vertex for a point of
-  // the long edge and would cut it there.
+  // Float64 side tests take the vertices of the rows "beside" for points of the long edge.
   EXPECT_TRUE(floatSaysCollinear({0, 0}, {500000018, 499999994}, {270833343, 270833330}));
   EXPECT_TRUE(floatSaysCollinear({0, 0}, {500000018, 499999994}, {229166675, 229166664}));
   EXPECT_TRUE(floatSaysCollinear({0, 0}, {10000000019, 9999999997}, {4545454418, 4545454408}));
@@ -117,7 +130,7 @@ TEST(BooleanGraph, IntersectEdges) {
 
 // The sweep as a plain walk over the whole active list: the order in which it tests pairs decides
 // the order of the points recorded on each edge, which the faster sweep must keep.
-bool walkFindIntersections(std::vector<BoolEdge>& edges) {
+bool walkFindIntersections(std::vector<BoolEdge>& edges, std::vector<IntPoint>* crossings = nullptr) {
   std::vector<size_t> order(edges.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   auto minX = [&](size_t i) { return std::min(edges[i].a.x, edges[i].b.x); };
@@ -136,13 +149,52 @@ bool walkFindIntersections(std::vector<BoolEdge>& edges) {
         continue;
       }
       if (maxYi >= std::min(f.a.y, f.b.y) && std::max(f.a.y, f.b.y) >= minYi && maxXi >= minX(active[k])) {
-        found = intersectEdges(edges[i], edges[active[k]]) || found;
+        found = intersectEdges(edges[i], edges[active[k]], crossings) || found;
       }
       ++k;
     }
     active.push_back(i);
   }
   return found;
+}
+
+
+// Whether segment a-b meets the closed unit square centred on p, by brute force in doubles (the
+// coordinates of these tests are small enough to be exact).
+bool meetsCell(IntPoint a, IntPoint b, IntPoint p) {
+  const double x0 = p.x - 0.5, x1 = p.x + 0.5, y0 = p.y - 0.5, y1 = p.y + 0.5;
+  if (std::max(a.x, b.x) < x0 || std::min(a.x, b.x) > x1 || std::max(a.y, b.y) < y0 || std::min(a.y, b.y) > y1) {
+    return false;
+  }
+  int pos = 0, neg = 0;
+  for (double cx : {x0, x1}) {
+    for (double cy : {y0, y1}) {
+      const double c = double(b.x - a.x) * (cy - a.y) - double(b.y - a.y) * (cx - a.x);
+      if (c == 0) return true;
+      (c > 0 ? pos : neg) = 1;
+    }
+  }
+  return pos && neg;
+}
+
+// The intersection resolution done plainly: each pass records the crossings, touchings and ends
+// near edges with the plain walk, then cuts every edge that passes through the cell of a
+// crossing's grid point at that point, those points in (x, y) order after the walk's; then the
+// edges are split.
+void walkResolve(std::vector<BoolEdge>& edges) {
+  for (int pass = 0; pass < 4; ++pass) {
+    std::vector<IntPoint> hot;
+    if (!walkFindIntersections(edges, &hot)) break;
+    auto less = [](IntPoint u, IntPoint v) { return u.x != v.x ? u.x < v.x : u.y < v.y; };
+    std::sort(hot.begin(), hot.end(), less);
+    hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
+    for (BoolEdge& e : edges) {
+      for (IntPoint p : hot) {
+        if (p != e.a && p != e.b && meetsCell(e.a, e.b, p)) e.splits.push_back(p);
+      }
+    }
+    edges = splitEdges(edges);
+  }
 }
 
 TEST(BooleanGraph, SweepRecordsPointsInWalkOrder) {
@@ -180,8 +232,7 @@ TEST(BooleanGraph, LaterPassesMatchFullSearches) {
     std::vector<BoolEdge> edges;
     addRingEdges(edges, rings, 0, 1);
     std::vector<BoolEdge> full = edges;
-    int passes = 0;
-    for (; passes < 4 && walkFindIntersections(full); ++passes) full = splitEdges(full);
+    walkResolve(full);
     resolveIntersections(edges);
     ASSERT_EQ(edges.size(), full.size()) << trial;
     for (size_t k = 0; k < edges.size(); ++k) {
@@ -199,7 +250,7 @@ TEST(BooleanGraph, TiedPointsKeepTheWalkOrder) {
         {{0, 0}, {100, 100}, 0, {}}, {{92, 20}, {1, 41}, 0, {}}, {{71, 96}, {14, 1}, 0, {}}};
     for (int k = 0; k < far * 40; ++k) edges.push_back({{1000 + 3 * k, 0}, {1001 + 3 * k, 5}, 1, {}});
     std::vector<BoolEdge> walked = edges;
-    for (int pass = 0; pass < 4 && walkFindIntersections(walked); ++pass) walked = splitEdges(walked);
+    walkResolve(walked);
     resolveIntersections(edges);
     ASSERT_EQ(edges.size(), walked.size());
     for (size_t k = 0; k < edges.size(); ++k) {
@@ -425,9 +476,9 @@ TEST(BooleanCore, ResultsFeedBackUnchanged) {
 }
 
 TEST(BooleanCore, FarFromTheOrigin) {
-  // 50 m out. A triangle sharing the outer half of the long edge joins the big one; a triangle
-  // whose corner lies less than a grid unit beside that edge (where float64 side tests see it on
-  // the edge) only touches it at the far end.
+  // 50 m out. A triangle sharing the outer half of the long edge joins the big one; so does a
+  // triangle whose corner lies less than half a grid unit beside that edge (in the cell of a point
+  // of it): its side from that corner to the far end snaps onto the long edge.
   const Vec2 end{50000.0018, 49999.9994};
   const Polyline far = {{0, 0}, end, {0, 49999.9994}};
   const Polyline shared = {{25000.0009, 24999.9997}, {50000.0018, 24999.9997}, end};
@@ -438,8 +489,8 @@ TEST(BooleanCore, FarFromTheOrigin) {
   EXPECT_EQ(normalisedProblem(joined), "");
   EXPECT_NEAR(polygonsArea(joined), polygonArea(far) + polygonArea(shared), 1e-3);
   Polygons apart = unionPolygonSets({far}, {beside});
-  EXPECT_EQ(apart.size(), 2u);
-  EXPECT_EQ(testing::pointCount(apart), 6u);
+  EXPECT_EQ(apart.size(), 1u);
+  EXPECT_EQ(testing::pointCount(apart), 5u);
   EXPECT_EQ(normalisedProblem(apart), "");
   EXPECT_TRUE(intersectPolygons({far}, {beside}).empty());
 }
@@ -513,6 +564,71 @@ TEST(BooleanOps, AgreeWithOracleAreas) {
     for (int k = 0; k < 4; ++k) {
       EXPECT_NEAR(polygonsArea(results[k]), (*areas)[k], tol) << rec.name << " " << names[k];
       EXPECT_EQ(normalisedProblem(results[k]), "") << rec.name << " " << names[k];
+    }
+  }
+}
+
+
+// A ring that passes one point twice: empty when there is none.
+std::string repeatedPoint(const Polygons& polys) {
+  for (size_t r = 0; r < polys.size(); ++r) {
+    std::set<std::pair<double, double>> seen;
+    for (Vec2 p : polys[r]) {
+      if (!seen.insert({p.x, p.y}).second) {
+        return "ring " + std::to_string(r) + " passes (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
+               ") twice";
+      }
+    }
+  }
+  return "";
+}
+
+// Runs a program with an argument list (no shell); its exit status, or -1.
+int runProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Random rings with random holes against other shapes, against copies of themselves moved by one
+// and two grid units in x and y and against rotated copies; shapely computes the areas when the
+// test runs (data/gen_boolean_property.py). Nearly coincident edges are where rounding crossings
+// to the grid can go wrong.
+TEST(BooleanOps, PropertyAgainstShapely) {
+  const char* tmp = std::getenv("MIRSEL_TEST_TMP");
+  const std::string out = std::string(tmp ? tmp : "/tmp") + "/boolean-property-" + std::to_string(getpid()) + ".txt";
+  ASSERT_EQ(runProgram({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/gen_boolean_property.py", out}), 0)
+      << "python3-shapely is needed";
+  auto records = testing::readFixture(out);
+  std::remove(out.c_str());
+  ASSERT_GT(records.size(), 1000u);
+  int failures = 0;
+  for (const auto& rec : records) {
+    const std::vector<double>* areas = rec.get("areas");
+    const std::vector<double>* perimeter = rec.get("perimeter");
+    ASSERT_TRUE(areas && areas->size() == 4 && perimeter && perimeter->size() == 1) << rec.name;
+    const double tol = 1e-4 * (*perimeter)[0] + 1e-9;
+    // The last is the union of both operands' rings as one operand, as offsets and strokes unite
+    // their own overlapping rings.
+    Polygons both = rec.a;
+    both.insert(both.end(), rec.b.begin(), rec.b.end());
+    Polygons results[5] = {unionPolygonSets(rec.a, rec.b), intersectPolygons(rec.a, rec.b),
+                           differencePolygons(rec.a, rec.b), xorPolygons(rec.a, rec.b),
+                           unionPolygons(both, frNonZero, 10000)};
+    const char* names[5] = {"union", "intersection", "difference", "xor", "union as one operand"};
+    for (int k = 0; k < 5; ++k) {
+      const double area = polygonsArea(results[k]);
+      const std::string shape = normalisedProblem(results[k]), twice = repeatedPoint(results[k]);
+      const bool ok = std::fabs(area - (*areas)[k % 4]) <= tol && shape.empty() && twice.empty();
+      EXPECT_TRUE(ok) << rec.name << " " << names[k] << ": area " << area << ", shapely " << (*areas)[k] << " "
+                      << shape << " " << twice;
+      failures += !ok;
+      if (failures > 20) FAIL() << "more failures left out";
     }
   }
 }

@@ -90,6 +90,34 @@ TEST(SimplifyTest, PolylineStaysWithinTolerance) {
   }
 }
 
+// The walk alone, over part of a polyline with a distance of the caller's: only points strictly
+// inside the span are marked, and only those a chord misses by more than tol.
+TEST(SimplifyTest, SpanMarkerStaysInsideItsSpan) {
+  // Heights of a 1D profile; the distance is the vertical gap to the chord.
+  const std::vector<double> z{5, 0, 0, 3, 0, 1, 0, 0, 9};
+  auto gap = [&](size_t a, size_t b, size_t k) {
+    const double t = double(k - a) / double(b - a);
+    return std::fabs(z[k] - (z[a] + (z[b] - z[a]) * t));
+  };
+  struct Case {
+    size_t first, last;
+    double tol;
+    std::vector<bool> want;
+  };
+  const Case cases[] = {
+      {1, 7, 0.5, {0, 0, 1, 1, 1, 1, 0, 0, 0}},
+      {1, 7, 1.0, {0, 0, 1, 1, 1, 0, 0, 0, 0}},  // point 5 lies exactly tol from its chord
+      {1, 7, 3.0, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {3, 3, -1.0, {0, 0, 0, 0, 0, 0, 0, 0, 0}},  // an empty span marks nothing
+      {4, 6, 0.1, {0, 0, 0, 0, 0, 1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<bool> keep(z.size(), false);
+    markDouglasPeuckerSpan(c.first, c.last, c.tol, gap, keep);
+    EXPECT_EQ(keep, c.want) << c.first << ".." << c.last << " tol " << c.tol;
+  }
+}
+
 TEST(SimplifyTest, ClosedCases) {
   // A square with points on its sides, listed from a corner and from a side point.
   const Polyline fromCorner{{0, 0}, {5, 0}, {10, 0}, {10, 4}, {10, 10}, {3, 10}, {0, 10}, {0, 5}};

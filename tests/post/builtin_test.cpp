@@ -197,8 +197,9 @@ std::vector<std::vector<Want>> expectedMotion(const PostDefData& post, const std
     for (const Move& m : tp->moves) {
       bool stillXY = std::abs(m.x - at.x) <= 1e-9 && std::abs(m.y - at.y) <= 1e-9;
       bool still = stillXY && (!writesZ || std::abs(m.z - at.z) <= 1e-9);
+      // Every arc is motion: one that ends where it starts is a full turn.
       bool isArc = m.kind == mkArcCw || m.kind == mkArcCcw;
-      if (!still || (isArc && writesZ)) {
+      if (!still || isArc) {
         uint8_t kind = m.kind == mkPlunge ? uint8_t{mkFeed} : static_cast<uint8_t>(m.kind);
         if (m.kind == mkFeed && stillXY && m.z > at.z && retract) kind = mkRapid;
         double power = m.kind == mkRapid ? 0 : (m.power > 0 ? m.power : tp->tool->power);
@@ -211,7 +212,8 @@ std::vector<std::vector<Want>> expectedMotion(const PostDefData& post, const std
   return out;
 }
 
-void checkRoundTrip(const std::string& file, const std::vector<Toolpath>& tps) {
+// Returns the program, for checks of its text.
+std::string checkRoundTrip(const std::string& file, const std::vector<Toolpath>& tps) {
   SCOPED_TRACE(file);
   PostDef post = builtin(file);
   GcodeJob job;
@@ -231,12 +233,14 @@ void checkRoundTrip(const std::string& file, const std::vector<Toolpath>& tps) {
   bool laserPost = post->laserSupport;
   double tol = post->inch ? 0.0015 : (laserPost ? 0.0006 : 0.00006);
   auto want = expectedMotion(*post, tps, job, writesZ);
-  ASSERT_EQ(g.segments.size(), tps.size());
+  EXPECT_EQ(g.segments.size(), tps.size());
+  if (g.segments.size() != tps.size()) return g.text;
   for (size_t s = 0; s < g.segments.size(); ++s) {
     std::vector<ProgramMove> got;
     for (const ProgramMove& m : read.moves)
       if (m.line - 1 >= g.segments[s].firstLine && m.line - 1 <= g.segments[s].lastLine) got.push_back(m);
-    ASSERT_EQ(got.size(), want[s].size()) << "toolpath " << s;
+    EXPECT_EQ(got.size(), want[s].size()) << "toolpath " << s;
+    if (got.size() != want[s].size()) return g.text;
     for (size_t i = 0; i < got.size(); ++i) {
       const Want& w = want[s][i];
       const ProgramMove& m = got[i];
@@ -258,6 +262,72 @@ void checkRoundTrip(const std::string& file, const std::vector<Toolpath>& tps) {
         EXPECT_EQ(m.spindle, 0);
       }
     }
+  }
+  return g.text;
+}
+
+// Arcs that end where they start: a full turn, a full turn going down (a helical ramp entry), and
+// an arc whose end differs from its start by less than the post writes.
+std::vector<Toolpath> fullTurnFixture(bool laser) {
+  Tool tool = laser ? newTool("Diode", tkLaser, 0.2) : newTool("6mm (flat)", tkEndMill, 6);
+  tool->toolNumber = 1;
+  tool->feedRate = 1200;
+  tool->plungeRate = 400;
+  tool->power = 40;
+  Toolpath t = newToolpath("Circles", "Profile", tool);
+  const double z0 = laser ? -1 : 5, z1 = laser ? -1 : -0.5, z2 = laser ? -1.5 : -1;
+  t->moves = {mv(mkRapid, 10, 10, z0),
+              mv(mkFeed, 10, 10, z1),
+              arc(mkArcCw, 10, 10, z1, 10, 0),
+              arc(mkArcCcw, 10, 10, z2, 8.5, 10),
+              arc(mkArcCw, 10.00003, 10, z2, 10, -20),
+              mv(mkFeed, 30, 10, z2),
+              arc(mkArcCcw, 30, 10, z1, 30, 15),
+              mv(mkRapid, 30, 10, 5)};
+  return {t};
+}
+
+// The words of the line that a move was read from.
+std::vector<CodeWord> wordsOfLine(const std::string& text, int32_t line) {
+  size_t p = 0;
+  for (int32_t k = 1; k < line && p != std::string::npos; ++k) {
+    p = text.find('\n', p);
+    if (p != std::string::npos) ++p;
+  }
+  std::vector<CodeWord> words;
+  if (p == std::string::npos) return words;
+  codeWords(codeOfLine(text.substr(p, text.find('\n', p) - p)), words);
+  return words;
+}
+
+// Every post writes X and Y on every arc, so that controllers (Grbl refuses an arc without axis
+// words, or without one in the plane) cut full turns; the posts that write Z write it on an arc
+// that changes Z.
+TEST(BuiltinPosts, ArcsEndingAtTheirStartWriteTheirEnd) {
+  for (const Expected& e : kPosts) {
+    SCOPED_TRACE(e.file);
+    std::vector<Toolpath> tps = fullTurnFixture(e.laser);
+    std::string text = checkRoundTrip(e.file, tps);
+    PostDef post = builtin(e.file);
+    const bool writesZ = !varIdOf(*post, "Z_POSITION").empty();
+    ParsedGcode read = parseGcodeProgram(text, {0, 0, 0});
+    int arcs = 0;
+    double z = 0;
+    for (const ProgramMove& m : read.moves) {
+      if (m.kind == mkArcCw || m.kind == mkArcCcw) {
+        ++arcs;
+        std::string letters;
+        for (const CodeWord& w : wordsOfLine(text, m.line)) letters += w.letter;
+        SCOPED_TRACE("line " + std::to_string(m.line) + " " + letters);
+        EXPECT_NE(letters.find('X'), std::string::npos);
+        EXPECT_NE(letters.find('Y'), std::string::npos);
+        if (writesZ && std::abs(m.z - z) > 1e-9) {
+          EXPECT_NE(letters.find('Z'), std::string::npos);
+        }
+      }
+      z = m.z;
+    }
+    EXPECT_EQ(arcs, 4);
   }
 }
 
@@ -290,7 +360,7 @@ TEST(BuiltinPosts, GrblProgramText) {
   EXPECT_THAT(std::vector<std::string>(lines.begin() + 6, lines.end()),
               ::testing::ElementsAre("G21", "G90", "G17", "G0Z20.0000", "G0X0.0000Y0.0000", "M3S18000",
                                      "G4P8.0", "(Toolpath: Pocket)", "M3S18000", "G0X-20.5000Y-7.2500Z5.0000",
-                                     "G1Z-1.5000F400.0", "G2X-10.5000Z-2.5000I5.0000J0.0000F1200.0",
+                                     "G1Z-1.5000F400.0", "G2X-10.5000Y-7.2500Z-2.5000I5.0000J0.0000F1200.0",
                                      "G1X-0.0004Y0.0004F1200.0", "G0Z5.0000", "G0Z20.0000",
                                      "G0X0.0000Y0.0000", "M5", "M30"));
 }

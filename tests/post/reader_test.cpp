@@ -25,7 +25,19 @@ TEST(Reader, ModalStateTable) {
       {"G0 X10 Y5 (move) ; rapid", mkRapid, 10, 5, 7, 0, 1},
       {"X10", mkFeed, 10, 0, 7, 0, 1},
       {"G20 G1 X1 F10", mkFeed, 25.4, 0, 7, 254, 1},
-      {"X1 G20", mkFeed, 1, 0, 7, 0, 1},
+      // A line's modal words hold for the whole line, wherever they stand in it.
+      {"X1 G20", mkFeed, 25.4, 0, 7, 0, 1},
+      {"G0 X1 G20", mkRapid, 25.4, 0, 7, 0, 1},
+      {"G0 X10\nG1 X5 G91", mkFeed, 15, 0, 7, 0, 2},
+      {"G0 X10\nX5 F3 G20 G91", mkRapid, 10 + 5 * 25.4, 0, 7, 3 * 25.4, 2},
+      // Blanks and tabs inside words are passed over.
+      {"G1 X 20 Y 15 F 300", mkFeed, 20, 15, 7, 300, 1},
+      {"G 0 X - 1 2 . 5\tY+ 2", mkRapid, -12.5, 2, 7, 0, 1},
+      // Program end restores G1 and absolute positions; units and feed stay.
+      {"G91 G0 X5\nM30\nX1", mkFeed, 1, 0, 7, 0, 3},
+      {"G91 G0 X5 F20 M2\nG0 X1", mkRapid, 1, 0, 7, 20, 2},
+      {"G20 G91\nM30\nG0 X1", mkRapid, 25.4, 0, 7, 0, 3},
+      {"G91\nG0 X5\nm30 (end)\nG0 Z20", mkRapid, 5, 0, 20, 0, 4},
       {"G91\nX1\nX1", mkFeed, 2, 0, 7, 0, 3},
       {"G91 X1 X2", mkFeed, 2, 0, 7, 0, 1},
       {"g0 z-1.5\n\n%\n(just a comment)\ng1 x+3 y-.5", mkFeed, 3, -0.5, -1.5, 0, 5},
@@ -36,7 +48,8 @@ TEST(Reader, ModalStateTable) {
   };
   for (const Case& c : cases) {
     ParsedGcode g = read(c.program, {0, 0, 7});
-    ASSERT_FALSE(g.moves.empty()) << c.program;
+    EXPECT_FALSE(g.moves.empty()) << c.program;
+    if (g.moves.empty()) continue;
     const ProgramMove& m = g.moves.back();
     EXPECT_EQ(m.kind, c.kind) << c.program;
     EXPECT_DOUBLE_EQ(m.x, c.x) << c.program;
@@ -46,6 +59,11 @@ TEST(Reader, ModalStateTable) {
     EXPECT_EQ(m.line, c.line) << c.program;
     EXPECT_TRUE(g.warnings.empty()) << c.program << ": " << g.warnings.front();
   }
+  // The spindle stops at program end and stays off for the moves after it.
+  ParsedGcode ended = read("M3 S1000\nG1 X1\nM30\nG1 X2");
+  ASSERT_EQ(ended.moves.size(), 2u);
+  EXPECT_EQ(ended.moves[0].spindle, 1000);
+  EXPECT_EQ(ended.moves[1].spindle, 0);
   EXPECT_TRUE(read("G20\nG1 X1").inch);
   EXPECT_FALSE(read("G20\nG21").inch);
 }

@@ -107,7 +107,7 @@ TEST(Motion, BlocksForEveryKindOfMove) {
               ElementsAre("(seg P [1])", "G0X10.000Y0.000Z10.000", "G1Z1.000F300 plunge",
                           "G1Z-3.000F300 plunge", "G4P0.50", "G1X20.000F1000", "G1X30.000", "G1X40.000F500",
                           "G2X50.000Y-10.000I0.000J-10.000F1000", "G2X40.000Y-20.000I-10.000J0.000",
-                          "G3Y0.000R10.000", "G0 upZ2.000", "G0 upZ10.000"));
+                          "G3X40.000Y0.000R10.000", "G0 upZ2.000", "G0 upZ10.000"));
 }
 
 TEST(Motion, FirstBlockOpensRunsAndCarriesRateChanges) {

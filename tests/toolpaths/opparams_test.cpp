@@ -313,5 +313,71 @@ TEST(OpParams, ModelTest) {
   EXPECT_TRUE(anyPathOpt(none));
 }
 
+TEST(OpParams, ReadingCasesOfTheTables) {
+  Json empty = Json::object();
+  struct Case {
+    const char* what;
+    double got, want;
+  };
+  const Case cases[] = {
+      {"pocket depth", pocketParamsFromJson(empty).cutDepth, 5},
+      {"profile depth", profileParamsFromJson(empty).cutDepth, 6},
+      {"drill depth", drillParamsFromJson(empty).cutDepth, 10},
+      {"fluting depth", flutingParamsFromJson(empty).cutDepth, 3},
+      {"edge form depth", edgeFormParamsFromJson(empty).depth, 6},
+      {"prism depth", prismParamsFromJson(empty).depth, 4},
+      {"inlay depth", inlayParamsFromJson(empty).depth, 4},
+      {"side -1", double(profileParamsFromJson(parse(R"({"side":-1})")).side), sdOutside},
+      {"side 1.0 is no integer", double(profileParamsFromJson(parse(R"({"side":1.0})")).side), sdOutside},
+      {"finish missing", pocketParamsFromJson(empty).finish.allowance, 0.25},
+      {"lift -1", pocketParamsFromJson(parse(R"({"adaptive":{"lift":-1}})")).adaptive.lift, 0},
+      {"raster -90", pocketParamsFromJson(parse(R"({"rasterAngle":-90})")).rasterAngle, 270},
+      {"texture 720", textureParamsFromJson(parse(R"({"angle":720})")).angle, 0},
+      {"params not an object", pocketParamsFromJson(parse("[1]")).cutDepth, 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+  EXPECT_EQ(profileParamsFromJson(parse(R"({"passes":{"depths":[3,"x",1]}})")).passes.depths,
+            (std::vector<double>{3, 0, 1}));
+  EXPECT_TRUE(profileParamsFromJson(parse(R"({"passes":{"depths":4}})")).passes.depths.empty());
+  EXPECT_EQ(profileParamsFromJson(parse(R"({"passes":{"count":-5}})")).passes.count, 1);
+  EXPECT_FALSE(pocketParamsFromJson(parse(R"({"clearanceTool":{"diameter":6}})")).clearanceTool == nullptr);
+}
+
+TEST(OpParams, PassSettingsAndProfileSides) {
+  std::vector<double> depths{1, 2};
+  PassSettings p = newPassSettings(pmByHand, 3, 0.5, depths);
+  depths[0] = 9;
+  EXPECT_EQ(p.mode, pmList);
+  EXPECT_EQ(p.count, 3);
+  EXPECT_EQ(p.lastPass, 0.5);
+  EXPECT_EQ(p.depths, (std::vector<double>{1, 2}));
+  EXPECT_EQ(pmPassDepth, pmDepth);
+  EXPECT_EQ(pmEven, pmCount);
+  EXPECT_EQ(stAdaptive, psAdaptive);
+  struct Case {
+    CutSide side;
+    CutDirection direction;
+    bool reverse, want;
+  };
+  const Case cases[] = {
+      {sdOnLine, cdClimb, false, true},          {sdOnLine, cdConventional, false, false},
+      {sdInside, cdClimb, false, true},          {sdInside, cdConventional, false, false},
+      {sdOutside, cdClimb, false, false},        {sdOutside, cdConventional, false, true},
+      {sdOutside, cdConventional, true, false},  {sdInside, cdClimb, true, false},
+  };
+  for (const Case& c : cases) {
+    ProfileParams q = initProfileParams();
+    q.side = c.side;
+    q.direction = c.direction;
+    q.reverse = c.reverse;
+    EXPECT_EQ(profileRunsReversed(q), c.want) << int(c.side) << " " << int(c.direction) << " " << c.reverse;
+  }
+  Vec2 a = sideNormal(1, 0, true, false), b = sideNormal(1, 0, true, true);
+  EXPECT_EQ(a.x, 0);
+  EXPECT_EQ(a.y, -1);
+  EXPECT_EQ(b.x, -0.0);
+  EXPECT_EQ(b.y, 1);
+}
+
 }  // namespace
 }  // namespace mirsel

@@ -123,8 +123,18 @@ TEST(Sqlite, AgreesWithPythonSqlite3) {
       ++n;
     }
     EXPECT_EQ(n, t.rows.size());
+    // Column names and declared types as PRAGMA table_info gives them.
+    std::string sql;
+    for (const SchemaEntry& e : readSchema(open[m.db])) {
+      if (e.type == "table" && e.name == m.table) sql = e.sql;
+    }
+    std::string mineInfo, theirs;
+    for (const ColumnDef& d : parseColumns(sql)) mineInfo += hex(d.name) + "\t" + hex(d.type) + "\n";
+    std::ifstream info(path + "." + m.table + ".info");
+    for (std::string l; std::getline(info, l);) theirs += l + "\n";
+    EXPECT_EQ(mineInfo, theirs) << sql;
   }
-  EXPECT_GE(tables, 9);
+  EXPECT_GE(tables, 11);
   EXPECT_GE(errors, 7);
 }
 
@@ -381,9 +391,16 @@ TEST(Sqlite, ParseColumns) {
       {"CREATE TABLE t (a DECIMAL(10, 2) DEFAULT (1,2), b CHECK (b IN ('x,y')), PRIMARY KEY (a, b))",
        {"a", "b"}},
       {"CREATE TABLE t (a, CONSTRAINT c UNIQUE (a), FOREIGN KEY (a) REFERENCES u(v), check (a>0))", {"a"}},
-      // Only a keyword standing alone as the first word marks a table constraint.
-      {"CREATE TABLE t (a, check(a>0))", {"a", "check(a>0)"}},
-      {"CREATE TABLE t (a, UNIQUE(a))", {"a", "UNIQUE(a)"}},
+      // A keyword marks a table constraint also straight before its parenthesis, as SQLite reads it.
+      {"CREATE TABLE t (a, check(a>0))", {"a"}},
+      {"CREATE TABLE t (a INTEGER, b TEXT, UNIQUE(a))", {"a", "b"}},
+      {"CREATE TABLE t (a INTEGER,b TEXT,UNIQUE(a),CHECK(a>0),PRIMARY KEY(a),FOREIGN KEY(b) REFERENCES u(v))",
+       {"a", "b"}},
+      {"CREATE TABLE t (\"c0 int\" REAL, CONSTRAINT u UNIQUE(\"c0 int\"),CONSTRAINT\"v\"CHECK(1))",
+       {"c0 int"}},
+      // Names that merely begin with a keyword are columns.
+      {"CREATE TABLE t (unique_id INT, checked, \"unique\" TEXT, [check](x))",
+       {"unique_id", "checked", "unique", "check"}},
       {"CREATE TABLE t (\n\t a  ,, \n b \r\n)", {"a", "b"}},
       {"CREATE TABLE t ([unclosed name", {}},
       {"CREATE TABLE t ([a b, c)", {"a b, c"}},
@@ -399,6 +416,20 @@ TEST(Sqlite, ParseColumns) {
   std::vector<ColumnDef> defs = parseColumns("CREATE TABLE t (  [a] INTEGER  NOT NULL ,b)");
   ASSERT_EQ(defs.size(), 2u);
   EXPECT_EQ(defs[0].definition, "[a] INTEGER  NOT NULL");
+}
+
+// A REAL column holding integral values: SQLite stores them as integers and reads them as reals.
+TEST(Sqlite, RealAffinityOnRead) {
+  std::string dir = generatedData("gen_sqlite.py");
+  SqliteDb db = sqliteOpen(readFileBytes(dir + "/affinity.db"));
+  SqlTable t = sqliteTableRows(db, "tight");
+  ASSERT_EQ(t.rows.size(), 3u);
+  EXPECT_EQ(t.rows[0][0].kind, sqlFloat);
+  EXPECT_EQ(t.rows[0][0].f, 1.0);
+  EXPECT_EQ(t.rows[2][0].kind, sqlFloat);
+  EXPECT_EQ(t.rows[2][0].f, -7.0);
+  EXPECT_EQ(t.rows[0][1].kind, sqlInt);
+  EXPECT_EQ(asText(t.rows[0][0]), "1.0");
 }
 
 TEST(Sqlite, ValueConversions) {

@@ -8,64 +8,22 @@ Each operand is a list of rings: outer rings counter-clockwise, holes clockwise 
 ring, so that the non-zero fill rule of the rings is the union of the polygons they make. Every
 coordinate is a multiple of 0.0001 (the boolean grid), written with repr so it reads back exactly.
 """
+import functools
 import math
 import random
+import sys
 
-from shapely.geometry import Polygon, LineString
-from shapely.ops import unary_union
+from shapely.geometry import Polygon
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import boolean_shapes as shapes  # noqa: E402
 
 rng = random.Random(20240611)
 
 
-def snap(v):
-    return round(v * 10000) / 10000
-
-
-def star(cx, cy, radius, n, inner=0.35):
-    angles = sorted(rng.uniform(0, 2 * math.pi) for _ in range(n))
-    pts = []
-    for a in angles:
-        r = radius * rng.uniform(inner, 1.0)
-        pts.append((snap(cx + r * math.cos(a)), snap(cy + r * math.sin(a))))
-    return pts
-
-
-def ccw(ring):
-    s = sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(ring, ring[1:] + ring[:1]))
-    return ring if s > 0 else ring[::-1]
-
-
-def cw(ring):
-    return ccw(ring)[::-1]
-
-
-def rect(x0, y0, x1, y1):
-    return [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
-
-
-def shape(rings):
-    """The non-zero region of rings given as (outer, [holes]) groups."""
-    polys = []
-    for outer, holes in rings:
-        p = Polygon(outer, holes)
-        assert p.is_valid, (outer, holes)
-        polys.append(p)
-    return unary_union(polys) if polys else Polygon()
-
-
-def flat(groups):
-    out = []
-    for outer, holes in groups:
-        out.append(ccw(outer))
-        out.extend(cw(h) for h in holes)
-    return out
-
-
-def valid_star(cx, cy, radius, n):
-    while True:
-        s = star(cx, cy, radius, n)
-        if Polygon(s).is_valid and Polygon(s).area > 0:
-            return s
+star = functools.partial(shapes.star, rng)
+valid_star = functools.partial(shapes.valid_star, rng)
+rect = shapes.rect
 
 
 def star_with_hole(cx, cy, radius, n):
@@ -142,14 +100,4 @@ add("far_corner_beside_edge", [(far, [])], [([(27083.3343, 27083.333), (50000.00
 print("# Made by gen_boolean_pairs.py with shapely; values: area of union, intersection, a - b, xor,")
 print("# then the summed perimeter of a and b.")
 for name, a, b in cases:
-    sa, sb = shape(a), shape(b)
-    print("name", name)
-    print("a")
-    for r in flat(a):
-        print("ring", " ".join("%r %r" % (float(x), float(y)) for x, y in r))
-    print("b")
-    for r in flat(b):
-        print("ring", " ".join("%r %r" % (float(x), float(y)) for x, y in r))
-    print("areas %r %r %r %r" % (sa.union(sb).area, sa.intersection(sb).area, sa.difference(sb).area,
-                                 sa.symmetric_difference(sb).area))
-    print("perimeter %r" % (sa.length + sb.length))
+    shapes.write_case(sys.stdout, name, a, b)

@@ -9,6 +9,8 @@ Python's sqlite3 module into OUTDIR/<db>.<table>.dump:
   then one line per row (in rowid order), tab-separated values:
   n (NULL), i:<decimal> (integer), f:<16 hex digits of the big-endian IEEE double>,
   t:<hex of the UTF-8 bytes> (text), b:<hex> (blob).
+and its PRAGMA table_info into OUTDIR/<db>.<table>.info: one line per column, the hex of its name and
+of its declared type, tab-separated.
 OUTDIR/manifest.txt lists, one per line and tab-separated, the checks to make:
   rows <db> <table>             the reader must give exactly the dump's columns and rows
   error <db> <table> <message>  reading the table (or opening the file, table "-") must fail so
@@ -74,6 +76,10 @@ def dump_typed(db, tables=None):
                     else:
                         cells.append(enc(v))
                 f.write("\t".join(cells) + "\n")
+        info = con.execute("PRAGMA table_info(%s)" % q).fetchall()
+        with open(os.path.join(out, "%s.%s.info" % (db, name)), "w") as f:
+            for row in info:
+                f.write("%s\t%s\n" % (bytes(row[1]).hex(), bytes(row[2]).hex()))
         manifest.append("rows\t%s\t%s" % (db, name))
     con.close()
 
@@ -124,6 +130,20 @@ root = con.execute("SELECT rootpage FROM sqlite_master WHERE name='wr'").fetchon
 con.close()
 manifest.append("error\tmisc.db\twr\tSQLite file: page %d is not a table page (10)" % root)
 dump_typed("misc.db", ["ok", "auto", "pkc"])
+
+# Table constraints written straight before their parenthesis and with no space after the comma,
+# a quoted name holding a space inside a constraint, and columns of every affinity holding integral
+# values, which SQLite stores as integers in REAL columns and reads back as reals.
+cli("affinity.db",
+    'CREATE TABLE cons (a INTEGER,b TEXT,"c0 int" real, c double  precision NOT NULL, d FLOAT DEFAULT 2,'
+    ' e floating point, f NUMERIC, g DECIMAL(10, 2), h "REAL", i, j VARCHAR(3), k INTEGER(5)CHECK(k>0),'
+    ' l REAL CHECK(l<>1),UNIQUE(a),CHECK(a>0),CONSTRAINT u UNIQUE("c0 int"),CONSTRAINT pk PRIMARY KEY(b));\n'
+    "INSERT INTO cons VALUES (1, 'x', 3.0, -2.0, 0.0, 6.0, 7.0, 8.0, 9.0, 10.0, 11.0, 12, 4e15);\n"
+    "INSERT INTO cons VALUES (2, 'y', 3.5, 1e300, -0.0, 6.5, 7.5, 8.5, 9.5, 10.5, 11.5, 13, -9007199254740992.0);\n"
+    "INSERT INTO cons VALUES (3, 'z', 4, '5', NULL, 6, '7', 8, x'09', '10', 11, 14, 15);\n"
+    "CREATE TABLE tight (a REAL,b INT,CHECK(a<>b),UNIQUE(a,b));\n"
+    "INSERT INTO tight VALUES (1.0, 2), (2.5, 3), (-7, 4);\n")
+dump_typed("affinity.db")
 
 cli("utf16.db", "PRAGMA encoding='UTF-16le'; CREATE TABLE t (a); INSERT INTO t VALUES ('x');\n")
 manifest.append("error\tutf16.db\t-\tSQLite file: only UTF-8 databases are read")

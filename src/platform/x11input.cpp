@@ -1,0 +1,236 @@
+// The X11 side of `events`: the display's queue drained, each X event turned into input events on
+// the window it names, touch fed to the window's gesture engine.
+#include "platform/x11backend_internal.h"
+#include "platform/x11lib.h"
+
+namespace mirsel {
+
+using namespace x11;
+
+namespace {
+
+// The program's one UTF-8 rule: lead bytes of 2 to 6 byte forms take the low 6 bits of whatever
+// follows; a form cut off by the end gives U+FFFD and decoding goes on at the next byte.
+std::vector<int32_t> decodeUtf8(const unsigned char* s, size_t n) {
+  std::vector<int32_t> out;
+  size_t i = 0;
+  while (i < n) {
+    unsigned char b = s[i];
+    int len = 1;
+    int32_t value = b;
+    if ((b & 0xE0) == 0xC0) len = 2, value = b & 0x1F;
+    else if ((b & 0xF0) == 0xE0) len = 3, value = b & 0x0F;
+    else if ((b & 0xF8) == 0xF0) len = 4, value = b & 0x07;
+    else if ((b & 0xFC) == 0xF8) len = 5, value = b & 0x03;
+    else if ((b & 0xFE) == 0xFC) len = 6, value = b & 0x01;
+    if (len == 1) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    if (i + static_cast<size_t>(len) > n) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    for (int k = 1; k < len; ++k) value = (value << 6) | (s[i + k] & 0x3F);
+    out.push_back(value);
+    i += static_cast<size_t>(len);
+  }
+  return out;
+}
+
+X11Window* windowNamed(Display* display, WindowId id) {
+  for (X11Window* w : x11Windows())
+    if (w->windowId() == id && w->display() == display) return w;
+  return nullptr;
+}
+
+InputEvent eventOf(uint8_t kind, double x = 0, double y = 0, uint8_t modifiers = 0) {
+  InputEvent e;
+  e.kind = kind;
+  e.x = x;
+  e.y = y;
+  e.modifiers = modifiers;
+  return e;
+}
+
+Key keyOf(X11Window& window, const XKeyEvent& key) {
+  KeySym sym = api.XkbKeycodeToKeysym(window.display(), static_cast<unsigned char>(key.keycode), 0, 0);
+  return keyFromKeysym(static_cast<uint32_t>(sym));
+}
+
+void queueKeyText(X11Window& window, XKeyEvent& key, uint8_t modifiers) {
+  char buffer[64] = {};
+  KeySym sym = 0;
+  int count = 0;
+  bool utf8 = window.inputContext_ != nullptr;
+  if (utf8) {
+    Status status = 0;
+    count = api.Xutf8LookupString(window.inputContext_, &key, buffer, 63, &sym, &status);
+    // An overflowing buffer reports the length it would need, not text.
+    if (status != kXLookupChars && status != kXLookupBoth) count = 0;
+  } else {
+    count = api.XLookupString(&key, buffer, 63, &sym, nullptr);
+  }
+  if (count <= 0 || count > 63) return;
+  if (key.state & (kControlMask | kMod1Mask)) return;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
+  if (utf8) {
+    for (int32_t cp : decodeUtf8(bytes, static_cast<size_t>(count))) pushTextEvent(window, cp, modifiers);
+  } else {
+    // XLookupString gives ISO Latin-1: each byte is its own code point.
+    for (int i = 0; i < count; ++i) pushTextEvent(window, bytes[i], modifiers);
+  }
+}
+
+void translateButton(X11Window& window, const XButtonEvent& b, bool pressed) {
+  uint8_t mods = x11Modifiers(b.state);
+  double x = b.x, y = b.y;
+  if (b.button >= 4 && b.button <= 7) {
+    if (!pressed) return;
+    InputEvent e = eventOf(ieWheel, x, y, mods);
+    static const double steps[4][2] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
+    e.dx = steps[b.button - 4][0];
+    e.dy = steps[b.button - 4][1];
+    window.events_.push_back(e);
+    return;
+  }
+  uint8_t button = 0;
+  switch (b.button) {
+    case 1: button = mbLeft; break;
+    case 2: button = mbMiddle; break;
+    case 3: button = mbRight; break;
+    case 8: button = mbBack; break;
+    case 9: button = mbForward; break;
+    default: return;
+  }
+  InputEvent e = eventOf(pressed ? iePress : ieRelease, x, y, mods);
+  e.button = button;
+  window.events_.push_back(e);
+}
+
+}  // namespace
+
+uint8_t x11Modifiers(unsigned state) {
+  uint8_t m = 0;
+  if (state & kShiftMask) m |= modShift;
+  if (state & kControlMask) m |= modControl;
+  if (state & kMod1Mask) m |= modAlt;
+  if (state & kMod4Mask) m |= modSuper;
+  return m;
+}
+
+void pushTextEvent(X11Window& window, int32_t codePoint, uint8_t modifiers) {
+  if (codePoint < 32 || codePoint == 127) return;
+  InputEvent e = eventOf(ieText, 0, 0, modifiers);
+  e.rune = codePoint;
+  window.events_.push_back(e);
+}
+
+void translateX11Event(X11Window& window, XEvent& event) {
+  switch (event.type) {
+    case kKeyPress:
+    case kKeyRelease: {
+      uint8_t mods = x11Modifiers(event.xkey.state);
+      InputEvent e = eventOf(event.type == kKeyPress ? ieKeyDown : ieKeyUp, 0, 0, mods);
+      e.key = keyOf(window, event.xkey);
+      window.events_.push_back(e);
+      if (event.type == kKeyPress) queueKeyText(window, event.xkey, mods);
+      break;
+    }
+    case kButtonPress:
+    case kButtonRelease:
+      translateButton(window, event.xbutton, event.type == kButtonPress);
+      break;
+    case kMotionNotify:
+      window.events_.push_back(
+          eventOf(iePointerMove, event.xmotion.x, event.xmotion.y, x11Modifiers(event.xmotion.state)));
+      break;
+    case kLeaveNotify:
+      window.events_.push_back(eventOf(iePointerLeave));
+      break;
+    case kFocusIn:
+      window.events_.push_back(eventOf(ieFocusIn));
+      if (window.inputContext_) api.XSetICFocus(window.inputContext_);
+      break;
+    case kFocusOut:
+      window.events_.push_back(eventOf(ieFocusOut));
+      break;
+    case kConfigureNotify: {
+      const XConfigureEvent& c = event.xconfigure;
+      if (c.width == window.width_ && c.height == window.height_) break;
+      window.width_ = c.width;
+      window.height_ = c.height;
+      InputEvent e = eventOf(ieResize);
+      e.width = c.width;
+      e.height = c.height;
+      window.events_.push_back(e);
+      break;
+    }
+    case kSelectionRequest:
+      answerSelectionRequest(window, event.xselectionrequest);
+      break;
+    case kClientMessage:
+      if (static_cast<unsigned long>(event.xclient.l[0]) == window.atomWmDeleteWindow_) {
+        window.closeRequested_ = true;
+        window.events_.push_back(eventOf(ieClose));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void handleXInputEvent(X11Window& window, XEvent& event) {
+  XGenericEventCookie& cookie = event.xcookie;
+  if (xiOpcode == -1 || cookie.extension != xiOpcode) return;
+  if (!api.XGetEventData(window.display(), &cookie)) return;
+  int type = cookie.evtype;
+  if ((type == kXI_TouchBegin || type == kXI_TouchUpdate || type == kXI_TouchEnd) && cookie.data) {
+    const auto* device = static_cast<const XIDeviceEvent*>(cookie.data);
+    if (X11Window* target = windowNamed(window.display(), device->event)) {
+      GestureState& g = target->gestures_;
+      g.scale = target->scale_;
+      double t = x11SecondsSinceStart();
+      int32_t id = device->detail;
+      if (type == kXI_TouchBegin) touchDown(g, id, device->event_x, device->event_y, t);
+      else if (type == kXI_TouchUpdate) touchMove(g, id, device->event_x, device->event_y, false, t);
+      else touchUp(g, id, device->event_x, device->event_y, t);
+    }
+  }
+  api.XFreeEventData(window.display(), &cookie);
+}
+
+void routeX11Event(X11Window& window, XEvent& event) {
+  if (event.type == kGenericEvent) {
+    handleXInputEvent(window, event);
+    return;
+  }
+  // An event for a window that is gone (a late ConfigureNotify or WM_DELETE_WINDOW of a closed
+  // child) is dropped: handed to the polling window it would resize or close that one.
+  if (X11Window* target = windowNamed(window.display(), event.xany.window)) translateX11Event(*target, event);
+}
+
+std::vector<InputEvent> x11Events(X11Window& window) {
+  if (!window.destroyed() && window.display()) {
+    Display* d = window.display();
+    XEvent event;
+    while (api.XPending(d)) {
+      api.XNextEvent(d, &event);
+      if (!api.XFilterEvent(&event, 0)) routeX11Event(window, event);
+    }
+    touchFrame(window.gestures_, x11SecondsSinceStart());
+    double now = x11SecondsSinceStart();
+    for (InputEvent& e : tickGestures(window.gestures_, now)) window.events_.push_back(std::move(e));
+    if (window.inhibitIdle_ && now - window.lastScreensaverReset_ > 30) {
+      api.XResetScreenSaver(d);
+      window.lastScreensaverReset_ = now;
+    }
+  }
+  std::vector<InputEvent> out;
+  out.swap(window.events_);
+  return out;
+}
+
+}  // namespace mirsel

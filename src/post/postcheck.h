@@ -1,0 +1,54 @@
+// The post checker and the classes of post text. lintPost builds a post from its text exactly as a
+// saved file would be built and lists what is wrong or suspicious; classifyPostLine splits one
+// line into classed spans for colouring, and the checker finds unknown tokens with it, so colours
+// and warnings agree. Neither keeps state; both accept any text.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "post/postdef.h"
+
+namespace mirsel {
+
+struct LintIssue {
+  int32_t line = 0;  // from 1; 0 for the whole post
+  std::string message;
+  bool isError = false;  // only the error that stopped the post from loading
+};
+
+struct LintResult {
+  PostDef post;  // null when the text does not load
+  std::vector<LintIssue> issues;
+};
+
+enum PostTextClass : uint8_t {
+  ptPlain = 0,
+  ptComment = 1,
+  ptKeyword = 2,
+  ptBlockName = 3,
+  ptName = 4,
+  ptValue = 5,
+  ptToken = 6,
+  ptUnknownToken = 7,
+  ptVarSpec = 8,
+};
+
+// Byte positions in the line, end exclusive.
+struct PostSpan {
+  int32_t start = 0;
+  int32_t end = 0;
+  PostTextClass cls = ptPlain;
+};
+
+// The text tokens the writer fills in, and the post's VAR ids when a post is given.
+std::set<std::string> knownTokens(const PostDef& post);
+std::vector<PostSpan> classifyPostLine(std::string_view line, const std::set<std::string>& known);
+LintResult lintPost(std::string_view text, const std::string& path, const std::vector<std::string>& searchFolders);
+// The integer right after the first "line " in the message; 0 when there is none or it does not fit.
+int32_t lineNumberOf(std::string_view message);
+
+}  // namespace mirsel

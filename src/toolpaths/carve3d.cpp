@@ -1,0 +1,348 @@
+#include "toolpaths/carve3d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/errors.h"
+#include "base/jsontree.h"
+#include "geometry/boolean.h"
+#include "geometry/offset.h"
+#include "geometry/polyline.h"
+#include "toolpaths/adaptiveclear.h"
+#include "toolpaths/buildutil.h"
+#include "toolpaths/carvelinks.h"
+#include "toolpaths/clearing.h"
+#include "toolpaths/progress.h"
+
+namespace mirsel {
+
+namespace {
+
+constexpr double kRapidRate = 3000;
+
+// A stepover of 0 would clear nothing and one that is not a number would never end.
+void requireStepover(const Tool& tool) {
+  if (!tool || !usableStepover(tool->stepover))
+    throw ValueError("The tool's stepover must be a number above 0: set it in the tool's settings.");
+}
+
+double perSecond(double mmPerMin) { return mmPerMin > 1 ? mmPerMin / 60 : 1.0 / 60; }
+
+double lowestTip(const HeightGrid& tip) {
+  double lowest = std::numeric_limits<double>::infinity();
+  for (float v : tip.data)
+    if (!std::isnan(v)) lowest = std::min(lowest, double(v));
+  return lowest;
+}
+
+// The slice heights, top down, none below the lowest reachable tip height.
+std::vector<double> sliceHeights(const MachiningModel& model, const HeightGrid& tip, const Tool& tool,
+                                 const PassSettings& passes) {
+  const double lowest = lowestTip(tip);
+  // A surface without one height leaves no slice to cut.
+  if (!std::isfinite(lowest)) return {};
+  const double floor = std::isnan(model.bottom) ? lowest : std::max(model.bottom, lowest);
+  std::vector<double> out;
+  for (double d : passDepths(0, model.top - floor, tool->passDepth, passes)) {
+    double z = model.top - d;
+    if (z < floor + 1e-4) z = floor + 1e-4;
+    out.push_back(z);
+  }
+  return out;
+}
+
+// The tip surface with one more cell on every side repeating its edge. Contours trace cell centres,
+// so on the surface itself the half cell along the grid's edge would never count as blocked and a
+// slice could cut through the model there; the border carries the edge heights out past the edge,
+// as sampling the surface does.
+HeightGrid paddedSurface(const HeightGrid& tip) {
+  HeightGrid out;
+  if (tip.w <= 0 || tip.h <= 0) return tip;
+  out.w = tip.w + 2;
+  out.h = tip.h + 2;
+  out.ox = tip.ox - tip.cell;
+  out.oy = tip.oy - tip.cell;
+  out.cell = tip.cell;
+  out.data.resize(static_cast<size_t>(out.w) * static_cast<size_t>(out.h));
+  for (int32_t y = 0; y < out.h; ++y) {
+    const int32_t sy = std::clamp(y - 1, 0, tip.h - 1);
+    for (int32_t x = 0; x < out.w; ++x) {
+      const int32_t sx = std::clamp(x - 1, 0, tip.w - 1);
+      out.data[static_cast<size_t>(y) * static_cast<size_t>(out.w) + static_cast<size_t>(x)] =
+          tip.data[static_cast<size_t>(sy) * static_cast<size_t>(tip.w) + static_cast<size_t>(sx)];
+    }
+  }
+  return out;
+}
+
+void retractAbove(ToolpathData& tp) {
+  if (tp.moves.empty()) return;
+  const Vec3 p = lastPosition(tp);
+  if (p.z >= tp.safeZ) return;
+  rapidMove(tp, p.x, p.y, tp.safeZ);
+}
+
+}  // namespace
+
+Rough3dParams initRough3dParams() {
+  Rough3dParams p;
+  p.allowance = 0.5;
+  p.ramp = {rkNone, 10.0};
+  p.adaptive = {0.25, 5.0};
+  return p;
+}
+
+namespace {
+
+template <typename E>
+E clampedEnum(const Json& node, std::string_view key, int32_t hi) {
+  return static_cast<E>(std::clamp(jsonInt(node, key), 0, hi));
+}
+
+// Degrees wrapped into [0, 360); a value that is not finite reads as 0.
+double wrappedDegrees(double a) {
+  if (!std::isfinite(a)) return 0;
+  double r = std::fmod(a, 360.0);
+  if (r < 0) r += 360.0;
+  return r >= 360.0 || r == 0 ? 0.0 : r;
+}
+
+}  // namespace
+
+Json rough3dParamsToJson(const Rough3dParams& p) {
+  Json o = Json::object();
+  o["boundary"] = static_cast<int32_t>(p.boundary);
+  o["boundaryOffset"] = p.boundaryOffset;
+  o["allowance"] = p.allowance;
+  o["strategy"] = static_cast<int32_t>(p.strategy);
+  o["rasterAngle"] = p.rasterAngle;
+  o["direction"] = static_cast<int32_t>(p.direction);
+  o["profilePass"] = static_cast<int32_t>(p.profilePass);
+  o["pastBase"] = p.pastBase;
+  Json ramp = Json::object();
+  ramp["kind"] = static_cast<int32_t>(p.ramp.kind);
+  ramp["distance"] = p.ramp.distance;
+  o["ramp"] = std::move(ramp);
+  addPassesJson(o, p.passes);
+  if (p.strategy == stAdaptive) o["adaptive"] = plungeToJson(p.adaptive);
+  return o;
+}
+
+Rough3dParams rough3dParamsFromJson(const Json& node) {
+  Rough3dParams p = initRough3dParams();
+  if (!node.is_object()) return p;
+  p.boundary = clampedEnum<BoundaryKind>(node, "boundary", 2);
+  p.boundaryOffset = jsonNumber(node, "boundaryOffset");
+  p.allowance = jsonNumber(node, "allowance", 0.5);
+  p.strategy = clampedEnum<ClearStrategy>(node, "strategy", 2);
+  p.rasterAngle = wrappedDegrees(jsonNumber(node, "rasterAngle"));
+  p.profilePass = clampedEnum<ProfilePass>(node, "profilePass", 2);
+  p.direction = clampedEnum<CutDirection>(node, "direction", 1);
+  p.pastBase = std::max(0.0, jsonNumber(node, "pastBase"));
+  if (const Json* ramp = jsonObject(node, "ramp")) {
+    p.ramp.kind = clampedEnum<RampKind>(*ramp, "kind", 2);
+    p.ramp.distance = jsonNumber(*ramp, "distance", 10);
+  }
+  p.passes = passesFromJson(jsonGet(node, "passes"));
+  p.adaptive = plungeFromJson(jsonGet(node, "adaptive"));
+  return p;
+}
+
+Finish3dParams resetFinish3dParams() { return Finish3dParams{}; }
+
+Json finish3dParamsToJson(const Finish3dParams& p) {
+  Json o = Json::object();
+  o["boundary"] = static_cast<int32_t>(p.boundary);
+  o["boundaryOffset"] = p.boundaryOffset;
+  o["allowance"] = p.allowance;
+  o["strategy"] = static_cast<int32_t>(p.strategy);
+  o["rasterAngle"] = p.rasterAngle;
+  o["direction"] = static_cast<int32_t>(p.direction);
+  o["pastBase"] = p.pastBase;
+  return o;
+}
+
+Finish3dParams finish3dParamsFromJson(const Json& node) {
+  Finish3dParams p;
+  if (!node.is_object()) return p;
+  p.boundary = clampedEnum<BoundaryKind>(node, "boundary", 2);
+  p.boundaryOffset = jsonNumber(node, "boundaryOffset");
+  p.allowance = jsonNumber(node, "allowance");
+  p.strategy = clampedEnum<FinishStrategy>(node, "strategy", 1);
+  p.rasterAngle = wrappedDegrees(jsonNumber(node, "rasterAngle"));
+  p.direction = clampedEnum<CutDirection>(node, "direction", 1);
+  p.pastBase = std::max(0.0, jsonNumber(node, "pastBase"));
+  return p;
+}
+
+Toolpath rough3dOp(const MachiningModel& model, const Tool& tool, const Rough3dParams& params,
+                   const Polygons& boundary, const OpSetup& setup, const std::string& name) {
+  Toolpath tp = newOpToolpath(name, "3D Roughing", tool, setup);
+  if (boundary.empty()) return tp;
+  requireStepover(tool);
+  tp->clearedRegion = boundary;  // the region inside which links may stay down
+  HeightGridPtr tip = toolTipSurface(model, *tool, params.allowance, 0, 0.35);
+  const std::vector<double> slices = sliceHeights(model, *tip, tool, params.passes);
+
+  AdaptiveSettings none;
+  AdaptiveSettings adaptive = none;
+  if (params.strategy == stAdaptive) adaptive = newAdaptiveSettings(params.adaptive.lift, params.adaptive.helixAngle, setup, {});
+  const bool raster = params.strategy == stRaster;
+  const HeightGrid padded = paddedSurface(*tip);
+  for (size_t i = 0; i < slices.size(); ++i) {
+    checkOpStopIn(0.35, 1, double(i) / double(slices.size()));
+    const double z = slices[i];
+    const Polygons blocked = gridContours(padded, z, setup.tolerance);
+    const Polygons region = blocked.empty() ? boundary : differencePolygons(boundary, blocked);
+    if (region.empty()) continue;
+    const double entryZ = i == 0 ? model.top + 0.5 : slices[i - 1];
+    clearRegion(*tp, region, params.strategy, tool->stepover, raster ? params.rasterAngle : 0, params.direction,
+                raster ? params.profilePass : ppLast, z, setup.safeZ, setup.tolerance, params.ramp, entryZ,
+                params.strategy == stAdaptive ? adaptive : none);
+    if (!setup.pathOpt.stayDown) retractAbove(*tp);
+  }
+  // Adaptive clearing planned for the material that remains and found none.
+  if (tp->moves.empty() && tp->restMachining) tp->restEmptied = true;
+  retractAbove(*tp);
+  estimateToolpathTime(*tp, kRapidRate);
+  return tp;
+}
+
+std::vector<Vec3> drapeLine(const HeightGrid& grid, const Polyline& points, double spacing, double offset,
+                            double low, double high) {
+  std::vector<Vec3> out;
+  if (grid.w <= 0 || grid.h <= 0) return out;
+  for (Vec2 p : densify(points, spacing, false)) {
+    const double z = sampleGrid(grid, p.x, p.y) + offset;
+    out.push_back({p.x, p.y, std::clamp(z, low, high)});
+  }
+  return out;
+}
+
+bool drapeBeatsLift(const std::vector<Vec3>& link, double startZ, const FinishCtx& ctx) {
+  double D = 0;
+  Vec3 at{ctx.lastX, ctx.lastY, ctx.lastZ};
+  for (const Vec3& p : link) {
+    D += length(p - at);
+    at = p;
+  }
+  const double lift = std::max(ctx.top + ctx.setup.pathOpt.gap - startZ, 0.0);
+  return !(lift / ctx.plungePerSec + 1 < D / ctx.feedPerSec);
+}
+
+void appendFinishPass(const std::vector<Vec3>& pass, FinishCtx& ctx) {
+  if (pass.empty()) return;
+  ToolpathData& tp = *ctx.toolpath;
+  const std::vector<Vec3> pts = simplifyPolyline3(pass, 0.005);
+  const Vec3 s = pts[0];
+  bool linked = false;
+  if (ctx.lastZ < ctx.setup.safeZ - 1e-9) {
+    const bool near = std::hypot(s.x - ctx.lastX, s.y - ctx.lastY) <= 2.5 * ctx.stepover;
+    if ((near || ctx.setup.pathOpt.stayDown) &&
+        segmentInsideRegion(ctx.linkRegion, ctx.lastX, ctx.lastY, s.x, s.y)) {
+      const std::vector<Vec3> link = drapeLine(*ctx.tip, {{ctx.lastX, ctx.lastY}, {s.x, s.y}}, ctx.spacing,
+                                               ctx.params.allowance, ctx.bottom, ctx.top);
+      if (!link.empty() && (near || drapeBeatsLift(link, s.z, ctx))) {
+        // The link's first point is where the tool stands.
+        for (size_t k = 1; k < link.size(); ++k) feedMove(tp, link[k].x, link[k].y, link[k].z, 0);
+        linked = true;
+      }
+    }
+  }
+  if (!linked) {
+    rapidAtSafe(tp, s.x, s.y);
+    plungeMove(tp, s.x, s.y, s.z, 0);
+  }
+  for (size_t k = 1; k < pts.size(); ++k) feedMove(tp, pts[k].x, pts[k].y, pts[k].z, 0);
+  const Vec3 last = lastPosition(tp);
+  ctx.lastX = last.x;
+  ctx.lastY = last.y;
+  ctx.lastZ = last.z;
+}
+
+namespace {
+
+size_t nearestVertex(const Polyline& ring, double x, double y) {
+  size_t best = 0;
+  double bestD = std::numeric_limits<double>::infinity();
+  for (size_t k = 0; k < ring.size(); ++k) {
+    const double d = distSq(ring[k], {x, y});
+    if (d < bestD) {
+      bestD = d;
+      best = k;
+    }
+  }
+  return best;
+}
+
+void finishOffset(const Polygons& boundary, FinishCtx& ctx) {
+  const std::vector<Polygons> levels = offsetLevels(boundary, ctx.stepover, ctx.setup.tolerance, 10000);
+  const size_t n = levels.size();
+  for (size_t k = 0; k < n; ++k) {
+    checkOpStopIn(0.4, 0.99, double(k) / double(n));
+    const Polygons& level = levels[n - 1 - k];
+    std::vector<Vec2> firsts;
+    for (const Polyline& ring : level) firsts.push_back(ring.empty() ? Vec2{0, 0} : ring[0]);
+    for (int32_t r : nearestNeighbourOrder(firsts, {ctx.lastX, ctx.lastY})) {
+      Polyline ring = level[static_cast<size_t>(r)];
+      if (ring.empty()) continue;
+      if (ctx.params.direction == cdConventional) std::reverse(ring.begin(), ring.end());
+      const size_t R = nearestVertex(ring, ctx.lastX, ctx.lastY);
+      Polyline pass(ring.begin() + std::ptrdiff_t(R), ring.end());
+      pass.insert(pass.end(), ring.begin(), ring.begin() + std::ptrdiff_t(R) + 1);
+      appendFinishPass(drapeLine(*ctx.tip, pass, ctx.spacing, ctx.params.allowance, ctx.bottom, ctx.top), ctx);
+    }
+  }
+}
+
+void finishRaster(const Polygons& boundary, FinishCtx& ctx) {
+  const std::vector<std::vector<Segment>> lines = rasterLines(boundary, ctx.stepover, ctx.params.rasterAngle);
+  bool forward = true;
+  const size_t M = lines.size();
+  for (size_t m = 0; m < M; ++m) {
+    checkOpStopIn(0.4, 1, double(m) / double(M));
+    std::vector<Segment> segs = lines[m];
+    if (!forward) std::reverse(segs.begin(), segs.end());
+    for (const Segment& sg : segs) {
+      const Polyline pass = forward ? Polyline{sg.a, sg.b} : Polyline{sg.b, sg.a};
+      appendFinishPass(drapeLine(*ctx.tip, pass, ctx.spacing, ctx.params.allowance, ctx.bottom, ctx.top), ctx);
+    }
+    forward = !forward;
+  }
+}
+
+}  // namespace
+
+Toolpath finish3dOp(const MachiningModel& model, const Tool& tool, const Finish3dParams& params,
+                    const Polygons& boundary, const OpSetup& setup, const std::string& name) {
+  Toolpath tp = newOpToolpath(name, "3D Finishing", tool, setup);
+  if (boundary.empty()) return tp;
+  requireStepover(tool);
+  FinishCtx ctx;
+  ctx.tip = toolTipSurface(model, *tool, 0, 0, 0.4);
+  const double cell = model.grid->cell;
+  ctx.stepover = tool->stepover;
+  ctx.setup = setup;
+  ctx.params = params;
+  ctx.spacing = std::max(0.75 * cell, 0.05);
+  ctx.bottom = model.bottom;
+  ctx.top = model.top;
+  const Vec3 home = lastPosition(*tp);
+  ctx.lastX = home.x;
+  ctx.lastY = home.y;
+  ctx.lastZ = home.z;
+  ctx.linkRegion = offsetPolygons(boundary, std::max(cell * 0.5, 2 * setup.tolerance), setup.tolerance, jkRound);
+  ctx.feedPerSec = perSecond(feedRateMmPerMin(*tool));
+  ctx.plungePerSec = perSecond(plungeRateMmPerMin(*tool));
+  ctx.toolpath = tp.get();
+  if (params.strategy == fsOffset)
+    finishOffset(boundary, ctx);
+  else
+    finishRaster(boundary, ctx);
+  retractAbove(*tp);
+  estimateToolpathTime(*tp, kRapidRate);
+  return tp;
+}
+
+}  // namespace mirsel

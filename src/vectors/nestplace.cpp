@@ -1,0 +1,336 @@
+// Nest placement: the container and every turn of every group as rasters of square cells, and a
+// first-fit scan (lowest row, then leftmost column) over the sheets.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "geometry/boolean.h"
+#include "geometry/grid.h"
+#include "geometry/offset.h"
+#include "geometry/polyline.h"
+#include "geometry/vec.h"
+#include "vectors/nestsearch.h"
+
+namespace mirsel {
+
+namespace {
+
+constexpr double kFlatten = 0.05;
+
+double spacingOf(const NestSettings& s) { return s.partSpacing > 0 ? s.partSpacing : 0; }
+
+// A cell count for a length, in double: NaN and overflow give a value no raster accepts.
+double cellCount(double length, double cell, bool roundUp) {
+  const double c = roundUp ? std::ceil(length / cell) : std::floor(length / cell);
+  if (std::isnan(c)) return 1e300;
+  return std::max(c, 1.0);
+}
+
+void resetSheet(const NestContext& ctx, NestSheet& s) {
+  s.cols = ctx.cols;
+  s.rows = ctx.rows;
+  s.nextBlocked = ctx.blockedTemplate;
+  s.rowFree = ctx.freeRunTemplate;
+  s.colTop.assign(size_t(ctx.cols), 0);
+  s.maxRow = 0;
+  s.placements.clear();
+}
+
+// The longest run of free cells in one row of a blocked table.
+int32_t longestFreeRun(const int32_t* row, int32_t cols) {
+  int32_t best = 0;
+  for (int32_t c = 0; c < cols;) {
+    const int32_t e = row[c];
+    best = std::max(best, e - c);
+    c = e + 1;
+  }
+  return best;
+}
+
+}  // namespace
+
+Affine2 cornerTransform(const Polygons& container, const NestSettings& settings) {
+  const Bounds b = polygonsBounds(container);
+  const double cx = (b.minX + b.maxX) / 2, cy = (b.minY + b.maxY) / 2;
+  const NestCorner c = settings.nestFrom;
+  const double sx = (c == ncBottomRight || c == ncTopRight) ? -1 : 1;
+  const double sy = (c == ncTopLeft || c == ncTopRight) ? -1 : 1;
+  const Affine2 s = scalingAbout(sx, sy, cx, cy);
+  if (!settings.alongY) return s;
+  const Affine2 swap{0, 1, 1, 0, 0, 0};
+  return mulAffine(swap, s);
+}
+
+Polygons transformPolygons(const Polygons& polys, const Affine2& m) {
+  Polygons out;
+  out.reserve(polys.size());
+  const bool mirrored = isMirrored(m);
+  for (const Polyline& ring : polys) {
+    Polyline r;
+    r.reserve(ring.size());
+    for (Vec2 p : ring) r.push_back(applyAffine(m, p));
+    if (mirrored) std::reverse(r.begin(), r.end());
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+NestContext newNestContext(const std::vector<Polygons>& groupRegions, const Polygons& container,
+                           const NestSettings& settings, int32_t maxSheets) {
+  NestContext ctx;
+  // Phase 1: copies, and nothing to do without groups or a container.
+  ctx.groupRegions = groupRegions;
+  ctx.settings = settings;
+  ctx.maxSheets = std::max(maxSheets, 1);
+  ctx.footprints.assign(groupRegions.size(), {});
+  ctx.footprintsBuilt.assign(groupRegions.size(), false);
+  if (groupRegions.empty() || container.empty()) return ctx;
+
+  // Phase 2: the frame and the usable region, inset so that grown parts keep the border gap.
+  ctx.frame = cornerTransform(container, settings);
+  ctx.frameInverse = invertAffine(ctx.frame);
+  const Polygons framed = transformPolygons(container, ctx.frame);
+  const double s = spacingOf(settings);
+  const double inset = s / 2 - settings.borderGap;
+  const Polygons usable =
+      std::fabs(settings.borderGap - s / 2) <= 1e-9 ? framed : offsetPolygons(framed, inset, kFlatten, jkMiter);
+  const Bounds ub = polygonsBounds(usable);
+  if (usable.empty() || isEmpty(ub) || !(ub.maxX - ub.minX > 0) || !(ub.maxY - ub.minY > 0)) return ctx;
+  ctx.usableBounds = ub;
+  ctx.margin = std::max(settings.borderGap - s / 2, 0.0);
+  ctx.containerArea = std::fabs(polygonsArea(outerRings(framed)));
+
+  // Phase 3: the raster. Sizes are computed in double so that a stored tiny cell or a huge
+  // container is refused before anything is allocated.
+  const double w = ub.maxX - ub.minX, h = ub.maxY - ub.minY;
+  ctx.cell = settings.cellSize > 0 ? settings.cellSize : std::clamp(std::max(w, h) / 500, 0.2, 1.5);
+  const double cols = cellCount(w, ctx.cell, false), rows = cellCount(h, ctx.cell, false);
+  if (!(cols * rows <= kMaxContainerCells)) return ctx;
+  ctx.cols = int32_t(cols);
+  ctx.rows = int32_t(rows);
+  ByteGrid grid = newByteGrid(ctx.cols, ctx.rows, ub.minX + ctx.cell / 2, ub.minY + ctx.cell / 2, ctx.cell);
+  fillPolygons(offsetPolygons(usable, -0.45 * ctx.cell, kFlatten, jkMiter), grid, 1, false);
+
+  // Phase 4: the tables of an empty sheet.
+  const size_t stride = size_t(ctx.cols) + 1;
+  ctx.blockedTemplate.assign(stride * size_t(ctx.rows), 0);
+  ctx.freeRunTemplate.assign(size_t(ctx.rows), 0);
+  for (int32_t r = 0; r < ctx.rows; ++r) {
+    int32_t* row = ctx.blockedTemplate.data() + stride * size_t(r);
+    row[ctx.cols] = ctx.cols;
+    for (int32_t c = ctx.cols - 1; c >= 0; --c) {
+      const bool free = grid.cells[size_t(r) * size_t(ctx.cols) + size_t(c)] != 0;
+      row[c] = free ? row[c + 1] : c;
+    }
+    ctx.freeRunTemplate[size_t(r)] = longestFreeRun(row, ctx.cols);
+  }
+  for (const Polygons& g : groupRegions) ctx.groupAreas.push_back(std::fabs(polygonsArea(g)));
+  ctx.ready = true;
+  return ctx;
+}
+
+void buildFootprints(NestContext& ctx, int32_t group) {
+  if (!ctx.ready || group < 0 || size_t(group) >= ctx.groupRegions.size() || ctx.footprintsBuilt[size_t(group)]) return;
+  ctx.footprintsBuilt[size_t(group)] = true;
+  std::vector<PartFootprint>& out = ctx.footprints[size_t(group)];
+  Polygons region = transformPolygons(ctx.groupRegions[size_t(group)], ctx.frame);
+  if (!ctx.settings.allowInside) region = outerRings(region);
+  if (region.empty()) return;
+  const Bounds rb = polygonsBounds(region);
+  const double cx = (rb.minX + rb.maxX) / 2, cy = (rb.minY + rb.maxY) / 2;
+  const int32_t n = std::max(ctx.settings.rotations, 1);
+  const int32_t m = ctx.settings.mirrorParts ? 2 : 1;
+  const double s = spacingOf(ctx.settings);
+  const double cell = ctx.cell;
+  for (int32_t pass = 0; pass < m; ++pass) {
+    for (int32_t k = 0; k < n; ++k) {
+      Affine2 r = rotationAbout(k * 2 * std::numbers::pi / n, cx, cy);
+      if (pass == 1) r = mulAffine(r, scalingAbout(-1, 1, cx, cy));
+      Polygons turned = transformPolygons(region, r);
+      if (s > 1e-9) turned = offsetPolygons(turned, s / 2, std::max(0.2 * cell, 0.02), jkRound);
+      if (turned.empty()) continue;
+      const Bounds b = polygonsBounds(turned);
+      const double fc = cellCount(b.maxX - b.minX, cell, true), fr = cellCount(b.maxY - b.minY, cell, true);
+      // Too big for the container (or for any int): this turn can never fit.
+      if (!(fc <= ctx.cols) || !(fr <= ctx.rows)) continue;
+      PartFootprint fp;
+      fp.transform = r;
+      fp.cols = int32_t(fc);
+      fp.rows = int32_t(fr);
+      fp.minX = b.minX;
+      fp.minY = b.minY;
+      ByteGrid grid = newByteGrid(fp.cols, fp.rows, b.minX + cell / 2, b.minY + cell / 2, cell);
+      fillPolygons(turned, grid, 1, false);
+      // The cells the outline passes through count too, however thin the part is there.
+      auto mark = [&](Vec2 p) {
+        const double c = std::clamp(std::floor((p.x - fp.minX) / cell), 0.0, double(fp.cols - 1));
+        const double rr = std::clamp(std::floor((p.y - fp.minY) / cell), 0.0, double(fp.rows - 1));
+        if (std::isnan(c) || std::isnan(rr)) return;
+        grid.cells[size_t(rr) * size_t(fp.cols) + size_t(c)] = 1;
+      };
+      for (const Polyline& ring : turned) {
+        for (size_t i = 0; i < ring.size(); ++i) {
+          const Vec2 a = ring[i], e = ring[(i + 1) % ring.size()];
+          const double steps = std::clamp(std::ceil(dist(a, e) / cell), 1.0, 1e7);
+          for (double k2 = 0; k2 <= steps; k2 += 1) mark(a + (e - a) * (k2 / steps));
+        }
+      }
+      fp.rowStart.reserve(size_t(fp.rows) + 1);
+      fp.maxSpan.assign(size_t(fp.rows), 0);
+      fp.colTop.assign(size_t(fp.cols), 0);
+      for (int32_t row = 0; row < fp.rows; ++row) {
+        fp.rowStart.push_back(int32_t(fp.spans.size()));
+        const uint8_t* cells = grid.cells.data() + size_t(row) * size_t(fp.cols);
+        for (int32_t c = 0; c < fp.cols;) {
+          if (!cells[c]) {
+            ++c;
+            continue;
+          }
+          int32_t e = c;
+          while (e < fp.cols && cells[e]) {
+            fp.colTop[size_t(e)] = row + 1;
+            ++e;
+          }
+          fp.spans.push_back({c, e - c});
+          fp.maxSpan[size_t(row)] = std::max(fp.maxSpan[size_t(row)], e - c);
+          c = e;
+        }
+      }
+      fp.rowStart.push_back(int32_t(fp.spans.size()));
+      out.push_back(std::move(fp));
+    }
+  }
+}
+
+GridSpot findPosition(const NestSheet& sheet, const PartFootprint& fp, int32_t rowLimit, const NestCancel& cancel) {
+  const int32_t cols = sheet.cols;
+  if (fp.cols > cols) return {};
+  const size_t stride = size_t(cols) + 1;
+  const int32_t lastRow = std::min(sheet.rows, rowLimit) - fp.rows;
+  for (int32_t r = 0; r <= lastRow; ++r) {
+    if (r % 16 == 15 && cancel && cancel()) return {};
+    bool roomy = true;
+    for (int32_t j = 0; j < fp.rows && roomy; ++j) roomy = sheet.rowFree[size_t(r + j)] >= fp.maxSpan[size_t(j)];
+    if (!roomy) continue;
+    int32_t c = 0;
+    bool fits = false;
+    while (!fits) {
+      bool moved = false;
+      for (int32_t j = 0; j < fp.rows && !moved; ++j) {
+        const int32_t* row = sheet.nextBlocked.data() + stride * size_t(r + j);
+        for (int32_t k = fp.rowStart[size_t(j)]; k < fp.rowStart[size_t(j) + 1]; ++k) {
+          const auto [u, w] = fp.spans[size_t(k)];
+          const int32_t b = row[c + u];
+          if (b < c + u + w) {
+            c = std::max(b - u + 1, c + 1);
+            moved = true;
+            break;
+          }
+        }
+      }
+      if (!moved)
+        fits = true;
+      else if (c > cols - fp.cols)
+        break;
+    }
+    if (fits) return {true, c, r};
+  }
+  return {};
+}
+
+void occupy(NestSheet& sheet, const PartFootprint& fp, int32_t group, int32_t orient, GridSpot spot,
+            const Affine2& transform) {
+  const size_t stride = size_t(sheet.cols) + 1;
+  const int32_t c = spot.col, r = spot.row;
+  for (int32_t j = 0; j < fp.rows; ++j) {
+    int32_t* row = sheet.nextBlocked.data() + stride * size_t(r + j);
+    for (int32_t k = fp.rowStart[size_t(j)]; k < fp.rowStart[size_t(j) + 1]; ++k) {
+      const auto [u, w] = fp.spans[size_t(k)];
+      const int32_t start = c + u;
+      for (int32_t x = start; x < start + w; ++x) row[x] = x;
+      for (int32_t x = start - 1; x >= 0 && row[x] > start; --x) row[x] = start;
+    }
+    sheet.rowFree[size_t(r + j)] = longestFreeRun(row, sheet.cols);
+  }
+  for (int32_t i = 0; i < fp.cols; ++i) {
+    const int32_t top = fp.colTop[size_t(i)];
+    if (top > 0) sheet.colTop[size_t(c + i)] = std::max(sheet.colTop[size_t(c + i)], r + top);
+  }
+  sheet.placements.push_back({group, orient, c, r, transform});
+  sheet.maxRow = std::max(sheet.maxRow, r + fp.rows);
+}
+
+bool placeOnSheet(NestContext& ctx, int32_t sheetIndex, int32_t group, int32_t preferred, const NestCancel& cancel) {
+  buildFootprints(ctx, group);
+  if (group < 0 || size_t(group) >= ctx.footprints.size()) return false;
+  const std::vector<PartFootprint>& fps = ctx.footprints[size_t(group)];
+  if (fps.empty() || sheetIndex < 0 || size_t(sheetIndex) >= ctx.sheets.size()) return false;
+  NestSheet& sheet = ctx.sheets[size_t(sheetIndex)];
+  const int32_t count = int32_t(fps.size());
+  const bool hasPreferred = preferred >= 0 && preferred < count;
+  std::vector<int32_t> tryOrder;
+  if (hasPreferred) tryOrder.push_back(preferred);
+  for (int32_t i = 0; i < count; ++i) {
+    if (!(hasPreferred && i == preferred)) tryOrder.push_back(i);
+  }
+  GridSpot best;
+  int32_t bestOrient = -1, bestTop = 0;
+  for (size_t t = 0; t < tryOrder.size(); ++t) {
+    if (t > 0 && preferred >= 0 && best.found) break;
+    if (cancel && cancel()) return false;
+    const PartFootprint& fp = fps[size_t(tryOrder[t])];
+    const int32_t limit = best.found ? bestTop : ctx.rows;
+    const GridSpot spot = findPosition(sheet, fp, limit, cancel);
+    if (!spot.found) continue;
+    const int32_t top = std::max(spot.row + fp.rows, sheet.maxRow);
+    const bool better = !best.found || top < bestTop || (top == bestTop && spot.row < best.row) ||
+                        (top == bestTop && spot.row == best.row && spot.col < best.col);
+    if (better) {
+      best = spot;
+      bestTop = top;
+      bestOrient = tryOrder[t];
+    }
+  }
+  if (!best.found) return false;
+  const PartFootprint& fp = fps[size_t(bestOrient)];
+  const Affine2 shift = translation(best.col * ctx.cell + ctx.usableBounds.minX - fp.minX,
+                                    best.row * ctx.cell + ctx.usableBounds.minY - fp.minY);
+  const Affine2 m = mulAffine(ctx.frameInverse, mulAffine(shift, mulAffine(fp.transform, ctx.frame)));
+  occupy(sheet, fp, group, bestOrient, best, m);
+  return true;
+}
+
+int32_t addSheet(NestContext& ctx) {
+  NestSheet s;
+  if (!ctx.spareSheets.empty()) {
+    s = std::move(ctx.spareSheets.back());
+    ctx.spareSheets.pop_back();
+  }
+  resetSheet(ctx, s);
+  ctx.sheets.push_back(std::move(s));
+  return int32_t(ctx.sheets.size()) - 1;
+}
+
+void recycleSheets(NestContext& ctx) {
+  while (!ctx.sheets.empty()) {
+    ctx.spareSheets.push_back(std::move(ctx.sheets.back()));
+    ctx.sheets.pop_back();
+  }
+}
+
+int32_t placeGroup(NestContext& ctx, int32_t group, int32_t preferred, const NestCancel& cancel) {
+  if (!ctx.ready) return -1;
+  if (ctx.sheets.empty()) addSheet(ctx);
+  for (size_t i = 0; i < ctx.sheets.size(); ++i) {
+    if (i > 0 && cancel && cancel()) return -1;
+    if (placeOnSheet(ctx, int32_t(i), group, preferred, cancel)) return int32_t(i);
+  }
+  if (int32_t(ctx.sheets.size()) >= ctx.maxSheets) return -1;
+  const int32_t added = addSheet(ctx);
+  if (placeOnSheet(ctx, added, group, preferred, cancel)) return added;
+  ctx.spareSheets.push_back(std::move(ctx.sheets.back()));
+  ctx.sheets.pop_back();
+  return -1;
+}
+
+}  // namespace mirsel

@@ -1,0 +1,147 @@
+#include "base/fileio.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+namespace mirsel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for each test, so that leftovers of one cannot pass for another's.
+std::string scratchFolder(const std::string& name) {
+  const char* base = std::getenv("MIRSEL_TEST_TMP");
+  std::string dir = std::string(base ? base : "/tmp") + "/fileio-" + std::to_string(getpid()) + "-" + name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string readAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Runs body in a child process and returns how it ended: its exit code, or 128 + the signal that
+// ended it. The child starts with the default action of every signal, as the program does.
+template <typename F>
+int inChild(F body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_DFL);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(FileReplacing, KilledSaveLeavesNothingAfterTheNextSave) {
+  std::string dir = scratchFolder("killed");
+  std::string path = dir + "/job.mirsel";
+  writeAll(path, "first");
+  // A save killed half way: its temporary file has the name a save gives it and its process is gone.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    writeAll(path + ".saving-" + std::to_string(getpid()) + "-0", "half a proj");
+    char c = 1;
+    (void)!write(ready[1], &c, 1);
+    pause();
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  // Temporaries of processes that still run, of other files, and names of another shape stay.
+  std::string live = path + ".saving-" + std::to_string(getppid()) + "-3";
+  std::string other = dir + "/other.mirsel.saving-" + std::to_string(pid) + "-0";
+  std::string odd = path + ".saving-" + std::to_string(pid) + "-x";
+  for (const std::string& p : {live, other, odd}) writeAll(p, "x");
+  ASSERT_EQ(namesIn(dir).size(), 5u);
+
+  writeFileReplacing(path, "second");
+  EXPECT_EQ(readAll(path), "second");
+  std::vector<std::string> expected = {fs::path(path).filename(), fs::path(live).filename(),
+                                       fs::path(odd).filename(), fs::path(other).filename()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesIn(dir), expected);
+  fs::remove_all(dir);
+}
+
+TEST(FileReplacing, WritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
+  std::string dir = scratchFolder("fsize");
+  std::string path = dir + "/big.nc";
+  writeAll(path, "old contents");
+  // As `ulimit -f` would set it; without SIGXFSZ ignored, the child would die of the signal.
+  int code = inChild([&] {
+    rlimit small{};
+    getrlimit(RLIMIT_FSIZE, &small);
+    small.rlim_cur = 8192;
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 10;
+    try {
+      writeFileReplacing(path, std::string(1 << 20, 'g'));
+    } catch (const std::system_error& e) {
+      return e.code().value() == EFBIG && std::string(e.what()).find("cannot write " + path) == 0 ? 0 : 11;
+    }
+    return 12;
+  });
+  EXPECT_EQ(code, 0) << (code > 128 ? "ended by a signal" : "wrong or no error");
+  EXPECT_EQ(readAll(path), "old contents");
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"big.nc"});
+  fs::remove_all(dir);
+}
+
+TEST(FileReplacing, ReadOnlyTargetIsRefusedAndUnchanged) {
+  std::string dir = scratchFolder("readonly");
+  std::string path = dir + "/kept.mirsel";
+  writeAll(path, "keep me");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  try {
+    writeFileReplacing(path, "replaced");
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), EACCES);
+    EXPECT_EQ(std::string(e.what()).rfind("cannot replace " + path, 0), 0u) << e.what();
+  }
+  EXPECT_EQ(readAll(path), "keep me");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"kept.mirsel"});
+  // Writable again, it is replaced as usual and keeps its mode.
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  writeFileReplacing(path, "replaced");
+  EXPECT_EQ(readAll(path), "replaced");
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace mirsel

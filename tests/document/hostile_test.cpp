@@ -1,0 +1,232 @@
+// Hostile project, archive and picture files, made at test time by data/make_hostile.py (Python's
+// zlib packs them). Each is opened in a child process of its own (this executable again, under a
+// memory guard), which reports the outcome; the parent checks it together with the child's peak
+// memory and time.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "base/fileio.h"
+#include "base/jsontree.h"
+#include "codecs/inflate.h"
+#include "codecs/png.h"
+#include "codecs/zip.h"
+#include "document/docjson.h"
+#include "document/mirselfile.h"
+#include "run_tool.h"
+
+extern char** environ;
+
+namespace mirsel {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Five seconds of processor time for each file; sanitized builds run the same code a few times slower.
+constexpr double kSecondsAllowed = kSanitized ? 20.0 : 5.0;
+
+// What one case does with its file, in the child; the line it prints is the outcome.
+std::string runCase(const std::string& kind, const std::string& path) {
+  try {
+    if (kind == "baseline") return "ok";
+    if (kind == "project") {
+      Json tree = readMirselJson(path, "project");
+      Document doc = documentFromJson(tree);
+      return "opened";
+    }
+    if (kind == "json") {
+      std::string text = readFileBytes(path);
+      std::clock_t start = std::clock();
+      Json v = parseJson(text);
+      double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+      return "keys " + std::to_string(v.size()) + " in " + std::to_string(seconds);
+    }
+    if (kind == "unzip") return "entries " + std::to_string(unzipBytes(readFileBytes(path)).size());
+    if (kind == "inflate") {
+      std::string packed = readFileBytes(path);
+      return "bytes " + std::to_string(inflate(packed, true, nullptr, 0, kInflateMaxOutput).size());
+    }
+    if (kind == "png") {
+      Image img = decodePng(readFileBytes(path));
+      return "image " + std::to_string(img->width) + "x" + std::to_string(img->height);
+    }
+    return "unknown case";
+  } catch (const std::exception& e) {
+    // A project's reason as the user reads it; the codecs' own messages otherwise.
+    return "error: " + (kind == "project" ? loadErrorText(e) : std::string(e.what()));
+  }
+}
+
+// The child's side: runs only when the parent started this executable for one case.
+TEST(HostileFileChild, RunsOneCase) {
+  const char* kind = std::getenv("MIRSEL_HOSTILE_KIND");
+  const char* path = std::getenv("MIRSEL_HOSTILE_FILE");
+  if (!kind || !path) GTEST_SKIP() << "runs only as the child of the hostile-file tests";
+  if (!kSanitized) {
+    // Address space well past the limit checked, so that a runaway fails here rather than on the machine.
+    rlimit guard{size_t{4} << 30, size_t{4} << 30};
+    setrlimit(RLIMIT_AS, &guard);
+  }
+  std::cout << "OUTCOME " << runCase(kind, path) << std::endl;
+}
+
+struct ChildRun {
+  std::string outcome;
+  long peakMiB = 0;
+  double seconds = 0;
+};
+
+ChildRun runChild(const std::string& kind, const std::string& path) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).substr(0, 13) != "ASAN_OPTIONS=") env.emplace_back(*e);
+  env.push_back("MIRSEL_HOSTILE_KIND=" + kind);
+  env.push_back("MIRSEL_HOSTILE_FILE=" + path);
+  // The sanitizer keeps freed memory for a while and would count it as in use; its own guard
+  // ends a child that runs away.
+  env.push_back("ASAN_OPTIONS=quarantine_size_mb=8:hard_rss_limit_mb=3072:detect_leaks=0");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  std::string filter = "--gtest_filter=HostileFileChild.RunsOneCase";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+
+  int fds[2];
+  if (pipe(fds) != 0) return {"no pipe"};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid;
+  int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return {"could not start"};
+  }
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  ChildRun run;
+  // Processor time rather than the clock on the wall, which other work on the machine stretches.
+  auto secondsOf = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  run.seconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+  run.peakMiB = usage.ru_maxrss / 1024;
+  size_t at = out.find("OUTCOME ");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos) {
+    run.outcome = "child failed (status " + std::to_string(status) + "): " + out.substr(0, 2000);
+  } else {
+    run.outcome = out.substr(at + 8, out.find('\n', at) - at - 8);
+  }
+  return run;
+}
+
+class HostileFiles : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = testing::tempPath("hostile");
+    std::filesystem::remove_all(dir_);
+    std::string out;
+    int rc = testing::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/make_hostile.py", dir_}, out);
+    ASSERT_EQ(rc, 0) << out;
+    baseline_ = runChild("baseline", "").peakMiB;
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+  static std::string file(const std::string& name) { return dir_ + "/" + name; }
+
+  static std::string dir_;
+  static long baseline_;
+};
+std::string HostileFiles::dir_;
+long HostileFiles::baseline_ = 0;
+
+TEST_F(HostileFiles, EachIsRefusedOrReadInBoundedMemoryAndTime) {
+  struct Case {
+    const char* kind;
+    const char* file;
+    const char* outcome;
+  } cases[] = {
+      // 100 million empty layers: 300 MB of text from 300 KB, past what so small a part may hold.
+      {"project", "layers100m.mirsel", "error: the file is damaged"},
+      // 10 million empty layers or objects: within the values a parse takes, past any real project.
+      {"project", "layers10m.mirsel", "error: the file is damaged"},
+      {"project", "objects10m.mirsel", "error: the file is damaged"},
+      // 13 million numbers where no reader looks: past the values one parse builds.
+      {"project", "values13m.mirsel", "error: the file is damaged"},
+      // 2 GB of blanks from 2 MB.
+      {"project", "blanks.mirsel", "error: the file is damaged"},
+      // Zip records sharing one entry's data: 60 x 100 MB and 20 x 1 GB.
+      {"unzip", "shared60.zip", "error: damaged zip directory"},
+      {"unzip", "shared20.zip", "error: damaged zip directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::error_code ec;
+    EXPECT_LT(std::filesystem::file_size(file(c.file), ec), uintmax_t{2} << 20);
+    ChildRun run = runChild(c.kind, file(c.file));
+    EXPECT_EQ(run.outcome, c.outcome);
+    EXPECT_LT(run.peakMiB, 1024) << "baseline " << baseline_ << " MiB";
+    EXPECT_LT(run.seconds, kSecondsAllowed);
+    std::cout << c.file << ": " << run.outcome << ", peak " << run.peakMiB << " MiB, " << run.seconds << " s\n";
+  }
+}
+
+TEST_F(HostileFiles, LargeOutputsTakeLittleMoreThanThemselves) {
+  // Half a gigabyte from half a megabyte of zlib with no size known, and a 16384 x 8192 picture of
+  // 16-bit RGBA samples (1 GiB of rows) into its 512 MiB of 8-bit pixels.
+  struct Case {
+    const char* kind;
+    const char* file;
+    const char* outcome;
+    long outputMiB;
+  } cases[] = {
+      {"inflate", "zeros512m.zlib", "bytes 536870912", 512},
+      {"png", "rgba16.png", "image 16384x8192", 512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ChildRun run = runChild(c.kind, file(c.file));
+    EXPECT_EQ(run.outcome, c.outcome);
+    // Sanitized builds keep a shadow of an eighth of the memory in use besides.
+    long allowed = c.outputMiB * 5 / 4 + (kSanitized ? c.outputMiB / 8 : 0);
+    EXPECT_LT(run.peakMiB - baseline_, allowed) << "peak " << run.peakMiB << " MiB, baseline " << baseline_;
+    EXPECT_LT(run.seconds, kSecondsAllowed);
+    std::cout << c.file << ": " << run.outcome << ", peak " << run.peakMiB << " MiB (baseline " << baseline_
+              << "), " << run.seconds << " s\n";
+  }
+}
+
+TEST_F(HostileFiles, MillionKeysParseQuicklyAndOpen) {
+  ChildRun run = runChild("json", file("keys1m.json"));
+  ASSERT_EQ(run.outcome.substr(0, 16), "keys 1000000 in ") << run.outcome;
+  EXPECT_LT(std::stod(run.outcome.substr(16)), kSanitized ? 6.0 : 2.0);
+  std::cout << "keys1m.json: " << run.outcome << " s of processor time\n";
+  run = runChild("project", file("keys1m.mirsel"));
+  EXPECT_EQ(run.outcome, "opened");
+  EXPECT_LT(run.peakMiB, 1024);
+  EXPECT_LT(run.seconds, kSecondsAllowed);
+  std::cout << "keys1m.mirsel: " << run.outcome << ", peak " << run.peakMiB << " MiB, " << run.seconds << " s\n";
+}
+
+}  // namespace
+}  // namespace mirsel

@@ -1,0 +1,174 @@
+// Prism Carve and Edge Form: every pass at its offset from the vectors (shapely's Hausdorff
+// distance, data/clearing_oracle.py), and the entries, exits, chip clearings and counters of Edge Form.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+
+#include "geometry/path.h"
+#include "oracle.h"
+#include "toolpaths/edgeform.h"
+#include "toolpaths/prism.h"
+
+namespace mirsel {
+namespace {
+
+using testing::jobSetup;
+using testing::OracleCase;
+using testing::ringsByZ;
+
+double hausdorff(const std::vector<Path>& paths, const std::vector<Polyline>& rings, double distance) {
+  OracleCase q;
+  q.region(paths);
+  q.param("distance", distance);
+  for (const Polyline& r : rings) q.ring(r);
+  return q.ask("offset").at("hausdorff");
+}
+
+Tool vbit(double tip) {
+  Tool t = newTool("v", tkVBit, 20);
+  t->includedAngle = 90;
+  t->tipDiameter = tip;
+  t->passDepth = 1;
+  return t;
+}
+
+TEST(Prism, PassesShrinkTheOutline) {
+  struct Case {
+    const char* what;
+    std::vector<Path> paths;
+    double tip;
+    std::map<double, double> shrink;  // z -> inward offset of the rings there
+  };
+  const Case cases[] = {
+      {"20 mm square", {rectPath(0, 0, 20, 20)}, 0, {{-1, 3}, {-2, 2}, {-3, 1}, {-4, 0}}},
+      {"5 mm strip: the first pass vanishes", {rectPath(0, 0, 40, 5)}, 0, {{-2, 2}, {-3, 1}, {-4, 0}}},
+      {"1 mm flat tip", {rectPath(0, 0, 20, 20)}, 1, {{-1, 3.5}, {-2, 2.5}, {-3, 1.5}, {-4, 0.5}}},
+  };
+  for (const Case& c : cases) {
+    PrismParams p = initPrismParams();
+    Toolpath tp = prismOp(c.paths, vbit(c.tip), p, jobSetup(), "P");
+    EXPECT_EQ(tp->opKind, "Prism Carve");
+    auto rings = ringsByZ(*tp);
+    ASSERT_EQ(rings.size(), c.shrink.size()) << c.what;
+    for (const auto& [z, d] : c.shrink) {
+      ASSERT_TRUE(rings.count(z)) << c.what << " " << z;
+      EXPECT_LT(hausdorff(c.paths, rings[z], -d), 0.03) << c.what << " " << z;
+    }
+    for (size_t i = 1; i < tp->moves.size(); ++i)  // every ring entered by a plunge straight down
+      if (tp->moves[i].kind == mkPlunge) EXPECT_EQ(tp->moves[i - 1].kind, mkRapid);
+  }
+}
+
+EdgeFormParams edgeParams() {
+  EdgeFormParams p = initEdgeFormParams();
+  p.lead = 0;
+  p.depth = 2;
+  return p;
+}
+
+TEST(EdgeForm, PassOffsets) {
+  Tool tool = newTool("form", tkFormTool, 6);
+  EdgeFormParams p = edgeParams();
+  p.passes = 3;
+  p.reach = 3;
+  EXPECT_DOUBLE_EQ(edgeFormOffset(tool, p, 1), 2);
+  EXPECT_DOUBLE_EQ(edgeFormOffset(tool, p, 3), 0);
+  p.reach = 10;  // cut down to the radius
+  EXPECT_DOUBLE_EQ(edgeFormOffset(tool, p, 3), 0);
+  p.reach = 0;
+  p.allowance = 0.5;
+  EXPECT_DOUBLE_EQ(edgeFormOffset(tool, p, 2), 3.5);
+  const std::vector<Path> paths{rectPath(0, 0, 30, 20), rectPath(10, 5, 5, 5)};
+  for (uint8_t side : {sdOutside, sdInside}) {
+    EdgeFormParams q = edgeParams();
+    q.passes = 3;
+    q.reach = 3;
+    q.side = side;
+    Toolpath tp = edgeFormOp(paths, tool, q, jobSetup(), "E");
+    EXPECT_EQ(tp->opKind, "Edge Form");
+    // Each cut: a plunge at its start, the ring at the tip depth; the passes in order 2, 1, 0.
+    std::vector<Polyline> cuts = ringsByZ(*tp)[-2];
+    ASSERT_EQ(cuts.size(), 6u);
+    for (int k = 0; k < 3; ++k) {
+      const double d = 2 - k;
+      EXPECT_LT(hausdorff(paths, {cuts[2 * k], cuts[2 * k + 1]}, side == sdOutside ? d : -d), 0.03)
+          << int(side) << " pass " << k;
+    }
+  }
+}
+
+TEST(EdgeForm, KeyholeAndExitHole) {
+  Tool tool = newTool("form", tkFormTool, 6);
+  const std::vector<Path> line{pathFromPoints({{0, 0}, {30, 0}}, false)};
+  EdgeFormParams p = edgeParams();
+  p.side = sdOnLine;
+  p.plunge = true;
+  Toolpath back = edgeFormOp(line, tool, p, jobSetup(), "E");
+  // To the end and back to the keyhole, then up through it.
+  ASSERT_GE(back->moves.size(), 4u);
+  const Move& last = back->moves.back();
+  EXPECT_EQ(last.kind, mkRapid);
+  EXPECT_EQ(last.x, 0);
+  EXPECT_EQ(last.z, 5);
+  p.exitHole = true;
+  Toolpath exit = edgeFormOp(line, tool, p, jobSetup(), "E");
+  const size_t n = exit->moves.size();
+  EXPECT_EQ(exit->moves[n - 2].kind, mkPlunge);
+  EXPECT_EQ(exit->moves[n - 2].x, 30);
+  EXPECT_DOUBLE_EQ(exit->moves[n - 2].z, 0.5);
+  EXPECT_EQ(exit->moves[n - 1].z, 5);
+}
+
+TEST(EdgeForm, ChipClearingBacksOut) {
+  Tool tool = newTool("form", tkFormTool, 6);
+  EdgeFormParams p = edgeParams();
+  p.side = sdOnLine;
+  p.clearChips = true;
+  p.clearEvery = 20;
+  Toolpath tp = edgeFormOp({pathFromPoints({{0, 0}, {50, 0}}, false)}, tool, p, jobSetup(), "E");
+  EXPECT_TRUE(tp->chipClearing);
+  // Where the tool turns back, and the retracts at the start between.
+  std::vector<double> turns;
+  int retracts = 0;
+  double dir = 1, x = 0;
+  for (const Move& m : tp->moves) {
+    if (m.kind == mkRapid && m.z == 5 && m.x == 0 && m.y == 0) ++retracts;
+    if (m.kind != mkFeed || m.x == x) continue;
+    const double d = m.x > x ? 1 : -1;
+    if (d != dir) turns.push_back(x);
+    dir = d;
+    x = m.x;
+  }
+  EXPECT_EQ(turns, (std::vector<double>{20, 0, 40, 0}));
+  EXPECT_EQ(retracts, 3);  // the first approach and one per clearing
+  EXPECT_EQ(tp->moves.back().x, 50);
+}
+
+TEST(EdgeForm, LeadsInTheStockAndHostileIntervals) {
+  Tool tool = newTool("form", tkFormTool, 6);
+  EdgeFormParams p = edgeParams();
+  p.lead = 5;
+  p.passes = 2;
+  OpSetup s = jobSetup();
+  s.bounds = {-100, -100, 100, 100};
+  Toolpath tp = edgeFormOp({pathFromPoints({{0, 0}, {50, 0}}, false)}, tool, p, s, "E");
+  EXPECT_EQ(tp->liftsInMaterial, 4);  // both lead ends, every pass
+  s.bounds = {-100, -100, 2, 100};    // only the lead-in end lies near the stock
+  EXPECT_EQ(edgeFormOp({pathFromPoints({{0, 0}, {50, 0}}, false)}, tool, p, s, "E")->liftsInMaterial, 2);
+  // Chip clearing every 1e-5 mm: at most a thousand back-outs, finished at once.
+  p.clearChips = true;
+  p.clearEvery = 1e-5;
+  p.passes = 1;
+  auto t0 = std::chrono::steady_clock::now();
+  Toolpath many = edgeFormOp({pathFromPoints({{0, 0}, {50, 0}}, false)}, tool, p, jobSetup(), "E");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 10);
+  size_t retracts = 0;
+  for (const Move& m : many->moves) retracts += m.kind == mkRapid && m.z == 5;
+  EXPECT_LE(retracts, static_cast<size_t>(kMaxChipClearings) + 2);
+  EXPECT_LT(many->moves.size(), 2100000u);
+}
+
+}  // namespace
+}  // namespace mirsel
