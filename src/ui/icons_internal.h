@@ -1,0 +1,47 @@
+// The drawing state of one icon call and the eight icon primitives, shared by the screen and the
+// page targets. Geometry is in the unit square ((0, 0) top-left, y down); widths are multiples of
+// the frame's standard stroke w.
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+#include "ui/icons.h"
+
+namespace mirsel {
+
+struct IconFrame {
+  double originX = 0;
+  double side = 0;
+  double originY = 0;
+  // Exactly one target is set.
+  Canvas* canvas = nullptr;
+  PagePainter* painter = nullptr;
+  Color color;
+  double w = 1;
+  // A curve is collected here (unit square) before it is drawn.
+  std::vector<Vec2> points;
+  // Scratch for the mapped points of one primitive.
+  std::vector<Vec2> mapped;
+};
+
+void iconLine(IconFrame& f, Vec2 a, Vec2 b, double widthMultiple);
+void iconPolyline(IconFrame& f, const Vec2* points, size_t count, bool closed, double widthMultiple);
+void iconPolyline(IconFrame& f, std::initializer_list<Vec2> points, bool closed, double widthMultiple);
+// Draws the collected point list and empties it.
+void iconCurve(IconFrame& f, bool closed, double widthMultiple);
+void iconStrokeRect(IconFrame& f, double x, double y, double width, double height, double widthMultiple);
+void iconFillRect(IconFrame& f, double x, double y, double width, double height);
+void iconRing(IconFrame& f, Vec2 centre, double radius, double widthMultiple);
+void iconDot(IconFrame& f, Vec2 centre, double radius);
+void iconFillPolygon(IconFrame& f, const Vec2* points, size_t count);
+void iconFillPolygon(IconFrame& f, std::initializer_list<Vec2> points);
+// Shaft and open head, all of width w.
+void iconArrow(IconFrame& f, Vec2 from, Vec2 to);
+// Appends the 13 points of the arc (12 equal angle steps) to the point list; draws nothing.
+void iconArc(IconFrame& f, Vec2 centre, double radius, double startAngle, double endAngle);
+
+// The fixed sequence of primitives of each icon.
+void runIconDrawing(IconFrame& f, Icon icon);
+
+}  // namespace mirsel
