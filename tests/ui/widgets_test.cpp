@@ -415,5 +415,79 @@ TEST_F(WidgetTest, PasswordRevealIsKeptPerLabel) {
   EXPECT_TRUE(passwordRevealFlag(*ui, "first"));
 }
 
+
+// ---- progress bar, notices, list rows, links ----
+
+TEST_F(WidgetTest, ProgressBarClampsTheFraction) {
+  for (const auto& [fraction, width] : std::vector<std::pair<double, double>>{{-0.5, 0}, {1.7, 300}, {0.25, 75}}) {
+    inColumn({}, [&, fraction = fraction] { progressBar(*ui, fraction, "Saving"); });
+    // The second round rect is the filled part: its shape parameters hold its half size.
+    int seen = 0;
+    for (size_t i = 0; i < canvas->vertices.size(); i += 6) {
+      const CanvasVertex& v = canvas->vertices[i];
+      if (v.q[2] != float(dmRoundRect) || ++seen != 2) continue;
+      EXPECT_NEAR(2 * v.p[2], width, 1e-4) << fraction;
+    }
+    EXPECT_EQ(ui->lastRect.h, 16);
+  }
+}
+
+TEST_F(WidgetTest, NoticeIconColourAndMutedText) {
+  for (const auto& [icon, color] : std::vector<std::pair<Icon, Color>>{{icWarning, ui->theme.danger},
+                                                                         {icInfo, ui->theme.accent}}) {
+    inColumn({}, [&, icon = icon] { noticeText(*ui, "Mind the clamps", icon, {}); });
+    EXPECT_TRUE(drewColor(*canvas, color, dmSegment) || drewColor(*canvas, color, dmSolid) ||
+                drewColor(*canvas, color, dmRing));
+    EXPECT_EQ(firstColor(*canvas, dmGlyph), bytes(ui->theme.textMuted));
+    EXPECT_EQ(ui->lastRect.x, 10 + 28);
+    EXPECT_EQ(ui->lastRect.y, 10);
+  }
+}
+
+TEST_F(WidgetTest, ListItemRightPressAndTooltip) {
+  ListItemResult r;
+  const std::string longText(80, 'w');
+  auto draw = [&] {
+    r = listItem(*ui, "a", "short", false, icNone, 0, Color{}, 0);
+    listItem(*ui, "b", longText, false, icFolder, 0, Color{}, 0);
+    drawTooltip(*ui);
+  };
+  inColumn({pressAt(50, 15, mbRight)}, draw);
+  EXPECT_TRUE(r.rightPressed);
+  inColumn({releaseAt(50, 15, mbRight)}, draw);
+  EXPECT_FALSE(r.rightPressed);
+  for (int i = 0; i < 40; ++i) inColumn({}, draw);
+  EXPECT_EQ(ui->shownTooltip, "");  // the short row fits
+  const double secondY = 10 + itemHeight(*ui) + spacing(*ui) + 5;
+  inColumn({moveTo(50, secondY)}, draw);
+  for (int i = 0; i < 40; ++i) inColumn({}, draw);
+  EXPECT_EQ(ui->shownTooltip, longText);
+}
+
+TEST_F(WidgetTest, ParagraphLinksKeepTogetherAndReportClicks) {
+  const std::string text = "see the user guide for more about cutting";
+  const std::vector<TextLink> links = {{"user guide", "#Guide"}, {"user", "#User"}};
+  const double guideW = measureText(*font, "see the user guide", fontSize(*ui));
+  std::string clicked;
+  std::vector<std::string> lines;
+  auto draw = [&] {
+    pushLayoutRect(*ui, {10, 10, guideW - 5, 500});
+    lines = wrapText(*ui, "see the user\x01guide for more about cutting", guideW - 5, 0);
+    const std::string hit = paragraph(*ui, text, ttNormal, 0, links);
+    if (!hit.empty()) clicked = hit;
+    popLayout(*ui);
+  };
+  frame({}, draw);
+  // The two-word link fits, so it moved whole to the second line.
+  EXPECT_EQ(lines[0], "see the");
+  // A click on "user" at the start of the second line: the longer link found first at that
+  // position wins because it comes first in the list.
+  const double lh = lineHeight(*font, fontSize(*ui));
+  const double y = 10 + 1 + lh + 2;
+  frame({pressAt(14, y + 5)}, draw);
+  frame({releaseAt(14, y + 5)}, draw);
+  EXPECT_EQ(clicked, "#Guide");
+}
+
 }  // namespace
 }  // namespace mirsel::uitest
