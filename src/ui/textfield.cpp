@@ -302,7 +302,7 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
   }
 
   // Focus taken by Tab or by the application: everything selected.
-  if (isFocused(ui, id) && !st.editing && !disabled) {
+  if (isFocused(ui, id) && !st.editing) {
     startEditing(st, text);
     st.anchor = 0;
     st.caret = len(st.editText);
