@@ -34,6 +34,7 @@ class TextFieldTest : public UiFixture {
 };
 
 TEST_F(TextFieldTest, TypingWritesOnceAtEnterAndEscapeDiscards) {
+  uiTrail.clear();
   text = "ab";
   focusAtEnd();
   run(typed(U"c\td"));
@@ -51,6 +52,7 @@ TEST_F(TextFieldTest, TypingWritesOnceAtEnterAndEscapeDiscards) {
   key(keyEscape);
   EXPECT_EQ(last, tiCancelled);
   EXPECT_EQ(text, "abcd");
+  EXPECT_TRUE(uiTrail.empty());  // what is typed never reaches the action trail
 }
 
 TEST_F(TextFieldTest, FocusLossCommits) {
