@@ -406,7 +406,7 @@ bool editorKeys(UiContext& ui, TextEditor& e, double lineHeight, int32_t pageLin
         break;
       case keyInsert:
         if (cmd && hasSelection(e)) setClipboardText(*ui.window, selectedText(e));
-        else if (!cmd && shift) paste(ui, e);
+        else if (shift) paste(ui, e);
         else handled = false;
         break;
       case keyHome:

@@ -176,6 +176,16 @@ TEST_F(EditorWidget, ClipboardKeysAndUndoThroughTheWindow) {
   EXPECT_EQ(ed->lines, (std::vector<std::string>{"one x y", "z"}));
   run({keyEvent(keyZ, modControl)});
   EXPECT_EQ(editorText(*ed), "one two");
+  // The Insert key: Cmd copies a selection; Shift pastes, also with Cmd and nothing selected.
+  ed->anchor = {0, 0};
+  ed->caret = {0, 3};
+  run({keyEvent(keyInsert, modControl)});
+  EXPECT_EQ(platform->clipboard, "one");
+  setCaret(*ed, 0, 7, false);
+  run({keyEvent(keyInsert, modControl | modShift)});
+  EXPECT_EQ(editorText(*ed), "one twoone");
+  run({keyEvent(keyInsert, modShift)});
+  EXPECT_EQ(editorText(*ed), "one twooneone");
   // Cmd+Z with nothing to undo is still taken.
   setEditorText(*ed, "a");
   frame({keyEvent(keyZ, modControl), keyEvent(keyF5)}, [&] {
