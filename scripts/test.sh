@@ -4,6 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/ensure-packages.sh scripts/build-packages.txt scripts/test-packages.txt
+# The number text tests also run under a decimal-comma locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "could not generate de_DE.UTF-8" >&2
+fi
 
 jobs=$(nproc)
 # ccache may reuse objects built with the precompiled test headers.

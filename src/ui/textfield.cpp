@@ -1,0 +1,432 @@
+// The one-line text editor: it edits a copy of the bound text while focused and writes it back
+// only when the edit ends (Enter, or the focus moving away), so callers see one change at a
+// defined moment. Carets and selections are byte offsets into UTF-8.
+#include <algorithm>
+#include <cmath>
+
+#include "ui/widgets.h"
+
+namespace mirsel {
+
+namespace {
+
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+int32_t len(std::string_view t) { return static_cast<int32_t>(t.size()); }
+
+void appendUtf8(std::string& out, int32_t cp) {
+  const uint32_t c = static_cast<uint32_t>(cp);
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | ((c >> 18) & 0x07));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Clipboard text as one line: carriage returns dropped, line feeds become spaces.
+std::string oneLine(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\r') continue;
+    out += c == '\n' ? ' ' : c;
+  }
+  return out;
+}
+
+GlyphAtlas& atlasFor(UiContext& ui, int fontIndex) { return fontIndex == 1 && ui.boldFont ? *ui.boldFont : *ui.font; }
+
+struct FieldGeometry {
+  double textX = 0, visibleW = 0, suffixW = 0;
+};
+
+void copySelection(UiContext& ui, const FieldState& st) {
+  const auto [a, b] = selectionRange(st);
+  if (ui.window) setClipboardText(*ui.window, st.editText.substr(size_t(a), size_t(b - a)));
+}
+
+void paste(UiContext& ui, FieldState& st) {
+  if (ui.window) replaceFieldSelection(st, oneLine(clipboardText(*ui.window)));
+}
+
+void selectAll(FieldState& st) {
+  st.anchor = 0;
+  st.caret = len(st.editText);
+}
+
+void startEditing(FieldState& st, const std::string& text) {
+  st.editText = text;
+  st.editing = true;
+  st.scrollX = 0;
+}
+
+// The offset of the edited text under the pointer, right alignment included.
+int32_t indexUnderPointer(UiContext& ui, GlyphAtlas& font, const FieldState& st, const FieldGeometry& g, double size,
+                          bool alignRight) {
+  return caretIndexAt(ui, font, st, {g.textX, 0, g.visibleW, 0}, size, alignRight);
+}
+
+// One key press of an editing field; returns a result other than tiNone when it ends the edit.
+TextInputResult applyKey(UiContext& ui, FieldState& st, std::string& text, const KeyPress& k, bool masked) {
+  const bool ctrl = k.modifiers & (modControl | modSuper);
+  const bool shift = k.modifiers & modShift;
+  const int32_t n = len(st.editText);
+  auto moveTo = [&](int32_t target) {
+    st.caret = target;
+    if (!shift) st.anchor = target;
+  };
+  auto cut = [&] {
+    copySelection(ui, st);
+    deleteFieldSelection(st);
+  };
+  switch (k.key) {
+    case keyA:
+      if (ctrl) selectAll(st);
+      break;
+    case keyC:
+      if (ctrl && hasSelection(st) && !masked) copySelection(ui, st);
+      break;
+    case keyInsert:
+      if (ctrl && hasSelection(st) && !masked) copySelection(ui, st);
+      else if (ctrl || shift) paste(ui, st);
+      break;
+    case keyX:
+      if (ctrl && hasSelection(st) && !masked) cut();
+      break;
+    case keyV:
+      if (ctrl) paste(ui, st);
+      break;
+    case keyEscape:
+      st.editing = false;
+      setFocus(ui, 0);
+      return tiCancelled;
+    case keyEnter:
+    case keyPadEnter:
+      if (st.editText != text) text = st.editText;
+      st.editing = false;
+      setFocus(ui, 0);
+      return tiSubmitted;
+    case keyBackspace:
+      if (hasSelection(st)) {
+        deleteFieldSelection(st);
+      } else if (st.caret > 0) {
+        const int32_t start = !ctrl ? prevCharStart(st.editText, st.caret)
+                              : masked ? 0
+                                       : prevWordStart(st.editText, st.caret);
+        st.editText.erase(size_t(start), size_t(st.caret - start));
+        st.caret = st.anchor = start;
+      }
+      break;
+    case keyDelete:
+      if (shift && hasSelection(st) && !masked) {
+        cut();
+      } else if (hasSelection(st)) {
+        deleteFieldSelection(st);
+      } else if (st.caret < n) {
+        const int32_t end = ctrl ? nextWordStart(st.editText, st.caret) : nextCharStart(st.editText, st.caret);
+        st.editText.erase(size_t(st.caret), size_t(end - st.caret));
+        st.anchor = st.caret;
+      }
+      break;
+    case keyHome:
+      moveTo(0);
+      break;
+    case keyEnd:
+      moveTo(n);
+      break;
+    case keyLeft:
+      if (ctrl) moveTo(masked ? 0 : prevWordStart(st.editText, st.caret));
+      else if (shift || !hasSelection(st)) moveTo(prevCharStart(st.editText, st.caret));
+      else moveTo(selectionRange(st).first);
+      break;
+    case keyRight:
+      if (ctrl) moveTo(masked ? n : nextWordStart(st.editText, st.caret));
+      else if (shift || !hasSelection(st)) moveTo(nextCharStart(st.editText, st.caret));
+      else moveTo(selectionRange(st).second);
+      break;
+    default:
+      break;
+  }
+  return tiNone;
+}
+
+}  // namespace
+
+bool isWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+}
+
+int32_t prevCharStart(std::string_view t, int32_t i) {
+  if (i <= 0) return 0;
+  i = std::min(i, len(t));
+  int32_t j = i - 1;
+  while (j > 0 && isContinuation(t[size_t(j)])) --j;
+  return j;
+}
+
+int32_t nextCharStart(std::string_view t, int32_t i) {
+  if (i >= len(t)) return len(t);
+  int32_t j = std::max(i, 0) + 1;
+  while (j < len(t) && isContinuation(t[size_t(j)])) ++j;
+  return j;
+}
+
+int32_t prevWordStart(std::string_view t, int32_t i) {
+  i = std::clamp(i, 0, len(t));
+  while (i > 0 && !isWordChar(t[size_t(i - 1)])) --i;
+  while (i > 0 && isWordChar(t[size_t(i - 1)])) --i;
+  return i;
+}
+
+int32_t nextWordStart(std::string_view t, int32_t i) {
+  i = std::clamp(i, 0, len(t));
+  while (i < len(t) && isWordChar(t[size_t(i)])) ++i;
+  while (i < len(t) && !isWordChar(t[size_t(i)])) ++i;
+  return i;
+}
+
+bool hasSelection(const FieldState& st) { return st.caret != st.anchor; }
+
+std::pair<int32_t, int32_t> selectionRange(const FieldState& st) {
+  const int32_t n = len(st.editText);
+  return {std::clamp(std::min(st.caret, st.anchor), 0, n), std::clamp(std::max(st.caret, st.anchor), 0, n)};
+}
+
+void deleteFieldSelection(FieldState& st) {
+  if (!hasSelection(st)) return;
+  const auto [a, b] = selectionRange(st);
+  st.editText.erase(size_t(a), size_t(b - a));
+  st.caret = st.anchor = a;
+}
+
+void replaceFieldSelection(FieldState& st, std::string_view insert) {
+  deleteFieldSelection(st);
+  st.caret = std::clamp(st.caret, 0, len(st.editText));
+  st.editText.insert(size_t(st.caret), insert);
+  st.caret = st.anchor = st.caret + len(insert);
+}
+
+int32_t caretIndexAt(UiContext& ui, GlyphAtlas& font, const FieldState& st, const Rect& area, double size,
+                     bool alignRight) {
+  const double a = alignRight ? std::max(area.w - measureText(font, st.editText, size), 0.0) : 0;
+  return static_cast<int32_t>(caretIndexAt(font, st.editText, size, ui.pointerX - area.x + st.scrollX - a));
+}
+
+SplitText splitLongText(const std::string& text, int32_t a, int32_t b) {
+  const int32_t n = len(text);
+  const int32_t lo = std::min(a, b), hi = std::max(a, b);
+  if (hi - lo + 4000 >= n) return {text, a, b};
+  int32_t start = std::max((lo / 2000 - 1) * 2000, 0);
+  while (start > 0 && isContinuation(text[size_t(start)])) --start;
+  int32_t end = std::min((hi / 2000 + 2) * 2000, n);
+  while (end < n && isContinuation(text[size_t(end)])) ++end;
+  return {text.substr(size_t(start), size_t(end - start)), a - start, b - start};
+}
+
+void drawFieldFrame(UiContext& ui, const Rect& rect, bool hovered, bool focused, bool disabled) {
+  const Theme& t = ui.theme;
+  fillRoundRect(*ui.canvas, rect, cornerRadius(ui), disabled ? t.windowBg : t.controlBg);
+  if (focused) strokeRoundRect(*ui.canvas, rect, cornerRadius(ui), 1.5 * ui.scale, t.focusBorder);
+  else strokeRoundRect(*ui.canvas, rect, cornerRadius(ui), 1, hovered ? t.borderHover : t.border);
+}
+
+TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const Rect& rect, const std::string& hint,
+                          bool disabled, bool selectWhole, const std::string& suffix, bool alignRight, bool masked,
+                          double size, int fontIndex) {
+  // Set-up.
+  const double s = ui.scale;
+  size = size <= 0 ? fontSize(ui) : size;
+  GlyphAtlas& font = atlasFor(ui, fontIndex);
+  FieldState& st = fieldState(ui, id);
+  addFocusable(ui, id);
+  const bool hovered = !disabled && mouseOver(ui, rect);
+  if (hovered) {
+    setHotId(ui, id);
+    ui.cursor = curIBeam;
+  }
+  ui.lastRect = rect;
+  ui.lastId = id;
+  FieldGeometry g;
+  if (!suffix.empty()) g.suffixW = textWidth(ui, suffix, smallFontSize(ui), 0);
+  g.textX = rect.x + 6 * s;
+  g.visibleW = std::max(rect.w - 12 * s - (suffix.empty() ? 0 : g.suffixW + 6 * s), 0.0);
+  TextInputResult result = tiNone;
+
+  // Focus loss ends the edit and writes the text.
+  if (!isFocused(ui, id) && st.editing) {
+    st.editing = false;
+    if (st.editText != text) {
+      text = st.editText;
+      result = tiCommitted;
+    }
+  }
+
+  // Pointer press.
+  if (hovered && ui.buttonPressed[mbLeft] && ui.activeId == 0) {
+    setActiveId(ui, id);
+    markTextChanged(ui);
+    if (!isFocused(ui, id)) {
+      setFocus(ui, id);
+      startEditing(st, text);
+      st.caret = st.anchor = len(st.editText);
+    }
+    const int32_t p = indexUnderPointer(ui, font, st, g, size, alignRight);
+    if (ui.doubleClicked[mbLeft]) {
+      if (selectWhole || masked) {
+        st.anchor = 0;
+        st.caret = len(st.editText);
+      } else {
+        st.anchor = prevWordStart(st.editText, std::min(p + 1, len(st.editText)));
+        st.caret = nextWordStart(st.editText, p);
+      }
+    } else {
+      st.caret = p;
+      if (!shiftDown(ui)) st.anchor = p;
+    }
+    st.dragging = true;
+  }
+
+  // Focus taken by Tab or by the application: everything selected.
+  if (isFocused(ui, id) && !st.editing && !disabled) {
+    startEditing(st, text);
+    st.anchor = 0;
+    st.caret = len(st.editText);
+  }
+
+  // Pointer drag; a double press keeps its word until the pointer moves.
+  if (st.dragging) {
+    if (ui.buttonDown[mbLeft] && ui.activeId == id) {
+      const bool moved = ui.pointerX != ui.prevPointerX || ui.pointerY != ui.prevPointerY;
+      if (!ui.doubleClicked[mbLeft] || moved) st.caret = indexUnderPointer(ui, font, st, g, size, alignRight);
+    } else {
+      st.dragging = false;
+      if (ui.activeId == id && !ui.buttonDown[mbLeft]) setActiveId(ui, 0);
+    }
+  }
+
+  // Keys and typed text.
+  if (isFocused(ui, id) && st.editing) {
+    ui.wantTextInput = true;
+    setTextFieldRect(ui, rect);
+    for (const KeyPress& k : ui.keyEvents) {
+      const TextInputResult r = applyKey(ui, st, text, k, masked);
+      if (r != tiNone) {
+        result = r;
+        break;
+      }
+    }
+    if (st.editing) {
+      for (int32_t cp : ui.typedText) {
+        if (cp == '\t') continue;
+        std::string bytes;
+        appendUtf8(bytes, cp);
+        replaceFieldSelection(st, bytes);
+      }
+    }
+    ui.keyEvents.clear();
+    ui.typedText.clear();
+  }
+
+  // Right button: keep a selection pressed inside, else move the caret; then the text menu.
+  if (!disabled && ui.buttonPressed[mbRight] && ui.popupId == 0 && mouseOver(ui, rect)) {
+    if (st.editing && isFocused(ui, id)) {
+      const int32_t p = indexUnderPointer(ui, font, st, g, size, alignRight);
+      const auto [a, b] = selectionRange(st);
+      if (!(hasSelection(st) && p >= a && p <= b)) st.caret = st.anchor = p;
+    } else {
+      setFocus(ui, id);
+      startEditing(st, text);
+      if (selectWhole) {
+        selectAll(st);
+      } else {
+        st.caret = st.anchor = indexUnderPointer(ui, font, st, g, size, alignRight);
+      }
+    }
+    openTextMenu(ui, static_cast<int32_t>(id & 0xffffffff));
+  }
+
+  // The text menu, while open.
+  const TextMenuAction action = textMenu(ui, static_cast<int32_t>(id & 0xffffffff), hasSelection(st),
+                                         len(st.editing ? st.editText : text) >= 1, true, !masked, false, false, false);
+  if (st.editing) {
+    switch (action) {
+      case tmCut:
+        if (!masked && hasSelection(st)) {
+          copySelection(ui, st);
+          deleteFieldSelection(st);
+        }
+        break;
+      case tmCopy:
+        if (!masked && hasSelection(st)) copySelection(ui, st);
+        break;
+      case tmPaste:
+        paste(ui, st);
+        break;
+      case tmDelete:
+        deleteFieldSelection(st);
+        break;
+      case tmSelectAll:
+        selectAll(st);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Drawing.
+  const bool focused = isFocused(ui, id);
+  drawFieldFrame(ui, rect, hovered, focused, disabled);
+  const std::string& source = st.editing ? st.editText : text;
+  const std::string shown = masked ? std::string(source.size(), '*') : source;
+  const double w = measureText(font, shown, size);
+  double drawX = g.textX;
+  if (alignRight && w < g.visibleW) drawX = g.textX + g.visibleW - w;
+  const int32_t caret = std::clamp(st.caret, 0, len(shown));
+  const double cx = measureText(font, std::string_view(shown).substr(0, size_t(caret)), size);
+  if (st.editing) {
+    if (cx - st.scrollX > g.visibleW - 2) st.scrollX = cx - g.visibleW + 2;
+    if (w <= g.visibleW) st.scrollX = 0;
+    else if (st.scrollX > cx) st.scrollX = cx;
+  }
+  Canvas& c = *ui.canvas;
+  pushClip(c, {g.textX - 1, rect.y, g.visibleW + 2, rect.h});
+  const double asc = fontAscent(font, size), desc = fontDescent(font, size);
+  const double baseline = rect.y + (rect.h - (asc - desc)) / 2 + asc;
+  const double x0 = drawX - st.scrollX;
+  if (st.editing && hasSelection(st)) {
+    const auto [a, b] = selectionRange(st);
+    const double xa = x0 + measureText(font, std::string_view(shown).substr(0, size_t(a)), size);
+    const double xb = x0 + measureText(font, std::string_view(shown).substr(0, size_t(b)), size);
+    fillRect(c, {xa, rect.y + 3 * s, xb - xa, rect.h - 6 * s}, ui.theme.selectionBg);
+  }
+  if (shown.empty() && !hint.empty() && !st.editing) {
+    drawTextAt(ui, hint, x0, baseline, ui.theme.textFaint, size, fontIndex);
+  } else {
+    drawTextAt(ui, shown, x0, baseline, disabled ? ui.theme.textFaint : ui.theme.text, size, fontIndex);
+  }
+  if (st.editing && focused) {
+    const int32_t n = len(shown);
+    const SplitText part = splitLongText(shown, std::min(st.anchor, n), std::min(st.caret, n));
+    requestTextInput(ui, part.text, part.a, part.b,
+                     {std::clamp(x0 + cx, g.textX, g.textX + g.visibleW), rect.y, 1, rect.h});
+    const bool keysLeft = !ui.keyEvents.empty();
+    if (int64_t(std::floor(2 * ui.time)) % 2 == 0 || keysLeft)
+      fillRect(c, {std::round(x0 + cx), rect.y + 4 * s, std::max(s, 1.0), rect.h - 8 * s}, ui.theme.text);
+  }
+  popClip(c);
+  if (!suffix.empty())
+    drawLabel(ui, suffix, {rect.x + rect.w - 6 * s - g.suffixW, rect.y, g.suffixW, rect.h}, ui.theme.textMuted, 1,
+              smallFontSize(ui), 0);
+  return result;
+}
+
+}  // namespace mirsel

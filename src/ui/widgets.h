@@ -1,0 +1,133 @@
+// The everyday widgets: read-only text (labels, paragraphs with links), the UI action trail, the
+// one button with its four looks, push buttons, check boxes, radio buttons, the progress bar, the
+// separator and list rows. Each is a procedure called every frame that lays itself out in the
+// current layout box, draws through the Canvas and reports what happened this frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ui/context.h"
+#include "ui/icons.h"
+
+namespace mirsel {
+
+// ---- the UI action trail: what the user last did, for crash and error reports ----
+extern std::vector<std::string> uiTrail;  // at most 30 entries, oldest first, each at most 120 bytes
+extern int32_t uiActionCount;             // every entry ever appended
+extern std::function<void()> uiActionListener;
+
+void logUiAction(const std::string& text);
+
+// ---- text ----
+enum TextTone : uint8_t { ttNormal = 0, ttMuted = 1, ttFaint = 2 };
+
+struct TextLink {
+  std::string text;
+  std::string target;
+};
+
+Color toneColor(const UiContext& ui, TextTone tone);
+// The lines of text broken at spaces to fit maxWidth; size <= 0 means the body size. The byte 0x01
+// is a space that never breaks.
+std::vector<std::string> wrapText(UiContext& ui, const std::string& text, double maxWidth, double size);
+std::string linkTooltip(const std::string& target);
+std::string drawLinkLine(UiContext& ui, const std::string& line, double x, double baseline, double size,
+                         const Color& color, const std::vector<TextLink>& links, const std::string& idText);
+std::string paragraph(UiContext& ui, const std::string& text, TextTone tone, double size,
+                      const std::vector<TextLink>& links);
+std::string label(UiContext& ui, const std::string& text, double width, double align, TextTone tone, bool bold,
+                  const std::vector<TextLink>& links);
+
+// ---- buttons ----
+enum ButtonKind : uint8_t { bkNormal = 0, bkPrimary = 1, bkFlat = 2, bkDanger = 3 };
+
+bool buttonEx(UiContext& ui, WidgetId id, const std::string& label, const Rect& rect, ButtonKind kind, Icon icon,
+              bool disabled, bool selected);
+bool iconButtonAt(UiContext& ui, WidgetId id, Icon icon, const Rect& rect, const std::string& tooltipText,
+                  bool selected, bool disabled);
+void progressBar(UiContext& ui, double fraction, const std::string& text);
+
+bool button(UiContext& ui, const std::string& label, ButtonKind kind, Icon icon, double width, bool disabled);
+bool checkbox(UiContext& ui, const std::string& label, bool& value, bool disabled, bool wrapAlways);
+bool radioButton(UiContext& ui, const std::string& label, int32_t& value, int32_t option, bool disabled);
+
+// ---- small widgets ----
+void separator(UiContext& ui);
+struct ListItemResult {
+  bool clicked = false;
+  bool doubleClicked = false;
+  bool rightPressed = false;
+};
+ListItemResult listItem(UiContext& ui, const std::string& key, const std::string& text, bool selected, Icon icon,
+                        double indent, const Color& iconColor, double height);
+
+// ---- popup panels and menus ----
+enum TextMenuAction : uint8_t {
+  tmNone = 0, tmUndo = 1, tmRedo = 2, tmCut = 3, tmCopy = 4, tmPaste = 5, tmDelete = 6, tmSelectAll = 7
+};
+
+bool beginPopup(UiContext& ui, WidgetId id, double width, const std::string& label);
+void beginPopupPanel(UiContext& ui, const Rect& rect, double contentHeight, const std::string& label);
+void endPopup(UiContext& ui);
+void endContextMenu(UiContext& ui);
+bool menuItem(UiContext& ui, const std::string& label, const std::string& shortcut, bool enabled, bool checked,
+              Icon icon, bool checkColumn);
+void menuSeparator(UiContext& ui);
+bool rightPressed(UiContext& ui, const Rect& rect);
+WidgetId textMenuId(const UiContext& ui, int32_t index);
+void openTextMenu(UiContext& ui, int32_t index);
+TextMenuAction textMenu(UiContext& ui, int32_t index, bool hasSelection, bool hasText, bool editable,
+                        bool copyAllowed, bool showUndoRedo, bool canUndo, bool canRedo);
+
+// ---- the single-line text field ----
+enum TextInputResult : uint8_t { tiNone = 0, tiCommitted = 1, tiSubmitted = 2, tiCancelled = 3 };
+
+bool isWordChar(char c);
+int32_t prevCharStart(std::string_view t, int32_t i);
+int32_t nextCharStart(std::string_view t, int32_t i);
+int32_t prevWordStart(std::string_view t, int32_t i);
+int32_t nextWordStart(std::string_view t, int32_t i);
+bool hasSelection(const FieldState& state);
+std::pair<int32_t, int32_t> selectionRange(const FieldState& state);
+void deleteFieldSelection(FieldState& state);
+void replaceFieldSelection(FieldState& state, std::string_view insert);
+int32_t caretIndexAt(UiContext& ui, GlyphAtlas& font, const FieldState& state, const Rect& area, double size,
+                     bool alignRight);
+struct SplitText {
+  std::string text;
+  int32_t a = 0, b = 0;
+};
+SplitText splitLongText(const std::string& text, int32_t a, int32_t b);
+void drawFieldFrame(UiContext& ui, const Rect& rect, bool hovered, bool focused, bool disabled);
+TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const Rect& rect, const std::string& hint,
+                          bool disabled, bool selectWhole, const std::string& suffix, bool alignRight, bool masked,
+                          double size, int fontIndex);
+
+// ---- number fields, password field, combo boxes ----
+bool numberFieldAt(UiContext& ui, WidgetId id, double& value, const Rect& rect, double min, double max, double step,
+                   int32_t decimals, const std::string& suffix, bool inchUnits, bool disabled);
+bool numberField(UiContext& ui, const std::string& label, double& value, double min, double max, double step,
+                 int32_t decimals, const std::string& suffix, double width, bool inchUnits, bool disabled);
+bool numberRow(UiContext& ui, const std::string& label, double& value, double min, double max, double step,
+               int32_t decimals, const std::string& suffix, double labelWidth, bool inchUnits, bool disabled);
+bool intField(UiContext& ui, const std::string& label, int32_t& value, int32_t min, int32_t max, double width,
+              bool disabled);
+
+bool& passwordRevealFlag(UiContext& ui, const std::string& label);
+TextInputResult passwordField(UiContext& ui, const std::string& label, std::string& text, const std::string& hint,
+                              double width, bool disabled, bool password);
+
+bool comboList(UiContext& ui, WidgetId id, int32_t& index, const std::vector<std::string>& items, const Rect& rect,
+               bool disabled);
+bool combo(UiContext& ui, const std::string& label, int32_t& index, const std::vector<std::string>& items,
+           double width, bool disabled);
+bool comboRow(UiContext& ui, const std::string& label, int32_t& index, const std::vector<std::string>& items,
+              double labelWidth, bool disabled);
+void comboScrollBar(UiContext& ui, WidgetId id, ScrollState& state, const Rect& track, double contentHeight);
+
+}  // namespace mirsel

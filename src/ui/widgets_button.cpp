@@ -1,0 +1,272 @@
+// The one button with its four looks, the push button that sizes itself, check boxes, radio
+// buttons, the progress bar, the separator and list rows.
+#include <algorithm>
+#include <cmath>
+
+#include "ui/widgets.h"
+
+namespace mirsel {
+
+namespace {
+
+const Color kWhite{1, 1, 1, 1};
+const Color kClear{0, 0, 0, 0};
+
+struct ButtonLook {
+  Color background, border, content;
+};
+
+ButtonLook buttonLook(const Theme& t, ButtonKind kind, const ButtonState& s, bool disabled, bool selected) {
+  if (kind == bkFlat) {
+    const bool active = s.held || selected;
+    const Color bg = active ? t.controlActiveBg : (s.hovered ? t.hoverBg : kClear);
+    return {bg, selected ? t.border : kClear, disabled ? t.textFaint : t.text};
+  }
+  if (disabled) return {t.windowBg, t.border, t.textFaint};
+  switch (kind) {
+    case bkPrimary: {
+      const Color bg = s.held ? t.accentPressed : (s.hovered ? t.accentHover : t.accent);
+      return {bg, bg, t.accentText};
+    }
+    case bkDanger: {
+      const Color bg = s.held ? darken(t.danger, 0.15) : (s.hovered ? lighten(t.danger, 0.1) : t.danger);
+      return {bg, bg, kWhite};
+    }
+    default: {
+      const Color bg = (s.held || selected) ? t.controlActiveBg : (s.hovered ? t.hoverBg : t.controlBg);
+      return {bg, s.hovered ? t.borderHover : t.border, t.text};
+    }
+  }
+}
+
+// Check boxes and radio buttons: the height, the rect and the wrapped lines of the shared layout.
+struct ToggleLayout {
+  Rect rect;
+  std::vector<std::string> lines;  // two or more when the label wraps
+};
+
+ToggleLayout layoutToggle(UiContext& ui, const std::string& text, bool wrapAlways) {
+  const double s = ui.scale, b = 16 * s, g = 7 * s;
+  const LayoutBox& box = currentLayout(ui);
+  const bool inRow = box.mode == lmRow;
+  if (inRow && !text.empty()) noteCellWidth(ui, b + g + textWidth(ui, text, 0, 0));
+  const bool mayWrap = !inRow || box.stacked || wrapAlways;
+  ToggleLayout out;
+  const double room = layoutRemainingWidth(ui) - b - g;
+  if (mayWrap && textWidth(ui, text, 0, 0) > room) {
+    std::vector<std::string> lines = wrapText(ui, text, room, 0);
+    if (lines.size() >= 2) out.lines = std::move(lines);
+  }
+  const double lh = lineHeight(*ui.font, fontSize(ui));
+  const double h = out.lines.empty() ? itemHeight(ui) : double(out.lines.size()) * lh + 4 * s;
+  out.rect = nextRect(ui, h, 0);
+  return out;
+}
+
+// The reference height the indicator is centred in: the first line of a wrapped label.
+double indicatorHeight(UiContext& ui, const ToggleLayout& l) {
+  return l.lines.empty() ? l.rect.h : 4 * ui.scale + lineHeight(*ui.font, fontSize(ui));
+}
+
+void drawToggleLabel(UiContext& ui, const std::string& text, const ToggleLayout& l, bool disabled) {
+  const double s = ui.scale, off = 16 * s + 7 * s;
+  const Color color = disabled ? ui.theme.textFaint : ui.theme.text;
+  const Rect& r = l.rect;
+  if (l.lines.empty()) {
+    drawLabel(ui, text, {r.x + off, r.y, r.w - off, r.h}, color, 0, 0, 0);
+  } else {
+    const double lh = lineHeight(*ui.font, fontSize(ui));
+    double baseline = r.y + 3 * s + fontAscent(*ui.font, fontSize(ui));
+    for (const std::string& line : l.lines) {
+      drawTextAt(ui, line, r.x + off, baseline, color, 0, 0);
+      baseline += lh;
+    }
+  }
+  noteWidget(ui, text, r);
+}
+
+}  // namespace
+
+bool buttonEx(UiContext& ui, WidgetId id, const std::string& label, const Rect& rect, ButtonKind kind, Icon icon,
+              bool disabled, bool selected) {
+  ButtonState state;
+  if (disabled) {
+    ui.lastRect = rect;
+    ui.lastId = id;
+  } else {
+    state = buttonBehavior(ui, id, rect, mbLeft);
+  }
+  const ButtonLook look = buttonLook(ui.theme, kind, state, disabled, selected);
+  Canvas& c = *ui.canvas;
+  fillRoundRect(c, rect, cornerRadius(ui), look.background);
+  if (look.border.a > 0) strokeRoundRect(c, rect, cornerRadius(ui), 1, look.border);
+
+  const double s = ui.scale, iconPx = ui.theme.iconSize * s;
+  const bool hasIcon = icon != icNone;
+  const double iconPart = !hasIcon ? 0 : (label.empty() ? iconPx : iconPx + 4 * s);
+  const double avail = std::max(rect.w - 8 * s - (hasIcon ? iconPx + 4 * s : 0), 0.0);
+  const double body = fontSize(ui);
+  const double lh = lineHeight(*ui.font, body);
+
+  std::string oneLine = label;
+  std::vector<std::string> lines;
+  if (textWidth(ui, label, body, 0) > avail) {
+    lines = wrapText(ui, label, avail, body);
+    if (lines.size() < 2 || rect.h < double(lines.size()) * lh + 4 * s) {
+      lines.clear();
+      oneLine = ellipsize(ui, label, avail, body);
+    }
+  }
+  double contentW = 0;
+  if (lines.empty()) {
+    contentW = textWidth(ui, oneLine, body, 0);
+  } else {
+    for (const std::string& l : lines) contentW = std::max(contentW, textWidth(ui, l, body, 0));
+  }
+  double x = rect.x + (rect.w - (iconPart + contentW)) * 0.5;
+  if (hasIcon) {
+    drawIcon(c, icon, {x, rect.y + (rect.h - iconPx) * 0.5, iconPx, iconPx}, look.content, 1);
+    x += iconPx + 4 * s;
+  }
+  if (lines.empty()) {
+    drawLabel(ui, oneLine, {x, rect.y, rect.w - (x - rect.x), rect.h}, look.content, 0, body, 0);
+  } else {
+    const double y0 = rect.y + (rect.h - double(lines.size()) * lh) * 0.5;
+    for (size_t j = 0; j < lines.size(); ++j)
+      drawLabel(ui, lines[j], {x, y0 + double(j) * lh, contentW, lh}, look.content, 0.5, body, 0);
+  }
+  if (!disabled && state.hovered) ui.cursor = curArrow;
+  noteWidget(ui, label, rect);
+  if (state.clicked) logUiAction("Button: " + (label.empty() ? std::string(iconName(icon)) : label));
+  return state.clicked;
+}
+
+bool iconButtonAt(UiContext& ui, WidgetId id, Icon icon, const Rect& rect, const std::string& tooltipText,
+                  bool selected, bool disabled) {
+  const bool clicked = buttonEx(ui, id, "", rect, bkFlat, icon, disabled, selected);
+  if (!tooltipText.empty()) tooltip(ui, tooltipText);
+  return clicked;
+}
+
+void progressBar(UiContext& ui, double fraction, const std::string& text) {
+  const double s = ui.scale;
+  const Rect rect = nextRect(ui, 16 * s, 0);
+  ui.lastRect = rect;
+  Canvas& c = *ui.canvas;
+  fillRoundRect(c, rect, 3 * s, ui.theme.trackBg);
+  const double f = std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0);
+  fillRoundRect(c, {rect.x, rect.y, f * rect.w, rect.h}, 3 * s, ui.theme.accent);
+  strokeRoundRect(c, rect, 3 * s, 1, ui.theme.border);
+  if (!text.empty()) {
+    const std::string shown = ellipsize(ui, text, rect.w - 10 * s, smallFontSize(ui));
+    drawLabel(ui, shown, rect, ui.theme.text, 0.5, smallFontSize(ui), 0);
+  }
+}
+
+bool button(UiContext& ui, const std::string& label, ButtonKind kind, Icon icon, double width, bool disabled) {
+  const double s = ui.scale;
+  const WidgetId id = widgetId(ui, label);
+  const double tw = textWidth(ui, label, 0, 0);
+  const double natural = tw + 24 * s + (icon != icNone ? 22 * s : 0);
+  const LayoutBox& box = currentLayout(ui);
+  const bool inRow = box.mode == lmRow;
+  if (width <= 0 && !inRow) width = std::min(natural, std::max(layoutRemainingWidth(ui), 40 * s));
+  double height = rowHeight(ui);
+  if (!label.empty()) {
+    noteCellWidth(ui, natural - 16 * s);
+    if (!inRow || box.stacked) {
+      const double across = inRow ? box.rect.w : width;
+      const double room = across - 8 * s - (icon != icNone ? 4 * s + ui.theme.iconSize * s : 0);
+      if (tw > room) {
+        const std::vector<std::string> lines = wrapText(ui, label, std::max(room, 0.0), 0);
+        if (lines.size() >= 2)
+          height = std::max(rowHeight(ui), double(lines.size()) * lineHeight(*ui.font, fontSize(ui)) + 8 * s);
+      }
+    }
+  }
+  const Rect rect = nextRect(ui, height, width);
+  return buttonEx(ui, id, label, rect, kind, icon, disabled, false);
+}
+
+bool checkbox(UiContext& ui, const std::string& label, bool& value, bool disabled, bool wrapAlways) {
+  const double s = ui.scale, b = 16 * s;
+  const WidgetId id = widgetId(ui, "chk" + label);
+  const ToggleLayout l = layoutToggle(ui, label, wrapAlways);
+  ButtonState st;
+  if (!disabled) st = buttonBehavior(ui, id, l.rect, mbLeft);
+  const Theme& t = ui.theme;
+  const Rect box{l.rect.x, l.rect.y + (indicatorHeight(ui, l) - b) / 2, b, b};
+  // The tick shows the value after this frame's click.
+  if (st.clicked) {
+    value = !value;
+    logUiAction("Tick box: " + label + (value ? " (on)" : " (off)"));
+  }
+  if (value) {
+    const Color fill = disabled ? t.textFaint : st.held ? t.accentPressed : st.hovered ? t.accentHover : t.accent;
+    fillRoundRect(*ui.canvas, box, 3 * s, fill);
+    drawIcon(*ui.canvas, icCheck, {box.x + s, box.y + s, b - 2 * s, b - 2 * s}, kWhite, 1);
+  } else {
+    fillRoundRect(*ui.canvas, box, 3 * s, disabled ? t.windowBg : t.controlBg);
+    strokeRoundRect(*ui.canvas, box, 3 * s, 1, st.hovered ? t.borderHover : t.border);
+  }
+  drawToggleLabel(ui, label, l, disabled);
+  return st.clicked;
+}
+
+bool radioButton(UiContext& ui, const std::string& label, int32_t& value, int32_t option, bool disabled) {
+  const double s = ui.scale, b = 16 * s;
+  const WidgetId id = widgetId(ui, "rad" + label + std::to_string(option));
+  const ToggleLayout l = layoutToggle(ui, label, false);
+  ButtonState st;
+  if (!disabled) st = buttonBehavior(ui, id, l.rect, mbLeft);
+  bool changed = false;
+  if (st.clicked && value != option) {
+    value = option;
+    logUiAction("Choice: " + label);
+    changed = true;
+  }
+  const Theme& t = ui.theme;
+  const Vec2 centre{l.rect.x + b / 2, l.rect.y + indicatorHeight(ui, l) / 2};
+  if (value == option) {
+    const Color fill = disabled ? t.textFaint : st.held ? t.accentPressed : st.hovered ? t.accentHover : t.accent;
+    fillCircle(*ui.canvas, centre, b / 2, fill);
+    fillCircle(*ui.canvas, centre, 0.2 * b, kWhite);
+  } else {
+    fillCircle(*ui.canvas, centre, b / 2, disabled ? t.windowBg : t.controlBg);
+    strokeCircle(*ui.canvas, centre, b / 2 - 0.5, 1, st.hovered ? t.borderHover : t.border);
+  }
+  drawToggleLabel(ui, label, l, disabled);
+  return changed;
+}
+
+void separator(UiContext& ui) {
+  const Rect strip = nextRect(ui, 9 * ui.scale, 0);
+  fillRect(*ui.canvas, {strip.x, strip.y + strip.h / 2, strip.w, 1}, ui.theme.divider);
+}
+
+ListItemResult listItem(UiContext& ui, const std::string& key, const std::string& text, bool selected, Icon icon,
+                        double indent, const Color& iconColor, double height) {
+  const double s = ui.scale;
+  const WidgetId id = widgetId(ui, "li" + key);
+  const Rect row = nextRect(ui, height > 0 ? height : itemHeight(ui), 0);
+  const ButtonState st = buttonBehavior(ui, id, row, mbLeft);
+  ui.lastRect = row;
+  ListItemResult out;
+  out.clicked = st.clicked;
+  out.doubleClicked = st.hovered && ui.doubleClicked[mbLeft];
+  out.rightPressed = st.hovered && ui.buttonPressed[mbRight];
+  if (selected) fillRoundRect(*ui.canvas, row, 3 * s, ui.theme.selectionBg);
+  else if (st.hovered) fillRoundRect(*ui.canvas, row, 3 * s, ui.theme.hoverBg);
+  double x = row.x + 6 * s + indent;
+  if (icon != icNone) {
+    drawIcon(*ui.canvas, icon, {x, row.y + (row.h - 16 * s) / 2, 16 * s, 16 * s},
+             iconColor.a <= 0 ? ui.theme.textMuted : iconColor, 1);
+    x += 22 * s;
+  }
+  const std::string shown = ellipsize(ui, text, row.x + row.w - x - 4 * s, 0);
+  drawLabel(ui, shown, {x, row.y, row.x + row.w - x, row.h}, ui.theme.text, 0, 0, 0);
+  if (shown != text) hoverTip(ui, text, row);
+  return out;
+}
+
+}  // namespace mirsel

@@ -1,0 +1,224 @@
+// Read-only text: labels, paragraphs and their links, the line breaker, and the UI action trail.
+#include <algorithm>
+#include <cmath>
+
+#include "ui/widgets.h"
+
+namespace mirsel {
+
+std::vector<std::string> uiTrail;
+int32_t uiActionCount = 0;
+std::function<void()> uiActionListener;
+
+namespace {
+constexpr size_t kTrailEntries = 30;
+constexpr size_t kTrailBytes = 120;
+constexpr char kKeepTogether = '\x01';
+
+GlyphAtlas& regular(UiContext& ui) { return *ui.font; }
+double bodyOr(const UiContext& ui, double size) { return size <= 0 ? fontSize(ui) : size; }
+
+std::vector<std::string> splitOn(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    const size_t at = s.find(sep, start);
+    out.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return out;
+    start = at + 1;
+  }
+}
+
+bool columnOrStacked(UiContext& ui) {
+  const LayoutBox& b = currentLayout(ui);
+  return b.mode == lmColumn || b.stacked;
+}
+}  // namespace
+
+void logUiAction(const std::string& text) {
+  if (text.empty()) return;
+  if (!uiTrail.empty() && uiTrail.back() == text) return;
+  if (uiTrail.size() >= kTrailEntries) uiTrail.erase(uiTrail.begin());
+  uiTrail.push_back(text.substr(0, kTrailBytes));
+  uiActionCount += 1;
+  if (uiActionListener) uiActionListener();
+}
+
+Color toneColor(const UiContext& ui, TextTone tone) {
+  switch (tone) {
+    case ttMuted:
+      return ui.theme.textMuted;
+    case ttFaint:
+      return ui.theme.textFaint;
+    default:
+      return ui.theme.text;
+  }
+}
+
+std::vector<std::string> wrapText(UiContext& ui, const std::string& text, double maxWidth, double size) {
+  size = bodyOr(ui, size);
+  std::vector<std::string> lines;
+  for (const std::string& piece : splitOn(text, '\n')) {
+    std::string current;
+    for (const std::string& word : splitOn(piece, ' ')) {
+      std::string candidate = current.empty() ? word : current + " " + word;
+      std::string measured = candidate;
+      std::replace(measured.begin(), measured.end(), kKeepTogether, ' ');
+      if (measureText(regular(ui), measured, size) > maxWidth && !current.empty()) {
+        lines.push_back(std::move(current));
+        current = word;
+      } else {
+        current = std::move(candidate);
+      }
+    }
+    lines.push_back(std::move(current));
+  }
+  return lines;
+}
+
+std::string linkTooltip(const std::string& target) {
+  if (target.find("://") != std::string::npos) return target;
+  if (!target.empty() && target[0] == '#') return target.substr(1);
+  return "Open the folder";
+}
+
+std::string drawLinkLine(UiContext& ui, const std::string& line, double x, double baseline, double size,
+                         const Color& color, const std::vector<TextLink>& links, const std::string& idText) {
+  const double asc = fontAscent(regular(ui), size), desc = fontDescent(regular(ui), size);
+  std::string result;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    const TextLink* found = nullptr;
+    size_t at = std::string::npos;
+    for (const TextLink& link : links) {
+      if (link.text.empty()) continue;
+      const size_t o = line.find(link.text, pos);
+      if (o != std::string::npos && (at == std::string::npos || o < at)) {
+        at = o;
+        found = &link;
+      }
+    }
+    const std::string_view plain = std::string_view(line).substr(pos, found ? at - pos : std::string::npos);
+    drawTextAt(ui, plain, x, baseline, color, size, 0);
+    x += measureText(regular(ui), plain, size);
+    if (!found) break;
+    const double w = measureText(regular(ui), found->text, size);
+    const Rect r{x, baseline - asc, w, asc - desc};
+    const WidgetId id = widgetIdIndexed(ui, "link" + idText + found->target, int64_t(at));
+    const ButtonState state = buttonBehavior(ui, id, r, mbLeft);
+    drawTextAt(ui, found->text, x, baseline, ui.theme.accent, size, 0);
+    if (state.hovered) {
+      ui.cursor = curHand;
+      fillRect(*ui.canvas, {x, baseline + 1.5 * ui.scale, w, std::max(ui.scale, 1.0)}, ui.theme.accent);
+    }
+    ui.lastRect = r;
+    ui.lastId = id;
+    tooltip(ui, linkTooltip(found->target));
+    if (state.clicked) result = found->target;
+    x += w;
+    pos = at + found->text.size();
+  }
+  return result;
+}
+
+// The links of one wrapped line: the parts of every link occurrence in the original text that
+// overlap the line's span [p, p + length).
+static std::vector<TextLink> linksOfLine(const std::string& text, size_t p, size_t length,
+                                         const std::vector<TextLink>& links) {
+  std::vector<TextLink> out;
+  for (const TextLink& link : links) {
+    if (link.text.empty()) continue;
+    for (size_t o = text.find(link.text); o != std::string::npos; o = text.find(link.text, o + 1)) {
+      const size_t a = std::max(o, p), b = std::min(o + link.text.size(), p + length);
+      if (a < b) out.push_back({text.substr(a, b - a), link.target});
+    }
+  }
+  return out;
+}
+
+std::string paragraph(UiContext& ui, const std::string& text, TextTone tone, double size,
+                      const std::vector<TextLink>& links) {
+  size = bodyOr(ui, size);
+  const double lh = lineHeight(regular(ui), size);
+  const double avail = layoutRemainingWidth(ui);
+  std::string t = text;
+  for (const TextLink& link : links) {
+    if (link.text.find(' ') == std::string::npos || measureText(regular(ui), link.text, size) > avail) continue;
+    std::string glued = link.text;
+    std::replace(glued.begin(), glued.end(), ' ', kKeepTogether);
+    for (size_t o = t.find(link.text); o != std::string::npos; o = t.find(link.text, o + glued.size()))
+      t.replace(o, link.text.size(), glued);
+  }
+  const std::vector<std::string> lines = wrapText(ui, t, avail, size);
+  const Rect rect = nextRect(ui, double(lines.size()) * lh + 2 * ui.scale, 0);
+  const Color color = toneColor(ui, tone);
+  double baseline = rect.y + fontAscent(regular(ui), size) + ui.scale;
+  std::string result;
+  size_t searchFrom = 0;
+  for (size_t i = 0; i < lines.size(); ++i, baseline += lh) {
+    if (links.empty()) {
+      drawTextAt(ui, lines[i], rect.x, baseline, color, size, 0);
+      continue;
+    }
+    std::string shown = lines[i];
+    std::replace(shown.begin(), shown.end(), kKeepTogether, ' ');
+    const size_t p = text.find(shown, searchFrom);
+    std::vector<TextLink> lineLinks = links;
+    if (p != std::string::npos) {
+      lineLinks = linksOfLine(text, p, shown.size(), links);
+      searchFrom = p + shown.size();
+    }
+    const std::string idText = "w" + std::to_string(int64_t(rect.y)) + "." + std::to_string(i);
+    std::string hit = drawLinkLine(ui, shown, rect.x, baseline, size, color, lineLinks, idText);
+    if (!hit.empty()) result = std::move(hit);
+  }
+  ui.lastRect = rect;
+  return result;
+}
+
+std::string label(UiContext& ui, const std::string& text, double width, double align, TextTone tone, bool bold,
+                  const std::vector<TextLink>& links) {
+  const LayoutBox& box = currentLayout(ui);
+  if (text.empty() && box.mode == lmRow && (box.stacked || (box.labelLine && box.cellIndex == 0))) {
+    skipCell(ui);
+    return "";
+  }
+  const Color color = toneColor(ui, tone);
+  const int fontIndex = bold ? 1 : 0;
+  const double body = fontSize(ui);
+  if (!text.empty() && width <= 0 && columnOrStacked(ui) &&
+      textWidth(ui, text, body, fontIndex) > layoutRemainingWidth(ui) + 0.5) {
+    if (!links.empty()) return paragraph(ui, text, tone, body, links);
+    const double avail = layoutRemainingWidth(ui);
+    const std::vector<std::string> lines = wrapText(ui, text, bold ? avail * 0.92 : avail, body);
+    if (lines.size() >= 2) {
+      const double lh = lineHeight(regular(ui), body);
+      const Rect rect = nextRect(ui, std::max(itemHeight(ui), double(lines.size()) * lh + 4 * ui.scale), 0);
+      for (size_t i = 0; i < lines.size(); ++i)
+        drawLabel(ui, lines[i], {rect.x, rect.y + 2 * ui.scale + double(i) * lh, rect.w, lh}, color, align, body,
+                  fontIndex);
+      noteWidget(ui, text, rect);
+      ui.lastRect = rect;
+      return "";
+    }
+  }
+  const Rect rect = nextRect(ui, itemHeight(ui), width);
+  if (!links.empty()) {
+    const double asc = fontAscent(regular(ui), body), desc = fontDescent(regular(ui), body);
+    const double baseline = rect.y + (rect.h - (asc - desc)) * 0.5 + asc;
+    pushClip(*ui.canvas, rect);
+    std::string result =
+        drawLinkLine(ui, text, rect.x, baseline, body, color, links, "l" + std::to_string(int64_t(rect.y)));
+    popClip(*ui.canvas);
+    ui.lastRect = rect;
+    return result;
+  }
+  const std::string shown = ellipsize(ui, text, rect.w, body);
+  drawLabel(ui, shown, rect, color, align, body, fontIndex);
+  if (shown != text) hoverTip(ui, text, rect);
+  noteWidget(ui, text, rect);
+  ui.lastRect = rect;
+  return "";
+}
+
+}  // namespace mirsel
