@@ -23,7 +23,6 @@ struct GlyphAtlas;
 struct Renderer3D;
 struct ReliefData;
 struct PostDef;
-struct OwnWindow;
 // The shell's own fields (menus, views, forms, machine link, help ...), defined by the shell.
 struct ShellState;
 
@@ -32,6 +31,13 @@ struct ShellState;
 struct DialogState {
   bool open = false;
   bool setUp = false;
+};
+
+// One of the program's extra windows (help, tool database, machine console ...).
+struct OwnWindow {
+  std::string name;
+  std::shared_ptr<Window> window;
+  std::shared_ptr<UiContext> ui;
 };
 
 struct StatusLine {
@@ -54,6 +60,10 @@ struct AppContext {
   int32_t postIndex = 0;
   // 3. Preferences.
   Settings settings;
+  // A theme forced for this run by MIRSEL_THEME (-1 none, 0 light, 1 dark); never stored.
+  int32_t themeOverride = -1;
+  // Monotonic seconds of the last look at the desktop's light or dark preference.
+  double lastThemeCheck = 0;
   // 4. Folders.
   std::string configDir;
   std::string assetsDir;
