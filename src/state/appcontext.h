@@ -4,6 +4,7 @@
 // through shared pointers, so this header names them only.
 #pragma once
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +41,15 @@ struct OwnWindow {
   std::shared_ptr<UiContext> ui;
 };
 
+// The frame profiler: the named phases of a frame with their smoothed times in milliseconds.
+struct Profiler {
+  std::vector<std::string> names;
+  std::vector<double> averages;
+  int32_t index = 0;
+  int64_t last = 0;                // nanoseconds of `clock`
+  int64_t (*clock)() = nullptr;    // the monotonic clock when null; tests set their own
+};
+
 struct StatusLine {
   std::string message;
   double time = 0;  // the UI time at which it was set
@@ -72,6 +82,9 @@ struct AppContext {
   bool addToSelection = false;
   // 7. Dock and panel placement.
   std::vector<std::shared_ptr<OwnWindow>> ownWindowList;
+  std::map<int32_t, std::string> tabNames;  // dock tab id -> shown name
+  std::map<std::string, bool> sectionOpen;  // section id -> its header is open
+  bool dockChanged = false;
   uint8_t formKind = 0;
   // 10. Job heights, millimetres above the material top.
   double homeX = 0, homeY = 0, homeZ = 0, safeZ = 0;
@@ -82,6 +95,7 @@ struct AppContext {
   std::string questionTitle, questionText, questionFirst, questionSecond, questionThird, questionAnswerId;
   // 22. Status line and frame.
   StatusLine status;
+  Profiler profiler;
   bool redrawRequested = false;
   // 31. UI fonts: regular, bold, oblique, bold oblique, monospaced.
   std::array<std::shared_ptr<GlyphAtlas>, 5> uiFonts;
