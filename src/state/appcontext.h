@@ -41,6 +41,21 @@ struct OwnWindow {
   std::shared_ptr<UiContext> ui;
 };
 
+// One pane of a side panel: its strip of tabs, the one shown, and its share of the side's height.
+struct DockPane {
+  std::vector<int32_t> panels;
+  int32_t active = 0;
+  double weight = 1.0;
+  bool operator==(const DockPane&) const = default;
+};
+
+// Where a hidden section came from.
+struct HiddenSpot {
+  int32_t tab = -1;
+  int32_t index = 0;
+  bool operator==(const HiddenSpot&) const = default;
+};
+
 // The frame profiler: the named phases of a frame with their smoothed times in milliseconds.
 struct Profiler {
   std::vector<std::string> names;
@@ -82,9 +97,23 @@ struct AppContext {
   bool addToSelection = false;
   // 7. Dock and panel placement.
   std::vector<std::shared_ptr<OwnWindow>> ownWindowList;
-  std::map<int32_t, std::string> tabNames;  // dock tab id -> shown name
+  std::array<std::vector<DockPane>, 2> dockSides;  // left, right; panes top to bottom
+  std::map<int32_t, std::string> tabNames;         // dock tab id -> shown name; the existing tabs
+  std::map<int32_t, std::vector<std::string>> tabSections;
   std::map<std::string, bool> sectionOpen;  // section id -> its header is open
+  std::map<std::string, HiddenSpot> hiddenSections;
+  double leftWidth = 0, rightWidth = 0;     // pixels; 0 lets the shell choose
+  int32_t nextTabId = 8;
   bool dockChanged = false;
+  // Transient dock interaction, cleared by a reset.
+  std::string revealSection;
+  bool renamingTab = false;
+  int32_t renameTabId = -1;
+  int32_t lastShownTab = -1;
+  uint8_t lastShownForm = 0;
+  bool sectionMenuOpen = false;
+  std::string sectionMenuSection;
+  int32_t sectionMenuTab = -1;
   uint8_t formKind = 0;
   // 10. Job heights, millimetres above the material top.
   double homeX = 0, homeY = 0, homeZ = 0, safeZ = 0;
