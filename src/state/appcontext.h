@@ -115,6 +115,10 @@ struct AppContext {
   std::string sectionMenuSection;
   int32_t sectionMenuTab = -1;
   uint8_t formKind = 0;
+  // 9. The operation form's current tool and its cutting data.
+  int32_t toolIndex = 0;
+  ToolRates cutData;
+  bool cutDataEdited = false;
   // 10. Job heights, millimetres above the material top.
   double homeX = 0, homeY = 0, homeZ = 0, safeZ = 0;
   // 17. Application dialogs.

@@ -307,6 +307,15 @@ double wallClockSeconds() {
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+void keepBrokenFile(AppContext& app, const std::string& path, const std::string& what) {
+  // Keep what could not be read: the next save would otherwise overwrite it for good.
+  std::error_code ec;
+  std::filesystem::path broken = path + ".broken";
+  std::filesystem::rename(path, broken, ec);
+  setStatus(app, ec ? what + " could not be read whole; the file will be replaced at the next save"
+                    : what + " could not be read whole; the old file is kept as " + broken.filename().string());
+}
+
 void loadSettings(AppContext& app) {
   app.settings = defaultSettings();
   std::string path = settingsPath();
@@ -316,11 +325,7 @@ void loadSettings(AppContext& app) {
       app.settings = settingsFromJson(parseJson(readFileBytes(path)));
     } catch (const std::exception&) {
       app.settings = defaultSettings();
-      // Keep what could not be read: the next save would otherwise overwrite it for good.
-      std::filesystem::rename(path, path + ".broken", ec);
-      setStatus(app, ec ? "The preferences could not be read; the defaults are used"
-                        : "The preferences could not be read; the defaults are used and the old file is kept as "
-                          "settings.json.broken");
+      keepBrokenFile(app, path, "The preferences");
     }
   }
   rememberSectionHashes(app.settings);

@@ -70,6 +70,9 @@ std::string settingsText(const Settings& s);
 // Fills the context's settings at start-up. A file that exists but cannot be read is kept aside as
 // "settings.json.broken" (one status message) before the defaults take over.
 void loadSettings(AppContext& app);
+// A file that was not read whole is renamed to NAME.broken, so that no save can overwrite it, and
+// the status line says so once.
+void keepBrokenFile(AppContext& app, const std::string& path, const std::string& what);
 // Stamps the section times and writes settings.json; failures leave the file as it was and are silent.
 void saveSettings(AppContext& app);
 void saveSettings(AppContext& app, double now);

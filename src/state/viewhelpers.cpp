@@ -3,11 +3,13 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "document/docjson.h"
 #include "fonts/atlas.h"
 #include "state/appcontext.h"
+#include "state/libraries.h"
 #include "state/thememode.h"
 #include "toolpaths/toolpath.h"
 #include "ui/context.h"
@@ -169,6 +171,55 @@ std::vector<std::string> materialNames(const AppContext& app) {
   for (const Material& m : app.materials)
     if (m) names.push_back(m->name);
   return names;
+}
+
+namespace {
+
+bool sameCutter(const ToolData& a, const ToolData& b) {
+  return a.kind == b.kind && std::fabs(a.diameter - b.diameter) <= 1e-6;
+}
+
+}  // namespace
+
+int32_t resolveToolIndex(AppContext& app, int32_t fallback, int32_t toolId, const std::string& toolName,
+                         const Tool& tool) {
+  auto fits = [&](const Tool& t) { return t && (!tool || sameCutter(*t, *tool)); };
+  if (toolId > 0)
+    for (size_t i = 0; i < app.tools.size(); ++i)
+      if (app.tools[i] && app.tools[i]->id == toolId && fits(app.tools[i])) return int32_t(i);
+  if (!toolName.empty())
+    for (size_t i = 0; i < app.tools.size(); ++i)
+      if (app.tools[i] && app.tools[i]->name == toolName && fits(app.tools[i])) return int32_t(i);
+  if (!tool) return fallback;
+  Tool copy = cloneTool(*tool);
+  copy->id = nextToolId(app);
+  app.tools.push_back(copy);
+  saveTools(app);
+  setStatus(app, "Added " + copy->name + " from the project to the Tool Database");
+  return int32_t(app.tools.size() - 1);
+}
+
+std::vector<Tool> projectToolsMissing(const AppContext& app) {
+  std::vector<Tool> missing;
+  if (!app.document) return missing;
+  auto holds = [](const std::vector<Tool>& list, const ToolData& t) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const Tool& l) { return l && sameCutter(*l, t) && l->name == t.name; });
+  };
+  for (const auto& tp : app.document->toolpaths)
+    if (tp && tp->tool && !holds(app.tools, *tp->tool) && !holds(missing, *tp->tool)) missing.push_back(tp->tool);
+  return missing;
+}
+
+int addProjectTools(AppContext& app) {
+  std::vector<Tool> missing = projectToolsMissing(app);
+  for (const Tool& t : missing) {
+    Tool copy = cloneTool(*t);
+    copy->id = nextToolId(app);
+    app.tools.push_back(std::move(copy));
+  }
+  saveTools(app);
+  return int(missing.size());
 }
 
 void addRecentFile(AppContext& app, const std::string& path) {

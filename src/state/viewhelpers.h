@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/material.h"
+#include "tools/tool.h"
 #include "ui/icons.h"
 
 namespace mirsel {
@@ -55,6 +56,16 @@ MaterialSkin materialKind(const AppContext& app);
 MaterialSkin jobMaterialKind(const AppContext& app);
 Material jobLibraryMaterial(const AppContext& app);
 std::vector<std::string> materialNames(const AppContext& app);
+
+// The library index of a project's tool (by id, then by name; kind and diameter must agree when the
+// tool is given), appending a copy with a new id when the library lacks it; the fallback when no
+// tool is given and none matched.
+int32_t resolveToolIndex(AppContext& app, int32_t fallback, int32_t toolId, const std::string& toolName,
+                         const Tool& tool);
+// The distinct tools of the document's toolpaths that the library lacks, in toolpath order.
+std::vector<Tool> projectToolsMissing(const AppContext& app);
+// Appends copies of those tools with new ids and saves the library once; how many were added.
+int addProjectTools(AppContext& app);
 
 // Puts the path first in the recent files (at most 8) and saves the preferences.
 void addRecentFile(AppContext& app, const std::string& path);
