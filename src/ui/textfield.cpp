@@ -261,6 +261,12 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
   g.visibleW = std::max(rect.w - 12 * s - (suffix.empty() ? 0 : g.suffixW + 6 * s), 0.0);
   TextInputResult result = tiNone;
 
+  // A press inside the field that is being edited goes on with the edit: the frame's press has
+  // taken the focus from every widget, this one included, and ending the edit here would drop the
+  // selection a Shift+press extends.
+  const bool pressedHere = hovered && ui.buttonPressed[mbLeft] && ui.activeId == 0;
+  if (pressedHere && st.editing && ui.focusId == 0) setFocus(ui, id);
+
   // Focus loss ends the edit and writes the text.
   if (!isFocused(ui, id) && st.editing) {
     st.editing = false;
@@ -271,7 +277,7 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
   }
 
   // Pointer press.
-  if (hovered && ui.buttonPressed[mbLeft] && ui.activeId == 0) {
+  if (pressedHere) {
     setActiveId(ui, id);
     markTextChanged(ui);
     if (!isFocused(ui, id)) {
@@ -296,7 +302,7 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
   }
 
   // Focus taken by Tab or by the application: everything selected.
-  if (isFocused(ui, id) && !st.editing && !disabled) {
+  if (isFocused(ui, id) && !st.editing) {
     startEditing(st, text);
     st.anchor = 0;
     st.caret = len(st.editText);

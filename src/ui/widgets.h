@@ -57,6 +57,7 @@ bool checkbox(UiContext& ui, const std::string& label, bool& value, bool disable
 bool radioButton(UiContext& ui, const std::string& label, int32_t& value, int32_t option, bool disabled);
 
 // ---- small widgets ----
+std::string noticeText(UiContext& ui, const std::string& text, Icon icon, const std::vector<TextLink>& links);
 void separator(UiContext& ui);
 struct ListItemResult {
   bool clicked = false;

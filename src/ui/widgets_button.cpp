@@ -239,6 +239,18 @@ bool radioButton(UiContext& ui, const std::string& label, int32_t& value, int32_
   return changed;
 }
 
+std::string noticeText(UiContext& ui, const std::string& text, Icon icon, const std::vector<TextLink>& links) {
+  const double s = ui.scale;
+  const Rect slot = nextRect(ui, 0, 0);
+  setLayoutCursorY(ui, layoutCursorY(ui) - spacing(ui));
+  indent(ui, 28 * s);
+  std::string result = paragraph(ui, text, ttMuted, smallFontSize(ui) + 1, links);
+  unindent(ui, 28 * s);
+  drawIcon(*ui.canvas, icon, {slot.x + 5 * s, slot.y + 3 * s, 16 * s, 16 * s},
+           icon == icWarning ? ui.theme.danger : ui.theme.accent, 1);
+  return result;
+}
+
 void separator(UiContext& ui) {
   const Rect strip = nextRect(ui, 9 * ui.scale, 0);
   fillRect(*ui.canvas, {strip.x, strip.y + strip.h / 2, strip.w, 1}, ui.theme.divider);

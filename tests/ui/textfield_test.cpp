@@ -1,0 +1,210 @@
+// The single-line text field over scripted frames: carets and words in UTF-8, selections, the
+// clipboard of the recording window, masking, scrolling and the text menu.
+#include <gtest/gtest.h>
+
+#include "ui/widgets.h"
+#include "widget_helpers.h"
+
+namespace mirsel::uitest {
+namespace {
+
+class TextFieldTest : public UiFixture {
+ protected:
+  const Rect area{20, 20, 200, 24};
+  std::string text;
+  TextInputResult last = tiNone;
+  bool masked = false;
+  WidgetId id() { return widgetId(*ui, "field"); }
+  FieldState& state() { return fieldState(*ui, id()); }
+  void run(const std::vector<InputEvent>& events, bool secondField = false) {
+    frame(events, [&] {
+      last = textInput(*ui, id(), text, area, "hint", false, false, "", false, masked, 0, 0);
+      if (secondField) {
+        std::string other;
+        textInput(*ui, widgetId(*ui, "other"), other, {20, 80, 200, 24}, "", false, false, "", false, false, 0, 0);
+      }
+    });
+  }
+  void focusAtEnd() {
+    run({pressAt(215, 30)});
+    run({releaseAt(215, 30)});
+    ASSERT_TRUE(state().editing);
+  }
+  void key(uint8_t k, uint8_t mods = 0) { run({keyEvent(k, mods), keyEvent(k, mods, false)}); }
+};
+
+TEST_F(TextFieldTest, TypingWritesOnceAtEnterAndEscapeDiscards) {
+  uiTrail.clear();
+  text = "ab";
+  focusAtEnd();
+  run(typed(U"c\td"));
+  EXPECT_EQ(state().editText, "abcd");  // the tab is ignored
+  EXPECT_EQ(text, "ab");
+  EXPECT_EQ(last, tiNone);
+  key(keyEnter);
+  EXPECT_EQ(last, tiSubmitted);
+  EXPECT_EQ(text, "abcd");
+  run({});
+  EXPECT_EQ(last, tiNone);
+
+  focusAtEnd();
+  run(typed(U"xyz"));
+  key(keyEscape);
+  EXPECT_EQ(last, tiCancelled);
+  EXPECT_EQ(text, "abcd");
+  EXPECT_TRUE(uiTrail.empty());  // what is typed never reaches the action trail
+}
+
+TEST_F(TextFieldTest, FocusLossCommits) {
+  text = "a";
+  run({pressAt(215, 30)}, true);
+  run({releaseAt(215, 30)}, true);
+  run(typed(U"b"), true);
+  run({pressAt(100, 90)}, true);
+  EXPECT_EQ(last, tiCommitted);
+  EXPECT_EQ(text, "ab");
+}
+
+TEST_F(TextFieldTest, PasteMakesOneLine) {
+  focusAtEnd();
+  platform->clipboard = "a\r\nb";
+  key(keyV, modControl);
+  EXPECT_EQ(state().editText, "a b");
+  key(keyA, modControl);
+  platform->clipboard = "z";
+  key(keyInsert, modShift);
+  EXPECT_EQ(state().editText, "z");
+}
+
+TEST_F(TextFieldTest, CaretAndWordMovesByBytesOfUtf8) {
+  struct Step {
+    uint8_t key, mods;
+    int32_t caret, anchor;
+    const char* text;
+  };
+  // "ab cd é" : é is two bytes at 6..8.
+  const std::vector<Step> steps = {
+      {keyLeft, 0, 6, 6, "ab cd \xc3\xa9"},                 // over the two-byte character in one step
+      {keyLeft, modControl, 3, 3, "ab cd \xc3\xa9"},        // start of the second word
+      {keyLeft, modSuper, 0, 0, "ab cd \xc3\xa9"},          // Super acts as Ctrl
+      {keyRight, modControl, 3, 3, "ab cd \xc3\xa9"},       // past the space to the next word
+      {keyRight, modShift, 4, 3, "ab cd \xc3\xa9"},         // Shift keeps the anchor
+      {keyLeft, 0, 3, 3, "ab cd \xc3\xa9"},                 // a selection collapses to its start
+      {keyEnd, 0, 8, 8, "ab cd \xc3\xa9"},
+      {keyBackspace, 0, 6, 6, "ab cd "},                    // both bytes go
+      {keyBackspace, modControl, 3, 3, "ab "},              // the word before the caret only
+      {keyHome, modShift, 0, 3, "ab "},
+      {keyDelete, 0, 0, 0, ""},
+  };
+  text = "ab cd \xc3\xa9";
+  focusAtEnd();
+  for (const Step& s : steps) {
+    key(s.key, s.mods);
+    EXPECT_EQ(state().caret, s.caret) << int(s.key) << "/" << int(s.mods);
+    EXPECT_EQ(state().anchor, s.anchor) << int(s.key) << "/" << int(s.mods);
+    EXPECT_EQ(state().editText, s.text) << int(s.key) << "/" << int(s.mods);
+  }
+}
+
+TEST_F(TextFieldTest, SelectionByDragDoubleClickAndShift) {
+  text = "hello world";
+  const double x0 = area.x + 6;
+  const double xHe = x0 + measureText(*font, "he", fontSize(*ui));
+  const double xWor = x0 + measureText(*font, "hello wor", fontSize(*ui));
+  run({pressAt(xHe, 30)});
+  EXPECT_EQ(state().caret, 2);
+  run({moveTo(xWor, 30)});
+  run({releaseAt(xWor, 30)});
+  EXPECT_EQ(selectionRange(state()), std::make_pair(2, 9));
+  // Shift+press extends from the anchor.
+  InputEvent shiftPress = pressAt(x0 + 1, 30);
+  shiftPress.modifiers = modShift;
+  run({shiftPress});
+  run({releaseAt(x0 + 1, 30)});
+  EXPECT_EQ(selectionRange(state()), std::make_pair(0, 2));
+  // A double press selects the word and the spaces after it.
+  run({pressAt(xHe, 30)});
+  run({releaseAt(xHe, 30)});
+  run({pressAt(xHe, 30)});
+  run({releaseAt(xHe, 30)});
+  EXPECT_EQ(selectionRange(state()), std::make_pair(0, 6));
+}
+
+TEST_F(TextFieldTest, MaskedFieldKeepsTextOffClipboardAndInputMethod) {
+  masked = true;
+  text = "p\xc3\xa9w";  // p, é (two bytes), w
+  platform->clipboard = "before";
+  focusAtEnd();
+  EXPECT_EQ(ui->inputText, "****");  // one star per byte: two for the two-byte character
+  key(keyA, modControl);
+  key(keyC, modControl);
+  key(keyX, modControl);
+  EXPECT_EQ(platform->clipboard, "before");
+  EXPECT_EQ(state().editText, "p\xc3\xa9w");
+  key(keyEnd);
+  key(keyLeft, modControl);
+  EXPECT_EQ(state().caret, 0);  // word moves jump to the ends
+  key(keyRight, modControl);
+  EXPECT_EQ(state().caret, 4);
+  key(keyLeft);
+  key(keyBackspace, modControl);
+  EXPECT_EQ(state().editText, "w");  // everything before the caret
+  // Double press selects everything.
+  run({pressAt(30, 30)}, false);
+  run({releaseAt(30, 30)});
+  run({pressAt(30, 30)});
+  run({releaseAt(30, 30)});
+  EXPECT_EQ(selectionRange(state()), std::make_pair(0, 1));
+}
+
+TEST_F(TextFieldTest, CaretStaysTwoPixelsInsideWhileScrolling) {
+  text = std::string(60, 'm');
+  focusAtEnd();
+  key(keyEnd);
+  const double visibleW = area.w - 12;
+  const double cx = measureText(*font, text, fontSize(*ui));
+  ASSERT_GT(cx, visibleW);
+  EXPECT_DOUBLE_EQ(state().scrollX, cx - visibleW + 2);
+  key(keyA, modControl);
+  key(keyBackspace);
+  run(typed(U"mm"));
+  EXPECT_EQ(state().scrollX, 0);
+}
+
+TEST_F(TextFieldTest, RightPressKeepsSelectionInsideAndMovesCaretOutside) {
+  text = "hello world";
+  focusAtEnd();
+  key(keyHome);
+  key(keyRight, modControl | modShift);  // select "hello "
+  const double x0 = area.x + 6;
+  const double inside = x0 + measureText(*font, "he", fontSize(*ui));
+  const double outside = x0 + measureText(*font, "hello wor", fontSize(*ui));
+  run({pressAt(inside, 30, mbRight)});
+  EXPECT_EQ(selectionRange(state()), std::make_pair(0, 6));
+  EXPECT_TRUE(isPopupOpen(*ui, textMenuId(*ui, int32_t(id() & 0xffffffff))));
+  run({releaseAt(inside, 30, mbRight), keyEvent(keyEscape)});
+  run({});
+  run({pressAt(outside, 30, mbRight)});
+  EXPECT_EQ(state().caret, 9);
+  EXPECT_EQ(state().anchor, 9);
+}
+
+TEST(SplitLongText, CutsWholeStepsAroundTheSelection) {
+  const SplitText r = splitLongText(std::string(10000, 'a'), 5000, 5000);
+  EXPECT_EQ(r.text.size(), 6000u);
+  EXPECT_EQ(r.a, 3000);
+  EXPECT_EQ(r.b, 3000);
+  // Boundaries move to whole characters.
+  // With three-byte characters the cut at 2000 falls inside one and moves back to 1998; the one
+  // at 8000 moves forward to 8001.
+  std::string multi;
+  while (multi.size() < 10000) multi += "\xe2\x82\xac";
+  const SplitText m = splitLongText(multi, 5001, 5001);
+  EXPECT_EQ(m.text.size(), 8001u - 1998u);
+  EXPECT_EQ(m.a, 5001 - 1998);
+  const SplitText whole = splitLongText("short", 1, 3);
+  EXPECT_EQ(whole.text, "short");
+}
+
+}  // namespace
+}  // namespace mirsel::uitest
