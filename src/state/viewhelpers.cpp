@@ -10,9 +10,11 @@
 #include "fonts/atlas.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"
+#include "state/units.h"
 #include "state/thememode.h"
 #include "toolpaths/toolpath.h"
 #include "ui/context.h"
+#include "ui/widgets.h"
 
 namespace mirsel {
 
@@ -118,6 +120,33 @@ bool renameTab(AppContext& app, int32_t tabId, std::string_view name) {
 
 bool& sectionOpenFlag(AppContext& app, const std::string& section, bool def) {
   return app.sectionOpen.try_emplace(section, def).first->second;
+}
+
+bool tabVisible(const AppContext& app, int32_t tabId) {
+  for (int side = 0; side < 2; ++side)
+    for (const DockPane& pane : app.dockSides[size_t(side)]) {
+      auto it = std::find(pane.panels.begin(), pane.panels.end(), tabId);
+      if (it == pane.panels.end()) continue;
+      bool shown = pane.active == int32_t(it - pane.panels.begin());
+      return shown && (side == 0 ? app.settings.leftPanelOpen : app.settings.rightPanelOpen);
+    }
+  return false;
+}
+
+void proportionsControls(AppContext& app, int32_t& anchor, std::vector<SizeField>& fields, bool& keep,
+                         bool& leaveZOut, bool lengths) {
+  if (!app.ui) return;
+  UiContext& ui = *app.ui;
+  if (checkbox(ui, "Keep proportions (X/Y)", keep, false, false) && keep)
+    proportionalSizes(app, anchor, fields, true, lengths);
+  double inset = 22 * ui.scale;
+  indent(ui, inset);
+  bool includeZ = !leaveZOut;
+  if (checkbox(ui, "Include Z", includeZ, !keep, false)) {
+    leaveZOut = !includeZ;
+    app.redrawRequested = true;
+  }
+  unindent(ui, inset);
 }
 
 std::shared_ptr<GlyphAtlas> uiFont(AppContext& app, int style) {

@@ -47,6 +47,14 @@ bool renameTab(AppContext& app, int32_t tabId, std::string_view name);
 // The open flag of a section header, made with the default on first use.
 bool& sectionOpenFlag(AppContext& app, const std::string& section, bool def);
 
+// Whether the tab is the shown tab of its pane on a side panel that is open.
+bool tabVisible(const AppContext& app, int32_t tabId);
+// The two check boxes of the size forms: "Keep proportions (X/Y)" (switching it on brings the other
+// fields into the anchor's proportions at once) and, indented, "Include Z".
+struct SizeField;
+void proportionsControls(AppContext& app, int32_t& anchor, std::vector<SizeField>& fields, bool& keep,
+                         bool& leaveZOut, bool lengths);
+
 // The UI font of a style (0 regular, 1 bold, 2 italic, 3 bold italic, 4 monospaced); null only when
 // no font at all could be had.
 std::shared_ptr<GlyphAtlas> uiFont(AppContext& app, int style);

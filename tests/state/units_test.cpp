@@ -4,6 +4,7 @@
 #include "../ui/widget_helpers.h"
 #include "state/appcontext.h"
 #include "state/units.h"
+#include "state/viewhelpers.h"
 #include "testutil.h"
 #include "ui/numbers.h"
 #include "ui/widgets.h"
@@ -191,6 +192,70 @@ TEST_F(UnitFields, RateInMillimetresPerSecond) {
   frame(uitest::typed(U"3"), last);
   frame({uitest::keyEvent(keyEnter)}, last);
   EXPECT_NEAR(feed, 180, 1e-9);
+}
+
+}  // namespace
+}  // namespace mirsel
+
+namespace mirsel {
+namespace {
+
+TEST(Dockside, TabVisible) {
+  AppContext app;
+  app.dockSides[0] = {DockPane{{0, 1}, 1, 1.0}};
+  app.dockSides[1] = {DockPane{{4}, 0, 1.0}, DockPane{{5, 6}, 0, 1.0}};
+  EXPECT_TRUE(tabVisible(app, 1));
+  EXPECT_FALSE(tabVisible(app, 0));
+  EXPECT_TRUE(tabVisible(app, 5));
+  EXPECT_FALSE(tabVisible(app, 6));
+  EXPECT_FALSE(tabVisible(app, 9));
+  app.settings.rightPanelOpen = false;
+  EXPECT_FALSE(tabVisible(app, 4));
+}
+
+TEST_F(UnitFields, ProportionsControls) {
+  double w = 200, h = 50, d = 20;
+  int32_t anchor = 0;
+  bool keep = false, leaveZOut = false;
+  std::vector<SizeField> fields = {{"Width", &w, 100}, {"Height", &h, 50}, {"Depth", &d, 20}};
+  Rect keepBox;
+  frame({}, [&] {
+    bool probe = false;
+    pushLayoutRect(*ui, {10, 10, 300, 400});
+    checkbox(*ui, "Keep proportions (X/Y)", probe, false, false);
+    keepBox = ui->lastRect;
+    popLayout(*ui);
+  });
+  Rect zBox;
+  auto body = [&] {
+    pushLayoutRect(*ui, {10, 10, 300, 400});
+    proportionsControls(app, anchor, fields, keep, leaveZOut, true);
+    zBox = ui->lastRect;
+    popLayout(*ui);
+  };
+  auto click = [&](const Rect& r) {
+    frame({uitest::pressAt(r.x + 8, r.y + r.h / 2)}, body);
+    frame({uitest::releaseAt(r.x + 8, r.y + r.h / 2)}, body);
+  };
+  frame({}, body);
+  click(keepBox);
+  EXPECT_TRUE(keep);
+  EXPECT_EQ(h, 100);  // at once in the anchor's proportions
+  EXPECT_EQ(d, 40);
+  frame({}, body);
+  EXPECT_GT(zBox.x, keepBox.x);  // indented, below
+  EXPECT_GT(zBox.y, keepBox.y);
+  app.redrawRequested = false;
+  click(zBox);
+  EXPECT_TRUE(leaveZOut);
+  EXPECT_TRUE(app.redrawRequested);
+  click(zBox);
+  EXPECT_FALSE(leaveZOut);
+  // While proportions are not kept, "Include Z" takes no clicks.
+  click(keepBox);
+  EXPECT_FALSE(keep);
+  click(zBox);
+  EXPECT_FALSE(leaveZOut);
 }
 
 }  // namespace
