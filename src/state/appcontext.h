@@ -1,0 +1,158 @@
+// The one context of the running program: windows, project, libraries, preferences, folders and the
+// state of every view, form and dialog. Every frame works on it; worker threads get copies instead.
+// Groups that belong to the subsystems above this one are sub-records they define, held here
+// through shared pointers, so this header names them only.
+#pragma once
+#include <array>
+#include <map>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "state/settings.h"
+#include "tools/material.h"
+#include "tools/tool.h"
+
+namespace mirsel {
+
+struct Window;
+struct UiContext;
+struct Canvas;
+struct GlyphAtlas;
+struct Renderer3D;
+struct ReliefData;
+struct PostDef;
+// The shell's own fields (menus, views, forms, machine link, help ...), defined by the shell.
+struct ShellState;
+
+// The window state of an application dialog: open shows it; set up is cleared whenever its texts
+// change, so it is laid out afresh at its next frame.
+struct DialogState {
+  bool open = false;
+  bool setUp = false;
+};
+
+// One of the program's extra windows (help, tool database, machine console ...).
+struct OwnWindow {
+  std::string name;
+  std::shared_ptr<Window> window;
+  std::shared_ptr<UiContext> ui;
+};
+
+// One pane of a side panel: its strip of tabs, the one shown, and its share of the side's height.
+struct DockPane {
+  std::vector<int32_t> panels;
+  int32_t active = 0;
+  double weight = 1.0;
+  bool operator==(const DockPane&) const = default;
+};
+
+// Where a hidden section came from.
+struct HiddenSpot {
+  int32_t tab = -1;
+  int32_t index = 0;
+  bool operator==(const HiddenSpot&) const = default;
+};
+
+// The frame profiler: the named phases of a frame with their smoothed times in milliseconds.
+struct Profiler {
+  std::vector<std::string> names;
+  std::vector<double> averages;
+  int32_t index = 0;
+  int64_t last = 0;                // nanoseconds of `clock`
+  int64_t (*clock)() = nullptr;    // the monotonic clock when null; tests set their own
+};
+
+struct StatusLine {
+  std::string message;
+  double time = 0;  // the UI time at which it was set
+};
+
+struct AppContext {
+  // 1. Window and drawing.
+  std::shared_ptr<Window> window;
+  std::shared_ptr<UiContext> ui;
+  std::shared_ptr<Canvas> canvas;
+  std::shared_ptr<Renderer3D> renderer3d;
+  // 2. Project and libraries.
+  Document document;
+  std::array<std::shared_ptr<ReliefData>, 3> reliefs;
+  std::vector<Tool> tools;
+  std::vector<Material> materials;
+  std::vector<std::shared_ptr<PostDef>> posts;
+  int32_t postIndex = 0;
+  // 3. Preferences.
+  Settings settings;
+  // A theme forced for this run by MIRSEL_THEME (-1 none, 0 light, 1 dark); never stored.
+  int32_t themeOverride = -1;
+  // Monotonic seconds of the last look at the desktop's light or dark preference.
+  double lastThemeCheck = 0;
+  // 4. Folders.
+  std::string configDir;
+  std::string assetsDir;
+  std::string builtinPostsDir;
+  // 5. View state.
+  bool addToSelection = false;
+  // 7. Dock and panel placement.
+  std::vector<std::shared_ptr<OwnWindow>> ownWindowList;
+  std::array<std::vector<DockPane>, 2> dockSides;  // left, right; panes top to bottom
+  std::map<int32_t, std::string> tabNames;         // dock tab id -> shown name; the existing tabs
+  std::map<int32_t, std::vector<std::string>> tabSections;
+  std::map<std::string, bool> sectionOpen;  // section id -> its header is open
+  std::map<std::string, HiddenSpot> hiddenSections;
+  double leftWidth = 0, rightWidth = 0;     // pixels; 0 lets the shell choose
+  int32_t nextTabId = 8;
+  bool dockChanged = false;
+  // Transient dock interaction, cleared by a reset.
+  std::string revealSection;
+  bool renamingTab = false;
+  int32_t renameTabId = -1;
+  int32_t lastShownTab = -1;
+  uint8_t lastShownForm = 0;
+  bool sectionMenuOpen = false;
+  std::string sectionMenuSection;
+  int32_t sectionMenuTab = -1;
+  uint8_t formKind = 0;
+  // 9. The operation form's current tool and its cutting data.
+  int32_t toolIndex = 0;
+  ToolRates cutData;
+  bool cutDataEdited = false;
+  // 10. Job heights, millimetres above the material top.
+  double homeX = 0, homeY = 0, homeZ = 0, safeZ = 0;
+  // 17. Application dialogs.
+  DialogState messageDialog;
+  std::string messageTitle, messageText;
+  DialogState questionDialog;
+  std::string questionTitle, questionText, questionFirst, questionSecond, questionThird, questionAnswerId;
+  // 22. Status line and frame.
+  StatusLine status;
+  Profiler profiler;
+  bool redrawRequested = false;
+  // 31. UI fonts: regular, bold, oblique, bold oblique, monospaced.
+  std::array<std::shared_ptr<GlyphAtlas>, 5> uiFonts;
+  // Everything the shell keeps on top.
+  std::shared_ptr<ShellState> shell;
+};
+
+using AppContextRef = std::shared_ptr<AppContext>;
+// What callbacks keep: a handle that does not keep a released context alive.
+using AppContextHandle = std::weak_ptr<AppContext>;
+
+// The process's one context; setting it releases the previous one.
+void setAppContext(AppContextRef app);
+void releaseAppContext();
+AppContextRef appContext();
+
+// Replaces the status line; the time is the UI's, unchanged while there is no UI.
+void setStatus(AppContext& app, std::string message);
+void showMessage(AppContext& app, std::string title, std::string text);
+// A question asked while another is open replaces it.
+void askQuestion(AppContext& app, std::string title, std::string text, std::string answerId, std::string first,
+                 std::string second, std::string third = {});
+// "TITLE: NAME: MESSAGE" in the status line and "Mirsel can't read NAME: MESSAGE." in the message box.
+void reportFileError(AppContext& app, const std::string& title, const std::string& path,
+                     const std::string& message);
+
+}  // namespace mirsel

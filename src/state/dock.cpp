@@ -1,0 +1,304 @@
+#include "state/dock.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include "base/jsontree.h"
+#include "state/appcontext.h"
+#include "ui/context.h"
+
+namespace mirsel {
+
+namespace {
+
+struct PanelRow {
+  const char* id;
+  const char* title;
+  int home;
+};
+
+constexpr PanelRow kPanels[] = {
+    {"file", "File Operations", 0},         {"view", "2D View Control", 0},
+    {"create", "Create Vectors", 0},        {"transform", "Transform Vectors", 0},
+    {"edit", "Edit Objects", 0},            {"vecprops", "Vector Properties", 0},
+    {"components", "Component Tree", 1},    {"modeltools", "Create Components", 1},
+    {"comptransform", "Transform Components", 1}, {"comporganise", "Organise Components", 1},
+    {"compprops", "Component Properties", 1}, {"modelpos", "Model", 1},
+    {"sheets", "Sheets", 2},                {"layers", "Layers", 2},
+    {"layerprops", "Layer Properties", 2},  {"clipsearch", "Search Clipart", 3},
+    {"clipfolders", "Folders", 3},          {"clipitems", "Clipart", 3},
+    {"material", "Material Setup", 4},      {"tpops", "Toolpath Operations", 4},
+    {"tplist", "Toolpath List", 4},         {"mcconn", "Connection", 5},
+    {"mcstatus", "Status", 5},              {"mcjog", "Jog", 5},
+    {"mcspindle", "Spindle", 5},            {"mcov", "Overrides", 5},
+    {"mcprobe", "Probe", 5},                {"mcmacros", "Macros", 5},
+    {"runjob", "Job", 6},                   {"runrun", "Run", 6},
+    {"console", "Console", 7},
+};
+
+const char* const kTabNames[8] = {"Drawing", "Modeling", "Layers", "Clipart", "Toolpaths", "Machine", "Run", "Console"};
+
+const char* const kOldModelingOrder[6] = {"components", "compprops", "modeltools", "comptransform", "comporganise",
+                                          "modelpos"};
+const char* const kModelingOrder[6] = {"components", "modeltools", "comptransform", "comporganise", "compprops",
+                                       "modelpos"};
+
+// A JSON integer that fits in 32 bits; anything else gives the default, so a huge number can
+// never become an id or an index.
+int32_t intMember(const Json& obj, const char* key, int32_t def) {
+  const Json* v = jsonGet(obj, key);
+  if (!v || !v->is_number_integer()) return def;
+  if (v->is_number_unsigned())
+    return v->get<uint64_t>() <= uint64_t(std::numeric_limits<int32_t>::max()) ? int32_t(v->get<uint64_t>()) : def;
+  int64_t i = v->get<int64_t>();
+  return i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max() ? int32_t(i) : def;
+}
+
+int32_t intValue(const Json& v, int32_t def) {
+  Json holder = Json::object();
+  holder["v"] = v;
+  return intMember(holder, "v", def);
+}
+
+std::string trimmed(const std::string& s) {
+  const char* space = " \t\n\v\f\r";
+  size_t a = s.find_first_not_of(space);
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(space) - a + 1);
+}
+
+void resetScrollAreas(UiContext& ui) {
+  for (auto& [id, state] : ui.states)
+    if (auto* scroll = dynamic_cast<ScrollState*>(state.get())) {
+      scroll->offset = 0;
+      scroll->dragging = false;
+    }
+}
+
+void migrateModeling(std::vector<std::string>& list) {
+  std::vector<size_t> at;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (std::find(std::begin(kModelingOrder), std::end(kModelingOrder), list[i]) != std::end(kModelingOrder))
+      at.push_back(i);
+  if (at.size() != 6) return;
+  for (size_t i = 0; i < 6; ++i)
+    if (list[at[i]] != kOldModelingOrder[i]) return;
+  for (size_t i = 0; i < 6; ++i) list[at[i]] = kModelingOrder[i];
+}
+
+// The object form's tabs, sections, hidden and open states, widths and side flags.
+void readTabs(AppContext& app, const Json& root) {
+  app.tabNames.clear();
+  app.tabSections.clear();
+  std::set<std::string> placed;
+  for (const Json& tab : *jsonArray(root, "tabs")) {
+    int32_t id = intMember(tab, "id", -1);
+    std::string name = trimmed(jsonString(tab, "name"));
+    if (id < 0 || id > kMaxStoredTabId || name.empty() || app.tabNames.count(id)) continue;
+    app.tabNames[id] = name;
+    auto& list = app.tabSections[id];
+    app.nextTabId = std::max(app.nextTabId, id + 1);
+    if (const Json* sections = jsonGet(tab, "sections"); sections && sections->is_array())
+      for (const Json& s : *sections)
+        if (s.is_string() && panelHomeTab(s.get<std::string>()) >= 0 && placed.insert(s.get<std::string>()).second)
+          list.push_back(s.get<std::string>());
+  }
+  if (app.tabNames.empty()) throw ValueError("No tabs");
+  if (intMember(root, "order", 0) < 2 && app.tabSections.count(1)) migrateModeling(app.tabSections[1]);
+  int32_t fallback = app.tabNames.begin()->first;
+  if (const Json* hidden = jsonGet(root, "hidden"); hidden && hidden->is_object())
+    for (auto it = hidden->begin(); it != hidden->end(); ++it) {
+      if (panelHomeTab(it.key()) < 0 || placed.count(it.key()) || !it.value().is_object()) continue;
+      placed.insert(it.key());
+      app.hiddenSections[it.key()] = {intMember(it.value(), "tab", -1), std::max(intMember(it.value(), "index", 0), 0)};
+    }
+  for (const PanelRow& row : kPanels)
+    if (!placed.count(row.id)) app.tabSections[app.tabNames.count(row.home) ? row.home : fallback].push_back(row.id);
+  if (const Json* open = jsonGet(root, "open"); open && open->is_object())
+    for (auto it = open->begin(); it != open->end(); ++it)
+      if (panelHomeTab(it.key()) >= 0) app.sectionOpen[it.key()] = it.value().is_boolean() ? it.value().get<bool>() : true;
+  if (intMember(root, "widths", 0) == 2) {
+    auto width = [&](const char* key) {
+      double w = jsonNumber(root, key, 0);
+      return w >= 0 ? std::min(w, 10000.0) : 0.0;
+    };
+    app.leftWidth = width("leftWidth");
+    app.rightWidth = width("rightWidth");
+  }
+  app.settings.leftPanelOpen = jsonBool(root, "leftOpen", true);
+  app.settings.rightPanelOpen = jsonBool(root, "rightOpen", true);
+}
+
+void readPanes(AppContext& app, const Json& sides) {
+  std::set<int32_t> used;
+  std::array<std::vector<DockPane>, 2> out;
+  for (size_t side = 0; side < 2; ++side) {
+    if (!sides[side].is_array()) throw ValueError("Invalid side");
+    for (const Json& el : sides[side]) {
+      DockPane pane;
+      pane.active = intMember(el, "active", 0);
+      pane.weight = jsonNumber(el, "weight", 1.0);
+      if (const Json* panels = jsonGet(el, "panels"); panels && panels->is_array())
+        for (const Json& p : *panels) {
+          int32_t id = intValue(p, -1);
+          if ((id == kHelpTab || app.tabNames.count(id)) && used.insert(id).second) pane.panels.push_back(id);
+        }
+      if (!pane.panels.empty()) out[side].push_back(std::move(pane));
+    }
+  }
+  app.dockSides = std::move(out);
+}
+
+}  // namespace
+
+int panelHomeTab(std::string_view section) {
+  for (const PanelRow& row : kPanels)
+    if (section == row.id) return row.home;
+  return -1;
+}
+
+std::string panelTitle(std::string_view section) {
+  for (const PanelRow& row : kPanels)
+    if (section == row.id) return row.title;
+  return std::string(section);
+}
+
+int panelCount() {
+  return int(std::size(kPanels));
+}
+
+std::string panelId(int index) {
+  return index >= 0 && index < panelCount() ? kPanels[index].id : "";
+}
+
+void resetDockLayout(AppContext& app) {
+  if (app.ui) resetScrollAreas(*app.ui);
+  app.dockSides[0] = {DockPane{{0, 1, 2, 3}, 0, 1.0}};
+  app.dockSides[1] = {DockPane{{4, 5, 6, 7}, 0, 1.0}};
+  app.tabNames.clear();
+  app.tabSections.clear();
+  app.sectionOpen.clear();
+  for (int32_t id = 0; id < 8; ++id) {
+    app.tabNames[id] = kTabNames[id];
+    app.tabSections[id] = {};
+  }
+  for (const PanelRow& row : kPanels) app.tabSections[row.home].push_back(row.id);
+  app.leftWidth = app.rightWidth = 0;
+  app.nextTabId = 8;
+  app.hiddenSections.clear();
+  app.sectionMenuOpen = false;
+  app.sectionMenuSection.clear();
+  app.sectionMenuTab = -1;
+  app.revealSection.clear();
+  app.renamingTab = false;
+  app.renameTabId = -1;
+  app.lastShownTab = -1;
+  app.lastShownForm = 0;
+  app.settings.leftPanelOpen = app.settings.rightPanelOpen = true;
+  app.dockChanged = true;
+}
+
+bool loadDockLayout(AppContext& app, std::string_view text) {
+  resetDockLayout(app);
+  if (text.empty()) return false;
+  try {
+    Json root = parseJson(text);
+    const Json* sides = root.is_array() ? &root : jsonGet(root, "sides");
+    if (!sides || !sides->is_array() || sides->size() != 2) {
+      resetDockLayout(app);
+      return false;
+    }
+    if (root.is_object()) {
+      const Json* tabs = jsonArray(root, "tabs");
+      if (intMember(root, "version", 0) != 2 || !tabs || !tabs->is_array() || tabs->empty()) {
+        resetDockLayout(app);
+        return false;
+      }
+      readTabs(app, root);
+    }
+    readPanes(app, *sides);
+  } catch (const std::exception&) {
+    // A damaged layout must never keep the program from starting: the default takes its place.
+    resetDockLayout(app);
+    return false;
+  }
+  normalizeDock(app);
+  app.dockChanged = false;
+  return true;
+}
+
+void normalizeDock(AppContext& app) {
+  std::set<int32_t> listed;
+  for (auto& side : app.dockSides) {
+    std::erase_if(side, [](const DockPane& p) { return p.panels.empty(); });
+    for (DockPane& p : side) {
+      p.active = std::clamp(p.active, 0, int32_t(p.panels.size()) - 1);
+      if (!(p.weight > 0)) p.weight = 1.0;
+      listed.insert(p.panels.begin(), p.panels.end());
+    }
+  }
+  for (const auto& [id, name] : app.tabNames) {
+    if (listed.count(id)) continue;
+    auto& side = app.dockSides[id >= 4 && id <= 7 ? 1 : 0];
+    if (side.empty()) side.push_back(DockPane{{}, 0, 1.0});
+    side.back().panels.push_back(id);
+  }
+}
+
+std::string dockLayoutToJson(const AppContext& app) {
+  Json o = Json::object();
+  o["version"] = 2;
+  Json sides = Json::array();
+  Json tabs = Json::array();
+  std::set<std::string> docked;
+  for (const auto& side : app.dockSides) {
+    Json panes = Json::array();
+    for (const DockPane& p : side) {
+      Json pane = Json::object();
+      pane["panels"] = p.panels;
+      pane["active"] = p.active;
+      pane["weight"] = p.weight;
+      panes.push_back(std::move(pane));
+      for (int32_t id : p.panels) {
+        if (id == kHelpTab) continue;
+        Json tab = Json::object();
+        tab["id"] = id;
+        auto name = app.tabNames.find(id);
+        tab["name"] = name == app.tabNames.end() ? std::string("Tab") : name->second;
+        Json sections = Json::array();
+        if (auto s = app.tabSections.find(id); s != app.tabSections.end())
+          for (const std::string& sec : s->second) {
+            sections.push_back(sec);
+            docked.insert(sec);
+          }
+        tab["sections"] = std::move(sections);
+        tabs.push_back(std::move(tab));
+      }
+    }
+    sides.push_back(std::move(panes));
+  }
+  o["sides"] = std::move(sides);
+  o["tabs"] = std::move(tabs);
+  Json open = Json::object();
+  for (const auto& [id, flag] : app.sectionOpen) open[id] = flag;
+  o["open"] = std::move(open);
+  Json hidden = Json::object();
+  for (const auto& [id, spot] : app.hiddenSections)
+    if (!docked.count(id)) hidden[id] = Json{{"tab", spot.tab}, {"index", spot.index}};
+  o["hidden"] = std::move(hidden);
+  o["leftOpen"] = app.settings.leftPanelOpen;
+  o["rightOpen"] = app.settings.rightPanelOpen;
+  o["leftWidth"] = app.leftWidth;
+  o["rightWidth"] = app.rightWidth;
+  o["widths"] = 2;
+  o["order"] = 2;
+  return jsonText(o);
+}
+
+void saveDockLayout(AppContext& app) {
+  app.settings.dockLayout = dockLayoutToJson(app);
+  saveSettings(app);
+}
+
+}  // namespace mirsel

@@ -1,0 +1,31 @@
+// The arrangement of the side panels: panes of workspace tabs on each side, the sections of each tab,
+// and its stored form in the preference "dockLayout".
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mirsel {
+
+struct AppContext;
+
+inline constexpr int32_t kHelpTab = 1000001;
+inline constexpr int32_t kMaxStoredTabId = 1000000;
+
+// The section table: home tab (0 Drawing to 7 Console) and title of a section id; -1 and the id
+// itself for an unknown one.
+int panelHomeTab(std::string_view section);
+std::string panelTitle(std::string_view section);
+int panelCount();
+std::string panelId(int index);
+
+void resetDockLayout(AppContext& app);
+// Replaces the dock from a stored text; false (with the default layout) when it could not be used.
+// Never raises for a damaged text.
+bool loadDockLayout(AppContext& app, std::string_view text);
+void normalizeDock(AppContext& app);
+std::string dockLayoutToJson(const AppContext& app);
+// Stores the layout in the preferences and saves them.
+void saveDockLayout(AppContext& app);
+
+}  // namespace mirsel

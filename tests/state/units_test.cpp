@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include "../ui/ui_fixture.h"
+#include "../ui/widget_helpers.h"
+#include "state/appcontext.h"
+#include "state/units.h"
+#include "state/viewhelpers.h"
+#include "testutil.h"
+#include "ui/numbers.h"
+#include "ui/widgets.h"
+
+namespace mirsel {
+namespace {
+
+// Python's '%.*f' with trailing zeros and point stripped: the oracle of the unit texts.
+std::string pythonFixed(double x, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", x);
+  return test::run("/usr/bin/python3 -c 's=\"%.*f\" % (" + std::to_string(decimals) + ", " + buf +
+                   "); s=s.rstrip(\"0\").rstrip(\".\") if \".\" in s else s; print(\"0\" if s==\"-0\" else s, end=\"\")'");
+}
+
+TEST(Units, TextsAgainstPython) {
+  AppContext app;
+  EXPECT_EQ(formatUserLength(app, 25.4, 2), "25.4 mm");
+  EXPECT_EQ(formatUserLength(app, 25.4, 2), pythonFixed(25.4, 2) + " mm");
+  app.settings.inches = true;
+  EXPECT_EQ(formatUserLength(app, 25.4, 2), "1 in");
+  EXPECT_EQ(formatUserLength(app, 1, 2), "0.0394 in");
+  EXPECT_EQ(formatUserLength(app, 1, 2), pythonFixed(1 / 25.4, 4) + " in");
+  EXPECT_EQ(formatLengthIn(12.7, true, 0), "0.5 in");
+  EXPECT_EQ(formatLengthIn(1, true, 6), pythonFixed(1 / 25.4, 6) + " in");
+  EXPECT_EQ(unitSuffix(app), "in");
+  EXPECT_DOUBLE_EQ(fromUserUnits(app, 2), 50.8);
+  struct Case {
+    FeedUnits units;
+    double rate;
+    const char* text;
+  } speeds[] = {{fuInchPerMin, 1000, "39.4 inch/min"}, {fuMmPerMin, 1000, "1000 mm/min"},
+                {fuInchPerSec, 1000, "0.66 inch/sec"}, {fuMmPerSec, 1000, "16.7 mm/sec"}};
+  const int textDecimals[4] = {0, 1, 1, 2};
+  const double factors[4] = {1, 60, 25.4, 1524};
+  for (const Case& c : speeds) {
+    app.settings.speedUnits = c.units;
+    EXPECT_EQ(formatSpeed(app, c.rate), c.text);
+    EXPECT_EQ(speedNumberText(app, c.rate), pythonFixed(c.rate / factors[c.units], textDecimals[c.units]));
+  }
+}
+
+TEST(Units, SetUnitsTable) {
+  struct Case {
+    bool inches;
+    FeedUnits speed;
+    int units;
+    FeedUnits after;
+  } cases[] = {{false, fuMmPerSec, 1, fuInchPerMin}, {false, fuMmPerMin, 1, fuInchPerMin},
+               {true, fuInchPerSec, 0, fuMmPerMin},  {true, fuInchPerMin, 0, fuMmPerMin},
+               {false, fuInchPerSec, 1, fuInchPerSec}, {true, fuMmPerSec, 1, fuMmPerSec},
+               {false, fuInchPerMin, 0, fuInchPerMin}};
+  for (const Case& c : cases) {
+    AppContext app;
+    app.document = std::make_shared<DocumentData>();
+    app.document->job.units = c.units == 1 ? unMm : unInches;
+    app.settings.inches = c.inches;
+    app.settings.speedUnits = c.speed;
+    setUnits(app, c.units);
+    EXPECT_EQ(app.settings.inches, c.units == 1);
+    EXPECT_EQ(app.settings.speedUnits, c.after) << c.inches << " " << int(c.speed) << " " << c.units;
+    EXPECT_EQ(app.document->job.units, c.units == 1 ? unInches : unMm);
+  }
+  AppContext app;
+  app.document = std::make_shared<DocumentData>();
+  app.settings.inches = true;
+  syncDocumentUnits(app);
+  EXPECT_EQ(app.document->job.units, unInches);
+}
+
+TEST(Units, FieldLooks) {
+  LengthFieldLook in = lengthFieldLook(0, 254, 2, 0, true);
+  EXPECT_EQ(in.step, 0.125);
+  EXPECT_EQ(in.decimals, 4);
+  EXPECT_EQ(in.unit, "in");
+  EXPECT_DOUBLE_EQ(in.max, 10);
+  EXPECT_EQ(lengthFieldLook(0, 1, 2, 0.5, true).step, 0.5 * 0.03937007874015748);
+  EXPECT_EQ(lengthFieldLook(0, 1, 6, 0, true).decimals, 6);
+  EXPECT_EQ(lengthFieldLook(0, 1, 2, 0, false).step, 1);
+  RateFieldLook sec = rateFieldLook(fuMmPerSec);
+  EXPECT_EQ(sec.step, 1);
+  EXPECT_EQ(sec.decimals, 2);
+  EXPECT_EQ(rateFieldLook(fuMmPerMin).step, 50);
+  EXPECT_EQ(rateFieldLook(fuInchPerSec).step, 0.1);
+}
+
+// The toolkit's field that a user is typing into, as the number fields keep it.
+void typeInto(UiContext& ui, const std::string& label, const std::string& text) {
+  WidgetId id = widgetId(ui, label);
+  auto st = std::make_shared<FieldState>();
+  st->editText = text;
+  st->editing = true;
+  ui.states[id] = st;
+  ui.focusId = id;
+}
+
+TEST(Units, ProportionalSizes) {
+  AppContext app;
+  app.ui = std::make_shared<UiContext>();
+  double w = 100, h = 50, d = 20;
+  int32_t anchor = -1;
+  auto fields = [&](double depthBase) {
+    return std::vector<SizeField>{{"Width", &w, 100}, {"Height", &h, 50}, {"Depth", &d, depthBase}};
+  };
+  typeInto(*app.ui, "Width", "200");
+  auto f = fields(20);
+  proportionalSizes(app, anchor, f, true, true);
+  EXPECT_EQ(anchor, 0);
+  EXPECT_EQ(h, 100);
+  EXPECT_EQ(d, 40);
+  EXPECT_TRUE(app.redrawRequested);
+  // Depth left out (base 0): it stays.
+  h = 50;
+  d = 20;
+  f = fields(0);
+  proportionalSizes(app, anchor, f, true, true);
+  EXPECT_EQ(h, 100);
+  EXPECT_EQ(d, 20);
+  // Stepping the height (no typed text) makes it the anchor.
+  app.ui->focusId = 0;
+  w = 200;
+  h = 150;
+  d = 40;
+  f = fields(20);
+  f[1].changed = true;
+  proportionalSizes(app, anchor, f, true, true);
+  EXPECT_EQ(anchor, 1);
+  EXPECT_EQ(w, 300);
+  EXPECT_EQ(d, 60);
+  // Keep off: only the typed field's own value changes (the toolkit writes it).
+  typeInto(*app.ui, "Width", "10");
+  w = 100;
+  h = 50;
+  f = fields(20);
+  proportionalSizes(app, anchor, f, false, true);
+  EXPECT_EQ(anchor, 0);
+  EXPECT_EQ(h, 50);
+  // A field in inches reads typed inches.
+  app.settings.inches = true;
+  typeInto(*app.ui, "Width", "2");
+  EXPECT_DOUBLE_EQ(*typedLength(app, "Width", 0), 50.8);
+}
+
+class UnitFields : public uitest::UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    app.ui = ui;
+  }
+  void draw(const std::function<void()>& body, const std::vector<InputEvent>& events = {}) {
+    frame(events, body);
+  }
+  void focusLast() {
+    double x = ui->lastRect.x + ui->lastRect.w - 10, y = ui->lastRect.y + ui->lastRect.h / 2;
+    frame({uitest::pressAt(x, y)}, last);
+    frame({uitest::releaseAt(x, y)}, last);
+  }
+  AppContext app;
+  std::function<void()> last;
+};
+
+TEST_F(UnitFields, TypedInchesStoreMillimetres) {
+  double mm = 0;
+  last = [&] { lengthFieldIn(app, "Width", mm, 0, 10000, 2, 0, 0, 0, true); };
+  draw(last);
+  focusLast();
+  frame({uitest::keyEvent(keyA, modControl)}, last);
+  frame(uitest::typed(U"2"), last);
+  frame({uitest::keyEvent(keyEnter)}, last);
+  EXPECT_NEAR(mm, 50.8, 1e-12);
+  focusLast();  // Enter ends the editing
+  frame({uitest::keyEvent(keyUp)}, last);
+  EXPECT_NEAR(mm, 50.8 + 0.125 * 25.4, 1e-9);
+}
+
+TEST_F(UnitFields, RateInMillimetresPerSecond) {
+  app.settings.speedUnits = fuMmPerSec;
+  double feed = 0;  // mm/min in a tool kept in mm/min
+  last = [&] { rateField(app, "Feed", feed, fuMmPerMin, 0, 0); };
+  draw(last);
+  focusLast();
+  frame({uitest::keyEvent(keyUp)}, last);
+  EXPECT_NEAR(feed, 60, 1e-9);  // one step is 1 mm/sec
+  frame({uitest::keyEvent(keyA, modControl)}, last);
+  frame(uitest::typed(U"3"), last);
+  frame({uitest::keyEvent(keyEnter)}, last);
+  EXPECT_NEAR(feed, 180, 1e-9);
+}
+
+}  // namespace
+}  // namespace mirsel
+
+namespace mirsel {
+namespace {
+
+TEST(Dockside, TabVisible) {
+  AppContext app;
+  app.dockSides[0] = {DockPane{{0, 1}, 1, 1.0}};
+  app.dockSides[1] = {DockPane{{4}, 0, 1.0}, DockPane{{5, 6}, 0, 1.0}};
+  EXPECT_TRUE(tabVisible(app, 1));
+  EXPECT_FALSE(tabVisible(app, 0));
+  EXPECT_TRUE(tabVisible(app, 5));
+  EXPECT_FALSE(tabVisible(app, 6));
+  EXPECT_FALSE(tabVisible(app, 9));
+  app.settings.rightPanelOpen = false;
+  EXPECT_FALSE(tabVisible(app, 4));
+}
+
+TEST_F(UnitFields, ProportionsControls) {
+  double w = 200, h = 50, d = 20;
+  int32_t anchor = 0;
+  bool keep = false, leaveZOut = false;
+  std::vector<SizeField> fields = {{"Width", &w, 100}, {"Height", &h, 50}, {"Depth", &d, 20}};
+  Rect keepBox;
+  frame({}, [&] {
+    bool probe = false;
+    pushLayoutRect(*ui, {10, 10, 300, 400});
+    checkbox(*ui, "Keep proportions (X/Y)", probe, false, false);
+    keepBox = ui->lastRect;
+    popLayout(*ui);
+  });
+  Rect zBox;
+  auto body = [&] {
+    pushLayoutRect(*ui, {10, 10, 300, 400});
+    proportionsControls(app, anchor, fields, keep, leaveZOut, true);
+    zBox = ui->lastRect;
+    popLayout(*ui);
+  };
+  auto click = [&](const Rect& r) {
+    frame({uitest::pressAt(r.x + 8, r.y + r.h / 2)}, body);
+    frame({uitest::releaseAt(r.x + 8, r.y + r.h / 2)}, body);
+  };
+  frame({}, body);
+  click(keepBox);
+  EXPECT_TRUE(keep);
+  EXPECT_EQ(h, 100);  // at once in the anchor's proportions
+  EXPECT_EQ(d, 40);
+  frame({}, body);
+  EXPECT_GT(zBox.x, keepBox.x);  // indented, below
+  EXPECT_GT(zBox.y, keepBox.y);
+  app.redrawRequested = false;
+  click(zBox);
+  EXPECT_TRUE(leaveZOut);
+  EXPECT_TRUE(app.redrawRequested);
+  click(zBox);
+  EXPECT_FALSE(leaveZOut);
+  // While proportions are not kept, "Include Z" takes no clicks.
+  click(keepBox);
+  EXPECT_FALSE(keep);
+  click(zBox);
+  EXPECT_FALSE(leaveZOut);
+}
+
+}  // namespace
+}  // namespace mirsel
