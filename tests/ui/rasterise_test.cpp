@@ -1,9 +1,6 @@
 // The software rasteriser against references: exact covered areas from shapely for fills under
 // both rules, blending by hand, and bitmaps against a numpy nearest-index drawing.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -14,37 +11,14 @@
 #include <vector>
 
 #include "codecs/bitmap.h"
+#include "raster_oracle.h"
 #include "ui/rasterise.h"
-
-extern char** environ;
 
 namespace mirsel {
 namespace {
 
 constexpr int32_t kSize = 256;
 const RasterColor kRed{1, 0, 0};
-
-std::string tmpPath(const std::string& name) {
-  const char* dir = std::getenv("MIRSEL_TEST_TMP");
-  return std::string(dir ? dir : "/tmp") + "/raster-" + std::to_string(getpid()) + "-" + name;
-}
-
-int runOracle(std::vector<std::string> args) {
-  args.insert(args.begin(), {"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/raster_oracle.py"});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string number(double v) {
   char buf[32];
@@ -106,7 +80,7 @@ std::vector<AreaCase> areaCases() {
 
 // Both rules, every ring set: our alpha bytes against shapely's exact pixel areas.
 TEST(FillRings, AlphaMatchesExactAreas) {
-  const std::string ringsPath = tmpPath("rings.txt"), alphaPath = tmpPath("alpha.bin");
+  const std::string ringsPath = rasterTmpPath("rings.txt"), alphaPath = rasterTmpPath("alpha.bin");
   for (const AreaCase& c : areaCases()) {
     writeRings(ringsPath, c.rings);
     for (bool evenOdd : {false, true}) {
@@ -114,7 +88,7 @@ TEST(FillRings, AlphaMatchesExactAreas) {
       RasterCanvas canvas = newRasterCanvas(kSize);
       fillRings(canvas, c.rings, kRed, 1, evenOdd);
       ASSERT_EQ(runOracle({"area", ringsPath, std::to_string(kSize), evenOdd ? "evenodd" : "nonzero", alphaPath}), 0);
-      const std::string want = readFile(alphaPath);
+      const std::string want = readWholeFile(alphaPath);
       ASSERT_EQ(want.size(), static_cast<size_t>(kSize * kSize));
       int worst = 0, bad = 0;
       for (int i = 0; i < kSize * kSize; ++i) {
@@ -191,7 +165,7 @@ TEST(DrawBitmapObject, NearestPixelsMatchNumpy) {
   };
   const Case cases[] = {{5, 3, {10.15, 20.4}, {40.3, 18.7}}, {53, 41, {-3.3, 60.2}, {9.6, 7.45}},
                         {7, 6, {100.2, 90.6}, {60, 50}}};
-  const std::string srcPath = tmpPath("bitmap.bin"), outPath = tmpPath("nearest.bin");
+  const std::string srcPath = rasterTmpPath("bitmap.bin"), outPath = rasterTmpPath("nearest.bin");
   PictureMapping m;
   m.scale = 2.5;
   m.minX = -2, m.minY = 10, m.x0 = 1.5, m.yTop = 250.25;
@@ -199,7 +173,7 @@ TEST(DrawBitmapObject, NearestPixelsMatchNumpy) {
     SCOPED_TRACE(std::to_string(c.bw) + "x" + std::to_string(c.bh));
     std::vector<uint8_t> px(static_cast<size_t>(c.bw * c.bh * 4));
     for (size_t i = 0; i < px.size(); ++i) px[i] = (i % 4 == 3) ? 255 : static_cast<uint8_t>((i * 37 + i / 4 * 11) % 251);
-    std::ofstream(srcPath, std::ios::binary).write(reinterpret_cast<const char*>(px.data()), static_cast<std::streamsize>(px.size()));
+    writeWholeFile(srcPath, px.data(), px.size());
     DocObjectData obj;
     obj.kind = okBitmap;
     obj.bitmap = bitmapFromPixels(c.bw, c.bh, px, "");
@@ -212,7 +186,7 @@ TEST(DrawBitmapObject, NearestPixelsMatchNumpy) {
     ASSERT_EQ(runOracle({"nearest", std::to_string(kSize), number(left), number(top), number(c.size.x * m.scale),
                          number(c.size.y * m.scale), std::to_string(c.bw), std::to_string(c.bh), srcPath, outPath}),
               0);
-    const std::string want = readFile(outPath);
+    const std::string want = readWholeFile(outPath);
     ASSERT_EQ(want.size(), canvas.data.size());
     EXPECT_TRUE(std::equal(want.begin(), want.end(), canvas.data.begin(),
                            [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));

@@ -8,6 +8,8 @@
                                a bitmap drawn over a rectangle by nearest-index sampling (numpy)
   shade GRID W H OX OY CELL SCALE X0 YTOP MINX MINY COL ROW R G B
                                prints the shaded stock colour bytes of one pixel (numpy)
+  pixels PNG SIZE X Y R G B A TOL ...
+                               decodes the picture with Pillow and checks its mode, size and pixels
 RINGS: one ring per line, "x y x y ...".
 """
 import sys
@@ -126,5 +128,22 @@ def shade(args):
     print(" ".join(str(int(np.floor(v * 255 + 0.5))) for v in c))
 
 
+def pixels(args):
+    from PIL import Image
+    im = Image.open(args[0])
+    im.load()
+    size = int(args[1])
+    if im.mode != "RGBA" or im.size != (size, size):
+        print("picture is", im.mode, im.size)
+        sys.exit(1)
+    v = [int(t) for t in args[2:]]
+    for i in range(0, len(v), 7):
+        x, y, want, tol = v[i], v[i + 1], v[i + 2:i + 6], v[i + 6]
+        got = im.getpixel((x, y))
+        if any(abs(a - b) > tol for a, b in zip(got, want)):
+            print("pixel", x, y, "is", got, "not", tuple(want))
+            sys.exit(1)
+
+
 if __name__ == "__main__":
-    {"area": area, "nearest": nearest, "shade": shade}[sys.argv[1]](sys.argv[2:])
+    {"area": area, "nearest": nearest, "shade": shade, "pixels": pixels}[sys.argv[1]](sys.argv[2:])
