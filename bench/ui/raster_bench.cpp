@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tests/ui/glyph_outline.h"
 #include "agg_pixfmt_gray.h"
 #include "agg_rasterizer_scanline_aa.h"
 #include "agg_renderer_base.h"
@@ -36,21 +37,6 @@ using namespace mirsel;
 
 constexpr int kSize = 256;
 
-// The outline of the rasteriser tests: a wavy contour with a hole of the other orientation.
-Polygons glyphLike() {
-  Polyline outer, inner;
-  for (int i = 0; i < 3000; ++i) {
-    const double a = 2 * std::numbers::pi * i / 3000;
-    const double r = 90 + 18 * std::sin(7 * a) + 4 * std::sin(41 * a);
-    outer.push_back({128.3 + r * std::cos(a), 127.6 + r * std::sin(a)});
-  }
-  for (int i = 0; i < 2000; ++i) {
-    const double a = -2 * std::numbers::pi * i / 2000;
-    const double r = 35 + 9 * std::sin(5 * a);
-    inner.push_back({121.1 + r * std::cos(a), 131.9 + r * std::sin(a)});
-  }
-  return {outer, inner};
-}
 
 // The exact areas from the tests' shapely oracle, computed once; empty when it cannot run.
 const std::string& oracleAlpha() {
@@ -62,7 +48,7 @@ const std::string& oracleAlpha() {
     const std::string rings = "/tmp/raster-bench-" + std::to_string(getpid()) + ".txt", out = rings + ".alpha";
     {
       std::ofstream f(rings);
-      for (const Polyline& ring : glyphLike()) {
+      for (const Polyline& ring : glyphLikeOutline()) {
         for (const Vec2& p : ring) {
           char buf[64];
           char* e = std::to_chars(buf, buf + 30, p.x).ptr;
@@ -104,7 +90,7 @@ double maxDiff(const uint8_t* alpha, size_t stride, size_t rowBytes) {
 }
 
 void BM_FillRings(benchmark::State& state) {
-  const Polygons rings = glyphLike();
+  const Polygons rings = glyphLikeOutline();
   RasterCanvas canvas = newRasterCanvas(kSize);
   for (auto _ : state) {
     std::fill(canvas.data.begin(), canvas.data.end(), 0);
@@ -116,7 +102,7 @@ void BM_FillRings(benchmark::State& state) {
 BENCHMARK(BM_FillRings)->Unit(benchmark::kMicrosecond);
 
 void BM_CairoFill(benchmark::State& state) {
-  const Polygons rings = glyphLike();
+  const Polygons rings = glyphLikeOutline();
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kSize, kSize);
   const int stride = cairo_image_surface_get_stride(surface);
   for (auto _ : state) {
@@ -141,7 +127,7 @@ void BM_CairoFill(benchmark::State& state) {
 BENCHMARK(BM_CairoFill)->Unit(benchmark::kMicrosecond);
 
 void BM_AggFill(benchmark::State& state) {
-  const Polygons rings = glyphLike();
+  const Polygons rings = glyphLikeOutline();
   std::vector<uint8_t> buffer(size_t{kSize} * kSize);
   agg::rendering_buffer rbuf(buffer.data(), kSize, kSize, kSize);
   agg::pixfmt_gray8 pixf(rbuf);

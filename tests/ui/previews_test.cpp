@@ -172,7 +172,9 @@ TEST(ClipThumbnail, LetterKeepsItsHoleAndArcIsALine) {
   EXPECT_EQ(at(5, 30)[3], 255);   // the letter's body
   EXPECT_EQ(at(5, 30)[0], 41);    // ink
   EXPECT_EQ(at(70, -5)[3], 0);    // inside the arc's bow: a line, not a filled shape
-  EXPECT_EQ(at(70, -20)[3] > 0 || pixelAt(image, static_cast<int>((70 - m.minX) * m.scale + m.x0), static_cast<int>(m.yTop + 20 * m.scale) - 1)[3] > 0, true);
+  // The arc's lowest point lies on the picture's row yTop: the line covers it.
+  const int col = static_cast<int>((70 - m.minX) * m.scale + m.x0), row = static_cast<int>(m.yTop);
+  EXPECT_GE(std::max(pixelAt(image, col, row)[3], pixelAt(image, col, row - 1)[3]), 128);
   const Image empty = clipThumbnail({}, kSize);
   EXPECT_EQ(std::count(empty->data.begin(), empty->data.end(), 0), static_cast<long>(empty->data.size()));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codecs/bitmap.h"
+#include "glyph_outline.h"
 #include "raster_oracle.h"
 #include "ui/rasterise.h"
 
@@ -41,21 +42,6 @@ Polyline reversed(Polyline ring) {
   return ring;
 }
 
-// A wavy outer contour with a hole of the other orientation, like a glyph: 5,000 edges.
-Polygons glyphLike() {
-  Polyline outer, inner;
-  for (int i = 0; i < 3000; ++i) {
-    const double a = 2 * std::numbers::pi * i / 3000;
-    const double r = 90 + 18 * std::sin(7 * a) + 4 * std::sin(41 * a);
-    outer.push_back({128.3 + r * std::cos(a), 127.6 + r * std::sin(a)});
-  }
-  for (int i = 0; i < 2000; ++i) {
-    const double a = -2 * std::numbers::pi * i / 2000;
-    const double r = 35 + 9 * std::sin(5 * a);
-    inner.push_back({121.1 + r * std::cos(a), 131.9 + r * std::sin(a)});
-  }
-  return {outer, inner};
-}
 
 struct AreaCase {
   const char* name;
@@ -69,7 +55,7 @@ std::vector<AreaCase> areaCases() {
       // instead of uniting it, so the second square's edges lie on pixel borders.
       {"overlapping squares", {square(20.4, 30.6, 120.3, 110.7), square(70, 60, 170, 150)}},
       {"square with hole", {square(30.2, 40.7, 200.6, 210.1), square(80.5, 90.25, 140.75, 150.5)}},
-      {"glyph-like outline", glyphLike()},
+      {"glyph-like outline", glyphLikeOutline()},
       {"crossing left and top", {{{-40.3, 30.2}, {60.7, -25.9}, {90.1, 70.4}, {10.2, 120.6}},
                                  {{150.5, -10.25}, {190.5, -4.5}, {170.25, 30.8}}}},
       {"wholly outside", {{{300, 40}, {420, 60}, {350, 190}}, square(-90, -80, -10, -2)}},
