@@ -1,6 +1,7 @@
 // Stroke outline: one ring around the polyline (right side forward, a half circle around the end,
 // the other side backward, a half circle around the start), cleaned by a union under the positive
-// rule, which removes its overlaps and inner loops.
+// rule, which removes its overlaps and inner loops. And the drawn line's outline: overlapping
+// quadrilaterals and discs for an anti-aliased non-zero fill.
 #include "geometry/stroke.h"
 
 #include <algorithm>
@@ -74,6 +75,61 @@ Polygons strokePolyline(const Polyline& points, double radius, double tolerance)
   std::reverse(P.begin(), P.end());
   strokeSide(P, radius, tolerance, ring);
   return unionPolygons({ring}, frPositive, 10000);
+}
+
+}  // namespace mirsel
+
+namespace mirsel {
+
+namespace {
+
+// A polygon of n points on the circle, counter-clockwise with y up.
+Polyline discRing(Vec2 c, double radius, int n) {
+  Polyline ring;
+  ring.reserve(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    const double a = 2 * std::numbers::pi * k / n;
+    ring.push_back({c.x + radius * std::cos(a), c.y + radius * std::sin(a)});
+  }
+  return ring;
+}
+
+}  // namespace
+
+Polygons strokeOutline(const Polyline& points, bool closed, double width, std::string_view cap,
+                       std::string_view join) {
+  if (points.size() < 2) return {};
+  Polyline line = points;
+  const bool loop = closed && points.size() > 2;
+  if (loop) line.push_back(points.front());
+  const bool open = !closed;
+  const double half = width / 2;
+  const size_t last = line.size() - 1;
+  Polygons rings;
+  for (size_t i = 0; i < last; ++i) {
+    Vec2 a = line[i], b = line[i + 1];
+    const double len = dist(a, b);
+    if (!(len >= 1e-9)) continue;
+    const Vec2 d = (b - a) / len;
+    if (open && cap == "square") {
+      if (i == 0) a -= d * half;
+      if (i + 1 == last) b += d * half;
+    }
+    const Vec2 n = perp(d) * half;
+    rings.push_back({a - n, b - n, b + n, a + n});
+  }
+  // Joins and round caps are circles of one size, as fine as the width asks.
+  const double count = std::clamp(std::floor(1.5 * width), 8.0, 48.0);
+  const int n = static_cast<int>(std::isfinite(count) ? count : 8.0);
+  if (!(join == "bevel" && width <= 2.5)) {
+    for (size_t i = 1; i < last; ++i) rings.push_back(discRing(line[i], half, n));
+    if (loop) rings.push_back(discRing(line[0], half, n));
+  }
+  if (open && cap == "round") {
+    rings.push_back(discRing(line.front(), half, n));
+    rings.push_back(discRing(line.back(), half, n));
+  }
+  return rings;
 }
 
 }  // namespace mirsel

@@ -1,0 +1,172 @@
+// The vector rasteriser: ring sets go through the coverage accumulator of the glyph renderer, one
+// buffer per fill sized to the rings' bounds, then every covered pixel is blended.
+#include "ui/rasterise.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/errors.h"
+#include "document/objects.h"
+#include "fonts/coverage.h"
+#include "geometry/polyline.h"
+
+namespace mirsel {
+
+namespace {
+
+// Whole pixels [begin, end) of the span lo..hi widened by before and after, kept inside 0..size;
+// empty when the span is not a number.
+struct Span {
+  int32_t begin = 0;
+  int32_t end = 0;
+};
+
+Span pixelSpan(double lo, double hi, double before, double after, int32_t size) {
+  const double b = std::max(std::floor(lo) - before, 0.0);
+  const double e = std::min(std::ceil(hi) + after, static_cast<double>(size));
+  if (!(b < e)) return {};
+  return {static_cast<int32_t>(b), static_cast<int32_t>(e)};
+}
+
+// One edge, in the work region's coordinates, into the buffer. The accumulator clamps columns left
+// of 0 into column 0 along the whole row piece, which misplaces area when an edge crosses x = 0
+// inside a row, and an edge reaching the right end writes its spill into the next row. So the edge
+// is cut where it crosses x = 0 and x = right, and every piece outside is laid onto that line:
+// the covered area left of right is unchanged, and the buffer's spare column takes the spill.
+void accumulateClipped(Coverage& cov, Vec2 a, Vec2 b, double right) {
+  if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
+  if (a.y == b.y) return;  // no area at all
+  double cuts[4] = {0, 0, 0, 1};
+  int count = 1;
+  const double dx = b.x - a.x;
+  for (double edge : {0.0, right}) {
+    if ((a.x < edge && b.x > edge) || (a.x > edge && b.x < edge)) cuts[count++] = (edge - a.x) / dx;
+  }
+  cuts[count++] = 1;
+  std::sort(cuts + 1, cuts + count - 1);
+  Vec2 p = a;
+  p.x = std::clamp(p.x, 0.0, right);
+  for (int i = 1; i < count; ++i) {
+    Vec2 q = i + 1 == count ? b : lerp(a, b, cuts[i]);
+    q.x = std::clamp(q.x, 0.0, right);
+    accumulateLine(cov, p.x, p.y, q.x, q.y);
+    p = q;
+  }
+}
+
+}  // namespace
+
+RasterCanvas newRasterCanvas(int32_t size) {
+  if (size < 0 || int64_t{size} * size * 4 > std::numeric_limits<int32_t>::max()) {
+    throw ValueError("picture size out of range");
+  }
+  RasterCanvas canvas;
+  canvas.size = size;
+  canvas.data.assign(static_cast<size_t>(int64_t{size} * size * 4), 0);
+  return canvas;
+}
+
+PictureMapping fitMapping(const Bounds& box, int32_t size, double margin) {
+  PictureMapping m;
+  m.minX = box.minX, m.minY = box.minY, m.maxX = box.maxX, m.maxY = box.maxY;
+  const double w = box.maxX - box.minX, h = box.maxY - box.minY;
+  const double d = h > w ? h : w;  // w when h is no number
+  m.scale = (size - 2 * margin) / std::max(d, 1e-9);
+  m.x0 = (size - w * m.scale) / 2;
+  m.yTop = (size + h * m.scale) / 2;
+  return m;
+}
+
+void fillRings(RasterCanvas& canvas, const Polygons& rings, const RasterColor& color, double opacity,
+               bool evenOdd) {
+  Bounds box;
+  for (const Polyline& ring : rings) {
+    for (const Vec2& p : ring) {
+      if (std::isfinite(p.x) && std::isfinite(p.y)) extend(box, p);
+    }
+  }
+  if (isEmpty(box)) return;
+  const Span xs = pixelSpan(box.minX, box.maxX, 1, 2, canvas.size);
+  const Span ys = pixelSpan(box.minY, box.maxY, 1, 2, canvas.size);
+  if (xs.begin >= xs.end || ys.begin >= ys.end) return;
+  const int32_t w = xs.end - xs.begin, h = ys.end - ys.begin;
+  // One spare column on the right holds what edges laid on the right end spill; it is never read.
+  Coverage cov = newCoverage(w + 1, h);
+  const Vec2 origin{static_cast<double>(xs.begin), static_cast<double>(ys.begin)};
+  for (const Polyline& ring : rings) {
+    if (ring.size() < 2) continue;
+    for (size_t j = 0; j < ring.size(); ++j) {
+      accumulateClipped(cov, ring[j] - origin, ring[(j + 1) % ring.size()] - origin, w);
+    }
+  }
+  const std::vector<uint8_t> alpha = evenOdd ? coverageToAlphaEvenOdd(cov) : coverageToAlpha(cov, 1);
+  for (int32_t r = 0; r < h; ++r) {
+    for (int32_t c = 0; c < w; ++c) {
+      const uint8_t a = alpha[static_cast<size_t>(int64_t{r} * (w + 1) + c)];
+      if (a == 0) continue;
+      const int64_t pixel = int64_t{r + ys.begin} * canvas.size + c + xs.begin;
+      blendPixel(color, pixel, canvas, a * opacity / 255);
+    }
+  }
+}
+
+void blendPixel(const RasterColor& color, int64_t pixel, RasterCanvas& canvas, double coverage) {
+  if (!(coverage > 0)) return;
+  if (pixel < 0 || pixel >= int64_t{canvas.size} * canvas.size) return;
+  uint8_t* px = canvas.data.data() + pixel * 4;
+  const double da = px[3] / 255.0, k = 1 - coverage;
+  const double out = da * k + coverage;
+  if (!(out > 0)) return;
+  for (int ch = 0; ch < 3; ++ch) {
+    const double v = (color[static_cast<size_t>(ch)] * 255 * coverage + px[ch] * da * k) / out;
+    const double clamped = std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 255.0);
+    px[ch] = static_cast<uint8_t>(std::floor(clamped + 0.5));
+  }
+  px[3] = static_cast<uint8_t>(std::floor(std::clamp(out * 255, 0.0, 255.0) + 0.5));
+}
+
+void drawBitmapObject(RasterCanvas& canvas, const PictureMapping& mapping, const DocObjectData& obj,
+                      double opacity) {
+  const BitmapData* bm = obj.bitmap.get();
+  if (!bm || bm->width < 1 || bm->height < 1) return;
+  const int64_t bw = bm->width, bh = bm->height;
+  if (static_cast<int64_t>(bm->pixels.size()) / 4 / bw < bh) return;
+  const Bounds box = bitmapBox(obj);
+  const double left = (box.minX - mapping.minX) * mapping.scale + mapping.x0;
+  const double right = (box.maxX - mapping.minX) * mapping.scale + mapping.x0;
+  const double top = mapping.yTop - (box.maxY - mapping.minY) * mapping.scale;
+  const double bottom = mapping.yTop - (box.minY - mapping.minY) * mapping.scale;
+  const Span rows = pixelSpan(top, bottom, 0, 0, canvas.size);
+  const Span cols = pixelSpan(left, right, 0, 0, canvas.size);
+  const double hgt = std::max(bottom - top, 1e-9), wid = std::max(right - left, 1e-9);
+  for (int32_t r = rows.begin; r < rows.end; ++r) {
+    const double v = (r + 0.5 - top) / hgt;
+    if (!(v >= 0 && v < 1)) continue;
+    const int64_t sy = std::min(static_cast<int64_t>(v * static_cast<double>(bh)), bh - 1);
+    for (int32_t c = cols.begin; c < cols.end; ++c) {
+      const double u = (c + 0.5 - left) / wid;
+      if (!(u >= 0 && u < 1)) continue;
+      const int64_t sx = std::min(static_cast<int64_t>(u * static_cast<double>(bw)), bw - 1);
+      const uint8_t* s = bm->pixels.data() + (sy * bw + sx) * 4;
+      blendPixel({s[0] / 255.0, s[1] / 255.0, s[2] / 255.0}, int64_t{r} * canvas.size + c, canvas,
+                 s[3] * opacity / 255);
+    }
+  }
+}
+
+Polyline pathToPixels(const PictureMapping& mapping, const Path& path) {
+  Polyline points = flattenPath(path, 0.35 / mapping.scale);
+  for (Vec2& p : points) {
+    p = {(p.x - mapping.minX) * mapping.scale + mapping.x0, mapping.yTop - (p.y - mapping.minY) * mapping.scale};
+  }
+  return points;
+}
+
+Image canvasToImage(const RasterCanvas& canvas) {
+  Image image = newImage(canvas.size, canvas.size, 4);
+  image->data = canvas.data;
+  return image;
+}
+
+}  // namespace mirsel
