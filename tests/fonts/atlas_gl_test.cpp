@@ -145,7 +145,7 @@ TEST_F(AtlasGl, AMeasuredStringDrawsWhereItsEntriesPlaceIt) {
     }
     EXPECT_NEAR(pen - startX, width, 1e-9);
     const std::vector<uint8_t> got =
-        draw(w, h, atlas->texture, quads, fonttest::tempPath("atlas-text-" + std::to_string(int(size * 10)) + ".png"));
+        draw(w, h, atlas->texture, quads, fonttest::scratchPath("atlas-text-" + std::to_string(int(size * 10)) + ".png"));
     int64_t ink = 0, differ = 0;
     for (size_t k = 0; k < got.size(); ++k) {
       ink += got[k];

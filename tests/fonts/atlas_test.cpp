@@ -38,7 +38,7 @@ std::vector<std::string> atlasOracleArgs(std::vector<std::string> args) {
 
 nlohmann::json atlasOracle(const std::vector<std::string>& args) {
   std::string out, err;
-  if (fonttest::runTool(atlasOracleArgs(args), out, &err) != 0) {
+  if (fonttest::runTool(atlasOracleArgs(args), &out, &err) != 0) {
     ADD_FAILURE() << "atlas oracle failed: " << err;
     return nlohmann::json::array();
   }
@@ -247,11 +247,11 @@ TEST_F(AtlasRecording, GlyphsWithoutBitmaps) {
 }
 
 TEST_F(AtlasRecording, ABrokenCffCharstringIsASpace) {
-  const std::string out = fonttest::tempPath("broken.otf");
+  const std::string out = fonttest::scratchPath("broken.otf");
   std::string stdoutText, err;
   ASSERT_EQ(fonttest::runTool(atlasOracleArgs({"brokencff", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf",
                                                out, "B"}),
-                              stdoutText, &err),
+                              &stdoutText, &err),
             0)
       << err;
   GlyphAtlasPtr atlas = loadGlyphAtlas(out);
