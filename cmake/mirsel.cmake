@@ -34,6 +34,8 @@ function(mirsel_test_support)
     return()
   endif()
   file(GLOB ssrcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+  # The driver's leak suppressions go only into the programs that draw (see mirsel_module).
+  list(FILTER ssrcs EXCLUDE REGEX "driverleaks\\.cpp$")
   add_library(mirsel_testsupport STATIC ${ssrcs})
   target_include_directories(mirsel_testsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 endfunction()
@@ -73,6 +75,7 @@ function(mirsel_module name)
         MIRSEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${name}/data"
         MIRSEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
       if(M_DISPLAY)
+        target_sources(mirsel_${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/driverleaks.cpp)
         # The discovery run and every test run go through env, which sets the display; a property
         # list cannot carry two environment entries through test discovery.
         set_target_properties(mirsel_${name}_tests PROPERTIES

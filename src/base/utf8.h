@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace mirsel {
@@ -21,5 +22,8 @@ Utf8Char decodeUtf8At(std::string_view text, size_t pos);
 // The length of a code point's encoding: 1 below U+0080, 2 below U+0800, 3 below U+10000,
 // 4 below U+200000, 5 below U+4000000, else 6.
 int32_t utf8EncodedLength(int64_t codePoint);
+
+// Appends the UTF-8 form of a code point; values past U+10FFFF are written as U+10FFFF.
+void appendUtf8(std::string& out, uint32_t codePoint);
 
 }  // namespace mirsel

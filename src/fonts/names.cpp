@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "fonts/ttf.h"
+#include "base/utf8.h"
 #include "fonts/ttf_internal.h"
 
 namespace mirsel {
@@ -19,23 +20,6 @@ namespace {
 constexpr int64_t kMaxProbedWoff = int64_t{32} << 20;
 constexpr int64_t kMaxNameTable = int64_t{1} << 20;
 
-void appendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 int nameRank(int32_t platform, int32_t encoding, int32_t language) {
   if (platform == 3 && (encoding == 1 || encoding == 10)) return language == 0x409 ? 3 : 2;

@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "tools/cutter.h"
 #include "tools/toolimport.h"
 
@@ -58,27 +59,11 @@ struct ArchiveReader {
       } else if (u >= 0xD800 && u <= 0xDFFF) {
         u = 0xFFFD;  // half a pair has no character of its own, and UTF-8 cannot hold it
       }
-      appendUtf8(out, u);
+      mirsel::appendUtf8(out, u);
     }
     return out;
   }
-  static void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
+
 };
 
 std::string withoutAll(std::string s, const std::string& part) {

@@ -6,6 +6,7 @@
 
 #include "ui/context.h"
 #include "ui/texteditor.h"
+#include "base/utf8.h"
 #include "ui/widgets.h"
 
 namespace mirsel {
@@ -17,25 +18,6 @@ constexpr double kCaretBlinkRate = 2.0;  // half periods per second
 bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
 int32_t len(std::string_view s) { return int32_t(std::min<size_t>(s.size(), INT32_MAX)); }
 
-void appendUtf8(std::string& out, int32_t cp) {
-  const uint32_t c = uint32_t(cp);
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    const uint32_t v = std::min<uint32_t>(c, 0x10FFFF);
-    out += char(0xF0 | (v >> 18));
-    out += char(0x80 | ((v >> 12) & 0x3F));
-    out += char(0x80 | ((v >> 6) & 0x3F));
-    out += char(0x80 | (v & 0x3F));
-  }
-}
 
 int32_t decimalDigits(size_t n) {
   int32_t d = 1;

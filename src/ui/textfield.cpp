@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ui/widgets.h"
+#include "base/utf8.h"
 
 namespace mirsel {
 
@@ -14,24 +15,6 @@ bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0
 
 int32_t len(std::string_view t) { return static_cast<int32_t>(t.size()); }
 
-void appendUtf8(std::string& out, int32_t cp) {
-  const uint32_t c = static_cast<uint32_t>(cp);
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | ((c >> 18) & 0x07));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Clipboard text as one line: carriage returns dropped, line feeds become spaces.
 std::string oneLine(const std::string& s) {

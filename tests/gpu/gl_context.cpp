@@ -9,19 +9,6 @@
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
 
-// Mesa and the X libraries keep allocations for the life of the process; only theirs are ignored.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libGLX_mesa.so\n"
-         "leak:libGL.so\n"
-         "leak:libGLX.so\n"
-         "leak:libGLdispatch.so\n"
-         "leak:swrast_dri.so\n"
-         "leak:libgallium\n"
-         "leak:libLLVM\n"
-         "leak:libX11.so\n"
-         "leak:libxcb.so\n"
-         "leak:libdrm.so\n";
-}
 
 namespace mirsel {
 

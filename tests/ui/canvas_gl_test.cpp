@@ -2,7 +2,6 @@
 // outside an edge agree exactly, edge pixels within 32 levels; shadows and text through the atlas.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,30 +13,17 @@
 #include <vector>
 
 #include "../gpu/gl_context.h"
+#include "support/testsupport.h"
 #include "ui/canvas.h"
-
-extern char** environ;
 
 namespace mirsel {
 namespace {
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-std::string scratch(const std::string& name) {
-  const char* dir = std::getenv("MIRSEL_TEST_TMP");
-  return std::string(dir ? dir : "/tmp") + "/ui-" + std::to_string(getpid()) + "-" + name;
-}
+std::string scratch(const std::string& name) { return testsupport::scratchPath("ui-" + name); }
 
-bool runPython(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool runPython(const std::vector<std::string>& args) { return testsupport::runTool(args) == 0; }
 
 // Coverage (red) of the canvas drawn into a target cleared to black, rows top down.
 std::vector<uint8_t> render(Canvas& c, const std::string& png) {

@@ -3,7 +3,6 @@
 // and a contact sheet of all icons in both themes for a human look.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,34 +14,21 @@
 #include <vector>
 
 #include "../gpu/gl_context.h"
+#include "support/testsupport.h"
 #include "ui/canvas.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
-
-extern char** environ;
 
 namespace mirsel {
 namespace {
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-std::string tmpDir() {
-  const char* dir = std::getenv("MIRSEL_TEST_TMP");
-  return dir ? dir : "/tmp";
-}
+std::string tmpDir() { return testsupport::scratchFolder(); }
 
-std::string scratch(const std::string& name) { return tmpDir() + "/ui-" + std::to_string(getpid()) + "-" + name; }
+std::string scratch(const std::string& name) { return testsupport::scratchPath("ui-" + name); }
 
-bool runPython(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool runPython(const std::vector<std::string>& args) { return testsupport::runTool(args) == 0; }
 
 // The canvas drawn into a target cleared to black (pixels bottom row first, as read back).
 Pixels renderCanvas(Canvas& c) {

@@ -2,8 +2,6 @@
 // xclip on a private Xvfb (the clipboard is server-wide).
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <glob.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,18 +18,6 @@
 namespace mirsel {
 namespace {
 
-// Closing a private display unloads Mesa's driver, whose process-wide tables would then show as
-// leaks from an unknown module past the suppressions of this executable; keep it loaded.
-struct KeepDriverLoaded {
-  KeepDriverLoaded() {
-    for (const char* pattern : {"/usr/lib/*/dri/swrast_dri.so", "/usr/lib/*/libgallium*.so"}) {
-      glob_t g{};
-      if (::glob(pattern, 0, nullptr, &g) == 0)
-        for (size_t i = 0; i < g.gl_pathc; ++i) ::dlopen(g.gl_pathv[i], RTLD_LAZY | RTLD_NODELETE);
-      ::globfree(&g);
-    }
-  }
-} keepDriverLoaded;
 
 using namespace uitest;
 
