@@ -20,4 +20,4 @@ wait
 for t in "$root"/tests/relief/fuzz/fuzz_*.cpp; do
   clang++ "${flags[@]}" -fsanitize=fuzzer "$t" "${objs[@]}" -o "$out/$(basename "$t" .cpp)"
 done
-ls "$out"/fuzz_relief*
+ls "$out"/fuzz_relief* "$out"/fuzz_clip*
