@@ -20,11 +20,6 @@ Vec2 rotate(Vec2 v, double phi) {
   return {c * v.x - s * v.y, s * v.x + c * v.y};
 }
 
-Vec2 unitOrZero(Vec2 d) {
-  double l = length(d);
-  return l > 1e-9 ? Vec2{d.x / l, d.y / l} : Vec2{0, 0};
-}
-
 void addCornerArc(Polyline& out, Vec2 p, Vec2 din, Vec2 dout, double lin, double lout, double radius, double tol) {
   double turn = std::atan2(cross(din, dout), dot(din, dout));
   double theta = std::fabs(turn);
@@ -48,6 +43,11 @@ struct EdgeBox {
 bool before(int32_t d1, double s1, int32_t d2, double s2) { return d1 < d2 || (d1 == d2 && s1 < s2); }
 
 }  // namespace
+
+Vec2 unitOrZero(Vec2 d) {
+  double l = length(d);
+  return l > 1e-9 ? Vec2{d.x / l, d.y / l} : Vec2{0, 0};
+}
 
 RopeParams defaultRopeParams() { return RopeParams{}; }
 

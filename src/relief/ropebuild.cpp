@@ -35,11 +35,6 @@ struct RopeHit {
   double dist;
 };
 
-Vec2 unitOrZero(Vec2 d) {
-  double l = length(d);
-  return l > 1e-9 ? Vec2{d.x / l, d.y / l} : Vec2{0, 0};
-}
-
 std::vector<RopeSegment> cutSegments(const RopeContext& ctx, Bounds& box) {
   std::vector<RopeSegment> segs;
   for (size_t d = 0; d < ctx.drives.size(); ++d) {

@@ -5,20 +5,12 @@
 #include <cmath>
 
 #include "base/jsontree.h"
+#include "ropehelpers.h"
 
 namespace mirsel {
 namespace {
 
-Path polyPath(std::initializer_list<Vec2> pts, bool closed) {
-  Path p;
-  p.closed = closed;
-  for (Vec2 v : pts) {
-    PathVertex pv;
-    pv.p = v;
-    p.verts.push_back(pv);
-  }
-  return p;
-}
+using testing::polyPath;
 
 RopeParams sharp() {
   RopeParams p = defaultRopeParams();

@@ -5,21 +5,13 @@
 #include <cmath>
 
 #include "base/jsontree.h"
+#include "ropehelpers.h"
 #include "helpers.h"
 
 namespace mirsel {
 namespace {
 
-Path polyPath(std::initializer_list<Vec2> pts, bool closed) {
-  Path p;
-  p.closed = closed;
-  for (Vec2 v : pts) {
-    PathVertex pv;
-    pv.p = v;
-    p.verts.push_back(pv);
-  }
-  return p;
-}
+using testing::polyPath;
 
 Path circlePath(Vec2 c, double r, int n) {
   Path p;
