@@ -1,0 +1,144 @@
+// Solids from height fields and component clips.
+#include "relief/solid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/jsontree.h"
+#include "relief/relief_internal.h"
+#include "relief/reliefjson.h"
+
+namespace mirsel {
+
+namespace {
+
+const char* const kNotComponent = "this clip does not contain a 3D component";
+const char* const kNewer = "this clip was saved by a newer version of Mirsel";
+const char* const kNoHeight = "the clip has no solid height; add a base before exporting it";
+
+// The solid's vertices beyond int32 indices cannot be written; such a field is refused before
+// anything is allocated.
+void checkSolidSize(int64_t w, int64_t h) {
+  int64_t corners = (w + 1) * (h + 1);
+  if (2 * corners + w * h > std::numeric_limits<int32_t>::max())
+    throw OverflowError("the component is too large for a solid");
+}
+
+void addTri(Mesh& m, int64_t a, int64_t b, int64_t c) {
+  m.triangles.push_back({static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c)});
+}
+
+void addCornerVertices(const Component& c, Mesh& m) {
+  const HeightGrid& f = *c.field;
+  for (int64_t k = 0; k <= f.h; ++k)
+    for (int64_t i = 0; i <= f.w; ++i) {
+      double sum = 0;
+      int n = 0;
+      for (int64_t dy = -1; dy <= 0; ++dy)
+        for (int64_t dx = -1; dx <= 0; ++dx)
+          if (solidCellInside(c, i + dx, k + dy)) sum += solidCellHeight(c, i + dx, k + dy), ++n;
+      m.vertices.push_back({f.ox + static_cast<double>(i) * f.cell, f.oy + static_cast<double>(k) * f.cell,
+                            n ? sum / n : 0.0});
+    }
+  size_t a = m.vertices.size();
+  for (size_t i = 0; i < a; ++i) m.vertices.push_back({m.vertices[i].x, m.vertices[i].y, 0.0});
+}
+
+void addCellFaces(const Component& c, Mesh& m) {
+  const HeightGrid& f = *c.field;
+  int64_t W = static_cast<int64_t>(f.w) + 1, A = W * (static_cast<int64_t>(f.h) + 1);
+  for (int64_t row = 0; row < f.h; ++row)
+    for (int64_t col = 0; col < f.w; ++col) {
+      if (!solidCellInside(c, col, row)) continue;
+      int64_t u = static_cast<int64_t>(m.vertices.size());
+      m.vertices.push_back({f.ox + (static_cast<double>(col) + 0.5) * f.cell,
+                            f.oy + (static_cast<double>(row) + 0.5) * f.cell, solidCellHeight(c, col, row)});
+      int64_t p = row * W + col, q = p + 1, r = q + W, t = p + W;
+      addTri(m, p, q, u), addTri(m, q, r, u), addTri(m, r, t, u), addTri(m, t, p, u);
+      addTri(m, p + A, r + A, q + A), addTri(m, p + A, t + A, r + A);
+      const struct {
+        int64_t a, b, nc, nr;
+      } sides[4] = {{p, q, col, row - 1}, {q, r, col + 1, row}, {r, t, col, row + 1}, {t, p, col - 1, row}};
+      for (const auto& s : sides) {
+        if (solidCellInside(c, s.nc, s.nr)) continue;
+        addTri(m, s.a, s.a + A, s.b + A), addTri(m, s.a, s.b + A, s.b);
+      }
+    }
+}
+
+void finishMesh(Mesh& m) {
+  meshBounds(m);
+  computeNormals(m);
+}
+
+}  // namespace
+
+bool solidCellInside(const Component& c, int64_t col, int64_t row) {
+  const HeightGrid& f = *c.field;
+  if (col < 0 || row < 0 || col >= f.w || row >= f.h) return false;
+  return c.mask.empty() || c.mask[static_cast<size_t>(row * f.w + col)] != 0;
+}
+
+double solidCellHeight(const Component& c, int64_t col, int64_t row) {
+  const HeightGrid& f = *c.field;
+  double v = static_cast<double>(f.data[static_cast<size_t>(row * f.w + col)]) * c.zScale;
+  return v > 0 ? v : 0.0;  // NaN heights count as below 0 too, so the solid stays closed and finite
+}
+
+Mesh componentSolidMesh(const Component* c) {
+  Mesh m;
+  if (!c || !c->field || c->field->w < 1 || c->field->h < 1 || !(c->field->cell > 0)) return m;
+  relief_detail::checkMaskSize(c->mask, *c->field);
+  if (c->field->data.size() != static_cast<size_t>(c->field->w) * static_cast<size_t>(c->field->h)) return m;
+  checkSolidSize(c->field->w, c->field->h);
+  addCornerVertices(*c, m);
+  addCellFaces(*c, m);
+  m.sampleStep = c->field->cell;
+  finishMesh(m);
+  return m;
+}
+
+Mesh clipSolid(const Json& json) {
+  if (!json.is_object()) throw ValueError(kNotComponent);
+  auto fmt = json.find("format");
+  auto kind = json.find("kind");
+  if (fmt == json.end() || !fmt->is_string() || fmt->get<std::string>() != "mirselclip" || kind == json.end() ||
+      !kind->is_string() || kind->get<std::string>() != "component")
+    throw ValueError(kNotComponent);
+  auto ver = json.find("version");
+  if (ver != json.end()) {
+    // A version that is not a whole number counts as one this program does not know.
+    bool newer = !ver->is_number_integer() && !ver->is_number_unsigned();
+    if (!newer) newer = ver->is_number_unsigned() ? ver->get<uint64_t>() > 2 : ver->get<int64_t>() > 2;
+    if (newer) throw ValueError(kNewer);
+  }
+  auto front = json.find("component");
+  if (front == json.end()) throw ValueError(kNotComponent);
+  ComponentPtr fc = componentFromJson(*front, {});
+  Mesh mesh = componentSolidMesh(fc.get());
+  auto back = json.find("backComponent");
+  if (back != json.end()) {
+    ComponentPtr bc = componentFromJson(*back, {});
+    Mesh b = componentSolidMesh(bc.get());
+    auto flipNode = json.find("backFlipHorizontal");
+    bool flip = flipNode == json.end() || !flipNode->is_boolean() || flipNode->get<bool>();
+    int64_t base = static_cast<int64_t>(mesh.vertices.size());
+    if (base + static_cast<int64_t>(b.vertices.size()) > std::numeric_limits<int32_t>::max())
+      throw OverflowError("the component is too large for a solid");
+    for (const Vec3& v : b.vertices) mesh.vertices.push_back(flip ? Vec3{-v.x, v.y, -v.z} : Vec3{v.x, -v.y, -v.z});
+    for (const auto& t : b.triangles)
+      mesh.triangles.push_back({static_cast<int32_t>(t[0] + base), static_cast<int32_t>(t[1] + base),
+                                static_cast<int32_t>(t[2] + base)});
+    finishMesh(mesh);
+  }
+  if (mesh.triangles.empty() || !(mesh.boundsMax.z - mesh.boundsMin.z > 1e-9)) throw ValueError(kNoHeight);
+  return mesh;
+}
+
+Mesh readClipSolid(const std::string& path, const ClipJsonReader& readClipJson) {
+  return clipSolid(readClipJson(path));
+}
+
+}  // namespace mirsel

@@ -1,0 +1,165 @@
+// Solids of components and clips, checked by admesh (Debian): closed, consistently oriented, one
+// part per shell, and the volume of flat fields.
+#include "relief/solid.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <regex>
+
+#include "../document/run_tool.h"
+#include "base/errors.h"
+#include "base/jsontree.h"
+#include "helpers.h"
+#include "relief/reliefjson.h"
+
+namespace mirsel {
+namespace {
+
+using testing::fieldComponent;
+
+double admeshField(const std::string& text, const std::string& pattern) {
+  std::smatch mt;
+  if (!std::regex_search(text, mt, std::regex(pattern))) return NAN;
+  return std::stod(mt[1].str());
+}
+
+struct AdmeshReport {
+  double disconnected, backwards, reversed, parts, volume;
+};
+
+AdmeshReport admesh(Mesh& mesh, const std::string& name) {
+  std::string path = testing::tempPath("solid-" + std::to_string(getpid()) + "-" + name + ".stl"), out;
+  writeBinaryStl(mesh, path);
+  EXPECT_EQ(testing::runTool({"/usr/bin/admesh", path}, out), 0) << out;
+  unlink(path.c_str());
+  return {admeshField(out, R"(Total disconnected facets\s*:\s*(\d+))"), admeshField(out, R"(Backwards edges\s*:\s*(\d+))"),
+          admeshField(out, R"(Facets reversed\s*:\s*(\d+))"), admeshField(out, R"(Number of parts\s*:\s*(\d+))"),
+          admeshField(out, R"(Volume\s*:\s*(-?[\d.]+))")};
+}
+
+void expectClosed(const AdmeshReport& r, double parts) {
+  EXPECT_EQ(r.disconnected, 0);
+  EXPECT_EQ(r.backwards, 0);
+  EXPECT_EQ(r.reversed, 0);
+  EXPECT_EQ(r.parts, parts);
+}
+
+TEST(ComponentSolid, OneCellCounts) {
+  ComponentPtr c = fieldComponent(1, 1, 1, {2}, 0, 0, cmAdd, {255});
+  Mesh m = componentSolidMesh(c.get());
+  EXPECT_EQ(m.vertices.size(), 2u * 4u + 1u);
+  EXPECT_EQ(m.triangles.size(), 4u + 2u + 8u);
+  EXPECT_EQ(m.boundsMax.z, 2);
+  EXPECT_EQ(m.sampleStep, 1);
+  EXPECT_TRUE(componentSolidMesh(nullptr).triangles.empty());
+}
+
+TEST(ComponentSolid, FlatFieldsWithHolesAgainstAdmesh) {
+  if (access("/usr/bin/admesh", X_OK) != 0) GTEST_SKIP() << "admesh is not installed";
+  struct Case {
+    int32_t w, h;
+    double cell, height, zScale;
+    std::vector<int> holes;  // cells outside the mask
+  } cases[] = {{1, 1, 1, 2, 1, {}}, {4, 3, 0.5, 1.5, 2, {}}, {5, 5, 0.25, 3, 1, {12}}, {6, 4, 1, 1, 1, {7, 8, 15, 16}}};
+  for (const Case& k : cases) {
+    size_t n = static_cast<size_t>(k.w * k.h);
+    Mask mask(n, 255);
+    for (int h : k.holes) mask[static_cast<size_t>(h)] = 0;
+    ComponentPtr c = fieldComponent(1, k.w, k.h, std::vector<float>(n, static_cast<float>(k.height)), 3, -2, cmAdd,
+                                    mask, k.cell);
+    c->zScale = k.zScale;
+    Mesh m = componentSolidMesh(c.get());
+    AdmeshReport r = admesh(m, "flat");
+    expectClosed(r, 1);
+    double inside = static_cast<double>(n - k.holes.size());
+    EXPECT_NEAR(r.volume, k.height * k.zScale * inside * k.cell * k.cell, 1e-3) << k.w << "x" << k.h;
+  }
+}
+
+TEST(ComponentSolid, BumpyFieldWithNaNAndNegativeCellsIsClosed) {
+  if (access("/usr/bin/admesh", X_OK) != 0) GTEST_SKIP() << "admesh is not installed";
+  std::vector<float> d;
+  for (int j = 0; j < 7; ++j)
+    for (int i = 0; i < 9; ++i) d.push_back(static_cast<float>(std::sin(i * 0.7) * std::cos(j * 0.5) + 0.6));
+  d[10] = testing::kNaNf;
+  Mask mask(63, 255);
+  mask[0] = mask[8] = mask[31] = 0;
+  mask[20] = 100;
+  ComponentPtr c = fieldComponent(1, 9, 7, d, 0, 0, cmAdd, mask, 0.3);
+  Mesh m = componentSolidMesh(c.get());
+  for (const Vec3& v : m.vertices) ASSERT_TRUE(std::isfinite(v.z));
+  expectClosed(admesh(m, "bumpy"), 1);
+}
+
+Json clipJson(const Component& front, const Component* back, const Json* flip, const Json* version,
+              const std::string& kind = "component") {
+  Json j = Json::object();
+  j["format"] = "mirselclip";
+  if (version) j["version"] = *version;
+  j["kind"] = kind;
+  j["name"] = "clip";
+  j["component"] = componentToJson(front, nullptr);
+  if (back) j["backComponent"] = componentToJson(*back, nullptr);
+  if (flip) j["backFlipHorizontal"] = *flip;
+  return j;
+}
+
+std::string clipError(const Json& j) {
+  try {
+    clipSolid(j);
+  } catch (const ValueError& e) {
+    return e.what();
+  }
+  return "(no failure)";
+}
+
+TEST(ClipSolid, TwoSidedBothFlipsHaveTwoShells) {
+  if (access("/usr/bin/admesh", X_OK) != 0) GTEST_SKIP() << "admesh is not installed";
+  ComponentPtr front = fieldComponent(1, 3, 2, {1, 2, 1, 1, 3, 1}, 0, 0, cmAdd, {}, 1);
+  front->field->ox = 0;
+  ComponentPtr back = fieldComponent(2, 3, 2, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5}, 0, 0, cmAdd, {}, 1);
+  const Json yes = true, no = false;
+  for (const Json* flip : {static_cast<const Json*>(nullptr), &yes, &no}) {
+    Mesh m = clipSolid(clipJson(*front, back.get(), flip, nullptr));
+    EXPECT_EQ(m.boundsMin.z, -0.5);
+    EXPECT_EQ(m.boundsMax.z, 3);
+    bool horizontal = !flip || flip->get<bool>();
+    // The back lies turned over: left to right mirrors x, top to bottom mirrors y.
+    EXPECT_EQ(m.boundsMin.x, horizontal ? -3 : 0);
+    EXPECT_EQ(m.boundsMin.y, horizontal ? 0 : -2);
+    expectClosed(admesh(m, "clip"), 2);
+  }
+  Mesh single = clipSolid(clipJson(*front, nullptr, nullptr, nullptr));
+  expectClosed(admesh(single, "single"), 1);
+}
+
+TEST(ClipSolid, Messages) {
+  ComponentPtr front = fieldComponent(1, 2, 2, {1, 1, 1, 1});
+  ComponentPtr flat = fieldComponent(1, 2, 2, {0, -1, 0, -3});
+  Json v1 = 1, v2 = 2, v3 = 3, vText = "2";
+  EXPECT_EQ(clipError(clipJson(*front, nullptr, nullptr, nullptr, "vectors")), "this clip does not contain a 3D component");
+  Json wrongFormat = clipJson(*front, nullptr, nullptr, nullptr);
+  wrongFormat["format"] = "mirsel";
+  EXPECT_EQ(clipError(wrongFormat), "this clip does not contain a 3D component");
+  EXPECT_EQ(clipError(Json::array()), "this clip does not contain a 3D component");
+  EXPECT_EQ(clipError(clipJson(*front, nullptr, nullptr, &v3)), "this clip was saved by a newer version of Mirsel");
+  EXPECT_EQ(clipError(clipJson(*front, nullptr, nullptr, &v1)), "(no failure)");
+  EXPECT_EQ(clipError(clipJson(*front, nullptr, nullptr, &v2)), "(no failure)");
+  EXPECT_EQ(clipError(clipJson(*front, nullptr, nullptr, &vText)), "this clip was saved by a newer version of Mirsel");
+  EXPECT_EQ(clipError(clipJson(*flat, nullptr, nullptr, nullptr)),
+            "the clip has no solid height; add a base before exporting it");
+  Json broken = clipJson(*front, nullptr, nullptr, nullptr);
+  broken["component"] = "not a record";
+  EXPECT_THROW(clipSolid(broken), FileFormatError);
+  // The reader of the container is the caller's; its errors pass through.
+  EXPECT_THROW(readClipSolid("x.mirselclip", [](const std::string&) -> Json { throw FileFormatError("damaged"); }),
+               FileFormatError);
+  Json good = clipJson(*front, nullptr, nullptr, nullptr);
+  EXPECT_EQ(readClipSolid("x", [&](const std::string&) { return good; }).triangles.size(), 4u * 4u + 4u * 2u + 8u * 2u);
+}
+
+}  // namespace
+}  // namespace mirsel
