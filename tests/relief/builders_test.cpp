@@ -87,7 +87,7 @@ TEST(SectionProfile, HeightAtFraction) {
 }
 
 TEST(CellBlocks, CoverTheBox) {
-  auto r = testing::latticeRelief(100, 100, 0.5);
+  auto r = relieftest::latticeRelief(100, 100, 0.5);
   r->ox = 1;
   r->oy = 2;
   Bounds box{2, 3, 4, 5};
@@ -106,7 +106,7 @@ TEST(CellBlocks, CoverTheBox) {
 }
 
 TEST(CellBlocks, PastTheGridLimitsRaiseBeforeAllocating) {
-  auto r = testing::latticeRelief(100, 100, 0.25);
+  auto r = relieftest::latticeRelief(100, 100, 0.25);
   // 40000 cells a side is past the 32768 that a model file may hold.
   try {
     cellRectForBox(*r, Bounds{0, 0, 10000, 25});
@@ -132,9 +132,9 @@ TEST(CellBlocks, PastTheGridLimitsRaiseBeforeAllocating) {
 }
 
 TEST(StoreBuiltField, BaseOnlyOnMaskedCells) {
-  auto r = testing::latticeRelief(10, 10);
+  auto r = relieftest::latticeRelief(10, 10);
   Component c;
-  HeightGridPtr f = testing::gridOf(3, 1, {1, 2, 3});
+  HeightGridPtr f = relieftest::gridOf(3, 1, {1, 2, 3});
   storeBuiltField(c, f, {1, 0, 1}, 4, -2, 0.5);
   EXPECT_EQ(c.field->data, (std::vector<float>{1.5f, 2, 3.5f}));
   EXPECT_EQ(c.mask, (Mask{1, 0, 1}));

@@ -13,8 +13,8 @@
 namespace mirsel {
 namespace {
 
-using testing::fieldComponent;
-using testing::groupOf;
+using relieftest::fieldComponent;
+using relieftest::groupOf;
 
 std::vector<int32_t> idsOf(const std::vector<ComponentPtr>& list) {
   std::vector<int32_t> out;
@@ -45,7 +45,7 @@ TEST(CropToMask, TrimsToTheMaskedCells) {
 }
 
 TEST(Merge, PositionsAndRemovals) {
-  auto r = testing::latticeRelief(20, 20);
+  auto r = relieftest::latticeRelief(20, 20);
   r->nextId = 50;
   auto nested = fieldComponent(3, 1, 1, {1}, 2, 2);
   r->components = {fieldComponent(1, 2, 2, {1, 1, 1, 1}), groupOf(2, {nested, fieldComponent(4, 1, 1, {1}, 3, 3)}),
@@ -75,7 +75,7 @@ TEST(Merge, PositionsAndRemovals) {
 }
 
 TEST(VisibleModel, BakesTheShownComponents) {
-  auto r = testing::latticeRelief(6, 4);
+  auto r = relieftest::latticeRelief(6, 4);
   auto a = fieldComponent(1, 2, 2, {1, 1, 1, 1}, 0, 0, cmAdd, Mask{1, 0, 1, 1});
   auto b = fieldComponent(2, 2, 1, {2, 2}, 5, 3);  // its second cell lies off the lattice
   auto hidden = fieldComponent(3, 1, 1, {5}, 3, 0);
@@ -101,7 +101,7 @@ TEST(VisibleModel, BakesTheShownComponents) {
 }
 
 TEST(Groups, GroupAndUngroupGapArithmetic) {
-  auto r = testing::latticeRelief(20, 20);
+  auto r = relieftest::latticeRelief(20, 20);
   r->nextId = 10;
   auto add = fieldComponent(1, 1, 1, {1}, 0, 0);
   add->topGap = 3;
@@ -143,17 +143,17 @@ TEST(Groups, GroupAndUngroupGapArithmetic) {
   auto inner = groupOf(20, {fieldComponent(21, 1, 1, {1})});
   r->components.push_back(groupOf(22, {inner}));
   EXPECT_TRUE(ungroupComponents(*r, 20).empty());
-  EXPECT_TRUE(groupComponents(*testing::latticeRelief(2, 2), {1, 2}, "x") == nullptr);
+  EXPECT_TRUE(groupComponents(*relieftest::latticeRelief(2, 2), {1, 2}, "x") == nullptr);
 
   // Members too far apart for one group field: the error leaves the tree as it was.
-  auto far = testing::latticeRelief(10, 10);
+  auto far = relieftest::latticeRelief(10, 10);
   far->components = {fieldComponent(1, 1, 1, {1}, 0, 0), fieldComponent(2, 1, 1, {1}, 40000, 0)};
   EXPECT_THROW(groupComponents(*far, {1, 2}, "Far"), OverflowError);
   EXPECT_EQ(idsOf(far->components), (std::vector<int32_t>{1, 2}));
 }
 
 TEST(Reorder, MovesWithinTheHoldingList) {
-  auto r = testing::latticeRelief(10, 10);
+  auto r = relieftest::latticeRelief(10, 10);
   auto g = groupOf(3, {fieldComponent(4, 1, 1, {1}), fieldComponent(5, 1, 1, {1}), fieldComponent(6, 1, 1, {1})});
   r->components = {fieldComponent(1, 1, 1, {1}), fieldComponent(2, 1, 1, {1}), g};
   r->dirty = false;
@@ -174,7 +174,7 @@ TEST(Visibility, HidingAChildKeepsTheOthersInPlace) {
   // Hiding a drops b to 3 inside the group, so the group's top comes down 1 mm: its gap stays 1 and
   // b's top stays where it was. Hiding b leaves a at 2 inside the group: the gap grows by 2.
   for (int32_t hide : {1, 2}) {
-    auto r = testing::latticeRelief(10, 4);
+    auto r = relieftest::latticeRelief(10, 4);
     auto a = fieldComponent(1, 2, 1, {2, 2}, 0, 0);
     a->topGap = 2;
     auto b = fieldComponent(2, 2, 1, {3, 3}, 5, 0);
@@ -189,7 +189,7 @@ TEST(Visibility, HidingAChildKeepsTheOthersInPlace) {
     EXPECT_EQ(maxComponentHeight(g.get()), hide == 1 ? 3 : 2) << hide;  // composed again
   }
   // A top-level component only changes its flag.
-  auto r = testing::latticeRelief(4, 4);
+  auto r = relieftest::latticeRelief(4, 4);
   auto c = fieldComponent(1, 1, 1, {1});
   r->components = {c};
   r->dirty = false;

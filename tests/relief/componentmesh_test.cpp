@@ -132,7 +132,7 @@ TEST(MeshComponents, DirectRasterAndTheTooLargeFallback) {
 }
 
 TEST(MeshComponents, AddMeshComponent) {
-  auto r = testing::latticeRelief(100, 100, 0.5);
+  auto r = relieftest::latticeRelief(100, 100, 0.5);
   r->nextId = 7;
   MeshPlacement p = rasterizeMeshComponent(*plate(10, 10, 5), 0, 0, 0.5, 1, 2, 3, 0);
   ComponentPtr c = addMeshComponent(*r, p, "Teapot", 10, 2, 3, 0.5, uaFront);

@@ -10,10 +10,10 @@
 namespace mirsel {
 namespace {
 
-using testing::fieldComponent;
-using testing::groupOf;
-using testing::kNaNf;
-using testing::latticeRelief;
+using relieftest::fieldComponent;
+using relieftest::groupOf;
+using relieftest::kNaNf;
+using relieftest::latticeRelief;
 
 bool sameFloat(float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
@@ -224,13 +224,13 @@ TEST(PlaneSetters, GrowAndMarkDirty) {
 }
 
 TEST(GridQueries, SampleCopyRangeRects) {
-  HeightGridPtr g = testing::gridOf(3, 2, {1, 2, 3, 5, 6, 7}, 2, 10, 20);
+  HeightGridPtr g = relieftest::gridOf(3, 2, {1, 2, 3, 5, 6, 7}, 2, 10, 20);
   EXPECT_EQ(sampleGrid(*g, 11, 21), 1);   // a cell centre: exact
   EXPECT_EQ(sampleGrid(*g, 15, 21), 3);
   EXPECT_EQ(sampleGrid(*g, 12, 21), 1.5);  // halfway between columns 0 and 1
   EXPECT_EQ(sampleGrid(*g, 0, 22), 3);     // left of the grid: the left column, interpolated in y
   EXPECT_EQ(sampleGrid(*g, -1e300, 1e300), 5);
-  EXPECT_TRUE(std::isnan(sampleGrid(*testing::gridOf(2, 1, {1, kNaNf}), 0.5, 0.5)));  // NaN spreads
+  EXPECT_TRUE(std::isnan(sampleGrid(*relieftest::gridOf(2, 1, {1, kNaNf}), 0.5, 0.5)));  // NaN spreads
   EXPECT_THROW(sampleGrid(HeightGrid{}, 0, 0), IndexError);
   HeightGridPtr c = copyHeightGrid(*g);
   c->data[0] = 9;

@@ -11,9 +11,9 @@
 namespace mirsel {
 namespace {
 
-using testing::fieldComponent;
-using testing::groupOf;
-using testing::latticeRelief;
+using relieftest::fieldComponent;
+using relieftest::groupOf;
+using relieftest::latticeRelief;
 
 TEST(NewComponent, IdsAndDefaults) {
   auto r = latticeRelief(4, 4);

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../document/run_tool.h"
+#include "support/testsupport.h"
 #include "base/floattext.h"
 #include "helpers.h"
 #include "relief/filters.h"
@@ -16,7 +16,7 @@
 namespace mirsel {
 namespace {
 
-using testing::gridOf;
+using relieftest::gridOf;
 
 std::vector<double> numbersOf(const std::string& text) {
   std::vector<double> v;
@@ -46,13 +46,13 @@ TEST(BlurMasked, MatchesScipyConvolveRowsThenColumns) {
   Mask mask(static_cast<size_t>(w * h), 1);
   for (size_t k = 0; k < mask.size(); k += 5) mask[k] = 0;
   mask[7] = 128;
-  const std::string file = testing::tempPath("blur.txt");
+  const std::string file = testsupport::scratchPath("blur.txt");
   for (double radius : {0.5, 1.3, 2.0, 4.7, 8.0}) {
     std::string text = std::to_string(w) + " " + std::to_string(h) + " " + formatFloat(radius) + "\n";
     for (float v : input.data) text += formatFloat(v) + "\n";
-    testing::writeFile(file, text);
+    testsupport::writeFile(file, text);
     std::string out;
-    ASSERT_EQ(testing::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/blur_oracle.py", file}, out), 0)
+    ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/blur_oracle.py", file}, out), 0)
         << out;
     std::vector<double> want = numbersOf(out);
     ASSERT_EQ(want.size(), input.data.size());
@@ -103,7 +103,7 @@ TEST(MaskedBlur, NormalisedByTheWeights) {
 }
 
 TEST(SmoothComponent, KeepingTheOutline) {
-  auto c = testing::fieldComponent(1, 9, 9, std::vector<float>(81, 50));
+  auto c = relieftest::fieldComponent(1, 9, 9, std::vector<float>(81, 50));
   c->mask.assign(81, 0);
   for (int j = 1; j < 8; ++j)
     for (int i = 1; i < 8; ++i) {
@@ -125,7 +125,7 @@ TEST(SmoothComponent, KeepingTheOutline) {
 }
 
 TEST(SmoothComponent, BlendingOutGrowsThenCrops) {
-  auto c = testing::fieldComponent(1, 10, 10, std::vector<float>(100, 1), 20, 30);
+  auto c = relieftest::fieldComponent(1, 10, 10, std::vector<float>(100, 1), 20, 30);
   smoothComponent(*c, 2.5, false);
   // Padded by ceil(2.5) + 1 = 4 cells; the three-tap-deep blur reaches 3 of them, the crop drops the 4th.
   EXPECT_EQ(c->cellX, 17);
@@ -145,11 +145,11 @@ TEST(SmoothComponent, BlendingOutGrowsThenCrops) {
   EXPECT_LT(c->field->data[8 * 16], 0.2);  // heights slope down to the new edge, not divided by the weight
 
   // Groups and widths of 0.1 or less are left alone.
-  auto g = testing::groupOf(2, {testing::fieldComponent(3, 2, 2, {1, 1, 1, 1})});
+  auto g = relieftest::groupOf(2, {relieftest::fieldComponent(3, 2, 2, {1, 1, 1, 1})});
   g->field = gridOf(2, 2, {1, 1, 1, 1});
   smoothComponent(*g, 3, false);
   EXPECT_EQ(g->field->w, 2);
-  auto d = testing::fieldComponent(4, 2, 2, {1, 2, 3, 4});
+  auto d = relieftest::fieldComponent(4, 2, 2, {1, 2, 3, 4});
   smoothComponent(*d, 0.1, false);
   EXPECT_EQ(d->field->w, 2);
 }

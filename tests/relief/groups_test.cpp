@@ -10,10 +10,10 @@
 namespace mirsel {
 namespace {
 
-using testing::fieldComponent;
-using testing::groupOf;
-using testing::kNaNf;
-using testing::latticeRelief;
+using relieftest::fieldComponent;
+using relieftest::groupOf;
+using relieftest::kNaNf;
+using relieftest::latticeRelief;
 
 TEST(ComposeGroup, ChildrenKeepTheirDistanceBelowTheGroupTop) {
   auto r = latticeRelief(10, 10);
@@ -115,7 +115,7 @@ TEST(ComposeGroup, ChildrenFarApartAreRefusedNotAllocated) {
   // Two one-cell children 2^20 cells apart would make a group field of 2^40 cells.
   auto r = latticeRelief(4, 4);
   ComponentPtr g = groupOf(3, {fieldComponent(1, 1, 1, {1}, 0, 0), fieldComponent(2, 1, 1, {1}, 1 << 20, 1 << 20)});
-  HeightGridPtr before = testing::gridOf(1, 1, {5});
+  HeightGridPtr before = relieftest::gridOf(1, 1, {5});
   g->field = before;
   g->composedX = g->cellX;
   EXPECT_THROW(composeGroup(*r, *g), OverflowError);

@@ -9,7 +9,7 @@
 
 #include "relief/relief.h"
 
-namespace mirsel::testing {
+namespace mirsel::relieftest {
 
 inline HeightGridPtr gridOf(int32_t w, int32_t h, std::vector<float> data, double cell = 1, double ox = 0,
                             double oy = 0) {
@@ -55,4 +55,4 @@ inline ReliefPtr latticeRelief(int32_t w, int32_t h, double cell = 1) {
 
 inline const float kNaNf = std::nanf("");
 
-}  // namespace mirsel::testing
+}  // namespace mirsel::relieftest

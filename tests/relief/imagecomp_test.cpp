@@ -8,7 +8,7 @@
 #include <cmath>
 #include <map>
 
-#include "../document/run_tool.h"
+#include "support/testsupport.h"
 #include "base/errors.h"
 #include "base/jsontree.h"
 #include "codecs/imageload.h"
@@ -22,10 +22,10 @@ namespace {
 class ImageComponent : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = testing::tempPath("pictures");
+    dir_ = testsupport::scratchPath("pictures");
     mkdir(dir_.c_str(), 0700);
     std::string out;
-    ASSERT_EQ(testing::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/gen_pictures.py", dir_}, out), 0)
+    ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/gen_pictures.py", dir_}, out), 0)
         << out;
     for (const char* name : {"white", "tophalf", "one", "alpha"}) pictures_[name] = loadBitmap(dir_ + "/" + name + ".png");
   }
@@ -71,7 +71,7 @@ TEST_F(ImageComponent, DefaultSettings) {
 }
 
 TEST_F(ImageComponent, WhiteAndInvertedWithTheMargin) {
-  auto r = testing::latticeRelief(100, 100);
+  auto r = relieftest::latticeRelief(100, 100);
   ComponentPtr c = buildImageComponent(*r, pic("white"), 10, 10, 20, 10, settings(), "Picture");
   EXPECT_EQ(c->kind, "bitmap");
   EXPECT_EQ(c->name, "Picture");
@@ -97,7 +97,7 @@ TEST_F(ImageComponent, WhiteAndInvertedWithTheMargin) {
 }
 
 TEST_F(ImageComponent, PictureTopLiesAtTheHighY) {
-  auto r = testing::latticeRelief(100, 100);
+  auto r = relieftest::latticeRelief(100, 100);
   ComponentPtr c = buildImageComponent(*r, pic("tophalf"), 0, 0, 20, 40, settings(), "Half");
   EXPECT_NEAR(cellAt(*c, 10.5, 10.5).second, 2, 1e-6);  // the white bottom half of the picture
   EXPECT_NEAR(cellAt(*c, 10.5, 30.5).second, 0, 1e-6);
@@ -114,7 +114,7 @@ TEST_F(ImageComponent, PictureTopLiesAtTheHighY) {
 }
 
 TEST_F(ImageComponent, OnePixelGivesOneHeight) {
-  auto r = testing::latticeRelief(100, 100);
+  auto r = relieftest::latticeRelief(100, 100);
   ComponentPtr c = buildImageComponent(*r, pic("one"), 3, 4, 7, 5, settings(3), "One");
   const float want = static_cast<float>((0.299 * 100 + 0.587 * 150 + 0.114 * 200) / 255 * 3);
   auto [grey, alpha] = pixelGreyAlpha(*pic("one"), 5, -7);  // clamped onto the only pixel
@@ -130,7 +130,7 @@ TEST_F(ImageComponent, OnePixelGivesOneHeight) {
 }
 
 TEST_F(ImageComponent, TransparentPixelsAreCutOut) {
-  auto r = testing::latticeRelief(100, 100);
+  auto r = relieftest::latticeRelief(100, 100);
   // Cell centres fall on the pixel centres: opacities 0, 128, 127 and 255.
   ComponentPtr cut = buildImageComponent(*r, pic("alpha"), 0, 0, 4, 1, settings(), "Cut");
   EXPECT_EQ(cellAt(*cut, 0.5, 0.5).first, 0);
@@ -145,7 +145,7 @@ TEST_F(ImageComponent, TransparentPixelsAreCutOut) {
 }
 
 TEST_F(ImageComponent, BlurChangesOnlyMaskedCellsAndNothingBelowATenthOfACell) {
-  auto r = testing::latticeRelief(100, 100, 0.5);
+  auto r = relieftest::latticeRelief(100, 100, 0.5);
   ComponentPtr plain = buildImageComponent(*r, pic("tophalf"), 0, 0, 20, 40, settings(), "Half");
   ComponentPtr tiny = buildImageComponent(*r, pic("tophalf"), 0, 0, 20, 40, settings(2, 0, false, 0.045), "Half");
   EXPECT_EQ(tiny->field->data, plain->field->data);
@@ -163,7 +163,7 @@ TEST_F(ImageComponent, BlurChangesOnlyMaskedCellsAndNothingBelowATenthOfACell) {
 }
 
 TEST_F(ImageComponent, ParamsEmptyResultsAndOversizedRectangles) {
-  auto r = testing::latticeRelief(100, 100);
+  auto r = relieftest::latticeRelief(100, 100);
   ImageToolSettings s = settings(2.5, 0.25, true, 1.5, false);
   ComponentPtr c = buildImageComponent(*r, pic("white"), -1.5, 2, 20, 10, s, "P");
   const char* params =

@@ -12,8 +12,8 @@
 namespace mirsel {
 namespace {
 
-using testing::fieldComponent;
-using testing::groupOf;
+using relieftest::fieldComponent;
+using relieftest::groupOf;
 
 // A relief for a 20 x 10 mm stock at resolution 40: cell 0.5, 40 x 20 cells.
 ReliefPtr stockRelief() { return newRelief(20, 10, 0, 0, 40); }
@@ -147,7 +147,7 @@ TEST(Lattice, GroupsAreRebuiltFromTheirChildren) {
 
 TEST(Lattice, AFieldWithoutASourceIsResampledOnce) {
   ComponentPtr g = groupOf(3, {fieldComponent(1, 1, 1, {1})});
-  g->field = testing::gridOf(4, 2, {1, 3, 5, 7, 1, 3, 5, 7}, 0.5);
+  g->field = relieftest::gridOf(4, 2, {1, 3, 5, 7, 1, 3, 5, 7}, 0.5);
   g->mask = Mask(8, 1);
   g->ref = std::make_shared<SourceRef>();
   moveToLattice(*g, 0, 0, 0, 0, 1);

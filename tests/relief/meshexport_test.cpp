@@ -10,13 +10,13 @@
 #include <fstream>
 #include <regex>
 
-#include "../document/run_tool.h"
+#include "support/testsupport.h"
 #include "helpers.h"
 
 namespace mirsel {
 namespace {
 
-using testing::fieldComponent;
+using relieftest::fieldComponent;
 
 struct RecordingHost : ComponentExportHost {
   ReliefPtr model;
@@ -38,14 +38,14 @@ struct RecordingHost : ComponentExportHost {
 
 RecordingHost hostWith(ComponentPtr c, bool select = true) {
   RecordingHost h;
-  h.model = testing::latticeRelief(40, 40);
+  h.model = relieftest::latticeRelief(40, 40);
   h.model->legacyZ = true;
   h.model->components.push_back(c);
   if (select) h.selected = {c->id};
   return h;
 }
 
-std::string tmp(const std::string& name) { return testing::tempPath("export-" + std::to_string(getpid()) + "-" + name); }
+std::string tmp(const std::string& name) { return testsupport::scratchPath("export-" + std::to_string(getpid()) + "-" + name); }
 
 double admeshField(const std::string& text, const std::string& pattern) {
   std::smatch mt;
@@ -121,7 +121,7 @@ TEST(ComponentExport, StlPassesAdmeshWithVolume) {
   h.model->cell = 0.5;
   std::string path = tmp("holes.txt"), out;  // any extension but .obj gives STL
   exportComponentMesh(h, path);
-  ASSERT_EQ(testing::runTool({"/usr/bin/admesh", path}, out), 0) << out;
+  ASSERT_EQ(testsupport::runTool({"/usr/bin/admesh", path}, out), 0) << out;
   unlink(path.c_str());
   EXPECT_EQ(admeshField(out, R"(Total disconnected facets\s*:\s*(\d+))"), 0);
   EXPECT_EQ(admeshField(out, R"(Backwards edges\s*:\s*(\d+))"), 0);
@@ -150,7 +150,7 @@ TEST(ComponentExport, ObjReadBackByPython) {
       "  if p[0]=='f': f.append(tuple(int(x)-1 for x in p[1:4]))\n"
       "print(o)\n"
       "for t in f: print(' '.join('%.4f %.4f %.4f' % v[i] for i in t))\n";
-  ASSERT_EQ(testing::runTool({"/usr/bin/python3", "-c", parser, path}, out), 0) << out;
+  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", "-c", parser, path}, out), 0) << out;
   unlink(path.c_str());
   Mesh m = componentTriangles(*c, kExportVertexBudget);
   std::string expect = "two_words\n";

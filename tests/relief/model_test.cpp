@@ -12,9 +12,9 @@
 namespace mirsel {
 namespace {
 
-using testing::fieldComponent;
-using testing::groupOf;
-using testing::gridOf;
+using relieftest::fieldComponent;
+using relieftest::groupOf;
+using relieftest::gridOf;
 
 TEST(NewRelief, LatticeSizes) {
   struct Case {
@@ -119,7 +119,7 @@ TEST(SourceRef, MatchIdentityAndEnsure) {
 }
 
 TEST(Tree, FindWalkAndSheets) {
-  auto r = testing::latticeRelief(4, 4);
+  auto r = relieftest::latticeRelief(4, 4);
   ComponentPtr deep = fieldComponent(5, 1, 1, {1});
   ComponentPtr inner = groupOf(4, {deep});
   ComponentPtr dupDescendant = fieldComponent(7, 1, 1, {1});

@@ -12,9 +12,9 @@
 namespace mirsel {
 namespace {
 
-using testing::fieldComponent;
-using testing::kNaNf;
-using testing::latticeRelief;
+using relieftest::fieldComponent;
+using relieftest::kNaNf;
+using relieftest::latticeRelief;
 
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
   if (a.size() != b.size()) return false;

@@ -14,7 +14,7 @@
 namespace mirsel {
 namespace {
 
-using testing::fieldComponent;
+using relieftest::fieldComponent;
 
 std::string readData(const std::string& name) {
   std::ifstream f(std::string(MIRSEL_TEST_DATA) + "/" + name, std::ios::binary);
@@ -86,7 +86,7 @@ TEST(ReliefJson, CanonicalModelReadsAndWritesTheSameBytes) {
 }
 
 TEST(ReliefJson, WritingRules) {
-  auto r = testing::latticeRelief(4, 4);
+  auto r = relieftest::latticeRelief(4, 4);
   ComponentPtr a = fieldComponent(1, 2, 1, {1, 2}, 0, 0, cmAdd, {255, 255}, 1);
   ComponentPtr b = fieldComponent(2, 2, 1, {1, 2}, 0, 0, cmAdd, {255, 255}, 1);
   r->components = {a, b};

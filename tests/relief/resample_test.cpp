@@ -13,8 +13,8 @@
 namespace mirsel {
 namespace {
 
-using testing::fieldComponent;
-using testing::gridOf;
+using relieftest::fieldComponent;
+using relieftest::gridOf;
 
 std::vector<std::pair<int32_t, double>> pairsOf(const WeightTable& t, int32_t target) {
   std::vector<std::pair<int32_t, double>> out;

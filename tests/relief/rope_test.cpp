@@ -10,7 +10,7 @@
 namespace mirsel {
 namespace {
 
-using testing::polyPath;
+using relieftest::polyPath;
 
 RopeParams sharp() {
   RopeParams p = defaultRopeParams();

@@ -5,7 +5,7 @@
 
 #include "geometry/types.h"
 
-namespace mirsel::testing {
+namespace mirsel::relieftest {
 
 // An open or closed path of straight edges through the points.
 inline Path polyPath(std::initializer_list<Vec2> pts, bool closed) {
@@ -19,4 +19,4 @@ inline Path polyPath(std::initializer_list<Vec2> pts, bool closed) {
   return p;
 }
 
-}  // namespace mirsel::testing
+}  // namespace mirsel::relieftest

@@ -11,8 +11,8 @@
 namespace mirsel {
 namespace {
 
-using testing::fieldComponent;
-using testing::latticeRelief;
+using relieftest::fieldComponent;
+using relieftest::latticeRelief;
 
 // A relief of w x h cells with one component covering it, heights from a formula.
 struct Scene {
@@ -132,7 +132,7 @@ TEST(Sculpt, SmudgeTakesTheHeightOneMotionBehind) {
 
 TEST(Sculpt, KeepFootprintStaysInsideFieldAndMask) {
   Scene s = flatScene(40, 40, 1, 0.0f);
-  s.c->field = testing::gridOf(4, 4, std::vector<float>(16, 1.0f));
+  s.c->field = relieftest::gridOf(4, 4, std::vector<float>(16, 1.0f));
   s.c->cellX = s.c->cellY = 10;
   s.c->mask = Mask(16, 255);
   s.c->mask[5] = 0;  // field cell (1, 1) = lattice (11, 11)
@@ -153,7 +153,7 @@ TEST(Sculpt, KeepFootprintStaysInsideFieldAndMask) {
 
 TEST(Sculpt, GrowthReachesEightCellsPastTheBox) {
   Scene s = flatScene(60, 60, 1, 0.0f);
-  s.c->field = testing::gridOf(10, 10, std::vector<float>(100, 2.0f));
+  s.c->field = relieftest::gridOf(10, 10, std::vector<float>(100, 2.0f));
   s.c->cellX = s.c->cellY = 20;
   s.relief->dirty = true;
   updateComposite(*s.relief);

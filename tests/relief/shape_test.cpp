@@ -34,7 +34,7 @@ float at(const Component& c, int32_t i, int32_t j) { return c.field->data[static
 uint8_t maskAt(const Component& c, int32_t i, int32_t j) { return c.mask[static_cast<size_t>(j * c.field->w + i)]; }
 
 TEST(Shapes, FlatSquareOnTheLattice) {
-  auto r = testing::latticeRelief(40, 40, 0.5);
+  auto r = relieftest::latticeRelief(40, 40, 0.5);
   r->nextId = 5;
   ComponentPtr c = buildShapeComponent(*r, {square(0, 0, 10, 10)}, paramsOf(spFlat), "Shape 5");
   EXPECT_EQ(c->id, 5);
@@ -59,7 +59,7 @@ TEST(Shapes, FlatSquareOnTheLattice) {
 }
 
 TEST(Shapes, AngledSquareDistances) {
-  auto r = testing::latticeRelief(40, 40, 0.5);
+  auto r = relieftest::latticeRelief(40, 40, 0.5);
   ComponentPtr c = buildShapeComponent(*r, {square(0, 0, 10, 10)}, paramsOf(spAngled), "a");
   // Along the middle row: exact distances near the side, cell-centre distances deeper in.
   const float want[] = {0.25f, 0.75f, 1.25f, 2.0f, 2.5f, 3.0f, 3.5f, 4.0f, 4.5f, 5.0f};
@@ -72,7 +72,7 @@ TEST(Shapes, AngledSquareDistances) {
 }
 
 TEST(Shapes, RoundProfileAndLimit) {
-  auto r = testing::latticeRelief(40, 40, 0.5);
+  auto r = relieftest::latticeRelief(40, 40, 0.5);
   ComponentPtr c = buildShapeComponent(*r, {square(0, 0, 10, 10)}, paramsOf(spRound, hlNone, 3, 90), "r");
   double th = 89.5 * M_PI / 180, R = 5 / std::sin(th);
   EXPECT_FLOAT_EQ(at(*c, 11, 11), R * (1 - std::cos(th)));
@@ -94,7 +94,7 @@ TEST(Shapes, RoundProfileAndLimit) {
 }
 
 TEST(Shapes, BaseHeight) {
-  auto r = testing::latticeRelief(40, 40, 0.5);
+  auto r = relieftest::latticeRelief(40, 40, 0.5);
   // Off the lattice lines, so the edge cells are partly covered.
   Path p = square(0.1, 0.1, 5.1, 5.1);
   ComponentPtr plain = buildShapeComponent(*r, {p}, paramsOf(spAngled), "p");
@@ -113,7 +113,7 @@ TEST(Shapes, BaseHeight) {
 }
 
 TEST(Shapes, RingWithAHole) {
-  auto r = testing::latticeRelief(40, 40, 0.5);
+  auto r = relieftest::latticeRelief(40, 40, 0.5);
   Path outer = square(0, 0, 10, 10), hole = square(3, 3, 7, 7);
   ComponentPtr c = buildShapeComponent(*r, {outer, hole}, paramsOf(spAngled), "h");
   // Cells inside the hole are outside; the cells around it measure to the hole's side.
@@ -130,7 +130,7 @@ TEST(Shapes, RingWithAHole) {
 }
 
 TEST(Shapes, EmptyRegionAndParams) {
-  auto r = testing::latticeRelief(40, 40, 0.5);
+  auto r = relieftest::latticeRelief(40, 40, 0.5);
   r->ox = 3;
   r->oy = 4;
   ComponentPtr e = buildShapeComponent(*r, {}, paramsOf(spFlat), "e");
@@ -197,7 +197,7 @@ TEST(Shapes, StarWithAHoleAgreesWithShapely) {
   }
   ASSERT_EQ(rings.size(), 2u);
   ASSERT_GT(cells.size(), 200u);
-  auto r = testing::latticeRelief(60, 60, cell);
+  auto r = relieftest::latticeRelief(60, 60, cell);
   ComponentPtr c = buildShapeComponent(*r, rings, paramsOf(spAngled), "star");
   auto insideAt = [&](int32_t i, int32_t j) {
     auto it = cells.find({i, j});

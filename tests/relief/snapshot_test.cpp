@@ -13,8 +13,8 @@
 namespace mirsel {
 namespace {
 
-using testing::fieldComponent;
-using testing::groupOf;
+using relieftest::fieldComponent;
+using relieftest::groupOf;
 
 ComponentPtr randomLeaf(std::mt19937& rng, int32_t id, int32_t latticeW, int32_t latticeH) {
   std::uniform_int_distribution<int32_t> size(1, 7), pos(-4, latticeW), mode(0, 4), pick(0, 19);
@@ -38,7 +38,7 @@ ComponentPtr randomLeaf(std::mt19937& rng, int32_t id, int32_t latticeW, int32_t
 TEST(Snapshots, RasterOnTheReliefLatticeIsTheComposite) {
   std::mt19937 rng(7);
   for (int model = 0; model < 40; ++model) {
-    auto r = testing::latticeRelief(12, 9);
+    auto r = relieftest::latticeRelief(12, 9);
     int32_t id = 1;
     int32_t count = std::uniform_int_distribution<int32_t>(1, 6)(rng);
     for (int32_t k = 0; k < count; ++k) {
@@ -72,7 +72,7 @@ TEST(Snapshots, RasterOnTheReliefLatticeIsTheComposite) {
 TEST(Snapshots, TurnedComponentsRasteriseAsTheirFields) {
   // Fields rendered through general maps are rendered again from the same source and centre.
   std::mt19937 rng(11);
-  auto r = testing::latticeRelief(30, 30, 0.5);
+  auto r = relieftest::latticeRelief(30, 30, 0.5);
   for (int32_t k = 0; k < 6; ++k) {
     ComponentPtr c = randomLeaf(rng, k + 1, 20, 20);
     c->field->data.assign(c->field->data.size(), 2.0f + k);
@@ -89,7 +89,7 @@ TEST(Snapshots, TurnedComponentsRasteriseAsTheirFields) {
 }
 
 TEST(Snapshots, AFinerLatticeRendersFromTheSource) {
-  auto r = testing::latticeRelief(10, 10, 1);
+  auto r = relieftest::latticeRelief(10, 10, 1);
   ComponentPtr c = fieldComponent(1, 3, 2, {1, 2, 3, 4, 5, 6}, 2, 3, cmAdd, Mask(6, 255));
   ensureSourceRef(*c);
   r->components = {c};
@@ -119,7 +119,7 @@ TEST(Snapshots, AFinerLatticeRendersFromTheSource) {
 }
 
 TEST(Snapshots, OverlapIsStrict) {
-  auto r = testing::latticeRelief(10, 10, 1);
+  auto r = relieftest::latticeRelief(10, 10, 1);
   r->components = {fieldComponent(1, 2, 2, {1, 1, 1, 1}, 3, 3)};
   EXPECT_EQ(snapshotComponents(*r, Bounds{5, 0, 9, 9}, {}).size(), 0u);  // touches the right edge
   EXPECT_EQ(snapshotComponents(*r, Bounds{0, 0, 3, 9}, {}).size(), 0u);  // touches the left edge
@@ -127,7 +127,7 @@ TEST(Snapshots, OverlapIsStrict) {
 }
 
 TEST(Snapshots, Highlights) {
-  auto r = testing::latticeRelief(10, 4, 1);
+  auto r = relieftest::latticeRelief(10, 4, 1);
   ComponentPtr a = fieldComponent(1, 2, 1, {1, 1}, 0, 0), b = fieldComponent(2, 2, 1, {1, 1}, 4, 0);
   ComponentPtr g = groupOf(3, {a, b});
   ComponentPtr other = fieldComponent(4, 1, 1, {1}, 8, 2);
@@ -176,7 +176,7 @@ TEST(Snapshots, CombiningAndEmptyPieces) {
   EXPECT_EQ(p.w, 0);
   EXPECT_THROW(rasterizeSnapshots({}, 0, 0, 1, 65536, 65536), OverflowError);
   // Hidden children: a group snapshot with none, rasterising to nothing.
-  auto r = testing::latticeRelief(4, 4);
+  auto r = relieftest::latticeRelief(4, 4);
   ComponentPtr hidden = fieldComponent(1, 1, 1, {1});
   hidden->visible = false;
   ComponentPtr grp = groupOf(2, {hidden});
@@ -189,7 +189,7 @@ TEST(Snapshots, CombiningAndEmptyPieces) {
 }
 
 TEST(Snapshots, AreIndependentOfTheRelief) {
-  auto r = testing::latticeRelief(4, 4);
+  auto r = relieftest::latticeRelief(4, 4);
   ComponentPtr c = fieldComponent(1, 2, 2, {1, 2, 3, 4}, 1, 1);
   r->components = {c};
   std::vector<ComponentSnapshot> s = snapshotComponents(*r, Bounds{0, 0, 4, 4}, {});

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <regex>
 
-#include "../document/run_tool.h"
+#include "support/testsupport.h"
 #include "base/errors.h"
 #include "base/jsontree.h"
 #include "helpers.h"
@@ -18,7 +18,7 @@
 namespace mirsel {
 namespace {
 
-using testing::fieldComponent;
+using relieftest::fieldComponent;
 
 double admeshField(const std::string& text, const std::string& pattern) {
   std::smatch mt;
@@ -31,9 +31,9 @@ struct AdmeshReport {
 };
 
 AdmeshReport admesh(Mesh& mesh, const std::string& name) {
-  std::string path = testing::tempPath("solid-" + std::to_string(getpid()) + "-" + name + ".stl"), out;
+  std::string path = testsupport::scratchPath("solid-" + std::to_string(getpid()) + "-" + name + ".stl"), out;
   writeBinaryStl(mesh, path);
-  EXPECT_EQ(testing::runTool({"/usr/bin/admesh", path}, out), 0) << out;
+  EXPECT_EQ(testsupport::runTool({"/usr/bin/admesh", path}, out), 0) << out;
   unlink(path.c_str());
   return {admeshField(out, R"(Total disconnected facets\s*:\s*(\d+))"), admeshField(out, R"(Backwards edges\s*:\s*(\d+))"),
           admeshField(out, R"(Facets reversed\s*:\s*(\d+))"), admeshField(out, R"(Number of parts\s*:\s*(\d+))"),
@@ -84,7 +84,7 @@ TEST(ComponentSolid, BumpyFieldWithNaNAndNegativeCellsIsClosed) {
   std::vector<float> d;
   for (int j = 0; j < 7; ++j)
     for (int i = 0; i < 9; ++i) d.push_back(static_cast<float>(std::sin(i * 0.7) * std::cos(j * 0.5) + 0.6));
-  d[10] = testing::kNaNf;
+  d[10] = relieftest::kNaNf;
   Mask mask(63, 255);
   mask[0] = mask[8] = mask[31] = 0;
   mask[20] = 100;

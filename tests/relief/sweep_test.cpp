@@ -18,7 +18,7 @@ namespace {
 
 // A relief whose cell centres lie on whole millimetres (cell 1) or halves.
 ReliefPtr centredRelief(double cell = 1) {
-  auto r = testing::latticeRelief(200, 200, cell);
+  auto r = relieftest::latticeRelief(200, 200, cell);
   r->ox = -cell / 2;
   r->oy = -cell / 2;
   return r;

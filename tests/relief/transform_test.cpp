@@ -11,8 +11,8 @@
 namespace mirsel {
 namespace {
 
-using testing::fieldComponent;
-using testing::groupOf;
+using relieftest::fieldComponent;
+using relieftest::groupOf;
 
 ComponentPtr ramp(int32_t w, int32_t h, int32_t cellX, int32_t cellY, double cell = 0.5) {
   std::vector<float> d;
@@ -112,7 +112,7 @@ TEST(Transforms, AnglesThatChangeNothingAndTheirEquivalents) {
 
 TEST(Transforms, GroupsMoveTheirCells) {
   ComponentPtr g = groupOf(5, {ramp(4, 2, 0, 0)});
-  g->field = testing::gridOf(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
+  g->field = relieftest::gridOf(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
   g->mask = {1, 1, 1, 0, 1, 1, 1, 1};
   g->cellX = 10;
   g->cellY = 20;
@@ -137,7 +137,7 @@ TEST(Transforms, GroupsMoveTheirCells) {
 }
 
 TEST(Transforms, RotateGridSizes) {
-  HeightGrid g = *testing::gridOf(4, 2, std::vector<float>(8, 1));
+  HeightGrid g = *relieftest::gridOf(4, 2, std::vector<float>(8, 1));
   RotatedGrid r = rotateGrid(g, Mask(8, 255), 0, 0, 90, 1);
   EXPECT_EQ(r.grid.w, 2);
   EXPECT_EQ(r.grid.h, 4);
