@@ -6,47 +6,36 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "../fonts/oracle.h"
 #include "../gpu/gl_context.h"
 #include "fonts/registry.h"
 #include "gpu/gl_internal.h"
 #include "postui/fontpreview.h"
+#include "support/testsupport.h"
 
 namespace mirsel {
 namespace {
 
 constexpr int64_t kAtlasBytes = 256 * 256;
 
-// The temporary home folder with the fixture fonts, made once per test process.
+// The temporary home folder with the fixture fonts, made once per test process and removed at its
+// end; HOME points at it before the font registry first looks at the font folders.
 const std::string& fixtureHome() {
-  static const std::string home = [] {
-    const char* tmp = std::getenv("MIRSEL_TEST_TMP");
-    const std::string dir = std::string(tmp ? tmp : "/tmp") + "/postui-home-" + std::to_string(getpid());
-    std::string out, err;
-    const int rc = fonttest::runTool(
-        {"/usr/bin/python3", std::string(MIRSEL_SOURCE_DIR) + "/tests/postui/make_preview_fonts.py", dir + "/.fonts"},
-        out, &err);
+  static testsupport::ScratchDir dir("postui-home");
+  static testsupport::EnvVar home("HOME", dir.str());
+  static const std::string path = [] {
+    std::string err;
+    const int rc = testsupport::runTool(
+        {"/usr/bin/python3", std::string(MIRSEL_SOURCE_DIR) + "/tests/postui/make_preview_fonts.py",
+         dir.str(".fonts")},
+        nullptr, &err);
     if (rc != 0) ADD_FAILURE() << "make_preview_fonts.py failed: " << err;
-    setenv("HOME", dir.c_str(), 1);
-    return dir;
+    return dir.str();
   }();
-  return home;
+  return path;
 }
-
-class RemoveHome : public ::testing::Environment {
- public:
-  void TearDown() override {
-    fontPreviewCache().entries.clear();
-    std::error_code ec;
-    if (!fixtureHome().empty()) std::filesystem::remove_all(fixtureHome(), ec);
-  }
-};
-const auto* const kRemoveHome = ::testing::AddGlobalTestEnvironment(new RemoveHome);
 
 std::string family(int n) {
   char name[32];
