@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "operations/threadmill.h"
 #include "state/settings.h"
 #include "tools/material.h"
 #include "tools/tool.h"
@@ -119,6 +120,8 @@ struct AppContext {
   int32_t toolIndex = 0;
   ToolRates cutData;
   bool cutDataEdited = false;
+  // The Thread Mill form's parameters; its pitch follows the current Thread Mill.
+  ThreadMillParams threadMillForm = initThreadMillParams();
   // 10. Job heights, millimetres above the material top.
   double homeX = 0, homeY = 0, homeZ = 0, safeZ = 0;
   // 17. Application dialogs.

@@ -127,6 +127,10 @@ void migrateToolLibrary(AppContext& app) {
   }
 }
 
+bool nearWhole(double x) {
+  return std::abs(x - std::round(x)) <= 0.001;
+}
+
 }  // namespace
 
 std::string toolsPath() {
@@ -289,6 +293,22 @@ Tool toolWithCutData(const AppContext& app, int32_t index, const ToolRates& rate
   copy->price = 0;
   copy->lifeHours = 0;
   return copy;
+}
+
+void pickThreadMillTool(AppContext& app) {
+  if (toolAt(app, app.toolIndex)->kind != tkThreadMill) {
+    auto it = std::find_if(app.tools.begin(), app.tools.end(), [](const Tool& t) { return t->kind == tkThreadMill; });
+    if (it != app.tools.end()) app.toolIndex = int32_t(it - app.tools.begin());
+  }
+  syncThreadMillForm(app);
+}
+
+void syncThreadMillForm(AppContext& app) {
+  Tool tool = toolAt(app, app.toolIndex);
+  double p = tool->threadPitch;
+  if (tool->kind != tkThreadMill || !(p > 0)) return;
+  app.threadMillForm.pitch = p;
+  app.threadMillForm.tpi = nearWhole(25.4 / p) && !nearWhole(p / 0.05);
 }
 
 std::vector<std::string> toolFolderList(const AppContext& app) {

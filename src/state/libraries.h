@@ -54,6 +54,11 @@ Tool toolAt(const AppContext& app, int32_t index);
 std::string jobMaterial(const AppContext& app);
 void refreshToolCutData(AppContext& app);
 Tool toolWithCutData(const AppContext& app, int32_t index, const ToolRates& rates, bool useGiven);
+// Makes the first Thread Mill current unless the current tool is one, then syncs the form.
+void pickThreadMillTool(AppContext& app);
+// The current Thread Mill's pitch into the Thread Mill form, shown in threads per inch when it is a
+// whole count per inch and not also a whole multiple of 0.05 mm.
+void syncThreadMillForm(AppContext& app);
 std::vector<std::string> toolFolderList(const AppContext& app);
 
 Job newJobStock(const Settings& settings);

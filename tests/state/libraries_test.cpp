@@ -237,5 +237,72 @@ TEST_F(Libraries, ResolveToolIndex) {
   EXPECT_TRUE(projectToolsMissing(*app).empty());
 }
 
+TEST_F(Libraries, ThreadMillFormFollowsThePitch) {
+  // The flag as threads per inch: 25.4 / p whole and p not a whole multiple of 0.05 mm.
+  const struct {
+    double pitch;
+    bool tpi;
+  } cases[] = {{1.27, true}, {1.5875, true}, {1.0, false}, {1.25, false}, {6.35, false}};
+  app->tools = {newTool("Mill", tkThreadMill, 6)};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pitch);
+    app->threadMillForm.pitch = 9;
+    app->threadMillForm.tpi = !c.tpi;
+    app->tools[0]->threadPitch = c.pitch;
+    syncThreadMillForm(*app);
+    EXPECT_EQ(app->threadMillForm.pitch, c.pitch);
+    EXPECT_EQ(app->threadMillForm.tpi, c.tpi);
+  }
+  // No pitch, or a current tool that is not a Thread Mill: the form is left alone.
+  app->threadMillForm.pitch = 1.27;
+  app->threadMillForm.tpi = true;
+  app->tools[0]->threadPitch = 0;
+  syncThreadMillForm(*app);
+  EXPECT_EQ(app->threadMillForm.pitch, 1.27);
+  EXPECT_TRUE(app->threadMillForm.tpi);
+  app->tools[0]->kind = tkEndMill;
+  app->tools[0]->threadPitch = 1.0;
+  syncThreadMillForm(*app);
+  EXPECT_EQ(app->threadMillForm.pitch, 1.27);
+  EXPECT_TRUE(app->threadMillForm.tpi);
+}
+
+TEST_F(Libraries, PickThreadMillTool) {
+  Tool mill1 = newTool("Mill 1", tkThreadMill, 6), mill2 = newTool("Mill 2", tkThreadMill, 8);
+  mill1->threadPitch = 1.5875;
+  mill2->threadPitch = 1.0;
+  app->tools = {newTool("End Mill 6mm", tkEndMill, 6), mill1, newTool("V 90", tkVBit, 12), mill2};
+  app->toolIndex = 2;
+  pickThreadMillTool(*app);
+  EXPECT_EQ(app->toolIndex, 1);
+  EXPECT_EQ(app->threadMillForm.pitch, 1.5875);
+  EXPECT_TRUE(app->threadMillForm.tpi);
+  // A current Thread Mill stays current.
+  app->toolIndex = 3;
+  pickThreadMillTool(*app);
+  EXPECT_EQ(app->toolIndex, 3);
+  EXPECT_EQ(app->threadMillForm.pitch, 1.0);
+  EXPECT_FALSE(app->threadMillForm.tpi);
+  // No Thread Mill in the library: the index and the form stay.
+  app->tools = {newTool("End Mill 6mm", tkEndMill, 6), newTool("V 90", tkVBit, 12)};
+  app->toolIndex = 1;
+  app->threadMillForm.pitch = 7;
+  pickThreadMillTool(*app);
+  EXPECT_EQ(app->toolIndex, 1);
+  EXPECT_EQ(app->threadMillForm.pitch, 7);
+  // An empty library answers a fresh End Mill: nothing to pick.
+  app->tools.clear();
+  pickThreadMillTool(*app);
+  EXPECT_EQ(app->toolIndex, 1);
+  EXPECT_EQ(app->threadMillForm.pitch, 7);
+  // The built-in library's first Thread Mill.
+  app->tools = defaultToolLibrary();
+  app->toolIndex = 0;
+  pickThreadMillTool(*app);
+  ASSERT_EQ(app->tools[size_t(app->toolIndex)]->kind, tkThreadMill);
+  for (int32_t i = 0; i < app->toolIndex; ++i) EXPECT_NE(app->tools[size_t(i)]->kind, tkThreadMill);
+  EXPECT_EQ(app->threadMillForm.pitch, app->tools[size_t(app->toolIndex)]->threadPitch);
+}
+
 }  // namespace
 }  // namespace mirsel
