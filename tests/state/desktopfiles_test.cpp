@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "base/fileio.h"
 #include "document/mirselfile.h"
@@ -168,6 +172,34 @@ TEST_F(DesktopFiles, TurningOffRemovesBoth) {
   EXPECT_FALSE(fs::exists(thumbnailerPath()));
   EXPECT_EQ(runs(), 2);
   EXPECT_EQ(app.status.message, "The file manager no longer shows previews of Mirsel files");
+}
+
+TEST_F(DesktopFiles, HangingToolIsKilledAfterTenSeconds) {
+  // The stub starts a child of its own and records both process ids before hanging.
+  const std::string tool = stubs_ + "/update-mime-database";
+  std::ofstream(tool) << "#!/bin/sh\nsleep 120 &\necho $$ $! > " << test::quoted(root_ + "/pids") << "\nwait\n";
+  fs::permissions(tool, fs::perms::owner_all);
+  setenv("PATH", (stubs_ + ":/usr/bin:/bin").c_str(), 1);
+  const auto start = std::chrono::steady_clock::now();
+  updateMimeDatabase();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 9.9);
+  EXPECT_LT(seconds, 13.0);
+  std::ifstream in(root_ + "/pids");
+  pid_t shell = 0, child = 0;
+  in >> shell >> child;
+  ASSERT_GT(child, 0);
+  // The tool was reaped (no such process, not even a zombie); its child went with its group.
+  EXPECT_NE(::kill(shell, 0), 0);
+  // (A killed orphan may stay a zombie until whoever adopted it reaps it.)
+  auto running = [&] {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const size_t paren = text.rfind(')');
+    return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
+  };
+  for (int i = 0; i < 100 && running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(running());
 }
 
 TEST_F(DesktopFiles, RealDatabaseGivesProjectType) {
