@@ -37,7 +37,7 @@ std::string cs(double v) {
   return u8(255) + u32(static_cast<int64_t>(v * 65536) & 0xFFFFFFFF);
 }
 
-struct CffSpec {
+struct CffRecipe {
   std::vector<std::string> charstrings;
   std::vector<std::string> globals;
   std::vector<std::string> locals;
@@ -49,7 +49,7 @@ struct CffSpec {
 
 // A CFF 1 table: header, Name, Top DICT, String and global subroutine INDEXes, CharStrings, then
 // the Private DICT with its local subroutines.
-std::string buildCff(const CffSpec& s) {
+std::string buildCff(const CffRecipe& s) {
   const std::string globals = index(s.globals);
   const std::string chars = index(s.charstrings);
   const std::string localIndex = index(s.locals);
@@ -184,13 +184,13 @@ TEST(CffTables, CountZeroIndexesAndTheFirstFontOfASet) {
 }
 
 TEST(CffTables, PrivateDictsThatAreMissingOrOutside) {
-  CffSpec spec{{cs(-107) + u8(10) + u8(14)}, {}, {kSquare}};
-  auto f = open(buildCff(spec));
+  CffRecipe recipe{{cs(-107) + u8(10) + u8(14)}, {}, {kSquare}};
+  auto f = open(buildCff(recipe));
   ASSERT_EQ(f->localSubrs.size(), 1u);
   EXPECT_EQ(f->localSubrs[0].count(), 1);
   EXPECT_EQ(cffGlyphOutline(*f, 0).size(), 1u);
   // Private of size 0, and Private past the table: no local subroutines, no error.
-  std::string zero = buildCff(spec);
+  std::string zero = buildCff(recipe);
   const size_t privOp = zero.find(std::string("\x12", 1), 4 + index({"F"}).size() + 3 + 8 + 5);
   ASSERT_NE(privOp, std::string::npos);
   std::string sized0 = zero;
@@ -208,37 +208,37 @@ TEST(CffTables, FdSelectFormat3Ranges) {
   const std::vector<std::string> glyphs(25, u8(14));
   const std::string fdArray = index({"", ""});
   const std::string fdSelect = u8(3) + u16(2) + u16(0) + u8(1) + u16(10) + u8(0) + u16(20);
-  CffSpec spec{glyphs};
-  spec.privateDict = false;
+  CffRecipe recipe{glyphs};
+  recipe.privateDict = false;
   // Offsets of what follows the CharStrings: computed from a first build.
-  spec.extraTop = num(0) + op(1236) + num(0) + op(1237);
-  const std::string first = buildCff(spec);
+  recipe.extraTop = num(0) + op(1236) + num(0) + op(1237);
+  const std::string first = buildCff(recipe);
   const int64_t fdArrayAt = static_cast<int64_t>(first.size());
-  spec.extraTop = num(fdArrayAt) + op(1236) + num(fdArrayAt + static_cast<int64_t>(fdArray.size())) + op(1237);
-  auto f = open(buildCff(spec) + fdArray + fdSelect);
+  recipe.extraTop = num(fdArrayAt) + op(1236) + num(fdArrayAt + static_cast<int64_t>(fdArray.size())) + op(1237);
+  auto f = open(buildCff(recipe) + fdArray + fdSelect);
   ASSERT_EQ(f->localSubrs.size(), 2u);
   ASSERT_EQ(f->fdSelect.size(), 25u);
   for (int g = 0; g < 25; ++g) EXPECT_EQ(f->fdSelect[g], g < 10 ? 1 : 0) << g;
-  EXPECT_EQ(openError(buildCff(spec) + fdArray + u8(7)), "CFF: unknown FDSelect format 7");
-  EXPECT_EQ(openError(buildCff(spec) + fdArray + u8(0) + std::string(25, '\1')), "");
-  EXPECT_EQ(open(buildCff(spec) + fdArray + u8(0) + std::string(25, '\1'))->fdSelect[24], 1);
+  EXPECT_EQ(openError(buildCff(recipe) + fdArray + u8(7)), "CFF: unknown FDSelect format 7");
+  EXPECT_EQ(openError(buildCff(recipe) + fdArray + u8(0) + std::string(25, '\1')), "");
+  EXPECT_EQ(open(buildCff(recipe) + fdArray + u8(0) + std::string(25, '\1'))->fdSelect[24], 1);
 }
 
 TEST(CffTables, IndexesTogetherAreCapped) {
   // 140 font DICTs share one Private DICT whose Subrs INDEX lists 60,000 empty elements: a 62 kB
   // table that would hold 8.4 million element ranges.
-  CffSpec spec{{u8(14)}};
-  spec.privateDict = false;
-  spec.extraTop = num(0) + op(1236);
-  const int64_t fdArrayAt = static_cast<int64_t>(buildCff(spec).size());
-  spec.extraTop = num(fdArrayAt) + op(1236);
+  CffRecipe recipe{{u8(14)}};
+  recipe.privateDict = false;
+  recipe.extraTop = num(0) + op(1236);
+  const int64_t fdArrayAt = static_cast<int64_t>(buildCff(recipe).size());
+  recipe.extraTop = num(fdArrayAt) + op(1236);
   const int fds = 140;
   const int64_t privSize = 6;
   const int64_t fdArraySize = static_cast<int64_t>(index(std::vector<std::string>(fds, std::string(11, ' '))).size());
   const int64_t privAt = fdArrayAt + fdArraySize;
   const std::string fd = num(privSize) + num(privAt) + op(18);
   std::string subrs = u16(60000) + u8(1) + std::string(60001, '\1');
-  const std::string table = buildCff(spec) + index(std::vector<std::string>(fds, fd)) + num(privSize) + op(19) + subrs;
+  const std::string table = buildCff(recipe) + index(std::vector<std::string>(fds, fd)) + num(privSize) + op(19) + subrs;
   EXPECT_EQ(openError(table), "CFF: index too large");
   // With 50,000 elements (7 million in all) the same table opens.
   std::string small = table;

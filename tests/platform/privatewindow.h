@@ -22,7 +22,7 @@ class PrivateWindowTest : public testing::Test {
 
   // The window's logical size; the title names the test's subject.
   void openWindow(const char* title, int32_t width, int32_t height) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (!std::getenv("DISPLAY")) GTEST_FAIL() << "no X display";
     ASSERT_FALSE(server.display.empty());
     display.emplace("DISPLAY", server.display);
     bindX11Libraries();

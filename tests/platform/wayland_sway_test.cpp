@@ -30,7 +30,7 @@ struct OnSway : testing::Test {
 
   void SetUp() override {
     for (const char* tool : {"sway", "wtype", "wl-copy", "wl-paste"})
-      if (testutil::run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+      if (testutil::run(std::string("command -v ") + tool).empty()) GTEST_FAIL() << tool << " missing";
     sway.emplace();
     ASSERT_TRUE(sway->running());
     scratch.emplace("sway");

@@ -228,7 +228,7 @@ TEST(WaylandWindow, ChildWindowsKeepTheConnectionAndTheMainWindowEndsIt) {
 }
 
 TEST(WaylandWindow, FullscreenShellFallsBackToX11) {
-  if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_FAIL() << "no X display";
   PrivateWeston weston({"--shell=fullscreen-shell.so"});
   ASSERT_TRUE(weston.running());
   WaylandEnv env;

@@ -68,7 +68,7 @@ std::string linesOf(const std::string& listing, const std::string& name) {
 }
 
 TEST(WaylandBinding, InterfaceDescriptionsEqualWaylandScannerOutput) {
-  if (run("command -v wayland-scanner").empty()) GTEST_SKIP() << "wayland-scanner (libwayland-bin) missing";
+  if (run("command -v wayland-scanner").empty()) GTEST_FAIL() << "wayland-scanner (libwayland-bin) missing";
   ASSERT_TRUE(loadWaylandLibraries()) << waylandLoadError();
   ScratchDir dir("scanner");
   const std::string root = "/usr/share/wayland-protocols/";

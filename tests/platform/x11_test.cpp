@@ -68,7 +68,7 @@ class X11WindowTest : public testing::Test {
  protected:
   void SetUp() override {
     const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) GTEST_SKIP() << "no X display";
+    if (!d || !*d) GTEST_FAIL() << "no X display";
     bindX11Libraries();
   }
 };

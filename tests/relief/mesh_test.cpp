@@ -165,7 +165,7 @@ double field(const std::string& text, const std::string& pattern) {
 }
 
 TEST(MeshFiles, AdmeshReadsOurStl) {
-  if (access("/usr/bin/admesh", X_OK) != 0) GTEST_SKIP() << "admesh is not installed";
+  if (access("/usr/bin/admesh", X_OK) != 0) GTEST_FAIL() << "admesh is not installed";
   MeshPtr m = terrain();
   std::string path = scratch("terrain.stl"), out;
   writeBinaryStl(*m, path);
@@ -181,7 +181,7 @@ TEST(MeshFiles, AdmeshReadsOurStl) {
 }
 
 TEST(MeshFiles, AssimpReadsOurObj) {
-  if (access("/usr/bin/assimp", X_OK) != 0) GTEST_SKIP() << "assimp is not installed";
+  if (access("/usr/bin/assimp", X_OK) != 0) GTEST_FAIL() << "assimp is not installed";
   MeshPtr m = terrain();
   std::string path = scratch("terrain.obj"), out;
   writeObj(*m, path, "terrain");
@@ -230,7 +230,7 @@ TEST(Orient, TableAndTurns) {
 }
 
 TEST(Orient, AgreesWithAdmeshRotations) {
-  if (access("/usr/bin/admesh", X_OK) != 0) GTEST_SKIP() << "admesh is not installed";
+  if (access("/usr/bin/admesh", X_OK) != 0) GTEST_FAIL() << "admesh is not installed";
   MeshPtr m = terrain();
   std::string in = scratch("orient-in.stl"), out = scratch("orient-out.stl"), log;
   writeBinaryStl(*m, in);

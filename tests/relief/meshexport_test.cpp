@@ -112,7 +112,7 @@ TEST(ComponentExport, EmptyMaskAndWriteFailure) {
 }
 
 TEST(ComponentExport, StlPassesAdmeshWithVolume) {
-  if (access("/usr/bin/admesh", X_OK) != 0) GTEST_SKIP() << "admesh is not installed";
+  if (access("/usr/bin/admesh", X_OK) != 0) GTEST_FAIL() << "admesh is not installed";
   Mask mask(30, 255);
   mask[7] = mask[8] = mask[22] = 0;  // holes, one touching another
   ComponentPtr c = fieldComponent(1, 6, 5, std::vector<float>(30, 1.5f), 2, 3, cmAdd, mask, 0.5);

@@ -58,7 +58,7 @@ TEST(ComponentSolid, OneCellCounts) {
 }
 
 TEST(ComponentSolid, FlatFieldsWithHolesAgainstAdmesh) {
-  if (access("/usr/bin/admesh", X_OK) != 0) GTEST_SKIP() << "admesh is not installed";
+  if (access("/usr/bin/admesh", X_OK) != 0) GTEST_FAIL() << "admesh is not installed";
   struct Case {
     int32_t w, h;
     double cell, height, zScale;
@@ -80,7 +80,7 @@ TEST(ComponentSolid, FlatFieldsWithHolesAgainstAdmesh) {
 }
 
 TEST(ComponentSolid, BumpyFieldWithNaNAndNegativeCellsIsClosed) {
-  if (access("/usr/bin/admesh", X_OK) != 0) GTEST_SKIP() << "admesh is not installed";
+  if (access("/usr/bin/admesh", X_OK) != 0) GTEST_FAIL() << "admesh is not installed";
   std::vector<float> d;
   for (int j = 0; j < 7; ++j)
     for (int i = 0; i < 9; ++i) d.push_back(static_cast<float>(std::sin(i * 0.7) * std::cos(j * 0.5) + 0.6));
@@ -117,7 +117,7 @@ std::string clipError(const Json& j) {
 }
 
 TEST(ClipSolid, TwoSidedBothFlipsHaveTwoShells) {
-  if (access("/usr/bin/admesh", X_OK) != 0) GTEST_SKIP() << "admesh is not installed";
+  if (access("/usr/bin/admesh", X_OK) != 0) GTEST_FAIL() << "admesh is not installed";
   ComponentPtr front = fieldComponent(1, 3, 2, {1, 2, 1, 1, 3, 1}, 0, 0, cmAdd, {}, 1);
   front->field->ox = 0;
   ComponentPtr back = fieldComponent(2, 3, 2, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5}, 0, 0, cmAdd, {}, 1);

@@ -203,7 +203,7 @@ TEST_F(DesktopFiles, HangingToolIsKilledAfterTenSeconds) {
 }
 
 TEST_F(DesktopFiles, RealDatabaseGivesProjectType) {
-  if (test::run("command -v update-mime-database gio").empty()) GTEST_SKIP() << "shared-mime-info, libglib2.0-bin";
+  if (test::run("command -v update-mime-database gio").empty()) GTEST_FAIL() << "shared-mime-info, libglib2.0-bin";
   ASSERT_EQ(installFilePreviews(), "");
   ASSERT_TRUE(fs::exists(data_ + "/mime/mime.cache"));
   const std::string project = root_ + "/part one.mirsel";
