@@ -74,6 +74,8 @@ function(mirsel_module name)
       target_compile_definitions(mirsel_${name}_tests PRIVATE
         MIRSEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${name}/data"
         MIRSEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+      # Suites named ...Child hold the side of a test that its parent runs in a child process
+      # (under limits, as another user, from another folder); CTest never runs them alone.
       if(M_DISPLAY)
         target_sources(mirsel_${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/driverleaks.cpp)
         # The discovery run and every test run go through env, which sets the display; a property
@@ -83,12 +85,14 @@ function(mirsel_module name)
         gtest_discover_tests(mirsel_${name}_tests
           DISCOVERY_MODE PRE_TEST
           TEST_PREFIX "${name}."
+          TEST_FILTER "-*Child.*"
           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/${name}
           PROPERTIES ENVIRONMENT "MIRSEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp" FIXTURES_REQUIRED xvfb)
       else()
         gtest_discover_tests(mirsel_${name}_tests
           DISCOVERY_MODE PRE_TEST
           TEST_PREFIX "${name}."
+          TEST_FILTER "-*Child.*"
           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/${name}
           PROPERTIES ENVIRONMENT "MIRSEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
       endif()

@@ -75,7 +75,7 @@ std::string runCase(const std::string& kind, const std::string& path) {
 TEST(HostileFileChild, RunsOneCase) {
   const char* kind = std::getenv("MIRSEL_HOSTILE_KIND");
   const char* path = std::getenv("MIRSEL_HOSTILE_FILE");
-  if (!kind || !path) GTEST_SKIP() << "runs only as the child of the hostile-file tests";
+  if (!kind || !path) GTEST_FAIL() << "runs only as the child of the hostile-file tests";
   if (!kSanitized) {
     // Address space well past the limit checked, so that a runaway fails here rather than on the machine.
     rlimit guard{size_t{4} << 30, size_t{4} << 30};

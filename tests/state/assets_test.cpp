@@ -14,10 +14,10 @@ namespace mirsel {
 namespace {
 
 // Run by the tests below in a copy of this program: writes findResourceDir's answer to a file.
-TEST(AssetProbe, Run) {
+TEST(AssetChild, Run) {
   const char* name = std::getenv("MIRSEL_ASSET_PROBE");
   const char* out = std::getenv("MIRSEL_ASSET_PROBE_OUT");
-  if (!name || !out) GTEST_SKIP() << "only run inside the bare-folder test";
+  if (!name || !out) GTEST_FAIL() << "runs only inside the bare-folder test";
   std::ofstream(out) << findResourceDir(name);
 }
 
@@ -53,7 +53,7 @@ class BareFolder : public ::testing::Test {
     fs::remove(out);
     test::run("cd " + test::quoted(work) + " && XDG_CACHE_HOME=" + test::quoted(cacheHome) +
               " MIRSEL_ASSET_PROBE=" + name + " MIRSEL_ASSET_PROBE_OUT=" + test::quoted(out) + " " +
-              test::quoted(bare + "/probe") + " --gtest_filter=AssetProbe.Run >/dev/null 2>&1");
+              test::quoted(bare + "/probe") + " --gtest_filter=AssetChild.Run >/dev/null 2>&1");
     return fs::exists(out) ? readFileBytes(out) : "(none)";
   }
   static int countFiles(const fs::path& dir) {

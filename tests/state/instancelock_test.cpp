@@ -20,9 +20,9 @@ namespace mirsel {
 namespace {
 
 // Run inside a copy of this program by another user: what that user's copy sees of the lock.
-TEST(LockProbe, Run) {
+TEST(LockChild, Run) {
   const char* lock = std::getenv("MIRSEL_LOCK_PROBE");
-  if (!lock) GTEST_SKIP() << "only run inside the other-user test";
+  if (!lock) GTEST_FAIL() << "runs only inside the other-user test";
   claimInstanceLock(lock);
   std::printf("PROBE %d %d\n", int(otherInstanceAlive(lock)), int(processAlive(1)));
 }
@@ -123,7 +123,7 @@ TEST_F(Lock, ProcessOfAnotherUserCountsAsAlive) {
   fs::permissions(path, fs::perms::all);
   std::string out = test::run("MIRSEL_LOCK_PROBE=" + path +
                               " setpriv --reuid=nobody --regid=nogroup --clear-groups " + shared +
-                              "/probe --gtest_filter=LockProbe.Run 2>&1");
+                              "/probe --gtest_filter=LockChild.Run 2>&1");
   EXPECT_NE(out.find("PROBE 1 1\n"), std::string::npos) << out;
   EXPECT_EQ(readFileBytes(path), std::to_string(getpid()));
   fs::remove_all(shared);
