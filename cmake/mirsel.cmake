@@ -38,6 +38,11 @@ function(mirsel_test_support)
   list(FILTER ssrcs EXCLUDE REGEX "driverleaks\\.cpp$")
   add_library(mirsel_testsupport STATIC ${ssrcs})
   target_include_directories(mirsel_testsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(mirsel_testsupport PUBLIC GTest::gtest GTest::gmock)
+  # The test framework's headers are the bulk of every test file's compile time; one precompiled
+  # copy serves every test program (they share the compile flags, and their own -D values do not
+  # reach these headers).
+  target_precompile_headers(mirsel_testsupport PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
 
 function(mirsel_module name)
@@ -69,8 +74,7 @@ function(mirsel_module name)
       mirsel_test_support()
       target_link_libraries(mirsel_${name}_tests PRIVATE mirsel_${name} ${tdeps} mirsel_testsupport
         GTest::gtest GTest::gmock GTest::gtest_main)
-      # The test framework's headers are the bulk of every test file's compile time.
-      target_precompile_headers(mirsel_${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+      target_precompile_headers(mirsel_${name}_tests REUSE_FROM mirsel_testsupport)
       target_compile_definitions(mirsel_${name}_tests PRIVATE
         MIRSEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${name}/data"
         MIRSEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
