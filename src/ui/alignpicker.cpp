@@ -8,8 +8,8 @@ namespace mirsel {
 
 namespace {
 
-const char* const kAnchorNames[9] = {"Top left",    "Top",    "Top right",    "Left", "Centre",
-                                     "Right",       "Bottom left", "Bottom", "Bottom right"};
+const char* const kAnchorNames[9] = {"Top left", "Top",         "Top right", "Left",        "Centre",
+                                     "Right",    "Bottom left", "Bottom",    "Bottom right"};
 
 // The glyph of cell (column k, row j): the inner square's outline, the edges of its anchor (a cross
 // for the centre) and the marker square at the anchor.
@@ -49,7 +49,8 @@ int32_t alignmentPicker(UiContext& ui, const std::string& label, bool disabled) 
   for (int i = 0; i < 9; ++i) {
     const int k = i % 3, j = i / 3;
     const Rect cell{left + k * step, top + j * step, side, side};
-    if (buttonEx(ui, widgetIdIndexed(ui, label + ".pad", i), "", cell, bkNormal, icNone, disabled, false)) clicked = i;
+    if (buttonEx(ui, widgetIdIndexed(ui, label + ".pad", i), "", cell, bkNormal, icNone, disabled, false))
+      clicked = i;
     tooltip(ui, kAnchorNames[i]);
     drawAnchorGlyph(ui, cell, k, j, disabled);
   }

@@ -18,7 +18,8 @@ void busyBarAt(UiContext& ui, const Rect& rect) {
   // shortened to the track rather than clipped.
   const double bx = rect.x - block + phase * (rect.w + block);
   const double left = std::max(rect.x, bx), right = std::min(rect.x + rect.w, bx + block);
-  if (right > left) fillRoundRect(c, {left, rect.y, right - left, rect.h}, 3 * s, withAlpha(ui.theme.accent, 0.7));
+  if (right > left)
+    fillRoundRect(c, {left, rect.y, right - left, rect.h}, 3 * s, withAlpha(ui.theme.accent, 0.7));
   strokeRoundRect(c, rect, 3 * s, 1, ui.theme.border);
 }
 

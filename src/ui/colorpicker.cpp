@@ -16,7 +16,8 @@ constexpr int kGridColumns = 8;
 
 bool isUnicodeSpace(int32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string_view trimUnicodeSpace(std::string_view text) {
@@ -59,7 +60,9 @@ void takeHsv(ColorPickerState& st, const Color& c) {
   st.value = hsv.v;
 }
 
-Color stateColor(const ColorPickerState& st) { return hsvToRgb(st.hue, st.saturation, st.value); }
+Color stateColor(const ColorPickerState& st) {
+  return hsvToRgb(st.hue, st.saturation, st.value);
+}
 
 // The picker's parts in one frame of its open popup.
 struct PickerFrame {
@@ -133,8 +136,10 @@ void swatchGrid(PickerFrame& p, const std::vector<Color>& swatches, double x0, d
   const double s = ui.scale;
   Canvas& c = *ui.canvas;
   for (size_t i = 0; i < swatches.size(); ++i) {
-    const Rect cell{x0 + double(i % kGridColumns) * 26 * s, y0 + double(i / kGridColumns) * 26 * s, 22 * s, 22 * s};
-    const ButtonState b = buttonBehavior(ui, widgetIdIndexed(ui, "cppreset" + p.label, int64_t(i)), cell, mbLeft);
+    const Rect cell{x0 + double(i % kGridColumns) * 26 * s, y0 + double(i / kGridColumns) * 26 * s, 22 * s,
+                    22 * s};
+    const ButtonState b =
+        buttonBehavior(ui, widgetIdIndexed(ui, "cppreset" + p.label, int64_t(i)), cell, mbLeft);
     const bool near = colorNear(swatches[i], p.bound);
     fillRoundRect(c, cell, 3 * s, opaque(swatches[i]));
     strokeRoundRect(c, cell, 3 * s, near ? 2 : 1, b.hovered || near ? ui.theme.text : ui.theme.border);
@@ -154,8 +159,8 @@ void hexRow(PickerFrame& p, const Rect& f, double y) {
   drawLabel(ui, caption, captionRect, ui.theme.textMuted, 0, 0, 0);
   noteWidget(ui, caption, captionRect);
   const Rect field{f.x + captionRect.w, y, 90 * s, rowHeight(ui)};
-  const TextInputResult typed =
-      textInput(ui, widgetId(ui, "cphex" + p.label), p.st.hexText, field, "", false, false, "", false, false, 0, 0);
+  const TextInputResult typed = textInput(ui, widgetId(ui, "cphex" + p.label), p.st.hexText, field, "", false,
+                                          false, "", false, false, 0, 0);
   if ((typed == tiCommitted || typed == tiSubmitted) && !p.marked) {
     const ParsedColor parsed = parseHexColor(p.st.hexText);
     if (parsed.ok) {
@@ -223,12 +228,18 @@ Color hsvToRgb(double h, double s, double v) {
   const double f = x - i;
   const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
   switch (i) {
-    case 0: return rgba(v, t, p, 1);
-    case 1: return rgba(q, v, p, 1);
-    case 2: return rgba(p, v, t, 1);
-    case 3: return rgba(p, q, v, 1);
-    case 4: return rgba(t, p, v, 1);
-    default: return rgba(v, p, q, 1);
+    case 0:
+      return rgba(v, t, p, 1);
+    case 1:
+      return rgba(q, v, p, 1);
+    case 2:
+      return rgba(p, v, t, 1);
+    case 3:
+      return rgba(p, q, v, 1);
+    case 4:
+      return rgba(t, p, v, 1);
+    default:
+      return rgba(v, p, q, 1);
   }
 }
 
@@ -264,10 +275,12 @@ bool colorNear(const Color& a, const Color& b) {
   return near(a.r, b.r) && near(a.g, b.g) && near(a.b, b.b);
 }
 
-ColorPickerState& colorPickerState(UiContext& ui, WidgetId id) { return stateOf<ColorPickerState>(ui, id); }
+ColorPickerState& colorPickerState(UiContext& ui, WidgetId id) {
+  return stateOf<ColorPickerState>(ui, id);
+}
 
-ColorPickerResult colorPicker(UiContext& ui, const std::string& label, Color& color, const std::vector<Color>& swatches,
-                              double width, const std::string& name) {
+ColorPickerResult colorPicker(UiContext& ui, const std::string& label, Color& color,
+                              const std::vector<Color>& swatches, double width, const std::string& name) {
   ColorPickerResult result;
   const WidgetId id = widgetId(ui, "colorpick" + label);
   const Rect r = nextRect(ui, rowHeight(ui), width > 0 ? width : 1.6 * rowHeight(ui));

@@ -14,7 +14,8 @@ namespace {
 bool splitter(UiContext& ui, WidgetId id, bool horizontal, double& across, double from, double to, double lo,
               double hi) {
   const double s = ui.scale;
-  const Rect grip = horizontal ? Rect{from, across - 3 * s, to - from, 6 * s} : Rect{across - 3 * s, from, 6 * s, to - from};
+  const Rect grip = horizontal ? Rect{from, across - 3 * s, to - from, 6 * s}
+                               : Rect{across - 3 * s, from, 6 * s, to - from};
   const DragResult d = dragBehavior(ui, id, grip);
   if (d.hovered || d.held) ui.cursor = horizontal ? curSizeNS : curSizeWE;
   bool changed = false;
@@ -34,11 +35,13 @@ bool splitter(UiContext& ui, WidgetId id, bool horizontal, double& across, doubl
 
 }  // namespace
 
-bool splitterH(UiContext& ui, const std::string& label, double& y, double x0, double x1, double minY, double maxY) {
+bool splitterH(UiContext& ui, const std::string& label, double& y, double x0, double x1, double minY,
+               double maxY) {
   return splitter(ui, widgetId(ui, "splith" + label), true, y, x0, x1, minY, maxY);
 }
 
-bool splitterV(UiContext& ui, const std::string& label, double& x, double y0, double y1, double minX, double maxX) {
+bool splitterV(UiContext& ui, const std::string& label, double& x, double y0, double y1, double minX,
+               double maxX) {
   return splitter(ui, widgetId(ui, "splitv" + label), false, x, y0, y1, minX, maxX);
 }
 

@@ -53,8 +53,8 @@ void drawTileLabel(UiContext& ui, const std::vector<std::string>& lines, const R
 
 }  // namespace
 
-bool toolTile(UiContext& ui, Icon icon, const std::string& label, const std::string& tooltipText, bool selected,
-              double size) {
+bool toolTile(UiContext& ui, Icon icon, const std::string& label, const std::string& tooltipText,
+              bool selected, double size) {
   const double s = ui.scale;
   const WidgetId id = widgetId(ui, "tool" + label + std::to_string(int32_t(icon)));
   const double width = size > 0 ? size : defaultTileWidth(ui);
@@ -65,8 +65,10 @@ bool toolTile(UiContext& ui, Icon icon, const std::string& label, const std::str
 
   const Theme& t = ui.theme;
   Canvas& c = *ui.canvas;
-  if (selected || b.held) fillRoundRect(c, r, cornerRadius(ui), t.controlActiveBg);
-  else if (b.hovered) fillRoundRect(c, r, cornerRadius(ui), t.hoverBg);
+  if (selected || b.held)
+    fillRoundRect(c, r, cornerRadius(ui), t.controlActiveBg);
+  else if (b.hovered)
+    fillRoundRect(c, r, cornerRadius(ui), t.hoverBg);
   if (selected) strokeRoundRect(c, r, cornerRadius(ui), 1, t.accent);
   drawIcon(c, icon, {r.x + (r.w - 24 * s) / 2, r.y + 5 * s, 24 * s, 24 * s}, selected ? t.accent : t.text, 1);
   drawTileLabel(ui, splitLines(label), r);

@@ -27,7 +27,8 @@ NumberResult editingNumberValue(UiContext& ui, WidgetId id, double current, bool
   if (!isFocused(ui, id)) return {};
   // Looked up, not made: reading a value must not replace another widget kind's state.
   const auto found = ui.states.find(id);
-  const auto* field = found == ui.states.end() ? nullptr : dynamic_cast<const FieldState*>(found->second.get());
+  const auto* field =
+      found == ui.states.end() ? nullptr : dynamic_cast<const FieldState*>(found->second.get());
   if (!field || !field->editing) return {};
   const NumberResult r = evalNumber(field->editText, inches, current, ui.numberNames);
   return r.ok ? r : NumberResult{};

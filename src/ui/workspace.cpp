@@ -76,12 +76,20 @@ const std::array<ToolbarButton, 31> toolbarButtons = {{
     {"machine", "Machine view"},
 }};
 
+// clang-format off: one group of buttons a line
 const std::array<std::string_view, 40> defaultToolbar = {
-    "new",    "open",    "save",    "|",     "undo",  "redo",    "|",     "cut",   "copy",    "paste",
-    "delete", "|",       "select",  "multiselect", "nodeedit", "|", "grid", "snap", "rulers", "|",
-    "view2d", "view3d",  "|",       "zoomin", "zoomout", "zoomfit", "|",  "top",   "iso",     "front",
-    "side",   "|",       "preview", "savetp", "notes", "quote",   "sheets", "tooldb", "|",    "machine",
+    "new", "open", "save", "|",
+    "undo", "redo", "|",
+    "cut", "copy", "paste", "delete", "|",
+    "select", "multiselect", "nodeedit", "|",
+    "grid", "snap", "rulers", "|",
+    "view2d", "view3d", "|",
+    "zoomin", "zoomout", "zoomfit", "|",
+    "top", "iso", "front", "side", "|",
+    "preview", "savetp", "notes", "quote", "sheets", "tooldb", "|",
+    "machine",
 };
+// clang-format on
 
 namespace {
 
@@ -102,7 +110,9 @@ bool contains(const List& list, std::string_view id) {
   return std::find(list.begin(), list.end(), id) != list.end();
 }
 
-bool isSeparator(std::string_view entry) { return entry == kToolbarSeparator; }
+bool isSeparator(std::string_view entry) {
+  return entry == kToolbarSeparator;
+}
 
 // Where a button missing from the shown layout goes back: before the nearest entry that follows it
 // in the default layout and is shown; the end when there is none.
@@ -117,7 +127,9 @@ size_t reinsertionPoint(const std::vector<std::string>& shown, std::string_view 
   return shown.size();
 }
 
-bool isZoomButton(std::string_view id) { return id == "zoomin" || id == "zoomout" || id == "zoomfit"; }
+bool isZoomButton(std::string_view id) {
+  return id == "zoomin" || id == "zoomout" || id == "zoomfit";
+}
 
 }  // namespace
 
@@ -131,7 +143,9 @@ std::string panelTitle(std::string_view id) {
   return std::string(p ? p->title : id);
 }
 
-int panelCount() { return int(workspacePanels.size()); }
+int panelCount() {
+  return int(workspacePanels.size());
+}
 
 std::string panelId(int index) {
   return index >= 0 && index < panelCount() ? std::string(workspacePanels[size_t(index)].id) : std::string();
@@ -142,15 +156,18 @@ std::string toolbarLabel(std::string_view id) {
   return std::string(b ? b->label : id);
 }
 
-bool isToolbarId(std::string_view id) { return findButton(id) != nullptr; }
+bool isToolbarId(std::string_view id) {
+  return findButton(id) != nullptr;
+}
 
-std::vector<std::string> toolbarItems(const std::vector<std::string>& saved, const std::vector<std::string>& hidden) {
+std::vector<std::string> toolbarItems(const std::vector<std::string>& saved,
+                                      const std::vector<std::string>& hidden) {
   std::vector<std::string> start = saved;
   if (start.empty()) start.assign(defaultToolbar.begin(), defaultToolbar.end());
   std::vector<std::string> shown;
   for (std::string& entry : start) {
-    const bool take = isSeparator(entry) ||
-                      (isToolbarId(entry) && !contains(hidden, entry) && !contains(shown, entry));
+    const bool take =
+        isSeparator(entry) || (isToolbarId(entry) && !contains(hidden, entry) && !contains(shown, entry));
     if (take) shown.push_back(std::move(entry));
   }
   for (const ToolbarButton& b : toolbarButtons) {

@@ -46,7 +46,8 @@ bool isToolbarId(std::string_view id);
 // The layout to show for a saved layout (the default one when empty) and the hidden ids: known,
 // unhidden buttons once each with the saved separators, and every missing button put back before
 // its nearest default follower that is shown (else at the end).
-std::vector<std::string> toolbarItems(const std::vector<std::string>& saved, const std::vector<std::string>& hidden);
+std::vector<std::string> toolbarItems(const std::vector<std::string>& saved,
+                                      const std::vector<std::string>& hidden);
 // No separator first, last, or twice in a row afterwards.
 void cleanToolbarSeparators(std::vector<std::string>& items);
 // Brings a layout saved before toolbar version 1 up to date: the zoom buttons move, between two

@@ -40,10 +40,10 @@ TEST_F(BusyBarTest, BlockSweepsAndIsShortenedAtTheEnds) {
     Rect block;
   };
   const std::vector<Case> cases = {
-      {0.5, {10 + (300 - 84) / 2.0, 10, 84, 16}},  // centred
-      {0.1, {10, 10, 38.4, 16}},                    // entering: cut at the left end
+      {0.5, {10 + (300 - 84) / 2.0, 10, 84, 16}},                            // centred
+      {0.1, {10, 10, 38.4, 16}},                                             // entering: cut at the left end
       {0.95, {10 - 84 + 0.95 * 384, 10, 310 - (10 - 84 + 0.95 * 384), 16}},  // leaving
-      {1.5, {10 + (300 - 84) / 2.0, 10, 84, 16}},  // the next sweep
+      {1.5, {10 + (300 - 84) / 2.0, 10, 84, 16}},                            // the next sweep
   };
   for (const Case& c : cases) {
     shapes = barAt(c.phase / 0.6, "");
@@ -57,7 +57,9 @@ TEST_F(BusyBarTest, BlockSweepsAndIsShortenedAtTheEnds) {
   barAt(0.5 / 0.6, "Loading");
   const auto drawn = glyphQuads(*canvas);
   EXPECT_FALSE(drawn.empty());
-  inBox(kBox, {}, [&] { drawLabel(*ui, "Loading", {10, 10, 300, 16}, ui->theme.text, 0.5, smallFontSize(*ui), 0); });
+  inBox(kBox, {}, [&] {
+    drawLabel(*ui, "Loading", {10, 10, 300, 16}, ui->theme.text, 0.5, smallFontSize(*ui), 0);
+  });
   EXPECT_EQ(drawn, glyphQuads(*canvas));
   // busyBarAt leaves the layout and the last widget alone.
   frame({}, [&] {
@@ -69,8 +71,8 @@ TEST_F(BusyBarTest, BlockSweepsAndIsShortenedAtTheEnds) {
     expectRectNear(ui->lastRect, {1, 2, 3, 4}, "untouched");
     popLayout(*ui);
   });
-  expectRectNear(shapesOf(recordedShapes(*canvas), dmRoundRect, block())[0].shape, {50 + (100 - 28) / 2.0, 60, 28, 10},
-                 "busyBarAt");
+  expectRectNear(shapesOf(recordedShapes(*canvas), dmRoundRect, block())[0].shape,
+                 {50 + (100 - 28) / 2.0, 60, 28, 10}, "busyBarAt");
 }
 
 class ToolTileTest : public BoxFixture {
@@ -91,7 +93,8 @@ class ToolTileTest : public BoxFixture {
     return rects;
   }
   // The glyphs of lines drawn the way a tile at r lays out its label.
-  std::vector<std::array<float, 4>> labelGlyphs(const std::vector<std::string>& lines, const Rect& r, bool tooTall) {
+  std::vector<std::array<float, 4>> labelGlyphs(const std::vector<std::string>& lines, const Rect& r,
+                                                bool tooTall) {
     frame({}, [&] {
       const double size = smallFontSize(*ui), step = lineHeight(*font, size) - 1;
       const double top = r.y + 31;
@@ -99,7 +102,8 @@ class ToolTileTest : public BoxFixture {
       EXPECT_EQ(free < 0, tooTall);
       double baseline = top + std::max(free, 0.0) + fontAscent(*font, size);
       for (const std::string& line : lines) {
-        drawText(*canvas, *font, line, r.x + (r.w - measureText(*font, line, size)) / 2, baseline, size, ui->theme.text);
+        drawText(*canvas, *font, line, r.x + (r.w - measureText(*font, line, size)) / 2, baseline, size,
+                 ui->theme.text);
         baseline += step;
       }
     });
@@ -264,7 +268,8 @@ TEST_F(AlignPickerTest, ClicksTooltipsDisabledAndNarrow) {
   EXPECT_TRUE(shapesOf(shapes, dmSegment, t.text).empty());
   // A region narrower than the grid: the grid starts at its left and overflows.
   run({moveTo(0, 500)}, false, {10, 10, 100, 580});
-  expectRectNear(shapesOf(recordedShapes(*canvas), dmRoundRect, t.controlBg)[2].shape, {10 + 84, 10, 38, 38}, "narrow");
+  expectRectNear(shapesOf(recordedShapes(*canvas), dmRoundRect, t.controlBg)[2].shape, {10 + 84, 10, 38, 38},
+                 "narrow");
 }
 
 }  // namespace

@@ -104,19 +104,28 @@ TEST(ColorText, HexAndNear) {
     int rgb;
   };
   const std::vector<ParseCase> parses = {
-      {"#abc", true, 0xAABBCC},          {"abc", true, 0xAABBCC},
-      {"f80", true, 0xFF8800},           {" \t#A0B0C0 \n", true, 0xA0B0C0},
+      {"#abc", true, 0xAABBCC},
+      {"abc", true, 0xAABBCC},
+      {"f80", true, 0xFF8800},
+      {" \t#A0B0C0 \n", true, 0xA0B0C0},
       {"\xC2\xA0#a0b0c0\xE3\x80\x80", true, 0xA0B0C0},  // no-break and ideographic spaces
-      {"#A0b0C0", true, 0xA0B0C0},       {"#abcde", false, 0},
-      {"#abcdeg", false, 0},             {"##abc", false, 0},
-      {"#abcdef0", false, 0},            {"", false, 0},
-      {"#", false, 0},                   {"# abc", false, 0},
-      {"ab c", false, 0},                {"0x1234", false, 0},
+      {"#A0b0C0", true, 0xA0B0C0},
+      {"#abcde", false, 0},
+      {"#abcdeg", false, 0},
+      {"##abc", false, 0},
+      {"#abcdef0", false, 0},
+      {"", false, 0},
+      {"#", false, 0},
+      {"# abc", false, 0},
+      {"ab c", false, 0},
+      {"0x1234", false, 0},
   };
   for (const ParseCase& c : parses) {
     const ParsedColor p = parseHexColor(c.text);
     EXPECT_EQ(p.ok, c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(p.color, hexColor(c.rgb, 1)) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(p.color, hexColor(c.rgb, 1)) << c.text;
+    }
   }
 
   const Color base{0, 0.5f, 1, 1};
@@ -316,7 +325,6 @@ TEST_F(ColorPickerTest, HexAppliedOnEnterOrFocusLoss) {
   EXPECT_EQ(state().hexText, "#102030");
   EXPECT_EQ(changes, 3);
 }
-
 
 TEST_F(ColorPickerTest, SwatchLookAndReport) {
   const Theme& t = ui->theme;

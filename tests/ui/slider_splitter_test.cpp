@@ -18,7 +18,8 @@ class SliderTest : public BoxFixture {
   bool step(const std::vector<InputEvent>& events, double& value, double min, double max, double width = 0,
             bool showValue = false, int32_t decimals = 0, bool percent = false) {
     bool changed = false;
-    inBox(kBox, events, [&] { changed = slider(*ui, "s", value, min, max, width, showValue, decimals, percent); });
+    inBox(kBox, events,
+          [&] { changed = slider(*ui, "s", value, min, max, width, showValue, decimals, percent); });
     return changed;
   }
   // The thumb's centre x: the circle drawn in the thumb colour of the frame.
@@ -40,10 +41,10 @@ TEST_F(SliderTest, PressDragAndRelease) {
   };
   double value = 5;
   const std::vector<Step> steps = {
-      {pressAt(kTrackX, kMidY), 0, true},               // the left end: at once, without a drag
-      {moveTo(kTrackX, kMidY), 0, false},               // a still pointer changes nothing
+      {pressAt(kTrackX, kMidY), 0, true},  // the left end: at once, without a drag
+      {moveTo(kTrackX, kMidY), 0, false},  // a still pointer changes nothing
       {moveTo(kTrackX + kTrackW / 4, kMidY), 2.5, true},
-      {moveTo(900, 400), 10, true},                     // held: it follows outside the widget, clamped
+      {moveTo(900, 400), 10, true},  // held: it follows outside the widget, clamped
       {moveTo(950, 500), 10, false},
       {releaseAt(950, 500), 10, false},
       {moveTo(kTrackX + kTrackW / 2, kMidY), 10, false},  // hovering alone does nothing
@@ -66,8 +67,8 @@ TEST_F(SliderTest, EmptyAndReversedRanges) {
     double fill;  // of the track
   };
   const std::vector<Case> cases = {
-      {3, 3, 3, 0}, {2, 3, 3, 0}, {3.5, 3, 3, 1},  // max equal to min
-      {5, 10, 0, 0}, {10, 10, 0, 0}, {11, 10, 0, 1},  // max below min
+      {3, 3, 3, 0},   {2, 3, 3, 0},   {3.5, 3, 3, 1},   // max equal to min
+      {5, 10, 0, 0},  {10, 10, 0, 0}, {11, 10, 0, 1},   // max below min
       {-4, 0, 10, 0}, {14, 0, 10, 1}, {NAN, 0, 10, 0},  // outside the range: the nearer end
   };
   for (const Case& c : cases) {
@@ -106,7 +107,8 @@ TEST_F(SliderTest, GeometryLooksAndValueText) {
   ASSERT_EQ(shapesOf(shapes, dmRoundRect, t.trackBg).size(), 1u);
   expectRectNear(shapesOf(shapes, dmRoundRect, t.trackBg)[0].shape, {kTrackX, 20, kTrackW, 4}, "track");
   expectRectNear(shapesOf(shapes, dmRoundRect, t.accent)[0].shape, {kTrackX, 20, kTrackW / 2, 4}, "fill");
-  expectRectNear(shapesOf(shapes, dmRoundRect, t.controlBg)[0].shape, {kTrackX + kTrackW / 2 - 7, 15, 14, 14}, "thumb");
+  expectRectNear(shapesOf(shapes, dmRoundRect, t.controlBg)[0].shape, {kTrackX + kTrackW / 2 - 7, 15, 14, 14},
+                 "thumb");
   EXPECT_EQ(shapesOf(shapes, dmRing, t.borderHover).size(), 1u);
   // Hovered, then held.
   step({moveTo(kTrackX + 10, kMidY)}, v, 0, 10);
@@ -124,13 +126,16 @@ TEST_F(SliderTest, GeometryLooksAndValueText) {
     bool percent;
     std::string text;
   };
-  for (const Case& c : std::vector<Case>{{0.5, 2, 0, true, "25%"}, {1.5, 2, 2, false, "1.5"}, {-0.0001, 2, 2, false, "0"}}) {
+  for (const Case& c :
+       std::vector<Case>{{0.5, 2, 0, true, "25%"}, {1.5, 2, 2, false, "1.5"}, {-0.0001, 2, 2, false, "0"}}) {
     double value = c.value;
     step({}, value, 0, c.max, 0, true, c.decimals, c.percent);
     const auto drawn = glyphQuads(*canvas);
-    expectRectNear(shapesOf(recordedShapes(*canvas), dmRoundRect, t.trackBg)[0].shape, {kTrackX, 20, kTrackW - 44, 4},
-                   "track beside the strip");
-    inBox(kBox, {}, [&] { drawLabel(*ui, c.text, {kBox.x + 300 - 44, kBox.y, 44, 24}, t.text, 1, fontSize(*ui), 0); });
+    expectRectNear(shapesOf(recordedShapes(*canvas), dmRoundRect, t.trackBg)[0].shape,
+                   {kTrackX, 20, kTrackW - 44, 4}, "track beside the strip");
+    inBox(kBox, {}, [&] {
+      drawLabel(*ui, c.text, {kBox.x + 300 - 44, kBox.y, 44, 24}, t.text, 1, fontSize(*ui), 0);
+    });
     EXPECT_EQ(drawn, glyphQuads(*canvas)) << c.text;
   }
   // A press on the strip is not the slider's.
@@ -161,7 +166,8 @@ TEST_F(SplitterTest, HorizontalDragClampAndLine) {
   bool changed = false;
   auto run = [&](const std::vector<InputEvent>& events) {
     frame(events, [&] { changed = splitterH(*ui, "a", y, 20, 420, 50, 200); });
-    const std::vector<Shape> lines = shapesOf(recordedShapes(*canvas), dmSolid, ui->activeId ? t.accent : t.divider);
+    const std::vector<Shape> lines =
+        shapesOf(recordedShapes(*canvas), dmSolid, ui->activeId ? t.accent : t.divider);
     EXPECT_EQ(lines.size(), 1u);
     return lines.empty() ? Rect{} : lines[0].box;
   };
@@ -206,7 +212,8 @@ TEST_F(SplitterTest, VerticalTwinAndGripWins) {
     });
   };
   run({moveTo(0, 0)});
-  expectRectNear(shapesOf(recordedShapes(*canvas), dmSolid, ui->theme.divider)[0].box, {200.5, 0, 1, 300}, "line");
+  expectRectNear(shapesOf(recordedShapes(*canvas), dmSolid, ui->theme.divider)[0].box, {200.5, 0, 1, 300},
+                 "line");
   run({moveTo(199, 20)});
   EXPECT_EQ(ui->cursor, curSizeWE);
   run({pressAt(199, 20)});

@@ -25,8 +25,8 @@ TEST(FindUrls, Cases) {
       {"httpd and https-thing then http://q.r", {"http://q.r"}},
       {"httphttp://a.bc", {}},  // the candidate runs to the space and does not start with a prefix
       {"x http://a.b/c:;?!),.", {"http://a.b/c"}},
-      {"http://a.b\nhttp://c.d\rhttp://e.f\vhttp://g.h\fhttp://i.j", {"http://a.b", "http://c.d", "http://e.f",
-                                                                      "http://g.h", "http://i.j"}},
+      {"http://a.b\nhttp://c.d\rhttp://e.f\vhttp://g.h\fhttp://i.j",
+       {"http://a.b", "http://c.d", "http://e.f", "http://g.h", "http://i.j"}},
       {"", {}},
       {"http", {}},
       {"...http://", {}},
@@ -38,7 +38,8 @@ class EditingValue : public BoxFixture {
  protected:
   WidgetId field() { return widgetId(*ui, "len"); }
   void run(const std::vector<InputEvent>& events) {
-    inBox({10, 10, 300, 580}, events, [&] { numberField(*ui, "len", value, -1000, 1000, 1, 2, "", 0, false, false); });
+    inBox({10, 10, 300, 580}, events,
+          [&] { numberField(*ui, "len", value, -1000, 1000, 1, 2, "", 0, false, false); });
   }
   double value = 12;
 };
@@ -70,8 +71,7 @@ TEST_F(EditingValue, OnlyWhileFocusedAndEditing) {
   };
   ui->numberNames = {{"x", 100}};
   const std::vector<Case> cases = {
-      {U"2*3", 12, false, true, 6},
-      {U"2*", 12, false, false, 0},
+      {U"2*3", 12, false, true, 6},  {U"2*", 12, false, false, 0},
       {U"=*2", 7, false, true, 14},   // current is the expression's previous value
       {U"x/4", 12, false, true, 25},  // the context's named values
       {U"50.8mm", 0, true, true, 2},  // in an inch field

@@ -10,7 +10,9 @@ namespace {
 
 using Items = std::vector<std::string>;
 
-Items defaults() { return Items(defaultToolbar.begin(), defaultToolbar.end()); }
+Items defaults() {
+  return Items(defaultToolbar.begin(), defaultToolbar.end());
+}
 
 // The default layout without its separators, in order.
 Items defaultButtons() {
@@ -27,9 +29,15 @@ TEST(WorkspaceTables, PanelLookups) {
     std::string title;
   };
   const std::vector<Case> cases = {
-      {"file", 0, "File Operations"},   {"modelpos", 1, "Model"},    {"layers", 2, "Layers"},
-      {"Layers", -1, "Layers"},         {"mcov", 5, "Overrides"},    {"console", 7, "Console"},
-      {"tplist", 4, "Toolpath List"},   {"zzz", -1, "zzz"},          {"", -1, ""},
+      {"file", 0, "File Operations"},
+      {"modelpos", 1, "Model"},
+      {"layers", 2, "Layers"},
+      {"Layers", -1, "Layers"},
+      {"mcov", 5, "Overrides"},
+      {"console", 7, "Console"},
+      {"tplist", 4, "Toolpath List"},
+      {"zzz", -1, "zzz"},
+      {"", -1, ""},
       {std::string("file\0", 5), -1, std::string("file\0", 5)},
   };
   for (const Case& c : cases) {
@@ -91,7 +99,8 @@ TEST(ToolbarItems, SavedLayoutsAndHiddenButtons) {
   EXPECT_EQ(toolbarItems({"undo", "new"}, allBut({"new", "open", "save", "undo"})),
             (Items{"open", "save", "undo", "new"}));
   // Without a shown follower: the end.
-  EXPECT_EQ(toolbarItems({"open", "new"}, allBut({"open", "new", "machine"})), (Items{"open", "new", "machine"}));
+  EXPECT_EQ(toolbarItems({"open", "new"}, allBut({"open", "new", "machine"})),
+            (Items{"open", "new", "machine"}));
 }
 
 TEST(ToolbarEdits, HideShowMoveInsert) {
@@ -145,7 +154,8 @@ TEST(ToolbarEdits, HideShowMoveInsert) {
     int32_t at;
     Items result;
   };
-  for (const Insert& c : std::vector<Insert>{{-3, {"|", "a", "b"}}, {1, {"a", "|", "b"}}, {7, {"a", "b", "|"}}}) {
+  for (const Insert& c :
+       std::vector<Insert>{{-3, {"|", "a", "b"}}, {1, {"a", "|", "b"}}, {7, {"a", "b", "|"}}}) {
     Items v{"a", "b"};
     insertToolbarSeparator(v, c.at);
     EXPECT_EQ(v, c.result) << c.at;
@@ -168,9 +178,11 @@ TEST(ToolbarEdits, CleanAndMigrate) {
     EXPECT_EQ(v, c.cleaned);
   }
   const std::vector<Case> migrations = {
-      {{"new", "zoomin", "|", "view2d", "view3d", "zoomfit"}, {"new", "|", "view2d", "|", "zoomin", "zoomfit", "|", "view3d"}},
+      {{"new", "zoomin", "|", "view2d", "view3d", "zoomfit"},
+       {"new", "|", "view2d", "|", "zoomin", "zoomfit", "|", "view3d"}},
       // The last view2d takes the zoom buttons; the migrated layout is tidied.
-      {{"|", "view2d", "zoomout", "|", "view2d", "open"}, {"view2d", "|", "view2d", "|", "zoomout", "|", "open"}},
+      {{"|", "view2d", "zoomout", "|", "view2d", "open"},
+       {"view2d", "|", "view2d", "|", "zoomout", "|", "open"}},
       // Nothing to do: left exactly as it is, separators included.
       {{"|", "zoomin", "|", "|", "view3d"}, {"|", "zoomin", "|", "|", "view3d"}},
       {{"|", "view2d", "|", "|", "open"}, {"|", "view2d", "|", "|", "open"}},
