@@ -12,33 +12,6 @@ namespace mirsel {
 
 namespace {
 
-struct PanelRow {
-  const char* id;
-  const char* title;
-  int home;
-};
-
-constexpr PanelRow kPanels[] = {
-    {"file", "File Operations", 0},         {"view", "2D View Control", 0},
-    {"create", "Create Vectors", 0},        {"transform", "Transform Vectors", 0},
-    {"edit", "Edit Objects", 0},            {"vecprops", "Vector Properties", 0},
-    {"components", "Component Tree", 1},    {"modeltools", "Create Components", 1},
-    {"comptransform", "Transform Components", 1}, {"comporganise", "Organise Components", 1},
-    {"compprops", "Component Properties", 1}, {"modelpos", "Model", 1},
-    {"sheets", "Sheets", 2},                {"layers", "Layers", 2},
-    {"layerprops", "Layer Properties", 2},  {"clipsearch", "Search Clipart", 3},
-    {"clipfolders", "Folders", 3},          {"clipitems", "Clipart", 3},
-    {"material", "Material Setup", 4},      {"tpops", "Toolpath Operations", 4},
-    {"tplist", "Toolpath List", 4},         {"mcconn", "Connection", 5},
-    {"mcstatus", "Status", 5},              {"mcjog", "Jog", 5},
-    {"mcspindle", "Spindle", 5},            {"mcov", "Overrides", 5},
-    {"mcprobe", "Probe", 5},                {"mcmacros", "Macros", 5},
-    {"runjob", "Job", 6},                   {"runrun", "Run", 6},
-    {"console", "Console", 7},
-};
-
-const char* const kTabNames[8] = {"Drawing", "Modeling", "Layers", "Clipart", "Toolpaths", "Machine", "Run", "Console"};
-
 const char* const kOldModelingOrder[6] = {"components", "compprops", "modeltools", "comptransform", "comporganise",
                                           "modelpos"};
 const char* const kModelingOrder[6] = {"components", "modeltools", "comptransform", "comporganise", "compprops",
@@ -113,8 +86,9 @@ void readTabs(AppContext& app, const Json& root) {
       placed.insert(it.key());
       app.hiddenSections[it.key()] = {intMember(it.value(), "tab", -1), std::max(intMember(it.value(), "index", 0), 0)};
     }
-  for (const PanelRow& row : kPanels)
-    if (!placed.count(row.id)) app.tabSections[app.tabNames.count(row.home) ? row.home : fallback].push_back(row.id);
+  for (const PanelInfo& row : workspacePanels)
+    if (!placed.count(std::string(row.id)))
+      app.tabSections[app.tabNames.count(row.homeTab) ? row.homeTab : fallback].emplace_back(row.id);
   if (const Json* open = jsonGet(root, "open"); open && open->is_object())
     for (auto it = open->begin(); it != open->end(); ++it)
       if (panelHomeTab(it.key()) >= 0) app.sectionOpen[it.key()] = it.value().is_boolean() ? it.value().get<bool>() : true;
@@ -152,26 +126,6 @@ void readPanes(AppContext& app, const Json& sides) {
 
 }  // namespace
 
-int panelHomeTab(std::string_view section) {
-  for (const PanelRow& row : kPanels)
-    if (section == row.id) return row.home;
-  return -1;
-}
-
-std::string panelTitle(std::string_view section) {
-  for (const PanelRow& row : kPanels)
-    if (section == row.id) return row.title;
-  return std::string(section);
-}
-
-int panelCount() {
-  return int(std::size(kPanels));
-}
-
-std::string panelId(int index) {
-  return index >= 0 && index < panelCount() ? kPanels[index].id : "";
-}
-
 void resetDockLayout(AppContext& app) {
   if (app.ui) resetScrollAreas(*app.ui);
   app.dockSides[0] = {DockPane{{0, 1, 2, 3}, 0, 1.0}};
@@ -180,10 +134,10 @@ void resetDockLayout(AppContext& app) {
   app.tabSections.clear();
   app.sectionOpen.clear();
   for (int32_t id = 0; id < 8; ++id) {
-    app.tabNames[id] = kTabNames[id];
+    app.tabNames[id] = workspaceTabs[size_t(id)];
     app.tabSections[id] = {};
   }
-  for (const PanelRow& row : kPanels) app.tabSections[row.home].push_back(row.id);
+  for (const PanelInfo& row : workspacePanels) app.tabSections[row.homeTab].emplace_back(row.id);
   app.leftWidth = app.rightWidth = 0;
   app.nextTabId = 8;
   app.hiddenSections.clear();

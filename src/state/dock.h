@@ -5,19 +5,15 @@
 #include <string>
 #include <string_view>
 
+// The section table (workspacePanels, panelHomeTab, panelTitle) is the workspace vocabulary of the UI.
+#include "ui/workspace.h"
+
 namespace mirsel {
 
 struct AppContext;
 
 inline constexpr int32_t kHelpTab = 1000001;
 inline constexpr int32_t kMaxStoredTabId = 1000000;
-
-// The section table: home tab (0 Drawing to 7 Console) and title of a section id; -1 and the id
-// itself for an unknown one.
-int panelHomeTab(std::string_view section);
-std::string panelTitle(std::string_view section);
-int panelCount();
-std::string panelId(int index);
 
 void resetDockLayout(AppContext& app);
 // Replaces the dock from a stored text; false (with the default layout) when it could not be used.

@@ -25,10 +25,6 @@ size_t pieceEnd(const std::string& text, size_t from) {
   return end;
 }
 
-bool startsWith(const std::string& text, size_t at, std::string_view prefix) {
-  return text.compare(at, prefix.size(), prefix) == 0;
-}
-
 bool isRegularFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -82,19 +78,7 @@ std::string holdingFolder(std::string t) {
 
 std::vector<TextLink> findWebLinks(const std::string& text) {
   std::vector<TextLink> links;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (!startsWith(text, i, "http://") && !startsWith(text, i, "https://")) {
-      ++i;
-      continue;
-    }
-    const size_t end = pieceEnd(text, i);
-    std::string piece = text.substr(i, end - i);
-    while (!piece.empty() && std::string_view("!),.:;?").find(piece.back()) != std::string_view::npos)
-      piece.pop_back();
-    if (piece.size() > 8) links.push_back({piece, piece});
-    i = end;
-  }
+  for (std::string& url : findUrls(text)) links.push_back({url, url});
   return links;
 }
 

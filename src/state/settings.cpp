@@ -12,6 +12,7 @@
 #include "document/document.h"
 #include "state/appcontext.h"
 #include "state/settingsfile.h"
+#include "ui/workspace.h"
 
 namespace mirsel {
 
@@ -203,26 +204,6 @@ std::string settingsPath() {
 
 Settings defaultSettings() {
   return Settings{};
-}
-
-void migrateToolbar(std::vector<std::string>& ids) {
-  int lastView = -1;
-  for (int i = 0; i < int(ids.size()); ++i)
-    if (ids[i] == "view2d" || ids[i] == "view3d") lastView = i;
-  if (lastView < 0) return;
-  auto isZoom = [](const std::string& id) { return id == "zoomout" || id == "zoomfit" || id == "zoomin"; };
-  std::vector<std::string> zooms, rest;
-  int restView = -1;
-  for (int i = 0; i < int(ids.size()); ++i) {
-    if (isZoom(ids[i])) {
-      zooms.push_back(ids[i]);
-      continue;
-    }
-    rest.push_back(ids[i]);
-    if (i == lastView) restView = int(rest.size()) - 1;
-  }
-  rest.insert(rest.begin() + restView + 1, zooms.begin(), zooms.end());
-  ids = std::move(rest);
 }
 
 Settings settingsFromJson(const Json& root) {

@@ -93,10 +93,6 @@ inline Settings copySettings(const Settings& s) {
   return s;
 }
 
-// Moves "zoomout", "zoomfit" and "zoomin" right after the last "view2d" or "view3d" entry, in the
-// order they had; a list with neither view id is left as it is.
-void migrateToolbar(std::vector<std::string>& ids);
-
 // Seconds since the Unix epoch, with fractions.
 double wallClockSeconds();
 

@@ -27,13 +27,8 @@ const UnitRow& unitRow(FeedUnits u) {
 }
 
 // The value the focused field's text reads as while the user edits it.
-std::optional<double> typedNumberOf(const UiContext& ui, WidgetId id, double current, bool inches) {
-  if (ui.focusId != id) return std::nullopt;
-  auto it = ui.states.find(id);
-  if (it == ui.states.end()) return std::nullopt;
-  auto* field = dynamic_cast<const FieldState*>(it->second.get());
-  if (!field || !field->editing) return std::nullopt;
-  NumberResult r = evalNumber(field->editText, inches, current, {});
+std::optional<double> typedNumberOf(UiContext& ui, WidgetId id, double current, bool inches) {
+  const NumberResult r = editingNumberValue(ui, id, current, inches);
   if (!r.ok) return std::nullopt;
   return r.value;
 }

@@ -18,6 +18,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "ui/canvas.h"
+#include "ui/numbers.h"
 #include "ui/theme.h"
 
 namespace mirsel {
@@ -185,6 +186,7 @@ struct UiContext {
   WidgetReport widgetReport;
   bool helpInPopup = false;
   std::string menuContext;
+  NamedValues numberNames;  // the names a number expression may use (millimetres)
   int32_t helpIndex = -1;
   Rect helpRect;
   int32_t lastHelpIndex = -1;

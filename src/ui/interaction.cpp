@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ui/context.h"
+#include "ui/widgetstate_internal.h"
 #include "geometry/vec.h"
 #include "base/farmhash.h"
 
@@ -12,15 +13,6 @@ namespace mirsel {
 namespace {
 
 bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
-
-template <class T>
-T& stateOf(UiContext& ui, WidgetId id) {
-  std::shared_ptr<WidgetState>& slot = ui.states[id];
-  if (auto found = std::dynamic_pointer_cast<T>(slot)) return *found;
-  auto made = std::make_shared<T>();
-  slot = made;
-  return *made;
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "ui/context.h"
 #include "ui/icons.h"
+#include "ui/numbers.h"
 
 namespace mirsel {
 
@@ -66,6 +67,61 @@ struct ListItemResult {
 };
 ListItemResult listItem(UiContext& ui, const std::string& key, const std::string& text, bool selected, Icon icon,
                         double indent, const Color& iconColor, double height);
+
+// ---- slider, splitters, busy bar, tool tiles, alignment picker ----
+// Drags value between min and max (max may lie below min); true in each frame it changed.
+bool slider(UiContext& ui, const std::string& label, double& value, double min, double max, double width,
+            bool showValue, int32_t decimals, bool percent);
+// A divider at y from x0 to x1 (splitterV: at x from y0 to y1), dragged within the limits.
+bool splitterH(UiContext& ui, const std::string& label, double& y, double x0, double x1, double minY, double maxY);
+bool splitterV(UiContext& ui, const std::string& label, double& x, double y0, double y1, double minX, double maxX);
+// The sweeping block of work whose length is unknown, moved by the context's time alone.
+void busyBar(UiContext& ui, const std::string& text);
+void busyBarAt(UiContext& ui, const Rect& rect);
+// A large button with an icon over a label of one or more lines; size <= 0 takes the default size
+// and shrinks to fit three in a narrow row.
+bool toolTile(UiContext& ui, Icon icon, const std::string& label, const std::string& tooltipText, bool selected,
+              double size);
+// The 3 x 3 anchor grid; the index (row x 3 + column) of the cell clicked this frame, or -1.
+int32_t alignmentPicker(UiContext& ui, const std::string& label, bool disabled);
+
+// ---- colours: HSV with every component in 0..1, and the colour picker ----
+struct Hsv {
+  double h = 0, s = 0, v = 0;
+};
+Hsv rgbToHsv(float r, float g, float b);
+Color hsvToRgb(double h, double s, double v);  // alpha 1
+// "#RRGGBB", upper case; the alpha is not written.
+std::string colorHex(float r, float g, float b);
+struct ParsedColor {
+  bool ok = false;
+  Color color;
+};
+// "#abc", "abc", "#A0B0C0" (white space around allowed); anything else is not ok.
+ParsedColor parseHexColor(std::string_view text);
+// Equal within 0.002 per colour channel; alpha ignored.
+bool colorNear(const Color& a, const Color& b);
+
+struct ColorPickerState : WidgetState {
+  double hue = 0, saturation = 0, value = 0;
+  std::string hexText;
+  bool open = false;    // the popup was open in the last frame the picker ran
+  bool edited = false;  // the colour changed since the popup opened
+};
+ColorPickerState& colorPickerState(UiContext& ui, WidgetId id);
+
+struct ColorPickerResult {
+  bool changed = false;    // the bound colour changed in this frame
+  bool committed = false;  // the popup closed after an edit: once per opening
+};
+ColorPickerResult colorPicker(UiContext& ui, const std::string& label, Color& color, const std::vector<Color>& swatches,
+                              double width, const std::string& name);
+
+// ---- web addresses in text, and the value of a number field being typed ----
+// The "http://" and "https://" addresses in the text, in order, without trailing punctuation.
+std::vector<std::string> findUrls(std::string_view text);
+// What the focused number field id would hold if its edit were committed now; not ok otherwise.
+NumberResult editingNumberValue(UiContext& ui, WidgetId id, double current, bool inches);
 
 // ---- popup panels and menus ----
 enum TextMenuAction : uint8_t {

@@ -80,7 +80,8 @@ TEST(Settings, NotANumberScaleSnapsToOne) {
 
 TEST(Settings, ToolbarMigratesOnce) {
   Settings s = readText(R"({"toolbar": ["open", "zoomin", "view2d", "zoomout", "view3d", "save", "zoomfit"]})");
-  EXPECT_EQ(s.toolbar, (std::vector<std::string>{"open", "view2d", "view3d", "zoomin", "zoomout", "zoomfit", "save"}));
+  EXPECT_EQ(s.toolbar, (std::vector<std::string>{"open", "view2d", "|", "zoomin", "zoomout", "zoomfit", "|", "view3d",
+                                                 "save"}));
   EXPECT_EQ(s.toolbarVersion, 1);
   Settings again = settingsFromJson(settingsToJson(s));
   EXPECT_EQ(again.toolbar, s.toolbar);
