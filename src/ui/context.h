@@ -228,6 +228,16 @@ struct UiContext {
 
 using UiContextPtr = std::shared_ptr<UiContext>;
 
+// The state object of kind T kept under id, made on first use; one of another kind is replaced.
+template <class T>
+T& widgetStateOf(UiContext& ui, WidgetId id) {
+  std::shared_ptr<WidgetState>& slot = ui.states[id];
+  if (auto found = std::dynamic_pointer_cast<T>(slot)) return *found;
+  auto made = std::make_shared<T>();
+  slot = made;
+  return *made;
+}
+
 // ---- life and frame ----
 UiContextPtr newUiContext(WindowRef window, CanvasPtr canvas, GlyphAtlasPtr font, GlyphAtlasPtr boldFont);
 void handleUiEvent(UiContext& ui, const InputEvent& event);

@@ -13,15 +13,6 @@ namespace {
 
 bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
 
-template <class T>
-T& stateOf(UiContext& ui, WidgetId id) {
-  std::shared_ptr<WidgetState>& slot = ui.states[id];
-  if (auto found = std::dynamic_pointer_cast<T>(slot)) return *found;
-  auto made = std::make_shared<T>();
-  slot = made;
-  return *made;
-}
-
 }  // namespace
 
 WidgetId widgetId(const UiContext& ui, std::string_view label) {
@@ -157,9 +148,9 @@ void setFocus(UiContext& ui, WidgetId id) {
 
 void addFocusable(UiContext& ui, WidgetId id) { ui.focusables.push_back(id); }
 
-FieldState& fieldState(UiContext& ui, WidgetId id) { return stateOf<FieldState>(ui, id); }
-PopupState& popupState(UiContext& ui, WidgetId id) { return stateOf<PopupState>(ui, id); }
-ScrollState& scrollState(UiContext& ui, WidgetId id) { return stateOf<ScrollState>(ui, id); }
+FieldState& fieldState(UiContext& ui, WidgetId id) { return widgetStateOf<FieldState>(ui, id); }
+PopupState& popupState(UiContext& ui, WidgetId id) { return widgetStateOf<PopupState>(ui, id); }
+ScrollState& scrollState(UiContext& ui, WidgetId id) { return widgetStateOf<ScrollState>(ui, id); }
 
 void resetScrollStates(UiContext& ui) {
   for (auto& [id, state] : ui.states)

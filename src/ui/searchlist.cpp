@@ -128,13 +128,7 @@ void drawClosed(UiContext& ui, const std::string& shownText, const Rect& rect, b
 
 }  // namespace
 
-SearchListState& searchListState(UiContext& ui, WidgetId id) {
-  std::shared_ptr<WidgetState>& slot = ui.states[id];
-  if (auto found = std::dynamic_pointer_cast<SearchListState>(slot)) return *found;
-  auto made = std::make_shared<SearchListState>();
-  slot = made;
-  return *made;
-}
+SearchListState& searchListState(UiContext& ui, WidgetId id) { return widgetStateOf<SearchListState>(ui, id); }
 
 std::vector<std::pair<std::string, int32_t>> searchRows(const std::vector<std::string>& items,
                                                         const std::vector<std::string>& recent,
