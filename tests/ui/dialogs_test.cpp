@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "frame_helpers.h"
 #include "ui/dialogs.h"
@@ -302,6 +303,22 @@ TEST_F(DialogTest, FooterStripAndFullWindowDialog) {
   ui->dialog = nullptr;
   run();
   EXPECT_FALSE(shown);
+}
+
+TEST_F(DialogTest, AFrameThatFailedInsideADialogLeavesNoStaleEntry) {
+  run();
+  run();
+  EXPECT_THROW(frame({}, [&] {
+                 beginDialog(*ui, "prefs", "Preferences", dlg, askW, askH, true, true, false, true);
+                 throw std::runtime_error("widget failed");
+               }),
+               std::runtime_error);
+  dropFrameInput(*ui);
+  size_t depth = 99;
+  content = [&] { depth = ui->windows.size(); };
+  run();
+  EXPECT_EQ(depth, 1u);
+  EXPECT_TRUE(ui->windows.empty());
 }
 
 // ---- master-detail and fitting ----
