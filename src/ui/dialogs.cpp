@@ -256,7 +256,7 @@ bool beginDialog(UiContext& ui, const std::string& label, const std::string& tit
       if (buttonEx(ui, widgetId(ui, "winclose" + label), "", close, bkFlat, icClose, false, false)) d.open = false;
     }
   }
-  if (modal && !fullWindow) closeOnEscape(ui, d, id);
+  if (modal) closeOnEscape(ui, d, id);
   popLayout(ui);
 
   UiWindow w;
