@@ -12,11 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "imgui.h"
-#include "imgui_impl_opengl3.h"
+#include "imgui_side.h"
 #include "platform/recordingwindow.h"
-#include "platform/x11lib.h"
-#include "platform/x11window.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
 
@@ -29,14 +26,7 @@ constexpr double kDialogW = 800, kDialogH = 900;
 const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-void ensureWindow() {
-  static std::shared_ptr<X11Window> window = [] {
-    bindX11Libraries();
-    setMesaOverrides();
-    return createX11Window("mirsel dialog bench", kWidth, kHeight, false);
-  }();
-  window->makeCurrent();
-}
+void ensureWindow() { benchui::ensureWindow("mirsel dialog bench", kWidth, kHeight); }
 
 // The widgets' values, shared by both sides.
 struct Values {
@@ -118,13 +108,8 @@ void BM_DialogFrame_Mirsel(benchmark::State& state) {
 
 void BM_DialogFrame_ImGui(benchmark::State& state) {
   ensureWindow();
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  benchui::startImGui(kWidth, kHeight, kFont, 13.0f);
   ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(kWidth, kHeight);
-  io.IniFilename = nullptr;
-  io.Fonts->AddFontFromFileTTF(kFont, 13.0f);
-  ImGui_ImplOpenGL3_Init("#version 330 core");
   GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
   Values v;
   std::vector<std::array<char, 64>> buffers(kWidgets);
@@ -164,8 +149,7 @@ void BM_DialogFrame_ImGui(benchmark::State& state) {
     ImGui::End();
     ImGui::Render();
     ImDrawData* data = ImGui::GetDrawData();
-    draws = 0;
-    for (int i = 0; i < data->CmdListsCount; ++i) draws += data->CmdLists[i]->CmdBuffer.Size;
+    draws = benchui::imguiDrawCalls(data);
     vertices = data->TotalVtxCount;
     gpuBeginTarget(target, clearColor(0.9, 0.9, 0.92, 1, false));
     ImGui_ImplOpenGL3_RenderDrawData(data);
@@ -180,8 +164,7 @@ void BM_DialogFrame_ImGui(benchmark::State& state) {
   state.counters["draws"] = draws;
   state.counters["vertices"] = vertices;
   gpuDestroyTarget(target);
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui::DestroyContext();
+  benchui::stopImGui();
 }
 
 }  // namespace
