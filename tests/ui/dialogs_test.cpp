@@ -305,6 +305,35 @@ TEST_F(DialogTest, FooterStripAndFullWindowDialog) {
   EXPECT_FALSE(shown);
 }
 
+TEST_F(DialogTest, AFooterWhoseRowStacksIsMeasuredForTheNextFrame) {
+  askW = 240;
+  content = [&] {
+    nextRect(*ui, 20, 0);
+    dialogFooter(*ui, 0);
+    beginRow(*ui, rowHeight(*ui), {120, 120});  // wider than the 224-pixel footer: stacked
+    button(*ui, "Cancel", bkNormal, icNone, 0, false);
+    button(*ui, "Save", bkPrimary, icNone, 0, false);
+    endRow(*ui);
+  };
+  run();
+  run();
+  const double one = rowHeight(*ui) + 2 * spacing(*ui);
+  const double stacked = std::ceil(2 * rowHeight(*ui) + spacing(*ui) + spacing(*ui) + spacing(*ui));
+  EXPECT_EQ(dlg->footerMeasured, stacked);
+  EXPECT_GT(stacked, one);
+  run();
+  EXPECT_EQ(dlg->footerHeight, stacked);
+  // A footer that fits again is measured as nothing, and the asked height comes back.
+  content = [&] {
+    dialogFooter(*ui, 0);
+    button(*ui, "Close", bkPrimary, icNone, 0, false);
+  };
+  run();
+  EXPECT_EQ(dlg->footerMeasured, 0);
+  run();
+  EXPECT_EQ(dlg->footerHeight, one);
+}
+
 TEST_F(DialogTest, AFrameThatFailedInsideADialogLeavesNoStaleEntry) {
   run();
   run();
