@@ -11,10 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "imgui.h"
-#include "imgui_impl_opengl3.h"
-#include "platform/x11lib.h"
-#include "platform/x11window.h"
+#include "imgui_side.h"
 #include "ui/canvas.h"
 
 namespace {
@@ -58,14 +55,7 @@ const std::vector<Item>& scene() {
 
 const Rect kClips[3] = {{0, 0, 1280, 320}, {0, 190, 1280, 260}, {0, 410, 1280, 390}};
 
-void ensureWindow() {
-  static std::shared_ptr<X11Window> window = [] {
-    bindX11Libraries();
-    setMesaOverrides();
-    return createX11Window("mirsel ui bench", kWidth, kHeight, false);
-  }();
-  window->makeCurrent();
-}
+void ensureWindow() { benchui::ensureWindow("mirsel ui bench", kWidth, kHeight); }
 
 void BM_PanelFrame_Canvas(benchmark::State& state) {
   ensureWindow();
@@ -110,13 +100,8 @@ void BM_PanelFrame_Canvas(benchmark::State& state) {
 
 void BM_PanelFrame_ImGui(benchmark::State& state) {
   ensureWindow();
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  ImFont* font = benchui::startImGui(kWidth, kHeight, kFont, 13.0f);
   ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(kWidth, kHeight);
-  io.IniFilename = nullptr;
-  ImFont* font = io.Fonts->AddFontFromFileTTF(kFont, 13.0f);
-  ImGui_ImplOpenGL3_Init("#version 330 core");
   const ImU32 fill = IM_COL32(230, 235, 242, 255), line = IM_COL32(51, 77, 102, 255), ink = IM_COL32(26, 26, 26, 255);
   int draws = 0, vertices = 0;
   auto frame = [&] {
@@ -144,8 +129,7 @@ void BM_PanelFrame_ImGui(benchmark::State& state) {
     }
     ImGui::Render();
     ImDrawData* data = ImGui::GetDrawData();
-    draws = 0;
-    for (int i = 0; i < data->CmdListsCount; ++i) draws += data->CmdLists[i]->CmdBuffer.Size;
+    draws = benchui::imguiDrawCalls(data);
     vertices = data->TotalVtxCount;
     ImGui_ImplOpenGL3_RenderDrawData(data);
   };
@@ -158,8 +142,7 @@ void BM_PanelFrame_ImGui(benchmark::State& state) {
   }
   state.counters["draws"] = draws;
   state.counters["vertices"] = vertices;
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui::DestroyContext();
+  benchui::stopImGui();
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ void startFrameClock(UiContext& ui, double dt) {
 void resetFrameLists(UiContext& ui) {
   ui.layoutStack.clear();
   ui.idStack.clear();
+  ui.windows.clear();  // a frame that failed inside a dialog left its entry behind
   ui.rowCounters.clear();
   ui.stackedRows = 0;
   pushLayoutRect(ui, {0, 0, ui.windowW, ui.windowH});

@@ -149,9 +149,9 @@ void setFocus(UiContext& ui, WidgetId id) {
 
 void addFocusable(UiContext& ui, WidgetId id) { ui.focusables.push_back(id); }
 
-FieldState& fieldState(UiContext& ui, WidgetId id) { return stateOf<FieldState>(ui, id); }
-PopupState& popupState(UiContext& ui, WidgetId id) { return stateOf<PopupState>(ui, id); }
-ScrollState& scrollState(UiContext& ui, WidgetId id) { return stateOf<ScrollState>(ui, id); }
+FieldState& fieldState(UiContext& ui, WidgetId id) { return widgetStateOf<FieldState>(ui, id); }
+PopupState& popupState(UiContext& ui, WidgetId id) { return widgetStateOf<PopupState>(ui, id); }
+ScrollState& scrollState(UiContext& ui, WidgetId id) { return widgetStateOf<ScrollState>(ui, id); }
 
 void resetScrollStates(UiContext& ui) {
   for (auto& [id, state] : ui.states)
