@@ -6,7 +6,6 @@
 
 #include "base/utf8.h"
 #include "ui/widgets.h"
-#include "ui/widgetstate_internal.h"
 
 namespace mirsel {
 
@@ -276,7 +275,7 @@ bool colorNear(const Color& a, const Color& b) {
 }
 
 ColorPickerState& colorPickerState(UiContext& ui, WidgetId id) {
-  return stateOf<ColorPickerState>(ui, id);
+  return widgetStateOf<ColorPickerState>(ui, id);
 }
 
 ColorPickerResult colorPicker(UiContext& ui, const std::string& label, Color& color,

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "ui/context.h"
-#include "ui/widgetstate_internal.h"
 #include "geometry/vec.h"
 #include "base/farmhash.h"
 
