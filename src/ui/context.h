@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "fonts/atlas.h"
@@ -77,10 +78,20 @@ struct LayoutBox {
   double contentRight = 0;
 };
 
-// The dialog stack entry, as far as the layout reads it: a dialog narrower than it asks for.
+struct DialogState;
+
+// One entry of the dialog stack, pushed by beginDialog and popped by endDialog.
 struct UiWindow {
   WidgetId id = 0;
-  bool narrow = false;
+  bool narrow = false;  // squeezed: narrower than the dialog asks for (the layout reads it)
+  std::string label;
+  std::shared_ptr<DialogState> dialog;
+  bool scrolls = false;  // the body is a scroll area this frame
+  Rect body;             // the inner area, footer included
+  Rect content;          // what dialogContentRect answers
+  bool footerStarted = false;
+  bool hiddenFrame = false;  // the dialog's first frame: laid out and measured, not seen
+  WidgetId bodyId = 0;
 };
 
 // Per-id state objects; a getter asked for another kind than the one stored replaces it.
@@ -208,6 +219,11 @@ struct UiContext {
   int32_t nudgeX = 0, nudgeY = 0;
   WidgetId tabOwner = 0;
   std::vector<UiWindow> windows;
+  // The menu bar of this frame: where titles may end, how wide they were (also last frame), the
+  // titles that did not fit and the place of the button that lists them.
+  double menuBarLimit = 0, menuBarWidth = 0, lastMenuBarWidth = 0;
+  std::vector<std::pair<std::string, WidgetId>> menuOverflow;
+  Rect moreRect;
 };
 
 using UiContextPtr = std::shared_ptr<UiContext>;

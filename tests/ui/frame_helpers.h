@@ -1,0 +1,46 @@
+// Helpers of the tests of dialogs, scroll areas, menus, tabs and the other framing widgets: whether an
+// icon was drawn in a square, and the rounded fills of a colour.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "ui/canvas.h"
+#include "ui/icons.h"
+#include "widget_helpers.h"
+
+namespace mirsel::uitest {
+
+// Whether the canvas holds, as one run of vertices, exactly what drawIcon draws for the icon in rect.
+inline bool drewIcon(const Canvas& canvas, Icon icon, const Rect& rect, const Color& color) {
+  Canvas alone;
+  beginCanvas(alone, 10, 10);
+  drawIcon(alone, icon, rect, color, 1);
+  const auto& want = alone.vertices;
+  const auto& have = canvas.vertices;
+  if (want.empty() || have.size() < want.size()) return false;
+  const auto same = [](const CanvasVertex& a, const CanvasVertex& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  return std::search(have.begin(), have.end(), want.begin(), want.end(), same) != have.end();
+}
+
+// The shapes of the rounded fills drawn in a colour (quads of dmRoundRect), in drawing order.
+inline std::vector<Rect> roundFills(const Canvas& canvas, const Color& color) {
+  std::vector<Rect> out;
+  const auto want = bytes(color);
+  for (size_t i = 0; i + 5 < canvas.vertices.size(); i += 6) {
+    const CanvasVertex& v = canvas.vertices[i];
+    if (v.q[2] != float(dmRoundRect) || std::array<uint8_t, 4>{v.r, v.g, v.b, v.a} != want) continue;
+    float x0 = v.x, y0 = v.y, x1 = v.x, y1 = v.y;
+    for (size_t k = i; k < i + 6; ++k) {
+      x0 = std::min(x0, canvas.vertices[k].x);
+      y0 = std::min(y0, canvas.vertices[k].y);
+      x1 = std::max(x1, canvas.vertices[k].x);
+      y1 = std::max(y1, canvas.vertices[k].y);
+    }
+    out.push_back({x0 + 1.0, y0 + 1.0, x1 - x0 - 2.0, y1 - y0 - 2.0});  // the quad reaches 1 px past the shape
+  }
+  return out;
+}
+
+}  // namespace mirsel::uitest
