@@ -6,6 +6,9 @@
 #include "base/text.h"
 #include "state/appcontext.h"
 #include "state/dock.h"
+#include "state/viewhelpers.h"
+#include "ui/collapsing.h"
+#include "ui/context.h"
 
 namespace mirsel {
 
@@ -231,6 +234,34 @@ void setTabSectionsOpen(AppContext& app, int32_t tab, bool open) {
   if (auto it = app.tabSections.find(tab); it != app.tabSections.end())
     for (const std::string& section : it->second) app.sectionOpen[section] = open;
   app.dockChanged = true;
+}
+
+bool sectionHeader(AppContext& app, const std::string& title, const std::string& section, Icon icon,
+                   bool defaultOpen) {
+  if (!app.sectionFilter.empty() && app.sectionFilter != section) return false;
+  bool& open = sectionOpenFlag(app, section, defaultOpen);
+  if (!app.ui) return open;
+  UiContext& ui = *app.ui;
+  const bool before = open;
+  // A click that ends a section drag is a drop, not a toggle.
+  const SectionDrag& drag = app.sectionDrag;
+  const bool dragMoving =
+      drag.active && (drag.moving || dist(drag.start, vec2(ui.pointerX, ui.pointerY)) > 6 * ui.scale);
+  collapsingHeader(ui, title, open, icon, !dragMoving);
+  if (open != before) app.dockChanged = true;
+  const Rect rect = ui.lastRect;
+  app.sectionRects[section] = rect;
+  if (mouseOver(ui, rect) && ui.popupId == 0 && !app.tabDrag.active) {
+    tooltip(ui, "Drag to move this section; right-click for options");
+    if (ui.buttonPressed[mbLeft] && !app.sectionDrag.active)
+      app.sectionDrag = {true, false, section, app.drawingTab, -1, vec2(ui.pointerX, ui.pointerY), 0};
+    if (ui.buttonPressed[mbRight] && !app.sectionDrag.active) {
+      app.sectionMenuSection = section;
+      app.sectionMenuTab = app.drawingTab;
+      app.sectionMenuOpen = true;
+    }
+  }
+  return open;
 }
 
 }  // namespace mirsel

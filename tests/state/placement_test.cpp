@@ -6,6 +6,8 @@
 #include <random>
 #include <set>
 
+#include "../ui/frame_helpers.h"
+#include "../ui/ui_fixture.h"
 #include "base/jsontree.h"
 #include "state/appcontext.h"
 #include "state/dock.h"
@@ -458,6 +460,132 @@ TEST_F(Placement, HideRestoreAndOpenStates) {
   EXPECT_EQ(app.sectionOpen, (std::map<std::string, bool>{{"layerprops", false}, {"layers", false},
                                                           {"mcjog", true}, {"sheets", false}}));
   EXPECT_TRUE(app.dockChanged);
+}
+
+// The side panel of one tab (Machine) with two section headers, over scripted frames.
+class SectionHeaderTest : public uitest::UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    resetDockLayout(app);
+    app.ui = ui;
+    app.dockChanged = false;
+  }
+  void panel(const std::vector<InputEvent>& events, double dt = 1.0 / 60) {
+    frame(
+        events,
+        [&] {
+          app.sectionRects.clear();
+          app.drawingTab = 5;
+          pushLayoutRect(*ui, {10, 10, 300, 500});
+          jogOpen = sectionHeader(app, "Jog", "mcjog", icNone, true);
+          overridesOpen = sectionHeader(app, "Overrides", "mcov", icNone, false);
+          popLayout(*ui);
+          drawTooltip(*ui);
+        },
+        dt);
+  }
+  AppContext app;
+  bool jogOpen = false, overridesOpen = true;
+};
+
+TEST_F(SectionHeaderTest, PressesStartDragsAndMenusClicksToggle) {
+  panel({});
+  EXPECT_TRUE(jogOpen);
+  EXPECT_FALSE(overridesOpen);
+  EXPECT_EQ(app.sectionOpen, (std::map<std::string, bool>{{"mcjog", true}, {"mcov", false}}));
+  EXPECT_FALSE(app.dockChanged);
+  ASSERT_EQ(app.sectionRects.size(), 2u);
+  const Rect jog = app.sectionRects["mcjog"], overrides = app.sectionRects["mcov"];
+  EXPECT_DOUBLE_EQ(jog.h, 26);
+  EXPECT_GT(overrides.y, jog.y + jog.h);
+
+  // Resting on a header brings its tooltip.
+  for (int i = 0; i < 4; ++i) panel({uitest::moveTo(50, jog.y + 8)}, 0.2);
+  EXPECT_EQ(ui->shownTooltip, "Drag to move this section; right-click for options");
+
+  // A primary press starts a section drag from the tab being drawn; a release far enough away is a
+  // drop, not a toggle.
+  panel({uitest::pressAt(50, jog.y + 8)});
+  EXPECT_TRUE(app.sectionDrag.active);
+  EXPECT_FALSE(app.sectionDrag.moving);
+  EXPECT_EQ(app.sectionDrag.section, "mcjog");
+  EXPECT_EQ(app.sectionDrag.fromTab, 5);
+  EXPECT_EQ(app.sectionDrag.hoverTab, -1);
+  EXPECT_EQ(app.sectionDrag.start, vec2(50, jog.y + 8));
+  EXPECT_FALSE(app.sectionMenuOpen);
+  panel({uitest::moveTo(50, jog.y + 15)});
+  panel({uitest::releaseAt(50, jog.y + 15)});
+  EXPECT_TRUE(jogOpen);
+  EXPECT_FALSE(app.dockChanged);
+  // The shell moved the drag along: a click inside the threshold still does not toggle.
+  app.sectionDrag.moving = true;
+  panel({uitest::pressAt(50, jog.y + 8)});
+  panel({uitest::releaseAt(50, jog.y + 8)});
+  EXPECT_TRUE(jogOpen);
+  EXPECT_FALSE(app.dockChanged);
+
+  // Without a drag under way a click toggles and marks the layout changed.
+  app.sectionDrag = {};
+  panel({uitest::pressAt(50, jog.y + 8)});
+  panel({uitest::releaseAt(50, jog.y + 8)});
+  EXPECT_FALSE(jogOpen);
+  EXPECT_FALSE(app.sectionOpen["mcjog"]);
+  EXPECT_TRUE(app.dockChanged);
+
+  // A secondary press asks for the section's menu.
+  app.sectionDrag = {};
+  const double y = app.sectionRects["mcov"].y + 8;
+  panel({uitest::pressAt(50, y, mbRight)});
+  panel({uitest::releaseAt(50, y, mbRight)});
+  EXPECT_TRUE(app.sectionMenuOpen);
+  EXPECT_EQ(app.sectionMenuSection, "mcov");
+  EXPECT_EQ(app.sectionMenuTab, 5);
+  EXPECT_FALSE(app.sectionDrag.active);
+}
+
+TEST_F(SectionHeaderTest, PressesIgnoredWhileSomethingElseIsUnderWay) {
+  struct Case {
+    std::string what;
+    std::function<void(AppContext&, UiContext&)> arrange;
+  } cases[] = {
+      // Clicks inside the popup's area, so that they do not close it.
+      {"a popup is open",
+       [](AppContext&, UiContext& u) {
+         u.popupId = 77;
+         u.popupRect = {0, 0, 800, 600};
+       }},
+      {"a tab is being dragged", [](AppContext& a, UiContext&) { a.tabDrag.active = true; }},
+      {"a section drag is under way", [](AppContext& a, UiContext&) { a.sectionDrag = {true, false, "file", 0}; }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    panel({});
+    const double y = app.sectionRects["mcov"].y + 8;
+    c.arrange(app, *ui);
+    SectionDrag drag = app.sectionDrag;
+    panel({uitest::pressAt(50, y)});
+    panel({uitest::releaseAt(50, y)});
+    panel({uitest::pressAt(50, y, mbRight)});
+    panel({uitest::releaseAt(50, y, mbRight)});
+    EXPECT_EQ(app.sectionDrag.active, drag.active) << c.what;
+    EXPECT_EQ(app.sectionDrag.section, drag.section) << c.what;
+    EXPECT_FALSE(app.sectionMenuOpen) << c.what;
+  }
+}
+
+TEST_F(SectionHeaderTest, FilterDrawsOnlyOneHeader) {
+  app.sectionFilter = "mcjog";
+  panel({});
+  EXPECT_TRUE(jogOpen);
+  EXPECT_FALSE(overridesOpen);
+  EXPECT_EQ(app.sectionRects.size(), 1u);
+  EXPECT_TRUE(app.sectionRects.count("mcjog"));
+  EXPECT_FALSE(app.sectionOpen.count("mcov"));
+  EXPECT_EQ(uitest::roundFills(*canvas, ui->theme.headerBg).size(), 1u);
+  app.sectionFilter.clear();
+  panel({});
+  EXPECT_EQ(uitest::roundFills(*canvas, ui->theme.headerBg).size(), 2u);
 }
 
 }  // namespace
