@@ -462,6 +462,20 @@ TEST_F(Placement, HideRestoreAndOpenStates) {
   EXPECT_TRUE(app.dockChanged);
 }
 
+TEST_F(Placement, ResetCancelsDragsAndMenuRequests) {
+  app.sectionDrag = {true, true, "mcjog", 5, 3, vec2(4, 5), 2.5};
+  app.tabDrag = {true, true, 6, vec2(1, 2)};
+  app.sectionMenuOpen = app.hiddenMenuRequested = true;
+  app.sectionMenuPage = 3;
+  app.sectionMenuOffset = 12;
+  resetDockLayout(app);
+  EXPECT_FALSE(app.sectionDrag.active);
+  EXPECT_EQ(app.sectionDrag.section, "");
+  EXPECT_FALSE(app.tabDrag.active);
+  EXPECT_FALSE(app.sectionMenuOpen || app.hiddenMenuRequested);
+  EXPECT_EQ(app.sectionMenuPage + app.sectionMenuOffset, 0);
+}
+
 // The side panel of one tab (Machine) with two section headers, over scripted frames.
 class SectionHeaderTest : public uitest::UiFixture {
  protected:
