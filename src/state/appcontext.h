@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "geometry/types.h"
 #include "operations/threadmill.h"
 #include "state/settings.h"
 #include "tools/material.h"
@@ -55,6 +56,25 @@ struct HiddenSpot {
   int32_t tab = -1;
   int32_t index = 0;
   bool operator==(const HiddenSpot&) const = default;
+};
+
+// A section being dragged by its header, from the press until the shell drops or cancels it.
+struct SectionDrag {
+  bool active = false;
+  bool moving = false;       // the pointer went far enough for the drag to count (the shell decides)
+  std::string section;
+  int32_t fromTab = -1;
+  int32_t hoverTab = -1;     // the tab strip the drag hovers over; -1 none
+  Vec2 start;                // pointer at the press
+  double hoverSince = 0;     // UI time at which hovering over hoverTab began
+};
+
+// A tab being dragged along or between the tab strips; the shell drives it.
+struct TabDrag {
+  bool active = false;
+  bool moved = false;
+  int32_t tabId = -1;
+  Vec2 pressPoint;
 };
 
 // The frame profiler: the named phases of a frame with their smoothed times in milliseconds.
@@ -106,7 +126,13 @@ struct AppContext {
   double leftWidth = 0, rightWidth = 0;     // pixels; 0 lets the shell choose
   int32_t nextTabId = 8;
   bool dockChanged = false;
+  int32_t activeSide = 0;            // the side panel that last became active
+  int32_t drawingTab = -1;           // the tab whose sections the shell draws at the moment
+  std::string sectionFilter;         // when set, only this section's header draws
+  std::map<std::string, Rect> sectionRects;  // this frame's section headers, for drop targets
   // Transient dock interaction, cleared by a reset.
+  SectionDrag sectionDrag;
+  TabDrag tabDrag;
   std::string revealSection;
   bool renamingTab = false;
   int32_t renameTabId = -1;
@@ -115,6 +141,8 @@ struct AppContext {
   bool sectionMenuOpen = false;
   std::string sectionMenuSection;
   int32_t sectionMenuTab = -1;
+  int32_t sectionMenuPage = 0, sectionMenuOffset = 0;  // the shell's page of that menu
+  bool hiddenMenuRequested = false;                     // the menu bar asks for the hidden sections
   uint8_t formKind = 0;
   // 9. The operation form's current tool and its cutting data.
   int32_t toolIndex = 0;

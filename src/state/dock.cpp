@@ -144,6 +144,10 @@ void resetDockLayout(AppContext& app) {
   app.sectionMenuOpen = false;
   app.sectionMenuSection.clear();
   app.sectionMenuTab = -1;
+  app.sectionMenuPage = app.sectionMenuOffset = 0;
+  app.hiddenMenuRequested = false;
+  app.sectionDrag = {};
+  app.tabDrag = {};
   app.revealSection.clear();
   app.renamingTab = false;
   app.renameTabId = -1;
