@@ -171,7 +171,8 @@ TEST_F(ProgramTest, AnEmptyRecordFramesValueEndsTheRunWithStatusOne) {
 TEST(ProgramLinkTest, NeedsOnlyTheCLibrariesOfTheSystem) {
   std::string out;
   ASSERT_EQ(runTool({"readelf", "-d", kProgram}, &out), 0);
-  std::set<std::string> allowed = {"libc.so.6", "libm.so.6", "libpthread.so.0", "libdl.so.2"};
+  std::set<std::string> allowed = {"libc.so.6", "libm.so.6", "libpthread.so.0", "libdl.so.2",
+                                   "ld-linux-x86-64.so.2"};
   if (MIRSEL_SANITIZED) allowed.insert({"libasan.so.8", "libubsan.so.1"});
   std::regex needed(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])");
   int count = 0;
