@@ -35,12 +35,24 @@ void advanceMs(double ms) { fakeNow += int64_t(ms * 1e6); }
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// The recording window, whose title can be made to fail: the frame's last step sets the title, so a
+// failing title is an error escaping the frame after everything was drawn.
+class TitleFailingWindow : public RecordingPlatformWindow {
+ public:
+  using RecordingPlatformWindow::RecordingPlatformWindow;
+  bool failTitle = false;
+  void setTitle(const std::string& title) override {
+    if (failTitle) throw std::runtime_error("the title could not be set");
+    RecordingPlatformWindow::setTitle(title);
+  }
+};
+
 class LoopTest : public ::testing::Test {
  protected:
   RecordingGpu gpu;
   RecordingGpuScope scope{gpu};
   ScratchDir dir{"loop"};
-  std::shared_ptr<RecordingPlatformWindow> platform = std::make_shared<RecordingPlatformWindow>(1500, 900, 1.0);
+  std::shared_ptr<TitleFailingWindow> platform = std::make_shared<TitleFailingWindow>(1500, 900, 1.0);
   AppContextRef app = std::make_shared<AppContext>();
   MainLoopState loop;
   std::vector<int> sleeps;
@@ -180,6 +192,17 @@ TEST_F(LoopTest, FrameErrorsAreSortedByKind) {
     bool ended = std::find(gpu.calls.begin(), gpu.calls.end(), "gpuEndFrame()") != gpu.calls.end();
     EXPECT_EQ(ended, c.goesOn);
   }
+}
+
+TEST_F(LoopTest, AnAbsorbedFrameErrorPresentsNothingAndTheNextPassDraws) {
+  platform->failTitle = true;
+  resumeMainLoop(*app, loop);
+  EXPECT_EQ(swaps(), 0);
+  EXPECT_TRUE(app->redrawRequested);
+  platform->failTitle = false;
+  resumeMainLoop(*app, loop);
+  EXPECT_EQ(swaps(), 1);
+  EXPECT_EQ(loop.state, 1);
 }
 
 TEST_F(LoopTest, UiScaleAndWindowScaleKeepThePanelsShare) {
