@@ -63,7 +63,9 @@ def cpu_ticks(pid):
 def run(path, title, probe, colour, env, disp, idle):
     d = display.Display(disp)
     t0 = time.monotonic()
-    proc = subprocess.Popen([path], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # In the scratch home, so that the peer's imgui.ini lands there.
+    proc = subprocess.Popen([os.path.abspath(path)], env=env, cwd=env["HOME"], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
     win = None
     while True:
         if win is None:
