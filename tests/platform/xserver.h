@@ -18,14 +18,14 @@ struct PrivateXvfb {
   pid_t pid = -1;
   std::string display;  // ":N", empty when the server did not start
 
-  PrivateXvfb() {
+  explicit PrivateXvfb(const std::string& screen = "2560x1600x24") {
     int fds[2];
     if (::pipe(fds) != 0) return;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "2560x1600x24", "+extension", "GLX",
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "+extension", "GLX",
                                      "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

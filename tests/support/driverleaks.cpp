@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 #include <glob.h>
 
+#include <initializer_list>
+
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libGLX_mesa.so\n"
          "leak:libGL.so\n"

@@ -1,0 +1,311 @@
+#include "app/mainloop.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <thread>
+
+#include "app/frame.h"
+#include "app/program.h"
+#include "app/seams.h"
+#include "app/shell.h"
+#include "base/errors.h"
+#include "gpu/gpu.h"
+#include "platform/window.h"
+#include "state/instancelock.h"
+#include "state/libraries.h"
+#include "state/settings.h"
+#include "state/thememode.h"
+#include "state/viewhelpers.h"
+#include "ui/context.h"
+#include "ui/theme.h"
+
+namespace mirsel {
+
+namespace {
+
+constexpr double kIdleFrameSeconds = 0.066;
+constexpr double kHandoverSeconds = 0.25;
+
+const char* envValue(const char* name) { return std::getenv(name); }
+bool envSetAndNotEmpty(const char* name) {
+  const char* v = envValue(name);
+  return v && *v;
+}
+
+// MIRSEL_THEME is an override of this run that never touches the stored "themeMode", so nothing
+// has to be put back before the preferences are saved.
+void applyThemeOption(AppContext& app) {
+  const char* theme = envValue("MIRSEL_THEME");
+  if (!theme) return;
+  const std::string_view v(theme);
+  if (v != "light" && v != "dark") return;
+  setThemeOverride(app, theme);
+  applyTheme(app, true);
+}
+
+void readDemoAndRecordOptions(AppContext& app, MainLoopState& loop) {
+  ShellState& shell = shellOf(app);
+  loop.demo = envSetAndNotEmpty("MIRSEL_DEMO");
+  const char* shots = envValue("MIRSEL_SHOTS");
+  loop.screenshotFolder = shots && *shots ? shots : "screenshots";
+  if (loop.demo) {
+    seams::buildDemoProject(app);
+    ::mkdir(loop.screenshotFolder.c_str(), 0755);
+  }
+  const char* record = envValue("MIRSEL_RECORD");
+  loop.recordFolder = record ? record : "";
+  loop.recordFrames = recordFramesSetting(envValue("MIRSEL_RECORD_FRAMES"));
+  loop.recordIndex = 0;
+  loop.recordTail = -1;
+  if (!loop.recordFolder.empty()) {
+    seams::buildDemoProject(app);
+    if (app.document) app.document->job.skin = "Walnut";
+    app.settings.leftPanelOpen = false;
+    app.settings.rightPanelOpen = false;
+    shell.layoutDirty = true;
+    ::mkdir(loop.recordFolder.c_str(), 0755);
+  }
+  if (loop.demo || !loop.recordFolder.empty()) {
+    shell.splashStart = 0;
+    shell.noSplash = true;
+    shell.needsAgreement = false;
+    shell.welcomeShown = false;
+  }
+}
+
+void openCommandLineFiles(AppContext& app) {
+  std::vector<std::string> files = candidateFiles(programArguments());
+  if (files.empty()) return;
+  if (isProjectPath(files.front())) seams::requestOpenProject(app, files.front());
+  else seams::importFiles(app, files);
+}
+
+// A dropped file is opened on its own; an error while opening it is dealt with like an error of a
+// frame, so a bad file never ends the program with the user's work unsaved.
+void openDroppedFile(AppContext& app, const std::string& path) {
+  try {
+    if (seams::importFiles(app, {path})) shellOf(app).welcomeShown = false;
+  } catch (...) {
+    if (!reportFrameError(app, std::current_exception())) throw;
+  }
+}
+
+void handleEvents(AppContext& app, MainLoopState& loop) {
+  loop.events = pollEvents(*app.window);
+  if (seams::splashVisible(app))
+    std::erase_if(loop.events, [](const InputEvent& e) { return coveredBySplash(InputEventKind(e.kind)); });
+  for (const InputEvent& e : loop.events) {
+    if (e.kind == ieFileDrop) openDroppedFile(app, e.text);
+    else handleUiEvent(*app.ui, e);
+  }
+  markPhase(shellOf(app).loopProfiler, "events");
+}
+
+void serveOtherWindows(AppContext& app, MainLoopState& loop) {
+  for (const InputEvent& e : loop.events) {
+    if (e.kind != iePointerMove && e.kind != ieWheel && e.kind != ieTouchScroll && e.kind != ieTurn) {
+      seams::markOwnWindowsForRedraw(app);
+      break;
+    }
+  }
+  if (seams::hasOwnWindows(app) && seams::pumpOwnWindows(app)) app.redrawRequested = true;
+  ShellState& shell = shellOf(app);
+  markPhase(shell.loopProfiler, "other windows");
+  if (seams::pollGamepad(app)) {
+    app.redrawRequested = true;
+    seams::markOwnWindowsForRedraw(app);
+  }
+  markPhase(shell.loopProfiler, "gamepad");
+}
+
+void serveHandover(AppContext& app, MainLoopState& loop, double now) {
+  if (shellOf(app).secondaryInstance) return;
+  if (now - loop.lastHandoverCheck < kHandoverSeconds) return;
+  loop.lastHandoverCheck = now;
+  seams::takeHandedFiles(app);
+}
+
+void serveCloseButton(AppContext& app) {
+  if (!app.window->closeRequested) return;
+  app.window->closeRequested = false;
+  if (app.window->platform) app.window->platform->clearCloseRequested();
+  seams::requestClose(app, "quit");
+  app.redrawRequested = true;
+}
+
+bool windowHidden(const Window& w) { return w.width < 2 || w.height < 2; }
+
+// A minimised window draws nothing, yet a running job keeps being served.
+void serveHiddenWindow(AppContext& app) {
+  if (seams::unsavedChangesPromptOpen(app)) activateWindow(*app.window, "");
+  seams::machineStep(app);
+  seams::keepAwakeForJob(app);
+  shellSleep(app, 30);
+}
+
+void countFps(AppContext& app, MainLoopState& loop) {
+  loop.framesSinceFps += 1;
+  const double now = secondsSinceStart();
+  const double elapsed = now - loop.fpsStart;
+  if (elapsed >= 0.5) {
+    shellOf(app).stats.fps = loop.framesSinceFps / elapsed;
+    loop.framesSinceFps = 0;
+    loop.fpsStart = now;
+  }
+}
+
+// Steps 14 to 20 of a pass that draws: false when the frame's error was absorbed (nothing is
+// presented then).
+bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt) {
+  ShellState& shell = shellOf(app);
+  const Color& bg = app.ui->theme.windowBg;
+  gpuBeginWindowFrame(app.window->width, app.window->height, bg.r, bg.g, bg.b, 1.0, true);
+  markPhase(shell.loopProfiler, "theme, clear");
+  try {
+    drawFrame(app, std::min(dt, 0.1));
+  } catch (...) {
+    if (!reportFrameError(app, std::current_exception())) throw;
+    return false;
+  }
+  seams::keepAwakeForJob(app);
+  seams::updateSplash(app);
+  if (app.ui->redraw) app.redrawRequested = true;
+  const double presentStart = secondsSinceStart();
+  swapBuffers(*app.window);
+  const double presentEnd = secondsSinceStart();
+  shell.stats.presentMs = smoothed(shell.stats.presentMs, (presentEnd - presentStart) * 1000);
+  shell.stats.frameMs = smoothed(shell.stats.frameMs, (presentEnd - now) * 1000);
+  shell.stats.frameCount += 1;
+  countFps(app, loop);
+  loop.frameNumber += 1;
+  if (loop.demo) seams::runDemoScript(app, loop);
+  if (!loop.recordFolder.empty()) seams::recordStep(app, loop);
+  return true;
+}
+
+}  // namespace
+
+bool coveredBySplash(InputEventKind kind) {
+  switch (kind) {
+    case iePointerMove:
+    case iePress:
+    case ieRelease:
+    case ieDoubleClick:
+    case ieWheel:
+    case ieKeyDown:
+    case ieKeyUp:
+    case ieText:
+    case ieFileDrop:
+    case ieTouchScroll:
+    case ieTurn:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int32_t recordFramesSetting(const char* value) {
+  if (!value) return 420;
+  const std::string_view v(value);
+  int32_t n = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (v.empty() || ec != std::errc() || end != v.data() + v.size())
+    throw ValueError("MIRSEL_RECORD_FRAMES must be a whole number, not \"" + std::string(v) + "\"");
+  return std::max(n, 60);
+}
+
+bool frameDue(AppContext& app, const MainLoopState& loop) {
+  const ShellState& shell = shellOf(app);
+  return loop.demo || loop.recentEventFrames > 0 || seams::splashAnimating(app) || shell.simPlaying ||
+         shell.simRunningToEnd || shell.simMovingTo || shell.dragMode != 0 || app.redrawRequested ||
+         shell.calculating || shell.projectLoading || shell.clipImporting || shell.modelImporting ||
+         shell.tracePending || app.ui->activeId != 0 || seams::machineConnecting(app) || seams::jobActive(app) ||
+         (seams::machineConnected(app) && seams::controllerInboxBusy(app));
+}
+
+void startMainLoop(AppContext& app, MainLoopState& loop) {
+  applyThemeOption(app);
+  readDemoAndRecordOptions(app, loop);
+  if (!loop.demo && loop.recordFolder.empty()) {
+    seams::startupUpdateCheck(app);
+    openCommandLineFiles(app);
+  }
+  const double now = secondsSinceStart();
+  loop.lastFrameTime = loop.lastHandoverCheck = loop.fpsStart = now;
+  loop.frameNumber = 0;
+  loop.screenshotTrigger = -1;
+  loop.recentEventFrames = 3;
+  loop.framesSinceFps = 0;
+  loop.firstPass = true;
+  loop.state = 1;
+}
+
+void runPass(AppContext& app, MainLoopState& loop) {
+  ShellState& shell = shellOf(app);
+  beginProfilerFrame(shell.loopProfiler);
+  handleEvents(app, loop);
+  serveOtherWindows(app, loop);
+  serveHandover(app, loop, secondsSinceStart());
+  serveCloseButton(app);
+  loop.state = 1;
+  if (windowHidden(*app.window)) {
+    serveHiddenWindow(app);
+    return;
+  }
+  const double now = secondsSinceStart();
+  if (!loop.events.empty()) {
+    loop.recentEventFrames = 3;
+    shell.lastEventTime = app.ui->time;
+  }
+  followSystemTheme(app, now);
+  const bool due = frameDue(app, loop);
+  if (!due && now - loop.lastFrameTime < kIdleFrameSeconds) {
+    shell.stats.idlePasses += 1;
+    shellSleep(app, 4);
+    return;
+  }
+  shell.stats.idleFrame = !due;
+  app.redrawRequested = false;
+  if (loop.recentEventFrames > 0) loop.recentEventFrames -= 1;
+  const double dt = now - loop.lastFrameTime;
+  loop.lastFrameTime = now;
+  drawAndPresent(app, loop, now, dt);
+}
+
+void runQuitSequence(AppContext& app, MainLoopState& loop) {
+  seams::closeAllOwnWindows(app);
+  seams::waitForManualPdf(app);
+  if (seams::machineConnected(app) || seams::machineConnecting(app)) seams::requestDisconnect(app);
+  seams::saveMachinesAndSelection(app);
+  saveSettings(app);
+  saveTools(app);
+  releaseInstanceLock(app.configDir + "/running.lock");
+  if (seams::updateInstalled(app)) seams::restartProgram(app);
+  loop.state = -1;
+}
+
+void resumeMainLoop(AppContext& app, MainLoopState& loop) {
+  if (loop.state == 0) startMainLoop(app, loop);
+  if (loop.state == 1) {
+    if (shellOf(app).quitRequested) {
+      loop.state = 3;
+    } else {
+      // The first pass follows the start-up in the same resumption; later ones get one each.
+      loop.state = 2;
+      loop.firstPass = false;
+      runPass(app, loop);
+    }
+  }
+  if (loop.state == 3) runQuitSequence(app, loop);
+}
+
+void runMainLoop(const AppContextRef& app) {
+  MainLoopState loop;
+  while (loop.state != -1) resumeMainLoop(*app, loop);
+}
+
+}  // namespace mirsel

@@ -1,0 +1,52 @@
+// The main loop: one pass at a time, each either drawing one frame or finding that none is due and
+// sleeping briefly, so that an idle program costs little while anything that moves is drawn at the
+// full rate. The first resumption applies the start options and opens the command-line files; the
+// last runs the quit sequence.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+#include "state/appcontext.h"
+
+namespace mirsel {
+
+struct MainLoopState {
+  int32_t state = 0;  // 0 not started, 1 between passes, 2 in a pass, 3 quitting, -1 finished
+  bool firstPass = false;
+  std::vector<InputEvent> events;
+  double lastHandoverCheck = 0;  // monotonic seconds, as all times of this record
+  int32_t recentEventFrames = 0;
+  bool demo = false;
+  double lastFrameTime = 0;
+  int32_t framesSinceFps = 0;
+  double fpsStart = 0;
+  int32_t frameNumber = 0;
+  std::string screenshotFolder;
+  int32_t screenshotTrigger = -1;
+  std::string recordFolder;
+  double simulatedTime = 0;
+  int32_t recordFrames = 420;
+  int32_t recordIndex = 0;
+  int32_t recordTail = -1;
+};
+
+// Resumes the loop until it has finished; an error escaping a pass is left to the caller.
+void runMainLoop(const AppContextRef& app);
+// One resumption: start-up when not started, then one pass, or the quit sequence.
+void resumeMainLoop(AppContext& app, MainLoopState& loop);
+// The start options and the command-line files (state 0 to 1).
+void startMainLoop(AppContext& app, MainLoopState& loop);
+// One pass (state 2 to 1).
+void runPass(AppContext& app, MainLoopState& loop);
+void runQuitSequence(AppContext& app, MainLoopState& loop);
+// Whether something asks for a frame now, apart from the 66 ms pace.
+bool frameDue(AppContext& app, const MainLoopState& loop);
+// MIRSEL_RECORD_FRAMES: 420 when unset, at least 60; raises ValueError for a value that is not a
+// whole number (an empty one included).
+int32_t recordFramesSetting(const char* value);
+// The kinds of input dropped while the splash covers the window.
+bool coveredBySplash(InputEventKind kind);
+
+}  // namespace mirsel

@@ -1,0 +1,136 @@
+#include "app/program.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+
+#include "app/mainloop.h"
+#include "app/seams.h"
+#include "app/shell.h"
+#include "base/jsontree.h"
+#include "base/text.h"
+#include "gpu/gpu.h"
+#include "platform/graphics.h"
+#include "state/instancelock.h"
+#include "state/settings.h"
+
+namespace mirsel {
+
+namespace {
+
+std::vector<std::string>& storedArguments() {
+  static std::vector<std::string> args;
+  return args;
+}
+
+void writeErrorLine(const std::string& message) {
+  std::string line = "Mirsel: " + message + "\n";
+  (void)!::write(2, line.data(), line.size());
+}
+
+// The start-up's view of the preferences: the keys it reads and writes are text fields.
+SettingsAccess settingsAccess(AppContext& app) {
+  SettingsAccess access;
+  access.get = [&app](const std::string& key) {
+    Json all = settingsToJson(app.settings);
+    auto it = all.find(key);
+    return it != all.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  access.set = [&app](const std::string& key, const std::string& value) {
+    Json all = settingsToJson(app.settings);
+    all[key] = value;
+    app.settings = settingsFromJson(all);
+  };
+  access.save = [&app] { saveSettings(app); };
+  return access;
+}
+
+// Steps 1 to 10 of the start; the exit status.
+int mainBody() {
+  const std::string config = configDir();
+  seams::installCrashHandler(config, kProgramVersion);
+  if (singleInstance(programArguments())) return 0;
+  programVersionText = kProgramVersion;
+  WindowRef window = startGraphics("Mirsel", 1500, 900, false);
+  AppContextRef app;
+  try {
+    app = setupApp(window);
+  } catch (const std::exception& e) {
+    showFatalError("Mirsel could not start",
+                   setupFailureText(std::string(gpuBackendName(gpuBackend)), e.what()));
+    return 1;
+  }
+  setAppContext(app);
+  warnSoftwareRenderer(
+      shellOf(*app).stats.renderer, settingsAccess(*app),
+      [&app](const std::string& text) { setStatus(*app, text); },
+      [&app](const std::string& title, const std::string& text) { showMessage(*app, title, text); });
+  runMainLoop(app);
+  closeWindow(*window);
+  releaseAppContext();
+  app.reset();
+  window.reset();
+  return 0;
+}
+
+}  // namespace
+
+const std::vector<std::string>& programArguments() { return storedArguments(); }
+void setProgramArguments(std::vector<std::string> args) { storedArguments() = std::move(args); }
+
+std::vector<std::string> candidateFiles(const std::vector<std::string>& args) {
+  std::vector<std::string> out;
+  std::string cwd;
+  if (char* c = ::getcwd(nullptr, 0)) {
+    cwd = c;
+    std::free(c);
+  }
+  for (const std::string& a : args) {
+    if (a.empty()) continue;
+    std::string path = a[0] == '/' ? a : cwd + "/" + a;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(path);
+  }
+  return out;
+}
+
+bool isProjectPath(const std::string& path) { return lowerText(path).ends_with(".mirsel"); }
+
+bool singleInstance(const std::vector<std::string>& args) {
+  const std::string lock = instanceLockPath();
+  const std::vector<std::string> files = candidateFiles(args);
+  bool project = false;
+  for (const auto& f : files) project = project || isProjectPath(f);
+  if (!files.empty() && !project && otherInstanceAlive(lock)) {
+    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+    if (handFilesOver(lock, files, token ? token : "", 8000)) return true;
+  }
+  claimInstanceLock(lock);
+  return false;
+}
+
+std::string setupFailureText(const std::string& backendName, const std::string& message) {
+  return "Mirsel could not start drawing with " + backendName + ":\n\n" + message +
+         "\n\nThe next start tries another way of drawing.";
+}
+
+int runProgram(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  setProgramArguments(std::move(args));
+  // Whatever escapes ends the run with one line and status 1; the crash reporter sees it first.
+  try {
+    return mainBody();
+  } catch (const std::exception& e) {
+    seams::crashHandlerHook(e.what());
+    writeErrorLine(e.what());
+  } catch (...) {
+    seams::crashHandlerHook("unknown error");
+    writeErrorLine("unknown error");
+  }
+  return 1;
+}
+
+}  // namespace mirsel

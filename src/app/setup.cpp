@@ -1,0 +1,175 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <exception>
+
+#include "app/program.h"
+#include "app/seams.h"
+#include "app/shell.h"
+#include "base/fileio.h"
+#include "base/jsontree.h"
+#include "codecs/png.h"
+#include "document/mirselfile.h"
+#include "document/sheets.h"
+#include "fonts/atlas.h"
+#include "fonts/registry.h"
+#include "gpu/gpu.h"
+#include "state/assets.h"
+#include "state/dock.h"
+#include "state/instancelock.h"
+#include "state/libraries.h"
+#include "state/settings.h"
+#include "state/thememode.h"
+#include "ui/canvas.h"
+#include "ui/context.h"
+
+namespace mirsel {
+
+namespace {
+
+bool fileExists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void findFolders(AppContext& app) {
+  app.configDir = configDir();
+  FontRegistry& fonts = fontRegistry();
+  fonts.cachePath = app.configDir + "/fonts.cache";
+  app.assetsDir = findResourceDir("assets");
+  fonts.assetsFontsDir = app.assetsDir + "/fonts";
+  app.builtinPostsDir = findResourceDir("posts");
+}
+
+// The bundled DejaVu faces, else the system's default face; bold falls back to the regular face.
+void loadUiFonts(AppContext& app) {
+  const std::string regularPath = app.assetsDir + "/fonts/DejaVuSans.ttf";
+  GlyphAtlasPtr regular =
+      loadGlyphAtlas(fileExists(regularPath) ? regularPath : defaultFontFile(fontRegistry()));
+  const std::string boldPath = app.assetsDir + "/fonts/DejaVuSans-Bold.ttf";
+  GlyphAtlasPtr bold = fileExists(boldPath) ? loadGlyphAtlas(boldPath) : regular;
+  app.uiFonts[0] = regular;
+  app.uiFonts[1] = bold;
+}
+
+// Only an RGBA picture becomes the icon; a missing or damaged one leaves the window without.
+void setWindowIcon(AppContext& app) {
+  if (app.assetsDir.empty()) return;
+  const std::string path = app.assetsDir + "/icon.png";
+  if (!fileExists(path)) return;
+  try {
+    Image image = loadPng(path);
+    if (!image || image->channels != 4 || image->width <= 0) return;
+    shellOf(app).appLogo =
+        gpuNewTexture(image->width, image->height, tfRGBA8, image->data.data(), true, true);
+    std::string rgba(image->data.begin(), image->data.end());
+    setWindowIcon(*app.window, image->width, image->height, rgba, readFileBytes(path));
+  } catch (const std::exception&) {
+  }
+}
+
+void lookAtOtherInstance(AppContext& app) {
+  ShellState& shell = shellOf(app);
+  const std::string lock = app.configDir + "/running.lock";
+  shell.secondaryInstance = otherInstanceAlive(lock);
+  if (shell.secondaryInstance) {
+    shell.noSplash = true;
+  } else {
+    claimInstanceLock(lock);
+    seams::loadSplashLogo(app);
+  }
+}
+
+// The lost-device handler holds the context weakly: a context released at shut-down is not kept.
+void registerGpuLostHandler(AppContext& app, const AppContextRef& self) {
+  AppContextHandle handle = self;
+  (void)app;
+  setGpuLostHandler([handle]() -> std::string {
+    if (AppContextRef a = handle.lock()) return seams::onGpuLost(*a);
+    return {};
+  });
+}
+
+void takeDriverTexts(AppContext& app) {
+  GpuInfo info = gpuInfo();
+  FrameStats& s = shellOf(app).stats;
+  s.vendor = info.vendor;
+  s.renderer = info.renderer;
+  s.version = info.version;
+  s.shadingLanguage = info.shadingLanguage;
+}
+
+void setFormDefaults(AppContext& app) {
+  app.safeZ = 5;
+  app.homeZ = 20;
+  seams::setOperationDefaults(app);
+  refreshToolCutData(app);
+}
+
+}  // namespace
+
+AppContextRef setupApp(const WindowRef& window) {
+  auto app = std::make_shared<AppContext>();
+  app->window = window;
+  ShellState& shell = shellOf(*app);
+  findFolders(*app);
+  app->canvas = newCanvasPipeline();
+  loadUiFonts(*app);
+  app->ui = newUiContext(window, app->canvas, app->uiFonts[0], app->uiFonts[1]);
+  setTitleFont(*window, app->uiFonts[0]->font);
+  setWindowIcon(*app);
+  lookAtOtherInstance(*app);
+  loadSettings(*app);
+  seams::takeGraphicsLostNotice(*app);
+  registerGpuLostHandler(*app, app);
+  app->ui->zoom = app->settings.uiScale;
+  applyTheme(*app, true);
+  seams::splashStep(*app, "Reading preferences…", 0.05);
+  seams::syncDesktopIntegration(*app, false);
+  seams::splashStep(*app, "Loading the tool database…", 0.2);
+  loadTools(*app);
+  loadMaterials(*app);
+  seams::splashStep(*app, "Preparing the views…", 0.4);
+  seams::newRenderer3D(*app);
+  takeDriverTexts(*app);
+  app->document = makeDocument();
+  setJob(*app->document, newJobStock(app->settings));
+  seams::syncReliefToStock(*app);
+  seams::splashStep(*app, "Loading post processors…", 0.6);
+  seams::loadPosts(*app);
+  setFormDefaults(*app);
+  loadDockLayout(*app, app->settings.dockLayout);
+  shell.needsAgreement = seams::agreementNeeded(*app);
+  seams::setupCrashReports(*app);
+  seams::initHelp(*app);
+  seams::splashStep(*app, "Loading machines…", 0.8);
+  seams::loadMachines(*app);
+  seams::splashSetupDone(*app);
+  shell.welcomeShown = true;
+  offerRecovery(*app);
+  return app;
+}
+
+void offerRecovery(AppContext& app) {
+  seams::adoptOrphanedAutosave(app);
+  const std::string path = autosaveFilePath(app);
+  if (!fileExists(path)) return;
+  ShellState& shell = shellOf(app);
+  shell.recoveryOf.clear();
+  try {
+    Json root = readMirselJson(path, "project");
+    auto it = root.find("autosaveOf");
+    if (it != root.end() && it->is_string()) shell.recoveryOf = it->get<std::string>();
+  } catch (const std::exception&) {
+    shell.recoveryOf.clear();
+  }
+  std::string name = shell.recoveryOf;
+  size_t slash = name.rfind('/');
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  if (name.empty()) name = "an untitled project";
+  askQuestion(app, "Recover unsaved work",
+              "Mirsel did not close normally. Recover the unsaved changes of " + name + "?", "recover", "Yes",
+              "No");
+}
+
+}  // namespace mirsel

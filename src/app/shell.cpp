@@ -1,0 +1,25 @@
+#include "app/shell.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace mirsel {
+
+ShellState& shellOf(AppContext& app) {
+  if (!app.shell) app.shell = std::make_shared<ShellState>();
+  return *app.shell;
+}
+
+void shellSleep(AppContext& app, int milliseconds) {
+  ShellState& shell = shellOf(app);
+  if (shell.sleep) shell.sleep(milliseconds);
+  else std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::string autosaveFilePath(const AppContext& app) {
+  return app.configDir + "/autosave-" + std::to_string(::getpid()) + ".mirsel";
+}
+
+}  // namespace mirsel

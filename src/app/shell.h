@@ -1,0 +1,97 @@
+// The shell's own part of the application context: what the start, the main loop and the frame keep
+// between passes, the window statistics the debug overlay shows, and the few switches that tests
+// turn (the sleep of an idle pass).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "geometry/types.h"
+#include "gpu/gpu.h"
+#include "state/appcontext.h"
+
+namespace mirsel {
+
+inline constexpr const char* kProgramVersion = "1.1.2";
+
+struct FrameStats {
+  std::string vendor, renderer, version, shadingLanguage;
+  double fps = 0;
+  double frameMs = 0;
+  double uiMs = 0;
+  double endFrameMs = 0;
+  double presentMs = 0;
+  int64_t canvasVertices = 0;
+  int64_t canvasBatches = 0;
+  int64_t frameCount = 0;
+  int64_t idlePasses = 0;
+  double autosaveMs = 0;
+  bool idleFrame = false;
+};
+
+struct ShellState {
+  // Views and mouse tools.
+  uint8_t mainView = 0;  // 0 the 2D view, 1 the 3D view, 2 the Machine view
+  double viewCentreX = 0, viewCentreY = 0;
+  double viewZoom = 2.0;
+  Rect viewRect;
+  uint8_t toolMode = 0;
+  uint8_t dragMode = 0;
+  int32_t nodeIndex = -1;
+  uint8_t lastFormKind = 0;
+  int32_t lastSheet = 0, lastSide = 0;
+  bool layoutDirty = false;
+  double lastWindowScale = 0;
+  // Background work and selection bookkeeping.
+  double autosaveClock = 0;
+  std::string recoveryOf;
+  bool componentPickedLast = false;
+  int32_t seenSelectedId = 0;
+  int32_t lastActiveComponent = 0;
+  int32_t activeComponent = 0;
+  int32_t modelTabCount = 4, modelTabHover = -1, selectedTab = -1;
+  int32_t nestingEffort = 1;
+  // Dialogs and prompts.
+  bool needsAgreement = false;
+  bool welcomeShown = false;
+  int32_t jobSaveState = 0;
+  bool saveThenClose = false;
+  std::string pendingCloseReason;
+  // Start-up and splash.
+  double splashStart = 0;
+  double splashProgressBase = 0;
+  double splashSetupElapsed = 0;
+  bool noSplash = false;
+  bool secondaryInstance = false;
+  GpuTexture splashLogo, appLogo;
+  // Simulation and 3D view.
+  bool simPlaying = false, simRunningToEnd = false, simMovingTo = false;
+  std::string graphicsLostNotice;
+  bool quitRequested = false;
+  bool showMaterialBlock3D = true;
+  bool debugInfo3D = false;
+  double simSpeed = 40;
+  // Frame statistics and pacing.
+  FrameStats stats;
+  Profiler loopProfiler;
+  double lastEventTime = 0;
+  bool calculating = false, projectLoading = false, clipImporting = false, modelImporting = false;
+  bool tracePending = false;
+  bool lastFocus = false;
+  bool fitViewsPending = false;
+  double lastStaleCheck = 0;
+  // How an idle pass waits; null sleeps for real. Tests advance their own clock here instead.
+  std::function<void(int milliseconds)> sleep;
+};
+
+// The shell's record of the context, made on first use.
+ShellState& shellOf(AppContext& app);
+
+// Waits as the shell's sleep says.
+void shellSleep(AppContext& app, int milliseconds);
+
+// "autosave-" + process id + ".mirsel" in the configuration folder.
+std::string autosaveFilePath(const AppContext& app);
+
+}  // namespace mirsel

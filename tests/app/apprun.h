@@ -1,0 +1,167 @@
+// The real program started as a user would start it: its own environment (temporary home and XDG
+// folders, the display, OpenGL), standard error kept in a file, and the X tools that look at its
+// windows.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/testsupport.h"
+
+namespace mirsel::apptest {
+
+namespace fs = std::filesystem;
+
+// The environment of one test: folders under a scratch folder, and the display.
+struct ProgramEnv {
+  std::string root;     // scratch folder holding home, config, cache, data
+  std::string display;  // ":N"
+  std::map<std::string, std::string> extra;
+
+  std::string configFolder() const { return root + "/config/mirsel"; }
+  std::vector<std::string> entries() const {
+    std::map<std::string, std::string> env = {
+        {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+        {"DISPLAY", display},
+        {"HOME", root + "/home"},
+        {"XDG_CONFIG_HOME", root + "/config"},
+        {"XDG_CACHE_HOME", root + "/cache"},
+        {"XDG_DATA_HOME", root + "/data"},
+        {"XDG_SESSION_TYPE", "x11"},
+        {"MIRSEL_GRAPHICS", "gl"},
+    };
+    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+      if (const char* v = std::getenv(keep)) env[keep] = v;
+    for (const auto& [k, v] : extra) env[k] = v;
+    std::vector<std::string> out;
+    for (const auto& [k, v] : env) out.push_back(k + "=" + v);
+    return out;
+  }
+};
+
+inline ProgramEnv makeEnv(const std::string& root, const std::string& display) {
+  for (const char* sub : {"home", "config", "cache", "data"}) fs::create_directories(root + "/" + sub);
+  return ProgramEnv{root, display, {}};
+}
+
+struct RunningProgram {
+  pid_t pid = -1;
+  std::string errPath;
+  int status = -2;  // exit status once waited for; -1 when it did not exit normally
+
+  RunningProgram(const std::string& exe, const std::vector<std::string>& args, const ProgramEnv& env,
+                 const std::string& errFile, const std::string& cwd = {}) {
+    errPath = errFile;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    std::vector<std::string> argStore = {exe};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<std::string> envStore = env.entries();
+    std::vector<char*> argv, envp;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (::posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  ~RunningProgram() {
+    if (pid > 0 && status == -2) {
+      ::kill(pid, SIGKILL);
+      int st;
+      ::waitpid(pid, &st, 0);
+    }
+  }
+  // The exit status, waiting up to the time limit; -2 when it still runs.
+  int wait(double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (status == -2) {
+      int st = 0;
+      pid_t r = ::waitpid(pid, &st, WNOHANG);
+      if (r == pid) {
+        status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > end) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status;
+  }
+  std::string errText() const { return testsupport::readFile(errPath); }
+};
+
+// Waits until the test holds; false at the time limit.
+template <class Fn>
+bool waitFor(Fn fn, double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!fn()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// The ids of the top-level windows titled "Mirsel".
+inline std::vector<std::string> mirselWindows(const std::string& display) {
+  std::string out;
+  testsupport::runTool({"xwininfo", "-display", display, "-root", "-children"}, &out);
+  std::vector<std::string> ids;
+  std::regex line(R"((0x[0-9a-f]+) "Mirsel")");
+  for (std::sregex_iterator it(out.begin(), out.end(), line), e; it != e; ++it) ids.push_back((*it)[1]);
+  return ids;
+}
+
+inline std::pair<int, int> windowSize(const std::string& display, const std::string& id) {
+  std::string out;
+  testsupport::runTool({"xwininfo", "-display", display, "-id", id}, &out);
+  std::smatch w, h;
+  std::regex_search(out, w, std::regex(R"(Width: (\d+))"));
+  std::regex_search(out, h, std::regex(R"(Height: (\d+))"));
+  return {w.empty() ? 0 : std::stoi(w[1]), h.empty() ? 0 : std::stoi(h[1])};
+}
+
+// The window's pixels at the points, read through xwd and ImageMagick, as "r,g,b" each.
+inline std::vector<std::string> windowPixels(const std::string& display, const std::string& id,
+                                             const std::vector<std::pair<int, int>>& points,
+                                             const std::string& xwdFile) {
+  testsupport::runTool({"xwd", "-display", display, "-silent", "-id", id, "-out", xwdFile});
+  std::string format;
+  for (auto [x, y] : points) format += "%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}];";
+  std::string out;
+  testsupport::runTool({"convert", xwdFile, "-format", format, "info:"}, &out);
+  std::vector<std::string> colours;
+  std::regex rgb(R"(\((\d+),(\d+),(\d+)\))");
+  for (std::sregex_iterator it(out.begin(), out.end(), rgb), e; it != e; ++it)
+    colours.push_back(std::string((*it)[1]) + "," + std::string((*it)[2]) + "," + std::string((*it)[3]));
+  return colours;
+}
+
+// Sends the window manager's close message, as a window manager's close button does.
+inline int sendDeleteWindow(const std::string& display, const std::string& id) {
+  const std::string script =
+      "import sys\n"
+      "from Xlib import display, X, protocol\n"
+      "d = display.Display(sys.argv[1])\n"
+      "w = d.create_resource_object('window', int(sys.argv[2], 0))\n"
+      "p = d.intern_atom('WM_PROTOCOLS'); k = d.intern_atom('WM_DELETE_WINDOW')\n"
+      "w.send_event(protocol.event.ClientMessage(window=w, client_type=p, data=(32, [k, X.CurrentTime, 0, 0, 0])),"
+      " event_mask=0)\n"
+      "d.sync(); d.close()\n";
+  return testsupport::runTool({"/usr/bin/python3", "-c", script, display, id});
+}
+
+}  // namespace mirsel::apptest

@@ -1,0 +1,312 @@
+// The main loop's pacing, the frame's phases and error routine, the UI scale, the autosave test and
+// the quit order, on the recording platform window and GPU with a clock the test moves.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/frame.h"
+#include "app/mainloop.h"
+#include "app/program.h"
+#include "app/shell.h"
+#include "base/errors.h"
+#include "base/jsontree.h"
+#include "document/mirselfile.h"
+#include "gpu/gpu_recording.h"
+#include "platform/recordingwindow.h"
+#include "state/settings.h"
+#include "support/testsupport.h"
+#include "ui/canvas.h"
+#include "ui/context.h"
+
+namespace mirsel {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::ScratchDir;
+using testsupport::writeFile;
+
+int64_t fakeNow = 0;
+int64_t fakeClock() { return fakeNow; }
+void advanceMs(double ms) { fakeNow += int64_t(ms * 1e6); }
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The recording window, whose title can be made to fail: the frame's last step sets the title, so a
+// failing title is an error escaping the frame after everything was drawn.
+class TitleFailingWindow : public RecordingPlatformWindow {
+ public:
+  using RecordingPlatformWindow::RecordingPlatformWindow;
+  bool failTitle = false;
+  void setTitle(const std::string& title) override {
+    if (failTitle) throw std::runtime_error("the title could not be set");
+    RecordingPlatformWindow::setTitle(title);
+  }
+};
+
+class LoopTest : public ::testing::Test {
+ protected:
+  RecordingGpu gpu;
+  RecordingGpuScope scope{gpu};
+  ScratchDir dir{"loop"};
+  std::shared_ptr<TitleFailingWindow> platform = std::make_shared<TitleFailingWindow>(1500, 900, 1.0);
+  AppContextRef app = std::make_shared<AppContext>();
+  MainLoopState loop;
+  std::vector<int> sleeps;
+
+  void SetUp() override {
+    fakeNow = 1'000'000'000;
+    setMonotonicClock(fakeClock);
+    auto window = std::make_shared<Window>();
+    window->platform = platform;
+    window->width = 1500;
+    window->height = 900;
+    app->window = window;
+    app->canvas = newCanvasPipeline();
+    auto font = loadGlyphAtlas(kDejaVu);
+    app->ui = newUiContext(window, app->canvas, font, font);
+    app->settings = defaultSettings();
+    app->configDir = dir.str();
+    app->document = makeDocument();
+    app->profiler.clock = fakeClock;
+    ShellState& shell = shellOf(*app);
+    shell.loopProfiler.clock = fakeClock;
+    shell.sleep = [this](int ms) {
+      sleeps.push_back(ms);
+      advanceMs(ms);
+    };
+    startMainLoop(*app, loop);
+  }
+  void TearDown() override { setMonotonicClock(nullptr); }
+
+  int swaps() const { return platform->count("swap"); }
+  // Passes until the simulated time has moved on by the milliseconds; the times of drawn frames.
+  std::vector<double> runFor(double ms) {
+    std::vector<double> frames;
+    const int64_t end = fakeNow + int64_t(ms * 1e6);
+    while (fakeNow < end) {
+      int before = swaps();
+      resumeMainLoop(*app, loop);
+      if (swaps() > before) frames.push_back(fakeNow / 1e6);
+    }
+    return frames;
+  }
+};
+
+TEST_F(LoopTest, AnIdleProgramDrawsEvery66MillisecondsAndSleepsBetween) {
+  runFor(100);  // the start's three frames and the first idle ones
+  const int64_t idleBefore = shellOf(*app).stats.idlePasses;
+  auto frames = runFor(1000);
+  ASSERT_GE(frames.size(), 13u);
+  ASSERT_LE(frames.size(), 16u);
+  for (size_t i = 1; i < frames.size(); ++i) {
+    EXPECT_GE(frames[i] - frames[i - 1], 66);
+    EXPECT_LE(frames[i] - frames[i - 1], 70);
+  }
+  EXPECT_TRUE(shellOf(*app).stats.idleFrame);
+  EXPECT_GT(shellOf(*app).stats.idlePasses - idleBefore, 200);
+  EXPECT_EQ(sleeps.back(), 4);
+}
+
+TEST_F(LoopTest, InputMakesThisAndTheNextTwoFramesDue) {
+  runFor(200);
+  InputEvent move;
+  move.kind = iePointerMove;
+  move.x = 10;
+  move.y = 20;
+  platform->queued.push_back(move);
+  const int before = swaps();
+  for (int i = 0; i < 3; ++i) {
+    resumeMainLoop(*app, loop);
+    EXPECT_FALSE(shellOf(*app).stats.idleFrame);
+  }
+  EXPECT_EQ(swaps() - before, 3);
+  resumeMainLoop(*app, loop);  // no time has passed: the 66 ms pace holds again
+  EXPECT_EQ(swaps() - before, 3);
+  EXPECT_EQ(sleeps.back(), 4);
+}
+
+TEST_F(LoopTest, AHiddenWindowDrawsNothingAndSleeps30Milliseconds) {
+  runFor(200);
+  app->window->width = 1;
+  platform->surfaceWidth = 1;
+  gpu.clear();
+  const int before = swaps();
+  resumeMainLoop(*app, loop);
+  resumeMainLoop(*app, loop);
+  EXPECT_EQ(swaps(), before);
+  EXPECT_EQ(sleeps.back(), 30);
+  for (const auto& call : gpu.calls) EXPECT_EQ(call.find("gpuBeginWindowFrame"), 0u) << call;
+}
+
+TEST_F(LoopTest, TheSplashDropsInputButNotWindowChanges) {
+  for (InputEventKind k : {iePointerMove, iePress, ieRelease, ieDoubleClick, ieWheel, ieKeyDown, ieKeyUp, ieText,
+                           ieFileDrop, ieTouchScroll, ieTurn})
+    EXPECT_TRUE(coveredBySplash(k)) << int(k);
+  for (InputEventKind k : {ieClose, ieResize, ieFocusIn, ieFocusOut, iePointerLeave, ieScale})
+    EXPECT_FALSE(coveredBySplash(k)) << int(k);
+}
+
+TEST(RecordFramesTest, WholeNumbersOfAtLeast60) {
+  EXPECT_EQ(recordFramesSetting(nullptr), 420);
+  EXPECT_EQ(recordFramesSetting("30"), 60);
+  EXPECT_EQ(recordFramesSetting("500"), 500);
+  for (const char* bad : {"", "abc", "12x", " 90", "9.5"}) EXPECT_THROW(recordFramesSetting(bad), ValueError) << bad;
+}
+
+TEST_F(LoopTest, PhasesAreMarkedInOrder) {
+  runFor(10);
+  const std::vector<std::string> loopPhases = {"events", "other windows", "gamepad", "theme, clear"};
+  EXPECT_EQ(shellOf(*app).loopProfiler.names, loopPhases);
+  std::vector<std::string> phases = {"begin frame", "help, printing", "selection, layers", "machine",
+                                     "clipboard", "shortcuts", "workers", "stale check, autosave",
+                                     "own windows", "dialogs", "help card, tooltips"};
+  EXPECT_EQ(app->profiler.names, phases);
+  shellOf(*app).welcomeShown = true;
+  app->redrawRequested = true;
+  resumeMainLoop(*app, loop);
+  phases.insert(phases.begin() + 8, "welcome page");
+  EXPECT_EQ(app->profiler.names, phases);
+}
+
+TEST_F(LoopTest, FrameErrorsAreSortedByKind) {
+  struct Case {
+    std::exception_ptr error;
+    bool goesOn;
+  };
+  const Case cases[] = {
+      {std::make_exception_ptr(GpuLostError("lost")), false},
+      {std::make_exception_ptr(GpuMemoryError("no memory")), true},
+      {std::make_exception_ptr(std::runtime_error("a step failed")), true},
+      {std::make_exception_ptr(ValueError("bad value")), true},
+      {std::make_exception_ptr(42), false},
+  };
+  for (const Case& c : cases) {
+    app->redrawRequested = false;
+    gpu.clear();
+    EXPECT_EQ(reportFrameError(*app, c.error), c.goesOn);
+    EXPECT_EQ(app->redrawRequested, c.goesOn);
+    bool ended = std::find(gpu.calls.begin(), gpu.calls.end(), "gpuEndFrame()") != gpu.calls.end();
+    EXPECT_EQ(ended, c.goesOn);
+  }
+}
+
+TEST_F(LoopTest, AnAbsorbedFrameErrorPresentsNothingAndTheNextPassDraws) {
+  platform->failTitle = true;
+  resumeMainLoop(*app, loop);
+  EXPECT_EQ(swaps(), 0);
+  EXPECT_TRUE(app->redrawRequested);
+  platform->failTitle = false;
+  resumeMainLoop(*app, loop);
+  EXPECT_EQ(swaps(), 1);
+  EXPECT_EQ(loop.state, 1);
+}
+
+TEST_F(LoopTest, UiScaleAndWindowScaleKeepThePanelsShare) {
+  runFor(10);
+  app->leftWidth = 300;
+  app->rightWidth = 280;
+  app->settings.uiScale = 1.5;
+  drawFrame(*app, 0.016);
+  EXPECT_DOUBLE_EQ(app->leftWidth, 450);
+  EXPECT_DOUBLE_EQ(app->rightWidth, 420);
+  EXPECT_DOUBLE_EQ(app->ui->zoom, 1.5);
+  app->window->scale = 2;
+  drawFrame(*app, 0.016);
+  EXPECT_DOUBLE_EQ(app->leftWidth, 900);
+  EXPECT_DOUBLE_EQ(app->rightWidth, 840);
+}
+
+TEST_F(LoopTest, AutosaveWaitsForAPauseOfOneAndAHalfSeconds) {
+  ShellState& shell = shellOf(*app);
+  app->settings.autosaveMinutes = 2;
+  app->ui->time = 0;
+  // A busy user: input every frame for three minutes.
+  for (double t = 0; t < 180; t += 0.1) {
+    app->ui->time = t;
+    shell.lastEventTime = t;
+    autosaveStep(*app, 0.1);
+  }
+  EXPECT_GE(shell.autosaveClock, 120);
+  // A drag keeps it waiting after the input has stopped.
+  shell.dragMode = 1;
+  app->ui->time += 2;
+  autosaveStep(*app, 0.1);
+  EXPECT_GE(shell.autosaveClock, 120);
+  shell.dragMode = 0;
+  app->ui->time = shell.lastEventTime + 1.5;
+  autosaveStep(*app, 0.1);
+  EXPECT_GE(shell.autosaveClock, 120);
+  app->ui->time = shell.lastEventTime + 1.6;
+  autosaveStep(*app, 0.1);
+  EXPECT_EQ(shell.autosaveClock, 0);
+  // Off when the interval is not above 0.
+  app->settings.autosaveMinutes = 0;
+  autosaveStep(*app, 500);
+  EXPECT_EQ(shell.autosaveClock, 0);
+}
+
+TEST_F(LoopTest, QuittingSavesAndReleasesTheLock) {
+  ::setenv("XDG_CONFIG_HOME", dir.str().c_str(), 1);
+  const std::string config = configDir();
+  fs::create_directories(config);
+  app->configDir = config;
+  writeFile(config + "/running.lock", std::to_string(::getpid()));
+  runFor(10);
+  shellOf(*app).quitRequested = true;
+  // The close button only asks; the quit sequence runs at the next resumption.
+  resumeMainLoop(*app, loop);
+  EXPECT_EQ(loop.state, -1);
+  EXPECT_TRUE(fs::exists(config + "/settings.json"));
+  EXPECT_TRUE(fs::exists(config + "/tools.json"));
+  EXPECT_FALSE(fs::exists(config + "/running.lock"));
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(LoopTest, TheCloseButtonAsksToQuit) {
+  runFor(10);
+  platform->closeFlag = true;
+  app->window->closeRequested = true;
+  resumeMainLoop(*app, loop);
+  EXPECT_TRUE(shellOf(*app).quitRequested);
+  EXPECT_FALSE(app->window->closeRequested);
+}
+
+TEST_F(LoopTest, TheRecoveryQuestionNamesTheProject) {
+  const std::string path = autosaveFilePath(*app);
+  struct Case {
+    std::string autosaveOf;
+    std::string name;
+  };
+  for (const Case& c : {Case{"/home/me/work/Sign.mirsel", "Sign.mirsel"}, Case{"", "an untitled project"}}) {
+    Json json = Json::object();
+    json["autosaveOf"] = c.autosaveOf;
+    saveMirselFile(path, "project", json, "", {}, {}, {});
+    app->questionDialog.open = false;
+    offerRecovery(*app);
+    EXPECT_TRUE(app->questionDialog.open);
+    EXPECT_EQ(app->questionTitle, "Recover unsaved work");
+    EXPECT_EQ(app->questionText, "Mirsel did not close normally. Recover the unsaved changes of " + c.name + "?");
+    EXPECT_EQ(app->questionAnswerId, "recover");
+  }
+  // A file that cannot be read still gets the question.
+  writeFile(path, "damaged");
+  offerRecovery(*app);
+  EXPECT_EQ(app->questionText, "Mirsel did not close normally. Recover the unsaved changes of an untitled project?");
+  fs::remove(path);
+  app->questionDialog.open = false;
+  offerRecovery(*app);
+  EXPECT_FALSE(app->questionDialog.open);
+}
+
+TEST(ProjectPathTest, OnlyTheMirselEndingCounts) {
+  for (const char* p : {"/a/Job.MIRSEL", "b.mirsel", "/x/y.MirSel"}) EXPECT_TRUE(isProjectPath(p)) << p;
+  for (const char* p : {"a.svg", "c.mirselclip", "d.mirselclips", "e.mirseltools", "f.mirselsettings", "mirsel"})
+    EXPECT_FALSE(isProjectPath(p)) << p;
+}
+
+}  // namespace
+}  // namespace mirsel
