@@ -276,15 +276,26 @@ constexpr LevelParams kLevels[10] = {{0, 0, false},     {4, 8, false},    {8, 16
 
 constexpr int kWindow = 32768;
 constexpr size_t kMaxBlock = 65535;
+// Length of the prefix that the long-prefix chains are keyed on, and the size of their head table.
+constexpr size_t kLongPrefix = 16;
+constexpr size_t kLongHashSize = size_t{1} << 15;
 
 struct DeflateState {
   const uint8_t* data;
   size_t n;
-  std::unique_ptr<int32_t[]> head{new int32_t[kWindow]};
+  // By hash: the newest position with that hash (low half, -1 for none) and, above it, how many
+  // positions have entered that hash chain, modulo 65536; one entry, so that an insertion touches
+  // one line of the table.
+  std::unique_ptr<uint64_t[]> head{new uint64_t[kWindow]};
   // By position mod 32768: how far back the previous position with the same hash lies (see
   // linkPosition); distances take half the room of positions, so more of the table stays in cache.
   // Only slots of inserted positions are ever read, so the table needs no clearing.
   std::unique_ptr<uint16_t[]> chain{new uint16_t[kWindow]};
+  // The long-prefix chains (see walkLongPrefix): heads by the hash of a position's first
+  // kLongPrefix bytes, and by position mod 32768 the link to the previous position with that hash
+  // (low half, as in chain) with the position's number within its hash chain above it.
+  std::unique_ptr<int32_t[]> longHead{new int32_t[kLongHashSize]};
+  std::unique_ptr<uint32_t[]> longChain{new uint32_t[kWindow]};
   LevelParams params;
   DeflateBlock block;
   BitWriter writer;
@@ -328,24 +339,47 @@ inline void linkPosition(uint16_t* chain, size_t q, int32_t prev) {
   chain[q % kWindow] = static_cast<uint16_t>(back > static_cast<size_t>(kWindow) ? kNoLink : back);
 }
 
+inline uint32_t longHashAt(const uint8_t* p) {
+  static_assert(kLongPrefix == 8 || kLongPrefix == 16);
+  uint64_t a = load64le(p) * 0x9E3779B97F4A7C15ull;
+  if constexpr (kLongPrefix == 8) return static_cast<uint32_t>(a >> 49);
+  uint64_t b = load64le(p + 8) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<uint32_t>((a ^ (b >> 7) ^ (a >> 29)) >> 49);
+}
+
+// Whether the first kLongPrefix bytes at c are k0 and k1.
+inline bool samePrefix(const uint8_t* c, uint64_t k0, uint64_t k1) {
+  if constexpr (kLongPrefix == 8) return load64le(c) == k0;
+  return load64le(c) == k0 && load64le(c + 8) == k1;
+}
+
+// Enters q, whose hash is h, into its hash chain and, when kLongPrefix bytes follow it, into its
+// long-prefix chain.
+inline void insertPosition(DeflateState& s, size_t q, uint32_t h) {
+  const uint64_t entry = s.head[h];
+  linkPosition(s.chain.get(), q, static_cast<int32_t>(entry));
+  const uint16_t number = static_cast<uint16_t>(entry >> 32);
+  s.head[h] = uint64_t{static_cast<uint16_t>(number + 1)} << 32 | static_cast<uint32_t>(q);
+  if (q + kLongPrefix <= s.n) {
+    uint32_t lh = longHashAt(s.data + q);
+    int32_t lprev = s.longHead[lh];
+    size_t back = lprev < 0 ? kNoLink : q - static_cast<size_t>(lprev);
+    uint32_t link = back > static_cast<size_t>(kWindow) ? kNoLink : static_cast<uint32_t>(back);
+    s.longChain[q % kWindow] = link | uint32_t{number} << 16;
+    s.longHead[lh] = static_cast<int32_t>(q);
+  }
+}
+
 inline void insertHash(DeflateState& s, size_t q) {
   if (q + 3 > s.n) return;
-  uint32_t h = q + 4 <= s.n ? hashAt4(s.data + q) : hashAt(s.data + q);
-  linkPosition(s.chain.get(), q, s.head[h]);
-  s.head[h] = static_cast<int32_t>(q);
+  insertPosition(s, q, q + 4 <= s.n ? hashAt4(s.data + q) : hashAt(s.data + q));
 }
 
 // Inserts the positions from..to-1.
 inline void insertRange(DeflateState& s, size_t from, size_t to) {
   size_t fast = s.n >= 4 ? std::min(to, s.n - 3) : 0;
-  int32_t* head = s.head.get();
-  uint16_t* chain = s.chain.get();
   size_t q = from;
-  for (; q < fast; q++) {
-    uint32_t h = hashAt4(s.data + q);
-    linkPosition(chain, q, head[h]);
-    head[h] = static_cast<int32_t>(q);
-  }
+  for (; q < fast; q++) insertPosition(s, q, hashAt4(s.data + q));
   for (; q < to; q++) insertHash(s, q);
 }
 
@@ -380,6 +414,53 @@ inline Match result(size_t best, size_t bestDist, size_t floor) {
   return {best, bestDist};
 }
 
+// Once the best is kLongPrefix - 1 bytes or more, only candidates whose first kLongPrefix bytes
+// equal those at pos can beat it, and all of them lie on pos's long-prefix chain, newest first as
+// on the hash chain. Walking that chain instead visits the same improving candidates in the same
+// order while skipping the many that share only a shorter prefix. The hash chain's limit still
+// holds: a candidate with pos's prefix shares its hash chain, and its place on it is the difference
+// of the two positions' numbers within that chain (count is the chain's count before pos enters).
+// Candidates already seen on the hash chain may come again; they cannot beat the best a second
+// time. Returns false, leaving best and bestDist as they were, when the long-prefix chain is
+// crowded with positions of other prefixes, for the caller to walk the hash chain instead.
+bool walkLongPrefix(const DeflateState& s, size_t pos, uint16_t count, size_t& best, size_t& bestDist) {
+  const uint8_t* d = s.data;
+  const uint8_t* p = d + pos;
+  const uint32_t* link = s.longChain.get();
+  const size_t nice = static_cast<size_t>(s.params.niceLength);
+  const unsigned maxChain = static_cast<unsigned>(s.params.maxChain);
+  const int64_t low = static_cast<int64_t>(pos) - kWindow;
+  const uint64_t k0 = load64le(p), k1 = load64le(p + kLongPrefix - 8);
+  size_t b = best, bd = bestDist;
+  uint32_t end4 = load32le(p + b - 3);
+  const uint8_t* de = d + b - 3;
+  int64_t cand = s.longHead[longHashAt(p)];
+  unsigned strangers = 0;
+  while (cand >= low && cand >= 0) {
+    const uint32_t e = link[static_cast<size_t>(cand) % kWindow];
+    const uint8_t* c = d + cand;
+    if (samePrefix(c, k0, k1)) {
+      if (static_cast<uint16_t>(count - (e >> 16)) > maxChain) break;
+      if (load32le(de + cand) == end4) {
+        size_t len = matchLength(c, p, 258);
+        if (len > b) {
+          b = len;
+          bd = pos - static_cast<size_t>(cand);
+          if (b >= nice || b >= 258) break;
+          end4 = load32le(p + b - 3);
+          de = d + b - 3;
+        }
+      }
+    } else if (++strangers > maxChain) {
+      return false;
+    }
+    cand -= e & 0xFFFF;
+  }
+  best = b;
+  bestDist = bd;
+  return true;
+}
+
 // Searches the chain of pos for a match longer than floor, then inserts pos. The caller passes the
 // length of the pending lazy match as floor, since only a longer match can replace it.
 //
@@ -391,7 +472,7 @@ inline Match result(size_t best, size_t bestDist, size_t floor) {
 // A candidate can only beat the best so far when its first best + 1 bytes equal those at pos, so
 // candidates are screened by the bytes ending at the best length and by the first bytes before
 // their length is measured.
-Match findMatch(DeflateState& s, size_t pos, size_t floor) {
+Match findMatch(DeflateState& s, size_t pos, size_t floor, bool longChains = true) {
   const uint8_t* d = s.data;
   const size_t n = s.n;
   if (pos + 3 > n) return {};
@@ -399,7 +480,8 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor) {
   const size_t nice = static_cast<size_t>(s.params.niceLength);
   const bool fast = n - pos >= kFastReach;
   const uint32_t h = fast ? hashAt4(p) : hashAt(p);
-  const int32_t first = s.head[h];
+  const uint64_t headEntry = s.head[h];
+  const int32_t first = static_cast<int32_t>(headEntry);
   const uint16_t* chain = s.chain.get();
   const size_t limit = std::min<size_t>(n - pos, 258);
   const int64_t ipos = static_cast<int64_t>(pos);
@@ -429,6 +511,7 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor) {
         }
         if (left == 0 || cand < low) goto done;
       }
+      if (longChains && best >= kLongPrefix - 1) goto longPrefix;
       {
         const uint32_t start4 = load32le(p);
         uint32_t end4 = load32le(p + best - 3);
@@ -440,6 +523,7 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor) {
               best = len;
               bestDist = pos - static_cast<size_t>(cand);
               if (best >= nice || best >= limit) break;
+              if (longChains && best >= kLongPrefix - 1) goto longPrefix;
               end4 = load32le(p + best - 3);
               de = d + best - 3;
             }
@@ -449,6 +533,9 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor) {
           if (cand < low) break;
         }
       }
+      goto done;
+    longPrefix:
+      if (!walkLongPrefix(s, pos, static_cast<uint16_t>(headEntry >> 32), best, bestDist)) return findMatch(s, pos, floor, false);
     } else {
       // Near the end of the input: byte by byte, never reading past it.
       for (; left > 0; left--) {
@@ -468,8 +555,7 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor) {
     }
   }
 done:
-  linkPosition(s.chain.get(), pos, first);
-  s.head[h] = static_cast<int32_t>(pos);
+  insertPosition(s, pos, h);
   return result(best, bestDist, floor);
 }
 
@@ -639,7 +725,8 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn
   s.data = data;
   s.n = n;
   s.params = kLevels[level];
-  std::fill(s.head.get(), s.head.get() + kWindow, -1);
+  std::fill(s.head.get(), s.head.get() + kWindow, uint64_t{0xFFFFFFFF});
+  std::fill(s.longHead.get(), s.longHead.get() + kLongHashSize, -1);
   s.block.tokens.reserve(kMaxBlock);
   s.writer = std::move(w);
 
