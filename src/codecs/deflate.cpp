@@ -297,6 +297,8 @@ struct DeflateState {
   std::unique_ptr<int32_t[]> longHead{new int32_t[kLongHashSize]};
   std::unique_ptr<uint32_t[]> longChain{new uint32_t[kWindow]};
   LevelParams params;
+  // Whether the long-prefix chains are kept: they pay for their upkeep only where walks are long.
+  bool longChains = false;
   DeflateBlock block;
   BitWriter writer;
 };
@@ -360,7 +362,7 @@ inline void insertPosition(DeflateState& s, size_t q, uint32_t h) {
   linkPosition(s.chain.get(), q, static_cast<int32_t>(entry));
   const uint16_t number = static_cast<uint16_t>(entry >> 32);
   s.head[h] = uint64_t{static_cast<uint16_t>(number + 1)} << 32 | static_cast<uint32_t>(q);
-  if (q + kLongPrefix <= s.n) {
+  if (s.longChains && q + kLongPrefix <= s.n) {
     uint32_t lh = longHashAt(s.data + q);
     int32_t lprev = s.longHead[lh];
     size_t back = lprev < 0 ? kNoLink : q - static_cast<size_t>(lprev);
@@ -472,7 +474,7 @@ bool walkLongPrefix(const DeflateState& s, size_t pos, uint16_t count, size_t& b
 // A candidate can only beat the best so far when its first best + 1 bytes equal those at pos, so
 // candidates are screened by the bytes ending at the best length and by the first bytes before
 // their length is measured.
-Match findMatch(DeflateState& s, size_t pos, size_t floor, bool longChains = true) {
+Match findMatch(DeflateState& s, size_t pos, size_t floor, bool longChains) {
   const uint8_t* d = s.data;
   const size_t n = s.n;
   if (pos + 3 > n) return {};
@@ -725,6 +727,7 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn
   s.data = data;
   s.n = n;
   s.params = kLevels[level];
+  s.longChains = s.params.maxChain >= 64;
   std::fill(s.head.get(), s.head.get() + kWindow, uint64_t{0xFFFFFFFF});
   std::fill(s.longHead.get(), s.longHead.get() + kLongHashSize, -1);
   s.block.tokens.reserve(kMaxBlock);
@@ -739,7 +742,7 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn
       progress(static_cast<int32_t>(pos), static_cast<int32_t>(n));
       nextReport = pos + 65536;
     }
-    Match cur = findMatch(s, pos, pending.length);
+    Match cur = findMatch(s, pos, pending.length, s.longChains);
     if (pending.length) {
       if (cur.length > pending.length) {
         emitLiteral(s, data[pos - 1]);
