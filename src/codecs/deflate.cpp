@@ -283,10 +283,7 @@ constexpr size_t kLongHashSize = size_t{1} << 15;
 struct DeflateState {
   const uint8_t* data;
   size_t n;
-  // By hash: the newest position with that hash (low half, -1 for none) and, above it, how many
-  // positions have entered that hash chain, modulo 65536; one entry, so that an insertion touches
-  // one line of the table.
-  std::unique_ptr<uint64_t[]> head{new uint64_t[kWindow]};
+  std::unique_ptr<int32_t[]> head{new int32_t[kWindow]};
   // By position mod 32768: how far back the previous position with the same hash lies (see
   // linkPosition); distances take half the room of positions, so more of the table stays in cache.
   // Only slots of inserted positions are ever read, so the table needs no clearing.
@@ -296,6 +293,9 @@ struct DeflateState {
   // (low half, as in chain) with the position's number within its hash chain above it.
   std::unique_ptr<int32_t[]> longHead{new int32_t[kLongHashSize]};
   std::unique_ptr<uint32_t[]> longChain{new uint32_t[kWindow]};
+  // By hash, with the long-prefix chains only: how many positions have entered that hash chain,
+  // modulo 65536.
+  std::unique_ptr<uint16_t[]> chainCount{new uint16_t[kWindow]};
   LevelParams params;
   // Whether the long-prefix chains are kept: they pay for their upkeep only where walks are long.
   bool longChains = false;
@@ -358,11 +358,11 @@ inline bool samePrefix(const uint8_t* c, uint64_t k0, uint64_t k1) {
 // Enters q, whose hash is h, into its hash chain and, when kLongPrefix bytes follow it, into its
 // long-prefix chain.
 inline void insertPosition(DeflateState& s, size_t q, uint32_t h) {
-  const uint64_t entry = s.head[h];
-  linkPosition(s.chain.get(), q, static_cast<int32_t>(entry));
-  const uint16_t number = static_cast<uint16_t>(entry >> 32);
-  s.head[h] = uint64_t{static_cast<uint16_t>(number + 1)} << 32 | static_cast<uint32_t>(q);
-  if (s.longChains && q + kLongPrefix <= s.n) {
+  linkPosition(s.chain.get(), q, s.head[h]);
+  s.head[h] = static_cast<int32_t>(q);
+  if (!s.longChains) return;
+  const uint16_t number = s.chainCount[h]++;
+  if (q + kLongPrefix <= s.n) {
     uint32_t lh = longHashAt(s.data + q);
     int32_t lprev = s.longHead[lh];
     size_t back = lprev < 0 ? kNoLink : q - static_cast<size_t>(lprev);
@@ -482,8 +482,7 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor, bool longChains) {
   const size_t nice = static_cast<size_t>(s.params.niceLength);
   const bool fast = n - pos >= kFastReach;
   const uint32_t h = fast ? hashAt4(p) : hashAt(p);
-  const uint64_t headEntry = s.head[h];
-  const int32_t first = static_cast<int32_t>(headEntry);
+  const int32_t first = s.head[h];
   const uint16_t* chain = s.chain.get();
   const size_t limit = std::min<size_t>(n - pos, 258);
   const int64_t ipos = static_cast<int64_t>(pos);
@@ -537,7 +536,7 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor, bool longChains) {
       }
       goto done;
     longPrefix:
-      if (!walkLongPrefix(s, pos, static_cast<uint16_t>(headEntry >> 32), best, bestDist)) return findMatch(s, pos, floor, false);
+      if (!walkLongPrefix(s, pos, s.chainCount[h], best, bestDist)) return findMatch(s, pos, floor, false);
     } else {
       // Near the end of the input: byte by byte, never reading past it.
       for (; left > 0; left--) {
@@ -727,9 +726,12 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn
   s.data = data;
   s.n = n;
   s.params = kLevels[level];
-  s.longChains = s.params.maxChain >= 64;
-  std::fill(s.head.get(), s.head.get() + kWindow, uint64_t{0xFFFFFFFF});
-  std::fill(s.longHead.get(), s.longHead.get() + kLongHashSize, -1);
+  s.longChains = s.params.maxChain >= 64 && n >= 16384;
+  std::fill(s.head.get(), s.head.get() + kWindow, -1);
+  if (s.longChains) {
+    std::fill(s.longHead.get(), s.longHead.get() + kLongHashSize, -1);
+    std::fill(s.chainCount.get(), s.chainCount.get() + kWindow, 0);
+  }
   s.block.tokens.reserve(kMaxBlock);
   s.writer = std::move(w);
 
