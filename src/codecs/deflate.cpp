@@ -381,7 +381,17 @@ inline void insertHash(DeflateState& s, size_t q) {
 inline void insertRange(DeflateState& s, size_t from, size_t to) {
   size_t fast = s.n >= 4 ? std::min(to, s.n - 3) : 0;
   size_t q = from;
-  for (; q < fast; q++) insertPosition(s, q, hashAt4(s.data + q));
+  if (s.longChains) {
+    for (; q < fast; q++) insertPosition(s, q, hashAt4(s.data + q));
+  } else {
+    int32_t* head = s.head.get();
+    uint16_t* chain = s.chain.get();
+    for (; q < fast; q++) {
+      uint32_t h = hashAt4(s.data + q);
+      linkPosition(chain, q, head[h]);
+      head[h] = static_cast<int32_t>(q);
+    }
+  }
   for (; q < to; q++) insertHash(s, q);
 }
 
@@ -474,7 +484,8 @@ bool walkLongPrefix(const DeflateState& s, size_t pos, uint16_t count, size_t& b
 // A candidate can only beat the best so far when its first best + 1 bytes equal those at pos, so
 // candidates are screened by the bytes ending at the best length and by the first bytes before
 // their length is measured.
-Match findMatch(DeflateState& s, size_t pos, size_t floor, bool longChains) {
+Match findMatch(DeflateState& s, size_t pos, size_t floor) {
+  bool longChains = s.longChains;
   const uint8_t* d = s.data;
   const size_t n = s.n;
   if (pos + 3 > n) return {};
@@ -488,8 +499,11 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor, bool longChains) {
   const int64_t ipos = static_cast<int64_t>(pos);
   // Candidates below this position lie beyond the window.
   const int64_t low = ipos - kWindow;
-  size_t best = std::max<size_t>(std::min(floor, nice - 1), 2), bestDist = 0;
-  int64_t cand = first;
+  size_t best, bestDist;
+  int64_t cand;
+walk:
+  best = std::max<size_t>(std::min(floor, nice - 1), 2), bestDist = 0;
+  cand = first;
   if (best < limit && cand >= low && cand >= 0) {
     int left = s.params.maxChain;
     if (fast) {
@@ -536,7 +550,10 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor, bool longChains) {
       }
       goto done;
     longPrefix:
-      if (!walkLongPrefix(s, pos, s.chainCount[h], best, bestDist)) return findMatch(s, pos, floor, false);
+      if (!walkLongPrefix(s, pos, s.chainCount[h], best, bestDist)) {
+        longChains = false;
+        goto walk;
+      }
     } else {
       // Near the end of the input: byte by byte, never reading past it.
       for (; left > 0; left--) {
@@ -744,7 +761,7 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn
       progress(static_cast<int32_t>(pos), static_cast<int32_t>(n));
       nextReport = pos + 65536;
     }
-    Match cur = findMatch(s, pos, pending.length, s.longChains);
+    Match cur = findMatch(s, pos, pending.length);
     if (pending.length) {
       if (cur.length > pending.length) {
         emitLiteral(s, data[pos - 1]);
