@@ -297,8 +297,13 @@ struct DeflateState {
   // modulo 65536.
   std::unique_ptr<uint16_t[]> chainCount{new uint16_t[kWindow]};
   LevelParams params;
-  // Whether the long-prefix chains are kept: they pay for their upkeep only where walks are long.
+  // Whether the long-prefix chains are kept now, whether this level may keep them at all, and what
+  // steerLongChains measures to turn them on and off.
   bool longChains = false;
+  bool longChainsAllowed = false;
+  uint64_t longSteps = 0;  // hash-chain steps taken past a best of kLongPrefix - 1 while they are off
+  size_t segmentStart = 0;
+  int segmentsOn = 0;
   DeflateBlock block;
   BitWriter writer;
 };
@@ -355,12 +360,9 @@ inline bool samePrefix(const uint8_t* c, uint64_t k0, uint64_t k1) {
   return load64le(c) == k0 && load64le(c + 8) == k1;
 }
 
-// Enters q, whose hash is h, into its hash chain and, when kLongPrefix bytes follow it, into its
-// long-prefix chain.
-inline void insertPosition(DeflateState& s, size_t q, uint32_t h) {
-  linkPosition(s.chain.get(), q, s.head[h]);
-  s.head[h] = static_cast<int32_t>(q);
-  if (!s.longChains) return;
+// Numbers q, whose hash is h, within its hash chain and, when kLongPrefix bytes follow it, enters
+// it into its long-prefix chain.
+inline void insertLong(DeflateState& s, size_t q, uint32_t h) {
   const uint16_t number = s.chainCount[h]++;
   if (q + kLongPrefix <= s.n) {
     uint32_t lh = longHashAt(s.data + q);
@@ -372,9 +374,21 @@ inline void insertPosition(DeflateState& s, size_t q, uint32_t h) {
   }
 }
 
+// Enters q, whose hash is h, into its hash chain, and into the long-prefix chains while they are
+// kept.
+inline void insertPosition(DeflateState& s, size_t q, uint32_t h) {
+  linkPosition(s.chain.get(), q, s.head[h]);
+  s.head[h] = static_cast<int32_t>(q);
+  if (s.longChains) insertLong(s, q, h);
+}
+
+inline uint32_t hashOfPosition(const DeflateState& s, size_t q) {
+  return q + 4 <= s.n ? hashAt4(s.data + q) : hashAt(s.data + q);
+}
+
 inline void insertHash(DeflateState& s, size_t q) {
   if (q + 3 > s.n) return;
-  insertPosition(s, q, q + 4 <= s.n ? hashAt4(s.data + q) : hashAt(s.data + q));
+  insertPosition(s, q, hashOfPosition(s, q));
 }
 
 // Inserts the positions from..to-1.
@@ -501,6 +515,8 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor) {
   const int64_t low = ipos - kWindow;
   size_t best, bestDist;
   int64_t cand;
+  // With the long chains off: the steps left when the best reached kLongPrefix - 1.
+  int leftAtLong = -1;
 walk:
   best = std::max<size_t>(std::min(floor, nice - 1), 2), bestDist = 0;
   cand = first;
@@ -526,7 +542,10 @@ walk:
         }
         if (left == 0 || cand < low) goto done;
       }
-      if (longChains && best >= kLongPrefix - 1) goto longPrefix;
+      if (best >= kLongPrefix - 1) {
+        if (longChains) goto longPrefix;
+        leftAtLong = left;
+      }
       {
         const uint32_t start4 = load32le(p);
         uint32_t end4 = load32le(p + best - 3);
@@ -538,7 +557,10 @@ walk:
               best = len;
               bestDist = pos - static_cast<size_t>(cand);
               if (best >= nice || best >= limit) break;
-              if (longChains && best >= kLongPrefix - 1) goto longPrefix;
+              if (best >= kLongPrefix - 1 && leftAtLong < 0) {
+                if (longChains) goto longPrefix;
+                leftAtLong = left;
+              }
               end4 = load32le(p + best - 3);
               de = d + best - 3;
             }
@@ -547,6 +569,7 @@ walk:
           cand -= chain[static_cast<size_t>(cand) % kWindow];
           if (cand < low) break;
         }
+        if (leftAtLong >= 0) s.longSteps += static_cast<unsigned>(leftAtLong - left);
       }
       goto done;
     longPrefix:
@@ -716,6 +739,48 @@ std::vector<std::pair<uint8_t, uint8_t>> rleCodeLengths(const std::vector<uint8_
 }
 
 // ---------------------------------------------------------------------------------------------
+// Steering the long-prefix chains
+//
+// Every position enters the long-prefix chains, which costs about as much as its hash-chain entry;
+// they pay for that only where many hash-chain steps are taken past a best of kLongPrefix - 1 bytes
+// (records with long repeated parts do that; program text and binaries far less). So the input is
+// taken in segments: a segment without them counts those steps, and when they are many the chains
+// are built for the window behind and kept for a run of segments, after which the next segment
+// measures again. Turning them on or off changes no match found, only the way to it.
+
+constexpr size_t kSegment = 65536;
+// Steps past the long prefix per input byte from which the chains are kept, as a fraction.
+constexpr uint64_t kStepsNumerator = 5, kStepsDenominator = 2;
+constexpr int kSegmentsOn = 32;
+
+// Builds the long-prefix chains and the chain numbers of the window behind pos, every position
+// below pos being in the hash chains and none from pos on.
+void startLongChains(DeflateState& s, size_t pos) {
+  std::fill(s.longHead.get(), s.longHead.get() + kLongHashSize, -1);
+  std::fill(s.chainCount.get(), s.chainCount.get() + kWindow, 0);
+  s.longChains = true;
+  // Positions with fewer than three bytes after them are in no chain.
+  const size_t end = std::min(pos, s.n >= 3 ? s.n - 2 : 0);
+  for (size_t q = end > static_cast<size_t>(kWindow) ? end - kWindow : 0; q < end; q++)
+    insertLong(s, q, hashOfPosition(s, q));
+}
+
+// At the start of each segment, with pos the parse position.
+void steerLongChains(DeflateState& s, size_t pos) {
+  const uint64_t bytes = pos - s.segmentStart;
+  s.segmentStart = pos;
+  if (!s.longChains) {
+    if (s.longSteps * kStepsDenominator > bytes * kStepsNumerator) {
+      startLongChains(s, pos);
+      s.segmentsOn = 0;
+    }
+  } else if (++s.segmentsOn >= kSegmentsOn) {
+    s.longChains = false;
+  }
+  s.longSteps = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Streams
 
 namespace {
@@ -743,12 +808,9 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn
   s.data = data;
   s.n = n;
   s.params = kLevels[level];
-  s.longChains = s.params.maxChain >= 64 && n >= 16384;
+  // Walks at the lower levels are too short for the long-prefix chains to gain anything.
+  s.longChainsAllowed = s.params.maxChain >= 64;
   std::fill(s.head.get(), s.head.get() + kWindow, -1);
-  if (s.longChains) {
-    std::fill(s.longHead.get(), s.longHead.get() + kLongHashSize, -1);
-    std::fill(s.chainCount.get(), s.chainCount.get() + kWindow, 0);
-  }
   s.block.tokens.reserve(kMaxBlock);
   s.writer = std::move(w);
 
@@ -761,6 +823,7 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn
       progress(static_cast<int32_t>(pos), static_cast<int32_t>(n));
       nextReport = pos + 65536;
     }
+    if (s.longChainsAllowed && pos - s.segmentStart >= kSegment) steerLongChains(s, pos);
     Match cur = findMatch(s, pos, pending.length);
     if (pending.length) {
       if (cur.length > pending.length) {
