@@ -291,11 +291,12 @@ struct DeflateState {
   // The long-prefix chains (see walkLongPrefix): heads by the hash of a position's first
   // kLongPrefix bytes, and by position mod 32768 the link to the previous position with that hash
   // (low half, as in chain) with the position's number within its hash chain above it.
-  std::unique_ptr<int32_t[]> longHead{new int32_t[kLongHashSize]};
-  std::unique_ptr<uint32_t[]> longChain{new uint32_t[kWindow]};
+  // Made when first needed (startLongChains): many inputs never need them.
+  std::unique_ptr<int32_t[]> longHead;
+  std::unique_ptr<uint32_t[]> longChain;
   // By hash, with the long-prefix chains only: how many positions have entered that hash chain,
   // modulo 65536.
-  std::unique_ptr<uint16_t[]> chainCount{new uint16_t[kWindow]};
+  std::unique_ptr<uint16_t[]> chainCount;
   LevelParams params;
   // Whether the long-prefix chains are kept now, whether this level may keep them at all, and what
   // steerLongChains measures to turn them on and off.
@@ -756,6 +757,11 @@ constexpr int kSegmentsOn = 32;
 // Builds the long-prefix chains and the chain numbers of the window behind pos, every position
 // below pos being in the hash chains and none from pos on.
 void startLongChains(DeflateState& s, size_t pos) {
+  if (!s.longHead) {
+    s.longHead.reset(new int32_t[kLongHashSize]);
+    s.longChain.reset(new uint32_t[kWindow]);
+    s.chainCount.reset(new uint16_t[kWindow]);
+  }
   std::fill(s.longHead.get(), s.longHead.get() + kLongHashSize, -1);
   std::fill(s.chainCount.get(), s.chainCount.get() + kWindow, 0);
   s.longChains = true;
