@@ -347,17 +347,16 @@ inline void linkPosition(uint16_t* chain, size_t q, int32_t prev) {
   chain[q % kWindow] = static_cast<uint16_t>(back > static_cast<size_t>(kWindow) ? kNoLink : back);
 }
 
+// The hash of the kLongPrefix (16) bytes at p, within kLongHashSize.
 inline uint32_t longHashAt(const uint8_t* p) {
-  static_assert(kLongPrefix == 8 || kLongPrefix == 16);
+  static_assert(kLongPrefix == 16 && kLongHashSize == size_t{1} << 15);
   uint64_t a = load64le(p) * 0x9E3779B97F4A7C15ull;
-  if constexpr (kLongPrefix == 8) return static_cast<uint32_t>(a >> 49);
   uint64_t b = load64le(p + 8) * 0xC2B2AE3D27D4EB4Full;
   return static_cast<uint32_t>((a ^ (b >> 7) ^ (a >> 29)) >> 49);
 }
 
 // Whether the first kLongPrefix bytes at c are k0 and k1.
 inline bool samePrefix(const uint8_t* c, uint64_t k0, uint64_t k1) {
-  if constexpr (kLongPrefix == 8) return load64le(c) == k0;
   return load64le(c) == k0 && load64le(c + 8) == k1;
 }
 
@@ -457,7 +456,7 @@ bool walkLongPrefix(const DeflateState& s, size_t pos, uint16_t count, size_t& b
   const size_t nice = static_cast<size_t>(s.params.niceLength);
   const unsigned maxChain = static_cast<unsigned>(s.params.maxChain);
   const int64_t low = static_cast<int64_t>(pos) - kWindow;
-  const uint64_t k0 = load64le(p), k1 = load64le(p + kLongPrefix - 8);
+  const uint64_t k0 = load64le(p), k1 = load64le(p + 8);
   size_t b = best, bd = bestDist;
   uint32_t end4 = load32le(p + b - 3);
   const uint8_t* de = d + b - 3;
