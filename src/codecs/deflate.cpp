@@ -276,6 +276,9 @@ constexpr LevelParams kLevels[10] = {{0, 0, false},     {4, 8, false},    {8, 16
 
 constexpr int kWindow = 32768;
 constexpr size_t kMaxBlock = 65535;
+// Length of the prefix that the long-prefix chains are keyed on, and the size of their head table.
+constexpr size_t kLongPrefix = 16;
+constexpr size_t kLongHashSize = size_t{1} << 15;
 
 struct DeflateState {
   const uint8_t* data;
@@ -285,7 +288,23 @@ struct DeflateState {
   // linkPosition); distances take half the room of positions, so more of the table stays in cache.
   // Only slots of inserted positions are ever read, so the table needs no clearing.
   std::unique_ptr<uint16_t[]> chain{new uint16_t[kWindow]};
+  // The long-prefix chains (see walkLongPrefix): heads by the hash of a position's first
+  // kLongPrefix bytes, and by position mod 32768 the link to the previous position with that hash
+  // (low half, as in chain) with the position's number within its hash chain above it.
+  // Made when first needed (startLongChains): many inputs never need them.
+  std::unique_ptr<int32_t[]> longHead;
+  std::unique_ptr<uint32_t[]> longChain;
+  // By hash, with the long-prefix chains only: how many positions have entered that hash chain,
+  // modulo 65536.
+  std::unique_ptr<uint16_t[]> chainCount;
   LevelParams params;
+  // Whether the long-prefix chains are kept now, whether this level may keep them at all, and what
+  // steerLongChains measures to turn them on and off.
+  bool longChains = false;
+  bool longChainsAllowed = false;
+  uint64_t longSteps = 0;  // hash-chain steps taken past a best of kLongPrefix - 1 while they are off
+  size_t segmentStart = 0;
+  int segmentsOn = 0;
   DeflateBlock block;
   BitWriter writer;
 };
@@ -328,23 +347,64 @@ inline void linkPosition(uint16_t* chain, size_t q, int32_t prev) {
   chain[q % kWindow] = static_cast<uint16_t>(back > static_cast<size_t>(kWindow) ? kNoLink : back);
 }
 
-inline void insertHash(DeflateState& s, size_t q) {
-  if (q + 3 > s.n) return;
-  uint32_t h = q + 4 <= s.n ? hashAt4(s.data + q) : hashAt(s.data + q);
+// The hash of the kLongPrefix (16) bytes at p, within kLongHashSize.
+inline uint32_t longHashAt(const uint8_t* p) {
+  static_assert(kLongPrefix == 16 && kLongHashSize == size_t{1} << 15);
+  uint64_t a = load64le(p) * 0x9E3779B97F4A7C15ull;
+  uint64_t b = load64le(p + 8) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<uint32_t>((a ^ (b >> 7) ^ (a >> 29)) >> 49);
+}
+
+// Whether the first kLongPrefix bytes at c are k0 and k1.
+inline bool samePrefix(const uint8_t* c, uint64_t k0, uint64_t k1) {
+  return load64le(c) == k0 && load64le(c + 8) == k1;
+}
+
+// Numbers q, whose hash is h, within its hash chain and, when kLongPrefix bytes follow it, enters
+// it into its long-prefix chain.
+inline void insertLong(DeflateState& s, size_t q, uint32_t h) {
+  const uint16_t number = s.chainCount[h]++;
+  if (q + kLongPrefix <= s.n) {
+    uint32_t lh = longHashAt(s.data + q);
+    int32_t lprev = s.longHead[lh];
+    size_t back = lprev < 0 ? kNoLink : q - static_cast<size_t>(lprev);
+    uint32_t link = back > static_cast<size_t>(kWindow) ? kNoLink : static_cast<uint32_t>(back);
+    s.longChain[q % kWindow] = link | uint32_t{number} << 16;
+    s.longHead[lh] = static_cast<int32_t>(q);
+  }
+}
+
+// Enters q, whose hash is h, into its hash chain, and into the long-prefix chains while they are
+// kept.
+inline void insertPosition(DeflateState& s, size_t q, uint32_t h) {
   linkPosition(s.chain.get(), q, s.head[h]);
   s.head[h] = static_cast<int32_t>(q);
+  if (s.longChains) insertLong(s, q, h);
+}
+
+inline uint32_t hashOfPosition(const DeflateState& s, size_t q) {
+  return q + 4 <= s.n ? hashAt4(s.data + q) : hashAt(s.data + q);
+}
+
+inline void insertHash(DeflateState& s, size_t q) {
+  if (q + 3 > s.n) return;
+  insertPosition(s, q, hashOfPosition(s, q));
 }
 
 // Inserts the positions from..to-1.
 inline void insertRange(DeflateState& s, size_t from, size_t to) {
   size_t fast = s.n >= 4 ? std::min(to, s.n - 3) : 0;
-  int32_t* head = s.head.get();
-  uint16_t* chain = s.chain.get();
   size_t q = from;
-  for (; q < fast; q++) {
-    uint32_t h = hashAt4(s.data + q);
-    linkPosition(chain, q, head[h]);
-    head[h] = static_cast<int32_t>(q);
+  if (s.longChains) {
+    for (; q < fast; q++) insertPosition(s, q, hashAt4(s.data + q));
+  } else {
+    int32_t* head = s.head.get();
+    uint16_t* chain = s.chain.get();
+    for (; q < fast; q++) {
+      uint32_t h = hashAt4(s.data + q);
+      linkPosition(chain, q, head[h]);
+      head[h] = static_cast<int32_t>(q);
+    }
   }
   for (; q < to; q++) insertHash(s, q);
 }
@@ -380,6 +440,53 @@ inline Match result(size_t best, size_t bestDist, size_t floor) {
   return {best, bestDist};
 }
 
+// Once the best is kLongPrefix - 1 bytes or more, only candidates whose first kLongPrefix bytes
+// equal those at pos can beat it, and all of them lie on pos's long-prefix chain, newest first as
+// on the hash chain. Walking that chain instead visits the same improving candidates in the same
+// order while skipping the many that share only a shorter prefix. The hash chain's limit still
+// holds: a candidate with pos's prefix shares its hash chain, and its place on it is the difference
+// of the two positions' numbers within that chain (count is the chain's count before pos enters).
+// Candidates already seen on the hash chain may come again; they cannot beat the best a second
+// time. Returns false, leaving best and bestDist as they were, when the long-prefix chain is
+// crowded with positions of other prefixes, for the caller to walk the hash chain instead.
+bool walkLongPrefix(const DeflateState& s, size_t pos, uint16_t count, size_t& best, size_t& bestDist) {
+  const uint8_t* d = s.data;
+  const uint8_t* p = d + pos;
+  const uint32_t* link = s.longChain.get();
+  const size_t nice = static_cast<size_t>(s.params.niceLength);
+  const unsigned maxChain = static_cast<unsigned>(s.params.maxChain);
+  const int64_t low = static_cast<int64_t>(pos) - kWindow;
+  const uint64_t k0 = load64le(p), k1 = load64le(p + 8);
+  size_t b = best, bd = bestDist;
+  uint32_t end4 = load32le(p + b - 3);
+  const uint8_t* de = d + b - 3;
+  int64_t cand = s.longHead[longHashAt(p)];
+  unsigned strangers = 0;
+  while (cand >= low && cand >= 0) {
+    const uint32_t e = link[static_cast<size_t>(cand) % kWindow];
+    const uint8_t* c = d + cand;
+    if (samePrefix(c, k0, k1)) {
+      if (static_cast<uint16_t>(count - (e >> 16)) > maxChain) break;
+      if (load32le(de + cand) == end4) {
+        size_t len = matchLength(c, p, 258);
+        if (len > b) {
+          b = len;
+          bd = pos - static_cast<size_t>(cand);
+          if (b >= nice || b >= 258) break;
+          end4 = load32le(p + b - 3);
+          de = d + b - 3;
+        }
+      }
+    } else if (++strangers > maxChain) {
+      return false;
+    }
+    cand -= e & 0xFFFF;
+  }
+  best = b;
+  bestDist = bd;
+  return true;
+}
+
 // Searches the chain of pos for a match longer than floor, then inserts pos. The caller passes the
 // length of the pending lazy match as floor, since only a longer match can replace it.
 //
@@ -392,6 +499,7 @@ inline Match result(size_t best, size_t bestDist, size_t floor) {
 // candidates are screened by the bytes ending at the best length and by the first bytes before
 // their length is measured.
 Match findMatch(DeflateState& s, size_t pos, size_t floor) {
+  bool longChains = s.longChains;
   const uint8_t* d = s.data;
   const size_t n = s.n;
   if (pos + 3 > n) return {};
@@ -405,8 +513,13 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor) {
   const int64_t ipos = static_cast<int64_t>(pos);
   // Candidates below this position lie beyond the window.
   const int64_t low = ipos - kWindow;
-  size_t best = std::max<size_t>(std::min(floor, nice - 1), 2), bestDist = 0;
-  int64_t cand = first;
+  size_t best, bestDist;
+  int64_t cand;
+  // With the long chains off: the steps left when the best reached kLongPrefix - 1.
+  int leftAtLong = -1;
+walk:
+  best = std::max<size_t>(std::min(floor, nice - 1), 2), bestDist = 0;
+  cand = first;
   if (best < limit && cand >= low && cand >= 0) {
     int left = s.params.maxChain;
     if (fast) {
@@ -429,6 +542,10 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor) {
         }
         if (left == 0 || cand < low) goto done;
       }
+      if (best >= kLongPrefix - 1) {
+        if (longChains) goto longPrefix;
+        leftAtLong = left;
+      }
       {
         const uint32_t start4 = load32le(p);
         uint32_t end4 = load32le(p + best - 3);
@@ -440,6 +557,10 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor) {
               best = len;
               bestDist = pos - static_cast<size_t>(cand);
               if (best >= nice || best >= limit) break;
+              if (best >= kLongPrefix - 1 && leftAtLong < 0) {
+                if (longChains) goto longPrefix;
+                leftAtLong = left;
+              }
               end4 = load32le(p + best - 3);
               de = d + best - 3;
             }
@@ -448,6 +569,13 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor) {
           cand -= chain[static_cast<size_t>(cand) % kWindow];
           if (cand < low) break;
         }
+        if (leftAtLong >= 0) s.longSteps += static_cast<unsigned>(leftAtLong - left);
+      }
+      goto done;
+    longPrefix:
+      if (!walkLongPrefix(s, pos, s.chainCount[h], best, bestDist)) {
+        longChains = false;
+        goto walk;
       }
     } else {
       // Near the end of the input: byte by byte, never reading past it.
@@ -468,8 +596,7 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor) {
     }
   }
 done:
-  linkPosition(s.chain.get(), pos, first);
-  s.head[h] = static_cast<int32_t>(pos);
+  insertPosition(s, pos, h);
   return result(best, bestDist, floor);
 }
 
@@ -612,6 +739,53 @@ std::vector<std::pair<uint8_t, uint8_t>> rleCodeLengths(const std::vector<uint8_
 }
 
 // ---------------------------------------------------------------------------------------------
+// Steering the long-prefix chains
+//
+// Every position enters the long-prefix chains, which costs about as much as its hash-chain entry;
+// they pay for that only where many hash-chain steps are taken past a best of kLongPrefix - 1 bytes
+// (records with long repeated parts do that; program text and binaries far less). So the input is
+// taken in segments: a segment without them counts those steps, and when they are many the chains
+// are built for the window behind and kept for a run of segments, after which the next segment
+// measures again. Turning them on or off changes no match found, only the way to it.
+
+constexpr size_t kSegment = 65536;
+// Steps past the long prefix per input byte from which the chains are kept, as a fraction.
+constexpr uint64_t kStepsNumerator = 5, kStepsDenominator = 2;
+constexpr int kSegmentsOn = 32;
+
+// Builds the long-prefix chains and the chain numbers of the window behind pos, every position
+// below pos being in the hash chains and none from pos on.
+void startLongChains(DeflateState& s, size_t pos) {
+  if (!s.longHead) {
+    s.longHead.reset(new int32_t[kLongHashSize]);
+    s.longChain.reset(new uint32_t[kWindow]);
+    s.chainCount.reset(new uint16_t[kWindow]);
+  }
+  std::fill(s.longHead.get(), s.longHead.get() + kLongHashSize, -1);
+  std::fill(s.chainCount.get(), s.chainCount.get() + kWindow, 0);
+  s.longChains = true;
+  // Positions with fewer than three bytes after them are in no chain.
+  const size_t end = std::min(pos, s.n >= 3 ? s.n - 2 : 0);
+  for (size_t q = end > static_cast<size_t>(kWindow) ? end - kWindow : 0; q < end; q++)
+    insertLong(s, q, hashOfPosition(s, q));
+}
+
+// At the start of each segment, with pos the parse position.
+void steerLongChains(DeflateState& s, size_t pos) {
+  const uint64_t bytes = pos - s.segmentStart;
+  s.segmentStart = pos;
+  if (!s.longChains) {
+    if (s.longSteps * kStepsDenominator > bytes * kStepsNumerator) {
+      startLongChains(s, pos);
+      s.segmentsOn = 0;
+    }
+  } else if (++s.segmentsOn >= kSegmentsOn) {
+    s.longChains = false;
+  }
+  s.longSteps = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Streams
 
 namespace {
@@ -639,6 +813,8 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn
   s.data = data;
   s.n = n;
   s.params = kLevels[level];
+  // Walks at the lower levels are too short for the long-prefix chains to gain anything.
+  s.longChainsAllowed = s.params.maxChain >= 64;
   std::fill(s.head.get(), s.head.get() + kWindow, -1);
   s.block.tokens.reserve(kMaxBlock);
   s.writer = std::move(w);
@@ -652,6 +828,7 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn
       progress(static_cast<int32_t>(pos), static_cast<int32_t>(n));
       nextReport = pos + 65536;
     }
+    if (s.longChainsAllowed && pos - s.segmentStart >= kSegment) steerLongChains(s, pos);
     Match cur = findMatch(s, pos, pending.length);
     if (pending.length) {
       if (cur.length > pending.length) {

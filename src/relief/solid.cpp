@@ -9,6 +9,7 @@
 #include "base/jsontree.h"
 #include "relief/relief_internal.h"
 #include "relief/reliefjson.h"
+#include "relief/resample.h"
 
 namespace mirsel {
 
@@ -139,6 +140,74 @@ Mesh clipSolid(const Json& json) {
 
 Mesh readClipSolid(const std::string& path, const ClipJsonReader& readClipJson) {
   return clipSolid(readClipJson(path));
+}
+
+namespace {
+
+// The copy keeps the component's settings but stands alone: no link back to the source and no
+// children, at lattice cell (0, 0) of its own.
+ComponentPtr detachedCopy(const Component& c, HeightGridPtr field, Mask mask) {
+  auto copy = std::make_shared<Component>(c);
+  copy->children.clear();
+  copy->ref.reset();
+  copy->field = std::move(field);
+  copy->mask = std::move(mask);
+  copy->cellX = 0;
+  copy->cellY = 0;
+  return copy;
+}
+
+// The component's own field, moved so that its origin is `origin`.
+SourceCopy copyAsItStands(const Component& c, Vec2 origin) {
+  HeightGridPtr field;
+  if (c.field) {
+    field = std::make_shared<HeightGrid>(*c.field);
+    field->ox = origin.x;
+    field->oy = origin.y;
+  }
+  return {detachedCopy(c, std::move(field), c.mask), origin};
+}
+
+}  // namespace
+
+SourceCopy componentAtSourceResolution(const Component& c, bool relative) {
+  if (!c.field) return {detachedCopy(c, nullptr, {}), {0, 0}};
+  const HeightGrid& f = *c.field;
+  // The link keeps the mapped source centre relative to the field's centre; in world mm it is T.
+  Vec2 centre{f.ox + f.w * 0.5 * f.cell, f.oy + f.h * 0.5 * f.cell};
+  Vec2 T = c.ref ? Vec2{centre.x + c.ref->ox, centre.y + c.ref->oy} : centre;
+  Vec2 shift = relative ? T : Vec2{0, 0};
+  Vec2 own{f.ox - shift.x, f.oy - shift.y};
+  // A field edited since it was rendered holds more than its source: rendering again would lose it.
+  if (!c.ref || !c.ref->source || !fieldMatchesRef(c)) return copyAsItStands(c, own);
+
+  const SourceRef& ref = *c.ref;
+  const GridSource& src = *ref.source;
+  const double* m = ref.m;
+  // One copy cell per source step along the shorter mapped axis.
+  double e = std::min(std::hypot(m[0], m[2]), std::hypot(m[1], m[3]));
+  if (!(e > 1e-9)) e = 1e-9;
+  // The source's corner (0, 0) lands at T - M c; moving it by the residue d onto a corner of the e
+  // lattice keeps source cells on copy cells, and d is taken off again when placing the copy.
+  double tx = (T.x - (m[0] * src.cx + m[1] * src.cy)) / e, ty = (T.y - (m[2] * src.cx + m[3] * src.cy)) / e;
+  double dx = std::round(tx) - tx, dy = std::round(ty) - ty;
+  SourceRaster r;
+  try {
+    r = resampleSource(src, m, T.x / e + dx, T.y / e + dy, e, ref.z, ref.base);
+  } catch (const OverflowError&) {
+    r.tooLarge = true;  // a degenerate map puts the source beyond any lattice index
+  }
+  if (r.tooLarge) return copyAsItStands(c, own);
+
+  Vec2 offset{e * (r.x0 - dx) - shift.x, e * (r.y0 - dy) - shift.y};
+  auto field = std::make_shared<HeightGrid>();
+  field->w = r.w;
+  field->h = r.h;
+  field->ox = offset.x;
+  field->oy = offset.y;
+  field->cell = e;
+  field->data = std::move(r.data);
+  return {detachedCopy(c, std::move(field), std::move(r.mask)), offset};
 }
 
 }  // namespace mirsel

@@ -27,4 +27,16 @@ Mesh clipSolid(const Json& json);
 using ClipJsonReader = std::function<Json(const std::string& path)>;
 Mesh readClipSolid(const std::string& path, const ClipJsonReader& readClipJson);
 
+// A component rendered again from its shared source at the source's own resolution, so that a clip
+// keeps the detail the relief lattice would lose. The copy has no source link, no children and
+// cellX = cellY = 0; its field's origin is `offset`, in world mm, or relative to the mapped source
+// centre when asked for.
+struct SourceCopy {
+  ComponentPtr component;
+  Vec2 offset;
+};
+// A component without a link, or whose field no longer matches its link (edited since), is copied as
+// it stands, its mapped centre being its field's centre.
+SourceCopy componentAtSourceResolution(const Component& c, bool relative);
+
 }  // namespace mirsel

@@ -337,6 +337,7 @@ struct Input {
   const char* what;
   std::string data;
   int maxLevel;  // the slowest levels are left out on the largest inputs
+  int minLevel = 0;
 };
 
 std::vector<Input> inputs() {
@@ -373,13 +374,21 @@ std::vector<Input> inputs() {
     v.push_back({"short echoes", s, 9});
   }
   // Records like the project files: repeated keys, varying digits, long and short matches mixed.
-  {
+  auto records = [](size_t size) {
     std::string s;
     const char* words[] = {"pocket", "profile", "drill", "engrave", "oak", "walnut", "vbit"};
-    while (s.size() < 400000)
+    while (s.size() < size)
       s += "{\"id\": " + std::to_string(rnd() % 100000) + ", \"name\": \"" + words[rnd() % 7] + "\", \"depth\": " +
            std::to_string(rnd() % 5000 / 100.0) + ", \"tags\": [\"" + words[rnd() % 7] + "\"]},\n";
-    v.push_back({"records", s, 6});
+    return s;
+  };
+  v.push_back({"records", records(400000), 6});
+  // Records between stretches of program text and of noise, over some megabytes: the compressor
+  // changes how it searches between such stretches, which must not change a byte.
+  {
+    std::string s, text = sourceText();
+    while (s.size() < 3000000) s += records(600000) + text.substr(0, 300000) + noise(100000);
+    v.push_back({"mixed stretches", s, 6, 6});
   }
   // Image rows after the Sub filter: small values with runs.
   {
@@ -399,7 +408,7 @@ std::vector<Input> inputs() {
 
 TEST(DeflateReference, SameBytesAsThePlainImplementation) {
   for (const Input& in : inputs()) {
-    for (int level = 0; level <= in.maxLevel; level++) {
+    for (int level = in.minLevel; level <= in.maxLevel; level++) {
       SCOPED_TRACE(std::string(in.what) + " (" + std::to_string(in.data.size()) + " bytes) level " +
                    std::to_string(level));
       std::string want = ref::deflate(in.data, level);
