@@ -15,6 +15,7 @@
 #include "base/errors.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
+#include "fakewindow.h"
 #include "gpu/gpu_recording.h"
 #include "platform/recordingwindow.h"
 #include "state/settings.h"
@@ -30,11 +31,9 @@ using testsupport::readFile;
 using testsupport::ScratchDir;
 using testsupport::writeFile;
 
-int64_t fakeNow = 0;
-int64_t fakeClock() { return fakeNow; }
-void advanceMs(double ms) { fakeNow += int64_t(ms * 1e6); }
-
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using apptest::advanceMs;
+using apptest::fakeClock;
+using apptest::fakeNow;
 
 // The recording window, whose title can be made to fail: the frame's last step sets the title, so a
 // failing title is an error escaping the frame after everything was drawn.
@@ -61,14 +60,7 @@ class LoopTest : public ::testing::Test {
   void SetUp() override {
     fakeNow = 1'000'000'000;
     setMonotonicClock(fakeClock);
-    auto window = std::make_shared<Window>();
-    window->platform = platform;
-    window->width = 1500;
-    window->height = 900;
-    app->window = window;
-    app->canvas = newCanvasPipeline();
-    auto font = loadGlyphAtlas(kDejaVu);
-    app->ui = newUiContext(window, app->canvas, font, font);
+    apptest::attachMainWindow(*app, platform, 1500, 900);
     app->settings = defaultSettings();
     app->configDir = dir.str();
     app->document = makeDocument();

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/ownwindows.h"
+#include "fakewindow.h"
 #include "gpu/gpu.h"
 #include "platform/x11window.h"
 #include "support/testsupport.h"
@@ -18,8 +19,6 @@
 
 namespace mirsel {
 namespace {
-
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 struct Rgb {
   int r = 0, g = 0, b = 0;
@@ -73,7 +72,7 @@ TEST(OwnWindowsGl, TwoChildWindowsDrawTheirOwnUiAndLeaveTheMainWindowCurrent) {
   app->window = main;
   makeCurrent(*main);
   app->canvas = newCanvasPipeline();
-  auto font = loadGlyphAtlas(kDejaVu);
+  auto font = loadGlyphAtlas(apptest::kDejaVu);
   app->ui = newUiContext(main, app->canvas, font, font);
   app->ui->theme = lightTheme();
   const unsigned long mainId = xidOf(*main);

@@ -10,6 +10,7 @@
 #include "app/seams.h"
 #include "base/errors.h"
 #include "base/floattext.h"
+#include "fakewindow.h"
 #include "gpu/gpu_recording.h"
 #include "platform/recordingwindow.h"
 #include "support/testsupport.h"
@@ -23,11 +24,9 @@ namespace {
 
 using testsupport::ScratchDir;
 
-int64_t fakeNow = 0;
-int64_t fakeClock() { return fakeNow; }
-void advanceMs(double ms) { fakeNow += int64_t(ms * 1e6); }
-
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using apptest::advanceMs;
+using apptest::fakeClock;
+using apptest::fakeNow;
 
 // The recording window that also notes which window's drawing context is current across all
 // windows, and whose child windows can be made to fail at a chosen step.
@@ -91,17 +90,10 @@ class OwnWindows : public ::testing::Test {
     setMonotonicClock(fakeClock);
     TrackingWindow::current = nullptr;
     TrackingWindow::failAt.clear();
-    auto window = std::make_shared<Window>();
-    window->platform = mainPlatform;
-    window->width = 1500;
-    window->height = 900;
-    app->window = window;
-    app->canvas = newCanvasPipeline();
-    auto font = loadGlyphAtlas(kDejaVu);
-    app->ui = newUiContext(window, app->canvas, font, font);
+    apptest::attachMainWindow(*app, mainPlatform, 1500, 900);
     app->ui->theme = darkTheme();
     app->settings.darkTheme = true;
-    makeCurrent(*window);
+    makeCurrent(*app->window);
   }
   void TearDown() override { setMonotonicClock(nullptr); }
 
