@@ -244,15 +244,15 @@ OwnWindowRef findOwnWindowByOwner(AppContext& app, const DialogState* owner) {
   return nullptr;
 }
 
-void closeOwnWindow(AppContext& app, const OwnWindowRef& own) {
-  if (!own) return;
-  if (own == currentSlot()) {
-    own->closing = true;
+void closeOwnWindow(AppContext& app, OwnWindow& closing) {
+  if (&closing == currentSlot().get()) {
+    closing.closing = true;
     return;
   }
   auto& list = app.ownWindowList;
-  auto it = std::find(list.begin(), list.end(), own);
+  auto it = std::find_if(list.begin(), list.end(), [&](const OwnWindowRef& o) { return o.get() == &closing; });
   if (it == list.end()) return;
+  const OwnWindowRef own = *it;  // the list's reference goes now; this one lasts until the window is down
   list.erase(it);
   if (std::shared_ptr<DialogState> owner = own->ownerObject.lock()) {
     owner->poppedOut = false;
@@ -272,7 +272,7 @@ void closeOwnWindow(AppContext& app, const OwnWindowRef& own) {
 void closeAllOwnWindows(AppContext& app) {
   while (!app.ownWindowList.empty()) {
     const OwnWindowRef last = app.ownWindowList.back();
-    closeOwnWindow(app, last);
+    closeOwnWindow(app, *last);
     // A window in the middle of its frame only gets marked; going round again would never end.
     if (!app.ownWindowList.empty() && app.ownWindowList.back() == last) break;
   }
@@ -308,7 +308,7 @@ bool pumpOwnWindows(AppContext& app, const OwnWindowDraw& draw, const OwnWindowC
   auto& list = app.ownWindowList;
   // Closing a window removes it from the list, so the walk goes on at the same index then.
   auto closeHere = [&](const OwnWindowRef& own, size_t& index) {
-    closeOwnWindow(app, own);
+    closeOwnWindow(app, *own);
     activity = true;
     if (index < list.size() && list[index] == own) ++index;
   };

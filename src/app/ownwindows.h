@@ -41,7 +41,7 @@ std::shared_ptr<Window> focusedWindow(AppContext& app);
 
 // Closes the window, or marks it closing when it is the one being drawn (the pump closes it after
 // its frame). Focus passes to its parent when that is still open, else to the main window.
-void closeOwnWindow(AppContext& app, const OwnWindowRef& own);
+void closeOwnWindow(AppContext& app, OwnWindow& own);
 // Closes every extra window, the last first. Between frames only.
 void closeAllOwnWindows(AppContext& app);
 

@@ -47,11 +47,7 @@ void drawOwnWindowFrame(AppContext& app, OwnWindow& own, const Rect&) {
 // the close button closes the dialog the window shows, and the window with it.
 void ownWindowCloseRequested(AppContext& app, OwnWindow& own) {
   if (std::shared_ptr<DialogState> owner = own.ownerObject.lock()) owner->open = false;
-  for (const auto& listed : app.ownWindowList)
-    if (listed.get() == &own) {
-      closeOwnWindow(app, listed);
-      return;
-    }
+  closeOwnWindow(app, own);
 }
 // Replaced by the opening of handed-over files. Taking a request without opening its files would
 // tell the sender they were opened, so nothing is taken: a second launch withdraws its request

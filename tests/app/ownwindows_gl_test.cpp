@@ -129,7 +129,7 @@ TEST(OwnWindowsGl, TwoChildWindowsDrawTheirOwnUiAndLeaveTheMainWindowCurrent) {
     swapBuffers(*main);
     return near(got, toRgb(c));
   };
-  closeOwnWindow(*app, notes);
+  closeOwnWindow(*app, *notes);
   EXPECT_EQ(currentDrawable(), mainId) << "after closing one";
   EXPECT_TRUE(mainPresents(rgba(0.2, 0.4, 0.6, 1)));
   closeAllOwnWindows(*app);

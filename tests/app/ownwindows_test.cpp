@@ -64,13 +64,7 @@ class TrackingWindow : public RecordingPlatformWindow {
 
 const OwnWindowDraw kNoContent = [](AppContext&, OwnWindow&, const Rect&) {};
 
-OwnWindowRef refOf(AppContext& app, OwnWindow& own) {
-  for (const OwnWindowRef& listed : app.ownWindowList)
-    if (listed.get() == &own) return listed;
-  return nullptr;
-}
-
-const OwnWindowClose kCloseIt = [](AppContext& app, OwnWindow& own) { closeOwnWindow(app, refOf(app, own)); };
+const OwnWindowClose kCloseIt = [](AppContext& app, OwnWindow& own) { closeOwnWindow(app, own); };
 
 InputEvent event(InputEventKind kind) {
   InputEvent e;
@@ -248,7 +242,7 @@ TEST_F(OwnWindows, ClosingTheFocusedWindowRaisesItsParentElseTheMainWindow) {
   ASSERT_EQ(b->parent, a->window);
   setModalChild(*app->window, b->window);
   setModalChild(*a->window, b->window);
-  closeOwnWindow(*app, b);
+  closeOwnWindow(*app, *b);
   EXPECT_TRUE(mainIsCurrent());
   EXPECT_EQ(platformOf(a).count("raise"), 1);
   EXPECT_EQ(mainPlatform->count("raise"), 0);
@@ -260,12 +254,12 @@ TEST_F(OwnWindows, ClosingTheFocusedWindowRaisesItsParentElseTheMainWindow) {
   OwnWindowRef c = openOwnWindow(*app, "C", 300, 200);
   ASSERT_EQ(c->parent, a->window);
   a->window->focused = false;  // an unfocused window passes focus to nobody
-  closeOwnWindow(*app, a);
+  closeOwnWindow(*app, *a);
   EXPECT_EQ(mainPlatform->count("raise"), 0);
-  closeOwnWindow(*app, c);  // its parent is gone: the main window takes the focus
+  closeOwnWindow(*app, *c);  // its parent is gone: the main window takes the focus
   EXPECT_EQ(mainPlatform->count("raise"), 1);
   EXPECT_TRUE(app->ownWindowList.empty());
-  closeOwnWindow(*app, c);  // closing twice does nothing
+  closeOwnWindow(*app, *c);  // closing twice does nothing
   EXPECT_EQ(mainPlatform->count("raise"), 1);
 }
 
@@ -284,7 +278,7 @@ TEST_F(OwnWindows, ACloseAskedByTheWindowsOwnFrameHappensAfterTheFrame) {
   OwnWindowRef last = openOwnWindow(*app, "Last", 300, 200);
   const bool active = pump([&](AppContext& a, OwnWindow& w, const Rect&) {
     if (&w != own.get()) return;
-    closeOwnWindow(a, currentOwnWindow());
+    closeOwnWindow(a, *currentOwnWindow());
     EXPECT_TRUE(w.closing);
     EXPECT_EQ(a.ownWindowList.size(), 3u);
   });
@@ -393,7 +387,7 @@ TEST_F(OwnWindows, AnErrorInAFramePutsBackTheMainUiAndCanvas) {
   EXPECT_EQ(platformOf(own).count("swap"), 0);
   pump();  // the window draws again at the next pass
   EXPECT_EQ(platformOf(own).count("swap"), 1);
-  closeOwnWindow(*app, own);  // not marked closing by the failed frame: it really closes
+  closeOwnWindow(*app, *own);  // not marked closing by the failed frame: it really closes
   EXPECT_TRUE(app->ownWindowList.empty());
 }
 
@@ -460,7 +454,7 @@ TEST_F(OwnWindows, TheWindowIconComesFromTheAssetsFolder) {
     bool anyIcon = false;
     for (const auto& call : platformOf(own).calls) anyIcon |= call.rfind("setIcon", 0) == 0;
     EXPECT_EQ(anyIcon, c.icon) << c.assets;
-    closeOwnWindow(*app, own);
+    closeOwnWindow(*app, *own);
   }
 }
 
