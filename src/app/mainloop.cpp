@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/frame.h"
+#include "app/ownwindows.h"
 #include "app/program.h"
 #include "app/seams.h"
 #include "app/shell.h"
@@ -108,16 +109,18 @@ void handleEvents(AppContext& app, MainLoopState& loop) {
 void serveOtherWindows(AppContext& app, MainLoopState& loop) {
   for (const InputEvent& e : loop.events) {
     if (e.kind != iePointerMove && e.kind != ieWheel && e.kind != ieTouchScroll && e.kind != ieTurn) {
-      seams::markOwnWindowsForRedraw(app);
+      markOwnWindowsForRedraw(app);
       break;
     }
   }
-  if (seams::hasOwnWindows(app) && seams::pumpOwnWindows(app)) app.redrawRequested = true;
+  if (!app.ownWindowList.empty() &&
+      pumpOwnWindows(app, seams::drawOwnWindowFrame, seams::ownWindowCloseRequested, nullptr))
+    app.redrawRequested = true;
   ShellState& shell = shellOf(app);
   markPhase(shell.loopProfiler, "other windows");
   if (seams::pollGamepad(app)) {
     app.redrawRequested = true;
-    seams::markOwnWindowsForRedraw(app);
+    markOwnWindowsForRedraw(app);
   }
   markPhase(shell.loopProfiler, "gamepad");
 }
@@ -277,7 +280,7 @@ void runPass(AppContext& app, MainLoopState& loop) {
 }
 
 void runQuitSequence(AppContext& app, MainLoopState& loop) {
-  seams::closeAllOwnWindows(app);
+  closeAllOwnWindows(app);
   seams::waitForManualPdf(app);
   if (seams::machineConnected(app) || seams::machineConnecting(app)) seams::requestDisconnect(app);
   seams::saveMachinesAndSelection(app);

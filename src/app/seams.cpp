@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include "app/ownwindows.h"
 #include "app/shell.h"
+#include "ui/dialogs.h"
 
 namespace mirsel::seams {
 
@@ -35,10 +37,18 @@ bool importFiles(AppContext&, const std::vector<std::string>&) { return false; }
 bool splashVisible(AppContext&) { return false; }    // replaced by the start-up splash
 bool splashAnimating(AppContext&) { return false; }  // replaced by the start-up splash
 void updateSplash(AppContext&) {}                    // replaced by the start-up splash
-bool hasOwnWindows(AppContext& app) { return !app.ownWindowList.empty(); }  // the extra windows keep this list
-void markOwnWindowsForRedraw(AppContext&) {}         // replaced by the extra windows
-bool pumpOwnWindows(AppContext&) { return false; }   // replaced by the extra windows
 bool pollGamepad(AppContext&) { return false; }      // replaced by the machine control panel
+// Replaced by the modal dialogs across windows, which add the shared dialogs, the help card and
+// the waiting overlay; until then a window shows its owner's content and nothing else.
+void drawOwnWindowFrame(AppContext& app, OwnWindow& own, const Rect&) {
+  if (own.content) own.content(app);
+}
+// Replaced by the modal dialogs across windows, which ask some windows' editors first. Until then
+// the close button closes the dialog the window shows, and the window with it.
+void ownWindowCloseRequested(AppContext& app, OwnWindow& own) {
+  if (std::shared_ptr<DialogState> owner = own.ownerObject.lock()) owner->open = false;
+  closeOwnWindow(app, own);
+}
 // Replaced by the opening of handed-over files. Taking a request without opening its files would
 // tell the sender they were opened, so nothing is taken: a second launch withdraws its request
 // after its wait and opens the files itself.
@@ -57,7 +67,6 @@ bool jobActive(AppContext&) { return false; }                 // replaced by the
 bool controllerInboxBusy(AppContext&) { return false; }       // replaced by the machine link
 void runDemoScript(AppContext&, MainLoopState&) {}            // replaced by the demonstration mode
 void recordStep(AppContext&, MainLoopState&) {}               // replaced by the recording mode
-void closeAllOwnWindows(AppContext&) {}                       // replaced by the extra windows
 void waitForManualPdf(AppContext&) {}                         // replaced by the help
 void requestDisconnect(AppContext&) {}                        // replaced by the machine link
 void saveMachinesAndSelection(AppContext&) {}                 // replaced by the machine jobs
@@ -119,7 +128,7 @@ void drawMenuBar(AppContext&) {}             // replaced by the menu bar
 void releaseWelcomeThumbnails(AppContext&) {}  // replaced by the welcome page's thumbnails
 double drawViews(AppContext&) { return 0; }  // replaced by the views and window layout
 void inlayWizardStep(AppContext&) {}         // replaced by the component wizards
-void drawOwnWindows(AppContext&) {}          // replaced by the extra windows
+void drawOwnWindows(AppContext&) {}          // replaced by the dialogs' table of own windows
 void projectNotesWindow(AppContext&) {}      // replaced by the help's project notes
 void jobSetupWindow(AppContext&) {}          // replaced by the dialogs
 void toolAndMaterialWindows(AppContext&) {}  // replaced by the tool database window and its neighbours

@@ -8,6 +8,8 @@
 namespace mirsel {
 struct AppContext;
 struct MainLoopState;
+struct OwnWindow;
+struct Rect;
 }
 
 namespace mirsel::seams {
@@ -39,10 +41,9 @@ bool importFiles(AppContext& app, const std::vector<std::string>& paths);
 bool splashVisible(AppContext& app);
 bool splashAnimating(AppContext& app);
 void updateSplash(AppContext& app);
-bool hasOwnWindows(AppContext& app);
-void markOwnWindowsForRedraw(AppContext& app);
-bool pumpOwnWindows(AppContext& app);
 bool pollGamepad(AppContext& app);
+void drawOwnWindowFrame(AppContext& app, OwnWindow& own, const Rect& content);
+void ownWindowCloseRequested(AppContext& app, OwnWindow& own);
 void takeHandedFiles(AppContext& app);
 void requestClose(AppContext& app, const std::string& reason);
 bool unsavedChangesPromptOpen(AppContext& app);
@@ -54,7 +55,6 @@ bool jobActive(AppContext& app);
 bool controllerInboxBusy(AppContext& app);
 void runDemoScript(AppContext& app, MainLoopState& loop);
 void recordStep(AppContext& app, MainLoopState& loop);
-void closeAllOwnWindows(AppContext& app);
 void waitForManualPdf(AppContext& app);
 void requestDisconnect(AppContext& app);
 void saveMachinesAndSelection(AppContext& app);

@@ -3,12 +3,11 @@
 
 #include <exception>
 
+#include "app/ownwindows.h"
 #include "app/program.h"
 #include "app/seams.h"
 #include "app/shell.h"
-#include "base/fileio.h"
 #include "base/jsontree.h"
-#include "codecs/png.h"
 #include "document/mirselfile.h"
 #include "document/sheets.h"
 #include "fonts/atlas.h"
@@ -52,18 +51,12 @@ void loadUiFonts(AppContext& app) {
   app.uiFonts[1] = bold;
 }
 
-// Only an RGBA picture becomes the icon; a missing or damaged one leaves the window without.
+// The window's icon, and the same picture as the logo that the program draws.
 void setWindowIcon(AppContext& app) {
-  if (app.assetsDir.empty()) return;
-  const std::string path = app.assetsDir + "/icon.png";
-  if (!fileExists(path)) return;
+  Image image = loadWindowIcon(app, *app.window);
+  if (!image) return;
   try {
-    Image image = loadPng(path);
-    if (!image || image->channels != 4 || image->width <= 0) return;
-    shellOf(app).appLogo =
-        gpuNewTexture(image->width, image->height, tfRGBA8, image->data.data(), true, true);
-    std::string rgba(image->data.begin(), image->data.end());
-    setWindowIcon(*app.window, image->width, image->height, rgba, readFileBytes(path));
+    shellOf(app).appLogo = gpuNewTexture(image->width, image->height, tfRGBA8, image->data.data(), true, true);
   } catch (const std::exception&) {
   }
 }

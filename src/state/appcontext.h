@@ -6,6 +6,7 @@
 #include <array>
 #include <map>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,19 +29,35 @@ struct ReliefData;
 struct PostDef;
 // The shell's own fields (menus, views, forms, machine link, help ...), defined by the shell.
 struct ShellState;
+struct DialogState;  // the UI toolkit's dialog record: the owner object of an extra window
+struct AppContext;
 
 // The window state of an application dialog: open shows it; set up is cleared whenever its texts
-// change, so it is laid out afresh at its next frame.
-struct DialogState {
+// change, so it is laid out afresh at its next frame. (Named apart from the UI toolkit's dialog
+// record, which extra windows hold and which the shell includes beside this header.)
+struct AppDialogState {
   bool open = false;
   bool setUp = false;
 };
 
-// One of the program's extra windows (help, tool database, machine console ...).
+// One of the program's extra windows (help, tool database, machine console ...): a child of the
+// main window with its own UI state and canvas. The shell opens, pumps and closes them.
 struct OwnWindow {
-  std::string name;
+  int32_t key = -1;  // names a window without owner object; -1 otherwise
   std::shared_ptr<Window> window;
   std::shared_ptr<UiContext> ui;
+  std::shared_ptr<Canvas> canvas;
+  int32_t redrawFrames = 3;      // frames still to draw after input
+  bool redrawRequested = true;   // the UI asked for another frame
+  double lastDrawTime = 0;       // seconds since start of the last frame drawn
+  double lastFrameTime = 0;      // time base of the UI's frame step
+  std::function<void(OwnWindow&)> beforePresent;  // runs after drawing, before presenting
+  bool closing = false;          // to be closed at the next opportunity
+  // The dialog the window shows. Weak: the dialog outlives its window, never the other way.
+  std::weak_ptr<DialogState> ownerObject;
+  std::function<void(AppContext&)> content;  // draws the owner's content
+  std::shared_ptr<Window> parent;            // the window that had focus at opening
+  int32_t spare = -1;
 };
 
 // One pane of a side panel: its strip of tabs, the one shown, and its share of the side's height.
@@ -153,9 +170,9 @@ struct AppContext {
   // 10. Job heights, millimetres above the material top.
   double homeX = 0, homeY = 0, homeZ = 0, safeZ = 0;
   // 17. Application dialogs.
-  DialogState messageDialog;
+  AppDialogState messageDialog;
   std::string messageTitle, messageText;
-  DialogState questionDialog;
+  AppDialogState questionDialog;
   std::string questionTitle, questionText, questionFirst, questionSecond, questionThird, questionAnswerId;
   // 22. Status line and frame.
   StatusLine status;

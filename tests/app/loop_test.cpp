@@ -9,11 +9,13 @@
 
 #include "app/frame.h"
 #include "app/mainloop.h"
+#include "app/ownwindows.h"
 #include "app/program.h"
 #include "app/shell.h"
 #include "base/errors.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
+#include "fakewindow.h"
 #include "gpu/gpu_recording.h"
 #include "platform/recordingwindow.h"
 #include "state/settings.h"
@@ -29,11 +31,9 @@ using testsupport::readFile;
 using testsupport::ScratchDir;
 using testsupport::writeFile;
 
-int64_t fakeNow = 0;
-int64_t fakeClock() { return fakeNow; }
-void advanceMs(double ms) { fakeNow += int64_t(ms * 1e6); }
-
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using apptest::advanceMs;
+using apptest::fakeClock;
+using apptest::fakeNow;
 
 // The recording window, whose title can be made to fail: the frame's last step sets the title, so a
 // failing title is an error escaping the frame after everything was drawn.
@@ -60,14 +60,7 @@ class LoopTest : public ::testing::Test {
   void SetUp() override {
     fakeNow = 1'000'000'000;
     setMonotonicClock(fakeClock);
-    auto window = std::make_shared<Window>();
-    window->platform = platform;
-    window->width = 1500;
-    window->height = 900;
-    app->window = window;
-    app->canvas = newCanvasPipeline();
-    auto font = loadGlyphAtlas(kDejaVu);
-    app->ui = newUiContext(window, app->canvas, font, font);
+    apptest::attachMainWindow(*app, platform, 1500, 900);
     app->settings = defaultSettings();
     app->configDir = dir.str();
     app->document = makeDocument();
@@ -264,6 +257,45 @@ TEST_F(LoopTest, QuittingSavesAndReleasesTheLock) {
   EXPECT_TRUE(fs::exists(config + "/tools.json"));
   EXPECT_FALSE(fs::exists(config + "/running.lock"));
   ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(LoopTest, ExtraWindowsAreServedEachPassAndClosedAtQuit) {
+  runFor(100);
+  OwnWindowRef own = openOwnWindow(*app, "Project Notes", 400, 300);
+  ASSERT_TRUE(own);
+  ASSERT_EQ(platform->children.size(), 1u);
+  RecordingPlatformWindow& child = *platform->children[0];
+  runFor(1000);
+  const int idleSwaps = child.count("swap");
+  EXPECT_GE(idleSwaps, 3 + 3);  // the frames after opening, then about every quarter second
+  EXPECT_LE(idleSwaps, 3 + 4);
+
+  // Input in the main window may change what the extra windows show: they draw in the same pass.
+  auto sendToMain = [&](InputEventKind kind) {
+    InputEvent e;
+    e.kind = kind;
+    platform->queued.push_back(e);
+    const int before = child.count("swap");
+    resumeMainLoop(*app, loop);
+    return child.count("swap") - before;
+  };
+  EXPECT_EQ(sendToMain(iePointerMove), 0);
+  EXPECT_EQ(sendToMain(ieKeyDown), 1);
+
+  // A key in the extra window is activity: the main window draws a frame for it as well.
+  runFor(200);
+  InputEvent key;
+  key.kind = ieKeyDown;
+  child.queued.push_back(key);
+  const int mainBefore = swaps();
+  resumeMainLoop(*app, loop);
+  EXPECT_EQ(swaps(), mainBefore + 1);
+
+  shellOf(*app).quitRequested = true;
+  resumeMainLoop(*app, loop);
+  EXPECT_EQ(loop.state, -1);
+  EXPECT_TRUE(app->ownWindowList.empty());
+  EXPECT_TRUE(child.destroyed);
 }
 
 TEST_F(LoopTest, TheCloseButtonAsksToQuit) {
