@@ -17,33 +17,6 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kMaxGridCells = 4000000;
 
-// Cell indices [lo, hi] from floor((a - origin) / cell) to ceil((b - origin) / cell), clamped to the
-// grid before conversion; empty (hi < lo) when nothing of it lies on the grid or a bound is NaN.
-void cellSpan(double a, double b, double origin, double cell, int32_t count, int32_t& lo, int32_t& hi) {
-  double l = std::max(std::floor((a - origin) / cell), 0.0);
-  double h = std::min(std::ceil((b - origin) / cell), static_cast<double>(count - 1));
-  if (!(l <= h)) {
-    lo = 0;
-    hi = -1;
-    return;
-  }
-  lo = static_cast<int32_t>(l);
-  hi = static_cast<int32_t>(h);
-}
-
-// The same, for cell points that can lie within [a, b] at all.
-void innerSpan(double a, double b, double origin, double cell, int32_t count, int32_t& lo, int32_t& hi) {
-  double l = std::max(std::ceil((a - origin) / cell), 0.0);
-  double h = std::min(std::floor((b - origin) / cell), static_cast<double>(count - 1));
-  if (!(l <= h)) {
-    lo = 0;
-    hi = -1;
-    return;
-  }
-  lo = static_cast<int32_t>(l);
-  hi = static_cast<int32_t>(h);
-}
-
 bool sameXY(Vec2 a, Vec2 b) {
   return std::abs(a.x - b.x) <= 1e-6 && std::abs(a.y - b.y) <= 1e-6;
 }
@@ -97,15 +70,6 @@ MaterialGrid buildFrom(const ToolpathData& tp, const std::vector<FlatMove>& flat
   return g;
 }
 
-Move rapidTo(double x, double y, double z) {
-  Move m;
-  m.kind = mkRapid;
-  m.x = x;
-  m.y = y;
-  m.z = z;
-  return m;
-}
-
 }  // namespace
 
 MaterialGrid buildMaterialGrid(const ToolpathData& tp, double top, double gap) {
@@ -147,8 +111,8 @@ double clearanceHeightAt(const MaterialGrid& grid, double x, double y) {
   const double cell = hg.cellSize;
   const double reach = grid.radius + cell;
   int32_t c0, c1, r0, r1;
-  innerSpan(x - reach, x + reach, hg.origin.x, cell, hg.cols, c0, c1);
-  innerSpan(y - reach, y + reach, hg.origin.y, cell, hg.rows, r0, r1);
+  innerCellSpan(x - reach, x + reach, hg.origin.x, cell, hg.cols, c0, c1);
+  innerCellSpan(y - reach, y + reach, hg.origin.y, cell, hg.rows, r0, r1);
   bool any = false;
   double best = -kInf;
   for (int32_t r = r0; r <= r1; ++r) {

@@ -22,10 +22,6 @@ void append(ToolpathData& tp, MoveKind kind, double x, double y, double z, doubl
   tp.moves.push_back(m);
 }
 
-bool isArc(const Move& m) {
-  return m.kind == mkArcCw || m.kind == mkArcCcw;
-}
-
 // A usable rate in mm/min: at most 1, or not a number, counts as 1.
 double usableRate(double r) {
   return r > 1 ? r : 1;
@@ -44,6 +40,15 @@ Toolpath newToolpath(std::string name, std::string opKind, Tool tool) {
 
 void copyToolpath(ToolpathData& dst, const ToolpathData& src) {
   if (&dst != &src) dst = src;
+}
+
+Move rapidTo(double x, double y, double z) {
+  Move m;
+  m.kind = mkRapid;
+  m.x = x;
+  m.y = y;
+  m.z = z;
+  return m;
 }
 
 void rapidMove(ToolpathData& tp, double x, double y, double z) {
@@ -82,8 +87,7 @@ Move copyMove(const Move& m) {
 
 Vec3 lastPosition(const ToolpathData& tp) {
   if (tp.moves.empty()) return {tp.homeX, tp.homeY, tp.homeZ};
-  const Move& m = tp.moves.back();
-  return {m.x, m.y, m.z};
+  return moveEnd(tp.moves.back());
 }
 
 bool isLaserToolpath(const ToolpathData& tp) {
@@ -118,7 +122,7 @@ double arcLengthFrom(double px, double py, double pz, const Move& m) {
 }
 
 double moveLengthFrom(double px, double py, double pz, const Move& m) {
-  if (isArc(m)) return arcLengthFrom(px, py, pz, m);
+  if (isArcMove(m)) return arcLengthFrom(px, py, pz, m);
   double dx = m.x - px, dy = m.y - py, dz = m.z - pz;
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
@@ -141,7 +145,7 @@ double movesTime(const ToolpathData& tp, double rapidRate) {
       rate = plunge;
     } else {
       // An arc always travels in XY, so only a straight move can be a pure descent.
-      bool descent = !isArc(m) && m.z < z - 1e-9 && std::abs(m.x - x) <= 1e-9 && std::abs(m.y - y) <= 1e-9;
+      bool descent = !isArcMove(m) && m.z < z - 1e-9 && std::abs(m.x - x) <= 1e-9 && std::abs(m.y - y) <= 1e-9;
       rate = descent ? plunge : feed;
     }
     total += len / rate * 60 + m.dwell;
@@ -164,7 +168,7 @@ std::vector<FlatMove> flattenMoves(const ToolpathData& tp, double tol) {
   for (size_t i = 0; i < tp.moves.size(); ++i) {
     const Move& m = tp.moves[i];
     int32_t source = static_cast<int32_t>(i);
-    if (!isArc(m)) {
+    if (!isArcMove(m)) {
       FlatMove f;
       static_cast<Move&>(f) = m;
       f.source = source;
