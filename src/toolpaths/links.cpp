@@ -271,6 +271,14 @@ void linkMoves(ToolpathData& tp, const PathOpt& opt, double topZ) {
     const bool plungeFollows = isPlungeFrom(next, E.x, E.y, Ez);
     const bool sameSpot = sameXY(E, W);
     const bool keep = tp.chipClearing && sameSpot;
+    // The tool now stands where the plunge that follows ends: that plunge is passed over.
+    auto landOnPlunge = [&] {
+      W = {N.x, N.y};
+      V = N.z;
+      carveUpTo(st, static_cast<int32_t>(f));
+      cutBefore = true;
+      Z = f + 1;
+    };
 
     // Stay down where the lift comes back down where it left.
     if (opt.stayDown && cutBefore && !keep && sameSpot) {
@@ -279,11 +287,7 @@ void linkMoves(ToolpathData& tp, const PathOpt& opt, double topZ) {
           out.push_back(rapidTo(N.x, N.y, N.z));
         else if (V > N.z + 1e-9)
           out.push_back(next);
-        W = {N.x, N.y};
-        V = N.z;
-        carveUpTo(st, static_cast<int32_t>(f));
-        cutBefore = true;
-        Z = f + 1;
+        landOnPlunge();
       } else {
         if (Ez > V + 1e-9) {
           out.push_back(rapidTo(E.x, E.y, Ez));
@@ -337,12 +341,8 @@ void linkMoves(ToolpathData& tp, const PathOpt& opt, double topZ) {
 
     if (plungeFollows && descent <= N.z + 1e-9) {
       const Move& lb = out.back();
-      if (length(Vec3{lb.x, lb.y, lb.z} - N) > 1e-9) out.push_back(rapidTo(N.x, N.y, N.z));
-      W = {N.x, N.y};
-      V = N.z;
-      carveUpTo(st, static_cast<int32_t>(f));
-      cutBefore = true;
-      Z = f + 1;
+      if (length(moveEnd(lb) - N) > 1e-9) out.push_back(rapidTo(N.x, N.y, N.z));
+      landOnPlunge();
     } else {
       const Move& lb = out.back();
       W = {lb.x, lb.y};

@@ -27,12 +27,7 @@ bool sameMoveList(const std::vector<Move>& a, const std::vector<Move>& b) {
 }
 
 Move feedTo(Vec2 p, double z, const Move& like) {
-  Move m;
-  m.kind = mkFeed;
-  m.x = p.x;
-  m.y = p.y;
-  m.z = z;
-  m.rate = like.rate;
+  Move m = moveTo(mkFeed, p.x, p.y, z, like.rate);
   m.power = like.power;
   return m;
 }

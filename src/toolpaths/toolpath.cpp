@@ -13,13 +13,7 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 
 void append(ToolpathData& tp, MoveKind kind, double x, double y, double z, double rate) {
-  Move m;
-  m.kind = kind;
-  m.x = x;
-  m.y = y;
-  m.z = z;
-  m.rate = rate;
-  tp.moves.push_back(m);
+  tp.moves.push_back(moveTo(kind, x, y, z, rate));
 }
 
 // A usable rate in mm/min: at most 1, or not a number, counts as 1.
@@ -42,13 +36,18 @@ void copyToolpath(ToolpathData& dst, const ToolpathData& src) {
   if (&dst != &src) dst = src;
 }
 
-Move rapidTo(double x, double y, double z) {
+Move moveTo(MoveKind kind, double x, double y, double z, double rate) {
   Move m;
-  m.kind = mkRapid;
+  m.kind = kind;
   m.x = x;
   m.y = y;
   m.z = z;
+  m.rate = rate;
   return m;
+}
+
+Move rapidTo(double x, double y, double z) {
+  return moveTo(mkRapid, x, y, z);
 }
 
 void rapidMove(ToolpathData& tp, double x, double y, double z) {
