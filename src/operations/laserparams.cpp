@@ -66,14 +66,7 @@ Json laserCutToJson(const LaserCutParams& p) {
   o["tabPower"] = p.tabPower;
   o["skipInnerTabs"] = p.skipInnerTabs;
   o["manualTabs"] = p.manualTabs;
-  Json positions = Json::array();
-  for (const TabPosition& t : p.tabPositions) {
-    Json e = Json::object();
-    e["id"] = t.id;
-    e["t"] = t.t;
-    positions.push_back(std::move(e));
-  }
-  o["tabPositions"] = std::move(positions);
+  o["tabPositions"] = tabPositionsToJson(p.tabPositions);
   o["innerFirst"] = p.innerFirst;
   o["shortestTravel"] = p.shortestTravel;
   o["allowReverse"] = p.allowReverse;

@@ -178,6 +178,17 @@ Json rampToJson(const RampSettings& r) {
   return o;
 }
 
+Json tabPositionsToJson(const std::vector<TabPosition>& positions) {
+  Json out = Json::array();
+  for (const TabPosition& t : positions) {
+    Json e = Json::object();
+    e["id"] = t.id;
+    e["t"] = t.t;
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
 RampSettings rampFromJson(const Json& node) {
   RampSettings r;
   r.kind = clampedEnum<RampKind>(node, "kind", 2);
@@ -241,14 +252,7 @@ Json profileParamsToJson(const ProfileParams& p) {
   tabs["height"] = p.tabs.height;
   tabs["ramped"] = p.tabs.ramped;
   tabs["manual"] = p.tabs.manual;
-  Json tabPositions = Json::array();
-  for (const TabPosition& t : p.tabs.positions) {
-    Json e = Json::object();
-    e["id"] = t.id;
-    e["t"] = t.t;
-    tabPositions.push_back(std::move(e));
-  }
-  tabs["positions"] = std::move(tabPositions);
+  tabs["positions"] = tabPositionsToJson(p.tabs.positions);
   o["tabs"] = std::move(tabs);
   o["ramp"] = rampToJson(p.ramp);
   Json lead = Json::object();

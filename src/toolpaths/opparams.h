@@ -304,6 +304,8 @@ Json passesToJson(const PassSettings& p);
 Json finishToJson(const FinishPass& f);
 Json plungeToJson(const PlungeSettings& p);
 Json rampToJson(const RampSettings& r);
+// The tab positions as a list of {"id", "t"} objects.
+Json tabPositionsToJson(const std::vector<TabPosition>& positions);
 // Adds "passes" unless they are the defaults (mode 0, no last pass).
 void addPassesJson(Json& obj, const PassSettings& p);
 bool passesAreDefault(const PassSettings& p);
