@@ -116,9 +116,9 @@ std::vector<Move> rebuildMoves(const ToolpathData& tp, const std::vector<uint8_t
     if (m.kind != mkRapid) {
       if (marked[i]) {
         if (skipping) {
-          if (safe - 1e-9 > E.z) write(moveTo(mkRapid, E.x, E.y, safe));
-          if (std::fabs(K.x - E.x) > 1e-9 || std::fabs(K.y - E.y) > 1e-9) write(moveTo(mkRapid, K.x, K.y, safe));
-          if (safe - 1e-9 > K.z) write(moveTo(mkPlunge, K.x, K.y, K.z));
+          if (safe - 1e-9 > E.z) write(newMove(mkRapid, E.x, E.y, safe));
+          if (std::fabs(K.x - E.x) > 1e-9 || std::fabs(K.y - E.y) > 1e-9) write(newMove(mkRapid, K.x, K.y, safe));
+          if (safe - 1e-9 > K.z) write(newMove(mkPlunge, K.x, K.y, K.z));
           skipping = false;
         }
         write(m);
@@ -126,13 +126,13 @@ std::vector<Move> rebuildMoves(const ToolpathData& tp, const std::vector<uint8_t
         skipping = true;
       }
     } else {
-      if (skipping && safe - 1e-9 > E.z) write(moveTo(mkRapid, E.x, E.y, safe));
+      if (skipping && safe - 1e-9 > E.z) write(newMove(mkRapid, E.x, E.y, safe));
       write(m);
       skipping = false;
     }
     K = {m.x, m.y, m.z};
   }
-  if (skipping && safe - 1e-9 > E.z) write(moveTo(mkRapid, E.x, E.y, safe));
+  if (skipping && safe - 1e-9 > E.z) write(newMove(mkRapid, E.x, E.y, safe));
   return out;
 }
 

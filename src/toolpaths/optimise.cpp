@@ -27,7 +27,7 @@ bool sameMoveList(const std::vector<Move>& a, const std::vector<Move>& b) {
 }
 
 Move feedTo(Vec2 p, double z, const Move& like) {
-  Move m = moveTo(mkFeed, p.x, p.y, z, like.rate);
+  Move m = newMove(mkFeed, p.x, p.y, z, like.rate);
   m.power = like.power;
   return m;
 }

@@ -13,7 +13,7 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 
 void append(ToolpathData& tp, MoveKind kind, double x, double y, double z, double rate) {
-  tp.moves.push_back(moveTo(kind, x, y, z, rate));
+  tp.moves.push_back(newMove(kind, x, y, z, rate));
 }
 
 // A usable rate in mm/min: at most 1, or not a number, counts as 1.
@@ -36,7 +36,7 @@ void copyToolpath(ToolpathData& dst, const ToolpathData& src) {
   if (&dst != &src) dst = src;
 }
 
-Move moveTo(MoveKind kind, double x, double y, double z, double rate) {
+Move newMove(MoveKind kind, double x, double y, double z, double rate) {
   Move m;
   m.kind = kind;
   m.x = x;
@@ -47,7 +47,7 @@ Move moveTo(MoveKind kind, double x, double y, double z, double rate) {
 }
 
 Move rapidTo(double x, double y, double z) {
-  return moveTo(mkRapid, x, y, z);
+  return newMove(mkRapid, x, y, z);
 }
 
 void rapidMove(ToolpathData& tp, double x, double y, double z) {

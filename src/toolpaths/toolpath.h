@@ -107,7 +107,7 @@ void copyToolpath(ToolpathData& dst, const ToolpathData& src);
 void rapidMove(ToolpathData& tp, double x, double y, double z);
 // A move of the kind to (x, y, z) at the rate, every other field 0, for a move list being built
 // outside a toolpath; rapidTo is the rapid one.
-Move moveTo(MoveKind kind, double x, double y, double z, double rate = 0);
+Move newMove(MoveKind kind, double x, double y, double z, double rate = 0);
 Move rapidTo(double x, double y, double z);
 void feedMove(ToolpathData& tp, double x, double y, double z, double rate);
 void plungeMove(ToolpathData& tp, double x, double y, double z, double rate);

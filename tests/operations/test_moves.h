@@ -6,7 +6,7 @@
 namespace mirsel::camtest {
 
 inline Move mv(MoveKind k, double x, double y, double z, double rate = 0) {
-  return moveTo(k, x, y, z, rate);
+  return newMove(k, x, y, z, rate);
 }
 
 }  // namespace mirsel::camtest

@@ -28,7 +28,7 @@ Toolpath makePath(Vec3 home, std::vector<Move> moves) {
 }
 
 Move mv(MoveKind kind, double x, double y, double z, double rate = 0, double dwell = 0) {
-  Move m = moveTo(kind, x, y, z, rate);
+  Move m = newMove(kind, x, y, z, rate);
   m.dwell = dwell;
   return m;
 }

@@ -38,7 +38,7 @@ Toolpath withMoves(const Tool& tool, std::vector<Move> moves) {
 }
 
 Move mv(MoveKind k, double x, double y, double z, double cx = 0, double cy = 0) {
-  Move m = moveTo(k, x, y, z);
+  Move m = newMove(k, x, y, z);
   m.cx = cx;
   m.cy = cy;
   return m;
