@@ -21,6 +21,8 @@ struct Cut {
   IntPoint p;
 };
 
+// The edges appended to compact, the points recorded on them to pending, in list order.
+void compactEdges(const std::vector<BoolEdge>& edges, std::vector<Edge>& compact, std::vector<Cut>& pending);
 void addRingEdges(std::vector<Edge>& edges, const Polygons& rings, int operand, double scale);
 // Up to four rounds of finding crossings and cutting the edges there. Cuts already recorded on the
 // edges (`pending`, in recording order) are applied together with those of the first round, when

@@ -130,11 +130,7 @@ Polygons traceBoundary(const PlanarGraph& g, const std::vector<uint8_t>& inside,
 Polygons booleanCore(std::vector<BoolEdge> edges, const FillRule rules[2], BoolOp op, double scale) {
   std::vector<engine::Edge> compact;
   std::vector<engine::Cut> pending;
-  compact.reserve(edges.size());
-  for (const BoolEdge& e : edges) {
-    for (IntPoint p : e.splits) pending.push_back({static_cast<int32_t>(compact.size()), p});
-    compact.push_back({e.a, e.b, e.operand});
-  }
+  engine::compactEdges(edges, compact, pending);
   edges.clear();
   edges.shrink_to_fit();
   return engine::booleanCore(std::move(compact), rules, op, scale, std::move(pending));

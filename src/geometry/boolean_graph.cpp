@@ -725,11 +725,7 @@ std::vector<BoolEdge> splitEdges(const std::vector<BoolEdge>& edges) {
 void resolveIntersections(std::vector<BoolEdge>& edges) {
   std::vector<engine::Edge> compact;
   std::vector<engine::Cut> pending;
-  compact.reserve(edges.size());
-  for (const BoolEdge& e : edges) {
-    for (IntPoint p : e.splits) pending.push_back({static_cast<int32_t>(compact.size()), p});
-    compact.push_back({e.a, e.b, e.operand});
-  }
+  engine::compactEdges(edges, compact, pending);
   if (!engine::resolveIntersections(compact, std::move(pending))) return;
   edges.clear();
   edges.reserve(compact.size());
@@ -739,6 +735,14 @@ void resolveIntersections(std::vector<BoolEdge>& edges) {
 // ---- The compact edges inside the engine ----
 
 namespace engine {
+
+void compactEdges(const std::vector<BoolEdge>& edges, std::vector<Edge>& compact, std::vector<Cut>& pending) {
+  compact.reserve(compact.size() + edges.size());
+  for (const BoolEdge& e : edges) {
+    for (IntPoint p : e.splits) pending.push_back({static_cast<int32_t>(compact.size()), p});
+    compact.push_back({e.a, e.b, e.operand});
+  }
+}
 
 void addRingEdges(std::vector<Edge>& edges, const Polygons& rings, int operand, double scale) {
   size_t points = 0;

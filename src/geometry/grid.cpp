@@ -105,6 +105,30 @@ FloatGrid newFloatGrid(int32_t cols, int32_t rows, double originX, double origin
   return makeGrid<FloatGrid>(cols, rows, originX, originY, cellSize);
 }
 
+namespace {
+
+void clampedSpan(double l, double h, int32_t count, int32_t& lo, int32_t& hi) {
+  l = std::max(l, 0.0);
+  h = std::min(h, static_cast<double>(count - 1));
+  if (!(l <= h)) {
+    lo = 0;
+    hi = -1;
+    return;
+  }
+  lo = static_cast<int32_t>(l);
+  hi = static_cast<int32_t>(h);
+}
+
+}  // namespace
+
+void cellSpan(double a, double b, double origin, double cell, int32_t count, int32_t& lo, int32_t& hi) {
+  clampedSpan(std::floor((a - origin) / cell), std::ceil((b - origin) / cell), count, lo, hi);
+}
+
+void innerCellSpan(double a, double b, double origin, double cell, int32_t count, int32_t& lo, int32_t& hi) {
+  clampedSpan(std::ceil((a - origin) / cell), std::floor((b - origin) / cell), count, lo, hi);
+}
+
 Vec2 worldToCell(const ByteGrid& grid, double x, double y) {
   return {(x - grid.origin.x) / grid.cellSize, (y - grid.origin.y) / grid.cellSize};
 }

@@ -22,6 +22,14 @@ Vec2 worldToCell(const FloatGrid& grid, double x, double y);
 Vec2 cellToWorld(const ByteGrid& grid, double cx, double cy);
 Vec2 cellToWorld(const FloatGrid& grid, double cx, double cy);
 
+// The cell indices [lo, hi] along one axis of count cells (cell apart from origin) that a range
+// [a, b] touches: floor((a - origin) / cell) to ceil((b - origin) / cell). Clamped to the grid
+// before conversion, so a wild coordinate cannot overflow the integer; empty (hi < lo) when nothing
+// of it lies on the grid or a bound is NaN.
+void cellSpan(double a, double b, double origin, double cell, int32_t count, int32_t& lo, int32_t& hi);
+// The same for the cells whose sample points lie within [a, b]: ceil to floor.
+void innerCellSpan(double a, double b, double origin, double cell, int32_t count, int32_t& lo, int32_t& hi);
+
 // Sets to value every cell whose sample point lies inside polys, by the even-odd or the non-zero
 // rule; the other cells keep what they held. A sample point exactly on an edge counts as inside,
 // except on edges met by the half-open rule (a ring's top edge stays outside).

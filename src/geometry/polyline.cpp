@@ -289,6 +289,14 @@ double distToSegment(Vec2 a, Vec2 b, Vec2 p) {
   return dist(p, closestOnSegment(a, b, p).point);
 }
 
+double distToSegment3(Vec3 a, Vec3 b, Vec3 p) {
+  const Vec3 ab = b - a;
+  const double l2 = dot(ab, ab);
+  if (l2 <= 1e-18) return length(p - a);
+  const double t = std::clamp(dot(p - a, ab) / l2, 0.0, 1.0);
+  return length(p - (a + ab * t));
+}
+
 SegmentCrossing segmentIntersection(Vec2 p1, Vec2 p2, Vec2 q1, Vec2 q2) {
   Vec2 r = p2 - p1, s = q2 - q1, w = q1 - p1;
   double den = r.x * s.y - r.y * s.x;

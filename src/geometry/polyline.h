@@ -57,6 +57,8 @@ Bounds polygonsBounds(const Polygons& polys);
 // Segments.
 SegmentPoint closestOnSegment(Vec2 a, Vec2 b, Vec2 p);
 double distToSegment(Vec2 a, Vec2 b, Vec2 p);
+// The same in 3D; a segment shorter than 1e-9 counts as the point a.
+double distToSegment3(Vec3 a, Vec3 b, Vec3 p);
 SegmentCrossing segmentIntersection(Vec2 p1, Vec2 p2, Vec2 q1, Vec2 q2);
 
 // Clean-up.

@@ -12,6 +12,7 @@
 #include "geometry/polyline.h"
 #include "toolpaths/buildutil.h"
 #include "toolpaths/clearing.h"
+#include "toolpaths/paramjson.h"
 #include "toolpaths/profileparts.h"
 #include "tools/cutter.h"
 
@@ -21,10 +22,6 @@ namespace {
 
 constexpr double kDeg = std::numbers::pi / 180;
 constexpr int kSamples = 2000;
-
-uint8_t clampedFlag(const Json& node, std::string_view key, int32_t def, int32_t hi) {
-  return static_cast<uint8_t>(std::clamp(jsonInt(node, key, def), 0, hi));
-}
 
 double nonNegative(double v) {
   return v >= 0 ? v : 0;  // NaN too
@@ -200,10 +197,7 @@ Json chamferToJson(const ChamferParams& p) {
   o["overcut"] = p.overcut;
   o["allowance"] = p.allowance;
   o["sharpCorners"] = p.sharpCorners;
-  Json ramp = Json::object();
-  ramp["kind"] = static_cast<int32_t>(p.ramp.kind);
-  ramp["distance"] = p.ramp.distance;
-  o["ramp"] = std::move(ramp);
+  o["ramp"] = rampToJson(p.ramp);
   Json lead = Json::object();
   lead["kind"] = static_cast<int32_t>(p.lead.kind);
   lead["length"] = p.lead.length;
@@ -218,20 +212,17 @@ ChamferParams chamferFromJson(const Json& node) {
   p.startDepth = jsonNumber(node, "startDepth", 0);
   p.width = jsonNumber(node, "width", 3);
   p.depth = jsonNumber(node, "depth", 3);
-  p.keep = clampedFlag(node, "keep", 0, 1);
+  p.keep = clampedByte(node, "keep", 1);
   p.angle = jsonNumber(node, "angle", 45);
-  p.side = static_cast<CutSide>(clampedFlag(node, "side", 1, 1));
-  p.slope = clampedFlag(node, "slope", 0, 1);
-  p.direction = static_cast<CutDirection>(clampedFlag(node, "direction", 0, 1));
+  p.side = clampedEnum<CutSide>(node, "side", 1, sdInside);
+  p.slope = clampedByte(node, "slope", 1);
+  p.direction = clampedEnum<CutDirection>(node, "direction", 1);
   p.overcut = jsonNumber(node, "overcut", 0);
   p.allowance = jsonNumber(node, "allowance", 0);
   p.sharpCorners = jsonBool(node, "sharpCorners", true);
-  if (const Json* r = jsonObject(node, "ramp"); r && r->is_object()) {
-    p.ramp.kind = static_cast<RampKind>(clampedFlag(*r, "kind", 0, 2));
-    p.ramp.distance = jsonNumber(*r, "distance", 10);
-  }
-  if (const Json* l = jsonObject(node, "lead"); l && l->is_object()) {
-    p.lead.kind = static_cast<LeadKind>(clampedFlag(*l, "kind", 0, 2));
+  if (const Json* r = jsonObject(node, "ramp")) p.ramp = rampFromJson(*r);
+  if (const Json* l = jsonObject(node, "lead")) {
+    p.lead.kind = clampedEnum<LeadKind>(*l, "kind", 2);
     p.lead.length = jsonNumber(*l, "length", 3);
   }
   p.overlap = jsonNumber(node, "overlap", 0);

@@ -6,23 +6,9 @@
 #include "base/jsontree.h"
 #include "geometry/vec.h"
 #include "operations/laser_internal.h"
+#include "toolpaths/paramjson.h"
 
 namespace mirsel {
-
-namespace {
-
-template <typename E>
-E clampedEnum(const Json& node, std::string_view key, int32_t def, int32_t hi) {
-  return static_cast<E>(std::clamp(jsonInt(node, key, def), 0, hi));
-}
-
-// The count fields: anything below 2 counts as one.
-int32_t atLeastOne(const Json& node, std::string_view key, int32_t def) {
-  const int32_t v = jsonInt(node, key, def);
-  return v < 2 ? 1 : v;
-}
-
-}  // namespace
 
 double laserBurnHeight(const Tool& tool, const OpSetup& setup, double zOffset) {
   return setup.materialTop + (tool ? tool->focalLength : 0.0) + zOffset;
@@ -80,14 +66,7 @@ Json laserCutToJson(const LaserCutParams& p) {
   o["tabPower"] = p.tabPower;
   o["skipInnerTabs"] = p.skipInnerTabs;
   o["manualTabs"] = p.manualTabs;
-  Json positions = Json::array();
-  for (const TabPosition& t : p.tabPositions) {
-    Json e = Json::object();
-    e["id"] = t.id;
-    e["t"] = t.t;
-    positions.push_back(std::move(e));
-  }
-  o["tabPositions"] = std::move(positions);
+  o["tabPositions"] = tabPositionsToJson(p.tabPositions);
   o["innerFirst"] = p.innerFirst;
   o["shortestTravel"] = p.shortestTravel;
   o["allowReverse"] = p.allowReverse;
@@ -101,8 +80,8 @@ Json laserCutToJson(const LaserCutParams& p) {
 LaserCutParams laserCutFromJson(const Json& node) {
   LaserCutParams p;
   if (!node.is_object()) return p;
-  p.side = clampedEnum<CutSide>(node, "side", sdOnLine, 2);
-  p.direction = clampedEnum<CutDirection>(node, "direction", cdClimb, 1);
+  p.side = clampedEnum<CutSide>(node, "side", 2, sdOnLine);
+  p.direction = clampedEnum<CutDirection>(node, "direction", 1, cdClimb);
   p.passes = atLeastOne(node, "passes", 1);
   p.zOffset = jsonNumber(node, "zOffset", 0);
   p.simDepth = jsonNumber(node, "simDepth", 0);
@@ -161,7 +140,7 @@ LaserFillParams laserFillFromJson(const Json& node) {
   p.outline = jsonBool(node, "outline", false);
   p.zOffset = jsonNumber(node, "zOffset", 0);
   p.simDepth = jsonNumber(node, "simDepth", 0.3);
-  p.pattern = clampedEnum<LaserFillPattern>(node, "pattern", fpLines, 1);
+  p.pattern = clampedEnum<LaserFillPattern>(node, "pattern", 1, fpLines);
   p.passes = atLeastOne(node, "passes", 1);
   p.angleStep = jsonNumber(node, "angleStep", 0);
   p.eachShape = jsonBool(node, "eachShape", false);

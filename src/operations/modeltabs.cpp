@@ -24,10 +24,6 @@ bool nearXY(Vec3 a, Vec3 b) {
   return std::fabs(a.x - b.x) <= 1e-9 && std::fabs(a.y - b.y) <= 1e-9;
 }
 
-Vec3 endOf(const Move& m) {
-  return {m.x, m.y, m.z};
-}
-
 // A ring with a damaged corner (not finite, or absurdly far) is left out rather than handed to the
 // boolean engine.
 bool usableRing(const Polyline& ring) {
@@ -78,7 +74,7 @@ void flagPieces(const ToolpathData& tp, const TabWork& w, const std::vector<Flat
                 std::vector<uint8_t>& splitArc, std::vector<uint8_t>& endCut) {
   Vec3 p{tp.homeX, tp.homeY, tp.homeZ};
   for (const FlatMove& f : pieces) {
-    Vec3 e = endOf(f);
+    Vec3 e = moveEnd(f);
     double low = std::min(p.z, e.z);
     if (low < L0) {
       auto src = static_cast<size_t>(f.source);
@@ -138,7 +134,7 @@ struct TabWriter {
   }
   void put(const Move& m) {
     out.push_back(m);
-    W = endOf(m);
+    W = moveEnd(m);
     lastRate = m.rate;
   }
   // A connecting move to q, written only when the tool is not there already.
@@ -154,7 +150,7 @@ struct TabWriter {
     c.y = b.y;
     c.z = b.z;
     if (c.kind == mkPlunge && !nearXY(b, W)) c.kind = mkFeed;
-    if (!(dist3(b, endOf(m)) <= 1e-9)) c.dwell = 0;
+    if (!(dist3(b, moveEnd(m)) <= 1e-9)) c.dwell = 0;
     put(c);
   }
   // A move of the climb-over kind to q, when the tool is not there already.
@@ -164,7 +160,7 @@ struct TabWriter {
 };
 
 void passSpans(TabWriter& tw, const Move& m, Vec3 C, const std::vector<ZoneSpan>& spans) {
-  Vec3 E = endOf(m);
+  Vec3 E = moveEnd(m);
   bool rapid = m.kind == mkRapid;
   for (size_t si = 0; si < spans.size(); ++si) {
     const ZoneSpan& s = spans[si];
@@ -271,7 +267,7 @@ void keepModelTabs(ToolpathData& tp, const std::vector<ModelTabZone>& zones) {
     } else {
       passSpans(tw, m, C, spans);
     }
-    C = endOf(m);
+    C = moveEnd(m);
   }
   // The tool goes back to where the toolpath ended, unless that point lies inside a tab below its
   // top: going down there would cut the tab the step keeps.

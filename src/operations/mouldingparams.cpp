@@ -6,6 +6,7 @@
 #include "geometry/path.h"
 #include "geometry/polyline.h"
 #include "operations/moulding.h"
+#include "toolpaths/paramjson.h"
 
 namespace mirsel {
 
@@ -41,7 +42,7 @@ Json mouldingToJson(const MouldingParams& p) {
 MouldingParams mouldingFromJson(const Json& node) {
   MouldingParams p;
   if (!node.is_object()) return p;
-  p.position = static_cast<MouldingPosition>(std::clamp(jsonInt(node, "position", 0), 0, 1));
+  p.position = clampedEnum<MouldingPosition>(node, "position", 1);
   p.gapAbove = jsonNumber(node, "gapAbove", p.gapAbove);
   p.gapBelow = jsonNumber(node, "gapBelow", p.gapBelow);
   p.varyStepover = jsonBool(node, "varyStepover", p.varyStepover);

@@ -11,6 +11,7 @@
 #include "geometry/vec.h"
 #include "toolpaths/buildutil.h"
 #include "toolpaths/carvelinks.h"
+#include "toolpaths/paramjson.h"
 
 namespace mirsel {
 
@@ -211,7 +212,7 @@ Json photoVCarveToJson(const PhotoVCarveParams& p) {
 PhotoVCarveParams photoVCarveFromJson(const Json& node) {
   PhotoVCarveParams p;
   if (!node.is_object()) return p;
-  p.lines = static_cast<PhotoLines>(std::clamp(jsonInt(node, "lines", plRaster), 0, 5));
+  p.lines = clampedEnum<PhotoLines>(node, "lines", 5, plRaster);
   p.spacing = jsonNumber(node, "spacing", 100.0);
   p.angle = normDegrees(jsonNumber(node, "angle", 0));
   p.startDepth = jsonNumber(node, "startDepth", 0);

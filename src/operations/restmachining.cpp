@@ -100,15 +100,6 @@ std::vector<uint8_t> markMovesInMaterial(const ToolpathData& tp, RestWork& w, do
   return marked;
 }
 
-Move travel(MoveKind kind, double x, double y, double z) {
-  Move m;
-  m.kind = kind;
-  m.x = x;
-  m.y = y;
-  m.z = z;
-  return m;
-}
-
 // The kept moves with the gaps between them bridged at the safe height.
 std::vector<Move> rebuildMoves(const ToolpathData& tp, const std::vector<uint8_t>& marked) {
   std::vector<Move> out;
@@ -125,9 +116,9 @@ std::vector<Move> rebuildMoves(const ToolpathData& tp, const std::vector<uint8_t
     if (m.kind != mkRapid) {
       if (marked[i]) {
         if (skipping) {
-          if (safe - 1e-9 > E.z) write(travel(mkRapid, E.x, E.y, safe));
-          if (std::fabs(K.x - E.x) > 1e-9 || std::fabs(K.y - E.y) > 1e-9) write(travel(mkRapid, K.x, K.y, safe));
-          if (safe - 1e-9 > K.z) write(travel(mkPlunge, K.x, K.y, K.z));
+          if (safe - 1e-9 > E.z) write(newMove(mkRapid, E.x, E.y, safe));
+          if (std::fabs(K.x - E.x) > 1e-9 || std::fabs(K.y - E.y) > 1e-9) write(newMove(mkRapid, K.x, K.y, safe));
+          if (safe - 1e-9 > K.z) write(newMove(mkPlunge, K.x, K.y, K.z));
           skipping = false;
         }
         write(m);
@@ -135,13 +126,13 @@ std::vector<Move> rebuildMoves(const ToolpathData& tp, const std::vector<uint8_t
         skipping = true;
       }
     } else {
-      if (skipping && safe - 1e-9 > E.z) write(travel(mkRapid, E.x, E.y, safe));
+      if (skipping && safe - 1e-9 > E.z) write(newMove(mkRapid, E.x, E.y, safe));
       write(m);
       skipping = false;
     }
     K = {m.x, m.y, m.z};
   }
-  if (skipping && safe - 1e-9 > E.z) write(travel(mkRapid, E.x, E.y, safe));
+  if (skipping && safe - 1e-9 > E.z) write(newMove(mkRapid, E.x, E.y, safe));
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include "base/jsontree.h"
 #include "geometry/polyline.h"
 #include "toolpaths/buildutil.h"
+#include "toolpaths/paramjson.h"
 #include "tools/cutter.h"
 
 namespace mirsel {
@@ -63,15 +64,15 @@ ThreadMillParams threadMillFromJson(const Json& node) {
   if (!node.is_object()) return p;
   p.startDepth = jsonNumber(node, "startDepth", p.startDepth);
   p.cutDepth = jsonNumber(node, "cutDepth", p.cutDepth);
-  p.side = static_cast<ThreadSide>(std::clamp(jsonInt(node, "side", 0), 0, 1));
-  p.hand = static_cast<ThreadHand>(std::clamp(jsonInt(node, "hand", 0), 0, 1));
-  p.direction = static_cast<CutDirection>(std::clamp(jsonInt(node, "direction", 0), 0, 1));
+  p.side = clampedEnum<ThreadSide>(node, "side", 1);
+  p.hand = clampedEnum<ThreadHand>(node, "hand", 1);
+  p.direction = clampedEnum<CutDirection>(node, "direction", 1);
   p.useVectorSize = jsonBool(node, "useVectorSize", p.useVectorSize);
   p.diameter = jsonNumber(node, "diameter", p.diameter);
   p.pitch = jsonNumber(node, "pitch", p.pitch);
   p.tpi = jsonBool(node, "tpi", p.tpi);
   p.threadDepth = jsonNumber(node, "threadDepth", p.threadDepth);
-  p.passes = std::max(jsonInt(node, "passes", 1), 1);
+  p.passes = atLeastOne(node, "passes");
   p.springPass = jsonBool(node, "springPass", p.springPass);
   return p;
 }

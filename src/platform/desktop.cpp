@@ -37,9 +37,10 @@ std::vector<char*> argvOf(std::vector<std::string>& args) {
   return argv;
 }
 
-// Runs the program with its output (standard error joined to standard output) read and dropped,
-// and waits for it. Answers false when it could not be started.
-bool runCapturingOutput(const std::string& path, std::vector<std::string> args) {
+// Starts the program with its standard output and standard error on one new pipe, whose read end
+// comes back in readFd. attr may be null. False, with nothing left open, when it could not start.
+bool spawnPiped(const std::string& path, std::vector<std::string>& args, const posix_spawnattr_t* attr,
+                pid_t& pid, int& readFd) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t fa;
@@ -47,25 +48,40 @@ bool runCapturingOutput(const std::string& path, std::vector<std::string> args) 
   posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
   posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
   auto argv = argvOf(args);
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, path.c_str(), &fa, nullptr, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, path.c_str(), &fa, attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   ::close(fds[1]);
   if (rc != 0) {
     ::close(fds[0]);
     return false;
   }
+  readFd = fds[0];
+  return true;
+}
+
+// The exit status word of the program, once it has ended.
+int waitForExit(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// Runs the program with its output (standard error joined to standard output) read and dropped,
+// and waits for it. Answers false when it could not be started.
+bool runCapturingOutput(const std::string& path, std::vector<std::string> args) {
+  pid_t pid = 0;
+  int out = -1;
+  if (!spawnPiped(path, args, nullptr, pid, out)) return false;
   char buf[4096];
   for (;;) {
-    ssize_t n = ::read(fds[0], buf, sizeof buf);
+    ssize_t n = ::read(out, buf, sizeof buf);
     if (n > 0) continue;
     if (n < 0 && errno == EINTR) continue;
     break;
   }
-  ::close(fds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  ::close(out);
+  waitForExit(pid);
   return true;
 }
 
@@ -82,26 +98,15 @@ int64_t monotonicMs() {
 // may have started helpers that would otherwise hold on.
 ProgramResult runWithTimeLimit(const std::string& path, std::vector<std::string> args, int limitMs) {
   ProgramResult result;
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return result;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);
-  auto argv = argvOf(args);
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, path.c_str(), &fa, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
+  int out = -1;
+  const bool started = spawnPiped(path, args, &attr, pid, out);
   posix_spawnattr_destroy(&attr);
-  ::close(fds[1]);
-  if (rc != 0) {
-    ::close(fds[0]);
-    return result;
-  }
+  if (!started) return result;
   const int64_t deadline = monotonicMs() + limitMs;
   bool timedOut = false;
   char buf[4096];
@@ -111,11 +116,11 @@ ProgramResult runWithTimeLimit(const std::string& path, std::vector<std::string>
       timedOut = true;
       break;
     }
-    pollfd p{fds[0], POLLIN, 0};
+    pollfd p{out, POLLIN, 0};
     int n = ::poll(&p, 1, static_cast<int>(left));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) continue;
-    ssize_t got = ::read(fds[0], buf, sizeof buf);
+    ssize_t got = ::read(out, buf, sizeof buf);
     if (got > 0) {
       if (result.output.size() < (1 << 20)) result.output.append(buf, static_cast<size_t>(got));
       continue;
@@ -123,11 +128,9 @@ ProgramResult runWithTimeLimit(const std::string& path, std::vector<std::string>
     if (got < 0 && errno == EINTR) continue;
     break;  // end of output
   }
-  ::close(fds[0]);
+  ::close(out);
   if (timedOut) ::kill(-pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = waitForExit(pid);
   if (timedOut) return result;
   result.ran = true;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -218,9 +221,7 @@ void openInBrowser(const std::string& address) {
     auto argv = argvOf(args);
     pid_t pid = 0;
     if (::posix_spawn(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      const int status = waitForExit(pid);
       if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
     }
   }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/backendwindow.h"
 #include "platform/gesture.h"
 #include "platform/window.h"
 #include "platform/wllib.h"
@@ -32,22 +33,15 @@ struct DecorationPart {
 
 enum TitleButton : uint8_t { tbNone = 0, tbMinimize = 1, tbMaximize = 2, tbClose = 3 };
 
-class WlWindow : public PlatformWindow, public std::enable_shared_from_this<WlWindow> {
+class WlWindow : public BackendWindow, public std::enable_shared_from_this<WlWindow> {
  public:
   ~WlWindow() override;
-  int32_t width() override { return pixelWidth; }
-  int32_t height() override { return pixelHeight; }
-  double scale() override { return scale_; }
-  void setHitTest(HitTest test) override { gestures.hitTest = std::move(test); }
   void setTitleFont(std::shared_ptr<Font> font) override;
   void setIcon(int32_t, int32_t, const std::string&, const std::string&) override {}
   void setDarkTitle(bool dark) override;
   std::vector<InputEvent> events() override;
   void raise() override;
-  bool closeRequested() override { return closeRequested_; }
-  void clearCloseRequested() override { closeRequested_ = false; }
   void swap() override;
-  void modalChanged(bool) override {}
   void makeCurrent() override;
   void destroy() override;
   void setCursor(CursorKind kind) override;
@@ -100,11 +94,6 @@ class WlWindow : public PlatformWindow, public std::enable_shared_from_this<WlWi
   } lastApplied;
   wl::Proxy* frameCallback = nullptr;
   CursorKind cursor = curArrow;
-  int32_t pixelWidth = 0, pixelHeight = 0;
-  double scale_ = 1.0;
-  bool closeRequested_ = false;
-  std::vector<InputEvent> queue;
-  GestureState gestures;
   std::shared_ptr<WlWindow> parent;  // a child keeps its main window (and the connection) alive
   // Tests make windows without a drawing surface; such a window counts as having one.
   bool fakeSurface = false;

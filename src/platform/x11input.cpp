@@ -69,7 +69,7 @@ void translateButton(X11Window& window, const XButtonEvent& b, bool pressed) {
     static const double steps[4][2] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
     e.dx = steps[b.button - 4][0];
     e.dy = steps[b.button - 4][1];
-    window.events_.push_back(e);
+    window.queue.push_back(e);
     return;
   }
   uint8_t button = 0;
@@ -83,7 +83,7 @@ void translateButton(X11Window& window, const XButtonEvent& b, bool pressed) {
   }
   InputEvent e = eventOf(pressed ? iePress : ieRelease, x, y, mods);
   e.button = button;
-  window.events_.push_back(e);
+  window.queue.push_back(e);
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ void pushTextEvent(X11Window& window, int32_t codePoint, uint8_t modifiers) {
   if (codePoint < 32 || codePoint == 127) return;
   InputEvent e = eventOf(ieText, 0, 0, modifiers);
   e.rune = codePoint;
-  window.events_.push_back(e);
+  window.queue.push_back(e);
 }
 
 void translateX11Event(X11Window& window, XEvent& event) {
@@ -111,7 +111,7 @@ void translateX11Event(X11Window& window, XEvent& event) {
       uint8_t mods = x11Modifiers(event.xkey.state);
       InputEvent e = eventOf(event.type == kKeyPress ? ieKeyDown : ieKeyUp, 0, 0, mods);
       e.key = keyOf(window, event.xkey);
-      window.events_.push_back(e);
+      window.queue.push_back(e);
       if (event.type == kKeyPress) queueKeyText(window, event.xkey, mods);
       break;
     }
@@ -120,28 +120,28 @@ void translateX11Event(X11Window& window, XEvent& event) {
       translateButton(window, event.xbutton, event.type == kButtonPress);
       break;
     case kMotionNotify:
-      window.events_.push_back(
+      window.queue.push_back(
           eventOf(iePointerMove, event.xmotion.x, event.xmotion.y, x11Modifiers(event.xmotion.state)));
       break;
     case kLeaveNotify:
-      window.events_.push_back(eventOf(iePointerLeave));
+      window.queue.push_back(eventOf(iePointerLeave));
       break;
     case kFocusIn:
-      window.events_.push_back(eventOf(ieFocusIn));
+      window.queue.push_back(eventOf(ieFocusIn));
       if (window.inputContext_) api.XSetICFocus(window.inputContext_);
       break;
     case kFocusOut:
-      window.events_.push_back(eventOf(ieFocusOut));
+      window.queue.push_back(eventOf(ieFocusOut));
       break;
     case kConfigureNotify: {
       const XConfigureEvent& c = event.xconfigure;
-      if (c.width == window.width_ && c.height == window.height_) break;
-      window.width_ = c.width;
-      window.height_ = c.height;
+      if (c.width == window.pixelWidth && c.height == window.pixelHeight) break;
+      window.pixelWidth = c.width;
+      window.pixelHeight = c.height;
       InputEvent e = eventOf(ieResize);
       e.width = c.width;
       e.height = c.height;
-      window.events_.push_back(e);
+      window.queue.push_back(e);
       break;
     }
     case kSelectionRequest:
@@ -150,7 +150,7 @@ void translateX11Event(X11Window& window, XEvent& event) {
     case kClientMessage:
       if (static_cast<unsigned long>(event.xclient.l[0]) == window.atomWmDeleteWindow_) {
         window.closeRequested_ = true;
-        window.events_.push_back(eventOf(ieClose));
+        window.queue.push_back(eventOf(ieClose));
       }
       break;
     default:
@@ -166,7 +166,7 @@ void handleXInputEvent(X11Window& window, XEvent& event) {
   if ((type == kXI_TouchBegin || type == kXI_TouchUpdate || type == kXI_TouchEnd) && cookie.data) {
     const auto* device = static_cast<const XIDeviceEvent*>(cookie.data);
     if (X11Window* target = windowNamed(window.display(), device->event)) {
-      GestureState& g = target->gestures_;
+      GestureState& g = target->gestures;
       g.scale = target->scale_;
       double t = x11SecondsSinceStart();
       int32_t id = device->detail;
@@ -196,16 +196,16 @@ std::vector<InputEvent> x11Events(X11Window& window) {
       api.XNextEvent(d, &event);
       if (!api.XFilterEvent(&event, 0)) routeX11Event(window, event);
     }
-    touchFrame(window.gestures_, x11SecondsSinceStart());
+    touchFrame(window.gestures, x11SecondsSinceStart());
     double now = x11SecondsSinceStart();
-    for (InputEvent& e : tickGestures(window.gestures_, now)) window.events_.push_back(std::move(e));
+    for (InputEvent& e : tickGestures(window.gestures, now)) window.queue.push_back(std::move(e));
     if (window.inhibitIdle_ && now - window.lastScreensaverReset_ > 30) {
       api.XResetScreenSaver(d);
       window.lastScreensaverReset_ = now;
     }
   }
   std::vector<InputEvent> out;
-  out.swap(window.events_);
+  out.swap(window.queue);
   return out;
 }
 

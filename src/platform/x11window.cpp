@@ -207,9 +207,9 @@ std::shared_ptr<X11Window> createX11Window(const std::string& title, int32_t wid
   }
 
   w.colormap_ = api.XCreateColormap(d, root, w.visual_, kAllocNone);
-  w.width_ = pixels(width, w.scale_);
-  w.height_ = pixels(height, w.scale_);
-  w.window_ = makeXWindow(d, w.screen_, w.visual_, w.depth_, w.colormap_, w.width_, w.height_);
+  w.pixelWidth = pixels(width, w.scale_);
+  w.pixelHeight = pixels(height, w.scale_);
+  w.window_ = makeXWindow(d, w.screen_, w.visual_, w.depth_, w.colormap_, w.pixelWidth, w.pixelHeight);
   if (!w.window_) {
     if (configs) api.XFree(configs);
     m.giveUp("Cannot create a window");
@@ -299,9 +299,9 @@ std::shared_ptr<X11Window> createX11ChildWindow(const std::shared_ptr<X11Window>
   c->atomIncr_ = parent->atomIncr_;
   c->isChild_ = true;
   Display* d = c->display_;
-  c->width_ = pixels(width, c->scale_);
-  c->height_ = pixels(height, c->scale_);
-  c->window_ = makeXWindow(d, c->screen_, c->visual_, c->depth_, c->colormap_, c->width_, c->height_);
+  c->pixelWidth = pixels(width, c->scale_);
+  c->pixelHeight = pixels(height, c->scale_);
+  c->window_ = makeXWindow(d, c->screen_, c->visual_, c->depth_, c->colormap_, c->pixelWidth, c->pixelHeight);
   if (!c->window_) {
     c->destroyed_ = true;
     throw OSError("Cannot create a window");
@@ -332,7 +332,7 @@ std::vector<InputEvent> X11Window::events() {
   if (isChild_ && (!parent_ || parent_->destroyed_)) {
     // The shared display closed with the main window: only what is already queued is left.
     std::vector<InputEvent> out;
-    out.swap(events_);
+    out.swap(queue);
     return out;
   }
   return x11Events(*this);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backendwindow.h"
 #include "platform/gesture.h"
 #include "platform/window.h"
 
@@ -20,23 +21,16 @@ struct XIMRec;
 struct XICRec;
 }  // namespace x11
 
-class X11Window : public PlatformWindow, public std::enable_shared_from_this<X11Window> {
+class X11Window : public BackendWindow, public std::enable_shared_from_this<X11Window> {
  public:
   ~X11Window() override;
 
-  int32_t width() override { return width_; }
-  int32_t height() override { return height_; }
-  double scale() override { return scale_; }
-  void setHitTest(HitTest test) override { gestures_.hitTest = std::move(test); }
   void setTitleFont(std::shared_ptr<Font>) override {}
   void setIcon(int32_t width, int32_t height, const std::string& rgba, const std::string& png) override;
   void setDarkTitle(bool dark) override;
   std::vector<InputEvent> events() override;
   void raise() override;
-  bool closeRequested() override { return closeRequested_; }
-  void clearCloseRequested() override { closeRequested_ = false; }
   void swap() override;
-  void modalChanged(bool) override {}
   void makeCurrent() override;
   void destroy() override;
   void setCursor(CursorKind kind) override;
@@ -63,15 +57,10 @@ class X11Window : public PlatformWindow, public std::enable_shared_from_this<X11
   bool destroyed() const { return destroyed_; }
 
   // The backend's working state, shared by the X11 window, input, clipboard and desktop files.
-  GestureState gestures_;
-  std::vector<InputEvent> events_;
   std::map<int, unsigned long> cursors_;  // font cursors made so far, by CursorKind
   std::string clipboardText_;
   bool inhibitIdle_ = false;
   double lastScreensaverReset_ = 0;
-  bool closeRequested_ = false;
-  int32_t width_ = 0, height_ = 0;
-  double scale_ = 1.0;
   x11::XICRec* inputContext_ = nullptr;
   unsigned long atomWmDeleteWindow_ = 0, atomClipboard_ = 0, atomUtf8String_ = 0, atomTargets_ = 0,
                 atomSelection_ = 0, atomIncr_ = 0;

@@ -273,6 +273,21 @@ bool isFrontier(const AdaptiveGrid& grid, int32_t index) {
   return false;
 }
 
+namespace {
+
+// Cell k becomes best when there is none yet or its sample point lies nearer (x, y); bestD is the
+// squared distance of best.
+void keepNearer(const AdaptiveGrid& grid, int32_t k, double x, double y, int32_t& best, double& bestD) {
+  const Vec2 p = cellPoint(grid, k);
+  const double d = (p.x - x) * (p.x - x) + (p.y - y) * (p.y - y);
+  if (best < 0 || d < bestD) {
+    best = k;
+    bestD = d;
+  }
+}
+
+}  // namespace
+
 int32_t freeCellNear(const AdaptiveGrid& grid, double x, double y) {
   if (grid.density.empty()) return -1;
   int32_t c, r;
@@ -287,12 +302,7 @@ int32_t freeCellNear(const AdaptiveGrid& grid, double x, double y) {
       if (!inGrid(grid, nc, nr)) continue;
       int32_t k = nr * grid.cols + nc;
       if (!isFreeCell(grid, k)) continue;
-      Vec2 p = cellPoint(grid, k);
-      double d = (p.x - x) * (p.x - x) + (p.y - y) * (p.y - y);
-      if (best < 0 || d < bestD) {
-        best = k;
-        bestD = d;
-      }
+      keepNearer(grid, k, x, y, best, bestD);
     }
   }
   return best;
@@ -305,12 +315,7 @@ int32_t nearestFrontier(const AdaptiveGrid& grid, double x, double y) {
   const int32_t n = grid.cols * grid.rows;
   for (int32_t k = 0; k < n; ++k) {
     if (!isFrontier(grid, k)) continue;
-    Vec2 p = cellPoint(grid, k);
-    double d = (p.x - x) * (p.x - x) + (p.y - y) * (p.y - y);
-    if (best < 0 || d < bestD) {
-      best = k;
-      bestD = d;
-    }
+    keepNearer(grid, k, x, y, best, bestD);
   }
   return best;
 }

@@ -49,6 +49,22 @@ WalkResult walkCut(AdaptiveGrid& grid, const AdaptiveParams& params, Vec2 start,
     const double limit = kappa * step / cs;
     const double a0 = probe(0);
     double C = 0, chosen = 0;
+    // Six halvings between a turn lo within the limit (cutting loVal) and a turn hi past it; the
+    // last turn found within the limit is the one taken.
+    auto narrowTurn = [&](double lo, double hi, double loVal) {
+      for (int b = 0; b < 6; ++b) {
+        const double mid = (lo + hi) / 2;
+        const double v = probe(mid);
+        if (v <= limit) {
+          lo = mid;
+          loVal = v;
+        } else {
+          hi = mid;
+        }
+      }
+      C = lo;
+      chosen = loVal;
+    };
     if (a0 <= limit) {
       // Turn towards the material as far as the limit allows.
       double area[11];
@@ -62,19 +78,7 @@ WalkResult walkCut(AdaptiveGrid& grid, const AdaptiveParams& params, Vec2 start,
         }
       }
       if (exceed >= 0) {
-        double lo = (exceed - 1) * kTurn, hi = exceed * kTurn, loVal = area[exceed - 1];
-        for (int b = 0; b < 6; ++b) {
-          double mid = (lo + hi) / 2;
-          double v = probe(mid);
-          if (v <= limit) {
-            lo = mid;
-            loVal = v;
-          } else {
-            hi = mid;
-          }
-        }
-        C = lo;
-        chosen = loVal;
+        narrowTurn((exceed - 1) * kTurn, exceed * kTurn, area[exceed - 1]);
       } else {
         double maxArea = area[0];
         for (int i = 1; i <= 10; ++i) maxArea = std::max(maxArea, area[i]);
@@ -109,19 +113,7 @@ WalkResult walkCut(AdaptiveGrid& grid, const AdaptiveParams& params, Vec2 start,
         }
       }
       if (within >= 0) {
-        double lo = -within * kTurn, hi = -(within - 1) * kTurn, loVal = withinVal;
-        for (int b = 0; b < 6; ++b) {
-          double mid = (lo + hi) / 2;
-          double v = probe(mid);
-          if (v <= limit) {
-            lo = mid;
-            loVal = v;
-          } else {
-            hi = mid;
-          }
-        }
-        C = lo;
-        chosen = loVal;
+        narrowTurn(-within * kTurn, -(within - 1) * kTurn, withinVal);
       } else if (smallest == kInf) {
         // Nowhere to stand: a shorter step may find room, the shortest ends the walk.
         if (step > minStep) {

@@ -11,23 +11,6 @@ namespace mirsel {
 
 namespace {
 
-bool isArcMove(const Move& m) {
-  return m.kind == mkArcCw || m.kind == mkArcCcw;
-}
-
-Vec3 endOf(const Move& m) {
-  return {m.x, m.y, m.z};
-}
-
-Move rapidTo(double x, double y, double z) {
-  Move m;
-  m.kind = mkRapid;
-  m.x = x;
-  m.y = y;
-  m.z = z;
-  return m;
-}
-
 Vec3 along(Vec3 a, Vec3 b, double t) {
   if (t == 0) return a;
   if (t == 1) return b;
@@ -87,7 +70,7 @@ void emitKeptMove(Vec3 start, const Move& move, TrimState& st) {
   }
   st.pending.clear();
   st.out.push_back(move);
-  st.pos = endOf(move);
+  st.pos = moveEnd(move);
 }
 
 double dropCutsInRegion(ToolpathData& tp, const Region& cutRegion) {
@@ -116,7 +99,7 @@ double dropCutsInRegion(ToolpathData& tp, const Region& cutRegion) {
     const Move& m = tp.moves[static_cast<size_t>(source)];
     if (m.kind == mkRapid) {
       st.pending.push_back(m);
-      cur = endOf(m);
+      cur = moveEnd(m);
       ++k;
       continue;
     }
@@ -127,7 +110,7 @@ double dropCutsInRegion(ToolpathData& tp, const Region& cutRegion) {
     if (!split) gathered.push_back(m);
 
     for (const Move& q : gathered) {
-      Vec3 end = endOf(q);
+      Vec3 end = moveEnd(q);
       std::vector<SegmentSpan> spans;
       if (!isArcMove(q)) spans = classifySegment(cutRegion, index.get(), {cur.x, cur.y}, {q.x, q.y});
       if (isArcMove(q) || (spans.size() == 1 && !spans[0].inside)) {
@@ -192,7 +175,7 @@ int32_t routeRapids(ToolpathData& tp, RouteGraph& blocked, const Region& passOve
       }
     }
     out.push_back(m);
-    cur = endOf(m);
+    cur = moveEnd(m);
   }
   tp.moves = std::move(out);
   return count;

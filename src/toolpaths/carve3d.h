@@ -1,6 +1,8 @@
 // The 3D operations over a machining model: Roughing clears the material above the model in
 // horizontal slices, leaving an allowance; Finishing lays flat passes over the boundary, drapes them
 // onto the tool-tip surface and links them along the surface or by lifting, whichever is quicker.
+// Their parameter records (Rough3dParams, Finish3dParams) stand with every other kind's in
+// toolpaths/opparams.h.
 #pragma once
 
 #include <cstdint>
@@ -16,32 +18,6 @@
 
 namespace mirsel {
 
-struct Rough3dParams {
-  BoundaryKind boundary = bkMaterial;
-  double boundaryOffset = 0;
-  double allowance = 0.5;
-  ClearStrategy strategy = stOffset;
-  double rasterAngle = 0;
-  ProfilePass profilePass = ppLast;
-  CutDirection direction = cdClimb;
-  double pastBase = 0;
-  RampSettings ramp{rkNone, 10.0};
-  PassSettings passes;
-  PlungeSettings adaptive{0.25, 5.0};
-};
-
-enum FinishStrategy : uint8_t { fsRaster = 0, fsOffset = 1 };
-
-struct Finish3dParams {
-  BoundaryKind boundary = bkMaterial;
-  double boundaryOffset = 0;
-  double allowance = 0;
-  FinishStrategy strategy = fsRaster;
-  double rasterAngle = 0;
-  CutDirection direction = cdClimb;
-  double pastBase = 0;
-};
-
 // The working record of one finishing run.
 struct FinishCtx {
   double lastX = 0, lastY = 0, lastZ = 0;
@@ -55,14 +31,6 @@ struct FinishCtx {
   double feedPerSec = 1.0 / 60, plungePerSec = 1.0 / 60;
   ToolpathData* toolpath = nullptr;
 };
-
-Rough3dParams initRough3dParams();
-Json rough3dParamsToJson(const Rough3dParams& p);
-// A node that is not an object gives the reading defaults.
-Rough3dParams rough3dParamsFromJson(const Json& node);
-Finish3dParams resetFinish3dParams();
-Json finish3dParamsToJson(const Finish3dParams& p);
-Finish3dParams finish3dParamsFromJson(const Json& node);
 
 Toolpath rough3dOp(const MachiningModel& model, const Tool& tool, const Rough3dParams& params,
                    const Polygons& boundary, const OpSetup& setup, const std::string& name);

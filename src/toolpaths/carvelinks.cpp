@@ -15,14 +15,6 @@ namespace {
 
 constexpr double kRapidRate = 3000;
 
-double distToSegment3(Vec3 a, Vec3 b, Vec3 p) {
-  Vec3 ab = b - a;
-  double l2 = dot(ab, ab);
-  if (l2 <= 1e-18) return length(p - a);
-  double t = std::clamp(dot(p - a, ab) / l2, 0.0, 1.0);
-  return length(p - (a + ab * t));
-}
-
 }  // namespace
 
 std::vector<Vec3> simplifyPolyline3(const std::vector<Vec3>& points, double tolerance) {

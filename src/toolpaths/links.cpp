@@ -17,33 +17,6 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kMaxGridCells = 4000000;
 
-// Cell indices [lo, hi] from floor((a - origin) / cell) to ceil((b - origin) / cell), clamped to the
-// grid before conversion; empty (hi < lo) when nothing of it lies on the grid or a bound is NaN.
-void cellSpan(double a, double b, double origin, double cell, int32_t count, int32_t& lo, int32_t& hi) {
-  double l = std::max(std::floor((a - origin) / cell), 0.0);
-  double h = std::min(std::ceil((b - origin) / cell), static_cast<double>(count - 1));
-  if (!(l <= h)) {
-    lo = 0;
-    hi = -1;
-    return;
-  }
-  lo = static_cast<int32_t>(l);
-  hi = static_cast<int32_t>(h);
-}
-
-// The same, for cell points that can lie within [a, b] at all.
-void innerSpan(double a, double b, double origin, double cell, int32_t count, int32_t& lo, int32_t& hi) {
-  double l = std::max(std::ceil((a - origin) / cell), 0.0);
-  double h = std::min(std::floor((b - origin) / cell), static_cast<double>(count - 1));
-  if (!(l <= h)) {
-    lo = 0;
-    hi = -1;
-    return;
-  }
-  lo = static_cast<int32_t>(l);
-  hi = static_cast<int32_t>(h);
-}
-
 bool sameXY(Vec2 a, Vec2 b) {
   return std::abs(a.x - b.x) <= 1e-6 && std::abs(a.y - b.y) <= 1e-6;
 }
@@ -97,15 +70,6 @@ MaterialGrid buildFrom(const ToolpathData& tp, const std::vector<FlatMove>& flat
   return g;
 }
 
-Move rapidTo(double x, double y, double z) {
-  Move m;
-  m.kind = mkRapid;
-  m.x = x;
-  m.y = y;
-  m.z = z;
-  return m;
-}
-
 }  // namespace
 
 MaterialGrid buildMaterialGrid(const ToolpathData& tp, double top, double gap) {
@@ -147,8 +111,8 @@ double clearanceHeightAt(const MaterialGrid& grid, double x, double y) {
   const double cell = hg.cellSize;
   const double reach = grid.radius + cell;
   int32_t c0, c1, r0, r1;
-  innerSpan(x - reach, x + reach, hg.origin.x, cell, hg.cols, c0, c1);
-  innerSpan(y - reach, y + reach, hg.origin.y, cell, hg.rows, r0, r1);
+  innerCellSpan(x - reach, x + reach, hg.origin.x, cell, hg.cols, c0, c1);
+  innerCellSpan(y - reach, y + reach, hg.origin.y, cell, hg.rows, r0, r1);
   bool any = false;
   double best = -kInf;
   for (int32_t r = r0; r <= r1; ++r) {
@@ -307,6 +271,14 @@ void linkMoves(ToolpathData& tp, const PathOpt& opt, double topZ) {
     const bool plungeFollows = isPlungeFrom(next, E.x, E.y, Ez);
     const bool sameSpot = sameXY(E, W);
     const bool keep = tp.chipClearing && sameSpot;
+    // The tool now stands where the plunge that follows ends: that plunge is passed over.
+    auto landOnPlunge = [&] {
+      W = {N.x, N.y};
+      V = N.z;
+      carveUpTo(st, static_cast<int32_t>(f));
+      cutBefore = true;
+      Z = f + 1;
+    };
 
     // Stay down where the lift comes back down where it left.
     if (opt.stayDown && cutBefore && !keep && sameSpot) {
@@ -315,11 +287,7 @@ void linkMoves(ToolpathData& tp, const PathOpt& opt, double topZ) {
           out.push_back(rapidTo(N.x, N.y, N.z));
         else if (V > N.z + 1e-9)
           out.push_back(next);
-        W = {N.x, N.y};
-        V = N.z;
-        carveUpTo(st, static_cast<int32_t>(f));
-        cutBefore = true;
-        Z = f + 1;
+        landOnPlunge();
       } else {
         if (Ez > V + 1e-9) {
           out.push_back(rapidTo(E.x, E.y, Ez));
@@ -373,12 +341,8 @@ void linkMoves(ToolpathData& tp, const PathOpt& opt, double topZ) {
 
     if (plungeFollows && descent <= N.z + 1e-9) {
       const Move& lb = out.back();
-      if (length(Vec3{lb.x, lb.y, lb.z} - N) > 1e-9) out.push_back(rapidTo(N.x, N.y, N.z));
-      W = {N.x, N.y};
-      V = N.z;
-      carveUpTo(st, static_cast<int32_t>(f));
-      cutBefore = true;
-      Z = f + 1;
+      if (length(moveEnd(lb) - N) > 1e-9) out.push_back(rapidTo(N.x, N.y, N.z));
+      landOnPlunge();
     } else {
       const Move& lb = out.back();
       W = {lb.x, lb.y};

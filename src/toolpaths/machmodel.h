@@ -9,6 +9,7 @@
 
 #include "geometry/types.h"
 #include "relief/relief.h"
+#include "toolpaths/opparams.h"
 #include "tools/tool.h"
 
 namespace mirsel {
@@ -19,8 +20,6 @@ struct MachiningModel {
   double bottom = 0;   // lowest z a cell may have
   double base = 0;     // z of the relief's zero height: a cell at it is bare
 };
-
-enum BoundaryKind : uint8_t { bkMaterial = 0, bkModel = 1, bkSelection = 2 };
 
 struct FineGridPlan {
   bool ok = false;

@@ -5,47 +5,17 @@
 
 #include "base/errors.h"
 #include "base/jsontree.h"
+#include "toolpaths/paramjson.h"
 
 namespace mirsel {
 
 namespace {
-
-template <typename E>
-E clampedEnum(const Json& node, std::string_view key, int32_t hi) {
-  return static_cast<E>(std::clamp(jsonInt(node, key), 0, hi));
-}
-
-uint8_t clampedByte(const Json& node, std::string_view key, int32_t hi) {
-  return static_cast<uint8_t>(std::clamp(jsonInt(node, key), 0, hi));
-}
-
-// Wraps degrees into [0, 360); a value that is not finite reads as 0.
-double wrapDegrees(double a) {
-  if (!std::isfinite(a)) return 0;
-  double r = std::fmod(a, 360.0);
-  if (r < 0) r += 360.0;
-  return r >= 360.0 || r == 0 ? 0.0 : r;  // no -0.0 either
-}
 
 // "positions" present must be a list.
 const Json* positionsOf(const Json& node) {
   const Json* p = jsonGet(node, "positions");
   if (p && !p->is_array()) throw ValueError("\"positions\" is not a list");
   return p;
-}
-
-Json rampToJson(const RampSettings& r) {
-  Json o = Json::object();
-  o["kind"] = static_cast<int32_t>(r.kind);
-  o["distance"] = r.distance;
-  return o;
-}
-
-RampSettings rampFromJson(const Json& node) {
-  RampSettings r;
-  r.kind = clampedEnum<RampKind>(node, "kind", 2);
-  r.distance = jsonNumber(node, "distance", 10);
-  return r;
 }
 
 void addClearance(Json& o, const Tool& tool, uint8_t strategy, const PlungeSettings& adaptive) {
@@ -168,6 +138,12 @@ InlayParams initInlayParams() {
 TextureParams initTextureParams() {
   return TextureParams{};
 }
+Rough3dParams initRough3dParams() {
+  return Rough3dParams{};
+}
+Finish3dParams resetFinish3dParams() {
+  return Finish3dParams{};
+}
 
 Json passesToJson(const PassSettings& p) {
   Json o = Json::object();
@@ -195,6 +171,31 @@ Json plungeToJson(const PlungeSettings& p) {
   return o;
 }
 
+Json rampToJson(const RampSettings& r) {
+  Json o = Json::object();
+  o["kind"] = static_cast<int32_t>(r.kind);
+  o["distance"] = r.distance;
+  return o;
+}
+
+Json tabPositionsToJson(const std::vector<TabPosition>& positions) {
+  Json out = Json::array();
+  for (const TabPosition& t : positions) {
+    Json e = Json::object();
+    e["id"] = t.id;
+    e["t"] = t.t;
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+RampSettings rampFromJson(const Json& node) {
+  RampSettings r;
+  r.kind = clampedEnum<RampKind>(node, "kind", 2);
+  r.distance = jsonNumber(node, "distance", 10);
+  return r;
+}
+
 bool passesAreDefault(const PassSettings& p) {
   return p.mode == pmDepth && p.lastPass <= 0;
 }
@@ -212,7 +213,7 @@ PassSettings passesFromJson(const Json* node) {
   PassSettings p;
   if (!node || !node->is_object()) return p;
   p.mode = clampedEnum<PassMode>(*node, "mode", 2);
-  p.count = std::max(1, jsonInt(*node, "count", 1));
+  p.count = atLeastOne(*node, "count");
   p.lastPass = std::max(0.0, jsonNumber(*node, "lastPass"));
   if (const Json* depths = jsonArray(*node, "depths"))
     for (const Json& d : *depths) p.depths.push_back(jsonAsNumber(d));
@@ -251,14 +252,7 @@ Json profileParamsToJson(const ProfileParams& p) {
   tabs["height"] = p.tabs.height;
   tabs["ramped"] = p.tabs.ramped;
   tabs["manual"] = p.tabs.manual;
-  Json tabPositions = Json::array();
-  for (const TabPosition& t : p.tabs.positions) {
-    Json e = Json::object();
-    e["id"] = t.id;
-    e["t"] = t.t;
-    tabPositions.push_back(std::move(e));
-  }
-  tabs["positions"] = std::move(tabPositions);
+  tabs["positions"] = tabPositionsToJson(p.tabs.positions);
   o["tabs"] = std::move(tabs);
   o["ramp"] = rampToJson(p.ramp);
   Json lead = Json::object();
@@ -443,7 +437,7 @@ EdgeFormParams edgeFormParamsFromJson(const Json& node) {
   EdgeFormParams p = initEdgeFormParams();
   p.depth = jsonNumber(node, "depth", 6);
   p.reach = jsonNumber(node, "reach", 3);
-  p.passes = std::max(1, jsonInt(node, "passes", 1));
+  p.passes = atLeastOne(node, "passes");
   p.side = clampedByte(node, "side", 2);
   p.direction = clampedByte(node, "direction", 1);
   p.lead = jsonNumber(node, "lead", 10);
@@ -542,6 +536,64 @@ TextureParams textureParamsFromJson(const Json& node) {
   return p;
 }
 
+Json rough3dParamsToJson(const Rough3dParams& p) {
+  Json o = Json::object();
+  o["boundary"] = static_cast<int32_t>(p.boundary);
+  o["boundaryOffset"] = p.boundaryOffset;
+  o["allowance"] = p.allowance;
+  o["strategy"] = static_cast<int32_t>(p.strategy);
+  o["rasterAngle"] = p.rasterAngle;
+  o["direction"] = static_cast<int32_t>(p.direction);
+  o["profilePass"] = static_cast<int32_t>(p.profilePass);
+  o["pastBase"] = p.pastBase;
+  o["ramp"] = rampToJson(p.ramp);
+  addPassesJson(o, p.passes);
+  if (p.strategy == stAdaptive) o["adaptive"] = plungeToJson(p.adaptive);
+  return o;
+}
+
+Rough3dParams rough3dParamsFromJson(const Json& node) {
+  Rough3dParams p = initRough3dParams();
+  if (!node.is_object()) return p;
+  p.boundary = clampedEnum<BoundaryKind>(node, "boundary", 2);
+  p.boundaryOffset = jsonNumber(node, "boundaryOffset");
+  p.allowance = jsonNumber(node, "allowance", 0.5);
+  p.strategy = clampedEnum<ClearStrategy>(node, "strategy", 2);
+  p.rasterAngle = wrapDegrees(jsonNumber(node, "rasterAngle"));
+  p.profilePass = clampedEnum<ProfilePass>(node, "profilePass", 2);
+  p.direction = clampedEnum<CutDirection>(node, "direction", 1);
+  p.pastBase = std::max(0.0, jsonNumber(node, "pastBase"));
+  if (const Json* ramp = jsonObject(node, "ramp")) p.ramp = rampFromJson(*ramp);
+  p.passes = passesFromJson(jsonGet(node, "passes"));
+  p.adaptive = plungeFromJson(jsonGet(node, "adaptive"));
+  return p;
+}
+
+Json finish3dParamsToJson(const Finish3dParams& p) {
+  Json o = Json::object();
+  o["boundary"] = static_cast<int32_t>(p.boundary);
+  o["boundaryOffset"] = p.boundaryOffset;
+  o["allowance"] = p.allowance;
+  o["strategy"] = static_cast<int32_t>(p.strategy);
+  o["rasterAngle"] = p.rasterAngle;
+  o["direction"] = static_cast<int32_t>(p.direction);
+  o["pastBase"] = p.pastBase;
+  return o;
+}
+
+Finish3dParams finish3dParamsFromJson(const Json& node) {
+  Finish3dParams p = resetFinish3dParams();
+  if (!node.is_object()) return p;
+  p.boundary = clampedEnum<BoundaryKind>(node, "boundary", 2);
+  p.boundaryOffset = jsonNumber(node, "boundaryOffset");
+  p.allowance = jsonNumber(node, "allowance");
+  p.strategy = clampedEnum<FinishStrategy>(node, "strategy", 1);
+  p.rasterAngle = wrapDegrees(jsonNumber(node, "rasterAngle"));
+  p.direction = clampedEnum<CutDirection>(node, "direction", 1);
+  p.pastBase = std::max(0.0, jsonNumber(node, "pastBase"));
+  return p;
+}
+
 OpParamSet initOpParamSet() {
   return OpParamSet{};
 }
@@ -561,6 +613,10 @@ Json opParamsToJson(int code, const OpParamSet& s) {
     }
     case ocVCarve:
       return vcarveParamsToJson(s.vcarve);
+    case ocRough3d:
+      return rough3dParamsToJson(s.rough3d);
+    case ocFinish3d:
+      return finish3dParamsToJson(s.finish3d);
     case ocFluting:
       return flutingParamsToJson(s.fluting);
     case ocEdgeForm:
@@ -592,6 +648,12 @@ bool opParamsFromJson(int code, const Json& node, OpParamSet& s) {
       return true;
     case ocVCarve:
       s.vcarve = vcarveParamsFromJson(node);
+      return true;
+    case ocRough3d:
+      s.rough3d = rough3dParamsFromJson(node);
+      return true;
+    case ocFinish3d:
+      s.finish3d = finish3dParamsFromJson(node);
       return true;
     case ocFluting:
       s.fluting = flutingParamsFromJson(node);

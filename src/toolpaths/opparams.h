@@ -52,6 +52,9 @@ enum PocketStrategy : uint8_t { psOffset = 0, psRaster = 1, psAdaptive = 2 };
 enum ProfilePassOrder : uint8_t { ppLast = 0, ppFirst = 1, ppNone = 2 };
 enum FlutingRamp : uint8_t { frNone = 0, frStart = 1, frEnd = 2, frBoth = 3, frFull = 4 };
 enum InlayKind : uint8_t { ikFemale = 0, ikMale = 1 };
+// The region a 3D operation machines: the stock, the model's outline or the selected vectors.
+enum BoundaryKind : uint8_t { bkMaterial = 0, bkModel = 1, bkSelection = 2 };
+enum FinishStrategy : uint8_t { fsRaster = 0, fsOffset = 1 };
 
 // The names the operations use for the same codes.
 using ClearStrategy = PocketStrategy;
@@ -238,6 +241,30 @@ struct InlayParams {
   PlungeSettings adaptive;
 };
 
+struct Rough3dParams {
+  BoundaryKind boundary = bkMaterial;
+  double boundaryOffset = 0;
+  double allowance = 0.5;
+  ClearStrategy strategy = stOffset;
+  double rasterAngle = 0;
+  ProfilePass profilePass = ppLast;
+  CutDirection direction = cdClimb;
+  double pastBase = 0;
+  RampSettings ramp{rkNone, 10.0};
+  PassSettings passes;
+  PlungeSettings adaptive{0.25, 5.0};
+};
+
+struct Finish3dParams {
+  BoundaryKind boundary = bkMaterial;
+  double boundaryOffset = 0;
+  double allowance = 0;
+  FinishStrategy strategy = fsRaster;
+  double rasterAngle = 0;
+  CutDirection direction = cdClimb;
+  double pastBase = 0;
+};
+
 struct TextureParams {
   double startDepth = 0;
   double minDepth = 0.5;
@@ -270,10 +297,15 @@ EdgeFormParams initEdgeFormParams();
 PrismParams initPrismParams();
 InlayParams initInlayParams();
 TextureParams initTextureParams();
+Rough3dParams initRough3dParams();
+Finish3dParams resetFinish3dParams();
 
 Json passesToJson(const PassSettings& p);
 Json finishToJson(const FinishPass& f);
 Json plungeToJson(const PlungeSettings& p);
+Json rampToJson(const RampSettings& r);
+// The tab positions as a list of {"id", "t"} objects.
+Json tabPositionsToJson(const std::vector<TabPosition>& positions);
 // Adds "passes" unless they are the defaults (mode 0, no last pass).
 void addPassesJson(Json& obj, const PassSettings& p);
 bool passesAreDefault(const PassSettings& p);
@@ -282,6 +314,7 @@ void addFinishJson(Json& obj, const FinishPass& f);
 PassSettings passesFromJson(const Json* node);
 FinishPass finishFromJson(const Json* node);
 PlungeSettings plungeFromJson(const Json* node);
+RampSettings rampFromJson(const Json& node);
 
 Json profileParamsToJson(const ProfileParams& p);
 Json pocketParamsToJson(const PocketParams& p);
@@ -292,6 +325,8 @@ Json edgeFormParamsToJson(const EdgeFormParams& p);
 Json prismParamsToJson(const PrismParams& p);
 Json inlayParamsToJson(const InlayParams& p);
 Json textureParamsToJson(const TextureParams& p);
+Json rough3dParamsToJson(const Rough3dParams& p);
+Json finish3dParamsToJson(const Finish3dParams& p);
 
 // Readers raise OverflowError for an integer beyond 32 bits and ValueError for "positions" that
 // are not a list.
@@ -304,6 +339,9 @@ EdgeFormParams edgeFormParamsFromJson(const Json& node);
 PrismParams prismParamsFromJson(const Json& node);
 InlayParams inlayParamsFromJson(const Json& node);
 TextureParams textureParamsFromJson(const Json& node);
+// A node that is not an object gives the reading defaults.
+Rough3dParams rough3dParamsFromJson(const Json& node);
+Finish3dParams finish3dParamsFromJson(const Json& node);
 
 // The operation form's records, one of every kind side by side, so that switching an operation's
 // kind keeps what was entered for each.
@@ -313,6 +351,8 @@ struct OpParamSet {
   DrillParams drill;
   double engraveDepth = 0;
   VCarveParams vcarve;
+  Rough3dParams rough3d;
+  Finish3dParams finish3d;
   FlutingParams fluting;
   EdgeFormParams edgeForm;
   PrismParams prism;

@@ -27,24 +27,9 @@ bool sameMoveList(const std::vector<Move>& a, const std::vector<Move>& b) {
 }
 
 Move feedTo(Vec2 p, double z, const Move& like) {
-  Move m;
-  m.kind = mkFeed;
-  m.x = p.x;
-  m.y = p.y;
-  m.z = z;
-  m.rate = like.rate;
+  Move m = newMove(mkFeed, p.x, p.y, z, like.rate);
   m.power = like.power;
   return m;
-}
-
-// Distance from p to segment ab in 3D, the projection clamped to the segment.
-double distToSegment3(Vec3 p, Vec3 a, Vec3 b) {
-  Vec3 d = b - a;
-  double len2 = dot(d, d);
-  if (len2 <= 1e-18) return length(p - a);
-  double t = dot(p - a, d) / len2;
-  t = t < 0 ? 0 : (t > 1 ? 1 : t);
-  return length(p - (a + d * t));
 }
 
 }  // namespace
@@ -66,31 +51,14 @@ std::vector<bool> keepPoints(const std::vector<Vec3>& points, double tol, bool k
       if (dot(in, in) > 1e-18 && dot(out, out) > 1e-18 && dot(in, out) < 0) keep[k] = true;
     }
   }
-  std::vector<std::pair<size_t, size_t>> stack;
+  // Each span between two kept points is simplified on its own; marks made in one never reach
+  // another, so walking them one after the other is the same as walking them together.
+  auto dist = [&](size_t a, size_t b, size_t k) { return distToSegment3(points[a], points[b], points[k]); };
   size_t prev = 0;
   for (size_t k = 1; k < n; ++k) {
     if (!keep[k]) continue;
-    stack.push_back({prev, k});
+    markDouglasPeuckerSpan(prev, k, tol, dist, keep);
     prev = k;
-  }
-  while (!stack.empty()) {
-    auto [a, b] = stack.back();
-    stack.pop_back();
-    if (b < a + 2) continue;
-    size_t far = 0;
-    double farD = -1;
-    for (size_t k = a + 1; k < b; ++k) {
-      double d = distToSegment3(points[k], points[a], points[b]);
-      if (d > farD) {
-        farD = d;
-        far = k;
-      }
-    }
-    if (farD > tol) {
-      keep[far] = true;
-      stack.push_back({a, far});
-      stack.push_back({far, b});
-    }
   }
   return keep;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/grid.h"
 #include "geometry/polyline.h"
 #include "toolpaths/progress.h"
 #include "tools/cutter.h"
@@ -12,22 +13,6 @@ namespace mirsel {
 namespace {
 
 constexpr double kMaxGridCells = 4000000;
-
-// Column or row range [lo, hi] of cell points whose coordinate lies within [a, b], clamped to the
-// grid; converted only after clamping, so a wild coordinate cannot overflow the integer.
-void cellSpan(double a, double b, double origin, double cell, int32_t count, int32_t& lo, int32_t& hi) {
-  double l = std::floor((a - origin) / cell);
-  double h = std::ceil((b - origin) / cell);
-  l = std::max(l, 0.0);
-  h = std::min(h, static_cast<double>(count - 1));
-  if (!(l <= h)) {
-    lo = 0;
-    hi = -1;
-    return;
-  }
-  lo = static_cast<int32_t>(l);
-  hi = static_cast<int32_t>(h);
-}
 
 }  // namespace
 
@@ -255,22 +240,12 @@ void orderParts(ToolpathData& tp) {
   for (int32_t k : order) {
     const Piece& p = pieces[static_cast<size_t>(k)];
     if (cur.z < p.entryZ - 1e-9) {
-      Move up;
-      up.kind = mkRapid;
-      up.x = cur.x;
-      up.y = cur.y;
-      up.z = p.entryZ;
-      out.push_back(up);
+      out.push_back(rapidTo(cur.x, cur.y, p.entryZ));
       cur.z = p.entryZ;
     }
     Vec3 entry{p.entry.x, p.entry.y, p.entryZ};
     if (length(entry - cur) > 1e-9) {
-      Move across;
-      across.kind = mkRapid;
-      across.x = entry.x;
-      across.y = entry.y;
-      across.z = entry.z;
-      out.push_back(across);
+      out.push_back(rapidTo(entry.x, entry.y, entry.z));
     }
     for (int32_t i = p.first; i <= p.last; ++i) out.push_back(moves[static_cast<size_t>(i)]);
     const Move& last = moves[static_cast<size_t>(p.last)];

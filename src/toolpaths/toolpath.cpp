@@ -13,17 +13,7 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 
 void append(ToolpathData& tp, MoveKind kind, double x, double y, double z, double rate) {
-  Move m;
-  m.kind = kind;
-  m.x = x;
-  m.y = y;
-  m.z = z;
-  m.rate = rate;
-  tp.moves.push_back(m);
-}
-
-bool isArc(const Move& m) {
-  return m.kind == mkArcCw || m.kind == mkArcCcw;
+  tp.moves.push_back(newMove(kind, x, y, z, rate));
 }
 
 // A usable rate in mm/min: at most 1, or not a number, counts as 1.
@@ -44,6 +34,20 @@ Toolpath newToolpath(std::string name, std::string opKind, Tool tool) {
 
 void copyToolpath(ToolpathData& dst, const ToolpathData& src) {
   if (&dst != &src) dst = src;
+}
+
+Move newMove(MoveKind kind, double x, double y, double z, double rate) {
+  Move m;
+  m.kind = kind;
+  m.x = x;
+  m.y = y;
+  m.z = z;
+  m.rate = rate;
+  return m;
+}
+
+Move rapidTo(double x, double y, double z) {
+  return newMove(mkRapid, x, y, z);
 }
 
 void rapidMove(ToolpathData& tp, double x, double y, double z) {
@@ -82,8 +86,7 @@ Move copyMove(const Move& m) {
 
 Vec3 lastPosition(const ToolpathData& tp) {
   if (tp.moves.empty()) return {tp.homeX, tp.homeY, tp.homeZ};
-  const Move& m = tp.moves.back();
-  return {m.x, m.y, m.z};
+  return moveEnd(tp.moves.back());
 }
 
 bool isLaserToolpath(const ToolpathData& tp) {
@@ -118,7 +121,7 @@ double arcLengthFrom(double px, double py, double pz, const Move& m) {
 }
 
 double moveLengthFrom(double px, double py, double pz, const Move& m) {
-  if (isArc(m)) return arcLengthFrom(px, py, pz, m);
+  if (isArcMove(m)) return arcLengthFrom(px, py, pz, m);
   double dx = m.x - px, dy = m.y - py, dz = m.z - pz;
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
@@ -141,7 +144,7 @@ double movesTime(const ToolpathData& tp, double rapidRate) {
       rate = plunge;
     } else {
       // An arc always travels in XY, so only a straight move can be a pure descent.
-      bool descent = !isArc(m) && m.z < z - 1e-9 && std::abs(m.x - x) <= 1e-9 && std::abs(m.y - y) <= 1e-9;
+      bool descent = !isArcMove(m) && m.z < z - 1e-9 && std::abs(m.x - x) <= 1e-9 && std::abs(m.y - y) <= 1e-9;
       rate = descent ? plunge : feed;
     }
     total += len / rate * 60 + m.dwell;
@@ -164,7 +167,7 @@ std::vector<FlatMove> flattenMoves(const ToolpathData& tp, double tol) {
   for (size_t i = 0; i < tp.moves.size(); ++i) {
     const Move& m = tp.moves[i];
     int32_t source = static_cast<int32_t>(i);
-    if (!isArc(m)) {
+    if (!isArcMove(m)) {
       FlatMove f;
       static_cast<Move&>(f) = m;
       f.source = source;

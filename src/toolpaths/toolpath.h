@@ -34,6 +34,14 @@ struct Move {
   double dwell = 0;
 };
 
+inline bool isArcMove(const Move& m) {
+  return m.kind == mkArcCw || m.kind == mkArcCcw;
+}
+
+inline Vec3 moveEnd(const Move& m) {
+  return {m.x, m.y, m.z};
+}
+
 // A straight move made from a move, with the index of the move it came from.
 struct FlatMove : Move {
   int32_t source = 0;
@@ -97,6 +105,10 @@ Toolpath newToolpath(std::string name, std::string opKind, Tool tool);
 void copyToolpath(ToolpathData& dst, const ToolpathData& src);
 
 void rapidMove(ToolpathData& tp, double x, double y, double z);
+// A move of the kind to (x, y, z) at the rate, every other field 0, for a move list being built
+// outside a toolpath; rapidTo is the rapid one.
+Move newMove(MoveKind kind, double x, double y, double z, double rate = 0);
+Move rapidTo(double x, double y, double z);
 void feedMove(ToolpathData& tp, double x, double y, double z, double rate);
 void plungeMove(ToolpathData& tp, double x, double y, double z, double rate);
 void arcMove(ToolpathData& tp, double x, double y, double z, double cx, double cy, bool ccw, double rate);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/simplify.h"
 #include "toolpaths/sweptmesh.h"
 #include "tools/cutter.h"
 #include "tools/formtool.h"
@@ -38,29 +39,15 @@ std::vector<Vec2> simplifyProfile(const std::vector<Vec2>& points, double tolera
   if (n <= 2) return points;
   std::vector<bool> keep(n, false);
   keep[0] = keep[n - 1] = true;
-  std::vector<std::pair<size_t, size_t>> stack{{0, n - 1}};
-  while (!stack.empty()) {
-    const auto [a, b] = stack.back();
-    stack.pop_back();
-    if (b <= a + 1) continue;
-    const Vec2 pa = points[a], pb = points[b];
-    const Vec2 ab = pb - pa;
-    const double len = length(ab);
-    double best = -1;
-    size_t at = a;
-    for (size_t i = a + 1; i < b; ++i) {
-      const double d = len <= 1e-12 ? dist(points[i], pa) : std::fabs(cross(ab, points[i] - pa)) / len;
-      if (d > best) {
-        best = d;
-        at = i;
-      }
-    }
-    if (best > tolerance) {
-      keep[at] = true;
-      stack.push_back({a, at});
-      stack.push_back({at, b});
-    }
-  }
+  // A point's distance is from the whole line through its span's ends, not from the segment.
+  markDouglasPeuckerSpan(
+      0, n - 1, tolerance,
+      [&](size_t a, size_t b, size_t i) {
+        const Vec2 pa = points[a], ab = points[b] - pa;
+        const double len = length(ab);
+        return len <= 1e-12 ? dist(points[i], pa) : std::fabs(cross(ab, points[i] - pa)) / len;
+      },
+      keep);
   std::vector<Vec2> out;
   for (size_t i = 0; i < n; ++i) {
     if (keep[i]) out.push_back(points[i]);

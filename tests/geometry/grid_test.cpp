@@ -32,6 +32,36 @@ TEST(GridTest, NewGridSizes) {
   EXPECT_TRUE(newFloatGrid(0, 7, 0, 0, 1).cells.empty());
 }
 
+TEST(GridTest, CellSpans) {
+  // Ten cells one unit apart from origin 2: sample points at 2, 3, ... 11.
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double a, b;
+    int32_t lo, hi, innerLo, innerHi;  // hi < lo: empty
+  } cases[] = {
+      {4.5, 6.5, 2, 5, 3, 4},   {4, 6, 2, 4, 2, 4},      {-50, 3.2, 0, 2, 0, 1},   {10.5, 1e300, 8, 9, 9, 9},
+      {4.2, 4.8, 2, 3, 0, -1},  {-1e300, 1e300, 0, 9, 0, 9}, {20, 30, 0, -1, 0, -1}, {kNaN, 5, 0, -1, 0, -1},
+      {5, kNaN, 0, -1, 0, -1},
+  };
+  for (const Case& c : cases) {
+    int32_t lo = 7, hi = 7;
+    cellSpan(c.a, c.b, 2, 1, 10, lo, hi);
+    if (c.hi < c.lo) {
+      EXPECT_LT(hi, lo) << c.a << " " << c.b;
+    } else {
+      EXPECT_EQ(lo, c.lo) << c.a << " " << c.b;
+      EXPECT_EQ(hi, c.hi) << c.a << " " << c.b;
+    }
+    innerCellSpan(c.a, c.b, 2, 1, 10, lo, hi);
+    if (c.innerHi < c.innerLo) {
+      EXPECT_LT(hi, lo) << "inner " << c.a << " " << c.b;
+    } else {
+      EXPECT_EQ(lo, c.innerLo) << "inner " << c.a << " " << c.b;
+      EXPECT_EQ(hi, c.innerHi) << "inner " << c.a << " " << c.b;
+    }
+  }
+}
+
 TEST(GridTest, NewGridRefusesBadSizes) {
   struct Case {
     int32_t cols, rows;

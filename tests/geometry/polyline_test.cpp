@@ -467,7 +467,13 @@ TEST(Segments, ClosestPoint) {
     expectNear(s.point, c.point, 1e-15);
     EXPECT_DOUBLE_EQ(s.t, c.t);
     EXPECT_DOUBLE_EQ(distToSegment(c.a, c.b, c.p), dist(c.p, c.point));
+    // The same cases lifted to one height in 3D.
+    EXPECT_DOUBLE_EQ(distToSegment3({c.a.x, c.a.y, 7}, {c.b.x, c.b.y, 7}, {c.p.x, c.p.y, 7}), dist(c.p, c.point));
   }
+  // Along z: beside the segment, past its end, and a segment of one point.
+  EXPECT_DOUBLE_EQ(distToSegment3({0, 0, 0}, {0, 0, 10}, {3, 4, 5}), 5);
+  EXPECT_DOUBLE_EQ(distToSegment3({0, 0, 0}, {0, 0, 10}, {0, 0, 13}), 3);
+  EXPECT_DOUBLE_EQ(distToSegment3({1, 1, 1}, {1, 1, 1}, {1, 1, 3}), 2);
 }
 
 TEST(Segments, Intersection) {

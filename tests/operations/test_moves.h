@@ -6,13 +6,7 @@
 namespace mirsel::camtest {
 
 inline Move mv(MoveKind k, double x, double y, double z, double rate = 0) {
-  Move m;
-  m.kind = k;
-  m.x = x;
-  m.y = y;
-  m.z = z;
-  m.rate = rate;
-  return m;
+  return newMove(k, x, y, z, rate);
 }
 
 }  // namespace mirsel::camtest

@@ -282,7 +282,7 @@ TEST_F(X11InputTest, TouchCookiesReachTheNamedWindow) {
   auto next = child->events();
   ASSERT_EQ(next.size(), 1u);
   EXPECT_EQ(next[0].kind, ieRelease);
-  EXPECT_TRUE(child->gestures_.touches.empty());
+  EXPECT_TRUE(child->gestures.touches.empty());
   child->destroy();
 }
 

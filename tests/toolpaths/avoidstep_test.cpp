@@ -28,12 +28,7 @@ Toolpath makePath(Vec3 home, std::vector<Move> moves) {
 }
 
 Move mv(MoveKind kind, double x, double y, double z, double rate = 0, double dwell = 0) {
-  Move m;
-  m.kind = kind;
-  m.x = x;
-  m.y = y;
-  m.z = z;
-  m.rate = rate;
+  Move m = newMove(kind, x, y, z, rate);
   m.dwell = dwell;
   return m;
 }

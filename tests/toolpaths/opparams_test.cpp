@@ -243,19 +243,36 @@ TEST(OpParams, EveryRecordSurvivesItsJson) {
   s.drill.peckDepth = 2;
   s.engraveDepth = 0.75;
   s.vcarve.useFlatDepth = true;
+  s.rough3d.boundary = bkSelection;
+  s.rough3d.strategy = stAdaptive;
+  s.rough3d.rasterAngle = 30;
+  s.rough3d.ramp = {rkLinear, 6};
+  s.rough3d.passes = {pmCount, 4, 0.5, {}};
+  s.rough3d.adaptive = {0.5, 10};
+  s.finish3d.strategy = fsOffset;
+  s.finish3d.boundaryOffset = -1.5;
+  s.finish3d.pastBase = 2;
   s.fluting.ramp = frFull;
   s.edgeForm.clearChips = true;
   s.prism.passes = {pmList, 1, 0, {1, 2}};
   s.inlay.kind = ikMale;
   s.texture.seed = -5;
-  for (int code : {21, 22, 23, 24, 25, 31, 32, 33, 37, 51}) {
+  for (int code : {21, 22, 23, 24, 25, 26, 27, 31, 32, 33, 37, 51}) {
     std::string text = jsonText(opParamsToJson(code, s));
     OpParamSet read = initOpParamSet();
     ASSERT_TRUE(opParamsFromJson(code, parse(text), read)) << code;
     EXPECT_EQ(jsonText(opParamsToJson(code, read)), text) << code;
   }
+  // The 3D kinds write their own records, with what was set above.
+  EXPECT_EQ(jsonText(opParamsToJson(ocRough3d, s)),
+            R"({"boundary":2,"boundaryOffset":0.0,"allowance":0.5,"strategy":2,"rasterAngle":30.0,"direction":0,)"
+            R"("profilePass":0,"pastBase":0.0,"ramp":{"kind":1,"distance":6.0},)"
+            R"("passes":{"mode":1,"count":4,"lastPass":0.5,"depths":[]},"adaptive":{"lift":0.5,"helixAngle":10.0}})");
+  EXPECT_EQ(jsonText(opParamsToJson(ocFinish3d, s)),
+            R"({"boundary":0,"boundaryOffset":-1.5,"allowance":0.0,"strategy":1,"rasterAngle":0.0,"direction":0,)"
+            R"("pastBase":2.0})");
   // Kinds without a record of their own write {} and read nothing.
-  for (int code : {26, 27, 28, 48, 52, 56, 0, 99}) {
+  for (int code : {28, 48, 52, 56, 0, 99}) {
     EXPECT_EQ(jsonText(opParamsToJson(code, s)), "{}") << code;
     OpParamSet read = s;
     EXPECT_FALSE(opParamsFromJson(code, parse(R"({"depth":3})"), read)) << code;

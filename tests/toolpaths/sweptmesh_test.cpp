@@ -38,11 +38,7 @@ Toolpath withMoves(const Tool& tool, std::vector<Move> moves) {
 }
 
 Move mv(MoveKind k, double x, double y, double z, double cx = 0, double cy = 0) {
-  Move m;
-  m.kind = k;
-  m.x = x;
-  m.y = y;
-  m.z = z;
+  Move m = newMove(k, x, y, z);
   m.cx = cx;
   m.cy = cy;
   return m;
