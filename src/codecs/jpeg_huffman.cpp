@@ -214,26 +214,6 @@ void decodeAcFirst(JpegBitReader& reader, const JpegHuffman& acTable, int16_t* b
 
 namespace {
 
-// Gives each coefficient named in `refine` (bit k for coefficient k, taken in rising order) its
-// correction bit: when the bit is 1 and the coefficient lacks it, the coefficient moves away from
-// zero by it. Branch-free per coefficient, since the bits are as good as random.
-inline void refineMasked(JpegBitReader& r, int16_t* block, uint64_t refine, int32_t bit) {
-  while (refine != 0) {
-    if (r.count < 16) refillBits(r);
-    for (int32_t j = 0; j < 16 && refine != 0; ++j) {
-      const int32_t pos = __builtin_ctzll(refine);
-      refine &= refine - 1;
-      const int32_t c = block[pos];
-      const int32_t b = static_cast<int32_t>(r.bits >> 63);
-      r.bits <<= 1;
-      r.count -= 1;
-      const int32_t apply = -(b & static_cast<int32_t>((c & bit) == 0));
-      const int32_t step = c >= 0 ? bit : -bit;
-      block[pos] = toCoefficient(c + (step & apply));
-    }
-  }
-}
-
 // Bit k set where coefficient k of the block is not zero.
 inline uint64_t nonzeroMask(const int16_t* block) {
 #ifdef __SSE2__
@@ -254,55 +234,177 @@ inline uint64_t nonzeroMask(const int16_t* block) {
 #endif
 }
 
+inline uint64_t reverseBits(uint64_t v) {
+  v = __builtin_bswap64(v);
+  v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((v & 0x0F0F0F0F0F0F0F0Full) << 4);
+  v = ((v >> 2) & 0x3333333333333333ull) | ((v & 0x3333333333333333ull) << 2);
+  return ((v >> 1) & 0x5555555555555555ull) | ((v & 0x5555555555555555ull) << 1);
+}
+
+// Bit counting, selecting and depositing, by the processor's own instructions where it has fast
+// ones. The instructions are written out so that the rest of the program keeps its baseline target.
+template <bool kNative>
+struct BitOps {
+  static int32_t count(uint64_t v) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    if constexpr (kNative) {
+      uint64_t n;
+      asm("popcnt %1, %0" : "=r"(n) : "rm"(v) : "cc");
+      return static_cast<int32_t>(n);
+    }
+#endif
+    v -= (v >> 1) & 0x5555555555555555ull;
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int32_t>((v * 0x0101010101010101ull) >> 56);
+  }
+  // The low bits of `v`, lowest first, spread over the set bits of `mask`, lowest first.
+  static uint64_t deposit(uint64_t v, uint64_t mask) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    if constexpr (kNative) {
+      uint64_t out;
+      asm("pdep %2, %1, %0" : "=r"(out) : "r"(v), "rm"(mask));
+      return out;
+    }
+#endif
+    uint64_t out = 0;
+    for (; mask != 0; mask &= mask - 1, v >>= 1) out |= mask & (~mask + 1) & (0 - (v & 1));
+    return out;
+  }
+  // The (n + 1)-th highest set bit of `v` alone, or 0 when it has no more than n.
+  static uint64_t highest(uint64_t v, int32_t n) {
+    if constexpr (kNative) {
+      const int32_t total = count(v);
+      return total > n ? deposit(uint64_t{1} << (total - 1 - n), v) : 0;
+    }
+    for (int32_t i = 0; i < n && v != 0; ++i) v &= ~((uint64_t{1} << 63) >> __builtin_clzll(v));
+    return v == 0 ? 0 : (uint64_t{1} << 63) >> __builtin_clzll(v);
+  }
+};
+
+// Processors with BMI2 whose pdep is not microcode (the first two Zen generations take hundreds of
+// cycles for it).
+bool fastDeposit() {
+#if defined(__GNUC__) && defined(__x86_64__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") && !__builtin_cpu_is("znver1") &&
+         !__builtin_cpu_is("znver2");
+#else
+  return false;
+#endif
+}
+
+const bool kFastDeposit = fastDeposit();
+
+// The next n bits (0..63), first bit read most significant.
+inline uint64_t readWideBits(JpegBitReader& r, int32_t n) {
+  auto take = [&r](int32_t m) {  // m in 1..56: a refill leaves at least 57 bits
+    if (r.count < m) refillBits(r);
+    const uint64_t v = r.bits >> (64 - m);
+    r.bits <<= m;
+    r.count -= m;
+    return v;
+  };
+  if (n == 0) return 0;
+  if (n <= 56) return take(n);
+  const uint64_t high = take(n - 32);
+  return high << 32 | take(32);
+}
+
+// Masks below are bit-reversed: coefficient k is bit 63 - k. Correction bits arrive for the
+// coefficients in rising order, so the first one read, the most significant, belongs on the highest
+// bit of the mask, which is what depositing gives without turning the bits round.
+template <bool kNative>
+inline uint64_t readCorrections(JpegBitReader& r, uint64_t maskRev) {
+  const int32_t n = BitOps<kNative>::count(maskRev);
+  if (n == 0) return 0;
+  return BitOps<kNative>::deposit(readWideBits(r, n), maskRev);
+}
+
+// Gives each coefficient named in `correctRev` its correction bit: a coefficient that lacks the bit
+// moves away from zero by it.
+inline void applyCorrections(int16_t* block, uint64_t correctRev, int32_t bit) {
+#ifdef __SSE2__
+  const __m128i laneBits = _mm_setr_epi16(128, 64, 32, 16, 8, 4, 2, 1);
+  const __m128i bitv = _mm_set1_epi16(static_cast<int16_t>(bit));
+  for (int32_t g = 0; g < 8; ++g) {
+    const auto m = static_cast<int16_t>((correctRev >> (56 - 8 * g)) & 0xFF);
+    const __m128i chosen = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(m), laneBits), laneBits);
+    __m128i* at = reinterpret_cast<__m128i*>(block + 8 * g);
+    const __m128i c = _mm_loadu_si128(at);
+    const __m128i has = _mm_cmpeq_epi16(_mm_and_si128(c, bitv), bitv);
+    const __m128i sign = _mm_srai_epi16(c, 15);
+    const __m128i step = _mm_sub_epi16(_mm_xor_si128(bitv, sign), sign);
+    _mm_storeu_si128(at, _mm_add_epi16(c, _mm_andnot_si128(has, _mm_and_si128(step, chosen))));
+  }
+#else
+  for (uint64_t m = correctRev; m != 0; m &= m - 1) {
+    const int32_t pos = 63 - __builtin_ctzll(m);
+    const int32_t c = block[pos];
+    if ((c & bit) == 0) block[pos] = toCoefficient(c >= 0 ? c + bit : c - bit);
+  }
+#endif
+}
+
+template <bool kNative>
+[[gnu::always_inline]] inline void refineBlock(JpegBitReader& reader, const JpegHuffman& acTable, int16_t* block,
+                                               int32_t ss, int32_t se, int32_t al, int32_t& eobRun) {
+  using Ops = BitOps<kNative>;
+  const int32_t bit = 1 << al;
+  const uint64_t bandRev = (~uint64_t{0} >> ss) & (~uint64_t{0} << (63 - se));
+  const uint64_t nonzeroRev = reverseBits(nonzeroMask(block)) & bandRev;
+  JpegBitReader r = reader;
+  uint64_t correct = 0;
+  if (eobRun > 0) {
+    // Only the coefficients already non-zero take a correction bit, in zigzag order.
+    --eobRun;
+    correct = readCorrections<kNative>(r, nonzeroRev);
+  } else {
+    // Each symbol refines the non-zero coefficients before the (run + 1)-th zero one, which takes
+    // the new coefficient. A new coefficient lies behind the next start, so the masks of the
+    // block as it came stay valid.
+    int32_t k = ss;
+    while (k <= se) {
+      const int32_t rs = decodeHuffman(r, acTable);
+      const int32_t s = rs & 15;
+      const int32_t run = rs >> 4;
+      const uint64_t ahead = bandRev & (~uint64_t{0} >> k);
+      int32_t fresh = 0;
+      if (s == 0) {
+        if (run < 15) {
+          eobRun = (1 << run) - 1;
+          if (run > 0) eobRun += static_cast<int32_t>(readBits(r, run));
+          correct |= readCorrections<kNative>(r, nonzeroRev & ahead);  // the rest of the band
+          break;
+        }
+      } else if (s == 1) {
+        fresh = readBit(r) ? bit : -bit;
+      } else {
+        formatError("JPEG", "bad refinement code");
+      }
+      const uint64_t target = Ops::highest(ahead & ~nonzeroRev, run);
+      uint64_t refine = nonzeroRev & ahead;
+      if (target != 0) refine &= ~((target << 1) - 1);
+      correct |= readCorrections<kNative>(r, refine);
+      if (target == 0) break;  // the band ended first
+      const int32_t stop = __builtin_clzll(target);
+      if (fresh != 0) block[stop] = toCoefficient(fresh);
+      k = stop + 1;
+    }
+  }
+  reader = r;
+  if (correct != 0) applyCorrections(block, correct, bit);
+}
+
 }  // namespace
 
 void decodeAcRefine(JpegBitReader& reader, const JpegHuffman& acTable, int16_t* block, int32_t ss, int32_t se,
                     int32_t al, int32_t& eobRun) {
-  const int32_t bit = 1 << al;
-  const uint64_t toEnd = ~uint64_t{0} >> (63 - se);
-  const uint64_t nonzero = nonzeroMask(block);
-  JpegBitReader r = reader;
-  if (eobRun > 0) {
-    // Only the coefficients already non-zero take a correction bit, in zigzag order.
-    --eobRun;
-    refineMasked(r, block, nonzero & toEnd & (~uint64_t{0} << ss), bit);
-    reader = r;
-    return;
+  if (kFastDeposit) {
+    refineBlock<true>(reader, acTable, block, ss, se, al, eobRun);
+  } else {
+    refineBlock<false>(reader, acTable, block, ss, se, al, eobRun);
   }
-  // The advance works on bit masks: refine the non-zero coefficients before the (run + 1)-th zero
-  // one, which takes the new coefficient. Storing it never changes the mask ahead of k.
-  int32_t k = ss;
-  while (k <= se) {
-    int32_t rs = decodeHuffman(r, acTable);
-    int32_t s = rs & 15;
-    int32_t run = rs >> 4;
-    int32_t fresh = 0;
-    bool endOfBand = false;
-    if (s == 0) {
-      if (run < 15) {
-        eobRun = (1 << run) - 1;
-        if (run > 0) eobRun += static_cast<int32_t>(readBits(r, run));
-        endOfBand = true;  // only refinement of what is already there follows
-      }
-    } else if (s == 1) {
-      fresh = readBit(r) ? bit : -bit;
-    } else {
-      formatError("JPEG", "bad refinement code");
-    }
-    const uint64_t ahead = (~uint64_t{0} << k) & toEnd;
-    uint64_t zeros = endOfBand ? 0 : ~nonzero & ahead;
-    for (int32_t i = 0; i < run && zeros != 0; ++i) zeros &= zeros - 1;
-    uint64_t refine = nonzero & ahead;
-    int32_t stop = se + 1;
-    if (zeros != 0) {
-      stop = __builtin_ctzll(zeros);
-      refine &= (uint64_t{1} << stop) - 1;
-    }
-    refineMasked(r, block, refine, bit);
-    if (zeros != 0 && fresh != 0) block[stop] = toCoefficient(fresh);
-    k = stop + 1;
-  }
-  reader = r;
 }
 
 }  // namespace mirsel::jpeg

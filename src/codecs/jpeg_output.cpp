@@ -66,6 +66,7 @@ inline void idct1d(const T* s, uint32_t bias, T* o) {
 typedef uint32_t V8u __attribute__((vector_size(32)));
 typedef int32_t V8i __attribute__((vector_size(32)));
 typedef uint8_t V8b __attribute__((vector_size(8)));
+typedef uint8_t V32b __attribute__((vector_size(32)));
 
 inline void transpose8(V8u* r) {
   V8u t[8], u[8];
@@ -116,8 +117,12 @@ __attribute__((target_clones("avx2", "default"))) void idctBlock(const int32_t* 
     r[i] = reinterpret_cast<V8u>((v & ~low & ~high) | (high & 255));
   }
   transpose8(r);
+  // The samples are 0 to 255 by now: the low byte of each lane is the sample.
   for (int32_t i = 0; i < 8; ++i) {
-    V8b bytes = __builtin_convertvector(r[i], V8b);
+    const V32b lanes = reinterpret_cast<V32b>(r[i]);
+    const V8b bytes = std::endian::native == std::endian::little
+                          ? __builtin_shufflevector(lanes, lanes, 0, 4, 8, 12, 16, 20, 24, 28)
+                          : __builtin_shufflevector(lanes, lanes, 3, 7, 11, 15, 19, 23, 27, 31);
     std::memcpy(out + i * stride, &bytes, 8);
   }
 }
