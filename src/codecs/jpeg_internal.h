@@ -178,11 +178,11 @@ struct JpegComponent {
   int32_t width = 0, height = 0;           // in samples
   int32_t blocksWide = 0, blocksHigh = 0;  // blocks a scan of this component alone visits
   int32_t bufWide = 0, bufHigh = 0;        // blocks the interleaved MCUs cover
-  // Samples, stride bufWide * 8: the whole plane of (bufHigh * 8) rows, or, while a progressive
-  // frame is turned into pixels, a ring of the 16 most recent rows.
+  // Samples, stride bufWide * 8: the whole plane of (bufHigh * 8) rows, or a ring of the most
+  // recent `ringRows` rows while rows are turned into pixels as soon as they are made.
   ZeroedArray<uint8_t> pixels;
   int32_t ringRows = 0;               // 0: whole plane
-  int32_t rowsReady = 0;              // rows transformed so far into the ring
+  int32_t rowsReady = 0;              // progressive frames: rows transformed so far into the ring
   ZeroedArray<int16_t> coefficients;  // progressive frames only: bufWide x bufHigh blocks of 64, zigzag order
   int32_t dcPred = 0;
 
@@ -190,6 +190,14 @@ struct JpegComponent {
   const uint8_t* row(int32_t r) const {
     size_t at = ringRows > 0 ? static_cast<size_t>(r % ringRows) : static_cast<size_t>(r);
     return pixels.data() + at * stride();
+  }
+  // The first sample of block row b, whose 8 rows lie together in the plane or the ring.
+  uint8_t* blockRow(int32_t b) { return const_cast<uint8_t*>(row(b * 8)); }
+  // Turns the plane into a zeroed ring of `rows` rows, a multiple of 8.
+  void useRing(int32_t rows) {
+    ringRows = rows;
+    rowsReady = 0;
+    pixels = ZeroedArray<uint8_t>(stride() * static_cast<size_t>(rows));
   }
 };
 
@@ -216,10 +224,32 @@ struct JpegColour {
   int32_t adobeTransform = 0;
 };
 
+// Turns rows of component samples into the RGBA rows of a new image of the frame's size.
+class JpegRowWriter {
+ public:
+  JpegRowWriter(const JpegFrame& frame, const JpegColour& colour);
+  // The last row of component c that image row y reads (its upsampling reaches one row beyond).
+  int32_t lastRowRead(const JpegComponent& c, int32_t y) const;
+  // Writes image row y; the components' rows it reads must be at hand in their planes or rings.
+  void write(int32_t y);
+
+  Image image;
+
+ private:
+  const JpegFrame& frame_;
+  const JpegColour& colour_;
+  bool transform_ = false;                     // the components are YCbCr or YCCK
+  std::vector<std::vector<uint8_t>> rowBuffers_;  // one per component at frame resolution
+  std::vector<int32_t> sums_;                     // column sums of the upsampling filter
+};
+
 // Builds the RGBA image from the component planes, reporting progress from 800 to 1000 through
-// `lastProgress` (-1: nothing reported yet), and turns it by the orientation. A progressive frame's
-// coefficients are dequantised with `quant` and transformed on the way, a band of rows at a time.
+// `lastProgress` (-1: nothing reported yet). A progressive frame's coefficients are dequantised with
+// `quant` and transformed on the way, a band of rows at a time.
 Image buildJpegImage(JpegFrame& frame, const int32_t quant[4][64], const JpegColour& colour,
-                     int32_t orientation, const ProgressFn& progress, int32_t& lastProgress);
+                     const ProgressFn& progress, int32_t& lastProgress);
+
+// Turns the image as the Exif orientation asks and reports the end of the work (1000).
+Image finishJpegImage(Image image, int32_t orientation, const ProgressFn& progress, int32_t& lastProgress);
 
 }  // namespace mirsel::jpeg
