@@ -29,7 +29,7 @@ void adviseHugePages(uint8_t* p, size_t bytes) {
 
 }  // namespace
 
-Image newImage(int32_t width, int32_t height, int32_t channels) {
+Image newImageToFill(int32_t width, int32_t height, int32_t channels) {
   if (width < 0 || height < 0 || channels < 1 || channels > 4) throw ValueError("invalid image size");
   int64_t n = static_cast<int64_t>(width) * height;
   if (n > std::numeric_limits<int32_t>::max() / channels) throw ValueError("image too large");
@@ -41,7 +41,12 @@ Image newImage(int32_t width, int32_t height, int32_t channels) {
   // The advice has to come between taking the memory and the first write to it.
   img->data.reserve(bytes);
   adviseHugePages(img->data.data(), bytes);
-  img->data.resize(bytes);
+  return img;
+}
+
+Image newImage(int32_t width, int32_t height, int32_t channels) {
+  Image img = newImageToFill(width, height, channels);
+  img->data.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels));
   return img;
 }
 

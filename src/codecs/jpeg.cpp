@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -39,6 +40,17 @@ void* allocateZeroed(size_t bytes, bool& mapped) {
   void* p = std::calloc(bytes, 1);
   if (!p) throw std::bad_alloc();
   return p;
+}
+
+size_t releaseZeroedPart(void* p, size_t from, size_t to, bool mapped) {
+  // Whole huge pages at a time, so that those behind stay whole and the calls stay few.
+  constexpr uintptr_t kStep = uintptr_t{2} << 20;
+  if (!mapped) return from;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t end = (base + to) & ~(kStep - 1);
+  if (end <= base + from) return from;
+  madvise(reinterpret_cast<void*>(base + from), end - base - from, MADV_DONTNEED);
+  return end - base;
 }
 
 void releaseZeroed(void* p, size_t bytes, bool mapped) {

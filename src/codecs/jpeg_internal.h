@@ -128,6 +128,9 @@ void decodeAcRefine(JpegBitReader& r, const JpegHuffman& acTable, int16_t* block
 // clearing pass, and are asked to be backed by huge pages where the system offers them.
 void* allocateZeroed(size_t bytes, bool& mapped);
 void releaseZeroed(void* p, size_t bytes, bool mapped);
+// Gives the whole pages of a mapped array from byte `from` up to byte `to` back to the system; returns
+// where the next call should start. An array from the heap keeps its memory (returns `from`).
+size_t releaseZeroedPart(void* p, size_t from, size_t to, bool mapped);
 
 template <class T>
 class ZeroedArray {
@@ -139,7 +142,7 @@ class ZeroedArray {
   ~ZeroedArray() { reset(); }
   ZeroedArray(const ZeroedArray&) = delete;
   ZeroedArray& operator=(const ZeroedArray&) = delete;
-  ZeroedArray(ZeroedArray&& o) noexcept : p_(o.p_), n_(o.n_), mapped_(o.mapped_) {
+  ZeroedArray(ZeroedArray&& o) noexcept : p_(o.p_), n_(o.n_), released_(o.released_), mapped_(o.mapped_) {
     o.p_ = nullptr;
     o.n_ = 0;
   }
@@ -148,6 +151,7 @@ class ZeroedArray {
       reset();
       p_ = o.p_;
       n_ = o.n_;
+      released_ = o.released_;
       mapped_ = o.mapped_;
       o.p_ = nullptr;
       o.n_ = 0;
@@ -159,6 +163,10 @@ class ZeroedArray {
     p_ = nullptr;
     n_ = 0;
   }
+  // The first n elements will not be read again: their memory may go back to the system.
+  void releaseFront(size_t n) {
+    if (p_ && n <= n_) released_ = releaseZeroedPart(p_, released_, n * sizeof(T), mapped_);
+  }
   T* data() { return p_; }
   const T* data() const { return p_; }
   size_t size() const { return n_; }
@@ -167,6 +175,7 @@ class ZeroedArray {
  private:
   T* p_ = nullptr;
   size_t n_ = 0;
+  size_t released_ = 0;  // bytes at the front already given back
   bool mapped_ = false;
 };
 
@@ -230,7 +239,8 @@ class JpegRowWriter {
   JpegRowWriter(const JpegFrame& frame, const JpegColour& colour);
   // The last row of component c that image row y reads (its upsampling reaches one row beyond).
   int32_t lastRowRead(const JpegComponent& c, int32_t y) const;
-  // Writes image row y; the components' rows it reads must be at hand in their planes or rings.
+  // Writes image row y, the rows being written in order from 0; the components' rows it reads must
+  // be at hand in their planes or rings.
   void write(int32_t y);
 
   Image image;

@@ -290,7 +290,7 @@ JpegRowWriter::JpegRowWriter(const JpegFrame& frame, const JpegColour& colour) :
       transform_ = !(cs[0].id == 'R' && cs[1].id == 'G' && cs[2].id == 'B');
     }
   }
-  image = newImage(frame.width, frame.height, 4);
+  image = newImageToFill(frame.width, frame.height, 4);
   size_t sumsWide = 2;
   rowBuffers_.resize(n);
   for (size_t i = 0; i < n; ++i) {
@@ -312,7 +312,9 @@ void JpegRowWriter::write(int32_t y) {
   const uint8_t* rows[4] = {nullptr, nullptr, nullptr, nullptr};
   for (size_t i = 0; i < n; ++i)
     rows[i] = upsampleRow(frame_.components[i], y, frame_.hMax, frame_.vMax, sums_.data(), rowBuffers_[i].data());
-  uint8_t* out = image->data.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  image->data.resize(static_cast<size_t>(y + 1) * rowBytes);  // rows come in order, each once
+  uint8_t* out = image->data.data() + static_cast<size_t>(y) * rowBytes;
   if (n == 1) {
     const uint8_t* g = rows[0];
     for (int32_t x = 0; x < width; ++x, out += 4) {
@@ -368,6 +370,8 @@ Image buildJpegImage(JpegFrame& frame, const int32_t quant[4][64], const JpegCol
         while (c.rowsReady <= need) {
           transformBlockRow(c, c.rowsReady / 8, quant[c.tq]);
           c.rowsReady += 8;
+          // The coefficients turned into samples make room for the image rows still to come.
+          c.coefficients.releaseFront(static_cast<size_t>(c.rowsReady / 8) * c.stride() * 8);
         }
       }
     }
