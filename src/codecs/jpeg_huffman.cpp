@@ -54,6 +54,17 @@ void buildJpegHuffman(JpegHuffman& table, const uint8_t counts[16], const uint8_
     code <<= 1;
   }
   table.maxCode[17] = 0x7FFFFFFF;
+  for (int32_t i = 0; i < 512; ++i) {
+    table.fastAc[i] = 0;
+    const int32_t length = table.fast[i] >> 8;
+    const int32_t run = (table.fast[i] >> 4) & 15;
+    const int32_t size = table.fast[i] & 15;
+    if (length == 0 || size == 0 || length + size > 9) continue;
+    const int32_t bits = (i >> (9 - length - size)) & ((1 << size) - 1);
+    const int32_t value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
+    if (value < -128 || value > 127) continue;
+    table.fastAc[i] = static_cast<int16_t>(value * 256 + run * 16 + length + size);
+  }
   table.defined = true;
 }
 
@@ -136,6 +147,19 @@ void decodeBaselineBlock(JpegBitReader& reader, int32_t& dcPred, const JpegHuffm
   bool coded = false;
   int32_t k = 1;
   for (;;) {
+    if (const int32_t e = decodeFastAc(r, acTable); e != 0) {
+      k += (e >> 4) & 15;
+      if (k > 63) formatError("JPEG", "bad AC run");
+      if (!coded) {
+        std::memset(block, 0, sizeof block);
+        coded = true;
+      }
+      const int32_t z = kZigzag[k];
+      block[z] = wrapMul(e >> 8, quant[z]);
+      if (k >= 63) break;
+      ++k;
+      continue;
+    }
     int32_t rs = decodeHuffman(r, acTable);
     int32_t s = rs & 15;
     int32_t run = rs >> 4;
@@ -192,6 +216,14 @@ void decodeAcFirst(JpegBitReader& reader, const JpegHuffman& acTable, int16_t* b
   JpegBitReader r = reader;
   int32_t k = ss;
   while (k <= se) {
+    if (const int32_t e = decodeFastAc(r, acTable); e != 0) {
+      const int32_t run = (e >> 4) & 15;
+      if (k + run >= 64) formatError("JPEG", "bad AC run");
+      k += run;
+      block[k] = toCoefficient(wrapMul(e >> 8, 1 << al));
+      ++k;
+      continue;
+    }
     int32_t rs = decodeHuffman(r, acTable);
     int32_t s = rs & 15;
     int32_t run = rs >> 4;

@@ -24,6 +24,9 @@ extern const uint8_t kZigzag[64];
 struct JpegHuffman {
   // Indexed by the next 9 bits: (code length << 8) | symbol for codes of at most 9 bits, else 0.
   uint16_t fast[512];
+  // For AC symbols, indexed the same way where a code and the value bits after it fit in 9 bits:
+  // (value << 8) | (zero run << 4) | bits taken, the value signed and within -128..127; else 0.
+  int16_t fastAc[512];
   // For each length l, the first code after those of length l, shifted to 16 bits; [17] stops searches.
   int32_t maxCode[18];
   // For each length, the index of its first symbol minus its first code.
@@ -83,6 +86,17 @@ inline int32_t decodeHuffman(JpegBitReader& r, const JpegHuffman& t) {
     return static_cast<int32_t>(e & 255);
   }
   return decodeHuffmanSlow(r, t);
+}
+
+// Takes an AC code and its value bits in one step when `fastAc` has them: returns the entry, else 0
+// with nothing taken.
+inline int32_t decodeFastAc(JpegBitReader& r, const JpegHuffman& t) {
+  if (r.count <= 15) refillBits(r);
+  const int32_t e = t.fastAc[r.bits >> 55];
+  const int32_t n = e & 15;
+  r.bits <<= n;
+  r.count -= n;
+  return e;
 }
 
 // The next n bits (1..16) as an unsigned number.
