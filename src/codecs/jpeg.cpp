@@ -255,6 +255,7 @@ void Decoder::allocatePlanes(const std::vector<JpegComponent*>& comps, size_t sc
     const size_t blocks = static_cast<size_t>(comp.bufWide) * static_cast<size_t>(comp.bufHigh);
     if (frame.progressive) {
       comp.coefficients = ZeroedArray<int16_t>(blocks * 64);
+      comp.dcTerms = ZeroedArray<int16_t>(blocks);
     } else {
       comp.pixels = ZeroedArray<uint8_t>(blocks * 64);
     }
@@ -394,11 +395,10 @@ void Decoder::decodeScan(JpegBitReader& r, const std::vector<JpegComponent*>& co
                           static_cast<ptrdiff_t>(stride));
       return;
     }
-    int16_t* coef =
-        comp.coefficients.data() +
-        (static_cast<size_t>(row) * static_cast<size_t>(comp.bufWide) + static_cast<size_t>(col)) * 64;
+    const size_t at = static_cast<size_t>(row) * static_cast<size_t>(comp.bufWide) + static_cast<size_t>(col);
+    int16_t* coef = comp.coefficients.data() + at * 64;
     if (ss == 0) {
-      decodeDcProgressive(r, comp.dcPred, dc[comp.td], coef, ah != 0, al);
+      decodeDcProgressive(r, comp.dcPred, dc[comp.td], comp.dcTerms.data()[at], ah != 0, al);
     } else if (ah == 0) {
       decodeAcFirst(r, ac[comp.ta], coef, ss, se, al, eobRun);
     } else {

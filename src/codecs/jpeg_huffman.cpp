@@ -13,14 +13,6 @@ namespace mirsel::jpeg {
 
 namespace {
 
-// Hostile streams can push products and sums past 32 bits; they wrap instead of being undefined.
-inline int32_t wrapMul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-inline int32_t wrapAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 inline int16_t toCoefficient(int32_t v) {
   return static_cast<int16_t>(v);
 }
@@ -191,20 +183,6 @@ void decodeBaselineBlock(JpegBitReader& reader, int32_t& dcPred, const JpegHuffm
   int32_t v = (wrapAdd(wrapMul(quant[0], dcPred), 4) >> 3) + 128;
   uint8_t fill = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
   for (int32_t i = 0; i < 8; ++i) std::memset(out + i * stride, fill, 8);
-}
-
-void decodeDcProgressive(JpegBitReader& reader, int32_t& dcPred, const JpegHuffman& dcTable, int16_t* block,
-                         bool refine, int32_t al) {
-  JpegBitReader r = reader;
-  if (refine) {
-    if (readBit(r)) block[0] = toCoefficient(block[0] | (1 << al));
-  } else {
-    int32_t t = decodeHuffman(r, dcTable);
-    if (t > 16) formatError("JPEG", "bad DC code");
-    if (t != 0) dcPred = wrapAdd(dcPred, receiveExtend(r, t));
-    block[0] = toCoefficient(wrapMul(dcPred, 1 << al));
-  }
-  reader = r;
 }
 
 void decodeAcFirst(JpegBitReader& reader, const JpegHuffman& acTable, int16_t* block, int32_t ss, int32_t se,

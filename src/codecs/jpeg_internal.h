@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/formaterror.h"
 #include "base/progress.h"
 #include "codecs/image.h"
 
@@ -126,14 +127,35 @@ inline int32_t receiveExtend(JpegBitReader& r, int32_t s) {
 void decodeBaselineBlock(JpegBitReader& r, int32_t& dcPred, const JpegHuffman& dcTable,
                          const JpegHuffman& acTable, const int32_t* quant, uint8_t* out, ptrdiff_t stride);
 
-// The four kinds of progressive scan, into blocks of 16-bit coefficients kept in zigzag order, the
-// order in which scans walk them.
-void decodeDcProgressive(JpegBitReader& r, int32_t& dcPred, const JpegHuffman& dcTable, int16_t* block,
-                         bool refine, int32_t al);
+// Hostile streams can push products and sums past 32 bits; they wrap instead of being undefined.
+inline int32_t wrapMul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+inline int32_t wrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// The four kinds of progressive scan. DC terms go to their own small array, where the DC scans
+// find them without walking the whole coefficient store; AC terms into blocks of 16-bit
+// coefficients kept in zigzag order, the order in which scans walk them.
+inline void decodeDcProgressive(JpegBitReader& r, int32_t& dcPred, const JpegHuffman& dcTable, int16_t& dc,
+                                bool refine, int32_t al);
 void decodeAcFirst(JpegBitReader& r, const JpegHuffman& acTable, int16_t* block, int32_t ss, int32_t se,
                    int32_t al, int32_t& eobRun);
 void decodeAcRefine(JpegBitReader& r, const JpegHuffman& acTable, int16_t* block, int32_t ss, int32_t se,
                     int32_t al, int32_t& eobRun);
+
+inline void decodeDcProgressive(JpegBitReader& r, int32_t& dcPred, const JpegHuffman& dcTable, int16_t& dc,
+                                bool refine, int32_t al) {
+  if (refine) {
+    if (readBit(r)) dc = static_cast<int16_t>(dc | (1 << al));
+    return;
+  }
+  const int32_t t = decodeHuffman(r, dcTable);
+  if (t > 16) formatError("JPEG", "bad DC code");
+  if (t != 0) dcPred = wrapAdd(dcPred, receiveExtend(r, t));
+  dc = static_cast<int16_t>(wrapMul(dcPred, 1 << al));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Sample layer.
@@ -206,7 +228,10 @@ struct JpegComponent {
   ZeroedArray<uint8_t> pixels;
   int32_t ringRows = 0;               // 0: whole plane
   int32_t rowsReady = 0;              // progressive frames: rows transformed so far into the ring
-  ZeroedArray<int16_t> coefficients;  // progressive frames only: bufWide x bufHigh blocks of 64, zigzag order
+  // Progressive frames only: bufWide x bufHigh blocks of 64 in zigzag order, whose first term stays
+  // unused, and the blocks' DC terms.
+  ZeroedArray<int16_t> coefficients;
+  ZeroedArray<int16_t> dcTerms;
   int32_t dcPred = 0;
 
   size_t stride() const { return static_cast<size_t>(bufWide) * 8; }

@@ -162,11 +162,13 @@ namespace {
 void transformBlockRow(JpegComponent& comp, int32_t r, const int32_t* q) {
   const size_t stride = comp.stride();
   uint8_t* out = comp.blockRow(r);
-  const int16_t* coef =
-      comp.coefficients.data() + static_cast<size_t>(r) * static_cast<size_t>(comp.bufWide) * 64;
+  const size_t first = static_cast<size_t>(r) * static_cast<size_t>(comp.bufWide);
+  const int16_t* coef = comp.coefficients.data() + first * 64;
+  const int16_t* dc = comp.dcTerms.data() + first;
   for (int32_t c = 0; c < comp.blocksWide; ++c, coef += 64) {
     int32_t block[64];
-    for (int32_t k = 0; k < 64; ++k) block[kZigzag[k]] = coef[k] * q[kZigzag[k]];
+    block[0] = dc[c] * q[0];
+    for (int32_t k = 1; k < 64; ++k) block[kZigzag[k]] = coef[k] * q[kZigzag[k]];
     idctBlock(block, out + static_cast<size_t>(c) * 8, static_cast<ptrdiff_t>(stride));
   }
 }
@@ -380,6 +382,7 @@ Image buildJpegImage(JpegFrame& frame, const int32_t quant[4][64], const JpegCol
   }
   for (JpegComponent& c : frame.components) {
     c.coefficients.reset();
+    c.dcTerms.reset();
     c.pixels.reset();
   }
   return std::move(writer.image);
