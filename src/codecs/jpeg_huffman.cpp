@@ -60,7 +60,7 @@ void buildJpegHuffman(JpegHuffman& table, const uint8_t counts[16], const uint8_
   table.defined = true;
 }
 
-void refillBitsSlow(JpegBitReader& r) {
+JpegBitReader refillBitsSlow(JpegBitReader r) {
   while (r.count <= 56) {
     uint32_t byte = 0;
     if (r.marker == 0) {
@@ -88,18 +88,17 @@ void refillBitsSlow(JpegBitReader& r) {
     r.bits |= static_cast<uint64_t>(byte) << (56 - r.count);
     r.count += 8;
   }
+  return r;
 }
 
-int32_t decodeHuffmanSlow(JpegBitReader& r, const JpegHuffman& t) {
-  int32_t top = static_cast<int32_t>(r.bits >> 48);
+uint32_t decodeHuffmanSlow(uint64_t bits, const JpegHuffman& t) {
+  int32_t top = static_cast<int32_t>(bits >> 48);
   int32_t l = 10;
   while (top >= t.maxCode[l]) ++l;
   if (l == 17) formatError("JPEG", "bad Huffman code");
   int32_t index = (top >> (16 - l)) + t.delta[l];
   if (index < 0 || index >= t.count) formatError("JPEG", "bad Huffman code");
-  r.bits <<= l;
-  r.count -= l;
-  return t.symbols[index];
+  return static_cast<uint32_t>(l) << 8 | t.symbols[index];
 }
 
 void restartBits(JpegBitReader& r) {

@@ -50,8 +50,9 @@ struct JpegBitReader {
 void buildJpegHuffman(JpegHuffman& table, const uint8_t counts[16], const uint8_t* symbols, int32_t total);
 
 // Appends bytes below the valid bits until more than 56 are valid. Stuffed FF 00 gives FF; a marker
-// stops the reader, which then supplies zero bytes, as it does past the end of the data.
-void refillBitsSlow(JpegBitReader& r);
+// stops the reader, which then supplies zero bytes, as it does past the end of the data. The slow
+// paths take and give the reader by value: a reader whose address never escapes stays in registers.
+JpegBitReader refillBitsSlow(JpegBitReader r);
 
 inline void refillBits(JpegBitReader& r) {
   // Common case: eight plain bytes ahead, none of them FF; take as many as fit.
@@ -68,14 +69,15 @@ inline void refillBits(JpegBitReader& r) {
       return;
     }
   }
-  refillBitsSlow(r);
+  r = refillBitsSlow(r);
 }
 
 // Empties the bit buffer and steps over the next restart marker, searching for it when none was met.
 void restartBits(JpegBitReader& r);
 
-// Slow path of decodeHuffman for codes longer than 9 bits.
-int32_t decodeHuffmanSlow(JpegBitReader& r, const JpegHuffman& t);
+// Slow path of decodeHuffman for codes longer than 9 bits, looked up from the next 16 bits:
+// (code length << 8) | symbol.
+uint32_t decodeHuffmanSlow(uint64_t bits, const JpegHuffman& t);
 
 inline int32_t decodeHuffman(JpegBitReader& r, const JpegHuffman& t) {
   if (r.count <= 15) refillBits(r);
@@ -86,7 +88,11 @@ inline int32_t decodeHuffman(JpegBitReader& r, const JpegHuffman& t) {
     r.count -= l;
     return static_cast<int32_t>(e & 255);
   }
-  return decodeHuffmanSlow(r, t);
+  e = decodeHuffmanSlow(r.bits, t);
+  const int32_t l = static_cast<int32_t>(e >> 8);
+  r.bits <<= l;
+  r.count -= l;
+  return static_cast<int32_t>(e & 255);
 }
 
 // Takes an AC code and its value bits in one step when `fastAc` has them: returns the entry, else 0
