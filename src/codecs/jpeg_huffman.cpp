@@ -17,6 +17,17 @@ inline int16_t toCoefficient(int32_t v) {
   return static_cast<int16_t>(v);
 }
 
+// Clears 64 coefficients with plain vector stores: a string instruction, which a memset of this
+// size becomes, costs more to start than the whole job.
+inline void zeroBlock(int32_t* block) {
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (int32_t i = 0; i < 64; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), zero);
+#else
+  std::memset(block, 0, 64 * sizeof(int32_t));
+#endif
+}
+
 }  // namespace
 
 void buildJpegHuffman(JpegHuffman& table, const uint8_t counts[16], const uint8_t* symbols, int32_t total) {
@@ -142,7 +153,7 @@ void decodeBaselineBlock(JpegBitReader& reader, int32_t& dcPred, const JpegHuffm
       k += (e >> 4) & 15;
       if (k > 63) formatError("JPEG", "bad AC run");
       if (!coded) {
-        std::memset(block, 0, sizeof block);
+        zeroBlock(block);
         coded = true;
       }
       const int32_t z = kZigzag[k];
@@ -163,7 +174,7 @@ void decodeBaselineBlock(JpegBitReader& reader, int32_t& dcPred, const JpegHuffm
     k += run;
     if (k > 63) formatError("JPEG", "bad AC run");
     if (!coded) {
-      std::memset(block, 0, sizeof block);
+      zeroBlock(block);
       coded = true;
     }
     int32_t z = kZigzag[k];
