@@ -314,7 +314,8 @@ bool fastDeposit() {
 #endif
 }
 
-const bool kFastDeposit = fastDeposit();
+const bool kFastDepositAvailable = fastDeposit();
+bool nativeBitOps = kFastDepositAvailable;
 
 // The next n bits (0..63), first bit read most significant.
 inline uint64_t readWideBits(JpegBitReader& r, int32_t n) {
@@ -420,11 +421,17 @@ template <bool kNative>
 
 void decodeAcRefine(JpegBitReader& reader, const JpegHuffman& acTable, int16_t* block, int32_t ss, int32_t se,
                     int32_t al, int32_t& eobRun) {
-  if (kFastDeposit) {
+  if (nativeBitOps) {
     refineBlock<true>(reader, acTable, block, ss, se, al, eobRun);
   } else {
     refineBlock<false>(reader, acTable, block, ss, se, al, eobRun);
   }
+}
+
+bool useNativeBitOps(bool on) {
+  const bool was = nativeBitOps;
+  nativeBitOps = on && kFastDepositAvailable;
+  return was;
 }
 
 }  // namespace mirsel::jpeg

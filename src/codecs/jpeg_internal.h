@@ -150,6 +150,10 @@ void decodeAcFirst(JpegBitReader& r, const JpegHuffman& acTable, int16_t* block,
                    int32_t al, int32_t& eobRun);
 void decodeAcRefine(JpegBitReader& r, const JpegHuffman& acTable, int16_t* block, int32_t ss, int32_t se,
                     int32_t al, int32_t& eobRun);
+// Whether refinement scans count and spread bits with the processor's own instructions, which
+// they do where these are fast, or with portable code (on: the former where available). Both give
+// the same coefficients; tests compare them. Returns the previous setting.
+bool useNativeBitOps(bool on);
 
 inline void decodeDcProgressive(JpegBitReader& r, int32_t& dcPred, const JpegHuffman& dcTable, int16_t& dc,
                                 bool refine, int32_t al) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "codecs/jpeg_internal.h"
 #include "picture_oracles.h"
 
 namespace mirsel {
@@ -186,6 +187,21 @@ TEST(JpegProgressive, SameCoefficientsSamePixelsAsBaseline) {
     Image baseline = decodeJpeg(readFile(kDir + name + ".jpg"));
     Image progressive = decodeJpeg(readFile(kDir + "lossless_progressive_" + name + ".jpg"));
     EXPECT_EQ(progressive->data, baseline->data) << name;
+  }
+}
+
+// Refinement scans spread their correction bits by processor instructions where these are fast and
+// by portable code elsewhere: both must give the same pixels.
+TEST(JpegProgressive, PortableBitOperationsGiveTheSamePixels) {
+  for (const char* name : {"progressive_420.jpg", "progressive_444.jpg", "progressive_grey.jpg",
+                           "restart_blocks_progressive.jpg", "lossless_progressive_restart_rows.jpg"}) {
+    const std::string bytes = readFile(kDir + name);
+    const bool was = jpeg::useNativeBitOps(false);
+    Image portable = decodeJpeg(bytes);
+    jpeg::useNativeBitOps(true);
+    Image native = decodeJpeg(bytes);
+    jpeg::useNativeBitOps(was);
+    EXPECT_EQ(portable->data, native->data) << name;
   }
 }
 
