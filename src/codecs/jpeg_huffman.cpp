@@ -319,14 +319,13 @@ bool nativeBitOps = kFastDepositAvailable;
 
 // The next n bits (0..63), first bit read most significant.
 inline uint64_t readWideBits(JpegBitReader& r, int32_t n) {
-  auto take = [&r](int32_t m) {  // m in 1..56: a refill leaves at least 57 bits
+  auto take = [&r](int32_t m) {  // m in 0..56: a refill leaves at least 57 bits
     if (r.count < m) refillBits(r);
-    const uint64_t v = r.bits >> (64 - m);
+    const uint64_t v = (r.bits >> (63 - m)) >> 1;  // no branch for m = 0, which is common
     r.bits <<= m;
     r.count -= m;
     return v;
   };
-  if (n == 0) return 0;
   if (n <= 56) return take(n);
   const uint64_t high = take(n - 32);
   return high << 32 | take(32);
@@ -337,9 +336,7 @@ inline uint64_t readWideBits(JpegBitReader& r, int32_t n) {
 // bit of the mask, which is what depositing gives without turning the bits round.
 template <bool kNative>
 inline uint64_t readCorrections(JpegBitReader& r, uint64_t maskRev) {
-  const int32_t n = BitOps<kNative>::count(maskRev);
-  if (n == 0) return 0;
-  return BitOps<kNative>::deposit(readWideBits(r, n), maskRev);
+  return BitOps<kNative>::deposit(readWideBits(r, BitOps<kNative>::count(maskRev)), maskRev);
 }
 
 // Gives each coefficient named in `correctRev` its correction bit: a coefficient that lacks the bit
