@@ -245,12 +245,12 @@ struct JpegComponent {
   int32_t dcPred = 0;
 
   size_t stride() const { return static_cast<size_t>(bufWide) * 8; }
-  const uint8_t* row(int32_t r) const {
-    size_t at = ringRows > 0 ? static_cast<size_t>(r % ringRows) : static_cast<size_t>(r);
-    return pixels.data() + at * stride();
+  size_t rowOffset(int32_t r) const {
+    return (ringRows > 0 ? static_cast<size_t>(r % ringRows) : static_cast<size_t>(r)) * stride();
   }
+  const uint8_t* row(int32_t r) const { return pixels.data() + rowOffset(r); }
   // The first sample of block row b, whose 8 rows lie together in the plane or the ring.
-  uint8_t* blockRow(int32_t b) { return const_cast<uint8_t*>(row(b * 8)); }
+  uint8_t* blockRow(int32_t b) { return pixels.data() + rowOffset(b * 8); }
   // Turns the plane into a zeroed ring of `rows` rows, a multiple of 8.
   void useRing(int32_t rows) {
     ringRows = rows;
