@@ -1,5 +1,6 @@
 // The entropy layer of the JPEG decoder: Huffman tables, the bit reader's restart handling and the
 // decoding of single blocks for sequential and progressive scans.
+#include <atomic>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -315,7 +316,7 @@ bool fastDeposit() {
 }
 
 const bool kFastDepositAvailable = fastDeposit();
-bool nativeBitOps = kFastDepositAvailable;
+std::atomic<bool> nativeBitOps{kFastDepositAvailable};
 
 // The next n bits (0..63), first bit read most significant.
 inline uint64_t readWideBits(JpegBitReader& r, int32_t n) {
@@ -418,7 +419,7 @@ template <bool kNative>
 
 void decodeAcRefine(JpegBitReader& reader, const JpegHuffman& acTable, int16_t* block, int32_t ss, int32_t se,
                     int32_t al, int32_t& eobRun) {
-  if (nativeBitOps) {
+  if (nativeBitOps.load(std::memory_order_relaxed)) {
     refineBlock<true>(reader, acTable, block, ss, se, al, eobRun);
   } else {
     refineBlock<false>(reader, acTable, block, ss, se, al, eobRun);
@@ -426,9 +427,7 @@ void decodeAcRefine(JpegBitReader& reader, const JpegHuffman& acTable, int16_t* 
 }
 
 bool useNativeBitOps(bool on) {
-  const bool was = nativeBitOps;
-  nativeBitOps = on && kFastDepositAvailable;
-  return was;
+  return nativeBitOps.exchange(on && kFastDepositAvailable, std::memory_order_relaxed);
 }
 
 }  // namespace mirsel::jpeg
