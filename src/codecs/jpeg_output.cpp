@@ -175,6 +175,9 @@ void transformBlockRow(JpegComponent& comp, int32_t r, const int32_t* q) {
 
 }  // namespace
 
+#ifdef MIRSEL_JPEG_VECTORS
+__attribute__((target_clones("avx2", "default")))
+#endif
 const uint8_t* upsampleRow(const JpegComponent& c, int32_t y, int32_t hMax, int32_t vMax, int32_t* sums,
                            uint8_t* rowBuffer) {
   const int32_t fx = hMax / c.h;
