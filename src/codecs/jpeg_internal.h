@@ -145,17 +145,6 @@ inline int32_t wrapAdd(int32_t a, int32_t b) {
 // find them without walking the whole coefficient store; AC terms into blocks of 16-bit
 // coefficients kept in zigzag order, the order in which scans walk them.
 inline void decodeDcProgressive(JpegBitReader& r, int32_t& dcPred, const JpegHuffman& dcTable, int16_t& dc,
-                                bool refine, int32_t al);
-void decodeAcFirst(JpegBitReader& r, const JpegHuffman& acTable, int16_t* block, int32_t ss, int32_t se,
-                   int32_t al, int32_t& eobRun);
-void decodeAcRefine(JpegBitReader& r, const JpegHuffman& acTable, int16_t* block, int32_t ss, int32_t se,
-                    int32_t al, int32_t& eobRun);
-// Whether refinement scans count and spread bits with the processor's own instructions, which
-// they do where these are fast, or with portable code (on: the former where available). Both give
-// the same coefficients; tests compare them. Returns the previous setting.
-bool useNativeBitOps(bool on);
-
-inline void decodeDcProgressive(JpegBitReader& r, int32_t& dcPred, const JpegHuffman& dcTable, int16_t& dc,
                                 bool refine, int32_t al) {
   if (refine) {
     if (readBit(r)) dc = static_cast<int16_t>(dc | (1 << al));
@@ -166,6 +155,14 @@ inline void decodeDcProgressive(JpegBitReader& r, int32_t& dcPred, const JpegHuf
   if (t != 0) dcPred = wrapAdd(dcPred, receiveExtend(r, t));
   dc = static_cast<int16_t>(wrapMul(dcPred, 1 << al));
 }
+void decodeAcFirst(JpegBitReader& r, const JpegHuffman& acTable, int16_t* block, int32_t ss, int32_t se,
+                   int32_t al, int32_t& eobRun);
+void decodeAcRefine(JpegBitReader& r, const JpegHuffman& acTable, int16_t* block, int32_t ss, int32_t se,
+                    int32_t al, int32_t& eobRun);
+// Whether refinement scans count and spread bits with the processor's own instructions, which
+// they do where these are fast, or with portable code (on: the former where available). Both give
+// the same coefficients; tests compare them. Returns the previous setting.
+bool useNativeBitOps(bool on);
 
 // ---------------------------------------------------------------------------------------------
 // Sample layer.
@@ -191,6 +188,7 @@ class ZeroedArray {
   ZeroedArray(ZeroedArray&& o) noexcept : p_(o.p_), n_(o.n_), released_(o.released_), mapped_(o.mapped_) {
     o.p_ = nullptr;
     o.n_ = 0;
+    o.released_ = 0;
   }
   ZeroedArray& operator=(ZeroedArray&& o) noexcept {
     if (this != &o) {
@@ -201,6 +199,7 @@ class ZeroedArray {
       mapped_ = o.mapped_;
       o.p_ = nullptr;
       o.n_ = 0;
+      o.released_ = 0;
     }
     return *this;
   }
@@ -208,6 +207,7 @@ class ZeroedArray {
     if (p_) releaseZeroed(p_, n_ * sizeof(T), mapped_);
     p_ = nullptr;
     n_ = 0;
+    released_ = 0;
   }
   // The first n elements will not be read again: their memory may go back to the system.
   void releaseFront(size_t n) {
