@@ -58,13 +58,14 @@ void buildJpegHuffman(JpegHuffman& table, const uint8_t counts[16], const uint8_
     code <<= 1;
   }
   table.maxCode[17] = 0x7FFFFFFF;
-  for (int32_t i = 0; i < 512; ++i) {
+  for (int32_t i = 0; i < (1 << kFastAcBits); ++i) {
     table.fastAc[i] = 0;
-    const int32_t length = table.fast[i] >> 8;
-    const int32_t run = (table.fast[i] >> 4) & 15;
-    const int32_t size = table.fast[i] & 15;
-    if (length == 0 || size == 0 || length + size > 9) continue;
-    const int32_t bits = (i >> (9 - length - size)) & ((1 << size) - 1);
+    const uint16_t code = table.fast[i >> (kFastAcBits - 9)];
+    const int32_t length = code >> 8;
+    const int32_t run = (code >> 4) & 15;
+    const int32_t size = code & 15;
+    if (length == 0 || size == 0 || length + size > kFastAcBits) continue;
+    const int32_t bits = (i >> (kFastAcBits - length - size)) & ((1 << size) - 1);
     const int32_t value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
     if (value < -128 || value > 127) continue;
     table.fastAc[i] = static_cast<int16_t>(value * 256 + run * 16 + length + size);

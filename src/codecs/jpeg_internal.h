@@ -22,12 +22,15 @@ extern const uint8_t kZigzag[64];
 // ---------------------------------------------------------------------------------------------
 // Entropy layer.
 
+inline constexpr int32_t kFastAcBits = 11;
+
 struct JpegHuffman {
   // Indexed by the next 9 bits: (code length << 8) | symbol for codes of at most 9 bits, else 0.
   uint16_t fast[512];
-  // For AC symbols, indexed the same way where a code and the value bits after it fit in 9 bits:
-  // (value << 8) | (zero run << 4) | bits taken, the value signed and within -128..127; else 0.
-  int16_t fastAc[512];
+  // For AC symbols, indexed by the next kFastAcBits bits where a code of at most 9 bits and the
+  // value bits after it fit in them: (value << 8) | (zero run << 4) | bits taken, the value signed
+  // and within -128..127; else 0.
+  int16_t fastAc[1 << kFastAcBits];
   // For each length l, the first code after those of length l, shifted to 16 bits; [17] stops searches.
   int32_t maxCode[18];
   // For each length, the index of its first symbol minus its first code.
@@ -99,7 +102,7 @@ inline int32_t decodeHuffman(JpegBitReader& r, const JpegHuffman& t) {
 // with nothing taken.
 inline int32_t decodeFastAc(JpegBitReader& r, const JpegHuffman& t) {
   if (r.count <= 15) refillBits(r);
-  const int32_t e = t.fastAc[r.bits >> 55];
+  const int32_t e = t.fastAc[r.bits >> (64 - kFastAcBits)];
   const int32_t n = e & 15;
   r.bits <<= n;
   r.count -= n;
