@@ -22,4 +22,9 @@ using Image = std::shared_ptr<ImageData>;
 // or any of them is negative.
 Image newImage(int32_t width, int32_t height, int32_t channels);
 
+// An image whose pixel bytes are still to come: `data` is empty but has room for all of them, so
+// that a decoder appending its rows in order touches each byte once, and memory only as the rows
+// arrive. Raises as newImage.
+Image newImageToFill(int32_t width, int32_t height, int32_t channels);
+
 }  // namespace mirsel

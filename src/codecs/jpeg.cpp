@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -41,6 +42,17 @@ void* allocateZeroed(size_t bytes, bool& mapped) {
   return p;
 }
 
+size_t releaseZeroedPart(void* p, size_t from, size_t to, bool mapped) {
+  // Whole huge pages at a time, so that those behind stay whole and the calls stay few.
+  constexpr uintptr_t kStep = uintptr_t{2} << 20;
+  if (!mapped) return from;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t end = (base + to) & ~(kStep - 1);
+  if (end <= base + from) return from;
+  madvise(reinterpret_cast<void*>(base + from), end - base - from, MADV_DONTNEED);
+  return end - base;
+}
+
 void releaseZeroed(void* p, size_t bytes, bool mapped) {
   if (mapped) {
     munmap(p, bytes);
@@ -67,6 +79,10 @@ struct Decoder {
   int32_t lastProgress = -1;
   bool planesReady = false;
   JpegFrame frame;
+  // Set while a sequential frame decoded by one scan of all its components goes straight into the
+  // image, a band of rows at a time, instead of through whole planes.
+  std::unique_ptr<JpegRowWriter> writer;
+  int32_t rowsWritten = 0;
 
   void report(int32_t done) {
     if (*progress && done != lastProgress) {
@@ -86,7 +102,9 @@ struct Decoder {
   void huffmanTables(size_t pos, size_t end);
   void quantTables(size_t pos, size_t end);
   size_t scan(size_t payload, size_t end, uint32_t segLength);
-  void allocatePlanes();
+  void allocatePlanes(const std::vector<JpegComponent*>& comps, size_t scanEnd);
+  bool nothingLaterNeedsPlanes(size_t from) const;
+  void writeRows(int32_t mcuRowsDone);
   void decodeScan(JpegBitReader& r, const std::vector<JpegComponent*>& comps, int32_t ss, int32_t se,
                   int32_t ah, int32_t al);
 };
@@ -218,17 +236,53 @@ void Decoder::frameHeader(size_t payload, uint32_t segLength, bool progressive) 
 }
 
 // The planes are allocated when the first scan starts, so that a header alone costs no memory. A
-// progressive frame keeps coefficients only; its samples are made band by band at the end.
-void Decoder::allocatePlanes() {
+// progressive frame keeps coefficients only; its samples are made band by band at the end. A
+// sequential frame whose first scan holds every component needs no planes either, unless a later
+// segment could still change its samples or colours: it is turned into pixels two MCU rows at a
+// time, the rows before the current ones being what the upsampling reaches back to.
+void Decoder::allocatePlanes(const std::vector<JpegComponent*>& comps, size_t scanEnd) {
   if (planesReady) return;
   planesReady = true;
+  bool everyComponent = comps.size() == frame.components.size();
+  for (size_t i = 0; i < comps.size(); ++i)
+    for (size_t j = 0; j < i; ++j) everyComponent = everyComponent && comps[i] != comps[j];
+  if (!frame.progressive && everyComponent && nothingLaterNeedsPlanes(scanEnd)) {
+    for (JpegComponent& comp : frame.components) comp.useRing(16 * comp.v);
+    writer = std::make_unique<JpegRowWriter>(frame, colour);
+    return;
+  }
   for (JpegComponent& comp : frame.components) {
     const size_t blocks = static_cast<size_t>(comp.bufWide) * static_cast<size_t>(comp.bufHigh);
     if (frame.progressive) {
       comp.coefficients = ZeroedArray<int16_t>(blocks * 64);
+      comp.dcTerms = ZeroedArray<int16_t>(blocks);
     } else {
       comp.pixels = ZeroedArray<uint8_t>(blocks * 64);
     }
+  }
+}
+
+// True when no byte pair after `from` could be a later scan or a segment that decides colours. Such
+// a pair cannot stand inside entropy-coded data, so none being found settles it.
+bool Decoder::nothingLaterNeedsPlanes(size_t from) const {
+  const uint8_t* end = data + length;
+  for (const uint8_t* p = data + from; p + 1 < end; ++p) {
+    p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(end - p - 1)));
+    if (!p) return true;
+    if (p[1] == 0xDA || p[1] == 0xE0 || p[1] == 0xEE) return false;
+  }
+  return true;
+}
+
+// Writes every image row whose samples the first `mcuRowsDone` MCU rows hold.
+void Decoder::writeRows(int32_t mcuRowsDone) {
+  const bool all = mcuRowsDone >= frame.mcuRows;
+  for (; rowsWritten < frame.height; ++rowsWritten) {
+    if (!all) {
+      for (const JpegComponent& comp : frame.components)
+        if (writer->lastRowRead(comp, rowsWritten) >= mcuRowsDone * comp.v * 8) return;
+    }
+    writer->write(rowsWritten);
   }
 }
 
@@ -299,7 +353,7 @@ size_t Decoder::scan(size_t payload, size_t end, uint32_t segLength) {
   }
 
   ++scans;
-  allocatePlanes();
+  allocatePlanes(comps, end);
   JpegBitReader r;
   r.data = data;
   r.length = length;
@@ -336,17 +390,15 @@ void Decoder::decodeScan(JpegBitReader& r, const std::vector<JpegComponent*>& co
   auto block = [&](JpegComponent& comp, int32_t row, int32_t col) {
     if (!prog) {
       const size_t stride = comp.stride();
-      uint8_t* out =
-          comp.pixels.data() + static_cast<size_t>(row) * 8 * stride + static_cast<size_t>(col) * 8;
+      uint8_t* out = comp.blockRow(row) + static_cast<size_t>(col) * 8;
       decodeBaselineBlock(r, comp.dcPred, dc[comp.td], ac[comp.ta], quant[comp.tq], out,
                           static_cast<ptrdiff_t>(stride));
       return;
     }
-    int16_t* coef =
-        comp.coefficients.data() +
-        (static_cast<size_t>(row) * static_cast<size_t>(comp.bufWide) + static_cast<size_t>(col)) * 64;
+    const size_t at = static_cast<size_t>(row) * static_cast<size_t>(comp.bufWide) + static_cast<size_t>(col);
+    int16_t* coef = comp.coefficients.data() + at * 64;
     if (ss == 0) {
-      decodeDcProgressive(r, comp.dcPred, dc[comp.td], coef, ah != 0, al);
+      decodeDcProgressive(r, comp.dcPred, dc[comp.td], comp.dcTerms.data()[at], ah != 0, al);
     } else if (ah == 0) {
       decodeAcFirst(r, ac[comp.ta], coef, ss, se, al, eobRun);
     } else {
@@ -361,6 +413,7 @@ void Decoder::decodeScan(JpegBitReader& r, const std::vector<JpegComponent*>& co
         restartCheck();
         block(comp, row, col);
       }
+      if (writer) writeRows(row + 1);
       if (row % 8 == 0) reportScan(r);
     }
     return;
@@ -372,6 +425,7 @@ void Decoder::decodeScan(JpegBitReader& r, const std::vector<JpegComponent*>& co
         for (int32_t y = 0; y < comp->v; ++y)
           for (int32_t x = 0; x < comp->h; ++x) block(*comp, comp->v * my + y, comp->h * mx + x);
     }
+    if (writer) writeRows(my + 1);
     reportScan(r);
   }
 }
@@ -395,7 +449,9 @@ Image decodeJpeg(std::string_view bytes, const ProgressFn& progress) {
   if (!dec->frameSeen) formatError("JPEG", "no frame header");
   if (dec->scans == 0) formatError("JPEG", "no image data");
   dec->report(800);
-  return buildJpegImage(dec->frame, dec->quant, dec->colour, dec->orientation, progress, dec->lastProgress);
+  Image image = dec->writer ? std::move(dec->writer->image)
+                            : buildJpegImage(dec->frame, dec->quant, dec->colour, progress, dec->lastProgress);
+  return finishJpegImage(std::move(image), dec->orientation, progress, dec->lastProgress);
 }
 
 int32_t exifOrientation(std::string_view bytes, size_t start, size_t size) {

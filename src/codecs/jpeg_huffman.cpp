@@ -1,5 +1,6 @@
 // The entropy layer of the JPEG decoder: Huffman tables, the bit reader's restart handling and the
 // decoding of single blocks for sequential and progressive scans.
+#include <atomic>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -13,16 +14,19 @@ namespace mirsel::jpeg {
 
 namespace {
 
-// Hostile streams can push products and sums past 32 bits; they wrap instead of being undefined.
-inline int32_t wrapMul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-inline int32_t wrapAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 inline int16_t toCoefficient(int32_t v) {
   return static_cast<int16_t>(v);
+}
+
+// Clears 64 coefficients with plain vector stores: a string instruction, which a memset of this
+// size becomes, costs more to start than the whole job.
+inline void zeroBlock(int32_t* block) {
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (int32_t i = 0; i < 64; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), zero);
+#else
+  std::memset(block, 0, 64 * sizeof(int32_t));
+#endif
 }
 
 }  // namespace
@@ -54,10 +58,22 @@ void buildJpegHuffman(JpegHuffman& table, const uint8_t counts[16], const uint8_
     code <<= 1;
   }
   table.maxCode[17] = 0x7FFFFFFF;
+  for (int32_t i = 0; i < (1 << kFastAcBits); ++i) {
+    table.fastAc[i] = 0;
+    const uint16_t code = table.fast[i >> (kFastAcBits - 9)];
+    const int32_t length = code >> 8;
+    const int32_t run = (code >> 4) & 15;
+    const int32_t size = code & 15;
+    if (length == 0 || size == 0 || length + size > kFastAcBits) continue;
+    const int32_t bits = (i >> (kFastAcBits - length - size)) & ((1 << size) - 1);
+    const int32_t value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
+    if (value < -128 || value > 127) continue;
+    table.fastAc[i] = static_cast<int16_t>(value * 256 + run * 16 + length + size);
+  }
   table.defined = true;
 }
 
-void refillBitsSlow(JpegBitReader& r) {
+JpegBitReader refillBitsSlow(JpegBitReader r) {
   while (r.count <= 56) {
     uint32_t byte = 0;
     if (r.marker == 0) {
@@ -85,18 +101,17 @@ void refillBitsSlow(JpegBitReader& r) {
     r.bits |= static_cast<uint64_t>(byte) << (56 - r.count);
     r.count += 8;
   }
+  return r;
 }
 
-int32_t decodeHuffmanSlow(JpegBitReader& r, const JpegHuffman& t) {
-  int32_t top = static_cast<int32_t>(r.bits >> 48);
+uint32_t decodeHuffmanSlow(uint64_t bits, const JpegHuffman& t) {
+  int32_t top = static_cast<int32_t>(bits >> 48);
   int32_t l = 10;
   while (top >= t.maxCode[l]) ++l;
   if (l == 17) formatError("JPEG", "bad Huffman code");
   int32_t index = (top >> (16 - l)) + t.delta[l];
   if (index < 0 || index >= t.count) formatError("JPEG", "bad Huffman code");
-  r.bits <<= l;
-  r.count -= l;
-  return t.symbols[index];
+  return static_cast<uint32_t>(l) << 8 | t.symbols[index];
 }
 
 void restartBits(JpegBitReader& r) {
@@ -136,6 +151,19 @@ void decodeBaselineBlock(JpegBitReader& reader, int32_t& dcPred, const JpegHuffm
   bool coded = false;
   int32_t k = 1;
   for (;;) {
+    if (const int32_t e = decodeFastAc(r, acTable); e != 0) {
+      k += (e >> 4) & 15;
+      if (k > 63) formatError("JPEG", "bad AC run");
+      if (!coded) {
+        zeroBlock(block);
+        coded = true;
+      }
+      const int32_t z = kZigzag[k];
+      block[z] = wrapMul(e >> 8, quant[z]);
+      if (k >= 63) break;
+      ++k;
+      continue;
+    }
     int32_t rs = decodeHuffman(r, acTable);
     int32_t s = rs & 15;
     int32_t run = rs >> 4;
@@ -148,7 +176,7 @@ void decodeBaselineBlock(JpegBitReader& reader, int32_t& dcPred, const JpegHuffm
     k += run;
     if (k > 63) formatError("JPEG", "bad AC run");
     if (!coded) {
-      std::memset(block, 0, sizeof block);
+      zeroBlock(block);
       coded = true;
     }
     int32_t z = kZigzag[k];
@@ -169,20 +197,6 @@ void decodeBaselineBlock(JpegBitReader& reader, int32_t& dcPred, const JpegHuffm
   for (int32_t i = 0; i < 8; ++i) std::memset(out + i * stride, fill, 8);
 }
 
-void decodeDcProgressive(JpegBitReader& reader, int32_t& dcPred, const JpegHuffman& dcTable, int16_t* block,
-                         bool refine, int32_t al) {
-  JpegBitReader r = reader;
-  if (refine) {
-    if (readBit(r)) block[0] = toCoefficient(block[0] | (1 << al));
-  } else {
-    int32_t t = decodeHuffman(r, dcTable);
-    if (t > 16) formatError("JPEG", "bad DC code");
-    if (t != 0) dcPred = wrapAdd(dcPred, receiveExtend(r, t));
-    block[0] = toCoefficient(wrapMul(dcPred, 1 << al));
-  }
-  reader = r;
-}
-
 void decodeAcFirst(JpegBitReader& reader, const JpegHuffman& acTable, int16_t* block, int32_t ss, int32_t se,
                    int32_t al, int32_t& eobRun) {
   if (eobRun > 0) {
@@ -192,6 +206,14 @@ void decodeAcFirst(JpegBitReader& reader, const JpegHuffman& acTable, int16_t* b
   JpegBitReader r = reader;
   int32_t k = ss;
   while (k <= se) {
+    if (const int32_t e = decodeFastAc(r, acTable); e != 0) {
+      const int32_t run = (e >> 4) & 15;
+      if (k + run >= 64) formatError("JPEG", "bad AC run");
+      k += run;
+      block[k] = toCoefficient(wrapMul(e >> 8, 1 << al));
+      ++k;
+      continue;
+    }
     int32_t rs = decodeHuffman(r, acTable);
     int32_t s = rs & 15;
     int32_t run = rs >> 4;
@@ -214,26 +236,6 @@ void decodeAcFirst(JpegBitReader& reader, const JpegHuffman& acTable, int16_t* b
 
 namespace {
 
-// Gives each coefficient named in `refine` (bit k for coefficient k, taken in rising order) its
-// correction bit: when the bit is 1 and the coefficient lacks it, the coefficient moves away from
-// zero by it. Branch-free per coefficient, since the bits are as good as random.
-inline void refineMasked(JpegBitReader& r, int16_t* block, uint64_t refine, int32_t bit) {
-  while (refine != 0) {
-    if (r.count < 16) refillBits(r);
-    for (int32_t j = 0; j < 16 && refine != 0; ++j) {
-      const int32_t pos = __builtin_ctzll(refine);
-      refine &= refine - 1;
-      const int32_t c = block[pos];
-      const int32_t b = static_cast<int32_t>(r.bits >> 63);
-      r.bits <<= 1;
-      r.count -= 1;
-      const int32_t apply = -(b & static_cast<int32_t>((c & bit) == 0));
-      const int32_t step = c >= 0 ? bit : -bit;
-      block[pos] = toCoefficient(c + (step & apply));
-    }
-  }
-}
-
 // Bit k set where coefficient k of the block is not zero.
 inline uint64_t nonzeroMask(const int16_t* block) {
 #ifdef __SSE2__
@@ -254,55 +256,179 @@ inline uint64_t nonzeroMask(const int16_t* block) {
 #endif
 }
 
+inline uint64_t reverseBits(uint64_t v) {
+  v = __builtin_bswap64(v);
+  v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((v & 0x0F0F0F0F0F0F0F0Full) << 4);
+  v = ((v >> 2) & 0x3333333333333333ull) | ((v & 0x3333333333333333ull) << 2);
+  return ((v >> 1) & 0x5555555555555555ull) | ((v & 0x5555555555555555ull) << 1);
+}
+
+// Bit counting, selecting and depositing, by the processor's own instructions where it has fast
+// ones. The instructions are written out so that the rest of the program keeps its baseline target.
+template <bool kNative>
+struct BitOps {
+  static int32_t count(uint64_t v) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    if constexpr (kNative) {
+      uint64_t n;
+      asm("popcnt %1, %0" : "=r"(n) : "rm"(v) : "cc");
+      return static_cast<int32_t>(n);
+    }
+#endif
+    v -= (v >> 1) & 0x5555555555555555ull;
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int32_t>((v * 0x0101010101010101ull) >> 56);
+  }
+  // The low bits of `v`, lowest first, spread over the set bits of `mask`, lowest first.
+  static uint64_t deposit(uint64_t v, uint64_t mask) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    if constexpr (kNative) {
+      uint64_t out;
+      asm("pdep %2, %1, %0" : "=r"(out) : "r"(v), "rm"(mask));
+      return out;
+    }
+#endif
+    uint64_t out = 0;
+    for (; mask != 0; mask &= mask - 1, v >>= 1) out |= mask & (~mask + 1) & (0 - (v & 1));
+    return out;
+  }
+  // The (n + 1)-th highest set bit of `v` alone, or 0 when it has no more than n.
+  static uint64_t highest(uint64_t v, int32_t n) {
+    if constexpr (kNative) {
+      const int32_t total = count(v);
+      return total > n ? deposit(uint64_t{1} << (total - 1 - n), v) : 0;
+    }
+    for (int32_t i = 0; i < n && v != 0; ++i) v &= ~((uint64_t{1} << 63) >> __builtin_clzll(v));
+    return v == 0 ? 0 : (uint64_t{1} << 63) >> __builtin_clzll(v);
+  }
+};
+
+// Processors with BMI2 whose pdep is not microcode (the first two Zen generations take hundreds of
+// cycles for it).
+bool fastDeposit() {
+#if defined(__GNUC__) && defined(__x86_64__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") && !__builtin_cpu_is("znver1") &&
+         !__builtin_cpu_is("znver2");
+#else
+  return false;
+#endif
+}
+
+const bool kFastDepositAvailable = fastDeposit();
+std::atomic<bool> nativeBitOps{kFastDepositAvailable};
+
+// The next n bits (0..63), first bit read most significant.
+inline uint64_t readWideBits(JpegBitReader& r, int32_t n) {
+  auto take = [&r](int32_t m) {  // m in 0..56: a refill leaves at least 57 bits
+    if (r.count < m) refillBits(r);
+    const uint64_t v = (r.bits >> (63 - m)) >> 1;  // no branch for m = 0, which is common
+    r.bits <<= m;
+    r.count -= m;
+    return v;
+  };
+  if (n <= 56) return take(n);
+  const uint64_t high = take(n - 32);
+  return high << 32 | take(32);
+}
+
+// Masks below are bit-reversed: coefficient k is bit 63 - k. Correction bits arrive for the
+// coefficients in rising order, so the first one read, the most significant, belongs on the highest
+// bit of the mask, which is what depositing gives without turning the bits round.
+template <bool kNative>
+inline uint64_t readCorrections(JpegBitReader& r, uint64_t maskRev) {
+  return BitOps<kNative>::deposit(readWideBits(r, BitOps<kNative>::count(maskRev)), maskRev);
+}
+
+// Gives each coefficient named in `correctRev` its correction bit: a coefficient that lacks the bit
+// moves away from zero by it.
+inline void applyCorrections(int16_t* block, uint64_t correctRev, int32_t bit) {
+#ifdef __SSE2__
+  const __m128i laneBits = _mm_setr_epi16(128, 64, 32, 16, 8, 4, 2, 1);
+  const __m128i bitv = _mm_set1_epi16(static_cast<int16_t>(bit));
+  for (int32_t g = 0; g < 8; ++g) {
+    const auto m = static_cast<int16_t>((correctRev >> (56 - 8 * g)) & 0xFF);
+    const __m128i chosen = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(m), laneBits), laneBits);
+    __m128i* at = reinterpret_cast<__m128i*>(block + 8 * g);
+    const __m128i c = _mm_loadu_si128(at);
+    const __m128i has = _mm_cmpeq_epi16(_mm_and_si128(c, bitv), bitv);
+    const __m128i sign = _mm_srai_epi16(c, 15);
+    const __m128i step = _mm_sub_epi16(_mm_xor_si128(bitv, sign), sign);
+    _mm_storeu_si128(at, _mm_add_epi16(c, _mm_andnot_si128(has, _mm_and_si128(step, chosen))));
+  }
+#else
+  for (uint64_t m = correctRev; m != 0; m &= m - 1) {
+    const int32_t pos = 63 - __builtin_ctzll(m);
+    const int32_t c = block[pos];
+    if ((c & bit) == 0) block[pos] = toCoefficient(c >= 0 ? c + bit : c - bit);
+  }
+#endif
+}
+
+template <bool kNative>
+[[gnu::always_inline]] inline void refineBlock(JpegBitReader& reader, const JpegHuffman& acTable, int16_t* block,
+                                               int32_t ss, int32_t se, int32_t al, int32_t& eobRun) {
+  using Ops = BitOps<kNative>;
+  const int32_t bit = 1 << al;
+  const uint64_t bandRev = (~uint64_t{0} >> ss) & (~uint64_t{0} << (63 - se));
+  const uint64_t nonzeroRev = reverseBits(nonzeroMask(block)) & bandRev;
+  JpegBitReader r = reader;
+  uint64_t correct = 0;
+  if (eobRun > 0) {
+    // Only the coefficients already non-zero take a correction bit, in zigzag order.
+    --eobRun;
+    correct = readCorrections<kNative>(r, nonzeroRev);
+  } else {
+    // Each symbol refines the non-zero coefficients before the (run + 1)-th zero one, which takes
+    // the new coefficient. A new coefficient lies behind the next start, so the masks of the
+    // block as it came stay valid.
+    int32_t k = ss;
+    while (k <= se) {
+      const int32_t rs = decodeHuffman(r, acTable);
+      const int32_t s = rs & 15;
+      const int32_t run = rs >> 4;
+      const uint64_t ahead = bandRev & (~uint64_t{0} >> k);
+      int32_t fresh = 0;
+      if (s == 0) {
+        if (run < 15) {
+          eobRun = (1 << run) - 1;
+          if (run > 0) eobRun += static_cast<int32_t>(readBits(r, run));
+          correct |= readCorrections<kNative>(r, nonzeroRev & ahead);  // the rest of the band
+          break;
+        }
+      } else if (s == 1) {
+        fresh = readBit(r) ? bit : -bit;
+      } else {
+        formatError("JPEG", "bad refinement code");
+      }
+      const uint64_t target = Ops::highest(ahead & ~nonzeroRev, run);
+      uint64_t refine = nonzeroRev & ahead;
+      if (target != 0) refine &= ~((target << 1) - 1);
+      correct |= readCorrections<kNative>(r, refine);
+      if (target == 0) break;  // the band ended first
+      const int32_t stop = __builtin_clzll(target);
+      if (fresh != 0) block[stop] = toCoefficient(fresh);
+      k = stop + 1;
+    }
+  }
+  reader = r;
+  if (correct != 0) applyCorrections(block, correct, bit);
+}
+
 }  // namespace
 
 void decodeAcRefine(JpegBitReader& reader, const JpegHuffman& acTable, int16_t* block, int32_t ss, int32_t se,
                     int32_t al, int32_t& eobRun) {
-  const int32_t bit = 1 << al;
-  const uint64_t toEnd = ~uint64_t{0} >> (63 - se);
-  const uint64_t nonzero = nonzeroMask(block);
-  JpegBitReader r = reader;
-  if (eobRun > 0) {
-    // Only the coefficients already non-zero take a correction bit, in zigzag order.
-    --eobRun;
-    refineMasked(r, block, nonzero & toEnd & (~uint64_t{0} << ss), bit);
-    reader = r;
-    return;
+  if (nativeBitOps.load(std::memory_order_relaxed)) {
+    refineBlock<true>(reader, acTable, block, ss, se, al, eobRun);
+  } else {
+    refineBlock<false>(reader, acTable, block, ss, se, al, eobRun);
   }
-  // The advance works on bit masks: refine the non-zero coefficients before the (run + 1)-th zero
-  // one, which takes the new coefficient. Storing it never changes the mask ahead of k.
-  int32_t k = ss;
-  while (k <= se) {
-    int32_t rs = decodeHuffman(r, acTable);
-    int32_t s = rs & 15;
-    int32_t run = rs >> 4;
-    int32_t fresh = 0;
-    bool endOfBand = false;
-    if (s == 0) {
-      if (run < 15) {
-        eobRun = (1 << run) - 1;
-        if (run > 0) eobRun += static_cast<int32_t>(readBits(r, run));
-        endOfBand = true;  // only refinement of what is already there follows
-      }
-    } else if (s == 1) {
-      fresh = readBit(r) ? bit : -bit;
-    } else {
-      formatError("JPEG", "bad refinement code");
-    }
-    const uint64_t ahead = (~uint64_t{0} << k) & toEnd;
-    uint64_t zeros = endOfBand ? 0 : ~nonzero & ahead;
-    for (int32_t i = 0; i < run && zeros != 0; ++i) zeros &= zeros - 1;
-    uint64_t refine = nonzero & ahead;
-    int32_t stop = se + 1;
-    if (zeros != 0) {
-      stop = __builtin_ctzll(zeros);
-      refine &= (uint64_t{1} << stop) - 1;
-    }
-    refineMasked(r, block, refine, bit);
-    if (zeros != 0 && fresh != 0) block[stop] = toCoefficient(fresh);
-    k = stop + 1;
-  }
-  reader = r;
+}
+
+bool useNativeBitOps(bool on) {
+  return nativeBitOps.exchange(on && kFastDepositAvailable, std::memory_order_relaxed);
 }
 
 }  // namespace mirsel::jpeg

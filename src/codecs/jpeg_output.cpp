@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "codecs/jpeg.h"
 #include "codecs/jpeg_internal.h"
@@ -66,6 +68,7 @@ inline void idct1d(const T* s, uint32_t bias, T* o) {
 typedef uint32_t V8u __attribute__((vector_size(32)));
 typedef int32_t V8i __attribute__((vector_size(32)));
 typedef uint8_t V8b __attribute__((vector_size(8)));
+typedef uint8_t V32b __attribute__((vector_size(32)));
 
 inline void transpose8(V8u* r) {
   V8u t[8], u[8];
@@ -116,8 +119,12 @@ __attribute__((target_clones("avx2", "default"))) void idctBlock(const int32_t* 
     r[i] = reinterpret_cast<V8u>((v & ~low & ~high) | (high & 255));
   }
   transpose8(r);
+  // The samples are 0 to 255 by now: the low byte of each lane is the sample.
   for (int32_t i = 0; i < 8; ++i) {
-    V8b bytes = __builtin_convertvector(r[i], V8b);
+    const V32b lanes = reinterpret_cast<V32b>(r[i]);
+    const V8b bytes = std::endian::native == std::endian::little
+                          ? __builtin_shufflevector(lanes, lanes, 0, 4, 8, 12, 16, 20, 24, 28)
+                          : __builtin_shufflevector(lanes, lanes, 3, 7, 11, 15, 19, 23, 27, 31);
     std::memcpy(out + i * stride, &bytes, 8);
   }
 }
@@ -154,18 +161,23 @@ namespace {
 // Dequantises and transforms block row r of a progressive component into its ring of rows.
 void transformBlockRow(JpegComponent& comp, int32_t r, const int32_t* q) {
   const size_t stride = comp.stride();
-  uint8_t* out = comp.pixels.data() + static_cast<size_t>(r % (comp.ringRows / 8)) * 8 * stride;
-  const int16_t* coef =
-      comp.coefficients.data() + static_cast<size_t>(r) * static_cast<size_t>(comp.bufWide) * 64;
+  uint8_t* out = comp.blockRow(r);
+  const size_t first = static_cast<size_t>(r) * static_cast<size_t>(comp.bufWide);
+  const int16_t* coef = comp.coefficients.data() + first * 64;
+  const int16_t* dc = comp.dcTerms.data() + first;
   for (int32_t c = 0; c < comp.blocksWide; ++c, coef += 64) {
     int32_t block[64];
-    for (int32_t k = 0; k < 64; ++k) block[kZigzag[k]] = coef[k] * q[kZigzag[k]];
+    block[0] = dc[c] * q[0];
+    for (int32_t k = 1; k < 64; ++k) block[kZigzag[k]] = coef[k] * q[kZigzag[k]];
     idctBlock(block, out + static_cast<size_t>(c) * 8, static_cast<ptrdiff_t>(stride));
   }
 }
 
 }  // namespace
 
+#ifdef MIRSEL_JPEG_VECTORS
+__attribute__((target_clones("avx2", "default")))
+#endif
 const uint8_t* upsampleRow(const JpegComponent& c, int32_t y, int32_t hMax, int32_t vMax, int32_t* sums,
                            uint8_t* rowBuffer) {
   const int32_t fx = hMax / c.h;
@@ -269,111 +281,117 @@ void reportRow(const ProgressFn& progress, int32_t y, int32_t height, int32_t& l
 
 }  // namespace
 
-Image buildJpegImage(JpegFrame& frame, const int32_t quant[4][64], const JpegColour& colour,
-                     int32_t orientation, const ProgressFn& progress, int32_t& lastProgress) {
+JpegRowWriter::JpegRowWriter(const JpegFrame& frame, const JpegColour& colour) : frame_(frame), colour_(colour) {
   const size_t n = frame.components.size();
-  bool transform = false;
   if (n == 4) {
-    transform = colour.adobe && colour.adobeTransform == 2;
+    transform_ = colour.adobe && colour.adobeTransform == 2;
   } else if (n == 3) {
     if (colour.adobe) {
-      transform = colour.adobeTransform != 0;
+      transform_ = colour.adobeTransform != 0;
     } else if (colour.jfif) {
-      transform = true;
+      transform_ = true;
     } else {
       const auto& cs = frame.components;
-      transform = !(cs[0].id == 'R' && cs[1].id == 'G' && cs[2].id == 'B');
+      transform_ = !(cs[0].id == 'R' && cs[1].id == 'G' && cs[2].id == 'B');
     }
   }
-
-  const int32_t width = frame.width;
-  const int32_t height = frame.height;
-  Image image = newImage(width, height, 4);
-
-  // Work rows: one per component at frame resolution, and one row of column sums.
+  image = newImageToFill(frame.width, frame.height, 4);
   size_t sumsWide = 2;
-  std::vector<std::vector<uint8_t>> rowBuffers(n);
+  rowBuffers_.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const JpegComponent& c = frame.components[i];
     size_t up = static_cast<size_t>(frame.hMax / c.h) * static_cast<size_t>(c.width);
-    rowBuffers[i].assign(std::max(static_cast<size_t>(width), up) + 16, 0);
+    rowBuffers_[i].assign(std::max(static_cast<size_t>(frame.width), up) + 16, 0);
     sumsWide = std::max(sumsWide, c.stride() + 2);
   }
-  std::vector<int32_t> sums(sumsWide, 0);
+  sums_.assign(sumsWide, 0);
+}
 
-  // A progressive frame becomes samples as the rows are needed: two block rows of each component
-  // are enough for the upsampling filters, which reach one row beyond the row they centre on.
-  if (frame.progressive) {
-    for (JpegComponent& c : frame.components) {
-      c.ringRows = 16;
-      c.rowsReady = 0;
-      c.pixels = ZeroedArray<uint8_t>(c.stride() * 16);
-    }
-  }
-  auto prepareRow = [&](int32_t y) {
-    for (JpegComponent& c : frame.components) {
-      const int32_t need =
-          std::min(c.height - 1, static_cast<int32_t>(static_cast<int64_t>(y) * c.v / frame.vMax) + 1);
-      while (c.rowsReady <= need) {
-        transformBlockRow(c, c.rowsReady / 8, quant[c.tq]);
-        c.rowsReady += 8;
-      }
-    }
-  };
+int32_t JpegRowWriter::lastRowRead(const JpegComponent& c, int32_t y) const {
+  return std::min(c.height - 1, static_cast<int32_t>(static_cast<int64_t>(y) * c.v / frame_.vMax) + 1);
+}
 
+void JpegRowWriter::write(int32_t y) {
+  const size_t n = frame_.components.size();
+  const int32_t width = frame_.width;
   const uint8_t* rows[4] = {nullptr, nullptr, nullptr, nullptr};
-  for (int32_t y = 0; y < height; ++y) {
-    if (frame.progressive) prepareRow(y);
-    for (size_t i = 0; i < n; ++i)
-      rows[i] =
-          upsampleRow(frame.components[i], y, frame.hMax, frame.vMax, sums.data(), rowBuffers[i].data());
-    uint8_t* out = image->data.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
-    if (n == 1) {
-      const uint8_t* g = rows[0];
-      for (int32_t x = 0; x < width; ++x, out += 4) {
-        out[0] = out[1] = out[2] = g[x];
-        out[3] = 255;
-      }
-    } else if (n == 3) {
-      const uint8_t* c0 = rows[0];
-      const uint8_t* c1 = rows[1];
-      const uint8_t* c2 = rows[2];
-      if (transform) {
-        yccRowToRgba(c0, c1, c2, out, width);
-      } else {
-        for (int32_t x = 0; x < width; ++x, out += 4) {
-          out[0] = c0[x];
-          out[1] = c1[x];
-          out[2] = c2[x];
-          out[3] = 255;
-        }
-      }
+  for (size_t i = 0; i < n; ++i)
+    rows[i] = upsampleRow(frame_.components[i], y, frame_.hMax, frame_.vMax, sums_.data(), rowBuffers_[i].data());
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  image->data.resize(static_cast<size_t>(y + 1) * rowBytes);  // rows come in order, each once
+  uint8_t* out = image->data.data() + static_cast<size_t>(y) * rowBytes;
+  if (n == 1) {
+    const uint8_t* g = rows[0];
+    for (int32_t x = 0; x < width; ++x, out += 4) {
+      out[0] = out[1] = out[2] = g[x];
+      out[3] = 255;
+    }
+  } else if (n == 3) {
+    const uint8_t* c0 = rows[0];
+    const uint8_t* c1 = rows[1];
+    const uint8_t* c2 = rows[2];
+    if (transform_) {
+      yccRowToRgba(c0, c1, c2, out, width);
     } else {
       for (int32_t x = 0; x < width; ++x, out += 4) {
-        uint8_t cmy[3];
-        if (transform) {
-          uint8_t rgb[3];
-          yccToRgb(rows[0][x], rows[1][x], rows[2][x], rgb);
-          for (int32_t j = 0; j < 3; ++j) cmy[j] = static_cast<uint8_t>(255 - rgb[j]);
-        } else {
-          for (int32_t j = 0; j < 3; ++j) cmy[j] = rows[j][x];
-        }
-        int32_t k = rows[3][x];
-        for (int32_t j = 0; j < 3; ++j) {
-          // Adobe writers store the inks inverted.
-          out[j] = colour.adobe ? static_cast<uint8_t>((cmy[j] * k + 127) / 255)
-                                : static_cast<uint8_t>(((255 - cmy[j]) * (255 - k) + 127) / 255);
-        }
+        out[0] = c0[x];
+        out[1] = c1[x];
+        out[2] = c2[x];
         out[3] = 255;
       }
     }
-    reportRow(progress, y, height, lastProgress);
+  } else {
+    for (int32_t x = 0; x < width; ++x, out += 4) {
+      uint8_t cmy[3];
+      if (transform_) {
+        uint8_t rgb[3];
+        yccToRgb(rows[0][x], rows[1][x], rows[2][x], rgb);
+        for (int32_t j = 0; j < 3; ++j) cmy[j] = static_cast<uint8_t>(255 - rgb[j]);
+      } else {
+        for (int32_t j = 0; j < 3; ++j) cmy[j] = rows[j][x];
+      }
+      int32_t k = rows[3][x];
+      for (int32_t j = 0; j < 3; ++j) {
+        // Adobe writers store the inks inverted.
+        out[j] = colour_.adobe ? static_cast<uint8_t>((cmy[j] * k + 127) / 255)
+                               : static_cast<uint8_t>(((255 - cmy[j]) * (255 - k) + 127) / 255);
+      }
+      out[3] = 255;
+    }
   }
+}
 
+Image buildJpegImage(JpegFrame& frame, const int32_t quant[4][64], const JpegColour& colour,
+                     const ProgressFn& progress, int32_t& lastProgress) {
+  JpegRowWriter writer(frame, colour);
+  // A progressive frame becomes samples as the rows are needed: two block rows of each component
+  // are enough for the upsampling filters, which reach one row beyond the row they centre on.
+  if (frame.progressive)
+    for (JpegComponent& c : frame.components) c.useRing(16);
+  for (int32_t y = 0; y < frame.height; ++y) {
+    if (frame.progressive) {
+      for (JpegComponent& c : frame.components) {
+        const int32_t need = writer.lastRowRead(c, y);
+        while (c.rowsReady <= need) {
+          transformBlockRow(c, c.rowsReady / 8, quant[c.tq]);
+          c.rowsReady += 8;
+          // The coefficients turned into samples make room for the image rows still to come.
+          c.coefficients.releaseFront(static_cast<size_t>(c.rowsReady / 8) * c.stride() * 8);
+        }
+      }
+    }
+    writer.write(y);
+    reportRow(progress, y, frame.height, lastProgress);
+  }
   for (JpegComponent& c : frame.components) {
     c.coefficients.reset();
+    c.dcTerms.reset();
     c.pixels.reset();
   }
+  return std::move(writer.image);
+}
+
+Image finishJpegImage(Image image, int32_t orientation, const ProgressFn& progress, int32_t& lastProgress) {
   if (orientation >= 2 && orientation <= 8) image = applyOrientation(image, orientation);
   if (progress && lastProgress != 1000) {
     lastProgress = 1000;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "codecs/jpeg_internal.h"
 #include "picture_oracles.h"
 
 namespace mirsel {
@@ -189,6 +190,21 @@ TEST(JpegProgressive, SameCoefficientsSamePixelsAsBaseline) {
   }
 }
 
+// Refinement scans spread their correction bits by processor instructions where these are fast and
+// by portable code elsewhere: both must give the same pixels.
+TEST(JpegProgressive, PortableBitOperationsGiveTheSamePixels) {
+  for (const char* name : {"progressive_420.jpg", "progressive_444.jpg", "progressive_grey.jpg",
+                           "restart_blocks_progressive.jpg", "lossless_progressive_restart_rows.jpg"}) {
+    const std::string bytes = readFile(kDir + name);
+    const bool was = jpeg::useNativeBitOps(false);
+    Image portable = decodeJpeg(bytes);
+    jpeg::useNativeBitOps(true);
+    Image native = decodeJpeg(bytes);
+    jpeg::useNativeBitOps(was);
+    EXPECT_EQ(portable->data, native->data) << name;
+  }
+}
+
 class JpegOrientation : public ::testing::TestWithParam<int> {};
 
 TEST_P(JpegOrientation, TurnsAsPillowDoes) {
@@ -284,6 +300,28 @@ TEST(JpegColour, SingleComponentIgnoresItsSamplingFactors) {
   ASSERT_EQ(claimed[sof + 11], '\x11');
   claimed[sof + 11] = '\x22';
   EXPECT_EQ(decodeJpeg(claimed)->data, decodeJpeg(plain)->data);
+}
+
+// A sequential frame is turned into pixels while its one scan is decoded, unless a segment after the
+// scan could still change them; then it goes through whole planes. Both ways give the same pixels.
+TEST(JpegSequential, SegmentsAfterTheScanCountAsBefore) {
+  auto beforeEoi = [](const std::string& bytes, const std::string& seg) {
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), kEoi);
+    return bytes.substr(0, bytes.size() - 2) + seg + kEoi;
+  };
+  const std::string other = segment(0xE0, "XXXX");  // an APP0 that is not JFIF: planes, same colours
+  for (const char* name : {"baseline_420.jpg", "baseline_422.jpg", "baseline_444.jpg", "baseline_440.jpg",
+                           "baseline_411.jpg", "baseline_31.jpg", "grey.jpg", "restart_rows.jpg",
+                           "cmyk_adobe.jpg"}) {
+    const std::string bytes = readFile(kDir + name);
+    EXPECT_EQ(decodeJpeg(beforeEoi(bytes, other))->data, decodeJpeg(bytes)->data) << name;
+  }
+  // An Adobe segment saying RGB counts wherever it stands.
+  const std::string plain = readFile(kDir + "no_jfif.jpg");
+  const std::string adobeRgb = segment(0xEE, std::string("Adobe\0\x64\0\0\0\0\0", 12));
+  Image late = decodeJpeg(beforeEoi(plain, adobeRgb));
+  EXPECT_EQ(late->data, decodeJpeg(plain.substr(0, 2) + adobeRgb + plain.substr(2))->data);
+  EXPECT_NE(late->data, decodeJpeg(plain)->data);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -340,6 +341,16 @@ TEST(Png, ImageSizeLimits) {
   EXPECT_THROW(newImage(65536, 65536, 1), ValueError);
   EXPECT_THROW(newImage(46341, 46341, 1), ValueError);
   EXPECT_THROW(newImage(1, 1, 5), ValueError);
+  // Large images take the huge-page path and are zero-filled all the same.
+  Image large = newImage(3000, 1000, 4);
+  ASSERT_EQ(large->data.size(), 12000000u);
+  EXPECT_EQ(std::count(large->data.begin(), large->data.end(), 0), 12000000);
+  // An image to fill has room for its bytes but none yet, and the same limits.
+  Image toFill = newImageToFill(3000, 1000, 4);
+  EXPECT_TRUE(toFill->data.empty());
+  EXPECT_GE(toFill->data.capacity(), 12000000u);
+  EXPECT_THROW(newImageToFill(46341, 46341, 1), ValueError);
+  EXPECT_THROW(newImageToFill(1, -1, 4), ValueError);
 }
 
 }  // namespace
