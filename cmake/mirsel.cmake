@@ -43,6 +43,10 @@ function(mirsel_test_support)
   # copy serves every test program (they share the compile flags, and their own -D values do not
   # reach these headers).
   target_precompile_headers(mirsel_testsupport PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # Test code is compiled without optimisation in the sanitizer build (the code under test keeps
+  # its -O1): it halves the test programs' compile time and costs the run little. The shared
+  # precompiled header needs the same level as its users.
+  target_compile_options(mirsel_testsupport PRIVATE $<$<CONFIG:Debug>:-O0>)
 endfunction()
 
 function(mirsel_module name)
@@ -75,6 +79,7 @@ function(mirsel_module name)
       target_link_libraries(mirsel_${name}_tests PRIVATE mirsel_${name} ${tdeps} mirsel_testsupport
         GTest::gtest GTest::gmock GTest::gtest_main)
       target_precompile_headers(mirsel_${name}_tests REUSE_FROM mirsel_testsupport)
+      target_compile_options(mirsel_${name}_tests PRIVATE $<$<CONFIG:Debug>:-O0>)
       target_compile_definitions(mirsel_${name}_tests PRIVATE
         MIRSEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${name}/data"
         MIRSEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
