@@ -337,14 +337,22 @@ inline uint32_t hashAt4(const uint8_t* p) {
 }
 
 // By position mod 32768, the chain table holds how far back the previous position with the same
-// hash lies, or kNoLink when there is none within the window: a walk that steps back by kNoLink
-// lands beyond the window and stops there, so one comparison ends a walk for either reason.
+// hash lies, capped at kNoLink: any step of more than kWindow lands beyond the window of every
+// later position and stops the walk there, so one comparison ends a walk for either reason.
 constexpr uint16_t kNoLink = 0xFFFF;
 
-// Records prev (a position, or -1) as the chain successor of q.
+// What the head tables hold for a hash no position has entered yet: far enough before the input's
+// start to lie beyond the window of any position, so it needs no test of its own.
+constexpr int32_t kNoPosition = -2 * kWindow;
+
+// How far back prev lies from q, as a chain link.
+inline uint32_t linkBack(size_t q, int32_t prev) {
+  return static_cast<uint32_t>(std::min<int64_t>(static_cast<int64_t>(q) - prev, kNoLink));
+}
+
+// Records prev (a position, or kNoPosition) as the chain successor of q.
 inline void linkPosition(uint16_t* chain, size_t q, int32_t prev) {
-  size_t back = prev < 0 ? kNoLink : q - static_cast<size_t>(prev);
-  chain[q % kWindow] = static_cast<uint16_t>(back > static_cast<size_t>(kWindow) ? kNoLink : back);
+  chain[q % kWindow] = static_cast<uint16_t>(linkBack(q, prev));
 }
 
 // The hash of the kLongPrefix (16) bytes at p, within kLongHashSize.
@@ -352,7 +360,7 @@ inline uint32_t longHashAt(const uint8_t* p) {
   static_assert(kLongPrefix == 16 && kLongHashSize == size_t{1} << 15);
   uint64_t a = load64le(p) * 0x9E3779B97F4A7C15ull;
   uint64_t b = load64le(p + 8) * 0xC2B2AE3D27D4EB4Full;
-  return static_cast<uint32_t>((a ^ (b >> 7) ^ (a >> 29)) >> 49);
+  return static_cast<uint32_t>((a + b) >> 49);
 }
 
 // Whether the first kLongPrefix bytes at c are k0 and k1.
@@ -366,10 +374,7 @@ inline void insertLong(DeflateState& s, size_t q, uint32_t h) {
   const uint16_t number = s.chainCount[h]++;
   if (q + kLongPrefix <= s.n) {
     uint32_t lh = longHashAt(s.data + q);
-    int32_t lprev = s.longHead[lh];
-    size_t back = lprev < 0 ? kNoLink : q - static_cast<size_t>(lprev);
-    uint32_t link = back > static_cast<size_t>(kWindow) ? kNoLink : static_cast<uint32_t>(back);
-    s.longChain[q % kWindow] = link | uint32_t{number} << 16;
+    s.longChain[q % kWindow] = linkBack(q, s.longHead[lh]) | uint32_t{number} << 16;
     s.longHead[lh] = static_cast<int32_t>(q);
   }
 }
@@ -396,6 +401,24 @@ inline void insertRange(DeflateState& s, size_t from, size_t to) {
   size_t fast = s.n >= 4 ? std::min(to, s.n - 3) : 0;
   size_t q = from;
   if (s.longChains) {
+    // Both chains in one loop over the positions with kLongPrefix bytes after them, the tables
+    // held in locals.
+    const uint8_t* d = s.data;
+    int32_t* head = s.head.get();
+    uint16_t* chain = s.chain.get();
+    uint16_t* count = s.chainCount.get();
+    int32_t* longHead = s.longHead.get();
+    uint32_t* longChain = s.longChain.get();
+    const size_t both = s.n >= kLongPrefix ? std::min(to, s.n - kLongPrefix + 1) : 0;
+    for (; q < both; q++) {
+      const uint32_t h = hashAt4(d + q);
+      chain[q % kWindow] = static_cast<uint16_t>(linkBack(q, head[h]));
+      head[h] = static_cast<int32_t>(q);
+      const uint32_t number = count[h]++;
+      const uint32_t lh = longHashAt(d + q);
+      longChain[q % kWindow] = linkBack(q, longHead[lh]) | number << 16;
+      longHead[lh] = static_cast<int32_t>(q);
+    }
     for (; q < fast; q++) insertPosition(s, q, hashAt4(s.data + q));
   } else {
     int32_t* head = s.head.get();
@@ -462,7 +485,7 @@ bool walkLongPrefix(const DeflateState& s, size_t pos, uint16_t count, size_t& b
   const uint8_t* de = d + b - 3;
   int64_t cand = s.longHead[longHashAt(p)];
   unsigned strangers = 0;
-  while (cand >= low && cand >= 0) {
+  while (cand >= low) {
     const uint32_t e = link[static_cast<size_t>(cand) % kWindow];
     const uint8_t* c = d + cand;
     if (samePrefix(c, k0, k1)) {
@@ -520,7 +543,7 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor) {
 walk:
   best = std::max<size_t>(std::min(floor, nice - 1), 2), bestDist = 0;
   cand = first;
-  if (best < limit && cand >= low && cand >= 0) {
+  if (best < limit && cand >= low) {
     int left = s.params.maxChain;
     if (fast) {
       if (best == 2) {
@@ -761,7 +784,7 @@ void startLongChains(DeflateState& s, size_t pos) {
     s.longChain.reset(new uint32_t[kWindow]);
     s.chainCount.reset(new uint16_t[kWindow]);
   }
-  std::fill(s.longHead.get(), s.longHead.get() + kLongHashSize, -1);
+  std::fill(s.longHead.get(), s.longHead.get() + kLongHashSize, kNoPosition);
   std::fill(s.chainCount.get(), s.chainCount.get() + kWindow, 0);
   s.longChains = true;
   // Positions with fewer than three bytes after them are in no chain.
@@ -815,7 +838,7 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn
   s.params = kLevels[level];
   // Walks at the lower levels are too short for the long-prefix chains to gain anything.
   s.longChainsAllowed = s.params.maxChain >= 64;
-  std::fill(s.head.get(), s.head.get() + kWindow, -1);
+  std::fill(s.head.get(), s.head.get() + kWindow, kNoPosition);
   s.block.tokens.reserve(kMaxBlock);
   s.writer = std::move(w);
 
