@@ -280,10 +280,18 @@ constexpr size_t kMaxBlock = 65535;
 constexpr size_t kLongPrefix = 16;
 constexpr size_t kLongHashSize = size_t{1} << 15;
 
+// A hash chain's head: its newest position and, with the long-prefix chains only, how many
+// positions have entered it, modulo 65536. The two share a cache line, so entering a position
+// into both chains touches one line of this table rather than two.
+struct ChainHead {
+  int32_t pos;
+  uint16_t count;
+};
+
 struct DeflateState {
   const uint8_t* data;
   size_t n;
-  std::unique_ptr<int32_t[]> head{new int32_t[kWindow]};
+  std::unique_ptr<ChainHead[]> head{new ChainHead[kWindow]};
   // By position mod 32768: how far back the previous position with the same hash lies (see
   // linkPosition); distances take half the room of positions, so more of the table stays in cache.
   // Only slots of inserted positions are ever read, so the table needs no clearing.
@@ -294,9 +302,6 @@ struct DeflateState {
   // Made when first needed (startLongChains): many inputs never need them.
   std::unique_ptr<int32_t[]> longHead;
   std::unique_ptr<uint32_t[]> longChain;
-  // By hash, with the long-prefix chains only: how many positions have entered that hash chain,
-  // modulo 65536.
-  std::unique_ptr<uint16_t[]> chainCount;
   LevelParams params;
   // Whether the long-prefix chains are kept now, whether this level may keep them at all, and what
   // steerLongChains measures to turn them on and off.
@@ -371,7 +376,7 @@ inline bool samePrefix(const uint8_t* c, uint64_t k0, uint64_t k1) {
 // Numbers q, whose hash is h, within its hash chain and, when kLongPrefix bytes follow it, enters
 // it into its long-prefix chain.
 inline void insertLong(DeflateState& s, size_t q, uint32_t h) {
-  const uint16_t number = s.chainCount[h]++;
+  const uint16_t number = s.head[h].count++;
   if (q + kLongPrefix <= s.n) {
     uint32_t lh = longHashAt(s.data + q);
     s.longChain[q % kWindow] = linkBack(q, s.longHead[lh]) | uint32_t{number} << 16;
@@ -382,8 +387,8 @@ inline void insertLong(DeflateState& s, size_t q, uint32_t h) {
 // Enters q, whose hash is h, into its hash chain, and into the long-prefix chains while they are
 // kept.
 inline void insertPosition(DeflateState& s, size_t q, uint32_t h) {
-  linkPosition(s.chain.get(), q, s.head[h]);
-  s.head[h] = static_cast<int32_t>(q);
+  linkPosition(s.chain.get(), q, s.head[h].pos);
+  s.head[h].pos = static_cast<int32_t>(q);
   if (s.longChains) insertLong(s, q, h);
 }
 
@@ -404,29 +409,28 @@ inline void insertRange(DeflateState& s, size_t from, size_t to) {
     // Both chains in one loop over the positions with kLongPrefix bytes after them, the tables
     // held in locals.
     const uint8_t* d = s.data;
-    int32_t* head = s.head.get();
+    ChainHead* head = s.head.get();
     uint16_t* chain = s.chain.get();
-    uint16_t* count = s.chainCount.get();
     int32_t* longHead = s.longHead.get();
     uint32_t* longChain = s.longChain.get();
     const size_t both = s.n >= kLongPrefix ? std::min(to, s.n - kLongPrefix + 1) : 0;
     for (; q < both; q++) {
       const uint32_t h = hashAt4(d + q);
-      chain[q % kWindow] = static_cast<uint16_t>(linkBack(q, head[h]));
-      head[h] = static_cast<int32_t>(q);
-      const uint32_t number = count[h]++;
+      chain[q % kWindow] = static_cast<uint16_t>(linkBack(q, head[h].pos));
+      head[h].pos = static_cast<int32_t>(q);
+      const uint32_t number = head[h].count++;
       const uint32_t lh = longHashAt(d + q);
       longChain[q % kWindow] = linkBack(q, longHead[lh]) | number << 16;
       longHead[lh] = static_cast<int32_t>(q);
     }
     for (; q < fast; q++) insertPosition(s, q, hashAt4(s.data + q));
   } else {
-    int32_t* head = s.head.get();
+    ChainHead* head = s.head.get();
     uint16_t* chain = s.chain.get();
     for (; q < fast; q++) {
       uint32_t h = hashAt4(s.data + q);
-      linkPosition(chain, q, head[h]);
-      head[h] = static_cast<int32_t>(q);
+      linkPosition(chain, q, head[h].pos);
+      head[h].pos = static_cast<int32_t>(q);
     }
   }
   for (; q < to; q++) insertHash(s, q);
@@ -530,7 +534,7 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor) {
   const size_t nice = static_cast<size_t>(s.params.niceLength);
   const bool fast = n - pos >= kFastReach;
   const uint32_t h = fast ? hashAt4(p) : hashAt(p);
-  const int32_t first = s.head[h];
+  const int32_t first = s.head[h].pos;
   const uint16_t* chain = s.chain.get();
   const size_t limit = std::min<size_t>(n - pos, 258);
   const int64_t ipos = static_cast<int64_t>(pos);
@@ -596,7 +600,7 @@ walk:
       }
       goto done;
     longPrefix:
-      if (!walkLongPrefix(s, pos, s.chainCount[h], best, bestDist)) {
+      if (!walkLongPrefix(s, pos, s.head[h].count, best, bestDist)) {
         longChains = false;
         goto walk;
       }
@@ -782,10 +786,9 @@ void startLongChains(DeflateState& s, size_t pos) {
   if (!s.longHead) {
     s.longHead.reset(new int32_t[kLongHashSize]);
     s.longChain.reset(new uint32_t[kWindow]);
-    s.chainCount.reset(new uint16_t[kWindow]);
   }
   std::fill(s.longHead.get(), s.longHead.get() + kLongHashSize, kNoPosition);
-  std::fill(s.chainCount.get(), s.chainCount.get() + kWindow, 0);
+  for (size_t h = 0; h < kWindow; h++) s.head[h].count = 0;
   s.longChains = true;
   // Positions with fewer than three bytes after them are in no chain.
   const size_t end = std::min(pos, s.n >= 3 ? s.n - 2 : 0);
@@ -838,7 +841,7 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn
   s.params = kLevels[level];
   // Walks at the lower levels are too short for the long-prefix chains to gain anything.
   s.longChainsAllowed = s.params.maxChain >= 64;
-  std::fill(s.head.get(), s.head.get() + kWindow, kNoPosition);
+  std::fill(s.head.get(), s.head.get() + kWindow, ChainHead{kNoPosition, 0});
   s.block.tokens.reserve(kMaxBlock);
   s.writer = std::move(w);
 
