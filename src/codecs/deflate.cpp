@@ -8,6 +8,10 @@
 #include <memory>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/errors.h"
 #include "codecs/deflate_internal.h"
 #include "codecs/deflate_tables.h"
@@ -178,20 +182,37 @@ void writeBlockData(BitWriter& w, const std::vector<uint32_t>& tokens, const Blo
     lenBits[l] = c.litCode[257 + lc] | static_cast<uint32_t>(len - kLengthBase[lc]) << c.litLen[257 + lc];
     lenCount[l] = static_cast<uint8_t>(c.litLen[257 + lc] + kLengthExtra[lc]);
   }
+  // The writer's state in locals for the loop: stores through the output pointer could otherwise
+  // touch it, as far as the compiler knows, and keep it in memory.
+  uint64_t buf = w.buf;
+  unsigned cnt = w.cnt;
+  char* out = w.out.data() + w.len;
+  auto put = [&](uint64_t value, unsigned n) {
+    buf |= value << cnt;
+    cnt += n;
+    if (cnt >= 32) {
+      store32le(out, static_cast<uint32_t>(buf));
+      out += 4;
+      buf >>= 32;
+      cnt -= 32;
+    }
+  };
   for (uint32_t t : tokens) {
     if (!(t & kMatchFlag)) {
-      putBitsRaw(w, c.litCode[t], c.litLen[t]);
+      put(c.litCode[t], c.litLen[t]);
       continue;
     }
     unsigned l = (t >> 16) & 0xFF;
-    putBitsRaw(w, lenBits[l], lenCount[l]);
+    put(lenBits[l], lenCount[l]);
     unsigned dist = (t & 0xFFFF) + 1;
     unsigned dc = distCode(dist);
     // The distance code and its extra bits, at most 28 bits.
-    putBitsRaw(w, c.distCode[dc] | static_cast<uint64_t>(dist - kDistBase[dc]) << c.distLen[dc],
-               c.distLen[dc] + kDistExtra[dc]);
+    put(c.distCode[dc] | static_cast<uint64_t>(dist - kDistBase[dc]) << c.distLen[dc], c.distLen[dc] + kDistExtra[dc]);
   }
-  putBitsRaw(w, c.litCode[256], c.litLen[256]);
+  put(c.litCode[256], c.litLen[256]);
+  w.buf = buf;
+  w.cnt = cnt;
+  w.len = static_cast<size_t>(out - w.out.data());
 }
 
 void flushBlock(BitWriter& w, DeflateBlock& b, const uint8_t* data, bool final) {
@@ -907,6 +928,33 @@ uint32_t adler32(std::string_view data) {
     // 5552 bytes keep both sums within 32 bits before they are reduced.
     size_t chunk = std::min<size_t>(n, 5552);
     n -= chunk;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time in vector lanes: over the blocks, b gains sixteen times a for each
+    // block, sixteen times the sum of the bytes of all earlier blocks (gathered in prior) and each
+    // byte weighted by how many of its block's sixteen sums it enters. Every step is exact modulo
+    // 2^32 and the chunk's true sums fit in 32 bits, so the result is the same.
+    if (size_t blocks = chunk / 16) {
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i weightLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+      const __m128i weightHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+      __m128i sum = zero, prior = zero, weighted = zero;
+      for (size_t i = 0; i < blocks; i++, p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        prior = _mm_add_epi32(prior, sum);
+        sum = _mm_add_epi32(sum, _mm_sad_epu8(v, zero));
+        weighted = _mm_add_epi32(weighted, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightLow),
+                                                         _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightHigh)));
+      }
+      auto total = [](__m128i x) {
+        x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+        x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(x));
+      };
+      b += static_cast<uint32_t>(blocks) * 16 * a + 16 * total(prior) + total(weighted);
+      a += total(sum);
+      chunk -= blocks * 16;
+    }
+#endif
     // Eight bytes at a time: b gains eight times a and each byte weighted by how many of the eight
     // sums it enters, which leaves the sums exactly as byte-by-byte adding would.
     for (; chunk >= 8; chunk -= 8, p += 8) {
