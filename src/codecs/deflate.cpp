@@ -319,10 +319,12 @@ struct DeflateState {
   std::unique_ptr<uint16_t[]> chain{new uint16_t[kWindow]};
   // The long-prefix chains (see walkLongPrefix): heads by the hash of a position's first
   // kLongPrefix bytes, and by position mod 32768 the link to the previous position with that hash
-  // (low half, as in chain) with the position's number within its hash chain above it.
+  // (as in chain) and, apart, the position's number within its hash chain: a walk waits on each
+  // link before its next step, and links alone take half the room, so more of them stay in cache.
   // Made when first needed (startLongChains): many inputs never need them.
   std::unique_ptr<int32_t[]> longHead;
-  std::unique_ptr<uint32_t[]> longChain;
+  std::unique_ptr<uint16_t[]> longChain;
+  std::unique_ptr<uint16_t[]> longNumber;
   LevelParams params;
   // Whether the long-prefix chains are kept now, whether this level may keep them at all, and what
   // steerLongChains measures to turn them on and off.
@@ -400,7 +402,8 @@ inline void insertLong(DeflateState& s, size_t q, uint32_t h) {
   const uint16_t number = s.head[h].count++;
   if (q + kLongPrefix <= s.n) {
     uint32_t lh = longHashAt(s.data + q);
-    s.longChain[q % kWindow] = linkBack(q, s.longHead[lh]) | uint32_t{number} << 16;
+    s.longChain[q % kWindow] = static_cast<uint16_t>(linkBack(q, s.longHead[lh]));
+    s.longNumber[q % kWindow] = number;
     s.longHead[lh] = static_cast<int32_t>(q);
   }
 }
@@ -433,7 +436,8 @@ inline void insertRange(DeflateState& s, size_t from, size_t to) {
     ChainHead* head = s.head.get();
     uint16_t* chain = s.chain.get();
     int32_t* longHead = s.longHead.get();
-    uint32_t* longChain = s.longChain.get();
+    uint16_t* longChain = s.longChain.get();
+    uint16_t* longNumber = s.longNumber.get();
     const size_t both = s.n >= kLongPrefix ? std::min(to, s.n - kLongPrefix + 1) : 0;
     for (; q < both; q++) {
       const uint32_t h = hashAt4(d + q);
@@ -441,7 +445,8 @@ inline void insertRange(DeflateState& s, size_t from, size_t to) {
       head[h].pos = static_cast<int32_t>(q);
       const uint32_t number = head[h].count++;
       const uint32_t lh = longHashAt(d + q);
-      longChain[q % kWindow] = linkBack(q, longHead[lh]) | number << 16;
+      longChain[q % kWindow] = static_cast<uint16_t>(linkBack(q, longHead[lh]));
+      longNumber[q % kWindow] = static_cast<uint16_t>(number);
       longHead[lh] = static_cast<int32_t>(q);
     }
     for (; q < fast; q++) insertPosition(s, q, hashAt4(s.data + q));
@@ -500,7 +505,8 @@ inline Match result(size_t best, size_t bestDist, size_t floor) {
 bool walkLongPrefix(const DeflateState& s, size_t pos, uint16_t count, size_t& best, size_t& bestDist) {
   const uint8_t* d = s.data;
   const uint8_t* p = d + pos;
-  const uint32_t* link = s.longChain.get();
+  const uint16_t* link = s.longChain.get();
+  const uint16_t* numbers = s.longNumber.get();
   const size_t nice = static_cast<size_t>(s.params.niceLength);
   const unsigned maxChain = static_cast<unsigned>(s.params.maxChain);
   const int64_t low = static_cast<int64_t>(pos) - kWindow;
@@ -514,7 +520,7 @@ bool walkLongPrefix(const DeflateState& s, size_t pos, uint16_t count, size_t& b
     const uint32_t e = link[static_cast<size_t>(cand) % kWindow];
     const uint8_t* c = d + cand;
     if (samePrefix(c, k0, k1)) {
-      if (static_cast<uint16_t>(count - (e >> 16)) > maxChain) break;
+      if (static_cast<uint16_t>(count - numbers[static_cast<size_t>(cand) % kWindow]) > maxChain) break;
       if (load32le(de + cand) == end4) {
         size_t len = matchLength(c, p, 258);
         if (len > b) {
@@ -806,7 +812,8 @@ constexpr int kSegmentsOn = 32;
 void startLongChains(DeflateState& s, size_t pos) {
   if (!s.longHead) {
     s.longHead.reset(new int32_t[kLongHashSize]);
-    s.longChain.reset(new uint32_t[kWindow]);
+    s.longChain.reset(new uint16_t[kWindow]);
+    s.longNumber.reset(new uint16_t[kWindow]);
   }
   std::fill(s.longHead.get(), s.longHead.get() + kLongHashSize, kNoPosition);
   for (size_t h = 0; h < kWindow; h++) s.head[h].count = 0;
