@@ -562,6 +562,8 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor) {
   const bool fast = n - pos >= kFastReach;
   const uint32_t h = fast ? hashAt4(p) : hashAt(p);
   const int32_t first = s.head[h].pos;
+  // The next search is most often at pos + 1, and its walk waits first on its head.
+  if (fast) __builtin_prefetch(&s.head[hashAt4(p + 1)]);
   const uint16_t* chain = s.chain.get();
   const size_t limit = std::min<size_t>(n - pos, 258);
   const int64_t ipos = static_cast<int64_t>(pos);
