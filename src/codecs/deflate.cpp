@@ -8,6 +8,10 @@
 #include <memory>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/errors.h"
 #include "codecs/deflate_internal.h"
 #include "codecs/deflate_tables.h"
@@ -178,20 +182,37 @@ void writeBlockData(BitWriter& w, const std::vector<uint32_t>& tokens, const Blo
     lenBits[l] = c.litCode[257 + lc] | static_cast<uint32_t>(len - kLengthBase[lc]) << c.litLen[257 + lc];
     lenCount[l] = static_cast<uint8_t>(c.litLen[257 + lc] + kLengthExtra[lc]);
   }
+  // The writer's state in locals for the loop: stores through the output pointer could otherwise
+  // touch it, as far as the compiler knows, and keep it in memory.
+  uint64_t buf = w.buf;
+  unsigned cnt = w.cnt;
+  char* out = w.out.data() + w.len;
+  auto put = [&](uint64_t value, unsigned n) {
+    buf |= value << cnt;
+    cnt += n;
+    if (cnt >= 32) {
+      store32le(out, static_cast<uint32_t>(buf));
+      out += 4;
+      buf >>= 32;
+      cnt -= 32;
+    }
+  };
   for (uint32_t t : tokens) {
     if (!(t & kMatchFlag)) {
-      putBitsRaw(w, c.litCode[t], c.litLen[t]);
+      put(c.litCode[t], c.litLen[t]);
       continue;
     }
     unsigned l = (t >> 16) & 0xFF;
-    putBitsRaw(w, lenBits[l], lenCount[l]);
+    put(lenBits[l], lenCount[l]);
     unsigned dist = (t & 0xFFFF) + 1;
     unsigned dc = distCode(dist);
     // The distance code and its extra bits, at most 28 bits.
-    putBitsRaw(w, c.distCode[dc] | static_cast<uint64_t>(dist - kDistBase[dc]) << c.distLen[dc],
-               c.distLen[dc] + kDistExtra[dc]);
+    put(c.distCode[dc] | static_cast<uint64_t>(dist - kDistBase[dc]) << c.distLen[dc], c.distLen[dc] + kDistExtra[dc]);
   }
-  putBitsRaw(w, c.litCode[256], c.litLen[256]);
+  put(c.litCode[256], c.litLen[256]);
+  w.buf = buf;
+  w.cnt = cnt;
+  w.len = static_cast<size_t>(out - w.out.data());
 }
 
 void flushBlock(BitWriter& w, DeflateBlock& b, const uint8_t* data, bool final) {
@@ -280,23 +301,30 @@ constexpr size_t kMaxBlock = 65535;
 constexpr size_t kLongPrefix = 16;
 constexpr size_t kLongHashSize = size_t{1} << 15;
 
+// A hash chain's head: its newest position and, with the long-prefix chains only, how many
+// positions have entered it, modulo 65536. The two share a cache line, so entering a position
+// into both chains touches one line of this table rather than two.
+struct ChainHead {
+  int32_t pos;
+  uint16_t count;
+};
+
 struct DeflateState {
   const uint8_t* data;
   size_t n;
-  std::unique_ptr<int32_t[]> head{new int32_t[kWindow]};
+  std::unique_ptr<ChainHead[]> head{new ChainHead[kWindow]};
   // By position mod 32768: how far back the previous position with the same hash lies (see
   // linkPosition); distances take half the room of positions, so more of the table stays in cache.
   // Only slots of inserted positions are ever read, so the table needs no clearing.
   std::unique_ptr<uint16_t[]> chain{new uint16_t[kWindow]};
   // The long-prefix chains (see walkLongPrefix): heads by the hash of a position's first
   // kLongPrefix bytes, and by position mod 32768 the link to the previous position with that hash
-  // (low half, as in chain) with the position's number within its hash chain above it.
+  // (as in chain) and, apart, the position's number within its hash chain: a walk waits on each
+  // link before its next step, and links alone take half the room, so more of them stay in cache.
   // Made when first needed (startLongChains): many inputs never need them.
   std::unique_ptr<int32_t[]> longHead;
-  std::unique_ptr<uint32_t[]> longChain;
-  // By hash, with the long-prefix chains only: how many positions have entered that hash chain,
-  // modulo 65536.
-  std::unique_ptr<uint16_t[]> chainCount;
+  std::unique_ptr<uint16_t[]> longChain;
+  std::unique_ptr<uint16_t[]> longNumber;
   LevelParams params;
   // Whether the long-prefix chains are kept now, whether this level may keep them at all, and what
   // steerLongChains measures to turn them on and off.
@@ -337,14 +365,22 @@ inline uint32_t hashAt4(const uint8_t* p) {
 }
 
 // By position mod 32768, the chain table holds how far back the previous position with the same
-// hash lies, or kNoLink when there is none within the window: a walk that steps back by kNoLink
-// lands beyond the window and stops there, so one comparison ends a walk for either reason.
+// hash lies, capped at kNoLink: any step of more than kWindow lands beyond the window of every
+// later position and stops the walk there, so one comparison ends a walk for either reason.
 constexpr uint16_t kNoLink = 0xFFFF;
 
-// Records prev (a position, or -1) as the chain successor of q.
+// What the head tables hold for a hash no position has entered yet: far enough before the input's
+// start to lie beyond the window of any position, so it needs no test of its own.
+constexpr int32_t kNoPosition = -2 * kWindow;
+
+// How far back prev lies from q, as a chain link.
+inline uint32_t linkBack(size_t q, int32_t prev) {
+  return static_cast<uint32_t>(std::min<int64_t>(static_cast<int64_t>(q) - prev, kNoLink));
+}
+
+// Records prev (a position, or kNoPosition) as the chain successor of q.
 inline void linkPosition(uint16_t* chain, size_t q, int32_t prev) {
-  size_t back = prev < 0 ? kNoLink : q - static_cast<size_t>(prev);
-  chain[q % kWindow] = static_cast<uint16_t>(back > static_cast<size_t>(kWindow) ? kNoLink : back);
+  chain[q % kWindow] = static_cast<uint16_t>(linkBack(q, prev));
 }
 
 // The hash of the kLongPrefix (16) bytes at p, within kLongHashSize.
@@ -352,7 +388,7 @@ inline uint32_t longHashAt(const uint8_t* p) {
   static_assert(kLongPrefix == 16 && kLongHashSize == size_t{1} << 15);
   uint64_t a = load64le(p) * 0x9E3779B97F4A7C15ull;
   uint64_t b = load64le(p + 8) * 0xC2B2AE3D27D4EB4Full;
-  return static_cast<uint32_t>((a ^ (b >> 7) ^ (a >> 29)) >> 49);
+  return static_cast<uint32_t>((a + b) >> 49);
 }
 
 // Whether the first kLongPrefix bytes at c are k0 and k1.
@@ -363,13 +399,11 @@ inline bool samePrefix(const uint8_t* c, uint64_t k0, uint64_t k1) {
 // Numbers q, whose hash is h, within its hash chain and, when kLongPrefix bytes follow it, enters
 // it into its long-prefix chain.
 inline void insertLong(DeflateState& s, size_t q, uint32_t h) {
-  const uint16_t number = s.chainCount[h]++;
+  const uint16_t number = s.head[h].count++;
   if (q + kLongPrefix <= s.n) {
     uint32_t lh = longHashAt(s.data + q);
-    int32_t lprev = s.longHead[lh];
-    size_t back = lprev < 0 ? kNoLink : q - static_cast<size_t>(lprev);
-    uint32_t link = back > static_cast<size_t>(kWindow) ? kNoLink : static_cast<uint32_t>(back);
-    s.longChain[q % kWindow] = link | uint32_t{number} << 16;
+    s.longChain[q % kWindow] = static_cast<uint16_t>(linkBack(q, s.longHead[lh]));
+    s.longNumber[q % kWindow] = number;
     s.longHead[lh] = static_cast<int32_t>(q);
   }
 }
@@ -377,8 +411,8 @@ inline void insertLong(DeflateState& s, size_t q, uint32_t h) {
 // Enters q, whose hash is h, into its hash chain, and into the long-prefix chains while they are
 // kept.
 inline void insertPosition(DeflateState& s, size_t q, uint32_t h) {
-  linkPosition(s.chain.get(), q, s.head[h]);
-  s.head[h] = static_cast<int32_t>(q);
+  linkPosition(s.chain.get(), q, s.head[h].pos);
+  s.head[h].pos = static_cast<int32_t>(q);
   if (s.longChains) insertLong(s, q, h);
 }
 
@@ -396,14 +430,33 @@ inline void insertRange(DeflateState& s, size_t from, size_t to) {
   size_t fast = s.n >= 4 ? std::min(to, s.n - 3) : 0;
   size_t q = from;
   if (s.longChains) {
+    // Both chains in one loop over the positions with kLongPrefix bytes after them, the tables
+    // held in locals.
+    const uint8_t* d = s.data;
+    ChainHead* head = s.head.get();
+    uint16_t* chain = s.chain.get();
+    int32_t* longHead = s.longHead.get();
+    uint16_t* longChain = s.longChain.get();
+    uint16_t* longNumber = s.longNumber.get();
+    const size_t both = s.n >= kLongPrefix ? std::min(to, s.n - kLongPrefix + 1) : 0;
+    for (; q < both; q++) {
+      const uint32_t h = hashAt4(d + q);
+      chain[q % kWindow] = static_cast<uint16_t>(linkBack(q, head[h].pos));
+      head[h].pos = static_cast<int32_t>(q);
+      const uint32_t number = head[h].count++;
+      const uint32_t lh = longHashAt(d + q);
+      longChain[q % kWindow] = static_cast<uint16_t>(linkBack(q, longHead[lh]));
+      longNumber[q % kWindow] = static_cast<uint16_t>(number);
+      longHead[lh] = static_cast<int32_t>(q);
+    }
     for (; q < fast; q++) insertPosition(s, q, hashAt4(s.data + q));
   } else {
-    int32_t* head = s.head.get();
+    ChainHead* head = s.head.get();
     uint16_t* chain = s.chain.get();
     for (; q < fast; q++) {
       uint32_t h = hashAt4(s.data + q);
-      linkPosition(chain, q, head[h]);
-      head[h] = static_cast<int32_t>(q);
+      linkPosition(chain, q, head[h].pos);
+      head[h].pos = static_cast<int32_t>(q);
     }
   }
   for (; q < to; q++) insertHash(s, q);
@@ -452,7 +505,8 @@ inline Match result(size_t best, size_t bestDist, size_t floor) {
 bool walkLongPrefix(const DeflateState& s, size_t pos, uint16_t count, size_t& best, size_t& bestDist) {
   const uint8_t* d = s.data;
   const uint8_t* p = d + pos;
-  const uint32_t* link = s.longChain.get();
+  const uint16_t* link = s.longChain.get();
+  const uint16_t* numbers = s.longNumber.get();
   const size_t nice = static_cast<size_t>(s.params.niceLength);
   const unsigned maxChain = static_cast<unsigned>(s.params.maxChain);
   const int64_t low = static_cast<int64_t>(pos) - kWindow;
@@ -462,11 +516,11 @@ bool walkLongPrefix(const DeflateState& s, size_t pos, uint16_t count, size_t& b
   const uint8_t* de = d + b - 3;
   int64_t cand = s.longHead[longHashAt(p)];
   unsigned strangers = 0;
-  while (cand >= low && cand >= 0) {
+  while (cand >= low) {
     const uint32_t e = link[static_cast<size_t>(cand) % kWindow];
     const uint8_t* c = d + cand;
     if (samePrefix(c, k0, k1)) {
-      if (static_cast<uint16_t>(count - (e >> 16)) > maxChain) break;
+      if (static_cast<uint16_t>(count - numbers[static_cast<size_t>(cand) % kWindow]) > maxChain) break;
       if (load32le(de + cand) == end4) {
         size_t len = matchLength(c, p, 258);
         if (len > b) {
@@ -507,7 +561,9 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor) {
   const size_t nice = static_cast<size_t>(s.params.niceLength);
   const bool fast = n - pos >= kFastReach;
   const uint32_t h = fast ? hashAt4(p) : hashAt(p);
-  const int32_t first = s.head[h];
+  const int32_t first = s.head[h].pos;
+  // The next search is most often at pos + 1, and its walk waits first on its head.
+  if (fast) __builtin_prefetch(&s.head[hashAt4(p + 1)]);
   const uint16_t* chain = s.chain.get();
   const size_t limit = std::min<size_t>(n - pos, 258);
   const int64_t ipos = static_cast<int64_t>(pos);
@@ -520,7 +576,7 @@ Match findMatch(DeflateState& s, size_t pos, size_t floor) {
 walk:
   best = std::max<size_t>(std::min(floor, nice - 1), 2), bestDist = 0;
   cand = first;
-  if (best < limit && cand >= low && cand >= 0) {
+  if (best < limit && cand >= low) {
     int left = s.params.maxChain;
     if (fast) {
       if (best == 2) {
@@ -573,7 +629,7 @@ walk:
       }
       goto done;
     longPrefix:
-      if (!walkLongPrefix(s, pos, s.chainCount[h], best, bestDist)) {
+      if (!walkLongPrefix(s, pos, s.head[h].count, best, bestDist)) {
         longChains = false;
         goto walk;
       }
@@ -758,11 +814,11 @@ constexpr int kSegmentsOn = 32;
 void startLongChains(DeflateState& s, size_t pos) {
   if (!s.longHead) {
     s.longHead.reset(new int32_t[kLongHashSize]);
-    s.longChain.reset(new uint32_t[kWindow]);
-    s.chainCount.reset(new uint16_t[kWindow]);
+    s.longChain.reset(new uint16_t[kWindow]);
+    s.longNumber.reset(new uint16_t[kWindow]);
   }
-  std::fill(s.longHead.get(), s.longHead.get() + kLongHashSize, -1);
-  std::fill(s.chainCount.get(), s.chainCount.get() + kWindow, 0);
+  std::fill(s.longHead.get(), s.longHead.get() + kLongHashSize, kNoPosition);
+  for (size_t h = 0; h < kWindow; h++) s.head[h].count = 0;
   s.longChains = true;
   // Positions with fewer than three bytes after them are in no chain.
   const size_t end = std::min(pos, s.n >= 3 ? s.n - 2 : 0);
@@ -815,7 +871,7 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn
   s.params = kLevels[level];
   // Walks at the lower levels are too short for the long-prefix chains to gain anything.
   s.longChainsAllowed = s.params.maxChain >= 64;
-  std::fill(s.head.get(), s.head.get() + kWindow, -1);
+  std::fill(s.head.get(), s.head.get() + kWindow, ChainHead{kNoPosition, 0});
   s.block.tokens.reserve(kMaxBlock);
   s.writer = std::move(w);
 
@@ -881,6 +937,33 @@ uint32_t adler32(std::string_view data) {
     // 5552 bytes keep both sums within 32 bits before they are reduced.
     size_t chunk = std::min<size_t>(n, 5552);
     n -= chunk;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time in vector lanes: over the blocks, b gains sixteen times a for each
+    // block, sixteen times the sum of the bytes of all earlier blocks (gathered in prior) and each
+    // byte weighted by how many of its block's sixteen sums it enters. Every step is exact modulo
+    // 2^32 and the chunk's true sums fit in 32 bits, so the result is the same.
+    if (size_t blocks = chunk / 16) {
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i weightLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+      const __m128i weightHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+      __m128i sum = zero, prior = zero, weighted = zero;
+      for (size_t i = 0; i < blocks; i++, p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        prior = _mm_add_epi32(prior, sum);
+        sum = _mm_add_epi32(sum, _mm_sad_epu8(v, zero));
+        weighted = _mm_add_epi32(weighted, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightLow),
+                                                         _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightHigh)));
+      }
+      auto total = [](__m128i x) {
+        x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+        x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(x));
+      };
+      b += static_cast<uint32_t>(blocks) * 16 * a + 16 * total(prior) + total(weighted);
+      a += total(sum);
+      chunk -= blocks * 16;
+    }
+#endif
     // Eight bytes at a time: b gains eight times a and each byte weighted by how many of the eight
     // sums it enters, which leaves the sums exactly as byte-by-byte adding would.
     for (; chunk >= 8; chunk -= 8, p += 8) {

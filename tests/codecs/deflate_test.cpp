@@ -203,10 +203,20 @@ TEST(Deflate, Adler32) {
   EXPECT_EQ(adler32(""), 1u);
   EXPECT_EQ(adler32("Wikipedia"), 0x11E60398u);
   // Long enough for the sums to be reduced several times.
+  // All bytes 0xFF give the largest sums; varied bytes, at every length up to a few blocks and from
+  // an odd start, check the weighting of each byte.
+  std::string varied;
+  for (uint32_t x = 5; varied.size() < 100001;) x = x * 1103515245u + 12345u, varied += static_cast<char>(x >> 24);
+  std::vector<std::string_view> inputs;
   std::string ff(100000, '\xFF');
-  uint32_t a = 1, b = 0;
-  for (unsigned char c : ff) a = (a + c) % 65521, b = (b + a) % 65521;
-  EXPECT_EQ(adler32(ff), (b << 16) | a);
+  inputs.push_back(ff);
+  inputs.push_back(std::string_view(varied).substr(1));
+  for (size_t n = 1; n <= 70; n++) inputs.push_back(std::string_view(varied).substr(3, n));
+  for (std::string_view in : inputs) {
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : in) a = (a + c) % 65521, b = (b + a) % 65521;
+    EXPECT_EQ(adler32(in), (b << 16) | a) << in.size() << " bytes";
+  }
 }
 
 TEST(Deflate, OursInflateWithZlibAndQpdf) {
