@@ -8,6 +8,7 @@
 
 #include "base/fileio.h"
 #include "base/jsontree.h"
+#include "base/text.h"
 #include "document/sheets.h"
 #include "state/appcontext.h"
 #include "state/settingsfile.h"
@@ -22,15 +23,19 @@ namespace mirsel {
 
 namespace {
 
-std::string asciiLower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
 void addLibraryFields(Json& o, const std::string& uid, double modified) {
   o["uid"] = uid;
   o["modified"] = modified;
+}
+
+// The item of a library element, with the library's own fields read beside the item's keys.
+template <typename ItemPtr>
+ItemPtr withLibraryFields(ItemPtr item, const Json& element) {
+  if (item) {
+    item->uid = jsonString(element, "uid");
+    item->modified = jsonNumber(element, "modified", 0);
+  }
+  return item;
 }
 
 // Reads a library file's array; each element that fails is skipped. False when the file was not
@@ -142,11 +147,7 @@ std::string materialsPath() {
 }
 
 Tool toolFromLibraryJson(const Json& element) {
-  Tool t = toolFromJson(element);
-  if (!t) return t;
-  t->uid = jsonString(element, "uid");
-  t->modified = jsonNumber(element, "modified", 0);
-  return t;
+  return withLibraryFields(toolFromJson(element), element);
 }
 
 Json toolToLibraryJson(const ToolData& tool) {
@@ -156,11 +157,7 @@ Json toolToLibraryJson(const ToolData& tool) {
 }
 
 Material materialFromLibraryJson(const Json& element) {
-  Material m = materialFromJson(element);
-  if (!m) return m;
-  m->uid = jsonString(element, "uid");
-  m->modified = jsonNumber(element, "modified", 0);
-  return m;
+  return withLibraryFields(materialFromJson(element), element);
 }
 
 Json materialToLibraryJson(const MaterialData& m) {
@@ -180,7 +177,7 @@ std::string toolItemJson(const ToolData& tool) {
 }
 
 std::string materialItemKey(const MaterialData& m) {
-  return asciiLower(m.name);
+  return lowerText(m.name);
 }
 
 void rememberToolItems(std::vector<Tool>& tools) {

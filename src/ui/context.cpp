@@ -214,7 +214,8 @@ void keyboardPan(UiContext& ui, bool want) {
   if (ui.panY != ui.panTarget) ui.redraw = true;
 }
 
-void clearFrameInput(UiContext& ui) {
+// Forgets the presses, wheel, gestures, keys and text of the frame that has ended.
+void forgetFrameEvents(UiContext& ui) {
   ui.buttonPressed.fill(false);
   ui.buttonReleased.fill(false);
   ui.doubleClicked.fill(false);
@@ -222,13 +223,17 @@ void clearFrameInput(UiContext& ui) {
   ui.gestureScroll = 0;
   ui.turnAmount = 0;
   ui.turnStarted = false;
-  ui.windowRegions = std::move(ui.frameRegions);
-  ui.frameRegions.clear();
-  ui.windowHitRegions = ui.hitRegions;
   ui.keyEvents.clear();
   ui.typedText.clear();
   ui.prevPointerX = ui.pointerX;
   ui.prevPointerY = ui.pointerY;
+}
+
+void clearFrameInput(UiContext& ui) {
+  forgetFrameEvents(ui);
+  ui.windowRegions = std::move(ui.frameRegions);
+  ui.frameRegions.clear();
+  ui.windowHitRegions = ui.hitRegions;
 }
 
 GlyphAtlas& atlasOf(UiContext& ui, int fontIndex) { return fontIndex == 1 ? *ui.boldFont : *ui.font; }
@@ -365,20 +370,10 @@ void endUiFrame(UiContext& ui) {
 }
 
 void dropFrameInput(UiContext& ui) {
-  ui.buttonPressed.fill(false);
-  ui.buttonReleased.fill(false);
-  ui.doubleClicked.fill(false);
-  ui.wheelX = ui.wheelY = 0;
-  ui.gestureScroll = 0;
-  ui.turnAmount = 0;
-  ui.turnStarted = false;
-  ui.keyEvents.clear();
-  ui.typedText.clear();
+  forgetFrameEvents(ui);
   ui.activeId = 0;
   ui.popupId = 0;
   ui.menuBarArmed = false;
-  ui.prevPointerX = ui.pointerX;
-  ui.prevPointerY = ui.pointerY;
 }
 
 bool keyPressed(const UiContext& ui, uint8_t key, uint8_t modifiers, bool exact) {

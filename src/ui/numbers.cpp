@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/errors.h"
+#include "base/text.h"
 
 namespace mirsel {
 
@@ -27,21 +28,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isNameStart(char c) { return isLetter(c) || c == '_'; }
 bool isNameChar(char c) { return isNameStart(c) || isDigit(c); }
-
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\r' || c == '\n' || c == '\f'; }
-
-std::string_view strip(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // Reads a run of digits at i, dropping "_" that stands between two digits, into out.
 size_t readDigits(std::string_view t, size_t i, std::string& out, int32_t& count) {
@@ -157,7 +143,7 @@ NumberValue parseAtom(NumberParser& p) {
     if (name == "_prev") return {p.prev, false, 0};
     if (name == "pi") return {3.141592653589793, false, 0};
     for (const auto& [entry, value] : p.names)
-      if (lowerAscii(entry) == name) return {value * p.scale, false, 0};
+      if (lowerText(entry) == name) return {value * p.scale, false, 0};
     throw ValueError("unknown name " + name);
   }
   double number = 0;
@@ -227,14 +213,14 @@ NumberValue parseSum(NumberParser& p) {
 }
 
 NumberResult evalNumber(std::string_view text, bool inchUnits, double prev, const NamedValues& names) {
-  std::string t(strip(text));
+  std::string t(trimSpace(text));
   if (!t.empty() && t[0] == '=') {
-    t = std::string(strip(std::string_view(t).substr(1)));
+    t = std::string(trimSpace(std::string_view(t).substr(1)));
     if (!t.empty() && (t[0] == '*' || t[0] == '+' || t[0] == '-' || t[0] == '/')) t = "_prev " + t;
   }
   if (t.empty()) return {};
   NumberParser p;
-  p.lowered = lowerAscii(t);
+  p.lowered = lowerText(t);
   p.text = std::move(t);
   p.scale = inchUnits ? 1 / 25.4 : 1;
   p.prev = prev;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "base/text.h"
 #include "ui/context.h"
 
 namespace mirsel {
@@ -69,7 +70,6 @@ int32_t colOfChars(std::string_view t, int32_t chars) {
   return i;
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool matchesAt(std::string_view hay, size_t at, std::string_view needle) {
   if (at + needle.size() > hay.size()) return false;

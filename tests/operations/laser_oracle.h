@@ -2,8 +2,6 @@
 // the picture fixtures (data/gen_pictures.py) as the operations take them.
 #pragma once
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,13 +12,6 @@
 #include "operations/laserpicture.h"
 
 namespace mirsel::camtest {
-
-inline std::string laserTemp(const std::string& name) {
-  static int serial = 0;
-  const char* dir = std::getenv("MIRSEL_TEST_TMP");
-  return std::string(dir ? dir : "/tmp") + "/laser-" + std::to_string(getpid()) + "-" + std::to_string(serial++) +
-         "-" + name;
-}
 
 struct LaserOracle {
   std::ostringstream text;
@@ -46,21 +37,8 @@ struct LaserOracle {
   }
 
   std::map<std::string, double> ask(const char* mode) {
-    const std::string path = laserTemp("question.txt");
-    testsupport::writeFile(path, text.str());
-    std::string out;
-    const int rc = testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/laser_oracle.py", mode, path}, out);
-    if (!std::getenv("MIRSEL_KEEP_ORACLE")) std::remove(path.c_str());
-    std::map<std::string, double> answers;
-    if (rc != 0) {
-      ADD_FAILURE() << out;
-      return answers;
-    }
-    std::istringstream in(out);
-    std::string name;
-    double v;
-    while (in >> name >> v) answers[name] = v;
-    return answers;
+    return testsupport::askOracle(std::string(MIRSEL_TEST_DATA) + "/laser_oracle.py", mode, text.str(),
+                                  "question.txt");
   }
 };
 
@@ -71,7 +49,7 @@ inline std::string fixture(const char* name) {
 // A fixture picture decoded by Pillow, placed at (x, y) with the size w x h.
 inline PictureInput loadPicture(const char* name, double x, double y, double w, double h) {
   LaserOracle o;
-  const std::string raw = laserTemp("pixels.rgba");
+  const std::string raw = testsupport::freshScratchPath("pixels.rgba");
   o.word("picture", fixture(name));
   o.word("out", raw);
   std::map<std::string, double> a = o.ask("decode");

@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 extern char** environ;
 
@@ -154,6 +157,25 @@ int runTool(const std::vector<std::string>& args, std::string* out, std::string*
   int status = 0;
   if (::waitpid(pid, &status, 0) < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::map<std::string, double> askOracle(const std::string& script, const std::string& mode,
+                                        const std::string& question, const std::string& stem) {
+  const std::string path = freshScratchPath(stem);
+  writeFile(path, question);
+  std::string out;
+  const int rc = runTool({"/usr/bin/python3", script, mode, path}, out);
+  if (!std::getenv("MIRSEL_KEEP_ORACLE")) std::remove(path.c_str());
+  std::map<std::string, double> answers;
+  if (rc != 0) {
+    ADD_FAILURE() << script << " " << mode << ":\n" << out;
+    return answers;
+  }
+  std::istringstream in(out);
+  std::string name;
+  double v;
+  while (in >> name >> v) answers[name] = v;
+  return answers;
 }
 
 }  // namespace mirsel::testsupport

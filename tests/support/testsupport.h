@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,5 +73,12 @@ int runTool(const std::vector<std::string>& args, std::string* out = nullptr, st
 
 // The same, with standard output and standard error together in out.
 inline int runTool(const std::vector<std::string>& args, std::string& out) { return runTool(args, &out, &out); }
+
+// Asks a Python oracle script: the question goes into a fresh scratch file named after stem, the
+// script runs as `/usr/bin/python3 script mode file`, and its "name value" lines are the answers.
+// A failed run is a test failure carrying the script's output, and gives no answers. The question
+// file is removed afterwards unless MIRSEL_KEEP_ORACLE is set.
+std::map<std::string, double> askOracle(const std::string& script, const std::string& mode,
+                                        const std::string& question, const std::string& stem);
 
 }  // namespace mirsel::testsupport

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -19,9 +17,6 @@
 namespace mirsel {
 namespace {
 
-using testsupport::runTool;
-using testsupport::writeFile;
-
 template <class T>
 void put(std::string& out, const T& v) {
   out.append(reinterpret_cast<const char*>(&v), sizeof v);
@@ -29,26 +24,8 @@ void put(std::string& out, const T& v) {
 
 // The oracle's "name value" answers.
 std::map<std::string, double> askOracle(const char* mode, const std::string& bytes) {
-  static int serial = 0;
-  const char* dir = std::getenv("MIRSEL_TEST_TMP");
-  const std::string path = std::string(dir ? dir : "/tmp") + "/tipsurface-" + std::to_string(getpid()) + "-" +
-                           std::to_string(serial++) + ".bin";
-  testsupport::writeFile(path, bytes);
-  std::string out;
-  const int rc = testsupport::runTool(
-      {"/usr/bin/python3", std::string(MIRSEL_SOURCE_DIR) + "/tests/toolpaths/data/tipsurface_oracle.py", mode, path},
-      out);
-  std::remove(path.c_str());
-  std::map<std::string, double> answers;
-  if (rc != 0) {
-    ADD_FAILURE() << out;
-    return answers;
-  }
-  std::istringstream in(out);
-  std::string name;
-  double v;
-  while (in >> name >> v) answers[name] = v;
-  return answers;
+  return testsupport::askOracle(std::string(MIRSEL_SOURCE_DIR) + "/tests/toolpaths/data/tipsurface_oracle.py", mode,
+                                bytes, "tipsurface.bin");
 }
 
 MachiningModel randomModel(int32_t w, int32_t h, double cell, uint32_t seed) {

@@ -2,8 +2,6 @@
 // outlines the tests cut (data/letters.txt, made by data/gen_letters.py).
 #pragma once
 
-#include <unistd.h>
-
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -73,23 +71,8 @@ struct OracleCase {
 
   // The oracle's answers by name; empty when it could not run.
   std::map<std::string, double> ask(const char* mode) {
-    const std::string path = testsupport::freshScratchPath("clearing.txt");
-    testsupport::writeFile(path, text.str());
-    std::string out;
-    int rc = testsupport::runTool(
-        {"/usr/bin/python3", std::string(MIRSEL_SOURCE_DIR) + "/tests/toolpaths/data/clearing_oracle.py", mode, path},
-        &out, &out);
-    if (!std::getenv("MIRSEL_KEEP_ORACLE")) std::remove(path.c_str());
-    std::map<std::string, double> answers;
-    if (rc != 0) {
-      ADD_FAILURE() << out;
-      return answers;
-    }
-    std::istringstream in(out);
-    std::string name;
-    double v;
-    while (in >> name >> v) answers[name] = v;
-    return answers;
+    return testsupport::askOracle(std::string(MIRSEL_SOURCE_DIR) + "/tests/toolpaths/data/clearing_oracle.py", mode,
+                                  text.str(), "clearing.txt");
   }
 };
 
