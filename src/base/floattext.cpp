@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -81,6 +82,21 @@ bool parseFloat(std::string_view text, double& out) {
   if (*b == '+') ++b;
   auto res = std::from_chars(b, e, out);
   return res.ec == std::errc() && res.ptr == e;
+}
+
+std::string formatFixedTrimmed(double x, int decimals) {
+  decimals = std::clamp(decimals, 0, 32);
+  // Room for 1e308 written out in full with 32 decimals and a sign.
+  char buf[400];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+  std::string s = ec == std::errc() ? std::string(buf, end) : std::string();
+  if (s.find('.') != std::string::npos) {
+    if (decimals > 0)
+      while (!s.empty() && s.back() == '0') s.pop_back();
+    while (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";
+  return s;
 }
 
 }  // namespace mirsel

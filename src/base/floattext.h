@@ -11,6 +11,10 @@ namespace mirsel {
 std::string formatFloat(double v);
 void appendFloat(std::string& out, double v);
 
+// Fixed-point text with at most `decimals` digits after the point (clamped to 0..32), trailing
+// zeros and a trailing point dropped, never "-0": numbers as fields, G-code words and keys show them.
+std::string formatFixedTrimmed(double x, int decimals);
+
 // Reads a whole string as a float64 in the C locale; false when it is not one number.
 bool parseFloat(std::string_view text, double& out);
 

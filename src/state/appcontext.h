@@ -13,8 +13,11 @@
 
 #include "document/document.h"
 #include "geometry/types.h"
+#include "machine/link.h"
+#include "machine/profiles.h"
 #include "operations/threadmill.h"
 #include "state/settings.h"
+#include "state/machines.h"
 #include "tools/material.h"
 #include "tools/tool.h"
 
@@ -169,6 +172,17 @@ struct AppContext {
   ThreadMillParams threadMillForm = initThreadMillParams();
   // 10. Job heights, millimetres above the material top.
   double homeX = 0, homeY = 0, homeZ = 0, safeZ = 0;
+  // The limits source the user chose for machining times (empty until chosen), and the times by
+  // toolpath id; entries are validated by their values on every lookup, never emptied.
+  std::string timeSource;
+  std::map<int32_t, TimeCacheEntry> timeCache;
+  // 12. Machines: the list in file order, the selected one (clamped wherever it is read), the
+  // controller's status and settings as this frame copied them.
+  std::vector<MachineProfile> machines;
+  int32_t selectedMachine = 0;
+  ControllerStatus machineStatus;
+  ControllerSettings settingsCopy;
+  int32_t settingsSeen = 0;
   // 17. Application dialogs.
   AppDialogState messageDialog;
   std::string messageTitle, messageText;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/errors.h"
+#include "base/floattext.h"
 #include "base/text.h"
 
 namespace mirsel {
@@ -237,19 +238,6 @@ NumberResult evalNumber(std::string_view text, bool inchUnits, double prev, cons
   }
 }
 
-std::string formatNumber(double x, int32_t decimals) {
-  decimals = std::clamp(decimals, 0, 32);
-  // Room for 1e308 written out in full with 32 decimals and a sign.
-  char buf[400];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
-  std::string s = ec == std::errc() ? std::string(buf, end) : std::string();
-  if (s.find('.') != std::string::npos) {
-    if (decimals > 0)
-      while (!s.empty() && s.back() == '0') s.pop_back();
-    while (!s.empty() && s.back() == '.') s.pop_back();
-  }
-  if (s == "-0") s = "0";
-  return s;
-}
+std::string formatNumber(double x, int32_t decimals) { return formatFixedTrimmed(x, decimals); }
 
 }  // namespace mirsel

@@ -1,0 +1,110 @@
+// What the program sees of the link to a controller: the state of the connection and of a job, and
+// the snapshot of the link that the controller thread publishes and the application copies once a
+// frame, with the controller's settings as last read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "machine/protocol.h"
+
+namespace mirsel {
+
+enum ConnectionState : uint8_t { csDisconnected = 0, csConnecting = 1, csConnected = 2 };
+
+// "csDisconnected", "csConnecting", "csConnected"; the empty text past the table.
+std::string connectionStateLabel(ConnectionState s);
+
+enum JobState : uint8_t {
+  jsIdle = 0,
+  jsRunning = 1,
+  jsPaused = 2,
+  jsStopping = 3,
+  jsDone = 4,
+  jsFailed = 5,
+  jsStopped = 6,
+};
+
+// "Idle", "Running" ... "Stopped"; the empty text for any value above 6.
+std::string jobStateLabel(JobState s);
+
+// A stored work offset of the controller ("G54", "G28", "TLO" ...) with its values.
+struct StoredOffset {
+  std::string tag;
+  std::vector<double> values;
+  bool operator==(const StoredOffset&) const = default;
+};
+
+// The snapshot of the link; a value (copies own their texts and lists). Times are seconds of
+// controllerClock.
+struct ControllerStatus {
+  ConnectionState connState = csDisconnected;
+  bool isDemo = false;
+  std::string portLabel;
+  FirmwareKind firmware = fwUnknown;
+  std::string version;
+  std::vector<std::string> infoLines;
+  StatusReport report;
+  double statusAge = 0;
+  double lastStatusTime = 0;
+  int32_t statusCount = 0;
+  std::array<double, 6> workOffset{};
+  std::string parserState;
+  int32_t wcsIndex = 0;
+  std::vector<StoredOffset> offsets;
+  bool probeOk = false;
+  std::vector<double> probePos;
+  int32_t probeCount = 0;
+  JobState jobState = jsIdle;
+  int32_t jobTotalLines = 0;
+  int32_t linesSent = 0;
+  int32_t linesAcked = 0;
+  int32_t errorCount = 0;
+  double jobElapsed = 0;
+  double pausedTotal = 0;
+  double sinceProgress = 0;
+  int32_t errorLine = -1;
+  std::string jobMessage;
+  int32_t jobId = 0;
+  std::string pauseMessage;
+  std::string lastError;
+  int32_t alarmCode = 0;
+  std::string alarmMessage;
+  int32_t rxBufferSize = 0;
+  int32_t bytesInFlight = 0;
+  bool checkMode = false;
+  int32_t settingsGeneration = 0;
+  std::string connError;
+};
+
+// A controller's own description of one of its settings.
+struct SettingInfo {
+  int32_t id = 0;
+  int32_t group = 0;
+  std::string name;
+  std::string unit;
+  int32_t valueKind = 0;
+  std::string format;
+  std::string min;
+  std::string max;
+  bool operator==(const SettingInfo&) const = default;
+};
+
+// The controller's settings as last published: values by setting number, the descriptions and
+// groups a grblHAL controller reports, and the generation they were published with.
+struct ControllerSettings {
+  std::map<int32_t, std::string> values;
+  std::map<int32_t, SettingInfo> infos;
+  std::map<int32_t, std::string> groups;
+  int32_t generation = 0;
+};
+
+// Seconds of the monotonic clock since the machine link was first used: the time base of the
+// status and of console entries.
+double controllerClock();
+
+}  // namespace mirsel
