@@ -8,6 +8,7 @@
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/document.h"
+#include "machine/console.h"
 #include "state/appcontext.h"
 #include "state/machines.h"
 #include "state/settingsfile.h"
@@ -266,6 +267,23 @@ TEST_F(MachineState, JogStepsAndConsoleLogFile) {
 
   openConsoleLog(app);
   EXPECT_EQ(app.status.message, "No console log yet: it starts when you connect");
+
+  // The log gets the folder "logs" and the preference's size; 0 turns it off.
+  app.settings.consoleLogMB = 0;
+  applyConsoleLog(app);
+  logLine('>', "G0 X1");
+  flushConsoleLogForTests();
+  EXPECT_FALSE(fs::exists(consoleLogPath(logsFolder(app))));
+  app.settings.consoleLogMB = 0.001;  // 1048 bytes: rotated at 524
+  applyConsoleLog(app);
+  for (int i = 0; i < 30; ++i) logLine('>', "G0 X" + std::to_string(i));
+  flushConsoleLogForTests();
+  const std::string log = ts::readFile(consoleLogPath(logsFolder(app)));
+  EXPECT_NE(log.find(" > G0 X29\n"), std::string::npos);
+  EXPECT_TRUE(fs::exists(logsFolder(app) + "/console.1.log"));
+  EXPECT_LE(log.size(), 524u);
+  setConsoleLog("", 0);
+  flushConsoleLogForTests();
 }
 
 }  // namespace
