@@ -18,6 +18,7 @@
 #include "platform/window.h"
 #include "state/instancelock.h"
 #include "state/libraries.h"
+#include "state/machines.h"
 #include "state/settings.h"
 #include "state/thememode.h"
 #include "state/viewhelpers.h"
@@ -283,7 +284,7 @@ void runQuitSequence(AppContext& app, MainLoopState& loop) {
   closeAllOwnWindows(app);
   seams::waitForManualPdf(app);
   if (seams::machineConnected(app) || seams::machineConnecting(app)) seams::requestDisconnect(app);
-  seams::saveMachinesAndSelection(app);
+  saveMachinesAndSelection(app);
   saveSettings(app);
   saveTools(app);
   releaseInstanceLock(app.configDir + "/running.lock");

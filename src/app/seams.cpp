@@ -25,7 +25,6 @@ void setOperationDefaults(AppContext&) {}          // replaced by the toolpath f
 bool agreementNeeded(AppContext&) { return false; }  // replaced by the first-run agreement page
 void setupCrashReports(AppContext&) {}               // replaced by the crash reporter
 void initHelp(AppContext&) {}                        // replaced by the help
-void loadMachines(AppContext&) {}                    // replaced by the machine jobs
 void adoptOrphanedAutosave(AppContext&) {}           // replaced by the project commands
 
 // Main loop.
@@ -69,7 +68,6 @@ void runDemoScript(AppContext&, MainLoopState&) {}            // replaced by the
 void recordStep(AppContext&, MainLoopState&) {}               // replaced by the recording mode
 void waitForManualPdf(AppContext&) {}                         // replaced by the help
 void requestDisconnect(AppContext&) {}                        // replaced by the machine link
-void saveMachinesAndSelection(AppContext&) {}                 // replaced by the machine jobs
 bool updateInstalled(AppContext&) { return false; }           // replaced by the updater
 void restartProgram(AppContext&) {}                           // replaced by the updater
 

@@ -30,7 +30,6 @@ void setOperationDefaults(AppContext& app);
 bool agreementNeeded(AppContext& app);
 void setupCrashReports(AppContext& app);
 void initHelp(AppContext& app);
-void loadMachines(AppContext& app);
 void adoptOrphanedAutosave(AppContext& app);
 
 // ---- main loop ----
@@ -57,7 +56,6 @@ void runDemoScript(AppContext& app, MainLoopState& loop);
 void recordStep(AppContext& app, MainLoopState& loop);
 void waitForManualPdf(AppContext& app);
 void requestDisconnect(AppContext& app);
-void saveMachinesAndSelection(AppContext& app);
 bool updateInstalled(AppContext& app);
 void restartProgram(AppContext& app);
 

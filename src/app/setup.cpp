@@ -17,6 +17,7 @@
 #include "state/dock.h"
 #include "state/instancelock.h"
 #include "state/libraries.h"
+#include "state/machines.h"
 #include "state/settings.h"
 #include "state/thememode.h"
 #include "ui/canvas.h"
@@ -136,7 +137,7 @@ AppContextRef setupApp(const WindowRef& window) {
   seams::setupCrashReports(*app);
   seams::initHelp(*app);
   seams::splashStep(*app, "Loading machines…", 0.8);
-  seams::loadMachines(*app);
+  loadMachines(*app);
   seams::splashSetupDone(*app);
   shell.welcomeShown = true;
   offerRecovery(*app);
