@@ -53,11 +53,6 @@ std::string importCountText(SettingsSectionKind kind, const SectionInfo& info) {
   }
 }
 
-std::string madeWithText(const SettingsFile& file) {
-  return "Made with Mirsel " + file.appVersion + " on " + (file.deviceName.empty() ? "" : file.deviceName + " ") +
-         "(" + systemLabel(file.system) + "), " + dateText(file.createdAt) + ".";
-}
-
 void importChooserRow(AppContext& app, UiContext& ui, SettingsTransferState& st) {
   beginRow(ui, rowHeight(ui), {140 * ui.scale, -1});
   if (button(ui, "Choose file...", bkNormal, icOpen, 0, false))
@@ -84,15 +79,7 @@ void importBoxes(UiContext& ui, SettingsTransferState& st) {
       unindent(ui, 23 * ui.scale);
     }
   }
-  if (!file.skipped.empty()) {
-    std::string names;
-    for (const SectionInfo& info : file.skipped) {
-      if (!names.empty()) names += ", ";
-      names += info.title.empty() ? info.id : info.title;
-    }
-    paragraph(ui, "Left out, this version of Mirsel cannot read them: " + names + ". Update Mirsel to import them.",
-              ttMuted, 0, {});
-  }
+  if (!file.skipped.empty()) paragraph(ui, leftOutText(file.skipped), ttMuted, 0, {});
 }
 
 void importModes(UiContext& ui, SettingsTransferState& st) {
@@ -267,6 +254,21 @@ void settingsTransferDialog(AppContext& app) {
   footer(app, ui, st);
   endDialog(ui);
   ui.contextLabel = std::move(outerContext);
+}
+
+std::string madeWithText(const SettingsFileHeader& file) {
+  return "Made with Mirsel " + file.appVersion + " on " + (file.deviceName.empty() ? "" : file.deviceName + " ") +
+         "(" + systemLabel(file.system) + "), " + dateText(file.createdAt) + ".";
+}
+
+std::string leftOutText(const std::vector<SectionInfo>& skipped) {
+  if (skipped.empty()) return {};
+  std::string names;
+  for (const SectionInfo& info : skipped) {
+    if (!names.empty()) names += ", ";
+    names += info.title.empty() ? info.id : info.title;
+  }
+  return "Left out, this version of Mirsel cannot read them: " + names + ". Update Mirsel to import them.";
 }
 
 std::string countText(int64_t count, const std::string& singular, const std::string& plural) {

@@ -5,6 +5,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "state/settingsformat.h"
 
 namespace mirsel {
 
@@ -18,6 +21,11 @@ void settingsTransferDialog(AppContext& app);
 void chooseImportFile(const std::string& path);
 // The counts shown after the Export page's boxes.
 void recountExportItems(AppContext& app);
+
+// The Import page's description of a chosen file: who made it, where and when.
+std::string madeWithText(const SettingsFileHeader& file);
+// The Import page's note on the sections this version cannot read; empty when there are none.
+std::string leftOutText(const std::vector<SectionInfo>& skipped);
 
 // "1 machine", "3 machines".
 std::string countText(int64_t count, const std::string& singular, const std::string& plural);
