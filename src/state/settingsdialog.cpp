@@ -288,10 +288,8 @@ std::string sizeText(int64_t bytes) {
 std::string dateText(double seconds) {
   static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return "an unknown date";
-  time_t t = time_t(std::floor(seconds));
   tm parts{};
-  if (!localtime_r(&t, &parts) || parts.tm_mon < 0 || parts.tm_mon > 11) return "an unknown date";
+  if (!localParts(seconds, parts)) return "an unknown date";
   char buf[64];
   std::snprintf(buf, sizeof buf, "%d %s %04d, %02d:%02d", parts.tm_mday, months[parts.tm_mon], parts.tm_year + 1900,
                 parts.tm_hour, parts.tm_min);

@@ -22,6 +22,10 @@ constexpr const char* kNotSettings = "This is not a Mirsel settings file.";
 constexpr const char* kNotZip = "This is not a Mirsel settings file (it is not a ZIP archive, or it is damaged).";
 constexpr const char* kBadManifest = "This settings file is damaged (its list of contents cannot be read).";
 
+// A settings file's JSON texts are lists of a few thousand items at most; a text that would build
+// more values than this is not one.
+constexpr int64_t kSettingsJsonValues = 2'000'000;
+
 // An integer key; a value past 32 bits counts as missing, as does any other kind.
 int32_t int32Key(const Json& obj, std::string_view key, int32_t def) {
   try {
@@ -29,10 +33,6 @@ int32_t int32Key(const Json& obj, std::string_view key, int32_t def) {
   } catch (const OverflowError&) {
     return def;
   }
-}
-
-bool endsWithIgnoringCase(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && equalsIgnoringCase(text.substr(text.size() - tail.size()), tail);
 }
 
 // Attached pictures and projects are compressed already: a quick pass is enough.
@@ -130,7 +130,7 @@ bool readSection(const SectionInfo& info, const std::string& entry, const std::m
   if (it == table.end()) return false;
   Json root;
   try {
-    root = parseJson(it->second);
+    root = parseJson(it->second, kSettingsJsonValues);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
@@ -267,7 +267,7 @@ SettingsFile parseSettingsFile(std::string_view bytes) {
   if (mimeText != kSettingsMimeType || !table.count(kManifestName)) fail(kNotSettings);
   Json manifest;
   try {
-    manifest = parseJson(table[kManifestName]);
+    manifest = parseJson(table[kManifestName], kSettingsJsonValues);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {

@@ -46,17 +46,6 @@ double nowSeconds() {
   return settingsSeams().now();
 }
 
-// The local time of the seam's clock; false when it cannot be converted.
-bool localParts(double seconds, tm& parts) {
-  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return false;
-  time_t t = time_t(std::floor(seconds));
-  return localtime_r(&t, &parts) != nullptr;
-}
-
-bool endsWithIgnoringCase(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && equalsIgnoringCase(text.substr(text.size() - tail.size()), tail);
-}
-
 // The file's bytes, or false when it cannot be read.
 bool readWhole(const std::string& path, std::string& bytes) {
   try {
@@ -590,6 +579,12 @@ void pruneBackups(const fs::path& folder) {
 }
 
 }  // namespace
+
+bool localParts(double seconds, tm& parts) {
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return false;
+  time_t t = time_t(std::floor(seconds));
+  return localtime_r(&t, &parts) != nullptr && parts.tm_mon >= 0 && parts.tm_mon <= 11;
+}
 
 SettingsTransferState& settingsTransfer() {
   if (!transferSlot()) initSettingsTransfer();

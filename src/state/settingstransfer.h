@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "state/settingsformat.h"
+
+struct tm;
 #include "ui/icons.h"
 
 namespace mirsel {
@@ -50,6 +52,9 @@ std::vector<std::string> userPostFiles(const AppContext& app);
 std::vector<std::string> userClipartFiles(const AppContext& app);
 // Seconds since the Unix epoch; 0 when it cannot be read.
 double fileModTime(const std::string& path);
+
+// The local calendar time of seconds since the Unix epoch; false when it cannot be converted.
+bool localParts(double seconds, tm& parts);
 
 // Section masks: bit k stands for the section kind k.
 SettingsFile gatherSettingsFile(AppContext& app, uint8_t mask);
