@@ -6,7 +6,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/build/fuzz"
 mkdir -p "$out/obj"
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -fsanitize=address,undefined
-       -fno-sanitize-recover=undefined -I"$root/src")
+       -fno-sanitize-recover=undefined -I"$root/src"
+       # The state module embeds the built-in resources from these places (see src/state/CMakeLists.txt).
+       -DMIRSEL_ASSET_SOURCE="\"$root/assets\"" -DMIRSEL_DEJAVU_DIR="\"/usr/share/fonts/truetype/dejavu\""
+       -DMIRSEL_DEJAVU_LICENSE="\"/usr/share/doc/fonts-dejavu-core/copyright\"")
 # The modules whose headers the targets include, with every module they need, as their CMakeLists.txt
 # files name them.
 modules=$(python3 "$root/scripts/check_layering.py" --closure \

@@ -21,6 +21,10 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool endsWithIgnoringCase(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && equalsIgnoringCase(s.substr(s.size() - tail.size()), tail);
+}
+
 std::string_view trimSpace(std::string_view s) {
   while (!s.empty() && isAsciiSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && isAsciiSpace(s.back())) s.remove_suffix(1);

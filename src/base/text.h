@@ -26,6 +26,8 @@ std::string upperText(std::string_view s);
 
 // Equal but for the case of ASCII letters.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// Whether `s` ends with `tail` but for the case of ASCII letters (file extensions).
+bool endsWithIgnoringCase(std::string_view s, std::string_view tail);
 
 // `s` without the ASCII white space at either end.
 std::string_view trimSpace(std::string_view s);

@@ -188,6 +188,10 @@ struct AppContext {
   std::string messageTitle, messageText;
   AppDialogState questionDialog;
   std::string questionTitle, questionText, questionFirst, questionSecond, questionThird, questionAnswerId;
+  // The Import and Export Settings dialog's window, and a settings file opened from outside that
+  // the dialog takes at its next frame (empty otherwise).
+  std::shared_ptr<DialogState> settingsTransferWindow;
+  std::string pendingSettingsFile;
   // 22. Status line and frame.
   StatusLine status;
   Profiler profiler;

@@ -180,6 +180,10 @@ std::string materialItemKey(const MaterialData& m) {
   return lowerText(m.name);
 }
 
+std::string materialItemText(const MaterialData& m) {
+  return jsonText(materialToJson(m));
+}
+
 void rememberToolItems(std::vector<Tool>& tools) {
   assignItemUids(tools, "tool", [](const Tool& t) { return toolItemKey(*t); });
   for (const Tool& t : tools) rememberItem("tool", t->uid, toolItemJson(*t));
@@ -192,7 +196,7 @@ void recordToolItems(std::vector<Tool>& tools, double now) {
 
 void recordMaterialItems(std::vector<Material>& materials, double now) {
   assignItemUids(materials, "material", [](const Material& m) { return materialItemKey(*m); });
-  for (const Material& m : materials) stampItem("material", m->uid, jsonText(materialToJson(*m)), m->modified, now);
+  for (const Material& m : materials) stampItem("material", m->uid, materialItemText(*m), m->modified, now);
 }
 
 int32_t nextToolId(const std::vector<Tool>& tools) {
@@ -254,7 +258,7 @@ void loadMaterials(AppContext& app) {
     keepBrokenFile(app, materialsPath(), "The material library");
   if (app.materials.empty()) app.materials = defaultMaterials();
   assignItemUids(app.materials, "material", [](const Material& m) { return materialItemKey(*m); });
-  for (const Material& m : app.materials) rememberItem("material", m->uid, jsonText(materialToJson(*m)));
+  for (const Material& m : app.materials) rememberItem("material", m->uid, materialItemText(*m));
 }
 
 void saveMaterials(AppContext& app) {

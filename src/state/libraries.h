@@ -44,6 +44,8 @@ int32_t nextToolId(const AppContext& app);
 std::string toolItemKey(const ToolData& tool);
 std::string toolItemJson(const ToolData& tool);
 std::string materialItemKey(const MaterialData& m);
+// The material's JSON as compact text: what its change time and a merge compare.
+std::string materialItemText(const MaterialData& m);
 void rememberToolItems(std::vector<Tool>& tools);
 void recordToolItems(std::vector<Tool>& tools, double now);
 void recordMaterialItems(std::vector<Material>& materials, double now);

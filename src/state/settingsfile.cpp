@@ -19,12 +19,13 @@ namespace {
 
 struct SectionRow {
   const char* id;
+  const char* title;
   std::vector<std::string> keys;
 };
 
 const std::vector<SectionRow>& sectionTable() {
   static const std::vector<SectionRow> table = {
-      {"preferences",
+      {"preferences", "Preferences",
        {"themeMode",         "showGrid",         "snapGrid",           "snapObjects",        "gridSpacing",
         "simResolution",     "rapidRate",        "showRulers",         "autosaveMinutes",    "consoleLogMB",
         "simColorCuts",      "simSolidSides",    "antialias3D",        "viewCube",           "simBothSides",
@@ -33,22 +34,22 @@ const std::vector<SectionRow>& sectionTable() {
         "switchTabOnPick",   "previewAfterCalc", "recentFontCount",    "showComponents2D",   "showOtherSide",
         "inches",            "speedUnits",       "jobAwake",           "checkUpdates",       "majorUpdates",
         "crashReports",      "pathOpt"}},
-      {"layout",
+      {"layout", "Toolbar and panel layout",
        {"uiScale", "dockLayout", "toolbar", "toolbarHidden", "toolbarVersion", "leftPanelOpen", "rightPanelOpen",
         "helpPlace", "ownWindows"}},
-      {"sheets",
+      {"sheets", "Setup sheet details",
        {"companyName", "companyAddress", "companyPhone", "companyEmail", "companyWeb", "companyLogo", "sheetFooter",
         "sheetPaper", "sheetLandscape", "quoting"}},
-      {"machines",
+      {"machines", "Machines",
        {"lastMachine",     "toolChangeMode", "toolChangePark", "toolChangeX",       "toolChangeY",
         "toolChangeZ",     "probeChangesZOnly", "toolChangeExtra", "probeAtStart",  "probeAtChanges",
         "probeX",          "probeY",         "probeZ",         "probeCentreMark",   "probeCorner",
         "probePlateX",     "probePlateY",    "probePlateZ",    "probeFeed",         "probeDistance",
         "consoleShowStatus", "consoleShowOk", "gamepad"}},
-      {"posts", {"lastPost"}},
-      {"tools", {"toolFolders", "toolFoldersClosed", "toolDbUnits", "toolLibraryVersion", "lastForms"}},
-      {"materials", {}},
-      {"clipart", {}},
+      {"posts", "Post processors", {"lastPost"}},
+      {"tools", "Tool Database", {"toolFolders", "toolFoldersClosed", "toolDbUnits", "toolLibraryVersion", "lastForms"}},
+      {"materials", "Materials", {}},
+      {"clipart", "My clipart", {}},
   };
   return table;
 }
@@ -86,6 +87,11 @@ bool sectionFromName(std::string_view id, SettingsSectionKind& kind) {
       return true;
     }
   return false;
+}
+
+std::string sectionTitle(int kind) {
+  if (kind < 0 || kind > 7) return {};
+  return sectionTable()[size_t(kind)].title;
 }
 
 const std::vector<std::string>& sectionSettingsKeys(int kind) {

@@ -33,6 +33,8 @@ struct SettingsItem {
 };
 
 std::string sectionName(int kind);
+// The section's title for the user ("Preferences" ... "My clipart"); empty outside 0 to 7.
+std::string sectionTitle(int kind);
 // The kind whose id equals the text; false for any other text.
 bool sectionFromName(std::string_view id, SettingsSectionKind& kind);
 const std::vector<std::string>& sectionSettingsKeys(int kind);

@@ -1,0 +1,61 @@
+// What the settings export and import ask of parts of the program that sit above this module or
+// are not in this build yet: the post-processor list, the clipart library, the computer's identity
+// and the file chooser. Each is a replaceable function with the behaviour the program has without
+// that part; the part that owns the operation installs its own at start-up, and tests install
+// theirs. The comment on each says who replaces it.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mirsel {
+
+struct AppContext;
+
+// Which chooser the settings dialog opens; the shell hands the chosen path to exportSettingsTo or
+// chooseImportFile.
+enum FilePurpose : uint8_t { fpExportSettings = 0, fpImportSettings = 1 };
+
+struct SettingsSeams {
+  // The user's post-processor folder: "posts" in the configuration folder. (Project commands.)
+  std::function<std::string(const AppContext&)> postsDir;
+  // Reloads the post-processor list (built-in posts, then the user's files). Default: nothing.
+  // (Project commands.)
+  std::function<void(AppContext&)> loadPosts;
+  // The names of the post-processor list, in list order, so that an import can select the post the
+  // preference "lastPost" names. Default: none. (Post processors.)
+  std::function<std::vector<std::string>(const AppContext&)> postNames;
+  // The user's clipart folder: "clipart" in the configuration folder. (Clipart library.)
+  std::function<std::string(const AppContext&)> clipartFolder;
+  // Rescans the clipart library and returns when the scan has finished. Default: nothing.
+  // (Clipart library.)
+  std::function<void(AppContext&)> rescanClipartLibrary;
+  // A text that names this computer and stays the same for it: "/etc/machine-id", else
+  // "/var/lib/dbus/machine-id", when longer than 7 characters; else host and user name.
+  // (Updates and crash reports.)
+  std::function<std::string()> machineIdentity;
+  // Opens the file chooser: purpose, filters, suggested name (may be empty), title. Default:
+  // nothing, as no chooser is built in yet. (Dialogs.)
+  std::function<void(AppContext&, FilePurpose, const std::vector<std::string>&, const std::string&,
+                     const std::string&)>
+      chooseFile;
+  // Forgets the remembered state of every operation form, so that each starts from "lastForms"
+  // again. Default: nothing. (Toolpath forms.)
+  std::function<void(AppContext&)> clearFormStates;
+  // Clamps the tool database window's selected row into 0 .. count - 1 (0 for an empty library).
+  // Default: nothing. (Tool database window.)
+  std::function<void(AppContext&, int32_t count)> clampToolDbSelection;
+  // Wall-clock seconds since the Unix epoch; the export's time, the save stamps, and in local time
+  // the backup names and the suggested export name. Default: wallClockSeconds. (Tests.)
+  std::function<double()> now;
+};
+
+// The seams in force; each starts with its default.
+SettingsSeams& settingsSeams();
+// Puts every seam back to its default.
+void resetSettingsSeams();
+
+// The defaults, for a replacement that adds to them.
+std::string defaultMachineIdentity();
+
+}  // namespace mirsel
