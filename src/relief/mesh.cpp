@@ -18,6 +18,7 @@
 #include "base/errors.h"
 #include "base/fileio.h"
 #include "base/floattext.h"
+#include "base/text.h"
 
 namespace mirsel {
 
@@ -53,16 +54,6 @@ double parseCoordinate(std::string_view token) {
   double v = 0;
   if (!parseFloat(token, v) || !std::isfinite(v)) throw ValueError("invalid float: " + std::string(token));
   return v;
-}
-
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-  if (s.size() < suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    char a = s[s.size() - suffix.size() + i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (a != suffix[i]) return false;
-  }
-  return true;
 }
 
 void appendVertexChecked(Mesh& m, Vec3 p, const char* format) {
@@ -229,8 +220,8 @@ void addTriangle(Mesh& m, Vec3 a, Vec3 b, Vec3 c) {
 }
 
 MeshPtr loadMesh(const std::string& path) {
-  if (endsWithNoCase(path, ".stl")) return loadStl(path);
-  if (endsWithNoCase(path, ".obj")) return parseObj(path);
+  if (endsWithIgnoringCase(path, ".stl")) return loadStl(path);
+  if (endsWithIgnoringCase(path, ".obj")) return parseObj(path);
   throw ValueError("unsupported mesh format: " + path);
 }
 

@@ -57,7 +57,12 @@ class LoopTest : public ::testing::Test {
   MainLoopState loop;
   std::vector<int> sleeps;
 
+  // Quitting saves the preferences and libraries: into the scratch folder, never the user's own.
+  const char* oldConfigHome = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedConfigHome = oldConfigHome ? oldConfigHome : "";
+
   void SetUp() override {
+    ::setenv("XDG_CONFIG_HOME", dir.str().c_str(), 1);
     fakeNow = 1'000'000'000;
     setMonotonicClock(fakeClock);
     apptest::attachMainWindow(*app, platform, 1500, 900);
@@ -73,7 +78,13 @@ class LoopTest : public ::testing::Test {
     };
     startMainLoop(*app, loop);
   }
-  void TearDown() override { setMonotonicClock(nullptr); }
+  void TearDown() override {
+    setMonotonicClock(nullptr);
+    if (oldConfigHome)
+      ::setenv("XDG_CONFIG_HOME", savedConfigHome.c_str(), 1);
+    else
+      ::unsetenv("XDG_CONFIG_HOME");
+  }
 
   int swaps() const { return platform->count("swap"); }
   // Passes until the simulated time has moved on by the milliseconds; the times of drawn frames.
@@ -243,7 +254,6 @@ TEST_F(LoopTest, AutosaveWaitsForAPauseOfOneAndAHalfSeconds) {
 }
 
 TEST_F(LoopTest, QuittingSavesAndReleasesTheLock) {
-  ::setenv("XDG_CONFIG_HOME", dir.str().c_str(), 1);
   const std::string config = configDir();
   fs::create_directories(config);
   app->configDir = config;
@@ -256,7 +266,6 @@ TEST_F(LoopTest, QuittingSavesAndReleasesTheLock) {
   EXPECT_TRUE(fs::exists(config + "/settings.json"));
   EXPECT_TRUE(fs::exists(config + "/tools.json"));
   EXPECT_FALSE(fs::exists(config + "/running.lock"));
-  ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(LoopTest, ExtraWindowsAreServedEachPassAndClosedAtQuit) {
