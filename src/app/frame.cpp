@@ -10,6 +10,7 @@
 #include "fonts/registry.h"
 #include "gpu/gpu.h"
 #include "platform/window.h"
+#include "state/settingsdialog.h"
 #include "state/units.h"
 #include "state/viewhelpers.h"
 #include "ui/canvas.h"
@@ -215,7 +216,7 @@ void dialogsPhase(AppContext& app) {
   seams::projectNotesWindow(app);
   seams::jobSetupWindow(app);
   seams::toolAndMaterialWindows(app);
-  seams::settingsTransferWindow(app);
+  settingsTransferDialog(app);
   seams::runQuitHold(app);
   seams::collectDialogResults(app);
   seams::aboutWindow(app);

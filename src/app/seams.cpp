@@ -130,7 +130,6 @@ void drawOwnWindows(AppContext&) {}          // replaced by the dialogs' table o
 void projectNotesWindow(AppContext&) {}      // replaced by the help's project notes
 void jobSetupWindow(AppContext&) {}          // replaced by the dialogs
 void toolAndMaterialWindows(AppContext&) {}  // replaced by the tool database window and its neighbours
-void settingsTransferWindow(AppContext&) {}  // replaced by the settings import and export dialog
 void runQuitHold(AppContext&) {}             // replaced by quitting while a job runs
 void collectDialogResults(AppContext&) {}    // replaced by the chooser results and confirmation answers
 void aboutWindow(AppContext&) {}             // replaced by the dialogs

@@ -118,7 +118,6 @@ void drawOwnWindows(AppContext& app);
 void projectNotesWindow(AppContext& app);
 void jobSetupWindow(AppContext& app);
 void toolAndMaterialWindows(AppContext& app);
-void settingsTransferWindow(AppContext& app);
 void runQuitHold(AppContext& app);
 void collectDialogResults(AppContext& app);
 void aboutWindow(AppContext& app);

@@ -7,13 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "base/version.h"
 #include "geometry/types.h"
 #include "gpu/gpu.h"
 #include "state/appcontext.h"
 
 namespace mirsel {
-
-inline constexpr const char* kProgramVersion = "1.1.2";
 
 struct FrameStats {
   std::string vendor, renderer, version, shadingLanguage;

@@ -653,7 +653,7 @@ SettingsFile gatherSettingsFile(AppContext& app, uint8_t mask) {
   double now = nowSeconds();
   saveSettings(app, now);
   SettingsFile file;
-  file.appVersion = kSettingsAppVersion;
+  file.appVersion = kProgramVersion;
   file.createdAt = now;
   file.deviceId = settingsDeviceId();
   file.deviceName = deviceName();

@@ -8,17 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "state/settingsformat.h"
+#include "ui/icons.h"
 
 struct tm;
-#include "ui/icons.h"
 
 namespace mirsel {
 
 struct AppContext;
-
-// The version text written into every export as the file's appVersion.
-inline constexpr const char* kSettingsAppVersion = "1.1.2";
 
 // One per process; the settings dialog draws from it and changes it.
 struct SettingsTransferState {
