@@ -355,24 +355,32 @@ MergeCounts mergeMachines(AppContext& app, const SettingsFile& F, const Settings
   return counts;
 }
 
-MergeCounts mergeTools(AppContext& app, const SettingsSection& S, bool replace, std::map<int32_t, int32_t>& idMap) {
-  std::vector<Tool> incoming;
-  std::vector<int32_t> fileIds;
+// The section's items as library entries with their uids and times; an item the file cannot
+// describe is left out.
+template <typename Item, typename FromJson>
+std::vector<Item> libraryItems(const SettingsSection& S, FromJson fromJson) {
+  std::vector<Item> items;
   for (const SettingsItem& item : S.items) {
-    Tool t;
+    Item x;
     try {
-      t = toolFromJson(item.data ? *item.data : Json::object());
+      x = fromJson(item.data ? *item.data : Json::object());
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception&) {
-      continue;  // a tool the file cannot describe is left out
+      continue;
     }
-    if (!t) continue;
-    t->uid = item.uid;
-    t->modified = item.modified;
-    fileIds.push_back(t->id);
-    incoming.push_back(std::move(t));
+    if (!x) continue;
+    x->uid = item.uid;
+    x->modified = item.modified;
+    items.push_back(std::move(x));
   }
+  return items;
+}
+
+MergeCounts mergeTools(AppContext& app, const SettingsSection& S, bool replace, std::map<int32_t, int32_t>& idMap) {
+  std::vector<Tool> incoming = libraryItems<Tool>(S, toolFromJson);
+  std::vector<int32_t> fileIds;
+  for (const Tool& t : incoming) fileIds.push_back(t->id);
   std::vector<Tool> arrived = incoming;  // the hook changes ids in place; the file's ids are kept apart
   LibraryMerge<Tool> m{"tool",
                        [](Tool& t) { return toolItemKey(*t); },
@@ -392,21 +400,7 @@ MergeCounts mergeTools(AppContext& app, const SettingsSection& S, bool replace, 
 }
 
 MergeCounts mergeMaterials(AppContext& app, const SettingsSection& S, bool replace) {
-  std::vector<Material> incoming;
-  for (const SettingsItem& item : S.items) {
-    Material mat;
-    try {
-      mat = materialFromJson(item.data ? *item.data : Json::object());
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception&) {
-      continue;
-    }
-    if (!mat) continue;
-    mat->uid = item.uid;
-    mat->modified = item.modified;
-    incoming.push_back(std::move(mat));
-  }
+  std::vector<Material> incoming = libraryItems<Material>(S, materialFromJson);
   LibraryMerge<Material> m{"material",
                            [](Material& x) { return materialItemKey(*x); },
                            [](Material& x) { return materialItemText(*x); },
