@@ -12,7 +12,9 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -1020,11 +1022,11 @@ class SearchPipeline {
         ready_(slices_, 0) {
     for (size_t i = 0; i < ring_; i++) tables_.emplace_back(new uint32_t[sliceBytes]);
     threads_.reserve(workers);
+    // Fewer workers than asked for (the system may refuse threads) only take longer; with none,
+    // running() tells the caller to search on its own.
     try {
       for (unsigned i = 0; i < workers; i++) threads_.emplace_back([this] { work(); });
-    } catch (...) {
-      stopAll();
-      throw;
+    } catch (const std::system_error&) {
     }
   }
   ~SearchPipeline() { stopAll(); }
@@ -1032,6 +1034,7 @@ class SearchPipeline {
   SearchPipeline& operator=(const SearchPipeline&) = delete;
 
   size_t sliceBytes() const { return sliceBytes_; }
+  bool running() const { return !threads_.empty(); }
 
   // The table of slice k, once searched; the calling thread is done with the slices before k. A
   // slice the parse stepped over is waited for too, so that no worker still writes to a table
@@ -1215,9 +1218,15 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const DeflateThr
   s.writer = std::move(w);
 
   Match pending;
+  std::optional<SearchPipeline> pipe;
   if (threads.workers > 0 && threads.sliceBytes > 0 && n > threads.sliceBytes) {
-    SearchPipeline pipe(data, n, s.params, threads.workers, threads.sliceBytes);
-    ConsumeSteps steps{s, pipe, {progress, n}};
+    const size_t slices = (n + threads.sliceBytes - 1) / threads.sliceBytes;
+    pipe.emplace(data, n, s.params, static_cast<unsigned>(std::min<size_t>(threads.workers, slices)),
+                 threads.sliceBytes);
+    if (!pipe->running()) pipe.reset();
+  }
+  if (pipe) {
+    ConsumeSteps steps{s, *pipe, {progress, n}};
     pending = lazyParse(steps, data, 0, n, s.params);
   } else {
     // Walks at the lower levels are too short for the long-prefix chains to gain anything.
