@@ -1018,7 +1018,7 @@ class SearchPipeline {
         params_(params),
         sliceBytes_(sliceBytes),
         slices_((n + sliceBytes - 1) / sliceBytes),
-        ring_(std::min<size_t>(slices_, workers + 2)),
+        ring_(std::min<size_t>(slices_, ringFor(workers))),
         ready_(slices_, 0) {
     for (size_t i = 0; i < ring_; i++) tables_.emplace_back(new uint32_t[sliceBytes]);
     threads_.reserve(workers);
@@ -1032,6 +1032,10 @@ class SearchPipeline {
   ~SearchPipeline() { stopAll(); }
   SearchPipeline(const SearchPipeline&) = delete;
   SearchPipeline& operator=(const SearchPipeline&) = delete;
+
+  // Tables for the slices of all workers and two more, so that a worker that finishes a slice
+  // rarely waits for the calling thread to free one.
+  static size_t ringFor(unsigned workers) { return workers + 2; }
 
   size_t sliceBytes() const { return sliceBytes_; }
   bool running() const { return !threads_.empty(); }
@@ -1184,14 +1188,15 @@ unsigned availableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// The threading for an input of n bytes: slices of 256 KiB to 1 MiB, a few per worker, so the
-// workers stay busy to the end and each slice's start (a window to hash, a parse falling into step)
-// costs little.
+// The threading for an input of n bytes: a few slices per worker, so that the workers stay busy to
+// the end, of 256 KiB at least, so that each slice's start (a window to hash, a parse falling into
+// step) costs little, and within 16 MiB of tables (4 bytes per position) for all slices at once.
 DeflateThreads defaultThreads(size_t n, int level) {
   if (n < kThreadedFrom || level < 1) return {};
   const unsigned workers = std::min(availableProcessors(), kMaxWorkers);
   if (workers < 2) return {};
-  const size_t slice = std::clamp<size_t>(n / (4 * workers), size_t{1} << 18, size_t{1} << 20);
+  const size_t most = std::min<size_t>(size_t{1} << 20, (size_t{16} << 20) / (4 * SearchPipeline::ringFor(workers)));
+  const size_t slice = std::clamp<size_t>(n / (4 * workers), size_t{1} << 18, most);
   return {workers, slice};
 }
 
