@@ -549,9 +549,10 @@ bool walkLongPrefix(const DeflateState& s, size_t pos, uint16_t count, size_t& b
 // With every position below pos in the hash chains (the parse inserts each position exactly once,
 // in order), the candidates a search visits and the order it visits them in depend on the input
 // alone, and so does what it finds when it beats its start: the first candidate that reaches
-// niceLength or the limit, or else the first of the longest. The floor only sets the start. So a
-// search done with one floor answers for any other (see resultFor), which lets workers search ahead
-// of the parse.
+// niceLength or the limit, or else the first of the longest. The floor only sets the start, and a
+// search that beats no candidate says only that none is longer than its start. So a search done
+// with one floor mostly answers for any other (see ConsumeSteps::find), which lets workers search
+// ahead of the parse.
 struct Found {
   size_t best = 2;
   size_t distance = 0;
@@ -873,7 +874,7 @@ void steerLongChains(DeflateState& s, size_t pos) {
 
 namespace {
 
-// zlib's lazy parse from pos to end over a source of matches, steps. At each position the parse
+// The lazy parse (zlib's) from pos to end over a source of matches, steps. At each position the parse
 // visits, steps.find(pos, floor) gives the match there (none, or one longer than floor); positions
 // inside a chosen match go to steps.skip without a search, and the chosen literals and matches to
 // steps.literal and steps.match. steps.visit returning false ends the parse early. Returns the
@@ -1077,6 +1078,7 @@ class SearchPipeline {
         startSearchAt(st, start);
         SearchSteps steps{st, tables_[k % ring_].get(), start, end, stop_};
         lazyParse(steps, data_, start, end, params_);
+        if (stop_) return;  // the parse ended early, its table unfinished
         {
           std::lock_guard lock(mutex_);
           ready_[k] = 1;
