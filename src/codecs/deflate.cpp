@@ -1041,21 +1041,30 @@ class SearchPipeline {
   size_t sliceBytes() const { return sliceBytes_; }
   bool running() const { return !threads_.empty(); }
 
-  // The table of slice k, once searched; the calling thread is done with the slices before k. A
-  // slice the parse stepped over is waited for too, so that no worker still writes to a table
-  // that is handed on.
-  const uint32_t* slice(size_t k) {
+  // The table of slice k, once searched, or null for a slice kept for the calling thread, or one
+  // not searched yet when the caller would rather not wait. The calling thread is done with the
+  // slices before k; they are waited for, so that no worker still writes to a table that is handed
+  // on (only a slice the parse stepped over or did not wait for can still be in work).
+  const uint32_t* slice(size_t k, bool wait) {
     std::unique_lock lock(mutex_);
-    auto waitFor = [&](size_t j) {
+    for (size_t j = consumed_; j <= k; j++) {
+      consumed_ = j;
+      changed_.notify_all();
+      if (j == k && !wait && !ready_[k]) return nullptr;
       changed_.wait(lock, [&] { return ready_[j] || error_; });
       if (error_) std::rethrow_exception(error_);
-    };
-    for (size_t j = consumed_; j < k; j++) waitFor(j);
-    consumed_ = k;
-    changed_.notify_all();
-    waitFor(k);
-    return tables_[k % ring_].get();
+    }
+    return ready_[k] == kKept ? nullptr : tables_[k % ring_].get();
   }
+
+  // Keeps the next count slices that no worker has taken for the calling thread to search itself.
+  void keepForCaller(size_t count) {
+    std::lock_guard lock(mutex_);
+    for (; count > 0 && next_ < slices_; count--) ready_[next_++] = kKept;
+  }
+
+ private:
+  static constexpr char kSearchedSlice = 1, kKept = 2;
 
  private:
   void work() {
@@ -1081,7 +1090,7 @@ class SearchPipeline {
         if (stop_) return;  // the parse ended early, its table unfinished
         {
           std::lock_guard lock(mutex_);
-          ready_[k] = 1;
+          ready_[k] = kSearchedSlice;
         }
         changed_.notify_all();
       }
@@ -1113,7 +1122,7 @@ class SearchPipeline {
   std::vector<std::unique_ptr<uint32_t[]>> tables_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<char> ready_;  // by slice
+  std::vector<char> ready_;  // by slice: 0, kSearchedSlice, or kKept
   size_t next_ = 0;          // the next slice for a worker to take
   size_t consumed_ = 0;      // the calling thread is done with the slices below this
   std::atomic<bool> stop_{false};
@@ -1124,26 +1133,32 @@ class SearchPipeline {
 // The parse on the calling thread with the workers' searches: it emits the blocks and searches only
 // where no worker's search answers (see SearchPipeline). Its own hash state, in s, covers the
 // positions from `synced` back through the window only when such a search is needed.
+//
+// On long stretches of maximal matches (runs of one byte, short periods) a worker's parse may never
+// fall into step with the true one, and all its searches go to waste. So after a slice in which
+// most searches were the calling thread's own, it keeps the next 2, 4, 8, ... slices that no worker
+// has taken yet for itself, and does not wait for a slice still in work, until a slice searched by
+// a worker serves again.
 struct ConsumeSteps {
   DeflateState& s;
   SearchPipeline& pipe;
   ProgressTicker ticker;
-  const uint32_t* found = nullptr;
+  const uint32_t* found = nullptr;  // null: the slice is the calling thread's own
   size_t sliceStart = 0;
   size_t sliceEnd = 0;
   size_t synced = 0;  // positions below this are in s's hash chains, back to a window before it
+  size_t visits = 0;  // searches the parse asked for in a worker's slice
+  size_t own = 0;     // those the calling thread had to do itself
+  unsigned misses = 0;
 
   bool visit(size_t pos) {
     ticker.at(pos);
     return true;
   }
   Match find(size_t pos, size_t floor) {
-    if (pos >= sliceEnd) {
-      const size_t k = pos / pipe.sliceBytes();
-      found = pipe.slice(k);
-      sliceStart = k * pipe.sliceBytes();
-      sliceEnd = sliceStart + pipe.sliceBytes();
-    }
+    if (pos >= sliceEnd) enterSlice(pos);
+    if (!found) return searchHere(pos, floor);
+    visits++;
     if (const uint32_t r = found[pos - sliceStart]) {
       const Found f{(r >> 16) & 0x1FF, r & 0xFFFF};
       // A search that beat its start found what any search there finds beyond its floor; one that
@@ -1151,11 +1166,28 @@ struct ConsumeSteps {
       if (f.distance) return result(f, floor);
       if (f.best <= std::max<size_t>(floor, 2)) return {};
     }
+    own++;
     return searchHere(pos, floor);
   }
   void skip(size_t, size_t) {}
   void literal(uint8_t b) { emitLiteral(s, b); }
   void match(size_t length, size_t distance) { emitMatch(s, length, distance); }
+
+  void enterSlice(size_t pos) {
+    if (found) {
+      if (2 * own > visits) {
+        misses = std::min(misses + 1, 20u);
+        pipe.keepForCaller(size_t{1} << misses);
+      } else {
+        misses = 0;
+      }
+    }
+    visits = own = 0;
+    const size_t k = pos / pipe.sliceBytes();
+    found = pipe.slice(k, misses == 0);
+    sliceStart = k * pipe.sliceBytes();
+    sliceEnd = sliceStart + pipe.sliceBytes();
+  }
 
   Match searchHere(size_t pos, size_t floor) {
     // Positions before the window of pos are never read again, so when the gap behind is wider
