@@ -489,7 +489,7 @@ std::string differenceAt(const std::string& got, const std::string& want) {
 }
 
 TEST(Deflate, WorkerThreadsWriteTheSerialBytes) {
-  const DeflateThreads setups[] = {{3, 65536}, {2, 40000}, {5, 100003}};
+  const DeflateThreads setups[] = {{3, 65536}, {2, 20000}, {5, 100003}};
   for (const auto& [what, data] : threadingInputs(300000)) {
     for (int level = 1; level <= 9; level++) {
       const std::string serial = deflateRawThreads(data, level, {});
