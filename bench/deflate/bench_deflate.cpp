@@ -8,6 +8,7 @@
 #include <string>
 
 #include "codecs/deflate.h"
+#include "codecs/deflate_internal.h"
 #include "codecs/inflate.h"
 #include "codecs/png.h"
 
@@ -53,30 +54,65 @@ void setRate(benchmark::State& state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
-void BM_Deflate6_Mirsel(benchmark::State& state) {
+// Our zlib stream of the corpus at a level: with the threading chosen for the machine (worker
+// threads search ahead from 1 MiB of input on), or all on the calling thread, as smaller inputs are
+// compressed.
+void deflateOurs(benchmark::State& state, int level, bool serial) {
   const std::string& in = corpus();
   size_t out = 0;
   for (auto _ : state) {
-    std::string z = mirsel::zlibStream(in, 6);
-    out = z.size();
-    benchmark::DoNotOptimize(z.data());
+    if (serial) {
+      std::string z = mirsel::deflateRawThreads(in, level, {});
+      out = z.size() + 6;
+      benchmark::DoNotOptimize(z.data());
+      benchmark::DoNotOptimize(mirsel::adler32(in));
+    } else {
+      std::string z = mirsel::zlibStream(in, level);
+      out = z.size();
+      benchmark::DoNotOptimize(z.data());
+    }
   }
   setRate(state, in.size());
   state.counters["ratio"] = static_cast<double>(out) / in.size();
 }
 
-void BM_Deflate6_Zlib(benchmark::State& state) {
+void deflateZlib(benchmark::State& state, int level) {
   const std::string& in = corpus();
   std::string buf(compressBound(in.size()), '\0');
   uLongf len = 0;
   for (auto _ : state) {
     len = buf.size();
     compress2(reinterpret_cast<Bytef*>(buf.data()), &len, reinterpret_cast<const Bytef*>(in.data()),
-              in.size(), 6);
+              in.size(), level);
     benchmark::DoNotOptimize(buf.data());
   }
   setRate(state, in.size());
   state.counters["ratio"] = static_cast<double>(len) / in.size();
+}
+
+void BM_Deflate6_Mirsel(benchmark::State& state) {
+  deflateOurs(state, 6, false);
+}
+
+void BM_Deflate6_MirselSerial(benchmark::State& state) {
+  deflateOurs(state, 6, true);
+}
+
+void BM_Deflate6_Zlib(benchmark::State& state) {
+  deflateZlib(state, 6);
+}
+
+// Every level, ours both ways and zlib's.
+void BM_DeflateLevel_Mirsel(benchmark::State& state) {
+  deflateOurs(state, static_cast<int>(state.range(0)), false);
+}
+
+void BM_DeflateLevel_MirselSerial(benchmark::State& state) {
+  deflateOurs(state, static_cast<int>(state.range(0)), true);
+}
+
+void BM_DeflateLevel_Zlib(benchmark::State& state) {
+  deflateZlib(state, static_cast<int>(state.range(0)));
 }
 
 void BM_Deflate6_Libdeflate(benchmark::State& state) {
@@ -219,9 +255,15 @@ void BM_PngDecode_Libpng(benchmark::State& state) {
   setRate(state, 3000 * 2000 * 4);
 }
 
-BENCHMARK(BM_Deflate6_Mirsel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Deflate6_Zlib)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Deflate6_Libdeflate)->Unit(benchmark::kMillisecond);
+// The compressors measured by wall time, with the CPU time of the whole process beside it: ours
+// searches on worker threads from 1 MiB of input on.
+BENCHMARK(BM_Deflate6_Mirsel)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Deflate6_MirselSerial)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Deflate6_Zlib)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Deflate6_Libdeflate)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_DeflateLevel_Mirsel)->DenseRange(1, 9)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_DeflateLevel_MirselSerial)->DenseRange(1, 9)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_DeflateLevel_Zlib)->DenseRange(1, 9)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_Inflate_Mirsel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inflate_MirselSized)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inflate_Zlib)->Unit(benchmark::kMillisecond);

@@ -1,12 +1,21 @@
 #include "codecs/deflate.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -486,13 +495,6 @@ inline uint16_t load16le(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-// A match of floor bytes or fewer counts as none, and so does one of three bytes more than 4096
-// bytes back.
-inline Match result(size_t best, size_t bestDist, size_t floor) {
-  if (best <= floor || best < 3 || (best == 3 && bestDist > 4096)) return {};
-  return {best, bestDist};
-}
-
 // Once the best is kLongPrefix - 1 bytes or more, only candidates whose first kLongPrefix bytes
 // equal those at pos can beat it, and all of them lie on pos's long-prefix chain, newest first as
 // on the hash chain. Walking that chain instead visits the same improving candidates in the same
@@ -541,6 +543,32 @@ bool walkLongPrefix(const DeflateState& s, size_t pos, uint16_t count, size_t& b
   return true;
 }
 
+// What a search at a position found: the best length and its distance, or, with distance 0, the
+// length the search started from when no candidate beat it.
+//
+// With every position below pos in the hash chains (the parse inserts each position exactly once,
+// in order), the candidates a search visits and the order it visits them in depend on the input
+// alone, and so does what it finds when it beats its start: the first candidate that reaches
+// niceLength or the limit, or else the first of the longest. The floor only sets the start, and a
+// search that beats no candidate says only that none is longer than its start. So a search done
+// with one floor mostly answers for any other (see ConsumeSteps::find), which lets workers search
+// ahead of the parse.
+struct Found {
+  size_t best = 2;
+  size_t distance = 0;
+};
+
+// A match of floor bytes or fewer counts as none, and so does one of three bytes more than 4096
+// bytes back.
+inline Match result(size_t best, size_t bestDist, size_t floor) {
+  if (best <= floor || best < 3 || (best == 3 && bestDist > 4096)) return {};
+  return {best, bestDist};
+}
+
+inline Match result(Found f, size_t floor) {
+  return result(f.best, f.distance, floor);
+}
+
 // Searches the chain of pos for a match longer than floor, then inserts pos. The caller passes the
 // length of the pending lazy match as floor, since only a longer match can replace it.
 //
@@ -552,7 +580,7 @@ bool walkLongPrefix(const DeflateState& s, size_t pos, uint16_t count, size_t& b
 // A candidate can only beat the best so far when its first best + 1 bytes equal those at pos, so
 // candidates are screened by the bytes ending at the best length and by the first bytes before
 // their length is measured.
-Match findMatch(DeflateState& s, size_t pos, size_t floor) {
+Found searchMatch(DeflateState& s, size_t pos, size_t floor) {
   bool longChains = s.longChains;
   const uint8_t* d = s.data;
   const size_t n = s.n;
@@ -653,7 +681,7 @@ walk:
   }
 done:
   insertPosition(s, pos, h);
-  return result(best, bestDist, floor);
+  return {best, bestDist};
 }
 
 inline void emitLiteral(DeflateState& s, uint8_t b) {
@@ -842,9 +870,338 @@ void steerLongChains(DeflateState& s, size_t pos) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Streams
+// The parse
 
 namespace {
+
+// The lazy parse (zlib's) from pos to end over a source of matches, steps. At each position the parse
+// visits, steps.find(pos, floor) gives the match there (none, or one longer than floor); positions
+// inside a chosen match go to steps.skip without a search, and the chosen literals and matches to
+// steps.literal and steps.match. steps.visit returning false ends the parse early. Returns the
+// match still pending where the parse ended.
+template <class Steps>
+Match lazyParse(Steps& steps, const uint8_t* data, size_t pos, size_t end, const LevelParams& params) {
+  Match pending;
+  const size_t nice = static_cast<size_t>(params.niceLength);
+  while (pos < end) {
+    if (!steps.visit(pos)) break;
+    Match cur = steps.find(pos, pending.length);
+    if (pending.length) {
+      if (cur.length > pending.length) {
+        steps.literal(data[pos - 1]);
+        pending = cur;
+        pos += 1;
+      } else {
+        steps.match(pending.length, pending.distance);
+        steps.skip(pos + 1, pos + pending.length - 1);
+        pos = pos - 1 + pending.length;
+        pending = {};
+      }
+    } else if (cur.length == 0) {
+      steps.literal(data[pos]);
+      pos += 1;
+    } else if (params.lazy && cur.length < nice) {
+      pending = cur;
+      pos += 1;
+    } else {
+      steps.match(cur.length, cur.distance);
+      steps.skip(pos + 1, pos + cur.length);
+      pos += cur.length;
+    }
+  }
+  return pending;
+}
+
+// Reports progress about every 64 KiB of input.
+struct ProgressTicker {
+  const ProgressFn& fn;
+  size_t total;
+  size_t next = 65536;
+
+  void at(size_t pos) {
+    if (fn && pos >= next) {
+      fn(static_cast<int32_t>(pos), static_cast<int32_t>(total));
+      next = pos + 65536;
+    }
+  }
+};
+
+// Turns the long-prefix chains on and off at each segment's start (see steerLongChains).
+inline void steerAt(DeflateState& s, size_t pos) {
+  if (s.longChainsAllowed && pos - s.segmentStart >= kSegment) steerLongChains(s, pos);
+}
+
+// The whole parse on the calling thread: each position searched where the parse visits it.
+struct SerialSteps {
+  DeflateState& s;
+  ProgressTicker ticker;
+
+  bool visit(size_t pos) {
+    ticker.at(pos);
+    steerAt(s, pos);
+    return true;
+  }
+  Match find(size_t pos, size_t floor) { return result(searchMatch(s, pos, floor), floor); }
+  void skip(size_t from, size_t to) { insertRange(s, from, to); }
+  void literal(uint8_t b) { emitLiteral(s, b); }
+  void match(size_t length, size_t distance) { emitMatch(s, length, distance); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Searching on worker threads
+//
+// A search's Found depends on the input alone once its floor is taken apart (see Found), so workers
+// can run the parse over slices of the input ahead of the calling thread, each from a hash state of
+// its own built from the window before its slice, and keep what each search found. The calling
+// thread then runs the parse again over the whole input, taking each search's Found from the
+// workers. A worker's parse starts afresh at its slice's start, where the true parse may stand
+// inside a match or hold one pending; it mostly falls into step with the true parse within a few
+// matches, and until then the calling thread searches for itself. The output is the serial one,
+// byte for byte; only where the searches run changes.
+
+// Found of a search, as the table of a slice keeps it: a flag that the position was searched, the
+// length (at most 258) and the distance (at most 32768). 0: not searched.
+constexpr uint32_t kSearched = 0x80000000u;
+
+inline uint32_t packFound(Found f) {
+  return kSearched | static_cast<uint32_t>(f.best) << 16 | static_cast<uint32_t>(f.distance);
+}
+
+// The parse of one slice on a worker: searches as the serial parse does, keeps each Found, emits
+// nothing. Positions the parse skips are marked unsearched.
+struct SearchSteps {
+  DeflateState& s;
+  uint32_t* found;  // by position less the slice's start
+  size_t start;
+  size_t end;
+  const std::atomic<bool>& stop;
+
+  bool visit(size_t pos) {
+    if (pos - s.segmentStart < kSegment) return true;
+    if (s.longChainsAllowed)
+      steerLongChains(s, pos);
+    else
+      s.segmentStart = pos;
+    return !stop.load(std::memory_order_relaxed);
+  }
+  Match find(size_t pos, size_t floor) {
+    Found f = searchMatch(s, pos, floor);
+    found[pos - start] = packFound(f);
+    return result(f, floor);
+  }
+  void skip(size_t from, size_t to) {
+    insertRange(s, from, to);
+    to = std::min(to, end);
+    if (from < to) std::fill(found + (from - start), found + (to - start), 0u);
+  }
+  void literal(uint8_t) {}
+  void match(size_t, size_t) {}
+};
+
+// A fresh hash state for searches from pos on: the window before pos in the hash chains.
+void startSearchAt(DeflateState& s, size_t pos) {
+  std::fill(s.head.get(), s.head.get() + kWindow, ChainHead{kNoPosition, 0});
+  s.longChains = false;
+  s.longSteps = 0;
+  s.segmentStart = pos;
+  s.segmentsOn = 0;
+  insertRange(s, pos > static_cast<size_t>(kWindow) ? pos - kWindow : 0, pos);
+}
+
+// The workers and the tables of the slices they have searched. The calling thread takes the slices
+// in order (slice); a worker searches a slice only once the calling thread is done with the slice
+// that last used its table, so at most `ring` tables exist at any time.
+class SearchPipeline {
+ public:
+  SearchPipeline(const uint8_t* data, size_t n, const LevelParams& params, unsigned workers, size_t sliceBytes)
+      : data_(data),
+        n_(n),
+        params_(params),
+        sliceBytes_(sliceBytes),
+        slices_((n + sliceBytes - 1) / sliceBytes),
+        ring_(std::min<size_t>(slices_, ringFor(workers))),
+        ready_(slices_, 0) {
+    for (size_t i = 0; i < ring_; i++) tables_.emplace_back(new uint32_t[sliceBytes]);
+    threads_.reserve(workers);
+    // Fewer workers than asked for (the system may refuse threads) only take longer; with none,
+    // running() tells the caller to search on its own.
+    try {
+      for (unsigned i = 0; i < workers; i++) threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~SearchPipeline() { stopAll(); }
+  SearchPipeline(const SearchPipeline&) = delete;
+  SearchPipeline& operator=(const SearchPipeline&) = delete;
+
+  // Tables for the slices of all workers and two more, so that a worker that finishes a slice
+  // rarely waits for the calling thread to free one.
+  static size_t ringFor(unsigned workers) { return workers + 2; }
+
+  size_t sliceBytes() const { return sliceBytes_; }
+  bool running() const { return !threads_.empty(); }
+
+  // The table of slice k, once searched, or null for a slice kept for the calling thread, or one
+  // not searched yet when the caller would rather not wait. The calling thread is done with the
+  // slices before k; they are waited for, so that no worker still writes to a table that is handed
+  // on (only a slice the parse stepped over or did not wait for can still be in work).
+  const uint32_t* slice(size_t k, bool wait) {
+    std::unique_lock lock(mutex_);
+    for (size_t j = consumed_; j <= k; j++) {
+      consumed_ = j;
+      changed_.notify_all();
+      if (j == k && !wait && !ready_[k]) return nullptr;
+      changed_.wait(lock, [&] { return ready_[j] || error_; });
+      if (error_) std::rethrow_exception(error_);
+    }
+    return ready_[k] == kKept ? nullptr : tables_[k % ring_].get();
+  }
+
+  // Keeps the next count slices that no worker has taken for the calling thread to search itself.
+  void keepForCaller(size_t count) {
+    std::lock_guard lock(mutex_);
+    for (; count > 0 && next_ < slices_; count--) ready_[next_++] = kKept;
+  }
+
+ private:
+  static constexpr char kSearchedSlice = 1, kKept = 2;
+
+ private:
+  void work() {
+    try {
+      DeflateState st;
+      st.data = data_;
+      st.n = n_;
+      st.params = params_;
+      st.longChainsAllowed = params_.maxChain >= 64;
+      for (;;) {
+        size_t k;
+        {
+          std::unique_lock lock(mutex_);
+          if (stop_ || next_ >= slices_) return;
+          k = next_++;
+          changed_.wait(lock, [&] { return stop_ || k < consumed_ + ring_; });
+          if (stop_) return;
+        }
+        const size_t start = k * sliceBytes_, end = std::min(n_, start + sliceBytes_);
+        startSearchAt(st, start);
+        SearchSteps steps{st, tables_[k % ring_].get(), start, end, stop_};
+        lazyParse(steps, data_, start, end, params_);
+        if (stop_) return;  // the parse ended early, its table unfinished
+        {
+          std::lock_guard lock(mutex_);
+          ready_[k] = kSearchedSlice;
+        }
+        changed_.notify_all();
+      }
+    } catch (...) {
+      {
+        std::lock_guard lock(mutex_);
+        if (!error_) error_ = std::current_exception();
+      }
+      changed_.notify_all();
+    }
+  }
+
+  void stopAll() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+
+  const uint8_t* data_;
+  size_t n_;
+  LevelParams params_;
+  size_t sliceBytes_;
+  size_t slices_;
+  size_t ring_;
+  std::vector<std::unique_ptr<uint32_t[]>> tables_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<char> ready_;  // by slice: 0, kSearchedSlice, or kKept
+  size_t next_ = 0;          // the next slice for a worker to take
+  size_t consumed_ = 0;      // the calling thread is done with the slices below this
+  std::atomic<bool> stop_{false};
+  std::exception_ptr error_;
+  std::vector<std::thread> threads_;
+};
+
+// The parse on the calling thread with the workers' searches: it emits the blocks and searches only
+// where no worker's search answers (see SearchPipeline). Its own hash state, in s, covers the
+// positions from `synced` back through the window only when such a search is needed.
+//
+// On long stretches of maximal matches (runs of one byte, short periods) a worker's parse may never
+// fall into step with the true one, and all its searches go to waste. So after a slice in which
+// most searches were the calling thread's own, it keeps the next 2, 4, 8, ... slices that no worker
+// has taken yet for itself, and does not wait for a slice still in work, until a slice searched by
+// a worker serves again.
+struct ConsumeSteps {
+  DeflateState& s;
+  SearchPipeline& pipe;
+  ProgressTicker ticker;
+  const uint32_t* found = nullptr;  // null: the slice is the calling thread's own
+  size_t sliceStart = 0;
+  size_t sliceEnd = 0;
+  size_t synced = 0;  // positions below this are in s's hash chains, back to a window before it
+  size_t visits = 0;  // searches the parse asked for in a worker's slice
+  size_t own = 0;     // those the calling thread had to do itself
+  unsigned misses = 0;
+
+  bool visit(size_t pos) {
+    ticker.at(pos);
+    return true;
+  }
+  Match find(size_t pos, size_t floor) {
+    if (pos >= sliceEnd) enterSlice(pos);
+    if (!found) return searchHere(pos, floor);
+    visits++;
+    if (const uint32_t r = found[pos - sliceStart]) {
+      const Found f{(r >> 16) & 0x1FF, r & 0xFFFF};
+      // A search that beat its start found what any search there finds beyond its floor; one that
+      // did not says only that nothing there is longer than its start.
+      if (f.distance) return result(f, floor);
+      if (f.best <= std::max<size_t>(floor, 2)) return {};
+    }
+    own++;
+    return searchHere(pos, floor);
+  }
+  void skip(size_t, size_t) {}
+  void literal(uint8_t b) { emitLiteral(s, b); }
+  void match(size_t length, size_t distance) { emitMatch(s, length, distance); }
+
+  void enterSlice(size_t pos) {
+    if (found) {
+      if (2 * own > visits) {
+        misses = std::min(misses + 1, 20u);
+        pipe.keepForCaller(size_t{1} << misses);
+      } else {
+        misses = 0;
+      }
+    }
+    visits = own = 0;
+    const size_t k = pos / pipe.sliceBytes();
+    found = pipe.slice(k, misses == 0);
+    sliceStart = k * pipe.sliceBytes();
+    sliceEnd = sliceStart + pipe.sliceBytes();
+  }
+
+  Match searchHere(size_t pos, size_t floor) {
+    // Positions before the window of pos are never read again, so when the gap behind is wider
+    // than the window, entering starts at the window: chains then end at older positions, which
+    // lie before any later search's window.
+    const size_t low = pos > static_cast<size_t>(kWindow) ? pos - kWindow : 0;
+    insertRange(s, std::max(synced, low), pos);
+    synced = pos + 1;
+    return result(searchMatch(s, pos, floor), floor);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Streams
 
 // Room reserved for the whole output up front: the most a stream can take (every block stored)
 // plus a header and trailer. Pages of the reservation that are never written are never touched.
@@ -852,8 +1209,34 @@ size_t outputBound(size_t n) {
   return n + 5 * (n / 65535 + 1) + 64;
 }
 
+// From this input size on, the search runs on worker threads.
+constexpr size_t kThreadedFrom = size_t{1} << 20;
+constexpr unsigned kMaxWorkers = 8;
+
+// The processors this thread may run on.
+unsigned availableProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The threading for an input of n bytes: a few slices per worker, so that the workers stay busy to
+// the end, of 256 KiB at least, so that each slice's start (a window to hash, a parse falling into
+// step) costs little, and within 16 MiB of tables (4 bytes per position) for all slices at once.
+DeflateThreads defaultThreads(size_t n, int level) {
+  if (n < kThreadedFrom || level < 1) return {};
+  const unsigned workers = std::min(availableProcessors(), kMaxWorkers);
+  if (workers < 2) return {};
+  const size_t most = std::min<size_t>(size_t{1} << 20, (size_t{16} << 20) / (4 * SearchPipeline::ringFor(workers)));
+  const size_t slice = std::clamp<size_t>(n / (4 * workers), size_t{1} << 18, most);
+  return {workers, slice};
+}
+
 // Writes the raw deflate stream of input after what w holds.
-void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn& progress) {
+void deflateTo(BitWriter& w, std::string_view input, int level, const DeflateThreads& threads,
+               const ProgressFn& progress) {
   level = std::clamp(level, 0, 9);
   const uint8_t* data = reinterpret_cast<const uint8_t*>(input.data());
   const size_t n = input.size();
@@ -869,45 +1252,26 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn
   s.data = data;
   s.n = n;
   s.params = kLevels[level];
-  // Walks at the lower levels are too short for the long-prefix chains to gain anything.
-  s.longChainsAllowed = s.params.maxChain >= 64;
   std::fill(s.head.get(), s.head.get() + kWindow, ChainHead{kNoPosition, 0});
   s.block.tokens.reserve(kMaxBlock);
   s.writer = std::move(w);
 
-  size_t nextReport = 65536;
-  size_t pos = 0;
   Match pending;
-  const size_t nice = static_cast<size_t>(s.params.niceLength);
-  while (pos < n) {
-    if (progress && pos >= nextReport) {
-      progress(static_cast<int32_t>(pos), static_cast<int32_t>(n));
-      nextReport = pos + 65536;
-    }
-    if (s.longChainsAllowed && pos - s.segmentStart >= kSegment) steerLongChains(s, pos);
-    Match cur = findMatch(s, pos, pending.length);
-    if (pending.length) {
-      if (cur.length > pending.length) {
-        emitLiteral(s, data[pos - 1]);
-        pending = cur;
-        pos += 1;
-      } else {
-        emitMatch(s, pending.length, pending.distance);
-        insertRange(s, pos + 1, pos + pending.length - 1);
-        pos = pos - 1 + pending.length;
-        pending = {};
-      }
-    } else if (cur.length == 0) {
-      emitLiteral(s, data[pos]);
-      pos += 1;
-    } else if (s.params.lazy && cur.length < nice) {
-      pending = cur;
-      pos += 1;
-    } else {
-      emitMatch(s, cur.length, cur.distance);
-      insertRange(s, pos + 1, pos + cur.length);
-      pos += cur.length;
-    }
+  std::optional<SearchPipeline> pipe;
+  if (threads.workers > 0 && threads.sliceBytes > 0 && n > threads.sliceBytes) {
+    const size_t slices = (n + threads.sliceBytes - 1) / threads.sliceBytes;
+    pipe.emplace(data, n, s.params, static_cast<unsigned>(std::min<size_t>(threads.workers, slices)),
+                 threads.sliceBytes);
+    if (!pipe->running()) pipe.reset();
+  }
+  if (pipe) {
+    ConsumeSteps steps{s, *pipe, {progress, n}};
+    pending = lazyParse(steps, data, 0, n, s.params);
+  } else {
+    // Walks at the lower levels are too short for the long-prefix chains to gain anything.
+    s.longChainsAllowed = s.params.maxChain >= 64;
+    SerialSteps steps{s, {progress, n}};
+    pending = lazyParse(steps, data, 0, n, s.params);
   }
   if (pending.length) emitMatch(s, pending.length, pending.distance);
   flushBlock(s.writer, s.block, data, true);
@@ -916,13 +1280,23 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const ProgressFn
   if (progress) progress(static_cast<int32_t>(n), static_cast<int32_t>(n));
 }
 
-}  // namespace
-
-std::string deflateRaw(std::string_view input, int level, const ProgressFn& progress) {
+std::string deflateRawTo(std::string_view input, int level, const DeflateThreads& threads,
+                         const ProgressFn& progress) {
   BitWriter w;
   w.out.reserve(outputBound(input.size()));
-  deflateTo(w, input, level, progress);
+  deflateTo(w, input, level, threads, progress);
   return finishOutput(w);
+}
+
+}  // namespace
+
+std::string deflateRawThreads(std::string_view input, int level, const DeflateThreads& threads,
+                              const ProgressFn& progress) {
+  return deflateRawTo(input, level, threads, progress);
+}
+
+std::string deflateRaw(std::string_view input, int level, const ProgressFn& progress) {
+  return deflateRawTo(input, level, defaultThreads(input.size(), level), progress);
 }
 
 std::string deflateString(std::string_view data, int level, const ProgressFn& progress) {
@@ -995,7 +1369,7 @@ std::string zlibStream(std::string_view data, int level) {
   w.out[0] = static_cast<char>(0x78);
   w.out[1] = static_cast<char>(kFlagByte[level]);
   w.len = 2;
-  deflateTo(w, data, level, nullptr);
+  deflateTo(w, data, level, defaultThreads(data.size(), level), nullptr);
   makeRoom(w, 4);
   uint32_t a = adler32(data);
   for (int sh = 24; sh >= 0; sh -= 8) w.out[w.len++] = static_cast<char>(a >> sh);

@@ -11,8 +11,9 @@
 namespace mirsel {
 
 // The raw deflate stream of data at level 0 (stored blocks only) to 9; other levels are clamped.
-// progress(done, total) reports input bytes about every 64 KiB and once more at the end; an
-// exception from it stops the compression and propagates.
+// progress(done, total) reports input bytes about every 64 KiB and once more at the end, always on
+// the calling thread; an exception from it stops the compression and propagates. From 1 MiB of
+// input on, worker threads search for matches ahead of the calling thread; the bytes are the same.
 std::string deflateRaw(std::string_view data, int level, const ProgressFn& progress = nullptr);
 
 // deflateRaw on the bytes of a string.

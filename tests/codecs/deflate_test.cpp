@@ -9,7 +9,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "base/errors.h"
 #include "codecs/deflate_internal.h"
@@ -219,6 +221,24 @@ TEST(Deflate, Adler32) {
   }
 }
 
+// The zlib stream z inflates to want with our inflate, with zlib through Python and with qpdf's
+// zlib-flate.
+void expectPeersInflate(const std::string& z, const std::string& want) {
+  const std::string in = scratchPath("ours.z");
+  const std::string py = scratchPath("py.out"), qp = scratchPath("qpdf.out");
+  EXPECT_TRUE(inflate(z, true, nullptr, 0, kInflateMaxOutput) == want);
+  writeFile(in, z);
+  std::string cmd =
+      "/usr/bin/python3 -c \"import sys,zlib; open(sys.argv[2],'wb').write(zlib.decompress(open("
+      "sys.argv[1],'rb').read()))\" " +
+      in + " " + py;
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(readFile(py) == want);
+  cmd = "zlib-flate -uncompress < " + in + " > " + qp;
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(readFile(qp) == want);
+}
+
 TEST(Deflate, OursInflateWithZlibAndQpdf) {
   struct Input {
     const char* what;
@@ -238,23 +258,10 @@ TEST(Deflate, OursInflateWithZlibAndQpdf) {
                       return s;
                     }()},
   };
-  const std::string in = scratchPath("ours.z");
-  const std::string py = scratchPath("py.out"), qp = scratchPath("qpdf.out");
   for (const Input& input : inputs) {
     for (int level = 0; level <= 9; level++) {
       SCOPED_TRACE(std::string(input.what) + " level " + std::to_string(level));
-      std::string z = zlibStream(input.data, level);
-      EXPECT_EQ(inflate(z, true, nullptr, 0, kInflateMaxOutput), input.data);
-      writeFile(in, z);
-      std::string cmd =
-          "/usr/bin/python3 -c \"import sys,zlib; open(sys.argv[2],'wb').write(zlib.decompress(open("
-          "sys.argv[1],'rb').read()))\" " +
-          in + " " + py;
-      ASSERT_EQ(std::system(cmd.c_str()), 0);
-      EXPECT_TRUE(readFile(py) == input.data);
-      cmd = "zlib-flate -uncompress < " + in + " > " + qp;
-      ASSERT_EQ(std::system(cmd.c_str()), 0);
-      EXPECT_TRUE(readFile(qp) == input.data);
+      expectPeersInflate(zlibStream(input.data, level), input.data);
     }
   }
 }
@@ -435,6 +442,128 @@ TEST(Deflate, Progress) {
                                if (d > 100000) throw OpStopped();
                              }),
                OpStopped);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Searching on worker threads
+
+std::string noiseBytes(size_t n, uint32_t seed) {
+  std::string s;
+  uint32_t x = seed;
+  for (size_t i = 0; i < n; i++) s += static_cast<char>((x = x * 747796405u + 2891336453u) >> 24);
+  return s;
+}
+
+// Lines of words between runs of one character hundreds to thousands of bytes long.
+std::string textWithRuns(size_t n) {
+  static const char* words[] = {"spindle", "feed", "plunge", "ramp", "tab", "onion", "skin", "stock"};
+  std::string s;
+  uint32_t x = 17;
+  auto rnd = [&] { return x = x * 1103515245u + 12345u, (x >> 16) & 0x7FFF; };
+  while (s.size() < n) {
+    for (unsigned i = 0, k = rnd() % 40; i < k; i++) s += std::string(words[rnd() % 8]) + (rnd() % 9 ? " " : ".\n");
+    s.append(200 + rnd() % 3000, " -=*"[rnd() % 4]);
+  }
+  s.resize(n);
+  return s;
+}
+
+// Inputs that start the parse of a slice differently: noise (no matches), equal bytes and a short
+// period (only maximal matches, which a parse begun at another byte may never fall into step
+// with), text with long runs, and the mixed corpus.
+std::vector<std::pair<std::string, std::string>> threadingInputs(size_t n) {
+  std::string period;
+  while (period.size() < n) period += "G1 X";
+  period.resize(n);
+  return {{"noise", noiseBytes(n, 3)},
+          {"equal bytes", std::string(n, '\0')},
+          {"period four", period},
+          {"text with runs", textWithRuns(n)},
+          {"mixed corpus", corpus(n, 8)}};
+}
+
+std::string differenceAt(const std::string& got, const std::string& want) {
+  if (got.size() != want.size()) return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+  return "first difference at byte " +
+         std::to_string(std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin());
+}
+
+TEST(Deflate, WorkerThreadsWriteTheSerialBytes) {
+  const DeflateThreads setups[] = {{3, 65536}, {2, 20000}, {5, 100003}};
+  for (const auto& [what, data] : threadingInputs(300000)) {
+    for (int level = 1; level <= 9; level++) {
+      const std::string serial = deflateRawThreads(data, level, {});
+      for (const DeflateThreads& t : setups) {
+        SCOPED_TRACE(what + " level " + std::to_string(level) + ", " + std::to_string(t.workers) + " workers, slices of " +
+                     std::to_string(t.sliceBytes));
+        const std::string got = deflateRawThreads(data, level, t);
+        ASSERT_TRUE(got == serial) << differenceAt(got, serial);
+      }
+    }
+  }
+}
+
+// Inputs ending at, just before and just after the end of a slice; slices of the window's size.
+TEST(Deflate, WorkerThreadsAtSliceEnds) {
+  const size_t slice = 32768;
+  const std::string mixed = corpus(3 * slice + 300, 12);
+  for (size_t size : {slice + 1, slice + 2, slice + 258, 2 * slice - 1, 2 * slice, 2 * slice + 1, 3 * slice + 300}) {
+    const std::string data = mixed.substr(0, size);
+    for (int level = 1; level <= 9; level++) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, level " + std::to_string(level));
+      const std::string serial = deflateRawThreads(data, level, {});
+      const std::string got = deflateRawThreads(data, level, {2, slice});
+      ASSERT_TRUE(got == serial) << differenceAt(got, serial);
+    }
+  }
+}
+
+// deflateRaw switches to worker threads at 1 MiB (when the machine has two processors or more); the
+// bytes stay those of the serial search, and zlib reads them.
+TEST(Deflate, AroundTheThreadingThreshold) {
+  const size_t mib = size_t{1} << 20;
+  const std::string mixed = corpus(mib + 300000, 31);
+  for (size_t size : {mib - 1, mib, mib + 1, mib + 300000}) {
+    const std::string data = mixed.substr(0, size);
+    for (int level = 1; level <= 9; level++) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, level " + std::to_string(level));
+      const std::string serial = deflateRawThreads(data, level, {});
+      const std::string got = deflateRaw(data, level);
+      ASSERT_TRUE(got == serial) << differenceAt(got, serial);
+    }
+  }
+  for (int level = 1; level <= 9; level++) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    expectPeersInflate(zlibStream(mixed, level), mixed);
+  }
+}
+
+TEST(Deflate, WorkerThreadsLeaveProgressToTheCaller) {
+  const std::string data = corpus(size_t{3} << 20, 21);
+  std::vector<std::pair<int, int>> serial;
+  deflateRawThreads(data, 6, {}, [&](int32_t d, int32_t t) { serial.push_back({d, t}); });
+  ASSERT_GE(serial.size(), 40u);
+  const DeflateThreads threaded = {3, size_t{1} << 18};
+  std::vector<std::pair<int, int>> calls;
+  std::set<std::thread::id> threads;
+  auto record = [&](int32_t d, int32_t t) {
+    calls.push_back({d, t});
+    threads.insert(std::this_thread::get_id());
+  };
+  deflateRawThreads(data, 6, threaded, record);
+  EXPECT_EQ(calls, serial);
+  calls.clear();
+  deflateRaw(data, 6, record);
+  EXPECT_EQ(calls, serial);
+  EXPECT_EQ(threads, std::set{std::this_thread::get_id()});
+
+  // Stopping from the callback stops the workers too, and the next compression runs as before.
+  EXPECT_THROW(deflateRawThreads(data, 6, threaded,
+                                 [](int32_t d, int32_t) {
+                                   if (d > (1 << 20)) throw OpStopped();
+                                 }),
+               OpStopped);
+  EXPECT_TRUE(deflateRawThreads(data, 4, threaded) == deflateRawThreads(data, 4, {}));
 }
 
 TEST(Deflate, LevelsAreClamped) {
