@@ -1280,23 +1280,18 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const DeflateThr
   if (progress) progress(static_cast<int32_t>(n), static_cast<int32_t>(n));
 }
 
-std::string deflateRawTo(std::string_view input, int level, const DeflateThreads& threads,
-                         const ProgressFn& progress) {
+}  // namespace
+
+std::string deflateRawThreads(std::string_view input, int level, const DeflateThreads& threads,
+                              const ProgressFn& progress) {
   BitWriter w;
   w.out.reserve(outputBound(input.size()));
   deflateTo(w, input, level, threads, progress);
   return finishOutput(w);
 }
 
-}  // namespace
-
-std::string deflateRawThreads(std::string_view input, int level, const DeflateThreads& threads,
-                              const ProgressFn& progress) {
-  return deflateRawTo(input, level, threads, progress);
-}
-
 std::string deflateRaw(std::string_view input, int level, const ProgressFn& progress) {
-  return deflateRawTo(input, level, defaultThreads(input.size(), level), progress);
+  return deflateRawThreads(input, level, defaultThreads(input.size(), level), progress);
 }
 
 std::string deflateString(std::string_view data, int level, const ProgressFn& progress) {
