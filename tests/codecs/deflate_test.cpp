@@ -32,6 +32,13 @@ std::string bytes(std::initializer_list<int> v) {
   return s;
 }
 
+std::string noiseBytes(size_t n, uint32_t seed) {
+  std::string s;
+  uint32_t x = seed;
+  for (size_t i = 0; i < n; i++) s += static_cast<char>((x = x * 747796405u + 2891336453u) >> 24);
+  return s;
+}
+
 std::string corpus(size_t size, uint32_t seed) {
   std::string s;
   uint32_t x = seed;
@@ -249,14 +256,7 @@ TEST(Deflate, OursInflateWithZlibAndQpdf) {
       {"one byte", "x"},
       {"mixed corpus", corpus(250000, 99)},
       {"equal bytes", std::string(100000, 'e')},
-      {"noise", corpus(0, 1) +
-                    [] {
-                      std::string s;
-                      uint32_t x = 5;
-                      for (int i = 0; i < 70000; i++)
-                        s += static_cast<char>((x = x * 747796405u + 2891336453u) >> 24);
-                      return s;
-                    }()},
+      {"noise", corpus(0, 1) + noiseBytes(70000, 5)},
   };
   for (const Input& input : inputs) {
     for (int level = 0; level <= 9; level++) {
@@ -358,9 +358,7 @@ TEST(Deflate, BlockCodingChoice) {
   EXPECT_EQ(p.blocks[0].hdist, 2);  // distance symbols 0 and 1 sent with length 1
   for (const Tok& t : p.toks) EXPECT_EQ(t.len, 0);
 
-  std::string noise;
-  uint32_t x = 9;
-  for (int i = 0; i < 3000; i++) noise += static_cast<char>((x = x * 747796405u + 2891336453u) >> 24);
+  const std::string noise = noiseBytes(3000, 9);
   Parsed q = parse(deflateRaw(noise, 6));
   ASSERT_EQ(q.blocks.size(), 1u);
   EXPECT_EQ(q.blocks[0].type, 0);
@@ -446,13 +444,6 @@ TEST(Deflate, Progress) {
 
 // ---------------------------------------------------------------------------------------------
 // Searching on worker threads
-
-std::string noiseBytes(size_t n, uint32_t seed) {
-  std::string s;
-  uint32_t x = seed;
-  for (size_t i = 0; i < n; i++) s += static_cast<char>((x = x * 747796405u + 2891336453u) >> 24);
-  return s;
-}
 
 // Lines of words between runs of one character hundreds to thousands of bytes long.
 std::string textWithRuns(size_t n) {
