@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fonts/atlas.h"
+#include "freetype_library.h"
 #include "gpu/gpu_recording.h"
 
 namespace {
@@ -23,15 +24,6 @@ const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // 100 characters of ordinary interface text.
 const std::string kLine =
     "Toolpath 12: Pocket 6 mm end mill, depth 4.5 mm, stepover 40 %, feed 1200 mm/min, spindle 18000 rpm.";
-
-FT_Library library() {
-  static FT_Library lib = [] {
-    FT_Library l;
-    if (FT_Init_FreeType(&l)) std::abort();
-    return l;
-  }();
-  return lib;
-}
 
 void BM_MeasureLine_Atlas(benchmark::State& state) {
   mirsel::RecordingGpu gpu;
@@ -52,8 +44,8 @@ void BM_MeasureLine_FreeTypeSBitCache(benchmark::State& state) {
   FTC_Manager manager;
   FTC_SBitCache sbits;
   FTC_CMapCache cmaps;
-  if (FTC_Manager_New(library(), 0, 0, 0, requestFace, nullptr, &manager) || FTC_SBitCache_New(manager, &sbits) ||
-      FTC_CMapCache_New(manager, &cmaps))
+  if (FTC_Manager_New(freetypeLibrary(), 0, 0, 0, requestFace, nullptr, &manager) ||
+      FTC_SBitCache_New(manager, &sbits) || FTC_CMapCache_New(manager, &cmaps))
     std::abort();
   FTC_ImageTypeRec type{};
   type.face_id = const_cast<char*>(kFont);
@@ -92,7 +84,7 @@ void BM_FirstAscii13_Atlas(benchmark::State& state) {
 
 void BM_FirstAscii13_FreeType(benchmark::State& state) {
   FT_Face face;
-  if (FT_New_Face(library(), kFont, 0, &face)) std::abort();
+  if (FT_New_Face(freetypeLibrary(), kFont, 0, &face)) std::abort();
   FT_Set_Pixel_Sizes(face, 0, 13);
   for (auto _ : state) {
     for (int c = 33; c < 127; ++c) {

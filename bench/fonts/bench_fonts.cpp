@@ -22,6 +22,7 @@
 #include "fonts/textobjects.h"
 #include "fonts/textpaths.h"
 #include "fonts/ttf.h"
+#include "freetype_library.h"
 #include "geometry/path.h"
 #include "geometry/vec.h"
 
@@ -40,15 +41,6 @@ const std::string& fontBytesOf(int which) {
   return bytes[which];
 }
 
-FT_Library library() {
-  static FT_Library lib = [] {
-    FT_Library l;
-    if (FT_Init_FreeType(&l)) std::abort();
-    return l;
-  }();
-  return lib;
-}
-
 void BM_OpenFace_Mirsel(benchmark::State& state) {
   const std::string& bytes = fontBytesOf(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(mirsel::parseTrueType(bytes, 0));
@@ -59,7 +51,7 @@ void BM_OpenFace_FreeType(benchmark::State& state) {
   const std::string& bytes = fontBytesOf(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     FT_Face face;
-    if (FT_New_Memory_Face(library(), reinterpret_cast<const FT_Byte*>(bytes.data()),
+    if (FT_New_Memory_Face(freetypeLibrary(), reinterpret_cast<const FT_Byte*>(bytes.data()),
                            static_cast<FT_Long>(bytes.size()), 0, &face))
       std::abort();
     FT_Done_Face(face);
@@ -89,7 +81,7 @@ void BM_GlyphMasks_Mirsel(benchmark::State& state) {
 void BM_GlyphMasks_FreeType(benchmark::State& state) {
   const std::string& bytes = fontBytesOf(static_cast<int>(state.range(0)));
   FT_Face face;
-  if (FT_New_Memory_Face(library(), reinterpret_cast<const FT_Byte*>(bytes.data()),
+  if (FT_New_Memory_Face(freetypeLibrary(), reinterpret_cast<const FT_Byte*>(bytes.data()),
                          static_cast<FT_Long>(bytes.size()), 0, &face))
     std::abort();
   int64_t glyphs = 0;
@@ -114,7 +106,7 @@ void BM_GlyphMasks_DifferenceFromFreeType(benchmark::State& state) {
   const std::string& bytes = fontBytesOf(static_cast<int>(state.range(0)));
   mirsel::FontPtr font = mirsel::parseTrueType(bytes, 0);
   FT_Face face;
-  if (FT_New_Memory_Face(library(), reinterpret_cast<const FT_Byte*>(bytes.data()),
+  if (FT_New_Memory_Face(freetypeLibrary(), reinterpret_cast<const FT_Byte*>(bytes.data()),
                          static_cast<FT_Long>(bytes.size()), 0, &face))
     std::abort();
   double sum = 0, largest = 0;
@@ -259,7 +251,7 @@ int ftCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 void BM_GlyphOutlinePaths_FreeType(benchmark::State& state) {
   const std::string& bytes = fontBytesOf(static_cast<int>(state.range(0)));
   FT_Face face;
-  if (FT_New_Memory_Face(library(), reinterpret_cast<const FT_Byte*>(bytes.data()),
+  if (FT_New_Memory_Face(freetypeLibrary(), reinterpret_cast<const FT_Byte*>(bytes.data()),
                          static_cast<FT_Long>(bytes.size()), 0, &face))
     std::abort();
   FT_Outline_Funcs funcs{ftMove, ftLine, ftConic, ftCubic, 0, 0};
