@@ -66,6 +66,13 @@ struct Input : Connected {
     a[2].a = &keys;
     onWaylandEvent(wkKeyboard, keyboard, 1, a);
   }
+  // The compositor's key repeat: rate per second (0: none) and delay in milliseconds.
+  void repeatInfo(int32_t rate, int32_t delay) {
+    wl::Argument a[2];
+    a[0].i = rate;
+    a[1].i = delay;
+    onWaylandEvent(wkKeyboard, keyboard, 5, a);
+  }
   void key(uint32_t evdev, bool pressed) {
     wl::Argument a[4];
     a[0].u = 12;
@@ -213,10 +220,7 @@ TEST(WaylandKeyboard, ComposeLocaleFromTheEnvironment) {
 TEST_F(Input, KeyRepeatsOnTheInjectedClock) {
   keymap("us");
   keyboardEnter();
-  wl::Argument info[2];
-  info[0].i = 25;
-  info[1].i = 600;
-  onWaylandEvent(wkKeyboard, keyboard, 5, info);
+  repeatInfo(25, 600);
   key(kEvdevE, true);
   key(kEvdevA, true);  // the last key pressed repeats
   w->events();
@@ -251,10 +255,7 @@ TEST_F(Input, KeyRepeatsOnTheInjectedClock) {
 TEST_F(Input, RateZeroMeansNoRepeats) {
   keymap("us");
   keyboardEnter();
-  wl::Argument info[2];
-  info[0].i = 0;
-  info[1].i = 100;
-  onWaylandEvent(wkKeyboard, keyboard, 5, info);
+  repeatInfo(0, 100);
   key(kEvdevA, true);
   w->events();
   fakeNow = int64_t(2e9);
