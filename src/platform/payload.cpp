@@ -1,5 +1,7 @@
 #include "platform/payload.h"
 
+#include <algorithm>
+
 #include "platform/asciitext_internal.h"
 
 namespace mirsel {
@@ -133,6 +135,14 @@ bool isDxfText(std::string_view text) {
   for (char& c : second)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return second == "SECTION";
+}
+
+bool offersType(const std::vector<std::string>& offered, std::string_view type) {
+  return std::find(offered.begin(), offered.end(), type) != offered.end();
+}
+
+bool offersAnyType(const std::vector<std::string>& offered, std::span<const char* const> types) {
+  return std::any_of(types.begin(), types.end(), [&](const char* t) { return offersType(offered, t); });
 }
 
 }  // namespace mirsel

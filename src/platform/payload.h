@@ -3,6 +3,8 @@
 // Pure text functions: no state, any thread. Malformed input gives an empty answer, never an error.
 #pragma once
 
+#include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,5 +24,15 @@ std::string unquote(std::string_view text);
 bool isAbsolutePath(std::string_view text);
 bool isSvgText(std::string_view text);
 bool isDxfText(std::string_view text);
+
+// The clipboard types of file lists, pictures and SVG drawings, each in the order they are read.
+inline constexpr std::array<const char*, 2> kClipboardFileTypes = {"text/uri-list", "x-special/gnome-copied-files"};
+inline constexpr std::array<const char*, 4> kClipboardImageTypes = {"image/png", "image/bmp", "image/x-bmp",
+                                                                    "image/x-MS-bmp"};
+inline constexpr std::array<const char*, 2> kClipboardSvgTypes = {"image/svg+xml", "image/x-inkscape-svg"};
+
+// Whether the types another program offers hold type, or any of types.
+bool offersType(const std::vector<std::string>& offered, std::string_view type);
+bool offersAnyType(const std::vector<std::string>& offered, std::span<const char* const> types);
 
 }  // namespace mirsel

@@ -15,22 +15,11 @@ namespace {
 
 const char* const kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT", "STRING"};
 
-bool mimeOffered(const std::vector<std::string>& mimes, std::string_view type) {
-  return std::find(mimes.begin(), mimes.end(), type) != mimes.end();
-}
-
 void dropOffer(Proxy* offer) {
   WaylandState& s = wlState();
   if (!offer) return;
   s.offerMimes.erase(offer);
   destroyRequest(offer, 2);
-}
-
-bool offeredAny(std::initializer_list<const char*> types) {
-  auto mimes = selectionMimes();
-  for (const char* t : types)
-    if (mimeOffered(mimes, t)) return true;
-  return false;
 }
 
 bool windowOpen(const WlWindowRef& w) {
@@ -66,7 +55,7 @@ void onDataDeviceEvent(uint32_t opcode, Argument* args) {
       s.dndY = fixedToFloat(args[3].f);
       if (!offer) return;
       auto it = s.offerMimes.find(offer);
-      const bool files = it != s.offerMimes.end() && mimeOffered(it->second, "text/uri-list");
+      const bool files = it != s.offerMimes.end() && offersType(it->second, "text/uri-list");
       if (files && s.dndWindow) {
         request(offer, 0, {argUint(s.dndSerial), argString("text/uri-list")});
         if (s.dataDeviceManagerVersion >= 3) request(offer, 4, {argUint(1), argUint(1)});
@@ -88,7 +77,7 @@ void onDataDeviceEvent(uint32_t opcode, Argument* args) {
       s.dndOffer = nullptr;
       if (!offer) return;
       auto it = s.offerMimes.find(offer);
-      const bool files = it != s.offerMimes.end() && mimeOffered(it->second, "text/uri-list");
+      const bool files = it != s.offerMimes.end() && offersType(it->second, "text/uri-list");
       if (windowOpen(s.dndWindow) && files) {
         WlWindow& w = *s.dndWindow;
         for (const std::string& path : parseUriList(receiveOffer(offer, "text/uri-list"))) {
@@ -151,7 +140,7 @@ std::string wlClipboardText() {
   if (s.clipboardSource) return s.ownClipboardText;
   auto mimes = selectionMimes();
   for (const char* type : kTextTypes)
-    if (mimeOffered(mimes, type)) return readSelection(type);
+    if (offersType(mimes, type)) return readSelection(type);
   return "";
 }
 
@@ -159,16 +148,16 @@ void WlWindow::setClipboardText(const std::string& text) { wlSetClipboardText(te
 std::string WlWindow::clipboardText() { return wlClipboardText(); }
 void WlWindow::clearClipboard() { wlSetClipboardText(""); }
 
-bool WlWindow::hasClipboardFiles() { return offeredAny({"x-special/gnome-copied-files", "text/uri-list"}); }
+bool WlWindow::hasClipboardFiles() { return offersAnyType(selectionMimes(), kClipboardFileTypes); }
 bool WlWindow::hasClipboardImage() {
-  return offeredAny({"image/x-MS-bmp", "image/x-bmp", "image/png", "image/bmp"});
+  return offersAnyType(selectionMimes(), kClipboardImageTypes);
 }
-bool WlWindow::hasClipboardSvg() { return offeredAny({"image/svg+xml", "image/x-inkscape-svg"}); }
+bool WlWindow::hasClipboardSvg() { return offersAnyType(selectionMimes(), kClipboardSvgTypes); }
 
 std::vector<std::string> WlWindow::readClipboardFiles() {
   auto mimes = selectionMimes();
-  for (const char* type : {"text/uri-list", "x-special/gnome-copied-files"}) {
-    if (!mimeOffered(mimes, type)) continue;
+  for (const char* type : kClipboardFileTypes) {
+    if (!offersType(mimes, type)) continue;
     auto paths = parseUriList(readSelection(type));
     if (!paths.empty()) return paths;
   }
@@ -177,8 +166,8 @@ std::vector<std::string> WlWindow::readClipboardFiles() {
 
 std::string WlWindow::readClipboardImage() {
   auto mimes = selectionMimes();
-  for (const char* type : {"image/png", "image/bmp", "image/x-bmp", "image/x-MS-bmp"}) {
-    if (!mimeOffered(mimes, type)) continue;
+  for (const char* type : kClipboardImageTypes) {
+    if (!offersType(mimes, type)) continue;
     std::string bytes = readSelection(type);
     if (!bytes.empty()) return bytes;
   }
@@ -188,8 +177,8 @@ std::string WlWindow::readClipboardImage() {
 std::string WlWindow::readClipboardSvg() {
   auto mimes = selectionMimes();
   std::string text;
-  if (mimeOffered(mimes, "image/svg+xml")) text = readSelection("image/svg+xml");
-  if (text.empty() && mimeOffered(mimes, "image/x-inkscape-svg")) text = readSelection("image/x-inkscape-svg");
+  if (offersType(mimes, "image/svg+xml")) text = readSelection("image/svg+xml");
+  if (text.empty() && offersType(mimes, "image/x-inkscape-svg")) text = readSelection("image/x-inkscape-svg");
   return text;
 }
 

@@ -21,18 +21,6 @@ bool anotherClientOwns(X11Window& w) {
   return owner != 0 && owner != w.windowId();
 }
 
-bool listed(const std::vector<std::string>& targets, const char* name) {
-  for (const auto& t : targets)
-    if (t == name) return true;
-  return false;
-}
-
-bool listsAny(const std::vector<std::string>& targets, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (listed(targets, n)) return true;
-  return false;
-}
-
 // The largest text one ChangeProperty request can carry on this server, in bytes.
 size_t largestPropertyText(Display* d) {
   bindRequestSizes();
@@ -209,24 +197,24 @@ std::string X11Window::clipboardText() {
 
 bool X11Window::hasClipboardFiles() {
   if (destroyed_) return false;
-  return listsAny(x11ClipboardTargets(*this), {"x-special/gnome-copied-files", "text/uri-list"});
+  return offersAnyType(x11ClipboardTargets(*this), kClipboardFileTypes);
 }
 
 bool X11Window::hasClipboardImage() {
   if (destroyed_) return false;
-  return listsAny(x11ClipboardTargets(*this), {"image/png", "image/bmp", "image/x-bmp", "image/x-MS-bmp"});
+  return offersAnyType(x11ClipboardTargets(*this), kClipboardImageTypes);
 }
 
 bool X11Window::hasClipboardSvg() {
   if (destroyed_) return false;
-  return listsAny(x11ClipboardTargets(*this), {"image/svg+xml", "image/x-inkscape-svg"});
+  return offersAnyType(x11ClipboardTargets(*this), kClipboardSvgTypes);
 }
 
 std::vector<std::string> X11Window::readClipboardFiles() {
   if (destroyed_ || !anotherClientOwns(*this)) return {};
   std::vector<std::string> targets = clipboardTargets(*this);
-  for (const char* name : {"text/uri-list", "x-special/gnome-copied-files"}) {
-    if (!listed(targets, name)) continue;
+  for (const char* name : kClipboardFileTypes) {
+    if (!offersType(targets, name)) continue;
     std::vector<std::string> paths = parseUriList(fetchSelection(*this, name));
     if (!paths.empty()) return paths;
   }
@@ -236,8 +224,8 @@ std::vector<std::string> X11Window::readClipboardFiles() {
 std::string X11Window::readClipboardImage() {
   if (destroyed_ || !anotherClientOwns(*this)) return {};
   std::vector<std::string> targets = clipboardTargets(*this);
-  for (const char* name : {"image/png", "image/bmp", "image/x-bmp", "image/x-MS-bmp"}) {
-    if (!listed(targets, name)) continue;
+  for (const char* name : kClipboardImageTypes) {
+    if (!offersType(targets, name)) continue;
     SelectionData got = waitForSelection(*this, intern(*this, name));
     if (got.ok && !got.data.empty()) return std::move(got.data);
   }
@@ -247,11 +235,11 @@ std::string X11Window::readClipboardImage() {
 std::string X11Window::readClipboardSvg() {
   if (destroyed_ || !anotherClientOwns(*this)) return {};
   std::vector<std::string> targets = clipboardTargets(*this);
-  if (listed(targets, "image/svg+xml")) {
+  if (offersType(targets, "image/svg+xml")) {
     std::string svg = fetchSelection(*this, "image/svg+xml");
     if (!svg.empty()) return svg;
   }
-  if (listed(targets, "image/x-inkscape-svg")) return fetchSelection(*this, "image/x-inkscape-svg");
+  if (offersType(targets, "image/x-inkscape-svg")) return fetchSelection(*this, "image/x-inkscape-svg");
   return {};
 }
 
