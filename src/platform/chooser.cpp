@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "base/errors.h"
-#include "platform/asciitext_internal.h"
+#include "base/text.h"
 #include "platform/x11window.h"
 
 namespace mirsel {
@@ -51,7 +51,7 @@ bool waylandAvailable() {
 
 std::shared_ptr<PlatformWindow> openPlatformWindow(const std::string& title, int32_t width, int32_t height,
                                                    bool maximized) {
-  std::string forced = asciiLower(envText("MIRSEL_BACKEND"));
+  std::string forced = lowerText(envText("MIRSEL_BACKEND"));
   bool forceX11 = forced == "x11";
   bool forceWayland = forced == "wayland";
   auto& creators = windowSystemCreators();

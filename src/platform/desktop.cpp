@@ -15,7 +15,7 @@
 #include <time.h>
 #include <vector>
 
-#include "platform/asciitext_internal.h"
+#include "base/text.h"
 #include "platform/programs_internal.h"
 #include "platform/window.h"
 
@@ -186,11 +186,11 @@ bool detectDarkTheme() {
       if (scheme.status == 0 && scheme.output.find("prefer-light") != std::string::npos) return false;
       ProgramResult theme =
           runWithTimeLimit(gsettings, {"gsettings", "get", "org.gnome.desktop.interface", "gtk-theme"}, kLimitMs);
-      if (theme.ran && theme.status == 0 && asciiLower(theme.output).find("dark") != std::string::npos) return true;
+      if (theme.ran && theme.status == 0 && lowerText(theme.output).find("dark") != std::string::npos) return true;
     }
   }
   const char* gtkTheme = std::getenv("GTK_THEME");
-  return gtkTheme && asciiLower(gtkTheme).find("dark") != std::string::npos;
+  return gtkTheme && lowerText(gtkTheme).find("dark") != std::string::npos;
 }
 
 void showFatalError(const std::string& title, const std::string& message) {

@@ -11,7 +11,7 @@
 #include "base/fileio.h"
 #include "base/json.h"
 #include "base/jsontree.h"
-#include "platform/asciitext_internal.h"
+#include "base/text.h"
 #include "platform/x11window.h"
 
 namespace mirsel {
@@ -27,14 +27,6 @@ std::string programVersionText = "1.0.0";
 namespace {
 
 constexpr GpuBackendKind kSupported[] = {gbOpenGL, gbVulkan};
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 bool contains(const std::vector<GpuBackendKind>& list, GpuBackendKind k) {
   for (auto x : list)
@@ -109,7 +101,7 @@ std::string_view backendSettingName(int kind) {
 }
 
 std::optional<GpuBackendKind> parseBackendName(std::string_view text) {
-  const std::string s = asciiLower(trimmed(text));
+  const std::string s = lowerText(trimSpace(text));
   if (s == "gl" || s == "opengl" || s == "gles" || s == "webgl" || s == "webgl2") return gbOpenGL;
   if (s == "vk" || s == "vulkan") return gbVulkan;
   if (s == "metal") return gbMetal;
@@ -126,7 +118,7 @@ std::optional<GpuBackendKind> parseBackendSetting(std::string_view text) {
 std::vector<GpuBackendKind> supportedBackends() { return {std::begin(kSupported), std::end(kSupported)}; }
 
 bool isSoftwareRenderer(std::string_view renderer) {
-  const std::string s = asciiLower(renderer);
+  const std::string s = lowerText(renderer);
   for (const char* word : {"llvmpipe", "softpipe", "lavapipe", "swiftshader", "gdi generic", "basic render",
                            "software rasterizer", "software renderer", "softrast"})
     if (s.find(word) != std::string::npos) return true;
@@ -144,14 +136,7 @@ std::vector<GpuBackendKind> failedBackends(const std::string& folder) {
     std::string_view line(text.data() + pos, end - pos);
     // "\r\n" ends one line, not two; an empty line between them is skipped anyway.
     pos = end + 1;
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < line.size()) {
-      while (i < line.size() && isSpace(line[i])) ++i;
-      size_t start = i;
-      while (i < line.size() && !isSpace(line[i])) ++i;
-      if (i > start) words.push_back(line.substr(start, i - start));
-    }
+    const std::vector<std::string_view> words = splitSpace(line);
     if (words.size() != 2 || words[1] != programVersionText) continue;
     auto k = parseBackendName(words[0]);
     if (k && !contains(out, *k)) out.push_back(*k);

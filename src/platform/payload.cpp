@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/asciitext_internal.h"
+#include "base/text.h"
 
 namespace mirsel {
 
@@ -41,7 +41,7 @@ int hexValue(char c) {
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool startsWithFileScheme(std::string_view s) { return s.size() >= 5 && asciiLower(s.substr(0, 5)) == "file:"; }
+bool startsWithFileScheme(std::string_view s) { return s.size() >= 5 && lowerText(s.substr(0, 5)) == "file:"; }
 
 }  // namespace
 
@@ -82,7 +82,7 @@ std::string fileUriToPath(std::string_view uri) {
     s.remove_prefix(2);
     size_t slash = s.find('/');
     if (slash == std::string_view::npos) return {};
-    std::string host = asciiLower(s.substr(0, slash));
+    std::string host = lowerText(s.substr(0, slash));
     if (!host.empty() && host != "localhost") return {};
     s.remove_prefix(slash);
   }
@@ -119,7 +119,7 @@ std::vector<std::string> parseUriList(std::string_view text) {
 bool isSvgText(std::string_view text) {
   std::string_view s = trimBy(text, isListBlank);
   if (s.empty() || s[0] != '<') return false;
-  return asciiLower(text.substr(0, 4096)).find("<svg") != std::string::npos;
+  return lowerText(text.substr(0, 4096)).find("<svg") != std::string::npos;
 }
 
 bool isDxfText(std::string_view text) {
