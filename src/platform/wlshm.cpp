@@ -3,13 +3,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <charconv>
 #include <optional>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "base/text.h"
 #include "platform/programs_internal.h"
 #include "platform/wayland_internal.h"
 
@@ -81,12 +81,6 @@ int32_t decimalOrZero(std::string_view text) {
   int32_t v = 0;
   auto r = std::from_chars(text.data(), text.data() + text.size(), v);
   if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return 0;
-  return v;
-}
-
-std::string_view trimSpace(std::string_view v) {
-  while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.remove_prefix(1);
-  while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.remove_suffix(1);
   return v;
 }
 
