@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -30,10 +28,7 @@ std::string scratchFolder(const std::string& name) {
 }
 
 using testsupport::readFile;
-
-void writeAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using testsupport::writeFile;
 
 std::vector<std::string> namesIn(const std::string& dir) {
   std::vector<std::string> out;
@@ -59,13 +54,13 @@ int inChild(F body) {
 TEST(FileReplacing, KilledSaveLeavesNothingAfterTheNextSave) {
   std::string dir = scratchFolder("killed");
   std::string path = dir + "/job.mirsel";
-  writeAll(path, "first");
+  writeFile(path, "first");
   // A save killed half way: its temporary file has the name a save gives it and its process is gone.
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   pid_t pid = fork();
   if (pid == 0) {
-    writeAll(path + ".saving-" + std::to_string(getpid()) + "-0", "half a proj");
+    writeFile(path + ".saving-" + std::to_string(getpid()) + "-0", "half a proj");
     char c = 1;
     (void)!write(ready[1], &c, 1);
     pause();
@@ -81,7 +76,7 @@ TEST(FileReplacing, KilledSaveLeavesNothingAfterTheNextSave) {
   std::string live = path + ".saving-" + std::to_string(getppid()) + "-3";
   std::string other = dir + "/other.mirsel.saving-" + std::to_string(pid) + "-0";
   std::string odd = path + ".saving-" + std::to_string(pid) + "-x";
-  for (const std::string& p : {live, other, odd}) writeAll(p, "x");
+  for (const std::string& p : {live, other, odd}) writeFile(p, "x");
   ASSERT_EQ(namesIn(dir).size(), 5u);
 
   writeFileReplacing(path, "second");
@@ -96,7 +91,7 @@ TEST(FileReplacing, KilledSaveLeavesNothingAfterTheNextSave) {
 TEST(FileReplacing, WritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
   std::string dir = scratchFolder("fsize");
   std::string path = dir + "/big.nc";
-  writeAll(path, "old contents");
+  writeFile(path, "old contents");
   // As `ulimit -f` would set it; without SIGXFSZ ignored, the child would die of the signal.
   int code = inChild([&] {
     rlimit small{};
@@ -119,7 +114,7 @@ TEST(FileReplacing, WritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
 TEST(FileReplacing, ReadOnlyTargetIsRefusedAndUnchanged) {
   std::string dir = scratchFolder("readonly");
   std::string path = dir + "/kept.mirsel";
-  writeAll(path, "keep me");
+  writeFile(path, "keep me");
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   try {
     writeFileReplacing(path, "replaced");
