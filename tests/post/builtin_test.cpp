@@ -122,12 +122,7 @@ TEST(BuiltinPosts, InchVariantsDifferOnlyInUnits) {
 }
 
 Move mv(MoveKind kind, double x, double y, double z, double rate = 0, double power = 0) {
-  Move m;
-  m.kind = kind;
-  m.x = x;
-  m.y = y;
-  m.z = z;
-  m.rate = rate;
+  Move m = newMove(kind, x, y, z, rate);
   m.power = power;
   return m;
 }

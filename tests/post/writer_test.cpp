@@ -57,13 +57,7 @@ Toolpath toolpath(const std::string& name, int32_t number, std::vector<Move> mov
 }
 
 Move mv(MoveKind kind, double x, double y, double z, double rate = 0) {
-  Move m;
-  m.kind = kind;
-  m.x = x;
-  m.y = y;
-  m.z = z;
-  m.rate = rate;
-  return m;
+  return newMove(kind, x, y, z, rate);
 }
 
 Move arc(MoveKind kind, double x, double y, double z, double cx, double cy) {
