@@ -22,17 +22,10 @@ constexpr double kRapidRate = 3000;
 
 double perSecond(double mmPerMin) { return mmPerMin > 1 ? mmPerMin / 60 : 1.0 / 60; }
 
-double lowestTip(const HeightGrid& tip) {
-  double lowest = std::numeric_limits<double>::infinity();
-  for (float v : tip.data)
-    if (!std::isnan(v)) lowest = std::min(lowest, double(v));
-  return lowest;
-}
-
 // The slice heights, top down, none below the lowest reachable tip height.
 std::vector<double> sliceHeights(const MachiningModel& model, const HeightGrid& tip, const Tool& tool,
                                  const PassSettings& passes) {
-  const double lowest = lowestTip(tip);
+  const double lowest = gridMinMax(tip).first;
   // A surface without one height leaves no slice to cut.
   if (!std::isfinite(lowest)) return {};
   const double floor = std::isnan(model.bottom) ? lowest : std::max(model.bottom, lowest);
