@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "geometry/path.h"
 #include "relief/ropebuild.h"
 #include "relief/sculpt.h"
 
@@ -50,25 +51,14 @@ void BM_SculptDab(benchmark::State& state) {
 }
 BENCHMARK(BM_SculptDab)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
-Path polyPath(std::initializer_list<Vec2> pts, bool closed) {
-  Path p;
-  p.closed = closed;
-  for (Vec2 v : pts) {
-    PathVertex pv;
-    pv.p = v;
-    p.verts.push_back(pv);
-  }
-  return p;
-}
-
 void BM_BuildRope(benchmark::State& state) {
   ReliefPtr r = std::make_shared<Relief>();
   r->width = 3000;
   r->height = 2000;
   r->cell = 0.1;
   // A border loop, two diagonals crossing it and each other, and a wave: 300 x 200 mm.
-  std::vector<Path> drives = {polyPath({{10, 10}, {290, 10}, {290, 190}, {10, 190}}, true),
-                              polyPath({{0, 0}, {300, 200}}, false), polyPath({{0, 200}, {300, 0}}, false)};
+  std::vector<Path> drives = {pathFromPoints({{10, 10}, {290, 10}, {290, 190}, {10, 190}}, true),
+                              pathFromPoints({{0, 0}, {300, 200}}, false), pathFromPoints({{0, 200}, {300, 0}}, false)};
   Path wave;
   for (int i = 0; i <= 300; ++i) {
     PathVertex pv;

@@ -149,17 +149,7 @@ std::vector<Vec2> manualTabPoints(const std::vector<Path>& paths, const std::vec
     const Polyline pts = flattenPath(*found, 0.05);
     if (pts.empty()) continue;
     const double L = polylineLength(pts, true);
-    double w = (tab.t - std::floor(tab.t)) * L;
-    const size_t n = pts.size();
-    for (size_t k = 0; k < n; ++k) {
-      const Vec2 A = pts[k], B = pts[(k + 1) % n];
-      const double F = dist(A, B);
-      if (w <= F || k + 1 == n) {
-        out.push_back(F <= 1e-12 ? A : A + (B - A) * std::clamp(w / F, 0.0, 1.0));
-        break;
-      }
-      w -= F;
-    }
+    out.push_back(pointAtLength(pts, (tab.t - std::floor(tab.t)) * L, true).point);
   }
   return out;
 }

@@ -19,9 +19,7 @@ double darknessAt(const PictureInput& p, double px, double py, bool invert) {
   if (!(u >= 0 && u < 1 && v >= 0 && v < 1)) return 0;
   const int64_t col = std::clamp<int64_t>(static_cast<int64_t>(u * p.width), 0, p.width - 1);
   const int64_t row = std::clamp<int64_t>(static_cast<int64_t>((1 - v) * p.height), 0, p.height - 1);
-  const auto* px4 = reinterpret_cast<const unsigned char*>(p.rgba.data()) + 4 * (row * p.width + col);
-  const double a = px4[3] / 255.0;
-  const double brightness = (0.299 * px4[0] + 0.587 * px4[1] + 0.114 * px4[2]) / 255 * a + (1 - a);
+  const double brightness = pixelBrightness(p, static_cast<size_t>(row * p.width + col));
   return invert ? brightness : 1 - brightness;
 }
 

@@ -97,13 +97,7 @@ PhotoGrid photoDepthGrid(const PictureInput& picture, const PhotoVCarveParams& p
   const size_t n = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
   std::vector<float>& g = grid.values;
   g.resize(n);
-  const auto* px = reinterpret_cast<const unsigned char*>(picture.rgba.data());
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char* p = px + 4 * i;
-    const double alpha = p[3] / 255.0;
-    const double lum = (0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) / 255;
-    g[i] = static_cast<float>(alpha * lum + (1 - alpha));
-  }
+  for (size_t i = 0; i < n; ++i) g[i] = static_cast<float>(pixelBrightness(picture, i));
 
   const double radius = params.smoothing > 0 ? std::round(params.smoothing) : 0;
   if (radius > 0) {

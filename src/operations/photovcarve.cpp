@@ -27,13 +27,6 @@ int64_t toCount(double v) {
   return static_cast<int64_t>(v);
 }
 
-Bounds boundsOf(const Polygons& rings) {
-  Bounds b;
-  for (const Polyline& r : rings)
-    for (Vec2 p : r) extend(b, p);
-  return b;
-}
-
 double lineCount(PhotoLines lines, double u, double S, double amplitude);
 
 // About how long the lines of the pattern are together, for a box of half diagonal u.
@@ -371,7 +364,7 @@ Toolpath photoVCarveOp(const PictureInput& picture, const std::vector<Path>& pat
   if (boundary.empty()) return tp;
   tp->clearedRegion = boundary;
   const BoundaryIndex index = newBoundaryIndex(boundary);
-  const Bounds bb = boundsOf(boundary);
+  const Bounds bb = polygonsBounds(boundary);
 
   // Spacing and sample step.
   const double S = photoLineSpacing(tool, params);

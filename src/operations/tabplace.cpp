@@ -22,8 +22,7 @@ double clampTo(double x, double lo, double hi) {
 
 double perimeter(const std::vector<Polyline>& rings) {
   double P = 0;
-  for (const Polyline& r : rings)
-    for (size_t i = 0; i < r.size(); ++i) P += dist(r[i], r[(i + 1) % r.size()]);
+  for (const Polyline& r : rings) P += polylineLength(r, true);
   return P;
 }
 

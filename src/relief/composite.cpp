@@ -93,11 +93,6 @@ void combineIntoComposite(const Component& c, HeightGrid& d) {
   }
 }
 
-void raiseRevision(Relief& relief) {
-  if (relief.revision == std::numeric_limits<int32_t>::max()) throw OverflowError("relief revision overflow");
-  ++relief.revision;
-}
-
 }  // namespace
 
 void placeComponents(Relief& relief) {
@@ -138,7 +133,7 @@ void updateComposite(Relief& relief) {
     combineIntoComposite(*c, *comp);
   }
   relief.dirty = false;
-  raiseRevision(relief);
+  relief_detail::raiseRevision(relief);
 }
 
 void updateRelief(Relief& relief) {

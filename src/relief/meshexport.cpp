@@ -9,6 +9,7 @@
 #include <exception>
 #include <limits>
 
+#include "base/text.h"
 #include "relief/relief_internal.h"
 
 namespace mirsel {
@@ -187,11 +188,8 @@ void exportComponentMesh(ComponentExportHost& app, const std::string& path) {
     app.setStatus("The component is empty");
     return;
   }
-  size_t dot = extensionAt(path);
-  std::string ext = dot == std::string::npos ? "" : path.substr(dot);
-  for (char& ch : ext) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
   try {
-    if (ext == ".obj") {
+    if (endsWithIgnoringCase(path, ".obj")) {
       std::string objName = c->name;
       std::replace(objName.begin(), objName.end(), ' ', '_');
       writeObj(mesh, path, objName);

@@ -15,11 +15,6 @@ namespace {
 
 constexpr double kAnchorFactors[3] = {1.0, 0.5, 0.0};
 
-void raiseRevision(Relief& relief) {
-  if (relief.revision == std::numeric_limits<int32_t>::max()) throw OverflowError("relief revision overflow");
-  ++relief.revision;
-}
-
 // The component's field cells that fall inside [x0, x1] x [y0, y1] of the lattice, as field-local
 // half-open ranges; false when they do not meet.
 struct Overlap {
@@ -89,7 +84,7 @@ void updateCompositeRegion(Relief& relief, int32_t x0, int32_t y0, int32_t x1, i
     if (!takesPart(*c)) continue;
     combineIntoWindow(*c, d.data.data(), 0, 0, d.w, x0, y0, x1, y1);
   }
-  raiseRevision(relief);
+  relief_detail::raiseRevision(relief);
 }
 
 double reliefHeightAt(Relief& relief, double x, double y) {

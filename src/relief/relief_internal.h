@@ -164,6 +164,12 @@ inline void sampleMaskedRaw(const float* heights, const uint8_t* mask, int32_t w
   }
 }
 
+// Every change of the composite raises the revision, so that caches keyed on it go stale.
+inline void raiseRevision(Relief& relief) {
+  if (relief.revision == std::numeric_limits<int32_t>::max()) throw OverflowError("relief revision overflow");
+  ++relief.revision;
+}
+
 // A mask that is neither empty nor one byte a cell breaks the model's invariant.
 inline void checkMaskSize(const Mask& mask, const HeightGrid& grid) {
   if (!mask.empty() && mask.size() != static_cast<size_t>(grid.w) * static_cast<size_t>(grid.h))

@@ -44,11 +44,6 @@ bool before(int32_t d1, double s1, int32_t d2, double s2) { return d1 < d2 || (d
 
 }  // namespace
 
-Vec2 unitOrZero(Vec2 d) {
-  double l = length(d);
-  return l > 1e-9 ? Vec2{d.x / l, d.y / l} : Vec2{0, 0};
-}
-
 RopeParams defaultRopeParams() { return RopeParams{}; }
 
 std::string ropeLinkLabel(uint8_t v) {
@@ -184,7 +179,7 @@ std::vector<RopeCrossing> findRopeCrossings(const std::vector<RopeDrive>& drives
       c.a = da, c.b = db;
       c.sA = A.arcLengths[static_cast<size_t>(ka)] + sc.t * lA;
       c.sB = B.arcLengths[static_cast<size_t>(kb)] + sc.u * lB;
-      c.dirA = unitOrZero(dA), c.dirB = unitOrZero(dB);
+      c.dirA = normalized(dA, 1e-9), c.dirB = normalized(dB, 1e-9);
       if (before(c.b, c.sB, c.a, c.sA)) {
         std::swap(c.a, c.b);
         std::swap(c.sA, c.sB);

@@ -64,9 +64,6 @@ struct RopeCrossing {
   bool picked = false;
 };
 
-// The unit vector of d, or zero when d is 1e-9 long or shorter.
-Vec2 unitOrZero(Vec2 d);
-
 std::vector<RopeDrive> prepareRopeDrives(const std::vector<Path>& paths, double tol, const RopeParams& params);
 Polyline roundPolylineCorners(const Polyline& points, bool closed, double radius, double tol);
 std::vector<RopeCrossing> findRopeCrossings(const std::vector<RopeDrive>& drives);

@@ -58,13 +58,13 @@ std::vector<RopeSegment> cutSegments(const RopeContext& ctx, Bounds& box) {
       s.openEnd = !drv.closed && k == n - 2;
       if (drv.closed || k > 0) {
         Vec2 prev = k > 0 ? p[k - 1] : p[n - 2];
-        auto m = joinMitre(unitOrZero(p[k] - prev), s.dir, s.dir);
+        auto m = joinMitre(normalized(p[k] - prev, 1e-9), s.dir, s.dir);
         s.hasMitreStart = m.first, s.mitreStart = m.second;
       }
       if (k < n - 2 || drv.closed) {
         Vec2 next = k + 2 < n ? p[k + 2] : p[1];
         Vec2 joint = k + 2 < n ? p[k + 1] : p[0];
-        auto m = joinMitre(s.dir, unitOrZero(next - joint), s.dir);
+        auto m = joinMitre(s.dir, normalized(next - joint, 1e-9), s.dir);
         s.hasMitreEnd = m.first, s.mitreEnd = m.second;
       }
       segs.push_back(s);
@@ -158,7 +158,7 @@ double cellHeight(const RopeContext& ctx, const std::vector<RopeSegment>& segs, 
 
 std::pair<bool, double> joinMitre(Vec2 d1, Vec2 d2, Vec2 dir) {
   if (!(std::fabs(std::atan2(cross(d1, d2), dot(d1, d2))) < kMitreTurn)) return {false, 0.0};
-  Vec2 n = unitOrZero(Vec2{-(d1.y + d2.y), d1.x + d2.x});
+  Vec2 n = normalized(Vec2{-(d1.y + d2.y), d1.x + d2.x}, 1e-9);
   return {true, dot(n, dir) / cross(dir, n)};
 }
 

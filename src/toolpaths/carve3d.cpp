@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "base/errors.h"
 #include "base/jsontree.h"
 #include "geometry/boolean.h"
 #include "geometry/offset.h"
@@ -21,25 +20,12 @@ namespace {
 
 constexpr double kRapidRate = 3000;
 
-// A stepover of 0 would clear nothing and one that is not a number would never end.
-void requireStepover(const Tool& tool) {
-  if (!tool || !usableStepover(tool->stepover))
-    throw ValueError("The tool's stepover must be a number above 0: set it in the tool's settings.");
-}
-
 double perSecond(double mmPerMin) { return mmPerMin > 1 ? mmPerMin / 60 : 1.0 / 60; }
-
-double lowestTip(const HeightGrid& tip) {
-  double lowest = std::numeric_limits<double>::infinity();
-  for (float v : tip.data)
-    if (!std::isnan(v)) lowest = std::min(lowest, double(v));
-  return lowest;
-}
 
 // The slice heights, top down, none below the lowest reachable tip height.
 std::vector<double> sliceHeights(const MachiningModel& model, const HeightGrid& tip, const Tool& tool,
                                  const PassSettings& passes) {
-  const double lowest = lowestTip(tip);
+  const double lowest = gridMinMax(tip).first;
   // A surface without one height leaves no slice to cut.
   if (!std::isfinite(lowest)) return {};
   const double floor = std::isnan(model.bottom) ? lowest : std::max(model.bottom, lowest);
@@ -89,7 +75,7 @@ Toolpath rough3dOp(const MachiningModel& model, const Tool& tool, const Rough3dP
                    const Polygons& boundary, const OpSetup& setup, const std::string& name) {
   Toolpath tp = newOpToolpath(name, "3D Roughing", tool, setup);
   if (boundary.empty()) return tp;
-  requireStepover(tool);
+  requireToolStepover(tool);
   tp->clearedRegion = boundary;  // the region inside which links may stay down
   HeightGridPtr tip = toolTipSurface(model, *tool, params.allowance, 0, 0.35);
   const std::vector<double> slices = sliceHeights(model, *tip, tool, params.passes);
@@ -227,7 +213,7 @@ Toolpath finish3dOp(const MachiningModel& model, const Tool& tool, const Finish3
                     const Polygons& boundary, const OpSetup& setup, const std::string& name) {
   Toolpath tp = newOpToolpath(name, "3D Finishing", tool, setup);
   if (boundary.empty()) return tp;
-  requireStepover(tool);
+  requireToolStepover(tool);
   FinishCtx ctx;
   ctx.tip = toolTipSurface(model, *tool, 0, 0, 0.4);
   const double cell = model.grid->cell;

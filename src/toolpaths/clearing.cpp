@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "base/errors.h"
 #include "geometry/offset.h"
 #include "geometry/polyline.h"
 #include "geometry/simplify.h"
@@ -121,6 +122,11 @@ void clearOffset(const Polygons& region, double stepover, int profilePass, Clear
 
 bool usableStepover(double stepover) {
   return stepover > 1e-6 && std::isfinite(stepover);
+}
+
+void requireToolStepover(const Tool& tool) {
+  if (!tool || !usableStepover(tool->stepover))
+    throw ValueError("The tool's stepover must be a number above 0: set it in the tool's settings.");
 }
 
 double flatRadius(const Tool& tool, double fallback) {

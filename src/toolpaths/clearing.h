@@ -71,5 +71,8 @@ std::vector<Polygons> orderAreas(const Polygons& region, bool areaFirst, double 
 double flatRadius(const Tool& tool, double fallback);
 // Whether a stepover can drive clearing: a number above 1e-6.
 bool usableStepover(double stepover);
+// A stepover of 0 would clear nothing and one that is not a number would never end: a missing tool
+// or an unusable stepover raises ValueError, in words the user can act on, before any work.
+void requireToolStepover(const Tool& tool);
 
 }  // namespace mirsel

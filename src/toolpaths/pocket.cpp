@@ -40,11 +40,9 @@ double clearanceStepoverOf(const PocketParams& params) {
   return params.clearanceStepover > 0 ? params.clearanceStepover : params.clearanceTool->stepover;
 }
 
-// A stepover of 0 would clear nothing and one that is not a number would never end: refused before
-// any work, in words the user can act on.
+// The tool's stepover, and the clearance tool's where that tool clears, refused before any work.
 void checkStepovers(const Tool& tool, const PocketParams& params) {
-  if (!tool || !usableStepover(tool->stepover))
-    throw ValueError("The tool's stepover must be a number above 0: set it in the tool's settings.");
+  requireToolStepover(tool);
   if (params.clearanceTool && radiusOf(params.clearanceTool) > radiusOf(tool) &&
       !usableStepover(clearanceStepoverOf(params)))
     throw ValueError("The clearance tool's stepover must be a number above 0: set it in the tool's settings.");

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,10 +39,7 @@ struct OpsOracle {
 
   // The answers; empty (with a failure) when the script could not run.
   std::vector<OpsAnswer> ask(const char* mode) {
-    static int serial = 0;
-    const char* dir = std::getenv("MIRSEL_TEST_TMP");
-    std::string path = std::string(dir ? dir : "/tmp") + "/operations-" + std::to_string(getpid()) + "-" +
-                       std::to_string(serial++) + ".txt";
+    const std::string path = testsupport::freshScratchPath("ops.txt");
     testsupport::writeFile(path, text.str());
     std::string out;
     int rc = testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_SOURCE_DIR) + "/tests/operations/data/ops_oracle.py",

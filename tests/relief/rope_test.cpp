@@ -5,12 +5,10 @@
 #include <cmath>
 
 #include "base/jsontree.h"
-#include "ropehelpers.h"
+#include "geometry/path.h"
 
 namespace mirsel {
 namespace {
-
-using relieftest::polyPath;
 
 RopeParams sharp() {
   RopeParams p = defaultRopeParams();
@@ -28,7 +26,7 @@ TEST(RopeSettings, DefaultsAndLabels) {
   p.twist = 2;
   p.crossings = 7;
   p.picks.push_back({1.5, -2, true});
-  Json j = ropeParamsToJson(p, {polyPath({{0, 0}, {1, 0}}, false)});
+  Json j = ropeParamsToJson(p, {pathFromPoints({{0, 0}, {1, 0}}, false)});
   EXPECT_EQ(j["link"], "");
   EXPECT_EQ(j["twist"], "");
   EXPECT_EQ(j["crossings"], "");
@@ -40,7 +38,7 @@ TEST(RopeSettings, DefaultsAndLabels) {
 }
 
 TEST(RopeCrossings, XFigureEightSquareAndOverlap) {
-  std::vector<Path> x = {polyPath({{0, 0}, {10, 10}}, false), polyPath({{0, 10}, {10, 0}}, false)};
+  std::vector<Path> x = {pathFromPoints({{0, 0}, {10, 10}}, false), pathFromPoints({{0, 10}, {10, 0}}, false)};
   auto cx = ropeCrossings(x, defaultRopeParams());
   ASSERT_EQ(cx.size(), 1u);
   EXPECT_NEAR(cx[0].point.x, 5, 1e-12);
@@ -50,18 +48,23 @@ TEST(RopeCrossings, XFigureEightSquareAndOverlap) {
   EXPECT_NEAR(cx[0].dirB.x, std::sqrt(0.5), 1e-12);
 
   // A figure-eight as one closed path: it crosses itself at (5, 5), half a loop apart.
-  auto eight = ropeCrossings({polyPath({{0, 0}, {10, 10}, {10, 0}, {0, 10}}, true)}, sharp());
+  auto eight = ropeCrossings({pathFromPoints({{0, 0}, {10, 10}, {10, 0}, {0, 10}}, true)}, sharp());
   ASSERT_EQ(eight.size(), 1u);
   EXPECT_EQ(eight[0].a, 0);
   EXPECT_EQ(eight[0].b, 0);
   double loop = 2 * std::sqrt(200.0) + 20;
   EXPECT_NEAR(eight[0].sB - eight[0].sA, loop / 2, 1e-9);
 
-  EXPECT_TRUE(ropeCrossings({polyPath({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true)}, sharp()).empty());
+  EXPECT_TRUE(ropeCrossings({pathFromPoints({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true)}, sharp()).empty());
   EXPECT_TRUE(
-      ropeCrossings({polyPath({{0, 0}, {10, 0}}, false), polyPath({{5, 0}, {15, 0}}, false)}, sharp()).empty());
+      ropeCrossings({pathFromPoints({{0, 0}, {10, 0}}, false), pathFromPoints({{5, 0}, {15, 0}}, false)},
+                    sharp())
+          .empty());
   // Touching at an angle, even at an end point, counts.
-  EXPECT_EQ(ropeCrossings({polyPath({{0, 0}, {10, 0}}, false), polyPath({{5, 0}, {5, 8}}, false)}, sharp()).size(), 1u);
+  EXPECT_EQ(ropeCrossings({pathFromPoints({{0, 0}, {10, 0}}, false), pathFromPoints({{5, 0}, {5, 8}}, false)},
+                          sharp())
+                .size(),
+            1u);
 }
 
 TEST(RopeCrossings, TrefoilAlternates) {
@@ -96,8 +99,8 @@ TEST(RopeCrossings, TrefoilAlternates) {
 }
 
 TEST(RopeCrossings, PicksAndToggling) {
-  std::vector<Path> x = {polyPath({{0, 0}, {100, 100}}, false), polyPath({{0, 100}, {100, 0}}, false),
-                         polyPath({{0, 20}, {100, 20}}, false)};
+  std::vector<Path> x = {pathFromPoints({{0, 0}, {100, 100}}, false), pathFromPoints({{0, 100}, {100, 0}}, false),
+                         pathFromPoints({{0, 20}, {100, 20}}, false)};
   RopeParams p = sharp();
   p.crossings = coLaterOnTop;
   auto base = ropeCrossings(x, p);
@@ -130,7 +133,8 @@ TEST(RopeDrives, RoundCorners) {
   } cases[] = {{100, 12}, {10, 5}};
   for (const Case& k : cases) {
     RopeParams p = defaultRopeParams();
-    auto drives = prepareRopeDrives({polyPath({{0, 0}, {k.side, 0}, {k.side, k.side}, {0, k.side}}, true)}, 0.01, p);
+    auto drives = prepareRopeDrives(
+        {pathFromPoints({{0, 0}, {k.side, 0}, {k.side, k.side}, {0, k.side}}, true)}, 0.01, p);
     ASSERT_EQ(drives.size(), 1u);
     // Every point lies on the square's edges or on a quarter arc about (r, r) from each corner.
     double r = k.radius;
@@ -146,7 +150,9 @@ TEST(RopeDrives, RoundCorners) {
     EXPECT_NEAR(drives[0].length, expected, 0.05);
     EXPECT_EQ(drives[0].points.front().x, drives[0].points.back().x);
   }
-  EXPECT_TRUE(prepareRopeDrives({polyPath({{1, 1}}, false), polyPath({{1, 1}, {1, 1}}, false)}, 0.01, sharp()).empty());
+  EXPECT_TRUE(prepareRopeDrives({pathFromPoints({{1, 1}}, false), pathFromPoints({{1, 1}, {1, 1}}, false)},
+                                0.01, sharp())
+                  .empty());
 }
 
 }  // namespace

@@ -5,13 +5,11 @@
 #include <cmath>
 
 #include "base/jsontree.h"
-#include "ropehelpers.h"
+#include "geometry/path.h"
 #include "helpers.h"
 
 namespace mirsel {
 namespace {
-
-using relieftest::polyPath;
 
 Path circlePath(Vec2 c, double r, int n) {
   Path p;
@@ -30,7 +28,7 @@ RopeContext context(const std::vector<Path>& drives, const RopeParams& p, const 
   return ctx;
 }
 
-const std::vector<Path> kLine = {polyPath({{0, 0}, {100, 0}}, false)};
+const std::vector<Path> kLine = {pathFromPoints({{0, 0}, {100, 0}}, false)};
 
 TEST(RopeSurface, TwistedHeightsAndHand) {
   RopeContext ctx = context(kLine, defaultRopeParams());
@@ -99,7 +97,7 @@ TEST(RopeSurface, LinkScaledAndSpacedOnALoop) {
   EXPECT_DOUBLE_EQ(open.spacings[0], 24);  // links follow each other without a gap
   EXPECT_DOUBLE_EQ(ropeHeightAt(open, 0, 47.9, 0), 2.4);
   EXPECT_DOUBLE_EQ(ropeHeightAt(open, 0, 48.1, 0), 0.0);
-  RopeContext loop = context({polyPath({{0, 0}, {25, 0}, {25, 25}, {0, 25}}, true)}, p, link.get());
+  RopeContext loop = context({pathFromPoints({{0, 0}, {25, 0}, {25, 25}, {0, 25}}, true)}, p, link.get());
   EXPECT_DOUBLE_EQ(loop.spacings[0], 25);
   EXPECT_EQ(ropeHeightAt(loop, 0, 24.5, 0), -1);  // the gap between two links
   Mask none(22 * 12, 0);
@@ -109,7 +107,8 @@ TEST(RopeSurface, LinkScaledAndSpacedOnALoop) {
 }
 
 TEST(RopeSurface, CrossingBumps) {
-  std::vector<Path> x = {polyPath({{0, 0}, {100, 0}}, false), polyPath({{50, -50}, {50, 50}}, false)};
+  std::vector<Path> x = {pathFromPoints({{0, 0}, {100, 0}}, false),
+                         pathFromPoints({{50, -50}, {50, 50}}, false)};
   RopeParams p = defaultRopeParams();
   RopeContext ctx = context(x, p);
   p.crossingHeight = 0;
@@ -147,7 +146,7 @@ Built build(const std::vector<Path>& drives, RopeParams p, const Component* link
 }
 
 TEST(RopeBuilder, StraightRopeHasSquareEnds) {
-  Built b = build({polyPath({{10, 20}, {110, 20}}, false)}, defaultRopeParams());
+  Built b = build({pathFromPoints({{10, 20}, {110, 20}}, false)}, defaultRopeParams());
   EXPECT_EQ(b.c->kind, "rope");
   EXPECT_EQ(b.c->name, "Rope 1");
   EXPECT_EQ((*b.c->params)["link"], "Twisted strands");
@@ -159,7 +158,7 @@ TEST(RopeBuilder, StraightRopeHasSquareEnds) {
   EXPECT_FALSE(b.masked(50.25, 26.25));
   EXPECT_TRUE(b.masked(50.25, 14.25));
   EXPECT_FALSE(b.masked(50.25, 13.75));
-  RopeContext ctx = context({polyPath({{10, 20}, {110, 20}}, false)}, defaultRopeParams());
+  RopeContext ctx = context({pathFromPoints({{10, 20}, {110, 20}}, false)}, defaultRopeParams());
   const HeightGrid& f = *b.c->field;
   int64_t i = static_cast<int64_t>((55.25 - f.ox) / 0.5), j = static_cast<int64_t>((22.25 - f.oy) / 0.5);
   EXPECT_NEAR(f.data[static_cast<size_t>(j * f.w + i)], ropeHeightAt(ctx, 0, 45.25, 2.25), 1e-5);
@@ -175,7 +174,7 @@ TEST(RopeBuilder, CircleWithoutSeamAndSquareCorner) {
   EXPECT_NEAR(ropeHeightAt(ctx, 0, L - 1e-7, 1.5), ropeHeightAt(ctx, 0, 1e-7, 1.5), 1e-4);
   RopeParams sharpCorner = defaultRopeParams();
   sharpCorner.roundCorners = false;
-  Built corner = build({polyPath({{20, 20}, {70, 20}, {70, 70}}, false)}, sharpCorner);
+  Built corner = build({pathFromPoints({{20, 20}, {70, 20}, {70, 70}}, false)}, sharpCorner);
   EXPECT_TRUE(corner.masked(73.25, 16.75));   // 4.6 mm from the corner point
   EXPECT_FALSE(corner.masked(75.25, 14.75));  // 7.4 mm
   EXPECT_TRUE(corner.masked(66.25, 23.75));   // inside the turn
