@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/jsontree.h"
+#include "base/text.h"
 #include "state/appcontext.h"
 #include "ui/context.h"
 
@@ -34,13 +35,6 @@ int32_t intValue(const Json& v, int32_t def) {
   return intMember(holder, "v", def);
 }
 
-std::string trimmed(const std::string& s) {
-  const char* space = " \t\n\v\f\r";
-  size_t a = s.find_first_not_of(space);
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(space) - a + 1);
-}
-
 void resetScrollAreas(UiContext& ui) {
   for (auto& [id, state] : ui.states)
     if (auto* scroll = dynamic_cast<ScrollState*>(state.get())) {
@@ -67,7 +61,7 @@ void readTabs(AppContext& app, const Json& root) {
   std::set<std::string> placed;
   for (const Json& tab : *jsonArray(root, "tabs")) {
     int32_t id = intMember(tab, "id", -1);
-    std::string name = trimmed(jsonString(tab, "name"));
+    std::string name(trimSpace(jsonString(tab, "name")));
     if (id < 0 || id > kMaxStoredTabId || name.empty() || app.tabNames.count(id)) continue;
     app.tabNames[id] = name;
     auto& list = app.tabSections[id];

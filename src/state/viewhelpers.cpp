@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/text.h"
 #include "document/docjson.h"
 #include "fonts/atlas.h"
 #include "state/appcontext.h"
@@ -110,10 +111,9 @@ bool addToSelectionActive(const AppContext& app) {
 
 bool renameTab(AppContext& app, int32_t tabId, std::string_view name) {
   auto it = app.tabNames.find(tabId);
-  const char* space = " \t\n\v\f\r";
-  size_t a = name.find_first_not_of(space);
-  if (it == app.tabNames.end() || a == std::string_view::npos) return false;
-  it->second = std::string(name.substr(a, name.find_last_not_of(space) - a + 1));
+  const std::string_view trimmed = trimSpace(name);
+  if (it == app.tabNames.end() || trimmed.empty()) return false;
+  it->second = std::string(trimmed);
   app.dockChanged = true;
   return true;
 }
