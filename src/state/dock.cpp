@@ -20,19 +20,17 @@ const char* const kModelingOrder[6] = {"components", "modeltools", "comptransfor
 
 // A JSON integer that fits in 32 bits; anything else gives the default, so a huge number can
 // never become an id or an index.
-int32_t intMember(const Json& obj, const char* key, int32_t def) {
-  const Json* v = jsonGet(obj, key);
-  if (!v || !v->is_number_integer()) return def;
-  if (v->is_number_unsigned())
-    return v->get<uint64_t>() <= uint64_t(std::numeric_limits<int32_t>::max()) ? int32_t(v->get<uint64_t>()) : def;
-  int64_t i = v->get<int64_t>();
+int32_t intValue(const Json& v, int32_t def) {
+  if (!v.is_number_integer()) return def;
+  if (v.is_number_unsigned())
+    return v.get<uint64_t>() <= uint64_t(std::numeric_limits<int32_t>::max()) ? int32_t(v.get<uint64_t>()) : def;
+  int64_t i = v.get<int64_t>();
   return i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max() ? int32_t(i) : def;
 }
 
-int32_t intValue(const Json& v, int32_t def) {
-  Json holder = Json::object();
-  holder["v"] = v;
-  return intMember(holder, "v", def);
+int32_t intMember(const Json& obj, const char* key, int32_t def) {
+  const Json* v = jsonGet(obj, key);
+  return v ? intValue(*v, def) : def;
 }
 
 void resetScrollAreas(UiContext& ui) {
