@@ -10,6 +10,7 @@
 #include "document/docjson.h"
 #include "fonts/atlas.h"
 #include "state/appcontext.h"
+#include "state/dock.h"
 #include "state/libraries.h"
 #include "state/units.h"
 #include "state/thememode.h"
@@ -101,7 +102,7 @@ std::string preferencesPageTitle(int page) {
 
 Icon tabIcon(int32_t tabId) {
   if (tabId >= 0 && tabId < 8) return kTabIcons[tabId];
-  return tabId == kHelpTabId ? icHelp : icFolder;
+  return tabId == kHelpTab ? icHelp : icFolder;
 }
 
 bool addToSelectionActive(const AppContext& app) {

@@ -7,6 +7,7 @@
 #include "base/jsontree.h"
 #include "fonts/atlas.h"
 #include "state/appcontext.h"
+#include "state/dock.h"
 #include "state/viewhelpers.h"
 #include "testutil.h"
 #include "toolpaths/toolpath.h"
@@ -41,7 +42,7 @@ TEST(Vocabularies, NamesAndIcons) {
   EXPECT_EQ(tabIcon(0), icSelect);
   EXPECT_EQ(tabIcon(7), icConsole);
   EXPECT_EQ(tabIcon(8), icFolder);  // the first tab made by the user
-  EXPECT_EQ(tabIcon(kHelpTabId), icHelp);
+  EXPECT_EQ(tabIcon(kHelpTab), icHelp);
 }
 
 int64_t fakeNow = 0;
