@@ -351,7 +351,7 @@ MergeCounts mergeMachines(AppContext& app, const SettingsFile& F, const Settings
       [](MachineProfile& here, MachineProfile& in) { in.port = here.port; }};
   MergeCounts counts = mergeLibrary(app.machines, incoming, m, replace);
   if (app.machines.empty()) app.machines.push_back(newMachineProfile("My machine"));
-  assignItemUids(app.machines, "machine", [](const MachineProfile& p) { return p.name; });
+  assignMachineUids(app.machines);
   return counts;
 }
 
@@ -389,7 +389,7 @@ MergeCounts mergeTools(AppContext& app, const SettingsSection& S, bool replace, 
                        [](Tool& here, Tool& in) { in->id = here->id; }};
   MergeCounts counts = mergeLibrary(app.tools, incoming, m, replace);
   normaliseToolIds(app.tools);
-  assignItemUids(app.tools, "tool", [](const Tool& t) { return toolItemKey(*t); });
+  assignToolUids(app.tools);
   for (size_t i = 0; i < arrived.size(); ++i)
     for (const Tool& t : app.tools)
       if (t->uid == arrived[i]->uid && t->id > 0) {
@@ -408,7 +408,7 @@ MergeCounts mergeMaterials(AppContext& app, const SettingsSection& S, bool repla
                            {}};
   MergeCounts counts = mergeLibrary(app.materials, incoming, m, replace);
   if (app.materials.empty()) app.materials = defaultMaterials();
-  assignItemUids(app.materials, "material", [](const Material& x) { return materialItemKey(*x); });
+  assignMaterialUids(app.materials);
   return counts;
 }
 
