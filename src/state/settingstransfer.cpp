@@ -379,9 +379,8 @@ std::vector<Item> libraryItems(const SettingsSection& S, FromJson fromJson) {
 
 MergeCounts mergeTools(AppContext& app, const SettingsSection& S, bool replace, std::map<int32_t, int32_t>& idMap) {
   std::vector<Tool> incoming = libraryItems<Tool>(S, toolFromJson);
-  std::vector<int32_t> fileIds;
+  std::vector<int32_t> fileIds;  // the hook changes ids in place; the file's ids are kept apart
   for (const Tool& t : incoming) fileIds.push_back(t->id);
-  std::vector<Tool> arrived = incoming;  // the hook changes ids in place; the file's ids are kept apart
   LibraryMerge<Tool> m{"tool",
                        [](Tool& t) { return toolItemKey(*t); },
                        [](Tool& t) { return toolItemJson(*t); },
@@ -390,9 +389,9 @@ MergeCounts mergeTools(AppContext& app, const SettingsSection& S, bool replace, 
   MergeCounts counts = mergeLibrary(app.tools, incoming, m, replace);
   normaliseToolIds(app.tools);
   assignToolUids(app.tools);
-  for (size_t i = 0; i < arrived.size(); ++i)
+  for (size_t i = 0; i < incoming.size(); ++i)
     for (const Tool& t : app.tools)
-      if (t->uid == arrived[i]->uid && t->id > 0) {
+      if (t->uid == incoming[i]->uid && t->id > 0) {
         idMap[fileIds[i]] = t->id;
         break;
       }
