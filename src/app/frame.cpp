@@ -1,6 +1,5 @@
 #include "app/frame.h"
 
-#include <chrono>
 #include <string>
 
 #include "app/seams.h"
@@ -20,9 +19,8 @@ namespace mirsel {
 
 namespace {
 
-double nowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+// The shell's one monotonic clock, which the main loop's own timings read as well.
+double nowMs() { return secondsSinceStart() * 1000; }
 
 // A change of the UI scale or of the window's scale keeps the side panels' share of the window.
 void followScales(AppContext& app) {
