@@ -9,6 +9,7 @@
 #include "fonts/registry.h"
 #include "gpu/gpu.h"
 #include "platform/window.h"
+#include "state/machines.h"
 #include "state/settingsdialog.h"
 #include "state/units.h"
 #include "state/viewhelpers.h"
@@ -142,7 +143,7 @@ void machinePhase(AppContext& app) {
 
 void clipboardPhase(AppContext& app) {
   ShellState& shell = shellOf(app);
-  if (shell.mainView == 2 && !seams::machineConnected(app) && !seams::machineConnecting(app) &&
+  if (shell.mainView == 2 && !machineConnected(app) && !seams::machineConnecting(app) &&
       !seams::jobActive(app))
     shell.mainView = 1;
   const bool focused = app.window->focused;
