@@ -109,7 +109,7 @@ void handleEvents(AppContext& app, MainLoopState& loop) {
 
 void serveOtherWindows(AppContext& app, MainLoopState& loop) {
   for (const InputEvent& e : loop.events) {
-    if (e.kind != iePointerMove && e.kind != ieWheel && e.kind != ieTouchScroll && e.kind != ieTurn) {
+    if (!passiveInput(e.kind)) {
       markOwnWindowsForRedraw(app);
       break;
     }
