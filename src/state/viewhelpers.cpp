@@ -12,6 +12,7 @@
 #include "state/appcontext.h"
 #include "state/dock.h"
 #include "state/libraries.h"
+#include "state/placement.h"
 #include "state/units.h"
 #include "state/thememode.h"
 #include "toolpaths/toolpath.h"
@@ -124,14 +125,10 @@ bool& sectionOpenFlag(AppContext& app, const std::string& section, bool def) {
 }
 
 bool tabVisible(const AppContext& app, int32_t tabId) {
-  for (int side = 0; side < 2; ++side)
-    for (const DockPane& pane : app.dockSides[size_t(side)]) {
-      auto it = std::find(pane.panels.begin(), pane.panels.end(), tabId);
-      if (it == pane.panels.end()) continue;
-      bool shown = pane.active == int32_t(it - pane.panels.begin());
-      return shown && (side == 0 ? app.settings.leftPanelOpen : app.settings.rightPanelOpen);
-    }
-  return false;
+  const PanelPlace place = locatePanel(app, tabId);
+  if (!place.docked()) return false;
+  const bool shown = app.dockSides[size_t(place.side)][size_t(place.pane)].active == place.position;
+  return shown && (place.side == 0 ? app.settings.leftPanelOpen : app.settings.rightPanelOpen);
 }
 
 void proportionsControls(AppContext& app, int32_t& anchor, std::vector<SizeField>& fields, bool& keep,
