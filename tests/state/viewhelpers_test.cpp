@@ -111,7 +111,7 @@ TEST_F(Helpers, RecentFilesKeepEight) {
   EXPECT_EQ(app->settings.recentFiles.size(), 8u);
   EXPECT_EQ(app->settings.recentFiles.front(), "/new");
   EXPECT_EQ(app->settings.recentFiles.back(), "/f7");
-  Json saved = parseJson(test::run("cat " + test::quoted(dir + "/config/mirsel/settings.json")));
+  Json saved = parseJson(testsupport::readFile(dir + "/config/mirsel/settings.json"));
   EXPECT_EQ(saved["recentFiles"][0], "/new");
   std::ofstream(dir + "/here.mirsel") << "x";
   app->settings.recentFiles = {"/nowhere", dir + "/here.mirsel", dir, dir + "/here.mirsel"};
