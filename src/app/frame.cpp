@@ -1,6 +1,5 @@
 #include "app/frame.h"
 
-#include <chrono>
 #include <string>
 
 #include "app/seams.h"
@@ -10,6 +9,7 @@
 #include "fonts/registry.h"
 #include "gpu/gpu.h"
 #include "platform/window.h"
+#include "state/machines.h"
 #include "state/settingsdialog.h"
 #include "state/units.h"
 #include "state/viewhelpers.h"
@@ -20,9 +20,8 @@ namespace mirsel {
 
 namespace {
 
-double nowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+// The shell's one monotonic clock, which the main loop's own timings read as well.
+double nowMs() { return secondsSinceStart() * 1000; }
 
 // A change of the UI scale or of the window's scale keeps the side panels' share of the window.
 void followScales(AppContext& app) {
@@ -144,7 +143,7 @@ void machinePhase(AppContext& app) {
 
 void clipboardPhase(AppContext& app) {
   ShellState& shell = shellOf(app);
-  if (shell.mainView == 2 && !seams::machineConnected(app) && !seams::machineConnecting(app) &&
+  if (shell.mainView == 2 && !machineConnected(app) && !seams::machineConnecting(app) &&
       !seams::jobActive(app))
     shell.mainView = 1;
   const bool focused = app.window->focused;

@@ -109,7 +109,7 @@ void handleEvents(AppContext& app, MainLoopState& loop) {
 
 void serveOtherWindows(AppContext& app, MainLoopState& loop) {
   for (const InputEvent& e : loop.events) {
-    if (e.kind != iePointerMove && e.kind != ieWheel && e.kind != ieTouchScroll && e.kind != ieTurn) {
+    if (!passiveInput(e.kind)) {
       markOwnWindowsForRedraw(app);
       break;
     }
@@ -228,7 +228,7 @@ bool frameDue(AppContext& app, const MainLoopState& loop) {
          shell.simRunningToEnd || shell.simMovingTo || shell.dragMode != 0 || app.redrawRequested ||
          shell.calculating || shell.projectLoading || shell.clipImporting || shell.modelImporting ||
          shell.tracePending || app.ui->activeId != 0 || seams::machineConnecting(app) || seams::jobActive(app) ||
-         (seams::machineConnected(app) && seams::controllerInboxBusy(app));
+         (machineConnected(app) && seams::controllerInboxBusy(app));
 }
 
 void startMainLoop(AppContext& app, MainLoopState& loop) {
@@ -283,7 +283,7 @@ void runPass(AppContext& app, MainLoopState& loop) {
 void runQuitSequence(AppContext& app, MainLoopState& loop) {
   closeAllOwnWindows(app);
   seams::waitForManualPdf(app);
-  if (seams::machineConnected(app) || seams::machineConnecting(app)) seams::requestDisconnect(app);
+  if (machineConnected(app) || seams::machineConnecting(app)) seams::requestDisconnect(app);
   saveMachinesAndSelection(app);
   saveSettings(app);
   saveTools(app);

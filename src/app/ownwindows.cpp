@@ -74,10 +74,6 @@ bool ownerClosed(const OwnWindow& own) {
   return !owner || !owner->open;
 }
 
-bool passiveInput(uint8_t kind) {
-  return kind == iePointerMove || kind == ieWheel || kind == ieTouchScroll || kind == ieTurn;
-}
-
 bool listed(const AppContext& app, const OwnWindowRef& own) {
   return std::find(app.ownWindowList.begin(), app.ownWindowList.end(), own) != app.ownWindowList.end();
 }
@@ -160,6 +156,10 @@ void dropModalReferences(AppContext& app, const WindowRef& gone) {
 }  // namespace
 
 OwnWindowRef currentOwnWindow() { return currentSlot(); }
+
+bool passiveInput(uint8_t kind) {
+  return kind == iePointerMove || kind == ieWheel || kind == ieTouchScroll || kind == ieTurn;
+}
 
 Image loadWindowIcon(AppContext& app, Window& window) {
   if (app.assetsDir.empty()) return nullptr;

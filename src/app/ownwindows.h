@@ -54,6 +54,9 @@ bool pumpOwnWindows(AppContext& app, const OwnWindowDraw& draw, const OwnWindowC
 // One frame of the window: its UI and canvas stand in the context while `draw` runs, and the main
 // ones are back afterwards even when `draw` raises.
 void drawOwnWindow(AppContext& app, const OwnWindowRef& own, const OwnWindowDraw& draw);
+// Pointer moves, wheel, touch scrolling and turning: input that only looks, which neither counts as
+// activity in a window nor changes what the other windows show.
+bool passiveInput(uint8_t kind);
 // Asks every extra window for a frame (input in the main window may change what they show).
 void markOwnWindowsForRedraw(AppContext& app);
 

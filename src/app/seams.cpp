@@ -61,7 +61,6 @@ bool unsavedChangesPromptOpen(AppContext&) { return false; }  // replaced by the
 void machineStep(AppContext&) {}                              // replaced by the machine jobs
 void keepAwakeForJob(AppContext&) {}                          // replaced by the job keep-awake step
 bool machineConnecting(AppContext&) { return false; }         // replaced by the machine link
-bool machineConnected(AppContext&) { return false; }          // replaced by the machine link
 bool jobActive(AppContext&) { return false; }                 // replaced by the machine jobs
 bool controllerInboxBusy(AppContext&) { return false; }       // replaced by the machine link
 void runDemoScript(AppContext&, MainLoopState&) {}            // replaced by the demonstration mode

@@ -49,7 +49,6 @@ bool unsavedChangesPromptOpen(AppContext& app);
 void machineStep(AppContext& app);
 void keepAwakeForJob(AppContext& app);
 bool machineConnecting(AppContext& app);
-bool machineConnected(AppContext& app);
 bool jobActive(AppContext& app);
 bool controllerInboxBusy(AppContext& app);
 void runDemoScript(AppContext& app, MainLoopState& loop);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/jsontree.h"
+#include "base/text.h"
 #include "state/appcontext.h"
 #include "ui/context.h"
 
@@ -19,26 +20,17 @@ const char* const kModelingOrder[6] = {"components", "modeltools", "comptransfor
 
 // A JSON integer that fits in 32 bits; anything else gives the default, so a huge number can
 // never become an id or an index.
-int32_t intMember(const Json& obj, const char* key, int32_t def) {
-  const Json* v = jsonGet(obj, key);
-  if (!v || !v->is_number_integer()) return def;
-  if (v->is_number_unsigned())
-    return v->get<uint64_t>() <= uint64_t(std::numeric_limits<int32_t>::max()) ? int32_t(v->get<uint64_t>()) : def;
-  int64_t i = v->get<int64_t>();
+int32_t intValue(const Json& v, int32_t def) {
+  if (!v.is_number_integer()) return def;
+  if (v.is_number_unsigned())
+    return v.get<uint64_t>() <= uint64_t(std::numeric_limits<int32_t>::max()) ? int32_t(v.get<uint64_t>()) : def;
+  int64_t i = v.get<int64_t>();
   return i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max() ? int32_t(i) : def;
 }
 
-int32_t intValue(const Json& v, int32_t def) {
-  Json holder = Json::object();
-  holder["v"] = v;
-  return intMember(holder, "v", def);
-}
-
-std::string trimmed(const std::string& s) {
-  const char* space = " \t\n\v\f\r";
-  size_t a = s.find_first_not_of(space);
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(space) - a + 1);
+int32_t intMember(const Json& obj, const char* key, int32_t def) {
+  const Json* v = jsonGet(obj, key);
+  return v ? intValue(*v, def) : def;
 }
 
 void resetScrollAreas(UiContext& ui) {
@@ -67,7 +59,7 @@ void readTabs(AppContext& app, const Json& root) {
   std::set<std::string> placed;
   for (const Json& tab : *jsonArray(root, "tabs")) {
     int32_t id = intMember(tab, "id", -1);
-    std::string name = trimmed(jsonString(tab, "name"));
+    std::string name(trimSpace(jsonString(tab, "name")));
     if (id < 0 || id > kMaxStoredTabId || name.empty() || app.tabNames.count(id)) continue;
     app.tabNames[id] = name;
     auto& list = app.tabSections[id];

@@ -12,6 +12,7 @@ namespace mirsel {
 
 struct AppContext;
 
+// The id of the Help tab, one above the stored range so that no tab of the user can take it.
 inline constexpr int32_t kHelpTab = 1000001;
 inline constexpr int32_t kMaxStoredTabId = 1000000;
 

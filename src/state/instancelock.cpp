@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/fileio.h"
+#include "base/text.h"
 #include "state/settings.h"
 
 namespace fs = std::filesystem;
@@ -21,18 +22,6 @@ namespace {
 
 constexpr int kWaitStepMs = 25;
 constexpr auto kStaleAge = std::chrono::seconds(60);
-
-bool endsWith(const std::string& s, std::string_view tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string_view trimmed(std::string_view s) {
-  const char* space = " \t\n\v\f\r";
-  size_t a = s.find_first_not_of(space);
-  if (a == std::string_view::npos) return {};
-  size_t b = s.find_last_not_of(space);
-  return s.substr(a, b - a + 1);
-}
 
 bool fileExists(const fs::path& p) {
   std::error_code ec;
@@ -64,7 +53,7 @@ std::string instanceLockPath() {
 int32_t readLockPid(const std::string& lockPath) {
   try {
     std::string text = readFileBytes(lockPath);
-    std::string_view t = trimmed(text);
+    std::string_view t = trimSpace(text);
     int32_t pid = 0;
     auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), pid);
     if (ec != std::errc() || ptr != t.data() + t.size()) return 0;
@@ -149,9 +138,9 @@ std::vector<HandoffRequest> collectHandoffRequests(const std::string& lockPath) 
     std::error_code fe;
     if (!it->is_regular_file(fe) || it->is_symlink(fe)) continue;
     std::string name = it->path().filename().string();
-    if (endsWith(name, ".open")) {
+    if (name.ends_with(".open")) {
       candidates.push_back(it->path());
-    } else if (endsWith(name, ".part") || endsWith(name, ".taking")) {
+    } else if (name.ends_with(".part") || name.ends_with(".taking")) {
       auto modified = fs::last_write_time(it->path(), fe);
       if (!fe && now - modified > kStaleAge) fs::remove(it->path(), fe);
     }

@@ -184,18 +184,26 @@ std::string materialItemText(const MaterialData& m) {
   return jsonText(materialToJson(m));
 }
 
-void rememberToolItems(std::vector<Tool>& tools) {
+void assignToolUids(std::vector<Tool>& tools) {
   assignItemUids(tools, "tool", [](const Tool& t) { return toolItemKey(*t); });
+}
+
+void assignMaterialUids(std::vector<Material>& materials) {
+  assignItemUids(materials, "material", [](const Material& m) { return materialItemKey(*m); });
+}
+
+void rememberToolItems(std::vector<Tool>& tools) {
+  assignToolUids(tools);
   for (const Tool& t : tools) rememberItem("tool", t->uid, toolItemJson(*t));
 }
 
 void recordToolItems(std::vector<Tool>& tools, double now) {
-  assignItemUids(tools, "tool", [](const Tool& t) { return toolItemKey(*t); });
+  assignToolUids(tools);
   for (const Tool& t : tools) stampItem("tool", t->uid, toolItemJson(*t), t->modified, now);
 }
 
 void recordMaterialItems(std::vector<Material>& materials, double now) {
-  assignItemUids(materials, "material", [](const Material& m) { return materialItemKey(*m); });
+  assignMaterialUids(materials);
   for (const Material& m : materials) stampItem("material", m->uid, materialItemText(*m), m->modified, now);
 }
 
@@ -257,7 +265,7 @@ void loadMaterials(AppContext& app) {
   if (!readLibrary(materialsPath(), app.materials, materialFromLibraryJson))
     keepBrokenFile(app, materialsPath(), "The material library");
   if (app.materials.empty()) app.materials = defaultMaterials();
-  assignItemUids(app.materials, "material", [](const Material& m) { return materialItemKey(*m); });
+  assignMaterialUids(app.materials);
   for (const Material& m : app.materials) rememberItem("material", m->uid, materialItemText(*m));
 }
 

@@ -46,6 +46,9 @@ std::string toolItemJson(const ToolData& tool);
 std::string materialItemKey(const MaterialData& m);
 // The material's JSON as compact text: what its change time and a merge compare.
 std::string materialItemText(const MaterialData& m);
+// Gives every tool (material) a unique uid, derived from its item key where it has none.
+void assignToolUids(std::vector<Tool>& tools);
+void assignMaterialUids(std::vector<Material>& materials);
 void rememberToolItems(std::vector<Tool>& tools);
 void recordToolItems(std::vector<Tool>& tools, double now);
 void recordMaterialItems(std::vector<Material>& materials, double now);

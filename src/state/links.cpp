@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/text.h"
 #include "platform/window.h"
 #include "state/appcontext.h"
 
@@ -17,11 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 size_t pieceEnd(const std::string& text, size_t from) {
   size_t end = from;
-  while (end < text.size() && !isBlank(text[end])) ++end;
+  while (end < text.size() && !isAsciiSpace(text[end])) ++end;
   return end;
 }
 

@@ -147,11 +147,9 @@ std::string machineItemJson(const MachineProfile& p) {
   return jsonText(o);
 }
 
-namespace {
 void assignMachineUids(std::vector<MachineProfile>& machines) {
   assignItemUids(machines, "machine", [](const MachineProfile& p) { return p.name; });
 }
-}  // namespace
 
 void recordMachineItems(std::vector<MachineProfile>& machines, double now) {
   assignMachineUids(machines);

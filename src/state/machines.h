@@ -56,6 +56,8 @@ std::string machinesFile(const AppContext& app);
 std::string logsFolder(const AppContext& app);
 // The profile's JSON without "uid" and "modified", compact.
 std::string machineItemJson(const MachineProfile& p);
+// Gives every profile a unique uid, derived from its name where it has none.
+void assignMachineUids(std::vector<MachineProfile>& machines);
 // Gives every profile a unique uid and stamps `modified` = now on those whose content changed.
 void recordMachineItems(std::vector<MachineProfile>& machines, double now);
 void recordMachineItems(std::vector<MachineProfile>& machines);

@@ -26,6 +26,10 @@ constexpr const char* kBadManifest = "This settings file is damaged (its list of
 // more values than this is not one.
 constexpr int64_t kSettingsJsonValues = 2'000'000;
 
+[[noreturn]] void fail(const std::string& message) {
+  throw SettingsFileError(message);
+}
+
 // An integer key; a value past 32 bits counts as missing, as does any other kind.
 int32_t int32Key(const Json& obj, std::string_view key, int32_t def) {
   try {
@@ -154,10 +158,6 @@ bool readSection(const SectionInfo& info, const std::string& entry, const std::m
 }
 
 }  // namespace
-
-void fail(const std::string& message) {
-  throw SettingsFileError(message);
-}
 
 SettingsSection newSection(SettingsSectionKind kind) {
   SettingsSection s;

@@ -65,8 +65,6 @@ struct SettingsFile : SettingsFileHeader {
   std::map<std::string, std::string> files;   // attached files; every name begins with "files/"
 };
 
-[[noreturn]] void fail(const std::string& message);
-
 SettingsSection newSection(SettingsSectionKind kind);
 std::string sectionFileName(int kind);
 // "yyyy-MM-ddTHH:mm:ssZ" of the UTC time; empty when it cannot be formatted.

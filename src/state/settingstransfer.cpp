@@ -351,7 +351,7 @@ MergeCounts mergeMachines(AppContext& app, const SettingsFile& F, const Settings
       [](MachineProfile& here, MachineProfile& in) { in.port = here.port; }};
   MergeCounts counts = mergeLibrary(app.machines, incoming, m, replace);
   if (app.machines.empty()) app.machines.push_back(newMachineProfile("My machine"));
-  assignItemUids(app.machines, "machine", [](const MachineProfile& p) { return p.name; });
+  assignMachineUids(app.machines);
   return counts;
 }
 
@@ -379,9 +379,8 @@ std::vector<Item> libraryItems(const SettingsSection& S, FromJson fromJson) {
 
 MergeCounts mergeTools(AppContext& app, const SettingsSection& S, bool replace, std::map<int32_t, int32_t>& idMap) {
   std::vector<Tool> incoming = libraryItems<Tool>(S, toolFromJson);
-  std::vector<int32_t> fileIds;
+  std::vector<int32_t> fileIds;  // the hook changes ids in place; the file's ids are kept apart
   for (const Tool& t : incoming) fileIds.push_back(t->id);
-  std::vector<Tool> arrived = incoming;  // the hook changes ids in place; the file's ids are kept apart
   LibraryMerge<Tool> m{"tool",
                        [](Tool& t) { return toolItemKey(*t); },
                        [](Tool& t) { return toolItemJson(*t); },
@@ -389,10 +388,10 @@ MergeCounts mergeTools(AppContext& app, const SettingsSection& S, bool replace, 
                        [](Tool& here, Tool& in) { in->id = here->id; }};
   MergeCounts counts = mergeLibrary(app.tools, incoming, m, replace);
   normaliseToolIds(app.tools);
-  assignItemUids(app.tools, "tool", [](const Tool& t) { return toolItemKey(*t); });
-  for (size_t i = 0; i < arrived.size(); ++i)
+  assignToolUids(app.tools);
+  for (size_t i = 0; i < incoming.size(); ++i)
     for (const Tool& t : app.tools)
-      if (t->uid == arrived[i]->uid && t->id > 0) {
+      if (t->uid == incoming[i]->uid && t->id > 0) {
         idMap[fileIds[i]] = t->id;
         break;
       }
@@ -408,7 +407,7 @@ MergeCounts mergeMaterials(AppContext& app, const SettingsSection& S, bool repla
                            {}};
   MergeCounts counts = mergeLibrary(app.materials, incoming, m, replace);
   if (app.materials.empty()) app.materials = defaultMaterials();
-  assignItemUids(app.materials, "material", [](const Material& x) { return materialItemKey(*x); });
+  assignMaterialUids(app.materials);
   return counts;
 }
 

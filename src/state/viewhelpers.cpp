@@ -6,10 +6,13 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/text.h"
 #include "document/docjson.h"
 #include "fonts/atlas.h"
 #include "state/appcontext.h"
+#include "state/dock.h"
 #include "state/libraries.h"
+#include "state/placement.h"
 #include "state/units.h"
 #include "state/thememode.h"
 #include "toolpaths/toolpath.h"
@@ -100,7 +103,7 @@ std::string preferencesPageTitle(int page) {
 
 Icon tabIcon(int32_t tabId) {
   if (tabId >= 0 && tabId < 8) return kTabIcons[tabId];
-  return tabId == kHelpTabId ? icHelp : icFolder;
+  return tabId == kHelpTab ? icHelp : icFolder;
 }
 
 bool addToSelectionActive(const AppContext& app) {
@@ -110,10 +113,9 @@ bool addToSelectionActive(const AppContext& app) {
 
 bool renameTab(AppContext& app, int32_t tabId, std::string_view name) {
   auto it = app.tabNames.find(tabId);
-  const char* space = " \t\n\v\f\r";
-  size_t a = name.find_first_not_of(space);
-  if (it == app.tabNames.end() || a == std::string_view::npos) return false;
-  it->second = std::string(name.substr(a, name.find_last_not_of(space) - a + 1));
+  const std::string_view trimmed = trimSpace(name);
+  if (it == app.tabNames.end() || trimmed.empty()) return false;
+  it->second = std::string(trimmed);
   app.dockChanged = true;
   return true;
 }
@@ -123,14 +125,10 @@ bool& sectionOpenFlag(AppContext& app, const std::string& section, bool def) {
 }
 
 bool tabVisible(const AppContext& app, int32_t tabId) {
-  for (int side = 0; side < 2; ++side)
-    for (const DockPane& pane : app.dockSides[size_t(side)]) {
-      auto it = std::find(pane.panels.begin(), pane.panels.end(), tabId);
-      if (it == pane.panels.end()) continue;
-      bool shown = pane.active == int32_t(it - pane.panels.begin());
-      return shown && (side == 0 ? app.settings.leftPanelOpen : app.settings.rightPanelOpen);
-    }
-  return false;
+  const PanelPlace place = locatePanel(app, tabId);
+  if (!place.docked()) return false;
+  const bool shown = app.dockSides[size_t(place.side)][size_t(place.pane)].active == place.position;
+  return shown && (place.side == 0 ? app.settings.leftPanelOpen : app.settings.rightPanelOpen);
 }
 
 void proportionsControls(AppContext& app, int32_t& anchor, std::vector<SizeField>& fields, bool& keep,

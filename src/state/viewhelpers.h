@@ -30,8 +30,6 @@ enum FormKind : uint8_t {
   fkSmoothVectors, fkSmoothComponents, fkAvoidArea, fkReduceHeight, fkFreehand, fkSmartCut, fkModelTabs, fkTiltFade,
 };
 inline constexpr int kFormKindCount = 65;
-// The id of the Help tab of the dock.
-inline constexpr int32_t kHelpTabId = 1000001;
 
 std::string formKindName(int kind);
 Icon operationIcon(const ToolpathData& toolpath);

@@ -51,9 +51,10 @@ class BareFolder : public ::testing::Test {
   std::string probe(const std::string& name, const std::string& cacheHome) {
     std::string out = work + "/answer";
     fs::remove(out);
-    test::run("cd " + test::quoted(work) + " && XDG_CACHE_HOME=" + test::quoted(cacheHome) +
-              " MIRSEL_ASSET_PROBE=" + name + " MIRSEL_ASSET_PROBE_OUT=" + test::quoted(out) + " " +
-              test::quoted(bare + "/probe") + " --gtest_filter=AssetChild.Run >/dev/null 2>&1");
+    std::string ignored;
+    testsupport::runTool({"env", "-C", work, "XDG_CACHE_HOME=" + cacheHome, "MIRSEL_ASSET_PROBE=" + name,
+                          "MIRSEL_ASSET_PROBE_OUT=" + out, bare + "/probe", "--gtest_filter=AssetChild.Run"},
+                         ignored);
     return fs::exists(out) ? readFileBytes(out) : "(none)";
   }
   static int countFiles(const fs::path& dir) {
@@ -75,8 +76,10 @@ TEST_F(BareFolder, ExtractsOnceIntoTheCache) {
   EXPECT_EQ(fs::file_size(root / "assets.ok"), 0u);
   for (const char* font : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
                            "DejaVuSans-BoldOblique.ttf", "DejaVuSansMono.ttf"}) {
-    std::string cmp = test::run("cmp " + test::quoted(assets + "/fonts/" + font) +
-                                " /usr/share/fonts/truetype/dejavu/" + font + " && echo same");
+    std::string cmp = testsupport::runTool({"cmp", assets + "/fonts/" + font,
+                                            std::string("/usr/share/fonts/truetype/dejavu/") + font}) == 0
+                          ? "same\n"
+                          : "";
     EXPECT_EQ(cmp, "same\n") << font;
   }
   // The marker stands: the second start writes nothing, even for a file deleted by hand.

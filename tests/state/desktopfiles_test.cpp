@@ -13,6 +13,7 @@
 
 #include "base/fileio.h"
 #include "document/mirselfile.h"
+#include "platform/window.h"
 #include "state/appcontext.h"
 #include "testutil.h"
 
@@ -105,8 +106,10 @@ TEST_F(DesktopFiles, InstallWritesBothFilesAndRunsToolOnce) {
   EXPECT_EQ(readFileBytes(mimePackagePath()), kPackage);
   EXPECT_EQ(readFileBytes(thumbnailerPath()), kThumbnailer);
   EXPECT_EQ(runs(), 1);
-  EXPECT_EQ(test::run("cat " + test::quoted(root_ + "/runs")), data_ + "/mime\n");
-  EXPECT_EQ(test::run("xmllint --noout " + test::quoted(mimePackagePath()) + " 2>&1 && echo ok"), "ok\n");
+  EXPECT_EQ(testsupport::readFile(root_ + "/runs"), data_ + "/mime\n");
+  std::string lint;
+  const int lintStatus = testsupport::runTool({"xmllint", "--noout", mimePackagePath()}, lint);
+  EXPECT_EQ(lintStatus == 0 ? lint + "ok\n" : lint, "ok\n");
 
   // A second start with the marker in place reads the files back and starts nothing.
   std::ofstream(data_ + "/mime/mime.cache") << "x";
@@ -203,13 +206,14 @@ TEST_F(DesktopFiles, HangingToolIsKilledAfterTenSeconds) {
 }
 
 TEST_F(DesktopFiles, RealDatabaseGivesProjectType) {
-  if (test::run("command -v update-mime-database gio").empty()) GTEST_FAIL() << "shared-mime-info, libglib2.0-bin";
+  if (findOnPath("update-mime-database").empty() && findOnPath("gio").empty())
+    GTEST_FAIL() << "shared-mime-info, libglib2.0-bin";
   ASSERT_EQ(installFilePreviews(), "");
   ASSERT_TRUE(fs::exists(data_ + "/mime/mime.cache"));
   const std::string project = root_ + "/part one.mirsel";
   writeFileReplacing(project, packMirsel("project", "{}", "PNGDATA", {}, {}, {}));
-  const std::string out = test::run("XDG_DATA_HOME=" + test::quoted(data_) + " gio info -a standard::content-type " +
-                                    test::quoted(project) + " 2>&1");
+  std::string out;
+  testsupport::runTool({"env", "XDG_DATA_HOME=" + data_, "gio", "info", "-a", "standard::content-type", project}, out);
   EXPECT_NE(out.find("standard::content-type: application/x-mirsel-project"), std::string::npos) << out;
 }
 
@@ -238,8 +242,7 @@ TEST_F(DesktopFiles, ThumbnailerCopiesFirstBlobOnly) {
   std::ofstream(script) << kRunEntry;
   auto runEntry = [&](const std::string& src, const std::string& dst) {
     fs::remove(dst);
-    return test::run("/usr/bin/python3 " + test::quoted(script) + " " + test::quoted(thumbnailerPath()) + " " +
-                     test::quoted(src) + " " + test::quoted(dst) + " 2>/dev/null");
+    return test::run({"/usr/bin/python3", script, thumbnailerPath(), src, dst});
   };
   std::string blob(5000, '\0');
   for (size_t i = 0; i < blob.size(); ++i) blob[i] = char(i * 7 + 3);

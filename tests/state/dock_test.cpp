@@ -46,10 +46,11 @@ TEST(Dock, DefaultLayoutRoundTrips) {
   std::string dir = test::freshDir("dock-json");
   std::ofstream(dir + "/layout.json") << text;
   std::string out = test::run(
-      "/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
-      "print(list(d), list(d[\"sides\"][0][0]), list(d[\"tabs\"][0]), [t[\"id\"] for t in d[\"tabs\"]], "
-      "d[\"tabs\"][3][\"sections\"])' " +
-      test::quoted(dir + "/layout.json"));
+      {"/usr/bin/python3", "-c",
+       "import json,sys; d=json.load(open(sys.argv[1])); "
+       "print(list(d), list(d[\"sides\"][0][0]), list(d[\"tabs\"][0]), [t[\"id\"] for t in d[\"tabs\"]], "
+       "d[\"tabs\"][3][\"sections\"])",
+       dir + "/layout.json"});
   EXPECT_EQ(out,
             "['version', 'sides', 'tabs', 'open', 'hidden', 'leftOpen', 'rightOpen', 'leftWidth', 'rightWidth', "
             "'widths', 'order'] ['panels', 'active', 'weight'] ['id', 'name', 'sections'] [0, 1, 2, 3, 4, 5, 6, 7] "
@@ -204,7 +205,7 @@ TEST(Dock, SaveStoresTheLayoutInThePreferences) {
   resetDockLayout(app);
   app.tabNames[0] = "Vectors";
   saveDockLayout(app);
-  Json saved = parseJson(test::run("cat " + test::quoted(dir + "/mirsel/settings.json")));
+  Json saved = parseJson(testsupport::readFile(dir + "/mirsel/settings.json"));
   AppContext back;
   EXPECT_TRUE(loadDockLayout(back, saved["dockLayout"].get<std::string>()));
   EXPECT_EQ(back.tabNames[0], "Vectors");

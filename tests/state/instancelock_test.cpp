@@ -121,9 +121,10 @@ TEST_F(Lock, ProcessOfAnotherUserCountsAsAlive) {
   std::string path = shared + "/running.lock";
   writeText(path, std::to_string(getpid()));
   fs::permissions(path, fs::perms::all);
-  std::string out = test::run("MIRSEL_LOCK_PROBE=" + path +
-                              " setpriv --reuid=nobody --regid=nogroup --clear-groups " + shared +
-                              "/probe --gtest_filter=LockChild.Run 2>&1");
+  std::string out;
+  testsupport::runTool({"env", "MIRSEL_LOCK_PROBE=" + path, "setpriv", "--reuid=nobody", "--regid=nogroup",
+                        "--clear-groups", shared + "/probe", "--gtest_filter=LockChild.Run"},
+                       out);
   EXPECT_NE(out.find("PROBE 1 1\n"), std::string::npos) << out;
   EXPECT_EQ(readFileBytes(path), std::to_string(getpid()));
   fs::remove_all(shared);
@@ -243,7 +244,7 @@ TEST_F(Lock, StaleFilesByAge) {
   fs::create_directories(handed + "/1-6.open");
   fs::create_symlink(handed + "/1-3.open", handed + "/1-7.open");
   for (const char* old : {"1-1.part", "1-2.taking", "1-3.open", "1-7.open"})
-    test::run("touch -h -d '-61 seconds' " + test::quoted(handed + "/" + old));
+    test::run({"touch", "-h", "-d", "-61 seconds", handed + "/" + old});
   std::vector<HandoffRequest> got = collectHandoffRequests(lock);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].files, std::vector<std::string>{"/o"});

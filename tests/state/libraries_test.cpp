@@ -53,10 +53,11 @@ TEST_F(Libraries, NoFileGivesBuiltInAtLevelFive) {
   EXPECT_EQ(app->tools.size(), defaultToolLibrary().size());
   EXPECT_EQ(app->settings.toolLibraryVersion, 5);
   std::string out = test::run(
-      "/usr/bin/python3 -c 'import json,sys; a=json.load(open(sys.argv[1])); "
-      "print(len(a), all(list(e)[0]==\"id\" and type(e[\"id\"]) is int and list(e)[-2:]==[\"uid\",\"modified\"] "
-      "and len(e[\"uid\"])==32 for e in a), json.load(open(sys.argv[2]))[\"toolLibraryVersion\"])' " +
-      test::quoted(toolsPath()) + " " + test::quoted(dir + "/mirsel/settings.json"));
+      {"/usr/bin/python3", "-c",
+       "import json,sys; a=json.load(open(sys.argv[1])); "
+       "print(len(a), all(list(e)[0]==\"id\" and type(e[\"id\"]) is int and list(e)[-2:]==[\"uid\",\"modified\"] "
+       "and len(e[\"uid\"])==32 for e in a), json.load(open(sys.argv[2]))[\"toolLibraryVersion\"])",
+       toolsPath(), dir + "/mirsel/settings.json"});
   EXPECT_EQ(out, std::to_string(app->tools.size()) + " True 5\n");
 }
 

@@ -32,7 +32,7 @@ class Placement : public ::testing::Test {
   }
   // The "dockLayout" preference as stored in settings.json on disk.
   std::string storedLayout() {
-    Json saved = parseJson(test::run("cat " + test::quoted(dir + "/mirsel/settings.json")));
+    Json saved = parseJson(testsupport::readFile(dir + "/mirsel/settings.json"));
     return saved["dockLayout"].get<std::string>();
   }
   // The panes of each side as their tab lists.

@@ -129,7 +129,7 @@ print(len(keys), keys == expected, len(d["quoting"]), len(d["pathOpt"]),
       list(d["quoting"])[:3], list(d["pathOpt"])[-1], type(d["uiScale"]).__name__, sorted(d["sectionTimes"]))
 )PY";
   std::ofstream(dir + "/check.py") << script;
-  std::string out = test::run("/usr/bin/python3 " + test::quoted(dir + "/check.py") + " " + test::quoted(file()));
+  std::string out = test::run({"/usr/bin/python3", dir + "/check.py", file()});
   EXPECT_EQ(out,
             "99 True 13 8 True nan -inf mm/min ['rates', 'prefix', 'nextNumber'] gap float "
             "['layout', 'machines', 'posts', 'preferences', 'sheets', 'tools']\n");

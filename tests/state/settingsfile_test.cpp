@@ -11,8 +11,9 @@ namespace {
 
 TEST(ItemUid, MatchesHashlib) {
   std::string expected = test::run(
-      "/usr/bin/python3 -c 'import hashlib; "
-      "print(hashlib.sha256(b\"mirsel-item|tool|End Mill 6mm|End Mill|6\").hexdigest()[:32], end=\"\")'");
+      {"/usr/bin/python3", "-c",
+       "import hashlib; "
+       "print(hashlib.sha256(b\"mirsel-item|tool|End Mill 6mm|End Mill|6\").hexdigest()[:32], end=\"\")"});
   ASSERT_EQ(expected.size(), 32u);
   EXPECT_EQ(itemUid("tool", "End Mill 6mm|End Mill|6"), expected);
   EXPECT_NE(newItemUid(), newItemUid());

@@ -1,34 +1,30 @@
-// Scratch folders and the Python oracle for the state tests.
+// Scratch folders, reference tools and the quoting of stand-in scripts for the state tests, on top
+// of the shared test support.
 #pragma once
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "support/testsupport.h"
 
 namespace mirsel::test {
 
-// A fresh empty folder under the test scratch folder, named by process id and tag.
+// A fresh empty folder in the test scratch folder, named by the test process and the tag.
 inline std::string freshDir(const std::string& tag) {
-  const char* base = std::getenv("MIRSEL_TEST_TMP");
-  std::filesystem::path p = std::filesystem::path(base ? base : "/tmp") /
-                            ("state-" + std::to_string(getpid()) + "-" + tag);
+  const std::filesystem::path p = testsupport::scratchPath("state-" + tag);
   std::filesystem::remove_all(p);
   std::filesystem::create_directories(p);
   return p.string();
 }
 
-// Runs a command and answers its standard output.
-inline std::string run(const std::string& command) {
+// Runs the program with its arguments (no shell) and answers its standard output.
+inline std::string run(const std::vector<std::string>& args) {
   std::string out;
-  if (FILE* f = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    pclose(f);
-  }
+  testsupport::runTool(args, &out);
   return out;
 }
 
+// The text as one word of a shell script that a test writes as a stand-in program.
 inline std::string quoted(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);

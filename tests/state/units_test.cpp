@@ -16,8 +16,9 @@ namespace {
 std::string pythonFixed(double x, int decimals) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.17g", x);
-  return test::run("/usr/bin/python3 -c 's=\"%.*f\" % (" + std::to_string(decimals) + ", " + buf +
-                   "); s=s.rstrip(\"0\").rstrip(\".\") if \".\" in s else s; print(\"0\" if s==\"-0\" else s, end=\"\")'");
+  return test::run({"/usr/bin/python3", "-c",
+                    "s=\"%.*f\" % (" + std::to_string(decimals) + ", " + buf +
+                        "); s=s.rstrip(\"0\").rstrip(\".\") if \".\" in s else s; print(\"0\" if s==\"-0\" else s, end=\"\")"});
 }
 
 TEST(Units, TextsAgainstPython) {

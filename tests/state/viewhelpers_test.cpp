@@ -7,6 +7,7 @@
 #include "base/jsontree.h"
 #include "fonts/atlas.h"
 #include "state/appcontext.h"
+#include "state/dock.h"
 #include "state/viewhelpers.h"
 #include "testutil.h"
 #include "toolpaths/toolpath.h"
@@ -41,7 +42,7 @@ TEST(Vocabularies, NamesAndIcons) {
   EXPECT_EQ(tabIcon(0), icSelect);
   EXPECT_EQ(tabIcon(7), icConsole);
   EXPECT_EQ(tabIcon(8), icFolder);  // the first tab made by the user
-  EXPECT_EQ(tabIcon(kHelpTabId), icHelp);
+  EXPECT_EQ(tabIcon(kHelpTab), icHelp);
 }
 
 int64_t fakeNow = 0;
@@ -110,7 +111,7 @@ TEST_F(Helpers, RecentFilesKeepEight) {
   EXPECT_EQ(app->settings.recentFiles.size(), 8u);
   EXPECT_EQ(app->settings.recentFiles.front(), "/new");
   EXPECT_EQ(app->settings.recentFiles.back(), "/f7");
-  Json saved = parseJson(test::run("cat " + test::quoted(dir + "/config/mirsel/settings.json")));
+  Json saved = parseJson(testsupport::readFile(dir + "/config/mirsel/settings.json"));
   EXPECT_EQ(saved["recentFiles"][0], "/new");
   std::ofstream(dir + "/here.mirsel") << "x";
   app->settings.recentFiles = {"/nowhere", dir + "/here.mirsel", dir, dir + "/here.mirsel"};
