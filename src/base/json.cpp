@@ -524,6 +524,25 @@ int32_t jsonAsInt(const Json& v, int32_t def) {
   return integerValue(v, out) ? out : def;
 }
 
+int32_t jsonAsInt32Or(const Json& v, int32_t def) {
+  if (v.is_number_unsigned()) {
+    const uint64_t u = v.get<uint64_t>();
+    return u <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ? static_cast<int32_t>(u) : def;
+  }
+  if (v.is_number_integer()) {
+    const int64_t i = v.get<int64_t>();
+    return i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max()
+               ? static_cast<int32_t>(i)
+               : def;
+  }
+  return def;
+}
+
+int32_t jsonInt32Or(const Json& obj, std::string_view key, int32_t def) {
+  const Json* v = jsonGet(obj, key);
+  return v ? jsonAsInt32Or(*v, def) : def;
+}
+
 bool jsonAsBool(const Json& v, bool def) {
   return v.is_boolean() ? v.get<bool>() : def;
 }

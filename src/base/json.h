@@ -81,6 +81,11 @@ std::string jsonString(const Json& obj, std::string_view key, std::string_view d
 const Json* jsonArray(const Json& obj, std::string_view key);
 const Json* jsonObject(const Json& obj, std::string_view key);
 
+// A JSON integer that fits in 32 bits, else the default: any other kind, a fraction and an integer
+// past 32 bits all give it, without raising, for readers where one bad value must not cost the rest.
+int32_t jsonInt32Or(const Json& obj, std::string_view key, int32_t def);
+int32_t jsonAsInt32Or(const Json& v, int32_t def);
+
 // The same rules for a value itself (array elements).
 double jsonAsNumber(const Json& v, double def = 0);
 int32_t jsonAsInt(const Json& v, int32_t def = 0);

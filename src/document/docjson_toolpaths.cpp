@@ -55,24 +55,6 @@ void readSparse(const Json& node, std::string_view key, size_t width, size_t n, 
   }
 }
 
-// A 64-bit integer key that must fit in 32 bits; anything else reads as 0.
-int32_t int32OrZero(const Json& node, std::string_view key) {
-  const Json* v = jsonGet(node, key);
-  if (!v) return 0;
-  int64_t x = 0;
-  if (v->is_number_unsigned()) {
-    uint64_t u = v->get<uint64_t>();
-    if (u > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return 0;
-    x = static_cast<int64_t>(u);
-  } else if (v->is_number_integer()) {
-    x = v->get<int64_t>();
-  } else {
-    return 0;
-  }
-  if (x < std::numeric_limits<int32_t>::min() || x > std::numeric_limits<int32_t>::max()) return 0;
-  return static_cast<int32_t>(x);
-}
-
 enum RateSlot { rsStepover, rsPassDepth, rsPower, rsFeed };
 
 struct LegacyKey {
@@ -232,7 +214,7 @@ Toolpath toolpathFromJson(const Json& node) {
   t.homeZ = jsonNumber(node, "homeZ", 20);
   t.side = jsonInt(node, "side");
   t.sheet = jsonInt(node, "sheet");
-  t.sourceHash = int32OrZero(node, "sourceHash");
+  t.sourceHash = jsonInt32Or(node, "sourceHash", 0);
   t.projected = jsonBool(node, "projected");
   t.rested = jsonBool(node, "rested");
   t.burnDepth = jsonNumber(node, "burnDepth");

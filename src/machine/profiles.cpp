@@ -19,18 +19,7 @@ namespace {
 
 // The reader never fails on content, so each key is taken only when its JSON kind fits; an
 // integer beyond 32 bits counts as the wrong kind and keeps the default.
-void readInt(const Json& obj, const char* key, int32_t& out) {
-  const Json* v = jsonGet(obj, key);
-  if (!v) return;
-  if (v->is_number_unsigned()) {
-    const auto u = v->get<uint64_t>();
-    if (u <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) out = static_cast<int32_t>(u);
-  } else if (v->is_number_integer()) {
-    const auto i = v->get<int64_t>();
-    if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max())
-      out = static_cast<int32_t>(i);
-  }
-}
+void readInt(const Json& obj, const char* key, int32_t& out) { out = jsonInt32Or(obj, key, out); }
 
 void readNumber(const Json& obj, const char* key, double& out) {
   const Json* v = jsonGet(obj, key);

@@ -18,21 +18,6 @@ const char* const kOldModelingOrder[6] = {"components", "compprops", "modeltools
 const char* const kModelingOrder[6] = {"components", "modeltools", "comptransform", "comporganise", "compprops",
                                        "modelpos"};
 
-// A JSON integer that fits in 32 bits; anything else gives the default, so a huge number can
-// never become an id or an index.
-int32_t intValue(const Json& v, int32_t def) {
-  if (!v.is_number_integer()) return def;
-  if (v.is_number_unsigned())
-    return v.get<uint64_t>() <= uint64_t(std::numeric_limits<int32_t>::max()) ? int32_t(v.get<uint64_t>()) : def;
-  int64_t i = v.get<int64_t>();
-  return i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max() ? int32_t(i) : def;
-}
-
-int32_t intMember(const Json& obj, const char* key, int32_t def) {
-  const Json* v = jsonGet(obj, key);
-  return v ? intValue(*v, def) : def;
-}
-
 void resetScrollAreas(UiContext& ui) {
   for (auto& [id, state] : ui.states)
     if (auto* scroll = dynamic_cast<ScrollState*>(state.get())) {
@@ -58,7 +43,7 @@ void readTabs(AppContext& app, const Json& root) {
   app.tabSections.clear();
   std::set<std::string> placed;
   for (const Json& tab : *jsonArray(root, "tabs")) {
-    int32_t id = intMember(tab, "id", -1);
+    int32_t id = jsonInt32Or(tab, "id", -1);
     std::string name(trimSpace(jsonString(tab, "name")));
     if (id < 0 || id > kMaxStoredTabId || name.empty() || app.tabNames.count(id)) continue;
     app.tabNames[id] = name;
@@ -70,13 +55,13 @@ void readTabs(AppContext& app, const Json& root) {
           list.push_back(s.get<std::string>());
   }
   if (app.tabNames.empty()) throw ValueError("No tabs");
-  if (intMember(root, "order", 0) < 2 && app.tabSections.count(1)) migrateModeling(app.tabSections[1]);
+  if (jsonInt32Or(root, "order", 0) < 2 && app.tabSections.count(1)) migrateModeling(app.tabSections[1]);
   int32_t fallback = app.tabNames.begin()->first;
   if (const Json* hidden = jsonGet(root, "hidden"); hidden && hidden->is_object())
     for (auto it = hidden->begin(); it != hidden->end(); ++it) {
       if (panelHomeTab(it.key()) < 0 || placed.count(it.key()) || !it.value().is_object()) continue;
       placed.insert(it.key());
-      app.hiddenSections[it.key()] = {intMember(it.value(), "tab", -1), std::max(intMember(it.value(), "index", 0), 0)};
+      app.hiddenSections[it.key()] = {jsonInt32Or(it.value(), "tab", -1), std::max(jsonInt32Or(it.value(), "index", 0), 0)};
     }
   for (const PanelInfo& row : workspacePanels)
     if (!placed.count(std::string(row.id)))
@@ -84,7 +69,7 @@ void readTabs(AppContext& app, const Json& root) {
   if (const Json* open = jsonGet(root, "open"); open && open->is_object())
     for (auto it = open->begin(); it != open->end(); ++it)
       if (panelHomeTab(it.key()) >= 0) app.sectionOpen[it.key()] = it.value().is_boolean() ? it.value().get<bool>() : true;
-  if (intMember(root, "widths", 0) == 2) {
+  if (jsonInt32Or(root, "widths", 0) == 2) {
     auto width = [&](const char* key) {
       double w = jsonNumber(root, key, 0);
       return w >= 0 ? std::min(w, 10000.0) : 0.0;
@@ -103,11 +88,11 @@ void readPanes(AppContext& app, const Json& sides) {
     if (!sides[side].is_array()) throw ValueError("Invalid side");
     for (const Json& el : sides[side]) {
       DockPane pane;
-      pane.active = intMember(el, "active", 0);
+      pane.active = jsonInt32Or(el, "active", 0);
       pane.weight = jsonNumber(el, "weight", 1.0);
       if (const Json* panels = jsonGet(el, "panels"); panels && panels->is_array())
         for (const Json& p : *panels) {
-          int32_t id = intValue(p, -1);
+          int32_t id = jsonAsInt32Or(p, -1);
           if ((id == kHelpTab || app.tabNames.count(id)) && used.insert(id).second) pane.panels.push_back(id);
         }
       if (!pane.panels.empty()) out[side].push_back(std::move(pane));
@@ -161,7 +146,7 @@ bool loadDockLayout(AppContext& app, std::string_view text) {
     }
     if (root.is_object()) {
       const Json* tabs = jsonArray(root, "tabs");
-      if (intMember(root, "version", 0) != 2 || !tabs || !tabs->is_array() || tabs->empty()) {
+      if (jsonInt32Or(root, "version", 0) != 2 || !tabs || !tabs->is_array() || tabs->empty()) {
         resetDockLayout(app);
         return false;
       }

@@ -29,17 +29,7 @@ void readValue(const Json& root, const char* key, bool& out) {
 }
 
 // An integer outside 32 bits keeps the default too: a wrong value in one key must not cost the rest.
-void readValue(const Json& root, const char* key, int32_t& out) {
-  const Json* v = jsonGet(root, key);
-  if (!v) return;
-  if (v->is_number_unsigned()) {
-    uint64_t u = v->get<uint64_t>();
-    if (u <= uint64_t(std::numeric_limits<int32_t>::max())) out = int32_t(u);
-  } else if (v->is_number_integer()) {
-    int64_t i = v->get<int64_t>();
-    if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max()) out = int32_t(i);
-  }
-}
+void readValue(const Json& root, const char* key, int32_t& out) { out = jsonInt32Or(root, key, out); }
 
 void readValue(const Json& root, const char* key, double& out) {
   if (const Json* v = jsonGet(root, key); v && v->is_number()) out = v->get<double>();

@@ -30,15 +30,6 @@ constexpr int64_t kSettingsJsonValues = 2'000'000;
   throw SettingsFileError(message);
 }
 
-// An integer key; a value past 32 bits counts as missing, as does any other kind.
-int32_t int32Key(const Json& obj, std::string_view key, int32_t def) {
-  try {
-    return jsonInt(obj, key, def);
-  } catch (const OverflowError&) {
-    return def;
-  }
-}
-
 // Attached pictures and projects are compressed already: a quick pass is enough.
 int fileLevel(std::string_view name) {
   for (const char* ext : {".png", ".jpg", ".mirsel"})
@@ -82,10 +73,10 @@ SectionInfo sectionInfoFromJson(const Json& e) {
   SectionInfo info;
   info.id = jsonString(e, "id");
   info.title = jsonString(e, "title");
-  info.version = int32Key(e, "version", 1);
-  info.minReader = int32Key(e, "minReader", 1);
-  info.items = int32Key(e, "items", 0);
-  info.bytes = int32Key(e, "bytes", 0);
+  info.version = jsonInt32Or(e, "version", 1);
+  info.minReader = jsonInt32Or(e, "minReader", 1);
+  info.items = jsonInt32Or(e, "items", 0);
+  info.bytes = jsonInt32Or(e, "bytes", 0);
   info.modified = jsonNumber(e, "modified", 0);
   return info;
 }
@@ -110,8 +101,8 @@ std::map<std::string, std::string> archiveEntries(std::string_view bytes, std::v
 
 void readHeader(const Json& manifest, SettingsFile& out) {
   if (!manifest.is_object() || jsonString(manifest, "format") != kFormatName) fail(kNotSettings);
-  out.formatVersion = int32Key(manifest, "formatVersion", 1);
-  out.minReader = int32Key(manifest, "minReader", 1);
+  out.formatVersion = jsonInt32Or(manifest, "formatVersion", 1);
+  out.minReader = jsonInt32Or(manifest, "minReader", 1);
   out.appVersion = jsonString(manifest, "appVersion");
   if (out.minReader > 1)
     fail("This settings file was made by a newer Mirsel (" + out.appVersion + "). Update Mirsel to import it.");
@@ -140,9 +131,9 @@ bool readSection(const SectionInfo& info, const std::string& entry, const std::m
   } catch (const std::exception&) {
     return false;
   }
-  if (!root.is_object() || int32Key(root, "minReader", info.minReader) > 1) return false;
+  if (!root.is_object() || jsonInt32Or(root, "minReader", info.minReader) > 1) return false;
   section = newSection(kind);
-  section.version = int32Key(root, "version", info.version);
+  section.version = jsonInt32Or(root, "version", info.version);
   section.modified = jsonNumber(root, "modified", info.modified);
   if (const Json* s = jsonGet(root, "settings"); s && s->is_object()) section.settings = *s;
   if (const Json* items = jsonArray(root, "items"); items && items->is_array())

@@ -204,18 +204,6 @@ Json mergedList(const Json* here, const Json& incoming) {
   return out;
 }
 
-int32_t intOrZero(const Json* v) {
-  return v ? jsonAsInt(*v, 0) : 0;
-}
-
-int32_t safeIntOrZero(const Json* v) {
-  try {
-    return intOrZero(v);
-  } catch (const OverflowError&) {
-    return 0;
-  }
-}
-
 // Only the section's own keys travel, each only with its own JSON kind; "companyLogo" comes from
 // the attached logo alone, and "lastForms" is taken after the tools.
 void applySectionSettings(Json& P, const SettingsSection& S, bool replace) {
@@ -231,7 +219,7 @@ void applySectionSettings(Json& P, const SettingsSection& S, bool replace) {
     if ((key == "toolFolders" || key == "toolFoldersClosed") && !replace) {
       P[key] = mergedList(jsonGet(P, key), value);
     } else if (key == "toolLibraryVersion") {
-      P[key] = std::min(safeIntOrZero(jsonGet(P, key)), safeIntOrZero(&value));
+      P[key] = std::min(jsonInt32Or(P, key, 0), jsonAsInt32Or(value, 0));
     } else {
       P[key] = value;
     }
@@ -499,7 +487,7 @@ void applyLastForms(AppContext& app, Json& P, const Json& forms, const std::map<
     Json copy = kv.value();
     if (copy.is_object())
       for (const char* key : {"toolId", "clearanceToolId"}) {
-        int32_t id = safeIntOrZero(jsonGet(copy, key));
+        int32_t id = jsonInt32Or(copy, key, 0);
         if (id <= 0) continue;
         auto it = idMap.find(id);
         copy[key] = it == idMap.end() ? 0 : it->second;

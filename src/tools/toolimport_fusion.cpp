@@ -22,22 +22,6 @@ bool endsWithJson(const std::string& name) {
   return tail == ".json";
 }
 
-// A count read only from a JSON integer that fits 32 bits; anything else gives the default.
-int32_t countValue(const Json& obj, std::string_view key, int32_t def) {
-  const Json* v = jsonGet(obj, key);
-  if (!v) return def;
-  if (v->is_number_unsigned()) {
-    uint64_t u = v->get<uint64_t>();
-    return u <= uint64_t(std::numeric_limits<int32_t>::max()) ? int32_t(u) : def;
-  }
-  if (v->is_number_integer()) {
-    int64_t i = v->get<int64_t>();
-    return i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max() ? int32_t(i)
-                                                                                                : def;
-  }
-  return def;
-}
-
 Vec2 pt(const Json* node, double s) {
   if (!node || !node->is_array() || node->size() < 2) throw ValueError("a profile point is not [x, z]");
   return Vec2{jsonAsNumber((*node)[0]) * s, jsonAsNumber((*node)[1]) * s};
@@ -108,7 +92,7 @@ std::optional<ImportedTool> fusionTool(const Json& tool, std::vector<std::string
         break;
       }
     }
-    int32_t nt = countValue(g, "NT", 0);
+    int32_t nt = jsonInt32Or(g, "NT", 0);
     if (nt > 0) t->threadTeeth = nt;
   } else if (type == "laser cutter") {
     double cw = jsonNumber(g, "CW") * s;
@@ -197,7 +181,7 @@ std::optional<ImportedTool> fusionTool(const Json& tool, std::vector<std::string
 
   if (t->name.empty()) t->name = defaultToolName(t->kind, D, inch);
   t->inchUnits = inch;
-  t->numFlutes = countValue(g, "NOF", 2);
+  t->numFlutes = jsonInt32Or(g, "NOF", 2);
   if (t->kind != tkFormTool) {
     t->fluteLength = LCF;
     t->shankDiameter = SFDM;
@@ -205,7 +189,7 @@ std::optional<ImportedTool> fusionTool(const Json& tool, std::vector<std::string
   }
   t->overallLength = jsonNumber(g, "OAL") * s;
   if (const Json* post = jsonObject(tool, "post-process"); post && jsonHas(*post, "number"))
-    t->toolNumber = countValue(*post, "number", 0);
+    t->toolNumber = jsonInt32Or(*post, "number", 0);
   const Json* start = jsonObject(tool, "start-values");
   const Json* presets = start ? jsonArray(*start, "presets") : nullptr;
   if (presets && presets->is_array() && !presets->empty()) {

@@ -178,6 +178,12 @@ TEST(JsonReaders, KindsAndDefaults) {
   EXPECT_THROW(jsonAsInt(*jsonGet(o, "bigtok"), 7), OverflowError);
   EXPECT_THROW(jsonInt(o, "hugeexp", 7), OverflowError);
   EXPECT_EQ(jsonInt(o, "expbig", 7), 7);
+  // The lenient reader gives the default wherever jsonInt raises or passes over a value.
+  for (const char* key : {"f", "s", "missing", "big", "small", "bigtok", "negtok", "hugeexp", "a"})
+    EXPECT_EQ(jsonInt32Or(o, key, 7), 7) << key;
+  EXPECT_EQ(jsonInt32Or(o, "i", 7), 3);
+  EXPECT_EQ(jsonInt32Or(o, "neg", 7), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(jsonAsInt32Or(parseJson("2147483647"), 7), 2147483647);
   EXPECT_TRUE(jsonBool(o, "b", false));
   EXPECT_TRUE(jsonBool(o, "i", true));  // 3 is not a boolean
   EXPECT_FALSE(jsonBool(o, "n", false));
