@@ -290,6 +290,8 @@ void pushIdIndex(UiContext& ui, int64_t index);
 void popId(UiContext& ui);
 
 // ---- pointer ----
+// Whether (x, y) lies in r: its left and top edges belong to it, its right and bottom ones do not.
+inline bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
 ButtonState buttonBehavior(UiContext& ui, WidgetId id, const Rect& rect, uint8_t button);
 struct DragResult {
   bool hovered = false;

@@ -8,7 +8,6 @@
 namespace mirsel {
 
 namespace {
-bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
 
 Color dimmedUnless(const UiContext& ui, bool lit) { return lit ? ui.theme.text : ui.theme.textFaint; }
 

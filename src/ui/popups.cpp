@@ -12,7 +12,6 @@ namespace {
 constexpr double kTooltipDelay = 0.45;
 constexpr int32_t kTooltipLayer = 10;
 
-bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
 bool sameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
 }  // namespace
