@@ -133,12 +133,13 @@ TextInputResult passwordField(UiContext& ui, const std::string& label, std::stri
   return r;
 }
 
-void comboScrollBar(UiContext& ui, WidgetId id, ScrollState& state, const Rect& track, double contentHeight) {
+void comboScrollBar(UiContext& ui, WidgetId id, ScrollState& state, const Rect& track, double contentHeight,
+                    double minThumb) {
   const double s = ui.scale;
   const double view = track.h;
   const double range = std::max(contentHeight - view, 0.0);
   const double fraction = contentHeight - view > 0 ? state.offset / (contentHeight - view) : 0;
-  const double thumbH = std::max(view / contentHeight * view, 20 * s);
+  const double thumbH = std::max(view / contentHeight * view, minThumb * s);
   const Rect thumb{track.x + 2 * s, track.y + (view - thumbH) * fraction, track.w - 4 * s, thumbH};
   const ButtonState b = buttonBehavior(ui, id, thumb, mbLeft);
   if (b.pressed) {
