@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text.h"
 #include "ui/widgets.h"
 
 namespace mirsel {
@@ -17,17 +18,6 @@ constexpr char kKeepTogether = '\x01';
 
 GlyphAtlas& regular(UiContext& ui) { return *ui.font; }
 double bodyOr(const UiContext& ui, double size) { return size <= 0 ? fontSize(ui) : size; }
-
-std::vector<std::string> splitOn(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    const size_t at = s.find(sep, start);
-    out.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return out;
-    start = at + 1;
-  }
-}
 
 bool columnOrStacked(UiContext& ui) {
   const LayoutBox& b = currentLayout(ui);
@@ -58,10 +48,10 @@ Color toneColor(const UiContext& ui, TextTone tone) {
 std::vector<std::string> wrapText(UiContext& ui, const std::string& text, double maxWidth, double size) {
   size = bodyOr(ui, size);
   std::vector<std::string> lines;
-  for (const std::string& piece : splitOn(text, '\n')) {
+  for (const std::string_view piece : splitText(text, '\n')) {
     std::string current;
-    for (const std::string& word : splitOn(piece, ' ')) {
-      std::string candidate = current.empty() ? word : current + " " + word;
+    for (const std::string_view word : splitText(piece, ' ')) {
+      std::string candidate = current.empty() ? std::string(word) : current + " " + std::string(word);
       std::string measured = candidate;
       std::replace(measured.begin(), measured.end(), kKeepTogether, ' ');
       if (measureText(regular(ui), measured, size) > maxWidth && !current.empty()) {
