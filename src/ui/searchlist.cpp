@@ -13,27 +13,6 @@ namespace {
 
 constexpr int32_t kVisibleRows = 12;
 
-bool isUnicodeSpace(int32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::string trimUnicodeSpace(std::string_view s) {
-  size_t begin = 0;
-  while (begin < s.size()) {
-    const Utf8Char c = decodeUtf8At(s, begin);
-    if (!isUnicodeSpace(c.codePoint)) break;
-    begin += size_t(c.length);
-  }
-  size_t end = begin;  // the end of the last character that is not a space
-  for (size_t i = begin; i < s.size();) {
-    const Utf8Char c = decodeUtf8At(s, i);
-    i += size_t(c.length);
-    if (!isUnicodeSpace(c.codePoint)) end = i;
-  }
-  return std::string(s.substr(begin, end - begin));
-}
-
 bool matches(const std::string& text, const std::string& lowered) {
   return lowered.empty() || lowerText(text).find(lowered) != std::string::npos;
 }

@@ -32,6 +32,9 @@ struct TextLink {
   std::string target;
 };
 
+// The text without the Unicode white space (line breaks, no-break and ideographic spaces too) at
+// either end.
+std::string_view trimUnicodeSpace(std::string_view text);
 Color toneColor(const UiContext& ui, TextTone tone);
 // The lines of text broken at spaces to fit maxWidth; size <= 0 means the body size. The byte 0x01
 // is a space that never breaks.

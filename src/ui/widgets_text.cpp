@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/text.h"
+#include "base/utf8.h"
 #include "ui/widgets.h"
 
 namespace mirsel {
@@ -23,7 +24,26 @@ bool columnOrStacked(UiContext& ui) {
   const LayoutBox& b = currentLayout(ui);
   return b.mode == lmColumn || b.stacked;
 }
+
+bool isUnicodeSpace(int32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
 }  // namespace
+
+std::string_view trimUnicodeSpace(std::string_view text) {
+  size_t begin = text.size(), end = 0;
+  for (size_t i = 0; i < text.size();) {
+    const Utf8Char c = decodeUtf8At(text, i);
+    if (!isUnicodeSpace(c.codePoint)) {
+      begin = std::min(begin, i);
+      end = i + size_t(c.length);
+    }
+    i += size_t(c.length);
+  }
+  return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
 
 void logUiAction(const std::string& text) {
   if (text.empty()) return;
