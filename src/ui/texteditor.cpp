@@ -412,27 +412,24 @@ void indentLines(TextEditor& e, bool outdent, double time) {
   e.version += 1;
 }
 
-void editorUndo(TextEditor& e) {
-  if (e.undoStack.empty()) return;
-  e.redoStack.push_back(snapshotOf(e));
-  EditorSnapshot s = std::move(e.undoStack.back());
-  e.undoStack.pop_back();
+namespace {
+
+// Undo and redo: the newest snapshot of one stack replaces the text, whose present state goes onto
+// the other stack.
+void stepHistory(TextEditor& e, std::vector<EditorSnapshot>& from, std::vector<EditorSnapshot>& to) {
+  if (from.empty()) return;
+  to.push_back(snapshotOf(e));
+  EditorSnapshot s = std::move(from.back());
+  from.pop_back();
   restore(e, std::move(s));
   e.lastEditKind = ekNone;
-  e.scrollToCaret = true;
-  e.version += 1;
+  afterEdit(e, false);
 }
 
-void editorRedo(TextEditor& e) {
-  if (e.redoStack.empty()) return;
-  e.undoStack.push_back(snapshotOf(e));
-  EditorSnapshot s = std::move(e.redoStack.back());
-  e.redoStack.pop_back();
-  restore(e, std::move(s));
-  e.lastEditKind = ekNone;
-  e.scrollToCaret = true;
-  e.version += 1;
-}
+}  // namespace
+
+void editorUndo(TextEditor& e) { stepHistory(e, e.undoStack, e.redoStack); }
+void editorRedo(TextEditor& e) { stepHistory(e, e.redoStack, e.undoStack); }
 
 void editorTextInput(UiContext& ui, TextEditor& e, const Rect& caretRect) {
   const int32_t first = std::max(0, e.caret.line - kInputContextLines);
