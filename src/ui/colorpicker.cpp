@@ -157,13 +157,10 @@ void hexRow(PickerFrame& p, const Rect& f, double y) {
 bool drawEditor(PickerFrame& p, const Rect& anchor, const std::vector<Color>& swatches) {
   UiContext& ui = p.ui;
   const double s = ui.scale;
-  Canvas& c = *ui.canvas;
   const Rect popup = popupRectFor(ui, anchor, swatches.size());
   setPopupRect(ui, popup);
   const int32_t layer = beginOverlay(ui, popup);
-  drawShadow(c, popup, cornerRadius(ui), 10 * s, withAlpha(ui.theme.shadow, 0.18));
-  fillRoundRect(c, popup, cornerRadius(ui), ui.theme.popupBg);
-  strokeRoundRect(c, popup, cornerRadius(ui), 1, ui.theme.popupBorder);
+  drawPopupPanel(ui, popup);
 
   const Rect field{popup.x + 8 * s, popup.y + 8 * s, 220 * s, 150 * s};
   saturationValueField(p, field);

@@ -193,9 +193,7 @@ bool comboList(UiContext& ui, WidgetId id, int32_t& index, const std::vector<std
   setPopupRect(ui, list);
   const int32_t below = beginOverlay(ui, list);
   Canvas& c = *ui.canvas;
-  drawShadow(c, list, cornerRadius(ui), 10 * s, withAlpha(t.shadow, 0.18));
-  fillRoundRect(c, list, cornerRadius(ui), t.popupBg);
-  strokeRoundRect(c, list, cornerRadius(ui), 1, t.popupBorder);
+  drawPopupPanel(ui, list);
 
   ScrollState& scroll = scrollState(ui, id);
   const double largest = scrolls ? double(count - int64_t(kComboRows)) * h : 0;

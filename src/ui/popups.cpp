@@ -52,6 +52,13 @@ void endOverlay(UiContext& ui, int32_t layer) {
 
 void addBlockingRegion(UiContext& ui, const Rect& r) { ui.hitRegions.push_back({r, canvasLayer(*ui.canvas)}); }
 
+void drawPopupPanel(UiContext& ui, const Rect& r, double spread, double shadowAlpha) {
+  Canvas& c = *ui.canvas;
+  drawShadow(c, r, cornerRadius(ui), spread * ui.scale, withAlpha(ui.theme.shadow, shadowAlpha));
+  fillRoundRect(c, r, cornerRadius(ui), ui.theme.popupBg);
+  strokeRoundRect(c, r, cornerRadius(ui), 1, ui.theme.popupBorder);
+}
+
 void tooltip(UiContext& ui, const std::string& text) {
   if (!text.empty() && ui.lastId != 0 && ui.lastId == ui.lastHotId) {
     ui.pendingTooltip = text;

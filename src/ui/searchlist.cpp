@@ -205,9 +205,7 @@ bool searchList(UiContext& ui, WidgetId id, const std::string& shownText, const 
     setPopupRect(ui, g.popup);
     const int32_t below = beginOverlay(ui, g.popup);
     Canvas& c = *ui.canvas;
-    drawShadow(c, g.popup, cornerRadius(ui), 10 * s, withAlpha(t.shadow, 0.18));
-    fillRoundRect(c, g.popup, cornerRadius(ui), t.popupBg);
-    strokeRoundRect(c, g.popup, cornerRadius(ui), 1, t.popupBorder);
+    drawPopupPanel(ui, g.popup);
 
     ScrollState& scroll = scrollState(ui, id);
     if (st.scrollToCurrent) {
