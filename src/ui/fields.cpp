@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/numbers.h"
+#include "ui/searchlist.h"
 #include "ui/widgets.h"
 
 namespace mirsel {
@@ -164,13 +165,8 @@ bool comboList(UiContext& ui, WidgetId id, int32_t& index, const std::vector<std
   const int64_t count = static_cast<int64_t>(items.size());
   ButtonState st;
   if (!disabled) st = buttonBehavior(ui, id, rect, mbLeft);
-  drawFieldFrame(ui, rect, st.hovered, isPopupOpen(ui, id), disabled);
   const std::string current = index >= 0 && index < count ? items[size_t(index)] : std::string();
-  const std::string shown = ellipsize(ui, current, rect.w - 30 * s, 0);
-  drawLabel(ui, shown, {rect.x + 6 * s, rect.y, rect.w - 30 * s, rect.h}, disabled ? t.textFaint : t.text, 0, 0, 0);
-  if (shown != current && !isPopupOpen(ui, id)) hoverTip(ui, current, rect);
-  drawIcon(*ui.canvas, icChevronDown, {rect.x + rect.w - 20 * s, rect.y + (rect.h - 16 * s) / 2, 16 * s, 16 * s},
-           t.textMuted, 1);
+  drawClosedCombo(ui, current, rect, st.hovered, isPopupOpen(ui, id), disabled, {});
   bool justOpened = false;
   if (st.clicked) {
     if (isPopupOpen(ui, id)) {

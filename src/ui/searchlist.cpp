@@ -89,8 +89,10 @@ bool moveHighlight(UiContext& ui, SearchListState& st, const std::vector<SearchR
   return moved;
 }
 
-void drawClosed(UiContext& ui, const std::string& shownText, const Rect& rect, bool hovered, bool open,
-                bool disabled, const SearchFontFn& font) {
+}  // namespace
+
+void drawClosedCombo(UiContext& ui, const std::string& shownText, const Rect& rect, bool hovered, bool open,
+                     bool disabled, const SearchFontFn& font) {
   const double s = ui.scale;
   const Theme& t = ui.theme;
   drawFieldFrame(ui, rect, hovered, open, disabled);
@@ -104,8 +106,6 @@ void drawClosed(UiContext& ui, const std::string& shownText, const Rect& rect, b
   drawIcon(*ui.canvas, icChevronDown, {rect.x + rect.w - 20 * s, rect.y + (rect.h - 16 * s) / 2, 16 * s, 16 * s},
            t.textMuted, 1);
 }
-
-}  // namespace
 
 SearchListState& searchListState(UiContext& ui, WidgetId id) { return widgetStateOf<SearchListState>(ui, id); }
 
@@ -175,7 +175,7 @@ bool searchList(UiContext& ui, WidgetId id, const std::string& shownText, const 
   SearchListState& st = searchListState(ui, widgetIdIndexed(ui, "cmblist", n));
   ButtonState closedState;
   if (!disabled) closedState = buttonBehavior(ui, id, rect, mbLeft);
-  drawClosed(ui, shownText, rect, closedState.hovered, isPopupOpen(ui, id), disabled, font);
+  drawClosedCombo(ui, shownText, rect, closedState.hovered, isPopupOpen(ui, id), disabled, font);
 
   if (closedState.clicked) {
     if (isPopupOpen(ui, id)) {
