@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/utf8.h"
 #include "ui/widgets.h"
 
 namespace mirsel {
@@ -12,25 +11,6 @@ namespace mirsel {
 namespace {
 
 constexpr int kGridColumns = 8;
-
-bool isUnicodeSpace(int32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-std::string_view trimUnicodeSpace(std::string_view text) {
-  size_t begin = text.size(), end = 0;
-  for (size_t i = 0; i < text.size();) {
-    const Utf8Char c = decodeUtf8At(text, i);
-    if (!isUnicodeSpace(c.codePoint)) {
-      begin = std::min(begin, i);
-      end = i + size_t(c.length);
-    }
-    i += size_t(c.length);
-  }
-  return begin < end ? text.substr(begin, end - begin) : std::string_view();
-}
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -177,13 +157,10 @@ void hexRow(PickerFrame& p, const Rect& f, double y) {
 bool drawEditor(PickerFrame& p, const Rect& anchor, const std::vector<Color>& swatches) {
   UiContext& ui = p.ui;
   const double s = ui.scale;
-  Canvas& c = *ui.canvas;
   const Rect popup = popupRectFor(ui, anchor, swatches.size());
   setPopupRect(ui, popup);
   const int32_t layer = beginOverlay(ui, popup);
-  drawShadow(c, popup, cornerRadius(ui), 10 * s, withAlpha(ui.theme.shadow, 0.18));
-  fillRoundRect(c, popup, cornerRadius(ui), ui.theme.popupBg);
-  strokeRoundRect(c, popup, cornerRadius(ui), 1, ui.theme.popupBorder);
+  drawPopupPanel(ui, popup);
 
   const Rect field{popup.x + 8 * s, popup.y + 8 * s, 220 * s, 150 * s};
   saturationValueField(p, field);

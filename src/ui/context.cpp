@@ -111,8 +111,6 @@ void resetFrameLists(UiContext& ui) {
   ui.focusables.clear();
 }
 
-bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
-
 // A click outside the popup two frames after it opened closes it (and does nothing else), unless it
 // landed on an overlay above the popup; an Escape closes a popup that is still open.
 void closePopupByInput(UiContext& ui) {

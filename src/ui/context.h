@@ -290,6 +290,8 @@ void pushIdIndex(UiContext& ui, int64_t index);
 void popId(UiContext& ui);
 
 // ---- pointer ----
+// Whether (x, y) lies in r: its left and top edges belong to it, its right and bottom ones do not.
+inline bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
 ButtonState buttonBehavior(UiContext& ui, WidgetId id, const Rect& rect, uint8_t button);
 struct DragResult {
   bool hovered = false;
@@ -342,6 +344,8 @@ void setPopupRect(UiContext& ui, const Rect& r);
 int32_t beginOverlay(UiContext& ui, const Rect& r);
 void endOverlay(UiContext& ui, int32_t layer);
 void addBlockingRegion(UiContext& ui, const Rect& r);
+// The panel of a popup: its shadow (spread pixels at scale 1, at the alpha), fill and border.
+void drawPopupPanel(UiContext& ui, const Rect& r, double spread = 10, double shadowAlpha = 0.18);
 void tooltip(UiContext& ui, const std::string& text);
 void hoverTip(UiContext& ui, const std::string& text, const Rect& r);
 void drawTooltip(UiContext& ui);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/numbers.h"
+#include "ui/searchlist.h"
 #include "ui/widgets.h"
 
 namespace mirsel {
@@ -133,12 +134,13 @@ TextInputResult passwordField(UiContext& ui, const std::string& label, std::stri
   return r;
 }
 
-void comboScrollBar(UiContext& ui, WidgetId id, ScrollState& state, const Rect& track, double contentHeight) {
+void comboScrollBar(UiContext& ui, WidgetId id, ScrollState& state, const Rect& track, double contentHeight,
+                    double minThumb) {
   const double s = ui.scale;
   const double view = track.h;
   const double range = std::max(contentHeight - view, 0.0);
   const double fraction = contentHeight - view > 0 ? state.offset / (contentHeight - view) : 0;
-  const double thumbH = std::max(view / contentHeight * view, 20 * s);
+  const double thumbH = std::max(view / contentHeight * view, minThumb * s);
   const Rect thumb{track.x + 2 * s, track.y + (view - thumbH) * fraction, track.w - 4 * s, thumbH};
   const ButtonState b = buttonBehavior(ui, id, thumb, mbLeft);
   if (b.pressed) {
@@ -163,13 +165,8 @@ bool comboList(UiContext& ui, WidgetId id, int32_t& index, const std::vector<std
   const int64_t count = static_cast<int64_t>(items.size());
   ButtonState st;
   if (!disabled) st = buttonBehavior(ui, id, rect, mbLeft);
-  drawFieldFrame(ui, rect, st.hovered, isPopupOpen(ui, id), disabled);
   const std::string current = index >= 0 && index < count ? items[size_t(index)] : std::string();
-  const std::string shown = ellipsize(ui, current, rect.w - 30 * s, 0);
-  drawLabel(ui, shown, {rect.x + 6 * s, rect.y, rect.w - 30 * s, rect.h}, disabled ? t.textFaint : t.text, 0, 0, 0);
-  if (shown != current && !isPopupOpen(ui, id)) hoverTip(ui, current, rect);
-  drawIcon(*ui.canvas, icChevronDown, {rect.x + rect.w - 20 * s, rect.y + (rect.h - 16 * s) / 2, 16 * s, 16 * s},
-           t.textMuted, 1);
+  drawClosedCombo(ui, current, rect, st.hovered, isPopupOpen(ui, id), disabled, {});
   bool justOpened = false;
   if (st.clicked) {
     if (isPopupOpen(ui, id)) {
@@ -192,9 +189,7 @@ bool comboList(UiContext& ui, WidgetId id, int32_t& index, const std::vector<std
   setPopupRect(ui, list);
   const int32_t below = beginOverlay(ui, list);
   Canvas& c = *ui.canvas;
-  drawShadow(c, list, cornerRadius(ui), 10 * s, withAlpha(t.shadow, 0.18));
-  fillRoundRect(c, list, cornerRadius(ui), t.popupBg);
-  strokeRoundRect(c, list, cornerRadius(ui), 1, t.popupBorder);
+  drawPopupPanel(ui, list);
 
   ScrollState& scroll = scrollState(ui, id);
   const double largest = scrolls ? double(count - int64_t(kComboRows)) * h : 0;

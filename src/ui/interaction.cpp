@@ -9,12 +9,6 @@
 
 namespace mirsel {
 
-namespace {
-
-bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
-
-}  // namespace
-
 WidgetId widgetId(const UiContext& ui, std::string_view label) {
   const uint32_t seed = ui.idStack.empty() ? 0x9E3779B9u : uint32_t(uint64_t(ui.idStack.back()));
   const uint32_t h = uint32_t(farmHash64(label));

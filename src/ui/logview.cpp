@@ -15,7 +15,6 @@ namespace {
 
 constexpr double kTripleClickSeconds = 0.5;
 
-bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
 int32_t len(const std::string& s) { return int32_t(std::min<size_t>(s.size(), INT32_MAX)); }
 
 // What one frame measures once and every phase reads.

@@ -8,7 +8,6 @@
 namespace mirsel {
 
 namespace {
-bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
 
 Color dimmedUnless(const UiContext& ui, bool lit) { return lit ? ui.theme.text : ui.theme.textFaint; }
 
@@ -40,9 +39,7 @@ void beginPopupPanel(UiContext& ui, const Rect& rect, double contentHeight, cons
   ui.popupNeededWidth = 0;
   ui.popupItems.clear();
   beginOverlay(ui, rect);
-  drawShadow(c, rect, cornerRadius(ui), 12 * s, withAlpha(ui.theme.shadow, 0.2));
-  fillRoundRect(c, rect, cornerRadius(ui), ui.theme.popupBg);
-  strokeRoundRect(c, rect, cornerRadius(ui), 1, ui.theme.popupBorder);
+  drawPopupPanel(ui, rect, 12, 0.2);
   popLayout(ui);
   ui.popupScrolls = contentHeight > rect.h + 0.5;
   double contentTop = rect.y + 4 * s;

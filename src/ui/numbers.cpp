@@ -144,7 +144,7 @@ NumberValue parseAtom(NumberParser& p) {
     if (name == "_prev") return {p.prev, false, 0};
     if (name == "pi") return {3.141592653589793, false, 0};
     for (const auto& [entry, value] : p.names)
-      if (lowerText(entry) == name) return {value * p.scale, false, 0};
+      if (equalsIgnoringCase(entry, name)) return {value * p.scale, false, 0};
     throw ValueError("unknown name " + name);
   }
   double number = 0;

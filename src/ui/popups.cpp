@@ -12,7 +12,6 @@ namespace {
 constexpr double kTooltipDelay = 0.45;
 constexpr int32_t kTooltipLayer = 10;
 
-bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
 bool sameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
 }  // namespace
@@ -52,6 +51,13 @@ void endOverlay(UiContext& ui, int32_t layer) {
 }
 
 void addBlockingRegion(UiContext& ui, const Rect& r) { ui.hitRegions.push_back({r, canvasLayer(*ui.canvas)}); }
+
+void drawPopupPanel(UiContext& ui, const Rect& r, double spread, double shadowAlpha) {
+  Canvas& c = *ui.canvas;
+  drawShadow(c, r, cornerRadius(ui), spread * ui.scale, withAlpha(ui.theme.shadow, shadowAlpha));
+  fillRoundRect(c, r, cornerRadius(ui), ui.theme.popupBg);
+  strokeRoundRect(c, r, cornerRadius(ui), 1, ui.theme.popupBorder);
+}
 
 void tooltip(UiContext& ui, const std::string& text) {
   if (!text.empty() && ui.lastId != 0 && ui.lastId == ui.lastHotId) {

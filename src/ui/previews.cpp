@@ -34,6 +34,18 @@ std::vector<DocObject> chosenObjects(const DocumentData& doc, int32_t sheet, int
   return out;
 }
 
+// The box grown by the bounds of every object that has any.
+Bounds withObjects(Bounds box, const std::vector<DocObject>& objects) {
+  for (const DocObject& obj : objects) {
+    if (!obj) continue;
+    const Bounds b = objectBounds(*obj);
+    if (isEmpty(b)) continue;
+    extend(box, {b.minX, b.minY});
+    extend(box, {b.maxX, b.maxY});
+  }
+  return box;
+}
+
 // The share of pixel span [p, p + 1) that lo..hi covers.
 double share(double p, double lo, double hi) {
   return std::clamp(std::min(hi, p + 1) - std::max(p, lo), 0.0, 1.0);
@@ -158,13 +170,7 @@ Image projectPreview(const DocumentData& doc, Relief* relief, const RasterColor&
   RasterCanvas canvas = newRasterCanvas(size);
   const std::vector<DocObject> objects = chosenObjects(doc, sheet, side);
   const Bounds stock = stockRect(doc.job);
-  Bounds box = stock;
-  for (const DocObject& obj : objects) {
-    const Bounds b = objectBounds(*obj);
-    if (isEmpty(b)) continue;
-    extend(box, {b.minX, b.minY});
-    extend(box, {b.maxX, b.maxY});
-  }
+  const Bounds box = withObjects(stock, objects);
   const PictureMapping m = fitMapping(box, size, std::max(2.0, 0.03 * size));
   drawStock(canvas, m, stock, reliefGrid(relief, refresh), material);
   for (const DocObject& obj : objects) {
@@ -176,14 +182,7 @@ Image projectPreview(const DocumentData& doc, Relief* relief, const RasterColor&
 
 Image clipThumbnail(const std::vector<DocObject>& objects, int32_t size) {
   RasterCanvas canvas = newRasterCanvas(size);
-  Bounds box;
-  for (const DocObject& obj : objects) {
-    if (!obj) continue;
-    const Bounds b = objectBounds(*obj);
-    if (isEmpty(b)) continue;
-    extend(box, {b.minX, b.minY});
-    extend(box, {b.maxX, b.maxY});
-  }
+  const Bounds box = withObjects({}, objects);
   if (isEmpty(box)) return canvasToImage(canvas);
   const PictureMapping m = fitMapping(box, size, std::max(2.0, 0.04 * size));
   for (const DocObject& obj : objects) {

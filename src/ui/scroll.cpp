@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "ui/widgets.h"
+
 namespace mirsel {
 
 namespace {
@@ -21,24 +23,9 @@ Rect beginScroll(UiContext& ui, const std::string& label, const Rect& rect, cons
   const double b = bar ? ui.theme.scrollbarWidth * s : 0;
   const double largest = std::max(state.contentHeight - rect.h, 0.0);
   state.offset = std::clamp(state.offset, 0.0, largest);
-  if (bar) {
-    const Rect track{rect.x + rect.w - b, rect.y, b, rect.h};
-    const double thumbH = std::max(rect.h / state.contentHeight * rect.h, 24 * s);
-    const Rect thumb{track.x + 2 * s, rect.y + state.offset / largest * (rect.h - thumbH), b - 4 * s, thumbH};
-    const ButtonState st = buttonBehavior(ui, widgetId(ui, "scrollbar" + label), thumb, mbLeft);
-    if (st.pressed) {
-      state.dragging = true;
-      state.grabY = ui.pointerY;
-      state.grabOffset = state.offset;
-    }
-    if (st.held && state.dragging)
-      state.offset = std::clamp((ui.pointerY - state.grabY) / std::max(rect.h - thumbH, 1.0) * largest +
-                                    state.grabOffset,
-                                0.0, largest);
-    if (!ui.buttonDown[mbLeft]) state.dragging = false;
-    fillRect(c, track, ui.theme.trackBg);
-    fillRoundRect(c, thumb, b / 2 - 2 * s, st.held || st.hovered ? ui.theme.scrollThumbHover : ui.theme.scrollThumb);
-  }
+  if (bar)
+    comboScrollBar(ui, widgetId(ui, "scrollbar" + label), state, {rect.x + rect.w - b, rect.y, b, rect.h},
+                   state.contentHeight, 24);
   state.view = rect;
   const Rect visible{rect.x, rect.y, rect.w - b, rect.h};
   pushClip(c, visible);

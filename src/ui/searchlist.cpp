@@ -13,27 +13,6 @@ namespace {
 
 constexpr int32_t kVisibleRows = 12;
 
-bool isUnicodeSpace(int32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::string trimUnicodeSpace(std::string_view s) {
-  size_t begin = 0;
-  while (begin < s.size()) {
-    const Utf8Char c = decodeUtf8At(s, begin);
-    if (!isUnicodeSpace(c.codePoint)) break;
-    begin += size_t(c.length);
-  }
-  size_t end = begin;  // the end of the last character that is not a space
-  for (size_t i = begin; i < s.size();) {
-    const Utf8Char c = decodeUtf8At(s, i);
-    i += size_t(c.length);
-    if (!isUnicodeSpace(c.codePoint)) end = i;
-  }
-  return std::string(s.substr(begin, end - begin));
-}
-
 bool matches(const std::string& text, const std::string& lowered) {
   return lowered.empty() || lowerText(text).find(lowered) != std::string::npos;
 }
@@ -110,8 +89,10 @@ bool moveHighlight(UiContext& ui, SearchListState& st, const std::vector<SearchR
   return moved;
 }
 
-void drawClosed(UiContext& ui, const std::string& shownText, const Rect& rect, bool hovered, bool open,
-                bool disabled, const SearchFontFn& font) {
+}  // namespace
+
+void drawClosedCombo(UiContext& ui, const std::string& shownText, const Rect& rect, bool hovered, bool open,
+                     bool disabled, const SearchFontFn& font) {
   const double s = ui.scale;
   const Theme& t = ui.theme;
   drawFieldFrame(ui, rect, hovered, open, disabled);
@@ -125,8 +106,6 @@ void drawClosed(UiContext& ui, const std::string& shownText, const Rect& rect, b
   drawIcon(*ui.canvas, icChevronDown, {rect.x + rect.w - 20 * s, rect.y + (rect.h - 16 * s) / 2, 16 * s, 16 * s},
            t.textMuted, 1);
 }
-
-}  // namespace
 
 SearchListState& searchListState(UiContext& ui, WidgetId id) { return widgetStateOf<SearchListState>(ui, id); }
 
@@ -196,7 +175,7 @@ bool searchList(UiContext& ui, WidgetId id, const std::string& shownText, const 
   SearchListState& st = searchListState(ui, widgetIdIndexed(ui, "cmblist", n));
   ButtonState closedState;
   if (!disabled) closedState = buttonBehavior(ui, id, rect, mbLeft);
-  drawClosed(ui, shownText, rect, closedState.hovered, isPopupOpen(ui, id), disabled, font);
+  drawClosedCombo(ui, shownText, rect, closedState.hovered, isPopupOpen(ui, id), disabled, font);
 
   if (closedState.clicked) {
     if (isPopupOpen(ui, id)) {
@@ -226,9 +205,7 @@ bool searchList(UiContext& ui, WidgetId id, const std::string& shownText, const 
     setPopupRect(ui, g.popup);
     const int32_t below = beginOverlay(ui, g.popup);
     Canvas& c = *ui.canvas;
-    drawShadow(c, g.popup, cornerRadius(ui), 10 * s, withAlpha(t.shadow, 0.18));
-    fillRoundRect(c, g.popup, cornerRadius(ui), t.popupBg);
-    strokeRoundRect(c, g.popup, cornerRadius(ui), 1, t.popupBorder);
+    drawPopupPanel(ui, g.popup);
 
     ScrollState& scroll = scrollState(ui, id);
     if (st.scrollToCurrent) {

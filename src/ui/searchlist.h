@@ -53,6 +53,10 @@ struct SearchComboEnv {
 };
 std::vector<SearchRow> searchComboRows(const std::string& query, const SearchComboEnv& env);
 bool rowSelectable(int32_t index, const std::vector<SearchRow>& rows);
+// A closed drop-down: the field frame, the shown text (cut to fit, whole in a tooltip, in the face
+// the font function gives when there is one) and the chevron.
+void drawClosedCombo(UiContext& ui, const std::string& shownText, const Rect& rect, bool hovered, bool open,
+                     bool disabled, const SearchFontFn& font);
 // Draws text in the face the font function gives for it; false (nothing drawn) without one.
 bool drawTextInFont(UiContext& ui, const std::string& text, const Rect& rect, const Color& color,
                     const SearchFontFn& font);

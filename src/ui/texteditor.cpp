@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "ui/context.h"
+#include "ui/widgets.h"
 
 namespace mirsel {
 
@@ -15,40 +16,20 @@ constexpr int32_t kTabStop = 2;
 constexpr double kMergeSeconds = 1.0;
 constexpr int32_t kInputContextLines = 40;
 
-bool isContinuation(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
-
 int32_t len(std::string_view s) { return int32_t(std::min<size_t>(s.size(), INT32_MAX)); }
 int32_t lineCount(const TextEditor& e) { return int32_t(e.lines.size()); }
 const std::string& lineAt(const TextEditor& e, int32_t i) { return e.lines[size_t(i)]; }
 
-// The start of the character before byte i (0 at the line start).
-int32_t charBefore(std::string_view t, int32_t i) {
-  i = std::clamp(i, 0, len(t));
-  if (i == 0) return 0;
-  int32_t j = i - 1;
-  while (j > 0 && isContinuation(t[size_t(j)])) --j;
-  return j;
-}
-
-// The end of the character after byte i (the line's end at most).
-int32_t charAfter(std::string_view t, int32_t i) {
-  i = std::clamp(i, 0, len(t));
-  if (i >= len(t)) return len(t);
-  int32_t j = i + 1;
-  while (j < len(t) && isContinuation(t[size_t(j)])) ++j;
-  return j;
-}
-
 int32_t wordBefore(std::string_view t, int32_t i) {
   i = std::clamp(i, 0, len(t));
-  while (i > 0 && !isEditorWordChar(t[size_t(i - 1)])) i = charBefore(t, i);
+  while (i > 0 && !isEditorWordChar(t[size_t(i - 1)])) i = prevCharStart(t, i);
   while (i > 0 && isEditorWordChar(t[size_t(i - 1)])) --i;
   return i;
 }
 
 int32_t wordAfter(std::string_view t, int32_t i) {
   i = std::clamp(i, 0, len(t));
-  while (i < len(t) && !isEditorWordChar(t[size_t(i)])) i = charAfter(t, i);
+  while (i < len(t) && !isEditorWordChar(t[size_t(i)])) i = nextCharStart(t, i);
   while (i < len(t) && isEditorWordChar(t[size_t(i)])) ++i;
   return i;
 }
@@ -58,7 +39,7 @@ int32_t charsBefore(std::string_view t, int32_t col) {
   int32_t n = 0, i = 0;
   col = std::clamp(col, 0, len(t));
   while (i < col) {
-    i = charAfter(t, i);
+    i = nextCharStart(t, i);
     ++n;
   }
   return n;
@@ -66,7 +47,7 @@ int32_t charsBefore(std::string_view t, int32_t col) {
 
 int32_t colOfChars(std::string_view t, int32_t chars) {
   int32_t i = 0;
-  for (int32_t n = 0; n < chars && i < len(t); ++n) i = charAfter(t, i);
+  for (int32_t n = 0; n < chars && i < len(t); ++n) i = nextCharStart(t, i);
   return i;
 }
 
@@ -354,14 +335,14 @@ TextPos posBefore(const TextEditor& e, int32_t line, int32_t col, bool word) {
   const TextPos p = clampTextPos(e.lines, line, col);
   if (p.col == 0) return p.line == 0 ? p : TextPos{p.line - 1, len(lineAt(e, p.line - 1))};
   const std::string& t = lineAt(e, p.line);
-  return {p.line, word ? wordBefore(t, p.col) : charBefore(t, p.col)};
+  return {p.line, word ? wordBefore(t, p.col) : prevCharStart(t, p.col)};
 }
 
 TextPos posAfter(const TextEditor& e, int32_t line, int32_t col, bool word) {
   const TextPos p = clampTextPos(e.lines, line, col);
   const std::string& t = lineAt(e, p.line);
   if (p.col == len(t)) return p.line == lineCount(e) - 1 ? p : TextPos{p.line + 1, 0};
-  return {p.line, word ? wordAfter(t, p.col) : charAfter(t, p.col)};
+  return {p.line, word ? wordAfter(t, p.col) : nextCharStart(t, p.col)};
 }
 
 void deleteBackward(TextEditor& e, bool word, double time) {
@@ -431,27 +412,24 @@ void indentLines(TextEditor& e, bool outdent, double time) {
   e.version += 1;
 }
 
-void editorUndo(TextEditor& e) {
-  if (e.undoStack.empty()) return;
-  e.redoStack.push_back(snapshotOf(e));
-  EditorSnapshot s = std::move(e.undoStack.back());
-  e.undoStack.pop_back();
+namespace {
+
+// Undo and redo: the newest snapshot of one stack replaces the text, whose present state goes onto
+// the other stack.
+void stepHistory(TextEditor& e, std::vector<EditorSnapshot>& from, std::vector<EditorSnapshot>& to) {
+  if (from.empty()) return;
+  to.push_back(snapshotOf(e));
+  EditorSnapshot s = std::move(from.back());
+  from.pop_back();
   restore(e, std::move(s));
   e.lastEditKind = ekNone;
-  e.scrollToCaret = true;
-  e.version += 1;
+  afterEdit(e, false);
 }
 
-void editorRedo(TextEditor& e) {
-  if (e.redoStack.empty()) return;
-  e.undoStack.push_back(snapshotOf(e));
-  EditorSnapshot s = std::move(e.redoStack.back());
-  e.redoStack.pop_back();
-  restore(e, std::move(s));
-  e.lastEditKind = ekNone;
-  e.scrollToCaret = true;
-  e.version += 1;
-}
+}  // namespace
+
+void editorUndo(TextEditor& e) { stepHistory(e, e.undoStack, e.redoStack); }
+void editorRedo(TextEditor& e) { stepHistory(e, e.redoStack, e.undoStack); }
 
 void editorTextInput(UiContext& ui, TextEditor& e, const Rect& caretRect) {
   const int32_t first = std::max(0, e.caret.line - kInputContextLines);

@@ -15,7 +15,6 @@ namespace {
 
 constexpr double kCaretBlinkRate = 2.0;  // half periods per second
 
-bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
 int32_t len(std::string_view s) { return int32_t(std::min<size_t>(s.size(), INT32_MAX)); }
 
 

@@ -13,7 +13,7 @@ namespace {
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-int32_t len(std::string_view t) { return static_cast<int32_t>(t.size()); }
+int32_t len(std::string_view t) { return int32_t(std::min<size_t>(t.size(), INT32_MAX)); }
 
 
 // Clipboard text as one line: carriage returns dropped, line feeds become spaces.

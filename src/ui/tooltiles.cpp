@@ -3,20 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text.h"
 #include "ui/widgets.h"
 
 namespace mirsel {
 
 namespace {
-
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-    lines.push_back(text.substr(start, nl - start));
-  lines.push_back(text.substr(start));
-  return lines;
-}
 
 // The default tile's width: 56, or a third of a row too narrow for three (never under 46).
 double defaultTileWidth(UiContext& ui) {
@@ -37,14 +29,14 @@ void flowTile(UiContext& ui, double width) {
   beginRow(ui, height, {});
 }
 
-void drawTileLabel(UiContext& ui, const std::vector<std::string>& lines, const Rect& r) {
+void drawTileLabel(UiContext& ui, const std::vector<std::string_view>& lines, const Rect& r) {
   const double s = ui.scale, size = smallFontSize(ui);
   GlyphAtlas& font = *ui.font;
   const double step = lineHeight(font, size) - s;  // lines overlap by one scaled pixel
   const double top = r.y + 5 * s + 24 * s + 2 * s;
   const double free = ((r.y + r.h - 3 * s) - top - double(lines.size()) * step) / 2;
   double baseline = top + std::max(free, 0.0) + fontAscent(font, size);
-  for (const std::string& line : lines) {
+  for (const std::string_view line : lines) {
     const double x = r.x + (r.w - measureText(font, line, size)) / 2;
     drawText(*ui.canvas, font, line, x, baseline, size, ui.theme.text);
     baseline += step;
@@ -71,7 +63,7 @@ bool toolTile(UiContext& ui, Icon icon, const std::string& label, const std::str
     fillRoundRect(c, r, cornerRadius(ui), t.hoverBg);
   if (selected) strokeRoundRect(c, r, cornerRadius(ui), 1, t.accent);
   drawIcon(c, icon, {r.x + (r.w - 24 * s) / 2, r.y + 5 * s, 24 * s, 24 * s}, selected ? t.accent : t.text, 1);
-  drawTileLabel(ui, splitLines(label), r);
+  drawTileLabel(ui, splitText(label, '\n'), r);
 
   if (!tooltipText.empty()) tooltip(ui, tooltipText);
   noteWidget(ui, label, r);

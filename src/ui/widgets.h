@@ -32,6 +32,9 @@ struct TextLink {
   std::string target;
 };
 
+// The text without the Unicode white space (line breaks, no-break and ideographic spaces too) at
+// either end.
+std::string_view trimUnicodeSpace(std::string_view text);
 Color toneColor(const UiContext& ui, TextTone tone);
 // The lines of text broken at spaces to fit maxWidth; size <= 0 means the body size. The byte 0x01
 // is a space that never breaks.
@@ -185,6 +188,9 @@ bool combo(UiContext& ui, const std::string& label, int32_t& index, const std::v
            double width, bool disabled);
 bool comboRow(UiContext& ui, const std::string& label, int32_t& index, const std::vector<std::string>& items,
               double labelWidth, bool disabled);
-void comboScrollBar(UiContext& ui, WidgetId id, ScrollState& state, const Rect& track, double contentHeight);
+// A vertical scroll bar in track over content of contentHeight: its thumb (at least minThumb
+// pixels at scale 1) drags state.offset. Combo lists, search lists and scroll areas draw theirs with it.
+void comboScrollBar(UiContext& ui, WidgetId id, ScrollState& state, const Rect& track, double contentHeight,
+                    double minThumb = 20);
 
 }  // namespace mirsel

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text.h"
+#include "base/utf8.h"
 #include "ui/widgets.h"
 
 namespace mirsel {
@@ -18,22 +20,30 @@ constexpr char kKeepTogether = '\x01';
 GlyphAtlas& regular(UiContext& ui) { return *ui.font; }
 double bodyOr(const UiContext& ui, double size) { return size <= 0 ? fontSize(ui) : size; }
 
-std::vector<std::string> splitOn(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    const size_t at = s.find(sep, start);
-    out.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return out;
-    start = at + 1;
-  }
-}
-
 bool columnOrStacked(UiContext& ui) {
   const LayoutBox& b = currentLayout(ui);
   return b.mode == lmColumn || b.stacked;
 }
+
+bool isUnicodeSpace(int32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
 }  // namespace
+
+std::string_view trimUnicodeSpace(std::string_view text) {
+  size_t begin = text.size(), end = 0;
+  for (size_t i = 0; i < text.size();) {
+    const Utf8Char c = decodeUtf8At(text, i);
+    if (!isUnicodeSpace(c.codePoint)) {
+      begin = std::min(begin, i);
+      end = i + size_t(c.length);
+    }
+    i += size_t(c.length);
+  }
+  return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
 
 void logUiAction(const std::string& text) {
   if (text.empty()) return;
@@ -58,10 +68,10 @@ Color toneColor(const UiContext& ui, TextTone tone) {
 std::vector<std::string> wrapText(UiContext& ui, const std::string& text, double maxWidth, double size) {
   size = bodyOr(ui, size);
   std::vector<std::string> lines;
-  for (const std::string& piece : splitOn(text, '\n')) {
+  for (const std::string_view piece : splitText(text, '\n')) {
     std::string current;
-    for (const std::string& word : splitOn(piece, ' ')) {
-      std::string candidate = current.empty() ? word : current + " " + word;
+    for (const std::string_view word : splitText(piece, ' ')) {
+      std::string candidate = current.empty() ? std::string(word) : current + " " + std::string(word);
       std::string measured = candidate;
       std::replace(measured.begin(), measured.end(), kKeepTogether, ' ');
       if (measureText(regular(ui), measured, size) > maxWidth && !current.empty()) {

@@ -2,53 +2,37 @@
 // outside an edge agree exactly, edge pixels within 32 levels; shadows and text through the atlas.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "canvas_gl.h"
 #include "support/testsupport.h"
 #include "ui/canvas.h"
 
 namespace mirsel {
 namespace {
 
+using uitest::cairoPicture;
+using uitest::red;
+using uitest::renderCanvas;
+
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::string scratch(const std::string& name) { return testsupport::scratchPath("ui-" + name); }
 
-bool runPython(const std::vector<std::string>& args) { return testsupport::runTool(args) == 0; }
-
 // Coverage (red) of the canvas drawn into a target cleared to black, rows top down.
 std::vector<uint8_t> render(Canvas& c, const std::string& png) {
-  GpuTarget target = gpuNewTarget(c.width, c.height, false, 0, tfRGBA8, false);
-  gpuBeginTarget(target, clearColor(0, 0, 0, 1, false));
-  flushCanvas(c);
-  gpuEndTarget(nullptr);
-  Pixels p = readTarget(target);
-  gpuDestroyTarget(target);
+  const Pixels p = renderCanvas(c);
   savePng(p, png);
   std::vector<uint8_t> out(size_t(c.width) * c.height);
   for (int32_t y = 0; y < c.height; ++y)
-    for (int32_t x = 0; x < c.width; ++x) out[size_t(y) * c.width + x] = p.at(x, c.height - 1 - y)[0];
+    for (int32_t x = 0; x < c.width; ++x) out[size_t(y) * c.width + x] = red(p, x, y);
   return out;
 }
 
-class CanvasGl : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ensureGlContext();
-    canvas = newCanvasPipeline();
-  }
-  void TearDown() override { releaseCanvasGpu(*canvas); }
-  CanvasPtr canvas;
-};
+using CanvasGl = uitest::CanvasGlFixture;
 
 TEST_F(CanvasGl, ShapesMatchCairo) {
   const int32_t W = 240, H = 140;
@@ -64,11 +48,8 @@ TEST_F(CanvasGl, ShapesMatchCairo) {
   fillPolygon(c, {{200, 100}, {230, 130}, {230, 100}, {200, 130}}, white);
   const std::vector<uint8_t> got = render(c, scratch("canvas.png"));
 
-  const std::string gray = scratch("cairo.gray");
-  ASSERT_TRUE(runPython({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/canvas_oracle.py", gray}));
-  std::ifstream f(gray, std::ios::binary);
-  const std::vector<uint8_t> want((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::remove(gray.c_str());
+  std::vector<uint8_t> want;
+  ASSERT_TRUE(cairoPicture("canvas_oracle.py", "cairo.gray", want));
   ASSERT_EQ(want.size(), got.size());
 
   // A pixel whose 3 x 3 neighbourhood cairo draws all empty or all full lies a pixel or more from

@@ -3,17 +3,13 @@
 // and a contact sheet of all icons in both themes for a human look.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "canvas_gl.h"
 #include "support/testsupport.h"
 #include "ui/canvas.h"
 #include "ui/icons.h"
@@ -22,37 +18,17 @@
 namespace mirsel {
 namespace {
 
+using uitest::cairoPicture;
+using uitest::red;
+using uitest::renderCanvas;
+
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::string tmpDir() { return testsupport::scratchFolder(); }
 
 std::string scratch(const std::string& name) { return testsupport::scratchPath("ui-" + name); }
 
-bool runPython(const std::vector<std::string>& args) { return testsupport::runTool(args) == 0; }
-
-// The canvas drawn into a target cleared to black (pixels bottom row first, as read back).
-Pixels renderCanvas(Canvas& c) {
-  GpuTarget target = gpuNewTarget(c.width, c.height, false, 0, tfRGBA8, false);
-  gpuBeginTarget(target, clearColor(0, 0, 0, 1, false));
-  flushCanvas(c);
-  gpuEndTarget(nullptr);
-  Pixels p = readTarget(target);
-  gpuDestroyTarget(target);
-  return p;
-}
-
-// Red of the pixel at (x, y) counted from the top row.
-uint8_t red(const Pixels& p, int32_t x, int32_t y) { return p.at(x, p.height - 1 - y)[0]; }
-
-class IconsGl : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ensureGlContext();
-    canvas = newCanvasPipeline();
-  }
-  void TearDown() override { releaseCanvasGpu(*canvas); }
-  CanvasPtr canvas;
-};
+using IconsGl = uitest::CanvasGlFixture;
 
 // The icons given in full, in the order of the cairo script's cells.
 const Icon kFullIcons[22] = {icNew,     icZoomIn,   icZoomOut, icUndo,  icRedo,        icSelect,       icPlay,
@@ -68,11 +44,8 @@ TEST_F(IconsGl, FullGeometryMatchesCairo) {
   const Pixels got = renderCanvas(c);
   savePng(got, scratch("icons-full.png"));
 
-  const std::string gray = scratch("icons-cairo.gray");
-  ASSERT_TRUE(runPython({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/icons_oracle.py", gray}));
-  std::ifstream f(gray, std::ios::binary);
-  const std::vector<uint8_t> want((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::remove(gray.c_str());
+  std::vector<uint8_t> want;
+  ASSERT_TRUE(cairoPicture("icons_oracle.py", "icons-cairo.gray", want));
   ASSERT_EQ(want.size(), size_t(W) * H);
 
   // Away from every edge (a 3 x 3 neighbourhood all empty or all full in cairo's picture) the

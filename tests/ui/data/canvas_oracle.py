@@ -83,4 +83,5 @@ def main():
         f.write(out)
 
 
-main()
+if __name__ == "__main__":
+    main()
