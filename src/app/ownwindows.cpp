@@ -57,11 +57,6 @@ void makeMainCurrent(AppContext& app) {
   if (app.window) makeCurrent(*app.window);
 }
 
-bool fileExists(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool hasOwner(const OwnWindow& own) {
   const std::weak_ptr<DialogState> none;
   return own.ownerObject.owner_before(none) || none.owner_before(own.ownerObject);
@@ -164,7 +159,7 @@ bool passiveInput(uint8_t kind) {
 Image loadWindowIcon(AppContext& app, Window& window) {
   if (app.assetsDir.empty()) return nullptr;
   const std::string path = app.assetsDir + "/icon.png";
-  if (!fileExists(path)) return nullptr;
+  if (!isRegularFile(path)) return nullptr;
   try {
     Image image = loadPng(path);
     if (!image || image->channels != 4 || image->width <= 0) return nullptr;

@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/seams.h"
 #include "app/shell.h"
+#include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
 #include "document/sheets.h"
@@ -27,11 +28,6 @@ namespace mirsel {
 
 namespace {
 
-bool fileExists(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 void findFolders(AppContext& app) {
   app.configDir = configDir();
   FontRegistry& fonts = fontRegistry();
@@ -45,9 +41,9 @@ void findFolders(AppContext& app) {
 void loadUiFonts(AppContext& app) {
   const std::string regularPath = app.assetsDir + "/fonts/DejaVuSans.ttf";
   GlyphAtlasPtr regular =
-      loadGlyphAtlas(fileExists(regularPath) ? regularPath : defaultFontFile(fontRegistry()));
+      loadGlyphAtlas(isRegularFile(regularPath) ? regularPath : defaultFontFile(fontRegistry()));
   const std::string boldPath = app.assetsDir + "/fonts/DejaVuSans-Bold.ttf";
-  GlyphAtlasPtr bold = fileExists(boldPath) ? loadGlyphAtlas(boldPath) : regular;
+  GlyphAtlasPtr bold = isRegularFile(boldPath) ? loadGlyphAtlas(boldPath) : regular;
   app.uiFonts[0] = regular;
   app.uiFonts[1] = bold;
 }
@@ -147,7 +143,7 @@ AppContextRef setupApp(const WindowRef& window) {
 void offerRecovery(AppContext& app) {
   seams::adoptOrphanedAutosave(app);
   const std::string path = autosaveFilePath(app);
-  if (!fileExists(path)) return;
+  if (!isRegularFile(path)) return;
   ShellState& shell = shellOf(app);
   shell.recoveryOf.clear();
   try {

@@ -10,6 +10,13 @@ namespace mirsel {
 // The file's bytes; raises std::system_error ("cannot open PATH", "cannot read PATH") on failure.
 std::string readFileBytes(const std::string& path);
 
+// A regular file (a link is followed) stands at path.
+bool isRegularFile(const std::string& path);
+
+// The part of a path after its last "/" (empty when the path ends in "/"), the whole text when
+// there is none: how messages name a file.
+std::string lastPathPart(const std::string& path);
+
 // Writes bytes to a temporary file beside path ("NAME.saving-PID-N"), flushes it to the disk and
 // renames it over path, so a failure at any point leaves the previous file whole. A link is
 // followed, and an existing file keeps its permissions. Raises std::system_error: "cannot create

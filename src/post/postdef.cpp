@@ -10,6 +10,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "base/fileio.h"
 #include "base/errors.h"
 #include "base/floattext.h"
 #include "base/text.h"
@@ -72,11 +73,6 @@ std::string joinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   if (folder.back() == '/') return folder + name;
   return folder + "/" + name;
-}
-
-bool isRegularFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // A base is named by the content of a file that may come from anyone: it may only name a post in

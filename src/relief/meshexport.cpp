@@ -9,6 +9,7 @@
 #include <exception>
 #include <limits>
 
+#include "base/fileio.h"
 #include "base/text.h"
 #include "relief/relief_internal.h"
 
@@ -110,11 +111,6 @@ std::string fixed(double v, int decimals) {
   return std::string(buf, r.ptr);
 }
 
-std::string baseName(const std::string& path) {
-  size_t s = path.find_last_of('/');
-  return s == std::string::npos ? path : path.substr(s + 1);
-}
-
 // The extension of the file name: from its last dot, "" when none.
 size_t extensionAt(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -200,7 +196,7 @@ void exportComponentMesh(ComponentExportHost& app, const std::string& path) {
     app.setStatus(std::string("Export failed: ") + e.what());
     return;
   }
-  app.setStatus("Exported " + c->name + " as " + baseName(path) + " (" + std::to_string(mesh.triangles.size()) +
+  app.setStatus("Exported " + c->name + " as " + lastPathPart(path) + " (" + std::to_string(mesh.triangles.size()) +
                 " triangles, " + fixed(mesh.boundsMax.x - mesh.boundsMin.x, 1) + " x " +
                 fixed(mesh.boundsMax.y - mesh.boundsMin.y, 1) + " x " + fixed(mesh.boundsMax.z - mesh.boundsMin.z, 2) +
                 " mm)");

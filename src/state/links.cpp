@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/fileio.h"
 #include "base/text.h"
 #include "platform/window.h"
 #include "state/appcontext.h"
@@ -22,11 +23,6 @@ size_t pieceEnd(const std::string& text, size_t from) {
   size_t end = from;
   while (end < text.size() && !isAsciiSpace(text[end])) ++end;
   return end;
-}
-
-bool isRegularFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool isFolder(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/fileio.h"
 #include "state/appcontext.h"
 #include "state/settingsseams.h"
 #include "state/settingstransfer.h"

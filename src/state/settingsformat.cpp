@@ -293,11 +293,6 @@ SettingsFile readSettingsFile(const std::string& path) {
   return parseSettingsFile(bytes);
 }
 
-std::string lastPathPart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string osName() {
   return "linux";
 }

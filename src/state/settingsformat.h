@@ -80,8 +80,6 @@ std::string packSettingsFile(const SettingsFile& file);
 SettingsFile parseSettingsFile(std::string_view bytes);
 SettingsFile readSettingsFile(const std::string& path);
 
-// The part of a path after its last "/" (empty when the path ends in "/"): how messages name a file.
-std::string lastPathPart(const std::string& path);
 
 // "linux": the system this program writes.
 std::string osName();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 
+#include "base/fileio.h"
 #include "base/jsontree.h"
 #include "codecs/zip.h"
 #include "machine/profiles.h"
