@@ -16,6 +16,8 @@ math(EXPR MIRSEL_TEST_DISPLAY "0x${_mirsel_tree_hash} % 800 + 100")
 function(mirsel_layering_test)
   find_package(Python3 COMPONENTS Interpreter REQUIRED)
   add_test(NAME layering COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_layering.py)
+  # The check itself, on small trees with planted includes.
+  add_test(NAME layering.check COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_layering_test.py)
 endfunction()
 
 function(mirsel_display_fixture)

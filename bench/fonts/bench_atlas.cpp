@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fonts/atlas.h"
 #include "freetype_library.h"
+#include "gpu/glyphatlas.h"
 #include "gpu/gpu_recording.h"
 
 namespace {

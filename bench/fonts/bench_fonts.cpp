@@ -17,10 +17,10 @@
 #include <unistd.h>
 
 #include "document/document.h"
+#include "document/textobjects.h"
+#include "document/textpaths.h"
 #include "fonts/glyphwalk.h"
 #include "fonts/registry.h"
-#include "fonts/textobjects.h"
-#include "fonts/textpaths.h"
 #include "fonts/ttf.h"
 #include "freetype_library.h"
 #include "geometry/path.h"

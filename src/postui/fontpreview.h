@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "fonts/atlas.h"
 #include "fonts/ttf.h"
+#include "gpu/glyphatlas.h"
 
 namespace mirsel {
 

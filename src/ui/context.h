@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "fonts/atlas.h"
 #include "geometry/types.h"
+#include "gpu/glyphatlas.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "ui/canvas.h"

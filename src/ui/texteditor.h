@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "fonts/atlas.h"
 #include "geometry/types.h"
 #include "gpu/color.h"
+#include "gpu/glyphatlas.h"
 
 namespace mirsel {
 

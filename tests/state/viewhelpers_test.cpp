@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "base/jsontree.h"
-#include "fonts/atlas.h"
+#include "gpu/glyphatlas.h"
 #include "state/appcontext.h"
 #include "state/dock.h"
 #include "state/viewhelpers.h"

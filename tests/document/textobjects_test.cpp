@@ -3,14 +3,14 @@
 
 #include <filesystem>
 
+#include "document/carets.h"
 #include "document/objects.h"
-#include "fonts/carets.h"
+#include "document/textobjects.h"
+#include "document/textpaths.h"
 #include "fonts/registry.h"
-#include "fonts/textobjects.h"
-#include "fonts/textpaths.h"
 #include "geometry/path.h"
 #include "geometry/polyline.h"
-#include "oracle.h"
+#include "../fonts/oracle.h"
 
 namespace mirsel {
 namespace {

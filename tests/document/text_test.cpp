@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "fonts/carets.h"
-#include "fonts/textpaths.h"
+#include "document/carets.h"
+#include "document/textpaths.h"
 #include "fonts/ttf.h"
 #include "geometry/path.h"
 #include "geometry/polyline.h"
 #include "geometry/vec.h"
-#include "oracle.h"
+#include "../fonts/oracle.h"
 
 namespace mirsel {
 namespace {

@@ -10,8 +10,8 @@
 #include "document/document.h"
 #include "geometry/path.h"
 #include "raster_oracle.h"
+#include "document/previews.h"
 #include "tools/material.h"
-#include "ui/previews.h"
 
 namespace mirsel {
 namespace {

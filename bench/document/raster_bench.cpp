@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/ui/glyph_outline.h"
+#include "../../tests/document/glyph_outline.h"
 #include "agg_pixfmt_gray.h"
 #include "agg_rasterizer_scanline_aa.h"
 #include "agg_renderer_base.h"
 #include "agg_renderer_scanline.h"
 #include "agg_rendering_buffer.h"
 #include "agg_scanline_u.h"
-#include "ui/previews.h"
-#include "ui/rasterise.h"
+#include "document/previews.h"
+#include "document/rasterise.h"
 
 extern char** environ;
 
@@ -41,10 +41,10 @@ constexpr int kSize = 256;
 // The exact areas from the tests' shapely oracle, computed once; empty when it cannot run.
 const std::string& oracleAlpha() {
   static const std::string alpha = [] {
-    // The program stands in build/<tree>/bench/ui of the source tree.
+    // The program stands in build/<tree>/bench/document of the source tree.
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
-    const std::string script = (exe.parent_path() / "../../../../tests/ui/data/raster_oracle.py").string();
+    const std::string script = (exe.parent_path() / "../../../../tests/document/data/raster_oracle.py").string();
     const std::string rings = "/tmp/raster-bench-" + std::to_string(getpid()) + ".txt", out = rings + ".alpha";
     {
       std::ofstream f(rings);

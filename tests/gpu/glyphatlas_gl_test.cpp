@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "gl_context.h"
 #include "base/errors.h"
 #include "base/utf8.h"
-#include "fonts/atlas.h"
-#include "oracle.h"
+#include "gpu/glyphatlas.h"
+#include "../fonts/oracle.h"
 
 namespace mirsel {
 namespace {

@@ -1,5 +1,5 @@
 // Text into outlines.
-#include "fonts/textpaths.h"
+#include "document/textpaths.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // The vector rasteriser: ring sets go through the coverage accumulator of the glyph renderer, one
 // buffer per fill sized to the rings' bounds, then every covered pixel is blended.
-#include "ui/rasterise.h"
+#include "document/rasterise.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
 // Caret stops.
-#include "fonts/carets.h"
+#include "document/carets.h"
 
 #include <cmath>
 
 #include "base/utf8.h"
 #include "document/objects.h"
+#include "document/textobjects.h"
+#include "document/textpaths.h"
 #include "fonts/registry.h"
-#include "fonts/textobjects.h"
-#include "fonts/textpaths.h"
 #include "geometry/polyline.h"
 #include "geometry/vec.h"
 

@@ -9,9 +9,9 @@
 
 #include "codecs/image.h"
 #include "document/document.h"
+#include "document/rasterise.h"
 #include "relief/relief.h"
 #include "tools/tool.h"
-#include "ui/rasterise.h"
 
 namespace mirsel {
 

@@ -1,5 +1,5 @@
 // The preview pictures: a fitted mapping, then fills in a fixed drawing order.
-#include "ui/previews.h"
+#include "document/previews.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The glyph atlas: rasterising glyphs on first use, shelf packing into one texture that doubles when
 // full, and text measuring over the cached entries.
-#include "fonts/atlas.h"
+#include "gpu/glyphatlas.h"
 
 #include <cmath>
 #include <algorithm>

@@ -13,7 +13,7 @@
 #include "codecs/bitmap.h"
 #include "glyph_outline.h"
 #include "raster_oracle.h"
-#include "ui/rasterise.h"
+#include "document/rasterise.h"
 
 namespace mirsel {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "fonts/atlas.h"
+#include "gpu/glyphatlas.h"
 #include "gpu/gpu_recording.h"
-#include "oracle.h"
+#include "../fonts/oracle.h"
 
 namespace mirsel {
 namespace {
@@ -31,7 +31,7 @@ std::string hex(std::string_view bytes) {
 
 std::vector<std::string> atlasOracleArgs(std::vector<std::string> args) {
   // The atlas oracle lives beside the font oracle and takes the same first argument place.
-  std::vector<std::string> argv = {"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/atlas_oracle.py"};
+  std::vector<std::string> argv = {"/usr/bin/python3", std::string(MIRSEL_SOURCE_DIR) + "/tests/fonts/data/atlas_oracle.py"};
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }

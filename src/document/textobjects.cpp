@@ -1,11 +1,11 @@
 // Text objects.
-#include "fonts/textobjects.h"
+#include "document/textobjects.h"
 
 #include <algorithm>
 
 #include "document/objects.h"
+#include "document/textpaths.h"
 #include "fonts/registry.h"
-#include "fonts/textpaths.h"
 #include "geometry/boolean.h"
 #include "geometry/path.h"
 #include "geometry/polyline.h"
