@@ -211,7 +211,7 @@ std::vector<double> toolProfileSamples(const ToolData& tool, double step) {
   std::vector<double> out;
   if (!(step > 0) || !(r >= 0)) return out;
   double n = std::ceil(r / step);
-  if (!(n < kMaxProfileSamples)) return out;
+  if (!(n < kMaxToolProfileSamples)) return out;
   out.reserve(static_cast<size_t>(n) + 1);
   for (int32_t i = 0; i <= static_cast<int32_t>(n); ++i) out.push_back(toolHeightAt(tool, i * step));
   return out;

@@ -47,10 +47,10 @@ struct CutSim {
 };
 
 // The most profile samples a tool gets: a radius of over ten metres at the finest step.
-inline constexpr int32_t kMaxProfileSamples = 1 << 21;
+inline constexpr int32_t kMaxToolProfileSamples = 1 << 21;
 
 // toolHeightAt at i x step for i = 0..ceil(toolRadius / step); empty for a radius that is not a
-// finite number of at most kMaxProfileSamples steps.
+// finite number of at most kMaxToolProfileSamples steps.
 std::vector<double> toolProfileSamples(const ToolData& tool, double step);
 
 // Takes the surface by reference (it is carved in place) and its own copy of the profile.

@@ -32,7 +32,7 @@ struct MouldingWork {
 int64_t sampleCount(double span, double step) {
   const double n = std::ceil(span / step);
   if (!(n >= 1)) return 1;
-  return static_cast<int64_t>(std::min(n, static_cast<double>(kMaxProfileSamples)));
+  return static_cast<int64_t>(std::min(n, static_cast<double>(kMaxMouldingProfileSamples)));
 }
 
 // Highest finishing contact between two positions, both included.

@@ -151,7 +151,7 @@ bool threadToolFits(const ToolData& tool, const ThreadMillParams& p, double diam
 }
 
 bool threadCutsUpward(const ThreadMillParams& p) {
-  return ((p.side == tsInternal) != (p.direction == cdConventional)) != (p.hand == thLeft);
+  return ((p.side == tsInternal) != (p.direction == cdConventional)) != (p.hand == ThreadHand::thLeft);
 }
 
 double threadPrepDiameter(const ThreadMillParams& p, double diameter) {
@@ -184,7 +184,7 @@ Toolpath threadMillOp(const std::vector<Path>& paths, const Tool& tool, const Th
   const double Rt = toolRadius(*tool);
   std::vector<ThreadLevel> bands = threadLevels(params, *tool, zBottom, zTop);
   const bool ccw = (params.side == tsInternal) != (params.direction == cdConventional);
-  const bool up = ccw != (params.hand == thLeft);
+  const bool up = ccw != (params.hand == ThreadHand::thLeft);
   if (!up) std::reverse(bands.begin(), bands.end());
   const bool leadCcw = params.direction == cdClimb;
   const double stepAngle = ccw ? std::numbers::pi / 2 : -std::numbers::pi / 2;

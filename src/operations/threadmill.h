@@ -15,13 +15,14 @@
 namespace mirsel {
 
 enum ThreadSide : uint8_t { tsInternal = 0, tsExternal = 1 };
-enum ThreadHand : uint8_t { thRight = 0, thLeft = 1 };
+// Scoped: the rope builder has a twist hand with the same value names.
+enum class ThreadHand : uint8_t { thRight = 0, thLeft = 1 };
 
 struct ThreadMillParams {
   double startDepth = 0;
   double cutDepth = 10;
   ThreadSide side = tsInternal;
-  ThreadHand hand = thRight;
+  ThreadHand hand = ThreadHand::thRight;
   CutDirection direction = cdClimb;
   bool useVectorSize = true;
   double diameter = 6;

@@ -29,7 +29,7 @@ struct Canvas;
 struct GlyphAtlas;
 struct Renderer3D;
 struct ReliefData;
-struct PostDef;
+struct PostDefData;  // the post module's post processor; a PostDef is a shared pointer to one
 // The shell's own fields (menus, views, forms, machine link, help ...), defined by the shell.
 struct ShellState;
 struct DialogState;  // the UI toolkit's dialog record: the owner object of an extra window
@@ -122,7 +122,7 @@ struct AppContext {
   std::array<std::shared_ptr<ReliefData>, 3> reliefs;
   std::vector<Tool> tools;
   std::vector<Material> materials;
-  std::vector<std::shared_ptr<PostDef>> posts;
+  std::vector<std::shared_ptr<const PostDefData>> posts;
   int32_t postIndex = 0;
   // 3. Preferences.
   Settings settings;

@@ -79,7 +79,7 @@ void main() {
 }
 )";
 
-constexpr ShapeParams kNoShape{0, 0, 0, 0};
+constexpr QuadShapeParams kNoShape{0, 0, 0, 0};
 
 uint8_t channelByte(float c) {
   if (!(c > 0)) return 0;  // also NaN
@@ -93,10 +93,10 @@ bool sameClip(const DrawBatch& b, bool hasClip, const Rect& clip) {
   return b.clip.x == clip.x && b.clip.y == clip.y && b.clip.w == clip.w && b.clip.h == clip.h;
 }
 
-ShapeParams rectShape(const Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2, r.w / 2, r.h / 2}; }
+QuadShapeParams rectShape(const Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2, r.w / 2, r.h / 2}; }
 
 void untexturedQuad(Canvas& c, double x0, double y0, double x1, double y1, const Color& color,
-                    const ShapeParams& p, double qx, double qy, DrawMode mode) {
+                    const QuadShapeParams& p, double qx, double qy, DrawMode mode) {
   pushQuad(c, x0, y0, x1, y1, color, p, qx, qy, float(mode), c.white, 0, 0, 1, 1);
 }
 
@@ -197,7 +197,7 @@ void useTexture(Canvas& canvas, const GpuTexture& texture) {
 }
 
 void pushVertex(Canvas& canvas, double x, double y, double u, double v, const Color& color,
-                const ShapeParams& p, double qx, double qy, float mode) {
+                const QuadShapeParams& p, double qx, double qy, float mode) {
   CanvasVertex vx;
   vx.x = float(x);
   vx.y = float(y);
@@ -218,7 +218,7 @@ void pushVertex(Canvas& canvas, double x, double y, double u, double v, const Co
 }
 
 void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
-              const ShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
+              const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
               double uMin, double vMin, double uMax, double vMax) {
   useTexture(canvas, texture);
   pushVertex(canvas, x0, y0, uMin, vMin, color, p, qx, qy, mode);

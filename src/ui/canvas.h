@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fonts/atlas.h"
 #include "geometry/types.h"
 #include "gpu/color.h"
+#include "gpu/glyphatlas.h"
 #include "gpu/gpu.h"
 
 namespace mirsel {
@@ -64,7 +64,7 @@ struct Canvas {
 
 using CanvasPtr = std::shared_ptr<Canvas>;
 
-using ShapeParams = std::array<double, 4>;
+using QuadShapeParams = std::array<double, 4>;
 
 // Construction and frame.
 CanvasPtr newCanvasPipeline();
@@ -85,9 +85,9 @@ void popClip(Canvas& canvas);
 // Recording.
 void useTexture(Canvas& canvas, const GpuTexture& texture);
 void pushVertex(Canvas& canvas, double x, double y, double u, double v, const Color& color,
-                const ShapeParams& p, double qx, double qy, float mode);
+                const QuadShapeParams& p, double qx, double qy, float mode);
 void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
-              const ShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
+              const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
               double uMin, double vMin, double uMax, double vMax);
 
 // Primitives (canvas pixels).

@@ -78,8 +78,8 @@ int insertVertexAt(Path& path, int segment, double t) {
   return segment + 1;
 }
 
-CutPath insertCuts(const Path& path, std::vector<double> positions) {
-  CutPath out{path, {}};
+InsertedCuts insertCuts(const Path& path, std::vector<double> positions) {
+  InsertedCuts out{path, {}};
   std::sort(positions.begin(), positions.end());
   const int segs = segmentCount(path);
   if (segs == 0) return out;
@@ -153,7 +153,7 @@ Path subPath(const std::vector<PathVertex>& verts, bool closed, int a, int b) {
 }
 
 std::vector<Path> splitAtCuts(const Path& path, const std::vector<double>& positions) {
-  const CutPath cp = insertCuts(path, positions);
+  const InsertedCuts cp = insertCuts(path, positions);
   if (cp.cuts.empty()) return {path};
   const int n = int(cp.path.verts.size());
   std::vector<Path> pieces;
@@ -175,7 +175,7 @@ std::vector<Path> splitAtCuts(const Path& path, const std::vector<double>& posit
 
 SectionSplit removeSection(const Path& path, const std::vector<double>& positions, Vec2 point) {
   SectionSplit out;
-  const CutPath cp = insertCuts(path, positions);
+  const InsertedCuts cp = insertCuts(path, positions);
   if (segmentCount(cp.path) == 0) {
     out.removed = cp.path;
     return out;

@@ -11,7 +11,8 @@
 namespace mirsel {
 
 // A path with vertices inserted at its cuts; cuts are the indices of those vertices, ascending.
-struct CutPath {
+// (Named apart from the laser's cut paths of the operations.)
+struct InsertedCuts {
   Path path;
   std::vector<int32_t> cuts;
 };
@@ -30,7 +31,7 @@ struct CutRange {
 
 // The index of the vertex at segment i, fraction t, inserting one unless the point is a vertex.
 int insertVertexAt(Path& path, int segment, double t);
-CutPath insertCuts(const Path& path, std::vector<double> positions);
+InsertedCuts insertCuts(const Path& path, std::vector<double> positions);
 CutRange cutsAround(const std::vector<int32_t>& cuts, int vertexCount, int segment, bool closed);
 // The open piece from vertex a to vertex b (the whole loop, opened at a, when a == b on a closed path).
 Path subPath(const std::vector<PathVertex>& verts, bool closed, int a, int b);

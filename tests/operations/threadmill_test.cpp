@@ -43,7 +43,7 @@ TEST(ThreadMillJson, DefaultsAndClamps) {
   EXPECT_EQ(p.startDepth, 0);
   EXPECT_EQ(p.cutDepth, 10);
   EXPECT_EQ(p.side, tsInternal);
-  EXPECT_EQ(p.hand, thRight);
+  EXPECT_EQ(p.hand, ThreadHand::thRight);
   EXPECT_EQ(p.direction, cdClimb);
   EXPECT_TRUE(p.useVectorSize);
   EXPECT_EQ(p.diameter, 6);
@@ -120,6 +120,7 @@ struct DirectionRow {
 };
 
 TEST(ThreadMill, DirectionTable) {
+  using enum ThreadHand;
   const DirectionRow rows[] = {
       {tsInternal, cdClimb, thRight, true, true},          {tsInternal, cdClimb, thLeft, true, false},
       {tsInternal, cdConventional, thRight, false, false}, {tsInternal, cdConventional, thLeft, false, true},

@@ -66,7 +66,7 @@ TEST(PathEdit, InsertingNearAVertexInsertsNothing) {
 
 TEST(PathEdit, TwoCutsInOneSegment) {
   const Path p = pathFromPoints({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, false);
-  const CutPath cp = insertCuts(p, {2.75, 2.25});
+  const InsertedCuts cp = insertCuts(p, {2.75, 2.25});
   ASSERT_EQ(cp.path.verts.size(), 6u);
   EXPECT_EQ(cp.cuts, (std::vector<int32_t>{3, 4}));
   EXPECT_TRUE(near(cp.path.verts[3].p, {7.5, 10}));
@@ -75,7 +75,7 @@ TEST(PathEdit, TwoCutsInOneSegment) {
   Path arc = newPath(false);
   moveTo(arc, 10, 0);
   arcTo(arc, -10, 0, 1);
-  const CutPath ca = insertCuts(arc, {0.25, 0.75});
+  const InsertedCuts ca = insertCuts(arc, {0.25, 0.75});
   ASSERT_EQ(ca.path.verts.size(), 4u);
   EXPECT_TRUE(near(ca.path.verts[1].p, {10 * std::cos(std::numbers::pi / 4), 10 * std::sin(std::numbers::pi / 4)}));
   EXPECT_TRUE(near(ca.path.verts[2].p, {10 * std::cos(3 * std::numbers::pi / 4), 10 * std::sin(3 * std::numbers::pi / 4)}));
@@ -83,7 +83,7 @@ TEST(PathEdit, TwoCutsInOneSegment) {
   const std::vector<double> bulges = {std::tan(pi / 16), std::tan(pi / 8), std::tan(pi / 16)};
   for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(ca.path.verts[k].bulge, bulges[k], 1e-12) << k;
   // A cut within 1e-6 of a vertex cuts there.
-  const CutPath cv = insertCuts(p, {1.0000005});
+  const InsertedCuts cv = insertCuts(p, {1.0000005});
   EXPECT_EQ(cv.path.verts.size(), 4u);
   EXPECT_EQ(cv.cuts, (std::vector<int32_t>{1}));
 }
