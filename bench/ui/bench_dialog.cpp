@@ -65,7 +65,7 @@ void BM_DialogFrame_Mirsel(benchmark::State& state) {
   double scroll = 0;
   auto frame = [&] {
     beginUiFrame(*ui, 1.0 / 60);
-    if (beginDialog(*ui, "bench", "Settings", dialog, kDialogW, kDialogH, true, true, false, true)) {
+    if (beginDialog(*ui, "bench", "Settings", dialog, kDialogW, kDialogH, kStandardDialog)) {
       for (int i = 0; i < kWidgets; ++i) {
         const std::string name = nameOf(i);
         switch (i % 6) {

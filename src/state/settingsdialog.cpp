@@ -239,7 +239,7 @@ void settingsTransferDialog(AppContext& app) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   if (!beginDialog(ui, "settingsxfer", "Import and Export Settings", app.settingsTransferWindow, 600 * s, 620 * s,
-                   true, true, false, true))
+                   kStandardDialog))
     return;
   std::string outerContext = std::move(ui.contextLabel);
   ui.contextLabel = "settings-file";  // the help topic while the dialog is drawn

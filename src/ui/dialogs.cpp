@@ -222,7 +222,11 @@ void clampDialogToWindow(DialogState& d, const UiContext& ui, bool allowed) {
 }
 
 bool beginDialog(UiContext& ui, const std::string& label, const std::string& title, const DialogPtr& dialog,
-                 double width, double height, bool modal, bool closable, bool resizable, bool dim) {
+                 double width, double height, DialogFlags flags) {
+  const bool modal = hasDialogFlag(flags, DialogFlags::dfModal);
+  const bool closable = hasDialogFlag(flags, DialogFlags::dfClosable);
+  const bool resizable = hasDialogFlag(flags, DialogFlags::dfResizable);
+  const bool dim = hasDialogFlag(flags, DialogFlags::dfDim);
   DialogState& d = *dialog;
   const bool fullWindow = sameObject(ui.dialog, dialog);
   if (!d.open || shownElsewhere(ui, d, fullWindow)) return false;

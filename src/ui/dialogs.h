@@ -38,10 +38,29 @@ struct DialogState {
 
 using DialogPtr = std::shared_ptr<DialogState>;
 
+// How a dialog behaves, as a set: combine with |, test with hasDialogFlag.
+enum class DialogFlags : uint8_t {
+  dfNone = 0,
+  dfModal = 1,      // blocks what lies below it and closes on Escape
+  dfClosable = 2,   // a close button in the title bar
+  dfResizable = 4,  // a resize grip; the size asked for is only the first size
+  dfDim = 8,        // a modal dialog darkens what lies below it
+};
+
+constexpr DialogFlags operator|(DialogFlags a, DialogFlags b) {
+  return static_cast<DialogFlags>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
+}
+constexpr bool hasDialogFlag(DialogFlags set, DialogFlags flag) {
+  return (static_cast<uint8_t>(set) & static_cast<uint8_t>(flag)) != 0;
+}
+
+// What almost every dialog of the application is: modal, closable, dimming, of a fixed size.
+inline constexpr DialogFlags kStandardDialog = DialogFlags::dfModal | DialogFlags::dfClosable | DialogFlags::dfDim;
+
 // True when the dialog is drawn this frame: draw the content, then call endDialog. width and height
 // are the size asked for, in pixels.
 bool beginDialog(UiContext& ui, const std::string& label, const std::string& title, const DialogPtr& dialog,
-                 double width, double height, bool modal, bool closable, bool resizable, bool dim);
+                 double width, double height, DialogFlags flags);
 Rect dialogContentRect(UiContext& ui);
 // Ends the body and begins the strip for the buttons; height <= 0 means rowHeight + 2 spacings.
 void dialogFooter(UiContext& ui, double height);

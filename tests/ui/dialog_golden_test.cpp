@@ -29,7 +29,7 @@ struct DialogScene {
 
   void draw(UiContext& ui) {
     const double s = ui.scale;
-    if (!beginDialog(ui, "export", "Export Toolpaths", dialog, 380 * s, 370 * s, true, true, false, true)) return;
+    if (!beginDialog(ui, "export", "Export Toolpaths", dialog, 380 * s, 370 * s, kStandardDialog)) return;
     label(ui, "Toolpaths to export", 0, 0, ttMuted, true, {});
     const Rect list = nextRect(ui, 120 * s, 0);
     beginScroll(ui, "toolpaths", list, ui.theme.controlBg, true);

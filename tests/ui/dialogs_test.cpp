@@ -35,7 +35,8 @@ class DialogTest : public UiFixture {
   void run(const std::vector<InputEvent>& events = {}) {
     frame(events, [&] {
       if (before) before();
-      shown = beginDialog(*ui, "prefs", "Preferences", dlg, askW, askH, true, true, resizable, true);
+      shown = beginDialog(*ui, "prefs", "Preferences", dlg, askW, askH,
+                          kStandardDialog | (resizable ? DialogFlags::dfResizable : DialogFlags::dfNone));
       if (!shown) return;
       if (content) content();
       endDialog(*ui);
@@ -194,11 +195,11 @@ TEST_F(DialogTest, EscapeClosesOnlyTheModalOnTopLastFrame) {
   int32_t layerA = -1, layerB = -1;
   auto both = [&](const std::vector<InputEvent>& events) {
     frame(events, [&] {
-      if (beginDialog(*ui, "a", "A", dlg, 400, 300, true, true, false, true)) {
+      if (beginDialog(*ui, "a", "A", dlg, 400, 300, kStandardDialog)) {
         layerA = canvasLayer(*canvas);
         endDialog(*ui);
       }
-      if (beginDialog(*ui, "b", "B", second, 300, 200, true, true, false, true)) {
+      if (beginDialog(*ui, "b", "B", second, 300, 200, kStandardDialog)) {
         layerB = canvasLayer(*canvas);
         endDialog(*ui);
       }
@@ -338,7 +339,7 @@ TEST_F(DialogTest, AFrameThatFailedInsideADialogLeavesNoStaleEntry) {
   run();
   run();
   EXPECT_THROW(frame({}, [&] {
-                 beginDialog(*ui, "prefs", "Preferences", dlg, askW, askH, true, true, false, true);
+                 beginDialog(*ui, "prefs", "Preferences", dlg, askW, askH, kStandardDialog);
                  throw std::runtime_error("widget failed");
                }),
                std::runtime_error);
