@@ -53,7 +53,15 @@ int mainBody() {
   seams::installCrashHandler(config, kProgramVersion);
   if (singleInstance(programArguments())) return 0;
   programVersionText = kProgramVersion;
-  WindowRef window = startGraphics("Mirsel", 1500, 900, false);
+  WindowRef window;
+  try {
+    window = startGraphics("Mirsel", 1500, 900, false);
+  } catch (const GraphicsStartError& e) {
+    // No window is open: the box comes from a dialog program of the desktop, or failing that
+    // the message stands on standard error alone.
+    showFatalError("Mirsel could not start", e.what());
+    return 1;
+  }
   AppContextRef app;
   try {
     app = setupApp(window);

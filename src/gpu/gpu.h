@@ -1,6 +1,7 @@
 // The drawing interface of the program: handles, formats and the gpu* operations. Every operation
 // reads `gpuBackend` on each call and runs the OpenGL backend's routine, or the Vulkan slot's when
-// it is 1. Handles of one backend are refused by the other with ConversionError.
+// it is 1; while a recording backend fills its own slot (tests), that one runs instead. Handles of
+// one backend are refused by the others with ConversionError.
 // All operations run on the main thread with the drawn window's context current.
 #pragma once
 
@@ -19,7 +20,12 @@ namespace mirsel {
 // 1 selects Vulkan; every other value selects OpenGL. The graphics start-up writes it.
 extern uint8_t gpuBackend;
 
-enum GpuBackendKind : uint8_t { gbOpenGL = 0, gbVulkan = 1 };
+// gbRecording marks the recording backend's slot and handles; gpuBackend never holds it (2 and 3
+// name backends of other builds).
+enum GpuBackendKind : uint8_t { gbOpenGL = 0, gbVulkan = 1, gbRecording = 4 };
+
+// OpenGL is built in; Vulkan and the recording backend only once installed in their slots.
+bool gpuBackendInstalled(GpuBackendKind kind);
 
 enum TextureFormat : uint8_t {
   tfR8 = 0,

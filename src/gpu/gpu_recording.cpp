@@ -12,34 +12,34 @@ namespace {
 
 // Records of the Vulkan slot's kind, each with an id for the recorded lines.
 struct RecShader final : GpuShaderObj {
-  RecShader() : GpuShaderObj(gbVulkan) {}
+  RecShader() : GpuShaderObj(gbRecording) {}
   int32_t id = 0;
 };
 struct RecMesh final : GpuMeshObj {
-  RecMesh() : GpuMeshObj(gbVulkan) {}
+  RecMesh() : GpuMeshObj(gbRecording) {}
   int32_t id = 0;
 };
 struct RecBuffer final : GpuBufferObj {
-  RecBuffer() : GpuBufferObj(gbVulkan) {}
+  RecBuffer() : GpuBufferObj(gbRecording) {}
   int32_t id = 0;
   bool valid = true;
 };
 struct RecTexture final : GpuTextureObj {
-  RecTexture() : GpuTextureObj(gbVulkan) {}
+  RecTexture() : GpuTextureObj(gbRecording) {}
   int32_t id = 0;
   bool valid = true;
 };
 struct RecTarget final : GpuTargetObj {
-  RecTarget() : GpuTargetObj(gbVulkan) {}
+  RecTarget() : GpuTargetObj(gbRecording) {}
   int32_t id = 0;
   bool hasDepth = false;
 };
 struct RecTimer final : GpuTimerObj {
-  RecTimer() : GpuTimerObj(gbVulkan) {}
+  RecTimer() : GpuTimerObj(gbRecording) {}
   int32_t id = 0;
 };
 struct RecReadback final : GpuReadbackObj {
-  RecReadback() : GpuReadbackObj(gbVulkan) {}
+  RecReadback() : GpuReadbackObj(gbRecording) {}
   int32_t id = 0;
   int32_t size = 0;
 };
@@ -419,14 +419,8 @@ void RecordingGpu::destroyWindowSurface(const std::shared_ptr<WindowSurface>&) {
 GpuInfo RecordingGpu::info() { return {"Mirsel", "recording", "", ""}; }
 std::string RecordingGpu::memoryReport() { return ""; }
 
-RecordingGpuScope::RecordingGpuScope(RecordingGpu& gpu)
-    : previous_(setVulkanBackend(&gpu)), previousBackend_(gpuBackend) {
-  gpuBackend = gbVulkan;
-}
+RecordingGpuScope::RecordingGpuScope(RecordingGpu& gpu) : previous_(setGpuBackendSlot(gbRecording, &gpu)) {}
 
-RecordingGpuScope::~RecordingGpuScope() {
-  setVulkanBackend(previous_);
-  gpuBackend = previousBackend_;
-}
+RecordingGpuScope::~RecordingGpuScope() { setGpuBackendSlot(gbRecording, previous_); }
 
 }  // namespace mirsel

@@ -1,6 +1,6 @@
 // A backend that draws nothing and records every operation as a line of text, for tests of code
-// that draws (the UI) on machines with no display. It sits in the Vulkan slot: while a
-// RecordingGpuScope lives, gpuBackend is 1 and every gpu* operation lands here.
+// that draws (the UI) on machines with no display. It has a slot of its own: while a
+// RecordingGpuScope lives, every gpu* operation lands here whatever gpuBackend says.
 #pragma once
 
 #include <string>
@@ -31,8 +31,7 @@ class RecordingGpu final : public GpuBackendOps {
   void record(const char* op, const A&... args);
 };
 
-// Installs a RecordingGpu for its lifetime (gpuBackend 1, the Vulkan slot), then puts back what
-// was there.
+// Installs a RecordingGpu in the recording slot for its lifetime, then puts back what was there.
 class RecordingGpuScope {
  public:
   explicit RecordingGpuScope(RecordingGpu& gpu);
@@ -42,7 +41,6 @@ class RecordingGpuScope {
 
  private:
   GpuBackendOps* previous_;
-  uint8_t previousBackend_;
 };
 
 }  // namespace mirsel

@@ -1,6 +1,7 @@
 #include "platform/graphics.h"
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,8 +26,6 @@ std::string graphicsStatus;
 std::string programVersionText = "1.0.0";
 
 namespace {
-
-constexpr GpuBackendKind kSupported[] = {gbOpenGL, gbVulkan};
 
 bool contains(const std::vector<GpuBackendKind>& list, GpuBackendKind k) {
   for (auto x : list)
@@ -115,7 +114,13 @@ std::optional<GpuBackendKind> parseBackendSetting(std::string_view text) {
   return std::nullopt;
 }
 
-std::vector<GpuBackendKind> supportedBackends() { return {std::begin(kSupported), std::end(kSupported)}; }
+std::vector<GpuBackendKind> supportedBackends() {
+  // Vulkan is offered only once a Vulkan backend fills its slot: trying it sooner would open a
+  // window only to give up on it.
+  std::vector<GpuBackendKind> out = {gbOpenGL};
+  if (gpuBackendInstalled(gbVulkan)) out.push_back(gbVulkan);
+  return out;
+}
 
 bool isSoftwareRenderer(std::string_view renderer) {
   const std::string s = lowerText(renderer);
@@ -196,7 +201,9 @@ WindowRef startGraphics(const std::string& title, int32_t width, int32_t height,
       if (setting && *setting != kind) graphicsNotes.push_back(text);
       else graphicsStatus = text;
       return w;
-    } catch (const GpuStartError& e) {
+    } catch (const std::exception& e) {
+      // Whatever stopped the backend (its driver, a library that would not load, no display)
+      // is that backend's failure: the next one is tried, and the last one's reason is shown.
       ::unlink(marker.c_str());
       std::string failure = name + " could not start: " + e.what();
       failures.push_back(failure);
@@ -207,8 +214,7 @@ WindowRef startGraphics(const std::string& title, int32_t width, int32_t height,
   for (const auto& f : failures) message += f + "\n";
   message += "\n";
   message += driverAdvice;
-  showFatalError("Mirsel could not start", message);
-  std::exit(1);
+  throw GraphicsStartError(message);
 }
 
 void warnSoftwareRenderer(const std::string& renderer, const SettingsAccess& settings, const StatusSink& setStatus,

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.h"
 #include "gpu/gpu.h"
 #include "platform/window.h"
 
@@ -43,8 +44,14 @@ std::vector<GpuBackendKind> graphicsOrder(const std::string& configFolder);
 // The backends that "graphics-failed" lists for this version.
 std::vector<GpuBackendKind> failedBackends(const std::string& configFolder);
 
-// Opens the main window with the first backend that starts; when none does, shows the fatal-error
-// box and ends the process with status 1.
+// No backend could start; the text, for the fatal-error box, says why each one failed.
+class GraphicsStartError : public GpuStartError {
+ public:
+  using GpuStartError::GpuStartError;
+};
+
+// Opens the main window with the first backend that starts. When none does, GraphicsStartError:
+// the caller shows the fatal-error box (no window is open then) and ends the process.
 WindowRef startGraphics(const std::string& title, int32_t width, int32_t height, bool maximized);
 
 // The application's settings as the start-up sees them.

@@ -19,7 +19,7 @@ void dropOffer(Proxy* offer) {
   WaylandState& s = wlState();
   if (!offer) return;
   s.offerMimes.erase(offer);
-  destroyRequest(offer, 2);
+  destroyRequest(offer, op::dataOfferDestroy);
 }
 
 bool windowOpen(const WlWindowRef& w) {
@@ -57,10 +57,10 @@ void onDataDeviceEvent(uint32_t opcode, Argument* args) {
       auto it = s.offerMimes.find(offer);
       const bool files = it != s.offerMimes.end() && offersType(it->second, "text/uri-list");
       if (files && s.dndWindow) {
-        request(offer, 0, {argUint(s.dndSerial), argString("text/uri-list")});
-        if (s.dataDeviceManagerVersion >= 3) request(offer, 4, {argUint(1), argUint(1)});
+        request(offer, op::dataOfferAccept, {argUint(s.dndSerial), argString("text/uri-list")});
+        if (s.dataDeviceManagerVersion >= 3) request(offer, op::dataOfferSetActions, {argUint(1), argUint(1)});
       } else {
-        request(offer, 0, {argUint(s.dndSerial), argString(nullptr)});
+        request(offer, op::dataOfferAccept, {argUint(s.dndSerial), argString(nullptr)});
       }
       return;
     }
@@ -88,7 +88,7 @@ void onDataDeviceEvent(uint32_t opcode, Argument* args) {
           e.y = s.dndY * w.scale_;
           w.queue.push_back(std::move(e));
         }
-        if (s.dataDeviceManagerVersion >= 3) request(offer, 3);
+        if (s.dataDeviceManagerVersion >= 3) request(offer, op::dataOfferFinish);
       }
       if (offer != s.selectionOffer) dropOffer(offer);
       return;
@@ -127,11 +127,11 @@ void wlSetClipboardText(const std::string& text) {
   s.ownClipboardText = text;
   if (!s.dataDeviceManager || !s.dataDevice) return;
   Proxy* old = s.clipboardSource;
-  s.clipboardSource = requestNew(s.dataDeviceManager, 0, api.dataSource, {argNew()});
+  s.clipboardSource = requestNew(s.dataDeviceManager, op::dataDeviceManagerCreateDataSource, api.dataSource, {argNew()});
   listen(s.clipboardSource, wkDataSource);
-  for (const char* type : kTextTypes) request(s.clipboardSource, 0, {argString(type)});
-  request(s.dataDevice, 1, {argObject(s.clipboardSource), argUint(s.lastSerial)});
-  destroyRequest(old, 1);
+  for (const char* type : kTextTypes) request(s.clipboardSource, op::dataSourceOffer, {argString(type)});
+  request(s.dataDevice, op::dataDeviceSetSelection, {argObject(s.clipboardSource), argUint(s.lastSerial)});
+  destroyRequest(old, op::dataSourceDestroy);
   if (s.display) api.display_flush(s.display);
 }
 

@@ -140,7 +140,7 @@ bool connectWayland() {
     return false;
   }
   Argument newId[1] = {argNew()};
-  s.registry = api.proxy_marshal_array_constructor_versioned(reinterpret_cast<Proxy*>(s.display), 1, newId,
+  s.registry = api.proxy_marshal_array_constructor_versioned(reinterpret_cast<Proxy*>(s.display), op::displayGetRegistry, newId,
                                                              api.registry, 1);
   listen(s.registry, wkRegistry);
   api.display_roundtrip(s.display);
@@ -157,7 +157,7 @@ bool connectWayland() {
   }
   if (s.dataDeviceManager && s.seat) {
     s.dataDevice = api.proxy_marshal_array_constructor_versioned(
-        s.dataDeviceManager, 1, std::vector<Argument>{argNew(), argObject(s.seat)}.data(), api.dataDevice,
+        s.dataDeviceManager, op::dataDeviceManagerGetDataDevice, std::vector<Argument>{argNew(), argObject(s.seat)}.data(), api.dataDevice,
         static_cast<uint32_t>(s.dataDeviceManagerVersion));
     listen(s.dataDevice, wkDataDevice);
   }

@@ -74,16 +74,16 @@ void ensureDecorations(WlWindow& w) {
   WaylandState& s = wlState();
   if (w.clientDecorations && !w.parts[0].surface && s.subcompositor) {
     for (auto& p : w.parts) {
-      p.surface = requestNew(s.compositor, 0, api.surface, {argNew()});
+      p.surface = requestNew(s.compositor, op::compositorCreateSurface, api.surface, {argNew()});
       listen(p.surface, wkSurface);
-      p.subsurface = requestNew(s.subcompositor, 1, api.subsurface, {argNew(), argObject(p.surface), argObject(w.surface)});
+      p.subsurface = requestNew(s.subcompositor, op::subcompositorGetSubsurface, api.subsurface, {argNew(), argObject(p.surface), argObject(w.surface)});
     }
   }
   if (!w.clientDecorations) {
     if (w.parts[0].surface || w.parts[0].subsurface) {
       for (auto& p : w.parts) {
-        destroyRequest(p.subsurface, 0);
-        destroyRequest(p.surface, 0);
+        destroyRequest(p.subsurface, op::subsurfaceDestroy);
+        destroyRequest(p.surface, op::surfaceDestroy);
         p = DecorationPart{};
       }
     }
@@ -103,14 +103,14 @@ void paintDecorationPart(WlWindow& w, int i) {
     if (!buf.buffer) return;
     if (i == 0) drawTitleBar(w, p.width * s, p.height * s, buf.pixels, s);
     // Borders stay fully transparent: invisible, but they catch the pointer.
-    request(p.subsurface, 1, {argInt(p.x), argInt(p.y)});
-    if (wlState().compositorVersion > 2) request(p.surface, 8, {argInt(s)});
-    request(p.surface, 1, {argObject(buf.buffer), argInt(0), argInt(0)});
-    request(p.surface, 2, {argInt(0), argInt(0), argInt(p.width), argInt(p.height)});
-    request(p.surface, 6);
+    request(p.subsurface, op::subsurfaceSetPosition, {argInt(p.x), argInt(p.y)});
+    if (wlState().compositorVersion > 2) request(p.surface, op::surfaceSetBufferScale, {argInt(s)});
+    request(p.surface, op::surfaceAttach, {argObject(buf.buffer), argInt(0), argInt(0)});
+    request(p.surface, op::surfaceDamage, {argInt(0), argInt(0), argInt(p.width), argInt(p.height)});
+    request(p.surface, op::surfaceCommit);
   } else {
-    request(p.surface, 1, {argObject(nullptr), argInt(0), argInt(0)});
-    request(p.surface, 6);
+    request(p.surface, op::surfaceAttach, {argObject(nullptr), argInt(0), argInt(0)});
+    request(p.surface, op::surfaceCommit);
   }
 }
 
@@ -329,7 +329,7 @@ void decorationPointerMotion(WlWindow& w) {
 }
 
 namespace {
-void toggleMaximized(WlWindow& w) { request(w.xdgToplevel, w.maximized ? 10 : 9); }
+void toggleMaximized(WlWindow& w) { request(w.xdgToplevel, w.maximized ? op::toplevelUnsetMaximized : op::toplevelSetMaximized); }
 }  // namespace
 
 void decorationPress(WlWindow& w, uint32_t button, uint32_t serial) {
@@ -348,10 +348,10 @@ void decorationPress(WlWindow& w, uint32_t button, uint32_t serial) {
       toggleMaximized(w);
     } else {
       w.lastTitleClick = now;
-      request(w.xdgToplevel, 5, {argObject(s.seat), argUint(serial)});
+      request(w.xdgToplevel, op::toplevelMove, {argObject(s.seat), argUint(serial)});
     }
   } else if (button == 273) {
-    request(w.xdgToplevel, 4,
+    request(w.xdgToplevel, op::toplevelShowWindowMenu,
             {argObject(s.seat), argUint(serial), argInt(static_cast<int32_t>(s.pointerX)),
              argInt(static_cast<int32_t>(s.pointerY + t))});
   }
@@ -364,7 +364,7 @@ void decorationRelease(WlWindow& w) {
   w.pressedButton = tbNone;
   if (titleButtonAt(w, s.pointerX, s.pointerY + titleBarHeight(w)) == p) {
     if (p == tbMinimize) {
-      request(w.xdgToplevel, 13);
+      request(w.xdgToplevel, op::toplevelSetMinimized);
     } else if (p == tbMaximize) {
       toggleMaximized(w);
     } else if (p == tbClose) {

@@ -63,31 +63,31 @@ void onSeatEvent(uint32_t opcode, Argument* args) {
   const uint32_t caps = args[0].u;
   if (caps & 1) {
     if (!s.pointer) {
-      s.pointer = requestNew(s.seat, 0, api.pointer, {argNew()});
+      s.pointer = requestNew(s.seat, op::seatGetPointer, api.pointer, {argNew()});
       listen(s.pointer, wkPointer);
       if (s.cursorShapeManager)
-        s.cursorShapeDevice = requestNew(s.cursorShapeManager, 1, &cursorShapeDevice, {argNew(), argObject(s.pointer)});
+        s.cursorShapeDevice = requestNew(s.cursorShapeManager, op::cursorShapeManagerGetPointer, &cursorShapeDevice, {argNew(), argObject(s.pointer)});
     }
   } else if (s.pointer) {
-    destroyRequest(s.cursorShapeDevice, 0);
+    destroyRequest(s.cursorShapeDevice, op::cursorShapeDeviceDestroy);
     s.cursorShapeDevice = nullptr;
-    releaseDevice(s.pointer, 1);
+    releaseDevice(s.pointer, op::pointerRelease);
   }
   if (caps & 2) {
     if (!s.keyboard) {
-      s.keyboard = requestNew(s.seat, 1, api.keyboard, {argNew()});
+      s.keyboard = requestNew(s.seat, op::seatGetKeyboard, api.keyboard, {argNew()});
       listen(s.keyboard, wkKeyboard);
     }
   } else if (s.keyboard) {
-    releaseDevice(s.keyboard, 0);
+    releaseDevice(s.keyboard, op::keyboardRelease);
   }
   if (caps & 4) {
     if (!s.touch) {
-      s.touch = requestNew(s.seat, 2, api.touch, {argNew()});
+      s.touch = requestNew(s.seat, op::seatGetTouch, api.touch, {argNew()});
       listen(s.touch, wkTouch);
     }
   } else if (s.touch) {
-    releaseDevice(s.touch, 0);
+    releaseDevice(s.touch, op::touchRelease);
     cancelAllTouches();
   }
 }
@@ -144,7 +144,7 @@ void onPointerEvent(uint32_t opcode, Argument* args) {
         if (pressed) decorationPress(*w, code, args[0].u);
         else decorationRelease(*w);
       } else if (pressed && code == 0x110) {
-        request(w->xdgToplevel, 6, {argObject(s.seat), argUint(args[0].u), argUint(resizeEdgesAt(*w, s.pointerPart))});
+        request(w->xdgToplevel, op::toplevelResize, {argObject(s.seat), argUint(args[0].u), argUint(resizeEdgesAt(*w, s.pointerPart))});
       }
       return;
     }

@@ -2,7 +2,6 @@
 // helpers and the pipe transfers.
 #include "platform/wllib.h"
 
-#include <dlfcn.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@ namespace mirsel {
 namespace wl {
 
 Api api;
-LibraryNames libraryNames;
 
 namespace {
 
@@ -131,101 +129,79 @@ namespace {
 bool tried = false;
 bool usable = false;
 
-template <typename T>
-bool resolve(void* lib, const char* name, T& slot) {
-  slot = reinterpret_cast<T>(dlsym(lib, name));
-  return slot != nullptr;
+// libwayland-client's names, in the order they are resolved.
+std::vector<EntryPoint> clientEntryPoints() {
+  return {entryPoint("wl_display_connect", api.display_connect),
+          entryPoint("wl_display_disconnect", api.display_disconnect),
+          entryPoint("wl_display_get_fd", api.display_get_fd),
+          entryPoint("wl_display_roundtrip", api.display_roundtrip),
+          entryPoint("wl_display_dispatch_pending", api.display_dispatch_pending),
+          entryPoint("wl_display_prepare_read", api.display_prepare_read),
+          entryPoint("wl_display_read_events", api.display_read_events),
+          entryPoint("wl_display_cancel_read", api.display_cancel_read),
+          entryPoint("wl_display_flush", api.display_flush),
+          entryPoint("wl_display_get_error", api.display_get_error),
+          entryPoint("wl_proxy_marshal_array", api.proxy_marshal_array),
+          entryPoint("wl_proxy_marshal_array_constructor_versioned", api.proxy_marshal_array_constructor_versioned),
+          entryPoint("wl_proxy_add_dispatcher", api.proxy_add_dispatcher),
+          entryPoint("wl_proxy_destroy", api.proxy_destroy),
+          entryPoint("wl_proxy_get_version", api.proxy_get_version),
+          entryPoint("wl_registry_interface", api.registry),
+          entryPoint("wl_callback_interface", api.callback),
+          entryPoint("wl_compositor_interface", api.compositor),
+          entryPoint("wl_subcompositor_interface", api.subcompositor),
+          entryPoint("wl_surface_interface", api.surface),
+          entryPoint("wl_subsurface_interface", api.subsurface),
+          entryPoint("wl_region_interface", api.region),
+          entryPoint("wl_seat_interface", api.seat),
+          entryPoint("wl_pointer_interface", api.pointer),
+          entryPoint("wl_keyboard_interface", api.keyboard),
+          entryPoint("wl_touch_interface", api.touch),
+          entryPoint("wl_output_interface", api.output),
+          entryPoint("wl_shm_interface", api.shm),
+          entryPoint("wl_shm_pool_interface", api.shmPool),
+          entryPoint("wl_buffer_interface", api.buffer),
+          entryPoint("wl_data_device_manager_interface", api.dataDeviceManager),
+          entryPoint("wl_data_device_interface", api.dataDevice),
+          entryPoint("wl_data_source_interface", api.dataSource),
+          entryPoint("wl_data_offer_interface", api.dataOffer)};
 }
 
-// Resolves the names in order; "" when all resolved, else the first missing name.
-#define WL_REQUIRE(lib, name, slot)       \
-  if (!resolve(lib, name, slot)) {        \
-    waylandLoadError() = "missing " name; \
-    return false;                         \
-  }
-
-bool loadClient() {
-  void* lib = dlopen(libraryNames.client.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    waylandLoadError() = "libwayland-client.so.0 not found";
-    return false;
-  }
-  WL_REQUIRE(lib, "wl_display_connect", api.display_connect);
-  WL_REQUIRE(lib, "wl_display_disconnect", api.display_disconnect);
-  WL_REQUIRE(lib, "wl_display_get_fd", api.display_get_fd);
-  WL_REQUIRE(lib, "wl_display_roundtrip", api.display_roundtrip);
-  WL_REQUIRE(lib, "wl_display_dispatch_pending", api.display_dispatch_pending);
-  WL_REQUIRE(lib, "wl_display_prepare_read", api.display_prepare_read);
-  WL_REQUIRE(lib, "wl_display_read_events", api.display_read_events);
-  WL_REQUIRE(lib, "wl_display_cancel_read", api.display_cancel_read);
-  WL_REQUIRE(lib, "wl_display_flush", api.display_flush);
-  WL_REQUIRE(lib, "wl_display_get_error", api.display_get_error);
-  WL_REQUIRE(lib, "wl_proxy_marshal_array", api.proxy_marshal_array);
-  WL_REQUIRE(lib, "wl_proxy_marshal_array_constructor_versioned", api.proxy_marshal_array_constructor_versioned);
-  WL_REQUIRE(lib, "wl_proxy_add_dispatcher", api.proxy_add_dispatcher);
-  WL_REQUIRE(lib, "wl_proxy_destroy", api.proxy_destroy);
-  WL_REQUIRE(lib, "wl_proxy_get_version", api.proxy_get_version);
-  WL_REQUIRE(lib, "wl_registry_interface", api.registry);
-  WL_REQUIRE(lib, "wl_callback_interface", api.callback);
-  WL_REQUIRE(lib, "wl_compositor_interface", api.compositor);
-  WL_REQUIRE(lib, "wl_subcompositor_interface", api.subcompositor);
-  WL_REQUIRE(lib, "wl_surface_interface", api.surface);
-  WL_REQUIRE(lib, "wl_subsurface_interface", api.subsurface);
-  WL_REQUIRE(lib, "wl_region_interface", api.region);
-  WL_REQUIRE(lib, "wl_seat_interface", api.seat);
-  WL_REQUIRE(lib, "wl_pointer_interface", api.pointer);
-  WL_REQUIRE(lib, "wl_keyboard_interface", api.keyboard);
-  WL_REQUIRE(lib, "wl_touch_interface", api.touch);
-  WL_REQUIRE(lib, "wl_output_interface", api.output);
-  WL_REQUIRE(lib, "wl_shm_interface", api.shm);
-  WL_REQUIRE(lib, "wl_shm_pool_interface", api.shmPool);
-  WL_REQUIRE(lib, "wl_buffer_interface", api.buffer);
-  WL_REQUIRE(lib, "wl_data_device_manager_interface", api.dataDeviceManager);
-  WL_REQUIRE(lib, "wl_data_device_interface", api.dataDevice);
-  WL_REQUIRE(lib, "wl_data_source_interface", api.dataSource);
-  WL_REQUIRE(lib, "wl_data_offer_interface", api.dataOffer);
-  return true;
+// libxkbcommon: twelve required names, then the compose names, whose absence only loses compose
+// sequences.
+std::vector<EntryPoint> xkbEntryPoints() {
+  return {entryPoint("xkb_context_new", api.xkb_context_new),
+          entryPoint("xkb_keymap_new_from_string", api.xkb_keymap_new_from_string),
+          entryPoint("xkb_keymap_unref", api.xkb_keymap_unref),
+          entryPoint("xkb_keymap_key_repeats", api.xkb_keymap_key_repeats),
+          entryPoint("xkb_keymap_key_get_syms_by_level", api.xkb_keymap_key_get_syms_by_level),
+          entryPoint("xkb_state_new", api.xkb_state_new),
+          entryPoint("xkb_state_unref", api.xkb_state_unref),
+          entryPoint("xkb_state_update_mask", api.xkb_state_update_mask),
+          entryPoint("xkb_state_key_get_one_sym", api.xkb_state_key_get_one_sym),
+          entryPoint("xkb_state_key_get_utf32", api.xkb_state_key_get_utf32),
+          entryPoint("xkb_state_mod_name_is_active", api.xkb_state_mod_name_is_active),
+          entryPoint("xkb_keysym_to_utf32", api.xkb_keysym_to_utf32),
+          entryPoint("xkb_compose_table_new_from_locale", api.xkb_compose_table_new_from_locale, false),
+          entryPoint("xkb_compose_state_new", api.xkb_compose_state_new, false),
+          entryPoint("xkb_compose_state_feed", api.xkb_compose_state_feed, false),
+          entryPoint("xkb_compose_state_reset", api.xkb_compose_state_reset, false),
+          entryPoint("xkb_compose_state_get_status", api.xkb_compose_state_get_status, false),
+          entryPoint("xkb_compose_state_get_one_sym", api.xkb_compose_state_get_one_sym, false)};
 }
 
-bool loadXkb() {
-  void* lib = dlopen(libraryNames.xkb.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    waylandLoadError() = "libxkbcommon.so.0 not found";
-    return false;
-  }
-  WL_REQUIRE(lib, "xkb_context_new", api.xkb_context_new);
-  WL_REQUIRE(lib, "xkb_keymap_new_from_string", api.xkb_keymap_new_from_string);
-  WL_REQUIRE(lib, "xkb_keymap_unref", api.xkb_keymap_unref);
-  WL_REQUIRE(lib, "xkb_keymap_key_repeats", api.xkb_keymap_key_repeats);
-  WL_REQUIRE(lib, "xkb_keymap_key_get_syms_by_level", api.xkb_keymap_key_get_syms_by_level);
-  WL_REQUIRE(lib, "xkb_state_new", api.xkb_state_new);
-  WL_REQUIRE(lib, "xkb_state_unref", api.xkb_state_unref);
-  WL_REQUIRE(lib, "xkb_state_update_mask", api.xkb_state_update_mask);
-  WL_REQUIRE(lib, "xkb_state_key_get_one_sym", api.xkb_state_key_get_one_sym);
-  WL_REQUIRE(lib, "xkb_state_key_get_utf32", api.xkb_state_key_get_utf32);
-  WL_REQUIRE(lib, "xkb_state_mod_name_is_active", api.xkb_state_mod_name_is_active);
-  WL_REQUIRE(lib, "xkb_keysym_to_utf32", api.xkb_keysym_to_utf32);
-  // Without these only compose sequences are lost.
-  resolve(lib, "xkb_compose_table_new_from_locale", api.xkb_compose_table_new_from_locale);
-  resolve(lib, "xkb_compose_state_new", api.xkb_compose_state_new);
-  resolve(lib, "xkb_compose_state_feed", api.xkb_compose_state_feed);
-  resolve(lib, "xkb_compose_state_reset", api.xkb_compose_state_reset);
-  resolve(lib, "xkb_compose_state_get_status", api.xkb_compose_state_get_status);
-  resolve(lib, "xkb_compose_state_get_one_sym", api.xkb_compose_state_get_one_sym);
-  return true;
-}
-#undef WL_REQUIRE
-
-void loadCursor() {
-  // Without libwayland-cursor only themed cursors are lost.
-  void* lib = dlopen(libraryNames.cursor.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return;
-  resolve(lib, "wl_cursor_theme_load", api.cursor_theme_load);
-  resolve(lib, "wl_cursor_theme_get_cursor", api.cursor_theme_get_cursor);
-  resolve(lib, "wl_cursor_image_get_buffer", api.cursor_image_get_buffer);
+// Without libwayland-cursor only themed cursors are lost.
+std::vector<EntryPoint> cursorEntryPoints() {
+  return {entryPoint("wl_cursor_theme_load", api.cursor_theme_load, false),
+          entryPoint("wl_cursor_theme_get_cursor", api.cursor_theme_get_cursor, false),
+          entryPoint("wl_cursor_image_get_buffer", api.cursor_image_get_buffer, false)};
 }
 
 }  // namespace
+
+std::string wlLoadMessage(const LibraryError& e) {
+  return e.symbol.empty() ? e.library + " not found" : "missing " + e.symbol;
+}
 
 std::string& waylandLoadError() {
   static std::string error;
@@ -264,8 +240,14 @@ void buildProtocolInterfaces() {
 bool loadWaylandLibraries() {
   if (tried) return usable;
   tried = true;
-  if (!loadClient() || !loadXkb()) return false;
-  loadCursor();
+  try {
+    openSystemLibrary(slWaylandClient, clientEntryPoints());
+    openSystemLibrary(slXkbCommon, xkbEntryPoints());
+  } catch (const LibraryError& e) {
+    waylandLoadError() = wlLoadMessage(e);
+    return false;
+  }
+  openOptionalLibrary(slWaylandCursor, cursorEntryPoints(), libraryLoader());
   buildProtocolInterfaces();
   usable = true;
   return true;
@@ -291,7 +273,7 @@ Proxy* bindGlobal(Proxy* registry, uint32_t name, const Interface* interface, in
   args[1].s = interface->name;
   args[2].u = static_cast<uint32_t>(version);
   args[3].n = 0;
-  Proxy* p = api.proxy_marshal_array_constructor_versioned(registry, 0, args, interface, static_cast<uint32_t>(version));
+  Proxy* p = api.proxy_marshal_array_constructor_versioned(registry, op::registryBind, args, interface, static_cast<uint32_t>(version));
   if (p && kind != 0) listen(p, kind);
   return p;
 }

@@ -1,12 +1,15 @@
 // The Wayland client libraries opened at run time, our own declarations of their types, the
 // extension protocols' interface descriptions, and the request helpers every Wayland file uses.
-// Tests may fill the entry-point table with fakes or change the library names (the seam).
+// The libraries are opened through the system-library loader; tests may fill the entry-point
+// table with fakes or change the library names there (the seam).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "base/syslib.h"
 
 namespace mirsel {
 namespace wl {
@@ -108,22 +111,58 @@ struct Cursor {
 
 extern Api api;
 
-// The file names the loader opens; tests change them to reach the "not found" paths.
-struct LibraryNames {
-  std::string client = "libwayland-client.so.0";
-  std::string xkb = "libxkbcommon.so.0";
-  std::string cursor = "libwayland-cursor.so.0";
-  std::string egl = "libEGL.so.1";
-  std::string waylandEgl = "libwayland-egl.so.1";
-};
-extern LibraryNames libraryNames;
-
 // The extension interfaces we describe ourselves.
 extern Interface xdgWmBase, xdgSurface, xdgToplevel, decorationManager, toplevelDecoration, activation,
     activationToken, viewporter, viewport, fractionalScaleManager, fractionalScale, cursorShapeManager,
     cursorShapeDevice, idleInhibitManager, idleInhibitor;
 // All fifteen, in the order above.
 std::vector<const Interface*> protocolInterfaces();
+
+// Request opcodes: each request's index in its interface's request list, as the protocol files
+// number them (and as the descriptions in wllib.cpp list the extension ones).
+namespace op {
+// Core protocol (libwayland-client).
+inline constexpr uint32_t displayGetRegistry = 1;
+inline constexpr uint32_t registryBind = 0;
+inline constexpr uint32_t compositorCreateSurface = 0;
+inline constexpr uint32_t subcompositorGetSubsurface = 1;
+inline constexpr uint32_t surfaceDestroy = 0, surfaceAttach = 1, surfaceDamage = 2, surfaceFrame = 3,
+                          surfaceCommit = 6, surfaceSetBufferScale = 8;
+inline constexpr uint32_t subsurfaceDestroy = 0, subsurfaceSetPosition = 1;
+inline constexpr uint32_t seatGetPointer = 0, seatGetKeyboard = 1, seatGetTouch = 2;
+inline constexpr uint32_t pointerSetCursor = 0, pointerRelease = 1;
+inline constexpr uint32_t keyboardRelease = 0;
+inline constexpr uint32_t touchRelease = 0;
+inline constexpr uint32_t shmCreatePool = 0;
+inline constexpr uint32_t shmPoolCreateBuffer = 0, shmPoolDestroy = 1;
+inline constexpr uint32_t bufferDestroy = 0;
+inline constexpr uint32_t dataDeviceManagerCreateDataSource = 0, dataDeviceManagerGetDataDevice = 1;
+inline constexpr uint32_t dataDeviceSetSelection = 1;
+inline constexpr uint32_t dataSourceOffer = 0, dataSourceDestroy = 1;
+inline constexpr uint32_t dataOfferAccept = 0, dataOfferReceive = 1, dataOfferDestroy = 2, dataOfferFinish = 3,
+                          dataOfferSetActions = 4;
+// xdg-shell.
+inline constexpr uint32_t wmBaseGetXdgSurface = 2, wmBasePong = 3;
+inline constexpr uint32_t xdgSurfaceDestroy = 0, xdgSurfaceGetToplevel = 1, xdgSurfaceSetWindowGeometry = 3,
+                          xdgSurfaceAckConfigure = 4;
+inline constexpr uint32_t toplevelDestroy = 0, toplevelSetParent = 1, toplevelSetTitle = 2, toplevelSetAppId = 3,
+                          toplevelShowWindowMenu = 4, toplevelMove = 5, toplevelResize = 6, toplevelSetMinSize = 8,
+                          toplevelSetMaximized = 9, toplevelUnsetMaximized = 10, toplevelSetMinimized = 13;
+// The other extensions described in wllib.cpp.
+inline constexpr uint32_t decorationManagerGetToplevelDecoration = 1;
+inline constexpr uint32_t decorationDestroy = 0, decorationSetMode = 1;
+inline constexpr uint32_t activationGetActivationToken = 1, activationActivate = 2;
+inline constexpr uint32_t tokenSetSerial = 0, tokenSetAppId = 1, tokenSetSurface = 2, tokenCommit = 3,
+                          tokenDestroy = 4;
+inline constexpr uint32_t viewporterGetViewport = 1;
+inline constexpr uint32_t viewportDestroy = 0, viewportSetDestination = 2;
+inline constexpr uint32_t fractionalScaleManagerGetFractionalScale = 1;
+inline constexpr uint32_t fractionalScaleDestroy = 0;
+inline constexpr uint32_t cursorShapeManagerGetPointer = 1;
+inline constexpr uint32_t cursorShapeDeviceDestroy = 0, cursorShapeDeviceSetShape = 1;
+inline constexpr uint32_t idleInhibitManagerCreateInhibitor = 1;
+inline constexpr uint32_t idleInhibitorDestroy = 0;
+}  // namespace op
 
 }  // namespace wl
 
@@ -154,6 +193,8 @@ bool loadWaylandLibraries();
 // Fills the extension interfaces' argument types with the library's core descriptions.
 void buildProtocolInterfaces();
 std::string& waylandLoadError();
+// The load error's text: the library's name + " not found", or "missing " + the entry point.
+std::string wlLoadMessage(const LibraryError& e);
 // Tests: forget a load so the next call tries again (with the names and table as they are then).
 void resetWaylandLibrariesForTests();
 // Tests that fill the table by hand mark the libraries as loaded.

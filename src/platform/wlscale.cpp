@@ -40,7 +40,7 @@ std::pair<int32_t, int32_t> bufferSize(const WlWindow& w) {
 }
 
 void commitIfIdle(WlWindow& w) {
-  if (hasDrawingSurface(w) && !w.redrawPending) request(w.surface, 6);
+  if (hasDrawingSurface(w) && !w.redrawPending) request(w.surface, op::surfaceCommit);
 }
 
 void applyWindowSize(WlWindow& w) {
@@ -60,11 +60,11 @@ void applyWindowSize(WlWindow& w) {
   if (hasDrawingSurface(w) && (pw != w.pixelWidth || ph != w.pixelHeight) && w.eglWindow && eglWindowResizeSlot())
     eglWindowResizeSlot()(w.eglWindow, pw, ph, 0, 0);
   if (w.viewport) {
-    request(w.viewport, 2, {argInt(w.width_), argInt(w.height_)});
+    request(w.viewport, op::viewportSetDestination, {argInt(w.width_), argInt(w.height_)});
   } else if (s.compositorVersion > 2) {
-    request(w.surface, 8, {argInt(static_cast<int32_t>(w.scale_))});
+    request(w.surface, op::surfaceSetBufferScale, {argInt(static_cast<int32_t>(w.scale_))});
   }
-  request(w.xdgSurface, 3, {argInt(0), argInt(-t), argInt(w.width_), argInt(w.height_ + t)});
+  request(w.xdgSurface, op::xdgSurfaceSetWindowGeometry, {argInt(0), argInt(-t), argInt(w.width_), argInt(w.height_ + t)});
   ensureDecorations(w);
   w.redrawPending = true;
   if (w.scale_ != old || std::isnan(w.scale_) || std::isnan(old)) {

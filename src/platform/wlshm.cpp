@@ -36,10 +36,10 @@ ShmBuffer createShmBuffer(int32_t w, int32_t h) {
     close(fd);
     return {};
   }
-  Proxy* pool = requestNew(s.shm, 0, api.shmPool, {argNew(), argFd(fd), argInt(static_cast<int32_t>(size))});
+  Proxy* pool = requestNew(s.shm, op::shmCreatePool, api.shmPool, {argNew(), argFd(fd), argInt(static_cast<int32_t>(size))});
   close(fd);
-  Proxy* buffer = requestNew(pool, 0, api.buffer, {argNew(), argInt(0), argInt(w), argInt(h), argInt(w * 4), argUint(0)});
-  destroyRequest(pool, 1);
+  Proxy* buffer = requestNew(pool, op::shmPoolCreateBuffer, api.buffer, {argNew(), argInt(0), argInt(w), argInt(h), argInt(w * 4), argUint(0)});
+  destroyRequest(pool, op::shmPoolDestroy);
   if (!buffer) {
     munmap(pixels, size);
     return {};
@@ -56,7 +56,7 @@ void releaseShmBuffer(Proxy* buffer) {
     munmap(it->second.first, it->second.second);
     s.shmBuffers.erase(it);
   }
-  destroyRequest(buffer, 0);
+  destroyRequest(buffer, op::bufferDestroy);
 }
 
 CursorNames cursorNames(CursorKind kind) {
@@ -122,12 +122,12 @@ void setWlCursor(CursorKind kind) {
   WaylandState& s = wlState();
   if (!s.pointer || s.pointerEnterSerial == 0) return;
   if (kind == curNone) {
-    request(s.pointer, 0, {argUint(s.pointerEnterSerial), argObject(nullptr), argInt(0), argInt(0)});
+    request(s.pointer, op::pointerSetCursor, {argUint(s.pointerEnterSerial), argObject(nullptr), argInt(0), argInt(0)});
     return;
   }
   CursorNames c = cursorNames(kind);
   if (s.cursorShapeDevice) {
-    request(s.cursorShapeDevice, 1, {argUint(s.pointerEnterSerial), argUint(c.shape)});
+    request(s.cursorShapeDevice, op::cursorShapeDeviceSetShape, {argUint(s.pointerEnterSerial), argUint(c.shape)});
     return;
   }
   if (!api.cursor_theme_load || !api.cursor_theme_get_cursor || !api.cursor_image_get_buffer) return;
@@ -148,14 +148,14 @@ void setWlCursor(CursorKind kind) {
   CursorImage* image = cursor->images[0];
   Proxy* buffer = api.cursor_image_get_buffer(image);
   if (!buffer) return;
-  if (!s.cursorSurface) s.cursorSurface = requestNew(s.compositor, 0, api.surface, {argNew()});
-  if (s.compositorVersion > 2) request(s.cursorSurface, 8, {argInt(scale)});
-  request(s.cursorSurface, 1, {argObject(buffer), argInt(0), argInt(0)});
-  request(s.cursorSurface, 2,
+  if (!s.cursorSurface) s.cursorSurface = requestNew(s.compositor, op::compositorCreateSurface, api.surface, {argNew()});
+  if (s.compositorVersion > 2) request(s.cursorSurface, op::surfaceSetBufferScale, {argInt(scale)});
+  request(s.cursorSurface, op::surfaceAttach, {argObject(buffer), argInt(0), argInt(0)});
+  request(s.cursorSurface, op::surfaceDamage,
           {argInt(0), argInt(0), argInt(static_cast<int32_t>(image->width) / scale),
            argInt(static_cast<int32_t>(image->height) / scale)});
-  request(s.cursorSurface, 6);
-  request(s.pointer, 0,
+  request(s.cursorSurface, op::surfaceCommit);
+  request(s.pointer, op::pointerSetCursor,
           {argUint(s.pointerEnterSerial), argObject(s.cursorSurface),
            argInt(static_cast<int32_t>(image->hotspotX) / scale), argInt(static_cast<int32_t>(image->hotspotY) / scale)});
 }

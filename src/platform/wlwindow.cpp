@@ -1,6 +1,5 @@
 // Wayland windows: EGL set-up, window creation and teardown, the event dispatcher, the pump that
 // reads the connection, and frame pacing by frame callbacks.
-#include <dlfcn.h>
 #include <sys/mman.h>
 #include <poll.h>
 #include <unistd.h>
@@ -53,13 +52,6 @@ EglApi egl;
 
 constexpr EGLint kEglNone = 0x3038;
 
-template <typename T>
-bool resolveInto(void* lib, const char* name, T& slot, std::string& error) {
-  slot = reinterpret_cast<T>(dlsym(lib, name));
-  if (!slot && error.empty()) error = std::string("missing ") + name;
-  return slot != nullptr;
-}
-
 void queueEvent(WlWindow& w, uint8_t kind) {
   InputEvent e;
   e.kind = kind;
@@ -75,7 +67,7 @@ WlWindowRef windowWhere(Field field, Proxy* proxy) {
 }
 
 void onSurfaceConfigure(WlWindow& w, uint32_t serial) {
-  request(w.xdgSurface, 4, {argUint(serial)});
+  request(w.xdgSurface, op::xdgSurfaceAckConfigure, {argUint(serial)});
   const bool oldSuspended = w.suspended;
   w.maximized = w.fullscreen = w.tiled = w.activated = w.suspended = false;
   for (uint32_t state : w.pendingStates) {
@@ -145,7 +137,7 @@ void onWaylandEvent(int32_t kind, Proxy* proxy, uint32_t opcode, Argument* args)
     case wkRegistry: onRegistryEvent(opcode, args); break;
     case wkOutput: onOutputEvent(proxy, opcode, args); break;
     case wkWmBase:
-      if (opcode == 0) request(proxy, 3, {argUint(args[0].u)});
+      if (opcode == 0) request(proxy, op::wmBasePong, {argUint(args[0].u)});
       break;
     case wkToplevel: {
       WlWindowRef w = windowWhere(&WlWindow::xdgToplevel, proxy);
@@ -246,30 +238,27 @@ std::string initEgl() {
   WaylandState& s = wlState();
   if (s.eglContext) return "";
   setMesaOverrides();
-  void* we = dlopen(libraryNames.waylandEgl.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!we) return "libwayland-egl.so.1 not found";
-  std::string error;
-  resolveInto(we, "wl_egl_window_create", egl.windowCreate, error);
-  resolveInto(we, "wl_egl_window_resize", eglWindowResizeSlot(), error);
-  resolveInto(we, "wl_egl_window_destroy", egl.windowDestroy, error);
-  if (!error.empty()) return error;
-  void* lib = dlopen(libraryNames.egl.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return "libEGL.so.1 not found";
-  resolveInto(lib, "eglGetDisplay", egl.getDisplay, error);
-  resolveInto(lib, "eglInitialize", egl.initialize, error);
-  resolveInto(lib, "eglBindAPI", egl.bindApi, error);
-  resolveInto(lib, "eglChooseConfig", egl.chooseConfig, error);
-  resolveInto(lib, "eglGetConfigAttrib", egl.getConfigAttrib, error);
-  resolveInto(lib, "eglCreateContext", egl.createContext, error);
-  resolveInto(lib, "eglCreateWindowSurface", egl.createWindowSurface, error);
-  resolveInto(lib, "eglMakeCurrent", egl.makeCurrent, error);
-  resolveInto(lib, "eglSwapBuffers", egl.swapBuffers, error);
-  resolveInto(lib, "eglSwapInterval", egl.swapInterval, error);
-  resolveInto(lib, "eglDestroySurface", egl.destroySurface, error);
-  resolveInto(lib, "eglDestroyContext", egl.destroyContext, error);
-  resolveInto(lib, "eglTerminate", egl.terminate, error);
-  resolveInto(lib, "eglGetProcAddress", egl.getProcAddress, error);
-  if (!error.empty()) return error;
+  try {
+    openSystemLibrary(slWaylandEgl, {entryPoint("wl_egl_window_create", egl.windowCreate),
+                                     entryPoint("wl_egl_window_resize", eglWindowResizeSlot()),
+                                     entryPoint("wl_egl_window_destroy", egl.windowDestroy)});
+    openSystemLibrary(slEGL, {entryPoint("eglGetDisplay", egl.getDisplay),
+                              entryPoint("eglInitialize", egl.initialize),
+                              entryPoint("eglBindAPI", egl.bindApi),
+                              entryPoint("eglChooseConfig", egl.chooseConfig),
+                              entryPoint("eglGetConfigAttrib", egl.getConfigAttrib),
+                              entryPoint("eglCreateContext", egl.createContext),
+                              entryPoint("eglCreateWindowSurface", egl.createWindowSurface),
+                              entryPoint("eglMakeCurrent", egl.makeCurrent),
+                              entryPoint("eglSwapBuffers", egl.swapBuffers),
+                              entryPoint("eglSwapInterval", egl.swapInterval),
+                              entryPoint("eglDestroySurface", egl.destroySurface),
+                              entryPoint("eglDestroyContext", egl.destroyContext),
+                              entryPoint("eglTerminate", egl.terminate),
+                              entryPoint("eglGetProcAddress", egl.getProcAddress)});
+  } catch (const LibraryError& e) {
+    return wlLoadMessage(e);
+  }
   using GetPlatformDisplay = void* (*)(unsigned int, void*, const EGLint*);
   if (auto platformDisplay = reinterpret_cast<GetPlatformDisplay>(egl.getProcAddress("eglGetPlatformDisplayEXT")))
     s.eglDisplay = platformDisplay(0x31D8, s.display, nullptr);
@@ -301,34 +290,34 @@ WlWindowRef newWlWindow(const std::string& title, int32_t width, int32_t height,
   w->title = title;
   w->isChild = parent != nullptr;
   w->parent = parent;
-  w->surface = requestNew(s.compositor, 0, api.surface, {argNew()});
+  w->surface = requestNew(s.compositor, op::compositorCreateSurface, api.surface, {argNew()});
   listen(w->surface, wkSurface);
   if (s.viewporter) {
-    w->viewport = requestNew(s.viewporter, 1, &viewport, {argNew(), argObject(w->surface)});
+    w->viewport = requestNew(s.viewporter, op::viewporterGetViewport, &viewport, {argNew(), argObject(w->surface)});
     if (s.fractionalScaleManager) {
-      w->fractionalScale = requestNew(s.fractionalScaleManager, 1, &fractionalScale, {argNew(), argObject(w->surface)});
+      w->fractionalScale = requestNew(s.fractionalScaleManager, op::fractionalScaleManagerGetFractionalScale, &fractionalScale, {argNew(), argObject(w->surface)});
       listen(w->fractionalScale, wkFractionalScale);
     }
   }
-  w->xdgSurface = requestNew(s.xdgWmBase, 2, &xdgSurface, {argNew(), argObject(w->surface)});
+  w->xdgSurface = requestNew(s.xdgWmBase, op::wmBaseGetXdgSurface, &xdgSurface, {argNew(), argObject(w->surface)});
   listen(w->xdgSurface, wkXdgSurface);
-  w->xdgToplevel = requestNew(w->xdgSurface, 1, &xdgToplevel, {argNew()});
+  w->xdgToplevel = requestNew(w->xdgSurface, op::xdgSurfaceGetToplevel, &xdgToplevel, {argNew()});
   listen(w->xdgToplevel, wkToplevel);
   s.windows.push_back(w);
   try {
-    request(w->xdgToplevel, 2, {argString(w->title.c_str())});
-    request(w->xdgToplevel, 3, {argString("mirsel")});
-    if (parent) request(w->xdgToplevel, 1, {argObject(parent->xdgToplevel)});
-    request(w->xdgToplevel, 8, {argInt(360), argInt(240)});
-    if (maximized) request(w->xdgToplevel, 9);
+    request(w->xdgToplevel, op::toplevelSetTitle, {argString(w->title.c_str())});
+    request(w->xdgToplevel, op::toplevelSetAppId, {argString("mirsel")});
+    if (parent) request(w->xdgToplevel, op::toplevelSetParent, {argObject(parent->xdgToplevel)});
+    request(w->xdgToplevel, op::toplevelSetMinSize, {argInt(360), argInt(240)});
+    if (maximized) request(w->xdgToplevel, op::toplevelSetMaximized);
     w->clientDecorations = s.subcompositor != nullptr;
     if (s.decorationManager) {
-      w->decoration = requestNew(s.decorationManager, 1, &toplevelDecoration, {argNew(), argObject(w->xdgToplevel)});
+      w->decoration = requestNew(s.decorationManager, op::decorationManagerGetToplevelDecoration, &toplevelDecoration, {argNew(), argObject(w->xdgToplevel)});
       listen(w->decoration, wkDecoration);
-      request(w->decoration, 1, {argUint(2)});
+      request(w->decoration, op::decorationSetMode, {argUint(2)});
       w->clientDecorations = false;
     }
-    request(w->surface, 6);
+    request(w->surface, op::surfaceCommit);
     for (int i = 0; i < 50 && !w->hasConfigure; ++i)
       if (s.display) api.display_roundtrip(s.display);
     if (!w->hasConfigure) throw OSError("The Wayland compositor did not configure the window");
@@ -393,17 +382,17 @@ void wlDestroy(WlWindow& w) {
   if (w.frameCallback) api.proxy_destroy(w.frameCallback);
   w.frameCallback = nullptr;
   for (auto& p : w.parts) {
-    destroyRequest(p.subsurface, 0);
-    destroyRequest(p.surface, 0);
+    destroyRequest(p.subsurface, op::subsurfaceDestroy);
+    destroyRequest(p.surface, op::surfaceDestroy);
     p = DecorationPart{};
   }
-  destroyRequest(w.decoration, 0);
-  destroyRequest(w.xdgToplevel, 0);
-  destroyRequest(w.xdgSurface, 0);
-  destroyRequest(w.idleInhibitor, 0);
-  destroyRequest(w.fractionalScale, 0);
-  destroyRequest(w.viewport, 0);
-  destroyRequest(w.surface, 0);
+  destroyRequest(w.decoration, op::decorationDestroy);
+  destroyRequest(w.xdgToplevel, op::toplevelDestroy);
+  destroyRequest(w.xdgSurface, op::xdgSurfaceDestroy);
+  destroyRequest(w.idleInhibitor, op::idleInhibitorDestroy);
+  destroyRequest(w.fractionalScale, op::fractionalScaleDestroy);
+  destroyRequest(w.viewport, op::viewportDestroy);
+  destroyRequest(w.surface, op::surfaceDestroy);
   w.decoration = w.xdgToplevel = w.xdgSurface = w.idleInhibitor = w.fractionalScale = w.viewport = w.surface = nullptr;
   if (!w.isChild) {
     if (s.eglContext && egl.destroyContext) egl.destroyContext(s.eglDisplay, s.eglContext);
@@ -495,7 +484,7 @@ void WlWindow::swap() {
     }
   }
   if (!isChild && !frameCallback) {
-    frameCallback = requestNew(surface, 3, api.callback, {argNew()});
+    frameCallback = requestNew(surface, op::surfaceFrame, api.callback, {argNew()});
     listen(frameCallback, wkCallback);
   }
   if (eglSurface && egl.swapBuffers) egl.swapBuffers(s.eglDisplay, eglSurface);
@@ -531,7 +520,7 @@ std::shared_ptr<PlatformWindow> WlWindow::newChild(const std::string& childTitle
 
 void WlWindow::setTitle(const std::string& t) {
   title = t;
-  request(xdgToplevel, 2, {argString(title.c_str())});
+  request(xdgToplevel, op::toplevelSetTitle, {argString(title.c_str())});
   repaintTitleBar(*this);
 }
 
@@ -549,14 +538,14 @@ void WlWindow::setDarkTitle(bool dark) {
 void WlWindow::raise() {
   WaylandState& s = wlState();
   if (!s.activation) return;
-  Proxy* token = requestNew(s.activation, 1, &activationToken, {argNew()});
+  Proxy* token = requestNew(s.activation, op::activationGetActivationToken, &activationToken, {argNew()});
   if (!token) return;
   listen(token, wkActivationToken);
   s.activationTokens[token] = shared_from_this();
-  if (s.seat && s.lastSerial != 0) request(token, 0, {argUint(s.lastSerial), argObject(s.seat)});
-  if (s.keyboardFocus) request(token, 2, {argObject(s.keyboardFocus->surface)});
-  request(token, 1, {argString("mirsel")});
-  request(token, 3);
+  if (s.seat && s.lastSerial != 0) request(token, op::tokenSetSerial, {argUint(s.lastSerial), argObject(s.seat)});
+  if (s.keyboardFocus) request(token, op::tokenSetSurface, {argObject(s.keyboardFocus->surface)});
+  request(token, op::tokenSetAppId, {argString("mirsel")});
+  request(token, op::tokenCommit);
   if (s.display) api.display_flush(s.display);
 }
 
@@ -569,14 +558,14 @@ void onActivationTokenEvent(Proxy* token, uint32_t opcode, Argument* args) {
     s.activationTokens.erase(it);
   }
   const bool open = w && std::find(s.windows.begin(), s.windows.end(), w) != s.windows.end();
-  if (open && args[0].s) request(s.activation, 2, {argString(args[0].s), argObject(w->surface)});
-  destroyRequest(token, 4);
+  if (open && args[0].s) request(s.activation, op::activationActivate, {argString(args[0].s), argObject(w->surface)});
+  destroyRequest(token, op::tokenDestroy);
 }
 
 bool WlWindow::activate(const std::string& token) {
   WaylandState& s = wlState();
   if (token.empty() || !s.activation) return false;
-  request(s.activation, 2, {argString(token.c_str()), argObject(surface)});
+  request(s.activation, op::activationActivate, {argString(token.c_str()), argObject(surface)});
   if (s.display) api.display_flush(s.display);
   return true;
 }
@@ -585,10 +574,10 @@ void WlWindow::inhibitIdle(bool on) {
   WaylandState& s = wlState();
   if (on) {
     if (!s.idleInhibitManager || idleInhibitor) return;
-    idleInhibitor = requestNew(s.idleInhibitManager, 1, &wl::idleInhibitor, {argNew(), argObject(surface)});
+    idleInhibitor = requestNew(s.idleInhibitManager, op::idleInhibitManagerCreateInhibitor, &wl::idleInhibitor, {argNew(), argObject(surface)});
   } else {
     if (!idleInhibitor) return;
-    destroyRequest(idleInhibitor, 0);
+    destroyRequest(idleInhibitor, op::idleInhibitorDestroy);
     idleInhibitor = nullptr;
   }
   if (s.display) api.display_flush(s.display);
@@ -597,7 +586,7 @@ void WlWindow::inhibitIdle(bool on) {
 std::string receiveOffer(Proxy* offer, const std::string& mimeType) {
   int fds[2];
   if (pipe(fds) != 0) return {};
-  if (offer) request(offer, 1, {argString(mimeType.c_str()), argFd(fds[1])});
+  if (offer) request(offer, op::dataOfferReceive, {argString(mimeType.c_str()), argFd(fds[1])});
   close(fds[1]);
   if (wlState().display) api.display_flush(wlState().display);
   std::string bytes = readAllFromFd(fds[0]);

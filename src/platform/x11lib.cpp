@@ -1,11 +1,8 @@
 #include "platform/x11lib.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 #include <time.h>
-#include <unistd.h>
 
 #include "platform/x11_internal.h"
 
@@ -19,18 +16,14 @@ int xiOpcode = -1;
 
 namespace {
 
-struct EntryPoint {
-  bool fromGl;
-  const char* name;
-  void* slot;  // the address of the Api field
-};
-
-const EntryPoint* entryPoints(size_t& count) {
-#define MIRSEL_X11_ROW(lib, name, ...) {#lib[0] == 'G', #name, &x11::api.name},
-  static const EntryPoint table[] = {MIRSEL_X11_ENTRY_POINTS(MIRSEL_X11_ROW)};
+// The fixed table's rows of one library, in table order.
+std::vector<EntryPoint> entryPoints(bool fromGl) {
+  std::vector<EntryPoint> rows;
+#define MIRSEL_X11_ROW(lib, name, ...) \
+  if ((#lib[0] == 'G') == fromGl) rows.push_back(entryPoint(#name, x11::api.name));
+  MIRSEL_X11_ENTRY_POINTS(MIRSEL_X11_ROW)
 #undef MIRSEL_X11_ROW
-  count = sizeof table / sizeof table[0];
-  return table;
+  return rows;
 }
 
 bool bound = false;
@@ -56,47 +49,22 @@ int64_t monotonicNs() {
 
 const int64_t x11StartNs = monotonicNs();
 
-[[noreturn]] void fail(const std::string& line) {
-  std::string text = line + "\n";
-  (void)!::write(2, text.data(), text.size());
-  std::exit(1);
-}
-
-void* openFirst(const LibraryLoader& loader, const char* first, const char* second, const char* shown) {
-  void* lib = loader.open(first);
-  if (!lib) lib = loader.open(second);
-  if (!lib) fail(std::string("could not load: ") + shown);
-  return lib;
-}
-
 }  // namespace
 
-LibraryLoader systemLibraryLoader() {
-  LibraryLoader l;
-  l.open = [](const char* name) { return ::dlopen(name, RTLD_NOW); };
-  l.symbol = [](void* lib, const char* name) { return ::dlsym(lib, name); };
-  return l;
-}
-
-void bindX11Libraries() { bindX11Libraries(systemLibraryLoader()); }
+void bindX11Libraries() { bindX11Libraries(libraryLoader()); }
 
 void bindX11Libraries(const LibraryLoader& loader) {
   if (bound) return;
-  void* libX11 = openFirst(loader, "libX11.so.6", "libX11.so", "libX11.so(.6|)");
-  libX11Handle = libX11;
-  boundLoader() = loader;
-  void* libGL = nullptr;
-  size_t count = 0;
-  const EntryPoint* table = entryPoints(count);
-  for (size_t i = 0; i < count; ++i) {
-    const EntryPoint& e = table[i];
-    // libGL is opened when its first entry point comes up: after the first seven of libX11.
-    if (e.fromGl && !libGL) libGL = openFirst(loader, "libGL.so.1", "libGL.so", "libGL.so(.1|)");
-    void* address = loader.symbol(e.fromGl ? libGL : libX11, e.name);
-    if (!address) fail(std::string("could not import: ") + e.name);
-    // Every field is a plain function pointer of the platform's one pointer size.
-    std::memcpy(e.slot, &address, sizeof address);
+  try {
+    void* libX11 = openSystemLibrary(slX11, entryPoints(false), loader);
+    openSystemLibrary(slGL, entryPoints(true), loader);
+    libX11Handle = libX11;
+  } catch (const LibraryError&) {
+    // A half-filled table must not look usable to anything that checks a field.
+    x11::api = x11::Api{};
+    throw;
   }
+  boundLoader() = loader;
   bound = true;
 }
 
@@ -116,20 +84,21 @@ void bindXInput() {
   static bool done = false;
   if (done) return;
   done = true;
-  void* lib = boundLoader().open("libXi.so.6");
-  resolveInto(optionalApi.XIQueryVersion, lib, "XIQueryVersion");
-  resolveInto(optionalApi.XISelectEvents, lib, "XISelectEvents");
-  if (!optionalApi.XIQueryVersion || !optionalApi.XISelectEvents)
-    optionalApi.XIQueryVersion = nullptr, optionalApi.XISelectEvents = nullptr;
+  // Touch input needs both names; without either it is off.
+  openOptionalLibrary(slXInput,
+                      {entryPoint("XIQueryVersion", optionalApi.XIQueryVersion),
+                       entryPoint("XISelectEvents", optionalApi.XISelectEvents)},
+                      boundLoader());
 }
 
 void bindXss() {
   static bool done = false;
   if (done) return;
   done = true;
-  void* lib = boundLoader().open("libXss.so.1");
-  resolveInto(optionalApi.XScreenSaverQueryExtension, lib, "XScreenSaverQueryExtension");
-  resolveInto(optionalApi.XScreenSaverSuspend, lib, "XScreenSaverSuspend");
+  openOptionalLibrary(slXss,
+                      {entryPoint("XScreenSaverQueryExtension", optionalApi.XScreenSaverQueryExtension, false),
+                       entryPoint("XScreenSaverSuspend", optionalApi.XScreenSaverSuspend, false)},
+                      boundLoader());
 }
 
 }  // namespace x11

@@ -159,6 +159,42 @@ TEST_F(ProgramTest, ADamagedFontEndsTheStartWithOneFatalBox) {
   EXPECT_FALSE(fs::exists(env.configFolder() + "/settings.json"));
 }
 
+// Without a usable libGL the start ends before any window opens: one fatal box that names the
+// library, and status 1. Damaged stand-ins first on the library path hide the system's libGL from
+// the dynamic loader, as on a machine without it. Vulkan, not built in, is never tried, even when
+// MIRSEL_GRAPHICS asks for it.
+TEST_F(ProgramTest, WithoutLibGLTheFatalBoxNamesTheLibraryBeforeAnyWindow) {
+  fs::create_directories(dir.str("nogl"));
+  writeFile(dir.str("nogl/libGL.so.1"), "not a library\n");
+  writeFile(dir.str("nogl/libGL.so"), "not a library\n");
+  const std::string reason = "OpenGL could not start: could not load: libGL.so(.1|)";
+  for (const char* asked : {"gl", "vulkan"}) {
+    SCOPED_TRACE(asked);
+    const std::string run = dir.str(std::string("run-") + asked);
+    fs::create_directories(run + "/fakebin");
+    // The stand-in zenity records its arguments and the top-level windows while the box shows.
+    testsupport::writeScript(run + "/fakebin/zenity",
+                             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + run + "/zenity.txt'\n" +
+                                 "xwininfo -root -children > '" + run + "/windows.txt'\n");
+    ProgramEnv e = env;
+    e.extra["PATH"] = run + "/fakebin:/usr/local/bin:/usr/bin:/bin";
+    e.extra["LD_LIBRARY_PATH"] = dir.str("nogl");
+    e.extra["MIRSEL_GRAPHICS"] = asked;
+    RunningProgram p(kProgram, {}, e, run + "/err.txt");
+    EXPECT_EQ(p.wait(60), 1) << p.errText();
+    const std::string args = readFile(run + "/zenity.txt");
+    EXPECT_NE(args.find("--title=Mirsel could not start\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("--text=Mirsel cannot draw on this computer.\n\n" + reason + "\n\n"), std::string::npos)
+        << args;
+    EXPECT_EQ(args.find("Vulkan"), std::string::npos) << args;
+    const std::string windows = readFile(run + "/windows.txt");
+    EXPECT_NE(windows.find("Root window id"), std::string::npos) << windows;
+    EXPECT_EQ(windows.find("\"Mirsel\""), std::string::npos) << windows;
+    EXPECT_NE(p.errText().find("Mirsel: " + reason + "\n"), std::string::npos) << p.errText();
+    EXPECT_TRUE(mirselWindows(server.display).empty());
+  }
+}
+
 TEST_F(ProgramTest, AnEmptyRecordFramesValueEndsTheRunWithStatusOne) {
   env.extra["MIRSEL_RECORD_FRAMES"] = "";
   RunningProgram p(kProgram, {}, env, dir.str("err.txt"));

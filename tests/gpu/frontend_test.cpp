@@ -85,7 +85,8 @@ TEST(GpuDispatch, RecordingBackendSeesTheCalls) {
   RecordingGpu rec;
   {
     RecordingGpuScope scope(rec);
-    EXPECT_EQ(gpuBackend, 1);
+    // The recording backend has a slot of its own: the selector is left alone.
+    EXPECT_EQ(gpuBackend, 0);
     GpuTexture t = gpuNewTexture(4, 2, tfR8, nullptr, true, false);
     EXPECT_EQ(t->width, 4);
     EXPECT_EQ(t->format, tfR8);
@@ -171,17 +172,71 @@ void loadCountingGl() {
 
 TEST_F(GpuDispatchGl, EveryValueButOneIsOpenGL) {
   loadCountingGl();
-  RecordingGpu rec;
-  RecordingGpuScope scope(rec);  // installed, but only value 1 reaches it
   for (uint8_t value : {0, 2, 7, 255}) {
     gpuBackend = value;
     gpuSetViewport(value, 0, 5, 6);
   }
+  // 1 is Vulkan, whose slot is empty.
   gpuBackend = 1;
-  gpuSetViewport(1, 0, 5, 6);
+  EXPECT_THROW(gpuSetViewport(1, 0, 5, 6), GpuStartError);
+  gpuBackend = 0;
   EXPECT_EQ(gGlCalls, (std::vector<std::string>{"glViewport 0 0 5 6", "glViewport 2 0 5 6",
                                                 "glViewport 7 0 5 6", "glViewport 255 0 5 6"}));
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"gpuSetViewport(1, 0, 5, 6)"}));
+}
+
+// A backend in the Vulkan slot sees value 1 only; a recording backend in its own slot sees every
+// call whatever the value, and once it is gone the value decides again.
+TEST_F(GpuDispatchGl, EachSlotGetsItsCalls) {
+  loadCountingGl();
+  RecordingGpu vulkan, recording;
+  EXPECT_FALSE(gpuBackendInstalled(gbVulkan));
+  EXPECT_TRUE(gpuBackendInstalled(gbOpenGL));
+  EXPECT_EQ(setGpuBackendSlot(gbVulkan, &vulkan), nullptr);
+  EXPECT_TRUE(gpuBackendInstalled(gbVulkan));
+  for (uint8_t value : {0, 1}) {
+    gpuBackend = value;
+    gpuSetViewport(value, 0, 5, 6);
+  }
+  {
+    RecordingGpuScope scope(recording);
+    EXPECT_TRUE(gpuBackendInstalled(gbRecording));
+    for (uint8_t value : {0, 1, 2}) {
+      gpuBackend = value;
+      gpuSetViewport(value, 1, 5, 6);
+    }
+  }
+  EXPECT_FALSE(gpuBackendInstalled(gbRecording));
+  gpuBackend = 1;
+  gpuSetViewport(1, 2, 5, 6);
+  gpuBackend = 0;
+  EXPECT_EQ(setGpuBackendSlot(gbVulkan, nullptr), &vulkan);
+  EXPECT_EQ(gGlCalls, (std::vector<std::string>{"glViewport 0 0 5 6"}));
+  EXPECT_EQ(vulkan.calls, (std::vector<std::string>{"gpuSetViewport(1, 0, 5, 6)", "gpuSetViewport(1, 2, 5, 6)"}));
+  EXPECT_EQ(recording.calls, (std::vector<std::string>{"gpuSetViewport(0, 1, 5, 6)", "gpuSetViewport(1, 1, 5, 6)",
+                                                       "gpuSetViewport(2, 1, 5, 6)"}));
+  // The built-in OpenGL backend stays in its slot.
+  EXPECT_THROW(setGpuBackendSlot(gbOpenGL, &vulkan), ValueError);
+}
+
+// A handle made by the recording backend belongs to it alone: neither OpenGL nor a Vulkan backend
+// takes it, even while the selector says Vulkan.
+TEST_F(GpuDispatchGl, RecordingHandlesStayWithTheRecordingBackend) {
+  loadCountingGl();
+  RecordingGpu vulkan, recording;
+  GpuTexture recorded;
+  {
+    RecordingGpuScope scope(recording);
+    recorded = gpuNewTexture(1, 1, tfRGBA8, nullptr, false, false);
+  }
+  EXPECT_EQ(recorded->backend, gbRecording);
+  EXPECT_THROW(gpuBindTexture(recorded, 0), ConversionError);
+  GpuBackendOps* saved = setGpuBackendSlot(gbVulkan, &vulkan);
+  gpuBackend = 1;
+  EXPECT_THROW(gpuBindTexture(recorded, 0), ConversionError);
+  gpuBackend = 0;
+  setGpuBackendSlot(gbVulkan, saved);
+  EXPECT_TRUE(gGlCalls.empty());
+  EXPECT_TRUE(vulkan.calls.empty());
 }
 
 TEST_F(GpuDispatchGl, WrongBackendHandleRaisesBeforeAnything) {
@@ -194,7 +249,7 @@ TEST_F(GpuDispatchGl, WrongBackendHandleRaisesBeforeAnything) {
   }
   auto glTexture = std::make_shared<GlTexture>();
   glTexture->name = 7;
-  // OpenGL active: a Vulkan-side texture raises and no OpenGL function runs.
+  // OpenGL active: a recording-side texture raises and no OpenGL function runs.
   try {
     gpuBindTexture(vkTexture, 1);
     FAIL() << "no error";
@@ -207,7 +262,7 @@ TEST_F(GpuDispatchGl, WrongBackendHandleRaisesBeforeAnything) {
   EXPECT_EQ(gGlCalls, (std::vector<std::string>{"glActiveTexture 1", "glBindTexture 7",
                                                 "glActiveTexture 0"}));
 
-  // Vulkan active: the OpenGL texture raises and the backend sees nothing.
+  // The recording backend active: the OpenGL texture raises and the backend sees nothing.
   RecordingGpuScope scope(rec);
   rec.clear();
   EXPECT_THROW(gpuBindTexture(glTexture, 0), ConversionError);

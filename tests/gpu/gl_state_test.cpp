@@ -315,14 +315,13 @@ TEST_F(GlState, WrongBackendHandleLeavesTheDriverAlone) {
   gpuBindTexture(tex, 0);
   GLint before = getInt(GL_TEXTURE_BINDING_2D);
   RecordingGpu rec;
+  GpuTexture other;
   {
     RecordingGpuScope scope(rec);
     EXPECT_THROW(gpuBindTexture(tex, 0), ConversionError);
-    GpuTexture other = gpuNewTexture(1, 1, tfRGBA8, nullptr, false, true);
-    gpuBackend = 0;
-    EXPECT_THROW(gpuDestroyTexture(other), ConversionError);
-    gpuBackend = 1;
+    other = gpuNewTexture(1, 1, tfRGBA8, nullptr, false, true);
   }
+  EXPECT_THROW(gpuDestroyTexture(other), ConversionError);
   EXPECT_EQ(getInt(GL_TEXTURE_BINDING_2D), before);
   EXPECT_TRUE(gpuTextureValid(tex));
   gpuClearTextureUnit(0, false);

@@ -1,9 +1,11 @@
-// The X11 and GLX libraries are opened at run time; a missing library or entry point ends the
-// process with status 1. Each case runs in a child process of its own.
+// The X11 and GLX libraries are opened at run time; a missing library or entry point is an error
+// for the caller. Each case runs in a child process of its own, since binding is once per process.
 #include "platform/x11lib.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -29,28 +31,54 @@ LibraryLoader refusing(std::string refusedPrefix, std::string refusedSymbol = {}
   return l;
 }
 
-TEST(BindX11LibrariesDeathTest, MissingLibGL) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(bindX11Libraries(refusing("libGL.")), testing::ExitedWithCode(1),
-              "^could not load: libGL\\.so\\(\\.1\\|\\)\n$");
+// Binds in a fresh child (binding is once per process) and ends it with the error's text and
+// fields on standard error, status 1, or status 0 once bound.
+void bindInChild(const LibraryLoader& loader) {
+  try {
+    bindX11Libraries(loader);
+  } catch (const LibraryError& e) {
+    std::fprintf(stderr, "%s|%s|%s|%d\n", e.what(), e.library.c_str(), e.symbol.c_str(), x11LibrariesBound());
+    std::exit(1);
+  }
+  std::exit(0);
 }
 
-TEST(BindX11LibrariesDeathTest, MissingLibX11) {
+// A missing library or entry point comes back to the caller as an error naming the library and
+// the entry point; the process goes on and decides itself.
+TEST(BindX11LibrariesDeathTest, FailuresNameTheLibraryAndTheEntryPoint) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(bindX11Libraries(refusing("libX11.")), testing::ExitedWithCode(1),
-              "^could not load: libX11\\.so\\(\\.6\\|\\)\n$");
+  struct Case {
+    std::string refusedLibrary, refusedSymbol, expected;
+  } cases[] = {
+      {"libGL.", "", "^could not load: libGL\\.so\\(\\.1\\|\\)\\|libGL\\.so\\(\\.1\\|\\)\\|\\|0\n$"},
+      {"libX11.", "", "^could not load: libX11\\.so\\(\\.6\\|\\)\\|libX11\\.so\\(\\.6\\|\\)\\|\\|0\n$"},
+      {"", "XkbKeycodeToKeysym",
+       "^could not import: XkbKeycodeToKeysym \\(libX11\\.so\\.6\\)\\|libX11\\.so\\.6\\|XkbKeycodeToKeysym\\|0\n$"},
+      {"", "glXSwapBuffers",
+       "^could not import: glXSwapBuffers \\(libGL\\.so\\.1\\)\\|libGL\\.so\\.1\\|glXSwapBuffers\\|0\n$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusedLibrary + c.refusedSymbol);
+    EXPECT_EXIT(bindInChild(refusing(c.refusedLibrary, c.refusedSymbol)), testing::ExitedWithCode(1), c.expected);
+  }
 }
 
-TEST(BindX11LibrariesDeathTest, MissingEntryPoint) {
+// After a failure nothing is bound and the next call tries again: with the library back, it binds.
+TEST(BindX11LibrariesDeathTest, AFailedBindCanBeTriedAgain) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(bindX11Libraries(refusing("", "XkbKeycodeToKeysym")), testing::ExitedWithCode(1),
-              "^could not import: XkbKeycodeToKeysym\n$");
-  EXPECT_EXIT(bindX11Libraries(refusing("", "glXSwapBuffers")), testing::ExitedWithCode(1),
-              "^could not import: glXSwapBuffers\n$");
+  auto run = [] {
+    try {
+      bindX11Libraries(refusing("libGL."));
+    } catch (const LibraryError&) {
+      std::fprintf(stderr, "failed %d\n", x11LibrariesBound());
+    }
+    bindInChild(systemLibraryLoader());
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0), "^failed 0\n$");
 }
 
-// Without "libX11.so.6" the second name serves; the first seven libX11 names are resolved before
-// libGL is opened, and 46 names come from libX11 and 7 from libGL.
+// Without "libX11.so.6" the second name serves; libX11's names are all resolved before libGL is
+// opened, and 46 names come from libX11 and 7 from libGL.
 TEST(BindX11LibrariesDeathTest, SecondNamesAndOrder) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto run = [] {
@@ -76,7 +104,7 @@ TEST(BindX11LibrariesDeathTest, SecondNamesAndOrder) {
     std::exit(0);
   };
   EXPECT_EXIT(run(), testing::ExitedWithCode(0),
-              "^open libX11.so.6\nopen libX11.so\nopen libGL.so.1\nopen libGL.so\n46 7 7 1\n$");
+              "^open libX11.so.6\nopen libX11.so\nopen libGL.so.1\nopen libGL.so\n46 7 46 1\n$");
 }
 
 TEST(ProgramLinks, NoWindowSystemLibrariesLinked) {

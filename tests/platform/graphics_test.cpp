@@ -6,6 +6,8 @@
 
 #include "base/configfolder.h"
 #include "base/errors.h"
+#include "base/syslib.h"
+#include "gpu/gpu_recording.h"
 #include "platform/chooser.h"
 #include "platform/recordingwindow.h"
 #include "testutil.h"
@@ -15,6 +17,14 @@ namespace {
 
 using testutil::EnvVar;
 using testutil::ScratchDir;
+
+// A backend in the Vulkan slot for its lifetime, as the start-up will see one once a Vulkan
+// backend is built in: the cases that choose between two backends need it.
+struct VulkanStandIn {
+  RecordingGpu gpu;
+  GpuBackendOps* saved = setGpuBackendSlot(gbVulkan, &gpu);
+  ~VulkanStandIn() { setGpuBackendSlot(gbVulkan, saved); }
+};
 
 TEST(BackendNames, ParseAndNames) {
   struct Case {
@@ -28,10 +38,14 @@ TEST(BackendNames, ParseAndNames) {
     EXPECT_EQ(k ? int(*k) : -1, c.kind) << c.text;
   }
   EXPECT_EQ(parseBackendSetting("metal"), std::nullopt);
-  EXPECT_EQ(parseBackendSetting("vulkan"), gbVulkan);
   EXPECT_EQ(gpuBackendName(gbWebGPU), "WebGPU");
   EXPECT_EQ(backendSettingName(gbVulkan), "vulkan");
   EXPECT_EQ(backendSettingName(4), "");
+  // An empty Vulkan slot is not offered: neither as a setting nor as a backend to try.
+  EXPECT_EQ(supportedBackends(), (std::vector<GpuBackendKind>{gbOpenGL}));
+  EXPECT_EQ(parseBackendSetting("vulkan"), std::nullopt);
+  VulkanStandIn vulkan;
+  EXPECT_EQ(parseBackendSetting("vulkan"), gbVulkan);
   EXPECT_EQ(supportedBackends(), (std::vector<GpuBackendKind>{gbOpenGL, gbVulkan}));
 }
 
@@ -56,7 +70,10 @@ struct OrderCase {
   std::optional<std::string> failedAfter;
 };
 
+void checkOrders(const OrderCase* cases, size_t count);
+
 TEST(GraphicsOrder, Table) {
+  VulkanStandIn vulkan;
   programVersionText = "1.1.2";
   const std::string closedVk =
       "Mirsel closed while it was starting with Vulkan last time, so it now tries Vulkan last. Preferences > "
@@ -93,7 +110,27 @@ TEST(GraphicsOrder, Table) {
       {"settings that are not JSON", std::nullopt, "{broken", std::nullopt, std::nullopt, {gbOpenGL, gbVulkan}, {},
        false, std::nullopt},
   };
-  for (const auto& c : cases) {
+  checkOrders(cases, std::size(cases));
+}
+
+// Without a Vulkan backend only OpenGL is tried, whatever the setting, the markers or the
+// environment ask for.
+TEST(GraphicsOrder, EmptyVulkanSlotLeavesOpenGLAlone) {
+  programVersionText = "1.1.2";
+  const OrderCase cases[] = {
+      {"nothing at all", std::nullopt, std::nullopt, std::nullopt, std::nullopt, {gbOpenGL}, {}, false,
+       std::nullopt},
+      {"vulkan preferred", std::nullopt, "vulkan", std::nullopt, std::nullopt, {gbOpenGL}, {}, false, std::nullopt},
+      {"environment asks for vulkan", "vulkan", "vulkan", std::nullopt, std::nullopt, {gbOpenGL},
+       {"MIRSEL_GRAPHICS asks for Vulkan, which this Mirsel does not have."}, false, std::nullopt},
+      {"died while starting with vulkan", std::nullopt, std::nullopt, "vulkan\n", std::nullopt, {gbOpenGL}, {},
+       false, std::nullopt},
+  };
+  checkOrders(cases, std::size(cases));
+}
+
+void checkOrders(const OrderCase* cases, size_t count) {
+  for (const OrderCase& c : std::vector<OrderCase>(cases, cases + count)) {
     SCOPED_TRACE(c.name);
     ScratchDir dir("order");
     EnvVar env("MIRSEL_GRAPHICS", c.env);
@@ -117,6 +154,7 @@ TEST(GraphicsOrder, Table) {
 // Fake window systems: the X11 creator succeeds for the backends in `works` and raises
 // GpuStartError for the others.
 struct FakeStart {
+  VulkanStandIn vulkan;
   ScratchDir dir{"start"};
   // A configuration home that does not exist yet: the start-up makes the whole path.
   EnvVar config{"XDG_CONFIG_HOME", dir.str("fresh/conf")};
@@ -213,22 +251,43 @@ TEST(StartGraphics, PreferredButFailedVulkanGivesTheWarningNote) {
   EXPECT_EQ(notices[0].second, note);
 }
 
-TEST(StartGraphicsDeathTest, OnlyTheNamedBackendIsTriedThenTheFatalBox) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+std::string startFailure() {
+  try {
+    startGraphics("Mirsel", 1500, 900, true);
+  } catch (const GraphicsStartError& e) {
+    return e.what();
+  }
+  return "(started)";
+}
+
+TEST(StartGraphics, OnlyTheNamedBackendIsTriedThenTheFailureGoesToTheCaller) {
   FakeStart f({});
-  ScratchDir bin("bin");
-  testutil::writeScript(bin.str("zenity"), "printf '%s|' \"$@\" >&2\n");
-  EnvVar path("PATH", bin.str());
   EnvVar graphics("MIRSEL_GRAPHICS", "VK");
-  // The fake exits with status 7 if OpenGL were ever tried.
-  windowSystemCreators().x11 = [](const std::string&, int32_t, int32_t, bool) -> std::shared_ptr<PlatformWindow> {
-    if (gpuBackend != gbVulkan) std::_Exit(7);
-    throw GpuStartError("no device");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(startFailure(),
+            "Mirsel cannot draw on this computer.\n\nVulkan could not start: Vulkan driver said no\n\n" +
+                std::string(driverAdvice));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Mirsel: Vulkan could not start: Vulkan driver said no\n");
+  EXPECT_EQ(f.tried, (std::vector<int>{gbVulkan}));
+  EXPECT_FALSE(std::filesystem::exists(f.folder() + "/graphics-starting"));
+}
+
+// Without a Vulkan backend a failed OpenGL start is the end: nothing else is tried, and the text
+// says why OpenGL could not start. Any failure of the window code counts, a library that would
+// not load among them.
+TEST(StartGraphics, WithoutVulkanAFailedOpenGLIsTheEnd) {
+  FakeStart f({});
+  setGpuBackendSlot(gbVulkan, nullptr);
+  windowSystemCreators().x11 = [&f](const std::string&, int32_t, int32_t, bool) -> std::shared_ptr<PlatformWindow> {
+    f.tried.push_back(gpuBackend);
+    throw LibraryError("libGL.so(.1|)", "", "could not load: libGL.so(.1|)");
   };
-  EXPECT_EXIT(startGraphics("Mirsel", 1500, 900, true), testing::ExitedWithCode(1),
-              "Mirsel: Vulkan could not start: no device\n"
-              "Mirsel: Mirsel could not start: Mirsel cannot draw on this computer.\n\n"
-              "Vulkan could not start: no device\n\nInstalling the graphics drivers");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(startFailure(), "Mirsel cannot draw on this computer.\n\nOpenGL could not start: could not load: "
+                            "libGL.so(.1|)\n\n" + std::string(driverAdvice));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Mirsel: OpenGL could not start: could not load: libGL.so(.1|)\n");
+  EXPECT_EQ(f.tried, (std::vector<int>{gbOpenGL}));
+  EXPECT_EQ(gpuBackend, gbOpenGL);
   EXPECT_FALSE(std::filesystem::exists(f.folder() + "/graphics-starting"));
 }
 

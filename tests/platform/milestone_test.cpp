@@ -175,13 +175,22 @@ TEST_F(Milestone, DriverRefusalCarriesTheDriversOwnStrings) {
   };
   EXPECT_EXIT(attempt(), testing::ExitedWithCode(3), "");
 
-  // With only OpenGL asked for, the fatal box is the end: a stub zenity stands first on PATH.
+  // With only OpenGL asked for, the failure is the end; the caller shows it in the fatal box as the
+  // program does. A stub zenity stands first on PATH.
   ScratchDir bin("milestone-bin");
   const std::string argsFile = bin.str("zenity.args");
   testutil::writeScript(bin.str("zenity"), "for a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > \"" + argsFile +
                                                "\"\n");
   EnvVar path("PATH", bin.str());
-  auto start = [] { startGraphics("Mirsel", 1500, 900, true); };
+  auto start = [] {
+    try {
+      startGraphics("Mirsel", 1500, 900, true);
+    } catch (const GraphicsStartError& e) {
+      showFatalError("Mirsel could not start", e.what());
+      std::exit(1);
+    }
+    std::exit(0);
+  };
   const std::string body = "Mirsel cannot draw on this computer.\n\nOpenGL could not start: " + expected + "\n\n" +
                            driverAdvice;
   std::string pattern = "Mirsel: OpenGL could not start: Mirsel needs OpenGL 3\\.3 to draw, and .* only\\.\n"

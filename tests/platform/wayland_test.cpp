@@ -259,7 +259,7 @@ TEST(WaylandWindow, MissingLibrariesAreNamedOnce) {
   PrivateWeston weston;
   ASSERT_TRUE(weston.running());
   WaylandEnv env;
-  wl::libraryNames.xkb = "libxkbcommon-not-here.so.0";
+  systemLibrary(slXkbCommon).fileNames = {"libxkbcommon-not-here.so.0"};
   for (int i = 0; i < 2; ++i) {
     try {
       createWlWindow("Mirsel", 400, 300, false);
@@ -268,16 +268,16 @@ TEST(WaylandWindow, MissingLibrariesAreNamedOnce) {
       EXPECT_STREQ(e.what(), "libxkbcommon.so.0 not found");
     }
   }
-  wl::libraryNames = wl::LibraryNames{};
+  resetSystemLibraries();
   resetWaylandLibrariesForTests();
-  wl::libraryNames.egl = "libEGL-not-here.so.1";
+  systemLibrary(slEGL).fileNames = {"libEGL-not-here.so.1"};
   try {
     createWlWindow("Mirsel", 400, 300, false);
     ADD_FAILURE() << "a window without libEGL";
   } catch (const GpuStartError& e) {
     EXPECT_STREQ(e.what(), "OpenGL on Wayland: libEGL.so.1 not found");
   }
-  wl::libraryNames = wl::LibraryNames{};
+  resetSystemLibraries();
 }
 
 }  // namespace

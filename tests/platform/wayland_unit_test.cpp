@@ -105,22 +105,21 @@ TEST(WaylandBinding, LibraryLoadingAndItsMessages) {
     std::string message;
     bool cursorFunctions;
   };
-  const wl::LibraryNames real;
-  for (const Case& c : {Case{"libwayland-client-none.so.0", real.xkb, real.cursor, false,
-                             "libwayland-client.so.0 not found", false},
-                        Case{real.client, "libxkbcommon-none.so.0", real.cursor, false, "libxkbcommon.so.0 not found",
+  const std::string client = "libwayland-client.so.0", xkb = "libxkbcommon.so.0", cursor = "libwayland-cursor.so.0";
+  for (const Case& c : {Case{"libwayland-client-none.so.0", xkb, cursor, false, "libwayland-client.so.0 not found",
                              false},
-                        Case{real.client, real.xkb, "libwayland-cursor-none.so.0", true, "", false},
-                        Case{real.client, real.xkb, real.cursor, true, "", true}}) {
+                        Case{client, "libxkbcommon-none.so.0", cursor, false, "libxkbcommon.so.0 not found", false},
+                        Case{client, xkb, "libwayland-cursor-none.so.0", true, "", false},
+                        Case{client, xkb, cursor, true, "", true}}) {
     resetWaylandLibrariesForTests();
-    wl::libraryNames.client = c.client;
-    wl::libraryNames.xkb = c.xkb;
-    wl::libraryNames.cursor = c.cursor;
+    systemLibrary(slWaylandClient).fileNames = {c.client};
+    systemLibrary(slXkbCommon).fileNames = {c.xkb};
+    systemLibrary(slWaylandCursor).fileNames = {c.cursor};
     EXPECT_EQ(loadWaylandLibraries(), c.usable) << c.client << " " << c.xkb << " " << c.cursor;
     EXPECT_EQ(waylandLoadError(), c.message);
     EXPECT_EQ(wl::api.cursor_theme_load != nullptr, c.cursorFunctions);
     // Tried once: a second call answers the same without trying again.
-    wl::libraryNames = real;
+    resetSystemLibraries();
     EXPECT_EQ(loadWaylandLibraries(), c.usable);
     EXPECT_EQ(waylandLoadError(), c.message);
   }
