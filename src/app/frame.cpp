@@ -58,21 +58,21 @@ void helpAndPrintingPhase(AppContext& app) {
     setStatus(app, fonts.warning);
     fonts.warning.clear();
   }
-  seams::helpFrameStep(app);
-  seams::printFrameStep(app);
-  seams::quoteFrameStep(app);
-  seams::updaterFrameStep(app);
-  seams::exampleDownloadStep(app);
-  seams::clipartPackResults(app);
-  seams::clipartFrameStep(app);
-  seams::crashReportSenderStep(app);
-  seams::crashReportWatch(app);
+  seams::help().helpFrameStep(app);
+  seams::print().printFrameStep(app);
+  seams::print().quoteFrameStep(app);
+  seams::services().updaterFrameStep(app);
+  seams::shell().exampleDownloadStep(app);
+  seams::clipart().clipartPackResults(app);
+  seams::clipart().clipartFrameStep(app);
+  seams::services().crashReportSenderStep(app);
+  seams::services().crashReportWatch(app);
   ShellState& shell = shellOf(app);
-  if (shell.needsAgreement && !seams::splashAnimating(app)) {
+  if (shell.needsAgreement && !seams::shell().splashAnimating(app)) {
     shell.needsAgreement = false;
-    seams::openAgreementPage(app);
+    seams::shell().openAgreementPage(app);
   }
-  if (seams::shouldOfferCrashReports(app)) seams::openCrashDialog(app);
+  if (seams::services().shouldOfferCrashReports(app)) seams::services().openCrashDialog(app);
   markPhase(app.profiler, "help, printing");
 }
 
@@ -97,10 +97,10 @@ void saveThenClose(AppContext& app) {
   if (!shell.saveThenClose) return;
   shell.saveThenClose = false;
   if (app.document && app.document->path.empty()) {
-    seams::saveCommand(app);
+    seams::shell().saveCommand(app);
   } else {
-    seams::saveProject(app);
-    if (app.document && !app.document->modified) seams::finishClose(app, shell.pendingCloseReason);
+    seams::actions().saveProject(app);
+    if (app.document && !app.document->modified) seams::dialogs().finishClose(app, shell.pendingCloseReason);
   }
 }
 
@@ -108,85 +108,85 @@ void followSheetAndForm(AppContext& app) {
   ShellState& shell = shellOf(app);
   if (app.document &&
       (app.document->activeSheet != shell.lastSheet || app.document->activeSide != shell.lastSide)) {
-    if (app.formKind == fkPreview) seams::resetPreviewSimulation(app);
-    seams::closeFormOnOtherSheet(app);
+    if (app.formKind == fkPreview) seams::actions().resetPreviewSimulation(app);
+    seams::actions().closeFormOnOtherSheet(app);
     shell.lastSheet = app.document->activeSheet;
     shell.lastSide = app.document->activeSide;
   }
   if (app.formKind != shell.lastFormKind) {
-    if (shell.lastFormKind == fkPreview) seams::stopPreviewSimulation(app);
-    if (app.formKind == fkPreview) seams::startPreviewSimulation(app);
+    if (shell.lastFormKind == fkPreview) seams::actions().stopPreviewSimulation(app);
+    if (app.formKind == fkPreview) seams::actions().startPreviewSimulation(app);
     shell.lastFormKind = app.formKind;
   }
 }
 
 void selectionPhase(AppContext& app) {
-  seams::routeModalDialogs(app);
-  seams::clearStaleFormPicks(app);
+  seams::shell().routeModalDialogs(app);
+  seams::actions().clearStaleFormPicks(app);
   followSelection(app);
   syncDocumentUnits(app);
-  seams::turnOffClosedFormPicks(app);
-  seams::cancelDockDragOnEscape(app);
-  seams::setNumberFieldNames(app);
+  seams::panels().turnOffClosedFormPicks(app);
+  seams::shell().cancelDockDragOnEscape(app);
+  seams::shell().setNumberFieldNames(app);
   saveThenClose(app);
   followSheetAndForm(app);
-  seams::layerBookkeeping(app);
-  seams::componentBookkeeping(app);
+  seams::actions().layerBookkeeping(app);
+  seams::actions().componentBookkeeping(app);
   markPhase(app.profiler, "selection, layers");
 }
 
 void machinePhase(AppContext& app) {
-  seams::machineStep(app);
-  seams::findMachinesPanel(app);
+  seams::machine().machineStep(app);
+  seams::machine().findMachinesPanel(app);
   markPhase(app.profiler, "machine");
 }
 
 void clipboardPhase(AppContext& app) {
   ShellState& shell = shellOf(app);
-  if (shell.mainView == 2 && !machineConnected(app) && !seams::machineConnecting(app) &&
-      !seams::jobActive(app))
+  if (shell.mainView == 2 && !machineConnected(app) && !seams::machine().machineConnecting(app) &&
+      !seams::machine().jobActive(app))
     shell.mainView = 1;
   const bool focused = app.window->focused;
   if (focused != shell.lastFocus) {
     shell.lastFocus = focused;
-    if (focused) seams::checkClipboardOnFocus(app);
+    if (focused) seams::actions().checkClipboardOnFocus(app);
   }
   markPhase(app.profiler, "clipboard");
 }
 
 void shortcutsPhase(AppContext& app) {
-  seams::textToolKeys(app);
-  seams::keyboardShortcuts(app);
-  seams::followFormPanel(app);
+  seams::actions().textToolKeys(app);
+  seams::shell().keyboardShortcuts(app);
+  seams::shell().followFormPanel(app);
   markPhase(app.profiler, "shortcuts");
 }
 
 void workersPhase(AppContext& app) {
-  seams::importMeshFormSteps(app);
-  seams::updateReliefs(app);
-  seams::collectBackgroundResults(app);
-  seams::pollPassSummary(app);
-  seams::applyMovePreferences(app);
-  seams::pendingFileImports(app);
-  seams::pendingClipImports(app);
-  seams::collectTraceResults(app);
-  seams::componentPreviewSteps(app);
-  seams::endFitPreview(app);
-  seams::collectNestingResults(app);
+  seams::actions().importMeshFormSteps(app);
+  seams::actions().updateReliefs(app);
+  seams::actions().collectBackgroundResults(app);
+  seams::actions().pollPassSummary(app);
+  seams::actions().applyMovePreferences(app);
+  seams::importExport().pendingFileImports(app);
+  seams::actions().pendingClipImports(app);
+  seams::actions().collectTraceResults(app);
+  seams::actions().componentPreviewSteps(app);
+  seams::actions().endFitPreview(app);
+  seams::actions().collectNestingResults(app);
   markPhase(app.profiler, "workers");
 }
 
 void staleCheckPhase(AppContext& app, double dt) {
   ShellState& shell = shellOf(app);
-  if (shell.fitViewsPending && seams::viewWidth2D(app) > 0) {
+  if (shell.fitViewsPending && seams::views().viewWidth2D(app) > 0) {
     shell.fitViewsPending = false;
-    seams::zoomToFit2D(app);
-    seams::zoomToFit3D(app);
+    seams::views().zoomToFit2D(app);
+    seams::views().zoomToFit3D(app);
   }
   const double now = app.ui->time;
-  if (now - shell.lastStaleCheck > 0.5 && seams::hasToolpaths(app) && !shell.projectLoading) {
+  if (now - shell.lastStaleCheck > 0.5 && seams::actions().hasToolpaths(app) && !shell.projectLoading) {
     shell.lastStaleCheck = now;
-    seams::markStaleToolpaths(app);
+    seams::actions().markStaleToolpaths(app);
   }
   autosaveStep(app, dt);
   markPhase(app.profiler, "stale check, autosave");
@@ -195,61 +195,61 @@ void staleCheckPhase(AppContext& app, double dt) {
 // The milliseconds the views reported drawing; 0 for the welcome page.
 double welcomeOrViewsPhase(AppContext& app) {
   if (shellOf(app).welcomeShown) {
-    seams::drawWelcomePage(app);
-    seams::drawMenuBar(app);
+    seams::shell().drawWelcomePage(app);
+    seams::shell().drawMenuBar(app);
     markPhase(app.profiler, "welcome page");
     return 0;
   }
-  seams::releaseWelcomeThumbnails(app);
-  return seams::drawViews(app);
+  seams::shell().releaseWelcomeThumbnails(app);
+  return seams::shell().drawViews(app);
 }
 
 void ownWindowsPhase(AppContext& app) {
-  seams::inlayWizardStep(app);
-  seams::drawOwnWindows(app);
+  seams::panels().inlayWizardStep(app);
+  seams::shell().drawOwnWindows(app);
   markPhase(app.profiler, "own windows");
 }
 
 void dialogsPhase(AppContext& app) {
   ShellState& shell = shellOf(app);
-  seams::projectNotesWindow(app);
-  seams::jobSetupWindow(app);
-  seams::toolAndMaterialWindows(app);
+  seams::help().projectNotesWindow(app);
+  seams::dialogs().jobSetupWindow(app);
+  seams::dialogs().toolAndMaterialWindows(app);
   settingsTransferDialog(app);
-  seams::runQuitHold(app);
-  seams::collectDialogResults(app);
-  seams::aboutWindow(app);
-  seams::exampleDownloadDialog(app);
-  seams::fitModelWindow(app);
-  const std::string update = seams::updateDialog(app);
-  if (update == "quit" || update == "restart") seams::requestClose(app, "quit");
-  const std::string running = seams::jobRunningPrompt(app);
+  seams::shell().runQuitHold(app);
+  seams::shell().collectDialogResults(app);
+  seams::dialogs().aboutWindow(app);
+  seams::shell().exampleDownloadDialog(app);
+  seams::panels().fitModelWindow(app);
+  const std::string update = seams::services().updateDialog(app);
+  if (update == "quit" || update == "restart") seams::dialogs().requestClose(app, "quit");
+  const std::string running = seams::dialogs().jobRunningPrompt(app);
   if (running == "stop") {
-    seams::stopJob(app);
+    seams::machine().stopJob(app);
     if (shell.pendingCloseReason == "quit") {
       shell.jobSaveState = 0;
-      seams::requestClose(app, "quit");
+      seams::dialogs().requestClose(app, "quit");
     } else {
       shell.jobSaveState = 5;
     }
   } else if (running == "save") {
-    seams::startQuitHold(app);
+    seams::shell().startQuitHold(app);
   }
-  const std::string unsaved = seams::unsavedChangesPrompt(app);
-  if (unsaved == "discard") seams::finishClose(app, shell.pendingCloseReason);
+  const std::string unsaved = seams::dialogs().unsavedChangesPrompt(app);
+  if (unsaved == "discard") seams::dialogs().finishClose(app, shell.pendingCloseReason);
   if (unsaved == "save") shell.saveThenClose = true;
-  seams::machineAndSheetWindows(app);
-  seams::preferencesWindow(app);
-  seams::printDialog(app);
-  seams::crashDialog(app);
-  seams::agreementPage(app);
+  seams::machine().machineAndSheetWindows(app);
+  seams::dialogs().preferencesWindow(app);
+  seams::print().printDialog(app);
+  seams::services().crashDialog(app);
+  seams::shell().agreementPage(app);
   markPhase(app.profiler, "dialogs");
 }
 
 void helpCardPhase(AppContext& app) {
-  seams::helpCard(app);
+  seams::help().helpCard(app);
   drawTooltip(*app.ui);
-  seams::drawWaitingOverlay(app);
+  seams::shell().drawWaitingOverlay(app);
   markPhase(app.profiler, "help card, tooltips");
 }
 
@@ -268,7 +268,7 @@ void autosaveStep(AppContext& app, double dt) {
     return;
   shell.autosaveClock = 0;
   const double t0 = nowMs();
-  if (seams::writeAutosave(app)) {
+  if (seams::actions().writeAutosave(app)) {
     shell.stats.autosaveMs = nowMs() - t0;
     setStatus(app, "Autosaved");
   }
@@ -295,7 +295,7 @@ void drawFrame(AppContext& app, double dt) {
   shell.stats.endFrameMs = smoothed(shell.stats.endFrameMs, nowMs() - endStart);
   shell.stats.canvasVertices = app.canvas->lastVertexCount;
   shell.stats.canvasBatches = app.canvas->lastDrawCount;
-  setWindowTitle(*app.window, seams::windowTitle(app));
+  setWindowTitle(*app.window, seams::shell().windowTitle(app));
 }
 
 bool reportFrameError(AppContext& app, std::exception_ptr error) {
@@ -305,10 +305,10 @@ bool reportFrameError(AppContext& app, std::exception_ptr error) {
   } catch (const GpuLostError&) {
     return false;
   } catch (const GpuMemoryError& e) {
-    memoryFreed = seams::lowerSimResolution(app);
-    if (!memoryFreed && !seams::recordCaughtError(app, e.what())) return false;
+    memoryFreed = seams::panels().lowerSimResolution(app);
+    if (!memoryFreed && !seams::services().recordCaughtError(app, e.what())) return false;
   } catch (const std::exception& e) {
-    if (!seams::recordCaughtError(app, e.what())) return false;
+    if (!seams::services().recordCaughtError(app, e.what())) return false;
   } catch (...) {
     return false;
   }

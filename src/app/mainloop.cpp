@@ -55,7 +55,7 @@ void readDemoAndRecordOptions(AppContext& app, MainLoopState& loop) {
   const char* shots = envValue("MIRSEL_SHOTS");
   loop.screenshotFolder = shots && *shots ? shots : "screenshots";
   if (loop.demo) {
-    seams::buildDemoProject(app);
+    seams::shell().buildDemoProject(app);
     ::mkdir(loop.screenshotFolder.c_str(), 0755);
   }
   const char* record = envValue("MIRSEL_RECORD");
@@ -64,7 +64,7 @@ void readDemoAndRecordOptions(AppContext& app, MainLoopState& loop) {
   loop.recordIndex = 0;
   loop.recordTail = -1;
   if (!loop.recordFolder.empty()) {
-    seams::buildDemoProject(app);
+    seams::shell().buildDemoProject(app);
     if (app.document) app.document->job.skin = "Walnut";
     app.settings.leftPanelOpen = false;
     app.settings.rightPanelOpen = false;
@@ -82,15 +82,17 @@ void readDemoAndRecordOptions(AppContext& app, MainLoopState& loop) {
 void openCommandLineFiles(AppContext& app) {
   std::vector<std::string> files = candidateFiles(programArguments());
   if (files.empty()) return;
-  if (isProjectPath(files.front())) seams::requestOpenProject(app, files.front());
-  else seams::importFiles(app, files);
+  if (isProjectPath(files.front()))
+    seams::actions().requestOpenProject(app, files.front());
+  else
+    seams::importExport().importFiles(app, files);
 }
 
 // A dropped file is opened on its own; an error while opening it is dealt with like an error of a
 // frame, so a bad file never ends the program with the user's work unsaved.
 void openDroppedFile(AppContext& app, const std::string& path) {
   try {
-    if (seams::importFiles(app, {path})) shellOf(app).welcomeShown = false;
+    if (seams::importExport().importFiles(app, {path})) shellOf(app).welcomeShown = false;
   } catch (...) {
     if (!reportFrameError(app, std::current_exception())) throw;
   }
@@ -98,7 +100,7 @@ void openDroppedFile(AppContext& app, const std::string& path) {
 
 void handleEvents(AppContext& app, MainLoopState& loop) {
   loop.events = pollEvents(*app.window);
-  if (seams::splashVisible(app))
+  if (seams::shell().splashVisible(app))
     std::erase_if(loop.events, [](const InputEvent& e) { return coveredBySplash(InputEventKind(e.kind)); });
   for (const InputEvent& e : loop.events) {
     if (e.kind == ieFileDrop) openDroppedFile(app, e.text);
@@ -115,11 +117,11 @@ void serveOtherWindows(AppContext& app, MainLoopState& loop) {
     }
   }
   if (!app.ownWindowList.empty() &&
-      pumpOwnWindows(app, seams::drawOwnWindowFrame, seams::ownWindowCloseRequested, nullptr))
+      pumpOwnWindows(app, seams::shell().drawOwnWindowFrame, seams::shell().ownWindowCloseRequested, nullptr))
     app.redrawRequested = true;
   ShellState& shell = shellOf(app);
   markPhase(shell.loopProfiler, "other windows");
-  if (seams::pollGamepad(app)) {
+  if (seams::machine().pollGamepad(app)) {
     app.redrawRequested = true;
     markOwnWindowsForRedraw(app);
   }
@@ -130,14 +132,14 @@ void serveHandover(AppContext& app, MainLoopState& loop, double now) {
   if (shellOf(app).secondaryInstance) return;
   if (now - loop.lastHandoverCheck < kHandoverSeconds) return;
   loop.lastHandoverCheck = now;
-  seams::takeHandedFiles(app);
+  seams::shell().takeHandedFiles(app);
 }
 
 void serveCloseButton(AppContext& app) {
   if (!app.window->closeRequested) return;
   app.window->closeRequested = false;
   if (app.window->platform) app.window->platform->clearCloseRequested();
-  seams::requestClose(app, "quit");
+  seams::dialogs().requestClose(app, "quit");
   app.redrawRequested = true;
 }
 
@@ -145,9 +147,9 @@ bool windowHidden(const Window& w) { return w.width < 2 || w.height < 2; }
 
 // A minimised window draws nothing, yet a running job keeps being served.
 void serveHiddenWindow(AppContext& app) {
-  if (seams::unsavedChangesPromptOpen(app)) activateWindow(*app.window, "");
-  seams::machineStep(app);
-  seams::keepAwakeForJob(app);
+  if (seams::dialogs().unsavedChangesPromptOpen(app)) activateWindow(*app.window, "");
+  seams::machine().machineStep(app);
+  seams::shell().keepAwakeForJob(app);
   shellSleep(app, 30);
 }
 
@@ -175,8 +177,8 @@ bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt)
     if (!reportFrameError(app, std::current_exception())) throw;
     return false;
   }
-  seams::keepAwakeForJob(app);
-  seams::updateSplash(app);
+  seams::shell().keepAwakeForJob(app);
+  seams::shell().updateSplash(app);
   if (app.ui->redraw) app.redrawRequested = true;
   const double presentStart = secondsSinceStart();
   swapBuffers(*app.window);
@@ -186,8 +188,8 @@ bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt)
   shell.stats.frameCount += 1;
   countFps(app, loop);
   loop.frameNumber += 1;
-  if (loop.demo) seams::runDemoScript(app, loop);
-  if (!loop.recordFolder.empty()) seams::recordStep(app, loop);
+  if (loop.demo) seams::shell().runDemoScript(app, loop);
+  if (!loop.recordFolder.empty()) seams::shell().recordStep(app, loop);
   return true;
 }
 
@@ -224,18 +226,19 @@ int32_t recordFramesSetting(const char* value) {
 
 bool frameDue(AppContext& app, const MainLoopState& loop) {
   const ShellState& shell = shellOf(app);
-  return loop.demo || loop.recentEventFrames > 0 || seams::splashAnimating(app) || shell.simPlaying ||
+  return loop.demo || loop.recentEventFrames > 0 || seams::shell().splashAnimating(app) || shell.simPlaying ||
          shell.simRunningToEnd || shell.simMovingTo || shell.dragMode != 0 || app.redrawRequested ||
          shell.calculating || shell.projectLoading || shell.clipImporting || shell.modelImporting ||
-         shell.tracePending || app.ui->activeId != 0 || seams::machineConnecting(app) || seams::jobActive(app) ||
-         (machineConnected(app) && seams::controllerInboxBusy(app));
+         shell.tracePending || app.ui->activeId != 0 || seams::machine().machineConnecting(app) ||
+         seams::machine().jobActive(app) ||
+         (machineConnected(app) && seams::machine().controllerInboxBusy(app));
 }
 
 void startMainLoop(AppContext& app, MainLoopState& loop) {
   applyThemeOption(app);
   readDemoAndRecordOptions(app, loop);
   if (!loop.demo && loop.recordFolder.empty()) {
-    seams::startupUpdateCheck(app);
+    seams::services().startupUpdateCheck(app);
     openCommandLineFiles(app);
   }
   const double now = secondsSinceStart();
@@ -282,13 +285,14 @@ void runPass(AppContext& app, MainLoopState& loop) {
 
 void runQuitSequence(AppContext& app, MainLoopState& loop) {
   closeAllOwnWindows(app);
-  seams::waitForManualPdf(app);
-  if (machineConnected(app) || seams::machineConnecting(app)) seams::requestDisconnect(app);
+  seams::help().waitForManualPdf(app);
+  if (machineConnected(app) || seams::machine().machineConnecting(app))
+    seams::machine().requestDisconnect(app);
   saveMachinesAndSelection(app);
   saveSettings(app);
   saveTools(app);
   releaseInstanceLock(app.configDir + "/running.lock");
-  if (seams::updateInstalled(app)) seams::restartProgram(app);
+  if (seams::services().updateInstalled(app)) seams::services().restartProgram(app);
   loop.state = -1;
 }
 

@@ -50,7 +50,7 @@ SettingsAccess settingsAccess(AppContext& app) {
 // Steps 1 to 10 of the start; the exit status.
 int mainBody() {
   const std::string config = configDir();
-  seams::installCrashHandler(config, kProgramVersion);
+  seams::services().installCrashHandler(config, kProgramVersion);
   if (singleInstance(programArguments())) return 0;
   programVersionText = kProgramVersion;
   WindowRef window;
@@ -132,10 +132,10 @@ int runProgram(int argc, char** argv) {
   try {
     return mainBody();
   } catch (const std::exception& e) {
-    seams::crashHandlerHook(e.what());
+    seams::services().crashHandlerHook(e.what());
     writeErrorLine(e.what());
   } catch (...) {
-    seams::crashHandlerHook("unknown error");
+    seams::services().crashHandlerHook("unknown error");
     writeErrorLine("unknown error");
   }
   return 1;

@@ -15,6 +15,7 @@
 #include "gpu/glyphatlas.h"
 #include "gpu/gpu.h"
 #include "state/assets.h"
+#include "state/desktopfiles.h"
 #include "state/dock.h"
 #include "state/instancelock.h"
 #include "state/libraries.h"
@@ -66,7 +67,7 @@ void lookAtOtherInstance(AppContext& app) {
     shell.noSplash = true;
   } else {
     claimInstanceLock(lock);
-    seams::loadSplashLogo(app);
+    seams::shell().loadSplashLogo(app);
   }
 }
 
@@ -75,7 +76,7 @@ void registerGpuLostHandler(AppContext& app, const AppContextRef& self) {
   AppContextHandle handle = self;
   (void)app;
   setGpuLostHandler([handle]() -> std::string {
-    if (AppContextRef a = handle.lock()) return seams::onGpuLost(*a);
+    if (AppContextRef a = handle.lock()) return seams::actions().onGpuLost(*a);
     return {};
   });
 }
@@ -92,7 +93,7 @@ void takeDriverTexts(AppContext& app) {
 void setFormDefaults(AppContext& app) {
   app.safeZ = 5;
   app.homeZ = 20;
-  seams::setOperationDefaults(app);
+  seams::panels().setOperationDefaults(app);
   refreshToolCutData(app);
 }
 
@@ -110,38 +111,38 @@ AppContextRef setupApp(const WindowRef& window) {
   setWindowIcon(*app);
   lookAtOtherInstance(*app);
   loadSettings(*app);
-  seams::takeGraphicsLostNotice(*app);
+  seams::actions().takeGraphicsLostNotice(*app);
   registerGpuLostHandler(*app, app);
   app->ui->zoom = app->settings.uiScale;
   applyTheme(*app, true);
-  seams::splashStep(*app, "Reading preferences…", 0.05);
-  seams::syncDesktopIntegration(*app, false);
-  seams::splashStep(*app, "Loading the tool database…", 0.2);
+  seams::shell().splashStep(*app, "Reading preferences…", 0.05);
+  applyFilePreviews(*app, false);
+  seams::shell().splashStep(*app, "Loading the tool database…", 0.2);
   loadTools(*app);
   loadMaterials(*app);
-  seams::splashStep(*app, "Preparing the views…", 0.4);
-  seams::newRenderer3D(*app);
+  seams::shell().splashStep(*app, "Preparing the views…", 0.4);
+  seams::views().newRenderer3D(*app);
   takeDriverTexts(*app);
   app->document = makeDocument();
   setJob(*app->document, newJobStock(app->settings));
-  seams::syncReliefToStock(*app);
-  seams::splashStep(*app, "Loading post processors…", 0.6);
-  seams::loadPosts(*app);
+  seams::actions().syncReliefToStock(*app);
+  seams::shell().splashStep(*app, "Loading post processors…", 0.6);
+  seams::actions().loadPosts(*app);
   setFormDefaults(*app);
   loadDockLayout(*app, app->settings.dockLayout);
-  shell.needsAgreement = seams::agreementNeeded(*app);
-  seams::setupCrashReports(*app);
-  seams::initHelp(*app);
-  seams::splashStep(*app, "Loading machines…", 0.8);
+  shell.needsAgreement = seams::shell().agreementNeeded(*app);
+  seams::services().setupCrashReports(*app);
+  seams::help().initHelp(*app);
+  seams::shell().splashStep(*app, "Loading machines…", 0.8);
   loadMachines(*app);
-  seams::splashSetupDone(*app);
+  seams::shell().splashSetupDone(*app);
   shell.welcomeShown = true;
   offerRecovery(*app);
   return app;
 }
 
 void offerRecovery(AppContext& app) {
-  seams::adoptOrphanedAutosave(app);
+  seams::actions().adoptOrphanedAutosave(app);
   const std::string path = autosaveFilePath(app);
   if (!isRegularFile(path)) return;
   ShellState& shell = shellOf(app);

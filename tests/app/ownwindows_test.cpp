@@ -302,7 +302,7 @@ TEST_F(OwnWindows, AnOwnerThatClosesTakesItsWindowAtTheNextPass) {
   EXPECT_TRUE(owner->poppedOut);
   EXPECT_EQ(owner->owner.lock(), own->ui);
   EXPECT_EQ(own->ui->dialog, owner);
-  pumpOwnWindows(*app, seams::drawOwnWindowFrame, seams::ownWindowCloseRequested, nullptr);
+  pumpOwnWindows(*app, seams::shell().drawOwnWindowFrame, seams::shell().ownWindowCloseRequested, nullptr);
   EXPECT_EQ(contentFrames, 1);
 
   owner->open = false;
@@ -320,7 +320,8 @@ TEST_F(OwnWindows, TheCloseButtonOfAnOwnersWindowClosesTheOwner) {
   owner->open = true;
   OwnWindowRef own = openOwnWindowFor(*app, owner, "Tool Database", 600, 400, nullptr);
   platformOf(own).closeFlag = true;
-  EXPECT_TRUE(pumpOwnWindows(*app, seams::drawOwnWindowFrame, seams::ownWindowCloseRequested, nullptr));
+  EXPECT_TRUE(pumpOwnWindows(*app, seams::shell().drawOwnWindowFrame, seams::shell().ownWindowCloseRequested,
+                             nullptr));
   EXPECT_FALSE(owner->open);
   EXPECT_FALSE(owner->poppedOut);
   EXPECT_TRUE(app->ownWindowList.empty());

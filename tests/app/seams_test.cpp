@@ -1,0 +1,306 @@
+// The records of the parts still to come: a test puts its own record in, the shell calls it at the
+// point of the frame where that part belongs, its answers steer the shell, and resetSeams puts the
+// defaults back. The start registers the file previews in the data folder the environment names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/frame.h"
+#include "app/mainloop.h"
+#include "app/program.h"
+#include "app/seams.h"
+#include "app/shell.h"
+#include "base/errors.h"
+#include "document/document.h"
+#include "fakewindow.h"
+#include "gpu/gpu_recording.h"
+#include "platform/recordingwindow.h"
+#include "state/desktopfiles.h"
+#include "state/settings.h"
+#include "support/testsupport.h"
+
+namespace mirsel {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::EnvVar;
+using testsupport::readFile;
+using testsupport::ScratchDir;
+using testsupport::writeFile;
+
+using apptest::fakeClock;
+using apptest::fakeNow;
+
+const std::vector<std::string> kFramePhases = {
+    "begin frame", "help, printing",        "selection, layers", "machine", "clipboard",          "shortcuts",
+    "workers",     "stale check, autosave", "own windows",       "dialogs", "help card, tooltips"};
+
+// Everything the start and the quit write goes into the scratch folder, never the user's own.
+class SeamsTest : public ::testing::Test {
+ protected:
+  RecordingGpu gpu;
+  RecordingGpuScope scope{gpu};
+  ScratchDir dir{"seams"};
+  EnvVar configHome{"XDG_CONFIG_HOME", dir.str("config")};
+  EnvVar dataHome{"XDG_DATA_HOME", dir.str("data")};
+  EnvVar cacheHome{"XDG_CACHE_HOME", dir.str("cache")};
+  std::shared_ptr<RecordingPlatformWindow> platform =
+      std::make_shared<RecordingPlatformWindow>(1500, 900, 1.0);
+  std::vector<std::string> calls;
+
+  void SetUp() override {
+    fakeNow = 1'000'000'000;
+    setMonotonicClock(fakeClock);
+  }
+  void TearDown() override {
+    seams::resetSeams();
+    setMonotonicClock(nullptr);
+  }
+
+  // A context on the recording window, as the loop tests make it, with its loop started.
+  AppContextRef loopContext(MainLoopState& loop) {
+    AppContextRef app = std::make_shared<AppContext>();
+    apptest::attachMainWindow(*app, platform, 1500, 900);
+    app->settings = defaultSettings();
+    app->configDir = configDir();
+    app->document = makeDocument();
+    app->profiler.clock = fakeClock;
+    ShellState& shell = shellOf(*app);
+    shell.loopProfiler.clock = fakeClock;
+    shell.sleep = [](int ms) { apptest::advanceMs(ms); };
+    startMainLoop(*app, loop);
+    return app;
+  }
+
+  // The main window as the program makes it, on the recording window.
+  WindowRef mainWindow() {
+    auto window = std::make_shared<Window>();
+    window->platform = platform;
+    window->width = 1500;
+    window->height = 900;
+    return window;
+  }
+};
+
+TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
+  struct Row {
+    const char* name;
+    std::function<void(seams::Step)> putIn;  // a record of the kind, defaults but for the member
+    std::string phase;
+  };
+  const Row rows[] = {
+      {"help.helpFrameStep",
+       [](seams::Step s) {
+         seams::Help r;
+         r.helpFrameStep = s;
+         seams::help() = r;
+       },
+       "help, printing"},
+      {"print.quoteFrameStep",
+       [](seams::Step s) {
+         seams::Print r;
+         r.quoteFrameStep = s;
+         seams::print() = r;
+       },
+       "help, printing"},
+      {"clipart.clipartFrameStep",
+       [](seams::Step s) {
+         seams::Clipart r;
+         r.clipartFrameStep = s;
+         seams::clipart() = r;
+       },
+       "help, printing"},
+      {"services.crashReportWatch",
+       [](seams::Step s) {
+         seams::Services r;
+         r.crashReportWatch = s;
+         seams::services() = r;
+       },
+       "help, printing"},
+      {"actions.layerBookkeeping",
+       [](seams::Step s) {
+         seams::Actions r;
+         r.layerBookkeeping = s;
+         seams::actions() = r;
+       },
+       "selection, layers"},
+      {"machine.findMachinesPanel",
+       [](seams::Step s) {
+         seams::Machine r;
+         r.findMachinesPanel = s;
+         seams::machine() = r;
+       },
+       "machine"},
+      {"shell.keyboardShortcuts",
+       [](seams::Step s) {
+         seams::Shell r;
+         r.keyboardShortcuts = s;
+         seams::shell() = r;
+       },
+       "shortcuts"},
+      {"importExport.pendingFileImports",
+       [](seams::Step s) {
+         seams::ImportExport r;
+         r.pendingFileImports = s;
+         seams::importExport() = r;
+       },
+       "workers"},
+      {"panels.inlayWizardStep",
+       [](seams::Step s) {
+         seams::Panels r;
+         r.inlayWizardStep = s;
+         seams::panels() = r;
+       },
+       "own windows"},
+      {"dialogs.preferencesWindow",
+       [](seams::Step s) {
+         seams::Dialogs r;
+         r.preferencesWindow = s;
+         seams::dialogs() = r;
+       },
+       "dialogs"},
+      {"views.zoomToFit2D",
+       [](seams::Step s) {
+         seams::Views r;
+         r.zoomToFit2D = s;
+         r.viewWidth2D = [](AppContext&) { return 800.0; };
+         seams::views() = r;
+       },
+       "stale check, autosave"},
+  };
+  MainLoopState loop;
+  AppContextRef app = loopContext(loop);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> phases;
+    row.putIn([&](AppContext& a) {
+      EXPECT_EQ(&a, app.get());
+      phases.push_back(kFramePhases.at(size_t(a.profiler.index)));
+    });
+    shellOf(*app).fitViewsPending = true;
+    drawFrame(*app, 0.016);
+    EXPECT_EQ(phases, std::vector<std::string>{row.phase});
+    seams::resetSeams();
+    drawFrame(*app, 0.016);
+    EXPECT_EQ(phases.size(), 1u) << "the defaults are back";
+  }
+}
+
+// The close prompts' record decides what a close does: the shell asks it, and carries out the
+// answer it gives.
+TEST_F(SeamsTest, TheShellFollowsTheAnswersOfTheRecordPutIn) {
+  std::string unsavedAnswer;
+  seams::Dialogs prompts;
+  prompts.requestClose = [&](AppContext&, const std::string& reason) {
+    calls.push_back("requestClose " + reason);
+  };
+  prompts.unsavedChangesPrompt = [&](AppContext&) { return unsavedAnswer; };
+  prompts.finishClose = [&](AppContext&, const std::string& reason) {
+    calls.push_back("finishClose " + reason);
+  };
+  seams::dialogs() = prompts;
+
+  MainLoopState loop;
+  AppContextRef app = loopContext(loop);
+  ShellState& shell = shellOf(*app);
+  resumeMainLoop(*app, loop);
+  calls.clear();
+
+  // The close button asks the record, which leaves the program running.
+  app->window->closeRequested = true;
+  resumeMainLoop(*app, loop);
+  EXPECT_EQ(calls, std::vector<std::string>{"requestClose quit"});
+  EXPECT_FALSE(shell.quitRequested);
+
+  // "discard" carries out the pending close at once; "save" saves first, then closes.
+  calls.clear();
+  shell.pendingCloseReason = "open:/tmp/Sign.mirsel";
+  unsavedAnswer = "discard";
+  drawFrame(*app, 0.016);
+  EXPECT_EQ(calls, std::vector<std::string>{"finishClose open:/tmp/Sign.mirsel"});
+  calls.clear();
+  unsavedAnswer = "save";
+  drawFrame(*app, 0.016);
+  EXPECT_TRUE(shell.saveThenClose);
+  EXPECT_TRUE(calls.empty());
+  unsavedAnswer.clear();
+  app->document->path = dir.str("Sign.mirsel");
+  app->document->modified = false;
+  drawFrame(*app, 0.016);
+  EXPECT_EQ(calls, std::vector<std::string>{"finishClose open:/tmp/Sign.mirsel"});
+
+  // With the defaults back a close button quits.
+  seams::resetSeams();
+  app->window->closeRequested = true;
+  resumeMainLoop(*app, loop);
+  EXPECT_TRUE(shell.quitRequested);
+}
+
+TEST_F(SeamsTest, ACaughtErrorGoesToTheServicesRecordAndItsAnswerDecides) {
+  MainLoopState loop;
+  AppContextRef app = loopContext(loop);
+  std::vector<std::string> messages;
+  bool recorded = true;
+  seams::Services services;
+  services.recordCaughtError = [&](AppContext&, const std::string& message) {
+    messages.push_back(message);
+    return recorded;
+  };
+  seams::services() = services;
+  EXPECT_TRUE(reportFrameError(*app, std::make_exception_ptr(std::runtime_error("a step failed"))));
+  recorded = false;
+  EXPECT_FALSE(reportFrameError(*app, std::make_exception_ptr(std::runtime_error("and again"))));
+  EXPECT_EQ(messages, (std::vector<std::string>{"a step failed", "and again"}));
+  // A GPU memory error is reported only when the panels could not free memory.
+  seams::Panels panels;
+  panels.lowerSimResolution = [](AppContext&) { return true; };
+  seams::panels() = panels;
+  EXPECT_TRUE(reportFrameError(*app, std::make_exception_ptr(GpuMemoryError("no memory"))));
+  EXPECT_EQ(messages.size(), 2u);
+}
+
+// The start registers the file types and previews quietly, after the preferences and before the
+// tool database, in the data folder of the environment.
+TEST_F(SeamsTest, TheStartRegistersTheFilePreviewsQuietly) {
+  std::vector<std::pair<std::string, bool>> steps;  // splash text, package present at that point
+  seams::Shell splash;
+  splash.splashStep = [&](AppContext&, const std::string& text, double) {
+    steps.emplace_back(text, fs::exists(mimePackagePath()));
+  };
+  seams::shell() = splash;
+  ASSERT_EQ(mimePackagePath(), dir.str("data") + "/mime/packages/mirsel.xml");
+
+  AppContextRef app = setupApp(mainWindow());
+  ASSERT_GE(steps.size(), 2u);
+  EXPECT_EQ(steps[0], std::make_pair(std::string("Reading preferences…"), false));
+  EXPECT_EQ(steps[1], std::make_pair(std::string("Loading the tool database…"), true));
+  EXPECT_EQ(readFile(mimePackagePath()), mimePackageText());
+  EXPECT_EQ(readFile(thumbnailerPath()), thumbnailerText());
+  // The system's database tool compiled the package: the file type is known to the desktop.
+  EXPECT_TRUE(fs::exists(dir.str("data") + "/mime/application/x-mirsel-project.xml"));
+  EXPECT_EQ(app->status.message, "");
+}
+
+TEST_F(SeamsTest, TheStartRemovesThePreviewsWhenThePreferenceIsOff) {
+  ASSERT_EQ(installFilePreviews(), "");
+  ASSERT_TRUE(fs::exists(thumbnailerPath()));
+  fs::create_directories(configDir());
+  ASSERT_TRUE(writeFile(configDir() + "/settings.json", R"({"filePreviews": false})"));
+  AppContextRef app = setupApp(mainWindow());
+  EXPECT_FALSE(app->settings.filePreviews);
+  EXPECT_FALSE(fs::exists(mimePackagePath()));
+  EXPECT_FALSE(fs::exists(thumbnailerPath()));
+  EXPECT_EQ(app->status.message, "");
+}
+
+TEST_F(SeamsTest, AFailedRegistrationIsShownAlsoAtStart) {
+  ASSERT_TRUE(writeFile(dir.str("data"), "a file where the data folder should be"));
+  AppContextRef app = setupApp(mainWindow());
+  EXPECT_TRUE(app->status.message.starts_with("File previews: ")) << app->status.message;
+}
+
+}  // namespace
+}  // namespace mirsel
