@@ -166,20 +166,28 @@ Json machineProfileToJson(const MachineProfile& p) {
   return o;
 }
 
-std::vector<MachineProfile> readMachines(const std::string& path) {
-  std::vector<MachineProfile> machines;
+MachinesFileRead readMachinesFile(const std::string& path) {
+  MachinesFileRead out;
   std::error_code ec;
   if (std::filesystem::is_regular_file(path, ec)) {
     try {
       const Json root = parseJson(readFileBytes(path));
-      if (root.is_array())
-        for (const Json& element : root) machines.push_back(machineProfileFromJson(element));
+      if (!root.is_array()) out.whole = false;
+      for (const Json& element : root.is_array() ? root : Json::array()) {
+        if (!element.is_object()) out.whole = false;
+        out.machines.push_back(machineProfileFromJson(element));
+      }
     } catch (const std::exception&) {
-      // A damaged or unreadable file leaves the list as read so far.
+      out.machines.clear();
+      out.whole = false;
     }
   }
-  if (machines.empty()) machines.push_back(newMachineProfile("My machine"));
-  return machines;
+  if (out.machines.empty()) out.machines.push_back(newMachineProfile("My machine"));
+  return out;
+}
+
+std::vector<MachineProfile> readMachines(const std::string& path) {
+  return readMachinesFile(path).machines;
 }
 
 void saveMachines(const std::string& path, const std::vector<MachineProfile>& machines) {

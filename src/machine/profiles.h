@@ -77,6 +77,15 @@ Json machineProfileToJson(const MachineProfile& p);
 // The profiles of the machines file; never empty ("My machine" when the file gives none) and never
 // raises for a missing, unreadable or damaged file.
 std::vector<MachineProfile> readMachines(const std::string& path);
+
+// The machines file as read, and whether it was read whole: false when the file is there but could
+// not be read, is not JSON (a NaN, a cut-off end), is not a list or holds an element that is no
+// machine. Such a file must be kept aside before anything is saved over it.
+struct MachinesFileRead {
+  std::vector<MachineProfile> machines;  // never empty, as readMachines
+  bool whole = true;
+};
+MachinesFileRead readMachinesFile(const std::string& path);
 // Writes the file, creating its folder; failures are swallowed.
 void saveMachines(const std::string& path, const std::vector<MachineProfile>& machines);
 

@@ -161,7 +161,10 @@ void recordMachineItems(std::vector<MachineProfile>& machines) { recordMachineIt
 void applyConsoleLog(const AppContext& app) { setConsoleLog(logsFolder(app), app.settings.consoleLogMB); }
 
 void loadMachines(AppContext& app) {
-  app.machines = readMachines(machinesFile(app));
+  MachinesFileRead read = readMachinesFile(machinesFile(app));
+  // A damaged file goes aside first: the demo machines below, and any later save, write a new one.
+  if (!read.whole) keepBrokenFile(app, machinesFile(app), "The machine list");
+  app.machines = std::move(read.machines);
   assignMachineUids(app.machines);
   for (const MachineProfile& p : app.machines) rememberItem("machine", p.uid, machineItemJson(p));
   if (!app.settings.demoMachinesAdded) {

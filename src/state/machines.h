@@ -65,7 +65,8 @@ void recordMachineItems(std::vector<MachineProfile>& machines);
 void applyConsoleLog(const AppContext& app);
 
 // Reads the machine list at start-up, adds the demo machines once per configuration, selects the
-// machine last used and points the console log at its folder.
+// machine last used and points the console log at its folder. A file not read whole is kept aside
+// as "machines.json.broken" (one status message) before anything is written.
 void loadMachines(AppContext& app);
 // A copy of the selected machine; an empty list first gets "My machine".
 MachineProfile currentMachine(AppContext& app);

@@ -258,6 +258,47 @@ TEST_F(MachineState, MachineItemsFilesAndSelection) {
   EXPECT_EQ(app.machines.size(), 1u);
 }
 
+TEST_F(MachineState, DamagedMachinesFileIsKeptAside) {
+  // A machine list with a bare NaN (no JSON number), one cut off, one that is no list, one with an
+  // element that is no machine: each is kept byte for byte beside the new file, the user is told
+  // once, and neither the demo machines nor a later save write over the copy.
+  const std::string good = R"([{"name": "Router", "safeZ": 12}, {"name": "Laser", "laser": true}])";
+  const char* damaged[] = {R"([{"name": "Router", "safeZ": NaN}, {"name": "Laser"}])",
+                           R"([{"name": "Router", "safeZ": 12}, {"name": "Las)",
+                           R"({"name": "Router"})",
+                           R"([{"name": "Router"}, 7])"};
+  for (const char* text : damaged) {
+    SCOPED_TRACE(text);
+    fs::remove_all(dir.str("cfg"));
+    fs::create_directories(dir.str("cfg"));
+    ts::writeFile(machinesFile(app), text);
+    app.settings.demoMachinesAdded = false;
+    app.status.message.clear();
+    loadMachines(app);
+    EXPECT_EQ(ts::readFile(machinesFile(app) + ".broken"), text);
+    EXPECT_EQ(app.status.message,
+              "The machine list could not be read whole; the old file is kept as machines.json.broken");
+    ASSERT_TRUE(fs::exists(machinesFile(app)));  // the demo machines went into a new file
+    app.machines[0].name = "Edited";
+    saveMachinesAndSelection(app);
+    EXPECT_EQ(ts::readFile(machinesFile(app) + ".broken"), text);
+    EXPECT_EQ(readMachines(machinesFile(app))[0].name, "Edited");
+  }
+
+  // A whole file, an empty list and no file at all keep nothing aside and say nothing.
+  for (const std::string& text : {good, std::string("[]"), std::string()}) {
+    fs::remove_all(dir.str("cfg"));
+    fs::create_directories(dir.str("cfg"));
+    if (!text.empty()) ts::writeFile(machinesFile(app), text);
+    app.status.message.clear();
+    loadMachines(app);
+    EXPECT_FALSE(fs::exists(machinesFile(app) + ".broken")) << text;
+    EXPECT_EQ(app.status.message, "") << text;
+  }
+  EXPECT_EQ(app.machines.size(), 1u);
+  EXPECT_EQ(app.machines[0].name, "My machine");
+}
+
 TEST_F(MachineState, JogStepsAndConsoleLogFile) {
   app.settings.inches = true;
   EXPECT_EQ(jogStepsFromText(app, "  "), (std::vector<double>{0.1, 1, 10, 100}));
