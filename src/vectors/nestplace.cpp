@@ -16,6 +16,10 @@ namespace mirsel {
 namespace {
 
 constexpr double kFlatten = 0.05;
+// Offsets are combined on a grid of 1e-4 mm and their vertices may move by up to half a unit in
+// each axis: every offset is taken this much further, so that the usable region stays inside the
+// exact one and grown parts keep at least their spacing.
+constexpr double kOffsetSnap = 2e-4;
 
 double spacingOf(const NestSettings& s) { return s.partSpacing > 0 ? s.partSpacing : 0; }
 
@@ -46,6 +50,42 @@ int32_t longestFreeRun(const int32_t* row, int32_t cols) {
   }
   return best;
 }
+
+// Calls mark(col, row) for every cell of a cols x rows raster (square cells of edge `cell`, cell
+// (0, 0) from `origin`) that the segment a-b meets. Each cell is taken grown by `grow` cells on every
+// side: a small positive grow also marks the cells the segment only touches, a small negative one
+// only those whose inside it enters. Row by row, the part of the segment within a row's band meets
+// a cell of the row exactly when its x range overlaps the cell's, so no cell a corner clips is missed.
+template <class Mark>
+void coverSegment(Vec2 a, Vec2 b, Vec2 origin, double cell, int32_t cols, int32_t rows, double grow, Mark&& mark) {
+  const double ax = (a.x - origin.x) / cell, ay = (a.y - origin.y) / cell;
+  const double bx = (b.x - origin.x) / cell, by = (b.y - origin.y) / cell;
+  if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
+  const double ylo = std::min(ay, by), yhi = std::max(ay, by);
+  const double firstRow = std::max(std::floor(ylo - grow), 0.0);
+  const double lastRow = std::min(std::ceil(yhi + grow) - 1, double(rows) - 1);
+  for (double r = firstRow; r <= lastRow; r += 1) {
+    const double y0 = std::max(ylo, r - grow), y1 = std::min(yhi, r + 1 + grow);
+    if (y0 > y1) continue;
+    double x0, x1;
+    if (ay == by) {
+      x0 = std::min(ax, bx);
+      x1 = std::max(ax, bx);
+    } else {
+      const double t0 = (y0 - ay) / (by - ay), t1 = (y1 - ay) / (by - ay);
+      const double xa = ax + (bx - ax) * t0, xb = ax + (bx - ax) * t1;
+      x0 = std::min(xa, xb);
+      x1 = std::max(xa, xb);
+    }
+    const double c0 = std::max(std::floor(x0 - grow), 0.0);
+    const double c1 = std::min(std::ceil(x1 + grow) - 1, double(cols) - 1);
+    for (double c = c0; c <= c1; c += 1) mark(int32_t(c), int32_t(r));
+  }
+}
+
+// The fraction of a cell by which a part's cells are grown (so that rounding never loses a cell the
+// part touches) and the container's shrunk (so that an edge lying on a cell border blocks neither side).
+constexpr double kCellSlack = 1e-9;
 
 }  // namespace
 
@@ -92,8 +132,9 @@ NestContext newNestContext(const std::vector<Polygons>& groupRegions, const Poly
   const Polygons framed = transformPolygons(container, ctx.frame);
   const double s = spacingOf(settings);
   const double inset = s / 2 - settings.borderGap;
-  const Polygons usable =
-      std::fabs(settings.borderGap - s / 2) <= 1e-9 ? framed : offsetPolygons(framed, inset, kFlatten, jkMiter);
+  const Polygons usable = std::fabs(settings.borderGap - s / 2) <= 1e-9
+                              ? framed
+                              : offsetPolygons(framed, inset - kOffsetSnap, kFlatten, jkMiter);
   const Bounds ub = polygonsBounds(usable);
   if (usable.empty() || isEmpty(ub) || !(ub.maxX - ub.minX > 0) || !(ub.maxY - ub.minY > 0)) return ctx;
   ctx.usableBounds = ub;
@@ -108,8 +149,16 @@ NestContext newNestContext(const std::vector<Polygons>& groupRegions, const Poly
   if (!(cols * rows <= kMaxContainerCells)) return ctx;
   ctx.cols = int32_t(cols);
   ctx.rows = int32_t(rows);
+  // A cell is free when it lies wholly inside the usable region: its centre inside, and no edge of
+  // the region entering it.
   ByteGrid grid = newByteGrid(ctx.cols, ctx.rows, ub.minX + ctx.cell / 2, ub.minY + ctx.cell / 2, ctx.cell);
-  fillPolygons(offsetPolygons(usable, -0.45 * ctx.cell, kFlatten, jkMiter), grid, 1, false);
+  fillPolygons(usable, grid, 1, false);
+  for (const Polyline& ring : usable) {
+    for (size_t i = 0; i < ring.size(); ++i) {
+      coverSegment(ring[i], ring[(i + 1) % ring.size()], {ub.minX, ub.minY}, ctx.cell, ctx.cols, ctx.rows, -kCellSlack,
+                   [&](int32_t c, int32_t r) { grid.cells[size_t(r) * size_t(ctx.cols) + size_t(c)] = 0; });
+    }
+  }
 
   // Phase 4: the tables of an empty sheet.
   const size_t stride = size_t(ctx.cols) + 1;
@@ -147,7 +196,10 @@ void buildFootprints(NestContext& ctx, int32_t group) {
       Affine2 r = rotationAbout(k * 2 * std::numbers::pi / n, cx, cy);
       if (pass == 1) r = mulAffine(r, scalingAbout(-1, 1, cx, cy));
       Polygons turned = transformPolygons(region, r);
-      if (s > 1e-9) turned = offsetPolygons(turned, s / 2, std::max(0.2 * cell, 0.02), jkRound);
+      // The round corners of the grown outline are chords that cut inside the true arcs by up to
+      // the tolerance: growing by that much more keeps every chord at least half the spacing out.
+      const double arcTolerance = std::clamp(0.2 * cell, 0.02, 0.05);
+      if (s > 1e-9) turned = offsetPolygons(turned, s / 2 + arcTolerance + kOffsetSnap, arcTolerance, jkRound);
       if (turned.empty()) continue;
       const Bounds b = polygonsBounds(turned);
       const double fc = cellCount(b.maxX - b.minX, cell, true), fr = cellCount(b.maxY - b.minY, cell, true);
@@ -161,18 +213,12 @@ void buildFootprints(NestContext& ctx, int32_t group) {
       fp.minY = b.minY;
       ByteGrid grid = newByteGrid(fp.cols, fp.rows, b.minX + cell / 2, b.minY + cell / 2, cell);
       fillPolygons(turned, grid, 1, false);
-      // The cells the outline passes through count too, however thin the part is there.
-      auto mark = [&](Vec2 p) {
-        const double c = std::clamp(std::floor((p.x - fp.minX) / cell), 0.0, double(fp.cols - 1));
-        const double rr = std::clamp(std::floor((p.y - fp.minY) / cell), 0.0, double(fp.rows - 1));
-        if (std::isnan(c) || std::isnan(rr)) return;
-        grid.cells[size_t(rr) * size_t(fp.cols) + size_t(c)] = 1;
-      };
+      // Every cell the outline passes through counts too, however little of it the part covers:
+      // with the cells whose centre is inside, that is every cell the part reaches into.
       for (const Polyline& ring : turned) {
         for (size_t i = 0; i < ring.size(); ++i) {
-          const Vec2 a = ring[i], e = ring[(i + 1) % ring.size()];
-          const double steps = std::clamp(std::ceil(dist(a, e) / cell), 1.0, 1e7);
-          for (double k2 = 0; k2 <= steps; k2 += 1) mark(a + (e - a) * (k2 / steps));
+          coverSegment(ring[i], ring[(i + 1) % ring.size()], {fp.minX, fp.minY}, cell, fp.cols, fp.rows, kCellSlack,
+                       [&](int32_t c, int32_t r) { grid.cells[size_t(r) * size_t(fp.cols) + size_t(c)] = 1; });
         }
       }
       fp.rowStart.reserve(size_t(fp.rows) + 1);
