@@ -1,6 +1,7 @@
-// Nesting 100 mixed parts on a 1220 x 2440 mm sheet: seconds to the first nest, nests evaluated
-// per second and utilisation after 10 s of search; and the first-fit position search beside a
-// brute-force scan of the same sheet.
+// Nesting 100 mixed parts on a 1220 x 2440 mm sheet: seconds to the first nest (alone with
+// argument 0, beside the peer's nest in bench_vectors_nest2d), nests evaluated per second and
+// utilisation after 10 s of search; and the first-fit position search beside a brute-force scan
+// of the same sheet.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -73,7 +74,7 @@ void BM_NestFirstAndSearch(benchmark::State& state) {
     state.counters["bestPlaced"] = s.best.placedCount;
   }
 }
-BENCHMARK(BM_NestFirstAndSearch)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_NestFirstAndSearch)->Arg(0)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A 1000 x 2000 sheet, 35 % blocked at random in blobs, and a 60 x 40 footprint with a notch.
 struct SpotCase {

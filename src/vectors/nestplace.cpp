@@ -2,7 +2,13 @@
 // first-fit scan (lowest row, then leftmost column) over the sheets.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "geometry/boolean.h"
 #include "geometry/grid.h"
@@ -16,6 +22,10 @@ namespace mirsel {
 namespace {
 
 constexpr double kFlatten = 0.05;
+// Offsets are combined on a grid of 1e-4 mm and their vertices may move by up to half a unit in
+// each axis: every offset is taken this much further, so that the usable region stays inside the
+// exact one and grown parts keep at least their spacing.
+constexpr double kOffsetSnap = 2e-4;
 
 double spacingOf(const NestSettings& s) { return s.partSpacing > 0 ? s.partSpacing : 0; }
 
@@ -26,10 +36,36 @@ double cellCount(double length, double cell, bool roundUp) {
   return std::max(c, 1.0);
 }
 
+// A new sheet's blocked table is megabytes that are all written at once: asking for large pages
+// before the first write saves a page fault for every 4 KiB of it.
+void reserveLargeTable(std::vector<int32_t>& table, size_t count) {
+  if (table.capacity() >= count) return;
+  table.reserve(count);
+#ifdef __linux__
+  constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(table.data()) + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(table.data() + table.capacity())) & ~(kLarge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+// The blocked table of an empty sheet, written row by row from the container's free runs.
 void resetSheet(const NestContext& ctx, NestSheet& s) {
   s.cols = ctx.cols;
   s.rows = ctx.rows;
-  s.nextBlocked = ctx.blockedTemplate;
+  const size_t stride = size_t(ctx.cols) + 1;
+  reserveLargeTable(s.nextBlocked, stride * size_t(ctx.rows));
+  s.nextBlocked.resize(stride * size_t(ctx.rows));
+  for (int32_t r = 0; r < ctx.rows; ++r) {
+    int32_t* row = s.nextBlocked.data() + stride * size_t(r);
+    int32_t x = 0;
+    for (int32_t k = ctx.freeRunStart[size_t(r)]; k < ctx.freeRunStart[size_t(r) + 1]; ++k) {
+      const auto [start, end] = ctx.freeRuns[size_t(k)];
+      for (; x < start; ++x) row[x] = x;
+      for (; x < end; ++x) row[x] = end;
+    }
+    for (; x <= ctx.cols; ++x) row[x] = x;
+  }
   s.rowFree = ctx.freeRunTemplate;
   s.colTop.assign(size_t(ctx.cols), 0);
   s.maxRow = 0;
@@ -46,6 +82,42 @@ int32_t longestFreeRun(const int32_t* row, int32_t cols) {
   }
   return best;
 }
+
+// Calls mark(col, row) for every cell of a cols x rows raster (square cells of edge `cell`, cell
+// (0, 0) from `origin`) that the segment a-b meets. Each cell is taken grown by `grow` cells on every
+// side: a small positive grow also marks the cells the segment only touches, a small negative one
+// only those whose inside it enters. Row by row, the part of the segment within a row's band meets
+// a cell of the row exactly when its x range overlaps the cell's, so no cell a corner clips is missed.
+template <class Mark>
+void coverSegment(Vec2 a, Vec2 b, Vec2 origin, double cell, int32_t cols, int32_t rows, double grow, Mark&& mark) {
+  const double ax = (a.x - origin.x) / cell, ay = (a.y - origin.y) / cell;
+  const double bx = (b.x - origin.x) / cell, by = (b.y - origin.y) / cell;
+  if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
+  const double ylo = std::min(ay, by), yhi = std::max(ay, by);
+  const double firstRow = std::max(std::floor(ylo - grow), 0.0);
+  const double lastRow = std::min(std::ceil(yhi + grow) - 1, double(rows) - 1);
+  for (double r = firstRow; r <= lastRow; r += 1) {
+    const double y0 = std::max(ylo, r - grow), y1 = std::min(yhi, r + 1 + grow);
+    if (y0 > y1) continue;
+    double x0, x1;
+    if (ay == by) {
+      x0 = std::min(ax, bx);
+      x1 = std::max(ax, bx);
+    } else {
+      const double t0 = (y0 - ay) / (by - ay), t1 = (y1 - ay) / (by - ay);
+      const double xa = ax + (bx - ax) * t0, xb = ax + (bx - ax) * t1;
+      x0 = std::min(xa, xb);
+      x1 = std::max(xa, xb);
+    }
+    const double c0 = std::max(std::floor(x0 - grow), 0.0);
+    const double c1 = std::min(std::ceil(x1 + grow) - 1, double(cols) - 1);
+    for (double c = c0; c <= c1; c += 1) mark(int32_t(c), int32_t(r));
+  }
+}
+
+// The fraction of a cell by which a part's cells are grown (so that rounding never loses a cell the
+// part touches) and the container's shrunk (so that an edge lying on a cell border blocks neither side).
+constexpr double kCellSlack = 1e-9;
 
 }  // namespace
 
@@ -92,8 +164,9 @@ NestContext newNestContext(const std::vector<Polygons>& groupRegions, const Poly
   const Polygons framed = transformPolygons(container, ctx.frame);
   const double s = spacingOf(settings);
   const double inset = s / 2 - settings.borderGap;
-  const Polygons usable =
-      std::fabs(settings.borderGap - s / 2) <= 1e-9 ? framed : offsetPolygons(framed, inset, kFlatten, jkMiter);
+  const Polygons usable = std::fabs(settings.borderGap - s / 2) <= 1e-9
+                              ? framed
+                              : offsetPolygons(framed, inset - kOffsetSnap, kFlatten, jkMiter);
   const Bounds ub = polygonsBounds(usable);
   if (usable.empty() || isEmpty(ub) || !(ub.maxX - ub.minX > 0) || !(ub.maxY - ub.minY > 0)) return ctx;
   ctx.usableBounds = ub;
@@ -108,21 +181,40 @@ NestContext newNestContext(const std::vector<Polygons>& groupRegions, const Poly
   if (!(cols * rows <= kMaxContainerCells)) return ctx;
   ctx.cols = int32_t(cols);
   ctx.rows = int32_t(rows);
-  ByteGrid grid = newByteGrid(ctx.cols, ctx.rows, ub.minX + ctx.cell / 2, ub.minY + ctx.cell / 2, ctx.cell);
-  fillPolygons(offsetPolygons(usable, -0.45 * ctx.cell, kFlatten, jkMiter), grid, 1, false);
-
-  // Phase 4: the tables of an empty sheet.
-  const size_t stride = size_t(ctx.cols) + 1;
-  ctx.blockedTemplate.assign(stride * size_t(ctx.rows), 0);
+  // Phase 4: the free runs of each row of an empty sheet. A cell is free when it lies wholly
+  // inside the usable region: its centre inside, and no edge of the region entering it. The raster
+  // is made a band of rows at a time, so that only the runs stay.
+  constexpr int32_t kBand = 64;
+  ctx.freeRunStart.assign(1, 0);
   ctx.freeRunTemplate.assign(size_t(ctx.rows), 0);
-  for (int32_t r = 0; r < ctx.rows; ++r) {
-    int32_t* row = ctx.blockedTemplate.data() + stride * size_t(r);
-    row[ctx.cols] = ctx.cols;
-    for (int32_t c = ctx.cols - 1; c >= 0; --c) {
-      const bool free = grid.cells[size_t(r) * size_t(ctx.cols) + size_t(c)] != 0;
-      row[c] = free ? row[c + 1] : c;
+  for (int32_t band = 0; band < ctx.rows; band += kBand) {
+    const int32_t bandRows = std::min(kBand, ctx.rows - band);
+    const double bandY = ub.minY + band * ctx.cell;
+    ByteGrid grid = newByteGrid(ctx.cols, bandRows, ub.minX + ctx.cell / 2, bandY + ctx.cell / 2, ctx.cell);
+    fillPolygons(usable, grid, 1, false);
+    for (const Polyline& ring : usable) {
+      for (size_t i = 0; i < ring.size(); ++i) {
+        coverSegment(ring[i], ring[(i + 1) % ring.size()], {ub.minX, bandY}, ctx.cell, ctx.cols, bandRows, -kCellSlack,
+                     [&](int32_t c, int32_t r) { grid.cells[size_t(r) * size_t(ctx.cols) + size_t(c)] = 0; });
+      }
     }
-    ctx.freeRunTemplate[size_t(r)] = longestFreeRun(row, ctx.cols);
+    for (int32_t r = 0; r < bandRows; ++r) {
+      const uint8_t* cells = grid.cells.data() + size_t(r) * size_t(ctx.cols);
+      int32_t longest = 0;
+      for (int32_t c = 0; c < ctx.cols;) {
+        if (!cells[c]) {
+          ++c;
+          continue;
+        }
+        int32_t e = c;
+        while (e < ctx.cols && cells[e]) ++e;
+        ctx.freeRuns.push_back({c, e});
+        longest = std::max(longest, e - c);
+        c = e;
+      }
+      ctx.freeRunTemplate[size_t(band + r)] = longest;
+      ctx.freeRunStart.push_back(int32_t(ctx.freeRuns.size()));
+    }
   }
   for (const Polygons& g : groupRegions) ctx.groupAreas.push_back(std::fabs(polygonsArea(g)));
   ctx.ready = true;
@@ -142,13 +234,17 @@ void buildFootprints(NestContext& ctx, int32_t group) {
   const int32_t m = ctx.settings.mirrorParts ? 2 : 1;
   const double s = spacingOf(ctx.settings);
   const double cell = ctx.cell;
+  // The part grown by half the spacing, once: turning and mirroring commute with growing. Its
+  // round corners are chords that cut inside the true arcs by up to the tolerance: growing by that
+  // much more keeps every chord at least half the spacing out.
+  const double arcTolerance = std::clamp(0.2 * cell, 0.02, 0.05);
+  const Polygons grown = s > 1e-9 ? offsetPolygons(region, s / 2 + arcTolerance + kOffsetSnap, arcTolerance, jkRound) : region;
+  if (grown.empty()) return;
   for (int32_t pass = 0; pass < m; ++pass) {
     for (int32_t k = 0; k < n; ++k) {
       Affine2 r = rotationAbout(k * 2 * std::numbers::pi / n, cx, cy);
       if (pass == 1) r = mulAffine(r, scalingAbout(-1, 1, cx, cy));
-      Polygons turned = transformPolygons(region, r);
-      if (s > 1e-9) turned = offsetPolygons(turned, s / 2, std::max(0.2 * cell, 0.02), jkRound);
-      if (turned.empty()) continue;
+      const Polygons turned = transformPolygons(grown, r);
       const Bounds b = polygonsBounds(turned);
       const double fc = cellCount(b.maxX - b.minX, cell, true), fr = cellCount(b.maxY - b.minY, cell, true);
       // Too big for the container (or for any int): this turn can never fit.
@@ -161,18 +257,12 @@ void buildFootprints(NestContext& ctx, int32_t group) {
       fp.minY = b.minY;
       ByteGrid grid = newByteGrid(fp.cols, fp.rows, b.minX + cell / 2, b.minY + cell / 2, cell);
       fillPolygons(turned, grid, 1, false);
-      // The cells the outline passes through count too, however thin the part is there.
-      auto mark = [&](Vec2 p) {
-        const double c = std::clamp(std::floor((p.x - fp.minX) / cell), 0.0, double(fp.cols - 1));
-        const double rr = std::clamp(std::floor((p.y - fp.minY) / cell), 0.0, double(fp.rows - 1));
-        if (std::isnan(c) || std::isnan(rr)) return;
-        grid.cells[size_t(rr) * size_t(fp.cols) + size_t(c)] = 1;
-      };
+      // Every cell the outline passes through counts too, however little of it the part covers:
+      // with the cells whose centre is inside, that is every cell the part reaches into.
       for (const Polyline& ring : turned) {
         for (size_t i = 0; i < ring.size(); ++i) {
-          const Vec2 a = ring[i], e = ring[(i + 1) % ring.size()];
-          const double steps = std::clamp(std::ceil(dist(a, e) / cell), 1.0, 1e7);
-          for (double k2 = 0; k2 <= steps; k2 += 1) mark(a + (e - a) * (k2 / steps));
+          coverSegment(ring[i], ring[(i + 1) % ring.size()], {fp.minX, fp.minY}, cell, fp.cols, fp.rows, kCellSlack,
+                       [&](int32_t c, int32_t r) { grid.cells[size_t(r) * size_t(fp.cols) + size_t(c)] = 1; });
         }
       }
       fp.rowStart.reserve(size_t(fp.rows) + 1);
@@ -207,31 +297,60 @@ GridSpot findPosition(const NestSheet& sheet, const PartFootprint& fp, int32_t r
   if (fp.cols > cols) return {};
   const size_t stride = size_t(cols) + 1;
   const int32_t lastRow = std::min(sheet.rows, rowLimit) - fp.rows;
+  // A sheet row whose longest free run is shorter than every footprint row can lie under none of
+  // them: every position that would put the footprint across it is passed over at once.
+  int32_t narrowest = INT32_MAX;
+  for (int32_t j = 0; j < fp.rows; ++j) narrowest = std::min(narrowest, fp.maxSpan[size_t(j)]);
+  // The footprint row that last blocked a column is tried first at the next column: where the
+  // sheet is crowded, the same part of the footprint tends to collide again.
+  int32_t tight = 0;
+  int32_t tried = 0;
   for (int32_t r = 0; r <= lastRow; ++r) {
-    if (r % 16 == 15 && cancel && cancel()) return {};
+    if (++tried % 16 == 0 && cancel && cancel()) return {};
     bool roomy = true;
-    for (int32_t j = 0; j < fp.rows && roomy; ++j) roomy = sheet.rowFree[size_t(r + j)] >= fp.maxSpan[size_t(j)];
+    for (int32_t j = fp.rows - 1; j >= 0; --j) {
+      const int32_t free = sheet.rowFree[size_t(r + j)];
+      if (free >= fp.maxSpan[size_t(j)]) continue;
+      roomy = false;
+      if (free < narrowest) r += j;
+      break;
+    }
     if (!roomy) continue;
     int32_t c = 0;
     bool fits = false;
-    while (!fits) {
+    while (true) {
       bool moved = false;
-      for (int32_t j = 0; j < fp.rows && !moved; ++j) {
+      for (int32_t n = 0; n < fp.rows && !moved; ++n) {
+        const int32_t j = tight + n < fp.rows ? tight + n : tight + n - fp.rows;
         const int32_t* row = sheet.nextBlocked.data() + stride * size_t(r + j);
         for (int32_t k = fp.rowStart[size_t(j)]; k < fp.rowStart[size_t(j) + 1]; ++k) {
           const auto [u, w] = fp.spans[size_t(k)];
-          const int32_t b = row[c + u];
+          int32_t b = row[c + u];
           if (b < c + u + w) {
-            c = std::max(b - u + 1, c + 1);
+            // The span must start past b: past the blocked run there and every free run too
+            // short for it, as far as the row's end allows.
+            int32_t x = b + 1;
+            while (x < cols) {
+              if (row[x] == x) {
+                ++x;
+              } else if (row[x] - x < w) {
+                x = row[x];
+              } else {
+                break;
+              }
+            }
+            c = std::max(x - u, c + 1);
             moved = true;
+            tight = j;
             break;
           }
         }
       }
-      if (!moved)
+      if (!moved) {
         fits = true;
-      else if (c > cols - fp.cols)
         break;
+      }
+      if (c > cols - fp.cols) break;
     }
     if (fits) return {true, c, r};
   }

@@ -56,8 +56,9 @@ struct NestContext {
   NestSettings settings;
   Affine2 frame;
   Affine2 frameInverse;
-  std::vector<int32_t> blockedTemplate;
-  std::vector<int32_t> freeRunTemplate;
+  std::vector<std::pair<int32_t, int32_t>> freeRuns;  // [start, end) of the empty sheet's free cells, row by row
+  std::vector<int32_t> freeRunStart;                  // rows + 1 entries
+  std::vector<int32_t> freeRunTemplate;               // per row: its longest free run
   Bounds usableBounds;
   double cell = 1;
   int32_t cols = 0;

@@ -213,7 +213,8 @@ TEST(NestPlace, TurnsHolesAndSheets) {
   // A gap below half the spacing grows the usable region; no gap, no spacing: the container itself.
   NestContext grown = newNestContext({small}, {rectRing(0, 0, 100, 100)}, settings(6, 1, 1), 1);
   EXPECT_EQ(grown.margin, 0);
-  EXPECT_NEAR(grown.usableBounds.minX, -2, 1e-6);
+  // (Offsets keep 2e-4 mm inside the exact region, against their rounding to a 1e-4 mm grid.)
+  EXPECT_NEAR(grown.usableBounds.minX, -2, 1e-3);
   NestContext plain = newNestContext({small}, {rectRing(0, 0, 100, 100)}, settings(0, 0, 1), 1);
   EXPECT_EQ(plain.usableBounds.minX, 0);
   EXPECT_EQ(plain.usableBounds.maxX, 100);
@@ -485,6 +486,80 @@ TEST(NestSearch, FinishedNestsHaveNoOverlapsAndStayInside) {
     ++checked;
   }
   EXPECT_EQ(checked, int(requests.size()));
+}
+
+// Random parts (star-shaped outlines, some with a hole) in random turns, mirrored or not, on
+// containers of random size and cell size, with no spacing and with 0.5 mm: no two placed parts
+// may overlap or come closer than the spacing, and none may leave the container shrunk by the
+// gap, checked exactly (no slack) with shapely.
+TEST(NestSearch, RandomPartsNeverOverlapCheckedExactly) {
+  std::mt19937 rng(20261214);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto star = [&](double cx, double cy, double radius, int corners) {
+    Polyline ring;
+    const double turn = uniform(0, 2 * std::numbers::pi);
+    for (int k = 0; k < corners; ++k) {
+      const double a = turn + 2 * std::numbers::pi * k / corners, r = radius * uniform(0.35, 1);
+      ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return ring;
+  };
+  std::string text;
+  int nests = 0, placed = 0;
+  for (double spacing : {0.0, 0.5}) {
+    for (int trial = 0; trial < 30; ++trial) {
+      std::vector<NestShape> parts;
+      const int count = 8 + int(rng() % 10);
+      for (int k = 0; k < count; ++k) {
+        const double cx = 1000 + 200 * k, radius = uniform(4, 30);
+        Polygons rings = {star(cx, 0, radius, 3 + int(rng() % 10))};
+        if (rng() % 4 == 0) {
+          Polyline hole = star(cx, 0, radius * 0.15, 3 + int(rng() % 5));
+          std::reverse(hole.begin(), hole.end());
+          rings.push_back(hole);
+        }
+        parts.push_back(shapeOf(rings));
+      }
+      const double w = uniform(80, 220), h = uniform(60, 160);
+      NestSettings st = settings(spacing, rng() % 2 ? 0 : uniform(0, 2), 1 + int(rng() % 8));
+      st.mirrorParts = rng() % 2 == 0;
+      st.cellSize = rng() % 3 == 0 ? 0 : uniform(0.3, 1.7);
+      st.nestFrom = NestCorner(rng() % 4);
+      st.alongY = rng() % 2 == 0;
+      const Polygons container = {rectRing(uniform(-50, 50), uniform(-50, 50), w, h)};
+      const std::vector<Polygons> groups = groupRegionsOf(parts);
+      NestSearch s = initNestSearch(groups, container, st, 2, 99 + uint64_t(trial));
+      ASSERT_TRUE(s.context.ready);
+      while (firstNestStep(s, nullptr)) {
+      }
+      for (int i = 0; i < 3; ++i) improveStep(s, nullptr);
+      ASSERT_TRUE(s.haveBest);
+      ++nests;
+      placed += s.best.placedCount;
+      text += "nest " + vectorstest::numberText(st.borderGap) + " " + vectorstest::numberText(spacing) + " 0\ncontainer\n";
+      for (const Polyline& ring : container) text += vectorstest::polylineLine(ring, true);
+      for (size_t g = 0; g < groups.size(); ++g) {
+        if (!s.best.placements[g].placed) continue;
+        text += "part " + std::to_string(s.best.sheetOf[g]) + "\n";
+        for (const Polyline& ring : transformPolygons(groups[g], s.best.placements[g].transform))
+          text += vectorstest::polylineLine(ring, true);
+      }
+    }
+  }
+  EXPECT_GT(placed, nests * 5);
+  const std::string file = testsupport::scratchPath("random_nests.txt");
+  testsupport::writeFile(file, text);
+  std::string out;
+  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/nest_check.py", file}, &out, &out), 0) << out;
+  std::remove(file.c_str());
+  std::istringstream lines(out);
+  std::string line;
+  int checked = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(line, "ok") << "nest " << checked;
+    ++checked;
+  }
+  EXPECT_EQ(checked, nests);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Checks finished nests with python3-shapely: every placed part lies inside the container shrunk
 by the border gap, and keeps the part spacing from every other part on its sheet, both within a
-slack (one raster cell).
+slack (one raster cell, or 0 for an exact check); and no two parts on a sheet overlap at all,
+whatever the slack.
 
 Run: /usr/bin/python3 nest_check.py NESTS   (the nesting tests write NESTS and run this)
 
@@ -12,8 +13,14 @@ x y pairs; rings of a part are combined by the even-odd rule). One line is print
 """
 import sys
 
-from shapely.geometry import Polygon
+from shapely.geometry import Point, Polygon
 from shapely.ops import unary_union
+
+
+def outline_points(shape):
+    """The outer corners of a polygon or of every polygon of a multipolygon."""
+    geoms = getattr(shape, "geoms", [shape])
+    return [q for g in geoms for q in g.exterior.coords]
 
 
 def ring(line):
@@ -48,12 +55,16 @@ def check(nest):
     problems = []
     for i, (sheet, s) in enumerate(shapes):
         if not inner.buffer(1e-6).contains(s):
-            problems.append("part %d outside by %r" % (i, s.difference(inner).area))
+            far = max([inner.exterior.distance(Point(q)) for q in outline_points(s) if not inner.contains(Point(q))] or [0])
+            problems.append("part %d outside by %r (%r mm)" % (i, s.difference(inner).area, far))
         for j in range(i):
             if shapes[j][0] == sheet:
                 d = s.distance(shapes[j][1])
                 if d < spacing - slack - 1e-6:
                     problems.append("parts %d and %d %r apart" % (j, i, d))
+                overlap = s.intersection(shapes[j][1]).area
+                if overlap > 1e-9:
+                    problems.append("parts %d and %d overlap by %r" % (j, i, overlap))
     return "; ".join(problems) or "ok"
 
 
