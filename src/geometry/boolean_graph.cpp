@@ -595,38 +595,77 @@ bool pairsWithFresh(const std::vector<E>& edges, const std::vector<uint8_t>& fre
 
 // Every edge that passes through the cell of a crossing's grid point is cut there too (see
 // intersectPoints); appended to cuts, each edge's in (x, y) order. Only an edge whose box holds the
-// point can meet its cell, so the points join the pair search as edges of no length.
+// point can meet its cell, so the points go on a grid of cells about an edge long, and each edge
+// looks only at the points in the grid cells its box covers: the work follows the edges near a
+// crossing rather than the pairs of a sweep over every edge.
 void addCrossingCellCuts(const std::vector<engine::Edge>& edges, std::vector<IntPoint>& hot,
-                         std::vector<engine::Cut>& cuts, SweepWork& work) {
+                         std::vector<engine::Cut>& cuts) {
   auto less = [](IntPoint u, IntPoint v) { return u.x != v.x ? u.x < v.x : u.y < v.y; };
   std::sort(hot.begin(), hot.end(), less);
   hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
-  const size_t n = edges.size();
-  std::vector<engine::Edge> items;
-  items.reserve(n + hot.size());
-  items.assign(edges.begin(), edges.end());
-  for (IntPoint p : hot) items.push_back({p, p, -1});
-  std::vector<uint8_t> isCell(items.size(), 0);
-  std::fill(isCell.begin() + static_cast<std::ptrdiff_t>(n), isCell.end(), 1);
-  const size_t before = cuts.size();
-  auto test = [&](int32_t i, int32_t j, const Seg&, const Seg&) {
-    const bool ci = static_cast<size_t>(i) >= n, cj = static_cast<size_t>(j) >= n;
-    if (ci == cj) return false;
-    const int32_t e = ci ? j : i;
-    const IntPoint p = hot[static_cast<size_t>(ci ? i : j) - n];
-    if (p == edges[e].a || p == edges[e].b || !segmentMeetsCell(edges[e].a, edges[e].b, p)) return false;
-    cuts.push_back({e, p});
-    return true;
-  };
-  if (8 * hot.size() < n) {
-    pairsWithFresh(items, isCell, test);
-  } else {
-    sweep<false>(items, &isCell, work, test);
+  const size_t m = hot.size(), n = edges.size();
+  if (m == 0 || n == 0) return;
+  const int64_t minX = hot.front().x, maxX = hot.back().x;
+  int64_t minY = INT64_MAX, maxY = INT64_MIN;
+  for (IntPoint p : hot) {
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
   }
-  std::sort(cuts.begin() + static_cast<std::ptrdiff_t>(before), cuts.end(),
-            [&](const engine::Cut& u, const engine::Cut& v) {
-              return u.edge != v.edge ? u.edge < v.edge : less(u.p, v.p);
-            });
+  auto span = [](int64_t lo, int64_t hi) { return static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo); };
+  double extentSum = 0;
+  for (const engine::Edge& e : edges) {
+    extentSum += static_cast<double>(std::max(span(std::min(e.a.x, e.b.x), std::max(e.a.x, e.b.x)),
+                                              span(std::min(e.a.y, e.b.y), std::max(e.a.y, e.b.y))));
+  }
+  // Cells a power of two about a mean edge extent wide, at most about 2 m + 16 of them.
+  const uint64_t spanX = span(minX, maxX), spanY = span(minY, maxY);
+  const double cell = std::max(extentSum / static_cast<double>(n), 1.0);
+  int shift = 0;
+  while (shift < 63 && std::ldexp(1.0, shift + 1) <= cell) ++shift;
+  while (shift < 63 && static_cast<double>((spanX >> shift) + 1) * static_cast<double>((spanY >> shift) + 1) >
+                           2.0 * static_cast<double>(m) + 16) {
+    ++shift;
+  }
+  const size_t cols = static_cast<size_t>(spanX >> shift) + 1, rows = static_cast<size_t>(spanY >> shift) + 1;
+  auto colOf = [&](int64_t x) { return static_cast<size_t>(span(minX, x) >> shift); };
+  auto rowOf = [&](int64_t y) { return static_cast<size_t>(span(minY, y) >> shift); };
+  std::vector<int32_t> start(cols * rows + 1, 0);
+  for (IntPoint p : hot) ++start[rowOf(p.y) * cols + colOf(p.x) + 1];
+  for (size_t k = 0; k < cols * rows; ++k) start[k + 1] += start[k];
+  std::vector<IntPoint> points(m);
+  {
+    std::vector<int32_t> fill(start.begin(), start.end() - 1);
+    for (IntPoint p : hot) points[fill[rowOf(p.y) * cols + colOf(p.x)]++] = p;
+  }
+
+  for (size_t k = 0; k < n; ++k) {
+    const IntPoint a = edges[k].a, b = edges[k].b;
+    const int64_t x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+    const int64_t y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    if (x1 < minX || x0 > maxX || y1 < minY || y0 > maxY) continue;
+    const size_t before = cuts.size();
+    auto visit = [&](IntPoint p) {
+      if (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1 || p == a || p == b) return;
+      if (segmentMeetsCell(a, b, p)) cuts.push_back({static_cast<int32_t>(k), p});
+    };
+    const size_t c0 = colOf(std::max(x0, minX)), c1 = colOf(std::min(x1, maxX));
+    const size_t r0 = rowOf(std::max(y0, minY)), r1 = rowOf(std::min(y1, maxY));
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) > 64) {
+      // A long edge: the points in its x range, found in the sorted list.
+      auto it = std::lower_bound(hot.begin(), hot.end(), IntPoint{x0, INT64_MIN}, less);
+      for (; it != hot.end() && it->x <= x1; ++it) visit(*it);
+    } else {
+      for (size_t r = r0; r <= r1; ++r) {
+        for (size_t c = c0; c <= c1; ++c) {
+          for (int32_t q = start[r * cols + c]; q < start[r * cols + c + 1]; ++q) visit(points[q]);
+        }
+      }
+    }
+    if (cuts.size() - before > 1) {
+      std::sort(cuts.begin() + static_cast<std::ptrdiff_t>(before), cuts.end(),
+                [&](const engine::Cut& u, const engine::Cut& v) { return less(u.p, v.p); });
+    }
+  }
 }
 
 // Whether two different points cut one edge at the same position along it: then the order in
@@ -791,7 +830,7 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
       for (uint8_t f : fresh) freshCount += f;
     }
     bool found;
-    if (pass > 0 && 8 * freshCount < edges.size()) {
+    if (pass > 0 && 3 * freshCount < edges.size()) {
       // Few edges were cut: only pairs with one of them are tested, in no particular order. That
       // order matters only when two different points cut one edge at the same position; then the
       // round is done again by the sweep.
@@ -829,7 +868,7 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
       for (size_t k = 0; k < n; ++k) {
         for (IntPoint p : cutsOf(k)) cuts.push_back({static_cast<int32_t>(k), p});
       }
-      addCrossingCellCuts(edges, crossings, cuts, work);
+      addCrossingCellCuts(edges, crossings, cuts);
       group();
     }
 
