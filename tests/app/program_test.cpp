@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "apprun.h"
 #include "base/jsontree.h"
@@ -202,6 +203,26 @@ TEST_F(ProgramTest, AnEmptyRecordFramesValueEndsTheRunWithStatusOne) {
   const std::string err = p.errText();
   EXPECT_NE(err.find("Mirsel: MIRSEL_RECORD_FRAMES must be a whole number"), std::string::npos) << err;
   EXPECT_EQ(err.find("AddressSanitizer"), std::string::npos) << err;
+}
+
+// Only the program decides to end the process: every other module reports its failures to its
+// caller. A call that ends the process in a module's code (comments aside) fails this test.
+TEST(ProgramEndTest, NoModuleButTheProgramEndsTheProcess) {
+  const std::regex ending(R"((^|[^A-Za-z0-9_.>])(std::)?(exit|_Exit|quick_exit|abort)\s*\()");
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(std::string(MIRSEL_SOURCE_DIR) + "/src")) {
+    const fs::path& path = entry.path();
+    if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
+    if (path.parent_path().filename() == "app") continue;
+    ++files;
+    std::istringstream text(readFile(path.string()));
+    std::string line;
+    for (int number = 1; std::getline(text, line); ++number) {
+      const std::string code = line.substr(0, line.find("//"));
+      EXPECT_FALSE(std::regex_search(code, ending)) << path.string() << ":" << number << ": " << line;
+    }
+  }
+  EXPECT_GT(files, 100);
 }
 
 TEST(ProgramLinkTest, NeedsOnlyTheCLibrariesOfTheSystem) {
