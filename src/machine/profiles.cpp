@@ -10,70 +10,94 @@
 
 #include "base/fileio.h"
 #include "base/floattext.h"
-#include "base/jsontree.h"
+#include "base/jsonrecord.h"
 #include "base/text.h"
 
 namespace mirsel {
 
 namespace {
 
-// The reader never fails on content, so each key is taken only when its JSON kind fits; an
-// integer beyond 32 bits counts as the wrong kind and keeps the default.
-void readInt(const Json& obj, const char* key, int32_t& out) { out = jsonInt32Or(obj, key, out); }
-
-void readNumber(const Json& obj, const char* key, double& out) {
-  const Json* v = jsonGet(obj, key);
-  if (v && v->is_number()) out = v->get<double>();
-}
-
-void readBool(const Json& obj, const char* key, bool& out) {
-  const Json* v = jsonGet(obj, key);
-  if (v && v->is_boolean()) out = v->get<bool>();
-}
-
-void readString(const Json& obj, const char* key, std::string& out) {
-  const Json* v = jsonGet(obj, key);
-  if (v && v->is_string()) out = v->get<std::string>();
-}
-
-double numberOr0(const Json& v) { return v.is_number() ? v.get<double>() : 0.0; }
-std::string stringOrEmpty(const Json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
-
-// The float fields in file order, with their keys.
-template <typename Profile, typename Fn>
-void forEachFloat(Profile& p, Fn fn) {
-  fn("jogFeedXY", p.jogFeedXY);
-  fn("jogFeedZ", p.jogFeedZ);
-  fn("spindleRpm", p.spindleRpm);
-  fn("spindleMax", p.spindleMax);
-  fn("safeZ", p.safeZ);
-  fn("probeThickness", p.probeThickness);
-  fn("probeFeed", p.probeFeed);
-  fn("probeDistance", p.probeDistance);
-  fn("probeRetract", p.probeRetract);
-  fn("probeLipX", p.probeLipX);
-  fn("probeLipY", p.probeLipY);
-  fn("probePlateSize", p.probePlateSize);
-  fn("probeLipDrop", p.probeLipDrop);
-}
-
-template <typename Profile, typename Fn>
-void forEachSwitch(Profile& p, Fn fn) {
-  fn("laser", p.laser);
-  fn("keyboardJog", p.keyboardJog);
-  fn("stripComments", p.stripComments);
-  fn("resetOnConnect", p.resetOnConnect);
-  fn("pauseOnToolChange", p.pauseOnToolChange);
-  fn("showEnvelope", p.showEnvelope);
-  fn("showBed", p.showBed);
-  fn("softLimits", p.softLimits);
-  fn("keepOutAvoid", p.keepOutAvoid);
-}
-
 bool readDecimalInt(std::string_view text, int32_t& out) {
   if (text.empty()) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && end == text.data() + text.size();
+}
+
+// The controller's settings by number ("110": "5000.000"); keys that are no number are passed over.
+void readMotion(const Json* v, const Json&, MachineProfile& p) {
+  if (!v || !v->is_object()) return;
+  for (const auto& [key, value] : v->items()) {
+    int32_t number = 0;
+    if (readDecimalInt(key, number)) p.motion.emplace_back(number, jsonAsString(value));
+  }
+}
+
+Json motionJson(const MachineProfile& p) {
+  Json motion = Json::object();
+  for (const auto& [number, text] : p.motion) motion[std::to_string(number)] = text;
+  return motion;
+}
+
+// Up to three numbers; the axes a short list leaves out keep their travel.
+void readTravel(const Json* v, const Json&, MachineProfile& p) {
+  if (!v || !v->is_array()) return;
+  for (size_t i = 0; i < std::min<size_t>(3, v->size()); ++i) p.travel[i] = jsonAsNumber((*v)[i]);
+}
+
+const JsonRecord<MachineMacro>& macroTable() {
+  static const JsonRecord<MachineMacro> table{
+      {}, {jf::text("name", &MachineMacro::name), jf::text("gcode", &MachineMacro::gcode)}};
+  return table;
+}
+
+// The reader never fails on content: each key is taken only when its JSON kind fits, an integer
+// beyond 32 bits counts as the wrong kind, and every other key keeps a new profile's value.
+const JsonRecord<MachineProfile>& profileTable() {
+  using R = MachineProfile;
+  static const JsonRecord<R> table{
+      {},
+      {jf::text("name", &R::name),
+       jf::integer("conn", &R::conn, intRange(0, 2)),
+       jf::text("port", &R::port),
+       jf::integer("baud", &R::baud),
+       jf::text("host", &R::host),
+       jf::integer("tcpPort", &R::tcpPort),
+       jf::integer("firmware", &R::firmware, intRange(0, 2)),
+       jf::integer("rxBuffer", &R::rxBuffer),
+       jf::integer("pollMs", &R::pollMs, intRange(50, 2000)),
+       jf::custom<R>("travel", readTravel,
+                     [](const R& p) { return Json::array({p.travel[0], p.travel[1], p.travel[2]}); }),
+       jf::numbers("jogSteps", &R::jogSteps, true),
+       jf::number("jogFeedXY", &R::jogFeedXY),
+       jf::number("jogFeedZ", &R::jogFeedZ),
+       jf::number("spindleRpm", &R::spindleRpm),
+       jf::number("spindleMax", &R::spindleMax),
+       jf::number("safeZ", &R::safeZ),
+       jf::number("probeThickness", &R::probeThickness),
+       jf::number("probeFeed", &R::probeFeed),
+       jf::number("probeDistance", &R::probeDistance),
+       jf::number("probeRetract", &R::probeRetract),
+       jf::number("probeLipX", &R::probeLipX),
+       jf::number("probeLipY", &R::probeLipY),
+       jf::number("probePlateSize", &R::probePlateSize),
+       jf::number("probeLipDrop", &R::probeLipDrop),
+       jf::flag("laser", &R::laser),
+       jf::flag("keyboardJog", &R::keyboardJog),
+       jf::flag("stripComments", &R::stripComments),
+       jf::flag("resetOnConnect", &R::resetOnConnect),
+       jf::flag("pauseOnToolChange", &R::pauseOnToolChange),
+       jf::flag("showEnvelope", &R::showEnvelope),
+       jf::flag("showBed", &R::showBed),
+       jf::flag("softLimits", &R::softLimits),
+       jf::flag("keepOutAvoid", &R::keepOutAvoid),
+       jf::texts("startup", &R::startup),
+       jf::integer("wcs", &R::wcs, intRange(0, 5)),
+       jf::records("macros", &R::macros, macroTable()),
+       jf::custom<R>("motion", readMotion, motionJson),
+       jf::text("motionSaved", &R::motionSaved),
+       jf::text("uid", &R::uid),
+       jf::number("modified", &R::modified)}};
+  return table;
 }
 
 }  // namespace
@@ -85,85 +109,11 @@ MachineProfile newMachineProfile(std::string name) {
 }
 
 MachineProfile machineProfileFromJson(const Json& node) {
-  MachineProfile p = newMachineProfile("My machine");
-  if (!node.is_object()) return p;
-  readString(node, "name", p.name);
-  int32_t conn = p.conn;
-  readInt(node, "conn", conn);
-  p.conn = static_cast<TransportKind>(std::clamp(conn, 0, 2));
-  readString(node, "port", p.port);
-  readInt(node, "baud", p.baud);
-  readString(node, "host", p.host);
-  readInt(node, "tcpPort", p.tcpPort);
-  int32_t firmware = p.firmware;
-  readInt(node, "firmware", firmware);
-  p.firmware = static_cast<FirmwareKind>(std::clamp(firmware, 0, 2));
-  readInt(node, "rxBuffer", p.rxBuffer);
-  readInt(node, "pollMs", p.pollMs);
-  p.pollMs = std::clamp(p.pollMs, 50, 2000);
-  if (const Json* travel = jsonGet(node, "travel"); travel && travel->is_array())
-    for (size_t i = 0; i < std::min<size_t>(3, travel->size()); ++i) p.travel[i] = numberOr0((*travel)[i]);
-  if (const Json* steps = jsonGet(node, "jogSteps"); steps && steps->is_array() && !steps->empty()) {
-    p.jogSteps.clear();
-    for (const Json& s : *steps) p.jogSteps.push_back(numberOr0(s));
-  }
-  forEachFloat(p, [&](const char* key, double& field) { readNumber(node, key, field); });
-  forEachSwitch(p, [&](const char* key, bool& field) { readBool(node, key, field); });
-  readInt(node, "wcs", p.wcs);
-  p.wcs = std::clamp(p.wcs, 0, 5);
-  if (const Json* startup = jsonGet(node, "startup"); startup && startup->is_array())
-    for (const Json& line : *startup) p.startup.push_back(stringOrEmpty(line));
-  if (const Json* macros = jsonGet(node, "macros"); macros && macros->is_array()) {
-    p.macros.clear();
-    for (const Json& m : *macros) p.macros.push_back({jsonString(m, "name"), jsonString(m, "gcode")});
-  }
-  if (const Json* motion = jsonGet(node, "motion"); motion && motion->is_object())
-    for (const auto& [key, value] : motion->items()) {
-      int32_t number = 0;
-      if (readDecimalInt(key, number)) p.motion.emplace_back(number, stringOrEmpty(value));
-    }
-  readString(node, "motionSaved", p.motionSaved);
-  readString(node, "uid", p.uid);
-  readNumber(node, "modified", p.modified);
-  return p;
+  return recordFromJson(profileTable(), node, newMachineProfile("My machine"));
 }
 
 Json machineProfileToJson(const MachineProfile& p) {
-  Json o = Json::object();
-  o["name"] = p.name;
-  o["conn"] = static_cast<int>(p.conn);
-  o["port"] = p.port;
-  o["baud"] = p.baud;
-  o["host"] = p.host;
-  o["tcpPort"] = p.tcpPort;
-  o["firmware"] = static_cast<int>(p.firmware);
-  o["rxBuffer"] = p.rxBuffer;
-  o["pollMs"] = p.pollMs;
-  o["travel"] = Json::array({p.travel[0], p.travel[1], p.travel[2]});
-  Json steps = Json::array();
-  for (double s : p.jogSteps) steps.push_back(s);
-  o["jogSteps"] = std::move(steps);
-  forEachFloat(p, [&](const char* key, const double& field) { o[key] = field; });
-  forEachSwitch(p, [&](const char* key, const bool& field) { o[key] = field; });
-  Json startup = Json::array();
-  for (const std::string& line : p.startup) startup.push_back(line);
-  o["startup"] = std::move(startup);
-  o["wcs"] = p.wcs;
-  Json macros = Json::array();
-  for (const MachineMacro& m : p.macros) {
-    Json mo = Json::object();
-    mo["name"] = m.name;
-    mo["gcode"] = m.gcode;
-    macros.push_back(std::move(mo));
-  }
-  o["macros"] = std::move(macros);
-  Json motion = Json::object();
-  for (const auto& [number, text] : p.motion) motion[std::to_string(number)] = text;
-  o["motion"] = std::move(motion);
-  o["motionSaved"] = p.motionSaved;
-  o["uid"] = p.uid;
-  o["modified"] = p.modified;
-  return o;
+  return jsonFromRecord(profileTable(), p);
 }
 
 MachinesFileRead readMachinesFile(const std::string& path) {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <set>
 
-#include "base/jsontree.h"
+#include "base/jsonrecord.h"
 #include "base/text.h"
 #include "state/appcontext.h"
 #include "ui/context.h"
@@ -37,6 +37,29 @@ void migrateModeling(std::vector<std::string>& list) {
   for (size_t i = 0; i < 6; ++i) list[at[i]] = kModelingOrder[i];
 }
 
+// A pane of a side: its tab ids as stored (checked against the tabs by the reader), the active one
+// and its share of the side's height.
+const JsonRecord<DockPane>& paneTable() {
+  static const JsonRecord<DockPane> table{
+      {},
+      {jf::custom<DockPane>(
+           "panels",
+           [](const Json* v, const Json&, DockPane& pane) {
+             if (!v || !v->is_array()) return;
+             for (const Json& p : *v) pane.panels.push_back(jsonAsInt32Or(p, -1));
+           },
+           [](const DockPane& pane) { return Json(pane.panels); }),
+       jf::integer("active", &DockPane::active, {.def = 0}), jf::number("weight", &DockPane::weight, {.def = 1.0})}};
+  return table;
+}
+
+// Where a hidden section goes back to.
+const JsonRecord<HiddenSpot>& hiddenSpotTable() {
+  static const JsonRecord<HiddenSpot> table{
+      {}, {jf::integer("tab", &HiddenSpot::tab, {.def = -1}), jf::integer("index", &HiddenSpot::index, {.def = 0, .lo = 0})}};
+  return table;
+}
+
 // The object form's tabs, sections, hidden and open states, widths and side flags.
 void readTabs(AppContext& app, const Json& root) {
   app.tabNames.clear();
@@ -61,7 +84,7 @@ void readTabs(AppContext& app, const Json& root) {
     for (auto it = hidden->begin(); it != hidden->end(); ++it) {
       if (panelHomeTab(it.key()) < 0 || placed.count(it.key()) || !it.value().is_object()) continue;
       placed.insert(it.key());
-      app.hiddenSections[it.key()] = {jsonInt32Or(it.value(), "tab", -1), std::max(jsonInt32Or(it.value(), "index", 0), 0)};
+      app.hiddenSections[it.key()] = recordFromJson(hiddenSpotTable(), it.value());
     }
   for (const PanelInfo& row : workspacePanels)
     if (!placed.count(std::string(row.id)))
@@ -87,14 +110,11 @@ void readPanes(AppContext& app, const Json& sides) {
   for (size_t side = 0; side < 2; ++side) {
     if (!sides[side].is_array()) throw ValueError("Invalid side");
     for (const Json& el : sides[side]) {
-      DockPane pane;
-      pane.active = jsonInt32Or(el, "active", 0);
-      pane.weight = jsonNumber(el, "weight", 1.0);
-      if (const Json* panels = jsonGet(el, "panels"); panels && panels->is_array())
-        for (const Json& p : *panels) {
-          int32_t id = jsonAsInt32Or(p, -1);
-          if ((id == kHelpTab || app.tabNames.count(id)) && used.insert(id).second) pane.panels.push_back(id);
-        }
+      DockPane pane = recordFromJson(paneTable(), el);
+      // Only tabs that exist, each once.
+      std::erase_if(pane.panels, [&](int32_t id) {
+        return !((id == kHelpTab || app.tabNames.count(id)) && used.insert(id).second);
+      });
       if (!pane.panels.empty()) out[side].push_back(std::move(pane));
     }
   }
@@ -190,11 +210,7 @@ std::string dockLayoutToJson(const AppContext& app) {
   for (const auto& side : app.dockSides) {
     Json panes = Json::array();
     for (const DockPane& p : side) {
-      Json pane = Json::object();
-      pane["panels"] = p.panels;
-      pane["active"] = p.active;
-      pane["weight"] = p.weight;
-      panes.push_back(std::move(pane));
+      panes.push_back(jsonFromRecord(paneTable(), p));
       for (int32_t id : p.panels) {
         if (id == kHelpTab) continue;
         Json tab = Json::object();
@@ -220,7 +236,7 @@ std::string dockLayoutToJson(const AppContext& app) {
   o["open"] = std::move(open);
   Json hidden = Json::object();
   for (const auto& [id, spot] : app.hiddenSections)
-    if (!docked.count(id)) hidden[id] = Json{{"tab", spot.tab}, {"index", spot.index}};
+    if (!docked.count(id)) hidden[id] = jsonFromRecord(hiddenSpotTable(), spot);
   o["hidden"] = std::move(hidden);
   o["leftOpen"] = app.settings.leftPanelOpen;
   o["rightOpen"] = app.settings.rightPanelOpen;

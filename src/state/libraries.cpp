@@ -7,7 +7,7 @@
 #include <set>
 
 #include "base/fileio.h"
-#include "base/jsontree.h"
+#include "base/jsonrecord.h"
 #include "base/text.h"
 #include "document/sheets.h"
 #include "state/appcontext.h"
@@ -23,19 +23,24 @@ namespace mirsel {
 
 namespace {
 
-void addLibraryFields(Json& o, const std::string& uid, double modified) {
-  o["uid"] = uid;
-  o["modified"] = modified;
+// What a library file adds to each tool or material: its identity and change time.
+template <typename Item>
+const JsonRecord<Item>& libraryFields() {
+  static const JsonRecord<Item> table{{}, {jf::text("uid", &Item::uid), jf::number("modified", &Item::modified)}};
+  return table;
 }
 
 // The item of a library element, with the library's own fields read beside the item's keys.
 template <typename ItemPtr>
 ItemPtr withLibraryFields(ItemPtr item, const Json& element) {
-  if (item) {
-    item->uid = jsonString(element, "uid");
-    item->modified = jsonNumber(element, "modified", 0);
-  }
+  if (item) readJsonRecord(libraryFields<typename ItemPtr::element_type>(), element, *item);
   return item;
+}
+
+template <typename Item>
+Json withLibraryFields(Json o, const Item& item) {
+  writeJsonRecord(libraryFields<Item>(), item, o);
+  return o;
 }
 
 // Reads a library file's array; each element that fails is skipped. False when the file was not
@@ -151,9 +156,7 @@ Tool toolFromLibraryJson(const Json& element) {
 }
 
 Json toolToLibraryJson(const ToolData& tool) {
-  Json o = toolToJson(tool);
-  addLibraryFields(o, tool.uid, tool.modified);
-  return o;
+  return withLibraryFields(toolToJson(tool), tool);
 }
 
 Material materialFromLibraryJson(const Json& element) {
@@ -161,9 +164,7 @@ Material materialFromLibraryJson(const Json& element) {
 }
 
 Json materialToLibraryJson(const MaterialData& m) {
-  Json o = materialToJson(m);
-  addLibraryFields(o, m.uid, m.modified);
-  return o;
+  return withLibraryFields(materialToJson(m), m);
 }
 
 std::string toolItemKey(const ToolData& tool) {

@@ -8,7 +8,7 @@
 
 #include "base/configfolder.h"
 #include "base/fileio.h"
-#include "base/jsontree.h"
+#include "base/jsonrecord.h"
 #include "document/document.h"
 #include "state/appcontext.h"
 #include "state/settingsfile.h"
@@ -22,151 +22,69 @@ constexpr int32_t kSimSteps[4] = {768, 1536, 2048, 4096};
 constexpr double kUiScales[7] = {0.7, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5};
 const char* const kQuoteDetails[2] = {"One price for the parts", "Material, machining and labour"};
 
-// ---- reading by kind: a value of another kind keeps the default ----
+// The preferences are read leniently: a value of another kind, or an integer past 32 bits, keeps the
+// default, so a wrong value in one key does not cost the rest. Floats that are not finite go into
+// the tree as text, as they stand in the file.
+constexpr JsonRecordRules kSettingsRules{.nonFiniteAsText = true};
 
-void readValue(const Json& root, const char* key, bool& out) {
-  if (const Json* v = jsonGet(root, key); v && v->is_boolean()) out = v->get<bool>();
+std::string quoteDetailName(uint8_t detail) {
+  return kQuoteDetails[detail < 2 ? detail : 0];
 }
 
-// An integer outside 32 bits keeps the default too: a wrong value in one key must not cost the rest.
-void readValue(const Json& root, const char* key, int32_t& out) { out = jsonInt32Or(root, key, out); }
-
-void readValue(const Json& root, const char* key, double& out) {
-  if (const Json* v = jsonGet(root, key); v && v->is_number()) out = v->get<double>();
+// A text that names no detail gives the first.
+uint8_t parseQuoteDetail(std::string_view text) {
+  return text == kQuoteDetails[1] ? 1 : 0;
 }
 
-void readValue(const Json& root, const char* key, std::string& out) {
-  if (const Json* v = jsonGet(root, key); v && v->is_string()) out = v->get<std::string>();
+const JsonRecord<QuoteDefaults>& quoteTable() {
+  using R = QuoteDefaults;
+  static const JsonRecord<R> table{
+      kSettingsRules,
+      {jf::object("rates", &R::rates), jf::text("prefix", &R::prefix),
+       jf::integer("nextNumber", &R::nextNumber, intRange(1)), jf::text("footer", &R::footer),
+       jf::text("invoicePrefix", &R::invoicePrefix), jf::integer("nextInvoice", &R::nextInvoice, intRange(1)),
+       jf::named("detail", &R::detail, quoteDetailName, parseQuoteDetail), jf::flag("setupApart", &R::setupApart),
+       jf::flag("showDrawings", &R::showDrawings), jf::flag("showRenders", &R::showRenders),
+       jf::flag("showToolpaths", &R::showToolpaths), jf::flag("showBreakdown", &R::showBreakdown),
+       jf::flag("showSignature", &R::showSignature)}};
+  return table;
 }
 
-void readValue(const Json& root, const char* key, std::vector<std::string>& out) {
-  const Json* v = jsonGet(root, key);
-  out.clear();
-  if (!v || !v->is_array()) return;
-  for (const Json& e : *v) out.push_back(e.is_string() ? e.get<std::string>() : std::string());
+// 0 to 50 mm; NaN fails the first comparison and reads as 0, where a plain clamp would keep it.
+double gapRange(double gap) {
+  return gap >= 0 ? std::min(gap, 50.0) : 0.0;
 }
 
-// Taken when it is an object, else absent.
-void readValue(const Json& root, const char* key, JsonPtr& out) {
-  if (const Json* v = jsonGet(root, key); v && v->is_object()) out = std::make_shared<Json>(*v);
+const JsonRecord<PathOpt>& pathOptTable() {
+  using R = PathOpt;
+  static const JsonRecord<R> table{
+      kSettingsRules,
+      {jf::flag("stayDown", &R::stayDown), jf::flag("lowLifts", &R::lowLifts), jf::flag("areaFirst", &R::areaFirst),
+       jf::flag("partsFirst", &R::partsFirst), jf::flag("rapidDown", &R::rapidDown),
+       jf::flag("mergeLines", &R::mergeLines), jf::flag("fitArcs", &R::fitArcs),
+       jf::number("gap", &R::gap, numberAdjusted(gapRange))}};
+  return table;
 }
 
-void readValue(const Json& root, const char* key, FeedUnits& out) {
-  if (const Json* v = jsonGet(root, key); v && v->is_string()) out = parseFeedUnits(v->get<std::string>());
+// One field a key of settings_fields.h, by its kind; missing keys keep the default the key has there.
+#define MIRSEL_FIELD_B(name) jf::flag(#name, &Settings::name),
+#define MIRSEL_FIELD_I(name) jf::integer(#name, &Settings::name),
+#define MIRSEL_FIELD_F(name) jf::number(#name, &Settings::name),
+#define MIRSEL_FIELD_T(name) jf::text(#name, &Settings::name),
+#define MIRSEL_FIELD_L(name) jf::texts(#name, &Settings::name),
+#define MIRSEL_FIELD_J(name) jf::object(#name, &Settings::name),
+#define MIRSEL_FIELD_U(name) jf::named(#name, &Settings::name, feedUnitsName, parseFeedUnits),
+#define MIRSEL_FIELD_Q(name) jf::record(#name, &Settings::name, quoteTable()),
+#define MIRSEL_FIELD_G(name) jf::object(#name, &Settings::name),
+#define MIRSEL_FIELD_P(name) jf::record(#name, &Settings::name, pathOptTable()),
+#define MIRSEL_FIELD(kind, name, def) MIRSEL_FIELD_##kind(name)
+
+const JsonRecord<Settings>& settingsTable() {
+  static const JsonRecord<Settings> table{kSettingsRules, {MIRSEL_SETTINGS_FIELDS(MIRSEL_FIELD)}};
+  return table;
 }
 
-QuoteDefaults quoteFromJson(const Json* q) {
-  QuoteDefaults d = defaultQuoteDefaults();
-  if (!q) return d;
-  readValue(*q, "rates", d.rates);
-  readValue(*q, "prefix", d.prefix);
-  readValue(*q, "nextNumber", d.nextNumber);
-  readValue(*q, "footer", d.footer);
-  readValue(*q, "invoicePrefix", d.invoicePrefix);
-  readValue(*q, "nextInvoice", d.nextInvoice);
-  std::string detail;
-  readValue(*q, "detail", detail);
-  for (uint8_t i = 0; i < 2; ++i)
-    if (detail == kQuoteDetails[i]) d.detail = i;
-  readValue(*q, "setupApart", d.setupApart);
-  readValue(*q, "showDrawings", d.showDrawings);
-  readValue(*q, "showRenders", d.showRenders);
-  readValue(*q, "showToolpaths", d.showToolpaths);
-  readValue(*q, "showBreakdown", d.showBreakdown);
-  readValue(*q, "showSignature", d.showSignature);
-  d.nextNumber = std::max(d.nextNumber, 1);
-  d.nextInvoice = std::max(d.nextInvoice, 1);
-  return d;
-}
-
-PathOpt pathOptFromJson(const Json* p) {
-  PathOpt o = defaultPathOpt();
-  if (!p || !p->is_object()) return o;
-  readValue(*p, "stayDown", o.stayDown);
-  readValue(*p, "lowLifts", o.lowLifts);
-  readValue(*p, "areaFirst", o.areaFirst);
-  readValue(*p, "partsFirst", o.partsFirst);
-  readValue(*p, "rapidDown", o.rapidDown);
-  readValue(*p, "mergeLines", o.mergeLines);
-  readValue(*p, "fitArcs", o.fitArcs);
-  readValue(*p, "gap", o.gap);
-  // NaN fails both comparisons and would pass a plain clamp unchanged.
-  o.gap = o.gap >= 0 ? std::min(o.gap, 50.0) : 0.0;
-  return o;
-}
-
-#define MIRSEL_READ_B(name) readValue(root, #name, s.name);
-#define MIRSEL_READ_I(name) readValue(root, #name, s.name);
-#define MIRSEL_READ_F(name) readValue(root, #name, s.name);
-#define MIRSEL_READ_T(name) readValue(root, #name, s.name);
-#define MIRSEL_READ_L(name) readValue(root, #name, s.name);
-#define MIRSEL_READ_J(name) readValue(root, #name, s.name);
-#define MIRSEL_READ_U(name) readValue(root, #name, s.name);
-#define MIRSEL_READ_Q(name) s.name = quoteFromJson(jsonGet(root, #name));
-#define MIRSEL_READ_G(name) readValue(root, #name, s.name);
-#define MIRSEL_READ_P(name) s.name = pathOptFromJson(jsonGet(root, #name));
-#define MIRSEL_READ(kind, name, def) MIRSEL_READ_##kind(name)
-
-// ---- writing ----
-
-Json floatValue(double v) {
-  if (std::isnan(v)) return "nan";
-  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-  return v;
-}
-
-Json listValue(const std::vector<std::string>& l) {
-  Json a = Json::array();
-  for (const std::string& t : l) a.push_back(t);
-  return a;
-}
-
-Json objectValue(const JsonPtr& p) {
-  return p && p->is_object() ? *p : Json::object();
-}
-
-Json quoteToJson(const QuoteDefaults& q) {
-  Json o = Json::object();
-  o["rates"] = objectValue(q.rates);
-  o["prefix"] = q.prefix;
-  o["nextNumber"] = q.nextNumber;
-  o["footer"] = q.footer;
-  o["invoicePrefix"] = q.invoicePrefix;
-  o["nextInvoice"] = q.nextInvoice;
-  o["detail"] = kQuoteDetails[q.detail < 2 ? q.detail : 0];
-  o["setupApart"] = q.setupApart;
-  o["showDrawings"] = q.showDrawings;
-  o["showRenders"] = q.showRenders;
-  o["showToolpaths"] = q.showToolpaths;
-  o["showBreakdown"] = q.showBreakdown;
-  o["showSignature"] = q.showSignature;
-  return o;
-}
-
-Json pathOptToJson(const PathOpt& p) {
-  Json o = Json::object();
-  o["stayDown"] = p.stayDown;
-  o["lowLifts"] = p.lowLifts;
-  o["areaFirst"] = p.areaFirst;
-  o["partsFirst"] = p.partsFirst;
-  o["rapidDown"] = p.rapidDown;
-  o["mergeLines"] = p.mergeLines;
-  o["fitArcs"] = p.fitArcs;
-  o["gap"] = floatValue(p.gap);
-  return o;
-}
-
-#define MIRSEL_WRITE_B(name) o[#name] = s.name;
-#define MIRSEL_WRITE_I(name) o[#name] = s.name;
-#define MIRSEL_WRITE_F(name) o[#name] = floatValue(s.name);
-#define MIRSEL_WRITE_T(name) o[#name] = s.name;
-#define MIRSEL_WRITE_L(name) o[#name] = listValue(s.name);
-#define MIRSEL_WRITE_J(name) o[#name] = objectValue(s.name);
-#define MIRSEL_WRITE_U(name) o[#name] = feedUnitsName(s.name);
-#define MIRSEL_WRITE_Q(name) o[#name] = quoteToJson(s.name);
-#define MIRSEL_WRITE_G(name) o[#name] = objectValue(s.name);
-#define MIRSEL_WRITE_P(name) o[#name] = pathOptToJson(s.name);
-#define MIRSEL_WRITE(kind, name, def) MIRSEL_WRITE_##kind(name)
+#undef MIRSEL_FIELD
 
 template <size_t N, typename T>
 int nearestStep(const T (&steps)[N], double value, int start) {
@@ -197,8 +115,7 @@ Settings defaultSettings() {
 }
 
 Settings settingsFromJson(const Json& root) {
-  Settings s = defaultSettings();
-  MIRSEL_SETTINGS_FIELDS(MIRSEL_READ)
+  Settings s = recordFromJson(settingsTable(), root, defaultSettings());
   // The rules of single keys that need others or that keep values inside their range.
   if (!jsonHas(root, "themeMode"))
     s.themeMode = s.darkTheme ? 1 : 0;
@@ -208,14 +125,10 @@ Settings settingsFromJson(const Json& root) {
   s.toolDbUnits = std::clamp(s.toolDbUnits, 0, 2);
   s.jobAwake = std::clamp(s.jobAwake, 0, 2);
   if (s.helpPlace != 1) s.helpPlace = 2;
-  if (!jsonHas(root, "inches")) {
-    readValue(root, "defaultInches", s.inches);
-  }
+  if (!jsonHas(root, "inches")) s.inches = jsonBool(root, "defaultInches", s.inches);
   if (!jsonHas(root, "speedUnits"))
     s.speedUnits = s.inches ? fuInchPerMin : fuMmPerMin;
-  int32_t toolbarVersion = 0;
-  readValue(root, "toolbarVersion", toolbarVersion);
-  if (toolbarVersion < 1) {
+  if (jsonInt32Or(root, "toolbarVersion", 0) < 1) {
     migrateToolbar(s.toolbar);
     s.toolbarVersion = 1;
   }
@@ -224,9 +137,7 @@ Settings settingsFromJson(const Json& root) {
 }
 
 Json settingsToJson(const Settings& s) {
-  Json o = Json::object();
-  MIRSEL_SETTINGS_FIELDS(MIRSEL_WRITE)
-  return o;
+  return jsonFromRecord(settingsTable(), s);
 }
 
 std::string settingsText(const Settings& s) {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/fileio.h"
+#include "base/jsonrecord.h"
 #include "base/text.h"
 #include "codecs/zip.h"
 
@@ -67,6 +68,25 @@ Json manifestEntry(const SettingsSection& s, const std::map<std::string, std::st
   e["bytes"] = bytes;
   e["modified"] = latestModified(s);
   return e;
+}
+
+// An item as a section file carries it: "deleted", "data" and "file" only where there are such.
+const JsonRecord<SettingsItem>& itemTable() {
+  using R = SettingsItem;
+  static const JsonRecord<R> table{
+      {},
+      {jf::text("uid", &R::uid), jf::text("name", &R::name), jf::number("modified", &R::modified),
+       jf::writtenIf(jf::flag("deleted", &R::deleted), [](const R& item) { return item.deleted; }),
+       // The item's own JSON, of whatever kind, carried as it is.
+       jf::writtenIf(jf::custom<R>(
+                         "data",
+                         [](const Json* v, const Json&, R& item) {
+                           if (v) item.data = std::make_shared<Json>(*v);
+                         },
+                         [](const R& item) { return *item.data; }),
+                     [](const R& item) { return item.data != nullptr; }),
+       jf::writtenIf(jf::text("file", &R::file), [](const R& item) { return !item.file.empty(); })}};
+  return table;
 }
 
 SectionInfo sectionInfoFromJson(const Json& e) {
@@ -173,25 +193,11 @@ std::string utcStampText(double seconds) {
 }
 
 Json itemToJson(const SettingsItem& item) {
-  Json o = Json::object();
-  o["uid"] = item.uid;
-  o["name"] = item.name;
-  o["modified"] = item.modified;
-  if (item.deleted) o["deleted"] = true;
-  if (item.data) o["data"] = *item.data;
-  if (!item.file.empty()) o["file"] = item.file;
-  return o;
+  return jsonFromRecord(itemTable(), item);
 }
 
 SettingsItem itemFromJson(const Json& obj) {
-  SettingsItem item;
-  item.uid = jsonString(obj, "uid");
-  item.name = jsonString(obj, "name");
-  item.file = jsonString(obj, "file");
-  item.modified = jsonNumber(obj, "modified", 0);
-  item.deleted = jsonBool(obj, "deleted", false);
-  if (const Json* data = jsonGet(obj, "data")) item.data = std::make_shared<Json>(*data);
-  return item;
+  return recordFromJson(itemTable(), obj);
 }
 
 Json sectionToJson(const SettingsSection& section) {

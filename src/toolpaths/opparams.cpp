@@ -4,23 +4,272 @@
 #include <cmath>
 
 #include "base/errors.h"
-#include "base/jsontree.h"
+#include "base/jsonrecord.h"
 #include "toolpaths/paramjson.h"
 
 namespace mirsel {
 
 namespace {
 
-// "positions" present must be a list.
-const Json* positionsOf(const Json& node) {
-  const Json* p = jsonGet(node, "positions");
-  if (p && !p->is_array()) throw ValueError("\"positions\" is not a list");
-  return p;
+// The parameter records, one field table each: key order as the files have it, and for every key
+// the value a missing or mistyped one reads as. Integers past 32 bits fail the read.
+constexpr JsonRecordRules kParamRules{.wideIntegersRaise = true};
+
+JsonNumberRule num(double def) {
+  return {.def = def};
 }
 
-void addClearance(Json& o, const Tool& tool, uint8_t strategy, const PlungeSettings& adaptive) {
-  if (tool) o["clearanceTool"] = toolToJson(*tool);
-  if (strategy == 2) o["adaptive"] = plungeToJson(adaptive);
+JsonNumberRule notBelowZero(double def = 0) {
+  return {.def = def, .lo = 0};
+}
+
+JsonNumberRule degrees() {
+  return {.def = 0, .adjust = wrapDegrees};
+}
+
+// An enumeration or flag byte stored as an integer: missing reads as 0, the rest is clamped to 0 .. hi.
+JsonIntRule choiceUpTo(int32_t hi) {
+  return {.def = 0, .lo = 0, .hi = hi};
+}
+
+bool finishIsDefault(const FinishPass& f) {
+  // A NaN allowance differs from the default, so it is written.
+  return !f.enabled && !f.reverse && std::abs(f.allowance - 0.25) <= 1e-9;
+}
+
+const JsonRecord<PassSettings>& passesTable() {
+  using R = PassSettings;
+  static const JsonRecord<R> table{kParamRules,
+                                   {jf::integer("mode", &R::mode, choiceUpTo(2)),
+                                    jf::integer("count", &R::count, {.def = 1, .lo = 1}),
+                                    jf::number("lastPass", &R::lastPass, notBelowZero()),
+                                    jf::numbers("depths", &R::depths)}};
+  return table;
+}
+
+const JsonRecord<FinishPass>& finishTable() {
+  using R = FinishPass;
+  static const JsonRecord<R> table{kParamRules,
+                                   {jf::flag("enabled", &R::enabled, false),
+                                    jf::number("allowance", &R::allowance, notBelowZero(0.25)),
+                                    jf::flag("reverse", &R::reverse, false)}};
+  return table;
+}
+
+const JsonRecord<PlungeSettings>& plungeTable() {
+  using R = PlungeSettings;
+  static const JsonRecord<R> table{kParamRules,
+                                   {jf::number("lift", &R::lift, notBelowZero(0.25)),
+                                    jf::number("helixAngle", &R::helixAngle, {.def = 5, .lo = 0.5, .hi = 45})}};
+  return table;
+}
+
+const JsonRecord<RampSettings>& rampTable() {
+  using R = RampSettings;
+  static const JsonRecord<R> table{
+      kParamRules, {jf::integer("kind", &R::kind, choiceUpTo(2)), jf::number("distance", &R::distance, num(10))}};
+  return table;
+}
+
+const JsonRecord<TabPosition>& tabPositionTable() {
+  using R = TabPosition;
+  static const JsonRecord<R> table{kParamRules,
+                                   {jf::integer("id", &R::id, {.def = 0}), jf::number("t", &R::t, num(0))}};
+  return table;
+}
+
+const JsonRecord<TabSettings>& tabsTable() {
+  using R = TabSettings;
+  static const JsonRecord<R> table{
+      kParamRules,
+      {jf::flag("enabled", &R::enabled, false), jf::integer("count", &R::count, {.def = 4}),
+       jf::number("length", &R::length, num(8)), jf::number("height", &R::height, num(2)),
+       jf::flag("ramped", &R::ramped, true), jf::flag("manual", &R::manual, false),
+       jf::records("positions", &R::positions, tabPositionTable(), jf::NotAList::raises)}};
+  return table;
+}
+
+const JsonRecord<LeadPosition>& leadPositionTable() {
+  using R = LeadPosition;
+  static const JsonRecord<R> table{kParamRules,
+                                   {jf::integer("id", &R::id, {.def = 0}), jf::number("in", &R::in, num(0)),
+                                    jf::number("out", &R::out, num(0))}};
+  return table;
+}
+
+const JsonRecord<LeadSettings>& leadTable() {
+  using R = LeadSettings;
+  static const JsonRecord<R> table{kParamRules,
+                                   {jf::integer("kind", &R::kind, choiceUpTo(2)),
+                                    jf::number("length", &R::length, num(3)),
+                                    jf::records("positions", &R::positions, leadPositionTable(), jf::NotAList::raises)}};
+  return table;
+}
+
+// The fields that several records share under the same keys.
+template <typename R>
+JsonField<R> passesField(PassSettings R::*m) {
+  return jf::writtenIf(jf::record("passes", m, passesTable()), [m](const R& r) { return !passesAreDefault(r.*m); });
+}
+
+template <typename R>
+JsonField<R> finishField(FinishPass R::*m) {
+  return jf::writtenIf(jf::record("finish", m, finishTable()), [m](const R& r) { return !finishIsDefault(r.*m); });
+}
+
+// Any value under the key reads as a tool (one that is no object as a tool of zeros).
+template <typename R>
+JsonField<R> clearanceToolField(Tool R::*m) {
+  return jf::writtenIf(jf::custom<R>(
+                           "clearanceTool",
+                           [m](const Json* v, const Json&, R& r) {
+                             if (v) r.*m = toolFromJson(*v);
+                           },
+                           [m](const R& r) { return toolToJson(*(r.*m)); }),
+                       [m](const R& r) { return r.*m != nullptr; });
+}
+
+// The adaptive entries, written only while the record clears adaptively.
+template <typename R, typename Test>
+JsonField<R> adaptiveField(PlungeSettings R::*m, Test adaptive) {
+  return jf::writtenIf(jf::record("adaptive", m, plungeTable()), adaptive);
+}
+
+const JsonRecord<ProfileParams>& profileTable() {
+  using R = ProfileParams;
+  static const JsonRecord<R> table{
+      kParamRules,
+      {jf::number("startDepth", &R::startDepth, num(0)), jf::number("cutDepth", &R::cutDepth, num(6)),
+       jf::number("passDepth", &R::passDepth, num(0)), jf::integer("side", &R::side, choiceUpTo(2)),
+       jf::integer("direction", &R::direction, choiceUpTo(1)), jf::number("allowance", &R::allowance, num(0)),
+       jf::record("tabs", &R::tabs, tabsTable()), jf::record("ramp", &R::ramp, rampTable()),
+       jf::record("lead", &R::lead, leadTable()), jf::flag("reverse", &R::reverse, false), passesField(&R::passes),
+       finishField(&R::finish)}};
+  return table;
+}
+
+const JsonRecord<PocketParams>& pocketTable() {
+  using R = PocketParams;
+  static const JsonRecord<R> table{
+      kParamRules,
+      {jf::number("startDepth", &R::startDepth, num(0)), jf::number("cutDepth", &R::cutDepth, num(5)),
+       jf::number("passDepth", &R::passDepth, num(0)), jf::integer("strategy", &R::strategy, choiceUpTo(2)),
+       jf::number("rasterAngle", &R::rasterAngle, degrees()), jf::integer("direction", &R::direction, choiceUpTo(1)),
+       jf::number("allowance", &R::allowance, num(0)), jf::integer("profilePass", &R::profilePass, choiceUpTo(2)),
+       jf::record("ramp", &R::ramp, rampTable()), jf::number("clearanceStepover", &R::clearanceStepover, num(0)),
+       clearanceToolField(&R::clearanceTool),
+       adaptiveField(&R::adaptive, [](const R& r) { return r.strategy == psAdaptive; }), passesField(&R::passes),
+       finishField(&R::finish)}};
+  return table;
+}
+
+const JsonRecord<DrillParams>& drillTable() {
+  using R = DrillParams;
+  static const JsonRecord<R> table{
+      kParamRules,
+      {jf::number("startDepth", &R::startDepth, num(0)), jf::number("cutDepth", &R::cutDepth, num(10)),
+       jf::number("peckDepth", &R::peckDepth, num(0)), jf::number("retractGap", &R::retractGap, num(1)),
+       jf::number("dwell", &R::dwell, notBelowZero())}};
+  return table;
+}
+
+const JsonRecord<VCarveParams>& vcarveTable() {
+  using R = VCarveParams;
+  static const JsonRecord<R> table{
+      kParamRules,
+      {jf::number("startDepth", &R::startDepth, num(0)), jf::flag("useFlatDepth", &R::useFlatDepth, false),
+       jf::number("flatDepth", &R::flatDepth, num(0)),
+       jf::integer("clearanceStrategy", &R::clearanceStrategy, choiceUpTo(2)),
+       jf::number("sampling", &R::sampling, num(0)), clearanceToolField(&R::clearanceTool),
+       adaptiveField(&R::adaptive, [](const R& r) { return r.clearanceStrategy == 2; })}};
+  return table;
+}
+
+const JsonRecord<FlutingParams>& flutingTable() {
+  using R = FlutingParams;
+  static const JsonRecord<R> table{
+      kParamRules,
+      {jf::number("startDepth", &R::startDepth, num(0)), jf::number("cutDepth", &R::cutDepth, num(3)),
+       jf::number("passDepth", &R::passDepth, num(0)), jf::integer("ramp", &R::ramp, choiceUpTo(4)),
+       jf::number("rampLength", &R::rampLength, num(20)), jf::flag("smooth", &R::smooth, true),
+       jf::integer("direction", &R::direction, choiceUpTo(1)), passesField(&R::passes)}};
+  return table;
+}
+
+const JsonRecord<EdgeFormParams>& edgeFormTable() {
+  using R = EdgeFormParams;
+  static const JsonRecord<R> table{
+      kParamRules,
+      {jf::number("depth", &R::depth, num(6)), jf::number("reach", &R::reach, num(3)),
+       jf::integer("passes", &R::passes, {.def = 1, .lo = 1}), jf::integer("side", &R::side, choiceUpTo(2)),
+       jf::integer("direction", &R::direction, choiceUpTo(1)), jf::number("lead", &R::lead, num(10)),
+       jf::number("allowance", &R::allowance, num(0)), jf::flag("plunge", &R::plunge, false),
+       jf::flag("exitHole", &R::exitHole, false), jf::flag("clearChips", &R::clearChips, false),
+       jf::number("clearEvery", &R::clearEvery, num(20))}};
+  return table;
+}
+
+const JsonRecord<PrismParams>& prismTable() {
+  using R = PrismParams;
+  static const JsonRecord<R> table{
+      kParamRules,
+      {jf::number("startDepth", &R::startDepth, num(0)), jf::number("depth", &R::depth, num(4)),
+       jf::number("passDepth", &R::passDepth, num(0)), jf::integer("direction", &R::direction, choiceUpTo(1)),
+       passesField(&R::passes)}};
+  return table;
+}
+
+const JsonRecord<InlayParams>& inlayTable() {
+  using R = InlayParams;
+  static const JsonRecord<R> table{
+      kParamRules,
+      {jf::integer("kind", &R::kind, choiceUpTo(1)), jf::number("depth", &R::depth, num(4)),
+       jf::number("sideGap", &R::sideGap, num(0.1)), jf::number("bottomGap", &R::bottomGap, num(0.5)),
+       jf::number("stepHeight", &R::stepHeight, num(0)), jf::number("surfaceGap", &R::surfaceGap, num(2)),
+       jf::number("stepWidth", &R::stepWidth, num(10)), jf::number("passDepth", &R::passDepth, num(0)),
+       jf::integer("direction", &R::direction, choiceUpTo(1)),
+       // A stored inlay without the key was made before mirroring was offered: not mirrored.
+       jf::flag("mirror", &R::mirror, false),
+       jf::integer("clearanceStrategy", &R::clearanceStrategy, choiceUpTo(2)), clearanceToolField(&R::clearanceTool),
+       adaptiveField(&R::adaptive, [](const R& r) { return r.clearanceStrategy == 2; })}};
+  return table;
+}
+
+const JsonRecord<TextureParams>& textureTable() {
+  using R = TextureParams;
+  static const JsonRecord<R> table{
+      kParamRules,
+      {jf::number("startDepth", &R::startDepth, num(0)), jf::number("minDepth", &R::minDepth, num(0.5)),
+       jf::number("maxDepth", &R::maxDepth, num(1.5)), jf::number("minLength", &R::minLength, num(10)),
+       jf::number("maxLength", &R::maxLength, num(30)), jf::number("maxOverlap", &R::maxOverlap, num(50)),
+       jf::number("variation", &R::variation, num(50)), jf::number("angle", &R::angle, degrees()),
+       jf::number("boundaryOffset", &R::boundaryOffset, num(0)), jf::flag("useSelection", &R::useSelection, true),
+       jf::integer("seed", &R::seed, {.def = 1})}};
+  return table;
+}
+
+const JsonRecord<Rough3dParams>& rough3dTable() {
+  using R = Rough3dParams;
+  static const JsonRecord<R> table{
+      kParamRules,
+      {jf::integer("boundary", &R::boundary, choiceUpTo(2)), jf::number("boundaryOffset", &R::boundaryOffset, num(0)),
+       jf::number("allowance", &R::allowance, num(0.5)), jf::integer("strategy", &R::strategy, choiceUpTo(2)),
+       jf::number("rasterAngle", &R::rasterAngle, degrees()), jf::integer("direction", &R::direction, choiceUpTo(1)),
+       jf::integer("profilePass", &R::profilePass, choiceUpTo(2)), jf::number("pastBase", &R::pastBase, notBelowZero()),
+       jf::record("ramp", &R::ramp, rampTable()), passesField(&R::passes),
+       adaptiveField(&R::adaptive, [](const R& r) { return r.strategy == stAdaptive; })}};
+  return table;
+}
+
+const JsonRecord<Finish3dParams>& finish3dTable() {
+  using R = Finish3dParams;
+  static const JsonRecord<R> table{
+      kParamRules,
+      {jf::integer("boundary", &R::boundary, choiceUpTo(2)), jf::number("boundaryOffset", &R::boundaryOffset, num(0)),
+       jf::number("allowance", &R::allowance, num(0)), jf::integer("strategy", &R::strategy, choiceUpTo(1)),
+       jf::number("rasterAngle", &R::rasterAngle, degrees()), jf::integer("direction", &R::direction, choiceUpTo(1)),
+       jf::number("pastBase", &R::pastBase, notBelowZero())}};
+  return table;
 }
 
 }  // namespace
@@ -146,54 +395,29 @@ Finish3dParams resetFinish3dParams() {
 }
 
 Json passesToJson(const PassSettings& p) {
-  Json o = Json::object();
-  o["mode"] = static_cast<int32_t>(p.mode);
-  o["count"] = p.count;
-  o["lastPass"] = p.lastPass;
-  Json depths = Json::array();
-  for (double d : p.depths) depths.push_back(d);
-  o["depths"] = std::move(depths);
-  return o;
+  return jsonFromRecord(passesTable(), p);
 }
 
 Json finishToJson(const FinishPass& f) {
-  Json o = Json::object();
-  o["enabled"] = f.enabled;
-  o["allowance"] = f.allowance;
-  o["reverse"] = f.reverse;
-  return o;
+  return jsonFromRecord(finishTable(), f);
 }
 
 Json plungeToJson(const PlungeSettings& p) {
-  Json o = Json::object();
-  o["lift"] = p.lift;
-  o["helixAngle"] = p.helixAngle;
-  return o;
+  return jsonFromRecord(plungeTable(), p);
 }
 
 Json rampToJson(const RampSettings& r) {
-  Json o = Json::object();
-  o["kind"] = static_cast<int32_t>(r.kind);
-  o["distance"] = r.distance;
-  return o;
+  return jsonFromRecord(rampTable(), r);
 }
 
 Json tabPositionsToJson(const std::vector<TabPosition>& positions) {
   Json out = Json::array();
-  for (const TabPosition& t : positions) {
-    Json e = Json::object();
-    e["id"] = t.id;
-    e["t"] = t.t;
-    out.push_back(std::move(e));
-  }
+  for (const TabPosition& t : positions) out.push_back(jsonFromRecord(tabPositionTable(), t));
   return out;
 }
 
 RampSettings rampFromJson(const Json& node) {
-  RampSettings r;
-  r.kind = clampedEnum<RampKind>(node, "kind", 2);
-  r.distance = jsonNumber(node, "distance", 10);
-  return r;
+  return recordFromJson(rampTable(), node);
 }
 
 bool passesAreDefault(const PassSettings& p) {
@@ -205,394 +429,57 @@ void addPassesJson(Json& obj, const PassSettings& p) {
 }
 
 void addFinishJson(Json& obj, const FinishPass& f) {
-  // A NaN allowance differs from the default, so it is written.
-  if (f.enabled || f.reverse || !(std::abs(f.allowance - 0.25) <= 1e-9)) obj["finish"] = finishToJson(f);
+  if (!finishIsDefault(f)) obj["finish"] = finishToJson(f);
 }
 
+// A value that is no object reads as the record's defaults, as a missing one does.
 PassSettings passesFromJson(const Json* node) {
-  PassSettings p;
-  if (!node || !node->is_object()) return p;
-  p.mode = clampedEnum<PassMode>(*node, "mode", 2);
-  p.count = atLeastOne(*node, "count");
-  p.lastPass = std::max(0.0, jsonNumber(*node, "lastPass"));
-  if (const Json* depths = jsonArray(*node, "depths"))
-    for (const Json& d : *depths) p.depths.push_back(jsonAsNumber(d));
-  return p;
+  return node && node->is_object() ? recordFromJson(passesTable(), *node) : PassSettings{};
 }
 
 FinishPass finishFromJson(const Json* node) {
-  FinishPass f = initFinishPass();
-  if (!node || !node->is_object()) return f;
-  f.enabled = jsonBool(*node, "enabled");
-  f.allowance = std::max(0.0, jsonNumber(*node, "allowance", 0.25));
-  f.reverse = jsonBool(*node, "reverse");
-  return f;
+  return node && node->is_object() ? recordFromJson(finishTable(), *node) : initFinishPass();
 }
 
 PlungeSettings plungeFromJson(const Json* node) {
-  PlungeSettings p = initPlungeSettings();
-  if (!node || !node->is_object()) return p;
-  p.lift = std::max(0.0, jsonNumber(*node, "lift", 0.25));
-  p.helixAngle = std::clamp(jsonNumber(*node, "helixAngle", 5), 0.5, 45.0);
-  return p;
+  return node && node->is_object() ? recordFromJson(plungeTable(), *node) : initPlungeSettings();
 }
 
-Json profileParamsToJson(const ProfileParams& p) {
-  Json o = Json::object();
-  o["startDepth"] = p.startDepth;
-  o["cutDepth"] = p.cutDepth;
-  o["passDepth"] = p.passDepth;
-  o["side"] = static_cast<int32_t>(p.side);
-  o["direction"] = static_cast<int32_t>(p.direction);
-  o["allowance"] = p.allowance;
-  Json tabs = Json::object();
-  tabs["enabled"] = p.tabs.enabled;
-  tabs["count"] = p.tabs.count;
-  tabs["length"] = p.tabs.length;
-  tabs["height"] = p.tabs.height;
-  tabs["ramped"] = p.tabs.ramped;
-  tabs["manual"] = p.tabs.manual;
-  tabs["positions"] = tabPositionsToJson(p.tabs.positions);
-  o["tabs"] = std::move(tabs);
-  o["ramp"] = rampToJson(p.ramp);
-  Json lead = Json::object();
-  lead["kind"] = static_cast<int32_t>(p.lead.kind);
-  lead["length"] = p.lead.length;
-  Json leadPositions = Json::array();
-  for (const LeadPosition& l : p.lead.positions) {
-    Json e = Json::object();
-    e["id"] = l.id;
-    e["in"] = l.in;
-    e["out"] = l.out;
-    leadPositions.push_back(std::move(e));
+// The writer and reader of a parameter record: its table, read over the record a new operation
+// starts with.
+#define MIRSEL_PARAMS_JSON(Type, name, table, start)      \
+  Json name##ToJson(const Type& p) {                      \
+    return jsonFromRecord(table(), p);                    \
+  }                                                       \
+  Type name##FromJson(const Json& node) {                 \
+    return recordFromJson(table(), node, start());        \
   }
-  lead["positions"] = std::move(leadPositions);
-  o["lead"] = std::move(lead);
-  o["reverse"] = p.reverse;
-  addPassesJson(o, p.passes);
-  addFinishJson(o, p.finish);
-  return o;
-}
 
-ProfileParams profileParamsFromJson(const Json& node) {
-  ProfileParams p = initProfileParams();
-  p.startDepth = jsonNumber(node, "startDepth");
-  p.cutDepth = jsonNumber(node, "cutDepth", 6);
-  p.passDepth = jsonNumber(node, "passDepth");
-  p.side = clampedEnum<CutSide>(node, "side", 2);
-  p.direction = clampedEnum<CutDirection>(node, "direction", 1);
-  p.allowance = jsonNumber(node, "allowance");
-  if (const Json* tabs = jsonGet(node, "tabs")) {
-    p.tabs.enabled = jsonBool(*tabs, "enabled");
-    p.tabs.count = jsonInt(*tabs, "count", 4);
-    p.tabs.length = jsonNumber(*tabs, "length", 8);
-    p.tabs.height = jsonNumber(*tabs, "height", 2);
-    p.tabs.ramped = jsonBool(*tabs, "ramped", true);
-    p.tabs.manual = jsonBool(*tabs, "manual");
-    if (const Json* positions = positionsOf(*tabs))
-      for (const Json& e : *positions) p.tabs.positions.push_back({jsonInt(e, "id"), jsonNumber(e, "t")});
-  }
-  if (const Json* ramp = jsonGet(node, "ramp")) p.ramp = rampFromJson(*ramp);
-  if (const Json* lead = jsonGet(node, "lead")) {
-    p.lead.kind = clampedEnum<LeadKind>(*lead, "kind", 2);
-    p.lead.length = jsonNumber(*lead, "length", 3);
-    if (const Json* positions = positionsOf(*lead))
-      for (const Json& e : *positions)
-        p.lead.positions.push_back({jsonInt(e, "id"), jsonNumber(e, "in"), jsonNumber(e, "out")});
-  }
-  p.reverse = jsonBool(node, "reverse");
-  p.passes = passesFromJson(jsonGet(node, "passes"));
-  p.finish = finishFromJson(jsonGet(node, "finish"));
-  return p;
-}
+MIRSEL_PARAMS_JSON(ProfileParams, profileParams, profileTable, initProfileParams)
+MIRSEL_PARAMS_JSON(DrillParams, drillParams, drillTable, initDrillParams)
+// fromSurface is never stored: a read-back carve always starts at the material top.
+MIRSEL_PARAMS_JSON(VCarveParams, vcarveParams, vcarveTable, initVCarveParams)
+MIRSEL_PARAMS_JSON(FlutingParams, flutingParams, flutingTable, initFlutingParams)
+MIRSEL_PARAMS_JSON(EdgeFormParams, edgeFormParams, edgeFormTable, initEdgeFormParams)
+MIRSEL_PARAMS_JSON(PrismParams, prismParams, prismTable, initPrismParams)
+MIRSEL_PARAMS_JSON(InlayParams, inlayParams, inlayTable, initInlayParams)
+MIRSEL_PARAMS_JSON(TextureParams, textureParams, textureTable, initTextureParams)
+MIRSEL_PARAMS_JSON(Rough3dParams, rough3dParams, rough3dTable, initRough3dParams)
+MIRSEL_PARAMS_JSON(Finish3dParams, finish3dParams, finish3dTable, resetFinish3dParams)
 
-Json pocketParamsToJson(const PocketParams& p) {
-  Json o = Json::object();
-  o["startDepth"] = p.startDepth;
-  o["cutDepth"] = p.cutDepth;
-  o["passDepth"] = p.passDepth;
-  o["strategy"] = static_cast<int32_t>(p.strategy);
-  o["rasterAngle"] = p.rasterAngle;
-  o["direction"] = static_cast<int32_t>(p.direction);
-  o["allowance"] = p.allowance;
-  o["profilePass"] = static_cast<int32_t>(p.profilePass);
-  o["ramp"] = rampToJson(p.ramp);
-  o["clearanceStepover"] = p.clearanceStepover;
-  if (p.clearanceTool) o["clearanceTool"] = toolToJson(*p.clearanceTool);
-  if (p.strategy == psAdaptive) o["adaptive"] = plungeToJson(p.adaptive);
-  addPassesJson(o, p.passes);
-  addFinishJson(o, p.finish);
-  return o;
-}
-
-PocketParams pocketParamsFromJson(const Json& node) {
-  // A read-back pocket starts from zeros, not from a new operation's values: a missing ramp has no
-  // distance.
+namespace {
+// A read-back pocket starts from zeros, not from a new operation's values: a missing ramp has no
+// distance.
+PocketParams readBackPocket() {
   PocketParams p;
   p.ramp = {rkNone, 0};
-  p.startDepth = jsonNumber(node, "startDepth");
-  p.cutDepth = jsonNumber(node, "cutDepth", 5);
-  p.passDepth = jsonNumber(node, "passDepth");
-  p.strategy = clampedEnum<PocketStrategy>(node, "strategy", 2);
-  p.adaptive = plungeFromJson(jsonGet(node, "adaptive"));
-  p.rasterAngle = wrapDegrees(jsonNumber(node, "rasterAngle"));
-  p.direction = clampedEnum<CutDirection>(node, "direction", 1);
-  p.allowance = jsonNumber(node, "allowance");
-  p.profilePass = clampedEnum<ProfilePassOrder>(node, "profilePass", 2);
-  if (const Json* ramp = jsonObject(node, "ramp")) p.ramp = rampFromJson(*ramp);
-  p.clearanceStepover = jsonNumber(node, "clearanceStepover");
-  if (const Json* tool = jsonGet(node, "clearanceTool")) p.clearanceTool = toolFromJson(*tool);
-  p.passes = passesFromJson(jsonGet(node, "passes"));
-  p.finish = finishFromJson(jsonGet(node, "finish"));
   return p;
 }
+}  // namespace
 
-Json drillParamsToJson(const DrillParams& p) {
-  Json o = Json::object();
-  o["startDepth"] = p.startDepth;
-  o["cutDepth"] = p.cutDepth;
-  o["peckDepth"] = p.peckDepth;
-  o["retractGap"] = p.retractGap;
-  o["dwell"] = p.dwell;
-  return o;
-}
+MIRSEL_PARAMS_JSON(PocketParams, pocketParams, pocketTable, readBackPocket)
 
-DrillParams drillParamsFromJson(const Json& node) {
-  DrillParams p = initDrillParams();
-  p.startDepth = jsonNumber(node, "startDepth");
-  p.cutDepth = jsonNumber(node, "cutDepth", 10);
-  p.peckDepth = jsonNumber(node, "peckDepth");
-  p.retractGap = jsonNumber(node, "retractGap", 1);
-  p.dwell = std::max(0.0, jsonNumber(node, "dwell"));
-  return p;
-}
-
-Json vcarveParamsToJson(const VCarveParams& p) {
-  Json o = Json::object();
-  o["startDepth"] = p.startDepth;
-  o["useFlatDepth"] = p.useFlatDepth;
-  o["flatDepth"] = p.flatDepth;
-  o["clearanceStrategy"] = static_cast<int32_t>(p.clearanceStrategy);
-  o["sampling"] = p.sampling;
-  addClearance(o, p.clearanceTool, p.clearanceStrategy, p.adaptive);
-  return o;
-}
-
-VCarveParams vcarveParamsFromJson(const Json& node) {
-  VCarveParams p = initVCarveParams();
-  p.startDepth = jsonNumber(node, "startDepth");
-  p.useFlatDepth = jsonBool(node, "useFlatDepth");
-  p.flatDepth = jsonNumber(node, "flatDepth");
-  if (const Json* tool = jsonGet(node, "clearanceTool")) p.clearanceTool = toolFromJson(*tool);
-  p.clearanceStrategy = clampedByte(node, "clearanceStrategy", 2);
-  p.sampling = jsonNumber(node, "sampling");
-  p.fromSurface = false;
-  p.adaptive = plungeFromJson(jsonGet(node, "adaptive"));
-  return p;
-}
-
-Json flutingParamsToJson(const FlutingParams& p) {
-  Json o = Json::object();
-  o["startDepth"] = p.startDepth;
-  o["cutDepth"] = p.cutDepth;
-  o["passDepth"] = p.passDepth;
-  o["ramp"] = static_cast<int32_t>(p.ramp);
-  o["rampLength"] = p.rampLength;
-  o["smooth"] = p.smooth;
-  o["direction"] = static_cast<int32_t>(p.direction);
-  addPassesJson(o, p.passes);
-  return o;
-}
-
-FlutingParams flutingParamsFromJson(const Json& node) {
-  FlutingParams p = initFlutingParams();
-  p.startDepth = jsonNumber(node, "startDepth");
-  p.cutDepth = jsonNumber(node, "cutDepth", 3);
-  p.passDepth = jsonNumber(node, "passDepth");
-  p.ramp = clampedEnum<FlutingRamp>(node, "ramp", 4);
-  p.rampLength = jsonNumber(node, "rampLength", 20);
-  p.smooth = jsonBool(node, "smooth", true);
-  p.direction = clampedByte(node, "direction", 1);
-  p.passes = passesFromJson(jsonGet(node, "passes"));
-  return p;
-}
-
-Json edgeFormParamsToJson(const EdgeFormParams& p) {
-  Json o = Json::object();
-  o["depth"] = p.depth;
-  o["reach"] = p.reach;
-  o["passes"] = p.passes;
-  o["side"] = static_cast<int32_t>(p.side);
-  o["direction"] = static_cast<int32_t>(p.direction);
-  o["lead"] = p.lead;
-  o["allowance"] = p.allowance;
-  o["plunge"] = p.plunge;
-  o["exitHole"] = p.exitHole;
-  o["clearChips"] = p.clearChips;
-  o["clearEvery"] = p.clearEvery;
-  return o;
-}
-
-EdgeFormParams edgeFormParamsFromJson(const Json& node) {
-  EdgeFormParams p = initEdgeFormParams();
-  p.depth = jsonNumber(node, "depth", 6);
-  p.reach = jsonNumber(node, "reach", 3);
-  p.passes = atLeastOne(node, "passes");
-  p.side = clampedByte(node, "side", 2);
-  p.direction = clampedByte(node, "direction", 1);
-  p.lead = jsonNumber(node, "lead", 10);
-  p.allowance = jsonNumber(node, "allowance");
-  p.plunge = jsonBool(node, "plunge");
-  p.exitHole = jsonBool(node, "exitHole");
-  p.clearChips = jsonBool(node, "clearChips");
-  p.clearEvery = jsonNumber(node, "clearEvery", 20);
-  return p;
-}
-
-Json prismParamsToJson(const PrismParams& p) {
-  Json o = Json::object();
-  o["startDepth"] = p.startDepth;
-  o["depth"] = p.depth;
-  o["passDepth"] = p.passDepth;
-  o["direction"] = static_cast<int32_t>(p.direction);
-  addPassesJson(o, p.passes);
-  return o;
-}
-
-PrismParams prismParamsFromJson(const Json& node) {
-  PrismParams p = initPrismParams();
-  p.startDepth = jsonNumber(node, "startDepth");
-  p.depth = jsonNumber(node, "depth", 4);
-  p.passDepth = jsonNumber(node, "passDepth");
-  p.direction = clampedByte(node, "direction", 1);
-  p.passes = passesFromJson(jsonGet(node, "passes"));
-  return p;
-}
-
-Json inlayParamsToJson(const InlayParams& p) {
-  Json o = Json::object();
-  o["kind"] = static_cast<int32_t>(p.kind);
-  o["depth"] = p.depth;
-  o["sideGap"] = p.sideGap;
-  o["bottomGap"] = p.bottomGap;
-  o["stepHeight"] = p.stepHeight;
-  o["surfaceGap"] = p.surfaceGap;
-  o["stepWidth"] = p.stepWidth;
-  o["passDepth"] = p.passDepth;
-  o["direction"] = static_cast<int32_t>(p.direction);
-  o["mirror"] = p.mirror;
-  o["clearanceStrategy"] = static_cast<int32_t>(p.clearanceStrategy);
-  addClearance(o, p.clearanceTool, p.clearanceStrategy, p.adaptive);
-  return o;
-}
-
-InlayParams inlayParamsFromJson(const Json& node) {
-  InlayParams p = initInlayParams();
-  p.kind = clampedEnum<InlayKind>(node, "kind", 1);
-  p.depth = jsonNumber(node, "depth", 4);
-  p.sideGap = jsonNumber(node, "sideGap", 0.1);
-  p.bottomGap = jsonNumber(node, "bottomGap", 0.5);
-  p.stepHeight = jsonNumber(node, "stepHeight");
-  p.surfaceGap = jsonNumber(node, "surfaceGap", 2);
-  p.stepWidth = jsonNumber(node, "stepWidth", 10);
-  p.passDepth = jsonNumber(node, "passDepth");
-  p.direction = clampedByte(node, "direction", 1);
-  p.mirror = jsonBool(node, "mirror");
-  if (const Json* tool = jsonGet(node, "clearanceTool")) p.clearanceTool = toolFromJson(*tool);
-  p.clearanceStrategy = clampedByte(node, "clearanceStrategy", 2);
-  p.adaptive = plungeFromJson(jsonGet(node, "adaptive"));
-  return p;
-}
-
-Json textureParamsToJson(const TextureParams& p) {
-  Json o = Json::object();
-  o["startDepth"] = p.startDepth;
-  o["minDepth"] = p.minDepth;
-  o["maxDepth"] = p.maxDepth;
-  o["minLength"] = p.minLength;
-  o["maxLength"] = p.maxLength;
-  o["maxOverlap"] = p.maxOverlap;
-  o["variation"] = p.variation;
-  o["angle"] = p.angle;
-  o["boundaryOffset"] = p.boundaryOffset;
-  o["useSelection"] = p.useSelection;
-  o["seed"] = p.seed;
-  return o;
-}
-
-TextureParams textureParamsFromJson(const Json& node) {
-  TextureParams p = initTextureParams();
-  p.startDepth = jsonNumber(node, "startDepth");
-  p.minDepth = jsonNumber(node, "minDepth", 0.5);
-  p.maxDepth = jsonNumber(node, "maxDepth", 1.5);
-  p.minLength = jsonNumber(node, "minLength", 10);
-  p.maxLength = jsonNumber(node, "maxLength", 30);
-  p.maxOverlap = jsonNumber(node, "maxOverlap", 50);
-  p.variation = jsonNumber(node, "variation", 50);
-  p.angle = wrapDegrees(jsonNumber(node, "angle"));
-  p.boundaryOffset = jsonNumber(node, "boundaryOffset");
-  p.useSelection = jsonBool(node, "useSelection", true);
-  p.seed = jsonInt(node, "seed", 1);
-  return p;
-}
-
-Json rough3dParamsToJson(const Rough3dParams& p) {
-  Json o = Json::object();
-  o["boundary"] = static_cast<int32_t>(p.boundary);
-  o["boundaryOffset"] = p.boundaryOffset;
-  o["allowance"] = p.allowance;
-  o["strategy"] = static_cast<int32_t>(p.strategy);
-  o["rasterAngle"] = p.rasterAngle;
-  o["direction"] = static_cast<int32_t>(p.direction);
-  o["profilePass"] = static_cast<int32_t>(p.profilePass);
-  o["pastBase"] = p.pastBase;
-  o["ramp"] = rampToJson(p.ramp);
-  addPassesJson(o, p.passes);
-  if (p.strategy == stAdaptive) o["adaptive"] = plungeToJson(p.adaptive);
-  return o;
-}
-
-Rough3dParams rough3dParamsFromJson(const Json& node) {
-  Rough3dParams p = initRough3dParams();
-  if (!node.is_object()) return p;
-  p.boundary = clampedEnum<BoundaryKind>(node, "boundary", 2);
-  p.boundaryOffset = jsonNumber(node, "boundaryOffset");
-  p.allowance = jsonNumber(node, "allowance", 0.5);
-  p.strategy = clampedEnum<ClearStrategy>(node, "strategy", 2);
-  p.rasterAngle = wrapDegrees(jsonNumber(node, "rasterAngle"));
-  p.profilePass = clampedEnum<ProfilePass>(node, "profilePass", 2);
-  p.direction = clampedEnum<CutDirection>(node, "direction", 1);
-  p.pastBase = std::max(0.0, jsonNumber(node, "pastBase"));
-  if (const Json* ramp = jsonObject(node, "ramp")) p.ramp = rampFromJson(*ramp);
-  p.passes = passesFromJson(jsonGet(node, "passes"));
-  p.adaptive = plungeFromJson(jsonGet(node, "adaptive"));
-  return p;
-}
-
-Json finish3dParamsToJson(const Finish3dParams& p) {
-  Json o = Json::object();
-  o["boundary"] = static_cast<int32_t>(p.boundary);
-  o["boundaryOffset"] = p.boundaryOffset;
-  o["allowance"] = p.allowance;
-  o["strategy"] = static_cast<int32_t>(p.strategy);
-  o["rasterAngle"] = p.rasterAngle;
-  o["direction"] = static_cast<int32_t>(p.direction);
-  o["pastBase"] = p.pastBase;
-  return o;
-}
-
-Finish3dParams finish3dParamsFromJson(const Json& node) {
-  Finish3dParams p = resetFinish3dParams();
-  if (!node.is_object()) return p;
-  p.boundary = clampedEnum<BoundaryKind>(node, "boundary", 2);
-  p.boundaryOffset = jsonNumber(node, "boundaryOffset");
-  p.allowance = jsonNumber(node, "allowance");
-  p.strategy = clampedEnum<FinishStrategy>(node, "strategy", 1);
-  p.rasterAngle = wrapDegrees(jsonNumber(node, "rasterAngle"));
-  p.direction = clampedEnum<CutDirection>(node, "direction", 1);
-  p.pastBase = std::max(0.0, jsonNumber(node, "pastBase"));
-  return p;
-}
+#undef MIRSEL_PARAMS_JSON
 
 OpParamSet initOpParamSet() {
   return OpParamSet{};

@@ -1,6 +1,6 @@
 #include "tools/material.h"
 
-#include "base/jsontree.h"
+#include "base/jsonrecord.h"
 #include "base/text.h"
 
 namespace mirsel {
@@ -77,28 +77,38 @@ int32_t skinPatternKind(MaterialSkin skin) {
   return static_cast<size_t>(skin) < kSkinCount ? kSkins[skin].pattern : 1;
 }
 
+namespace {
+
+// A text that names no unit leaves the material without a price.
+PriceUnit parsePriceUnit(std::string_view text) {
+  for (size_t i = 0; i < kPriceUnitCount; ++i)
+    if (text == kPriceUnits[i]) return static_cast<PriceUnit>(i);
+  return puNoPrice;
+}
+
+bool hasPrice(const MaterialData& m) {
+  return m.priceBy != puNoPrice;
+}
+
+const JsonRecord<MaterialData>& materialTable() {
+  using R = MaterialData;
+  static const JsonRecord<R> table{
+      {},
+      {jf::text("name", &R::name), jf::named("skin", &R::skin, materialSkinName, parseMaterialSkin),
+       jf::text("notes", &R::notes), jf::writtenIf(jf::number("price", &R::price, {.def = 0}), hasPrice),
+       jf::writtenIf(jf::named("priceBy", &R::priceBy, priceUnitName, parsePriceUnit), hasPrice)}};
+  return table;
+}
+
+}  // namespace
+
 Json materialToJson(const MaterialData& m) {
-  Json j = Json::object();
-  j["name"] = m.name;
-  j["skin"] = materialSkinName(m.skin);
-  j["notes"] = m.notes;
-  if (m.priceBy != puNoPrice) {
-    j["price"] = m.price;
-    j["priceBy"] = priceUnitName(m.priceBy);
-  }
-  return j;
+  return jsonFromRecord(materialTable(), m);
 }
 
 Material materialFromJson(const Json& node) {
   auto m = std::make_shared<MaterialData>();
-  if (!node.is_object()) return m;
-  m->name = jsonString(node, "name");
-  m->skin = parseMaterialSkin(jsonString(node, "skin"));
-  m->notes = jsonString(node, "notes");
-  m->price = jsonNumber(node, "price", 0);
-  std::string by = jsonString(node, "priceBy");
-  for (size_t i = 0; i < kPriceUnitCount; ++i)
-    if (by == kPriceUnits[i]) m->priceBy = static_cast<PriceUnit>(i);
+  readJsonRecord(materialTable(), node, *m);
   return m;
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "base/jsontree.h"
+#include "base/jsonrecord.h"
 #include "base/text.h"
 
 namespace mirsel {
@@ -189,127 +189,124 @@ bool toolSettingsEqual(const ToolData& a, const ToolData& b) {
   return jsonText(toolToJson(a)) == jsonText(toolToJson(other));
 }
 
+namespace {
+
+// Tool records read integers past 32 bits as a failed read (OverflowError), as the projects do.
+constexpr JsonRecordRules kToolRules{.wideIntegersRaise = true};
+
+bool nonZero(double v) {
+  // NaN compares unequal to 0, so a NaN value is written (as "nan").
+  return !(v == 0);
+}
+
+std::string trimmedText(std::string_view text) {
+  return std::string(trimSpace(text));
+}
+
+const JsonRecord<ToolRates>& ratesTable() {
+  using R = ToolRates;
+  static const JsonRecord<R> table{
+      kToolRules,
+      {jf::text("material", &R::material), jf::number("passDepth", &R::passDepth),
+       jf::number("stepover", &R::stepover), jf::number("spindleSpeed", &R::spindleSpeed),
+       jf::number("feedRate", &R::feedRate), jf::number("plungeRate", &R::plungeRate), jf::number("power", &R::power)}};
+  return table;
+}
+
+// Written only when it is not zero.
+JsonField<ToolData> optionalNumber(const char* key, double ToolData::*m) {
+  return jf::writtenIf(jf::number(key, m), [m](const ToolData& t) { return nonZero(t.*m); });
+}
+
+// Lengths a form tool always carries; other tools only when set.
+JsonField<ToolData> profileLength(const char* key, double ToolData::*m) {
+  return jf::writtenIf(jf::number(key, m), [m](const ToolData& t) { return !t.profile.empty() || nonZero(t.*m); });
+}
+
+// "inchUnits", or the unit text ("inch", "in", "mm") of older libraries.
+void readInchUnits(const Json* v, const Json& node, ToolData& t) {
+  const Json* units = jsonGet(node, "units");
+  if (v && v->is_boolean()) {
+    t.inchUnits = v->get<bool>();
+  } else if (units && units->is_string()) {
+    std::string u(trimSpace(units->get_ref<const std::string&>()));
+    for (char& c : u) c = lowerAscii(c);
+    t.inchUnits = u.rfind("in", 0) == 0;
+  }
+}
+
+// The profile's [x, y] pairs; anything else in the list is passed over.
+void readProfile(const Json* v, const Json&, ToolData& t) {
+  if (!v || !v->is_array()) return;
+  std::vector<Vec2> pts;
+  for (const Json& e : *v)
+    if (e.is_array() && e.size() > 1) pts.push_back({jsonAsNumber(e[0]), jsonAsNumber(e[1])});
+  t.profile = normaliseProfile(pts);
+}
+
+Json profileJson(const ToolData& t) {
+  Json pts = Json::array();
+  for (const Vec2& p : t.profile) pts.push_back(Json::array({p.x, p.y}));
+  return pts;
+}
+
+// Every record starts from a tool of zeros, so a missing key reads as 0, empty text or false.
+const JsonRecord<ToolData>& toolTable() {
+  using R = ToolData;
+  static const JsonRecord<R> table{
+      kToolRules,
+      {jf::integer("id", &R::id),
+       jf::text("name", &R::name),
+       jf::named("kind", &R::kind, toolKindName, parseToolKind),
+       jf::custom<R>("inchUnits", readInchUnits, [](const R& t) { return Json(t.inchUnits); }),
+       jf::number("diameter", &R::diameter),
+       jf::number("tipDiameter", &R::tipDiameter),
+       jf::number("includedAngle", &R::includedAngle),
+       jf::number("cornerRadius", &R::cornerRadius),
+       jf::number("fluteLength", &R::fluteLength),
+       jf::integer("numFlutes", &R::numFlutes),
+       jf::number("passDepth", &R::passDepth),
+       jf::number("stepover", &R::stepover),
+       jf::number("spindleSpeed", &R::spindleSpeed),
+       jf::number("feedRate", &R::feedRate),
+       jf::number("plungeRate", &R::plungeRate),
+       jf::named("feedUnits", &R::feedUnits, feedUnitsName, parseFeedUnits),
+       jf::integer("toolNumber", &R::toolNumber),
+       jf::text("notes", &R::notes),
+       jf::number("power", &R::power),
+       optionalNumber("focalLength", &R::focalLength),
+       jf::writtenIf(jf::custom<R>("profile", readProfile, profileJson), [](const R& t) { return !t.profile.empty(); }),
+       profileLength("shankDiameter", &R::shankDiameter),
+       profileLength("neckLength", &R::neckLength),
+       optionalNumber("overallLength", &R::overallLength),
+       optionalNumber("threadPitch", &R::threadPitch),
+       jf::writtenIf(jf::integer("threadTeeth", &R::threadTeeth), [](const R& t) { return t.threadTeeth != 0; }),
+       jf::writtenIf(jf::text("folder", &R::folder, std::nullopt, trimmedText),
+                     [](const R& t) { return !t.folder.empty(); }),
+       jf::writtenIf(jf::flag("shankGuessed", &R::shankGuessed), [](const R& t) { return t.shankGuessed; }),
+       jf::writtenIf(jf::number("price", &R::price, numberRange(0)), [](const R& t) { return nonZero(t.price); }),
+       jf::writtenIf(jf::number("lifeHours", &R::lifeHours, numberRange(0)), [](const R& t) { return nonZero(t.lifeHours); }),
+       jf::writtenIf(jf::records("rates", &R::rates, ratesTable()), [](const R& t) { return !t.rates.empty(); })}};
+  return table;
+}
+
+}  // namespace
+
 Json toolRatesToJson(const ToolRates& r) {
-  Json o = Json::object();
-  o["material"] = r.material;
-  o["passDepth"] = r.passDepth;
-  o["stepover"] = r.stepover;
-  o["spindleSpeed"] = r.spindleSpeed;
-  o["feedRate"] = r.feedRate;
-  o["plungeRate"] = r.plungeRate;
-  o["power"] = r.power;
-  return o;
+  return jsonFromRecord(ratesTable(), r);
 }
 
 ToolRates toolRatesFromJson(const Json& node) {
-  ToolRates r;
-  if (!node.is_object()) return r;
-  r.material = jsonString(node, "material");
-  r.passDepth = jsonNumber(node, "passDepth");
-  r.stepover = jsonNumber(node, "stepover");
-  r.spindleSpeed = jsonNumber(node, "spindleSpeed");
-  r.feedRate = jsonNumber(node, "feedRate");
-  r.plungeRate = jsonNumber(node, "plungeRate");
-  r.power = jsonNumber(node, "power");
-  return r;
+  return recordFromJson(ratesTable(), node);
 }
 
 Json toolToJson(const ToolData& t) {
-  // NaN compares unequal to 0, so a NaN value is written (as "nan").
-  auto nonZero = [](double v) { return !(v == 0); };
-  Json o = Json::object();
-  o["id"] = t.id;
-  o["name"] = t.name;
-  o["kind"] = toolKindName(t.kind);
-  o["inchUnits"] = t.inchUnits;
-  o["diameter"] = t.diameter;
-  o["tipDiameter"] = t.tipDiameter;
-  o["includedAngle"] = t.includedAngle;
-  o["cornerRadius"] = t.cornerRadius;
-  o["fluteLength"] = t.fluteLength;
-  o["numFlutes"] = t.numFlutes;
-  o["passDepth"] = t.passDepth;
-  o["stepover"] = t.stepover;
-  o["spindleSpeed"] = t.spindleSpeed;
-  o["feedRate"] = t.feedRate;
-  o["plungeRate"] = t.plungeRate;
-  o["feedUnits"] = feedUnitsName(t.feedUnits);
-  o["toolNumber"] = t.toolNumber;
-  o["notes"] = t.notes;
-  o["power"] = t.power;
-  if (nonZero(t.focalLength)) o["focalLength"] = t.focalLength;
-  bool hasProfile = !t.profile.empty();
-  if (hasProfile) {
-    Json pts = Json::array();
-    for (const Vec2& p : t.profile) pts.push_back(Json::array({p.x, p.y}));
-    o["profile"] = std::move(pts);
-  }
-  if (hasProfile || nonZero(t.shankDiameter)) o["shankDiameter"] = t.shankDiameter;
-  if (hasProfile || nonZero(t.neckLength)) o["neckLength"] = t.neckLength;
-  if (nonZero(t.overallLength)) o["overallLength"] = t.overallLength;
-  if (nonZero(t.threadPitch)) o["threadPitch"] = t.threadPitch;
-  if (t.threadTeeth != 0) o["threadTeeth"] = t.threadTeeth;
-  if (!t.folder.empty()) o["folder"] = t.folder;
-  if (t.shankGuessed) o["shankGuessed"] = true;
-  if (nonZero(t.price)) o["price"] = t.price;
-  if (nonZero(t.lifeHours)) o["lifeHours"] = t.lifeHours;
-  if (!t.rates.empty()) {
-    Json rates = Json::array();
-    for (const ToolRates& r : t.rates) rates.push_back(toolRatesToJson(r));
-    o["rates"] = std::move(rates);
-  }
-  return o;
+  return jsonFromRecord(toolTable(), t);
 }
 
 Tool toolFromJson(const Json& node) {
   auto t = std::make_shared<ToolData>();
-  t->id = jsonInt(node, "id");
-  t->numFlutes = jsonInt(node, "numFlutes");
-  t->toolNumber = jsonInt(node, "toolNumber");
-  t->threadTeeth = jsonInt(node, "threadTeeth");
-  t->name = jsonString(node, "name");
-  t->notes = jsonString(node, "notes");
-  t->kind = parseToolKind(jsonString(node, "kind"));
-  t->feedUnits = parseFeedUnits(jsonString(node, "feedUnits"));
-  const Json* inch = jsonGet(node, "inchUnits");
-  const Json* units = jsonGet(node, "units");
-  if (inch && inch->is_boolean()) {
-    t->inchUnits = inch->get<bool>();
-  } else if (units && units->is_string()) {
-    std::string u(trimSpace(units->get_ref<const std::string&>()));
-    for (char& c : u) c = lowerAscii(c);
-    t->inchUnits = u.rfind("in", 0) == 0;
-  }
-  t->diameter = jsonNumber(node, "diameter");
-  t->tipDiameter = jsonNumber(node, "tipDiameter");
-  t->includedAngle = jsonNumber(node, "includedAngle");
-  t->cornerRadius = jsonNumber(node, "cornerRadius");
-  t->fluteLength = jsonNumber(node, "fluteLength");
-  t->passDepth = jsonNumber(node, "passDepth");
-  t->stepover = jsonNumber(node, "stepover");
-  t->spindleSpeed = jsonNumber(node, "spindleSpeed");
-  t->feedRate = jsonNumber(node, "feedRate");
-  t->plungeRate = jsonNumber(node, "plungeRate");
-  t->power = jsonNumber(node, "power");
-  t->focalLength = jsonNumber(node, "focalLength");
-  t->shankDiameter = jsonNumber(node, "shankDiameter");
-  t->neckLength = jsonNumber(node, "neckLength");
-  t->overallLength = jsonNumber(node, "overallLength");
-  t->threadPitch = jsonNumber(node, "threadPitch");
-  if (const Json* prof = jsonArray(node, "profile")) {
-    std::vector<Vec2> pts;
-    for (const Json& e : *prof)
-      if (e.is_array() && e.size() > 1) pts.push_back({jsonAsNumber(e[0]), jsonAsNumber(e[1])});
-    t->profile = normaliseProfile(pts);
-  }
-  t->folder = std::string(trimSpace(jsonString(node, "folder")));
-  t->shankGuessed = jsonBool(node, "shankGuessed");
-  // max(NaN, 0) would keep the NaN; the comparison form turns it into 0.
-  auto atLeastZero = [](double v) { return v > 0 ? v : 0.0; };
-  t->price = atLeastZero(jsonNumber(node, "price"));
-  t->lifeHours = atLeastZero(jsonNumber(node, "lifeHours"));
-  if (const Json* rates = jsonArray(node, "rates"))
-    for (const Json& e : *rates) t->rates.push_back(toolRatesFromJson(e));
+  readJsonRecord(toolTable(), node, *t);
   return t;
 }
 
