@@ -74,6 +74,30 @@ void finishMesh(Mesh& m) {
   computeNormals(m);
 }
 
+// At least as many bytes as Base64 text of this length decodes to.
+int64_t base64BytesAtMost(const Json* text) {
+  if (!text || !text->is_string()) return 0;
+  return static_cast<int64_t>(text->get_ref<const std::string&>().size() / 4 * 3 + 3);
+}
+
+// A component record whose heights (or mask) cannot fill the size its field claims would read as
+// a flat field of that size and be meshed before it is refused for having no height: a few bytes
+// claiming 4,000 x 4,000 cells would cost gigabytes. Such a clip is refused first. Sizes the
+// record reader refuses anyway are left to it and its message.
+void refuseUnfilledField(const Json& component) {
+  if (!component.is_object()) return;
+  const Json* field = jsonGet(component, "field");
+  if (!field || !field->is_object()) return;
+  const int64_t w = jsonInt(*field, "w"), h = jsonInt(*field, "h");
+  if (w < 1 || h < 1 || w > kGridMaxSide || h > kGridMaxSide || w * h > kGridMaxCells) return;
+  const int64_t cells = w * h;
+  if (base64BytesAtMost(jsonGet(*field, "data")) / 4 < cells) throw ValueError(kNoHeight);
+  // No mask at all means every cell is inside; a short one reads as every cell outside.
+  const Json* mask = jsonGet(component, "mask");
+  if (mask && mask->is_string() && !mask->get_ref<const std::string&>().empty() && base64BytesAtMost(mask) < cells)
+    throw ValueError(kNoHeight);
+}
+
 }  // namespace
 
 bool solidCellInside(const Component& c, int64_t col, int64_t row) {
@@ -117,9 +141,11 @@ Mesh clipSolid(const Json& json) {
   }
   auto front = json.find("component");
   if (front == json.end()) throw ValueError(kNotComponent);
+  auto back = json.find("backComponent");
+  refuseUnfilledField(*front);
+  if (back != json.end()) refuseUnfilledField(*back);
   ComponentPtr fc = componentFromJson(*front, {});
   Mesh mesh = componentSolidMesh(fc.get());
-  auto back = json.find("backComponent");
   if (back != json.end()) {
     ComponentPtr bc = componentFromJson(*back, {});
     Mesh b = componentSolidMesh(bc.get());

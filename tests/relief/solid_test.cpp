@@ -6,10 +6,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <cmath>
 #include <regex>
 
 #include "support/testsupport.h"
+#include "base/base64.h"
 #include "base/errors.h"
 #include "base/jsontree.h"
 #include "helpers.h"
@@ -159,6 +162,99 @@ TEST(ClipSolid, Messages) {
                FileFormatError);
   Json good = clipJson(*front, nullptr, nullptr, nullptr);
   EXPECT_EQ(readClipSolid("x", [&](const std::string&) { return good; }).triangles.size(), 4u * 4u + 4u * 2u + 8u * 2u);
+}
+
+// The sanitizer runtime's allocation hook (the tests always run under AddressSanitizer): the
+// largest single allocation while a watch is on.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+std::atomic<bool> gWatching{false};
+std::atomic<size_t> gLargest{0};
+
+void noteAllocation(const volatile void*, size_t size) {
+  if (!gWatching.load(std::memory_order_relaxed)) return;
+  size_t seen = gLargest.load(std::memory_order_relaxed);
+  while (size > seen && !gLargest.compare_exchange_weak(seen, size)) {
+  }
+}
+void noteFree(const volatile void*) {}
+
+// The clip's error and the largest allocation made while reading it.
+std::pair<std::string, size_t> clipErrorAndLargest(const Json& j) {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks &&
+                                __sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree) != 0;
+  EXPECT_TRUE(installed) << "the allocation hook needs the sanitizer build";
+  gLargest = 0;
+  gWatching = true;
+  std::string error = clipError(j);
+  gWatching = false;
+  return {error, gLargest.load()};
+}
+
+// Fields whose heights or mask cannot fill their claimed size are refused before any grid of that
+// size exists; a field that is filled still reads.
+TEST(ClipSolid, UnfilledFieldsAreRefusedBeforeAllocating) {
+  const std::string noHeight = "the clip has no solid height; add a base before exporting it";
+  ComponentPtr front = fieldComponent(1, 2, 2, {1, 1, 1, 1});
+  const std::string twelveBytes = base64Encode(std::string(12, '\x01'));
+  struct Case {
+    const char* what;
+    std::function<void(Json&)> damage;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"1,000 x 1,000 claimed, 12 bytes of heights",
+       [&](Json& j) {
+         j["component"]["field"]["w"] = 1000;
+         j["component"]["field"]["h"] = 1000;
+         j["component"]["field"]["data"] = twelveBytes;
+       },
+       noHeight},
+      {"one height short",
+       [&](Json& j) {
+         j["component"]["field"]["w"] = 1000;
+         j["component"]["field"]["h"] = 1000;
+         j["component"]["field"]["data"] = base64Encode(std::string(4 * 999999, '\0'));
+       },
+       noHeight},
+      {"a mask of 12 bytes for 1,000 x 1,000 cells",
+       [&](Json& j) {
+         j["component"]["field"]["w"] = 1000;
+         j["component"]["field"]["h"] = 1000;
+         j["component"]["field"]["data"] = base64Encode(std::string(4 * 1000000, '\0'));
+         j["component"]["mask"] = twelveBytes;
+       },
+       noHeight},
+      {"the back claims 1,000 x 1,000",
+       [&](Json& j) {
+         j["backComponent"] = j["component"];
+         j["backComponent"]["field"]["w"] = 1000;
+         j["backComponent"]["field"]["h"] = 1000;
+       },
+       noHeight},
+  };
+  for (const Case& c : cases) {
+    Json j = clipJson(*front, nullptr, nullptr, nullptr);
+    c.damage(j);
+    const auto [error, largest] = clipErrorAndLargest(j);
+    EXPECT_EQ(error, c.error) << c.what;
+    // No grid of the claimed size: far below its 4 MB of heights (the decoded text aside).
+    const size_t text = j.dump().size();
+    EXPECT_LT(largest, std::max<size_t>(text, 1 << 16)) << c.what;
+  }
+  // A filled field of the same claimed size reads (its mesh is made).
+  Json filled = clipJson(*front, nullptr, nullptr, nullptr);
+  filled["component"]["field"]["w"] = 300;
+  filled["component"]["field"]["h"] = 200;
+  std::string heights;
+  for (int k = 0; k < 300 * 200; ++k) heights += std::string("\0\0\x80\x3f", 4);  // 1.0f
+  filled["component"]["field"]["data"] = base64Encode(heights);
+  const Mesh m = clipSolid(filled);
+  EXPECT_EQ(m.boundsMax.z, 1);
+  // Sizes the component reader refuses keep its message.
+  Json huge = clipJson(*front, nullptr, nullptr, nullptr);
+  huge["component"]["field"]["w"] = 40000;
+  EXPECT_THROW(clipSolid(huge), FileFormatError);
 }
 
 }  // namespace
