@@ -1,5 +1,6 @@
 // Polygon union and offset side by side with Clipper (Debian's libpolyclipping) on the same input:
-// a thousand overlapping glyph-like rings, and the round-join offset of a 20k-vertex design.
+// a hundred, a thousand and ten thousand overlapping glyph-like rings, and the round-join offset of
+// a 20k-vertex design.
 #include <benchmark/benchmark.h>
 #include <polyclipping/clipper.hpp>
 
@@ -64,9 +65,12 @@ size_t countPoints(const Polygons& p) {
   return n;
 }
 
-const Polygons& unionInput() {
-  static const Polygons p = glyphField(25, 40, 8, 4.5, 100);
-  return p;
+// About n glyphs (100, 1,000 or 10,000) in a field of neighbours overlapping.
+const Polygons& unionInput(int64_t glyphs = 1000) {
+  static const Polygons small = glyphField(10, 10, 8, 4.5, 100);
+  static const Polygons medium = glyphField(25, 40, 8, 4.5, 100);
+  static const Polygons large = glyphField(100, 100, 8, 4.5, 100);
+  return glyphs <= 100 ? small : glyphs <= 1000 ? medium : large;
 }
 
 // Separate glyphs (a design of letters), 20k points in all.
@@ -76,7 +80,7 @@ const Polygons& offsetInput() {
 }
 
 void BM_UnionMirsel(benchmark::State& state) {
-  const Polygons& in = unionInput();
+  const Polygons& in = unionInput(state.range(0));
   size_t out = 0;
   for (auto _ : state) {
     Polygons r = mirsel::unionPolygons(in, mirsel::frNonZero, 10000);
@@ -86,10 +90,10 @@ void BM_UnionMirsel(benchmark::State& state) {
   state.counters["in_points"] = double(countPoints(in));
   state.counters["out_points"] = double(out);
 }
-BENCHMARK(BM_UnionMirsel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnionMirsel)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_UnionClipper(benchmark::State& state) {
-  const ClipperLib::Paths in = toClipper(unionInput());
+  const ClipperLib::Paths in = toClipper(unionInput(state.range(0)));
   size_t out = 0;
   for (auto _ : state) {
     ClipperLib::Clipper c;
@@ -102,7 +106,7 @@ void BM_UnionClipper(benchmark::State& state) {
   }
   state.counters["out_points"] = double(out);
 }
-BENCHMARK(BM_UnionClipper)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnionClipper)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_OffsetRoundMirsel(benchmark::State& state) {
   const Polygons& in = offsetInput();

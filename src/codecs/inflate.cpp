@@ -9,8 +9,6 @@
 #include <new>
 #include <vector>
 
-#include <sys/mman.h>
-
 #include "base/errors.h"
 #include "codecs/deflate_tables.h"
 #include "codecs/inflate_internal.h"
@@ -139,30 +137,29 @@ inline unsigned decodeSym(BitReader& r, const HuffTable& t) {
   return decodeSlow(r, t);
 }
 
-// The output: cap bytes of logical length plus kSlack, of which w are written. Four ways:
+// The output: cap bytes of logical length plus kSlack, of which w are written. Three ways:
 // - fixed: the caller's buffer of known size (inflateInto); it never grows;
-// - known: a string sized once from the caller's size, the result itself;
-// - mapped: for an unknown size, anonymous memory grown with mremap, which moves no bytes and
-//   touches no page before it is written, so memory stays near the output however it grows;
+// - string: the result itself, sized once from the caller's size where there is one. Without one
+//   (or when it proves too small) it grows to the size that the output so far, extrapolated over
+//   the input still to come, points to: text compresses evenly, so one or two steps reach the
+//   end, and the decoded bytes are written once into the string that is returned rather than
+//   copied into it afterwards. Memory that the allocator hands back warm is reused as it is;
 // - sink: a window of the last 32 KiB and room for more, handed on to the caller whenever full,
 //   for callers that consume the output as it comes (PNG rows).
 struct Output {
   std::string str;
-  uint8_t* map = nullptr;
-  size_t mapBytes = 0;
   uint8_t* p = nullptr;
   size_t w = 0;
   size_t cap = 0;
   size_t maxSize = 0;
+  const size_t* consumed = nullptr;  // input bytes read so far, for the extrapolation
+  size_t inputSize = 0;
   const InflateSink* sink = nullptr;
   std::unique_ptr<uint8_t[]> window;
   size_t handed = 0;  // bytes already given to the sink
   Output() = default;
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
-  ~Output() {
-    if (map) ::munmap(map, mapBytes);
-  }
 
   // Writes into the caller's buffer of size bytes plus kSlack; it never grows.
   void startFixed(uint8_t* out, size_t size) {
@@ -171,14 +168,10 @@ struct Output {
     maxSize = size;
   }
 
+  // A string of first bytes (at most maxSize), or without a size a first guess from the input.
   void start(size_t first, bool known) {
-    if (known) {
-      str.resize(first + kSlack);
-      p = reinterpret_cast<uint8_t*>(str.data());
-      cap = first;
-    } else {
-      mapTo(std::max(first, kFirstMapped));
-    }
+    if (!known) first = std::min(std::max(kFirstGuess, inputSize * kFirstRatio), maxSize);
+    resize(first);
   }
 
   void startSink(const InflateSink& s) {
@@ -188,25 +181,24 @@ struct Output {
     cap = std::min(kWindow + kSinkRoom, maxSize);
   }
 
-  // Mapped memory of at least len + kSlack bytes holding the bytes written so far.
-  void mapTo(size_t len) {
-    size_t bytes = (len + kSlack + kPage - 1) / kPage * kPage;
-    void* q;
-    if (map) {
-      q = ::mremap(map, mapBytes, bytes, MREMAP_MAYMOVE);
-    } else {
-      q = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      // From a string sized by a hint that proved too small: its bytes move over once.
-      if (q != MAP_FAILED && w > 0) std::memcpy(q, p, w);
-    }
-    if (q == MAP_FAILED) throw std::bad_alloc();
-    map = p = static_cast<uint8_t*>(q);
-    mapBytes = bytes;
-    cap = std::min(bytes - kSlack, maxSize);
-    str = std::string();
+  void resize(size_t len) {
+    str.resize(len + kSlack);
+    p = reinterpret_cast<uint8_t*>(str.data());
+    cap = len;
   }
 
-  void resize(size_t len) { mapTo(len); }
+  // The size to grow to when needed bytes do not fit: the output so far scaled by the input still
+  // to come, with a margin, and never less than a quarter more than now.
+  size_t grownSize(size_t needed) const {
+    double guess = static_cast<double>(cap) * 1.25;
+    if (consumed && *consumed > 0 && *consumed < inputSize) {
+      const double ratio = static_cast<double>(w) / static_cast<double>(*consumed);
+      guess = std::max(guess, ratio * static_cast<double>(inputSize) * 1.03 + 65536.0);
+    }
+    const double limit = static_cast<double>(maxSize);
+    const size_t target = guess >= limit ? maxSize : static_cast<size_t>(guess);
+    return std::min(std::max(needed, target), maxSize);
+  }
 
   // Hands the window's bytes to the sink, keeping the last 32 KiB that later matches may copy.
   void flush(size_t keep) {
@@ -224,27 +216,12 @@ struct Output {
       flush(0);
       return {};
     }
-    if (!map) {
-      str.resize(w);
-      return std::move(str);
-    }
-    // Copied out in steps, each step's source pages given back at once, so the output is never
-    // held twice.
-    std::string out;
-    out.reserve(w);
-    for (size_t done = 0; done < w;) {
-      size_t step = std::min(w - done, kCopyStep);
-      out.append(reinterpret_cast<const char*>(map) + done, step);
-      done += step;
-      size_t from = (done - step) / kPage * kPage, to = done / kPage * kPage;
-      if (to > from) ::madvise(map + from, to - from, MADV_DONTNEED);
-    }
-    return out;
+    str.resize(w);
+    return std::move(str);
   }
 
-  static constexpr size_t kPage = 4096;
-  static constexpr size_t kFirstMapped = size_t{1} << 16;
-  static constexpr size_t kCopyStep = size_t{8} << 20;
+  static constexpr size_t kFirstGuess = size_t{1} << 16;
+  static constexpr size_t kFirstRatio = 4;
   static constexpr size_t kWindow = 32768;
   static constexpr size_t kSinkRoom = size_t{256} << 10;
 };
@@ -258,8 +235,7 @@ struct Output {
     o.flush(Output::kWindow);
     return;
   }
-  size_t step = o.cap < 32768 ? 65536 : 2 * o.cap;
-  o.resize(std::min(std::max(needed, step), o.maxSize));
+  o.resize(o.grownSize(needed));
 }
 
 // Copies len bytes from dist bytes back; an overlapping copy repeats the pattern, as a byte-by-byte
@@ -366,6 +342,7 @@ void inflateStream(const std::vector<Piece>& pieces, size_t n, bool zlib, const 
   r.piece = 0;
   r.pos = zlib ? size_t{2} : size_t{0};
   seek(r, r.pos);
+  o.consumed = &r.pos;
   // Tables are large; they live here for the whole call, the fixed ones built on first use.
   struct Tables {
     HuffTable fixedLit, fixedDist, codeLen, lit, dist;
@@ -481,6 +458,7 @@ std::string inflate(std::string_view data, bool zlib, const ProgressFn& progress
   size_t first = sizeHint > 0 ? static_cast<size_t>(sizeHint) : 0;
   if (n < (std::numeric_limits<size_t>::max() - 1024) / 1032) first = std::min(first, n * 1032 + 1024);
   first = std::min(first, o.maxSize);
+  o.inputSize = n;
   o.start(first, first > 0);
   inflateStream({Piece{reinterpret_cast<const uint8_t*>(data.data()), 0, n}}, n, zlib, progress, o);
   return o.finish();

@@ -1,6 +1,7 @@
 // Photo V-Carve picture processing: the picture as depth fractions, and fractions as depths.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "operations/photovcarve.h"
 #include "tools/cutter.h"
@@ -26,19 +27,79 @@ void blurRow(const float* in, float* out, int64_t n, int64_t r) {
   }
 }
 
-// The same down the columns, all columns at once so that memory is read row by row.
-void blurColumns(const float* in, float* out, int64_t w, int64_t h, int64_t r) {
+// blurRow on eight rows at once: the rows are read into a tile with the eight values of each
+// column side by side, so that the eight running sums advance together in vector registers rather
+// than each waiting on its own chain of additions. Every sum takes the same additions in the same
+// order as blurRow's, so the results are the same to the bit. The rows are read whole into the tile
+// first, so out may be in.
+constexpr int64_t kRowGroup = 8;
+
+void blurRowGroup(const float* in, float* out, int64_t n, int64_t r, std::vector<double>& tile) {
+  constexpr int64_t G = kRowGroup;
+  tile.resize(static_cast<size_t>(n * G));
+  double* t = tile.data();
+  for (int64_t g = 0; g < G; ++g) {
+    const float* row = in + g * n;
+    for (int64_t i = 0; i < n; ++i) t[i * G + g] = row[i];
+  }
+  double sum[G] = {};
+  for (int64_t k = 0; k <= std::min(r, n - 1); ++k)
+    for (int64_t g = 0; g < G; ++g) sum[g] += t[k * G + g];
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t a = std::max<int64_t>(0, i - r), b = std::min<int64_t>(n - 1, i + r);
+    const double count = static_cast<double>(b - a + 1);
+    float o[G];
+    for (int64_t g = 0; g < G; ++g) o[g] = static_cast<float>(sum[g] / count);
+    for (int64_t g = 0; g < G; ++g) out[g * n + i] = o[g];
+    if (i + r + 1 < n) {
+      const double* add = t + (i + r + 1) * G;
+      for (int64_t g = 0; g < G; ++g) sum[g] += add[g];
+    }
+    if (i - r >= 0) {
+      const double* sub = t + (i - r) * G;
+      for (int64_t g = 0; g < G; ++g) sum[g] -= sub[g];
+    }
+  }
+}
+
+// One row of the column pass: out = sum / count, then the row entering the window added and the
+// one leaving it taken away, in that order (as one pass over the sums rather than three).
+template <bool Add, bool Sub>
+void columnStep(double* sum, float* out, const float* add, const float* sub, int64_t w, double count) {
+  for (int64_t x = 0; x < w; ++x) {
+    double s = sum[x];
+    out[x] = static_cast<float>(s / count);
+    if constexpr (Add) s += add[x];
+    if constexpr (Sub) s -= sub[x];
+    sum[x] = s;
+  }
+}
+
+// The same down the columns, all columns at once so that memory is read row by row, in place: each
+// row is kept in a ring of the last r + 1 rows before its blurred values replace it, for the step
+// that takes it out of the window again.
+void blurColumns(float* v, int64_t w, int64_t h, int64_t r) {
   std::vector<double> sum(static_cast<size_t>(w), 0.0);
   for (int64_t k = 0; k <= std::min(r, h - 1); ++k)
-    for (int64_t x = 0; x < w; ++x) sum[x] += in[k * w + x];
+    for (int64_t x = 0; x < w; ++x) sum[x] += v[k * w + x];
+  const int64_t slots = std::min(r + 1, h);
+  std::vector<float> ring(static_cast<size_t>(slots * w));
   for (int64_t j = 0; j < h; ++j) {
     const int64_t a = std::max<int64_t>(0, j - r), b = std::min<int64_t>(h - 1, j + r);
     const double count = static_cast<double>(b - a + 1);
-    for (int64_t x = 0; x < w; ++x) out[j * w + x] = static_cast<float>(sum[x] / count);
-    if (j + r + 1 < h)
-      for (int64_t x = 0; x < w; ++x) sum[x] += in[(j + r + 1) * w + x];
-    if (j - r >= 0)
-      for (int64_t x = 0; x < w; ++x) sum[x] -= in[(j - r) * w + x];
+    float* row = v + j * w;
+    std::copy(row, row + w, ring.data() + (j % slots) * w);
+    const float* add = j + r + 1 < h ? v + (j + r + 1) * w : nullptr;
+    const float* sub = j - r >= 0 ? ring.data() + ((j - r) % slots) * w : nullptr;
+    if (add && sub) {
+      columnStep<true, true>(sum.data(), row, add, sub, w, count);
+    } else if (add) {
+      columnStep<true, false>(sum.data(), row, add, sub, w, count);
+    } else if (sub) {
+      columnStep<false, true>(sum.data(), row, add, sub, w, count);
+    } else {
+      columnStep<false, false>(sum.data(), row, add, sub, w, count);
+    }
   }
 }
 
@@ -79,9 +140,17 @@ void boxBlur(std::vector<float>& values, int32_t width, int32_t height, int64_t 
   const int64_t w = width, h = height;
   if (static_cast<uint64_t>(values.size()) < static_cast<uint64_t>(w) * static_cast<uint64_t>(h)) return;
   r = std::min<int64_t>(r, std::max(w, h));  // a wider window sees no more values
-  std::vector<float> rows(values.size());
-  for (int64_t y = 0; y < h; ++y) blurRow(values.data() + y * w, rows.data() + y * w, w, r);
-  blurColumns(rows.data(), values.data(), w, h, r);
+  // Both passes work in place, with working rows of their own: no picture-sized buffer to fault in.
+  std::vector<double> tile;
+  std::vector<float> line(static_cast<size_t>(w));
+  int64_t y = 0;
+  for (; y + kRowGroup <= h; y += kRowGroup) blurRowGroup(values.data() + y * w, values.data() + y * w, w, r, tile);
+  for (; y < h; ++y) {
+    float* row = values.data() + y * w;
+    std::copy(row, row + w, line.data());
+    blurRow(line.data(), row, w, r);
+  }
+  blurColumns(values.data(), w, h, r);
 }
 
 PhotoGrid photoDepthGrid(const PictureInput& picture, const PhotoVCarveParams& params) {

@@ -2,6 +2,7 @@
 #include "relief/mesh.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -262,14 +263,40 @@ MeshPtr parseAsciiStl(std::string_view text) {
   return m;
 }
 
+// Asks the kernel to back the whole pages of a fresh table at once: a large file's tables are
+// hundreds of megabytes, and taking them a page fault at a time costs more than filling them.
+// Only a hint: a kernel without it leaves the pages to be faulted in as they are written.
+namespace {
+void prefault(void* p, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t e = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kPage - 1);
+  if (e > a) ::madvise(reinterpret_cast<void*>(a), e - a, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+}  // namespace
+
+// One pass over the records: each triangle's vertices, its normal and the bounds are made while its
+// record is at hand, and every table is written once (no zeroing first), as the tables of a large
+// file are far bigger than the caches. The arithmetic is that of meshBounds and computeNormals.
 MeshPtr parseBinaryStl(std::string_view b) {
   if (b.size() < 84) throw std::runtime_error("binary STL too short (" + std::to_string(b.size()) + " bytes)");
   // Only the records actually present count: a header may claim four billion triangles.
   uint64_t n = std::min<uint64_t>(getU32(b, 80), (b.size() - 84) / 50);
   if (n * 3 > static_cast<uint64_t>(kMaxVertices)) throw ValueError("STL: too many vertices");
   auto m = newMesh();
-  m->vertices.resize(static_cast<size_t>(n) * 3);
-  m->triangles.resize(static_cast<size_t>(n));
+  m->vertices.reserve(static_cast<size_t>(n) * 3);
+  m->triangles.reserve(static_cast<size_t>(n));
+  m->normals.reserve(static_cast<size_t>(n));
+  prefault(m->vertices.data(), static_cast<size_t>(n) * 3 * sizeof(Vec3));
+  prefault(m->triangles.data(), static_cast<size_t>(n) * sizeof(m->triangles[0]));
+  prefault(m->normals.data(), static_cast<size_t>(n) * sizeof(Vec3));
+  const double inf = std::numeric_limits<double>::infinity();
+  Vec3 lo{inf, inf, inf}, hi{-inf, -inf, -inf};
   for (uint64_t t = 0; t < n; ++t) {
     const char* rec = b.data() + 84 + static_cast<size_t>(t) * 50 + 12;
     float f[9];
@@ -278,16 +305,30 @@ MeshPtr parseBinaryStl(std::string_view b) {
     } else {
       for (int k = 0; k < 9; ++k) f[k] = std::bit_cast<float>(getU32(std::string_view(rec, 36), static_cast<size_t>(4 * k)));
     }
-    for (float v : f)
-      if (!std::isfinite(v)) throw ValueError("invalid float: " + formatFloat(v));
-    size_t k = static_cast<size_t>(t) * 3;
-    m->vertices[k] = {f[0], f[1], f[2]};
-    m->vertices[k + 1] = {f[3], f[4], f[5]};
-    m->vertices[k + 2] = {f[6], f[7], f[8]};
-    auto i = static_cast<int32_t>(k);
-    m->triangles[static_cast<size_t>(t)] = {i, i + 1, i + 2};
+    bool finite = true;
+    for (float v : f) finite &= std::isfinite(v);
+    if (!finite) {
+      for (float v : f)
+        if (!std::isfinite(v)) throw ValueError("invalid float: " + formatFloat(v));
+    }
+    const Vec3 p[3] = {{f[0], f[1], f[2]}, {f[3], f[4], f[5]}, {f[6], f[7], f[8]}};
+    for (const Vec3& q : p) {
+      if (q.x < lo.x) lo.x = q.x;
+      if (q.y < lo.y) lo.y = q.y;
+      if (q.z < lo.z) lo.z = q.z;
+      if (q.x > hi.x) hi.x = q.x;
+      if (q.y > hi.y) hi.y = q.y;
+      if (q.z > hi.z) hi.z = q.z;
+      m->vertices.push_back(q);
+    }
+    auto i = static_cast<int32_t>(t * 3);
+    m->triangles.push_back({i, i + 1, i + 2});
+    Vec3 nv = cross(p[1] - p[0], p[2] - p[0]);
+    double l = length(nv);
+    m->normals.push_back(l > 1e-9 ? nv / l : Vec3{});
   }
-  finish(*m);
+  m->boundsMin = lo;
+  m->boundsMax = hi;
   return m;
 }
 

@@ -466,5 +466,31 @@ TEST(Inflate, OutputOfAnySizeAndHint) {
   }
 }
 
+// Without a size the output grows by what the input read so far promises; streams whose ratio
+// changes along the way (text after noise, long runs after text, runs first) must still come out
+// whole, and exactly at the cap.
+TEST(Inflate, OutputGrowsWhereTheRatioChanges) {
+  std::string noise;
+  uint32_t x = 99;
+  while (noise.size() < (200u << 10)) noise.push_back(static_cast<char>((x = x * 1664525u + 1013904223u) >> 24));
+  const std::string text = corpus(1 << 20), runs(8u << 20, 'a');
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"noise then runs", noise + runs},  {"runs then noise", runs + noise},
+      {"text then runs", text + runs},    {"noise, text, runs", noise + text + runs},
+      {"one byte", std::string(1, 'z')}, {"runs only", runs},
+  };
+  for (const auto& [name, data] : cases) {
+    SCOPED_TRACE(name);
+    const std::string z = zlibOf(data);
+    for (int64_t hint : {int64_t{0}, int64_t{100}}) {
+      EXPECT_TRUE(inflate(z, true, nullptr, hint, kInflateMaxOutput) == data);
+      EXPECT_TRUE(inflate(z, true, nullptr, hint, static_cast<int64_t>(data.size())) == data);
+    }
+    if (data.size() > 1) {
+      EXPECT_THROW(inflate(z, true, nullptr, 0, static_cast<int64_t>(data.size()) - 1), ValueError);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mirsel

@@ -91,7 +91,8 @@ TEST(PhotoDepth, FractionsMatchNumpy) {
 }
 
 TEST(PhotoDepth, BoxBlurIsTheShrinkingWindowMean) {
-  for (auto [w, h, r] : std::vector<std::tuple<int, int, int>>{{7, 5, 1}, {9, 6, 2}, {4, 3, 10}, {1, 8, 3}}) {
+  for (auto [w, h, r] : std::vector<std::tuple<int, int, int>>{
+           {7, 5, 1}, {9, 6, 2}, {4, 3, 10}, {1, 8, 3}, {11, 19, 3}, {6, 17, 40}, {13, 24, 1}}) {
     std::vector<float> v(static_cast<size_t>(w) * h);
     for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>(0.5 + 0.5 * std::sin(1.7 * i * i + 0.3 * i));
     camtest::LaserOracle o;
