@@ -221,7 +221,7 @@ struct Output {
   }
 
   static constexpr size_t kFirstGuess = size_t{1} << 16;
-  static constexpr size_t kFirstRatio = 4;
+  static constexpr size_t kFirstRatio = 1;
   static constexpr size_t kWindow = 32768;
   static constexpr size_t kSinkRoom = size_t{256} << 10;
 };
