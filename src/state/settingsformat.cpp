@@ -53,21 +53,55 @@ double latestModified(const SettingsSection& s) {
   return best;
 }
 
+// A section's entry in the manifest. "file" is where this writer puts the section; the reader
+// takes it apart from the rest, with that place as its default.
+const JsonRecord<SectionInfo>& sectionInfoTable() {
+  using R = SectionInfo;
+  static const JsonRecord<R> table{
+      {},
+      {jf::text("id", &R::id, ""), jf::text("title", &R::title, ""), jf::integer("version", &R::version, {.def = 1}),
+       jf::integer("minReader", &R::minReader, {.def = 1}),
+       jf::custom<R>(
+           "file", [](const Json*, const Json&, R&) {}, [](const R& info) { return Json("sections/" + info.id + ".json"); }),
+       jf::integer("items", &R::items, {.def = 0}), jf::integer("bytes", &R::bytes, {.def = 0}),
+       jf::number("modified", &R::modified, {.def = 0})}};
+  return table;
+}
+
 Json manifestEntry(const SettingsSection& s, const std::map<std::string, std::string>& files) {
   int64_t bytes = 0;
   for (const SettingsItem& item : s.items)
     if (!item.file.empty())
       if (auto it = files.find(item.file); it != files.end()) bytes += int64_t(it->second.size());
-  Json e = Json::object();
-  e["id"] = sectionName(s.kind);
-  e["title"] = sectionTitle(s.kind);
-  e["version"] = s.version;
-  e["minReader"] = s.minReader;
-  e["file"] = sectionFileName(s.kind);
-  e["items"] = int64_t(s.items.size());
-  e["bytes"] = bytes;
-  e["modified"] = latestModified(s);
-  return e;
+  SectionInfo info;
+  info.id = sectionName(s.kind);
+  info.title = sectionTitle(s.kind);
+  info.version = s.version;
+  info.minReader = s.minReader;
+  // The whole file is capped far below 2 GiB, so both counts fit.
+  info.items = int32_t(std::min<size_t>(s.items.size(), INT32_MAX));
+  info.bytes = int32_t(std::min<int64_t>(bytes, INT32_MAX));
+  info.modified = latestModified(s);
+  return jsonFromRecord(sectionInfoTable(), info);
+}
+
+SectionInfo sectionInfoFromJson(const Json& e) {
+  return recordFromJson(sectionInfoTable(), e);
+}
+
+// The device that wrote the file; a file without a screen kind has the one its system implies.
+const JsonRecord<SettingsFileHeader>& deviceTable() {
+  using R = SettingsFileHeader;
+  static const JsonRecord<R> table{
+      {},
+      {jf::text("id", &R::deviceId, ""), jf::text("name", &R::deviceName, ""), jf::text("system", &R::system, ""),
+       jf::custom<R>(
+           "screen",
+           [](const Json* v, const Json& device, R& r) {
+             r.screen = v && v->is_string() ? v->get<std::string>() : platformKind(jsonString(device, "system"));
+           },
+           [](const R& r) { return Json(r.screen); })}};
+  return table;
 }
 
 // An item as a section file carries it: "deleted", "data" and "file" only where there are such.
@@ -87,18 +121,6 @@ const JsonRecord<SettingsItem>& itemTable() {
                      [](const R& item) { return item.data != nullptr; }),
        jf::writtenIf(jf::text("file", &R::file), [](const R& item) { return !item.file.empty(); })}};
   return table;
-}
-
-SectionInfo sectionInfoFromJson(const Json& e) {
-  SectionInfo info;
-  info.id = jsonString(e, "id");
-  info.title = jsonString(e, "title");
-  info.version = jsonInt32Or(e, "version", 1);
-  info.minReader = jsonInt32Or(e, "minReader", 1);
-  info.items = jsonInt32Or(e, "items", 0);
-  info.bytes = jsonInt32Or(e, "bytes", 0);
-  info.modified = jsonNumber(e, "modified", 0);
-  return info;
 }
 
 // The archive's entries by name; a later entry of the same name replaces an earlier one.
@@ -128,12 +150,7 @@ void readHeader(const Json& manifest, SettingsFile& out) {
     fail("This settings file was made by a newer Mirsel (" + out.appVersion + "). Update Mirsel to import it.");
   out.createdAt = jsonNumber(manifest, "createdAt", 0);
   const Json* device = jsonObject(manifest, "device");
-  static const Json none = Json::object();
-  const Json& d = device ? *device : none;
-  out.deviceId = jsonString(d, "id");
-  out.deviceName = jsonString(d, "name");
-  out.system = jsonString(d, "system");
-  out.screen = jsonString(d, "screen", platformKind(out.system));
+  readJsonRecord<SettingsFileHeader>(deviceTable(), device ? *device : Json::object(), out);
 }
 
 // The section an entry of the manifest names, or false when it cannot be read here.
@@ -227,12 +244,7 @@ std::string packSettingsFile(const SettingsFile& file) {
   manifest["appVersion"] = file.appVersion;
   manifest["created"] = utcStampText(file.createdAt);
   manifest["createdAt"] = file.createdAt;
-  Json device = Json::object();
-  device["id"] = file.deviceId;
-  device["name"] = file.deviceName;
-  device["system"] = file.system;
-  device["screen"] = file.screen;
-  manifest["device"] = std::move(device);
+  manifest["device"] = jsonFromRecord<SettingsFileHeader>(deviceTable(), file);
   Json list = Json::array();
   ZipEntries sectionEntries;
   for (const auto& [kind, section] : file.sections) {  // the map keeps kind order
