@@ -81,8 +81,15 @@ std::vector<GlyphContour> simpleGlyph(std::string_view b, int64_t offset, int32_
 
 std::vector<GlyphContour> glyfOutlineBudget(const Font& font, int32_t glyph, int depth, int64_t& budget);
 
+// The font's bytes up to the end of the glyf table: glyph data that claims to run on past it
+// raises the bounds error instead of reading the tables behind it.
+std::string_view glyfBytes(const Font& font) {
+  const TableRange glyf = table(font, tagOf("glyf"));
+  return view(font).substr(0, static_cast<size_t>(int64_t{glyf.offset} + glyf.length));
+}
+
 std::vector<GlyphContour> compositeGlyph(const Font& font, int64_t offset, int depth, int64_t& budget) {
-  std::string_view b = view(font);
+  std::string_view b = glyfBytes(font);
   std::vector<GlyphContour> contours;
   int64_t p = offset + 10;
   int32_t flags = 0;
@@ -133,38 +140,51 @@ std::vector<GlyphContour> glyfOutlineBudget(const Font& font, int32_t glyph, int
     return {};
   const TableRange loc = glyphLocation(font, glyph);
   if (loc.length < 1) return {};
-  const int32_t numberOfContours = getI16(view(font), loc.offset);
-  if (numberOfContours >= 0) return simpleGlyph(view(font), loc.offset, numberOfContours, budget);
+  const std::string_view bytes = glyfBytes(font);
+  const int32_t numberOfContours = getI16(bytes, loc.offset);
+  if (numberOfContours >= 0) return simpleGlyph(bytes, loc.offset, numberOfContours, budget);
   return compositeGlyph(font, loc.offset, depth, budget);
 }
 
 }  // namespace
 
 std::pair<double, double> glyphHMetrics(const Font& font, int32_t glyph) {
-  std::string_view b = view(font);
-  const int64_t hmtx = table(font, tagOf("hmtx")).offset;
+  // Metrics are read from hmtx alone, never from the bytes of the table behind it. A glyph the
+  // font claims (maxp may claim more glyphs than hmtx holds) whose bearing hmtx lacks has bearing
+  // 0; for an id past the font's glyphs reading on raises the bounds error.
+  const TableRange range = table(font, tagOf("hmtx"));
+  const int64_t hmtx = range.offset;
   const int64_t n = font.numberOfHMetrics;
-  if (glyph < n) return {double(getU16(b, hmtx + 4 * int64_t{glyph})), double(getI16(b, hmtx + 4 * int64_t{glyph} + 2))};
-  return {double(getU16(b, hmtx + 4 * (n - 1))), double(getI16(b, hmtx + 4 * n + 2 * (glyph - n)))};
+  std::string_view b = view(font);
+  const int64_t lsbAt = glyph < n ? hmtx + 4 * int64_t{glyph} + 2 : hmtx + 4 * n + 2 * (int64_t{glyph} - n);
+  const bool beyond = lsbAt + 2 > int64_t{range.offset} + range.length;
+  if (beyond && glyph >= font.glyphCount) b = b.substr(0, static_cast<size_t>(int64_t{range.offset} + range.length));
+  const double advance = getU16(b, glyph < n ? hmtx + 4 * int64_t{glyph} : hmtx + 4 * (n - 1));
+  return {advance, beyond && glyph < font.glyphCount ? 0.0 : double(getI16(b, lsbAt))};
 }
 
 double glyphAdvance(const Font& font, int32_t glyph) { return glyphHMetrics(font, glyph).first; }
 
 TableRange glyphLocation(const Font& font, int32_t glyph) {
-  if (!font.hasGlyf) return {};
+  if (!font.hasGlyf || glyph < 0) return {};
   std::string_view b = view(font);
-  const int64_t loca = table(font, tagOf("loca")).offset;
+  const TableRange loca = table(font, tagOf("loca"));
+  const TableRange glyf = table(font, tagOf("glyf"));
+  // A glyph whose two loca entries are not both inside the loca table (maxp may claim more glyphs
+  // than loca holds) is empty: its entries would be another table's bytes.
+  const int64_t entry = font.locaFormat != 0 ? 4 : 2;
+  if (entry * (int64_t{glyph} + 2) > loca.length) return {};
   int64_t first, second;
   if (font.locaFormat != 0) {
-    first = getU32(b, loca + 4 * int64_t{glyph});
-    second = getU32(b, loca + 4 * int64_t{glyph} + 4);
+    first = getU32(b, loca.offset + 4 * int64_t{glyph});
+    second = getU32(b, loca.offset + 4 * int64_t{glyph} + 4);
   } else {
-    first = 2 * int64_t{getU16(b, loca + 2 * int64_t{glyph})};
-    second = 2 * int64_t{getU16(b, loca + 2 * int64_t{glyph} + 2)};
+    first = 2 * int64_t{getU16(b, loca.offset + 2 * int64_t{glyph})};
+    second = 2 * int64_t{getU16(b, loca.offset + 2 * int64_t{glyph} + 2)};
   }
-  const int64_t glyf = table(font, tagOf("glyf")).offset;
-  // Both sums fit 32 bits: offsets are clamped to 2^30 each.
-  return {static_cast<int32_t>(glyf + first), static_cast<int32_t>(second - first)};
+  // Both sums fit 32 bits: offsets are clamped to 2^30 each. A range reaching past glyf is read
+  // through glyfBytes, which ends there.
+  return {static_cast<int32_t>(glyf.offset + first), static_cast<int32_t>(second - first)};
 }
 
 int32_t numGlyphs(const Font& font) { return font.glyphCount; }
@@ -182,7 +202,7 @@ std::vector<GlyphContour> glyfOutline(const Font& font, int32_t glyph, int depth
 std::vector<int32_t> compositeComponents(const Font& font, int32_t glyph) {
   if (!font.hasGlyf || glyph < 0 || glyph >= font.glyphCount) return {};
   const TableRange loc = glyphLocation(font, glyph);
-  std::string_view b = view(font);
+  std::string_view b = glyfBytes(font);
   if (loc.length < 10 || getI16(b, loc.offset) >= 0) return {};
   std::vector<int32_t> out;
   const int64_t end = int64_t{loc.offset} + loc.length;

@@ -96,11 +96,38 @@ void codeWords(std::string_view s, std::vector<CodeWord>& out) {
   }
 }
 
+namespace {
+
+// The words of one line that are not moves of the motion mode: Grbl 1.1's non-modal group.
+enum NonModal { nmNone, nmDwell, nmSetCoordinates, nmHome28, nmStoreHome28, nmHome30, nmStoreHome30, nmMachine,
+                nmSetOffset, nmClearOffset };
+
+// What the controller keeps beside the position: the six work coordinate systems (G54 to G59)
+// and the one in use, the G92 offset, and the two stored home positions (G28, G30), all in machine
+// coordinates. As on a controller after a reset, all are zero at the start; the start position is
+// both the work and the machine position.
+struct Offsets {
+  Vec3 systems[6] = {};
+  int active = 0;
+  Vec3 g92 = {};
+  Vec3 home28 = {};
+  Vec3 home30 = {};
+  // Machine position minus work position.
+  Vec3 work() const { return systems[active] + g92; }
+};
+
+double& axisOf(Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+double axisOf(const Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+}  // namespace
+
 ParsedGcode parseGcodeProgram(std::string_view text, Vec3 start) {
   ParsedGcode out;
   int motion = 1;
   bool absolute = true, arcAbsolute = false, spindleOn = false;
   double scale = 1, feed = 0, sValue = 0;
+  Offsets offsets;
+  // The position in work coordinates of the system in use; moves are reported in them.
   Vec3 pos = start;
   std::string clean;
   std::vector<Word> words;
@@ -115,15 +142,20 @@ ParsedGcode parseGcodeProgram(std::string_view text, Vec3 start) {
     p = e + 1;
     ++lineNo;
     cleanLine(raw, clean);
+    // Block delete: Grbl 1.1 passes over every "/" and runs the line.
+    clean.erase(std::remove(clean.begin(), clean.end(), '/'), clean.end());
     if (clean.empty() || clean[0] == '%') continue;
     if (!splitWords(clean, words)) {
       out.warnings.push_back("line " + std::to_string(lineNo) + ": cannot parse '" + std::string(raw) + "'");
       continue;
     }
-    Vec3 target = pos;
-    int lineMotion = -1;
+    int lineMotion = -1, nonModal = nmNone, system = offsets.active;
+    bool inch = out.inch, lineAbsolute = absolute, lineArcAbsolute = arcAbsolute;
+    double lineScale = scale;
     bool hasI = false, hasJ = false, hasR = false, hasXYZ = false, programEnd = false;
-    double I = 0, J = 0, R = 0;
+    bool given[3] = {false, false, false};
+    double I = 0, J = 0, R = 0, L = -1, P = -1;
+    Vec3 value{0, 0, 0};  // the axis words, in millimetres
     // The controller applies a line's modal words (units, distance modes) to the whole line, so
     // they are taken first: "G1 X5 G91" moves by 5, "G0 X1 G20" to one inch.
     for (const Word& w : words) {
@@ -138,20 +170,52 @@ ParsedGcode parseGcodeProgram(std::string_view text, Vec3 start) {
       else if (near(v, 3))
         lineMotion = 3;
       else if (near(v, 20)) {
-        out.inch = true;
-        scale = 25.4;
+        inch = true;
+        lineScale = 25.4;
       } else if (near(v, 21)) {
-        out.inch = false;
-        scale = 1;
+        inch = false;
+        lineScale = 1;
       } else if (near(v, 90))
-        absolute = true;
+        lineAbsolute = true;
       else if (near(v, 91))
-        absolute = false;
+        lineAbsolute = false;
       else if (near(v, 90.1))
-        arcAbsolute = true;
+        lineArcAbsolute = true;
       else if (near(v, 91.1))
-        arcAbsolute = false;
+        lineArcAbsolute = false;
+      else if (near(v, 4))
+        nonModal = nmDwell;
+      else if (near(v, 10))
+        nonModal = nmSetCoordinates;
+      else if (near(v, 28))
+        nonModal = nmHome28;
+      else if (near(v, 28.1))
+        nonModal = nmStoreHome28;
+      else if (near(v, 30))
+        nonModal = nmHome30;
+      else if (near(v, 30.1))
+        nonModal = nmStoreHome30;
+      else if (near(v, 53))
+        nonModal = nmMachine;
+      else if (near(v, 92))
+        nonModal = nmSetOffset;
+      else if (near(v, 92.1))
+        nonModal = nmClearOffset;
+      else {
+        for (int k = 0; k < 6; ++k)
+          if (near(v, 54 + k)) system = k;
+      }
     }
+    // G53 moves only in G0 or G1; the controller refuses any other line with it whole, changing
+    // nothing.
+    if (nonModal == nmMachine && (lineMotion >= 0 ? lineMotion : motion) >= 2) {
+      out.warnings.push_back("line " + std::to_string(lineNo) + ": G53 needs G0 or G1");
+      continue;
+    }
+    out.inch = inch;
+    scale = lineScale;
+    absolute = lineAbsolute;
+    arcAbsolute = lineArcAbsolute;
     for (const Word& w : words) {
       double v = w.value;
       switch (w.letter) {
@@ -170,6 +234,12 @@ ParsedGcode parseGcodeProgram(std::string_view text, Vec3 start) {
           R = v * scale;
           hasR = true;
           break;
+        case 'L':
+          L = v;
+          break;
+        case 'P':
+          P = v;
+          break;
         case 'M':
           if (near(v, 3) || near(v, 4)) {
             spindleOn = true;
@@ -184,42 +254,128 @@ ParsedGcode parseGcodeProgram(std::string_view text, Vec3 start) {
           sValue = v;
           break;
         case 'X':
-          target.x = absolute ? v * scale : v * scale + pos.x;
-          hasXYZ = true;
-          break;
         case 'Y':
-          target.y = absolute ? v * scale : v * scale + pos.y;
+        case 'Z': {
+          const int axis = w.letter - 'X';
+          axisOf(value, axis) = v * scale;
+          given[axis] = true;
           hasXYZ = true;
           break;
-        case 'Z':
-          target.z = absolute ? v * scale : v * scale + pos.z;
-          hasXYZ = true;
-          break;
+        }
         default:
           break;
       }
     }
     if (lineMotion >= 0) motion = lineMotion;
+    // A new work coordinate system holds from this line on; the machine stays where it is.
+    const Vec3 machine = pos + offsets.work();
+    offsets.active = system;
+    pos = machine - offsets.work();
     // Program end (M2, M30), after the line's motion, restores what Grbl 1.1 restores: G1,
-    // absolute positions, spindle off. Units, feed, S and the arc centre mode stay.
+    // absolute positions, spindle off and G54. Units, feed, S, the arc centre mode and the G92
+    // offset stay.
     auto endProgram = [&] {
       if (!programEnd) return;
       motion = 1;
       absolute = true;
       spindleOn = false;
+      const Vec3 at = pos + offsets.work();
+      offsets.active = 0;
+      pos = at - offsets.work();
     };
+    ProgramMove m;
+    m.feed = feed;
+    m.line = lineNo;
+    m.spindle = spindleOn ? sValue : 0;
+    auto rapidTo = [&](Vec3 target) {
+      ProgramMove r = m;
+      r.kind = mkRapid;
+      r.x = target.x;
+      r.y = target.y;
+      r.z = target.z;
+      out.moves.push_back(r);
+      pos = target;
+    };
+    // The axis words as a target in work coordinates, by the distance mode.
+    auto workTarget = [&] {
+      Vec3 t = pos;
+      for (int a = 0; a < 3; ++a)
+        if (given[a]) axisOf(t, a) = absolute ? axisOf(value, a) : axisOf(value, a) + axisOf(pos, a);
+      return t;
+    };
+    switch (nonModal) {
+      case nmSetCoordinates: {
+        // G10 L2 sets a system's offsets, G10 L20 sets them so that the current position reads as
+        // the words; P1 to P6 name G54 to G59, P0 the system in use.
+        const double number = std::trunc(P);
+        const int which = number == 0 ? offsets.active : number >= 1 && number <= 6 ? int(number) - 1 : -1;
+        if ((near(L, 2) || near(L, 20)) && which >= 0) {
+          const Vec3 machineNow = pos + offsets.work();
+          for (int a = 0; a < 3; ++a) {
+            if (!given[a]) continue;
+            axisOf(offsets.systems[which], a) = near(L, 2) ? axisOf(value, a)
+                                                           : axisOf(machineNow, a) - axisOf(offsets.g92, a) - axisOf(value, a);
+          }
+          pos = machineNow - offsets.work();
+        }
+        endProgram();
+        continue;
+      }
+      case nmSetOffset: {
+        // G92: the current position reads as the words from now on.
+        const Vec3 machineNow = pos + offsets.work();
+        for (int a = 0; a < 3; ++a)
+          if (given[a]) axisOf(offsets.g92, a) = axisOf(machineNow, a) - axisOf(offsets.systems[offsets.active], a) - axisOf(value, a);
+        pos = machineNow - offsets.work();
+        endProgram();
+        continue;
+      }
+      case nmClearOffset: {
+        const Vec3 machineNow = pos + offsets.work();
+        offsets.g92 = {0, 0, 0};
+        pos = machineNow - offsets.work();
+        endProgram();
+        continue;
+      }
+      case nmStoreHome28:
+      case nmStoreHome30:
+        (nonModal == nmStoreHome28 ? offsets.home28 : offsets.home30) = pos + offsets.work();
+        endProgram();
+        continue;
+      case nmHome28:
+      case nmHome30: {
+        // A rapid to the intermediate point the axis words give (when there are any), then to the
+        // stored home position: of the named axes only, or of every axis without axis words.
+        Vec3 home = (nonModal == nmHome28 ? offsets.home28 : offsets.home30) - offsets.work();
+        if (hasXYZ) {
+          const Vec3 via = workTarget();
+          rapidTo(via);
+          for (int a = 0; a < 3; ++a)
+            if (!given[a]) axisOf(home, a) = axisOf(via, a);
+        }
+        rapidTo(home);
+        endProgram();
+        continue;
+      }
+      default:
+        break;
+    }
     if (!hasXYZ) {
       endProgram();
       continue;
     }
-    ProgramMove m;
+    Vec3 target = workTarget();
+    if (nonModal == nmMachine) {
+      // G53: the words are machine coordinates, whatever the distance mode.
+      target = pos;
+      const Vec3 work = offsets.work();
+      for (int a = 0; a < 3; ++a)
+        if (given[a]) axisOf(target, a) = axisOf(value, a) - axisOf(work, a);
+    }
     m.kind = motion == 0 ? mkRapid : motion == 1 ? mkFeed : motion == 2 ? mkArcCw : mkArcCcw;
     m.x = target.x;
     m.y = target.y;
     m.z = target.z;
-    m.feed = feed;
-    m.line = lineNo;
-    m.spindle = spindleOn ? sValue : 0;
     if (motion >= 2) {
       double midX = (pos.x + target.x) / 2, midY = (pos.y + target.y) / 2;
       if (hasI || hasJ) {

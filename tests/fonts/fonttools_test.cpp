@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/errors.h"
 #include "fonts/ttf.h"
 #include "oracle.h"
 
@@ -231,6 +232,35 @@ TEST(FontToolsMade, CidKeyedFacesPickTheirFontDicts) {
     for (int32_t g = 0; g < 5; ++g) EXPECT_EQ(glyphShape(*font, g).xMax, (g % 2) ? 200 : 100) << kind << " " << g;
     std::remove(path.c_str());
   }
+}
+
+// maxp claims 2,000 glyphs, loca and hmtx hold three: the three read as fontTools reads them,
+// and every glyph past loca is empty: no outline (its loca entries would be glyf's bytes, its
+// data any table's), the last advance as hmtx gives it, and bearing 0 (hmtx holds none for it).
+TEST(FontToolsMade, GlyphsPastTheLocaTableAreEmpty) {
+  const std::string path = fonttest::scratchPath("shortloca.ttf");
+  std::string err;
+  ASSERT_FALSE(oracle({"make", "shortloca", path}, &err).is_null()) << err;
+  FontPtr font = open(path);
+  ASSERT_EQ(font->glyphCount, 2000);
+  const json ref = oracle({"outlines", path, "3"});
+  ASSERT_EQ(ref.at("glyphs").size(), 3u) << ref.dump();
+  for (int32_t g = 0; g < 3; ++g) {
+    const GlyphShape shape = glyphShape(*font, g);
+    ASSERT_EQ(shape.contours.size(), ref["glyphs"][size_t(g)].size()) << g;
+    EXPECT_EQ(shape.advance, 500 + 100 * g);
+  }
+  EXPECT_EQ(glyphShape(*font, 2).xMax, 200);
+  for (int32_t g = 3; g < 2000; ++g) {
+    EXPECT_TRUE(glyfOutline(*font, g, 0).empty()) << g;
+    EXPECT_EQ(glyphDataRange(*font, g).length, 0) << g;
+    EXPECT_TRUE(compositeComponents(*font, g).empty()) << g;
+    const GlyphShape shape = glyphShape(*font, g);
+    EXPECT_TRUE(shape.contours.empty()) << g;
+    EXPECT_EQ(shape.advance, 700) << g;
+    EXPECT_EQ(shape.leftSideBearing, 0) << g;
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

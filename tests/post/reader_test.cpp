@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace mirsel {
@@ -122,6 +123,41 @@ TEST(Reader, SpindleFollowsM3AndM5) {
   EXPECT_EQ(g.moves[1].spindle, 0);
   EXPECT_EQ(g.moves[2].spindle, 9000);
   EXPECT_EQ(g.moves[3].spindle, 0);
+}
+
+// Machine coordinates, returns home and block delete, as Grbl 1.1h runs them (the grbl tests
+// check such programs line by line against its simulator).
+TEST(Reader, MachineCoordinatesHomeAndBlockDelete) {
+  struct Case {
+    const char* program;
+    std::vector<std::array<double, 4>> moves;  // kind, x, y, z
+    size_t warnings;
+  } cases[] = {
+      // G53 ignores the work offset (here G92's) and the distance mode.
+      {"G0 Z2\nG92 Z5\nG53 G0 Z-1", {{mkRapid, 0, 0, 2}, {mkRapid, 0, 0, 2}}, 0},
+      {"G91 G53 G1 X1 F100", {{mkFeed, 1, 0, 0}}, 0},
+      // Refused whole in an arc mode: nothing changes, not even the motion mode.
+      {"G53 G2 X1 Y1 R5\nX2", {{mkFeed, 2, 0, 0}}, 1},
+      // G28: to the intermediate point, then home (machine zero) on the named axes only.
+      {"G0 X5 Y3 Z2\nG28 G91 Z0", {{mkRapid, 5, 3, 2}, {mkRapid, 5, 3, 2}, {mkRapid, 5, 3, 0}}, 0},
+      {"G0 X5 Y3 Z2\nG28", {{mkRapid, 5, 3, 2}, {mkRapid, 0, 0, 0}}, 0},
+      {"G0 X2 Y1 Z3\nG28.1\nG0 X0 Y0 Z0\nG28", {{mkRapid, 2, 1, 3}, {mkRapid, 0, 0, 0}, {mkRapid, 2, 1, 3}}, 0},
+      // Work offsets shift what the words mean, and the position the reader reports.
+      {"G0 X3 Y2\nG10 L20 P2 X0 Y0\nG55\nG1 X2 F10", {{mkRapid, 3, 2, 0}, {mkFeed, 2, 0, 0}}, 0},
+      // Block delete: every "/" is passed over and the line runs.
+      {"/G0 X4\n/ G1 Y2 F300\nG0 X1 /Y3", {{mkRapid, 4, 0, 0}, {mkFeed, 4, 2, 0}, {mkRapid, 1, 3, 0}}, 0},
+  };
+  for (const Case& c : cases) {
+    ParsedGcode g = read(c.program);
+    EXPECT_EQ(g.warnings.size(), c.warnings) << c.program;
+    ASSERT_EQ(g.moves.size(), c.moves.size()) << c.program;
+    for (size_t k = 0; k < c.moves.size(); ++k) {
+      EXPECT_EQ(g.moves[k].kind, uint8_t(c.moves[k][0])) << c.program << " move " << k;
+      EXPECT_DOUBLE_EQ(g.moves[k].x, c.moves[k][1]) << c.program << " move " << k;
+      EXPECT_DOUBLE_EQ(g.moves[k].y, c.moves[k][2]) << c.program << " move " << k;
+      EXPECT_DOUBLE_EQ(g.moves[k].z, c.moves[k][3]) << c.program << " move " << k;
+    }
+  }
 }
 
 TEST(Reader, CodeOfLine) {

@@ -9,7 +9,8 @@
   font_oracle.py make KIND OUT [SRC]   writes a test font: cff2 (from SRC's outlines), cid (CFF2 with
                                        two font DICTs and FDSelect), ttc (collection of the SRC paths,
                                        separated by commas), woff or woff2 (fontTools flavor of
-                                       SRC), nokern (SRC without its kern table)
+                                       SRC), nokern (SRC without its kern table),
+                                       shortloca (three boxes whose maxp claims 2,000 glyphs)
 """
 import json
 import sys
@@ -315,6 +316,41 @@ feature kern { lookup K1; lookup K2; } kern;
     fb.save(out)
 
 
+def make_short_loca(out):
+    """A TrueType face of three glyphs (empty, boxes of 100 and 200) whose maxp is then patched to
+    claim 2,000 glyphs: loca, glyf and hmtx hold three. fontTools reads the three glyphs (warning
+    about loca) and refuses hmtx."""
+    import struct
+    from fontTools.fontBuilder import FontBuilder
+    from fontTools.pens.ttGlyphPen import TTGlyphPen
+
+    def box(size):
+        pen = TTGlyphPen(None)
+        pen.moveTo((0, 0))
+        pen.lineTo((size, 0))
+        pen.lineTo((size, size))
+        pen.closePath()
+        return pen.glyph()
+
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder([".notdef", "A", "B"])
+    fb.setupCharacterMap({0x41: "A", 0x42: "B"})
+    fb.setupGlyf({".notdef": TTGlyphPen(None).glyph(), "A": box(100), "B": box(200)})
+    fb.setupHorizontalMetrics({".notdef": (500, 0), "A": (600, 0), "B": (700, 0)})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupMaxp()
+    fb.setupPost()
+    fb.setupNameTable({"familyName": "ShortLoca", "styleName": "Regular"})
+    fb.setupOS2()
+    fb.save(out)
+    data = bytearray(open(out, "rb").read())
+    for i in range(struct.unpack(">H", data[4:6])[0]):
+        tag, _, offset, _ = struct.unpack(">4sIII", data[12 + 16 * i:28 + 16 * i])
+        if tag == b"maxp":
+            data[offset + 4:offset + 6] = struct.pack(">H", 2000)
+    open(out, "wb").write(data)
+
+
 def main():
     cmd = sys.argv[1]
     if cmd == "faces":
@@ -344,6 +380,8 @@ def main():
             f.save(out)
         elif kind == "gposzero":
             make_gpos_zero(out)
+        elif kind == "shortloca":
+            make_short_loca(out)
         elif kind == "nokern":
             f = TTFont(sys.argv[4])
             del f["kern"]

@@ -1,0 +1,114 @@
+#!/usr/bin/python3
+"""Runs a G-code program through Grbl 1.1h's simulator line by line and prints where the machine
+stands after each line, in work coordinates, as the controller's status report gives them.
+
+Run: /usr/bin/python3 grbl_positions.py GRBL_SIM PROGRAM   (the reader tests write PROGRAM)
+
+One output line per program line: "X Y Z MX MY MZ", the work position (the status report's WPos)
+and the machine position (MPos) after the line's motion has ended, or "error N" when the
+controller refused the line. The simulator runs in a fresh folder of
+its own (it keeps its settings there), with fast rapids so that the moves end quickly. Every wait
+gives up after a minute, so a simulator that stops answering fails the test instead of hanging it.
+"""
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+WAIT = 60.0
+
+
+class Sim:
+    def __init__(self, program, folder):
+        self.proc = subprocess.Popen(["stdbuf", "-i0", "-o0", program, "-n", "-s", "/dev/null", "-b", "/dev/null"],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=folder)
+        self.buffer = b""
+
+    def send(self, text):
+        self.proc.stdin.write(text.encode())
+        self.proc.stdin.flush()
+
+    def line(self, timeout=WAIT):
+        """The next line from the controller, or None when none came in time."""
+        end = time.monotonic() + timeout
+        while b"\n" not in self.buffer:
+            left = end - time.monotonic()
+            if left <= 0:
+                return None
+            ready, _, _ = select.select([self.proc.stdout], [], [], left)
+            if ready:
+                chunk = os.read(self.proc.stdout.fileno(), 4096)
+                if not chunk:
+                    raise SystemExit("grbl-sim stopped")
+                self.buffer += chunk
+        text, self.buffer = self.buffer.split(b"\n", 1)
+        return text.decode(errors="replace").strip()
+
+    def answer(self, text):
+        """Sends one line and returns "ok" or "error:N", passing over other messages."""
+        self.send(text + "\n")
+        while True:
+            reply = self.line()
+            if reply is None:
+                raise SystemExit("no answer to " + text)
+            if reply == "ok" or reply.startswith("error:"):
+                return reply
+
+    def position(self, kind):
+        """The status report's WPos or MPos, as the report mask ($10) is set."""
+        self.send("?")
+        while True:
+            reply = self.line()
+            if reply is None:
+                raise SystemExit("no status report")
+            if reply.startswith("<"):
+                for field in reply.strip("<>").split("|"):
+                    if field.startswith(kind + ":"):
+                        return field[len(kind) + 1:].split(",")
+
+    def close(self):
+        self.send("\x06")
+        try:
+            self.proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def main():
+    folder = tempfile.mkdtemp()
+    sim = Sim(sys.argv[1], folder)
+    try:
+        while True:
+            greeting = sim.line()
+            if greeting is None:
+                raise SystemExit("no greeting")
+            if greeting.startswith("Grbl"):
+                break
+        # A first start without settings may report an error once; let it pass.
+        while sim.line(0.5) is not None:
+            pass
+        for setting in ["$10=0", "$110=20000", "$111=20000", "$112=20000", "$120=5000", "$121=5000", "$122=5000"]:
+            if sim.answer(setting) != "ok":
+                raise SystemExit("setting refused: " + setting)
+        for line in open(sys.argv[2]).read().split("\n"):
+            reply = sim.answer(line)
+            if reply != "ok":
+                print("error " + reply[6:])
+                continue
+            # A dwell of no time waits until every planned move has ended.
+            sim.answer("G4P0")
+            work = sim.position("WPos")
+            sim.answer("$10=1")
+            machine = sim.position("MPos")
+            sim.answer("$10=0")
+            print(" ".join(work + machine))
+    finally:
+        sim.close()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+main()
