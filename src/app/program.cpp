@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/mainloop.h"
+#include "app/messagebox.h"
 #include "app/seams.h"
 #include "app/shell.h"
 #include "base/jsontree.h"
@@ -53,7 +54,7 @@ int mainBody() {
   seams::installCrashHandler(config, kProgramVersion);
   if (singleInstance(programArguments())) return 0;
   programVersionText = kProgramVersion;
-  WindowRef window = startGraphics("Mirsel", 1500, 900, false);
+  WindowRef window = startGraphics("Mirsel", 1500, 900, true);
   AppContextRef app;
   try {
     app = setupApp(window);
@@ -66,7 +67,9 @@ int mainBody() {
   warnSoftwareRenderer(
       shellOf(*app).stats.renderer, settingsAccess(*app),
       [&app](const std::string& text) { setStatus(*app, text); },
-      [&app](const std::string& title, const std::string& text) { showMessage(*app, title, text); });
+      [&app](const std::string& title, const std::string& text, std::function<void()> shown) {
+        showNotice(*app, title, text, std::move(shown));
+      });
   runMainLoop(app);
   closeWindow(*window);
   releaseAppContext();

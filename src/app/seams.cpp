@@ -2,11 +2,26 @@
 
 #include <unistd.h>
 
+#include "app/messagebox.h"
 #include "app/ownwindows.h"
 #include "app/shell.h"
+#include "state/appcontext.h"
 #include "ui/dialogs.h"
 
 namespace mirsel::seams {
+
+namespace {
+
+// One line on standard error and the status line for a file this build cannot open.
+void sayNotOpenedYet(AppContext& app, const std::string& path) {
+  const std::string line = "Mirsel: " + path + " was not opened: this version cannot open files yet.\n";
+  (void)!::write(2, line.data(), line.size());
+  const size_t slash = path.rfind('/');
+  setStatus(app, (slash == std::string::npos ? path : path.substr(slash + 1)) +
+                     " was not opened: this version cannot open files yet.");
+}
+
+}  // namespace
 
 // Start and set-up.
 void installCrashHandler(const std::string&, const std::string&) {}  // replaced by the crash reporter
@@ -30,9 +45,14 @@ void adoptOrphanedAutosave(AppContext&) {}           // replaced by the project 
 // Main loop.
 void buildDemoProject(AppContext&) {}  // replaced by the demonstration project
 void startupUpdateCheck(AppContext&) {}  // replaced by the updater
-void requestOpenProject(AppContext&, const std::string&) {}  // replaced by the project commands
-// Replaced by the vector import; nothing is opened yet.
-bool importFiles(AppContext&, const std::vector<std::string>&) { return false; }
+// Replaced by the project commands. Until then a project given to the program is not opened, and
+// the user is told so rather than left wondering.
+void requestOpenProject(AppContext& app, const std::string& path) { sayNotOpenedYet(app, path); }
+// Replaced by the vector import; nothing is opened yet, and each file says so.
+bool importFiles(AppContext& app, const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) sayNotOpenedYet(app, path);
+  return false;
+}
 bool splashVisible(AppContext&) { return false; }    // replaced by the start-up splash
 bool splashAnimating(AppContext&) { return false; }  // replaced by the start-up splash
 void updateSplash(AppContext&) {}                    // replaced by the start-up splash
@@ -48,10 +68,6 @@ void ownWindowCloseRequested(AppContext& app, OwnWindow& own) {
   if (std::shared_ptr<DialogState> owner = own.ownerObject.lock()) owner->open = false;
   closeOwnWindow(app, own);
 }
-// Replaced by the opening of handed-over files. Taking a request without opening its files would
-// tell the sender they were opened, so nothing is taken: a second launch withdraws its request
-// after its wait and opens the files itself.
-void takeHandedFiles(AppContext&) {}
 // Replaced by the dialogs' close prompts. Until they exist nothing can be unsaved and no job can
 // run, so a "quit" goes through at once.
 void requestClose(AppContext& app, const std::string& reason) {
@@ -130,7 +146,9 @@ void projectNotesWindow(AppContext&) {}      // replaced by the help's project n
 void jobSetupWindow(AppContext&) {}          // replaced by the dialogs
 void toolAndMaterialWindows(AppContext&) {}  // replaced by the tool database window and its neighbours
 void runQuitHold(AppContext&) {}             // replaced by quitting while a job runs
-void collectDialogResults(AppContext&) {}    // replaced by the chooser results and confirmation answers
+// Replaced by the chooser results and confirmation answers, which draw the message box among them;
+// until then the message box alone.
+void collectDialogResults(AppContext& app) { messageBox(app); }
 void aboutWindow(AppContext&) {}             // replaced by the dialogs
 void exampleDownloadDialog(AppContext&) {}   // replaced by the example download dialog
 void fitModelWindow(AppContext&) {}          // replaced by the component wizards

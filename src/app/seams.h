@@ -43,7 +43,6 @@ void updateSplash(AppContext& app);
 bool pollGamepad(AppContext& app);
 void drawOwnWindowFrame(AppContext& app, OwnWindow& own, const Rect& content);
 void ownWindowCloseRequested(AppContext& app, OwnWindow& own);
-void takeHandedFiles(AppContext& app);
 void requestClose(AppContext& app, const std::string& reason);
 bool unsavedChangesPromptOpen(AppContext& app);
 void machineStep(AppContext& app);

@@ -12,7 +12,11 @@ void applyTheme(AppContext& app, bool force);
 void chooseThemeMode(AppContext& app, int mode);
 // MIRSEL_THEME's value ("light" or "dark") becomes the run's override; other values change nothing.
 void setThemeOverride(AppContext& app, const char* value);
-// Called every frame: while following the desktop, asks it again when two seconds have passed.
+// Called every frame: takes the desktop's answer when it has arrived and applies it; while
+// following the desktop, asks it again (off the main thread) when two seconds have passed since
+// the last question. Never waits for the desktop.
 void followSystemTheme(AppContext& app, double nowSeconds);
+// Whether a question to the desktop is still to be taken by followSystemTheme.
+bool desktopThemeQuestionPending(const AppContext& app);
 
 }  // namespace mirsel
