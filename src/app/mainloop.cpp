@@ -31,10 +31,11 @@ namespace mirsel {
 
 namespace {
 
-// With nothing due the window is drawn once a second (a status message expires, a clock moves on)
-// and the pass waits for input in between: an idle program costs next to nothing. Anything that
-// moves asks for its frames through the frame-due test and is drawn at the full rate.
-constexpr double kIdleFrameSeconds = 1.0;
+// With nothing due the window is drawn every five seconds (a status message expires, a clock moves
+// on) and the pass waits for input in between: an idle program costs next to nothing (a frame on a
+// software renderer takes some 30 ms of processor time). Anything that moves asks for its frames
+// through the frame-due test and is drawn at the full rate.
+constexpr double kIdleFrameSeconds = 5.0;
 constexpr double kHandoverSeconds = 0.25;
 // The frame's time step while frames keep coming: a stall never makes an animation jump. After an
 // idle wait the whole wait is handed on, so that the UI clock keeps pace with the real one.
@@ -295,6 +296,8 @@ void runPass(AppContext& app, MainLoopState& loop) {
     loop.recentEventFrames = 3;
     shell.lastEventTime = app.ui->time;
   }
+  for (const InputEvent& e : loop.events)
+    if (e.kind == ieFocusIn) askDesktopThemeAgain(app);
   followSystemTheme(app, now);
   const bool due = frameDue(app, loop);
   if (!due && now - loop.lastFrameTime < kIdleFrameSeconds) {

@@ -42,7 +42,7 @@ void startMainLoop(AppContext& app, MainLoopState& loop);
 // One pass (state 2 to 1).
 void runPass(AppContext& app, MainLoopState& loop);
 void runQuitSequence(AppContext& app, MainLoopState& loop);
-// Whether something asks for a frame now, apart from the idle pace of one frame a second.
+// Whether something asks for a frame now, apart from the idle pace of one frame in five seconds.
 bool frameDue(AppContext& app, const MainLoopState& loop);
 // Opens the files by their kind; the views replace the welcome page when anything was opened.
 void openFiles(AppContext& app, const std::vector<std::string>& files);

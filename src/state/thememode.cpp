@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <limits>
 #include <string_view>
 
 #include "platform/window.h"
@@ -14,7 +15,10 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kFollowIntervalSeconds = 1.999;
+// gsettings costs a tenth of a second of processor time a question: asked every two seconds it
+// was the bulk of an idle program's cost. The desktop's theme is changed in another program, so
+// the question is asked when the window gains focus (askDesktopThemeAgain) and once a minute.
+constexpr double kFollowIntervalSeconds = 59.999;
 
 int effectiveMode(const AppContext& app) {
   if (app.themeOverride == 0 || app.themeOverride == 1) return app.themeOverride;
@@ -74,5 +78,7 @@ void followSystemTheme(AppContext& app, double nowSeconds) {
 }
 
 bool desktopThemeQuestionPending(const AppContext& app) { return app.themeQuestion != nullptr; }
+
+void askDesktopThemeAgain(AppContext& app) { app.lastThemeCheck = -std::numeric_limits<double>::infinity(); }
 
 }  // namespace mirsel

@@ -100,30 +100,30 @@ class LoopTest : public ::testing::Test {
   }
 };
 
-TEST_F(LoopTest, AnIdleProgramDrawsOnceASecondAndWaitsForInputBetween) {
+TEST_F(LoopTest, AnIdleProgramDrawsEveryFiveSecondsAndWaitsForInputBetween) {
   runFor(100);  // the start's three frames
   const int64_t idleBefore = shellOf(*app).stats.idlePasses;
   const double uiBefore = app->ui->time;
   sleeps.clear();
-  auto frames = runFor(10000);
-  ASSERT_GE(frames.size(), 9u);
-  ASSERT_LE(frames.size(), 11u);
+  auto frames = runFor(30000);
+  ASSERT_GE(frames.size(), 5u);
+  ASSERT_LE(frames.size(), 7u);
   for (size_t i = 1; i < frames.size(); ++i) {
-    EXPECT_GE(frames[i] - frames[i - 1], 1000);
-    EXPECT_LE(frames[i] - frames[i - 1], 1002);
+    EXPECT_GE(frames[i] - frames[i - 1], 5000);
+    EXPECT_LE(frames[i] - frames[i - 1], 5002);
   }
   EXPECT_TRUE(shellOf(*app).stats.idleFrame);
   // Between frames the pass waits for input, waking only for the quarter-second look for handed
   // files: a handful of passes a second, not hundreds.
   const int64_t idlePasses = shellOf(*app).stats.idlePasses - idleBefore;
-  EXPECT_GE(idlePasses, 30);
-  EXPECT_LE(idlePasses, 60);
+  EXPECT_GE(idlePasses, 110);
+  EXPECT_LE(idlePasses, 130);
   for (int ms : sleeps) {
     EXPECT_GE(ms, 1);
     EXPECT_LE(ms, 250);
   }
   // The UI clock keeps pace with the real one across the waits.
-  EXPECT_NEAR(app->ui->time - uiBefore, 10.0, 1.01);
+  EXPECT_NEAR(app->ui->time - uiBefore, 30.0, 5.01);
 }
 
 TEST_F(LoopTest, InputMakesThisAndTheNextTwoFramesDue) {
