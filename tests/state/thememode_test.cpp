@@ -99,13 +99,15 @@ TEST_F(Theme, FollowsTheDesktopEveryMinuteAndOnFocus) {
   followSystemTheme(*app, 122.0);
   takeAnswer(*app, 122.0);
   EXPECT_EQ(app->ui->theme.name, "Dark");
-  EXPECT_FALSE(app->settings.darkTheme);
+  EXPECT_TRUE(app->settings.darkTheme);
   EXPECT_FALSE(fs::exists(dir + "/config"));  // following writes nothing
-  // A fixed mode never asks.
-  app->settings.themeMode = 1;
+  // A fixed mode never asks (nor applies: that is applyTheme's when the mode is chosen).
+  app->settings.themeMode = 0;
   answer("'prefer-light'");
-  followSystemTheme(*app, 100);
-  EXPECT_FALSE(app->settings.darkTheme);
+  askDesktopThemeAgain(*app);
+  followSystemTheme(*app, 1000);
+  EXPECT_FALSE(desktopThemeQuestionPending(*app));
+  EXPECT_TRUE(app->settings.darkTheme);
 }
 
 // gsettings that waits at a gate (a FIFO) before it answers: the frame that asks must not wait
