@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -29,8 +31,15 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kIdleFrameSeconds = 0.066;
+// With nothing due the window is drawn every five seconds (a status message expires, a clock moves
+// on) and the pass waits for input in between: an idle program costs next to nothing (a frame on a
+// software renderer takes some 30 ms of processor time). Anything that moves asks for its frames
+// through the frame-due test and is drawn at the full rate.
+constexpr double kIdleFrameSeconds = 5.0;
 constexpr double kHandoverSeconds = 0.25;
+// The frame's time step while frames keep coming: a stall never makes an animation jump. After an
+// idle wait the whole wait is handed on, so that the UI clock keeps pace with the real one.
+constexpr double kBusyStepLimit = 0.1;
 
 const char* envValue(const char* name) { return std::getenv(name); }
 bool envSetAndNotEmpty(const char* name) {
@@ -132,7 +141,16 @@ void serveHandover(AppContext& app, MainLoopState& loop, double now) {
   if (shellOf(app).secondaryInstance) return;
   if (now - loop.lastHandoverCheck < kHandoverSeconds) return;
   loop.lastHandoverCheck = now;
-  seams::shell().takeHandedFiles(app);
+  takeHandedFiles(app);
+}
+
+// The milliseconds an idle pass may wait for input: until the next idle frame, the next look for
+// handed-over files or the next frame of an extra window, whichever comes first, and at least one.
+int idleWaitMs(const AppContext& app, const MainLoopState& loop, double now) {
+  double until = loop.lastFrameTime + kIdleFrameSeconds;
+  if (!app.shell || !app.shell->secondaryInstance) until = std::min(until, loop.lastHandoverCheck + kHandoverSeconds);
+  until = std::min(until, now + secondsUntilOwnWindowDraw(app, now));
+  return std::clamp(static_cast<int>(std::ceil((until - now) * 1000)), 1, static_cast<int>(kIdleFrameSeconds * 1000));
 }
 
 void serveCloseButton(AppContext& app) {
@@ -166,13 +184,13 @@ void countFps(AppContext& app, MainLoopState& loop) {
 
 // Steps 14 to 20 of a pass that draws: false when the frame's error was absorbed (nothing is
 // presented then).
-bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt) {
+bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt, bool afterIdle) {
   ShellState& shell = shellOf(app);
   const Color& bg = app.ui->theme.windowBg;
   gpuBeginWindowFrame(app.window->width, app.window->height, bg.r, bg.g, bg.b, 1.0, true);
   markPhase(shell.loopProfiler, "theme, clear");
   try {
-    drawFrame(app, std::min(dt, 0.1));
+    drawFrame(app, std::min(dt, afterIdle ? kIdleFrameSeconds : kBusyStepLimit));
   } catch (...) {
     if (!reportFrameError(app, std::current_exception())) throw;
     return false;
@@ -194,6 +212,19 @@ bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt)
 }
 
 }  // namespace
+
+void openFiles(AppContext& app, const std::vector<std::string>& files) {
+  if (files.empty()) return;
+  if (seams::importExport().importFiles(app, files)) shellOf(app).welcomeShown = false;
+}
+
+void takeHandedFiles(AppContext& app) {
+  for (const HandoffRequest& request : collectHandoffRequests(app.configDir + "/running.lock")) {
+    if (app.window) activateWindow(*app.window, request.token);
+    openFiles(app, request.files);
+    app.redrawRequested = true;
+  }
+}
 
 bool coveredBySplash(InputEventKind kind) {
   switch (kind) {
@@ -268,11 +299,14 @@ void runPass(AppContext& app, MainLoopState& loop) {
     loop.recentEventFrames = 3;
     shell.lastEventTime = app.ui->time;
   }
+  for (const InputEvent& e : loop.events)
+    if (e.kind == ieFocusIn) askDesktopThemeAgain(app);
   followSystemTheme(app, now);
   const bool due = frameDue(app, loop);
   if (!due && now - loop.lastFrameTime < kIdleFrameSeconds) {
     shell.stats.idlePasses += 1;
-    shellSleep(app, 4);
+    loop.waitedIdle = true;
+    shellWaitForInput(app, idleWaitMs(app, loop, now));
     return;
   }
   shell.stats.idleFrame = !due;
@@ -280,7 +314,9 @@ void runPass(AppContext& app, MainLoopState& loop) {
   if (loop.recentEventFrames > 0) loop.recentEventFrames -= 1;
   const double dt = now - loop.lastFrameTime;
   loop.lastFrameTime = now;
-  drawAndPresent(app, loop, now, dt);
+  const bool afterIdle = loop.waitedIdle;
+  loop.waitedIdle = false;
+  drawAndPresent(app, loop, now, dt, afterIdle);
 }
 
 void runQuitSequence(AppContext& app, MainLoopState& loop) {

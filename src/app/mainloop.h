@@ -1,6 +1,6 @@
 // The main loop: one pass at a time, each either drawing one frame or finding that none is due and
-// sleeping briefly, so that an idle program costs little while anything that moves is drawn at the
-// full rate. The first resumption applies the start options and opens the command-line files; the
+// waiting for input, so that an idle program costs next to nothing while anything that moves is
+// drawn at the full rate. The first resumption applies the start options and opens the command-line files; the
 // last runs the quit sequence.
 #pragma once
 #include <cstdint>
@@ -30,6 +30,7 @@ struct MainLoopState {
   int32_t recordFrames = 420;
   int32_t recordIndex = 0;
   int32_t recordTail = -1;
+  bool waitedIdle = false;  // an idle pass waited since the last frame
 };
 
 // Resumes the loop until it has finished; an error escaping a pass is left to the caller.
@@ -41,8 +42,12 @@ void startMainLoop(AppContext& app, MainLoopState& loop);
 // One pass (state 2 to 1).
 void runPass(AppContext& app, MainLoopState& loop);
 void runQuitSequence(AppContext& app, MainLoopState& loop);
-// Whether something asks for a frame now, apart from the 66 ms pace.
+// Whether something asks for a frame now, apart from the idle pace of one frame in five seconds.
 bool frameDue(AppContext& app, const MainLoopState& loop);
+// Opens the files by their kind; the views replace the welcome page when anything was opened.
+void openFiles(AppContext& app, const std::vector<std::string>& files);
+// Takes the requests of second launches, raises the window for each and opens its files.
+void takeHandedFiles(AppContext& app);
 // MIRSEL_RECORD_FRAMES: 420 when unset, at least 60; raises ValueError for a value that is not a
 // whole number (an empty one included).
 int32_t recordFramesSetting(const char* value);

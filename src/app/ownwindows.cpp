@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <vector>
 
 #include "base/errors.h"
@@ -331,6 +332,16 @@ bool pumpOwnWindows(AppContext& app, const OwnWindowDraw& draw, const OwnWindowC
     ++index;
   }
   return activity;
+}
+
+double secondsUntilOwnWindowDraw(const AppContext& app, double now) {
+  double soonest = std::numeric_limits<double>::infinity();
+  for (const OwnWindowRef& own : app.ownWindowList) {
+    if (!own || !own->window || !own->ui || isMinimized(*own->window)) continue;
+    if (drawDue(*own, now)) return 0;
+    soonest = std::min(soonest, own->lastDrawTime + kIdleRedrawSeconds - now);
+  }
+  return std::max(soonest, 0.0);
 }
 
 void markOwnWindowsForRedraw(AppContext& app) {

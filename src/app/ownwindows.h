@@ -59,6 +59,9 @@ void drawOwnWindow(AppContext& app, const OwnWindowRef& own, const OwnWindowDraw
 bool passiveInput(uint8_t kind);
 // Asks every extra window for a frame (input in the main window may change what they show).
 void markOwnWindowsForRedraw(AppContext& app);
+// Seconds until an extra window wants its next frame (0 when one wants it now, infinity without
+// any), so that an idle main loop wakes for it.
+double secondsUntilOwnWindowDraw(const AppContext& app, double now);
 
 // The extra window whose frame is being drawn; null between frames.
 OwnWindowRef currentOwnWindow();

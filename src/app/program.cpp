@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/mainloop.h"
+#include "app/messagebox.h"
 #include "app/seams.h"
 #include "app/shell.h"
 #include "base/jsontree.h"
@@ -55,7 +56,7 @@ int mainBody() {
   programVersionText = kProgramVersion;
   WindowRef window;
   try {
-    window = startGraphics("Mirsel", 1500, 900, false);
+    window = startGraphics("Mirsel", 1500, 900, true);
   } catch (const GraphicsStartError& e) {
     // No window is open: the box comes from a dialog program of the desktop, or failing that
     // the message stands on standard error alone.
@@ -74,7 +75,9 @@ int mainBody() {
   warnSoftwareRenderer(
       shellOf(*app).stats.renderer, settingsAccess(*app),
       [&app](const std::string& text) { setStatus(*app, text); },
-      [&app](const std::string& title, const std::string& text) { showMessage(*app, title, text); });
+      [&app](const std::string& title, const std::string& text, std::function<void()> shown) {
+        showNotice(*app, title, text, std::move(shown));
+      });
   runMainLoop(app);
   closeWindow(*window);
   releaseAppContext();

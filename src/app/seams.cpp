@@ -2,11 +2,39 @@
 
 #include <unistd.h>
 
+#include "app/messagebox.h"
 #include "app/ownwindows.h"
 #include "app/shell.h"
+#include "state/appcontext.h"
 #include "ui/dialogs.h"
 
 namespace mirsel::seams {
+
+namespace {
+
+// One line on standard error and the status line for a file this build cannot open.
+void sayNotOpenedYet(AppContext& app, const std::string& path) {
+  const std::string line = "Mirsel: " + path + " was not opened: this version cannot open files yet.\n";
+  (void)!::write(2, line.data(), line.size());
+  const size_t slash = path.rfind('/');
+  setStatus(app, (slash == std::string::npos ? path : path.substr(slash + 1)) +
+                     " was not opened: this version cannot open files yet.");
+}
+
+}  // namespace
+
+void defaultCollectDialogResults(AppContext& app) {
+  messageBox(app);
+}
+
+void defaultRequestOpenProject(AppContext& app, const std::string& path) {
+  sayNotOpenedYet(app, path);
+}
+
+bool defaultImportFiles(AppContext& app, const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) sayNotOpenedYet(app, path);
+  return false;
+}
 
 void defaultSplashSetupDone(AppContext& app) {
   shellOf(app).splashProgressBase = 0.9;

@@ -38,6 +38,9 @@ void defaultDrawOwnWindowFrame(AppContext& app, OwnWindow& own, const Rect& cont
 void defaultOwnWindowCloseRequested(AppContext& app, OwnWindow& own);
 void defaultRequestClose(AppContext& app, const std::string& reason);
 bool defaultRecordCaughtError(AppContext& app, const std::string& message);
+void defaultCollectDialogResults(AppContext& app);
+void defaultRequestOpenProject(AppContext& app, const std::string& path);
+bool defaultImportFiles(AppContext& app, const std::vector<std::string>& paths);
 
 // The shell's own parts still to come (this module): the start-up splash, the first-run agreement
 // page, the demonstration and recording modes, the example projects, the welcome page, the menu
@@ -75,10 +78,6 @@ struct Shell {
   std::function<double(AppContext&)> drawViews = [](AppContext&) { return 0.0; };
   Step cancelDockDragOnEscape = nothing;
   Step setNumberFieldNames = nothing;
-  // The opening of handed-over files. Taking a request without opening its files would tell the
-  // sender they were opened, so nothing is taken: a second launch withdraws its request after its
-  // wait and opens the files itself.
-  Step takeHandedFiles = nothing;
   // Modal dialogs across windows, which add the shared dialogs, the help card and the waiting
   // overlay to an extra window; until then a window shows its owner's content and nothing else,
   // and its close button closes the dialog it shows, and the window with it.
@@ -87,8 +86,9 @@ struct Shell {
       defaultDrawOwnWindowFrame;
   std::function<void(AppContext&, OwnWindow&)> ownWindowCloseRequested = defaultOwnWindowCloseRequested;
   Step drawWaitingOverlay = nothing;
-  // The chooser results and confirmation answers.
-  Step collectDialogResults = nothing;
+  // The chooser results and confirmation answers, which draw the message box among them; until
+  // then the message box alone.
+  Step collectDialogResults = defaultCollectDialogResults;
   // The dialogs' table of extra windows, quitting while a job runs, the window title ("Mirsel").
   Step drawOwnWindows = nothing;
   Step runQuitHold = nothing;
@@ -121,8 +121,8 @@ struct Actions {
   // The lost-device handler saves what can be saved; the text is added to the user's message
   // (nothing to add yet).
   Answer onGpuLost = noAnswer;
-  std::function<void(AppContext&, const std::string& path)> requestOpenProject = [](AppContext&,
-                                                                                    const std::string&) {};
+  // Until the project commands open it, a project given to the program says it was not opened.
+  std::function<void(AppContext&, const std::string& path)> requestOpenProject = defaultRequestOpenProject;
   // Per-frame bookkeeping of forms, sheets, layers and components, and the Preview simulation.
   Step clearStaleFormPicks = nothing;
   Step resetPreviewSimulation = nothing;
@@ -165,10 +165,9 @@ struct Panels {
 };
 
 // The vector import and export (module importexport). importFiles answers whether anything was
-// opened or imported; nothing is yet.
+// opened or imported; nothing is yet, and each file says so.
 struct ImportExport {
-  std::function<bool(AppContext&, const std::vector<std::string>& paths)> importFiles =
-      [](AppContext&, const std::vector<std::string>&) { return false; };
+  std::function<bool(AppContext&, const std::vector<std::string>& paths)> importFiles = defaultImportFiles;
   Step pendingFileImports = nothing;
 };
 

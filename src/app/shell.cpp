@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/window.h"
+
 namespace mirsel {
 
 ShellState& shellOf(AppContext& app) {
@@ -15,6 +17,13 @@ ShellState& shellOf(AppContext& app) {
 void shellSleep(AppContext& app, int milliseconds) {
   ShellState& shell = shellOf(app);
   if (shell.sleep) shell.sleep(milliseconds);
+  else std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void shellWaitForInput(AppContext& app, int milliseconds) {
+  ShellState& shell = shellOf(app);
+  if (shell.sleep) shell.sleep(milliseconds);
+  else if (app.window) waitForEvents(*app.window, milliseconds);
   else std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

@@ -14,6 +14,8 @@
 
 namespace mirsel {
 
+struct DialogState;
+
 struct FrameStats {
   std::string vendor, renderer, version, shadingLanguage;
   double fps = 0;
@@ -80,7 +82,13 @@ struct ShellState {
   bool lastFocus = false;
   bool fitViewsPending = false;
   double lastStaleCheck = 0;
-  // How an idle pass waits; null sleeps for real. Tests advance their own clock here instead.
+  // The message box's dialog window, and the notice it shows with the hook that runs once the box
+  // was drawn with that notice (see showNotice).
+  std::shared_ptr<DialogState> messageWindow;
+  std::string noticeText;
+  std::function<void()> noticeShown;
+  // How an idle pass waits; null sleeps (or waits for the window's input) for real. Tests advance
+  // their own clock here instead.
   std::function<void(int milliseconds)> sleep;
 };
 
@@ -89,6 +97,9 @@ ShellState& shellOf(AppContext& app);
 
 // Waits as the shell's sleep says.
 void shellSleep(AppContext& app, int milliseconds);
+
+// Waits for input of the main window (or as the shell's sleep says) for at most the milliseconds.
+void shellWaitForInput(AppContext& app, int milliseconds);
 
 // "autosave-" + process id + ".mirsel" in the configuration folder.
 std::string autosaveFilePath(const AppContext& app);

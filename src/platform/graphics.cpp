@@ -230,9 +230,12 @@ void warnSoftwareRenderer(const std::string& renderer, const SettingsAccess& set
                       std::string(gpuBackendName(running)) + ".");
   }
   const char* demo = std::getenv("MIRSEL_DEMO");
+  std::function<void()> shown = [] {};
   if (isSoftwareRenderer(renderer) && renderer != settings.get("softwareWarned") && !(demo && *demo)) {
-    settings.set("softwareWarned", renderer);
-    settings.save();
+    shown = [settings, renderer] {
+      settings.set("softwareWarned", renderer);
+      settings.save();
+    };
     notes.push_back("Mirsel is drawing with " + renderer +
                     ", which uses the processor in place of a graphics card. Designing works, but the 3D view "
                     "and Preview will be slow. " +
@@ -241,7 +244,7 @@ void warnSoftwareRenderer(const std::string& renderer, const SettingsAccess& set
   if (!graphicsStatus.empty()) setStatus(graphicsStatus);
   if (!notes.empty()) {
     setStatus(notes.front());
-    showNotice("Graphics", joined(notes, "\n\n"));
+    showNotice("Graphics", joined(notes, "\n\n"), std::move(shown));
   }
 }
 

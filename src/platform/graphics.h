@@ -61,10 +61,13 @@ struct SettingsAccess {
   std::function<void()> save;
 };
 using StatusSink = std::function<void(const std::string& message)>;
-using NoticeSink = std::function<void(const std::string& title, const std::string& text)>;
+// The notice's `shown` is run by the caller once the notice has been drawn where the user sees it.
+using NoticeSink =
+    std::function<void(const std::string& title, const std::string& text, std::function<void()> shown)>;
 
 // Tells the user once, after the set-up, what the start-up had to do and whether a software
-// rasteriser draws. `renderer` is the name the GPU layer reported.
+// rasteriser draws. `renderer` is the name the GPU layer reported. The software renderer counts as
+// warned about ("softwareWarned") only when its notice was shown.
 void warnSoftwareRenderer(const std::string& renderer, const SettingsAccess& settings, const StatusSink& setStatus,
                           const NoticeSink& showNotice);
 // Stores the preferred backend's word and forgets the failures of earlier starts.

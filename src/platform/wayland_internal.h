@@ -40,6 +40,7 @@ class WlWindow : public BackendWindow, public std::enable_shared_from_this<WlWin
   void setIcon(int32_t, int32_t, const std::string&, const std::string&) override {}
   void setDarkTitle(bool dark) override;
   std::vector<InputEvent> events() override;
+  void waitForEvents(int32_t timeoutMs) override;
   void raise() override;
   void swap() override;
   void makeCurrent() override;

@@ -99,6 +99,17 @@ std::vector<InputEvent> pollEvents(Window& w) {
   return evs;
 }
 
+void PlatformWindow::waitForEvents(int32_t timeoutMs) {
+  if (timeoutMs <= 0) return;
+  timespec t{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0) {
+  }
+}
+
+void waitForEvents(Window& w, int32_t timeoutMs) {
+  if (w.platform) w.platform->waitForEvents(timeoutMs);
+}
+
 void swapBuffers(Window& w) {
   w.platform->swap();
   if (!w.owner && firstPresentHook) {

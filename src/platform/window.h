@@ -52,6 +52,10 @@ class PlatformWindow {
   virtual std::string readClipboardImage() = 0;
   virtual std::string readClipboardSvg() = 0;
   virtual void setTitle(const std::string& title) = 0;
+  // Blocks until the window system has something for this window's connection or the time is up;
+  // returns at once when events are already waiting. Backends without a connection to wait on
+  // simply sleep.
+  virtual void waitForEvents(int32_t timeoutMs);
 };
 
 struct Window {
@@ -82,6 +86,8 @@ WindowRef newChildWindow(const WindowRef& parent, const std::string& title, int3
 
 // The events since the last poll, filtered while a modal child waits; updates the window from them.
 std::vector<InputEvent> pollEvents(Window& window);
+// Waits for input of the window's connection (extra windows share it) for at most the milliseconds.
+void waitForEvents(Window& window, int32_t timeoutMs);
 // Presents the frame; the first present of a window without owner runs firstPresentHook once.
 void swapBuffers(Window& window);
 void makeCurrent(Window& window);

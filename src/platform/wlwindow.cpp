@@ -461,6 +461,14 @@ std::shared_ptr<PlatformWindow> createWlWindow(const std::string& title, int32_t
 
 // ---- the PlatformWindow operations ----
 
+void WlWindow::waitForEvents(int32_t timeoutMs) {
+  WaylandState& s = wlState();
+  if (!queue.empty()) return;
+  // Held keys repeat and fingers on the glass move on their own timers, which events() ticks.
+  if (s.repeatKey != 0 || gestures.mode != gmIdle || !gestures.touches.empty()) timeoutMs = std::min(timeoutMs, 10);
+  pumpWayland(std::max(timeoutMs, 0));
+}
+
 std::vector<InputEvent> WlWindow::events() {
   pumpWayland(0);
   const double now = secondsSinceStart();

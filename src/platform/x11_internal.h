@@ -297,6 +297,7 @@ using XISelectEventsFn = Status (*)(Display*, WindowId, XIEventMask*, int);
   E(X, XQueryExtension, Bool (*)(Display*, const char*, int*, int*, int*))                              \
   E(X, XFlush, int (*)(Display*))                                                                       \
   E(X, XPending, int (*)(Display*))                                                                     \
+  E(X, XConnectionNumber, int (*)(Display*))                                                            \
   E(X, XNextEvent, int (*)(Display*, void*))                                                            \
   E(X, XFilterEvent, Bool (*)(void*, WindowId))                                                         \
   E(X, XGetEventData, Bool (*)(Display*, void*))                                                        \

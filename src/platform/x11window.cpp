@@ -1,5 +1,7 @@
 #include "platform/x11window.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <charconv>
 #include <clocale>
@@ -336,6 +338,20 @@ std::vector<InputEvent> X11Window::events() {
     return out;
   }
   return x11Events(*this);
+}
+
+void X11Window::waitForEvents(int32_t timeoutMs) {
+  Display* d = display();
+  if (destroyed() || !d || (isChild_ && (!parent_ || parent_->destroyed_))) {
+    PlatformWindow::waitForEvents(timeoutMs);
+    return;
+  }
+  // XPending flushes the requests and reads what already arrived; only with nothing queued does the
+  // connection's socket have to be waited on. A running gesture needs its timers ticked.
+  if (!queue.empty() || api.XPending(d) > 0) return;
+  if (gestures.mode != gmIdle || !gestures.touches.empty()) timeoutMs = std::min(timeoutMs, 10);
+  pollfd p{api.XConnectionNumber(d), POLLIN, 0};
+  poll(&p, 1, std::max(timeoutMs, 0));
 }
 
 void X11Window::swap() {

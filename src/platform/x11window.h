@@ -48,6 +48,7 @@ class X11Window : public BackendWindow, public std::enable_shared_from_this<X11W
   std::string readClipboardImage() override;
   std::string readClipboardSvg() override;
   void setTitle(const std::string& title) override;
+  void waitForEvents(int32_t timeoutMs) override;
 
   // The X window id (for tools such as xprop and xwd) and the connection.
   unsigned long windowId() const { return window_; }

@@ -32,6 +32,7 @@ struct ReliefData;
 struct PostDefData;  // the post module's post processor; a PostDef is a shared pointer to one
 // The shell's own fields (menus, views, forms, machine link, help ...), defined by the shell.
 struct ShellState;
+struct DesktopThemeQuestion;  // the desktop's light or dark answer on its way (thememode.cpp)
 struct DialogState;  // the UI toolkit's dialog record: the owner object of an extra window
 struct AppContext;
 
@@ -128,8 +129,10 @@ struct AppContext {
   Settings settings;
   // A theme forced for this run by MIRSEL_THEME (-1 none, 0 light, 1 dark); never stored.
   int32_t themeOverride = -1;
-  // Monotonic seconds of the last look at the desktop's light or dark preference.
+  // Monotonic seconds of the last look at the desktop's light or dark preference, and the look
+  // still running off the main thread (its answer is taken by a later frame).
   double lastThemeCheck = 0;
+  std::shared_ptr<DesktopThemeQuestion> themeQuestion;
   // 4. Folders.
   std::string configDir;
   std::string assetsDir;

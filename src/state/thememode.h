@@ -12,7 +12,14 @@ void applyTheme(AppContext& app, bool force);
 void chooseThemeMode(AppContext& app, int mode);
 // MIRSEL_THEME's value ("light" or "dark") becomes the run's override; other values change nothing.
 void setThemeOverride(AppContext& app, const char* value);
-// Called every frame: while following the desktop, asks it again when two seconds have passed.
+// Called every frame: takes the desktop's answer when it has arrived and applies it; while
+// following the desktop, asks it again (off the main thread) when a minute has passed since the
+// last question, or at once after askDesktopThemeAgain. Never waits for the desktop.
 void followSystemTheme(AppContext& app, double nowSeconds);
+// The next followSystemTheme asks the desktop (the window gained focus: the user may come back
+// from changing the desktop's theme).
+void askDesktopThemeAgain(AppContext& app);
+// Whether a question to the desktop is still to be taken by followSystemTheme.
+bool desktopThemeQuestionPending(const AppContext& app);
 
 }  // namespace mirsel

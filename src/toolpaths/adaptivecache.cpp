@@ -60,6 +60,7 @@ struct Entry {
 };
 
 thread_local std::deque<Entry> cache;  // oldest first, at most two
+thread_local int64_t plansMade = 0;     // misses since the cache was last emptied
 
 }  // namespace
 
@@ -70,7 +71,10 @@ uint32_t adaptivePlanHash(const Polygons& region, const AdaptiveParams& params, 
 
 void clearAdaptiveCache() {
   cache.clear();
+  plansMade = 0;
 }
+
+int64_t adaptivePlansMade() { return plansMade; }
 
 AdaptiveResult planAdaptive(const Polygons& region, const AdaptiveParams& params, double startX,
                             double startY, bool useCache) {
@@ -80,6 +84,7 @@ AdaptiveResult planAdaptive(const Polygons& region, const AdaptiveParams& params
   for (const Entry& e : cache)
     if (e.hash == hash && e.key == key) return e.result;
   AdaptiveResult result = adaptiveClear(region, params, startX, startY);
+  ++plansMade;
   if (cache.size() >= 2) cache.pop_front();
   cache.push_back({hash, std::move(key), result});
   return result;

@@ -19,5 +19,7 @@ AdaptiveResult planAdaptive(const Polygons& region, const AdaptiveParams& params
 uint32_t adaptivePlanHash(const Polygons& region, const AdaptiveParams& params, double startX, double startY);
 // Empties this thread's cache.
 void clearAdaptiveCache();
+// The plans this thread's cache had to make (its misses) since it was last emptied.
+int64_t adaptivePlansMade();
 
 }  // namespace mirsel

@@ -100,19 +100,30 @@ class LoopTest : public ::testing::Test {
   }
 };
 
-TEST_F(LoopTest, AnIdleProgramDrawsEvery66MillisecondsAndSleepsBetween) {
-  runFor(100);  // the start's three frames and the first idle ones
+TEST_F(LoopTest, AnIdleProgramDrawsEveryFiveSecondsAndWaitsForInputBetween) {
+  runFor(100);  // the start's three frames
   const int64_t idleBefore = shellOf(*app).stats.idlePasses;
-  auto frames = runFor(1000);
-  ASSERT_GE(frames.size(), 13u);
-  ASSERT_LE(frames.size(), 16u);
+  const double uiBefore = app->ui->time;
+  sleeps.clear();
+  auto frames = runFor(30000);
+  ASSERT_GE(frames.size(), 5u);
+  ASSERT_LE(frames.size(), 7u);
   for (size_t i = 1; i < frames.size(); ++i) {
-    EXPECT_GE(frames[i] - frames[i - 1], 66);
-    EXPECT_LE(frames[i] - frames[i - 1], 70);
+    EXPECT_GE(frames[i] - frames[i - 1], 5000);
+    EXPECT_LE(frames[i] - frames[i - 1], 5002);
   }
   EXPECT_TRUE(shellOf(*app).stats.idleFrame);
-  EXPECT_GT(shellOf(*app).stats.idlePasses - idleBefore, 200);
-  EXPECT_EQ(sleeps.back(), 4);
+  // Between frames the pass waits for input, waking only for the quarter-second look for handed
+  // files: a handful of passes a second, not hundreds.
+  const int64_t idlePasses = shellOf(*app).stats.idlePasses - idleBefore;
+  EXPECT_GE(idlePasses, 110);
+  EXPECT_LE(idlePasses, 130);
+  for (int ms : sleeps) {
+    EXPECT_GE(ms, 1);
+    EXPECT_LE(ms, 250);
+  }
+  // The UI clock keeps pace with the real one across the waits.
+  EXPECT_NEAR(app->ui->time - uiBefore, 30.0, 5.01);
 }
 
 TEST_F(LoopTest, InputMakesThisAndTheNextTwoFramesDue) {
@@ -128,9 +139,48 @@ TEST_F(LoopTest, InputMakesThisAndTheNextTwoFramesDue) {
     EXPECT_FALSE(shellOf(*app).stats.idleFrame);
   }
   EXPECT_EQ(swaps() - before, 3);
-  resumeMainLoop(*app, loop);  // no time has passed: the 66 ms pace holds again
+  resumeMainLoop(*app, loop);  // no time has passed: the idle pace holds again
   EXPECT_EQ(swaps() - before, 3);
-  EXPECT_EQ(sleeps.back(), 4);
+  EXPECT_GE(sleeps.back(), 1);
+  EXPECT_LE(sleeps.back(), 250);
+}
+
+TEST_F(LoopTest, AHandedRequestIsTakenWithinAQuarterSecondAndItsFilesAreNamed) {
+  runFor(100);
+  const std::string handed = dir.str("handed");
+  fs::create_directories(handed);
+  writeFile(handed + "/4711-1.open", "mirsel-handoff 1\ntoken tok-9\nfile /data/jobs/drawing.svg\n");
+  testing::internal::CaptureStderr();
+  runFor(260);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(fs::is_empty(handed));
+  EXPECT_EQ(platform->count("activate tok-9"), 1);
+  EXPECT_NE(err.find("Mirsel: /data/jobs/drawing.svg was not opened: this version cannot open files yet.\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(app->status.message, "drawing.svg was not opened: this version cannot open files yet.");
+  // A second instance never takes requests; they wait for the lock holder.
+  shellOf(*app).secondaryInstance = true;
+  writeFile(handed + "/4712-2.open", "mirsel-handoff 1\nfile /data/jobs/other.svg\n");
+  runFor(1000);
+  EXPECT_TRUE(fs::exists(handed + "/4712-2.open"));
+}
+
+TEST_F(LoopTest, AFileOnTheCommandLineOrDroppedIsNamedAsNotOpenedYet) {
+  writeFile(dir.str("plate.dxf"), "0\nEOF\n");
+  setProgramArguments({dir.str("plate.dxf"), dir.str("missing.svg")});
+  MainLoopState fresh;
+  testing::internal::CaptureStderr();
+  startMainLoop(*app, fresh);
+  InputEvent drop;
+  drop.kind = ieFileDrop;
+  drop.text = dir.str("dropped.png");
+  platform->queued.push_back(drop);
+  resumeMainLoop(*app, fresh);
+  const std::string err = testing::internal::GetCapturedStderr();
+  setProgramArguments({});
+  EXPECT_EQ(err, "Mirsel: " + dir.str("plate.dxf") + " was not opened: this version cannot open files yet.\n" +
+                     "Mirsel: " + dir.str("dropped.png") + " was not opened: this version cannot open files yet.\n");
 }
 
 TEST_F(LoopTest, AHiddenWindowDrawsNothingAndSleeps30Milliseconds) {

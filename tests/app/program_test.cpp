@@ -23,6 +23,14 @@ using testsupport::writeFile;
 const std::string kProgram = MIRSEL_PROGRAM;
 const std::vector<std::pair<int, int>> kProbePoints = {{0, 0}, {1499, 0}, {0, 899}, {1499, 899}, {750, 450}};
 
+std::string glxRenderer(const std::string& display) {
+  std::string out;
+  runTool({"glxinfo", "-B", "-display", display}, &out);
+  std::smatch m;
+  std::regex_search(out, m, std::regex("OpenGL renderer string: ([^\n]*)"));
+  return m.empty() ? "" : std::string(m[1]);
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   testutil::PrivateXvfb server{"1600x1000x24"};
@@ -43,17 +51,17 @@ class ProgramTest : public ::testing::Test {
     return windowPixels(server.display, id, kProbePoints, dir.str("shot.xwd"));
   }
   Json settingsJson() { return Json::parse(readFile(env.configFolder() + "/settings.json")); }
+  // Preferences that already hold the software renderer's notice, so that no notice covers the
+  // window's pixels.
+  void rendererWarnedBefore() {
+    fs::create_directories(env.configFolder());
+    ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json",
+                          R"({"softwareWarned": ")" + glxRenderer(server.display) + "\"}"));
+  }
 };
 
-std::string glxRenderer(const std::string& display) {
-  std::string out;
-  runTool({"glxinfo", "-B", "-display", display}, &out);
-  std::smatch m;
-  std::regex_search(out, m, std::regex("OpenGL renderer string: ([^\n]*)"));
-  return m.empty() ? "" : std::string(m[1]);
-}
-
 TEST_F(ProgramTest, OpensOneWindowDrawsTheLightBackgroundAndQuitsCleanly) {
+  rendererWarnedBefore();
   RunningProgram p(kProgram, {}, env, dir.str("err.txt"));
   ASSERT_TRUE(started(1)) << p.errText();
   auto ids = mirselWindows(server.display);
@@ -67,14 +75,14 @@ TEST_F(ProgramTest, OpensOneWindowDrawsTheLightBackgroundAndQuitsCleanly) {
   EXPECT_EQ(p.wait(30), 0) << p.errText();
   Json s = settingsJson();
   EXPECT_EQ(s.size(), 99u);
-  EXPECT_EQ(s["softwareWarned"], glxRenderer(server.display));
   EXPECT_TRUE(fs::exists(env.configFolder() + "/tools.json"));
   EXPECT_FALSE(fs::exists(env.configFolder() + "/running.lock"));
 }
 
 TEST_F(ProgramTest, DarkThemeOverrideDrawsDarkAndLeavesTheStoredModeAlone) {
   fs::create_directories(env.configFolder());
-  ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json", R"({"themeMode": 0})"));
+  ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json",
+                        R"({"themeMode": 0, "softwareWarned": ")" + glxRenderer(server.display) + "\"}"));
   env.extra["MIRSEL_THEME"] = "dark";
   RunningProgram p(kProgram, {}, env, dir.str("err.txt"));
   ASSERT_TRUE(started(1)) << p.errText();
@@ -103,22 +111,153 @@ TEST_F(ProgramTest, AProjectGetsAProcessOfItsOwnAndLeavesTheLock) {
   EXPECT_EQ(first.wait(30), 0) << first.errText();
 }
 
-TEST_F(ProgramTest, AnUntakenHandOverIsWithdrawnAndTheLaunchStartsAsSecondary) {
+TEST_F(ProgramTest, ASecondLaunchHandsItsFileToTheRunningInstanceAndEnds) {
   RunningProgram first(kProgram, {}, env, dir.str("err1.txt"));
   ASSERT_TRUE(started(1)) << first.errText();
   writeFile(dir.str("a.svg"), "<svg xmlns='http://www.w3.org/2000/svg'/>");
-  auto t0 = std::chrono::steady_clock::now();
   RunningProgram second(kProgram, {"a.svg"}, env, dir.str("err2.txt"), dir.str());
-  ASSERT_TRUE(started(2)) << second.errText();
-  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_GE(waited, 8.0);
+  // Either the launch ends, or (the fault) it gives up waiting and opens a window of its own.
+  waitFor([&] { return second.wait(0) != -2 || mirselWindows(server.display).size() > 1; }, 120);
+  EXPECT_EQ(second.wait(0), 0) << second.errText();
+  EXPECT_EQ(mirselWindows(server.display).size(), 1u);
+  const std::string notOpened = "Mirsel: " + dir.str("a.svg") + " was not opened: this version cannot open files yet.";
+  EXPECT_TRUE(waitFor([&] { return first.errText().find(notOpened) != std::string::npos; }, 60)) << first.errText();
   const std::string handed = env.configFolder() + "/handed";
   EXPECT_TRUE(!fs::exists(handed) || fs::is_empty(handed));
   EXPECT_EQ(lockText(), std::to_string(first.pid));
-  for (const auto& id : mirselWindows(server.display)) sendDeleteWindow(server.display, id);
-  EXPECT_EQ(second.wait(30), 0) << second.errText();
+  sendDeleteWindow(server.display, mirselWindows(server.display).at(0));
   EXPECT_EQ(first.wait(30), 0) << first.errText();
   EXPECT_FALSE(fs::exists(env.configFolder() + "/running.lock"));
+}
+
+TEST_F(ProgramTest, AnUntakenHandOverIsWithdrawnAndTheLaunchStartsAsSecondary) {
+  // The lock names a live process that is not Mirsel (its id was reused): nobody takes requests.
+  RunningProgram stranger("/bin/sleep", {"600"}, env, dir.str("sleep.txt"));
+  fs::create_directories(env.configFolder());
+  writeFile(env.configFolder() + "/running.lock", std::to_string(stranger.pid));
+  writeFile(dir.str("a.svg"), "<svg xmlns='http://www.w3.org/2000/svg'/>");
+  auto t0 = std::chrono::steady_clock::now();
+  RunningProgram second(kProgram, {"a.svg"}, env, dir.str("err2.txt"), dir.str());
+  ASSERT_TRUE(started(1)) << second.errText();
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GE(waited, 8.0);  // the whole hand-over wait (a lower bound: a busy machine only adds)
+  const std::string handed = env.configFolder() + "/handed";
+  EXPECT_TRUE(!fs::exists(handed) || fs::is_empty(handed));
+  EXPECT_EQ(lockText(), std::to_string(stranger.pid));
+  // It opens the file itself, which this version cannot do yet, and says so.
+  const std::string notOpened = "Mirsel: " + dir.str("a.svg") + " was not opened: this version cannot open files yet.";
+  EXPECT_TRUE(waitFor([&] { return second.errText().find(notOpened) != std::string::npos; }, 60)) << second.errText();
+  for (const auto& id : mirselWindows(server.display)) sendDeleteWindow(server.display, id);
+  EXPECT_EQ(second.wait(30), 0) << second.errText();
+  EXPECT_EQ(lockText(), std::to_string(stranger.pid));
+}
+
+TEST_F(ProgramTest, TheSoftwareRendererNoticeIsRememberedOnlyOnceDrawn) {
+  ASSERT_NE(glxRenderer(server.display).find("llvmpipe"), std::string::npos);
+  {
+    RunningProgram p(kProgram, {}, env, dir.str("err.txt"));
+    ASSERT_TRUE(started(1)) << p.errText();
+    const std::string id = mirselWindows(server.display).at(0);
+    // The notice box stands in the middle over a dimmed window: no probe shows the plain background.
+    std::vector<std::string> pixels;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          pixels = windowPixels(server.display, id, kProbePoints, dir.str("shot.xwd"));
+          return pixels.size() == kProbePoints.size() &&
+                 std::none_of(pixels.begin(), pixels.end(), [](const std::string& c) { return c == "233,235,239"; });
+        },
+        60))
+        << testing::PrintToString(pixels);
+    sendDeleteWindow(server.display, id);
+    EXPECT_EQ(p.wait(30), 0) << p.errText();
+  }
+  EXPECT_EQ(settingsJson()["softwareWarned"], glxRenderer(server.display));
+  RunningProgram again(kProgram, {}, env, dir.str("err2.txt"));
+  ASSERT_TRUE(started(1)) << again.errText();
+  const std::string id = mirselWindows(server.display).at(0);
+  for (const auto& c : pixelsOf(id)) EXPECT_EQ(c, "233,235,239");
+  sendDeleteWindow(server.display, id);
+  EXPECT_EQ(again.wait(30), 0) << again.errText();
+}
+
+// Under a window manager (openbox, started by the test) the main window asks to be maximised, and is.
+TEST_F(ProgramTest, TheMainWindowOpensMaximisedUnderAWindowManager) {
+  rendererWarnedBefore();
+  RunningProgram wm("/usr/bin/openbox", {"--sm-disable"}, env, dir.str("openbox.txt"));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        std::string out;
+        runTool({"xprop", "-display", server.display, "-root", "_NET_SUPPORTING_WM_CHECK"}, &out);
+        return out.find("window id") != std::string::npos;
+      },
+      60))
+      << readFile(dir.str("openbox.txt"));
+  RunningProgram p(kProgram, {}, env, dir.str("err.txt"));
+  // The window manager puts the window into a frame of its own: look for it down the tree.
+  std::string id;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        std::string out;
+        runTool({"xwininfo", "-display", server.display, "-root", "-tree"}, &out);
+        std::smatch m;
+        if (std::regex_search(out, m, std::regex(R"((0x[0-9a-f]+) "Mirsel")"))) id = m[1];
+        return !id.empty() && presented();
+      },
+      60))
+      << p.errText();
+  std::string state;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        state.clear();
+        runTool({"xprop", "-display", server.display, "-id", id, "_NET_WM_STATE"}, &state);
+        return state.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+               state.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+      },
+      60))
+      << state;
+  // Maximised on a 1600 x 1000 screen: wider and taller than the 1500 x 900 it asks for.
+  auto [w, h] = windowSize(server.display, id);
+  EXPECT_GT(w, 1500);
+  EXPECT_GT(h, 900);
+  sendDeleteWindow(server.display, id);
+  EXPECT_EQ(p.wait(30), 0) << p.errText();
+}
+
+TEST(RunScriptTest, InstallsWhatTheProgramOpensWhenItRuns) {
+  // run.sh installs the run-time list beside the build's.
+  const std::string run = readFile(std::string(MIRSEL_SOURCE_DIR) + "/scripts/run.sh");
+  EXPECT_NE(run.find("scripts/run-packages.txt"), std::string::npos);
+  std::set<std::string> listed;
+  std::istringstream list(readFile(std::string(MIRSEL_SOURCE_DIR) + "/scripts/run-packages.txt"));
+  for (std::string line; std::getline(list, line);) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    for (std::string w; words >> w;) listed.insert(w);
+  }
+  // Every versioned library name the program opens (they stand in it as text), and Mesa's software
+  // driver, belong to a package of the list; dpkg says which.
+  std::string text;
+  ASSERT_EQ(runTool({"strings", "-n", "6", kProgram}, &text), 0);
+  std::set<std::string> names;
+  std::regex soname(R"(^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$)");
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_match(line, soname)) names.insert(line);
+  // Less what it links (the C libraries, and the sanitizers of the test build).
+  std::string linked;
+  ASSERT_EQ(runTool({"readelf", "-d", kProgram}, &linked), 0);
+  for (auto it = names.begin(); it != names.end();)
+    it = linked.find("[" + *it + "]") != std::string::npos ? names.erase(it) : std::next(it);
+  EXPECT_GE(names.size(), 8u);
+  std::vector<std::string> paths;
+  for (const auto& n : names) paths.push_back("/usr/lib/x86_64-linux-gnu/" + n);
+  paths.push_back("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so");
+  for (const auto& path : paths) {
+    std::string owner;
+    runTool({"dpkg", "-S", path}, &owner);
+    const std::string package = owner.substr(0, owner.find(':'));
+    EXPECT_TRUE(listed.count(package)) << path << " comes with " << (package.empty() ? "no package" : package);
+  }
 }
 
 TEST_F(ProgramTest, ALockOfADeadProcessIsTakenOver) {

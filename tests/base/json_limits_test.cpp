@@ -1,8 +1,7 @@
-// Parsing hostile JSON: time linear in the number of keys, a budget on values, and trees freed
-// without the tree's own destructor.
+// Parsing hostile JSON: a million keys (their speed is a benchmark's), a budget on values, and trees
+// freed without the tree's own destructor.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 
 #include "base/json.h"
@@ -24,26 +23,16 @@ std::string objectOfKeys(int count, const char* prefix) {
   return text + "}";
 }
 
-TEST(JsonLimits, MillionDistinctKeysParseQuickly) {
+// How fast is bench/base's bench_jsonkeys; here only what a million keys parse to.
+TEST(JsonLimits, MillionDistinctKeysParse) {
   std::string text = objectOfKeys(1'000'000, "key");
-  // Processor time, so that other work on the machine does not count.
-  std::clock_t start = std::clock();
   Json v = parseJson(text);
-  double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   ASSERT_EQ(v.size(), 1'000'000u);
   // Order of the text, and each key with its own value.
   auto it = v.begin();
   EXPECT_EQ(it.key(), "key0");
   EXPECT_EQ(v["key999999"], 999999);
   EXPECT_EQ(v["key123456"], 123456);
-  // Quadratic lookups took minutes here. Two seconds is the mark for the program; a sanitized build
-  // runs the same code a few times slower.
-#if defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(seconds, 6.0);
-#else
-  EXPECT_LT(seconds, 2.0);
-#endif
-  RecordProperty("parseSeconds", std::to_string(seconds));
 }
 
 TEST(JsonLimits, RepeatedKeysKeepTheirFirstPlaceAndTheLastValue) {

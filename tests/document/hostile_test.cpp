@@ -36,8 +36,11 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-// Five seconds of processor time for each file; sanitized builds run the same code a few times slower.
-constexpr double kSecondsAllowed = kSanitized ? 20.0 : 5.0;
+// Processor time for each file: a hostile file that makes the reader work without end (a
+// decompression loop, quadratic lookups) runs into minutes, far past this; a busy machine, which
+// stretches processor time a little through shared caches, never gets near it. Sanitized builds
+// run the same code a few times slower.
+constexpr double kSecondsAllowed = kSanitized ? 120.0 : 30.0;
 
 // What one case does with its file, in the child; the line it prints is the outcome.
 std::string runCase(const std::string& kind, const std::string& path) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <numbers>
 #include <cmath>
 #include <sstream>
@@ -51,10 +50,6 @@ std::vector<Path> rectDesign() { return {rectPath(0, 0, 12, 8)}; }
 std::vector<Path> roundedDesign() { return {roundedRectPath(0, 0, 12, 8, 2.5)}; }
 Polyline ell(double ox, double oy) {
   return {{ox, oy}, {ox + 10, oy}, {ox + 10, oy + 3}, {ox + 3, oy + 3}, {ox + 3, oy + 8}, {ox, oy + 8}};
-}
-
-double seconds(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 TEST(InlayFit, EndMillPlugDropsIn) {
@@ -155,14 +150,19 @@ TEST(InlayFit, NothingToCheck) {
   EXPECT_FALSE(searchInlaySettings(roundedDesign(), {}, nullptr, initInlayParams(), setup(), 24).found);
 }
 
+// Returning at once is shown by what was built: no grid at all, rather than by the time taken.
 TEST(InlayFit, HugeDesignReturnsAtOnce) {
   const std::vector<Path> huge{roundedRectPath(0, 0, 20000, 12000, 50)};
-  auto t0 = std::chrono::steady_clock::now();
-  EXPECT_FALSE(inlayFitCheck(huge, endMill(3), nullptr, initInlayParams(), setup(), 0).ok);
+  const InlayFitResult fit = inlayFitCheck(huge, endMill(3), nullptr, initInlayParams(), setup(), 0);
+  EXPECT_FALSE(fit.ok);
+  EXPECT_TRUE(fit.female.depths.empty());
+  EXPECT_TRUE(fit.male.depths.empty());
+  EXPECT_TRUE(fit.zone.empty());
   const InlaySearchResult s = searchInlaySettings(huge, {endMill(3), endMill(6)}, nullptr, initInlayParams(), setup(), 24);
   EXPECT_FALSE(s.found);
   EXPECT_FALSE(s.fit.ok);
-  EXPECT_LT(seconds(t0), 2.0);
+  EXPECT_TRUE(s.fit.female.depths.empty());
+  EXPECT_TRUE(s.fit.male.depths.empty());
 }
 
 TEST(InlaySearch, DropsAToolThatCannotCutTheDesign) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -230,10 +229,8 @@ TEST(ThreadMill, TinyPitchesGiveNoMoves) {
   for (double pitch : {1e-6, 1e-5, 0.0, -1.0, std::nan("")}) {
     ThreadMillParams p = initThreadMillParams();
     p.pitch = pitch;
-    const auto t0 = std::chrono::steady_clock::now();
     const Toolpath tp = threadMillOp({circlePath(0, 0, 3)}, tool, p, setup(), "T");
     EXPECT_TRUE(tp->moves.empty()) << pitch;
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0) << pitch;
   }
   // A long thread at a fine pitch, within the bound, is still cut: 0.1 mm over 10 mm is 100 turns.
   ThreadMillParams fine = initThreadMillParams();

@@ -242,7 +242,7 @@ TEST(StartGraphics, PreferredButFailedVulkanGivesTheWarningNote) {
       "AMD Radeon", {[&](const std::string& k) { return settings[k]; },
                      [&](const std::string& k, const std::string& v) { settings[k] = v; }, [] {}},
       [&](const std::string& s) { status.push_back(s); },
-      [&](const std::string& t, const std::string& x) { notices.emplace_back(t, x); });
+      [&](const std::string& t, const std::string& x, const std::function<void()>&) { notices.emplace_back(t, x); });
   const std::string note =
       "Vulkan, which Preferences > Graphics asks for, could not start: Mirsel is drawing with OpenGL.";
   EXPECT_EQ(status, (std::vector<std::string>{note}));
@@ -296,13 +296,17 @@ struct Sinks {
   int saves = 0;
   std::vector<std::string> status;
   std::vector<std::pair<std::string, std::string>> notices;
+  std::vector<std::function<void()>> shownHooks;  // what drawing each notice would run
   SettingsAccess access() {
     return {[this](const std::string& k) { return settings[k]; },
             [this](const std::string& k, const std::string& v) { settings[k] = v; }, [this] { ++saves; }};
   }
   void warn(const std::string& renderer) {
     warnSoftwareRenderer(renderer, access(), [this](const std::string& s) { status.push_back(s); },
-                         [this](const std::string& t, const std::string& x) { notices.emplace_back(t, x); });
+                         [this](const std::string& t, const std::string& x, std::function<void()> shown) {
+                           notices.emplace_back(t, x);
+                           shownHooks.push_back(std::move(shown));
+                         });
   }
 };
 
@@ -328,12 +332,43 @@ TEST(WarnSoftwareRenderer, OncePerRendererAndNeverInTheDemo) {
                            "view and Preview will be slow. " + driverAdvice;
   EXPECT_EQ(s.notices[0].second, text);
   EXPECT_EQ(s.status, (std::vector<std::string>{text}));
+  // Only a notice that was drawn counts as given.
+  EXPECT_TRUE(s.settings["softwareWarned"].empty());
+  EXPECT_EQ(s.saves, 0);
+  s.shownHooks.at(0)();
   EXPECT_EQ(s.settings["softwareWarned"], renderer);
   EXPECT_EQ(s.saves, 1);
   s.warn(renderer);
   EXPECT_EQ(s.notices.size(), 1u);
   s.warn("llvmpipe (LLVM 16.0.0, 256 bits)");
   EXPECT_EQ(s.notices.size(), 2u);
+}
+
+TEST(WarnSoftwareRenderer, ANoticeNeverDrawnIsGivenAgainAtTheNextStart) {
+  gpuBackend = gbOpenGL;
+  graphicsNotes.clear();
+  graphicsStatus.clear();
+  EnvVar demo("MIRSEL_DEMO", "");
+  const std::string renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
+  Sinks s;
+  s.warn(renderer);  // a start whose notice never reached the screen
+  ASSERT_EQ(s.notices.size(), 1u);
+  EXPECT_EQ(s.saves, 0);
+  s.warn(renderer);  // the next start warns again
+  ASSERT_EQ(s.notices.size(), 2u);
+  EXPECT_EQ(s.notices[1], s.notices[0]);
+  s.shownHooks.at(1)();
+  s.warn(renderer);  // once drawn, never again for this renderer
+  EXPECT_EQ(s.notices.size(), 2u);
+  EXPECT_EQ(s.settings["softwareWarned"], renderer);
+  // A hardware renderer's notes record nothing when drawn.
+  Sinks h;
+  h.settings["graphics"] = "vulkan";
+  h.warn("AMD Radeon");
+  ASSERT_EQ(h.shownHooks.size(), 1u);
+  h.shownHooks[0]();
+  EXPECT_TRUE(h.settings["softwareWarned"].empty());
+  EXPECT_EQ(h.saves, 0);
 }
 
 TEST(WarnSoftwareRenderer, NotesAndStatusTogether) {

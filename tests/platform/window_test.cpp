@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/chooser.h"
 #include "platform/recordingwindow.h"
 #include "testutil.h"
@@ -220,9 +222,13 @@ TEST(WindowFrontEnd, SecondsSinceStartFollowsTheClock) {
   EXPECT_EQ(secondsSinceStart(), 0.0);
   fakeNow += 1'500'000'000;
   EXPECT_EQ(secondsSinceStart(), 1.5);
+  // Back on the system's clock the start instant is taken anew: no more time has passed since then
+  // than the system's clock saw from just before the switch.
+  const auto before = std::chrono::steady_clock::now();
   setMonotonicClock(nullptr);
-  EXPECT_GE(secondsSinceStart(), 0.0);
-  EXPECT_LT(secondsSinceStart(), 1.0);
+  const double since = secondsSinceStart();
+  EXPECT_GE(since, 0.0);
+  EXPECT_LE(since, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
 }
 
 TEST(WindowFrontEnd, NewWindowCopiesSizeFromThePlatformWindow) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "base/fileio.h"
 #include "base/jsontree.h"
@@ -54,30 +60,100 @@ class Theme : public ::testing::Test {
   std::shared_ptr<RecordingPlatformWindow> mainWindow, ownWindow;
 };
 
-TEST_F(Theme, FollowsTheDesktopEveryTwoSeconds) {
+// Frames at one instant until the desktop's answer has been taken.
+void takeAnswer(AppContext& app, double now) {
+  for (int i = 0; i < 6000 && desktopThemeQuestionPending(app); ++i) {
+    followSystemTheme(app, now);
+    if (desktopThemeQuestionPending(app)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(desktopThemeQuestionPending(app));
+}
+
+TEST_F(Theme, FollowsTheDesktopEveryMinuteAndOnFocus) {
   app->settings.themeMode = 2;
   applyTheme(*app, true);
   EXPECT_EQ(app->ui->theme.name, "Light");
   answer("'prefer-dark'");
-  followSystemTheme(*app, 1.5);  // the first look waits for two seconds from the start
+  followSystemTheme(*app, 59.5);  // the first look waits for a minute from the start
+  EXPECT_FALSE(desktopThemeQuestionPending(*app));
   EXPECT_EQ(app->ui->theme.name, "Light");
-  followSystemTheme(*app, 2.5);
+  followSystemTheme(*app, 60.5);
+  EXPECT_EQ(app->ui->theme.name, "Light");  // asked, not yet answered
+  takeAnswer(*app, 60.5);
   EXPECT_EQ(app->ui->theme.name, "Dark");
   EXPECT_TRUE(app->settings.darkTheme);
   EXPECT_EQ(mainWindow->count("setDarkTitle true"), 1);
   EXPECT_EQ(ownWindow->count("setDarkTitle true"), 1);
   answer("'prefer-light'");
-  followSystemTheme(*app, 4.0);
+  followSystemTheme(*app, 100.0);
+  EXPECT_FALSE(desktopThemeQuestionPending(*app));
   EXPECT_EQ(app->ui->theme.name, "Dark");
-  followSystemTheme(*app, 4.6);
+  followSystemTheme(*app, 121.0);
+  takeAnswer(*app, 121.0);
   EXPECT_EQ(app->ui->theme.name, "Light");
-  EXPECT_FALSE(app->settings.darkTheme);
+  // Gaining focus asks at once, whenever the last question was.
+  answer("'prefer-dark'");
+  followSystemTheme(*app, 122.0);
+  EXPECT_FALSE(desktopThemeQuestionPending(*app));
+  askDesktopThemeAgain(*app);
+  followSystemTheme(*app, 122.0);
+  takeAnswer(*app, 122.0);
+  EXPECT_EQ(app->ui->theme.name, "Dark");
+  EXPECT_TRUE(app->settings.darkTheme);
   EXPECT_FALSE(fs::exists(dir + "/config"));  // following writes nothing
-  // A fixed mode never asks.
-  app->settings.themeMode = 1;
+  // A fixed mode never asks (nor applies: that is applyTheme's when the mode is chosen).
+  app->settings.themeMode = 0;
   answer("'prefer-light'");
-  followSystemTheme(*app, 100);
-  EXPECT_FALSE(app->settings.darkTheme);
+  askDesktopThemeAgain(*app);
+  followSystemTheme(*app, 1000);
+  EXPECT_FALSE(desktopThemeQuestionPending(*app));
+  EXPECT_TRUE(app->settings.darkTheme);
+}
+
+// gsettings that waits at a gate (a FIFO) before it answers: the frame that asks must not wait
+// with it, and a later frame takes the answer once it is there.
+TEST_F(Theme, AskingTheDesktopNeverHoldsTheFrame) {
+  const std::string gate = dir + "/gate";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  std::ofstream(dir + "/bin/gsettings") << "#!/bin/sh\ncat '" << gate << "' >/dev/null\ncat '" << dir
+                                        << "/answer'\n";
+  answer("'prefer-dark'");
+  app->settings.themeMode = 2;
+  followSystemTheme(*app, 60.5);
+  // Returned with gsettings still at the gate.
+  EXPECT_TRUE(desktopThemeQuestionPending(*app));
+  EXPECT_EQ(app->ui->theme.name, "Light");
+  // Open the gate for whichever gsettings waits at it (the desktop probe gives a stuck command a
+  // time limit and asks again later), until a frame has taken a dark answer.
+  double now = 60.5;
+  for (int i = 0; i < 3000 && app->ui->theme.name != "Dark"; ++i) {
+    int fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      (void)!::write(fd, "go\n", 3);
+      ::close(fd);
+    }
+    now += 1.0;
+    followSystemTheme(*app, now);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(app->ui->theme.name, "Dark");
+  EXPECT_TRUE(app->settings.darkTheme);
+  // A fixed mode picked while a question runs is not overruled by its answer.
+  answer("'prefer-light'");
+  for (int i = 0; i < 3000 && !desktopThemeQuestionPending(*app); ++i) followSystemTheme(*app, now += 61);
+  ASSERT_TRUE(desktopThemeQuestionPending(*app));
+  chooseThemeMode(*app, 1);
+  for (int i = 0; i < 3000 && desktopThemeQuestionPending(*app); ++i) {
+    int fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      (void)!::write(fd, "go\n", 3);
+      ::close(fd);
+    }
+    followSystemTheme(*app, now);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(desktopThemeQuestionPending(*app));
+  EXPECT_EQ(app->ui->theme.name, "Dark");
 }
 
 TEST_F(Theme, StoredModesAreClamped) {

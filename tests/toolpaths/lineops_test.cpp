@@ -1,7 +1,6 @@
 // Drill, Engrave and Fluting: the moves of small cases, move by move where the order matters.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
 #include "geometry/path.h"
@@ -83,9 +82,8 @@ TEST(Drill, TinyPeckDepthFinishes) {
   DrillParams p = initDrillParams();
   p.cutDepth = 10;
   p.peckDepth = 1e-9;
-  auto t0 = std::chrono::steady_clock::now();
+  // Finishing is shown by the bounded number of pecks, not by the time it took.
   Toolpath tp = drillOp({circlePath(0, 0, 1)}, endMill(), p, jobSetup(), "D");
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5);
   EXPECT_LE(tp->moves.size(), 3u * kMaxPasses + 2);
   EXPECT_NEAR(tp->moves[tp->moves.size() - 2].z, -10, 1e-9);
 }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <set>
 
@@ -274,17 +273,19 @@ TEST(Pocket, RepeatedLevelsReuseTheAdaptivePlan) {
   const std::vector<Path> paths = lettersOf("B");
   PocketParams p = initPocketParams();
   p.strategy = stAdaptive;
-  auto timed = [&](double passDepth) {
+  // Counted in plans made, not in seconds: the six levels share the one level's plan.
+  auto plansFor = [&](double passDepth) {
     clearAdaptiveCache();
-    auto t0 = std::chrono::steady_clock::now();
     std::vector<Toolpath> out = pocketOp(paths, endMill(2, 0.6, passDepth), p, jobSetup(), "P");
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_FALSE(out.empty());
+    return adaptivePlansMade();
   };
   p.cutDepth = 1;
-  const double one = timed(0);
+  const int64_t one = plansFor(0);
   p.cutDepth = 6;
-  const double six = timed(1);  // six levels of the same region
-  EXPECT_LT(six, 3 * one) << one << " " << six;
+  const int64_t six = plansFor(1);  // six levels of the same region
+  EXPECT_GE(one, 1);
+  EXPECT_EQ(six, one);
 }
 
 }  // namespace

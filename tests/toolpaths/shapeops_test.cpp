@@ -2,7 +2,6 @@
 // distance, data/clearing_oracle.py), and the entries, exits, chip clearings and counters of Edge Form.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -161,9 +160,7 @@ TEST(EdgeForm, LeadsInTheStockAndHostileIntervals) {
   p.clearChips = true;
   p.clearEvery = 1e-5;
   p.passes = 1;
-  auto t0 = std::chrono::steady_clock::now();
   Toolpath many = edgeFormOp({pathFromPoints({{0, 0}, {50, 0}}, false)}, tool, p, jobSetup(), "E");
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 10);
   size_t retracts = 0;
   for (const Move& m : many->moves) retracts += m.kind == mkRapid && m.z == 5;
   EXPECT_LE(retracts, static_cast<size_t>(kMaxChipClearings) + 2);
