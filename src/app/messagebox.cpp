@@ -26,8 +26,7 @@ void messageBox(AppContext& app) {
   }
   UiContext& ui = *app.ui;
   const double s = ui.scale;
-  const bool drawn = beginDialog(ui, "msg", app.messageTitle, shell.messageWindow, 420 * s, 170 * s, true, true, false,
-                                 true);
+  const bool drawn = beginDialog(ui, "msg", app.messageTitle, shell.messageWindow, 420 * s, 170 * s, kStandardDialog);
   if (drawn) {
     if (shell.noticeShown && shell.noticeText == app.messageText) {
       std::function<void()> shown = std::move(shell.noticeShown);
