@@ -118,7 +118,7 @@ std::vector<double> evenPositions(double a, double b, double step);
 // width, held to 0.005 .. 0.05.
 double mouldingSampleStep(double toolRadius, double profileWidth);
 // Samples taken across a profile: at most this many, whatever a tiny step asks for.
-inline constexpr int64_t kMaxProfileSamples = 10'000'000;
+inline constexpr int64_t kMaxMouldingSamples = 10'000'000;
 
 // Up to two toolpaths: the clearance toolpath when it has moves, then the finishing toolpath.
 std::vector<Toolpath> mouldingOp(const std::vector<Path>& rails, const Path& profile, const Tool& tool,

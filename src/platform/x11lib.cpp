@@ -43,7 +43,7 @@ LibraryLoader& boundLoader() {
 }
 
 template <typename Fn>
-void resolveInto(Fn& slot, void* library, const char* name) {
+void resolveIntoX11lib(Fn& slot, void* library, const char* name) {
   void* address = library ? boundLoader().symbol(library, name) : nullptr;
   std::memcpy(&slot, &address, sizeof address);
 }
@@ -108,8 +108,8 @@ void bindRequestSizes() {
   static bool done = false;
   if (done) return;
   done = true;
-  resolveInto(optionalApi.XExtendedMaxRequestSize, libX11Handle, "XExtendedMaxRequestSize");
-  resolveInto(optionalApi.XMaxRequestSize, libX11Handle, "XMaxRequestSize");
+  resolveIntoX11lib(optionalApi.XExtendedMaxRequestSize, libX11Handle, "XExtendedMaxRequestSize");
+  resolveIntoX11lib(optionalApi.XMaxRequestSize, libX11Handle, "XMaxRequestSize");
 }
 
 void bindXInput() {
@@ -117,8 +117,8 @@ void bindXInput() {
   if (done) return;
   done = true;
   void* lib = boundLoader().open("libXi.so.6");
-  resolveInto(optionalApi.XIQueryVersion, lib, "XIQueryVersion");
-  resolveInto(optionalApi.XISelectEvents, lib, "XISelectEvents");
+  resolveIntoX11lib(optionalApi.XIQueryVersion, lib, "XIQueryVersion");
+  resolveIntoX11lib(optionalApi.XISelectEvents, lib, "XISelectEvents");
   if (!optionalApi.XIQueryVersion || !optionalApi.XISelectEvents)
     optionalApi.XIQueryVersion = nullptr, optionalApi.XISelectEvents = nullptr;
 }
@@ -128,8 +128,8 @@ void bindXss() {
   if (done) return;
   done = true;
   void* lib = boundLoader().open("libXss.so.1");
-  resolveInto(optionalApi.XScreenSaverQueryExtension, lib, "XScreenSaverQueryExtension");
-  resolveInto(optionalApi.XScreenSaverSuspend, lib, "XScreenSaverSuspend");
+  resolveIntoX11lib(optionalApi.XScreenSaverQueryExtension, lib, "XScreenSaverQueryExtension");
+  resolveIntoX11lib(optionalApi.XScreenSaverSuspend, lib, "XScreenSaverSuspend");
 }
 
 }  // namespace x11

@@ -15,7 +15,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kFlatten = 0.05;
+constexpr double kFlattenNestplace = 0.05;
 
 double spacingOf(const NestSettings& s) { return s.partSpacing > 0 ? s.partSpacing : 0; }
 
@@ -93,7 +93,7 @@ NestContext newNestContext(const std::vector<Polygons>& groupRegions, const Poly
   const double s = spacingOf(settings);
   const double inset = s / 2 - settings.borderGap;
   const Polygons usable =
-      std::fabs(settings.borderGap - s / 2) <= 1e-9 ? framed : offsetPolygons(framed, inset, kFlatten, jkMiter);
+      std::fabs(settings.borderGap - s / 2) <= 1e-9 ? framed : offsetPolygons(framed, inset, kFlattenNestplace, jkMiter);
   const Bounds ub = polygonsBounds(usable);
   if (usable.empty() || isEmpty(ub) || !(ub.maxX - ub.minX > 0) || !(ub.maxY - ub.minY > 0)) return ctx;
   ctx.usableBounds = ub;
@@ -109,7 +109,7 @@ NestContext newNestContext(const std::vector<Polygons>& groupRegions, const Poly
   ctx.cols = int32_t(cols);
   ctx.rows = int32_t(rows);
   ByteGrid grid = newByteGrid(ctx.cols, ctx.rows, ub.minX + ctx.cell / 2, ub.minY + ctx.cell / 2, ctx.cell);
-  fillPolygons(offsetPolygons(usable, -0.45 * ctx.cell, kFlatten, jkMiter), grid, 1, false);
+  fillPolygons(offsetPolygons(usable, -0.45 * ctx.cell, kFlattenNestplace, jkMiter), grid, 1, false);
 
   // Phase 4: the tables of an empty sheet.
   const size_t stride = size_t(ctx.cols) + 1;

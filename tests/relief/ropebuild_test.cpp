@@ -67,7 +67,9 @@ TEST(RopeSurface, BraidStrandsAndGaps) {
     for (double off = -5.5; off <= 5.5; off += 0.25) {
       double h = ropeHeightAt(ctx, 0, s, off);
       (h < 0 ? gaps : covered)++;
-      if (h >= 0) EXPECT_LE(h, 6.0 + 1e-9);
+      if (h >= 0) {
+        EXPECT_LE(h, 6.0 + 1e-9);
+      }
     }
   EXPECT_GT(gaps, 0);
   EXPECT_GT(covered, gaps);

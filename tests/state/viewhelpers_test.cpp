@@ -138,8 +138,8 @@ TEST_F(Helpers, TabsAndSections) {
 
 TEST_F(Helpers, SheetMaterialKind) {
   app->document = std::make_shared<DocumentData>();
-  app->materials = {std::make_shared<MaterialData>(MaterialData{"Red Oak", msOak}),
-                    std::make_shared<MaterialData>(MaterialData{"Black Walnut", msWalnut})};
+  app->materials = {std::make_shared<MaterialData>(MaterialData{.name = "Red Oak", .skin = msOak}),
+                    std::make_shared<MaterialData>(MaterialData{.name = "Black Walnut", .skin = msWalnut})};
   app->document->job.material = "black walnut";
   app->document->sheetStock.resize(3);
   app->document->sheetStock[0].skin = "MDF";
