@@ -570,7 +570,7 @@ TEST_F(SectionHeaderTest, PressesIgnoredWhileSomethingElseIsUnderWay) {
          u.popupRect = {0, 0, 800, 600};
        }},
       {"a tab is being dragged", [](AppContext& a, UiContext&) { a.tabDrag.active = true; }},
-      {"a section drag is under way", [](AppContext& a, UiContext&) { a.sectionDrag = {.active = true, .moving = false, .section = "file", .fromTab = 0}; }},
+      {"a section drag is under way", [](AppContext& a, UiContext&) { a.sectionDrag = SectionDrag{}; a.sectionDrag.active = true; a.sectionDrag.section = "file"; a.sectionDrag.fromTab = 0; }},
   };
   for (const Case& c : cases) {
     SetUp();

@@ -75,9 +75,9 @@ MachiningModel reliefComponentFixture() {
   return m;
 }
 
-std::vector<camtest::Piece> cuts(const ToolpathData& tp) {
-  std::vector<camtest::Piece> out;
-  for (const camtest::Piece& p : camtest::pieces(tp))
+std::vector<camtest::MovePiece> cuts(const ToolpathData& tp) {
+  std::vector<camtest::MovePiece> out;
+  for (const camtest::MovePiece& p : camtest::pieces(tp))
     if (camtest::cutting(p)) out.push_back(p);
   return out;
 }
@@ -150,7 +150,7 @@ TEST(Rough3d, NeverGougesAndClearsEverySlice) {
     const Toolpath tp = rough3dOp(m, tool, p, boundary, setup, "R");
     const HeightGridPtr tip = toolTipSurface(m, *tool, p.allowance, 0, 0);
     double worst = 0;
-    for (const camtest::Piece& s : cuts(*tp)) {
+    for (const camtest::MovePiece& s : cuts(*tp)) {
       const int n = std::max(1, int(std::ceil(std::hypot(s.b.x - s.a.x, s.b.y - s.a.y) / 0.05)));
       for (int k = 0; k <= n; ++k) {
         const Vec3 q = s.a + (s.b - s.a) * (double(k) / n);
@@ -164,8 +164,8 @@ TEST(Rough3d, NeverGougesAndClearsEverySlice) {
     if (c.strategy == stAdaptive) continue;
 
     // Per slice: the region the tool can reach, against the discs its cuts sweep.
-    std::map<double, std::vector<camtest::Piece>> bySlice;
-    for (const camtest::Piece& s : cuts(*tp))
+    std::map<double, std::vector<camtest::MovePiece>> bySlice;
+    for (const camtest::MovePiece& s : cuts(*tp))
       if (s.a.z == s.b.z && s.a.z < m.top) bySlice[s.a.z].push_back(s);
     ASSERT_GE(bySlice.size(), 2u);
     for (const auto& [z, segs] : bySlice) {
@@ -183,7 +183,7 @@ TEST(Rough3d, NeverGougesAndClearsEverySlice) {
       for (const Polyline& ring : region) o.region({pathFromPoints(ring, true)});
       o.param("radius", 1.5);
       o.param("inset", -1.5);
-      for (const camtest::Piece& s : segs) o.seg(s.a, s.b);
+      for (const camtest::MovePiece& s : segs) o.seg(s.a, s.b);
       auto a = o.ask("pocket");
       EXPECT_LT(a["uncut"], 0.02 * std::max(1.0, a["perimeter"])) << int(c.strategy) << " z " << z;
       EXPECT_LT(a["outside"], 0.2) << int(c.strategy) << " z " << z;  // within a cell of the cells
@@ -213,7 +213,7 @@ TEST(Finish3d, FollowsTheTipSurfaceAndStaysInside) {
     auto want = [&](double x, double y) { return std::clamp(sampleGrid(*tip, x, y) + 0.2, r.model.bottom, r.model.top); };
     double worstEnd = 0, worstMid = 0;
     int feeds = 0;
-    for (const camtest::Piece& s : cuts(*tp)) {
+    for (const camtest::MovePiece& s : cuts(*tp)) {
       if (s.a.x == s.b.x && s.a.y == s.b.y) continue;  // a plunge
       ++feeds;
       worstEnd = std::max(worstEnd, std::fabs(s.b.z - want(s.b.x, s.b.y)));

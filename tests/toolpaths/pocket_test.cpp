@@ -39,7 +39,7 @@ std::vector<Path> squareWithIsland() {
   return {rectPath(0, 0, 40, 30), rectPath(15, 10, 10, 8)};
 }
 
-bool level(const camtest::Piece& s, double z) {
+bool level(const camtest::MovePiece& s, double z) {
   return cutting(s) && std::fabs(s.a.z - z) < 1e-9 && std::fabs(s.b.z - z) < 1e-9;
 }
 

@@ -199,7 +199,7 @@ TEST(FitMapping, CentresTheLongerSide) {
   EXPECT_DOUBLE_EQ(m.scale, 2.4);
   EXPECT_DOUBLE_EQ(m.x0, 8);
   EXPECT_DOUBLE_EQ(m.yTop, 176);
-  const Polyline px = pathToPixels(m, Path{{{.p = {-10, 5}}, {.p = {90, 45}}}, false});
+  const Polyline px = pathToPixels(m, Path{{{{-10, 5}, skLine, 0, {}, {}}, {{90, 45}, skLine, 0, {}, {}}}, false});
   ASSERT_EQ(px.size(), 2u);
   EXPECT_DOUBLE_EQ(px[0].x, 8);
   EXPECT_DOUBLE_EQ(px[0].y, 176);
