@@ -20,9 +20,9 @@ namespace mirsel {
 
 using namespace wl;
 
-using EglWindowResizeWlwindow = void (*)(EglWindow*, int, int, int, int);
-EglWindowResizeWlwindow& eglWindowResizeSlotWlwindow() {
-  static EglWindowResizeWlwindow slot = nullptr;
+using EglWindowResize = void (*)(EglWindow*, int, int, int, int);
+EglWindowResize& eglWindowResizeSlot() {
+  static EglWindowResize slot = nullptr;
   return slot;
 }
 
@@ -250,7 +250,7 @@ std::string initEgl() {
   if (!we) return "libwayland-egl.so.1 not found";
   std::string error;
   resolveInto(we, "wl_egl_window_create", egl.windowCreate, error);
-  resolveInto(we, "wl_egl_window_resize", eglWindowResizeSlotWlwindow(), error);
+  resolveInto(we, "wl_egl_window_resize", eglWindowResizeSlot(), error);
   resolveInto(we, "wl_egl_window_destroy", egl.windowDestroy, error);
   if (!error.empty()) return error;
   void* lib = dlopen(libraryNames.egl.c_str(), RTLD_NOW | RTLD_LOCAL);
