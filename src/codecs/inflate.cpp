@@ -23,7 +23,7 @@ constexpr size_t kPhantomBytes = 17;
 // Bytes kept allocated past the logical end of the output, so that copies may move whole words.
 constexpr size_t kSlack = kInflateSlack;
 
-inline uint64_t load64le(const uint8_t* p) {
+inline uint64_t load64leInflate(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
   if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
@@ -87,7 +87,7 @@ inline uint8_t byteAt(BitReader& r, size_t pos) {
 inline void refill(BitReader& r) {
   if (r.cnt > 56) return;
   if (r.pos + 8 <= r.end) [[likely]] {
-    r.buf |= load64le(r.data + (r.pos - r.start)) << r.cnt;
+    r.buf |= load64leInflate(r.data + (r.pos - r.start)) << r.cnt;
     unsigned k = (64 - r.cnt) >> 3;
     r.pos += k;
     r.cnt += 8 * k;

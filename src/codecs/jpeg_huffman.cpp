@@ -256,7 +256,7 @@ inline uint64_t nonzeroMask(const int16_t* block) {
 #endif
 }
 
-inline uint64_t reverseBits(uint64_t v) {
+inline uint64_t reverseBitsJpegHuffman(uint64_t v) {
   v = __builtin_bswap64(v);
   v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((v & 0x0F0F0F0F0F0F0F0Full) << 4);
   v = ((v >> 2) & 0x3333333333333333ull) | ((v & 0x3333333333333333ull) << 2);
@@ -372,7 +372,7 @@ template <bool kNative>
   using Ops = BitOps<kNative>;
   const int32_t bit = 1 << al;
   const uint64_t bandRev = (~uint64_t{0} >> ss) & (~uint64_t{0} << (63 - se));
-  const uint64_t nonzeroRev = reverseBits(nonzeroMask(block)) & bandRev;
+  const uint64_t nonzeroRev = reverseBitsJpegHuffman(nonzeroMask(block)) & bandRev;
   JpegBitReader r = reader;
   uint64_t correct = 0;
   if (eobRun > 0) {

@@ -1,5 +1,7 @@
 #include "codecs/sha2.h"
 
+#include <cstring>
+
 #include "base/errors.h"
 
 namespace mirsel {
@@ -131,10 +133,10 @@ const unsigned char* bytesOf(std::string_view s) {
 // into one block when the length field still fits behind the tail, else two.
 template <size_t Block, size_t LenField, typename Compress>
 void finish(std::string_view data, Compress compress) {
-  size_t whole = data.size() / Block * Block;
-  size_t r = data.size() - whole;
+  // The tail is shorter than a block, so the marker byte after it always lands in the first block.
+  const size_t r = data.size() % Block;
   unsigned char buf[2 * Block] = {};
-  for (size_t i = 0; i < r; ++i) buf[i] = static_cast<unsigned char>(data[whole + i]);
+  if (r > 0) std::memcpy(buf, data.data() + (data.size() - r), r);
   buf[r] = 0x80;
   size_t blocks = r < Block - LenField ? 1 : 2;
   // The bit count is at most 2^64 - 1 here; the upper half of SHA-512's 128-bit field stays zero.

@@ -166,7 +166,7 @@ void unpackSamples(const uint8_t* row, int32_t count, int32_t samples, int32_t k
 
 namespace {
 
-uint8_t reverseBits(uint8_t b) {
+uint8_t reverseBitsTiffDecode(uint8_t b) {
   b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
   b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
   return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
@@ -235,7 +235,7 @@ Image decodeTiffChunks(std::string_view bytes, const TiffLayout& L, const Progre
         std::string_view chunk = bytes.substr(static_cast<size_t>(off), static_cast<size_t>(n));
         if (L.fillOrder == 2) {
           copied.assign(chunk);
-          for (char& ch : copied) ch = static_cast<char>(reverseBits(static_cast<uint8_t>(ch)));
+          for (char& ch : copied) ch = static_cast<char>(reverseBitsTiffDecode(static_cast<uint8_t>(ch)));
           chunk = copied;
         }
         const auto* src = reinterpret_cast<const uint8_t*>(chunk.data());

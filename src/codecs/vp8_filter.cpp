@@ -11,7 +11,7 @@
 namespace mirsel {
 namespace {
 
-inline uint8_t clip8(int v) {
+inline uint8_t clip8Vp8Filter(int v) {
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
@@ -28,8 +28,8 @@ inline int adjust(uint8_t* p, int step, bool outerTaps) {
   const int a = clamp128((outerTaps ? clamp128(p1 - q1) : 0) + 3 * (q0 - p0));
   const int a1 = clamp16((a + 4) >> 3);
   const int a2 = clamp16((a + 3) >> 3);
-  p[0] = clip8(q0 - a1);
-  p[-step] = clip8(p0 + a2);
+  p[0] = clip8Vp8Filter(q0 - a1);
+  p[-step] = clip8Vp8Filter(p0 + a2);
   return a1;
 }
 
@@ -70,12 +70,12 @@ void macroblockEdgeFilter(uint8_t* p, int step, int along, int count, int e, int
     const int a0 = clamp128((27 * w + 63) >> 7);
     const int a1 = clamp128((18 * w + 63) >> 7);
     const int a2 = clamp128((9 * w + 63) >> 7);
-    p[-3 * step] = clip8(p2 + a2);
-    p[-2 * step] = clip8(p1 + a1);
-    p[-step] = clip8(p0 + a0);
-    p[0] = clip8(q0 - a0);
-    p[step] = clip8(q1 - a1);
-    p[2 * step] = clip8(q2 - a2);
+    p[-3 * step] = clip8Vp8Filter(p2 + a2);
+    p[-2 * step] = clip8Vp8Filter(p1 + a1);
+    p[-step] = clip8Vp8Filter(p0 + a0);
+    p[0] = clip8Vp8Filter(q0 - a0);
+    p[step] = clip8Vp8Filter(q1 - a1);
+    p[2 * step] = clip8Vp8Filter(q2 - a2);
   }
 }
 
@@ -89,8 +89,8 @@ void innerEdgeFilter(uint8_t* p, int step, int along, int count, int e, int inte
     }
     const int a1 = adjust(p, step, false);
     const int a3 = (a1 + 1) >> 1;
-    p[step] = clip8(p[step] - a3);
-    p[-2 * step] = clip8(p[-2 * step] + a3);
+    p[step] = clip8Vp8Filter(p[step] - a3);
+    p[-2 * step] = clip8Vp8Filter(p[-2 * step] + a3);
   }
 }
 

@@ -12,7 +12,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr int64_t kMaxChunk = int64_t{1} << 30;
+constexpr int64_t kMaxChunkWebp = int64_t{1} << 30;
 
 
 const uint8_t* bytesAt(std::string_view bytes, int64_t offset) {
@@ -35,7 +35,7 @@ std::vector<WebpChunk> parseWebpChunks(std::string_view bytes, int64_t start, in
   int64_t p = start;
   while (p + 8 <= end) {
     const std::string fourcc(bytes.substr(static_cast<size_t>(p), 4));
-    const int64_t size = std::min<int64_t>(le32(bytesAt(bytes, p + 4)), kMaxChunk);
+    const int64_t size = std::min<int64_t>(le32(bytesAt(bytes, p + 4)), kMaxChunkWebp);
     if (end - p - 8 < size) formatError("WebP", "truncated " + fourcc + " chunk");
     chunks.push_back({fourcc, static_cast<int32_t>(p + 8), static_cast<int32_t>(size)});
     p += 8 + size + (size & 1);
@@ -114,7 +114,7 @@ Image decodeWebp(std::string_view bytes, const ProgressFn& progress) {
   if (!isWebp(bytes)) formatError("WebP", "not a WebP file");
   const uint32_t riff = le32(bytesAt(bytes, 4));
   if (riff <= 11) formatError("WebP", "bad RIFF size");
-  const int64_t m = std::min<int64_t>(riff, kMaxChunk);
+  const int64_t m = std::min<int64_t>(riff, kMaxChunkWebp);
   if (static_cast<int64_t>(bytes.size()) - 8 < m) formatError("WebP", "truncated file");
   const std::vector<WebpChunk> chunks = parseWebpChunks(bytes, 12, m + 8);
   if (chunks.empty()) formatError("WebP", "no chunks");

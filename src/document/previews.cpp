@@ -127,7 +127,7 @@ Polyline toolSlice(Vec2 a, Vec2 b, double Lc, double s, double k, double H, doub
           at(Lc - b.x * s * k, 0.2 + (H - b.y) * s), at(Lc - a.x * s * k, 0.2 + (H - a.y) * s)};
 }
 
-void drawTool(RasterCanvas& canvas, const ToolData& tool, double L, double Lc) {
+void drawToolPreviews(RasterCanvas& canvas, const ToolData& tool, double L, double Lc) {
   std::vector<Vec2> outline = toolOutline(tool, 16);
   if (outline.size() < 2) return;
   double R = 0, H = 0;
@@ -230,7 +230,7 @@ Image toolsPicture(const std::vector<Tool>& tools, int32_t size) {
     chosen = {newTool("End Mill", tkEndMill, 6), newTool("Ball Nose", tkBallNose, 6), newTool("V-Bit", tkVBit, 12)};
   }
   const double L = 0.8 / static_cast<double>(chosen.size());
-  for (size_t i = 0; i < chosen.size(); ++i) drawTool(canvas, *chosen[i], L, (i + 0.5) * L + 0.1);
+  for (size_t i = 0; i < chosen.size(); ++i) drawToolPreviews(canvas, *chosen[i], L, (i + 0.5) * L + 0.1);
   return canvasToImage(canvas);
 }
 

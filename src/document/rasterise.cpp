@@ -44,7 +44,8 @@ void accumulateClipped(Coverage& cov, Vec2 a, Vec2 b, double right) {
     if ((a.x < edge && b.x > edge) || (a.x > edge && b.x < edge)) cuts[count++] = (edge - a.x) / dx;
   }
   cuts[count++] = 1;
-  std::sort(cuts + 1, cuts + count - 1);
+  // At most two cuts lie between the ends: one swap puts them in order along the edge.
+  if (count == 4 && cuts[2] < cuts[1]) std::swap(cuts[1], cuts[2]);
   Vec2 p = a;
   p.x = std::clamp(p.x, 0.0, right);
   for (int i = 1; i < count; ++i) {

@@ -47,7 +47,7 @@ class PathSink : public GlyphSegmentSink {
   bool started_ = false;
 };
 
-double spacedAdvance(Font& font, int32_t glyph, double scale, double charSpacing) {
+double spacedAdvanceTextpaths(Font& font, int32_t glyph, double scale, double charSpacing) {
   return glyphAdvance(font, glyph) * scale * charSpacing / 100;
 }
 
@@ -107,7 +107,7 @@ double lineWidth(std::string_view line, Font& font, double scale, double charSpa
     i += static_cast<size_t>(ch.length);
     const int32_t g = glyphIndex(font, ch.codePoint);
     if (prev != 0) width += kerning(font, prev, g) * scale;
-    width += spacedAdvance(font, g, scale, charSpacing);
+    width += spacedAdvanceTextpaths(font, g, scale, charSpacing);
     prev = g;
   }
   return width;
@@ -135,7 +135,7 @@ std::vector<Path> layoutTextPaths(const TextProps& props, Font* font) {
       if (prev != 0) pen += kerning(*font, prev, g) * scale;
       const Affine2 m = mulAffine(placed, mulAffine(translation(pen, y), scaling(scale, scale)));
       for (Path& p : glyphPaths(*font, g, m)) out.push_back(std::move(p));
-      pen += spacedAdvance(*font, g, scale, props.charSpacing);
+      pen += spacedAdvanceTextpaths(*font, g, scale, props.charSpacing);
       prev = g;
     }
   }
@@ -181,7 +181,7 @@ std::vector<Path> curvedTextPaths(const TextProps& props, Font& font) {
     k += static_cast<size_t>(ch.length);
     const int32_t g = glyphIndex(font, ch.codePoint);
     if (prev != 0) pen += kerning(font, prev, g) * scale;
-    const double adv = spacedAdvance(font, g, scale, props.charSpacing);
+    const double adv = spacedAdvanceTextpaths(font, g, scale, props.charSpacing);
     const CurvePoint at = curvePointAt(polyline, length, props.curve.closed, pen + adv / 2);
     const double angle = std::atan2(at.dir.y, at.dir.x);
     const Vec2 q{at.point.x - at.dir.y * props.curveOffset, at.point.y + at.dir.x * props.curveOffset};

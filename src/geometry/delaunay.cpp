@@ -10,7 +10,7 @@
 namespace mirsel {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInfDelaunay = std::numeric_limits<double>::infinity();
 
 // A monotone stand-in for the angle of (dx, dy), in [0, 1]; cheaper than atan2 and enough to
 // spread hull points over the hash buckets.
@@ -185,7 +185,7 @@ Triangulation triangulate(const std::vector<Vec2>& points) {
   for (const Vec2& p : points) extend(box, p);
   const double cx = (box.minX + box.maxX) / 2, cy = (box.minY + box.maxY) / 2;
   int32_t i0 = 0, i1 = 0, i2 = 0;
-  double minDist = kInf;
+  double minDist = kInfDelaunay;
   for (int32_t i = 0; i < n; ++i) {
     const double d = distSq(points[static_cast<size_t>(i)], {cx, cy});
     if (d < minDist) {
@@ -194,7 +194,7 @@ Triangulation triangulate(const std::vector<Vec2>& points) {
     }
   }
   const Vec2 p0 = points[static_cast<size_t>(i0)];
-  minDist = kInf;
+  minDist = kInfDelaunay;
   for (int32_t i = 0; i < n; ++i) {
     if (i == i0) continue;
     const double d = distSq(points[static_cast<size_t>(i)], p0);
@@ -204,7 +204,7 @@ Triangulation triangulate(const std::vector<Vec2>& points) {
     }
   }
   Vec2 p1 = points[static_cast<size_t>(i1)];
-  double minRadius = kInf;
+  double minRadius = kInfDelaunay;
   for (int32_t i = 0; i < n; ++i) {
     if (i == i0 || i == i1) continue;
     const Vec2& p = points[static_cast<size_t>(i)];
@@ -214,7 +214,7 @@ Triangulation triangulate(const std::vector<Vec2>& points) {
       minRadius = r;
     }
   }
-  if (!(minRadius < kInf)) return out;  // collinear or coincident: no triangles, no hull
+  if (!(minRadius < kInfDelaunay)) return out;  // collinear or coincident: no triangles, no hull
   Vec2 p2 = points[static_cast<size_t>(i2)];
 
   if (orient2d(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y) > 0) {
@@ -226,7 +226,7 @@ Triangulation triangulate(const std::vector<Vec2>& points) {
   for (size_t i = 0; i < un; ++i) {
     double d = distSq(points[i], tr.center);
     // A NaN distance would break the ordering the sort relies on; such points go last.
-    tr.dists[i] = std::isnan(d) ? kInf : d;
+    tr.dists[i] = std::isnan(d) ? kInfDelaunay : d;
   }
   std::stable_sort(ids.begin(), ids.end(), [&](int32_t a, int32_t b) {
     return tr.dists[static_cast<size_t>(a)] < tr.dists[static_cast<size_t>(b)];

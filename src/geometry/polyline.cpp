@@ -13,7 +13,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPiPolyline = std::numbers::pi;
 constexpr int kMaxArcPieces = 4096;
 constexpr int kMaxCubicDepth = 15;
 // Pieces of one densified segment: far beyond any useful spacing, yet small enough that a spacing
@@ -163,7 +163,7 @@ Bounds arcBounds(Vec2 p0, Vec2 p1, double bulge) {
   // The arc's angles run from startAngle in [-pi, pi] through up to almost a full turn either
   // way, so within (-3 pi, 3 pi): every axis direction there has to be tried.
   for (int k = -6; k <= 6; ++k) {
-    double t = (k * kPi / 2 - arc.startAngle) / arc.sweep;
+    double t = (k * kPiPolyline / 2 - arc.startAngle) / arc.sweep;
     if (t > 1e-9 && t < 0.999999999) extend(b, arcPointAt(arc, t));
   }
   return b;

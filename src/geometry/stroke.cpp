@@ -16,7 +16,7 @@ namespace mirsel {
 
 namespace {
 
-inline Vec2 rightOf(Vec2 u, double d) {
+inline Vec2 rightOfStroke(Vec2 u, double d) {
   return {d * u.y, -d * u.x};
 }
 
@@ -26,11 +26,11 @@ void strokeSide(const Polyline& P, double radius, double tolerance, Polyline& ou
   Vec2 v{0, 0};
   for (size_t i = 0; i + 1 < n; ++i) {
     const Vec2 u = normalized(P[i + 1] - P[i], 1e-9);
-    const Vec2 off = rightOf(u, radius);
+    const Vec2 off = rightOfStroke(u, radius);
     if (i == 0) {
       out.push_back(P[0] + off);
     } else {
-      const Vec2 qPrev = P[i] + rightOf(v, radius);
+      const Vec2 qPrev = P[i] + rightOfStroke(v, radius);
       const double cross = v.x * u.y - u.x * v.y;
       const double dot = v.x * u.x + v.y * u.y;
       out.push_back(qPrev);

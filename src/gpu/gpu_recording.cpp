@@ -49,18 +49,25 @@ int32_t idOf(const std::shared_ptr<H>& h) {
   return h ? static_cast<const R&>(*h).id : 0;
 }
 
+// '#' and the number appended in two steps: the compiler misreads "#" + std::string as a copy that
+// may overlap itself.
+void appendId(std::string& out, int32_t id) {
+  out += '#';
+  out += std::to_string(id);
+}
+
 void put(std::string& out, const std::string& s) { out += s; }
 void put(std::string& out, std::string_view s) { out += s; }
 void put(std::string& out, bool b) { out += b ? "true" : "false"; }
 void put(std::string& out, double v) { appendFloat(out, v); }
-void put(std::string& out, const GpuShader& h) { out += "#" + std::to_string(idOf<RecShader>(h)); }
-void put(std::string& out, const GpuMesh& h) { out += "#" + std::to_string(idOf<RecMesh>(h)); }
-void put(std::string& out, const GpuBuffer& h) { out += "#" + std::to_string(idOf<RecBuffer>(h)); }
-void put(std::string& out, const GpuTexture& h) { out += "#" + std::to_string(idOf<RecTexture>(h)); }
-void put(std::string& out, const GpuTarget& h) { out += "#" + std::to_string(idOf<RecTarget>(h)); }
-void put(std::string& out, const GpuTimer& h) { out += "#" + std::to_string(idOf<RecTimer>(h)); }
+void put(std::string& out, const GpuShader& h) { appendId(out, idOf<RecShader>(h)); }
+void put(std::string& out, const GpuMesh& h) { appendId(out, idOf<RecMesh>(h)); }
+void put(std::string& out, const GpuBuffer& h) { appendId(out, idOf<RecBuffer>(h)); }
+void put(std::string& out, const GpuTexture& h) { appendId(out, idOf<RecTexture>(h)); }
+void put(std::string& out, const GpuTarget& h) { appendId(out, idOf<RecTarget>(h)); }
+void put(std::string& out, const GpuTimer& h) { appendId(out, idOf<RecTimer>(h)); }
 void put(std::string& out, const GpuReadback& h) {
-  out += "#" + std::to_string(idOf<RecReadback>(h));
+  appendId(out, idOf<RecReadback>(h));
 }
 template <class I>
   requires std::is_integral_v<I> || std::is_enum_v<I>

@@ -180,8 +180,11 @@ LogBatch takeLogBatch(ConsoleLog& log, bool byThread) {
 
 void writeLines(LogFile& f, const LogBatch& b) {
   f.buffer.clear();
-  if (b.dropped > 0)
-    f.buffer += "(" + std::to_string(b.dropped) + " lines not written: the disk was too slow)\n";
+  if (b.dropped > 0) {
+    f.buffer += '(';
+    f.buffer += std::to_string(b.dropped);
+    f.buffer += " lines not written: the disk was too slow)\n";
+  }
   const int64_t half = b.limit / 2;
   for (const LogLine& line : b.lines) {
     if (line.marker) {

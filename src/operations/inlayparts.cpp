@@ -17,7 +17,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInfInlayparts = std::numeric_limits<double>::infinity();
 
 // Cells of a grid over the box, counted in 64 bits; -1 when the size is not a number.
 int64_t gridCells(const Bounds& box, double cell) {
@@ -115,7 +115,7 @@ void stampLevelMove(DepthGrid& grid, Vec3 p, Vec3 q, int64_t n, bool cone, doubl
       if (v <= z) continue;
       const Vec2 w{cellX(grid, col), cellY(grid, row)};
       const double s = std::clamp(std::round(dot(w - a, d) / len2 * nd), 0.0, nd);
-      double best = kInf;
+      double best = kInfInlayparts;
       for (double j = std::max(s - 1, 0.0); j <= std::min(s + 1, nd); ++j) best = std::min(best, dist(w, a + d * (j / nd)));
       if (best > u) continue;
       const double surface = cone && best > r0 ? z + (best - r0) / t : z;
@@ -244,7 +244,7 @@ InlayFitResult inlayFitCheck(const std::vector<Path>& paths, const Tool& tool, c
   const double pad = vbit ? (fd.M - fd.W) * ta + tool->tipDiameter / 2 + 0.3 : 0.3;
   res.zone = zoneOf(region, pad - params.sideGap, setup.tolerance, F);
 
-  DepthGrid turned = newDepthGrid(box, Q, kInf);
+  DepthGrid turned = newDepthGrid(box, Q, kInfInlayparts);
   bool any = false;
   for (int32_t row = 0; row < F.rows; ++row) {
     for (int32_t col = 0; col < F.cols; ++col) {
@@ -257,9 +257,9 @@ InlayFitResult inlayFitCheck(const std::vector<Path>& paths, const Tool& tool, c
     }
   }
   if (!any) return res;
-  double sink = kInf;
+  double sink = kInfInlayparts;
   for (size_t i = 0; i < turned.depths.size(); ++i) {
-    if (turned.depths[i] != kInf) sink = std::min(sink, turned.depths[i] - F.depths[i]);
+    if (turned.depths[i] != kInfInlayparts) sink = std::min(sink, turned.depths[i] - F.depths[i]);
   }
   res.sink = sink;
   res.seatDepth = vbit ? params.sideGap / ta + fd.W : std::min(params.depth, fd.M);
@@ -267,13 +267,13 @@ InlayFitResult inlayFitCheck(const std::vector<Path>& paths, const Tool& tool, c
   const double t = std::max(0.5 * Q, 0.05);
   res.interference.assign(F.depths.size(), false);
   for (size_t i = 0; i < F.depths.size(); ++i) {
-    if (turned.depths[i] != kInf && F.depths[i] - t > turned.depths[i] - res.seatDepth) {
+    if (turned.depths[i] != kInfInlayparts && F.depths[i] - t > turned.depths[i] - res.seatDepth) {
       res.interference[i] = true;
       ++res.interferenceCount;
     }
   }
   for (double& v : turned.depths) {
-    if (v != kInf) v -= sink;
+    if (v != kInfInlayparts) v -= sink;
   }
   res.gaps.assign(F.depths.size(), false);
   for (size_t i = 0; i < F.depths.size(); ++i) {
@@ -300,15 +300,15 @@ InlayFitResult inlayFitCheck(const std::vector<Path>& paths, const Tool& tool, c
 
   const double pad2 = vbit ? (fd.M - fd.W) * ta + tool->tipDiameter / 2 + 0.05 : 0.05;
   const std::vector<bool> zone2 = zoneOf(region, pad2, setup.tolerance, F);
-  double backing = kInf;
+  double backing = kInfInlayparts;
   for (size_t i = 0; i < F.depths.size(); ++i) {
-    if (!zone2[i] && F.depths[i] >= -1e-6 && turned.depths[i] != kInf) backing = std::min(backing, turned.depths[i]);
+    if (!zone2[i] && F.depths[i] >= -1e-6 && turned.depths[i] != kInfInlayparts) backing = std::min(backing, turned.depths[i]);
   }
-  res.backingGap = backing == kInf ? fd.M - sink : backing;
+  res.backingGap = backing == kInfInlayparts ? fd.M - sink : backing;
 
-  double highest = -kInf;
+  double highest = -kInfInlayparts;
   for (size_t i = 0; i < F.depths.size(); ++i) {
-    if (turned.depths[i] != kInf && turned.depths[i] - F.depths[i] < 0.5 * Q + 1e-6) {
+    if (turned.depths[i] != kInfInlayparts && turned.depths[i] - F.depths[i] < 0.5 * Q + 1e-6) {
       highest = std::max(highest, F.depths[i]);
     }
   }

@@ -14,7 +14,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInfModeltabs = std::numeric_limits<double>::infinity();
 
 double dist3(Vec3 a, Vec3 b) {
   return length(a - b);
@@ -43,7 +43,7 @@ Polygons grownRings(const Polyline& ring, double d) {
 struct TabWork {
   std::vector<TabRing> keepOut, ends;
   Bounds keepBounds, endBounds;
-  double maxTop = -kInf;
+  double maxTop = -kInfModeltabs;
 };
 
 TabWork growZones(const std::vector<ModelTabZone>& zones, double toolR) {
@@ -85,7 +85,7 @@ void flagPieces(const ToolpathData& tp, const TabWork& w, const std::vector<Flat
       }
       if (!w.ends.empty() && f.kind != mkRapid) {
         for (const ZoneSpan& s : zoneSpans(w.ends, w.endBounds, {p.x, p.y}, {e.x, e.y})) {
-          if (!(s.top > -kInf && s.top - 1e-6 > low)) continue;
+          if (!(s.top > -kInfModeltabs && s.top - 1e-6 > low)) continue;
           double tm = (s.t0 + s.t1) / 2;
           Vec2 mid{p.x + (e.x - p.x) * tm, p.y + (e.y - p.y) * tm};
           for (const TabRing& r : w.ends)
@@ -166,7 +166,7 @@ void passSpans(TabWriter& tw, const Move& m, Vec3 C, const std::vector<ZoneSpan>
     const ZoneSpan& s = spans[si];
     Vec3 A = C + (E - C) * s.t0, B = C + (E - C) * s.t1;
     double T = s.top, Tl = T - 1e-6;
-    if (T == -kInf || (A.z >= Tl && B.z >= Tl)) {
+    if (T == -kInfModeltabs || (A.z >= Tl && B.z >= Tl)) {
       tw.connect(A, rapid);
       if (dist3(A, B) > 1e-9) tw.cutTo(m, B);
       continue;
@@ -211,7 +211,7 @@ Polyline tabFootprint(Vec2 p, Vec2 dir, double width, double inward, double leng
 }
 
 double zoneTopAt(const std::vector<TabRing>& rings, Vec2 p) {
-  double best = -kInf;
+  double best = -kInfModeltabs;
   for (const TabRing& r : rings)
     if (r.top > best && insidePolygon(r.ring, p.x, p.y)) best = r.top;
   return best;
@@ -220,7 +220,7 @@ double zoneTopAt(const std::vector<TabRing>& rings, Vec2 p) {
 std::vector<ZoneSpan> zoneSpans(const std::vector<TabRing>& rings, const Bounds& bounds, Vec2 a, Vec2 b) {
   if (std::max(a.x, b.x) < bounds.minX || std::min(a.x, b.x) > bounds.maxX || std::max(a.y, b.y) < bounds.minY ||
       std::min(a.y, b.y) > bounds.maxY)
-    return {{0, 1, -kInf}};
+    return {{0, 1, -kInfModeltabs}};
   if (lengthSq(b - a) < 1e-18) return {{0, 1, zoneTopAt(rings, a)}};
   std::vector<double> ts{0, 1};
   for (const TabRing& r : rings)
@@ -261,7 +261,7 @@ void keepModelTabs(ToolpathData& tp, const std::vector<ModelTabZone>& zones) {
     bool arc = m.kind == mkArcCw || m.kind == mkArcCcw;
     std::vector<ZoneSpan> spans;
     if (!arc && std::min(C.z, m.z) < L0) spans = zoneSpans(w.keepOut, w.keepBounds, {C.x, C.y}, {m.x, m.y});
-    if (spans.empty() || (spans.size() == 1 && spans[0].top == -kInf)) {
+    if (spans.empty() || (spans.size() == 1 && spans[0].top == -kInfModeltabs)) {
       tw.connect(C, m.kind == mkRapid);
       tw.put(m);
     } else {

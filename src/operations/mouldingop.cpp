@@ -13,7 +13,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInfMouldingop = std::numeric_limits<double>::infinity();
 
 struct ClearLevel {
   double z = 0;
@@ -29,7 +29,7 @@ struct MouldingWork {
   int32_t N = 0;
 };
 
-int64_t sampleCount(double span, double step) {
+int64_t sampleCountMouldingop(double span, double step) {
   const double n = std::ceil(span / step);
   if (!(n >= 1)) return 1;
   return static_cast<int64_t>(std::min(n, static_cast<double>(kMaxMouldingProfileSamples)));
@@ -51,7 +51,7 @@ std::vector<ClearLevel> clearanceLevels(const MouldingWork& w, const MouldingPro
                                         const MouldingParams& p, const ToolData& ctool, double zShift,
                                         double materialTop) {
   std::vector<ClearLevel> levels;
-  double zMin = kInf;
+  double zMin = kInfMouldingop;
   for (double v : w.CA) zMin = std::min(zMin, v);
   if (zMin < materialTop - 1e-9) {
     for (double d : evenDepths(0, materialTop - zMin, ctool.passDepth)) levels.push_back({materialTop - d, false});
@@ -96,7 +96,7 @@ void clearanceToolpath(const MouldingWork& w, const MouldingProfile& prof, const
       const std::vector<double> positions = evenPositions(w.P[f], w.P[l], sc);
       if (level.flat) flats.push_back({w.P[f] - fr, w.P[l] + fr});
       const std::vector<double> zs(positions.size(), level.z);
-      const std::vector<double> lifts(positions.size(), -kInf);
+      const std::vector<double> lifts(positions.size(), -kInfMouldingop);
       for (const MouldingGuide& g : guides) {
         const RampKind kind = ramp ? (g.closed ? rkLinear : rkZigzag) : rkNone;
         emitPasses(*tp, g, positions, zs, lifts, setup, setup.tolerance, kind, ramp ? p.rampDistance : 0,
@@ -136,8 +136,8 @@ ProfileHeights sampleProfileHeights(const MouldingProfile& profile, double zShif
   ProfileHeights h;
   h.start = from;
   h.step = step;
-  const int64_t n = sampleCount(to - from, step);
-  h.heights.assign(static_cast<size_t>(n) + 1, -kInf);
+  const int64_t n = sampleCountMouldingop(to - from, step);
+  h.heights.assign(static_cast<size_t>(n) + 1, -kInfMouldingop);
   const auto& pts = profile.points;
   for (size_t s = 0; s + 1 < pts.size(); ++s) {
     const Vec2 p = pts[s], q = pts[s + 1];
@@ -168,7 +168,7 @@ ProfileHeights sampleProfileHeights(const MouldingProfile& profile, double zShif
   }
   double prev = profile.leftFloor + zShift;
   for (double& v : h.heights) {
-    if (v == -kInf) v = prev;
+    if (v == -kInfMouldingop) v = prev;
     prev = v;
   }
   h.vertices.reserve(pts.size());
@@ -181,12 +181,12 @@ double toolContactZ(const ProfileHeights& heights, const ToolData& tool, double 
   const double a = std::max(allowance, 0.0);
   const double reach = toolRadius(tool) + a;
   const int64_t n = static_cast<int64_t>(heights.heights.size()) - 1;
-  double result = -kInf;
+  double result = -kInfMouldingop;
   if (n < 0) return result;
   auto touch = [&](double su, double z) {
     const double d = std::max(std::fabs(su - u) - a, 0.0);
     const double h = toolHeightAt(tool, d);
-    if (h != kInf) result = std::max(result, z + a - h);
+    if (h != kInfMouldingop) result = std::max(result, z + a - h);
   };
   const double i0 = std::max(0.0, std::ceil((u - reach - heights.start) / heights.step));
   const double i1 = std::min(static_cast<double>(n), std::floor((u + reach - heights.start) / heights.step));
@@ -196,7 +196,7 @@ double toolContactZ(const ProfileHeights& heights, const ToolData& tool, double 
   auto it = std::lower_bound(heights.vertices.begin(), heights.vertices.end(), u - reach,
                              [](Vec2 v, double x) { return v.x < x; });
   for (; it != heights.vertices.end() && it->x <= u + reach; ++it) touch(it->x, it->y);
-  if (result == -kInf) {
+  if (result == -kInfMouldingop) {
     const double idx = std::clamp(std::round((u - heights.start) / heights.step), 0.0, static_cast<double>(n));
     result = heights.heights[static_cast<size_t>(idx)];
   }
@@ -281,7 +281,7 @@ std::vector<Toolpath> mouldingOp(const std::vector<Path>& rails, const Path& pro
   }
   if (guides.empty()) return result;
 
-  w.N = static_cast<int32_t>(sampleCount(u1 - u0, step));
+  w.N = static_cast<int32_t>(sampleCountMouldingop(u1 - u0, step));
   w.P.resize(static_cast<size_t>(w.N) + 1);
   w.C.resize(w.P.size());
   for (int32_t i = 0; i <= w.N; ++i) {

@@ -15,7 +15,7 @@ namespace mirsel {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kMaxSamples = 16777216;
+constexpr double kMaxSamplesReachcheck = 16777216;
 constexpr size_t kStopEvery = 4096;
 
 // A flat grid at top over the area the toolpath moves in, with room for the shank around it.
@@ -59,7 +59,7 @@ struct Probe {
 void probePiece(const Probe& pr, Vec3 p, Vec3 e, double q, ReachSummary& sum) {
   double len = length(e - p);
   double n = std::max(1.0, std::ceil(len / q));
-  if (!(n <= kMaxSamples)) return;
+  if (!(n <= kMaxSamplesReachcheck)) return;
   double top = pr.stock.top;
   auto count = static_cast<int64_t>(n);
   for (int64_t j = 0; j <= count; ++j) {

@@ -11,8 +11,8 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kInfRestmachining = std::numeric_limits<double>::infinity();
+constexpr double kPiRestmachining = 3.14159265358979323846;
 // More test points than this on one piece means a length no machine travels in one move: such a
 // piece counts as meeting material rather than being tested.
 constexpr double kMaxPieceSamples = 16777216;
@@ -145,11 +145,11 @@ std::vector<ProbeRing> toolProbeRings(const ToolData& tool) {
   for (int k = 16; k >= 1; --k) {
     double rho = k * r * 0.0625;
     double h = toolHeightAt(tool, rho);
-    if (h == kInf) continue;
+    if (h == kInfRestmachining) continue;
     ProbeRing ring;
     ring.height = h;
     for (int j = 0; j < 16; ++j) {
-      double a = j * kPi / 8;
+      double a = j * kPiRestmachining / 8;
       ring.offsets[static_cast<size_t>(j)] = {rho * std::cos(a), rho * std::sin(a)};
     }
     rings.push_back(ring);

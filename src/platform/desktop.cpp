@@ -163,9 +163,11 @@ std::string findOnPath(const std::string& program) {
   size_t start = 0;
   for (;;) {
     size_t end = path.find(':', start);
-    std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (dir.empty()) dir = ".";
-    std::string full = dir + "/" + program;
+    const size_t stop = end == std::string::npos ? path.size() : end;
+    // An empty entry is the current folder.
+    std::string full = stop == start ? std::string(".") : path.substr(start, stop - start);
+    full += '/';
+    full += program;
     if (isExecutableFile(full)) return full;
     if (end == std::string::npos) return {};
     start = end + 1;

@@ -55,7 +55,7 @@ void writeText(const std::string& path, const std::string& text) {
   ::close(fd);
 }
 
-void writeStderr(const std::string& line) { (void)!::write(2, line.data(), line.size()); }
+void writeStderrGraphics(const std::string& line) { (void)!::write(2, line.data(), line.size()); }
 
 std::string startingMarker(const std::string& folder) { return folder + "/graphics-starting"; }
 std::string failedMarker(const std::string& folder) { return folder + "/graphics-failed"; }
@@ -207,7 +207,7 @@ WindowRef startGraphics(const std::string& title, int32_t width, int32_t height,
       ::unlink(marker.c_str());
       std::string failure = name + " could not start: " + e.what();
       failures.push_back(failure);
-      writeStderr("Mirsel: " + failure + "\n");
+      writeStderrGraphics("Mirsel: " + failure + "\n");
     }
   }
   std::string message = "Mirsel cannot draw on this computer.\n\n";

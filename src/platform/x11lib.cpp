@@ -36,7 +36,7 @@ LibraryLoader& boundLoader() {
 }
 
 template <typename Fn>
-void resolveInto(Fn& slot, void* library, const char* name) {
+void resolveIntoX11lib(Fn& slot, void* library, const char* name) {
   void* address = library ? boundLoader().symbol(library, name) : nullptr;
   std::memcpy(&slot, &address, sizeof address);
 }
@@ -76,8 +76,8 @@ void bindRequestSizes() {
   static bool done = false;
   if (done) return;
   done = true;
-  resolveInto(optionalApi.XExtendedMaxRequestSize, libX11Handle, "XExtendedMaxRequestSize");
-  resolveInto(optionalApi.XMaxRequestSize, libX11Handle, "XMaxRequestSize");
+  resolveIntoX11lib(optionalApi.XExtendedMaxRequestSize, libX11Handle, "XExtendedMaxRequestSize");
+  resolveIntoX11lib(optionalApi.XMaxRequestSize, libX11Handle, "XMaxRequestSize");
 }
 
 void bindXInput() {

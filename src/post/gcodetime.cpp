@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-bool near(double v, double whole) {
+bool nearGcodetime(double v, double whole) {
   return std::abs(v - whole) <= 1e-9;
 }
 
@@ -38,10 +38,10 @@ LineCode lineCode(std::string_view line, std::vector<CodeWord>& words, std::stri
   double p = std::nan("");
   bool haveP = false;
   for (const CodeWord& w : words) {
-    if (w.letter == 'G' && near(w.value, 4)) g4 = true;
+    if (w.letter == 'G' && nearGcodetime(w.value, 4)) g4 = true;
     if (w.letter == 'M')
       for (double m : {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 30.0})
-        if (near(w.value, m)) lc.stops = true;
+        if (nearGcodetime(w.value, m)) lc.stops = true;
     if (w.letter == 'P' && !haveP) {
       p = w.value;
       haveP = true;
@@ -269,7 +269,9 @@ std::vector<std::pair<char, double>> numbersInComment(std::string_view s) {
 }
 
 double unitScaleOf(std::string_view comment, bool inch) {
-  std::string s = " " + lowerText(comment) + " ";
+  std::string s(1, ' ');
+  s += lowerText(comment);
+  s += ' ';
   for (char& c : s)
     if (c == '(' || c == ')' || c == ',' || c == '.') c = ' ';
   if (contains(s, " mm")) return 1;

@@ -9,7 +9,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPiMotion = 3.141592653589793;
 
 double toolFeed(const ToolpathData& tp) {
   return tp.tool ? feedRateMmPerMin(*tp.tool) : 0;
@@ -74,7 +74,7 @@ void setArcValues(GcodeWriter& w, double fx, double fy, double fz, const Move& m
   setNumber(w, nnArcMidZ, (fz + m.z) / 2 * u);
   setNumber(w, nnArcStartX, fx * u);
   setNumber(w, nnArcStartY, fy * u);
-  setNumber(w, nnArcAngle, std::abs(s) * 180 / kPi);
+  setNumber(w, nnArcAngle, std::abs(s) * 180 / kPiMotion);
 }
 
 std::vector<Move> arcToLines(double fx, double fy, double fz, const Move& m, double tolerance) {

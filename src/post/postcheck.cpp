@@ -195,7 +195,10 @@ LintResult lintPost(std::string_view text, const std::string& path, const std::v
       for (const PostSpan& s : classifyPostLine(raw, known)) {
         if (s.cls != ptUnknownToken) continue;
         const std::string_view name = raw.substr(size_t(s.start) + 1, size_t(s.end - s.start) - 2);
-        warn(lineNo, "[" + std::string(name) + "] is not a VAR id or a token Mirsel fills in: it is written out as it is");
+        std::string message(1, '[');
+        message += name;
+        message += "] is not a VAR id or a token Mirsel fills in: it is written out as it is";
+        warn(lineNo, message);
       }
       return;
     }

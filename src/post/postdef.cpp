@@ -19,15 +19,15 @@ namespace mirsel {
 
 namespace {
 
-bool isWordChar(char c) {
+bool isWordCharPostdef(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 bool isWord(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), isWordChar);
+  return !s.empty() && std::all_of(s.begin(), s.end(), isWordCharPostdef);
 }
 
-bool startsWith(std::string_view s, std::string_view p) {
+bool startsWithPostdef(std::string_view s, std::string_view p) {
   return s.substr(0, p.size()) == p;
 }
 
@@ -236,9 +236,9 @@ void applySetting(PostDefData& post, const std::string& key, const std::string& 
     post.fileExtension = std::string(e);
   } else if (key == "UNITS") {
     std::string u = upperText(t);
-    if (startsWith(u, "INCH"))
+    if (startsWithPostdef(u, "INCH"))
       post.inch = true;
-    else if (startsWith(u, "MM") || startsWith(u, "MILLI") || startsWith(u, "METRIC"))
+    else if (startsWithPostdef(u, "MM") || startsWithPostdef(u, "MILLI") || startsWithPostdef(u, "METRIC"))
       post.inch = false;
     else
       throw ValueError(lineTag(lineNo) + "UNITS must be \"MM\" or \"INCHES\", got '" + value + "'");
@@ -262,7 +262,7 @@ void applySetting(PostDefData& post, const std::string& key, const std::string& 
     if (!parseNumber(t, v)) throw fail("a number of seconds");
     post.spinupTime = std::max(v, 0.0);
   } else if (key == "LASER_SUPPORT") {
-    post.laserSupport = startsWith(upperText(t), "Y");
+    post.laserSupport = startsWithPostdef(upperText(t), "Y");
   } else if (key == "POST_BASE") {
     post.postBase = std::string(t);
   } else if (key == "SUBSTITUTE") {
@@ -295,7 +295,7 @@ void parseInto(PostDefData& post, std::string_view text) {
     }
     if (line[0] == '+') continue;
     std::string low = lowerText(line);
-    if (low == "begin" || startsWith(low, "begin ") || startsWith(low, "begin\t")) {
+    if (low == "begin" || startsWithPostdef(low, "begin ") || startsWithPostdef(low, "begin\t")) {
       std::string name = upperText(trimSpace(line.substr(5)));
       if (!isWord(name))
         throw ValueError(lineTag(lineNo) + "'begin' needs a block name: " + std::string(line));
@@ -307,7 +307,7 @@ void parseInto(PostDefData& post, std::string_view text) {
       current.clear();
       continue;
     }
-    if (startsWith(low, "var") && low.size() > 3 && isAsciiSpace(low[3])) {
+    if (startsWithPostdef(low, "var") && low.size() > 3 && isAsciiSpace(low[3])) {
       VarSpec v = parseVarLine(line, lineNo);
       auto it = std::find_if(post.vars.begin(), post.vars.end(),
                              [&](const VarSpec& o) { return o.name == v.name; });

@@ -13,7 +13,7 @@ namespace mirsel {
 namespace {
 
 constexpr double kPickReach = 0.05;
-constexpr double kMinTurn = 0.17453292519943295;  // 10 degrees
+constexpr double kMinTurnRope = 0.17453292519943295;  // 10 degrees
 
 Vec2 rotate(Vec2 v, double phi) {
   double c = std::cos(phi), s = std::sin(phi);
@@ -116,7 +116,7 @@ Polyline roundPolylineCorners(const Polyline& pts, bool closed, double radius, d
     }
     Vec2 din = (p - prev) / lin, dout = (next - p) / lout;
     double theta = std::fabs(std::atan2(cross(din, dout), dot(din, dout)));
-    if (!(theta >= kMinTurn)) {
+    if (!(theta >= kMinTurnRope)) {
       out.push_back(p);
       continue;
     }

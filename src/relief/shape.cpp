@@ -55,7 +55,7 @@ void placeField(const Relief& relief, const Polygons& region, ShapeBuildState& s
   st.origin = {relief.ox + x0 * c, relief.oy + y0 * c};
 }
 
-void bucketSegments(const Polygons& region, ShapeBuildState& st) {
+void bucketSegmentsShape(const Polygons& region, ShapeBuildState& st) {
   const double c = st.cell, band = kBandCells * c;
   st.buckets.assign(static_cast<size_t>(st.w), {});
   for (const Polyline& ring : region) {
@@ -139,7 +139,7 @@ ComponentPtr buildShapeComponent(Relief& relief, const std::vector<Path>& paths,
   ByteGrid fill = newByteGrid(W, H, st.origin.x + 0.5 * c, st.origin.y + 0.5 * c, c);
   fillPolygons(region, fill, 1, false);
   FloatGrid first = distanceField(fill, 1);
-  bucketSegments(region, st);
+  bucketSegmentsShape(region, st);
 
   // Near the outline the exact distance to it replaces the cell-centre distance.
   std::vector<double> dist(n, 0.0);

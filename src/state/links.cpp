@@ -25,7 +25,7 @@ size_t pieceEnd(const std::string& text, size_t from) {
   return end;
 }
 
-bool isFolder(const std::string& path) {
+bool isFolderLinks(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -113,11 +113,11 @@ void openLink(AppContext& app, const std::string& text, const std::vector<std::s
   std::string target = text;
   if (isRegularFile(text)) {
     target = holdingFolder(text);
-  } else if (!isFolder(text) && createAllowed(text, knownFolders(app, extraFolders))) {
+  } else if (!isFolderLinks(text) && createAllowed(text, knownFolders(app, extraFolders))) {
     std::error_code ec;
     fs::create_directories(text, ec);
   }
-  if (isFolder(target))
+  if (isFolderLinks(target))
     openInBrowser(target);
   else
     setStatus(app, "Could not open " + text + ": it is not there");

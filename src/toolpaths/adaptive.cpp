@@ -14,23 +14,23 @@ namespace {
 constexpr int32_t kMaxPlanPasses = 200000;
 constexpr double kTwoPi = 6.283185307179586;
 
-struct Component {
+struct CellComponent {
   int32_t seed = -1;
   bool started = false;
   std::vector<int32_t> cells;
 };
 
 // Numbers the connected areas of cells in reach (4-neighbours) and finds each one's deepest cell.
-std::vector<Component> findComponents(const AdaptiveGrid& g) {
+std::vector<CellComponent> findComponents(const AdaptiveGrid& g) {
   static constexpr int kFlood[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
   const int32_t n = g.cols * g.rows;
   std::vector<int32_t> number(static_cast<size_t>(n), 0);
-  std::vector<Component> comps;
+  std::vector<CellComponent> comps;
   std::vector<int32_t> stack;
   for (int32_t start = 0; start < n; ++start) {
     if (!g.reach[static_cast<size_t>(start)] || number[static_cast<size_t>(start)] != 0) continue;
     comps.emplace_back();
-    Component& comp = comps.back();
+    CellComponent& comp = comps.back();
     const int32_t id = static_cast<int32_t>(comps.size());
     number[static_cast<size_t>(start)] = id;
     stack.assign(1, start);
@@ -180,7 +180,7 @@ AdaptiveResult adaptiveClear(const Polygons& region, const AdaptiveParams& param
   res.boundaryPasses = boundaryPasses(grid, region, params);
   if (!grid.anyReach) return res;
 
-  std::vector<Component> comps = findComponents(grid);
+  std::vector<CellComponent> comps = findComponents(grid);
   const double cs = grid.cellSize;
   const double R = params.toolRadius;
   const double stepLength = std::max(1.5 * cs, 0.25 * R);
@@ -210,7 +210,7 @@ AdaptiveResult adaptiveClear(const Polygons& region, const AdaptiveParams& param
         }
       }
       if (pick < 0) break;
-      Component& comp = comps[static_cast<size_t>(pick)];
+      CellComponent& comp = comps[static_cast<size_t>(pick)];
       comp.started = true;
       bool anyLeft = false;
       for (int32_t cell : comp.cells)

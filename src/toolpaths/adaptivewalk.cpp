@@ -13,7 +13,7 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kTurn = 0.10471975511965977;     // pi / 30
 constexpr double kMaxTurn = 0.41887902047863906;  // 2 pi / 15
-constexpr int32_t kMaxPasses = 400000;
+constexpr int32_t kMaxWalkPasses = 400000;
 
 }  // namespace
 
@@ -44,7 +44,7 @@ WalkResult walkCut(AdaptiveGrid& grid, const AdaptiveParams& params, Vec2 start,
   };
   auto halve = [&] { step = std::max(step / 2, 0.5 * cs); };
 
-  for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
+  for (int32_t pass = 0; pass < kMaxWalkPasses; ++pass) {
     if (pass % 1024 == 0) testOpStop();
     const double limit = kappa * step / cs;
     const double a0 = probe(0);

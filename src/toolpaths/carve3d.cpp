@@ -18,7 +18,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kRapidRate = 3000;
+constexpr double kRapidRateCarve3d = 3000;
 
 double perSecond(double mmPerMin) { return mmPerMin > 1 ? mmPerMin / 60 : 1.0 / 60; }
 
@@ -100,7 +100,7 @@ Toolpath rough3dOp(const MachiningModel& model, const Tool& tool, const Rough3dP
   // Adaptive clearing planned for the material that remains and found none.
   if (tp->moves.empty() && tp->restMachining) tp->restEmptied = true;
   retractAbove(*tp);
-  estimateToolpathTime(*tp, kRapidRate);
+  estimateToolpathTime(*tp, kRapidRateCarve3d);
   return tp;
 }
 
@@ -236,7 +236,7 @@ Toolpath finish3dOp(const MachiningModel& model, const Tool& tool, const Finish3
   else
     finishRaster(boundary, ctx);
   retractAbove(*tp);
-  estimateToolpathTime(*tp, kRapidRate);
+  estimateToolpathTime(*tp, kRapidRateCarve3d);
   return tp;
 }
 

@@ -13,7 +13,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kRapidRate = 3000;
+constexpr double kRapidRateCarvelinks = 3000;
 
 }  // namespace
 
@@ -73,8 +73,8 @@ double carveLinkHeight(double ax, double ay, double az, double bx, double by, do
   const double z = std::max(base, ctx.carveTop - std::min(maxDepth, H));
   if (z > ctx.carveTop - 0.01) return kNever;
   const double low = ctx.setup.materialTop + std::max(ctx.setup.pathOpt.gap, 0.0);
-  const double link = (z - bz) / ctx.plungeRate + (z - az) / kRapidRate + m / ctx.feedRate;
-  const double lift = (low - bz) / ctx.plungeRate + (low - az) / kRapidRate + m / kRapidRate;
+  const double link = (z - bz) / ctx.plungeRate + (z - az) / kRapidRateCarvelinks + m / ctx.feedRate;
+  const double lift = (low - bz) / ctx.plungeRate + (low - az) / kRapidRateCarvelinks + m / kRapidRateCarvelinks;
   return link * 60 <= lift * 60 + 1 ? z : kNever;
 }
 

@@ -14,7 +14,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInfLinks = std::numeric_limits<double>::infinity();
 constexpr double kMaxGridCells = 4000000;
 
 bool sameXY(Vec2 a, Vec2 b) {
@@ -114,7 +114,7 @@ double clearanceHeightAt(const MaterialGrid& grid, double x, double y) {
   innerCellSpan(x - reach, x + reach, hg.origin.x, cell, hg.cols, c0, c1);
   innerCellSpan(y - reach, y + reach, hg.origin.y, cell, hg.rows, r0, r1);
   bool any = false;
-  double best = -kInf;
+  double best = -kInfLinks;
   for (int32_t r = r0; r <= r1; ++r) {
     for (int32_t c = c0; c <= c1; ++c) {
       Vec2 q{hg.origin.x + c * cell, hg.origin.y + r * cell};
@@ -231,7 +231,7 @@ void linkMoves(ToolpathData& tp, const PathOpt& opt, double topZ) {
     const Move& endMove = mv[f - 1];
     const Vec2 E{endMove.x, endMove.y};
     const double Ez = endMove.z;
-    double L = -kInf;
+    double L = -kInfLinks;
     for (size_t k = s; k < f; ++k) L = std::fmax(L, mv[k].z);
     auto copyLift = [&] {
       out.insert(out.end(), mv.begin() + static_cast<std::ptrdiff_t>(s),
@@ -309,7 +309,7 @@ void linkMoves(ToolpathData& tp, const PathOpt& opt, double topZ) {
       bool may = polylineLength(P, false) <= 2 * grid.radius || pathInsideRegion(tp.clearedRegion, P) ||
                  walkPolyline(P, cell / 2, [&grid](Vec2 p) { return clearAt(grid, p.x, p.y); });
       if (may) {
-        st.walkMax = -kInf;
+        st.walkMax = -kInfLinks;
         walkPolyline(P, cell / 2, [&st](Vec2 p) {
           st.walkMax = std::fmax(st.walkMax, clearanceHeightAt(st.grid, p.x, p.y));
           return true;

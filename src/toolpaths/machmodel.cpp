@@ -16,7 +16,7 @@ namespace mirsel {
 namespace {
 
 constexpr float kLow = -1e30f;
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kInfMachmodel = std::numeric_limits<float>::infinity();
 
 inline float fmaxf2(float a, float b) { return b > a ? b : a; }
 
@@ -287,10 +287,10 @@ HeightGridPtr toolTipSurfaceProfiled(const MachiningModel& model, const ToolData
   for (size_t j = 0; j < S; ++j) {
     for (size_t i = 0; i < S; ++i) {
       const double z = toolHeightAt(tool, std::sqrt(double(i * i + j * j)) * cell);
-      h[j * S + i] = std::isinf(z) ? kInf : static_cast<float>(z);
+      h[j * S + i] = std::isinf(z) ? kInfMachmodel : static_cast<float>(z);
       if (!std::isinf(h[j * S + i])) w[j] = static_cast<int32_t>(i);
     }
-    m[j * (S + 1) + S] = kInf;
+    m[j * (S + 1) + S] = kInfMachmodel;
     for (size_t i = S; i-- > 0;) m[j * (S + 1) + i] = std::min(h[j * S + i], m[j * (S + 1) + i + 1]);
   }
   std::vector<int32_t> entry;

@@ -12,7 +12,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kMaxGridCells = 4000000;
+constexpr double kMaxGridCellsPartorder = 4000000;
 
 }  // namespace
 
@@ -130,7 +130,7 @@ void orderParts(ToolpathData& tp) {
   const double height = all.maxY - all.minY + 2 * margin;
   // Coordinates beyond the float range cannot be gridded; such a toolpath keeps its order.
   if (!std::isfinite(width) || !std::isfinite(height)) return;
-  while ((width / cell) * (height / cell) > kMaxGridCells) cell *= 1.5;
+  while ((width / cell) * (height / cell) > kMaxGridCellsPartorder) cell *= 1.5;
   const int32_t cols = static_cast<int32_t>(std::ceil(width / cell)) + 1;
   const int32_t rows = static_cast<int32_t>(std::ceil(height / cell)) + 1;
   std::vector<int32_t> owner(static_cast<size_t>(cols) * static_cast<size_t>(rows), -1);

@@ -17,7 +17,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kRapidRate = 3000;
+constexpr double kRapidRatePocket = 3000;
 
 // The values of one pocket calculation shared by its phases.
 struct PocketRun {
@@ -79,7 +79,7 @@ Toolpath clearWithBigTool(PocketRun& run, const std::string& name, Polygons& rem
   } else {
     tp->restEmptied = true;
   }
-  estimateToolpathTime(*tp, kRapidRate);
+  estimateToolpathTime(*tp, kRapidRatePocket);
   remaining = differencePolygons(
       run.centres, offsetPolygons(bigCentres, bigR + p.allowance - run.radius + 0.02, tol, jkRound));
   run.settings.cleared = offsetPolygons(bigCentres, bigR - 0.01, tol, jkRound);
@@ -140,7 +140,7 @@ void finishingPass(ToolpathData& tp, const Polygons& region, const Tool& tool, c
     appendPathAsMoves(tp, fitArcs(ring, 1.1 * tol, true), z, tol);
     retractToSafe(tp);
   }
-  estimateToolpathTime(tp, kRapidRate);
+  estimateToolpathTime(tp, kRapidRatePocket);
 }
 
 }  // namespace
@@ -174,7 +174,7 @@ std::vector<Toolpath> pocketCore(const std::vector<Path>& paths, const Tool& too
     retractToSafe(*tp);
   else if (!out.empty() || tp->restMachining)
     tp->restEmptied = true;
-  estimateToolpathTime(*tp, kRapidRate);
+  estimateToolpathTime(*tp, kRapidRatePocket);
   out.push_back(tp);
   return out;
 }

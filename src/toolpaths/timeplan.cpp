@@ -10,7 +10,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInfTimeplan = std::numeric_limits<double>::infinity();
 
 bool isSpaceChar(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -45,7 +45,7 @@ bool kinematicsKnown(const Kinematics& k) {
 }
 
 double directionLimit(Vec3 delta, double length, double limitX, double limitY, double limitZ) {
-  double best = kInf;
+  double best = kInfTimeplan;
   const double comps[3] = {delta.x, delta.y, delta.z};
   const double limits[3] = {limitX, limitY, limitZ};
   for (int i = 0; i < 3; ++i) {
@@ -83,7 +83,7 @@ std::vector<double> planSegmentTimes(const std::vector<MotionSegment>& segs, con
     double c = a.dirX * b.dirX + a.dirY * b.dirY + a.dirZ * b.dirZ;
     double j;
     if (c > 0.9999) {
-      j = kInf;
+      j = kInfTimeplan;
     } else if (c < -0.9999) {
       j = 0;
     } else {
@@ -130,7 +130,7 @@ double estimateMachiningTime(const ToolpathData& tp, const Kinematics& k) {
     if (len > 1e-9) {
       double rate;
       if (m.kind == mkRapid)
-        rate = kInf;
+        rate = kInfTimeplan;
       else if (m.rate > 0)
         rate = m.rate;
       else if (m.kind == mkPlunge)

@@ -10,7 +10,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPiToolpath = 6.283185307179586;
 
 void append(ToolpathData& tp, MoveKind kind, double x, double y, double z, double rate) {
   tp.moves.push_back(newMove(kind, x, y, z, rate));
@@ -106,9 +106,9 @@ double arcSweepFrom(double px, double py, const Move& m) {
   double a1 = std::atan2(m.y - m.cy, m.x - m.cx);
   double sweep = a1 - a0;
   if (m.kind == mkArcCcw) {
-    while (sweep <= 1e-12) sweep += kTwoPi;
+    while (sweep <= 1e-12) sweep += kTwoPiToolpath;
   } else {
-    while (sweep >= -1e-12) sweep -= kTwoPi;
+    while (sweep >= -1e-12) sweep -= kTwoPiToolpath;
   }
   return sweep;
 }

@@ -21,7 +21,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kRapidRate = 3000;
+constexpr double kRapidRateVcarve = 3000;
 constexpr double kNoLimit = 1e9;
 
 using Stroke = std::vector<Vec3>;
@@ -296,7 +296,7 @@ Toolpath clearanceToolpath(VCarveRun& run, const std::string& name) {
     Vec3 q = lastPosition(*tp);
     rapidMove(*tp, q.x, q.y, tp->safeZ);
   }
-  estimateToolpathTime(*tp, kRapidRate);
+  estimateToolpathTime(*tp, kRapidRateVcarve);
   return tp;
 }
 
@@ -384,7 +384,7 @@ std::vector<Toolpath> vcarveOp(const std::vector<Path>& paths, const Tool& tool,
       clearFloor(run, *tp, name, out);
   }
   retractToSafe(*tp);
-  estimateToolpathTime(*tp, kRapidRate);
+  estimateToolpathTime(*tp, kRapidRateVcarve);
   out.push_back(tp);
   return out;
 }

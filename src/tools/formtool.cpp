@@ -11,7 +11,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInfFormtool = std::numeric_limits<double>::infinity();
 
 // The sizes of the solid that the analysis reads besides the section itself.
 struct SolidFrame {
@@ -77,7 +77,7 @@ const std::vector<HeightSpan>& rowAt(const FormToolAnalysis& a, int j) {
 }
 
 double firstLo(const std::vector<HeightSpan>& row) {
-  return row.empty() ? kInf : row.front().lo;
+  return row.empty() ? kInfFormtool : row.front().lo;
 }
 
 // The row a column query reads: the nearest one, not interpolated; -1 beyond the section.
@@ -192,7 +192,7 @@ double formToolHeightAt(const ToolData& tool, double r) {
   double x = std::fabs(r);
   auto a = analyseFormTool(tool);
   double rm = a->maxRadius;
-  if (!(rm > 0) || !(x <= rm + 1e-9)) return kInf;
+  if (!(rm > 0) || !(x <= rm + 1e-9)) return kInfFormtool;
   double u = x / rm * (kFormRows - 1);
   int j = static_cast<int>(std::clamp(std::floor(u), 0.0, static_cast<double>(kFormRows - 1)));
   int j2 = std::min(j + 1, kFormRows - 1);
@@ -205,24 +205,24 @@ double formToolHeightAt(const ToolData& tool, double r) {
 double toolColumnBaseAt(const ToolData& tool, double r) {
   if (!hasCutterProfile(tool)) {
     double h = toolHeightAt(tool, std::fabs(r));
-    return std::isfinite(h) ? h : kInf;
+    return std::isfinite(h) ? h : kInfFormtool;
   }
   auto a = analyseFormTool(tool);
   int j = roundedRow(*a, r);
-  if (j < 0) return kInf;
-  double best = kInf;
+  if (j < 0) return kInfFormtool;
+  double best = kInfFormtool;
   for (const HeightSpan& s : rowAt(*a, j))
     if (s.hi >= 500000 && s.lo < best) best = s.lo;
   return best;
 }
 
 double toolFirstSolidTopAt(const ToolData& tool, double r) {
-  if (!hasCutterProfile(tool)) return std::isfinite(toolHeightAt(tool, std::fabs(r))) ? kOpenTop : -kInf;
+  if (!hasCutterProfile(tool)) return std::isfinite(toolHeightAt(tool, std::fabs(r))) ? kOpenTop : -kInfFormtool;
   auto a = analyseFormTool(tool);
   int j = roundedRow(*a, r);
-  if (j < 0) return -kInf;
+  if (j < 0) return -kInfFormtool;
   const auto& row = rowAt(*a, j);
-  return row.empty() ? -kInf : row.front().hi;
+  return row.empty() ? -kInfFormtool : row.front().hi;
 }
 
 }  // namespace mirsel

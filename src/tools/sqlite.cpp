@@ -389,7 +389,10 @@ int32_t constraintRowidColumn(std::string_view sql, const std::vector<ColumnDef>
     size_t close = piece.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) continue;
     std::string_view inner = trimSpace(piece.substr(open + 1, close - open - 1));
-    if (inner.empty() || columnListPieces("(" + std::string(inner) + ")").size() != 1) continue;
+    std::string wrapped(1, '(');
+    wrapped += inner;
+    wrapped += ')';
+    if (inner.empty() || columnListPieces(wrapped).size() != 1) continue;
     std::string name = leadingName(inner);
     for (size_t k = 0; k < defs.size(); ++k) {
       if (!equalsIgnoringCase(defs[k].name, name)) continue;

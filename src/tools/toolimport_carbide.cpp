@@ -143,8 +143,14 @@ ToolImport carbideCreateToolDatabase(std::string_view bytes) {
   ToolImport result;
   for (size_t ri = 1; ri < rows.size(); ++ri) {
     const std::vector<std::string>& row = rows[ri];
-    std::string rawName = csv.cell(row, "name");
-    for (size_t p = 0; (p = rawName.find("\"\"", p)) != std::string::npos; ++p) rawName.replace(p, 2, "\"");
+    // A doubled quote in the name stands for one.
+    const std::string cell = csv.cell(row, "name");
+    std::string rawName;
+    rawName.reserve(cell.size());
+    for (size_t i = 0; i < cell.size(); ++i) {
+      rawName += cell[i];
+      if (cell[i] == '"' && i + 1 < cell.size() && cell[i + 1] == '"') ++i;
+    }
     const std::string name = collapseSpace(rawName);
     const std::string type = lowerText(csv.cell(row, "type"));
     const bool metric = csv.cell(row, "metric") == "1";

@@ -13,7 +13,7 @@
 namespace mirsel {
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+constexpr double kDegToolimportFusion = M_PI / 180;
 
 bool endsWithJson(const std::string& name) {
   if (name.size() < 5) return false;
@@ -104,15 +104,15 @@ std::optional<ImportedTool> fusionTool(const Json& tool, std::vector<std::string
     if (SFDM > 0) t->shankDiameter = SFDM;
   } else if (type == "tapered mill") {
     const std::string shape = jsonString(tool, "tapered-type");
-    const double diameter = SFDM > 0 ? SFDM : D + 2 * LCF * std::tan(TA * kDeg);
+    const double diameter = SFDM > 0 ? SFDM : D + 2 * LCF * std::tan(TA * kDegToolimportFusion);
     if (shape == "tapered_bull_nose" && TA > 0) {
-      const double r = D / 2, cr = std::clamp(RE, 0.0, std::max(r, 0.0)), phi = (90 - TA) * kDeg;
+      const double r = D / 2, cr = std::clamp(RE, 0.0, std::max(r, 0.0)), phi = (90 - TA) * kDegToolimportFusion;
       std::vector<Vec2> p{{0, 0}, {r - cr, 0}};
       for (int i = 1; i <= 8; ++i)
         p.push_back({r - cr + cr * std::sin(phi * i / 8), cr - cr * std::cos(phi * i / 8)});
       Vec2 last = p.back();
       double H = std::max(last.y + 1, LCF);
-      p.push_back({last.x + (H - last.y) * std::tan(TA * kDeg), H});
+      p.push_back({last.x + (H - last.y) * std::tan(TA * kDegToolimportFusion), H});
       make(tkFormTool, 2 * p.back().x);
       setFormProfile(*t, p);
       if (SFDM > 0) t->shankDiameter = SFDM;
@@ -260,7 +260,7 @@ std::vector<Vec2> fusionSegments(const Json& profile, double s) {
     else
       while (a1 >= a0) a1 -= 2 * M_PI;
     double r = std::hypot(p.x - c.x, p.y - c.y), sweep = a1 - a0;
-    int n = int(std::ceil(std::fabs(sweep) / (5 * kDeg)));
+    int n = int(std::ceil(std::fabs(sweep) / (5 * kDegToolimportFusion)));
     int m = n < 3 ? 2 : n;
     for (int i = 1; i < m; ++i) {
       double a = a0 + sweep * i / m;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
-std::string fixedText(double x, int decimals) {
+std::string fixedTextToolquery(double x, int decimals) {
   char buf[400];
   auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
   return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string();
@@ -76,7 +76,7 @@ int32_t countToolsInFolder(const std::vector<Tool>& tools, std::string_view fold
 }
 
 std::string searchDecimal(double x) {
-  std::string s = fixedText(x, 3);
+  std::string s = fixedTextToolquery(x, 3);
   size_t dot = s.find('.');
   if (dot == std::string::npos) return s;
   while (s.size() > dot + 2 && s.back() == '0') s.pop_back();
@@ -109,8 +109,8 @@ std::string toolSearchText(const ToolData& t) {
 }
 
 std::string toolDisplayName(const ToolData& t) {
-  if (t.kind == tkVBit || t.kind == tkEngraving) return t.name + " (" + fixedText(t.includedAngle, 1) + "°)";
-  if (t.kind == tkLaser) return t.name + " (" + fixedText(std::round(t.power), 0) + "%)";
+  if (t.kind == tkVBit || t.kind == tkEngraving) return t.name + " (" + fixedTextToolquery(t.includedAngle, 1) + "°)";
+  if (t.kind == tkLaser) return t.name + " (" + fixedTextToolquery(std::round(t.power), 0) + "%)";
   if (t.kind == tkFormTool && t.profile.size() >= 2 && formToolUndercuts(t)) return t.name + " (undercut)";
   return t.name;
 }

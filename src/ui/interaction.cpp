@@ -26,7 +26,11 @@ WidgetId widgetIdIndexed(const UiContext& ui, std::string_view label, int64_t in
 }
 
 void pushId(UiContext& ui, std::string_view label) { ui.idStack.push_back(widgetId(ui, label)); }
-void pushIdIndex(UiContext& ui, int64_t index) { ui.idStack.push_back(widgetId(ui, "#" + std::to_string(index))); }
+void pushIdIndex(UiContext& ui, int64_t index) {
+  std::string label(1, '#');
+  label += std::to_string(index);
+  ui.idStack.push_back(widgetId(ui, label));
+}
 void popId(UiContext& ui) {
   if (!ui.idStack.empty()) ui.idStack.pop_back();
 }

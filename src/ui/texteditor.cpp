@@ -16,28 +16,28 @@ constexpr int32_t kTabStop = 2;
 constexpr double kMergeSeconds = 1.0;
 constexpr int32_t kInputContextLines = 40;
 
-int32_t len(std::string_view s) { return int32_t(std::min<size_t>(s.size(), INT32_MAX)); }
+int32_t lenTexteditor(std::string_view s) { return int32_t(std::min<size_t>(s.size(), INT32_MAX)); }
 int32_t lineCount(const TextEditor& e) { return int32_t(e.lines.size()); }
 const std::string& lineAt(const TextEditor& e, int32_t i) { return e.lines[size_t(i)]; }
 
 int32_t wordBefore(std::string_view t, int32_t i) {
-  i = std::clamp(i, 0, len(t));
+  i = std::clamp(i, 0, lenTexteditor(t));
   while (i > 0 && !isEditorWordChar(t[size_t(i - 1)])) i = prevCharStart(t, i);
   while (i > 0 && isEditorWordChar(t[size_t(i - 1)])) --i;
   return i;
 }
 
 int32_t wordAfter(std::string_view t, int32_t i) {
-  i = std::clamp(i, 0, len(t));
-  while (i < len(t) && !isEditorWordChar(t[size_t(i)])) i = nextCharStart(t, i);
-  while (i < len(t) && isEditorWordChar(t[size_t(i)])) ++i;
+  i = std::clamp(i, 0, lenTexteditor(t));
+  while (i < lenTexteditor(t) && !isEditorWordChar(t[size_t(i)])) i = nextCharStart(t, i);
+  while (i < lenTexteditor(t) && isEditorWordChar(t[size_t(i)])) ++i;
   return i;
 }
 
 // Characters before byte col, counting a line that begins with stray continuation bytes as one.
 int32_t charsBefore(std::string_view t, int32_t col) {
   int32_t n = 0, i = 0;
-  col = std::clamp(col, 0, len(t));
+  col = std::clamp(col, 0, lenTexteditor(t));
   while (i < col) {
     i = nextCharStart(t, i);
     ++n;
@@ -47,7 +47,7 @@ int32_t charsBefore(std::string_view t, int32_t col) {
 
 int32_t colOfChars(std::string_view t, int32_t chars) {
   int32_t i = 0;
-  for (int32_t n = 0; n < chars && i < len(t); ++n) i = nextCharStart(t, i);
+  for (int32_t n = 0; n < chars && i < lenTexteditor(t); ++n) i = nextCharStart(t, i);
   return i;
 }
 
@@ -61,7 +61,7 @@ bool matchesAt(std::string_view hay, size_t at, std::string_view needle) {
 
 // First occurrence starting at or after from and (when before >= 0) starting before `before`.
 int32_t findForward(std::string_view hay, std::string_view needle, int32_t from, int32_t before) {
-  for (int32_t i = std::max(from, 0); i + len(needle) <= len(hay); ++i) {
+  for (int32_t i = std::max(from, 0); i + lenTexteditor(needle) <= lenTexteditor(hay); ++i) {
     if (before >= 0 && i >= before) break;
     if (matchesAt(hay, size_t(i), needle)) return i;
   }
@@ -70,7 +70,7 @@ int32_t findForward(std::string_view hay, std::string_view needle, int32_t from,
 
 // Last occurrence ending at or before endLimit.
 int32_t findBackward(std::string_view hay, std::string_view needle, int32_t endLimit) {
-  for (int32_t i = std::min(endLimit, len(hay)) - len(needle); i >= 0; --i)
+  for (int32_t i = std::min(endLimit, lenTexteditor(hay)) - lenTexteditor(needle); i >= 0; --i)
     if (matchesAt(hay, size_t(i), needle)) return i;
   return -1;
 }
@@ -103,7 +103,7 @@ bool isEditorWordChar(char c) {
 TextPos clampTextPos(const std::vector<std::string>& lines, int32_t line, int32_t col) {
   if (lines.empty()) return {0, 0};
   const int32_t l = std::clamp(line, 0, int32_t(lines.size()) - 1);
-  return {l, std::clamp(col, 0, len(lines[size_t(l)]))};
+  return {l, std::clamp(col, 0, lenTexteditor(lines[size_t(l)]))};
 }
 
 std::string expandTabs(std::string_view text) {
@@ -198,7 +198,7 @@ void moveCaretVertically(TextEditor& e, int32_t delta, bool extend) {
   if (delta < 0 && e.caret.line == 0) {
     target = {0, 0};
   } else if (delta > 0 && e.caret.line == lineCount(e) - 1) {
-    target = {e.caret.line, len(lineAt(e, e.caret.line))};
+    target = {e.caret.line, lenTexteditor(lineAt(e, e.caret.line))};
   } else {
     const int64_t wanted = int64_t(e.caret.line) + delta;
     const int32_t line = int32_t(std::clamp<int64_t>(wanted, 0, lineCount(e) - 1));
@@ -211,7 +211,7 @@ void moveCaretVertically(TextEditor& e, int32_t delta, bool extend) {
 
 void editorSelectAll(TextEditor& e) {
   e.anchor = {0, 0};
-  e.caret = {lineCount(e) - 1, len(e.lines.back())};
+  e.caret = {lineCount(e) - 1, lenTexteditor(e.lines.back())};
 }
 
 void selectWordAt(TextEditor& e, int32_t line, int32_t col) {
@@ -219,7 +219,7 @@ void selectWordAt(TextEditor& e, int32_t line, int32_t col) {
   const std::string& t = lineAt(e, p.line);
   int32_t a = p.col, b = p.col;
   while (a > 0 && isEditorWordChar(t[size_t(a - 1)])) --a;
-  while (b < len(t) && isEditorWordChar(t[size_t(b)])) ++b;
+  while (b < lenTexteditor(t) && isEditorWordChar(t[size_t(b)])) ++b;
   e.anchor = {p.line, a};
   e.caret = {p.line, b};
   e.preferredColumn = -1;
@@ -228,7 +228,7 @@ void selectWordAt(TextEditor& e, int32_t line, int32_t col) {
 void gotoLine(TextEditor& e, int32_t number) {
   const int32_t l = std::clamp(number > INT32_MIN ? number - 1 : 0, 0, lineCount(e) - 1);
   e.anchor = {l, 0};
-  e.caret = {l, len(lineAt(e, l))};
+  e.caret = {l, lenTexteditor(lineAt(e, l))};
   e.scrollToCaret = true;
 }
 
@@ -251,15 +251,15 @@ bool findText(TextEditor& e, std::string_view needle, bool backwards) {
       line = int32_t(((int64_t(selStart.line) - j) % n + n) % n);
       const std::string& t = lineAt(e, line);
       if (j == 0) {
-        if (selStart.col < len(needle)) continue;
+        if (selStart.col < lenTexteditor(needle)) continue;
         at = findBackward(t, needle, selStart.col);
       } else {
-        at = findBackward(t, needle, len(t));
+        at = findBackward(t, needle, lenTexteditor(t));
       }
     }
     if (at >= 0) {
       e.anchor = {line, at};
-      e.caret = {line, at + len(needle)};
+      e.caret = {line, at + lenTexteditor(needle)};
       e.scrollToCaret = true;
       return true;
     }
@@ -312,11 +312,11 @@ void insertText(TextEditor& e, std::string_view text) {
   if (pieces.size() == 1) {
     line += pieces[0];
     line += tail;
-    e.caret.col += len(pieces[0]);
+    e.caret.col += lenTexteditor(pieces[0]);
   } else {
     line += pieces[0];
     std::vector<std::string> added(pieces.begin() + 1, pieces.end());
-    const int32_t lastCol = len(added.back());
+    const int32_t lastCol = lenTexteditor(added.back());
     added.back() += tail;
     e.lines.insert(e.lines.begin() + e.caret.line + 1, std::make_move_iterator(added.begin()),
                    std::make_move_iterator(added.end()));
@@ -333,7 +333,7 @@ void insertEdit(TextEditor& e, std::string_view text, double time) {
 
 TextPos posBefore(const TextEditor& e, int32_t line, int32_t col, bool word) {
   const TextPos p = clampTextPos(e.lines, line, col);
-  if (p.col == 0) return p.line == 0 ? p : TextPos{p.line - 1, len(lineAt(e, p.line - 1))};
+  if (p.col == 0) return p.line == 0 ? p : TextPos{p.line - 1, lenTexteditor(lineAt(e, p.line - 1))};
   const std::string& t = lineAt(e, p.line);
   return {p.line, word ? wordBefore(t, p.col) : prevCharStart(t, p.col)};
 }
@@ -341,7 +341,7 @@ TextPos posBefore(const TextEditor& e, int32_t line, int32_t col, bool word) {
 TextPos posAfter(const TextEditor& e, int32_t line, int32_t col, bool word) {
   const TextPos p = clampTextPos(e.lines, line, col);
   const std::string& t = lineAt(e, p.line);
-  if (p.col == len(t)) return p.line == lineCount(e) - 1 ? p : TextPos{p.line + 1, 0};
+  if (p.col == lenTexteditor(t)) return p.line == lineCount(e) - 1 ? p : TextPos{p.line + 1, 0};
   return {p.line, word ? wordAfter(t, p.col) : nextCharStart(t, p.col)};
 }
 
@@ -379,7 +379,7 @@ void editorDeleteSelection(TextEditor& e) {
 void newlineWithIndent(TextEditor& e, double time) {
   const std::string& first = lineAt(e, std::min(e.caret.line, e.anchor.line));
   int32_t spaces = 0;
-  while (spaces < len(first) && first[size_t(spaces)] == ' ') ++spaces;
+  while (spaces < lenTexteditor(first) && first[size_t(spaces)] == ' ') ++spaces;
   if (!hasSelection(e)) spaces = std::min(spaces, e.caret.col);
   recordEdit(e, ekOther, time);
   insertText(e, "\n" + std::string(size_t(spaces), ' '));
@@ -398,7 +398,7 @@ void indentLines(TextEditor& e, bool outdent, double time) {
     std::string& line = e.lines[size_t(l)];
     if (outdent) {
       int32_t removed = 0;
-      while (removed < kTabStop && removed < len(line) && line[size_t(removed)] == ' ') ++removed;
+      while (removed < kTabStop && removed < lenTexteditor(line) && line[size_t(removed)] == ' ') ++removed;
       line.erase(0, size_t(removed));
       if (e.caret.line == l) e.caret.col = std::max(e.caret.col - removed, 0);
       if (e.anchor.line == l) e.anchor.col = std::max(e.anchor.col - removed, 0);
@@ -438,14 +438,14 @@ void editorTextInput(UiContext& ui, TextEditor& e, const Rect& caretRect) {
   int32_t caretOffset = 0, anchorOffset = 0;
   for (int32_t l = first; l <= last; ++l) {
     if (l > first) text += '\n';
-    const int32_t start = len(text);
+    const int32_t start = lenTexteditor(text);
     const std::string& t = lineAt(e, l);
-    if (l == e.caret.line) caretOffset = start + std::min(e.caret.col, len(t));
-    if (l == e.anchor.line) anchorOffset = start + std::min(e.anchor.col, len(t));
+    if (l == e.caret.line) caretOffset = start + std::min(e.caret.col, lenTexteditor(t));
+    if (l == e.anchor.line) anchorOffset = start + std::min(e.anchor.col, lenTexteditor(t));
     text += t;
   }
   if (e.anchor.line < first) anchorOffset = 0;
-  if (e.anchor.line > last) anchorOffset = len(text);
+  if (e.anchor.line > last) anchorOffset = lenTexteditor(text);
   requestTextInput(ui, text, anchorOffset, caretOffset, caretRect);
 }
 

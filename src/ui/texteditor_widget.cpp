@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kCaretBlinkRate = 2.0;  // half periods per second
 
-int32_t len(std::string_view s) { return int32_t(std::min<size_t>(s.size(), INT32_MAX)); }
+int32_t lenTexteditorWidget(std::string_view s) { return int32_t(std::min<size_t>(s.size(), INT32_MAX)); }
 
 
 int32_t decimalDigits(size_t n) {
@@ -78,7 +78,7 @@ Rect hThumb(const EditorGeometry& g, const TextEditor& e, double s) {
   return {x, g.hStrip.y + 2 * s, g.thumbW, g.sbw - 4 * s};
 }
 
-double lineTop(const EditorGeometry& g, const TextEditor& e, const Rect& rect, int32_t i) {
+double lineTopTexteditorWidget(const EditorGeometry& g, const TextEditor& e, const Rect& rect, int32_t i) {
   return rect.y + g.pad + i * g.lineH - e.scrollY;
 }
 
@@ -91,12 +91,12 @@ TextPos posAtPoint(const EditorGeometry& g, const TextEditor& e, const Rect& rec
   const int32_t line = std::isfinite(f) ? int32_t(std::clamp(f, 0.0, double(last))) : 0;
   const std::string& t = e.lines[size_t(line)];
   const int64_t col = caretIndexAt(font, t, g.size, x - g.textRect.x - g.pad + e.scrollX);
-  return clampTextPos(e.lines, line, int32_t(std::clamp<int64_t>(col, 0, len(t))));
+  return clampTextPos(e.lines, line, int32_t(std::clamp<int64_t>(col, 0, lenTexteditorWidget(t))));
 }
 
 // ---- phases of one call ----
 
-void wheelPhase(UiContext& ui, TextEditor& e, const EditorGeometry& g, const Rect& rect, WidgetId id) {
+void wheelPhaseTexteditorWidget(UiContext& ui, TextEditor& e, const EditorGeometry& g, const Rect& rect, WidgetId id) {
   if (mouseOver(ui, rect) && ui.popupId == 0) {
     const bool sideways = ui.wheelX != 0 || (shiftDown(ui) && ui.wheelY != 0);
     if (sideways) {
@@ -109,7 +109,7 @@ void wheelPhase(UiContext& ui, TextEditor& e, const EditorGeometry& g, const Rec
   if (ui.popupId == 0 && g.overflowY > 0) e.scrollY -= scrollBehavior(ui, id, rect, 3 * g.lineH, g.sbw);
 }
 
-void leftPressPhase(UiContext& ui, TextEditor& e, const EditorGeometry& g, const Rect& rect, GlyphAtlas& font,
+void leftPressPhaseTexteditorWidget(UiContext& ui, TextEditor& e, const EditorGeometry& g, const Rect& rect, GlyphAtlas& font,
                     WidgetId id) {
   if (!(ui.buttonPressed[mbLeft] && mouseOver(ui, rect) && ui.activeId == 0)) return;
   const double s = ui.scale, x = ui.pointerX, y = ui.pointerY;
@@ -145,7 +145,7 @@ void leftPressPhase(UiContext& ui, TextEditor& e, const EditorGeometry& g, const
   }
 }
 
-void dragPhase(UiContext& ui, TextEditor& e, const EditorGeometry& g, const Rect& rect, GlyphAtlas& font) {
+void dragPhaseTexteditorWidget(UiContext& ui, TextEditor& e, const EditorGeometry& g, const Rect& rect, GlyphAtlas& font) {
   const bool held = ui.buttonDown[mbLeft];
   if (e.draggingVBar) {
     if (held)
@@ -205,7 +205,7 @@ void paste(UiContext& ui, TextEditor& e) {
   if (!text.empty()) insertEdit(e, text, ui.time);
 }
 
-void menuPhase(UiContext& ui, TextEditor& e, WidgetId id) {
+void menuPhaseTexteditorWidget(UiContext& ui, TextEditor& e, WidgetId id) {
   const bool hasText = e.lines.size() > 1 || !e.lines[0].empty();
   switch (textMenu(ui, int32_t(id), hasSelection(e), hasText, true, true, true, editorCanUndo(e), editorCanRedo(e))) {
     case tmUndo: editorUndo(e); break;
@@ -249,7 +249,7 @@ void drawLineText(UiContext& ui, GlyphAtlas& font, const std::string& t, double 
   const std::vector<ColorSpan> spans = colorize(t);
   int32_t pos = 0;
   double pen = x;
-  const int32_t n = len(t);
+  const int32_t n = lenTexteditorWidget(t);
   for (const ColorSpan& sp : spans) {
     // Spans are clipped to the line so that a careless colouring never reads past it.
     const int32_t start = std::clamp(sp.start, 0, n), end = std::clamp(sp.end, start, n);
@@ -261,7 +261,7 @@ void drawLineText(UiContext& ui, GlyphAtlas& font, const std::string& t, double 
   if (pos < n) drawText(c, font, std::string_view(t).substr(size_t(pos)), pen, y, size, plain);
 }
 
-void drawEditor(UiContext& ui, TextEditor& e, const EditorGeometry& g, const Rect& rect, GlyphAtlas& font,
+void drawEditorTexteditorWidget(UiContext& ui, TextEditor& e, const EditorGeometry& g, const Rect& rect, GlyphAtlas& font,
                 const Colorizer& colorize, bool lineNumbers, bool focused, bool edited, bool showCaretUnfocused) {
   Canvas& c = *ui.canvas;
   const Theme& th = ui.theme;
@@ -273,7 +273,7 @@ void drawEditor(UiContext& ui, TextEditor& e, const EditorGeometry& g, const Rec
   const int32_t last = int32_t(std::min(double(count - 1), std::ceil((e.scrollY + g.textRect.h) / g.lineH)));
   pushClip(c, {rect.x, rect.y, rect.w - g.sbw, g.textRect.h});
   for (int32_t i = first; i <= last; ++i) {
-    const double top = lineTop(g, e, rect, i);
+    const double top = lineTopTexteditorWidget(g, e, rect, i);
     for (const LineMark& m : e.marks) {
       if (m.line != i) continue;
       fillRect(c, {rect.x, top, rect.w - g.sbw, g.lineH}, withAlpha(m.color, 0.14));
@@ -291,7 +291,7 @@ void drawEditor(UiContext& ui, TextEditor& e, const EditorGeometry& g, const Rec
   const auto [ss, se] = selectionRange(e);
   const bool sel = hasSelection(e);
   for (int32_t i = first; i <= last; ++i) {
-    const double top = lineTop(g, e, rect, i);
+    const double top = lineTopTexteditorWidget(g, e, rect, i);
     const std::string& t = e.lines[size_t(i)];
     if (sel && i >= ss.line && i <= se.line) {
       const double x0 = i == ss.line ? measureText(font, std::string_view(t).substr(0, size_t(ss.col)), g.size) : 0;
@@ -307,7 +307,7 @@ void drawEditor(UiContext& ui, TextEditor& e, const EditorGeometry& g, const Rec
   if ((focused && (blinkOn || edited)) || (!focused && showCaretUnfocused)) {
     const std::string& t = e.lines[size_t(e.caret.line)];
     const double cx = measureText(font, std::string_view(t).substr(0, size_t(e.caret.col)), g.size);
-    fillRect(c, {std::round(textX + cx), lineTop(g, e, rect, e.caret.line) + s, std::max(1.5 * s, 1.0), g.lineH - 2 * s},
+    fillRect(c, {std::round(textX + cx), lineTopTexteditorWidget(g, e, rect, e.caret.line) + s, std::max(1.5 * s, 1.0), g.lineH - 2 * s},
              th.text);
   }
   popClip(c);
@@ -396,15 +396,15 @@ bool editorKeys(UiContext& ui, TextEditor& e, double lineHeight, int32_t pageLin
         } else if (!plain) {
           const std::string& t = e.lines[size_t(e.caret.line)];
           int32_t spaces = 0;
-          while (spaces < len(t) && t[size_t(spaces)] == ' ') ++spaces;
+          while (spaces < lenTexteditorWidget(t) && t[size_t(spaces)] == ' ') ++spaces;
           moveTo({e.caret.line, e.caret.col == spaces ? 0 : spaces});
         } else {
           moveTo({e.caret.line, 0});
         }
         break;
       case keyEnd:
-        if (cmd) moveTo({int32_t(e.lines.size()) - 1, len(e.lines.back())});
-        else moveTo({e.caret.line, len(e.lines[size_t(e.caret.line)])});
+        if (cmd) moveTo({int32_t(e.lines.size()) - 1, lenTexteditorWidget(e.lines.back())});
+        else moveTo({e.caret.line, lenTexteditorWidget(e.lines[size_t(e.caret.line)])});
         break;
       case keyPageUp:
         moveCaretVertically(e, -pageLines, shift);
@@ -469,11 +469,11 @@ bool textEditor(UiContext& ui, const std::string& label, TextEditor& e, const Re
   const bool focused = isFocused(ui, id);
   if (mouseOver(ui, g.textRect)) ui.cursor = curIBeam;
 
-  wheelPhase(ui, e, g, rect, id);
-  leftPressPhase(ui, e, g, rect, font, id);
-  dragPhase(ui, e, g, rect, font);
+  wheelPhaseTexteditorWidget(ui, e, g, rect, id);
+  leftPressPhaseTexteditorWidget(ui, e, g, rect, font, id);
+  dragPhaseTexteditorWidget(ui, e, g, rect, font);
   rightClickPhase(ui, e, g, rect, font, id);
-  menuPhase(ui, e, id);
+  menuPhaseTexteditorWidget(ui, e, id);
   if (isFocused(ui, id)) {
     ui.wantTextInput = true;
     if (!plain) ui.tabOwner = id;
@@ -485,10 +485,10 @@ bool textEditor(UiContext& ui, const std::string& label, TextEditor& e, const Re
   e.scrollY = std::clamp(e.scrollY, 0.0, std::max(after.overflowY, 0.0));
   e.scrollX = std::clamp(e.scrollX, 0.0, std::max(after.overflowX, 0.0));
 
-  drawEditor(ui, e, after, rect, font, colorize, lineNumbers, focused, e.version != version, showCaretUnfocused);
+  drawEditorTexteditorWidget(ui, e, after, rect, font, colorize, lineNumbers, focused, e.version != version, showCaretUnfocused);
 
   if (focused) {
-    const double top = lineTop(after, e, rect, e.caret.line);
+    const double top = lineTopTexteditorWidget(after, e, rect, e.caret.line);
     const double ct = std::clamp(top, rect.y, std::max(rect.y, rect.y + rect.h - after.lineH));
     setTextFieldRect(ui, {rect.x, ct, rect.w, std::min(after.lineH, rect.h)});
     const std::string& t = e.lines[size_t(e.caret.line)];

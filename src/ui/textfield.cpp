@@ -13,7 +13,7 @@ namespace {
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-int32_t len(std::string_view t) { return int32_t(std::min<size_t>(t.size(), INT32_MAX)); }
+int32_t lenTextfield(std::string_view t) { return int32_t(std::min<size_t>(t.size(), INT32_MAX)); }
 
 
 // Clipboard text as one line: carriage returns dropped, line feeds become spaces.
@@ -37,13 +37,13 @@ void copySelection(UiContext& ui, const FieldState& st) {
   if (ui.window) setClipboardText(*ui.window, st.editText.substr(size_t(a), size_t(b - a)));
 }
 
-void paste(UiContext& ui, FieldState& st) {
+void pasteTextfield(UiContext& ui, FieldState& st) {
   if (ui.window) replaceFieldSelection(st, oneLine(clipboardText(*ui.window)));
 }
 
 void selectAll(FieldState& st) {
   st.anchor = 0;
-  st.caret = len(st.editText);
+  st.caret = lenTextfield(st.editText);
 }
 
 void startEditing(FieldState& st, const std::string& text) {
@@ -62,7 +62,7 @@ int32_t indexUnderPointer(UiContext& ui, GlyphAtlas& font, const FieldState& st,
 TextInputResult applyKey(UiContext& ui, FieldState& st, std::string& text, const KeyPress& k, bool masked) {
   const bool ctrl = k.modifiers & (modControl | modSuper);
   const bool shift = k.modifiers & modShift;
-  const int32_t n = len(st.editText);
+  const int32_t n = lenTextfield(st.editText);
   auto moveTo = [&](int32_t target) {
     st.caret = target;
     if (!shift) st.anchor = target;
@@ -80,13 +80,13 @@ TextInputResult applyKey(UiContext& ui, FieldState& st, std::string& text, const
       break;
     case keyInsert:
       if (ctrl && hasSelection(st) && !masked) copySelection(ui, st);
-      else if (ctrl || shift) paste(ui, st);
+      else if (ctrl || shift) pasteTextfield(ui, st);
       break;
     case keyX:
       if (ctrl && hasSelection(st) && !masked) cut();
       break;
     case keyV:
-      if (ctrl) paste(ui, st);
+      if (ctrl) pasteTextfield(ui, st);
       break;
     case keyEscape:
       st.editing = false;
@@ -150,37 +150,37 @@ bool isWordChar(char c) {
 
 int32_t prevCharStart(std::string_view t, int32_t i) {
   if (i <= 0) return 0;
-  i = std::min(i, len(t));
+  i = std::min(i, lenTextfield(t));
   int32_t j = i - 1;
   while (j > 0 && isContinuation(t[size_t(j)])) --j;
   return j;
 }
 
 int32_t nextCharStart(std::string_view t, int32_t i) {
-  if (i >= len(t)) return len(t);
+  if (i >= lenTextfield(t)) return lenTextfield(t);
   int32_t j = std::max(i, 0) + 1;
-  while (j < len(t) && isContinuation(t[size_t(j)])) ++j;
+  while (j < lenTextfield(t) && isContinuation(t[size_t(j)])) ++j;
   return j;
 }
 
 int32_t prevWordStart(std::string_view t, int32_t i) {
-  i = std::clamp(i, 0, len(t));
+  i = std::clamp(i, 0, lenTextfield(t));
   while (i > 0 && !isWordChar(t[size_t(i - 1)])) --i;
   while (i > 0 && isWordChar(t[size_t(i - 1)])) --i;
   return i;
 }
 
 int32_t nextWordStart(std::string_view t, int32_t i) {
-  i = std::clamp(i, 0, len(t));
-  while (i < len(t) && isWordChar(t[size_t(i)])) ++i;
-  while (i < len(t) && !isWordChar(t[size_t(i)])) ++i;
+  i = std::clamp(i, 0, lenTextfield(t));
+  while (i < lenTextfield(t) && isWordChar(t[size_t(i)])) ++i;
+  while (i < lenTextfield(t) && !isWordChar(t[size_t(i)])) ++i;
   return i;
 }
 
 bool hasSelection(const FieldState& st) { return st.caret != st.anchor; }
 
 std::pair<int32_t, int32_t> selectionRange(const FieldState& st) {
-  const int32_t n = len(st.editText);
+  const int32_t n = lenTextfield(st.editText);
   return {std::clamp(std::min(st.caret, st.anchor), 0, n), std::clamp(std::max(st.caret, st.anchor), 0, n)};
 }
 
@@ -193,9 +193,9 @@ void deleteFieldSelection(FieldState& st) {
 
 void replaceFieldSelection(FieldState& st, std::string_view insert) {
   deleteFieldSelection(st);
-  st.caret = std::clamp(st.caret, 0, len(st.editText));
+  st.caret = std::clamp(st.caret, 0, lenTextfield(st.editText));
   st.editText.insert(size_t(st.caret), insert);
-  st.caret = st.anchor = st.caret + len(insert);
+  st.caret = st.anchor = st.caret + lenTextfield(insert);
 }
 
 int32_t caretIndexAt(UiContext& ui, GlyphAtlas& font, const FieldState& st, const Rect& area, double size,
@@ -205,7 +205,7 @@ int32_t caretIndexAt(UiContext& ui, GlyphAtlas& font, const FieldState& st, cons
 }
 
 SplitText splitLongText(const std::string& text, int32_t a, int32_t b) {
-  const int32_t n = len(text);
+  const int32_t n = lenTextfield(text);
   const int32_t lo = std::min(a, b), hi = std::max(a, b);
   if (hi - lo + 4000 >= n) return {text, a, b};
   int32_t start = std::max((lo / 2000 - 1) * 2000, 0);
@@ -266,15 +266,15 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
     if (!isFocused(ui, id)) {
       setFocus(ui, id);
       startEditing(st, text);
-      st.caret = st.anchor = len(st.editText);
+      st.caret = st.anchor = lenTextfield(st.editText);
     }
     const int32_t p = indexUnderPointer(ui, font, st, g, size, alignRight);
     if (ui.doubleClicked[mbLeft]) {
       if (selectWhole || masked) {
         st.anchor = 0;
-        st.caret = len(st.editText);
+        st.caret = lenTextfield(st.editText);
       } else {
-        st.anchor = prevWordStart(st.editText, std::min(p + 1, len(st.editText)));
+        st.anchor = prevWordStart(st.editText, std::min(p + 1, lenTextfield(st.editText)));
         st.caret = nextWordStart(st.editText, p);
       }
     } else {
@@ -288,7 +288,7 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
   if (isFocused(ui, id) && !st.editing) {
     startEditing(st, text);
     st.anchor = 0;
-    st.caret = len(st.editText);
+    st.caret = lenTextfield(st.editText);
   }
 
   // Pointer drag; a double press keeps its word until the pointer moves.
@@ -345,7 +345,7 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
 
   // The text menu, while open.
   const TextMenuAction action = textMenu(ui, static_cast<int32_t>(id & 0xffffffff), hasSelection(st),
-                                         len(st.editing ? st.editText : text) >= 1, true, !masked, false, false, false);
+                                         lenTextfield(st.editing ? st.editText : text) >= 1, true, !masked, false, false, false);
   if (st.editing) {
     switch (action) {
       case tmCut:
@@ -358,7 +358,7 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
         if (!masked && hasSelection(st)) copySelection(ui, st);
         break;
       case tmPaste:
-        paste(ui, st);
+        pasteTextfield(ui, st);
         break;
       case tmDelete:
         deleteFieldSelection(st);
@@ -379,7 +379,7 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
   const double w = measureText(font, shown, size);
   double drawX = g.textX;
   if (alignRight && w < g.visibleW) drawX = g.textX + g.visibleW - w;
-  const int32_t caret = std::clamp(st.caret, 0, len(shown));
+  const int32_t caret = std::clamp(st.caret, 0, lenTextfield(shown));
   const double cx = measureText(font, std::string_view(shown).substr(0, size_t(caret)), size);
   if (st.editing) {
     if (cx - st.scrollX > g.visibleW - 2) st.scrollX = cx - g.visibleW + 2;
@@ -403,7 +403,7 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
     drawTextAt(ui, shown, x0, baseline, disabled ? ui.theme.textFaint : ui.theme.text, size, fontIndex);
   }
   if (st.editing && focused) {
-    const int32_t n = len(shown);
+    const int32_t n = lenTextfield(shown);
     const SplitText part = splitLongText(shown, std::min(st.anchor, n), std::min(st.caret, n));
     requestTextInput(ui, part.text, part.a, part.b,
                      {std::clamp(x0 + cx, g.textX, g.textX + g.visibleW), rect.y, 1, rect.h});

@@ -19,14 +19,14 @@ constexpr int kMaxDepth = 40;
 // where a fit can succeed: an overflow only makes a fit fail.
 double fastDist(Vec2 a, Vec2 b) { return std::sqrt(distSq(a, b)); }
 
-Vec2 unitOrZero(Vec2 d) {
+Vec2 unitOrZeroFitcurves(Vec2 d) {
   const double l = length(d);
   return l > 1e-9 ? d / l : Vec2{0, 0};
 }
 
 // The tangent at an inner point, pointing backwards along the run.
 Vec2 backTangent(const Polyline& p, int c) {
-  return unitOrZero(p[size_t(c - 1)] - p[size_t(c + 1)]);
+  return unitOrZeroFitcurves(p[size_t(c - 1)] - p[size_t(c + 1)]);
 }
 
 std::vector<double> chordParameters(const Polyline& p, int first, int last) {
@@ -131,7 +131,7 @@ FitAttempt fitSegment(const FitContext& ctx, int first, int last, Vec2 t1, Vec2 
   bool lineFlag = false;
   bool cubic = last - first >= 2 && !lineFits(p, first, last, tol);
   if (!cubic) {
-    const Vec2 chord = unitOrZero(p[size_t(last)] - p[size_t(first)]);
+    const Vec2 chord = unitOrZeroFitcurves(p[size_t(last)] - p[size_t(first)]);
     if (last - first < 2) return asLine();
     // A straight run becomes a line only where it leaves its neighbours without a kink, unless its
     // end is a corner or a path end.
@@ -189,7 +189,7 @@ void fitCurveSpan(const FitContext& ctx, int a, int b, Vec2 t1, Vec2 t2, double 
   const Polyline& p = ctx.pts;
   Vec2 d = p[size_t(c - 1)] - p[size_t(c + 1)];
   if (length(d) < 1e-12) d = p[size_t(c)] - p[size_t(c + 1)];
-  const Vec2 tc = unitOrZero(d);
+  const Vec2 tc = unitOrZeroFitcurves(d);
   fitCurveSpan(ctx, a, c, t1, tc, tol, out, depth + 1);
   fitCurveSpan(ctx, c, b, -tc, t2, tol, out, depth + 1);
 }

@@ -21,7 +21,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr double kFlatten = 0.05;
+constexpr double kFlattenNestplace = 0.05;
 // Offsets are combined on a grid of 1e-4 mm and their vertices may move by up to half a unit in
 // each axis: every offset is taken this much further, so that the usable region stays inside the
 // exact one and grown parts keep at least their spacing.
@@ -166,7 +166,7 @@ NestContext newNestContext(const std::vector<Polygons>& groupRegions, const Poly
   const double inset = s / 2 - settings.borderGap;
   const Polygons usable = std::fabs(settings.borderGap - s / 2) <= 1e-9
                               ? framed
-                              : offsetPolygons(framed, inset - kOffsetSnap, kFlatten, jkMiter);
+                              : offsetPolygons(framed, inset - kOffsetSnap, kFlattenNestplace, jkMiter);
   const Bounds ub = polygonsBounds(usable);
   if (usable.empty() || isEmpty(ub) || !(ub.maxX - ub.minX > 0) || !(ub.maxY - ub.minY > 0)) return ctx;
   ctx.usableBounds = ub;

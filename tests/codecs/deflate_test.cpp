@@ -69,12 +69,12 @@ std::string corpus(size_t size, uint32_t seed) {
 
 // An independent reader of deflate streams that reports the tokens and blocks, so that tests can
 // check the matcher's and the block coder's decisions.
-struct Tok {
+struct TokDeflate {
   size_t pos;
   int len;  // 0 for a literal
   int dist;
   int lit;
-  bool operator==(const Tok&) const = default;
+  bool operator==(const TokDeflate&) const = default;
 };
 struct Blk {
   int type;
@@ -83,7 +83,7 @@ struct Blk {
   size_t size = 0;  // bytes of output
 };
 struct Parsed {
-  std::vector<Tok> toks;
+  std::vector<TokDeflate> toks;
   std::vector<Blk> blocks;
   std::string out;
 };
@@ -275,7 +275,7 @@ TEST(Deflate, BlocksCoverAtMost65535Bytes) {
     EXPECT_LE(p.blocks[i].size, 65535u);
     EXPECT_EQ(p.blocks[i].final, i + 1 == p.blocks.size());
   }
-  EXPECT_EQ(p.toks[0], (Tok{0, 0, 0, 'r'}));
+  EXPECT_EQ(p.toks[0], (TokDeflate{0, 0, 0, 'r'}));
   for (size_t i = 1; i < p.toks.size(); i++) EXPECT_EQ(p.toks[i].dist, 1);
   // The mixed corpus too, at every level.
   std::string mixed = corpus(200000, 3);
@@ -291,18 +291,18 @@ TEST(Deflate, LazyMatching) {
   const std::string data = "abcde#bcdefghij!abcdefghij?";
   const size_t pos = 16;
   auto at = [&](const Parsed& p) {
-    std::vector<Tok> v;
-    for (const Tok& t : p.toks)
+    std::vector<TokDeflate> v;
+    for (const TokDeflate& t : p.toks)
       if (t.pos >= pos) v.push_back(t);
     return v;
   };
   for (int level : {4, 6, 9})
     EXPECT_THAT(at(parse(deflateRaw(data, level))),
-                ElementsAre(Tok{16, 0, 0, 'a'}, Tok{17, 9, 11, -1}, Tok{26, 0, 0, '?'}))
+                ElementsAre(TokDeflate{16, 0, 0, 'a'}, TokDeflate{17, 9, 11, -1}, TokDeflate{26, 0, 0, '?'}))
         << level;
   for (int level : {1, 2, 3})
     EXPECT_THAT(at(parse(deflateRaw(data, level))),
-                ElementsAre(Tok{16, 5, 16, -1}, Tok{21, 5, 11, -1}, Tok{26, 0, 0, '?'}))
+                ElementsAre(TokDeflate{16, 5, 16, -1}, TokDeflate{21, 5, 11, -1}, TokDeflate{26, 0, 0, '?'}))
         << level;
 }
 
@@ -321,12 +321,12 @@ TEST(Deflate, ThreeByteMatchesOnlyWithin4096) {
     std::string data = c.head + filler + c.tail;
     Parsed p = parse(deflateRaw(data, 9));
     ASSERT_EQ(p.out, data);
-    const Tok& last = p.toks.back();
+    const TokDeflate& last = p.toks.back();
     if (c.match) {
-      EXPECT_EQ(last, (Tok{data.size() - 4, 4, static_cast<int>(data.size() - 4), -1}));
+      EXPECT_EQ(last, (TokDeflate{data.size() - 4, 4, static_cast<int>(data.size() - 4), -1}));
     } else {
-      EXPECT_EQ(last, (Tok{data.size() - 1, 0, 0, 'z'}));
-      EXPECT_EQ(p.toks[p.toks.size() - 3], (Tok{data.size() - 3, 0, 0, 'x'}));
+      EXPECT_EQ(last, (TokDeflate{data.size() - 1, 0, 0, 'z'}));
+      EXPECT_EQ(p.toks[p.toks.size() - 3], (TokDeflate{data.size() - 3, 0, 0, 'x'}));
     }
     // Within 4096 bytes the three bytes are a match.
     std::string near = c.head + filler.substr(0, 4000) + c.tail;
@@ -356,7 +356,7 @@ TEST(Deflate, BlockCodingChoice) {
   ASSERT_EQ(p.blocks.size(), 1u);
   EXPECT_EQ(p.blocks[0].type, 2);
   EXPECT_EQ(p.blocks[0].hdist, 2);  // distance symbols 0 and 1 sent with length 1
-  for (const Tok& t : p.toks) EXPECT_EQ(t.len, 0);
+  for (const TokDeflate& t : p.toks) EXPECT_EQ(t.len, 0);
 
   const std::string noise = noiseBytes(3000, 9);
   Parsed q = parse(deflateRaw(noise, 6));

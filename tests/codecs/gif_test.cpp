@@ -16,7 +16,7 @@ namespace {
 using testsupport::readFile;
 using testsupport::unhex;
 
-std::string rgbaOf(const Image& img) {
+std::string rgbaOfGif(const Image& img) {
   return std::string(img->data.begin(), img->data.end());
 }
 
@@ -80,13 +80,13 @@ std::string literalStream(const std::string& indexes, bool endCode = true) {
   return "\x08" + subBlocks(packCodes(codes));
 }
 
-std::string px(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+std::string pxGif(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   return {char(r), char(g), char(b), char(a)};
 }
 
 // Two colours: index 0 red, index 1 green.
 const std::string kRedGreen("\xff\0\0\0\xff\0", 6);
-const std::string kRed = px(255, 0, 0, 255), kGreen = px(0, 255, 0, 255), kClear = px(0, 0, 0, 0);
+const std::string kRed = pxGif(255, 0, 0, 255), kGreen = pxGif(0, 255, 0, 255), kClear = pxGif(0, 0, 0, 0);
 
 std::string errorOf(const std::string& bytes) {
   try {
@@ -114,7 +114,7 @@ TEST(Gif, FixturesMatchPillow) {
     EXPECT_EQ(img->width, w) << name;
     EXPECT_EQ(img->height, h) << name;
     EXPECT_EQ(img->channels, 4) << name;
-    EXPECT_TRUE(rgbaOf(img) == unhex(hex)) << name;
+    EXPECT_TRUE(rgbaOfGif(img) == unhex(hex)) << name;
     ++files;
   }
   EXPECT_GE(files, 15);
@@ -181,14 +181,14 @@ TEST(Gif, CodeSizeGrowsAfterEntrySeven) {
   // 8(4) [adds 9 = 1 0 0] end(4). Output: 0 1 0 1 1 0 0 1 1.
   std::string codes = packCodes({{4, 3}, {0, 3}, {1, 3}, {6, 3}, {7, 4}, {8, 4}, {5, 4}});
   Image img = decodeGif(header(9, 1, kRedGreen) + descriptor(0, 0, 9, 1) + "\x02" + subBlocks(codes));
-  EXPECT_TRUE(rgbaOf(img) == kRed + kGreen + kRed + kGreen + kGreen + kRed + kRed + kGreen + kGreen);
+  EXPECT_TRUE(rgbaOfGif(img) == kRed + kGreen + kRed + kGreen + kGreen + kRed + kRed + kGreen + kGreen);
 }
 
 TEST(Gif, CodeEqualToNextRepeatsPreviousString) {
   // 0, then 6 (= next: 0 0), then 7 (= next: 0 0 0).
   std::string codes = packCodes({{4, 3}, {0, 3}, {6, 3}, {7, 4}, {5, 4}});
   Image img = decodeGif(header(6, 1, kRedGreen) + descriptor(0, 0, 6, 1) + "\x02" + subBlocks(codes));
-  EXPECT_EQ(rgbaOf(img), kRed + kRed + kRed + kRed + kRed + kRed);
+  EXPECT_EQ(rgbaOfGif(img), kRed + kRed + kRed + kRed + kRed + kRed);
 }
 
 // Data that ends early leaves the rest of the image transparent; strings are cut at w x h indexes.
@@ -196,22 +196,22 @@ TEST(Gif, ShortAndLongStreams) {
   std::string idx("\x01\x00\x01\x01\x00\x00", 6);
   std::string hdr = header(3, 2, kRedGreen) + descriptor(0, 0, 3, 2);
   std::string stream = literalStream(idx);
-  EXPECT_TRUE(rgbaOf(decodeGif(hdr + stream)) == kGreen + kRed + kGreen + kGreen + kRed + kRed);
-  EXPECT_TRUE(rgbaOf(decodeGif(hdr + literalStream(idx, false))) ==
+  EXPECT_TRUE(rgbaOfGif(decodeGif(hdr + stream)) == kGreen + kRed + kGreen + kGreen + kRed + kRed);
+  EXPECT_TRUE(rgbaOfGif(decodeGif(hdr + literalStream(idx, false))) ==
               kGreen + kRed + kGreen + kGreen + kRed + kRed);
   // The file ends after 32 bits of the 36 that clear and three literals take: the third literal is
   // incomplete and decoding stops without an error.
   std::string cut = "\x08\x04" + packCodes({{256, 9}, {1, 9}, {0, 9}, {1, 9}}).substr(0, 4);
-  EXPECT_TRUE(rgbaOf(decodeGif(hdr + cut)) == kGreen + kRed + kClear + kClear + kClear + kClear);
+  EXPECT_TRUE(rgbaOfGif(decodeGif(hdr + cut)) == kGreen + kRed + kClear + kClear + kClear + kClear);
   // A sub-block that claims more bytes than the file has gives what is there.
   std::string claimed = "\x08\x40" + packCodes({{256, 9}, {1, 9}, {0, 9}, {1, 9}, {1, 9}});
-  EXPECT_TRUE(rgbaOf(decodeGif(hdr + claimed)) == kGreen + kRed + kGreen + kGreen + kClear + kClear);
+  EXPECT_TRUE(rgbaOfGif(decodeGif(hdr + claimed)) == kGreen + kRed + kGreen + kGreen + kClear + kClear);
   // More indexes than the image holds: decoding stops at w x h.
-  EXPECT_TRUE(rgbaOf(decodeGif(hdr + literalStream(idx + idx))) ==
+  EXPECT_TRUE(rgbaOfGif(decodeGif(hdr + literalStream(idx + idx))) ==
               kGreen + kRed + kGreen + kGreen + kRed + kRed);
   // A string code whose copy runs past the end is cut there.
   std::string over = "\x02" + subBlocks(packCodes({{4, 3}, {1, 3}, {6, 3}, {7, 4}}));
-  EXPECT_TRUE(rgbaOf(decodeGif(header(4, 1, kRedGreen) + descriptor(0, 0, 4, 1) + over)) ==
+  EXPECT_TRUE(rgbaOfGif(decodeGif(header(4, 1, kRedGreen) + descriptor(0, 0, 4, 1) + over)) ==
               kGreen + kGreen + kGreen + kGreen);
 }
 
@@ -234,7 +234,7 @@ TEST(Gif, TransparentIndexFromGraphicControl) {
       {text + gce, kRed + kClear},
   };
   for (const Case& c : cases)
-    EXPECT_TRUE(rgbaOf(decodeGif(header(2, 1, kRedGreen) + c.blocks + img)) == c.want);
+    EXPECT_TRUE(rgbaOfGif(decodeGif(header(2, 1, kRedGreen) + c.blocks + img)) == c.want);
 }
 
 TEST(Gif, CanvasCoversScreenAndImage) {
@@ -244,25 +244,25 @@ TEST(Gif, CanvasCoversScreenAndImage) {
   ASSERT_EQ(img->width, 4);
   ASSERT_EQ(img->height, 3);
   std::string c = kClear;
-  EXPECT_TRUE(rgbaOf(img) == c + c + c + c + c + c + kRed + kGreen + c + c + kGreen + kRed);
+  EXPECT_TRUE(rgbaOfGif(img) == c + c + c + c + c + c + kRed + kGreen + c + c + kGreen + kRed);
 
   // An empty image gives the transparent screen.
   Image empty = decodeGif(header(3, 2, kRedGreen) + descriptor(1, 1, 0, 7) + literalStream(""));
   EXPECT_EQ(empty->width, 3);
   EXPECT_EQ(empty->height, 8);
-  EXPECT_TRUE(rgbaOf(empty) == std::string(3 * 8 * 4, '\0'));
+  EXPECT_TRUE(rgbaOfGif(empty) == std::string(3 * 8 * 4, '\0'));
 }
 
 // Indexes past the table's entries are opaque black; a local table replaces the global one whole.
 TEST(Gif, PaletteEntriesPastTheTable) {
   std::string idx("\x00\x01\x02\x03\xff", 5);
   Image global = decodeGif(header(5, 1, kRedGreen) + descriptor(0, 0, 5, 1) + literalStream(idx));
-  std::string black = px(0, 0, 0, 255);
-  EXPECT_TRUE(rgbaOf(global) == kRed + kGreen + black + black + black);
+  std::string black = pxGif(0, 0, 0, 255);
+  EXPECT_TRUE(rgbaOfGif(global) == kRed + kGreen + black + black + black);
   std::string local = descriptor(0, 0, 5, 1, 0x81) + std::string("\x00\x00\xff\x01\x02\x03", 6) +
                       std::string(6, '\x07') + literalStream(idx);
-  EXPECT_TRUE(rgbaOf(decodeGif(header(5, 1, kRedGreen) + local)) ==
-              px(0, 0, 255, 255) + px(1, 2, 3, 255) + px(7, 7, 7, 255) + px(7, 7, 7, 255) + black);
+  EXPECT_TRUE(rgbaOfGif(decodeGif(header(5, 1, kRedGreen) + local)) ==
+              pxGif(0, 0, 255, 255) + pxGif(1, 2, 3, 255) + pxGif(7, 7, 7, 255) + pxGif(7, 7, 7, 255) + black);
 }
 
 TEST(Gif, Progress) {

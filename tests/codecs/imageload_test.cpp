@@ -34,7 +34,7 @@ const Decoder kTiff = [](std::string_view b, const ProgressFn& p) { return decod
 const Decoder kBmp = [](std::string_view b, const ProgressFn& p) { return decodeBmp(b, p); };
 
 // The message that a call raises as ValueError, or "" when it raises nothing.
-std::string messageOf(const std::function<void()>& call) {
+std::string messageOfLoad(const std::function<void()>& call) {
   try {
     call();
   } catch (const ValueError& e) {
@@ -72,12 +72,12 @@ TEST(ImageLoad, ContentPicksTheDecoder) {
       {"nothing", "", kBmp},
   };
   for (const Case& c : cases) {
-    const std::string want = messageOf([&] { c.decoder(c.bytes, {}); });
+    const std::string want = messageOfLoad([&] { c.decoder(c.bytes, {}); });
     ASSERT_NE(want, "") << c.what;
-    EXPECT_EQ(messageOf([&] { decodeImage(c.bytes); }), want) << c.what;
-    EXPECT_EQ(messageOf([&] { decodeBitmap(c.bytes); }), want) << c.what;
+    EXPECT_EQ(messageOfLoad([&] { decodeImage(c.bytes); }), want) << c.what;
+    EXPECT_EQ(messageOfLoad([&] { decodeBitmap(c.bytes); }), want) << c.what;
   }
-  EXPECT_EQ(messageOf([] { decodeImage(std::string("\x89PNG\r\n\x1a", 7)); }), "not a bitmap");
+  EXPECT_EQ(messageOfLoad([] { decodeImage(std::string("\x89PNG\r\n\x1a", 7)); }), "not a bitmap");
 }
 
 TEST(ImageLoad, JpegWinsWhateverFollowsItsStart) {
@@ -119,9 +119,9 @@ TEST(ImageLoad, EveryDecoderFixtureLoadsAndTravelsThroughJson) {
       SCOPED_TRACE(file.filename().string());
       const std::string bytes = readFile(file.string());
       Image direct;
-      const std::string failure = messageOf([&] { direct = kind.decoder(bytes, {}); });
+      const std::string failure = messageOfLoad([&] { direct = kind.decoder(bytes, {}); });
       if (!failure.empty()) {
-        EXPECT_EQ(messageOf([&] { loadBitmap(file.string()); }), failure);
+        EXPECT_EQ(messageOfLoad([&] { loadBitmap(file.string()); }), failure);
         continue;
       }
       EXPECT_EQ(loadImage(file.string())->data, direct->data);

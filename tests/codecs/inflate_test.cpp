@@ -27,7 +27,7 @@ void run(const std::string& cmd) {
 
 // Deterministic data that exercises every kind of block and match: JSON-like text, incompressible
 // noise (stored blocks), long runs (distance 1, length 258) and short periods (distances 2 to 7).
-std::string corpus(size_t size) {
+std::string corpusInflate(size_t size) {
   std::string s;
   uint32_t x = 12345;
   auto rnd = [&] { return x = x * 1103515245u + 12345u, (x >> 16) & 0x7FFF; };
@@ -56,7 +56,7 @@ std::string corpus(size_t size) {
   return s;
 }
 
-std::string hex(std::initializer_list<int> bytes) {
+std::string hexInflate(std::initializer_list<int> bytes) {
   std::string s;
   for (int b : bytes) s += static_cast<char>(b);
   return s;
@@ -67,7 +67,7 @@ std::string inflateAll(std::string_view data, bool zlib) {
 }
 
 TEST(Inflate, StreamsOfOtherCompressorsInflateExactly) {
-  const std::string text = corpus(300000);
+  const std::string text = corpusInflate(300000);
   const std::string in = scratchPath("corpus.bin");
   writeFile(in, text);
   struct Case {
@@ -125,22 +125,22 @@ TEST(Inflate, StreamsOfOtherCompressorsInflateExactly) {
 }
 
 // Writes fields least significant bit first, and Huffman codes most significant bit first.
-struct Bits {
+struct BitsInflate {
   std::string out;
   uint32_t acc = 0;
   int n = 0;
-  Bits& put(uint32_t v, int count) {
+  BitsInflate& put(uint32_t v, int count) {
     for (int i = 0; i < count; i++) {
       acc |= ((v >> i) & 1u) << n;
       if (++n == 8) out += static_cast<char>(acc), acc = 0, n = 0;
     }
     return *this;
   }
-  Bits& code(uint32_t c, int len) {
+  BitsInflate& code(uint32_t c, int len) {
     for (int i = len - 1; i >= 0; i--) put((c >> i) & 1u, 1);
     return *this;
   }
-  Bits& fixedLit(int sym) {
+  BitsInflate& fixedLit(int sym) {
     if (sym < 144) return code(0x30 + sym, 8);
     if (sym < 256) return code(0x190 + sym - 144, 9);
     if (sym < 280) return code(sym - 256, 7);
@@ -165,7 +165,7 @@ std::vector<uint32_t> canonical(const std::vector<int>& lens) {
 
 // A dynamic block header: all 19 code-length code lengths given, then the code-length items
 // (symbol, extra value) that follow.
-void dynamicHeader(Bits& b, bool final, int hlit, int hdist, const std::vector<int>& clLens,
+void dynamicHeader(BitsInflate& b, bool final, int hlit, int hdist, const std::vector<int>& clLens,
                    const std::vector<std::pair<int, int>>& items) {
   static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
   b.put(final, 1).put(2, 2).put(hlit - 257, 5).put(hdist - 1, 5).put(15, 4);
@@ -181,7 +181,7 @@ void dynamicHeader(Bits& b, bool final, int hlit, int hdist, const std::vector<i
 
 // A dynamic header sending every length as a plain code-length symbol of 4 bits; returns the
 // literal/length and distance codes.
-std::pair<std::vector<uint32_t>, std::vector<uint32_t>> simpleDynamic(Bits& b, bool final,
+std::pair<std::vector<uint32_t>, std::vector<uint32_t>> simpleDynamic(BitsInflate& b, bool final,
                                                                       const std::vector<int>& lit,
                                                                       const std::vector<int>& dist) {
   std::vector<int> cl(19, 0);
@@ -211,80 +211,80 @@ TEST(Inflate, EveryFailureMessage) {
       {"empty zlib input", [] { return std::string(); }, true, "empty deflate stream"},
       {"zeros decode as literals for ever",
        [] {
-         Bits b;
+         BitsInflate b;
          simpleDynamic(b, true, lengthsWith(257, {{0, 1}, {256, 1}}), {0});
          return b.bytes();
        },
        false, "truncated deflate stream"},
-      {"stored block without its LEN", [] { return hex({0x01}); }, false, "truncated stored block"},
+      {"stored block without its LEN", [] { return hexInflate({0x01}); }, false, "truncated stored block"},
       {"stored block shorter than LEN",
        [] {
-         return hex({0x01, 0x05, 0x00, 0xFA, 0xFF, 'a', 'b'});
+         return hexInflate({0x01, 0x05, 0x00, 0xFA, 0xFF, 'a', 'b'});
        },
        false, "truncated stored block"},
       {"zlib stream with header only",
        [] {
-         return hex({0x78, 0x9C});
+         return hexInflate({0x78, 0x9C});
        },
        true, "truncated stored block"},
-      {"block type 3", [] { return hex({0x07}); }, false, "bad block type"},
+      {"block type 3", [] { return hexInflate({0x07}); }, false, "bad block type"},
       {"repeat first",
        [] {
-         Bits b;
+         BitsInflate b;
          dynamicHeader(b, true, 257, 1, lengthsWith(19, {{16, 1}, {0, 1}}), {{16, 0}});
          return b.bytes();
        },
        false, "repeat with no previous"},
       {"zero run past HLIT + HDIST",
        [] {
-         Bits b;
+         BitsInflate b;
          dynamicHeader(b, true, 257, 1, lengthsWith(19, {{18, 1}, {0, 1}}), {{18, 127}, {18, 127}});
          return b.bytes();
        },
        false, "code lengths overrun"},
       {"over-subscribed code-length code",
        [] {
-         Bits b;
+         BitsInflate b;
          dynamicHeader(b, true, 257, 1, lengthsWith(19, {{0, 1}, {1, 1}, {2, 1}}), {});
          return b.bytes();
        },
        false, "bad code lengths"},
       {"over-subscribed literal code",
        [] {
-         Bits b;
+         BitsInflate b;
          simpleDynamic(b, true, lengthsWith(257, {{0, 1}, {1, 1}, {256, 1}}), {1});
          return b.bytes();
        },
        false, "bad code lengths"},
       {"code-length code without codes",
        [] {
-         Bits b;
+         BitsInflate b;
          dynamicHeader(b, true, 257, 1, std::vector<int>(19, 0), {});
          return b.bytes();
        },
        false, "bad huffman code"},
       {"fixed distance code 30",
        [] {
-         Bits b;
+         BitsInflate b;
          b.put(1, 1).put(1, 2).fixedLit('a').fixedLit(257).code(30, 5);
          return b.bytes();
        },
        false, "bad huffman code"},
       {"literal code missing from an incomplete code",
        [] {
-         Bits b;
+         BitsInflate b;
          auto [lit, dist] = simpleDynamic(b, true, lengthsWith(257, {{'a', 2}, {256, 2}}), {1});
          b.code(3, 2);  // the unused code 11
          return b.bytes();
        },
        false, "bad huffman code"},
-      {"fixed length symbol 286", [] { return Bits().put(1, 1).put(1, 2).fixedLit(286).bytes(); }, false,
+      {"fixed length symbol 286", [] { return BitsInflate().put(1, 1).put(1, 2).fixedLit(286).bytes(); }, false,
        "bad length symbol"},
-      {"fixed length symbol 287", [] { return Bits().put(1, 1).put(1, 2).fixedLit(287).bytes(); }, false,
+      {"fixed length symbol 287", [] { return BitsInflate().put(1, 1).put(1, 2).fixedLit(287).bytes(); }, false,
        "bad length symbol"},
       {"distance symbol 30 of a 32-symbol table",
        [] {
-         Bits b;
+         BitsInflate b;
          auto [lit, dist] = simpleDynamic(b, true, lengthsWith(258, {{'a', 2}, {256, 2}, {257, 1}}),
                                           lengthsWith(32, {{0, 1}, {30, 1}}));
          b.code(lit['a'], 2).code(lit[257], 1).code(dist[30], 1);
@@ -292,10 +292,10 @@ TEST(Inflate, EveryFailureMessage) {
        },
        false, "bad distance symbol"},
       {"match before the first byte",
-       [] { return Bits().put(1, 1).put(1, 2).fixedLit('a').fixedLit(257).code(1, 5).fixedLit(256).bytes(); },
+       [] { return BitsInflate().put(1, 1).put(1, 2).fixedLit('a').fixedLit(257).code(1, 5).fixedLit(256).bytes(); },
        false, "distance too far"},
       {"match into an empty output",
-       [] { return Bits().put(1, 1).put(1, 2).fixedLit(257).code(0, 5).fixedLit(256).bytes(); }, false,
+       [] { return BitsInflate().put(1, 1).put(1, 2).fixedLit(257).code(0, 5).fixedLit(256).bytes(); }, false,
        "distance too far"},
   };
   for (const Case& c : cases) {
@@ -332,25 +332,25 @@ TEST(Inflate, AcceptedQuirks) {
     bool zlib;
     std::string expect;
   };
-  Bits noMatch;
+  BitsInflate noMatch;
   auto [lit, dist] = simpleDynamic(noMatch, true, lengthsWith(257, {{'x', 1}, {256, 1}}), {0});
   noMatch.code(lit['x'], 1).code(lit['x'], 1).code(lit[256], 1);
-  Bits twoFixed;
+  BitsInflate twoFixed;
   twoFixed.put(0, 1).put(1, 2).fixedLit('a').fixedLit(256);
   twoFixed.put(1, 1).put(1, 2).fixedLit('b').fixedLit(257).code(1, 5).fixedLit(256);
-  Bits longRun;
+  BitsInflate longRun;
   longRun.put(1, 1).put(1, 2).fixedLit('z').fixedLit(285).code(0, 5).fixedLit(256);
   const Case cases[] = {
-      {"empty fixed block", hex({0x03, 0x00}), false, ""},
-      {"empty zlib stream", hex({0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}), true, ""},
-      {"wrong zlib header and Adler-32", hex({0x12, 0x34, 0x4B, 0x04, 0x00, 0xDE, 0xAD, 0xBE, 0xEF}), true,
+      {"empty fixed block", hexInflate({0x03, 0x00}), false, ""},
+      {"empty zlib stream", hexInflate({0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}), true, ""},
+      {"wrong zlib header and Adler-32", hexInflate({0x12, 0x34, 0x4B, 0x04, 0x00, 0xDE, 0xAD, 0xBE, 0xEF}), true,
        "a"},
-      {"zlib stream without trailer", hex({0x78, 0x01, 0x4B, 0x04, 0x00}), true, "a"},
-      {"stored block with a wrong NLEN", hex({0x01, 0x02, 0x00, 0x00, 0x00, 'h', 'i'}), false, "hi"},
+      {"zlib stream without trailer", hexInflate({0x78, 0x01, 0x4B, 0x04, 0x00}), true, "a"},
+      {"stored block with a wrong NLEN", hexInflate({0x01, 0x02, 0x00, 0x00, 0x00, 'h', 'i'}), false, "hi"},
       {"stored blocks of 0 and 3 bytes",
-       hex({0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b', 'c'}), false, "abc"},
-      {"end-of-block bits cut off, supplied by zeros past the end", hex({0x4B, 0x04}), false, "a"},
-      {"trailing garbage after the final block", hex({0x4B, 0x04, 0x00, 0x07, 0xFF}), false, "a"},
+       hexInflate({0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b', 'c'}), false, "abc"},
+      {"end-of-block bits cut off, supplied by zeros past the end", hexInflate({0x4B, 0x04}), false, "a"},
+      {"trailing garbage after the final block", hexInflate({0x4B, 0x04, 0x00, 0x07, 0xFF}), false, "a"},
       {"dynamic block with one unused distance length of 0", noMatch.bytes(), false, "xx"},
       {"two fixed blocks", twoFixed.bytes(), false, "ababa"},
       {"length 258 at distance 1", longRun.bytes(), false, std::string(259, 'z')},
@@ -363,7 +363,7 @@ TEST(Inflate, AcceptedQuirks) {
 
 TEST(Inflate, OutputCap) {
   // 259 bytes out of a few bytes in.
-  std::string run = Bits().put(1, 1).put(1, 2).fixedLit('z').fixedLit(285).code(0, 5).fixedLit(256).bytes();
+  std::string run = BitsInflate().put(1, 1).put(1, 2).fixedLit('z').fixedLit(285).code(0, 5).fixedLit(256).bytes();
   EXPECT_EQ(inflate(run, false, nullptr, 0, 259).size(), 259u);
   try {
     inflate(run, false, nullptr, 0, 258);
@@ -372,16 +372,16 @@ TEST(Inflate, OutputCap) {
     EXPECT_STREQ(e.what(), "deflate stream inflates to more than 258 bytes");
   }
   // Literals and stored bytes count against the cap as well.
-  EXPECT_THROW(inflate(hex({0x4B, 0x4C, 0x02, 0x00}), false, nullptr, 0, 1), ValueError);
-  EXPECT_THROW(inflate(hex({0x01, 0x02, 0x00, 0xFD, 0xFF, 'h', 'i'}), false, nullptr, 0, 1), ValueError);
-  EXPECT_EQ(inflate(hex({0x01, 0x02, 0x00, 0xFD, 0xFF, 'h', 'i'}), false, nullptr, 0, 2), "hi");
+  EXPECT_THROW(inflate(hexInflate({0x4B, 0x4C, 0x02, 0x00}), false, nullptr, 0, 1), ValueError);
+  EXPECT_THROW(inflate(hexInflate({0x01, 0x02, 0x00, 0xFD, 0xFF, 'h', 'i'}), false, nullptr, 0, 1), ValueError);
+  EXPECT_EQ(inflate(hexInflate({0x01, 0x02, 0x00, 0xFD, 0xFF, 'h', 'i'}), false, nullptr, 0, 2), "hi");
   // A hint far beyond what the input can hold allocates nothing by itself.
   EXPECT_EQ(inflate(run, false, nullptr, int64_t{1} << 40, int64_t{1} << 40).size(), 259u);
   EXPECT_THROW(inflate(run, false, nullptr, 1000, 0), ValueError);
 }
 
 TEST(Inflate, ProgressBeforeEveryBlock) {
-  const std::string data = hex({0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b', 'c'});
+  const std::string data = hexInflate({0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b', 'c'});
   std::vector<std::pair<int, int>> calls;
   auto record = [&](int32_t d, int32_t t) { calls.push_back({d, t}); };
   inflate(data, false, record, 0, 100);
@@ -398,7 +398,7 @@ TEST(Inflate, ProgressBeforeEveryBlock) {
 
 TEST(Inflate, DamagedStreamsFailCleanly) {
   // Cut and bit-flipped streams must end in a ValueError or some output, never anything worse.
-  const std::string text = corpus(20000);
+  const std::string text = corpusInflate(20000);
   const std::string in = scratchPath("small.bin"), out = scratchPath("small.z");
   writeFile(in, text);
   run("/usr/bin/python3 -c \"import sys,zlib; open(sys.argv[2],'wb').write(zlib.compress(open(sys.argv[1],"
@@ -434,7 +434,7 @@ std::string zlibOf(const std::string& data) {
 // Output of unknown size grows without being copied, and a size hint that is wrong either way
 // still gives the exact output; the sink gets the same bytes in order, within the cap.
 TEST(Inflate, OutputOfAnySizeAndHint) {
-  const std::string data = corpus(3 << 20);
+  const std::string data = corpusInflate(3 << 20);
   const std::string z = zlibOf(data);
   for (int64_t hint : {int64_t{0}, int64_t{1000}, int64_t{65536}, static_cast<int64_t>(data.size()),
                        static_cast<int64_t>(data.size()) * 3}) {

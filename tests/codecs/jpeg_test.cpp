@@ -84,7 +84,7 @@ std::string scanHeader(const std::vector<ScanComponent>& comps, int ss = 0, int 
 }
 
 // Entropy-coded bits, most significant first, padded with 1 bits and with FF bytes stuffed.
-struct BitWriter {
+struct JpegBitWriter {
   std::string out;
   uint32_t acc = 0;
   int n = 0;
@@ -124,7 +124,7 @@ std::string flatImage(const std::vector<int>& ids, const std::vector<int>& value
     fc.push_back({id, 0x11, 0});
     sc.push_back({id, 0x00});
   }
-  BitWriter bw;
+  JpegBitWriter bw;
   const int blocks = ((width + 7) / 8) * ((height + 7) / 8);
   for (int b = 0; b < blocks; ++b) {
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -141,7 +141,7 @@ std::vector<uint8_t> pixelAt(const Image& img, int x, int y) {
   return std::vector<uint8_t>(p, p + 4);
 }
 
-std::string errorOf(const std::string& bytes) {
+std::string errorOfJpeg(const std::string& bytes) {
   try {
     decodeJpeg(bytes);
   } catch (const ValueError& e) {
@@ -271,7 +271,7 @@ TEST(JpegColour, UnevenSamplingFactorsStayInsideTheirPlanes) {
            {0x41, 0x31, 32, 8}, {0x14, 0x13, 8, 32}, {0x44, 0x33, 40, 40}, {0x42, 0x31, 33, 17}}) {
     const int hMax = c.yhv >> 4, vMax = c.yhv & 15;
     const int mcus = ((c.width + 8 * hMax - 1) / (8 * hMax)) * ((c.height + 8 * vMax - 1) / (8 * vMax));
-    BitWriter bw;
+    JpegBitWriter bw;
     for (int m = 0; m < mcus; ++m) {
       for (int hv : {c.yhv, c.chv, 0x11}) {
         for (int b = 0; b < (hv >> 4) * (hv & 15); ++b) {
@@ -492,21 +492,21 @@ TEST(JpegErrors, EachMessageFromACraftedStream) {
       {kSoi + q + huffmanTable(1, 0, {1}, "\x02") + prog + scanHeader({{1, 0}}, 1, 63, 0x10) + zeros,
        "JPEG: bad refinement code"},
   };
-  for (const Case& c : cases) EXPECT_EQ(errorOf(c.bytes), c.message) << "case: " << c.message;
+  for (const Case& c : cases) EXPECT_EQ(errorOfJpeg(c.bytes), c.message) << "case: " << c.message;
 }
 
 TEST(JpegErrors, ZeroRunsThatEndInsideTheBlockAreFine) {
   // Three runs of 16 reach position 49; a fourth end-of-run symbol passes 63 and ends the block.
   const std::string ac = huffmanTable(1, 0, {0, 3}, std::string("\x00\xF0\xF1", 3));
   auto stream = [&](std::vector<std::pair<uint32_t, int>> codes) {
-    BitWriter bw;
+    JpegBitWriter bw;
     bw.dc(0);
     for (auto [bits, n] : codes) bw.put(bits, n);
     return kSoi + quantTable(0) + dcCategories() + ac + frameHeader(0xC0, 8, 8, {{1, 0x11, 0}}) +
            scanHeader({{1, 0}}) + bw.finish() + kEoi;
   };
-  EXPECT_EQ(errorOf(stream({{1, 2}, {1, 2}, {1, 2}, {1, 2}})), "(no error)");
-  EXPECT_EQ(errorOf(stream({{1, 2}, {1, 2}, {1, 2}, {2, 2}, {0, 1}})), "JPEG: bad AC run");
+  EXPECT_EQ(errorOfJpeg(stream({{1, 2}, {1, 2}, {1, 2}, {1, 2}})), "(no error)");
+  EXPECT_EQ(errorOfJpeg(stream({{1, 2}, {1, 2}, {1, 2}, {2, 2}, {0, 1}})), "JPEG: bad AC run");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -579,7 +579,7 @@ TEST(JpegLenient, RestartMarkersOutOfOrderOrMissing) {
 }
 
 TEST(JpegLenient, RestartIntervalOfOneWithoutMarkers) {
-  BitWriter bw;
+  JpegBitWriter bw;
   for (int b = 0; b < 4; ++b) {
     bw.dc(b == 0 ? 20 : 0);
     bw.put(0, 1);

@@ -15,7 +15,7 @@ namespace mirsel {
 namespace {
 
 uint32_t gSeed = 1;
-uint32_t rnd() {
+uint32_t rndPngRows() {
   gSeed = gSeed * 1664525u + 1013904223u;
   return gSeed >> 8;
 }
@@ -58,7 +58,7 @@ std::string idatOf(const std::string& file) {
 Image randomImage(int w, int h, int channels) {
   Image img = newImage(w, h, channels);
   // Runs and noise, so that the compressed stream holds literals and matches.
-  for (size_t i = 0; i < img->data.size(); i++) img->data[i] = rnd() % 3 ? static_cast<uint8_t>(i / 7) : rnd();
+  for (size_t i = 0; i < img->data.size(); i++) img->data[i] = rndPngRows() % 3 ? static_cast<uint8_t>(i / 7) : rndPngRows();
   return img;
 }
 
@@ -178,9 +178,9 @@ TEST(PngRows, FiltersFollowThePlainRule) {
     for (size_t bytes : {1u, 2u, 5u, 8u, 17u, 64u, 250u}) {
       for (int type = 0; type <= 4; type++) {
         std::vector<uint8_t> row(bytes), up(bytes);
-        for (auto& b : row) b = static_cast<uint8_t>(rnd());
+        for (auto& b : row) b = static_cast<uint8_t>(rndPngRows());
         // Small differences too, where the Paeth ties are decided.
-        for (size_t i = 0; i < bytes; i++) up[i] = static_cast<uint8_t>(i % 3 ? rnd() : row[i] + rnd() % 3);
+        for (size_t i = 0; i < bytes; i++) up[i] = static_cast<uint8_t>(i % 3 ? rndPngRows() : row[i] + rndPngRows() % 3);
         std::vector<uint8_t> want = row;
         plainUnfilter(type, want, up, unit);
         unfilterRow(type, row.data(), up.data(), bytes, unit);

@@ -23,28 +23,28 @@ using namespace testsupport;
 
 namespace fs = std::filesystem;
 
-std::string be32(uint32_t v) {
+std::string be32Png(uint32_t v) {
   std::string s;
   for (int sh = 24; sh >= 0; sh -= 8) s += static_cast<char>(v >> sh);
   return s;
 }
 
-std::string bytes(std::initializer_list<int> v) {
+std::string bytesPng(std::initializer_list<int> v) {
   std::string s;
   for (int b : v) s += static_cast<char>(b);
   return s;
 }
 
-const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
+const std::string kSignaturePng("\x89PNG\r\n\x1a\n", 8);
 
-std::string ihdr(uint32_t w, uint32_t h, int depth, int type, int interlace = 0) {
-  return be32(w) + be32(h) + static_cast<char>(depth) + static_cast<char>(type) + std::string(2, '\0') +
+std::string ihdrPng(uint32_t w, uint32_t h, int depth, int type, int interlace = 0) {
+  return be32Png(w) + be32Png(h) + static_cast<char>(depth) + static_cast<char>(type) + std::string(2, '\0') +
          static_cast<char>(interlace);
 }
 
 // A PNG made of the given chunks (type, data), after the signature.
 std::string png(std::initializer_list<std::pair<std::string, std::string>> chunks) {
-  std::string out = kSignature;
+  std::string out = kSignaturePng;
   for (const auto& [type, data] : chunks) writePngChunk(out, type, data);
   return out;
 }
@@ -79,67 +79,67 @@ TEST(Png, PixelConversions) {
     std::vector<uint8_t> pixels;
   };
   const Case cases[] = {
-      {"grey depth 1, sample 1", png({{"IHDR", ihdr(1, 1, 1, 0)}, {"IDAT", zlibStream(bytes({0, 0x80}), 6)}}),
+      {"grey depth 1, sample 1", png({{"IHDR", ihdrPng(1, 1, 1, 0)}, {"IDAT", zlibStream(bytesPng({0, 0x80}), 6)}}),
        {255, 255, 255, 255}},
-      {"grey depth 2, sample 1", png({{"IHDR", ihdr(1, 1, 2, 0)}, {"IDAT", zlibStream(bytes({0, 0x40}), 6)}}),
+      {"grey depth 2, sample 1", png({{"IHDR", ihdrPng(1, 1, 2, 0)}, {"IDAT", zlibStream(bytesPng({0, 0x40}), 6)}}),
        {85, 85, 85, 255}},
       {"grey depth 4, samples 15 and 1",
-       png({{"IHDR", ihdr(2, 1, 4, 0)}, {"IDAT", zlibStream(bytes({0, 0xF1}), 6)}}),
+       png({{"IHDR", ihdrPng(2, 1, 4, 0)}, {"IDAT", zlibStream(bytesPng({0, 0xF1}), 6)}}),
        {255, 255, 255, 255, 17, 17, 17, 255}},
       {"16-bit RGB keeps the high bytes",
-       png({{"IHDR", ihdr(1, 1, 16, 2)}, {"IDAT", zlibStream(bytes({0, 0x12, 0xAB, 0x34, 0xCD, 0x56, 0xEF}), 6)}}),
+       png({{"IHDR", ihdrPng(1, 1, 16, 2)}, {"IDAT", zlibStream(bytesPng({0, 0x12, 0xAB, 0x34, 0xCD, 0x56, 0xEF}), 6)}}),
        {0x12, 0x34, 0x56, 255}},
       {"grey key makes its sample transparent",
-       png({{"IHDR", ihdr(3, 1, 8, 0)}, {"tRNS", bytes({0, 7})}, {"IDAT", zlibStream(bytes({0, 7, 8, 7}), 6)}}),
+       png({{"IHDR", ihdrPng(3, 1, 8, 0)}, {"tRNS", bytesPng({0, 7})}, {"IDAT", zlibStream(bytesPng({0, 7, 8, 7}), 6)}}),
        {7, 7, 7, 0, 8, 8, 8, 255, 7, 7, 7, 0}},
       {"grey key at depth 2 compares the 2-bit sample",
-       png({{"IHDR", ihdr(2, 1, 2, 0)}, {"tRNS", bytes({0, 2})}, {"IDAT", zlibStream(bytes({0, 0x90}), 6)}}),
+       png({{"IHDR", ihdrPng(2, 1, 2, 0)}, {"tRNS", bytesPng({0, 2})}, {"IDAT", zlibStream(bytesPng({0, 0x90}), 6)}}),
        {170, 170, 170, 0, 85, 85, 85, 255}},
       {"16-bit grey key compares all 16 bits",
-       png({{"IHDR", ihdr(2, 1, 16, 0)}, {"tRNS", bytes({0x12, 0x34})},
-            {"IDAT", zlibStream(bytes({0, 0x12, 0x34, 0x12, 0x35}), 6)}}),
+       png({{"IHDR", ihdrPng(2, 1, 16, 0)}, {"tRNS", bytesPng({0x12, 0x34})},
+            {"IDAT", zlibStream(bytesPng({0, 0x12, 0x34, 0x12, 0x35}), 6)}}),
        {0x12, 0x12, 0x12, 0, 0x12, 0x12, 0x12, 255}},
       {"RGB key needs all three samples",
-       png({{"IHDR", ihdr(2, 1, 8, 2)}, {"tRNS", bytes({0, 1, 0, 2, 0, 3})},
-            {"IDAT", zlibStream(bytes({0, 1, 2, 3, 1, 2, 4}), 6)}}),
+       png({{"IHDR", ihdrPng(2, 1, 8, 2)}, {"tRNS", bytesPng({0, 1, 0, 2, 0, 3})},
+            {"IDAT", zlibStream(bytesPng({0, 1, 2, 3, 1, 2, 4}), 6)}}),
        {1, 2, 3, 0, 1, 2, 4, 255}},
       {"16-bit RGB key",
-       png({{"IHDR", ihdr(1, 1, 16, 2)}, {"tRNS", bytes({1, 2, 3, 4, 5, 6})},
-            {"IDAT", zlibStream(bytes({0, 1, 2, 3, 4, 5, 6}), 6)}}),
+       png({{"IHDR", ihdrPng(1, 1, 16, 2)}, {"tRNS", bytesPng({1, 2, 3, 4, 5, 6})},
+            {"IDAT", zlibStream(bytesPng({0, 1, 2, 3, 4, 5, 6}), 6)}}),
        {1, 3, 5, 0}},
       {"tRNS in an RGBA image changes nothing",
-       png({{"IHDR", ihdr(1, 1, 8, 6)}, {"tRNS", bytes({0, 1, 0, 2, 0, 3})},
-            {"IDAT", zlibStream(bytes({0, 1, 2, 3, 4}), 6)}}),
+       png({{"IHDR", ihdrPng(1, 1, 8, 6)}, {"tRNS", bytesPng({0, 1, 0, 2, 0, 3})},
+            {"IDAT", zlibStream(bytesPng({0, 1, 2, 3, 4}), 6)}}),
        {1, 2, 3, 4}},
       {"short tRNS in a grey image is ignored",
-       png({{"IHDR", ihdr(1, 1, 8, 0)}, {"tRNS", bytes({0})}, {"IDAT", zlibStream(bytes({0, 0}), 6)}}),
+       png({{"IHDR", ihdrPng(1, 1, 8, 0)}, {"tRNS", bytesPng({0})}, {"IDAT", zlibStream(bytesPng({0, 0}), 6)}}),
        {0, 0, 0, 255}},
       {"palette index beyond 4 entries is transparent black",
-       png({{"IHDR", ihdr(2, 1, 8, 3)}, {"PLTE", bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
-            {"tRNS", bytes({100})}, {"IDAT", zlibStream(bytes({0, 1, 7}), 6)}}),
+       png({{"IHDR", ihdrPng(2, 1, 8, 3)}, {"PLTE", bytesPng({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
+            {"tRNS", bytesPng({100})}, {"IDAT", zlibStream(bytesPng({0, 1, 7}), 6)}}),
        {4, 5, 6, 255, 0, 0, 0, 0}},
       {"grey+alpha 16 bits",
-       png({{"IHDR", ihdr(1, 1, 16, 4)}, {"IDAT", zlibStream(bytes({0, 0xAA, 0x01, 0x55, 0x02}), 6)}}),
+       png({{"IHDR", ihdrPng(1, 1, 16, 4)}, {"IDAT", zlibStream(bytesPng({0, 0xAA, 0x01, 0x55, 0x02}), 6)}}),
        {0xAA, 0xAA, 0xAA, 0x55}},
       {"IDAT split over chunks, a wrong CRC and no IEND",
        [] {
-         std::string z = zlibStream(bytes({0, 9, 8, 7}), 6);
-         std::string f = png({{"IHDR", ihdr(1, 1, 8, 2)}, {"IDAT", z.substr(0, 3)}, {"tEXt", "a\0b"},
+         std::string z = zlibStream(bytesPng({0, 9, 8, 7}), 6);
+         std::string f = png({{"IHDR", ihdrPng(1, 1, 8, 2)}, {"IDAT", z.substr(0, 3)}, {"tEXt", "a\0b"},
                               {"IDAT", z.substr(3)}});
-         f[kSignature.size() + 8 + 13] ^= 0x55;  // the IHDR CRC
+         f[kSignaturePng.size() + 8 + 13] ^= 0x55;  // the IHDR CRC
          return f;
        }(),
        {9, 8, 7, 255}},
       {"a cut last chunk counts as the end",
-       png({{"IHDR", ihdr(1, 1, 8, 0)}, {"IDAT", zlibStream(bytes({0, 200}), 6)}}) + be32(100) + "IDAT" + "xx",
+       png({{"IHDR", ihdrPng(1, 1, 8, 0)}, {"IDAT", zlibStream(bytesPng({0, 200}), 6)}}) + be32Png(100) + "IDAT" + "xx",
        {200, 200, 200, 255}},
       {"missing rows of an RGBA image are transparent black",
-       png({{"IHDR", ihdr(1, 2, 8, 6)}, {"IDAT", zlibStream(bytes({0, 1, 2, 3, 4}), 6)}}),
+       png({{"IHDR", ihdrPng(1, 2, 8, 6)}, {"IDAT", zlibStream(bytesPng({0, 1, 2, 3, 4}), 6)}}),
        {1, 2, 3, 4, 0, 0, 0, 0}},
       {"missing rows of an RGB image are opaque black",
-       png({{"IHDR", ihdr(1, 2, 8, 2)}, {"IDAT", zlibStream(bytes({0, 1, 2, 3}), 6)}}), {1, 2, 3, 255, 0, 0, 0, 255}},
+       png({{"IHDR", ihdrPng(1, 2, 8, 2)}, {"IDAT", zlibStream(bytesPng({0, 1, 2, 3}), 6)}}), {1, 2, 3, 255, 0, 0, 0, 255}},
       {"later IHDR overrides the first",
-       png({{"IHDR", ihdr(5, 5, 8, 2)}, {"IHDR", ihdr(1, 1, 8, 0)}, {"IDAT", zlibStream(bytes({0, 50}), 6)}}),
+       png({{"IHDR", ihdrPng(5, 5, 8, 2)}, {"IHDR", ihdrPng(1, 1, 8, 0)}, {"IDAT", zlibStream(bytesPng({0, 50}), 6)}}),
        {50, 50, 50, 255}},
   };
   for (const Case& c : cases) {
@@ -151,12 +151,12 @@ TEST(Png, PixelConversions) {
 TEST(Png, InterlacedPassLayout) {
   // A 3x3 image whose samples are numbered in the order of the passes that hold them:
   // pass 1: (0,0); 4: (2,0); 5: (0,2) (2,2); 6: (1,0) (1,2); 7: (0,1) (1,1) (2,1).
-  std::string raw = bytes({0, 1, /*p4*/ 0, 2, /*p5*/ 0, 3, 4, /*p6*/ 0, 5, 0, 6, /*p7*/ 0, 7, 8, 9});
-  Image img = decodePng(png({{"IHDR", ihdr(3, 3, 8, 0, 1)}, {"IDAT", zlibStream(raw, 6)}}));
+  std::string raw = bytesPng({0, 1, /*p4*/ 0, 2, /*p5*/ 0, 3, 4, /*p6*/ 0, 5, 0, 6, /*p7*/ 0, 7, 8, 9});
+  Image img = decodePng(png({{"IHDR", ihdrPng(3, 3, 8, 0, 1)}, {"IDAT", zlibStream(raw, 6)}}));
   std::vector<uint8_t> grey;
   for (size_t i = 0; i < img->data.size(); i += 4) grey.push_back(img->data[i]);
   EXPECT_THAT(grey, testing::ElementsAre(1, 5, 2, 7, 8, 9, 3, 6, 4));
-  Image one = decodePng(png({{"IHDR", ihdr(1, 1, 8, 0, 1)}, {"IDAT", zlibStream(bytes({0, 42}), 6)}}));
+  Image one = decodePng(png({{"IHDR", ihdrPng(1, 1, 8, 0, 1)}, {"IDAT", zlibStream(bytesPng({0, 42}), 6)}}));
   EXPECT_EQ(one->data[0], 42);
 }
 
@@ -185,7 +185,7 @@ TEST(Png, Filters) {
 }
 
 TEST(Png, Messages) {
-  std::string okData = zlibStream(bytes({0, 0}), 6);
+  std::string okData = zlibStream(bytesPng({0, 0}), 6);
   struct Case {
     const char* what;
     std::string file;
@@ -194,33 +194,33 @@ TEST(Png, Messages) {
   const Case cases[] = {
       {"short", "\x89PNG\r\n", "not a PNG"},
       {"wrong signature", "\x89PNX\r\n\x1a\nxxxxxxxx", "not a PNG"},
-      {"short IHDR", png({{"IHDR", ihdr(1, 1, 8, 0).substr(0, 12)}}), "bad PNG header"},
+      {"short IHDR", png({{"IHDR", ihdrPng(1, 1, 8, 0).substr(0, 12)}}), "bad PNG header"},
       {"no IHDR", png({{"IDAT", okData}}), "PNG without a header"},
-      {"IHDR after IEND", png({{"IEND", ""}, {"IHDR", ihdr(1, 1, 8, 0)}}), "PNG without a header"},
-      {"IHDR cut off", kSignature + be32(13) + "IHDR" + ihdr(1, 1, 8, 0).substr(0, 10),
+      {"IHDR after IEND", png({{"IEND", ""}, {"IHDR", ihdrPng(1, 1, 8, 0)}}), "PNG without a header"},
+      {"IHDR cut off", kSignaturePng + be32Png(13) + "IHDR" + ihdrPng(1, 1, 8, 0).substr(0, 10),
        "PNG without a header"},
-      {"zero width", png({{"IHDR", ihdr(0, 5, 8, 0)}}), "unsupported PNG size 0 x 5"},
-      {"too tall", png({{"IHDR", ihdr(65536, 2049, 1, 0)}}), "unsupported PNG size 65536 x 2049"},
-      {"too wide", png({{"IHDR", ihdr(65537, 1, 1, 0)}}), "unsupported PNG size 65537 x 1"},
-      {"huge width is clamped", png({{"IHDR", ihdr(0xFFFFFFFF, 1, 1, 0)}}),
+      {"zero width", png({{"IHDR", ihdrPng(0, 5, 8, 0)}}), "unsupported PNG size 0 x 5"},
+      {"too tall", png({{"IHDR", ihdrPng(65536, 2049, 1, 0)}}), "unsupported PNG size 65536 x 2049"},
+      {"too wide", png({{"IHDR", ihdrPng(65537, 1, 1, 0)}}), "unsupported PNG size 65537 x 1"},
+      {"huge width is clamped", png({{"IHDR", ihdrPng(0xFFFFFFFF, 1, 1, 0)}}),
        "unsupported PNG size 1073741824 x 1"},
-      {"interlace 2", png({{"IHDR", ihdr(1, 1, 8, 0, 2)}}), "bad PNG interlace method"},
-      {"colour type 1", png({{"IHDR", ihdr(1, 1, 8, 1)}}), "bad PNG colour type"},
-      {"colour type 5", png({{"IHDR", ihdr(1, 1, 8, 5)}}), "bad PNG colour type"},
-      {"colour type 7", png({{"IHDR", ihdr(1, 1, 8, 7)}}), "bad PNG colour type"},
-      {"grey depth 3", png({{"IHDR", ihdr(1, 1, 3, 0)}}), "bad PNG bit depth 3"},
-      {"palette depth 16", png({{"IHDR", ihdr(1, 1, 16, 3)}}), "bad PNG bit depth 16"},
-      {"RGB depth 4", png({{"IHDR", ihdr(1, 1, 4, 2)}}), "bad PNG bit depth 4"},
-      {"no palette", png({{"IHDR", ihdr(1, 1, 8, 3)}, {"IDAT", okData}}), "PNG palette missing"},
-      {"short palette", png({{"IHDR", ihdr(1, 1, 8, 3)}, {"PLTE", "ab"}, {"IDAT", okData}}),
+      {"interlace 2", png({{"IHDR", ihdrPng(1, 1, 8, 0, 2)}}), "bad PNG interlace method"},
+      {"colour type 1", png({{"IHDR", ihdrPng(1, 1, 8, 1)}}), "bad PNG colour type"},
+      {"colour type 5", png({{"IHDR", ihdrPng(1, 1, 8, 5)}}), "bad PNG colour type"},
+      {"colour type 7", png({{"IHDR", ihdrPng(1, 1, 8, 7)}}), "bad PNG colour type"},
+      {"grey depth 3", png({{"IHDR", ihdrPng(1, 1, 3, 0)}}), "bad PNG bit depth 3"},
+      {"palette depth 16", png({{"IHDR", ihdrPng(1, 1, 16, 3)}}), "bad PNG bit depth 16"},
+      {"RGB depth 4", png({{"IHDR", ihdrPng(1, 1, 4, 2)}}), "bad PNG bit depth 4"},
+      {"no palette", png({{"IHDR", ihdrPng(1, 1, 8, 3)}, {"IDAT", okData}}), "PNG palette missing"},
+      {"short palette", png({{"IHDR", ihdrPng(1, 1, 8, 3)}, {"PLTE", "ab"}, {"IDAT", okData}}),
        "PNG palette missing"},
-      {"filter 5", png({{"IHDR", ihdr(1, 1, 8, 0)}, {"IDAT", zlibStream(bytes({5, 0}), 6)}}),
+      {"filter 5", png({{"IHDR", ihdrPng(1, 1, 8, 0)}, {"IDAT", zlibStream(bytesPng({5, 0}), 6)}}),
        "bad PNG filter"},
-      {"no IDAT", png({{"IHDR", ihdr(1, 1, 8, 0)}}), "empty deflate stream"},
-      {"damaged stream", png({{"IHDR", ihdr(1, 1, 8, 0)}, {"IDAT", bytes({0x78, 0x9C, 0x07})}}),
+      {"no IDAT", png({{"IHDR", ihdrPng(1, 1, 8, 0)}}), "empty deflate stream"},
+      {"damaged stream", png({{"IHDR", ihdrPng(1, 1, 8, 0)}, {"IDAT", bytesPng({0x78, 0x9C, 0x07})}}),
        "bad block type"},
       {"stream longer than the rows",
-       png({{"IHDR", ihdr(1, 1, 8, 0)}, {"IDAT", zlibStream(bytes({0, 0, 0}), 6)}}),
+       png({{"IHDR", ihdrPng(1, 1, 8, 0)}, {"IDAT", zlibStream(bytesPng({0, 0, 0}), 6)}}),
        "deflate stream inflates to more than 2 bytes"},
   };
   for (const Case& c : cases) {
@@ -236,7 +236,7 @@ TEST(Png, Messages) {
 
 TEST(Png, LargestImage) {
   // 2^27 pixels decode; the stream holds no rows, so all of them come from zero bytes.
-  Image img = decodePng(png({{"IHDR", ihdr(65536, 2048, 1, 0)}, {"IDAT", zlibStream("", 6)}}));
+  Image img = decodePng(png({{"IHDR", ihdrPng(65536, 2048, 1, 0)}, {"IDAT", zlibStream("", 6)}}));
   EXPECT_EQ(img->width, 65536);
   EXPECT_EQ(img->height, 2048);
   EXPECT_EQ(img->data[0], 0);
@@ -248,13 +248,13 @@ TEST(Png, EncodeAndRoundTrip) {
   one->data = {10, 20, 30, 40};
   std::string file = encodePng(one, false);
   // IHDR at 8, IDAT at 33.
-  EXPECT_EQ(file.substr(8, 8), be32(13) + "IHDR");
-  EXPECT_EQ(file.substr(16, 13), ihdr(1, 1, 8, 6));
-  std::string idat = bytes({0x78, 0x01, 0x01, 0x05, 0x00, 0xFA, 0xFF, 0, 10, 20, 30, 40}) +
-                     be32(adler32(bytes({0, 10, 20, 30, 40})));
-  EXPECT_EQ(file.substr(33, 8), be32(static_cast<uint32_t>(idat.size())) + "IDAT");
+  EXPECT_EQ(file.substr(8, 8), be32Png(13) + "IHDR");
+  EXPECT_EQ(file.substr(16, 13), ihdrPng(1, 1, 8, 6));
+  std::string idat = bytesPng({0x78, 0x01, 0x01, 0x05, 0x00, 0xFA, 0xFF, 0, 10, 20, 30, 40}) +
+                     be32Png(adler32(bytesPng({0, 10, 20, 30, 40})));
+  EXPECT_EQ(file.substr(33, 8), be32Png(static_cast<uint32_t>(idat.size())) + "IDAT");
   EXPECT_EQ(file.substr(41, idat.size()), idat);
-  EXPECT_EQ(file.substr(file.size() - 12), be32(0) + "IEND" + bytes({0xAE, 0x42, 0x60, 0x82}));
+  EXPECT_EQ(file.substr(file.size() - 12), be32Png(0) + "IEND" + bytesPng({0xAE, 0x42, 0x60, 0x82}));
 
   // Colour type by channel count; pixels come back as RGBA.
   const int kType[5] = {0, 0, 4, 2, 6};

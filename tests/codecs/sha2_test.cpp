@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "base/errors.h"
 
@@ -18,7 +21,10 @@ std::string message(int n) {
 }
 
 // Every length from 0 to 300 crosses both digests' one- and two-block padding paths (55/56, 63/64/65
-// for SHA-256; 111/112, 127/128/129 for SHA-512); the digests come from coreutils.
+// for SHA-256; 111/112, 127/128/129 for SHA-512); the digests come from coreutils. Each message sits
+// in a heap block of exactly its length, so that under AddressSanitizer a read past its end, or a
+// write past the 128- and 256-byte padding buffers, is caught for every tail length from 0 to one
+// block less one.
 TEST(Sha2, MatchesCoreutilsAtEveryLength) {
   std::ifstream in(MIRSEL_TEST_DATA "/sha2_digests.txt");
   ASSERT_TRUE(in) << "missing sha2_digests.txt";
@@ -29,7 +35,10 @@ TEST(Sha2, MatchesCoreutilsAtEveryLength) {
     int n;
     std::string want256, want512;
     fields >> n >> want256 >> want512;
-    std::string m = message(n);
+    const std::string text = message(n);
+    std::unique_ptr<char[]> exact(new char[text.size()]);
+    std::copy(text.begin(), text.end(), exact.get());
+    const std::string_view m(exact.get(), text.size());
     EXPECT_EQ(sha256Hex(m), want256) << "length " << n;
     EXPECT_EQ(sha512Hex(m), want512) << "length " << n;
     ++rows;

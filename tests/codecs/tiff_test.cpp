@@ -19,7 +19,7 @@ using codecstest::maxSampleDiff;
 using codecstest::pillowReference;
 using testsupport::readFile;
 
-const std::string kDir = std::string(MIRSEL_TEST_DATA) + "/tiff/";
+const std::string kDirTiff = std::string(MIRSEL_TEST_DATA) + "/tiff/";
 
 // ---------------------------------------------------------------------------------------------
 // Real files against Pillow.
@@ -34,7 +34,7 @@ struct Fixture {
 class TiffAgainstPillow : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(TiffAgainstPillow, SameRgba) {
-  const std::string path = kDir + GetParam().name;
+  const std::string path = kDirTiff + GetParam().name;
   Image ours = decodeTiff(readFile(path));
   Image ref = pillowReference(path);
   ASSERT_TRUE(ref) << "Pillow failed on " << path;
@@ -67,10 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(TiffLayouts, PlanarAndTiledGatherTheSamePixelsAsChunky) {
-  Image chunky = decodeTiff(readFile(kDir + "rgb8_none_strips.tif"));
+  Image chunky = decodeTiff(readFile(kDirTiff + "rgb8_none_strips.tif"));
   for (const char* name : {"rgb8_planar_lzw.tif", "rgb8_tiles_deflate.tif", "rgb8_tiles_planar_packbits.tif",
                            "rgb8_bigtiff_lzw.tif", "rgb8_packbits_big_endian.tif", "rgb8_lzw_predictor.tif"})
-    EXPECT_EQ(decodeTiff(readFile(kDir + name))->data, chunky->data) << name;
+    EXPECT_EQ(decodeTiff(readFile(kDirTiff + name))->data, chunky->data) << name;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -184,7 +184,7 @@ const Field kRemove(int tag) {
 }
 
 // LZW codes of `bits` bits each, most or least significant bit first.
-std::string packCodes(const std::vector<std::pair<int, int>>& codes, bool msbFirst) {
+std::string packCodesTiff(const std::vector<std::pair<int, int>>& codes, bool msbFirst) {
   std::string out;
   uint64_t acc = 0;
   int held = 0;
@@ -210,7 +210,7 @@ std::string packCodes(const std::vector<std::pair<int, int>>& codes, bool msbFir
   return out;
 }
 
-std::string errorOf(const std::string& bytes) {
+std::string errorOfTiff(const std::string& bytes) {
   try {
     decodeTiff(bytes);
   } catch (const ValueError& e) {
@@ -219,7 +219,7 @@ std::string errorOf(const std::string& bytes) {
   return "(no error)";
 }
 
-std::vector<uint8_t> pixelAt(const Image& img, int x, int y) {
+std::vector<uint8_t> pixelAtTiff(const Image& img, int x, int y) {
   auto p = img->data.begin() + (static_cast<ptrdiff_t>(y) * img->width + x) * 4;
   return std::vector<uint8_t>(p, p + 4);
 }
@@ -298,7 +298,7 @@ TEST(TiffErrors, EachMessageFromACraftedFile) {
       // JPEG and Deflate data keep their own decoders' messages.
       {rgbTiff({{259, kShort, {7}}, {279, kLong, {12}}}), "JPEG: not a JPEG"},
   };
-  for (const Case& c : cases) EXPECT_EQ(errorOf(c.bytes), c.message) << "case: " << c.message;
+  for (const Case& c : cases) EXPECT_EQ(errorOfTiff(c.bytes), c.message) << "case: " << c.message;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -347,19 +347,19 @@ TEST(TiffTags, AbsentIgnoredAndDefaultedTags) {
     Image img;
     ASSERT_NO_THROW(img = decodeTiff(c.bytes)) << c.name;
     EXPECT_EQ(img->width, c.width) << c.name;
-    EXPECT_EQ(pixelAt(img, 0, 0), c.first) << c.name;
+    EXPECT_EQ(pixelAtTiff(img, 0, 0), c.first) << c.name;
   }
 }
 
 TEST(TiffTags, TileTagsWinOverStripTags) {
   const std::string data("\x10\x20\x30\x40", 4);
   Image strips = decodeTiff(simpleTiff(2, 2, 1, 8, 1, data));
-  EXPECT_EQ(pixelAt(strips, 0, 1)[0], 0x30);
+  EXPECT_EQ(pixelAtTiff(strips, 0, 1)[0], 0x30);
   // The same bytes as one 16 x 16 tile: the second image row starts 16 bytes in, past the data.
   Image tiles = decodeTiff(simpleTiff(
       2, 2, 1, 8, 1, data, {{322, kLong, {16}}, {323, kLong, {16}}, {324, kLong, {8}}, {325, kLong, {4}}}));
-  EXPECT_EQ(pixelAt(tiles, 1, 0)[0], 0x20);
-  EXPECT_EQ(pixelAt(tiles, 0, 1)[0], 0x00);
+  EXPECT_EQ(pixelAtTiff(tiles, 1, 0)[0], 0x20);
+  EXPECT_EQ(pixelAtTiff(tiles, 0, 1)[0], 0x00);
 }
 
 TEST(TiffTags, FourthSampleIsAlphaUnlessExtraSamplesSaysOtherwise) {
@@ -377,7 +377,7 @@ TEST(TiffTags, FourthSampleIsAlphaUnlessExtraSamplesSaysOtherwise) {
       {"associated", {{338, kShort, {1}}}, {32, 64, 96, 0x80}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(pixelAt(decodeTiff(simpleTiff(1, 1, 4, 8, 2, px, c.extra)), 0, 0), c.rgba) << c.name;
+    EXPECT_EQ(pixelAtTiff(decodeTiff(simpleTiff(1, 1, 4, 8, 2, px, c.extra)), 0, 0), c.rgba) << c.name;
 }
 
 TEST(TiffSamples, PremultipliedAlphaEdges) {
@@ -387,8 +387,8 @@ TEST(TiffSamples, PremultipliedAlphaEdges) {
       "\x40\x40\xC8\x80",
       8);
   Image img = decodeTiff(simpleTiff(2, 1, 4, 8, 2, px, {{338, kShort, {1}}}));
-  EXPECT_EQ(pixelAt(img, 0, 0), (std::vector<uint8_t>{0, 0, 0, 0}));
-  EXPECT_EQ(pixelAt(img, 1, 0), (std::vector<uint8_t>{128, 128, 255, 128}));
+  EXPECT_EQ(pixelAtTiff(img, 0, 0), (std::vector<uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(pixelAtTiff(img, 1, 0), (std::vector<uint8_t>{128, 128, 255, 128}));
 }
 
 TEST(TiffSamples, GreyInversionAndInks) {
@@ -405,7 +405,7 @@ TEST(TiffSamples, GreyInversionAndInks) {
       {"two bits", simpleTiff(1, 1, 1, 2, 1, std::string("\x80", 1)), {170, 170, 170, 255}},
       {"grey with alpha", simpleTiff(1, 1, 2, 8, 1, std::string("\x30\x40", 2)), {0x30, 0x30, 0x30, 0x40}},
   };
-  for (const Case& c : cases) EXPECT_EQ(pixelAt(decodeTiff(c.bytes), 0, 0), c.rgba) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(pixelAtTiff(decodeTiff(c.bytes), 0, 0), c.rgba) << c.name;
 }
 
 TEST(TiffSamples, SixteenAndThirtyTwoBitsKeepTheirHighByte) {
@@ -413,10 +413,10 @@ TEST(TiffSamples, SixteenAndThirtyTwoBitsKeepTheirHighByte) {
   for (Builder b : {Builder{}, be}) {
     std::string two = b.num(0x12FF, 2) + b.num(0x1200, 2);
     Image img = decodeTiff(simpleTiff(2, 1, 1, 16, 1, two, {}, b));
-    EXPECT_EQ(pixelAt(img, 0, 0)[0], 0x12);
-    EXPECT_EQ(pixelAt(img, 1, 0)[0], 0x12);
+    EXPECT_EQ(pixelAtTiff(img, 0, 0)[0], 0x12);
+    EXPECT_EQ(pixelAtTiff(img, 1, 0)[0], 0x12);
     std::string four = b.num(0xAB00FFFF, 4);
-    EXPECT_EQ(pixelAt(decodeTiff(simpleTiff(1, 1, 1, 32, 1, four, {}, b)), 0, 0)[0], 0xAB);
+    EXPECT_EQ(pixelAtTiff(decodeTiff(simpleTiff(1, 1, 1, 32, 1, four, {}, b)), 0, 0)[0], 0xAB);
   }
 }
 
@@ -425,14 +425,14 @@ TEST(TiffSamples, PredictorCarriesAcrossBytesOfWideSamples) {
   Builder b;
   std::string data = b.num(0x00FF, 2) + b.num(0x0001, 2);
   Image img = decodeTiff(simpleTiff(2, 1, 1, 16, 1, data, {{317, kShort, {2}}}, b));
-  EXPECT_EQ(pixelAt(img, 0, 0)[0], 0x00);
-  EXPECT_EQ(pixelAt(img, 1, 0)[0], 0x01);
+  EXPECT_EQ(pixelAtTiff(img, 0, 0)[0], 0x00);
+  EXPECT_EQ(pixelAtTiff(img, 1, 0)[0], 0x01);
   // 32-bit, big-endian: 0xFFFFFFFF plus 2 wraps to 1.
   Builder be{false, false};
   std::string d32 = be.num(0xFFFFFFFF, 4) + be.num(2, 4);
   Image wide = decodeTiff(simpleTiff(2, 1, 1, 32, 1, d32, {{317, kShort, {2}}}, be));
-  EXPECT_EQ(pixelAt(wide, 0, 0)[0], 0xFF);
-  EXPECT_EQ(pixelAt(wide, 1, 0)[0], 0x00);
+  EXPECT_EQ(pixelAtTiff(wide, 0, 0)[0], 0xFF);
+  EXPECT_EQ(pixelAtTiff(wide, 1, 0)[0], 0x00);
 }
 
 TEST(TiffSamples, PaletteTakesHighBytesOnlyWhenSomeValueIsWide) {
@@ -444,9 +444,9 @@ TEST(TiffSamples, PaletteTakesHighBytesOnlyWhenSomeValueIsWide) {
   wide[16 + 1] = 0x6400;
   Image a = decodeTiff(simpleTiff(3, 1, 1, 4, 3, idx, {{320, kShort, narrow}}));
   Image b = decodeTiff(simpleTiff(3, 1, 1, 4, 3, idx, {{320, kShort, wide}}));
-  EXPECT_EQ(pixelAt(a, 1, 0), (std::vector<uint8_t>{200, 100, 0, 255}));
-  EXPECT_EQ(pixelAt(b, 1, 0), (std::vector<uint8_t>{200, 100, 0, 255}));
-  EXPECT_EQ(pixelAt(a, 0, 0), (std::vector<uint8_t>{0, 0, 0, 255}));
+  EXPECT_EQ(pixelAtTiff(a, 1, 0), (std::vector<uint8_t>{200, 100, 0, 255}));
+  EXPECT_EQ(pixelAtTiff(b, 1, 0), (std::vector<uint8_t>{200, 100, 0, 255}));
+  EXPECT_EQ(pixelAtTiff(a, 0, 0), (std::vector<uint8_t>{0, 0, 0, 255}));
 }
 
 TEST(TiffSamples, OrientationTurnsTheImage) {
@@ -456,9 +456,9 @@ TEST(TiffSamples, OrientationTurnsTheImage) {
   ASSERT_EQ(img->width, 2);
   ASSERT_EQ(img->height, 3);
   // Rotated clockwise: the top row is the first column read from the bottom.
-  EXPECT_EQ(pixelAt(img, 0, 0)[0], 120);
-  EXPECT_EQ(pixelAt(img, 1, 0)[0], 0);
-  EXPECT_EQ(pixelAt(img, 0, 2)[0], 200);
+  EXPECT_EQ(pixelAtTiff(img, 0, 0)[0], 120);
+  EXPECT_EQ(pixelAtTiff(img, 1, 0)[0], 0);
+  EXPECT_EQ(pixelAtTiff(img, 0, 2)[0], 200);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -469,11 +469,11 @@ TEST(TiffCompression, BothLzwBitOrders) {
   const std::vector<std::pair<int, int>> codes = {{256, 9}, {65, 9}, {66, 9}, {258, 9}, {260, 9}, {257, 9}};
   const std::string expected = "ABABABA";
   for (bool msb : {true, false}) {
-    std::string packed = packCodes(codes, msb);
+    std::string packed = packCodesTiff(codes, msb);
     EXPECT_EQ(msb ? static_cast<uint8_t>(packed[0]) : static_cast<uint8_t>(packed[1]) & 1, msb ? 0x80 : 1);
     Image img = decodeTiff(simpleTiff(7, 1, 1, 8, 1, packed, {{259, kShort, {5}}}));
     std::string got;
-    for (int x = 0; x < 7; ++x) got += static_cast<char>(pixelAt(img, x, 0)[0]);
+    for (int x = 0; x < 7; ++x) got += static_cast<char>(pixelAtTiff(img, x, 0)[0]);
     EXPECT_EQ(got, expected) << (msb ? "TIFF order" : "old order");
   }
 }
@@ -492,11 +492,11 @@ TEST(TiffCompression, CodeWidthGrowsOneEntryEarlierInTheTiffOrder) {
     codes.push_back({'z', width});
     expected += 'z';
     codes.push_back({257, 10});
-    std::string packed = packCodes(codes, msb);
+    std::string packed = packCodesTiff(codes, msb);
     const int n = static_cast<int>(expected.size());
     Image img = decodeTiff(simpleTiff(n, 1, 1, 8, 1, packed, {{259, kShort, {5}}}));
     std::string got;
-    for (int x = 0; x < n; ++x) got += static_cast<char>(pixelAt(img, x, 0)[0]);
+    for (int x = 0; x < n; ++x) got += static_cast<char>(pixelAtTiff(img, x, 0)[0]);
     EXPECT_EQ(got, expected) << (msb ? "TIFF order" : "old order");
   }
 }
@@ -514,7 +514,7 @@ TEST(TiffCompression, PackBitsRunsLiteralsAndNoOps) {
       8);
   Image img = decodeTiff(simpleTiff(7, 1, 1, 8, 1, packed, {{259, kShort, {32773}}}));
   std::string got;
-  for (int x = 0; x < 7; ++x) got += static_cast<char>(pixelAt(img, x, 0)[0]);
+  for (int x = 0; x < 7; ++x) got += static_cast<char>(pixelAtTiff(img, x, 0)[0]);
   EXPECT_EQ(got, "abcccdd");
 }
 
@@ -525,13 +525,13 @@ TEST(TiffCompression, ShortDataLeavesZerosAndCountsPastTheEndAreCut) {
   };
   const int64_t at = static_cast<int64_t>(file(0).size());
   Image img = decodeTiff(file(at) + std::string(11, '\x7F'));
-  EXPECT_EQ(pixelAt(img, 0, 0), (std::vector<uint8_t>{127, 127, 127, 255}));
-  EXPECT_EQ(pixelAt(img, 1, 1), (std::vector<uint8_t>{127, 127, 0, 255}));
+  EXPECT_EQ(pixelAtTiff(img, 0, 0), (std::vector<uint8_t>{127, 127, 127, 255}));
+  EXPECT_EQ(pixelAtTiff(img, 1, 1), (std::vector<uint8_t>{127, 127, 0, 255}));
   // LZW data that stops early, without its end code, leaves the rest zero as well.
-  const std::string lzw = packCodes({{256, 9}, {65, 9}, {66, 9}}, true);
+  const std::string lzw = packCodesTiff({{256, 9}, {65, 9}, {66, 9}}, true);
   Image part = decodeTiff(simpleTiff(2, 2, 3, 8, 2, lzw, {{259, kShort, {5}}}));
-  EXPECT_EQ(pixelAt(part, 0, 0), (std::vector<uint8_t>{65, 66, 0, 255}));
-  EXPECT_EQ(pixelAt(part, 1, 1), (std::vector<uint8_t>{0, 0, 0, 255}));
+  EXPECT_EQ(pixelAtTiff(part, 0, 0), (std::vector<uint8_t>{65, 66, 0, 255}));
+  EXPECT_EQ(pixelAtTiff(part, 1, 1), (std::vector<uint8_t>{0, 0, 0, 255}));
 }
 
 TEST(TiffCompression, JpegStripIgnoresThePredictor) {
@@ -547,7 +547,7 @@ TEST(TiffCompression, JpegStripIgnoresThePredictor) {
 
 TEST(TiffProgress, RisesToOneThousandAndCancels) {
   std::vector<int32_t> seen;
-  decodeTiff(readFile(kDir + "rgb8_planar_lzw.tif"), [&](int32_t done, int32_t total) {
+  decodeTiff(readFile(kDirTiff + "rgb8_planar_lzw.tif"), [&](int32_t done, int32_t total) {
     EXPECT_EQ(total, 1000);
     seen.push_back(done);
   });
@@ -555,7 +555,7 @@ TEST(TiffProgress, RisesToOneThousandAndCancels) {
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(seen.back(), 1000);
   EXPECT_EQ(seen[seen.size() - 2], 900);
-  EXPECT_THROW(decodeTiff(readFile(kDir + "rgb8_lzw.tif"), [](int32_t, int32_t) { throw OpStopped(); }),
+  EXPECT_THROW(decodeTiff(readFile(kDirTiff + "rgb8_lzw.tif"), [](int32_t, int32_t) { throw OpStopped(); }),
                OpStopped);
 }
 

@@ -19,7 +19,7 @@ using webptest::putNormalCode;
 using webptest::putSimpleCode;
 using webptest::putSymbol;
 
-std::string messageOf(const std::function<void()>& fn) {
+std::string messageOfLossless(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const ValueError& e) {
@@ -98,7 +98,7 @@ TEST(PrefixTable, BuildFailures) {
   for (const Case& c : cases) {
     std::vector<uint8_t> l(c.lengths.begin(), c.lengths.end());
     PrefixTables t;
-    EXPECT_EQ(messageOf([&] { buildPrefixTable(t, 8, l.data(), static_cast<int32_t>(l.size())); }),
+    EXPECT_EQ(messageOfLossless([&] { buildPrefixTable(t, 8, l.data(), static_cast<int32_t>(l.size())); }),
               c.message);
   }
 }
@@ -188,7 +188,7 @@ TEST(ReadPrefixCode, SimpleForms) {
   BitWriter w;
   putSimpleCode(w, {100, 250});
   PrefixTables t;
-  EXPECT_EQ(messageOf([&] { readCode(w.finish(), 40, t); }), "WebP: empty prefix code");
+  EXPECT_EQ(messageOfLossless([&] { readCode(w.finish(), 40, t); }), "WebP: empty prefix code");
 }
 
 TEST(ReadPrefixCode, NormalFormRoundTrip) {
@@ -261,9 +261,9 @@ TEST(ReadCodeLengths, RepeatsAndLimits) {
     for (int i = 0; i < 4; ++i) ok.sym(1);
     // 4 codes of length 1 over an alphabet of 4: over-subscribed, but the count itself passes.
     PrefixTables t;
-    EXPECT_EQ(messageOf([&] { readCode(ok.w.finish(), 4, t); }), "WebP: bad prefix code");
+    EXPECT_EQ(messageOfLossless([&] { readCode(ok.w.finish(), 4, t); }), "WebP: bad prefix code");
     LengthStream bad(5, 0);
-    EXPECT_EQ(messageOf([&] { readCode(bad.w.finish(), 4, t); }), "WebP: bad code lengths");
+    EXPECT_EQ(messageOfLossless([&] { readCode(bad.w.finish(), 4, t); }), "WebP: bad code lengths");
   }
   {
     // A zero run that passes the end of the alphabet.
@@ -273,7 +273,7 @@ TEST(ReadCodeLengths, RepeatsAndLimits) {
     s.sym(17);
     s.w.put(7, 3);  // 10 zeros over an alphabet of 8
     PrefixTables t;
-    EXPECT_EQ(messageOf([&] { readCode(s.w.finish(), 8, t); }), "WebP: bad code lengths");
+    EXPECT_EQ(messageOfLossless([&] { readCode(s.w.finish(), 8, t); }), "WebP: bad code lengths");
   }
   {
     // Two symbols of length 1, then zeros to the end: complete, and a stream ending exactly
@@ -288,7 +288,7 @@ TEST(ReadCodeLengths, RepeatsAndLimits) {
     Vp8lBitReader after;
     readCode(bytes, 8, t, &after);
     EXPECT_FALSE(vp8lTruncated(after));
-    EXPECT_EQ(messageOf([&] { readCode(bytes.substr(0, bytes.size() - 1), 8, t); }),
+    EXPECT_EQ(messageOfLossless([&] { readCode(bytes.substr(0, bytes.size() - 1), 8, t); }),
               "WebP: truncated VP8L data");
   }
 }
@@ -427,7 +427,7 @@ TEST(Vp8lImage, StreamFailures) {
       bytes = bytes.substr(0, static_cast<size_t>((w.bitCount() + 7) / 8));
       if (w.bitCount() % 8 == 0) bytes.pop_back();
     }
-    EXPECT_EQ(messageOf([&] { decodeVp8lStream(bytes, 2, 1, {}, 0, 0); }), c.message) << c.name;
+    EXPECT_EQ(messageOfLossless([&] { decodeVp8lStream(bytes, 2, 1, {}, 0, 0); }), c.message) << c.name;
   }
 }
 
@@ -490,7 +490,7 @@ TEST(Vp8lImage, BackwardReferenceDistances) {
     for (int i = 0; i < c.literalsBefore; ++i) img.put(10);
     img.put(257);
     const std::string bytes = img.w.finish();
-    const std::string got = messageOf([&] { decodeVp8lStream(bytes, 1, c.pixels, {}, 0, 0); });
+    const std::string got = messageOfLossless([&] { decodeVp8lStream(bytes, 1, c.pixels, {}, 0, 0); });
     EXPECT_EQ(got, c.message ? c.message : "(no error)") << c.literalsBefore << " " << c.pixels;
   }
 }
@@ -567,7 +567,7 @@ TEST(Vp8lImage, ChunkHeaderFailures) {
       {vp8lChunk(3, 2, stream), 3, 2, "(no error)"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(messageOf([&] { decodeVp8l(c.payload, {}, 0, 1000, c.width, c.height); }), c.message);
+    EXPECT_EQ(messageOfLossless([&] { decodeVp8l(c.payload, {}, 0, 1000, c.width, c.height); }), c.message);
   }
 }
 

@@ -23,7 +23,7 @@ using namespace testsupport;
 using testing::ElementsAre;
 using testing::Pair;
 
-void run(const std::string& cmd) {
+void runZip(const std::string& cmd) {
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
@@ -64,8 +64,8 @@ TEST(Zip, WrittenArchivesPassUnzipAndPython) {
   std::string zip = writeZip(kEntries, 6, {6, 6, 6, 6, 0}, nullptr, "settings export");
   std::string path = scratchPath("ours.zip");
   writeFile(path, zip);
-  run("unzip -tq " + path + " > /dev/null");
-  run("/usr/bin/python3 -c \"import sys,zipfile,json\n"
+  runZip("unzip -tq " + path + " > /dev/null");
+  runZip("/usr/bin/python3 -c \"import sys,zipfile,json\n"
       "z=zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None; assert z.comment==b'settings export'\n"
       "names=[i.orig_filename for i in z.infolist()]; print(len(names))\n"
       "assert [len(z.read(i)) for i in z.infolist()]==[20000,0,1,5000,3000,10], names\" " +
@@ -173,11 +173,11 @@ TEST(Zip, ReadsArchivesOfOtherTools) {
     SCOPED_TRACE(c.what);
     std::string cmd = c.cmd;
     for (size_t p; (p = cmd.find("OUT")) != std::string::npos;) cmd.replace(p, 3, out);
-    run(cmd);
+    runZip(cmd);
     EXPECT_EQ(files(unzipBytes(readFile(out))), want);
   }
   // A streamed entry: the sizes are only in the data descriptor and the central directory.
-  run("cd " + dir + " && rm -f " + out + " && zip -q - a.txt < /dev/null | cat > " + out);
+  runZip("cd " + dir + " && rm -f " + out + " && zip -q - a.txt < /dev/null | cat > " + out);
   std::string zip = readFile(out);
   EXPECT_NE(le16(zip, 6) & 8, 0u);
   EXPECT_EQ(files(unzipBytes(zip)), (ZipEntries{{"a.txt", text(30000, 7)}}));
@@ -344,7 +344,7 @@ TEST(Gzip, ReadsFirstMember) {
   for (const char* tool : {"gzip -9", "gzip -1", "pigz -p 2 -6", "pigz -p 2 -11", "libdeflate-gzip -6"}) {
     SCOPED_TRACE(tool);
     // With the file name stored (FNAME).
-    run(std::string("rm -f ") + out + " && " + tool + " -c " + in + " > " + out);
+    runZip(std::string("rm -f ") + out + " && " + tool + " -c " + in + " > " + out);
     std::string gz = readFile(out);
     EXPECT_TRUE(gunzip(gz) == data);
   }
@@ -398,7 +398,7 @@ TEST(Tar, ReadsGnuUstarArchives) {
   writeFile(dir + "/empty", "");
   std::filesystem::create_symlink("short.txt", dir + "/link");
   std::string tarPath = scratchPath("a.tar");
-  run("cd " + dir + " && tar --format=ustar -cf " + tarPath + " short.txt empty link release");
+  runZip("cd " + dir + " && tar --format=ustar -cf " + tarPath + " short.txt empty link release");
   std::string tar = readFile(tarPath);
   ASSERT_EQ(tar.find(longDir + "/app.bin"), std::string::npos) << "the long name was not split";
 

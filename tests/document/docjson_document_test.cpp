@@ -38,7 +38,7 @@ std::string saveBytes(const DocumentData& doc) {
   return packMirselJson("project", documentToJson(doc), "", {}, {}, {});
 }
 
-Document read(const std::string& json) {
+Document readDocument(const std::string& json) {
   return documentFromJson(parseJson(json));
 }
 
@@ -236,58 +236,58 @@ TEST(ProjectJson, ReadingDefaultsAndRepairs) {
       {R"({"format":"mirsel","sheets":[1,"b"],"activeSheet":1})", 1, 2},
   };
   for (const Case& c : cases) {
-    Document d = read(c.json);
+    Document d = readDocument(c.json);
     EXPECT_EQ(d->activeSheet, c.activeSheet) << c.json;
     EXPECT_EQ(d->sheets.size(), c.sheets) << c.json;
   }
-  Document d = read(R"({"format":"mirsel","sheets":[1,"b"]})");
+  Document d = readDocument(R"({"format":"mirsel","sheets":[1,"b"]})");
   EXPECT_EQ(d->sheets[0], "");
-  d = read(R"({"format":"mirsel","layers":[],"activeSheet":0})");
+  d = readDocument(R"({"format":"mirsel","layers":[],"activeSheet":0})");
   EXPECT_EQ(d->activeLayer, 1);
   EXPECT_EQ(d->nextId, 2);
   EXPECT_EQ(d->nextPart, 1);
   EXPECT_EQ(d->layers[0]->color, (std::array<float, 3>{0.1f, 0.1f, 0.1f}));
-  d = read(R"({"format":"mirsel","layers":[{"id":4}],"activeLayer":99})");
+  d = readDocument(R"({"format":"mirsel","layers":[{"id":4}],"activeLayer":99})");
   EXPECT_EQ(d->activeLayer, 99);  // not checked against the layers
-  d = read(
+  d = readDocument(
       R"({"format":"mirsel","nextId":4,"objects":[{"id":3,"path":{}},{"id":1,"kind":"group","children":[{"id":9,"path":{}}]}]})");
   EXPECT_EQ(d->nextId, 10);
-  d = read(R"({"format":"mirsel","nextId":4,"layers":[{"id":2147483647}]})");
+  d = readDocument(R"({"format":"mirsel","nextId":4,"layers":[{"id":2147483647}]})");
   EXPECT_EQ(d->nextId, 2147483647);
   EXPECT_THROW(newId(*d), OverflowError);
 
-  d = read(
+  d = readDocument(
       R"({"format":"mirsel","sheets":["a","b"],"sheetStock":[{},{"thickness":-3},{},{},{}],"sheetNotes":[1,"b","c"]})");
   EXPECT_EQ(d->sheetStock.size(), 2u);
   EXPECT_EQ(d->sheetStock[1].thickness, 0);
   EXPECT_THAT(d->sheetNotes, ::testing::ElementsAre("", "b"));
-  d = read(R"({"format":"mirsel","sheetStock":[{"origin":"center","zZero":"Bed"}]})");
+  d = readDocument(R"({"format":"mirsel","sheetStock":[{"origin":"center","zZero":"Bed"}]})");
   EXPECT_FALSE(d->sheetStock[0].hasOrigin || d->sheetStock[0].hasZZero);
 
-  d = read(R"({"format":"mirsel"})");
+  d = readDocument(R"({"format":"mirsel"})");
   EXPECT_EQ(d->modelTabs.width, 8);
   EXPECT_EQ(d->modelTabs.inward, 2);
   EXPECT_EQ(d->modelTabs.length, 20);
   EXPECT_EQ(d->modelTabs.thickness, 3);
   EXPECT_EQ(d->undoLimit, 100);
-  d = read(R"({"format":"mirsel","modelTabs":{}})");
+  d = readDocument(R"({"format":"mirsel","modelTabs":{}})");
   EXPECT_EQ(d->modelTabs.length, 0);
   EXPECT_EQ(d->modelTabs.width, 8);
-  d = read(R"({"format":"mirsel","modelTabs":{"items":[{"dx":1e-10,"dy":0},{"dx":0.9999999999,"dy":0}]}})");
+  d = readDocument(R"({"format":"mirsel","modelTabs":{"items":[{"dx":1e-10,"dy":0},{"dx":0.9999999999,"dy":0}]}})");
   ASSERT_EQ(d->modelTabs.items.size(), 1u);
   EXPECT_EQ(d->modelTabs.items[0].dx, 0.9999999999);  // within 1e-9 of unit length: kept as read
 
   for (const char* bad :
        {"[]", "null", R"({"format":"Mirsel"})", R"({"format":["mirsel"]})", R"({"version":1})"}) {
     try {
-      read(bad);
+      readDocument(bad);
       ADD_FAILURE() << bad;
     } catch (const FileFormatError& e) {
       EXPECT_STREQ(e.what(), "it is not a Mirsel project file") << bad;
     }
   }
-  EXPECT_EQ(read(R"({"format":"mirsel","version":-4})")->sheets.size(), 1u);
-  EXPECT_THROW(read(R"({"format":"mirsel","version":7})"), FileFormatError);
+  EXPECT_EQ(readDocument(R"({"format":"mirsel","version":-4})")->sheets.size(), 1u);
+  EXPECT_THROW(readDocument(R"({"format":"mirsel","version":7})"), FileFormatError);
 }
 
 TEST(ProjectJson, ConditionalKeys) {

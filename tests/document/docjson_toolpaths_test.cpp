@@ -13,7 +13,7 @@
 namespace mirsel {
 namespace {
 
-Json parse(const std::string& s) {
+Json parseToolpaths(const std::string& s) {
   return parseJson(s);
 }
 
@@ -34,7 +34,7 @@ Toolpath sampleToolpath() {
 }
 
 Json entryWithMoves(const std::string& movesJson) {
-  Json e = parse(R"({"tool":{},"moves":)" + movesJson + "}");
+  Json e = parseToolpaths(R"({"tool":{},"moves":)" + movesJson + "}");
   return e;
 }
 
@@ -135,9 +135,9 @@ TEST(ToolpathJson, InconsistentColumnsAskForRecalculation) {
     EXPECT_EQ(tp->moves.size(), c.needsCalc ? 0u : 1u) << c.moves;
     EXPECT_EQ(tp->name, "kept");
   }
-  Toolpath none = toolpathFromJson(parse(R"({"tool":{}})"));
+  Toolpath none = toolpathFromJson(parseToolpaths(R"({"tool":{}})"));
   EXPECT_TRUE(none->needsCalc);
-  Toolpath emptied = toolpathFromJson(parse(R"({"tool":{},"restEmptied":true,"moves":{"n":1}})"));
+  Toolpath emptied = toolpathFromJson(parseToolpaths(R"({"tool":{},"restEmptied":true,"moves":{"n":1}})"));
   EXPECT_FALSE(emptied->needsCalc);
   EXPECT_TRUE(emptied->moves.empty());
 }
@@ -179,7 +179,7 @@ TEST(ToolpathJson, EntryKeysInOrder) {
 }
 
 TEST(ToolpathJson, EntryReadingRules) {
-  Toolpath tp = toolpathFromJson(parse(
+  Toolpath tp = toolpathFromJson(parseToolpaths(
       R"({"tool":{"name":"T"},"safeZ":"nan","spoilBoard":"Stop","sourceHash":5000000000,"color":[1,0.5,"x"],)"
       R"("params":{"op":"profile"},"sourceIds":[3,1.5]})"));
   EXPECT_EQ(tp->safeZ, 5);
@@ -190,21 +190,21 @@ TEST(ToolpathJson, EntryReadingRules) {
   EXPECT_EQ(tp->tool->name, "T");
   EXPECT_EQ(jsonText(*tp->params), R"({"op":"profile"})");
   EXPECT_THAT(tp->sourceIds, ::testing::ElementsAre(3, 0));
-  EXPECT_EQ(toolpathFromJson(parse(R"({"tool":{},"sourceHash":-7})"))->sourceHash, -7);
-  EXPECT_EQ(toolpathFromJson(parse(R"({"tool":{}})"))->spoilBoard, sbCut);
-  EXPECT_EQ(toolpathFromJson(parse(R"({"tool":{},"spoilBoard":"ask"})"))->spoilBoard, sbAsk);
-  EXPECT_EQ(toolpathFromJson(parse(R"({"tool":{}})"))->color, (std::array<float, 3>{0.2f, 0.5f, 1.0f}));
+  EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{},"sourceHash":-7})"))->sourceHash, -7);
+  EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{}})"))->spoilBoard, sbCut);
+  EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{},"spoilBoard":"ask"})"))->spoilBoard, sbAsk);
+  EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{}})"))->color, (std::array<float, 3>{0.2f, 0.5f, 1.0f}));
 
-  EXPECT_THROW(toolpathFromJson(parse(R"({"name":"x"})")), KeyError);
-  EXPECT_THROW(toolpathFromJson(parse(R"([1])")), ValueError);
-  EXPECT_THROW(toolpathFromJson(parse(R"({"tool":{},"color":[1,2]})")), ValueError);
-  EXPECT_THROW(toolpathFromJson(parse(R"({"tool":{},"avoidBlocked":5000000000})")), OverflowError);
-  EXPECT_THROW(toolpathFromJson(parse(R"({"tool":{},"moves":{"n":1,"kinds":"A","pts":""}})")), ValueError);
+  EXPECT_THROW(toolpathFromJson(parseToolpaths(R"({"name":"x"})")), KeyError);
+  EXPECT_THROW(toolpathFromJson(parseToolpaths(R"([1])")), ValueError);
+  EXPECT_THROW(toolpathFromJson(parseToolpaths(R"({"tool":{},"color":[1,2]})")), ValueError);
+  EXPECT_THROW(toolpathFromJson(parseToolpaths(R"({"tool":{},"avoidBlocked":5000000000})")), OverflowError);
+  EXPECT_THROW(toolpathFromJson(parseToolpaths(R"({"tool":{},"moves":{"n":1,"kinds":"A","pts":""}})")), ValueError);
 }
 
 TEST(ToolpathJson, LegacyRatesMoveIntoTheTool) {
   // Laser Fill with a tool in mm/sec: interval and speed are taken, a power of 0 is dropped.
-  Toolpath tp = toolpathFromJson(parse(
+  Toolpath tp = toolpathFromJson(parseToolpaths(
       R"({"tool":{"name":"L","kind":"Laser","feedRate":10,"feedUnits":"mm/sec","power":40,"stepover":0.3},)"
       R"("params":{"op":"laserfill","p":{"interval":0.1,"power":0,"speed":600,"angle":45},"form":{"ratesCustom":false}}})"));
   EXPECT_EQ(jsonText((*tp->params)["p"]), R"({"angle":45})");
@@ -217,7 +217,7 @@ TEST(ToolpathJson, LegacyRatesMoveIntoTheTool) {
   EXPECT_DOUBLE_EQ(form["rates"]["feedRate"].get<double>(), 10);
 
   // Custom rates start from the form's; a pocket moves only its stepover.
-  tp = toolpathFromJson(parse(
+  tp = toolpathFromJson(parseToolpaths(
       R"({"tool":{"stepover":1,"passDepth":2},"params":{"op":"pocket","p":{"stepover":2.5,"passDepth":9},)"
       R"("form":{"ratesCustom":true,"rates":{"passDepth":3,"stepover":1}}}})"));
   EXPECT_EQ(tp->tool->stepover, 2.5);
@@ -225,15 +225,15 @@ TEST(ToolpathJson, LegacyRatesMoveIntoTheTool) {
   EXPECT_TRUE((*tp->params)["p"].contains("passDepth"));
 
   // Nothing kept: the keys still go, the tool and form stay.
-  tp = toolpathFromJson(parse(
+  tp = toolpathFromJson(parseToolpaths(
       R"({"tool":{"stepover":1},"params":{"op":"rough3d","p":{"stepover":-1,"passDepth":"x"},"form":{}}})"));
   EXPECT_EQ(jsonText((*tp->params)["p"]), "{}");
   EXPECT_EQ(jsonText((*tp->params)["form"]), "{}");
   EXPECT_EQ(tp->tool->stepover, 1);
   // Other operations and params without "p" are left alone.
-  tp = toolpathFromJson(parse(R"({"tool":{},"params":{"op":"profile","p":{"stepover":2}}})"));
+  tp = toolpathFromJson(parseToolpaths(R"({"tool":{},"params":{"op":"profile","p":{"stepover":2}}})"));
   EXPECT_EQ(jsonText((*tp->params)["p"]), R"({"stepover":2})");
-  tp = toolpathFromJson(parse(R"({"tool":{},"params":[1,2]})"));
+  tp = toolpathFromJson(parseToolpaths(R"({"tool":{},"params":[1,2]})"));
   EXPECT_EQ(jsonText(*tp->params), "[1,2]");
 }
 

@@ -18,8 +18,8 @@
 namespace mirsel {
 namespace {
 
-constexpr int32_t kSize = 256;
-const RasterColor kRed{1, 0, 0};
+constexpr int32_t kSizeRasterise = 256;
+const RasterColor kRedRasterise{1, 0, 0};
 
 std::string number(double v) {
   char buf[32];
@@ -61,6 +61,9 @@ std::vector<AreaCase> areaCases() {
       {"wholly outside", {{{300, 40}, {420, 60}, {350, 190}}, square(-90, -80, -10, -2)}},
       {"past right and bottom", {{{180.4, 170.2}, {330.7, 200.9}, {290.3, 320.5}, {200.6, 265.1}},
                                  {{240.5, 10.5}, {700.25, 90.75}, {250.5, 120.5}}}},
+      // Edges that cross both sides of the canvas, going right and going left: each is cut twice,
+      // the two cuts in either order along the edge.
+      {"past left and right", {{{-60.5, 20.3}, {320.7, 60.1}, {300.2, 140.9}, {-30.4, 200.6}}}},
   };
 }
 
@@ -71,16 +74,16 @@ TEST(FillRings, AlphaMatchesExactAreas) {
     writeRings(ringsPath, c.rings);
     for (bool evenOdd : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (evenOdd ? " even-odd" : " non-zero"));
-      RasterCanvas canvas = newRasterCanvas(kSize);
-      fillRings(canvas, c.rings, kRed, 1, evenOdd);
-      ASSERT_EQ(runOracle({"area", ringsPath, std::to_string(kSize), evenOdd ? "evenodd" : "nonzero", alphaPath}), 0);
+      RasterCanvas canvas = newRasterCanvas(kSizeRasterise);
+      fillRings(canvas, c.rings, kRedRasterise, 1, evenOdd);
+      ASSERT_EQ(runOracle({"area", ringsPath, std::to_string(kSizeRasterise), evenOdd ? "evenodd" : "nonzero", alphaPath}), 0);
       const std::string want = readWholeFile(alphaPath);
-      ASSERT_EQ(want.size(), static_cast<size_t>(kSize * kSize));
+      ASSERT_EQ(want.size(), static_cast<size_t>(kSizeRasterise * kSizeRasterise));
       int worst = 0, bad = 0;
-      for (int i = 0; i < kSize * kSize; ++i) {
+      for (int i = 0; i < kSizeRasterise * kSizeRasterise; ++i) {
         const int diff = std::abs(canvas.data[static_cast<size_t>(i) * 4 + 3] - static_cast<uint8_t>(want[static_cast<size_t>(i)]));
         worst = std::max(worst, diff);
-        if (diff > 1 && ++bad <= 3) ADD_FAILURE() << "pixel " << i % kSize << "," << i / kSize << " differs by " << diff;
+        if (diff > 1 && ++bad <= 3) ADD_FAILURE() << "pixel " << i % kSizeRasterise << "," << i / kSizeRasterise << " differs by " << diff;
       }
       EXPECT_LE(worst, 1);
     }
@@ -91,7 +94,7 @@ TEST(FillRings, AlphaMatchesExactAreas) {
 
 TEST(FillRings, HalfPixelSquareHasHalfEdgesAndQuarterCorners) {
   RasterCanvas canvas = newRasterCanvas(32);
-  fillRings(canvas, {square(10.5, 10.5, 20.5, 20.5)}, kRed, 1, false);
+  fillRings(canvas, {square(10.5, 10.5, 20.5, 20.5)}, kRedRasterise, 1, false);
   auto alpha = [&](int c, int r) { return canvas.data[static_cast<size_t>(r * 32 + c) * 4 + 3]; };
   EXPECT_EQ(alpha(10, 10), 64);
   EXPECT_EQ(alpha(20, 20), 64);
@@ -110,25 +113,25 @@ TEST(FillRings, HostileRingsStayInsideTheCanvas) {
   const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
   RasterCanvas canvas = newRasterCanvas(8);
   fillRings(canvas, {{{2, 2}, {1e12, 3}, {4, 1e12}}, {}, {{1, 1}}, {{nan, 2}, {3, inf}, {5, 5}}, {{-1e300, -1e300}, {1e300, 1e300}}},
-            kRed, 1, false);
-  fillRings(canvas, {{{3, 3}, {3, 3}, {3, 3}}}, kRed, 1, true);
+            kRedRasterise, 1, false);
+  fillRings(canvas, {{{3, 3}, {3, 3}, {3, 3}}}, kRedRasterise, 1, true);
   EXPECT_EQ(canvas.data.size(), 8u * 8 * 4);
   // The wedge from (2, 2) covers row 5 from column 2 on to the canvas edge, with nothing
   // wrapped into the next row's first columns.
   EXPECT_EQ(canvas.data[static_cast<size_t>(5 * 8 + 7) * 4 + 3], 255);
   EXPECT_EQ(canvas.data[static_cast<size_t>(6 * 8 + 0) * 4 + 3], 0);
   RasterCanvas empty = newRasterCanvas(0);
-  fillRings(empty, {square(-1, -1, 2, 2)}, kRed, 1, false);
+  fillRings(empty, {square(-1, -1, 2, 2)}, kRedRasterise, 1, false);
   EXPECT_TRUE(empty.data.empty());
 }
 
 TEST(BlendPixel, RedAtHalfCoverageTwice) {
   RasterCanvas canvas = newRasterCanvas(4);
-  blendPixel(kRed, 5, canvas, 0.5);
+  blendPixel(kRedRasterise, 5, canvas, 0.5);
   EXPECT_EQ(canvas.data[20], 255);
   EXPECT_EQ(canvas.data[21], 0);
   EXPECT_EQ(canvas.data[23], 128);
-  blendPixel(kRed, 5, canvas, 0.5);
+  blendPixel(kRedRasterise, 5, canvas, 0.5);
   EXPECT_EQ(canvas.data[20], 255);
   EXPECT_EQ(canvas.data[23], 192);
   // Blue at half over that: straight colours mixed by their alphas.
@@ -137,8 +140,8 @@ TEST(BlendPixel, RedAtHalfCoverageTwice) {
   EXPECT_EQ(canvas.data[20], 110);
   EXPECT_EQ(canvas.data[22], 145);
   EXPECT_EQ(canvas.data[23], 224);
-  blendPixel(kRed, 6, canvas, 0);
-  blendPixel(kRed, 7, canvas, std::nan(""));
+  blendPixel(kRedRasterise, 6, canvas, 0);
+  blendPixel(kRedRasterise, 7, canvas, std::nan(""));
   EXPECT_EQ(canvas.data[27], 0);
   EXPECT_EQ(canvas.data[31], 0);
 }
@@ -165,11 +168,11 @@ TEST(DrawBitmapObject, NearestPixelsMatchNumpy) {
     obj.bitmap = bitmapFromPixels(c.bw, c.bh, px, "");
     obj.bitmapOrigin = c.origin;
     obj.bitmapSize = c.size;
-    RasterCanvas canvas = newRasterCanvas(kSize);
+    RasterCanvas canvas = newRasterCanvas(kSizeRasterise);
     drawBitmapObject(canvas, m, obj, 1);
     const double left = (c.origin.x - m.minX) * m.scale + m.x0;
     const double top = m.yTop - (c.origin.y + c.size.y - m.minY) * m.scale;
-    ASSERT_EQ(runOracle({"nearest", std::to_string(kSize), number(left), number(top), number(c.size.x * m.scale),
+    ASSERT_EQ(runOracle({"nearest", std::to_string(kSizeRasterise), number(left), number(top), number(c.size.x * m.scale),
                          number(c.size.y * m.scale), std::to_string(c.bw), std::to_string(c.bh), srcPath, outPath}),
               0);
     const std::string want = readWholeFile(outPath);
@@ -183,7 +186,7 @@ TEST(DrawBitmapObject, NearestPixelsMatchNumpy) {
   cut.bitmap = bitmapFromPixels(2, 2, std::vector<uint8_t>(16, 255), "");
   cut.bitmap->pixels.resize(12);
   cut.bitmapSize = {50, 50};
-  RasterCanvas canvas = newRasterCanvas(kSize);
+  RasterCanvas canvas = newRasterCanvas(kSizeRasterise);
   drawBitmapObject(canvas, m, cut, 1);
   EXPECT_EQ(std::count(canvas.data.begin(), canvas.data.end(), 0), static_cast<long>(canvas.data.size()));
   std::remove(srcPath.c_str());
@@ -196,7 +199,7 @@ TEST(FitMapping, CentresTheLongerSide) {
   EXPECT_DOUBLE_EQ(m.scale, 2.4);
   EXPECT_DOUBLE_EQ(m.x0, 8);
   EXPECT_DOUBLE_EQ(m.yTop, 176);
-  const Polyline px = pathToPixels(m, Path{{{{-10, 5}}, {{90, 45}}}, false});
+  const Polyline px = pathToPixels(m, Path{{{{-10, 5}, skLine, 0, {}, {}}, {{90, 45}, skLine, 0, {}, {}}}, false});
   ASSERT_EQ(px.size(), 2u);
   EXPECT_DOUBLE_EQ(px[0].x, 8);
   EXPECT_DOUBLE_EQ(px[0].y, 176);

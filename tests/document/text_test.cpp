@@ -17,8 +17,8 @@ namespace {
 
 using nlohmann::json;
 
-const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const std::string kCantarell = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
+const std::string kDejaVuText = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kCantarellText = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
 
 struct TextCase {
   std::string name;
@@ -84,17 +84,17 @@ std::vector<TextCase> layoutCases() {
   const Polyline openLine = {{0, 0}, {30, 0}, {40, 10}};
   const Polyline circle = circlePoints(50, 50, 15, 360);
   return {
-      {"AVA", kDejaVu, props("AVA", 10, taLeft, 100, 100, {5, 7})},
-      {"AVA spaced, centred, rotated", kDejaVu, props("AVA", 10, taCenter, 50, 100, {1, 2}, 0.3)},
-      {"Hi right-aligned upright", kDejaVu, props("Hi", 10, taRight, 100, 100, {20, 0}, M_PI / 2)},
-      {"O", kDejaVu, props("O", 10)},
-      {"accented", kDejaVu, props("\xC3\xA9\xC3\x85", 10, taLeft, 120)},
-      {"CFF face", kCantarell, props("AVA", 10, taCenter)},
-      {"two lines", kDejaVu, props("AB\r\nC\rD", 10, taRight, 100, 200, {3, 4}, -0.2)},
-      {"open line", kDejaVu, onCurve(props("AVAVAVAVAVAVA", 5), openLine, false, 3, 2)},
-      {"open line before its start", kDejaVu, onCurve(props("AVA", 5, taRight), openLine, false, 1, 0)},
-      {"closed circle", kDejaVu, onCurve(props("WRAP AROUND", 6, taCenter), circle, true, 90, 0)},
-      {"curve, first line only", kCantarell, onCurve(props("AB\nCD", 6), openLine, false, 2, -1)},
+      {"AVA", kDejaVuText, props("AVA", 10, taLeft, 100, 100, {5, 7})},
+      {"AVA spaced, centred, rotated", kDejaVuText, props("AVA", 10, taCenter, 50, 100, {1, 2}, 0.3)},
+      {"Hi right-aligned upright", kDejaVuText, props("Hi", 10, taRight, 100, 100, {20, 0}, M_PI / 2)},
+      {"O", kDejaVuText, props("O", 10)},
+      {"accented", kDejaVuText, props("\xC3\xA9\xC3\x85", 10, taLeft, 120)},
+      {"CFF face", kCantarellText, props("AVA", 10, taCenter)},
+      {"two lines", kDejaVuText, props("AB\r\nC\rD", 10, taRight, 100, 200, {3, 4}, -0.2)},
+      {"open line", kDejaVuText, onCurve(props("AVAVAVAVAVAVA", 5), openLine, false, 3, 2)},
+      {"open line before its start", kDejaVuText, onCurve(props("AVA", 5, taRight), openLine, false, 1, 0)},
+      {"closed circle", kDejaVuText, onCurve(props("WRAP AROUND", 6, taCenter), circle, true, 90, 0)},
+      {"curve, first line only", kCantarellText, onCurve(props("AB\nCD", 6), openLine, false, 2, -1)},
   };
 }
 
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Fonts, TextLayoutCases, ::testing::ValuesIn(layoutCases
 });
 
 TEST(TextLayout, ScaleKerningAndLines) {
-  FontPtr dejavu = loadFontFile(kDejaVu);
+  FontPtr dejavu = loadFontFile(kDejaVuText);
   // DejaVu's H is 1493 of its 2048 units tall.
   EXPECT_EQ(capHeight(*dejavu), 1493);
   EXPECT_DOUBLE_EQ(textScale(*dejavu, 10), 10.0 / 1493);
@@ -174,7 +174,7 @@ TEST(TextLayout, ScaleKerningAndLines) {
 }
 
 TEST(TextLayout, GlyphPathsOfQuadraticsAndTransforms) {
-  FontPtr dejavu = loadFontFile(kDejaVu);
+  FontPtr dejavu = loadFontFile(kDejaVuText);
   // "O": two closed paths of cubic segments.
   const std::vector<Path> o = glyphPaths(*dejavu, glyphIndex(*dejavu, 'O'), translation(0, 0));
   ASSERT_EQ(o.size(), 2u);
@@ -184,7 +184,7 @@ TEST(TextLayout, GlyphPathsOfQuadraticsAndTransforms) {
   }
   // translation (10, 20) after scaling 0.01 puts font point (500, 700) at (15, 27): a glyph
   // whose first point is there.
-  FontPtr made = parseTrueType(fonttest::readFile(kDejaVu), 0);
+  FontPtr made = parseTrueType(fonttest::readFile(kDejaVuText), 0);
   GlyphShape box;
   box.contours.push_back({{500, 700, true, false}, {600, 700, true, false}, {600, 800, true, false}});
   made->glyphCache[1] = box;
@@ -206,7 +206,7 @@ TEST(TextLayout, GlyphPathsOfQuadraticsAndTransforms) {
 }
 
 TEST(TextLayout, NoCapitalH) {
-  FontPtr f = parseTrueType(fonttest::readFile(kDejaVu), 0);
+  FontPtr f = parseTrueType(fonttest::readFile(kDejaVuText), 0);
   f->cmap.erase('H');
   f->unitsPerEm = 2048;
   EXPECT_DOUBLE_EQ(capHeight(*f), 1433.6);
@@ -229,7 +229,7 @@ TEST(TextLayout, CurvePoints) {
 }
 
 TEST(Carets, ThePartsCases) {
-  FontPtr f = loadFontFile(kDejaVu);
+  FontPtr f = loadFontFile(kDejaVuText);
   // An empty text: one line, one stop at the anchor.
   TextCarets c = textCarets(props("", 10, taLeft, 100, 100, {3, 4}), f);
   ASSERT_EQ(c.lines.size(), 1u);
@@ -279,7 +279,7 @@ TEST(Carets, ThePartsCases) {
 }
 
 TEST(Carets, PastTheEndOfAnOpenCurve) {
-  FontPtr f = loadFontFile(kDejaVu);
+  FontPtr f = loadFontFile(kDejaVuText);
   const TextProps p = onCurve(props("AVAVAVAVAV\nXY", 5), {{0, 0}, {10, 0}, {10, 10}}, false, 0, 1.5);
   const TextCarets c = textCarets(p, f);
   ASSERT_EQ(c.lines.size(), 2u);

@@ -18,7 +18,7 @@ namespace {
 using namespace fonttest;
 namespace fs = std::filesystem;
 
-const std::string kDejaVuDir = "/usr/share/fonts/truetype/dejavu/";
+const std::string kDejaVuDirTextobjects = "/usr/share/fonts/truetype/dejavu/";
 
 class TextObjects : public ::testing::Test {
  protected:
@@ -27,7 +27,7 @@ class TextObjects : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_);
     for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
-      writeFile(root_ + "/" + f, readFile(kDejaVuDir + f));
+      writeFile(root_ + "/" + f, readFile(kDejaVuDirTextobjects + f));
     fontRegistry() = FontRegistry{};
     const std::string root = root_;
     fontRegistry().folders = [root] { return std::vector<std::string>{root}; };

@@ -38,11 +38,11 @@ std::string cs(double v) {
 }
 
 struct CffRecipe {
-  std::vector<std::string> charstrings;
-  std::vector<std::string> globals;
-  std::vector<std::string> locals;
-  std::string extraTop;       // more Top DICT entries
-  std::string privateExtra;   // more Private DICT entries
+  std::vector<std::string> charstrings{};
+  std::vector<std::string> globals{};
+  std::vector<std::string> locals{};
+  std::string extraTop{};       // more Top DICT entries
+  std::string privateExtra{};   // more Private DICT entries
   bool privateDict = true;
   int names = 1;
 };
@@ -67,13 +67,13 @@ std::string buildCff(const CffRecipe& s) {
   return std::string("\x01\x00\x04\x04", 4) + nameIdx + index(tops) + index({}) + globals + chars + priv + localIndex;
 }
 
-std::shared_ptr<CffFont> open(const std::string& table, bool cff2 = false, int upem = 1000) {
+std::shared_ptr<CffFont> openTable(const std::string& table, bool cff2 = false, int upem = 1000) {
   return openCff(std::make_shared<const std::string>(table), 0, static_cast<int32_t>(table.size()), cff2, upem);
 }
 
 std::string openError(const std::string& table, bool cff2 = false) {
   try {
-    open(table, cff2);
+    openTable(table, cff2);
   } catch (const CffError& e) {
     return e.what();
   }
@@ -83,7 +83,7 @@ std::string openError(const std::string& table, bool cff2 = false) {
 const std::string kSquare = cs(100) + cs(0) + u8(21) + cs(0) + cs(100) + u8(5) + cs(-100) + cs(0) + u8(5) + u8(14);
 
 TEST(CffTables, OpensAndDrawsAGlyph) {
-  auto f = open(buildCff({{u8(14), kSquare}}));
+  auto f = openTable(buildCff({{u8(14), kSquare}}));
   EXPECT_EQ(cffGlyphCount(*f), 2);
   EXPECT_EQ(f->outlineScale, 1.0);
   const CffOutline o = cffGlyphOutline(*f, 1);
@@ -142,7 +142,7 @@ TEST(Cff2Tables, IndexesDictsAndMessages) {
   const int64_t csAt = 5 + topSize + 4;
   const std::string top = num(csAt) + op(17) + num(0) + op(1236);  // no FDArray: the empty one at 0
   std::string t = buildCff2(num(csAt) + op(17) + std::string(6, '\x1f'), u32(0), charstrings);
-  auto f = open(t, true);
+  auto f = openTable(t, true);
   EXPECT_TRUE(f->isCFF2);
   EXPECT_EQ(cffGlyphCount(*f), 1);
   EXPECT_TRUE(f->globalSubrs.items.empty());
@@ -169,7 +169,7 @@ TEST(Cff2Tables, IndexesDictsAndMessages) {
 
 TEST(CffTables, CountZeroIndexesAndTheFirstFontOfASet) {
   EXPECT_EQ(index({}).size(), 2u);
-  auto f = open(buildCff({{kSquare}, {}, {}, "", "", true, 2}));
+  auto f = openTable(buildCff({{kSquare}, {}, {}, "", "", true, 2}));
   EXPECT_EQ(cffGlyphCount(*f), 1);
   EXPECT_EQ(cffGlyphOutline(*f, 0).size(), 1u);
   // An INDEX of count 0 occupies two bytes (CFF) or four (CFF2).
@@ -185,7 +185,7 @@ TEST(CffTables, CountZeroIndexesAndTheFirstFontOfASet) {
 
 TEST(CffTables, PrivateDictsThatAreMissingOrOutside) {
   CffRecipe recipe{{cs(-107) + u8(10) + u8(14)}, {}, {kSquare}};
-  auto f = open(buildCff(recipe));
+  auto f = openTable(buildCff(recipe));
   ASSERT_EQ(f->localSubrs.size(), 1u);
   EXPECT_EQ(f->localSubrs[0].count(), 1);
   EXPECT_EQ(cffGlyphOutline(*f, 0).size(), 1u);
@@ -195,12 +195,12 @@ TEST(CffTables, PrivateDictsThatAreMissingOrOutside) {
   ASSERT_NE(privOp, std::string::npos);
   std::string sized0 = zero;
   sized0.replace(privOp - 10, 5, num(0));
-  auto g = open(sized0);
+  auto g = openTable(sized0);
   EXPECT_TRUE(g->localSubrs[0].items.empty());
   EXPECT_TRUE(cffGlyphOutline(*g, 0).empty());  // its callsubr now has nothing to call
   std::string outside = zero;
   outside.replace(privOp - 5, 5, num(1 << 20));
-  EXPECT_TRUE(open(outside)->localSubrs[0].items.empty());
+  EXPECT_TRUE(openTable(outside)->localSubrs[0].items.empty());
 }
 
 TEST(CffTables, FdSelectFormat3Ranges) {
@@ -215,13 +215,13 @@ TEST(CffTables, FdSelectFormat3Ranges) {
   const std::string first = buildCff(recipe);
   const int64_t fdArrayAt = static_cast<int64_t>(first.size());
   recipe.extraTop = num(fdArrayAt) + op(1236) + num(fdArrayAt + static_cast<int64_t>(fdArray.size())) + op(1237);
-  auto f = open(buildCff(recipe) + fdArray + fdSelect);
+  auto f = openTable(buildCff(recipe) + fdArray + fdSelect);
   ASSERT_EQ(f->localSubrs.size(), 2u);
   ASSERT_EQ(f->fdSelect.size(), 25u);
   for (int g = 0; g < 25; ++g) EXPECT_EQ(f->fdSelect[g], g < 10 ? 1 : 0) << g;
   EXPECT_EQ(openError(buildCff(recipe) + fdArray + u8(7)), "CFF: unknown FDSelect format 7");
   EXPECT_EQ(openError(buildCff(recipe) + fdArray + u8(0) + std::string(25, '\1')), "");
-  EXPECT_EQ(open(buildCff(recipe) + fdArray + u8(0) + std::string(25, '\1'))->fdSelect[24], 1);
+  EXPECT_EQ(openTable(buildCff(recipe) + fdArray + u8(0) + std::string(25, '\1'))->fdSelect[24], 1);
 }
 
 TEST(CffTables, IndexesTogetherAreCapped) {
@@ -244,7 +244,7 @@ TEST(CffTables, IndexesTogetherAreCapped) {
   std::string small = table;
   small.replace(static_cast<size_t>(privAt + privSize), 2, u16(50000));
   EXPECT_EQ(openError(small), "");
-  EXPECT_EQ(open(small)->localSubrs.size(), static_cast<size_t>(fds));
+  EXPECT_EQ(openTable(small)->localSubrs.size(), static_cast<size_t>(fds));
 }
 
 TEST(CffTables, FontMatrixScale) {
@@ -253,10 +253,10 @@ TEST(CffTables, FontMatrixScale) {
   };
   // 0.0009999999 as a DICT real: nibbles 0 . 0 0 0 9 9 9 9 9 9 9 end.
   const std::string nearMilli = u8(30) + std::string("\x0a\x00\x09\x99\x99\x99\x9f", 7);
-  EXPECT_EQ(open(buildCff({{kSquare}, {}, {}, matrix(nearMilli)}))->outlineScale, 1.0);
+  EXPECT_EQ(openTable(buildCff({{kSquare}, {}, {}, matrix(nearMilli)}))->outlineScale, 1.0);
   // 0.0005 with 2048 units: 1.024, and outlines are scaled.
   const std::string half = u8(30) + std::string("\x0a\x00\x05\xff", 4);
-  auto f = open(buildCff({{kSquare}, {}, {}, matrix(half)}), false, 2048);
+  auto f = openTable(buildCff({{kSquare}, {}, {}, matrix(half)}), false, 2048);
   EXPECT_DOUBLE_EQ(f->outlineScale, 1.024);
   EXPECT_DOUBLE_EQ(cffGlyphOutline(*f, 0)[0][0].x, 102.4);
 }

@@ -13,9 +13,9 @@ namespace {
 using fonttest::oracle;
 using nlohmann::json;
 
-const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kDejaVuFonttools = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
-const std::string kLiberation = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+const std::string kLiberationFonttools = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 const std::string kLiberationBoldItalic = "/usr/share/fonts/truetype/liberation2/LiberationSans-BoldItalic.ttf";
 const std::string kCantarell = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
 const std::string kFreeSans = "/usr/share/fonts/opentype/freefont/FreeSans.otf";
@@ -102,8 +102,8 @@ TEST_P(FontToolsFaces, MetricsCmapNamesAndOutlinesAgree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, FontToolsFaces,
-                         ::testing::Values(FaceCase{kDejaVu, true}, FaceCase{kDejaVuBold, true},
-                                           FaceCase{kLiberation, true}, FaceCase{kLiberationBoldItalic, true},
+                         ::testing::Values(FaceCase{kDejaVuFonttools, true}, FaceCase{kDejaVuBold, true},
+                                           FaceCase{kLiberationFonttools, true}, FaceCase{kLiberationBoldItalic, true},
                                            FaceCase{kCantarell, false}, FaceCase{kFreeSans, false},
                                            FaceCase{kNimbus, false}),
                          [](const auto& info) { return fileStem(info.param.path); });
@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Debian, FontToolsFaces,
 TEST(FontToolsFaces, DejaVuHasOffsetPlacedComposites) {
   // The outline test above covers composites only if the font has them: make sure it does, and
   // that at least one is placed away from the origin.
-  FontPtr font = open(kDejaVu);
-  const json ref = oracle({"outlines", kDejaVu});
+  FontPtr font = open(kDejaVuFonttools);
+  const json ref = oracle({"outlines", kDejaVuFonttools});
   int composites = 0;
   for (int32_t g = 0; g < font->glyphCount; ++g)
     if (ref["composite"][g].get<bool>()) {
@@ -155,7 +155,7 @@ TEST_P(FontToolsKerning, PairsAgree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, FontToolsKerning,
-                         ::testing::Values(KernCase{kDejaVu, "kern", true}, KernCase{kLiberation, "kern", true},
+                         ::testing::Values(KernCase{kDejaVuFonttools, "kern", true}, KernCase{kLiberationFonttools, "kern", true},
                                            KernCase{kFreeSans, "kern", true},
                                            KernCase{kNimbus, "gpos", true}, KernCase{kGaramond, "gpos", true},
                                            KernCase{kCantarell, "gpos", false}),
@@ -166,7 +166,7 @@ TEST(FontToolsKerning, TrueTypeFaceWithOnlyGposHasNoKerning) {
   // feature is not consulted for a glyf face.
   const std::string path = fonttest::scratchPath("nokern.ttf");
   std::string err;
-  oracle({"make", "nokern", path, kLiberation}, &err);
+  oracle({"make", "nokern", path, kLiberationFonttools}, &err);
   ASSERT_TRUE(fonttest::fileExists(path)) << err;
   FontPtr font = open(path);
   EXPECT_FALSE(font->tables.count(tagOf("kern")));

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 const std::string kDejaVuDir = "/usr/share/fonts/truetype/dejavu/";
 const std::string kLiberationDir = "/usr/share/fonts/truetype/liberation2/";
-const std::string kCantarell = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
+const std::string kCantarellRegistry = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
 
 // A small usable font with these names and OS/2 selection flags.
 std::string madeFont(const std::string& family, const std::string& style, int fsSelection = 0) {
@@ -138,7 +138,7 @@ TEST(FontRegistryScan, MatchingScoresAndStyleNames) {
 
 TEST(FontRegistryScan, DefaultsWithoutPreferredFamiliesOrWithoutFonts) {
   Tree t("defaults");
-  const std::string cant = t.copy("Cantarell-Regular.otf", kCantarell);
+  const std::string cant = t.copy("Cantarell-Regular.otf", kCantarellRegistry);
   t.put("zed.ttf", madeFont("Zed", "Regular"));
   Counted c({t.root}, "");
   EXPECT_EQ(defaultFontFile(c.reg), cant);

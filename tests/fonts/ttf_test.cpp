@@ -17,9 +17,9 @@ namespace {
 
 using namespace fonttest;
 
-const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const std::string kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-const std::string kCantarell = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
+const std::string kDejaVuTtf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kDejaVuBoldTtf = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+const std::string kCantarellTtf = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
 
 std::string messageOf(std::string_view bytes, int face = 0) {
   try {
@@ -160,16 +160,16 @@ TEST(FontFiles, WoffStoredTablesAreCopiedAndCut) {
 }
 
 TEST(FontFiles, WoffFromTheReferenceToolsReadsAsItsSfnt) {
-  FontPtr plain = loadFontFile(kDejaVu);
+  FontPtr plain = loadFontFile(kDejaVuTtf);
   std::string out;
   // sfnt2woff writes NAME.woff beside its input.
   const std::string copy = scratchPath("dejavu.ttf");
-  writeFile(copy, readFile(kDejaVu));
+  writeFile(copy, readFile(kDejaVuTtf));
   ASSERT_EQ(runTool({"/usr/bin/sfnt2woff", copy}, &out), 0) << out;
   const std::string woff1 = scratchPath("dejavu.woff");
   const std::string woff2 = scratchPath("dejavu-ft.woff");
-  oracle({"make", "woff", woff2, kCantarell});
-  for (const auto& [woff, original] : {std::pair{woff1, kDejaVu}, std::pair{woff2, kCantarell}}) {
+  oracle({"make", "woff", woff2, kCantarellTtf});
+  for (const auto& [woff, original] : {std::pair{woff1, kDejaVuTtf}, std::pair{woff2, kCantarellTtf}}) {
     ASSERT_TRUE(fileExists(woff)) << woff;
     FontPtr a = loadFontFile(woff);
     FontPtr b = loadFontFile(original);
@@ -203,7 +203,7 @@ TEST(FontFiles, WoffFromTheReferenceToolsReadsAsItsSfnt) {
 TEST(FontFiles, CollectionsExposeEveryFace) {
   const std::string ttc = scratchPath("pair.ttc");
   std::string err;
-  oracle({"make", "ttc", ttc, kDejaVu + "," + kDejaVuBold}, &err);
+  oracle({"make", "ttc", ttc, kDejaVuTtf + "," + kDejaVuBoldTtf}, &err);
   ASSERT_TRUE(fileExists(ttc)) << err;
   const std::string bytes = readFile(ttc);
   EXPECT_EQ(faceCount(bytes), 2);
@@ -258,7 +258,7 @@ TEST(FontFiles, FaceReferences) {
   EXPECT_EQ(fontRef("/x/a.ttc", 0), "/x/a.ttc");
   EXPECT_EQ(fontRef("/x/a.ttc", 3), "/x/a.ttc#3");
   EXPECT_TRUE(fontFileExists(hashFile));
-  EXPECT_TRUE(fontFileExists(kDejaVu + "#4"));
+  EXPECT_TRUE(fontFileExists(kDejaVuTtf + "#4"));
   EXPECT_FALSE(fontFileExists(dir + "/none.ttf"));
   std::remove(hashFile.c_str());
   rmdir(dir.c_str());

@@ -106,7 +106,7 @@ struct RefSet {
   std::set<int32_t> hull;
 };
 
-double parseDouble(const std::string& s) {
+double parseDoubleDelaunay(const std::string& s) {
   double v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   EXPECT_TRUE(r.ec == std::errc()) << s;
@@ -129,7 +129,7 @@ std::vector<RefSet> loadRefSets() {
     } else if (tag == "p") {
       std::string x, y;
       ss >> x >> y;
-      sets.back().points.push_back({parseDouble(x), parseDouble(y)});
+      sets.back().points.push_back({parseDoubleDelaunay(x), parseDoubleDelaunay(y)});
     } else if (tag == "t") {
       Triple tr;
       ss >> tr[0] >> tr[1] >> tr[2];

@@ -18,12 +18,12 @@
 namespace mirsel {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPiMedial = std::numbers::pi;
 
 Polyline circle(double cx, double cy, double r, int n, bool ccw) {
   Polyline p;
   for (int k = 0; k < n; ++k) {
-    double a = 2 * kPi * k / n * (ccw ? 1 : -1);
+    double a = 2 * kPiMedial * k / n * (ccw ? 1 : -1);
     p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
   }
   return p;
@@ -178,11 +178,11 @@ TEST(MedialTest, GlyphLikeRegions) {
   // A "C": an annular sector with square ends.
   Polyline c;
   for (int k = 0; k <= 60; ++k) {
-    double a = kPi / 5 + (2 * kPi - 2 * kPi / 5) * k / 60;
+    double a = kPiMedial / 5 + (2 * kPiMedial - 2 * kPiMedial / 5) * k / 60;
     c.push_back({18 * std::cos(a), 18 * std::sin(a)});
   }
   for (int k = 60; k >= 0; --k) {
-    double a = kPi / 5 + (2 * kPi - 2 * kPi / 5) * k / 60;
+    double a = kPiMedial / 5 + (2 * kPiMedial - 2 * kPiMedial / 5) * k / 60;
     c.push_back({11 * std::cos(a), 11 * std::sin(a)});
   }
   regions.push_back({"C", {c}});
@@ -292,11 +292,11 @@ TEST(MedialTest, SamplingAndCorners) {
 
   const Polyline turns{{0, 0}, {10, 0}, {20, 0}, {20, 10}, {20, 10}, {10, 10}, {15, 10}};
   EXPECT_NEAR(turnAngle(turns, 1), 0, 1e-12);
-  EXPECT_NEAR(turnAngle(turns, 2), kPi / 2, 1e-12);
-  EXPECT_NEAR(turnAngle(turns, 3), kPi / 2, 1e-12);  // next edge has zero length
-  EXPECT_NEAR(turnAngle(turns, 5), kPi, 1e-12);      // reversal
+  EXPECT_NEAR(turnAngle(turns, 2), kPiMedial / 2, 1e-12);
+  EXPECT_NEAR(turnAngle(turns, 3), kPiMedial / 2, 1e-12);  // next edge has zero length
+  EXPECT_NEAR(turnAngle(turns, 5), kPiMedial, 1e-12);      // reversal
   // A 30 degree turn between straight edges is sharp; the same turn between equal turns is not.
-  const double c30 = std::cos(kPi / 6), s30 = std::sin(kPi / 6);
+  const double c30 = std::cos(kPiMedial / 6), s30 = std::sin(kPiMedial / 6);
   const Polyline kink{{-10, 0}, {0, 0}, {10, 0}, {10 + 10 * c30, 10 * s30}, {10 + 20 * c30, 20 * s30},
                       {-10, 30}};
   EXPECT_TRUE(isSharpCorner(kink, 2, 12));

@@ -22,7 +22,7 @@ using geometrytest::normalisedProblem;
 using geometrytest::rect;
 using geometrytest::reversed;
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPiOffset = std::numbers::pi;
 
 // Distance from p to the nearest edge of the lines (closed rings when closed).
 double distToLines(const Polygons& lines, bool closed, Vec2 p) {
@@ -90,13 +90,13 @@ TEST(Offset, ArcPoints) {
     double lastAngle;
   } cases[] = {
       // step 2 acos(0.99) = 0.2838: a quarter needs 6 chords.
-      {"quarter counter-clockwise", 0, kPi / 2, true, 1, 0.01, 6, kPi / 2},
-      {"the long way round clockwise", 0, kPi / 2, false, 1, 0.01, 17, kPi / 2 - 2 * kPi},
-      {"negative sweep turned counter-clockwise", kPi / 2, 0, true, 1, 0.01, 17, 2 * kPi},
+      {"quarter counter-clockwise", 0, kPiOffset / 2, true, 1, 0.01, 6, kPiOffset / 2},
+      {"the long way round clockwise", 0, kPiOffset / 2, false, 1, 0.01, 17, kPiOffset / 2 - 2 * kPiOffset},
+      {"negative sweep turned counter-clockwise", kPiOffset / 2, 0, true, 1, 0.01, 17, 2 * kPiOffset},
       {"no sweep", 1, 1, true, 1, 0.01, 0, 0},
-      {"radius within the tolerance: one chord", 0, kPi, true, 0.01, 0.01, 1, kPi},
-      {"fine tolerance capped at 720 chords", 0, 2 * kPi - 0.5, true, 1000, 1e-9, 720, 2 * kPi - 0.5},
-      {"negative tolerance: the finest chords, capped", 0, kPi, true, 1, -0.01, 720, kPi},
+      {"radius within the tolerance: one chord", 0, kPiOffset, true, 0.01, 0.01, 1, kPiOffset},
+      {"fine tolerance capped at 720 chords", 0, 2 * kPiOffset - 0.5, true, 1000, 1e-9, 720, 2 * kPiOffset - 0.5},
+      {"negative tolerance: the finest chords, capped", 0, kPiOffset, true, 1, -0.01, 720, kPiOffset},
   };
   for (const Case& c : cases) {
     Polyline out;
@@ -125,8 +125,8 @@ TEST(Offset, JoinKindAt) {
 TEST(Offset, RingStatedCases) {
   const Polyline sq = rect(0, 0, 10, 10);
   // A 10 degree spike: the meeting point lies about 11.5 d from the vertex, beyond 4 d.
-  const double t = 10 * kPi / 180;
-  const Polyline spike = {{0, 0}, {20, 0}, {20 + 30 * std::cos(kPi - t), 30 * std::sin(t)}};
+  const double t = 10 * kPiOffset / 180;
+  const Polyline spike = {{0, 0}, {20, 0}, {20 + 30 * std::cos(kPiOffset - t), 30 * std::sin(t)}};
   const Polyline frame[] = {rect(0, 0, 20, 20), reversed(rect(5, 5, 15, 15))};
   const Polyline thinHole[] = {rect(0, 0, 20, 20), reversed(rect(5, 5, 15, 6.5))};
   struct Case {
@@ -137,7 +137,7 @@ TEST(Offset, RingStatedCases) {
     double area;
     size_t rings_, points;  // points 0: not checked
   } cases[] = {
-      {"round grows with quarter circles", {sq}, 1, jkRound, 140 + kPi, 1, 0},
+      {"round grows with quarter circles", {sq}, 1, jkRound, 140 + kPiOffset, 1, 0},
       {"mitre grows to a 12 x 12 square", {sq}, 1, jkMiter, 144, 1, 4},
       {"bevel cuts the corners", {sq}, 1, jkBevel, 142, 1, 8},
       {"shrink keeps sharp corners, round", {sq}, -1, jkRound, 64, 1, 4},
@@ -183,7 +183,7 @@ TEST(Offset, ReversalCorner) {
   ASSERT_EQ(round.size(), 1u);
   ASSERT_EQ(mitre.size(), 1u);
   // Round caps at both ends: a stadium; the mitre bevels each end straight across.
-  EXPECT_NEAR(polygonsArea(round), 20 + kPi, 0.05);
+  EXPECT_NEAR(polygonsArea(round), 20 + kPiOffset, 0.05);
   EXPECT_NEAR(polygonsArea(mitre), 20, 0.05);
   EXPECT_EQ(normalisedProblem(round), "");
   EXPECT_EQ(normalisedProblem(mitre), "");
@@ -203,7 +203,7 @@ TEST(Offset, Overrides) {
   // Only the corner at (10, 10) stays sharp.
   Polygons r = offsetPolygons({sq}, 1, 0.01, jkRound, {{{10, 10}, jkMiter}});
   ASSERT_EQ(r.size(), 1u);
-  EXPECT_NEAR(polygonsArea(r), 140 + 0.75 * kPi + 1, 0.02);
+  EXPECT_NEAR(polygonsArea(r), 140 + 0.75 * kPiOffset + 1, 0.02);
   bool sharp = false;
   for (Vec2 p : r[0]) sharp = sharp || (std::fabs(p.x - 11) < 1e-9 && std::fabs(p.y - 11) < 1e-9);
   EXPECT_TRUE(sharp);
@@ -269,7 +269,7 @@ TEST(Offset, OpenStatedCases) {
   } cases[] = {
       {jkMiter, 1, 3, 3, {11, -1}},
       {jkBevel, 1, 4, 4, {11, 0}},
-      {jkRound, 1, 6, 40, {10 + std::cos(kPi / 4) * 1, -std::sin(kPi / 4) * 1}},
+      {jkRound, 1, 6, 40, {10 + std::cos(kPiOffset / 4) * 1, -std::sin(kPiOffset / 4) * 1}},
       // On the inner side the corner is sharp, at the meeting point of the offset lines.
       {jkRound, -1, 3, 3, {9, 1}},
       {jkMiter, -1, 3, 3, {9, 1}},
@@ -320,7 +320,7 @@ TEST(Offset, Paths) {
     ASSERT_EQ(out.size(), 1u);
     ASSERT_TRUE(out[0].closed);
     Polyline ring = flattenPath(out[0], 0.001);
-    EXPECT_NEAR(std::fabs(polygonArea(ring)), 140 + kPi, 0.05);
+    EXPECT_NEAR(std::fabs(polygonArea(ring)), 140 + kPiOffset, 0.05);
     EXPECT_EQ(isCcw(ring), ccw);
     // The rounded corners come back as arcs.
     int arcs = 0;
@@ -330,11 +330,11 @@ TEST(Offset, Paths) {
   // Inwards the flattened circle (a regular polygon) keeps its sharp corners: the same polygon
   // with its apothem 1 shorter.
   const size_t sides = flattenPath(circlePath(0, 0, 5), 0.01).size();
-  const double apothem = 5 * std::cos(kPi / sides) - 1;
+  const double apothem = 5 * std::cos(kPiOffset / sides) - 1;
   std::vector<Path> in = offsetPath(circlePath(0, 0, 5), -1, 0.01, jkRound);
   ASSERT_EQ(in.size(), 1u);
   EXPECT_NEAR(std::fabs(polygonArea(flattenPath(in[0], 0.001))),
-              sides * apothem * apothem * std::tan(kPi / sides), 0.02);
+              sides * apothem * apothem * std::tan(kPiOffset / sides), 0.02);
 
   Path open = newPath(false);
   moveTo(open, 0, 0);
@@ -356,7 +356,7 @@ TEST(Stroke, StatedCases) {
   // A stadium: two sides of length 10 and two half circles.
   Polygons s = strokePolyline({{0, 0}, {10, 0}}, 1, 0.01);
   ASSERT_EQ(s.size(), 1u);
-  EXPECT_NEAR(polygonsArea(s), 20 + kPi, 0.05);  // the half circles are polygons within 0.01
+  EXPECT_NEAR(polygonsArea(s), 20 + kPiOffset, 0.05);  // the half circles are polygons within 0.01
   EXPECT_EQ(normalisedProblem(s), "");
   expectVerticesAtDistance(s, {{{0, 0}, {10, 0}}}, false, 1, 0.01, jkRound, "stadium");
 
@@ -369,7 +369,7 @@ TEST(Stroke, StatedCases) {
   // A reversal gets a half circle on its outer side.
   Polygons rev = strokePolyline({{0, 0}, {10, 0}, {5, 0}}, 1, 0.01);
   ASSERT_EQ(rev.size(), 1u);
-  EXPECT_NEAR(polygonsArea(rev), 20 + kPi, 0.05);
+  EXPECT_NEAR(polygonsArea(rev), 20 + kPiOffset, 0.05);
 
   // Sharp back-and-forth turns closer than twice the radius overlap themselves: clean rings.
   Polyline zig;

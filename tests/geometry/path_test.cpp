@@ -14,7 +14,7 @@
 namespace mirsel {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPiPath = std::numbers::pi;
 constexpr double kBeta = 0.41421356237309503;
 
 void expectNear(Vec2 got, Vec2 want, double tol) {
@@ -128,7 +128,7 @@ TEST(PathShapes, CircleAndRoundedRect) {
   EXPECT_NEAR(b.minX, 0, 1e-12);
   EXPECT_NEAR(b.maxX, 10, 1e-12);
   EXPECT_NEAR(b.maxY, 4, 1e-12);
-  EXPECT_NEAR(polygonArea(flattenPath(r, 1e-4)), 40 - (4 - kPi) * 4, 1e-3);
+  EXPECT_NEAR(polygonArea(flattenPath(r, 1e-4)), 40 - (4 - kPiPath) * 4, 1e-3);
 
   Path sharp = roundedRectPath(1, 1, 5, 5, 0);
   ASSERT_EQ(sharp.verts.size(), 4u);
@@ -143,7 +143,7 @@ TEST(PathShapes, EllipseIsArcsOnlyWhenRound) {
   ASSERT_EQ(oval.verts.size(), 4u);
   for (const PathVertex& v : oval.verts) EXPECT_EQ(v.kind, skBezier);
   // Cubic quarters lie a little outside the true ellipse (at most 2.8e-4 of the radius).
-  EXPECT_NEAR(polygonArea(flattenPath(oval, 1e-4)), kPi * 8, kPi * 8 * 1e-3);
+  EXPECT_NEAR(polygonArea(flattenPath(oval, 1e-4)), kPiPath * 8, kPiPath * 8 * 1e-3);
 }
 
 TEST(PathShapes, StarAndPolygon) {
@@ -211,7 +211,7 @@ TEST(ArcGeometry, DegenerateArcs) {
   }
   EXPECT_GT(bulgeFromCenter({1, 0}, {1, 0}, {0, 0}, true), 1e15);  // a full circle
   EXPECT_LT(bulgeFromCenter({1, 0}, {1, 0}, {0, 0}, false), -1e15);
-  EXPECT_DOUBLE_EQ(bulgeForSweep(kPi), 1);
+  EXPECT_DOUBLE_EQ(bulgeForSweep(kPiPath), 1);
 }
 
 TEST(ArcGeometry, ArcPathBySweep) {
@@ -224,9 +224,9 @@ TEST(ArcGeometry, ArcPathBySweep) {
   } cases[] = {
       {"full ccw", 0.3, 0.3, true, 3, 1},
       {"full cw", 0.3, 0.3, false, 3, -1},
-      {"quarter ccw", 0, kPi / 2, true, 2, std::tan(kPi / 8)},
-      {"three quarters the long way", 0, -kPi / 2, true, 3, std::tan(3 * kPi / 16)},
-      {"quarter cw", 0, -kPi / 2, false, 2, -std::tan(kPi / 8)},
+      {"quarter ccw", 0, kPiPath / 2, true, 2, std::tan(kPiPath / 8)},
+      {"three quarters the long way", 0, -kPiPath / 2, true, 3, std::tan(3 * kPiPath / 16)},
+      {"quarter cw", 0, -kPiPath / 2, false, 2, -std::tan(kPiPath / 8)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,7 +360,7 @@ TEST(PathTransform, OtherTransformsTurnArcsIntoBeziers) {
     // A cubic quarter deviates from its circle by at most 2.8e-4 of the radius.
     EXPECT_LT(maxCircleError(arcOnly, inv, a.center, a.radius), 3e-4 * a.radius);
   }
-  Path half = transformPath(arcPath(0, 0, 1, 0, kPi, true), scaling(2, 1));
+  Path half = transformPath(arcPath(0, 0, 1, 0, kPiPath, true), scaling(2, 1));
   EXPECT_EQ(half.verts.size(), 3u);
 }
 
@@ -477,11 +477,11 @@ TEST(Snap, To45Degrees) {
     double angle;
   } cases[] = {
       {3, 1, {3, 0}, 0},
-      {1, 1.1, {d / std::sqrt(2.0), d / std::sqrt(2.0)}, kPi / 4},
+      {1, 1.1, {d / std::sqrt(2.0), d / std::sqrt(2.0)}, kPiPath / 4},
       {0, 0, {0, 0}, 0},
-      {-2, 0.1, {-2, 0}, kPi},
-      {0.1, -5, {0, -5}, -kPi / 2},
-      {2, -2, {2, -2}, -kPi / 4},
+      {-2, 0.1, {-2, 0}, kPiPath},
+      {0.1, -5, {0, -5}, -kPiPath / 2},
+      {2, -2, {2, -2}, -kPiPath / 4},
       {1e-13, 0, {1e-13, 0}, 0},
   };
   for (const auto& c : cases) {

@@ -20,9 +20,9 @@
 namespace mirsel {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPiPolyline = std::numbers::pi;
 
-void expectNear(Vec2 got, Vec2 want, double tol) {
+void expectNearPolyline(Vec2 got, Vec2 want, double tol) {
   EXPECT_NEAR(got.x, want.x, tol);
   EXPECT_NEAR(got.y, want.y, tol);
 }
@@ -149,7 +149,7 @@ TEST(FlattenPath, Shapes) {
   ASSERT_EQ(c.size(), 72u);
   EXPECT_EQ(c.front(), (Vec2{10, 0}));
   EXPECT_NE(c.back(), (Vec2{10, 0}));
-  EXPECT_NEAR(polygonArea(c), 36 * 100 * std::sin(2 * kPi / 72), 1e-9);  // the inscribed 72-gon
+  EXPECT_NEAR(polygonArea(c), 36 * 100 * std::sin(2 * kPiPolyline / 72), 1e-9);  // the inscribed 72-gon
 
   EXPECT_EQ(flattenPath(pathFromPoints({{1, 2}, {3, 4}}, false), 0.1), (Polyline{{1, 2}, {3, 4}}));
   EXPECT_EQ(flattenPath(pathFromPoints({{1, 2}}, true), 0.1), (Polyline{{1, 2}}));
@@ -173,20 +173,20 @@ TEST(FlattenPath, Shapes) {
 }
 
 TEST(PathMeasure, Lengths) {
-  EXPECT_DOUBLE_EQ(arcLength({0, 0}, {2, 0}, 1), kPi);
+  EXPECT_DOUBLE_EQ(arcLength({0, 0}, {2, 0}, 1), kPiPolyline);
   EXPECT_DOUBLE_EQ(arcLength({0, 0}, {3, 4}, 1e-13), 5);
-  EXPECT_NEAR(arcLength({1, 0}, {0, 1}, std::tan(kPi / 8)), kPi / 2, 1e-14);
-  EXPECT_NEAR(arcLength({0, 0}, {0, 2}, -std::tan(3 * kPi / 8)), 3 * kPi / 2 / std::sin(3 * kPi / 4), 1e-12);
+  EXPECT_NEAR(arcLength({1, 0}, {0, 1}, std::tan(kPiPolyline / 8)), kPiPolyline / 2, 1e-14);
+  EXPECT_NEAR(arcLength({0, 0}, {0, 2}, -std::tan(3 * kPiPolyline / 8)), 3 * kPiPolyline / 2 / std::sin(3 * kPiPolyline / 4), 1e-12);
 
-  EXPECT_NEAR(pathLength(circlePath(3, 3, 2)), 4 * kPi, 1e-12);
+  EXPECT_NEAR(pathLength(circlePath(3, 3, 2)), 4 * kPiPolyline, 1e-12);
   EXPECT_NEAR(pathLength(rectPath(0, 0, 3, 4)), 14, 1e-15);
   EXPECT_NEAR(pathLength(pathFromPoints({{0, 0}, {3, 4}, {3, 10}}, false)), 11, 1e-15);
   EXPECT_EQ(pathLength(pathFromPoints({{1, 1}}, false)), 0);
   // The Bézier quarter circle is a little longer than the true one.
   Path q = transformPath(circlePath(0, 0, 10), scaling(1, 1.0000001));
-  EXPECT_NEAR(pathLength(q), 20 * kPi, 20 * kPi * 1e-3);
+  EXPECT_NEAR(pathLength(q), 20 * kPiPolyline, 20 * kPiPolyline * 1e-3);
   EXPECT_EQ(q.verts[0].kind, skBezier);
-  EXPECT_NEAR(segmentLength(q, 1), 5 * kPi, 0.01);
+  EXPECT_NEAR(segmentLength(q, 1), 5 * kPiPolyline, 0.01);
   EXPECT_THROW(segmentLength(q, 4), IndexError);
   EXPECT_THROW(segmentLength(pathFromPoints({{0, 0}, {1, 1}}, false), 1), IndexError);
 }
@@ -213,12 +213,12 @@ TEST(PathMeasure, ArcBoundsMatchDenseSampling) {
   } cases[] = {
       {"half", {0, 0}, {2, 0}, 1},
       {"half cw", {0, 0}, {2, 0}, -1},
-      {"quarter", {1, 0}, {0, 1}, std::tan(kPi / 8)},
+      {"quarter", {1, 0}, {0, 1}, std::tan(kPiPolyline / 8)},
       {"crosses the negative x axis", {-1, 0.5}, {-1, -0.5}, 0.3},
       // Starting near the negative x axis and turning almost fully: the angles run past 2 pi and
       // the arc reaches its top (bottom) at 2.5 pi (-2.5 pi).
-      {"long ccw from near pi", unit(0.95 * kPi), unit(2.85 * kPi), std::tan(1.9 * kPi / 4)},
-      {"long cw from near -pi", unit(-0.95 * kPi), unit(-2.85 * kPi), -std::tan(1.9 * kPi / 4)},
+      {"long ccw from near pi", unit(0.95 * kPiPolyline), unit(2.85 * kPiPolyline), std::tan(1.9 * kPiPolyline / 4)},
+      {"long cw from near -pi", unit(-0.95 * kPiPolyline), unit(-2.85 * kPiPolyline), -std::tan(1.9 * kPiPolyline / 4)},
       {"long ccw", {3, 1}, {2, 4}, 6},
       {"straight", {0, 0}, {4, -2}, 1e-13},
   };
@@ -309,15 +309,15 @@ TEST(Rings, WindingOnEdgesIsHalfOpen) {
   }
 }
 
-Polyline square(double x, double y, double s, bool ccw) {
+Polyline squarePolyline(double x, double y, double s, bool ccw) {
   Polyline r{{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}};
   if (!ccw) std::reverse(r.begin(), r.end());
   return r;
 }
 
 TEST(Rings, HolesAndTouchingEdges) {
-  Polygons sameWay{square(0, 0, 10, true), square(3, 3, 4, true)};
-  Polygons hole{square(0, 0, 10, true), square(3, 3, 4, false)};
+  Polygons sameWay{squarePolyline(0, 0, 10, true), squarePolyline(3, 3, 4, true)};
+  Polygons hole{squarePolyline(0, 0, 10, true), squarePolyline(3, 3, 4, false)};
   EXPECT_EQ(windingNumberAll(sameWay, 5, 5), 2);
   EXPECT_TRUE(insidePolygons(sameWay, 5, 5));
   EXPECT_EQ(windingNumberAll(hole, 5, 5), 0);
@@ -327,16 +327,16 @@ TEST(Rings, HolesAndTouchingEdges) {
 
   // Two squares sharing an edge: a point on the shared edge belongs to exactly one of them, so
   // the pair fills the plane there without a gap or a double count.
-  Polygons pair{square(0, 0, 1, true), square(1, 0, 1, true)};
+  Polygons pair{squarePolyline(0, 0, 1, true), squarePolyline(1, 0, 1, true)};
   for (double y : {0.0, 0.25, 0.5, 0.99}) {
     EXPECT_EQ(windingNumberAll(pair, 1, y), 1) << y;
     EXPECT_EQ(windingNumber(pair[0], 1, y) + windingNumber(pair[1], 1, y), 1);
   }
   // Stacked squares sharing a horizontal edge.
-  Polygons stack{square(0, 0, 1, true), square(0, 1, 1, true)};
+  Polygons stack{squarePolyline(0, 0, 1, true), squarePolyline(0, 1, 1, true)};
   for (double x : {0.0, 0.3, 0.7}) EXPECT_EQ(windingNumberAll(stack, x, 1), 1) << x;
   // A hole touching the outer ring's edge from inside.
-  Polygons notch{square(0, 0, 4, true), square(0, 1, 2, false)};
+  Polygons notch{squarePolyline(0, 0, 4, true), squarePolyline(0, 1, 2, false)};
   EXPECT_FALSE(insidePolygons(notch, 1, 2));
   EXPECT_TRUE(insidePolygons(notch, 3, 2));
   EXPECT_FALSE(insidePolygons({}, 0, 0));
@@ -441,15 +441,15 @@ TEST(Polylines, PointAtLength) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PointOnPolyline p = pointAtLength(*c.pts, c.dist, c.closed);
-    expectNear(p.point, c.point, 1e-12);
-    expectNear(p.dir, c.dir, 1e-12);
+    expectNearPolyline(p.point, c.point, 1e-12);
+    expectNearPolyline(p.dir, c.dir, 1e-12);
     EXPECT_EQ(p.segment, c.segment);
   }
   PointOnPolyline single = pointAtLength({{2, 3}}, 1, false);
-  expectNear(single.point, {2, 3}, 0);
+  expectNearPolyline(single.point, {2, 3}, 0);
   EXPECT_EQ(single.segment, 0);
   PointOnPolyline zero = pointAtLength({{2, 3}, {2, 3}}, 0, false);
-  expectNear(zero.dir, {0, 0}, 0);
+  expectNearPolyline(zero.dir, {0, 0}, 0);
   EXPECT_THROW(pointAtLength({}, 1, false), IndexError);
 }
 
@@ -464,7 +464,7 @@ TEST(Segments, ClosestPoint) {
   };
   for (const auto& c : cases) {
     SegmentPoint s = closestOnSegment(c.a, c.b, c.p);
-    expectNear(s.point, c.point, 1e-15);
+    expectNearPolyline(s.point, c.point, 1e-15);
     EXPECT_DOUBLE_EQ(s.t, c.t);
     EXPECT_DOUBLE_EQ(distToSegment(c.a, c.b, c.p), dist(c.p, c.point));
     // The same cases lifted to one height in 3D.

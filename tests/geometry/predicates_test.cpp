@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/testsupport.h"
+
 namespace mirsel {
 namespace {
 
@@ -171,7 +173,9 @@ TEST(PredicatesTest, ExpansionArithmeticIsExact) {
     for (int k = 0; k < 3; ++k) e = expansionSum(e, scaleExpansion(twoDiff(value(), value()), value()));
     return e;
   };
-  for (int trial = 0; trial < 300; ++trial) {
+  // 300 trials in every run; the sweep goes on along the same random stream.
+  const int trials = testsupport::sweepRounds(300, 10000);
+  for (int trial = 0; trial < trials; ++trial) {
     Expansion e = randomExpansion(), f = randomExpansion(), g = randomExpansion();
     Expansion ef = expansionProduct(e, f);
     Expansion s = expansionSum(ef, g);

@@ -15,8 +15,8 @@
 namespace mirsel {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kPi = std::numbers::pi;
+constexpr double kInfSegmentgrid = std::numeric_limits<double>::infinity();
+constexpr double kPiSegmentgrid = std::numbers::pi;
 
 TEST(SegmentGridTest, BuildsEdgesAndCells) {
   const SegmentGrid g = newSegmentGrid({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}, 1);
@@ -68,9 +68,9 @@ TEST(SegmentGridTest, BuildsEdgesAndCells) {
 
 TEST(SegmentGridTest, EmptyGridFindsNothing) {
   const SegmentGrid g = newSegmentGrid({}, 1);
-  EXPECT_EQ(nearestDistance(g, 0, 0, 100), kInf);
+  EXPECT_EQ(nearestDistance(g, 0, 0, 100), kInfSegmentgrid);
   EXPECT_EQ(nearestSegmentWithin(g, 0, 0, 100).index, -1);
-  EXPECT_EQ(nearestSegmentWithin(g, 0, 0, 100).dist, kInf);
+  EXPECT_EQ(nearestSegmentWithin(g, 0, 0, 100).dist, kInfSegmentgrid);
   EXPECT_EQ(nearestSegment(g, 5, 5).index, -1);
   EXPECT_THROW(segmentAt(g, 0), IndexError);
 }
@@ -91,11 +91,11 @@ TEST(SegmentGridTest, InconsistentGridRaisesInsteadOfReadingOutside) {
 
 TEST(SegmentGridTest, RadiusBoundIsStrict) {
   const SegmentGrid g = newSegmentGrid({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}, 1);
-  EXPECT_EQ(nearestDistance(g, 5, 3, 3), kInf);
+  EXPECT_EQ(nearestDistance(g, 5, 3, 3), kInfSegmentgrid);
   EXPECT_EQ(nearestSegmentWithin(g, 5, 3, 3).index, -1);
   EXPECT_EQ(nearestDistance(g, 5, 3, 3.0000001), 3);
   EXPECT_EQ(nearestSegmentWithin(g, 5, 3, 3.0000001).index, 0);
-  EXPECT_EQ(nearestDistance(g, 5, 3, -1), kInf);
+  EXPECT_EQ(nearestDistance(g, 5, 3, -1), kInfSegmentgrid);
 }
 
 TEST(SegmentGridTest, TiesGoToLowerRowThenColumnThenFirstAdded) {
@@ -126,7 +126,7 @@ TEST(SegmentGridTest, NearestSegmentSearchesOutToTwiceTheGrid) {
   EXPECT_EQ(near.index, 1);
   EXPECT_NEAR(near.dist, 15.9, 1e-12);
   EXPECT_EQ(nearestSegment(g, 26.5, 5).index, -1);
-  EXPECT_EQ(nearestSegment(g, 26.5, 5).dist, kInf);
+  EXPECT_EQ(nearestSegment(g, 26.5, 5).dist, kInfSegmentgrid);
   EXPECT_EQ(nearestSegment(g, -1e300, 5).index, -1);
   EXPECT_EQ(nearestSegment(g, NAN, 5).index, -1);
   // A query inside the square still finds the nearest side.
@@ -136,7 +136,7 @@ TEST(SegmentGridTest, NearestSegmentSearchesOutToTwiceTheGrid) {
 // The exact nearest edge by trying all of them, first of equal distances.
 SegmentHit bruteNearest(const Polygons& polys, Vec2 p) {
   SegmentHit best;
-  double bestSq = kInf;
+  double bestSq = kInfSegmentgrid;
   int32_t k = 0;
   for (const Polyline& ring : polys) {
     for (size_t i = 0; i < ring.size(); ++i, ++k) {
@@ -163,7 +163,7 @@ TEST(SegmentGridTest, MatchesBruteForceOnRandomRings) {
       const int n = 1 + int(rng() % 40);
       Polyline ring;
       for (int i = 0; i < n; ++i) {
-        const double a = 2 * kPi * (i + u(rng)) / n;
+        const double a = 2 * kPiSegmentgrid * (i + u(rng)) / n;
         ring.push_back(c + Vec2{std::cos(a), std::sin(a)} * (1 + 20 * u(rng)) * scale);
       }
       polys.push_back(ring);
@@ -200,7 +200,7 @@ TEST(SegmentGridTest, MatchesBruteForceOnRandomRings) {
           EXPECT_EQ(nearestDistance(g, p.x, p.y, r), want.dist);
         } else {
           EXPECT_EQ(within.index, -1);
-          EXPECT_EQ(nearestDistance(g, p.x, p.y, r), kInf);
+          EXPECT_EQ(nearestDistance(g, p.x, p.y, r), kInfSegmentgrid);
         }
       }
     }
@@ -210,7 +210,7 @@ TEST(SegmentGridTest, MatchesBruteForceOnRandomRings) {
 // A dense sampling of a curve: the nearest sample's distance.
 template <class Curve>
 double sampledDistance(Curve at, Vec2 q, int samples = 4000) {
-  double best = kInf;
+  double best = kInfSegmentgrid;
   for (int k = 0; k <= samples; ++k) best = std::min(best, dist(at(double(k) / samples), q));
   return best;
 }
@@ -252,7 +252,7 @@ TEST(ClosestOnPathTest, ArcsAgainstDenseSampling) {
 }
 
 TEST(ClosestOnPathTest, Cases) {
-  const double q8 = std::tan(kPi / 8);
+  const double q8 = std::tan(kPiSegmentgrid / 8);
   Path quarter = newPath(false);  // counter-clockwise from (10, 0) to (0, 10) about the origin
   moveTo(quarter, 10, 0);
   arcTo(quarter, 0, 10, q8);
@@ -295,7 +295,7 @@ TEST(ClosestOnPathTest, Cases) {
   }
   for (const Path& p : {newPath(false), pathFromPoints({{3, 3}}, false), pathFromPoints({{3, 3}}, true)}) {
     const PathHit none = closestOnPath(p, 1, 1, 0.01);
-    EXPECT_EQ(none.dist, kInf);
+    EXPECT_EQ(none.dist, kInfSegmentgrid);
     EXPECT_EQ(none.segment, 0);
   }
 }

@@ -14,7 +14,7 @@
 namespace mirsel {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPiSimplify = std::numbers::pi;
 
 // Every point of `in` that `out` dropped lies within tol of the edge of `out` that spans it. `out`
 // must be a subsequence of `in` keeping its first point (and, when open, its last).
@@ -156,7 +156,7 @@ TEST(SimplifyTest, ClosedStaysWithinTolerance) {
     const int n = 4 + int(rng() % 300);
     const double phase = double(rng() % 1000) / 1000.0;
     for (int i = 0; i < n; ++i) {
-      const double a = 2 * kPi * (i + phase) / n;
+      const double a = 2 * kPiSimplify * (i + phase) / n;
       const double r = 10 + 3 * std::sin(5 * a) + jitter(rng);
       ring.push_back({r * std::cos(a), r * std::sin(a)});
     }
@@ -179,7 +179,7 @@ Polyline circlePoints(int n, double r, double stepDegrees, double noise = 0, uns
   std::uniform_real_distribution<double> j(-noise, noise);
   Polyline pts;
   for (int i = 0; i < n; ++i) {
-    const double a = i * stepDegrees * kPi / 180;
+    const double a = i * stepDegrees * kPiSimplify / 180;
     pts.push_back({r * std::cos(a) + j(rng), r * std::sin(a) + j(rng)});
   }
   return pts;
@@ -201,7 +201,7 @@ TEST(FitArcsTest, CircleCases) {
     EXPECT_EQ(p.verts[0].p, twenty[0]);
     EXPECT_EQ(p.verts[1].p, twenty[19]);
     EXPECT_EQ(p.verts[0].kind, skArc);
-    EXPECT_NEAR(p.verts[0].bulge, std::tan(342.0 / 4 * kPi / 180), 1e-9);
+    EXPECT_NEAR(p.verts[0].bulge, std::tan(342.0 / 4 * kPiSimplify / 180), 1e-9);
   }
   {
     SCOPED_TRACE("20 points, tol 0.01: the chords' midpoints are 0.123 inside");
@@ -219,13 +219,13 @@ TEST(FitArcsTest, CircleCases) {
     Path p = fitArcs(circlePoints(4, 10, 22.5), 0.2, false);
     ASSERT_EQ(p.verts.size(), 2u);
     EXPECT_EQ(p.verts[0].kind, skArc);
-    EXPECT_NEAR(p.verts[0].bulge, std::tan(67.5 / 4 * kPi / 180), 1e-12);
+    EXPECT_NEAR(p.verts[0].bulge, std::tan(67.5 / 4 * kPiSimplify / 180), 1e-12);
   }
   {
     SCOPED_TRACE("clockwise");
     Path p = fitArcs(circlePoints(6, 10, -20), 0.2, false);
     ASSERT_EQ(p.verts.size(), 2u);
-    EXPECT_NEAR(p.verts[0].bulge, -std::tan(100.0 / 4 * kPi / 180), 1e-12);
+    EXPECT_NEAR(p.verts[0].bulge, -std::tan(100.0 / 4 * kPiSimplify / 180), 1e-12);
   }
   {
     SCOPED_TRACE("closed ring: an arc all the way round would pass 2 pi - 0.01");
@@ -270,7 +270,7 @@ TEST(FitArcsTest, StraightAndShortInputs) {
 }
 
 // The smallest distance from p to the polyline.
-double distToPolyline(const Polyline& pl, Vec2 p, bool closed) {
+double distToPolylineSimplify(const Polyline& pl, Vec2 p, bool closed) {
   double best = pl.empty() ? INFINITY : dist(pl[0], p);
   const size_t edges = closed ? pl.size() : pl.size() - 1;
   for (size_t i = 0; i < edges && pl.size() > 1; ++i) {
@@ -325,13 +325,13 @@ TEST(FitArcsTest, RandomShapesStayWithinTolerance) {
       }
       const Polyline flat = flattenPath(path, 1e-4);
       for (size_t i = 0; i < pts.size(); ++i) {
-        EXPECT_LE(distToPolyline(flat, pts[i], closed), tol + 1e-3) << "point " << i;
+        EXPECT_LE(distToPolylineSimplify(flat, pts[i], closed), tol + 1e-3) << "point " << i;
       }
       for (const PathVertex& v : path.verts) {
         if (v.kind == skArc) {
           ++arcsSeen;
           const double sweep = 4 * std::atan(v.bulge);
-          EXPECT_LT(std::fabs(sweep), 2 * kPi - 0.01);
+          EXPECT_LT(std::fabs(sweep), 2 * kPiSimplify - 0.01);
         }
       }
     }
@@ -341,7 +341,7 @@ TEST(FitArcsTest, RandomShapesStayWithinTolerance) {
 
 using Segments = std::vector<std::pair<Vec2, Vec2>>;
 
-Polyline square(double x0, double y0, double x1, double y1) {
+Polyline squareSimplify(double x0, double y0, double x1, double y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
@@ -351,25 +351,25 @@ TEST(HatchTest, Cases) {
   for (int y = 0; y < 10; ++y) tenLines.push_back({{0, double(y)}, {10, double(y)}});
   {
     SCOPED_TRACE("square, angle 0: the bottom edge gives a line, the top none");
-    EXPECT_EQ(hatchSegments({square(0, 0, 10, 10)}, 1, 0, 0, 0, none, 4000), tenLines);
+    EXPECT_EQ(hatchSegments({squareSimplify(0, 0, 10, 10)}, 1, 0, 0, 0, none, 4000), tenLines);
   }
   {
     SCOPED_TRACE("clockwise ring gives the same lines");
-    Polyline cw = square(0, 0, 10, 10);
+    Polyline cw = squareSimplify(0, 0, 10, 10);
     std::reverse(cw.begin(), cw.end());
     EXPECT_EQ(hatchSegments({cw}, 1, 0, 0, 0, none, 4000), tenLines);
   }
   {
     SCOPED_TRACE("maxLines 1");
-    EXPECT_EQ(hatchSegments({square(0, 0, 10, 10)}, 1, 0, 0, 0, none, 1),
+    EXPECT_EQ(hatchSegments({squareSimplify(0, 0, 10, 10)}, 1, 0, 0, 0, none, 1),
               Segments(tenLines.begin(), tenLines.begin() + 1));
-    EXPECT_TRUE(hatchSegments({square(0, 0, 10, 10)}, 1, 0, 0, 0, none, 0).empty());
+    EXPECT_TRUE(hatchSegments({squareSimplify(0, 0, 10, 10)}, 1, 0, 0, 0, none, 0).empty());
   }
   {
     SCOPED_TRACE("hole");
-    Polyline hole = square(3, 3, 7, 7);
+    Polyline hole = squareSimplify(3, 3, 7, 7);
     std::reverse(hole.begin(), hole.end());
-    Segments got = hatchSegments({square(0, 0, 10, 10), hole}, 1, 0, 0, 0, none, 4000);
+    Segments got = hatchSegments({squareSimplify(0, 0, 10, 10), hole}, 1, 0, 0, 0, none, 4000);
     EXPECT_EQ(got.size(), 14u);
     for (int y = 3; y <= 6; ++y) {
       EXPECT_NE(std::find(got.begin(), got.end(), std::pair<Vec2, Vec2>{{0, double(y)}, {3, double(y)}}),
@@ -380,25 +380,25 @@ TEST(HatchTest, Cases) {
   }
   {
     SCOPED_TRACE("origin shifts the lines");
-    Segments got = hatchSegments({square(0, 0, 10, 10)}, 2, 0, 5, 0.5, none, 4000);
+    Segments got = hatchSegments({squareSimplify(0, 0, 10, 10)}, 2, 0, 5, 0.5, none, 4000);
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[0], (std::pair<Vec2, Vec2>{{0, 0.5}, {10, 0.5}}));
   }
   {
     SCOPED_TRACE("clip narrows the band");
     Bounds clip{-100, 2.5, 100, 4.5};
-    Segments got = hatchSegments({square(0, 0, 10, 10)}, 1, 0, 0, 0, clip, 4000);
+    Segments got = hatchSegments({squareSimplify(0, 0, 10, 10)}, 1, 0, 0, 0, clip, 4000);
     EXPECT_EQ(got, Segments(tenLines.begin() + 3, tenLines.begin() + 5));
-    EXPECT_TRUE(hatchSegments({square(0, 0, 10, 10)}, 1, 0, 0, 0, Bounds{0, 20, 10, 30}, 4000).empty());
+    EXPECT_TRUE(hatchSegments({squareSimplify(0, 0, 10, 10)}, 1, 0, 0, 0, Bounds{0, 20, 10, 30}, 4000).empty());
   }
   {
     SCOPED_TRACE("degenerate input");
     EXPECT_TRUE(hatchSegments({}, 1, 0, 0, 0, none, 4000).empty());
     EXPECT_TRUE(hatchSegments({{}, {}}, 1, 0, 0, 0, none, 4000).empty());
-    EXPECT_TRUE(hatchSegments({square(0, 0, 10, 10)}, 0, 0, 0, 0, none, 4000).empty());
-    EXPECT_TRUE(hatchSegments({square(0, 0, 10, 10)}, -1, 0, 0, 0, none, 4000).empty());
+    EXPECT_TRUE(hatchSegments({squareSimplify(0, 0, 10, 10)}, 0, 0, 0, 0, none, 4000).empty());
+    EXPECT_TRUE(hatchSegments({squareSimplify(0, 0, 10, 10)}, -1, 0, 0, 0, none, 4000).empty());
     EXPECT_TRUE(hatchSegments({{{0, 0}, {10, 0}}}, 1, 0, 0, 0, none, 4000).empty());
-    EXPECT_TRUE(hatchSegments({square(0, 0, 10, 10)}, NAN, 0, 0, 0, none, 4000).empty());
+    EXPECT_TRUE(hatchSegments({squareSimplify(0, 0, 10, 10)}, NAN, 0, 0, 0, none, 4000).empty());
   }
 }
 
@@ -414,12 +414,12 @@ TEST(HatchTest, RandomRegionsLinesLieInside) {
       const int n = 3 + int(rng() % 12);
       Polyline ring;
       for (int i = 0; i < n; ++i) {
-        const double a = 2 * kPi * (i + 0.8 * u(rng)) / n, rad = 2 + 10 * u(rng);
+        const double a = 2 * kPiSimplify * (i + 0.8 * u(rng)) / n, rad = 2 + 10 * u(rng);
         ring.push_back(c + Vec2{std::cos(a), std::sin(a)} * rad);
       }
       polys.push_back(ring);
     }
-    const double spacing = 0.3 + 2 * u(rng), angle = 2 * kPi * u(rng);
+    const double spacing = 0.3 + 2 * u(rng), angle = 2 * kPiSimplify * u(rng);
     const Vec2 o{10 * u(rng), 10 * u(rng)};
     const Vec2 w{-std::sin(angle), std::cos(angle)};
     const Segments segs = hatchSegments(polys, spacing, angle, o.x, o.y, Bounds{}, 4000);

@@ -11,10 +11,10 @@
 namespace mirsel {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kPiVec = std::numbers::pi;
+constexpr double kInfVec = std::numeric_limits<double>::infinity();
 
-void expectNear(Vec2 got, Vec2 want, double tol) {
+void expectNearVec(Vec2 got, Vec2 want, double tol) {
   EXPECT_NEAR(got.x, want.x, tol);
   EXPECT_NEAR(got.y, want.y, tol);
 }
@@ -31,7 +31,7 @@ void expectAffineNear(const Affine2& g, const Affine2& w, double tol) {
 TEST(VecText, UsesTheOneFloatForm) {
   EXPECT_EQ(formatVec2(vec2(1, 2.5)), "(1.0, 2.5)");
   EXPECT_EQ(formatVec2(vec2(-0.1, 1e17)), "(-0.1, 1e+17)");
-  EXPECT_EQ(formatVec3(vec3(std::nan(""), kInf, -kInf)), "(nan, inf, -inf)");
+  EXPECT_EQ(formatVec3(vec3(std::nan(""), kInfVec, -kInfVec)), "(nan, inf, -inf)");
   EXPECT_EQ(formatVec3(vec3(0, 1.5e-8, 3)), "(0.0, 1.5e-8, 3.0)");
 }
 
@@ -45,17 +45,17 @@ TEST(Affine, MapsPoints) {
       {"identity", identityAffine(), {3, -4}, {3, -4}},
       {"translation", translation(2, -1), {3, 4}, {5, 3}},
       {"scaling", scaling(2, -3), {1, 1}, {2, -3}},
-      {"rotation quarter", rotation(kPi / 2), {1, 0}, {0, 1}},
+      {"rotation quarter", rotation(kPiVec / 2), {1, 0}, {0, 1}},
       {"rotation about fixes centre", rotationAbout(0.7, 3, -2), {3, -2}, {3, -2}},
-      {"rotation about", rotationAbout(kPi / 2, 1, 1), {2, 1}, {1, 2}},
+      {"rotation about", rotationAbout(kPiVec / 2, 1, 1), {2, 1}, {1, 2}},
       {"scaling about fixes centre", scalingAbout(3, 0.5, -1, 4), {-1, 4}, {-1, 4}},
       {"scaling about", scalingAbout(2, 3, 1, 1), {2, 2}, {3, 4}},
-      {"rotation acts first", mulAffine(translation(1, 0), rotation(kPi / 2)), {1, 0}, {1, 1}},
-      {"translation acts first", mulAffine(rotation(kPi / 2), translation(1, 0)), {1, 0}, {0, 2}},
+      {"rotation acts first", mulAffine(translation(1, 0), rotation(kPiVec / 2)), {1, 0}, {1, 1}},
+      {"translation acts first", mulAffine(rotation(kPiVec / 2), translation(1, 0)), {1, 0}, {0, 2}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expectNear(applyAffine(c.m, c.in), c.out, 1e-12);
+    expectNearVec(applyAffine(c.m, c.in), c.out, 1e-12);
   }
 }
 
@@ -66,7 +66,7 @@ TEST(Affine, ComposedEqualsAppliedInTurn) {
     Affine2 m{u(rng), u(rng), u(rng), u(rng), u(rng), u(rng)};
     Affine2 n{u(rng), u(rng), u(rng), u(rng), u(rng), u(rng)};
     Vec2 p{u(rng), u(rng)};
-    expectNear(applyAffine(mulAffine(m, n), p), applyAffine(m, applyAffine(n, p)), 1e-12);
+    expectNearVec(applyAffine(mulAffine(m, n), p), applyAffine(m, applyAffine(n, p)), 1e-12);
   }
 }
 
@@ -82,7 +82,7 @@ TEST(Affine, InverseUndoesTheTransform) {
   }
   Affine2 composed = mulAffine(rotationAbout(0.3, 5, 6), scalingAbout(2, -0.5, 1, 2));
   Vec2 p{7, -3};
-  expectNear(applyAffine(invertAffine(composed), applyAffine(composed, p)), p, 1e-12);
+  expectNearVec(applyAffine(invertAffine(composed), applyAffine(composed, p)), p, 1e-12);
 }
 
 TEST(Affine, SingularInvertsToIdentityButTinyScalesStillInvert) {
@@ -133,7 +133,7 @@ TEST(Mat4, ElementsRoundedToFloat32) {
   EXPECT_EQ(s.m[0], 2.0f);
   EXPECT_EQ(s.m[5], 3.0f);
   EXPECT_EQ(s.m[10], 4.0f);
-  Mat4 rz = rotationZ(kPi / 2);
+  Mat4 rz = rotationZ(kPiVec / 2);
   Vec3 p = projectPoint(rz, 1, 0, 5);
   EXPECT_NEAR(p.x, 0, 1e-7);
   EXPECT_NEAR(p.y, 1, 1e-7);
@@ -179,7 +179,7 @@ TEST(Mat4, ProjectionsMapTheirBoxesToTheUnitCube) {
   EXPECT_NEAR(hi.y, 1, 1e-6);
   EXPECT_NEAR(hi.z, 1, 1e-6);
 
-  Mat4 p = perspective(kPi / 2, 2, 1, 100);
+  Mat4 p = perspective(kPiVec / 2, 2, 1, 100);
   Vec3 nearCorner = projectPoint(p, 2, 1, -1), farCentre = projectPoint(p, 0, 0, -100);
   EXPECT_NEAR(nearCorner.x, 1, 1e-6);
   EXPECT_NEAR(nearCorner.y, 1, 1e-6);
@@ -224,8 +224,8 @@ TEST(Boxes, EmptyAndOfPoints) {
   EXPECT_EQ(b.maxX, 5);
   EXPECT_EQ(b.maxY, 4);
   Bounds3 e3 = emptyBounds3();
-  EXPECT_EQ(e3.min.z, kInf);
-  EXPECT_EQ(e3.max.x, -kInf);
+  EXPECT_EQ(e3.min.z, kInfVec);
+  EXPECT_EQ(e3.max.x, -kInfVec);
 }
 
 void expectRect(const Rect& g, const Rect& w) {

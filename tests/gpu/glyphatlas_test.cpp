@@ -16,7 +16,7 @@ namespace {
 
 using fonttest::oracle;
 
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kDejaVuAtlas = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kLiberation = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 
 std::string hex(std::string_view bytes) {
@@ -67,7 +67,7 @@ class AtlasRecording : public ::testing::Test {
 };
 
 TEST_F(AtlasRecording, FirstGlyphsOfARowAndTheirUploads) {
-  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVu);
+  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVuAtlas);
   ASSERT_EQ(gpu.calls.size(), 1u);
   EXPECT_EQ(gpu.calls[0], "gpuNewTexture(#1, 1024, 1024, tfR8, true, true)");
   EXPECT_EQ(atlas->font.use_count(), 1);
@@ -117,7 +117,7 @@ TEST_F(AtlasRecording, FirstGlyphsOfARowAndTheirUploads) {
 }
 
 TEST_F(AtlasRecording, RowsBreakBelowTheTallestBitmapAndNeverOverlap) {
-  GlyphAtlasPtr atlas = newGlyphAtlas(loadFontFile(kDejaVu), 256);
+  GlyphAtlasPtr atlas = newGlyphAtlas(loadFontFile(kDejaVuAtlas), 256);
   std::vector<GlyphEntry> entries;
   const std::string text = "gAjQ|y.,WMmlk_^";
   for (int round = 0; round < 3; ++round)
@@ -158,7 +158,7 @@ TEST_F(AtlasRecording, RowsBreakBelowTheTallestBitmapAndNeverOverlap) {
 }
 
 TEST_F(AtlasRecording, GrowthKeepsPixelPositionsAndHalvesRectangles) {
-  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVu);
+  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVuAtlas);
   std::vector<std::pair<int32_t, GlyphEntry>> before;
   const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   size_t next = 0;
@@ -185,7 +185,9 @@ TEST_F(AtlasRecording, GrowthKeepsPixelPositionsAndHalvesRectangles) {
     for (int32_t y = 0; y < 1024; ++y)
       for (int32_t x = 0; x < 1024; ++x) {
         const bool inAdded = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
-        if (!inAdded) ASSERT_EQ(atlas->pixels[size_t(y) * 2048 + x], pixelsBefore[size_t(y) * 1024 + x]);
+        if (!inAdded) {
+          ASSERT_EQ(atlas->pixels[size_t(y) * 2048 + x], pixelsBefore[size_t(y) * 1024 + x]);
+        }
       }
     for (const GlyphEntry& old : cached) {
       const GlyphEntry now = glyphEntry(*atlas, old.glyph, 300);
@@ -204,7 +206,7 @@ TEST_F(AtlasRecording, GrowthKeepsPixelPositionsAndHalvesRectangles) {
 }
 
 TEST_F(AtlasRecording, AGlyphWiderThanTheAtlasWidensIt) {
-  GlyphAtlasPtr atlas = newGlyphAtlas(loadFontFile(kDejaVu), 64);
+  GlyphAtlasPtr atlas = newGlyphAtlas(loadFontFile(kDejaVuAtlas), 64);
   const GlyphEntry small = glyphEntry(*atlas, glyphOf(*atlas, 'i'), 12);
   const GlyphEntry wide = glyphEntry(*atlas, glyphOf(*atlas, 'W'), 150);
   ASSERT_GT(wide.w + 2, 128);
@@ -218,8 +220,8 @@ TEST_F(AtlasRecording, AGlyphWiderThanTheAtlasWidensIt) {
 }
 
 TEST_F(AtlasRecording, GlyphsWithoutBitmaps) {
-  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVu);
-  const nlohmann::json ref = atlasOracle({"glyphs", kDejaVu, " A"});
+  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVuAtlas);
+  const nlohmann::json ref = atlasOracle({"glyphs", kDejaVuAtlas, " A"});
   const double upem = ref["unitsPerEm"];
   // A space: valid, no bitmap, its advance.
   const GlyphEntry space = glyphEntry(*atlas, ref["glyphs"][0][0], 20);
@@ -277,7 +279,7 @@ const std::vector<std::string> kTexts = {
 };
 
 TEST_F(AtlasRecording, MeasureTextEqualsAdvancesAndKerning) {
-  for (const char* path : {kDejaVu, kLiberation}) {
+  for (const char* path : {kDejaVuAtlas, kLiberation}) {
     GlyphAtlasPtr atlas = loadGlyphAtlas(path);
     for (double size : {20.4, 12.0, 12.6, 13.0, 7.5}) {
       std::vector<std::string> args = {"measure", path, std::to_string(size)};
@@ -292,7 +294,7 @@ TEST_F(AtlasRecording, MeasureTextEqualsAdvancesAndKerning) {
 }
 
 TEST_F(AtlasRecording, AAndVAt20Point4) {
-  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVu);
+  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVuAtlas);
   const int32_t a = glyphOf(*atlas, 'A'), v = glyphOf(*atlas, 'V');
   const double kern = kerning(*atlas->font, a, v);
   ASSERT_NE(kern, 0);  // DejaVu kerns this pair
@@ -304,7 +306,7 @@ TEST_F(AtlasRecording, AAndVAt20Point4) {
 
 TEST_F(AtlasRecording, TruncatedFormsMeasureTheReplacementGlyph) {
   // DejaVu maps U+FFFD; Liberation Sans does not, so the lone 0xE2 is its glyph 0.
-  GlyphAtlasPtr dejavu = loadGlyphAtlas(kDejaVu);
+  GlyphAtlasPtr dejavu = loadGlyphAtlas(kDejaVuAtlas);
   GlyphAtlasPtr liberation = loadGlyphAtlas(kLiberation);
   ASSERT_NE(glyphIndex(*dejavu->font, 0xFFFD), 0);
   ASSERT_EQ(glyphIndex(*liberation->font, 0xFFFD), 0);
@@ -314,7 +316,7 @@ TEST_F(AtlasRecording, TruncatedFormsMeasureTheReplacementGlyph) {
 
 TEST_F(AtlasRecording, CaretIndexAtEqualsTheNearestMiddle) {
   const std::string text = "AVA W\xc3\xa9!\xe2";
-  for (const char* path : {kDejaVu, kLiberation}) {
+  for (const char* path : {kDejaVuAtlas, kLiberation}) {
     GlyphAtlasPtr atlas = loadGlyphAtlas(path);
     for (double size : {20.4, 13.0}) {
       std::vector<std::string> args = {"carets", path, std::to_string(size), hex(text)};
@@ -335,8 +337,8 @@ TEST_F(AtlasRecording, CaretIndexAtEqualsTheNearestMiddle) {
 }
 
 TEST_F(AtlasRecording, VerticalMetrics) {
-  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVu);
-  const nlohmann::json ref = atlasOracle({"glyphs", kDejaVu, "A"});
+  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVuAtlas);
+  const nlohmann::json ref = atlasOracle({"glyphs", kDejaVuAtlas, "A"});
   // DejaVu Sans does not ask for its typographic metrics, so hhea's values hold.
   const double upem = ref["unitsPerEm"], asc = ref["hhea"][0], desc = ref["hhea"][1], gap = ref["hhea"][2];
   for (double size : {13.0, 20.4}) {

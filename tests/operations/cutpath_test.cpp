@@ -12,7 +12,7 @@
 namespace mirsel {
 namespace {
 
-Move mv(MoveKind k, double x, double y, double cx = 0, double cy = 0) {
+Move mvCutpath(MoveKind k, double x, double y, double cx = 0, double cy = 0) {
   Move m;
   m.kind = k;
   m.x = x;
@@ -84,9 +84,9 @@ void expectStretches(const std::vector<std::pair<double, double>>& got,
 }
 
 TEST(CutPath, FromMoves) {
-  const std::vector<Move> moves{mv(mkFeed, 9, 9), mv(mkPlunge, 1, 1), mv(mkRapid, 0, 0), mv(mkPlunge, 0, 0),
-                                mv(mkFeed, 0, 0),  mv(mkFeed, 5, 0),   mv(mkFeed, 5, 0), mv(mkArcCcw, 5, 10, 5, 5),
-                                mv(mkRapid, 1, 1), mv(mkRapid, 2, 2),  mv(mkFeed, 3, 2)};
+  const std::vector<Move> moves{mvCutpath(mkFeed, 9, 9), mvCutpath(mkPlunge, 1, 1), mvCutpath(mkRapid, 0, 0), mvCutpath(mkPlunge, 0, 0),
+                                mvCutpath(mkFeed, 0, 0),  mvCutpath(mkFeed, 5, 0),   mvCutpath(mkFeed, 5, 0), mvCutpath(mkArcCcw, 5, 10, 5, 5),
+                                mvCutpath(mkRapid, 1, 1), mvCutpath(mkRapid, 2, 2),  mvCutpath(mkFeed, 3, 2)};
   const std::vector<CutPath> cuts = movesToCutPaths(moves);
   ASSERT_EQ(cuts.size(), 2u);  // the rapid to (1, 1) opened a contour without points
   EXPECT_EQ(cuts[0].start, (Vec2{0, 0}));
@@ -94,7 +94,7 @@ TEST(CutPath, FromMoves) {
   EXPECT_EQ(cuts[0].points[1].kind, mkArcCcw);
   EXPECT_EQ(cuts[0].points[1].cx, 5);
   EXPECT_EQ(cuts[1].start, (Vec2{2, 2}));
-  EXPECT_TRUE(movesToCutPaths({mv(mkFeed, 1, 0), mv(mkFeed, 2, 0)}).empty());
+  EXPECT_TRUE(movesToCutPaths({mvCutpath(mkFeed, 1, 0), mvCutpath(mkFeed, 2, 0)}).empty());
 }
 
 TEST(CutPath, ArcSplitIntoThreeArcsAboutItsCentre) {

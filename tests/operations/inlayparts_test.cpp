@@ -29,7 +29,7 @@ OpSetup setup() {
   return s;
 }
 
-Tool vbit(double angle) {
+Tool vbitInlay(double angle) {
   Tool t = newTool("v", tkVBit, 12);
   t->includedAngle = angle;
   t->passDepth = 0;
@@ -37,7 +37,7 @@ Tool vbit(double angle) {
   return t;
 }
 
-Tool endMill(double d) {
+Tool endMillInlay(double d) {
   Tool t = newTool("e", tkEndMill, d);
   t->stepover = 0.4 * d;
   t->passDepth = 0;
@@ -54,7 +54,7 @@ Polyline ell(double ox, double oy) {
 
 TEST(InlayFit, EndMillPlugDropsIn) {
   InlayParams p = initInlayParams();
-  const InlayFitResult r = inlayFitCheck(roundedDesign(), endMill(3), nullptr, p, setup(), 0);
+  const InlayFitResult r = inlayFitCheck(roundedDesign(), endMillInlay(3), nullptr, p, setup(), 0);
   ASSERT_TRUE(r.ok);
   EXPECT_FALSE(r.vbit);
   EXPECT_EQ(r.female.cell, 0.05);
@@ -81,7 +81,7 @@ TEST(InlayFit, VBitSurfaceGapTooSmall) {
   InlayParams p = initInlayParams();
   p.surfaceGap = 0.2;
   p.depth = 3;
-  const Tool v = vbit(60);
+  const Tool v = vbitInlay(60);
   const InlayFitResult r = inlayFitCheck(rectDesign(), v, nullptr, p, setup(), 0.1);
   ASSERT_TRUE(r.ok);
   EXPECT_TRUE(r.vbit);
@@ -98,7 +98,7 @@ TEST(InlayFit, VBitSurfaceGapTooSmall) {
 
 TEST(InlayFit, LevelMoveStampsAsItsSteps) {
   // One long move and the same move as its own steps give the same grid.
-  const Tool v = vbit(60);
+  const Tool v = vbitInlay(60);
   DepthGrid one = newDepthGrid(Bounds{-5, -5, 25, 10}, 0.1, 0);
   DepthGrid steps = one;
   Toolpath a = newToolpath("a", "x", v), b = newToolpath("b", "x", v);
@@ -143,8 +143,8 @@ TEST(InlayFit, CellSizes) {
 
 TEST(InlayFit, NothingToCheck) {
   const std::vector<Path> open{pathFromPoints({{0, 0}, {5, 5}}, false)};
-  EXPECT_FALSE(inlayFitCheck(open, endMill(3), nullptr, initInlayParams(), setup(), 0).ok);
-  const InlaySearchResult s = searchInlaySettings(open, {endMill(3)}, nullptr, initInlayParams(), setup(), 24);
+  EXPECT_FALSE(inlayFitCheck(open, endMillInlay(3), nullptr, initInlayParams(), setup(), 0).ok);
+  const InlaySearchResult s = searchInlaySettings(open, {endMillInlay(3)}, nullptr, initInlayParams(), setup(), 24);
   EXPECT_FALSE(s.found);
   EXPECT_EQ(s.evaluations, 0);
   EXPECT_FALSE(searchInlaySettings(roundedDesign(), {}, nullptr, initInlayParams(), setup(), 24).found);
@@ -153,12 +153,12 @@ TEST(InlayFit, NothingToCheck) {
 // Returning at once is shown by what was built: no grid at all, rather than by the time taken.
 TEST(InlayFit, HugeDesignReturnsAtOnce) {
   const std::vector<Path> huge{roundedRectPath(0, 0, 20000, 12000, 50)};
-  const InlayFitResult fit = inlayFitCheck(huge, endMill(3), nullptr, initInlayParams(), setup(), 0);
+  const InlayFitResult fit = inlayFitCheck(huge, endMillInlay(3), nullptr, initInlayParams(), setup(), 0);
   EXPECT_FALSE(fit.ok);
   EXPECT_TRUE(fit.female.depths.empty());
   EXPECT_TRUE(fit.male.depths.empty());
   EXPECT_TRUE(fit.zone.empty());
-  const InlaySearchResult s = searchInlaySettings(huge, {endMill(3), endMill(6)}, nullptr, initInlayParams(), setup(), 24);
+  const InlaySearchResult s = searchInlaySettings(huge, {endMillInlay(3), endMillInlay(6)}, nullptr, initInlayParams(), setup(), 24);
   EXPECT_FALSE(s.found);
   EXPECT_FALSE(s.fit.ok);
   EXPECT_TRUE(s.fit.female.depths.empty());
@@ -167,7 +167,7 @@ TEST(InlayFit, HugeDesignReturnsAtOnce) {
 
 TEST(InlaySearch, DropsAToolThatCannotCutTheDesign) {
   InlayParams p = initInlayParams();
-  const InlaySearchResult s = searchInlaySettings(roundedDesign(), {endMill(20), endMill(3)}, nullptr, p, setup(), 24);
+  const InlaySearchResult s = searchInlaySettings(roundedDesign(), {endMillInlay(20), endMillInlay(3)}, nullptr, p, setup(), 24);
   EXPECT_TRUE(s.found);
   EXPECT_EQ(s.toolIndex, 1);
   EXPECT_EQ(s.evaluations, 2);  // the 20 mm cutter once, then the 3 mm one fits at once
@@ -182,7 +182,7 @@ TEST(InlayAuto, StartingSettings) {
   zero.stepHeight = 1;
   zero.stepWidth = 0;
   const Polygons region{{{0, 0}, {12, 0}, {12, 8}, {0, 8}}};
-  const InlayParams v = autoInlayParams(region, vbit(60), zero);
+  const InlayParams v = autoInlayParams(region, vbitInlay(60), zero);
   EXPECT_EQ(v.sideGap, 0.1);
   EXPECT_EQ(v.bottomGap, 0.5);
   EXPECT_EQ(v.surfaceGap, 2);
@@ -190,7 +190,7 @@ TEST(InlayAuto, StartingSettings) {
   EXPECT_EQ(v.depth, 6);
   const double t = std::tan(std::numbers::pi / 6);
   EXPECT_NEAR(v.stepWidth, 2 * t * (0.1 / t + 2) + 2, 1e-9);
-  const InlayParams e = autoInlayParams(region, endMill(3), zero);
+  const InlayParams e = autoInlayParams(region, endMillInlay(3), zero);
   EXPECT_EQ(e.depth, 4);
   EXPECT_EQ(e.bottomGap, 0.5);
   EXPECT_EQ(e.stepHeight, 0);

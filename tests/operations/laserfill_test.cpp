@@ -13,7 +13,7 @@
 namespace mirsel {
 namespace {
 
-Tool laser(double power, double interval) {
+Tool laserFill(double power, double interval) {
   Tool t = newTool("laser", tkLaser, 0.1);
   t->power = power;
   t->stepover = interval;
@@ -54,7 +54,7 @@ std::vector<Vec2> pointsOf(const Path& p) {
 void expectScanLines(const std::vector<Path>& paths, double angle, double interval, const char* what) {
   LaserFillParams p;
   p.angle = angle;
-  const Toolpath tp = laserFillOp(paths, laser(60, interval), p, setupAt(0, 0), "fill");
+  const Toolpath tp = laserFillOp(paths, laserFill(60, interval), p, setupAt(0, 0), "fill");
   camtest::LaserOracle o;
   for (const Path& path : paths) o.ring(pointsOf(path));
   o.param("spacing", interval);
@@ -81,13 +81,15 @@ TEST(LaserFill, Directions) {
   for (bool bidi : {true, false}) {
     LaserFillParams p;
     p.bidirectional = bidi;
-    const Toolpath tp = laserFillOp({rectPath(0, 0, 10, 10.4)}, laser(60, 1), p, setupAt(0, 0), "fill");
+    const Toolpath tp = laserFillOp({rectPath(0, 0, 10, 10.4)}, laserFill(60, 1), p, setupAt(0, 0), "fill");
     const std::vector<Feed> f = feeds(*tp);
     ASSERT_EQ(f.size(), 11u);
     for (size_t i = 0; i < f.size(); ++i) {
       const bool rightward = f[i].b.x > f[i].a.x;
       EXPECT_EQ(rightward, !bidi || i % 2 == 0) << i;
-      if (i > 0) EXPECT_GT(f[i].a.y, f[i - 1].a.y);
+      if (i > 0) {
+        EXPECT_GT(f[i].a.y, f[i - 1].a.y);
+      }
     }
     // Between lines one rapid: short across when alternating, back to the left edge otherwise.
     int rapids = 0;
@@ -99,7 +101,7 @@ TEST(LaserFill, Directions) {
 TEST(LaserFill, CrosshatchAndTurningPasses) {
   LaserFillParams p;
   p.crosshatch = true;
-  const Toolpath tp = laserFillOp({rectPath(0, 0, 10.4, 10.4)}, laser(60, 1), p, setupAt(0, 0), "fill");
+  const Toolpath tp = laserFillOp({rectPath(0, 0, 10.4, 10.4)}, laserFill(60, 1), p, setupAt(0, 0), "fill");
   const std::vector<Feed> f = feeds(*tp);
   ASSERT_EQ(f.size(), 22u);
   for (size_t i = 0; i < f.size(); ++i) {
@@ -109,7 +111,7 @@ TEST(LaserFill, CrosshatchAndTurningPasses) {
   LaserFillParams q;
   q.passes = 2;
   q.angleStep = 90;
-  const std::vector<Feed> g = feeds(*laserFillOp({rectPath(0, 0, 10.4, 10.4)}, laser(60, 1), q, setupAt(0, 0), "f"));
+  const std::vector<Feed> g = feeds(*laserFillOp({rectPath(0, 0, 10.4, 10.4)}, laserFill(60, 1), q, setupAt(0, 0), "f"));
   ASSERT_EQ(g.size(), 22u);
   EXPECT_NEAR(g[15].a.x, g[15].b.x, 1e-9);
 }
@@ -120,7 +122,7 @@ TEST(LaserFill, RingsOfAnO) {
   const double interval = 0.4;
   const std::vector<Path> O = camtest::lettersOf("O");
   ASSERT_EQ(O.size(), 2u);
-  const Toolpath tp = laserFillOp(O, laser(60, interval), p, setupAt(0, 0), "fill");
+  const Toolpath tp = laserFillOp(O, laserFill(60, interval), p, setupAt(0, 0), "fill");
   camtest::LaserOracle o;
   for (const Path& path : O) o.ring(pointsOf(path));
   o.param("spacing", interval);
@@ -156,7 +158,7 @@ TEST(LaserFill, PowerRampsFromTheHoles) {
     p.minPower = 20;
     p.rampOuter = outer;
     const std::vector<Path> stamp{rectPath(0, 0, 40, 20.2), rectPath(15, 5, 10, 10)};
-    const Toolpath tp = laserFillOp(stamp, laser(80, 0.5), p, setupAt(0, 0), "fill");
+    const Toolpath tp = laserFillOp(stamp, laserFill(80, 0.5), p, setupAt(0, 0), "fill");
     const std::vector<Feed> f = feeds(*tp);
     ASSERT_GT(f.size(), 40u);
     double lowest = 100;
@@ -167,13 +169,19 @@ TEST(LaserFill, PowerRampsFromTheHoles) {
       EXPECT_LE(s.power, 80);
       lowest = std::min(lowest, s.power);
       // Neighbouring pieces of equal power along one line are one move.
-      if (i > 0 && f[i - 1].b == s.a && std::abs(f[i - 1].a.y - s.b.y) < 1e-9) EXPECT_NE(f[i - 1].power, s.power);
+      if (i > 0 && f[i - 1].b == s.a && std::abs(f[i - 1].a.y - s.b.y) < 1e-9) {
+        EXPECT_NE(f[i - 1].power, s.power);
+      }
       // The power at the sample point of each piece: distance to a ramped edge, as a ramp.
       double d = boxEdgeDistance(lerp(s.a, s.b, 0.5), 15, 5, 25, 15);
       if (outer) d = std::min(d, boxEdgeDistance(lerp(s.a, s.b, 0.5), 0, 0, 40, 20.2));
       const double half = 0.5 * dist(s.a, s.b);
-      if (d - half > 2.05) EXPECT_EQ(s.power, 80) << s.a.x << ' ' << s.a.y;
-      if (d + half < 1.95) EXPECT_LT(s.power, 80) << s.a.x << ' ' << s.a.y;
+      if (d - half > 2.05) {
+        EXPECT_EQ(s.power, 80) << s.a.x << ' ' << s.a.y;
+      }
+      if (d + half < 1.95) {
+        EXPECT_LT(s.power, 80) << s.a.x << ' ' << s.a.y;
+      }
       EXPECT_NEAR(s.power, 20 + 60 * std::min(d, 2.0) / 2, 30 * half + 0.26) << s.a.x << ' ' << s.a.y;
     }
     EXPECT_LE(lowest, 23);  // the first piece samples 0.1 from the edge
@@ -191,7 +199,7 @@ TEST(LaserFill, PowerRampsFromTheHoles) {
 TEST(LaserFill, FloodFillAndEachShape) {
   const std::vector<Path> two{rectPath(0, 0, 10, 10.4), rectPath(20, 0, 10, 10.4)};
   LaserFillParams p;
-  const std::vector<Feed> plain = feeds(*laserFillOp(two, laser(60, 1), p, setupAt(0, 0), "f"));
+  const std::vector<Feed> plain = feeds(*laserFillOp(two, laserFill(60, 1), p, setupAt(0, 0), "f"));
   ASSERT_EQ(plain.size(), 22u);
   EXPECT_LT(plain[0].a.x, 15);  // one scan line crosses both squares before the next begins
   EXPECT_GT(plain[1].a.x, 15);
@@ -201,7 +209,7 @@ TEST(LaserFill, FloodFillAndEachShape) {
     LaserFillParams q;
     q.floodFill = flood;
     q.eachShape = each;
-    const std::vector<Feed> f = feeds(*laserFillOp(two, laser(60, 1), q, setupAt(hx, 0), "f"));
+    const std::vector<Feed> f = feeds(*laserFillOp(two, laserFill(60, 1), q, setupAt(hx, 0), "f"));
     ASSERT_EQ(f.size(), 22u);
     for (size_t i = 0; i < f.size(); ++i) EXPECT_EQ(f[i].a.x > 15, (i < 11) == firstRight) << i;
   }
@@ -212,15 +220,15 @@ TEST(LaserFill, OutlineTracesOpenPathsToo) {
   p.outline = true;
   p.simDepth = 0;
   const Path open = pathFromPoints({{0, 20}, {10, 20}}, false);
-  const Toolpath tp = laserFillOp({rectPath(0, 0, 10, 10.4), open}, laser(60, 1), p, setupAt(0, 0), "f");
+  const Toolpath tp = laserFillOp({rectPath(0, 0, 10, 10.4), open}, laserFill(60, 1), p, setupAt(0, 0), "f");
   const std::vector<Feed> f = feeds(*tp);
   ASSERT_EQ(f.size(), 11u + 4 + 1);
   EXPECT_EQ(f.back().a, (Vec2{0, 20}));
   EXPECT_EQ(f.back().b, (Vec2{10, 20}));
   EXPECT_EQ(f.back().power, 60);
   EXPECT_EQ(tp->burnDepth, 0);
-  EXPECT_EQ(laserFillOp({open}, laser(60, 1), LaserFillParams{}, setupAt(0, 0), "f")->moves.size(), 0u);
-  EXPECT_EQ(laserFillOp({open}, laser(60, 1), LaserFillParams{}, setupAt(0, 0), "f")->burnDepth, 0.3);
+  EXPECT_EQ(laserFillOp({open}, laserFill(60, 1), LaserFillParams{}, setupAt(0, 0), "f")->moves.size(), 0u);
+  EXPECT_EQ(laserFillOp({open}, laserFill(60, 1), LaserFillParams{}, setupAt(0, 0), "f")->burnDepth, 0.3);
 }
 
 TEST(LaserFill, FloodSectionsFollowOverlaps) {

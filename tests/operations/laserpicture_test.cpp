@@ -13,7 +13,7 @@
 namespace mirsel {
 namespace {
 
-Tool laser(double interval) {
+Tool laserPicture(double interval) {
   Tool t = newTool("laser", tkLaser, 0.1);
   t->power = 50;  // not used: the powers come from the parameters
   t->stepover = interval;
@@ -58,7 +58,7 @@ std::vector<Burn> burns(const ToolpathData& tp) {
 TEST(LaserPicture, SamplesRowsAndDirections) {
   LaserPictureParams p;
   p.maxPower = 80;
-  const Toolpath tp = laserPictureOp(solid(0, 0, 0, 255, 10, 5), laser(0.1), p, home(), "pic");
+  const Toolpath tp = laserPictureOp(solid(0, 0, 0, 255, 10, 5), laserPicture(0.1), p, home(), "pic");
   const std::vector<Burn> b = burns(*tp);
   ASSERT_EQ(b.size(), 50u);
   ASSERT_EQ(tp->moves.size(), 100u);
@@ -80,7 +80,7 @@ TEST(LaserPicture, SamplesRowsAndDirections) {
   for (int i : {4, 5}) dots.rgba[4 * i] = dots.rgba[4 * i + 1] = dots.rgba[4 * i + 2] = 0;
   dots.w = 10;
   dots.h = 0.1;
-  const Toolpath mid = laserPictureOp(dots, laser(0.1), LaserPictureParams{}, home(), "pic");
+  const Toolpath mid = laserPictureOp(dots, laserPicture(0.1), LaserPictureParams{}, home(), "pic");
   ASSERT_EQ(mid->moves.size(), 2u);
   EXPECT_EQ(mid->moves[0].kind, mkRapid);
   EXPECT_NEAR(mid->moves[0].x, 4, 1e-9);
@@ -117,7 +117,7 @@ TEST(LaserPicture, PowerRules) {
     p.gamma = k.gamma;
     p.invert = k.invert;
     p.skipWhite = k.skipWhite;
-    const std::vector<Burn> b = burns(*laserPictureOp(k.pic, laser(0.1), p, home(), "pic"));
+    const std::vector<Burn> b = burns(*laserPictureOp(k.pic, laserPicture(0.1), p, home(), "pic"));
     ASSERT_EQ(static_cast<int>(b.size()), k.feeds) << k.what;
     for (const Burn& x : b) {
       EXPECT_EQ(x.power, k.power) << k.what;
@@ -147,7 +147,7 @@ TEST(LaserPicture, LevelsMatchPillowsReading) {
     p.invert = k.invert;
     p.bidirectional = true;
     const double interval = 0.25;
-    const Toolpath tp = laserPictureOp(pic, laser(interval), p, home(), "pic");
+    const Toolpath tp = laserPictureOp(pic, laserPicture(interval), p, home(), "pic");
     camtest::LaserOracle o;
     o.word("picture", camtest::fixture(k.file));
     for (auto [n, v] : std::vector<std::pair<const char*, double>>{
@@ -191,15 +191,15 @@ TEST(LaserPicture, PicturesWithoutTheirPixels) {
   LaserPictureParams p;
   p.skipWhite = false;
   p.minPower = 10;
-  EXPECT_TRUE(laserPictureOp(shortPic, laser(0.1), p, home(), "pic")->moves.empty());
+  EXPECT_TRUE(laserPictureOp(shortPic, laserPicture(0.1), p, home(), "pic")->moves.empty());
   EXPECT_EQ(sampleDarkness(shortPic, 2, 3, false), 0);
   PictureInput huge = shortPic;
   huge.width = 1 << 30;
   huge.height = 1 << 30;  // 2^62 bytes of pixels, not a 32-bit product
-  EXPECT_TRUE(laserPictureOp(huge, laser(0.1), p, home(), "pic")->moves.empty());
+  EXPECT_TRUE(laserPictureOp(huge, laserPicture(0.1), p, home(), "pic")->moves.empty());
   EXPECT_EQ(sampleDarkness(huge, 2, 3, false), 0);
   PictureInput none = solid(0, 0, 0, 255, 0, 10);
-  EXPECT_TRUE(laserPictureOp(none, laser(0.1), p, home(), "pic")->moves.empty());
+  EXPECT_TRUE(laserPictureOp(none, laserPicture(0.1), p, home(), "pic")->moves.empty());
   // Outside the picture a sample is white.
   EXPECT_EQ(sampleDarkness(solid(0, 0, 0, 255, 10, 10), 0.5, 5, false), 0);
   EXPECT_EQ(sampleDarkness(solid(0, 0, 0, 255, 10, 10), 5, 5, false), 1);
@@ -208,12 +208,12 @@ TEST(LaserPicture, PicturesWithoutTheirPixels) {
 TEST(LaserPicture, TooManySamplesFail) {
   const PictureInput wide = solid(0, 0, 0, 255, 20000, 1);  // 2,000,000 columns at 0.01
   try {
-    laserPictureOp(wide, laser(0.001), LaserPictureParams{}, home(), "pic");
+    laserPictureOp(wide, laserPicture(0.001), LaserPictureParams{}, home(), "pic");
     FAIL() << "no error";
   } catch (const ValueError& e) {
     EXPECT_NE(std::string(e.what()).find("1,000,000"), std::string::npos);
   }
-  EXPECT_THROW(laserPictureOp(solid(0, 0, 0, 255, 1, INFINITY), laser(0.1), LaserPictureParams{}, home(), "pic"),
+  EXPECT_THROW(laserPictureOp(solid(0, 0, 0, 255, 1, INFINITY), laserPicture(0.1), LaserPictureParams{}, home(), "pic"),
                ValueError);
 }
 

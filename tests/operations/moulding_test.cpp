@@ -21,7 +21,7 @@ namespace {
 
 using testsupport::runTool;
 
-OpSetup setup() {
+OpSetup setupMoulding() {
   OpSetup s;
   s.safeZ = 5;
   s.homeZ = 20;
@@ -38,7 +38,7 @@ Tool ball(double d, double stepover) {
   return t;
 }
 
-Tool endMill(double d, double passDepth) {
+Tool endMillMoulding(double d, double passDepth) {
   Tool t = newTool("end", tkEndMill, d);
   t->passDepth = passDepth;
   t->stepover = 0.4 * d;
@@ -259,7 +259,7 @@ TEST(MouldingGuide, OpenPassesGoBackAndForth) {
   tp.safeZ = 5;
   const double inf = std::numeric_limits<double>::infinity();
   // Three passes: forward, back, forward.
-  emitPasses(tp, g, {0, 1, 2}, {-1, -1.5, -2}, {5, -inf, 0.5}, setup(), 0.01, rkNone, 0, 0);
+  emitPasses(tp, g, {0, 1, 2}, {-1, -1.5, -2}, {5, -inf, 0.5}, setupMoulding(), 0.01, rkNone, 0, 0);
   std::vector<Move> feeds;
   for (const Move& m : tp.moves) {
     if (m.kind == mkFeed) feeds.push_back(m);
@@ -310,7 +310,7 @@ TEST(MouldingOp, AutoBoundaryAtSteepEndsOnly) {
   MouldingParams p = initMouldingParams();
   // A groove with vertical walls at both ends: the tool cannot reach the ends' floors.
   const Path steep = lineProfile({{0, 0}, {0, -4}, {20, -4}, {20, 0}});
-  auto tps = mouldingOp(rails, steep, tool, p, setup(), "M");
+  auto tps = mouldingOp(rails, steep, tool, p, setupMoulding(), "M");
   ASSERT_EQ(tps.size(), 1u);
   auto [lo, hi] = acrossRange(*tps[0]);
   EXPECT_NEAR(lo, -3.3, 1e-6);
@@ -320,7 +320,7 @@ TEST(MouldingOp, AutoBoundaryAtSteepEndsOnly) {
 
   // Level for more than the tool's radius at both ends: no extra travel.
   const Path level = lineProfile({{0, 0}, {5, 0}, {10, -3}, {15, 0}, {20, 0}});
-  tps = mouldingOp(rails, level, tool, p, setup(), "M");
+  tps = mouldingOp(rails, level, tool, p, setupMoulding(), "M");
   ASSERT_EQ(tps.size(), 1u);
   std::tie(lo, hi) = acrossRange(*tps[0]);
   EXPECT_NEAR(lo, 0, 1e-6);
@@ -336,8 +336,8 @@ TEST(MouldingOp, ClearanceToolpath) {
   const Path groove = lineProfile({{0, 0}, {5, 0}, {5, -6}, {15, -6}, {15, 0}, {20, 0}});
   MouldingParams p = initMouldingParams();
   p.useClearance = true;
-  p.clearanceTool = endMill(6, 2);
-  auto tps = mouldingOp(rails, groove, ball(3, 0.5), p, setup(), "M");
+  p.clearanceTool = endMillMoulding(6, 2);
+  auto tps = mouldingOp(rails, groove, ball(3, 0.5), p, setupMoulding(), "M");
   ASSERT_EQ(tps.size(), 2u);
   EXPECT_EQ(tps[0]->name, "M [Clear]");
   EXPECT_EQ(tps[0]->tool, p.clearanceTool);
@@ -353,7 +353,7 @@ TEST(MouldingOp, ClearanceToolpath) {
   // A profile the clearance tool never has to go below the top for: only the finishing toolpath.
   const Path bump = lineProfile({{0, 0}, {10, 0}});
   p.gapAbove = 0;
-  tps = mouldingOp(rails, bump, ball(3, 0.5), p, setup(), "M");
+  tps = mouldingOp(rails, bump, ball(3, 0.5), p, setupMoulding(), "M");
   ASSERT_EQ(tps.size(), 1u);
   EXPECT_EQ(tps[0]->name, "M");
 }
@@ -361,23 +361,25 @@ TEST(MouldingOp, ClearanceToolpath) {
 TEST(MouldingOp, NothingWithoutAValidProfileOrRail) {
   const std::vector<Path> rails{lineProfile({{0, 0}, {100, 0}})};
   MouldingParams p = initMouldingParams();
-  EXPECT_TRUE(mouldingOp(rails, lineProfile({{0, 0}, {0, 5}}), ball(6, 1), p, setup(), "M").empty());
-  EXPECT_TRUE(mouldingOp({}, lineProfile({{0, 0}, {5, 0}}), ball(6, 1), p, setup(), "M").empty());
-  EXPECT_TRUE(mouldingOp({lineProfile({{1, 1}})}, lineProfile({{0, 0}, {5, 0}}), ball(6, 1), p, setup(), "M").empty());
+  EXPECT_TRUE(mouldingOp(rails, lineProfile({{0, 0}, {0, 5}}), ball(6, 1), p, setupMoulding(), "M").empty());
+  EXPECT_TRUE(mouldingOp({}, lineProfile({{0, 0}, {5, 0}}), ball(6, 1), p, setupMoulding(), "M").empty());
+  EXPECT_TRUE(mouldingOp({lineProfile({{1, 1}})}, lineProfile({{0, 0}, {5, 0}}), ball(6, 1), p, setupMoulding(), "M").empty());
 }
 
 TEST(MouldingOp, ClosedRailLoops) {
   const std::vector<Path> rails{rectPath(0, 0, 50, 40)};
   MouldingParams p = initMouldingParams();
   const Path cove = lineProfile({{0, 0}, {0, -3}, {3, -6}, {8, -6}});
-  auto tps = mouldingOp(rails, cove, ball(6, 1), p, setup(), "M");
+  auto tps = mouldingOp(rails, cove, ball(6, 1), p, setupMoulding(), "M");
   ASSERT_EQ(tps.size(), 1u);
   ASSERT_FALSE(tps[0]->moves.empty());
   EXPECT_NEAR(tps[0]->moves.back().z, 5, 1e-9);
   EXPECT_GT(tps[0]->time, 0);
   // The vertical start of the profile sends the passes 1.1 R inside the rail, and no further.
   for (const Move& m : tps[0]->moves) {
-    if (m.kind == mkFeed) EXPECT_FALSE(m.x > 3.31 && m.x < 46.69 && m.y > 3.31 && m.y < 36.69);
+    if (m.kind == mkFeed) {
+      EXPECT_FALSE(m.x > 3.31 && m.x < 46.69 && m.y > 3.31 && m.y < 36.69);
+    }
   }
 }
 

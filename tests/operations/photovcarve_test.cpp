@@ -21,14 +21,14 @@ Tool vbit(double angle, double diameter) {
   return t;
 }
 
-OpSetup home() {
+OpSetup homePhotovcarve() {
   OpSetup s;
   s.safeZ = 5;
   s.homeZ = 20;
   return s;
 }
 
-PictureInput solid(uint8_t grey, double x, double y, double w, double h) {
+PictureInput solidPhotovcarve(uint8_t grey, double x, double y, double w, double h) {
   PictureInput p;
   p.width = 4;
   p.height = 4;
@@ -109,7 +109,7 @@ TEST(PhotoDepth, BoxBlurIsTheShrinkingWindowMean) {
 }
 
 TEST(PhotoDepth, SamplingAndShortPictures) {
-  PictureInput pic = solid(0, 0, 0, 8, 8);
+  PictureInput pic = solidPhotovcarve(0, 0, 0, 8, 8);
   const PhotoGrid g = photoDepthGrid(pic, PhotoVCarveParams{});
   EXPECT_NEAR(samplePhotoGrid(g, 4, 4), 1, 1e-6);
   EXPECT_EQ(samplePhotoGrid(g, -0.01, 4), 0);  // just outside
@@ -157,7 +157,7 @@ TEST(PhotoDepth, TablesAndSpacing) {
 }
 
 TEST(PhotoVCarve, RowsTwoMillimetresApart) {
-  const Toolpath tp = photoVCarveOp(solid(0, 0, 0, 20, 20), {}, vbit(90, 6), PhotoVCarveParams{}, home(), "photo");
+  const Toolpath tp = photoVCarveOp(solidPhotovcarve(0, 0, 0, 20, 20), {}, vbit(90, 6), PhotoVCarveParams{}, homePhotovcarve(), "photo");
   EXPECT_EQ(tp->opKind, "Photo V-Carve");
   const std::vector<std::vector<Vec3>> cuts = cutsOf(*tp);
   // Rows at 0, 2, ... 18 about the centre line y = 10: the top edge is outside (half-open bands).
@@ -176,7 +176,7 @@ TEST(PhotoVCarve, RowsTwoMillimetresApart) {
 
 TEST(PhotoVCarve, RowOverAHoleGivesTwoCuts) {
   const std::vector<Path> boundary{rectPath(2, 2, 16, 6), rectPath(8, 4, 4, 2)};
-  const Toolpath tp = photoVCarveOp(solid(0, 0, 0, 20, 10), boundary, vbit(90, 6), PhotoVCarveParams{}, home(), "p");
+  const Toolpath tp = photoVCarveOp(solidPhotovcarve(0, 0, 0, 20, 10), boundary, vbit(90, 6), PhotoVCarveParams{}, homePhotovcarve(), "p");
   const std::vector<std::vector<Vec3>> cuts = cutsOf(*tp);
   std::vector<std::pair<double, double>> middle;
   for (const auto& c : cuts)
@@ -190,7 +190,7 @@ TEST(PhotoVCarve, RowOverAHoleGivesTwoCuts) {
   EXPECT_NEAR(std::max(middle[1].first, middle[1].second), 18, eps);
   // A boundary away from the picture carves nothing.
   EXPECT_TRUE(
-      photoVCarveOp(solid(0, 0, 0, 20, 10), {rectPath(40, 40, 5, 5)}, vbit(90, 6), PhotoVCarveParams{}, home(), "p")
+      photoVCarveOp(solidPhotovcarve(0, 0, 0, 20, 10), {rectPath(40, 40, 5, 5)}, vbit(90, 6), PhotoVCarveParams{}, homePhotovcarve(), "p")
           ->moves.empty());
 }
 
@@ -204,12 +204,12 @@ TEST(PhotoVCarve, LiftingOverLightAreas) {
   pic.h = 2;
   PhotoVCarveParams p;
   p.smoothing = 0;
-  std::vector<std::vector<Vec3>> cuts = cutsOf(*photoVCarveOp(pic, {}, vbit(90, 6), p, home(), "p"));
+  std::vector<std::vector<Vec3>> cuts = cutsOf(*photoVCarveOp(pic, {}, vbit(90, 6), p, homePhotovcarve(), "p"));
   ASSERT_FALSE(cuts.empty());
   for (const auto& c : cuts)
     for (const Vec3& q : c) EXPECT_LE(q.x, 14.81);  // where the blend to white gets lighter than 0.02 mm
   p.minDepth = 0.5;
-  cuts = cutsOf(*photoVCarveOp(pic, {}, vbit(90, 6), p, home(), "p"));
+  cuts = cutsOf(*photoVCarveOp(pic, {}, vbit(90, 6), p, homePhotovcarve(), "p"));
   ASSERT_FALSE(cuts.empty());
   for (const auto& c : cuts) {
     EXPECT_NEAR(std::abs(c.front().x - c.back().x), 20, 1e-3);  // boundary to boundary
@@ -217,9 +217,11 @@ TEST(PhotoVCarve, LiftingOverLightAreas) {
   }
   // retract 0: every lift goes to the safe height.
   p.retract = 0;
-  const Toolpath safe = photoVCarveOp(pic, {}, vbit(90, 6), p, home(), "p");
+  const Toolpath safe = photoVCarveOp(pic, {}, vbit(90, 6), p, homePhotovcarve(), "p");
   for (const Move& m : safe->moves)
-    if (m.kind == mkRapid) EXPECT_EQ(m.z, 5);
+    if (m.kind == mkRapid) {
+      EXPECT_EQ(m.z, 5);
+    }
 }
 
 TEST(PhotoVCarve, HatchContinuesTheAlternation) {
@@ -239,12 +241,12 @@ TEST(PhotoVCarve, HatchContinuesTheAlternation) {
 }
 
 TEST(PhotoVCarve, VectorsAndPatternsStayInside) {
-  const PictureInput pic = solid(0, 0, 0, 20, 20);
+  const PictureInput pic = solidPhotovcarve(0, 0, 0, 20, 20);
   for (PhotoLines pattern : {plHatch, plWave, plCircles, plSpiral, plVectors}) {
     PhotoVCarveParams p;
     p.lines = pattern;
     const std::vector<Path> vectors{rectPath(5, 5, 4, 4), pathFromPoints({{30, 1}, {15, 1}}, false)};
-    const Toolpath tp = photoVCarveOp(pic, vectors, vbit(90, 6), p, home(), "p");
+    const Toolpath tp = photoVCarveOp(pic, vectors, vbit(90, 6), p, homePhotovcarve(), "p");
     const std::vector<std::vector<Vec3>> cuts = cutsOf(*tp);
     ASSERT_FALSE(cuts.empty()) << pattern;
     for (const auto& c : cuts)
@@ -265,17 +267,17 @@ TEST(PhotoVCarve, VectorsAndPatternsStayInside) {
 }
 
 TEST(PhotoVCarve, BadPicturesGiveNoMoves) {
-  PictureInput shortPic = solid(0, 0, 0, 20, 20);
+  PictureInput shortPic = solidPhotovcarve(0, 0, 0, 20, 20);
   shortPic.rgba.resize(shortPic.rgba.size() - 4);
   PhotoVCarveParams p;
   p.liftLight = false;
-  EXPECT_TRUE(photoVCarveOp(shortPic, {}, vbit(90, 6), p, home(), "p")->moves.empty());
+  EXPECT_TRUE(photoVCarveOp(shortPic, {}, vbit(90, 6), p, homePhotovcarve(), "p")->moves.empty());
   shortPic.width = 1 << 30;
   shortPic.height = 1 << 30;
-  EXPECT_TRUE(photoVCarveOp(shortPic, {}, vbit(90, 6), p, home(), "p")->moves.empty());
-  EXPECT_TRUE(photoVCarveOp(solid(0, 0, 0, 0, 20), {}, vbit(90, 6), p, home(), "p")->moves.empty());
+  EXPECT_TRUE(photoVCarveOp(shortPic, {}, vbit(90, 6), p, homePhotovcarve(), "p")->moves.empty());
+  EXPECT_TRUE(photoVCarveOp(solidPhotovcarve(0, 0, 0, 0, 20), {}, vbit(90, 6), p, homePhotovcarve(), "p")->moves.empty());
   // A placement far too large for any carving is left alone rather than sampled without end.
-  EXPECT_TRUE(photoVCarveOp(solid(0, 0, 0, 1e12, 1e12), {}, vbit(90, 6), p, home(), "p")->moves.empty());
+  EXPECT_TRUE(photoVCarveOp(solidPhotovcarve(0, 0, 0, 1e12, 1e12), {}, vbit(90, 6), p, homePhotovcarve(), "p")->moves.empty());
 }
 
 }  // namespace

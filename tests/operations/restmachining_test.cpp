@@ -18,13 +18,13 @@
 namespace mirsel {
 namespace {
 
-Tool endMill(double d) {
+Tool endMillRestmachining(double d) {
   Tool t = newTool("e", tkEndMill, d);
   t->fluteLength = 20;
   return t;
 }
 
-Toolpath pathWith(Tool tool, std::vector<Move> moves) {
+Toolpath pathWithRestmachining(Tool tool, std::vector<Move> moves) {
   Toolpath tp = newToolpath("t", "Pocket", std::move(tool));
   tp->safeZ = 5;
   tp->homeX = 0;
@@ -61,7 +61,7 @@ bool sameMove(const Move& a, const Move& b) {
          a.cy == b.cy;
 }
 
-void expectMoves(const std::vector<Move>& got, const std::vector<Move>& want) {
+void expectMovesRestmachining(const std::vector<Move>& got, const std::vector<Move>& want) {
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i)
     EXPECT_TRUE(sameMove(got[i], want[i])) << "move " << i << ": " << got[i].kind << " " << got[i].x << " "
@@ -71,7 +71,7 @@ void expectMoves(const std::vector<Move>& got, const std::vector<Move>& want) {
 TEST(RestMachining, LeavesLasersToollessAndEmptyToolpathsAlone) {
   Tool laser = newTool("l", tkLaser, 0.1);
   std::vector<Move> air{mv(mkFeed, -50, -50, 10)};
-  Toolpath a = pathWith(laser, air), b = pathWith(nullptr, air), c = pathWith(endMill(6), {});
+  Toolpath a = pathWithRestmachining(laser, air), b = pathWithRestmachining(nullptr, air), c = pathWithRestmachining(endMillRestmachining(6), {});
   for (const Toolpath& tp : {a, b, c}) {
     EXPECT_FALSE(applyRestMachining(*tp, flatStock(100), 1e-4));
     EXPECT_FALSE(tp->restEmptied);
@@ -90,9 +90,9 @@ TEST(RestMachining, FlatStockDropsAirAndBridgesTheGaps) {
       mv(mkRapid, 20, 60, 5),      mv(mkPlunge, 20, 60, -3, 7), mv(mkFeed, -10, 60, -3, 8),
       mv(mkFeed, -10, 90, -3, 9),  // left out at the end
   };
-  Toolpath tp = pathWith(endMill(6), in);
+  Toolpath tp = pathWithRestmachining(endMillRestmachining(6), in);
   EXPECT_TRUE(applyRestMachining(*tp, flatStock(100), 1e-4));
-  expectMoves(tp->moves, {
+  expectMovesRestmachining(tp->moves, {
                              in[0], in[1], in[2],
                              mv(mkRapid, -10, 10, 5), mv(mkRapid, -10, 50, 5), mv(mkPlunge, -10, 50, -2),
                              in[4], in[5],
@@ -108,21 +108,21 @@ TEST(RestMachining, GapAtOnePointOnlyPlunges) {
   // The left-out move ends where the last kept one did in x and y: no rapid across.
   std::vector<Move> in{mv(mkRapid, 10, 10, 5), mv(mkPlunge, 10, 10, -2, 1), mv(mkFeed, -10, 10, -2, 2),
                        mv(mkPlunge, -10, 10, -4, 3), mv(mkFeed, 10, 10, -4, 4)};
-  Toolpath tp = pathWith(endMill(6), in);
+  Toolpath tp = pathWithRestmachining(endMillRestmachining(6), in);
   EXPECT_TRUE(applyRestMachining(*tp, flatStock(100), 1e-4));
-  expectMoves(tp->moves, {in[0], in[1], in[2], mv(mkRapid, -10, 10, 5), mv(mkPlunge, -10, 10, -4), in[4]});
+  expectMovesRestmachining(tp->moves, {in[0], in[1], in[2], mv(mkRapid, -10, 10, 5), mv(mkPlunge, -10, 10, -4), in[4]});
 }
 
 TEST(RestMachining, KeptOrEmptiedWhole) {
   std::vector<Move> inside{mv(mkRapid, 10, 10, 5), mv(mkPlunge, 10, 10, -2), mv(mkFeed, 50, 10, -2),
                            mv(mkRapid, 50, 10, 5)};
-  Toolpath all = pathWith(endMill(6), inside);
+  Toolpath all = pathWithRestmachining(endMillRestmachining(6), inside);
   EXPECT_FALSE(applyRestMachining(*all, flatStock(100), 1e-4));
-  expectMoves(all->moves, inside);
+  expectMovesRestmachining(all->moves, inside);
 
   // Below the top but nowhere near the block: emptied.
   std::vector<Move> outside{mv(mkRapid, -50, -50, 5), mv(mkPlunge, -50, -50, -2), mv(mkFeed, -50, -90, -2)};
-  Toolpath gone = pathWith(endMill(6), outside);
+  Toolpath gone = pathWithRestmachining(endMillRestmachining(6), outside);
   estimateToolpathTime(*gone, 3000);
   EXPECT_TRUE(applyRestMachining(*gone, flatStock(100), 1e-4));
   EXPECT_TRUE(gone->moves.empty());
@@ -131,9 +131,9 @@ TEST(RestMachining, KeptOrEmptiedWhole) {
 
   // Never below the top: the cuts stay although none meets material.
   std::vector<Move> above{mv(mkRapid, 10, 10, 5), mv(mkFeed, 50, 10, 0), mv(mkFeed, 50, 50, 2)};
-  Toolpath kept = pathWith(endMill(6), above);
+  Toolpath kept = pathWithRestmachining(endMillRestmachining(6), above);
   EXPECT_FALSE(applyRestMachining(*kept, flatStock(100), 1e-4));
-  expectMoves(kept->moves, above);
+  expectMovesRestmachining(kept->moves, above);
   EXPECT_FALSE(kept->restEmptied);
 }
 
@@ -154,15 +154,15 @@ TEST(RestMachining, OwnEarlierPassesCountOnlyWithASurface) {
   in.push_back(mv(mkRapid, 50, 10, 5));
   RestStock stock = flatStock(60);
   stock.surface = newHeightGrid(120, 120, 0, 0, 0.5, 0);
-  Toolpath tp = pathWith(endMill(6), in);
+  Toolpath tp = pathWithRestmachining(endMillRestmachining(6), in);
   EXPECT_TRUE(applyRestMachining(*tp, stock, 1e-4));
   std::vector<Move> want(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(again) + 1);
   want.push_back(in.back());
-  expectMoves(tp->moves, want);
+  expectMovesRestmachining(tp->moves, want);
   // The caller's surface is not carved.
   for (float v : stock.surface->data) ASSERT_EQ(v, 0.0f);
 
-  Toolpath flat = pathWith(endMill(6), in);
+  Toolpath flat = pathWithRestmachining(endMillRestmachining(6), in);
   EXPECT_FALSE(applyRestMachining(*flat, flatStock(60), 1e-4));
 }
 
@@ -174,9 +174,9 @@ TEST(RestMachining, VBitBesideRisingMaterialStays) {
   std::vector<Move> in{mv(mkRapid, 23, 25, 5),  mv(mkPlunge, 23, 25, -4, 1), mv(mkFeed, 23, 35, -4, 2),
                        mv(mkRapid, 23, 35, 5),  mv(mkRapid, 30, 25, 5),      mv(mkPlunge, 30, 25, -4, 3),
                        mv(mkFeed, 30, 35, -4, 4), mv(mkRapid, 30, 35, 5)};
-  Toolpath tp = pathWith(v, in);
+  Toolpath tp = pathWithRestmachining(v, in);
   EXPECT_TRUE(applyRestMachining(*tp, pocketStock(), 1e-4));
-  expectMoves(tp->moves, {in[0], in[1], in[2], in[3], in[4], in[7]});
+  expectMovesRestmachining(tp->moves, {in[0], in[1], in[2], in[3], in[4], in[7]});
 }
 
 TEST(RestMachining, ArcMeetingMaterialOverPartOfItsSweepStaysWhole) {
@@ -184,9 +184,9 @@ TEST(RestMachining, ArcMeetingMaterialOverPartOfItsSweepStaysWhole) {
   arc.cx = 0;
   arc.cy = 50;
   std::vector<Move> in{mv(mkRapid, 10, 50, 5), mv(mkPlunge, 10, 50, -2, 1), arc, mv(mkFeed, -10, 80, -2, 3)};
-  Toolpath tp = pathWith(endMill(2), in);
+  Toolpath tp = pathWithRestmachining(endMillRestmachining(2), in);
   EXPECT_TRUE(applyRestMachining(*tp, flatStock(100), 1e-4));
-  expectMoves(tp->moves, {in[0], in[1], in[2], mv(mkRapid, -10, 50, 5)});
+  expectMovesRestmachining(tp->moves, {in[0], in[1], in[2], mv(mkRapid, -10, 50, 5)});
 }
 
 TEST(RestMachining, KeepsExactlyTheCutsMeetingStandingMaterial) {
@@ -202,7 +202,7 @@ TEST(RestMachining, KeepsExactlyTheCutsMeetingStandingMaterial) {
       in.push_back(mv(mkFeed, x1, y1, -3, 101 + 2 * c));
       in.push_back(mv(mkRapid, x1, y1, 5));
     }
-    Toolpath tp = pathWith(endMill(6), in);
+    Toolpath tp = pathWithRestmachining(endMillRestmachining(6), in);
     applyRestMachining(*tp, pocketStock(), 1e-4);
 
     // Which cuts stayed, by their rates (the bridging moves carry none).
@@ -247,14 +247,14 @@ TEST(RestMachining, KeepsExactlyTheCutsMeetingStandingMaterial) {
 TEST(RestMachining, StopLeavesTheToolpathAsItWas) {
   std::vector<Move> in{mv(mkRapid, 1, 1, 5)};
   for (int i = 0; i < 9000; ++i) in.push_back(mv(mkFeed, 1 + (i % 2) * 0.01, 1 + i * 0.01, i % 3 ? -1 : 2));
-  Toolpath tp = pathWith(endMill(1), in);
+  Toolpath tp = pathWithRestmachining(endMillRestmachining(1), in);
   RestStock stock = flatStock(100);
   stock.surface = newHeightGrid(200, 200, 0, 0, 0.5, 0);
   enableOpStop();
   setOpStop(true);
   EXPECT_THROW(applyRestMachining(*tp, stock, 1e-4), OpStopped);
   setOpStop(false);
-  expectMoves(tp->moves, in);
+  expectMovesRestmachining(tp->moves, in);
   EXPECT_FALSE(tp->restEmptied);
 }
 
@@ -269,7 +269,7 @@ TEST(RestMachining, DamagedCoordinatesFinish) {
                          mv(mkFeed, -50, -50, -2), mv(mkFeed, -50, -60, -2)};
     for (bool surface : {false, true}) {
       RestStock stock = surface ? pocketStock() : flatStock(60);
-      Toolpath tp = pathWith(endMill(6), in);
+      Toolpath tp = pathWithRestmachining(endMillRestmachining(6), in);
       applyRestMachining(*tp, stock, 1e-4);
       // Damaged moves count as meeting material: nothing of them is dropped on a guess.
       int damaged = 0;
@@ -278,7 +278,7 @@ TEST(RestMachining, DamagedCoordinatesFinish) {
     }
   }
   Tool huge = newTool("h", tkEndMill, 1e300);
-  Toolpath tp = pathWith(huge, {mv(mkFeed, 10, 10, -2)});
+  Toolpath tp = pathWithRestmachining(huge, {mv(mkFeed, 10, 10, -2)});
   applyRestMachining(*tp, pocketStock(), 1e-4);
 }
 

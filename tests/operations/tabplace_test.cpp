@@ -13,7 +13,7 @@
 namespace mirsel {
 namespace {
 
-Polyline square(double x0, double y0, double side, bool ccw = true) {
+Polyline squareTabplace(double x0, double y0, double side, bool ccw = true) {
   Polyline r{{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}};
   if (!ccw) std::reverse(r.begin(), r.end());
   return r;
@@ -30,7 +30,7 @@ std::vector<std::pair<double, double>> perimeterPositions(const Polyline& ring, 
 }
 
 TEST(TabPlacement, SquareGetsFourTabsNearTheEvenPositions) {
-  Polyline sq = square(0, 0, 100);
+  Polyline sq = squareTabplace(0, 0, 100);
   std::vector<TabSpot> spots = placeTabs({sq}, 4, 8, 30);
   ASSERT_EQ(spots.size(), 4u);
   auto pos = perimeterPositions(sq, spots);
@@ -46,7 +46,7 @@ TEST(TabPlacement, SquareGetsFourTabsNearTheEvenPositions) {
     EXPECT_NEAR(spots[k].normal.y, normals[k].y, 1e-12);
   }
   // The same square clockwise: the normals still point out.
-  std::vector<TabSpot> cw = placeTabs({square(0, 0, 100, false)}, 4, 8, 30);
+  std::vector<TabSpot> cw = placeTabs({squareTabplace(0, 0, 100, false)}, 4, 8, 30);
   ASSERT_EQ(cw.size(), 4u);
   for (const TabSpot& s : cw) {
     Vec2 out = s.point + s.normal;
@@ -55,7 +55,7 @@ TEST(TabPlacement, SquareGetsFourTabsNearTheEvenPositions) {
 }
 
 TEST(TabPlacement, HoleGetsNoTab) {
-  Polyline outer = square(0, 0, 100), hole = square(30, 30, 40, false);
+  Polyline outer = squareTabplace(0, 0, 100), hole = squareTabplace(30, 30, 40, false);
   std::vector<TabSpot> spots = placeTabs({hole, outer}, 6, 8, 30);
   ASSERT_EQ(spots.size(), 6u);
   auto pos = perimeterPositions(outer, spots);
@@ -66,20 +66,20 @@ TEST(TabPlacement, HoleGetsNoTab) {
 TEST(TabPlacement, CornerLosesToAStraightStretch) {
   // One tab: the ideal position 200 is the corner (100, 100). Spots within a tab width of it have
   // no room; the winner lies on a side at least a tab width from the corner.
-  std::vector<TabSpot> spots = placeTabs({square(0, 0, 100)}, 1, 8, 30);
+  std::vector<TabSpot> spots = placeTabs({squareTabplace(0, 0, 100)}, 1, 8, 30);
   ASSERT_EQ(spots.size(), 1u);
   Vec2 p = spots[0].point;
   double fromCorner = std::hypot(p.x - 100, p.y - 100);
   EXPECT_GE(fromCorner, 8);
   EXPECT_LT(fromCorner, 8 + 400.0 / 24);
   EXPECT_TRUE(std::fabs(p.x - 100) < 1e-9 || std::fabs(p.y - 100) < 1e-9);
-  EXPECT_DOUBLE_EQ(tabRoomAt({square(0, 0, 100)}, {100, 98}, {1, 0}, 8, 30), 0.001);
-  EXPECT_DOUBLE_EQ(tabRoomAt({square(0, 0, 100)}, {100, 50}, {1, 0}, 8, 30), 30);
+  EXPECT_DOUBLE_EQ(tabRoomAt({squareTabplace(0, 0, 100)}, {100, 98}, {1, 0}, 8, 30), 0.001);
+  EXPECT_DOUBLE_EQ(tabRoomAt({squareTabplace(0, 0, 100)}, {100, 50}, {1, 0}, 8, 30), 30);
 }
 
 TEST(TabPlacement, OutlineInFrontShortensTheRun) {
   // A second part 10 mm beyond the right side: a tab going out there stops short of it.
-  std::vector<Polyline> parts{square(0, 0, 100), square(110, 0, 100)};
+  std::vector<Polyline> parts{squareTabplace(0, 0, 100), squareTabplace(110, 0, 100)};
   double room = tabRoomAt(parts, {100, 50}, {1, 0}, 8, 30);
   EXPECT_GT(room, 0.5 * 8 - 1e-9);
   EXPECT_LT(room, 10 / 0.7);
@@ -87,14 +87,14 @@ TEST(TabPlacement, OutlineInFrontShortensTheRun) {
 }
 
 TEST(TabPlacement, NothingToPlaceOrFind) {
-  EXPECT_TRUE(placeTabs({square(0, 0, 100)}, 0, 8, 30).empty());
-  EXPECT_TRUE(placeTabs({square(0, 0, 100)}, -3, 8, 30).empty());
+  EXPECT_TRUE(placeTabs({squareTabplace(0, 0, 100)}, 0, 8, 30).empty());
+  EXPECT_TRUE(placeTabs({squareTabplace(0, 0, 100)}, -3, 8, 30).empty());
   EXPECT_TRUE(placeTabs({{{0, 0}, {10, 0}}}, 4, 8, 30).empty());
   EXPECT_TRUE(placeTabs({}, 4, 8, 30).empty());
   OutlineHit none = nearestOutlinePoint({}, 1, 2);
   EXPECT_FALSE(none.found);
   EXPECT_EQ(none.distance, std::numeric_limits<double>::infinity());
-  OutlineHit hit = nearestOutlinePoint({square(0, 0, 100)}, 50, -7);
+  OutlineHit hit = nearestOutlinePoint({squareTabplace(0, 0, 100)}, 50, -7);
   ASSERT_TRUE(hit.found);
   EXPECT_DOUBLE_EQ(hit.point.x, 50);
   EXPECT_DOUBLE_EQ(hit.point.y, 0);
@@ -105,13 +105,13 @@ TEST(TabPlacement, NothingToPlaceOrFind) {
 TEST(TabPlacement, DamagedOutlinesFinish) {
   double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
   for (double bad : {nan, 1e300, inf}) {
-    Polyline r = square(0, 0, 100);
+    Polyline r = squareTabplace(0, 0, 100);
     r[2].x = bad;
     placeTabs({r}, 4, 8, 30);
-    placeTabs({square(0, 0, 100)}, 4, bad, bad);
+    placeTabs({squareTabplace(0, 0, 100)}, 4, bad, bad);
     nearestOutlinePoint({r}, bad, 3);
     freeRunAlong({r}, {0, 0}, {1, 0}, 1, bad);
-    freeRunAlong({square(0, 0, 100)}, {0, 0}, {1, 0}, 0, 1e300);
+    freeRunAlong({squareTabplace(0, 0, 100)}, {0, 0}, {1, 0}, 0, 1e300);
   }
 }
 

@@ -12,7 +12,7 @@
 namespace mirsel {
 namespace {
 
-OpSetup setup() {
+OpSetup setupThreadmill() {
   OpSetup s;
   s.safeZ = 5;
   s.homeZ = 20;
@@ -133,7 +133,7 @@ TEST(ThreadMill, DirectionTable) {
     p.direction = r.direction;
     p.hand = r.hand;
     EXPECT_EQ(threadCutsUpward(p), r.bottomUp);
-    const Toolpath tp = threadMillOp(circle, threadMill(4.8, 1, 1), p, setup(), "T");
+    const Toolpath tp = threadMillOp(circle, threadMill(4.8, 1, 1), p, setupThreadmill(), "T");
     const int ccw = arcsOf(*tp, mkArcCcw, 10, 20), cw = arcsOf(*tp, mkArcCw, 10, 20);
     EXPECT_EQ(r.anticlockwise ? ccw : cw, 40);
     EXPECT_EQ(r.anticlockwise ? cw : ccw, 0);
@@ -151,7 +151,7 @@ TEST(ThreadMill, DirectionTable) {
 
 TEST(ThreadMill, SixMillimetreCircle) {
   const Tool tool = threadMill(4.8, 1, 1);
-  const Toolpath tp = threadMillOp({circlePath(0, 0, 3)}, tool, initThreadMillParams(), setup(), "T");
+  const Toolpath tp = threadMillOp({circlePath(0, 0, 3)}, tool, initThreadMillParams(), setupThreadmill(), "T");
   EXPECT_EQ(tp->opKind, "Thread Mill");
   ASSERT_GE(tp->moves.size(), 4u + 40u);
   // Rapid over the centre at safe height, plunge to the bottom, lead-in, 40 quarter turns, lead-out, up.
@@ -177,10 +177,10 @@ TEST(ThreadMill, SixMillimetreCircle) {
   EXPECT_GT(tp->time, 0);
 
   // Too big a cutter for the hole: nothing; the same cutter outside a stud: cut.
-  EXPECT_TRUE(threadMillOp({circlePath(0, 0, 2.4)}, tool, initThreadMillParams(), setup(), "T")->moves.empty());
+  EXPECT_TRUE(threadMillOp({circlePath(0, 0, 2.4)}, tool, initThreadMillParams(), setupThreadmill(), "T")->moves.empty());
   ThreadMillParams ext = initThreadMillParams();
   ext.side = tsExternal;
-  EXPECT_FALSE(threadMillOp({circlePath(0, 0, 2.4)}, tool, ext, setup(), "T")->moves.empty());
+  EXPECT_FALSE(threadMillOp({circlePath(0, 0, 2.4)}, tool, ext, setupThreadmill(), "T")->moves.empty());
 }
 
 TEST(ThreadMill, PassesAndOpenPaths) {
@@ -188,7 +188,7 @@ TEST(ThreadMill, PassesAndOpenPaths) {
   p.passes = 2;
   p.springPass = true;
   const Tool tool = threadMill(4.8, 1, 1);
-  const Toolpath tp = threadMillOp({circlePath(0, 0, 3)}, tool, p, setup(), "T");
+  const Toolpath tp = threadMillOp({circlePath(0, 0, 3)}, tool, p, setupThreadmill(), "T");
   std::vector<double> orbits;
   for (size_t i = 0; i + 1 < tp->moves.size(); ++i) {
     // A lead-in is the arc that ends on the x axis right of the centre after a move into the centre.
@@ -202,10 +202,10 @@ TEST(ThreadMill, PassesAndOpenPaths) {
   EXPECT_NEAR(orbits[4], 3 - 2.4, 1e-12);
 
   const std::vector<Path> open{pathFromPoints({{5, 5}, {9, 9}}, false)};
-  EXPECT_TRUE(threadMillOp(open, tool, initThreadMillParams(), setup(), "T")->moves.empty());
+  EXPECT_TRUE(threadMillOp(open, tool, initThreadMillParams(), setupThreadmill(), "T")->moves.empty());
   ThreadMillParams fixed = initThreadMillParams();
   fixed.useVectorSize = false;
-  const Toolpath at = threadMillOp(open, tool, fixed, setup(), "T");
+  const Toolpath at = threadMillOp(open, tool, fixed, setupThreadmill(), "T");
   ASSERT_FALSE(at->moves.empty());
   EXPECT_DOUBLE_EQ(at->moves[0].x, 5);
   EXPECT_DOUBLE_EQ(at->moves[0].y, 5);
@@ -229,13 +229,13 @@ TEST(ThreadMill, TinyPitchesGiveNoMoves) {
   for (double pitch : {1e-6, 1e-5, 0.0, -1.0, std::nan("")}) {
     ThreadMillParams p = initThreadMillParams();
     p.pitch = pitch;
-    const Toolpath tp = threadMillOp({circlePath(0, 0, 3)}, tool, p, setup(), "T");
+    const Toolpath tp = threadMillOp({circlePath(0, 0, 3)}, tool, p, setupThreadmill(), "T");
     EXPECT_TRUE(tp->moves.empty()) << pitch;
   }
   // A long thread at a fine pitch, within the bound, is still cut: 0.1 mm over 10 mm is 100 turns.
   ThreadMillParams fine = initThreadMillParams();
   fine.pitch = 0.1;
-  EXPECT_EQ(arcsOf(*threadMillOp({circlePath(0, 0, 3)}, tool, fine, setup(), "T"), mkArcCcw, 0, 0), 400);
+  EXPECT_EQ(arcsOf(*threadMillOp({circlePath(0, 0, 3)}, tool, fine, setupThreadmill(), "T"), mkArcCcw, 0, 0), 400);
 }
 
 }  // namespace

@@ -213,14 +213,14 @@ TEST(WindowFrontEnd, TextInputAndMinimized) {
   EXPECT_TRUE(isMinimized(*p.win));
 }
 
-int64_t fakeNow = 0;
-int64_t fakeClock() { return fakeNow; }
+int64_t fakeNowWindow = 0;
+int64_t fakeClockWindow() { return fakeNowWindow; }
 
 TEST(WindowFrontEnd, SecondsSinceStartFollowsTheClock) {
-  fakeNow = 5'000'000'000;
-  setMonotonicClock(fakeClock);
+  fakeNowWindow = 5'000'000'000;
+  setMonotonicClock(fakeClockWindow);
   EXPECT_EQ(secondsSinceStart(), 0.0);
-  fakeNow += 1'500'000'000;
+  fakeNowWindow += 1'500'000'000;
   EXPECT_EQ(secondsSinceStart(), 1.5);
   // Back on the system's clock the start instant is taken anew: no more time has passed since then
   // than the system's clock saw from just before the switch.

@@ -202,7 +202,7 @@ TEST_F(X11ClipboardTest, TextFromXclipIncludingIncr) {
   // An owner with STRING only (xclip would hand its text out for any target): no fall-back
   // target is tried.
   WindowId previous = api.XGetSelectionOwner(w->display(), w->atomClipboard_);
-  ForkedOwner latin1({{"STRING", "Stra\xDFe"}}, false);
+  ForkedOwner latin1({{"STRING", "Stra\xDF" "e"}}, false);
   ASSERT_TRUE(otherOwner(previous));
   EXPECT_EQ(w->clipboardText(), "");
 }

@@ -9,7 +9,7 @@
 namespace mirsel {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInfTimeplan = std::numeric_limits<double>::infinity();
 
 MotionSegment seg(double len, double speed, double accel, Vec3 dir = {1, 0, 0}) {
   return MotionSegment{len, speed, accel, dir.x, dir.y, dir.z};
@@ -60,7 +60,7 @@ TEST(TimePlan, TrapezoidsAndTriangles) {
 
 TEST(TimePlan, SegmentsRespectEachAxis) {
   Kinematics k{6000, 3000, 1000, 100, 50, 20, 0.01};
-  MotionSegment diag = motionSegment({10, 10, 0}, std::sqrt(200.0), kInf, k);
+  MotionSegment diag = motionSegment({10, 10, 0}, std::sqrt(200.0), kInfTimeplan, k);
   EXPECT_NEAR(diag.maxSpeed, 3000 * std::sqrt(2.0) / 60, 1e-9);
   EXPECT_NEAR(diag.accel, 50 * std::sqrt(2.0), 1e-9);
   MotionSegment x = motionSegment({10, 0, 0}, 10, 1200, k);
@@ -71,7 +71,7 @@ TEST(TimePlan, SegmentsRespectEachAxis) {
   MotionSegment slow = motionSegment({0, 0, -1}, 1, 600, zero);
   EXPECT_EQ(slow.maxSpeed, 0.001);
   EXPECT_EQ(slow.accel, 1);
-  EXPECT_EQ(directionLimit({0, 0, 0}, 1, 1, 1, 1), kInf);
+  EXPECT_EQ(directionLimit({0, 0, 0}, 1, 1, 1, 1), kInfTimeplan);
 }
 
 TEST(TimePlan, ToolpathEstimate) {

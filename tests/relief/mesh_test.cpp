@@ -23,7 +23,7 @@ std::string scratch(const std::string& name) {
 }
 
 template <typename E>
-std::string failure(const std::string& path) {
+std::string failureMesh(const std::string& path) {
   try {
     loadMesh(path);
   } catch (const E& e) {
@@ -53,9 +53,9 @@ TEST(MeshFiles, BinaryStl) {
   EXPECT_EQ(loadMesh(meshPath("solidheader.stl"))->triangles.size(), 1u);
   // A header claiming four billion facets over 16 bytes of records reads none.
   EXPECT_TRUE(loadMesh(meshPath("hugecount.stl"))->triangles.empty());
-  EXPECT_EQ(failure<ValueError>(meshPath("nan.stl")), "invalid float: nan");
-  EXPECT_EQ(failure<ValueError>(meshPath("inf.stl")), "invalid float: inf");
-  EXPECT_EQ(failure<std::runtime_error>(meshPath("short_zero.stl")), "not a valid STL file: " + meshPath("short_zero.stl"));
+  EXPECT_EQ(failureMesh<ValueError>(meshPath("nan.stl")), "invalid float: nan");
+  EXPECT_EQ(failureMesh<ValueError>(meshPath("inf.stl")), "invalid float: inf");
+  EXPECT_EQ(failureMesh<std::runtime_error>(meshPath("short_zero.stl")), "not a valid STL file: " + meshPath("short_zero.stl"));
   EXPECT_TRUE(loadMesh(meshPath("short_solid.stl"))->triangles.empty());
   try {
     parseBinaryStl(std::string(83, '\0'));
@@ -75,7 +75,7 @@ TEST(MeshFiles, AsciiStl) {
     EXPECT_EQ(m->boundsMax.x, 2) << name;
     EXPECT_EQ(m->boundsMin.z, -0.5) << name;
   }
-  EXPECT_EQ(failure<ValueError>(meshPath("ascii_nan.stl")), "invalid float: nan");
+  EXPECT_EQ(failureMesh<ValueError>(meshPath("ascii_nan.stl")), "invalid float: nan");
 }
 
 TEST(MeshFiles, Obj) {
@@ -90,12 +90,12 @@ TEST(MeshFiles, Obj) {
   ASSERT_EQ(n->triangles.size(), 2u);
   EXPECT_EQ(n->triangles[0], (std::array<int32_t, 3>{0, 1, 2}));
   EXPECT_EQ(n->triangles[1], (std::array<int32_t, 3>{0, 1, 2}));
-  EXPECT_EQ(failure<ValueError>(meshPath("zero.obj")), "OBJ: face index 0 is invalid");
-  EXPECT_EQ(failure<ValueError>(meshPath("range.obj")), "OBJ: face index out of range: 5");
-  EXPECT_EQ(failure<ValueError>(meshPath("badfloat.obj")), "invalid float: x");
-  EXPECT_EQ(failure<ValueError>(meshPath("infword.obj")), "invalid float: inf");
-  EXPECT_EQ(failure<ValueError>(meshPath("model.ply")), "unsupported mesh format: " + meshPath("model.ply"));
-  EXPECT_EQ(failure<std::runtime_error>(meshPath("absent.obj")), "cannot open: " + meshPath("absent.obj"));
+  EXPECT_EQ(failureMesh<ValueError>(meshPath("zero.obj")), "OBJ: face index 0 is invalid");
+  EXPECT_EQ(failureMesh<ValueError>(meshPath("range.obj")), "OBJ: face index out of range: 5");
+  EXPECT_EQ(failureMesh<ValueError>(meshPath("badfloat.obj")), "invalid float: x");
+  EXPECT_EQ(failureMesh<ValueError>(meshPath("infword.obj")), "invalid float: inf");
+  EXPECT_EQ(failureMesh<ValueError>(meshPath("model.ply")), "unsupported mesh format: " + meshPath("model.ply"));
+  EXPECT_EQ(failureMesh<std::runtime_error>(meshPath("absent.obj")), "cannot open: " + meshPath("absent.obj"));
   EXPECT_EQ(parseObjIndex("7/3/2", 9), 6);
   EXPECT_EQ(parseObjIndex("-1", 9), 8);
   EXPECT_THROW(parseObjIndex("x", 9), ValueError);

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "helpers.h"
+#include "support/testsupport.h"
 
 namespace mirsel {
 namespace {
@@ -55,7 +56,9 @@ TEST(ReliefQueries, RegionUpdateEqualsWholeUpdateOverRandomBoxes) {
   std::mt19937 rng(20261213);
   std::uniform_int_distribution<int> coord(-5, 28);
   std::uniform_real_distribution<float> height(-3, 3);
-  for (int round = 0; round < 300; ++round) {
+  // 300 rounds in every run; the sweep goes on along the same random stream.
+  const int rounds = testsupport::sweepRounds(300, 3000);
+  for (int round = 0; round < rounds; ++round) {
     ReliefPtr r = randomRelief(rng);
     updateComposite(*r);
     int32_t bx0 = coord(rng), by0 = coord(rng), bx1 = coord(rng), by1 = coord(rng);

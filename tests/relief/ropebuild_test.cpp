@@ -11,7 +11,7 @@
 namespace mirsel {
 namespace {
 
-Path circlePath(Vec2 c, double r, int n) {
+Path ringPath(Vec2 c, double r, int n) {
   Path p;
   p.closed = true;
   for (int i = 0; i < n; ++i) {
@@ -67,7 +67,9 @@ TEST(RopeSurface, BraidStrandsAndGaps) {
     for (double off = -5.5; off <= 5.5; off += 0.25) {
       double h = ropeHeightAt(ctx, 0, s, off);
       (h < 0 ? gaps : covered)++;
-      if (h >= 0) EXPECT_LE(h, 6.0 + 1e-9);
+      if (h >= 0) {
+        EXPECT_LE(h, 6.0 + 1e-9);
+      }
     }
   EXPECT_GT(gaps, 0);
   EXPECT_GT(covered, gaps);
@@ -165,7 +167,7 @@ TEST(RopeBuilder, StraightRopeHasSquareEnds) {
 }
 
 TEST(RopeBuilder, CircleWithoutSeamAndSquareCorner) {
-  Path circle = circlePath({100, 100}, 40, 720);
+  Path circle = ringPath({100, 100}, 40, 720);
   Built b = build({circle}, defaultRopeParams());
   for (double y = 99.25; y <= 100.75; y += 0.5)
     for (double x = 134.75; x <= 145.25; x += 0.5) EXPECT_TRUE(b.masked(x, y)) << x << "," << y;

@@ -92,7 +92,9 @@ TEST(Sculpt, CellsAtRadiusOrFartherNeverChange) {
     for (int32_t y = 0; y < 40; ++y)
       for (int32_t x = 0; x < 40; ++x) {
         double d = std::hypot((x + 0.5) * 0.5 - px, (y + 0.5) * 0.5 - py);
-        if (d >= r) ASSERT_EQ(at(*s.c, x, y), before[static_cast<size_t>(y * 40 + x)]) << int(kind);
+        if (d >= r) {
+          ASSERT_EQ(at(*s.c, x, y), before[static_cast<size_t>(y * 40 + x)]) << int(kind);
+        }
       }
     updateComposite(*s.relief);  // the partial update left the same composite as a whole one
     std::vector<float> whole = s.relief->composite->data;
@@ -171,7 +173,9 @@ TEST(Sculpt, GrowthReachesEightCellsPastTheBox) {
       bool old = x >= 20 && x < 30 && y >= 20 && y < 30;
       bool touched = std::hypot(x + 0.5 - 31.5, y + 0.5 - 25.5) < 2;
       EXPECT_EQ(s.c->mask[k], (old || touched) ? 1 : 0) << x << "," << y;
-      if (!old && !touched) EXPECT_EQ(f.data[k], 0.0f);
+      if (!old && !touched) {
+        EXPECT_EQ(f.data[k], 0.0f);
+      }
     }
   EXPECT_GT(at(*s.c, 31, 25), 0.0f);
   EXPECT_THROW(growComponentField(*s.relief, *s.c, -40000, 0, 0, 0), OverflowError);

@@ -16,7 +16,7 @@
 namespace mirsel {
 namespace {
 
-Path square(double x0, double y0, double x1, double y1) {
+Path squareShape(double x0, double y0, double x1, double y1) {
   return pathFromPoints({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true);
 }
 
@@ -30,13 +30,13 @@ ShapeParams paramsOf(uint8_t profile, uint8_t limit = hlNone, double height = 3,
   return p;
 }
 
-float at(const Component& c, int32_t i, int32_t j) { return c.field->data[static_cast<size_t>(j * c.field->w + i)]; }
+float atShape(const Component& c, int32_t i, int32_t j) { return c.field->data[static_cast<size_t>(j * c.field->w + i)]; }
 uint8_t maskAt(const Component& c, int32_t i, int32_t j) { return c.mask[static_cast<size_t>(j * c.field->w + i)]; }
 
 TEST(Shapes, FlatSquareOnTheLattice) {
   auto r = relieftest::latticeRelief(40, 40, 0.5);
   r->nextId = 5;
-  ComponentPtr c = buildShapeComponent(*r, {square(0, 0, 10, 10)}, paramsOf(spFlat), "Shape 5");
+  ComponentPtr c = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(spFlat), "Shape 5");
   EXPECT_EQ(c->id, 5);
   EXPECT_EQ(r->nextId, 6);
   EXPECT_EQ(c->kind, "shape");
@@ -49,39 +49,39 @@ TEST(Shapes, FlatSquareOnTheLattice) {
   for (int32_t j = 0; j < 24; ++j)
     for (int32_t i = 0; i < 24; ++i) {
       bool inside = i >= 2 && i < 22 && j >= 2 && j < 22;
-      EXPECT_EQ(at(*c, i, j), inside ? 3.0f : 0.0f) << i << " " << j;
+      EXPECT_EQ(atShape(*c, i, j), inside ? 3.0f : 0.0f) << i << " " << j;
       EXPECT_EQ(maskAt(*c, i, j), inside ? 255 : 0) << i << " " << j;
     }
   EXPECT_EQ(c->baseHeight, 0);
   // A limit means nothing to a flat shape.
-  ComponentPtr limited = buildShapeComponent(*r, {square(0, 0, 10, 10)}, paramsOf(spFlat, hlLimit, 3), "x");
+  ComponentPtr limited = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(spFlat, hlLimit, 3), "x");
   EXPECT_EQ(limited->field->data, c->field->data);
 }
 
 TEST(Shapes, AngledSquareDistances) {
   auto r = relieftest::latticeRelief(40, 40, 0.5);
-  ComponentPtr c = buildShapeComponent(*r, {square(0, 0, 10, 10)}, paramsOf(spAngled), "a");
+  ComponentPtr c = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(spAngled), "a");
   // Along the middle row: exact distances near the side, cell-centre distances deeper in.
   const float want[] = {0.25f, 0.75f, 1.25f, 2.0f, 2.5f, 3.0f, 3.5f, 4.0f, 4.5f, 5.0f};
-  for (int32_t k = 0; k < 10; ++k) EXPECT_FLOAT_EQ(at(*c, 2 + k, 12), want[k]) << k;
+  for (int32_t k = 0; k < 10; ++k) EXPECT_FLOAT_EQ(atShape(*c, 2 + k, 12), want[k]) << k;
   EXPECT_FLOAT_EQ(maxComponentHeight(c.get()), 5);
   EXPECT_EQ(maskAt(*c, 2, 12), coverageByte(0.25 / 0.5 + 0.5));
-  ComponentPtr scaled = buildShapeComponent(*r, {square(0, 0, 10, 10)}, paramsOf(spAngled, hlScale, 2), "s");
+  ComponentPtr scaled = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(spAngled, hlScale, 2), "s");
   EXPECT_FLOAT_EQ(maxComponentHeight(scaled.get()), 2);
-  EXPECT_FLOAT_EQ(at(*scaled, 2, 12), 0.25f * 2 / 5);
+  EXPECT_FLOAT_EQ(atShape(*scaled, 2, 12), 0.25f * 2 / 5);
 }
 
 TEST(Shapes, RoundProfileAndLimit) {
   auto r = relieftest::latticeRelief(40, 40, 0.5);
-  ComponentPtr c = buildShapeComponent(*r, {square(0, 0, 10, 10)}, paramsOf(spRound, hlNone, 3, 90), "r");
+  ComponentPtr c = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(spRound, hlNone, 3, 90), "r");
   double th = 89.5 * M_PI / 180, R = 5 / std::sin(th);
-  EXPECT_FLOAT_EQ(at(*c, 11, 11), R * (1 - std::cos(th)));
+  EXPECT_FLOAT_EQ(atShape(*c, 11, 11), R * (1 - std::cos(th)));
   EXPECT_EQ(shapeProfileHeight(2, 5, paramsOf(spRound, hlNone, 3, 90)), shapeProfileHeight(2, 5, paramsOf(spRound, hlNone, 3, 89.5)));
   EXPECT_EQ(shapeProfileHeight(2, 0, paramsOf(spRound)), 0);
   EXPECT_EQ(shapeProfileHeight(2, 5, paramsOf(spFlat)), 0);
   EXPECT_DOUBLE_EQ(shapeProfileHeight(2, 5, paramsOf(7, hlNone, 3, 0)), 2 * std::tan(0.5 * M_PI / 180));
-  ComponentPtr limited = buildShapeComponent(*r, {square(0, 0, 10, 10)}, paramsOf(spRound, hlLimit, 1, 45), "l");
-  ComponentPtr free = buildShapeComponent(*r, {square(0, 0, 10, 10)}, paramsOf(spRound, hlNone, 1, 45), "f");
+  ComponentPtr limited = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(spRound, hlLimit, 1, 45), "l");
+  ComponentPtr free = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(spRound, hlNone, 1, 45), "f");
   int below = 0;
   for (size_t k = 0; k < free->field->data.size(); ++k) {
     EXPECT_LE(limited->field->data[k], 1.0f);
@@ -96,7 +96,7 @@ TEST(Shapes, RoundProfileAndLimit) {
 TEST(Shapes, BaseHeight) {
   auto r = relieftest::latticeRelief(40, 40, 0.5);
   // Off the lattice lines, so the edge cells are partly covered.
-  Path p = square(0.1, 0.1, 5.1, 5.1);
+  Path p = squareShape(0.1, 0.1, 5.1, 5.1);
   ComponentPtr plain = buildShapeComponent(*r, {p}, paramsOf(spAngled), "p");
   ComponentPtr up = buildShapeComponent(*r, {p}, paramsOf(spAngled, hlNone, 3, 45, 2), "u");
   ComponentPtr down = buildShapeComponent(*r, {p}, paramsOf(spAngled, hlNone, 3, 45, -1), "d");
@@ -114,16 +114,16 @@ TEST(Shapes, BaseHeight) {
 
 TEST(Shapes, RingWithAHole) {
   auto r = relieftest::latticeRelief(40, 40, 0.5);
-  Path outer = square(0, 0, 10, 10), hole = square(3, 3, 7, 7);
+  Path outer = squareShape(0, 0, 10, 10), hole = squareShape(3, 3, 7, 7);
   ComponentPtr c = buildShapeComponent(*r, {outer, hole}, paramsOf(spAngled), "h");
   // Cells inside the hole are outside; the cells around it measure to the hole's side.
   for (int32_t j = 8; j < 16; ++j)
     for (int32_t i = 8; i < 16; ++i) {
       EXPECT_EQ(maskAt(*c, i, j), 0) << i << " " << j;
-      EXPECT_EQ(at(*c, i, j), 0);
+      EXPECT_EQ(atShape(*c, i, j), 0);
     }
-  EXPECT_FLOAT_EQ(at(*c, 7, 12), 0.25f);   // just left of the hole
-  EXPECT_FLOAT_EQ(at(*c, 5, 12), 1.25f);   // 1.25 from both the outer side and the hole
+  EXPECT_FLOAT_EQ(atShape(*c, 7, 12), 0.25f);   // just left of the hole
+  EXPECT_FLOAT_EQ(atShape(*c, 5, 12), 1.25f);   // 1.25 from both the outer side and the hole
   // Cells 1.75 mm from both rings lie 2 mm from the nearest outside cell centre, beyond the band of
   // exact distances.
   EXPECT_FLOAT_EQ(maxComponentHeight(c.get()), 2.0f);
@@ -212,7 +212,7 @@ TEST(Shapes, StarWithAHoleAgreesWithShapely) {
     if (k.inside) {
       EXPECT_LE(std::abs(int(got) - int(coverageByte(std::clamp(k.d / cell + 0.5, 0.0, 1.0)))), 1) << i << " " << j;
       // The region passes through the polygon engine's 0.1 micrometre grid.
-      EXPECT_NEAR(at(*c, fi, fj), k.d, 1e-4) << i << " " << j;
+      EXPECT_NEAR(atShape(*c, fi, fj), k.d, 1e-4) << i << " " << j;
       ++checkedInside;
       continue;
     }
@@ -221,7 +221,7 @@ TEST(Shapes, StarWithAHoleAgreesWithShapely) {
       for (int di = -1; di <= 1; ++di) touches |= (di || dj) && insideAt(i + di, j + dj);
     uint8_t want = touches && k.d < 0.5 * cell ? coverageByte(0.5 - k.d / cell) : 0;
     EXPECT_LE(std::abs(int(got) - int(want)), 1) << i << " " << j << " d " << k.d;
-    EXPECT_EQ(at(*c, fi, fj), 0);
+    EXPECT_EQ(atShape(*c, fi, fj), 0);
     checkedEdge += want != 0;
   }
   EXPECT_GT(checkedInside, 100);

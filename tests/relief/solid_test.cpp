@@ -23,7 +23,7 @@ namespace {
 
 using relieftest::fieldComponent;
 
-double admeshField(const std::string& text, const std::string& pattern) {
+double admeshFieldSolid(const std::string& text, const std::string& pattern) {
   std::smatch mt;
   if (!std::regex_search(text, mt, std::regex(pattern))) return NAN;
   return std::stod(mt[1].str());
@@ -38,9 +38,9 @@ AdmeshReport admesh(Mesh& mesh, const std::string& name) {
   writeBinaryStl(mesh, path);
   EXPECT_EQ(testsupport::runTool({"/usr/bin/admesh", path}, out), 0) << out;
   unlink(path.c_str());
-  return {admeshField(out, R"(Total disconnected facets\s*:\s*(\d+))"), admeshField(out, R"(Backwards edges\s*:\s*(\d+))"),
-          admeshField(out, R"(Facets reversed\s*:\s*(\d+))"), admeshField(out, R"(Number of parts\s*:\s*(\d+))"),
-          admeshField(out, R"(Volume\s*:\s*(-?[\d.]+))")};
+  return {admeshFieldSolid(out, R"(Total disconnected facets\s*:\s*(\d+))"), admeshFieldSolid(out, R"(Backwards edges\s*:\s*(\d+))"),
+          admeshFieldSolid(out, R"(Facets reversed\s*:\s*(\d+))"), admeshFieldSolid(out, R"(Number of parts\s*:\s*(\d+))"),
+          admeshFieldSolid(out, R"(Volume\s*:\s*(-?[\d.]+))")};
 }
 
 void expectClosed(const AdmeshReport& r, double parts) {

@@ -31,7 +31,7 @@ struct CellValue {
 };
 
 // The field cell whose centre is nearest (x, y).
-CellValue cellAt(const Component& c, double x, double y) {
+CellValue cellAtSweep(const Component& c, double x, double y) {
   const HeightGrid& f = *c.field;
   auto i = static_cast<int64_t>(std::floor((x - f.ox) / f.cell)), j = static_cast<int64_t>(std::floor((y - f.oy) / f.cell));
   if (i < 0 || j < 0 || i >= f.w || j >= f.h) return {};
@@ -71,20 +71,20 @@ TEST(TwoRailSweep, ArchBetweenParallelRails) {
   EXPECT_EQ(c->kind, "sweep");
   EXPECT_EQ(c->name, "Sweep 1");
   for (double x : {1.0, 50.0, 99.0}) {
-    EXPECT_NEAR(cellAt(*c, x, 10).height, 3, 0.01) << x;
-    EXPECT_NEAR(cellAt(*c, x, 5).height, archHeight(10, 3, 2.5), 0.015) << x;
-    EXPECT_NEAR(cellAt(*c, x, 15).height, archHeight(10, 3, 7.5), 0.015) << x;
-    for (double y = 1; y <= 19; ++y) EXPECT_EQ(cellAt(*c, x, y).mask, 1) << x << " " << y;
-    EXPECT_EQ(cellAt(*c, x, -1).mask, 0);
-    EXPECT_EQ(cellAt(*c, x, 21).mask, 0);
+    EXPECT_NEAR(cellAtSweep(*c, x, 10).height, 3, 0.01) << x;
+    EXPECT_NEAR(cellAtSweep(*c, x, 5).height, archHeight(10, 3, 2.5), 0.015) << x;
+    EXPECT_NEAR(cellAtSweep(*c, x, 15).height, archHeight(10, 3, 7.5), 0.015) << x;
+    for (double y = 1; y <= 19; ++y) EXPECT_EQ(cellAtSweep(*c, x, y).mask, 1) << x << " " << y;
+    EXPECT_EQ(cellAtSweep(*c, x, -1).mask, 0);
+    EXPECT_EQ(cellAtSweep(*c, x, 21).mask, 0);
   }
-  EXPECT_EQ(cellAt(*c, -1, 10).mask, 0);
+  EXPECT_EQ(cellAtSweep(*c, -1, 10).mask, 0);
 
   SweepInput scaled = straightRails({arch(10, 3)});
   scaled.scaleWithWidth = true;
   ComponentPtr s = buildTwoRailSweep(*r, scaled);
-  EXPECT_NEAR(cellAt(*s, 50, 10).height, 6, 0.02);
-  EXPECT_NEAR(cellAt(*s, 50, 5).height, 2 * archHeight(10, 3, 2.5), 0.025);
+  EXPECT_NEAR(cellAtSweep(*s, 50, 10).height, 6, 0.02);
+  EXPECT_NEAR(cellAtSweep(*s, 50, 5).height, 2 * archHeight(10, 3, 2.5), 0.025);
 }
 
 TEST(TwoRailSweep, SemicircleFollowsTheCircle) {
@@ -97,10 +97,10 @@ TEST(TwoRailSweep, SemicircleFollowsTheCircle) {
   // The cell at y takes the section at x = y; the point (x, height) lies on the circle within the
   // flattening tolerance, measured across the circle (steep near the ends, where height errors grow).
   for (double y = 0.5; y < 2 * rad; y += 0.5) {
-    double h = cellAt(*c, 40, y).height;
+    double h = cellAtSweep(*c, 40, y).height;
     EXPECT_NEAR(std::hypot(y - rad, h), rad, 0.011) << y;
     EXPECT_NEAR(h, std::sqrt(rad * rad - (y - rad) * (y - rad)), 0.03) << y;
-    EXPECT_EQ(cellAt(*c, 40, y).mask, 1) << y;
+    EXPECT_EQ(cellAtSweep(*c, 40, y).mask, 1) << y;
   }
 }
 
@@ -123,7 +123,7 @@ TEST(TwoRailSweep, ThreeSectionsOnOpenRails) {
   ComponentPtr c = buildTwoRailSweep(*r, straightRails({arch(10, 1), arch(10, 2), arch(10, 3)}));
   // Each section at its place, blended linearly between: heights h0 = 1, h1 = 2, h2 = 3 at mid-width.
   const std::pair<double, double> cases[] = {{1, 1.02}, {25, 1.5}, {50, 2}, {75, 2.5}, {99, 2.98}};
-  for (auto [x, want] : cases) EXPECT_NEAR(cellAt(*c, x, 10).height, want, 0.02) << x;
+  for (auto [x, want] : cases) EXPECT_NEAR(cellAtSweep(*c, x, 10).height, want, 0.02) << x;
 }
 
 TEST(TwoRailSweep, TwoSectionsOnClosedNestedRails) {
@@ -139,10 +139,10 @@ TEST(TwoRailSweep, TwoSectionsOnClosedNestedRails) {
   };
   const Case cases[] = {{50, 10, 1.5}, {90, 50, 2.5}, {50, 90, 2.5}, {10, 50, 1.5}};
   for (const Case& k : cases) {
-    EXPECT_EQ(cellAt(*c, k.x, k.y).mask, 1);
-    EXPECT_NEAR(cellAt(*c, k.x, k.y).height, k.want, 0.02) << k.x << " " << k.y;
+    EXPECT_EQ(cellAtSweep(*c, k.x, k.y).mask, 1);
+    EXPECT_NEAR(cellAtSweep(*c, k.x, k.y).height, k.want, 0.02) << k.x << " " << k.y;
   }
-  EXPECT_EQ(cellAt(*c, 50, 50).mask, 0);  // inside the inner rail
+  EXPECT_EQ(cellAtSweep(*c, 50, 50).mask, 0);  // inside the inner rail
 }
 
 TEST(TwoRailSweep, CellsWhereTheRailsTouchStayUnmasked) {
@@ -152,9 +152,9 @@ TEST(TwoRailSweep, CellsWhereTheRailsTouchStayUnmasked) {
   in.rail1 = line(0, 20, 100, 0);
   in.sections = {arch(10, 3)};
   ComponentPtr c = buildTwoRailSweep(*r, in);
-  EXPECT_EQ(cellAt(*c, 50, 10).mask, 0);
-  EXPECT_EQ(cellAt(*c, 48, 10).mask, 1);
-  EXPECT_EQ(cellAt(*c, 52, 10).mask, 1);
+  EXPECT_EQ(cellAtSweep(*c, 50, 10).mask, 0);
+  EXPECT_EQ(cellAtSweep(*c, 48, 10).mask, 1);
+  EXPECT_EQ(cellAtSweep(*c, 52, 10).mask, 1);
 }
 
 TEST(TwoRailSweep, BaseHeightParamsAndEmptyResults) {
@@ -166,8 +166,8 @@ TEST(TwoRailSweep, BaseHeightParamsAndEmptyResults) {
   ComponentPtr c = buildTwoRailSweep(*r, in);
   EXPECT_EQ(c->id, 7);
   EXPECT_EQ(r->nextId, 8);
-  EXPECT_NEAR(cellAt(*c, 50, 10).height, 3.5, 0.01);
-  EXPECT_EQ(cellAt(*c, 50, -1).height, 0);  // unmasked cells keep 0, without the base
+  EXPECT_NEAR(cellAtSweep(*c, 50, 10).height, 3.5, 0.01);
+  EXPECT_EQ(cellAtSweep(*c, 50, -1).height, 0);  // unmasked cells keep 0, without the base
   // The vertical section is skipped (no width) but still written.
   EXPECT_EQ(jsonText(*c->params),
             "{\"scaleWithWidth\":false,\"sharpCorners\":true,\"baseHeight\":0.5,"
@@ -243,19 +243,19 @@ TEST(Extrude, StraightDriveWithRoundEnds) {
   r->oy -= 20;
   ComponentPtr c = buildExtrude(*r, extrudeOf(line(0, 0, 100, 0), arch(10, 3)));
   EXPECT_EQ(c->kind, "extrude");
-  EXPECT_NEAR(cellAt(*c, 50, 0).height, 3, 0.01);
+  EXPECT_NEAR(cellAtSweep(*c, 50, 0).height, 3, 0.01);
   for (double y = -4; y <= 4; ++y) {
-    EXPECT_EQ(cellAt(*c, 50, y).mask, 1) << y;
-    EXPECT_NEAR(cellAt(*c, 50, y).height, archHeight(10, 3, 5 - std::fabs(y)), 0.015) << y;
+    EXPECT_EQ(cellAtSweep(*c, 50, y).mask, 1) << y;
+    EXPECT_NEAR(cellAtSweep(*c, 50, y).height, archHeight(10, 3, 5 - std::fabs(y)), 0.015) << y;
   }
-  EXPECT_EQ(cellAt(*c, 50, 6).mask, 0);
-  EXPECT_EQ(cellAt(*c, 50, -6).mask, 0);
+  EXPECT_EQ(cellAtSweep(*c, 50, 6).mask, 0);
+  EXPECT_EQ(cellAtSweep(*c, 50, -6).mask, 0);
   // Round the ends the section turns round the end point.
-  EXPECT_NEAR(cellAt(*c, -3, 0).height, archHeight(10, 3, 2), 0.015);
-  EXPECT_NEAR(cellAt(*c, 103, 0).height, archHeight(10, 3, 2), 0.015);
-  EXPECT_NEAR(cellAt(*c, -3, -3).height, archHeight(10, 3, 5 - std::sqrt(18.0)), 0.015);
-  EXPECT_EQ(cellAt(*c, -4, -4).mask, 0);
-  EXPECT_EQ(cellAt(*c, 104, 4).mask, 0);
+  EXPECT_NEAR(cellAtSweep(*c, -3, 0).height, archHeight(10, 3, 2), 0.015);
+  EXPECT_NEAR(cellAtSweep(*c, 103, 0).height, archHeight(10, 3, 2), 0.015);
+  EXPECT_NEAR(cellAtSweep(*c, -3, -3).height, archHeight(10, 3, 5 - std::sqrt(18.0)), 0.015);
+  EXPECT_EQ(cellAtSweep(*c, -4, -4).mask, 0);
+  EXPECT_EQ(cellAtSweep(*c, 104, 4).mask, 0);
 }
 
 TEST(Extrude, AsymmetricSectionFollowsTheDriveDirection) {
@@ -263,10 +263,10 @@ TEST(Extrude, AsymmetricSectionFollowsTheDriveDirection) {
   r->oy -= 20;
   ComponentPtr fwd = buildExtrude(*r, extrudeOf(line(0, 0, 100, 0), wedgeSection()));
   ComponentPtr back = buildExtrude(*r, extrudeOf(line(100, 0, 0, 0), wedgeSection()));
-  EXPECT_NEAR(cellAt(*fwd, 50, 4).height, wedgeHeight(0.1), 1e-3);  // the left of +x is +y
-  EXPECT_NEAR(cellAt(*fwd, 50, -4).height, wedgeHeight(0.9), 1e-3);
-  EXPECT_NEAR(cellAt(*back, 50, -4).height, wedgeHeight(0.1), 1e-3);
-  EXPECT_NEAR(cellAt(*back, 50, 4).height, wedgeHeight(0.9), 1e-3);
+  EXPECT_NEAR(cellAtSweep(*fwd, 50, 4).height, wedgeHeight(0.1), 1e-3);  // the left of +x is +y
+  EXPECT_NEAR(cellAtSweep(*fwd, 50, -4).height, wedgeHeight(0.9), 1e-3);
+  EXPECT_NEAR(cellAtSweep(*back, 50, -4).height, wedgeHeight(0.1), 1e-3);
+  EXPECT_NEAR(cellAtSweep(*back, 50, 4).height, wedgeHeight(0.9), 1e-3);
 }
 
 TEST(Extrude, CircleDriveEitherWay) {
@@ -280,10 +280,10 @@ TEST(Extrude, CircleDriveEitherWay) {
   ASSERT_EQ(ccw->field->data.size(), cw->field->data.size());
   for (size_t k = 0; k < ccw->field->data.size(); ++k) EXPECT_NEAR(ccw->field->data[k], cw->field->data[k], 1e-3);
   // The left half of the section lies inside, however the circle was drawn.
-  EXPECT_NEAR(cellAt(*ccw, 17, 0).height, wedgeHeight(0.2), 0.11);
-  EXPECT_NEAR(cellAt(*ccw, 23, 0).height, wedgeHeight(0.8), 0.11);
-  EXPECT_NEAR(cellAt(*cw, 0, -17).height, wedgeHeight(0.2), 0.11);
-  EXPECT_EQ(cellAt(*ccw, 0, 0).mask, 0);
+  EXPECT_NEAR(cellAtSweep(*ccw, 17, 0).height, wedgeHeight(0.2), 0.11);
+  EXPECT_NEAR(cellAtSweep(*ccw, 23, 0).height, wedgeHeight(0.8), 0.11);
+  EXPECT_NEAR(cellAtSweep(*cw, 0, -17).height, wedgeHeight(0.2), 0.11);
+  EXPECT_EQ(cellAtSweep(*ccw, 0, 0).mask, 0);
 }
 
 TEST(Extrude, SmallCircleIsFilledToItsCentre) {
@@ -297,12 +297,12 @@ TEST(Extrude, SmallCircleIsFilledToItsCentre) {
   double d = INFINITY;
   for (size_t k = 0; k < D.size(); ++k) d = std::min(d, distToSegment(D[k], D[(k + 1) % D.size()], {0, 0}));
   EXPECT_NEAR(d, 3, 0.125);
-  EXPECT_NEAR(cellAt(*c, 0, 0).height, wedgeHeight(0.5 - d / 10), 1e-3);
-  EXPECT_NEAR(cellAt(*c, 0, 0).height, wedgeHeight(0.2), 0.06);
+  EXPECT_NEAR(cellAtSweep(*c, 0, 0).height, wedgeHeight(0.5 - d / 10), 1e-3);
+  EXPECT_NEAR(cellAtSweep(*c, 0, 0).height, wedgeHeight(0.2), 0.06);
   for (double x = -2.5; x <= 2.5; x += 0.5)
     for (double y = -2.5; y <= 2.5; y += 0.5)
       if (x * x + y * y < 6.25) {
-        EXPECT_EQ(cellAt(*c, x, y).mask, 1) << x << " " << y;
+        EXPECT_EQ(cellAtSweep(*c, x, y).mask, 1) << x << " " << y;
       }
 }
 
@@ -314,17 +314,17 @@ TEST(Extrude, SquareDriveWithAndWithoutSharpCorners) {
   ComponentPtr round = buildExtrude(*r, extrudeOf(square, arch(10, 3)));
   ComponentPtr sharp = buildExtrude(*r, extrudeOf(square, arch(10, 3), true));
   // Outside the corner: rounded away without sharpCorners, mitred with it.
-  EXPECT_EQ(cellAt(*round, -4, -4).mask, 0);
-  EXPECT_EQ(cellAt(*round, 44, 44).mask, 0);
-  EXPECT_NEAR(cellAt(*round, -3, -3).height, archHeight(10, 3, 5 + std::sqrt(18.0)), 0.015);
-  EXPECT_EQ(cellAt(*sharp, -4, -4).mask, 1);
-  EXPECT_EQ(cellAt(*sharp, 44, 44).mask, 1);
-  EXPECT_EQ(cellAt(*sharp, -4, -4).height, cellAt(*sharp, -4, 20).height);
-  EXPECT_EQ(cellAt(*sharp, -3, -3).height, cellAt(*sharp, -3, 20).height);
-  EXPECT_NEAR(cellAt(*sharp, -4, 20).height, archHeight(10, 3, 9), 0.015);
+  EXPECT_EQ(cellAtSweep(*round, -4, -4).mask, 0);
+  EXPECT_EQ(cellAtSweep(*round, 44, 44).mask, 0);
+  EXPECT_NEAR(cellAtSweep(*round, -3, -3).height, archHeight(10, 3, 5 + std::sqrt(18.0)), 0.015);
+  EXPECT_EQ(cellAtSweep(*sharp, -4, -4).mask, 1);
+  EXPECT_EQ(cellAtSweep(*sharp, 44, 44).mask, 1);
+  EXPECT_EQ(cellAtSweep(*sharp, -4, -4).height, cellAtSweep(*sharp, -4, 20).height);
+  EXPECT_EQ(cellAtSweep(*sharp, -3, -3).height, cellAtSweep(*sharp, -3, 20).height);
+  EXPECT_NEAR(cellAtSweep(*sharp, -4, 20).height, archHeight(10, 3, 9), 0.015);
   // The inner side keeps plain distances.
-  EXPECT_EQ(cellAt(*sharp, 4, 4).height, cellAt(*round, 4, 4).height);
-  EXPECT_NEAR(cellAt(*sharp, 4, 20).height, archHeight(10, 3, 1), 0.015);
+  EXPECT_EQ(cellAtSweep(*sharp, 4, 4).height, cellAtSweep(*round, 4, 4).height);
+  EXPECT_NEAR(cellAtSweep(*sharp, 4, 20).height, archHeight(10, 3, 1), 0.015);
 }
 
 TEST(Extrude, ZeroWidthSectionGivesTheEmptyResultWithParams) {
@@ -342,8 +342,8 @@ TEST(Extrude, ZeroWidthSectionGivesTheEmptyResultWithParams) {
   // With a width, the base height lands on every masked cell.
   in.section = arch(10, 3);
   ComponentPtr b = buildExtrude(*r, in);
-  EXPECT_NEAR(cellAt(*b, 5, 0).height, 4.25, 0.01);
-  EXPECT_NEAR(cellAt(*b, 5, 4).height, 1.25 + archHeight(10, 3, 1), 0.015);
+  EXPECT_NEAR(cellAtSweep(*b, 5, 0).height, 4.25, 0.01);
+  EXPECT_NEAR(cellAtSweep(*b, 5, 4).height, 1.25 + archHeight(10, 3, 1), 0.015);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace mirsel {
 namespace {
 
 using Ids = std::vector<int32_t>;
-using Sections = std::vector<std::string>;
+using SectionsPlacement = std::vector<std::string>;
 
 // moveTab writes settings.json: every test gets its own configuration folder.
 class Placement : public ::testing::Test {
@@ -227,7 +227,7 @@ TEST_F(Placement, DeleteTabTable) {
   app.hiddenSections.clear();
   ASSERT_TRUE(hideSection(app, "vecprops"));
   EXPECT_TRUE(deleteTab(app, 0, 2));
-  EXPECT_EQ(app.tabSections[2], (Sections{"sheets", "layers", "layerprops", "file", "view", "create", "transform",
+  EXPECT_EQ(app.tabSections[2], (SectionsPlacement{"sheets", "layers", "layerprops", "file", "view", "create", "transform",
                                           "edit"}));
   EXPECT_FALSE(app.tabNames.count(0));
   EXPECT_FALSE(app.tabSections.count(0));
@@ -429,7 +429,7 @@ TEST_F(Placement, HideRestoreAndOpenStates) {
   EXPECT_TRUE(hideSection(app, "mcjog"));
   EXPECT_EQ(app.hiddenSections["mcjog"], (HiddenSpot{5, 2}));
   EXPECT_EQ(app.sectionMenuSection, "");
-  EXPECT_EQ(hiddenSectionIds(app), (Sections{"mcjog"}));
+  EXPECT_EQ(hiddenSectionIds(app), (SectionsPlacement{"mcjog"}));
   EXPECT_FALSE(hideSection(app, "mcjog"));
   EXPECT_FALSE(hideSection(app, "nope"));
 
@@ -444,7 +444,7 @@ TEST_F(Placement, HideRestoreAndOpenStates) {
   // A tab that is not docked hides its sections from view.
   hideSection(app, "console");
   app.dockSides[1][0].panels.pop_back();
-  EXPECT_EQ(hiddenSectionIds(app), (Sections{"console"}));
+  EXPECT_EQ(hiddenSectionIds(app), (SectionsPlacement{"console"}));
   EXPECT_FALSE(restoreSection(app, "console", 7));
 
   moveSection(app, "file", 1, 1);
@@ -570,7 +570,7 @@ TEST_F(SectionHeaderTest, PressesIgnoredWhileSomethingElseIsUnderWay) {
          u.popupRect = {0, 0, 800, 600};
        }},
       {"a tab is being dragged", [](AppContext& a, UiContext&) { a.tabDrag.active = true; }},
-      {"a section drag is under way", [](AppContext& a, UiContext&) { a.sectionDrag = {true, false, "file", 0}; }},
+      {"a section drag is under way", [](AppContext& a, UiContext&) { a.sectionDrag = SectionDrag{}; a.sectionDrag.active = true; a.sectionDrag.section = "file"; a.sectionDrag.fromTab = 0; }},
   };
   for (const Case& c : cases) {
     SetUp();

@@ -138,8 +138,13 @@ TEST_F(Helpers, TabsAndSections) {
 
 TEST_F(Helpers, SheetMaterialKind) {
   app->document = std::make_shared<DocumentData>();
-  app->materials = {std::make_shared<MaterialData>(MaterialData{"Red Oak", msOak}),
-                    std::make_shared<MaterialData>(MaterialData{"Black Walnut", msWalnut})};
+  auto material = [](const char* name, MaterialSkin skin) {
+    auto m = std::make_shared<MaterialData>();
+    m->name = name;
+    m->skin = skin;
+    return m;
+  };
+  app->materials = {material("Red Oak", msOak), material("Black Walnut", msWalnut)};
   app->document->job.material = "black walnut";
   app->document->sheetStock.resize(3);
   app->document->sheetStock[0].skin = "MDF";

@@ -8,17 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 
 extern char** environ;
 
 namespace mirsel::testsupport {
 
 namespace fs = std::filesystem;
+
+int sweepRounds(int ci, int sweep) {
+  const char* v = std::getenv("MIRSEL_SWEEP");
+  return v != nullptr && *v != '\0' && std::string_view(v) != "0" ? std::max(ci, sweep) : ci;
+}
 
 std::string scratchFolder() {
   const char* dir = std::getenv("MIRSEL_TEST_TMP");

@@ -81,4 +81,9 @@ inline int runTool(const std::vector<std::string>& args, std::string& out) { ret
 std::map<std::string, double> askOracle(const std::string& script, const std::string& mode,
                                         const std::string& question, const std::string& stem);
 
+// Rounds of a property test: `ci`, over the fixed seeds that every run checks, or `sweep` when
+// MIRSEL_SWEEP is set, as the tests under the CTest label "sweep" run (`ctest -L sweep`). The sweep
+// rounds start with the ci ones, so that the sweep checks every case a normal run checks.
+int sweepRounds(int ci, int sweep);
+
 }  // namespace mirsel::testsupport

@@ -9,7 +9,7 @@
 namespace mirsel {
 namespace {
 
-Polygons square(double x0, double y0, double x1, double y1) {
+Polygons squareCache(double x0, double y0, double x1, double y1) {
   return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
 }
 
@@ -26,7 +26,7 @@ AdaptiveParams stripParams() {
 
 TEST(AdaptiveCache, RepeatedRequests) {
   clearAdaptiveCache();
-  const Polygons region = square(0, 0, 60, 20);
+  const Polygons region = squareCache(0, 0, 60, 20);
   const AdaptiveParams p = stripParams();
   AdaptiveResult direct = adaptiveClear(region, p, -10, 5);
   AdaptiveResult first = planAdaptive(region, p, -10, 5, true);
@@ -38,7 +38,7 @@ TEST(AdaptiveCache, RepeatedRequests) {
     EXPECT_EQ(r->uncutArea, direct.uncutArea);
   }
   // Another start is another plan, also with two plans cached before it.
-  planAdaptive(square(0, 0, 50, 20), p, -10, 5, true);
+  planAdaptive(squareCache(0, 0, 50, 20), p, -10, 5, true);
   AdaptiveResult other = planAdaptive(region, p, 70, 5, true);
   EXPECT_NE(other.cuts.front().path, direct.cuts.front().path);
   EXPECT_EQ(other.cuts.front().path, adaptiveClear(region, p, 70, 5).cuts.front().path);
@@ -47,7 +47,7 @@ TEST(AdaptiveCache, RepeatedRequests) {
 
 TEST(AdaptiveCache, CollidingHashesGetTheirOwnPlans) {
   // Starts far left and far right of the strip, searched until two of them hash alike.
-  const Polygons region = square(0, 0, 60, 20);
+  const Polygons region = squareCache(0, 0, 60, 20);
   const AdaptiveParams p = stripParams();
   std::unordered_map<uint32_t, double> left;
   for (int i = 0; i < 70000; ++i) {
@@ -79,7 +79,7 @@ TEST(AdaptiveCache, CollidingHashesGetTheirOwnPlans) {
 
 TEST(AdaptiveCache, MaterialTestsAreNeverCached) {
   clearAdaptiveCache();
-  const Polygons region = square(0, 0, 60, 20);
+  const Polygons region = squareCache(0, 0, 60, 20);
   AdaptiveParams p = stripParams();
   p.materialBounds = {};
   bool left = true;

@@ -12,11 +12,11 @@
 namespace mirsel {
 namespace {
 
-Polygons square(double x0, double y0, double x1, double y1) {
+Polygons squareGrid(double x0, double y0, double x1, double y1) {
   return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
 }
 
-AdaptiveParams tool(double radius, double stepover) {
+AdaptiveParams toolGrid(double radius, double stepover) {
   AdaptiveParams p;
   p.toolRadius = radius;
   p.stepover = stepover;
@@ -24,7 +24,7 @@ AdaptiveParams tool(double radius, double stepover) {
   return p;
 }
 
-size_t at(const AdaptiveGrid& g, int c, int r) {
+size_t atGrid(const AdaptiveGrid& g, int c, int r) {
   return static_cast<size_t>(r) * g.cols + c;
 }
 
@@ -36,7 +36,7 @@ int directDensity(const AdaptiveGrid& g, int c, int r) {
     if (rr < 0 || rr >= g.rows) continue;
     double hw = std::floor(std::sqrt(double(g.discRadius * g.discRadius - m * m)) + 1e-9);
     for (int cc = c - int(hw); cc <= c + int(hw); ++cc)
-      if (cc >= 0 && cc < g.cols && g.target[at(g, cc, rr)] && g.material[at(g, cc, rr)] >= 128) ++n;
+      if (cc >= 0 && cc < g.cols && g.target[atGrid(g, cc, rr)] && g.material[atGrid(g, cc, rr)] >= 128) ++n;
   }
   return n;
 }
@@ -48,7 +48,7 @@ double directEngagement(const AdaptiveGrid& g, double x, double y) {
   for (int r = 0; r < g.rows; ++r)
     for (int c = 0; c < g.cols; ++c) {
       double d = std::hypot(c - xc, r - yc);
-      if (d < rOut) sum += g.material[at(g, c, r)] * std::min(1.0, rOut - d);
+      if (d < rOut) sum += g.material[atGrid(g, c, r)] * std::min(1.0, rOut - d);
     }
   return sum / 255;
 }
@@ -61,18 +61,18 @@ TEST(AdaptiveGrid, EmptyGrids) {
   };
   const Case cases[] = {
       {"no region", {}, 3, 1.2},
-      {"tiny tool", square(0, 0, 10, 10), 1e-6, 1.2},
-      {"tiny stepover", square(0, 0, 10, 10), 3, 1e-6},
-      {"radius not a number", square(0, 0, 10, 10), NAN, 1.2},
-      {"region off the float range", square(-1e308, 0, 1e308, 10), 3, 1.2},
+      {"tiny tool", squareGrid(0, 0, 10, 10), 1e-6, 1.2},
+      {"tiny stepover", squareGrid(0, 0, 10, 10), 3, 1e-6},
+      {"radius not a number", squareGrid(0, 0, 10, 10), NAN, 1.2},
+      {"region off the float range", squareGrid(-1e308, 0, 1e308, 10), 3, 1.2},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(buildAdaptiveGrid(c.region, tool(c.radius, c.stepover)).cols, 0) << c.what;
+    EXPECT_EQ(buildAdaptiveGrid(c.region, toolGrid(c.radius, c.stepover)).cols, 0) << c.what;
 }
 
 TEST(AdaptiveGrid, NoCellInReach) {
   // A strip 0.4 mm wide: no cell point lies cellSize + 0.02 inside it.
-  AdaptiveGrid g = buildAdaptiveGrid(square(0, 0, 30, 0.4), tool(3, 1.2));
+  AdaptiveGrid g = buildAdaptiveGrid(squareGrid(0, 0, 30, 0.4), toolGrid(3, 1.2));
   EXPECT_GT(g.cols, 0);
   EXPECT_FALSE(g.anyReach);
   EXPECT_TRUE(g.material.empty());
@@ -82,7 +82,7 @@ TEST(AdaptiveGrid, NoCellInReach) {
 }
 
 TEST(AdaptiveGrid, CellSizes) {
-  AdaptiveGrid g = buildAdaptiveGrid(square(0, 0, 50, 30), tool(10, 2));
+  AdaptiveGrid g = buildAdaptiveGrid(squareGrid(0, 0, 50, 30), toolGrid(10, 2));
   EXPECT_EQ(g.cellSize, 0.5);
   EXPECT_EQ(g.radiusCells, 20);
   EXPECT_EQ(g.discRadius, 18);
@@ -96,12 +96,12 @@ TEST(AdaptiveGrid, CellSizes) {
 
   // A large region grows the cell by tenths until the estimate fits the cap.
   for (int32_t cap : {0, 250000}) {
-    AdaptiveParams p = tool(3, 1.2);
+    AdaptiveParams p = toolGrid(3, 1.2);
     p.maxCells = cap;
     const double limit = cap > 0 ? cap : 4000000;
     double want = 0.25;
     while ((2006 / want + 9) * (2006 / want + 9) > limit) want *= 1.1;
-    AdaptiveGrid big = buildAdaptiveGrid(square(0, 0, 2000, 2000), p);
+    AdaptiveGrid big = buildAdaptiveGrid(squareGrid(0, 0, 2000, 2000), p);
     EXPECT_DOUBLE_EQ(big.cellSize, want) << cap;
     EXPECT_LE(double(big.cols) * big.rows, limit * 1.01) << cap;
   }
@@ -119,7 +119,7 @@ TEST(AdaptiveGrid, MaterialAndTarget) {
   const Case cases[] = {
       {"everywhere", [](AdaptiveParams&) {}, {10, 10}, true},
       {"inside an empty region",
-       [](AdaptiveParams& p) { p.emptyRegions = square(5, 5, 15, 15); },
+       [](AdaptiveParams& p) { p.emptyRegions = squareGrid(5, 5, 15, 15); },
        {10, 10},
        false},
       {"outside the material box",
@@ -140,14 +140,14 @@ TEST(AdaptiveGrid, MaterialAndTarget) {
        false},
   };
   for (const Case& c : cases) {
-    AdaptiveParams p = tool(2, 1);
+    AdaptiveParams p = toolGrid(2, 1);
     c.set(p);
-    AdaptiveGrid g = buildAdaptiveGrid(square(0, 0, 40, 40), p);
+    AdaptiveGrid g = buildAdaptiveGrid(squareGrid(0, 0, 40, 40), p);
     ASSERT_TRUE(g.anyReach) << c.what;
     int col = int(std::lround((c.probe.x - g.origin.x) / g.cellSize));
     int row = int(std::lround((c.probe.y - g.origin.y) / g.cellSize));
-    EXPECT_EQ(bool(g.cuttable[at(g, col, row)]), c.cuttable) << c.what;
-    EXPECT_EQ(g.material[at(g, col, row)], c.cuttable ? 255 : 0) << c.what;
+    EXPECT_EQ(bool(g.cuttable[atGrid(g, col, row)]), c.cuttable) << c.what;
+    EXPECT_EQ(g.material[atGrid(g, col, row)], c.cuttable ? 255 : 0) << c.what;
     int targets = 0;
     for (size_t i = 0; i < g.target.size(); ++i) {
       targets += g.target[i];
@@ -159,17 +159,17 @@ TEST(AdaptiveGrid, MaterialAndTarget) {
   }
   // The bands: along a wall of the region the reach edge lies cellSize + 0.02 inside; material runs
   // a tool radius beyond it, target material stops 0.2 of a stepover short of that.
-  AdaptiveGrid g = buildAdaptiveGrid(square(0, 0, 40, 40), tool(2, 1));
+  AdaptiveGrid g = buildAdaptiveGrid(squareGrid(0, 0, 40, 40), toolGrid(2, 1));
   const int row = int(std::lround((20 - g.origin.y) / g.cellSize));
   double firstReach = 0, firstMaterial = 0, firstTarget = 0;
   for (int c = g.cols - 1; c >= 0; --c) {
     double x = g.origin.x + c * g.cellSize;
-    if (g.reach[at(g, c, row)] && !firstReach) firstReach = x;
+    if (g.reach[atGrid(g, c, row)] && !firstReach) firstReach = x;
   }
   for (int c = 0; c < g.cols; ++c) {
     double x = g.origin.x + c * g.cellSize;
-    if (g.material[at(g, c, row)] && !firstMaterial) firstMaterial = x;
-    if (g.target[at(g, c, row)] && !firstTarget) firstTarget = x;
+    if (g.material[atGrid(g, c, row)] && !firstMaterial) firstMaterial = x;
+    if (g.target[atGrid(g, c, row)] && !firstTarget) firstTarget = x;
   }
   EXPECT_NEAR(40 - firstReach, g.cellSize + 0.02, g.cellSize);
   EXPECT_NEAR(firstMaterial, -(2 - g.cellSize - 0.02), g.cellSize);
@@ -177,19 +177,19 @@ TEST(AdaptiveGrid, MaterialAndTarget) {
 }
 
 TEST(AdaptiveGrid, DiscsDensityAndEngagement) {
-  AdaptiveGrid g = buildAdaptiveGrid(square(0, 0, 60, 40), tool(10, 2));
+  AdaptiveGrid g = buildAdaptiveGrid(squareGrid(0, 0, 60, 40), toolGrid(10, 2));
   ASSERT_EQ(g.radiusCells, 20);
   // A ring cell half under the disc's edge keeps 127 of 255 and counts as cleared.
   const int c = g.cols / 2, r = g.rows / 2;
-  ASSERT_TRUE(g.target[at(g, c, r)]);
+  ASSERT_TRUE(g.target[atGrid(g, c, r)]);
   const int before = g.targetLeft;
-  const int densityBefore = g.density[at(g, c, r)];
+  const int densityBefore = g.density[atGrid(g, c, r)];
   Vec2 centre{g.origin.x + (c - 20) * g.cellSize, g.origin.y + r * g.cellSize};
   cutDisc(g, centre.x, centre.y);
-  EXPECT_EQ(g.material[at(g, c, r)], 127);
-  EXPECT_EQ(g.material[at(g, c - 20, r)], 0);
-  EXPECT_EQ(g.material[at(g, c + 1, r)], 255);
-  EXPECT_LT(g.density[at(g, c, r)], densityBefore);
+  EXPECT_EQ(g.material[atGrid(g, c, r)], 127);
+  EXPECT_EQ(g.material[atGrid(g, c - 20, r)], 0);
+  EXPECT_EQ(g.material[atGrid(g, c + 1, r)], 255);
+  EXPECT_LT(g.density[atGrid(g, c, r)], densityBefore);
   const int cleared = before - g.targetLeft;
   EXPECT_GT(cleared, 1000);
 
@@ -208,8 +208,8 @@ TEST(AdaptiveGrid, DiscsDensityAndEngagement) {
   EXPECT_EQ(g.targetLeft, left);
   for (int k = 0; k < 200; ++k) {
     int cc = int(rng() % uint32_t(g.cols)), rr = int(rng() % uint32_t(g.rows));
-    ASSERT_EQ(g.density[at(g, cc, rr)], directDensity(g, cc, rr)) << cc << " " << rr;
-    EXPECT_EQ(isFreeCell(g, int32_t(at(g, cc, rr))), g.reach[at(g, cc, rr)] && g.density[at(g, cc, rr)] == 0);
+    ASSERT_EQ(g.density[atGrid(g, cc, rr)], directDensity(g, cc, rr)) << cc << " " << rr;
+    EXPECT_EQ(isFreeCell(g, int32_t(atGrid(g, cc, rr))), g.reach[atGrid(g, cc, rr)] && g.density[atGrid(g, cc, rr)] == 0);
   }
   for (int k = 0; k < 20; ++k) {
     double x = uni(0, 60), y = uni(0, 40);
@@ -219,11 +219,11 @@ TEST(AdaptiveGrid, DiscsDensityAndEngagement) {
 }
 
 TEST(AdaptiveGrid, CentreAllowedFollowsTheEdgeDistance) {
-  AdaptiveGrid g = buildAdaptiveGrid(square(0, 0, 20, 10), tool(2, 1));
+  AdaptiveGrid g = buildAdaptiveGrid(squareGrid(0, 0, 20, 10), toolGrid(2, 1));
   for (int r = 0; r + 1 < g.rows; ++r)
     for (int c = 0; c + 1 < g.cols; ++c)
       ASSERT_EQ(centreAllowed(g, g.origin.x + c * g.cellSize, g.origin.y + r * g.cellSize),
-                bool(g.reach[at(g, c, r)]));
+                bool(g.reach[atGrid(g, c, r)]));
   EXPECT_TRUE(centreAllowed(g, 10, 5));
   EXPECT_FALSE(centreAllowed(g, 20 - 0.01, 5));
   EXPECT_FALSE(centreAllowed(g, -100, 5));
@@ -232,7 +232,7 @@ TEST(AdaptiveGrid, CentreAllowedFollowsTheEdgeDistance) {
 
 // A closed pocket with a slot cleared along y = 20 from x = 10 to x = 30.
 AdaptiveGrid slotted(bool* ok) {
-  AdaptiveGrid g = buildAdaptiveGrid(square(0, 0, 40, 40), tool(3, 1.2));
+  AdaptiveGrid g = buildAdaptiveGrid(squareGrid(0, 0, 40, 40), toolGrid(3, 1.2));
   *ok = g.anyReach;
   for (double x = 10; x <= 30; x += 0.25) cutDisc(g, x, 20);
   return g;
@@ -311,8 +311,8 @@ TEST(AdaptiveGrid, Searches) {
 
   // The gradient points towards the material, and the tangent keeps it on the right when climbing.
   Vec2 grad = densityGradient(g, front);
-  Vec2 at = cellPoint(g, front);
-  Vec2 towards = at + grad * 4.0, away = at - grad * 4.0;
+  Vec2 atGrid = cellPoint(g, front);
+  Vec2 towards = atGrid + grad * 4.0, away = atGrid - grad * 4.0;
   EXPECT_GT(engagementAt(g, towards.x, towards.y), engagementAt(g, away.x, away.y));
   Vec2 climb = frontierTangent(g, front, true), conv = frontierTangent(g, front, false);
   EXPECT_LT(cross(climb, grad), 0);

@@ -11,11 +11,11 @@
 namespace mirsel {
 namespace {
 
-Polygons square(double x0, double y0, double x1, double y1) {
+Polygons squareWalk(double x0, double y0, double x1, double y1) {
   return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
 }
 
-AdaptiveParams tool(double radius, double stepover) {
+AdaptiveParams toolWalk(double radius, double stepover) {
   AdaptiveParams p;
   p.toolRadius = radius;
   p.stepover = stepover;
@@ -33,9 +33,9 @@ bool staysFree(const AdaptiveGrid& g, const Polyline& pts) {
 TEST(AdaptiveWalk, AlongAStraightWall) {
   // Material above y = 20 only. Travelling along +x with it on the left (conventional), the walker
   // settles where each step cuts a strip one stepover wide.
-  AdaptiveParams p = tool(3, 1.2);
+  AdaptiveParams p = toolWalk(3, 1.2);
   p.hasMaterial = [](double, double y) { return y >= 20; };
-  AdaptiveGrid g = buildAdaptiveGrid(square(0, 0, 100, 40), p);
+  AdaptiveGrid g = buildAdaptiveGrid(squareWalk(0, 0, 100, 40), p);
   const double step = std::max(1.5 * g.cellSize, 0.25 * p.toolRadius);
   WalkResult w = walkCut(g, p, {5, 17}, 0, step);
   ASSERT_EQ(w.path.size(), w.engagement.size());
@@ -57,9 +57,9 @@ TEST(AdaptiveWalk, AlongAStraightWall) {
 TEST(AdaptiveWalk, ThroughAirEndsWhereItStarted) {
   // Nothing within reach of the start: the walker circles through air for a tool radius and drops
   // all of it.
-  AdaptiveParams p = tool(3, 1.2);
+  AdaptiveParams p = toolWalk(3, 1.2);
   p.hasMaterial = [](double x, double) { return x > 70; };
-  AdaptiveGrid g = buildAdaptiveGrid(square(0, 0, 80, 40), p);
+  AdaptiveGrid g = buildAdaptiveGrid(squareWalk(0, 0, 80, 40), p);
   WalkResult w = walkCut(g, p, {20, 20}, 0, 0.75);
   ASSERT_EQ(w.path.size(), 1u);
   EXPECT_EQ(w.path[0].x, 20);
@@ -69,9 +69,9 @@ TEST(AdaptiveWalk, ThroughAirEndsWhereItStarted) {
 TEST(AdaptiveWalk, IntoACorner) {
   // Material above y = 20 and right of x = 60: following the lower wall into the corner needs a
   // sharp turn, taken with shorter steps, never cutting more than the limit.
-  AdaptiveParams p = tool(3, 1.2);
+  AdaptiveParams p = toolWalk(3, 1.2);
   p.hasMaterial = [](double x, double y) { return y >= 20 || x >= 60; };
-  AdaptiveGrid g = buildAdaptiveGrid(square(0, 0, 100, 40), p);
+  AdaptiveGrid g = buildAdaptiveGrid(squareWalk(0, 0, 100, 40), p);
   const double stepLength = 0.75;
   WalkResult w = walkCut(g, p, {5, 18.2}, 0, stepLength);
   double shortest = stepLength;
@@ -91,8 +91,8 @@ TEST(AdaptiveWalk, IntoACorner) {
 TEST(AdaptiveWalk, ShutInItsOwnHole) {
   // After a plunge every way out cuts a full slot, far over the limit, while ways round inside the
   // hole shave only the soft edges of discs already cut. The walk must end there, not circle on.
-  AdaptiveParams p = tool(3, 1.2);
-  AdaptiveGrid g = buildAdaptiveGrid(square(0, 0, 20, 20), p);
+  AdaptiveParams p = toolWalk(3, 1.2);
+  AdaptiveGrid g = buildAdaptiveGrid(squareWalk(0, 0, 20, 20), p);
   cutDisc(g, 10, 10);
   int32_t c = frontierFrom(g, freeCellNear(g, 10, 10));
   ASSERT_GE(c, 0);
@@ -102,8 +102,8 @@ TEST(AdaptiveWalk, ShutInItsOwnHole) {
 }
 
 TEST(AdaptiveWalk, Links) {
-  AdaptiveParams p = tool(3, 1.2);
-  AdaptiveGrid g = buildAdaptiveGrid(square(0, 0, 40, 40), p);
+  AdaptiveParams p = toolWalk(3, 1.2);
+  AdaptiveGrid g = buildAdaptiveGrid(squareWalk(0, 0, 40, 40), p);
   // A U of cleared slots: along y = 8, up x = 32, back along y = 32.
   for (double x = 8; x <= 32; x += 0.25) cutDisc(g, x, 8);
   for (double y = 8; y <= 32; y += 0.25) cutDisc(g, 32, y);

@@ -12,7 +12,7 @@
 namespace mirsel {
 namespace {
 
-Polyline square(double x0, double y0, double x1, double y1) {
+Polyline squareAvoid(double x0, double y0, double x1, double y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
@@ -75,7 +75,7 @@ TEST(ApplyAvoidAreas, NothingToDo) {
   };
   const Case cases[] = {
       {"no shapes", {}, {mv(mkRapid, 0, 0, 5), mv(mkFeed, 10, 0, -1, 600)}},
-      {"no moves", {never(square(-5, -5, 5, 5))}, {}},
+      {"no moves", {never(squareAvoid(-5, -5, 5, 5))}, {}},
       {"shapes without rings", {AvoidShape{}}, {mv(mkRapid, 0, 0, 5), mv(mkFeed, 10, 0, -1, 600)}},
   };
   for (const Case& c : cases) {
@@ -94,7 +94,7 @@ TEST(ApplyAvoidAreas, ProfileThroughANeverEnterAreaIsSplitAndTheTravelRouted) {
   // The grown area spans x and y in [-6.02, 6.02].
   Toolpath tp = makePath({-20, 0, 20}, {mv(mkRapid, -20, 0, 5), mv(mkPlunge, -20, 0, -1, 300),
                                         mv(mkFeed, 20, 0, -1, 600), mv(mkRapid, 20, 0, 5)});
-  AvoidStepResult r = applyAvoidAreas(*tp, {never(square(-5, -5, 5, 5))});
+  AvoidStepResult r = applyAvoidAreas(*tp, {never(squareAvoid(-5, -5, 5, 5))});
   EXPECT_NEAR(r.leftOut, 12.04, 1e-6);
   EXPECT_EQ(r.blocked, 0);
   std::vector<std::string> got = texts(tp->moves);
@@ -106,7 +106,7 @@ TEST(ApplyAvoidAreas, ProfileThroughANeverEnterAreaIsSplitAndTheTravelRouted) {
   EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 4), head);
   EXPECT_EQ(std::vector<std::string>(got.end() - 4, got.end()), tail);
   // Between them the corners of the way round, at the safe Z, on one side of the area.
-  Region blocked = avoidRegion({never(square(-5, -5, 5, 5))}, 1, kAvoidNeverEnter);
+  Region blocked = avoidRegion({never(squareAvoid(-5, -5, 5, 5))}, 1, kAvoidNeverEnter);
   Vec2 prev{-6.02, 0};
   ASSERT_GT(got.size(), 8u);
   for (size_t i = 4; i + 4 <= tp->moves.size() - 1; ++i) {
@@ -120,7 +120,7 @@ TEST(ApplyAvoidAreas, ProfileThroughANeverEnterAreaIsSplitAndTheTravelRouted) {
 }
 
 TEST(DropCutsInRegion, SplitPieces) {
-  Region area = avoidRegion({never(square(-5, -5, 5, 5))}, 1, kAvoidNeverEnter);  // |x|, |y| <= 6.02
+  Region area = avoidRegion({never(squareAvoid(-5, -5, 5, 5))}, 1, kAvoidNeverEnter);  // |x|, |y| <= 6.02
   struct Case {
     const char* name;
     std::vector<Move> moves;
@@ -166,7 +166,7 @@ TEST(DropCutsInRegion, SplitPieces) {
 }
 
 TEST(DropCutsInRegion, CutsOutsideStayAsTheyWere) {
-  Region area = avoidRegion({never(square(-5, -5, 5, 5))}, 1, kAvoidNeverEnter);
+  Region area = avoidRegion({never(squareAvoid(-5, -5, 5, 5))}, 1, kAvoidNeverEnter);
   std::vector<Move> moves = {mv(mkRapid, 10, 0, 5), mv(mkPlunge, 10, 0, -1, 300),
                              arc(true, -10, 0, -1, 0, 0, 600),  // the upper half circle of radius 10
                              mv(mkFeed, -10, -10, -1, 600, 1)};
@@ -177,7 +177,7 @@ TEST(DropCutsInRegion, CutsOutsideStayAsTheyWere) {
 
 TEST(DropCutsInRegion, AnArcThatTouchesTheAreaIsCutIntoChords) {
   // The upper half circle of radius 10 about the origin runs through the area around (0, 10).
-  Region area = avoidRegion({never(square(-2, 8, 2, 12))}, 1, kAvoidNeverEnter);  // x in [-3.02, 3.02]
+  Region area = avoidRegion({never(squareAvoid(-2, 8, 2, 12))}, 1, kAvoidNeverEnter);  // x in [-3.02, 3.02]
   Toolpath tp = makePath(
       {10, 0, 20}, {mv(mkPlunge, 10, 0, -1, 300), arc(true, -10, 0, -1, 0, 0, 600), mv(mkRapid, -10, 0, 5)});
   double left = dropCutsInRegion(*tp, area);
@@ -212,31 +212,31 @@ TEST(RouteRapids, RoutedLiftedOrLeft) {
   };
   const Case cases[] = {
       {"from home across a never-enter area",
-       {never(square(-5, -5, 5, 5))},
+       {never(squareAvoid(-5, -5, 5, 5))},
        {-20, 0, 2},
        mv(mkRapid, 20, 0, 1),
        0,
        {"R -20.000 0.000 5.000", "corners", "R 20.000 0.000 5.000", "R 20.000 0.000 1.000"}},
       {"from home inside a never-enter area",
-       {never(square(-5, -5, 5, 5))},
+       {never(squareAvoid(-5, -5, 5, 5))},
        {0, 0, 3},
        mv(mkRapid, 20, 0, 3),
        1,
        {"R 0.000 0.000 5.000", "R 20.000 0.000 5.000", "R 20.000 0.000 3.000"}},
       {"across a pass-over area below the safe Z",
-       {passOver(square(-5, -5, 5, 5))},
+       {passOver(squareAvoid(-5, -5, 5, 5))},
        {-20, 0, 2},
        mv(mkRapid, 20, 0, 2),
        0,
        {"R -20.000 0.000 5.000", "R 20.000 0.000 5.000", "R 20.000 0.000 2.000"}},
       {"across a pass-over area above the safe Z",
-       {passOver(square(-5, -5, 5, 5))},
+       {passOver(squareAvoid(-5, -5, 5, 5))},
        {-20, 0, 10},
        mv(mkRapid, 20, 0, 10),
        0,
        {"R 20.000 0.000 10.000"}},
       {"beside the areas",
-       {never(square(-5, -5, 5, 5))},
+       {never(squareAvoid(-5, -5, 5, 5))},
        {-20, 10, 2},
        mv(mkRapid, 20, 10, 1),
        0,

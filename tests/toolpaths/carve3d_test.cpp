@@ -27,7 +27,7 @@ Tool makeTool(ToolKind kind, double diameter, double stepover, double passDepth)
   return t;
 }
 
-Polygons square(double x0, double y0, double x1, double y1) { return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}; }
+Polygons squareCarve(double x0, double y0, double x1, double y1) { return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}; }
 
 // A 30 x 20 mm block whose top holds a dome and a ridge: a model with slopes, bare base and a peak.
 MachiningModel reliefFixture(double cell) {
@@ -75,9 +75,9 @@ MachiningModel reliefComponentFixture() {
   return m;
 }
 
-std::vector<camtest::Piece> cuts(const ToolpathData& tp) {
-  std::vector<camtest::Piece> out;
-  for (const camtest::Piece& p : camtest::pieces(tp))
+std::vector<camtest::MovePiece> cuts(const ToolpathData& tp) {
+  std::vector<camtest::MovePiece> out;
+  for (const camtest::MovePiece& p : camtest::pieces(tp))
     if (camtest::cutting(p)) out.push_back(p);
   return out;
 }
@@ -88,14 +88,14 @@ TEST(Rough3d, FlatModelSlicesDownToTheLowestTip) {
   Rough3dParams p = initRough3dParams();
   p.allowance = 0.5;
   const Tool tool = makeTool(tkEndMill, 3, 1.2, 1);
-  const Toolpath tp = rough3dOp(m, tool, p, square(0, 0, 20, 10), jobSetup(), "R");
+  const Toolpath tp = rough3dOp(m, tool, p, squareCarve(0, 0, 20, 10), jobSetup(), "R");
   EXPECT_EQ(tp->opKind, "3D Roughing");
   std::set<double> zs;
   for (const Move& mv : tp->moves)
     if (mv.kind == mkFeed) zs.insert(std::round(mv.z * 1e4) / 1e4);
   EXPECT_EQ(zs, (std::set<double>{-2.4999, -1.6667, -0.8333}));
   EXPECT_GT(tp->time, 0);
-  EXPECT_EQ(tp->clearedRegion, square(0, 0, 20, 10));
+  EXPECT_EQ(tp->clearedRegion, squareCarve(0, 0, 20, 10));
 
   // Without stayDown every slice ends with a retract; with it only the last does.
   auto retracts = [](const ToolpathData& t) {
@@ -107,7 +107,7 @@ TEST(Rough3d, FlatModelSlicesDownToTheLowestTip) {
   };
   OpSetup lifting = jobSetup();
   lifting.pathOpt.stayDown = false;
-  EXPECT_EQ(retracts(*rough3dOp(m, tool, p, square(0, 0, 20, 10), lifting, "R")), 3);
+  EXPECT_EQ(retracts(*rough3dOp(m, tool, p, squareCarve(0, 0, 20, 10), lifting, "R")), 3);
   EXPECT_EQ(retracts(*tp), 1);
 }
 
@@ -122,21 +122,21 @@ TEST(Rough3d, EmptySelectionGivesNothing) {
 TEST(Rough3d, ModelWithoutHeightsGivesNothing) {
   MachiningModel m = flatMachiningModel(20, 10, 0, 0, 0.5, 0, 0, -10);
   m.grid = newHeightGrid(0, 0, 0, 0, 0.5, 0);
-  EXPECT_TRUE(rough3dOp(m, makeTool(tkEndMill, 3, 1.2, 1), initRough3dParams(), square(0, 0, 20, 10), jobSetup(), "R")->moves.empty());
-  EXPECT_TRUE(finish3dOp(m, makeTool(tkEndMill, 3, 1.2, 1), {}, square(0, 0, 20, 10), jobSetup(), "F")->moves.empty());
+  EXPECT_TRUE(rough3dOp(m, makeTool(tkEndMill, 3, 1.2, 1), initRough3dParams(), squareCarve(0, 0, 20, 10), jobSetup(), "R")->moves.empty());
+  EXPECT_TRUE(finish3dOp(m, makeTool(tkEndMill, 3, 1.2, 1), {}, squareCarve(0, 0, 20, 10), jobSetup(), "F")->moves.empty());
 }
 
 TEST(Rough3d, ZeroStepoverIsRefused) {
   const MachiningModel m = flatMachiningModel(20, 10, 0, 0, 0.5, 0, 0, -10);
-  EXPECT_THROW(rough3dOp(m, makeTool(tkEndMill, 3, 0, 1), initRough3dParams(), square(0, 0, 20, 10), jobSetup(), "R"),
+  EXPECT_THROW(rough3dOp(m, makeTool(tkEndMill, 3, 0, 1), initRough3dParams(), squareCarve(0, 0, 20, 10), jobSetup(), "R"),
                ValueError);
-  EXPECT_THROW(finish3dOp(m, makeTool(tkBallNose, 3, 0, 1), {}, square(0, 0, 20, 10), jobSetup(), "F"), ValueError);
+  EXPECT_THROW(finish3dOp(m, makeTool(tkBallNose, 3, 0, 1), {}, squareCarve(0, 0, 20, 10), jobSetup(), "F"), ValueError);
 }
 
 // No cut goes below the tip surface plus the allowance, and every slice clears what the tool can reach.
 TEST(Rough3d, NeverGougesAndClearsEverySlice) {
  for (const MachiningModel& m : {reliefFixture(0.25), reliefComponentFixture()}) {
-  const Polygons boundary = square(0, 0, 30, 20);
+  const Polygons boundary = squareCarve(0, 0, 30, 20);
   ASSERT_GT(gridMinMax(*m.grid).second, m.base + 1);  // a model standing on its base
   struct Case {
     ToolKind kind;
@@ -150,7 +150,7 @@ TEST(Rough3d, NeverGougesAndClearsEverySlice) {
     const Toolpath tp = rough3dOp(m, tool, p, boundary, setup, "R");
     const HeightGridPtr tip = toolTipSurface(m, *tool, p.allowance, 0, 0);
     double worst = 0;
-    for (const camtest::Piece& s : cuts(*tp)) {
+    for (const camtest::MovePiece& s : cuts(*tp)) {
       const int n = std::max(1, int(std::ceil(std::hypot(s.b.x - s.a.x, s.b.y - s.a.y) / 0.05)));
       for (int k = 0; k <= n; ++k) {
         const Vec3 q = s.a + (s.b - s.a) * (double(k) / n);
@@ -164,8 +164,8 @@ TEST(Rough3d, NeverGougesAndClearsEverySlice) {
     if (c.strategy == stAdaptive) continue;
 
     // Per slice: the region the tool can reach, against the discs its cuts sweep.
-    std::map<double, std::vector<camtest::Piece>> bySlice;
-    for (const camtest::Piece& s : cuts(*tp))
+    std::map<double, std::vector<camtest::MovePiece>> bySlice;
+    for (const camtest::MovePiece& s : cuts(*tp))
       if (s.a.z == s.b.z && s.a.z < m.top) bySlice[s.a.z].push_back(s);
     ASSERT_GE(bySlice.size(), 2u);
     for (const auto& [z, segs] : bySlice) {
@@ -183,7 +183,7 @@ TEST(Rough3d, NeverGougesAndClearsEverySlice) {
       for (const Polyline& ring : region) o.region({pathFromPoints(ring, true)});
       o.param("radius", 1.5);
       o.param("inset", -1.5);
-      for (const camtest::Piece& s : segs) o.seg(s.a, s.b);
+      for (const camtest::MovePiece& s : segs) o.seg(s.a, s.b);
       auto a = o.ask("pocket");
       EXPECT_LT(a["uncut"], 0.02 * std::max(1.0, a["perimeter"])) << int(c.strategy) << " z " << z;
       EXPECT_LT(a["outside"], 0.2) << int(c.strategy) << " z " << z;  // within a cell of the cells
@@ -202,7 +202,7 @@ struct FinishRun {
 
 TEST(Finish3d, FollowsTheTipSurfaceAndStaysInside) {
   for (FinishStrategy strategy : {fsRaster, fsOffset}) {
-    FinishRun r{reliefFixture(0.25), makeTool(tkBallNose, 3, 0.8, 1), {}, square(1, 1, 29, 19)};
+    FinishRun r{reliefFixture(0.25), makeTool(tkBallNose, 3, 0.8, 1), {}, squareCarve(1, 1, 29, 19)};
     r.params.strategy = strategy;
     r.params.allowance = 0.2;
     r.params.rasterAngle = 30;
@@ -213,7 +213,7 @@ TEST(Finish3d, FollowsTheTipSurfaceAndStaysInside) {
     auto want = [&](double x, double y) { return std::clamp(sampleGrid(*tip, x, y) + 0.2, r.model.bottom, r.model.top); };
     double worstEnd = 0, worstMid = 0;
     int feeds = 0;
-    for (const camtest::Piece& s : cuts(*tp)) {
+    for (const camtest::MovePiece& s : cuts(*tp)) {
       if (s.a.x == s.b.x && s.a.y == s.b.y) continue;  // a plunge
       ++feeds;
       worstEnd = std::max(worstEnd, std::fabs(s.b.z - want(s.b.x, s.b.y)));
@@ -229,7 +229,7 @@ TEST(Finish3d, FollowsTheTipSurfaceAndStaysInside) {
 }
 
 TEST(Finish3d, AllowanceOnAFlatModelIsClampedToTheTop) {
-  FinishRun r{flatMachiningModel(10, 10, 0, 0, 0.5, 0, 0, -5), makeTool(tkBallNose, 3, 1, 1), {}, square(0, 0, 10, 10)};
+  FinishRun r{flatMachiningModel(10, 10, 0, 0, 0.5, 0, 0, -5), makeTool(tkBallNose, 3, 1, 1), {}, squareCarve(0, 0, 10, 10)};
   r.params.allowance = 0.5;
   const Toolpath tp = finish3dOp(r.model, r.tool, r.params, r.boundary, r.setup, "F");
   ASSERT_FALSE(tp->moves.empty());
@@ -238,7 +238,9 @@ TEST(Finish3d, AllowanceOnAFlatModelIsClampedToTheTop) {
   EXPECT_EQ(tp->moves[0].z, r.setup.safeZ);
   EXPECT_EQ(tp->moves[1].kind, mkPlunge);
   for (const Move& m : tp->moves)
-    if (m.kind == mkFeed) EXPECT_EQ(m.z, 0);
+    if (m.kind == mkFeed) {
+      EXPECT_EQ(m.z, 0);
+    }
   // A straight pass on a flat surface is one feed after its entry, and rows are linked at depth.
   size_t longFeeds = 0, rapids = 0;
   for (size_t k = 1; k < tp->moves.size(); ++k) {
@@ -258,7 +260,7 @@ TEST(Finish3d, IslandSplitLinksOrLifts) {
     bool lifts;
   };
   for (const Case& c : {Case{0.2, false}, Case{2.0, true}}) {
-    Polygons boundary = square(0, 0, 20, 20);
+    Polygons boundary = squareCarve(0, 0, 20, 20);
     Polyline hole{{10 - c.half, 10 - c.half}, {10 - c.half, 10 + c.half}, {10 + c.half, 10 + c.half}, {10 + c.half, 10 - c.half}};
     boundary.push_back(hole);
     FinishRun r{flatMachiningModel(20, 20, 0, 0, 1, 0, 0, -5), makeTool(tkBallNose, 3, 1, 1), {}, boundary};
@@ -275,7 +277,7 @@ TEST(Finish3d, IslandSplitLinksOrLifts) {
 TEST(Finish3d, ConventionalRunsRingsReversed) {
   double area[2];
   for (int k = 0; k < 2; ++k) {
-    FinishRun r{flatMachiningModel(10, 10, 0, 0, 0.5, 0, 0, -5), makeTool(tkEndMill, 3, 4, 1), {}, square(0, 0, 10, 10)};
+    FinishRun r{flatMachiningModel(10, 10, 0, 0, 0.5, 0, 0, -5), makeTool(tkEndMill, 3, 4, 1), {}, squareCarve(0, 0, 10, 10)};
     r.params.strategy = fsOffset;
     r.params.direction = k == 0 ? cdClimb : cdConventional;
     const Toolpath tp = finish3dOp(r.model, r.tool, r.params, r.boundary, r.setup, "F");

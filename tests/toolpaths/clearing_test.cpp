@@ -15,7 +15,7 @@
 namespace mirsel {
 namespace {
 
-Polyline square(double x, double y, double s) {
+Polyline squareClearing(double x, double y, double s) {
   return {{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}};
 }
 
@@ -41,7 +41,7 @@ TEST(Clearing, RampIntoRing) {
     int32_t wantK;
     std::vector<Vec3> want;  // every move's end, when given
   };
-  const Polyline sq = square(0, 0, 10);
+  const Polyline sq = squareClearing(0, 0, 10);
   const Case cases[] = {
       {"already down", sq, true, -2, -2, rkLinear, 5, 0, {{0, 0, -2}}},
       {"no ramp kind", sq, true, 0, -2, rkNone, 5, 0, {{0, 0, -2}}},
@@ -69,7 +69,7 @@ TEST(Clearing, RampIntoRing) {
 
 TEST(Clearing, ShallowZigzagLegsAreAtMostATenthDeep) {
   Toolpath tp = freshToolpath();
-  rampIntoRing(*tp, square(0, 0, 10), true, 0, -0.2, rkZigzag, 5, 0);
+  rampIntoRing(*tp, squareClearing(0, 0, 10), true, 0, -0.2, rkZigzag, 5, 0);
   double z = 0;
   for (const Move& m : tp->moves) {
     EXPECT_LE(z - m.z, 0.1 + 1e-9);
@@ -104,8 +104,8 @@ TEST(Clearing, RingStartNear) {
   };
   const double c45 = 5 * std::cos(std::numbers::pi / 4);
   const Case cases[] = {
-      {"rectangle: nearest corner", square(0, 0, 10), {12, 11}, {10, 10}},
-      {"rectangle: corner, from the inside", square(0, 0, 10), {1, 2}, {0, 0}},
+      {"rectangle: nearest corner", squareClearing(0, 0, 10), {12, 11}, {10, 10}},
+      {"rectangle: corner, from the inside", squareClearing(0, 0, 10), {1, 2}, {0, 0}},
       {"circle: nearest vertex", circle, {0, 20}, {10 * std::cos(std::numbers::pi / 2), 10}},
       {"arc, from far off: where the arc begins", rounded, {25 + 3 * c45 * 4, 25 + 3 * c45 * 4}, {30, 25}},
       {"arc, from close by: the nearest vertex", rounded, {25 + 1.02 * c45, 25 + 1.02 * c45}, {25 + c45, 25 + c45}},
@@ -119,7 +119,7 @@ TEST(Clearing, RingStartNear) {
 }
 
 TEST(Clearing, SegmentInsideRegion) {
-  const Polygons region{square(0, 0, 20), reversed(square(8, 8, 4))};
+  const Polygons region{squareClearing(0, 0, 20), reversed(squareClearing(8, 8, 4))};
   const Polygons grown = offsetPolygons(region, 0.02, 0.01, jkRound);
   struct Case {
     const char* what;
@@ -140,7 +140,7 @@ TEST(Clearing, SegmentInsideRegion) {
 }
 
 TEST(Clearing, StepoversThatCannotClear) {
-  const Polygons region{square(0, 0, 20)};
+  const Polygons region{squareClearing(0, 0, 20)};
   for (double s : {0.0, -1.0, 1e-7, std::nan(""), std::numeric_limits<double>::infinity()}) {
     EXPECT_TRUE(offsetLevels(region, s, 0.01, 10000).empty()) << s;
     EXPECT_TRUE(rasterLines(region, s, 0).empty()) << s;
@@ -150,7 +150,7 @@ TEST(Clearing, StepoversThatCannotClear) {
 }
 
 TEST(Clearing, RasterAndClipping) {
-  const Polygons region{square(0, 0, 20), reversed(square(8, 8, 4))};
+  const Polygons region{squareClearing(0, 0, 20), reversed(squareClearing(8, 8, 4))};
   std::vector<Segment> pieces = clipSegmentToRegion(region, -5, 10, 25, 10);
   ASSERT_EQ(pieces.size(), 2u);
   EXPECT_NEAR(pieces[0].a.x, 0, 1e-9);
@@ -175,9 +175,9 @@ TEST(Clearing, RasterAndClipping) {
 }
 
 TEST(Clearing, AreasAndTheirIslands) {
-  const Polyline a = square(0, 0, 10), ai = reversed(square(2, 2, 2));
-  const Polyline b = square(30, 0, 10), bi = reversed(square(33, 3, 2));
-  EXPECT_EQ(groupIslands({a, ai, reversed(square(6, 6, 2))}).size(), 1u);
+  const Polyline a = squareClearing(0, 0, 10), ai = reversed(squareClearing(2, 2, 2));
+  const Polyline b = squareClearing(30, 0, 10), bi = reversed(squareClearing(33, 3, 2));
+  EXPECT_EQ(groupIslands({a, ai, reversed(squareClearing(6, 6, 2))}).size(), 1u);
   std::vector<Polygons> areas = groupIslands({a, b, bi, ai});
   ASSERT_EQ(areas.size(), 2u);
   EXPECT_EQ(areas[0], (Polygons{a, ai}));
@@ -301,7 +301,7 @@ TEST(CarveLinks, LinkHeight) {
   ctx.plungeRate = 100;
   ctx.feedRate = 1000;
   ctx.sampling = 0.1;
-  const Polyline wall = square(0, 0, 1000);
+  const Polyline wall = squareClearing(0, 0, 1000);
   for (size_t i = 0; i < 4; ++i) ctx.walls.push_back({wall[i], wall[(i + 1) % 4]});
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {

@@ -19,7 +19,7 @@ namespace {
 using camtest::lettersOf;
 using camtest::OracleCase;
 
-OpSetup jobSetup() {
+OpSetup jobSetupInlay() {
   OpSetup s = camtest::jobSetup();
   s.homeX = 3;
   return s;
@@ -32,7 +32,7 @@ Tool vbit(double angle) {
   return t;
 }
 
-Tool endMill(double d) {
+Tool endMillInlay(double d) {
   Tool t = newTool("e", tkEndMill, d);
   t->stepover = 0.4 * d;
   t->passDepth = 0;
@@ -50,7 +50,7 @@ TEST(Inlay, VBitTest) {
   const Case cases[] = {
       {"60 degree V-bit", vbit(60), true},   {"179 degree V-bit", vbit(179), true},
       {"180 degree V-bit", vbit(180), false}, {"engraving tool of no angle", engraving, false},
-      {"end mill", endMill(6), false},       {"no tool", nullptr, false},
+      {"end mill", endMillInlay(6), false},       {"no tool", nullptr, false},
   };
   for (const Case& c : cases) EXPECT_EQ(isVBitLike(c.tool), c.want) << c.what;
 }
@@ -60,9 +60,9 @@ TEST(Inlay, DepthRules) {
   const double sg = 0.1 / std::tan(std::numbers::pi / 6);
   EXPECT_NEAR(inlayWallDepth(vbit(60), p), 3.5 - sg, 1e-12);
   EXPECT_NEAR(inlayMaleCutDepth(vbit(60), p), 3.5 - sg + 2 + sg, 1e-12);
-  EXPECT_NEAR(inlayWallDepth(endMill(6), p), 3.5, 1e-12);
+  EXPECT_NEAR(inlayWallDepth(endMillInlay(6), p), 3.5, 1e-12);
   p.stepHeight = 1;
-  EXPECT_NEAR(inlayMaleCutDepth(endMill(6), p), 4.5, 1e-12);
+  EXPECT_NEAR(inlayMaleCutDepth(endMillInlay(6), p), 4.5, 1e-12);
   // A wall that would be negative is none; the male cut is then the surface and side gaps.
   p.depth = 0.5;
   EXPECT_EQ(inlayWallDepth(vbit(60), p), 0);
@@ -73,24 +73,24 @@ TEST(Inlay, HalvesGoByTheTool) {
   const std::vector<Path> paths = lettersOf("B");
   InlayParams p = initInlayParams();
   p.kind = ikFemale;
-  std::vector<Toolpath> pocket = inlayOp(paths, endMill(2), p, jobSetup(), "I");
+  std::vector<Toolpath> pocket = inlayOp(paths, endMillInlay(2), p, jobSetupInlay(), "I");
   ASSERT_EQ(pocket.size(), 1u);
   EXPECT_EQ(pocket[0]->name, "I (Female)");
   EXPECT_EQ(pocket[0]->opKind, "Inlay");
   double deepest = 0;
   for (const Move& m : pocket[0]->moves) deepest = std::min(deepest, m.z);
   EXPECT_DOUBLE_EQ(deepest, -4);
-  std::vector<Toolpath> carve = inlayOp(paths, vbit(60), p, jobSetup(), "I");
+  std::vector<Toolpath> carve = inlayOp(paths, vbit(60), p, jobSetupInlay(), "I");
   ASSERT_EQ(carve.size(), 1u);
   EXPECT_EQ(carve[0]->opKind, "Inlay");
   deepest = 0;
   for (const Move& m : carve[0]->moves) deepest = std::min(deepest, m.z);
   EXPECT_NEAR(deepest, -4, 1e-9);  // the flat floor at "depth"
   p.kind = ikMale;
-  std::vector<Toolpath> male = inlayOp(paths, vbit(60), p, jobSetup(), "I");
+  std::vector<Toolpath> male = inlayOp(paths, vbit(60), p, jobSetupInlay(), "I");
   EXPECT_EQ(male.back()->name, "I (Male)");
   // Only open vectors: one empty toolpath with the suffix and the setup's heights.
-  std::vector<Toolpath> none = inlayOp({pathFromPoints({{0, 0}, {4, 4}}, false)}, vbit(60), p, jobSetup(), "I");
+  std::vector<Toolpath> none = inlayOp({pathFromPoints({{0, 0}, {4, 4}}, false)}, vbit(60), p, jobSetupInlay(), "I");
   ASSERT_EQ(none.size(), 1u);
   EXPECT_TRUE(none[0]->moves.empty());
   EXPECT_EQ(none[0]->name, "I (Male)");
@@ -113,8 +113,8 @@ TEST(Inlay, MaleBand) {
   const double vWidth = (inlayMaleCutDepth(vbit(60), p) - inlayWallDepth(vbit(60), p)) * 2 *
                             std::tan(std::numbers::pi / 6) + 0.2;
   const Case cases[] = {
-      {"6 mm end mill: the step width rules", endMill(6), true, 10},
-      {"12 mm end mill: its width rules", endMill(12), false, 12.2},
+      {"6 mm end mill: the step width rules", endMillInlay(6), true, 10},
+      {"12 mm end mill: its width rules", endMillInlay(12), false, 12.2},
       {"V-bit: the V's width rules", vbit(60), true, std::max(vWidth, 10.0)},
   };
   for (const Case& c : cases) {
@@ -132,7 +132,7 @@ TEST(Inlay, MaleBand) {
   }
   // The female half cuts the region as it is.
   p.kind = ikFemale;
-  EXPECT_EQ(inlayCutRegion(region, endMill(6), p, 0.01), region);
+  EXPECT_EQ(inlayCutRegion(region, endMillInlay(6), p, 0.01), region);
 }
 
 TEST(Inlay, MirrorKeepsOrientation) {

@@ -15,7 +15,7 @@ namespace {
 
 using camtest::jobSetup;
 
-Tool endMill() {
+Tool endMillLine() {
   Tool t = newTool("e", tkEndMill, 6);
   t->passDepth = 0;
   return t;
@@ -41,7 +41,7 @@ TEST(Drill, PecksRetractsAndDwell) {
   p.cutDepth = 10;
   p.peckDepth = 3;
   p.dwell = 0.5;
-  Toolpath tp = drillOp({pathFromPoints({{4, 5}, {9, 9}}, false)}, endMill(), p, jobSetup(), "D");
+  Toolpath tp = drillOp({pathFromPoints({{4, 5}, {9, 9}}, false)}, endMillLine(), p, jobSetup(), "D");
   EXPECT_EQ(tp->opKind, "Drill");
   expectMoves(*tp,
               {{mkRapid, 4, 5, 5},
@@ -60,7 +60,7 @@ TEST(Drill, HolePointsAndOrder) {
   s.homeX = 100;
   const std::vector<Path> paths{circlePath(10, 10, 3), pathFromPoints({{50, 0}, {60, 0}}, false),
                                 rectPath(70, 0, 10, 4), Path{}};
-  Toolpath tp = drillOp(paths, endMill(), p, s, "D");
+  Toolpath tp = drillOp(paths, endMillLine(), p, s, "D");
   std::vector<Vec2> holes;
   for (const Move& m : tp->moves)
     if (m.kind == mkPlunge) holes.push_back({m.x, m.y});
@@ -73,7 +73,7 @@ TEST(Drill, HolePointsAndOrder) {
   // A peck depth of 0, or one at least as deep as the hole: one plunge from the safe height.
   for (double peck : {0.0, 2.0, 5.0}) {
     p.peckDepth = peck;
-    Toolpath one = drillOp({circlePath(0, 0, 1)}, endMill(), p, s, "D");
+    Toolpath one = drillOp({circlePath(0, 0, 1)}, endMillLine(), p, s, "D");
     expectMoves(*one, {{mkRapid, 0, 0, 5}, {mkPlunge, 0, 0, -2}, {mkRapid, 0, 0, 5}}, "one plunge");
   }
 }
@@ -83,7 +83,7 @@ TEST(Drill, TinyPeckDepthFinishes) {
   p.cutDepth = 10;
   p.peckDepth = 1e-9;
   // Finishing is shown by the bounded number of pecks, not by the time it took.
-  Toolpath tp = drillOp({circlePath(0, 0, 1)}, endMill(), p, jobSetup(), "D");
+  Toolpath tp = drillOp({circlePath(0, 0, 1)}, endMillLine(), p, jobSetup(), "D");
   EXPECT_LE(tp->moves.size(), 3u * kMaxPasses + 2);
   EXPECT_NEAR(tp->moves[tp->moves.size() - 2].z, -10, 1e-9);
 }
@@ -93,7 +93,7 @@ TEST(Engrave, PathsAsTheyAre) {
   // The second line's end lies nearest home, but each path is entered at its own first vertex.
   const std::vector<Path> paths{pathFromPoints({{0, 0}, {10, 0}}, false), pathFromPoints({{5, 5}}, false),
                                 pathFromPoints({{30, 0}, {1, 1}}, false)};
-  Toolpath tp = engraveOp(paths, endMill(), 0.5, s, "E");
+  Toolpath tp = engraveOp(paths, endMillLine(), 0.5, s, "E");
   EXPECT_EQ(tp->opKind, "Engrave");
   expectMoves(*tp,
               {{mkRapid, 0, 0, 5}, {mkPlunge, 0, 0, -0.5}, {mkFeed, 10, 0, -0.5}, {mkRapid, 10, 0, 5},
@@ -101,7 +101,7 @@ TEST(Engrave, PathsAsTheyAre) {
               "engrave");
   EXPECT_GT(tp->time, 0);
   // A closed path includes its closing segment.
-  Toolpath sq = engraveOp({rectPath(0, 0, 2, 2)}, endMill(), 0, s, "E");
+  Toolpath sq = engraveOp({rectPath(0, 0, 2, 2)}, endMillLine(), 0, s, "E");
   EXPECT_EQ(sq->moves.size(), 7u);
   EXPECT_EQ(sq->moves[5].x, 0);
   EXPECT_EQ(sq->moves[5].y, 0);
@@ -163,7 +163,7 @@ TEST(Fluting, Passes) {
   p.cutDepth = 3;
   p.passDepth = 1.5;
   p.direction = 1;
-  Toolpath tp = flutingOp({pathFromPoints({{0, 0}, {6, 0}}, false), pathFromPoints({{1}}, false)}, endMill(), p,
+  Toolpath tp = flutingOp({pathFromPoints({{0, 0}, {6, 0}}, false), pathFromPoints({{1}}, false)}, endMillLine(), p,
                           jobSetup(), "F");
   EXPECT_EQ(tp->opKind, "Fluting");
   // Reversed: from (6, 0) to (0, 0); two passes, each plunging to the start depth at the flute's start.

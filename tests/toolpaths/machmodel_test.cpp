@@ -40,7 +40,7 @@ MachiningModel randomModel(int32_t w, int32_t h, double cell, uint32_t seed) {
   return m;
 }
 
-Tool makeTool(ToolKind kind, double diameter) {
+Tool makeToolMachmodel(ToolKind kind, double diameter) {
   Tool t = newTool("t", kind, diameter);
   t->stepover = 1;
   return t;
@@ -52,17 +52,17 @@ struct ToolCase {
 };
 
 std::vector<ToolCase> oracleTools() {
-  Tool vbit = makeTool(tkVBit, 4);
+  Tool vbit = makeToolMachmodel(tkVBit, 4);
   vbit->includedAngle = 60;
-  Tool tbn = makeTool(tkTaperedBallNose, 4);
+  Tool tbn = makeToolMachmodel(tkTaperedBallNose, 4);
   tbn->tipDiameter = 1;
   tbn->includedAngle = 20;
-  Tool rem = makeTool(tkRadiusedEndMill, 4);
+  Tool rem = makeToolMachmodel(tkRadiusedEndMill, 4);
   rem->cornerRadius = 1;
-  Tool form = makeTool(tkFormTool, 4);
+  Tool form = makeToolMachmodel(tkFormTool, 4);
   setFormProfile(*form, formShapeProfile(fsCove, 4, 2, 0, 0));
-  return {{"End Mill", makeTool(tkEndMill, 3.3)},
-          {"Ball Nose", makeTool(tkBallNose, 3)},
+  return {{"End Mill", makeToolMachmodel(tkEndMill, 3.3)},
+          {"Ball Nose", makeToolMachmodel(tkBallNose, 3)},
           {"Radiused End Mill", rem},
           {"V-Bit", vbit},
           {"Tapered Ball Nose", tbn},
@@ -120,7 +120,7 @@ TEST(ToolTipSurface, RunningMaxRowMatchesMaximumFilter) {
 
 TEST(ToolTipSurface, NoCutterReachBeyondTheCentreCellGivesTheModel) {
   const MachiningModel model = randomModel(9, 7, 1.0, 3);
-  const Tool cases[] = {makeTool(tkEndMill, 0), makeTool(tkEndMill, 1.6), makeTool(tkBallNose, 0)};
+  const Tool cases[] = {makeToolMachmodel(tkEndMill, 0), makeToolMachmodel(tkEndMill, 1.6), makeToolMachmodel(tkBallNose, 0)};
   for (const Tool& t : cases) {
     const HeightGridPtr tip = toolTipSurface(model, *t, 0.25, 0, 0);
     for (size_t k = 0; k < tip->data.size(); ++k)
@@ -132,7 +132,7 @@ TEST(ToolTipSurface, BallNoseOverASpike) {
   MachiningModel model = flatMachiningModel(10, 10, 0, 0, 0.25, 0, 0, -10);
   const int32_t sx = 20, sy = 20;
   model.grid->data[size_t(sy) * 40 + sx] = 1.5f;
-  const Tool ball = makeTool(tkBallNose, 3);
+  const Tool ball = makeToolMachmodel(tkBallNose, 3);
   const HeightGridPtr tip = toolTipSurface(model, *ball, 0, 0, 0);
   for (int32_t y = 0; y < 40; ++y)
     for (int32_t x = 0; x < 40; ++x) {
@@ -146,7 +146,7 @@ TEST(ToolTipSurface, HugeStoredRadiusStaysWithinTheGrid) {
   const MachiningModel model = randomModel(31, 12, 0.1, 5);
   float top = -1e30f;
   for (float v : model.grid->data) top = std::max(top, v);
-  const Tool huge = makeTool(tkEndMill, 2e9);
+  const Tool huge = makeToolMachmodel(tkEndMill, 2e9);
   const HeightGridPtr tip = toolTipSurface(model, *huge, 0.5, 0, 0);
   for (float v : tip->data) EXPECT_EQ(v, top + 0.5f);
   // The ring never holds more rows than the grid has.
@@ -157,14 +157,14 @@ TEST(ToolTipSurface, HugeStoredRadiusStaysWithinTheGrid) {
 
 TEST(ToolTipSurface, StopRaisesWithTheRangeRestored) {
   const MachiningModel model = randomModel(20, 40, 0.5, 9);
-  const Tool ball = makeTool(tkBallNose, 3);
+  const Tool ball = makeToolMachmodel(tkBallNose, 3);
   setOpStop(true);
   std::thread worker([&] {
     enableOpStop();
     NarrowProgress outer(0.2, 0.8);
     const ProgressRange before = currentProgressRange();
     EXPECT_THROW(toolTipSurface(model, *ball, 0, 0, 0.35), OpStopped);
-    const Tool flat = makeTool(tkEndMill, 3);
+    const Tool flat = makeToolMachmodel(tkEndMill, 3);
     EXPECT_THROW(toolTipSurface(model, *flat, 0, 0, 0.35), OpStopped);
     const ProgressRange after = currentProgressRange();
     EXPECT_EQ(before.rangeStart, after.rangeStart);
@@ -221,9 +221,9 @@ TEST(MachiningModel, FineGridPlanTable) {
 }
 
 TEST(MachiningModel, ToolSampleStep) {
-  Tool vbit = makeTool(tkVBit, 6);
-  Tool ball = makeTool(tkBallNose, 6);
-  Tool tiny = makeTool(tkEndMill, 0.01);
+  Tool vbit = makeToolMachmodel(tkVBit, 6);
+  Tool ball = makeToolMachmodel(tkBallNose, 6);
+  Tool tiny = makeToolMachmodel(tkEndMill, 0.01);
   EXPECT_DOUBLE_EQ(toolSampleStep(*vbit), 0.05);
   EXPECT_DOUBLE_EQ(toolSampleStep(*ball), 0.75);
   EXPECT_DOUBLE_EQ(toolSampleStep(*tiny), 0.02);

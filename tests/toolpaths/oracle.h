@@ -77,13 +77,13 @@ struct OracleCase {
 };
 
 // The straight pieces of the toolpath (arcs split within 0.002), each with its start.
-struct Piece {
+struct MovePiece {
   Vec3 a, b;
   MoveKind kind;
 };
 
-inline std::vector<Piece> pieces(const ToolpathData& tp) {
-  std::vector<Piece> out;
+inline std::vector<MovePiece> pieces(const ToolpathData& tp) {
+  std::vector<MovePiece> out;
   Vec3 p{tp.homeX, tp.homeY, tp.homeZ};
   for (const Move& m : linearMoves(tp, 0.002)) {
     Vec3 q{m.x, m.y, m.z};
@@ -93,7 +93,7 @@ inline std::vector<Piece> pieces(const ToolpathData& tp) {
   return out;
 }
 
-inline bool cutting(const Piece& s) {
+inline bool cutting(const MovePiece& s) {
   return s.kind != mkRapid;
 }
 

@@ -25,7 +25,7 @@ using camtest::jobSetup;
 using camtest::OracleCase;
 using camtest::pieces;
 
-Tool endMill(double diameter, double stepover, double passDepth = 0) {
+Tool endMillPocket(double diameter, double stepover, double passDepth = 0) {
   Tool t = newTool("end mill", tkEndMill, diameter);
   t->stepover = stepover;
   t->passDepth = passDepth;
@@ -38,7 +38,7 @@ std::vector<Path> squareWithIsland() {
   return {rectPath(0, 0, 40, 30), rectPath(15, 10, 10, 8)};
 }
 
-bool level(const camtest::Piece& s, double z) {
+bool level(const camtest::MovePiece& s, double z) {
   return cutting(s) && std::fabs(s.a.z - z) < 1e-9 && std::fabs(s.b.z - z) < 1e-9;
 }
 
@@ -87,7 +87,7 @@ TEST(Pocket, ClearsWhatTheToolReaches) {
     p.strategy = c.strategy;
     p.cutDepth = c.cutDepth;
     p.rasterAngle = c.angle;
-    Tool tool = endMill(c.diameter, c.stepover, c.passDepth);
+    Tool tool = endMillPocket(c.diameter, c.stepover, c.passDepth);
     std::vector<Toolpath> out = pocketOp(c.paths, tool, p, jobSetup(), "P");
 
     ASSERT_EQ(out.size(), 1u) << c.what;
@@ -119,8 +119,8 @@ TEST(Pocket, ClearanceToolFirst) {
   const std::vector<Path> paths = squareWithIsland();
   PocketParams p = initPocketParams();
   p.cutDepth = 3;
-  p.clearanceTool = endMill(8, 3);
-  Tool tool = endMill(2, 0.8);
+  p.clearanceTool = endMillPocket(8, 3);
+  Tool tool = endMillPocket(2, 0.8);
   std::vector<Toolpath> out = pocketOp(paths, tool, p, jobSetup(), "P");
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0]->name, "P [Clear]");
@@ -145,7 +145,7 @@ TEST(Pocket, ClearanceToolFirst) {
   // A clearance tool no larger than the main tool, or one that fits nowhere, is left out.
   for (double d : {2.0, 40.0}) {
     PocketParams q = p;
-    q.clearanceTool = endMill(d, 1);
+    q.clearanceTool = endMillPocket(d, 1);
     EXPECT_EQ(pocketOp(paths, tool, q, jobSetup(), "P").size(), 1u) << d;
   }
 }
@@ -156,7 +156,7 @@ TEST(Pocket, FinishingPassAtTheWalls) {
   p.cutDepth = 4;
   p.finish.enabled = true;
   p.finish.allowance = 0.2;
-  Tool tool = endMill(6, 2.5, 2);
+  Tool tool = endMillPocket(6, 2.5, 2);
   std::vector<Toolpath> out = pocketOp(paths, tool, p, jobSetup(), "P");
   PocketParams rough = p;
   rough.allowance = 0.2;
@@ -199,7 +199,7 @@ TEST(Pocket, AreasFirstOrLevelsFirst) {
     OpSetup setup = jobSetup();
     setup.homeX = 100;
     setup.pathOpt.areaFirst = areaFirst;
-    std::vector<Toolpath> out = pocketOp(paths, endMill(2, 1.5, 1), p, setup, "P");
+    std::vector<Toolpath> out = pocketOp(paths, endMillPocket(2, 1.5, 1), p, setup, "P");
     std::vector<std::pair<int, double>> runs;  // (pocket, z) in cutting order
     for (const auto& s : pieces(*out[0])) {
       if (!cutting(s) || s.a.z != s.b.z) continue;
@@ -212,7 +212,9 @@ TEST(Pocket, AreasFirstOrLevelsFirst) {
       // Every level in both pockets before the next: the depth never rises again.
       std::set<int> atFirst;
       for (size_t i = 0; i < runs.size(); ++i) {
-        if (i > 0) EXPECT_LE(runs[i].second, runs[i - 1].second);
+        if (i > 0) {
+          EXPECT_LE(runs[i].second, runs[i - 1].second);
+        }
         if (runs[i].second == -1) atFirst.insert(runs[i].first);
       }
       EXPECT_EQ(atFirst.size(), 2u);
@@ -223,14 +225,14 @@ TEST(Pocket, AreasFirstOrLevelsFirst) {
 TEST(Pocket, EdgeCases) {
   PocketParams p = initPocketParams();
   // Only open vectors: one toolpath without moves.
-  std::vector<Toolpath> open = pocketOp({pathFromPoints({{0, 0}, {10, 0}, {10, 10}}, false)}, endMill(2, 1), p,
+  std::vector<Toolpath> open = pocketOp({pathFromPoints({{0, 0}, {10, 0}, {10, 10}}, false)}, endMillPocket(2, 1), p,
                                         jobSetup(), "P");
   ASSERT_EQ(open.size(), 1u);
   EXPECT_TRUE(open[0]->moves.empty());
   EXPECT_EQ(open[0]->opKind, "Pocket");
   // The start depth at the cut depth: one level, at the cut depth.
   p.startDepth = p.cutDepth = 3;
-  std::vector<Toolpath> flat = pocketOp({rectPath(0, 0, 10, 10)}, endMill(2, 1, 1), p, jobSetup(), "P");
+  std::vector<Toolpath> flat = pocketOp({rectPath(0, 0, 10, 10)}, endMillPocket(2, 1, 1), p, jobSetup(), "P");
   std::set<double> zs;
   for (const auto& s : pieces(*flat[0]))
     if (cutting(s) && s.a.z == s.b.z) zs.insert(s.b.z);
@@ -242,30 +244,30 @@ TEST(Pocket, RefusesAStepoverThatCannotClear) {
   PocketParams p = initPocketParams();
   for (double s : {0.0, std::nan(""), -1.0}) {
     try {
-      pocketOp(paths, endMill(2, s), p, jobSetup(), "P");
+      pocketOp(paths, endMillPocket(2, s), p, jobSetup(), "P");
       ADD_FAILURE() << s;
     } catch (const ValueError& e) {
       EXPECT_NE(std::string(e.what()).find("tool's stepover"), std::string::npos) << e.what();
     }
   }
-  p.clearanceTool = endMill(6, 0);
+  p.clearanceTool = endMillPocket(6, 0);
   try {
-    pocketOp(paths, endMill(2, 1), p, jobSetup(), "P");
+    pocketOp(paths, endMillPocket(2, 1), p, jobSetup(), "P");
     ADD_FAILURE();
   } catch (const ValueError& e) {
     EXPECT_NE(std::string(e.what()).find("clearance tool's stepover"), std::string::npos) << e.what();
   }
   p.clearanceStepover = 2;  // its own stepover set on the operation serves
-  EXPECT_EQ(pocketOp(paths, endMill(2, 1), p, jobSetup(), "P").size(), 2u);
+  EXPECT_EQ(pocketOp(paths, endMillPocket(2, 1), p, jobSetup(), "P").size(), 2u);
 }
 
 TEST(Pocket, StopRaisesAndReturnsNothing) {
   enableOpStop();
   setOpStop(true);
   PocketParams p = initPocketParams();
-  EXPECT_THROW(pocketOp(lettersOf("O"), endMill(2, 0.8), p, jobSetup(), "P"), OpStopped);
+  EXPECT_THROW(pocketOp(lettersOf("O"), endMillPocket(2, 0.8), p, jobSetup(), "P"), OpStopped);
   p.strategy = stAdaptive;
-  EXPECT_THROW(pocketOp(lettersOf("O"), endMill(2, 0.8), p, jobSetup(), "P"), OpStopped);
+  EXPECT_THROW(pocketOp(lettersOf("O"), endMillPocket(2, 0.8), p, jobSetup(), "P"), OpStopped);
   setOpStop(false);
 }
 
@@ -276,7 +278,7 @@ TEST(Pocket, RepeatedLevelsReuseTheAdaptivePlan) {
   // Counted in plans made, not in seconds: the six levels share the one level's plan.
   auto plansFor = [&](double passDepth) {
     clearAdaptiveCache();
-    std::vector<Toolpath> out = pocketOp(paths, endMill(2, 0.6, passDepth), p, jobSetup(), "P");
+    std::vector<Toolpath> out = pocketOp(paths, endMillPocket(2, 0.6, passDepth), p, jobSetup(), "P");
     EXPECT_FALSE(out.empty());
     return adaptivePlansMade();
   };

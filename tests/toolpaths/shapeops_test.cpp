@@ -25,7 +25,7 @@ double hausdorff(const std::vector<Path>& paths, const std::vector<Polyline>& ri
   return q.ask("offset").at("hausdorff");
 }
 
-Tool vbit(double tip) {
+Tool vbitShapeops(double tip) {
   Tool t = newTool("v", tkVBit, 20);
   t->includedAngle = 90;
   t->tipDiameter = tip;
@@ -47,7 +47,7 @@ TEST(Prism, PassesShrinkTheOutline) {
   };
   for (const Case& c : cases) {
     PrismParams p = initPrismParams();
-    Toolpath tp = prismOp(c.paths, vbit(c.tip), p, jobSetup(), "P");
+    Toolpath tp = prismOp(c.paths, vbitShapeops(c.tip), p, jobSetup(), "P");
     EXPECT_EQ(tp->opKind, "Prism Carve");
     auto rings = ringsByZ(*tp);
     ASSERT_EQ(rings.size(), c.shrink.size()) << c.what;
@@ -56,7 +56,9 @@ TEST(Prism, PassesShrinkTheOutline) {
       EXPECT_LT(hausdorff(c.paths, rings[z], -d), 0.03) << c.what << " " << z;
     }
     for (size_t i = 1; i < tp->moves.size(); ++i)  // every ring entered by a plunge straight down
-      if (tp->moves[i].kind == mkPlunge) EXPECT_EQ(tp->moves[i - 1].kind, mkRapid);
+      if (tp->moves[i].kind == mkPlunge) {
+        EXPECT_EQ(tp->moves[i - 1].kind, mkRapid);
+      }
   }
 }
 

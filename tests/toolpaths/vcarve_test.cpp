@@ -29,7 +29,7 @@ OpSetup jobSetup(bool stayDown) {
   return s;
 }
 
-Tool vbit(double diameter, double angle, double tip, double passDepth = 0) {
+Tool vbitVcarve(double diameter, double angle, double tip, double passDepth = 0) {
   Tool t = newTool("v-bit", tkVBit, diameter);
   t->includedAngle = angle;
   t->tipDiameter = tip;
@@ -61,7 +61,7 @@ std::map<std::string, double> judgeCone(const std::vector<Path>& paths, const To
 
 TEST(VCarve, ConeTouchesTheOutline) {
   const std::vector<Path> paths = lettersOf("ABO");
-  Tool tool = vbit(12, 90, 0);
+  Tool tool = vbitVcarve(12, 90, 0);
   const double step = vcarveSamplingStep(closedRegion(paths, 0.01), 0);
   for (bool stayDown : {false, true}) {
     std::vector<Toolpath> out = vcarveOp(paths, tool, initVCarveParams(), jobSetup(stayDown), "V");
@@ -72,13 +72,15 @@ TEST(VCarve, ConeTouchesTheOutline) {
     EXPECT_EQ(m.at("outside"), 0) << stayDown;
     EXPECT_LT(m.at("cross"), step) << stayDown << " at " << m["crossx"] << " " << m["crossy"] << " " << m["crossz"];
     // Links made at depth pass above the carving, so only strokes cut alone are measured for reach.
-    if (!stayDown) EXPECT_LT(m.at("gap"), step);
+    if (!stayDown) {
+      EXPECT_LT(m.at("gap"), step);
+    }
   }
 }
 
 TEST(VCarve, FlatDepthMakesAFloor) {
   const std::vector<Path> paths = lettersOf("BO");
-  Tool tool = vbit(12, 90, 0.5);
+  Tool tool = vbitVcarve(12, 90, 0.5);
   VCarveParams p = initVCarveParams();
   p.useFlatDepth = true;
   p.flatDepth = 1;
@@ -109,7 +111,7 @@ TEST(VCarve, FlatDepthMakesAFloor) {
 
 TEST(VCarve, ClearanceToolClearsTheFloorFirst) {
   const std::vector<Path> paths{rectPath(0, 0, 40, 30)};
-  Tool tool = vbit(12, 90, 0);
+  Tool tool = vbitVcarve(12, 90, 0);
   VCarveParams p = initVCarveParams();
   p.useFlatDepth = true;
   p.flatDepth = 2;
@@ -137,7 +139,7 @@ TEST(VCarve, NarrowRegionCarvesItsCentreLineOnly) {
   VCarveParams p = initVCarveParams();
   p.clearanceTool = newTool("end mill", tkEndMill, 3);
   p.clearanceTool->stepover = 1;
-  std::vector<Toolpath> out = vcarveOp(lettersOf("i"), vbit(12, 90, 0), p, jobSetup(true), "V");
+  std::vector<Toolpath> out = vcarveOp(lettersOf("i"), vbitVcarve(12, 90, 0), p, jobSetup(true), "V");
   ASSERT_EQ(out.size(), 1u);
   std::set<double> flats;
   for (const auto& s : pieces(*out[0]))
@@ -148,7 +150,7 @@ TEST(VCarve, NarrowRegionCarvesItsCentreLineOnly) {
 TEST(VCarve, DepthPasses) {
   // A 10 mm square needs 5 mm; passes of 2 mm give levels 5/3, 10/3 and the full depth.
   const std::vector<Path> paths{rectPath(0, 0, 10, 10)};
-  std::vector<Toolpath> out = vcarveOp(paths, vbit(20, 90, 0, 2), initVCarveParams(), jobSetup(false), "V");
+  std::vector<Toolpath> out = vcarveOp(paths, vbitVcarve(20, 90, 0, 2), initVCarveParams(), jobSetup(false), "V");
   ASSERT_EQ(out.size(), 1u);
   std::set<double> levels;
   double deepest = 0;
@@ -178,9 +180,9 @@ TEST(VCarve, SamplingStep) {
 }
 
 TEST(VCarve, DepthsForTheForm) {
-  Tool t = vbit(12, 90, 2);
+  Tool t = vbitVcarve(12, 90, 2);
   EXPECT_NEAR(vbitFullWidthDepth(*t), 5, 1e-12);
-  EXPECT_TRUE(std::isinf(vbitFullWidthDepth(*vbit(12, 0, 0))));
+  EXPECT_TRUE(std::isinf(vbitFullWidthDepth(*vbitVcarve(12, 0, 0))));
   VCarveParams p = initVCarveParams();
   p.startDepth = 1;
   EXPECT_NEAR(vcarveMaxDepth(*t, p).first, 6, 1e-12);
@@ -191,25 +193,25 @@ TEST(VCarve, DepthsForTheForm) {
 }
 
 TEST(VCarve, EmptyStopsAndRefusals) {
-  std::vector<Toolpath> none = vcarveOp({pathFromPoints({{0, 0}, {5, 5}}, false)}, vbit(12, 90, 0),
+  std::vector<Toolpath> none = vcarveOp({pathFromPoints({{0, 0}, {5, 5}}, false)}, vbitVcarve(12, 90, 0),
                                         initVCarveParams(), jobSetup(true), "V");
   ASSERT_EQ(none.size(), 1u);
   EXPECT_TRUE(none[0]->moves.empty());
-  Tool bad = vbit(12, 90, 0);
+  Tool bad = vbitVcarve(12, 90, 0);
   bad->stepover = std::nan("");
   EXPECT_THROW(vcarveOp(lettersOf("O"), bad, initVCarveParams(), jobSetup(true), "V"), ValueError);
   VCarveParams p = initVCarveParams();
   p.clearanceTool = newTool("end mill", tkEndMill, 6);
   p.clearanceTool->stepover = 0;
   try {
-    vcarveOp(lettersOf("O"), vbit(12, 90, 0), p, jobSetup(true), "V");
+    vcarveOp(lettersOf("O"), vbitVcarve(12, 90, 0), p, jobSetup(true), "V");
     ADD_FAILURE();
   } catch (const ValueError& e) {
     EXPECT_NE(std::string(e.what()).find("clearance tool's stepover"), std::string::npos);
   }
   enableOpStop();
   setOpStop(true);
-  EXPECT_THROW(vcarveOp(lettersOf("O"), vbit(12, 90, 0), initVCarveParams(), jobSetup(true), "V"), OpStopped);
+  EXPECT_THROW(vcarveOp(lettersOf("O"), vbitVcarve(12, 90, 0), initVCarveParams(), jobSetup(true), "V"), OpStopped);
   setOpStop(false);
 }
 

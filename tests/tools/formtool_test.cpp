@@ -10,7 +10,7 @@
 namespace mirsel {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInfFormtool = std::numeric_limits<double>::infinity();
 
 Tool formTool(FormShape shape, double d, double h, double neckD, double shankD, double neckLen) {
   Tool t = newTool("form", tkFormTool, d);
@@ -27,13 +27,13 @@ TEST(FormToolAnalysis, TSlotCutterUndercutsAtTheTopOfItsBlade) {
   for (double r : {0.0, 2.0, 5.0, 9.99, 10.0}) {
     EXPECT_EQ(formToolHeightAt(*t, r), 0) << r;
   }
-  EXPECT_EQ(toolHeightAt(*t, 10 + 2e-9), kInf);
+  EXPECT_EQ(toolHeightAt(*t, 10 + 2e-9), kInfFormtool);
   EXPECT_EQ(toolHeightAt(*t, -3), 0);
-  EXPECT_EQ(toolColumnBaseAt(*t, 7), kInf);  // nothing rises from the blade out there
+  EXPECT_EQ(toolColumnBaseAt(*t, 7), kInfFormtool);  // nothing rises from the blade out there
   EXPECT_EQ(toolColumnBaseAt(*t, 3), 0);
   EXPECT_NEAR(toolFirstSolidTopAt(*t, 7), 5, 0.02);
   EXPECT_EQ(toolFirstSolidTopAt(*t, 3), kOpenTop);
-  EXPECT_EQ(toolFirstSolidTopAt(*t, 11), -kInf);
+  EXPECT_EQ(toolFirstSolidTopAt(*t, 11), -kInfFormtool);
   // Two bands: the column out to the neck, the blade beyond it.
   std::vector<ProfileBand> bands = formToolBands(*t);
   ASSERT_EQ(bands.size(), 2u);
@@ -102,7 +102,7 @@ TEST(FormToolAnalysis, SinglePointSectionIsNotAnalysed) {
   EXPECT_TRUE(formToolBands(*t).empty());
   EXPECT_EQ(toolHeightAt(*t, 2.9), 0);
   EXPECT_EQ(toolColumnBaseAt(*t, 2.9), 0);
-  EXPECT_EQ(toolColumnBaseAt(*t, 3.1), kInf);
+  EXPECT_EQ(toolColumnBaseAt(*t, 3.1), kInfFormtool);
   EXPECT_EQ(toolFirstSolidTopAt(*t, 2.9), kOpenTop);
   EXPECT_FALSE(t->analysis);
 }

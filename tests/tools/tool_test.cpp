@@ -12,7 +12,7 @@ namespace mirsel {
 namespace {
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInfTool = std::numeric_limits<double>::infinity();
 
 Tool fullTool() {
   Tool t = newTool("Form 1/4", tkFormTool, 6.35);
@@ -139,8 +139,8 @@ TEST(ToolJson, RoundTripsEveryField) {
 
 TEST(ToolJson, RoundTripExceptions) {
   Tool t = newTool("odd", tkLaser, kNan);
-  t->feedRate = kInf;
-  t->plungeRate = -kInf;
+  t->feedRate = kInfTool;
+  t->plungeRate = -kInfTool;
   t->price = -5;
   t->lifeHours = kNan;
   t->overallLength = kNan;  // not 0, so written, as "nan"

@@ -9,7 +9,7 @@
 namespace mirsel {
 namespace {
 
-constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNanToolquery = std::numeric_limits<double>::quiet_NaN();
 
 TEST(ToolQuery, FolderPaths) {
   struct Norm {
@@ -61,7 +61,7 @@ TEST(ToolQuery, NumberTexts) {
   };
   const Frac fracs[] = {
       {3.175, "1/8\""}, {31.75, "1-1/4\""}, {25.4, "1\""},        {12.7, "1/2\""}, {6, ""},
-      {0, ""},          {-3.175, ""},       {0.396875, "1/64\""}, {kNan, ""},      {1e300, ""},
+      {0, ""},          {-3.175, ""},       {0.396875, "1/64\""}, {kNanToolquery, ""},      {1e300, ""},
       {50.8, "2\""},    {3.1755, "1/8\""},  {3.177, ""},
   };
   for (const Frac& f : fracs) EXPECT_EQ(inchFractionText(f.mm), f.text) << f.mm;
@@ -131,12 +131,12 @@ TEST(ToolQuery, Filters) {
   EXPECT_EQ(filterFieldLabel(7), "");
   EXPECT_TRUE(isLengthField(3));
   EXPECT_FALSE(isLengthField(4));
-  FilterRange r = makeRange(kNan, 5);
+  FilterRange r = makeRange(kNanToolquery, 5);
   EXPECT_FALSE(r.minOn);
   EXPECT_EQ(r.min, 0);
   EXPECT_TRUE(r.maxOn);
   EXPECT_TRUE(rangeOn(r));
-  EXPECT_FALSE(rangeOn(makeRange(kNan, kNan)));
+  EXPECT_FALSE(rangeOn(makeRange(kNanToolquery, kNanToolquery)));
 
   std::vector<Tool> all;
   for (int k = 0; k <= tkLaser; ++k) all.push_back(newTool("t", ToolKind(k), 6));
@@ -156,7 +156,7 @@ TEST(ToolQuery, Filters) {
   kinds.kinds = (1 << tkBallNose) | (1 << tkLaser);
   EXPECT_EQ(kept(kinds), (std::vector<int>{tkBallNose, tkLaser}));
   ToolFilter overall;
-  overall.ranges[3] = makeRange(kNan, 100);
+  overall.ranges[3] = makeRange(kNanToolquery, 100);
   EXPECT_TRUE(kept(overall).empty());  // no overall length known
 
   Tool inch = newTool("i", tkEndMill, 6.35);
@@ -181,7 +181,7 @@ TEST(ToolQuery, Filters) {
   s->shankDiameter = 8;
   EXPECT_TRUE(toolMatchesFilter(*s, shank));
   ToolFilter flutes;
-  flutes.ranges[5] = makeRange(3, kNan);
+  flutes.ranges[5] = makeRange(3, kNanToolquery);
   EXPECT_FALSE(toolMatchesFilter(*s, flutes));
 }
 

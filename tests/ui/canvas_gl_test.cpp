@@ -18,7 +18,7 @@ using uitest::cairoPicture;
 using uitest::red;
 using uitest::renderCanvas;
 
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kDejaVuCanvasGl = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::string scratch(const std::string& name) { return testsupport::scratchPath("ui-" + name); }
 
@@ -99,7 +99,7 @@ TEST_F(CanvasGl, ShadowIsAQuarterOfItsAlphaOnTheEdge) {
 }
 
 TEST_F(CanvasGl, TextDrawsItsAtlasBitmaps) {
-  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVu);
+  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVuCanvasGl);
   Canvas& c = *canvas;
   beginCanvas(c, 160, 40);
   const double w = drawText(c, *atlas, "AVA Wg", 5.3, 25.4, 20, white);

@@ -13,7 +13,7 @@
 namespace mirsel {
 namespace {
 
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kDejaVuCanvas = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // A Canvas with no GPU objects: its fields are plain, so recording needs no backend.
 Canvas plainCanvas(int32_t w = 200, int32_t h = 100) {
@@ -317,7 +317,7 @@ class CanvasText : public ::testing::Test {
  protected:
   RecordingGpu gpu;
   RecordingGpuScope scope{gpu};
-  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVu);
+  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVuCanvas);
 };
 
 TEST_F(CanvasText, GlyphsAtRoundedPenPlusOffsetWithKerning) {

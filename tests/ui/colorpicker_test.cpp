@@ -142,7 +142,7 @@ TEST(ColorText, HexAndNear) {
 
 // The picker at the top-left of a box at (10, 10): swatch {10, 10, 38.4, 24}; popup from y 36, its
 // field {18, 44, 220, 150}, the hue strip {18, 202, 220, 16}, the grid from y 226.
-const Rect kBox{10, 10, 300, 580};
+const Rect kBoxColorpicker{10, 10, 300, 580};
 constexpr double kFieldX = 18, kFieldY = 44, kFieldW = 220, kFieldH = 150;
 constexpr double kHueY = 210, kGridY = 226;
 
@@ -182,7 +182,7 @@ class ColorPickerTest : public BoxFixture {
     if (end.kind == ieKeyDown) run({end});
   }
 
-  Rect box = kBox;
+  Rect box = kBoxColorpicker;
   float alpha = 0.7f;
   Color color{0.5f, 0.5f, 0.5f, 0.7f};
   std::vector<Color> swatches;
@@ -331,7 +331,7 @@ TEST_F(ColorPickerTest, SwatchLookAndReport) {
   std::vector<std::string> reported;
   ui->widgetReport = [&](const std::string&, const std::string& label) { reported.push_back(label); };
   frame({moveTo(500, 500)}, [&] {
-    pushLayoutRect(*ui, kBox);
+    pushLayoutRect(*ui, kBoxColorpicker);
     colorPicker(*ui, "c", color, {}, 50, "Layer colour");
     popLayout(*ui);
   });

@@ -61,7 +61,9 @@ TEST_F(DialogTest, HiddenForOneFrameThenCentredAtFourTenths) {
   // Everything of the first frame is clipped away.
   for (const auto& layer : canvas->layers)
     for (const DrawBatch& b : layer)
-      if (b.count > 0 && b.hasClip) EXPECT_EQ(b.clip.w * b.clip.h, 0);
+      if (b.count > 0 && b.hasClip) {
+        EXPECT_EQ(b.clip.w * b.clip.h, 0);
+      }
   run();
   EXPECT_FALSE(hidden);
   EXPECT_TRUE(drewColor(*canvas, {0, 0, 0, 0.25f}, dmSolid));

@@ -22,11 +22,11 @@ using uitest::cairoPicture;
 using uitest::red;
 using uitest::renderCanvas;
 
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kDejaVuIconsGl = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::string tmpDir() { return testsupport::scratchFolder(); }
 
-std::string scratch(const std::string& name) { return testsupport::scratchPath("ui-" + name); }
+std::string scratchIcons(const std::string& name) { return testsupport::scratchPath("ui-" + name); }
 
 using IconsGl = uitest::CanvasGlFixture;
 
@@ -42,7 +42,7 @@ TEST_F(IconsGl, FullGeometryMatchesCairo) {
   beginCanvas(c, W, H);
   for (int i = 0; i < 22; ++i) drawIcon(c, kFullIcons[i], {double(i * cell + margin), double(margin), side, side}, white, 1);
   const Pixels got = renderCanvas(c);
-  savePng(got, scratch("icons-full.png"));
+  savePng(got, scratchIcons("icons-full.png"));
 
   std::vector<uint8_t> want;
   ASSERT_TRUE(cairoPicture("icons_oracle.py", "icons-cairo.gray", want));
@@ -111,7 +111,9 @@ TEST_F(IconsGl, EveryIconInsideItsSquareAndUnlikeTheOthers) {
       }
     SCOPED_TRACE(std::string(iconName(Icon(i))));
     EXPECT_EQ(outside, 0);
-    if (i == icNone) EXPECT_EQ(ink, 0);
+    if (i == icNone) {
+      EXPECT_EQ(ink, 0);
+    }
     else EXPECT_GT(ink, 40);
   }
   for (int a = 1; a < kIconCount; ++a)
@@ -137,7 +139,7 @@ TEST_F(IconsGl, OverlapsBlendOncePerPrimitive) {
 // All icons at 16, 24 and 48 px in the light and dark themes, with their names, written to the
 // build folder for a person to look at.
 TEST_F(IconsGl, ContactSheet) {
-  GlyphAtlasPtr font = loadGlyphAtlas(kDejaVu);
+  GlyphAtlasPtr font = loadGlyphAtlas(kDejaVuIconsGl);
   const int32_t cellW = 124, cellH = 74, cols = 8, rows = (kIconCount + cols - 1) / cols;
   const int32_t themeW = cols * cellW;
   Canvas& c = *canvas;

@@ -13,7 +13,7 @@
 namespace mirsel {
 namespace {
 
-Canvas plainCanvas() {
+Canvas plainCanvasIcons() {
   Canvas c;
   beginCanvas(c, 200, 200);
   return c;
@@ -39,7 +39,7 @@ std::vector<Quad> quads(const Canvas& c) {
 
 TEST(IconFrame, CentredSquareAndStandardStroke) {
   // 40 x 20 at (0, 0): the square (10, 0, 20 x 20), stroke 1.3 x 0.085 x 20.
-  Canvas c = plainCanvas();
+  Canvas c = plainCanvasIcons();
   drawIcon(c, icClose, {0, 0, 40, 20}, white, 1);
   const std::vector<Quad> q = quads(c);
   ASSERT_EQ(q.size(), 2u);
@@ -54,13 +54,13 @@ TEST(IconFrame, CentredSquareAndStandardStroke) {
     double side, weight, width;
   };
   for (const Case k : {Case{10, 1, 1.3}, Case{100, 1, 1.3 * 8.5}, Case{10, 2, 2.6}, Case{4, 1, 1.3}}) {
-    Canvas d = plainCanvas();
+    Canvas d = plainCanvasIcons();
     drawIcon(d, icMinus, {0, 0, k.side, k.side}, white, k.weight);
     ASSERT_EQ(quads(d).size(), 1u);
     EXPECT_NEAR(quads(d)[0].q[0] * 2, k.width, 1e-4) << k.side;
   }
   // A width that is not a number gives way to the height.
-  Canvas e = plainCanvas();
+  Canvas e = plainCanvasIcons();
   drawIcon(e, icMinus, {0, 0, std::nan(""), 20}, white, 1);
   ASSERT_EQ(quads(e).size(), 1u);
   EXPECT_NEAR(quads(e)[0].q[0] * 2, 1.3 * 1.7, 1e-4);
@@ -89,11 +89,11 @@ TEST(IconFrame, NamesAndNumbers) {
 
 TEST(IconFrame, OneColourAndNothingForNone) {
   const Color color = rgba(0.2, 0.4, 0.6, 0.8);
-  Canvas probe = plainCanvas();
+  Canvas probe = plainCanvasIcons();
   fillRect(probe, {0, 0, 1, 1}, color);
   const CanvasVertex want = probe.vertices[0];
   for (int i = 0; i < kIconCount; ++i) {
-    Canvas c = plainCanvas();
+    Canvas c = plainCanvasIcons();
     drawIcon(c, Icon(i), {10, 10, 48, 48}, color, 1);
     SCOPED_TRACE(std::string(iconName(Icon(i))));
     if (i == icNone) {
@@ -111,7 +111,7 @@ TEST(IconFrame, OneColourAndNothingForNone) {
 // their areas add up to the arrow's, so the fan covers the arrow and nothing else.
 TEST(IconFrame, PointerArrowFansCoverTheArrow) {
   for (const Icon icon : {icSelect, icMultiSelect}) {
-    Canvas c = plainCanvas();
+    Canvas c = plainCanvasIcons();
     drawIcon(c, icon, {0, 0, 100, 100}, white, 1);
     std::vector<Vec2> tri;
     for (const CanvasVertex& v : c.vertices)
@@ -267,13 +267,15 @@ TEST(IconsOnPage, EveryIconPrintsWhatItDraws) {
   const auto screen = [&](Vec2 u) { return Vec2{u.x * px, u.y * px}; };
   for (int i = 0; i < kIconCount; ++i) {
     SCOPED_TRACE(std::string(iconName(Icon(i))));
-    Canvas drawn = plainCanvas();
+    Canvas drawn = plainCanvasIcons();
     drawIcon(drawn, Icon(i), {0, 0, px, px}, white, 1);
     const RecordingPainter printed = printIcon(Icon(i), x0, y0, s, white);
-    if (i == icNone) EXPECT_TRUE(printed.ops.empty());
+    if (i == icNone) {
+      EXPECT_TRUE(printed.ops.empty());
+    }
     else EXPECT_FALSE(printed.ops.empty());
 
-    Canvas replay = plainCanvas();
+    Canvas replay = plainCanvasIcons();
     for (const PageOp& op : printed.ops) {
       EXPECT_EQ(op.color.a, 1.0f);
       const double multiple = op.width / scale / wPage;  // the width as a multiple of w

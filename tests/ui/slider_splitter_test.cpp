@@ -10,7 +10,7 @@
 namespace mirsel::uitest {
 namespace {
 
-const Rect kBox{10, 10, 300, 580};
+const Rect kBoxSliderSplitter{10, 10, 300, 580};
 
 class SliderTest : public BoxFixture {
  protected:
@@ -18,7 +18,7 @@ class SliderTest : public BoxFixture {
   bool step(const std::vector<InputEvent>& events, double& value, double min, double max, double width = 0,
             bool showValue = false, int32_t decimals = 0, bool percent = false) {
     bool changed = false;
-    inBox(kBox, events,
+    inBox(kBoxSliderSplitter, events,
           [&] { changed = slider(*ui, "s", value, min, max, width, showValue, decimals, percent); });
     return changed;
   }
@@ -92,9 +92,9 @@ TEST_F(SliderTest, EmptyAndReversedRanges) {
 TEST_F(SliderTest, TrackUnderOnePixelStillMaps) {
   // Width 10: the track is 10 - 12 = -2 pixels wide, and the pointer is mapped over one pixel.
   double v = 0;
-  EXPECT_TRUE(step({pressAt(kBox.x + 6 + 0.25, kMidY)}, v, 0, 8, 10));
+  EXPECT_TRUE(step({pressAt(kBoxSliderSplitter.x + 6 + 0.25, kMidY)}, v, 0, 8, 10));
   EXPECT_DOUBLE_EQ(v, 2);
-  step({moveTo(kBox.x + 2, kMidY)}, v, 0, 8, 10);
+  step({moveTo(kBoxSliderSplitter.x + 2, kMidY)}, v, 0, 8, 10);
   EXPECT_EQ(v, 0);
 }
 
@@ -133,22 +133,22 @@ TEST_F(SliderTest, GeometryLooksAndValueText) {
     const auto drawn = glyphQuads(*canvas);
     expectRectNear(shapesOf(recordedShapes(*canvas), dmRoundRect, t.trackBg)[0].shape,
                    {kTrackX, 20, kTrackW - 44, 4}, "track beside the strip");
-    inBox(kBox, {}, [&] {
-      drawLabel(*ui, c.text, {kBox.x + 300 - 44, kBox.y, 44, 24}, t.text, 1, fontSize(*ui), 0);
+    inBox(kBoxSliderSplitter, {}, [&] {
+      drawLabel(*ui, c.text, {kBoxSliderSplitter.x + 300 - 44, kBoxSliderSplitter.y, 44, 24}, t.text, 1, fontSize(*ui), 0);
     });
     EXPECT_EQ(drawn, glyphQuads(*canvas)) << c.text;
   }
   // A press on the strip is not the slider's.
   v = 1;
-  EXPECT_FALSE(step({pressAt(kBox.x + 300 - 20, kMidY)}, v, 0, 10, 0, true));
-  step({releaseAt(kBox.x + 300 - 20, kMidY)}, v, 0, 10, 0, true);
+  EXPECT_FALSE(step({pressAt(kBoxSliderSplitter.x + 300 - 20, kMidY)}, v, 0, 10, 0, true));
+  step({releaseAt(kBoxSliderSplitter.x + 300 - 20, kMidY)}, v, 0, 10, 0, true);
   EXPECT_EQ(v, 1);
 }
 
 TEST_F(SliderTest, NotesItsNeedInARow) {
   double v = 0;
   frame({}, [&] {
-    pushLayoutRect(*ui, kBox);
+    pushLayoutRect(*ui, kBoxSliderSplitter);
     beginRow(*ui, 24, {});
     slider(*ui, "a", v, 0, 1, 0, true, 0, false);
     slider(*ui, "b", v, 0, 1, 0, false, 0, false);

@@ -17,7 +17,7 @@
 namespace mirsel {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPiFit = std::numbers::pi;
 
 FitSettings settings(FitKind kind, double tol, double smoothing = 0, bool keepCorners = true, double angle = 30) {
   return FitSettings{kind, tol, smoothing, keepCorners, angle};
@@ -92,7 +92,7 @@ TEST(FitPath, StaysWithinToleranceOfGeneratedInputs) {
       for (size_t i = 0; i < n; ++i) {
         if (!run.closed && (i == 0 || i + 1 == n)) continue;
         const Vec2 p = run.points[i], a = run.points[(i + n - 1) % n], b = run.points[(i + 1) % n];
-        if (angleBetween(p - a, b - p) > kPi / 4) sharp.push_back(p);
+        if (angleBetween(p - a, b - p) > kPiFit / 4) sharp.push_back(p);
       }
     }
     for (FitKind kind : {fkCurves, fkArcs, fkLines}) {
@@ -179,7 +179,7 @@ TEST(FitPath, SquareKeepsFourCornersWithOneLineASide) {
 
 TEST(FitPath, ClosedOutlineWithoutCornersIsFittedAsTwoHalves) {
   // 720 points on a circle: the point farthest from the first is the opposite one, index 360.
-  Polyline pts = circlePoints({0, 0}, 10, 0, 2 * kPi, 720);
+  Polyline pts = circlePoints({0, 0}, 10, 0, 2 * kPiFit, 720);
   pts.pop_back();
   for (bool keepCorners : {true, false}) {
     const Path out = fitPath(pathFromPoints(pts, true), settings(fkArcs, 0.1, 0, keepCorners));
@@ -195,11 +195,11 @@ TEST(FitPath, ClosedOutlineWithoutCornersIsFittedAsTwoHalves) {
 
 TEST(FitArcs, QuarterCircleIsOneArc) {
   for (bool reversed : {false, true}) {
-    Polyline pts = circlePoints({3, 4}, 10, 0, kPi / 2, 200);
+    Polyline pts = circlePoints({3, 4}, 10, 0, kPiFit / 2, 200);
     if (reversed) std::reverse(pts.begin(), pts.end());
     const ArcFit fit = arcFits(pts, 0, 200, 0.1);
     ASSERT_TRUE(fit.ok);
-    const double expect = reversed ? -std::tan(kPi / 8) : std::tan(kPi / 8);
+    const double expect = reversed ? -std::tan(kPiFit / 8) : std::tan(kPiFit / 8);
     EXPECT_NEAR(fit.bulge, expect, 1e-12);
     const Path out = fitPath(pathFromPoints(pts, false), settings(fkArcs, 0.1, 0, false));
     ASSERT_EQ(out.verts.size(), 2u);
@@ -211,24 +211,24 @@ TEST(FitArcs, QuarterCircleIsOneArc) {
 TEST(FitArcs, ArcTestLimits) {
   // A full circle, its first point repeated at the end, is never one arc, nor is any run over more
   // than 2 pi - 0.05 of it.
-  const Polyline full = circlePoints({0, 0}, 10, 0, 2 * kPi, 400);
+  const Polyline full = circlePoints({0, 0}, 10, 0, 2 * kPiFit, 400);
   EXPECT_FALSE(arcFits(full, 0, 400, 0.1).ok);
   EXPECT_TRUE(arcFits(full, 0, 390, 0.1).ok);
   EXPECT_FALSE(arcFits(full, 0, 398, 0.1).ok);
   // Radius above 100000 or below the tolerance.
-  const Polyline huge = circlePoints({0, -200000}, 200000, kPi / 2 - 5e-4, kPi / 2 + 5e-4, 100);
+  const Polyline huge = circlePoints({0, -200000}, 200000, kPiFit / 2 - 5e-4, kPiFit / 2 + 5e-4, 100);
   EXPECT_FALSE(arcFits(huge, 0, 100, 0.001).ok);
   const Path hugeOut = fitPath(pathFromPoints(huge, false), settings(fkArcs, 0.001, 0, false));
   for (const PathVertex& v : hugeOut.verts) EXPECT_EQ(v.kind, skLine);
   EXPECT_GE(hugeOut.verts.size(), 3u);  // the sagitta, 0.0625 mm, is far above the tolerance
-  const Polyline small = circlePoints({0, 0}, 0.05, 0, kPi, 20);
+  const Polyline small = circlePoints({0, 0}, 0.05, 0, kPiFit, 20);
   EXPECT_FALSE(arcFits(small, 0, 20, 0.1).ok);
   EXPECT_TRUE(arcFits(small, 0, 20, 0.01).ok);
   // Steps of more than a quarter turn, and collinear points.
   // (The tolerances here are wide enough for the chords' midpoints.)
-  EXPECT_TRUE(arcFits(circlePoints({0, 0}, 10, 0, kPi * 176 / 180, 2), 0, 2, 3).ok);
-  EXPECT_FALSE(arcFits(circlePoints({0, 0}, 10, 0, kPi * 200 / 180, 2), 0, 2, 4).ok);
-  EXPECT_TRUE(arcFits(circlePoints({0, 0}, 10, 0, kPi * 170 / 180, 2), 0, 2, 4).ok);
+  EXPECT_TRUE(arcFits(circlePoints({0, 0}, 10, 0, kPiFit * 176 / 180, 2), 0, 2, 3).ok);
+  EXPECT_FALSE(arcFits(circlePoints({0, 0}, 10, 0, kPiFit * 200 / 180, 2), 0, 2, 4).ok);
+  EXPECT_TRUE(arcFits(circlePoints({0, 0}, 10, 0, kPiFit * 170 / 180, 2), 0, 2, 4).ok);
   EXPECT_FALSE(arcFits({{0, 0}, {1, 1}, {2, 2}}, 0, 2, 0.1).ok);
 }
 
@@ -401,16 +401,16 @@ TEST(FitCorners, NearbySharpTurnsGiveOnlyTheStronger) {
   Polyline pts;
   for (int k = 0; k <= 10; ++k) pts.push_back({k * 0.1, 0});
   pts.push_back({1, 0.2});
-  const Vec2 d = {std::cos(kPi / 2 + kPi / 3), std::sin(kPi / 2 + kPi / 3)};
+  const Vec2 d = {std::cos(kPiFit / 2 + kPiFit / 3), std::sin(kPiFit / 2 + kPiFit / 3)};
   for (int k = 1; k <= 10; ++k) pts.push_back(Vec2{1, 0.2} + d * (0.1 * k));
   std::vector<bool> vertex(pts.size(), true);
-  const std::vector<int> both = detectCorners(pts, vertex, false, kPi / 6, 0.1);
+  const std::vector<int> both = detectCorners(pts, vertex, false, kPiFit / 6, 0.1);
   EXPECT_EQ(both, (std::vector<int>{10, 11}));
-  const std::vector<int> one = detectCorners(pts, vertex, false, kPi / 6, 0.5);
+  const std::vector<int> one = detectCorners(pts, vertex, false, kPiFit / 6, 0.5);
   EXPECT_EQ(one.size(), 1u);
   // Only vertices of the input can be corners.
   std::vector<bool> none(pts.size(), false);
-  EXPECT_TRUE(detectCorners(pts, none, false, kPi / 6, 0.1).empty());
+  EXPECT_TRUE(detectCorners(pts, none, false, kPiFit / 6, 0.1).empty());
 }
 
 TEST(PathDeviation, MeasuresTheLargestGap) {

@@ -10,7 +10,7 @@
 namespace mirsel {
 namespace {
 
-bool sameVertices(const Path& a, const Path& b) {
+bool sameVerticesFreehand(const Path& a, const Path& b) {
   if (a.closed != b.closed || a.verts.size() != b.verts.size()) return false;
   for (size_t k = 0; k < a.verts.size(); ++k) {
     const PathVertex &x = a.verts[k], &y = b.verts[k];
@@ -105,7 +105,7 @@ TEST(Freehand, ClosingDropsTrailingPointsNearTheStart) {
   for (Vec2 p : {Vec2{50, 0}, Vec2{50, 50}, Vec2{0, 50}, Vec2{1.5, 0.5}}) addStrokePoint(s, p.x, p.y);
   const Path p = finishStroke(s, 0, 0, true);
   EXPECT_TRUE(p.closed);
-  EXPECT_TRUE(sameVertices(p, fitPath(pathFromPoints({{0, 0}, {50, 0}, {50, 50}, {0, 50}}, true), strokeFitSettings(set, 1))));
+  EXPECT_TRUE(sameVerticesFreehand(p, fitPath(pathFromPoints({{0, 0}, {50, 0}, {50, 50}, {0, 50}}, true), strokeFitSettings(set, 1))));
   ASSERT_EQ(p.verts.size(), 4u);
   // At least three points always remain, even when all lie that near the start.
   beginStroke(s, 0, 0, 1, set);
@@ -113,7 +113,7 @@ TEST(Freehand, ClosingDropsTrailingPointsNearTheStart) {
   addStrokePoint(s, 1.2, 1.2);
   const Path tiny = finishStroke(s, 0, 0, true);
   EXPECT_TRUE(tiny.closed);
-  EXPECT_TRUE(sameVertices(tiny, fitPath(pathFromPoints({{0, 0}, {1.2, 0}, {1.2, 1.2}}, true), strokeFitSettings(set, 1))));
+  EXPECT_TRUE(sameVerticesFreehand(tiny, fitPath(pathFromPoints({{0, 0}, {1.2, 0}, {1.2, 1.2}}, true), strokeFitSettings(set, 1))));
 }
 
 TEST(Freehand, ModerateStrokeIsFittedAsAWhole) {
@@ -127,7 +127,7 @@ TEST(Freehand, ModerateStrokeIsFittedAsAWhole) {
     pts.push_back(p);
   }
   const Path want = fitPath(pathFromPoints(pts, false), strokeFitSettings(set, 0.05));
-  EXPECT_TRUE(sameVertices(finishStroke(s, pts.back().x, pts.back().y, false), want));
+  EXPECT_TRUE(sameVerticesFreehand(finishStroke(s, pts.back().x, pts.back().y, false), want));
 }
 
 TEST(Freehand, LongStrokeKeepsItsTailShort) {

@@ -12,6 +12,7 @@
 #include "oracle.h"
 #include "vectors/nest.h"
 #include "vectors/nestsearch.h"
+#include "support/testsupport.h"
 
 namespace mirsel {
 namespace {
@@ -39,7 +40,7 @@ std::vector<Polygons> groupRegionsOf(const std::vector<NestShape>& parts) {
   return out;
 }
 
-NestSettings settings(double spacing, double gap, int32_t rotations) {
+NestSettings settingsNest(double spacing, double gap, int32_t rotations) {
   NestSettings s;
   s.partSpacing = spacing;
   s.borderGap = gap;
@@ -148,7 +149,7 @@ TEST(NestPlace, FirstPartInEachCorner) {
       {ncTopRight, false, {80, 40}, {60, 40}},  {ncTopRight, true, {80, 40}, {80, 30}},
   };
   for (const Case& c : cases) {
-    NestSettings s = settings(0, 0, 1);
+    NestSettings s = settingsNest(0, 0, 1);
     s.nestFrom = c.corner;
     s.alongY = c.alongY;
     s.cellSize = cell;
@@ -170,7 +171,7 @@ TEST(NestPlace, TurnsHolesAndSheets) {
   // A long thin part in a long thin container lies along it.
   {
     NestContext ctx = newNestContext({shapeRegion(rectShape(0, 0, 5, 80))}, {rectRing(0, 0, 200, 20)},
-                                     settings(0, 0, 4), 1);
+                                     settingsNest(0, 0, 4), 1);
     ASSERT_EQ(placeGroup(ctx, 0, -1, nullptr), 0);
     const Bounds b = placedBounds(shapeRegion(rectShape(0, 0, 5, 80)), ctx.sheets[0].placements[0].transform);
     EXPECT_NEAR(b.maxX - b.minX, 80, 1e-9);
@@ -180,7 +181,7 @@ TEST(NestPlace, TurnsHolesAndSheets) {
   const Polygons frame = shapeRegion(shapeOf({rectRing(0, 0, 40, 40), rectRing(5, 5, 30, 30)}));
   const Polygons small = shapeRegion(rectShape(0, 0, 8, 8));
   for (bool inside : {true, false}) {
-    NestSettings s = settings(1, 0.5, 1);
+    NestSettings s = settingsNest(1, 0.5, 1);
     s.allowInside = inside;
     NestContext ctx = newNestContext({frame, small}, {rectRing(0, 0, 45, 45)}, s, 1);
     ASSERT_EQ(placeGroup(ctx, 0, -1, nullptr), 0);
@@ -193,7 +194,7 @@ TEST(NestPlace, TurnsHolesAndSheets) {
   bitmap.isRect = true;
   bitmap.rect = {0, 0, 40, 40};
   for (bool inside : {true, false}) {
-    NestSettings s = settings(1, 0.5, 1);
+    NestSettings s = settingsNest(1, 0.5, 1);
     s.allowInside = inside;
     NestContext ctx = newNestContext({groupRegion({bitmap}), small}, {rectRing(0, 0, 45, 45)}, s, 1);
     ASSERT_EQ(placeGroup(ctx, 0, -1, nullptr), 0);
@@ -201,42 +202,42 @@ TEST(NestPlace, TurnsHolesAndSheets) {
   }
   // Too big in every turn: no footprint, never placed.
   NestContext big = newNestContext({shapeRegion(rectShape(0, 0, 60, 60))}, {rectRing(0, 0, 50, 100)},
-                                   settings(0, 0, 8), 3);
+                                   settingsNest(0, 0, 8), 3);
   EXPECT_EQ(placeGroup(big, 0, -1, nullptr), -1);
   EXPECT_TRUE(big.footprints[0].empty());
   // More sheets when allowed.
-  NestContext many = newNestContext({small, small, small}, {rectRing(0, 0, 10, 10)}, settings(0, 0, 1), 2);
+  NestContext many = newNestContext({small, small, small}, {rectRing(0, 0, 10, 10)}, settingsNest(0, 0, 1), 2);
   EXPECT_EQ(placeGroup(many, 0, -1, nullptr), 0);
   EXPECT_EQ(placeGroup(many, 1, -1, nullptr), 1);
   EXPECT_EQ(placeGroup(many, 2, -1, nullptr), -1);
   EXPECT_EQ(many.sheets.size(), 2u);
   // A gap below half the spacing grows the usable region; no gap, no spacing: the container itself.
-  NestContext grown = newNestContext({small}, {rectRing(0, 0, 100, 100)}, settings(6, 1, 1), 1);
+  NestContext grown = newNestContext({small}, {rectRing(0, 0, 100, 100)}, settingsNest(6, 1, 1), 1);
   EXPECT_EQ(grown.margin, 0);
   // (Offsets keep 2e-4 mm inside the exact region, against their rounding to a 1e-4 mm grid.)
   EXPECT_NEAR(grown.usableBounds.minX, -2, 1e-3);
-  NestContext plain = newNestContext({small}, {rectRing(0, 0, 100, 100)}, settings(0, 0, 1), 1);
+  NestContext plain = newNestContext({small}, {rectRing(0, 0, 100, 100)}, settingsNest(0, 0, 1), 1);
   EXPECT_EQ(plain.usableBounds.minX, 0);
   EXPECT_EQ(plain.usableBounds.maxX, 100);
 }
 
 TEST(NestPlace, RasterSizesFromSettingsAreChecked) {
   const Polygons part = shapeRegion(rectShape(0, 0, 10, 10));
-  NestSettings tiny = settings(0, 0, 1);
+  NestSettings tiny = settingsNest(0, 0, 1);
   tiny.cellSize = 1e-6;  // 10^16 cells
   EXPECT_FALSE(newNestContext({part}, {rectRing(0, 0, 100, 100)}, tiny, 1).ready);
-  NestContext huge = newNestContext({part}, {rectRing(0, 0, 1e300, 1e300)}, settings(0, 0, 1), 1);
+  NestContext huge = newNestContext({part}, {rectRing(0, 0, 1e300, 1e300)}, settingsNest(0, 0, 1), 1);
   EXPECT_FALSE(huge.ready);
   EXPECT_EQ(placeGroup(huge, 0, -1, nullptr), -1);
   // A part far too large for any raster of a ready context is skipped.
-  NestSettings fine = settings(0, 0, 1);
+  NestSettings fine = settingsNest(0, 0, 1);
   fine.cellSize = 1;
   NestContext ctx = newNestContext({shapeRegion(rectShape(0, 0, 1e12, 1e12))}, {rectRing(0, 0, 100, 100)}, fine, 1);
   ASSERT_TRUE(ctx.ready);
   EXPECT_EQ(placeGroup(ctx, 0, -1, nullptr), -1);
   EXPECT_FALSE(newNestContext({}, {rectRing(0, 0, 100, 100)}, fine, 1).ready);
   EXPECT_FALSE(newNestContext({part}, {}, fine, 1).ready);
-  EXPECT_FALSE(newNestContext({part}, {rectRing(0, 0, 5, 5)}, settings(0, 3, 1), 1).ready);  // the gap eats it
+  EXPECT_FALSE(newNestContext({part}, {rectRing(0, 0, 5, 5)}, settingsNest(0, 3, 1), 1).ready);  // the gap eats it
 }
 
 // A sheet of cols x rows with the given blocked cells, its tables built directly from them.
@@ -287,7 +288,9 @@ PartFootprint footprintFrom(const std::vector<uint8_t>& cells, int32_t cols, int
 
 TEST(NestPlace, FindPositionEqualsBruteForce) {
   std::mt19937 rng(20261213);
-  for (int round = 0; round < 300; ++round) {
+  // 300 rounds in every run; the sweep goes on along the same random stream.
+  const int rounds = testsupport::sweepRounds(300, 5000);
+  for (int round = 0; round < rounds; ++round) {
     const int32_t cols = 5 + int32_t(rng() % 40), rows = 5 + int32_t(rng() % 40);
     std::vector<uint8_t> occ(size_t(cols * rows));
     const double fill = (rng() % 60) / 100.0;
@@ -342,7 +345,7 @@ TEST(NestSearch, ScoresAndDeterminism) {
   for (int k = 0; k < 9; ++k) parts.push_back(rectShape(100 * k, 0, 10 + 3 * k, 30 - 2 * k));
   const std::vector<Polygons> groups = groupRegionsOf(parts);
   auto run = [&] {
-    NestSearch s = initNestSearch(groups, {rectRing(0, 0, 120, 90)}, settings(2, 1, 4), 1, 12345);
+    NestSearch s = initNestSearch(groups, {rectRing(0, 0, 120, 90)}, settingsNest(2, 1, 4), 1, 12345);
     while (firstNestStep(s, nullptr)) {
     }
     std::vector<NestResult> seen = {s.best};
@@ -364,19 +367,19 @@ TEST(NestSearch, ScoresAndDeterminism) {
 }
 
 TEST(NestSearch, OneGroupAndNoGroups) {
-  NestSearch one = initNestSearch({shapeRegion(rectShape(0, 0, 5, 5))}, {rectRing(0, 0, 50, 50)}, settings(0, 0, 1), 1, 12345);
+  NestSearch one = initNestSearch({shapeRegion(rectShape(0, 0, 5, 5))}, {rectRing(0, 0, 50, 50)}, settingsNest(0, 0, 1), 1, 12345);
   EXPECT_FALSE(firstNestStep(one, nullptr));
   EXPECT_TRUE(one.haveBest);
   EXPECT_EQ(one.best.placedCount, 1);
   EXPECT_FALSE(improveStep(one, nullptr));
   EXPECT_EQ(one.nestsTried, 1);
-  NestSearch none = initNestSearch({}, {rectRing(0, 0, 50, 50)}, settings(0, 0, 1), 1, 12345);
+  NestSearch none = initNestSearch({}, {rectRing(0, 0, 50, 50)}, settingsNest(0, 0, 1), 1, 12345);
   EXPECT_FALSE(firstNestStep(none, nullptr));
   EXPECT_TRUE(none.best.complete);
   EXPECT_TRUE(none.best.sheetOf.empty());
   // A stop during the first nest: not complete, no best.
   NestSearch stopped = initNestSearch({shapeRegion(rectShape(0, 0, 5, 5)), shapeRegion(rectShape(0, 0, 5, 5))},
-                                      {rectRing(0, 0, 50, 50)}, settings(0, 0, 1), 1, 12345);
+                                      {rectRing(0, 0, 50, 50)}, settingsNest(0, 0, 1), 1, 12345);
   EXPECT_FALSE(firstNestStep(stopped, [] { return true; }));
   EXPECT_FALSE(stopped.current.complete);
   EXPECT_FALSE(stopped.haveBest);
@@ -384,7 +387,7 @@ TEST(NestSearch, OneGroupAndNoGroups) {
 
 TEST(NestSearch, UtilisationAndUsedLength) {
   const Polygons sq = shapeRegion(rectShape(0, 0, 10, 10));
-  NestSearch s = initNestSearch({sq, sq, sq}, {rectRing(0, 0, 10, 10)}, settings(0, 0, 1), 3, 12345);
+  NestSearch s = initNestSearch({sq, sq, sq}, {rectRing(0, 0, 10, 10)}, settingsNest(0, 0, 1), 3, 12345);
   while (firstNestStep(s, nullptr)) {
   }
   ASSERT_TRUE(s.haveBest);
@@ -400,17 +403,17 @@ TEST(NestSearch, FinishedNestsHaveNoOverlapsAndStayInside) {
   struct Request {
     std::vector<NestShape> parts;
     Polygons container;
-    NestSettings settings;
+    NestSettings settingsNest;
     int32_t maxSheets;
   };
   std::vector<Request> requests;
   {
-    Request r{{}, {rectRing(0, 0, 300, 200)}, settings(5, 3, 4), 1};
+    Request r{{}, {rectRing(0, 0, 300, 200)}, settingsNest(5, 3, 4), 1};
     for (int k = 0; k < 12; ++k) r.parts.push_back(rectShape(1000 + 100 * k, 0, 20 + 7 * (k % 5), 15 + 11 * (k % 3)));
     requests.push_back(r);
   }
   {
-    Request r{{}, {rectRing(0, 0, 150, 150)}, settings(2, 2, 1), 1};
+    Request r{{}, {rectRing(0, 0, 150, 150)}, settingsNest(2, 2, 1), 1};
     for (int k = 0; k < 3; ++k) r.parts.push_back(shapeOf({rectRing(0, 0, 60, 60), rectRing(10, 10, 40, 40)}));
     for (int k = 0; k < 10; ++k) r.parts.push_back(rectShape(300 + 20 * k, 0, 12, 12));
     requests.push_back(r);
@@ -419,7 +422,7 @@ TEST(NestSearch, FinishedNestsHaveNoOverlapsAndStayInside) {
     // Letters L and T, turned every 45 degrees and mirrored.
     const Polyline ell = {{0, 0}, {20, 0}, {20, 6}, {6, 6}, {6, 30}, {0, 30}};
     const Polyline tee = {{9, 0}, {15, 0}, {15, 24}, {24, 24}, {24, 30}, {0, 30}, {0, 24}, {9, 24}};
-    Request r{{}, {rectRing(0, 0, 160, 120)}, settings(2, 2, 8), 1};
+    Request r{{}, {rectRing(0, 0, 160, 120)}, settingsNest(2, 2, 8), 1};
     r.settings.mirrorParts = true;
     auto moved = [](Polyline ring, double dx) {
       for (Vec2& p : ring) p.x += dx;
@@ -432,7 +435,7 @@ TEST(NestSearch, FinishedNestsHaveNoOverlapsAndStayInside) {
     requests.push_back(r);
   }
   {
-    Request r{{}, {rectRing(0, 0, 130, 130)}, settings(4, 2, 2), 5};
+    Request r{{}, {rectRing(0, 0, 130, 130)}, settingsNest(4, 2, 2), 5};
     for (int k = 0; k < 10; ++k) r.parts.push_back(rectShape(0, 0, 60, 55));
     requests.push_back(r);
   }
@@ -440,7 +443,7 @@ TEST(NestSearch, FinishedNestsHaveNoOverlapsAndStayInside) {
     // A round container, nested from the top right along Y, with a gap below half the spacing.
     Polyline circle;
     for (int k = 0; k < 90; ++k) circle.push_back({80 * std::cos(k * std::numbers::pi / 45), 80 * std::sin(k * std::numbers::pi / 45)});
-    Request r{{}, {circle}, settings(6, 1, 4), 1};
+    Request r{{}, {circle}, settingsNest(6, 1, 4), 1};
     r.settings.nestFrom = ncTopRight;
     r.settings.alongY = true;
     for (int k = 0; k < 14; ++k) r.parts.push_back(rectShape(1000 + 100 * k, 0, 15 + k, 25));
@@ -521,7 +524,7 @@ TEST(NestSearch, RandomPartsNeverOverlapCheckedExactly) {
         parts.push_back(shapeOf(rings));
       }
       const double w = uniform(80, 220), h = uniform(60, 160);
-      NestSettings st = settings(spacing, rng() % 2 ? 0 : uniform(0, 2), 1 + int(rng() % 8));
+      NestSettings st = settingsNest(spacing, rng() % 2 ? 0 : uniform(0, 2), 1 + int(rng() % 8));
       st.mirrorParts = rng() % 2 == 0;
       st.cellSize = rng() % 3 == 0 ? 0 : uniform(0.3, 1.7);
       st.nestFrom = NestCorner(rng() % 4);

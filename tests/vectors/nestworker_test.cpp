@@ -14,7 +14,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-NestShape rectShape(double x, double y, double w, double h) {
+NestShape rectShapeNestworker(double x, double y, double w, double h) {
   NestShape s;
   s.paths.push_back(pathFromPoints({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, true));
   return s;
@@ -23,7 +23,7 @@ NestShape rectShape(double x, double y, double w, double h) {
 // count parts of assorted sizes for a sheet of 1220 x 2440.
 NestRequest request(int count, double timeLimit) {
   NestRequest r;
-  for (int k = 0; k < count; ++k) r.parts.push_back(rectShape(5000 + 300 * k, 0, 40 + (k * 37) % 150, 30 + (k * 53) % 120));
+  for (int k = 0; k < count; ++k) r.parts.push_back(rectShapeNestworker(5000 + 300 * k, 0, 40 + (k * 37) % 150, 30 + (k * 53) % 120));
   r.container = {{{0, 0}, {1220, 0}, {1220, 2440}, {0, 2440}}};
   r.settings.rotations = 4;
   r.maxSheets = 1;
@@ -43,7 +43,7 @@ bool waitFor(const std::function<bool()>& done, double seconds) {
 TEST(NestWorker, FinishesAndPublishesTheGroupingOnce) {
   initNestWorker();
   NestRequest r = request(6, -1);
-  r.riders.push_back(rectShape(5000, 0, 10, 10));
+  r.riders.push_back(rectShapeNestworker(5000, 0, 10, 10));
   const int32_t gen = submitNest(r);
   EXPECT_TRUE(r.parts.empty());  // the request was consumed
   ASSERT_TRUE(waitFor([&] { return nestFinished(gen); }, 30));
@@ -88,8 +88,12 @@ TEST(NestWorker, QuickSubmissionsNeverPublishTheFirstAfterTheSecond) {
     const auto end = Clock::now() + std::chrono::seconds(20);
     while (!nestFinished(gb) && Clock::now() < end) {
       const NestTaken t = takeNestResults(latest, best);
-      if (t.latest) EXPECT_EQ(latest.sheetOf.size(), 5u);
-      if (t.best) EXPECT_EQ(best.sheetOf.size(), 5u);
+      if (t.latest) {
+        EXPECT_EQ(latest.sheetOf.size(), 5u);
+      }
+      if (t.best) {
+        EXPECT_EQ(best.sheetOf.size(), 5u);
+      }
     }
     EXPECT_TRUE(nestFinished(gb));
   }
@@ -144,7 +148,7 @@ TEST(NestWorker, TimeLimitEndsTheSearch) {
 
 TEST(NestWorker, AFailingRequestFinishesWithItsMessage) {
   NestRequest r = request(3, 0);
-  r.parts.push_back(rectShape(1e300, 0, 10, 10));  // beyond the boolean grid: the kernel raises
+  r.parts.push_back(rectShapeNestworker(1e300, 0, 10, 10));  // beyond the boolean grid: the kernel raises
   const int32_t gen = submitNest(r);
   ASSERT_TRUE(waitFor([&] { return nestFinished(gen); }, 30));
   EXPECT_FALSE(nestError(gen).empty());

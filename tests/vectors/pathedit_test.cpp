@@ -19,7 +19,7 @@ std::vector<Vec2> points(const Path& p) {
   return v;
 }
 
-bool near(Vec2 a, Vec2 b, double eps = 1e-12) { return dist(a, b) <= eps; }
+bool nearPathedit(Vec2 a, Vec2 b, double eps = 1e-12) { return dist(a, b) <= eps; }
 
 TEST(PathEdit, SplittingAnArcGivesTwoArcsOfTheSameCircle) {
   const double sweep = 2.5;
@@ -32,7 +32,7 @@ TEST(PathEdit, SplittingAnArcGivesTwoArcsOfTheSameCircle) {
   EXPECT_NEAR(q.verts[0].bulge, std::tan(sweep / 8), 1e-15);
   EXPECT_EQ(q.verts[1].kind, skArc);
   EXPECT_NEAR(q.verts[1].bulge, std::tan(sweep / 8), 1e-15);
-  EXPECT_TRUE(near(q.verts[1].p, {10 * std::cos(sweep / 2), 10 * std::sin(sweep / 2)}, 1e-12));
+  EXPECT_TRUE(nearPathedit(q.verts[1].p, {10 * std::cos(sweep / 2), 10 * std::sin(sweep / 2)}, 1e-12));
   // Every point of the two halves lies on the circle.
   for (int s = 0; s < 2; ++s) {
     for (int k = 0; k <= 100; ++k) EXPECT_NEAR(length(pointAt(q, s, k / 100.0)), 10, 1e-12);
@@ -69,16 +69,16 @@ TEST(PathEdit, TwoCutsInOneSegment) {
   const InsertedCuts cp = insertCuts(p, {2.75, 2.25});
   ASSERT_EQ(cp.path.verts.size(), 6u);
   EXPECT_EQ(cp.cuts, (std::vector<int32_t>{3, 4}));
-  EXPECT_TRUE(near(cp.path.verts[3].p, {7.5, 10}));
-  EXPECT_TRUE(near(cp.path.verts[4].p, {2.5, 10}));
+  EXPECT_TRUE(nearPathedit(cp.path.verts[3].p, {7.5, 10}));
+  EXPECT_TRUE(nearPathedit(cp.path.verts[4].p, {2.5, 10}));
   // Two cuts in one arc split it at a quarter and three quarters of its angle.
   Path arc = newPath(false);
   moveTo(arc, 10, 0);
   arcTo(arc, -10, 0, 1);
   const InsertedCuts ca = insertCuts(arc, {0.25, 0.75});
   ASSERT_EQ(ca.path.verts.size(), 4u);
-  EXPECT_TRUE(near(ca.path.verts[1].p, {10 * std::cos(std::numbers::pi / 4), 10 * std::sin(std::numbers::pi / 4)}));
-  EXPECT_TRUE(near(ca.path.verts[2].p, {10 * std::cos(3 * std::numbers::pi / 4), 10 * std::sin(3 * std::numbers::pi / 4)}));
+  EXPECT_TRUE(nearPathedit(ca.path.verts[1].p, {10 * std::cos(std::numbers::pi / 4), 10 * std::sin(std::numbers::pi / 4)}));
+  EXPECT_TRUE(nearPathedit(ca.path.verts[2].p, {10 * std::cos(3 * std::numbers::pi / 4), 10 * std::sin(3 * std::numbers::pi / 4)}));
   const double pi = std::numbers::pi;
   const std::vector<double> bulges = {std::tan(pi / 16), std::tan(pi / 8), std::tan(pi / 16)};
   for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(ca.path.verts[k].bulge, bulges[k], 1e-12) << k;
@@ -116,14 +116,14 @@ TEST(PathEdit, SmartCut) {
   ASSERT_EQ(cuts.size(), 2u);
   s = removeSection(line, cuts, {5, 0.5});
   ASSERT_EQ(s.kept.size(), 2u);
-  EXPECT_TRUE(near(s.kept[0].verts.back().p, {3, 0}));
-  EXPECT_TRUE(near(s.kept[1].verts.front().p, {7, 0}));
-  EXPECT_TRUE(near(s.removed.verts.front().p, {3, 0}));
-  EXPECT_TRUE(near(s.removed.verts.back().p, {7, 0}));
+  EXPECT_TRUE(nearPathedit(s.kept[0].verts.back().p, {3, 0}));
+  EXPECT_TRUE(nearPathedit(s.kept[1].verts.front().p, {7, 0}));
+  EXPECT_TRUE(nearPathedit(s.removed.verts.front().p, {3, 0}));
+  EXPECT_TRUE(nearPathedit(s.removed.verts.back().p, {7, 0}));
   EXPECT_EQ(points(sectionAt(line, cuts, {5, 0.5})), points(s.removed));
   s = removeSection(line, cuts, {1, 0});
   ASSERT_EQ(s.kept.size(), 1u);
-  EXPECT_TRUE(near(s.kept[0].verts.front().p, {3, 0}));
+  EXPECT_TRUE(nearPathedit(s.kept[0].verts.front().p, {3, 0}));
   EXPECT_EQ(splitAtCuts(line, cuts).size(), 3u);
 
   // Closed path with one cut: splitting opens the loop there; removal takes it all.
@@ -132,8 +132,8 @@ TEST(PathEdit, SmartCut) {
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_FALSE(pieces[0].closed);
   EXPECT_EQ(pieces[0].verts.size(), 6u);
-  EXPECT_TRUE(near(pieces[0].verts.front().p, {5, 0}));
-  EXPECT_TRUE(near(pieces[0].verts.back().p, {5, 0}));
+  EXPECT_TRUE(nearPathedit(pieces[0].verts.front().p, {5, 0}));
+  EXPECT_TRUE(nearPathedit(pieces[0].verts.back().p, {5, 0}));
   s = removeSection(square, {0.5}, {5, 0});
   EXPECT_TRUE(s.kept.empty());
   // Closed path with two cuts: one piece removed, the rest kept as one.
