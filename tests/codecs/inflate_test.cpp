@@ -473,7 +473,7 @@ TEST(Inflate, OutputGrowsWhereTheRatioChanges) {
   std::string noise;
   uint32_t x = 99;
   while (noise.size() < (200u << 10)) noise.push_back(static_cast<char>((x = x * 1664525u + 1013904223u) >> 24));
-  const std::string text = corpus(1 << 20), runs(8u << 20, 'a');
+  const std::string text = corpusInflate(1 << 20), runs(8u << 20, 'a');
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"noise then runs", noise + runs},  {"runs then noise", runs + noise},
       {"text then runs", text + runs},    {"noise, text, runs", noise + text + runs},

@@ -37,11 +37,6 @@ void writeRings(const std::string& path, const Polygons& rings) {
 
 Polyline square(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
-Polyline reversed(Polyline ring) {
-  std::reverse(ring.begin(), ring.end());
-  return ring;
-}
-
 
 struct AreaCase {
   const char* name;

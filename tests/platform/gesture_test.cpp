@@ -14,12 +14,6 @@ struct Seen {
 };
 
 // Kinds, positions and buttons of one hand-over, for comparing with a table.
-std::vector<Seen> seen(const std::vector<InputEvent>& events) {
-  std::vector<Seen> out;
-  for (const auto& e : events) out.push_back({e.kind, e.x, e.y, e.button});
-  return out;
-}
-
 void expectEvents(const std::vector<InputEvent>& got, const std::vector<Seen>& want, const char* what) {
   ASSERT_EQ(got.size(), want.size()) << what;
   for (size_t i = 0; i < want.size(); ++i) {

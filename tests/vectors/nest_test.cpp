@@ -403,7 +403,7 @@ TEST(NestSearch, FinishedNestsHaveNoOverlapsAndStayInside) {
   struct Request {
     std::vector<NestShape> parts;
     Polygons container;
-    NestSettings settingsNest;
+    NestSettings settings;
     int32_t maxSheets;
   };
   std::vector<Request> requests;
