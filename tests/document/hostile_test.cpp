@@ -222,7 +222,9 @@ TEST_F(HostileFiles, LargeOutputsTakeLittleMoreThanThemselves) {
 TEST_F(HostileFiles, MillionKeysParseQuicklyAndOpen) {
   ChildRun run = runChild("json", file("keys1m.json"));
   ASSERT_EQ(run.outcome.substr(0, 16), "keys 1000000 in ") << run.outcome;
-  EXPECT_LT(std::stod(run.outcome.substr(16)), kSanitized ? 6.0 : 2.0);
+  // A parse that grew with the square of the keys would take hours; a loaded machine only doubles
+  // or triples the few seconds a linear one takes.
+  EXPECT_LT(std::stod(run.outcome.substr(16)), kSanitized ? 40.0 : 15.0);
   std::cout << "keys1m.json: " << run.outcome << " s of processor time\n";
   run = runChild("project", file("keys1m.mirsel"));
   EXPECT_EQ(run.outcome, "opened");

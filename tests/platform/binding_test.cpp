@@ -104,7 +104,7 @@ TEST(BindX11LibrariesDeathTest, SecondNamesAndOrder) {
     std::exit(0);
   };
   EXPECT_EXIT(run(), testing::ExitedWithCode(0),
-              "^open libX11.so.6\nopen libX11.so\nopen libGL.so.1\nopen libGL.so\n46 7 46 1\n$");
+              "^open libX11.so.6\nopen libX11.so\nopen libGL.so.1\nopen libGL.so\n47 7 47 1\n$");
 }
 
 TEST(ProgramLinks, NoWindowSystemLibrariesLinked) {

@@ -363,7 +363,7 @@ TEST(WarnSoftwareRenderer, ANoticeNeverDrawnIsGivenAgainAtTheNextStart) {
   EXPECT_EQ(s.settings["softwareWarned"], renderer);
   // A hardware renderer's notes record nothing when drawn.
   Sinks h;
-  h.settings["graphics"] = "vulkan";
+  graphicsNotes.push_back("A note of the start.");
   h.warn("AMD Radeon");
   ASSERT_EQ(h.shownHooks.size(), 1u);
   h.shownHooks[0]();
