@@ -14,20 +14,23 @@ jobs=$(nproc)
 # a shared machine a steadier figure than the elapsed seconds.
 cpu_file=$(mktemp)
 trap 'rm -f "$cpu_file"' EXIT
+# Called as a plain command, never inside $(...): a subshell's `times` counts only its own children.
 child_cpu() {
   times >"$cpu_file"  # a builtin with a redirection runs in this shell, which a pipe would not
-  tail -1 "$cpu_file" | awk '{ n = 0; for (i = 1; i <= 2; ++i) { split($i, a, /[ms]/); n += a[1] * 60 + a[2] } printf "%.0f", n }'
+  cpu_now=$(tail -1 "$cpu_file" | awk '{ n = 0; for (i = 1; i <= 2; ++i) { split($i, a, /[ms]/); n += a[1] * 60 + a[2] } printf "%.0f", n }')
 }
 # ccache may reuse objects built with the precompiled test headers.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 build=build/test
 t0=$(date +%s)
-c0=$(child_cpu)
+child_cpu
+c0=$cpu_now
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRSEL_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DMIRSEL_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 t1=$(date +%s)
-c1=$(child_cpu)
+child_cpu
+c1=$cpu_now
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$build/testtmp"
@@ -39,6 +42,7 @@ for a in "$@"; do
 done
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 900 "${labels[@]}" "$@" || status=$?
 t2=$(date +%s)
-c2=$(child_cpu)
+child_cpu
+c2=$cpu_now
 echo "build: $((t1 - t0)) s, tests: $((t2 - t1)) s (CPU: build $((c1 - c0)) s, tests $((c2 - c1)) s)"
 exit $status
