@@ -398,6 +398,24 @@ TEST(NestSearch, UtilisationAndUsedLength) {
   EXPECT_EQ(s.best.sheetOf, (std::vector<int32_t>{0, 1, 2}));
 }
 
+// Hands the nests written in text to shapely, which answers "ok" for each nest whose parts stay
+// inside their sheet without overlapping.
+void expectNestsCheckedByShapely(const std::string& name, const std::string& text, int nests) {
+  const std::string file = testsupport::scratchPath(name);
+  testsupport::writeFile(file, text);
+  std::string out;
+  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/nest_check.py", file}, &out, &out), 0) << out;
+  std::remove(file.c_str());
+  std::istringstream lines(out);
+  std::string line;
+  int checked = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(line, "ok") << "nest " << checked;
+    ++checked;
+  }
+  EXPECT_EQ(checked, nests);
+}
+
 // Finished nests of a table of requests, checked with shapely.
 TEST(NestSearch, FinishedNestsHaveNoOverlapsAndStayInside) {
   struct Request {
@@ -476,19 +494,7 @@ TEST(NestSearch, FinishedNestsHaveNoOverlapsAndStayInside) {
   EXPECT_GE(placedCounts[2], 10);
   EXPECT_EQ(placedCounts[3], 10);
   EXPECT_GE(placedCounts[4], 8);
-  const std::string file = testsupport::scratchPath("nests.txt");
-  testsupport::writeFile(file, text);
-  std::string out;
-  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/nest_check.py", file}, &out, &out), 0) << out;
-  std::remove(file.c_str());
-  std::istringstream lines(out);
-  std::string line;
-  int checked = 0;
-  while (std::getline(lines, line)) {
-    EXPECT_EQ(line, "ok") << "nest " << checked;
-    ++checked;
-  }
-  EXPECT_EQ(checked, int(requests.size()));
+  expectNestsCheckedByShapely("nests.txt", text, int(requests.size()));
 }
 
 // Random parts (star-shaped outlines, some with a hole) in random turns, mirrored or not, on
@@ -550,19 +556,7 @@ TEST(NestSearch, RandomPartsNeverOverlapCheckedExactly) {
     }
   }
   EXPECT_GT(placed, nests * 5);
-  const std::string file = testsupport::scratchPath("random_nests.txt");
-  testsupport::writeFile(file, text);
-  std::string out;
-  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/nest_check.py", file}, &out, &out), 0) << out;
-  std::remove(file.c_str());
-  std::istringstream lines(out);
-  std::string line;
-  int checked = 0;
-  while (std::getline(lines, line)) {
-    EXPECT_EQ(line, "ok") << "nest " << checked;
-    ++checked;
-  }
-  EXPECT_EQ(checked, nests);
+  expectNestsCheckedByShapely("random_nests.txt", text, nests);
 }
 
 }  // namespace
