@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "actions/actionsstate.h"
 #include "app/seams.h"
 #include "app/shell.h"
 #include "base/errors.h"
@@ -15,6 +16,7 @@
 #include "state/viewhelpers.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 
@@ -143,9 +145,9 @@ void machinePhase(AppContext& app) {
 
 void clipboardPhase(AppContext& app) {
   ShellState& shell = shellOf(app);
-  if (shell.mainView == 2 && !machineConnected(app) && !seams::machine().machineConnecting(app) &&
+  if (viewsOf(app).mainView == 2 && !machineConnected(app) && !seams::machine().machineConnecting(app) &&
       !seams::machine().jobActive(app))
-    shell.mainView = 1;
+    viewsOf(app).mainView = 1;
   const bool focused = app.window->focused;
   if (focused != shell.lastFocus) {
     shell.lastFocus = focused;
@@ -184,7 +186,7 @@ void staleCheckPhase(AppContext& app, double dt) {
     seams::views().zoomToFit3D(app);
   }
   const double now = app.ui->time;
-  if (now - shell.lastStaleCheck > 0.5 && seams::actions().hasToolpaths(app) && !shell.projectLoading) {
+  if (now - shell.lastStaleCheck > 0.5 && seams::actions().hasToolpaths(app) && !actionsOf(app).projectLoading) {
     shell.lastStaleCheck = now;
     seams::actions().markStaleToolpaths(app);
   }
@@ -263,8 +265,8 @@ void autosaveStep(AppContext& app, double dt) {
   if (!(minutes > 0)) return;
   shell.autosaveClock += dt;
   if (shell.autosaveClock < minutes * 60) return;
-  if (!(app.ui->time - shell.lastEventTime > 1.5) || shell.dragMode != 0 || shell.simPlaying ||
-      shell.simRunningToEnd)
+  if (!(app.ui->time - shell.lastEventTime > 1.5) || viewsOf(app).dragMode != 0 || viewsOf(app).simPlaying ||
+      viewsOf(app).simRunningToEnd)
     return;
   shell.autosaveClock = 0;
   const double t0 = nowMs();

@@ -10,6 +10,7 @@
 #include <exception>
 #include <thread>
 
+#include "actions/actionsstate.h"
 #include "app/frame.h"
 #include "app/ownwindows.h"
 #include "app/program.h"
@@ -26,6 +27,7 @@
 #include "state/viewhelpers.h"
 #include "ui/context.h"
 #include "ui/theme.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 
@@ -256,11 +258,12 @@ int32_t recordFramesSetting(const char* value) {
 }
 
 bool frameDue(AppContext& app, const MainLoopState& loop) {
-  const ShellState& shell = shellOf(app);
-  return loop.demo || loop.recentEventFrames > 0 || seams::shell().splashAnimating(app) || shell.simPlaying ||
-         shell.simRunningToEnd || shell.simMovingTo || shell.dragMode != 0 || app.redrawRequested ||
-         shell.calculating || shell.projectLoading || shell.clipImporting || shell.modelImporting ||
-         shell.tracePending || app.ui->activeId != 0 || seams::machine().machineConnecting(app) ||
+  const ViewsState& views = viewsOf(app);
+  const ActionsState& actions = actionsOf(app);
+  return loop.demo || loop.recentEventFrames > 0 || seams::shell().splashAnimating(app) || views.simPlaying ||
+         views.simRunningToEnd || views.simMovingTo || views.dragMode != 0 || app.redrawRequested ||
+         actions.calculating || actions.projectLoading || actions.clipImporting || actions.modelImporting ||
+         actions.tracePending || app.ui->activeId != 0 || seams::machine().machineConnecting(app) ||
          seams::machine().jobActive(app) ||
          (machineConnected(app) && seams::machine().controllerInboxBusy(app));
 }

@@ -32,14 +32,7 @@ struct FrameStats {
 };
 
 struct ShellState {
-  // Views and mouse tools.
-  uint8_t mainView = 0;  // 0 the 2D view, 1 the 3D view, 2 the Machine view
-  double viewCentreX = 0, viewCentreY = 0;
-  double viewZoom = 2.0;
-  Rect viewRect;
-  uint8_t toolMode = 0;
-  uint8_t dragMode = 0;
-  int32_t nodeIndex = -1;
+  // Forms and layout.
   uint8_t lastFormKind = 0;
   int32_t lastSheet = 0, lastSide = 0;
   bool layoutDirty = false;
@@ -66,19 +59,13 @@ struct ShellState {
   bool noSplash = false;
   bool secondaryInstance = false;
   GpuTexture splashLogo, appLogo;
-  // Simulation and 3D view.
-  bool simPlaying = false, simRunningToEnd = false, simMovingTo = false;
+  // Graphics and quitting.
   std::string graphicsLostNotice;
   bool quitRequested = false;
-  bool showMaterialBlock3D = true;
-  bool debugInfo3D = false;
-  double simSpeed = 40;
   // Frame statistics and pacing.
   FrameStats stats;
   Profiler loopProfiler;
   double lastEventTime = 0;
-  bool calculating = false, projectLoading = false, clipImporting = false, modelImporting = false;
-  bool tracePending = false;
   bool lastFocus = false;
   bool fitViewsPending = false;
   double lastStaleCheck = 0;

@@ -32,6 +32,9 @@ struct ReliefData;
 struct PostDefData;  // the post module's post processor; a PostDef is a shared pointer to one
 // The shell's own fields (menus, views, forms, machine link, help ...), defined by the shell.
 struct ShellState;
+// The views' and the project commands' own fields, defined by those modules.
+struct ViewsState;
+struct ActionsState;
 struct DesktopThemeQuestion;  // the desktop's light or dark answer on its way (thememode.cpp)
 struct DialogState;  // the UI toolkit's dialog record: the owner object of an extra window
 struct AppContext;
@@ -201,7 +204,9 @@ struct AppContext {
   bool redrawRequested = false;
   // 31. UI fonts: regular, bold, oblique, bold oblique, monospaced.
   std::array<std::shared_ptr<GlyphAtlas>, 5> uiFonts;
-  // Everything the shell keeps on top.
+  // What the views and the project commands keep, and everything the shell keeps on top.
+  std::shared_ptr<ViewsState> views;
+  std::shared_ptr<ActionsState> actions;
   std::shared_ptr<ShellState> shell;
 };
 

@@ -22,6 +22,7 @@
 #include "support/testsupport.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 namespace {
@@ -286,11 +287,11 @@ TEST_F(LoopTest, AutosaveWaitsForAPauseOfOneAndAHalfSeconds) {
   }
   EXPECT_GE(shell.autosaveClock, 120);
   // A drag keeps it waiting after the input has stopped.
-  shell.dragMode = 1;
+  viewsOf(*app).dragMode = 1;
   app->ui->time += 2;
   autosaveStep(*app, 0.1);
   EXPECT_GE(shell.autosaveClock, 120);
-  shell.dragMode = 0;
+  viewsOf(*app).dragMode = 0;
   app->ui->time = shell.lastEventTime + 1.5;
   autosaveStep(*app, 0.1);
   EXPECT_GE(shell.autosaveClock, 120);

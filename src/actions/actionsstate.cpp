@@ -1,0 +1,12 @@
+#include "actions/actionsstate.h"
+
+#include <memory>
+
+namespace mirsel {
+
+ActionsState& actionsOf(AppContext& app) {
+  if (!app.actions) app.actions = std::make_shared<ActionsState>();
+  return *app.actions;
+}
+
+}  // namespace mirsel
