@@ -102,8 +102,7 @@ struct Shell {
 
 // The 2D design view and the 3D view (module views).
 struct Views {
-  // 3D view: its renderer, and fitting its camera to the job.
-  Step newRenderer3D = nothing;
+  // 3D view: fitting its camera to the job.
   Step zoomToFit3D = nothing;
   // 2D view: fitting it to the stock, and its width in pixels (0 while it has not been laid out).
   Step zoomToFit2D = nothing;

@@ -24,6 +24,7 @@
 #include "state/thememode.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
+#include "views/renderer3d.h"
 
 namespace mirsel {
 
@@ -121,7 +122,7 @@ AppContextRef setupApp(const WindowRef& window) {
   loadTools(*app);
   loadMaterials(*app);
   seams::shell().splashStep(*app, "Preparing the views…", 0.4);
-  seams::views().newRenderer3D(*app);
+  app->renderer3d = newRenderer3D();
   takeDriverTexts(*app);
   app->document = makeDocument();
   setJob(*app->document, newJobStock(app->settings));

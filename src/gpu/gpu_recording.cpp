@@ -87,7 +87,8 @@ void RecordingGpu::record(const char* op, const A&... args) {
   calls.push_back(std::move(line));
 }
 
-GpuShader RecordingGpu::newShader(const std::string&, const std::string&, bool) {
+GpuShader RecordingGpu::newShader(const std::string& vertex, const std::string& fragment, bool) {
+  if (onNewShader) onNewShader(vertex, fragment);
   auto s = std::make_shared<RecShader>();
   s->id = nextId_++;
   record("gpuNewShader", GpuShader(s));

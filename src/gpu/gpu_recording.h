@@ -3,6 +3,7 @@
 // RecordingGpuScope lives, every gpu* operation lands here whatever gpuBackend says.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ class RecordingGpu final : public GpuBackendOps {
   GpuState state;
   bool cullFace = false;
   int32_t targetDepth = 0;  // entries on the target stack
+  // Runs at every gpuNewShader before anything is made, with the two sources; a test throws from it
+  // to stand for a program that does not compile.
+  std::function<void(const std::string& vertex, const std::string& fragment)> onNewShader;
 
   void clear() { calls.clear(); }
 
