@@ -41,7 +41,8 @@ int32_t gpuByteCount(int64_t count, int64_t size, const char* what) {
 }
 
 Rgba8 rgba8FromFloats(double r, double g, double b, double a) {
-  auto byte = [](double v) { return uint8_t(std::clamp(v, 0.0, 1.0) * 255); };
+  // Not a number counts as 0, which also keeps the conversion to a byte defined.
+  auto byte = [](double v) { return uint8_t(v > 0 ? std::min(v, 1.0) * 255 : 0); };
   return {byte(r), byte(g), byte(b), byte(a)};
 }
 
