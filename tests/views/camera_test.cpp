@@ -326,10 +326,13 @@ TEST(Camera, WrapAngle) {
 TEST(Camera, FitKeepsEveryCornerInsideTheMargin) {
   const char* views[] = {"top", "bottom", "front", "back", "left", "right", "iso"};
   const double w = 900, h = 600, margin = 30;
-  Bounds3 box{{-20, 10, -5}, {180, 90, 25}};
+  const Bounds3 boxes[] = {{{-20, 10, -5}, {180, 90, 25}},       // a sheet
+                           {{1000, 2000, 0}, {1010, 2010, 400}},  // a tall post far from the origin
+                           {{-3, -3, -3}, {3, 3, 3}}};            // a small cube
+  for (const Bounds3& box : boxes)
   for (const char* name : views)
     for (bool ortho : {false, true}) {
-      SCOPED_TRACE(std::string(name) + (ortho ? " orthographic" : " perspective"));
+      SCOPED_TRACE(std::string(name) + (ortho ? " orthographic " : " perspective ") + formatVec3(box.max));
       OrbitCamera c;
       c.ortho = ortho;
       c.viewWidth = w, c.viewHeight = h, c.aspect = w / h;
