@@ -75,49 +75,6 @@ DMat4 lookAtD(Vec3 eye, Vec3 target, Vec3 up) {
   return r;
 }
 
-// The inverse by cofactors; the identity when |determinant| < 1e-20, as invertMat4 does.
-DMat4 invertD(const DMat4& a) {
-  const double* m = a.m;
-  double inv[16];
-  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
-           m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
-           m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
-           m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
-            m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
-           m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
-           m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
-           m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
-            m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
-           m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
-           m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
-            m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
-            m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
-           m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
-           m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
-            m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-            m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-  double det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
-  if (!(std::fabs(det) >= 1e-20)) return identityD();
-  DMat4 r;
-  for (int i = 0; i < 16; ++i) r.m[i] = inv[i] / det;
-  return r;
-}
-
 // m applied to (x, y, z, 1), divided by w unless |w| <= 1e-12.
 Vec3 projectD(const DMat4& m, double x, double y, double z) {
   const double* e = m.m;
@@ -125,6 +82,39 @@ Vec3 projectD(const DMat4& m, double x, double y, double z) {
   Vec3 p{e[0] * x + e[4] * y + e[8] * z + e[12], e[1] * x + e[5] * y + e[9] * z + e[13],
          e[2] * x + e[6] * y + e[10] * z + e[14]};
   return std::fabs(w) > 1e-12 ? p / w : p;
+}
+
+// The inverse of the camera's view-projection, from the inverses of its two factors: the view is
+// a rotation and a translation, the projection a scaling with a shift (and, in perspective, the
+// division by depth). The identity when the determinant's magnitude is below 1e-20, as for any
+// singular matrix.
+DMat4 inverseViewProjection(const OrbitCamera& c) {
+  DMat4 p = cameraProjectionD(c), v = cameraViewD(c);
+  DMat4 pi;
+  double det;
+  if (c.ortho) {
+    det = at(p, 0, 0) * at(p, 1, 1) * at(p, 2, 2);
+    for (int i = 0; i < 3; ++i) {
+      at(pi, i, i) = 1 / at(p, i, i);
+      at(pi, i, 3) = -at(p, i, 3) / at(p, i, i);
+    }
+    at(pi, 3, 3) = 1;
+  } else {
+    det = at(p, 0, 0) * at(p, 1, 1) * at(p, 2, 3);
+    at(pi, 0, 0) = 1 / at(p, 0, 0);
+    at(pi, 1, 1) = 1 / at(p, 1, 1);
+    at(pi, 2, 3) = -1;
+    at(pi, 3, 2) = 1 / at(p, 2, 3);
+    at(pi, 3, 3) = at(p, 2, 2) / at(p, 2, 3);
+  }
+  if (!(std::fabs(det) >= 1e-20)) return identityD();
+  // The view's rotation is orthonormal: its inverse is its transpose, and the eye its translation.
+  DMat4 vi = identityD();
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 3; ++k) at(vi, r, k) = at(v, k, r);
+  Vec3 eye = cameraEye(c);
+  at(vi, 0, 3) = eye.x, at(vi, 1, 3) = eye.y, at(vi, 2, 3) = eye.z;
+  return mulD(vi, pi);
 }
 
 // A view size usable as a divisor: at most 1 (or not a number) counts as 1.
@@ -207,12 +197,12 @@ Vec2 projectToScreen(const OrbitCamera& c, Vec3 p) {
 }
 
 Vec3 unprojectScreen(const OrbitCamera& c, double x, double y, double depth) {
-  DMat4 inv = invertD(cameraViewProjectionD(c));
+  DMat4 inv = inverseViewProjection(c);
   return projectD(inv, 2 * x / c.viewWidth - 1, 1 - 2 * y / c.viewHeight, 2 * depth - 1);
 }
 
 PickRay pickRay(const OrbitCamera& c, double x, double y) {
-  DMat4 inv = invertD(cameraViewProjectionD(c));
+  DMat4 inv = inverseViewProjection(c);
   double nx = 2 * x / c.viewWidth - 1, ny = 1 - 2 * y / c.viewHeight;
   Vec3 nearP = projectD(inv, nx, ny, -1), farP = projectD(inv, nx, ny, 1);
   PickRay r;
