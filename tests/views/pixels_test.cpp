@@ -167,6 +167,84 @@ TEST(Pixels, TexturedQuadOrientation) {
   gpuDestroyTarget(t);
 }
 
+// A renderer looking straight down on the 80 x 80 mm square around the origin, orthographically.
+void lookDownOn(Renderer3D& r, int32_t size) {
+  r.camera = OrbitCamera{};
+  r.camera.ortho = true;
+  setNamedView(r.camera, "top");
+  r.camera.viewWidth = size, r.camera.viewHeight = size, r.camera.aspect = 1;
+  fitCameraToBox(r.camera, Bounds3{{-40, -40, 0}, {40, 40, 0}}, size, size, 0);
+  setViewSize(r, size, size);
+}
+
+// lineProg leaves out what lies under the clip height only while clipping is asked for.
+TEST(Pixels, LinesUnderTheClipHeightAreLeftOut) {
+  ensureViewsGlContext();
+  Renderer3DRef r = newRenderer3D();
+  const int32_t n = 96;
+  lookDownOn(*r, n);
+  LineBatchRef lines = newLineBatch();
+  addLineSegment(*lines, {-30, 20, 5}, {30, 20, 5}, {255, 0, 0, 255});     // above the clip height
+  addLineSegment(*lines, {-30, -20, -5}, {30, -20, -5}, {0, 255, 0, 255});  // below it
+  uploadLineBatch(*lines);
+  // The target rows of the two lines.
+  Vec2 sa = projectToScreen(r->camera, {0, 20, 5}), sb = projectToScreen(r->camera, {0, -20, -5});
+  int32_t above = int32_t(n - sa.y), below = int32_t(n - sb.y);
+  for (int clip : {1, 0}) {
+    SCOPED_TRACE(clip ? "clipped" : "not clipped");
+    GpuTarget t = gpuNewTarget(n, n, true, 0, tfRGBA8, false);
+    gpuBeginTarget(t, clearColor(0, 0, 0, 1, true));
+    gpuUseShader(r->lineProg);
+    gpuSetUniformMat4(r->lineProg, "uVP", r->viewProj);
+    gpuSetUniformFloat(r->lineProg, "uDepthBias", 0);
+    gpuSetUniformInt(r->lineProg, "uClipBelow", clip);
+    gpuSetUniformFloat(r->lineProg, "uClipZ", 0);
+    gpuDraw(lines->mesh, pkLines, 0, int32_t(lines->uploadedCount));
+    gpuUnuseShader();
+    gpuEndTarget(nullptr);
+    ViewPixels px = readPixels(t);
+    // Somewhere along each line's row (a one-pixel line may fall on the row next to it).
+    auto rowHas = [&](int32_t row, int channel) {
+      for (int32_t y = row - 1; y <= row + 1; ++y)
+        if (px.at(n / 2, y)[channel] == 255) return true;
+      return false;
+    };
+    EXPECT_TRUE(rowHas(above, 0));
+    EXPECT_EQ(rowHas(below, 1), clip == 0);
+    gpuDestroyTarget(t);
+  }
+  gpuDestroyMesh(lines->mesh);
+}
+
+// Unlit meshes keep their colour exactly; a translucent one is blended over what is there.
+TEST(Pixels, UnlitAndTranslucentMeshes) {
+  ensureViewsGlContext();
+  Renderer3DRef r = newRenderer3D();
+  const int32_t n = 64;
+  lookDownOn(*r, n);
+  MeshBatchRef quad = newMeshBatch();
+  addQuad(*quad, {-30, -30, 0}, {30, -30, 0}, {30, 30, 0}, {-30, 30, 0}, {200, 100, 50, 255});
+  struct Case {
+    double alpha;
+    int r, g, b;
+  } cases[] = {{1, 200, 100, 50}, {0.5, 100, 50, 25}};
+  for (const Case& k : cases) {
+    GpuTarget t = gpuNewTarget(n, n, true, 0, tfRGBA8, false);
+    gpuBeginTarget(t, clearColor(0, 0, 0, 1, true));
+    gpuSetBlendMode(bmNone);
+    drawMeshBatch(*r, *quad, mat4Identity(), k.alpha, false, true, false, false);
+    gpuSetBlendMode(bmNone);
+    gpuEndTarget(nullptr);
+    ViewPixels px = readPixels(t);
+    const uint8_t* got = px.at(n / 2, n / 2);
+    EXPECT_NEAR(got[0], k.r, 1) << k.alpha;
+    EXPECT_NEAR(got[1], k.g, 1) << k.alpha;
+    EXPECT_NEAR(got[2], k.b, 1) << k.alpha;
+    gpuDestroyTarget(t);
+  }
+  deleteGpuGeometry(*quad);
+}
+
 // The views reach the GPU and the window system only through libraries opened at run time.
 TEST(Pixels, TestProgramLinksNoGlOrX11) {
   // The path of this program itself: /proc/self in ldd's own process would name ldd.
