@@ -3,6 +3,9 @@
 
 #include <exception>
 
+#include "actions/lifecycle.h"
+#include "actions/projectfile.h"
+#include "app/actionhooks.h"
 #include "app/ownwindows.h"
 #include "app/program.h"
 #include "app/seams.h"
@@ -100,6 +103,7 @@ void setFormDefaults(AppContext& app) {
 }  // namespace
 
 AppContextRef setupApp(const WindowRef& window) {
+  installActionHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);
@@ -125,7 +129,7 @@ AppContextRef setupApp(const WindowRef& window) {
   takeDriverTexts(*app);
   app->document = makeDocument();
   setJob(*app->document, newJobStock(app->settings));
-  seams::actions().syncReliefToStock(*app);
+  syncReliefToStock(*app);
   seams::shell().splashStep(*app, "Loading post processors…", 0.6);
   seams::actions().loadPosts(*app);
   setFormDefaults(*app);
@@ -143,7 +147,7 @@ AppContextRef setupApp(const WindowRef& window) {
 
 void offerRecovery(AppContext& app) {
   seams::actions().adoptOrphanedAutosave(app);
-  const std::string path = autosaveFilePath(app);
+  const std::string path = autosavePath(app);
   if (!isRegularFile(path)) return;
   ShellState& shell = shellOf(app);
   shell.recoveryOf.clear();
