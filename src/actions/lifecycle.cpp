@@ -190,8 +190,8 @@ void finishProjectOpen(AppContext& app) {
   DocumentData& doc = *app.document;
   const std::string read = doc.path;
   if (a.recovering) {
-    doc.path = a.recoverySource;
-    doc.modified = true;
+    // The take-over already gave the document the project's path and the modified mark; a save in
+    // between stands.
     std::string status = "Recovered unsaved work";
     if (!a.recoverySource.empty()) status += " of " + fileNamePart(a.recoverySource);
     setStatus(app, status);
