@@ -10,6 +10,7 @@
 
 #include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
+#include "actions/failures.h"
 #include "actions/operation.h"
 #include "base/errors.h"
 #include "state/appcontext.h"
@@ -75,9 +76,9 @@ LastForm lastFormFromPreferences(AppContext& app, const Json& entry, Operation& 
   if (const Json* p = jsonObject(entry, "p")) {
     try {
       paramsFromJson(op, kind, *p, jsonNumber(*p, "depth", 0.5));
-    } catch (const ValueError&) {
+    } catch (...) {
       // A stored form this version cannot read leaves the form's values as they were.
-    } catch (const OverflowError&) {
+      if (!isOrdinaryFailure(std::current_exception())) throw;
     }
   }
   return last;

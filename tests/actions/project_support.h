@@ -27,15 +27,17 @@ namespace mirsel {
 
 class ActionsTest : public ::testing::Test {
  protected:
-  ActionsTest() : scratch("actions") {
+  ActionsTest() : scratch("actions"), configHome("XDG_CONFIG_HOME", scratch.str()) {
     resetActionHooks();
-    app.configDir = scratch.str("config");
+    app.configDir = scratch.str("mirsel");
     std::filesystem::create_directories(app.configDir);
     app.document = makeDocument();
   }
   ~ActionsTest() override { resetActionHooks(); }
 
   testsupport::ScratchDir scratch;
+  // The preferences and the tool library are saved in the configuration folder: the scratch one.
+  testsupport::EnvVar configHome;
   AppContext app;
 };
 
