@@ -16,6 +16,7 @@
 #include "document/mirselfile.h"
 #include "document/previews.h"
 #include "document/textobjects.h"
+#include "fonts/registry.h"
 #include "relief/reliefjson.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
@@ -139,6 +140,14 @@ double heightAboveTop(const Json& app, const char* key, double value, const Docu
 
 ProjectLoad readProjectFile(const std::string& path) {
   return readProjectFile(path, [](DocObjectData& obj) { buildTextPaths(obj); });
+}
+
+TextOutlineBuilder textOutlinesFromSnapshot() {
+  FontRegistry& fonts = fontRegistry();
+  ensureFontsScanned(fonts);
+  auto snapshot = std::make_shared<FontRegistry>(fonts);
+  snapshot->fonts.clear();
+  return [snapshot](DocObjectData& obj) { buildTextPaths(obj, *snapshot); };
 }
 
 ProjectLoad readProjectFile(const std::string& path, const TextOutlineBuilder& buildOutlines) {

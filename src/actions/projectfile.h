@@ -44,6 +44,9 @@ using TextOutlineBuilder = std::function<void(DocObjectData&)>;
 // worker hands one that reads fonts from a snapshot taken on the main thread.
 ProjectLoad readProjectFile(const std::string& path, const TextOutlineBuilder& buildOutlines);
 ProjectLoad readProjectFile(const std::string& path);
+// Main thread: a builder for the worker over a copy of the fonts as they are now; the copy opens
+// its own font files, so nothing of it is shared with the main thread's registry.
+TextOutlineBuilder textOutlinesFromSnapshot();
 // The reading rule of "safeAboveTop" and "homeAboveTop": older files kept absolute heights.
 double heightAboveTop(const Json& app, const char* key, double value, const DocumentData& doc);
 

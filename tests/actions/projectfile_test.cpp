@@ -8,6 +8,7 @@
 
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "actions/projectfile.h"
 #include "document/mirselfile.h"
@@ -56,6 +57,29 @@ TEST_F(ProjectFileTest, ATwoSidedThreeSheetProjectReadsBackAsSaved) {
   // The moves come back to the last bit.
   ASSERT_EQ(load.document->toolpaths.size(), 3u);
   EXPECT_EQ(load.document->toolpaths[1]->moves.size(), app.document->toolpaths[1]->moves.size());
+}
+
+TEST_F(ProjectFileTest, AWorkerBuildsTheTextOutlinesFromItsOwnCopyOfTheFonts) {
+  DocObject text = newTextObject("Oak & Ash", 25, 10, 10, "", false, false, taLeft);
+  ASSERT_FALSE(text->paths.empty()) << "no font to lay the text out with";
+  addObject(*app.document, text);
+  const std::string path = scratch.str("text.mirsel");
+  ASSERT_TRUE(saveProject(app, path));
+  const TextOutlineBuilder builder = textOutlinesFromSnapshot();
+  ProjectLoad load;
+  std::thread worker([&] { load = readProjectFile(path, builder); });
+  worker.join();
+  ASSERT_EQ(load.error, "");
+  const DocObject back = findObject(*load.document, text->id);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->paths.size(), text->paths.size());
+  for (size_t i = 0; i < text->paths.size(); ++i) {
+    ASSERT_EQ(back->paths[i].verts.size(), text->paths[i].verts.size());
+    for (size_t k = 0; k < text->paths[i].verts.size(); ++k) {
+      EXPECT_EQ(back->paths[i].verts[k].p.x, text->paths[i].verts[k].p.x);
+      EXPECT_EQ(back->paths[i].verts[k].p.y, text->paths[i].verts[k].p.y);
+    }
+  }
 }
 
 TEST_F(ProjectFileTest, PythonUnpacksTheFileWithTheMembersInOrderAndPngcheckTakesThePreviews) {
