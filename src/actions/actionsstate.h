@@ -1,16 +1,63 @@
 // The actions' own part of the application context: what the project commands keep between
-// frames, first of all the busy flags of the work they hand to other threads.
+// frames: the busy flags of the work they hand to other threads, the 3D model of each job side,
+// the change marks the views read, the open operation form and what it remembers, and the bits of
+// an open or a recovery in progress.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "actions/operation.h"
+#include "relief/relief.h"
 #include "state/appcontext.h"
 
 namespace mirsel {
+
+// What an operation form of one kind was left with, while the program runs.
+struct LastForm {
+  bool set = false;
+  int32_t toolIdx = 0;
+  int32_t clearanceToolIdx = 0;
+  ToolRates rates;
+  bool ratesCustom = false, project = false, rest = true, keepTabs = true;
+};
 
 struct ActionsState {
   bool calculating = false;    // a toolpath calculation is on its worker
   bool projectLoading = false;  // a project is being read
   bool clipImporting = false, modelImporting = false;
   bool tracePending = false;   // an image trace waits for its result
+  // The model of the side being edited, and one slot per side (0 top, 1 bottom); the document's
+  // active side says which slot the active model belongs to.
+  ReliefPtr activeRelief;
+  std::array<ReliefPtr, 2> sideReliefs;
+  // Kept between the top of the 3D model and the material top, millimetres.
+  double reliefTopGap = 0;
+  // Change marks: the views rebuild what they draw from the vectors (one mark each for the 2D and
+  // the 3D view) or from the model, and clear the mark.
+  bool vectorsChanged2D = false, vectorsChanged3D = false;
+  bool modelChanged = false;
+  // The stock simulation still shows the current toolpaths.
+  bool simCurrent = false;
+  int32_t currentToolpathId = 0;
+  int32_t activeComponentId = 0;
+  std::vector<int32_t> selectedComponentIds;
+  // An open in progress: a recovery and the project the autosave was made of, the file name
+  // being opened, and "load" while an opened project's toolpaths are calculated.
+  bool recovering = false;
+  std::string recoverySource;
+  std::string projectLoadName;
+  std::string calcPurpose;
+  // Another frame is wanted at once; the main loop clears it.
+  bool workPending = false;
+  // The open operation form and what each form kind was left with (never saved).
+  Operation operation = initOperation();
+  std::array<LastForm, 65> lastFormByKind{};
+  int32_t formToolpathId = 0;  // the toolpath the open form was loaded from; 0 none
+  bool tabPicked = false, rangePicked = false;
+  int32_t tabPick = -1, rangePick = -1;
 };
 
 // The actions' record of the context, made on first use.

@@ -3,6 +3,9 @@
 #include <string>
 
 #include "actions/actionsstate.h"
+#include "actions/lifecycle.h"
+#include "actions/opforms.h"
+#include "actions/projectfile.h"
 #include "app/seams.h"
 #include "app/shell.h"
 #include "base/errors.h"
@@ -101,7 +104,7 @@ void saveThenClose(AppContext& app) {
   if (app.document && app.document->path.empty()) {
     seams::shell().saveCommand(app);
   } else {
-    seams::actions().saveProject(app);
+    saveProject(app, app.document->path);
     if (app.document && !app.document->modified) seams::dialogs().finishClose(app, shell.pendingCloseReason);
   }
 }
@@ -111,7 +114,7 @@ void followSheetAndForm(AppContext& app) {
   if (app.document &&
       (app.document->activeSheet != shell.lastSheet || app.document->activeSide != shell.lastSide)) {
     if (app.formKind == fkPreview) seams::actions().resetPreviewSimulation(app);
-    seams::actions().closeFormOnOtherSheet(app);
+    closeFormOfOtherSheet(app);
     shell.lastSheet = app.document->activeSheet;
     shell.lastSide = app.document->activeSide;
   }
@@ -132,8 +135,7 @@ void selectionPhase(AppContext& app) {
   seams::shell().setNumberFieldNames(app);
   saveThenClose(app);
   followSheetAndForm(app);
-  seams::actions().layerBookkeeping(app);
-  seams::actions().componentBookkeeping(app);
+  syncComponentVisibility(app);
   markPhase(app.profiler, "selection, layers");
 }
 
@@ -165,7 +167,7 @@ void shortcutsPhase(AppContext& app) {
 
 void workersPhase(AppContext& app) {
   seams::actions().importMeshFormSteps(app);
-  seams::actions().updateReliefs(app);
+  updateActiveModel(app);
   seams::actions().collectBackgroundResults(app);
   seams::actions().pollPassSummary(app);
   seams::actions().applyMovePreferences(app);
@@ -186,7 +188,7 @@ void staleCheckPhase(AppContext& app, double dt) {
     seams::views().zoomToFit3D(app);
   }
   const double now = app.ui->time;
-  if (now - shell.lastStaleCheck > 0.5 && seams::actions().hasToolpaths(app) && !actionsOf(app).projectLoading) {
+  if (now - shell.lastStaleCheck > 0.5 && app.document && !app.document->toolpaths.empty() && !actionsOf(app).projectLoading) {
     shell.lastStaleCheck = now;
     seams::actions().markStaleToolpaths(app);
   }

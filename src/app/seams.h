@@ -111,10 +111,8 @@ struct Views {
 
 // The project commands and background work (module actions).
 struct Actions {
-  // Start: the lost-GPU notice, the relief of the new job, the post-processor list, the autosave
-  // of a process that is gone.
+  // Start: the lost-GPU notice, the post-processor list, the autosave of a process that is gone.
   Step takeGraphicsLostNotice = nothing;
-  Step syncReliefToStock = nothing;
   Step loadPosts = nothing;
   Step adoptOrphanedAutosave = nothing;
   // The lost-device handler saves what can be saved; the text is added to the user's message
@@ -122,19 +120,15 @@ struct Actions {
   Answer onGpuLost = noAnswer;
   // Until the project commands open it, a project given to the program says it was not opened.
   std::function<void(AppContext&, const std::string& path)> requestOpenProject = defaultRequestOpenProject;
-  // Per-frame bookkeeping of forms, sheets, layers and components, and the Preview simulation.
+  // Per-frame bookkeeping of forms, and the Preview simulation.
   Step clearStaleFormPicks = nothing;
   Step resetPreviewSimulation = nothing;
-  Step closeFormOnOtherSheet = nothing;
   Step stopPreviewSimulation = nothing;
   Step startPreviewSimulation = nothing;
-  Step layerBookkeeping = nothing;
-  Step componentBookkeeping = nothing;
   Step checkClipboardOnFocus = nothing;
   Step textToolKeys = nothing;
   // The workers' results.
   Step importMeshFormSteps = nothing;
-  Step updateReliefs = nothing;
   Step collectBackgroundResults = nothing;
   Step pollPassSummary = nothing;
   Step applyMovePreferences = nothing;
@@ -143,9 +137,7 @@ struct Actions {
   Step componentPreviewSteps = nothing;
   Step endFitPreview = nothing;
   Step collectNestingResults = nothing;
-  // Saving, the stale check and the autosave (true when one was written).
-  Step saveProject = nothing;
-  Check hasToolpaths = answerNo;
+  // The stale check and the autosave (true when one was written).
   Step markStaleToolpaths = nothing;
   Check writeAutosave = answerNo;
 };

@@ -3,6 +3,9 @@
 
 #include <exception>
 
+#include "actions/lifecycle.h"
+#include "actions/projectfile.h"
+#include "app/actionhooks.h"
 #include "app/ownwindows.h"
 #include "app/program.h"
 #include "app/seams.h"
@@ -101,6 +104,7 @@ void setFormDefaults(AppContext& app) {
 }  // namespace
 
 AppContextRef setupApp(const WindowRef& window) {
+  installActionHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);
@@ -126,7 +130,7 @@ AppContextRef setupApp(const WindowRef& window) {
   takeDriverTexts(*app);
   app->document = makeDocument();
   setJob(*app->document, newJobStock(app->settings));
-  seams::actions().syncReliefToStock(*app);
+  syncReliefToStock(*app);
   seams::shell().splashStep(*app, "Loading post processors…", 0.6);
   seams::actions().loadPosts(*app);
   setFormDefaults(*app);
@@ -144,7 +148,7 @@ AppContextRef setupApp(const WindowRef& window) {
 
 void offerRecovery(AppContext& app) {
   seams::actions().adoptOrphanedAutosave(app);
-  const std::string path = autosaveFilePath(app);
+  const std::string path = autosavePath(app);
   if (!isRegularFile(path)) return;
   ShellState& shell = shellOf(app);
   shell.recoveryOf.clear();

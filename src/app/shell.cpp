@@ -1,7 +1,5 @@
 #include "app/shell.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
@@ -25,10 +23,6 @@ void shellWaitForInput(AppContext& app, int milliseconds) {
   if (shell.sleep) shell.sleep(milliseconds);
   else if (app.window) waitForEvents(*app.window, milliseconds);
   else std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-std::string autosaveFilePath(const AppContext& app) {
-  return app.configDir + "/autosave-" + std::to_string(::getpid()) + ".mirsel";
 }
 
 }  // namespace mirsel

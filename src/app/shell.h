@@ -88,7 +88,4 @@ void shellSleep(AppContext& app, int milliseconds);
 // Waits for input of the main window (or as the shell's sleep says) for at most the milliseconds.
 void shellWaitForInput(AppContext& app, int milliseconds);
 
-// "autosave-" + process id + ".mirsel" in the configuration folder.
-std::string autosaveFilePath(const AppContext& app);
-
 }  // namespace mirsel

@@ -13,18 +13,25 @@
 namespace mirsel {
 
 std::string textFontRef(const TextProps& props) {
+  return textFontRef(props, fontRegistry());
+}
+
+std::string textFontRef(const TextProps& props, FontRegistry& reg) {
   if (!props.fontPath.empty() && fontFileExists(props.fontPath)) return props.fontPath;
-  FontRegistry& reg = fontRegistry();
   std::string ref = findFontFile(reg, props.fontFamily, props.bold, props.italic);
   return ref.empty() ? defaultFontFile(reg) : ref;
 }
 
 void buildTextPaths(DocObjectData& object) {
+  buildTextPaths(object, fontRegistry());
+}
+
+void buildTextPaths(DocObjectData& object, FontRegistry& fonts) {
   if (object.kind != okText) return;
-  const std::string ref = textFontRef(object.text);
+  const std::string ref = textFontRef(object.text, fonts);
   object.text.fontPath = ref;
   if (ref.empty()) return;
-  FontPtr font = fontForFile(fontRegistry(), ref);
+  FontPtr font = fontForFile(fonts, ref);
   std::vector<Path> paths = layoutTextPaths(object.text, font.get());
   object.paths = paths;
   if (!object.text.weld || paths.size() <= 1) return;

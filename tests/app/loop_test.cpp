@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "actions/projectfile.h"
 #include "app/frame.h"
 #include "app/mainloop.h"
 #include "app/ownwindows.h"
@@ -368,7 +369,7 @@ TEST_F(LoopTest, TheCloseButtonAsksToQuit) {
 }
 
 TEST_F(LoopTest, TheRecoveryQuestionNamesTheProject) {
-  const std::string path = autosaveFilePath(*app);
+  const std::string path = autosavePath(*app);
   struct Case {
     std::string autosaveOf;
     std::string name;

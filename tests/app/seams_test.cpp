@@ -120,10 +120,10 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
          seams::services() = r;
        },
        "help, printing"},
-      {"actions.layerBookkeeping",
+      {"actions.clearStaleFormPicks",
        [](seams::Step s) {
          seams::Actions r;
-         r.layerBookkeeping = s;
+         r.clearStaleFormPicks = s;
          seams::actions() = r;
        },
        "selection, layers"},

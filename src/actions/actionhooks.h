@@ -1,0 +1,59 @@
+// What the project commands ask of the parts of the program that sit above them or beside them: the
+// shell, the views and their mouse tools, the simulation, the side-panel forms and wizards, and the
+// machine jobs. Each is a replaceable function with the behaviour the program has without that part;
+// the application fills the table at start-up, and tests put their own records in. Main thread
+// only. The comment on each says whose it is.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace mirsel {
+
+struct AppContext;
+
+struct ActionHooks {
+  using Step = std::function<void(AppContext&)>;
+  // Shell: the dock panels forget their remembered tab choices; the views fit the job at the next
+  // frame; the welcome page is shown or not; the frame forgets the form kind it saw last, so that
+  // leaving the Preview form runs no leaving step.
+  Step forgetDockTabChoices = [](AppContext&) {};
+  Step fitViewsNextFrame = [](AppContext&) {};
+  std::function<void(AppContext&, bool shown)> showWelcomePage = [](AppContext&, bool) {};
+  Step forgetSeenFormKind = [](AppContext&) {};
+  // Views: the 2D view becomes the shown view and the mouse tool plain selection.
+  Step showDesignView = [](AppContext&) {};
+  // Views: a drawing mouse tool returns to selection (selection, node editing and panning stay) and
+  // the drawing tools' clicked points, path and stroke are emptied; the Fillet tool forgets its
+  // corner and returns to selection.
+  Step endDrawingTools = [](AppContext&) {};
+  // Views: the Smart Cut tool ends its drag and joins the pieces its cuts left.
+  Step endSmartCut = [](AppContext&) {};
+  // Views: the keyboard focus leaves the Text tool's editor and the Text form's field.
+  Step releaseTextFocus = [](AppContext&) {};
+  // Simulation: stops the stock simulation and frees it with its GPU objects.
+  Step dropStockSimulation = [](AppContext&) {};
+  // Forms and wizards: the live previews of the component forms are put back (Smooth Components,
+  // Reduce Height, Tilt/Fade; the form kind says which).
+  std::function<void(AppContext&, uint8_t kind)> endFormPreview = [](AppContext&, uint8_t) {};
+  // Machine jobs: unless a job runs, is paused or is stopping, the loaded G-code program and the
+  // records made from it are forgotten.
+  Step forgetMachineProgram = [](AppContext&) {};
+  // Project commands built in other units: the 3D model's undo history, an outstanding image trace,
+  // the text being edited, the open message and the project's notice.
+  Step clearModelUndo = [](AppContext&) {};
+  Step cancelPendingTrace = [](AppContext&) {};
+  Step finishTextEdit = [](AppContext&) {};
+  std::function<std::string(AppContext&, const std::string& path)> openedMessage = defaultOpenedMessage;
+  Step showProjectNotice = [](AppContext&) {};
+
+  static std::string defaultOpenedMessage(AppContext& app, const std::string& path);
+};
+
+// The table in force; it starts with the defaults.
+ActionHooks& actionHooks();
+// Puts every hook back to its default.
+void resetActionHooks();
+
+}  // namespace mirsel

@@ -1,0 +1,192 @@
+#include "actions/projectfile.h"
+
+#include "base/jsontree.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "actions/actions_internal.h"
+#include "actions/actionsstate.h"
+#include "actions/failures.h"
+#include "codecs/png.h"
+#include "document/docjson.h"
+#include "document/mirselfile.h"
+#include "document/previews.h"
+#include "document/textobjects.h"
+#include "fonts/registry.h"
+#include "relief/reliefjson.h"
+#include "state/appcontext.h"
+#include "state/viewhelpers.h"
+#include "tools/material.h"
+
+namespace mirsel {
+
+namespace {
+
+using actions_detail::clampSide;
+using actions_detail::fileNamePart;
+
+constexpr int32_t kPreviewSize = 256;
+constexpr int32_t kMaxSheetSides = 64;
+
+// The models of both sides as the file keeps them: the active model in its side's slot.
+void storeActiveModel(AppContext& app) {
+  ActionsState& a = actionsOf(app);
+  a.sideReliefs[size_t(clampSide(app.document->activeSide))] = a.activeRelief;
+}
+
+Json appHeights(const AppContext& app, const ActionsState& a) {
+  const double top = jobStockTopZ(app.document->job);
+  Json j = Json::object();
+  j["safeZ"] = top + app.safeZ;
+  j["homeX"] = app.homeX;
+  j["homeY"] = app.homeY;
+  j["homeZ"] = top + app.homeZ;
+  j["safeAboveTop"] = app.safeZ;
+  j["homeAboveTop"] = app.homeZ;
+  j["reliefTopGap"] = a.reliefTopGap;
+  return j;
+}
+
+bool sheetSideHasToolpaths(const DocumentData& doc, int32_t sheet) {
+  return std::any_of(doc.toolpaths.begin(), doc.toolpaths.end(),
+                     [&](const Toolpath& tp) { return tp && tp->sheet == sheet && tp->side == 1; });
+}
+
+// The previews and names handed to the container: at most 63 further top sides and 64 bottoms
+// and names, as the container keeps.
+struct SheetSections {
+  std::vector<std::string> sheets, bottoms, names;
+};
+
+SheetSections sheetSections(AppContext& app) {
+  const DocumentData& doc = *app.document;
+  const int32_t count = int32_t(std::max<size_t>(doc.sheets.size(), 1));
+  const int32_t kept = std::min(count, kMaxSheetSides);
+  SheetSections s;
+  if (count > 1)
+    for (int32_t k = 1; k < kept; ++k) s.sheets.push_back(sheetPreviewPng(app, k, 0));
+  bool anyBottom = false;
+  for (int32_t k = 0; k < kept; ++k) {
+    std::string png;
+    if (doc.job.doubleSided && sheetSideHasToolpaths(doc, k)) png = sheetPreviewPng(app, k, 1);
+    anyBottom = anyBottom || !png.empty();
+    s.bottoms.push_back(std::move(png));
+  }
+  if (count > 1 || anyBottom) s.names = doc.sheets;
+  return s;
+}
+
+double appNumber(const Json& app, const char* key, double def) {
+  return jsonNumber(app, key, def);
+}
+
+}  // namespace
+
+Json projectToJson(AppContext& app) {
+  ActionsState& a = actionsOf(app);
+  storeActiveModel(app);
+  Json j = documentToJson(*app.document);
+  if (a.sideReliefs[0]) j["relief"] = reliefToJson(*a.sideReliefs[0]);
+  if (a.sideReliefs[1]) j["reliefBottom"] = reliefToJson(*a.sideReliefs[1]);
+  j["mirselVersion"] = kProjectVersion;
+  j["app"] = appHeights(app, a);
+  return j;
+}
+
+std::string sheetPreviewPng(AppContext& app, int32_t sheet, int32_t side) {
+  try {
+    ActionsState& a = actionsOf(app);
+    side = clampSide(side);
+    Relief* model = side == app.document->activeSide ? a.activeRelief.get() : a.sideReliefs[size_t(side)].get();
+    const std::array<float, 3> c = skinBaseColor(sheetMaterialKind(app, sheet));
+    const Image picture =
+        projectPreview(*app.document, model, RasterColor{c[0], c[1], c[2]}, kPreviewSize, true, sheet, side);
+    return picture ? encodePng(picture, true) : std::string();
+  } catch (...) {
+    // A preview is a nicety: the save goes on without it.
+    if (!isOrdinaryFailure(std::current_exception())) throw;
+    return {};
+  }
+}
+
+bool saveProject(AppContext& app, const std::string& path) {
+  try {
+    const std::string first = sheetPreviewPng(app, 0, 0);
+    const Json json = projectToJson(app);
+    const SheetSections s = sheetSections(app);
+    saveMirselFile(path, "project", json, first, s.sheets, s.bottoms, s.names);
+    app.document->path = path;
+    app.document->modified = false;
+    addRecentFile(app, path);
+    removeAutosave(app);
+    setStatus(app, "Saved " + fileNamePart(path));
+    return true;
+  } catch (const std::exception& e) {
+    if (!isOrdinaryFailure(std::current_exception())) throw;
+    setStatus(app, std::string("Save failed: ") + e.what());
+    return false;
+  }
+}
+
+double heightAboveTop(const Json& app, const char* key, double value, const DocumentData& doc) {
+  if (jsonHas(app, key)) return jsonNumber(app, key, value);
+  const double top = jobStockTopZ(doc.job);
+  return value - top > 0 ? value - top : value;
+}
+
+ProjectLoad readProjectFile(const std::string& path) {
+  return readProjectFile(path, [](DocObjectData& obj) { buildTextPaths(obj); });
+}
+
+TextOutlineBuilder textOutlinesFromSnapshot() {
+  FontRegistry& fonts = fontRegistry();
+  ensureFontsScanned(fonts);
+  auto snapshot = std::make_shared<FontRegistry>(fonts);
+  snapshot->fonts.clear();
+  return [snapshot](DocObjectData& obj) { buildTextPaths(obj, *snapshot); };
+}
+
+ProjectLoad readProjectFile(const std::string& path, const TextOutlineBuilder& buildOutlines) {
+  ProjectLoad load;
+  load.path = path;
+  try {
+    Json json = readMirselJson(path, "project");
+    load.document = documentFromJson(json);
+    load.document->path = path;
+    if (const Json* top = jsonGet(json, "relief")) load.topModel = reliefFromJson(*top);
+    if (const Json* bottom = jsonGet(json, "reliefBottom")) load.bottomModel = reliefFromJson(*bottom);
+    if (const Json* app = jsonObject(json, "app")) {
+      load.hasApp = true;
+      load.safeAboveTop = appNumber(*app, "safeZ", 5);
+      load.homeX = appNumber(*app, "homeX", 0);
+      load.homeY = appNumber(*app, "homeY", 0);
+      load.homeAboveTop = appNumber(*app, "homeZ", 20);
+      load.reliefTopGap = appNumber(*app, "reliefTopGap", 0);
+      load.safeAboveTop = heightAboveTop(*app, "safeAboveTop", load.safeAboveTop, *load.document);
+      load.homeAboveTop = heightAboveTop(*app, "homeAboveTop", load.homeAboveTop, *load.document);
+    }
+    for (const DocObject& obj : load.document->objects)
+      if (obj && obj->kind == okText && obj->paths.empty() && buildOutlines) buildOutlines(*obj);
+    return load;
+  } catch (...) {
+    ProjectLoad failed;
+    failed.path = path;
+    failed.error = loadErrorText(std::current_exception());
+    return failed;
+  }
+}
+
+std::string autosavePath(const AppContext& app) {
+  return app.configDir + "/autosave-" + std::to_string(::getpid()) + ".mirsel";
+}
+
+void removeAutosave(AppContext& app) {
+  std::error_code ec;
+  std::filesystem::remove(autosavePath(app), ec);  // gone already, or not ours to remove: no matter
+}
+
+}  // namespace mirsel

@@ -1,0 +1,112 @@
+#include "actions/sourceids.h"
+
+#include <algorithm>
+
+#include "actions/actionsstate.h"
+#include "document/objects.h"
+#include "state/appcontext.h"
+#include "state/viewhelpers.h"
+
+namespace mirsel {
+
+namespace {
+
+bool isVectorSource(const DocObjectData& obj) {
+  return !obj.avoid && !objectPaths(obj).empty();
+}
+
+const char* const kSelectImage = "Select an image first (File > Import Image)";
+
+}  // namespace
+
+std::vector<int32_t> selectedObjectIds(AppContext& app) {
+  std::vector<int32_t> ids;
+  if (!app.document) return ids;
+  for (const DocObject& obj : selectedObjects(*app.document))
+    if (obj && !obj->avoid) ids.push_back(obj->id);
+  return ids;
+}
+
+DocObject selectedImage(AppContext& app) {
+  if (!app.document) return nullptr;
+  for (const DocObject& obj : selectedObjects(*app.document))
+    if (obj && obj->kind == okBitmap && obj->bitmap) return obj;
+  return nullptr;
+}
+
+RailsAndProfile selectedPaths(AppContext& app) {
+  RailsAndProfile out;
+  if (!app.document) return out;
+  std::vector<DocObject> vectors;
+  for (const DocObject& obj : selectedInOrder(*app.document))
+    if (obj && isVectorSource(*obj)) vectors.push_back(obj);
+  if (vectors.size() < 2) return out;
+  out.profile = vectors.back();
+  vectors.pop_back();
+  out.rails = std::move(vectors);
+  return out;
+}
+
+SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
+  const Operation& op = actionsOf(app).operation;
+  const std::vector<int32_t> base = selectedObjectIds(app);
+  SourceIds out;
+  switch (kind) {
+    case fkLaserPicture: {
+      const DocObject image = selectedImage(app);
+      if (!image) {
+        setStatus(app, kSelectImage);
+        return out;
+      }
+      return {true, {image->id}};
+    }
+    case fkPhotoVCarve: {
+      const DocObject image = selectedImage(app);
+      if (!image) {
+        setStatus(app, kSelectImage);
+        return out;
+      }
+      out.ids.push_back(image->id);
+      for (int32_t id : base)
+        if (id != image->id) out.ids.push_back(id);
+      if (op.photoVCarve.lines == plVectors && out.ids.size() == 1) {
+        setStatus(app, "Select the vectors to follow with the image (Shift-click), or pick other lines");
+        out.ids.clear();
+        return out;
+      }
+      out.ok = true;
+      return out;
+    }
+    case fkMoulding: {
+      const RailsAndProfile picked = selectedPaths(app);
+      if (!picked.profile) {
+        setStatus(app, "Select the drive rail(s), then the profile vector last (Shift-click)");
+        return out;
+      }
+      const std::vector<Path> profile = objectPaths(*picked.profile);
+      if (!profile.empty() && profile.front().closed) {
+        setStatus(app, "The profile (the last selected vector) must be an open vector");
+        return out;
+      }
+      for (const DocObject& rail : picked.rails) out.ids.push_back(rail->id);
+      out.ids.push_back(picked.profile->id);
+      out.ok = true;
+      return out;
+    }
+    case fkRough3D:
+      return {true, op.rough3d.boundary == bkSelection ? base : std::vector<int32_t>{}};
+    case fkFinish3D:
+      return {true, op.finish3d.boundary == bkSelection ? base : std::vector<int32_t>{}};
+    default:
+      break;
+  }
+  if (base.empty()) {
+    const std::vector<DocObject> selected = app.document ? selectedObjects(*app.document) : std::vector<DocObject>{};
+    const bool avoidOnly = std::any_of(selected.begin(), selected.end(), [](const DocObject& o) { return o && o->avoid; });
+    setStatus(app, avoidOnly ? "Avoid areas can't be used for toolpaths: select other vectors" : "Select vectors first");
+    return out;
+  }
+  return {true, base};
+}
+
+}  // namespace mirsel
