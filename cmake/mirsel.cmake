@@ -52,6 +52,16 @@ function(mirsel_test_support)
   mirsel_strict_warnings(mirsel_testsupport)
 endfunction()
 
+# A sanitized program carries tens of megabytes of checker tables full of addresses; as a
+# position-independent executable it relocates all of them at every start (about a tenth of a CPU
+# second per test process). Test programs and the sanitized program are never installed, so they
+# are linked at a fixed address.
+function(mirsel_fast_start target)
+  if(MIRSEL_SANITIZE)
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
+endfunction()
+
 # Warnings as errors on our own code (MIRSEL_WERROR); the benchmarks' peer headers are not ours.
 function(mirsel_strict_warnings target)
   if(MIRSEL_WERROR)
@@ -123,6 +133,42 @@ function(mirsel_sweep_test name display)
   set_tests_properties(${name}.sweep PROPERTIES LABELS sweep ENVIRONMENT "${env}")
 endfunction()
 
+# One CTest test per GoogleTest suite of mirsel_<name>_tests, "<name>.<Suite>", listed when CTest
+# starts and the executable is newer than the last listing (see cmake/mirsel_suites.cmake). With
+# display, the suites run against this tree's Xvfb server (DISPLAY set, the xvfb fixture required).
+function(mirsel_test_suites name display)
+  set(exe $<TARGET_FILE:mirsel_${name}_tests>)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR})
+  set(out ${dir}/mirsel_${name}_suites.cmake)
+  set(env "MIRSEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+  set(launch "")
+  if(display)
+    list(APPEND env "DISPLAY=:${MIRSEL_TEST_DISPLAY}" "XDG_SESSION_TYPE=x11" "WAYLAND_DISPLAY=")
+    set(launch env "DISPLAY=:${MIRSEL_TEST_DISPLAY}" "XDG_SESSION_TYPE=x11" "WAYLAND_DISPLAY=")
+  endif()
+  set(script ${CMAKE_SOURCE_DIR}/cmake/mirsel_suites.cmake)
+  file(GENERATE OUTPUT ${dir}/mirsel_${name}_suites_include.cmake CONTENT
+"if(EXISTS [==[${exe}]==])
+  if(NOT EXISTS [==[${out}]==] OR NOT [==[${out}]==] IS_NEWER_THAN [==[${exe}]==] OR
+     NOT [==[${out}]==] IS_NEWER_THAN [==[${script}]==] OR
+     NOT [==[${out}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    set(EXE [==[${exe}]==])
+    set(WORKDIR [==[${CMAKE_SOURCE_DIR}/tests/${name}]==])
+    set(PREFIX [==[${name}.]==])
+    set(TEST_ENV [==[${env}]==])
+    set(LAUNCH [==[${launch}]==])
+    set(DISPLAY_FIXTURE [==[${display}]==])
+    set(OUT [==[${out}]==])
+    include([==[${script}]==])
+  endif()
+  include([==[${out}]==])
+else()
+  add_test([==[${name}.NOT_BUILT]==] [==[${name}.NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${dir}/mirsel_${name}_suites_include.cmake)
+endfunction()
+
 function(mirsel_module name)
   cmake_parse_arguments(M "DISPLAY" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
@@ -156,6 +202,7 @@ function(mirsel_module name)
         GTest::gtest GTest::gmock GTest::gtest_main)
       target_precompile_headers(mirsel_${name}_tests REUSE_FROM mirsel_testsupport)
       target_compile_options(mirsel_${name}_tests PRIVATE $<$<CONFIG:Debug>:-O0>)
+      mirsel_fast_start(mirsel_${name}_tests)
       mirsel_strict_warnings(mirsel_${name}_tests)
       mirsel_unity(mirsel_${name}_tests)
       target_compile_definitions(mirsel_${name}_tests PRIVATE
@@ -165,24 +212,8 @@ function(mirsel_module name)
       # (under limits, as another user, from another folder); CTest never runs them alone.
       if(M_DISPLAY)
         target_sources(mirsel_${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/driverleaks.cpp)
-        # The discovery run and every test run go through env, which sets the display; a property
-        # list cannot carry two environment entries through test discovery.
-        set_target_properties(mirsel_${name}_tests PROPERTIES
-          CROSSCOMPILING_EMULATOR "env;DISPLAY=:${MIRSEL_TEST_DISPLAY};XDG_SESSION_TYPE=x11;WAYLAND_DISPLAY=")
-        gtest_discover_tests(mirsel_${name}_tests
-          DISCOVERY_MODE PRE_TEST
-          TEST_PREFIX "${name}."
-          TEST_FILTER "-*Child.*"
-          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/${name}
-          PROPERTIES ENVIRONMENT "MIRSEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp" FIXTURES_REQUIRED xvfb)
-      else()
-        gtest_discover_tests(mirsel_${name}_tests
-          DISCOVERY_MODE PRE_TEST
-          TEST_PREFIX "${name}."
-          TEST_FILTER "-*Child.*"
-          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/${name}
-          PROPERTIES ENVIRONMENT "MIRSEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
       endif()
+      mirsel_test_suites(${name} "${M_DISPLAY}")
       mirsel_sweep_test(${name} "${M_DISPLAY}" ${tsrcs})
     endif()
   endif()

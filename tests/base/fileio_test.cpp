@@ -37,20 +37,6 @@ std::vector<std::string> namesIn(const std::string& dir) {
   return out;
 }
 
-// Runs body in a child process and returns how it ended: its exit code, or 128 + the signal that
-// ended it. The child starts with the default action of every signal, as the program does.
-template <typename F>
-int inChild(F body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_DFL);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST(FileReplacing, KilledSaveLeavesNothingAfterTheNextSave) {
   std::string dir = scratchFolder("killed");
   std::string path = dir + "/job.mirsel";
@@ -92,8 +78,12 @@ TEST(FileReplacing, WritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
   std::string dir = scratchFolder("fsize");
   std::string path = dir + "/big.nc";
   writeFile(path, "old contents");
-  // As `ulimit -f` would set it; without SIGXFSZ ignored, the child would die of the signal.
-  int code = inChild([&] {
+  // As `ulimit -f` would set it; without SIGXFSZ ignored, the child would die of the signal. The
+  // child is a fresh start of this program (not a fork of a process that has saved before), so
+  // that its first save is the one that must ignore the signal.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto child = [&] {
+    signal(SIGXFSZ, SIG_DFL);
     rlimit small{};
     getrlimit(RLIMIT_FSIZE, &small);
     small.rlim_cur = 8192;
@@ -104,8 +94,9 @@ TEST(FileReplacing, WritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
       return e.code().value() == EFBIG && std::string(e.what()).find("cannot write " + path) == 0 ? 0 : 11;
     }
     return 12;
-  });
-  EXPECT_EQ(code, 0) << (code > 128 ? "ended by a signal" : "wrong or no error");
+  };
+  // 10: no limit set, 11: wrong error, 12: no error; a signal: SIGXFSZ was not ignored.
+  EXPECT_EXIT(_exit(child()), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(readFile(path), "old contents");
   EXPECT_EQ(namesIn(dir), std::vector<std::string>{"big.nc"});
   fs::remove_all(dir);

@@ -12,6 +12,7 @@
 
 #include "geometry/polyline.h"
 #include "ops_oracle.h"
+#include "support/testsupport.h"
 #include "test_moves.h"
 
 namespace mirsel {
@@ -215,8 +216,10 @@ RandomJob randomJob(std::mt19937& rng) {
 
 TEST(ModelTabs, NoWrittenMoveEntersATabBelowItsTop) {
   std::mt19937 rng(120);
+  // Each round asks the oracle twice; the by-hand sweep runs the longer series.
+  const int rounds = testsupport::sweepRounds(10, 30);
   int changed = 0;
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     RandomJob job = randomJob(rng);
     std::vector<Move> before = job.tp->moves;
     keepModelTabs(*job.tp, job.zones);
@@ -258,7 +261,7 @@ TEST(ModelTabs, NoWrittenMoveEntersATabBelowItsTop) {
     }
     EXPECT_GT(clearCount, 0);
   }
-  EXPECT_GT(changed, 10);
+  EXPECT_GT(changed, rounds / 3);
 }
 
 TEST(ModelTabs, DamagedCoordinatesFinish) {

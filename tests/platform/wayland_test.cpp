@@ -261,6 +261,9 @@ TEST(WaylandWindow, MissingLibrariesAreNamedOnce) {
   PrivateWeston weston;
   ASSERT_TRUE(weston.running());
   WaylandEnv env;
+  // Earlier windows of this process loaded the libraries: forget them, as a fresh start would.
+  resetSystemLibraries();
+  resetWaylandLibrariesForTests();
   systemLibrary(slXkbCommon).fileNames = {"libxkbcommon-not-here.so.0"};
   for (int i = 0; i < 2; ++i) {
     try {
@@ -280,6 +283,7 @@ TEST(WaylandWindow, MissingLibrariesAreNamedOnce) {
     EXPECT_STREQ(e.what(), "OpenGL on Wayland: libEGL.so.1 not found");
   }
   resetSystemLibraries();
+  resetWaylandLibrariesForTests();
 }
 
 }  // namespace
