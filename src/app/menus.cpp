@@ -515,6 +515,26 @@ void chooseOpenProject(AppContext& app) { seams::dialogs().chooseFile(app, 0, {"
 
 void chooseImport(AppContext& app) { seams::dialogs().chooseFile(app, 2, importFilters(), "", ""); }
 
+namespace {
+
+// The drop-down of an open menu; a picked entry's command runs at once, before the next entry is
+// drawn.
+void drawMenu(AppContext& app, const MenuTable& menu) {
+  UiContext& ui = *app.ui;
+  for (const MenuEntry& e : menu.entries(app)) {
+    if (!e.shown) continue;
+    if (e.separator()) {
+      menuSeparator(ui);
+      continue;
+    }
+    if (menuItem(ui, e.label, e.shortcut, e.enabled, e.checked, e.icon, menu.checkColumn) && e.enabled && e.action)
+      e.action(app);
+  }
+  endPopup(ui);
+}
+
+}  // namespace
+
 std::vector<MenuTable> menuTables(AppContext& app) {
   if (welcomeOf(app))
     return {{"File", false, fileMenu},
@@ -544,20 +564,9 @@ void drawMenuBar(AppContext& app, const Rect& bar) {
   menuBar(ui, bar);
   for (const MenuTable& menu : menuTables(app)) {
     const double x = currentLayout(ui).cellX;
-    const bool open = beginMenu(ui, menu.title, 0);
-    shell.menuTitleRects.emplace_back(menu.title, Rect{x, bar.y, currentLayout(ui).cellX - x, bar.h});
-    if (!open) continue;
-    for (const MenuEntry& e : menu.entries(app)) {
-      if (!e.shown) continue;
-      if (e.separator()) {
-        menuSeparator(ui);
-        continue;
-      }
-      // The command runs at once, before the next entry is drawn.
-      if (menuItem(ui, e.label, e.shortcut, e.enabled, e.checked, e.icon, menu.checkColumn) && e.enabled && e.action)
-        e.action(app);
-    }
-    endPopup(ui);
+    if (beginMenu(ui, menu.title, 0)) drawMenu(app, menu);
+    // The title's cell in the bar's row, read once its drop-down has closed its own layout box.
+    shell.menuTitleRects.emplace_back(menu.title, Rect{x, bar.y, currentLayout(ui).cellX - x - spacing(ui), bar.h});
   }
   endMenuBar(ui);
 }
