@@ -20,7 +20,6 @@ using testsupport::runTool;
 using testsupport::ScratchDir;
 using testsupport::writeFile;
 
-const std::string kProgram = MIRSEL_PROGRAM;
 const std::vector<std::pair<int, int>> kProbePoints = {{0, 0}, {1499, 0}, {0, 899}, {1499, 899}, {750, 450}};
 
 // The welcome state with nothing on its page yet: the menu bar's panel colour in the top row of
@@ -31,14 +30,6 @@ std::vector<std::string> plainWindow(bool dark) {
   std::vector<std::string> out;
   for (auto [x, y] : kProbePoints) out.push_back(y < 26 ? bar : background);
   return out;
-}
-
-std::string glxRenderer(const std::string& display) {
-  std::string out;
-  runTool({"glxinfo", "-B", "-display", display}, &out);
-  std::smatch m;
-  std::regex_search(out, m, std::regex("OpenGL renderer string: ([^\n]*)"));
-  return m.empty() ? "" : std::string(m[1]);
 }
 
 class ProgramTest : public ::testing::Test {

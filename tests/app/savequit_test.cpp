@@ -11,6 +11,7 @@
 
 #include "app/savequit.h"
 #include "app/shell.h"
+#include "apprun.h"
 #include "recorder.h"
 #include "scriptedframe.h"
 #include "state/placement.h"
@@ -18,15 +19,9 @@
 namespace mirsel {
 namespace {
 
+using apptest::processState;
 using apptest::Recorder;
 using apptest::ScriptedFrames;
-
-// The state letter of /proc/PID/stat ("Z" for a zombie), empty once the process is gone.
-std::string processState(pid_t pid) {
-  const std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
-  const size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? "" : stat.substr(close + 2, 1);
-}
 
 pid_t spawnTrue() {
   pid_t pid = -1;
@@ -36,7 +31,7 @@ pid_t spawnTrue() {
   return ::posix_spawn(&pid, "/bin/true", nullptr, nullptr, argv, envp) == 0 ? pid : -1;
 }
 
-bool waitUntil(const std::function<bool()>& done) {
+bool waitUntilTrue(const std::function<bool()>& done) {
   for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return done();
 }
@@ -85,7 +80,7 @@ TEST_F(SaveQuitTest, AnEndedWindowProcessIsReapedAndNoOtherChild) {
   const pid_t ours = shellOf(app).windowProcesses[0];
   const pid_t theirs = spawnTrue();
   ASSERT_GT(theirs, 0);
-  ASSERT_TRUE(waitUntil([&] { return processState(ours) == "Z" && processState(theirs) == "Z"; }));
+  ASSERT_TRUE(waitUntilTrue([&] { return processState(ours) == "Z" && processState(theirs) == "Z"; }));
   reapWindowProcesses(app);
   EXPECT_EQ(processState(ours), "");
   EXPECT_TRUE(shellOf(app).windowProcesses.empty());
@@ -104,7 +99,7 @@ TEST_F(SaveQuitTest, AnEndedWindowProcessIsReapedAndNoOtherChild) {
   ASSERT_EQ(shellOf(app).windowProcesses.size(), 1u);
   const pid_t sleeper = shellOf(app).windowProcesses[0];
   ::kill(sleeper, SIGKILL);
-  ASSERT_TRUE(waitUntil([&] { return processState(sleeper) == "Z"; }));
+  ASSERT_TRUE(waitUntilTrue([&] { return processState(sleeper) == "Z"; }));
   reapWindowProcesses(app);
   EXPECT_TRUE(shellOf(app).windowProcesses.empty());
 }
