@@ -22,11 +22,17 @@ namespace mirsel {
 namespace {
 
 // The program itself, started with no arguments, sharing our standard streams, folder and
-// environment. Answers 0 or the error number.
+// environment, and no other descriptor of ours (one opened without close-on-exec would otherwise
+// live on in the second program). Answers 0 or the error number.
 int spawnSelf(pid_t& pid, const std::string& path) {
   std::string arg0 = path;
   char* argv[] = {arg0.data(), nullptr};
-  return ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ);
+  posix_spawn_file_actions_t actions;
+  if (const int error = ::posix_spawn_file_actions_init(&actions)) return error;
+  int error = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (error == 0) error = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  return error;
 }
 
 bool jobActiveState(JobState s) { return s == jsRunning || s == jsPaused || s == jsStopping; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 
 #include "app/menus.h"
 #include "app/shell.h"
@@ -133,6 +134,19 @@ TEST_F(MenuBarProgramTest, NewWindowStartsASecondProgramThatLeavesNoZombie) {
   ASSERT_EQ(children.size(), 1u);
   const pid_t child = children[0];
   EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(child) + "/exe"), fs::path(kProgram));
+  // The second program shares the standard streams and none of the first one's connections.
+  auto sockets = [](pid_t pid) {
+    std::set<std::string> out;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+      std::error_code ec;
+      const std::string target = fs::read_symlink(fd.path(), ec).string();
+      if (target.starts_with("socket:")) out.insert(target);
+    }
+    return out;
+  };
+  const std::set<std::string> ours = sockets(p.pid);
+  EXPECT_FALSE(ours.empty());
+  for (const std::string& socket : sockets(child)) EXPECT_EQ(ours.count(socket), 0u) << socket;
   for (const std::string& id : mirselWindows(server.display))
     if (id != first) sendDeleteWindow(server.display, id);
   // Once the second program has ended the first collects it: no zombie stays behind.
