@@ -35,30 +35,28 @@ struct Furniture {
   }
 };
 
-class LayoutTest : public ::testing::TestWithParam<double> {};
-
-TEST_P(LayoutTest, AFreshConfigurationPlacesEveryRegion) {
-  const double s = GetParam();
-  ScriptedFrames frames(1500, 900, s);
-  AppContext& app = *frames.app;
-  shellOf(app).welcomeShown = false;
-  Furniture f;
-  f.install();
-  frames.frame({}, [&] { drawViews(app); });
-  EXPECT_EQ(app.leftWidth, 240 * s);
-  EXPECT_EQ(app.rightWidth, 260 * s);
-  const double top = 62 * s, h = 900 - 24 * s - top;
-  EXPECT_EQ(f.sides, (std::vector<std::string>{"0 " + rectText({0, top, 240 * s, h}) + " open",
-                                               "1 " + rectText({1500 - 260 * s, top, 260 * s, h}) + " open"}));
-  EXPECT_EQ(rectText(viewsOf(app).viewRect), rectText({240 * s, top + 28 * s, 1500 - 500 * s, h - 28 * s}));
-  EXPECT_EQ(f.toolbar, rectText({0, 26 * s, 1500, 36 * s}));
-  EXPECT_EQ(f.statusBar, rectText({0, 900 - 24 * s, 1500, 24 * s}));
-  ASSERT_FALSE(shellOf(app).menuTitleRects.empty());
-  EXPECT_EQ(shellOf(app).menuTitleRects[0].second.y, 0);
-  EXPECT_EQ(shellOf(app).menuTitleRects[0].second.h, 26 * s);
+TEST(LayoutTest, AFreshConfigurationPlacesEveryRegionAtBothScales) {
+  for (const double s : {1.0, 1.5}) {
+    SCOPED_TRACE(s);
+    ScriptedFrames frames(1500, 900, s);
+    AppContext& app = *frames.app;
+    shellOf(app).welcomeShown = false;
+    Furniture f;
+    f.install();
+    frames.frame({}, [&] { drawViews(app); });
+    EXPECT_EQ(app.leftWidth, 240 * s);
+    EXPECT_EQ(app.rightWidth, 260 * s);
+    const double top = 62 * s, h = 900 - 24 * s - top;
+    EXPECT_EQ(f.sides, (std::vector<std::string>{"0 " + rectText({0, top, 240 * s, h}) + " open",
+                                                 "1 " + rectText({1500 - 260 * s, top, 260 * s, h}) + " open"}));
+    EXPECT_EQ(rectText(viewsOf(app).viewRect), rectText({240 * s, top + 28 * s, 1500 - 500 * s, h - 28 * s}));
+    EXPECT_EQ(f.toolbar, rectText({0, 26 * s, 1500, 36 * s}));
+    EXPECT_EQ(f.statusBar, rectText({0, 900 - 24 * s, 1500, 24 * s}));
+    ASSERT_FALSE(shellOf(app).menuTitleRects.empty());
+    EXPECT_EQ(shellOf(app).menuTitleRects[0].second.y, 0);
+    EXPECT_EQ(shellOf(app).menuTitleRects[0].second.h, 26 * s);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Scales, LayoutTest, ::testing::Values(1.0, 1.5));
 
 class LayoutFrames : public ::testing::Test {
  protected:
