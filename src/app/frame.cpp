@@ -6,7 +6,11 @@
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
 #include "actions/projectfile.h"
+#include "app/layout.h"
+#include "app/menus.h"
+#include "app/savequit.h"
 #include "app/seams.h"
+#include "app/shortcuts.h"
 #include "app/shell.h"
 #include "base/errors.h"
 #include "document/objects.h"
@@ -102,7 +106,7 @@ void saveThenClose(AppContext& app) {
   if (!shell.saveThenClose) return;
   shell.saveThenClose = false;
   if (app.document && app.document->path.empty()) {
-    seams::shell().saveCommand(app);
+    saveCommand(app, false);
   } else {
     saveProject(app, app.document->path);
     if (app.document && !app.document->modified) seams::dialogs().finishClose(app, shell.pendingCloseReason);
@@ -160,8 +164,8 @@ void clipboardPhase(AppContext& app) {
 
 void shortcutsPhase(AppContext& app) {
   seams::actions().textToolKeys(app);
-  seams::shell().keyboardShortcuts(app);
-  seams::shell().followFormPanel(app);
+  handleShortcuts(app);
+  followFormPanel(app);
   markPhase(app.profiler, "shortcuts");
 }
 
@@ -200,12 +204,12 @@ void staleCheckPhase(AppContext& app, double dt) {
 double welcomeOrViewsPhase(AppContext& app) {
   if (shellOf(app).welcomeShown) {
     seams::shell().drawWelcomePage(app);
-    seams::shell().drawMenuBar(app);
+    drawMenuBar(app, {0, 0, app.ui->windowW, app.ui->theme.menuBarHeight * app.ui->scale});
     markPhase(app.profiler, "welcome page");
     return 0;
   }
   seams::shell().releaseWelcomeThumbnails(app);
-  return seams::shell().drawViews(app);
+  return drawViews(app);
 }
 
 void ownWindowsPhase(AppContext& app) {

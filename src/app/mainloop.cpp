@@ -14,6 +14,7 @@
 #include "app/frame.h"
 #include "app/ownwindows.h"
 #include "app/program.h"
+#include "app/savequit.h"
 #include "app/seams.h"
 #include "app/shell.h"
 #include "base/errors.h"
@@ -79,7 +80,7 @@ void readDemoAndRecordOptions(AppContext& app, MainLoopState& loop) {
     if (app.document) app.document->job.skin = "Walnut";
     app.settings.leftPanelOpen = false;
     app.settings.rightPanelOpen = false;
-    shell.layoutDirty = true;
+    app.dockChanged = true;
     ::mkdir(loop.recordFolder.c_str(), 0755);
   }
   if (loop.demo || !loop.recordFolder.empty()) {
@@ -169,7 +170,7 @@ bool windowHidden(const Window& w) { return w.width < 2 || w.height < 2; }
 void serveHiddenWindow(AppContext& app) {
   if (seams::dialogs().unsavedChangesPromptOpen(app)) activateWindow(*app.window, "");
   seams::machine().machineStep(app);
-  seams::shell().keepAwakeForJob(app);
+  keepAwakeForJob(app);
   shellSleep(app, 30);
 }
 
@@ -197,7 +198,7 @@ bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt,
     if (!reportFrameError(app, std::current_exception())) throw;
     return false;
   }
-  seams::shell().keepAwakeForJob(app);
+  keepAwakeForJob(app);
   seams::shell().updateSplash(app);
   if (app.ui->redraw) app.redrawRequested = true;
   const double presentStart = secondsSinceStart();
@@ -292,6 +293,7 @@ void runPass(AppContext& app, MainLoopState& loop) {
   serveOtherWindows(app, loop);
   serveHandover(app, loop, secondsSinceStart());
   serveCloseButton(app);
+  reapWindowProcesses(app);
   loop.state = 1;
   if (windowHidden(*app.window)) {
     serveHiddenWindow(app);

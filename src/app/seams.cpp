@@ -5,6 +5,7 @@
 #include "app/messagebox.h"
 #include "app/ownwindows.h"
 #include "app/shell.h"
+#include "platform/window.h"
 #include "state/appcontext.h"
 #include "ui/dialogs.h"
 
@@ -35,6 +36,8 @@ bool defaultImportFiles(AppContext& app, const std::vector<std::string>& paths) 
   for (const std::string& path : paths) sayNotOpenedYet(app, path);
   return false;
 }
+
+bool defaultDesktopThemeReadable(AppContext&) { return canFollowSystemTheme(); }
 
 void defaultSplashSetupDone(AppContext& app) {
   shellOf(app).splashProgressBase = 0.9;

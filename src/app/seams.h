@@ -5,6 +5,7 @@
 // the record goes); a test puts its own record in and puts the defaults back with resetSeams.
 // Main thread only.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ bool defaultRecordCaughtError(AppContext& app, const std::string& message);
 void defaultCollectDialogResults(AppContext& app);
 void defaultRequestOpenProject(AppContext& app, const std::string& path);
 bool defaultImportFiles(AppContext& app, const std::vector<std::string>& paths);
+bool defaultDesktopThemeReadable(AppContext& app);
 
 // The shell's own parts still to come (this module): the start-up splash, the first-run agreement
 // page, the demonstration and recording modes, the example projects, the welcome page, the menu
@@ -71,11 +73,7 @@ struct Shell {
   // Welcome page and its thumbnails.
   Step drawWelcomePage = nothing;
   Step releaseWelcomeThumbnails = nothing;
-  // Menu bar, keyboard shortcuts, views and window layout (returns the views' drawing time in
-  // milliseconds), the dock's section and tab dragging, the number fields' job names.
-  Step drawMenuBar = nothing;
-  Step keyboardShortcuts = nothing;
-  std::function<double(AppContext&)> drawViews = [](AppContext&) { return 0.0; };
+  // The dock's section and tab dragging, the number fields' job names.
   Step cancelDockDragOnEscape = nothing;
   Step setNumberFieldNames = nothing;
   // Modal dialogs across windows, which add the shared dialogs, the help card and the waiting
@@ -94,10 +92,20 @@ struct Shell {
   Step runQuitHold = nothing;
   Step startQuitHold = nothing;
   Answer windowTitle = [](AppContext&) { return std::string("Mirsel"); };
-  // Save, keeping awake while a job runs, and the panel that follows the open form.
-  Step saveCommand = nothing;
-  Step keepAwakeForJob = nothing;
-  Step followFormPanel = nothing;
+  // The window furniture around the views: a dock side (side, its rectangle, open, has panes), the
+  // workspace menus, the section drag, the tab drag over the centre, the toolbar and the status bar
+  // in their rectangles, a new workspace tab beside tab 0, the page of free example projects.
+  std::function<void(AppContext&, int side, const Rect& rect, bool open, bool hasPanes)> drawDockSide =
+      [](AppContext&, int, const Rect&, bool, bool) {};
+  Step workspaceMenus = nothing;
+  Step sectionDrag = nothing;
+  Step tabDragOverCentre = nothing;
+  std::function<void(AppContext&, const Rect&)> drawToolbar = [](AppContext&, const Rect&) {};
+  std::function<void(AppContext&, const Rect&)> drawStatusBar = [](AppContext&, const Rect&) {};
+  Step newWorkspaceTab = nothing;
+  Step openExamplesPage = nothing;
+  // Whether the desktop's light or dark preference can be read.
+  Check desktopThemeReadable = defaultDesktopThemeReadable;
 };
 
 // The 2D design view and the 3D view (module views).
@@ -107,6 +115,30 @@ struct Views {
   // 2D view: fitting it to the stock, and its width in pixels (0 while it has not been laid out).
   Step zoomToFit2D = nothing;
   std::function<double(AppContext&)> viewWidth2D = [](AppContext&) { return 0.0; };
+  // Drawing the views in viewRect, the 3D view read back into the preview picture (true when it gave
+  // one), their context menus and the 3D debug overlay.
+  Step drawView2D = nothing;
+  Step drawView3D = nothing;
+  Check captureView3D = answerNo;
+  Step drawViewMenus = nothing;
+  Step drawDebugOverlay3D = nothing;
+  // The 2D view's zoom to the material and to the selection; the 3D camera's named views ("top",
+  // "iso", "front", "right") and its orthographic flag.
+  Step zoomToStock2D = nothing;
+  Step zoomToDrawing2D = nothing;
+  std::function<void(AppContext&, const std::string& name)> setView3D = [](AppContext&, const std::string&) {};
+  Check orthographic3D = answerNo;
+  Step toggleOrthographic3D = nothing;
+  // Mouse tools: the text being typed on the canvas ends; the Dimension tool's picked points are
+  // emptied; Escape for the drawing tools; the text form's per-frame update; the focus identity the
+  // Text tool holds while the user types on the canvas (0 none); whether the selected components'
+  // handles are shown (told whether the main view is the 3D view).
+  Step finishTextEdit = nothing;
+  Step clearDimensionPoints = nothing;
+  Step escapeDrawingTools = nothing;
+  Step textFormUpdate = nothing;
+  std::function<int64_t(AppContext&)> textToolFocusId = [](AppContext&) { return int64_t(0); };
+  std::function<bool(AppContext&, bool view3D)> showComponentHandles = [](AppContext&, bool) { return false; };
 };
 
 // The project commands and background work (module actions).
@@ -140,6 +172,56 @@ struct Actions {
   // The stale check and the autosave (true when one was written).
   Step markStaleToolpaths = nothing;
   Check writeAutosave = answerNo;
+  // The edit commands: undo and redo with their step names, the clipboard, the selection.
+  Step undo = nothing;
+  Step redo = nothing;
+  Check canUndo = answerNo;
+  Check canRedo = answerNo;
+  Answer undoLabel = noAnswer;
+  Answer redoLabel = noAnswer;
+  Step cutSelection = nothing;
+  Step copySelection = nothing;
+  Step deleteSelection = nothing;
+  std::function<void(AppContext&, double dx, double dy)> duplicateSelection = [](AppContext&, double, double) {};
+  Step selectAll = nothing;
+  Step deselectAll = nothing;
+  Step toggleAddToSelection = nothing;
+  // What is selected: any design object, the number of selected 3D components.
+  Check anySelected = answerNo;
+  std::function<int(AppContext&)> selectedComponentCount = [](AppContext&) { return 0; };
+  // Moving the selection (translation, undo label) and the selected components (by millimetres,
+  // or by whole cells of the model).
+  std::function<void(AppContext&, double dx, double dy, const std::string& label)> transformSelection =
+      [](AppContext&, double, double, const std::string&) {};
+  std::function<void(AppContext&, double dx, double dy, const std::string& label)> moveComponentsBy =
+      [](AppContext&, double, double, const std::string&) {};
+  std::function<void(AppContext&, double dx, double dy)> nudgeComponentsByCells = [](AppContext&, double,
+                                                                                      double) {};
+  // Job Setup for the current job; the other side of a two-sided job.
+  Step loadJobSetup = nothing;
+  std::function<void(AppContext&, int side)> switchSide = [](AppContext&, int) {};
+  Step copySelectionToOtherSide = nothing;
+  // Vector commands: join (tolerance mm), group, combine (0 weld, 1 intersect, 2 subtract).
+  std::function<void(AppContext&, double tolerance)> joinOpenVectors = [](AppContext&, double) {};
+  Step groupSelection = nothing;
+  Step ungroupSelection = nothing;
+  std::function<void(AppContext&, int mode)> combineSelection = [](AppContext&, int) {};
+  Step convertTextToVectors = nothing;
+  Step openTraceImageForm = nothing;
+  Step openAvoidAreaForm = nothing;
+  // Component commands; addFlatPlane covers the material when told so, else the selected vectors.
+  Step openRopeForm = nothing;
+  Step bakeComponents = nothing;
+  Check reliefHasComponents = answerNo;
+  Step componentFromVisibleModelCommand = nothing;
+  std::function<void(AppContext&, bool coverMaterial)> addFlatPlane = [](AppContext&, bool) {};
+  Step deleteComponents = nothing;
+  Step exportComponentCommand = nothing;
+  // Toolpaths: a new operation form (kind code, the name it is numbered after), and recalculating
+  // every operation.
+  std::function<void(AppContext&, int kind, const std::string& name)> openOperationForm =
+      [](AppContext&, int, const std::string&) {};
+  Step recalculateToolpaths = nothing;
 };
 
 // The side panels and toolpath forms, the component commands and wizards (module panels).
@@ -153,6 +235,16 @@ struct Panels {
   Step inlayWizardStep = nothing;
   Step fitModelWindow = nothing;
   Check lowerSimResolution = answerNo;
+  // Forms of the Vectors and Model menus; each settings record that is still unset gets its
+  // defaults first (sculpting, image component, dimension).
+  Step startSmartCut = nothing;
+  Step startFilletTool = nothing;
+  Step openSmoothForm = nothing;
+  Step openReduceHeightForm = nothing;
+  std::function<void(AppContext&, bool fade)> openTiltFadeForm = [](AppContext&, bool) {};
+  Step sculptDefaults = nothing;
+  Step imageComponentDefaults = nothing;
+  Step dimensionDefaults = nothing;
 };
 
 // The vector import and export (module importexport). importFiles answers whether anything was
@@ -160,6 +252,7 @@ struct Panels {
 struct ImportExport {
   std::function<bool(AppContext&, const std::vector<std::string>& paths)> importFiles = defaultImportFiles;
   Step pendingFileImports = nothing;
+  Step pasteFromClipboard = nothing;
 };
 
 // The machine link, machine jobs and the machine control panel (module machine).
@@ -177,6 +270,23 @@ struct Machine {
   Check pollGamepad = answerNo;
   Step findMachinesPanel = nothing;
   Step machineAndSheetWindows = nothing;
+  // The Machine menu's commands and the arrow keys left for jogging; each machine command asks for
+  // a redraw after sending. keepAwakeError is why keeping the computer awake failed.
+  Step connectMachine = nothing;
+  Step disconnectMachine = nothing;
+  Step openMachineSetup = nothing;
+  Step openGamepadSetup = nothing;
+  Step openControllerSettings = nothing;
+  Check canJog = answerNo;
+  Step homeMachine = nothing;
+  Step unlockMachine = nothing;
+  Step softResetMachine = nothing;
+  std::function<void(AppContext&, uint8_t byte)> sendRealtime = [](AppContext&, uint8_t) {};
+  Step buildJobFromToolpaths = nothing;
+  Step keyboardJog = nothing;
+  // The Machine view's overlay, drawn in viewRect before the 3D view.
+  Step drawMachineViewOverlay = nothing;
+  Answer keepAwakeError = noAnswer;
 };
 
 // The dialogs and the tool database window (module dialogs).
@@ -194,6 +304,16 @@ struct Dialogs {
   Step toolAndMaterialWindows = nothing;
   Step aboutWindow = nothing;
   Step preferencesWindow = nothing;
+  // The file chooser (purpose, filters, proposed name, title; an empty title is the purpose's own),
+  // and the windows the menus open.
+  std::function<void(AppContext&, int purpose, const std::vector<std::string>& filters, const std::string& name,
+                     const std::string& title)>
+      chooseFile = [](AppContext&, int, const std::vector<std::string>&, const std::string&, const std::string&) {};
+  Step openPreferences = nothing;
+  std::function<void(AppContext&, int purpose)> openToolDatabase = [](AppContext&, int) {};
+  Step openMaterialDatabase = nothing;
+  Step openPostEditor = nothing;
+  Step openAbout = nothing;
 };
 
 // The help, its manual and the project notes (module help).
@@ -203,6 +323,13 @@ struct Help {
   Step waitForManualPdf = nothing;
   Step projectNotesWindow = nothing;
   Step helpCard = nothing;
+  // The manual at a topic index (-1 its start page) or a topic name, its printing, the project
+  // notes, and F1 in the main window (help at the topic under the pointer).
+  std::function<void(AppContext&, int topic)> openHelp = [](AppContext&, int) {};
+  std::function<void(AppContext&, const std::string& topic)> openHelpTopic = [](AppContext&, const std::string&) {};
+  Step openPrintManual = nothing;
+  Step openProjectNotes = nothing;
+  Step contextHelpKey = nothing;
 };
 
 // Printing, sheets and quotes (module print).
@@ -210,12 +337,18 @@ struct Print {
   Step printFrameStep = nothing;
   Step quoteFrameStep = nothing;
   Step printDialog = nothing;
+  Step openQuote = nothing;
+  Step rebuildSheets = nothing;
 };
 
 // The clipart library (module clipart).
 struct Clipart {
   Step clipartPackResults = nothing;
   Step clipartFrameStep = nothing;
+  // Exporting the selection as clipart (vectors when design objects are selected, else the selected
+  // component), and a clipart item dropped onto the centre of the window.
+  std::function<void(AppContext&, bool vectors)> startClipExport = [](AppContext&, bool) {};
+  Step clipartDrop = nothing;
 };
 
 // Updates, crash reports and web requests (module services).
@@ -240,6 +373,7 @@ struct Services {
   Answer updateDialog = noAnswer;
   Check updateInstalled = answerNo;
   Step restartProgram = nothing;
+  Step checkForUpdates = nothing;
 };
 
 // The records in force; each starts with its defaults.

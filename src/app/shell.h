@@ -6,11 +6,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
 
 #include "base/version.h"
 #include "geometry/types.h"
 #include "gpu/gpu.h"
 #include "state/appcontext.h"
+#include "vectors/nest.h"
 
 namespace mirsel {
 
@@ -35,7 +39,6 @@ struct ShellState {
   // Forms and layout.
   uint8_t lastFormKind = 0;
   int32_t lastSheet = 0, lastSide = 0;
-  bool layoutDirty = false;
   double lastWindowScale = 0;
   // Background work and selection bookkeeping.
   double autosaveClock = 0;
@@ -74,6 +77,23 @@ struct ShellState {
   std::shared_ptr<DialogState> messageWindow;
   std::string noticeText;
   std::function<void()> noticeShown;
+  // The keep-awake request last handed to the window: active, its reason, the "jobAwake" mode.
+  bool awakeActive = false;
+  std::string awakeReason;
+  int32_t awakeMode = 0;
+  // The help topic an extra window asked for with F1 (-1 none); the next shortcuts pass opens it.
+  int32_t helpTopicRequest = -1;
+  // "Save Image..." asked for the 3D view's picture; the views layout takes it.
+  bool saveImageRequested = false;
+  // The nesting options of the Nest form; unset (both distances 0) until the menu first opens it.
+  NestSettings nestSettings{0, 0};
+  // The processes New Window started, reaped once they end so that none lingers as a zombie.
+  std::vector<pid_t> windowProcesses;
+  // How New Window starts the program (path, argument list); null starts it for real. Answers 0 or
+  // the error number. Tests put a failure in here.
+  std::function<int(pid_t& pid, const std::string& path)> spawnProgram;
+  // The menu titles of the bar as last drawn, with their rectangles (tests drive the bar by them).
+  std::vector<std::pair<std::string, Rect>> menuTitleRects;
   // How an idle pass waits; null sleeps (or waits for the window's input) for real. Tests advance
   // their own clock here instead.
   std::function<void(int milliseconds)> sleep;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,35 @@
 namespace mirsel::apptest {
 
 namespace fs = std::filesystem;
+
+#ifdef MIRSEL_PROGRAM
+inline const std::string kProgram = MIRSEL_PROGRAM;
+#endif
+
+// The OpenGL renderer of the display, as glxinfo names it.
+inline std::string glxRenderer(const std::string& display) {
+  std::string out;
+  testsupport::runTool({"glxinfo", "-B", "-display", display}, &out);
+  std::smatch m;
+  std::regex_search(out, m, std::regex("OpenGL renderer string: ([^\n]*)"));
+  return m.empty() ? "" : std::string(m[1]);
+}
+
+// The state letter of /proc/PID/stat ("Z" for a zombie), empty once the process is gone.
+inline std::string processState(pid_t pid) {
+  const std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? "" : stat.substr(close + 2, 1);
+}
+
+// The children of a process, from /proc.
+inline std::vector<pid_t> childrenOf(pid_t pid) {
+  std::vector<pid_t> out;
+  std::istringstream in(
+      testsupport::readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  for (pid_t c; in >> c;) out.push_back(c);
+  return out;
+}
 
 // The environment of one test: folders under a scratch folder, and the display.
 struct ProgramEnv {

@@ -217,14 +217,22 @@ TEST_F(LoopTest, PhasesAreMarkedInOrder) {
   runFor(10);
   const std::vector<std::string> loopPhases = {"events", "other windows", "gamepad", "theme, clear"};
   EXPECT_EQ(shellOf(*app).loopProfiler.names, loopPhases);
-  std::vector<std::string> phases = {"begin frame", "help, printing", "selection, layers", "machine",
-                                     "clipboard", "shortcuts", "workers", "stale check, autosave",
-                                     "own windows", "dialogs", "help card, tooltips"};
+  const std::vector<std::string> before = {"begin frame", "help, printing", "selection, layers", "machine",
+                                           "clipboard", "shortcuts", "workers", "stale check, autosave"};
+  const std::vector<std::string> views = {"view tabs", "debug overlay", "left panel", "right panel",
+                                          "dock, splitters", "menus", "toolbar", "status bar"};
+  const std::vector<std::string> after = {"own windows", "dialogs", "help card, tooltips"};
+  std::vector<std::string> phases = before;
+  phases.insert(phases.end(), views.begin(), views.end());
+  phases.insert(phases.end(), after.begin(), after.end());
   EXPECT_EQ(app->profiler.names, phases);
   shellOf(*app).welcomeShown = true;
   app->redrawRequested = true;
   resumeMainLoop(*app, loop);
-  phases.insert(phases.begin() + 8, "welcome page");
+  // The welcome page has one mark in place of the views' eight.
+  phases = before;
+  phases.push_back("welcome page");
+  phases.insert(phases.end(), after.begin(), after.end());
   EXPECT_EQ(app->profiler.names, phases);
 }
 

@@ -20,15 +20,16 @@ using testsupport::runTool;
 using testsupport::ScratchDir;
 using testsupport::writeFile;
 
-const std::string kProgram = MIRSEL_PROGRAM;
 const std::vector<std::pair<int, int>> kProbePoints = {{0, 0}, {1499, 0}, {0, 899}, {1499, 899}, {750, 450}};
 
-std::string glxRenderer(const std::string& display) {
-  std::string out;
-  runTool({"glxinfo", "-B", "-display", display}, &out);
-  std::smatch m;
-  std::regex_search(out, m, std::regex("OpenGL renderer string: ([^\n]*)"));
-  return m.empty() ? "" : std::string(m[1]);
+// The welcome state with nothing on its page yet: the menu bar's panel colour in the top row of
+// probes, the window's background at the others.
+std::vector<std::string> plainWindow(bool dark) {
+  const std::string bar = dark ? "39,43,49" : "248,249,251";
+  const std::string background = dark ? "30,33,38" : "233,235,239";
+  std::vector<std::string> out;
+  for (auto [x, y] : kProbePoints) out.push_back(y < 26 ? bar : background);
+  return out;
 }
 
 class ProgramTest : public ::testing::Test {
@@ -68,9 +69,7 @@ TEST_F(ProgramTest, OpensOneWindowDrawsTheLightBackgroundAndQuitsCleanly) {
   ASSERT_EQ(ids.size(), 1u);
   EXPECT_EQ(windowSize(server.display, ids[0]), std::make_pair(1500, 900));
   EXPECT_EQ(lockText(), std::to_string(p.pid));
-  auto pixels = pixelsOf(ids[0]);
-  ASSERT_EQ(pixels.size(), kProbePoints.size());
-  for (const auto& c : pixels) EXPECT_EQ(c, "233,235,239");
+  EXPECT_EQ(pixelsOf(ids[0]), plainWindow(false));
   ASSERT_EQ(sendDeleteWindow(server.display, ids[0]), 0);
   EXPECT_EQ(p.wait(30), 0) << p.errText();
   Json s = settingsJson();
@@ -88,7 +87,7 @@ TEST_F(ProgramTest, DarkThemeOverrideDrawsDarkAndLeavesTheStoredModeAlone) {
   ASSERT_TRUE(started(1)) << p.errText();
   auto ids = mirselWindows(server.display);
   ASSERT_EQ(ids.size(), 1u);
-  for (const auto& c : pixelsOf(ids[0])) EXPECT_EQ(c, "30,33,38");
+  EXPECT_EQ(pixelsOf(ids[0]), plainWindow(true));
   sendDeleteWindow(server.display, ids[0]);
   EXPECT_EQ(p.wait(30), 0) << p.errText();
   EXPECT_EQ(settingsJson()["themeMode"], 0);
@@ -175,7 +174,7 @@ TEST_F(ProgramTest, TheSoftwareRendererNoticeIsRememberedOnlyOnceDrawn) {
   RunningProgram again(kProgram, {}, env, dir.str("err2.txt"));
   ASSERT_TRUE(started(1)) << again.errText();
   const std::string id = mirselWindows(server.display).at(0);
-  for (const auto& c : pixelsOf(id)) EXPECT_EQ(c, "233,235,239");
+  EXPECT_EQ(pixelsOf(id), plainWindow(false));
   sendDeleteWindow(server.display, id);
   EXPECT_EQ(again.wait(30), 0) << again.errText();
 }

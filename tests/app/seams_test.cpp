@@ -35,8 +35,9 @@ using apptest::fakeClock;
 using apptest::fakeNow;
 
 const std::vector<std::string> kFramePhases = {
-    "begin frame", "help, printing",        "selection, layers", "machine", "clipboard",          "shortcuts",
-    "workers",     "stale check, autosave", "own windows",       "dialogs", "help card, tooltips"};
+    "begin frame", "help, printing", "selection, layers", "machine",    "clipboard",       "shortcuts",
+    "workers",     "stale check, autosave", "view tabs", "debug overlay", "left panel",   "right panel",
+    "dock, splitters", "menus", "toolbar", "status bar", "own windows", "dialogs", "help card, tooltips"};
 
 // Everything the start and the quit write goes into the scratch folder, never the user's own.
 class SeamsTest : public ::testing::Test {
@@ -134,11 +135,11 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
          seams::machine() = r;
        },
        "machine"},
-      {"shell.keyboardShortcuts",
+      {"actions.textToolKeys",
        [](seams::Step s) {
-         seams::Shell r;
-         r.keyboardShortcuts = s;
-         seams::shell() = r;
+         seams::Actions r;
+         r.textToolKeys = s;
+         seams::actions() = r;
        },
        "shortcuts"},
       {"importExport.pendingFileImports",
@@ -162,10 +163,10 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
          seams::dialogs() = r;
        },
        "dialogs"},
-      {"views.zoomToFit2D",
+      {"views.zoomToFit3D",
        [](seams::Step s) {
          seams::Views r;
-         r.zoomToFit2D = s;
+         r.zoomToFit3D = s;
          r.viewWidth2D = [](AppContext&) { return 800.0; };
          seams::views() = r;
        },

@@ -1,0 +1,574 @@
+#include "app/menus.h"
+
+#include <cstdint>
+
+#include "app/savequit.h"
+#include "app/seams.h"
+#include "app/shell.h"
+#include "app/shortcuts.h"
+#include "state/dock.h"
+#include "state/machines.h"
+#include "state/placement.h"
+#include "state/settingsdialog.h"
+#include "state/viewhelpers.h"
+#include "ui/context.h"
+#include "ui/menubar.h"
+#include "ui/widgets.h"
+#include "views/viewsstate.h"
+
+namespace mirsel {
+
+namespace {
+
+using Action = std::function<void(AppContext&)>;
+
+MenuEntry item(std::string label, std::string shortcut, Icon icon, Action action) {
+  MenuEntry e;
+  e.label = std::move(label);
+  e.shortcut = std::move(shortcut);
+  e.icon = icon;
+  e.action = std::move(action);
+  return e;
+}
+
+MenuEntry separatorEntry(bool shown = true) {
+  MenuEntry e;
+  e.shown = shown;
+  return e;
+}
+
+MenuEntry& hiddenOnWelcome(MenuEntry& e, bool welcome) {
+  e.shown = !welcome;
+  return e;
+}
+
+// Entries drawn only off the welcome page.
+std::vector<MenuEntry> notOnWelcome(std::vector<MenuEntry> entries, bool welcome) {
+  for (MenuEntry& e : entries) hiddenOnWelcome(e, welcome);
+  return entries;
+}
+
+void append(std::vector<MenuEntry>& to, std::vector<MenuEntry> more) {
+  for (MenuEntry& e : more) to.push_back(std::move(e));
+}
+
+bool welcomeOf(AppContext& app) { return shellOf(app).welcomeShown; }
+
+bool twoSided(const AppContext& app) { return app.document && app.document->job.doubleSided; }
+
+// Sets the tool and the form and brings the Drawing panel forward.
+Action drawingTool(uint8_t tool, uint8_t form) {
+  return [tool, form](AppContext& app) {
+    viewsOf(app).toolMode = tool;
+    app.formKind = form;
+    showPanel(app, 0);
+  };
+}
+
+// Opens a form of the Drawing panel, leaving the tool as it was.
+Action drawingForm(uint8_t form) {
+  return [form](AppContext& app) {
+    app.formKind = form;
+    showPanel(app, 0);
+  };
+}
+
+// Brings the Modeling panel forward, then opens the form.
+Action modelingForm(uint8_t form) {
+  return [form](AppContext& app) {
+    showPanel(app, 1);
+    app.formKind = form;
+  };
+}
+
+Action flip(bool Settings::*key) {
+  return [key](AppContext& app) { app.settings.*key = !(app.settings.*key); };
+}
+
+MenuEntry toggle(std::string label, bool Settings::*key, AppContext& app) {
+  MenuEntry e = item(std::move(label), "", icNone, flip(key));
+  e.checked = app.settings.*key;
+  return e;
+}
+
+// ---- File ----
+
+std::vector<MenuEntry> fileMenu(AppContext& app) {
+  const bool welcome = welcomeOf(app);
+  const bool anySelected = !welcome && seams::actions().anySelected(app);
+  const int components = welcome ? 0 : seams::actions().selectedComponentCount(app);
+  std::vector<MenuEntry> m;
+  m.push_back(item("New Job...", "Ctrl+N", icNew, [](AppContext& a) { seams::dialogs().requestClose(a, "new"); }));
+  m.push_back(item("New Window", "", icNone, newWindowProcess));
+  m.push_back(item("Open...", "Ctrl+O", icOpen, chooseOpenProject));
+  append(m, notOnWelcome(
+                {
+                    item("Save", "Ctrl+S", icSave, [](AppContext& a) { saveCommand(a, false); }),
+                    item("Save As...", "", icNone, [](AppContext& a) { saveCommand(a, true); }),
+                    item("Close Job", "", icNone, [](AppContext& a) { seams::dialogs().requestClose(a, "close"); }),
+                },
+                welcome));
+  m.push_back(separatorEntry());
+  m.push_back(item("Import...", "Ctrl+I", icImport, chooseImport));
+  std::vector<MenuEntry> more = {
+      item("Import Vectors...", "", icImport,
+           [](AppContext& a) { seams::dialogs().chooseFile(a, 2, {".svg", ".dxf", ".lbrn2"}, "", "Import Vectors"); }),
+      item("Import Image...", "", icClipart,
+           [](AppContext& a) {
+             seams::dialogs().chooseFile(a, 2, {".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp", ".bmp"},
+                                         "", "Import Image");
+           }),
+      item("Import 3D Model...", "", icNone,
+           [](AppContext& a) {
+             showPanel(a, 1);
+             a.formKind = fkImportMesh;
+           }),
+      item("Export Vectors...", "", icExport,
+           [](AppContext& a) {
+             seams::dialogs().chooseFile(a, 3, {".svg", ".dxf", ".lbrn2"}, "vectors.svg", "Export Vectors");
+           }),
+      item("Export Component...", "", icNone, seams::actions().exportComponentCommand),
+      item("Export Selection as Clipart...", "", icClipart,
+           [anySelected](AppContext& a) { seams::clipart().startClipExport(a, anySelected); }),
+      item("Add File to Clipart Library...", "", icNone,
+           [](AppContext& a) {
+             std::vector<std::string> filters = importFilters();
+             filters.pop_back();  // ".mirsel": a project is no clipart
+             seams::dialogs().chooseFile(a, 9, filters, "", "Add to Clipart Library");
+           }),
+      item("Save Image...", "", icExport,
+           [](AppContext& a) {
+             viewsOf(a).mainView = 1;
+             shellOf(a).saveImageRequested = true;
+           }),
+      item("Save Toolpaths...", "", icGcode, [](AppContext& a) { a.formKind = fkSaveToolpaths; }),
+      item("Project Notes...", "", icNotes, seams::help().openProjectNotes),
+      item("Quote...", "", icPrice, seams::print().openQuote),
+      item("Setup and Tool Sheets...", "", icPrint, seams::print().rebuildSheets),
+  };
+  more[4].enabled = components >= 1;
+  more[5].enabled = anySelected || components >= 1;
+  append(m, notOnWelcome(std::move(more), welcome));
+  m.push_back(separatorEntry());
+  const std::vector<std::string> recent = recentExistingFiles(app, 6);
+  for (const std::string& path : recent)
+    m.push_back(item(fileNameOf(path), "", icNone,
+                     [path](AppContext& a) { seams::dialogs().requestClose(a, "open:" + path); }));
+  m.push_back(separatorEntry(!recent.empty()));
+  m.push_back(item("Exit", "Alt+F4", icNone, quitApplication));
+  return m;
+}
+
+// ---- Edit ----
+
+std::vector<MenuEntry> editMenu(AppContext& app) {
+  const bool welcome = welcomeOf(app);
+  std::vector<MenuEntry> m;
+  if (!welcome) {
+    seams::Actions& act = seams::actions();
+    MenuEntry undo = item("Undo " + act.undoLabel(app), "Ctrl+Z", icUndo, act.undo);
+    undo.enabled = act.canUndo(app);
+    MenuEntry redo = item("Redo " + act.redoLabel(app), "Ctrl+Y", icRedo, act.redo);
+    redo.enabled = act.canRedo(app);
+    MenuEntry add = item("Add to Selection", "", icMultiSelect, act.toggleAddToSelection);
+    add.checked = app.addToSelection;
+    append(m, {undo, redo, separatorEntry(), item("Cut", "Ctrl+X", icCut, act.cutSelection),
+               item("Copy", "Ctrl+C", icCopy, act.copySelection),
+               item("Paste", "Ctrl+V", icPaste, seams::importExport().pasteFromClipboard),
+               item("Duplicate", "Ctrl+D", icNone, [](AppContext& a) { seams::actions().duplicateSelection(a, 5, -5); }),
+               item("Delete", "Del", icDelete, act.deleteSelection), separatorEntry(),
+               item("Select All", "Ctrl+A", icNone, act.selectAll), item("Deselect", "Esc", icNone, act.deselectAll),
+               add, separatorEntry(), item("Job Setup...", "F4", icJob, act.loadJobSetup)});
+  }
+  m.push_back(item("Preferences...", "", icSettings, seams::dialogs().openPreferences));
+  m.push_back(item("Import and Export Settings...", "", icNone, [](AppContext& a) { openSettingsTransfer(a, ""); }));
+  m.push_back(separatorEntry());
+  const char* names[] = {"Light Theme", "Dark Theme", "Follow System Theme"};
+  for (int mode = 0; mode < 3; ++mode) {
+    MenuEntry e = item(names[mode], "", icNone, [mode](AppContext& a) { setThemeMode(a, mode); });
+    e.checked = app.settings.themeMode == mode;
+    m.push_back(std::move(e));
+  }
+  m.back().enabled = seams::shell().desktopThemeReadable(app);
+  return m;
+}
+
+// ---- View ----
+
+std::vector<MenuEntry> viewMenu(AppContext& app) {
+  ViewsState& views = viewsOf(app);
+  auto setView = [](uint8_t v) { return [v](AppContext& a) { viewsOf(a).mainView = v; }; };
+  std::vector<MenuEntry> m;
+  MenuEntry v2 = item("2D View", "F2", icView2D, setView(0));
+  v2.checked = views.mainView == 0;
+  MenuEntry v3 = item("3D View", "F3", icView3D, setView(1));
+  v3.checked = views.mainView == 1;
+  append(m, {v2, v3, separatorEntry(),
+             item("Zoom Extents", "F", icZoomFit, zoomExtents),
+             item("Zoom to Material", "", icNone, seams::views().zoomToStock2D),
+             item("Zoom to Selection", "", icNone, seams::views().zoomToDrawing2D), separatorEntry()});
+  MenuEntry grid = toggle("Show Grid", &Settings::showGrid, app);
+  grid.icon = icGrid;
+  MenuEntry snap = toggle("Snap to Grid", &Settings::snapGrid, app);
+  snap.icon = icSnap;
+  MenuEntry rulers = toggle("Rulers", &Settings::showRulers, app);
+  rulers.icon = icRuler;
+  MenuEntry tp2 = toggle("Toolpaths in 2D view", &Settings::showToolpaths2D, app);
+  MenuEntry tp3 = toggle("Toolpaths in 3D view", &Settings::showToolpaths3D, app);
+  MenuEntry tpm = toggle("Toolpaths in Machine view", &Settings::showToolpathsMachine, app);
+  // Ctrl+T toggles the toolpaths of the view in front, so its text stands on that view's entry.
+  (views.mainView == 0 ? tp2 : views.mainView == 1 ? tp3 : tpm).shortcut = "Ctrl+T";
+  MenuEntry block = item("Material block in 3D", "", icNone,
+                         [](AppContext& a) { viewsOf(a).showMaterialBlock3D = !viewsOf(a).showMaterialBlock3D; });
+  block.checked = views.showMaterialBlock3D;
+  MenuEntry debug = item("3D Debug Info", "Ctrl+Shift+D", icNone,
+                         [](AppContext& a) { viewsOf(a).debugInfo3D = !viewsOf(a).debugInfo3D; });
+  debug.checked = views.debugInfo3D;
+  append(m, {grid, snap, toggle("Snap to Objects", &Settings::snapObjects, app), rulers, tp2, tp3, tpm,
+             toggle("Toolpath direction arrows", &Settings::showToolpathArrows, app),
+             toggle("Tool in Preview", &Settings::showToolInPreview, app),
+             toggle("Vectors in 3D view", &Settings::showVectors3D, app),
+             toggle("Images in 3D view", &Settings::showImages3D, app),
+             toggle("Components in 2D view", &Settings::showComponents2D, app),
+             toggle("Other side of a two-sided job", &Settings::showOtherSide, app), block, debug, separatorEntry()});
+  MenuEntry left = item("Left Panel", "", icNone, [](AppContext& a) {
+    a.settings.leftPanelOpen = !a.settings.leftPanelOpen;
+    a.dockChanged = true;
+  });
+  left.checked = app.settings.leftPanelOpen;
+  MenuEntry right = item("Right Panel", "", icNone, [](AppContext& a) {
+    a.settings.rightPanelOpen = !a.settings.rightPanelOpen;
+    a.dockChanged = true;
+  });
+  right.checked = app.settings.rightPanelOpen;
+  MenuEntry hidden = item("Hidden sections...", "", icNone, [](AppContext& a) { a.hiddenMenuRequested = true; });
+  hidden.enabled = !hiddenSectionIds(app).empty();
+  append(m, {left, right, item("New workspace tab", "", icNone, seams::shell().newWorkspaceTab), hidden,
+             item("Reset to Default View", "", icNone,
+                  [](AppContext& a) {
+                    resetDockLayout(a);
+                    saveDockLayout(a);
+                    a.redrawRequested = true;
+                  }),
+             separatorEntry()});
+  auto camera = [](const char* name) {
+    return [name](AppContext& a) { seams::views().setView3D(a, name); };
+  };
+  MenuEntry ortho = item("Orthographic", "", icNone, seams::views().toggleOrthographic3D);
+  ortho.checked = seams::views().orthographic3D(app);
+  append(m, {item("Top", "", icViewTop, camera("top")), item("Isometric", "", icViewIso, camera("iso")),
+             item("Front", "", icViewFront, camera("front")), item("Side", "", icViewSide, camera("right")), ortho});
+  return m;
+}
+
+// ---- Vectors ----
+
+std::vector<MenuEntry> vectorsMenu(AppContext& app) {
+  seams::Actions& act = seams::actions();
+  std::vector<MenuEntry> m = {
+      item("Rectangle", "", icRect, drawingTool(2, fkRect)),
+      item("Circle", "", icCircle, drawingTool(3, fkCircle)),
+      item("Ellipse", "", icEllipse, drawingTool(4, fkEllipse)),
+      item("Polygon", "", icPolygon, drawingTool(5, fkPolygon)),
+      item("Star", "", icStar, drawingTool(6, fkStar)),
+      item("Polyline", "", icPolyline, drawingTool(7, fkPolyline)),
+      item("Freehand", "", icFreehand, drawingTool(14, fkFreehand)),
+      item("Text", "", icText,
+           [](AppContext& a) {
+             seams::views().finishTextEdit(a);
+             drawingTool(8, fkText)(a);
+           }),
+      separatorEntry(),
+      item("Move...", "", icMove, drawingForm(fkMove)),
+      item("Scale...", "", icScale, drawingForm(fkScale)),
+      item("Rotate...", "", icRotate, drawingForm(fkRotate)),
+      item("Mirror...", "", icMirrorH, drawingForm(fkMirror)),
+      item("Align...", "", icAlign, drawingForm(fkAlign)),
+  };
+  if (twoSided(app)) {
+    m.push_back(item("Switch Side", "F6", icMirrorV, switchToOtherSide));
+    m.push_back(item("Copy Selection to Other Side", "", icNone, act.copySelectionToOtherSide));
+  }
+  append(m, {
+                item("Nest Selected...", "", icDistribute,
+                     [](AppContext& a) {
+                       NestSettings& nest = shellOf(a).nestSettings;
+                       if (nest.partSpacing <= 0 && nest.borderGap <= 0) initNestSettings(nest);
+                       drawingForm(fkNest)(a);
+                     }),
+                item("Dimension", "", icDimension,
+                     [](AppContext& a) {
+                       seams::panels().dimensionDefaults(a);
+                       drawingTool(12, fkDimension)(a);
+                       seams::views().clearDimensionPoints(a);
+                     }),
+                item("Offset...", "", icOffset, drawingForm(fkOffset)),
+                item("Avoid Area...", "", icAvoid, act.openAvoidAreaForm),
+                separatorEntry(),
+                item("Node Edit", "N", icNodeEdit, [](AppContext& a) { viewsOf(a).toolMode = 1; }),
+                item("Join Open Vectors", "", icJoin, [](AppContext& a) { seams::actions().joinOpenVectors(a, 0.05); }),
+                item("Smart Cut", "", icSmartCut, seams::panels().startSmartCut),
+                item("Fillet Corners", "", icFillet, seams::panels().startFilletTool),
+                item("Weld", "", icWeld, [](AppContext& a) { seams::actions().combineSelection(a, 0); }),
+                item("Subtract", "", icSubtract, [](AppContext& a) { seams::actions().combineSelection(a, 2); }),
+                item("Intersect", "", icIntersect, [](AppContext& a) { seams::actions().combineSelection(a, 1); }),
+                item("Group", "Ctrl+G", icGroup, act.groupSelection),
+                item("Ungroup", "Ctrl+U", icUngroup, act.ungroupSelection),
+                item("Convert Text to Vectors", "", icNone, act.convertTextToVectors),
+                item("Trace Image...", "", icClipart, act.openTraceImageForm),
+            });
+  return m;
+}
+
+// ---- Model ----
+
+std::vector<MenuEntry> modelMenu(AppContext& app) {
+  seams::Actions& act = seams::actions();
+  MenuEntry bake = item("Bake Selected Components", "", icNone, act.bakeComponents);
+  bake.enabled = act.selectedComponentCount(app) > 1;
+  MenuEntry fromModel = item("Component from Visible Model", "", icNone, act.componentFromVisibleModelCommand);
+  fromModel.enabled = act.reliefHasComponents(app);
+  return {
+      item("Create Shape from Vectors...", "", icShape, modelingForm(fkCreateShape)),
+      item("Two Rail Sweep...", "", icSweep, modelingForm(fkSweep)),
+      item("Extrude...", "", icExtrude, modelingForm(fkExtrude)),
+      item("Rope...", "", icRope,
+           [](AppContext& a) {
+             showPanel(a, 1);
+             seams::actions().openRopeForm(a);
+           }),
+      item("Sculpt...", "", icSculpt,
+           [](AppContext& a) {
+             seams::panels().sculptDefaults(a);
+             modelingForm(fkSculpt)(a);
+             viewsOf(a).mainView = 1;
+           }),
+      item("Component from Image...", "", icTexture,
+           [](AppContext& a) {
+             seams::panels().imageComponentDefaults(a);
+             modelingForm(fkBitmapComponent)(a);
+           }),
+      item("Import 3D Model...", "", icImport, modelingForm(fkImportMesh)),
+      bake,
+      fromModel,
+      item("Flat Plane from Selected Vectors", "", icNone, [](AppContext& a) { seams::actions().addFlatPlane(a, false); }),
+      item("Flat Plane from Material", "", icNone, [](AppContext& a) { seams::actions().addFlatPlane(a, true); }),
+      item("Smooth Components...", "", icSmooth,
+           [](AppContext& a) {
+             showPanel(a, 1);
+             seams::panels().openSmoothForm(a);
+           }),
+      item("Reduce Height...", "", icReduceHeight, seams::panels().openReduceHeightForm),
+      item("Tilt Components...", "", icTilt, [](AppContext& a) { seams::panels().openTiltFadeForm(a, false); }),
+      item("Fade Components...", "", icFade, [](AppContext& a) { seams::panels().openTiltFadeForm(a, true); }),
+      item("Delete Selected Component", "", icDelete, act.deleteComponents),
+  };
+}
+
+// ---- Toolpaths ----
+
+struct OperationRow {
+  const char* label;
+  Icon icon;
+  int kind;
+  const char* name;
+};
+
+const OperationRow kOperations[] = {
+    {"Profile...", icProfile, 21, "Profile"},
+    {"Chamfer...", icChamfer, 55, "Chamfer"},
+    {"Pocket...", icPocket, 22, "Pocket"},
+    {"Drill...", icDrill, 23, "Drill"},
+    {"Thread Milling...", icThreadMill, 54, "Thread Mill"},
+    {"V-Carve...", icVCarve, 24, "V-Carve"},
+    {"Photo V-Carve...", icPhotoVCarve, 56, "Photo V-Carve"},
+    {"Quick Engrave...", icEngrave, 25, "Engrave"},
+    {"3D Roughing...", icRough3D, 26, "3D Rough"},
+    {"3D Finishing...", icFinish3D, 27, "3D Finish"},
+    {"Fluting...", icFluting, 31, "Fluting"},
+    {"Edge Form...", icEdgeForm, 51, "Edge Form"},
+    {"Moulding...", icMoulding, 52, "Moulding"},
+    {"Prism Carving...", icPrism, 32, "Prism"},
+    {"Inlay...", icInlay, 33, "Inlay"},
+    {"Texture...", icTexture, 37, "Texture"},
+    {nullptr, icNone, 0, nullptr},
+    {"Laser Cut...", icLaser, 48, "Laser Cut"},
+    {"Laser Fill...", icLaserFill, 49, "Laser Fill"},
+    {"Laser Picture...", icLaserPicture, 50, "Laser Picture"},
+};
+
+std::vector<MenuEntry> toolpathsMenu(AppContext& app) {
+  MenuEntry tools = item("Tool Database...", "", icTool, [](AppContext& a) { seams::dialogs().openToolDatabase(a, 0); });
+  MenuEntry materials = item("Material Database...", "", icMaterialDb, seams::dialogs().openMaterialDatabase);
+  if (welcomeOf(app)) return {tools, materials};
+  std::vector<MenuEntry> m;
+  for (const OperationRow& row : kOperations) {
+    if (!row.label) {
+      m.push_back(separatorEntry());
+      continue;
+    }
+    const int kind = row.kind;
+    const std::string name = row.name;
+    m.push_back(item(row.label, "", row.icon,
+                     [kind, name](AppContext& a) { seams::actions().openOperationForm(a, kind, name); }));
+  }
+  append(m, {separatorEntry(), tools, materials,
+             item("Preview Toolpaths...", "", icSimulate, [](AppContext& a) { a.formKind = fkPreview; }),
+             item("Recalculate All", "", icNone, seams::actions().recalculateToolpaths),
+             item("Save Toolpaths...", "", icGcode, [](AppContext& a) { a.formKind = fkSaveToolpaths; }),
+             item("Project Notes...", "", icNotes, seams::help().openProjectNotes),
+             item("Quote...", "", icPrice, seams::print().openQuote),
+             item("Setup and Tool Sheets...", "", icPrint, seams::print().rebuildSheets)});
+  return m;
+}
+
+// ---- Machine ----
+
+// A machine command, then a redraw to show what it changed.
+Action machineCommand(Action command) {
+  return [command](AppContext& a) {
+    command(a);
+    a.redrawRequested = true;
+  };
+}
+
+std::vector<MenuEntry> machineMenu(AppContext& app) {
+  const bool welcome = welcomeOf(app);
+  const bool connected = machineConnected(app);
+  seams::Machine& mc = seams::machine();
+  std::vector<MenuEntry> m;
+  MenuEntry connect = item(connected ? "Disconnect" : "Connect", "", icPlug,
+                           machineCommand(connected ? mc.disconnectMachine : mc.connectMachine));
+  connect.enabled = !welcome && !mc.jobActive(app);
+  m.push_back(hiddenOnWelcome(connect, welcome));
+  m.push_back(item("Machine Setup...", "", icMachine, mc.openMachineSetup));
+  m.push_back(item("Gamepad Setup...", "", icPan, mc.openGamepadSetup));
+  m.push_back(item("Post Processor Editor...", "", icGcode, seams::dialogs().openPostEditor));
+  MenuEntry controller = item("Controller Settings ($$)...", "", icSettings, mc.openControllerSettings);
+  controller.enabled = connected;
+  m.push_back(hiddenOnWelcome(controller, welcome));
+  MenuEntry machineView = item("Machine View", "F7", icMachine, [](AppContext& a) { viewsOf(a).mainView = 2; });
+  machineView.enabled = connected;
+  machineView.checked = viewsOf(app).mainView == 2;
+  MenuEntry home = item("Home ($H)", "", icHome, machineCommand(mc.homeMachine));
+  home.enabled = mc.canJog(app);
+  auto whenConnected = [connected](MenuEntry e) {
+    e.enabled = connected;
+    return e;
+  };
+  auto realtime = [](uint8_t byte) {
+    return machineCommand([byte](AppContext& a) { seams::machine().sendRealtime(a, byte); });
+  };
+  append(m, notOnWelcome(
+                {
+                    separatorEntry(),
+                    machineView,
+                    item("Machine Panel", "", icMachine, [](AppContext& a) { revealPanel(a, "mcconn"); }),
+                    item("Run Panel", "", icPlay, [](AppContext& a) { revealPanel(a, "runrun"); }),
+                    item("Console", "", icConsole, [](AppContext& a) { revealPanel(a, "console"); }),
+                    separatorEntry(),
+                    home,
+                    whenConnected(item("Unlock ($X)", "", icUnlock, machineCommand(mc.unlockMachine))),
+                    whenConnected(item("Soft Reset (Ctrl-X)", "", icReset, machineCommand(mc.softResetMachine))),
+                    whenConnected(item("Feed Hold (!)", "", icPause, realtime(33))),
+                    whenConnected(item("Cycle Start / Resume (~)", "", icPlay, realtime(126))),
+                },
+                welcome));
+  m.push_back(separatorEntry());
+  MenuEntry build = item("Build Job from Toolpaths", "", icGcode, [](AppContext& a) {
+    seams::machine().buildJobFromToolpaths(a);
+    revealPanel(a, "runrun");
+  });
+  m.push_back(hiddenOnWelcome(build, welcome));
+  m.push_back(item("Open G-code File...", "", icOpen, [](AppContext& a) {
+    seams::dialogs().chooseFile(a, 10, {".gcode", ".nc", ".ngc", ".tap", ".txt", ".cnc"}, "", "Open G-code File");
+  }));
+  return m;
+}
+
+// ---- Help ----
+
+std::vector<MenuEntry> helpMenu(AppContext&) {
+  return {
+      item("Mirsel Help", "F1", icHelp, [](AppContext& a) { seams::help().openHelp(a, -1); }),
+      item("Keyboard Shortcuts", "", icNone,
+           [](AppContext& a) { seams::help().openHelpTopic(a, "keyboard-shortcuts"); }),
+      item("Print Manual...", "", icPrint, seams::help().openPrintManual),
+      item("Example Projects...", "", icOpen, seams::shell().openExamplesPage),
+      separatorEntry(),
+      item("Check for Updates...", "", icNone, seams::services().checkForUpdates),
+      item("About Mirsel", "", icInfo, seams::dialogs().openAbout),
+  };
+}
+
+}  // namespace
+
+const std::vector<std::string>& importFilters() {
+  static const std::vector<std::string> filters = {".svg", ".dxf",  ".lbrn2", ".png",        ".jpg",
+                                                   ".jpeg", ".gif", ".tif",   ".tiff",       ".webp",
+                                                   ".bmp", ".stl",  ".obj",   ".mirselclip", ".mirselclips",
+                                                   ".mirsel"};
+  return filters;
+}
+
+void chooseOpenProject(AppContext& app) { seams::dialogs().chooseFile(app, 0, {".mirsel"}, "", ""); }
+
+void chooseImport(AppContext& app) { seams::dialogs().chooseFile(app, 2, importFilters(), "", ""); }
+
+namespace {
+
+// The drop-down of an open menu; a picked entry's command runs at once, before the next entry is
+// drawn.
+void drawMenu(AppContext& app, const MenuTable& menu) {
+  UiContext& ui = *app.ui;
+  for (const MenuEntry& e : menu.entries(app)) {
+    if (!e.shown) continue;
+    if (e.separator()) {
+      menuSeparator(ui);
+      continue;
+    }
+    if (menuItem(ui, e.label, e.shortcut, e.enabled, e.checked, e.icon, menu.checkColumn) && e.enabled && e.action)
+      e.action(app);
+  }
+  endPopup(ui);
+}
+
+}  // namespace
+
+std::vector<MenuTable> menuTables(AppContext& app) {
+  if (welcomeOf(app))
+    return {{"File", false, fileMenu},
+            {"Edit", true, editMenu},
+            {"Toolpaths", false, toolpathsMenu},
+            {"Machine", true, machineMenu},
+            {"Help", false, helpMenu}};
+  return {{"File", false, fileMenu},         {"Edit", true, editMenu},        {"View", true, viewMenu},
+          {"Vectors", false, vectorsMenu},   {"Model", false, modelMenu},     {"Toolpaths", false, toolpathsMenu},
+          {"Machine", true, machineMenu},    {"Help", false, helpMenu}};
+}
+
+std::vector<MenuEntry> shownEntries(AppContext& app, const std::string& title) {
+  std::vector<MenuEntry> shown;
+  for (const MenuTable& menu : menuTables(app)) {
+    if (menu.title != title) continue;
+    for (MenuEntry& e : menu.entries(app))
+      if (e.shown) shown.push_back(std::move(e));
+  }
+  return shown;
+}
+
+void drawMenuBar(AppContext& app, const Rect& bar) {
+  UiContext& ui = *app.ui;
+  ShellState& shell = shellOf(app);
+  shell.menuTitleRects.clear();
+  menuBar(ui, bar);
+  for (const MenuTable& menu : menuTables(app)) {
+    const double x = currentLayout(ui).cellX;
+    if (beginMenu(ui, menu.title, 0)) drawMenu(app, menu);
+    // The title's cell in the bar's row, read once its drop-down has closed its own layout box.
+    shell.menuTitleRects.emplace_back(menu.title, Rect{x, bar.y, currentLayout(ui).cellX - x - spacing(ui), bar.h});
+  }
+  endMenuBar(ui);
+}
+
+}  // namespace mirsel

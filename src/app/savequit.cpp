@@ -1,0 +1,143 @@
+#include "app/savequit.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "actions/projectfile.h"
+#include "app/seams.h"
+#include "app/shell.h"
+#include "platform/window.h"
+#include "state/placement.h"
+#include "state/viewhelpers.h"
+
+extern char** environ;
+
+namespace mirsel {
+
+namespace {
+
+// The program itself, started with no arguments, sharing our standard streams, folder and
+// environment, and no other descriptor of ours (one opened without close-on-exec would otherwise
+// live on in the second program). Answers 0 or the error number.
+int spawnSelf(pid_t& pid, const std::string& path) {
+  std::string arg0 = path;
+  char* argv[] = {arg0.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  if (const int error = ::posix_spawn_file_actions_init(&actions)) return error;
+  int error = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (error == 0) error = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  return error;
+}
+
+bool jobActiveState(JobState s) { return s == jsRunning || s == jsPaused || s == jsStopping; }
+
+}  // namespace
+
+std::string fileNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void saveCommand(AppContext& app, bool saveAs) {
+  const std::string& path = app.document ? app.document->path : std::string();
+  if (!saveAs && !path.empty()) {
+    saveProject(app, path);
+    return;
+  }
+  seams::dialogs().chooseFile(app, 1, {".mirsel"}, path.empty() ? "untitled.mirsel" : fileNameOf(path),
+                              "Save Project As");
+}
+
+void quitApplication(AppContext& app) { seams::dialogs().requestClose(app, "quit"); }
+
+void newWindowProcess(AppContext& app) {
+  ShellState& shell = shellOf(app);
+  pid_t pid = -1;
+  const std::string self = "/proc/self/exe";
+  const int error = shell.spawnProgram ? shell.spawnProgram(pid, self) : spawnSelf(pid, self);
+  if (error != 0) {
+    setStatus(app, std::string("Could not start a new window: ") + std::strerror(error));
+    return;
+  }
+  // The new process is not watched, only collected once it ends (reapWindowProcesses).
+  if (pid > 0) shell.windowProcesses.push_back(pid);
+  setStatus(app, "Opened a new window");
+}
+
+void reapWindowProcesses(AppContext& app) {
+  if (!app.shell) return;
+  std::vector<pid_t>& pids = app.shell->windowProcesses;
+  // Each of our own children by its id: a wait for any child would take the exit of processes
+  // that other parts of the program started and wait for themselves.
+  std::erase_if(pids, [](pid_t pid) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+  });
+}
+
+std::string jobAwakeReason(const ControllerStatus& status) {
+  if (!jobActiveState(status.jobState)) return {};
+  if (status.jobState == jsStopping) return "Stopping the job";
+  const long percent =
+      status.jobTotalLines > 0 ? std::lround(100.0 * status.linesAcked / status.jobTotalLines) : 0;
+  if (status.jobState == jsPaused) return "Job held at " + std::to_string(percent) + "%";
+  return "Job running: " + std::to_string(percent) + "%";
+}
+
+void keepAwakeForJob(AppContext& app) {
+  ShellState& shell = shellOf(app);
+  const bool active = jobActiveState(app.machineStatus.jobState);
+  const int32_t mode = std::clamp(app.settings.jobAwake, 0, 2);
+  std::string reason = jobAwakeReason(app.machineStatus);
+  if (active == shell.awakeActive && reason == shell.awakeReason && mode == shell.awakeMode) return;
+  shell.awakeActive = active;
+  shell.awakeReason = reason;
+  shell.awakeMode = mode;
+  if (!app.window) return;
+  const bool kept = keepAwake(*app.window, active, reason, mode);
+  // Mode 0 asks for nothing, so nothing can have failed.
+  if (active && mode > 0 && !kept)
+    setStatus(app, "Mirsel could not keep the computer awake for this job: " + seams::machine().keepAwakeError(app));
+}
+
+int32_t formPanelGroup(int kind) {
+  switch (kind) {
+    case fkSaveToolpaths: case fkPreview:
+    case 21: case 22: case 23: case 24: case 25: case 26: case 27:
+    case 31: case 32: case 33: case 37:
+    case 48: case 49: case 50: case 51: case 52:
+    case 54: case 55: case 56:
+      return 4;
+    case 18: case 19: case 35: case 36:
+    case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47:
+    case 53: case 63:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void followFormPanel(AppContext& app) {
+  if (app.formKind == fkNone) {
+    app.lastShownForm = 0;
+    return;
+  }
+  if (app.formKind == app.lastShownForm) return;
+  const int32_t group = formPanelGroup(app.formKind);
+  if (resolveTab(app, group) >= 0) showPanel(app, group);
+  else if (const int32_t first = firstDockedTab(app); first >= 0) showPanel(app, first);
+  // Once per form kind, also when no tab could show it: the user's own tab choice stands after.
+  app.lastShownForm = app.formKind;
+}
+
+double millisecondsSince(double stampSeconds) { return (secondsSinceStart() - stampSeconds) * 1000; }
+
+}  // namespace mirsel

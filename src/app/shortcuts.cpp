@@ -1,0 +1,156 @@
+#include "app/shortcuts.h"
+
+#include <algorithm>
+
+#include "app/menus.h"
+#include "app/savequit.h"
+#include "app/seams.h"
+#include "app/shell.h"
+#include "platform/input.h"
+#include "state/machines.h"
+#include "ui/context.h"
+#include "views/viewsstate.h"
+
+namespace mirsel {
+
+namespace {
+
+// True (and the key gone from the frame) when the key was pressed.
+bool take(UiContext& ui, uint8_t key) {
+  if (!keyPressed(ui, key, 0, false)) return false;
+  consumeKey(ui, key);
+  return true;
+}
+
+// Whether a widget has the keyboard: then the keys are its own, unless it is the canvas text the
+// Text tool types, which leaves the keys it does not use to the shortcuts.
+bool keyboardTaken(AppContext& app) {
+  UiContext& ui = *app.ui;
+  if (!ui.textInputOn && ui.focusId == 0) return false;
+  const int64_t textTool = seams::views().textToolFocusId(app);
+  return !(textTool != 0 && ui.focusId == textTool);
+}
+
+void ctrlOnWelcome(AppContext& app) {
+  UiContext& ui = *app.ui;
+  if (take(ui, keyN)) seams::dialogs().requestClose(app, "new");
+  if (take(ui, keyO)) chooseOpenProject(app);
+  if (take(ui, keyI)) chooseImport(app);
+}
+
+void nudge(AppContext& app) {
+  UiContext& ui = *app.ui;
+  ViewsState& views = viewsOf(app);
+  seams::Actions& act = seams::actions();
+  const bool hiddenSelection =
+      views.mainView != 0 && !app.settings.showVectors3D && !app.settings.showImages3D;
+  const bool selection = act.anySelected(app) && !hiddenSelection;
+  if (!selection && act.selectedComponentCount(app) == 0) return;
+  const bool left = take(ui, keyLeft), right = take(ui, keyRight);
+  const bool up = take(ui, keyUp), down = take(ui, keyDown);
+  const double dx = right ? 1 : left ? -1 : 0;
+  const double dy = down ? -1 : up ? 1 : 0;
+  if (dx == 0 && dy == 0) return;
+  double step = std::max(app.settings.gridSpacing, 0.01);
+  if (shiftDown(ui)) step *= 10;
+  else if (altDown(ui)) step *= 0.1;
+  if (!selection) {
+    act.moveComponentsBy(app, dx * step, dy * step, "Nudge component");
+  } else if (seams::views().showComponentHandles(app, views.mainView == 1)) {
+    act.nudgeComponentsByCells(app, dx * step, dy * step);
+  } else {
+    act.transformSelection(app, dx * step, dy * step, "Nudge");
+  }
+}
+
+void plainKeys(AppContext& app) {
+  UiContext& ui = *app.ui;
+  ViewsState& views = viewsOf(app);
+  if (take(ui, keyF)) zoomExtents(app);
+  if (take(ui, keyN)) views.toolMode = views.toolMode == 1 ? 0 : 1;
+  if (take(ui, keyF2)) views.mainView = 0;
+  if (take(ui, keyF3)) views.mainView = 1;
+  if (take(ui, keyF4)) seams::actions().loadJobSetup(app);
+  if (views.toolMode == 0) nudge(app);
+}
+
+void ctrlKeys(AppContext& app) {
+  UiContext& ui = *app.ui;
+  seams::Actions& act = seams::actions();
+  const bool shift = shiftDown(ui);
+  if (take(ui, keyN)) seams::dialogs().requestClose(app, "new");
+  if (take(ui, keyO)) chooseOpenProject(app);
+  if (take(ui, keyS)) saveCommand(app, shift);
+  if (take(ui, keyZ)) {
+    if (shift) act.redo(app);
+    else act.undo(app);
+    markVectorsChanged(app);
+  }
+  if (take(ui, keyY)) act.redo(app);
+  if (take(ui, keyA)) act.selectAll(app);
+  if (take(ui, keyC)) act.copySelection(app);
+  if (take(ui, keyX)) act.cutSelection(app);
+  if (take(ui, keyV)) seams::importExport().pasteFromClipboard(app);
+  if (take(ui, keyD)) {
+    if (shift) viewsOf(app).debugInfo3D = !viewsOf(app).debugInfo3D;
+    else act.duplicateSelection(app, 5, -5);
+  }
+  if (take(ui, keyG)) act.groupSelection(app);
+  if (take(ui, keyU)) act.ungroupSelection(app);
+  if (take(ui, keyI)) chooseImport(app);
+  if (take(ui, keyT)) toggleViewToolpaths(app);
+}
+
+void helpKeys(AppContext& app) {
+  seams::help().contextHelpKey(app);
+  ShellState& shell = shellOf(app);
+  if (shell.helpTopicRequest >= 0) {
+    seams::help().openHelp(app, shell.helpTopicRequest);
+    shell.helpTopicRequest = -1;
+  }
+}
+
+void sideAndMachineKeys(AppContext& app) {
+  UiContext& ui = *app.ui;
+  if (app.document && app.document->job.doubleSided && take(ui, keyF6)) switchToOtherSide(app);
+  if (machineConnected(app) && take(ui, keyF7)) viewsOf(app).mainView = 2;
+}
+
+}  // namespace
+
+void zoomExtents(AppContext& app) {
+  if (viewsOf(app).mainView != 0) seams::views().zoomToFit3D(app);
+  else seams::views().zoomToFit2D(app);
+}
+
+void switchToOtherSide(AppContext& app) {
+  if (app.document) seams::actions().switchSide(app, 1 - app.document->activeSide);
+}
+
+void toggleViewToolpaths(AppContext& app) {
+  const uint8_t view = viewsOf(app).mainView;
+  bool& shown = view == 0   ? app.settings.showToolpaths2D
+                : view == 1 ? app.settings.showToolpaths3D
+                            : app.settings.showToolpathsMachine;
+  shown = !shown;
+  setStatus(app, std::string(shown ? "Toolpaths shown" : "Toolpaths hidden") + " in the " +
+                     (view == 0 ? "2D view" : view == 1 ? "3D view" : "Machine view"));
+}
+
+void handleShortcuts(AppContext& app) {
+  if (keyboardTaken(app)) return;
+  UiContext& ui = *app.ui;
+  const bool ctrl = ctrlDown(ui);
+  if (shellOf(app).welcomeShown) {
+    if (ctrl) ctrlOnWelcome(app);
+    helpKeys(app);
+    return;
+  }
+  if (ctrl) ctrlKeys(app);
+  else plainKeys(app);
+  helpKeys(app);
+  sideAndMachineKeys(app);
+  seams::machine().keyboardJog(app);
+}
+
+}  // namespace mirsel

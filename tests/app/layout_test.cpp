@@ -1,0 +1,194 @@
+// The window layout in scripted frames at 1500 x 900: the regions at scale 1 and 1.5, the sides
+// squeezed by a narrow window, the splitters' limits, the layout stored once the button is up, the
+// view tabs.
+#include <gtest/gtest.h>
+
+#include "app/layout.h"
+#include "app/shell.h"
+#include "base/jsontree.h"
+#include "recorder.h"
+#include "scriptedframe.h"
+#include "views/viewsstate.h"
+
+namespace mirsel {
+namespace {
+
+using apptest::pointerEvent;
+using apptest::ScriptedFrames;
+
+std::string rectText(const Rect& r) {
+  return apptest::numberText(r.x) + "," + apptest::numberText(r.y) + " " + apptest::numberText(r.w) + "x" +
+         apptest::numberText(r.h);
+}
+
+// What the layout hands to the furniture it does not draw itself.
+struct Furniture {
+  std::vector<std::string> sides;
+  std::string toolbar, statusBar;
+  void install() {
+    seams::shell().drawDockSide = [this](AppContext&, int side, const Rect& r, bool open, bool panes) {
+      sides.push_back(std::to_string(side) + " " + rectText(r) + (open ? " open" : " closed") +
+                      (panes ? "" : " empty"));
+    };
+    seams::shell().drawToolbar = [this](AppContext&, const Rect& r) { toolbar = rectText(r); };
+    seams::shell().drawStatusBar = [this](AppContext&, const Rect& r) { statusBar = rectText(r); };
+  }
+};
+
+TEST(LayoutTest, AFreshConfigurationPlacesEveryRegionAtBothScales) {
+  for (const double s : {1.0, 1.5}) {
+    SCOPED_TRACE(s);
+    ScriptedFrames frames(1500, 900, s);
+    AppContext& app = *frames.app;
+    shellOf(app).welcomeShown = false;
+    Furniture f;
+    f.install();
+    frames.frame({}, [&] { drawViews(app); });
+    EXPECT_EQ(app.leftWidth, 240 * s);
+    EXPECT_EQ(app.rightWidth, 260 * s);
+    const double top = 62 * s, h = 900 - 24 * s - top;
+    EXPECT_EQ(f.sides, (std::vector<std::string>{"0 " + rectText({0, top, 240 * s, h}) + " open",
+                                                 "1 " + rectText({1500 - 260 * s, top, 260 * s, h}) + " open"}));
+    EXPECT_EQ(rectText(viewsOf(app).viewRect), rectText({240 * s, top + 28 * s, 1500 - 500 * s, h - 28 * s}));
+    EXPECT_EQ(f.toolbar, rectText({0, 26 * s, 1500, 36 * s}));
+    EXPECT_EQ(f.statusBar, rectText({0, 900 - 24 * s, 1500, 24 * s}));
+    ASSERT_FALSE(shellOf(app).menuTitleRects.empty());
+    EXPECT_EQ(shellOf(app).menuTitleRects[0].second.y, 0);
+    EXPECT_EQ(shellOf(app).menuTitleRects[0].second.h, 26 * s);
+  }
+}
+
+class LayoutFrames : public ::testing::Test {
+ protected:
+  ScriptedFrames frames;
+  AppContext& app = *frames.app;
+  void SetUp() override { shellOf(app).welcomeShown = false; }
+  void draw(const std::vector<InputEvent>& events = {}) {
+    frames.frame(events, [&] { drawViews(app); });
+  }
+};
+
+TEST_F(LayoutFrames, ANarrowWindowSqueezesBothSidesInProportion) {
+  app.leftWidth = 400;
+  app.rightWidth = 400;
+  // Short by 60 pixels; the sides can give 160 and 140.
+  WindowLayout l = layoutWindow(app, 900, 900, 1);
+  EXPECT_TRUE(l.leftOpen && l.rightOpen);
+  EXPECT_DOUBLE_EQ(l.lw, 400 - 160 * 60.0 / 300);
+  EXPECT_DOUBLE_EQ(l.rw, 400 - 140 * 60.0 / 300);
+  EXPECT_DOUBLE_EQ(l.centre.w, 900 - l.lw - l.rw);
+  // Short by more than they can give: the side used last stays, the other shows its strip.
+  app.activeSide = 1;
+  l = layoutWindow(app, 600, 900, 1);
+  EXPECT_FALSE(l.leftOpen);
+  EXPECT_TRUE(l.rightOpen);
+  EXPECT_EQ(l.lw, 22);
+  EXPECT_EQ(l.rw, 400);
+  app.activeSide = 0;
+  l = layoutWindow(app, 500, 900, 1);
+  EXPECT_TRUE(l.leftOpen);
+  EXPECT_FALSE(l.rightOpen);
+  EXPECT_EQ(l.rw, 22);
+  EXPECT_EQ(l.lw, 500 - 160 - 22);  // as wide as the window leaves room for
+  EXPECT_EQ(app.leftWidth, 400);
+  EXPECT_EQ(app.rightWidth, 400);
+  // Never narrower than 120 pixels.
+  EXPECT_EQ(layoutWindow(app, 250, 900, 1).lw, 120);
+}
+
+TEST_F(LayoutFrames, StoredWidthsKeepTheirLimitsAndASideWithoutPanesTakesNoRoom) {
+  app.leftWidth = 100;
+  app.rightWidth = 900;
+  WindowLayout l = layoutWindow(app, 1500, 900, 1);
+  EXPECT_EQ(app.leftWidth, 240);
+  EXPECT_EQ(app.rightWidth, 520);
+  app.dockSides[1].clear();
+  l = layoutWindow(app, 1500, 900, 1);
+  EXPECT_EQ(l.rw, 0);
+  EXPECT_EQ(l.lw, 240);
+  app.settings.leftPanelOpen = false;
+  l = layoutWindow(app, 1500, 900, 1);
+  EXPECT_EQ(l.lw, 22);
+  EXPECT_EQ(l.centre.w, 1500 - 22);
+}
+
+TEST_F(LayoutFrames, TheLeftSplitterStopsAtItsLimitsAndTheLayoutIsStoredOnRelease) {
+  draw();
+  const double y = 400;
+  draw({pointerEvent(iePointerMove, 240, y)});
+  draw({pointerEvent(iePress, 240, y, mbLeft)});
+  draw({pointerEvent(iePointerMove, 1400, y)});
+  // The far right: at most 520, and the centre keeps 160 pixels.
+  EXPECT_EQ(app.leftWidth, 520);
+  EXPECT_TRUE(app.dockChanged);
+  EXPECT_EQ(app.settings.dockLayout.find("520"), std::string::npos) << "stored while the button is down";
+  draw({pointerEvent(iePointerMove, 10, y)});
+  EXPECT_EQ(app.leftWidth, 240);
+  draw({pointerEvent(iePointerMove, 450, y)});
+  draw({pointerEvent(ieRelease, 450, y, mbLeft)});
+  draw();
+  EXPECT_FALSE(app.dockChanged);
+  std::string out;
+  const std::string script = "import json, sys\nd = json.load(open(sys.argv[1]))\nprint(json.loads(d['dockLayout'])['leftWidth'])\n";
+  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", "-c", script, frames.dir.str("mirsel/settings.json")}, &out), 0);
+  EXPECT_EQ(out, "450.0\n");
+}
+
+TEST_F(LayoutFrames, ANarrowWindowLimitsTheLeftSplitterByTheCentre) {
+  app.window->width = 700;
+  draw();
+  draw({pointerEvent(iePointerMove, 240, 400)});
+  draw({pointerEvent(iePress, 240, 400, mbLeft)});
+  draw({pointerEvent(iePointerMove, 690, 400)});
+  EXPECT_EQ(app.leftWidth, 700 - 260 - 160);
+  draw({pointerEvent(ieRelease, 690, 400, mbLeft)});
+}
+
+// The tabs share the centre's width: a click on its right end picks the last tab.
+TEST_F(LayoutFrames, TheMachineTabShowsWhileConnectedOrCurrent) {
+  draw();
+  const Rect centre = {240, 62, 1500 - 500, 28};
+  auto clickRightEnd = [&] {
+    const double x = centre.x + centre.w - 10, y = centre.y + 14;
+    frames.ui().time += 1;
+    draw({pointerEvent(iePointerMove, x, y)});
+    draw({pointerEvent(iePress, x, y, mbLeft)});
+    draw({pointerEvent(ieRelease, x, y, mbLeft)});
+  };
+  clickRightEnd();
+  EXPECT_EQ(viewsOf(app).mainView, 1);
+  app.machineStatus.connState = csConnected;
+  draw();
+  clickRightEnd();
+  EXPECT_EQ(viewsOf(app).mainView, 2);
+}
+
+TEST_F(LayoutFrames, TheFirstFrameOfThe2DViewFitsItAndSaveImageNeedsAPicture) {
+  apptest::Recorder rec;
+  rec.install();
+  seams::views().drawView2D = rec.step("drawView2D");
+  seams::views().drawView3D = rec.step("drawView3D");
+  seams::machine().drawMachineViewOverlay = rec.step("drawMachineViewOverlay");
+  draw();
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"zoomToFit2D", "drawView2D"}));
+  viewsOf(app).viewZoom = 3;
+  rec.calls.clear();
+  draw();
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"drawView2D"}));
+  // "Save Image..." waits for the 3D view; nothing read back: nothing to save.
+  shellOf(app).saveImageRequested = true;
+  viewsOf(app).mainView = 2;
+  rec.calls.clear();
+  draw();
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"drawMachineViewOverlay", "drawView3D"}));
+  EXPECT_EQ(app.status.message, "Nothing to save yet");
+  EXPECT_FALSE(shellOf(app).saveImageRequested);
+  shellOf(app).saveImageRequested = true;
+  seams::views().captureView3D = [](AppContext&) { return true; };
+  rec.calls.clear();
+  draw();
+  EXPECT_EQ(rec.calls.back(), "chooseFile 7 [.png] 'preview.png' ''");
+}
+
+}  // namespace
+}  // namespace mirsel

@@ -1,0 +1,142 @@
+// A recording double of the seams the menus, the shortcuts and the layout call: each call appends
+// its operation's name (with its arguments) to a list the test reads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/seams.h"
+
+namespace mirsel::apptest {
+
+inline std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& s : items) out += (out.empty() ? "" : " ") + s;
+  return out;
+}
+
+inline std::string numberText(double v) {
+  std::string s = std::to_string(v);
+  s.erase(s.find_last_not_of('0') + 1);
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+struct Recorder {
+  std::vector<std::string> calls;
+
+  seams::Step step(const std::string& name) {
+    return [this, name](AppContext&) { calls.push_back(name); };
+  }
+
+  // Puts a recorder in every seam the furniture calls; the questions keep their defaults.
+  void install() {
+    seams::Actions& a = seams::actions();
+    a.undo = step("undo");
+    a.redo = step("redo");
+    a.cutSelection = step("cutSelection");
+    a.copySelection = step("copySelection");
+    a.deleteSelection = step("deleteSelection");
+    a.duplicateSelection = [this](AppContext&, double dx, double dy) {
+      calls.push_back("duplicateSelection " + numberText(dx) + " " + numberText(dy));
+    };
+    a.selectAll = step("selectAll");
+    a.deselectAll = step("deselectAll");
+    a.toggleAddToSelection = step("toggleAddToSelection");
+    a.transformSelection = [this](AppContext&, double dx, double dy, const std::string& label) {
+      calls.push_back("transformSelection " + numberText(dx) + " " + numberText(dy) + " " + label);
+    };
+    a.moveComponentsBy = [this](AppContext&, double dx, double dy, const std::string& label) {
+      calls.push_back("moveComponentsBy " + numberText(dx) + " " + numberText(dy) + " " + label);
+    };
+    a.nudgeComponentsByCells = [this](AppContext&, double dx, double dy) {
+      calls.push_back("nudgeComponentsByCells " + numberText(dx) + " " + numberText(dy));
+    };
+    a.loadJobSetup = step("loadJobSetup");
+    a.switchSide = [this](AppContext&, int side) { calls.push_back("switchSide " + std::to_string(side)); };
+    a.copySelectionToOtherSide = step("copySelectionToOtherSide");
+    a.joinOpenVectors = [this](AppContext&, double t) { calls.push_back("joinOpenVectors " + numberText(t)); };
+    a.groupSelection = step("groupSelection");
+    a.ungroupSelection = step("ungroupSelection");
+    a.combineSelection = [this](AppContext&, int m) { calls.push_back("combineSelection " + std::to_string(m)); };
+    a.convertTextToVectors = step("convertTextToVectors");
+    a.openTraceImageForm = step("openTraceImageForm");
+    a.openAvoidAreaForm = step("openAvoidAreaForm");
+    a.openRopeForm = step("openRopeForm");
+    a.bakeComponents = step("bakeComponents");
+    a.componentFromVisibleModelCommand = step("componentFromVisibleModelCommand");
+    a.addFlatPlane = [this](AppContext&, bool m) { calls.push_back(m ? "addFlatPlane material" : "addFlatPlane vectors"); };
+    a.deleteComponents = step("deleteComponents");
+    a.exportComponentCommand = step("exportComponentCommand");
+    a.openOperationForm = [this](AppContext&, int kind, const std::string& name) {
+      calls.push_back("openOperationForm " + std::to_string(kind) + " " + name);
+    };
+    a.recalculateToolpaths = step("recalculateToolpaths");
+
+    seams::Views& v = seams::views();
+    v.zoomToFit2D = step("zoomToFit2D");
+    v.zoomToFit3D = step("zoomToFit3D");
+    v.zoomToStock2D = step("zoomToStock2D");
+    v.zoomToDrawing2D = step("zoomToDrawing2D");
+    v.setView3D = [this](AppContext&, const std::string& n) { calls.push_back("setView3D " + n); };
+    v.toggleOrthographic3D = step("toggleOrthographic3D");
+    v.finishTextEdit = step("finishTextEdit");
+    v.clearDimensionPoints = step("clearDimensionPoints");
+
+    seams::Panels& p = seams::panels();
+    p.startSmartCut = step("startSmartCut");
+    p.startFilletTool = step("startFilletTool");
+    p.openSmoothForm = step("openSmoothForm");
+    p.openReduceHeightForm = step("openReduceHeightForm");
+    p.openTiltFadeForm = [this](AppContext&, bool fade) { calls.push_back(fade ? "openTiltFadeForm fade" : "openTiltFadeForm tilt"); };
+    p.sculptDefaults = step("sculptDefaults");
+    p.imageComponentDefaults = step("imageComponentDefaults");
+    p.dimensionDefaults = step("dimensionDefaults");
+
+    seams::importExport().pasteFromClipboard = step("pasteFromClipboard");
+
+    seams::Machine& m = seams::machine();
+    m.connectMachine = step("connectMachine");
+    m.disconnectMachine = step("disconnectMachine");
+    m.openMachineSetup = step("openMachineSetup");
+    m.openGamepadSetup = step("openGamepadSetup");
+    m.openControllerSettings = step("openControllerSettings");
+    m.homeMachine = step("homeMachine");
+    m.unlockMachine = step("unlockMachine");
+    m.softResetMachine = step("softResetMachine");
+    m.sendRealtime = [this](AppContext&, uint8_t b) { calls.push_back("sendRealtime " + std::to_string(b)); };
+    m.buildJobFromToolpaths = step("buildJobFromToolpaths");
+    m.keyboardJog = step("keyboardJog");
+
+    seams::Dialogs& d = seams::dialogs();
+    d.requestClose = [this](AppContext&, const std::string& r) { calls.push_back("requestClose " + r); };
+    d.chooseFile = [this](AppContext&, int purpose, const std::vector<std::string>& filters, const std::string& name,
+                          const std::string& title) {
+      calls.push_back("chooseFile " + std::to_string(purpose) + " [" + joined(filters) + "] '" + name + "' '" +
+                      title + "'");
+    };
+    d.openPreferences = step("openPreferences");
+    d.openToolDatabase = [this](AppContext&, int purpose) { calls.push_back("openToolDatabase " + std::to_string(purpose)); };
+    d.openMaterialDatabase = step("openMaterialDatabase");
+    d.openPostEditor = step("openPostEditor");
+    d.openAbout = step("openAbout");
+
+    seams::Help& h = seams::help();
+    h.openHelp = [this](AppContext&, int topic) { calls.push_back("openHelp " + std::to_string(topic)); };
+    h.openHelpTopic = [this](AppContext&, const std::string& t) { calls.push_back("openHelpTopic " + t); };
+    h.openPrintManual = step("openPrintManual");
+    h.openProjectNotes = step("openProjectNotes");
+    h.contextHelpKey = step("contextHelpKey");
+
+    seams::print().openQuote = step("openQuote");
+    seams::print().rebuildSheets = step("rebuildSheets");
+    seams::clipart().startClipExport = [this](AppContext&, bool vectors) {
+      calls.push_back(vectors ? "startClipExport vectors" : "startClipExport component");
+    };
+    seams::services().checkForUpdates = step("checkForUpdates");
+    seams::shell().newWorkspaceTab = step("newWorkspaceTab");
+    seams::shell().openExamplesPage = step("openExamplesPage");
+  }
+};
+
+}  // namespace mirsel::apptest
