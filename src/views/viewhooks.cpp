@@ -1,0 +1,38 @@
+#include "views/viewhooks.h"
+
+#include "document/objects.h"
+#include "state/appcontext.h"
+#include "views/viewsstate.h"
+
+namespace mirsel {
+namespace {
+
+ViewHooks defaultViewHooks() {
+  ViewHooks h;
+  h.markVectorsChanged = [](AppContext&) {};
+  h.selectedComponents = [](const AppContext&) { return std::vector<int32_t>{}; };
+  h.selectedComponentsBounds = [](const AppContext&) { return Bounds{}; };
+  h.showComponentHandles = [](const AppContext&, bool) { return false; };
+  h.closeForm = [](AppContext& app) {
+    app.formKind = 0;
+    viewsOf(app).toolMode = 0;
+  };
+  h.deselectAll = [](AppContext& app) {
+    if (app.document) clearSelection(*app.document);
+  };
+  h.currentRelief = [](AppContext&) -> Relief* { return nullptr; };
+  h.selectComponentAdding = [](AppContext&, int32_t) {};
+  h.clearComponentSelection = [](AppContext&) {};
+  return h;
+}
+
+}  // namespace
+
+ViewHooks& viewHooks() {
+  static ViewHooks hooks = defaultViewHooks();
+  return hooks;
+}
+
+void resetViewHooks() { viewHooks() = defaultViewHooks(); }
+
+}  // namespace mirsel
