@@ -60,11 +60,13 @@ TEST(ReverseKeepingStart, ClosedKeepsFirstVertexAndNodeIndicesFollow) {
   for (int32_t i = 0; i < n; ++i) EXPECT_EQ(r.verts[size_t(reversedNodeIndex(n, true, i))].p, sq.verts[size_t(i)].p);
   // The area changes sign: the same outline run the other way.
   EXPECT_NEAR(polygonArea(flattenPath(r, 0.001)), -polygonArea(flattenPath(sq, 0.001)), 1e-6);
-  // The arc is the same arc travelled backwards: it now starts at (10, 10) with the bulge negated.
+  // The arc from (10, 0) to (10, 10) is travelled backwards: it now starts at (10, 10), the node
+  // that was 2, with the bulge negated, and ends at the node that was 1.
   const size_t arcAt = size_t(reversedNodeIndex(n, true, 2));
-  EXPECT_EQ(r.verts[arcAt].kind, skLine);
-  EXPECT_EQ(r.verts[arcAt - 1].kind, skArc);
-  EXPECT_DOUBLE_EQ(r.verts[arcAt - 1].bulge, -0.3);
+  EXPECT_EQ(r.verts[arcAt].kind, skArc);
+  EXPECT_DOUBLE_EQ(r.verts[arcAt].bulge, -0.3);
+  EXPECT_EQ(r.verts[(arcAt + 1) % 4].p, (Vec2{10, 0}));
+  EXPECT_EQ(r.verts[size_t(reversedNodeIndex(n, true, 1))].kind, skLine);
 
   Path open = newPath(false);
   for (double x : {0.0, 1.0, 3.0}) lineTo(open, x, x * x);
