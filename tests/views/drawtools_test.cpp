@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <sstream>
@@ -99,6 +100,8 @@ TEST_F(DrawTools, ShapesAgainstShapely) {
   testsupport::writeFile(in, json);
   ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", testsupport::dataPath("shapes_oracle.py"), in, out}), 0);
   const Json want = parseJson(testsupport::readFile(out));
+  std::remove(in.c_str());
+  std::remove(out.c_str());
   ASSERT_EQ(want.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(std::string(cases[i].name) + " #" + std::to_string(i));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -174,6 +175,8 @@ TEST_F(Band, WindowAndCrossingAgainstShapely) {
   testsupport::writeFile(in, json);
   ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", testsupport::dataPath("band_oracle.py"), in, out}), 0);
   const Json want = parseJson(testsupport::readFile(out));
+  std::remove(in.c_str());
+  std::remove(out.c_str());
   ASSERT_EQ(want.size(), rects.size());
 
   const size_t nObj = doc().objects.size();
