@@ -1,5 +1,6 @@
 #include "views/hittest.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "document/objects.h"
@@ -7,6 +8,9 @@
 #include "geometry/segmentgrid.h"
 #include "relief/relief.h"
 #include "state/appcontext.h"
+#include "state/viewhelpers.h"
+#include "ui/context.h"
+#include "views/projection.h"
 #include "views/viewhooks.h"
 #include "views/viewpaths.h"
 #include "views/viewsstate.h"
@@ -61,6 +65,32 @@ std::shared_ptr<Component> pickComponent(AppContext& app, double x, double y) {
     return c;
   }
   return nullptr;
+}
+
+int32_t tiltFadeHandleAt(AppContext& app, const ViewProjector& proj, double px, double py) {
+  if (app.formKind != fkTiltFade) return -1;
+  const TiltFadeLine line = viewHooks().tiltFadeLine(app);
+  if (!line.shown) return -1;
+  const double scale = app.ui ? app.ui->scale : 1.0;
+  const bool touch = app.ui && app.ui->touchInput;
+  const double grab = touch ? std::max(11 * scale, 22.0) : 11 * scale;
+  const Vec2 pointer{px, py};
+  double best = grab;
+  int32_t answer = -1;
+  if (pointVisible(proj, line.p2.x, line.p2.y)) {
+    const double d2 = dist(proj.project(line.p2.x, line.p2.y), pointer);
+    if (d2 <= grab) answer = 1, best = d2;
+  }
+  if (pointVisible(proj, line.p1.x, line.p1.y) && dist(proj.project(line.p1.x, line.p1.y), pointer) <= best) return 0;
+  if (answer == 1) return 1;
+  const ScreenSegment s = projectSegment(proj, line.p1.x, line.p1.y, line.p2.x, line.p2.y);
+  if (!s.ok) return -1;
+  const Vec2 d = s.b - s.a;
+  const double len2 = lengthSq(d);
+  if (!(len2 > 1)) return -1;
+  const double t = std::clamp(dot(pointer - s.a, d) / len2, 0.0, 1.0);
+  const double near = touch ? std::max(6 * scale, 14.0) : 6 * scale;
+  return dist(s.a + d * t, pointer) <= near ? 2 : -1;
 }
 
 DocObject nodeEditTarget(AppContext& app) {

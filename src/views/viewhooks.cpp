@@ -23,6 +23,7 @@ ViewHooks defaultViewHooks() {
   h.currentRelief = [](AppContext&) -> Relief* { return nullptr; };
   h.selectComponentAdding = [](AppContext&, int32_t) {};
   h.clearComponentSelection = [](AppContext&) {};
+  h.tiltFadeLine = [](const AppContext&) { return TiltFadeLine{}; };
   return h;
 }
 

@@ -14,6 +14,12 @@ namespace mirsel {
 struct AppContext;
 struct Relief;
 
+// The Tilt/Fade form's direction line: its two points in job millimetres, and whether it is shown.
+struct TiltFadeLine {
+  bool shown = false;
+  Vec2 p1, p2;
+};
+
 struct ViewHooks {
   // Tells the views and the toolpaths that vectors changed. Default: nothing.
   std::function<void(AppContext&)> markVectorsChanged;
@@ -36,6 +42,8 @@ struct ViewHooks {
   std::function<void(AppContext&, int32_t id)> selectComponentAdding;
   // Empties the component selection and sets the active component to none. Default: nothing.
   std::function<void(AppContext&)> clearComponentSelection;
+  // The open Tilt/Fade form's direction line. Default: not shown.
+  std::function<TiltFadeLine(const AppContext&)> tiltFadeLine;
 };
 
 // The hooks in force; each starts with its default.

@@ -6,7 +6,9 @@
 #include "geometry/path.h"
 #include "relief/relief.h"
 #include "views/handles.h"
+#include "state/viewhelpers.h"
 #include "views/hittest.h"
+#include "views/projection.h"
 #include "views_fixture.h"
 
 namespace mirsel {
@@ -245,6 +247,50 @@ TEST_F(HitTests, RotationAngleText) {
   EXPECT_EQ(rotationAngleText(app), "-12.3°");
   views().selectionAngle = 7.04;
   EXPECT_EQ(rotationAngleText(app), "7°");
+}
+
+}  // namespace
+}  // namespace mirsel
+
+namespace mirsel {
+namespace {
+
+TEST_F(HitTests, TiltFadeHandles) {
+  app.formKind = fkTiltFade;
+  viewHooks().tiltFadeLine = [](const AppContext&) { return TiltFadeLine{true, {0, 0}, {10, 0}}; };
+  // One pixel per millimetre, y down; the first point at (100, 100), the second at (110, 100).
+  const ViewProjector p = newViewProjection([](double x, double y) { return Vec2{100 + x, 100 - y}; }, 1);
+  struct Case {
+    const char* what;
+    double x, y;
+    int32_t want;
+  };
+  const std::vector<Case> cases = {
+      {"both at equal distance: the first", 105, 100, 0},
+      {"nearer the second", 106, 100, 1},
+      {"the second only", 118, 100, 1},
+      {"the first exactly at 11 px", 89, 100, 0},
+      {"beyond the grab radius, off the line", 123, 100, -1},
+      {"above the middle, beyond every radius", 105, 111.5, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(tiltFadeHandleAt(app, p, c.x, c.y), c.want);
+  }
+  // A longer line: its middle is neither point but within 6 px of the line.
+  viewHooks().tiltFadeLine = [](const AppContext&) { return TiltFadeLine{true, {0, 0}, {100, 0}}; };
+  EXPECT_EQ(tiltFadeHandleAt(app, p, 150, 106), 2);
+  EXPECT_EQ(tiltFadeHandleAt(app, p, 150, 106.5), -1);
+  // The second point out of view: only the first and the line answer.
+  ViewProjector hidden = p;
+  hidden.visible = [](double x, double) { return x < 50; };
+  EXPECT_EQ(tiltFadeHandleAt(app, hidden, 200, 100), 2);  // on the line, the point itself hidden
+  // Another form open, or the line not shown: nothing.
+  app.formKind = fkProfile;
+  EXPECT_EQ(tiltFadeHandleAt(app, p, 100, 100), -1);
+  app.formKind = fkTiltFade;
+  viewHooks().tiltFadeLine = [](const AppContext&) { return TiltFadeLine{}; };
+  EXPECT_EQ(tiltFadeHandleAt(app, p, 100, 100), -1);
 }
 
 }  // namespace
