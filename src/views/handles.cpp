@@ -91,6 +91,62 @@ Bounds componentExtent(const Relief& relief, const Component& c) {
   return b;
 }
 
+namespace {
+
+ReferenceOutline referenceOf(AppContext& app, bool componentsMode, bool extent) {
+  ReferenceOutline out;
+  const LastSelectedItem item = lastSelectedItem(app, componentsMode);
+  if (item.component) {
+    const Relief* relief = viewHooks().currentRelief(app);
+    if (relief) out.bounds = extent ? componentExtent(*relief, *item.component) : componentRect(*relief, *item.component);
+    out.name = item.component->name;
+    out.componentId = item.component->id;
+  } else if (item.object) {
+    out.bounds = objectBounds(*item.object);
+    out.name = item.object->name;
+    out.objectId = item.object->id;
+  }
+  return out;
+}
+
+}  // namespace
+
+LastSelectedItem lastSelectedItem(AppContext& app, bool componentsMode) {
+  LastSelectedItem out;
+  if (!app.document) return out;
+  DocumentData& doc = *app.document;
+  const DocObject lastObject = findObject(doc, lastSelectedId(doc));
+  const bool objectStands = lastObject && lastObject->selected;
+  const int32_t active = viewHooks().activeComponentId(app);
+  const std::vector<int32_t> comps = viewHooks().selectedComponents(app);
+  Relief* relief = viewHooks().currentRelief(app);
+  if (active != 0 && std::find(comps.begin(), comps.end(), active) != comps.end() && relief) {
+    if (ComponentPtr c = findComponentIn(relief->components, active)) {
+      const bool objectAfter = !viewHooks().componentSelectedAfterObject(app) && objectStands;
+      if (!objectAfter) {
+        if (!(componentsMode && comps.size() == 1)) out.component = c;
+        return out;
+      }
+    }
+  }
+  if (objectStands) {
+    if (!componentsMode && selectedObjects(doc).size() <= 1) return out;
+    out.object = lastObject;
+  }
+  return out;
+}
+
+ReferenceOutline alignReference(AppContext& app, bool componentsMode) {
+  if (viewHooks().alignTarget(app) == 0) {
+    ReferenceOutline out;
+    if (app.document) out.bounds = stockRect(app.document->job);
+    return out;
+  }
+  return referenceOf(app, componentsMode, false);
+}
+
+ReferenceOutline sizeReference(AppContext& app, bool componentsMode) { return referenceOf(app, componentsMode, true); }
+
 std::string rotationAngleText(AppContext& app) {
   const ViewsState& v = viewsOf(app);
   if (v.dragMode == 5 || v.dragMode == 28) return formatNumber(v.selectionAngle, 1) + "°";

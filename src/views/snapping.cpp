@@ -28,20 +28,27 @@ Bounds snapGrown(const Bounds& b, double d) { return {b.minX - d, b.minY - d, b.
 
 double roundToGrid(double v, double spacing) { return std::round(v / spacing) * spacing; }
 
-// The nearest candidate strictly inside the tolerance; the first of equal ones stays.
+// The nearest candidate strictly inside the tolerance; the first of equal ones stays. Squared
+// distances: the comparison runs for every candidate of every pointer move.
 struct Nearest {
   Vec2 query;
-  double best;
+  double bestSq;
   Vec2 point;
   bool found = false;
   void offer(Vec2 p) {
-    const double d = dist(p, query);
-    if (d < best) {
-      best = d;
+    const double d = distSq(p, query);
+    if (d < bestSq) {
+      bestSq = d;
       point = p;
       found = true;
     }
   }
+};
+
+// An object that may give candidates, with its bounds (never empty).
+struct SnapTarget {
+  const DocObjectData* obj;
+  Bounds bounds;
 };
 
 void offerStockPoints(const DocumentData& doc, Nearest& n) {
@@ -54,13 +61,12 @@ void offerStockPoints(const DocumentData& doc, Nearest& n) {
   n.offer({0, 0});
 }
 
-void offerObjectPoints(const std::vector<const DocObjectData*>& objs, Vec2 q, double tol, Nearest& n) {
-  for (const DocObjectData* o : objs) {
-    const Bounds b = objectBounds(*o);
-    if (isEmpty(b)) continue;
+void offerObjectPoints(const std::vector<SnapTarget>& targets, Vec2 q, double tol, Nearest& n) {
+  for (const SnapTarget& t : targets) {
+    const Bounds& b = t.bounds;
     const Bounds g = snapGrown(b, tol);
     if (q.x < g.minX || q.x > g.maxX || q.y < g.minY || q.y > g.maxY) continue;
-    forEachObjectPath(*o, [&](const Path& path) {
+    forEachObjectPath(*t.obj, [&](const Path& path) {
       for (const PathVertex& v : path.verts) n.offer(v.p);
       const int segs = segmentCount(path);
       for (int i = 0; i < segs; ++i) n.offer(pointAt(path, i, 0.5));
@@ -78,14 +84,13 @@ bool segTouchesSquare(Vec2 a, Vec2 b, const Bounds& sq) {
          std::max(a.y, b.y) >= sq.minY;
 }
 
-void offerCrossings(const std::vector<const DocObjectData*>& objs, Vec2 q, double tol, Nearest& n) {
+void offerCrossings(const std::vector<SnapTarget>& targets, Vec2 q, double tol, Nearest& n) {
   const Bounds square{q.x - tol, q.y - tol, q.x + tol, q.y + tol};
   const double flatTol = std::max(0.25 * tol, 0.01);
   std::vector<Seg> segs;
-  for (const DocObjectData* o : objs) {
-    const Bounds b = objectBounds(*o);
-    if (isEmpty(b) || !snapBoundsOverlap(snapGrown(b, tol), square)) continue;
-    forEachObjectPath(*o, [&](const Path& path) {
+  for (const SnapTarget& t : targets) {
+    if (!snapBoundsOverlap(snapGrown(t.bounds, tol), square)) continue;
+    forEachObjectPath(*t.obj, [&](const Path& path) {
       const Polyline pts = flattenPath(path, flatTol);
       const size_t m = pts.size();
       if (m < 2) return;
@@ -106,6 +111,34 @@ void offerCrossings(const std::vector<const DocObjectData*>& objs, Vec2 q, doubl
     }
 }
 
+// The objects of visibleObjects (active sheet and side, layer shown; a layer id no layer has counts
+// as the first layer), the selected ones left out on request. Runs on every pointer move over
+// designs of many objects: the layers are looked up once, not once per object.
+std::vector<SnapTarget> snapTargets(const DocumentData& doc, bool skipSelected) {
+  std::vector<std::pair<int32_t, bool>> shown;
+  for (const Layer& l : doc.layers)
+    if (l) shown.push_back({l->id, l->visible});
+  const bool fallback = doc.layers.empty() || !doc.layers.front() || doc.layers.front()->visible;
+  auto layerShown = [&](int32_t id) {
+    for (const auto& [lid, vis] : shown)
+      if (lid == id) return vis;
+    return fallback;
+  };
+  std::vector<SnapTarget> out;
+  out.reserve(doc.objects.size());
+  int32_t lastLayer = 0;
+  bool lastShown = false, haveLast = false;
+  for (const DocObject& o : doc.objects) {
+    if (o->sheet != doc.activeSheet || (doc.job.doubleSided && o->side != doc.activeSide)) continue;
+    if (skipSelected && o->selected) continue;
+    if (!haveLast || o->layer != lastLayer) lastLayer = o->layer, lastShown = layerShown(o->layer), haveLast = true;
+    if (!lastShown) continue;
+    const Bounds b = objectBounds(*o);
+    if (!isEmpty(b)) out.push_back({o.get(), b});
+  }
+  return out;
+}
+
 }  // namespace
 
 SnapResult snapPoint(AppContext& app, double x, double y, double tolerance, bool skipSelected) {
@@ -114,10 +147,8 @@ SnapResult snapPoint(AppContext& app, double x, double y, double tolerance, bool
   const bool grid = st.snapGrid && st.gridSpacing > 0;
   if (app.document && st.snapObjects) {
     const DocumentData& doc = *app.document;
-    std::vector<const DocObjectData*> objs;
-    for (const DocObject& o : visibleObjects(doc))
-      if (!(skipSelected && o->selected)) objs.push_back(o.get());
-    Nearest n{q, tolerance, q};
+    const std::vector<SnapTarget> objs = snapTargets(doc, skipSelected);
+    Nearest n{q, tolerance * tolerance, q};
     offerStockPoints(doc, n);
     offerObjectPoints(objs, q, tolerance, n);
     offerCrossings(objs, q, tolerance, n);

@@ -23,6 +23,9 @@ ViewHooks defaultViewHooks() {
   h.currentRelief = [](AppContext&) -> Relief* { return nullptr; };
   h.selectComponentAdding = [](AppContext&, int32_t) {};
   h.clearComponentSelection = [](AppContext&) {};
+  h.activeComponentId = [](const AppContext&) { return int32_t(0); };
+  h.componentSelectedAfterObject = [](const AppContext&) { return false; };
+  h.alignTarget = [](const AppContext&) { return int32_t(1); };
   h.tiltFadeLine = [](const AppContext&) { return TiltFadeLine{}; };
   return h;
 }

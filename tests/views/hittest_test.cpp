@@ -295,3 +295,78 @@ TEST_F(HitTests, TiltFadeHandles) {
 
 }  // namespace
 }  // namespace mirsel
+
+namespace mirsel {
+namespace {
+
+TEST_F(ComponentHits, LastSelectedItemAndReferences) {
+  // Heights only in the left half of its field: the extent is narrower than the rectangle.
+  ComponentPtr comp = component(5, 10, 10, 10, 10);
+  comp->name = "dome";
+  for (int r = 0; r < 10; ++r)
+    for (int c = 5; c < 10; ++c) comp->field->data[size_t(r * 10 + c)] = 0;
+  DocObject a = addPath(rectPath(0, 0, 2, 2), "a");
+  DocObject b = addPath(rectPath(5, 5, 3, 3), "b");
+  std::vector<int32_t> comps;
+  bool compAfter = false;
+  viewHooks().selectedComponents = [&](const AppContext&) { return comps; };
+  viewHooks().activeComponentId = [&](const AppContext&) { return comps.empty() ? 0 : comps.back(); };
+  viewHooks().componentSelectedAfterObject = [&](const AppContext&) { return compAfter; };
+  auto selectObjects = [&](std::vector<int32_t> ids) { selectObjectsById(doc(), ids); };
+
+  struct Case {
+    const char* what;
+    std::vector<int32_t> objects;
+    std::vector<int32_t> components;
+    bool componentAfter;
+    bool componentsMode;
+    const char* want;  // "component", an object's name, or "" for none
+  };
+  const std::vector<Case> cases = {
+      {"vector then component, vectors mode", {a->id}, {5}, true, false, "component"},
+      {"vector then component, components mode", {a->id}, {5}, true, true, ""},
+      {"a single vector, vectors mode", {a->id}, {}, false, false, ""},
+      {"a single vector, components mode", {a->id}, {}, false, true, "a"},
+      {"two vectors: the last picked", {b->id, a->id}, {}, false, false, "a"},
+      {"component then vector, vectors mode", {a->id}, {5}, false, false, ""},
+      {"component then vector, components mode", {a->id}, {5}, false, true, "a"},
+      {"a component alone, vectors mode", {}, {5}, true, false, "component"},
+      {"nothing", {}, {}, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    selectObjects(c.objects);
+    comps = c.components;
+    compAfter = c.componentAfter;
+    const LastSelectedItem item = lastSelectedItem(app, c.componentsMode);
+    const std::string got = item.component ? "component" : item.object ? item.object->name : "";
+    EXPECT_EQ(got, c.want);
+    EXPECT_FALSE(item.component && item.object);
+  }
+  // The references: a component by its rectangle for Align, by its extent for the size form.
+  selectObjects({a->id});
+  comps = {5};
+  compAfter = true;
+  ReferenceOutline align = alignReference(app, false);
+  EXPECT_EQ(align.name, "dome");
+  EXPECT_EQ(align.componentId, 5);
+  EXPECT_EQ(align.objectId, 0);
+  EXPECT_DOUBLE_EQ(align.bounds.maxX, -0.5 + 20);
+  const ReferenceOutline size = sizeReference(app, false);
+  EXPECT_DOUBLE_EQ(size.bounds.maxX, -0.5 + 15);
+  // Two vectors: the object selected last, by its bounds.
+  comps.clear();
+  selectObjects({a->id, b->id});
+  align = alignReference(app, false);
+  EXPECT_EQ(align.objectId, b->id);
+  EXPECT_DOUBLE_EQ(align.bounds.minX, 5);
+  // Align to the stock.
+  viewHooks().alignTarget = [](const AppContext&) { return int32_t(0); };
+  align = alignReference(app, false);
+  EXPECT_EQ(align.objectId, 0);
+  EXPECT_DOUBLE_EQ(align.bounds.maxX, 100);
+  EXPECT_DOUBLE_EQ(align.bounds.maxY, 50);
+}
+
+}  // namespace
+}  // namespace mirsel
