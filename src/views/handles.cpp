@@ -7,6 +7,8 @@
 #include "document/objects.h"
 #include "relief/relief.h"
 #include "state/appcontext.h"
+#include "ui/canvas.h"
+#include "ui/context.h"
 #include "ui/numbers.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
@@ -151,6 +153,19 @@ std::string rotationAngleText(AppContext& app) {
   const ViewsState& v = viewsOf(app);
   if (v.dragMode == 5 || v.dragMode == 28) return formatNumber(v.selectionAngle, 1) + "°";
   return {};
+}
+
+void drawRotationAngleLabel(AppContext& app, Canvas& canvas) {
+  const std::string text = rotationAngleText(app);
+  if (text.empty() || !app.ui || !app.ui->font) return;
+  UiContext& ui = *app.ui;
+  const double s = ui.scale;
+  const Rect box{ui.pointerX + 14, ui.pointerY + 14, 10 * s + textWidth(ui, text, 0, 0), 18 * s};
+  Color panel = ui.theme.panelBg;
+  panel.a = 0.92f;
+  fillRoundRect(canvas, box, 3 * s, panel);
+  strokeRoundRect(canvas, box, 3 * s, 1, ui.theme.divider);
+  drawTextAligned(canvas, *ui.font, text, box, fontSize(ui), ui.theme.text, 0.5);
 }
 
 }  // namespace mirsel

@@ -13,6 +13,7 @@
 namespace mirsel {
 
 struct AppContext;
+struct Canvas;
 struct Component;
 struct Relief;
 
@@ -51,5 +52,8 @@ ReferenceOutline sizeReference(AppContext& app, bool componentsMode);
 
 // "90°", "12.5°" while the selection is rotated; empty otherwise.
 std::string rotationAngleText(AppContext& app);
+// The angle in a small box beside the pointer, in the theme's panel, border and text colours;
+// nothing while no rotation is dragged.
+void drawRotationAngleLabel(AppContext& app, Canvas& canvas);
 
 }  // namespace mirsel

@@ -7,6 +7,11 @@
 #include "relief/relief.h"
 #include "views/handles.h"
 #include "state/viewhelpers.h"
+#include "ui/canvas.h"
+#include "ui/context.h"
+#include "gpu/glyphatlas.h"
+#include "gpu/gpu_recording.h"
+#include "ui/theme.h"
 #include "views/hittest.h"
 #include "views/projection.h"
 #include "views_fixture.h"
@@ -366,6 +371,49 @@ TEST_F(ComponentHits, LastSelectedItemAndReferences) {
   EXPECT_EQ(align.objectId, 0);
   EXPECT_DOUBLE_EQ(align.bounds.maxX, 100);
   EXPECT_DOUBLE_EQ(align.bounds.maxY, 50);
+}
+
+}  // namespace
+}  // namespace mirsel
+
+namespace mirsel {
+namespace {
+
+TEST_F(HitTests, RotationAngleLabelBesideThePointer) {
+  RecordingGpu gpu;  // the atlas's texture goes to the recording backend
+  RecordingGpuScope scope(gpu);
+  app.ui = std::make_shared<UiContext>();
+  app.ui->theme = lightTheme();
+  app.ui->font = loadGlyphAtlas("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_TRUE(app.ui->font);
+  app.ui->scale = 2;
+  app.ui->pointerX = 40;
+  app.ui->pointerY = 30;
+  Canvas c;
+  beginCanvas(c, 300, 200);
+  views().dragMode = 0;
+  drawRotationAngleLabel(app, c);
+  EXPECT_TRUE(c.vertices.empty());
+  views().dragMode = 5;
+  views().selectionAngle = 45;
+  drawRotationAngleLabel(app, c);
+  ASSERT_FALSE(c.vertices.empty());
+  // Everything lies in the box at the pointer + (14, 14), 18 px x 2 high and 10 px x 2 wider than
+  // the text.
+  const double w = 20 + textWidth(*app.ui, "45°", 0, 0);
+  float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+  bool panelColour = false;
+  for (const CanvasVertex& v : c.vertices) {
+    minX = std::min(minX, v.x), minY = std::min(minY, v.y), maxX = std::max(maxX, v.x), maxY = std::max(maxY, v.y);
+    const Color p = app.ui->theme.panelBg;
+    auto near = [](uint8_t got, float want) { return std::abs(int(got) - int(want * 255 + 0.5f)) <= 1; };
+    panelColour |= near(v.r, p.r) && near(v.g, p.g) && near(v.b, p.b) && near(v.a, 0.92f);
+  }
+  EXPECT_NEAR(minX, 54, 1.5);
+  EXPECT_NEAR(minY, 44, 1.5);
+  EXPECT_NEAR(maxX, 54 + w, 1.5);
+  EXPECT_NEAR(maxY, 44 + 36, 1.5);
+  EXPECT_TRUE(panelColour);
 }
 
 }  // namespace
