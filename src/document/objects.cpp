@@ -221,10 +221,29 @@ Bounds bitmapBox(const DocObjectData& obj) {
   return boundsOfPoints(obj.bitmapOrigin, obj.bitmapOrigin + obj.bitmapSize);
 }
 
+// The bounds of the paths objectPaths lists, without copying them: snapping and picking ask for the
+// bounds of every object on every pointer move.
+void unitePathBounds(Bounds& b, const DocObjectData& obj) {
+  switch (obj.kind) {
+    case okPath:
+      unite(b, pathBounds(obj.path));
+      break;
+    case okText:
+      for (const Path& p : obj.paths) unite(b, pathBounds(p));
+      break;
+    case okGroup:
+      for (const DocObject& c : obj.children)
+        if (c) unitePathBounds(b, *c);
+      break;
+    default:
+      break;
+  }
+}
+
 Bounds objectBounds(const DocObjectData& obj) {
   if (obj.kind == okBitmap) return bitmapBox(obj);
   Bounds b;
-  for (const Path& p : objectPaths(obj)) unite(b, pathBounds(p));
+  unitePathBounds(b, obj);
   return b;
 }
 

@@ -229,6 +229,10 @@ double bulgeFromCenter(Vec2 p0, Vec2 p1, Vec2 center, bool ccw) {
   return std::tan(h / 4);
 }
 
+double arcBulge(Vec2 start, Vec2 end, Vec2 centre, bool counterClockwise) {
+  return bulgeFromCenter(start, end, centre, counterClockwise);
+}
+
 int segmentCount(const Path& path) {
   size_t n = path.verts.size();
   if (n < 2) return 0;
@@ -378,6 +382,10 @@ int reversedVertexIndex(int n, bool closed, int i) {
   if (closed) return ((n - i) % n + n) % n;
   return n - 1 - i;
 }
+
+Path reverseKeepingStart(const Path& path) { return reversePathKeepStart(path); }
+
+int32_t reversedNodeIndex(int32_t n, bool closed, int32_t i) { return reversedVertexIndex(n, closed, i); }
 
 Snap45 snap45(double dx, double dy) {
   if (std::hypot(dx, dy) < 1e-12) return {{dx, dy}, 0};

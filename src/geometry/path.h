@@ -2,6 +2,7 @@
 // on one segment, transforms, reversal and 45-degree snapping.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "geometry/types.h"
@@ -53,6 +54,10 @@ double bulgeForSweep(double sweep);
 ArcGeom arcFromBulge(Vec2 p0, Vec2 p1, double bulge);
 Vec2 arcPointAt(const ArcGeom& arc, double t);
 double bulgeFromCenter(Vec2 p0, Vec2 p1, Vec2 center, bool ccw);
+// The bulge of the arc about centre from start to end: the sweep between the two angles about the
+// centre is taken in (0, 2 pi] counter-clockwise or in [-2 pi, 0) clockwise, so equal ends give a
+// full turn.
+double arcBulge(Vec2 start, Vec2 end, Vec2 centre, bool counterClockwise);
 
 // Access and evaluation. startPoint, endPoint, nextPoint, pointAt and tangentAt raise IndexError
 // for an empty path or a vertex index outside it.
@@ -73,6 +78,10 @@ Path transformPath(const Path& path, const Affine2& m);
 Path reversePath(const Path& path);
 Path reversePathKeepStart(const Path& path);
 int reversedVertexIndex(int n, bool closed, int i);
+// The path travelled the other way with a closed path's old first vertex first again, and where
+// vertex i of an n-vertex path lands in it. The node-editing tools keep their selection with these.
+Path reverseKeepingStart(const Path& path);
+int32_t reversedNodeIndex(int32_t n, bool closed, int32_t i);
 Snap45 snap45(double dx, double dy);
 
 }  // namespace mirsel

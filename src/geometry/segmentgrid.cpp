@@ -215,4 +215,6 @@ bool pathTouchesBox(const Path& path, const Bounds& box, double tol) {
   return path.closed && segmentTouchesBox(pts.back(), pts.front(), box);
 }
 
+bool pathTouchesRect(const Path& path, const Bounds& rect, double tol) { return pathTouchesBox(path, rect, tol); }
+
 }  // namespace mirsel

@@ -61,5 +61,8 @@ bool segmentTouchesBox(Vec2 p0, Vec2 p1, const Bounds& box);
 // Whether the outline of the path (flattened at tol) touches the closed box. A box inside a closed
 // shape that misses its outline does not touch it.
 bool pathTouchesBox(const Path& path, const Bounds& box, double tol);
+// The rubber band's test: a path whose bounds lie inside the rectangle touches it at once; else its
+// outline, flattened at tol, must meet the rectangle.
+bool pathTouchesRect(const Path& path, const Bounds& rect, double tol);
 
 }  // namespace mirsel

@@ -3,11 +3,35 @@
 // shell reads it to lay out the window and to decide whether a frame must be drawn.
 #pragma once
 #include <cstdint>
+#include <vector>
 
+#include "document/document.h"
 #include "geometry/types.h"
 #include "state/appcontext.h"
+#include "vectors/freehand.h"
 
 namespace mirsel {
+
+// The Shift constraint's guide line, drawn by the views while a drawing or a move is held to 45
+// degrees: through origin at the angle (radians), at height z in the 3D view.
+struct AngleGuide {
+  bool shown = false;
+  Vec2 origin;
+  double z = 0;
+  double angle = 0;
+};
+
+// Segment counts by kind of the last finished freehand path, and how many pointer positions its
+// stroke held.
+struct StrokeCounts {
+  int32_t lines = 0, arcs = 0, curves = 0, points = 0;
+};
+
+// The mouse tools: 0 Select ... 16 Fillet.
+enum ToolMode : uint8_t {
+  tmSelect = 0, tmNodeEdit, tmRectangle, tmCircle, tmEllipse, tmPolygon, tmStar, tmPolyline, tmText,
+  tmMeasure, tmPan, tmArc, tmDimension, tmBezier, tmFreehand, tmSmartCut, tmFillet,
+};
 
 struct ViewsState {
   uint8_t mainView = 0;  // 0 the 2D view, 1 the 3D view, 2 the Machine view
@@ -21,6 +45,34 @@ struct ViewsState {
   double simSpeed = 40;
   bool showMaterialBlock3D = true;
   bool debugInfo3D = false;
+
+  // Drag bookkeeping of the selection, node and component drags (set by the view at the press).
+  bool firstMove = false;
+  bool gestureUndoPushed = false;  // the gesture in progress has pushed its undo step
+  std::vector<DocObject> selectionSnapshot;  // clones of the selected objects at the press
+  int32_t dragHandle = -1;                   // 0..7 scale handles, above 7 rotate
+  Vec2 grabOffset;                           // pointer minus the grabbed handle at the press
+  double selectionAngle = 0;                 // degrees of the rotation being dragged
+  int32_t nodeEditObjectId = 0;
+  Vec2 hoverPoint;
+  AngleGuide angleGuide;
+  bool lastInputTouch = false;  // the last pointer input came from a touch screen
+
+  // The drawing tools' working data.
+  Vec2 dragStart;
+  std::vector<Vec2> drawPoints;  // Polyline, Measure, Arc, Dimension
+  Path bezierPath;
+  bool bezierPlacing = false;
+  Path shapePreview;
+  Stroke stroke;
+  FreehandSettings strokeSettings;
+  bool strokeSettingsReady = false;
+  StrokeCounts lastStroke;
+  // The drawing panel's values.
+  double rectCornerRadius = 0;
+  int32_t polygonSides = 6;
+  int32_t starPoints = 5;
+  double starInnerPercent = 50;
 };
 
 // The views' record of the context, made on first use.

@@ -1,0 +1,42 @@
+#include "views/viewhooks.h"
+
+#include "document/objects.h"
+#include "state/appcontext.h"
+#include "views/viewsstate.h"
+
+namespace mirsel {
+namespace {
+
+ViewHooks defaultViewHooks() {
+  ViewHooks h;
+  h.markVectorsChanged = [](AppContext&) {};
+  h.selectedComponents = [](const AppContext&) { return std::vector<int32_t>{}; };
+  h.selectedComponentsBounds = [](const AppContext&) { return Bounds{}; };
+  h.showComponentHandles = [](const AppContext&, bool) { return false; };
+  h.closeForm = [](AppContext& app) {
+    app.formKind = 0;
+    viewsOf(app).toolMode = 0;
+  };
+  h.deselectAll = [](AppContext& app) {
+    if (app.document) clearSelection(*app.document);
+  };
+  h.currentRelief = [](AppContext&) -> Relief* { return nullptr; };
+  h.selectComponentAdding = [](AppContext&, int32_t) {};
+  h.clearComponentSelection = [](AppContext&) {};
+  h.activeComponentId = [](const AppContext&) { return int32_t(0); };
+  h.componentSelectedAfterObject = [](const AppContext&) { return false; };
+  h.alignTarget = [](const AppContext&) { return int32_t(1); };
+  h.tiltFadeLine = [](const AppContext&) { return TiltFadeLine{}; };
+  return h;
+}
+
+}  // namespace
+
+ViewHooks& viewHooks() {
+  static ViewHooks hooks = defaultViewHooks();
+  return hooks;
+}
+
+void resetViewHooks() { viewHooks() = defaultViewHooks(); }
+
+}  // namespace mirsel

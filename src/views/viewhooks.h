@@ -1,0 +1,60 @@
+// What the views' mouse tools ask of the project commands, which sit above this module: the change
+// flags, the component selection and the current side's model, closing the open form and
+// deselecting everything. Each is a replaceable function with the behaviour the program has
+// without those commands; the commands install their own at start-up, and tests install theirs.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "geometry/types.h"
+
+namespace mirsel {
+
+struct AppContext;
+struct Relief;
+
+// The Tilt/Fade form's direction line: its two points in job millimetres, and whether it is shown.
+struct TiltFadeLine {
+  bool shown = false;
+  Vec2 p1, p2;
+};
+
+struct ViewHooks {
+  // Tells the views and the toolpaths that vectors changed. Default: nothing.
+  std::function<void(AppContext&)> markVectorsChanged;
+  // The ids of the selected components, in selection order. Default: none.
+  std::function<std::vector<int32_t>(const AppContext&)> selectedComponents;
+  // The union of the selected components' rectangles; empty when none. Default: empty.
+  std::function<Bounds(const AppContext&)> selectedComponentsBounds;
+  // Whether the handles take in the selected components (for the 3D view or the 2D view).
+  // Default: false.
+  std::function<bool(const AppContext&, bool for3D)> showComponentHandles;
+  // Closes the open side-panel form and leaves its tool. Default: no form and the Select tool.
+  std::function<void(AppContext&)> closeForm;
+  // Deselects the vectors and, unless the component cutting form is open, the components.
+  // Default: the vectors only.
+  std::function<void(AppContext&)> deselectAll;
+  // The model of the current side; null when there is none. Default: null.
+  std::function<Relief*(AppContext&)> currentRelief;
+  // Adds a component to the selection (making it the active one), or takes it out when it already
+  // was the selected active one. Default: nothing.
+  std::function<void(AppContext&, int32_t id)> selectComponentAdding;
+  // Empties the component selection and sets the active component to none. Default: nothing.
+  std::function<void(AppContext&)> clearComponentSelection;
+  // The component selected most recently (0 none), and whether it was selected after the last
+  // object. Default: none, false.
+  std::function<int32_t(const AppContext&)> activeComponentId;
+  std::function<bool(const AppContext&)> componentSelectedAfterObject;
+  // The Align form's target: 0 the stock, otherwise the item selected last. Default: 1.
+  std::function<int32_t(const AppContext&)> alignTarget;
+  // The open Tilt/Fade form's direction line. Default: not shown.
+  std::function<TiltFadeLine(const AppContext&)> tiltFadeLine;
+};
+
+// The hooks in force; each starts with its default.
+ViewHooks& viewHooks();
+// Puts every hook back to its default.
+void resetViewHooks();
+
+}  // namespace mirsel
