@@ -235,9 +235,9 @@ ScreenSegment projectSegment(const OrbitCamera& c, Vec3 p0, Vec3 p1) {
     }
     p0 = q0, p1 = q1;
   }
-  s.visible = true;
-  s.s0 = projectToScreen(c, p0);
-  s.s1 = projectToScreen(c, p1);
+  s.ok = true;
+  s.a = projectToScreen(c, p0);
+  s.b = projectToScreen(c, p1);
   return s;
 }
 

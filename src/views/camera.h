@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "geometry/types.h"
+#include "views/screensegment.h"
 
 namespace mirsel {
 
@@ -60,10 +61,6 @@ struct PickRay {
 };
 PickRay pickRay(const OrbitCamera& c, double x, double y);
 Vec3 rayAtZ(Vec3 origin, Vec3 direction, double z);
-struct ScreenSegment {
-  bool visible = false;
-  Vec2 s0, s1;
-};
 ScreenSegment projectSegment(const OrbitCamera& c, Vec3 p0, Vec3 p1);
 
 // Named views ("top", "bottom", "front", "back", "left", "right", "iso"; any other name changes

@@ -6,16 +6,12 @@
 
 #include "geometry/types.h"
 #include "gpu/color.h"
+#include "views/screensegment.h"
 
 namespace mirsel {
 
 struct Canvas;
 
-// The part of a job segment that is in view, projected; ok false when nothing of it is.
-struct ScreenSegment {
-  bool ok = false;
-  Vec2 a, b;
-};
 
 // Passed by value; copies share the closures' captured state.
 struct ViewProjector {

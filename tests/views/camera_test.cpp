@@ -203,28 +203,28 @@ TEST(Camera, SegmentsClippedAtTheNearPlane) {
   Vec3 behind1 = eye - b.forward * 5 + b.right * 10, behind2 = eye + b.forward * (nearZ / 2) - b.up * 3;
   Vec3 front = c.target + b.right * 20;
   ScreenSegment hidden = projectSegment(c, behind1, behind2);
-  EXPECT_FALSE(hidden.visible);
-  EXPECT_EQ(hidden.s0, (Vec2{0, 0}));
-  EXPECT_EQ(hidden.s1, (Vec2{0, 0}));
+  EXPECT_FALSE(hidden.ok);
+  EXPECT_EQ(hidden.a, (Vec2{0, 0}));
+  EXPECT_EQ(hidden.b, (Vec2{0, 0}));
 
   // p0 behind: s0 is where the segment crosses the near plane.
   ScreenSegment half = projectSegment(c, behind1, front);
-  ASSERT_TRUE(half.visible);
+  ASSERT_TRUE(half.ok);
   double a = viewDepth(c, behind1) - nearZ, bb = viewDepth(c, front) - nearZ;
   Vec3 crossing = behind1 + (front - behind1) * (a / (a - bb));
   EXPECT_NEAR(viewDepth(c, crossing), nearZ, 1e-9);
   Vec2 want0 = projectToScreen(c, crossing), want1 = projectToScreen(c, front);
-  EXPECT_NEAR(half.s0.x, want0.x, 1e-9);
-  EXPECT_NEAR(half.s0.y, want0.y, 1e-9);
-  EXPECT_NEAR(half.s1.x, want1.x, 1e-9);
+  EXPECT_NEAR(half.a.x, want0.x, 1e-9);
+  EXPECT_NEAR(half.a.y, want0.y, 1e-9);
+  EXPECT_NEAR(half.b.x, want1.x, 1e-9);
   // And with the ends swapped, s1 is the crossing.
   ScreenSegment swapped = projectSegment(c, front, behind1);
-  ASSERT_TRUE(swapped.visible);
-  EXPECT_NEAR(swapped.s1.x, want0.x, 1e-6);
-  EXPECT_NEAR(swapped.s1.y, want0.y, 1e-6);
+  ASSERT_TRUE(swapped.ok);
+  EXPECT_NEAR(swapped.b.x, want0.x, 1e-6);
+  EXPECT_NEAR(swapped.b.y, want0.y, 1e-6);
   // Orthographic: both ends, whatever their depth.
   c.ortho = true;
-  EXPECT_TRUE(projectSegment(c, behind1, behind2).visible);
+  EXPECT_TRUE(projectSegment(c, behind1, behind2).ok);
   EXPECT_TRUE(inFrontOfCamera(c, behind1));
 }
 

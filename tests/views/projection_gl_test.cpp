@@ -16,7 +16,7 @@
 namespace mirsel {
 namespace {
 
-constexpr int32_t kW = 240, kH = 200;
+constexpr int32_t kBandW = 240, kBandH = 200;
 const Color kHandle{0, 0, 1, 1};
 const Color kRotate{1, 0, 1, 1};
 const Color kOutline{0, 1, 0, 1};
@@ -32,7 +32,7 @@ class ProjectionGl : public ::testing::Test {
   }
   void TearDown() override { releaseCanvasGpu(*canvas); }
   Pixels render() {
-    GpuTarget target = gpuNewTarget(kW, kH, false, 0, tfRGBA8, false);
+    GpuTarget target = gpuNewTarget(kBandW, kBandH, false, 0, tfRGBA8, false);
     gpuBeginTarget(target, clearColor(0, 0, 0, 1, false));
     flushCanvas(*canvas);
     gpuEndTarget(nullptr);
@@ -62,7 +62,7 @@ TEST_F(ProjectionGl, HandlesOutlineAndBandReadBack) {
   const Bounds box{10, 10, 50, 40};
   const Bounds band{5, 45, 65, 58};
 
-  beginCanvas(*canvas, kW, kH);
+  beginCanvas(*canvas, kBandW, kBandH);
   fillProjectedPolygon(*canvas, p2d, {{band.minX, band.minY}, {band.maxX, band.minY}, {band.maxX, band.maxY}, {band.minX, band.maxY}},
                        kBandFill);
   const std::array<Vec2, 4> bc = {{{band.minX, band.minY}, {band.maxX, band.minY}, {band.maxX, band.maxY}, {band.minX, band.maxY}}};
@@ -117,7 +117,7 @@ TEST_F(ProjectionGl, ClippedProjectorDrawsOnlyWhatIsInView) {
     s.b = Vec2{20 + zoom * b.x, 190 - zoom * b.y};
     return s;
   };
-  beginCanvas(*canvas, kW, kH);
+  beginCanvas(*canvas, kBandW, kBandH);
   // Out along y = 10, up behind the camera, back along y = 30: two runs, never a line through the
   // part out of view.
   drawProjectedPolyline(*canvas, p, {{0, 10}, {60, 10}, {60, 30}, {0, 30}}, 3, kWhite, false);
