@@ -13,35 +13,45 @@ GlyphPoint midpoint(const GlyphPoint& a, const GlyphPoint& b) {
   return {(a.x + b.x) / 2, (a.y + b.y) / 2, true, false};
 }
 
-// The walk list: starting and ending at the same on-curve point.
-std::vector<GlyphPoint> walkList(const GlyphContour& c) {
-  const size_t n = c.size();
-  std::vector<GlyphPoint> list;
-  list.reserve(n + 2);
-  size_t first = n;
-  for (size_t i = 0; i < n; ++i)
-    if (c[i].onCurve) {
-      first = i;
-      break;
-    }
-  if (first < n) {
-    for (size_t k = 0; k <= n; ++k) list.push_back(c[(first + k) % n]);
-    return list;
+// The walk list, starting and ending at the same on-curve point, read in place: the contour from its
+// first on-curve point round to that point again, or, for a contour of quadratic controls only,
+// the midpoint of its first two points, the rest of the points, its first point and the midpoint.
+class WalkList {
+ public:
+  explicit WalkList(const GlyphContour& c) : c_(c), n_(c.size()) {
+    for (size_t i = 0; i < n_; ++i)
+      if (c[i].onCurve) {
+        first_ = i;
+        len_ = n_ + 1;
+        return;
+      }
+    first_ = n_;
+    len_ = n_ + 2;
+    mid_ = midpoint(c[0], n_ > 1 ? c[1] : c[0]);
   }
-  const GlyphPoint m = midpoint(c[0], n > 1 ? c[1] : c[0]);
-  list.push_back(m);
-  for (size_t i = 1; i < n; ++i) list.push_back(c[i]);
-  list.push_back(c[0]);
-  list.push_back(m);
-  return list;
-}
+  size_t size() const { return len_; }
+  const GlyphPoint& operator[](size_t k) const {
+    if (first_ < n_) {
+      const size_t i = first_ + k;
+      return c_[i < n_ ? i : i - n_];
+    }
+    if (k == 0 || k == n_ + 1) return mid_;
+    return k < n_ ? c_[k] : c_[0];
+  }
 
+ private:
+  const GlyphContour& c_;
+  size_t n_;
+  size_t first_ = 0;
+  size_t len_ = 0;
+  GlyphPoint mid_;
+};
 
 }  // namespace
 
 void walkGlyphContour(const GlyphContour& contour, GlyphSegmentSink& sink) {
   if (contour.empty()) return;
-  const std::vector<GlyphPoint> list = walkList(contour);
+  const WalkList list(contour);
   const size_t len = list.size();
   GlyphPoint cur = list[0];
   size_t k = 0;
@@ -106,7 +116,12 @@ GlyphMask rasterizeGlyphShape(const GlyphShape& shape, double scale, double powe
   const double fy0 = std::floor(-shape.yMax * scale) - 1, fy1 = std::ceil(-shape.yMin * scale) + 1;
   const double w = fx1 - fx0, h = fy1 - fy0;
   if (!(w >= 1 && w <= 4096 && h >= 1 && h <= 4096)) return mask;
-  Coverage cov = newCoverage(static_cast<int32_t>(w), static_cast<int32_t>(h));
+  // The cells are the thread's own between glyphs, so that a run of small glyphs allocates them
+  // once; a large grid is let go after its glyph.
+  thread_local Coverage cov;
+  cov.w = static_cast<int32_t>(w);
+  cov.h = static_cast<int32_t>(h);
+  cov.cells.assign(static_cast<size_t>(int64_t{cov.w} * cov.h + 1), 0.0f);
   CoverageSink sink(cov, scale, -fx0, -fy0);
   for (const GlyphContour& c : shape.contours) walkGlyphContour(c, sink);
   mask.w = cov.w;
@@ -114,7 +129,7 @@ GlyphMask rasterizeGlyphShape(const GlyphShape& shape, double scale, double powe
   mask.x0 = fx0;
   mask.y0 = fy0;
   mask.alpha = coverageToAlpha(cov, power);
-  freeCoverage(cov);
+  if (cov.cells.capacity() > (size_t{1} << 16)) freeCoverage(cov);
   return mask;
 }
 

@@ -132,7 +132,9 @@ std::string sfntTag(const Font& font, int64_t offset);
 
 // ---- outlines and horizontal metrics ----
 
-GlyphShape glyphShape(Font& font, int32_t glyph);
+// The glyph's outline from the font's cache, read on first use. The reference holds until the
+// glyph's entry leaves the cache (the cache is cleared).
+const GlyphShape& glyphShape(Font& font, int32_t glyph);
 std::pair<double, double> glyphHMetrics(const Font& font, int32_t glyph);
 double glyphAdvance(const Font& font, int32_t glyph);
 std::vector<GlyphContour> glyfOutline(const Font& font, int32_t glyph, int depth);
