@@ -66,7 +66,7 @@ std::vector<Path> glyphPaths(Font& font, int32_t glyph, const Affine2& transform
     for (const GlyphPoint& p : contour) cubicControls += p.cubic ? 1 : 0;
     path.verts.reserve(contour.size() - cubicControls / 2 + 2);
     PathSink sink(path, transform);
-    walkGlyphContour(contour, sink);
+    walkContour(contour, sink);
     if (path.verts.size() > 1) {
       closePath(path);
       out.push_back(std::move(path));

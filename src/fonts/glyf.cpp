@@ -1,6 +1,7 @@
 // Glyph outlines (glyf with composites, or the CFF reader) and horizontal metrics.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "fonts/cff.h"
 #include "fonts/ttf.h"
@@ -25,7 +26,8 @@ struct SimpleGlyphReader {
   int64_t pos;
   int32_t count;
   std::vector<uint8_t>& flags;
-  std::vector<GlyphPoint>& points;
+  std::vector<double>& xs;
+  std::vector<double>& ys;
 
   bool roomFor(int64_t bytes) const { return pos >= 0 && pos + bytes <= static_cast<int64_t>(b.size()); }
 
@@ -59,8 +61,8 @@ struct SimpleGlyphReader {
 
   // Sums are taken in integers, which the font's 16-bit steps never carry past 2^53: the same
   // values as summing in doubles.
-  template <bool Y>
-  void readCoordinates(uint8_t shortBit, uint8_t sameBit) {
+  void readCoordinates(std::vector<double>& out, uint8_t shortBit, uint8_t sameBit) {
+    out.resize(flags.size());
     int64_t v = 0;
     const size_t n = flags.size();
     if (roomFor(2 * int64_t{count})) {
@@ -75,7 +77,7 @@ struct SimpleGlyphReader {
           v += static_cast<int16_t>(static_cast<uint16_t>((p[0] << 8) | p[1]));
           p += 2;
         }
-        (Y ? points[i].y : points[i].x) = static_cast<double>(v);
+        out[i] = static_cast<double>(v);
       }
       pos += p - start;
       return;
@@ -89,7 +91,7 @@ struct SimpleGlyphReader {
         v += getI16(b, pos);
         pos += 2;
       }
-      (Y ? points[i].y : points[i].x) = static_cast<double>(v);
+      out[i] = static_cast<double>(v);
     }
   }
 };
@@ -100,17 +102,16 @@ std::vector<GlyphContour> simpleGlyph(std::string_view b, int64_t offset, int32_
   // contours before the next simple glyph is read, composites included.
   thread_local std::vector<int32_t> endPts;
   thread_local std::vector<uint8_t> flags;
-  thread_local std::vector<GlyphPoint> points;
+  thread_local std::vector<double> xs, ys;
   endPts.resize(static_cast<size_t>(numberOfContours));
   for (int32_t k = 0; k < numberOfContours; ++k) endPts[k] = getU16(b, offset + 10 + 2 * int64_t{k});
-  SimpleGlyphReader r{b, offset + 10 + 2 * int64_t{numberOfContours}, 0, flags, points};
+  SimpleGlyphReader r{b, offset + 10 + 2 * int64_t{numberOfContours}, 0, flags, xs, ys};
   r.count = numberOfContours > 0 ? endPts.back() + 1 : 0;
   const int32_t instructionLength = getU16(b, r.pos);
   r.pos += 2 + instructionLength;
   r.readFlags();
-  r.points.resize(static_cast<size_t>(r.count));
-  r.readCoordinates<false>(0x02, 0x10);
-  r.readCoordinates<true>(0x04, 0x20);
+  r.readCoordinates(xs, 0x02, 0x10);
+  r.readCoordinates(ys, 0x04, 0x20);
   std::vector<GlyphContour> contours;
   contours.reserve(static_cast<size_t>(numberOfContours));
   int32_t start = 0;
@@ -120,14 +121,18 @@ std::vector<GlyphContour> simpleGlyph(std::string_view b, int64_t offset, int32_
     if (end >= start) {
       const int64_t take = std::min<int64_t>(int64_t{end} - start + 1, budget);
       budget -= take;
-      GlyphContour c(r.points.begin() + start, r.points.begin() + start + take);
-      for (int64_t i = 0; i < take; ++i) c[static_cast<size_t>(i)].onCurve = (r.flags[start + i] & 1) != 0;
+      GlyphContour c(static_cast<size_t>(take));
+      for (int64_t j = 0; j < take; ++j) {
+        const size_t i = static_cast<size_t>(start + j);
+        c[static_cast<size_t>(j)] = {xs[i], ys[i], (flags[i] & 1) != 0, false};
+      }
       contours.push_back(std::move(c));
     }
     start = endPts[k] + 1;
   }
-  if (points.capacity() > 4096) {  // a rare large glyph's arrays are not kept
-    points = {};
+  if (xs.capacity() > 4096) {  // a rare large glyph's arrays are not kept
+    xs = {};
+    ys = {};
     flags = {};
   }
   return contours;
@@ -309,20 +314,25 @@ const GlyphShape& glyphShape(Font& font, int32_t glyph) {
     shape.contours = glyfOutline(font, glyph, 0);
   }
   std::tie(shape.advance, shape.leftSideBearing) = glyphHMetrics(font, glyph);
+  // The running bounds start past every number, so the first point sets them as it is met.
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  double xMin = kInf, xMax = -kInf, yMin = kInf, yMax = -kInf;
   bool any = false;
   for (const GlyphContour& c : shape.contours) {
     for (const GlyphPoint& p : c) {
       if (std::isnan(p.x) || std::isnan(p.y)) continue;
-      if (!any) {
-        shape.xMin = shape.xMax = p.x;
-        shape.yMin = shape.yMax = p.y;
-        any = true;
-      }
-      shape.xMin = std::min(shape.xMin, p.x);
-      shape.xMax = std::max(shape.xMax, p.x);
-      shape.yMin = std::min(shape.yMin, p.y);
-      shape.yMax = std::max(shape.yMax, p.y);
+      any = true;
+      xMin = std::min(xMin, p.x);
+      xMax = std::max(xMax, p.x);
+      yMin = std::min(yMin, p.y);
+      yMax = std::max(yMax, p.y);
     }
+  }
+  if (any) {
+    shape.xMin = xMin;
+    shape.xMax = xMax;
+    shape.yMin = yMin;
+    shape.yMax = yMax;
   }
   return font.glyphCache.emplace(glyph, std::move(shape)).first->second;
 }

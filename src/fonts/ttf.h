@@ -3,6 +3,7 @@
 // read past the end raises IndexError, and other failures are ValueErrors written for the user.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -59,11 +60,11 @@ class CharacterMap {
   using value_type = Map::value_type;
 
   const Map& map() const {
-    std::call_once(once_, [this] { fill(); });
+    fillOnce();
     return map_;
   }
   Map& map() {
-    std::call_once(once_, [this] { fill(); });
+    fillOnce();
     return map_;
   }
   size_t size() const { return map().size(); }
@@ -82,8 +83,17 @@ class CharacterMap {
   bool symbolLowRange = false;  // a (3,0) symbol subtable also answers U+0020..U+00FF
 
  private:
+  // The flag spares every lookup after the first the cost of call_once.
+  void fillOnce() const {
+    if (filled_.load(std::memory_order_acquire)) return;
+    std::call_once(once_, [this] {
+      fill();
+      filled_.store(true, std::memory_order_release);
+    });
+  }
   void fill() const;
   mutable std::once_flag once_;
+  mutable std::atomic<bool> filled_{false};
   mutable Map map_;
 };
 
