@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include FT_OUTLINE_H
@@ -41,9 +42,17 @@ const std::string& fontBytesOf(int which) {
   return bytes[which];
 }
 
+// The bytes shared with the face, as loadFontFile hands them over and as FreeType's memory face
+// borrows them; and copied into the face first.
 void BM_OpenFace_Mirsel(benchmark::State& state) {
-  const std::string& bytes = fontBytesOf(static_cast<int>(state.range(0)));
+  auto bytes = std::make_shared<const std::string>(fontBytesOf(static_cast<int>(state.range(0))));
   for (auto _ : state) benchmark::DoNotOptimize(mirsel::parseTrueType(bytes, 0));
+  state.SetLabel(kFonts[state.range(0)]);
+}
+
+void BM_OpenFace_MirselCopied(benchmark::State& state) {
+  const std::string& bytes = fontBytesOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(mirsel::parseTrueType(std::string_view(bytes), 0));
   state.SetLabel(kFonts[state.range(0)]);
 }
 
@@ -276,6 +285,7 @@ BENCHMARK(BM_WarmScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlyphOutlinePaths_Mirsel)->Arg(0)->Arg(1);
 BENCHMARK(BM_GlyphOutlinePaths_FreeType)->Arg(0)->Arg(1);
 BENCHMARK(BM_OpenFace_Mirsel)->Arg(0)->Arg(1);
+BENCHMARK(BM_OpenFace_MirselCopied)->Arg(0)->Arg(1);
 BENCHMARK(BM_OpenFace_FreeType)->Arg(0)->Arg(1);
 BENCHMARK(BM_GlyphMasks_Mirsel)->Arg(0)->Arg(1);
 BENCHMARK(BM_GlyphMasks_FreeType)->Arg(0)->Arg(1);

@@ -55,11 +55,18 @@ double spacedAdvanceTextpaths(Font& font, int32_t glyph, double scale, double ch
 
 std::vector<Path> glyphPaths(Font& font, int32_t glyph, const Affine2& transform) {
   std::vector<Path> out;
-  for (const GlyphContour& contour : glyphShape(font, glyph).contours) {
+  const GlyphShape& shape = glyphShape(font, glyph);
+  out.reserve(shape.contours.size());
+  for (const GlyphContour& contour : shape.contours) {
     if (contour.empty()) continue;
     Path path = newPath(false);
+    // A vertex for the start and one per segment: a segment takes at least one point, a cubic
+    // three, so this is room enough and the vertices are never moved while the path grows.
+    size_t cubicControls = 0;
+    for (const GlyphPoint& p : contour) cubicControls += p.cubic ? 1 : 0;
+    path.verts.reserve(contour.size() - cubicControls / 2 + 2);
     PathSink sink(path, transform);
-    walkGlyphContour(contour, sink);
+    walkContour(contour, sink);
     if (path.verts.size() > 1) {
       closePath(path);
       out.push_back(std::move(path));

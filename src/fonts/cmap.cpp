@@ -15,12 +15,12 @@ namespace {
 constexpr int64_t kMaxCmapEntries = 0x110000;
 
 struct CmapWriter {
-  Font& font;
+  CharacterMap::Map& map;
   int64_t added = 0;
   bool full() const { return added >= kMaxCmapEntries; }
   void put(int64_t code, int64_t glyph) {
     if (full()) return;
-    font.cmap[static_cast<int32_t>(code)] = static_cast<int32_t>(glyph);
+    map[static_cast<int32_t>(code)] = static_cast<int32_t>(glyph);
     ++added;
   }
 };
@@ -50,7 +50,7 @@ void cmapFormat4(std::string_view b, int64_t sub, CmapWriter& w) {
   const int64_t size = static_cast<int64_t>(b.size());
   int64_t codes = 0;
   for (int64_t s = 0; s < segCount; ++s) codes += std::max(0, getU16(b, endCodes + 2 * s) - getU16(b, startCodes + 2 * s) + 1);
-  w.font.cmap.reserve(static_cast<size_t>(std::min<int64_t>(codes, 65536)));
+  w.map.reserve(static_cast<size_t>(std::min<int64_t>(codes, 65536)));
   for (int64_t s = 0; s < segCount && !w.full(); ++s) {
     const int32_t end = getU16(b, endCodes + 2 * s);
     const int32_t start = getU16(b, startCodes + 2 * s);
@@ -163,6 +163,38 @@ void readGposLookups(Font& f) {
   }
 }
 
+// Raises the bounds error exactly where filling the map from this subtable would: the reads of
+// each format that are not guarded by a test of their own.
+void checkCmapSubtable(std::string_view b, int64_t sub) {
+  switch (getU16(b, sub)) {
+    case 0: at(b, sub + 6, 256); break;
+    case 4: {
+      const int64_t segCount = getU16(b, sub + 6) / 2;
+      // The idRangeOffset array lies last and every read before it lies below its end.
+      if (segCount > 0) at(b, sub + 14 + 2 * segCount + 2 + 4 * segCount, 2 * segCount);
+      break;
+    }
+    case 6: at(b, sub + 6, 4); break;
+    case 10: at(b, sub + 12, 8); break;
+    case 12: {
+      // Groups are read until the map is full; only those groups must lie inside the data.
+      const int64_t numGroups = getU32(b, sub + 12);
+      int64_t added = 0;
+      for (int64_t i = 0; i < numGroups && added < kMaxCmapEntries; ++i) {
+        const int64_t rec = sub + 16 + 12 * i;
+        at(b, rec, 12);
+        const int64_t start = getU32(b, rec);
+        const int64_t end = getU32(b, rec + 4);
+        if (end - start + 1 > 65537 || end < start) continue;
+        added += std::min(end - start + 1, kMaxCmapEntries - added);
+      }
+      break;
+    }
+    case 13: getU32(b, sub + 12); break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 void loadCmap(Font& font) {
@@ -171,7 +203,7 @@ void loadCmap(Font& font) {
   const int64_t cmap = table(font, tagOf("cmap")).offset;
   const int32_t numTables = getU16(b, cmap + 2);
   if (numTables == 0) return;
-  int best = -1, bestScore = -1, bestPlatform = 0, bestEncoding = 0;
+  int bestScore = -1, bestPlatform = 0, bestEncoding = 0;
   int64_t bestSub = 0;
   for (int32_t k = 0; k < numTables; ++k) {
     const int64_t rec = cmap + 4 + 8 * int64_t{k};
@@ -180,31 +212,61 @@ void loadCmap(Font& font) {
     const int64_t sub = cmap + getU32(b, rec + 4);
     const int score = cmapScore(platform, encoding, getU16(b, sub));
     if (score > bestScore) {
-      best = k;
       bestScore = score;
       bestSub = sub;
       bestPlatform = platform;
       bestEncoding = encoding;
     }
   }
-  (void)best;
-  CmapWriter w{font};
-  switch (getU16(b, bestSub)) {
-    case 0: cmapFormat0(b, bestSub, w); break;
-    case 4: cmapFormat4(b, bestSub, w); break;
-    case 6: cmapFormat6(b, bestSub, w); break;
-    case 10: cmapFormat10(b, bestSub, w); break;
-    case 12: cmapFormat12(b, bestSub, w); break;
-    case 13: cmapFormat13(b, bestSub, w); break;
+  checkCmapSubtable(b, bestSub);
+  font.cmap.bytes = font.bytes;
+  font.cmap.subtable = bestSub;
+  font.cmap.symbolLowRange = bestPlatform == 3 && bestEncoding == 0;
+}
+
+void CharacterMap::fill() const {
+  if (subtable < 0 || !bytes) return;
+  std::string_view b = *bytes;
+  CmapWriter w{map_};
+  switch (getU16(b, subtable)) {
+    case 0: cmapFormat0(b, subtable, w); break;
+    case 4: cmapFormat4(b, subtable, w); break;
+    case 6: cmapFormat6(b, subtable, w); break;
+    case 10: cmapFormat10(b, subtable, w); break;
+    case 12: cmapFormat12(b, subtable, w); break;
+    case 13: cmapFormat13(b, subtable, w); break;
     default: break;
   }
-  if (bestPlatform == 3 && bestEncoding == 0) {
+  if (symbolLowRange) {
     for (int32_t c = 0x20; c <= 0xFF; ++c) {
-      if (font.cmap.count(c)) continue;
-      auto it = font.cmap.find(c + 0xF000);
-      if (it != font.cmap.end()) font.cmap[c] = it->second;
+      if (map_.count(c)) continue;
+      auto it = map_.find(c + 0xF000);
+      if (it != map_.end()) map_[c] = it->second;
     }
   }
+}
+
+bool checkKern(const Font& font) {
+  if (!hasTable(font, tagOf("kern"))) return false;
+  std::string_view b = view(font);
+  const int64_t kern = table(font, tagOf("kern")).offset;
+  if (getU16(b, kern) != 0) return false;
+  bool pairs = false;
+  const int32_t nTables = getU16(b, kern + 2);
+  int64_t sub = kern + 4;
+  for (int32_t t = 0; t < nTables; ++t) {
+    const int32_t length = getU16(b, sub + 2);
+    const int32_t coverage = getU16(b, sub + 4);
+    if (coverage < 256 && (coverage & 1)) {
+      const int32_t nPairs = getU16(b, sub + 6);
+      if (nPairs > 0) {
+        at(b, sub + 14, 6 * int64_t{nPairs});
+        pairs = true;
+      }
+    }
+    sub += length;
+  }
+  return pairs;
 }
 
 void loadKern(Font& font) {
@@ -344,6 +406,8 @@ std::pair<bool, double> pairAdjustment(const Font& font, int64_t sub, int32_t le
 }
 
 double kerning(Font& font, int32_t left, int32_t right) {
+  // The pair lists are read at the first call: their bounds were checked when the face was opened.
+  std::call_once(font.kerningOnce, [&font] { loadKern(font); });
   const int64_t key = kernPairKey(left, right);
   if (font.gposSubtables.empty()) {
     auto it = font.kernPairs.find(key);

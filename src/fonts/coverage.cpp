@@ -105,16 +105,22 @@ void accumulateQuad(Coverage& cov, double x0, double y0, double cx, double cy, d
 }
 
 std::vector<uint8_t> coverageToAlpha(const Coverage& cov, double power) {
-  std::vector<uint8_t> out(static_cast<size_t>(int64_t{cov.w} * cov.h));
-  for (int64_t y = 0; y < cov.h; ++y) {
+  // Sizes and pointers in locals: the byte stores could alias anything, and the compiler would
+  // otherwise load them again for every pixel.
+  const int64_t w = cov.w, h = cov.h;
+  std::vector<uint8_t> out(static_cast<size_t>(w * h));
+  const float* cells = cov.cells.data();
+  uint8_t* alpha = out.data();
+  for (int64_t y = 0; y < h; ++y) {
+    const float* row = cells + y * w;
+    uint8_t* dst = alpha + y * w;
     float sum = 0;
-    for (int64_t x = 0; x < cov.w; ++x) {
-      const int64_t i = y * cov.w + x;
-      sum += cov.cells[static_cast<size_t>(i)];
+    for (int64_t x = 0; x < w; ++x) {
+      sum += row[x];
       double a = std::fabs(sum);
       if (a >= 1 || std::isnan(a)) a = 1;
       if (power != 1.0) a = std::pow(a, power);
-      out[static_cast<size_t>(i)] = static_cast<uint8_t>(a * 255 + 0.5);
+      dst[x] = static_cast<uint8_t>(a * 255 + 0.5);
     }
   }
   return out;

@@ -1,6 +1,7 @@
 // Glyph outlines (glyf with composites, or the CFF reader) and horizontal metrics.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "fonts/cff.h"
 #include "fonts/ttf.h"
@@ -17,29 +18,72 @@ constexpr int kMaxCompositeDepth = 9;
 // multiply a few hundred bytes into billions of points.
 constexpr int64_t kMaxGlyphPoints = int64_t{1} << 20;
 
+// Reads the flags and coordinates of a simple glyph's points. Each phase reads at most two bytes per
+// point; where that many bytes lie inside the data, the phase reads them without a check per byte,
+// and otherwise through the checked reads, which raise the bounds error where the data ends.
 struct SimpleGlyphReader {
   std::string_view b;
   int64_t pos;
   int32_t count;
-  std::vector<uint8_t> flags;
-  std::vector<double> xs, ys;
+  std::vector<uint8_t>& flags;
+  std::vector<double>& xs;
+  std::vector<double>& ys;
+
+  bool roomFor(int64_t bytes) const { return pos >= 0 && pos + bytes <= static_cast<int64_t>(b.size()); }
 
   void readFlags() {
-    flags.reserve(static_cast<size_t>(count));
-    while (static_cast<int32_t>(flags.size()) < count) {
+    flags.resize(static_cast<size_t>(count));
+    const size_t n = flags.size();
+    size_t i = 0;
+    if (roomFor(2 * int64_t{count})) {
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(b.data()) + pos;
+      const uint8_t* const start = p;
+      while (i < n) {
+        const uint8_t flag = *p++;
+        flags[i++] = flag;
+        if (flag & 0x08) {
+          size_t repeat = *p++;
+          while (repeat-- > 0 && i < n) flags[i++] = flag;
+        }
+      }
+      pos += p - start;
+      return;
+    }
+    while (i < n) {
       const uint8_t flag = static_cast<uint8_t>(getU8(b, pos++));
-      flags.push_back(flag);
+      flags[i++] = flag;
       if (flag & 0x08) {
         int32_t repeat = getU8(b, pos++);
-        while (repeat-- > 0 && static_cast<int32_t>(flags.size()) < count) flags.push_back(flag);
+        while (repeat-- > 0 && i < n) flags[i++] = flag;
       }
     }
   }
 
+  // Sums are taken in integers, which the font's 16-bit steps never carry past 2^53: the same
+  // values as summing in doubles.
   void readCoordinates(std::vector<double>& out, uint8_t shortBit, uint8_t sameBit) {
-    out.reserve(static_cast<size_t>(count));
-    double v = 0;
-    for (uint8_t flag : flags) {
+    out.resize(flags.size());
+    int64_t v = 0;
+    const size_t n = flags.size();
+    if (roomFor(2 * int64_t{count})) {
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(b.data()) + pos;
+      const uint8_t* const start = p;
+      for (size_t i = 0; i < n; ++i) {
+        const uint8_t flag = flags[i];
+        if (flag & shortBit) {
+          const int32_t d = *p++;
+          v += (flag & sameBit) ? d : -d;
+        } else if (!(flag & sameBit)) {
+          v += static_cast<int16_t>(static_cast<uint16_t>((p[0] << 8) | p[1]));
+          p += 2;
+        }
+        out[i] = static_cast<double>(v);
+      }
+      pos += p - start;
+      return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t flag = flags[i];
       if (flag & shortBit) {
         const int32_t d = getU8(b, pos++);
         v += (flag & sameBit) ? d : -d;
@@ -47,34 +91,49 @@ struct SimpleGlyphReader {
         v += getI16(b, pos);
         pos += 2;
       }
-      out.push_back(v);
+      out[i] = static_cast<double>(v);
     }
   }
 };
 
 std::vector<GlyphContour> simpleGlyph(std::string_view b, int64_t offset, int32_t numberOfContours,
                                       int64_t& budget) {
-  std::vector<int32_t> endPts(static_cast<size_t>(numberOfContours));
+  // Working arrays kept by the thread between glyphs: a glyph's points are copied out into its
+  // contours before the next simple glyph is read, composites included.
+  thread_local std::vector<int32_t> endPts;
+  thread_local std::vector<uint8_t> flags;
+  thread_local std::vector<double> xs, ys;
+  endPts.resize(static_cast<size_t>(numberOfContours));
   for (int32_t k = 0; k < numberOfContours; ++k) endPts[k] = getU16(b, offset + 10 + 2 * int64_t{k});
-  SimpleGlyphReader r{b, offset + 10 + 2 * int64_t{numberOfContours}, 0, {}, {}, {}};
+  SimpleGlyphReader r{b, offset + 10 + 2 * int64_t{numberOfContours}, 0, flags, xs, ys};
   r.count = numberOfContours > 0 ? endPts.back() + 1 : 0;
   const int32_t instructionLength = getU16(b, r.pos);
   r.pos += 2 + instructionLength;
   r.readFlags();
-  r.readCoordinates(r.xs, 0x02, 0x10);
-  r.readCoordinates(r.ys, 0x04, 0x20);
+  r.readCoordinates(xs, 0x02, 0x10);
+  r.readCoordinates(ys, 0x04, 0x20);
   std::vector<GlyphContour> contours;
+  contours.reserve(static_cast<size_t>(numberOfContours));
   int32_t start = 0;
   for (int32_t k = 0; k < numberOfContours && budget > 0; ++k) {
     // Contour ends need not rise; one past the last point still ends at the last point.
     const int32_t end = std::min(endPts[k], r.count - 1);
     if (end >= start) {
-      GlyphContour c;
-      for (int32_t i = start; i <= end && budget > 0; ++i, --budget)
-        c.push_back({r.xs[i], r.ys[i], (r.flags[i] & 1) != 0, false});
-      if (!c.empty()) contours.push_back(std::move(c));
+      const int64_t take = std::min<int64_t>(int64_t{end} - start + 1, budget);
+      budget -= take;
+      GlyphContour c(static_cast<size_t>(take));
+      for (int64_t j = 0; j < take; ++j) {
+        const size_t i = static_cast<size_t>(start + j);
+        c[static_cast<size_t>(j)] = {xs[i], ys[i], (flags[i] & 1) != 0, false};
+      }
+      contours.push_back(std::move(c));
     }
     start = endPts[k] + 1;
+  }
+  if (xs.capacity() > 4096) {  // a rare large glyph's arrays are not kept
+    xs = {};
+    ys = {};
+    flags = {};
   }
   return contours;
 }
@@ -240,7 +299,7 @@ std::pair<double, double> glyphCubicDerivative(const GlyphPoint& p0, const Glyph
           a * (p1.y - p0.y) + b * (p2.y - p1.y) + c * (p3.y - p2.y)};
 }
 
-GlyphShape glyphShape(Font& font, int32_t glyph) {
+const GlyphShape& glyphShape(Font& font, int32_t glyph) {
   auto cached = font.glyphCache.find(glyph);
   if (cached != font.glyphCache.end()) return cached->second;
   GlyphShape shape;
@@ -255,23 +314,27 @@ GlyphShape glyphShape(Font& font, int32_t glyph) {
     shape.contours = glyfOutline(font, glyph, 0);
   }
   std::tie(shape.advance, shape.leftSideBearing) = glyphHMetrics(font, glyph);
+  // The running bounds start past every number, so the first point sets them as it is met.
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  double xMin = kInf, xMax = -kInf, yMin = kInf, yMax = -kInf;
   bool any = false;
   for (const GlyphContour& c : shape.contours) {
     for (const GlyphPoint& p : c) {
       if (std::isnan(p.x) || std::isnan(p.y)) continue;
-      if (!any) {
-        shape.xMin = shape.xMax = p.x;
-        shape.yMin = shape.yMax = p.y;
-        any = true;
-      }
-      shape.xMin = std::min(shape.xMin, p.x);
-      shape.xMax = std::max(shape.xMax, p.x);
-      shape.yMin = std::min(shape.yMin, p.y);
-      shape.yMax = std::max(shape.yMax, p.y);
+      any = true;
+      xMin = std::min(xMin, p.x);
+      xMax = std::max(xMax, p.x);
+      yMin = std::min(yMin, p.y);
+      yMax = std::max(yMax, p.y);
     }
   }
-  font.glyphCache.emplace(glyph, shape);
-  return shape;
+  if (any) {
+    shape.xMin = xMin;
+    shape.xMax = xMax;
+    shape.yMin = yMin;
+    shape.yMax = yMax;
+  }
+  return font.glyphCache.emplace(glyph, std::move(shape)).first->second;
 }
 
 }  // namespace mirsel

@@ -7,71 +7,7 @@
 
 namespace mirsel {
 
-namespace {
-
-GlyphPoint midpoint(const GlyphPoint& a, const GlyphPoint& b) {
-  return {(a.x + b.x) / 2, (a.y + b.y) / 2, true, false};
-}
-
-// The walk list: starting and ending at the same on-curve point.
-std::vector<GlyphPoint> walkList(const GlyphContour& c) {
-  const size_t n = c.size();
-  std::vector<GlyphPoint> list;
-  list.reserve(n + 2);
-  size_t first = n;
-  for (size_t i = 0; i < n; ++i)
-    if (c[i].onCurve) {
-      first = i;
-      break;
-    }
-  if (first < n) {
-    for (size_t k = 0; k <= n; ++k) list.push_back(c[(first + k) % n]);
-    return list;
-  }
-  const GlyphPoint m = midpoint(c[0], n > 1 ? c[1] : c[0]);
-  list.push_back(m);
-  for (size_t i = 1; i < n; ++i) list.push_back(c[i]);
-  list.push_back(c[0]);
-  list.push_back(m);
-  return list;
-}
-
-
-}  // namespace
-
-void walkGlyphContour(const GlyphContour& contour, GlyphSegmentSink& sink) {
-  if (contour.empty()) return;
-  const std::vector<GlyphPoint> list = walkList(contour);
-  const size_t len = list.size();
-  GlyphPoint cur = list[0];
-  size_t k = 0;
-  while (k < len - 1) {
-    const GlyphPoint& p = list[k + 1];
-    if (p.onCurve) {
-      sink.line(cur, p);
-      cur = p;
-      k += 1;
-    } else if (p.cubic) {
-      const GlyphPoint& c2 = list[(k + 2) % len];
-      const GlyphPoint& end = k + 3 < len ? list[k + 3] : list[len - 1];
-      sink.cubic(cur, p, c2, end);
-      cur = end;
-      k += 3;
-    } else {
-      const GlyphPoint& next = list[(k + 2) % len];
-      GlyphPoint end;
-      if (next.onCurve) {
-        end = next;
-        k += 2;
-      } else {
-        end = midpoint(p, next);
-        k += 1;
-      }
-      sink.quad(cur, p, end);
-      cur = end;
-    }
-  }
-}
+void walkGlyphContour(const GlyphContour& contour, GlyphSegmentSink& sink) { walkContour(contour, sink); }
 
 void cubicToQuads(const GlyphPoint& p0, const GlyphPoint& p1, const GlyphPoint& p2, const GlyphPoint& p3,
                   GlyphSegmentSink& sink) {
@@ -106,15 +42,20 @@ GlyphMask rasterizeGlyphShape(const GlyphShape& shape, double scale, double powe
   const double fy0 = std::floor(-shape.yMax * scale) - 1, fy1 = std::ceil(-shape.yMin * scale) + 1;
   const double w = fx1 - fx0, h = fy1 - fy0;
   if (!(w >= 1 && w <= 4096 && h >= 1 && h <= 4096)) return mask;
-  Coverage cov = newCoverage(static_cast<int32_t>(w), static_cast<int32_t>(h));
+  // The cells are the thread's own between glyphs, so that a run of small glyphs allocates them
+  // once; a large grid is let go after its glyph.
+  thread_local Coverage cov;
+  cov.w = static_cast<int32_t>(w);
+  cov.h = static_cast<int32_t>(h);
+  cov.cells.assign(static_cast<size_t>(int64_t{cov.w} * cov.h + 1), 0.0f);
   CoverageSink sink(cov, scale, -fx0, -fy0);
-  for (const GlyphContour& c : shape.contours) walkGlyphContour(c, sink);
+  for (const GlyphContour& c : shape.contours) walkContour(c, sink);
   mask.w = cov.w;
   mask.h = cov.h;
   mask.x0 = fx0;
   mask.y0 = fy0;
   mask.alpha = coverageToAlpha(cov, power);
-  freeCoverage(cov);
+  if (cov.cells.capacity() > (size_t{1} << 16)) freeCoverage(cov);
   return mask;
 }
 

@@ -24,6 +24,88 @@ class GlyphSegmentSink {
 // quadratic controls only, from the midpoint of its first two points round to that midpoint.
 void walkGlyphContour(const GlyphContour& contour, GlyphSegmentSink& sink);
 
+// The same walk for a sink known when compiling (any class with line, quad and cubic as above),
+// so that its calls need no dispatch and can be inlined.
+template <class Sink>
+void walkContour(const GlyphContour& contour, Sink& sink);
+
+namespace glyphwalk {
+
+inline GlyphPoint midpoint(const GlyphPoint& a, const GlyphPoint& b) {
+  return {(a.x + b.x) / 2, (a.y + b.y) / 2, true, false};
+}
+
+// The walk list, starting and ending at the same on-curve point, read in place: the contour from its
+// first on-curve point round to that point again, or, for a contour of quadratic controls only,
+// the midpoint of its first two points, the rest of the points, its first point and the midpoint.
+class WalkList {
+ public:
+  explicit WalkList(const GlyphContour& c) : c_(c), n_(c.size()) {
+    for (size_t i = 0; i < n_; ++i)
+      if (c[i].onCurve) {
+        first_ = i;
+        len_ = n_ + 1;
+        return;
+      }
+    first_ = n_;
+    len_ = n_ + 2;
+    mid_ = midpoint(c[0], n_ > 1 ? c[1] : c[0]);
+  }
+  size_t size() const { return len_; }
+  const GlyphPoint& operator[](size_t k) const {
+    if (first_ < n_) {
+      const size_t i = first_ + k;
+      return c_[i < n_ ? i : i - n_];
+    }
+    if (k == 0 || k == n_ + 1) return mid_;
+    return k < n_ ? c_[k] : c_[0];
+  }
+
+ private:
+  const GlyphContour& c_;
+  size_t n_;
+  size_t first_ = 0;
+  size_t len_ = 0;
+  GlyphPoint mid_;
+};
+
+}  // namespace glyphwalk
+
+template <class Sink>
+void walkContour(const GlyphContour& contour, Sink& sink) {
+  if (contour.empty()) return;
+  const glyphwalk::WalkList list(contour);
+  const size_t len = list.size();
+  GlyphPoint cur = list[0];
+  size_t k = 0;
+  while (k < len - 1) {
+    const GlyphPoint& p = list[k + 1];
+    if (p.onCurve) {
+      sink.line(cur, p);
+      cur = p;
+      k += 1;
+    } else if (p.cubic) {
+      const GlyphPoint& c2 = list[(k + 2) % len];
+      const GlyphPoint& end = k + 3 < len ? list[k + 3] : list[len - 1];
+      sink.cubic(cur, p, c2, end);
+      cur = end;
+      k += 3;
+    } else {
+      const GlyphPoint& next = list[(k + 2) % len];
+      GlyphPoint end;
+      if (next.onCurve) {
+        end = next;
+        k += 2;
+      } else {
+        end = glyphwalk::midpoint(p, next);
+        k += 1;
+      }
+      sink.quad(cur, p, end);
+      cur = end;
+    }
+  }
+}
+
 // A cubic as quadratic pieces within 0.02 font units: calls sink.quad for each piece.
 void cubicToQuads(const GlyphPoint& p0, const GlyphPoint& p1, const GlyphPoint& p2, const GlyphPoint& p3,
                   GlyphSegmentSink& sink);

@@ -193,24 +193,41 @@ std::string woffToSfnt(std::string_view w) {
   return out;
 }
 
-FontPtr parseTrueType(std::string_view data, int faceIndex) {
+namespace {
+
+void checkFontStart(std::string_view data) {
   if (data.size() < 12) throw ValueError("not a font file (too short)");
   if (startsWith(data, "wOF2")) throw ValueError("WOFF2 fonts are not supported");
+}
+
+// Opening reads the table directory and the header tables, and checks the bounds of what later
+// calls read unchecked; the character map and kerning are filled on first use.
+FontPtr openFace(std::shared_ptr<const std::string> sfnt, int faceIndex) {
   auto f = std::make_shared<Font>();
-  if (startsWith(data, "wOFF"))
-    f->bytes = std::make_shared<const std::string>(woffToSfnt(data));
-  else
-    f->bytes = std::make_shared<const std::string>(data);
+  f->bytes = std::move(sfnt);
   readTableDirectory(*f, offsetTableOf(view(*f), faceIndex));
   readHeadAndHhea(*f);
   readMaxpAndHmtx(*f);
   openCffOutlines(*f);
   readOs2Metrics(*f);
   loadCmap(*f);
-  loadKern(*f);
-  if (f->cff && f->kernPairs.empty()) loadGpos(*f);
+  if (!checkKern(*f) && f->cff) loadGpos(*f);
   readNames(*f);
   return f;
+}
+
+}  // namespace
+
+FontPtr parseTrueType(std::string_view data, int faceIndex) {
+  checkFontStart(data);
+  if (startsWith(data, "wOFF")) return openFace(std::make_shared<const std::string>(woffToSfnt(data)), faceIndex);
+  return openFace(std::make_shared<const std::string>(data), faceIndex);
+}
+
+FontPtr parseTrueType(std::shared_ptr<const std::string> data, int faceIndex) {
+  checkFontStart(*data);
+  if (startsWith(*data, "wOFF")) return openFace(std::make_shared<const std::string>(woffToSfnt(*data)), faceIndex);
+  return openFace(std::move(data), faceIndex);
 }
 
 std::pair<std::string, int> splitFaceIndex(const std::string& ref) {
@@ -237,8 +254,7 @@ bool fontFileExists(const std::string& ref) {
 
 FontPtr loadFontFile(const std::string& ref) {
   auto [path, face] = splitFaceIndex(ref);
-  const std::string bytes = readFileBytes(path);
-  return parseTrueType(bytes, face);
+  return parseTrueType(std::make_shared<const std::string>(readFileBytes(path)), face);
 }
 
 std::string sfntTag(const Font& font, int64_t offset) {

@@ -3,10 +3,12 @@
 // read past the end raises IndexError, and other failures are ValueErrors written for the user.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,8 +49,57 @@ constexpr uint32_t tagOf(const char (&t)[5]) {
          (uint32_t(uint8_t(t[2])) << 8) | uint32_t(uint8_t(t[3]));
 }
 
-// One face of a font file. Complete when parseTrueType returns; only the caches grow afterwards, so
-// one thread uses a Font at a time.
+// A face's character map: code point to glyph, from the subtable chosen (and bounds-checked) when
+// the face is opened. The map itself is filled on first use, once, whichever thread asks first, so
+// that opening a face costs no more than its table directory and headers.
+class CharacterMap {
+ public:
+  using Map = std::unordered_map<int32_t, int32_t>;
+  using iterator = Map::iterator;
+  using const_iterator = Map::const_iterator;
+  using value_type = Map::value_type;
+
+  const Map& map() const {
+    fillOnce();
+    return map_;
+  }
+  Map& map() {
+    fillOnce();
+    return map_;
+  }
+  size_t size() const { return map().size(); }
+  bool empty() const { return map().empty(); }
+  size_t count(int32_t code) const { return map().count(code); }
+  const_iterator find(int32_t code) const { return map().find(code); }
+  const_iterator begin() const { return map().begin(); }
+  const_iterator end() const { return map().end(); }
+  size_t erase(int32_t code) { return map().erase(code); }
+  int32_t& operator[](int32_t code) { return map()[code]; }
+  bool operator==(const CharacterMap& other) const { return map() == other.map(); }
+
+  // Where the chosen subtable lies; set while the face is opened.
+  std::shared_ptr<const std::string> bytes;
+  int64_t subtable = -1;  // -1: the face has no usable character map
+  bool symbolLowRange = false;  // a (3,0) symbol subtable also answers U+0020..U+00FF
+
+ private:
+  // The flag spares every lookup after the first the cost of call_once.
+  void fillOnce() const {
+    if (filled_.load(std::memory_order_acquire)) return;
+    std::call_once(once_, [this] {
+      fill();
+      filled_.store(true, std::memory_order_release);
+    });
+  }
+  void fill() const;
+  mutable std::once_flag once_;
+  mutable std::atomic<bool> filled_{false};
+  mutable Map map_;
+};
+
+// One face of a font file. Complete when parseTrueType returns, as far as anyone can tell: the
+// character map and the kern pairs are read on first use, under a once-flag each. The outline and kerning
+// caches grow afterwards, so one thread uses a Font at a time.
 struct Font {
   std::shared_ptr<const std::string> bytes;  // sfnt bytes (a whole collection for a collection)
   std::map<uint32_t, TableRange> tables;     // the chosen face's table directory
@@ -59,7 +110,8 @@ struct Font {
   int32_t glyphCount = 0;
   int32_t locaFormat = 0;
   int32_t numberOfHMetrics = 0;
-  std::unordered_map<int32_t, int32_t> cmap;
+  CharacterMap cmap;
+  std::once_flag kerningOnce;  // kernPairs are read at the first kerning call
   std::unordered_map<int64_t, double> kernPairs;
   std::unordered_map<int32_t, GlyphShape> glyphCache;
   std::string family, style, fullName;
@@ -76,8 +128,9 @@ using FontPtr = std::shared_ptr<Font>;
 
 // ---- faces and files ----
 
-// The Font of one face of sfnt, collection or WOFF bytes.
+// The Font of one face of sfnt, collection or WOFF bytes: copied, or shared without a copy.
 FontPtr parseTrueType(std::string_view data, int faceIndex);
+FontPtr parseTrueType(std::shared_ptr<const std::string> data, int faceIndex);
 // Opens a font reference: a path, or a path, '#' and a face number.
 FontPtr loadFontFile(const std::string& ref);
 std::pair<std::string, int> splitFaceIndex(const std::string& ref);
@@ -89,7 +142,9 @@ std::string sfntTag(const Font& font, int64_t offset);
 
 // ---- outlines and horizontal metrics ----
 
-GlyphShape glyphShape(Font& font, int32_t glyph);
+// The glyph's outline from the font's cache, read on first use. The reference holds until the
+// glyph's entry leaves the cache (the cache is cleared).
+const GlyphShape& glyphShape(Font& font, int32_t glyph);
 std::pair<double, double> glyphHMetrics(const Font& font, int32_t glyph);
 double glyphAdvance(const Font& font, int32_t glyph);
 std::vector<GlyphContour> glyfOutline(const Font& font, int32_t glyph, int depth);
@@ -109,7 +164,12 @@ int32_t glyphIndex(const Font& font, int32_t codePoint);
 bool hasCodePoint(const Font& font, int32_t codePoint);
 std::vector<int32_t> codePointsOfGlyph(const Font& font, int32_t glyph);
 double kerning(Font& font, int32_t left, int32_t right);
+// Chooses the character map's subtable and checks its bounds, raising IndexError for one that
+// runs past the font data; the map is filled on first use.
 void loadCmap(Font& font);
+// Checks the bounds of the kern table's horizontal pair lists, as reading them would; true when
+// the lists hold a pair.
+bool checkKern(const Font& font);
 void loadKern(Font& font);
 void loadGpos(Font& font);
 int32_t coverageIndex(const Font& font, int64_t coverage, int32_t glyph);

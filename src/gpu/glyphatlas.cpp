@@ -81,7 +81,7 @@ void storeBitmap(GlyphAtlas& atlas, const GlyphMask& mask, int32_t x, int32_t y)
 }
 
 GlyphEntry rasterizeGlyph(GlyphAtlas& atlas, int32_t glyph, int32_t pixelSize) {
-  const GlyphShape shape = glyphShape(*atlas.font, glyph);
+  const GlyphShape& shape = glyphShape(*atlas.font, glyph);
   const double scale = double(pixelSize) / atlas.font->unitsPerEm;
   GlyphEntry e;
   e.glyph = glyph;

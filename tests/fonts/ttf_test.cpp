@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "base/errors.h"
 #include "codecs/deflate.h"
@@ -652,6 +655,65 @@ TEST(FontAccessors, BytesTablesAndBox) {
   EXPECT_EQ(box.yMax, 800);
   EXPECT_EQ(sfntTag(*f, 12), "head");
   EXPECT_EQ(numGlyphs(*f), 2);
+}
+
+// The character map and the kern pairs are read on first use, but their bounds are checked when
+// the face is opened: a damaged table fails the opening, as it did when both were read at once.
+TEST(LazyTables, DamagedListsFailTheOpening) {
+  // cmap or kern as the file's last table, so that a list longer than the table runs off the end.
+  auto lastTable = [](const std::string& tag, const std::string& bytes) {
+    Tables t = minimalTables();
+    setTable(t, tag, bytes);
+    return buildSfnt(t);
+  };
+  std::string longSegments = cmapFormat4({{0x41, 0x42, 1 - 0x41}});
+  longSegments.replace(6, 2, u16(2 * 3));  // three segments announced, two present
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool damaged;
+  } cases[] = {
+      {"format 4 whole", lastTable("cmap", cmapTable({{3, 1, cmapFormat4({{0x41, 0x42, 1 - 0x41}})}})), false},
+      {"format 4 arrays past the end", lastTable("cmap", cmapTable({{3, 1, longSegments}})), true},
+      {"horizontal pairs whole", lastTable("kern", kernTable(0, {{0x0001, kernPairs({{1, 0, -20}})}})), false},
+      {"horizontal pairs past the end",
+       lastTable("kern", kernTable(0, {{0x0001, kernPairs({{1, 0, -20}}).replace(0, 2, u16(40))}})), true},
+      {"vertical pairs past the end, never read",
+       lastTable("kern", kernTable(0, {{0x0000, kernPairs({{1, 0, -20}}).replace(0, 2, u16(40))}})), false},
+  };
+  for (const Case& c : cases) {
+    const std::string message = messageOf(c.bytes);
+    if (c.damaged) {
+      EXPECT_EQ(message.rfind("IndexError", 0), 0u) << c.what << ": " << message;
+    } else {
+      EXPECT_EQ(message, "") << c.what;
+    }
+  }
+  FontPtr f = parseTrueType(cases[0].bytes, 0);
+  EXPECT_EQ(glyphIndex(*f, 0x42), 2);
+  f = parseTrueType(cases[2].bytes, 0);
+  EXPECT_EQ(kerning(*f, 1, 0), -20);
+}
+
+TEST(LazyTables, SharedBytesAndFirstUseFromManyThreads) {
+  auto bytes = std::make_shared<const std::string>(readFile(kDejaVuTtf));
+  FontPtr shared = parseTrueType(bytes, 0);
+  EXPECT_EQ(shared->bytes, bytes);  // the face reads the caller's bytes, no copy
+  FontPtr reference = parseTrueType(*bytes, 0);
+  const CharacterMap::Map expected = reference->cmap.map();
+  ASSERT_GT(expected.size(), 1000u);
+  // Threads that ask a fresh face at once all see the whole map, filled once.
+  std::vector<std::thread> threads;
+  std::vector<int64_t> sums(8, 0);
+  for (size_t k = 0; k < sums.size(); ++k)
+    threads.emplace_back([&shared, &sums, k] {
+      for (int32_t c = 0; c < 0x10000; ++c) sums[k] += glyphIndex(*shared, c);
+    });
+  for (std::thread& t : threads) t.join();
+  int64_t want = 0;
+  for (int32_t c = 0; c < 0x10000; ++c) want += glyphIndex(*reference, c);
+  for (int64_t sum : sums) EXPECT_EQ(sum, want);
+  EXPECT_TRUE(shared->cmap == reference->cmap);
 }
 
 }  // namespace
