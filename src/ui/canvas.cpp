@@ -480,8 +480,8 @@ struct FlushPiece {
 // The programs a piece may need, cheapest first: opaque plain colour needs no blending at all.
 enum FlushProgram : uint8_t { fpOpaque = 0, fpPlain = 1, fpShapes = 2, fpTextured = 3 };
 
-// One draw: pieces of one program, texture and scissor. A piece joins the earliest draw after the
-// last one holding a piece it overlaps, so pieces that do not overlap may be drawn out of order.
+// One draw: pieces of one program, texture and scissor. A piece joins the earliest fitting draw from
+// the last one that holds a piece it overlaps on, so pieces that do not overlap may change order.
 struct FlushDraw {
   FlushProgram program = fpPlain;
   const GpuTexture* texture = nullptr;
