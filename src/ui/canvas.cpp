@@ -498,7 +498,7 @@ struct FlushRect {
 struct CanvasFlushWork {
   std::vector<FlushPiece> pieces, kept;
   std::vector<FlushRect> occluders;
-  std::vector<FlushRect> keptRects;
+  std::vector<FlushRect> keptRects, drawBounds;
   std::vector<FlushDraw> draws;
   size_t drawCount = 0;  // draws in use; the rest keep their lists' memory for the next frame
   std::vector<CanvasVertex> drawn;
@@ -733,11 +733,17 @@ bool fits(const FlushDraw& d, FlushProgram program, const FlushPiece& p) {
   return program != fpTextured || *d.texture == *p.texture;
 }
 
+// Whether a piece of the draw may overlap r. Only the latest pieces are looked at, so that a frame
+// of many thousand pieces (a long text) stays linear; past them the answer is yes, which costs at
+// most a draw, never the order.
+constexpr size_t kMembersLookedAt = 1024;
+
 bool overlapsMember(const CanvasFlushWork& w, const FlushDraw& d, const FlushRect& r) {
-  for (size_t k = d.members.size(); k-- > 0;) {
+  const size_t n = d.members.size(), stop = n > kMembersLookedAt ? n - kMembersLookedAt : 0;
+  for (size_t k = n; k-- > stop;) {
     if (overlaps(w.keptRects[d.members[k]], r)) return true;
   }
-  return false;
+  return stop > 0;
 }
 
 // Sorts the pieces into draws. A piece must follow every earlier piece it overlaps, so it goes to
@@ -745,14 +751,19 @@ bool overlapsMember(const CanvasFlushWork& w, const FlushDraw& d, const FlushRec
 void groupPieces(CanvasFlushWork& w) {
   w.drawCount = 0;
   w.keptRects.clear();
-  std::vector<FlushRect> bounds;  // of each draw in use
+  std::vector<FlushRect>& bounds = w.drawBounds;
+  bounds.clear();
   for (uint32_t i = 0; i < w.kept.size(); ++i) {
     const FlushPiece& p = w.kept[i];
     const FlushRect r = boundsOf(p);
     w.keptRects.push_back(r);
     const FlushProgram program = programOf(p);
+    // The latest draw, when it fits, always keeps the order; only a piece that needs another
+    // program, texture or scissor looks further back.
     size_t target = w.drawCount;
-    for (size_t g = w.drawCount; g-- > 0;) {
+    const bool lastFits = w.drawCount > 0 && fits(w.draws[w.drawCount - 1], program, p);
+    if (lastFits) target = w.drawCount - 1;
+    for (size_t g = lastFits ? 0 : w.drawCount; g-- > 0;) {
       const FlushDraw& d = w.draws[g];
       if (fits(d, program, p)) target = g;
       if (overlaps(bounds[g], r) && overlapsMember(w, d, r)) break;
