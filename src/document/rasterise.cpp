@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "base/errors.h"
@@ -56,6 +57,30 @@ void accumulateClipped(Coverage& cov, Vec2 a, Vec2 b, double right) {
   }
 }
 
+// The blends of one colour at one opacity onto a transparent pixel, by coverage byte, made on
+// first use.
+class BlendResults {
+ public:
+  BlendResults(const RasterColor& color, double opacity) : color_(color), opacity_(opacity) {}
+  const uint8_t* of(uint8_t a) {
+    if (!known_[a]) {
+      RasterCanvas one;
+      one.size = 1;
+      one.data.assign(4, 0);
+      blendPixel(color_, 0, one, a * opacity_ / 255);
+      std::memcpy(results_[a].data(), one.data.data(), 4);
+      known_[a] = true;
+    }
+    return results_[a].data();
+  }
+
+ private:
+  RasterColor color_;
+  double opacity_;
+  std::array<std::array<uint8_t, 4>, 256> results_{};
+  std::array<bool, 256> known_{};
+};
+
 }  // namespace
 
 RasterCanvas newRasterCanvas(int32_t size) {
@@ -102,12 +127,24 @@ void fillRings(RasterCanvas& canvas, const Polygons& rings, const RasterColor& c
     }
   }
   const std::vector<uint8_t> alpha = evenOdd ? coverageToAlphaEvenOdd(cov) : coverageToAlpha(cov, 1);
+  // Over a transparent pixel, and wherever the coverage is whole, the blend's result depends on
+  // the coverage alone: each of the 256 results is worked out once, by the blend itself.
+  BlendResults fresh(color, opacity);
   for (int32_t r = 0; r < h; ++r) {
+    const uint8_t* row = alpha.data() + static_cast<size_t>(int64_t{r} * (w + 1));
+    const int64_t rowStart = int64_t{r + ys.begin} * canvas.size + xs.begin;
     for (int32_t c = 0; c < w; ++c) {
-      const uint8_t a = alpha[static_cast<size_t>(int64_t{r} * (w + 1) + c)];
+      const uint8_t a = row[c];
       if (a == 0) continue;
-      const int64_t pixel = int64_t{r + ys.begin} * canvas.size + c + xs.begin;
-      blendPixel(color, pixel, canvas, a * opacity / 255);
+      const int64_t pixel = rowStart + c;
+      uint8_t* px = canvas.data.data() + pixel * 4;
+      const double coverage = a * opacity / 255;
+      if (!(coverage > 0)) continue;  // the blend would leave the pixel as it is
+      if (px[3] == 0 || coverage == 1) {
+        std::memcpy(px, fresh.of(a), 4);
+      } else {
+        blendPixel(color, pixel, canvas, coverage);
+      }
     }
   }
 }

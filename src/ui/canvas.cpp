@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "base/utf8.h"
 #include "geometry/vec.h"
@@ -33,7 +35,11 @@ void main() {
 }
 )";
 
-const char* const kFragmentSource = R"(#version 330 core
+// The fragment program, in three builds: CANVAS_KIND 0 draws plain colour only, 1 every shape but
+// no texture, 2 everything. The software rasteriser runs every branch for every pixel, so a pixel
+// costs what its build holds: plain fills (the largest areas) take the smallest build. A mode gives
+// the same colour in every build that holds it.
+const char* const kFragmentBody = R"(
 uniform sampler2D uTex;
 in vec2 vPos;
 in vec2 vUV;
@@ -51,10 +57,16 @@ float segSdf(vec2 p, vec2 a, vec2 b) {
   return length((p - a) - ba * h);
 }
 void main() {
+#if CANVAS_KIND == 0
+  fragColor = vColor;
+#else
   int mode = int(vQ.z + 0.5);
   vec4 col = vColor;
-  if (mode == 1) {
+  if (mode == 0) {
+#if CANVAS_KIND == 2
+  } else if (mode == 1) {
     col = vec4(col.rgb, col.a * texture(uTex, vUV).r);
+#endif
   } else if (mode == 2) {
     float d = rrectSdf(vPos - vP.xy, vP.zw, vQ.x);
     col.a *= 1.0 - smoothstep(-0.5, 0.5, d);
@@ -62,8 +74,10 @@ void main() {
     float d = rrectSdf(vPos - vP.xy, vP.zw, vQ.x);
     float hw = vQ.y / 2.0;
     col.a *= 1.0 - smoothstep(hw - 0.5, hw + 0.5, abs(d + hw));
+#if CANVAS_KIND == 2
   } else if (mode == 4) {
     col = texture(uTex, vUV) * col;
+#endif
   } else if (mode == 5) {
     float d = segSdf(vPos, vP.xy, vP.zw) - vQ.x;
     col.a *= 1.0 - smoothstep(-0.5, 0.5, d);
@@ -76,8 +90,15 @@ void main() {
     col.a *= 1.0 - smoothstep(-0.5, 0.5, d);
   }
   fragColor = col;
+#endif
 }
 )";
+
+std::string fragmentSource(int kind) {
+  return "#version 330 core\n#define CANVAS_KIND " + std::to_string(kind) + "\n" + kFragmentBody;
+}
+
+const std::string kFragmentSource = fragmentSource(2);
 
 constexpr QuadShapeParams kNoShape{0, 0, 0, 0};
 
@@ -114,7 +135,7 @@ void solidVertex(Canvas& c, Vec2 p, const Color& color) {
 }  // namespace
 
 const char* canvasVertexSource() { return kVertexSource; }
-const char* canvasFragmentSource() { return kFragmentSource; }
+const char* canvasFragmentSource() { return kFragmentSource.c_str(); }
 
 CanvasPtr newCanvasPipeline() {
   auto c = std::make_shared<Canvas>();
@@ -126,6 +147,8 @@ CanvasPtr newCanvasPipeline() {
                        0, {}, false);
   const uint8_t whitePixel[4] = {255, 255, 255, 255};
   c->white = gpuNewTexture(1, 1, tfRGBA8, whitePixel, true, true);
+  c->plainShader = gpuNewShader(kVertexSource, fragmentSource(0));
+  c->shapeShader = gpuNewShader(kVertexSource, fragmentSource(1));
   return c;
 }
 
@@ -440,55 +463,420 @@ void drawTextAligned(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, c
   drawText(canvas, atlas, text, x, baseline, size, color);
 }
 
-void flushCanvas(Canvas& canvas) {
-  if (canvas.vertices.empty()) return;
-  gpuSetMeshVertices(canvas.mesh, canvas.vertices.data(), int32_t(canvas.vertices.size() * sizeof(CanvasVertex)),
-                     buStream);
-  gpuUseShader(canvas.shader);
-  gpuSetUniformMat4(canvas.shader, "uProj", ortho(0, canvas.width, canvas.height + canvas.panY, canvas.panY, -1, 1));
-  gpuSetUniformInt(canvas.shader, "uTex", 0);
-  gpuSetViewport(0, 0, canvas.width, canvas.height);
-  gpuSetBlendMode(bmAlphaOver);
-  gpuSetDepthTest(false);
-  gpuSetCullFace(false);
-  gpuBindMesh(canvas.mesh);
+// The flush's pieces. A quad is the six vertices pushQuad lays down: an axis-aligned rectangle of
+// one colour and one shape whose texture coordinates follow its corners linearly, so any part of it
+// is again such a quad and draws the same pixels the whole would draw there. Anything else is drawn
+// triangle by triangle as recorded.
+struct FlushPiece {
+  const CanvasVertex* v = nullptr;  // the quad's six vertices or the triangle's three
+  const GpuTexture* texture = nullptr;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // a quad's part to draw
+  bool quad = true;
+  bool scissored = false;  // a triangle that crosses the edge of its clip
+  float mode = 0;          // a quad's mode: a fill's inside draws as plain colour
+  GpuRect box;             // the scissor of a scissored triangle
+};
 
-  int32_t draws = 0;
-  bool anyDraw = false, lastHasClip = false;
-  GpuRect lastBox;
-  GpuTexture lastTexture;
+// The programs a piece may need, cheapest first: opaque plain colour needs no blending at all.
+enum FlushProgram : uint8_t { fpOpaque = 0, fpPlain = 1, fpShapes = 2, fpTextured = 3 };
+
+// One draw: pieces of one program, texture and scissor. A piece joins the earliest fitting draw from
+// the last one that holds a piece it overlaps on, so pieces that do not overlap may change order.
+struct FlushDraw {
+  FlushProgram program = fpPlain;
+  const GpuTexture* texture = nullptr;
+  bool scissored = false;
+  GpuRect box;
+  std::vector<uint32_t> members;  // indices into the kept pieces
+  int32_t first = 0, count = 0;
+};
+
+struct FlushRect {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct CanvasFlushWork {
+  std::vector<FlushPiece> pieces, kept;
+  std::vector<FlushRect> occluders;
+  std::vector<FlushRect> keptRects, drawBounds;
+  std::vector<FlushDraw> draws;
+  size_t drawCount = 0;  // draws in use; the rest keep their lists' memory for the next frame
+  std::vector<CanvasVertex> drawn;
+};
+
+namespace {
+
+// Cutting costs vertices; only pieces this large (pixels) are worth cutting around what hides them,
+// and only rectangles this large are looked for as hiding anything.
+constexpr float kCutArea = 1024, kOccluderArea = 4096;
+constexpr size_t kMaxOccluders = 32;
+
+bool sameVertex(const CanvasVertex& a, const CanvasVertex& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool sameLook(const CanvasVertex& a, const CanvasVertex& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a && std::memcmp(a.p, b.p, sizeof a.p) == 0 &&
+         std::memcmp(a.q, b.q, sizeof a.q) == 0;
+}
+
+bool isQuad(const CanvasVertex* v) {
+  return sameVertex(v[3], v[0]) && sameVertex(v[4], v[2]) && v[1].y == v[0].y && v[1].x == v[2].x &&
+         v[5].x == v[0].x && v[5].y == v[2].y && v[1].v == v[0].v && v[1].u == v[2].u && v[5].u == v[0].u &&
+         v[5].v == v[2].v && sameLook(v[0], v[1]) && sameLook(v[0], v[2]) && sameLook(v[0], v[5]);
+}
+
+bool samples(float mode) { return mode == float(dmGlyph) || mode == float(dmImage); }
+
+float area(const FlushRect& r) { return (r.x1 - r.x0) * (r.y1 - r.y0); }
+
+bool overlaps(const FlushRect& a, const FlushRect& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+FlushRect rectOf(const FlushPiece& p) { return {p.x0, p.y0, p.x1, p.y1}; }
+
+FlushPiece withRect(FlushPiece p, const FlushRect& r) {
+  p.x0 = r.x0, p.y0 = r.y0, p.x1 = r.x1, p.y1 = r.y1;
+  return p;
+}
+
+// The parts of piece outside hole (at most four bands), appended to out.
+void subtractRect(const FlushPiece& piece, const FlushRect& hole, std::vector<FlushPiece>& out) {
+  const FlushRect a = rectOf(piece);
+  if (!overlaps(a, hole)) {
+    out.push_back(piece);
+    return;
+  }
+  const float midTop = std::max(a.y0, hole.y0), midBottom = std::min(a.y1, hole.y1);
+  if (hole.y0 > a.y0) out.push_back(withRect(piece, {a.x0, a.y0, a.x1, hole.y0}));
+  if (hole.x0 > a.x0) out.push_back(withRect(piece, {a.x0, midTop, hole.x0, midBottom}));
+  if (hole.x1 < a.x1) out.push_back(withRect(piece, {hole.x1, midTop, a.x1, midBottom}));
+  if (hole.y1 < a.y1) out.push_back(withRect(piece, {a.x0, hole.y1, a.x1, a.y1}));
+}
+
+// The inside of a shape's rectangle (centre p[0], p[1], half sizes p[2], p[3], corner radius r)
+// whose pixel centres all lie at least `depth` inside its edge, as a cross of two rectangles: along
+// each side, once clear of the corners, the rounded rectangle's distance is the distance to that
+// side. One pixel more on every inset keeps rounding out of it.
+std::array<FlushRect, 2> crossInside(const CanvasVertex& v, float radius, float depth) {
+  const float deep = std::max(radius, depth) + 1, shallow = depth + 1;
+  const float x0 = v.p[0] - v.p[2], x1 = v.p[0] + v.p[2], y0 = v.p[1] - v.p[3], y1 = v.p[1] + v.p[3];
+  return {FlushRect{x0 + deep, y0 + shallow, x1 - deep, y1 - shallow},
+          FlushRect{x0 + shallow, y0 + deep, x1 - shallow, y1 - deep}};
+}
+
+bool nonEmpty(const FlushRect& r) { return r.x0 < r.x1 && r.y0 < r.y1; }
+
+FlushRect intersection(const FlushRect& a, const FlushRect& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// A quad's part as the pieces worth drawing: a stroke without the middle it leaves untouched (its
+// alpha is exactly 0 there), a fill whose middle (alpha exactly 1) draws as plain colour.
+void addQuadPieces(const FlushPiece& piece, std::vector<FlushPiece>& out) {
+  const CanvasVertex& v = piece.v[0];
+  const bool stroke = piece.mode == float(dmRoundRectStroke);
+  if (area(rectOf(piece)) < kCutArea || (piece.mode != float(dmRoundRect) && !stroke)) {
+    out.push_back(piece);
+    return;
+  }
+  const std::array<FlushRect, 2> cross = crossInside(v, v.q[0], stroke ? std::max(v.q[1] + 0.5f, 0.5f) : 0.5f);
+  if (!nonEmpty(cross[0]) || !nonEmpty(cross[1])) {
+    out.push_back(piece);
+    return;
+  }
+  const size_t start = out.size();
+  subtractRect(piece, cross[0], out);
+  std::vector<FlushPiece> rim(out.begin() + ptrdiff_t(start), out.end());
+  out.resize(start);
+  for (const FlushPiece& part : rim) subtractRect(part, cross[1], out);
+  if (stroke) return;
+  // The middle: the wide arm, and what the tall arm adds above and below it.
+  std::vector<FlushPiece> middle;
+  const FlushRect wide = intersection(cross[0], rectOf(piece));
+  if (nonEmpty(wide)) middle.push_back(withRect(piece, wide));
+  const FlushRect tall = intersection(cross[1], rectOf(piece));
+  if (nonEmpty(tall)) subtractRect(withRect(piece, tall), cross[0], middle);
+  for (FlushPiece& m : middle) {
+    m.mode = float(dmSolid);
+    out.push_back(m);
+  }
+}
+
+// The clip as a rectangle of whole target pixels in canvas coordinates, and as the scissor box.
+struct ClipBox {
+  FlushRect rect;
+  GpuRect box;
+  bool empty = false;
+};
+
+ClipBox clipBoxOf(const Rect& clip, double panY, int32_t height) {
+  const double left = std::floor(clip.x), top = std::floor(clip.y - panY);
+  const double right = std::ceil(clip.x + clip.w), bottom = std::ceil(clip.y + clip.h - panY);
+  ClipBox c;
+  c.box = {int32_t(left), int32_t(height - bottom), int32_t(std::max(right - left, 0.0)),
+           int32_t(std::max(bottom - top, 0.0))};
+  c.rect = {float(left), float(top + panY), float(right), float(bottom + panY)};
+  c.empty = !(right > left && bottom > top);
+  return c;
+}
+
+// Every batch's geometry in drawing order, quads cut to their clips, what lies outside left out.
+void collectPieces(const Canvas& canvas, std::vector<FlushPiece>& pieces) {
   for (const std::vector<DrawBatch>& batches : canvas.layers) {
     for (const DrawBatch& b : batches) {
       if (b.count == 0) continue;
-      GpuRect box;
-      if (b.hasClip) {
-        const double left = std::floor(b.clip.x), top = std::floor(b.clip.y - canvas.panY);
-        const double right = std::ceil(b.clip.x + b.clip.w), bottom = std::ceil(b.clip.y + b.clip.h - canvas.panY);
-        box = {int32_t(left), int32_t(canvas.height - bottom), int32_t(std::max(right - left, 0.0)),
-               int32_t(std::max(bottom - top, 0.0))};
+      const ClipBox clip = b.hasClip ? clipBoxOf(b.clip, canvas.panY, canvas.height) : ClipBox{};
+      if (b.hasClip && clip.empty) continue;
+      const CanvasVertex* v = canvas.vertices.data() + b.first;
+      const CanvasVertex* const end = v + b.count;
+      while (end - v >= 3) {
+        FlushPiece p;
+        p.v = v;
+        p.texture = &b.texture;
+        if (end - v >= 6 && isQuad(v)) {
+          v += 6;
+          p.x0 = std::min(p.v[0].x, p.v[1].x), p.x1 = std::max(p.v[0].x, p.v[1].x);
+          p.y0 = std::min(p.v[0].y, p.v[2].y), p.y1 = std::max(p.v[0].y, p.v[2].y);
+          p.mode = p.v[0].q[2];
+          if (b.hasClip) {
+            p.x0 = std::max(p.x0, clip.rect.x0), p.y0 = std::max(p.y0, clip.rect.y0);
+            p.x1 = std::min(p.x1, clip.rect.x1), p.y1 = std::min(p.y1, clip.rect.y1);
+          }
+          if (p.x0 < p.x1 && p.y0 < p.y1) addQuadPieces(p, pieces);
+          continue;
+        }
+        v += 3;
+        p.quad = false;
+        // A corner that is not a number draws nothing, and would hide the triangle's place from
+        // the ordering of the draws.
+        if (!std::isfinite(p.v[0].x + p.v[0].y + p.v[1].x + p.v[1].y + p.v[2].x + p.v[2].y)) continue;
+        if (b.hasClip) {
+          const FlushRect& r = clip.rect;
+          const float x0 = std::min({p.v[0].x, p.v[1].x, p.v[2].x}), x1 = std::max({p.v[0].x, p.v[1].x, p.v[2].x});
+          const float y0 = std::min({p.v[0].y, p.v[1].y, p.v[2].y}), y1 = std::max({p.v[0].y, p.v[1].y, p.v[2].y});
+          if (!overlaps({x0, y0, x1, y1}, r)) continue;
+          p.scissored = x0 < r.x0 || y0 < r.y0 || x1 > r.x1 || y1 > r.y1;
+          p.box = clip.box;
+        }
+        pieces.push_back(p);
       }
-      const bool sameScissor = anyDraw && lastHasClip == b.hasClip &&
-                               (!b.hasClip || (box.x == lastBox.x && box.y == lastBox.y &&
-                                               box.width == lastBox.width && box.height == lastBox.height));
-      if (!sameScissor) {
-        if (b.hasClip)
-          gpuSetScissor(box.x, box.y, box.width, box.height);
-        else
-          gpuClearScissor();
-      }
-      if (!anyDraw || lastTexture != b.texture) gpuBindTexture(b.texture, 0);
-      gpuDraw(canvas.mesh, pkTriangles, b.first, b.count);
-      anyDraw = true;
-      lastHasClip = b.hasClip;
-      lastBox = box;
-      lastTexture = b.texture;
-      ++draws;
     }
   }
+}
+
+bool isOccluder(const FlushPiece& p) {
+  return p.quad && p.mode == float(dmSolid) && p.v[0].a == 255 && area(rectOf(p)) >= kOccluderArea;
+}
+
+// Leaves out of every large piece what an opaque rectangle drawn later covers: those pixels end as
+// that rectangle's colour whatever lay below. Walks backwards so that each piece meets exactly the
+// rectangles drawn after it.
+void cutHiddenParts(CanvasFlushWork& w) {
+  w.kept.clear();
+  w.occluders.clear();
+  std::vector<FlushPiece> parts, next;
+  for (size_t i = w.pieces.size(); i-- > 0;) {
+    const FlushPiece& p = w.pieces[i];
+    if (!p.quad || w.occluders.empty() || area(rectOf(p)) < kCutArea) {
+      w.kept.push_back(p);
+    } else {
+      parts.assign(1, p);
+      for (const FlushRect& o : w.occluders) {
+        next.clear();
+        for (const FlushPiece& part : parts) subtractRect(part, o, next);
+        parts.swap(next);
+        if (parts.empty()) break;
+      }
+      w.kept.insert(w.kept.end(), parts.rbegin(), parts.rend());
+    }
+    if (isOccluder(p) && w.occluders.size() < kMaxOccluders) w.occluders.push_back(rectOf(p));
+  }
+  std::reverse(w.kept.begin(), w.kept.end());
+}
+
+// The vertex of a quad's part at (x, y): texture coordinates follow the recorded corners linearly,
+// and an uncut edge keeps its recorded values exactly.
+CanvasVertex quadCorner(const CanvasVertex* v, float x, float y, float mode, float unit) {
+  CanvasVertex c = v[0];
+  const CanvasVertex &a = v[0], &b = v[2];
+  c.x = x, c.y = y;
+  c.u = x == a.x ? a.u : x == b.x ? b.u : float(a.u + (double(x) - a.x) * (double(b.u) - a.u) / (double(b.x) - a.x));
+  c.v = y == a.y ? a.v : y == b.y ? b.v : float(a.v + (double(y) - a.y) * (double(b.v) - a.v) / (double(b.y) - a.y));
+  c.q[2] = mode;
+  c.q[3] = unit;
+  return c;
+}
+
+FlushProgram programOf(const FlushPiece& p) {
+  auto need = [](float mode) { return samples(mode) ? fpTextured : mode == float(dmSolid) ? fpPlain : fpShapes; };
+  if (p.quad) return need(p.mode) == fpPlain && p.v[0].a == 255 ? fpOpaque : need(p.mode);
+  const FlushProgram program = std::max({need(p.v[0].q[2]), need(p.v[1].q[2]), need(p.v[2].q[2])});
+  return program == fpPlain && p.v[0].a == 255 && p.v[1].a == 255 && p.v[2].a == 255 ? fpOpaque : program;
+}
+
+// The pixels a piece may touch lie inside this rectangle; a triangle's is widened a little so
+// that a pixel centre on its corner counts as inside.
+FlushRect boundsOf(const FlushPiece& p) {
+  if (p.quad) return rectOf(p);
+  const CanvasVertex* v = p.v;
+  return {std::min({v[0].x, v[1].x, v[2].x}) - 0.01f, std::min({v[0].y, v[1].y, v[2].y}) - 0.01f,
+          std::max({v[0].x, v[1].x, v[2].x}) + 0.01f, std::max({v[0].y, v[1].y, v[2].y}) + 0.01f};
+}
+
+bool sameBox(const GpuRect& a, const GpuRect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+bool fits(const FlushDraw& d, FlushProgram program, const FlushPiece& p) {
+  if (d.program != program || d.scissored != p.scissored) return false;
+  if (p.scissored && !sameBox(d.box, p.box)) return false;
+  return program != fpTextured || *d.texture == *p.texture;
+}
+
+// Whether a piece of the draw may overlap r. Only the latest pieces are looked at, so that a frame
+// of many thousand pieces (a long text) stays linear; past them the answer is yes, which costs at
+// most a draw, never the order.
+constexpr size_t kMembersLookedAt = 1024;
+
+bool overlapsMember(const CanvasFlushWork& w, const FlushDraw& d, const FlushRect& r) {
+  const size_t n = d.members.size(), stop = n > kMembersLookedAt ? n - kMembersLookedAt : 0;
+  for (size_t k = n; k-- > stop;) {
+    if (overlaps(w.keptRects[d.members[k]], r)) return true;
+  }
+  return stop > 0;
+}
+
+// Sorts the pieces into draws. A piece must follow every earlier piece it overlaps, so it goes to
+// the earliest fitting draw from the last draw that holds such a piece on, or to a new draw.
+void groupPieces(CanvasFlushWork& w) {
+  w.drawCount = 0;
+  w.keptRects.clear();
+  std::vector<FlushRect>& bounds = w.drawBounds;
+  bounds.clear();
+  for (uint32_t i = 0; i < w.kept.size(); ++i) {
+    const FlushPiece& p = w.kept[i];
+    const FlushRect r = boundsOf(p);
+    w.keptRects.push_back(r);
+    const FlushProgram program = programOf(p);
+    // The latest draw, when it fits, always keeps the order; only a piece that needs another
+    // program, texture or scissor looks further back.
+    size_t target = w.drawCount;
+    const bool lastFits = w.drawCount > 0 && fits(w.draws[w.drawCount - 1], program, p);
+    if (lastFits) target = w.drawCount - 1;
+    for (size_t g = lastFits ? 0 : w.drawCount; g-- > 0;) {
+      const FlushDraw& d = w.draws[g];
+      if (fits(d, program, p)) target = g;
+      if (overlaps(bounds[g], r) && overlapsMember(w, d, r)) break;
+    }
+    if (target == w.drawCount) {
+      if (w.drawCount == w.draws.size()) w.draws.emplace_back();
+      FlushDraw& d = w.draws[w.drawCount++];
+      d.program = program;
+      d.texture = p.texture;
+      d.scissored = p.scissored;
+      d.box = p.box;
+      d.members.clear();
+      bounds.push_back(r);
+    }
+    FlushRect& b = bounds[target];
+    b = {std::min(b.x0, r.x0), std::min(b.y0, r.y0), std::max(b.x1, r.x1), std::max(b.y1, r.y1)};
+    w.draws[target].members.push_back(i);
+  }
+}
+
+void emitPiece(const FlushPiece& p, std::vector<CanvasVertex>& out) {
+  const size_t before = out.size();
+  if (p.quad) {
+    const CanvasVertex c0 = quadCorner(p.v, p.x0, p.y0, p.mode, 0);
+    const CanvasVertex c1 = quadCorner(p.v, p.x1, p.y0, p.mode, 0);
+    const CanvasVertex c2 = quadCorner(p.v, p.x1, p.y1, p.mode, 0);
+    const CanvasVertex c3 = quadCorner(p.v, p.x0, p.y1, p.mode, 0);
+    out.insert(out.end(), {c0, c1, c2, c0, c2, c3});
+  } else {
+    out.insert(out.end(), p.v, p.v + 3);
+  }
+  // The software rasteriser fetches a texel even for shapes that never use it: one fixed texel
+  // keeps those fetches in the cache.
+  for (size_t k = before; k < out.size(); ++k) {
+    if (!samples(out[k].q[2])) out[k].u = out[k].v = 0;
+  }
+}
+
+// The draws' pieces into one vertex array, draw after draw.
+void layOutDraws(CanvasFlushWork& w) {
+  groupPieces(w);
+  w.drawn.clear();
+  for (size_t g = 0; g < w.drawCount; ++g) {
+    FlushDraw& d = w.draws[g];
+    d.first = int32_t(w.drawn.size());
+    for (uint32_t i : d.members) emitPiece(w.kept[i], w.drawn);
+    d.count = int32_t(w.drawn.size()) - d.first;
+  }
+}
+
+void issueDraws(Canvas& canvas, const CanvasFlushWork& w) {
+  gpuSetMeshVertices(canvas.mesh, w.drawn.data(), int32_t(w.drawn.size() * sizeof(CanvasVertex)), buStream);
+  gpuSetViewport(0, 0, canvas.width, canvas.height);
+  gpuSetDepthTest(false);
+  gpuSetCullFace(false);
+  gpuBindMesh(canvas.mesh);
+  const std::array<const GpuShader*, 4> shaders{&canvas.plainShader, &canvas.plainShader, &canvas.shapeShader,
+                                                &canvas.shader};
+  // Opaque and plain pieces share one program; its uniforms are set once.
+  const std::array<size_t, 4> shaderIndex{0, 0, 1, 2};
+  std::array<bool, 3> prepared{};
+  const Mat4 projection = ortho(0, canvas.width, canvas.height + canvas.panY, canvas.panY, -1, 1);
+  GpuTexture bound;
+  const FlushDraw* last = nullptr;
+  for (size_t g = 0; g < w.drawCount; ++g) {
+    const FlushDraw& d = w.draws[g];
+    if (!last || last->program != d.program) {
+      if (!last || (d.program == fpOpaque) != (last->program == fpOpaque))
+        gpuSetBlendMode(d.program == fpOpaque ? bmNone : bmAlphaOver);
+      const GpuShader& shader = *shaders[d.program];
+      if (!last || shader != *shaders[last->program]) gpuUseShader(shader);
+      if (!prepared[shaderIndex[d.program]]) {
+        gpuSetUniformMat4(shader, "uProj", projection);
+        if (d.program == fpTextured) gpuSetUniformInt(shader, "uTex", 0);
+        prepared[shaderIndex[d.program]] = true;
+      }
+    }
+    if (!last || last->scissored != d.scissored || (d.scissored && !sameBox(last->box, d.box))) {
+      if (d.scissored)
+        gpuSetScissor(d.box.x, d.box.y, d.box.width, d.box.height);
+      else
+        gpuClearScissor();
+    }
+    if (d.program == fpTextured && bound != *d.texture) {
+      bound = *d.texture;
+      gpuBindTexture(bound, 0);
+    }
+    gpuDraw(canvas.mesh, pkTriangles, d.first, d.count);
+    last = &d;
+  }
+  if (last->program == fpOpaque) gpuSetBlendMode(bmAlphaOver);
   gpuUnbindMesh();
   gpuClearScissor();
-  canvas.lastVertexCount = int32_t(canvas.vertices.size());
-  canvas.lastDrawCount = draws;
+}
+
+}  // namespace
+
+void flushCanvas(Canvas& canvas) {
+  if (canvas.vertices.empty()) return;
+  if (!canvas.flushWork) canvas.flushWork = std::make_shared<CanvasFlushWork>();
+  CanvasFlushWork& w = *canvas.flushWork;
+  w.pieces.clear();
+  collectPieces(canvas, w.pieces);
+  cutHiddenParts(w);
+  layOutDraws(w);
+  canvas.lastVertexCount = int32_t(w.drawn.size());
+  canvas.lastDrawCount = int32_t(w.drawCount);
+  if (w.drawCount > 0) issueDraws(canvas, w);
+}
+
+const std::vector<CanvasVertex>& flushedVertices(const Canvas& canvas) {
+  static const std::vector<CanvasVertex> none;
+  return canvas.flushWork ? canvas.flushWork->drawn : none;
 }
 
 Color hexColor(int32_t rgb, double alpha) {

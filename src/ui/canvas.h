@@ -1,7 +1,10 @@
 // The 2D renderer of one window. A frame records triangles into one vertex array; each vertex carries
 // the shape it belongs to (rounded rect, segment, ring, shadow), and one fragment program draws every
 // shape with a signed distance and a one-pixel anti-aliased edge. Vertices are grouped into batches by
-// texture and clip, batches into layers, and the flush uploads the array once and draws layer by layer.
+// texture and clip, batches into layers. The flush lays the layers out in drawing order, cuts each
+// clipped quad to its clip (a scissor only for the rare clipped triangle), leaves out what a later
+// opaque rectangle hides and what a shape leaves untouched, uploads the array once and draws it in as
+// few draws as the textures (four units at a time) allow.
 #pragma once
 
 #include <array>
@@ -48,8 +51,13 @@ struct DrawBatch {
   bool hasClip = false;
 };
 
+// The flush's working lists, kept between frames so that a frame allocates nothing new.
+struct CanvasFlushWork;
+
 struct Canvas {
-  GpuShader shader;
+  GpuShader shader;       // every mode
+  GpuShader plainShader;  // dmSolid only
+  GpuShader shapeShader;  // every mode but the textured ones
   GpuMesh mesh;
   std::vector<CanvasVertex> vertices;
   std::vector<std::vector<DrawBatch>> layers;
@@ -60,6 +68,7 @@ struct Canvas {
   GlyphAtlasPtr font, boldFont;
   GpuTexture white;
   int32_t lastVertexCount = 0, lastDrawCount = 0;
+  std::shared_ptr<CanvasFlushWork> flushWork;
 };
 
 using CanvasPtr = std::shared_ptr<Canvas>;
@@ -71,6 +80,8 @@ CanvasPtr newCanvasPipeline();
 void releaseCanvasGpu(Canvas& canvas);
 void beginCanvas(Canvas& canvas, int32_t width, int32_t height);
 void flushCanvas(Canvas& canvas);
+// The vertex array the last flush handed to the GPU, in drawing order (empty before any flush).
+const std::vector<CanvasVertex>& flushedVertices(const Canvas& canvas);
 // The two program sources of the batch program (GLSL 330 core).
 const char* canvasVertexSource();
 const char* canvasFragmentSource();

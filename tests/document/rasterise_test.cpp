@@ -120,6 +120,38 @@ TEST(FillRings, HostileRingsStayInsideTheCanvas) {
   EXPECT_TRUE(empty.data.empty());
 }
 
+// A fill over a picture that already holds colour (opaque, half transparent, and transparent with
+// colour bytes left in it) equals blending each covered pixel by its coverage, whatever shortcut
+// the fill takes; the coverage bytes come from the same rings filled white on a clear canvas.
+TEST(FillRings, FillOverAPictureEqualsBlendingEachPixel) {
+  const Polygons rings = glyphLikeOutline();
+  RasterCanvas white = newRasterCanvas(256);
+  fillRings(white, rings, {1, 1, 1}, 1, false);
+  RasterCanvas whiteEvenOdd = newRasterCanvas(256);
+  fillRings(whiteEvenOdd, rings, {1, 1, 1}, 1, true);
+  RasterCanvas picture = newRasterCanvas(256);
+  for (size_t i = 0; i < picture.data.size() / 4; ++i) {
+    const uint8_t alphas[4] = {0, 255, 128, 0};
+    picture.data[i * 4] = static_cast<uint8_t>(i * 7);
+    picture.data[i * 4 + 1] = static_cast<uint8_t>(i / 3);
+    picture.data[i * 4 + 2] = 200;
+    picture.data[i * 4 + 3] = alphas[(i / 5) % 4];
+  }
+  const RasterColor colour{0.2, 0.7, 0.45};
+  for (const bool evenOdd : {false, true}) {
+    for (const double opacity : {1.0, 0.6}) {
+      RasterCanvas got = picture, want = picture;
+      fillRings(got, rings, colour, opacity, evenOdd);
+      const RasterCanvas& coverage = evenOdd ? whiteEvenOdd : white;
+      for (int64_t pixel = 0; pixel < 256 * 256; ++pixel) {
+        const uint8_t a = coverage.data[static_cast<size_t>(pixel) * 4 + 3];
+        if (a > 0) blendPixel(colour, pixel, want, a * opacity / 255);
+      }
+      EXPECT_EQ(got.data, want.data) << "even-odd " << evenOdd << ", opacity " << opacity;
+    }
+  }
+}
+
 TEST(BlendPixel, RedAtHalfCoverageTwice) {
   RasterCanvas canvas = newRasterCanvas(4);
   blendPixel(kRedRasterise, 5, canvas, 0.5);

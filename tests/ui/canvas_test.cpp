@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,8 @@ TEST(CanvasBatches, LayersInterleaveInTheArrayAndDrawInOrder) {
   EXPECT_EQ(c->layers[0][0].first, 0);
   EXPECT_EQ(c->layers[1][0].first, 6);
   EXPECT_EQ(c->layers[0][1].first, 12);
-  // The flush draws both layer-0 batches before the layer-1 batch, binding the texture once and
-  // setting no scissor twice.
+  // The flush lays both layer-0 rects before the layer-1 rect and, all three being opaque plain
+  // colour, draws them in one draw that samples nothing.
   c->panY = 0;
   gpu.clear();
   flushCanvas(*c);
@@ -83,56 +84,142 @@ TEST(CanvasBatches, LayersInterleaveInTheArrayAndDrawInOrder) {
     if (call.rfind("gpuDraw(", 0) == 0 || call.rfind("gpuBindTexture", 0) == 0 || call.rfind("gpuClearScissor", 0) == 0 ||
         call.rfind("gpuSetScissor", 0) == 0)
       draws.push_back(call);
-  const std::vector<std::string> want = {"gpuClearScissor()",        "gpuBindTexture(#3, 0)", "gpuDraw(#2, 1, 0, 6)",
-                                         "gpuDraw(#2, 1, 12, 6)",    "gpuDraw(#2, 1, 6, 6)",  "gpuClearScissor()"};
+  const std::vector<std::string> want = {"gpuClearScissor()", "gpuDraw(#2, 1, 0, 18)", "gpuClearScissor()"};
   EXPECT_EQ(draws, want);
-  EXPECT_EQ(c->lastDrawCount, 3);
+  const std::vector<CanvasVertex>& flushed = flushedVertices(*c);
+  ASSERT_EQ(flushed.size(), 18u);
+  EXPECT_EQ(flushed[2].x, 10);
+  EXPECT_EQ(flushed[8].x, 30);
+  EXPECT_EQ(flushed[14].x, 20);
+  EXPECT_EQ(c->lastDrawCount, 1);
   EXPECT_EQ(c->lastVertexCount, 18);
   // A frame that records nothing makes no GPU call and keeps the statistics.
   beginCanvas(*c, 200, 100);
   gpu.clear();
   flushCanvas(*c);
   EXPECT_TRUE(gpu.calls.empty());
-  EXPECT_EQ(c->lastDrawCount, 3);
+  EXPECT_EQ(c->lastDrawCount, 1);
 }
 
-TEST(CanvasBatches, FlushSequenceAndScissorBoxesWithPan) {
+TEST(CanvasBatches, FlushSequenceClipsAndScissorBoxesWithPan) {
   RecordingGpu gpu;
   RecordingGpuScope scope(gpu);
   CanvasPtr c = newCanvasPipeline();
   beginCanvas(*c, 200, 100);
   pushClip(*c, {10.5, 20.25, 30, 40});
-  fillRect(*c, {0, 0, 10, 10}, kRed);
+  fillRect(*c, {0, 0, 10, 10}, kRed);    // outside the clip: left out
+  fillRect(*c, {0, 0, 100, 100}, kRed);  // cut to the clip's whole pixels
+  fillTriangle(*c, {0, 0}, {100, 30}, {20, 90}, kRed);  // across the clip's edge: drawn with a scissor
   popClip(*c);
-  fillRect(*c, {0, 0, 10, 10}, kRed);
-  pushClip(*c, {10.5, 20.25, 30, 40});
-  fillRect(*c, {0, 0, 10, 10}, kRed);
+  fillRect(*c, {0, 0, 10, 10}, kRed);  // under the triangle's corner: after it
   c->panY = 12.5;
   gpu.clear();
   flushCanvas(*c);
   // left floor(10.5) = 10, top floor(20.25 - 12.5) = 7, right ceil(40.5) = 41, bottom ceil(47.75) = 48:
-  // the box (10, 100 - 48, 31, 41) from the bottom.
+  // the box (10, 100 - 48, 31, 41) from the bottom, and x 10..41, y 19.5..60.5 on the canvas.
   const std::vector<std::string> want = {
-      "gpuSetMeshVertices(#2, 936, 2)",
-      "gpuUseShader(#1)",
-      "gpuSetUniformMat4(#1, uProj)",
-      "gpuSetUniformInt(#1, uTex, 0)",
+      "gpuSetMeshVertices(#2, 780, 2)",
       "gpuSetViewport(0, 0, 200, 100)",
-      "gpuSetBlendMode(2)",
       "gpuSetDepthTest(false)",
       "gpuSetCullFace(false)",
       "gpuBindMesh(#2)",
-      "gpuSetScissor(10, 52, 31, 41)",
-      "gpuBindTexture(#3, 0)",
-      "gpuDraw(#2, 1, 0, 6)",
+      "gpuSetBlendMode(0)",
+      "gpuUseShader(#4)",
+      "gpuSetUniformMat4(#4, uProj)",
       "gpuClearScissor()",
-      "gpuDraw(#2, 1, 6, 6)",
+      "gpuDraw(#2, 1, 0, 6)",
       "gpuSetScissor(10, 52, 31, 41)",
-      "gpuDraw(#2, 1, 12, 6)",
+      "gpuDraw(#2, 1, 6, 3)",
+      "gpuClearScissor()",
+      "gpuDraw(#2, 1, 9, 6)",
+      "gpuSetBlendMode(2)",
       "gpuUnbindMesh()",
       "gpuClearScissor()",
   };
   EXPECT_EQ(gpu.calls, want);
+  const std::vector<CanvasVertex>& v = flushedVertices(*c);
+  ASSERT_EQ(v.size(), 15u);
+  EXPECT_EQ(v[0].x, 10);
+  EXPECT_EQ(v[0].y, 19.5f);
+  EXPECT_EQ(v[2].x, 41);
+  EXPECT_EQ(v[2].y, 60.5f);
+  EXPECT_EQ(v[7].x, 100);
+  EXPECT_EQ(v[11].x, 10);
+  releaseCanvasGpu(*c);
+}
+
+// Which flushed triangles hold the point, as their modes in drawing order (probes keep off the
+// diagonals, which two triangles share).
+std::vector<float> modesAt(const std::vector<CanvasVertex>& v, Vec2 p) {
+  std::vector<float> modes;
+  for (size_t i = 0; i + 2 < v.size(); i += 3) {
+    auto side = [&](const CanvasVertex& a, const CanvasVertex& b) {
+      return (double(b.x) - a.x) * (p.y - a.y) - (double(b.y) - a.y) * (p.x - a.x);
+    };
+    const double s0 = side(v[i], v[i + 1]), s1 = side(v[i + 1], v[i + 2]), s2 = side(v[i + 2], v[i]);
+    if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) modes.push_back(v[i].q[2]);
+  }
+  return modes;
+}
+
+// What the flush leaves out or draws more cheaply, as data: each case records, flushes and looks at
+// which flushed shapes hold some points.
+TEST(CanvasFlush, LeavesOutWhatDrawsNothingAndCutsTexturesLinearly) {
+  RecordingGpu gpu;
+  RecordingGpuScope scope(gpu);
+  CanvasPtr c = newCanvasPipeline();
+  const Color kHalf{0, 0, 1, 0.5f};
+  const float solid = float(dmSolid), fill = float(dmRoundRect), stroke = float(dmRoundRectStroke);
+  struct Case {
+    const char* name;
+    std::function<void()> record;
+    std::vector<std::pair<Vec2, std::vector<float>>> probes;
+  };
+  const std::vector<Case> cases = {
+      {"a stroke leaves its middle out",
+       [&] { strokeRoundRect(*c, {20, 20, 200, 100}, 8, 1, kRed); },
+       {{{120, 70}, {}}, {{20.5, 70}, {stroke}}, {{23, 23}, {stroke}}, {{120, 20.5}, {stroke}}}},
+      {"a fill's middle is plain colour, its rim the shape",
+       [&] { fillRoundRect(*c, {20, 20, 200, 100}, 8, kHalf); },
+       {{{110, 70}, {solid}}, {{20.5, 70}, {fill}}, {{24, 24}, {fill}}, {{120, 119.5}, {fill}}}},
+      {"an opaque rectangle hides what lies under it",
+       [&] {
+         fillRoundRect(*c, {0, 0, 300, 200}, 4, kHalf);
+         fillRect(*c, {50, 50, 100, 100}, kRed);
+       },
+       {{{90, 110}, {solid}}, {{20, 20}, {solid}}, {{200, 100}, {solid}}}},
+      {"a translucent one does not",
+       [&] {
+         fillRect(*c, {0, 0, 300, 200}, kHalf);
+         fillRect(*c, {50, 50, 100, 100}, kHalf);
+       },
+       {{{90, 110}, {solid, solid}}}},
+      {"a small opaque rectangle is not looked for",
+       [&] {
+         fillRect(*c, {0, 0, 300, 200}, kHalf);
+         fillRect(*c, {50, 50, 10, 10}, kRed);
+       },
+       {{{53, 57}, {solid, solid}}}},
+  };
+  for (const Case& k : cases) {
+    beginCanvas(*c, 400, 300);
+    k.record();
+    flushCanvas(*c);
+    for (const auto& [point, modes] : k.probes)
+      EXPECT_EQ(modesAt(flushedVertices(*c), point), modes) << k.name << " at " << point.x << ", " << point.y;
+  }
+  // A texture's coordinates follow the cut edges linearly; the uncut ones keep theirs.
+  const GpuTexture picture = gpuNewTexture(4, 4, tfRGBA8, nullptr, true, true);
+  beginCanvas(*c, 400, 300);
+  pushClip(*c, {10, 0, 31, 300});
+  drawImage(*c, picture, {0, 0, 100, 50}, kRed, 0, 0, 1, 1);
+  flushCanvas(*c);
+  const std::vector<CanvasVertex>& v = flushedVertices(*c);
+  ASSERT_EQ(v.size(), 6u);
+  EXPECT_FLOAT_EQ(v[0].u, 0.1f);
+  EXPECT_FLOAT_EQ(v[2].u, 0.41f);
+  EXPECT_EQ(v[0].v, 0);
+  EXPECT_EQ(v[2].v, 1);
   releaseCanvasGpu(*c);
 }
 

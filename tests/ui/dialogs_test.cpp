@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "frame_helpers.h"
 #include "ui/dialogs.h"
@@ -430,6 +432,53 @@ TEST_F(DialogTest, RevealInDialogScrollsJustEnough) {
   EXPECT_EQ(st.offset, st.contentHeight - vh);
   // Without a dialog: true.
   frame({}, [&] { EXPECT_TRUE(revealInDialog(*ui, 0, 10000)); });
+}
+
+// A full-screen frame of a scrolled dialog of 200 widgets of every kind draws in a handful of draws,
+// not one per widget, clip or text run: no more than 12 (a peer immediate-mode UI needs 3 for the
+// same dialog), counted on the recording backend, at two scroll offsets.
+TEST_F(DialogTest, ABigScrolledDialogDrawsInAFewDraws) {
+  makeUi(1920, 1080, 1.0);
+  askW = 800;
+  askH = 900;
+  std::vector<double> numbers(200, 12.5);
+  std::vector<int32_t> choices(200, 1);
+  std::vector<std::string> texts(200, "Pocket 1");
+  std::vector<char> checks(200, 0);
+  const std::vector<std::string> items{"Millimetres", "Inches", "Points"};
+  content = [&] {
+    for (size_t i = 0; i < 200; ++i) {
+      const std::string name = "Setting " + std::to_string(i);
+      switch (i % 6) {
+        case 0: label(*ui, name, 0, 0, ttNormal, false, {}); break;
+        case 1: numberRow(*ui, name, numbers[i], 0, 100, 0.5, 2, "mm", 0, false, false); break;
+        case 2: button(*ui, name, bkNormal, icNone, 0, false); break;
+        case 3: {
+          bool b = checks[i] != 0;
+          checkbox(*ui, name, b, false, false);
+          break;
+        }
+        case 4: comboRow(*ui, name, choices[i], items, 0, false); break;
+        default: passwordField(*ui, name, texts[i], "Name", 0, false, false); break;
+      }
+    }
+    dialogFooter(*ui, 0);
+    button(*ui, "Close", bkPrimary, icNone, 0, false);
+  };
+  run();
+  run();
+  for (double part : {0.25, 0.6}) {
+    ScrollState& body = scrollState(*ui, widgetId(*ui, "scrollwinprefs"));
+    ASSERT_GT(body.contentHeight, body.view.h);
+    body.offset = std::floor((body.contentHeight - body.view.h) * part) + 0.5;
+    gpu.clear();
+    run();
+    int32_t draws = 0;
+    for (const std::string& call : gpu.calls) draws += call.rfind("gpuDraw(", 0) == 0;
+    EXPECT_GE(draws, 1) << part;
+    EXPECT_LE(draws, 12) << part;
+    EXPECT_EQ(draws, canvas->lastDrawCount) << part;
+  }
 }
 
 }  // namespace
