@@ -6,30 +6,21 @@
 Prints the container's kind, the top-level JSON keys in their order, the keys of "app" in order
 with their values, and per section its name and blob count; writes the first blob as
 OUTDIR/first.png and each non-empty section blob as OUTDIR/SECTION-INDEX.png, listing each
-written file on a "png" line.
+written file on a "png" line. The container is read by the document tests' reader.
 """
 import json
 import os
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "document", "data"))
+from dump_project import unpack  # noqa: E402
 
 
 def main(path, outdir):
-    data = open(path, "rb").read()
-    nl = data.index(b"\n")
-    magic, kind, first_len, json_len = data[:nl].split()
-    assert magic == b"MIRSEL1"
-    first_len, json_len = int(first_len), int(json_len)
-    pos = nl + 1
-    first = data[pos:pos + first_len]
-    pos += first_len
-    d = zlib.decompressobj()
-    text = d.decompress(data[pos:pos + json_len]) + d.flush()
-    assert d.eof and not d.unused_data
-    pos += json_len
-    pairs = json.loads(text.decode("utf-8"), object_pairs_hook=lambda p: p)
+    kind, first, _, _, text, sections = unpack(path)
+    pairs = json.loads(text, object_pairs_hook=lambda p: p)
     top = dict(pairs)
-    print("kind", kind.decode())
+    print("kind", kind)
     print("keys", ",".join(k for k, _ in pairs))
     for k, v in top["app"]:
         print("app", k, repr(v))
@@ -37,16 +28,9 @@ def main(path, outdir):
     files = []
     if first:
         files.append(("first.png", first))
-    while pos < len(data):
-        nl = data.index(b"\n", pos)
-        fields = data[pos:nl].split()
-        name = fields[0].decode()
-        lens = [int(x) for x in fields[1:]]
+    for name, lens, blobs in sections:
         print("section", name, len(lens))
-        pos = nl + 1
-        for i, n in enumerate(lens):
-            blob = data[pos:pos + n]
-            pos += n
+        for i, blob in enumerate(blobs):
             if name == "NAMES":
                 print("name", i, blob.decode("utf-8"))
             elif blob:

@@ -35,8 +35,12 @@ def unpack(path):
         nl = data.index(b"\n", pos)
         fields = data[pos:nl].split()
         lens = [int(x) for x in fields[1:]]
-        sections.append((fields[0].decode(), lens))
-        pos = nl + 1 + sum(lens)
+        pos = nl + 1
+        blobs = []
+        for n in lens:
+            blobs.append(data[pos:pos + n])
+            pos += n
+        sections.append((fields[0].decode(), lens, blobs))
     return kind.decode(), first, packed, adler, text.decode("utf-8"), sections
 
 
@@ -76,7 +80,7 @@ def main():
         print("header %s %d" % (kind, len(first)))
         print("zlib %s adler %s" % (packed[:2].hex(), "ok" if adler else "bad"))
         print("json " + text)
-        for name, lens in sections:
+        for name, lens, _ in sections:
             print("section %s %d" % (name, len(lens)))
     elif mode == "tree":
         out = []
