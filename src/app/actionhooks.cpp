@@ -1,8 +1,12 @@
 #include "app/actionhooks.h"
 
 #include "actions/actionhooks.h"
+#include "actions/actionsstate.h"
+#include "actions/lifecycle.h"
+#include "actions/opforms.h"
 #include "app/shell.h"
 #include "state/viewhelpers.h"
+#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -10,11 +14,9 @@ namespace mirsel {
 namespace {
 
 // The mouse tools that stay when a form closes: selection, node editing, panning and Smart Cut,
-// which ends its own way (numbers of toolModeName).
-constexpr uint8_t kSelectTool = 0, kNodeEditTool = 1, kPanTool = 10, kSmartCutTool = 15;
-
+// which ends its own way.
 bool toolStaysAfterForm(uint8_t mode) {
-  return mode == kSelectTool || mode == kNodeEditTool || mode == kPanTool || mode == kSmartCutTool;
+  return mode == tmSelect || mode == tmNodeEdit || mode == tmPan || mode == tmSmartCut;
 }
 
 }  // namespace
@@ -28,16 +30,26 @@ void installActionHooks() {
   h.showDesignView = [](AppContext& app) {
     ViewsState& v = viewsOf(app);
     v.mainView = 0;
-    v.toolMode = kSelectTool;
+    v.toolMode = tmSelect;
     v.dragMode = 0;
   };
   h.endDrawingTools = [](AppContext& app) {
     ViewsState& v = viewsOf(app);
-    if (!toolStaysAfterForm(v.toolMode)) v.toolMode = kSelectTool;
+    if (!toolStaysAfterForm(v.toolMode)) v.toolMode = tmSelect;
   };
   h.dropStockSimulation = [](AppContext& app) {
     ViewsState& v = viewsOf(app);
     v.simPlaying = v.simRunningToEnd = v.simMovingTo = false;
+  };
+}
+
+void installViewHooks() {
+  ViewHooks& h = viewHooks();
+  h.markVectorsChanged = [](AppContext& app) { markVectorsChanged(app); };
+  h.closeForm = [](AppContext& app) { closeForm(app); };
+  h.currentRelief = [](AppContext& app) { return actionsOf(app).activeRelief.get(); };
+  h.activeComponentId = [](const AppContext& app) {
+    return app.actions ? app.actions->activeComponentId : 0;
   };
 }
 

@@ -95,9 +95,10 @@ void followSelection(AppContext& app) {
       if (last != 0) shell.componentPickedLast = false;
     }
   }
-  if (shell.activeComponent != shell.lastActiveComponent) {
-    shell.lastActiveComponent = shell.activeComponent;
-    if (shell.activeComponent != 0) shell.componentPickedLast = true;
+  const int32_t active = actionsOf(app).activeComponentId;
+  if (active != shell.lastActiveComponent) {
+    shell.lastActiveComponent = active;
+    if (active != 0) shell.componentPickedLast = true;
   }
 }
 

@@ -105,6 +105,7 @@ void setFormDefaults(AppContext& app) {
 
 AppContextRef setupApp(const WindowRef& window) {
   installActionHooks();
+  installViewHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

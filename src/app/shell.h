@@ -46,7 +46,6 @@ struct ShellState {
   bool componentPickedLast = false;
   int32_t seenSelectedId = 0;
   int32_t lastActiveComponent = 0;
-  int32_t activeComponent = 0;
   int32_t modelTabCount = 4, modelTabHover = -1, selectedTab = -1;
   int32_t nestingEffort = 1;
   // Dialogs and prompts.

@@ -28,7 +28,6 @@ struct UiContext;
 struct Canvas;
 struct GlyphAtlas;
 struct Renderer3D;
-struct ReliefData;
 struct PostDefData;  // the post module's post processor; a PostDef is a shared pointer to one
 // The shell's own fields (menus, views, forms, machine link, help ...), defined by the shell.
 struct ShellState;
@@ -123,7 +122,6 @@ struct AppContext {
   std::shared_ptr<Renderer3D> renderer3d;
   // 2. Project and libraries.
   Document document;
-  std::array<std::shared_ptr<ReliefData>, 3> reliefs;
   std::vector<Tool> tools;
   std::vector<Material> materials;
   std::vector<std::shared_ptr<const PostDefData>> posts;
