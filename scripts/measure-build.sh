@@ -40,7 +40,7 @@ bash "$work/src/scripts/ensure-packages.sh" "$work/src/scripts/build-packages.tx
 status=0
 ( cd "$work/src" && taskset -c "$cores" bash scripts/test.sh ) >"$work/test.log" 2>&1 || status=$?
 grep -E '^(build:|[0-9]+% tests passed|The following tests FAILED)' "$work/test.log" || true
-grep -ciE 'warning:' "$work/test.log" | sed 's/^/compiler warnings: /'
+echo "compiler warnings: $(grep -ciE 'warning:' "$work/test.log" || true)"
 
 build="$work/src/build/test"
 echo "slowest build steps (s):"
