@@ -65,8 +65,8 @@ vec3 stockLight(vec3 base, vec3 n, vec3 v) {
   vec3 l2 = normalize(vec3(-0.4, -0.3, 0.6));
   float diff2 = 0.35 * max(dot(n, l2), 0.0);
   vec3 h = normalize(l + v);
-  float spec = 0.18 * pow(max(dot(n, h), 0.0), 32.0) * (1.0 - wall);
-  return base * (0.30 + 0.62 * diff + diff2) + vec3(spec);
+  float specular = 0.18 * pow(max(dot(n, h), 0.0), 32.0) * (1.0 - wall);
+  return base * (0.30 + 0.62 * diff + diff2) + vec3(specular);
 }
 )";
 

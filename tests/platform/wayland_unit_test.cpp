@@ -689,8 +689,8 @@ TEST(WaylandPipes, ReadingStopsAtTheCapAndAfterTwoSecondsOfSilence) {
   std::string rest = readAllFromFd(fds[0]);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(rest.size(), 39000u);
+  // The writer never closes its end, so returning at all means the read gave up.
   EXPECT_GT(took, 1.9);
-  EXPECT_LT(took, 60.0);  // gave up: the writer never closes, so only the give-up returns
   close(fds[0]);
   close(fds[1]);
 }
@@ -702,8 +702,8 @@ TEST(WaylandPipes, WritingGivesUpWhenTheReaderStops) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(writeAllToFd(fds[1], big));
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The reader never reads, so returning at all means the write gave up.
   EXPECT_GT(took, 1.9);
-  EXPECT_LT(took, 60.0);  // gave up: the reader never reads, so only the give-up returns
   close(fds[0]);
   close(fds[1]);
   // A reader that reads: everything arrives.

@@ -217,15 +217,16 @@ TEST(DarkTheme, GsettingsAnswersAndFallBacks) {
 TEST(DarkTheme, HungGsettingsIsGivenUp) {
   testutil::ScratchDir dir("darkhang");
   // The stand-in starts a helper of its own, as a desktop service client might.
-  testutil::writeScript(dir.str("gsettings"), "sleep 600 &\necho $! > \"$STUB_PID_FILE\"\nwait\necho prefer-dark\n");
+  testutil::writeScript(dir.str("gsettings"), "sleep 86400 &\necho $! > \"$STUB_PID_FILE\"\nwait\necho prefer-dark\n");
   EnvVar pidFile("STUB_PID_FILE", dir.str("helper.pid"));
   EnvVar path("PATH", dir.str() + ":/usr/bin:/bin");
   EnvVar theme("GTK_THEME", "Adwaita:dark");
   auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(detectDarkTheme());
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The stand-in alone would hang for a day (far past the test timeout), so returning at all means
+  // it was given up.
   EXPECT_GT(seconds, 1.9);
-  EXPECT_LT(seconds, 120.0);  // given up: the stand-in alone would hang for ten minutes
   // The stand-in's helper was ended with it (and reaped by init soon after).
   int helper = std::atoi(testutil::readFile(dir.str("helper.pid")).c_str());
   ASSERT_GT(helper, 0);

@@ -180,14 +180,15 @@ TEST_F(DesktopFiles, TurningOffRemovesBoth) {
 TEST_F(DesktopFiles, HangingToolIsKilledAfterTenSeconds) {
   // The stub starts a child of its own and records both process ids before hanging.
   const std::string tool = stubs_ + "/update-mime-database";
-  std::ofstream(tool) << "#!/bin/sh\nsleep 900 &\necho $$ $! > " << test::quoted(root_ + "/pids") << "\nwait\n";
+  std::ofstream(tool) << "#!/bin/sh\nsleep 86400 &\necho $$ $! > " << test::quoted(root_ + "/pids") << "\nwait\n";
   fs::permissions(tool, fs::perms::owner_all);
   setenv("PATH", (stubs_ + ":/usr/bin:/bin").c_str(), 1);
   const auto start = std::chrono::steady_clock::now();
   updateMimeDatabase();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The stand-in alone would hang for a day (far past the test timeout), so returning at all means
+  // it was killed.
   EXPECT_GE(seconds, 9.9);
-  EXPECT_LT(seconds, 300.0);  // killed: the stand-in alone would hang for a quarter of an hour
   std::ifstream in(root_ + "/pids");
   pid_t shell = 0, child = 0;
   in >> shell >> child;

@@ -22,8 +22,8 @@ def stock_light(base, n, p, eye, light):
     diff = max(np.dot(n, l), 0.0)
     diff2 = 0.35 * max(np.dot(n, unit(np.array([-0.4, -0.3, 0.6]))), 0.0)
     h = unit(l + unit(eye - p))
-    spec = 0.18 * max(np.dot(n, h), 0.0) ** 32 * (1.0 - wall)
-    return base * (0.30 + 0.62 * diff + diff2) + spec
+    specular = 0.18 * max(np.dot(n, h), 0.0) ** 32 * (1.0 - wall)
+    return base * (0.30 + 0.62 * diff + diff2) + specular
 
 
 def main():
