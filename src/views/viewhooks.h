@@ -50,6 +50,10 @@ struct ViewHooks {
   std::function<int32_t(const AppContext&)> alignTarget;
   // The open Tilt/Fade form's direction line. Default: not shown.
   std::function<TiltFadeLine(const AppContext&)> tiltFadeLine;
+  // Records that the undo step stepId moved the start of the closed vector objectId forward by
+  // fraction of its length, and shifts the start positions of the toolpaths machining it by that
+  // much; Undo and Redo replay the record. Default: nothing.
+  std::function<void(AppContext&, int32_t stepId, int32_t objectId, double fraction)> recordStartShift;
 };
 
 // The hooks in force; each starts with its default.

@@ -9,6 +9,7 @@
 #include "geometry/types.h"
 #include "state/appcontext.h"
 #include "vectors/freehand.h"
+#include "views/cutstate.h"
 
 namespace mirsel {
 
@@ -73,6 +74,15 @@ struct ViewsState {
   int32_t polygonSides = 6;
   int32_t starPoints = 5;
   double starInnerPercent = 50;
+
+  // Node editing, Smart Cut and fillets.
+  Vec2 nodeStart;               // where the dragged node or handle was at the press
+  bool hoverValid = false;      // the pointer is over a view; hoverPoint is its world point
+  double hoverTolerance = 0;    // 8 px over the zoom
+  SmartCutState smartCut;
+  FilletToolSettings fillet;
+  FilletHover filletHover;
+  int32_t cornersDone = 0;
 };
 
 // The views' record of the context, made on first use.
