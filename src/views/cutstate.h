@@ -22,6 +22,8 @@ struct CrossingCacheKey {
   int64_t objectCount = 0;
   int32_t cutWith = 0;
   bool selfCrossings = false;
+  // With only the selected vectors cutting, the selection they were taken from.
+  std::vector<int32_t> selectedIds;
 };
 
 struct SmartCutState {
@@ -34,6 +36,7 @@ struct SmartCutState {
   int32_t countAtPress = 0;
   bool gestureActive = false;
   Vec2 lastPoint;
+  int32_t sweepSamples = 0;  // the points the last sweep step tested
   // The hover preview: the vector under the pointer, where others cross it and, unless a click
   // cuts into pieces, the section a click would take out.
   int32_t hoveredId = 0;

@@ -39,12 +39,16 @@ CrossingCacheKey keyFor(AppContext& app, const DocObject& obj) {
   k.objectCount = int64_t(app.document->objects.size());
   k.cutWith = sc.cutWith;
   k.selfCrossings = sc.selfCrossings;
+  // Selecting another cutter pushes no undo step, yet changes what cuts.
+  if (sc.cutWith == 1)
+    for (const DocObject& o : app.document->objects)
+      if (o->selected) k.selectedIds.push_back(o->id);
   return k;
 }
 
 bool sameKey(const CrossingCacheKey& a, const CrossingCacheKey& b) {
   return a.valid && b.valid && a.objectId == b.objectId && a.undoTop == b.undoTop && a.objectCount == b.objectCount &&
-         a.cutWith == b.cutWith && a.selfCrossings == b.selfCrossings;
+         a.cutWith == b.cutWith && a.selfCrossings == b.selfCrossings && a.selectedIds == b.selectedIds;
 }
 
 // A sweep never cuts an open vector at its very end: touching an end is not crossing it.
@@ -104,7 +108,9 @@ void cutSectionPreview(AppContext& app, double x, double y, double tolerance) {
     const int m = std::clamp(int(std::floor(g)), 0, segs - 1);
     sc.crossingPoints.push_back(pointAt(o->path, m, g - m));
   }
-  if (sc.mode != scCutIntoPieces) sc.previewSection = sectionAt(o->path, params, {x, y});
+  // Only crossings on either side bound a section: an open vector needs one, a closed one two.
+  const size_t bounding = o->path.closed ? 2 : 1;
+  if (sc.mode != scCutIntoPieces && params.size() >= bounding) sc.previewSection = sectionAt(o->path, params, {x, y});
 }
 
 bool beginSmartCut(AppContext& app, double x, double y, double tolerance) {
@@ -163,6 +169,7 @@ void smartCutSweep(AppContext& app, double x, double y, double tolerance) {
   const double span = dist(from, to) / step;
   // Bounded so that a wild pointer jump cannot stall the frame on billions of samples.
   const int n = std::clamp(int(std::ceil(std::isfinite(span) ? span : 1.0)), 1, 1 << 20);
+  sc.sweepSamples = n;
   for (int k = 1; k <= n; ++k) {
     const Vec2 q = from + (to - from) * (double(k) / n);
     const DocObject o = pickObject(app, q.x, q.y, tolerance);
