@@ -156,7 +156,8 @@ void drawCornerPreview(AppContext& app, Canvas& canvas, const ViewProjector& pro
       for (size_t k = 1; k < flat.size(); ++k)
         drawProjectedDashedLine(canvas, proj, flat[k - 1].x, flat[k - 1].y, flat[k].x, flat[k].y, 2, kPreviewRed);
     } else {
-      drawProjectedPolyline(canvas, proj, flat, 3, kPreviewRed, false);
+      // A closed outline drawn open would lose its closing edge from the picture.
+      drawProjectedPolyline(canvas, proj, flat, 3, kPreviewRed, h.preview.closed);
     }
   }
   const std::string label = cornerPreviewLabel(app);
