@@ -27,7 +27,7 @@ struct CrossingCacheKey {
 };
 
 struct SmartCutState {
-  SmartCutMode mode = scTakeOutSection;
+  SmartCutMode mode = scTakeOutSection;  // cutting into pieces also means no section is previewed
   int32_t cutWith = 0;         // 1: only the selected vectors cut; otherwise every visible one
   bool selfCrossings = false;  // a vector's crossings with itself count
   std::vector<int32_t> cutPieceIds;  // objects left by section cuts, each once
