@@ -11,6 +11,7 @@
 
 #include "actions/operation.h"
 #include "actions/stockbefore.h"
+#include "document/document.h"
 #include "geometry/avoid.h"
 #include "geometry/types.h"
 #include "operations/modeltabs.h"
