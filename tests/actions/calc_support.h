@@ -1,10 +1,14 @@
 // A job and a tool library for the calculation tests.
 #pragma once
 
+#include <cmath>
+
 #include "actions/actionsstate.h"
+#include "base/jsontree.h"
 #include "actions/lifecycle.h"
 #include "document/sheets.h"
 #include "project_support.h"
+#include "support/testsupport.h"
 #include "tools/tool.h"
 
 namespace mirsel {
@@ -54,6 +58,27 @@ inline std::vector<int32_t> idsOf(const std::vector<Toolpath>& list) {
   std::vector<int32_t> out;
   for (const Toolpath& tp : list) out.push_back(tp->id);
   return out;
+}
+
+// A height grid for the Python oracle.
+inline Json oracleGridJson(const HeightGrid& g) {
+  Json j = Json::object();
+  j["w"] = g.w;
+  j["h"] = g.h;
+  j["ox"] = g.ox;
+  j["oy"] = g.oy;
+  j["cell"] = g.cell;
+  Json data = Json::array();
+  for (float v : g.data) data.push_back(std::isnan(v) ? Json("nan") : Json(double(v)));
+  j["data"] = data;
+  return j;
+}
+
+// Asks tests/actions/data/calc_oracle.py; NaN heights travel as the token Python's reader takes.
+inline std::map<std::string, double> askCalcOracle(const std::string& mode, const Json& question) {
+  std::string text = jsonText(question);
+  for (size_t at; (at = text.find("\"nan\"")) != std::string::npos;) text.replace(at, 5, "NaN");
+  return testsupport::askOracle(testsupport::dataPath("calc_oracle.py"), mode, text, mode);
 }
 
 }  // namespace mirsel

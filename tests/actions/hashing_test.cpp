@@ -13,7 +13,7 @@
 namespace mirsel {
 namespace {
 
-std::map<std::string, double> askHashes(const Json& items) {
+std::map<std::string, double> askHashOracle(const Json& items) {
   Json q = Json::object();
   q["items"] = items;
   return testsupport::askOracle(testsupport::dataPath("calc_oracle.py"), "hash", jsonText(q), "hashes");
@@ -40,7 +40,7 @@ TEST(Hashing, PrimitivesEqualTheBigIntegerReference) {
     const uint64_t bits = std::bit_cast<uint64_t>(x + 0.0);
     ask("flt" + std::to_string(i), "bits", int64_t(bits >> 32), int64_t(bits & 0xffffffffu), hashFloat(x));
   }
-  const auto want = askHashes(items);
+  const auto want = askHashOracle(items);
   ASSERT_EQ(want.size(), ours.size());
   for (const auto& [name, got] : ours) EXPECT_EQ(static_cast<double>(got), want.at(name)) << name;
 }
