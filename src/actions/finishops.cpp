@@ -27,22 +27,14 @@ Json stampedParams(AppContext& app, uint8_t kind, const Operation& operation) {
   return paramsToJson(copy, kind);
 }
 
+// The stored form's members in the order a toolpath keeps them, with the kind among them.
 Json stampedForm(AppContext& app, uint8_t kind, const Operation& op) {
-  const Tool tool = toolAt(app, op.toolIdx);
-  const Tool clearance = op.clearanceToolIdx >= 1 ? toolAt(app, op.clearanceToolIdx - 1) : nullptr;
+  Json stored = storedFormJson(app, op);
+  stored["kind"] = kind;
   Json form = Json::object();
-  form["toolIdx"] = op.toolIdx;
-  form["clearanceToolIdx"] = op.clearanceToolIdx;
-  form["kind"] = kind;
-  form["toolId"] = tool ? tool->id : 0;
-  form["toolName"] = tool ? tool->name : std::string();
-  form["clearanceToolId"] = clearance ? clearance->id : 0;
-  form["clearanceToolName"] = clearance ? clearance->name : std::string();
-  form["project"] = op.project;
-  form["rest"] = op.rest;
-  form["keepTabs"] = op.keepTabs;
-  form["rates"] = toolRatesToJson(op.rates);
-  form["ratesCustom"] = op.ratesCustom;
+  for (const char* key : {"toolIdx", "clearanceToolIdx", "kind", "toolId", "toolName", "clearanceToolId",
+                          "clearanceToolName", "project", "rest", "keepTabs", "rates", "ratesCustom"})
+    form[key] = std::move(stored[key]);
   return form;
 }
 

@@ -79,10 +79,13 @@ Vec3 drapePoint(double x, double y, double z, const HeightGrid& grid, double off
 void drapeToolpath(ToolpathData& tp, const HeightGrid* grid, double offset) {
   if (!grid || tp.moves.empty()) return;
   const double step = std::max(2 * grid->cell, 0.25);
-  const std::vector<Move> moves = linearMoves(tp, std::min(0.02, 0.25 * step));
+  // Most toolpaths have no arcs; they are read in place rather than copied into a straight list.
+  const bool arcs = std::any_of(tp.moves.begin(), tp.moves.end(), isArcMove);
+  const std::vector<Move> straightened = arcs ? linearMoves(tp, std::min(0.02, 0.25 * step)) : std::vector<Move>{};
+  const std::vector<Move>& moves = arcs ? straightened : tp.moves;
   const bool laser = isLaserToolpath(tp);
   std::vector<Move> out;
-  out.reserve(moves.size() * 2);
+  out.reserve(moves.size() + moves.size() / 8);
   Vec3 S{tp.homeX, tp.homeY, tp.homeZ}, W = S;
   for (const Move& m : moves) {
     if (m.kind == mkPlunge) {
