@@ -242,6 +242,61 @@ TEST_F(CalcRequestTest, ARecalculationOnAnotherSheetUsesItsAreasAndPutsTheSheetB
   EXPECT_EQ(app.document->activeSheet, 0);
 }
 
+TEST_F(CalcRequestTest, AModelKindOnAnotherSheetSeesThatSheetsComponents) {
+  addSheet(*app.document, "Second");
+  setActiveSheet(*app.document, 0);
+  ActionsState& a = actionsOf(app);
+  Relief& model = *a.activeRelief;
+  ComponentPtr c = newComponent(model, "Boss", "shape");
+  c->field = newHeightGrid(40, 40, 0, 0, model.cell, 5.0f);
+  c->cellX = 100;
+  c->cellY = 100;
+  addComponent(model, c, true);
+  c->sheet = 2;  // bound to the second sheet
+  applySheetVisibility(app, 0);
+  EXPECT_TRUE(c->viewHidden);
+  Toolpath onSecond = addToolpath(1, 0);
+  auto spread = [](const CalcRequest& r) {
+    const auto [lo, hi] = std::minmax_element(r.surfaceGrid.data.begin(), r.surfaceGrid.data.end());
+    return *hi - *lo;
+  };
+  EXPECT_GT(spread(gather(ocRough3d, initOperation(), {}, onSecond->id)), 0.0f);
+  EXPECT_TRUE(c->viewHidden);
+  EXPECT_EQ(app.document->activeSheet, 0);
+  EXPECT_EQ(spread(gather(ocRough3d, initOperation(), {})), 0.0f);
+  // A layer that is hidden leaves its components out on every sheet.
+  c->layerId = app.document->layers.front()->id;
+  app.document->layers.front()->visible = false;
+  EXPECT_EQ(spread(gather(ocRough3d, initOperation(), {}, onSecond->id)), 0.0f);
+}
+
+TEST_F(CalcRequestTest, FinishingGetsAFinerGridOnlyWhereTheModelHasFinerDetail) {
+  Relief& model = *actionsOf(app).activeRelief;
+  ComponentPtr c = newComponent(model, "Boss", "shape");
+  c->field = newHeightGrid(40, 40, 0, 0, model.cell, 2.0f);
+  c->cellX = 100;
+  c->cellY = 100;
+  addComponent(model, c, true);
+  Tool fine = newTool("End Mill 0.5", tkEndMill, 0.5);
+  app.tools.push_back(fine);
+  Operation op = initOperation();
+  op.toolIdx = 2;
+  // Detail no finer than the model's own cells: no finer grid.
+  EXPECT_TRUE(gather(ocFinish3d, op, {}).fineShapes.empty());
+  // Detail of half a cell: a finer grid over the component and the tool's reach around it.
+  c->field->cell = model.cell / 2;
+  CalcRequest r = gather(ocFinish3d, op, {});
+  ASSERT_EQ(r.fineShapes.size(), 1u);
+  EXPECT_NEAR(r.fineCell, model.cell / 2, 1e-12);
+  const double reach = 0.25 + 1;  // tool radius + 1 mm
+  EXPECT_NEAR(r.fineX0, model.ox + 100 * model.cell - reach, 1e-9);
+  EXPECT_EQ(r.fineCols, int32_t(std::ceil((40 * model.cell + 2 * reach) / r.fineCell - 1e-9)));
+  // Roughing never asks for one, nor does a tool too coarse for the detail.
+  EXPECT_TRUE(gather(ocRough3d, op, {}).fineShapes.empty());
+  op.toolIdx = 0;
+  EXPECT_TRUE(gather(ocFinish3d, op, {}).fineShapes.empty());
+}
+
 TEST_F(CalcRequestTest, TheSimulatedStockGoesWhereTheRequestWantsIt) {
   HeightGridPtr grid = newHeightGrid(3, 2, 1, 2, 0.5, -1.0f);
   struct Case {
