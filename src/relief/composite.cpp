@@ -282,6 +282,11 @@ std::pair<Vec2, Vec2> reliefRect(const Relief& relief) {
   return {{relief.ox, relief.oy}, {relief.ox + relief.width * relief.cell, relief.oy + relief.height * relief.cell}};
 }
 
+Bounds gridExtent(const Relief& relief) {
+  const auto [lo, hi] = reliefRect(relief);
+  return Bounds{lo.x, lo.y, hi.x, hi.y};
+}
+
 Bounds fieldRect(const Relief& relief, const Component& c) {
   int32_t x1 = addChecked(c.cellX, c.field->w), y1 = addChecked(c.cellY, c.field->h);
   Bounds b;

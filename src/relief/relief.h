@@ -199,6 +199,8 @@ Polygons gridContours(const HeightGrid& grid, double level, double tolerance);
 std::pair<double, double> gridMinMax(const HeightGrid& grid);
 std::pair<Vec2, Vec2> gridRect(const HeightGrid& grid);
 std::pair<Vec2, Vec2> reliefRect(const Relief& relief);
+// The rectangle the relief's lattice covers, as Bounds.
+Bounds gridExtent(const Relief& relief);
 Bounds fieldRect(const Relief& relief, const Component& c);
 
 // ---- Tree edits ----

@@ -336,7 +336,7 @@ Job newJobStock(const Settings& settings) {
   return job;
 }
 
-int32_t modelResolutionCells(const Job& job) {
+int32_t jobSimCells(const Job& job) {
   switch (job.resolution) {
     case resLow: return 768;
     case resStandard: return 1536;

@@ -67,6 +67,8 @@ void syncThreadMillForm(AppContext& app);
 std::vector<std::string> toolFolderList(const AppContext& app);
 
 Job newJobStock(const Settings& settings);
-int32_t modelResolutionCells(const Job& job);
+// The stock simulation's cells for the job's 3D resolution: Low 768, Standard 1536, High 2048, Very High
+// 4096, anything else 768 (not the model's own lattice, resolutionCells).
+int32_t jobSimCells(const Job& job);
 
 }  // namespace mirsel

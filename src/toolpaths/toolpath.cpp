@@ -1,6 +1,7 @@
 #include "toolpaths/toolpath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +23,13 @@ double usableRate(double r) {
 }
 
 }  // namespace
+
+int64_t nextMovesRevision() {
+  static std::atomic<int64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void markMovesChanged(ToolpathData& tp) { tp.movesRevision = nextMovesRevision(); }
 
 Toolpath newToolpath(std::string name, std::string opKind, Tool tool) {
   auto tp = std::make_shared<ToolpathData>();
@@ -229,6 +237,7 @@ bool clampToFloor(ToolpathData& tp, double floorZ) {
       m.z = floorZ;
       changed = true;
     }
+  if (changed) markMovesChanged(tp);
   return changed;
 }
 

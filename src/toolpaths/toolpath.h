@@ -58,12 +58,18 @@ struct ShankCheck {
   int32_t rubs = 0;
 };
 
+// A value no toolpath has had yet, for movesRevision.
+int64_t nextMovesRevision();
+
 struct ToolpathData {
   int32_t id = 0;
   std::string name;
   std::string opKind;
   Tool tool;  // may be absent
   std::vector<Move> moves;
+  // Says which moves these are: a new toolpath takes a fresh value, and whoever rewrites moves in
+  // place takes another (markMovesChanged), so caches of values computed from the moves can tell.
+  int64_t movesRevision = nextMovesRevision();
   double safeZ = 5.0;
   double homeX = 0, homeY = 0, homeZ = 20.0;
   bool visible = true;
@@ -134,6 +140,8 @@ double estimateToolpathTime(ToolpathData& tp, double rapidRate);
 std::vector<FlatMove> flattenMoves(const ToolpathData& tp, double tol);
 std::vector<Move> linearMoves(const ToolpathData& tp, double tol);
 
+// Gives the toolpath a fresh movesRevision after its moves were rewritten in place.
+void markMovesChanged(ToolpathData& tp);
 // Raises moves below floorZ to it (not for lasers); true when any move changed.
 bool clampToFloor(ToolpathData& tp, double floorZ);
 // How far the cutting moves go below level; 0 for lasers and when they stay within 1e-6 of it.

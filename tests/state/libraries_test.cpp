@@ -206,7 +206,7 @@ TEST_F(Libraries, CurrentToolAndJobDefaults) {
       {resLow, 768}, {resStandard, 1536}, {resHigh, 2048}, {resVeryHigh, 4096}, {Resolution(9), 768}};
   for (auto [res, n] : cells) {
     job.resolution = res;
-    EXPECT_EQ(modelResolutionCells(job), n);
+    EXPECT_EQ(jobSimCells(job), n);
   }
 }
 

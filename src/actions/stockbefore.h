@@ -1,0 +1,66 @@
+// The stock an operation starts from when it cuts only the remaining material or drapes over it:
+// which toolpaths count as earlier, the stamp that changes whenever they change, and the
+// description of the simulation that turns them into a height grid of the remaining stock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "geometry/types.h"
+#include "toolpaths/toolpath.h"
+
+namespace mirsel {
+
+struct AppContext;
+struct HeightGrid;
+struct Operation;
+
+// One stock simulation to run; an empty one (needed false) asks for none.
+struct StockSimRequest {
+  bool needed = false;
+  std::vector<Toolpath> toolpaths;  // in cutting order, the other side's first
+  int32_t otherSideCount = 0;
+  bool flipHorizontal = false;  // turns the block over between the two sides
+  Vec2 origin;                  // lower-left corner of the stock rectangle
+  Vec2 size;
+  double bottomZ = 0, topZ = 0;
+  int32_t resolution = 0;  // simulation cells
+  double zShift = 0;       // added to every toolpath's Z before it is simulated
+};
+
+// The toolpath's calculation group: "calcGroup" of its params when not 0, else "editGroup" when
+// not 0, else its own id.
+int32_t toolpathGroup(const ToolpathData& tp);
+// The finished top side's enabled toolpaths with moves on the sheet, for a bottom-side operation of
+// a double-sided job; empty otherwise.
+std::vector<Toolpath> topSideToolpaths(const AppContext& app, int32_t side, int32_t sheet);
+// The document's enabled toolpaths with moves on the sheet (and side, when double-sided) before the
+// first one of stopGroup; the whole list for stopGroup 0.
+std::vector<Toolpath> earlierToolpaths(const AppContext& app, int32_t side, int32_t sheet, int32_t stopGroup);
+// Hash of the moves' kinds and positions; cached by toolpath id and moves revision. Main thread.
+int32_t movesHash(const ToolpathData& tp);
+// Forgets every cached moves hash.
+void clearMovesHashCache();
+int32_t stampToolpaths(const std::vector<Toolpath>& toolpaths, int32_t otherSideCount, bool flipHorizontal,
+                       int32_t resolution);
+// With topZero the block runs from minus the thickness to 0 and zShift takes the stored machine-Z
+// toolpaths there. A resolution not above 0 takes the job's.
+StockSimRequest fillStockSimRequest(const AppContext& app, const std::vector<Toolpath>& toolpaths,
+                                    int32_t otherSideCount, bool topZero, int32_t resolution);
+// The toolpath itself for dz 0; else a copy with every move, the safe Z and the home Z raised by dz.
+Toolpath shiftToolpathZ(const Toolpath& tp, double dz);
+
+struct StockBefore {
+  int32_t stamp = 0;
+  StockSimRequest sim;
+};
+// The earlier toolpaths of an operation on the active side and sheet (or those of the toolpath
+// being recalculated), their stamp and the simulation that makes their remaining stock.
+StockBefore gatherStockBefore(const AppContext& app, const Operation& operation, int32_t toolpathId);
+
+// The remaining stock of the request simulated at once; none without toolpaths or without a
+// simulation to run it (the action hook's).
+std::shared_ptr<HeightGrid> simulateStockNow(AppContext& app, const StockSimRequest& request);
+
+}  // namespace mirsel
