@@ -14,6 +14,8 @@
 #include "ui/context.h"
 #include "ui/numbers.h"
 #include "vectors/freehand.h"
+#include "views/dimension.h"
+#include "views/texttool.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
@@ -164,6 +166,16 @@ bool drawingToolPress(AppContext& app, double x, double y, bool nearFirst, bool 
       return false;
     case tmBezier:
       return pressBezier(app, v, x, y, nearFirst, doubleClick, nearLast);
+    case tmDimension:
+      v.drawPoints.push_back({x, y});
+      if (int32_t(v.drawPoints.size()) >= dimensionPointCount(v.dimension.kind)) {
+        createDimension(app, int32_t(v.drawPoints.size()), v.drawPoints);
+        v.drawPoints.clear();
+      }
+      return false;
+    case tmText:
+      textToolClick(app, x, y, x, y, 0.5, doubleClick, false);
+      return false;
     case tmFreehand:
       initFreehandSettings(app);
       beginStroke(v.stroke, x, y, mmPerPixel, v.strokeSettings);

@@ -2,6 +2,7 @@
 
 #include "document/objects.h"
 #include "state/appcontext.h"
+#include "ui/texteditor.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -27,6 +28,9 @@ ViewHooks defaultViewHooks() {
   h.componentSelectedAfterObject = [](const AppContext&) { return false; };
   h.alignTarget = [](const AppContext&) { return int32_t(1); };
   h.tiltFadeLine = [](const AppContext&) { return TiltFadeLine{}; };
+  h.editTextObject = [](AppContext&, const DocObject&) {};
+  h.finishTextEdit = [](AppContext&) {};
+  h.textToolEditor = [](AppContext& app) -> TextEditor& { return rawTextToolEditor(app); };
   return h;
 }
 
@@ -35,6 +39,11 @@ ViewHooks defaultViewHooks() {
 ViewHooks& viewHooks() {
   static ViewHooks hooks = defaultViewHooks();
   return hooks;
+}
+
+TextEditor& rawTextToolEditor(AppContext& app) {
+  if (!app.textTool.editor) app.textTool.editor = newTextEditor("");
+  return *app.textTool.editor;
 }
 
 void resetViewHooks() { viewHooks() = defaultViewHooks(); }

@@ -7,12 +7,14 @@
 #include <functional>
 #include <vector>
 
+#include "document/document.h"
 #include "geometry/types.h"
 
 namespace mirsel {
 
 struct AppContext;
 struct Relief;
+struct TextEditor;
 
 // The Tilt/Fade form's direction line: its two points in job millimetres, and whether it is shown.
 struct TiltFadeLine {
@@ -50,7 +52,18 @@ struct ViewHooks {
   std::function<int32_t(const AppContext&)> alignTarget;
   // The open Tilt/Fade form's direction line. Default: not shown.
   std::function<TiltFadeLine(const AppContext&)> tiltFadeLine;
+  // The Text tool's edit, which the project commands own: opening a text object for editing (the
+  // tool takes its text and settings), finishing the edit in progress (a text left empty goes, with
+  // its creation step while that is the newest), and the tool's editor after bringing it in step
+  // with the panel's text. Defaults: nothing, nothing, and the tool's editor as it stands (made
+  // empty on first use).
+  std::function<void(AppContext&, const DocObject& object)> editTextObject;
+  std::function<void(AppContext&)> finishTextEdit;
+  std::function<TextEditor&(AppContext&)> textToolEditor;
 };
+
+// The Text tool's editor without bringing it in step: made empty on first use.
+TextEditor& rawTextToolEditor(AppContext& app);
 
 // The hooks in force; each starts with its default.
 ViewHooks& viewHooks();

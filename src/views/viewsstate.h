@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "geometry/types.h"
 #include "state/appcontext.h"
+#include "views/dimension.h"
 #include "vectors/freehand.h"
 
 namespace mirsel {
@@ -73,6 +74,8 @@ struct ViewsState {
   int32_t polygonSides = 6;
   int32_t starPoints = 5;
   double starInnerPercent = 50;
+  // The Dimension panel's values.
+  DimensionSettings dimension;
 };
 
 // The views' record of the context, made on first use.
