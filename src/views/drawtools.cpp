@@ -290,6 +290,9 @@ void drawingToolEscape(AppContext& app) {
     v.drawPoints.clear();
   } else if ((t >= tmRectangle && t <= tmMeasure) || (t >= tmArc && t <= tmFillet)) {
     viewHooks().closeForm(app);
+  } else if (app.textTool.pickCurve) {
+    // The wait for the vector a text should follow ends; the form stays.
+    app.textTool.pickCurve = false;
   } else if (app.formKind != fkNone) {
     const int k = app.formKind;
     const bool toolpathForm = (k >= 21 && k <= 27) || (k >= 31 && k <= 33) || k == 37 || (k >= 48 && k <= 52) ||

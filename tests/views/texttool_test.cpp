@@ -22,6 +22,8 @@
 #include "texttool_fixture.h"
 #include "ui/texteditor.h"
 #include "views/drawtools.h"
+#include "platform/input.h"
+#include "ui/context.h"
 #include "views/projection.h"
 #include "views/textgeometry.h"
 #include "views/texttool.h"
@@ -510,6 +512,22 @@ TEST_F(TextTool, PickingTheCurveWithAClick) {
   EXPECT_NEAR(tool().curvePos, 40, 1e-9);
   EXPECT_EQ(app.status.message, "");
   EXPECT_EQ(doc().objects.size(), 2u);
+}
+
+TEST_F(TextTool, EscapeEndsTheWaitForTheCurveBeforeTheForm) {
+  // With the Text form open under the Select tool, the first Escape only stops waiting for the
+  // vector; the next one closes the form.
+  app.ui = std::make_shared<UiContext>();
+  views().toolMode = tmSelect;
+  tool().pickCurve = true;
+  app.ui->keyEvents = {{keyEscape, 0, 0}};
+  drawingToolEscape(app);
+  EXPECT_FALSE(tool().pickCurve);
+  EXPECT_EQ(app.formKind, fkText);
+  EXPECT_TRUE(app.ui->keyEvents.empty());
+  app.ui->keyEvents = {{keyEscape, 0, 0}};
+  drawingToolEscape(app);
+  EXPECT_EQ(app.formKind, fkNone);
 }
 
 TEST_F(TextTool, RightAlignedTextEndsAtTheCurvesEnd) {
