@@ -122,7 +122,7 @@ std::string degreesText(double degrees, int32_t decimals) {
 
 void buildAngle(DimensionBuild& b, Vec2 p0, Vec2 p1, Vec2 p2) {
   const double r = dist(p2, p0);
-  if (r < 1e-9 || dist(p1, p0) < 1e-9) return;
+  if (!(r >= 1e-9) || !(dist(p1, p0) >= 1e-9)) return;  // also a point that is not a number
   const double a1 = std::atan2(p1.y - p0.y, p1.x - p0.x), a2 = std::atan2(p2.y - p0.y, p2.x - p0.x);
   double sweep = a2 - a1;
   if (sweep > kPiDim) sweep -= 2 * kPiDim;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <tuple>
@@ -19,6 +20,7 @@ namespace {
 
 using Dimensions = viewtest::TextToolFixture;
 constexpr double kPiTest = std::numbers::pi;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Seg {
   Vec2 a, b;
@@ -213,6 +215,8 @@ TEST_F(Dimensions, NotesAndWhatMakesNothing) {
       {"angle, zero radius", dkAngle, {{1, 1}, {9, 1}, {1, 1}}, ""},
       {"angle, first leg of no length", dkAngle, {{1, 1}, {1, 1}, {5, 5}}, ""},
       {"two points of three", dkAligned, {{0, 0}, {10, 0}}, ""},
+      {"aligned, a point not a number", dkAligned, {{0, 0}, {kNaN, 0}, {9, 9}}, ""},
+      {"angle, a point not a number", dkAngle, {{0, 0}, {10, 0}, {kNaN, 5}}, ""},
   };
   const std::vector<std::string> undoBefore = undoNames();
   const size_t objectsBefore = doc().objects.size();
