@@ -53,4 +53,9 @@ struct TextToolState {
 // The panel's values and the edit are one record; the panel's procedures take it under this name.
 using TextToolSettings = TextToolState;
 
+struct AppContext;
+// The tool's editor as it stands, without bringing it in step with the panel's text; made empty on
+// first use.
+TextEditor& rawTextToolEditor(AppContext& app);
+
 }  // namespace mirsel

@@ -2,7 +2,7 @@
 
 #include "document/objects.h"
 #include "state/appcontext.h"
-#include "ui/texteditor.h"
+#include "state/texttool.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -39,11 +39,6 @@ ViewHooks defaultViewHooks() {
 ViewHooks& viewHooks() {
   static ViewHooks hooks = defaultViewHooks();
   return hooks;
-}
-
-TextEditor& rawTextToolEditor(AppContext& app) {
-  if (!app.textTool.editor) app.textTool.editor = newTextEditor("");
-  return *app.textTool.editor;
 }
 
 void resetViewHooks() { viewHooks() = defaultViewHooks(); }

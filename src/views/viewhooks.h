@@ -62,8 +62,6 @@ struct ViewHooks {
   std::function<TextEditor&(AppContext&)> textToolEditor;
 };
 
-// The Text tool's editor without bringing it in step: made empty on first use.
-TextEditor& rawTextToolEditor(AppContext& app);
 
 // The hooks in force; each starts with its default.
 ViewHooks& viewHooks();
