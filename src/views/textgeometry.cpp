@@ -41,12 +41,10 @@ double ownTolerance(const TextCarets& carets, double size) {
 
 TextAlign textToolAlign(int32_t align) { return TextAlign(std::clamp(align, 0, 2)); }
 
-TextProps textToolProps(AppContext& app, double x, double y) {
-  const TextToolState& t = app.textTool;
-  FontRegistry& fonts = fontRegistry();
+TextProps textPropsFromSettings(const TextToolSettings& t, const std::string& family, double x, double y) {
   TextProps p;
   p.text = t.text;
-  p.fontFamily = hasFontFamily(fonts, t.fontFamily) ? t.fontFamily : defaultFontFamily(fonts);
+  p.fontFamily = family;
   p.bold = t.bold;
   p.italic = t.italic;
   p.size = t.size;
@@ -62,6 +60,13 @@ TextProps textToolProps(AppContext& app, double x, double y) {
   p.hasCurvePos = t.onCurve;
   p.weld = t.weld;
   return p;
+}
+
+TextProps textToolProps(AppContext& app, double x, double y) {
+  const TextToolState& t = app.textTool;
+  FontRegistry& fonts = fontRegistry();
+  ensureFontsScanned(fonts);  // before the first scan no family counts as installed
+  return textPropsFromSettings(t, hasFontFamily(fonts, t.fontFamily) ? t.fontFamily : defaultFontFamily(fonts), x, y);
 }
 
 TextCarets textToolLayout(AppContext& app) {

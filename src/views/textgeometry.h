@@ -4,12 +4,14 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "document/carets.h"
 #include "document/document.h"
 #include "geometry/types.h"
+#include "state/texttool.h"
 
 namespace mirsel {
 
@@ -39,6 +41,8 @@ struct TextHit {
 
 // The alignment of the tool's settings as the text objects take it.
 TextAlign textToolAlign(int32_t align);
+// The settings as the properties of a text in the family given, anchored at (x, y), unturned.
+TextProps textPropsFromSettings(const TextToolSettings& settings, const std::string& family, double x, double y);
 // The tool's settings as the properties of a text anchored at (x, y); a family that is not
 // installed is replaced by the default one.
 TextProps textToolProps(AppContext& app, double x, double y);

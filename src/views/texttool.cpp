@@ -50,30 +50,14 @@ std::string installedFamily(const std::string& family) {
   return hasFontFamily(fonts, family) ? family : defaultFontFamily(fonts);
 }
 
-void copyCurveSettings(TextProps& p, const TextToolSettings& s) {
-  p.charSpacing = s.charSpacing;
-  p.lineSpacing = s.lineSpacing;
-  p.onCurve = s.onCurve;
-  p.curve = s.curve;
-  p.curveOffset = s.curveOffset;
-  p.curvePos = s.curvePos;
-  p.hasCurvePos = s.onCurve;
-  p.weld = s.weld;
-}
-
 void editExistingText(AppContext& app, DocObjectData& obj, const TextToolSettings& s, const std::string& family,
                       bool pushUndo, bool remember) {
   DocumentData& doc = *app.document;
   if (pushUndo) pushDocUndo(doc, "Edit text");
-  TextProps& p = obj.text;
-  p.text = s.text;
-  p.fontFamily = family;
-  p.fontPath.clear();  // the file is found again for the family and style
-  p.bold = s.bold;
-  p.italic = s.italic;
-  p.size = s.size;
-  p.align = textToolAlign(s.align);
-  copyCurveSettings(p, s);
+  // The text keeps its place and turn; the font file is found again for the family and style.
+  const TextProps old = obj.text;
+  obj.text = textPropsFromSettings(s, family, old.anchor.x, old.anchor.y);
+  obj.text.rotation = old.rotation;
   buildTextPaths(obj);
   viewHooks().markVectorsChanged(app);
   doc.modified = true;
@@ -83,7 +67,7 @@ void editExistingText(AppContext& app, DocObjectData& obj, const TextToolSetting
 void createNewText(AppContext& app, const TextToolSettings& s, const std::string& family, double x, double y) {
   DocumentData& doc = *app.document;
   DocObject obj = newTextObject(s.text, s.size, x, y, family, s.bold, s.italic, textToolAlign(s.align));
-  copyCurveSettings(obj->text, s);
+  obj->text = textPropsFromSettings(s, family, x, y);
   buildTextPaths(*obj);
   pushDocUndo(doc, "Create text");
   clearSelection(doc);

@@ -1,6 +1,6 @@
 // A context for the Text tool's tests: the views' fixture with the Text tool and its panel open,
-// the process's font registry pointed at a scratch folder holding DejaVu Sans (regular and bold),
-// and the edit's opening and finishing done by stand-ins that behave as the project commands'
+// the process's font registry pointed at a scratch folder holding DejaVu Sans (regular and bold)
+// and DejaVu Serif, and the edit's opening and finishing done by stand-ins that behave as the project commands'
 // text editing does in what the tool relies on. Also the glyph edges of a line from fontTools.
 #pragma once
 
@@ -92,7 +92,7 @@ class TextToolFixture : public ViewsFixture {
     root_ = testsupport::scratchPath("texttool-fonts");
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
-    for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
+    for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf"})
       testsupport::writeFile(root_ + "/" + f, testsupport::readFile(kDejaVuFolder + f));
     fontRegistry() = FontRegistry{};
     const std::string root = root_;

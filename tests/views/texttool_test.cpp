@@ -186,7 +186,8 @@ TEST_F(TextTool, MissingFamilyFallsBackToTheDefaultAndIsStored) {
 
 TEST_F(TextTool, PropsCopyThePanelAndClampTheAlignment) {
   tool().text = "Ab";
-  tool().fontFamily = "DejaVu Sans";
+  // Not the default family: it holds from the first call on, before the fonts were ever scanned.
+  tool().fontFamily = "DejaVu Serif";
   tool().bold = true;
   tool().size = 12;
   tool().charSpacing = 80;
@@ -201,6 +202,7 @@ TEST_F(TextTool, PropsCopyThePanelAndClampTheAlignment) {
     tool().align = align;
     const TextProps p = textToolProps(app, 5, 6);
     EXPECT_EQ(p.align, want) << align;
+    EXPECT_EQ(p.fontFamily, "DejaVu Serif");
     EXPECT_EQ(p.anchor.x, 5);
     EXPECT_EQ(p.anchor.y, 6);
     EXPECT_TRUE(p.bold && p.weld && p.onCurve && p.hasCurvePos);
