@@ -62,7 +62,6 @@ struct ViewHooks {
   std::function<TextEditor&(AppContext&)> textToolEditor;
 };
 
-
 // The hooks in force; each starts with its default.
 ViewHooks& viewHooks();
 // Puts every hook back to its default.
