@@ -18,6 +18,7 @@
 #include "operations/threadmill.h"
 #include "state/settings.h"
 #include "state/machines.h"
+#include "state/texttool.h"
 #include "tools/material.h"
 #include "tools/tool.h"
 
@@ -140,6 +141,8 @@ struct AppContext {
   std::string builtinPostsDir;
   // 5. View state.
   bool addToSelection = false;
+  // The Text tool's panel values and its edit on the canvas.
+  TextToolState textTool;
   // 7. Dock and panel placement.
   std::vector<std::shared_ptr<OwnWindow>> ownWindowList;
   std::array<std::vector<DockPane>, 2> dockSides;  // left, right; panes top to bottom

@@ -14,6 +14,8 @@
 #include "ui/context.h"
 #include "ui/numbers.h"
 #include "vectors/freehand.h"
+#include "views/dimension.h"
+#include "views/texttool.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
@@ -164,6 +166,16 @@ bool drawingToolPress(AppContext& app, double x, double y, bool nearFirst, bool 
       return false;
     case tmBezier:
       return pressBezier(app, v, x, y, nearFirst, doubleClick, nearLast);
+    case tmDimension:
+      v.drawPoints.push_back({x, y});
+      if (int32_t(v.drawPoints.size()) >= dimensionPointCount(v.dimension.kind)) {
+        createDimension(app, int32_t(v.drawPoints.size()), v.drawPoints);
+        v.drawPoints.clear();
+      }
+      return false;
+    case tmText:
+      textToolClick(app, x, y, x, y, 0.5, doubleClick, false);
+      return false;
     case tmFreehand:
       initFreehandSettings(app);
       beginStroke(v.stroke, x, y, mmPerPixel, v.strokeSettings);
@@ -278,6 +290,9 @@ void drawingToolEscape(AppContext& app) {
     v.drawPoints.clear();
   } else if ((t >= tmRectangle && t <= tmMeasure) || (t >= tmArc && t <= tmFillet)) {
     viewHooks().closeForm(app);
+  } else if (app.textTool.pickCurve) {
+    // The wait for the vector a text should follow ends; the form stays.
+    app.textTool.pickCurve = false;
   } else if (app.formKind != fkNone) {
     const int k = app.formKind;
     const bool toolpathForm = (k >= 21 && k <= 27) || (k >= 31 && k <= 33) || k == 37 || (k >= 48 && k <= 52) ||

@@ -2,6 +2,7 @@
 
 #include "document/objects.h"
 #include "state/appcontext.h"
+#include "state/texttool.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -28,6 +29,9 @@ ViewHooks defaultViewHooks() {
   h.alignTarget = [](const AppContext&) { return int32_t(1); };
   h.tiltFadeLine = [](const AppContext&) { return TiltFadeLine{}; };
   h.recordStartShift = [](AppContext&, int32_t, int32_t, double) {};
+  h.editTextObject = [](AppContext&, const DocObject&) {};
+  h.finishTextEdit = [](AppContext&) {};
+  h.textToolEditor = [](AppContext& app) -> TextEditor& { return rawTextToolEditor(app); };
   return h;
 }
 

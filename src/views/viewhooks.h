@@ -7,12 +7,14 @@
 #include <functional>
 #include <vector>
 
+#include "document/document.h"
 #include "geometry/types.h"
 
 namespace mirsel {
 
 struct AppContext;
 struct Relief;
+struct TextEditor;
 
 // The Tilt/Fade form's direction line: its two points in job millimetres, and whether it is shown.
 struct TiltFadeLine {
@@ -54,6 +56,14 @@ struct ViewHooks {
   // fraction of its length, and shifts the start positions of the toolpaths machining it by that
   // much; Undo and Redo replay the record. Default: nothing.
   std::function<void(AppContext&, int32_t stepId, int32_t objectId, double fraction)> recordStartShift;
+  // The Text tool's edit, which the project commands own: opening a text object for editing (the
+  // tool takes its text and settings), finishing the edit in progress (a text left empty goes, with
+  // its creation step while that is the newest), and the tool's editor after bringing it in step
+  // with the panel's text. Defaults: nothing, nothing, and the tool's editor as it stands (made
+  // empty on first use).
+  std::function<void(AppContext&, const DocObject& object)> editTextObject;
+  std::function<void(AppContext&)> finishTextEdit;
+  std::function<TextEditor&(AppContext&)> textToolEditor;
 };
 
 // The hooks in force; each starts with its default.

@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "geometry/types.h"
 #include "state/appcontext.h"
+#include "views/dimension.h"
 #include "vectors/freehand.h"
 #include "views/cutstate.h"
 
@@ -83,6 +84,8 @@ struct ViewsState {
   FilletToolSettings fillet;
   FilletHover filletHover;
   int32_t cornersDone = 0;
+  // The Dimension panel's values.
+  DimensionSettings dimension;
 };
 
 // The views' record of the context, made on first use.
