@@ -1,4 +1,6 @@
 #include "views/renderer3d.h"
+#include "views/renderer3d_terrain.h"
+#include "views/terrain.h"
 
 namespace mirsel {
 
@@ -37,7 +39,12 @@ Renderer3DRef newRenderer3D() {
   r->wallPass = true;
   r->fullscreenMesh = gpuNewMesh(0, {}, 0, {}, false);
   r->meshProg = compileProgram(sources[1]);
-  r->hfTuning = HfTuning{};
+  const auto terrain = terrainProgramSources();
+  r->blockProg = compileProgram(terrain[0]);
+  r->normalProg = compileProgram(terrain[1]);
+  r->classifyProg = compileProgram(terrain[2]);
+  r->floorProg = compileProgram(terrain[3]);
+  readHfTuning(r->hfTuning);
   r->quadProg = compileProgram(sources[2]);
   gpuUseShader(r->quadProg);
   gpuSetUniformInt(r->quadProg, "uTex", 0);
