@@ -40,6 +40,11 @@ inline int32_t levelVertices(int32_t level) { return kSurfaceBlock / (1 << level
 // the renderer's camera, view-projection and tuning and the surface's fragShaded and blockClass.
 void chooseTerrainLevels(HeightSurface& s, const Renderer3D& r, double zmin, double zmax,
                          bool useDistance, int32_t fixedLevel, bool easing);
+// The instance lists and frame counts from the blocks' levels of this frame (blockLevel) and the
+// tiles' visibility (tileVisible): each edge takes the spacing both its blocks agree on.
+void buildTerrainInstances(HeightSurface& s);
+// Whether this frame waits for the oldest read-back: wait or more blocks pending, one outstanding.
+bool frameWaitsForClasses(const HeightSurface& s, const HfTuning& tuning);
 // Sends the frame's instances, growing the instance buffer by half again when too small.
 void uploadTerrainInstances(HeightSurface& s);
 

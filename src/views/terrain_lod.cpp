@@ -282,6 +282,16 @@ void chooseTerrainLevels(HeightSurface& s, const Renderer3D& r, double zmin, dou
   s.counts.finestStep = std::numeric_limits<int32_t>::max();
   chooseLevels(s, r, zmin, zmax, useDistance, fixedLevel, easing);
   if (easing) easeTransitions(s);
+  buildTerrainInstances(s);
+}
+
+void buildTerrainInstances(HeightSurface& s) {
+  TerrainFrameCounts& n = s.counts;
+  n.vertices = n.triangles = 0;
+  n.blocksDrawn = n.blocksSimplified = 0;
+  n.finestStep = std::numeric_limits<int32_t>::max();
+  n.coarsestStep = 0;
+  n.finestLevel = 3;
   InstanceLists lists;
   for (int32_t ty = 0; ty < s.tilesY; ++ty)
     for (int32_t tx = 0; tx < s.tilesX; ++tx) {
@@ -292,6 +302,10 @@ void chooseTerrainLevels(HeightSurface& s, const Renderer3D& r, double zmin, dou
     }
   layOutLists(s, lists);
   if (s.counts.tilesVisible == 0 || s.counts.blocksDrawn == 0) s.counts.finestStep = 0;
+}
+
+bool frameWaitsForClasses(const HeightSurface& s, const HfTuning& tuning) {
+  return tuning.wait >= 1 && s.pendingBlocks >= tuning.wait && !s.readbacks.empty();
 }
 
 void uploadTerrainInstances(HeightSurface& s) {
@@ -316,10 +330,7 @@ void selectTerrainLevels(Renderer3D& r, HeightSurface& s, double zmin, double zm
     bool classes = updateBlockClasses(r, s, params);
     s.fragShaded = classes;
     easing = allowEase && classes && r.hfTuning.ease;
-    if (classes) {
-      bool waitNow = r.hfTuning.wait >= 1 && s.pendingBlocks >= r.hfTuning.wait && !s.readbacks.empty();
-      collectBlockClasses(s, waitNow, r.hfTuning.late);
-    }
+    if (classes) collectBlockClasses(s, frameWaitsForClasses(s, r.hfTuning), r.hfTuning.late);
   } else {
     s.fragShaded = false;
   }
