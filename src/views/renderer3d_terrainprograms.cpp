@@ -134,7 +134,7 @@ void main() {
   float z;
   vec3 n;
   vCutMark = 0.0;
-  bool smooth = aBlockIn.w != 0u;
+  bool smoothBlock = aBlockIn.w != 0u;
   if (uMode == 1) {
     int k = gl_VertexID;
     c = clampCell(uEdgeStart + uEdgeStep * (int(aBlockIn.x) * uBlock + (k / 2) * uStep));
@@ -151,7 +151,7 @@ void main() {
         vCutMark = 1.0;
         z = holeZ(c);
       }
-      if (smooth || uDepthOnly == 1) n = vec3(0.0, 0.0, 1.0);
+      if (smoothBlock || uDepthOnly == 1) n = vec3(0.0, 0.0, 1.0);
       else if (uFrag == 1 && uStep == 1)
         n = (texelFetch(uNormalTex, c, 0).rgb * 1023.0 - 512.0) / 511.0;
       else n = surfaceNormal(c, uStep);
@@ -172,7 +172,7 @@ void main() {
   if (uMode == 1 && uUseSideColor == 1) color = uSideColor;
   vWallColor = vec3(0.0);
   vWallWeight = 0.0;
-  if (uMode != 1 && !smooth && uDepthOnly != 1) {
+  if (uMode != 1 && !smoothBlock && uDepthOnly != 1) {
     float slope = length(n.xy) / max(abs(n.z), 1e-6);
     float w = clamp((slope - 1.5) / 2.0, 0.0, 1.0);
     if (w > 0.0) {

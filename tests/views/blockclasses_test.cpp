@@ -13,6 +13,7 @@
 #include "views/terrain.h"
 
 namespace mirsel {
+namespace blockclasses_test {
 namespace {
 
 constexpr int64_t kMs = 1000000;
@@ -165,4 +166,5 @@ TEST_F(BlockClasses, UndrawableSurfacesAndFragOffDoNothing) {
 }
 
 }  // namespace
+}  // namespace blockclasses_test
 }  // namespace mirsel

@@ -26,6 +26,7 @@
 extern char** environ;
 
 namespace mirsel {
+namespace terrain_lod_test {
 namespace {
 
 std::string tuningText(const HfTuning& t) {
@@ -474,4 +475,5 @@ TEST_F(TerrainLevels, InstancesGoToTheGpuInABufferThatGrowsByHalf) {
 }
 
 }  // namespace
+}  // namespace terrain_lod_test
 }  // namespace mirsel
