@@ -36,6 +36,9 @@ Renderer3DRef newRenderer3D() {
   auto r = std::make_shared<Renderer3D>();
   const auto sources = renderer3dSources();
   r->lineProg = compileProgram(sources[0]);
+  const auto lines = lineProgramSources();
+  r->raisedLineProg = compileProgram(lines[0]);
+  r->arrowProg = compileProgram(lines[1]);
   r->wallPass = true;
   r->fullscreenMesh = gpuNewMesh(0, {}, 0, {}, false);
   r->meshProg = compileProgram(sources[1]);

@@ -9,5 +9,7 @@ namespace mirsel {
 
 // blockProg, normalProg, classifyProg, floorProg.
 std::array<ProgramSource, 4> terrainProgramSources();
+// raisedLineProg, arrowProg.
+std::array<ProgramSource, 2> lineProgramSources();
 
 }  // namespace mirsel

@@ -112,7 +112,10 @@ TEST(TerrainPrograms, PassTheReferenceCompilerAndTheDriver) {
   ASSERT_EQ(testsupport::runTool({"bash", MIRSEL_SOURCE_DIR "/scripts/ensure-packages.sh",
                                   MIRSEL_SOURCE_DIR "/scripts/test-packages.txt"}),
             0);
-  for (const ProgramSource& p : terrainProgramSources()) {
+  std::vector<ProgramSource> sources;
+  for (const ProgramSource& p : terrainProgramSources()) sources.push_back(p);
+  for (const ProgramSource& p : lineProgramSources()) sources.push_back(p);
+  for (const ProgramSource& p : sources) {
     SCOPED_TRACE(p.name);
     std::string vert = testsupport::scratchPath(std::string(p.name) + ".vert");
     std::string frag = testsupport::scratchPath(std::string(p.name) + ".frag");
@@ -126,6 +129,7 @@ TEST(TerrainPrograms, PassTheReferenceCompilerAndTheDriver) {
   ensureViewsGlContext();
   Renderer3DRef r = newRenderer3D();
   EXPECT_TRUE(r->blockProg && r->normalProg && r->classifyProg && r->floorProg);
+  EXPECT_TRUE(r->raisedLineProg && r->arrowProg);
 }
 
 TEST(TerrainGl, NormalTextureEqualsNumpy) {
