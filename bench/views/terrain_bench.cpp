@@ -166,7 +166,7 @@ void BM_TerrainFrame(benchmark::State& state) {
   state.counters["classPassMs"] = s.classPassMs;
   state.counters["settleFrames64"] = s.settleFrames;
 }
-BENCHMARK(BM_TerrainFrame)->Arg(2000)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_TerrainFrame)->Arg(2000)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 // The peer: every cell a vertex, rows of triangle strips with primitive restart.
 struct GridScene {
@@ -266,6 +266,6 @@ void BM_DirectGlFullGrid(benchmark::State& state) {
   state.counters["vertices"] = double(n) * n;
   state.counters["triangles"] = 2.0 * (n - 1) * (n - 1);
 }
-BENCHMARK(BM_DirectGlFullGrid)->Arg(2000)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_DirectGlFullGrid)->Arg(2000)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 }  // namespace

@@ -57,8 +57,8 @@ void makeTables(HeightSurface& s) {
   s.uploadTilesX = surfaceUploadTileCount(s.cols);
   s.uploadTilesY = surfaceUploadTileCount(s.rows);
   s.uploadRects.assign(checkedCount(int64_t{s.uploadTilesX} * s.uploadTilesY, "upload tiles"),
-                       CellRect{});
-  s.pendingRect = CellRect{};
+                       SurfaceRect{});
+  s.pendingRect = SurfaceRect{};
 }
 
 void makeTextures(HeightSurface& s, int32_t colorBytes) {
@@ -73,7 +73,7 @@ bool rectIsEmpty(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
   return maxX < minX || maxY < minY;
 }
 
-void growRect(CellRect& r, int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
+void growRect(SurfaceRect& r, int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
   r.minX = std::min(r.minX, minX);
   r.minY = std::min(r.minY, minY);
   r.maxX = std::max(r.maxX, maxX);
@@ -137,7 +137,7 @@ HeightSurfaceRef newHeightSurface(int32_t cols, int32_t rows, double originX, do
   return s;
 }
 
-CellRect blocksOfCells(const HeightSurface& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+SurfaceRect blocksOfCells(const HeightSurface& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   auto first = [](int32_t c) { return c <= kSurfaceBlock ? 0 : (c - 1) / kSurfaceBlock; };
   return {first(x0), first(y0), std::min(s.blocksX - 1, x1 / kSurfaceBlock),
           std::min(s.blocksY - 1, y1 / kSurfaceBlock)};
@@ -152,13 +152,13 @@ void markSurfaceDirty(HeightSurface& s, int32_t x0, int32_t y0, int32_t x1, int3
   s.generation += 1;
   for (int32_t ty = y0 / kSurfaceTile; ty <= y1 / kSurfaceTile; ++ty)
     for (int32_t tx = x0 / kSurfaceTile; tx <= x1 / kSurfaceTile; ++tx) {
-      CellRect& r = s.uploadRects[static_cast<size_t>(ty) * s.uploadTilesX + tx];
+      SurfaceRect& r = s.uploadRects[static_cast<size_t>(ty) * s.uploadTilesX + tx];
       growRect(r, std::max(x0, kSurfaceTile * tx), std::max(y0, kSurfaceTile * ty),
                std::min(x1, kSurfaceTile * tx + kSurfaceTile - 1),
                std::min(y1, kSurfaceTile * ty + kSurfaceTile - 1));
     }
   s.dirty = true;
-  CellRect b = blocksOfCells(s, x0, y0, x1, y1);
+  SurfaceRect b = blocksOfCells(s, x0, y0, x1, y1);
   for (int32_t by = b.minY; by <= b.maxY; ++by)
     for (int32_t bx = b.minX; bx <= b.maxX; ++bx) {
       size_t i = static_cast<size_t>(by) * s.blocksX + bx;
@@ -190,7 +190,7 @@ bool surfaceDrawable(const HeightSurface& s) {
   return b && gpuBufferValid(b);
 }
 
-CellRect tileCellRect(const HeightSurface& s, int32_t tx, int32_t ty) {
+SurfaceRect tileCellRect(const HeightSurface& s, int32_t tx, int32_t ty) {
   int32_t x0 = tx * kSurfaceTile, y0 = ty * kSurfaceTile;
   return {x0, y0, std::min(s.cols - 1, x0 + kSurfaceTile), std::min(s.rows - 1, y0 + kSurfaceTile)};
 }

@@ -20,7 +20,7 @@ inline constexpr int32_t kSurfaceBlock = 8;   // cell intervals a block spans
 inline constexpr int32_t kSurfaceTile = 128;  // cell intervals a level tile spans, cells an upload tile
 
 // A rectangle of cells or blocks, bounds included; empty while a maximum lies below its minimum.
-struct CellRect {
+struct SurfaceRect {
   int32_t minX = std::numeric_limits<int32_t>::max();
   int32_t minY = std::numeric_limits<int32_t>::max();
   int32_t maxX = -1;
@@ -28,8 +28,8 @@ struct CellRect {
 };
 
 bool rectIsEmpty(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
-inline bool rectIsEmpty(const CellRect& r) { return rectIsEmpty(r.minX, r.minY, r.maxX, r.maxY); }
-void growRect(CellRect& r, int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
+inline bool rectIsEmpty(const SurfaceRect& r) { return rectIsEmpty(r.minX, r.minY, r.maxX, r.maxY); }
+void growRect(SurfaceRect& r, int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
 
 // One block drawn this frame, the per-instance record of the terrain program (8 bytes).
 struct BlockInstance {
@@ -123,10 +123,10 @@ struct HeightSurface {
   GpuTarget classTarget;
   SurfaceParams classParams;
   bool hasClassParams = false;
-  std::vector<CellRect> uploadRects;
+  std::vector<SurfaceRect> uploadRects;
   int32_t uploadTilesX = 0, uploadTilesY = 0;
   bool dirty = false;
-  CellRect pendingRect;
+  SurfaceRect pendingRect;
   int32_t newlyPending = 0;
   int32_t pendingBlocks = 0;
   int64_t lastReadbackStartNs = 0;
@@ -158,7 +158,7 @@ void releaseSurfaceGpu(HeightSurface& s);
 bool surfaceDrawable(const HeightSurface& s);
 
 // Cells of a level tile; neighbouring tiles share their border line of vertices.
-CellRect tileCellRect(const HeightSurface& s, int32_t tx, int32_t ty);
+SurfaceRect tileCellRect(const HeightSurface& s, int32_t tx, int32_t ty);
 
 // heightTex / floorTex: none for the surface's own heights and no underside.
 SurfaceParams surfaceParams(const HeightSurface& s, const GpuTexture& heightTex, bool depthMode,
@@ -173,6 +173,6 @@ ZRange surfaceZRange(const HeightSurface& s, bool depthMode, double depthNear, d
 
 // The block rectangle that cells x0..x1, y0..y1 touch (a block spans cells 8b .. 8b + 8, so a cell on
 // a block border belongs to both blocks).
-CellRect blocksOfCells(const HeightSurface& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+SurfaceRect blocksOfCells(const HeightSurface& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 }  // namespace mirsel

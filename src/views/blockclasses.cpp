@@ -28,14 +28,14 @@ bool ensureClassTargets(Renderer3D& r, HeightSurface& s) {
 }
 
 // The changed rectangles, each upload tile's emptied; their union alone past kMaxClassRects.
-std::vector<CellRect> takeChangedRects(HeightSurface& s) {
-  std::vector<CellRect> rects;
-  CellRect all;
-  for (CellRect& u : s.uploadRects) {
+std::vector<SurfaceRect> takeChangedRects(HeightSurface& s) {
+  std::vector<SurfaceRect> rects;
+  SurfaceRect all;
+  for (SurfaceRect& u : s.uploadRects) {
     if (rectIsEmpty(u)) continue;
     rects.push_back(u);
     growRect(all, u.minX, u.minY, u.maxX, u.maxY);
-    u = CellRect{};
+    u = SurfaceRect{};
   }
   if (rects.size() > kMaxClassRects) rects.assign(1, all);
   return rects;
@@ -47,7 +47,7 @@ void setScissorRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 }
 
 void normalPass(Renderer3D& r, HeightSurface& s, const SurfaceParams& p,
-                const std::vector<CellRect>& rects) {
+                const std::vector<SurfaceRect>& rects) {
   gpuBeginTarget(s.normalTarget, ClearOp{});
   const GpuShader& prog = r.normalProg;
   gpuUseShader(prog);
@@ -60,7 +60,7 @@ void normalPass(Renderer3D& r, HeightSurface& s, const SurfaceParams& p,
   gpuSetUniformFloat(prog, "uDepthNear", p.depthNear);
   gpuSetUniformFloat(prog, "uDepthFar", p.depthFar);
   // A cell's normal reads heights up to 3 cells away.
-  for (const CellRect& c : rects) {
+  for (const SurfaceRect& c : rects) {
     setScissorRect(std::max(0, c.minX - 3), std::max(0, c.minY - 3), std::min(s.cols - 1, c.maxX + 3),
                    std::min(s.rows - 1, c.maxY + 3));
     gpuDraw(r.fullscreenMesh, pkTriangles, 0, 3);
@@ -69,7 +69,7 @@ void normalPass(Renderer3D& r, HeightSurface& s, const SurfaceParams& p,
 }
 
 void classPass(Renderer3D& r, HeightSurface& s, const SurfaceParams& p,
-               const std::vector<CellRect>& rects) {
+               const std::vector<SurfaceRect>& rects) {
   gpuBeginTarget(s.classTarget, ClearOp{});
   const GpuShader& prog = r.classifyProg;
   gpuUseShader(prog);
@@ -93,8 +93,8 @@ void classPass(Renderer3D& r, HeightSurface& s, const SurfaceParams& p,
     gpuSetUniformFloat(prog, "uHoleEps", 0.001 / std::abs(o));
     gpuBindTexture(p.floorTex, 1);
   }
-  for (const CellRect& c : rects) {
-    CellRect b = blocksOfCells(s, c.minX, c.minY, c.maxX, c.maxY);
+  for (const SurfaceRect& c : rects) {
+    SurfaceRect b = blocksOfCells(s, c.minX, c.minY, c.maxX, c.maxY);
     setScissorRect(b.minX, b.minY, b.maxX, b.maxY);
     gpuDraw(r.fullscreenMesh, pkTriangles, 0, 3);
     growRect(s.pendingRect, b.minX, b.minY, b.maxX, b.maxY);
@@ -105,7 +105,7 @@ void classPass(Renderer3D& r, HeightSurface& s, const SurfaceParams& p,
 }
 
 void startReadback(HeightSurface& s, int64_t nowNs) {
-  const CellRect& p = s.pendingRect;
+  const SurfaceRect& p = s.pendingRect;
   BlockReadback rb;
   rb.x = p.minX;
   rb.y = p.minY;
@@ -114,7 +114,7 @@ void startReadback(HeightSurface& s, int64_t nowNs) {
   rb.readback = gpuStartReadback(s.classTarget, rb.x, rb.y, rb.w, rb.h);
   rb.generation = s.classGeneration;
   s.readbacks.push_back(rb);
-  s.pendingRect = CellRect{};
+  s.pendingRect = SurfaceRect{};
   s.newlyPending = 0;
   s.lastReadbackStartNs = nowNs;
 }
@@ -163,13 +163,13 @@ bool updateBlockClasses(Renderer3D& r, HeightSurface& s, const SurfaceParams& pa
     s.classParams = params;
     s.hasClassParams = true;
     dropBlockReadbacks(s);
-    s.pendingRect = CellRect{};
+    s.pendingRect = SurfaceRect{};
     markSurfaceAllDirty(s);
   }
   if (!s.dirty && rectIsEmpty(s.pendingRect)) return true;
   GpuState saved = gpuSaveState();
   if (s.dirty) {
-    std::vector<CellRect> rects = takeChangedRects(s);
+    std::vector<SurfaceRect> rects = takeChangedRects(s);
     gpuSetBlend(false);
     gpuSetDepthTest(false);
     gpuSetDepthWrite(false);

@@ -59,7 +59,7 @@ size_t blockIndex(const HeightSurface& s, int32_t bx, int32_t by) {
 }
 
 // The blocks of a level tile: columns x0 / 8 to (x1 - 1) / 8 (toward zero), rows likewise.
-CellRect tileBlocks(const HeightSurface& s, const CellRect& cells) {
+SurfaceRect tileBlocks(const HeightSurface& s, const SurfaceRect& cells) {
   return {cells.minX / kSurfaceBlock, cells.minY / kSurfaceBlock,
           std::min(s.blocksX - 1, (cells.maxX - 1) / kSurfaceBlock),
           std::min(s.blocksY - 1, (cells.maxY - 1) / kSurfaceBlock)};
@@ -69,7 +69,7 @@ struct TileBox {
   double x0, y0, z0, x1, y1, z1;
 };
 
-TileBox tileBox(const HeightSurface& s, const CellRect& c, double zmin, double zmax) {
+TileBox tileBox(const HeightSurface& s, const SurfaceRect& c, double zmin, double zmax) {
   return {s.origin.x + s.cell * c.minX,       s.origin.y + s.cell * c.minY,       zmin,
           s.origin.x + s.cell * (c.maxX + 1), s.origin.y + s.cell * (c.maxY + 1), zmax};
 }
@@ -99,7 +99,7 @@ void chooseLevels(HeightSurface& s, const Renderer3D& r, double zmin, double zma
   const HfTuning& tune = r.hfTuning;
   for (int32_t ty = 0; ty < s.tilesY; ++ty)
     for (int32_t tx = 0; tx < s.tilesX; ++tx) {
-      CellRect cells = tileCellRect(s, tx, ty);
+      SurfaceRect cells = tileCellRect(s, tx, ty);
       TileBox box = tileBox(s, cells, zmin, zmax);
       int32_t level = std::clamp(fixedLevel, 0, 3), tolCode = 0;
       if (useDistance) {
@@ -113,7 +113,7 @@ void chooseLevels(HeightSurface& s, const Renderer3D& r, double zmin, double zma
       bool visible = boxInFrustum(r.viewProj, box.x0, box.y0, box.z0, box.x1, box.y1, box.z1);
       s.tileVisible[t] = visible;
       if (visible) s.counts.tilesVisible += 1;
-      CellRect blocks = tileBlocks(s, cells);
+      SurfaceRect blocks = tileBlocks(s, cells);
       for (int32_t by = blocks.minY; by <= blocks.maxY; ++by)
         for (int32_t bx = blocks.minX; bx <= blocks.maxX; ++bx) {
           size_t i = blockIndex(s, bx, by);
@@ -296,7 +296,7 @@ void buildTerrainInstances(HeightSurface& s) {
   for (int32_t ty = 0; ty < s.tilesY; ++ty)
     for (int32_t tx = 0; tx < s.tilesX; ++tx) {
       if (!s.tileVisible[static_cast<size_t>(ty) * s.tilesX + tx]) continue;
-      CellRect blocks = tileBlocks(s, tileCellRect(s, tx, ty));
+      SurfaceRect blocks = tileBlocks(s, tileCellRect(s, tx, ty));
       for (int32_t by = blocks.minY; by <= blocks.maxY; ++by)
         for (int32_t bx = blocks.minX; bx <= blocks.maxX; ++bx) addBlockInstance(s, lists, bx, by);
     }

@@ -29,7 +29,7 @@ class SurfaceTest : public ::testing::Test {
     for (auto& c : s.blockClass) c = {0, 0, 0, 0};
     s.pendingBlocks = s.newlyPending = 0;
     s.dirty = false;
-    for (CellRect& r : s.uploadRects) r = CellRect{};
+    for (SurfaceRect& r : s.uploadRects) r = SurfaceRect{};
   }
   static std::set<std::pair<int, int>> pendingBlocks(const HeightSurface& s) {
     std::set<std::pair<int, int>> out;
@@ -73,7 +73,7 @@ TEST_F(SurfaceTest, CountsTilesBlocksAndUploadTiles) {
     EXPECT_EQ(s->pendingBlocks, c.blocksX * c.blocksY);
     EXPECT_EQ(pendingBlocks(*s).size(), size_t(c.blocksX * c.blocksY));
     EXPECT_TRUE(s->dirty);
-    for (const CellRect& r : s->uploadRects) EXPECT_FALSE(rectIsEmpty(r));
+    for (const SurfaceRect& r : s->uploadRects) EXPECT_FALSE(rectIsEmpty(r));
     EXPECT_TRUE(surfaceDrawable(*s));
     EXPECT_EQ(s->rawMin, 0);
     EXPECT_EQ(s->rawMax, 1);
@@ -84,7 +84,7 @@ TEST_F(SurfaceTest, CountsTilesBlocksAndUploadTiles) {
 TEST_F(SurfaceTest, TileCellRectsShareTheirBorderLine) {
   HeightSurfaceRef s = newHeightSurface(300, 130, 0, 0, 1);
   ASSERT_EQ(s->tilesX, 3);
-  CellRect a = tileCellRect(*s, 0, 0), b = tileCellRect(*s, 1, 0), c = tileCellRect(*s, 2, 1);
+  SurfaceRect a = tileCellRect(*s, 0, 0), b = tileCellRect(*s, 1, 0), c = tileCellRect(*s, 2, 1);
   EXPECT_EQ((std::vector<int>{a.minX, a.minY, a.maxX, a.maxY}), (std::vector<int>{0, 0, 128, 128}));
   EXPECT_EQ((std::vector<int>{b.minX, b.maxX}), (std::vector<int>{128, 256}));
   EXPECT_EQ((std::vector<int>{c.minX, c.minY, c.maxX, c.maxY}), (std::vector<int>{256, 128, 299, 129}));
@@ -139,7 +139,7 @@ TEST_F(SurfaceTest, ChangesGrowTheUploadTilesTheyTouch) {
   markSurfaceDirty(*s, 100, 120, 140, 130);
   markSurfaceDirty(*s, 90, 125, 95, 126);
   auto rect = [&](int tx, int ty) {
-    const CellRect& r = s->uploadRects[size_t(ty) * s->uploadTilesX + tx];
+    const SurfaceRect& r = s->uploadRects[size_t(ty) * s->uploadTilesX + tx];
     return std::vector<int>{r.minX, r.minY, r.maxX, r.maxY};
   };
   EXPECT_EQ(rect(0, 0), (std::vector<int>{90, 120, 127, 127}));
