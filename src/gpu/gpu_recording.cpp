@@ -268,7 +268,7 @@ GpuTarget RecordingGpu::newTextureTarget(const GpuTexture& color, const GpuTextu
   const GpuTexture& sized = color ? color : depth;
   t->width = sized->width;
   t->height = sized->height;
-  t->complete = true;
+  t->complete = !incompleteTextureTargets;
   t->color = color;
   t->depth = depth;
   t->hasDepth = depth != nullptr;

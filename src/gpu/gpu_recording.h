@@ -21,6 +21,9 @@ class RecordingGpu final : public GpuBackendOps {
   GpuState state;
   bool cullFace = false;
   int32_t targetDepth = 0;  // entries on the target stack
+  // Texture targets made while set report themselves incomplete, as on a GPU that cannot draw into
+  // their format.
+  bool incompleteTextureTargets = false;
   // Runs at every gpuNewShader before anything is made, with the two sources; a test throws from it
   // to stand for a program that does not compile.
   std::function<void(const std::string& vertex, const std::string& fragment)> onNewShader;

@@ -1,4 +1,6 @@
 #include "views/renderer3d.h"
+#include "views/renderer3d_terrain.h"
+#include "views/terrain.h"
 
 namespace mirsel {
 
@@ -34,10 +36,18 @@ Renderer3DRef newRenderer3D() {
   auto r = std::make_shared<Renderer3D>();
   const auto sources = renderer3dSources();
   r->lineProg = compileProgram(sources[0]);
+  const auto lines = lineProgramSources();
+  r->raisedLineProg = compileProgram(lines[0]);
+  r->arrowProg = compileProgram(lines[1]);
   r->wallPass = true;
   r->fullscreenMesh = gpuNewMesh(0, {}, 0, {}, false);
   r->meshProg = compileProgram(sources[1]);
-  r->hfTuning = HfTuning{};
+  const auto terrain = terrainProgramSources();
+  r->blockProg = compileProgram(terrain[0]);
+  r->normalProg = compileProgram(terrain[1]);
+  r->classifyProg = compileProgram(terrain[2]);
+  r->floorProg = compileProgram(terrain[3]);
+  readHfTuning(r->hfTuning);
   r->quadProg = compileProgram(sources[2]);
   gpuUseShader(r->quadProg);
   gpuSetUniformInt(r->quadProg, "uTex", 0);

@@ -129,7 +129,11 @@ TEST(Batches, MeshDrawsAndTheStateItLeaves) {
   RecordingGpu gpu;
   RecordingGpuScope scope(gpu);
   Renderer3DRef r = newRenderer3D();
+  gpu.clear();
   MeshBatchRef b = newMeshBatch();
+  // The handles as the recording names them: the batch's mesh, and the program a draw uses.
+  ASSERT_EQ(countPrefix(gpu.calls, "gpuNewMesh(#"), 1);
+  const std::string mesh = gpu.calls[0].substr(11, gpu.calls[0].find(',') - 11);
   // A new batch is dirty and empty: drawing it sends and draws nothing.
   gpu.clear();
   drawMeshBatch(*r, *b, mat4Identity(), 1, false, false, false, false);
@@ -139,9 +143,13 @@ TEST(Batches, MeshDrawsAndTheStateItLeaves) {
   addBox(*b, 0, 0, 0, 1, 1, 1, {200, 100, 50, 255});
   gpu.state.blend = false;
   drawMeshBatch(*r, *b, mat4Identity(), 1, true, false, false, false);
-  EXPECT_EQ(countPrefix(gpu.calls, "gpuSetMeshVertices(#5, 1008, 0)"), 1);
-  EXPECT_EQ(countPrefix(gpu.calls, "gpuSetMeshIndices(#5, 36, 0)"), 1);
-  EXPECT_EQ(countPrefix(gpu.calls, "gpuDrawIndexed(#5, 1, 0, 36)"), 1);
+  EXPECT_EQ(countPrefix(gpu.calls, "gpuSetMeshVertices(" + mesh + ", 1008, 0)"), 1);
+  EXPECT_EQ(countPrefix(gpu.calls, "gpuSetMeshIndices(" + mesh + ", 36, 0)"), 1);
+  EXPECT_EQ(countPrefix(gpu.calls, "gpuDrawIndexed(" + mesh + ", 1, 0, 36)"), 1);
+  std::string prog;
+  for (const std::string& c : gpu.calls)
+    if (c.rfind("gpuUseShader(#", 0) == 0) prog = c.substr(13, c.size() - 14);
+  ASSERT_FALSE(prog.empty());
   EXPECT_FALSE(gpu.state.blend);  // opaque: blending as it was
   EXPECT_TRUE(gpu.state.depthTest && gpu.state.depthWrite);
   EXPECT_FALSE(gpu.cullFace);
@@ -157,8 +165,8 @@ TEST(Batches, MeshDrawsAndTheStateItLeaves) {
   EXPECT_EQ(countPrefix(gpu.calls, "gpuSetBlendMode(1)"), 1);
   EXPECT_EQ(countPrefix(gpu.calls, "gpuSetDepthWrite(false)"), 1);
   EXPECT_EQ(countPrefix(gpu.calls, "gpuSetDepthTest(false)"), 1);
-  EXPECT_EQ(countPrefix(gpu.calls, "gpuSetUniformInt(#3, uUnlit, 1)"), 1);
-  EXPECT_EQ(countPrefix(gpu.calls, "gpuSetUniformFloat(#3, uAlpha, 0.5)"), 1);
+  EXPECT_EQ(countPrefix(gpu.calls, "gpuSetUniformInt(" + prog + ", uUnlit, 1)"), 1);
+  EXPECT_EQ(countPrefix(gpu.calls, "gpuSetUniformFloat(" + prog + ", uAlpha, 0.5)"), 1);
   EXPECT_TRUE(gpu.state.blend);
   EXPECT_TRUE(gpu.state.depthTest && gpu.state.depthWrite);
 

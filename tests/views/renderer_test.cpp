@@ -84,7 +84,9 @@ TEST(RendererPrograms, CompileOnTheDriverWithTheDefaults) {
 // The value error of a program that does not compile reaches the caller with its log, and what was
 // made before it is released.
 TEST(RendererPrograms, CompileErrorReleasesWhatWasMade) {
-  for (int failing = 1; failing <= 3; ++failing) {
+  // lineProg, raisedLineProg, arrowProg, then the mesh; meshProg, blockProg, normalProg,
+  // classifyProg, floorProg and quadProg after it.
+  for (int failing = 1; failing <= 9; ++failing) {
     SCOPED_TRACE("program " + std::to_string(failing));
     RecordingGpu gpu;
     RecordingGpuScope scope(gpu);
@@ -98,13 +100,13 @@ TEST(RendererPrograms, CompileErrorReleasesWhatWasMade) {
     } catch (const ValueError& e) {
       EXPECT_NE(std::string(e.what()).find("0:7(3): error: syntax error"), std::string::npos);
     }
-    // The full-screen mesh is made after the first program; when it was made, it was destroyed.
+    // The full-screen mesh is made after the third program; when it was made, it was destroyed.
     int made = 0, destroyed = 0;
     for (const std::string& c : gpu.calls) {
       made += c.rfind("gpuNewMesh(", 0) == 0;
       destroyed += c.rfind("gpuDestroyMesh(", 0) == 0;
     }
-    EXPECT_EQ(made, failing == 1 ? 0 : 1);
+    EXPECT_EQ(made, failing <= 3 ? 0 : 1);
     EXPECT_EQ(destroyed, made);
   }
 }
@@ -113,16 +115,18 @@ TEST(RendererPrograms, ReleasedWithoutDrawingFreesItsObjects) {
   RecordingGpu gpu;
   RecordingGpuScope scope(gpu);
   Renderer3DRef r = newRenderer3D();
-  std::weak_ptr<GpuShaderObj> programs[] = {r->lineProg, r->meshProg, r->quadProg};
+  std::weak_ptr<GpuShaderObj> programs[] = {r->lineProg,   r->raisedLineProg, r->arrowProg,
+                                            r->meshProg,   r->blockProg,      r->normalProg,
+                                            r->classifyProg, r->floorProg,    r->quadProg};
   std::weak_ptr<GpuMeshObj> mesh = r->fullscreenMesh;
   // quadProg's sampler is unit 0, and no program is left current.
   std::vector<std::string> tail(gpu.calls.end() - 3, gpu.calls.end());
-  EXPECT_EQ(tail[0], "gpuUseShader(#4)");
-  EXPECT_EQ(tail[1], "gpuSetUniformInt(#4, uTex, 0)");
+  EXPECT_EQ(tail[0], "gpuUseShader(#10)");
+  EXPECT_EQ(tail[1], "gpuSetUniformInt(#10, uTex, 0)");
   EXPECT_EQ(tail[2], "gpuUnuseShader()");
   gpu.clear();
   r.reset();
-  EXPECT_EQ(gpu.calls, std::vector<std::string>{"gpuDestroyMesh(#2)"});
+  EXPECT_EQ(gpu.calls, std::vector<std::string>{"gpuDestroyMesh(#4)"});
   for (auto& p : programs) EXPECT_TRUE(p.expired());
   EXPECT_TRUE(mesh.expired());
 }
