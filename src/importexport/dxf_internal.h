@@ -54,6 +54,8 @@ Path bulgePath(const std::vector<Vec2>& points, const std::vector<double>& bulge
 // The knot span of t in [degree, ctrl.size() - 1]; it terminates on unsorted knots too.
 size_t findKnotSpan(const NurbsCurve& curve, double t);
 Vec2 evalNurbs(const NurbsCurve& curve, double t);
+// The same in a knot span the caller already knows (any span in [degree, ctrl.size() - 1]).
+Vec2 evalNurbsInSpan(const NurbsCurve& curve, double t, size_t span);
 // Points within the tolerance of the curve over its whole domain; the budget bounds their number.
 Polyline flattenNurbs(const NurbsCurve& curve, double tolerance, DxfPointBudget& budget);
 // Cubic Béziers through the fit points, each tangent parallel to the chord of its neighbours.

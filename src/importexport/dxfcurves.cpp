@@ -18,6 +18,7 @@ constexpr int kDxfMaxSpanDepth = 11;
 
 struct NurbsSpanFlattener {
   const NurbsCurve& curve;
+  size_t span;  // the knot span of every parameter handed to this flattener
   double tolerance;
   DxfPointBudget& budget;
   Polyline& out;
@@ -27,26 +28,28 @@ struct NurbsSpanFlattener {
     out.push_back(p);
   }
 
-  void flatten(double t0, double t1, Vec2 p0, Vec2 p1, int depth) {
+  // The span t0 .. t1 from p0 to p1 with pm at its middle. The points a quarter and three quarters
+  // along, which decide whether it is flat, are the middles of its halves when it is not.
+  void flatten(double t0, double t1, Vec2 p0, Vec2 pm, Vec2 p1, int depth) {
     // The first half by a nested call, the second by going round again: the stack stays shallow.
     for (;;) {
-      double tm = t0 + 0.5 * (t1 - t0);
-      Vec2 pm = evalNurbs(curve, tm);
-      bool flat = depth > kDxfMaxSpanDepth;
-      if (!flat) {
-        Vec2 q1 = evalNurbs(curve, t0 + 0.25 * (t1 - t0));
-        Vec2 q3 = evalNurbs(curve, t0 + 0.75 * (t1 - t0));
-        flat = distToSegment(p0, p1, pm) <= tolerance && distToSegment(p0, p1, q1) <= tolerance &&
-               distToSegment(p0, p1, q3) <= tolerance;
+      if (depth > kDxfMaxSpanDepth) {
+        append(p1);
+        return;
       }
-      if (flat) {
+      double tm = t0 + 0.5 * (t1 - t0);
+      Vec2 q1 = evalNurbsInSpan(curve, t0 + 0.25 * (t1 - t0), span);
+      Vec2 q3 = evalNurbsInSpan(curve, t0 + 0.75 * (t1 - t0), span);
+      if (distToSegment(p0, p1, pm) <= tolerance && distToSegment(p0, p1, q1) <= tolerance &&
+          distToSegment(p0, p1, q3) <= tolerance) {
         append(p1);
         return;
       }
       ++depth;
-      flatten(t0, tm, p0, pm, depth);
+      flatten(t0, tm, p0, q1, pm, depth);
       t0 = tm;
       p0 = pm;
+      pm = q3;
     }
   }
 };
@@ -99,9 +102,10 @@ size_t findKnotSpan(const NurbsCurve& curve, double t) {
   return lo;
 }
 
-Vec2 evalNurbs(const NurbsCurve& curve, double t) {
+Vec2 evalNurbs(const NurbsCurve& curve, double t) { return evalNurbsInSpan(curve, t, findKnotSpan(curve, t)); }
+
+Vec2 evalNurbsInSpan(const NurbsCurve& curve, double t, size_t k) {
   size_t p = static_cast<size_t>(curve.degree);
-  size_t k = findKnotSpan(curve, t);
   const std::vector<double>& u = curve.knots;
   bool weighted = !curve.weights.empty();
   struct Homogeneous {
@@ -142,14 +146,17 @@ Polyline flattenNurbs(const NurbsCurve& curve, double tolerance, DxfPointBudget&
   for (size_t k = p + 1; k < n; ++k)
     if (u[k] > start + 1e-12 && u[k] < end - 1e-12 && u[k] > breaks.back() + 1e-12) breaks.push_back(u[k]);
   breaks.push_back(end);
-  NurbsSpanFlattener flattener{curve, tolerance, budget, out};
   Vec2 p0 = evalNurbs(curve, start);
-  flattener.append(p0);
+  budget.take(1);
+  out.push_back(p0);
   for (size_t i = 0; i + 1 < breaks.size(); ++i) {
     double a = breaks[i], b = breaks[i + 1], m = a + 0.5 * (b - a);
-    Vec2 pm = evalNurbs(curve, m), p1 = evalNurbs(curve, b);
-    flattener.flatten(a, m, p0, pm, 0);
-    flattener.flatten(m, b, pm, p1, 0);
+    // Between two break points every parameter lies in one knot span: it is looked up once, not
+    // at each of the thousands of points (a search through a long knot vector misses the cache).
+    NurbsSpanFlattener flattener{curve, findKnotSpan(curve, m), tolerance, budget, out};
+    Vec2 pm = evalNurbsInSpan(curve, m, flattener.span), p1 = evalNurbsInSpan(curve, b, flattener.span);
+    flattener.flatten(a, m, p0, evalNurbsInSpan(curve, a + 0.25 * (b - a), flattener.span), pm, 0);
+    flattener.flatten(m, b, pm, evalNurbsInSpan(curve, a + 0.75 * (b - a), flattener.span), p1, 0);
     p0 = p1;
   }
   return out;

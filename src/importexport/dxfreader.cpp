@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "base/errors.h"
@@ -10,7 +11,6 @@
 #include "base/floattext.h"
 #include "base/text.h"
 #include "geometry/path.h"
-#include "geometry/polyline.h"
 #include "geometry/vec.h"
 #include "importexport/dxf_internal.h"
 
@@ -24,11 +24,20 @@ constexpr double kDxfTwoPi = 2 * std::numbers::pi;
 // starts no further (empty) line.
 bool nextDxfLine(std::string_view text, size_t& pos, std::string_view& line) {
   if (pos >= text.size()) return false;
-  size_t end = pos;
-  while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-  line = text.substr(pos, end - pos);
-  if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
-  pos = end < text.size() ? end + 1 : end;
+  const char* start = text.data() + pos;
+  size_t rest = text.size() - pos;
+  const char* lf = static_cast<const char*>(std::memchr(start, '\n', rest));
+  size_t len = lf ? static_cast<size_t>(lf - start) : rest;
+  const char* cr = static_cast<const char*>(std::memchr(start, '\r', len));
+  if (!cr) {
+    line = std::string_view(start, len);
+    pos += lf ? len + 1 : len;
+  } else {
+    // A carriage return ends the line; one just before the line feed belongs to it.
+    size_t at = static_cast<size_t>(cr - start);
+    line = std::string_view(start, at);
+    pos += at + 1 == len && lf ? len + 1 : at + 1;
+  }
   return true;
 }
 
@@ -271,7 +280,8 @@ class DxfReader {
       // The flattening counts against what is left without spending it; the contour is counted
       // when it is appended.
       DxfPointBudget working = budget_;
-      Polyline points = dedupPoints(flattenNurbs(curve, splineTolerance_, working), 1e-9, false);
+      Polyline points = flattenNurbs(curve, splineTolerance_, working);
+      dropRepeatedPoints(points);
       if (points.size() < 2) return;
       Path path = pathFromPoints(points, false);
       if (closed) closePath(path);
@@ -279,6 +289,19 @@ class DxfReader {
     } else if (fit.size() >= 2) {
       emit(e, fitPointSpline(fit, closed), false);
     }
+  }
+
+  // What dedupPoints does (a point within 1e-9 of the last kept one goes), in place: a spline of
+  // millions of points is not copied once more.
+  static void dropRepeatedPoints(Polyline& points) {
+    size_t kept = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+      if (kept > 0 && std::fabs(points[i].x - points[kept - 1].x) <= 1e-9 &&
+          std::fabs(points[i].y - points[kept - 1].y) <= 1e-9)
+        continue;
+      points[kept++] = points[i];
+    }
+    points.resize(kept);
   }
 
   // p + 1 zeros, the interior knots evenly spaced, p + 1 ones.
@@ -322,6 +345,8 @@ void DxfPointBudget::take(size_t n) {
 std::vector<DxfPair> readDxfPairs(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::vector<DxfPair> pairs;
+  // A group takes at least four bytes ("0\nX\n"), so this never asks for more than the text's size.
+  pairs.reserve(text.size() / 16);
   size_t pos = 0;
   std::string_view line, value;
   if (!nextDxfLine(text, pos, line)) return pairs;
