@@ -264,7 +264,14 @@ TEST(DxfWriter, ReadsBack) {
     Bounds ba = pathBounds(a), bb = pathBounds(b);
     EXPECT_NEAR(ba.minX, bb.minX, 1e-6);
     EXPECT_NEAR(ba.maxY, bb.maxY, 1e-6);
-    if (i != 0) {
+    if (i == 0) {
+      Vec2 c;
+      double r = 0;
+      ASSERT_TRUE(circleOfPath(b, c, r));
+      EXPECT_NEAR(c.x, 5.25, 1e-6);
+      EXPECT_NEAR(c.y, -3.5, 1e-6);
+      EXPECT_NEAR(r, 7.125, 1e-6);
+    } else {
       ASSERT_EQ(a.verts.size(), b.verts.size());
       for (size_t k = 0; k < a.verts.size(); ++k) {
         EXPECT_NEAR(a.verts[k].p.x, b.verts[k].p.x, 1e-6);
