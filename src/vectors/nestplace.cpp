@@ -75,17 +75,6 @@ void resetSheet(const NestContext& ctx, NestSheet& s) {
   s.placements.clear();
 }
 
-// The longest run of free cells in one row of a blocked table.
-int32_t longestFreeRun(const int32_t* row, int32_t cols) {
-  int32_t best = 0;
-  for (int32_t c = 0; c < cols;) {
-    const int32_t e = row[c];
-    best = std::max(best, e - c);
-    c = e + 1;
-  }
-  return best;
-}
-
 // The first column from x on that is free (its next blocked column is not itself), or cols: a
 // crowded sheet has long blocked runs, stepped over four columns at a time.
 int32_t skipBlocked(const int32_t* row, int32_t x, int32_t cols) {
@@ -101,6 +90,21 @@ int32_t skipBlocked(const int32_t* row, int32_t x, int32_t cols) {
 #endif
   while (x < cols && row[x] == x) ++x;
   return x;
+}
+
+// The longest run of free cells in one row of a blocked table.
+int32_t longestFreeRun(const int32_t* row, int32_t cols) {
+  int32_t best = 0;
+  for (int32_t c = 0; c < cols;) {
+    const int32_t e = row[c];
+    if (e == c) {
+      c = skipBlocked(row, c, cols);
+      continue;
+    }
+    best = std::max(best, e - c);
+    c = e + 1;
+  }
+  return best;
 }
 
 // Points every column of the free run that ends at `start` (from start - 1 back while their next
@@ -340,13 +344,18 @@ GridSpot findPosition(const NestSheet& sheet, const PartFootprint& fp, int32_t r
   // sheet is crowded, the same part of the footprint tends to collide again.
   int32_t tight = 0;
   int32_t tried = 0;
+  // The sheet row that last proved too cramped for the footprint row over it: one row further up,
+  // the footprint row below that one lies over it, and is tried first.
+  int32_t cramped = -1;
   for (int32_t r = 0; r <= lastRow; ++r) {
     if (++tried % 16 == 0 && cancel && cancel()) return {};
+    if (cramped >= r && sheet.rowFree[size_t(cramped)] < fp.maxSpan[size_t(cramped - r)]) continue;
     bool roomy = true;
     for (int32_t j = fp.rows - 1; j >= 0; --j) {
       const int32_t free = sheet.rowFree[size_t(r + j)];
       if (free >= fp.maxSpan[size_t(j)]) continue;
       roomy = false;
+      cramped = r + j;
       if (free < narrowest) r += j;
       break;
     }
