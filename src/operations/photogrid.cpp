@@ -1,12 +1,14 @@
 // Photo V-Carve picture processing: the picture as depth fractions, and fractions as depths.
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "operations/photovcarve.h"
 #include "tools/cutter.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace mirsel {
 
