@@ -74,14 +74,19 @@ std::vector<float> greyRaster() {
 void BM_BoxBlur(benchmark::State& state) {
   const std::vector<float> src = greyRaster();
   const int r = static_cast<int>(state.range(0));
+  // The blur works in place: the picture is put back untimed, into the same memory each time, as
+  // OpenCV's box filter below writes into an output it keeps.
+  std::vector<float> v = src;
   for (auto _ : state) {
-    std::vector<float> v = src;
+    state.PauseTiming();
+    std::copy(src.begin(), src.end(), v.begin());
+    state.ResumeTiming();
     boxBlur(v, 4000, 3000, r);
     benchmark::DoNotOptimize(v.data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * src.size()));
 }
-BENCHMARK(BM_BoxBlur)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxBlur)->Arg(1)->Arg(5)->Arg(25)->Unit(benchmark::kMillisecond);
 
 #if MIRSEL_OPENCV
 void BM_OpenCvBoxFilter(benchmark::State& state) {
@@ -89,13 +94,15 @@ void BM_OpenCvBoxFilter(benchmark::State& state) {
   const int r = static_cast<int>(state.range(0));
   const cv::Mat in(3000, 4000, CV_32F, src.data());
   cv::Mat out;
+  // One thread, as the blur it stands beside: OpenCV's own pool would fight over the pinned core.
+  cv::setNumThreads(1);
   for (auto _ : state) {
     cv::blur(in, out, cv::Size(2 * r + 1, 2 * r + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
     benchmark::DoNotOptimize(out.data);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * src.size()));
 }
-BENCHMARK(BM_OpenCvBoxFilter)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCvBoxFilter)->Arg(1)->Arg(5)->Arg(25)->Unit(benchmark::kMillisecond);
 #endif
 
 // 50 x 40 squares of side 10 side by side, every inner edge drawn twice.

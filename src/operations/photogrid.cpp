@@ -6,6 +6,10 @@
 #include "operations/photovcarve.h"
 #include "tools/cutter.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace mirsel {
 
 namespace {
@@ -103,6 +107,138 @@ void blurColumns(float* v, int64_t w, int64_t h, int64_t r) {
   }
 }
 
+// The same two passes with AVX2 where the processor has it: eight rows of the row pass are turned
+// into columns of eight 8 x 8 blocks at a time (so the eight running sums sit in two vector
+// registers and the rows are read and written whole), and the column pass takes four columns a step.
+// Every sum takes the same additions in the same order as blurRow's, divided by the same count, so
+// the results are the same to the bit as the plain passes above.
+#if defined(__x86_64__)
+#define MIRSEL_BLUR_AVX2 1
+
+__attribute__((target("avx2"))) inline void transposeBlock(const float* src, int64_t srcStride, float* dst,
+                                                            int64_t dstStride) {
+  __m256 r0 = _mm256_loadu_ps(src + 0 * srcStride), r1 = _mm256_loadu_ps(src + 1 * srcStride);
+  __m256 r2 = _mm256_loadu_ps(src + 2 * srcStride), r3 = _mm256_loadu_ps(src + 3 * srcStride);
+  __m256 r4 = _mm256_loadu_ps(src + 4 * srcStride), r5 = _mm256_loadu_ps(src + 5 * srcStride);
+  __m256 r6 = _mm256_loadu_ps(src + 6 * srcStride), r7 = _mm256_loadu_ps(src + 7 * srcStride);
+  const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+  const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+  const __m256 t4 = _mm256_unpacklo_ps(r4, r5), t5 = _mm256_unpackhi_ps(r4, r5);
+  const __m256 t6 = _mm256_unpacklo_ps(r6, r7), t7 = _mm256_unpackhi_ps(r6, r7);
+  const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+  _mm256_storeu_ps(dst + 0 * dstStride, _mm256_permute2f128_ps(u0, u4, 0x20));
+  _mm256_storeu_ps(dst + 1 * dstStride, _mm256_permute2f128_ps(u1, u5, 0x20));
+  _mm256_storeu_ps(dst + 2 * dstStride, _mm256_permute2f128_ps(u2, u6, 0x20));
+  _mm256_storeu_ps(dst + 3 * dstStride, _mm256_permute2f128_ps(u3, u7, 0x20));
+  _mm256_storeu_ps(dst + 4 * dstStride, _mm256_permute2f128_ps(u0, u4, 0x31));
+  _mm256_storeu_ps(dst + 5 * dstStride, _mm256_permute2f128_ps(u1, u5, 0x31));
+  _mm256_storeu_ps(dst + 6 * dstStride, _mm256_permute2f128_ps(u2, u6, 0x31));
+  _mm256_storeu_ps(dst + 7 * dstStride, _mm256_permute2f128_ps(u3, u7, 0x31));
+}
+
+// blurRowGroup with the tile held as floats, eight to a column, and the output gathered eight
+// columns at a time and turned back into rows.
+__attribute__((target("avx2"))) void blurRowGroupAvx2(const float* in, float* out, int64_t n, int64_t r,
+                                                      std::vector<float>& tile) {
+  constexpr int64_t G = kRowGroup;
+  tile.resize(static_cast<size_t>(n * G));
+  float* t = tile.data();
+  int64_t i = 0;
+  for (; i + G <= n; i += G) transposeBlock(in + i, n, t + i * G, G);
+  for (; i < n; ++i)
+    for (int64_t g = 0; g < G; ++g) t[i * G + g] = in[g * n + i];
+
+  __m256d lo = _mm256_setzero_pd(), hi = _mm256_setzero_pd();
+  for (int64_t k = 0; k <= std::min(r, n - 1); ++k) {
+    lo = _mm256_add_pd(lo, _mm256_cvtps_pd(_mm_loadu_ps(t + k * G)));
+    hi = _mm256_add_pd(hi, _mm256_cvtps_pd(_mm_loadu_ps(t + k * G + 4)));
+  }
+  alignas(32) float block[G * G];
+  for (i = 0; i < n; ++i) {
+    const int64_t a = std::max<int64_t>(0, i - r), b = std::min<int64_t>(n - 1, i + r);
+    const __m256d count = _mm256_set1_pd(static_cast<double>(b - a + 1));
+    const __m128 qlo = _mm256_cvtpd_ps(_mm256_div_pd(lo, count)), qhi = _mm256_cvtpd_ps(_mm256_div_pd(hi, count));
+    _mm256_store_ps(block + (i % G) * G, _mm256_set_m128(qhi, qlo));
+    if (i % G == G - 1) transposeBlock(block, G, out + (i - (G - 1)), n);
+    if (i + r + 1 < n) {
+      const float* add = t + (i + r + 1) * G;
+      lo = _mm256_add_pd(lo, _mm256_cvtps_pd(_mm_loadu_ps(add)));
+      hi = _mm256_add_pd(hi, _mm256_cvtps_pd(_mm_loadu_ps(add + 4)));
+    }
+    if (i - r >= 0) {
+      const float* sub = t + (i - r) * G;
+      lo = _mm256_sub_pd(lo, _mm256_cvtps_pd(_mm_loadu_ps(sub)));
+      hi = _mm256_sub_pd(hi, _mm256_cvtps_pd(_mm_loadu_ps(sub + 4)));
+    }
+  }
+  for (int64_t k = n - n % G; k < n; ++k)
+    for (int64_t g = 0; g < G; ++g) out[g * n + k] = block[(k % G) * G + g];
+}
+
+// One row of the column pass, four columns a step: the row's own values are kept in its ring slot
+// (for the step that takes them out of the window again) in the same sweep that replaces them.
+template <bool Add, bool Sub>
+__attribute__((target("avx2"))) void columnStepAvx2(double* sum, float* row, float* keep, const float* add,
+                                                    const float* sub, int64_t w, double count) {
+  const __m256d c = _mm256_set1_pd(count);
+  int64_t x = 0;
+  for (; x + 4 <= w; x += 4) {
+    __m256d s = _mm256_loadu_pd(sum + x);
+    _mm_storeu_ps(keep + x, _mm_loadu_ps(row + x));
+    _mm_storeu_ps(row + x, _mm256_cvtpd_ps(_mm256_div_pd(s, c)));
+    if constexpr (Add) s = _mm256_add_pd(s, _mm256_cvtps_pd(_mm_loadu_ps(add + x)));
+    if constexpr (Sub) s = _mm256_sub_pd(s, _mm256_cvtps_pd(_mm_loadu_ps(sub + x)));
+    _mm256_storeu_pd(sum + x, s);
+  }
+  for (; x < w; ++x) {
+    double s = sum[x];
+    keep[x] = row[x];
+    row[x] = static_cast<float>(s / count);
+    if constexpr (Add) s += add[x];
+    if constexpr (Sub) s -= sub[x];
+    sum[x] = s;
+  }
+}
+
+__attribute__((target("avx2"))) void blurColumnsAvx2(float* v, int64_t w, int64_t h, int64_t r) {
+  std::vector<double> sum(static_cast<size_t>(w), 0.0);
+  for (int64_t k = 0; k <= std::min(r, h - 1); ++k)
+    for (int64_t x = 0; x < w; ++x) sum[x] += v[k * w + x];
+  const int64_t slots = std::min(r + 1, h);
+  std::vector<float> ring(static_cast<size_t>(slots * w));
+  for (int64_t j = 0; j < h; ++j) {
+    const int64_t a = std::max<int64_t>(0, j - r), b = std::min<int64_t>(h - 1, j + r);
+    const double count = static_cast<double>(b - a + 1);
+    float* row = v + j * w;
+    float* keep = ring.data() + (j % slots) * w;
+    const float* add = j + r + 1 < h ? v + (j + r + 1) * w : nullptr;
+    // The row leaving the window was kept r rows ago, in a slot this row does not take.
+    const float* sub = j - r >= 0 ? ring.data() + ((j - r) % slots) * w : nullptr;
+    if (add && sub) {
+      columnStepAvx2<true, true>(sum.data(), row, keep, add, sub, w, count);
+    } else if (add) {
+      columnStepAvx2<true, false>(sum.data(), row, keep, add, sub, w, count);
+    } else if (sub) {
+      columnStepAvx2<false, true>(sum.data(), row, keep, add, sub, w, count);
+    } else {
+      columnStepAvx2<false, false>(sum.data(), row, keep, add, sub, w, count);
+    }
+  }
+}
+
+bool haveAvx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+
 struct Levels {
   double lo = 0, hi = 1;
 };
@@ -141,6 +277,22 @@ void boxBlur(std::vector<float>& values, int32_t width, int32_t height, int64_t 
   if (static_cast<uint64_t>(values.size()) < static_cast<uint64_t>(w) * static_cast<uint64_t>(h)) return;
   r = std::min<int64_t>(r, std::max(w, h));  // a wider window sees no more values
   // Both passes work in place, with working rows of their own: no picture-sized buffer to fault in.
+#ifdef MIRSEL_BLUR_AVX2
+  if (haveAvx2()) {
+    std::vector<float> tile;
+    std::vector<float> line(static_cast<size_t>(w));
+    int64_t y = 0;
+    for (; y + kRowGroup <= h; y += kRowGroup)
+      blurRowGroupAvx2(values.data() + y * w, values.data() + y * w, w, r, tile);
+    for (; y < h; ++y) {
+      float* row = values.data() + y * w;
+      std::copy(row, row + w, line.data());
+      blurRow(line.data(), row, w, r);
+    }
+    blurColumnsAvx2(values.data(), w, h, r);
+    return;
+  }
+#endif
   std::vector<double> tile;
   std::vector<float> line(static_cast<size_t>(w));
   int64_t y = 0;

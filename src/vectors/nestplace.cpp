@@ -9,6 +9,9 @@
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "geometry/boolean.h"
 #include "geometry/grid.h"
@@ -72,15 +75,51 @@ void resetSheet(const NestContext& ctx, NestSheet& s) {
   s.placements.clear();
 }
 
+// The first column from x on that is free (its next blocked column is not itself), or cols: a
+// crowded sheet has long blocked runs, stepped over four columns at a time.
+int32_t skipBlocked(const int32_t* row, int32_t x, int32_t cols) {
+#ifdef __SSE2__
+  const __m128i step = _mm_set1_epi32(4);
+  __m128i at = _mm_setr_epi32(x, x + 1, x + 2, x + 3);
+  for (; x + 4 <= cols; x += 4) {
+    const int32_t same = _mm_movemask_epi8(
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), at));
+    if (same != 0xFFFF) return x + __builtin_ctz(static_cast<uint32_t>(~same)) / 4;
+    at = _mm_add_epi32(at, step);
+  }
+#endif
+  while (x < cols && row[x] == x) ++x;
+  return x;
+}
+
 // The longest run of free cells in one row of a blocked table.
 int32_t longestFreeRun(const int32_t* row, int32_t cols) {
   int32_t best = 0;
   for (int32_t c = 0; c < cols;) {
     const int32_t e = row[c];
+    if (e == c) {
+      c = skipBlocked(row, c, cols);
+      continue;
+    }
     best = std::max(best, e - c);
     c = e + 1;
   }
   return best;
+}
+
+// Points every column of the free run that ends at `start` (from start - 1 back while their next
+// blocked column lies past start) at start, four columns a step.
+void endFreeRunAt(int32_t* row, int32_t start) {
+  int32_t x = start - 1;
+#ifdef __SSE2__
+  const __m128i limit = _mm_set1_epi32(start);
+  for (; x >= 3; x -= 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(row + x - 3);
+    if (_mm_movemask_epi8(_mm_cmpgt_epi32(_mm_loadu_si128(at), limit)) != 0xFFFF) break;
+    _mm_storeu_si128(at, limit);
+  }
+#endif
+  for (; x >= 0 && row[x] > start; --x) row[x] = start;
 }
 
 // Calls mark(col, row) for every cell of a cols x rows raster (square cells of edge `cell`, cell
@@ -305,13 +344,18 @@ GridSpot findPosition(const NestSheet& sheet, const PartFootprint& fp, int32_t r
   // sheet is crowded, the same part of the footprint tends to collide again.
   int32_t tight = 0;
   int32_t tried = 0;
+  // The sheet row that last proved too cramped for the footprint row over it: one row further up,
+  // the footprint row below that one lies over it, and is tried first.
+  int32_t cramped = -1;
   for (int32_t r = 0; r <= lastRow; ++r) {
     if (++tried % 16 == 0 && cancel && cancel()) return {};
+    if (cramped >= r && sheet.rowFree[size_t(cramped)] < fp.maxSpan[size_t(cramped - r)]) continue;
     bool roomy = true;
     for (int32_t j = fp.rows - 1; j >= 0; --j) {
       const int32_t free = sheet.rowFree[size_t(r + j)];
       if (free >= fp.maxSpan[size_t(j)]) continue;
       roomy = false;
+      cramped = r + j;
       if (free < narrowest) r += j;
       break;
     }
@@ -332,7 +376,7 @@ GridSpot findPosition(const NestSheet& sheet, const PartFootprint& fp, int32_t r
             int32_t x = b + 1;
             while (x < cols) {
               if (row[x] == x) {
-                ++x;
+                x = skipBlocked(row, x, cols);
               } else if (row[x] - x < w) {
                 x = row[x];
               } else {
@@ -367,7 +411,7 @@ void occupy(NestSheet& sheet, const PartFootprint& fp, int32_t group, int32_t or
       const auto [u, w] = fp.spans[size_t(k)];
       const int32_t start = c + u;
       for (int32_t x = start; x < start + w; ++x) row[x] = x;
-      for (int32_t x = start - 1; x >= 0 && row[x] > start; --x) row[x] = start;
+      endFreeRunAt(row, start);
     }
     sheet.rowFree[size_t(r + j)] = longestFreeRun(row, sheet.cols);
   }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <tuple>
 
 #include "geometry/path.h"
 #include "laser_oracle.h"
@@ -105,6 +107,51 @@ TEST(PhotoDepth, BoxBlurIsTheShrinkingWindowMean) {
     for (int j = 0; j < h; ++j)
       for (int i = 0; i < w; ++i)
         EXPECT_NEAR(v[j * w + i], want["b_" + std::to_string(j) + "_" + std::to_string(i)], 1e-6) << w << ' ' << r;
+  }
+}
+
+// The running mean along one line, stepping by `step`: the window's sum in double, the value
+// entering added and then the value leaving taken away, as the blur promises to do it.
+void referenceRunningMean(const std::vector<float>& in, std::vector<float>& out, int64_t start, int64_t step,
+                          int64_t n, int64_t r) {
+  double sum = 0;
+  for (int64_t k = 0; k <= std::min(r, n - 1); ++k) sum += in[start + k * step];
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t a = std::max<int64_t>(0, i - r), b = std::min<int64_t>(n - 1, i + r);
+    out[start + i * step] = static_cast<float>(sum / static_cast<double>(b - a + 1));
+    if (i + r + 1 < n) sum += in[start + (i + r + 1) * step];
+    if (i - r >= 0) sum -= in[start + (i - r) * step];
+  }
+}
+
+// Every way through the blur (rows eight at a time and alone, blocks of eight columns and the
+// columns after them, windows wider than the picture) gives the same bits as plain running sums,
+// on values of very different sizes, where the order of the additions shows in the result.
+TEST(PhotoDepth, BoxBlurIsTheRunningSumToTheBit) {
+  for (auto [w, h, r] : std::vector<std::tuple<int, int, int>>{{8, 8, 1},
+                                                               {16, 9, 2},
+                                                               {37, 29, 3},
+                                                               {64, 17, 8},
+                                                               {5, 40, 7},
+                                                               {23, 16, 30},
+                                                               {103, 61, 25},
+                                                               {19, 70, 1},
+                                                               {1, 1, 1},
+                                                               {9, 8, 1000}}) {
+    std::vector<float> v(static_cast<size_t>(w) * h);
+    uint32_t seed = 12345u + static_cast<uint32_t>(w * 31 + h * 7 + r);
+    for (float& x : v) {
+      seed = seed * 1664525u + 1013904223u;
+      x = std::ldexp(static_cast<float>(seed >> 8) / 16777216.0f, -static_cast<int>(seed % 40));
+    }
+    std::vector<float> across(v.size()), want(v.size());
+    for (int j = 0; j < h; ++j) referenceRunningMean(v, across, int64_t{j} * w, 1, w, std::min(r, std::max(w, h)));
+    for (int i = 0; i < w; ++i) referenceRunningMean(across, want, i, w, h, std::min(r, std::max(w, h)));
+    boxBlur(v, w, h, r);
+    size_t differ = 0;
+    for (size_t i = 0; i < v.size(); ++i)
+      if (std::memcmp(&v[i], &want[i], sizeof(float)) != 0) ++differ;
+    EXPECT_EQ(differ, 0u) << w << " x " << h << " r " << r;
   }
 }
 
