@@ -232,6 +232,11 @@ class XmlReader {
         return;
       }
     if (expansionReported_) return;
+    // Every expansion costs the budget at least its reference, so that entities which expand to
+    // little or nothing (or are cut by the nesting cap) cannot make the reader work without end.
+    int64_t cost = static_cast<int64_t>(name.size()) + 2;
+    if (cost > expansionLeft_) return expansionSpent();
+    expansionLeft_ -= cost;
     auto it = entities_.find(std::string(name));
     if (it == entities_.end()) {
       error(pos_, "unknown entity '" + std::string(name) + "' is read as it stands");
@@ -285,7 +290,8 @@ class XmlReader {
     std::string decoded;
     decode(raw, decoded, false, 0);
     pos_ = here;
-    addTextNode(xkText, std::move(decoded));
+    // References that stand for nothing leave nothing behind.
+    if (!decoded.empty()) addTextNode(xkText, std::move(decoded));
   }
 
   void readComment() {
