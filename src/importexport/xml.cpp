@@ -1,5 +1,6 @@
 #include "importexport/xml.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -43,11 +44,21 @@ class XmlReader {
       : text_(text), docName_(docName), doc_(doc), nodesLeft_(budget.nodes), expansionLeft_(budget.entityBytes) {}
 
   void run() {
+    reserveNodes();
     while (pos_ < text_.size() && !stopped_) readNext();
     finish();
   }
 
  private:
+  // Every node but text starts with "<": counting them first spares the node array its moves as
+  // it grows, which cost more than the count.
+  void reserveNodes() {
+    size_t tags = 0;
+    for (const char* p = text_.data(); (p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(text_.data() + text_.size() - p)))); ++p)
+      ++tags;
+    doc_.nodes.reserve(std::min(tags, static_cast<size_t>(std::max<int64_t>(nodesLeft_, 0))));
+  }
+
   // ---- messages ----
 
   void error(size_t at, std::string_view message) {
@@ -240,7 +251,8 @@ class XmlReader {
     auto it = entities_.find(std::string(name));
     if (it == entities_.end()) {
       error(pos_, "unknown entity '" + std::string(name) + "' is read as it stands");
-      std::string literal = "&" + std::string(name) + ";";
+      std::string literal(1, '&');
+      literal.append(name).push_back(';');
       appendPlain(literal, out, attribute, depth);
       return;
     }
@@ -495,7 +507,8 @@ class XmlReader {
 
   // The attributes of a start tag up to its ">" or "/>"; false when the tag never ends.
   bool readAttributes(int32_t id, bool& empty) {
-    std::vector<std::string_view> names;
+    std::vector<std::string_view>& names = attrNames_;
+    names.clear();
     std::unordered_set<std::string_view> seen;
     while (true) {
       skipSpace();
@@ -614,6 +627,7 @@ class XmlReader {
   bool stopped_ = false;
   bool sawDoctype_ = false;
   std::vector<OpenElement> open_;
+  std::vector<std::string_view> attrNames_;  // the names of the tag being read, views of the text
   std::unordered_map<std::string, Entity> entities_;
   int errorCount_ = 0;
   size_t lineCountedTo_ = 0;
