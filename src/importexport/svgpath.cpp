@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "geometry/path.h"
@@ -42,7 +43,9 @@ int parameterCount(char lowerCmd) {
 // The reading of one path-data text: the parser state, and the Paths finished so far.
 class PathDataReader {
  public:
-  explicit PathDataReader(std::string_view data) : scan_{data, 0} {}
+  // The scanner's cursor is 32 bits: path data past 2 GiB is read up to there.
+  explicit PathDataReader(std::string_view data)
+      : scan_{data.substr(0, static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 1), 0} {}
 
   std::vector<Path> run() {
     while (readCommand()) {

@@ -17,6 +17,8 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr size_t kScanLimit = static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 1;
+
 // What an out-of-range decimal text stands for: its decimal order decides between a number too
 // large for a double (no number) and one too small (zero). digits is the mantissa without sign.
 bool tooLarge(std::string_view mantissa, std::string_view exponent) {
@@ -125,7 +127,8 @@ std::string_view trimUnicodeSpace(std::string_view s) {
 }  // namespace
 
 ScannedNumber scanNumber(NumberScanner& scanner) {
-  std::string_view t = scanner.text;
+  // The cursor is 32 bits: a text past 2 GiB is read up to there.
+  std::string_view t = scanner.text.substr(0, kScanLimit);
   size_t i = static_cast<size_t>(std::max(scanner.pos, 0));
   while (i < t.size() && isSvgSeparator(t[i])) ++i;
   scanner.pos = static_cast<int32_t>(i);

@@ -3,14 +3,9 @@
 // a child process of its own (this executable again), which reports the outcome; the parent checks
 // it together with the child's peak memory and processor time.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -20,8 +15,6 @@
 #include "importexport/svgimport.h"
 #include "importexport/xml.h"
 #include "support/testsupport.h"
-
-extern char** environ;
 
 namespace mirsel {
 namespace {
@@ -79,59 +72,22 @@ TEST(SvgHostileChild, RunsOneCase) {
   std::cout << "OUTCOME " << runCase(kind, path) << std::endl;
 }
 
-struct ChildRun {
+struct Outcome {
   std::string outcome;
   long peakMiB = 0;
   double seconds = 0;
 };
 
-ChildRun runChild(const std::string& kind, const std::string& path) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).substr(0, 13) != "ASAN_OPTIONS=") env.emplace_back(*e);
-  env.push_back("MIRSEL_HOSTILE_KIND=" + kind);
-  env.push_back("MIRSEL_HOSTILE_FILE=" + path);
-  // The sanitizer keeps freed memory for a while and would count it as in use; its own guard
-  // ends a child that runs away.
-  env.push_back("ASAN_OPTIONS=quarantine_size_mb=8:hard_rss_limit_mb=3072:detect_leaks=0");
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string self = std::filesystem::read_symlink("/proc/self/exe");
-  std::string filter = "--gtest_filter=SvgHostileChild.RunsOneCase";
-  char* argv[] = {self.data(), filter.data(), nullptr};
-  int fds[2];
-  if (pipe(fds) != 0) return {"no pipe"};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid;
-  int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    return {"could not start"};
-  }
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  ChildRun run;
-  // Processor time rather than the clock on the wall, which other work on the machine stretches.
-  auto secondsOf = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  run.seconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
-  run.peakMiB = usage.ru_maxrss / 1024;
-  size_t at = out.find("OUTCOME ");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos)
-    run.outcome = "child failed (status " + std::to_string(status) + "): " + out.substr(0, 2000);
+Outcome runChild(const std::string& kind, const std::string& path) {
+  testsupport::ChildRun run = testsupport::runSelfAsChild(
+      "SvgHostileChild.RunsOneCase", {"MIRSEL_HOSTILE_KIND=" + kind, "MIRSEL_HOSTILE_FILE=" + path});
+  Outcome out{"", run.peakMiB, run.seconds};
+  size_t at = run.output.find("OUTCOME ");
+  if (!run.exited || at == std::string::npos)
+    out.outcome = "child failed (status " + std::to_string(run.status) + "): " + run.output.substr(0, 2000);
   else
-    run.outcome = out.substr(at + 8, out.find('\n', at) - at - 8);
-  return run;
+    out.outcome = run.output.substr(at + 8, run.output.find('\n', at) - at - 8);
+  return out;
 }
 
 // The texts, made here so that nothing large is committed.
@@ -220,7 +176,7 @@ TEST(SvgHostile, EachGivesAClearResultInBoundedMemoryAndTime) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.name);
     std::string file = dir.str(c.name);
     ASSERT_TRUE(testsupport::writeFile(file, c.make()));
-    ChildRun run = runChild(c.kind, file);
+    Outcome run = runChild(c.kind, file);
     EXPECT_EQ(run.outcome, c.outcome);
     EXPECT_LT(run.peakMiB - baseline, 1024) << "peak " << run.peakMiB << " MiB, baseline " << baseline << " MiB";
     EXPECT_LT(run.seconds, kSecondsAllowed);
