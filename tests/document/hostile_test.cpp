@@ -3,7 +3,6 @@
 // memory guard), which reports the outcome; the parent checks it together with the child's peak
 // memory and time.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -73,30 +72,15 @@ TEST(HostileFileChild, RunsOneCase) {
   const char* kind = std::getenv("MIRSEL_HOSTILE_KIND");
   const char* path = std::getenv("MIRSEL_HOSTILE_FILE");
   if (!kind || !path) GTEST_FAIL() << "runs only as the child of the hostile-file tests";
-  if (!kSanitized) {
-    // Address space well past the limit checked, so that a runaway fails here rather than on the machine.
-    rlimit guard{size_t{4} << 30, size_t{4} << 30};
-    setrlimit(RLIMIT_AS, &guard);
-  }
-  std::cout << "OUTCOME " << runCase(kind, path) << std::endl;
+  testsupport::guardChildAddressSpace();
+  testsupport::reportChildOutcome(runCase(kind, path));
 }
 
-struct ChildRun {
-  std::string outcome;
-  long peakMiB = 0;
-  double seconds = 0;
-};
+using testsupport::ChildRun;
 
 ChildRun runChild(const std::string& kind, const std::string& path) {
-  testsupport::ChildRun child = testsupport::runSelfAsChild(
-      "HostileFileChild.RunsOneCase", {"MIRSEL_HOSTILE_KIND=" + kind, "MIRSEL_HOSTILE_FILE=" + path});
-  ChildRun run{"", child.peakMiB, child.seconds};
-  size_t at = child.output.find("OUTCOME ");
-  if (!child.exited || at == std::string::npos)
-    run.outcome = "child failed (status " + std::to_string(child.status) + "): " + child.output.substr(0, 2000);
-  else
-    run.outcome = child.output.substr(at + 8, child.output.find('\n', at) - at - 8);
-  return run;
+  return testsupport::runSelfAsChild("HostileFileChild.RunsOneCase",
+                                     {"MIRSEL_HOSTILE_KIND=" + kind, "MIRSEL_HOSTILE_FILE=" + path});
 }
 
 class HostileFiles : public ::testing::Test {

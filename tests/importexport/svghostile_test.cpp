@@ -3,7 +3,6 @@
 // a child process of its own (this executable again), which reports the outcome; the parent checks
 // it together with the child's peak memory and processor time.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <functional>
@@ -64,30 +63,13 @@ TEST(SvgHostileChild, RunsOneCase) {
   const char* kind = std::getenv("MIRSEL_HOSTILE_KIND");
   const char* path = std::getenv("MIRSEL_HOSTILE_FILE");
   if (!kind || !path) GTEST_FAIL() << "runs only as the child of the hostile-text tests";
-  if (!kSanitized) {
-    // Address space well past the limit checked, so that a runaway fails here rather than on the machine.
-    rlimit guard{size_t{4} << 30, size_t{4} << 30};
-    setrlimit(RLIMIT_AS, &guard);
-  }
-  std::cout << "OUTCOME " << runCase(kind, path) << std::endl;
+  testsupport::guardChildAddressSpace();
+  testsupport::reportChildOutcome(runCase(kind, path));
 }
 
-struct Outcome {
-  std::string outcome;
-  long peakMiB = 0;
-  double seconds = 0;
-};
-
-Outcome runChild(const std::string& kind, const std::string& path) {
-  testsupport::ChildRun run = testsupport::runSelfAsChild(
-      "SvgHostileChild.RunsOneCase", {"MIRSEL_HOSTILE_KIND=" + kind, "MIRSEL_HOSTILE_FILE=" + path});
-  Outcome out{"", run.peakMiB, run.seconds};
-  size_t at = run.output.find("OUTCOME ");
-  if (!run.exited || at == std::string::npos)
-    out.outcome = "child failed (status " + std::to_string(run.status) + "): " + run.output.substr(0, 2000);
-  else
-    out.outcome = run.output.substr(at + 8, run.output.find('\n', at) - at - 8);
-  return out;
+testsupport::ChildRun runChild(const std::string& kind, const std::string& path) {
+  return testsupport::runSelfAsChild("SvgHostileChild.RunsOneCase",
+                                     {"MIRSEL_HOSTILE_KIND=" + kind, "MIRSEL_HOSTILE_FILE=" + path});
 }
 
 // The texts, made here so that nothing large is committed.
@@ -176,7 +158,7 @@ TEST(SvgHostile, EachGivesAClearResultInBoundedMemoryAndTime) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.name);
     std::string file = dir.str(c.name);
     ASSERT_TRUE(testsupport::writeFile(file, c.make()));
-    Outcome run = runChild(c.kind, file);
+    testsupport::ChildRun run = runChild(c.kind, file);
     EXPECT_EQ(run.outcome, c.outcome);
     EXPECT_LT(run.peakMiB - baseline, 1024) << "peak " << run.peakMiB << " MiB, baseline " << baseline << " MiB";
     EXPECT_LT(run.seconds, kSecondsAllowed);

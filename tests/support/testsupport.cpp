@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -227,7 +228,25 @@ ChildRun runSelfAsChild(const std::string& filter, const std::vector<std::string
   run.seconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
   run.peakMiB = usage.ru_maxrss / 1024;
   run.exited = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+  size_t at = run.output.find("OUTCOME ");
+  if (!run.exited || at == std::string::npos)
+    run.outcome = "child failed (status " + std::to_string(run.status) + "): " + run.output.substr(0, 2000);
+  else
+    run.outcome = run.output.substr(at + 8, run.output.find('\n', at) - at - 8);
   return run;
+}
+
+void guardChildAddressSpace() {
+#if !defined(__SANITIZE_ADDRESS__)
+  rlimit guard{size_t{4} << 30, size_t{4} << 30};
+  setrlimit(RLIMIT_AS, &guard);
+#endif
+}
+
+void reportChildOutcome(const std::string& outcome) {
+  std::string line = "OUTCOME " + outcome + "\n";
+  fwrite(line.data(), 1, line.size(), stdout);
+  fflush(stdout);
 }
 
 }  // namespace mirsel::testsupport
