@@ -3,11 +3,6 @@
 // memory guard), which reports the outcome; the parent checks it together with the child's peak
 // memory and time.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -24,8 +19,6 @@
 #include "document/docjson.h"
 #include "document/mirselfile.h"
 #include "support/testsupport.h"
-
-extern char** environ;
 
 namespace mirsel {
 namespace {
@@ -79,69 +72,15 @@ TEST(HostileFileChild, RunsOneCase) {
   const char* kind = std::getenv("MIRSEL_HOSTILE_KIND");
   const char* path = std::getenv("MIRSEL_HOSTILE_FILE");
   if (!kind || !path) GTEST_FAIL() << "runs only as the child of the hostile-file tests";
-  if (!kSanitized) {
-    // Address space well past the limit checked, so that a runaway fails here rather than on the machine.
-    rlimit guard{size_t{4} << 30, size_t{4} << 30};
-    setrlimit(RLIMIT_AS, &guard);
-  }
-  std::cout << "OUTCOME " << runCase(kind, path) << std::endl;
+  testsupport::guardChildAddressSpace();
+  testsupport::reportChildOutcome(runCase(kind, path));
 }
 
-struct ChildRun {
-  std::string outcome;
-  long peakMiB = 0;
-  double seconds = 0;
-};
+using testsupport::ChildRun;
 
 ChildRun runChild(const std::string& kind, const std::string& path) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).substr(0, 13) != "ASAN_OPTIONS=") env.emplace_back(*e);
-  env.push_back("MIRSEL_HOSTILE_KIND=" + kind);
-  env.push_back("MIRSEL_HOSTILE_FILE=" + path);
-  // The sanitizer keeps freed memory for a while and would count it as in use; its own guard
-  // ends a child that runs away.
-  env.push_back("ASAN_OPTIONS=quarantine_size_mb=8:hard_rss_limit_mb=3072:detect_leaks=0");
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string self = std::filesystem::read_symlink("/proc/self/exe");
-  std::string filter = "--gtest_filter=HostileFileChild.RunsOneCase";
-  char* argv[] = {self.data(), filter.data(), nullptr};
-
-  int fds[2];
-  if (pipe(fds) != 0) return {"no pipe"};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid;
-  int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    return {"could not start"};
-  }
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  ChildRun run;
-  // Processor time rather than the clock on the wall, which other work on the machine stretches.
-  auto secondsOf = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  run.seconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
-  run.peakMiB = usage.ru_maxrss / 1024;
-  size_t at = out.find("OUTCOME ");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos) {
-    run.outcome = "child failed (status " + std::to_string(status) + "): " + out.substr(0, 2000);
-  } else {
-    run.outcome = out.substr(at + 8, out.find('\n', at) - at - 8);
-  }
-  return run;
+  return testsupport::runSelfAsChild("HostileFileChild.RunsOneCase",
+                                     {"MIRSEL_HOSTILE_KIND=" + kind, "MIRSEL_HOSTILE_FILE=" + path});
 }
 
 class HostileFiles : public ::testing::Test {

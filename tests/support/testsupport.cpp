@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +12,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -183,6 +187,66 @@ std::map<std::string, double> askOracle(const std::string& script, const std::st
   double v;
   while (in >> name >> v) answers[name] = v;
   return answers;
+}
+
+ChildRun runSelfAsChild(const std::string& filter, const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).substr(0, 13) != "ASAN_OPTIONS=") env.emplace_back(*e);
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  // The sanitizer keeps freed memory for a while and would count it as in use; its own guard
+  // ends a child that runs away.
+  env.push_back("ASAN_OPTIONS=quarantine_size_mb=8:hard_rss_limit_mb=3072:detect_leaks=0");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  std::string filterArg = "--gtest_filter=" + filter;
+  char* argv[] = {self.data(), filterArg.data(), nullptr};
+  ChildRun run;
+  int fds[2];
+  if (pipe(fds) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid;
+  int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return run;
+  }
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) run.output.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  rusage usage{};
+  wait4(pid, &run.status, 0, &usage);
+  // Processor time rather than the clock on the wall, which other work on the machine stretches.
+  auto secondsOf = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  run.seconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+  run.peakMiB = usage.ru_maxrss / 1024;
+  run.exited = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+  size_t at = run.output.find("OUTCOME ");
+  if (!run.exited || at == std::string::npos)
+    run.outcome = "child failed (status " + std::to_string(run.status) + "): " + run.output.substr(0, 2000);
+  else
+    run.outcome = run.output.substr(at + 8, run.output.find('\n', at) - at - 8);
+  return run;
+}
+
+void guardChildAddressSpace() {
+#if !defined(__SANITIZE_ADDRESS__)
+  rlimit guard{size_t{4} << 30, size_t{4} << 30};
+  setrlimit(RLIMIT_AS, &guard);
+#endif
+}
+
+void reportChildOutcome(const std::string& outcome) {
+  std::string line = "OUTCOME " + outcome + "\n";
+  fwrite(line.data(), 1, line.size(), stdout);
+  fflush(stdout);
 }
 
 }  // namespace mirsel::testsupport

@@ -81,6 +81,28 @@ inline int runTool(const std::vector<std::string>& args, std::string& out) { ret
 std::map<std::string, double> askOracle(const std::string& script, const std::string& mode,
                                         const std::string& question, const std::string& stem);
 
+// One run of this test executable as a child process, for a test that must measure or limit what
+// the work costs: the child runs the tests that `filter` names (a suite named ...Child, which CTest
+// never runs alone) with the extra environment variables, and the parent gets its standard output
+// with the processor time and peak memory it took. Sanitizer options are replaced by ones that keep
+// little freed memory aside, so that the peak counts memory in use.
+struct ChildRun {
+  bool exited = false;  // ended normally with status 0
+  int status = 0;       // as waitpid gives it
+  std::string output;
+  // The line the child gave reportChildOutcome, or "child failed (status N): " and its output.
+  std::string outcome;
+  long peakMiB = 0;
+  double seconds = 0;  // user and system time
+};
+ChildRun runSelfAsChild(const std::string& filter, const std::vector<std::string>& env);
+
+// The child's side: limits its address space (well past what the parent checks, so that a runaway
+// fails in the child rather than on the machine; not under the sanitizers, which reserve more),
+// and prints the line the parent reads as the outcome.
+void guardChildAddressSpace();
+void reportChildOutcome(const std::string& outcome);
+
 // Rounds of a property test: `ci`, over the fixed seeds that every run checks, or `sweep` when
 // MIRSEL_SWEEP is set, as the tests under the CTest label "sweep" run (`ctest -L sweep`). The sweep
 // rounds start with the ci ones, so that the sweep checks every case a normal run checks.

@@ -1,0 +1,176 @@
+// The XML reader: the tree it builds, the references it decodes, and how it reads a text that is
+// not well formed. Hostile texts are in svghostile_test.cpp.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "importexport/xml.h"
+
+namespace mirsel {
+namespace {
+
+// The element children of a node, by index.
+std::vector<const XmlNode*> elementChildren(const XmlDocument& doc, int32_t id) {
+  std::vector<const XmlNode*> out;
+  for (int32_t c = doc.nodes[static_cast<size_t>(id)].firstChild; c >= 0; c = doc.nodes[static_cast<size_t>(c)].nextSibling)
+    if (doc.nodes[static_cast<size_t>(c)].kind == xkElement) out.push_back(&doc.nodes[static_cast<size_t>(c)]);
+  return out;
+}
+
+TEST(Xml, BuildsTheTreeInDocumentOrder) {
+  XmlDocument doc = parseXml(
+      "<?xml version=\"1.0\"?>\n<!-- before -->\n<svg:svg xmlns:svg=\"x\" width='10mm'>\n"
+      "  <g id=\"a\"><path d=\"M0 0\"/>text<![CDATA[<raw> & stuff]]><!-- note --></g>\n"
+      "  <rect/>\n</svg:svg>\n",
+      "svg");
+  EXPECT_TRUE(doc.errors.empty()) << doc.errors[0];
+  ASSERT_GE(doc.root, 0);
+  const XmlNode& root = doc.nodes[static_cast<size_t>(doc.root)];
+  EXPECT_EQ(root.name, "svg:svg");
+  EXPECT_EQ(xmlAttr(root, "width"), "10mm");
+  EXPECT_EQ(xmlAttr(root, "height"), "");
+  EXPECT_FALSE(xmlHasAttr(root, "height"));
+  auto kids = elementChildren(doc, doc.root);
+  ASSERT_EQ(kids.size(), 2u);
+  EXPECT_EQ(kids[0]->name, "g");
+  EXPECT_EQ(kids[1]->name, "rect");
+  // The g holds an element, a text, character data and a comment, in that order.
+  std::vector<XmlKind> kinds;
+  std::vector<std::string> texts;
+  for (int32_t c = kids[0]->firstChild; c >= 0; c = doc.nodes[static_cast<size_t>(c)].nextSibling) {
+    kinds.push_back(doc.nodes[static_cast<size_t>(c)].kind);
+    texts.push_back(doc.nodes[static_cast<size_t>(c)].text);
+  }
+  EXPECT_EQ(kinds, (std::vector<XmlKind>{xkElement, xkText, xkCData, xkComment}));
+  EXPECT_EQ(texts[1], "text");
+  EXPECT_EQ(texts[2], "<raw> & stuff");
+  EXPECT_EQ(texts[3], " note ");
+  EXPECT_EQ(xmlInnerText(doc, doc.root), "text<raw> & stuff");
+  EXPECT_EQ(kids[0]->parent, doc.root);
+}
+
+TEST(Xml, DecodesReferencesAndDeclaredEntities) {
+  struct Case {
+    const char* xml;
+    const char* attr;  // the value of a's attribute v
+    const char* text;  // the inner text of the root
+  } cases[] = {
+      {"<a v=\"&lt;&gt;&amp;&apos;&quot;\">&lt;b&gt;</a>", "<>&'\"", "<b>"},
+      {"<a v=\"&#65;&#x42;&#x20AC;\">&#233;</a>", "AB\xE2\x82\xAC", "\xC3\xA9"},
+      // Line breaks and tabs written in a value are blanks; written as references they stay.
+      {"<a v=\"1\n2\t3&#10;4\">x\r\ny\rz</a>", "1 2 3\n4", "x\ny\nz"},
+      {"<!DOCTYPE a [<!ENTITY ns \"http://w\"><!ENTITY two \"&ns;/&ns;\">]><a v=\"&two;\">&ns;</a>",
+       "http://w/http://w", "http://w"},
+      // An unknown entity and a bare ampersand are read as they stand.
+      {"<a v=\"&nope; a & b\">&nope;</a>", "&nope; a & b", "&nope;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xml);
+    XmlDocument doc = parseXml(c.xml);
+    ASSERT_GE(doc.root, 0);
+    EXPECT_EQ(xmlAttr(doc.nodes[static_cast<size_t>(doc.root)], "v"), c.attr);
+    EXPECT_EQ(xmlInnerText(doc, doc.root), c.text);
+  }
+}
+
+TEST(Xml, FaultsAreListedAndTheTreeIsKept) {
+  struct Case {
+    const char* xml;
+    const char* tree;   // element names depth-first, "/" closing a level
+    const char* error;  // a part of the first message
+  } cases[] = {
+      {"<a><b></a>", "a b / /", "'b' is not closed"},
+      {"<a><b></c></b></a>", "a b / /", "does not match"},
+      {"<a><b>", "a b / /", "not closed at the end"},
+      {"<a x=1 y></a>", "a /", "no quoted value"},
+      {"<a x=\"1\" x=\"2\"/>", "a /", "given twice"},
+      {"<a/><b/>", "a /", "after the root"},
+      {"text only", "", "text before the root"},
+      {"", "", "no root element"},
+      {"<a><!-- open", "a /", "unclosed comment"},
+      {"<a x=\"open", "a /", "unclosed attribute"},
+      {"<a>< b</a>", "a /", "starts no tag"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xml);
+    XmlDocument doc = parseXml(c.xml, "svg");
+    std::string tree;
+    auto walk = [&](auto&& self, int32_t id) -> void {
+      tree += doc.nodes[static_cast<size_t>(id)].name + " ";
+      for (const XmlNode* k : elementChildren(doc, id)) self(self, static_cast<int32_t>(k - doc.nodes.data()));
+      tree += "/ ";
+    };
+    if (doc.root >= 0) walk(walk, doc.root);
+    if (!tree.empty()) tree.pop_back();
+    EXPECT_EQ(tree, c.tree);
+    ASSERT_FALSE(doc.errors.empty());
+    EXPECT_NE(doc.errors[0].find(c.error), std::string::npos) << doc.errors[0];
+    EXPECT_EQ(doc.errors[0].substr(0, 4), "svg(");
+  }
+}
+
+TEST(Xml, MessagesNameLineAndColumn) {
+  XmlDocument doc = parseXml("<a>\n  <b>\n</a>", "svg");
+  ASSERT_FALSE(doc.errors.empty());
+  EXPECT_EQ(doc.errors[0], "svg(3, 1) the element 'b' is not closed");
+}
+
+TEST(Xml, OutsideFilesAreNeverRead) {
+  XmlDocument doc = parseXml(
+      "<!DOCTYPE a SYSTEM \"/etc/passwd\" [<!ENTITY x SYSTEM \"/etc/passwd\"><!ENTITY % p SYSTEM \"/etc/hosts\">"
+      "%p;]><a v=\"&x;\">&x;</a>");
+  ASSERT_GE(doc.root, 0);
+  EXPECT_EQ(xmlAttr(doc.nodes[static_cast<size_t>(doc.root)], "v"), "");
+  EXPECT_EQ(xmlInnerText(doc, doc.root), "");
+  std::string all;
+  for (const std::string& e : doc.errors) all += e + "\n";
+  EXPECT_NE(all.find("outside document type definition is not read"), std::string::npos) << all;
+  EXPECT_NE(all.find("'x' names an outside file"), std::string::npos) << all;
+  EXPECT_NE(all.find("parameter entities are not read"), std::string::npos) << all;
+}
+
+TEST(Xml, DeepNestingIsCutAtTheCap) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "<g id=\"" + std::to_string(i) + "\">";
+  text += "<path/>";
+  for (int i = 0; i < 300; ++i) text += "</g>";
+  text += "";
+  XmlDocument doc = parseXml("<svg>" + text + "<rect/></svg>");
+  int depth = 0;
+  for (int32_t id = doc.root; id >= 0; ++depth) {
+    auto kids = elementChildren(doc, id);
+    id = kids.empty() ? -1 : static_cast<int32_t>(kids[0] - doc.nodes.data());
+  }
+  EXPECT_EQ(depth, kXmlMaxDepth);
+  // The rect after the dropped elements is still read.
+  auto top = elementChildren(doc, doc.root);
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(top[1]->name, "rect");
+  ASSERT_EQ(doc.errors.size(), 1u);
+  EXPECT_NE(doc.errors[0].find("nested deeper than 256"), std::string::npos);
+}
+
+TEST(Xml, TheNodeBudgetEndsTheRead) {
+  std::string text = "<a>";
+  for (int i = 0; i < 100; ++i) text += "<b/>";
+  text += "</a>";
+  XmlBudget budget;
+  budget.nodes = 10;
+  XmlDocument doc = parseXml(text, "xml", budget);
+  EXPECT_EQ(doc.nodes.size(), 10u);
+  ASSERT_FALSE(doc.errors.empty());
+  EXPECT_NE(doc.errors[0].find("more nodes"), std::string::npos);
+}
+
+TEST(Xml, ErrorsStopBeingListedAtTheCap) {
+  std::string text = "<a>";
+  for (int i = 0; i < 1000; ++i) text += "</x>";
+  text += "</a>";
+  XmlDocument doc = parseXml(text);
+  ASSERT_EQ(doc.errors.size(), static_cast<size_t>(kXmlMaxErrors));
+  EXPECT_NE(doc.errors.back().find("too many errors"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mirsel
