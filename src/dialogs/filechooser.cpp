@@ -82,6 +82,21 @@ std::string parentFolder(const std::string& folder) {
   return f.substr(0, slash);
 }
 
+// The channels the picture was stored with (the decoder hands every PNG back as RGBA): 4 for RGBA
+// and for a palette with transparency, fewer for grey, grey with alpha, RGB and an opaque palette;
+// 0 when the bytes hold no PNG header.
+int32_t pngStoredChannels(std::string_view png) {
+  if (png.size() < 33 || png.substr(12, 4) != "IHDR") return 0;
+  switch (static_cast<unsigned char>(png[25])) {
+    case 0: return 1;
+    case 2: return 3;
+    case 3: return png.find("tRNS") != std::string_view::npos ? 4 : 3;
+    case 4: return 2;
+    case 6: return 4;
+    default: return 0;
+  }
+}
+
 // The texture side no GPU we run on refuses; a preview larger than this is skipped.
 constexpr int32_t kMaxPreviewSide = 8192;
 
@@ -313,6 +328,8 @@ const std::vector<GpuTexture>& loadChooserPreviews(const FileChooserState& choos
   const std::vector<SheetPreviewRecord> records = sheetPreviewRecords(path);
   const std::vector<std::string> labels = previewSheetLabels(records);
   for (size_t i = 0; i < records.size(); ++i) {
+    // Only pictures with their own alpha are previews; the others are skipped like damaged ones.
+    if (pngStoredChannels(records[i].png) != 4) continue;
     Image image;
     try {
       image = decodePng(records[i].png);
@@ -379,12 +396,15 @@ void drawPreview(UiContext& ui, const Rect& square, const std::vector<GpuTexture
   if (textures.size() < 2) return;
   const double rh = rowHeight(ui);
   const double y = square.y + square.h + 4 * s;
-  if (iconButtonAt(ui, widgetId(ui, "fileprevsheet"), icChevronLeft, {square.x, y, rh, rh}, "Previous sheet", false,
-                   held.sheet == 0))
-    --held.sheet;
-  if (iconButtonAt(ui, widgetId(ui, "filenextsheet"), icChevronRight, {square.x + square.w - rh, y, rh, rh},
-                   "Next sheet", false, held.sheet + 1 >= int32_t(textures.size())))
-    ++held.sheet;
+  const bool previous = iconButtonAt(ui, widgetId(ui, "fileprevsheet"), icChevronLeft, {square.x, y, rh, rh},
+                                     "Previous sheet", false, held.sheet == 0);
+  noteWidget(ui, "Previous sheet", {square.x, y, rh, rh});
+  const bool next = iconButtonAt(ui, widgetId(ui, "filenextsheet"), icChevronRight,
+                                 {square.x + square.w - rh, y, rh, rh}, "Next sheet", false,
+                                 held.sheet + 1 >= int32_t(textures.size()));
+  noteWidget(ui, "Next sheet", {square.x + square.w - rh, y, rh, rh});
+  if (previous) --held.sheet;
+  if (next) ++held.sheet;
   held.sheet = std::clamp(held.sheet, 0, int32_t(textures.size()) - 1);
   drawLabel(ui, currentSheetLabel(), {square.x + rh, y, square.w - 2 * rh, rh}, ui.theme.textMuted, 0.5, 0, 0);
 }
@@ -486,7 +506,10 @@ std::string fileChooserWindow(AppContext& app) {
     drawFolderRow(ui, chooser);
     listChooserFolder(chooser);
     const double top = layoutCursorY(ui);
-    const double listH = std::max(0.0, content.y + content.h - 78 * s - top);
+    // The bottom block's strip lies below the content rectangle; the list ends 78 pixels above the
+    // strip's bottom, just over the File row.
+    const double bottom = content.y + content.h + chooser.dialog->footerHeight;
+    const double listH = std::max(0.0, bottom - 78 * s - top);
     const std::vector<GpuTexture>& textures = loadChooserPreviews(chooser);
     Rect list{content.x, top, content.w, listH};
     if (!textures.empty()) {
