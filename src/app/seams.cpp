@@ -25,7 +25,7 @@ void sayNotOpenedYet(AppContext& app, const std::string& path) {
 }  // namespace
 
 void defaultCollectDialogResults(AppContext& app) {
-  messageBox(app);
+  drawMessageBox(app);
 }
 
 void defaultRequestOpenProject(AppContext& app, const std::string& path) {

@@ -6,6 +6,7 @@
 #include "actions/lifecycle.h"
 #include "actions/projectfile.h"
 #include "app/actionhooks.h"
+#include "app/dialogsetup.h"
 #include "app/ownwindows.h"
 #include "app/program.h"
 #include "app/seams.h"
@@ -106,6 +107,7 @@ void setFormDefaults(AppContext& app) {
 AppContextRef setupApp(const WindowRef& window) {
   installActionHooks();
   installViewHooks();
+  installDialogs();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

@@ -71,9 +71,8 @@ struct ShellState {
   bool lastFocus = false;
   bool fitViewsPending = false;
   double lastStaleCheck = 0;
-  // The message box's dialog window, and the notice it shows with the hook that runs once the box
-  // was drawn with that notice (see showNotice).
-  std::shared_ptr<DialogState> messageWindow;
+  // The notice the message box shows, with the hook that runs once the box was drawn with that
+  // notice (see showNotice).
   std::string noticeText;
   std::function<void()> noticeShown;
   // The keep-awake request last handed to the window: active, its reason, the "jobAwake" mode.

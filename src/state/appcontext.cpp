@@ -40,13 +40,14 @@ void showMessage(AppContext& app, std::string title, std::string text) {
 }
 
 void askQuestion(AppContext& app, std::string title, std::string text, std::string answerId, std::string first,
-                 std::string second, std::string third) {
+                 std::string second, std::string third, std::string noAnswerId) {
   app.questionTitle = std::move(title);
   app.questionText = std::move(text);
   app.questionAnswerId = std::move(answerId);
   app.questionFirst = std::move(first);
   app.questionSecond = std::move(second);
   app.questionThird = std::move(third);
+  app.questionNoAnswerId = std::move(noAnswerId);
   app.questionDialog.open = true;
   app.questionDialog.setUp = false;
 }

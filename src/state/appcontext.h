@@ -36,6 +36,7 @@ struct ShellState;
 struct ViewsState;
 struct ActionsState;
 struct DesktopThemeQuestion;  // the desktop's light or dark answer on its way (thememode.cpp)
+struct DialogsState;  // the dialogs' own fields (file chooser, boxes), defined by that module
 struct DialogState;  // the UI toolkit's dialog record: the owner object of an extra window
 struct AppContext;
 
@@ -195,6 +196,8 @@ struct AppContext {
   std::string messageTitle, messageText;
   AppDialogState questionDialog;
   std::string questionTitle, questionText, questionFirst, questionSecond, questionThird, questionAnswerId;
+  // What the second button answers; empty when it only closes the question.
+  std::string questionNoAnswerId;
   // The Import and Export Settings dialog's window, and a settings file opened from outside that
   // the dialog takes at its next frame (empty otherwise).
   std::shared_ptr<DialogState> settingsTransferWindow;
@@ -209,6 +212,7 @@ struct AppContext {
   std::shared_ptr<ViewsState> views;
   std::shared_ptr<ActionsState> actions;
   std::shared_ptr<ShellState> shell;
+  std::shared_ptr<DialogsState> dialogs;
 };
 
 using AppContextRef = std::shared_ptr<AppContext>;
@@ -223,9 +227,10 @@ AppContextRef appContext();
 // Replaces the status line; the time is the UI's, unchanged while there is no UI.
 void setStatus(AppContext& app, std::string message);
 void showMessage(AppContext& app, std::string title, std::string text);
-// A question asked while another is open replaces it.
+// A question asked while another is open replaces it. answerId is the first button's answer,
+// noAnswerId the second's (empty: that button only closes the question).
 void askQuestion(AppContext& app, std::string title, std::string text, std::string answerId, std::string first,
-                 std::string second, std::string third = {});
+                 std::string second, std::string third = {}, std::string noAnswerId = {});
 // "TITLE: NAME: MESSAGE" in the status line and "Mirsel can't read NAME: MESSAGE." in the message box.
 void reportFileError(AppContext& app, const std::string& title, const std::string& path,
                      const std::string& message);

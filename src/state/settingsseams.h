@@ -12,9 +12,38 @@ namespace mirsel {
 
 struct AppContext;
 
-// Which chooser the settings dialog opens; the shell hands the chosen path to exportSettingsTo or
-// chooseImportFile.
-enum FilePurpose : uint8_t { fpExportSettings = 0, fpImportSettings = 1 };
+// What the file chooser is open for. The numbers are part of the interface: the handler of a chosen
+// file is picked by them. Numbers not listed are not used.
+enum FilePurpose : uint8_t {
+  fpOpenProject = 0,
+  fpSaveProjectAs = 1,
+  fpImport = 2,
+  fpExportVectors = 3,
+  fpImport3DModel = 4,
+  fpSaveToolpaths = 5,
+  fpSaveImage = 7,
+  fpExportComponent = 8,
+  fpAddToClipart = 9,
+  fpOpenGcode = 10,
+  fpSaveSheetsPdf = 11,
+  fpChooseLogo = 12,
+  fpExportControllerSettings = 13,
+  fpImportControllerSettings = 14,
+  fpSaveJobAtPoint = 15,
+  fpLoadSavedJob = 16,
+  fpInsertImage = 17,
+  fpSaveManualPdf = 18,
+  fpExportPost = 19,
+  fpImportPost = 20,
+  fpExportToolDatabase = 21,
+  fpImportTools = 22,
+  fpExportClipPack = 25,
+  fpSaveCrashReport = 30,
+  fpExportSettings = 31,  // the settings dialog hands the chosen path to exportSettingsTo
+  fpImportSettings = 32,  // ... and to chooseImportFile
+  fpSaveQuotePdf = 33,
+  fpSaveInvoicePdf = 34,
+};
 
 struct SettingsSeams {
   // The user's post-processor folder: "posts" in the configuration folder. (Project commands.)
