@@ -52,6 +52,18 @@ function(mirsel_test_support)
   mirsel_strict_warnings(mirsel_testsupport)
 endfunction()
 
+# The leak suppressions for the system's drivers (tests/support/driverleaks.cpp), compiled once for
+# every program that draws: the DISPLAY modules' tests and the sanitized program.
+function(mirsel_driver_leaks target)
+  if(NOT TARGET mirsel_driverleaks)
+    add_library(mirsel_driverleaks OBJECT ${CMAKE_SOURCE_DIR}/tests/support/driverleaks.cpp)
+    mirsel_strict_warnings(mirsel_driverleaks)
+  endif()
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:mirsel_driverleaks>)
+  # The program's own dlclose (see driverleaks.cpp) reaches the next one through dlsym.
+  target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+endfunction()
+
 # A sanitized program carries tens of megabytes of checker tables full of addresses; as a
 # position-independent executable it relocates all of them at every start (about a tenth of a CPU
 # second per test process). Test programs and the sanitized program are never installed, so they
@@ -211,7 +223,7 @@ function(mirsel_module name)
       # Suites named ...Child hold the side of a test that its parent runs in a child process
       # (under limits, as another user, from another folder); CTest never runs them alone.
       if(M_DISPLAY)
-        target_sources(mirsel_${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/driverleaks.cpp)
+        mirsel_driver_leaks(mirsel_${name}_tests)
       endif()
       mirsel_test_suites(${name} "${M_DISPLAY}")
       mirsel_sweep_test(${name} "${M_DISPLAY}" ${tsrcs})

@@ -1,10 +1,12 @@
 // Linked into every test program that draws (the modules declared with DISPLAY).
 // Mesa, the X libraries and the Wayland keyboard library keep allocations for the life of the
 // process; only theirs are ignored. Closing a display unloads Mesa's driver, whose tables would then
-// show as leaks from an unknown module past these suppressions, so the driver is kept loaded.
+// show as leaks from an unknown module past these suppressions, so the driver is kept loaded once
+// it has been loaded.
 #include <dlfcn.h>
-#include <glob.h>
+#include <link.h>
 
+#include <cstring>
 #include <initializer_list>
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -24,15 +26,25 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-struct KeepDriverLoaded {
-  KeepDriverLoaded() {
-    for (const char* pattern : {"/usr/lib/*/dri/swrast_dri.so", "/usr/lib/*/libgallium*.so"}) {
-      glob_t g{};
-      if (::glob(pattern, 0, nullptr, &g) == 0)
-        for (size_t i = 0; i < g.gl_pathc; ++i) ::dlopen(g.gl_pathv[i], RTLD_LAZY | RTLD_NODELETE);
-      ::globfree(&g);
-    }
-  }
-} keepDriverLoaded;
+bool isMesaDriver(const char* path) {
+  if (path == nullptr) return false;
+  for (const char* part : {"/dri/", "libgallium"})
+    if (std::strstr(path, part) != nullptr) return true;
+  return false;
+}
 
 }  // namespace
+
+// Loading the driver up front (with its LLVM) would cost every test process a third of a CPU
+// second, most of which never draw. Instead, the last close of the driver is held back: the
+// program's own dlclose stands before the C library's (and the sanitizer's), marks a Mesa driver
+// as never to be unloaded, and then closes as asked, so every other library unloads as before.
+extern "C" int dlclose(void* handle) {
+  using Close = int (*)(void*);
+  static const Close next = reinterpret_cast<Close>(::dlsym(RTLD_NEXT, "dlclose"));
+  link_map* map = nullptr;
+  if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr &&
+      isMesaDriver(map->l_name))
+    ::dlopen(map->l_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  return next(handle);
+}
