@@ -22,14 +22,6 @@ int32_t cellCoord(double v, bool up) {
   return int32_t(std::clamp(r, -2147483648.0, 2147483647.0));
 }
 
-int32_t runIndexAt(const StockSim& sim, int32_t move) {
-  for (size_t i = 0; i < sim.toolRuns.size(); ++i) {
-    const SimToolRun& r = sim.toolRuns[i];
-    if (move >= r.firstMove && int64_t(move) < int64_t(r.firstMove) + r.moveCount) return int32_t(i);
-  }
-  return -1;
-}
-
 }  // namespace
 
 void setCuttingColourWrites(const StockSim& sim) { gpuSetColorMask(sim.colourByMove || sim.writeColours); }
@@ -182,7 +174,7 @@ int32_t stepSim(StockSim& sim, int32_t count) {
         beginCutting(sim);
         current = nullptr;
       }
-      int32_t run = runIndexAt(sim, sim.done);
+      int32_t run = simToolIndexAt(sim, sim.done);
       if (run < 0) break;
       const SimToolRun& r = sim.toolRuns[size_t(run)];
       int32_t end = int32_t(std::min<int64_t>(int64_t(r.firstMove) + r.moveCount, total));

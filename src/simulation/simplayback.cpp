@@ -26,10 +26,9 @@ void cutPartialMove(StockSim& sim, int32_t index, double fraction) {
   if (!(sim.moves[size_t(index)].colour[3] >= 0.5f)) return;
   uploadSimMoves(sim);
   if (sim.mark >= 0 && !sim.turned && index >= sim.mark) syncSimAtMark(sim);
-  const SimToolRun* run = nullptr;
-  for (const SimToolRun& r : sim.toolRuns)
-    if (index >= r.firstMove && int64_t(index) < int64_t(r.firstMove) + r.moveCount) run = &r;
-  if (!run) return;
+  int32_t runIndex = simToolIndexAt(sim, index);
+  if (runIndex < 0) return;
+  const SimToolRun* run = &sim.toolRuns[size_t(runIndex)];
   SimMove m = sim.moves[size_t(index)];
   float t = float(std::min(fraction, 1.0));
   for (int k = 0; k < 3; ++k) m.p1[k] = m.p0[k] + t * (m.p1[k] - m.p0[k]);

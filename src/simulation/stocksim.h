@@ -15,6 +15,7 @@
 #include "gpu/gpu.h"
 #include "simulation/heightsurface.h"
 #include "tools/tool.h"
+#include "toolpaths/toolpath.h"
 
 namespace mirsel {
 
@@ -140,6 +141,29 @@ class DrawStateScope {
  private:
   DrawState state_;
 };
+
+// A simulation of part of a parent's stock at its own cell size, continuing its pattern.
+StockSimRef newPatchSim(const StockSim& parent, double originX, double originY, int32_t cols, int32_t rows,
+                        double cell);
+
+// Feeding: one entry per flattened toolpath move.
+struct SimMoveTrace {
+  double fromX = 0, fromY = 0, fromZ = 0;
+  double toX = 0, toY = 0, toZ = 0;
+  int32_t sourceMove = 0;
+  int32_t simMove = -1;  // -1: no simulation move was made for it
+  bool rapid = false;
+};
+std::vector<SimMoveTrace> appendToolpathMoves(StockSim& sim, const ToolpathData& toolpath,
+                                              const std::array<float, 3>& colour);
+void addToolpathToSim(StockSim& sim, const ToolpathData& toolpath, const std::array<float, 3>& colour);
+void returnSimHome(StockSim& sim);
+int32_t simToolIndexAt(const StockSim& sim, int32_t move);
+Tool simToolAt(const StockSim& sim, int32_t move);
+int32_t simToolFirstMove(const StockSim& sim, int32_t run);
+bool simToolUndercuts(const StockSim& sim, int32_t run);
+int32_t simSourceMoveAt(const StockSim& sim, int32_t run, int32_t move);
+int32_t simSourceMovesDone(const StockSim& sim, int32_t run);
 
 // Cutter shapes and the material pattern.
 void setToolUniforms(StockSim& sim, const ToolData& tool);
