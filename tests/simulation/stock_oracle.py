@@ -4,8 +4,11 @@ rules, by brute force rather than the closed forms the GPU program uses.
 
 Usage: stock_oracle.py MODE QUESTION OUT; OUT receives little-endian float32 values, row by row.
   carve: "grid cols rows ox oy cell ztop", "tool kind r tipr half corner", optionally
-         "table n h0 .. h(n-1)" (a form cutter's lowest height at radii i r / (n - 1)), then lines
-         "move x0 y0 z0 x1 y1 z1". Each move is sampled every cell / 8 along its path; every cell
+         "table n h0 .. h(n-1)" (a form cutter's lowest height at radii i r / (n - 1)); for an
+         undercutting cutter (kind 6) also "full rfull n ..." (its whole outline), "open n ..." (the
+         top of its lowest solid part) and "openmax v", used whole on plunges and where that top
+         reaches the stock top, the part reachable from above elsewhere; then lines
+         "move x0 y0 z0 x1 y1 z1". Each move is sampled every cell / 8 along its path and every 0.001 mm in z; every cell
          keeps the lowest height any sample of the cutter reaches over its centre, at most ztop.
   pattern: "grid cols rows cell offx offy", "skin pattern r g b ring contrast amount slate":
          the texel colours (r, g, b as 0..255 floats).
@@ -41,9 +44,26 @@ def profile(tool, d):
     return np.where(inside, h, np.inf)
 
 
+def undercut_profile(tool, d, z, vertical, ztop):
+    r, core, rfull, full, open_, openmax = tool
+    x = np.minimum(d, rfull) / rfull * 63
+    i = np.clip(np.floor(x), 0, 62).astype(int)
+    fullv = full[i] + (full[i + 1] - full[i]) * (x - i)
+    inside = d <= rfull + 1e-12
+    if vertical:
+        return np.where(inside, fullv, np.inf)
+    corev = np.interp(np.minimum(d, r), np.arange(64) * r / 63, core)
+    if z is None:
+        return np.where(d <= r + 1e-12, corev, np.inf)
+    reaches = z + np.minimum(open_[i], open_[i + 1]) >= ztop - 1e-3
+    res = np.where(d > r, np.where(reaches, fullv, np.inf), np.where(reaches, np.minimum(corev, fullv), corev))
+    return np.where(inside, res, np.inf)
+
+
 def carve(lines, out):
     tool = None
     table = None
+    full = None
     moves = []
     for line in lines:
         f = line.split()
@@ -56,16 +76,27 @@ def carve(lines, out):
             tool = [int(f[1])] + [float(v) for v in f[2:6]]
         elif f[0] == "table":
             table = np.array([float(v) for v in f[2:]])
+        elif f[0] == "full":
+            rfull = float(f[1])
+            full = np.array([float(v) for v in f[3:]])
+        elif f[0] == "open":
+            open_ = np.array([float(v) for v in f[2:]])
+        elif f[0] == "openmax":
+            openmax = float(f[1])
         elif f[0] == "move":
             moves.append([float(v) for v in f[1:7]])
+    undercut = tool[0] == 6
     tool = tuple(tool + [table])
     r = tool[1]
+    if undercut:
+        under = (r, table, rfull, full, open_, openmax)
+        r = rfull
     heights = np.full((rows, cols), ztop)
     xs = ox + (np.arange(cols) + 0.5) * cell
     ys = oy + (np.arange(rows) + 0.5) * cell
     for x0, y0, z0, x1, y1, z1 in moves:
         length = np.hypot(x1 - x0, y1 - y0)
-        n = max(2, int(np.ceil(length / (cell / 8))) + 1)
+        n = max(2, int(np.ceil(max(length / (cell / 8), abs(z1 - z0) / 1e-3))) + 1)
         c0 = max(0, int(np.floor((min(x0, x1) - r - ox) / cell)) - 1)
         c1 = min(cols, int(np.ceil((max(x0, x1) + r - ox) / cell)) + 2)
         r0 = max(0, int(np.floor((min(y0, y1) - r - oy) / cell)) - 1)
@@ -74,9 +105,16 @@ def carve(lines, out):
             continue
         gx, gy = np.meshgrid(xs[c0:c1], ys[r0:r1])
         best = heights[r0:r1, c0:c1].copy()
+        vertical = length * length < 1e-12
+        wide = undercut and not vertical and max(z0, z1) + openmax >= ztop - 1e-3
         for t in np.linspace(0, 1, n):
             cx, cy, cz = x0 + t * (x1 - x0), y0 + t * (y1 - y0), z0 + t * (z1 - z0)
-            best = np.minimum(best, cz + profile(tool, np.hypot(gx - cx, gy - cy)))
+            d = np.hypot(gx - cx, gy - cy)
+            if undercut:
+                h = undercut_profile(under, d, cz if wide else None, vertical, ztop)
+            else:
+                h = profile(tool, d)
+            best = np.minimum(best, cz + h)
         heights[r0:r1, c0:c1] = best
     heights.astype("<f4").tofile(out)
 

@@ -16,6 +16,7 @@
 #include "simulation/stocksim.h"
 #include "support/testsupport.h"
 #include "tools/cutter.h"
+#include "tools/formtool.h"
 #include "tools/material.h"
 
 namespace mirsel {
@@ -191,11 +192,28 @@ std::string carveQuestion(const StockSim& sim, const CarveCase& c, double r, con
                   " " + num(sim.originY) + " " + num(sim.cell) + " " + num(sim.zTop) + "\n";
   q += "tool " + std::to_string(c.kind) + " " + num(r) + " " + num(t.tipDiameter / 2) + " " +
        num(toolHalfAngle(t)) + " " + num(t.cornerRadius) + "\n";
+  auto finite = [&](double h) { return std::isfinite(h) ? h : std::max(profileHeight(t), 0.01); };
   if (c.kind == 5) {
     // The form cutter's outline as the tool model gives it, at the radii the program samples.
     q += "table 64";
-    for (int i = 0; i < 64; ++i) q += " " + num(toolHeightAt(t, i * r / 63));
+    for (int i = 0; i < 64; ++i) q += " " + num(finite(toolHeightAt(t, i * r / 63)));
     q += "\n";
+  }
+  if (c.kind == 6) {
+    // An undercutting cutter: what a move from above reaches, its whole outline, and the top of
+    // its lowest solid part, as the tool model gives them.
+    q += "table 64";
+    for (int i = 0; i < 64; ++i) q += " " + num(finite(toolColumnBaseAt(t, i * r / 63)));
+    double rFull = toolRadius(t), openMax = -1e30;
+    q += "\nfull " + num(rFull) + " 64";
+    for (int i = 0; i < 64; ++i) q += " " + num(finite(toolHeightAt(t, i * rFull / 63)));
+    q += "\nopen 64";
+    for (int i = 0; i < 64; ++i) {
+      double top = toolFirstSolidTopAt(t, i * rFull / 63);
+      if (top < 500000) openMax = std::max(openMax, top);
+      q += " " + num(top >= 500000 ? 1e6 : (std::isinf(top) ? -1e30 : top));
+    }
+    q += "\nopenmax " + num(openMax) + "\n";
   }
   for (const SimMove& m : moves)
     q += "move " + num(m.p0[0]) + " " + num(m.p0[1]) + " " + num(m.p0[2]) + " " + num(m.p1[0]) + " " +
@@ -207,6 +225,14 @@ TEST_F(StockGl, CuttersAgainstTheCarvingReference) {
   Tool form = makeTool(tkFormTool, 8);
   setFormProfile(*form, {{0, 0}, {1.5, 0.2}, {2.5, 1.2}, {4, 1.5}, {4, 10}});
   Tool laser = makeTool(tkLaser, 0.1);
+  Tool tslot = makeTool(tkFormTool, 10);
+  setFormProfile(*tslot, {{0, 0}, {5, 0}, {5, 2}, {2, 2}, {2, 20}});
+  Tool thread = makeTool(tkThreadMill, 8);
+  thread->threadPitch = 1.5;
+  thread->threadTeeth = 2;
+  thread->fluteLength = 6;
+  ASSERT_TRUE(formToolUndercuts(*tslot));
+  ASSERT_TRUE(formToolUndercuts(*thread));
   std::vector<CarveCase> cases = {
       {"flat", makeTool(tkEndMill, 6), 0},
       {"ball", makeTool(tkBallNose, 6), 1},
@@ -215,6 +241,8 @@ TEST_F(StockGl, CuttersAgainstTheCarvingReference) {
       {"radiused", makeTool(tkRadiusedEndMill, 8, 0, 0, 1.5), 4},
       {"form profile", form, 5},
       {"laser", laser, 0},
+      {"T-slot", tslot, 6},
+      {"thread mill", thread, 6},
   };
   // Level, ramping, plunging and an arc cut into straight pieces.
   std::vector<SimMove> moves = {cutMove(8, 10.1, 17, 56, 10.1, 17), cutMove(8, 25, 19, 56, 38, 14),
@@ -225,16 +253,29 @@ TEST_F(StockGl, CuttersAgainstTheCarvingReference) {
     moves.push_back(cutMove(cx + rad * std::cos(a0), cy + rad * std::sin(a0), 16 - 0.05 * i,
                             cx + rad * std::cos(a1), cy + rad * std::sin(a1), 16 - 0.05 * (i + 1)));
   }
+  // An undercutting cutter plunges with its whole width, cuts a buried slot (and the ramping arc)
+  // with what reaches it from above, and level slots whose lower part reaches the top with its whole
+  // width.
+  std::vector<SimMove> undercutMoves = {cutMove(12, 12, 20, 12, 12, 14), cutMove(12, 12, 14, 50, 14, 14),
+                                        cutMove(10, 40, 18.6, 54, 44, 18.6), cutMove(30, 55, 18.9, 30, 60, 18.9)};
+  undercutMoves.insert(undercutMoves.end(), moves.begin() + 3, moves.end());
   const double tol = 1e-4 * (kTop - kBottom);
   for (const CarveCase& c : cases) {
     SCOPED_TRACE(c.name);
     clearSimJob(*sim);
     resetStock(*sim);
-    addRun(*sim, c.tool, moves);
-    EXPECT_EQ(stepSim(*sim, -1), int32_t(moves.size()));
+    const std::vector<SimMove>& job = c.kind == 6 ? undercutMoves : moves;
+    addRun(*sim, c.tool, job);
+    EXPECT_EQ(stepSim(*sim, -1), int32_t(job.size()));
     std::vector<float> got = readStockHeights(*sim);
     double r = c.tool->kind == tkLaser ? std::max(toolRadius(*c.tool), 0.75 * sim->cell) : toolRadius(*c.tool);
-    std::vector<float> ref = runOracle("carve", carveQuestion(*sim, c, r, moves), got.size());
+    if (c.kind == 6) {
+      double reach = 0;
+      for (int i = 0; i <= 256; ++i)
+        if (std::isfinite(toolColumnBaseAt(*c.tool, i * r / 256))) reach = i * r / 256;
+      r = std::max(reach, sim->cell / 2);
+    }
+    std::vector<float> ref = runOracle("carve", carveQuestion(*sim, c, r, job), got.size());
     int bad = 0, cut = 0;
     for (int32_t row = 0; row < sim->rows; ++row) {
       for (int32_t col = 0; col < sim->cols; ++col) {
