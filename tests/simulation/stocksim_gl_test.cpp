@@ -564,3 +564,98 @@ TEST_F(StockGl, MaterialPatternAgainstNumpy) {
 
 }  // namespace
 }  // namespace mirsel
+
+namespace mirsel {
+namespace {
+
+TEST_F(StockGl, StepCountsSnapshotsAndTravels) {
+  std::vector<SimMove> travels;
+  for (int i = 0; i < 10; ++i) travels.push_back(cutMove(10 + i, 10, -5, 11 + i, 30, -5, 0));
+  addRun(*sim, makeTool(tkEndMill, 6), travels);
+  EXPECT_EQ(stepSim(*sim, 0), 0);
+  EXPECT_TRUE(sim->movesUploaded);
+  EXPECT_EQ(stepSim(*sim, -1), 10);
+  EXPECT_EQ(sim->done, 10);
+  for (float z : readStockHeights(*sim)) ASSERT_EQ(z, float(kTop));
+
+  clearSimJob(*sim);
+  addRun(*sim, makeTool(tkEndMill, 6), zigzag(64));
+  uploadSimMoves(*sim);
+  EXPECT_EQ(sim->snapshotInterval, 0);
+  clearSimJob(*sim);
+  addRun(*sim, makeTool(tkEndMill, 6), zigzag(65));
+  uploadSimMoves(*sim);
+  EXPECT_EQ(sim->snapshotInterval, 65 / (sim->maxSnapshots + 1) + 1);
+  resetStock(*sim);
+  EXPECT_EQ(stepSim(*sim, 0), 0);  // cuts nothing, but one snapshot slot is ready
+  EXPECT_EQ(sim->snapshots.size(), 1u);
+  EXPECT_EQ(freeSnapshotSlots(*sim), 1);
+}
+
+TEST_F(StockGl, AWideShankRubsRed) {
+  Tool tool = makeTool(tkEndMill, 3);
+  tool->shankDiameter = 6;
+  tool->fluteLength = 5;
+  sim->checkShank = true;
+  addRun(*sim, tool, {cutMove(10, 32.125, 10, 50, 32.125, 10)});
+  stepSim(*sim, -1);
+  std::vector<float> h = readStockHeights(*sim);
+  std::vector<uint8_t> c = readStockColours(*sim);
+  int32_t col = 120;
+  for (int32_t row = 100; row < 160; ++row) {
+    double d = std::fabs((row + 0.5) * sim->cell - 32.125);
+    size_t k = size_t(row) * sim->cols + col;
+    if (d <= 1.4) {
+      EXPECT_NEAR(h[k], 10, 1e-4) << row;
+    } else if (d > 1.6 && d < 2.9) {
+      EXPECT_NEAR(h[k], 15, 1e-4) << row;  // under the shank, which stands 5 mm above the tip
+      EXPECT_EQ(c[k * 4], 230) << row;
+      EXPECT_EQ(c[k * 4 + 1], 31) << row;
+    } else if (d > 3.1) {
+      EXPECT_EQ(h[k], float(kTop)) << row;
+    }
+  }
+}
+
+TEST_F(StockGl, PatternDrawnOnceContinuedByPatchesAndMirroredWhenTurned) {
+  drawMaterialPattern(*sim);
+  GpuTexture first = sim->patternTex;
+  drawMaterialPattern(*sim);
+  EXPECT_EQ(sim->patternTex, first);
+  setSimMaterial(*sim, 0);
+  EXPECT_EQ(sim->patternTex, first);  // the same skin: nothing
+  setSimMaterial(*sim, msOak);
+  EXPECT_FALSE(sim->patternTex);
+
+  StockSimRef parent = newStockSim(0, 0, 256, 64, kBottom, kTop, 512);
+  setSimMaterial(*parent, msWalnut);
+  ASSERT_DOUBLE_EQ(parent->cell, 0.5);
+  StockSimRef patch = newPatchSim(*parent, 100, 0, 64, 64, 0.5);
+  EXPECT_EQ(patch->material, msWalnut);
+  std::vector<uint8_t> whole = readPatternColours(*parent), part = readPatternColours(*patch);
+  for (int32_t row = 0; row < 64; ++row)
+    for (int32_t col = 0; col < 64; ++col)
+      for (int k = 0; k < 4; ++k)
+        ASSERT_EQ(part[(size_t(row) * 64 + col) * 4 + k], whole[(size_t(row) * parent->cols + 200 + col) * 4 + k]);
+  releaseSimGpu(*patch);
+  releaseSimGpu(*parent);
+
+  for (bool flip : {true, false}) {
+    setSimMaterial(*sim, msPine);
+    std::vector<uint8_t> pattern = readPatternColours(*sim);
+    sim->flipHorizontal = flip;
+    sim->turned = true;
+    stockPatternTexture(*sim);
+    std::vector<uint8_t> turned(pattern.size());
+    gpuReadTargetPixels(sim->turnedPatternTarget, 0, 0, sim->cols, sim->rows, turned.data());
+    for (int64_t k = 0; k < int64_t(sim->cols) * sim->rows; k += 97) {
+      size_t j = size_t(turnedCellIndex(sim->cols, sim->rows, flip, k));
+      ASSERT_TRUE(std::equal(&pattern[size_t(k) * 4], &pattern[size_t(k) * 4 + 4], &turned[j * 4])) << flip << " " << k;
+    }
+    sim->turned = false;
+    setSimMaterial(*sim, msOak);
+  }
+}
+
+}  // namespace
+}  // namespace mirsel
