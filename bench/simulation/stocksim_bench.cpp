@@ -191,8 +191,9 @@ void BM_SnapshotAndReadBack(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_StepSim)->ArgsProduct({{0, 1, 2}, {2000, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PeerHeightMap)->ArgsProduct({{0, 1, 2}, {2000, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SnapshotAndReadBack)->ArgsProduct({{2000, 4096}, {0, 1}})->Unit(benchmark::kMillisecond);
+// Rates over the wall clock: the GPU's work is on other threads (llvmpipe) or another device.
+BENCHMARK(BM_StepSim)->ArgsProduct({{0, 1, 2}, {2000, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PeerHeightMap)->ArgsProduct({{0, 1, 2}, {2000, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SnapshotAndReadBack)->ArgsProduct({{2000, 4096}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
