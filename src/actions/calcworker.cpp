@@ -303,6 +303,17 @@ CalcWorkerHooks defaultCalcWorkerHooks() {
   return h;
 }
 
+CalcWorkerState::~CalcWorkerState() {
+  if (!thread.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(calcMutex);
+    quit.exchange(true);
+    setOpStop(true);
+  }
+  calcCond.notify_all();
+  thread.join();
+}
+
 CalcWorkerState& calcWorkerState() {
   static CalcWorkerState state;
   return state;

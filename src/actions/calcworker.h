@@ -46,6 +46,8 @@ struct CalcWorkerHooks {
 CalcWorkerHooks defaultCalcWorkerHooks();
 
 struct CalcWorkerState {
+  // A worker still running when the process ends is stopped and joined here.
+  ~CalcWorkerState();
   std::mutex calcMutex;
   std::condition_variable calcCond;
   std::thread thread;

@@ -232,6 +232,8 @@ class ModelImportWorker : public WorkerTest {
   ModelImportResult importModel(const std::string& path, const std::string& key = "k") {
     ModelImportRequest r = baseRequest();
     r.path = path;
+    r.fitWidth = 8;  // the cache is under test here, not the rasteriser
+    r.reliefCell = 2;
     r.key = key;
     r.preview = true;
     postModelRequest(r);
