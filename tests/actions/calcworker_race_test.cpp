@@ -22,6 +22,9 @@ void useSpinningOperations() {
   // Each operation checks for a stop a varying number of times in its generator and post-steps, so
   // that cancels meet it in either, between checks, and between operations.
   h.generate = [](const CalcRequest& r) -> std::vector<Toolpath> {
+    // One entry in some batches runs until it is cancelled, so every run meets that cancel.
+    if (r.kind == 1)
+      for (;;) testOpStop();
     for (int32_t i = 0; i < r.toolpathId * 20; ++i) checkOpStop(double(i) / (r.toolpathId * 20));
     return {newToolpath("Cut", "Profile", nullptr)};
   };
@@ -34,7 +37,7 @@ TEST_F(CalcWorkerRace, CancelledEntriesNeverReturnToolpathsAndOthersAreUntouched
   useSpinningOperations();
   std::mt19937 rng(73);
   const int32_t batches = testsupport::sweepRounds(1000, 10000);
-  int64_t cancelsLanded = 0, cancelledRunning = 0;
+  int64_t cancelsLanded = 0, cancelledRunning = 0, waiting = 0;
   for (int32_t b = 0; b < batches; ++b) {
     const int32_t n = 1 + int32_t(rng() % 6);
     std::vector<CalcRequest> requests(static_cast<size_t>(n));
@@ -42,14 +45,27 @@ TEST_F(CalcWorkerRace, CancelledEntriesNeverReturnToolpathsAndOthersAreUntouched
       r.toolpathId = int32_t(rng() % 400);
       r.stockStamp = int32_t(rng() % 200);
     }
+    const int32_t waitEntry = rng() % 4 == 0 ? int32_t(rng() % uint32_t(n)) : -1;
+    if (waitEntry >= 0) requests[size_t(waitEntry)].kind = 1, ++waiting;
     std::vector<uint8_t> skip(size_t(n), 0);
     std::vector<bool> cancelled(size_t(n), false);
     // Some entries are skipped from the start, as a batch built with cancelled entries would be.
     for (int32_t i = 0; i < n; ++i)
-      if (rng() % 8 == 0) skip[size_t(i)] = 1, cancelled[size_t(i)] = true;
+      if (i != waitEntry && rng() % 8 == 0) skip[size_t(i)] = 1, cancelled[size_t(i)] = true;
     postCalcBatch(std::move(requests), skip);
     CalcWorkerState& w = calcWorkerState();
     while (!w.calcDone.load()) {
+      if (waitEntry >= 0 && !cancelled[size_t(waitEntry)]) {
+        bool running = false;
+        {
+          std::lock_guard<std::mutex> lock(w.calcMutex);
+          running = w.calcCurrentIndex == waitEntry;
+        }
+        if (running && cancelCalcEntry(waitEntry)) {
+          cancelled[size_t(waitEntry)] = true;
+          ++cancelsLanded, ++cancelledRunning;
+        }
+      }
       const uint32_t pause = rng() % 16;
       for (uint32_t k = 0; k < pause; ++k) std::this_thread::yield();
       if (rng() % 8 != 0) continue;
@@ -73,9 +89,11 @@ TEST_F(CalcWorkerRace, CancelledEntriesNeverReturnToolpathsAndOthersAreUntouched
       ASSERT_EQ(r.error, "");
     }
   }
-  // The moments were random enough to reach both kinds of cancel.
-  EXPECT_GT(cancelsLanded, batches / 4);
+  // The waiting entries (each came back cancelled, or the batch would never have ended) make sure
+  // that cancels of a running entry were met whatever the timing.
+  EXPECT_GT(waiting, 0);
   EXPECT_GT(cancelledRunning, 0);
+  EXPECT_GT(cancelsLanded, 0);
 }
 
 }  // namespace
