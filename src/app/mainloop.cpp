@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "actions/actionsstate.h"
+#include "actions/calcworker.h"
 #include "app/frame.h"
 #include "app/ownwindows.h"
 #include "app/program.h"
@@ -95,7 +96,7 @@ void openCommandLineFiles(AppContext& app) {
   std::vector<std::string> files = candidateFiles(programArguments());
   if (files.empty()) return;
   if (isProjectPath(files.front()))
-    seams::actions().requestOpenProject(app, files.front());
+    requestOpenProject(app, files.front(), "", false);
   else
     seams::importExport().importFiles(app, files);
 }
@@ -325,6 +326,7 @@ void runPass(AppContext& app, MainLoopState& loop) {
 }
 
 void runQuitSequence(AppContext& app, MainLoopState& loop) {
+  stopCalcWorker();
   closeAllOwnWindows(app);
   seams::help().waitForManualPdf(app);
   if (machineConnected(app) || seams::machine().machineConnecting(app))

@@ -28,10 +28,6 @@ void defaultCollectDialogResults(AppContext& app) {
   drawMessageBox(app);
 }
 
-void defaultRequestOpenProject(AppContext& app, const std::string& path) {
-  sayNotOpenedYet(app, path);
-}
-
 bool defaultImportFiles(AppContext& app, const std::vector<std::string>& paths) {
   for (const std::string& path : paths) sayNotOpenedYet(app, path);
   return false;

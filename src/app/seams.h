@@ -40,7 +40,6 @@ void defaultOwnWindowCloseRequested(AppContext& app, OwnWindow& own);
 void defaultRequestClose(AppContext& app, const std::string& reason);
 bool defaultRecordCaughtError(AppContext& app, const std::string& message);
 void defaultCollectDialogResults(AppContext& app);
-void defaultRequestOpenProject(AppContext& app, const std::string& path);
 bool defaultImportFiles(AppContext& app, const std::vector<std::string>& paths);
 bool defaultDesktopThemeReadable(AppContext& app);
 
@@ -150,8 +149,6 @@ struct Actions {
   // The lost-device handler saves what can be saved; the text is added to the user's message
   // (nothing to add yet).
   Answer onGpuLost = noAnswer;
-  // Until the project commands open it, a project given to the program says it was not opened.
-  std::function<void(AppContext&, const std::string& path)> requestOpenProject = defaultRequestOpenProject;
   // Per-frame bookkeeping of forms, and the Preview simulation.
   Step clearStaleFormPicks = nothing;
   Step resetPreviewSimulation = nothing;

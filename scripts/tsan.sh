@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the project commands' tests under ThreadSanitizer (no AddressSanitizer: the two cannot be
+# combined) into build/tsan and runs the calculation worker's stress and race tests. By hand, not
+# CI: a run takes minutes. Extra arguments go to the test program (e.g. a wider --gtest_filter).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD/..}" CCACHE_NOHASHDIR=1
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRSEL_SANITIZE=OFF -DMIRSEL_UNITY=ON \
+  -DMIRSEL_BENCH=OFF -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1 -g1" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+ninja -C build/tsan -j "${JOBS:-3}" mirsel_actions_tests
+mkdir -p build/tsan/testtmp
+start=$(date +%s)
+MIRSEL_TEST_TMP="$PWD/build/tsan/testtmp" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+  build/tsan/src/actions/mirsel_actions_tests \
+  --gtest_filter='CalcWorker*:ModelImportWorker*:StopCalcWorker*:RequestOpenProject*' "$@"
+echo "tsan: no report; the worker tests ran $(( $(date +%s) - start )) s"
