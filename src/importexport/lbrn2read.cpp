@@ -291,6 +291,7 @@ std::vector<Path> buildLbPaths(const std::vector<LbVert>& verts, const std::vect
   const auto count = static_cast<int64_t>(verts.size());
   if (prims.empty()) {
     Path p = newPath(false);
+    p.verts.reserve(verts.size());
     moveTo(p, verts[0].p.x, verts[0].p.y);
     for (size_t i = 1; i < verts.size(); ++i) lineTo(p, verts[i].p.x, verts[i].p.y);
     out.push_back(std::move(p));
