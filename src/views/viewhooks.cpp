@@ -27,6 +27,7 @@ ViewHooks defaultViewHooks() {
   h.componentSelectedAfterObject = [](const AppContext&) { return false; };
   h.alignTarget = [](const AppContext&) { return int32_t(1); };
   h.tiltFadeLine = [](const AppContext&) { return TiltFadeLine{}; };
+  h.formEditModes = [](const AppContext&) { return FormEditModes{}; };
   return h;
 }
 
