@@ -207,6 +207,24 @@ void clearBitmapTextures() {
   textureCache().refused.clear();
 }
 
+void drawAngleGuides(AppContext& app, Canvas& canvas) {
+  const ViewsState& v = viewsOf(app);
+  if (!v.angleGuide.shown) return;
+  const ViewXform x = viewXformOf(app);
+  const Vec2 s = worldToScreen2D(x, v.angleGuide.origin);
+  const double reach = 1.5 * (x.rect.w + x.rect.h);
+  double a = std::fmod(v.angleGuide.angle, M_PI);
+  a = std::fmod(a + M_PI, M_PI);
+  for (int i = 0; i < 4; ++i) {
+    const double theta = i * M_PI / 4;
+    const double d = std::abs(theta - a);
+    const bool current = d < 0.001 || std::abs(d - M_PI) < 0.001;
+    const Vec2 u{std::cos(theta), -std::sin(theta)};
+    drawDashedLine(canvas, s.x - reach * u.x, s.y - reach * u.y, s.x + reach * u.x, s.y + reach * u.y, 1,
+                   {1.0f, 45 / 255.0f, 149 / 255.0f, current ? 0.95f : 0.3f}, 6, 4);
+  }
+}
+
 void zoomViewAbout(AppContext& app, double px, double py, double factor) {
   ViewsState& v = viewsOf(app);
   const double z = v.viewZoom;

@@ -46,6 +46,10 @@ using BitmapUpload = std::function<GpuTexture(const BitmapData&)>;
 void setBitmapUpload(BitmapUpload upload);  // null puts back the GPU upload
 void clearBitmapTextures();
 
+// While a drag is held to 45 degrees: dashed lines through the anchor in the four directions, the
+// one in use stronger.
+void drawAngleGuides(AppContext& app, Canvas& canvas);
+
 // Zooms by factor about the screen point (px, py), which keeps showing the same design point.
 void zoomViewAbout(AppContext& app, double px, double py, double factor);
 

@@ -175,6 +175,46 @@ TEST_F(ViewDrawing2DTest, ZoomAboutAPointStopsAtTheLimits) {
   }
 }
 
+TEST_F(ViewDrawing2DTest, AngleGuidesMarkTheDirectionInUse) {
+  drawAngleGuides(app, canvas);
+  EXPECT_TRUE(canvas.vertices.empty());  // not shown
+  struct Case {
+    const char* what;
+    double angle;
+    int current;  // which of 0, 45, 90, 135 degrees is drawn strong; -1 none
+  };
+  const std::vector<Case> cases = {
+      {"along x", 0, 0},
+      {"45 degrees", M_PI / 4, 1},
+      {"the opposite way round wraps to the same line", M_PI / 4 + M_PI, 1},
+      {"negative angles too", -M_PI / 4, 3},
+      {"just short of pi is the x axis", M_PI - 0.0005, 0},
+      {"between the lines", 0.3, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    views().angleGuide = {true, {10, 5}, 0, c.angle};
+    Canvas cv;
+    beginCanvas(cv, 800, 600);
+    drawAngleGuides(app, cv);
+    // Every dash piece points along its line; the strong ones at alpha 0.95.
+    int strong[4] = {0, 0, 0, 0}, faint = 0;
+    for (const Piece& p : pieces(cv)) {
+      const double dir = std::fmod(std::atan2(-(p.b.y - p.a.y), p.b.x - p.a.x) + 2 * M_PI, M_PI);
+      const int line = int(std::lround(dir / (M_PI / 4))) % 4;
+      bool isStrong = false;
+      for (const CanvasVertex& v : cv.vertices)
+        if (v.p[0] == p.a.x && v.p[1] == p.a.y && v.p[2] == p.b.x && v.p[3] == p.b.y) isStrong = v.a > 200;
+      if (isStrong)
+        ++strong[line];
+      else
+        ++faint;
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(strong[i] > 0, i == c.current) << i;
+    EXPECT_GT(faint, 0);
+  }
+}
+
 DocObject addBitmap(DocumentData& doc, int32_t id, int32_t w = 2, int32_t h = 2) {
   auto o = std::make_shared<DocObjectData>();
   o->kind = okBitmap;
