@@ -32,6 +32,7 @@ ViewHooks defaultViewHooks() {
   h.editTextObject = [](AppContext&, const DocObject&) {};
   h.finishTextEdit = [](AppContext&) {};
   h.textToolEditor = [](AppContext& app) -> TextEditor& { return rawTextToolEditor(app); };
+  h.formEditModes = [](const AppContext&) { return FormEditModes{}; };
   return h;
 }
 

@@ -22,6 +22,14 @@ struct TiltFadeLine {
   Vec2 p1, p2;
 };
 
+// Which of its items the open form lets the user edit on the view.
+struct FormEditModes {
+  bool tabs = false;       // Profile and Laser Cut
+  bool leads = false;      // Profile
+  bool corners = false;    // Moulding
+  bool crossings = false;  // Rope
+};
+
 struct ViewHooks {
   // Tells the views and the toolpaths that vectors changed. Default: nothing.
   std::function<void(AppContext&)> markVectorsChanged;
@@ -64,6 +72,9 @@ struct ViewHooks {
   std::function<void(AppContext&, const DocObject& object)> editTextObject;
   std::function<void(AppContext&)> finishTextEdit;
   std::function<TextEditor&(AppContext&)> textToolEditor;
+  // What the open form is editing on the view: a press there belongs to the form, not the view.
+  // Default: nothing.
+  std::function<FormEditModes(const AppContext&)> formEditModes;
 };
 
 // The hooks in force; each starts with its default.
