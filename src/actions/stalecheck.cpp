@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "actions/actions_internal.h"
 #include "actions/actionsstate.h"
 #include "actions/calcrequest.h"
 #include "actions/hashing.h"
@@ -31,12 +32,8 @@ std::vector<ReliefHashEntry>& reliefHashCache() {
   return cache;
 }
 
-bool is3dKind(const std::string& opKind) {
-  return opKind == "3D Roughing" || opKind == "3D Finishing";
-}
-
 bool takesModelTabs(const std::string& opKind) {
-  return opKind == "Pocket" || opKind == "Profile" || is3dKind(opKind);
+  return opKind == "Pocket" || opKind == "Profile" || actions_detail::is3dOpKind(opKind);
 }
 
 void mixFloat(uint32_t& h, double x) {
@@ -118,7 +115,7 @@ void mixModelTabs(AppContext& app, const ToolpathData& tp, uint32_t& h) {
 
 void mixModel(AppContext& app, const ToolpathData& tp, uint32_t& h) {
   ActionsState& st = actionsOf(app);
-  if (!is3dKind(tp.opKind) || !st.activeRelief) return;
+  if (!actions_detail::is3dOpKind(tp.opKind) || !st.activeRelief) return;
   ReliefPtr relief = app.document->job.doubleSided ? reliefOfSide(app, tp.side) : st.activeRelief;
   if (!relief) return;
   h = mixHash(h, static_cast<uint32_t>(reliefHash(relief)));
@@ -272,10 +269,10 @@ void markStaleToolpaths(AppContext& app) {
   // A composite about to be rebuilt would be hashed for nothing and flag every 3D toolpath.
   if (relief && relief->dirty)
     for (const Toolpath& tp : doc.toolpaths)
-      if (is3dKind(tp->opKind)) return;
+      if (actions_detail::is3dOpKind(tp->opKind)) return;
   for (const Toolpath& tp : doc.toolpaths) {
     // Only the active sheet's model is at hand.
-    if (is3dKind(tp->opKind) && tp->sheet != doc.activeSheet) continue;
+    if (actions_detail::is3dOpKind(tp->opKind) && tp->sheet != doc.activeSheet) continue;
     const int32_t current = computeSourceHash(app, *tp, 0);
     if (tp->sourceHash == 0) tp->sourceHash = current;
     tp->stale = current == tp->sourceHash ? needsCalcMark(*tp) : true;
