@@ -18,4 +18,9 @@ inline int32_t clampSide(int32_t side) {
   return std::clamp(side, 0, 1);
 }
 
+// The kinds that carve the 3D model, by their display text.
+inline bool is3dOpKind(const std::string& opKind) {
+  return opKind == "3D Roughing" || opKind == "3D Finishing";
+}
+
 }  // namespace mirsel::actions_detail

@@ -58,6 +58,10 @@ struct ActionsState {
   int32_t formToolpathId = 0;  // the toolpath the open form was loaded from; 0 none
   bool tabPicked = false, rangePicked = false;
   int32_t tabPick = -1, rangePick = -1;
+  // Toolpaths of finished calculations that cut into the spoilboard, to ask about once.
+  std::vector<int32_t> spoilboardAskIds;
+  // Toolpaths that left the document while the current batch's results were stored.
+  std::vector<int32_t> removedToolpathIds;
 };
 
 // The actions' record of the context, made on first use.

@@ -6,6 +6,7 @@
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
 #include "actions/projectfile.h"
+#include "actions/stalecheck.h"
 #include "app/layout.h"
 #include "app/menus.h"
 #include "app/savequit.h"
@@ -195,7 +196,7 @@ void staleCheckPhase(AppContext& app, double dt) {
   const double now = app.ui->time;
   if (now - shell.lastStaleCheck > 0.5 && app.document && !app.document->toolpaths.empty() && !actionsOf(app).projectLoading) {
     shell.lastStaleCheck = now;
-    seams::actions().markStaleToolpaths(app);
+    markStaleToolpaths(app);
   }
   autosaveStep(app, dt);
   markPhase(app.profiler, "stale check, autosave");

@@ -166,8 +166,7 @@ struct Actions {
   Step componentPreviewSteps = nothing;
   Step endFitPreview = nothing;
   Step collectNestingResults = nothing;
-  // The stale check and the autosave (true when one was written).
-  Step markStaleToolpaths = nothing;
+  // The autosave (true when one was written).
   Check writeAutosave = answerNo;
   // The edit commands: undo and redo with their step names, the clipboard, the selection.
   Step undo = nothing;

@@ -61,6 +61,9 @@ Json objectToJson(const DocObjectData& obj);
 DocObject objectFromJson(const Json& node);
 Vec2 vec2FromJson(const Json& node);
 
+// The make of the input fingerprints saved as "sourceHash" beside "sourceHashVersion"; a saved
+// fingerprint of another make (or none) reads as 0, unknown.
+inline constexpr int32_t kSourceHashVersion = 2;
 Json toolpathToJson(const ToolpathData& tp);
 Toolpath toolpathFromJson(const Json& node);
 Json movesToJson(const ToolpathData& tp);

@@ -173,6 +173,7 @@ Json toolpathToJson(const ToolpathData& tp) {
   o["homeZ"] = tp.homeZ;
   o["side"] = tp.side;
   o["sourceHash"] = tp.sourceHash;
+  o["sourceHashVersion"] = kSourceHashVersion;
   o["projected"] = tp.projected;
   o["rested"] = tp.rested;
   if (tp.sheet != 0) o["sheet"] = tp.sheet;
@@ -214,7 +215,9 @@ Toolpath toolpathFromJson(const Json& node) {
   t.homeZ = jsonNumber(node, "homeZ", 20);
   t.side = jsonInt(node, "side");
   t.sheet = jsonInt(node, "sheet");
-  t.sourceHash = jsonInt32Or(node, "sourceHash", 0);
+  // A fingerprint of another make than ours would mark the toolpath out of date for nothing: it
+  // counts as unknown and the first stale check adopts the current one.
+  if (jsonInt32Or(node, "sourceHashVersion", 0) == kSourceHashVersion) t.sourceHash = jsonInt32Or(node, "sourceHash", 0);
   t.projected = jsonBool(node, "projected");
   t.rested = jsonBool(node, "rested");
   t.burnDepth = jsonNumber(node, "burnDepth");

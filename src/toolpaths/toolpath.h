@@ -88,6 +88,8 @@ struct ToolpathData {
   int32_t sheet = 0;
   int32_t sourceHash = 0;
   bool stale = false;
+  // The stamp of the earlier toolpaths a projected or rested calculation used; not saved.
+  int32_t stockStamp = 0;
   double burnDepth = 0;
   ShankCheck shankCheck;
   Polygons clearedRegion;

@@ -116,7 +116,8 @@ TEST(ProjectJson, PythonFixtureOpensWithTheExpectedDocument) {
   EXPECT_TRUE(tp.rested && tp.colorSet);
   EXPECT_EQ(tp.sheet, 1);
   EXPECT_EQ(tp.spoilBoard, sbStop);
-  EXPECT_EQ(tp.sourceHash, 123456);
+  // The fixture's fingerprint carries no make: it reads as unknown, to be adopted by the first check.
+  EXPECT_EQ(tp.sourceHash, 0);
   EXPECT_EQ(tp.time, 12.25);
   EXPECT_FALSE(tp.needsCalc);
   ASSERT_EQ(tp.moves.size(), 4u);
@@ -395,17 +396,18 @@ TEST(ProjectJson, PythonReadsOurSavedProject) {
       "keys $.objects[0].path.v[1] p,b",
       "keys $.toolpaths[0] "
       "id,name,opKind,tool,visible,enabled,color,params,sourceIds,safeZ,homeX,homeY,homeZ,side,"
-      "sourceHash,projected,rested,sheet,colorSet,burnDepth,avoidLeftOut,avoidBlocked,liftsInMaterial,"
+      "sourceHash,sourceHashVersion,projected,rested,sheet,colorSet,burnDepth,avoidLeftOut,avoidBlocked,liftsInMaterial,"
       "tabsDropped,"
       "leadsDropped,spoilBoard,moves",
       "keys $.toolpaths[0].moves n,kinds,pts,arcs,feeds,seconds,powers,dwells",
       "int $.toolpaths[0].moves.n 4",
       "float $.toolpaths[0].moves.seconds 12.25",
-      "int $.toolpaths[0].sourceHash 123456",
+      "int $.toolpaths[0].sourceHash 0",
+      "int $.toolpaths[0].sourceHashVersion 2",
       "float $.toolpaths[0].color[2] 0.25",
       "keys $.toolpaths[1] "
       "id,name,opKind,tool,visible,enabled,color,params,sourceIds,safeZ,homeX,homeY,homeZ,side,"
-      "sourceHash,projected,rested",
+      "sourceHash,sourceHashVersion,projected,rested",
       "float $.guides[2].pos 0.0000001",
       "float $.guides[3].pos 1e+17",
       "int $.modelTabs.items[0].part 7",

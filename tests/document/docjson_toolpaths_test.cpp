@@ -151,7 +151,7 @@ TEST(ToolpathJson, EntryKeysInOrder) {
   EXPECT_EQ(text.substr(0, head.size()), head);
   std::string tail =
       R"(,"visible":true,"enabled":true,"color":[0.20000000298023224,0.5,1.0],"params":{},"sourceIds":[7,9],)"
-      R"("safeZ":5.0,"homeX":0.0,"homeY":0.0,"homeZ":20.0,"side":0,"sourceHash":0,"projected":false,"rested":false,)"
+      R"("safeZ":5.0,"homeX":0.0,"homeY":0.0,"homeZ":20.0,"side":0,"sourceHash":0,"sourceHashVersion":2,"projected":false,"rested":false,)"
       R"("spoilBoard":"ask"})";
   EXPECT_THAT(text, ::testing::EndsWith(tail));
 
@@ -169,7 +169,7 @@ TEST(ToolpathJson, EntryKeysInOrder) {
   Json e = toolpathToJson(*tp);
   std::vector<std::string> keys;
   for (auto it = e.begin(); it != e.end(); ++it) keys.push_back(it.key());
-  EXPECT_THAT(std::vector<std::string>(keys.begin() + 17, keys.end()),
+  EXPECT_THAT(std::vector<std::string>(keys.begin() + 18, keys.end()),
               ::testing::ElementsAre("sheet", "colorSet", "burnDepth", "avoidLeftOut", "avoidBlocked",
                                      "liftsInMaterial", "tabsDropped", "leadsDropped", "restEmptied",
                                      "spoilBoard", "moves"));
@@ -190,7 +190,10 @@ TEST(ToolpathJson, EntryReadingRules) {
   EXPECT_EQ(tp->tool->name, "T");
   EXPECT_EQ(jsonText(*tp->params), R"({"op":"profile"})");
   EXPECT_THAT(tp->sourceIds, ::testing::ElementsAre(3, 0));
-  EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{},"sourceHash":-7})"))->sourceHash, -7);
+  EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{},"sourceHash":-7,"sourceHashVersion":2})"))->sourceHash, -7);
+  // A fingerprint of another make, or of none, is unknown.
+  EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{},"sourceHash":-7})"))->sourceHash, 0);
+  EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{},"sourceHash":-7,"sourceHashVersion":1})"))->sourceHash, 0);
   EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{}})"))->spoilBoard, sbCut);
   EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{},"spoilBoard":"ask"})"))->spoilBoard, sbAsk);
   EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{}})"))->color, (std::array<float, 3>{0.2f, 0.5f, 1.0f}));
