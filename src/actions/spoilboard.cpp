@@ -79,7 +79,7 @@ void askSpoilboardQuestion(AppContext& app) {
                   " below the bottom of the material, into the spoilboard. Cut into the spoilboard as programmed, "
                   "or stop at the material bottom? The choice is kept on the toolpath (Past the material bottom on "
                   "its form) and shown in the Toolpath List.",
-              "spoil-cut:" + idText, "Cut into the spoilboard", "Stop at the material bottom", "spoil-stop:" + idText);
+              "spoil-cut:" + idText, "Cut into the spoilboard", "Stop at the material bottom", {}, "spoil-stop:" + idText);
 }
 
 }  // namespace mirsel

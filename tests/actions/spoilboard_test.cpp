@@ -71,7 +71,7 @@ TEST_F(SpoilboardTest, OneQuestionNamesEveryToolpathAndTheDeepestCut) {
   EXPECT_EQ(app.questionAnswerId, "spoil-cut:" + ids);
   EXPECT_EQ(app.questionFirst, "Cut into the spoilboard");
   EXPECT_EQ(app.questionSecond, "Stop at the material bottom");
-  EXPECT_EQ(app.questionThird, "spoil-stop:" + ids);
+  EXPECT_EQ(app.questionNoAnswerId, "spoil-stop:" + ids);
   // One toolpath, in inches.
   app.questionDialog.open = false;
   setJobField([](Job& j) { j.units = unInches; });
