@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "../gpu/gl_context.h"
+#include "canvas_pixels.h"
 #include "document/objects.h"
 #include "geometry/path.h"
 #include "gpu/glyphatlas.h"
@@ -42,22 +42,10 @@ class NodeCutGl : public viewtest::ViewsFixture {
     releaseCanvasGpu(*canvas);
     viewtest::ViewsFixture::TearDown();
   }
-  Pixels render() {
-    GpuTarget target = gpuNewTarget(kGlW, kGlH, false, 0, tfRGBA8, false);
-    gpuBeginTarget(target, clearColor(0, 0, 0, 1, false));
-    flushCanvas(*canvas);
-    gpuEndTarget(nullptr);
-    Pixels p = readTarget(target);
-    gpuDestroyTarget(target);
-    return p;
-  }
+  Pixels render() { return renderCanvasPixels(*canvas, kGlW, kGlH); }
   CanvasPtr canvas;
 };
 
-std::array<int, 3> rgbOf(const Pixels& p, double x, double y) {
-  const uint8_t* c = p.at(int32_t(std::floor(x)), p.height - 1 - int32_t(std::floor(y)));
-  return {c[0], c[1], c[2]};
-}
 
 void expectNear(const std::array<int, 3>& got, const Color& c, double alpha, const char* what) {
   const std::array<double, 3> want = {c.r * alpha * 255, c.g * alpha * 255, c.b * alpha * 255};
@@ -94,20 +82,20 @@ TEST_F(NodeCutGl, HintCardAndCornerPreviewReadBack) {
   // The preview: the fillet's middle and the straight edges on either side of it, 3 px wide.
   const double a = std::acos(-1.0) * 1.75;  // the arc's middle about its centre (35, 15)
   const Vec2 arcMid = proj.project(35 + 10 * std::cos(a), 15 + 10 * std::sin(a));
-  expectNear(rgbOf(px, arcMid.x, arcMid.y), red, 1, "fillet arc");
+  expectNear(rgbFromTop(px, arcMid.x, arcMid.y), red, 1, "fillet arc");
   const Vec2 bottom = proj.project(20, 5);
-  expectNear(rgbOf(px, bottom.x, bottom.y), red, 1, "bottom edge");
+  expectNear(rgbFromTop(px, bottom.x, bottom.y), red, 1, "bottom edge");
   const Vec2 right = proj.project(45, 30);
-  expectNear(rgbOf(px, right.x, right.y), red, 1, "right edge");
+  expectNear(rgbFromTop(px, right.x, right.y), red, 1, "right edge");
   // The closing edge of the outline too.
   const Vec2 left = proj.project(5, 25);
-  expectNear(rgbOf(px, left.x, left.y), red, 1, "left edge");
+  expectNear(rgbFromTop(px, left.x, left.y), red, 1, "left edge");
   // Where the corner was, nothing is drawn now.
-  expectNear(rgbOf(px, pointerPx.x - 2, pointerPx.y + 2), {0, 0, 0, 1}, 1, "cut-off corner");
+  expectNear(rgbFromTop(px, pointerPx.x - 2, pointerPx.y + 2), {0, 0, 0, 1}, 1, "cut-off corner");
   // The card: the panel colour at 0.88 over the black clear, inside its top-right corner away from
   // the text; outside it, black.
-  expectNear(rgbOf(px, card.x + card.w - 4, card.y + 4), app.ui->theme.panelBg, 0.88, "card fill");
-  expectNear(rgbOf(px, card.x - 4, card.y + card.h / 2), {0, 0, 0, 1}, 1, "left of the card");
+  expectNear(rgbFromTop(px, card.x + card.w - 4, card.y + 4), app.ui->theme.panelBg, 0.88, "card fill");
+  expectNear(rgbFromTop(px, card.x - 4, card.y + card.h / 2), {0, 0, 0, 1}, 1, "left of the card");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "../gpu/gl_context.h"
+#include "canvas_pixels.h"
 #include "support/testsupport.h"
 #include "ui/canvas.h"
 #include "views/handles.h"
@@ -31,23 +31,10 @@ class ProjectionGl : public ::testing::Test {
     canvas = newCanvasPipeline();
   }
   void TearDown() override { releaseCanvasGpu(*canvas); }
-  Pixels render() {
-    GpuTarget target = gpuNewTarget(kBandW, kBandH, false, 0, tfRGBA8, false);
-    gpuBeginTarget(target, clearColor(0, 0, 0, 1, false));
-    flushCanvas(*canvas);
-    gpuEndTarget(nullptr);
-    Pixels p = readTarget(target);
-    gpuDestroyTarget(target);
-    return p;
-  }
+  Pixels render() { return renderCanvasPixels(*canvas, kBandW, kBandH); }
   CanvasPtr canvas;
 };
 
-// The pixel at screen (x, y), counted from the top row.
-std::array<int, 3> rgbAt(const Pixels& p, double x, double y) {
-  const uint8_t* c = p.at(int32_t(std::floor(x)), p.height - 1 - int32_t(std::floor(y)));
-  return {c[0], c[1], c[2]};
-}
 
 // A square of side px pixels around a job point, as a ring in job coordinates.
 Polyline squareAround(Vec2 c, double px, double zoom) {
@@ -78,7 +65,7 @@ TEST_F(ProjectionGl, HandlesOutlineAndBandReadBack) {
   savePng(px, testsupport::scratchPath("views-handles.png"));
 
   auto expectColour = [&](Vec2 screen, const Color& c, const char* what) {
-    const auto got = rgbAt(px, screen.x, screen.y);
+    const auto got = rgbFromTop(px, screen.x, screen.y);
     const std::array<int, 3> want = {int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f)};
     for (int k = 0; k < 3; ++k)
       EXPECT_NEAR(got[size_t(k)], want[size_t(k)], 8) << what << " at " << screen.x << ", " << screen.y;
@@ -127,7 +114,7 @@ TEST_F(ProjectionGl, ClippedProjectorDrawsOnlyWhatIsInView) {
   savePng(px, testsupport::scratchPath("views-clipped.png"));
   auto lit = [&](double x, double y) {
     const Vec2 s = p.project(x, y);
-    return rgbAt(px, s.x, s.y)[0] > 200;
+    return rgbFromTop(px, s.x, s.y)[0] > 200;
   };
   EXPECT_TRUE(lit(15, 10));
   EXPECT_TRUE(lit(15, 30));

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "../gpu/gl_context.h"
+#include "canvas_pixels.h"
 #include "geometry/polyline.h"
 #include "support/testsupport.h"
 #include "texttool_fixture.h"
@@ -39,15 +39,7 @@ class TextToolGl : public viewtest::TextToolFixture {
     releaseCanvasGpu(*canvas);
     TextToolFixture::TearDown();
   }
-  Pixels render() {
-    GpuTarget target = gpuNewTarget(kTextW, kTextH, false, 0, tfRGBA8, false);
-    gpuBeginTarget(target, clearColor(0, 0, 0, 1, false));
-    flushCanvas(*canvas);
-    gpuEndTarget(nullptr);
-    Pixels p = readTarget(target);
-    gpuDestroyTarget(target);
-    return p;
-  }
+  Pixels render() { return renderCanvasPixels(*canvas, kTextW, kTextH); }
   // Every outline of the object and its children, as the 2D view draws vectors; closed pieces
   // that are no text (the arrowheads) are filled.
   void drawObject(const DocObjectData& o, const Color& color) {
@@ -66,17 +58,13 @@ class TextToolGl : public viewtest::TextToolFixture {
       newViewProjection([](double x, double y) { return Vec2{10 + kZoom * x, 150 - kZoom * y}; }, kZoom);
 };
 
-std::array<int, 3> rgbAt(const Pixels& p, Vec2 s) {
-  const uint8_t* c = p.at(int32_t(std::floor(s.x)), p.height - 1 - int32_t(std::floor(s.y)));
-  return {c[0], c[1], c[2]};
-}
 
 std::array<int, 3> rgbOf(const Color& c) {
   return {int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f)};
 }
 
 void expectColour(const Pixels& p, Vec2 s, std::array<int, 3> want, const std::string& what) {
-  const auto got = rgbAt(p, s);
+  const auto got = rgbFromTop(p, s.x, s.y);
   for (size_t k = 0; k < 3; ++k)
     EXPECT_NEAR(got[k], want[k], 40) << what << " at " << s.x << ", " << s.y << ": " << got[0] << " " << got[1]
                                      << " " << got[2];
