@@ -14,9 +14,9 @@
 namespace mirsel::dialogstest {
 namespace {
 
-// PNG files made by Pillow: <name>.png of the given mode, size and colour, one per line of spec
+// PNG files made by Pillow: <name>.png of the given mode, size and colour, one per line of the list
 // ("name mode width height r g b a").
-void makePngs(const std::string& dir, const std::string& spec) {
+void makePngs(const std::string& dir, const std::string& lines) {
   std::string out;
   const int rc = testsupport::runTool(
       {"/usr/bin/python3", "-c",
@@ -26,7 +26,7 @@ void makePngs(const std::string& dir, const std::string& spec) {
        " c=(int(r),int(g),int(b),int(a))\n"
        " c={'RGBA':c,'RGB':c[:3],'L':c[0]}[m]\n"
        " Image.new(m,(int(w),int(h)),c).save(sys.argv[1]+'/'+n+'.png')\n",
-       dir, spec},
+       dir, lines},
       out);
   ASSERT_EQ(rc, 0) << out;
 }

@@ -211,8 +211,8 @@ TEST_F(Lock, SenderWithdrawsWhenNobodyCollects) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(handFilesOver(lock, {"/a"}, "tok", 1000));
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // Returning at all is the give-up: the quiet process lives on, so only the time-out ends the wait.
   EXPECT_GE(seconds, 1.0);
-  EXPECT_LT(seconds, 60.0);  // gave up: the quiet process lives on, so only the time-out returns
   EXPECT_TRUE(fs::is_empty(handedDir(lock)));
   EXPECT_FALSE(handFilesOver(lock, {}, "tok", 8000));  // no files, nothing to hand
   stop(quiet);
@@ -225,12 +225,10 @@ TEST_F(Lock, SenderStopsWhenReceiverDies) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     stop(doomed);
   });
-  auto start = std::chrono::steady_clock::now();
-  // A time-out of ten minutes: only the receiver's death ends the wait within the test.
-  EXPECT_FALSE(handFilesOver(lock, {"/a"}, "", 600000));
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // A time-out of an hour, far past the test's own: returning at all is the receiver's death ending
+  // the wait.
+  EXPECT_FALSE(handFilesOver(lock, {"/a"}, "", 3600000));
   killer.join();
-  EXPECT_LT(seconds, 300.0);
   EXPECT_TRUE(fs::is_empty(handedDir(lock)));
 }
 

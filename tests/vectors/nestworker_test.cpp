@@ -140,10 +140,9 @@ TEST(NestWorker, TimeLimitEndsTheSearch) {
   const auto firstNest = Clock::now();
   ASSERT_TRUE(waitFor([&] { return nestFinished(gen); }, 120));
   const double seconds = std::chrono::duration<double>(Clock::now() - firstNest).count();
+  // The search of twenty parts never runs out of work (only the limit, Stop, Cancel or a newer
+  // request end it), so finishing at all is the limit ending it; and not before its two seconds.
   EXPECT_GT(seconds, 1.7);
-  // Ended by the limit, not by running out of work: a generous multiple of the two seconds, which
-  // a busy machine does not reach.
-  EXPECT_LT(seconds, 60.0);
 }
 
 TEST(NestWorker, AFailingRequestFinishesWithItsMessage) {

@@ -77,9 +77,9 @@ def points_of(g):
     return [list(g.coords[0]), list(g.coords[-1])]
 
 
-def cross(spec):
+def cross(cases):
     out = []
-    for case in spec:
+    for case in cases:
         target = geometry(case["target"])
         cutters = unary_union([geometry(c) for c in case["cutters"]])
         out.append(points_of(target.intersection(cutters)))
@@ -93,12 +93,12 @@ def main():
         dest = sys.argv[7]
     else:
         with open(sys.argv[2]) as f:
-            spec = json.load(f)
+            cases = json.load(f)
         dest = sys.argv[3]
         if mode == "cross":
-            result = cross(spec)
+            result = cross(cases)
         else:
-            result = [Polygon(r).area for r in spec]
+            result = [Polygon(r).area for r in cases]
     with open(dest, "w") as f:
         json.dump(result, f)
 
