@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "actions/actions_internal.h"
 #include "actions/actionsstate.h"
