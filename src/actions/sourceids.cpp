@@ -34,6 +34,20 @@ DocObject selectedImage(AppContext& app) {
   return nullptr;
 }
 
+std::vector<int32_t> selectedComponents(AppContext& app) {
+  std::vector<int32_t> ids;
+  ActionsState& a = actionsOf(app);
+  if (!a.activeRelief) return ids;
+  auto add = [&](int32_t id) {
+    if (id != 0 && findComponent(*a.activeRelief, id) &&
+        std::find(ids.begin(), ids.end(), id) == ids.end())
+      ids.push_back(id);
+  };
+  for (int32_t id : a.selectedComponentIds) add(id);
+  add(a.activeComponentId);
+  return ids;
+}
+
 RailsAndProfile selectedPaths(AppContext& app) {
   RailsAndProfile out;
   if (!app.document) return out;

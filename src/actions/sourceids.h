@@ -28,6 +28,9 @@ DocObject selectedImage(AppContext& app);
 // The selected vectors in picking order: the last is the profile, the others the rails; both
 // empty with fewer than two.
 RailsAndProfile selectedPaths(AppContext& app);
+// The ids of the selected 3D components that still exist, in picking order, each once, then the
+// active component when it exists and is not listed; empty without a model.
+std::vector<int32_t> selectedComponents(AppContext& app);
 // The source objects of a new operation of the form kind; when not ok the status line says why.
 SourceIds operationSourceIds(AppContext& app, uint8_t kind);
 

@@ -109,6 +109,40 @@ class FormToolsTest : public FormsTest {
   }
 };
 
+TEST_F(FormsTest, SelectedComponentsAreTheLivingOnesOnceWithTheActiveLast) {
+  ActionsState& a = actionsOf(app);
+  a.activeRelief.reset();
+  a.selectedComponentIds = {1};
+  EXPECT_TRUE(selectedComponents(app).empty()) << "no model, no components";
+
+  a.activeRelief = newRelief(100, 50, 0, 0, 64);
+  Relief& model = *a.activeRelief;
+  const ComponentPtr first = newComponent(model, "A", "shape");
+  const ComponentPtr second = newComponent(model, "B", "shape");
+  const ComponentPtr child = newComponent(model, "C", "shape");
+  addComponent(model, first, false);
+  addComponent(model, second, false);
+  second->children.push_back(child);  // found anywhere in the tree
+  const int32_t gone = child->id + 100;
+  struct Case {
+    std::vector<int32_t> picked;
+    int32_t active;
+    std::vector<int32_t> expected;
+  };
+  const Case cases[] = {
+      {{second->id, first->id}, 0, {second->id, first->id}},
+      {{first->id, gone, first->id}, 0, {first->id}},
+      {{first->id}, first->id, {first->id}},
+      {{first->id}, child->id, {first->id, child->id}},
+      {{}, gone, {}},
+  };
+  for (const Case& c : cases) {
+    a.selectedComponentIds = c.picked;
+    a.activeComponentId = c.active;
+    EXPECT_EQ(selectedComponents(app), c.expected) << "active " << c.active;
+  }
+}
+
 TEST_F(FormToolsTest, AFormOpensNamedForTheToolpathsWithAToolItAccepts) {
   op().toolIdx = 0;  // the V-bit
   op().clearanceToolIdx = 2;
