@@ -1,6 +1,7 @@
 #include "views/viewhooks.h"
 
 #include "document/objects.h"
+#include "document/undo.h"
 #include "state/appcontext.h"
 #include "state/texttool.h"
 #include "views/viewsstate.h"
@@ -33,6 +34,14 @@ ViewHooks defaultViewHooks() {
   h.finishTextEdit = [](AppContext&) {};
   h.textToolEditor = [](AppContext& app) -> TextEditor& { return rawTextToolEditor(app); };
   h.formEditModes = [](const AppContext&) { return FormEditModes{}; };
+  h.deleteComponents = [](AppContext&) {};
+  h.deleteSelection = [](AppContext& app) {
+    if (!app.document || !anySelected(*app.document)) return;
+    pushDocUndo(*app.document, "Delete");
+    deleteSelected(*app.document);
+    app.document->modified = true;
+    viewHooks().markVectorsChanged(app);
+  };
   return h;
 }
 

@@ -75,6 +75,10 @@ struct ViewHooks {
   // What the open form is editing on the view: a press there belongs to the form, not the view.
   // Default: nothing.
   std::function<FormEditModes(const AppContext&)> formEditModes;
+  // The Delete key in the 2D view: the selected components go when no design object is selected,
+  // else the selected objects. Defaults: nothing, and the selected objects as one undo step "Delete".
+  std::function<void(AppContext&)> deleteComponents;
+  std::function<void(AppContext&)> deleteSelection;
 };
 
 // The hooks in force; each starts with its default.

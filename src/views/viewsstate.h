@@ -29,6 +29,16 @@ struct StrokeCounts {
   int32_t lines = 0, arcs = 0, curves = 0, points = 0;
 };
 
+// What a right click in the 2D view hit: the point, the path object under it and, with Node Edit,
+// the path whose segment it lies on (ids, 0 none), and the pick tolerance in millimetres.
+struct ContextClick2D {
+  bool valid = false;
+  Vec2 world;
+  int32_t nodeObject = 0;
+  int32_t pathObject = 0;
+  double tolerance = 0;
+};
+
 // The mouse tools: 0 Select ... 16 Fillet.
 enum ToolMode : uint8_t {
   tmSelect = 0, tmNodeEdit, tmRectangle, tmCircle, tmEllipse, tmPolygon, tmStar, tmPolyline, tmText,
@@ -86,6 +96,18 @@ struct ViewsState {
   int32_t cornersDone = 0;
   // The Dimension panel's values.
   DimensionSettings dimension;
+
+  // The 2D view's drag: where it began on the screen and in the design, the pointer at the drag's
+  // previous frame, and the button that began it. (firstMove above is the drag's "nothing recorded
+  // yet" flag: a press that never moves records no undo step.)
+  Vec2 dragPressPx, dragPressWorld, dragLastPx;
+  uint8_t dragButton = 0;
+  // The pointer's design position, written every frame it is over the 2D view.
+  Vec2 mouseWorld;
+  // What the last right click in the 2D view hit, for the commands of its context menu.
+  ContextClick2D contextClick;
+  // Seconds the 2D view took to draw, smoothed over frames.
+  double view2DDrawSeconds = 0;
 };
 
 // The views' record of the context, made on first use.

@@ -1,0 +1,577 @@
+#include "views/interaction2d.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "document/objects.h"
+#include "document/undo.h"
+#include "geometry/types.h"
+#include "geometry/vec.h"
+#include "platform/input.h"
+#include "relief/relief.h"
+#include "state/appcontext.h"
+#include "state/texttool.h"
+#include "state/viewhelpers.h"
+#include "ui/context.h"
+#include "ui/menubar.h"
+#include "views/drawtools.h"
+#include "views/fillets.h"
+#include "views/handles.h"
+#include "views/handles2d.h"
+#include "views/hittest.h"
+#include "views/nodeedit.h"
+#include "views/rubberband.h"
+#include "views/smartcut.h"
+#include "views/snapping.h"
+#include "views/texttool.h"
+#include "views/transform.h"
+#include "views/view2d.h"
+#include "views/viewhooks.h"
+#include "views/viewsstate.h"
+
+namespace mirsel {
+namespace {
+
+// What one frame of input is, taken once at its start.
+struct Input2D {
+  UiContext& ui;
+  ViewsState& v;
+  ViewXform x;
+  Vec2 px;  // the pointer, window pixels
+  Vec2 P;   // the pointer, design millimetres
+  bool over = false;
+  bool shift = false, add = false, ctrl = false, alt = false;
+  bool leads = false, tabs = false, editing = false, panKey = false;
+  bool anyHeld = false;
+};
+
+WidgetId viewWidget(const UiContext& ui) { return widgetId(ui, "view2d"); }
+
+void capturePointer(UiContext& ui) { setActiveId(ui, viewWidget(ui)); }
+
+// Tolerances are pixels over the zoom; a zoom that is no number or next to nothing never divides.
+double mmFor(const Input2D& in, double px) {
+  const double z = in.x.zoom;
+  return px / (z > 1e-6 ? z : 1e-6);
+}
+
+bool pressed(const Input2D& in, uint8_t b) { return in.ui.buttonPressed[b]; }
+double pressDistance(const Input2D& in) { return dist(in.px, in.v.dragPressPx); }
+
+void beginDrag(AppContext& app, Input2D& in, uint8_t mode, Vec2 screen, uint8_t button) {
+  ViewsState& v = in.v;
+  v.dragMode = mode;
+  v.dragPressPx = v.dragLastPx = screen;
+  v.dragPressWorld = screenToWorld2D(in.x, screen);
+  v.dragButton = button;
+  beginGesture(app);
+}
+
+// The component cutting form works on components and vectors together: picking a vector keeps
+// the components it cuts selected.
+bool formKeepsComponents(const AppContext& app) { return app.formKind == fkCompCut; }
+
+void selectOnly(AppContext& app, const DocObject& obj) {
+  clearSelection(*app.document);
+  if (!formKeepsComponents(app)) viewHooks().clearComponentSelection(app);
+  obj->selected = true;
+}
+
+void takeSnapshot(AppContext& app) {
+  ViewsState& v = viewsOf(app);
+  v.selectionSnapshot.clear();
+  for (const DocObject& o : selectedObjects(*app.document)) v.selectionSnapshot.push_back(cloneObject(*o));
+}
+
+Bounds snapshotBounds(const ViewsState& v) {
+  Bounds box;
+  for (const DocObject& o : v.selectionSnapshot) {
+    if (o) includeBounds(box, objectBounds(*o));
+  }
+  return box;
+}
+
+bool componentSelected(const AppContext& app, int32_t id) {
+  for (int32_t c : viewHooks().selectedComponents(app))
+    if (c == id) return true;
+  return false;
+}
+
+// ---- steps 1 to 3: hover, modifiers, the form's edit modes ----
+
+Input2D readInput(AppContext& app) {
+  UiContext& ui = *app.ui;
+  ViewsState& v = viewsOf(app);
+  Input2D in{ui, v, viewXformOf(app), {ui.pointerX, ui.pointerY}, {}};
+  in.P = screenToWorld2D(in.x, in.px);
+  // The view's own capture does not keep it from seeing the pointer; any other widget's does.
+  const WidgetId active = ui.activeId;
+  in.over = mouseOver(ui, v.viewRect) && (active == 0 || active == viewWidget(ui));
+  in.shift = shiftDown(ui);
+  in.add = addToSelectionActive(app);
+  in.ctrl = ctrlDown(ui);
+  in.alt = altDown(ui);
+  const FormEditModes modes = viewHooks().formEditModes(app);
+  in.leads = modes.leads && app.formKind == fkProfile;
+  in.tabs = modes.tabs && (app.formKind == fkProfile || app.formKind == fkLaserCut);
+  in.editing = in.leads || in.tabs;
+  in.panKey = keyHeld(ui, keySpace) || v.toolMode == tmPan;
+  in.anyHeld = ui.buttonDown[mbLeft] || ui.buttonDown[mbMiddle] || ui.buttonDown[mbRight];
+  return in;
+}
+
+void hover(AppContext& app, Input2D& in) {
+  ViewsState& v = in.v;
+  v.hoverValid = in.over;
+  v.hoverPoint = in.P;
+  v.hoverTolerance = mmFor(in, 8);
+  if (!in.over) return;
+  v.mouseWorld = in.P;
+  if (in.ui.wheelY != 0) {
+    wheelZoom2D(app, in.ui.wheelY, in.px.x, in.px.y);
+    in.x = viewXformOf(app);
+    in.P = screenToWorld2D(in.x, in.px);
+    v.mouseWorld = v.hoverPoint = in.P;
+    v.hoverTolerance = mmFor(in, 8);
+  }
+  in.ui.wheelX = in.ui.wheelY = 0;
+}
+
+// ---- step 4 and 16: presses ----
+
+// While the form edits its tabs or leads, a press that does not grab one of them pans.
+void editingPress(AppContext& app, Input2D& in) {
+  if (!in.editing || !in.over || in.v.dragMode != dg2None) return;
+  if (pressed(in, mbMiddle)) {
+    beginDrag(app, in, dg2Pan, in.px, mbMiddle);
+    capturePointer(in.ui);
+  } else if (pressed(in, mbLeft)) {
+    beginDrag(app, in, dg2Pan, in.px, mbLeft);
+    capturePointer(in.ui);
+  }
+}
+
+void pressHandle(AppContext& app, Input2D& in, int32_t h) {
+  ViewsState& v = in.v;
+  v.dragHandle = h;
+  takeSnapshot(app);
+  if (h >= 8) {
+    v.selectionAngle = 0;
+    beginDrag(app, in, dg2Rotate, in.px, mbLeft);
+    return;
+  }
+  beginDrag(app, in, dg2Scale, in.px, mbLeft);
+  const Bounds box = snapshotBounds(v);
+  v.grabOffset = isEmpty(box) ? Vec2{0, 0} : in.P - handlePoints(box)[size_t(h)];
+}
+
+// A touch inside the selection's frame grabs the selection rather than what lies under the finger.
+DocObject touchGrab(AppContext& app, const Input2D& in, DocObject hit) {
+  DocumentData& doc = *app.document;
+  if (!in.ui.touchInput || in.add || !anySelected(doc)) return hit;
+  const Bounds frame = handleBox(app, false);
+  if (isEmpty(frame) || in.P.x < frame.minX || in.P.x > frame.maxX || in.P.y < frame.minY || in.P.y > frame.maxY)
+    return hit;
+  const std::vector<DocObject> sel = selectedObjects(doc);
+  DocObject grab;
+  for (const DocObject& o : sel) {
+    const Bounds b = objectBounds(*o);
+    if (!isEmpty(b) && in.P.x >= b.minX && in.P.x <= b.maxX && in.P.y >= b.minY && in.P.y <= b.maxY) grab = o;
+  }
+  return grab ? grab : sel.front();
+}
+
+void pressComponent(AppContext& app, Input2D& in) {
+  const std::shared_ptr<Component> c = pickComponent(app, in.P.x, in.P.y);
+  if (!c) return;
+  const bool selected = componentSelected(app, c->id);
+  if (!in.add && !selected && !formKeepsComponents(app)) clearSelection(*app.document);
+  if (in.add) {
+    viewHooks().selectComponentAdding(app, c->id);
+  } else if (!selected) {
+    viewHooks().clearComponentSelection(app);
+    viewHooks().selectComponentAdding(app, c->id);
+  }
+}
+
+void pressSelect(AppContext& app, Input2D& in) {
+  DocumentData& doc = *app.document;
+  const int32_t h = selectionHandleAt(app, in.px.x, in.px.y);
+  if (h >= 0) {
+    pressHandle(app, in, h);
+    return;
+  }
+  DocObject obj = pickObject(app, in.P.x, in.P.y, mmFor(in, touchSize(in.ui, 6, 14)));
+  obj = touchGrab(app, in, obj);
+  if (obj) {
+    if (in.ui.doubleClicked[mbLeft] && obj->kind == okText) {
+      viewHooks().editTextObject(app, obj);
+      textCaretToPoint(app, in.P.x, in.P.y, false);
+      return;
+    }
+    if (in.add) obj->selected = !obj->selected;
+    else if (!obj->selected) selectOnly(app, obj);
+    syncSelectionOrder(doc);
+    if (obj->selected) {
+      beginDrag(app, in, dg2Move, in.px, mbLeft);
+      takeSnapshot(app);
+    }
+    return;
+  }
+  if (app.settings.showComponents2D && pickComponent(app, in.P.x, in.P.y)) {
+    pressComponent(app, in);
+    return;
+  }
+  if (!in.add) {
+    clearSelection(doc);
+    if (!formKeepsComponents(app)) viewHooks().clearComponentSelection(app);
+  }
+  beginDrag(app, in, dg2RubberBand, in.px, mbLeft);
+}
+
+void pressNodeEdit(AppContext& app, Input2D& in) {
+  ViewsState& v = in.v;
+  const NodePick pick = nearestNode(app, in.P.x, in.P.y, mmFor(in, 8));
+  if (pick.objectId != 0 && pick.vertex >= 0) {
+    v.nodeEditObjectId = pick.objectId;
+    v.nodeIndex = pick.vertex;
+    v.dragHandle = pick.handle;
+    beginDrag(app, in, dg2Node, in.px, mbLeft);
+    notePickedStart(app);
+    return;
+  }
+  const DocObject obj = pickObject(app, in.P.x, in.P.y, mmFor(in, 6));
+  if (in.ui.doubleClicked[mbLeft] && obj && obj->kind == okPath) {
+    insertNodeAt(app, obj, in.P.x, in.P.y);
+    return;
+  }
+  if (!in.add) clearSelection(*app.document);
+  if (obj) {
+    obj->selected = true;
+    syncSelectionOrder(*app.document);
+  }
+}
+
+// The snapped and Shift-constrained point a drawing tool receives; Freehand takes the snap only.
+Vec2 drawingPoint(AppContext& app, const Input2D& in) {
+  const bool measuring = in.v.toolMode == tmMeasure;
+  const SnapResult s = snapPoint(app, in.P.x, in.P.y, mmFor(in, 8), !measuring);
+  if (in.v.toolMode == tmFreehand) return s.point;
+  return constrainDrawPoint(app, in.P, s.point, s.snapped, in.shift);
+}
+
+void pressDrawing(AppContext& app, Input2D& in) {
+  ViewsState& v = in.v;
+  const Vec2 point = drawingPoint(app, in);
+  PolylineEnds ends;
+  const auto toScreen = [&](Vec2 p) { return worldToScreen2D(in.x, p); };
+  if (v.toolMode == tmBezier) ends = polylineEndsNear(app, nodePoints(v.bezierPath.verts), toScreen, in.px.x, in.px.y);
+  else if (v.toolMode == tmPolyline) ends = polylineEndsNear(app, v.drawPoints, toScreen, in.px.x, in.px.y);
+  const bool drag = drawingToolPress(app, point.x, point.y, ends.nearFirst, in.ui.doubleClicked[mbLeft],
+                                     mmFor(in, 1), ends.nearLast);
+  if (!drag) return;
+  if (v.toolMode == tmBezier || v.toolMode == tmFreehand) {
+    beginDrag(app, in, dg2Drawing, in.px, mbLeft);
+  } else {
+    beginDrag(app, in, dg2Drawing, worldToScreen2D(in.x, point), mbLeft);
+    v.dragPressWorld = point;
+  }
+}
+
+void pressByTool(AppContext& app, Input2D& in) {
+  switch (in.v.toolMode) {
+    case tmSelect:
+      pressSelect(app, in);
+      break;
+    case tmNodeEdit:
+      pressNodeEdit(app, in);
+      break;
+    case tmText: {
+      const SnapResult s = snapPoint(app, in.P.x, in.P.y, mmFor(in, 8), true);
+      textToolClick(app, in.P.x, in.P.y, s.point.x, s.point.y, mmFor(in, 6), in.ui.doubleClicked[mbLeft], in.shift);
+      break;
+    }
+    case tmPan:
+      break;
+    case tmSmartCut:
+      beginSmartCut(app, in.P.x, in.P.y, mmFor(in, 6));
+      beginDrag(app, in, dg2SmartCut, in.px, mbLeft);
+      break;
+    case tmFillet:
+      filletToolClick(app, in.P.x, in.P.y, mmFor(in, 10));
+      break;
+    default:
+      if (in.v.toolMode <= tmFillet) pressDrawing(app, in);
+      break;
+  }
+}
+
+void mainPress(AppContext& app, Input2D& in) {
+  if (!in.over || in.v.dragMode != dg2None || in.editing) return;
+  const bool left = pressed(in, mbLeft), middle = pressed(in, mbMiddle), right = pressed(in, mbRight);
+  if (middle || right || (left && in.panKey)) {
+    beginDrag(app, in, dg2Pan, in.px, middle ? mbMiddle : right ? mbRight : mbLeft);
+    capturePointer(in.ui);
+  } else if (left) {
+    capturePointer(in.ui);
+    pressByTool(app, in);
+  }
+}
+
+// ---- step 17: the Text tool's selection drag ----
+
+void textSelectionDrag(AppContext& app, const Input2D& in) {
+  TextToolState& t = app.textTool;
+  if (!t.selecting) return;
+  if (in.ui.buttonDown[mbLeft] && in.ui.activeId == viewWidget(in.ui)) textCaretToPoint(app, in.P.x, in.P.y, true);
+  else t.selecting = false;
+}
+
+// ---- step 18: the drag of this frame ----
+
+void moveDrag(AppContext& app, Input2D& in) {
+  ViewsState& v = in.v;
+  in.ui.cursor = curSizeAll;
+  if (v.firstMove && !(pressDistance(in) > 2)) return;
+  pushGestureUndo(app, "Move");
+  const Vec2 d = constrainMoveDelta(app, in.P.x - v.dragPressWorld.x, in.P.y - v.dragPressWorld.y, in.shift, in.ctrl,
+                                    v.dragPressWorld, 0, true);
+  const std::vector<DocObject> live = selectedObjects(*app.document);
+  const Affine2 m = translation(d.x, d.y);
+  for (size_t i = 0; i < live.size() && i < v.selectionSnapshot.size(); ++i) {
+    if (!v.selectionSnapshot[i]) continue;
+    DocObject moved = cloneObject(*v.selectionSnapshot[i]);
+    transformObject(*moved, m);
+    assignObjContent(*live[i], *moved);
+  }
+  viewHooks().markVectorsChanged(app);
+}
+
+CursorKind scaleCursor(int32_t h) {
+  if (h == 3 || h == 4) return curSizeWE;
+  if (h == 1 || h == 6) return curSizeNS;
+  return curSizeNWSE;
+}
+
+void scaleDrag(AppContext& app, Input2D& in) {
+  ViewsState& v = in.v;
+  in.ui.cursor = scaleCursor(v.dragHandle);
+  // A press on a handle that never leaves it is a click: nothing is scaled and no step recorded.
+  if (v.firstMove && !(pressDistance(in) > 2)) return;
+  scaleSelectionDrag(app, in.P.x - v.grabOffset.x, in.P.y - v.grabOffset.y, in.shift, in.ctrl);
+  setStatus(app, "Scale   (Shift: stretch a corner freely, Ctrl: keep the centre in place)");
+}
+
+void rotateDrag(AppContext& app, Input2D& in) {
+  ViewsState& v = in.v;
+  in.ui.cursor = curHand;
+  if (v.firstMove && !(pressDistance(in) > 2)) return;
+  const Bounds box = snapshotBounds(v);
+  if (isEmpty(box)) return;
+  const double cx = (box.minX + box.maxX) / 2, cy = (box.minY + box.maxY) / 2;
+  const double angle =
+      angleBetween(cx, cy, v.dragPressWorld.x, v.dragPressWorld.y, in.P.x, in.P.y, in.shift, in.ctrl);
+  rotateSelectionDrag(app, angle);
+  setStatus(app, "Rotate " + rotationAngleText(app) + "   (Shift: 15° steps, Ctrl: 5°)");
+}
+
+void drawingDrag(AppContext& app, Input2D& in) {
+  ViewsState& v = in.v;
+  if (v.toolMode == tmFreehand) {
+    drawingToolDrag(app, in.P.x, in.P.y, true, in.shift, in.alt);
+    return;
+  }
+  const Vec2 p = drawingPoint(app, in);
+  drawingToolDrag(app, p.x, p.y, pressDistance(in) > 3, in.shift, in.alt);
+  if (v.toolMode == tmBezier) app.redrawRequested = true;
+}
+
+void nodeDrag(AppContext& app, Input2D& in) {
+  ViewsState& v = in.v;
+  // Until the pointer leaves the press point the node stays where it is: a click on a node only
+  // picks it, and records nothing.
+  if (v.firstMove && !(pressDistance(in) > 0)) return;
+  if (in.shift) {
+    moveNodeConstrained(app, in.P.x, in.P.y, v.dragPressWorld.x, v.dragPressWorld.y, in.alt);
+    return;
+  }
+  v.angleGuide.shown = false;
+  const SnapResult s = snapPoint(app, in.P.x, in.P.y, mmFor(in, 8), true);
+  moveNodeDrag(app, s.point.x, s.point.y, in.alt);
+}
+
+void dragThisFrame(AppContext& app, Input2D& in) {
+  ViewsState& v = in.v;
+  switch (v.dragMode) {
+    case dg2Pan:
+      in.ui.cursor = curSizeAll;
+      panView2D(app, in.px.x - v.dragLastPx.x, in.px.y - v.dragLastPx.y);
+      in.x = viewXformOf(app);
+      in.P = screenToWorld2D(in.x, in.px);
+      break;
+    case dg2Move:
+      moveDrag(app, in);
+      break;
+    case dg2Scale:
+      scaleDrag(app, in);
+      break;
+    case dg2Rotate:
+      rotateDrag(app, in);
+      break;
+    case dg2Drawing:
+      drawingDrag(app, in);
+      break;
+    case dg2Node:
+      nodeDrag(app, in);
+      break;
+    case dg2SmartCut:
+      in.ui.cursor = curCrosshair;
+      smartCutSweep(app, in.P.x, in.P.y, mmFor(in, 6));
+      break;
+    default:
+      break;
+  }
+  v.dragLastPx = in.px;
+}
+
+// ---- step 19: the release ----
+
+void rightClick(AppContext& app, Input2D& in) {
+  DocumentData& doc = *app.document;
+  ViewsState& v = in.v;
+  ContextClick2D& cc = v.contextClick;
+  const DocObject obj = pickObject(app, in.P.x, in.P.y, mmFor(in, 6));
+  cc.nodeObject = 0;
+  cc.pathObject = obj && obj->kind == okPath ? obj->id : 0;
+  cc.tolerance = mmFor(in, 8);
+  bool onNode = false;
+  if (v.toolMode == tmNodeEdit) {
+    const NodePick pick = nearestNode(app, in.P.x, in.P.y, mmFor(in, 8));
+    if (pick.objectId != 0 && pick.vertex >= 0) {
+      v.nodeEditObjectId = pick.objectId;
+      v.nodeIndex = pick.vertex;
+      onNode = true;
+    } else if (obj && obj->kind == okPath) {
+      v.nodeIndex = -1;
+      cc.nodeObject = obj->id;
+    }
+  }
+  if (!onNode) {
+    if (obj && !obj->selected) {
+      if (!in.add) clearSelection(doc);
+      obj->selected = true;
+      syncSelectionOrder(doc);
+      if (!formKeepsComponents(app)) viewHooks().clearComponentSelection(app);
+    } else if (!obj) {
+      const std::shared_ptr<Component> c =
+          app.settings.showComponents2D ? pickComponent(app, in.P.x, in.P.y) : nullptr;
+      if (c) {
+        if (!componentSelected(app, c->id)) {
+          if (!formKeepsComponents(app)) clearSelection(doc);
+          if (!in.add) viewHooks().clearComponentSelection(app);
+          viewHooks().selectComponentAdding(app, c->id);
+        }
+      } else if (!in.add) {
+        clearSelection(doc);
+        viewHooks().clearComponentSelection(app);
+      }
+    }
+  }
+  cc.world = in.P;
+  cc.valid = true;
+  openContextMenuAt(in.ui, "view2d", in.px.x, in.px.y);
+}
+
+void endDrag(AppContext& app, Input2D& in) {
+  ViewsState& v = in.v;
+  switch (v.dragMode) {
+    case dg2Pan:
+      // Exactly 3 px is already a drag, not a click.
+      if (v.dragButton == mbRight && pressDistance(in) < 3 && !in.editing) rightClick(app, in);
+      break;
+    case dg2RubberBand:
+      if (pressDistance(in) > 3) {
+        Bounds r;
+        extend(r, v.dragPressWorld);
+        extend(r, in.P);
+        const bool components = app.settings.showComponents2D && app.formKind != fkCompCut;
+        rubberBandSelect(app, r, v.dragPressPx.x > in.px.x, in.add, components);
+      }
+      break;
+    case dg2Move:
+    case dg2Rotate:
+      if (!v.firstMove) app.document->modified = true;
+      break;
+    case dg2Drawing: {
+      const Vec2 p = drawingPoint(app, in);
+      drawingToolRelease(app, p.x, p.y, in.shift, in.alt);
+      break;
+    }
+    case dg2SmartCut:
+      endSmartCut(app);
+      break;
+    default:
+      break;
+  }
+  v.dragMode = dg2None;
+  v.selectionSnapshot.clear();
+  v.angleGuide.shown = false;
+}
+
+// ---- step 20: keys ----
+
+void nudge(AppContext& app, const Input2D& in) {
+  DocumentData& doc = *app.document;
+  if (!anySelected(doc)) return;
+  const double d = in.shift ? app.settings.gridSpacing : in.ctrl ? 0.1 : 1.0;
+  struct Arrow {
+    uint8_t key;
+    double dx, dy;
+  };
+  const Arrow arrows[] = {{keyLeft, -d, 0}, {keyRight, d, 0}, {keyUp, 0, d}, {keyDown, 0, -d}};
+  for (const Arrow& a : arrows) {
+    if (!keyPressed(in.ui, a.key, 0, false)) continue;
+    pushDocUndo(doc, "Nudge");
+    const Affine2 m = translation(a.dx, a.dy);
+    for (const DocObject& o : selectedObjects(doc)) transformObject(*o, m);
+    doc.modified = true;
+    viewHooks().markVectorsChanged(app);
+    consumeKey(in.ui, a.key);
+  }
+}
+
+void keys(AppContext& app, const Input2D& in) {
+  UiContext& ui = in.ui;
+  if (ui.popupId != 0 || ui.focusId != 0) return;
+  if (!(in.over || in.v.dragMode != dg2None || !(ui.textInputOn || ui.wantTextInput))) return;
+  drawingToolKeys(app);
+  const bool tabsForm = app.formKind == fkModelTabs;
+  if (!tabsForm && deletePressed(ui) && !anySelected(*app.document) && in.v.toolMode == tmSelect &&
+      !viewHooks().selectedComponents(app).empty()) {
+    viewHooks().deleteComponents(app);
+    consumeDelete(ui);
+  }
+  if (in.v.toolMode == tmNodeEdit) nodeEditKeys(app);
+  if (!tabsForm && deletePressed(ui)) {
+    viewHooks().deleteSelection(app);
+    consumeDelete(ui);
+  }
+  nudge(app, in);
+}
+
+}  // namespace
+
+void handleView2DInput(AppContext& app) {
+  if (!app.ui || !app.document) return;
+  Input2D in = readInput(app);
+  hover(app, in);
+  editingPress(app, in);
+  mainPress(app, in);
+  textSelectionDrag(app, in);
+  dragThisFrame(app, in);
+  if (!in.anyHeld && in.v.dragMode != dg2None) endDrag(app, in);
+  keys(app, in);
+}
+
+}  // namespace mirsel

@@ -1,0 +1,31 @@
+// The 2D view's pointer, wheel and keyboard handling, run once a frame after the view is drawn: the
+// wheel zoom, the pan, selection by click and rubber band, the move, scale and rotate drags of the
+// selection, the drawing tools' presses and drags, node drags, Smart Cut strokes, the right-click
+// menu and the keys (tool keys, Delete, nudges). The view takes the pointer ("view2d") at every
+// press, so a drag goes on when the pointer leaves the view.
+#pragma once
+#include <cstdint>
+
+namespace mirsel {
+
+struct AppContext;
+
+// The drags of the 2D view (the views record's dragMode). The 3D view keeps its own values in the
+// same field; a value this view does not know is ended like any other once the buttons are up.
+enum Drag2D : uint8_t {
+  dg2None = 0,
+  dg2Pan = 1,
+  dg2RubberBand = 2,
+  dg2Move = 3,
+  dg2Scale = 4,
+  dg2Rotate = 5,
+  dg2Drawing = 6,
+  dg2Node = 7,
+  dg2SmartCut = 25,
+};
+
+// One frame of the view's input. Errors of the tools propagate; the drag state stays as it was, so
+// the next frame continues or ends the drag.
+void handleView2DInput(AppContext& app);
+
+}  // namespace mirsel
