@@ -11,6 +11,7 @@
 #include "app/program.h"
 #include "app/seams.h"
 #include "app/shell.h"
+#include "app/view2dsetup.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -108,6 +109,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installActionHooks();
   installViewHooks();
   installDialogs();
+  installView2D();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

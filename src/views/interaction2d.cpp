@@ -105,9 +105,7 @@ Input2D readInput(AppContext& app) {
   ViewsState& v = viewsOf(app);
   Input2D in{ui, v, viewXformOf(app), {ui.pointerX, ui.pointerY}, {}};
   in.P = screenToWorld2D(in.x, in.px);
-  // The view's own capture does not keep it from seeing the pointer; any other widget's does.
-  const WidgetId active = ui.activeId;
-  in.over = mouseOver(ui, v.viewRect) && (active == 0 || active == viewWidget(ui));
+  in.over = pointerOverView2D(app);
   in.shift = shiftDown(ui);
   in.add = addToSelectionActive(app);
   in.ctrl = ctrlDown(ui);
@@ -561,6 +559,13 @@ void keys(AppContext& app, const Input2D& in) {
 }
 
 }  // namespace
+
+bool pointerOverView2D(AppContext& app) {
+  if (!app.ui) return false;
+  const UiContext& ui = *app.ui;
+  // The view's own capture does not keep it from seeing the pointer; any other widget's does.
+  return mouseOver(ui, viewsOf(app).viewRect) && (ui.activeId == 0 || ui.activeId == viewWidget(ui));
+}
 
 void handleView2DInput(AppContext& app) {
   if (!app.ui || !app.document) return;

@@ -24,6 +24,9 @@ enum Drag2D : uint8_t {
   dg2SmartCut = 25,
 };
 
+// Whether the pointer is over the 2D view and no widget but the view itself holds it.
+bool pointerOverView2D(AppContext& app);
+
 // One frame of the view's input. Errors of the tools propagate; the drag state stays as it was, so
 // the next frame continues or ends the drag.
 void handleView2DInput(AppContext& app);
