@@ -24,6 +24,7 @@
 #include "views/viewsstate.h"
 
 namespace mirsel {
+namespace rulers2d_test {
 namespace {
 
 using uitest::keyEvent;
@@ -540,4 +541,5 @@ TEST_F(Rulers, TheReadoutFollowsTheDraggedGuide) {
 }
 
 }  // namespace
+}  // namespace rulers2d_test
 }  // namespace mirsel
