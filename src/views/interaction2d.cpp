@@ -22,6 +22,7 @@
 #include "views/hittest.h"
 #include "views/nodeedit.h"
 #include "views/rubberband.h"
+#include "views/rulers2d.h"
 #include "views/smartcut.h"
 #include "views/snapping.h"
 #include "views/texttool.h"
@@ -60,11 +61,8 @@ bool pressed(const Input2D& in, uint8_t b) { return in.ui.buttonPressed[b]; }
 double pressDistance(const Input2D& in) { return dist(in.px, in.v.dragPressPx); }
 
 void beginDrag(AppContext& app, Input2D& in, uint8_t mode, Vec2 screen, uint8_t button) {
-  ViewsState& v = in.v;
-  v.dragMode = mode;
-  v.dragPressPx = v.dragLastPx = screen;
-  v.dragPressWorld = screenToWorld2D(in.x, screen);
-  v.dragButton = button;
+  beginDrag(app, mode, screen.x, screen.y);
+  in.v.dragButton = button;
   beginGesture(app);
 }
 
@@ -478,6 +476,15 @@ void rightClick(AppContext& app, Input2D& in) {
   }
   cc.world = in.P;
   cc.valid = true;
+  // Guide lines count only where nothing of the design lies under the click.
+  v.contextGuides.clear();
+  v.contextGuide = -1;
+  if (!onNode && !obj && !objectOrComponentAt(app, in.px.x, in.px.y))
+    v.contextGuides = guidesAt(app, in.px.x, in.px.y, true, true);
+  if (!v.contextGuides.empty()) {
+    const std::vector<int32_t> near = guidesNear(app, in.px.x, in.px.y, true, true);
+    v.contextGuide = near.empty() ? -1 : near.front();
+  }
   openContextMenuAt(in.ui, "view2d", in.px.x, in.px.y);
 }
 

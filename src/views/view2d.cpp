@@ -129,6 +129,16 @@ bool isMajorLine(int64_t index, int32_t mantissa) {
 
 }  // namespace
 
+TickRange tickRange(double lo, double hi, double step, int64_t maxCount) {
+  const double first = std::floor(lo / step), last = std::ceil(hi / step);
+  // Indices beyond 2^62 have no integer type to count in, and no view shows them apart anyway.
+  constexpr double kLimit = 0x1p62;
+  if (!(step > 0) || !std::isfinite(first) || !std::isfinite(last) || std::abs(first) > kLimit ||
+      std::abs(last) > kLimit || last < first || maxCount <= 0)
+    return {};
+  return {int64_t(first), std::min(int64_t(last) - int64_t(first) + 1, maxCount)};
+}
+
 void drawGrid2D(AppContext& app, Canvas& canvas) {
   if (!app.settings.showGrid || !app.document) return;
   const ViewXform x = viewXformOf(app);
@@ -138,11 +148,13 @@ void drawGrid2D(AppContext& app, Canvas& canvas) {
   const Vec2 topLeft = screenToWorld2D(x, {x.rect.x, x.rect.y});
   const Vec2 bottomRight = screenToWorld2D(x, {x.rect.x + x.rect.w, x.rect.y + x.rect.h});
   const Theme theme = app.ui ? app.ui->theme : lightTheme();
-  for (int64_t i = int64_t(std::floor(topLeft.x / step)); i <= int64_t(std::ceil(bottomRight.x / step)); ++i) {
+  const TickRange columns = tickRange(topLeft.x, bottomRight.x, step, int64_t(std::max(0.0, x.rect.w)) + 2);
+  for (int64_t i = columns.first; i < columns.first + columns.count; ++i) {
     const double sx = std::round((double(i) * step - x.center.x) * x.zoom + x.rect.x + x.rect.w / 2);
     fillRect(canvas, {sx, x.rect.y, 1, x.rect.h}, isMajorLine(i, g.mantissa) ? theme.gridMajor : theme.gridMinor);
   }
-  for (int64_t j = int64_t(std::floor(bottomRight.y / step)); j <= int64_t(std::ceil(topLeft.y / step)); ++j) {
+  const TickRange rows = tickRange(bottomRight.y, topLeft.y, step, int64_t(std::max(0.0, x.rect.h)) + 2);
+  for (int64_t j = rows.first; j < rows.first + rows.count; ++j) {
     const double sy = std::round(x.rect.y + x.rect.h / 2 - (double(j) * step - x.center.y) * x.zoom);
     fillRect(canvas, {x.rect.x, sy, x.rect.w, 1}, isMajorLine(j, g.mantissa) ? theme.gridMajor : theme.gridMinor);
   }

@@ -56,6 +56,14 @@ struct GridStep {
   int32_t mantissa = 1;
 };
 GridStep niceGridStep(const Job& job, double minMm);
+// The multiples first .. first + count - 1 of step that cover lo .. hi, for a loop over grid lines
+// or ruler ticks: none when the range or the step is not finite, and never more than maxCount, so
+// that a view far out or a step of a fraction of a pixel cannot run away.
+struct TickRange {
+  int64_t first = 0;
+  int64_t count = 0;
+};
+TickRange tickRange(double lo, double hi, double step, int64_t maxCount);
 // The background grid over the whole view rectangle, when the grid is shown.
 void drawGrid2D(AppContext& app, Canvas& canvas);
 

@@ -109,6 +109,11 @@ void drawDashedSegment(Canvas& canvas, Vec2 a, Vec2 b, double width, const Color
 
 }  // namespace
 
+void drawDashedScreenPolyline(Canvas& canvas, const std::vector<Vec2>& points, double width, const Color& color) {
+  DashWalk walk;
+  for (size_t i = 1; i < points.size(); ++i) drawDashedSegment(canvas, points[i - 1], points[i], width, color, walk);
+}
+
 double viewTolerance(AppContext& app) { return std::max(0.3 / viewsOf(app).viewZoom, 0.002); }
 
 Polyline flattenCached(AppContext& app, const Path& path, int64_t key) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "document/document.h"
 #include "geometry/types.h"
@@ -45,6 +46,10 @@ size_t bitmapTexturesCached();
 using BitmapUpload = std::function<GpuTexture(const BitmapData&)>;
 void setBitmapUpload(BitmapUpload upload);  // null puts back the GPU upload
 void clearBitmapTextures();
+
+// An open polyline of screen points dashed 6 px on and 4 px off, the pattern running on across its
+// corners and starting afresh with each call.
+void drawDashedScreenPolyline(Canvas& canvas, const std::vector<Vec2>& points, double width, const Color& color);
 
 // While a drag is held to 45 degrees: dashed lines through the anchor in the four directions, the
 // one in use stronger.

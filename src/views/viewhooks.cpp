@@ -34,6 +34,7 @@ ViewHooks defaultViewHooks() {
   h.finishTextEdit = [](AppContext&) {};
   h.textToolEditor = [](AppContext& app) -> TextEditor& { return rawTextToolEditor(app); };
   h.formEditModes = [](const AppContext&) { return FormEditModes{}; };
+<<<<<<< HEAD
   h.deleteComponents = [](AppContext&) {};
   h.deleteSelection = [](AppContext& app) {
     if (!app.document || !anySelected(*app.document)) return;
@@ -42,6 +43,22 @@ ViewHooks defaultViewHooks() {
     app.document->modified = true;
     viewHooks().markVectorsChanged(app);
   };
+=======
+  h.rebuildToolpathLines = [](AppContext& app) {
+    ViewsState& v = viewsOf(app);
+    v.toolpathLines.clear();
+    v.toolpathLineOwners.clear();
+    if (app.document) {
+      for (const Toolpath& tp : app.document->toolpaths) {
+        v.toolpathLines.push_back(newLineBatch());
+        v.toolpathLineOwners.push_back(tp);
+      }
+    }
+    v.toolpathLinesStale = false;
+  };
+  h.nearestToolpathMove = [](AppContext&, int32_t, Vec2, const Mat4&, double) { return ToolpathMoveHit{}; };
+  h.showToolpathHover = [](AppContext&, int32_t, int32_t, Vec3, const Mat4&, bool, bool, double) {};
+>>>>>>> v2da
   return h;
 }
 

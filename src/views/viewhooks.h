@@ -20,6 +20,10 @@ struct TextEditor;
 struct TiltFadeLine {
   bool shown = false;
   Vec2 p1, p2;
+  // The components the form acts on, and the part of the line being dragged (0 its first point,
+  // 1 its second, 2 the line, -1 none).
+  std::vector<int32_t> components;
+  int32_t draggedHandle = -1;
 };
 
 // Which of its items the open form lets the user edit on the view.
@@ -28,6 +32,14 @@ struct FormEditModes {
   bool leads = false;      // Profile
   bool corners = false;    // Moulding
   bool crossings = false;  // Rope
+};
+
+// The toolpath move nearest a point: found, which move, the point on it and its distance (mm).
+struct ToolpathMoveHit {
+  bool found = false;
+  int32_t move = -1;
+  Vec3 point;
+  double distance = 0;
 };
 
 struct ViewHooks {
@@ -79,6 +91,18 @@ struct ViewHooks {
   // else the selected objects. Defaults: nothing, and the selected objects as one undo step "Delete".
   std::function<void(AppContext&)> deleteComponents;
   std::function<void(AppContext&)> deleteSelection;
+  // The toolpaths' line batches: builds one per document toolpath into the views' record and
+  // clears its stale flag. Default: an empty batch for each toolpath (nothing to draw).
+  std::function<void(AppContext&)> rebuildToolpathLines;
+  // The move of toolpath index nearest the design point within maxMm, seen through viewProj.
+  // Default: none.
+  std::function<ToolpathMoveHit(AppContext&, int32_t toolpath, Vec2 point, const Mat4& viewProj, double maxMm)>
+      nearestToolpathMove;
+  // Draws the hovered move of the toolpath with its direction arrows into the target being drawn.
+  // Default: nothing.
+  std::function<void(AppContext&, int32_t toolpath, int32_t move, Vec3 hit, const Mat4& viewProj, bool flag,
+                     bool clipBelow, double clipZ)>
+      showToolpathHover;
 };
 
 // The hooks in force; each starts with its default.

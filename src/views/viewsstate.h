@@ -11,6 +11,7 @@
 #include "views/dimension.h"
 #include "vectors/freehand.h"
 #include "views/cutstate.h"
+#include "views/batches.h"
 
 namespace mirsel {
 
@@ -43,6 +44,14 @@ struct ContextClick2D {
 enum ToolMode : uint8_t {
   tmSelect = 0, tmNodeEdit, tmRectangle, tmCircle, tmEllipse, tmPolygon, tmStar, tmPolyline, tmText,
   tmMeasure, tmPan, tmArc, tmDimension, tmBezier, tmFreehand, tmSmartCut, tmFillet,
+};
+
+// What a right click on a ruler hit: which ruler, the design coordinate along it (snapped to the
+// minor ticks), and copies of the guides whose markers lay under the pointer there.
+struct RulerClick {
+  bool onTopRuler = false;
+  double pos = 0;
+  std::vector<Guide> guides;
 };
 
 struct ViewsState {
@@ -97,15 +106,46 @@ struct ViewsState {
   // The Dimension panel's values.
   DimensionSettings dimension;
 
-  // The 2D view's drag: where it began on the screen and in the design, the pointer at the drag's
-  // previous frame, and the button that began it. (firstMove above is the drag's "nothing recorded
-  // yet" flag: a press that never moves records no undo step.)
-  Vec2 dragPressPx, dragPressWorld, dragLastPx;
+  // Where the 2D view's drag in progress began and where the pointer was last frame (window
+  // pixels), the design point under the press, and whether the drag has yet to record its undo step.
+  Vec2 dragPressPx, dragLastPx, dragPressWorld;
+  bool dragFresh = false;
+  // The guide line being dragged: its index in the document's guides (-1 while a new one has not
+  // yet left its ruler), its direction, whether it came out of a ruler, and whether the pointer is
+  // over the ruler that deletes it.
+  int32_t guideDragIndex = -1;
+  bool guideDragVertical = false;
+  bool guideDragNew = false;
+  bool guideOverRuler = false;
+  double guideDragPos = 0;  // where the drag last put the guide (its place at the press)
+  // What the last right click on a ruler hit, for the ruler menu.
+  RulerClick rulerClick;
+  // The first guide within reach of the last right click on the view or a ruler; -1 none.
+  int32_t contextGuide = -1;
+  // The guide-line dialog: the guide it edits (-1 a new one) and the direction and position shown.
+  AppDialogState guideDialog;
+  int32_t guideDialogIndex = -1;
+  bool guideDialogVertical = false;
+  double guideDialogPos = 0;
+
+  // The toolpaths' line geometry, one batch per toolpath of the document in its order, the toolpath
+  // each was built from, and whether they must be built again.
+  std::vector<LineBatchRef> toolpathLines;
+  std::vector<Toolpath> toolpathLineOwners;
+  bool toolpathLinesStale = true;
+  // What the 2D view's toolpath layer drew last frame: line segments, and its GPU time in
+  // milliseconds (the timer's last result).
+  int32_t toolpathSegments2D = 0;
+  double toolpathGpuTime2D = 0;
+
+  // The button that began the 2D view's drag.
   uint8_t dragButton = 0;
   // The pointer's design position, written every frame it is over the 2D view.
   Vec2 mouseWorld;
   // What the last right click in the 2D view hit, for the commands of its context menu.
   ContextClick2D contextClick;
+  // Copies of the guide lines under that right click, for the menu's guide commands.
+  std::vector<Guide> contextGuides;
   // Seconds the 2D view took to draw, smoothed over frames.
   double view2DDrawSeconds = 0;
 };

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 #include "../ui/widget_helpers.h"
 #include "dialogs/boxes.h"
 #include "dialogs/filechooser.h"

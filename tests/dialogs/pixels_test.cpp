@@ -8,7 +8,7 @@
 #include <map>
 
 #include "../ui/canvas_gl.h"
-#include "../ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 #include "dialogs/boxes.h"
 #include "dialogs/filechooser.h"
 #include "base/jsontree.h"

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "../ui/frame_helpers.h"
-#include "../ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 #include "base/jsontree.h"
 #include "state/appcontext.h"
 #include "state/dock.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <map>
 
-#include "../ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 #include "machine/profiles.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"

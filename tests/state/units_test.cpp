@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 #include "../ui/widget_helpers.h"
 #include "state/appcontext.h"
 #include "state/units.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace mirsel {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ui/theme.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace mirsel {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ui/texteditor.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace mirsel {
 namespace {

@@ -13,7 +13,7 @@
 #include "gpu/gpu_recording.h"
 #include "ui/logview.h"
 #include "ui/texteditor.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace mirsel {
 namespace {

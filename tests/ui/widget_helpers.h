@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ui/canvas.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace mirsel::uitest {
 

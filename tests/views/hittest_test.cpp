@@ -262,7 +262,7 @@ namespace {
 
 TEST_F(HitTests, TiltFadeHandles) {
   app.formKind = fkTiltFade;
-  viewHooks().tiltFadeLine = [](const AppContext&) { return TiltFadeLine{true, {0, 0}, {10, 0}}; };
+  viewHooks().tiltFadeLine = [](const AppContext&) { return TiltFadeLine{true, {0, 0}, {10, 0}, {}, -1}; };
   // One pixel per millimetre, y down; the first point at (100, 100), the second at (110, 100).
   const ViewProjector p = newViewProjection([](double x, double y) { return Vec2{100 + x, 100 - y}; }, 1);
   struct Case {
@@ -283,7 +283,7 @@ TEST_F(HitTests, TiltFadeHandles) {
     EXPECT_EQ(tiltFadeHandleAt(app, p, c.x, c.y), c.want);
   }
   // A longer line: its middle is neither point but within 6 px of the line.
-  viewHooks().tiltFadeLine = [](const AppContext&) { return TiltFadeLine{true, {0, 0}, {100, 0}}; };
+  viewHooks().tiltFadeLine = [](const AppContext&) { return TiltFadeLine{true, {0, 0}, {100, 0}, {}, -1}; };
   EXPECT_EQ(tiltFadeHandleAt(app, p, 150, 106), 2);
   EXPECT_EQ(tiltFadeHandleAt(app, p, 150, 106.5), -1);
   // The second point out of view: only the first and the line answer.

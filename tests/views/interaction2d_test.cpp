@@ -13,7 +13,7 @@
 #include "platform/input.h"
 #include "state/viewhelpers.h"
 #include "ui/context.h"
-#include "ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 #include "views/interaction2d.h"
 #include "views/view2d.h"
 #include "views/viewhooks.h"

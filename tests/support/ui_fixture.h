@@ -1,5 +1,6 @@
 // A UI context over a window that no display backs (the recording platform window) and the
-// recording GPU backend, with helpers that run scripted frames of input events.
+// recording GPU backend, with helpers that run scripted frames of input events. Any module whose
+// tests run UI frames (it names ui, gpu and platform) uses it.
 #pragma once
 
 #include <gtest/gtest.h>
