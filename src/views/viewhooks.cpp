@@ -33,6 +33,7 @@ ViewHooks defaultViewHooks() {
   h.finishTextEdit = [](AppContext&) {};
   h.textToolEditor = [](AppContext& app) -> TextEditor& { return rawTextToolEditor(app); };
   h.formEditModes = [](const AppContext&) { return FormEditModes{}; };
+  h.reliefOfSide = [](AppContext&, int32_t) { return std::shared_ptr<Relief>(); };
   return h;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "document/document.h"
@@ -75,6 +76,9 @@ struct ViewHooks {
   // What the open form is editing on the view: a press there belongs to the form, not the view.
   // Default: nothing.
   std::function<FormEditModes(const AppContext&)> formEditModes;
+  // The model of a job side (0 top, 1 bottom): the current one for the active side, the stored one
+  // for the other. Default: none.
+  std::function<std::shared_ptr<Relief>(AppContext&, int32_t side)> reliefOfSide;
 };
 
 // The hooks in force; each starts with its default.
