@@ -36,14 +36,35 @@ PictureCache& pictureCache() {
   return cache;
 }
 
-std::vector<uint8_t> cellColours(const Component& comp, int64_t cells) {
-  std::vector<uint8_t> rgba(size_t(cells) * 4);
-  for (int64_t i = 0; i < cells; ++i) {
-    uint8_t* p = &rgba[size_t(i) * 4];
-    p[0] = kComponentRgb[0], p[1] = kComponentRgb[1], p[2] = kComponentRgb[2];
-    p[3] = comp.mask.empty() || (size_t(i) < comp.mask.size() && comp.mask[size_t(i)] != 0) ? 255 : 0;
+// The terrain's mesh runs through the cells' centres, half a cell short of the field's edges. The
+// picture is taken of a surface one cell larger on every side, its ring repeating the edge cells, so
+// that the mesh covers the whole rectangle and every pixel is drawn; the repeated heights give the
+// edge cells the same slopes as before.
+struct PaddedField {
+  int32_t w = 0, h = 0;
+  std::vector<float> heights;
+  std::vector<uint8_t> rgba;
+};
+
+PaddedField paddedField(const Component& comp) {
+  const HeightGrid& f = *comp.field;
+  PaddedField p;
+  p.w = f.w + 2, p.h = f.h + 2;
+  const size_t cells = size_t(p.w) * size_t(p.h);
+  p.heights.assign(cells, std::nanf(""));
+  p.rgba.assign(cells * 4, 0);
+  for (int32_t y = 0; y < p.h; ++y) {
+    const size_t sy = size_t(std::clamp(y - 1, 0, f.h - 1));
+    for (int32_t x = 0; x < p.w; ++x) {
+      const size_t source = sy * size_t(f.w) + size_t(std::clamp(x - 1, 0, f.w - 1));
+      const size_t cell = size_t(y) * size_t(p.w) + size_t(x);
+      if (source < f.data.size()) p.heights[cell] = f.data[source];
+      uint8_t* c = &p.rgba[cell * 4];
+      c[0] = kComponentRgb[0], c[1] = kComponentRgb[1], c[2] = kComponentRgb[2];
+      c[3] = comp.mask.empty() || (source < comp.mask.size() && comp.mask[source] != 0) ? 255 : 0;
+    }
   }
-  return rgba;
+  return p;
 }
 
 }  // namespace
@@ -84,16 +105,13 @@ GpuTarget renderComponentImage(AppContext& app, const Component& comp, int32_t m
   } catch (const GpuMemoryError&) {
     return nullptr;
   }
-  HeightSurfaceRef surface = newHeightSurface(f.w, f.h, 0, 0, f.cell);
+  const PaddedField padded = paddedField(comp);
+  HeightSurfaceRef surface = newHeightSurface(padded.w, padded.h, -f.cell, -f.cell, f.cell);
   surface->zScale = comp.zScale;
   surface->zOffset = comp.zOffset;
-  const int64_t cells = int64_t(f.w) * int64_t(f.h);
-  std::vector<float> heights(size_t(cells), std::nanf(""));
-  std::copy_n(f.data.begin(), std::min<size_t>(f.data.size(), heights.size()), heights.begin());
-  setSurfaceHeights(*surface, cells, heights.data());
-  const std::vector<uint8_t> rgba = cellColours(comp, cells);
-  setSurfaceColors(*surface, int64_t(rgba.size()), rgba.data());
-  renderTerrainImage(*app.renderer3d, *surface, target, true);
+  setSurfaceHeights(*surface, int64_t(padded.heights.size()), padded.heights.data());
+  setSurfaceColors(*surface, int64_t(padded.rgba.size()), padded.rgba.data());
+  renderTerrainImage(*app.renderer3d, *surface, target, true, Bounds{0, 0, f.w * f.cell, f.h * f.cell});
   releaseSurfaceGpu(*surface);
   return target;
 }

@@ -242,15 +242,15 @@ void drawTerrainSides(Renderer3D& r, HeightSurface& s, const StockPass& pass) {
   endStockDraw();
 }
 
-void renderTerrainImage(Renderer3D& r, HeightSurface& s, const GpuTarget& target, bool gray) {
+void renderTerrainImage(Renderer3D& r, HeightSurface& s, const GpuTarget& target, bool gray, const Bounds& frame) {
   OrbitCamera savedCamera = r.camera;
   Mat4 savedViewProj = r.viewProj;
-  double w = s.cell * s.cols, h = s.cell * s.rows;
-  r.camera.target = {s.origin.x + 0.5 * w, s.origin.y + 0.5 * h, 0};
+  const double w = frame.maxX - frame.minX, h = frame.maxY - frame.minY;
+  r.camera.target = {frame.minX + 0.5 * w, frame.minY + 0.5 * h, 0};
   r.camera.yaw = 0;
   r.camera.pitch = M_PI / 2 - 0.001;
   r.camera.distance = 4 * std::max(w, h) + 100;
-  r.viewProj = ortho(s.origin.x, s.origin.x + w, s.origin.y, s.origin.y + h, -100000, 100000);
+  r.viewProj = ortho(frame.minX, frame.maxX, frame.minY, frame.maxY, -100000, 100000);
   gpuSetScissorTest(false);
   gpuSetBlend(false);
   gpuSetDepthWrite(true);

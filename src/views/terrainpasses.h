@@ -64,8 +64,10 @@ void drawTerrainBottom(Renderer3D& r, HeightSurface& s, const StockPass& pass);
 void drawFlatBottom(Renderer3D& r, HeightSurface& s, const StockPass& pass);
 void drawTerrainSides(Renderer3D& r, HeightSurface& s, const StockPass& pass);
 
-// The surface from straight above, framing exactly its rectangle, into the target; the renderer's
-// camera and view-projection are restored afterwards.
-void renderTerrainImage(Renderer3D& r, HeightSurface& s, const GpuTarget& target, bool gray);
+// The surface from straight above, framing exactly the rectangle frame (mm), into the target; the
+// renderer's camera and view-projection are restored afterwards. The mesh runs through the cells'
+// centres: a frame wider than that leaves its border undrawn, so a caller that wants a whole field's
+// rectangle covered draws a surface one cell larger all round.
+void renderTerrainImage(Renderer3D& r, HeightSurface& s, const GpuTarget& target, bool gray, const Bounds& frame);
 
 }  // namespace mirsel

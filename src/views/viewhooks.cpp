@@ -34,7 +34,6 @@ ViewHooks defaultViewHooks() {
   h.finishTextEdit = [](AppContext&) {};
   h.textToolEditor = [](AppContext& app) -> TextEditor& { return rawTextToolEditor(app); };
   h.formEditModes = [](const AppContext&) { return FormEditModes{}; };
-<<<<<<< HEAD
   h.deleteComponents = [](AppContext&) {};
   h.deleteSelection = [](AppContext& app) {
     if (!app.document || !anySelected(*app.document)) return;
@@ -43,7 +42,6 @@ ViewHooks defaultViewHooks() {
     app.document->modified = true;
     viewHooks().markVectorsChanged(app);
   };
-=======
   h.rebuildToolpathLines = [](AppContext& app) {
     ViewsState& v = viewsOf(app);
     v.toolpathLines.clear();
@@ -58,7 +56,7 @@ ViewHooks defaultViewHooks() {
   };
   h.nearestToolpathMove = [](AppContext&, int32_t, Vec2, const Mat4&, double) { return ToolpathMoveHit{}; };
   h.showToolpathHover = [](AppContext&, int32_t, int32_t, Vec3, const Mat4&, bool, bool, double) {};
->>>>>>> v2da
+  h.reliefOfSide = [](AppContext&, int32_t) { return std::shared_ptr<Relief>(); };
   return h;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "document/document.h"
@@ -103,6 +104,9 @@ struct ViewHooks {
   std::function<void(AppContext&, int32_t toolpath, int32_t move, Vec3 hit, const Mat4& viewProj, bool flag,
                      bool clipBelow, double clipZ)>
       showToolpathHover;
+  // The model of a job side (0 top, 1 bottom): the current one for the active side, the stored one
+  // for the other. Default: none.
+  std::function<std::shared_ptr<Relief>(AppContext&, int32_t side)> reliefOfSide;
 };
 
 // The hooks in force; each starts with its default.

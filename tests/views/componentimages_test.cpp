@@ -83,36 +83,50 @@ class ComponentPictures : public ::testing::Test {
 };
 
 TEST_F(ComponentPictures, SizesAndAlphaByMask) {
+  // Every pixel of the picture is drawn, the top row and the right-hand column too: the sizes as
+  // rendered, shrunk, and one cell wide or high.
   struct Case {
     int32_t w, h, maxSize, wantW, wantH;
   };
-  for (const Case& c : std::vector<Case>{{1, 1, 2048, 1, 1}, {4000, 1000, 1000, 1000, 250}, {30, 70, 2048, 30, 70},
-                                         {300, 7, 100, 100, 2}}) {
-    SCOPED_TRACE(c.w);
+  for (const Case& c : std::vector<Case>{{1, 1, 2048, 1, 1},
+                                         {4000, 1000, 1000, 1000, 250},
+                                         {30, 70, 2048, 30, 70},
+                                         {300, 7, 100, 100, 2},
+                                         {1, 9, 2048, 1, 9},
+                                         {9, 1, 2048, 9, 1}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     ComponentPtr comp = componentOf(c.w, c.h);
     Image img = readComponentImage(app, *comp, c.maxSize);
     ASSERT_TRUE(img);
     EXPECT_EQ(img->width, c.wantW);
     EXPECT_EQ(img->height, c.wantH);
+    int64_t undrawn = 0;
+    for (size_t i = 3; i < img->data.size(); i += 4) undrawn += img->data[i] != 255;
+    EXPECT_EQ(undrawn, 0);
   }
-  // A mask: the left half of a 20 x 10 field kept. The terrain's mesh runs through the cells'
-  // centres, so the pixels of the top row and the right-hand column lie on its far edges and are
-  // not drawn; the cells inside are checked.
+  // A mask: the left half of a 20 x 10 field kept, pixel (x, y) showing cell (x, 9 - y).
   ComponentPtr comp = componentOf(20, 10);
   comp->mask.assign(200, 0);
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) comp->mask[size_t(y) * 20 + size_t(x)] = 1;
   Image img = readComponentImage(app, *comp, 2048);
   ASSERT_TRUE(img);
-  for (int y = 1; y < 10; ++y)
-    for (int x = 0; x < 19; ++x) EXPECT_EQ(img->data[(size_t(y) * 20 + size_t(x)) * 4 + 3], x < 10 ? 255 : 0) << x << "," << y;
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x)
+      EXPECT_EQ(img->data[(size_t(y) * 20 + size_t(x)) * 4 + 3], x < 10 ? 255 : 0) << x << "," << y;
+  // Only the top cell row kept: the picture's top row alone is opaque.
+  comp->mask.assign(200, 0);
+  for (int x = 0; x < 20; ++x) comp->mask[9 * 20 + size_t(x)] = 1;
+  img = readComponentImage(app, *comp, 2048);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x)
+      EXPECT_EQ(img->data[(size_t(y) * 20 + size_t(x)) * 4 + 3], y == 0 ? 255 : 0) << x << "," << y;
   comp->mask.assign(200, 0);
   img = readComponentImage(app, *comp, 2048);
   for (size_t i = 3; i < img->data.size(); i += 4) ASSERT_EQ(img->data[i], 0);
   comp->mask.clear();
   img = readComponentImage(app, *comp, 2048);
-  for (int y = 1; y < 10; ++y)
-    for (int x = 0; x < 19; ++x) EXPECT_EQ(img->data[(size_t(y) * 20 + size_t(x)) * 4 + 3], 255) << x << "," << y;
+  for (size_t i = 3; i < img->data.size(); i += 4) ASSERT_EQ(img->data[i], 255) << i / 4;
 }
 
 TEST_F(ComponentPictures, GreyLightingAgainstNumpy) {

@@ -395,7 +395,7 @@ TEST(TerrainGl, PictureFromAboveFramesTheSurfaceAndRestoresTheCamera) {
   OrbitCamera before = r->camera;
   Mat4 viewProj = r->viewProj;
   GpuTarget t = gpuNewTarget(100, 50, true, 0, tfRGBA8, false);
-  renderTerrainImage(*r, *s, t, false);
+  renderTerrainImage(*r, *s, t, false, Bounds{10, 20, 110, 70});
   ViewPixels px = readPixels(t);
   writePng(px, testsupport::scratchPath("terrain-image.png"));
   EXPECT_EQ(r->viewProj.m, viewProj.m);

@@ -1,0 +1,36 @@
+#include "views/formoverlaysources.h"
+
+#include "state/appcontext.h"
+#include "views/projection.h"
+
+namespace mirsel {
+namespace {
+
+FormOverlaySources defaultFormOverlaySources() {
+  FormOverlaySources s;
+  s.keepModelTabs = [](const AppContext&) { return false; };
+  s.selectedModelTab = [](const AppContext&) { return int32_t(-1); };
+  s.modelTabDragged = [](const AppContext&) { return int32_t(-1); };
+  s.modelTabOutlines = [](AppContext&) { return std::vector<ModelTabOutline>{}; };
+  s.modelTabHandles = [](AppContext&, int32_t, double) { return std::vector<ModelTabHandle>{}; };
+  s.formTabs = [](const AppContext&) { return std::vector<TabPosition>{}; };
+  s.leadsEnabled = [](const AppContext&) { return false; };
+  s.leadPositions = [](const AppContext&) { return std::vector<LeadPosition>{}; };
+  s.leadGeometry = [](AppContext&, const LeadPosition&) { return LeadShape{}; };
+  s.textRotateGrip = [](AppContext&, const ViewProjector&) { return TextRotateGrip{}; };
+  s.mouldingForm = [](const AppContext&) { return initMouldingParams(); };
+  s.chamferForm = [](const AppContext&) { return ChamferFormState{}; };
+  s.ropeForm = [](const AppContext&) { return RopeFormState{}; };
+  return s;
+}
+
+}  // namespace
+
+FormOverlaySources& formOverlaySources() {
+  static FormOverlaySources sources = defaultFormOverlaySources();
+  return sources;
+}
+
+void resetFormOverlaySources() { formOverlaySources() = defaultFormOverlaySources(); }
+
+}  // namespace mirsel
