@@ -19,34 +19,26 @@
 #include "ui/context.h"
 #include "ui/theme.h"
 #include "vectors/freehand.h"
+#include "views/components2d.h"
 #include "views/fillets.h"
+#include "views/formoverlays.h"
+#include "views/formoverlaysources.h"
 #include "views/handles.h"
 #include "views/handles2d.h"
 #include "views/interaction2d.h"
 #include "views/nodeedit.h"
 #include "views/projection.h"
+#include "views/rulers2d.h"
 #include "views/smartcut.h"
 #include "views/snapping.h"
 #include "views/textgeometry.h"
+#include "views/tiltfade2d.h"
+#include "views/toolpaths2d.h"
 #include "views/viewdrawing2d.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
 namespace {
-
-// Layers of the view that other parts of the views draw; until they are in this build the view
-// goes without them.
-namespace pending {
-void drawToolpathsGpu2D(AppContext&, View2D&) {}
-void drawComponents2D(AppContext&, View2D&) {}
-void drawOtherSideComponents(AppContext&, View2D&) {}
-void drawFormOverlays(AppContext&, Canvas&, const ViewProjector&) {}
-void drawTiltFadeOverlay(AppContext&, Canvas&, const ViewProjector&, bool) {}
-void drawGuideLines(AppContext&, View2D&) {}
-void drawRulers(AppContext&, View2D&) {}
-void drawGuideDragReadout(AppContext&, View2D&) {}
-void drawRulersAndGuides(AppContext&) {}
-}  // namespace pending
 
 const Color kSelection = hexColor(0xE0309A, 1.0);
 const Color kOrigin = hexColor(0xE03030, 1.0);
@@ -423,6 +415,15 @@ void drawSnapMarker(Frame& f, bool overText) {
   if (s.snapped) strokeCircle(f.canvas, toScreen(f, s.point), 5, 1.5, kPreview);
 }
 
+// The pointer is on the Text tool's rotate grip, or turning the text by it.
+bool onTextRotateGrip(Frame& f) {
+  if (f.v.dragMode == kDragTextRotate) return true;
+  if (f.v.toolMode != tmText || !f.over) return false;
+  const TextRotateGrip g = formOverlaySources().textRotateGrip(f.app, projectorOf(f, f.view.xform, f.view.xform.zoom));
+  const Vec2 p{f.app.ui->pointerX, f.app.ui->pointerY};
+  return g.ok && dist(p, g.grip) <= touchSize(*f.app.ui, 12, 22);
+}
+
 bool drawToolFeedback(Frame& f) {
   if (isDrawingTool(f.v.toolMode)) drawAngleGuides(f.app, f.canvas);
   drawBezierFeedback(f);
@@ -438,10 +439,10 @@ bool drawToolFeedback(Frame& f) {
 
 // ---- steps 29 and 30 ----
 
-void pointerShape(Frame& f, bool overText) {
+void pointerShape(Frame& f, bool overText, bool onGrip) {
   const uint8_t t = f.v.toolMode;
   if (!pointerOverView2D(f.app) || t < tmRectangle || t == tmPan) return;
-  f.app.ui->cursor = overText ? curIBeam : curCrosshair;
+  f.app.ui->cursor = onGrip ? curSizeAll : overText ? curIBeam : curCrosshair;
 }
 
 // Notes the frame's drawing time when the frame ends, also when a pass raised.
@@ -482,9 +483,9 @@ class ClipScope {
 // Steps 3 to 25: everything drawn inside the clip. True when the pointer is over editable text.
 bool drawLayers(Frame& f) {
   drawBackground(f);
-  if (f.app.settings.showToolpaths2D) pending::drawToolpathsGpu2D(f.app, f.view);
-  if (f.app.settings.showComponents2D) pending::drawComponents2D(f.app, f.view);
-  pending::drawOtherSideComponents(f.app, f.view);
+  if (f.app.settings.showToolpaths2D) drawToolpathsGpu2D(f.app);
+  if (f.app.settings.showComponents2D) drawComponents2D(f.app, f.canvas);
+  drawOtherSideComponents(f.app, f.canvas);
   pruneBitmapTextures(f.app);
   drawBitmaps(f);
   drawOtherSide(f);
@@ -495,13 +496,13 @@ bool drawLayers(Frame& f) {
   f.view.cbXform = viewXformOf(f.app);
   ViewProjector forms = projectorOf(f, f.view.cbXform, f.view.cbXform.zoom);
   forms.pointerIn = true;
-  pending::drawFormOverlays(f.app, f.canvas, forms);
-  pending::drawTiltFadeOverlay(f.app, f.canvas, projectorOf(f, f.view.cbXform, f.view.cbXform.zoom), f.over);
+  drawFormOverlays(f.app, f.canvas, forms);
+  drawTiltFadeOverlay(f.app, f.canvas, projectorOf(f, f.view.cbXform, f.view.cbXform.zoom), f.over);
   drawDragFeedback(f);
   const bool overText = drawToolFeedback(f);
-  pending::drawGuideLines(f.app, f.view);
-  if (f.app.settings.showRulers) pending::drawRulers(f.app, f.view);
-  pending::drawGuideDragReadout(f.app, f.view);
+  drawGuideLines(f.app);
+  if (f.app.settings.showRulers) drawRulers(f.app);
+  drawGuideDragReadout(f.app);
   if (f.v.toolMode == tmNodeEdit) drawNodeEditHints(f.app, f.canvas, f.view.xform.rect);
   return overText;
 }
@@ -516,14 +517,15 @@ void drawView2D(AppContext& app) {
   Frame f{app, *app.document, *app.canvas, {x, x, app.canvas, app.ui->theme.accent}, app.ui->theme,
           pointerOverView2D(app), false, v};
   f.dark = f.theme.name == "Dark";
-  bool overText = false;
+  bool overText = false, onGrip = false;
   {
     ClipScope clip(f.canvas, x.rect);
     overText = drawLayers(f);
+    onGrip = onTextRotateGrip(f);
   }
-  pending::drawRulersAndGuides(app);
+  drawRulersAndGuides(app);
   handleView2DInput(app);
-  pointerShape(f, overText);
+  pointerShape(f, overText, onGrip);
 }
 
 }  // namespace mirsel

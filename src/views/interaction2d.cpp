@@ -16,6 +16,7 @@
 #include "ui/context.h"
 #include "ui/menubar.h"
 #include "views/drawtools.h"
+#include "views/formhits.h"
 #include "views/fillets.h"
 #include "views/handles.h"
 #include "views/handles2d.h"
@@ -135,6 +136,16 @@ void hover(AppContext& app, Input2D& in) {
 }
 
 // ---- step 4 and 16: presses ----
+
+// A right press on a lead of the Profile form opens the lead's menu, and is the menu's alone.
+void leadMenuPress(AppContext& app, Input2D& in) {
+  if (!in.leads || !in.over || in.v.dragMode != dg2None || !pressed(in, mbRight)) return;
+  const int32_t lead = leadAt(app, in.px.x, in.px.y, -1);
+  if (lead < 0) return;
+  in.v.leadMenuIndex = lead;
+  openContextMenuAt(in.ui, "lead2d", in.px.x, in.px.y);
+  in.ui.buttonPressed[mbRight] = false;
+}
 
 // While the form edits its tabs or leads, a press that does not grab one of them pans.
 void editingPress(AppContext& app, Input2D& in) {
@@ -428,6 +439,7 @@ void dragThisFrame(AppContext& app, Input2D& in) {
     default:
       break;
   }
+  if (v.dragMode != dg2None && v.dragMode != kDragGuide && v.dragMode != kDragRulerPress) v.dragFresh = v.firstMove;
   v.dragLastPx = in.px;
 }
 
@@ -579,6 +591,7 @@ void handleView2DInput(AppContext& app) {
   Input2D in = readInput(app);
   hover(app, in);
   editingPress(app, in);
+  leadMenuPress(app, in);
   mainPress(app, in);
   textSelectionDrag(app, in);
   dragThisFrame(app, in);

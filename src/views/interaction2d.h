@@ -23,6 +23,8 @@ enum Drag2D : uint8_t {
   dg2Node = 7,
   dg2SmartCut = 25,
 };
+// The Text tool's rotate grip being dragged.
+inline constexpr uint8_t kDragTextRotate = 32;
 
 // Whether the pointer is over the 2D view and no widget but the view itself holds it.
 bool pointerOverView2D(AppContext& app);

@@ -146,6 +146,8 @@ struct ViewsState {
   ContextClick2D contextClick;
   // Copies of the guide lines under that right click, for the menu's guide commands.
   std::vector<Guide> contextGuides;
+  // The Profile form's lead that a right click chose for the lead menu.
+  int32_t leadMenuIndex = -1;
   // Seconds the 2D view took to draw, smoothed over frames.
   double view2DDrawSeconds = 0;
 };
