@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../gpu/gl_context.h"
-#include "base/json.h"
+#include "base/jsontree.h"
 #include "codecs/bitmap.h"
 #include "document/objects.h"
 #include "geometry/path.h"

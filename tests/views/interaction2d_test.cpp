@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/jsontree.h"
 #include "document/docjson.h"
 #include "document/objects.h"
 #include "document/undo.h"
