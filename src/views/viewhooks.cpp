@@ -34,6 +34,7 @@ ViewHooks defaultViewHooks() {
   h.textToolEditor = [](AppContext& app) -> TextEditor& { return rawTextToolEditor(app); };
   h.formEditModes = [](const AppContext&) { return FormEditModes{}; };
   h.reliefOfSide = [](AppContext&, int32_t) { return std::shared_ptr<Relief>(); };
+  h.mouldingSelection = [](AppContext&) { return MouldingSelection{}; };
   return h;
 }
 
