@@ -6,6 +6,7 @@
 #include "actions/lifecycle.h"
 #include "actions/projectfile.h"
 #include "app/actionhooks.h"
+#include "app/overlaysources.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
 #include "app/program.h"
@@ -108,6 +109,7 @@ void setFormDefaults(AppContext& app) {
 AppContextRef setupApp(const WindowRef& window) {
   installActionHooks();
   installViewHooks();
+  installOverlaySources();
   installDialogs();
   installView2D();
   auto app = std::make_shared<AppContext>();

@@ -149,22 +149,6 @@ int32_t nearestWithin(const std::vector<T>& items, double x, double y, double di
 
 }  // namespace
 
-SelectedPaths selectedPaths(AppContext& app) {
-  SelectedPaths out;
-  if (!app.document) return out;
-  std::vector<std::vector<Path>> chosen;
-  for (const DocObject& obj : selectedObjects(*app.document)) {
-    if (!obj || obj->avoid) continue;
-    std::vector<Path> paths = objectPaths(*obj);
-    if (!paths.empty()) chosen.push_back(std::move(paths));
-  }
-  if (chosen.size() < 2) return out;
-  out.profile = std::move(chosen.back());
-  chosen.pop_back();
-  out.rails = std::move(chosen);
-  return out;
-}
-
 std::vector<MouldingCornerMark> mouldingCorners(AppContext& app) {
   std::vector<MouldingCornerMark> out;
   if (!app.document) return out;
@@ -195,13 +179,16 @@ int32_t ropeCrossingAt(const std::vector<RopeCrossingMark>& crossings, double x,
 }
 
 void drawMouldingOverlay(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
-  const SelectedPaths sel = selectedPaths(app);
-  if (sel.profile.empty()) return;
-  const Path& profilePath = sel.profile.front();
+  const MouldingSelection sel = viewHooks().mouldingSelection(app);
+  if (!sel.profile) return;
+  const std::vector<Path> profilePaths = objectPaths(*sel.profile);
+  if (profilePaths.empty()) return;
+  const Path& profilePath = profilePaths.front();
   const double width = profileWidth(mouldingProfile(profilePath, 0.01));
   if (!profilePath.verts.empty()) fillCentredSquare(canvas, proj, profilePath.verts.front().p, 8, kOverlayGreen);
-  for (const std::vector<Path>& rail : sel.rails)
-    for (const Path& path : rail) drawRail(canvas, proj, path, width);
+  for (const DocObject& rail : sel.rails)
+    if (rail)
+      for (const Path& path : objectPaths(*rail)) drawRail(canvas, proj, path, width);
   drawMouldingCorners(app, canvas, proj);
 }
 

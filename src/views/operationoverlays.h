@@ -32,15 +32,6 @@ struct ChamferTickEnv {
 // arrowhead at the far end when the face falls away from the vector, else at the vector.
 void drawChamferTicks(const Polyline& poly, bool closed, bool rightSide, const ChamferTickEnv& env);
 
-// The rails and the profile of the Moulding selection: among the selected objects with paths that
-// are not areas to avoid, in list order, the last is the profile and the others are rails. Both
-// empty with fewer than two such objects.
-struct SelectedPaths {
-  std::vector<std::vector<Path>> rails;
-  std::vector<Path> profile;
-};
-SelectedPaths selectedPaths(AppContext& app);
-
 // The corners of every path of the selected objects as the Moulding operation finds them; side is
 // set at a corner that turns inwards.
 struct MouldingCornerMark {

@@ -57,6 +57,7 @@ ViewHooks defaultViewHooks() {
   h.nearestToolpathMove = [](AppContext&, int32_t, Vec2, const Mat4&, double) { return ToolpathMoveHit{}; };
   h.showToolpathHover = [](AppContext&, int32_t, int32_t, Vec3, const Mat4&, bool, bool, double) {};
   h.reliefOfSide = [](AppContext&, int32_t) { return std::shared_ptr<Relief>(); };
+  h.mouldingSelection = [](AppContext&) { return MouldingSelection{}; };
   return h;
 }
 

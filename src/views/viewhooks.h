@@ -43,6 +43,12 @@ struct ToolpathMoveHit {
   double distance = 0;
 };
 
+// The selected vectors a Moulding is made from; profile null when the selection does not make one.
+struct MouldingSelection {
+  std::vector<DocObject> rails;
+  DocObject profile;
+};
+
 struct ViewHooks {
   // Tells the views and the toolpaths that vectors changed. Default: nothing.
   std::function<void(AppContext&)> markVectorsChanged;
@@ -107,6 +113,9 @@ struct ViewHooks {
   // The model of a job side (0 top, 1 bottom): the current one for the active side, the stored one
   // for the other. Default: none.
   std::function<std::shared_ptr<Relief>(AppContext&, int32_t side)> reliefOfSide;
+  // The Moulding's vectors as the operation reads the selection: the rails and, picked last, the
+  // profile; none with fewer than two vectors. Default: none.
+  std::function<MouldingSelection(AppContext&)> mouldingSelection;
 };
 
 // The hooks in force; each starts with its default.
