@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "geometry/path.h"
+#include "geometry/polyline.h"
 #include "gpu/gpu_recording.h"
 #include "ui/canvas.h"
 #include "views/view2d.h"
