@@ -15,13 +15,17 @@ namespace {
 
 bool onActiveSheet(const DocumentData& doc, const ToolpathData& tp) { return tp.sheet == doc.activeSheet; }
 
-// Puts the object's content back from a fresh copy of its snapshot; an object without one stays.
-void restoreFromSnapshot(const std::map<int32_t, DocObject>& snapshots, const DocObject& obj) {
-  if (!obj) return;
-  auto it = snapshots.find(obj->id);
+// Puts the part's content back from a fresh copy of its snapshot, into the object the document
+// holds under its id now (an undo or redo since the run began replaces the objects by copies); an
+// object the user deleted meanwhile, or one without a snapshot, is left alone.
+void restoreFromSnapshot(DocumentData& doc, const std::map<int32_t, DocObject>& snapshots, const DocObject& part) {
+  if (!part) return;
+  auto it = snapshots.find(part->id);
   if (it == snapshots.end() || !it->second) return;
+  DocObject live = findObject(doc, part->id);
+  if (!live) return;
   DocObject fresh = cloneObject(*it->second);
-  assignObjContent(*obj, *fresh);
+  assignObjContent(*live, *fresh);
 }
 
 }  // namespace
@@ -83,8 +87,8 @@ void cancelNest(AppContext& app) {
       // The user recorded a step while the run went on: undoing would take that step instead, so
       // the parts go back from their snapshots and both histories stay as they are.
       for (const NestGroup& g : nest.nestGroups) {
-        for (const DocObject& obj : g.objects) restoreFromSnapshot(nest.nestSnapshots, obj);
-        for (const DocObject& obj : g.otherSideObjects) restoreFromSnapshot(nest.nestSnapshots, obj);
+        for (const DocObject& obj : g.objects) restoreFromSnapshot(doc, nest.nestSnapshots, obj);
+        for (const DocObject& obj : g.otherSideObjects) restoreFromSnapshot(doc, nest.nestSnapshots, obj);
       }
     }
   }
