@@ -75,11 +75,12 @@ using StockSimJobPtr = std::shared_ptr<StockSimJob>;
 // simulations; tests put their own in.
 struct CalcSeams {
   std::function<int64_t()> monotonicNanos;
-  // gpuNewTimer, gpuTimerBusy, gpuBeginTimer and gpuEndTimer.
+  // gpuNewTimer, gpuTimerBusy, gpuBeginTimer, gpuEndTimer and gpuDestroyTimer.
   std::function<std::shared_ptr<GpuTimerObj>()> newTimer;
   std::function<bool(const std::shared_ptr<GpuTimerObj>&)> timerBusy;
   std::function<void(const std::shared_ptr<GpuTimerObj>&, int32_t tag)> beginTimer;
   std::function<void(const std::shared_ptr<GpuTimerObj>&)> endTimer;
+  std::function<void(const std::shared_ptr<GpuTimerObj>&)> destroyTimer;
 };
 CalcSeams& calcSeams();
 void resetCalcSeams();

@@ -26,6 +26,7 @@ CalcSeams defaultCalcSeams() {
   s.timerBusy = [](const GpuTimer& t) { return gpuTimerBusy(t); };
   s.beginTimer = [](const GpuTimer& t, int32_t tag) { gpuBeginTimer(t, tag); };
   s.endTimer = [](const GpuTimer& t) { gpuEndTimer(t); };
+  s.destroyTimer = [](const GpuTimer& t) { gpuDestroyTimer(t); };
   return s;
 }
 
@@ -79,7 +80,7 @@ StockSimJobPtr startStockSim(const StockSimRequest& request) {
 
 void dropStockSimJob(StockSimJob& job) {
   if (job.sim) releaseSimGpu(*job.sim);
-  if (job.timer) gpuDestroyTimer(job.timer);
+  if (job.timer) calcSeams().destroyTimer(job.timer);
   job.sim.reset();
   job.timer.reset();
 }
