@@ -13,8 +13,6 @@
 namespace mirsel {
 
 struct AppContext;
-struct HeightGrid;
-struct StockSimRequest;
 
 struct ActionHooks {
   using Step = std::function<void(AppContext&)>;
@@ -50,11 +48,6 @@ struct ActionHooks {
   Step finishTextEdit = [](AppContext&) {};
   std::function<std::string(AppContext&, const std::string& path)> openedMessage = defaultOpenedMessage;
   Step showProjectNotice = [](AppContext&) {};
-
-  // Simulation: the stock left by the request's toolpaths, cut at once on the main thread and read
-  // back as heights in the request's block coordinates; none when it cannot be simulated.
-  std::function<std::shared_ptr<HeightGrid>(AppContext&, const StockSimRequest&)> simulateStockNow =
-      [](AppContext&, const StockSimRequest&) { return std::shared_ptr<HeightGrid>(); };
 
   static std::string defaultOpenedMessage(AppContext& app, const std::string& path);
 };

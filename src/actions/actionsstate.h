@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "state/appcontext.h"
 
 namespace mirsel {
+
+struct NestState;
+struct CalcBatchState;
 
 // What an operation form of one kind was left with, while the program runs.
 struct LastForm {
@@ -62,6 +66,15 @@ struct ActionsState {
   std::vector<int32_t> spoilboardAskIds;
   // Toolpaths that left the document while the current batch's results were stored.
   std::vector<int32_t> removedToolpathIds;
+  // The Save Toolpaths form's choice: 0 the visible toolpaths, 1 the current one, 2 all.
+  int32_t saveChoice = 0;
+  // A nesting run, and the calculation batch being prepared or running; made on first use.
+  std::shared_ptr<NestState> nest;
+  std::shared_ptr<CalcBatchState> batch;
+  // The running batch's label, and why its results were dropped ("cancelled" or "changed while
+  // calculating"; empty at the start).
+  std::string calcLabel;
+  std::string calcStopReason;
 };
 
 // The actions' record of the context, made on first use.
