@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ MachiningModel carvedModel(double cell) {
       const double ridge = std::fabs(px - 21) / 2.5, along = std::clamp((py - 4) / 14, 0.0, 1.0);
       double z = kBase + 0.3 * std::sin(px * 0.4) * std::sin(py * 0.3);
       z += 3 * std::exp(-boss * boss / 10);
-      if (ridge < 1) z += 2 * std::sin(M_PI * along) * 0.5 * (1 + std::cos(M_PI * ridge));
+      if (ridge < 1) z += 2 * std::sin(std::numbers::pi * along) * 0.5 * (1 + std::cos(std::numbers::pi * ridge));
       z -= 1.8 * std::exp(-hollow * hollow / 3);
       g.data[size_t(y) * size_t(g.w) + size_t(x)] = float(std::clamp(z, kBottom, kTop));
     }
@@ -69,8 +70,8 @@ OpSetup finishSetup() {
   return s;
 }
 
-// The height the tool's tip comes to rest at when lowered over (x, y) onto the stock's cells.
-double restOnStock(const std::vector<float>& stock, const StockSim& sim, const ToolData& tool, double x,
+// The height the tool's tip comes to rest at when lowered over (x, y) onto the cells (stock or model).
+double restOnCells(const std::vector<float>& stock, const StockSim& sim, const ToolData& tool, double x,
                    double y) {
   const double r = toolRadius(tool);
   const int32_t c0 = std::max(0, int32_t(std::floor((x - r - sim.originX) / sim.cell)));
@@ -215,7 +216,7 @@ TEST(FinishCut, BallNoseFinishCutAsTheToolpathSweepsIt) {
     for (const Vec3& p : points) {
       const double want = std::clamp(sampleGrid(*tip, p.x, p.y), model.bottom, model.top);
       worstPath = std::max(worstPath, std::fabs(p.z - want));
-      const double rest = restOnStock(stock, *sim, *tool, p.x, p.y);
+      const double rest = restOnCells(stock, *sim, *tool, p.x, p.y);
       floating = std::max(floating, rest - p.z);
       worstRest = std::max(worstRest, std::fabs(rest - p.z));
     }
@@ -224,7 +225,7 @@ TEST(FinishCut, BallNoseFinishCutAsTheToolpathSweepsIt) {
 
     // Below the model only where the toolpath takes the tool below its rest on the model.
     double pathBelow = 0;
-    for (const Vec3& p : stands) pathBelow = std::max(pathBelow, restOnStock(modelCells, *sim, *tool, p.x, p.y) - p.z);
+    for (const Vec3& p : stands) pathBelow = std::max(pathBelow, restOnCells(modelCells, *sim, *tool, p.x, p.y) - p.z);
     double deepest = 0;
     int32_t uncut = 0;
     for (int32_t row = 0; row < sim->rows; ++row)
