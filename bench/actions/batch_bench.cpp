@@ -70,10 +70,7 @@ struct Design {
     carveIds = {addPathObject(doc, starPath(60, 160, 30, 12, 5, 0), "Star")->id,
                 addPathObject(doc, polygonPath(130, 160, 25, 6, 0), "Hexagon")->id};
   }
-  ~Design() {
-    stopCalcWorker();
-    std::filesystem::remove_all(folder);
-  }
+  ~Design() { std::filesystem::remove_all(folder); }
 
   // A carved boss and wave over the right third of the stock.
   void addModel() {
@@ -154,6 +151,7 @@ void BM_CalculationBatch(benchmark::State& state) {
     toolpaths = runBatch(std::move(requests));
   }
   state.counters["toolpaths"] = double(toolpaths);
+  stopCalcWorker();  // joined here: the worker's state outlives no benchmark
 }
 BENCHMARK(BM_CalculationBatch)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
@@ -168,6 +166,7 @@ void BM_OneOperation(benchmark::State& state) {
     runBatch({r});
   }
   state.SetLabel(std::string(opKindName(kind)));
+  stopCalcWorker();
 }
 BENCHMARK(BM_OneOperation)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
