@@ -62,7 +62,10 @@ inline void idct1d(const T* s, uint32_t bias, T* o) {
   o[7] = x0 - q3;
 }
 
-#if defined(__GNUC__) && defined(__x86_64__)
+// Not under ThreadSanitizer: the clones' resolver runs while the program is still being relocated,
+// before the sanitizer's runtime is there to take its instrumented calls, and the program crashes
+// before main.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define MIRSEL_JPEG_VECTORS 1
 // Eight 32-bit lanes: one row of a block. Unsigned lanes wrap; shifts go through the signed type.
 typedef uint32_t V8u __attribute__((vector_size(32)));
