@@ -15,6 +15,7 @@
 #include "document/undo.h"
 #include "geometry/path.h"
 #include "state/appcontext.h"
+#include "canvas_drawlist.h"
 #include "support/ui_fixture.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
@@ -451,13 +452,6 @@ std::vector<FilledRect> filledRects(const Canvas& c) {
   return out;
 }
 
-// The colour as the canvas stores it, within one step of rounding.
-bool sameColor(const std::array<uint8_t, 4>& got, const Color& c) {
-  const double want[4] = {c.r, c.g, c.b, c.a};
-  for (int k = 0; k < 4; ++k)
-    if (std::abs(double(got[size_t(k)]) - want[k] * 255) > 1) return false;
-  return true;
-}
 
 TEST_F(Rulers, GuideLinesAndMarkersInTheirColours) {
   // Vertical x = 10 (sx 420), horizontal y = 20 (sy 260), and a vertical one under the corner.
@@ -471,7 +465,7 @@ TEST_F(Rulers, GuideLinesAndMarkersInTheirColours) {
   auto has = [&](double x0, double y0, double x1, double y1, const Color& c) {
     for (const FilledRect& r : rects)
       if (std::abs(r.x0 - x0) < 1e-3 && std::abs(r.y0 - y0) < 1e-3 && std::abs(r.x1 - x1) < 1e-3 &&
-          std::abs(r.y1 - y1) < 1e-3 && sameColor(r.rgba, c))
+          std::abs(r.y1 - y1) < 1e-3 && sameStoredColor(r.rgba, c))
         return true;
     return false;
   };
@@ -488,14 +482,14 @@ TEST_F(Rulers, GuideLinesAndMarkersInTheirColours) {
   const FilledRect& last = rects.back();
   EXPECT_DOUBLE_EQ(last.x1 - last.x0, 18);
   EXPECT_DOUBLE_EQ(last.y1 - last.y0, 18);
-  EXPECT_TRUE(sameColor(last.rgba, ui->theme.panelBg));
+  EXPECT_TRUE(sameStoredColor(last.rgba, ui->theme.panelBg));
 
   // With the pointer on the horizontal guide it is drawn emphasised.
   frame({moveTo(600, 261)}, [&] { drawGuideLines(app); });
   EXPECT_TRUE(filledRects(*canvas).size() == 3);
   const std::vector<FilledRect> again = filledRects(*canvas);
-  EXPECT_TRUE(sameColor(again[1].rgba, withAlpha(red, 0.9)));
-  EXPECT_TRUE(sameColor(again[0].rgba, withAlpha(green, 0.55)));
+  EXPECT_TRUE(sameStoredColor(again[1].rgba, withAlpha(red, 0.9)));
+  EXPECT_TRUE(sameStoredColor(again[0].rgba, withAlpha(green, 0.55)));
 }
 
 TEST_F(Rulers, MajorTicksStayOffTheCornerAndTheirLoopsStayWithinTheView) {
@@ -504,7 +498,7 @@ TEST_F(Rulers, MajorTicksStayOffTheCornerAndTheirLoopsStayWithinTheView) {
   const Color tick = ui->theme.textMuted;
   int majorsTop = 0;
   for (const FilledRect& r : filledRects(*canvas))
-    if (sameColor(r.rgba, tick) && r.y1 - r.y0 == 6 && r.x1 - r.x0 == 1) {
+    if (sameStoredColor(r.rgba, tick) && r.y1 - r.y0 == 6 && r.x1 - r.x0 == 1) {
       EXPECT_GT(r.x0, 18);
       majorsTop += 1;
     }

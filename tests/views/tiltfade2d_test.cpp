@@ -10,6 +10,7 @@
 
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
+#include "canvas_drawlist.h"
 #include "support/ui_fixture.h"
 #include "ui/canvas.h"
 #include "views/projection.h"
@@ -48,12 +49,6 @@ std::vector<Shape> shapes(const Canvas& c) {
   return out;
 }
 
-bool sameColor(const std::array<uint8_t, 4>& got, const Color& c) {
-  const double want[4] = {c.r, c.g, c.b, c.a};
-  for (int k = 0; k < 4; ++k)
-    if (std::abs(double(got[size_t(k)]) - want[k] * 255) > 1) return false;
-  return true;
-}
 
 const Color kGreen = makeColor(0.1843f, 0.6588f, 0.2941f, 1);
 const Color kRed = makeColor(0.898f, 0.282f, 0.302f, 1);
@@ -97,13 +92,13 @@ class TiltFadeOverlay : public uitest::UiFixture {
   }
   static int count(const std::vector<Shape>& all, int mode, const Color& c) {
     int n = 0;
-    for (const Shape& s : all) n += s.mode == mode && sameColor(s.rgba, c);
+    for (const Shape& s : all) n += s.mode == mode && sameStoredColor(s.rgba, c);
     return n;
   }
   // A ring of the radius and width around the screen point.
   static bool ring(const std::vector<Shape>& all, Vec2 at, double radius, double width, const Color& c) {
     for (const Shape& s : all)
-      if (s.mode == dmRing && sameColor(s.rgba, c) && std::abs(s.p[0] - at.x) < 1e-3 && std::abs(s.p[1] - at.y) < 1e-3 &&
+      if (s.mode == dmRing && sameStoredColor(s.rgba, c) && std::abs(s.p[0] - at.x) < 1e-3 && std::abs(s.p[1] - at.y) < 1e-3 &&
           std::abs(s.p[2] - radius) < 1e-3 && std::abs(s.q[1] - width) < 1e-3)
         return true;
     return false;
@@ -112,7 +107,7 @@ class TiltFadeOverlay : public uitest::UiFixture {
   static std::vector<std::array<double, 5>> segments(const std::vector<Shape>& all, const Color& c) {
     std::vector<std::array<double, 5>> out;
     for (const Shape& s : all)
-      if (s.mode == dmSegment && sameColor(s.rgba, c)) out.push_back({s.p[0], s.p[1], s.p[2], s.p[3], s.q[0]});
+      if (s.mode == dmSegment && sameStoredColor(s.rgba, c)) out.push_back({s.p[0], s.p[1], s.p[2], s.p[3], s.q[0]});
     return out;
   }
   AppContext app;
@@ -162,7 +157,7 @@ TEST_F(TiltFadeOverlay, BandLinesArrowAndPivotsInTheFlatView) {
   ASSERT_GE(count(all, dmSolid, band), 1);
   double left = 1e9, right = -1e9;
   for (const Shape& s : all)
-    if (s.mode == dmSolid && sameColor(s.rgba, band))
+    if (s.mode == dmSolid && sameStoredColor(s.rgba, band))
       for (Vec2 q : s.points) left = std::min(left, q.x), right = std::max(right, q.x);
   EXPECT_NEAR(left, 400 - 24, 1e-3);
   EXPECT_NEAR(right, 400 + 24, 1e-3);
@@ -184,7 +179,7 @@ TEST_F(TiltFadeOverlay, BandLinesArrowAndPivotsInTheFlatView) {
   // The arrowhead at the middle points down the screen: its tip 8 px past (400, 320).
   bool tip = false;
   for (const Shape& s : all)
-    if (s.mode == dmSolid && sameColor(s.rgba, kWhite))
+    if (s.mode == dmSolid && sameStoredColor(s.rgba, kWhite))
       for (Vec2 q : s.points) tip = tip || (std::abs(q.x - 400) < 1e-3 && std::abs(q.y - 328) < 1e-3);
   EXPECT_TRUE(tip);
   // The pivots: white rings of 7 px, none of 10.
