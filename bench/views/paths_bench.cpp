@@ -1,7 +1,7 @@
 // The design's paths in the 2D view: 10,000 closed paths of lines and cubic curves drawn at
 // 1920 x 1080 through drawViewPath (flattened once per zoom band, then the canvas's draw list
 // flushed into a target on the display's driver, llvmpipe under Xvfb, and finished), with the view
-// static and with the zoom changing by 30 % every frame (every path flattened again); beside cairo
+// static and zooming in by 30 % every frame (every path flattened again); beside cairo
 // stroking the same paths, 1 px wide and anti-aliased, into an image surface of the same size.
 // Needs an X display with GLX (the tests' Xvfb will do).
 #include <benchmark/benchmark.h>
@@ -91,8 +91,12 @@ Scene& scene() {
   return *s;
 }
 
-// The zoom of frame k: the fitted zoom, or 30 % more on every other frame when zooming.
-double frameZoom(const Scene& s, int64_t k, bool zooming) { return zooming && k % 2 == 1 ? s.zoom * 1.3 : s.zoom; }
+// The zoom of frame k: the fitted zoom, or zooming in by 30 % a frame from it, eight frames at a
+// time. Zooming back out would keep the finer flattenings (they serve a coarser zoom within a
+// quarter), so every frame here needs new ones.
+double frameZoom(const Scene& s, int64_t k, bool zooming) {
+  return zooming ? s.zoom * std::pow(1.3, double(k % 8)) : s.zoom;
+}
 
 void drawDesign(Scene& s, bool flush) {
   Canvas& c = *s.canvas;

@@ -89,14 +89,17 @@ struct DashWalk {
   double run = 0;
 };
 
-void drawDashedSegment(Canvas& canvas, Vec2 a, Vec2 b, double width, const Color& color, DashWalk& walk) {
+// A segment off the view still moves the dash pattern on, so the dashes in view stay where they
+// were; only its pieces are not drawn.
+void drawDashedSegment(Canvas& canvas, Vec2 a, Vec2 b, double width, const Color& color, DashWalk& walk,
+                       bool shown) {
   const double length = std::hypot(b.x - a.x, b.y - a.y);
   if (!(length > 0)) return;
   double done = 0;
   while (done < length) {
     const double limit = walk.on ? 6.0 : 4.0;
     const double piece = std::min(length - done, limit - walk.run);
-    if (walk.on) {
+    if (walk.on && shown) {
       const double t0 = done / length, t1 = (done + piece) / length;
       drawLine(canvas, {a.x + (b.x - a.x) * t0, a.y + (b.y - a.y) * t0},
                {a.x + (b.x - a.x) * t1, a.y + (b.y - a.y) * t1}, width, color);
@@ -105,6 +108,15 @@ void drawDashedSegment(Canvas& canvas, Vec2 a, Vec2 b, double width, const Color
     walk.run += piece;
     if (walk.run >= limit - 1e-9) walk.run = 0, walk.on = !walk.on;
   }
+}
+
+// Zoomed in, most of a large design lies off the view, and every segment drawn costs a quad over
+// its box: a segment whose box, grown by the line's width, misses the view is left out. An empty
+// view rectangle leaves everything in.
+bool segmentOffView(Vec2 a, Vec2 b, double grow, const Rect& view) {
+  if (!(view.w > 0) || !(view.h > 0)) return false;
+  return std::max(a.x, b.x) < view.x - grow || std::min(a.x, b.x) > view.x + view.w + grow ||
+         std::max(a.y, b.y) < view.y - grow || std::min(a.y, b.y) > view.y + view.h + grow;
 }
 
 }  // namespace
@@ -147,10 +159,12 @@ void drawViewPath(AppContext& app, Canvas& canvas, const Path& path, double widt
   for (Vec2 p : points) screen.push_back(worldToScreen2D(x, p));
   if (path.closed) screen.push_back(screen.front());
   DashWalk walk;
+  const double grow = width + 1;
   for (size_t i = 1; i < screen.size(); ++i) {
+    const bool shown = !segmentOffView(screen[i - 1], screen[i], grow, x.rect);
     if (dashed)
-      drawDashedSegment(canvas, screen[i - 1], screen[i], width, color, walk);
-    else
+      drawDashedSegment(canvas, screen[i - 1], screen[i], width, color, walk, shown);
+    else if (shown)
       drawLine(canvas, screen[i - 1], screen[i], width, color);
   }
 }
