@@ -6,6 +6,7 @@
 #include "actions/lifecycle.h"
 #include "actions/projectfile.h"
 #include "app/actionhooks.h"
+#include "app/edithooks.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
 #include "app/program.h"
@@ -108,6 +109,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installActionHooks();
   installViewHooks();
   installDialogs();
+  installEditHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);
