@@ -49,6 +49,12 @@ struct ActionHooks {
   std::function<std::string(AppContext&, const std::string& path)> openedMessage = defaultOpenedMessage;
   Step showProjectNotice = [](AppContext&) {};
 
+  // Views: the view shown (0 the 2D view, 1 the 3D view, 2 the Machine view) and the 2D mouse tool
+  // (0 Select ... 8 Text ...), read and set.
+  std::function<int(AppContext&)> mainView = [](AppContext&) { return 0; };
+  std::function<int(AppContext&)> toolMode = [](AppContext&) { return 0; };
+  std::function<void(AppContext&, int mode)> setToolMode = [](AppContext&, int) {};
+
   static std::string defaultOpenedMessage(AppContext& app, const std::string& path);
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "actions/operation.h"
+#include "actions/undotypes.h"
 #include "relief/relief.h"
 #include "state/appcontext.h"
 
@@ -75,6 +76,17 @@ struct ActionsState {
   // calculating"; empty at the start).
   std::string calcLabel;
   std::string calcStopReason;
+  // The 3D models' undo history (oldest first, at most 12) and what was undone of it (newest last),
+  // and the wall-clock seconds of the last model step; a burst of like edits joins that step.
+  std::vector<ModelStep> modelUndo;
+  std::vector<ModelStep> modelRedo;
+  double lastUndoTime = 0;
+  // Where undo steps moved the start of a closed vector, replayed by Undo and Redo.
+  std::vector<PathShift> pathShifts;
+  // The wall clock in seconds since the epoch; the real one when null. Tests set their own.
+  double (*wallClock)() = nullptr;
+  // The selected model tab; -1 none.
+  int32_t selectedTabIndex = -1;
 };
 
 // The actions' record of the context, made on first use.

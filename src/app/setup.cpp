@@ -7,6 +7,7 @@
 #include "actions/projectfile.h"
 #include "app/actionhooks.h"
 #include "app/overlaysources.h"
+#include "app/edithooks.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
 #include "app/program.h"
@@ -112,6 +113,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installOverlaySources();
   installDialogs();
   installView2D();
+  installEditHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

@@ -48,6 +48,12 @@ struct TextToolState {
   // text as last recorded for undo.
   std::string syncedTextToolText;
   std::string textBaseline;
+  // The family an edit of an existing text started with, and the name of that text's font when it
+  // is not installed (empty otherwise), for the panel to tell the user.
+  std::string startFamily;
+  std::string missingFont;
+  // The panel's text field, which keeps the keyboard while the user types there; 0 none.
+  int64_t formFieldId = 0;
 };
 
 // The panel's values and the edit are one record; the panel's procedures take it under this name.

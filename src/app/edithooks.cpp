@@ -1,0 +1,46 @@
+#include "app/edithooks.h"
+
+#include "actions/actionhooks.h"
+#include "actions/actionsstate.h"
+#include "actions/components.h"
+#include "actions/modelundo.h"
+#include "actions/texttoolkeys.h"
+#include "actions/undosync.h"
+#include "app/seams.h"
+#include "state/appcontext.h"
+#include "state/texttool.h"
+#include "views/viewhooks.h"
+#include "views/viewsstate.h"
+
+namespace mirsel {
+
+void installEditHooks() {
+  seams::Actions& act = seams::actions();
+  act.textToolKeys = textToolKeys;
+  act.undo = undoCommand;
+  act.redo = redoCommand;
+  act.selectAll = [](AppContext& app) { selectAll(app); };
+
+  seams::views().finishTextEdit = finishTextEdit;
+  seams::views().textToolFocusId = [](AppContext& app) { return textToolTyping(app) ? kTextToolFocusId : int64_t(0); };
+
+  ActionHooks& a = actionHooks();
+  a.clearModelUndo = clearModelUndo;
+  a.finishTextEdit = finishTextEdit;
+  a.mainView = [](AppContext& app) { return int(viewsOf(app).mainView); };
+  a.toolMode = [](AppContext& app) { return int(viewsOf(app).toolMode); };
+  a.setToolMode = [](AppContext& app, int mode) { viewsOf(app).toolMode = uint8_t(mode); };
+
+  ViewHooks& v = viewHooks();
+  v.editTextObject = editTextObject;
+  v.finishTextEdit = finishTextEdit;
+  v.textToolEditor = [](AppContext& app) -> TextEditor& { return textToolEditor(app); };
+  v.selectComponentAdding = [](AppContext& app, int32_t id) { selectComponent(app, id, true); };
+  v.clearComponentSelection = [](AppContext& app) { selectComponent(app, 0, false); };
+  v.recordStartShift = [](AppContext& app, int32_t stepId, int32_t objectId, double fraction) {
+    actionsOf(app).pathShifts.push_back({stepId, objectId, fraction});
+    shiftPathPositions(app, objectId, fraction);
+  };
+}
+
+}  // namespace mirsel

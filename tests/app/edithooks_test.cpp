@@ -1,0 +1,110 @@
+// The edit commands as the program wires them: while the user types a text on the canvas, the
+// file shortcuts still work and every other key belongs to the text.
+#include <gtest/gtest.h>
+
+#include "actions/actionhooks.h"
+#include "actions/actionsstate.h"
+#include "actions/texttoolkeys.h"
+#include "app/edithooks.h"
+#include "app/shell.h"
+#include "app/shortcuts.h"
+#include "document/objects.h"
+#include "document/textobjects.h"
+#include "recorder.h"
+#include "scriptedframe.h"
+#include "state/viewhelpers.h"
+#include "views/viewhooks.h"
+#include "views/viewsstate.h"
+
+namespace mirsel {
+namespace {
+
+using apptest::keyEvent;
+
+class EditHooksTest : public ::testing::Test {
+ protected:
+  apptest::ScriptedFrames frames;
+  AppContext& app = *frames.app;
+  apptest::Recorder rec;
+  std::vector<uint8_t> left;
+
+  void SetUp() override {
+    rec.install();
+    installEditHooks();
+    shellOf(app).welcomeShown = false;
+    text = newTextObject("Note", 20, 100, 100, "", false, false, taLeft);
+    addObject(*app.document, text);
+    viewsOf(app).toolMode = tmText;
+    viewHooks().editTextObject(app, text);
+  }
+  void TearDown() override {
+    resetActionHooks();
+    resetViewHooks();
+  }
+  // The shortcut phase of a frame: the Text tool's keys, then the shortcuts.
+  std::vector<std::string> press(const std::vector<InputEvent>& events) {
+    rec.calls.clear();
+    left.clear();
+    frames.frame(events, [&] {
+      seams::actions().textToolKeys(app);
+      handleShortcuts(app);
+      for (const KeyPress& k : frames.ui().keyEvents) left.push_back(k.key);
+    });
+    return rec.calls;
+  }
+  static bool called(const std::vector<std::string>& calls, const std::string& prefix) {
+    for (const std::string& c : calls)
+      if (c.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+
+  DocObject text;
+};
+
+TEST_F(EditHooksTest, TheFileShortcutsReachTheShellWhileTyping) {
+  ASSERT_TRUE(textToolTyping(app));
+  EXPECT_TRUE(called(press({keyEvent(keyS, modControl)}), "chooseFile 1"));
+  EXPECT_TRUE(called(press({keyEvent(keyO, modControl)}), "chooseFile 0"));
+  EXPECT_TRUE(called(press({keyEvent(keyI, modControl)}), "chooseFile 2"));
+  EXPECT_EQ(app.textTool.editingId, text->id);
+}
+
+TEST_F(EditHooksTest, DeleteAndLettersBelongToTheText) {
+  InputEvent n;
+  n.kind = ieText;
+  n.rune = 'n';
+  const auto calls = press({keyEvent(keyEnd), keyEvent(keyN), n, keyEvent(keyF), keyEvent(keyDelete)});
+  EXPECT_EQ(viewsOf(app).toolMode, tmText);  // plain N would switch to node editing
+  EXPECT_TRUE(left.empty());
+  EXPECT_FALSE(called(calls, "deleteSelection"));
+  textToolEditor(app);  // as the Text form does each frame
+  EXPECT_EQ(app.textTool.text, "Noten");
+  // Ctrl+D and Ctrl+G are the text's too.
+  EXPECT_FALSE(called(press({keyEvent(keyD, modControl), keyEvent(keyG, modControl)}), "duplicateSelection"));
+  EXPECT_FALSE(called(rec.calls, "groupSelection"));
+}
+
+TEST_F(EditHooksTest, TheViewsReachTheEditCommands) {
+  ViewHooks& v = viewHooks();
+  ActionsState& a = actionsOf(app);
+  v.selectComponentAdding(app, 4);
+  v.selectComponentAdding(app, 9);
+  EXPECT_EQ(a.selectedComponentIds, (std::vector<int32_t>{4, 9}));
+  EXPECT_EQ(a.activeComponentId, 9);
+  v.clearComponentSelection(app);
+  EXPECT_TRUE(a.selectedComponentIds.empty());
+  EXPECT_EQ(a.activeComponentId, 0);
+  v.recordStartShift(app, 12, text->id, 0.25);
+  ASSERT_EQ(a.pathShifts.size(), 1u);
+  EXPECT_EQ(a.pathShifts[0].stepId, 12);
+  EXPECT_EQ(a.pathShifts[0].shift, 0.25);
+  EXPECT_EQ(seams::views().textToolFocusId(app), kTextToolFocusId);
+  v.finishTextEdit(app);
+  EXPECT_EQ(app.textTool.editingId, 0);
+  EXPECT_EQ(seams::views().textToolFocusId(app), 0);
+  actionHooks().clearModelUndo(app);
+  EXPECT_TRUE(a.pathShifts.empty());
+}
+
+}  // namespace
+}  // namespace mirsel
