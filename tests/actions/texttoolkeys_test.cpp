@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 #include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/modelundo.h"
