@@ -55,6 +55,12 @@ bool supplyRemainingStock(CalcBatchState& b) {
     CalcRequest& request = b.preparedRequests[i];
     const bool needed = i < b.preparedStockSims.size() && b.preparedStockSims[i].needed;
     if (!needed || b.preparedEntries[i].cancelled) {
+      // A simulation under way always belongs to the request at the cursor: one cancelled while
+      // it ran must not go on to stand for the next request's stock.
+      if (b.currentStockSim) {
+        dropStockSimJob(*b.currentStockSim);
+        b.currentStockSim.reset();
+      }
       ++b.prepareCursor;
       continue;
     }

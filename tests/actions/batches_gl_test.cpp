@@ -128,6 +128,33 @@ TEST_F(BatchGl, AnEntryCancelledBeforeItsTurnIsNeverSimulated) {
   EXPECT_TRUE(b.runningEntries[1].cancelled);
 }
 
+TEST_F(BatchGl, AnEntryCancelledWhileSimulatedLeavesTheNextItsOwnStock) {
+  Toolpath first = rasterToolpath(*app.document, 5000);
+  Toolpath second = rasterToolpath(*app.document, 100);
+  for (int32_t stamp : {11, 22}) {
+    CalcRequest r;
+    r.kind = ocPocket;
+    r.rest = true;
+    r.stockStamp = stamp;
+    requests.push_back(r);
+    sims.push_back(fillStockSimRequest(app, {stamp == 11 ? first : second}, 0, true, 768));
+    entries.push_back(CalcBatchEntry{});
+  }
+  HeightGridPtr own = simulateStockNow(sims[1]);
+  ASSERT_NE(own, nullptr);
+  *timers_ = 0;
+  ASSERT_TRUE(prepareCalcBatch(app, requests, sims, entries, "2 toolpath(s)", false));
+  CalcBatchState& b = calcBatchOf(app);
+  ASSERT_NE(b.currentStockSim, nullptr);
+  b.preparedEntries[0].cancelled = true;
+  runFrames();
+  EXPECT_EQ(simulations(), 2);
+  std::vector<SeenRequest> saw = workerSaw();
+  ASSERT_EQ(saw.size(), 1u);
+  EXPECT_EQ(saw[0].stockStamp, 22);
+  EXPECT_TRUE(saw[0].stockGrid.data == own->data);
+}
+
 class StockSliceGl : public BatchTest {
  protected:
   void SetUp() override { ensureGlContext(); }
