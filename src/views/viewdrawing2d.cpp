@@ -123,7 +123,7 @@ bool segmentOffView(Vec2 a, Vec2 b, double grow, const Rect& view) {
 
 void drawDashedScreenPolyline(Canvas& canvas, const std::vector<Vec2>& points, double width, const Color& color) {
   DashWalk walk;
-  for (size_t i = 1; i < points.size(); ++i) drawDashedSegment(canvas, points[i - 1], points[i], width, color, walk);
+  for (size_t i = 1; i < points.size(); ++i) drawDashedSegment(canvas, points[i - 1], points[i], width, color, walk, true);
 }
 
 double viewTolerance(AppContext& app) { return std::max(0.3 / viewsOf(app).viewZoom, 0.002); }
