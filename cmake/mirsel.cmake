@@ -1,8 +1,10 @@
-# mirsel_module(<name> [DISPLAY] [DEPS <module> ...] [TEST_DEPS <module> ...])
+# mirsel_module(<name> [DISPLAY] [DEPS <module> ...] [TEST_DEPS <module> ...]
+#               [OPTIMISED_TESTS <file of tests/<name>> ...])
 # Builds src/<name>/*.cpp into the static library mirsel_<name>, linking exactly the modules named
 # in DEPS, and, when tests/<name>/ exists, the test executable mirsel_<name>_tests from its *.cpp.
 # DISPLAY: the tests run against this build tree's own Xvfb server (DISPLAY is set for them, and
 # CTest starts the server before the first of them and stops it after the last).
+# OPTIMISED_TESTS: see mirsel_optimised_test_sources.
 # Scratch folder for tests (MIRSEL_TEST_TMP); each test names its files by process id.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
 
@@ -181,8 +183,19 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${dir}/mirsel_${name}_suites_include.cmake)
 endfunction()
 
+# Test files whose own code is the bulk of their run (a plain reference implementation working one
+# bit at a time) are compiled at the level of the code under test rather than -O0: at -O0 such a
+# file's run costs several times its compile. They stand outside the unity batches and the shared
+# precompiled header, which is built at -O0.
+function(mirsel_optimised_test_sources target)
+  foreach(src ${ARGN})
+    set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES
+      SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS "$<$<CONFIG:Debug>:-O1>")
+  endforeach()
+endfunction()
+
 function(mirsel_module name)
-  cmake_parse_arguments(M "DISPLAY" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "DISPLAY" "" "DEPS;TEST_DEPS;OPTIMISED_TESTS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
   set(deps "")
   foreach(d ${M_DEPS})
@@ -216,6 +229,8 @@ function(mirsel_module name)
       target_compile_options(mirsel_${name}_tests PRIVATE $<$<CONFIG:Debug>:-O0>)
       mirsel_fast_start(mirsel_${name}_tests)
       mirsel_strict_warnings(mirsel_${name}_tests)
+      list(TRANSFORM M_OPTIMISED_TESTS PREPEND ${CMAKE_SOURCE_DIR}/tests/${name}/)
+      mirsel_optimised_test_sources(mirsel_${name}_tests ${M_OPTIMISED_TESTS})
       mirsel_unity(mirsel_${name}_tests)
       target_compile_definitions(mirsel_${name}_tests PRIVATE
         MIRSEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${name}/data"
