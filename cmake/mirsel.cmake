@@ -1,8 +1,10 @@
-# mirsel_module(<name> [DISPLAY] [DEPS <module> ...] [TEST_DEPS <module> ...])
+# mirsel_module(<name> [DISPLAY] [DEPS <module> ...] [TEST_DEPS <module> ...]
+#               [OPTIMISED_TESTS <file of tests/<name>> ...])
 # Builds src/<name>/*.cpp into the static library mirsel_<name>, linking exactly the modules named
 # in DEPS, and, when tests/<name>/ exists, the test executable mirsel_<name>_tests from its *.cpp.
 # DISPLAY: the tests run against this build tree's own Xvfb server (DISPLAY is set for them, and
 # CTest starts the server before the first of them and stops it after the last).
+# OPTIMISED_TESTS: see mirsel_optimised_test_sources.
 # Scratch folder for tests (MIRSEL_TEST_TMP); each test names its files by process id.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
 
@@ -49,6 +51,7 @@ function(mirsel_test_support)
   # its -O1): it halves the test programs' compile time and costs the run little. The shared
   # precompiled header needs the same level as its users.
   target_compile_options(mirsel_testsupport PRIVATE $<$<CONFIG:Debug>:-O0>)
+  mirsel_test_code_checks(mirsel_testsupport)
   mirsel_strict_warnings(mirsel_testsupport)
 endfunction()
 
@@ -71,6 +74,16 @@ endfunction()
 function(mirsel_fast_start target)
   if(MIRSEL_SANITIZE)
     target_link_options(${target} PRIVATE -no-pie)
+  endif()
+endfunction()
+
+# Test code (not the code under test, which keeps every check) is compiled without the sanitizer's
+# null and alignment checks: at -O0 they guard every member access of the test framework's macros,
+# a sixth of a test batch's compile time, while a null access in a test still ends it with the
+# address sanitizer's report and x86 reads misaligned data the same either way.
+function(mirsel_test_code_checks target)
+  if(MIRSEL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment)
   endif()
 endfunction()
 
@@ -181,8 +194,19 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${dir}/mirsel_${name}_suites_include.cmake)
 endfunction()
 
+# Test files whose own code is the bulk of their run (a plain reference implementation working one
+# bit at a time) are compiled at the level of the code under test rather than -O0: at -O0 such a
+# file's run costs several times its compile. They stand outside the unity batches and the shared
+# precompiled header, which is built at -O0.
+function(mirsel_optimised_test_sources target)
+  foreach(src ${ARGN})
+    set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES
+      SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS "$<$<CONFIG:Debug>:-O1>")
+  endforeach()
+endfunction()
+
 function(mirsel_module name)
-  cmake_parse_arguments(M "DISPLAY" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "DISPLAY" "" "DEPS;TEST_DEPS;OPTIMISED_TESTS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
   set(deps "")
   foreach(d ${M_DEPS})
@@ -215,7 +239,10 @@ function(mirsel_module name)
       target_precompile_headers(mirsel_${name}_tests REUSE_FROM mirsel_testsupport)
       target_compile_options(mirsel_${name}_tests PRIVATE $<$<CONFIG:Debug>:-O0>)
       mirsel_fast_start(mirsel_${name}_tests)
+      mirsel_test_code_checks(mirsel_${name}_tests)
       mirsel_strict_warnings(mirsel_${name}_tests)
+      list(TRANSFORM M_OPTIMISED_TESTS PREPEND ${CMAKE_SOURCE_DIR}/tests/${name}/)
+      mirsel_optimised_test_sources(mirsel_${name}_tests ${M_OPTIMISED_TESTS})
       mirsel_unity(mirsel_${name}_tests)
       target_compile_definitions(mirsel_${name}_tests PRIVATE
         MIRSEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${name}/data"

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,52 +84,70 @@ class PlaceImportedModel : public ::testing::Test {
 
 // The turned model equals the same model turned by admesh (rotations about X and Y for the up
 // codes, about Z for the quarter turns) and placed untouched, and its measures equal a numpy
-// reference made from rotation matrices.
+// reference made from rotation matrices. admesh applies its X and Y rotations before the Z one, so
+// one run turns the model for each up code and quarter turn; turn counts that agree modulo 4 share
+// that run and its placement, and one numpy run answers the whole table.
 TEST_F(PlaceImportedModel, UpCodesAndTurnsEqualAdmeshAndNumpy) {
   if (access("/usr/bin/admesh", X_OK) != 0) GTEST_FAIL() << "admesh is not installed";
   Mesh model = lopsidedModel();
   const std::string source = scratch.str("model.stl");
   writeBinaryStl(model, source);
   MeshPtr loaded = loadMesh(source);
-  const char* upRotation[6] = {"", "--x-rotate=180", "--x-rotate=-90", "--x-rotate=90", "--y-rotate=90",
-                               "--y-rotate=-90"};
+  const char* upRotation[6] = {"--x-rotate=0", "--x-rotate=180", "--x-rotate=-90", "--x-rotate=90",
+                               "--y-rotate=90", "--y-rotate=-90"};
+  struct Case {
+    int32_t up, turns;
+  };
+  std::vector<Case> table;
+  for (int32_t up = 0; up < 6; ++up)
+    for (int32_t turns = -1; turns <= 5; ++turns) table.push_back({up, turns});
+
   Json vertices = Json::array();
   for (const Vec3& v : loaded->vertices) vertices.push_back(Json::array({v.x, v.y, v.z}));
-  for (int32_t up = 0; up < 6; ++up) {
-    for (int32_t turns = -1; turns <= 5; ++turns) {
-      SCOPED_TRACE("up " + std::to_string(up) + " turns " + std::to_string(turns));
-      ModelImportRequest r = baseRequest();
-      r.up = up;
-      r.turns = turns;
-      const ModelImportResult ours = placeImportedModel(*loaded, r);
+  Json q = Json::object();
+  q["vertices"] = vertices;
+  q["cases"] = Json::array();
+  for (const Case& c : table) {
+    Json one = Json::object();
+    one["up"] = c.up;
+    one["turns"] = c.turns;
+    one["width"] = baseRequest().fitWidth;
+    one["slice"] = baseRequest().slice;
+    q["cases"].push_back(one);
+  }
+  const auto answers = testsupport::askOracle(MIRSEL_TEST_DATA "/orient_oracle.py", "places", jsonText(q), "orient");
+  ASSERT_EQ(answers.size(), 6 * table.size());
 
-      const std::string tag = std::to_string(up) + "_" + std::to_string(turns);
-      std::string upped = source, out;
-      if (up != 0) {
-        upped = scratch.str("up" + tag + ".stl");
-        ASSERT_EQ(testsupport::runTool({"/usr/bin/admesh", upRotation[up], "-b", upped, source}, out), 0) << out;
-      }
+  // admesh's model placed untouched, by up code and quarter turns modulo 4.
+  std::map<std::string, ModelImportResult> placedByAdmesh;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const Case& c = table[i];
+    SCOPED_TRACE("up " + std::to_string(c.up) + " turns " + std::to_string(c.turns));
+    ModelImportRequest r = baseRequest();
+    r.up = c.up;
+    r.turns = c.turns;
+    const ModelImportResult ours = placeImportedModel(*loaded, r);
+
+    const int32_t quarter = ((c.turns % 4) + 4) % 4;
+    const std::string tag = std::to_string(c.up) + "_" + std::to_string(quarter);
+    if (!placedByAdmesh.count(tag)) {
       const std::string turned = scratch.str("turned" + tag + ".stl");
-      const std::string zRotate = "--z-rotate=" + std::to_string(90 * (((turns % 4) + 4) % 4));
-      ASSERT_EQ(testsupport::runTool({"/usr/bin/admesh", zRotate, "-b", turned, upped}, out), 0) << out;
-      ModelImportRequest plain = baseRequest();
-      expectSamePlacement(ours, placeImportedModel(*loadMesh(turned), plain));
-
-      Json q = Json::object();
-      q["vertices"] = vertices;
-      q["up"] = up;
-      q["turns"] = turns;
-      q["width"] = r.fitWidth;
-      q["slice"] = r.slice;
-      auto a = testsupport::askOracle(MIRSEL_TEST_DATA "/orient_oracle.py", "place", jsonText(q), "orient");
-      EXPECT_NEAR(ours.info.extent.x, a["ex"], 1e-9);
-      EXPECT_NEAR(ours.info.extent.y, a["ey"], 1e-9);
-      EXPECT_NEAR(ours.info.meshHeight, a["ez"], 1e-9);
-      EXPECT_NEAR(ours.info.height, a["height"], 1e-9);
-      EXPECT_NEAR(ours.info.sliceDepth, a["sliceDepth"], 1e-9);
-      EXPECT_NEAR(ours.info.footprint.y, a["ey"] * a["scale"], 1e-9);
-      EXPECT_EQ(ours.info.triangleCount, int32_t(loaded->triangles.size()));
+      const std::string zRotate = "--z-rotate=" + std::to_string(90 * quarter);
+      std::string out;
+      ASSERT_EQ(testsupport::runTool({"/usr/bin/admesh", upRotation[c.up], zRotate, "-b", turned, source}, out), 0)
+          << out;
+      placedByAdmesh[tag] = placeImportedModel(*loadMesh(turned), baseRequest());
     }
+    expectSamePlacement(ours, placedByAdmesh.at(tag));
+
+    auto a = [&](const char* name) { return answers.at(std::to_string(i) + "." + name); };
+    EXPECT_NEAR(ours.info.extent.x, a("ex"), 1e-9);
+    EXPECT_NEAR(ours.info.extent.y, a("ey"), 1e-9);
+    EXPECT_NEAR(ours.info.meshHeight, a("ez"), 1e-9);
+    EXPECT_NEAR(ours.info.height, a("height"), 1e-9);
+    EXPECT_NEAR(ours.info.sliceDepth, a("sliceDepth"), 1e-9);
+    EXPECT_NEAR(ours.info.footprint.y, a("ey") * a("scale"), 1e-9);
+    EXPECT_EQ(ours.info.triangleCount, int32_t(loaded->triangles.size()));
   }
 }
 

@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/errors.h"
 #include "codecs/deflate_internal.h"
@@ -228,22 +231,40 @@ TEST(Deflate, Adler32) {
   }
 }
 
-// The zlib stream z inflates to want with our inflate, with zlib through Python and with qpdf's
-// zlib-flate.
-void expectPeersInflate(const std::string& z, const std::string& want) {
-  const std::string in = scratchPath("ours.z");
-  const std::string py = scratchPath("py.out"), qp = scratchPath("qpdf.out");
-  EXPECT_TRUE(inflate(z, true, nullptr, 0, kInflateMaxOutput) == want);
-  writeFile(in, z);
-  std::string cmd =
-      "/usr/bin/python3 -c \"import sys,zlib; open(sys.argv[2],'wb').write(zlib.decompress(open("
-      "sys.argv[1],'rb').read()))\" " +
-      in + " " + py;
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_TRUE(readFile(py) == want);
-  cmd = "zlib-flate -uncompress < " + in + " > " + qp;
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_TRUE(readFile(qp) == want);
+// Each zlib stream inflates to its bytes with our inflate, with zlib through Python and with qpdf's
+// zlib-flate. Each peer runs once for the whole table: a program start costs more than a stream.
+struct PeerCase {
+  std::string what;
+  std::string z;
+  const std::string* want;
+};
+
+void expectPeersInflate(const std::vector<PeerCase>& cases) {
+  std::vector<std::string> files;
+  for (size_t i = 0; i < cases.size(); i++) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_TRUE(inflate(cases[i].z, true, nullptr, 0, kInflateMaxOutput) == *cases[i].want);
+    files.push_back(scratchPath("ours" + std::to_string(i) + ".z"));
+    ASSERT_TRUE(writeFile(files.back(), cases[i].z));
+  }
+  std::vector<std::string> python = {
+      "/usr/bin/python3", "-c",
+      "import sys, zlib\n"
+      "for f in sys.argv[1:]:\n"
+      "    open(f + '.py', 'wb').write(zlib.decompress(open(f, 'rb').read()))\n"};
+  python.insert(python.end(), files.begin(), files.end());
+  std::string out;
+  ASSERT_EQ(runTool(python, out), 0) << out;
+  std::vector<std::string> qpdf = {"/bin/sh", "-c",
+                                   "for f do zlib-flate -uncompress < \"$f\" > \"$f.qpdf\" || exit 1; done", "sh"};
+  qpdf.insert(qpdf.end(), files.begin(), files.end());
+  ASSERT_EQ(runTool(qpdf, out), 0) << out;
+  for (size_t i = 0; i < cases.size(); i++) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_TRUE(readFile(files[i] + ".py") == *cases[i].want);
+    EXPECT_TRUE(readFile(files[i] + ".qpdf") == *cases[i].want);
+    for (const char* suffix : {"", ".py", ".qpdf"}) std::remove((files[i] + suffix).c_str());
+  }
 }
 
 TEST(Deflate, OursInflateWithZlibAndQpdf) {
@@ -258,12 +279,12 @@ TEST(Deflate, OursInflateWithZlibAndQpdf) {
       {"equal bytes", std::string(100000, 'e')},
       {"noise", corpus(0, 1) + noiseBytes(70000, 5)},
   };
-  for (const Input& input : inputs) {
-    for (int level = 0; level <= 9; level++) {
-      SCOPED_TRACE(std::string(input.what) + " level " + std::to_string(level));
-      expectPeersInflate(zlibStream(input.data, level), input.data);
-    }
-  }
+  std::vector<PeerCase> cases;
+  for (const Input& input : inputs)
+    for (int level = 0; level <= 9; level++)
+      cases.push_back({std::string(input.what) + " level " + std::to_string(level), zlibStream(input.data, level),
+                       &input.data});
+  expectPeersInflate(cases);
 }
 
 TEST(Deflate, BlocksCoverAtMost65535Bytes) {
@@ -510,23 +531,26 @@ TEST(Deflate, WorkerThreadsAtSliceEnds) {
 }
 
 // deflateRaw switches to worker threads at 1 MiB (when the machine has two processors or more); the
-// bytes stay those of the serial search, and zlib reads them.
+// bytes stay those of the serial search, and zlib reads them. Every run compares one level of each
+// kind of search (greedy, lazy, lazy with the long-prefix chains, the longest chains) on each side
+// of the threshold; the sweep compares all nine.
 TEST(Deflate, AroundTheThreadingThreshold) {
   const size_t mib = size_t{1} << 20;
   const std::string mixed = corpus(mib + 300000, 31);
+  const std::vector<int> levels =
+      sweepRounds(0, 1) ? std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9} : std::vector<int>{1, 4, 6, 9};
   for (size_t size : {mib - 1, mib, mib + 1, mib + 300000}) {
     const std::string data = mixed.substr(0, size);
-    for (int level = 1; level <= 9; level++) {
+    for (int level : levels) {
       SCOPED_TRACE(std::to_string(size) + " bytes, level " + std::to_string(level));
       const std::string serial = deflateRawThreads(data, level, {});
       const std::string got = deflateRaw(data, level);
       ASSERT_TRUE(got == serial) << differenceAt(got, serial);
     }
   }
-  for (int level = 1; level <= 9; level++) {
-    SCOPED_TRACE("level " + std::to_string(level));
-    expectPeersInflate(zlibStream(mixed, level), mixed);
-  }
+  std::vector<PeerCase> cases;
+  for (int level = 1; level <= 9; level++) cases.push_back({"level " + std::to_string(level), zlibStream(mixed, level), &mixed});
+  expectPeersInflate(cases);
 }
 
 TEST(Deflate, WorkerThreadsLeaveProgressToTheCaller) {

@@ -76,8 +76,10 @@ TEST_P(FontToolsFaces, MetricsCmapNamesAndOutlinesAgree) {
   const FaceCase& fc = GetParam();
   FontPtr font = open(fc.path);
   ASSERT_EQ(font->hasGlyf, fc.glyf);
-  const json m = oracle({"metrics", fc.path});
-  ASSERT_FALSE(m.empty());
+  // One oracle run answers all three: starting Python and reading the font cost more than a question.
+  const json all = oracle({"all", fc.path});
+  ASSERT_FALSE(all.empty());
+  const json& m = all.at("metrics");
   EXPECT_EQ(font->unitsPerEm, m["unitsPerEm"].get<double>());
   // The cmap subtable chosen by our scoring, decoded by fontTools.
   std::unordered_map<int32_t, int32_t> expected;
@@ -91,14 +93,14 @@ TEST_P(FontToolsFaces, MetricsCmapNamesAndOutlinesAgree) {
     ASSERT_EQ(adv, hmtx[g][0].get<double>()) << "glyph " << g;
     ASSERT_EQ(lsb, hmtx[g][1].get<double>()) << "glyph " << g;
   }
-  const json faces = oracle({"faces", fc.path});
+  const json& faces = all.at("faces");
   ASSERT_EQ(faces.size(), 1u);
   EXPECT_EQ(font->family, faces[0]["family"].get<std::string>());
   EXPECT_EQ(font->style, faces[0]["style"].get<std::string>());
   EXPECT_EQ(font->fullName, faces[0]["fullName"].get<std::string>());
   EXPECT_EQ(font->bold, faces[0]["bold"].get<bool>());
   EXPECT_EQ(font->italic, faces[0]["italic"].get<bool>());
-  expectOutlinesMatch(*font, oracle({"outlines", fc.path}), fc.path);
+  expectOutlinesMatch(*font, all.at("outlines"), fc.path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, FontToolsFaces,

@@ -4,6 +4,7 @@
   font_oracle.py faces PATH            family, style, full name, flags of every face (collections too)
   font_oracle.py metrics PATH          chosen cmap, hmtx, ascent/descent/lineGap, unitsPerEm
   font_oracle.py outlines PATH [N]     every glyph's contours (glyf points or charstring pen points)
+  font_oracle.py all PATH              {"faces": ..., "metrics": ..., "outlines": ...} in one run
   font_oracle.py kern PATH             kern-table pairs, or GPOS "kern" pairs of ASCII glyphs and of
                                        every format 1 pair set, first subtable per lookup
   font_oracle.py make KIND OUT [SRC]   writes a test font: cff2 (from SRC's outlines), cid (CFF2 with
@@ -360,6 +361,10 @@ def main():
     elif cmd == "outlines":
         limit = int(sys.argv[3]) if len(sys.argv) > 3 else 1 << 30
         print(json.dumps(outlines(TTFont(sys.argv[2]), limit)))
+    elif cmd == "all":
+        font = TTFont(sys.argv[2])
+        print(json.dumps({"faces": [face_info(f) for f in open_faces(sys.argv[2])], "metrics": metrics(font),
+                          "outlines": outlines(font, 1 << 30)}))
     elif cmd == "kern":
         print(json.dumps(kern(TTFont(sys.argv[2]))))
     elif cmd == "make":
