@@ -51,7 +51,6 @@ function(mirsel_test_support)
   # its -O1): it halves the test programs' compile time and costs the run little. The shared
   # precompiled header needs the same level as its users.
   target_compile_options(mirsel_testsupport PRIVATE $<$<CONFIG:Debug>:-O0>)
-  mirsel_test_code_checks(mirsel_testsupport)
   mirsel_strict_warnings(mirsel_testsupport)
 endfunction()
 
@@ -74,16 +73,6 @@ endfunction()
 function(mirsel_fast_start target)
   if(MIRSEL_SANITIZE)
     target_link_options(${target} PRIVATE -no-pie)
-  endif()
-endfunction()
-
-# Test code (not the code under test, which keeps every check) is compiled without the sanitizer's
-# null and alignment checks: at -O0 they guard every member access of the test framework's macros,
-# a sixth of a test batch's compile time, while a null access in a test still ends it with the
-# address sanitizer's report and x86 reads misaligned data the same either way.
-function(mirsel_test_code_checks target)
-  if(MIRSEL_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment)
   endif()
 endfunction()
 
@@ -239,7 +228,6 @@ function(mirsel_module name)
       target_precompile_headers(mirsel_${name}_tests REUSE_FROM mirsel_testsupport)
       target_compile_options(mirsel_${name}_tests PRIVATE $<$<CONFIG:Debug>:-O0>)
       mirsel_fast_start(mirsel_${name}_tests)
-      mirsel_test_code_checks(mirsel_${name}_tests)
       mirsel_strict_warnings(mirsel_${name}_tests)
       list(TRANSFORM M_OPTIMISED_TESTS PREPEND ${CMAKE_SOURCE_DIR}/tests/${name}/)
       mirsel_optimised_test_sources(mirsel_${name}_tests ${M_OPTIMISED_TESTS})
