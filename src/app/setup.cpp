@@ -4,10 +4,12 @@
 #include <exception>
 
 #include "actions/lifecycle.h"
+#include "actions/postlist.h"
 #include "actions/projectfile.h"
 #include "app/actionhooks.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
+#include "app/postsetup.h"
 #include "app/program.h"
 #include "app/seams.h"
 #include "app/shell.h"
@@ -107,6 +109,7 @@ void setFormDefaults(AppContext& app) {
 AppContextRef setupApp(const WindowRef& window) {
   installActionHooks();
   installViewHooks();
+  installPostSeams();
   installDialogs();
   auto app = std::make_shared<AppContext>();
   app->window = window;
@@ -135,7 +138,7 @@ AppContextRef setupApp(const WindowRef& window) {
   setJob(*app->document, newJobStock(app->settings));
   syncReliefToStock(*app);
   seams::shell().splashStep(*app, "Loading post processors…", 0.6);
-  seams::actions().loadPosts(*app);
+  loadPosts(*app);
   setFormDefaults(*app);
   loadDockLayout(*app, app->settings.dockLayout);
   shell.needsAgreement = seams::shell().agreementNeeded(*app);
