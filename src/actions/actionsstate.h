@@ -18,6 +18,7 @@ namespace mirsel {
 
 struct NestState;
 struct CalcBatchState;
+struct SimStartState;
 
 // What an operation form of one kind was left with, while the program runs.
 struct LastForm {
@@ -75,6 +76,8 @@ struct ActionsState {
   // calculating"; empty at the start).
   std::string calcLabel;
   std::string calcStopReason;
+  // The stock simulation of the Preview, made on first use.
+  std::shared_ptr<SimStartState> simStart;
 };
 
 // The actions' record of the context, made on first use.

@@ -150,9 +150,7 @@ struct Actions {
   Answer onGpuLost = noAnswer;
   // Per-frame bookkeeping of forms, and the Preview simulation.
   Step clearStaleFormPicks = nothing;
-  Step resetPreviewSimulation = nothing;
   Step stopPreviewSimulation = nothing;
-  Step startPreviewSimulation = nothing;
   Step checkClipboardOnFocus = nothing;
   Step textToolKeys = nothing;
   // The workers' results.

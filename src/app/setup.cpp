@@ -10,6 +10,7 @@
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
 #include "app/postsetup.h"
+#include "app/previewsetup.h"
 #include "app/program.h"
 #include "app/seams.h"
 #include "app/shell.h"
@@ -110,6 +111,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installActionHooks();
   installViewHooks();
   installPostSeams();
+  installPreviewHooks();
   installDialogs();
   auto app = std::make_shared<AppContext>();
   app->window = window;
