@@ -6,7 +6,6 @@
 
 #include "actions/postlist.h"
 #include "app/postsetup.h"
-#include "post/postdef.h"
 #include "state/appcontext.h"
 #include "state/settingsseams.h"
 #include "state/settingstransfer.h"
