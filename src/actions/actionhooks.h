@@ -48,6 +48,11 @@ struct ActionHooks {
   Step finishTextEdit = [](AppContext&) {};
   std::function<std::string(AppContext&, const std::string& path)> openedMessage = defaultOpenedMessage;
   Step showProjectNotice = [](AppContext&) {};
+  // Views: the 3D view becomes the shown view; the simulation's animation stops (playing and
+  // running to the end); the geometry the views cached for toolpaths, GPU meshes included, is freed.
+  Step showView3D = [](AppContext&) {};
+  Step stopSimulationPlayback = [](AppContext&) {};
+  Step clearToolpathViewCache = [](AppContext&) {};
 
   // Views: the view shown (0 the 2D view, 1 the 3D view, 2 the Machine view) and the 2D mouse tool
   // (0 Select ... 8 Text ...), read and set.

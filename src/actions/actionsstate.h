@@ -19,6 +19,7 @@ namespace mirsel {
 
 struct NestState;
 struct CalcBatchState;
+struct SimStartState;
 
 // What an operation form of one kind was left with, while the program runs.
 struct LastForm {
@@ -87,6 +88,8 @@ struct ActionsState {
   double (*wallClock)() = nullptr;
   // The selected model tab; -1 none.
   int32_t selectedTabIndex = -1;
+  // The stock simulation of the Preview, made on first use.
+  std::shared_ptr<SimStartState> simStart;
 };
 
 // The actions' record of the context, made on first use.

@@ -6,6 +6,7 @@
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
 #include "actions/projectfile.h"
+#include "actions/simstart.h"
 #include "actions/stalecheck.h"
 #include "app/layout.h"
 #include "app/menus.h"
@@ -119,14 +120,14 @@ void followSheetAndForm(AppContext& app) {
   ShellState& shell = shellOf(app);
   if (app.document &&
       (app.document->activeSheet != shell.lastSheet || app.document->activeSide != shell.lastSide)) {
-    if (app.formKind == fkPreview) seams::actions().resetPreviewSimulation(app);
+    if (app.formKind == fkPreview) resimulateForSide(app);
     closeFormOfOtherSheet(app);
     shell.lastSheet = app.document->activeSheet;
     shell.lastSide = app.document->activeSide;
   }
   if (app.formKind != shell.lastFormKind) {
     if (shell.lastFormKind == fkPreview) seams::actions().stopPreviewSimulation(app);
-    if (app.formKind == fkPreview) seams::actions().startPreviewSimulation(app);
+    if (app.formKind == fkPreview) enterPreview(app);
     shell.lastFormKind = app.formKind;
   }
 }

@@ -142,18 +142,15 @@ struct Views {
 
 // The project commands and background work (module actions).
 struct Actions {
-  // Start: the lost-GPU notice, the post-processor list, the autosave of a process that is gone.
+  // Start: the lost-GPU notice, the autosave of a process that is gone.
   Step takeGraphicsLostNotice = nothing;
-  Step loadPosts = nothing;
   Step adoptOrphanedAutosave = nothing;
   // The lost-device handler saves what can be saved; the text is added to the user's message
   // (nothing to add yet).
   Answer onGpuLost = noAnswer;
   // Per-frame bookkeeping of forms, and the Preview simulation.
   Step clearStaleFormPicks = nothing;
-  Step resetPreviewSimulation = nothing;
   Step stopPreviewSimulation = nothing;
-  Step startPreviewSimulation = nothing;
   Step checkClipboardOnFocus = nothing;
   Step textToolKeys = nothing;
   // The workers' results.

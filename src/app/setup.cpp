@@ -4,12 +4,15 @@
 #include <exception>
 
 #include "actions/lifecycle.h"
+#include "actions/postlist.h"
 #include "actions/projectfile.h"
 #include "app/actionhooks.h"
 #include "app/overlaysources.h"
 #include "app/edithooks.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
+#include "app/postsetup.h"
+#include "app/previewsetup.h"
 #include "app/program.h"
 #include "app/seams.h"
 #include "app/shell.h"
@@ -111,6 +114,8 @@ AppContextRef setupApp(const WindowRef& window) {
   installActionHooks();
   installViewHooks();
   installOverlaySources();
+  installPostSeams();
+  installPreviewHooks();
   installDialogs();
   installView2D();
   installEditHooks();
@@ -141,7 +146,7 @@ AppContextRef setupApp(const WindowRef& window) {
   setJob(*app->document, newJobStock(app->settings));
   syncReliefToStock(*app);
   seams::shell().splashStep(*app, "Loading post processors…", 0.6);
-  seams::actions().loadPosts(*app);
+  loadPosts(*app);
   setFormDefaults(*app);
   loadDockLayout(*app, app->settings.dockLayout);
   shell.needsAgreement = seams::shell().agreementNeeded(*app);

@@ -1,0 +1,168 @@
+#include "actions/savegcode.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "actions/calcrequest.h"
+#include "base/fileio.h"
+#include "base/text.h"
+#include "document/document.h"
+#include "post/postdef.h"
+#include "state/appcontext.h"
+#include "state/settings.h"
+
+namespace mirsel {
+
+namespace {
+
+// Lines to send after a manual tool change, typed as one text with "|" between them.
+std::vector<std::string> extraLines(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::string_view piece : splitText(text, '|')) {
+    std::string_view line = trimSpace(piece);
+    if (!line.empty()) out.emplace_back(line);
+  }
+  return out;
+}
+
+// A probe feed or distance that is not above 1 would stall or miss the plate.
+double atLeastOne(double v) {
+  return v > 1 ? v : 1.0;
+}
+
+// What is worth writing: enabled toolpaths that move, in list order.
+std::vector<Toolpath> toolpathsToWrite(const std::vector<Toolpath>& toolpaths) {
+  std::vector<Toolpath> out;
+  for (const Toolpath& tp : toolpaths)
+    if (tp && tp->enabled && !tp->moves.empty()) out.push_back(tp);
+  return out;
+}
+
+// One program per tool: each group to its own file beside path, in order of the tools' first use.
+// A failure at one file keeps the files written before it.
+std::string writePerToolFiles(const AppContext& app, const PostDef& post, const std::string& path,
+                              const std::vector<std::vector<Toolpath>>& groups, const GcodeOptions& options) {
+  std::vector<std::string> names;
+  for (const std::vector<Toolpath>& group : groups) {
+    std::string file = perToolFileName(path, group);
+    GcodeJob job;
+    postJobInfo(app, job);
+    writeGcodeFile(post, group, job, file, options);
+    names.push_back(lastPathPart(file));
+  }
+  std::string joined;
+  for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
+  return "Saved " + std::to_string(names.size()) + " files, one per tool: " + joined + " with " + post->name;
+}
+
+std::string writeOneFile(const AppContext& app, const PostDef& post, const std::string& path,
+                         const std::vector<Toolpath>& toolpaths, const GcodeOptions& options) {
+  GcodeJob job;
+  postJobInfo(app, job);
+  writeGcodeFile(post, toolpaths, job, path, options);
+  return "Saved " + lastPathPart(path) + " with " + post->name;
+}
+
+}  // namespace
+
+ProbeCorner jobProbeCorner(const AppContext& app) {
+  switch (app.document->job.origin) {
+    case orBottomRight:
+      return pcFrontRight;
+    case orTopRight:
+      return pcBackRight;
+    case orTopLeft:
+      return pcBackLeft;
+    case orBottomLeft:
+    case orCenter:
+      break;
+  }
+  return pcFrontLeft;
+}
+
+void postMachineOptions(const AppContext& app, GcodeOptions& out) {
+  const Settings s = copySettings(app.settings);
+  const Job& job = app.document->job;
+  out.toolChangeMode = uint8_t(std::clamp(s.toolChangeMode, 0, 2));
+  out.toolChangePark = s.toolChangePark;
+  out.toolChangeX = s.toolChangeX;
+  out.toolChangeY = s.toolChangeY;
+  out.toolChangeZ = s.toolChangeZ;
+  out.toolChangeExtra = extraLines(s.toolChangeExtra);
+  ProbeSetup p;
+  p.probeAtStart = s.probeAtStart;
+  // Separate programs per tool have no tool changes to probe at.
+  p.probeAtChanges = s.probeAtChanges && out.toolChangeMode != 0;
+  p.probeChangesZOnly = s.probeChangesZOnly;
+  p.probeX = s.probeX;
+  p.probeY = s.probeY;
+  p.probeZ = s.probeZ;
+  p.probeCorner = jobProbeCorner(app);
+  p.probePlateX = std::max(s.probePlateX, 0.0);
+  p.probePlateY = std::max(s.probePlateY, 0.0);
+  p.probePlateZ = std::max(s.probePlateZ, 0.0);
+  p.probeFeed = atLeastOne(s.probeFeed);
+  p.probeDistance = atLeastOne(s.probeDistance);
+  p.centreMode = job.origin == orCenter ? cmMark : cmNone;
+  p.zOnBed = job.zZero == zzMachineBed;
+  out.probe = normalisedProbeSetup(p);
+}
+
+void postJobInfo(const AppContext& app, GcodeJob& out) {
+  const DocumentData& doc = *app.document;
+  const Job& job = doc.job;
+  out.fileName = doc.path.empty() ? job.name : lastPathPart(doc.path);
+  out.notes = job.notes;
+  out.xLength = job.width;
+  out.yLength = job.height;
+  out.zLength = job.thickness;
+  Vec2 origin = originOffset(job);
+  out.xOrigin = origin.x;
+  out.yOrigin = origin.y;
+  out.zZeroTop = job.zZero == zzMaterialSurface;
+  out.homeX = app.homeX;
+  out.homeY = app.homeY;
+  out.homeZ = homeZHeight(app);
+  out.safeZ = safeZHeight(app);
+  out.avoidShapes = sheetAvoidShapes(app, doc.activeSide, doc.activeSheet);
+}
+
+std::string perToolFileName(const std::string& path, const std::vector<Toolpath>& group) {
+  const size_t slash = path.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= nameStart) dot = path.size();
+  int32_t number = 0;
+  if (!group.empty() && group.front() && group.front()->tool) number = group.front()->tool->toolNumber;
+  return path.substr(0, dot) + "_T" + std::to_string(number) + path.substr(dot);
+}
+
+bool saveGcode(AppContext& app, const std::string& path, const std::vector<Toolpath>& toolpaths) {
+  if (app.posts.empty()) {
+    setStatus(app, "No post processors found in " + app.builtinPostsDir);
+    return false;
+  }
+  const PostDef post = app.posts[size_t(std::clamp(app.postIndex, 0, int32_t(app.posts.size()) - 1))];
+  std::vector<Toolpath> kept = toolpathsToWrite(toolpaths);
+  if (kept.empty()) {
+    setStatus(app, "No toolpaths to output");
+    return false;
+  }
+  try {
+    GcodeOptions options;
+    postMachineOptions(app, options);
+    std::vector<std::vector<Toolpath>> groups = groupByTool(kept);
+    std::string status = options.toolChangeMode == 0 && groups.size() >= 2
+                             ? writePerToolFiles(app, post, path, groups, options)
+                             : writeOneFile(app, post, path, kept, options);
+    setStatus(app, std::move(status));
+  } catch (const std::exception& e) {
+    setStatus(app, std::string("G-code output failed: ") + e.what());
+    return false;
+  }
+  app.settings.lastPost = post->name;
+  saveSettings(app);
+  return true;
+}
+
+}  // namespace mirsel

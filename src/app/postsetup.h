@@ -1,0 +1,9 @@
+// Hands the post-processor list to the settings transfer, which sits below the project commands.
+#pragma once
+
+namespace mirsel {
+
+// Fills the settings seams' post folder, list rebuild and post names with the project commands'.
+void installPostSeams();
+
+}  // namespace mirsel
