@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "actions/calcbatch.h"
+#include "actions/modelimport.h"
 #include "actions/operation.h"
 #include "relief/relief.h"
 #include "state/appcontext.h"
@@ -62,6 +64,33 @@ struct ActionsState {
   std::vector<int32_t> spoilboardAskIds;
   // Toolpaths that left the document while the current batch's results were stored.
   std::vector<int32_t> removedToolpathIds;
+
+  // The lost-graphics sentence shown under the Preview form's resolution choice; empty when none.
+  std::string graphicsNote;
+  // A picture import on the worker: the file's name and where the picture goes (at the point, or
+  // in the middle of the job).
+  bool imagePending = false;
+  std::string imageName;
+  double imageX = 0, imageY = 0;
+  bool imageAtPoint = false;
+  // A model import on the worker (`modelImporting` says one is pending): the model's name, and what
+  // the last preview found out about it.
+  std::string modelName;
+  ModelImportInfo importInfo;
+  // The calculation batch: the entries being prepared (stock simulated) before they go to the
+  // worker and those on it; `calculating` says a batch runs. Its label and why it stopped
+  // ("cancelled", or "changed while calculating") go into the status line.
+  std::vector<CalcBatchEntry> preparedEntries, runningEntries;
+  bool batchPending = false, batchFromForm = false;
+  int32_t prepareCursor = 0;
+  std::string calcLabel, calcStopReason;
+  // A form's Calculate: the form kind and edit group it had, so that the form closes only when the
+  // user is still on it when the results come.
+  bool formCalcPending = false;
+  uint8_t formKindAtCalc = 0;
+  int32_t editGroupAtCalc = 0;
+  // UI seconds of the last look at the running operations' inputs.
+  double lastInputCheck = 0;
 };
 
 // The actions' record of the context, made on first use.

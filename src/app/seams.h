@@ -142,15 +142,9 @@ struct Views {
 
 // The project commands and background work (module actions).
 struct Actions {
-  // Start: the lost-GPU notice, the post-processor list, the autosave of a process that is gone.
-  Step takeGraphicsLostNotice = nothing;
+  // Start: the post-processor list.
   Step loadPosts = nothing;
-  Step adoptOrphanedAutosave = nothing;
-  // The lost-device handler saves what can be saved; the text is added to the user's message
-  // (nothing to add yet).
-  Answer onGpuLost = noAnswer;
-  // Per-frame bookkeeping of forms, and the Preview simulation.
-  Step clearStaleFormPicks = nothing;
+  // The Preview simulation.
   Step resetPreviewSimulation = nothing;
   Step stopPreviewSimulation = nothing;
   Step startPreviewSimulation = nothing;
@@ -158,7 +152,6 @@ struct Actions {
   Step textToolKeys = nothing;
   // The workers' results.
   Step importMeshFormSteps = nothing;
-  Step collectBackgroundResults = nothing;
   Step pollPassSummary = nothing;
   Step applyMovePreferences = nothing;
   Step pendingClipImports = nothing;
@@ -166,8 +159,6 @@ struct Actions {
   Step componentPreviewSteps = nothing;
   Step endFitPreview = nothing;
   Step collectNestingResults = nothing;
-  // The autosave (true when one was written).
-  Check writeAutosave = answerNo;
   // The edit commands: undo and redo with their step names, the clipboard, the selection.
   Step undo = nothing;
   Step redo = nothing;

@@ -3,12 +3,14 @@
 
 #include <exception>
 
+#include "actions/autosave.h"
 #include "actions/lifecycle.h"
 #include "actions/projectfile.h"
 #include "app/actionhooks.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
 #include "app/program.h"
+#include "app/recovery.h"
 #include "app/seams.h"
 #include "app/shell.h"
 #include "base/fileio.h"
@@ -81,7 +83,7 @@ void registerGpuLostHandler(AppContext& app, const AppContextRef& self) {
   AppContextHandle handle = self;
   (void)app;
   setGpuLostHandler([handle]() -> std::string {
-    if (AppContextRef a = handle.lock()) return seams::actions().onGpuLost(*a);
+    if (AppContextRef a = handle.lock()) return onGraphicsLost(*a);
     return {};
   });
 }
@@ -108,6 +110,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installActionHooks();
   installViewHooks();
   installDialogs();
+  installRecoveryHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);
@@ -119,7 +122,7 @@ AppContextRef setupApp(const WindowRef& window) {
   setWindowIcon(*app);
   lookAtOtherInstance(*app);
   loadSettings(*app);
-  seams::actions().takeGraphicsLostNotice(*app);
+  takeGraphicsLostNote(*app);
   registerGpuLostHandler(*app, app);
   app->ui->zoom = app->settings.uiScale;
   applyTheme(*app, true);
@@ -150,7 +153,7 @@ AppContextRef setupApp(const WindowRef& window) {
 }
 
 void offerRecovery(AppContext& app) {
-  seams::actions().adoptOrphanedAutosave(app);
+  adoptOrphanAutosave(app);
   const std::string path = autosavePath(app);
   if (!isRegularFile(path)) return;
   ShellState& shell = shellOf(app);
