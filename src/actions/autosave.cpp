@@ -89,21 +89,29 @@ bool copyExclusive(const std::string& from, const std::string& to) {
   return ok;
 }
 
-// Moves a file to a name that is free; never replaces a file standing there. A file system that
-// cannot rename without replacing gets a hard link and an unlink; across file systems, a copy made
-// afresh and the original removed.
-bool moveWithoutReplacing(const std::string& from, const std::string& to) {
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno == EINVAL || errno == ENOSYS) {
-    if (::link(from.c_str(), to.c_str()) == 0) {
-      ::unlink(from.c_str());
-      return true;
-    }
-    if (errno != EXDEV) return false;
-  } else if (errno != EXDEV) {
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system that cannot rename without replacing: a hard link fails on a name that is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+// Moves a file to a name that is free; never replaces a file standing there. Across file systems
+// the copy is made whole beside the target first, so a crash never leaves a torn file under the
+// target's name, and the original goes last.
+bool moveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameWithoutReplacing(from, to)) return true;
+  if (errno != EXDEV) return false;
+  const std::string copy = to + ".saving-" + std::to_string(::getpid()) + "-0";
+  if (!copyExclusive(from, copy)) return false;
+  if (!renameWithoutReplacing(copy, to)) {
+    const int error = errno;
+    ::unlink(copy.c_str());
+    errno = error;
     return false;
   }
-  if (!copyExclusive(from, to)) return false;
   ::unlink(from.c_str());
   return true;
 }
