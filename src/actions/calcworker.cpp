@@ -13,6 +13,7 @@
 #include "actions/generate.h"
 #include "actions/poststeps.h"
 #include "base/errors.h"
+#include "base/jsontree.h"
 #include "base/text.h"
 #include "codecs/imageload.h"
 #include "document/mirselfile.h"

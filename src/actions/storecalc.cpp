@@ -11,6 +11,7 @@
 #include "actions/stalecheck.h"
 #include "actions/stockbefore.h"
 #include "base/json.h"
+#include "base/jsontree.h"
 #include "document/document.h"
 #include "state/appcontext.h"
 

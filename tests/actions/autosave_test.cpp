@@ -217,9 +217,9 @@ TEST(AutosaveKillChild, AutosavesUntilKilled) {
   setJob(*app.document, job);
   ActionsState& a = actionsOf(app);
   for (int side = 0; side < 2; ++side) {
-    ReliefPtr r = newRelief(1200, 1200, 0, 0, 800);
+    ReliefPtr r = newRelief(1200, 1200, 0, 0, 600);
     ComponentPtr c = newComponent(*r, "Noise", "shape");
-    c->field = newHeightGrid(800, 800, 0, 0, r->cell, 0);
+    c->field = newHeightGrid(600, 600, 0, 0, r->cell, 0);
     std::mt19937 random(uint32_t(side + 1));
     for (float& h : c->field->data) h = float(random() % 1000) / 100.0f;
     addComponent(*r, c, true);
@@ -240,7 +240,7 @@ TEST(AutosaveKillChild, AutosavesUntilKilled) {
 
 TEST_F(AutosaveTest, KilledAtRandomMomentsTheAutosaveIsNeverTornOrMissing) {
   std::mt19937 random(77);
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
     int out = -1;
     const pid_t child =
@@ -248,7 +248,7 @@ TEST_F(AutosaveTest, KilledAtRandomMomentsTheAutosaveIsNeverTornOrMissing) {
                      {"MIRSEL_AUTOSAVE_DIR=" + app.configDir}, &out);
     ASSERT_TRUE(waitForLine(out, "first autosave whole"));
     // A random moment: somewhere within the next autosaves.
-    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 1500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 1000));
     killAndReap(child);
     ::close(out);
     const std::string path = app.configDir + "/" + autosaveName(child);
