@@ -13,22 +13,22 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// A decimal integer over the whole piece: an optional sign, then digits with underscores allowed
+// A decimal integer over the whole field: an optional sign, then digits with underscores allowed
 // between digits. Anything else, or a value outside 32 bits, reads as 0.
-int32_t versionNumber(std::string_view piece) {
+int32_t versionNumber(std::string_view field) {
   size_t i = 0;
   bool negative = false;
-  if (i < piece.size() && (piece[i] == '+' || piece[i] == '-')) {
-    negative = piece[i] == '-';
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
+    negative = field[i] == '-';
     ++i;
   }
-  if (i >= piece.size() || !isDigit(piece[i])) return 0;
+  if (i >= field.size() || !isDigit(field[i])) return 0;
   int64_t value = 0;
-  for (; i < piece.size(); ++i) {
-    const char c = piece[i];
+  for (; i < field.size(); ++i) {
+    const char c = field[i];
     if (c == '_') {
       // Only between two digits.
-      if (i + 1 >= piece.size() || !isDigit(piece[i + 1]) || !isDigit(piece[i - 1])) return 0;
+      if (i + 1 >= field.size() || !isDigit(field[i + 1]) || !isDigit(field[i - 1])) return 0;
       continue;
     }
     if (!isDigit(c)) return 0;
@@ -60,7 +60,7 @@ ParsedVersion parseVersion(std::string_view text) {
     v.suffix = std::string(s.substr(cut + 1));
     numbers = s.substr(0, cut);
   }
-  for (std::string_view piece : splitText(numbers, '.')) v.numbers.push_back(versionNumber(piece));
+  for (std::string_view field : splitText(numbers, '.')) v.numbers.push_back(versionNumber(field));
   if (v.numbers.empty()) v.numbers.push_back(0);
   return v;
 }

@@ -46,7 +46,7 @@ TEST(VersionTest, CompareVersionsTable) {
   }
 }
 
-TEST(VersionTest, ParseVersionPieces) {
+TEST(VersionTest, ParseVersionFields) {
   EXPECT_EQ(parseVersion("1.x.3").numbers, (std::vector<int32_t>{1, 0, 3}));
   EXPECT_EQ(parseVersion("").numbers, (std::vector<int32_t>{0}));
   EXPECT_EQ(parseVersion("1..2").numbers, (std::vector<int32_t>{1, 0, 2}));
