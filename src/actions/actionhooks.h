@@ -9,16 +9,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace mirsel {
 
 struct AppContext;
-struct HeightGrid;
-struct StockSimRequest;
 struct BitmapData;
 struct ModelImportResult;
-struct CalcBatchEntry;
 
 struct ActionHooks {
   using Step = std::function<void(AppContext&)>;
@@ -55,11 +51,6 @@ struct ActionHooks {
   std::function<std::string(AppContext&, const std::string& path)> openedMessage = defaultOpenedMessage;
   Step showProjectNotice = defaultShowProjectNotice;
 
-  // Simulation: the stock left by the request's toolpaths, cut at once on the main thread and read
-  // back as heights in the request's block coordinates; none when it cannot be simulated.
-  std::function<std::shared_ptr<HeightGrid>(AppContext&, const StockSimRequest&)> simulateStockNow =
-      [](AppContext&, const StockSimRequest&) { return std::shared_ptr<HeightGrid>(); };
-
   // Simulation and views: a stock simulation is in use (one exists, the Preview form has started
   // one, or the Machine view shows a job's).
   std::function<bool(AppContext&)> simulationInUse = [](AppContext&) { return false; };
@@ -75,20 +66,6 @@ struct ActionHooks {
   std::function<void(AppContext&, ModelImportResult&)> commitImportedModel = [](AppContext&, ModelImportResult&) {};
   std::function<void(AppContext&, ModelImportResult&)> showImportPreview = [](AppContext&, ModelImportResult&) {};
   std::function<std::string(AppContext&)> modelImportKey = [](AppContext&) { return std::string(); };
-  // Calculation batches: the prepared batch moves on (its stock simulated, then posted); the stamp
-  // of an entry's inputs (0 none); the toolpaths without moves recalculated, and the dependants of
-  // the new toolpaths queued (each true when it started a batch); the summary of new toolpaths
-  // and the seconds they took; the stock simulation of the entry being prepared is freed.
-  Step submitCalcBatch = [](AppContext&) {};
-  std::function<int32_t(AppContext&, const CalcBatchEntry&)> calcInputStamp = [](AppContext&, const CalcBatchEntry&) {
-    return int32_t(0);
-  };
-  std::function<bool(AppContext&)> recalculateMissing = [](AppContext&) { return false; };
-  std::function<bool(AppContext&, const std::vector<int32_t>& ids)> applyCalcResults =
-      [](AppContext&, const std::vector<int32_t>&) { return false; };
-  std::function<void(AppContext&, const std::vector<int32_t>& ids, double seconds)> reportCalcSummary =
-      [](AppContext&, const std::vector<int32_t>&, double) {};
-  Step dropPreparedStock = [](AppContext&) {};
 
   static std::string defaultOpenedMessage(AppContext& app, const std::string& path);
   static void defaultShowProjectNotice(AppContext& app);

@@ -6,16 +6,19 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "actions/calcbatch.h"
 #include "actions/modelimport.h"
 #include "actions/operation.h"
 #include "relief/relief.h"
 #include "state/appcontext.h"
 
 namespace mirsel {
+
+struct NestState;
+struct CalcBatchState;
 
 // What an operation form of one kind was left with, while the program runs.
 struct LastForm {
@@ -64,6 +67,15 @@ struct ActionsState {
   std::vector<int32_t> spoilboardAskIds;
   // Toolpaths that left the document while the current batch's results were stored.
   std::vector<int32_t> removedToolpathIds;
+  // The Save Toolpaths form's choice: 0 the visible toolpaths, 1 the current one, 2 all.
+  int32_t saveChoice = 0;
+  // A nesting run, and the calculation batch being prepared or running; made on first use.
+  std::shared_ptr<NestState> nest;
+  std::shared_ptr<CalcBatchState> batch;
+  // The running batch's label, and why its results were dropped ("cancelled" or "changed while
+  // calculating"; empty at the start).
+  std::string calcLabel;
+  std::string calcStopReason;
 
   // The lost-graphics sentence shown under the Preview form's resolution choice; empty when none.
   std::string graphicsNote;
@@ -77,13 +89,6 @@ struct ActionsState {
   // the last preview found out about it.
   std::string modelName;
   ModelImportInfo importInfo;
-  // The calculation batch: the entries being prepared (stock simulated) before they go to the
-  // worker and those on it; `calculating` says a batch runs. Its label and why it stopped
-  // ("cancelled", or "changed while calculating") go into the status line.
-  std::vector<CalcBatchEntry> preparedEntries, runningEntries;
-  bool batchPending = false, batchFromForm = false;
-  int32_t prepareCursor = 0;
-  std::string calcLabel, calcStopReason;
   // A form's Calculate: the form kind and edit group it had, so that the form closes only when the
   // user is still on it when the results come.
   bool formCalcPending = false;

@@ -127,7 +127,7 @@ CalcRequest buildCalcRequest(AppContext& app, uint8_t kind, const Operation& ope
   StockSimRequest sim;
   gatherCalcRequest(app, kind, operation, sourceIds, toolpathId, sim, request);
   if (sim.needed)
-    if (HeightGridPtr grid = simulateStockNow(app, sim)) storeSimulatedStock(request, grid.get());
+    if (HeightGridPtr grid = simulateStockNow(sim)) storeSimulatedStock(request, grid.get());
   return request;
 }
 

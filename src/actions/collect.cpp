@@ -8,11 +8,15 @@
 #include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/autosave.h"
+#include "actions/batches.h"
+#include "actions/calcsummary.h"
 #include "actions/calcworker.h"
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
+#include "actions/recalc.h"
 #include "actions/spoilboard.h"
 #include "actions/stalecheck.h"
+#include "actions/stockbefore.h"
 #include "actions/storecalc.h"
 #include "codecs/bitmap.h"
 #include "state/appcontext.h"
@@ -86,7 +90,7 @@ void openedProjectTaken(AppContext& app, ProjectLoad load) {
   }
   // The toolpaths saved without moves are calculated first; the open ends when they are.
   a.calcPurpose = "load";
-  if (actionHooks().recalculateMissing(app))
+  if (recalculateToolpaths(app, true, false, {}))
     a.calcLabel = std::to_string(missing) + " toolpath(s) of " + a.projectLoadName;
   else
     finishProjectOpen(app);
@@ -122,6 +126,7 @@ void addOnce(std::vector<std::string>& names, const std::string& name) {
 
 BatchOutcome takeBatchResults(AppContext& app) {
   ActionsState& a = actionsOf(app);
+  CalcBatchState& b = calcBatchOf(app);
   std::vector<CalcResult> results = takeCalcResults();
   a.calculating = false;
   BatchOutcome out;
@@ -129,7 +134,7 @@ BatchOutcome takeBatchResults(AppContext& app) {
   for (size_t i = 0; i < results.size(); ++i) {
     const CalcResult& r = results[i];
     out.seconds += r.seconds;
-    const CalcBatchEntry* entry = i < a.runningEntries.size() ? &a.runningEntries[i] : nullptr;
+    const CalcBatchEntry* entry = i < b.runningEntries.size() ? &b.runningEntries[i] : nullptr;
     if (entry && (r.cancelled || entry->cancelled)) {
       addOnce(out.cancelledNames, entry->operation.name);
       continue;
@@ -145,7 +150,7 @@ BatchOutcome takeBatchResults(AppContext& app) {
       out.failure = r.error;  // the last failure is the one shown
     }
   }
-  a.runningEntries.clear();
+  b.runningEntries.clear();
   a.workPending = true;
   return out;
 }
@@ -203,7 +208,7 @@ void collectBatch(AppContext& app) {
   std::vector<int32_t> ids;
   for (const Toolpath& tp : out.newToolpaths) ids.push_back(tp->id);
   if (a.calcPurpose == "load") {
-    if (!actionHooks().applyCalcResults(app, ids)) {
+    if (!applyCalcResults(app, ids)) {
       markVectorsChanged(app);
       finishProjectOpen(app);
     }
@@ -211,12 +216,12 @@ void collectBatch(AppContext& app) {
     return;
   }
   if (!out.newToolpaths.empty()) {
-    actionHooks().reportCalcSummary(app, ids, out.seconds);
-    if (a.batchFromForm) actionHooks().showView3D(app);
+    reportCalcSummary(app, out.newToolpaths, out.seconds);
+    if (calcBatchOf(app).batchFromForm) actionHooks().showView3D(app);
   }
   closeFormAfterCalc(app, out);
   reportBatchStatus(app, out);
-  actionHooks().applyCalcResults(app, ids);
+  applyCalcResults(app, ids);
   askSpoilboardQuestion(app);
 }
 
@@ -232,8 +237,8 @@ void collectBackgroundResults(AppContext& app, double now) {
     a.lastInputCheck = now;
     checkCalcInputs(app);
   }
-  if (a.calculating && a.batchPending) {
-    actionHooks().submitCalcBatch(app);
+  if (a.calculating && calcBatchOf(app).batchPending) {
+    submitCalcBatch(app);
     a.workPending = true;
     return;
   }
@@ -244,10 +249,11 @@ void collectBackgroundResults(AppContext& app, double now) {
 void checkCalcInputs(AppContext& app) {
   ActionsState& a = actionsOf(app);
   if (!a.calculating || a.calcPurpose == "load") return;
-  std::vector<CalcBatchEntry>& entries = a.batchPending ? a.preparedEntries : a.runningEntries;
+  CalcBatchState& b = calcBatchOf(app);
+  std::vector<CalcBatchEntry>& entries = b.batchPending ? b.preparedEntries : b.runningEntries;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].cancelled) continue;
-    const int32_t stamp = actionHooks().calcInputStamp(app, entries[i]);
+    const int32_t stamp = calcInputStamp(app, entries[i]);
     if (stamp == 0) continue;
     if (entries[i].inputStamp == 0) {
       entries[i].inputStamp = stamp;
@@ -259,15 +265,20 @@ void checkCalcInputs(AppContext& app) {
 }
 
 void cancelBatchEntry(AppContext& app, int32_t i) {
-  ActionsState& a = actionsOf(app);
-  const bool prepared = a.batchPending;
-  std::vector<CalcBatchEntry>& entries = prepared ? a.preparedEntries : a.runningEntries;
+  CalcBatchState& b = calcBatchOf(app);
+  const bool prepared = b.batchPending;
+  std::vector<CalcBatchEntry>& entries = prepared ? b.preparedEntries : b.runningEntries;
   if (i < 0 || size_t(i) >= entries.size() || entries[size_t(i)].cancelled) return;
   entries[size_t(i)].cancelled = true;
-  if (!prepared)
+  if (!prepared) {
     cancelCalcEntry(i);
-  else if (i == a.prepareCursor)
-    actionHooks().dropPreparedStock(app);
+  } else if (i == b.prepareCursor && b.currentStockSim) {
+    // The simulation at the cursor is this entry's: its GPU objects go now, and the preparation
+    // passes the cancelled entry at its next slice.
+    StockSimJobPtr job = std::move(b.currentStockSim);
+    b.currentStockSim.reset();
+    dropStockSimJob(*job);
+  }
 }
 
 void dropStalePicks(AppContext& app) {

@@ -2,7 +2,6 @@
 
 #include <unordered_map>
 
-#include "actions/actionhooks.h"
 #include "actions/hashing.h"
 #include "actions/operation.h"
 #include "base/jsontree.h"
@@ -156,11 +155,6 @@ StockBefore gatherStockBefore(const AppContext& app, const Operation& operation,
   out.stamp = stampToolpaths(list, topCount, doc.job.flipHorizontal, jobSimCells(doc.job));
   out.sim = fillStockSimRequest(app, list, topCount, true, jobSimCells(doc.job));
   return out;
-}
-
-HeightGridPtr simulateStockNow(AppContext& app, const StockSimRequest& request) {
-  if (request.toolpaths.empty()) return nullptr;
-  return actionHooks().simulateStockNow(app, request);
 }
 
 }  // namespace mirsel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace mirsel {
 struct AppContext;
 struct HeightGrid;
 struct Operation;
+struct StockSim;
+struct GpuTimerObj;
 
 // One stock simulation to run; an empty one (needed false) asks for none.
 struct StockSimRequest {
@@ -59,8 +62,39 @@ struct StockBefore {
 // being recalculated), their stamp and the simulation that makes their remaining stock.
 StockBefore gatherStockBefore(const AppContext& app, const Operation& operation, int32_t toolpathId);
 
-// The remaining stock of the request simulated at once; none without toolpaths or without a
-// simulation to run it (the action hook's).
-std::shared_ptr<HeightGrid> simulateStockNow(AppContext& app, const StockSimRequest& request);
+// A stock simulation under way, stepped a slice at a time by the batch preparation.
+struct StockSimJob {
+  std::shared_ptr<StockSim> sim;
+  std::shared_ptr<GpuTimerObj> timer;  // none, or not enabled, without timer queries
+  int32_t movesPerSlice = 2000;
+  int64_t lastSliceNanos = 0;  // monotonic time of the last slice; 0 before the first
+};
+using StockSimJobPtr = std::shared_ptr<StockSimJob>;
+
+// The monotonic clock of the calculations on the main thread and the GPU timer of the stock
+// simulations; tests put their own in.
+struct CalcSeams {
+  std::function<int64_t()> monotonicNanos;
+  // gpuNewTimer, gpuTimerBusy, gpuBeginTimer, gpuEndTimer and gpuDestroyTimer.
+  std::function<std::shared_ptr<GpuTimerObj>()> newTimer;
+  std::function<bool(const std::shared_ptr<GpuTimerObj>&)> timerBusy;
+  std::function<void(const std::shared_ptr<GpuTimerObj>&, int32_t tag)> beginTimer;
+  std::function<void(const std::shared_ptr<GpuTimerObj>&)> endTimer;
+  std::function<void(const std::shared_ptr<GpuTimerObj>&)> destroyTimer;
+};
+CalcSeams& calcSeams();
+void resetCalcSeams();
+
+// A read-back simulation of the uncut block with every toolpath of the request loaded (the other
+// side's first, the block turned over after them); none when there is nothing to cut. Main thread,
+// with the graphics context current.
+StockSimJobPtr startStockSim(const StockSimRequest& request);
+// The simulated heights in the block's coordinates (top-zero for a top-zero request); the job's GPU
+// objects and timer are freed. None for an empty job.
+std::shared_ptr<HeightGrid> readSimulatedStock(StockSimJob& job);
+// Frees the job's GPU objects and timer without reading anything back (a cancelled simulation).
+void dropStockSimJob(StockSimJob& job);
+// The remaining stock of the request simulated at once; none without toolpaths.
+std::shared_ptr<HeightGrid> simulateStockNow(const StockSimRequest& request);
 
 }  // namespace mirsel

@@ -2,16 +2,28 @@
 // document and the status line, with the worker's result slots filled as the worker fills them.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "actions/batches.h"
 #include "actions/calcworker.h"
 #include "actions/collect.h"
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
+#include "actions/finishops.h"
 #include "actions/spoilboard.h"
+#include "actions/stalecheck.h"
 #include "calc_support.h"
+#include "worker_support.h"
 #include "codecs/bitmap.h"
+#include "geometry/path.h"
+#include "state/machines.h"
 #include "state/viewhelpers.h"
 
 namespace mirsel {
@@ -29,21 +41,12 @@ class CollectTest : public CalcTest {
     h.commitImportedModel = [this](AppContext&, ModelImportResult&) { calls.push_back("commit"); };
     h.showImportPreview = [this](AppContext&, ModelImportResult&) { calls.push_back("preview"); };
     h.modelImportKey = [this](AppContext&) { return formKey; };
-    h.recalculateMissing = [this](AppContext&) {
-      calls.push_back("recalculate missing");
-      return startsBatch;
-    };
-    h.applyCalcResults = [this](AppContext&, const std::vector<int32_t>& ids) {
-      calls.push_back("apply " + std::to_string(ids.size()));
-      return false;
-    };
-    h.reportCalcSummary = [this](AppContext&, const std::vector<int32_t>& ids, double seconds) {
-      calls.push_back("summary " + std::to_string(ids.size()) + " " + std::to_string(int(seconds)));
-    };
     h.showView3D = [this](AppContext&) { calls.push_back("3D view"); };
     h.showProjectNotice = [this](AppContext&) { calls.push_back("notice"); };
   }
   ~CollectTest() override {
+    stopCalcWorker();
+    calcWorkerState().hooks = defaultCalcWorkerHooks();
     CalcWorkerState& w = calcWorkerState();
     w.imageDone = w.openDone = w.modelDone = w.calcDone = false;
     w.calcResults.clear();
@@ -84,15 +87,30 @@ class CollectTest : public CalcTest {
   void batchDone(std::vector<CalcBatchEntry> entries, std::vector<CalcResult> results) {
     ActionsState& a = actionsOf(app);
     a.calculating = true;
-    a.runningEntries = std::move(entries);
+    calcBatchOf(app).runningEntries = std::move(entries);
     CalcWorkerState& w = calcWorkerState();
     w.calcResults = std::move(results);
     w.calcDone = true;
   }
 
+  // The worker makes one cutting toolpath of the request's kind (a pocket fails with the given
+  // reason when there is one), and its clock moves 125 ms at each look: 0.125 s an operation.
+  void workerMakesOneToolpathEach(const std::string& pocketFailure) {
+    CalcWorkerHooks& h = calcWorkerState().hooks;
+    h = defaultCalcWorkerHooks();
+    h.generate = [pocketFailure](const CalcRequest& r) {
+      if (r.kind == ocPocket && !pocketFailure.empty()) throw std::runtime_error(pocketFailure);
+      Toolpath tp = made(opKindName(r.kind));
+      tp->opKind = opKindName(r.kind);
+      tp->sourceIds = r.sourceIds;
+      return std::vector<Toolpath>{tp};
+    };
+    h.postSteps = [](const CalcRequest&, std::vector<Toolpath>&) {};
+    h.monotonicNanos = [clock = std::make_shared<std::atomic<int64_t>>(0)] { return clock->fetch_add(125'000'000); };
+  }
+
   std::vector<std::string> calls;
   std::string formKey = "key";
-  bool startsBatch = false;
 };
 
 TEST_F(CollectTest, BatchOutcomesAndTheirStatusLines) {
@@ -106,7 +124,13 @@ TEST_F(CollectTest, BatchOutcomesAndTheirStatusLines) {
     size_t stored;
   };
   const Case cases[] = {
-      {"two finished", {entry("A"), entry("B")}, {ok({made("A")}), ok({made("B1"), made("B2")})}, "", {}, "", 3},
+      {"two finished",
+       {entry("A"), entry("B")},
+       {ok({made("A")}), ok({made("B1"), made("B2")})},
+       "",
+       {},
+       "Calculated 3 toolpath(s) in 2.00 s, machining time ",
+       3},
       {"every operation fails, the last reason shows",
        {entry("A"), entry("B")},
        {failed("first reason"), failed("no tool")},
@@ -162,12 +186,13 @@ TEST_F(CollectTest, BatchOutcomesAndTheirStatusLines) {
     batchDone(entries, c.results);
     collectBackgroundResults(app, 10);
     EXPECT_FALSE(actionsOf(app).calculating);
-    EXPECT_TRUE(actionsOf(app).runningEntries.empty());
-    EXPECT_EQ(app.status.message, c.status);
+    EXPECT_TRUE(calcBatchOf(app).runningEntries.empty());
+    // The summary stands alone only when nothing else is to be said; its machining time follows.
+    if (c.status.rfind("Calculated ", 0) == 0)
+      EXPECT_EQ(app.status.message.substr(0, c.status.size()), c.status);
+    else
+      EXPECT_EQ(app.status.message, c.status);
     EXPECT_EQ(app.document->toolpaths.size(), c.stored);
-    // The summary goes out only for new toolpaths; the dependants are always looked at.
-    EXPECT_EQ(calls.back(), "apply " + std::to_string(c.stored));
-    EXPECT_EQ(calls.front().rfind("summary", 0) == 0, c.stored > 0);
   }
 }
 
@@ -193,7 +218,7 @@ TEST_F(CollectTest, AFormCalculationThatCutsClosesTheFormAndOpensThePreview) {
     app.formKind = fkProfile;
     a.operation.editGroup = 4;
     a.formCalcPending = true;
-    a.batchFromForm = true;
+    calcBatchOf(app).batchFromForm = true;
     a.formKindAtCalc = fkProfile;
     a.editGroupAtCalc = 4;
     calls.clear();
@@ -219,52 +244,54 @@ TEST_F(CollectTest, AFormCalculationThatCutsClosesTheFormAndOpensThePreview) {
 
 TEST_F(CollectTest, ChangedInputsStopTheirOperationExceptWhileAProjectLoads) {
   ActionsState& a = actionsOf(app);
-  std::vector<int32_t> stamps = {11, 22};
-  actionHooks().calcInputStamp = [&](AppContext&, const CalcBatchEntry& e) {
-    return stamps[e.operation.name == "A" ? 0 : 1];
-  };
+  CalcBatchState& b = calcBatchOf(app);
+  DocObject panel = addPathObject(*app.document, rectPath(20, 20, 100, 50), "Panel");
+  Toolpath old = made("B");
+  old->id = newId(*app.document);
+  app.document->toolpaths.push_back(old);
+  CalcBatchEntry onPanel = entry("A");
+  onPanel.sourceIds = {panel->id};
   a.calculating = true;
-  a.runningEntries = {entry("A"), entry("B")};
+  b.runningEntries = {onPanel, entry("B", old->id)};
   collectBackgroundResults(app, 1.0);
-  EXPECT_EQ(a.runningEntries[0].inputStamp, 11);
-  EXPECT_EQ(a.runningEntries[1].inputStamp, 22);
-  // Within 0.1 s of UI time nothing is looked at again.
-  stamps[0] = 12;
+  EXPECT_NE(b.runningEntries[0].inputStamp, 0);
+  EXPECT_NE(b.runningEntries[1].inputStamp, 0);
+  // The toolpath being recalculated is deleted; within 0.1 s of UI time nothing is looked at.
+  app.document->toolpaths.clear();
   collectBackgroundResults(app, 1.05);
-  EXPECT_FALSE(a.runningEntries[0].cancelled);
+  EXPECT_FALSE(b.runningEntries[1].cancelled);
   collectBackgroundResults(app, 1.1);
-  EXPECT_TRUE(a.runningEntries[0].cancelled);
-  EXPECT_FALSE(a.runningEntries[1].cancelled);
+  EXPECT_TRUE(b.runningEntries[1].cancelled);
+  EXPECT_FALSE(b.runningEntries[0].cancelled);
   EXPECT_EQ(a.calcStopReason, "changed while calculating");
 
   // While an opened project's toolpaths are calculated, changes stop nothing.
-  a.runningEntries = {entry("A"), entry("B")};
-  a.runningEntries[0].inputStamp = 5;
+  b.runningEntries = {onPanel, entry("B")};
+  b.runningEntries[0].inputStamp = 5;
   a.calcPurpose = "load";
   collectBackgroundResults(app, 5);
-  EXPECT_FALSE(a.runningEntries[0].cancelled);
+  EXPECT_FALSE(b.runningEntries[0].cancelled);
   a.calcPurpose.clear();
   a.calculating = false;
-  a.runningEntries.clear();
+  b.runningEntries.clear();
 }
 
 TEST_F(CollectTest, CancellingAnEntry) {
-  ActionsState& a = actionsOf(app);
-  int dropped = 0;
-  actionHooks().dropPreparedStock = [&](AppContext&) { ++dropped; };
-  a.batchPending = true;
-  a.preparedEntries = {entry("A"), entry("B")};
-  a.prepareCursor = 1;
+  CalcBatchState& b = calcBatchOf(app);
+  b.batchPending = true;
+  b.preparedEntries = {entry("A"), entry("B")};
+  b.prepareCursor = 1;
+  b.currentStockSim = std::make_shared<StockSimJob>();
   for (int32_t i : {-1, 2, 7}) cancelBatchEntry(app, i);
-  EXPECT_FALSE(a.preparedEntries[0].cancelled || a.preparedEntries[1].cancelled);
+  EXPECT_FALSE(b.preparedEntries[0].cancelled || b.preparedEntries[1].cancelled);
   cancelBatchEntry(app, 0);
-  EXPECT_TRUE(a.preparedEntries[0].cancelled);
-  EXPECT_EQ(dropped, 0);
+  EXPECT_TRUE(b.preparedEntries[0].cancelled);
+  EXPECT_NE(b.currentStockSim, nullptr) << "the simulation belongs to the entry at the cursor";
   cancelBatchEntry(app, 1);
-  cancelBatchEntry(app, 1);
-  EXPECT_EQ(dropped, 1) << "the entry being prepared lets its stock go, once";
-  a.batchPending = false;
-  a.preparedEntries.clear();
+  EXPECT_TRUE(b.preparedEntries[1].cancelled);
+  EXPECT_EQ(b.currentStockSim, nullptr) << "the entry being prepared lets its stock go";
+  b.batchPending = false;
+  b.preparedEntries.clear();
 }
 
 TEST_F(CollectTest, PicturesAndModels) {
@@ -343,18 +370,27 @@ TEST_F(CollectTest, PicturesAndModels) {
 TEST_F(CollectTest, AnOpenedProjectWithToolpathsWithoutMovesFinishesAfterTheirCalculation) {
   ActionsState& a = actionsOf(app);
   CalcWorkerState& w = calcWorkerState();
-  for (bool started : {true, false}) {
-    SCOPED_TRACE(started);
+  workerMakesOneToolpathEach("the pocket is too small");
+  // Toolpaths whose operation can be read back start a batch; those that cannot, none.
+  for (bool readable : {false, true}) {
+    SCOPED_TRACE(readable);
     calls.clear();
-    startsBatch = started;
     ProjectLoad load;
     load.path = scratch.str("Shelf.mirsel");
     load.document = makeDocument();
     load.document->path = load.path;
-    for (const char* name : {"Profile 1", "Pocket 1", "Drill 1"}) {
-      Toolpath tp = newToolpath(name, "Profile", newTool("End Mill 6", tkEndMill, 6));
+    load.document->job = app.document->job;
+    DocObject panel = addPathObject(*load.document, rectPath(20, 20, 100, 50), "Panel");
+    for (const auto& [name, kind] : {std::pair{"Profile 1", ocProfile}, std::pair{"Pocket 1", ocPocket},
+                                     std::pair{"Drill 1", ocDrill}}) {
+      Operation op = initOperation();
+      op.rest = false;  // no remaining stock to simulate: these tests have no graphics
+      op.name = name;
+      Toolpath tp = newToolpath(name, opKindName(kind), app.tools[0]);
       tp->id = newId(*load.document);
-      tp->restEmptied = std::string(name) == "Drill 1";  // emptied by rest machining: not missing
+      tp->sourceIds = {panel->id};
+      tp->restEmptied = kind == ocDrill;  // emptied by rest machining: not missing
+      if (readable) stampOperationToolpaths(app, {tp}, kind, op);
       load.document->toolpaths.push_back(tp);
     }
     a.projectLoading = true;
@@ -364,24 +400,76 @@ TEST_F(CollectTest, AnOpenedProjectWithToolpathsWithoutMovesFinishesAfterTheirCa
     collectBackgroundResults(app, 0);
     EXPECT_FALSE(a.projectLoading);
     EXPECT_EQ(app.document->path, scratch.str("Shelf.mirsel"));
-    if (!started) {
-      EXPECT_EQ(calls, (std::vector<std::string>{"recalculate missing", "notice"}));
+    if (!readable) {
+      EXPECT_EQ(calls, std::vector<std::string>{"notice"});
       EXPECT_EQ(app.status.message, "Opened Shelf.mirsel");
       continue;
     }
-    EXPECT_EQ(calls, std::vector<std::string>{"recalculate missing"});
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(a.calculating);
     EXPECT_EQ(a.calcPurpose, "load");
     EXPECT_EQ(a.calcLabel, "2 toolpath(s) of Shelf.mirsel");
-    // The batch ends: the open ends with it, a failure in the status line.
-    batchDone({entry("Profile 1", app.document->toolpaths[0]->id), entry("Pocket 1", app.document->toolpaths[1]->id)},
-              {ok({made("Profile 1")}), failed("the pocket is too small")});
+    // The batch ends: the open ends with it, the failure in the status line.
+    waitForFlag(w.calcDone);
     collectBackgroundResults(app, 0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"recalculate missing", "apply 1", "notice"}));
+    EXPECT_FALSE(a.calculating);
+    EXPECT_EQ(calls, std::vector<std::string>{"notice"});
     EXPECT_EQ(a.calcPurpose, "");
     EXPECT_FALSE(app.document->modified);
     EXPECT_EQ(app.status.message, "Toolpath failed: the pocket is too small");
+    ASSERT_EQ(app.document->toolpaths.size(), 3u);
+    EXPECT_FALSE(app.document->toolpaths[0]->moves.empty()) << "the profile is calculated";
+    EXPECT_TRUE(app.document->toolpaths[1]->moves.empty()) << "the failed pocket stays as it was";
   }
   w.openDone = false;
+}
+
+// Two operations started as the form's Calculate starts them, calculated by the worker, and taken
+// over by the frame: both toolpaths stored, the summary in the status line.
+TEST_F(CollectTest, ABatchOfTwoOperationsEndsInTheDocumentWithItsSummary) {
+  ActionsState& a = actionsOf(app);
+  workerMakesOneToolpathEach("");
+  DocObject panel = addPathObject(*app.document, rectPath(20, 20, 100, 50), "Panel");
+  std::vector<CalcRequest> requests;
+  std::vector<StockSimRequest> sims;
+  std::vector<CalcBatchEntry> entries;
+  for (const auto& [name, kind] : {std::pair{"Outline", ocProfile}, std::pair{"Recess", ocPocket}}) {
+    Operation op = initOperation();
+    op.rest = false;  // no remaining stock to simulate: these tests have no graphics
+    op.name = name;
+    CalcRequest request;
+    StockSimRequest sim;
+    gatherCalcRequest(app, kind, op, {panel->id}, 0, sim, request);
+    CalcBatchEntry e = entry(name);
+    e.kind = kind;
+    e.operation = op;
+    e.stockStamp = request.stockStamp;
+    requests.push_back(std::move(request));
+    sims.push_back(std::move(sim));
+    entries.push_back(std::move(e));
+  }
+  ASSERT_TRUE(prepareCalcBatch(app, std::move(requests), std::move(sims), std::move(entries), "2 toolpath(s)", true));
+  // Frames on the UI clock until the batch is taken over.
+  for (double now = 2.0; a.calculating; now += 0.016) {
+    collectBackgroundResults(app, now);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(a.calculating);
+  EXPECT_TRUE(calcBatchOf(app).runningEntries.empty());
+  ASSERT_EQ(app.document->toolpaths.size(), 2u);
+  double machining = 0;
+  for (const Toolpath& tp : app.document->toolpaths) {
+    EXPECT_NE(tp->id, 0);
+    EXPECT_EQ(tp->sourceIds, std::vector<int32_t>{panel->id});
+    EXPECT_TRUE(anyMadeCuts({tp}));
+    machining += toolpathTime(app, *tp);
+  }
+  EXPECT_EQ(app.document->toolpaths[0]->opKind, opKindName(ocProfile));
+  EXPECT_EQ(app.document->toolpaths[1]->opKind, opKindName(ocPocket));
+  EXPECT_GT(machining, 0);
+  EXPECT_EQ(app.status.message,
+            "Calculated 2 toolpath(s) in 0.25 s, machining time " + formatDuration(machining));
+  EXPECT_EQ(calls, std::vector<std::string>{"3D view"});
 }
 
 TEST_F(CollectTest, AFailedOpenSaysOpenFailed) {

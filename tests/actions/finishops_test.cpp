@@ -174,26 +174,5 @@ TEST_F(FinishOpsTest, AProfileWithZZeroOnTheBedIsLiftedByTheThickness) {
   EXPECT_EQ(b.dependHash, 0);
 }
 
-TEST_F(FinishOpsTest, ARestCalculationKeepsTheStampOfTheStockItCut) {
-  Toolpath earlier = addToolpath(0, 0, 40);
-  // A stand-in simulation: the block untouched, in top-zero heights.
-  int sims = 0;
-  actionHooks().simulateStockNow = [&](AppContext&, const StockSimRequest& s) {
-    ++sims;
-    EXPECT_EQ(s.topZ, 0);
-    return newHeightGrid(30, 20, s.origin.x, s.origin.y, s.size.x / 30, 0.0f);
-  };
-  DocObject r = addPathObject(*app.document, rectPath(20, 20, 100, 50), "Panel");
-  Operation op = initOperation();
-  op.rest = true;
-  std::vector<Toolpath> out = calculateOperationNow(app, ocProfile, op, {r->id});
-  EXPECT_EQ(sims, 1);
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_TRUE(out[0]->rested);
-  EXPECT_FALSE(out[0]->moves.empty());
-  EXPECT_EQ(out[0]->dependHash, gatherStockBefore(app, op, 0).stamp);
-  EXPECT_NE(out[0]->dependHash, 0);
-}
-
 }  // namespace
 }  // namespace mirsel

@@ -2,11 +2,15 @@
 // change, and the description of the simulation of that stock.
 #include <gtest/gtest.h>
 
-#include "actions/actionhooks.h"
+#include <algorithm>
+
+#include "../gpu/gl_context.h"
 #include "actions/calcrequest.h"
 #include "actions/stockbefore.h"
 #include "base/jsontree.h"
 #include "calc_support.h"
+#include "simulation/stocksim.h"
+#include "state/libraries.h"
 
 namespace mirsel {
 namespace {
@@ -188,26 +192,24 @@ TEST_F(StockBeforeTest, ShiftingAToolpathCopiesItUnlessTheShiftIsZero) {
 }
 
 TEST_F(StockBeforeTest, ARequestWithoutToolpathsMakesNoSimulation) {
-  int calls = 0;
-  actionHooks().simulateStockNow = [&](AppContext&, const StockSimRequest&) {
-    ++calls;
-    return newHeightGrid(2, 2, 0, 0, 1, 0);
-  };
   StockSimRequest empty = fillStockSimRequest(app, {}, 0, true, 0);
-  EXPECT_EQ(simulateStockNow(app, empty), nullptr);
-  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(startStockSim(empty), nullptr);
+  EXPECT_EQ(simulateStockNow(empty), nullptr);
   // A rest operation with nothing before it runs without a remaining-stock grid.
   Operation op = initOperation();
   op.rest = true;
   CalcRequest r = buildCalcRequest(app, ocProfile, op, {}, 0);
-  EXPECT_EQ(calls, 0);
   EXPECT_TRUE(r.rest);
   EXPECT_EQ(r.stockGrid.w, 0);
-  // With an earlier toolpath the simulation runs and its grid is stored.
+  // With an earlier toolpath the simulation runs on the GPU and its grid is stored, top-zero.
+  ensureGlContext();
   addToolpath(0, 0);
   r = buildCalcRequest(app, ocProfile, op, {}, 0);
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(r.stockGrid.w, 2);
+  SimGrid g = simGridFor(300, 200, jobSimCells(app.document->job));
+  EXPECT_EQ(r.stockGrid.w, g.cols);
+  EXPECT_EQ(r.stockGrid.h, g.rows);
+  ASSERT_EQ(r.stockGrid.data.size(), size_t(g.cols) * size_t(g.rows));
+  EXPECT_NEAR(*std::max_element(r.stockGrid.data.begin(), r.stockGrid.data.end()), 0, 1e-4);
   EXPECT_NE(r.stockStamp, 0);
 }
 
