@@ -12,6 +12,7 @@
 #include <string>
 
 #include "actions/actionsstate.h"
+#include "actions/autosave.h"
 #include "actions/projectfile.h"
 #include "base/jsontree.h"
 #include "document/docjson.h"
@@ -144,10 +145,21 @@ void BM_ReadDocumentOnly(benchmark::State& state) {
   }
 }
 
+// The autosave of the same project, which runs inside a frame: the milliseconds the frame is held.
+void BM_AutosaveBlocksTheFrame(benchmark::State& state) {
+  Bench& b = bench();
+  b.app.document->modified = true;
+  for (auto _ : state)
+    if (!autosave(b.app)) state.SkipWithError("the autosave was not written");
+  state.counters["file_MB"] = fileMegabytes(autosavePath(b.app));
+  removeAutosave(b.app);
+}
+
 BENCHMARK(BM_SaveWholeProject)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_ReadWholeProject)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_SaveDocumentOnly)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_ReadDocumentOnly)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_AutosaveBlocksTheFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace mirsel

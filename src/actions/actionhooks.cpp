@@ -1,11 +1,15 @@
 #include "actions/actionhooks.h"
 
-#include "actions/actions_internal.h"
+#include "actions/opennotice.h"
 
 namespace mirsel {
 
-std::string ActionHooks::defaultOpenedMessage(AppContext&, const std::string& path) {
-  return "Opened " + actions_detail::fileNamePart(path);
+std::string ActionHooks::defaultOpenedMessage(AppContext& app, const std::string& path) {
+  return mirsel::openedMessage(app, path);
+}
+
+void ActionHooks::defaultShowProjectNotice(AppContext& app) {
+  mirsel::showProjectNotice(app);
 }
 
 ActionHooks& actionHooks() {

@@ -13,6 +13,8 @@
 namespace mirsel {
 
 struct AppContext;
+struct BitmapData;
+struct ModelImportResult;
 
 struct ActionHooks {
   using Step = std::function<void(AppContext&)>;
@@ -47,7 +49,7 @@ struct ActionHooks {
   Step cancelPendingTrace = [](AppContext&) {};
   Step finishTextEdit = [](AppContext&) {};
   std::function<std::string(AppContext&, const std::string& path)> openedMessage = defaultOpenedMessage;
-  Step showProjectNotice = [](AppContext&) {};
+  Step showProjectNotice = defaultShowProjectNotice;
   // Views: the 3D view becomes the shown view; the simulation's animation stops (playing and
   // running to the end); the geometry the views cached for toolpaths, GPU meshes included, is freed.
   Step showView3D = [](AppContext&) {};
@@ -60,7 +62,22 @@ struct ActionHooks {
   std::function<int(AppContext&)> toolMode = [](AppContext&) { return 0; };
   std::function<void(AppContext&, int mode)> setToolMode = [](AppContext&, int) {};
 
+  // Simulation and views: a stock simulation is in use (one exists, the Preview form has started
+  // one, or the Machine view shows a job's).
+  std::function<bool(AppContext&)> simulationInUse = [](AppContext&) { return false; };
+  // Project commands built in other units, which the collection of background results hands on
+  // to. Imports: the picture placed in the design (name, position, at the point or in the middle);
+  // a finished model committed as components; a preview shown in the Import 3D Model form, and the
+  // key of that form's current inputs.
+  std::function<void(AppContext&, std::shared_ptr<BitmapData> bitmap, const std::string& name, double x, double y,
+                     bool atPoint)>
+      placeImportedImage = [](AppContext&, std::shared_ptr<BitmapData>, const std::string&, double, double, bool) {};
+  std::function<void(AppContext&, ModelImportResult&)> commitImportedModel = [](AppContext&, ModelImportResult&) {};
+  std::function<void(AppContext&, ModelImportResult&)> showImportPreview = [](AppContext&, ModelImportResult&) {};
+  std::function<std::string(AppContext&)> modelImportKey = [](AppContext&) { return std::string(); };
+
   static std::string defaultOpenedMessage(AppContext& app, const std::string& path);
+  static void defaultShowProjectNotice(AppContext& app);
 };
 
 // The table in force; it starts with the defaults.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/modelimport.h"
 #include "actions/operation.h"
 #include "actions/undotypes.h"
 #include "relief/relief.h"
@@ -90,6 +91,26 @@ struct ActionsState {
   int32_t selectedTabIndex = -1;
   // The stock simulation of the Preview, made on first use.
   std::shared_ptr<SimStartState> simStart;
+
+  // The lost-graphics sentence shown under the Preview form's resolution choice; empty when none.
+  std::string graphicsNote;
+  // A picture import on the worker: the file's name and where the picture goes (at the point, or
+  // in the middle of the job).
+  bool imagePending = false;
+  std::string imageName;
+  double imageX = 0, imageY = 0;
+  bool imageAtPoint = false;
+  // A model import on the worker (`modelImporting` says one is pending): the model's name, and what
+  // the last preview found out about it.
+  std::string modelName;
+  ModelImportInfo importInfo;
+  // A form's Calculate: the form kind and edit group it had, so that the form closes only when the
+  // user is still on it when the results come.
+  bool formCalcPending = false;
+  uint8_t formKindAtCalc = 0;
+  int32_t editGroupAtCalc = 0;
+  // UI seconds of the last look at the running operations' inputs.
+  double lastInputCheck = 0;
 };
 
 // The actions' record of the context, made on first use.

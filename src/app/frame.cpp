@@ -3,6 +3,8 @@
 #include <string>
 
 #include "actions/actionsstate.h"
+#include "actions/autosave.h"
+#include "actions/collect.h"
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
 #include "actions/projectfile.h"
@@ -134,7 +136,7 @@ void followSheetAndForm(AppContext& app) {
 
 void selectionPhase(AppContext& app) {
   seams::shell().routeModalDialogs(app);
-  seams::actions().clearStaleFormPicks(app);
+  dropStalePicks(app);
   followSelection(app);
   syncDocumentUnits(app);
   seams::panels().turnOffClosedFormPicks(app);
@@ -175,7 +177,7 @@ void shortcutsPhase(AppContext& app) {
 void workersPhase(AppContext& app) {
   seams::actions().importMeshFormSteps(app);
   updateActiveModel(app);
-  seams::actions().collectBackgroundResults(app);
+  collectBackgroundResults(app, app.ui->time);
   seams::actions().pollPassSummary(app);
   seams::actions().applyMovePreferences(app);
   seams::importExport().pendingFileImports(app);
@@ -279,7 +281,7 @@ void autosaveStep(AppContext& app, double dt) {
     return;
   shell.autosaveClock = 0;
   const double t0 = nowMs();
-  if (seams::actions().writeAutosave(app)) {
+  if (autosave(app)) {
     shell.stats.autosaveMs = nowMs() - t0;
     setStatus(app, "Autosaved");
   }

@@ -142,20 +142,11 @@ struct Views {
 
 // The project commands and background work (module actions).
 struct Actions {
-  // Start: the lost-GPU notice, the autosave of a process that is gone.
-  Step takeGraphicsLostNotice = nothing;
-  Step adoptOrphanedAutosave = nothing;
-  // The lost-device handler saves what can be saved; the text is added to the user's message
-  // (nothing to add yet).
-  Answer onGpuLost = noAnswer;
-  // Per-frame bookkeeping of forms, and the Preview simulation.
-  Step clearStaleFormPicks = nothing;
   Step stopPreviewSimulation = nothing;
   Step checkClipboardOnFocus = nothing;
   Step textToolKeys = nothing;
   // The workers' results.
   Step importMeshFormSteps = nothing;
-  Step collectBackgroundResults = nothing;
   Step pollPassSummary = nothing;
   Step applyMovePreferences = nothing;
   Step pendingClipImports = nothing;
@@ -163,8 +154,6 @@ struct Actions {
   Step componentPreviewSteps = nothing;
   Step endFitPreview = nothing;
   Step collectNestingResults = nothing;
-  // The autosave (true when one was written).
-  Check writeAutosave = answerNo;
   // The edit commands: undo and redo with their step names, the clipboard, the selection.
   Step undo = nothing;
   Step redo = nothing;

@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "actions/autosave.h"
 #include "actions/lifecycle.h"
 #include "actions/postlist.h"
 #include "actions/projectfile.h"
@@ -14,6 +15,7 @@
 #include "app/postsetup.h"
 #include "app/previewsetup.h"
 #include "app/program.h"
+#include "app/recovery.h"
 #include "app/seams.h"
 #include "app/shell.h"
 #include "app/view2dsetup.h"
@@ -87,7 +89,7 @@ void registerGpuLostHandler(AppContext& app, const AppContextRef& self) {
   AppContextHandle handle = self;
   (void)app;
   setGpuLostHandler([handle]() -> std::string {
-    if (AppContextRef a = handle.lock()) return seams::actions().onGpuLost(*a);
+    if (AppContextRef a = handle.lock()) return onGraphicsLost(*a);
     return {};
   });
 }
@@ -119,6 +121,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installDialogs();
   installView2D();
   installEditHooks();
+  installRecoveryHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);
@@ -130,7 +133,7 @@ AppContextRef setupApp(const WindowRef& window) {
   setWindowIcon(*app);
   lookAtOtherInstance(*app);
   loadSettings(*app);
-  seams::actions().takeGraphicsLostNotice(*app);
+  takeGraphicsLostNote(*app);
   registerGpuLostHandler(*app, app);
   app->ui->zoom = app->settings.uiScale;
   applyTheme(*app, true);
@@ -161,7 +164,7 @@ AppContextRef setupApp(const WindowRef& window) {
 }
 
 void offerRecovery(AppContext& app) {
-  seams::actions().adoptOrphanedAutosave(app);
+  adoptOrphanAutosave(app);
   const std::string path = autosavePath(app);
   if (!isRegularFile(path)) return;
   ShellState& shell = shellOf(app);

@@ -51,6 +51,8 @@ bool writeProtected(const std::string& path, const struct stat& st) {
   return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
 }
 
+}  // namespace
+
 // Removes "NAME.saving-PID-N" files beside the target left by saves whose process was killed.
 // Files of this process (another thread may be saving) and of processes that still run stay.
 void removeStaleTemporaries(const std::string& folder, const std::string& name) {
@@ -75,8 +77,6 @@ void removeStaleTemporaries(const std::string& folder, const std::string& name) 
   }
   ::closedir(dir);
 }
-
-}  // namespace
 
 std::string readFileBytes(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

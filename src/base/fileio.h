@@ -26,4 +26,9 @@ std::string lastPathPart(const std::string& path);
 // the program). Temporary files of the same target left by processes that no longer run are removed.
 void writeFileReplacing(const std::string& path, std::string_view bytes);
 
+// Removes the "NAME.saving-PID-N" temporaries in folder of writers that no longer run (those of
+// this process and of running processes stay): for a target that will never be written again,
+// whose next save would otherwise never clear them.
+void removeStaleTemporaries(const std::string& folder, const std::string& name);
+
 }  // namespace mirsel

@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "actions/actionsstate.h"
+#include "actions/calcworker.h"
 #include "actions/projectfile.h"
 #include "app/frame.h"
 #include "app/mainloop.h"
 #include "app/ownwindows.h"
 #include "app/program.h"
+#include "app/recovery.h"
 #include "app/shell.h"
 #include "base/errors.h"
 #include "base/jsontree.h"
@@ -313,6 +316,32 @@ TEST_F(LoopTest, AutosaveWaitsForAPauseOfOneAndAHalfSeconds) {
   EXPECT_EQ(shell.autosaveClock, 0);
 }
 
+// The file itself: only a modified project is written, at the first quiet moment after the
+// interval, and never while the interval is 0.
+TEST_F(LoopTest, AutosaveWritesAModifiedProjectAfterFiveMinutes) {
+  ShellState& shell = shellOf(*app);
+  const std::string file = autosavePath(*app);
+  app->settings.autosaveMinutes = 5;
+  shell.lastEventTime = -10;
+  app->ui->time = 0;
+  // Unmodified: never, however long the program runs.
+  app->document->modified = false;
+  for (int minute = 0; minute < 60; ++minute) autosaveStep(*app, 60);
+  EXPECT_FALSE(fs::exists(file));
+  app->document->modified = true;
+  shell.autosaveClock = 0;
+  for (int i = 0; i < 299; ++i) autosaveStep(*app, 1);
+  EXPECT_FALSE(fs::exists(file));
+  autosaveStep(*app, 1);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(app->status.message, "Autosaved");
+  EXPECT_TRUE(app->document->modified);
+  fs::remove(file);
+  app->settings.autosaveMinutes = 0;
+  for (int minute = 0; minute < 60; ++minute) autosaveStep(*app, 60);
+  EXPECT_FALSE(fs::exists(file));
+}
+
 TEST_F(LoopTest, QuittingSavesAndReleasesTheLock) {
   const std::string config = configDir();
   fs::create_directories(config);
@@ -401,6 +430,30 @@ TEST_F(LoopTest, TheRecoveryQuestionNamesTheProject) {
   app->questionDialog.open = false;
   offerRecovery(*app);
   EXPECT_FALSE(app->questionDialog.open);
+}
+
+// "recover" opens the autosave file on the worker as the project it was made of; a worker that
+// cannot take it now leaves the file for another try.
+TEST_F(LoopTest, TheRecoverAnswerOpensTheAutosaveAsItsProject) {
+  const std::string path = autosavePath(*app);
+  Json json = Json::object();
+  json["autosaveOf"] = "/home/me/work/Sign.mirsel";
+  saveMirselFile(path, "project", json, "", {}, {}, {});
+  offerRecovery(*app);
+  ActionsState& a = actionsOf(*app);
+  a.calculating = true;
+  recoverUnsavedWork(*app);
+  EXPECT_EQ(app->status.message, "Busy; please wait");
+  EXPECT_FALSE(a.projectLoading);
+  EXPECT_TRUE(fs::exists(path));
+  a.calculating = false;
+  recoverUnsavedWork(*app);
+  EXPECT_TRUE(a.projectLoading);
+  EXPECT_TRUE(a.recovering);
+  EXPECT_EQ(a.recoverySource, "/home/me/work/Sign.mirsel");
+  stopCalcWorker();
+  a.projectLoading = false;
+  fs::remove(path);
 }
 
 TEST(ProjectPathTest, OnlyTheMirselEndingCounts) {

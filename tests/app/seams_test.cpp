@@ -121,13 +121,6 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
          seams::services() = r;
        },
        "help, printing"},
-      {"actions.clearStaleFormPicks",
-       [](seams::Step s) {
-         seams::Actions r;
-         r.clearStaleFormPicks = s;
-         seams::actions() = r;
-       },
-       "selection, layers"},
       {"machine.findMachinesPanel",
        [](seams::Step s) {
          seams::Machine r;
