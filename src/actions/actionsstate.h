@@ -74,6 +74,8 @@ struct ActionsState {
   double (*wallClock)() = nullptr;
   // The selected model tab; -1 none.
   int32_t selectedTabIndex = -1;
+  // The system clipboard holds something Paste could take; Copy clears it.
+  bool systemClipboardPasteable = false;
 };
 
 // The actions' record of the context, made on first use.
