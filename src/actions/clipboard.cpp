@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "actions/lifecycle.h"
 #include "actions/modelundo.h"
 #include "actions/sourceids.h"
+#include "base/errors.h"
 #include "document/objects.h"
 #include "document/undo.h"
 #include "geometry/vec.h"
@@ -181,10 +183,13 @@ Bounds clipboardBounds() {
   return b;
 }
 
-void assignFreshIds(Relief& relief, Component& component) {
-  component.id = relief.nextId++;
-  for (const ComponentPtr& ch : component.children) assignFreshIds(relief, *ch);
+void assignIdsFrom(int32_t& next, Component& component) {
+  if (next == std::numeric_limits<int32_t>::max()) throw OverflowError("the model has run out of component ids");
+  component.id = next++;
+  for (const ComponentPtr& ch : component.children) assignIdsFrom(next, *ch);
 }
+
+void assignFreshIds(Relief& relief, Component& component) { assignIdsFrom(relief.nextId, component); }
 
 void selectComponentList(AppContext& app, const std::vector<ComponentPtr>& list) {
   ActionsState& a = actionsOf(app);
@@ -222,12 +227,6 @@ void placePasted(Component& c, const PasteState& s) {
   for (const ComponentPtr& ch : c.children) placePasted(*ch, s);
 }
 
-// Ids drawn from a counter of our own, so that a failure half-way leaves the model's untouched.
-void assignIdsFrom(int32_t& next, Component& c) {
-  c.id = next++;
-  for (const ComponentPtr& ch : c.children) assignIdsFrom(next, *ch);
-}
-
 // Everything a paste of components adds, made before any of it is added.
 struct PreparedPaste {
   std::vector<ComponentPtr> tops;
@@ -259,6 +258,7 @@ PreparedPaste preparePaste(AppContext& app, const ClipboardContent& cb, double d
   std::map<int32_t, int32_t> renumber;
   for (const ComponentPtr& source : cb.components) {
     ComponentPtr copy = cloneComponent(*source);
+    // Ids drawn from counters of our own, so that a failure half-way leaves the models' untouched.
     assignIdsFrom(p.nextId, *copy);
     placePasted(*copy, s);
     std::vector<ComponentPtr> tree;

@@ -49,6 +49,9 @@ void pasteWithOffset(AppContext& app, double dx, double dy);
 std::vector<ComponentPtr> pasteComponents(AppContext& app, double dx, double dy, bool docStepPushed);
 // The relief's next ids to the component, then to its children depth first.
 void assignFreshIds(Relief& relief, Component& component);
+// The same from a counter of the caller's (a change prepared before it is applied); OverflowError
+// when the ids run out.
+void assignIdsFrom(int32_t& next, Component& component);
 // The components selected in order, the last one active (none for an empty list).
 void selectComponentList(AppContext& app, const std::vector<ComponentPtr>& list);
 // Clears the ids of an object and of its children, so that the document gives fresh ones.

@@ -6,6 +6,7 @@
 #include "actions/lifecycle.h"
 #include "actions/projectfile.h"
 #include "app/actionhooks.h"
+#include "app/clipboardhooks.h"
 #include "app/edithooks.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
@@ -110,6 +111,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installViewHooks();
   installDialogs();
   installEditHooks();
+  installClipboardHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);
