@@ -111,6 +111,8 @@ struct ActionsState {
   int32_t editGroupAtCalc = 0;
   // UI seconds of the last look at the running operations' inputs.
   double lastInputCheck = 0;
+  // The system clipboard holds something Paste could take; Copy clears it.
+  bool systemClipboardPasteable = false;
 };
 
 // The actions' record of the context, made on first use.

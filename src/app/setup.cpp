@@ -9,6 +9,7 @@
 #include "actions/projectfile.h"
 #include "app/actionhooks.h"
 #include "app/overlaysources.h"
+#include "app/clipboardhooks.h"
 #include "app/edithooks.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
@@ -122,6 +123,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installView2D();
   installEditHooks();
   installRecoveryHooks();
+  installClipboardHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);
