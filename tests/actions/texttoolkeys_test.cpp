@@ -13,6 +13,8 @@
 #include "document/objects.h"
 #include "document/textobjects.h"
 #include "document/undo.h"
+#include "fonts/registry.h"
+#include "geometry/vec.h"
 #include "project_support.h"
 #include "state/viewhelpers.h"
 #include "ui/texteditor.h"
