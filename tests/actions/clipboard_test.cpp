@@ -19,6 +19,7 @@
 #include "document/undo.h"
 #include "platform/recordingwindow.h"
 #include "platform/window.h"
+#include "model_support.h"
 #include "project_support.h"
 #include "relief/reliefjson.h"
 #include "state/viewhelpers.h"
@@ -27,56 +28,10 @@ namespace mirsel {
 namespace {
 
 // A two-sided job of 600 x 400 mm whose models have 1 mm cells.
-class ClipboardTest : public ActionsTest {
+class ClipboardTest : public ModelActionsTest {
  protected:
-  ClipboardTest() {
-    setStock(600, 400, true);
-    top = actionsOf(app).activeRelief;
-    bottom = reliefOfSide(app, 1);
-    app.document->modelTabs.width = 8;
-  }
+  ClipboardTest() { app.document->modelTabs.width = 8; }
 
-  void setStock(double width, double height, bool doubleSided) {
-    Job job = app.document->job;
-    job.width = width;
-    job.height = height;
-    job.thickness = 18;
-    job.resolution = resLow;
-    job.doubleSided = doubleSided;
-    setJob(*app.document, job);
-    syncReliefToStock(app);
-  }
-
-  static ComponentPtr addBlock(Relief& model, int32_t x, int32_t y, int32_t w, int32_t h, float height,
-                               int32_t part) {
-    ComponentPtr c = newComponent(model, "Block", "shape");
-    c->field = newHeightGrid(w, h, 0, 0, model.cell, height);
-    c->cellX = x;
-    c->cellY = y;
-    c->part = part;
-    addComponent(model, c, true);
-    updateRelief(model);
-    return c;
-  }
-  // A group of the two components, taken from the top level.
-  static ComponentPtr groupOf(Relief& model, const ComponentPtr& a, const ComponentPtr& b) {
-    removeComponent(model, a);
-    removeComponent(model, b);
-    const ComponentPtr group = newComponent(model, "Group", "group");
-    group->children = {a, b};
-    addComponent(model, group, true);
-    updateRelief(model);
-    return group;
-  }
-  static ModelTab tab(int32_t part, double x, double y) {
-    ModelTab t;
-    t.part = part;
-    t.x = x;
-    t.y = y;
-    t.dx = 1;
-    t.width = 8;
-    return t;
-  }
   DocObject addVector(double x, double y, bool selected) {
     DocObject o = addPathObject(*app.document, rectPath(x, y, 20, 10), "R");
     o->selected = selected;
@@ -104,7 +59,6 @@ class ClipboardTest : public ActionsTest {
     return s;
   }
 
-  ReliefPtr top, bottom;
 };
 
 TEST_F(ClipboardTest, CopyWithNothingSelectedKeepsWhatTheClipboardHeld) {

@@ -15,6 +15,7 @@
 #include "document/objects.h"
 #include "document/sheets.h"
 #include "geometry/vec.h"
+#include "model_support.h"
 #include "project_support.h"
 #include "relief/transform.h"
 #include "state/viewhelpers.h"
@@ -25,49 +26,13 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // A two-sided job of 600 x 400 mm whose models have 1 mm cells.
-class ComponentsTest : public ActionsTest {
+class ComponentsTest : public ModelActionsTest {
  protected:
-  ComponentsTest() {
-    Job job = app.document->job;
-    job.width = 600;
-    job.height = 400;
-    job.thickness = 18;
-    job.resolution = resLow;
-    job.doubleSided = true;
-    setJob(*app.document, job);
-    syncReliefToStock(app);
-    top = actionsOf(app).activeRelief;
-    bottom = reliefOfSide(app, 1);
-    app.document->modelTabs.width = 8;
-  }
+  ComponentsTest() { app.document->modelTabs.width = 8; }
 
-  // A raised block of w x h cells with its lower-left cell at (x, y).
-  static ComponentPtr addBlock(Relief& model, int32_t x, int32_t y, int32_t w, int32_t h, float height,
-                               int32_t part) {
-    ComponentPtr c = newComponent(model, "Block", "shape");
-    c->field = newHeightGrid(w, h, 0, 0, model.cell, height);
-    c->cellX = x;
-    c->cellY = y;
-    c->part = part;
-    addComponent(model, c, true);
-    updateRelief(model);
-    return c;
-  }
   static Vec2 gridCentre(const Relief& model, const Component& c) {
     return {model.ox + model.cell * (c.cellX + c.field->w * 0.5), model.oy + model.cell * (c.cellY + c.field->h * 0.5)};
   }
-  static ModelTab tab(int32_t part, double x, double y, double dx, double dy, double width) {
-    ModelTab t;
-    t.part = part;
-    t.x = x;
-    t.y = y;
-    t.dx = dx;
-    t.dy = dy;
-    t.width = width;
-    return t;
-  }
-
-  ReliefPtr top, bottom;
 };
 
 // The direction of the long axis of a field's raised cells, in degrees (-90, 90], from their

@@ -16,57 +16,15 @@
 #include "document/docjson.h"
 #include "document/objects.h"
 #include "document/undo.h"
+#include "model_support.h"
 #include "project_support.h"
 #include "relief/reliefjson.h"
 
 namespace mirsel {
 namespace {
 
-class DuplicateTest : public ActionsTest {
+class DuplicateTest : public ModelActionsTest {
  protected:
-  DuplicateTest() { setStock(600, 400, resLow); }
-
-  void setStock(double width, double height, Resolution res) {
-    Job job = app.document->job;
-    job.width = width;
-    job.height = height;
-    job.thickness = 18;
-    job.resolution = res;
-    job.doubleSided = true;
-    setJob(*app.document, job);
-    syncReliefToStock(app);
-    top = actionsOf(app).activeRelief;
-    bottom = reliefOfSide(app, 1);
-  }
-  static ComponentPtr addBlock(Relief& model, int32_t x, int32_t y, int32_t w, int32_t h, int32_t part) {
-    ComponentPtr c = newComponent(model, "Block", "shape");
-    c->field = newHeightGrid(w, h, 0, 0, model.cell, 1);
-    c->cellX = x;
-    c->cellY = y;
-    c->part = part;
-    addComponent(model, c, true);
-    updateRelief(model);
-    return c;
-  }
-  static ComponentPtr groupOf(Relief& model, const ComponentPtr& a, const ComponentPtr& b) {
-    removeComponent(model, a);
-    removeComponent(model, b);
-    const ComponentPtr group = newComponent(model, "Group", "group");
-    group->children = {a, b};
-    addComponent(model, group, true);
-    updateRelief(model);
-    return group;
-  }
-  static ModelTab tab(int32_t part, double x, double y) {
-    ModelTab t;
-    t.part = part;
-    t.x = x;
-    t.y = y;
-    t.dx = 1;
-    t.width = 8;
-    t.sheet = 0;
-    return t;
-  }
   void selectComponents(const std::vector<int32_t>& ids) {
     actionsOf(app).selectedComponentIds = ids;
     actionsOf(app).activeComponentId = ids.empty() ? 0 : ids.back();
@@ -77,16 +35,14 @@ class DuplicateTest : public ActionsTest {
     return out;
   }
   std::vector<ModelStep>& modelUndo() { return actionsOf(app).modelUndo; }
-
-  ReliefPtr top, bottom;
 };
 
 TEST_F(DuplicateTest, WholeCellsForComponentsAndExactMillimetresForVectors) {
-  setStock(180, 120, resLow);  // 0.3 mm cells
+  setStock(180, 120, true, resLow);  // 0.3 mm cells
   ASSERT_DOUBLE_EQ(top->cell, 0.3);
   const DocObject v = addPathObject(*app.document, rectPath(10, 20, 30, 10), "R");
   v->selected = true;
-  const ComponentPtr c = addBlock(*top, 100, 100, 10, 10, 0);
+  const ComponentPtr c = addBlock(*top, 100, 100, 10, 10, 1, 0);
   selectComponents({c->id});
   const std::vector<DocObject> copies = duplicateSelection(app, 5, -5);
   ASSERT_EQ(copies.size(), 1u);
@@ -111,8 +67,8 @@ TEST_F(DuplicateTest, WholeCellsForComponentsAndExactMillimetresForVectors) {
 }
 
 TEST_F(DuplicateTest, ACopyInsideAGroupFollowsItsSourceAndTheGroupsCopyHasNoPart) {
-  const ComponentPtr a = addBlock(*top, 10, 10, 5, 5, 0);
-  const ComponentPtr b = addBlock(*top, 30, 10, 5, 5, 0);
+  const ComponentPtr a = addBlock(*top, 10, 10, 5, 5, 1, 0);
+  const ComponentPtr b = addBlock(*top, 30, 10, 5, 5, 1, 0);
   const ComponentPtr group = groupOf(*top, a, b);
   selectComponents({a->id});
   duplicateComponents(app, {a->id}, 5, -5, false);
@@ -142,7 +98,7 @@ TEST_F(DuplicateTest, TwinsAndTabsFollowTheirParts) {
   for (const int32_t side : {0}) {
     SCOPED_TRACE(side);
     app.document = makeDocument();
-    setStock(600, 400, resLow);
+    setStock(600, 400, true, resLow);
     app.document->activeSide = side;
     syncReliefToStock(app);
     ReliefPtr here = reliefOfSide(app, side), there = reliefOfSide(app, 1 - side);
@@ -150,10 +106,10 @@ TEST_F(DuplicateTest, TwinsAndTabsFollowTheirParts) {
     here->components.clear();
     there->components.clear();
     modelUndo().clear();
-    const ComponentPtr twinned = addBlock(*here, 50, 50, 10, 10, 4);
-    const ComponentPtr twin = addBlock(*there, 200, 200, 10, 10, 4);
+    const ComponentPtr twinned = addBlock(*here, 50, 50, 10, 10, 1, 4);
+    const ComponentPtr twin = addBlock(*there, 200, 200, 10, 10, 1, 4);
     syncTwin(app, twinned);
-    const ComponentPtr single = addBlock(*here, 100, 50, 10, 10, 6);
+    const ComponentPtr single = addBlock(*here, 100, 50, 10, 10, 1, 6);
     app.document->nextPart = 7;
     app.document->modelTabs.items = {tab(4, 55, 50), tab(6, 105, 50), tab(8, 0, 0)};
     const std::vector<ComponentPtr> copies = duplicateComponents(app, {twinned->id, single->id}, 5, -5, false);
@@ -193,9 +149,9 @@ TEST_F(DuplicateTest, TwinsAndTabsFollowTheirParts) {
 TEST_F(DuplicateTest, ADuplicateThatFailsHalfWayChangesNothing) {
   const DocObject v = addPathObject(*app.document, rectPath(10, 20, 30, 10), "R");
   v->selected = true;
-  const ComponentPtr first = addBlock(*top, 10, 10, 5, 5, 3);
-  const ComponentPtr last = addBlock(*top, 100, 100, 5, 5, 0);
-  addBlock(*bottom, 10, 10, 5, 5, 3);
+  const ComponentPtr first = addBlock(*top, 10, 10, 5, 5, 1, 3);
+  const ComponentPtr last = addBlock(*top, 100, 100, 5, 5, 1, 0);
+  addBlock(*bottom, 10, 10, 5, 5, 1, 3);
   app.document->modelTabs.items = {tab(3, 12, 10)};
   // The second copy's cell position would leave the int32 range.
   last->cellX = std::numeric_limits<int32_t>::max() - 2;
