@@ -61,10 +61,10 @@ TEST_F(StockGl, SimulatedHeightsFollowTheEarlierCut) {
   ASSERT_TRUE(before.sim.needed);
   HeightGridPtr g = simulateStockNow(before.sim);
   ASSERT_NE(g, nullptr);
-  SimGrid spec = simGridFor(300, 200, jobSimCells(app.document->job));
-  EXPECT_EQ(g->w, spec.cols);
-  EXPECT_EQ(g->h, spec.rows);
-  EXPECT_DOUBLE_EQ(g->cell, spec.cell);
+  SimGrid expected = simGridFor(300, 200, jobSimCells(app.document->job));
+  EXPECT_EQ(g->w, expected.cols);
+  EXPECT_EQ(g->h, expected.rows);
+  EXPECT_DOUBLE_EQ(g->cell, expected.cell);
   struct Probe {
     double x, y, z;
   };
