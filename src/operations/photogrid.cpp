@@ -1,6 +1,7 @@
 // Photo V-Carve picture processing: the picture as depth fractions, and fractions as depths.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "operations/photovcarve.h"
@@ -81,8 +82,10 @@ void columnStep(double* sum, float* out, const float* add, const float* sub, int
 
 // The same down the columns, all columns at once so that memory is read row by row, in place: each
 // row is kept in a ring of the last r + 1 rows before its blurred values replace it, for the step
-// that takes it out of the window again.
-void blurColumns(float* v, int64_t w, int64_t h, int64_t r) {
+// that takes it out of the window again. `step` writes one row: given whether a row enters and one
+// leaves the window, it gets the sums, the row, its ring slot, those two rows and the count.
+template <class Step>
+__attribute__((always_inline)) inline void walkColumns(float* v, int64_t w, int64_t h, int64_t r, Step step) {
   std::vector<double> sum(static_cast<size_t>(w), 0.0);
   for (int64_t k = 0; k <= std::min(r, h - 1); ++k)
     for (int64_t x = 0; x < w; ++x) sum[x] += v[k * w + x];
@@ -92,19 +95,29 @@ void blurColumns(float* v, int64_t w, int64_t h, int64_t r) {
     const int64_t a = std::max<int64_t>(0, j - r), b = std::min<int64_t>(h - 1, j + r);
     const double count = static_cast<double>(b - a + 1);
     float* row = v + j * w;
-    std::copy(row, row + w, ring.data() + (j % slots) * w);
+    float* keep = ring.data() + (j % slots) * w;
     const float* add = j + r + 1 < h ? v + (j + r + 1) * w : nullptr;
+    // The row leaving the window was kept r rows ago, in a slot this row does not take.
     const float* sub = j - r >= 0 ? ring.data() + ((j - r) % slots) * w : nullptr;
     if (add && sub) {
-      columnStep<true, true>(sum.data(), row, add, sub, w, count);
+      step(std::true_type{}, std::true_type{}, sum.data(), row, keep, add, sub, count);
     } else if (add) {
-      columnStep<true, false>(sum.data(), row, add, sub, w, count);
+      step(std::true_type{}, std::false_type{}, sum.data(), row, keep, add, sub, count);
     } else if (sub) {
-      columnStep<false, true>(sum.data(), row, add, sub, w, count);
+      step(std::false_type{}, std::true_type{}, sum.data(), row, keep, add, sub, count);
     } else {
-      columnStep<false, false>(sum.data(), row, add, sub, w, count);
+      step(std::false_type{}, std::false_type{}, sum.data(), row, keep, add, sub, count);
     }
   }
+}
+
+void blurColumns(float* v, int64_t w, int64_t h, int64_t r) {
+  walkColumns(v, w, h, r,
+              [w](auto adds, auto subs, double* sum, float* row, float* keep, const float* add, const float* sub,
+                  double count) {
+                std::copy(row, row + w, keep);
+                columnStep<decltype(adds)::value, decltype(subs)::value>(sum, row, add, sub, w, count);
+              });
 }
 
 // The same two passes with AVX2 where the processor has it: eight rows of the row pass are turned
@@ -208,29 +221,11 @@ __attribute__((target("avx2"))) void columnStepAvx2(double* sum, float* row, flo
 }
 
 __attribute__((target("avx2"))) void blurColumnsAvx2(float* v, int64_t w, int64_t h, int64_t r) {
-  std::vector<double> sum(static_cast<size_t>(w), 0.0);
-  for (int64_t k = 0; k <= std::min(r, h - 1); ++k)
-    for (int64_t x = 0; x < w; ++x) sum[x] += v[k * w + x];
-  const int64_t slots = std::min(r + 1, h);
-  std::vector<float> ring(static_cast<size_t>(slots * w));
-  for (int64_t j = 0; j < h; ++j) {
-    const int64_t a = std::max<int64_t>(0, j - r), b = std::min<int64_t>(h - 1, j + r);
-    const double count = static_cast<double>(b - a + 1);
-    float* row = v + j * w;
-    float* keep = ring.data() + (j % slots) * w;
-    const float* add = j + r + 1 < h ? v + (j + r + 1) * w : nullptr;
-    // The row leaving the window was kept r rows ago, in a slot this row does not take.
-    const float* sub = j - r >= 0 ? ring.data() + ((j - r) % slots) * w : nullptr;
-    if (add && sub) {
-      columnStepAvx2<true, true>(sum.data(), row, keep, add, sub, w, count);
-    } else if (add) {
-      columnStepAvx2<true, false>(sum.data(), row, keep, add, sub, w, count);
-    } else if (sub) {
-      columnStepAvx2<false, true>(sum.data(), row, keep, add, sub, w, count);
-    } else {
-      columnStepAvx2<false, false>(sum.data(), row, keep, add, sub, w, count);
-    }
-  }
+  walkColumns(v, w, h, r,
+              [w](auto adds, auto subs, double* sum, float* row, float* keep, const float* add, const float* sub,
+                  double count) {
+                columnStepAvx2<decltype(adds)::value, decltype(subs)::value>(sum, row, keep, add, sub, w, count);
+              });
 }
 
 bool haveAvx2() {
