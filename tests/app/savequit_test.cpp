@@ -16,6 +16,7 @@
 #include "recorder.h"
 #include "scriptedframe.h"
 #include "state/placement.h"
+#include "state/viewhelpers.h"
 #include "support/testsupport.h"
 
 namespace mirsel {
