@@ -18,6 +18,7 @@
 #include "gpu/gpu.h"
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
+#include "../support/benchgl.h"
 #include "relief/relief.h"
 #include "simulation/stocksim.h"
 #include "tools/tool.h"
@@ -30,17 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kMoves = 500000;
 
-void startGl() {
-  static bool started = [] {
-    bindX11Libraries();
-    setMesaOverrides();
-    static std::shared_ptr<X11Window> window = createX11Window("mirsel pre-simulation bench", 64, 64, false);
-    window->makeCurrent();
-    loadGl([](const char* name) { return glxProcAddress(name, nullptr); });
-    return true;
-  }();
-  (void)started;
-}
 
 // A 6 mm end mill in a raster of 0.5 mm moves over a 200 x 200 mm block, 2 mm deep.
 StockSimRequest request() {
@@ -69,7 +59,7 @@ const StockSimRequest& sharedRequest() {
 }
 
 void BM_PreSimulationInSlices(benchmark::State& state) {
-  startGl();
+  ensureBenchGl();
   const StockSimRequest& r = sharedRequest();
   double frames = 0, sliceMs = 0, longest = 0;
   for (auto _ : state) {
@@ -96,7 +86,7 @@ void BM_PreSimulationInSlices(benchmark::State& state) {
 BENCHMARK(BM_PreSimulationInSlices)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_SimulateStockNow(benchmark::State& state) {
-  startGl();
+  ensureBenchGl();
   const StockSimRequest& r = sharedRequest();
   for (auto _ : state) {
     HeightGridPtr g = simulateStockNow(r);

@@ -15,6 +15,7 @@
 #include "gpu/gpu.h"
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
+#include "../support/benchgl.h"
 
 // libGL's own exports, declared here as the program never links them.
 extern "C" {
@@ -84,9 +85,7 @@ struct Scene {
 
 Scene& scene() {
   static Scene* s = [] {
-    bindX11Libraries();
-    setMesaOverrides();
-    static std::shared_ptr<X11Window> window = createX11Window("mirsel gpu bench", 64, 64, false);
+    ensureBenchGl();
     auto* sc = new Scene;
     // Small triangles in the 64 x 64 window, so that the driver's raster work stays small.
     sc->vertices.resize(kVertices);

@@ -15,6 +15,7 @@
 #include "gpu/gpu.h"
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
+#include "../support/benchgl.h"
 #include "simulation/stocksim.h"
 #include "tools/cutter.h"
 #include "tools/tool.h"
@@ -26,17 +27,6 @@ using namespace mirsel;
 constexpr double kSide = 200, kTop = 20, kBottom = 0;
 constexpr int kMoves = 100000;
 
-void startGl() {
-  static bool started = [] {
-    bindX11Libraries();
-    setMesaOverrides();
-    static std::shared_ptr<X11Window> window = createX11Window("mirsel stock bench", 64, 64, false);
-    window->makeCurrent();
-    loadGl([](const char* name) { return glxProcAddress(name, nullptr); });
-    return true;
-  }();
-  (void)started;
-}
 
 SimMove move(double x0, double y0, double z0, double x1, double y1, double z1) {
   SimMove m;
@@ -91,7 +81,7 @@ double cellsSwept(const std::vector<SimMove>& moves, double reach, double cell) 
 }
 
 void BM_StepSim(benchmark::State& state) {
-  startGl();
+  ensureBenchGl();
   int kind = int(state.range(0));
   auto res = int32_t(state.range(1));
   StockSimRef sim = newStockSim(0, 0, kSide, kSide, kBottom, kTop, res);
@@ -166,7 +156,7 @@ void BM_PeerHeightMap(benchmark::State& state) {
 }
 
 void BM_SnapshotAndReadBack(benchmark::State& state) {
-  startGl();
+  ensureBenchGl();
   auto res = int32_t(state.range(0));
   bool readBack = state.range(1) != 0;
   StockSimRef sim = newStockSim(0, 0, kSide, kSide, kBottom, kTop, res);

@@ -16,6 +16,7 @@
 #include "gpu/gpu.h"
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
+#include "../support/benchgl.h"
 #include "views/batches.h"
 #include "views/camera.h"
 #include "views/renderer3d.h"
@@ -94,9 +95,7 @@ void directArrays(Scene& s) {
 
 Scene& scene() {
   static Scene* s = [] {
-    bindX11Libraries();
-    setMesaOverrides();
-    static std::shared_ptr<X11Window> window = createX11Window("mirsel views bench", 64, 64, false);
+    ensureBenchGl();
     auto* sc = new Scene;
     sc->renderer = newRenderer3D();
     Renderer3D& r = *sc->renderer;

@@ -21,6 +21,7 @@
 #include "platform/recordingwindow.h"
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
+#include "../support/benchgl.h"
 #include "state/appcontext.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
@@ -35,15 +36,6 @@ using namespace mirsel;
 
 constexpr int32_t kWidth = 1920, kHeight = 1080;
 
-void ensureGl() {
-  static std::shared_ptr<X11Window>* window = [] {
-    bindX11Libraries();
-    setMesaOverrides();
-    return new std::shared_ptr<X11Window>(createX11Window("mirsel 2D frame bench", 64, 64, false));
-  }();
-  (*window)->makeCurrent();
-  if (!gl::glGetString) loadGl([](const char* name) { return glxProcAddress(name, nullptr); });
-}
 
 struct Scene {
   AppContext app;
@@ -53,7 +45,7 @@ struct Scene {
 
 Scene& scene() {
   static std::unique_ptr<Scene> s = [] {
-    ensureGl();
+    ensureBenchGl();
     auto sc = std::make_unique<Scene>();
     AppContext& app = sc->app;
     auto window = std::make_shared<Window>();

@@ -18,6 +18,7 @@
 #include "gpu/gpu.h"
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
+#include "../support/benchgl.h"
 #include "state/appcontext.h"
 #include "ui/canvas.h"
 #include "views/view2d.h"
@@ -70,9 +71,7 @@ struct Scene {
 
 Scene& scene() {
   static Scene* s = [] {
-    bindX11Libraries();
-    setMesaOverrides();
-    static std::shared_ptr<X11Window> window = createX11Window("mirsel path bench", 64, 64, false);
+    ensureBenchGl();
     auto* sc = new Scene;
     sc->app.document = makeDocument();
     sc->app.document->job.width = kStockW;

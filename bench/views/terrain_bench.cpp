@@ -19,6 +19,7 @@
 #include "gpu/gpu.h"
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
+#include "../support/benchgl.h"
 #include "simulation/heightsurface.h"
 #include "simulation/surfaceuploads.h"
 #include "views/blockclasses.h"
@@ -68,15 +69,6 @@ float heightAt(int x, int y) {
   return float(14 + 5 * std::sin(u * 0.05) * std::cos(v * 0.07) + 0.3 * std::sin(u * 1.3 + v * 0.9));
 }
 
-void startGl() {
-  static bool started = [] {
-    bindX11Libraries();
-    setMesaOverrides();
-    static std::shared_ptr<X11Window> window = createX11Window("mirsel terrain bench", 64, 64, false);
-    return true;
-  }();
-  (void)started;
-}
 
 void aim(Renderer3D& r, int n) {
   double size = n * kCell;
@@ -124,7 +116,7 @@ TerrainScene& terrainScene(int n) {
   static std::map<int, std::unique_ptr<TerrainScene>> scenes;
   auto& slot = scenes[n];
   if (slot) return *slot;
-  startGl();
+  ensureBenchGl();
   slot = std::make_unique<TerrainScene>();
   TerrainScene& s = *slot;
   s.renderer = newRenderer3D();
@@ -187,7 +179,7 @@ GridScene& gridScene(int n) {
   static std::map<int, std::unique_ptr<GridScene>> scenes;
   auto& slot = scenes[n];
   if (slot) return *slot;
-  startGl();
+  ensureBenchGl();
   slot = std::make_unique<GridScene>();
   GridScene& g = *slot;
   g.renderer = newRenderer3D();

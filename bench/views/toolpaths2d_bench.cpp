@@ -20,6 +20,7 @@
 #include "platform/recordingwindow.h"
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
+#include "../support/benchgl.h"
 #include "state/appcontext.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
@@ -35,15 +36,6 @@ using namespace mirsel;
 
 constexpr int32_t kWidth = 1920, kHeight = 1080;
 
-void ensureGl() {
-  static std::shared_ptr<X11Window>* window = [] {
-    bindX11Libraries();
-    setMesaOverrides();
-    return new std::shared_ptr<X11Window>(createX11Window("mirsel toolpath layer bench", 64, 64, false));
-  }();
-  (*window)->makeCurrent();
-  if (!gl::glGetString) loadGl([](const char* name) { return glxProcAddress(name, nullptr); });
-}
 
 // A context with a Canvas, the renderer and a job of 300 x 200 mm whose one toolpath is a random
 // walk of n segments over it, the view fitted around it.
@@ -59,7 +51,7 @@ Scene& scene(int64_t segments) {
   static std::unique_ptr<Scene> s;
   static int64_t made = -1;
   if (s && made == segments) return *s;
-  ensureGl();
+  ensureBenchGl();
   if (s) {
     releaseCanvasGpu(*s->canvas);
     gpuDestroyTarget(s->frame);

@@ -60,7 +60,8 @@ void askSpoilboardQuestion(AppContext& app) {
       const double d = spoilboardDepth(app, *tp);
       if (!(d > 0)) continue;
       names.push_back(tp->name);
-      idText += (idText.empty() ? "" : ",") + std::to_string(tp->id);
+      if (!idText.empty()) idText += ',';
+      idText += std::to_string(tp->id);
       if (d > deepest) deepest = d;
     }
   st.spoilboardAskIds.clear();
