@@ -14,34 +14,17 @@ namespace mirsel {
 
 namespace {
 
-// A move is drawn as 2 x STRIPS strips across its width, two triangles each, from the vertex index.
-const char* const kStripsVertex = R"(#version 330 core
-layout(location = 1) in vec3 aP0;
-layout(location = 2) in vec3 aP1;
-layout(location = 3) in vec4 aColor;
-uniform vec2 uOrigin;
-uniform vec2 uSize;
-uniform float uZBottom;
-uniform float uZTop;
-uniform float uRadius;
-uniform int uKind;
+// The closed-form cutter outlines, shared by the strips' depth bound and the cut itself: the height
+// of the cutter above its tip at distance d (at most uR) from its axis. Ball 1, vee 2, tapered ball
+// 3, corner radius 4; flat (0) and the sampled outlines give 0 here.
+const char* const kCutterProfile = R"(uniform int uKind;
 uniform float uR;
 uniform float uTipR;
 uniform float uTanHalf;
 uniform vec3 uTaper;
 uniform float uCornerR;
-uniform float uRFull;
-uniform float uShankR;
-flat out vec3 vP0;
-flat out vec3 vP1;
-flat out vec4 vColor;
-const int STRIPS = 2;
 
-// How far above its tip the cutter stays at distance d from its axis; 0 where the outline is not
-// a closed form, so the bound stays safe.
-float rise(float d) {
-  if (uKind == 5 || uRFull > 0.0 || uShankR > uR) return 0.0;
-  d = min(d, uR);
+float closedProfile(float d) {
   if (uKind == 1) return uR - sqrt(max(0.0, uR * uR - d * d));
   if (uKind == 2) return d <= uTipR ? 0.0 : (d - uTipR) / max(uTanHalf, 1e-6);
   if (uKind == 3) {
@@ -56,6 +39,32 @@ float rise(float d) {
     return c - sqrt(max(0.0, c * c - e * e));
   }
   return 0.0;
+}
+)";
+
+// A move is drawn as 2 x STRIPS strips across its width, two triangles each, from the vertex index.
+const char* const kStripsVertex = R"(#version 330 core
+layout(location = 1) in vec3 aP0;
+layout(location = 2) in vec3 aP1;
+layout(location = 3) in vec4 aColor;
+uniform vec2 uOrigin;
+uniform vec2 uSize;
+uniform float uZBottom;
+uniform float uZTop;
+uniform float uRadius;
+uniform float uRFull;
+uniform float uShankR;
+flat out vec3 vP0;
+flat out vec3 vP1;
+flat out vec4 vColor;
+const int STRIPS = 2;
+CUTTERPROFILE
+
+// How far above its tip the cutter stays at distance d from its axis; 0 where the outline is not
+// a closed form, so the bound stays safe.
+float rise(float d) {
+  if (uKind == 5 || uRFull > 0.0 || uShankR > uR) return 0.0;
+  return closedProfile(min(d, uR));
 }
 
 void main() {
@@ -94,12 +103,6 @@ uniform vec2 uOrigin;
 uniform float uCell;
 uniform float uZBottom;
 uniform float uZTop;
-uniform int uKind;
-uniform float uR;
-uniform float uTipR;
-uniform float uTanHalf;
-uniform vec3 uTaper;
-uniform float uCornerR;
 uniform float uProf[64];
 uniform float uRFull;
 uniform float uProfFull[64];
@@ -109,6 +112,7 @@ uniform float uShankR;
 uniform float uShankZ;
 out vec4 fragColor;
 
+CUTTERPROFILE
 bool gVert = false;
 bool gWide = false;
 vec2 gW;
@@ -132,21 +136,7 @@ float profile(float d, float z) {
   }
   // Points a rounding error outside the circle are clamped, so flat cutters leave no specks.
   d = min(d, uR);
-  if (uKind == 0) return 0.0;
-  if (uKind == 1) return uR - sqrt(max(0.0, uR * uR - d * d));
-  if (uKind == 2) return d <= uTipR ? 0.0 : (d - uTipR) / max(uTanHalf, 1e-6);
-  if (uKind == 3) {
-    float rt = uTipR * uTaper.x;
-    if (d <= rt) return uTipR - sqrt(max(0.0, uTipR * uTipR - d * d));
-    return uTipR * (1.0 - uTaper.y) + (d - rt) / max(uTaper.z, 1e-6);
-  }
-  if (uKind == 4) {
-    float c = min(uCornerR, uR);
-    if (d <= uR - c) return 0.0;
-    float e = d - (uR - c);
-    return c - sqrt(max(0.0, c * c - e * e));
-  }
-  return coreProfile(d / uR * 63.0);
+  return uKind <= 4 ? closedProfile(d) : coreProfile(d / uR * 63.0);
 }
 
 float toolZ(float t) {
@@ -341,11 +331,13 @@ int32_t cutterKind(const ToolData& tool) {
 }  // namespace
 
 GpuShader newCuttingProgram() {
-  std::string fs = kDepthFragment;
-  const std::string placeholder = "DEPTHLAYOUT";
-  size_t at = fs.find(placeholder);
-  fs.replace(at, placeholder.size(), gpuDepthExtension());
-  return gpuNewShader(kStripsVertex, fs);
+  auto fill = [](std::string text, const std::string& placeholder, const std::string& with) {
+    text.replace(text.find(placeholder), placeholder.size(), with);
+    return text;
+  };
+  const std::string vs = fill(kStripsVertex, "CUTTERPROFILE", kCutterProfile);
+  const std::string fs = fill(fill(kDepthFragment, "DEPTHLAYOUT", gpuDepthExtension()), "CUTTERPROFILE", kCutterProfile);
+  return gpuNewShader(vs, fs);
 }
 
 GpuShader newPatternProgram() { return gpuNewShader(kFullVertex, kPatternFragment); }
