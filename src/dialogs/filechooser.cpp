@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "base/fileio.h"
@@ -414,12 +415,22 @@ std::string drawList(UiContext& ui, FileChooserState& chooser, const Rect& area)
   const double s = ui.scale;
   std::string chosen;
   const Rect inner = beginScroll(ui, "filelist", area, ui.theme.controlBg, true);
-  pushLayoutRect(ui, {inner.x + 4 * s, inner.y, inner.w - 8 * s, inner.h});
+  // The rows hang from the scrolled content box, not from the visible rectangle.
+  const Rect content = layoutRect(ui);
+  pushLayoutRect(ui, {inner.x + 4 * s, content.y, inner.w - 8 * s, content.h});
   std::string enter;
   // Rows of another folder are other widgets: the release of a double click that entered a folder
   // must not click the row that now stands under the pointer.
   pushId(ui, chooser.listedFolder);
-  for (size_t i = 0; i < chooser.entries.size(); ++i) {
+  // Only the rows in sight are laid out and drawn; the others are room in the column, so a folder
+  // of many thousand files costs what a screenful does.
+  const size_t count = chooser.entries.size();
+  const double step = itemHeight(ui) + spacing(ui);
+  const double top = layoutCursorY(ui);
+  const size_t first = size_t(std::clamp(std::floor((inner.y - top) / step), 0.0, double(count)));
+  const size_t end = size_t(std::clamp(std::ceil((inner.y + inner.h - top) / step) + 1, double(first), double(count)));
+  addSpace(ui, double(first) * step);
+  for (size_t i = first; i < end; ++i) {
     const ChooserEntry& e = chooser.entries[i];
     const ListItemResult r = listItem(ui, "fe" + std::to_string(i), e.name, int32_t(i) == chooser.selected,
                                       e.isDir ? icFolder : icNew, 0, {0, 0, 0, 0}, 0);
@@ -436,6 +447,7 @@ std::string drawList(UiContext& ui, FileChooserState& chooser, const Rect& area)
       }
     }
   }
+  addSpace(ui, double(count - end) * step);
   popId(ui);
   popLayout(ui);
   endScroll(ui, "filelist");

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "chooser_fixture.h"
 
 namespace mirsel::dialogstest {
@@ -216,6 +218,37 @@ TEST_F(Chooser, FolderFieldUpAndClicksMoveThroughFolders) {
   // Up at the root changes nothing.
   click("Up");
   EXPECT_EQ(chooser().folder, "/");
+}
+
+// A long folder draws only the rows in sight; rows scrolled into view are drawn and clicked as the
+// first screenful was, and the scroll range still reaches the last file.
+TEST_F(Chooser, ALongFolderDrawsTheRowsInSightAndScrollsToTheLast) {
+  const std::string dir = root.str("many");
+  fs::create_directories(dir);
+  char name[32];
+  for (int i = 0; i < 600; ++i) {
+    std::snprintf(name, sizeof name, "f%03d.svg", i);
+    writeFile(dir + "/" + name, "x");
+  }
+  app.settings.lastDir = dir;
+  chooseFile(app, fpImport, {".svg"}, "", "");
+  settle();
+  ASSERT_TRUE(has("f000.svg"));
+  EXPECT_FALSE(has("f300.svg"));
+  EXPECT_FALSE(has("f599.svg"));
+  const Rect first = at("f000.svg");
+  const double x = first.x + 20, y = first.y + first.h / 2;
+  draw({uitest::moveTo(x, y)});
+  for (int k = 0; k < 200; ++k) draw({uitest::wheel(-3)});
+  draw();
+  ASSERT_TRUE(has("f599.svg"));
+  EXPECT_FALSE(has("f000.svg"));
+  size_t inSight = 0;
+  for (const auto& [label, rect] : shown) inSight += label.size() == 8 && label[0] == 'f' && label.substr(4) == ".svg";
+  EXPECT_LT(inSight, 40u);
+  click("f599.svg");
+  EXPECT_EQ(chooser().selected, 599);
+  EXPECT_EQ(chooser().name, "f599.svg");
 }
 
 TEST_F(Chooser, ASaveOverAnExistingFileAsksFirst) {
