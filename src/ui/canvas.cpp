@@ -77,6 +77,9 @@ void main() {
 #if CANVAS_KIND == 2
   } else if (mode == 4) {
     col = texture(uTex, vUV) * col;
+  } else if (mode == 8) {
+    vec4 t = texture(uTex, vUV);
+    col = vec4(t.a > 0.0 ? t.rgb / t.a : vec3(0.0), t.a) * col;
 #endif
   } else if (mode == 5) {
     float d = segSdf(vPos, vP.xy, vP.zw) - vQ.x;
@@ -299,6 +302,12 @@ void drawImage(Canvas& canvas, const GpuTexture& texture, const Rect& r, const C
                double vMin, double uMax, double vMax) {
   pushQuad(canvas, r.x, r.y, r.x + r.w, r.y + r.h, tint, kNoShape, 0, 0, float(dmImage), texture, uMin, vMin,
            uMax, vMax);
+}
+
+void drawPremultipliedImage(Canvas& canvas, const GpuTexture& texture, const Rect& r, const Color& tint,
+                            double uMin, double vMin, double uMax, double vMax) {
+  pushQuad(canvas, r.x, r.y, r.x + r.w, r.y + r.h, tint, kNoShape, 0, 0, float(dmPremultipliedImage), texture, uMin,
+           vMin, uMax, vMax);
 }
 
 void drawLine(Canvas& canvas, Vec2 a, Vec2 b, double width, const Color& color) {
@@ -524,7 +533,9 @@ bool isQuad(const CanvasVertex* v) {
          v[5].v == v[2].v && sameLook(v[0], v[1]) && sameLook(v[0], v[2]) && sameLook(v[0], v[5]);
 }
 
-bool samples(float mode) { return mode == float(dmGlyph) || mode == float(dmImage); }
+bool samples(float mode) {
+  return mode == float(dmGlyph) || mode == float(dmImage) || mode == float(dmPremultipliedImage);
+}
 
 float area(const FlushRect& r) { return (r.x1 - r.x0) * (r.y1 - r.y0); }
 

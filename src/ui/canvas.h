@@ -41,6 +41,7 @@ enum DrawMode : uint8_t {
   dmSegment = 5,
   dmShadow = 6,
   dmRing = 7,
+  dmPremultipliedImage = 8,
 };
 
 struct DrawBatch {
@@ -111,6 +112,10 @@ void strokeRect(Canvas& canvas, const Rect& r, double lineWidth, const Color& co
 void drawShadow(Canvas& canvas, const Rect& r, double radius, double spread, const Color& color);
 void drawImage(Canvas& canvas, const GpuTexture& texture, const Rect& r, const Color& tint, double uMin,
                double vMin, double uMax, double vMax);
+// The same for a texture whose colours are already multiplied by their alpha, as a target drawn
+// with blending or resolved from several samples holds them.
+void drawPremultipliedImage(Canvas& canvas, const GpuTexture& texture, const Rect& r, const Color& tint,
+                            double uMin, double vMin, double uMax, double vMax);
 void drawLine(Canvas& canvas, Vec2 a, Vec2 b, double width, const Color& color);
 void drawSegment(Canvas& canvas, double x0, double y0, double x1, double y1, double width, const Color& color);
 void drawPolyline(Canvas& canvas, const std::vector<Vec2>& points, double width, const Color& color, bool closed);

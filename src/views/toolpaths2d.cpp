@@ -108,7 +108,9 @@ void drawToolpathsGpu2D(AppContext& app) {
 
   gpuBeginTimer(layer.timer, 0);
   gpuClearScissor();
-  gpuSetBlendMode(bmNone);
+  // Blended over a transparent target, the layer holds its colours premultiplied by their alpha, as
+  // resolving the samples of an edge leaves them too; the Canvas draws it as such.
+  gpuSetBlendMode(bmAlphaOver);
   gpuSetDepthTest(false);
   gpuBeginTarget(layer.multisampled, clearColor(0, 0, 0, 0, false));
   // Design millimetres land on the target exactly where the view shows them.
@@ -123,7 +125,7 @@ void drawToolpathsGpu2D(AppContext& app) {
 
   // The target's rows run bottom-up: its top row goes to the top of the view.
   const GpuTexture texture = gpuTargetColor(multisampled ? layer.resolved : layer.multisampled);
-  drawImage(*app.ui->canvas, texture, x.rect, makeColor(1, 1, 1, 1), 0, 1, 1, 0);
+  drawPremultipliedImage(*app.ui->canvas, texture, x.rect, makeColor(1, 1, 1, 1), 0, 1, 1, 0);
   v.toolpathGpuTime2D = layer.timer->lastMs;
 }
 

@@ -98,8 +98,8 @@ class ToolpathLayer : public ::testing::Test {
   UiContextPtr ui;
 };
 
-// A line 1 px wide centred on a pixel boundary covers half of two rows; through the multisampled
-// target and the canvas's blend such a row keeps about a quarter of the line's colour.
+// A line 1 px wide centred on a pixel boundary covers half of two rows, each keeping about half of
+// the line's colour.
 bool lit(const Pixels& p, int x, int y, int channel) {
   if (x < 0 || y < 0 || x >= p.width || y >= p.height) return false;
   return rgbFromTop(p, x, y)[size_t(channel)] > 24;
@@ -137,8 +137,42 @@ TEST_F(ToolpathLayer, OnlyVisibleToolpathsOfThisSheetAndSideAreDrawnAndCounted) 
   EXPECT_EQ(countLit(p, 2), 0);
   // The canvas got one textured rectangle over the whole view.
   int images = 0;
-  for (const CanvasVertex& v : canvas->vertices) images += int(v.q[2]) == dmImage;
+  for (const CanvasVertex& v : canvas->vertices) images += int(v.q[2]) == dmPremultipliedImage;
   EXPECT_EQ(images, 6);
+}
+
+// The resolved samples of an edge hold the line's colour premultiplied by its coverage: drawn as
+// such, the rows across a line add up to one line's worth of colour, full and half-transparent
+// colours alike, and nowhere brighter than the line itself.
+TEST_F(ToolpathLayer, EdgesKeepTheirCoverageOfTheLinesColour) {
+  struct Case {
+    Rgba8 color;
+    double expectedSum;  // red summed across the line over the black background
+  };
+  for (const Case& c : {Case{{255, 0, 0, 255}, 255}, Case{{255, 0, 0, 128}, 128}}) {
+    SCOPED_TRACE(int(c.color[3]));
+    viewsOf(app).toolpathLines.clear();
+    viewsOf(app).toolpathLineOwners.clear();
+    app.document->toolpaths.clear();
+    // Nearly level, so the line crosses each column at a different height within the pixels.
+    addToolpath({{10, 20.1, 90, 29.9}}, c.color);
+    const Pixels p = drawFrame();
+    double worst = 0;
+    int columns = 0;
+    for (int x = 130; x < 270; x += 3) {
+      int sum = 0, peak = 0;
+      for (int y = 0; y < kH; ++y) {
+        const int red = rgbFromTop(p, x, y)[0];
+        sum += red;
+        peak = std::max(peak, red);
+      }
+      EXPECT_LE(peak, int(c.color[3]) + 2) << "column " << x;
+      worst = std::max(worst, std::abs(sum - c.expectedSum));
+      ++columns;
+    }
+    EXPECT_GT(columns, 30);
+    EXPECT_LE(worst, 0.12 * c.expectedSum);
+  }
 }
 
 TEST_F(ToolpathLayer, NothingQualifyingLeavesTheTargetsAndDrawsNothing) {
@@ -166,7 +200,7 @@ TEST_F(ToolpathLayer, AViewFivePixelsWideRendersIntoEightAndIsStretchedOverIt) {
   // The image spans exactly the 5 x 300 view, its top row from the target's top (v 1).
   double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
   for (const CanvasVertex& v : canvas->vertices) {
-    if (int(v.q[2]) != dmImage) continue;
+    if (int(v.q[2]) != dmPremultipliedImage) continue;
     x0 = std::min(x0, double(v.x)), x1 = std::max(x1, double(v.x));
     y0 = std::min(y0, double(v.y)), y1 = std::max(y1, double(v.y));
     if (v.y == 0) {
