@@ -10,6 +10,7 @@
 
 #include "base/fileio.h"
 #include "base/json.h"
+#include "base/jsontree.h"
 #include "base/text.h"
 #include "document/objects.h"
 #include "geometry/path.h"

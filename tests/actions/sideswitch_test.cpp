@@ -7,6 +7,7 @@
 
 #include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
+#include "actions/lifecycle.h"
 #include "actions/sideswitch.h"
 #include "document/objects.h"
 #include "geometry/path.h"
