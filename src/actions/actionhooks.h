@@ -76,6 +76,10 @@ struct ActionHooks {
   std::function<void(AppContext&, ModelImportResult&)> showImportPreview = [](AppContext&, ModelImportResult&) {};
   std::function<std::string(AppContext&)> modelImportKey = [](AppContext&) { return std::string(); };
 
+  // Forms: the open Scale form (or component Size form, by kind) scales to the last selected
+  // object, so a click on the view picks that object rather than a handle.
+  std::function<bool(AppContext&, uint8_t kind)> scalesToLastSelected = [](AppContext&, uint8_t) { return false; };
+
   static std::string defaultOpenedMessage(AppContext& app, const std::string& path);
   static void defaultShowProjectNotice(AppContext& app);
 };

@@ -31,6 +31,12 @@ struct LastForm {
   bool ratesCustom = false, project = false, rest = true, keepTabs = true;
 };
 
+// Where a selected component stood when a drag or a nudge of the selection began.
+struct DragCell {
+  int32_t id = 0;
+  int32_t cellX = 0, cellY = 0;
+};
+
 struct ActionsState {
   bool calculating = false;    // a toolpath calculation is on its worker
   bool projectLoading = false;  // a project is being read
@@ -113,6 +119,10 @@ struct ActionsState {
   double lastInputCheck = 0;
   // The system clipboard holds something Paste could take; Copy clears it.
   bool systemClipboardPasteable = false;
+  // A drag or nudge of the selection: deep copies of the selected top-level objects as they were
+  // when it began (every frame starts again from them), and the selected components' start cells.
+  std::vector<DocObject> dragSnapshot;
+  std::vector<DragCell> dragStartCells;
 };
 
 // The actions' record of the context, made on first use.

@@ -17,6 +17,7 @@
 #include "app/previewsetup.h"
 #include "app/program.h"
 #include "app/recovery.h"
+#include "app/selectionhooks.h"
 #include "app/seams.h"
 #include "app/shell.h"
 #include "app/view2dsetup.h"
@@ -124,6 +125,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installEditHooks();
   installRecoveryHooks();
   installClipboardHooks();
+  installSelectionHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

@@ -1,0 +1,38 @@
+#include "app/selectionhooks.h"
+
+#include <string>
+
+#include "actions/selectionmove.h"
+#include "actions/sideswitch.h"
+#include "actions/sourceids.h"
+#include "app/seams.h"
+#include "geometry/vec.h"
+#include "state/appcontext.h"
+#include "views/viewhooks.h"
+
+namespace mirsel {
+
+void installSelectionHooks() {
+  ViewHooks& v = viewHooks();
+  // The views ask through a read-only context; measuring the components recomposes the model when
+  // an edit left it stale, which changes what it caches and nothing the user sees.
+  v.selectedComponentsBounds = [](const AppContext& app) {
+    return selectedComponentsBounds(const_cast<AppContext&>(app)).bounds;
+  };
+  v.showComponentHandles = [](const AppContext& app, bool for3D) {
+    return showComponentHandles(const_cast<AppContext&>(app), for3D);
+  };
+  seams::views().showComponentHandles = [](AppContext& app, bool view3D) { return showComponentHandles(app, view3D); };
+
+  seams::Actions& act = seams::actions();
+  act.transformSelection = [](AppContext& app, double dx, double dy, const std::string& label) {
+    transformSelection(app, translation(dx, dy), label, true);
+  };
+  act.moveComponentsBy = [](AppContext& app, double dx, double dy, const std::string& label) {
+    moveComponents(app, selectedComponents(app), dx, dy, label);
+  };
+  act.nudgeComponentsByCells = [](AppContext& app, double dx, double dy) { nudgeSelection(app, dx, dy); };
+  act.switchSide = [](AppContext& app, int side) { switchSide(app, side); };
+}
+
+}  // namespace mirsel
