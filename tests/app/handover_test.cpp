@@ -143,5 +143,28 @@ TEST_F(Handover, OpenedFilesLeaveTheWelcomePageOnlyWhenSomethingStarted) {
   }
 }
 
+// The frame names the project in the window's title, and marks unsaved changes.
+TEST_F(Handover, TheFrameTitlesTheWindowWithTheProject) {
+  auto titled = [&](const std::string& title) { return platform->count("setTitle " + title) > 0; };
+  shellOf(*app).welcomeShown = true;
+  app->redrawRequested = true;
+  runFor(100);
+  EXPECT_TRUE(titled("Mirsel - Welcome"));
+  shellOf(*app).welcomeShown = false;
+  app->document->job.name = "Garden sign";
+  app->redrawRequested = true;
+  runFor(100);
+  EXPECT_TRUE(titled("Mirsel - Garden sign"));
+  app->document->path = dir.str("Sign.mirsel");
+  app->redrawRequested = true;
+  runFor(100);
+  EXPECT_TRUE(titled("Mirsel - Sign.mirsel"));
+  EXPECT_FALSE(titled("Mirsel - Sign.mirsel*"));
+  app->document->modified = true;
+  app->redrawRequested = true;
+  runFor(100);
+  EXPECT_TRUE(titled("Mirsel - Sign.mirsel*"));
+}
+
 }  // namespace
 }  // namespace mirsel

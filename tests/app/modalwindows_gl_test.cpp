@@ -8,14 +8,17 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <regex>
 
 #include "platform/xserver.h"
 #include "app/dialogresults.h"
+#include "app/extrawindows.h"
 #include "app/modalwindows.h"
 #include "app/ownwindows.h"
 #include "app/seams.h"
 #include "codecs/image.h"
 #include "codecs/png.h"
+#include "apprun.h"
 #include "fakewindow.h"
 #include "gpu/gpu.h"
 #include "platform/x11window.h"
@@ -186,6 +189,46 @@ TEST_F(ModalWindowsGl, AConfirmBoxInTheToolDatabaseWindowBlocksTheMainWindow) {
   const Frame moved = mainFrame();
   EXPECT_TRUE(shown.count("Delete")) << "the box did not come to the main window";
   EXPECT_FALSE(near(moved.at(2, 2), veiled));
+}
+
+// The titles of the top-level windows of the display, as xwininfo lists them.
+std::vector<std::string> topLevelTitles(const std::string& display) {
+  std::string out;
+  testsupport::runTool({"xwininfo", "-display", display, "-root", "-children"}, &out);
+  std::vector<std::string> titles;
+  const std::regex line(R"re(0x[0-9a-f]+ "([^"]*)")re");
+  for (std::sregex_iterator it(out.begin(), out.end(), line), e; it != e; ++it) titles.push_back((*it)[1]);
+  std::sort(titles.begin(), titles.end());
+  return titles;
+}
+
+TEST_F(ModalWindowsGl, TurningOwnWindowsOffClosesTheirWindowsAndKeepsTheDialogs) {
+  auto notes = std::make_shared<DialogState>(), prefs = std::make_shared<DialogState>(),
+       quote = std::make_shared<DialogState>();
+  for (auto* d : {&notes, &prefs, &quote}) (*d)->open = true;
+  seams::help().projectNotesState = [&](AppContext&) { return notes; };
+  seams::dialogs().preferencesState = [&](AppContext&) { return prefs; };
+  seams::print().quoteState = [&](AppContext&) { return quote; };
+  app->settings.ownWindows = true;
+  drawOwnWindows(*app);
+  pumpExtra();
+  const std::vector<std::string> three = {"Preferences", "Project Notes", "Quote"};
+  auto extraTitles = [&] {
+    std::vector<std::string> titles;
+    for (const std::string& t : topLevelTitles(server.display))
+      if (t != "Mirsel") titles.push_back(t);
+    return titles;
+  };
+  EXPECT_TRUE(apptest::waitFor([&] { return extraTitles() == three; }, 30)) << testing::PrintToString(extraTitles());
+
+  app->settings.ownWindows = false;
+  drawOwnWindows(*app);
+  EXPECT_TRUE(app->ownWindowList.empty());
+  EXPECT_TRUE(apptest::waitFor([&] { return extraTitles().empty(); }, 30)) << testing::PrintToString(extraTitles());
+  for (auto* d : {&notes, &prefs, &quote}) {
+    EXPECT_TRUE((*d)->open);
+    EXPECT_FALSE((*d)->poppedOut);
+  }
 }
 
 }  // namespace
