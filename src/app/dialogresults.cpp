@@ -208,15 +208,20 @@ bool mainWindowPass() { return !currentOwnWindow(); }
 
 void chooserStep(AppContext& app) {
   if (!mainWindowPass() && !dialogOwnedByWindow(app, sdFileChooser)) return;
+  ShellState& shell = shellOf(app);
+  const bool wasOpen = shell.chooserSeenOpen || sharedDialogOpen(app, sdFileChooser);
   const std::string path = fileChooserWindow(app);
   if (!path.empty()) {
+    shell.chooserSeenOpen = false;
     handleChosenFile(app, path);
     return;
   }
-  // A Save As closed without a path: the close, quit, new job or open that waited for it is off.
-  ShellState& shell = shellOf(app);
-  if (mainWindowPass() && !shell.pendingCloseReason.empty() && !sharedDialogOpen(app, sdFileChooser))
-    shell.pendingCloseReason.clear();
+  if (!mainWindowPass()) return;
+  // The chooser went without a path: the close, quit, new job or open that waited for its Save As
+  // is off. A reason set while no chooser was open waits for one.
+  const bool open = sharedDialogOpen(app, sdFileChooser);
+  if (wasOpen && !open) shell.pendingCloseReason.clear();
+  shell.chooserSeenOpen = open;
 }
 
 }  // namespace

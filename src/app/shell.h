@@ -101,6 +101,9 @@ struct ShellState {
   Image imageToSave;
   // The UI context of the window the print dialog was opened in; expired for the main window.
   std::weak_ptr<UiContext> printDialogOwner;
+  // The file chooser was open at the main window's last dialogs pass (a chooser that is gone
+  // without a path since then was cancelled).
+  bool chooserSeenOpen = false;
 };
 
 // The shell's record of the context, made on first use.

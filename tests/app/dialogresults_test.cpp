@@ -288,8 +288,11 @@ TEST_F(DialogResults, SaveAsCarriesOutTheCloseThatWaitedForIt) {
 // The user closes the Save As that the unsaved-changes prompt opened: the quit is off, and the
 // program and its job stay.
 TEST_F(DialogResults, ACancelledSaveAsDropsTheWaitingQuit) {
-  chooseFile(app, fpSaveProjectAs, {".mirsel"}, "untitled.mirsel", "");
+  // A reason that waits while no chooser is open yet is kept.
   shellOf(app).pendingCloseReason = "quit";
+  frames.frame({}, [&] { collectDialogResults(app); });
+  EXPECT_EQ(shellOf(app).pendingCloseReason, "quit");
+  chooseFile(app, fpSaveProjectAs, {".mirsel"}, "untitled.mirsel", "");
   frames.frame({}, [&] { collectDialogResults(app); });
   EXPECT_EQ(shellOf(app).pendingCloseReason, "quit");  // still open: the user has not answered
   dialogsOf(app).chooser.dialog->open = false;
