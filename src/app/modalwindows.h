@@ -2,6 +2,7 @@
 // dimmed and say where the answer is expected, and their input is held back by the window layer.
 // Here too are the procedures with which the main loop draws and closes the extra windows.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 

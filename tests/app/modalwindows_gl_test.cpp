@@ -191,6 +191,39 @@ TEST_F(ModalWindowsGl, AConfirmBoxInTheToolDatabaseWindowBlocksTheMainWindow) {
   EXPECT_FALSE(near(moved.at(2, 2), veiled));
 }
 
+// A title longer than the window is wide: the card takes the window's width less 16 pixels on each
+// side, and the text is cut to fit inside it.
+TEST_F(ModalWindowsGl, ALongTitleIsCutInsideACardAsWideAsTheWindowAllows) {
+  auto designer = std::make_shared<DialogState>();
+  designer->open = true;
+  OwnWindowRef own = openOwnWindowFor(*app, designer, "Form Tool Designer: Quarter-round 6 mm moulding cutter, long reach",
+                                      300, 200, nullptr);
+  ASSERT_TRUE(own);
+  askQuestion(*app, "Replace", "Replace the profile?", "", "Replace", "Cancel");
+  setDialogOwnerUi(*app, sdConfirmBox, own->ui);
+  routeModalDialogs(*app);
+  ASSERT_EQ(modalChild(*app->window), own->window);
+  const Frame f = mainFrame();
+  const Theme& theme = app->ui->theme;
+  const Shade panel = shadeOf(theme.panelBg, 1);
+  const int top = int(std::lround((f.h - 44) / 2.0));
+  // Below the rounded corners and above the text: the card's full width.
+  int first = -1, last = -1;
+  for (int x = 0; x < f.w; ++x)
+    if (f.at(x, top + 8) == panel) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  // The outline takes the card's first and last column.
+  EXPECT_EQ(first, 17);
+  EXPECT_EQ(last, f.w - 18);
+  // The text keeps 10 pixels from each end of the card.
+  for (int y = top + 10; y < top + 34; ++y)
+    for (int x : {17, 18, 19, 20, 21, 22, 23, 24, 25, f.w - 26, f.w - 25, f.w - 24, f.w - 23, f.w - 22, f.w - 21,
+                  f.w - 20, f.w - 19, f.w - 18})
+      EXPECT_TRUE(near(f.at(x, y), panel)) << x << "," << y;
+}
+
 // The titles of the top-level windows of the display, as xwininfo lists them.
 std::vector<std::string> topLevelTitles(const std::string& display) {
   std::string out;

@@ -278,6 +278,24 @@ TEST_F(ModalWindows, OwnWindowsFollowThePreference) {
   EXPECT_FALSE(notes->poppedOut || database->poppedOut || prefs->poppedOut);
 }
 
+// F1 in an extra window asks the main window for the help topic under the pointer.
+TEST_F(ModalWindows, F1InAnExtraWindowAsksForTheHelpTopicUnderThePointer) {
+  int topic = -1;
+  seams::help().helpTopicUnderPointer = [&](AppContext&) { return topic; };
+  auto quote = openState();
+  OwnWindowRef own = windowFor(quote, "Quote");
+  for (int under : {-1, 0, 12}) {
+    SCOPED_TRACE(under);
+    topic = under;
+    shellOf(app).helpTopicRequest = -1;
+    app.redrawRequested = false;
+    platformOf(own).queued.push_back(apptest::keyEvent(keyF1));
+    pump();
+    EXPECT_EQ(shellOf(app).helpTopicRequest, under);
+    EXPECT_EQ(app.redrawRequested, under >= 0);
+  }
+}
+
 // The Tool Database window's pick reaches the form it was opened for.
 TEST_F(ModalWindows, AToolPickedInTheDatabaseGoesToTheForm) {
   int purpose = 0, second = 0;
