@@ -10,8 +10,11 @@
 #include "actions/projectfile.h"
 #include "actions/simstart.h"
 #include "actions/stalecheck.h"
+#include "app/dialogresults.h"
+#include "app/extrawindows.h"
 #include "app/layout.h"
 #include "app/menus.h"
+#include "app/modalwindows.h"
 #include "app/savequit.h"
 #include "app/seams.h"
 #include "app/shortcuts.h"
@@ -135,7 +138,7 @@ void followSheetAndForm(AppContext& app) {
 }
 
 void selectionPhase(AppContext& app) {
-  seams::shell().routeModalDialogs(app);
+  routeModalDialogs(app);
   dropStalePicks(app);
   followSelection(app);
   syncDocumentUnits(app);
@@ -219,7 +222,7 @@ double welcomeOrViewsPhase(AppContext& app) {
 
 void ownWindowsPhase(AppContext& app) {
   seams::panels().inlayWizardStep(app);
-  seams::shell().drawOwnWindows(app);
+  drawOwnWindows(app);
   markPhase(app.profiler, "own windows");
 }
 
@@ -229,8 +232,8 @@ void dialogsPhase(AppContext& app) {
   seams::dialogs().jobSetupWindow(app);
   seams::dialogs().toolAndMaterialWindows(app);
   settingsTransferDialog(app);
-  seams::shell().runQuitHold(app);
-  seams::shell().collectDialogResults(app);
+  runQuitHold(app);
+  collectDialogResults(app);
   seams::dialogs().aboutWindow(app);
   seams::shell().exampleDownloadDialog(app);
   seams::panels().fitModelWindow(app);
@@ -246,7 +249,7 @@ void dialogsPhase(AppContext& app) {
       shell.jobSaveState = 5;
     }
   } else if (running == "save") {
-    seams::shell().startQuitHold(app);
+    startQuitHold(app);
   }
   const std::string unsaved = seams::dialogs().unsavedChangesPrompt(app);
   if (unsaved == "discard") seams::dialogs().finishClose(app, shell.pendingCloseReason);
@@ -262,7 +265,7 @@ void dialogsPhase(AppContext& app) {
 void helpCardPhase(AppContext& app) {
   seams::help().helpCard(app);
   drawTooltip(*app.ui);
-  seams::shell().drawWaitingOverlay(app);
+  drawWaitingOverlay(app);
   markPhase(app.profiler, "help card, tooltips");
 }
 
@@ -308,7 +311,7 @@ void drawFrame(AppContext& app, double dt) {
   shell.stats.endFrameMs = smoothed(shell.stats.endFrameMs, nowMs() - endStart);
   shell.stats.canvasVertices = app.canvas->lastVertexCount;
   shell.stats.canvasBatches = app.canvas->lastDrawCount;
-  setWindowTitle(*app.window, seams::shell().windowTitle(app));
+  setWindowTitle(*app.window, mainWindowTitle(app));
 }
 
 bool reportFrameError(AppContext& app, std::exception_ptr error) {

@@ -13,6 +13,7 @@
 #include "actions/actionsstate.h"
 #include "actions/calcworker.h"
 #include "app/frame.h"
+#include "app/modalwindows.h"
 #include "app/ownwindows.h"
 #include "app/program.h"
 #include "app/savequit.h"
@@ -130,7 +131,7 @@ void serveOtherWindows(AppContext& app, MainLoopState& loop) {
     }
   }
   if (!app.ownWindowList.empty() &&
-      pumpOwnWindows(app, seams::shell().drawOwnWindowFrame, seams::shell().ownWindowCloseRequested, nullptr))
+      pumpOwnWindows(app, drawOwnWindowFrame, ownWindowCloseRequested, nullptr))
     app.redrawRequested = true;
   ShellState& shell = shellOf(app);
   markPhase(shell.loopProfiler, "other windows");
@@ -223,9 +224,15 @@ void openFiles(AppContext& app, const std::vector<std::string>& files) {
 }
 
 void takeHandedFiles(AppContext& app) {
+  // The requests are gone from the folder once taken, so each is served on its own: an opener's
+  // error is reported like an error of a frame and the later requests of the batch still open.
   for (const HandoffRequest& request : collectHandoffRequests(app.configDir + "/running.lock")) {
-    if (app.window) activateWindow(*app.window, request.token);
-    openFiles(app, request.files);
+    try {
+      if (app.window) activateWindow(*app.window, request.token);
+      openFiles(app, request.files);
+    } catch (...) {
+      if (!reportFrameError(app, std::current_exception())) throw;
+    }
     app.redrawRequested = true;
   }
 }

@@ -2,12 +2,9 @@
 
 #include <unistd.h>
 
-#include "app/messagebox.h"
-#include "app/ownwindows.h"
 #include "app/shell.h"
 #include "platform/window.h"
 #include "state/appcontext.h"
-#include "ui/dialogs.h"
 
 namespace mirsel::seams {
 
@@ -24,10 +21,6 @@ void sayNotOpenedYet(AppContext& app, const std::string& path) {
 
 }  // namespace
 
-void defaultCollectDialogResults(AppContext& app) {
-  drawMessageBox(app);
-}
-
 bool defaultImportFiles(AppContext& app, const std::vector<std::string>& paths) {
   for (const std::string& path : paths) sayNotOpenedYet(app, path);
   return false;
@@ -37,15 +30,6 @@ bool defaultDesktopThemeReadable(AppContext&) { return canFollowSystemTheme(); }
 
 void defaultSplashSetupDone(AppContext& app) {
   shellOf(app).splashProgressBase = 0.9;
-}
-
-void defaultDrawOwnWindowFrame(AppContext& app, OwnWindow& own, const Rect&) {
-  if (own.content) own.content(app);
-}
-
-void defaultOwnWindowCloseRequested(AppContext& app, OwnWindow& own) {
-  if (std::shared_ptr<DialogState> owner = own.ownerObject.lock()) owner->open = false;
-  closeOwnWindow(app, own);
 }
 
 void defaultRequestClose(AppContext& app, const std::string& reason) {

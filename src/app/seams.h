@@ -7,11 +7,13 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace mirsel {
 struct AppContext;
+struct DialogState;
 struct MainLoopState;
 struct OwnWindow;
 struct Rect;
@@ -32,22 +34,29 @@ inline bool answerNo(AppContext&) {
 inline std::string noAnswer(AppContext&) {
   return {};
 }
+// The state record of a dialog that can live in an extra window; none while its part is missing.
+using StateOf = std::function<std::shared_ptr<DialogState>(AppContext&)>;
+inline std::shared_ptr<DialogState> noState(AppContext&) {
+  return {};
+}
+// A step given a chosen path, and one that answers whether it worked (or started).
+using PathStep = std::function<void(AppContext&, const std::string& path)>;
+using PathCheck = std::function<bool(AppContext&, const std::string& path)>;
+inline void ignorePath(AppContext&, const std::string&) {}
+inline bool refusePath(AppContext&, const std::string&) {
+  return false;
+}
 
 // The defaults that do more than nothing (seams.cpp).
 void defaultSplashSetupDone(AppContext& app);
-void defaultDrawOwnWindowFrame(AppContext& app, OwnWindow& own, const Rect& content);
-void defaultOwnWindowCloseRequested(AppContext& app, OwnWindow& own);
 void defaultRequestClose(AppContext& app, const std::string& reason);
 bool defaultRecordCaughtError(AppContext& app, const std::string& message);
-void defaultCollectDialogResults(AppContext& app);
 bool defaultImportFiles(AppContext& app, const std::vector<std::string>& paths);
 bool defaultDesktopThemeReadable(AppContext& app);
 
 // The shell's own parts still to come (this module): the start-up splash, the first-run agreement
 // page, the demonstration and recording modes, the example projects, the welcome page, the menu
-// bar, the keyboard shortcuts, the views and window layout, the dock's dragging, the handed-over
-// files, the modal dialogs across windows, the extra windows' table, quitting while a job runs,
-// the window title, Save, and the form's panel.
+// bar, the keyboard shortcuts, the views and window layout, the dock's dragging, Save, and the form's panel.
 struct Shell {
   // Start-up splash.
   Step loadSplashLogo = nothing;
@@ -75,22 +84,6 @@ struct Shell {
   // The dock's section and tab dragging, the number fields' job names.
   Step cancelDockDragOnEscape = nothing;
   Step setNumberFieldNames = nothing;
-  // Modal dialogs across windows, which add the shared dialogs, the help card and the waiting
-  // overlay to an extra window; until then a window shows its owner's content and nothing else,
-  // and its close button closes the dialog it shows, and the window with it.
-  Step routeModalDialogs = nothing;
-  std::function<void(AppContext&, OwnWindow&, const Rect& content)> drawOwnWindowFrame =
-      defaultDrawOwnWindowFrame;
-  std::function<void(AppContext&, OwnWindow&)> ownWindowCloseRequested = defaultOwnWindowCloseRequested;
-  Step drawWaitingOverlay = nothing;
-  // The chooser results and confirmation answers, which draw the message box among them; until
-  // then the message box alone.
-  Step collectDialogResults = defaultCollectDialogResults;
-  // The dialogs' table of extra windows, quitting while a job runs, the window title ("Mirsel").
-  Step drawOwnWindows = nothing;
-  Step runQuitHold = nothing;
-  Step startQuitHold = nothing;
-  Answer windowTitle = [](AppContext&) { return std::string("Mirsel"); };
   // The window furniture around the views: a dock side (side, its rectangle, open, has panes), the
   // workspace menus, the section drag, the tab drag over the centre, the toolbar and the status bar
   // in their rectangles, a new workspace tab beside tab 0, the page of free example projects.
@@ -114,8 +107,8 @@ struct Views {
   // 2D view: fitting it to the stock, and its width in pixels (0 while it has not been laid out).
   Step zoomToFit2D = nothing;
   std::function<double(AppContext&)> viewWidth2D = [](AppContext&) { return 0.0; };
-  // Drawing the views in viewRect, the 3D view read back into the preview picture (true when it gave
-  // one), their context menus and the 3D debug overlay.
+  // Drawing the views in viewRect, the 3D view read back into the shell's imageToSave (true when it
+  // gave one), their context menus and the 3D debug overlay.
   Step drawView2D = nothing;
   Step drawView3D = nothing;
   Check captureView3D = answerNo;
@@ -204,6 +197,14 @@ struct Actions {
   std::function<void(AppContext&, int kind, const std::string& name)> openOperationForm =
       [](AppContext&, int, const std::string&) {};
   Step recalculateToolpaths = nothing;
+  // The chosen files and answers of other parts: a component's mesh export, the nesting taken back,
+  // the spoilboard question settled (ids, 1 cut as programmed, 2 stop at the material bottom), the
+  // loaded machine job unloaded.
+  PathStep exportComponentMesh = ignorePath;
+  Step undoNest = nothing;
+  std::function<void(AppContext&, const std::vector<int32_t>& ids, int mode)> settleSpoilboardCut =
+      [](AppContext&, const std::vector<int32_t>&, int) {};
+  Step unloadJob = nothing;
 };
 
 // The side panels and toolpath forms, the component commands and wizards (module panels).
@@ -227,6 +228,21 @@ struct Panels {
   Step sculptDefaults = nothing;
   Step imageComponentDefaults = nothing;
   Step dimensionDefaults = nothing;
+  // The Import 3D Model form takes a chosen mesh file, forgetting the previous file's fit.
+  PathStep importMeshFormFile = ignorePath;
+  // The Inlay Wizard and the Form Tool Designer, which can live in extra windows: state, drawing,
+  // the designer's window title, and the designer's GPU objects freed while its window is current.
+  StateOf inlayWizardState = noState;
+  Step inlayWizard = nothing;
+  StateOf formToolDesignerState = noState;
+  Step formToolDesigner = nothing;
+  Answer formToolDesignerTitle = [](AppContext&) { return std::string("Form Tool Designer"); };
+  Step releaseFormToolDesignerGpu = nothing;
+  // The open form's second tool (a tool number: the library index + 1).
+  std::function<void(AppContext&, int32_t number)> setSecondTool = [](AppContext&, int32_t) {};
+  // The "Machining time by toolpath" and Edit Passes windows, drawn with the main window's dialogs.
+  Step machiningTimeWindow = nothing;
+  Step editPassesWindow = nothing;
 };
 
 // The vector import and export (module importexport). importFiles answers whether anything was
@@ -235,6 +251,9 @@ struct ImportExport {
   std::function<bool(AppContext&, const std::vector<std::string>& paths)> importFiles = defaultImportFiles;
   Step pendingFileImports = nothing;
   Step pasteFromClipboard = nothing;
+  // A chosen file imported with no drop point (true when it was), and the vectors exported.
+  PathCheck importFile = [](AppContext& app, const std::string& path) { return defaultImportFiles(app, {path}); };
+  PathStep exportVectorsTo = ignorePath;
 };
 
 // The machine link, machine jobs and the machine control panel (module machine).
@@ -269,6 +288,28 @@ struct Machine {
   // The Machine view's overlay, drawn in viewRect before the 3D view.
   Step drawMachineViewOverlay = nothing;
   Answer keepAwakeError = noAnswer;
+  // Jobs: the program run from a file (true when it loaded), a held job saved at its point (true
+  // when the save started) and loaded again, the feed hold, the job's state (a JobState), whether
+  // the file worker is busy, and the loaded program's name.
+  PathCheck loadGcodeProgram = refusePath;
+  PathCheck saveJobAtPoint = refusePath;
+  PathCheck loadSavedJob = refusePath;
+  Step pauseJob = nothing;
+  std::function<int(AppContext&)> jobState = [](AppContext&) { return 0; };
+  Check fileWorkerBusy = answerNo;
+  Answer loadedProgramName = noAnswer;
+  // Controller settings: as text for a file, and a file's text compared with the controller
+  // (the number of settings that differ).
+  Answer exportControllerSettings = noAnswer;
+  std::function<int(AppContext&, const std::string& text)> importControllerSettings = [](AppContext&,
+                                                                                          const std::string&) {
+    return 0;
+  };
+  // The Machine Setup and Gamepad Setup dialogs, which can live in extra windows.
+  StateOf machineSetupState = noState;
+  Step machineSetupDialog = nothing;
+  StateOf gamepadSetupState = noState;
+  Step gamepadSetupDialog = nothing;
 };
 
 // The dialogs and the tool database window (module dialogs).
@@ -296,6 +337,30 @@ struct Dialogs {
   Step openMaterialDatabase = nothing;
   Step openPostEditor = nothing;
   Step openAbout = nothing;
+  // The running-job prompt is open; a close carried out without asking again.
+  Check jobRunningPromptOpen = answerNo;
+  std::function<void(AppContext&, const std::string& reason)> requestConfirmedClose = defaultRequestClose;
+  // The tool database: its files, a folder deleted (confirmed), its window's state, the purpose it
+  // was opened with (0 browsing, 1 the form's tool, 2 its second tool) and its drawing, which
+  // answers the tool picked (-1 none).
+  PathStep exportToolDatabase = ignorePath;
+  PathStep importTools = ignorePath;
+  std::function<void(AppContext&, const std::string& name, bool confirmed)> deleteToolFolder =
+      [](AppContext&, const std::string&, bool) {};
+  StateOf toolDatabaseState = noState;
+  std::function<int(AppContext&)> toolDatabasePurpose = [](AppContext&) { return 0; };
+  std::function<int(AppContext&)> toolDatabaseWindow = [](AppContext&) { return -1; };
+  // The G-code preview, the preferences and the post processor editor in extra windows; the editor
+  // answers a close request itself when it needs to (true when it did).
+  StateOf gcodePreviewState = noState;
+  Step gcodePreviewWindow = nothing;
+  StateOf preferencesState = noState;
+  StateOf postEditorState = noState;
+  Step postEditor = nothing;
+  Check postEditorCloseRequested = answerNo;
+  // The post processor files.
+  PathStep exportPostFile = ignorePath;
+  PathStep importPostFile = ignorePath;
 };
 
 // The help, its manual and the project notes (module help).
@@ -312,6 +377,17 @@ struct Help {
   Step openPrintManual = nothing;
   Step openProjectNotes = nothing;
   Step contextHelpKey = nothing;
+  // The project notes' picture, the manual as a PDF, the notes and the print manual in extra
+  // windows, the help view drawn in a rectangle, the help put back into its dock tab, and the help
+  // topic under the pointer (-1 none).
+  PathStep insertNoteImage = ignorePath;
+  PathStep saveManualPdf = ignorePath;
+  StateOf projectNotesState = noState;
+  StateOf printManualState = noState;
+  Step printManualWindow = nothing;
+  std::function<void(AppContext&, const Rect& rect)> drawHelpView = [](AppContext&, const Rect&) {};
+  Step returnHelpToDock = nothing;
+  std::function<int(AppContext&)> helpTopicUnderPointer = [](AppContext&) { return -1; };
 };
 
 // Printing, sheets and quotes (module print).
@@ -321,6 +397,16 @@ struct Print {
   Step printDialog = nothing;
   Step openQuote = nothing;
   Step rebuildSheets = nothing;
+  // Whether the print dialog is open; the sheets and quotes as PDF files (the invoice variant when
+  // told); the sheets and quote windows, which can live in extra windows.
+  Check printDialogOpen = answerNo;
+  PathStep saveSheetsPdf = ignorePath;
+  std::function<void(AppContext&, const std::string& path, bool invoice)> saveQuotePdf =
+      [](AppContext&, const std::string&, bool) {};
+  StateOf sheetsState = noState;
+  Step sheetsWindow = nothing;
+  StateOf quoteState = noState;
+  Step quoteWindow = nothing;
 };
 
 // The clipart library (module clipart).
@@ -331,6 +417,10 @@ struct Clipart {
   // component), and a clipart item dropped onto the centre of the window.
   std::function<void(AppContext&, bool vectors)> startClipExport = [](AppContext&, bool) {};
   Step clipartDrop = nothing;
+  // A chosen file added to the library, a pack exported, a folder deleted.
+  PathStep addFileToClipart = ignorePath;
+  PathStep exportClipPack = ignorePath;
+  PathStep deleteClipartFolder = ignorePath;
 };
 
 // Updates, crash reports and web requests (module services).
@@ -356,6 +446,8 @@ struct Services {
   Check updateInstalled = answerNo;
   Step restartProgram = nothing;
   Step checkForUpdates = nothing;
+  // The crash report saved where the user chose.
+  PathStep saveCrashReportAs = ignorePath;
 };
 
 // The records in force; each starts with its defaults.

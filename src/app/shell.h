@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/version.h"
+#include "codecs/image.h"
 #include "geometry/types.h"
 #include "gpu/gpu.h"
 #include "state/appcontext.h"
@@ -19,6 +20,7 @@
 namespace mirsel {
 
 struct DialogState;
+struct UiContext;
 
 struct FrameStats {
   std::string vendor, renderer, version, shadingLanguage;
@@ -95,6 +97,13 @@ struct ShellState {
   // How an idle pass waits; null sleeps (or waits for the window's input) for real. Tests advance
   // their own clock here instead.
   std::function<void(int milliseconds)> sleep;
+  // The picture "Save Image" writes to the chosen file; dropped once written or failed.
+  Image imageToSave;
+  // The UI context of the window the print dialog was opened in; expired for the main window.
+  std::weak_ptr<UiContext> printDialogOwner;
+  // The file chooser was open at the main window's last dialogs pass (a chooser that is gone
+  // without a path since then was cancelled).
+  bool chooserSeenOpen = false;
 };
 
 // The shell's record of the context, made on first use.

@@ -145,12 +145,13 @@ bool waitFor(Fn fn, double seconds) {
   return true;
 }
 
-// The ids of the top-level windows titled "Mirsel".
+// The ids of the program's main windows: top-level windows titled "Mirsel", or "Mirsel - " and what
+// they show.
 inline std::vector<std::string> mirselWindows(const std::string& display) {
   std::string out;
   testsupport::runTool({"xwininfo", "-display", display, "-root", "-children"}, &out);
   std::vector<std::string> ids;
-  std::regex line(R"((0x[0-9a-f]+) "Mirsel")");
+  std::regex line(R"((0x[0-9a-f]+) "Mirsel(?: - [^"]*)?")");
   for (std::sregex_iterator it(out.begin(), out.end(), line), e; it != e; ++it) ids.push_back((*it)[1]);
   return ids;
 }
@@ -178,6 +179,15 @@ inline std::vector<std::string> windowPixels(const std::string& display, const s
   for (std::sregex_iterator it(out.begin(), out.end(), rgb), e; it != e; ++it)
     colours.push_back(std::string((*it)[1]) + "," + std::string((*it)[2]) + "," + std::string((*it)[3]));
   return colours;
+}
+
+// The window's WM_NAME as xprop reads it, without quotes; empty when it has none.
+inline std::string windowName(const std::string& display, const std::string& id) {
+  std::string out;
+  testsupport::runTool({"xprop", "-display", display, "-id", id, "WM_NAME"}, &out);
+  std::smatch m;
+  std::regex_search(out, m, std::regex(R"re(WM_NAME\([A-Z_0-9]+\) = "(.*)")re"));
+  return m.empty() ? "" : std::string(m[1]);
 }
 
 // Sends the window manager's close message, as a window manager's close button does.

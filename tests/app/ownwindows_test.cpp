@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/modalwindows.h"
 #include "app/ownwindows.h"
 #include "app/seams.h"
 #include "base/errors.h"
@@ -302,7 +303,7 @@ TEST_F(OwnWindows, AnOwnerThatClosesTakesItsWindowAtTheNextPass) {
   EXPECT_TRUE(owner->poppedOut);
   EXPECT_EQ(owner->owner.lock(), own->ui);
   EXPECT_EQ(own->ui->dialog, owner);
-  pumpOwnWindows(*app, seams::shell().drawOwnWindowFrame, seams::shell().ownWindowCloseRequested, nullptr);
+  pumpOwnWindows(*app, drawOwnWindowFrame, ownWindowCloseRequested, nullptr);
   EXPECT_EQ(contentFrames, 1);
 
   owner->open = false;
@@ -320,7 +321,7 @@ TEST_F(OwnWindows, TheCloseButtonOfAnOwnersWindowClosesTheOwner) {
   owner->open = true;
   OwnWindowRef own = openOwnWindowFor(*app, owner, "Tool Database", 600, 400, nullptr);
   platformOf(own).closeFlag = true;
-  EXPECT_TRUE(pumpOwnWindows(*app, seams::shell().drawOwnWindowFrame, seams::shell().ownWindowCloseRequested,
+  EXPECT_TRUE(pumpOwnWindows(*app, drawOwnWindowFrame, ownWindowCloseRequested,
                              nullptr));
   EXPECT_FALSE(owner->open);
   EXPECT_FALSE(owner->poppedOut);

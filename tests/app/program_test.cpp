@@ -70,6 +70,9 @@ TEST_F(ProgramTest, OpensOneWindowDrawsTheLightBackgroundAndQuitsCleanly) {
   EXPECT_EQ(windowSize(server.display, ids[0]), std::make_pair(1500, 900));
   EXPECT_EQ(lockText(), std::to_string(p.pid));
   EXPECT_EQ(pixelsOf(ids[0]), plainWindow(false));
+  // The frame names what the window shows.
+  EXPECT_TRUE(waitFor([&] { return windowName(server.display, ids[0]) == "Mirsel - Welcome"; }, 30))
+      << windowName(server.display, ids[0]);
   ASSERT_EQ(sendDeleteWindow(server.display, ids[0]), 0);
   EXPECT_EQ(p.wait(30), 0) << p.errText();
   Json s = settingsJson();

@@ -1,0 +1,168 @@
+#include "app/extrawindows.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/dialogresults.h"
+#include "app/ownwindows.h"
+#include "app/savequit.h"
+#include "app/seams.h"
+#include "app/shell.h"
+#include "machine/link.h"
+#include "machine/profiles.h"
+#include "state/appcontext.h"
+#include "state/libraries.h"
+#include "state/machines.h"
+#include "ui/dialogs.h"
+
+namespace mirsel {
+
+namespace {
+
+struct DialogWindow {
+  DialogWindowRow row;
+  seams::StateOf state;
+  std::function<void(AppContext&)> draw;
+};
+
+// The dialogs that can live in extra windows, in the order they are served each frame. The
+// members are looked up at each call, so that a part that arrives later is the one called.
+const std::vector<DialogWindow>& dialogWindows() {
+  static const std::vector<DialogWindow> table = {
+      {{"Project Notes", 820, 640},
+       [](AppContext& a) { return seams::help().projectNotesState(a); },
+       [](AppContext& a) { seams::help().projectNotesWindow(a); }},
+      {{"G-code Preview", 620, 520},
+       [](AppContext& a) { return seams::dialogs().gcodePreviewState(a); },
+       [](AppContext& a) { seams::dialogs().gcodePreviewWindow(a); }},
+      {{"Tool Database", 860, 680},
+       [](AppContext& a) { return seams::dialogs().toolDatabaseState(a); },
+       [](AppContext& a) { applyToolPick(a, seams::dialogs().toolDatabaseWindow(a)); }},
+      {{"Print Manual", 900, 720},
+       [](AppContext& a) { return seams::help().printManualState(a); },
+       [](AppContext& a) { seams::help().printManualWindow(a); }},
+      {{"Machine Setup", 820, 640},
+       [](AppContext& a) { return seams::machine().machineSetupState(a); },
+       [](AppContext& a) { seams::machine().machineSetupDialog(a); }},
+      {{"Gamepad Setup", 660, 720},
+       [](AppContext& a) { return seams::machine().gamepadSetupState(a); },
+       [](AppContext& a) { seams::machine().gamepadSetupDialog(a); }},
+      {{"Inlay Wizard", 1100, 800},
+       [](AppContext& a) { return seams::panels().inlayWizardState(a); },
+       [](AppContext& a) { seams::panels().inlayWizard(a); }},
+      {{"Setup and Tool Sheets", 960, 720},
+       [](AppContext& a) { return seams::print().sheetsState(a); },
+       [](AppContext& a) { seams::print().sheetsWindow(a); }},
+      {{"Quote", 1120, 760},
+       [](AppContext& a) { return seams::print().quoteState(a); },
+       [](AppContext& a) { seams::print().quoteWindow(a); }},
+      {{"Preferences", 800, 680},
+       [](AppContext& a) { return seams::dialogs().preferencesState(a); },
+       [](AppContext& a) { seams::dialogs().preferencesWindow(a); }},
+      {{"Post Processor Editor", 1180, 740},
+       [](AppContext& a) { return seams::dialogs().postEditorState(a); },
+       [](AppContext& a) { seams::dialogs().postEditor(a); }},
+      {{"Form Tool Designer", 980, 660},
+       [](AppContext& a) { return seams::panels().formToolDesignerState(a); },
+       [](AppContext& a) { seams::panels().formToolDesigner(a); }},
+  };
+  return table;
+}
+
+std::string windowTitleOf(AppContext& app, const DialogWindow& dialog) {
+  if (&dialog == &dialogWindows().back()) return seams::panels().formToolDesignerTitle(app);
+  return dialog.row.name;
+}
+
+bool jobStill(int state) { return state == jsRunning || state == jsPaused || state == jsStopping; }
+
+void holding(AppContext& app, ShellState& shell) {
+  const int state = seams::machine().jobState(app);
+  if (state == jsRunning || (state == jsPaused && seams::machine().fileWorkerBusy(app))) return;
+  if (state != jsPaused) {
+    shell.jobSaveState = 0;
+    setStatus(app, "The job ended before it held: nothing to save");
+    return;
+  }
+  shell.jobSaveState = 2;
+  const std::string name = safeFileStem(seams::machine().loadedProgramName(app)) + ".mirseljob";
+  seams::dialogs().chooseFile(app, fpSaveJobAtPoint, {".mirseljob"}, name, "");
+}
+
+void asking(AppContext& app, ShellState& shell) {
+  if (sharedDialogOpen(app, sdFileChooser)) return;
+  shell.jobSaveState = 0;
+  setStatus(app, "Not saved: the job is held and Mirsel stays open");
+}
+
+void saved(AppContext& app, ShellState& shell) {
+  if (shell.pendingCloseReason == "quit") {
+    shell.jobSaveState = 0;
+    seams::dialogs().requestConfirmedClose(app, "quit");
+  } else {
+    shell.jobSaveState = 5;
+  }
+}
+
+void closingAfterJob(AppContext& app, ShellState& shell) {
+  if (jobStill(seams::machine().jobState(app))) return;
+  shell.jobSaveState = 0;
+  if (machineConnected(app)) seams::machine().disconnectMachine(app);
+  seams::actions().unloadJob(app);
+  seams::dialogs().requestConfirmedClose(app, shell.pendingCloseReason);
+}
+
+}  // namespace
+
+void drawOwnWindows(AppContext& app) {
+  const bool wanted = app.settings.ownWindows;
+  for (const DialogWindow& dialog : dialogWindows()) {
+    const std::shared_ptr<DialogState> state = dialog.state(app);
+    if (!state) continue;
+    if (state->open && !state->poppedOut && wanted) {
+      openOwnWindowFor(app, state, windowTitleOf(app, dialog), dialog.row.width, dialog.row.height, dialog.draw);
+    } else if (state->poppedOut && !wanted) {
+      if (const OwnWindowRef own = findOwnWindowByOwner(app, state.get())) closeOwnWindow(app, *own);
+    }
+  }
+}
+
+void applyToolPick(AppContext& app, int32_t index) {
+  if (index < 0) return;
+  const int purpose = seams::dialogs().toolDatabasePurpose(app);
+  if (purpose == 1) {
+    app.toolIndex = index;
+    refreshToolCutData(app);
+  } else if (purpose == 2) {
+    seams::panels().setSecondTool(app, index + 1);
+  }
+  app.redrawRequested = true;
+}
+
+void startQuitHold(AppContext& app) {
+  if (seams::machine().jobState(app) == jsRunning) seams::machine().pauseJob(app);
+  shellOf(app).jobSaveState = 1;
+  setStatus(app, "Holding the job to save it");
+}
+
+void runQuitHold(AppContext& app) {
+  ShellState& shell = shellOf(app);
+  switch (shell.jobSaveState) {
+    case 1: holding(app, shell); break;
+    case 2: asking(app, shell); break;
+    case 4: saved(app, shell); break;
+    case 5: closingAfterJob(app, shell); break;
+    default: break;
+  }
+}
+
+std::string mainWindowTitle(AppContext& app) {
+  if (shellOf(app).welcomeShown) return "Mirsel - Welcome";
+  if (!app.document) return "Mirsel";
+  const DocumentData& doc = *app.document;
+  const std::string name = doc.path.empty() ? doc.job.name : fileNameOf(doc.path);
+  return "Mirsel - " + name + (doc.modified ? "*" : "");
+}
+
+}  // namespace mirsel

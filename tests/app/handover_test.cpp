@@ -1,0 +1,170 @@
+// Files handed over by a second launch: the test process holds "running.lock" and runs the shell's
+// main loop on the recording window with a clock it moves, while the real program is launched with
+// a file, as the desktop launches it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/mainloop.h"
+#include "app/seams.h"
+#include "app/shell.h"
+#include "apprun.h"
+#include "document/mirselfile.h"
+#include "fakewindow.h"
+#include "gpu/gpu_recording.h"
+#include "platform/recordingwindow.h"
+#include "state/settings.h"
+#include "support/testsupport.h"
+
+namespace mirsel {
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::fakeClock;
+using apptest::fakeNow;
+using testsupport::ScratchDir;
+using testsupport::writeFile;
+
+class Handover : public ::testing::Test {
+ protected:
+  RecordingGpu gpu;
+  RecordingGpuScope scope{gpu};
+  ScratchDir dir{"handover"};
+  apptest::ProgramEnv env = apptest::makeEnv(dir.str(), "");
+  testsupport::EnvVar configHome{"XDG_CONFIG_HOME", dir.str("config")};
+  std::shared_ptr<RecordingPlatformWindow> platform = std::make_shared<RecordingPlatformWindow>(1500, 900, 1.0);
+  AppContextRef app = std::make_shared<AppContext>();
+  MainLoopState loop;
+  std::vector<std::vector<std::string>> opened;
+  std::vector<std::string> caught;
+
+  void SetUp() override {
+    seams::resetSeams();
+    fakeNow = 1'000'000'000;
+    setMonotonicClock(fakeClock);
+    apptest::attachMainWindow(*app, platform, 1500, 900);
+    app->settings = defaultSettings();
+    app->configDir = env.configFolder();
+    fs::create_directories(app->configDir);
+    app->document = makeDocument();
+    app->profiler.clock = fakeClock;
+    ShellState& shell = shellOf(*app);
+    shell.loopProfiler.clock = fakeClock;
+    shell.sleep = [](int ms) { apptest::advanceMs(ms); };
+    seams::importExport().importFiles = [this](AppContext&, const std::vector<std::string>& files) {
+      for (const std::string& f : files)
+        if (f.ends_with("bad.svg")) throw std::runtime_error("the drawing is damaged");
+      opened.push_back(files);
+      return true;
+    };
+    seams::services().recordCaughtError = [this](AppContext&, const std::string& message) {
+      caught.push_back(message);
+      return true;
+    };
+    writeFile(app->configDir + "/running.lock", std::to_string(::getpid()));
+    startMainLoop(*app, loop);
+  }
+  void TearDown() override {
+    setMonotonicClock(nullptr);
+    seams::resetSeams();
+  }
+  std::string handed() const { return app->configDir + "/handed"; }
+  void runFor(double ms) {
+    const int64_t end = fakeNow + int64_t(ms * 1e6);
+    while (fakeNow < end) resumeMainLoop(*app, loop);
+  }
+  bool requestWaiting() const {
+    std::error_code ec;
+    for (fs::directory_iterator it(handed(), ec), e; !ec && it != e; it.increment(ec))
+      if (it->path().extension() == ".open") return true;
+    return false;
+  }
+};
+
+TEST_F(Handover, ASecondLaunchHandsItsFileOverAndEndsAtOnce) {
+  runFor(100);
+  writeFile(dir.str("a.svg"), "<svg xmlns='http://www.w3.org/2000/svg'/>");
+  env.extra["XDG_ACTIVATION_TOKEN"] = "launch-token-7";
+  apptest::RunningProgram second(apptest::kProgram, {"a.svg"}, env, dir.str("err.txt"), dir.str());
+  ASSERT_GT(second.pid, 0);
+  // The launch waits for the shell to take its request; the shell looks every quarter second.
+  ASSERT_TRUE(apptest::waitFor([&] { return requestWaiting() || second.wait(0) != -2; }, 60)) << second.errText();
+  runFor(300);
+  EXPECT_EQ(second.wait(60), 0) << second.errText();
+  EXPECT_TRUE(fs::is_empty(handed()));
+  EXPECT_EQ(opened, std::vector<std::vector<std::string>>{{dir.str("a.svg")}});
+  EXPECT_EQ(platform->count("activate launch-token-7"), 1);
+  EXPECT_TRUE(caught.empty());
+  EXPECT_FALSE(shellOf(*app).welcomeShown);
+}
+
+// Each request of a batch is served on its own: an opener's error is reported once and the other
+// request is opened all the same; every request raises the window.
+TEST_F(Handover, AnOpenerErrorLosesNoOtherRequestOfTheBatch) {
+  runFor(100);
+  fs::create_directories(handed());
+  writeFile(handed() + "/101-1.open", "mirsel-handoff 1\ntoken t-bad\nfile /jobs/bad.svg\n");
+  writeFile(handed() + "/102-1.open", "mirsel-handoff 1\ntoken t-good\nfile /jobs/good.svg\nfile /jobs/b.dxf\n");
+  app->redrawRequested = false;
+  takeHandedFiles(*app);
+  EXPECT_TRUE(fs::is_empty(handed()));
+  EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{"/jobs/good.svg", "/jobs/b.dxf"}}));
+  EXPECT_EQ(caught, std::vector<std::string>{"the drawing is damaged"});
+  EXPECT_EQ(platform->count("activate t-bad"), 1);
+  EXPECT_EQ(platform->count("activate t-good"), 1);
+  EXPECT_TRUE(app->redrawRequested);
+}
+
+// openFiles: nothing for an empty list; the welcome page goes only when something was started.
+TEST_F(Handover, OpenedFilesLeaveTheWelcomePageOnlyWhenSomethingStarted) {
+  bool starts = false;
+  seams::importExport().importFiles = [&](AppContext&, const std::vector<std::string>& files) {
+    opened.push_back(files);
+    return starts;
+  };
+  struct Row {
+    std::vector<std::string> files;
+    bool starts;
+    size_t calls;
+    bool welcomeAfter;
+  };
+  for (const Row& row : std::vector<Row>{{{}, true, 0, true},
+                                         {{"/s/all.mirselsettings"}, false, 1, true},
+                                         {{"/p/sign.mirsel", "/p/logo.svg"}, true, 1, false}}) {
+    opened.clear();
+    starts = row.starts;
+    shellOf(*app).welcomeShown = true;
+    openFiles(*app, row.files);
+    EXPECT_EQ(opened.size(), row.calls);
+    EXPECT_EQ(shellOf(*app).welcomeShown, row.welcomeAfter);
+  }
+}
+
+// The frame names the project in the window's title, and marks unsaved changes.
+TEST_F(Handover, TheFrameTitlesTheWindowWithTheProject) {
+  auto titled = [&](const std::string& title) { return platform->count("setTitle " + title) > 0; };
+  shellOf(*app).welcomeShown = true;
+  app->redrawRequested = true;
+  runFor(100);
+  EXPECT_TRUE(titled("Mirsel - Welcome"));
+  shellOf(*app).welcomeShown = false;
+  app->document->job.name = "Garden sign";
+  app->redrawRequested = true;
+  runFor(100);
+  EXPECT_TRUE(titled("Mirsel - Garden sign"));
+  app->document->path = dir.str("Sign.mirsel");
+  app->redrawRequested = true;
+  runFor(100);
+  EXPECT_TRUE(titled("Mirsel - Sign.mirsel"));
+  EXPECT_FALSE(titled("Mirsel - Sign.mirsel*"));
+  app->document->modified = true;
+  app->redrawRequested = true;
+  runFor(100);
+  EXPECT_TRUE(titled("Mirsel - Sign.mirsel*"));
+}
+
+}  // namespace
+}  // namespace mirsel
