@@ -72,12 +72,18 @@ struct ActionHooks {
   std::function<void(AppContext&, std::shared_ptr<BitmapData> bitmap, const std::string& name, double x, double y,
                      bool atPoint)>
       placeImportedImage = [](AppContext&, std::shared_ptr<BitmapData>, const std::string&, double, double, bool) {};
-  std::function<void(AppContext&, ModelImportResult&)> commitImportedModel = [](AppContext&, ModelImportResult&) {};
-  std::function<void(AppContext&, ModelImportResult&)> showImportPreview = [](AppContext&, ModelImportResult&) {};
-  std::function<std::string(AppContext&)> modelImportKey = [](AppContext&) { return std::string(); };
+  std::function<void(AppContext&, ModelImportResult&)> commitImportedModel = defaultCommitImportedModel;
+  std::function<void(AppContext&, ModelImportResult&)> showImportPreview = defaultShowImportPreview;
+  std::function<std::string(AppContext&)> modelImportKey = defaultModelImportKey;
+
+  // Views: a mouse drag is under way in the 2D or the 3D view.
+  std::function<bool(AppContext&)> viewDragActive = [](AppContext&) { return false; };
 
   static std::string defaultOpenedMessage(AppContext& app, const std::string& path);
   static void defaultShowProjectNotice(AppContext& app);
+  static void defaultCommitImportedModel(AppContext& app, ModelImportResult& result);
+  static void defaultShowImportPreview(AppContext& app, ModelImportResult& result);
+  static std::string defaultModelImportKey(AppContext& app);
 };
 
 // The table in force; it starts with the defaults.

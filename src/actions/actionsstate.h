@@ -21,6 +21,7 @@ namespace mirsel {
 struct NestState;
 struct CalcBatchState;
 struct SimStartState;
+struct ModelImportState;
 
 // What an operation form of one kind was left with, while the program runs.
 struct LastForm {
@@ -113,6 +114,8 @@ struct ActionsState {
   double lastInputCheck = 0;
   // The system clipboard holds something Paste could take; Copy clears it.
   bool systemClipboardPasteable = false;
+  // The 3D model import's settings and live preview, made on first use.
+  std::shared_ptr<ModelImportState> modelImport;
 };
 
 // The actions' record of the context, made on first use.
