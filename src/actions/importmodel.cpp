@@ -68,11 +68,12 @@ ModelImportRequest fillImportRequest(AppContext& app, const std::string& path, b
   return r;
 }
 
-// The rasterised part has at least one cell.
+// The rasterised part rises above its slice plane over at least one cell. (A model sliced at its
+// very bottom still touches the plane from the other side, with nothing above it.)
 bool coversACell(const MeshPlacement& p) {
-  if (p.w <= 0 || p.h <= 0) return false;
-  if (p.mask.empty()) return !p.heights.empty();
-  return std::any_of(p.mask.begin(), p.mask.end(), [](uint8_t b) { return b != 0; });
+  for (size_t i = 0; i < p.heights.size(); ++i)
+    if ((p.mask.empty() || (i < p.mask.size() && p.mask[i] != 0)) && p.heights[i] > 0) return true;
+  return false;
 }
 
 // A "mesh" component of the part, with the import's parameters and its z offset below the plane.

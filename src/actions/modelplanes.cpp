@@ -66,7 +66,11 @@ double importBaseLevel(AppContext& app, const ModelImportInfo& info) {
   const ReliefPtr& model = actionsOf(app).activeRelief;
   if (!sheetHasNoModel(app) && model && !model->legacyZ) {
     updateRelief(*model);
-    const double p = planeHeight(*model, app.document->activeSheet);
+    const int32_t sheet = app.document->activeSheet;
+    double p = planeHeight(*model, sheet);
+    // A side without a model of its own stands on the level the other side leaves; its plane list
+    // may not reach the sheet yet.
+    if (std::isnan(p)) p = pairedPlaneHeight(*model, sheet);
     if (!std::isnan(p)) return p;
   }
   const ModelImportState& st = modelImportOf(app);
