@@ -1,5 +1,8 @@
 #include "actions/actionhooks.h"
 
+#include "actions/importmodel.h"
+#include "actions/importpreview.h"
+#include "actions/importstate.h"
 #include "actions/opennotice.h"
 
 namespace mirsel {
@@ -10,6 +13,18 @@ std::string ActionHooks::defaultOpenedMessage(AppContext& app, const std::string
 
 void ActionHooks::defaultShowProjectNotice(AppContext& app) {
   mirsel::showProjectNotice(app);
+}
+
+void ActionHooks::defaultCommitImportedModel(AppContext& app, ModelImportResult& result) {
+  commitImportResult(app, result);
+}
+
+void ActionHooks::defaultShowImportPreview(AppContext& app, ModelImportResult& result) {
+  mirsel::showImportPreview(app, result);
+}
+
+std::string ActionHooks::defaultModelImportKey(AppContext& app) {
+  return mirsel::modelImportKey(app, modelImportOf(app).importPath);
 }
 
 ActionHooks& actionHooks() {

@@ -72,9 +72,12 @@ struct ActionHooks {
   std::function<void(AppContext&, std::shared_ptr<BitmapData> bitmap, const std::string& name, double x, double y,
                      bool atPoint)>
       placeImportedImage = [](AppContext&, std::shared_ptr<BitmapData>, const std::string&, double, double, bool) {};
-  std::function<void(AppContext&, ModelImportResult&)> commitImportedModel = [](AppContext&, ModelImportResult&) {};
-  std::function<void(AppContext&, ModelImportResult&)> showImportPreview = [](AppContext&, ModelImportResult&) {};
-  std::function<std::string(AppContext&)> modelImportKey = [](AppContext&) { return std::string(); };
+  std::function<void(AppContext&, ModelImportResult&)> commitImportedModel = defaultCommitImportedModel;
+  std::function<void(AppContext&, ModelImportResult&)> showImportPreview = defaultShowImportPreview;
+  std::function<std::string(AppContext&)> modelImportKey = defaultModelImportKey;
+
+  // Views: a mouse drag is under way in the 2D or the 3D view.
+  std::function<bool(AppContext&)> viewDragActive = [](AppContext&) { return false; };
 
   // Forms: the open Scale form (or component Size form, by kind) scales to the last selected
   // object, so a click on the view picks that object rather than a handle.
@@ -82,6 +85,9 @@ struct ActionHooks {
 
   static std::string defaultOpenedMessage(AppContext& app, const std::string& path);
   static void defaultShowProjectNotice(AppContext& app);
+  static void defaultCommitImportedModel(AppContext& app, ModelImportResult& result);
+  static void defaultShowImportPreview(AppContext& app, ModelImportResult& result);
+  static std::string defaultModelImportKey(AppContext& app);
 };
 
 // The table in force; it starts with the defaults.

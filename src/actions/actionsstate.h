@@ -21,6 +21,7 @@ namespace mirsel {
 struct NestState;
 struct CalcBatchState;
 struct SimStartState;
+struct ModelImportState;
 
 // What an operation form of one kind was left with, while the program runs.
 struct LastForm {
@@ -123,6 +124,8 @@ struct ActionsState {
   // when it began (every frame starts again from them), and the selected components' start cells.
   std::vector<DocObject> dragSnapshot;
   std::vector<DragCell> dragStartCells;
+  // The 3D model import's settings and live preview, made on first use.
+  std::shared_ptr<ModelImportState> modelImport;
 };
 
 // The actions' record of the context, made on first use.

@@ -11,6 +11,7 @@
 #include "actions/actions_internal.h"
 #include "actions/actionsstate.h"
 #include "actions/failures.h"
+#include "actions/importpreview.h"
 #include "codecs/png.h"
 #include "document/docjson.h"
 #include "document/mirselfile.h"
@@ -90,8 +91,9 @@ Json projectToJson(AppContext& app) {
   ActionsState& a = actionsOf(app);
   storeActiveModel(app);
   Json j = documentToJson(*app.document);
-  if (a.sideReliefs[0]) j["relief"] = reliefToJson(*a.sideReliefs[0]);
-  if (a.sideReliefs[1]) j["reliefBottom"] = reliefToJson(*a.sideReliefs[1]);
+  // A model import being previewed is not part of the project until the user imports it.
+  if (a.sideReliefs[0]) j["relief"] = reliefJsonWithoutPreview(app, *a.sideReliefs[0]);
+  if (a.sideReliefs[1]) j["reliefBottom"] = reliefJsonWithoutPreview(app, *a.sideReliefs[1]);
   j["mirselVersion"] = kProjectVersion;
   j["app"] = appHeights(app, a);
   return j;

@@ -5,6 +5,7 @@
 #include "actions/actionsstate.h"
 #include "actions/autosave.h"
 #include "actions/collect.h"
+#include "actions/importpreview.h"
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
 #include "actions/projectfile.h"
@@ -178,11 +179,12 @@ void shortcutsPhase(AppContext& app) {
 }
 
 void workersPhase(AppContext& app) {
-  seams::actions().importMeshFormSteps(app);
+  importPreviewFrameSteps(app);
   updateActiveModel(app);
   collectBackgroundResults(app, app.ui->time);
   seams::actions().pollPassSummary(app);
   seams::actions().applyMovePreferences(app);
+  updateModelImport(app);
   seams::importExport().pendingFileImports(app);
   seams::actions().pendingClipImports(app);
   seams::actions().collectTraceResults(app);

@@ -139,7 +139,6 @@ struct Actions {
   Step checkClipboardOnFocus = nothing;
   Step textToolKeys = nothing;
   // The workers' results.
-  Step importMeshFormSteps = nothing;
   Step pollPassSummary = nothing;
   Step applyMovePreferences = nothing;
   Step pendingClipImports = nothing;

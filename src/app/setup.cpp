@@ -11,6 +11,7 @@
 #include "app/overlaysources.h"
 #include "app/clipboardhooks.h"
 #include "app/edithooks.h"
+#include "app/modelimporthooks.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
 #include "app/postsetup.h"
@@ -126,6 +127,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installRecoveryHooks();
   installClipboardHooks();
   installSelectionHooks();
+  installModelImportHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);
