@@ -121,12 +121,12 @@ std::vector<GlyphContour> simpleGlyph(std::string_view b, int64_t offset, int32_
     if (end >= start) {
       const int64_t take = std::min<int64_t>(int64_t{end} - start + 1, budget);
       budget -= take;
-      GlyphContour c(static_cast<size_t>(take));
+      GlyphContour& c = contours.emplace_back();
+      c.reserve(static_cast<size_t>(take));
       for (int64_t j = 0; j < take; ++j) {
         const size_t i = static_cast<size_t>(start + j);
-        c[static_cast<size_t>(j)] = {xs[i], ys[i], (flags[i] & 1) != 0, false};
+        c.push_back({xs[i], ys[i], (flags[i] & 1) != 0, false});
       }
-      contours.push_back(std::move(c));
     }
     start = endPts[k] + 1;
   }
@@ -318,14 +318,27 @@ const GlyphShape& glyphShape(Font& font, int32_t glyph) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   double xMin = kInf, xMax = -kInf, yMin = kInf, yMax = -kInf;
   bool any = false;
-  for (const GlyphContour& c : shape.contours) {
-    for (const GlyphPoint& p : c) {
-      if (std::isnan(p.x) || std::isnan(p.y)) continue;
-      any = true;
-      xMin = std::min(xMin, p.x);
-      xMax = std::max(xMax, p.x);
-      yMin = std::min(yMin, p.y);
-      yMax = std::max(yMax, p.y);
+  if (!font.cff) {
+    // glyf points are sums of 16-bit numbers and their scaled copies, never NaN.
+    for (const GlyphContour& c : shape.contours) {
+      any = any || !c.empty();
+      for (const GlyphPoint& p : c) {
+        xMin = std::min(xMin, p.x);
+        xMax = std::max(xMax, p.x);
+        yMin = std::min(yMin, p.y);
+        yMax = std::max(yMax, p.y);
+      }
+    }
+  } else {
+    for (const GlyphContour& c : shape.contours) {
+      for (const GlyphPoint& p : c) {
+        if (std::isnan(p.x) || std::isnan(p.y)) continue;
+        any = true;
+        xMin = std::min(xMin, p.x);
+        xMax = std::max(xMax, p.x);
+        yMin = std::min(yMin, p.y);
+        yMax = std::max(yMax, p.y);
+      }
     }
   }
   if (any) {

@@ -75,6 +75,7 @@ inline bool withinBox(IntPoint p, IntPoint a, IntPoint b) {
 // (the cell of points that round to p), decided exactly: the boxes must meet (with integer
 // coordinates: p lies in the segment's box) and the corners of the square must not all lie
 // strictly on one side of the segment's line.
+template <bool KnownSmall = false>
 inline bool segmentMeetsCell(IntPoint a, IntPoint b, IntPoint p) {
   if (!withinBox(p, a, b)) return false;
   // Twice the side of corner p + e / 2 (e = (+-1, +-1)) is 2 c1 + d x e, with c1 = d x (p - a);
@@ -93,7 +94,7 @@ inline bool segmentMeetsCell(IntPoint a, IntPoint b, IntPoint p) {
     }
     return pos && neg;
   };
-  if (small(a) && small(b) && small(p)) {
+  if (KnownSmall || (small(a) && small(b) && small(p))) {
     const int64_t dx = b.x - a.x, dy = b.y - a.y;
     return corners(cross64(dx, dy, p.x - a.x, p.y - a.y), dx, dy);
   }
@@ -117,7 +118,10 @@ inline bool segmentMeetsCell(IntPoint a, IntPoint b, IntPoint p) {
 // point then bend through it together, and the pieces cross nothing new. A cell is a unit wide
 // and the ends lie on the grid, so only an edge whose box holds the end can meet its cell: the
 // pairs whose boxes meet are all that need looking at.
-template <class Record, class Crossing>
+//
+// KnownSmall: the caller knows every coordinate to lie within kSmall, so that the 64-bit products
+// are exact without looking.
+template <bool KnownSmall = false, class Record, class Crossing>
 bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&& record,
                      Crossing&& crossing) {
   // The side tests are exact: float64 products of 64-bit differences lose collinearity once
@@ -128,7 +132,7 @@ bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&
   // Whether the other edge may meet the cell of each end: not when the end's side product with
   // that edge exceeds its |dx| + |dy| (see segmentMeetsCell).
   bool mayMeet[4] = {true, true, true, true};
-  if (small(ea) && small(eb) && small(fa) && small(fb)) {
+  if (KnownSmall || (small(ea) && small(eb) && small(fa) && small(fb))) {
     dx = eb.x - ea.x;
     dy = eb.y - ea.y;
     const int64_t gx = fb.x - fa.x, gy = fb.y - fa.y;
@@ -182,7 +186,7 @@ bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&
     }
   }
   auto snapEnd = [&](bool onE, IntPoint q, IntPoint a, IntPoint b) {
-    if (q != a && q != b && segmentMeetsCell(a, b, q)) {
+    if (q != a && q != b && segmentMeetsCell<KnownSmall>(a, b, q)) {
       record(onE, q);
       any = true;
     }
@@ -250,18 +254,23 @@ struct Seg {
   IntPoint a, b;
 };
 
-// Ascending by key, equal keys in their incoming order: a stable LSD radix sort that skips the
-// digits all keys share. The sorted keys end in a, with tmp as scratch (the two may be swapped).
+// Ascending by key, equal keys in their incoming order: a stable LSD radix sort over the bytes of
+// the keys' span. The sorted keys end in a, with tmp as scratch (the two may be swapped).
 void radixSort(KeyIndex*& a, KeyIndex*& tmp, size_t n) {
   if (n < 2) return;
-  uint64_t diff = 0;
-  for (size_t i = 1; i < n; ++i) diff |= a[i].key ^ a[0].key;
-  for (int shift = 0; shift < 64; shift += 8) {
-    if (((diff >> shift) & 0xFF) == 0) continue;
+  // Digits of the distance from the smallest key: coordinates on both sides of zero differ in
+  // every byte of their keys, but their distances need only as many bytes as the span.
+  uint64_t lo = a[0].key, hi = a[0].key;
+  for (size_t i = 1; i < n; ++i) {
+    lo = std::min(lo, a[i].key);
+    hi = std::max(hi, a[i].key);
+  }
+  const uint64_t span = hi - lo;
+  for (int shift = 0; shift < 64 && (span >> shift) != 0; shift += 8) {
     size_t count[257] = {};
-    for (size_t i = 0; i < n; ++i) ++count[((a[i].key >> shift) & 0xFF) + 1];
+    for (size_t i = 0; i < n; ++i) ++count[(((a[i].key - lo) >> shift) & 0xFF) + 1];
     for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
-    for (size_t i = 0; i < n; ++i) tmp[count[(a[i].key >> shift) & 0xFF]++] = a[i];
+    for (size_t i = 0; i < n; ++i) tmp[count[((a[i].key - lo) >> shift) & 0xFF]++] = a[i];
     std::swap(a, tmp);
   }
 }
@@ -802,13 +811,15 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   work.reserve(2 * edges.size());
   cuts.reserve(cuts.size() + edges.size() / 2);
   std::vector<IntPoint> crossings;
+  // Cuts lie on the edges, inside their boxes: when the ends are small, every later point is too.
+  bool allSmall = true;
+  for (const Edge& e : edges) allSmall = allSmall && small(e.a) && small(e.b);
+  for (const Cut& c : cuts) allSmall = allSmall && small(c.p);
   auto record = [&](int32_t i, int32_t j, const Seg& e, const Seg& f) {
-    return intersectPoints(
-        e.a, e.b, f.a, f.b,
-        [&](bool onE, IntPoint p) {
-          cuts.push_back({onE ? i : j, p});
-        },
-        [&](IntPoint p) { crossings.push_back(p); });
+    auto cut = [&](bool onE, IntPoint p) { cuts.push_back({onE ? i : j, p}); };
+    auto crossing = [&](IntPoint p) { crossings.push_back(p); };
+    return allSmall ? intersectPoints<true>(e.a, e.b, f.a, f.b, cut, crossing)
+                    : intersectPoints<false>(e.a, e.b, f.a, f.b, cut, crossing);
   };
   auto cutsOf = [&](size_t k) {
     return std::span<const IntPoint>(grouped.data() + start[k], start[k + 1] - start[k]);

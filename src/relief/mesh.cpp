@@ -226,7 +226,52 @@ MeshPtr loadMesh(const std::string& path) {
   throw ValueError("unsupported mesh format: " + path);
 }
 
-MeshPtr loadStl(const std::string& path) { return parseStlBytes(readFileBytes(path), path); }
+namespace {
+
+void prefault(void* p, size_t bytes);
+
+// A regular file's bytes read straight into one buffer whose pages are taken in large steps (see
+// prefault), rather than through a small buffer into a growing string: a model file is tens of
+// megabytes. Empty when the file is not a regular file or changed size while it was read; the
+// caller then reads it the ordinary way, which also gives the messages of a failed read.
+struct WholeFile {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;
+  bool ok = false;
+};
+
+WholeFile readWholeFile(const std::string& path) {
+  WholeFile out;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const size_t size = static_cast<size_t>(st.st_size);
+    out.data.reset(new char[size + 1]);
+    prefault(out.data.get(), size);
+    size_t got = 0;
+    for (;;) {
+      // One byte of room past the size seen: reading it means the file grew.
+      const ssize_t n = ::read(fd, out.data.get() + got, size + 1 - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+      if (got > size) break;
+    }
+    out.size = got;
+    out.ok = got == size;
+  }
+  ::close(fd);
+  return out;
+}
+
+}  // namespace
+
+MeshPtr loadStl(const std::string& path) {
+  WholeFile file = readWholeFile(path);
+  if (file.ok) return parseStlBytes(std::string_view(file.data.get(), file.size), path);
+  return parseStlBytes(readFileBytes(path), path);
+}
 
 MeshPtr parseStlBytes(std::string_view bytes, const std::string& path) {
   size_t i = 0;
@@ -272,7 +317,14 @@ void prefault(void* p, size_t bytes) {
   constexpr uintptr_t kPage = 4096;
   const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
   const uintptr_t e = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kPage - 1);
-  if (e > a) ::madvise(reinterpret_cast<void*>(a), e - a, MADV_POPULATE_WRITE);
+  if (e <= a) return;
+  // Tables of many megabytes (a table this large is a mapping of its own) are backed by huge
+  // pages where the system offers them on request: a few hundred faults instead of tens of
+  // thousands.
+#ifdef MADV_HUGEPAGE
+  if (e - a >= (size_t{4} << 20)) ::madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+#endif
+  ::madvise(reinterpret_cast<void*>(a), e - a, MADV_POPULATE_WRITE);
 #else
   (void)p;
   (void)bytes;

@@ -2,6 +2,7 @@
 // assimp (Debian), orientation against admesh's rotations.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -63,6 +64,37 @@ TEST(MeshFiles, BinaryStl) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "binary STL too short (83 bytes)");
   }
+}
+
+// A file of many megabytes (its tables take the large-page path) reads as its bytes parse, every
+// vertex, normal and bound alike; an unreadable path fails as before.
+TEST(MeshFiles, LargeBinaryStlFromFile) {
+  Mesh m;
+  for (int j = 0; j < 300; ++j)
+    for (int i = 0; i < 400; ++i) {
+      const double x = i * 0.5, y = j * 0.5;
+      auto z = [](double u, double v) { return std::sin(u * 0.3) + std::cos(v * 0.2); };
+      addTriangle(m, {x, y, z(x, y)}, {x + 0.5, y, z(x + 0.5, y)}, {x + 0.5, y + 0.5, z(x + 0.5, y + 0.5)});
+      addTriangle(m, {x, y, z(x, y)}, {x + 0.5, y + 0.5, z(x + 0.5, y + 0.5)}, {x, y + 0.5, z(x, y + 0.5)});
+    }
+  const std::string bytes = binaryStlBytes(m);
+  ASSERT_GT(bytes.size(), size_t{8} << 20);
+  const std::string path = scratch("large.stl");
+  writeFileReplacing(path, bytes);
+  MeshPtr fromFile = loadMesh(path), fromBytes = parseBinaryStl(bytes);
+  unlink(path.c_str());
+  ASSERT_EQ(fromFile->triangles.size(), 240000u);
+  EXPECT_EQ(fromFile->vertices, fromBytes->vertices);
+  EXPECT_EQ(fromFile->triangles, fromBytes->triangles);
+  EXPECT_EQ(fromFile->normals, fromBytes->normals);
+  EXPECT_EQ(fromFile->boundsMin, fromBytes->boundsMin);
+  EXPECT_EQ(fromFile->boundsMax, fromBytes->boundsMax);
+
+  EXPECT_NE(failureMesh<std::runtime_error>(scratch("missing.stl")).find("missing.stl"), std::string::npos);
+  const std::string dir = scratch("folder.stl");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  EXPECT_NE(failureMesh<std::runtime_error>(dir), "(no failure)");
+  rmdir(dir.c_str());
 }
 
 TEST(MeshFiles, AsciiStl) {
