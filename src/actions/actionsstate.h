@@ -14,6 +14,7 @@
 #include "actions/operation.h"
 #include "actions/undotypes.h"
 #include "relief/relief.h"
+#include "toolpaths/pathopt.h"
 #include "state/appcontext.h"
 
 namespace mirsel {
@@ -113,6 +114,9 @@ struct ActionsState {
   double lastInputCheck = 0;
   // The system clipboard holds something Paste could take; Copy clears it.
   bool systemClipboardPasteable = false;
+  // The toolpath move preferences as last acted upon, once taken at the first frame.
+  PathOpt lastMoveOptions;
+  bool moveOptionsTaken = false;
 };
 
 // The actions' record of the context, made on first use.

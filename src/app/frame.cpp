@@ -5,6 +5,7 @@
 #include "actions/actionsstate.h"
 #include "actions/autosave.h"
 #include "actions/collect.h"
+#include "actions/commandstate.h"
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
 #include "actions/projectfile.h"
@@ -128,7 +129,7 @@ void followSheetAndForm(AppContext& app) {
     shell.lastSide = app.document->activeSide;
   }
   if (app.formKind != shell.lastFormKind) {
-    if (shell.lastFormKind == fkPreview) seams::actions().stopPreviewSimulation(app);
+    if (shell.lastFormKind == fkPreview) stopPreviewPlayback(app);
     if (app.formKind == fkPreview) enterPreview(app);
     shell.lastFormKind = app.formKind;
   }
@@ -162,7 +163,7 @@ void clipboardPhase(AppContext& app) {
   const bool focused = app.window->focused;
   if (focused != shell.lastFocus) {
     shell.lastFocus = focused;
-    if (focused) seams::actions().checkClipboardOnFocus(app);
+    if (focused) refreshPasteable(app);
   }
   markPhase(app.profiler, "clipboard");
 }
@@ -179,7 +180,7 @@ void workersPhase(AppContext& app) {
   updateActiveModel(app);
   collectBackgroundResults(app, app.ui->time);
   seams::actions().pollPassSummary(app);
-  seams::actions().applyMovePreferences(app);
+  watchMoveOptions(app);
   seams::importExport().pendingFileImports(app);
   seams::actions().pendingClipImports(app);
   seams::actions().collectTraceResults(app);

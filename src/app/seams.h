@@ -142,13 +142,10 @@ struct Views {
 
 // The project commands and background work (module actions).
 struct Actions {
-  Step stopPreviewSimulation = nothing;
-  Step checkClipboardOnFocus = nothing;
   Step textToolKeys = nothing;
   // The workers' results.
   Step importMeshFormSteps = nothing;
   Step pollPassSummary = nothing;
-  Step applyMovePreferences = nothing;
   Step pendingClipImports = nothing;
   Step collectTraceResults = nothing;
   Step componentPreviewSteps = nothing;

@@ -10,6 +10,7 @@
 #include "app/actionhooks.h"
 #include "app/overlaysources.h"
 #include "app/clipboardhooks.h"
+#include "app/importhooks.h"
 #include "app/edithooks.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
@@ -124,6 +125,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installEditHooks();
   installRecoveryHooks();
   installClipboardHooks();
+  installImportHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);
