@@ -1,18 +1,26 @@
 #include "actions/fileimport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
 #include "actions/actionsstate.h"
+#include "actions/calcbatch.h"
 #include "actions/calcworker.h"
+#include "actions/finishops.h"
 #include "actions/lifecycle.h"
+#include "actions/spoilboard.h"
+#include "actions/stalecheck.h"
+#include "actions/storecalc.h"
 #include "base/fileio.h"
 #include "base/text.h"
 #include "codecs/bitmap.h"
 #include "document/objects.h"
 #include "document/undo.h"
+#include "geometry/polyline.h"
 #include "geometry/vec.h"
 #include "importexport/dxfreader.h"
 #include "importexport/lbrn2.h"
@@ -199,6 +207,19 @@ std::vector<std::string> supportedImportFiles(const std::vector<std::string>& pa
   return out;
 }
 
+std::vector<Toolpath> calculateImportedOperation(AppContext& app, uint8_t kind, const Operation& operation,
+                                                 const std::vector<int32_t>& sourceIds) {
+  std::vector<Toolpath> toolpaths = calculateOperationNow(app, kind, operation, sourceIds);
+  if (!anyMadeCuts(toolpaths)) return {};
+  CalcBatchEntry entry;
+  entry.kind = kind;
+  entry.operation = operation;
+  entry.stockStamp = toolpaths.front() ? toolpaths.front()->stockStamp : 0;
+  storeCalcResult(app, entry, toolpaths);
+  askSpoilboardQuestion(app);
+  return toolpaths;
+}
+
 void addObjects(AppContext& app, const std::vector<DocObject>& objects, const std::string& stepName, bool select) {
   if (objects.empty() || !app.document) return;
   DocumentData& doc = *app.document;
@@ -209,6 +230,59 @@ void addObjects(AppContext& app, const std::vector<DocObject>& objects, const st
     o->selected = select;
   }
   markVectorsChanged(app);
+}
+
+Polyline firstPathPoints(const DocObjectData& obj) {
+  for (const Path& p : objectPaths(obj))
+    if (p.closed && p.verts.size() >= 3) return flattenPath(p, 0.05);
+  return {};
+}
+
+PolylineProjection projectOntoPolyline(const Polyline& points, double x, double y, bool closed) {
+  const size_t n = points.size();
+  const size_t segments = closed ? n : (n > 0 ? n - 1 : 0);
+  PolylineProjection best{0, std::numeric_limits<double>::infinity()};
+  double walked = 0;
+  for (size_t i = 0; i < segments; ++i) {
+    const Vec2 a = points[i], b = points[(i + 1) % n];
+    const SegmentPoint c = closestOnSegment(a, b, {x, y});
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    const double d = std::hypot(c.point.x - x, c.point.y - y);
+    if (d < best.distance) best = {walked + c.t * len, d};  // the first of equals stays
+    walked += len;
+  }
+  if (segments == 0) best.along = 0;
+  return best;
+}
+
+Vec2 pointAlongPolyline(const Polyline& points, double s, bool closed) {
+  if (points.empty()) return {0, 0};
+  const size_t n = points.size();
+  const size_t segments = closed ? n : n - 1;
+  if (segments == 0) return points[0];
+  auto segLength = [&](size_t i) {
+    const Vec2 a = points[i], b = points[(i + 1) % n];
+    return std::hypot(b.x - a.x, b.y - a.y);
+  };
+  double total = 0;
+  for (size_t i = 0; i < segments; ++i) total += segLength(i);
+  if (total <= 1e-12) return points[0];
+  if (closed) {
+    s = std::fmod(s, total);
+    if (s < 0) s += total;
+  } else {
+    s = std::clamp(s, 0.0, total);
+  }
+  for (size_t i = 0; i < segments; ++i) {
+    const double m = segLength(i);
+    if (s <= m || i + 1 == segments) {
+      const Vec2 a = points[i], b = points[(i + 1) % n];
+      const double t = m <= 1e-12 ? 0 : std::clamp(s / m, 0.0, 1.0);
+      return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+    }
+    s -= m;
+  }
+  return points[0];
 }
 
 }  // namespace mirsel

@@ -10,7 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "actions/operation.h"
 #include "document/document.h"
+#include "geometry/types.h"
+#include "toolpaths/toolpath.h"
 
 namespace mirsel {
 
@@ -47,7 +50,25 @@ bool requestImportImage(AppContext& app, const std::string& path, std::string by
 void placeImportedImage(AppContext& app, std::shared_ptr<BitmapData> bitmap, const std::string& name, double x,
                         double y, bool atPoint);
 std::vector<std::string> supportedImportFiles(const std::vector<std::string>& paths);
+// A laser operation a LightBurn file brought with its cut settings, calculated at once and stored
+// as a finished calculation would be; nothing is stored when it makes no cuts.
+std::vector<Toolpath> calculateImportedOperation(AppContext& app, uint8_t kind, const Operation& operation,
+                                                 const std::vector<int32_t>& sourceIds);
 // Ready objects under one undo step (clipart, dropped content); nothing for none.
 void addObjects(AppContext& app, const std::vector<DocObject>& objects, const std::string& stepName, bool select);
+
+// Polylines for the tab and start-point tools and the LightBurn export. The first closed path of at
+// least 3 vertices, flattened to 0.05 mm; empty when the object has none (open paths never count).
+Polyline firstPathPoints(const DocObjectData& obj);
+// How far along the polyline its point nearest to (x, y) lies, and how far that point is; along 0
+// and distance +infinity for an empty polyline or an open one of one point.
+struct PolylineProjection {
+  double along = 0;
+  double distance = 0;
+};
+PolylineProjection projectOntoPolyline(const Polyline& points, double x, double y, bool closed);
+// The point at the distance along: taken modulo the length on a closed polyline, clamped on an
+// open one.
+Vec2 pointAlongPolyline(const Polyline& points, double s, bool closed);
 
 }  // namespace mirsel

@@ -3,6 +3,7 @@
 // The DXF and picture fixtures are made by ezdxf and Pillow at the start of the suite.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "codecs/bitmap.h"
 #include "document/objects.h"
 #include "geometry/path.h"
+#include "geometry/polyline.h"
 #include "importexport/lbrn2.h"
 #include "support/testsupport.h"
 #include "worker_support.h"
@@ -336,6 +338,72 @@ TEST_F(FileImportTest, AddObjectsRecordsOneStepAndNothingForNone) {
   addObjects(app, {std::make_shared<DocObjectData>()}, "Drop", false);
   EXPECT_TRUE(old->selected == false && a->selected);
   EXPECT_FALSE(app.document->objects.back()->selected);
+}
+
+TEST(PolylineOperations, ProjectingAndWalkingFollowTheClosingEdgeOnlyWhenClosed) {
+  const Polyline square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  struct Projection {
+    bool closed;
+    double x, y, along, distance;
+  };
+  for (const Projection& c : {Projection{true, 0, 5, 35, 0}, Projection{false, 0, 5, 0, 5},
+                              Projection{true, 12, 4, 14, 2}, Projection{false, 10, 10, 20, 0}}) {
+    const PolylineProjection p = projectOntoPolyline(square, c.x, c.y, c.closed);
+    EXPECT_NEAR(p.along, c.along, 1e-12) << c.closed << " " << c.x << " " << c.y;
+    EXPECT_NEAR(p.distance, c.distance, 1e-12) << c.closed << " " << c.x << " " << c.y;
+  }
+  for (const Polyline& none : {Polyline{}, Polyline{{3, 4}}}) {
+    const PolylineProjection p = projectOntoPolyline(none, 1, 1, false);
+    EXPECT_EQ(p.along, 0);
+    EXPECT_TRUE(std::isinf(p.distance));
+  }
+
+  const Polyline there = {{0, 0}, {5, 0}};  // length 10 closed, 5 open
+  struct Walk {
+    bool closed;
+    double s, x, y;
+  };
+  for (const Walk& c : {Walk{true, -1, 1, 0}, Walk{false, -1, 0, 0}, Walk{true, 12, 2, 0}, Walk{false, 12, 5, 0},
+                        Walk{true, 7, 3, 0}, Walk{false, 2.5, 2.5, 0}}) {
+    const Vec2 p = pointAlongPolyline(there, c.s, c.closed);
+    EXPECT_NEAR(p.x, c.x, 1e-12) << c.closed << " " << c.s;
+    EXPECT_NEAR(p.y, c.y, 1e-12) << c.closed << " " << c.s;
+  }
+  EXPECT_EQ(pointAlongPolyline({}, 3, true).x, 0);
+  EXPECT_EQ(pointAlongPolyline({{2, 2}, {2, 2}}, 3, true).x, 2);
+}
+
+TEST(PolylineOperations, FirstPathPointsSkipsOpenPaths) {
+  DocObjectData group;
+  group.kind = okGroup;
+  auto open = std::make_shared<DocObjectData>(), ring = std::make_shared<DocObjectData>();
+  Path line;
+  for (Vec2 p : {Vec2{0, 0}, Vec2{50, 0}, Vec2{50, 50}}) {
+    PathVertex v;
+    v.p = p;
+    line.verts.push_back(v);
+  }
+  open->path = line;
+  ring->path = rectPath(10, 10, 20, 5);
+  group.children = {open, ring};
+  const Polyline pts = firstPathPoints(group);
+  ASSERT_EQ(pts.size(), 4u);
+  EXPECT_NEAR(polylineLength(pts, true), 50, 1e-9);
+  EXPECT_TRUE(firstPathPoints(*open).empty());
+}
+
+TEST_F(FileImportTest, AnImportedOperationIsStoredOnlyWhenItCuts) {
+  const DocObject panel = addPathObject(*app.document, rectPath(20, 20, 100, 50), "Panel");
+  Operation op = initOperation();
+  op.name = "Imported cut";
+  op.profile.cutDepth = 3;
+  EXPECT_TRUE(calculateImportedOperation(app, ocProfile, op, {}).empty()) << "no source, no cuts";
+  EXPECT_TRUE(app.document->toolpaths.empty());
+  const std::vector<Toolpath> made = calculateImportedOperation(app, ocProfile, op, {panel->id});
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_EQ(app.document->toolpaths.size(), 1u);
+  EXPECT_EQ(app.document->toolpaths[0]->name, "Imported cut");
+  EXPECT_EQ(app.document->toolpaths[0]->sourceIds, std::vector<int32_t>{panel->id});
 }
 
 }  // namespace

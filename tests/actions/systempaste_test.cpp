@@ -1,15 +1,17 @@
 // Paste from the system clipboard: pictures handed to the worker and SVG or DXF text read at once,
-// first against a window double, then against the real clipboard of the test's X server with
-// xclip on the other end.
+// first against a window double, then against the real clipboards of the test's X server (xclip on
+// the other end) and of a headless Wayland compositor (wl-copy).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../platform/sway.h"
 #include "actions/actionhooks.h"
 #include "actions/calcworker.h"
 #include "actions/clipboard.h"
@@ -176,6 +178,71 @@ TEST_F(X11PasteTest, SvgTextFromAnotherProgramPastesAsVectors) {
   ASSERT_TRUE(pasteVectorText(app, ".svg", text, "pasted SVG", 0, 0, false));
   EXPECT_EQ(app.status.message, "Imported 2 vectors from pasted SVG");
   EXPECT_EQ(app.document->objects.size(), 2u);
+}
+
+// A private headless compositor with data control, as the window tests start it; wl-copy stands
+// for the other program.
+class WaylandPasteTest : public ActionsTest {
+ protected:
+  void SetUp() override {
+    sway.emplace();
+    ASSERT_TRUE(sway->running());
+    backend.emplace("MIRSEL_BACKEND", "wayland");
+    graphics.emplace("MIRSEL_GRAPHICS", "gl");
+    session.emplace("XDG_SESSION_TYPE", "wayland");
+    window = newWindow("mirsel paste", 320, 240, false);
+    app.window = window;
+    pump(0.3);
+  }
+  void TearDown() override {
+    if (window) closeWindow(*window);
+  }
+  void pump(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      (void)pollEvents(*window);
+      makeCurrent(*window);
+      swapBuffers(*window);
+    }
+  }
+  // wl-copy with the text on its input; it serves the selection from the background.
+  void copy(const std::string& type, const std::string& text) {
+    const std::string in = testsupport::freshScratchPath("wl-in");
+    testsupport::writeFile(in, text);
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+      testsupport::runTool({"sh", "-c", "exec wl-copy -t \"$1\" <\"$2\" >/dev/null 2>&1", "sh", type, in});
+      done = true;
+    });
+    while (!done) pump(0.01);
+    t.join();
+    pump(0.3);
+  }
+  std::optional<testutil::PrivateSway> sway;
+  std::optional<testsupport::EnvVar> backend, graphics, session;
+  WindowRef window;
+};
+
+TEST_F(WaylandPasteTest, AnExistingModelFileOnTheClipboardMakesPasteAvailable) {
+  const std::string stl = scratch.str("part.stl");
+  testsupport::writeFile(stl, "solid part\nendsolid part\n");
+  struct Case {
+    const char* type;
+    std::string text;
+    bool pasteable;
+  };
+  const Case cases[] = {
+      {"text/uri-list", "file://" + stl + "\r\n", true},
+      {"text/plain;charset=utf-8", stl, true},
+      {"text/plain;charset=utf-8", scratch.str("gone.stl"), false},
+      {"text/plain;charset=utf-8", "0\nSECTION\n", true},
+  };
+  for (const Case& c : cases) {
+    copy(c.type, c.text);
+    actionsOf(app).systemClipboardPasteable = !c.pasteable;
+    refreshPasteable(app);
+    EXPECT_EQ(actionsOf(app).systemClipboardPasteable, c.pasteable) << c.type << " " << c.text;
+  }
 }
 
 }  // namespace
