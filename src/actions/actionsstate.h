@@ -14,6 +14,7 @@
 #include "actions/operation.h"
 #include "actions/undotypes.h"
 #include "relief/relief.h"
+#include "toolpaths/pathopt.h"
 #include "state/appcontext.h"
 
 namespace mirsel {
@@ -126,6 +127,9 @@ struct ActionsState {
   std::vector<DragCell> dragStartCells;
   // The 3D model import's settings and live preview, made on first use.
   std::shared_ptr<ModelImportState> modelImport;
+  // The toolpath move preferences as last acted upon, once taken at the first frame.
+  PathOpt lastMoveOptions;
+  bool moveOptionsTaken = false;
 };
 
 // The actions' record of the context, made on first use.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "actions/actionsstate.h"
+#include "actions/fileimport.h"
 #include "actions/generate.h"
 #include "actions/poststeps.h"
 #include "base/errors.h"
@@ -90,12 +91,6 @@ timespec modificationTime(const std::string& path) {
     throw OSError(std::filesystem::path(path).filename().string() + ": " +
                   std::generic_category().message(errno));
   return st.st_mtim;
-}
-
-std::string lowerExtension(const std::string& path) {
-  const std::string name = std::filesystem::path(path).filename().string();
-  const size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : lowerText(std::string_view(name).substr(dot));
 }
 
 MeshPtr readModelFile(const std::string& path) {

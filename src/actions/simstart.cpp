@@ -185,7 +185,9 @@ void resimulateForSide(AppContext& app) {
     startSimulation(app, which, true);
     StockSim& sim = *s.stockSim;
     sim.done = simMoveCount(sim);
-    s.simMarked = sim.mark >= 0;
+    // The stock already holds both sides' cuts with the new side on top: the turn at the mark is
+    // behind it, and a later step must not turn it over again.
+    sim.turned = sim.mark >= 0;
     s.simHasMoves = false;
     s.simStarted = true;
     if (!finished) a.simCurrent = false;

@@ -26,7 +26,6 @@ struct SimStartState {
   bool simStarted = false;
   bool simHasMoves = false;
   bool simStepMark = false;
-  bool simMarked = false;  // the last side switch left a mark in the simulation
   int32_t simMoveIndex = -1;
   double simMoveFraction = 0;
   Vec3 simToolPosition;

@@ -6,6 +6,7 @@
 #include "actions/autosave.h"
 #include "actions/collect.h"
 #include "actions/importpreview.h"
+#include "actions/commandstate.h"
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
 #include "actions/projectfile.h"
@@ -132,7 +133,7 @@ void followSheetAndForm(AppContext& app) {
     shell.lastSide = app.document->activeSide;
   }
   if (app.formKind != shell.lastFormKind) {
-    if (shell.lastFormKind == fkPreview) seams::actions().stopPreviewSimulation(app);
+    if (shell.lastFormKind == fkPreview) stopPreviewPlayback(app);
     if (app.formKind == fkPreview) enterPreview(app);
     shell.lastFormKind = app.formKind;
   }
@@ -166,7 +167,7 @@ void clipboardPhase(AppContext& app) {
   const bool focused = app.window->focused;
   if (focused != shell.lastFocus) {
     shell.lastFocus = focused;
-    if (focused) seams::actions().checkClipboardOnFocus(app);
+    if (focused) refreshPasteable(app);
   }
   markPhase(app.profiler, "clipboard");
 }
@@ -183,7 +184,7 @@ void workersPhase(AppContext& app) {
   updateActiveModel(app);
   collectBackgroundResults(app, app.ui->time);
   seams::actions().pollPassSummary(app);
-  seams::actions().applyMovePreferences(app);
+  watchMoveOptions(app);
   updateModelImport(app);
   seams::importExport().pendingFileImports(app);
   seams::actions().pendingClipImports(app);

@@ -135,12 +135,9 @@ struct Views {
 
 // The project commands and background work (module actions).
 struct Actions {
-  Step stopPreviewSimulation = nothing;
-  Step checkClipboardOnFocus = nothing;
   Step textToolKeys = nothing;
   // The workers' results.
   Step pollPassSummary = nothing;
-  Step applyMovePreferences = nothing;
   Step pendingClipImports = nothing;
   Step collectTraceResults = nothing;
   Step componentPreviewSteps = nothing;

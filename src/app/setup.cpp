@@ -10,6 +10,7 @@
 #include "app/actionhooks.h"
 #include "app/overlaysources.h"
 #include "app/clipboardhooks.h"
+#include "app/importhooks.h"
 #include "app/edithooks.h"
 #include "app/modelimporthooks.h"
 #include "app/dialogsetup.h"
@@ -128,6 +129,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installClipboardHooks();
   installSelectionHooks();
   installModelImportHooks();
+  installImportHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

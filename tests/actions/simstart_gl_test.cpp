@@ -189,14 +189,37 @@ TEST_F(SimStartGl, EnterPreviewStartsOnceAndReusesAFinishedStart) {
   EXPECT_EQ(cacheCleared, cleared + 1);
 }
 
+// Both faces of the block as read back: the face on top and the heights of the face underneath.
+struct BlockFaces {
+  std::vector<float> top, under;
+  std::vector<uint8_t> colours;
+};
+
 TEST_F(SimStartGl, ResimulateForSideKeepsTheCutStock) {
   setJobField([](Job& j) { j.doubleSided = true; });
   cut(0, 0, 1, 50);
   cut(0, 1, 2, 100);
-  app.document->activeSide = 0;
+  auto faces = [this] { return BlockFaces{readStockHeights(sim()), otherSideHeights(sim()), readStockColours(sim())}; };
+  // What the whole job gives with the side on top, run from the uncut block.
+  auto wholeRun = [&](int32_t side) {
+    app.document->activeSide = side;
+    dropStockSim(app);
+    startSimulation(app, 0, false);
+    stepSim(sim(), -1);
+    return faces();
+  };
+  const BlockFaces bottomUp = wholeRun(1);
+  const BlockFaces topUp = wholeRun(0);
+  // The two faces differ where each side cuts its own groove: comparing only what is on top would
+  // not show whether the stock was kept.
+  ASSERT_NE(bottomUp.top, topUp.top);
+
+  // The user ran the top side's job to its end; the switch to the bottom shows the same block
+  // turned over, as a whole run with the bottom on top gives it.
+  dropStockSim(app);
   enterPreview(app);
   stepSim(sim(), -1);
-  std::vector<float> before = readStockHeights(sim());
+  ASSERT_EQ(faces().top, topUp.top);
   simStartOf(app).simChoice = 1;  // a picked toolpath: the side switch shows the visible ones
   app.document->activeSide = 1;
   resimulateForSide(app);
@@ -207,13 +230,19 @@ TEST_F(SimStartGl, ResimulateForSideKeepsTheCutStock) {
   EXPECT_FALSE(s.simHasMoves);
   EXPECT_TRUE(s.simStarted);
   EXPECT_TRUE(actionsOf(app).simCurrent);  // it had run to the end
-  // The cuts stay: the stock is not the uncut block again, and no cell lies deeper than before.
-  std::vector<float> after = readStockHeights(sim());
-  ASSERT_EQ(after.size(), before.size());
-  EXPECT_NEAR(*std::min_element(after.begin(), after.end()), *std::min_element(before.begin(), before.end()), 1e-4);
-  size_t same = 0;
-  for (size_t k = 0; k < after.size(); ++k) same += after[k] == before[k];
-  EXPECT_GT(same, after.size() * 99 / 100);
+  const BlockFaces switched = faces();
+  EXPECT_EQ(switched.top, bottomUp.top);
+  EXPECT_EQ(switched.under, bottomUp.under);
+  // The next frame's step finds the turn behind it and leaves the block as it is.
+  stepSim(sim(), -1);
+  EXPECT_EQ(faces().top, switched.top);
+  // Back to the top side: the block read back as it was before the first switch, colours too.
+  app.document->activeSide = 0;
+  resimulateForSide(app);
+  const BlockFaces back = faces();
+  EXPECT_EQ(back.top, topUp.top);
+  EXPECT_EQ(back.under, topUp.under);
+  EXPECT_EQ(back.colours, topUp.colours);
 }
 
 TEST_F(SimStartGl, ResimulateForSideWithoutProgressStartsAfresh) {

@@ -1,0 +1,74 @@
+// Files brought into the open design: vector files (SVG, DXF, LightBurn) become path and group
+// objects at once, pictures are decoded on the calculation worker and placed when a later frame
+// collects them. Also the one list of importable extensions, shared with the open-file filter and
+// the file hand-over. Main thread; each command says its outcome on the status line.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions/operation.h"
+#include "document/document.h"
+#include "geometry/types.h"
+#include "toolpaths/toolpath.h"
+
+namespace mirsel {
+
+struct AppContext;
+struct BitmapData;
+struct LbShape;
+
+inline constexpr std::array<std::string_view, 16> kImportableExtensions = {
+    ".svg", ".dxf", ".lbrn2", ".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp", ".bmp", ".stl",
+    ".obj", ".mirselclip", ".mirselclips", ".mirsel"};
+
+// The extension of the path's last element, from its last "." (not a leading one), ASCII lower
+// case; empty when it has none.
+std::string lowerExtension(const std::string& path);
+
+// Imports one file; with atPoint the content is centred on (x, y), job millimetres (a drop). True
+// when vectors were added or a picture load was started.
+bool importFile(AppContext& app, const std::string& path, double x, double y, bool atPoint);
+// The objects of a vector file's text by its lower-case extension; the format reader's ValueError
+// when the text is not of that format. Other extensions give nothing.
+std::vector<DocObject> vectorsFromFile(std::string_view extension, std::string_view text,
+                                       const std::string& defaultName);
+std::vector<DocObject> lightBurnShapesToObjects(const std::vector<LbShape>& shapes);
+// Places the objects (beside the stock they are brought onto it; at the point when asked) and adds
+// them under the step "Import " + label, selected.
+bool addImportedVectors(AppContext& app, std::vector<DocObject> objects, const std::string& label, double x,
+                        double y, bool atPoint);
+bool importImageFile(AppContext& app, const std::string& path, double x, double y, bool atPoint);
+// Hands a picture (a file, or encoded bytes when the path is empty) to the calculation worker;
+// refused with "Busy; please wait" while a picture or a project is loading.
+bool requestImportImage(AppContext& app, const std::string& path, std::string bytes, const std::string& name,
+                        double x, double y, bool atPoint);
+// The worker's picture as a bitmap object within 80 % of the stock, its aspect kept.
+void placeImportedImage(AppContext& app, std::shared_ptr<BitmapData> bitmap, const std::string& name, double x,
+                        double y, bool atPoint);
+std::vector<std::string> supportedImportFiles(const std::vector<std::string>& paths);
+// A laser operation a LightBurn file brought with its cut settings, calculated at once and stored
+// as a finished calculation would be; nothing is stored when it makes no cuts.
+std::vector<Toolpath> calculateImportedOperation(AppContext& app, uint8_t kind, const Operation& operation,
+                                                 const std::vector<int32_t>& sourceIds);
+// Ready objects under one undo step (clipart, dropped content); nothing for none.
+void addObjects(AppContext& app, const std::vector<DocObject>& objects, const std::string& stepName, bool select);
+
+// Polylines for the tab and start-point tools and the LightBurn export. The first closed path of at
+// least 3 vertices, flattened to 0.05 mm; empty when the object has none (open paths never count).
+Polyline firstPathPoints(const DocObjectData& obj);
+// How far along the polyline its point nearest to (x, y) lies, and how far that point is; along 0
+// and distance +infinity for an empty polyline or an open one of one point.
+struct PolylineProjection {
+  double along = 0;
+  double distance = 0;
+};
+PolylineProjection projectOntoPolyline(const Polyline& points, double x, double y, bool closed);
+// The point at the distance along: taken modulo the length on a closed polyline, clamped on an
+// open one.
+Vec2 pointAlongPolyline(const Polyline& points, double s, bool closed);
+
+}  // namespace mirsel
