@@ -137,7 +137,11 @@ function(mirsel_sweep_test name display)
   endif()
   list(REMOVE_DUPLICATES filter)
   list(JOIN filter ":" filter)
-  add_test(NAME ${name}.sweep COMMAND mirsel_${name}_tests "--gtest_filter=${filter}"
+  set(launcher "")
+  if(MIRSEL_TEST_LAUNCHER)
+    set(launcher ${MIRSEL_TEST_LAUNCHER} ${name}.sweep)
+  endif()
+  add_test(NAME ${name}.sweep COMMAND ${launcher} $<TARGET_FILE:mirsel_${name}_tests> "--gtest_filter=${filter}"
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/${name})
   set(env "MIRSEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp" "MIRSEL_SWEEP=1")
   if(display)
@@ -147,9 +151,10 @@ function(mirsel_sweep_test name display)
   set_tests_properties(${name}.sweep PROPERTIES LABELS sweep ENVIRONMENT "${env}")
 endfunction()
 
-# One CTest test per GoogleTest suite of mirsel_<name>_tests, "<name>.<Suite>", listed when CTest
-# starts and the executable is newer than the last listing (see cmake/mirsel_suites.cmake). With
-# display, the suites run against this tree's Xvfb server (DISPLAY set, the xvfb fixture required).
+# One CTest test per test file of mirsel_<name>_tests, "<name>.<file>", running the GoogleTest
+# suites the file declares; listed when CTest starts and the executable is newer than the last
+# listing (see cmake/mirsel_suites.cmake). With display, the suites run against this tree's Xvfb
+# server (DISPLAY set, the xvfb fixture required). The arguments after display are the test files.
 function(mirsel_test_suites name display)
   set(exe $<TARGET_FILE:mirsel_${name}_tests>)
   set(dir ${CMAKE_CURRENT_BINARY_DIR})
@@ -171,7 +176,9 @@ function(mirsel_test_suites name display)
     set(PREFIX [==[${name}.]==])
     set(TEST_ENV [==[${env}]==])
     set(LAUNCH [==[${launch}]==])
+    set(TEST_LAUNCHER [==[${MIRSEL_TEST_LAUNCHER}]==])
     set(DISPLAY_FIXTURE [==[${display}]==])
+    set(SOURCES [==[${ARGN}]==])
     set(OUT [==[${out}]==])
     include([==[${script}]==])
   endif()
@@ -240,7 +247,7 @@ function(mirsel_module name)
       if(M_DISPLAY)
         mirsel_driver_leaks(mirsel_${name}_tests)
       endif()
-      mirsel_test_suites(${name} "${M_DISPLAY}")
+      mirsel_test_suites(${name} "${M_DISPLAY}" ${tsrcs})
       mirsel_sweep_test(${name} "${M_DISPLAY}" ${tsrcs})
     endif()
   endif()

@@ -37,6 +37,8 @@ export CCACHE_DISABLE=1
 bash "$work/src/scripts/ensure-packages.sh" "$work/src/scripts/build-packages.txt" \
   "$work/src/scripts/test-packages.txt"
 
+# Each test's processor time, its children's included (scripts/test-cpu.sh).
+export MIRSEL_TEST_LAUNCHER="bash;$work/src/scripts/test-cpu.sh;$work/test-cpu.log"
 status=0
 ( cd "$work/src" && taskset -c "$cores" bash scripts/test.sh ) >"$work/test.log" 2>&1 || status=$?
 grep -E '^(build:|[0-9]+% tests passed|The following tests FAILED)' "$work/test.log" || true
@@ -45,14 +47,15 @@ echo "compiler warnings: $(grep -ciE 'warning:' "$work/test.log" || true)"
 build="$work/src/build/test"
 echo "slowest build steps (s):"
 # .ninja_log: start ms, end ms, mtime, output, command hash
-awk -F'\t' 'NR > 1 { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' "$build/.ninja_log" | sort -rn | head -15
+awk -F'\t' 'NR > 1 { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' "$build/.ninja_log" | sort -rn | head -25
 awk -F'\t' 'NR > 1 { t += ($2 - $1) / 1000; n++ } END { printf "%d steps, %.0f s in all\n", n, t }' \
   "$build/.ninja_log"
-echo "slowest tests (s):"
-log="$build/Testing/Temporary/LastTest.log"
-if [ -f "$log" ]; then
-  awk '/^[0-9]+\/[0-9]+ Testing: /{ name = $3 } /^"[^"]+" end time:/{ } /^Test time = /{ print $4, name }' \
-    "$log" | sort -rn | head -15
+echo "tests taking the most processor time (user + system s, elapsed s):"
+if [ -f "$work/test-cpu.log" ]; then
+  awk 'NF >= 4 && $1 ~ /^[0-9.]+$/ { printf "%8.1f %8.1f  %s\n", $1 + $2, $3, $4 }' "$work/test-cpu.log" |
+    sort -rn | head -25
+  awk 'NF >= 4 && $1 ~ /^[0-9.]+$/ { n++; t += $1 + $2 } END { printf "%d tests, %.0f CPU s in all\n", n, t }' \
+    "$work/test-cpu.log"
 fi
 
 if [ "$program" = 1 ]; then

@@ -19,6 +19,8 @@ child_cpu() {
   times >"$cpu_file"  # a builtin with a redirection runs in this shell, which a pipe would not
   cpu_now=$(tail -1 "$cpu_file" | awk '{ n = 0; for (i = 1; i <= 2; ++i) { split($i, a, /[ms]/); n += a[1] * 60 + a[2] } printf "%.0f", n }')
 }
+# MIRSEL_TEST_LAUNCHER: a command put before every test's (see CMakeLists.txt), e.g. the one
+# scripts/measure-build.sh gives to record each test's processor time.
 # ccache may reuse objects built with the precompiled test headers.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 build=build/test
@@ -26,7 +28,8 @@ t0=$(date +%s)
 child_cpu
 c0=$cpu_now
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRSEL_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DMIRSEL_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DMIRSEL_BENCH=OFF \
+  -DMIRSEL_TEST_LAUNCHER="${MIRSEL_TEST_LAUNCHER:-}" >/dev/null
 cmake --build "$build" -j "$jobs"
 t1=$(date +%s)
 child_cpu
