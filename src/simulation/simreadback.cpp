@@ -49,10 +49,15 @@ int32_t nearestSource(int32_t i, int32_t n, int32_t w) {
 
 }  // namespace
 
-std::vector<float> readStockHeights(StockSim& sim) {
+std::vector<float> readStockDepths(StockSim& sim) {
   size_t cells = checkedCells(sim.cols, sim.rows, 4);
   std::vector<float> out(cells);
   gpuReadTargetDepth(sim.simTarget, 0, 0, sim.cols, sim.rows, out.data());
+  return out;
+}
+
+std::vector<float> readStockHeights(StockSim& sim) {
+  std::vector<float> out = readStockDepths(sim);
   double range = sim.zTop - sim.zBottom;
   for (float& v : out) v = float(sim.zBottom + double(v) * range);
   return out;
@@ -87,6 +92,15 @@ void writeStockPatch(StockSim& sim, int32_t x0, int32_t y0, int32_t w, int32_t h
   double range = heightRange(sim);
   std::vector<float> depths(cells);
   for (size_t k = 0; k < cells; ++k) depths[k] = depthOf(sim, heights[k], range);
+  writeStockDepths(sim, x0, y0, w, h, depths, colours, withColours);
+}
+
+void writeStockDepths(StockSim& sim, int32_t x0, int32_t y0, int32_t w, int32_t h,
+                      const std::vector<float>& depths, const std::vector<uint8_t>& colours,
+                      bool withColours) {
+  if (w <= 0 || h <= 0) return;
+  size_t cells = checkedCells(w, h, 4);
+  if (depths.size() < cells || (withColours && colours.size() < cells * 4)) return;
   DrawStateScope keep;
   TempTarget tmp;
   tmp.depth = gpuNewTexture(w, h, tfDepth32F, depths.data(), false, true);

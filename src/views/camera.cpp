@@ -134,6 +134,8 @@ void keepPivot(OrbitCamera& c, Vec3 p, Change change) {
 
 }  // namespace
 
+DMat4 cameraInverseViewProjectionD(const OrbitCamera& c) { return inverseViewProjection(c); }
+
 Mat4 toMat4(const DMat4& d) {
   Mat4 r;
   for (size_t i = 0; i < 16; ++i) r.m[i] = static_cast<float>(d.m[i]);

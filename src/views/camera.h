@@ -46,6 +46,8 @@ DMat4 cameraViewProjectionD(const OrbitCamera& c);
 Mat4 cameraProjection(const OrbitCamera& c);
 Mat4 cameraView(const OrbitCamera& c);
 Mat4 cameraViewProjection(const OrbitCamera& c);
+// The inverse of cameraViewProjectionD; the identity for a singular one.
+DMat4 cameraInverseViewProjectionD(const OrbitCamera& c);
 double viewDepth(const OrbitCamera& c, Vec3 p);
 bool inFrontOfCamera(const OrbitCamera& c, Vec3 p);
 

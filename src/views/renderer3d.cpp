@@ -39,6 +39,10 @@ Renderer3DRef newRenderer3D() {
   const auto lines = lineProgramSources();
   r->raisedLineProg = compileProgram(lines[0]);
   r->arrowProg = compileProgram(lines[1]);
+  const auto sweeps = sweepProgramSources();
+  r->sweepProg = compileProgram(sweeps[0]);
+  r->cutCompositeProg = compileProgram(sweeps[1]);
+  r->cutWallProg = compileProgram(sweeps[2]);
   r->wallPass = true;
   r->fullscreenMesh = gpuNewMesh(0, {}, 0, {}, false);
   r->meshProg = compileProgram(sources[1]);

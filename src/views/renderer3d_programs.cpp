@@ -3,6 +3,7 @@
 #include <string>
 
 #include "views/renderer3d.h"
+#include "views/renderer3d_terrain.h"
 
 namespace mirsel {
 
@@ -227,6 +228,8 @@ std::string withHeightInclude(const std::string& source) {
   out.append(source, from, std::string::npos);
   return out;
 }
+
+std::string stockLightingSource() { return kStockLighting; }
 
 std::array<ProgramSource, 3> renderer3dSources() {
   std::string meshFragment = std::string(kMeshFragmentHead) + kStockLighting + kMeshFragmentMain;

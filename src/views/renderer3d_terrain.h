@@ -2,6 +2,7 @@
 // them and the tools that check them.
 #pragma once
 #include <array>
+#include <string>
 
 #include "views/renderer3d.h"
 
@@ -11,5 +12,10 @@ namespace mirsel {
 std::array<ProgramSource, 4> terrainProgramSources();
 // raisedLineProg, arrowProg.
 std::array<ProgramSource, 2> lineProgramSources();
+// sweepProg, cutCompositeProg, cutWallProg.
+std::array<ProgramSource, 3> sweepProgramSources();
+// The stock lighting shared by the programs that light a base colour: stockLight(base, n, v), with
+// the uniform uLightDir.
+std::string stockLightingSource();
 
 }  // namespace mirsel

@@ -10,6 +10,7 @@
 #include "gpu/gpu_recording.h"
 #include "support/testsupport.h"
 #include "views/renderer3d.h"
+#include "views/renderer3d_terrain.h"
 
 namespace mirsel {
 namespace {
@@ -38,6 +39,7 @@ void main() {
 std::vector<ProgramSource> allSources() {
   auto list = renderer3dSources();
   std::vector<ProgramSource> out(list.begin(), list.end());
+  for (const ProgramSource& p : sweepProgramSources()) out.push_back(p);
   out.push_back(heightIncludeProbe());
   return out;
 }
@@ -67,6 +69,7 @@ TEST(RendererPrograms, CompileOnTheDriverWithTheDefaults) {
   ensureViewsGlContext();
   Renderer3DRef r = newRenderer3D();
   EXPECT_TRUE(r->lineProg && r->meshProg && r->quadProg && r->fullscreenMesh);
+  EXPECT_TRUE(r->sweepProg && r->cutCompositeProg && r->cutWallProg);
   EXPECT_TRUE(r->wallPass);
   EXPECT_FALSE(r->meshUnderside || r->depthOnly);
   EXPECT_FALSE(r->quadMesh || r->countTarget || r->wallTarget || r->exitTargets[0]);
@@ -84,9 +87,9 @@ TEST(RendererPrograms, CompileOnTheDriverWithTheDefaults) {
 // The value error of a program that does not compile reaches the caller with its log, and what was
 // made before it is released.
 TEST(RendererPrograms, CompileErrorReleasesWhatWasMade) {
-  // lineProg, raisedLineProg, arrowProg, then the mesh; meshProg, blockProg, normalProg,
-  // classifyProg, floorProg and quadProg after it.
-  for (int failing = 1; failing <= 9; ++failing) {
+  // lineProg, raisedLineProg, arrowProg, sweepProg, cutCompositeProg, cutWallProg, then the mesh;
+  // meshProg, blockProg, normalProg, classifyProg, floorProg and quadProg after it.
+  for (int failing = 1; failing <= 12; ++failing) {
     SCOPED_TRACE("program " + std::to_string(failing));
     RecordingGpu gpu;
     RecordingGpuScope scope(gpu);
@@ -100,13 +103,13 @@ TEST(RendererPrograms, CompileErrorReleasesWhatWasMade) {
     } catch (const ValueError& e) {
       EXPECT_NE(std::string(e.what()).find("0:7(3): error: syntax error"), std::string::npos);
     }
-    // The full-screen mesh is made after the third program; when it was made, it was destroyed.
+    // The full-screen mesh is made after the sixth program; when it was made, it was destroyed.
     int made = 0, destroyed = 0;
     for (const std::string& c : gpu.calls) {
       made += c.rfind("gpuNewMesh(", 0) == 0;
       destroyed += c.rfind("gpuDestroyMesh(", 0) == 0;
     }
-    EXPECT_EQ(made, failing <= 3 ? 0 : 1);
+    EXPECT_EQ(made, failing <= 6 ? 0 : 1);
     EXPECT_EQ(destroyed, made);
   }
 }
@@ -115,18 +118,19 @@ TEST(RendererPrograms, ReleasedWithoutDrawingFreesItsObjects) {
   RecordingGpu gpu;
   RecordingGpuScope scope(gpu);
   Renderer3DRef r = newRenderer3D();
-  std::weak_ptr<GpuShaderObj> programs[] = {r->lineProg,   r->raisedLineProg, r->arrowProg,
-                                            r->meshProg,   r->blockProg,      r->normalProg,
-                                            r->classifyProg, r->floorProg,    r->quadProg};
+  std::weak_ptr<GpuShaderObj> programs[] = {r->lineProg,      r->raisedLineProg,   r->arrowProg,
+                                            r->sweepProg,     r->cutCompositeProg, r->cutWallProg,
+                                            r->meshProg,      r->blockProg,        r->normalProg,
+                                            r->classifyProg,  r->floorProg,        r->quadProg};
   std::weak_ptr<GpuMeshObj> mesh = r->fullscreenMesh;
   // quadProg's sampler is unit 0, and no program is left current.
   std::vector<std::string> tail(gpu.calls.end() - 3, gpu.calls.end());
-  EXPECT_EQ(tail[0], "gpuUseShader(#10)");
-  EXPECT_EQ(tail[1], "gpuSetUniformInt(#10, uTex, 0)");
+  EXPECT_EQ(tail[0], "gpuUseShader(#13)");
+  EXPECT_EQ(tail[1], "gpuSetUniformInt(#13, uTex, 0)");
   EXPECT_EQ(tail[2], "gpuUnuseShader()");
   gpu.clear();
   r.reset();
-  EXPECT_EQ(gpu.calls, std::vector<std::string>{"gpuDestroyMesh(#4)"});
+  EXPECT_EQ(gpu.calls, std::vector<std::string>{"gpuDestroyMesh(#7)"});
   for (auto& p : programs) EXPECT_TRUE(p.expired());
   EXPECT_TRUE(mesh.expired());
 }
