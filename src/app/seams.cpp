@@ -35,10 +35,6 @@ bool defaultImportFiles(AppContext& app, const std::vector<std::string>& paths) 
 
 bool defaultDesktopThemeReadable(AppContext&) { return canFollowSystemTheme(); }
 
-void defaultSplashSetupDone(AppContext& app) {
-  shellOf(app).splashProgressBase = 0.9;
-}
-
 void defaultDrawOwnWindowFrame(AppContext& app, OwnWindow& own, const Rect&) {
   if (own.content) own.content(app);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/examples.h"
+
 namespace mirsel {
 struct AppContext;
 struct MainLoopState;
@@ -34,7 +36,6 @@ inline std::string noAnswer(AppContext&) {
 }
 
 // The defaults that do more than nothing (seams.cpp).
-void defaultSplashSetupDone(AppContext& app);
 void defaultDrawOwnWindowFrame(AppContext& app, OwnWindow& own, const Rect& content);
 void defaultOwnWindowCloseRequested(AppContext& app, OwnWindow& own);
 void defaultRequestClose(AppContext& app, const std::string& reason);
@@ -49,29 +50,10 @@ bool defaultDesktopThemeReadable(AppContext& app);
 // files, the modal dialogs across windows, the extra windows' table, quitting while a job runs,
 // the window title, Save, and the form's panel.
 struct Shell {
-  // Start-up splash.
-  Step loadSplashLogo = nothing;
-  std::function<void(AppContext&, const std::string& text, double progress)> splashStep =
-      [](AppContext&, const std::string&, double) {};
-  // The splash takes over: its progress base becomes 0.9.
-  Step splashSetupDone = defaultSplashSetupDone;
-  Check splashVisible = answerNo;
-  Check splashAnimating = answerNo;
-  Step updateSplash = nothing;
-  // First-run agreement page.
-  Check agreementNeeded = answerNo;
-  Step openAgreementPage = nothing;
-  Step agreementPage = nothing;
   // Demonstration project, demonstration and recording modes.
   Step buildDemoProject = nothing;
   std::function<void(AppContext&, MainLoopState&)> runDemoScript = [](AppContext&, MainLoopState&) {};
   std::function<void(AppContext&, MainLoopState&)> recordStep = [](AppContext&, MainLoopState&) {};
-  // Example projects and their download dialog.
-  Step exampleDownloadStep = nothing;
-  Step exampleDownloadDialog = nothing;
-  // Welcome page and its thumbnails.
-  Step drawWelcomePage = nothing;
-  Step releaseWelcomeThumbnails = nothing;
   // The dock's section and tab dragging, the number fields' job names.
   Step cancelDockDragOnEscape = nothing;
   Step setNumberFieldNames = nothing;
@@ -356,6 +338,15 @@ struct Services {
   Check updateInstalled = answerNo;
   Step restartProgram = nothing;
   Step checkForUpdates = nothing;
+  // Web requests: the service's base address, a page of it opened in the browser, and a download
+  // into a file (stopped early once its flag is set). Until they exist nothing is downloaded: no
+  // server answers.
+  Answer serviceBaseAddress = [](AppContext&) { return std::string("https://mirsel.app"); };
+  std::function<void(AppContext&, const std::string& address)> openServicePage = [](AppContext&,
+                                                                                    const std::string&) {};
+  HttpDownload httpDownload = [](const std::string&, const std::string&, const std::atomic<bool>&) {
+    return HttpAnswer{false, 0, "this version makes no web requests yet"};
+  };
 };
 
 // The records in force; each starts with its defaults.

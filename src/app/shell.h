@@ -19,6 +19,7 @@
 namespace mirsel {
 
 struct DialogState;
+struct StartPagesState;
 
 struct FrameStats {
   std::string vendor, renderer, version, shadingLanguage;
@@ -95,6 +96,8 @@ struct ShellState {
   // How an idle pass waits; null sleeps (or waits for the window's input) for real. Tests advance
   // their own clock here instead.
   std::function<void(int milliseconds)> sleep;
+  // The start pages' own record (app/startpages.h).
+  std::shared_ptr<StartPagesState> startPages;
 };
 
 // The shell's record of the context, made on first use.

@@ -61,10 +61,12 @@ class MenuBarProgramTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    // Preferences that already hold the software renderer's notice: nothing covers the bar.
+    // Preferences that already hold the software renderer's notice and the accepted agreement:
+    // nothing covers the bar.
     fs::create_directories(env.configFolder());
     ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json",
-                          R"({"themeMode": 0, "softwareWarned": ")" + glxRenderer(server.display) + "\"}"));
+                          R"({"themeMode": 0, "eulaAccepted": "1.1.2", "softwareWarned": ")" +
+                              glxRenderer(server.display) + "\"}"));
   }
   bool presented() { return !fs::exists(env.configFolder() + "/graphics-starting"); }
   std::string startedWindow() {
@@ -76,6 +78,8 @@ class MenuBarProgramTest : public ::testing::Test {
           return !id.empty() && presented();
         },
         60);
+    // The start-up splash covers the window, and takes no clicks, for its first 5.3 seconds.
+    if (!id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5600));
     return id;
   }
   int xdotool(const std::vector<std::string>& args) {
@@ -161,7 +165,7 @@ TEST_F(MenuBarProgramTest, DarkThemeFromTheEditMenuDarkensTheWindowAndIsKept) {
   RunningProgram p(kProgram, {}, env, dir.str("err.txt"));
   const std::string id = startedWindow();
   ASSERT_FALSE(id.empty()) << p.errText();
-  const std::vector<std::pair<int, int>> probes = {{1499, 5}, {750, 600}};
+  const std::vector<std::pair<int, int>> probes = {{1499, 5}, {100, 600}};
   EXPECT_EQ(pixels(id, probes), (std::vector<std::string>{"248,249,251", "233,235,239"}));
   clickAt(id, places.titles.at("Edit"));
   clickAt(id, places.entries.at("Dark Theme"));

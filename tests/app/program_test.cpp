@@ -20,10 +20,11 @@ using testsupport::runTool;
 using testsupport::ScratchDir;
 using testsupport::writeFile;
 
-const std::vector<std::pair<int, int>> kProbePoints = {{0, 0}, {1499, 0}, {0, 899}, {1499, 899}, {750, 450}};
+// Corners, and a point of the welcome page's left margin below its header.
+const std::vector<std::pair<int, int>> kProbePoints = {{0, 0}, {1499, 0}, {0, 899}, {1499, 899}, {100, 450}};
 
-// The welcome state with nothing on its page yet: the menu bar's panel colour in the top row of
-// probes, the window's background at the others.
+// The welcome state once the splash has gone: the menu bar's panel colour in the top row of
+// probes, the page's background at the others.
 std::vector<std::string> plainWindow(bool dark) {
   const std::string bar = dark ? "39,43,49" : "248,249,251";
   const std::string background = dark ? "30,33,38" : "233,235,239";
@@ -46,18 +47,24 @@ class ProgramTest : public ::testing::Test {
   bool started(size_t windows) {
     return waitFor([&] { return mirselWindows(server.display).size() >= windows && presented(); }, 60);
   }
+  // The start-up splash covers the window for 5.3 seconds after the first present at the latest.
+  void waitOutSplash() { std::this_thread::sleep_for(std::chrono::milliseconds(5600)); }
   std::vector<std::string> pixelsOf(const std::string& id) {
-    // A frame or two after the first present, as the idle pace draws them.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A frame or two after the splash, as the idle pace draws them.
+    waitOutSplash();
     return windowPixels(server.display, id, kProbePoints, dir.str("shot.xwd"));
   }
   Json settingsJson() { return Json::parse(readFile(env.configFolder() + "/settings.json")); }
-  // Preferences that already hold the software renderer's notice, so that no notice covers the
-  // window's pixels.
+  // Preferences that already hold the software renderer's notice and the accepted agreement, so
+  // that nothing covers the window's pixels.
   void rendererWarnedBefore() {
     fs::create_directories(env.configFolder());
     ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json",
-                          R"({"softwareWarned": ")" + glxRenderer(server.display) + "\"}"));
+                          R"({"eulaAccepted": "1.1.2", "softwareWarned": ")" + glxRenderer(server.display) + "\"}"));
+  }
+  void agreementAcceptedBefore() {
+    fs::create_directories(env.configFolder());
+    ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json", R"({"eulaAccepted": "1.1.2"})"));
   }
 };
 
@@ -81,7 +88,8 @@ TEST_F(ProgramTest, OpensOneWindowDrawsTheLightBackgroundAndQuitsCleanly) {
 TEST_F(ProgramTest, DarkThemeOverrideDrawsDarkAndLeavesTheStoredModeAlone) {
   fs::create_directories(env.configFolder());
   ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json",
-                        R"({"themeMode": 0, "softwareWarned": ")" + glxRenderer(server.display) + "\"}"));
+                        R"({"themeMode": 0, "eulaAccepted": "1.1.2", "softwareWarned": ")" +
+                            glxRenderer(server.display) + "\"}"));
   env.extra["MIRSEL_THEME"] = "dark";
   RunningProgram p(kProgram, {}, env, dir.str("err.txt"));
   ASSERT_TRUE(started(1)) << p.errText();
@@ -153,10 +161,12 @@ TEST_F(ProgramTest, AnUntakenHandOverIsWithdrawnAndTheLaunchStartsAsSecondary) {
 
 TEST_F(ProgramTest, TheSoftwareRendererNoticeIsRememberedOnlyOnceDrawn) {
   ASSERT_NE(glxRenderer(server.display).find("llvmpipe"), std::string::npos);
+  agreementAcceptedBefore();
   {
     RunningProgram p(kProgram, {}, env, dir.str("err.txt"));
     ASSERT_TRUE(started(1)) << p.errText();
     const std::string id = mirselWindows(server.display).at(0);
+    waitOutSplash();
     // The notice box stands in the middle over a dimmed window: no probe shows the plain background.
     std::vector<std::string> pixels;
     EXPECT_TRUE(waitFor(
