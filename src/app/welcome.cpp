@@ -91,7 +91,8 @@ void sectionHeading(AppContext& app, double x, double y, double width, const std
   const double s = ui.scale;
   drawLabel(ui, text, {x, y, width, 24 * s}, themeColour(ui, 5), 0, 17 * s, 1);
   fillRect(*ui.canvas, {x, y + 30 * s, width, 1}, themeColour(ui, 2));
-  noteWidget(ui, text, {x, y, width, 30 * s});
+  ui.lastRect = {x, y, width, 30 * s};
+  noteWidget(ui, text, ui.lastRect);
 }
 
 bool welcomeAction(AppContext& app, const Rect& r, Icon icon, const std::string& text, const std::string& shortcut) {
@@ -113,6 +114,7 @@ bool welcomeAction(AppContext& app, const Rect& r, Icon icon, const std::string&
   drawLabel(ui, ellipsize(ui, text, area.w, body), area, themeColour(ui, st.hovered ? 9 : 8), 0, body, 0);
   if (showShortcut) drawLabel(ui, shortcut, {r.x, r.y, r.w - 10 * s, r.h}, themeColour(ui, 6), 1, small, 0);
   if (st.hovered) ui.cursor = curHand;
+  ui.lastRect = r;
   noteWidget(ui, text, r);
   return st.clicked;
 }
