@@ -78,8 +78,10 @@ class MenuBarProgramTest : public ::testing::Test {
           return !id.empty() && presented();
         },
         60);
-    // The start-up splash covers the window, and takes no clicks, for its first 5.3 seconds.
-    if (!id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5600));
+    // The start-up splash covers the window, and takes no clicks, until it has gone: then the bar's
+    // own colour shows.
+    if (!id.empty() && !waitForColour(server.display, id, {1499, 5}, "248,249,251", dir.str("bar.xwd"))) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return id;
   }
   int xdotool(const std::vector<std::string>& args) {
@@ -109,11 +111,13 @@ TEST_F(MenuBarProgramTest, TheFileMenuOpensItsPanelBelowItsTitle) {
   clickAt(id, places.titles.at("File"));
   const Rect panel = places.panel;
   const int insideX = int(panel.x + panel.w - 12), insideY = int(panel.y + panel.h / 2);
+  // Beside the panel: the bar, and the welcome page between its header (26 + 212 pixels) and its
+  // first section (36 pixels lower).
   const int besideX = int(panel.x + panel.w + 60);
   std::vector<std::string> seen;
   EXPECT_TRUE(waitFor(
       [&] {
-        seen = pixels(id, {{insideX, insideY}, {besideX, 5}, {besideX, int(panel.y + panel.h / 2)}});
+        seen = pixels(id, {{insideX, insideY}, {besideX, 5}, {besideX, 26 + 212 + 18}});
         return seen == std::vector<std::string>{"255,255,255", "248,249,251", "233,235,239"};
       },
       30))

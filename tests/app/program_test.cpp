@@ -47,11 +47,15 @@ class ProgramTest : public ::testing::Test {
   bool started(size_t windows) {
     return waitFor([&] { return mirselWindows(server.display).size() >= windows && presented(); }, 60);
   }
-  // The start-up splash covers the window for 5.3 seconds after the first present at the latest.
-  void waitOutSplash() { std::this_thread::sleep_for(std::chrono::milliseconds(5600)); }
-  std::vector<std::string> pixelsOf(const std::string& id) {
+  // The start-up splash covers the window while the program sets itself up and for five seconds
+  // after: it has gone once the menu bar's colour shows at the top.
+  void waitOutSplash(const std::string& id, bool dark = false) {
+    EXPECT_TRUE(waitForColour(server.display, id, {0, 0}, dark ? "39,43,49" : "248,249,251", dir.str("bar.xwd")));
+  }
+  std::vector<std::string> pixelsOf(const std::string& id, bool dark = false) {
+    waitOutSplash(id, dark);
     // A frame or two after the splash, as the idle pace draws them.
-    waitOutSplash();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return windowPixels(server.display, id, kProbePoints, dir.str("shot.xwd"));
   }
   Json settingsJson() { return Json::parse(readFile(env.configFolder() + "/settings.json")); }
@@ -95,7 +99,7 @@ TEST_F(ProgramTest, DarkThemeOverrideDrawsDarkAndLeavesTheStoredModeAlone) {
   ASSERT_TRUE(started(1)) << p.errText();
   auto ids = mirselWindows(server.display);
   ASSERT_EQ(ids.size(), 1u);
-  EXPECT_EQ(pixelsOf(ids[0]), plainWindow(true));
+  EXPECT_EQ(pixelsOf(ids[0], true), plainWindow(true));
   sendDeleteWindow(server.display, ids[0]);
   EXPECT_EQ(p.wait(30), 0) << p.errText();
   EXPECT_EQ(settingsJson()["themeMode"], 0);
@@ -166,13 +170,13 @@ TEST_F(ProgramTest, TheSoftwareRendererNoticeIsRememberedOnlyOnceDrawn) {
     RunningProgram p(kProgram, {}, env, dir.str("err.txt"));
     ASSERT_TRUE(started(1)) << p.errText();
     const std::string id = mirselWindows(server.display).at(0);
-    waitOutSplash();
     // The notice box stands in the middle over a dimmed window: no probe shows the plain background.
     std::vector<std::string> pixels;
     EXPECT_TRUE(waitFor(
         [&] {
           pixels = windowPixels(server.display, id, kProbePoints, dir.str("shot.xwd"));
-          return pixels.size() == kProbePoints.size() &&
+          // The splash's blue (#2D7FE0 at the top left) goes first.
+          return pixels.size() == kProbePoints.size() && pixels[0] != "45,127,224" &&
                  std::none_of(pixels.begin(), pixels.end(), [](const std::string& c) { return c == "233,235,239"; });
         },
         60))
