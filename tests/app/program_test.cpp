@@ -123,8 +123,11 @@ TEST_F(ProgramTest, AProjectGetsAProcessOfItsOwnAndLeavesTheLock) {
 }
 
 TEST_F(ProgramTest, ASecondLaunchHandsItsFileToTheRunningInstanceAndEnds) {
+  rendererWarnedBefore();
   RunningProgram first(kProgram, {}, env, dir.str("err1.txt"));
   ASSERT_TRUE(started(1)) << first.errText();
+  // The splash presents frames while the program sets itself up; hand-overs are taken once it runs.
+  waitOutSplash(mirselWindows(server.display).at(0));
   writeFile(dir.str("a.svg"), "<svg xmlns='http://www.w3.org/2000/svg'/>");
   RunningProgram second(kProgram, {"a.svg"}, env, dir.str("err2.txt"), dir.str());
   // Either the launch ends, or (the fault) it gives up waiting and opens a window of its own.

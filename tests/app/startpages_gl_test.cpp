@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 using apptest::fakeClock;
 using apptest::fakeNow;
 
-std::string hexId(unsigned long id) {
+std::string startWindowHex(unsigned long id) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "0x%lx", id);
   return buf;
@@ -63,7 +63,7 @@ class StartPagesGl : public ::testing::Test {
   void at(double seconds) { fakeNow = 1'000'000'000 + int64_t((seconds + 1) * 1e9); }
   std::string id() {
     auto x11 = std::dynamic_pointer_cast<X11Window>(window->platform);
-    return x11 ? hexId(x11->windowId()) : "";
+    return x11 ? startWindowHex(x11->windowId()) : "";
   }
   // The back buffer, top row first, written as a PNG into the scratch folder.
   Image readBack(const std::string& name) {
