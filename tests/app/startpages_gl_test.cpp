@@ -165,6 +165,13 @@ TEST_F(StartPagesGl, TheAgreementAndWelcomePagesAreDrawn) {
                                  std::to_string(int(std::lround(bg.g * 255))) + "," +
                                  std::to_string(int(std::lround(bg.b * 255)));
   EXPECT_EQ(rgbAt(welcome, 3, 460), background);
+  // Scrolled to its end: the example cards, the one on disk with its preview, the others with the
+  // download badge on their built-in pictures.
+  startPagesOf(app).welcomeScroll = 1e6;
+  const Image cards = uiFrame("welcome-examples.png", [&] { drawWelcomePage(app, {0, 0, 760, 470}); });
+  EXPECT_GT(startPagesOf(app).welcomeScroll, 0);
+  EXPECT_LT(startPagesOf(app).welcomeScroll, 1e6);
+  EXPECT_NE(rgbAt(cards, 2, 2), "45,127,224");
 }
 
 }  // namespace
