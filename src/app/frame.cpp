@@ -12,8 +12,13 @@
 #include "actions/projectfile.h"
 #include "actions/simstart.h"
 #include "actions/stalecheck.h"
+<<<<<<< HEAD
 #include "app/dialogresults.h"
 #include "app/extrawindows.h"
+=======
+#include "app/agreement.h"
+#include "app/examples.h"
+>>>>>>> p08k
 #include "app/layout.h"
 #include "app/menus.h"
 #include "app/modalwindows.h"
@@ -21,6 +26,9 @@
 #include "app/seams.h"
 #include "app/shortcuts.h"
 #include "app/shell.h"
+#include "app/splash.h"
+#include "app/startpages.h"
+#include "app/welcome.h"
 #include "base/errors.h"
 #include "document/objects.h"
 #include "fonts/registry.h"
@@ -80,15 +88,15 @@ void helpAndPrintingPhase(AppContext& app) {
   seams::print().printFrameStep(app);
   seams::print().quoteFrameStep(app);
   seams::services().updaterFrameStep(app);
-  seams::shell().exampleDownloadStep(app);
+  pollExampleDownload(app);
   seams::clipart().clipartPackResults(app);
   seams::clipart().clipartFrameStep(app);
   seams::services().crashReportSenderStep(app);
   seams::services().crashReportWatch(app);
   ShellState& shell = shellOf(app);
-  if (shell.needsAgreement && !seams::shell().splashAnimating(app)) {
+  if (shell.needsAgreement && !splashAnimating(app)) {
     shell.needsAgreement = false;
-    seams::shell().openAgreementPage(app);
+    openAgreementPage(app, true);
   }
   if (seams::services().shouldOfferCrashReports(app)) seams::services().openCrashDialog(app);
   markPhase(app.profiler, "help, printing");
@@ -214,12 +222,13 @@ void staleCheckPhase(AppContext& app, double dt) {
 // The milliseconds the views reported drawing; 0 for the welcome page.
 double welcomeOrViewsPhase(AppContext& app) {
   if (shellOf(app).welcomeShown) {
-    seams::shell().drawWelcomePage(app);
+    const double top = app.ui->theme.menuBarHeight * app.ui->scale;
+    drawWelcomeHost(app, {0, top, app.ui->windowW, app.ui->windowH - top});
     drawMenuBar(app, {0, 0, app.ui->windowW, app.ui->theme.menuBarHeight * app.ui->scale});
     markPhase(app.profiler, "welcome page");
     return 0;
   }
-  seams::shell().releaseWelcomeThumbnails(app);
+  releaseWelcomeThumbnails(app);
   return drawViews(app);
 }
 
@@ -238,7 +247,8 @@ void dialogsPhase(AppContext& app) {
   runQuitHold(app);
   collectDialogResults(app);
   seams::dialogs().aboutWindow(app);
-  seams::shell().exampleDownloadDialog(app);
+  drawExampleDialog(app);
+  drawProjectNotice(app);
   seams::panels().fitModelWindow(app);
   const std::string update = seams::services().updateDialog(app);
   if (update == "quit" || update == "restart") seams::dialogs().requestClose(app, "quit");
@@ -261,7 +271,7 @@ void dialogsPhase(AppContext& app) {
   seams::dialogs().preferencesWindow(app);
   seams::print().printDialog(app);
   seams::services().crashDialog(app);
-  seams::shell().agreementPage(app);
+  drawAgreementPage(app);
   markPhase(app.profiler, "dialogs");
 }
 

@@ -12,6 +12,7 @@
 
 #include "actions/actionsstate.h"
 #include "actions/calcworker.h"
+#include "app/examples.h"
 #include "app/frame.h"
 #include "app/modalwindows.h"
 #include "app/ownwindows.h"
@@ -19,6 +20,7 @@
 #include "app/savequit.h"
 #include "app/seams.h"
 #include "app/shell.h"
+#include "app/splash.h"
 #include "base/errors.h"
 #include "gpu/gpu.h"
 #include "platform/window.h"
@@ -114,7 +116,7 @@ void openDroppedFile(AppContext& app, const std::string& path) {
 
 void handleEvents(AppContext& app, MainLoopState& loop) {
   loop.events = pollEvents(*app.window);
-  if (seams::shell().splashVisible(app))
+  if (splashVisible(app))
     std::erase_if(loop.events, [](const InputEvent& e) { return coveredBySplash(InputEventKind(e.kind)); });
   for (const InputEvent& e : loop.events) {
     if (e.kind == ieFileDrop) openDroppedFile(app, e.text);
@@ -201,7 +203,7 @@ bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt,
     return false;
   }
   keepAwakeForJob(app);
-  seams::shell().updateSplash(app);
+  updateSplash(app);
   if (app.ui->redraw) app.redrawRequested = true;
   const double presentStart = secondsSinceStart();
   swapBuffers(*app.window);
@@ -269,7 +271,7 @@ int32_t recordFramesSetting(const char* value) {
 bool frameDue(AppContext& app, const MainLoopState& loop) {
   const ViewsState& views = viewsOf(app);
   const ActionsState& actions = actionsOf(app);
-  return loop.demo || loop.recentEventFrames > 0 || seams::shell().splashAnimating(app) || views.simPlaying ||
+  return loop.demo || loop.recentEventFrames > 0 || splashAnimating(app) || views.simPlaying ||
          views.simRunningToEnd || views.simMovingTo || views.dragMode != 0 || app.redrawRequested ||
          actions.calculating || actions.projectLoading || actions.clipImporting || actions.modelImporting ||
          actions.tracePending || app.ui->activeId != 0 || seams::machine().machineConnecting(app) ||
@@ -334,6 +336,7 @@ void runPass(AppContext& app, MainLoopState& loop) {
 
 void runQuitSequence(AppContext& app, MainLoopState& loop) {
   stopCalcWorker();
+  stopExampleWorker();
   closeAllOwnWindows(app);
   seams::help().waitForManualPdf(app);
   if (machineConnected(app) || seams::machine().machineConnecting(app))

@@ -28,9 +28,6 @@ bool defaultImportFiles(AppContext& app, const std::vector<std::string>& paths) 
 
 bool defaultDesktopThemeReadable(AppContext&) { return canFollowSystemTheme(); }
 
-void defaultSplashSetupDone(AppContext& app) {
-  shellOf(app).splashProgressBase = 0.9;
-}
 
 void defaultRequestClose(AppContext& app, const std::string& reason) {
   if (reason == "quit") shellOf(app).quitRequested = true;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/examples.h"
+
 namespace mirsel {
 struct AppContext;
 struct DialogState;
@@ -48,39 +50,19 @@ inline bool refusePath(AppContext&, const std::string&) {
 }
 
 // The defaults that do more than nothing (seams.cpp).
-void defaultSplashSetupDone(AppContext& app);
 void defaultRequestClose(AppContext& app, const std::string& reason);
 bool defaultRecordCaughtError(AppContext& app, const std::string& message);
 bool defaultImportFiles(AppContext& app, const std::vector<std::string>& paths);
 bool defaultDesktopThemeReadable(AppContext& app);
 
-// The shell's own parts still to come (this module): the start-up splash, the first-run agreement
-// page, the demonstration and recording modes, the example projects, the welcome page, the menu
-// bar, the keyboard shortcuts, the views and window layout, the dock's dragging, Save, and the form's panel.
+// The shell's own parts still to come (this module): the demonstration and recording modes, the
+// menu bar, the keyboard shortcuts, the views and window layout, the dock's dragging, Save, and the
+// form's panel.
 struct Shell {
-  // Start-up splash.
-  Step loadSplashLogo = nothing;
-  std::function<void(AppContext&, const std::string& text, double progress)> splashStep =
-      [](AppContext&, const std::string&, double) {};
-  // The splash takes over: its progress base becomes 0.9.
-  Step splashSetupDone = defaultSplashSetupDone;
-  Check splashVisible = answerNo;
-  Check splashAnimating = answerNo;
-  Step updateSplash = nothing;
-  // First-run agreement page.
-  Check agreementNeeded = answerNo;
-  Step openAgreementPage = nothing;
-  Step agreementPage = nothing;
   // Demonstration project, demonstration and recording modes.
   Step buildDemoProject = nothing;
   std::function<void(AppContext&, MainLoopState&)> runDemoScript = [](AppContext&, MainLoopState&) {};
   std::function<void(AppContext&, MainLoopState&)> recordStep = [](AppContext&, MainLoopState&) {};
-  // Example projects and their download dialog.
-  Step exampleDownloadStep = nothing;
-  Step exampleDownloadDialog = nothing;
-  // Welcome page and its thumbnails.
-  Step drawWelcomePage = nothing;
-  Step releaseWelcomeThumbnails = nothing;
   // The dock's section and tab dragging, the number fields' job names.
   Step cancelDockDragOnEscape = nothing;
   Step setNumberFieldNames = nothing;
@@ -444,6 +426,15 @@ struct Services {
   Step checkForUpdates = nothing;
   // The crash report saved where the user chose.
   PathStep saveCrashReportAs = ignorePath;
+  // Web requests: the service's base address, a page of it opened in the browser, and a download
+  // into a file (stopped early once its flag is set). Until they exist nothing is downloaded: no
+  // server answers.
+  Answer serviceBaseAddress = [](AppContext&) { return std::string("https://mirsel.app"); };
+  std::function<void(AppContext&, const std::string& address)> openServicePage = [](AppContext&,
+                                                                                    const std::string&) {};
+  HttpDownload httpDownload = [](const std::string&, const std::string&, const std::atomic<bool>&) {
+    return HttpAnswer{false, 0, "this version makes no web requests yet"};
+  };
 };
 
 // The records in force; each starts with its defaults.

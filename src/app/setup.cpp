@@ -21,6 +21,9 @@
 #include "app/recovery.h"
 #include "app/selectionhooks.h"
 #include "app/seams.h"
+#include "app/splash.h"
+#include "app/agreement.h"
+#include "app/startpages.h"
 #include "app/shell.h"
 #include "app/view2dsetup.h"
 #include "base/fileio.h"
@@ -84,7 +87,7 @@ void lookAtOtherInstance(AppContext& app) {
     shell.noSplash = true;
   } else {
     claimInstanceLock(lock);
-    seams::shell().loadSplashLogo(app);
+    loadSplashLogo(app);
   }
 }
 
@@ -130,6 +133,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installSelectionHooks();
   installModelImportHooks();
   installImportHooks();
+  installStartPages();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);
@@ -145,27 +149,27 @@ AppContextRef setupApp(const WindowRef& window) {
   registerGpuLostHandler(*app, app);
   app->ui->zoom = app->settings.uiScale;
   applyTheme(*app, true);
-  seams::shell().splashStep(*app, "Reading preferences…", 0.05);
+  splashStep(*app, "Reading preferences…", 0.05);
   applyFilePreviews(*app, false);
-  seams::shell().splashStep(*app, "Loading the tool database…", 0.2);
+  splashStep(*app, "Loading the tool database…", 0.2);
   loadTools(*app);
   loadMaterials(*app);
-  seams::shell().splashStep(*app, "Preparing the views…", 0.4);
+  splashStep(*app, "Preparing the views…", 0.4);
   app->renderer3d = newRenderer3D();
   takeDriverTexts(*app);
   app->document = makeDocument();
   setJob(*app->document, newJobStock(app->settings));
   syncReliefToStock(*app);
-  seams::shell().splashStep(*app, "Loading post processors…", 0.6);
+  splashStep(*app, "Loading post processors…", 0.6);
   loadPosts(*app);
   setFormDefaults(*app);
   loadDockLayout(*app, app->settings.dockLayout);
-  shell.needsAgreement = seams::shell().agreementNeeded(*app);
+  shell.needsAgreement = agreementNeeded(*app);
   seams::services().setupCrashReports(*app);
   seams::help().initHelp(*app);
-  seams::shell().splashStep(*app, "Loading machines…", 0.8);
+  splashStep(*app, "Loading machines…", 0.8);
   loadMachines(*app);
-  seams::shell().splashSetupDone(*app);
+  splashSetupDone(*app);
   shell.welcomeShown = true;
   offerRecovery(*app);
   return app;

@@ -21,6 +21,7 @@ namespace mirsel {
 
 struct DialogState;
 struct UiContext;
+struct StartPagesState;
 
 struct FrameStats {
   std::string vendor, renderer, version, shadingLanguage;
@@ -104,6 +105,8 @@ struct ShellState {
   // The file chooser was open at the main window's last dialogs pass (a chooser that is gone
   // without a path since then was cancelled).
   bool chooserSeenOpen = false;
+  // The start pages' own record (app/startpages.h).
+  std::shared_ptr<StartPagesState> startPages;
 };
 
 // The shell's record of the context, made on first use.

@@ -190,6 +190,18 @@ inline std::string windowName(const std::string& display, const std::string& id)
   return m.empty() ? "" : std::string(m[1]);
 }
 
+// Waits until the window shows the colour at the point: once the start-up splash has gone, the
+// menu bar's own colour is seen at its top. False at the time limit.
+inline bool waitForColour(const std::string& display, const std::string& id, std::pair<int, int> point,
+                          const std::string& colour, const std::string& xwdFile) {
+  return waitFor(
+      [&] {
+        const std::vector<std::string> seen = windowPixels(display, id, {point}, xwdFile);
+        return seen.size() == 1 && seen[0] == colour;
+      },
+      120);
+}
+
 // Sends the window manager's close message, as a window manager's close button does.
 inline int sendDeleteWindow(const std::string& display, const std::string& id) {
   const std::string script =

@@ -61,10 +61,12 @@ class MenuBarProgramTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    // Preferences that already hold the software renderer's notice: nothing covers the bar.
+    // Preferences that already hold the software renderer's notice and the accepted agreement:
+    // nothing covers the bar.
     fs::create_directories(env.configFolder());
     ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json",
-                          R"({"themeMode": 0, "softwareWarned": ")" + glxRenderer(server.display) + "\"}"));
+                          R"({"themeMode": 0, "eulaAccepted": "1.1.2", "softwareWarned": ")" +
+                              glxRenderer(server.display) + "\"}"));
   }
   bool presented() { return !fs::exists(env.configFolder() + "/graphics-starting"); }
   std::string startedWindow() {
@@ -76,6 +78,10 @@ class MenuBarProgramTest : public ::testing::Test {
           return !id.empty() && presented();
         },
         60);
+    // The start-up splash covers the window, and takes no clicks, until it has gone: then the bar's
+    // own colour shows.
+    if (!id.empty() && !waitForColour(server.display, id, {1499, 5}, "248,249,251", dir.str("bar.xwd"))) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return id;
   }
   int xdotool(const std::vector<std::string>& args) {
@@ -105,11 +111,13 @@ TEST_F(MenuBarProgramTest, TheFileMenuOpensItsPanelBelowItsTitle) {
   clickAt(id, places.titles.at("File"));
   const Rect panel = places.panel;
   const int insideX = int(panel.x + panel.w - 12), insideY = int(panel.y + panel.h / 2);
+  // Beside the panel: the bar, and the welcome page between its header (26 + 212 pixels) and its
+  // first section (36 pixels lower).
   const int besideX = int(panel.x + panel.w + 60);
   std::vector<std::string> seen;
   EXPECT_TRUE(waitFor(
       [&] {
-        seen = pixels(id, {{insideX, insideY}, {besideX, 5}, {besideX, int(panel.y + panel.h / 2)}});
+        seen = pixels(id, {{insideX, insideY}, {besideX, 5}, {besideX, 26 + 212 + 18}});
         return seen == std::vector<std::string>{"255,255,255", "248,249,251", "233,235,239"};
       },
       30))
@@ -161,7 +169,7 @@ TEST_F(MenuBarProgramTest, DarkThemeFromTheEditMenuDarkensTheWindowAndIsKept) {
   RunningProgram p(kProgram, {}, env, dir.str("err.txt"));
   const std::string id = startedWindow();
   ASSERT_FALSE(id.empty()) << p.errText();
-  const std::vector<std::pair<int, int>> probes = {{1499, 5}, {750, 600}};
+  const std::vector<std::pair<int, int>> probes = {{1499, 5}, {100, 600}};
   EXPECT_EQ(pixels(id, probes), (std::vector<std::string>{"248,249,251", "233,235,239"}));
   clickAt(id, places.titles.at("Edit"));
   clickAt(id, places.entries.at("Dark Theme"));

@@ -20,10 +20,11 @@ using testsupport::runTool;
 using testsupport::ScratchDir;
 using testsupport::writeFile;
 
-const std::vector<std::pair<int, int>> kProbePoints = {{0, 0}, {1499, 0}, {0, 899}, {1499, 899}, {750, 450}};
+// Corners, and a point of the welcome page's left margin below its header.
+const std::vector<std::pair<int, int>> kProbePoints = {{0, 0}, {1499, 0}, {0, 899}, {1499, 899}, {100, 450}};
 
-// The welcome state with nothing on its page yet: the menu bar's panel colour in the top row of
-// probes, the window's background at the others.
+// The welcome state once the splash has gone: the menu bar's panel colour in the top row of
+// probes, the page's background at the others.
 std::vector<std::string> plainWindow(bool dark) {
   const std::string bar = dark ? "39,43,49" : "248,249,251";
   const std::string background = dark ? "30,33,38" : "233,235,239";
@@ -46,18 +47,28 @@ class ProgramTest : public ::testing::Test {
   bool started(size_t windows) {
     return waitFor([&] { return mirselWindows(server.display).size() >= windows && presented(); }, 60);
   }
-  std::vector<std::string> pixelsOf(const std::string& id) {
-    // A frame or two after the first present, as the idle pace draws them.
+  // The start-up splash covers the window while the program sets itself up and for five seconds
+  // after: it has gone once the menu bar's colour shows at the top.
+  void waitOutSplash(const std::string& id, bool dark = false) {
+    EXPECT_TRUE(waitForColour(server.display, id, {0, 0}, dark ? "39,43,49" : "248,249,251", dir.str("bar.xwd")));
+  }
+  std::vector<std::string> pixelsOf(const std::string& id, bool dark = false) {
+    waitOutSplash(id, dark);
+    // A frame or two after the splash, as the idle pace draws them.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return windowPixels(server.display, id, kProbePoints, dir.str("shot.xwd"));
   }
   Json settingsJson() { return Json::parse(readFile(env.configFolder() + "/settings.json")); }
-  // Preferences that already hold the software renderer's notice, so that no notice covers the
-  // window's pixels.
+  // Preferences that already hold the software renderer's notice and the accepted agreement, so
+  // that nothing covers the window's pixels.
   void rendererWarnedBefore() {
     fs::create_directories(env.configFolder());
     ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json",
-                          R"({"softwareWarned": ")" + glxRenderer(server.display) + "\"}"));
+                          R"({"eulaAccepted": "1.1.2", "softwareWarned": ")" + glxRenderer(server.display) + "\"}"));
+  }
+  void agreementAcceptedBefore() {
+    fs::create_directories(env.configFolder());
+    ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json", R"({"eulaAccepted": "1.1.2"})"));
   }
 };
 
@@ -84,13 +95,14 @@ TEST_F(ProgramTest, OpensOneWindowDrawsTheLightBackgroundAndQuitsCleanly) {
 TEST_F(ProgramTest, DarkThemeOverrideDrawsDarkAndLeavesTheStoredModeAlone) {
   fs::create_directories(env.configFolder());
   ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json",
-                        R"({"themeMode": 0, "softwareWarned": ")" + glxRenderer(server.display) + "\"}"));
+                        R"({"themeMode": 0, "eulaAccepted": "1.1.2", "softwareWarned": ")" +
+                            glxRenderer(server.display) + "\"}"));
   env.extra["MIRSEL_THEME"] = "dark";
   RunningProgram p(kProgram, {}, env, dir.str("err.txt"));
   ASSERT_TRUE(started(1)) << p.errText();
   auto ids = mirselWindows(server.display);
   ASSERT_EQ(ids.size(), 1u);
-  EXPECT_EQ(pixelsOf(ids[0]), plainWindow(true));
+  EXPECT_EQ(pixelsOf(ids[0], true), plainWindow(true));
   sendDeleteWindow(server.display, ids[0]);
   EXPECT_EQ(p.wait(30), 0) << p.errText();
   EXPECT_EQ(settingsJson()["themeMode"], 0);
@@ -114,8 +126,11 @@ TEST_F(ProgramTest, AProjectGetsAProcessOfItsOwnAndLeavesTheLock) {
 }
 
 TEST_F(ProgramTest, ASecondLaunchHandsItsFileToTheRunningInstanceAndEnds) {
+  rendererWarnedBefore();
   RunningProgram first(kProgram, {}, env, dir.str("err1.txt"));
   ASSERT_TRUE(started(1)) << first.errText();
+  // The splash presents frames while the program sets itself up; hand-overs are taken once it runs.
+  waitOutSplash(mirselWindows(server.display).at(0));
   writeFile(dir.str("a.svg"), "<svg xmlns='http://www.w3.org/2000/svg'/>");
   RunningProgram second(kProgram, {"a.svg"}, env, dir.str("err2.txt"), dir.str());
   // Either the launch ends, or (the fault) it gives up waiting and opens a window of its own.
@@ -156,6 +171,7 @@ TEST_F(ProgramTest, AnUntakenHandOverIsWithdrawnAndTheLaunchStartsAsSecondary) {
 
 TEST_F(ProgramTest, TheSoftwareRendererNoticeIsRememberedOnlyOnceDrawn) {
   ASSERT_NE(glxRenderer(server.display).find("llvmpipe"), std::string::npos);
+  agreementAcceptedBefore();
   {
     RunningProgram p(kProgram, {}, env, dir.str("err.txt"));
     ASSERT_TRUE(started(1)) << p.errText();
@@ -165,7 +181,8 @@ TEST_F(ProgramTest, TheSoftwareRendererNoticeIsRememberedOnlyOnceDrawn) {
     EXPECT_TRUE(waitFor(
         [&] {
           pixels = windowPixels(server.display, id, kProbePoints, dir.str("shot.xwd"));
-          return pixels.size() == kProbePoints.size() &&
+          // The splash's blue (#2D7FE0 at the top left) goes first.
+          return pixels.size() == kProbePoints.size() && pixels[0] != "45,127,224" &&
                  std::none_of(pixels.begin(), pixels.end(), [](const std::string& c) { return c == "233,235,239"; });
         },
         60))

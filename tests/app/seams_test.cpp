@@ -257,20 +257,26 @@ TEST_F(SeamsTest, ACaughtErrorGoesToTheServicesRecordAndItsAnswerDecides) {
 }
 
 // The start registers the file types and previews quietly, after the preferences and before the
-// tool database, in the data folder of the environment.
+// tool database, in the data folder of the environment. Each splash step presents one frame; the
+// window notes at each whether the package was there.
 TEST_F(SeamsTest, TheStartRegistersTheFilePreviewsQuietly) {
-  std::vector<std::pair<std::string, bool>> steps;  // splash text, package present at that point
-  seams::Shell splash;
-  splash.splashStep = [&](AppContext&, const std::string& text, double) {
-    steps.emplace_back(text, fs::exists(mimePackagePath()));
+  struct WatchingWindow : RecordingPlatformWindow {
+    using RecordingPlatformWindow::RecordingPlatformWindow;
+    std::vector<bool> present;  // the package at each presented frame
+    void swap() override {
+      RecordingPlatformWindow::swap();
+      present.push_back(fs::exists(mimePackagePath()));
+    }
   };
-  seams::shell() = splash;
+  auto watching = std::make_shared<WatchingWindow>(1500, 900, 1.0);
+  platform = watching;
   ASSERT_EQ(mimePackagePath(), dir.str("data") + "/mime/packages/mirsel.xml");
 
   AppContextRef app = setupApp(mainWindow());
-  ASSERT_GE(steps.size(), 2u);
-  EXPECT_EQ(steps[0], std::make_pair(std::string("Reading preferences…"), false));
-  EXPECT_EQ(steps[1], std::make_pair(std::string("Loading the tool database…"), true));
+  // "Reading preferences…", then "Loading the tool database…".
+  ASSERT_GE(watching->present.size(), 2u);
+  EXPECT_FALSE(watching->present[0]);
+  EXPECT_TRUE(watching->present[1]);
   EXPECT_EQ(readFile(mimePackagePath()), mimePackageText());
   EXPECT_EQ(readFile(thumbnailerPath()), thumbnailerText());
   // The system's database tool compiled the package: the file type is known to the desktop.
