@@ -12,13 +12,10 @@
 #include "actions/projectfile.h"
 #include "actions/simstart.h"
 #include "actions/stalecheck.h"
-<<<<<<< HEAD
 #include "app/dialogresults.h"
 #include "app/extrawindows.h"
-=======
 #include "app/agreement.h"
 #include "app/examples.h"
->>>>>>> p08k
 #include "app/layout.h"
 #include "app/menus.h"
 #include "app/modalwindows.h"
