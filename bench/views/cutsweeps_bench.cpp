@@ -13,6 +13,7 @@
 #include "gpu/gpu.h"
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
+#include "../support/benchgl.h"
 #include "simulation/stocksim.h"
 #include "toolpaths/sweptmesh.h"
 #include "views/camera.h"
@@ -27,15 +28,6 @@ using namespace mirsel;
 constexpr int32_t kWidth = 1500, kHeight = 900;
 constexpr double kSide = 200, kBottom = -20, kTop = 0, kTip = -8;
 
-void startGl() {
-  static bool started = [] {
-    bindX11Libraries();
-    setMesaOverrides();
-    static std::shared_ptr<X11Window> window = createX11Window("mirsel cut-sweep bench", 64, 64, false);
-    return true;
-  }();
-  (void)started;
-}
 
 // A T-slot form tool's reach: radius 5 over a 3 mm head, 2 above it.
 UndercutProfile tSlotProfile() {
@@ -72,7 +64,7 @@ struct Bench {
 
 Bench& bench() {
   static Bench b = [] {
-    startGl();
+    ensureBenchGl();
     Bench b;
     b.renderer = newRenderer3D();
     Renderer3D& r = *b.renderer;
