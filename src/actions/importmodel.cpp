@@ -18,6 +18,7 @@
 #include "actions/modelundo.h"
 #include "base/floattext.h"
 #include "base/json.h"
+#include "base/jsontree.h"
 #include "base/text.h"
 #include "document/mirselfile.h"
 #include "document/objects.h"

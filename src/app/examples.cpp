@@ -19,6 +19,8 @@
 #include "codecs/sha2.h"
 #include "state/appcontext.h"
 #include "state/assets.h"
+#include "ui/context.h"
+#include "ui/dialogs.h"
 
 namespace mirsel {
 

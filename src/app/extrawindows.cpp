@@ -14,6 +14,7 @@
 #include "state/appcontext.h"
 #include "state/libraries.h"
 #include "state/machines.h"
+#include "state/settingsseams.h"
 #include "ui/dialogs.h"
 
 namespace mirsel {

@@ -27,6 +27,7 @@
 #include "ui/context.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
+#include "ui/dialogs.h"
 
 namespace mirsel {
 namespace {

@@ -22,6 +22,7 @@
 #include "scriptedframe.h"
 #include "state/settings.h"
 #include "support/testsupport.h"
+#include "ui/dialogs.h"
 
 namespace mirsel {
 namespace {
@@ -291,9 +292,7 @@ class WelcomeFrames : public ::testing::Test {
     frames.frame(events, [&] { drawWelcomePage(app(), {0, 26, 1400, 874}); });
   }
   void clickAt(double x, double y) {
-    draw({apptest::pointerEvent(iePointerMove, x, y)});
-    draw({apptest::pointerEvent(iePress, x, y, mbLeft)});
-    draw({apptest::pointerEvent(ieRelease, x, y, mbLeft)});
+    apptest::clickThrough([&](const std::vector<InputEvent>& e) { draw(e); }, x, y);
   }
   std::string project(const std::string& name) {
     const std::string path = dir.str(name);
