@@ -24,6 +24,13 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libxkbcommon.so\n";
 }
 
+// The sanitizer's record of the driver's dynamically allocated thread-local blocks can come to hold
+// ranges that no longer exist, and the leak check at exit then dies reading them ("Tracer caught
+// signal 11") after every test has passed. Only the driver's libraries have such blocks (our own
+// thread-local data is static), and their allocations are suppressed above, so not following them
+// misses nothing.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 namespace {
 
 bool isMesaDriver(const char* path) {
