@@ -24,6 +24,7 @@
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "ui/theme.h"
+#include "ui/dialogs.h"
 
 namespace mirsel {
 namespace {
@@ -92,7 +93,9 @@ class StartPagesGl : public ::testing::Test {
 
 TEST_F(StartPagesGl, ASetUpStepAfterTheSplashShowsOnlyTheClearColour) {
   ASSERT_FALSE(id().empty());
-  const std::vector<std::pair<int, int>> probes = {{0, 0}, {759, 0}, {380, 120}, {380, 235}, {0, 469}, {700, 440}};
+  // Clear of the top-left corner, where the small windows of other drawing tests on the same server
+  // stand and would hide this one's pixels from the screen read-back.
+  const std::vector<std::pair<int, int>> probes = {{80, 80}, {759, 0}, {380, 120}, {380, 235}, {0, 469}, {700, 440}};
   for (bool dark : {false, true}) {
     app.settings.darkTheme = dark;
     shellOf(app).splashStart = 0;
