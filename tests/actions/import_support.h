@@ -33,6 +33,15 @@ class ImportTest : public WorkerTest {
  protected:
   ImportTest() { setStock(300, 200, 18, false); }
 
+  // A fresh start for the next case of a table: no reliefs, no model history, the import's settings
+  // and preview as new.
+  void startAgain() {
+    ActionsState& a = actionsOf(app);
+    a.activeRelief.reset();
+    a.sideReliefs = {};
+    a.modelUndo.clear();
+    st() = ModelImportState();
+  }
   void setStock(double width, double height, double thickness, bool doubleSided, bool flip = false) {
     Job job = app.document->job;
     job.width = width;

@@ -83,10 +83,8 @@ TEST_F(ModelImport, BothSidesGiveTwinPartsAndOneUndoStepRemovesThem) {
   const std::string ending = ", the part under the slice plane on the other side";
   for (const Case& c : table) {
     SCOPED_TRACE(c.name);
+    startAgain();
     ActionsState& a = actionsOf(app);
-    a.activeRelief.reset();
-    a.sideReliefs = {};
-    a.modelUndo.clear();
     setStock(300, 200, 18, true);
     st().importWidth = 30;
     st().importThisSideOnly = c.thisSideOnly;

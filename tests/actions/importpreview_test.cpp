@@ -109,10 +109,7 @@ TEST_F(ImportPreviewTest, ThePlaneDepthMovesThePlanesOfAnEmptySheetOnly) {
   };
   for (const Case& c : table) {
     SCOPED_TRACE(c.name);
-    ActionsState& a = actionsOf(app);
-    a.activeRelief.reset();
-    a.sideReliefs = {};
-    st() = ModelImportState();
+    startAgain();
     setStock(300, 200, 18, c.doubleSided);
     if (!c.emptySheet) {
       ComponentPtr block = newComponent(*top(), "Block", "shape");
@@ -155,10 +152,8 @@ TEST_F(ImportPreviewTest, ClosingTheFormOrSwitchingSidesLeavesNothing) {
   const std::vector<Case> table = {{"closing the form", false}, {"switching sides", true}};
   for (const Case& c : table) {
     SCOPED_TRACE(c.name);
+    startAgain();
     ActionsState& a = actionsOf(app);
-    a.activeRelief.reset();
-    a.sideReliefs = {};
-    st() = ModelImportState();
     requests = 0;
     setStock(300, 200, 18, true);
     st().importSlice = 30;
@@ -206,11 +201,8 @@ TEST_F(ImportPreviewTest, PickingAnotherComponentImportsTheModelAndKeepsThePick)
   const std::vector<Case> table = {{"a click", false}, {"while a drag is under way", true}};
   for (const Case& c : table) {
     SCOPED_TRACE(c.name);
+    startAgain();
     ActionsState& a = actionsOf(app);
-    a.activeRelief.reset();
-    a.sideReliefs = {};
-    a.modelUndo.clear();
-    st() = ModelImportState();
     app.document->modified = false;
     setStock(300, 200, 18, false);
     ComponentPtr block = newComponent(*top(), "Block", "shape");

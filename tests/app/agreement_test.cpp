@@ -74,9 +74,7 @@ class AgreementFrames : public ::testing::Test {
     ASSERT_TRUE(buttons.count(label)) << label;
     const Rect r = buttons[label];
     const double x = r.x + r.w / 2, y = r.y + r.h / 2;
-    draw({apptest::pointerEvent(iePointerMove, x, y)});
-    draw({apptest::pointerEvent(iePress, x, y, mbLeft)});
-    draw({apptest::pointerEvent(ieRelease, x, y, mbLeft)});
+    apptest::clickThrough([&](const std::vector<InputEvent>& e) { draw(e); }, x, y);
   }
   std::string settingsFile() { return testsupport::readFile(configDir() + "/settings.json"); }
 };
@@ -176,9 +174,7 @@ class NoticeFrames : public AgreementFrames {
     ASSERT_TRUE(buttons.count(label)) << label;
     const Rect r = buttons[label];
     const double x = r.x + r.w / 2, y = r.y + r.h / 2;
-    drawNotice({apptest::pointerEvent(iePointerMove, x, y)});
-    drawNotice({apptest::pointerEvent(iePress, x, y, mbLeft)});
-    drawNotice({apptest::pointerEvent(ieRelease, x, y, mbLeft)});
+    apptest::clickThrough([&](const std::vector<InputEvent>& e) { drawNotice(e); }, x, y);
   }
   // A Profile toolpath of a rectangle, stored as its calculation would have stored it.
   void addToolpath() {

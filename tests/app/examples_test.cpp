@@ -437,9 +437,7 @@ class ExampleDialogFrames : public ExampleDownload {
     ASSERT_TRUE(buttons.count(label)) << label;
     const Rect r = buttons[label];
     const double x = r.x + r.w / 2, y = r.y + r.h / 2;
-    draw({apptest::pointerEvent(iePointerMove, x, y)});
-    draw({apptest::pointerEvent(iePress, x, y, mbLeft)});
-    draw({apptest::pointerEvent(ieRelease, x, y, mbLeft)});
+    apptest::clickThrough([&](const std::vector<InputEvent>& e) { draw(e); }, x, y);
   }
 };
 

@@ -151,9 +151,7 @@ TEST_F(LayoutFrames, TheMachineTabShowsWhileConnectedOrCurrent) {
   auto clickRightEnd = [&] {
     const double x = centre.x + centre.w - 10, y = centre.y + 14;
     frames.ui().time += 1;
-    draw({pointerEvent(iePointerMove, x, y)});
-    draw({pointerEvent(iePress, x, y, mbLeft)});
-    draw({pointerEvent(ieRelease, x, y, mbLeft)});
+    apptest::clickThrough([&](const std::vector<InputEvent>& e) { draw(e); }, x, y);
   };
   clickRightEnd();
   EXPECT_EQ(viewsOf(app).mainView, 1);

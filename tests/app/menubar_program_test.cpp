@@ -41,9 +41,7 @@ BarPlaces barPlaces(const std::string& openTitle) {
   for (const auto& [title, r] : shellOf(app).menuTitleRects) places.titles[title] = r;
   const Rect t = places.titles[openTitle];
   const double x = t.x + t.w / 2, y = t.y + t.h / 2;
-  draw({pointerEvent(iePointerMove, x, y)});
-  draw({pointerEvent(iePress, x, y, mbLeft)});
-  draw({pointerEvent(ieRelease, x, y, mbLeft)});
+  clickThrough([&](const std::vector<InputEvent>& e) { draw(e); }, x, y);
   draw({});
   draw({});
   for (const PopupItem& item : frames.ui().popupItems) places.entries[item.label] = item.rect;

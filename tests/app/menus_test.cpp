@@ -483,9 +483,7 @@ class MenuBarFrames : public MenusTest {
   // Presses a second apart, so that no two make a double click.
   void click(double x, double y) {
     frames.ui().time += 1;
-    draw({pointerEvent(iePointerMove, x, y)});
-    draw({pointerEvent(iePress, x, y, mbLeft)});
-    draw({pointerEvent(ieRelease, x, y, mbLeft)});
+    apptest::clickThrough([&](const std::vector<InputEvent>& e) { draw(e); }, x, y);
   }
   Rect itemRect(const std::string& label) {
     for (const PopupItem& item : frames.ui().popupItems)

@@ -38,6 +38,15 @@ inline InputEvent pointerEvent(uint8_t kind, double x, double y, uint8_t button 
   return e;
 }
 
+// A left click at (x, y) as a user gives it: the pointer moved there, pressed and released, a frame
+// each, drawn by draw (which takes the frame's events).
+template <class Draw>
+void clickThrough(Draw&& draw, double x, double y) {
+  draw({pointerEvent(iePointerMove, x, y)});
+  draw({pointerEvent(iePress, x, y, mbLeft)});
+  draw({pointerEvent(ieRelease, x, y, mbLeft)});
+}
+
 class ScriptedFrames {
  public:
   RecordingGpu gpu;
