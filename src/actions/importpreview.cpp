@@ -18,6 +18,7 @@
 #include "actions/modelplanes.h"
 #include "actions/opforms.h"
 #include "actions/sourceids.h"
+#include "base/jsontree.h"
 #include "relief/reliefjson.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"

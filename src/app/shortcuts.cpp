@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "actions/lifecycle.h"
 #include "app/menus.h"
 #include "app/savequit.h"
 #include "app/seams.h"
