@@ -26,6 +26,7 @@
 #include "state/appcontext.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
+#include "../support/offscreenwindow.h"
 
 namespace {
 
@@ -98,11 +99,7 @@ void ensureWindow() { benchui::ensureWindow("mirsel chooser bench", kWidth, kHei
 
 void BM_ChooserFrame_Mirsel(benchmark::State& state) {
   ensureWindow();
-  auto window = std::make_shared<Window>();
-  window->platform = std::make_shared<RecordingPlatformWindow>(kWidth, kHeight, 1.0);
-  window->width = kWidth;
-  window->height = kHeight;
-  window->scale = 1;
+  auto window = offscreenWindow(kWidth, kHeight);
   CanvasPtr canvas = newCanvasPipeline();
   UiContextPtr ui = newUiContext(window, canvas, loadGlyphAtlas(kFont), loadGlyphAtlas(kBold));
   GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);

@@ -16,6 +16,7 @@
 #include "platform/recordingwindow.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
+#include "../support/offscreenwindow.h"
 
 namespace {
 
@@ -51,11 +52,7 @@ void finishAfter(benchmark::State& state) {
 
 void BM_DialogFrame_Mirsel(benchmark::State& state) {
   ensureWindow();
-  auto window = std::make_shared<Window>();
-  window->platform = std::make_shared<RecordingPlatformWindow>(kWidth, kHeight, 1.0);
-  window->width = kWidth;
-  window->height = kHeight;
-  window->scale = 1;
+  auto window = offscreenWindow(kWidth, kHeight);
   CanvasPtr canvas = newCanvasPipeline();
   UiContextPtr ui = newUiContext(window, canvas, loadGlyphAtlas(kFont), loadGlyphAtlas(kBold));
   GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);

@@ -14,6 +14,7 @@
 #include "ui/context.h"
 #include "ui/logview.h"
 #include "ui/texteditor.h"
+#include "../support/offscreenwindow.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ struct UiBench {
   WindowRef window;
   UiContextPtr ui;
   UiBench() {
-    window = std::make_shared<Window>();
-    window->platform = std::make_shared<RecordingPlatformWindow>(kWidth, kHeight, 1.0);
-    window->width = kWidth;
-    window->height = kHeight;
-    window->scale = 1;
+    window = offscreenWindow(kWidth, kHeight);
     GlyphAtlasPtr font = loadGlyphAtlas(kFont);
     ui = newUiContext(window, newCanvasPipeline(), font, font);
   }

@@ -29,6 +29,7 @@
 #include "views/renderer3d.h"
 #include "views/view2d.h"
 #include "views/viewsstate.h"
+#include "../support/offscreenwindow.h"
 
 namespace {
 
@@ -48,11 +49,7 @@ Scene& scene() {
     ensureBenchGl();
     auto sc = std::make_unique<Scene>();
     AppContext& app = sc->app;
-    auto window = std::make_shared<Window>();
-    window->platform = std::make_shared<RecordingPlatformWindow>(kWidth, kHeight, 1.0);
-    window->width = kWidth;
-    window->height = kHeight;
-    window->scale = 1;
+    auto window = offscreenWindow(kWidth, kHeight);
     sc->canvas = newCanvasPipeline();
     static GlyphAtlasPtr font = loadGlyphAtlas("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     app.ui = newUiContext(window, sc->canvas, font, font);

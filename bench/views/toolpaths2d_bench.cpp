@@ -29,6 +29,7 @@
 #include "views/toolpaths2d.h"
 #include "views/view2d.h"
 #include "views/viewsstate.h"
+#include "../support/offscreenwindow.h"
 
 namespace {
 
@@ -59,11 +60,7 @@ Scene& scene(int64_t segments) {
   s = std::make_unique<Scene>();
   made = segments;
   AppContext& app = s->app;
-  auto window = std::make_shared<Window>();
-  window->platform = std::make_shared<RecordingPlatformWindow>(kWidth, kHeight, 1.0);
-  window->width = kWidth;
-  window->height = kHeight;
-  window->scale = 1;
+  auto window = offscreenWindow(kWidth, kHeight);
   s->canvas = newCanvasPipeline();
   static GlyphAtlasPtr font = loadGlyphAtlas("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   app.ui = newUiContext(window, s->canvas, font, font);

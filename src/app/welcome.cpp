@@ -44,6 +44,17 @@ ThumbnailCache& thumbnails() {
   return cache;
 }
 
+// The texture cached under key, read (and counted) the first time: a missing picture is cached too.
+template <class ReadPng>
+GpuTexture cachedThumbnail(ThumbnailCache& cache, const std::string& key, ReadPng&& readPng) {
+  auto it = cache.entries.find(key);
+  if (it != cache.entries.end()) return it->second;
+  cache.reads += 1;
+  GpuTexture texture = textureFromPng(readPng());
+  cache.entries.emplace(key, texture);
+  return texture;
+}
+
 bool modificationTime(const std::string& path, std::time_t& when) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
@@ -476,24 +487,14 @@ GpuTexture projectThumbnail(const std::string& path) {
   ThumbnailCache& cache = thumbnails();
   std::time_t when = 0;
   const std::string key = modificationTime(path, when) ? path + "|" + std::to_string(int64_t(when)) : path;
-  auto it = cache.entries.find(key);
-  if (it != cache.entries.end()) return it->second;
-  cache.reads += 1;
-  GpuTexture texture = textureFromPng(previewOfFile(path));
-  cache.entries.emplace(key, texture);
-  return texture;
+  return cachedThumbnail(cache, key, [&] { return previewOfFile(path); });
 }
 
 GpuTexture builtinExampleThumbnail(int32_t index) {
   if (index < 0 || index >= int32_t(exampleProjects().size())) return nullptr;
   ThumbnailCache& cache = thumbnails();
   const std::string key = std::string("builtin:") + exampleProjects()[size_t(index)].file;
-  auto it = cache.entries.find(key);
-  if (it != cache.entries.end()) return it->second;
-  cache.reads += 1;
-  GpuTexture texture = textureFromPng(builtinExamplePng(index));
-  cache.entries.emplace(key, texture);
-  return texture;
+  return cachedThumbnail(cache, key, [&] { return builtinExamplePng(index); });
 }
 
 int64_t thumbnailReads() { return thumbnails().reads; }
