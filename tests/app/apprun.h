@@ -169,7 +169,12 @@ inline std::pair<int, int> windowSize(const std::string& display, const std::str
 inline std::vector<std::string> windowPixels(const std::string& display, const std::string& id,
                                              const std::vector<std::pair<int, int>>& points,
                                              const std::string& xwdFile) {
-  testsupport::runTool({"xwd", "-display", display, "-silent", "-id", id, "-out", xwdFile});
+  // xwd now and then fails with BadDrawable while the server is busy with other clients' windows;
+  // a second read is a fresh request, so a few are tried before the pixels count as unreadable.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (testsupport::runTool({"xwd", "-display", display, "-silent", "-id", id, "-out", xwdFile}) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   std::string format;
   for (auto [x, y] : points) format += "%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}];";
   std::string out;
