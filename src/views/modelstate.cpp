@@ -57,6 +57,7 @@ void installModelViewDefaults(ViewHooks& h) {
   h.transformLinkedVectors = [](AppContext&, const std::vector<int32_t>&, const std::string&, double, double, double,
                                 double, double, double, double) {};
   h.syncReliefToStock = [](AppContext&) {};
+  h.scalesToLastSelected = [](AppContext&, uint8_t) { return false; };
 }
 
 }  // namespace mirsel

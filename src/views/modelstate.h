@@ -38,9 +38,9 @@ struct ComponentDragItem {
   double reach = 0;
   bool hasCellRect = false;
   MaskBounds cellRect;
-  SourceRefPtr source;  // null when the field no longer matches its source
+  SourceRefPtr ref;     // its source link at the press
+  SourceRefPtr source;  // the same when the field matched it, else null
   bool group = false;
-  std::vector<ComponentPtr> children;  // a group's children as they were (clones)
 };
 
 // A leaf under a dragged component with its twin on the other side of a double-sided job.

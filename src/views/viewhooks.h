@@ -146,6 +146,9 @@ struct ViewHooks {
       transformLinkedVectors;
   // Makes the current model fit the job's stock. Default: nothing.
   std::function<void(AppContext&)> syncReliefToStock;
+  // Whether the open Scale or component size form scales to the object selected last, so that a
+  // pick names that object. Default: false.
+  std::function<bool(AppContext&, uint8_t formKind)> scalesToLastSelected;
 };
 
 // The hooks in force; each starts with its default.
