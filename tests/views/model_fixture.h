@@ -55,6 +55,7 @@ class ModelFixture : public ViewsFixture {
   std::vector<float> wholeComposite() {
     ReliefPtr copy = std::make_shared<Relief>(*relief);
     copy->components.clear();
+    copy->composite = nullptr;
     for (const ComponentPtr& c : relief->components) copy->components.push_back(cloneComponent(*c));
     copy->dirty = true;
     updateRelief(*copy);
