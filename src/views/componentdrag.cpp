@@ -98,7 +98,7 @@ void adaptPreviewStep(ComponentDrag& d) {
 
 // Rebuilds one dragged component at cell step n; its new cells join newCells.
 void rebuildItem(AppContext& app, Relief& relief, ComponentDrag& d, const ComponentDragItem& item, Component& c,
-                 int32_t n, CellRect& newCells) {
+                 int32_t n, ModelCellRect& newCells) {
   if (d.handle == 10) {
     if (std::fabs(d.angle) < 1e-9) {
       restoreFromItem(c, item);
@@ -395,8 +395,8 @@ void applyComponentDrag(AppContext& app, bool commit) {
   }
   d.previewReduced = n > 1;
   double start = nowMs(app);
-  CellRect region = d.coveredCells.valid ? d.coveredCells : CellRect{};
-  CellRect newCells;
+  ModelCellRect region = d.coveredCells.valid ? d.coveredCells : ModelCellRect{};
+  ModelCellRect newCells;
   std::vector<int32_t> groupIds;
   for (const ComponentDragItem& item : d.items) {
     ComponentPtr c = findComponent(*relief, item.id);

@@ -93,7 +93,7 @@ void dragComponentCells(AppContext& app, int32_t dx, int32_t dy) {
   ModelViewState& mv = modelViewOf(app);
   Relief* relief = viewHooks().currentRelief(app);
   if (!relief) return;
-  CellRect changed;
+  ModelCellRect changed;
   bool any = false;
   for (const ComponentMove& m : mv.componentMoves) {
     ComponentPtr c = findComponent(*relief, m.id);

@@ -12,10 +12,10 @@
 
 namespace mirsel {
 
-void widenCellRect(CellRect& r, int32_t minCol, int32_t minRow, int32_t maxCol, int32_t maxRow) {
+void widenCellRect(ModelCellRect& r, int32_t minCol, int32_t minRow, int32_t maxCol, int32_t maxRow) {
   if (maxCol < minCol || maxRow < minRow) return;
   if (!r.valid) {
-    r = CellRect{true, minCol, minRow, maxCol, maxRow};
+    r = ModelCellRect{true, minCol, minRow, maxCol, maxRow};
     return;
   }
   r.minCol = std::min(r.minCol, minCol);

@@ -19,12 +19,12 @@ struct AppContext;
 struct HeightSurface;
 
 // A rectangle of model cells, bounds included.
-struct CellRect {
+struct ModelCellRect {
   bool valid = false;
   int32_t minCol = 0, minRow = 0, maxCol = -1, maxRow = -1;
 };
 // Takes the union with a non-empty rectangle; an invalid one becomes that rectangle.
-void widenCellRect(CellRect& r, int32_t minCol, int32_t minRow, int32_t maxCol, int32_t maxRow);
+void widenCellRect(ModelCellRect& r, int32_t minCol, int32_t minRow, int32_t maxCol, int32_t maxRow);
 
 // A dragged component as it was at the press; every preview starts again from it.
 struct ComponentDragItem {
@@ -68,7 +68,7 @@ struct ComponentDrag {
   int32_t previewStep = 1;
   double previewMs = 0;
   bool previewReduced = false;
-  CellRect coveredCells;
+  ModelCellRect coveredCells;
   bool inProgress = false;
 };
 
@@ -91,7 +91,7 @@ struct ModelViewState {
   // The 3D view shows where the model leaves the material.
   bool fitDisplay = false;
   // Cells of the composite changed since the last terrain upload.
-  CellRect dirtyCells;
+  ModelCellRect dirtyCells;
   // The model-changed mark the terrain is rebuilt on, when no project commands keep one.
   bool modelChanged = false;
   ComponentDrag componentDrag;

@@ -158,7 +158,7 @@ void syncModelTerrain(AppContext& app) {
 void uploadTerrainDirty(AppContext& app) {
   ModelViewState& mv = modelViewOf(app);
   if (!mv.dirtyCells.valid) return;
-  CellRect r = mv.dirtyCells;
+  ModelCellRect r = mv.dirtyCells;
   mv.dirtyCells.valid = false;
   Relief* relief = viewHooks().currentRelief(app);
   if (!mv.terrain || !relief || !relief->composite) return;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "document/undo.h"
+#include "state/dock.h"
+#include "state/viewhelpers.h"
 #include "model_fixture.h"
 #include "relief/componentedits.h"
 #include "relief/queries.h"
@@ -69,7 +71,7 @@ class ComponentDrags : public ModelFixture {
     ASSERT_FALSE(relief->dirty) << what;
     const std::vector<float>& now = relief->composite->data;
     EXPECT_TRUE(sameBits(now, wholeComposite())) << what;
-    const CellRect d = mv().dirtyCells;
+    const ModelCellRect d = mv().dirtyCells;
     for (int32_t row = 0; row < relief->height; ++row)
       for (int32_t col = 0; col < relief->width; ++col) {
         size_t k = static_cast<size_t>(row) * relief->width + col;
@@ -370,6 +372,46 @@ TEST_F(ComponentCommands, BeginningADragPivotsOnTheOppositeHandle) {
   }
   selected.clear();
   EXPECT_EQ(beginComponentDrag(app, 0, 0, 0, false, false), 0);
+}
+
+}  // namespace
+}  // namespace mirsel::viewtest
+
+namespace mirsel::viewtest {
+namespace {
+
+class PickedKindTab : public ModelFixture {};
+
+TEST_F(PickedKindTab, APickShowsTheTabOfItsKindUnlessTheFormNeedsThePick) {
+  struct Case {
+    const char* what;
+    bool setting;
+    uint8_t form;
+    bool toLastPick;  // the Scale or size form scales to the object picked last
+    bool component;
+    int32_t shown;    // the tab shown afterwards; -1 none
+  };
+  const Case cases[] = {
+      {"a component", true, fkNone, false, true, 1},
+      {"a vector", true, fkNone, false, false, 0},
+      {"preference off", false, fkNone, false, true, -1},
+      {"an operation form", true, fkPocket, false, true, -1},
+      {"the Preview form", true, fkPreview, false, false, -1},
+      {"a component form taking vectors, vector picked", true, fkSweep, false, false, -1},
+      {"a component form taking vectors, component picked", true, fkSweep, false, true, 1},
+      {"the Scale form scaling to the last pick", true, fkScale, true, false, -1},
+      {"the size form scaling to the last pick", true, fkCompSize, true, true, -1},
+      {"the Scale form scaling otherwise", true, fkScale, false, false, 0},
+  };
+  for (const Case& k : cases) {
+    resetDockLayout(app);
+    app.lastShownTab = -1;
+    app.settings.switchTabOnPick = k.setting;
+    app.formKind = k.form;
+    viewHooks().scalesToLastSelected = [&](AppContext&, uint8_t) { return k.toLastPick; };
+    showPickedKindTab(app, k.component);
+    EXPECT_EQ(app.lastShownTab, k.shown) << k.what;
+  }
 }
 
 }  // namespace
