@@ -26,6 +26,7 @@
 #include "app/startpages.h"
 #include "app/shell.h"
 #include "app/view2dsetup.h"
+#include "app/modelviewhooks.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -134,6 +135,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installModelImportHooks();
   installImportHooks();
   installStartPages();
+  installModelViewHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

@@ -5,6 +5,7 @@
 #include "state/appcontext.h"
 #include "state/texttool.h"
 #include "views/viewsstate.h"
+#include "views/modelhooks_internal.h"
 
 namespace mirsel {
 namespace {
@@ -58,6 +59,7 @@ ViewHooks defaultViewHooks() {
   h.showToolpathHover = [](AppContext&, int32_t, int32_t, Vec3, const Mat4&, bool, bool, double) {};
   h.reliefOfSide = [](AppContext&, int32_t) { return std::shared_ptr<Relief>(); };
   h.mouldingSelection = [](AppContext&) { return MouldingSelection{}; };
+  installModelViewDefaults(h);
   return h;
 }
 

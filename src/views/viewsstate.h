@@ -3,6 +3,7 @@
 // shell reads it to lay out the window and to decide whether a frame must be drawn.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "document/document.h"
@@ -14,6 +15,8 @@
 #include "views/batches.h"
 
 namespace mirsel {
+
+struct ModelViewState;
 
 // The Shift constraint's guide line, drawn by the views while a drawing or a move is held to 45
 // degrees: through origin at the angle (radians), at height z in the 3D view.
@@ -150,6 +153,8 @@ struct ViewsState {
   int32_t leadMenuIndex = -1;
   // Seconds the 2D view took to draw, smoothed over frames.
   double view2DDrawSeconds = 0;
+  // The 3D model's terrain, overlay and drags (views/modelstate.h), made on first use.
+  std::shared_ptr<ModelViewState> modelView;
 };
 
 // The views' record of the context, made on first use.
