@@ -24,6 +24,7 @@
 #include "app/splash.h"
 #include "app/agreement.h"
 #include "app/startpages.h"
+#include "app/toolpathdisplayhooks.h"
 #include "app/shell.h"
 #include "app/view2dsetup.h"
 #include "base/fileio.h"
@@ -134,6 +135,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installModelImportHooks();
   installImportHooks();
   installStartPages();
+  installToolpathDisplayHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

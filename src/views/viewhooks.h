@@ -16,6 +16,7 @@ namespace mirsel {
 struct AppContext;
 struct Relief;
 struct TextEditor;
+struct SweepGeometry;
 
 // The Tilt/Fade form's direction line: its two points in job millimetres, and whether it is shown.
 struct TiltFadeLine {
@@ -116,6 +117,9 @@ struct ViewHooks {
   // The Moulding's vectors as the operation reads the selection: the rails and, picked last, the
   // profile; none with fewer than two vectors. Default: none.
   std::function<MouldingSelection(AppContext&)> mouldingSelection;
+  // Offered the swept mesh of a toolpath whose display entry goes: true when the views' preview of
+  // that toolpath keeps it (and so must not be freed). Default: false.
+  std::function<bool(AppContext&, const Toolpath&, const std::shared_ptr<SweepGeometry>&)> keepToolpathPreview;
 };
 
 // The hooks in force; each starts with its default.

@@ -150,6 +150,9 @@ struct ViewsState {
   int32_t leadMenuIndex = -1;
   // Seconds the 2D view took to draw, smoothed over frames.
   double view2DDrawSeconds = 0;
+  // The toolpaths' swept meshes in toolpath order (none where a toolpath sweeps nothing), filled
+  // with toolpathLines by the display cache.
+  std::vector<SweepGeometryRef> toolpathSweeps;
 };
 
 // The views' record of the context, made on first use.
