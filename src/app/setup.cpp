@@ -25,6 +25,7 @@
 #include "app/agreement.h"
 #include "app/startpages.h"
 #include "app/toolpathdisplayhooks.h"
+#include "app/modeltabhooks.h"
 #include "app/shell.h"
 #include "app/view2dsetup.h"
 #include "base/fileio.h"
@@ -136,6 +137,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installImportHooks();
   installStartPages();
   installToolpathDisplayHooks();
+  installModelTabHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "document/document.h"
@@ -120,6 +121,14 @@ struct ViewHooks {
   // Offered the swept mesh of a toolpath whose display entry goes: true when the views' preview of
   // that toolpath keeps it (and so must not be freed). Default: false.
   std::function<bool(AppContext&, const Toolpath&, const std::shared_ptr<SweepGeometry>&)> keepToolpathPreview;
+  // How far a model tab reaches outward from its anchor (its own length, or the free run to the
+  // model's outline, never past the stock edge). Default: its own length.
+  std::function<double(AppContext&, const ModelTab&)> modelTabLength;
+  // The (bottom, top) machine Z a model tab occupies seen from a side. Default: its thickness (or
+  // the document's) with its top at its stored depth, else standing on the stock bottom.
+  std::function<std::pair<double, double>(AppContext&, const ModelTab&, int32_t side)> modelTabZSpan;
+  // The outline of a part's raised cells in top-side job coordinates. Default: none.
+  std::function<Polygons(AppContext&, int32_t part)> partOutline;
 };
 
 // The hooks in force; each starts with its default.

@@ -12,6 +12,7 @@
 #include "vectors/freehand.h"
 #include "views/cutstate.h"
 #include "views/batches.h"
+#include "views/modeltabs.h"
 
 namespace mirsel {
 
@@ -153,6 +154,8 @@ struct ViewsState {
   // The toolpaths' swept meshes in toolpath order (none where a toolpath sweeps nothing), filled
   // with toolpathLines by the display cache.
   std::vector<SweepGeometryRef> toolpathSweeps;
+  // The Model Tabs tool's selection and drag.
+  ModelTabToolState modelTabTool;
 };
 
 // The views' record of the context, made on first use.
