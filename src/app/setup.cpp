@@ -28,6 +28,7 @@
 #include "app/modeltabhooks.h"
 #include "app/shell.h"
 #include "app/view2dsetup.h"
+#include "app/modelviewhooks.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -138,6 +139,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installStartPages();
   installToolpathDisplayHooks();
   installModelTabHooks();
+  installModelViewHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

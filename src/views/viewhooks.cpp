@@ -5,6 +5,7 @@
 #include "state/appcontext.h"
 #include "state/texttool.h"
 #include "views/viewsstate.h"
+#include "views/modelhooks_internal.h"
 
 namespace mirsel {
 namespace {
@@ -68,6 +69,7 @@ ViewHooks defaultViewHooks() {
     return std::pair<double, double>(top - t, top);
   };
   h.partOutline = [](AppContext&, int32_t) { return Polygons{}; };
+  installModelViewDefaults(h);
   return h;
 }
 

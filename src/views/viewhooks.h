@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace mirsel {
 
 struct AppContext;
 struct Relief;
+struct Component;
 struct TextEditor;
 struct SweepGeometry;
 
@@ -129,6 +131,36 @@ struct ViewHooks {
   std::function<std::pair<double, double>(AppContext&, const ModelTab&, int32_t side)> modelTabZSpan;
   // The outline of a part's raised cells in top-side job coordinates. Default: none.
   std::function<Polygons(AppContext&, int32_t part)> partOutline;
+
+  // The 3D model's edits as the project commands keep them. The model-changed mark the 3D view
+  // rebuilds its terrain on, read and written (default: a mark of the views' own), and
+  // markModelChanged (default: the current model made dirty and the mark set).
+  std::function<bool(AppContext&)> modelChangedMark;
+  std::function<void(AppContext&, bool)> setModelChangedMark;
+  std::function<void(AppContext&)> markModelChanged;
+  // Records the model before an edit. Default: nothing.
+  std::function<void(AppContext&, const std::string& label, bool coalesce, bool paired, bool bothSides)>
+      pushModelUndo;
+  // Whether model tabs hold parts of the components, and whether they have twins on the other side
+  // of a double-sided job. Defaults: false.
+  std::function<bool(AppContext&, const std::vector<int32_t>& ids)> componentsLinked;
+  std::function<bool(AppContext&, const std::vector<int32_t>& ids)> hasOtherSideTwin;
+  // The twin of a component on the other side and that side's model; nulls without. Default: nulls.
+  std::function<std::pair<std::shared_ptr<Relief>, std::shared_ptr<Component>>(AppContext&,
+                                                                               const std::shared_ptr<Component>&)>
+      otherSideTwin;
+  // Pass a transform key on to the twins and to the linked model tabs. Defaults: nothing.
+  std::function<void(AppContext&, const std::vector<int32_t>& ids, const std::string& key, double angle, double fx,
+                     double fy)>
+      transformOtherSideTwins;
+  std::function<void(AppContext&, const std::vector<int32_t>& ids, const std::string& key, double angle, double fx,
+                     double fy, double cx, double cy, double ox, double oy)>
+      transformLinkedVectors;
+  // Makes the current model fit the job's stock. Default: nothing.
+  std::function<void(AppContext&)> syncReliefToStock;
+  // Whether the open Scale or component size form scales to the object selected last, so that a
+  // pick names that object. Default: false.
+  std::function<bool(AppContext&, uint8_t formKind)> scalesToLastSelected;
 };
 
 // The hooks in force; each starts with its default.

@@ -3,6 +3,7 @@
 // shell reads it to lay out the window and to decide whether a frame must be drawn.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "document/document.h"
@@ -15,6 +16,8 @@
 #include "views/modeltabs.h"
 
 namespace mirsel {
+
+struct ModelViewState;
 
 // The Shift constraint's guide line, drawn by the views while a drawing or a move is held to 45
 // degrees: through origin at the angle (radians), at height z in the 3D view.
@@ -156,6 +159,8 @@ struct ViewsState {
   std::vector<SweepGeometryRef> toolpathSweeps;
   // The Model Tabs tool's selection and drag.
   ModelTabToolState modelTabTool;
+  // The 3D model's terrain, overlay and drags (views/modelstate.h), made on first use.
+  std::shared_ptr<ModelViewState> modelView;
 };
 
 // The views' record of the context, made on first use.
