@@ -69,6 +69,7 @@ ViewHooks defaultViewHooks() {
     return std::pair<double, double>(top - t, top);
   };
   h.partOutline = [](AppContext&, int32_t) { return Polygons{}; };
+  h.cancelFitPreview = [](AppContext&) {};
   installModelViewDefaults(h);
   return h;
 }

@@ -131,6 +131,8 @@ struct ViewHooks {
   std::function<std::pair<double, double>(AppContext&, const ModelTab&, int32_t side)> modelTabZSpan;
   // The outline of a part's raised cells in top-side job coordinates. Default: none.
   std::function<Polygons(AppContext&, int32_t part)> partOutline;
+  // Puts back whatever the Fit Model to Material preview changed. Default: nothing.
+  std::function<void(AppContext&)> cancelFitPreview;
 
   // The 3D model's edits as the project commands keep them. The model-changed mark the 3D view
   // rebuilds its terrain on, read and written (default: a mark of the views' own), and

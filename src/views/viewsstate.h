@@ -13,6 +13,7 @@
 #include "vectors/freehand.h"
 #include "views/cutstate.h"
 #include "views/batches.h"
+#include "views/modeldepth.h"
 #include "views/modeltabs.h"
 
 namespace mirsel {
@@ -161,6 +162,8 @@ struct ViewsState {
   ModelTabToolState modelTabTool;
   // The 3D model's terrain, overlay and drags (views/modelstate.h), made on first use.
   std::shared_ptr<ModelViewState> modelView;
+  // The Fit Model to Material wizard's state.
+  FitModelState fitModel;
 };
 
 // The views' record of the context, made on first use.
