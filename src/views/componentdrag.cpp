@@ -270,10 +270,11 @@ HeightRange selectionHeightRange(AppContext& app) {
   ++heightMeasures();
   double low = std::numeric_limits<double>::infinity(), high = -std::numeric_limits<double>::infinity();
   for (int32_t id : sel) {
-    VerticalRange r = componentVerticalRange(*relief, findComponent(*relief, id));
-    if (!r.found) continue;
-    low = std::min(low, r.low);
-    high = std::max(high, r.high);
+    ComponentPtr c = findComponent(*relief, id);
+    if (!c || !c->field) continue;
+    auto [l, h] = componentHeightRange(c.get());
+    low = std::min(low, l);
+    high = std::max(high, h);
   }
   HeightRange out;
   out.found = high >= low;

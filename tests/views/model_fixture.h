@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ class ModelFixture : public ViewsFixture {
  protected:
   void SetUp() override {
     ViewsFixture::SetUp();
+    if (useRecordingGpu && !scope) scope.emplace(gpu);
     relief = newRelief(100, 50, 0, 0, 200);  // 200 x 100 cells of 0.5 mm
     ViewHooks& h = viewHooks();
     h.currentRelief = [this](AppContext&) { return relief.get(); };
@@ -55,6 +57,7 @@ class ModelFixture : public ViewsFixture {
   std::vector<float> wholeComposite() {
     ReliefPtr copy = std::make_shared<Relief>(*relief);
     copy->components.clear();
+    copy->composite = nullptr;
     for (const ComponentPtr& c : relief->components) copy->components.push_back(cloneComponent(*c));
     copy->dirty = true;
     updateRelief(*copy);
@@ -74,7 +77,8 @@ class ModelFixture : public ViewsFixture {
   ModelViewState& mv() { return modelViewOf(app); }
 
   RecordingGpu gpu;
-  RecordingGpuScope scope{gpu};
+  bool useRecordingGpu = true;  // cleared by tests that draw on the real driver
+  std::optional<RecordingGpuScope> scope;
   ReliefPtr relief;
   std::vector<int32_t> selected;
   std::vector<std::string> modelSteps;
