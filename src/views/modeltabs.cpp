@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/modeltabs.h"
 #include "document/undo.h"
 #include "geometry/polyline.h"
 #include "operations/modeltabs.h"
@@ -32,15 +33,6 @@ bool bottomSideShown(const AppContext& app) {
 
 bool validTab(const AppContext& app, int32_t index) {
   return app.document && index >= 0 && size_t(index) < app.document->modelTabs.items.size();
-}
-
-// The unit normal turned by the tab's angle; zero when the normal is too short to have a direction.
-Vec2 tabDirection(const ModelTab& tab) {
-  const double l = std::hypot(tab.dx, tab.dy);
-  if (!(l > 1e-9)) return {0, 0};
-  const double ux = tab.dx / l, uy = tab.dy / l;
-  const double a = tab.angle * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
-  return {c * ux - s * uy, s * ux + c * uy};
 }
 
 double tabWidth(const AppContext& app, const ModelTab& tab) {
@@ -84,7 +76,7 @@ Vec2 tabSidePoint(const AppContext& app, Vec2 p) {
 }
 
 Vec2 modelTabPoint(const AppContext& app, const ModelTab& tab, double u, double v) {
-  const Vec2 d = tabDirection(tab), n{-d.y, d.x};
+  const Vec2 d = modelTabDirection(tab), n{-d.y, d.x};
   return tabSidePoint(app, {tab.x + u * d.x + v * n.x, tab.y + u * d.y + v * n.y});
 }
 
@@ -107,7 +99,7 @@ std::vector<ModelTabHandle> modelTabHandles(AppContext& app, int32_t index, doub
 
 Polyline modelTabBox(AppContext& app, const ModelTab& tab) {
   const LocalBox b = localBox(app, tab);
-  return tabFootprint({tab.x, tab.y}, tabDirection(tab), b.maxV - b.minV, -b.minU, b.maxU);
+  return tabFootprint({tab.x, tab.y}, modelTabDirection(tab), b.maxV - b.minV, -b.minU, b.maxU);
 }
 
 std::vector<ModelTabOutline> modelTabOutlines(AppContext& app) {
@@ -225,7 +217,7 @@ void dragModelTabHandle(AppContext& app, int32_t index, double startX, double st
     const double turn = angleBetween(t.x, t.y, start.x, start.y, p.x, p.y, shift, ctrl);
     tab.angle = std::clamp(std::round(t.angle + turn), -89.0, 89.0);
   } else if (h >= 0 && h < 8) {
-    const Vec2 u = tabDirection(t);
+    const Vec2 u = modelTabDirection(t);
     const double k = rx * u.x + ry * u.y;
     if (h == 2 || h == 4 || h == 7) {
       const double e = stockEdgeAlong(app, {t.x, t.y}, u);
