@@ -9,14 +9,13 @@
 
 #include "actions/calcrequest.h"
 #include "document/document.h"
+#include "document/modeltabs.h"
 #include "geometry/types.h"
 
 namespace mirsel {
 
 struct AppContext;
 
-// (dx, dy) made unit length (zero when shorter than 1e-9), turned counter-clockwise by the angle.
-Vec2 modelTabDirection(const ModelTab& tab);
 // The tab's own value when above 0, else the document's default.
 double modelTabWidth(const AppContext& app, const ModelTab& tab);
 double modelTabThickness(const AppContext& app, const ModelTab& tab);

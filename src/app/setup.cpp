@@ -24,6 +24,8 @@
 #include "app/splash.h"
 #include "app/agreement.h"
 #include "app/startpages.h"
+#include "app/toolpathdisplayhooks.h"
+#include "app/modeltabhooks.h"
 #include "app/shell.h"
 #include "app/view2dsetup.h"
 #include "app/modelviewhooks.h"
@@ -135,6 +137,8 @@ AppContextRef setupApp(const WindowRef& window) {
   installModelImportHooks();
   installImportHooks();
   installStartPages();
+  installToolpathDisplayHooks();
+  installModelTabHooks();
   installModelViewHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;

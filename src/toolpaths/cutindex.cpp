@@ -9,9 +9,10 @@ namespace {
 
 // Visits the index cells at Chebyshev distance first .. last from the cell of (x, y), ring by
 // ring, each ring row by row upward and left to right within a row; only cells on the grid are
-// visited, so rings far off the grid cost nothing. visit(cellIndex) is called for each.
-template <typename Visit>
-void visitRings(const CutIndexData& ix, double x, double y, double lastRing, Visit visit) {
+// visited, so rings far off the grid cost nothing. visit(cellIndex) is called for each; after each
+// ring, done(ring) may end the walk.
+template <typename Visit, typename Done>
+void visitRings(const CutIndexData& ix, double x, double y, double lastRing, Visit visit, Done done) {
   double fx = std::floor((x - ix.origin.x) / ix.cellSize);
   double fy = std::floor((y - ix.origin.y) / ix.cellSize);
   if (!std::isfinite(fx) || !std::isfinite(fy) || !(lastRing >= 0)) return;
@@ -35,7 +36,13 @@ void visitRings(const CutIndexData& ix, double x, double y, double lastRing, Vis
         if (i > 0 && cx + i >= 0 && cx + i < cols) visit(static_cast<size_t>(r * cols + cx + i));
       }
     }
+    if (done(i)) return;
   }
+}
+
+template <typename Visit>
+void visitRings(const CutIndexData& ix, double x, double y, double lastRing, Visit visit) {
+  visitRings(ix, x, y, lastRing, visit, [](int64_t) { return false; });
 }
 
 struct Nearest {
@@ -119,16 +126,23 @@ CutHit nearestCut(const CutIndex& index, double x, double y, double z, double ma
   if (!index || index->cells.empty()) return best;
   const CutIndexData& ix = *index;
   double rings = std::trunc(maxDist / ix.cellSize);
-  visitRings(ix, x, y, rings + 1, [&](size_t cell) {
-    for (int32_t si : ix.cells[cell]) {
-      Nearest n = toSegment(ix.segments[static_cast<size_t>(si)], x, y, z, use3d);
-      if (n.dist < best.dist) {
-        best.segment = si;
-        best.t = n.t;
-        best.dist = n.dist;
-      }
-    }
-  });
+  // A segment is listed in every cell its half-cell samples fall in, so a stretch of it in ring i
+  // is listed no further out than ring i + 1; once ring k is done, whatever is still unseen lies at
+  // least k - 1 cells away in the plane, and no nearer in space: a cut found within that distance
+  // ends the walk.
+  visitRings(
+      ix, x, y, rings + 1,
+      [&](size_t cell) {
+        for (int32_t si : ix.cells[cell]) {
+          Nearest n = toSegment(ix.segments[static_cast<size_t>(si)], x, y, z, use3d);
+          if (n.dist < best.dist) {
+            best.segment = si;
+            best.t = n.t;
+            best.dist = n.dist;
+          }
+        }
+      },
+      [&](int64_t ring) { return best.segment >= 0 && best.dist <= double(ring - 1) * ix.cellSize; });
   return best;
 }
 

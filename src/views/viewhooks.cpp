@@ -59,6 +59,17 @@ ViewHooks defaultViewHooks() {
   h.showToolpathHover = [](AppContext&, int32_t, int32_t, Vec3, const Mat4&, bool, bool, double) {};
   h.reliefOfSide = [](AppContext&, int32_t) { return std::shared_ptr<Relief>(); };
   h.mouldingSelection = [](AppContext&) { return MouldingSelection{}; };
+  h.keepToolpathPreview = [](AppContext&, const Toolpath&, const std::shared_ptr<SweepGeometry>&) { return false; };
+  h.modelTabLength = [](AppContext&, const ModelTab& tab) { return tab.length; };
+  h.modelTabZSpan = [](AppContext& app, const ModelTab& tab, int32_t side) {
+    const Job& job = app.document->job;
+    const double t = tab.thickness > 0 ? tab.thickness : app.document->modelTabs.thickness;
+    const double depth = tab.top ? *tab.top : job.thickness - t;
+    const double top = side == 1 && job.doubleSided ? jobStockBottomZ(job) + depth + t : jobStockTopZ(job) - depth;
+    return std::pair<double, double>(top - t, top);
+  };
+  h.partOutline = [](AppContext&, int32_t) { return Polygons{}; };
+  h.cancelFitPreview = [](AppContext&) {};
   installModelViewDefaults(h);
   return h;
 }

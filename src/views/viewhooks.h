@@ -19,6 +19,7 @@ struct AppContext;
 struct Relief;
 struct Component;
 struct TextEditor;
+struct SweepGeometry;
 
 // The Tilt/Fade form's direction line: its two points in job millimetres, and whether it is shown.
 struct TiltFadeLine {
@@ -119,6 +120,19 @@ struct ViewHooks {
   // The Moulding's vectors as the operation reads the selection: the rails and, picked last, the
   // profile; none with fewer than two vectors. Default: none.
   std::function<MouldingSelection(AppContext&)> mouldingSelection;
+  // Offered the swept mesh of a toolpath whose display entry goes: true when the views' preview of
+  // that toolpath keeps it (and so must not be freed). Default: false.
+  std::function<bool(AppContext&, const Toolpath&, const std::shared_ptr<SweepGeometry>&)> keepToolpathPreview;
+  // How far a model tab reaches outward from its anchor (its own length, or the free run to the
+  // model's outline, never past the stock edge). Default: its own length.
+  std::function<double(AppContext&, const ModelTab&)> modelTabLength;
+  // The (bottom, top) machine Z a model tab occupies seen from a side. Default: its thickness (or
+  // the document's) with its top at its stored depth, else standing on the stock bottom.
+  std::function<std::pair<double, double>(AppContext&, const ModelTab&, int32_t side)> modelTabZSpan;
+  // The outline of a part's raised cells in top-side job coordinates. Default: none.
+  std::function<Polygons(AppContext&, int32_t part)> partOutline;
+  // Puts back whatever the Fit Model to Material preview changed. Default: nothing.
+  std::function<void(AppContext&)> cancelFitPreview;
 
   // The 3D model's edits as the project commands keep them. The model-changed mark the 3D view
   // rebuilds its terrain on, read and written (default: a mark of the views' own), and

@@ -13,6 +13,8 @@
 #include "vectors/freehand.h"
 #include "views/cutstate.h"
 #include "views/batches.h"
+#include "views/modeldepth.h"
+#include "views/modeltabs.h"
 
 namespace mirsel {
 
@@ -153,8 +155,15 @@ struct ViewsState {
   int32_t leadMenuIndex = -1;
   // Seconds the 2D view took to draw, smoothed over frames.
   double view2DDrawSeconds = 0;
+  // The toolpaths' swept meshes in toolpath order (none where a toolpath sweeps nothing), filled
+  // with toolpathLines by the display cache.
+  std::vector<SweepGeometryRef> toolpathSweeps;
+  // The Model Tabs tool's selection and drag.
+  ModelTabToolState modelTabTool;
   // The 3D model's terrain, overlay and drags (views/modelstate.h), made on first use.
   std::shared_ptr<ModelViewState> modelView;
+  // The Fit Model to Material wizard's state.
+  FitModelState fitModel;
 };
 
 // The views' record of the context, made on first use.

@@ -1,0 +1,45 @@
+// How the 3D model of the current side sits in the material: the gap between the material top and
+// the model's highest point, the two warnings the 3D view and the side panel show when the model is
+// deeper than the material or stands above it, the measurements of the Fit Model to Material wizard
+// and the wizard's state when it opens.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "relief/relief.h"
+
+namespace mirsel {
+
+struct AppContext;
+
+// The wizard's state, set up when it opens; the wizard reads and edits it.
+struct FitModelState {
+  bool otherSideTwins = false;  // a shown component has a twin on the other side
+  double sharePercent = 100;    // "Share of its height"
+  double currentHeight = 0;     // mm; the wizard's starting "New height"
+  double keepDetails = 0;       // mm, "Keep details up to"; 3 the first time, then the user's
+  double planeOffset = 0;       // mm, the zero plane the model stands on
+  bool ready = false;           // keepDetails has its first value
+  std::vector<int32_t> parts;   // the wizard's list of parts
+  bool ranOnce = false;         // the wizard's per-run flag
+  bool previewActive = false;   // the fit preview shows
+};
+
+// The top-level components of the current side's model that are visible, not left out of the view,
+// and have a field, in model order.
+std::vector<ComponentPtr> shownComponents(AppContext& app);
+// How far the model's highest point lies below the material top (negative: above it); 0 without a
+// model or for one read from a project without model planes.
+double modelTopGap(AppContext& app);
+// x in the job's units: 2 decimals for millimetres, 3 for inches, trailing zeros dropped.
+std::string formatLength(const AppContext& app, double mm);
+// "" or the sentences about a model deeper than the material and one standing above it.
+std::string modelDepthWarnings(AppContext& app);
+// (how far the model reaches below the material, how far it stands below the zero plane), in mm.
+std::pair<double, double> fitMeasurements(AppContext& app);
+// Prepares the wizard's state and the view as the wizard opens.
+void beginFitModel(AppContext& app);
+
+}  // namespace mirsel
