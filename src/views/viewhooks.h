@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/document.h"
@@ -16,6 +17,10 @@ namespace mirsel {
 struct AppContext;
 struct Relief;
 struct TextEditor;
+struct ProfileParams;
+struct LaserCutParams;
+struct MouldingParams;
+struct RopeParams;
 
 // The Tilt/Fade form's direction line: its two points in job millimetres, and whether it is shown.
 struct TiltFadeLine {
@@ -116,6 +121,21 @@ struct ViewHooks {
   // The Moulding's vectors as the operation reads the selection: the rails and, picked last, the
   // profile; none with fewer than two vectors. Default: none.
   std::function<MouldingSelection(AppContext&)> mouldingSelection;
+  // The open forms' parameters that presses on the view edit in place: the Profile's (leads and
+  // tabs), the Laser Cut's (tabs), the Moulding's (corner choices) and the Rope's (crossing picks);
+  // null while no such form has a record. Default: null.
+  std::function<ProfileParams*(AppContext&)> profileForm;
+  std::function<LaserCutParams*(AppContext&)> laserCutForm;
+  std::function<MouldingParams*(AppContext&)> mouldingForm;
+  std::function<RopeParams*(AppContext&)> ropeForm;
+  // Applies m to the selected objects as one undo step named undoName. Default: the step and the
+  // transform of each selected object, then markVectorsChanged.
+  std::function<void(AppContext&, const Affine2& m, const std::string& undoName)> transformSelection;
+  // Whether either clipboard of the program holds objects or components, or the system clipboard
+  // held something pastable when the window last gained the focus. Default: false.
+  std::function<bool(const AppContext&)> clipboardHasContent;
+  // The image trace's progress in per mille. Default: 0.
+  std::function<int32_t()> traceProgressPerMille;
 };
 
 // The hooks in force; each starts with its default.
