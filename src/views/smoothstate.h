@@ -22,6 +22,7 @@ struct SmoothState {
   double maxDeviation = 0;  // mm
   int32_t textsSkipped = 0;
   std::string pendingKey;  // the key of the request the worker has ("" none)
+  std::vector<Path> pendingFrom;  // copies of the paths sent with that request
   int32_t generation = 0;  // the newest request's number
 };
 
