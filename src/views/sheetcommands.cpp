@@ -13,13 +13,6 @@
 namespace mirsel {
 namespace {
 
-// A copy gets fresh ids from the document, for itself and for everything it holds.
-void forgetObjectIds(DocObjectData& obj) {
-  obj.id = 0;
-  for (const DocObject& child : obj.children)
-    if (child) forgetObjectIds(*child);
-}
-
 // The sheet's name as the user reads it: an unnamed sheet goes by its number.
 std::string shownSheetName(const DocumentData& doc, int32_t sheet) {
   std::string name = sheetName(doc, sheet);
@@ -73,7 +66,7 @@ int32_t selectionToSheet(AppContext& app, int32_t sheet, bool copy) {
     for (const DocObject& obj : targets) {
       DocObject c = cloneObject(*obj);
       c->selected = false;
-      forgetObjectIds(*c);
+      clearIds(*c);  // the document gives the copy and its children fresh ones
       copies.push_back(std::move(c));
     }
     for (const DocObject& c : copies) {

@@ -69,6 +69,13 @@ class SmoothWorker {
     return r;
   }
 
+  // Blocks until the worker has no request left, its last result (if any) already sent.
+  void waitIdle() {
+    if (!started()) return;
+    std::unique_lock<std::mutex> l(requests_.lock);
+    idle_.wait(l, [this] { return stopping_ || (requests_.items.empty() && !busy_); });
+  }
+
   bool started() {
     std::lock_guard<std::mutex> guard(starting_);
     return thread_.joinable();
@@ -83,6 +90,7 @@ class SmoothWorker {
       requests_.items.clear();
     }
     requests_.ready.notify_one();
+    idle_.notify_all();
     thread_.join();
     std::lock_guard<std::mutex> l(results_.lock);
     results_.items.clear();
@@ -99,6 +107,7 @@ class SmoothWorker {
         // Only the newest request is worth the work; the older ones were overtaken while waiting.
         request = std::move(requests_.items.back());
         requests_.items.clear();
+        busy_ = true;
       }
       SmoothResult result;
       try {
@@ -106,20 +115,26 @@ class SmoothWorker {
       } catch (...) {
         // A fit that fails leaves the preview pending until the next change asks again; the worker
         // itself carries on.
-        continue;
+        result.ok = false;
       }
-      if (!result.ok) continue;
-      {
+      if (result.ok) {
         std::lock_guard<std::mutex> l(results_.lock);
         results_.items.push_back(std::move(result));
       }
       results_.ready.notify_one();
+      {
+        std::lock_guard<std::mutex> l(requests_.lock);
+        busy_ = false;
+      }
+      idle_.notify_all();
     }
   }
 
   std::mutex starting_;
   std::thread thread_;
   bool stopping_ = false;  // guarded by the request queue's lock
+  bool busy_ = false;      // a request is being worked on; guarded by the request queue's lock
+  std::condition_variable idle_;
   SmoothChannel<SmoothRequest> requests_;
   SmoothChannel<SmoothResult> results_;
 };
@@ -314,6 +329,10 @@ bool smoothVectorsCommand(AppContext& app) {
 
 int32_t smoothGenerationNow() {
   return smoothGeneration.load();
+}
+
+void waitForSmoothingWorker() {
+  smoothWorker().waitIdle();
 }
 
 void stopSmoothingWorker() {

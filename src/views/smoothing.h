@@ -51,6 +51,9 @@ bool smoothVectorsCommand(AppContext& app);
 
 // The newest request number as the worker sees it.
 int32_t smoothGenerationNow();
+// Waits until the worker has nothing left to do, its last result already waiting to be taken;
+// nothing when it never started.
+void waitForSmoothingWorker();
 // Stops the worker and waits for it; nothing when it never started. The program calls it on quit.
 void stopSmoothingWorker();
 
