@@ -39,18 +39,7 @@ void installViewFormHooks() {
   src.leadPositions = [](const AppContext& app) {
     return app.actions ? app.actions->operation.profile.lead.positions : std::vector<LeadPosition>{};
   };
-  src.leadGeometry = [](AppContext& app, const LeadPosition& lead) {
-    const LeadPreview p = leadPreview(app, lead.id, lead.in, lead.out);
-    LeadShape s;
-    s.ok = p.ok;
-    s.leadIn = p.leadIn;
-    s.leadOut = p.leadOut;
-    s.overlap = p.overlap;
-    // The handles stand on the vector itself, where a drag of them picks them up.
-    s.inPoint = pointAtFraction(app, lead.id, lead.in).point;
-    s.outPoint = pointAtFraction(app, lead.id, lead.out).point;
-    return s;
-  };
+  src.leadGeometry = [](AppContext& app, const LeadPosition& lead) { return leadShapeOf(app, lead); };
 }
 
 }  // namespace mirsel

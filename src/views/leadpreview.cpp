@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "document/objects.h"
@@ -201,6 +202,18 @@ LeadPreview leadPreview(AppContext& app, int32_t objectId, double tIn, double tO
   out.end = out.leadOut.back();
   out.ok = true;
   return out;
+}
+
+LeadShape leadShapeOf(AppContext& app, const LeadPosition& lead) {
+  LeadPreview p = leadPreview(app, lead.id, lead.in, lead.out);
+  LeadShape s;
+  s.ok = p.ok;
+  s.leadIn = std::move(p.leadIn);
+  s.leadOut = std::move(p.leadOut);
+  s.overlap = std::move(p.overlap);
+  s.inPoint = pointAtFraction(app, lead.id, lead.in).point;
+  s.outPoint = pointAtFraction(app, lead.id, lead.out).point;
+  return s;
 }
 
 }  // namespace mirsel

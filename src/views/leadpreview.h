@@ -11,6 +11,7 @@
 #include "document/document.h"
 #include "geometry/types.h"
 #include "toolpaths/opparams.h"
+#include "views/formoverlaysources.h"
 
 namespace mirsel {
 
@@ -76,5 +77,8 @@ struct LeadPreview {
   Vec2 start, end;
 };
 LeadPreview leadPreview(AppContext& app, int32_t objectId, double tIn, double tOut);
+// The preview as the form overlays draw and hit it: the paths above, with the two handles on the
+// vector itself at the lead-in and lead-out fractions, where a drag of them picks them up.
+LeadShape leadShapeOf(AppContext& app, const LeadPosition& lead);
 
 }  // namespace mirsel
