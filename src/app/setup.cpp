@@ -25,8 +25,11 @@
 #include "app/splash.h"
 #include "app/agreement.h"
 #include "app/startpages.h"
+#include "app/toolpathdisplayhooks.h"
+#include "app/modeltabhooks.h"
 #include "app/shell.h"
 #include "app/view2dsetup.h"
+#include "app/modelviewhooks.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -136,6 +139,9 @@ AppContextRef setupApp(const WindowRef& window) {
   installModelImportHooks();
   installImportHooks();
   installStartPages();
+  installToolpathDisplayHooks();
+  installModelTabHooks();
+  installModelViewHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

@@ -5,6 +5,7 @@
 #include "state/appcontext.h"
 #include "state/texttool.h"
 #include "views/viewsstate.h"
+#include "views/modelhooks_internal.h"
 
 namespace mirsel {
 namespace {
@@ -72,6 +73,17 @@ ViewHooks defaultViewHooks() {
   };
   h.clipboardHasContent = [](const AppContext&) { return false; };
   h.traceProgressPerMille = [] { return int32_t(0); };
+  h.keepToolpathPreview = [](AppContext&, const Toolpath&, const std::shared_ptr<SweepGeometry>&) { return false; };
+  h.modelTabLength = [](AppContext&, const ModelTab& tab) { return tab.length; };
+  h.modelTabZSpan = [](AppContext& app, const ModelTab& tab, int32_t side) {
+    const Job& job = app.document->job;
+    const double t = tab.thickness > 0 ? tab.thickness : app.document->modelTabs.thickness;
+    const double depth = tab.top ? *tab.top : job.thickness - t;
+    const double top = side == 1 && job.doubleSided ? jobStockBottomZ(job) + depth + t : jobStockTopZ(job) - depth;
+    return std::pair<double, double>(top - t, top);
+  };
+  h.partOutline = [](AppContext&, int32_t) { return Polygons{}; };
+  installModelViewDefaults(h);
   return h;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/document.h"
@@ -16,11 +17,13 @@ namespace mirsel {
 
 struct AppContext;
 struct Relief;
+struct Component;
 struct TextEditor;
 struct ProfileParams;
 struct LaserCutParams;
 struct MouldingParams;
 struct RopeParams;
+struct SweepGeometry;
 
 // The Tilt/Fade form's direction line: its two points in job millimetres, and whether it is shown.
 struct TiltFadeLine {
@@ -136,6 +139,47 @@ struct ViewHooks {
   std::function<bool(const AppContext&)> clipboardHasContent;
   // The image trace's progress in per mille. Default: 0.
   std::function<int32_t()> traceProgressPerMille;
+  // Offered the swept mesh of a toolpath whose display entry goes: true when the views' preview of
+  // that toolpath keeps it (and so must not be freed). Default: false.
+  std::function<bool(AppContext&, const Toolpath&, const std::shared_ptr<SweepGeometry>&)> keepToolpathPreview;
+  // How far a model tab reaches outward from its anchor (its own length, or the free run to the
+  // model's outline, never past the stock edge). Default: its own length.
+  std::function<double(AppContext&, const ModelTab&)> modelTabLength;
+  // The (bottom, top) machine Z a model tab occupies seen from a side. Default: its thickness (or
+  // the document's) with its top at its stored depth, else standing on the stock bottom.
+  std::function<std::pair<double, double>(AppContext&, const ModelTab&, int32_t side)> modelTabZSpan;
+  // The outline of a part's raised cells in top-side job coordinates. Default: none.
+  std::function<Polygons(AppContext&, int32_t part)> partOutline;
+
+  // The 3D model's edits as the project commands keep them. The model-changed mark the 3D view
+  // rebuilds its terrain on, read and written (default: a mark of the views' own), and
+  // markModelChanged (default: the current model made dirty and the mark set).
+  std::function<bool(AppContext&)> modelChangedMark;
+  std::function<void(AppContext&, bool)> setModelChangedMark;
+  std::function<void(AppContext&)> markModelChanged;
+  // Records the model before an edit. Default: nothing.
+  std::function<void(AppContext&, const std::string& label, bool coalesce, bool paired, bool bothSides)>
+      pushModelUndo;
+  // Whether model tabs hold parts of the components, and whether they have twins on the other side
+  // of a double-sided job. Defaults: false.
+  std::function<bool(AppContext&, const std::vector<int32_t>& ids)> componentsLinked;
+  std::function<bool(AppContext&, const std::vector<int32_t>& ids)> hasOtherSideTwin;
+  // The twin of a component on the other side and that side's model; nulls without. Default: nulls.
+  std::function<std::pair<std::shared_ptr<Relief>, std::shared_ptr<Component>>(AppContext&,
+                                                                               const std::shared_ptr<Component>&)>
+      otherSideTwin;
+  // Pass a transform key on to the twins and to the linked model tabs. Defaults: nothing.
+  std::function<void(AppContext&, const std::vector<int32_t>& ids, const std::string& key, double angle, double fx,
+                     double fy)>
+      transformOtherSideTwins;
+  std::function<void(AppContext&, const std::vector<int32_t>& ids, const std::string& key, double angle, double fx,
+                     double fy, double cx, double cy, double ox, double oy)>
+      transformLinkedVectors;
+  // Makes the current model fit the job's stock. Default: nothing.
+  std::function<void(AppContext&)> syncReliefToStock;
+  // Whether the open Scale or component size form scales to the object selected last, so that a
+  // pick names that object. Default: false.
+  std::function<bool(AppContext&, uint8_t formKind)> scalesToLastSelected;
 };
 
 // The hooks in force; each starts with its default.

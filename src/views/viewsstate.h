@@ -3,6 +3,7 @@
 // shell reads it to lay out the window and to decide whether a frame must be drawn.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "document/document.h"
@@ -14,8 +15,11 @@
 #include "views/batches.h"
 #include "views/smoothstate.h"
 #include "relief/rope.h"
+#include "views/modeltabs.h"
 
 namespace mirsel {
+
+struct ModelViewState;
 
 // The Shift constraint's guide line, drawn by the views while a drawing or a move is held to 45
 // degrees: through origin at the angle (radians), at height z in the 3D view.
@@ -171,6 +175,13 @@ struct ViewsState {
   int32_t ropeCrossingsComputed = 0;
   // The Smooth Vectors form's preview and request.
   SmoothState smooth;
+  // The toolpaths' swept meshes in toolpath order (none where a toolpath sweeps nothing), filled
+  // with toolpathLines by the display cache.
+  std::vector<SweepGeometryRef> toolpathSweeps;
+  // The Model Tabs tool's selection and drag.
+  ModelTabToolState modelTabTool;
+  // The 3D model's terrain, overlay and drags (views/modelstate.h), made on first use.
+  std::shared_ptr<ModelViewState> modelView;
 };
 
 // The views' record of the context, made on first use.

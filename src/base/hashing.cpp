@@ -1,4 +1,4 @@
-#include "actions/hashing.h"
+#include "base/hashing.h"
 
 #include <bit>
 

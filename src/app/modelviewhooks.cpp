@@ -1,0 +1,47 @@
+#include "app/modelviewhooks.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "actions/actionhooks.h"
+#include "actions/actionsstate.h"
+#include "actions/components.h"
+#include "actions/lifecycle.h"
+#include "actions/modelundo.h"
+#include "state/appcontext.h"
+#include "views/viewhooks.h"
+
+namespace mirsel {
+
+void installModelViewHooks() {
+  ViewHooks& h = viewHooks();
+  h.modelChangedMark = [](AppContext& app) { return actionsOf(app).modelChanged; };
+  h.setModelChangedMark = [](AppContext& app, bool on) { actionsOf(app).modelChanged = on; };
+  h.markModelChanged = [](AppContext& app) { markModelChanged(app); };
+  h.pushModelUndo = [](AppContext& app, const std::string& label, bool coalesce, bool paired, bool bothSides) {
+    pushUndo(app, label, coalesce, paired, bothSides);
+  };
+  h.componentsLinked = [](AppContext& app, const std::vector<int32_t>& ids) { return componentsLinked(app, ids); };
+  h.hasOtherSideTwin = [](AppContext& app, const std::vector<int32_t>& ids) { return hasOtherSideTwin(app, ids); };
+  h.otherSideTwin = [](AppContext& app, const std::shared_ptr<Component>& c) {
+    if (!c) return std::pair<std::shared_ptr<Relief>, std::shared_ptr<Component>>{};
+    TwinPair t = otherSideTwin(app, c);
+    return std::pair<std::shared_ptr<Relief>, std::shared_ptr<Component>>{t.relief, t.twin};
+  };
+  h.transformOtherSideTwins = [](AppContext& app, const std::vector<int32_t>& ids, const std::string& key,
+                                 double angle, double fx, double fy) {
+    transformOtherSideTwins(app, ids, key, angle, fx, fy);
+  };
+  h.transformLinkedVectors = [](AppContext& app, const std::vector<int32_t>& ids, const std::string& key,
+                                double angle, double fx, double fy, double cx, double cy, double ox, double oy) {
+    transformLinkedVectors(app, ids, key, angle, fx, fy, cx, cy, ox, oy);
+  };
+  h.syncReliefToStock = [](AppContext& app) { syncReliefToStock(app); };
+  h.scalesToLastSelected = [](AppContext& app, uint8_t kind) {
+    return actionHooks().scalesToLastSelected(app, kind);
+  };
+}
+
+}  // namespace mirsel

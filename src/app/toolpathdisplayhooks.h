@@ -1,0 +1,9 @@
+// Gives the views' toolpath layers the display cache: the line batches rebuilt through it, the move
+// under the pointer found in its cut indexes, and the hover markers drawn from them.
+#pragma once
+
+namespace mirsel {
+
+void installToolpathDisplayHooks();
+
+}  // namespace mirsel

@@ -1,0 +1,63 @@
+#include "views/modelstate.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "simulation/heightsurface.h"
+#include "state/appcontext.h"
+#include "views/modelhooks_internal.h"
+#include "views/viewhooks.h"
+#include "views/viewsstate.h"
+
+namespace mirsel {
+
+void widenCellRect(CellRect& r, int32_t minCol, int32_t minRow, int32_t maxCol, int32_t maxRow) {
+  if (maxCol < minCol || maxRow < minRow) return;
+  if (!r.valid) {
+    r = CellRect{true, minCol, minRow, maxCol, maxRow};
+    return;
+  }
+  r.minCol = std::min(r.minCol, minCol);
+  r.minRow = std::min(r.minRow, minRow);
+  r.maxCol = std::max(r.maxCol, maxCol);
+  r.maxRow = std::max(r.maxRow, maxRow);
+}
+
+ModelViewState& modelViewOf(AppContext& app) {
+  ViewsState& v = viewsOf(app);
+  if (!v.modelView) v.modelView = std::make_shared<ModelViewState>();
+  return *v.modelView;
+}
+
+double nowMs(AppContext& app) {
+  ModelViewState& m = modelViewOf(app);
+  if (m.clockMs) return m.clockMs();
+  auto t = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration<double, std::milli>(t).count();
+}
+
+double msSince(AppContext& app, double startMs) { return nowMs(app) - startMs; }
+
+void installModelViewDefaults(ViewHooks& h) {
+  h.modelChangedMark = [](AppContext& app) { return modelViewOf(app).modelChanged; };
+  h.setModelChangedMark = [](AppContext& app, bool on) { modelViewOf(app).modelChanged = on; };
+  h.markModelChanged = [](AppContext& app) {
+    if (Relief* r = viewHooks().currentRelief(app)) r->dirty = true;
+    viewHooks().setModelChangedMark(app, true);
+  };
+  h.pushModelUndo = [](AppContext&, const std::string&, bool, bool, bool) {};
+  h.componentsLinked = [](AppContext&, const std::vector<int32_t>&) { return false; };
+  h.hasOtherSideTwin = [](AppContext&, const std::vector<int32_t>&) { return false; };
+  h.otherSideTwin = [](AppContext&, const std::shared_ptr<Component>&) {
+    return std::pair<std::shared_ptr<Relief>, std::shared_ptr<Component>>{};
+  };
+  h.transformOtherSideTwins = [](AppContext&, const std::vector<int32_t>&, const std::string&, double, double,
+                                 double) {};
+  h.transformLinkedVectors = [](AppContext&, const std::vector<int32_t>&, const std::string&, double, double, double,
+                                double, double, double, double) {};
+  h.syncReliefToStock = [](AppContext&) {};
+  h.scalesToLastSelected = [](AppContext&, uint8_t) { return false; };
+}
+
+}  // namespace mirsel
