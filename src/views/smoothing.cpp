@@ -17,6 +17,7 @@
 #include "geometry/path.h"
 #include "geometry/vec.h"
 #include "state/appcontext.h"
+#include "views/toolpathdisplay.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
@@ -239,6 +240,8 @@ std::string smoothRequestKey(const FitSettings& s, const SmoothTargets& targets)
     const Path& p = obj->path;
     key += ";" + std::to_string(obj->id) + ":" + std::to_string(p.verts.size());
     if (!p.verts.empty()) key += ":" + formatVec2(p.verts.front().p) + formatVec2(p.verts.back().p);
+    // The count and the ends miss a node moved inside the path; the hash of the whole path does not.
+    key += "#" + std::to_string(pathHash(p));
   }
   return key;
 }

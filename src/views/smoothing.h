@@ -30,7 +30,7 @@ void collectSmoothTargets(const DocObject& object, SmoothTargets& into);
 SmoothTargets smoothTargets(AppContext& app);
 
 // The key of a preview: the settings and, for each target, its id, vertex count, end points and
-// the hash of its whole path.
+// the hash of its whole path, so that any change of a target's shape asks for a new preview.
 std::string smoothRequestKey(const FitSettings& settings, const SmoothTargets& targets);
 
 struct SmoothResult {

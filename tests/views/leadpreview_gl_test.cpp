@@ -106,7 +106,8 @@ TEST_F(LeadPreviewGl, LeadAndTabReadBackWhereThePreviewPutsThem) {
   auto mid = [](Vec2 a, Vec2 b) { return Vec2{(a.x + b.x) / 2, (a.y + b.y) / 2}; };
   expectRgb(at(mid(preview.leadIn.front(), preview.leadIn.back())), rgbOf(0x2FA84B, 1), "lead-in");
   expectRgb(at(mid(preview.leadOut.front(), preview.leadOut.back())), rgbOf(0xE5484D, 1), "lead-out");
-  expectRgb(at({40, 17}), rgbOf(0xFF8A00, 0.8), "overlap on the tool's path");
+  // Drawn translucent over a clear target, the overlap keeps its colour and carries its alpha.
+  expectRgb(at({40, 17}), rgbOf(0xFF8A00, 1), "overlap on the tool's path");
   expectRgb(at({40, 20}), {0, 0, 0}, "nothing on the vector between the handles");
   expectRgb(at({50, 20}), rgbOf(0x2FA84B, 1), "lead-in handle on the vector");
   expectRgb(at({30, 20}), rgbOf(0xE5484D, 1), "lead-out handle on the vector");

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -254,11 +255,50 @@ TEST_F(Smoothing, AnInnerNodeMovedAfterThePreviewIsSmoothedAsMoved) {
     ASSERT_EQ(state().results.size(), 1u);
     a->path.verts[200].p.x += 5;
     const std::vector<Path> want = fitted({a->path});
-    startSmoothing(app);
+    // Apply straight after the move, before any frame of the form has seen it.
     ASSERT_TRUE(smoothVectorsCommand(app));
     const DocObject result = doc().objects.back();
     EXPECT_TRUE(samePath(result->path, want[0]));
   }
+}
+
+TEST_F(Smoothing, TheKeyChangesWithAnyChangeOfATargetsShape) {
+  const DocObject a = addSelected(noisyRing(0, 0, 20, 400));
+  const SmoothTargets targets = smoothTargets(app);
+  const FitSettings s = defaultFitSettings();
+  const std::string key = smoothRequestKey(s, targets);
+  EXPECT_EQ(smoothRequestKey(s, smoothTargets(app)), key);
+  struct Case {
+    const char* what;
+    std::function<void(Path&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"an inner node moved", [](Path& p) { p.verts[200].p.y += 0.001; }},
+      {"a segment made an arc", [](Path& p) { p.verts[100].kind = skArc, p.verts[100].bulge = 0.1; }},
+      {"the last node moved", [](Path& p) { p.verts.back().p.x += 1; }},
+      {"opened", [](Path& p) { p.closed = false; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Path saved = a->path;
+    c.change(a->path);
+    EXPECT_NE(smoothRequestKey(s, smoothTargets(app)), key);
+    a->path = saved;
+  }
+  FitSettings other = s;
+  other.cornerAngle += 1;
+  EXPECT_NE(smoothRequestKey(other, targets), key);
+}
+
+TEST_F(Smoothing, TheOpenFormsPreviewFollowsAnInnerNodeMove) {
+  const DocObject a = addSelected(noisyRing(0, 0, 20, 400));
+  startSmoothing(app);
+  const std::string before = state().doneKey;
+  a->path.verts[200].p.x += 5;
+  startSmoothing(app);
+  EXPECT_NE(state().doneKey, before);
+  ASSERT_EQ(state().results.size(), 1u);
+  EXPECT_TRUE(samePath(state().results[0], fitted({a->path})[0]));
 }
 
 TEST_F(Smoothing, TheWorkerStopsAndStartsAgain) {
