@@ -5,6 +5,7 @@
 
 #include "actions/actionsstate.h"
 #include "actions/clipboard.h"
+#include "actions/operation.h"
 #include "actions/selectionmove.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"

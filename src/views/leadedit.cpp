@@ -42,8 +42,8 @@ double loopFractionNear(const Polyline& loop, double x, double y) {
 
 }  // namespace
 
-CurvePoint nearestSelectedCurvePoint(AppContext& app, double x, double y, double maxDistance) {
-  CurvePoint best;
+SelectedCurvePoint nearestSelectedCurvePoint(AppContext& app, double x, double y, double maxDistance) {
+  SelectedCurvePoint best;
   double bestDistance = maxDistance;
   for (const DocObject& obj : selectedPathObjects(app)) {
     const Polyline loop = firstLoopPoints(*obj);
@@ -59,7 +59,7 @@ CurvePoint nearestSelectedCurvePoint(AppContext& app, double x, double y, double
 int32_t placeLead(AppContext& app, double x, double y, double maxDistance) {
   std::vector<LeadPosition>* leads = leadList(app);
   if (!leads) return -1;
-  const CurvePoint near = nearestSelectedCurvePoint(app, x, y, maxDistance);
+  const SelectedCurvePoint near = nearestSelectedCurvePoint(app, x, y, maxDistance);
   if (near.id == 0) return -1;
   size_t index = leads->size();
   for (size_t i = 0; i < leads->size(); ++i)
@@ -112,7 +112,7 @@ void dragLead(AppContext& app, double x, double y) {
 int32_t addManualTab(AppContext& app, double x, double y, double maxDistance) {
   const FormTabList list = formTabList(app);
   if (!list.positions) return -1;
-  const CurvePoint near = nearestSelectedCurvePoint(app, x, y, maxDistance);
+  const SelectedCurvePoint near = nearestSelectedCurvePoint(app, x, y, maxDistance);
   if (near.id == 0) return -1;
   if (list.manual) *list.manual = true;
   list.positions->push_back({near.id, near.t});

@@ -14,12 +14,12 @@ struct AppContext;
 
 // The point of the candidate vectors nearest (x, y), taken only when strictly nearer than
 // maxDistance; the first vector keeps a tie. id 0 when none.
-struct CurvePoint {
+struct SelectedCurvePoint {
   int32_t id = 0;
   double t = 0;
   Vec2 point;
 };
-CurvePoint nearestSelectedCurvePoint(AppContext& app, double x, double y, double maxDistance);
+SelectedCurvePoint nearestSelectedCurvePoint(AppContext& app, double x, double y, double maxDistance);
 
 // Starts the nearest vector's cut at the point: a new lead, or the vector's lead moved with its
 // lead-out keeping its distance; the press goes on as a drag of the lead-in. The lead's index, -1

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "document/document.h"
 #include "document/objects.h"
 #include "document/sheets.h"
 #include "document/undo.h"

@@ -78,9 +78,9 @@ TEST_F(LeadEdit, NothingIsPlacedOutOfReachOrOffTheSelection) {
 TEST_F(LeadEdit, TheNearestVectorWinsAndTheFirstKeepsATie) {
   DocObject second = addPath(rectPath(0, 12, 40, 10));
   second->selected = true;
-  const CurvePoint nearer = nearestSelectedCurvePoint(app, 5, 11.5, 5);
+  const SelectedCurvePoint nearer = nearestSelectedCurvePoint(app, 5, 11.5, 5);
   EXPECT_EQ(nearer.id, second->id);
-  const CurvePoint tie = nearestSelectedCurvePoint(app, 5, 11, 5);
+  const SelectedCurvePoint tie = nearestSelectedCurvePoint(app, 5, 11, 5);
   EXPECT_EQ(tie.id, square->id);
   EXPECT_NEAR(tie.point.y, 10, 1e-12);
 }
