@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the project commands' tests under ThreadSanitizer (no AddressSanitizer: the two cannot be
-# combined) into build/tsan and runs the calculation worker's stress and race tests. By hand, not
-# CI: a run takes minutes. Extra arguments go to the test program (e.g. a wider --gtest_filter).
+# combined) into build/tsan and runs the calculation worker's stress and race tests, then the views'
+# tests of the smoothing worker. By hand, not CI: a run takes minutes. Extra arguments go to the
+# project commands' test program (e.g. a wider --gtest_filter).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD/..}" CCACHE_NOHASHDIR=1
@@ -15,3 +16,8 @@ MIRSEL_TEST_TMP="$PWD/build/tsan/testtmp" TSAN_OPTIONS="halt_on_error=1 second_d
   build/tsan/src/actions/mirsel_actions_tests \
   --gtest_filter='CalcWorker*:ModelImportWorker*:StopCalcWorker*:RequestOpenProject*' "$@"
 echo "tsan: no report; the worker tests ran $(( $(date +%s) - start )) s"
+ninja -C build/tsan -j "${JOBS:-3}" mirsel_views_tests
+start=$(date +%s)
+MIRSEL_TEST_TMP="$PWD/build/tsan/testtmp" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+  build/tsan/src/views/mirsel_views_tests --gtest_filter='Smoothing*' --gtest_repeat=3
+echo "tsan: no report; the smoothing worker tests ran $(( $(date +%s) - start )) s"

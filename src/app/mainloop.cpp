@@ -32,6 +32,7 @@
 #include "state/viewhelpers.h"
 #include "ui/context.h"
 #include "ui/theme.h"
+#include "views/smoothing.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -337,6 +338,7 @@ void runPass(AppContext& app, MainLoopState& loop) {
 void runQuitSequence(AppContext& app, MainLoopState& loop) {
   stopCalcWorker();
   stopExampleWorker();
+  stopSmoothingWorker();
   closeAllOwnWindows(app);
   seams::help().waitForManualPdf(app);
   if (machineConnected(app) || seams::machine().machineConnecting(app))

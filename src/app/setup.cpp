@@ -7,6 +7,7 @@
 #include "actions/lifecycle.h"
 #include "actions/postlist.h"
 #include "actions/projectfile.h"
+#include "app/viewformhooks.h"
 #include "app/actionhooks.h"
 #include "app/overlaysources.h"
 #include "app/clipboardhooks.h"
@@ -126,6 +127,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installActionHooks();
   installViewHooks();
   installOverlaySources();
+  installViewFormHooks();
   installPostSeams();
   installPreviewHooks();
   installDialogs();

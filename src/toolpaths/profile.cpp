@@ -192,10 +192,6 @@ void retract(ToolpathData& tp) {
   rapidMove(tp, last.x, last.y, tp.safeZ);
 }
 
-Vec2 leadNormalOf(Vec2 d, bool right) {
-  return right ? Vec2{d.y, -d.x} : Vec2{-d.y, d.x};
-}
-
 // Feed moves around a tabbed closed cut: its points 1 .. n - 1, then back to point 0.
 void feedAround(ToolpathData& tp, const ZPolyline& cut) {
   for (size_t k = 1; k < cut.pts.size(); ++k) feedMove(tp, cut.pts[k].x, cut.pts[k].y, cut.zs[k], 0);
@@ -294,6 +290,21 @@ void cutContour(ToolpathData& tp, const ProfileContour& c, const ProfileParams& 
 
 }  // namespace
 
+Vec2 leadNormalOf(Vec2 d, bool right) {
+  return right ? Vec2{d.y, -d.x} : Vec2{-d.y, d.x};
+}
+
+ProfileTravel profileTravel(const ProfileParams& params) {
+  const bool conventional = params.direction == cdConventional;
+  const bool turn = params.side == sdOnLine ? !conventional : (conventional != (params.side == sdInside));
+  return {turn != params.reverse};
+}
+
+bool profileLeadRight(const ProfileParams& params, bool ringCcw) {
+  if (params.side == sdOnLine) return !ringCcw;
+  return (params.direction == cdConventional) != params.reverse;
+}
+
 Toolpath profileCore(const std::vector<Path>& vectors, const std::vector<int32_t>& ids, const Tool& tool,
                      const ProfileParams& params, const OpSetup& setup, const std::string& name) {
   Toolpath tp = newOpToolpath(name, "Profile", tool, setup);
@@ -338,7 +349,8 @@ Toolpath profileCore(const std::vector<Path>& vectors, const std::vector<int32_t
   };
 
   const bool conventional = params.direction == cdConventional;
-  const bool c = onLine ? !conventional : (conventional != inside);
+  // The one rule the lead preview of the form follows too, so the two cannot disagree.
+  const bool turnBack = !profileTravel(params).ccwOutlines;
   std::vector<ProfileContour> contours;
 
   for (const Polyline& raw : cut) {
@@ -351,8 +363,8 @@ Toolpath profileCore(const std::vector<Path>& vectors, const std::vector<int32_t
     const Polyline& src = sv.flat;
     ProfileContour pc;
     pc.ring = alignRingStart(raw, src, tol);
-    if (c == params.reverse) pc.ring = alignRingStart(reversedRing(pc.ring), src, tol);
-    pc.leadRight = onLine ? !isCcw(pc.ring) : (conventional != params.reverse);
+    if (turnBack) pc.ring = alignRingStart(reversedRing(pc.ring), src, tol);
+    pc.leadRight = profileLeadRight(params, isCcw(pc.ring));
     pc.reversed = isCcw(src) != isCcw(pc.ring);
     pc.lead = params.lead;
     const LeadPosition* hand = nullptr;
@@ -405,7 +417,7 @@ Toolpath profileCore(const std::vector<Path>& vectors, const std::vector<int32_t
     for (Polyline& piece : pieces) {
       if (piece.size() < 2) continue;
       ProfileContour pc;
-      if (c == params.reverse) std::reverse(piece.begin(), piece.end());
+      if (turnBack) std::reverse(piece.begin(), piece.end());
       pc.path = fitArcs(piece, 1.1 * tol, false);
       pc.ring = std::move(piece);
       pc.closed = false;

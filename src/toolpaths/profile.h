@@ -28,6 +28,20 @@ struct ProfileContour {
   bool tabsDropped = false;  // too short for the tabs asked for: cut without them
 };
 
+// How the Profile travels its closed contours. The region's contours come with outlines
+// counter-clockwise and holes clockwise; ccwOutlines keeps that order, otherwise every contour is
+// walked the other way, so a hole always turns against its outline.
+struct ProfileTravel {
+  bool ccwOutlines = false;
+};
+ProfileTravel profileTravel(const ProfileParams& params);
+// Whether the leads of a closed contour walked counter-clockwise (ringCcw) or not go on the right
+// of the direction of travel: the free side for a cut beside the line, the outside of the contour
+// for a cut on the line.
+bool profileLeadRight(const ProfileParams& params, bool ringCcw);
+// The unit normal on the leads' side of the unit direction d.
+Vec2 leadNormalOf(Vec2 d, bool right);
+
 // The toolpath "Profile" of the vectors (ids: one per vector, missing ones count as 0), with a
 // finishing run when the parameters ask for one. Sets tabsDropped and leadsDropped.
 Toolpath profileOp(const std::vector<Path>& vectors, const std::vector<int32_t>& ids, const Tool& tool,

@@ -11,6 +11,7 @@
 #include "state/appcontext.h"
 #include "ui/canvas.h"
 #include "views/formoverlays.h"
+#include "views/featurepickers.h"
 #include "views/formoverlaysources.h"
 #include "views/projection.h"
 #include "views/viewhooks.h"
@@ -165,11 +166,8 @@ int32_t mouldingCornerAt(const std::vector<MouldingCornerMark>& corners, double 
 }
 
 std::vector<RopeCrossingMark> ropeCrossings(AppContext& app) {
-  const RopeFormState form = formOverlaySources().ropeForm(app);
-  const std::vector<Path> paths = ropeCurvePaths(app, form);
   std::vector<RopeCrossingMark> out;
-  if (paths.empty()) return out;
-  for (const RopeCrossing& c : ropeCrossings(paths, form.params))
+  for (const RopeCrossing& c : ropeCrossingList(app))
     out.push_back({c.point, c.dirA, c.dirB, c.laterOver, c.picked});
   return out;
 }

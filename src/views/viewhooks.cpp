@@ -59,6 +59,20 @@ ViewHooks defaultViewHooks() {
   h.showToolpathHover = [](AppContext&, int32_t, int32_t, Vec3, const Mat4&, bool, bool, double) {};
   h.reliefOfSide = [](AppContext&, int32_t) { return std::shared_ptr<Relief>(); };
   h.mouldingSelection = [](AppContext&) { return MouldingSelection{}; };
+  h.profileForm = [](AppContext&) -> ProfileParams* { return nullptr; };
+  h.laserCutForm = [](AppContext&) -> LaserCutParams* { return nullptr; };
+  h.mouldingForm = [](AppContext&) -> MouldingParams* { return nullptr; };
+  h.ropeForm = [](AppContext&) -> RopeParams* { return nullptr; };
+  h.transformSelection = [](AppContext& app, const Affine2& m, const std::string& undoName) {
+    if (!app.document) return;
+    pushDocUndo(*app.document, undoName);
+    for (const DocObject& obj : selectedObjects(*app.document))
+      if (obj) transformObject(*obj, m);
+    app.document->modified = true;
+    viewHooks().markVectorsChanged(app);
+  };
+  h.clipboardHasContent = [](const AppContext&) { return false; };
+  h.traceProgressPerMille = [] { return int32_t(0); };
   h.keepToolpathPreview = [](AppContext&, const Toolpath&, const std::shared_ptr<SweepGeometry>&) { return false; };
   h.modelTabLength = [](AppContext&, const ModelTab& tab) { return tab.length; };
   h.modelTabZSpan = [](AppContext& app, const ModelTab& tab, int32_t side) {

@@ -19,6 +19,10 @@ struct AppContext;
 struct Relief;
 struct Component;
 struct TextEditor;
+struct ProfileParams;
+struct LaserCutParams;
+struct MouldingParams;
+struct RopeParams;
 struct SweepGeometry;
 
 // The Tilt/Fade form's direction line: its two points in job millimetres, and whether it is shown.
@@ -120,6 +124,21 @@ struct ViewHooks {
   // The Moulding's vectors as the operation reads the selection: the rails and, picked last, the
   // profile; none with fewer than two vectors. Default: none.
   std::function<MouldingSelection(AppContext&)> mouldingSelection;
+  // The open forms' parameters that presses on the view edit in place: the Profile's (leads and
+  // tabs), the Laser Cut's (tabs), the Moulding's (corner choices) and the Rope's (crossing picks);
+  // null while no such form has a record. Default: null.
+  std::function<ProfileParams*(AppContext&)> profileForm;
+  std::function<LaserCutParams*(AppContext&)> laserCutForm;
+  std::function<MouldingParams*(AppContext&)> mouldingForm;
+  std::function<RopeParams*(AppContext&)> ropeForm;
+  // Applies m to the selected objects as one undo step named undoName. Default: the step and the
+  // transform of each selected object, then markVectorsChanged.
+  std::function<void(AppContext&, const Affine2& m, const std::string& undoName)> transformSelection;
+  // Whether either clipboard of the program holds objects or components, or the system clipboard
+  // held something pastable when the window last gained the focus. Default: false.
+  std::function<bool(const AppContext&)> clipboardHasContent;
+  // The image trace's progress in per mille. Default: 0.
+  std::function<int32_t()> traceProgressPerMille;
   // Offered the swept mesh of a toolpath whose display entry goes: true when the views' preview of
   // that toolpath keeps it (and so must not be freed). Default: false.
   std::function<bool(AppContext&, const Toolpath&, const std::shared_ptr<SweepGeometry>&)> keepToolpathPreview;

@@ -14,6 +14,8 @@
 #include "views/cutstate.h"
 #include "views/batches.h"
 #include "views/modeldepth.h"
+#include "views/smoothstate.h"
+#include "relief/rope.h"
 #include "views/modeltabs.h"
 
 namespace mirsel {
@@ -155,6 +157,25 @@ struct ViewsState {
   int32_t leadMenuIndex = -1;
   // Seconds the 2D view took to draw, smoothed over frames.
   double view2DDrawSeconds = 0;
+  // The Profile form's lead being dragged (index into its lead list, -1 none), which end (0 the
+  // lead-in, 1 the lead-out) and the pointer minus the handle at the press; the manual tab being
+  // dragged (-1 none).
+  int32_t activeLead = -1;
+  int32_t activeLeadEnd = 0;
+  Vec2 leadGrabOffset;
+  int32_t activeManualTab = -1;
+  // The Tilt/Fade form's start and end points, the part being dragged (0 start, 1 end, 2 the line)
+  // and the handle minus the pointer at the press.
+  Vec2 tiltStart, tiltEnd;
+  int32_t tiltHandle = -1;
+  Vec2 tiltGrabOffset;
+  // The rope's crossings, computed for the key text of its curves and settings, and how many times
+  // they were computed.
+  std::string ropeCrossingsKey;
+  std::vector<RopeCrossing> ropeCrossingsCache;
+  int32_t ropeCrossingsComputed = 0;
+  // The Smooth Vectors form's preview and request.
+  SmoothState smooth;
   // The toolpaths' swept meshes in toolpath order (none where a toolpath sweeps nothing), filled
   // with toolpathLines by the display cache.
   std::vector<SweepGeometryRef> toolpathSweeps;

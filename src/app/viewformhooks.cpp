@@ -1,0 +1,46 @@
+#include "app/viewformhooks.h"
+
+#include <string>
+#include <vector>
+
+#include "actions/actionsstate.h"
+#include "actions/clipboard.h"
+#include "actions/operation.h"
+#include "actions/selectionmove.h"
+#include "state/appcontext.h"
+#include "state/viewhelpers.h"
+#include "views/formoverlaysources.h"
+#include "views/leadpreview.h"
+#include "views/viewhooks.h"
+
+namespace mirsel {
+
+void installViewFormHooks() {
+  ViewHooks& h = viewHooks();
+  h.profileForm = [](AppContext& app) -> ProfileParams* { return &actionsOf(app).operation.profile; };
+  h.laserCutForm = [](AppContext& app) -> LaserCutParams* { return &actionsOf(app).operation.laserCut; };
+  h.mouldingForm = [](AppContext& app) -> MouldingParams* { return &actionsOf(app).operation.moulding; };
+  h.transformSelection = [](AppContext& app, const Affine2& m, const std::string& undoName) {
+    transformSelection(app, m, undoName, true);
+  };
+  h.clipboardHasContent = [](const AppContext& app) {
+    // The actions' record is made on first use; a context that has none has nothing pasteable.
+    return clipboardHasContent() || (app.actions && app.actions->systemClipboardPasteable);
+  };
+
+  FormOverlaySources& src = formOverlaySources();
+  src.formTabs = [](const AppContext& app) {
+    if (!app.actions) return std::vector<TabPosition>{};
+    const Operation& op = app.actions->operation;
+    return app.formKind == fkLaserCut ? op.laserCut.tabPositions : op.profile.tabs.positions;
+  };
+  src.leadsEnabled = [](const AppContext& app) {
+    return app.actions && app.actions->operation.profile.lead.kind != lkNone;
+  };
+  src.leadPositions = [](const AppContext& app) {
+    return app.actions ? app.actions->operation.profile.lead.positions : std::vector<LeadPosition>{};
+  };
+  src.leadGeometry = [](AppContext& app, const LeadPosition& lead) { return leadShapeOf(app, lead); };
+}
+
+}  // namespace mirsel

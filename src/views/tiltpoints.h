@@ -1,0 +1,17 @@
+// Dragging the Tilt/Fade form's start and end points in either view: a point snaps like any drawn
+// point and, with Shift, turns about the other point to the nearest 15 degrees; the line between
+// them moves both without snapping.
+#pragma once
+#include <cstdint>
+
+namespace mirsel {
+
+struct AppContext;
+
+// A press on handle (0 the start point, 1 the end point, 2 the line) at the pointer (px, py) in
+// design millimetres.
+void beginTiltPointDrag(AppContext& app, int32_t handle, double px, double py);
+// One drag step; tolerance is the snapping reach in millimetres.
+void dragTiltPoint(AppContext& app, double x, double y, double tolerance, bool shift);
+
+}  // namespace mirsel
