@@ -24,6 +24,7 @@
 #include "app/splash.h"
 #include "app/agreement.h"
 #include "app/startpages.h"
+#include "app/tracehooks.h"
 #include "app/shell.h"
 #include "app/view2dsetup.h"
 #include "base/fileio.h"
@@ -130,6 +131,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installEditHooks();
   installRecoveryHooks();
   installClipboardHooks();
+  installTraceHooks();
   installSelectionHooks();
   installModelImportHooks();
   installImportHooks();
