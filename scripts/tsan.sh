@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the project commands' tests under ThreadSanitizer (no AddressSanitizer: the two cannot be
-# combined) into build/tsan and runs the calculation worker's stress and race tests, then the views'
-# tests of the smoothing worker. By hand, not CI: a run takes minutes. Extra arguments go to the
-# project commands' test program (e.g. a wider --gtest_filter).
+# combined) into build/tsan and runs the stress and race tests of the calculation worker, the
+# reach-check worker and the trace worker, then the views' tests of the smoothing worker. By hand,
+# not CI: a run takes minutes. Extra arguments go to the project commands' test program (e.g. a
+# wider --gtest_filter).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD/..}" CCACHE_NOHASHDIR=1
@@ -14,7 +15,7 @@ mkdir -p build/tsan/testtmp
 start=$(date +%s)
 MIRSEL_TEST_TMP="$PWD/build/tsan/testtmp" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
   build/tsan/src/actions/mirsel_actions_tests \
-  --gtest_filter='CalcWorker*:ModelImportWorker*:StopCalcWorker*:RequestOpenProject*' "$@"
+  --gtest_filter='CalcWorker*:ModelImportWorker*:StopCalcWorker*:RequestOpenProject*:ReachTest.*:TraceTest.*:TraceStress.*:-TraceTest.TracedAreasAgreeWithPotrace' "$@"
 echo "tsan: no report; the worker tests ran $(( $(date +%s) - start )) s"
 ninja -C build/tsan -j "${JOBS:-3}" mirsel_views_tests
 start=$(date +%s)

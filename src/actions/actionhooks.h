@@ -43,10 +43,9 @@ struct ActionHooks {
   // Machine jobs: unless a job runs, is paused or is stopping, the loaded G-code program and the
   // records made from it are forgotten.
   Step forgetMachineProgram = [](AppContext&) {};
-  // Project commands built in other units: the 3D model's undo history, an outstanding image trace,
-  // the text being edited, the open message and the project's notice.
+  // Project commands built in other units: the 3D model's undo history, the text being edited, the
+  // open message and the project's notice.
   Step clearModelUndo = [](AppContext&) {};
-  Step cancelPendingTrace = [](AppContext&) {};
   Step finishTextEdit = [](AppContext&) {};
   std::function<std::string(AppContext&, const std::string& path)> openedMessage = defaultOpenedMessage;
   Step showProjectNotice = defaultShowProjectNotice;

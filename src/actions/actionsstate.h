@@ -23,6 +23,8 @@ struct NestState;
 struct CalcBatchState;
 struct SimStartState;
 struct ModelImportState;
+struct ReachJob;
+struct TraceState;
 
 // What an operation form of one kind was left with, while the program runs.
 struct LastForm {
@@ -130,6 +132,10 @@ struct ActionsState {
   // The toolpath move preferences as last acted upon, once taken at the first frame.
   PathOpt lastMoveOptions;
   bool moveOptionsTaken = false;
+  // The reach check waiting for its stock or its answer; none when none waits.
+  std::shared_ptr<ReachJob> pendingReach;
+  // The Trace Image form's settings, preview and the trace on its worker, made on first use.
+  std::shared_ptr<TraceState> trace;
 };
 
 // The actions' record of the context, made on first use.

@@ -11,6 +11,7 @@
 #include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/failures.h"
+#include "actions/imagetrace.h"
 #include "actions/operation.h"
 #include "base/errors.h"
 #include "state/appcontext.h"
@@ -214,7 +215,7 @@ void closeForm(AppContext& app) {
   ActionsState& a = actionsOf(app);
   ActionHooks& hooks = actionHooks();
   const uint8_t kind = app.formKind;
-  if (kind == fkTraceBitmap) hooks.cancelPendingTrace(app);
+  if (kind == fkTraceBitmap) cancelPendingTrace(app);
   hooks.endSmartCut(app);  // ends the tool's drag and joins its pieces when the form or the tool mode is Smart Cut
   if (isPreviewForm(kind)) hooks.endFormPreview(app, kind);
   if (isOperationKind(kind)) rememberForm(app, kind);

@@ -5,11 +5,13 @@
 #include "actions/actionsstate.h"
 #include "actions/autosave.h"
 #include "actions/collect.h"
+#include "actions/imagetrace.h"
 #include "actions/importpreview.h"
 #include "actions/commandstate.h"
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
 #include "actions/projectfile.h"
+#include "actions/reachworker.h"
 #include "actions/simstart.h"
 #include "actions/stalecheck.h"
 #include "app/dialogresults.h"
@@ -188,12 +190,12 @@ void workersPhase(AppContext& app) {
   importPreviewFrameSteps(app);
   updateActiveModel(app);
   collectBackgroundResults(app, app.ui->time);
-  seams::actions().pollPassSummary(app);
+  pollPassSummary(app);
   watchMoveOptions(app);
   updateModelImport(app);
   seams::importExport().pendingFileImports(app);
   seams::actions().pendingClipImports(app);
-  seams::actions().collectTraceResults(app);
+  pollTrace(app);
   seams::actions().componentPreviewSteps(app);
   seams::actions().endFitPreview(app);
   seams::actions().collectNestingResults(app);
@@ -211,6 +213,7 @@ void staleCheckPhase(AppContext& app, double dt) {
   if (now - shell.lastStaleCheck > 0.5 && app.document && !app.document->toolpaths.empty() && !actionsOf(app).projectLoading) {
     shell.lastStaleCheck = now;
     markStaleToolpaths(app);
+    scheduleReachChecks(app);
   }
   autosaveStep(app, dt);
   markPhase(app.profiler, "stale check, autosave");

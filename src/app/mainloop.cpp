@@ -12,6 +12,8 @@
 
 #include "actions/actionsstate.h"
 #include "actions/calcworker.h"
+#include "actions/imagetrace.h"
+#include "actions/reachworker.h"
 #include "app/examples.h"
 #include "app/frame.h"
 #include "app/modalwindows.h"
@@ -337,6 +339,8 @@ void runPass(AppContext& app, MainLoopState& loop) {
 
 void runQuitSequence(AppContext& app, MainLoopState& loop) {
   stopCalcWorker();
+  stopPassSummaryWorker();
+  stopTraceWorker();
   stopExampleWorker();
   stopSmoothingWorker();
   closeAllOwnWindows(app);

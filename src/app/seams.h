@@ -119,9 +119,7 @@ struct Views {
 struct Actions {
   Step textToolKeys = nothing;
   // The workers' results.
-  Step pollPassSummary = nothing;
   Step pendingClipImports = nothing;
-  Step collectTraceResults = nothing;
   Step componentPreviewSteps = nothing;
   Step endFitPreview = nothing;
   Step collectNestingResults = nothing;

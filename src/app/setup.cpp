@@ -27,6 +27,7 @@
 #include "app/startpages.h"
 #include "app/toolpathdisplayhooks.h"
 #include "app/modeltabhooks.h"
+#include "app/tracehooks.h"
 #include "app/shell.h"
 #include "app/view2dsetup.h"
 #include "app/modelviewhooks.h"
@@ -135,6 +136,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installEditHooks();
   installRecoveryHooks();
   installClipboardHooks();
+  installTraceHooks();
   installSelectionHooks();
   installModelImportHooks();
   installImportHooks();

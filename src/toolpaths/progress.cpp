@@ -15,6 +15,8 @@ std::atomic<bool> opStopFlag{false};
 thread_local double rangeStart = 0;
 thread_local double spanComplement = 0;
 thread_local bool stopEnabled = false;
+thread_local const std::atomic<bool>* ownStopFlag = nullptr;
+thread_local bool progressPrivate = false;
 
 double clamp01(double x) {
   if (x < 0) return 0;
@@ -23,6 +25,10 @@ double clamp01(double x) {
 }
 
 void raiseIfStopped() {
+  if (ownStopFlag) {
+    if (ownStopFlag->load(std::memory_order_relaxed)) throw OpStopped();
+    return;
+  }
   if (stopEnabled && opStopFlag.load(std::memory_order_relaxed)) throw OpStopped();
 }
 
@@ -32,7 +38,7 @@ void checkOpStop(double fraction) {
   double f = clamp01(fraction);
   double v = clamp01(rangeStart + (1 - spanComplement) * f);
   // A NaN fraction publishes nothing rather than an undefined per-mille value.
-  if (!std::isnan(v)) opProgressValue.exchange(static_cast<int32_t>(std::trunc(v * 1000)));
+  if (!std::isnan(v) && !progressPrivate) opProgressValue.exchange(static_cast<int32_t>(std::trunc(v * 1000)));
   raiseIfStopped();
 }
 
@@ -58,6 +64,14 @@ void resetOpProgress() {
 
 double opProgress() {
   return opProgressValue.load(std::memory_order_relaxed) / 1000.0;
+}
+
+void useOwnStopFlag(const std::atomic<bool>* flag) {
+  ownStopFlag = flag;
+}
+
+void keepProgressPrivate(bool keep) {
+  progressPrivate = keep;
 }
 
 ProgressRange currentProgressRange() {

@@ -5,6 +5,7 @@
 // between them through NarrowProgress without knowing who called them; each thread has its own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -23,6 +24,14 @@ void setOpStop(bool stop);
 void resetOpProgress();
 // The published progress, 0..1 in steps of one per mille.
 double opProgress();
+
+// A background check of its own (not the calculation the user watches) stops only on its own
+// flag: from now on the calling thread honours flag instead of the process-wide one, which it
+// ignores. Null puts the thread back on the process-wide flag.
+void useOwnStopFlag(const std::atomic<bool>* flag);
+// While keep is set, the calling thread's progress is its own: checkOpStop publishes nothing, so
+// the calculation bar shows only the calculation.
+void keepProgressPrivate(bool keep);
 
 // This thread's current range: where it begins, and 1 minus its width (so zero is the whole range).
 struct ProgressRange {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -69,6 +70,55 @@ TEST(Progress, OnlyEnabledThreadsStop) {
     setOpStop(false);
     EXPECT_NO_THROW(checkOpStop(0.7));
   });
+  setOpStop(false);
+  resetOpProgress();
+}
+
+// A thread with a flag of its own answers that flag alone, and a private thread publishes nothing,
+// whatever the process-wide flag and the other threads do.
+TEST(Progress, OwnStopFlagAndPrivateProgress) {
+  std::atomic<bool> own{false};
+  struct Case {
+    const char* what;
+    bool processStop, ownStop;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"neither flag", false, false, false},
+      {"only the process-wide flag", true, false, false},
+      {"only its own flag", false, true, true},
+      {"both flags", true, true, true},
+  };
+  for (const Case& c : cases) {
+    onWorker([&] {
+      enableOpStop();  // honours the process-wide flag until it takes its own
+      useOwnStopFlag(&own);
+      keepProgressPrivate(true);
+      resetOpProgress();
+      setOpStop(c.processStop);
+      own.store(c.ownStop);
+      if (c.stops) {
+        EXPECT_THROW(checkOpStop(0.4), OpStopped) << c.what;
+        EXPECT_THROW(testOpStop(), OpStopped) << c.what;
+      } else {
+        EXPECT_NO_THROW(checkOpStop(0.4)) << c.what;
+        EXPECT_NO_THROW(testOpStop()) << c.what;
+      }
+      EXPECT_EQ(opProgress(), 0) << c.what;
+      // Back on the process-wide flag and publishing again.
+      useOwnStopFlag(nullptr);
+      keepProgressPrivate(false);
+      if (c.processStop)
+        EXPECT_THROW(checkOpStop(0.3), OpStopped) << c.what;
+      else
+        EXPECT_NO_THROW(checkOpStop(0.3)) << c.what;
+      EXPECT_EQ(opProgress(), 0.3) << c.what;
+    });
+  }
+  // Another thread's switches leave this one publishing and unstoppable.
+  setOpStop(true);
+  EXPECT_NO_THROW(checkOpStop(0.8));
+  EXPECT_EQ(opProgress(), 0.8);
   setOpStop(false);
   resetOpProgress();
 }
