@@ -23,6 +23,9 @@ struct NestState;
 struct CalcBatchState;
 struct SimStartState;
 struct ModelImportState;
+struct TiltFadeState;
+struct ModelFormsState;
+struct VectorToolState;
 
 // What an operation form of one kind was left with, while the program runs.
 struct LastForm {
@@ -130,6 +133,11 @@ struct ActionsState {
   // The toolpath move preferences as last acted upon, once taken at the first frame.
   PathOpt lastMoveOptions;
   bool moveOptionsTaken = false;
+  // The Tilt/Fade preview, the model forms' first-use values with the Fit Model preview, and the
+  // vector tools' first-use values; each made on first use.
+  std::shared_ptr<TiltFadeState> tiltFade;
+  std::shared_ptr<ModelFormsState> modelForms;
+  std::shared_ptr<VectorToolState> vectorTools;
 };
 
 // The actions' record of the context, made on first use.

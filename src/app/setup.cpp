@@ -13,6 +13,7 @@
 #include "app/importhooks.h"
 #include "app/edithooks.h"
 #include "app/modelimporthooks.h"
+#include "app/modelcommandhooks.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
 #include "app/postsetup.h"
@@ -131,6 +132,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installRecoveryHooks();
   installClipboardHooks();
   installSelectionHooks();
+  installModelCommandHooks();
   installModelImportHooks();
   installImportHooks();
   installStartPages();
