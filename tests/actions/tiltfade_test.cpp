@@ -114,7 +114,10 @@ TEST_F(TiltFade, StackedAddComponentsShareTheRampDepth) {
       {"eased ramp, 60 %", true, 60, 1},
       {"straight ramp, scaled components", false, 90, 2.5},
   };
-  for (const Case& tc : table) {
+  // Every case is run first; numpy then answers for all of them at once.
+  std::string question = "[";
+  for (size_t n = 0; n < table.size(); ++n) {
+    const Case& tc = table[n];
     SCOPED_TRACE(tc.name);
     top->components.clear();
     const std::vector<ComponentPtr> comps = {addDome(40, 40, 80, 60, 5), addDome(70, 55, 70, 60, 7),
@@ -134,7 +137,7 @@ TEST_F(TiltFade, StackedAddComponentsShareTheRampDepth) {
     for (const HeightGrid& g : before)
       for (float v : g.data) highest = std::max(highest, v);
     EXPECT_NEAR(depth, highest * tc.zScale * tc.amount / 100, 1e-9);
-    std::string q = "{\"cell\": " + formatFloat(top->cell) + ", \"ox\": " + formatFloat(top->ox) +
+    std::string q = std::string(n ? ", " : "") + "{\"cell\": " + formatFloat(top->cell) + ", \"ox\": " + formatFloat(top->ox) +
                     ", \"oy\": " + formatFloat(top->oy) + ", \"start\": [10, 10], \"end\": [90, 50], \"depth\": " +
                     formatFloat(depth) + ", \"smooth\": " + (tc.smooth ? "true" : "false") + ", \"components\": [";
     for (size_t k = 0; k < comps.size(); ++k) {
@@ -150,13 +153,19 @@ TEST_F(TiltFade, StackedAddComponentsShareTheRampDepth) {
            ", \"after\": " + list(c->field->data) + "}";
     }
     q += "]}";
-    const auto got = testsupport::askOracle(testsupport::dataPath("tiltfade_oracle.py"), "tilt", q, "tilt");
-    ASSERT_EQ(got.count("maxdiff"), 1u);
-    EXPECT_LT(got.at("maxdiff"), 1e-4);
-    EXPECT_LT(got.at("overloss"), 1e-4);
-    EXPECT_GT(got.at("lost"), 1);
+    question += q;
     app.formKind = fkNone;
     frame();
+  }
+  question += "]";
+  const auto got = testsupport::askOracle(testsupport::dataPath("tiltfade_oracle.py"), "tilt", question, "tilt");
+  for (size_t n = 0; n < table.size(); ++n) {
+    SCOPED_TRACE(table[n].name);
+    const std::string k = std::to_string(n);
+    ASSERT_EQ(got.count("maxdiff" + k), 1u);
+    EXPECT_LT(got.at("maxdiff" + k), 1e-4);
+    EXPECT_LT(got.at("overloss" + k), 1e-4);
+    EXPECT_GT(got.at("lost" + k), 1);
   }
 }
 

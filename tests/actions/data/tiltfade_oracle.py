@@ -4,12 +4,12 @@
 # there, and what an earlier Add component already lost at a lattice cell is taken off what the
 # later ones may lose.
 # Usage: tiltfade_oracle.py tilt QUESTION_FILE
-# The question (JSON): "cell", "ox", "oy", "start" [x, y], "end" [x, y], "depth", "smooth", and
+# The question (JSON): a list of cases, each with "cell", "ox", "oy", "start" [x, y], "end" [x, y], "depth", "smooth", and
 # "components": a list of {"x", "y" (lattice cell of the first field cell), "w", "h", "scale",
 # "shared" (takes part in the shared map), "before" and "after" (heights row by row)}.
-# Answers: "maxdiff" (largest difference between the program's heights and numpy's), "overloss"
+# Answers, per case k: "maxdiffK" (largest difference between the program's heights and numpy's), "overloss"
 # (the largest amount by which the shared components together lose more than the ramp depth at a
-# lattice cell; 0 or less when they never do) and "lost" (the total height lost, a sanity figure).
+# lattice cell; 0 or less when they never do) and "lostK" (the total height lost, a sanity figure).
 import json
 import sys
 
@@ -25,11 +25,7 @@ def ramp(px, py, a, b, smooth):
     return t * t * (3 - 2 * t) if smooth else t
 
 
-def main():
-    mode, path = sys.argv[1], sys.argv[2]
-    assert mode == "tilt"
-    with open(path) as f:
-        q = json.load(f)
+def answer(k, q):
     cell, ox, oy = q["cell"], q["ox"], q["oy"]
     comps = q["components"]
     x0 = min(c["x"] for c in comps)
@@ -63,9 +59,18 @@ def main():
             removal[sl] += np.where(act, e - kept, 0.0).astype(np.float32)
             shared_loss[sl] += loss
             allowed[sl] = ramp(px, py, q["start"], q["end"], q["smooth"]) * q["depth"]
-    print("maxdiff", maxdiff)
-    print("overloss", float(np.max(shared_loss - allowed)))
-    print("lost", lost)
+    print(f"maxdiff{k}", maxdiff)
+    print(f"overloss{k}", float(np.max(shared_loss - allowed)))
+    print(f"lost{k}", lost)
+
+
+def main():
+    mode, path = sys.argv[1], sys.argv[2]
+    assert mode == "tilt"
+    with open(path) as f:
+        cases = json.load(f)
+    for k, q in enumerate(cases):
+        answer(k, q)
 
 
 if __name__ == "__main__":
