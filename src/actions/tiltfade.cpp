@@ -105,15 +105,24 @@ void snapshotChangedComponents(AppContext& app) {
 // give equal keys. A moved component changes its cells and so the key.
 std::string previewKey(AppContext& app) {
   const TiltFadeState& st = tiltFadeOf(app);
+  // Appended piece by piece: "x" + string temporaries draw a false overlap warning from GCC 12.
   std::string key = tiltFadeModeName(st.tiltFadeMode);
-  key += ":" + formatFloat(st.tiltFadeAmount);
-  key += st.smoothBlend ? ":true" : ":false";
-  key += ":" + formatFloat(st.startX) + "," + formatFloat(st.startY);
-  key += ":" + formatFloat(st.endX) + "," + formatFloat(st.endY);
+  auto add = [&key](char sep, const std::string& text) {
+    key += sep;
+    key += text;
+  };
+  add(':', formatFloat(st.tiltFadeAmount));
+  add(':', st.smoothBlend ? "true" : "false");
+  add(':', formatFloat(st.startX));
+  add(',', formatFloat(st.startY));
+  add(':', formatFloat(st.endX));
+  add(',', formatFloat(st.endY));
   const Relief& relief = *currentRelief(app);
   for (int32_t id : st.tiltFadeIds) {
     const ComponentPtr c = findComponent(relief, id);
-    if (c) key += ":" + std::to_string(c->cellX) + "," + std::to_string(c->cellY);
+    if (!c) continue;
+    add(':', std::to_string(c->cellX));
+    add(',', std::to_string(c->cellY));
   }
   return key;
 }
