@@ -25,6 +25,9 @@ struct SimStartState;
 struct ModelImportState;
 struct ReachJob;
 struct TraceState;
+struct TiltFadeState;
+struct ModelFormsState;
+struct VectorToolState;
 
 // What an operation form of one kind was left with, while the program runs.
 struct LastForm {
@@ -136,6 +139,11 @@ struct ActionsState {
   std::shared_ptr<ReachJob> pendingReach;
   // The Trace Image form's settings, preview and the trace on its worker, made on first use.
   std::shared_ptr<TraceState> trace;
+  // The Tilt/Fade preview, the model forms' first-use values with the Fit Model preview, and the
+  // vector tools' first-use values; each made on first use.
+  std::shared_ptr<TiltFadeState> tiltFade;
+  std::shared_ptr<ModelFormsState> modelForms;
+  std::shared_ptr<VectorToolState> vectorTools;
 };
 
 // The actions' record of the context, made on first use.

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "document/document.h"
 #include "toolpaths/toolpath.h"
+#include "vectors/nest.h"
 
 namespace mirsel {
 
@@ -43,6 +45,21 @@ struct NestState {
   std::vector<NestGroup> nestGroups;
   bool nestStopRequested = false;
   bool nestCancelRequested = false;
+  // The run at the nesting worker, the objects handed to it as parts (the worker's indices refer
+  // to them) and the other side's objects that go with them.
+  int32_t nestGen = 0;
+  std::vector<DocObject> nestParts;
+  std::vector<DocObject> nestOtherSide;
+  // The groups are complete once the worker's grouping arrived.
+  bool nestGroupsBuilt = false;
+  // The newest better placement, and the one the run ended with.
+  NestResult nestBest;
+  NestResult nestFinal;
+  // " on the material", or " inside the vector" when the parts were nested inside a closed vector.
+  std::string nestNote;
+  bool nestInsideVector = false;
+  // Ask whether to keep a partial result (the Nesting form does; the demonstration does not).
+  bool askWhenSomeDoNotFit = false;
 };
 NestState& nestStateOf(AppContext& app);
 

@@ -14,6 +14,7 @@
 #include "app/importhooks.h"
 #include "app/edithooks.h"
 #include "app/modelimporthooks.h"
+#include "app/modelcommandhooks.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
 #include "app/postsetup.h"
@@ -138,6 +139,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installClipboardHooks();
   installTraceHooks();
   installSelectionHooks();
+  installModelCommandHooks();
   installModelImportHooks();
   installImportHooks();
   installStartPages();

@@ -1,0 +1,9 @@
+// Gives the shell, the menus and the views the vector, selection and model commands, the Tilt/Fade
+// preview, the nesting poll and the end of the Fit Model preview.
+#pragma once
+
+namespace mirsel {
+
+void installModelCommandHooks();
+
+}  // namespace mirsel
