@@ -77,19 +77,28 @@ std::vector<Path> ropeCurvePaths(AppContext& app) {
 }
 
 std::string ropeCrossingsKey(const std::vector<Path>& curves, const RopeParams& params) {
+  // Appended piece by piece: one string grown in place, never a chain of temporaries.
   std::string key = crossingOrderLabel(params.crossings);
+  auto add = [&key](const char* separator, const std::string& value) {
+    key += separator;
+    key += value;
+  };
   key += std::to_string(params.picks.size());
-  for (const CrossingPick& k : params.picks)
-    key += "|" + formatFloat(k.x) + "," + formatFloat(k.y) + "," + flagText(k.laterOver);
+  for (const CrossingPick& k : params.picks) {
+    add("|", formatFloat(k.x));
+    add(",", formatFloat(k.y));
+    add(",", flagText(k.laterOver));
+  }
   // The corners are rounded to the rope's width before crossings are looked for, so both shape them.
-  key += "#" + std::string(flagText(params.roundCorners)) + "," + formatFloat(params.width);
+  add("#", flagText(params.roundCorners));
+  add(",", formatFloat(params.width));
   for (const Path& p : curves) {
-    key += ";";
-    key += flagText(p.closed);
+    add(";", flagText(p.closed));
     for (const PathVertex& v : p.verts) {
-      key += "/" + formatFloat(v.p.x) + "," + formatFloat(v.p.y) + "," + std::to_string(int(v.kind)) + "," +
-             formatFloat(v.bulge) + "," + formatFloat(v.c1.x) + "," + formatFloat(v.c1.y) + "," +
-             formatFloat(v.c2.x) + "," + formatFloat(v.c2.y);
+      add("/", formatFloat(v.p.x));
+      add(",", formatFloat(v.p.y));
+      add(",", std::to_string(int(v.kind)));
+      for (double value : {v.bulge, v.c1.x, v.c1.y, v.c2.x, v.c2.y}) add(",", formatFloat(value));
     }
   }
   return key;

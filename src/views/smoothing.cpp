@@ -235,14 +235,25 @@ SmoothTargets smoothTargets(AppContext& app) {
 }
 
 std::string smoothRequestKey(const FitSettings& s, const SmoothTargets& targets) {
-  std::string key = std::to_string(int(s.fit)) + "," + formatFloat(s.tolerance) + "," + formatFloat(s.smoothing) +
-                    "," + (s.keepCorners ? "1" : "0") + "," + formatFloat(s.cornerAngle);
+  std::string key = std::to_string(int(s.fit));
+  auto add = [&key](const char* separator, const std::string& value) {
+    key += separator;
+    key += value;
+  };
+  add(",", formatFloat(s.tolerance));
+  add(",", formatFloat(s.smoothing));
+  add(",", s.keepCorners ? "1" : "0");
+  add(",", formatFloat(s.cornerAngle));
   for (const DocObject& obj : targets.objects) {
     const Path& p = obj->path;
-    key += ";" + std::to_string(obj->id) + ":" + std::to_string(p.verts.size());
-    if (!p.verts.empty()) key += ":" + formatVec2(p.verts.front().p) + formatVec2(p.verts.back().p);
+    add(";", std::to_string(obj->id));
+    add(":", std::to_string(p.verts.size()));
+    if (!p.verts.empty()) {
+      add(":", formatVec2(p.verts.front().p));
+      add("", formatVec2(p.verts.back().p));
+    }
     // The count and the ends miss a node moved inside the path; the hash of the whole path does not.
-    key += "#" + std::to_string(pathHash(p));
+    add("#", std::to_string(pathHash(p)));
   }
   return key;
 }
