@@ -16,6 +16,9 @@ namespace mirsel {
 struct AppContext;
 struct Relief;
 struct TextEditor;
+struct ToolData;
+struct LineBatch;
+struct MeshBatch;
 
 // The Tilt/Fade form's direction line: its two points in job millimetres, and whether it is shown.
 struct TiltFadeLine {
@@ -116,6 +119,12 @@ struct ViewHooks {
   // The Moulding's vectors as the operation reads the selection: the rails and, picked last, the
   // profile; none with fewer than two vectors. Default: none.
   std::function<MouldingSelection(AppContext&)> mouldingSelection;
+  // The machine jobs' pieces of the 3D view: how far above the laser's tip its beam rises (mm), the
+  // machine's travel, its bed and the probe marker. Defaults: no beam, nothing to draw.
+  std::function<double(const std::shared_ptr<ToolData>& tool)> laserBeamTop;
+  std::function<std::shared_ptr<LineBatch>(AppContext&)> machineEnvelopeLines;
+  std::function<std::shared_ptr<MeshBatch>(AppContext&)> machineBedMesh;
+  std::function<std::shared_ptr<MeshBatch>(AppContext&)> probeMarkerMesh;
 };
 
 // The hooks in force; each starts with its default.
