@@ -27,7 +27,7 @@ namespace {
 const Color kBoxHandleLine{0x20 / 255.0f, 0x20 / 255.0f, 0x20 / 255.0f, 1};
 const Color kBaseHandleColor{0.878f, 0.541f, 0.118f, 1.0f};
 
-Theme themeOf(const AppContext& app) { return app.ui ? app.ui->theme : lightTheme(); }
+Theme boxes3DTheme(const AppContext& app) { return app.ui ? app.ui->theme : lightTheme(); }
 
 // The bottom and top loops and the four upright edges of a box given by its corners.
 void drawWireBox(Canvas& canvas, const OrbitCamera& camera, Vec2 origin, const std::vector<Vec2>& corners,
@@ -79,7 +79,7 @@ void reliefHandles(AppContext& app, const Rect& viewRect) {
   const auto [dzLow, dzHigh] = src.componentDragLift(app);
   if (viewHooks().showComponentHandles(app, true) && app.document) includeBounds(b, selectionBounds(*app.document));
   if (isEmpty(b)) return;
-  const Theme theme = themeOf(app);
+  const Theme theme = boxes3DTheme(app);
   const Vec2 origin{viewRect.x, viewRect.y};
   drawWireBox(canvas, *camera, origin, {{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}},
               cb.zLow + dzLow, cb.zHigh + dzHigh, theme.accent);
@@ -142,7 +142,7 @@ void drawModelTabBox3D(AppContext& app, const Rect& viewRect) {
   const ModelTabBox box = selectedModelTabBox(app);
   if (!app.canvas || !camera || !box.found || box.outline.size() != 4) return;
   Canvas& canvas = *app.canvas;
-  const Theme theme = themeOf(app);
+  const Theme theme = boxes3DTheme(app);
   const Vec2 origin{viewRect.x, viewRect.y};
   drawWireBox(canvas, *camera, origin, box.outline, box.zBottom, box.zTop, theme.accent);
   for (const ScreenHandle& h : modelTabHandles3D(app, viewRect)) {
