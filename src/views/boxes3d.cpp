@@ -18,6 +18,7 @@
 #include "views/picking3d.h"
 #include "views/scene3dsources.h"
 #include "views/terrain.h"
+#include "views/view2d.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
 

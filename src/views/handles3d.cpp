@@ -17,6 +17,7 @@
 #include "views/renderer3d.h"
 #include "views/scene3dsources.h"
 #include "views/terrain.h"
+#include "views/view2d.h"
 #include "views/view3dresources.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
@@ -147,20 +148,6 @@ void drawRotateHandle(Canvas& canvas, double x, double y) {
   fillCircle(canvas, {x, y}, 7, {1, 1, 1, 1});
   strokeCircle(canvas, {x, y}, 7, 1, kRotateHandleLine);
   drawIcon(canvas, icRotate, {x - 5, y - 5, 10, 10}, kRotateHandleLine, 1);
-}
-
-void includeBounds(Bounds& b, const Bounds& other) {
-  if (!(other.minX <= other.maxX && other.minY <= other.maxY)) return;
-  auto low = [](double& mine, double theirs) {
-    if (std::isnan(theirs)) return;
-    if (std::isnan(mine) || theirs < mine) mine = theirs;
-  };
-  auto high = [](double& mine, double theirs) {
-    if (std::isnan(theirs)) return;
-    if (std::isnan(mine) || theirs > mine) mine = theirs;
-  };
-  low(b.minX, other.minX), low(b.minY, other.minY);
-  high(b.maxX, other.maxX), high(b.maxY, other.maxY);
 }
 
 Vec2 worldToViewPixel(const OrbitCamera& camera, Vec3 p, Vec2 origin) {

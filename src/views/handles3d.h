@@ -42,9 +42,6 @@ void drawWorldPolyline2D(Canvas& canvas, const OrbitCamera& camera, Vec2 origin,
                          double width, const Color& color, bool closed);
 // A round rotate handle centred on (x, y) in window pixels, not scaled by the UI scale.
 void drawRotateHandle(Canvas& canvas, double x, double y);
-// Widens b to hold other when other is not empty; a coordinate of other that is not a number is
-// ignored, one of b that is not a number replaced.
-void includeBounds(Bounds& b, const Bounds& other);
 Vec2 worldToViewPixel(const OrbitCamera& camera, Vec3 p, Vec2 origin);
 // 16 px as millimetres at scale k for the rotate handles' distance; 16000000 mm when k cannot be had.
 double rotateHandleDistance(double k);

@@ -147,11 +147,17 @@ void drawAxisTriad3D(AppContext& app, const Rect& rect) {
   }
 }
 
-void drawSimulationProgress3D(AppContext& app, const Rect& rect, const StockSim* sim) {
-  if (!app.canvas || !sim || simMoveCount(*sim) <= 0) return;
+std::string simulationProgressText(AppContext& app) {
+  if (viewsOf(app).mainView != 1) return {};
+  const StockSim* sim = scene3DSources().previewSim(app);
+  if (!sim || simMoveCount(*sim) <= 0) return {};
   const int64_t p = std::llround(std::clamp(simProgress(*sim), 0.0, 1.0) * 100);
-  const std::string text = "Simulation " + std::to_string(p) + "%";
-  if (!app.ui || !app.ui->font) return;
+  return "Simulation " + std::to_string(p) + "%";
+}
+
+void drawSimulationProgress3D(AppContext& app, const Rect& rect) {
+  const std::string text = simulationProgressText(app);
+  if (text.empty() || !app.canvas || !app.ui || !app.ui->font) return;
   const double s = view3DUiScale(app);
   drawText(*app.canvas, *app.ui->font, text, rect.x + 10 * s, rect.y + 20 * s, smallFontSize(*app.ui),
            overlays3DTheme(app).text);

@@ -9,7 +9,6 @@
 namespace mirsel {
 
 struct AppContext;
-struct StockSim;
 
 // The brush's ring following the model's surface and a dot where the stroke acts.
 void drawSculptBrush3D(AppContext& app, const Rect& viewRect, Vec2 centre, double diameter);
@@ -23,7 +22,10 @@ std::string modelFitBannerText(AppContext& app);
 void drawModelFitBanner3D(AppContext& app, const Rect& viewRect, bool& inputOk);
 // The axis triad in the view's bottom-left corner, turning with the camera.
 void drawAxisTriad3D(AppContext& app, const Rect& viewRect);
-// "Simulation 37%" in the top-left corner of the preview while its simulation holds moves.
-void drawSimulationProgress3D(AppContext& app, const Rect& viewRect, const StockSim* sim);
+// "Simulation 37%" while the 3D view (not the Machine view) shows the preview and its simulation
+// holds moves; empty otherwise.
+std::string simulationProgressText(AppContext& app);
+// That text in the view's top-left corner.
+void drawSimulationProgress3D(AppContext& app, const Rect& viewRect);
 
 }  // namespace mirsel
