@@ -1,0 +1,17 @@
+#include "app/view3dsetup.h"
+
+#include <string>
+
+#include "app/seams.h"
+#include "state/appcontext.h"
+#include "views/navigation3d.h"
+
+namespace mirsel {
+
+void installView3D() {
+  seams::Views& s = seams::views();
+  s.zoomToFit3D = [](AppContext& app) { zoomToFit3D(app); };
+  s.setView3D = [](AppContext& app, const std::string& name) { setView3D(app, name); };
+}
+
+}  // namespace mirsel
