@@ -58,6 +58,7 @@ ViewHooks defaultViewHooks() {
   h.showToolpathHover = [](AppContext&, int32_t, int32_t, Vec3, const Mat4&, bool, bool, double) {};
   h.reliefOfSide = [](AppContext&, int32_t) { return std::shared_ptr<Relief>(); };
   h.mouldingSelection = [](AppContext&) { return MouldingSelection{}; };
+  h.previewSim = [](AppContext&) -> StockSim* { return nullptr; };
   return h;
 }
 

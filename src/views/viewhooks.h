@@ -15,6 +15,7 @@ namespace mirsel {
 
 struct AppContext;
 struct Relief;
+struct StockSim;
 struct TextEditor;
 
 // The Tilt/Fade form's direction line: its two points in job millimetres, and whether it is shown.
@@ -116,6 +117,9 @@ struct ViewHooks {
   // The Moulding's vectors as the operation reads the selection: the rails and, picked last, the
   // profile; none with fewer than two vectors. Default: none.
   std::function<MouldingSelection(AppContext&)> mouldingSelection;
+  // The 3D preview's simulation, which the project commands make and load; null when there is none.
+  // Default: none.
+  std::function<StockSim*(AppContext&)> previewSim;
 };
 
 // The hooks in force; each starts with its default.
