@@ -26,6 +26,7 @@
 #include "app/startpages.h"
 #include "app/shell.h"
 #include "app/view2dsetup.h"
+#include "app/view3dsetup.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -127,6 +128,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installPreviewHooks();
   installDialogs();
   installView2D();
+  installView3D();
   installEditHooks();
   installRecoveryHooks();
   installClipboardHooks();

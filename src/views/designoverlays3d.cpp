@@ -181,7 +181,7 @@ std::vector<ScreenHandle2D> selectionHandles3D(AppContext& app) {
   const Bounds b = selectionBounds(*app.document);
   if (isEmpty(b)) return out;
   const double z = jobStockTopZ(app.document->job);
-  const Rect& rect = viewsOf(app).viewRect;
+  const Rect& rect = viewsOf(app).view3dRect;
   auto add = [&](Vec2 q, int32_t kind) {
     const Vec3 p{q.x, q.y, z};
     if (!inFrontOfCamera(*camera, p)) return;

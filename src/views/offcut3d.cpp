@@ -3,15 +3,16 @@
 #include "simulation/offcut.h"
 #include "simulation/stocksim.h"
 #include "state/appcontext.h"
-#include "views/scene3dsources.h"
+#include "views/navigation3d.h"
+#include "views/viewhooks.h"
 
 namespace mirsel {
 
 bool removeOffcutCommand(AppContext& app, double x, double y) {
-  StockSim* sim = scene3DSources().previewSim(app);
+  StockSim* sim = viewHooks().previewSim(app);
   if (!sim) return false;
-  const ModelPoint hit = scene3DSources().readDepthPoint(app, x, y);
-  if (!hit.ok) return false;
+  const DepthPoint hit = readDepthPoint(app, x, y);
+  if (!hit.hit) return false;
   // Three cells of reach: a click on the piece's rim still finds it.
   switch (removeOffcut(*sim, hit.point.x, hit.point.y, 3)) {
     case ocRemoved:

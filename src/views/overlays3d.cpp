@@ -21,6 +21,7 @@
 #include "views/picking3d.h"
 #include "views/projection.h"
 #include "views/scene3dsources.h"
+#include "views/viewcube.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
@@ -149,7 +150,7 @@ void drawAxisTriad3D(AppContext& app, const Rect& rect) {
 
 std::string simulationProgressText(AppContext& app) {
   if (viewsOf(app).mainView != 1) return {};
-  const StockSim* sim = scene3DSources().previewSim(app);
+  const StockSim* sim = viewHooks().previewSim(app);
   if (!sim || simMoveCount(*sim) <= 0) return {};
   const int64_t p = std::llround(std::clamp(simProgress(*sim), 0.0, 1.0) * 100);
   return "Simulation " + std::to_string(p) + "%";
@@ -161,6 +162,16 @@ void drawSimulationProgress3D(AppContext& app, const Rect& rect) {
   const double s = view3DUiScale(app);
   drawText(*app.canvas, *app.ui->font, text, rect.x + 10 * s, rect.y + 20 * s, smallFontSize(*app.ui),
            overlays3DTheme(app).text);
+}
+
+void drawViewCubeAndProgress3D(AppContext& app, const Rect& rect, bool inputOk) {
+  const StockSim* sim = viewHooks().previewSim(app);
+  if (viewsOf(app).mainView == 1 && sim) {
+    drawViewCube(app, rect, inputOk, scene3DSources().shownSide(app));
+    drawSimulationProgress3D(app, rect);
+  } else {
+    drawViewCube(app, rect, inputOk, app.document ? app.document->activeSide : 0);
+  }
 }
 
 }  // namespace mirsel

@@ -27,5 +27,8 @@ void drawAxisTriad3D(AppContext& app, const Rect& viewRect);
 std::string simulationProgressText(AppContext& app);
 // That text in the view's top-left corner.
 void drawSimulationProgress3D(AppContext& app, const Rect& viewRect);
+// The view cube, turned to the side the preview shows (the active side outside it), then the
+// progress.
+void drawViewCubeAndProgress3D(AppContext& app, const Rect& viewRect, bool inputOk);
 
 }  // namespace mirsel

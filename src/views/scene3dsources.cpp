@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "relief/queries.h"
 #include "relief/relief.h"
+#include "simulation/stocksim.h"
 #include "state/appcontext.h"
 #include "views/camera.h"
 #include "views/picking3d.h"
@@ -78,8 +79,6 @@ ModelPoint marchOverModel(Relief& relief, double zOffset, Vec3 o, Vec3 d) {
 
 Scene3DSources defaultScene3DSources() {
   Scene3DSources s;
-  s.previewSim = [](AppContext&) -> StockSim* { return nullptr; };
-  s.readDepthPoint = [](AppContext&, double, double) { return ModelPoint{}; };
   s.modelTerrain = [](AppContext&) { return ModelTerrain{}; };
   s.modelRayHit = [](AppContext& app, double x, double y) {
     const ModelTerrain terrain = scene3DSources().modelTerrain(app);
@@ -109,6 +108,12 @@ Scene3DSources defaultScene3DSources() {
   s.modelOverflow = [](AppContext&) { return std::pair<double, double>{0, 0}; };
   s.fitModelRunning = [](AppContext&) { return false; };
   s.beginFitModel = [](AppContext&) {};
+  s.shownSide = [](AppContext& app) {
+    const int32_t side = app.document ? app.document->activeSide : 0;
+    const StockSim* sim = viewHooks().previewSim(app);
+    if (sim && sim->mark >= 0 && sim->done < sim->mark) return 1 - side;
+    return side;
+  };
   return s;
 }
 

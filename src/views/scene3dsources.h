@@ -1,6 +1,6 @@
-// What the 3D view's picks, handles and overlays read of work that lives elsewhere: the preview's
-// simulation and the depth of the last frame, the model's terrain and the ray that meets it, the
-// live box of a component drag, the model tabs' heights, and the model-fit notice. Each entry is a
+// What the 3D view's picks, handles and overlays read of work that lives elsewhere: the model's
+// terrain and the ray that meets it, the live box of a component drag, the model tabs' heights, and
+// the model-fit notice. Each entry is a
 // replaceable function with the answer the program gives while nothing supplies one; the owners
 // install theirs at start-up and tests install their own.
 #pragma once
@@ -14,7 +14,6 @@
 namespace mirsel {
 
 struct AppContext;
-struct StockSim;
 
 // A point of the model found under a view pixel.
 struct ModelPoint {
@@ -45,10 +44,6 @@ struct BaseDrag {
 };
 
 struct Scene3DSources {
-  // The preview's simulation; null when there is none. Default: none.
-  std::function<StockSim*(AppContext&)> previewSim;
-  // The model point under view pixel (x, y) from the depth of the last drawn frame. Default: none.
-  std::function<ModelPoint(AppContext&, double x, double y)> readDepthPoint;
   // The model's terrain. Default: none.
   std::function<ModelTerrain(AppContext&)> modelTerrain;
   // Where the pick ray through view pixel (x, y) first meets the model. Default: a march along the
@@ -76,6 +71,9 @@ struct Scene3DSources {
   std::function<std::pair<double, double>(AppContext&)> modelOverflow;
   std::function<bool(AppContext&)> fitModelRunning;
   std::function<void(AppContext&)> beginFitModel;
+  // The side the 3D view shows. Default: the document's active side, or the other one while the
+  // preview's simulation has a turn-over mark it has yet to pass.
+  std::function<int32_t(AppContext&)> shownSide;
 };
 
 // The sources in force; each starts with its default.

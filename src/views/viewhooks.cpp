@@ -58,6 +58,7 @@ ViewHooks defaultViewHooks() {
   h.showToolpathHover = [](AppContext&, int32_t, int32_t, Vec3, const Mat4&, bool, bool, double) {};
   h.reliefOfSide = [](AppContext&, int32_t) { return std::shared_ptr<Relief>(); };
   h.mouldingSelection = [](AppContext&) { return MouldingSelection{}; };
+  h.previewSim = [](AppContext&) -> StockSim* { return nullptr; };
   h.laserBeamTop = [](const std::shared_ptr<ToolData>&) { return 0.0; };
   h.machineEnvelopeLines = [](AppContext&) { return std::shared_ptr<LineBatch>(); };
   h.machineBedMesh = [](AppContext&) { return std::shared_ptr<MeshBatch>(); };

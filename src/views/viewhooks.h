@@ -15,6 +15,7 @@ namespace mirsel {
 
 struct AppContext;
 struct Relief;
+struct StockSim;
 struct TextEditor;
 struct ToolData;
 struct LineBatch;
@@ -119,6 +120,9 @@ struct ViewHooks {
   // The Moulding's vectors as the operation reads the selection: the rails and, picked last, the
   // profile; none with fewer than two vectors. Default: none.
   std::function<MouldingSelection(AppContext&)> mouldingSelection;
+  // The 3D preview's simulation, which the project commands make and load; null when there is none.
+  // Default: none.
+  std::function<StockSim*(AppContext&)> previewSim;
   // The machine jobs' pieces of the 3D view: how far above the laser's tip its beam rises (mm), the
   // machine's travel, its bed and the probe marker. Defaults: no beam, nothing to draw.
   std::function<double(const std::shared_ptr<ToolData>& tool)> laserBeamTop;

@@ -317,7 +317,7 @@ TEST_F(ModelTabs3D, SelectedTabHandlesAndBox) {
 
 TEST_F(Handles3D, SelectionHandlesOnlyWhenTheComponentBoxDoesNotCoverThem) {
   pose(topView({50, 25, 0}, 150));
-  viewsOf(app).viewRect = {40, 60, 800, 600};
+  viewsOf(app).view3dRect = {40, 60, 800, 600};
   EXPECT_TRUE(selectionHandles3D(app).empty()) << "nothing selected";
   addPath(pathFromPoints({{10, 10}, {40, 30}}, false))->selected = true;
   const std::vector<ScreenHandle2D> hs = selectionHandles3D(app);

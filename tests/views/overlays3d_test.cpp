@@ -275,7 +275,7 @@ TEST_F(Overlays3D, TriadTurnsWithTheCamera) {
 TEST_F(Overlays3D, ProgressTextInThePreviewOnly) {
   StockSim sim;
   sim.moves.resize(3);
-  scene3DSources().previewSim = [&](AppContext&) { return &sim; };
+  viewHooks().previewSim = [&](AppContext&) { return &sim; };
   struct Case {
     const char* name;
     uint8_t view;
@@ -293,10 +293,19 @@ TEST_F(Overlays3D, ProgressTextInThePreviewOnly) {
     sim.done = c.done;
     EXPECT_EQ(simulationProgressText(app), c.want);
   }
+  // The preview shows the other side until it passes its turn-over mark.
+  sim.mark = 2;
+  sim.done = 1;
+  EXPECT_EQ(scene3DSources().shownSide(app), 1);
+  sim.done = 2;
+  EXPECT_EQ(scene3DSources().shownSide(app), 0);
+  doc().activeSide = 1;
+  sim.mark = -1;
+  EXPECT_EQ(scene3DSources().shownSide(app), 1);
   viewsOf(app).mainView = 1;
   sim.moves.clear();
   EXPECT_EQ(simulationProgressText(app), "");
-  scene3DSources().previewSim = [](AppContext&) -> StockSim* { return nullptr; };
+  viewHooks().previewSim = [](AppContext&) -> StockSim* { return nullptr; };
   EXPECT_EQ(simulationProgressText(app), "");
 }
 

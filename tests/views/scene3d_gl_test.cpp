@@ -27,6 +27,7 @@
 #include "views/boxes3d.h"
 #include "views/camera.h"
 #include "views/handles3d.h"
+#include "views/navigation3d.h"
 #include "views/offcut3d.h"
 #include "views/overlays3d.h"
 #include "views/renderer3d.h"
@@ -161,12 +162,14 @@ TEST_F(Scene3DGl, ComponentBoxHandlesAndTriadFromTheTop) {
 }
 
 // A 64 x 32 mm block of 1 mm cells from z = -10 to 20, with through slots at columns 20-21 and
-// 44-45 that cut it into three pieces.
+// 44-45 that cut it into three pieces, seen straight from the top; the depth of the last frame is
+// 0.5 on the block and the cleared 1 beside it.
 class Offcut3DGl : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureGlContext();
-    resetScene3DSources();
+    resetViewHooks();
+    resetDepthSource();
     sim = newStockSim(0, 0, 64, 32, -10, 20, 64);
     resetStock(*sim);
     std::vector<float> h(size_t(64) * 32);
@@ -174,53 +177,68 @@ class Offcut3DGl : public ::testing::Test {
       for (int32_t col = 0; col < 64; ++col)
         h[size_t(row) * 64 + col] = (col == 20 || col == 21 || col == 44 || col == 45) ? -10.0f : 7.0f;
     loadStockHeights(*sim, 64, 32, h, {});
-    scene3DSources().previewSim = [this](AppContext&) { return sim.get(); };
-    scene3DSources().readDepthPoint = [this](AppContext&, double, double) { return under; };
+    viewHooks().previewSim = [this](AppContext&) { return sim.get(); };
+    app.renderer3d = std::make_shared<Renderer3D>();
+    OrbitCamera& c = app.renderer3d->camera;
+    c.target = {32, 16, 0};
+    c.distance = 100;
+    c.yaw = 0;
+    c.pitch = 1.5707963267948966;
+    c.ortho = true;
+    c.viewWidth = 800, c.viewHeight = 600, c.aspect = 800.0 / 600.0;
+    depthSource().available = [](int32_t& w, int32_t& h) {
+      w = 800, h = 600;
+      return true;
+    };
+    depthSource().read = [this](int32_t, int32_t) { return depth; };
   }
   void TearDown() override {
-    resetScene3DSources();
+    resetViewHooks();
+    resetDepthSource();
+    app.renderer3d.reset();
     if (sim) releaseSimGpu(*sim);
   }
-  // A double click whose depth read finds point p (or nothing).
-  bool doubleClick(ModelPoint p) {
-    under = p;
+  // A double click over the design point (x, y); depth 1 is the background.
+  bool doubleClick(double x, double y, float d = 0.5f) {
+    depth = d;
     app.redrawRequested = false;
-    return removeOffcutCommand(app, 200, 100);
+    const Vec2 px = projectToScreen(app.renderer3d->camera, {x, y, 7});
+    return removeOffcutCommand(app, px.x, px.y);
   }
   AppContext app;
   StockSimRef sim;
-  ModelPoint under;
+  float depth = 0.5f;
 };
 
 TEST_F(Offcut3DGl, RemovesFreedPiecesAndKeepsTheLast) {
   const std::string removed = "Offcut removed (Reset or preview again to bring it back)";
-  EXPECT_TRUE(doubleClick({true, {5.5, 16.5, 7}}));
+  EXPECT_TRUE(doubleClick(5.5, 16.5));
   EXPECT_EQ(app.status.message, removed);
   EXPECT_TRUE(app.redrawRequested);
   // The same place again: the piece is gone, nothing changes, the caller fits the view instead.
   setStatus(app, "before");
   const std::vector<float> heights = readStockHeights(*sim);
-  EXPECT_FALSE(doubleClick({true, {5.5, 16.5, -10}}));
+  EXPECT_FALSE(doubleClick(5.5, 16.5));
   EXPECT_EQ(app.status.message, "before");
   EXPECT_FALSE(app.redrawRequested);
-  // The background: no depth under the pointer.
-  EXPECT_FALSE(doubleClick({}));
+  // The background beside the stock: no depth under the pointer.
+  EXPECT_FALSE(doubleClick(55.5, 3.5, 1.0f));
   EXPECT_EQ(app.status.message, "before");
   EXPECT_EQ(readStockHeights(*sim), heights);
   // The middle piece goes; the last one stays.
-  EXPECT_TRUE(doubleClick({true, {30.5, 16.5, 7}}));
+  EXPECT_TRUE(doubleClick(30.5, 16.5));
   EXPECT_EQ(app.status.message, removed);
-  EXPECT_TRUE(doubleClick({true, {55.5, 3.5, 7}}));
+  EXPECT_TRUE(doubleClick(55.5, 3.5));
   EXPECT_EQ(app.status.message, "This is the last piece of material: it stays");
   EXPECT_TRUE(app.redrawRequested);
   // Without a preview nothing is asked of the depth.
   bool asked = false;
-  scene3DSources().readDepthPoint = [&](AppContext&, double, double) {
+  depthSource().read = [&](int32_t, int32_t) {
     asked = true;
-    return ModelPoint{true, {55.5, 3.5, 7}};
+    return 0.5f;
   };
-  scene3DSources().previewSim = [](AppContext&) -> StockSim* { return nullptr; };
-  EXPECT_FALSE(removeOffcutCommand(app, 200, 100));
+  viewHooks().previewSim = [](AppContext&) -> StockSim* { return nullptr; };
+  EXPECT_FALSE(doubleClick(55.5, 3.5));
   EXPECT_FALSE(asked);
 }
 
