@@ -27,6 +27,7 @@
 #include "app/shell.h"
 #include "app/view2dsetup.h"
 #include "app/view3dsetup.h"
+#include "app/scene3dhooks.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -129,6 +130,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installDialogs();
   installView2D();
   installView3D();
+  installScene3DHooks();
   installEditHooks();
   installRecoveryHooks();
   installClipboardHooks();
