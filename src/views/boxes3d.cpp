@@ -1,5 +1,6 @@
 #include "views/boxes3d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -67,23 +68,15 @@ void reliefHandles(AppContext& app, const Rect& viewRect) {
   const OrbitCamera* camera = view3DCamera(app);
   if (!app.canvas || !camera) return;
   Canvas& canvas = *app.canvas;
+  const ComponentBox3D cb = componentBox3D(app);
+  if (!cb.found) return;
   const Scene3DSources& src = scene3DSources();
   const uint8_t drag = viewsOf(app).dragMode;
-  ComponentBox cb;
-  if (componentDragActive(drag)) {
-    cb = src.componentDragBox(app);
-  } else {
-    if (viewHooks().selectedComponents(app).empty()) return;
-    cb = src.selectedComponentsBox(app);
-  }
-  Bounds b = cb.box;
-  const auto [dzLow, dzHigh] = src.componentDragLift(app);
-  if (viewHooks().showComponentHandles(app, true) && app.document) includeBounds(b, selectionBounds(*app.document));
-  if (isEmpty(b)) return;
+  const Bounds& b = cb.box;
   const Theme theme = boxes3DTheme(app);
   const Vec2 origin{viewRect.x, viewRect.y};
   drawWireBox(canvas, *camera, origin, {{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}},
-              cb.zLow + dzLow, cb.zHigh + dzHigh, theme.accent);
+              cb.zBottom, cb.zTop, theme.accent);
   const bool twins = src.selectedHaveTwins(app);
   for (const ScreenHandle& h : componentHandles3D(app)) {
     const Vec2 at{origin.x + h.x, origin.y + h.y};

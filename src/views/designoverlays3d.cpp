@@ -1,6 +1,8 @@
 #include "views/designoverlays3d.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "document/document.h"
 #include "document/objects.h"

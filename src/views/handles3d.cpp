@@ -1,5 +1,6 @@
 #include "views/handles3d.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "document/document.h"
@@ -83,25 +84,37 @@ void drawLaserMarker(AppContext& app, const Tool& tool, double x, double y, doub
   drawMeshBatch(*app.renderer3d, *res->laserGlowMesh, model, 0.35, false, true, false, false);
 }
 
-std::vector<ScreenHandle> componentHandles3D(AppContext& app) {
-  std::vector<ScreenHandle> out;
-  Relief* relief = viewHooks().currentRelief(app);
-  const OrbitCamera* camera = view3DCamera(app);
-  if (!relief || reliefIsEmpty(*relief) || !camera) return out;
+ComponentBox3D componentBox3D(AppContext& app) {
+  ComponentBox3D out;
   const Scene3DSources& src = scene3DSources();
-  const uint8_t drag = viewsOf(app).dragMode;
   ComponentBox cb;
-  if (componentDragActive(drag)) {
+  if (componentDragActive(viewsOf(app).dragMode)) {
     cb = src.componentDragBox(app);
   } else {
     if (viewHooks().selectedComponents(app).empty()) return out;
     cb = src.selectedComponentsBox(app);
   }
-  Bounds b = cb.box;
+  out.box = cb.box;
   const auto [dzLow, dzHigh] = src.componentDragLift(app);
-  if (viewHooks().showComponentHandles(app, true) && app.document) includeBounds(b, selectionBounds(*app.document));
-  if (isEmpty(b)) return out;
-  const double zTop = cb.zHigh + dzHigh, zBottom = cb.zLow + dzLow;
+  if (viewHooks().showComponentHandles(app, true) && app.document)
+    includeBounds(out.box, selectionBounds(*app.document));
+  out.found = !isEmpty(out.box);
+  out.zBottom = cb.zLow + dzLow, out.zTop = cb.zHigh + dzHigh;
+  out.dzLow = dzLow;
+  return out;
+}
+
+std::vector<ScreenHandle> componentHandles3D(AppContext& app) {
+  std::vector<ScreenHandle> out;
+  Relief* relief = viewHooks().currentRelief(app);
+  const OrbitCamera* camera = view3DCamera(app);
+  if (!relief || reliefIsEmpty(*relief) || !camera) return out;
+  const ComponentBox3D box = componentBox3D(app);
+  if (!box.found) return out;
+  const Scene3DSources& src = scene3DSources();
+  const uint8_t drag = viewsOf(app).dragMode;
+  const Bounds& b = box.box;
+  const double zTop = box.zTop, zBottom = box.zBottom, dzLow = box.dzLow;
   const Vec2 c{0.5 * (b.minX + b.maxX), 0.5 * (b.minY + b.maxY)};
   auto add = [&](Vec3 anchor, int32_t kind, double dy) {
     if (!inFrontOfCamera(*camera, anchor)) return;

@@ -27,6 +27,15 @@ struct ScreenHandle {
 // The laser head's cone and glow with the beam's tip at (x, y, z); the meshes are rebuilt only when
 // the radius or the beam's ends change.
 void drawLaserMarker(AppContext& app, const Tool& tool, double x, double y, double z);
+// The selected components' box (or a component drag's live box) with the drag's lift applied, and
+// widened by the design selection when the handles take it in; found is false when there is none.
+struct ComponentBox3D {
+  bool found = false;
+  Bounds box;
+  double zBottom = 0, zTop = 0;
+  double dzLow = 0;  // how far the drag lifts the bottom
+};
+ComponentBox3D componentBox3D(AppContext& app);
 // The handles of the selected components' box, each only when its point is in front of the camera.
 std::vector<ScreenHandle> componentHandles3D(AppContext& app);
 

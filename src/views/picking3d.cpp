@@ -1,5 +1,6 @@
 #include "views/picking3d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
