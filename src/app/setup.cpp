@@ -32,6 +32,8 @@
 #include "app/shell.h"
 #include "app/view2dsetup.h"
 #include "app/modelviewhooks.h"
+#include "app/view3dsetup.h"
+#include "app/scene3dhooks.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -134,6 +136,8 @@ AppContextRef setupApp(const WindowRef& window) {
   installPreviewHooks();
   installDialogs();
   installView2D();
+  installView3D();
+  installScene3DHooks();
   installEditHooks();
   installRecoveryHooks();
   installClipboardHooks();

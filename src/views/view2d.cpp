@@ -37,11 +37,12 @@ double rulerBand2D(const AppContext& app) { return 18 * view2dUiScale(app); }
 
 void includeBounds(Bounds& acc, const Bounds& b) {
   if (isEmpty(b)) return;
-  // Every comparison with NaN is false, so a NaN side keeps acc's value.
-  acc.minX = b.minX < acc.minX ? b.minX : acc.minX;
-  acc.minY = b.minY < acc.minY ? b.minY : acc.minY;
-  acc.maxX = b.maxX > acc.maxX ? b.maxX : acc.maxX;
-  acc.maxY = b.maxY > acc.maxY ? b.maxY : acc.maxY;
+  // Every comparison with NaN is false, so a NaN side of b keeps acc's value; a NaN side of acc
+  // would otherwise stick for good, so b's value replaces it.
+  acc.minX = b.minX < acc.minX || (std::isnan(acc.minX) && !std::isnan(b.minX)) ? b.minX : acc.minX;
+  acc.minY = b.minY < acc.minY || (std::isnan(acc.minY) && !std::isnan(b.minY)) ? b.minY : acc.minY;
+  acc.maxX = b.maxX > acc.maxX || (std::isnan(acc.maxX) && !std::isnan(b.maxX)) ? b.maxX : acc.maxX;
+  acc.maxY = b.maxY > acc.maxY || (std::isnan(acc.maxY) && !std::isnan(b.maxY)) ? b.maxY : acc.maxY;
 }
 
 void fitViewToBounds(AppContext& app, const Bounds& b) {

@@ -28,7 +28,8 @@ Vec2 screenToWorld2D(const ViewXform& x, Vec2 s);
 // The width of the rulers' band in pixels.
 double rulerBand2D(const AppContext& app);
 
-// Grows acc by b; an empty b changes nothing, and a NaN in b never replaces a value of acc.
+// Grows acc by b; an empty b changes nothing, a NaN in b never replaces a value of acc, and a NaN in
+// acc is replaced by b's value.
 void includeBounds(Bounds& acc, const Bounds& b);
 
 // Centres and zooms the view so b fits inside the margins and right of and below the rulers; an

@@ -85,6 +85,11 @@ ViewHooks defaultViewHooks() {
   h.partOutline = [](AppContext&, int32_t) { return Polygons{}; };
   h.cancelFitPreview = [](AppContext&) {};
   installModelViewDefaults(h);
+  h.previewSim = [](AppContext&) -> StockSim* { return nullptr; };
+  h.laserBeamTop = [](const std::shared_ptr<ToolData>&) { return 0.0; };
+  h.machineEnvelopeLines = [](AppContext&) { return std::shared_ptr<LineBatch>(); };
+  h.machineBedMesh = [](AppContext&) { return std::shared_ptr<MeshBatch>(); };
+  h.probeMarkerMesh = [](AppContext&) { return std::shared_ptr<MeshBatch>(); };
   return h;
 }
 

@@ -24,6 +24,10 @@ struct LaserCutParams;
 struct MouldingParams;
 struct RopeParams;
 struct SweepGeometry;
+struct StockSim;
+struct ToolData;
+struct LineBatch;
+struct MeshBatch;
 
 // The Tilt/Fade form's direction line: its two points in job millimetres, and whether it is shown.
 struct TiltFadeLine {
@@ -182,6 +186,15 @@ struct ViewHooks {
   // Whether the open Scale or component size form scales to the object selected last, so that a
   // pick names that object. Default: false.
   std::function<bool(AppContext&, uint8_t formKind)> scalesToLastSelected;
+  // The 3D preview's simulation, which the project commands make and load; null when there is none.
+  // Default: none.
+  std::function<StockSim*(AppContext&)> previewSim;
+  // The machine jobs' pieces of the 3D view: how far above the laser's tip its beam rises (mm), the
+  // machine's travel, its bed and the probe marker. Defaults: no beam, nothing to draw.
+  std::function<double(const std::shared_ptr<ToolData>& tool)> laserBeamTop;
+  std::function<std::shared_ptr<LineBatch>(AppContext&)> machineEnvelopeLines;
+  std::function<std::shared_ptr<MeshBatch>(AppContext&)> machineBedMesh;
+  std::function<std::shared_ptr<MeshBatch>(AppContext&)> probeMarkerMesh;
 };
 
 // The hooks in force; each starts with its default.

@@ -185,6 +185,34 @@ struct ViewsState {
   std::shared_ptr<ModelViewState> modelView;
   // The Fit Model to Material wizard's state.
   FitModelState fitModel;
+
+  // The 3D view's rectangle in window pixels (rewritten by its frame), and the pointer position at
+  // which it last probed the point under the pointer; (-1, -1) makes it probe again.
+  Rect view3dRect;
+  Vec2 hoverProbePx{-1, -1};
+  // 3D navigation: the wheel zoom still easing in about its anchor (remaining is the natural
+  // logarithm of the distance factor still to apply), and the pivot of the two-finger turn.
+  bool zoomActive = false;
+  Vec3 zoomAnchor;
+  double zoomRemaining = 0;
+  Vec2 zoomAnchorPointer;
+  Vec3 turnPivot;
+  bool turnPivotSet = false;
+  // The preview's playback beside its play, to-the-end, seek flags and speed above: the move cut
+  // partly so far and how far, the dwell being played, where the tool is drawn, the timed modes'
+  // moves per slice and their timing, and the seek target.
+  int32_t partialMove = -1;
+  double partialFraction = 0;
+  int32_t dwellMove = -1;
+  double dwellLeft = 0;
+  Vec3 toolPosition;
+  bool toolPositionValid = false;
+  int32_t simBatch = 0;
+  bool simTimerReset = false;
+  double sliceMs = 0;
+  int32_t seekMove = 0;
+  double seekFraction = 0;
+  double sliceMsAverage = 0;
 };
 
 // The views' record of the context, made on first use.
