@@ -59,6 +59,7 @@ ViewHooks defaultViewHooks() {
   h.reliefOfSide = [](AppContext&, int32_t) { return std::shared_ptr<Relief>(); };
   h.mouldingSelection = [](AppContext&) { return MouldingSelection{}; };
   h.previewSim = [](AppContext&) -> StockSim* { return nullptr; };
+  h.traceDimsImage = [](const AppContext&) { return false; };
   return h;
 }
 

@@ -120,6 +120,8 @@ struct ViewHooks {
   // The 3D preview's simulation, which the project commands make and load; null when there is none.
   // Default: none.
   std::function<StockSim*(AppContext&)> previewSim;
+  // The Trace Image form's option to dim the image so that the traced lines show. Default: off.
+  std::function<bool(const AppContext&)> traceDimsImage;
 };
 
 // The hooks in force; each starts with its default.
