@@ -60,6 +60,15 @@ ViewHooks defaultViewHooks() {
   h.mouldingSelection = [](AppContext&) { return MouldingSelection{}; };
   h.previewSim = [](AppContext&) -> StockSim* { return nullptr; };
   h.traceDimsImage = [](const AppContext&) { return false; };
+  h.modelSurface = [](AppContext&) -> HeightSurface* { return nullptr; };
+  h.detailSurface = [](AppContext&, Bounds&) -> HeightSurface* { return nullptr; };
+  h.detailSim = [](AppContext&, Bounds&) -> StockSim* { return nullptr; };
+  h.previewToolpaths = [](AppContext&) { return std::vector<Toolpath>{}; };
+  h.toolpathSweptMesh = [](AppContext&, const Toolpath&) { return ToolpathSweepRef{}; };
+  h.sweptMeshProgress = [](AppContext&, const ToolpathSweepRef& sweep, int32_t moves, bool partial, Vec3 at) {
+    return sweep.mesh ? sweptMeshProgress(*sweep.mesh, moves, partial, at) : SweptProgress{};
+  };
+  h.shownSide3D = [](AppContext& app) { return app.document ? app.document->activeSide : 0; };
   return h;
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "document/document.h"
+#include "toolpaths/sweptmesh.h"
+#include "toolpaths/toolpath.h"
 #include "geometry/types.h"
 
 namespace mirsel {
@@ -16,6 +18,8 @@ namespace mirsel {
 struct AppContext;
 struct Relief;
 struct StockSim;
+struct HeightSurface;
+struct SweepGeometry;
 struct TextEditor;
 
 // The Tilt/Fade form's direction line: its two points in job millimetres, and whether it is shown.
@@ -48,6 +52,13 @@ struct ToolpathMoveHit {
 struct MouldingSelection {
   std::vector<DocObject> rails;
   DocObject profile;
+};
+
+// A toolpath's swept-cutter mesh: on the CPU, to tell how far the cut has come along it, and on the
+// GPU for drawing.
+struct ToolpathSweepRef {
+  std::shared_ptr<const SweptMesh> mesh;
+  std::shared_ptr<SweepGeometry> geometry;
 };
 
 struct ViewHooks {
@@ -122,6 +133,23 @@ struct ViewHooks {
   std::function<StockSim*(AppContext&)> previewSim;
   // The Trace Image form's option to dim the image so that the traced lines show. Default: off.
   std::function<bool(const AppContext&)> traceDimsImage;
+  // The model's height surface and the finer one over part of it with its rectangle (null: none
+  // shown). Defaults: none.
+  std::function<HeightSurface*(AppContext&)> modelSurface;
+  std::function<HeightSurface*(AppContext&, Bounds& rect)> detailSurface;
+  // The finer patch simulation over part of the preview's, with its rectangle (null: none shown).
+  // Default: none.
+  std::function<StockSim*(AppContext&, Bounds& rect)> detailSim;
+  // The toolpaths loaded into the preview's simulation, in the order of its tool runs. Default: none.
+  std::function<std::vector<Toolpath>(AppContext&)> previewToolpaths;
+  // The swept-cutter mesh of a toolpath (none when it has none), and how far the first `moves` of
+  // its moves reach along it (the cutter at toolPosition inside the move under way when partial).
+  // Defaults: none, and the mesh's own progress.
+  std::function<ToolpathSweepRef(AppContext&, const Toolpath&)> toolpathSweptMesh;
+  std::function<SweptProgress(AppContext&, const ToolpathSweepRef&, int32_t moves, bool partial, Vec3 toolPosition)>
+      sweptMeshProgress;
+  // The job side whose model the 3D view shows. Default: the document's active side.
+  std::function<int32_t(AppContext&)> shownSide3D;
 };
 
 // The hooks in force; each starts with its default.
