@@ -24,6 +24,7 @@ struct ViewProjector;
 struct ModelTabOutline {
   int32_t index = -1;
   Polyline outline;
+  double zBottom = 0, zTop = 0;  // the tab's height range (mm), for the 3D view
 };
 
 // A handle of the chosen model tab: kinds 0..7 the box handles, 10..13 the turn handles.

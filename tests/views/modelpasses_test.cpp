@@ -20,7 +20,7 @@
 namespace mirsel {
 namespace {
 
-std::shared_ptr<Relief> reliefOf(int32_t cols, int32_t rows, float height) {
+std::shared_ptr<Relief> ghostRelief(int32_t cols, int32_t rows, float height) {
   auto r = std::make_shared<Relief>();
   r->width = cols;
   r->height = rows;
@@ -67,7 +67,7 @@ TEST_F(OtherSide, StepKeepsTheMeshNear240CellsASide) {
     int32_t lastCol;
   } cases[] = {{240, 5, 239 * 4, 239}, {241, 5, 120 * 2, 240}, {480, 3, 240 * 1, 479}, {2, 2, 1, 1}};
   for (const Case& c : cases) {
-    other = reliefOf(c.cols, c.rows, 1.0f);
+    other = ghostRelief(c.cols, c.rows, 1.0f);
     key.clear();
     ASSERT_TRUE(updateOtherSideMesh(app, mesh, key));
     EXPECT_EQ(quads(), c.quads) << c.cols;
@@ -91,7 +91,7 @@ TEST_F(OtherSide, StepKeepsTheMeshNear240CellsASide) {
 }
 
 TEST_F(OtherSide, RebuiltOnlyWhenItsKeyChanges) {
-  other = reliefOf(20, 10, 2.0f);
+  other = ghostRelief(20, 10, 2.0f);
   EXPECT_TRUE(updateOtherSideMesh(app, mesh, key));
   EXPECT_FALSE(updateOtherSideMesh(app, mesh, key));
   const std::vector<MeshVertex> first = mesh.vertices;
@@ -107,7 +107,7 @@ TEST_F(OtherSide, RebuiltOnlyWhenItsKeyChanges) {
 }
 
 TEST_F(OtherSide, HangsFromTheStockBottomAndLeavesOutTheBareBase) {
-  other = reliefOf(10, 10, 0.01f);
+  other = ghostRelief(10, 10, 0.01f);
   other->composite->data[size_t(4 * 10 + 4)] = 3.0f;  // one raised grid point
   ASSERT_TRUE(updateOtherSideMesh(app, mesh, key));
   EXPECT_EQ(quads(), 4u);  // the four quads round that point
@@ -124,7 +124,7 @@ TEST_F(OtherSide, NothingWithoutAnotherSideToShow) {
   for (const Case& c : cases) {
     doc().job.doubleSided = c.doubleSided;
     app.settings.showOtherSide = c.setting;
-    other = reliefOf(10, 10, 1.0f);
+    other = ghostRelief(10, 10, 1.0f);
     if (!c.model) other->components.clear();
     key.clear();
     mesh.vertices.clear();
@@ -134,14 +134,14 @@ TEST_F(OtherSide, NothingWithoutAnotherSideToShow) {
   // A grid smaller than its size in cells draws nothing.
   doc().job.doubleSided = true;
   app.settings.showOtherSide = true;
-  other = reliefOf(10, 10, 1.0f);
+  other = ghostRelief(10, 10, 1.0f);
   other->composite->data.resize(50);
   EXPECT_TRUE(updateOtherSideMesh(app, mesh, key));
   EXPECT_TRUE(mesh.vertices.empty());
 }
 
 TEST_F(OtherSide, ToolpathsOnTheModel) {
-  auto relief = reliefOf(10, 10, 1.0f);
+  auto relief = ghostRelief(10, 10, 1.0f);
   HeightSurface surface;
   bool hasSurface = true;
   viewHooks().currentRelief = [&](AppContext&) { return relief.get(); };
@@ -165,7 +165,7 @@ TEST_F(OtherSide, ToolpathsOnTheModel) {
   };
   for (const Case& c : cases) {
     app.settings.showToolpaths3D = c.setting;
-    relief = reliefOf(10, 10, 1.0f);
+    relief = ghostRelief(10, 10, 1.0f);
     if (c.emptyRelief) relief->components.clear();
     hasSurface = c.surface;
     toolpath->visible = c.visible;
