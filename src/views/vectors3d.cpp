@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <charconv>
 #include <cstring>
 #include <numbers>
 #include <utility>
 
+#include "base/floattext.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "geometry/polyline.h"
@@ -31,6 +31,7 @@ constexpr Rgba8 kSelected{0xE0, 0x31, 0x9A, 255};
 constexpr Rgba8 kAvoidRed{224, 30, 30, 255};
 constexpr Rgba8 kDarkOnBlack{0xDD, 0xDD, 0xDD, 255};
 constexpr Rgba8 kImageOutline{224, 48, 154, 255};
+constexpr Rgba8 kTraced{47, 168, 75, 255};
 constexpr double kDash = 3.0, kDashPeriod = 5.0;
 
 // A Color as bytes: each component clamped to 0..1, times 255, truncated; alpha 255.
@@ -98,13 +99,6 @@ void addOutline(LineBatch& batch, const Path& path, bool dashed, bool avoidOnly,
   const Vec2 last = lastPathPoint(points, points.size());
   if (path.closed && length(last - points.front()) > 1e-6)
     addLineSegment(batch, {last.x, last.y, zt}, {points.front().x, points.front().y, zt}, c);
-}
-
-// Every digit that tells two values apart.
-std::string exactText(double v) {
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-  return std::string(buffer, end);
 }
 
 uint64_t pathHash(const Path& p) {
@@ -182,8 +176,8 @@ void buildVectorLines3D(AppContext& app, LineBatchRef& slot, bool avoidOnly) {
 
 std::string vectorLinesKey(const AppContext& app) {
   const DocumentData& doc = *app.document;
-  std::string key = exactText(jobStockTopZ(doc.job)) + "|" + exactText(doc.job.width) + "x" +
-                    exactText(doc.job.height) + "|" + std::to_string(doc.activeSide) + "|" +
+  std::string key = formatFloat(jobStockTopZ(doc.job)) + "|" + formatFloat(doc.job.width) + "x" +
+                    formatFloat(doc.job.height) + "|" + std::to_string(doc.activeSide) + "|" +
                     std::to_string(doc.activeSheet) + "|" + (app.settings.darkTheme ? "d" : "l") + "|";
   for (const DocObject& object : doc.objects) {
     if (!object) continue;
@@ -192,7 +186,7 @@ std::string vectorLinesKey(const AppContext& app) {
     if (!keptObject(doc, o, layer)) continue;
     key += std::to_string(o.id) + (o.selected ? "s" : "n") + (hasAvoid(o) ? "a" : "-");
     if (layer) {
-      for (float v : layer->color) key += "," + exactText(v);
+      for (float v : layer->color) key += "," + formatFloat(v);
     }
     for (const Path& p : objectPaths(o)) key += ":" + std::to_string(pathHash(p));
     key += ";";
@@ -227,6 +221,32 @@ void drawImages3D(AppContext& app) {
   }
   if (lineVertexCount(*res->spindleLine) > 0)
     drawLineBatch(*app.renderer3d, *res->spindleLine, true, 1.5, false, 0, 1e-5, LineSurfaces{});
+}
+
+bool updateTraceLines(const AppContext& app, LineBatch& batch, std::string& key) {
+  const TracedPaths traced = viewHooks().tracedPaths(app);
+  const double z = jobStockTopZ(app.document->job);
+  const std::string newKey = traced.key + ":" + std::to_string(traced.paths.size()) + ":" + formatFloat(z);
+  if (newKey == key) return false;
+  key = newKey;
+  clearLineBatch(batch);
+  for (const Path& path : traced.paths) {
+    std::vector<Vec2> points = flattenPath(path, kFlattenTol);
+    if (points.size() < 2) continue;
+    if (path.closed && length(points.back() - points.front()) > 1e-6) points.push_back(points.front());
+    for (size_t i = 1; i < points.size(); ++i)
+      addLineSegment(batch, {points[i - 1].x, points[i - 1].y, z}, {points[i].x, points[i].y, z}, kTraced);
+  }
+  return true;
+}
+
+void drawTracePreview3D(AppContext& app) {
+  View3DResources* res = view3DResources();
+  if (res == nullptr || !app.renderer3d) return;
+  if (!res->traceLines) res->traceLines = newLineBatch();
+  updateTraceLines(app, *res->traceLines, res->traceKey);
+  if (lineVertexCount(*res->traceLines) > 0)
+    drawLineBatch(*app.renderer3d, *res->traceLines, true, 1.6, false, 0, 1e-5, LineSurfaces{});
 }
 
 }  // namespace mirsel

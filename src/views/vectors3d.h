@@ -25,6 +25,11 @@ void addDashedLine3D(LineBatch& batch, const std::vector<Vec2>& points, double z
 void drawImages3D(AppContext& app);
 // 0.25 while the Trace Image form dims the image to show its traced lines, else 0.6.
 double imageAlpha3D(const AppContext& app);
+// Refills the lines of the Trace Image result when the result, its path count or the stock top
+// changed (true then): green lines on the stock top.
+bool updateTraceLines(const AppContext& app, LineBatch& batch, std::string& key);
+// Draws the Trace Image result (the frame calls it while that form is open and has paths).
+void drawTracePreview3D(AppContext& app);
 // The last of count points (count at least 1).
 Vec2 lastPathPoint(const std::vector<Vec2>& points, size_t count);
 // Bytes of three 0..1 values (each x 255, truncated), alpha 255.

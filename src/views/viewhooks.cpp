@@ -69,6 +69,7 @@ ViewHooks defaultViewHooks() {
     return sweep.mesh ? sweptMeshProgress(*sweep.mesh, moves, partial, at) : SweptProgress{};
   };
   h.shownSide3D = [](AppContext& app) { return app.document ? app.document->activeSide : 0; };
+  h.tracedPaths = [](const AppContext&) { return TracedPaths{}; };
   return h;
 }
 

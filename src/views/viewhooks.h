@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/document.h"
@@ -59,6 +60,12 @@ struct MouldingSelection {
 struct ToolpathSweepRef {
   std::shared_ptr<const SweptMesh> mesh;
   std::shared_ptr<SweepGeometry> geometry;
+};
+
+// What the Trace Image tool found: its paths in job millimetres and a key that changes with them.
+struct TracedPaths {
+  std::string key;
+  std::vector<Path> paths;
 };
 
 struct ViewHooks {
@@ -150,6 +157,8 @@ struct ViewHooks {
       sweptMeshProgress;
   // The job side whose model the 3D view shows. Default: the document's active side.
   std::function<int32_t(AppContext&)> shownSide3D;
+  // The Trace Image form's traced paths and the key of that result. Default: none.
+  std::function<TracedPaths(const AppContext&)> tracedPaths;
 };
 
 // The hooks in force; each starts with its default.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -256,6 +257,33 @@ TEST_F(Vectors3D, ImageAlpha) {
     app.formKind = c.form;
     dim = c.dim;
     EXPECT_EQ(imageAlpha3D(app), c.alpha);
+  }
+}
+
+TEST_F(Vectors3D, TracedLinesRebuiltWithTheResult) {
+  TracedPaths traced;
+  traced.key = "r1";
+  traced.paths = {pathFromPoints({{0, 0}, {10, 0}, {10, 5}}, true), pathFromPoints({{20, 0}, {30, 0}}, false),
+                  pathFromPoints({{40, 0}}, false)};
+  viewHooks().tracedPaths = [&traced](const AppContext&) { return traced; };
+  LineBatch lines;
+  std::string key;
+  EXPECT_TRUE(updateTraceLines(app, lines, key));
+  EXPECT_EQ(lines.vertices.size(), 2u * (3 + 1));  // the closed triangle and the open line
+  EXPECT_EQ(lines.vertices[0].color, (Rgba8{47, 168, 75, 255}));
+  EXPECT_FALSE(updateTraceLines(app, lines, key));
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+  } cases[] = {
+      {"a new result", [&] { traced.key = "r2"; }},
+      {"a path more", [&] { traced.paths.push_back(pathFromPoints({{0, 9}, {5, 9}}, false)); }},
+      {"the stock top", [&] { doc().job.zZero = zzMachineBed; doc().job.thickness = 18; }},
+  };
+  for (const Case& c : cases) {
+    c.edit();
+    EXPECT_TRUE(updateTraceLines(app, lines, key)) << c.name;
+    EXPECT_FLOAT_EQ(lines.vertices[0].z, float(jobStockTopZ(doc().job))) << c.name;
   }
 }
 
