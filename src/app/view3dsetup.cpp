@@ -15,6 +15,7 @@ void installView3D() {
   s.zoomToFit3D = [](AppContext& app) { zoomToFit3D(app); };
   s.setView3D = [](AppContext& app, const std::string& name) { setView3D(app, name); };
   viewHooks().previewSim = [](AppContext& app) { return simStartOf(app).stockSim.get(); };
+  viewHooks().previewToolpaths = [](AppContext& app) { return simStartOf(app).simToolpaths; };
 }
 
 }  // namespace mirsel

@@ -19,7 +19,7 @@ namespace {
 // A quarter turn less 0.001: the camera's pitch limit, for straight up and straight down.
 constexpr double kPoleLimit = 1.5697963267948966;
 constexpr double kAnimationSeconds = 0.35;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kCubeTurn = 3.14159265358979323846;
 constexpr Color kAxisX{220.0f / 255, 40.0f / 255, 40.0f / 255, 1};
 constexpr Color kAxisY{40.0f / 255, 170.0f / 255, 60.0f / 255, 1};
 
@@ -136,13 +136,13 @@ void drawViewCubeRing(ViewCubeDraw& draw, bool back) {
     return Vec3{radius * std::cos(angle), radius * std::sin(angle), draw.ringZ};
   };
   for (int i = 1; i <= 72; ++i) {
-    const double a0 = 2 * kPi * (i - 1) / 72, a1 = 2 * kPi * i / 72;
+    const double a0 = 2 * kCubeTurn * (i - 1) / 72, a1 = 2 * kCubeTurn * i / 72;
     if (!inPass(ringPoint((a0 + a1) / 2, draw.ringRadius))) continue;
     drawLine(canvas, projectCubePoint(draw, ringPoint(a0, draw.ringRadius)),
              projectCubePoint(draw, ringPoint(a1, draw.ringRadius)), 2 * s, draw.ringColour);
   }
   for (int j = 0; j < 12; ++j) {
-    const double a = 2 * kPi * j / 12;
+    const double a = 2 * kCubeTurn * j / 12;
     if (!inPass(ringPoint(a, draw.ringRadius))) continue;
     drawLine(canvas, projectCubePoint(draw, ringPoint(a, draw.ringRadius)),
              projectCubePoint(draw, ringPoint(a, draw.ringRadius + 0.16)), 1.5 * s, draw.ringColour);
@@ -152,7 +152,7 @@ void drawViewCubeRing(ViewCubeDraw& draw, bool back) {
     double angle;
     Color colour;
     const char* letter;
-  } markers[] = {{0.0, kAxisX, "X"}, {kPi / 2, kAxisY, "Y"}};
+  } markers[] = {{0.0, kAxisX, "X"}, {kCubeTurn / 2, kAxisY, "Y"}};
   for (const auto& marker : markers) {
     const Vec3 p = ringPoint(marker.angle, draw.ringRadius);
     if (!inPass(p)) continue;

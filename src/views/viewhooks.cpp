@@ -90,6 +90,17 @@ ViewHooks defaultViewHooks() {
   h.machineEnvelopeLines = [](AppContext&) { return std::shared_ptr<LineBatch>(); };
   h.machineBedMesh = [](AppContext&) { return std::shared_ptr<MeshBatch>(); };
   h.probeMarkerMesh = [](AppContext&) { return std::shared_ptr<MeshBatch>(); };
+  h.traceDimsImage = [](const AppContext&) { return false; };
+  h.modelSurface = [](AppContext&) -> HeightSurface* { return nullptr; };
+  h.detailSurface = [](AppContext&, Bounds&) -> HeightSurface* { return nullptr; };
+  h.detailSim = [](AppContext&, Bounds&) -> StockSim* { return nullptr; };
+  h.previewToolpaths = [](AppContext&) { return std::vector<Toolpath>{}; };
+  h.toolpathSweptMesh = [](AppContext&, const Toolpath&) { return ToolpathSweepRef{}; };
+  h.sweptMeshProgress = [](AppContext&, const ToolpathSweepRef& sweep, int32_t moves, bool partial, Vec3 at) {
+    return sweep.mesh ? sweptMeshProgress(*sweep.mesh, moves, partial, at) : SweptProgress{};
+  };
+  h.shownSide3D = [](AppContext& app) { return app.document ? app.document->activeSide : 0; };
+  h.tracedPaths = [](const AppContext&) { return TracedPaths{}; };
   return h;
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "document/document.h"
+#include "toolpaths/sweptmesh.h"
+#include "toolpaths/toolpath.h"
 #include "geometry/types.h"
 
 namespace mirsel {
@@ -18,13 +20,14 @@ namespace mirsel {
 struct AppContext;
 struct Relief;
 struct Component;
+struct StockSim;
+struct HeightSurface;
+struct SweepGeometry;
 struct TextEditor;
 struct ProfileParams;
 struct LaserCutParams;
 struct MouldingParams;
 struct RopeParams;
-struct SweepGeometry;
-struct StockSim;
 struct ToolData;
 struct LineBatch;
 struct MeshBatch;
@@ -59,6 +62,19 @@ struct ToolpathMoveHit {
 struct MouldingSelection {
   std::vector<DocObject> rails;
   DocObject profile;
+};
+
+// A toolpath's swept-cutter mesh: on the CPU, to tell how far the cut has come along it, and on the
+// GPU for drawing.
+struct ToolpathSweepRef {
+  std::shared_ptr<const SweptMesh> mesh;
+  std::shared_ptr<SweepGeometry> geometry;
+};
+
+// What the Trace Image tool found: its paths in job millimetres and a key that changes with them.
+struct TracedPaths {
+  std::string key;
+  std::vector<Path> paths;
 };
 
 struct ViewHooks {
@@ -195,6 +211,27 @@ struct ViewHooks {
   std::function<std::shared_ptr<LineBatch>(AppContext&)> machineEnvelopeLines;
   std::function<std::shared_ptr<MeshBatch>(AppContext&)> machineBedMesh;
   std::function<std::shared_ptr<MeshBatch>(AppContext&)> probeMarkerMesh;
+  // The Trace Image form's option to dim the image so that the traced lines show. Default: off.
+  std::function<bool(const AppContext&)> traceDimsImage;
+  // The model's height surface and the finer one over part of it with its rectangle (null: none
+  // shown). Defaults: none.
+  std::function<HeightSurface*(AppContext&)> modelSurface;
+  std::function<HeightSurface*(AppContext&, Bounds& rect)> detailSurface;
+  // The finer patch simulation over part of the preview's, with its rectangle (null: none shown).
+  // Default: none.
+  std::function<StockSim*(AppContext&, Bounds& rect)> detailSim;
+  // The toolpaths loaded into the preview's simulation, in the order of its tool runs. Default: none.
+  std::function<std::vector<Toolpath>(AppContext&)> previewToolpaths;
+  // The swept-cutter mesh of a toolpath (none when it has none), and how far the first `moves` of
+  // its moves reach along it (the cutter at toolPosition inside the move under way when partial).
+  // Defaults: none, and the mesh's own progress.
+  std::function<ToolpathSweepRef(AppContext&, const Toolpath&)> toolpathSweptMesh;
+  std::function<SweptProgress(AppContext&, const ToolpathSweepRef&, int32_t moves, bool partial, Vec3 toolPosition)>
+      sweptMeshProgress;
+  // The job side whose model the 3D view shows. Default: the document's active side.
+  std::function<int32_t(AppContext&)> shownSide3D;
+  // The Trace Image form's traced paths and the key of that result. Default: none.
+  std::function<TracedPaths(const AppContext&)> tracedPaths;
 };
 
 // The hooks in force; each starts with its default.

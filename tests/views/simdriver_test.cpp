@@ -16,8 +16,8 @@ namespace mirsel {
 namespace simdriver_test {
 namespace {
 
-int64_t fakeNow = 0;
-int64_t fakeClock() { return fakeNow; }
+int64_t driverNow = 0;
+int64_t driverClock() { return driverNow; }
 
 // Moves along x, each of the given length, with the given dwells; records what was cut.
 class FakeSim final : public PreviewSim {
@@ -40,7 +40,7 @@ class FakeSim final : public PreviewSim {
   void step(int32_t n) override {
     steps.push_back(n);
     cut = std::min(cut + n, moveCount());
-    fakeNow += stepCostNs;
+    driverNow += stepCostNs;
   }
   void cutPartial(int32_t i, double f) override { partials.push_back({i, f}); }
   void rewind(int32_t target) override {
@@ -80,8 +80,8 @@ class SimDriver : public ::testing::Test {
   void SetUp() override {
     app.ui = std::make_shared<UiContext>();
     app.ui->dt = 1.0 / 60;
-    setViewClock(fakeClock);
-    fakeNow = 0;
+    setViewClock(driverClock);
+    driverNow = 0;
   }
   void TearDown() override { setViewClock(nullptr); }
   ViewsState& v() { return viewsOf(app); }

@@ -17,11 +17,11 @@
 namespace mirsel {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kPole = 1.5697963267948966;
+constexpr double kCubePi = 3.14159265358979323846;
+constexpr double kCubePole = 1.5697963267948966;
 
-int64_t fakeNow = 0;
-int64_t fakeClock() { return fakeNow; }
+int64_t cubeNow = 0;
+int64_t cubeClock() { return cubeNow; }
 
 class ViewCube : public uitest::UiFixture {
  protected:
@@ -34,8 +34,8 @@ class ViewCube : public uitest::UiFixture {
     app.ui = ui;
     app.canvas = canvas;
     setViewSize(*app.renderer3d, 800, 600);
-    setViewClock(fakeClock);
-    fakeNow = 1'000'000'000;
+    setViewClock(cubeClock);
+    cubeNow = 1'000'000'000;
     stopViewAnimation();
   }
   void TearDown() override {
@@ -103,14 +103,14 @@ TEST_F(ViewCube, DirectionsToCameraAngles) {
   struct Case {
     Vec3 d;
     double yaw, pitch;
-  } cases[] = {{{0, -1, 0}, 0, 0},       {{1, 0, 0}, kPi / 2, 0},  {{0, 1, 0}, kPi, 0},
-               {{-1, 0, 0}, -kPi / 2, 0}, {{0, 0, 1}, 0, kPole},   {{0, 0, -1}, 0, -kPole},
-               {{1, -1, 1}, kPi / 4, corner}, {{0, 0, 0}, 0, -kPole}};
+  } cases[] = {{{0, -1, 0}, 0, 0},       {{1, 0, 0}, kCubePi / 2, 0},  {{0, 1, 0}, kCubePi, 0},
+               {{-1, 0, 0}, -kCubePi / 2, 0}, {{0, 0, 1}, 0, kCubePole},   {{0, 0, -1}, 0, -kCubePole},
+               {{1, -1, 1}, kCubePi / 4, corner}, {{0, 0, 0}, 0, -kCubePole}};
   for (const Case& c : cases) {
     const auto [yaw, pitch] = directionToYawPitch(c.d);
     EXPECT_NEAR(yaw, c.yaw, 1e-12) << c.d.x << c.d.y << c.d.z;
     EXPECT_NEAR(pitch, c.pitch, 1e-12) << c.d.x << c.d.y << c.d.z;
-    if (c.pitch != kPole && c.pitch != -kPole) {
+    if (c.pitch != kCubePole && c.pitch != -kCubePole) {
       // The eye at those angles lies along the direction.
       OrbitCamera cam;
       cam.yaw = yaw;
@@ -202,7 +202,7 @@ TEST_F(ViewCube, ClickTurnsTheShorterWay) {
     double fromYaw, targetYaw, endYaw;
   } cases[] = {
       {"top from yaw 3", {0, 0, 1}, 3.0, 0.0, 0.0},
-      {"back from yaw -3", {0, 1, 0}, -3.0, -kPi, -kPi},
+      {"back from yaw -3", {0, 1, 0}, -3.0, -kCubePi, -kCubePi},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,11 +211,11 @@ TEST_F(ViewCube, ClickTurnsTheShorterWay) {
     const auto [yaw, pitch] = directionToYawPitch(c.dir);
     startViewAnimation(app, yaw, pitch, {});
     EXPECT_NEAR(viewAnimation().targetYaw, c.targetYaw, 1e-12);
-    fakeNow += 175'000'000;  // half-way in time: e = 0.5
+    cubeNow += 175'000'000;  // half-way in time: e = 0.5
     animateView(app);
     EXPECT_NEAR(camera().yaw, (c.fromYaw + c.targetYaw) / 2, 1e-9);
     EXPECT_TRUE(viewAnimation().active);
-    fakeNow += 175'000'000;
+    cubeNow += 175'000'000;
     animateView(app);
     EXPECT_FALSE(viewAnimation().active);
     EXPECT_NEAR(camera().yaw, c.endYaw, 1e-12);
@@ -230,7 +230,7 @@ TEST_F(ViewCube, TurnKeepsTheTargetAboutTheStockCentre) {
   const Vec3 off0 = camera().target - pivot;
   const double r0 = dot(off0, b0.right), u0 = dot(off0, b0.up);
   startViewAnimation(app, 1.0, 0.2, {});
-  fakeNow += 100'000'000;
+  cubeNow += 100'000'000;
   animateView(app);
   const CameraBasis b1 = cameraBasis(camera());
   const Vec3 off1 = camera().target - pivot;
@@ -248,10 +248,10 @@ TEST_F(ViewCube, DoubleClickBlendsToTheFit) {
   };
   startViewAnimation(app, 0.5, 0.4, fit);
   EXPECT_TRUE(viewAnimation().fitting);
-  fakeNow += 175'000'000;
+  cubeNow += 175'000'000;
   animateView(app);
   EXPECT_NEAR(camera().distance, 200, 1e-9);  // the geometric mean of 400 and 100
-  fakeNow += 1'000'000'000;
+  cubeNow += 1'000'000'000;
   animateView(app);
   EXPECT_EQ(camera().distance, 100);
   EXPECT_EQ(camera().target.x, fitTarget.x);
@@ -261,13 +261,13 @@ TEST_F(ViewCube, DoubleClickBlendsToTheFit) {
 TEST_F(ViewCube, SecondClickRestartsFromTheHalfTurnedAngles) {
   camera().yaw = 0;
   startViewAnimation(app, 1.0, camera().pitch, {});
-  fakeNow += 175'000'000;
+  cubeNow += 175'000'000;
   animateView(app);
   const double half = camera().yaw;
   startViewAnimation(app, -1.0, camera().pitch, {});
   EXPECT_EQ(viewAnimation().startYaw, half);
   stopViewAnimation();
-  fakeNow += 175'000'000;
+  cubeNow += 175'000'000;
   animateView(app);
   EXPECT_EQ(camera().yaw, half);  // stopped: the camera stays
 }
