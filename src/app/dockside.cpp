@@ -10,6 +10,8 @@
 #include "app/shell.h"
 #include "state/dock.h"
 #include "state/placement.h"
+#include "state/viewhelpers.h"
+#include "ui/canvas.h"
 #include "ui/context.h"
 #include "ui/scroll.h"
 #include "ui/tabs.h"
@@ -50,13 +52,19 @@ void paneStrip(AppContext& app, DockPane& pane, const std::string& key, const Re
   int32_t active = std::clamp(pane.active, 0, std::max(int32_t(pane.panels.size()) - 1, 0));
   int32_t pressed = -1;
   std::vector<Rect> headers;
-  if (tabBarAt(ui, key, active, names, icons, strip, pressed, headers)) {
+  // Tabs wider than the strip are cut at its end, where the collapse button stands.
+  pushClip(*ui.canvas, strip);
+  const bool changed = tabBarAt(ui, key, active, names, icons, strip, pressed, headers);
+  popClip(*ui.canvas);
+  if (changed) {
     pane.active = active;
     app.dockChanged = true;
   }
   for (size_t i = 0; i < headers.size() && i < pane.panels.size(); ++i) {
     const int32_t tab = pane.panels[i];
-    f.tabRects[tab] = headers[i];
+    Rect& h = headers[i];
+    h.w = std::max(std::min(h.x + h.w, strip.x + strip.w) - h.x, 0.0);
+    f.tabRects[tab] = h;
     if (rightPressed(ui, headers[i])) openTabMenu(app, tab);
   }
   if (pressed >= 0 && size_t(pressed) < pane.panels.size() && !app.tabDrag.active && !app.sectionDrag.active)
@@ -125,12 +133,6 @@ void paneSplitter(AppContext& app, std::vector<DockPane>& panes, size_t i, const
 }
 
 }  // namespace
-
-Icon tabIcon(int32_t tab) {
-  static const Icon kHome[8] = {icSelect, icShape, icLayer, icClipart, icProfile, icMachine, icPlay, icConsole};
-  if (tab >= 0 && tab < 8) return kHome[tab];
-  return tab == kHelpTab ? icHelp : icFolder;
-}
 
 FurnitureState& furnitureOf(AppContext& app) {
   ShellState& shell = shellOf(app);

@@ -92,7 +92,6 @@ struct FurnitureState {
 FurnitureState& furnitureOf(AppContext& app);
 
 // ---- workspace tabs and sections ----
-Icon tabIcon(int32_t tab);
 void showTab(AppContext& app, int32_t tab);
 // A tab "New tab" right after besideTab (on the left side when that is not placed), holding the
 // section when one is given, with renaming started; answers its id, -1 when none could be made.

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/furniture.h"
-#include "base/text.h"
 #include "app/seams.h"
 #include "app/shell.h"
 #include "state/dock.h"
@@ -281,10 +280,7 @@ void drawRenameField(AppContext& app, int32_t tab) {
   } else if (r == tiSubmitted || save) {
     if (fieldState(ui, field).editing) f.renameText = fieldState(ui, field).editText;
     // A blank name is refused: the field shows the stored name again and renaming goes on.
-    const bool renamed = app.tabNames.count(tab) && !trimSpace(f.renameText).empty();
-    if (renamed) {
-      app.tabNames[tab] = std::string(trimSpace(f.renameText));
-      app.dockChanged = true;
+    if (renameTab(app, tab, f.renameText)) {
       app.renamingTab = false;
     } else {
       f.renameText = tabName(app, tab);
