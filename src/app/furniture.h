@@ -69,6 +69,7 @@ struct FurnitureState {
   std::string renameText;
   bool renameInit = false;
   Vec2 menuPoint;                  // where the open workspace menu was opened
+  std::string reopenMenu;          // a menu whose page changed, opened again where it stood
   std::string restoreAfterMenus;   // a section to restore once all three menus were drawn
   int32_t restoreInto = -1;
   bool newTabThenRestore = false;  // the restore goes into a new tab beside tab 0

@@ -27,10 +27,10 @@ int32_t placedCount(const AppContext& app) {
   return int32_t(placedTabs(app).size());
 }
 
-// The same menu again where it stood, so that a new page replaces the old one in place.
+// The same menu again where it stood, so that a new page replaces the old one in place. It opens
+// once the menu has ended: its id belongs outside the menu's own scope.
 void reopen(AppContext& app, const std::string& menu) {
-  const FurnitureState& f = furnitureOf(app);
-  openContextMenuAt(*app.ui, menu, f.menuPoint.x, f.menuPoint.y);
+  furnitureOf(app).reopenMenu = menu;
 }
 
 void goToPage(AppContext& app, const std::string& menu, int32_t page) {
@@ -211,6 +211,8 @@ void drawMenu(AppContext& app, const std::string& menu) {
     default: tabListPage(app, menu); break;
   }
   endContextMenu(ui);
+  FurnitureState& f = furnitureOf(app);
+  if (!f.reopenMenu.empty()) openContextMenuAt(ui, std::exchange(f.reopenMenu, {}), f.menuPoint.x, f.menuPoint.y);
 }
 
 void runRestoreAfterMenus(AppContext& app) {

@@ -72,9 +72,13 @@ class DockFrames : public ::testing::Test {
       if (item.label == label) return true;
     return false;
   }
+  // Clicks the row; two frames more let a menu that changed its page draw the new one where it
+  // settles (its first frame is placed by the old page's height).
   void pickMenuRow(const std::string& label) {
     const Rect r = menuRow(label);
     click(middle(r));
+    draw();
+    draw();
   }
   // Python's reading of settings.json: the script gets the parsed file as d.
   std::string pythonOnSettings(const std::string& body) {
