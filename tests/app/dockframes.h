@@ -30,8 +30,13 @@ class DockFrames : public ::testing::Test {
   }
   FurnitureState& f() { return furnitureOf(app); }
   UiContext& ui() { return *app.ui; }
+  // The frame's steps around the views that the furniture relies on: Escape ends a dock drag before
+  // the views are drawn.
   void draw(const std::vector<InputEvent>& events = {}) {
-    frames.frame(events, [&] { drawViews(app); });
+    frames.frame(events, [&] {
+      cancelDockDragOnEscape(app);
+      drawViews(app);
+    });
   }
   void moveTo(Vec2 p) { draw({pointerEvent(iePointerMove, p.x, p.y)}); }
   void press(Vec2 p, uint8_t button = mbLeft) { draw({pointerEvent(iePress, p.x, p.y, button)}); }
