@@ -14,6 +14,8 @@
 #include "geometry/types.h"
 #include "state/appcontext.h"
 #include "state/placement.h"
+#include "ui/context.h"
+#include "ui/icons.h"
 
 namespace mirsel {
 
