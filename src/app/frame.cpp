@@ -1,4 +1,5 @@
 #include "app/frame.h"
+#include "app/furniture.h"
 
 #include <string>
 
@@ -152,7 +153,7 @@ void selectionPhase(AppContext& app) {
   followSelection(app);
   syncDocumentUnits(app);
   seams::panels().turnOffClosedFormPicks(app);
-  seams::shell().cancelDockDragOnEscape(app);
+  cancelDockDragOnEscape(app);
   seams::shell().setNumberFieldNames(app);
   saveThenClose(app);
   followSheetAndForm(app);

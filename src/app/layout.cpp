@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/furniture.h"
 #include "app/menus.h"
 #include "app/savequit.h"
 #include "app/seams.h"
@@ -168,17 +169,18 @@ double drawViews(AppContext& app) {
   seams::views().drawDebugOverlay3D(app);
   markPhase(profiler, "debug overlay");
 
-  app.sectionRects.clear();
-  seams::shell().drawDockSide(app, 0, l.left, l.leftOpen, l.leftPanes);
+  clearDockFrame(app);
+  const double strip = ui.theme.tabHeight * s;
+  drawDockSide(app, 0, l.left, l.leftOpen, l.leftPanes, strip, 20 * s);
   markPhase(profiler, "left panel");
-  seams::shell().drawDockSide(app, 1, l.right, l.rightOpen, l.rightPanes);
+  drawDockSide(app, 1, l.right, l.rightOpen, l.rightPanes, strip, 20 * s);
   markPhase(profiler, "right panel");
 
   seams::views().textFormUpdate(app);
   escapeForTools(app);
-  seams::shell().workspaceMenus(app);
-  seams::shell().sectionDrag(app);
-  seams::shell().tabDragOverCentre(app);
+  drawWorkspaceMenus(app);
+  runSectionDrag(app);
+  runTabDrag(app, l.centre);
   seams::clipart().clipartDrop(app);
   // The layout is stored once a drag has ended, not at every step of it.
   if (app.dockChanged && !ui.buttonDown[mbLeft]) {
@@ -191,9 +193,9 @@ double drawViews(AppContext& app) {
   const double bar = ui.theme.menuBarHeight * s;
   drawMenuBar(app, {0, 0, w, bar});
   markPhase(profiler, "menus");
-  seams::shell().drawToolbar(app, {0, bar, w, ui.theme.toolbarHeight * s});
+  drawToolbar(app, {0, bar, w, ui.theme.toolbarHeight * s});
   markPhase(profiler, "toolbar");
-  seams::shell().drawStatusBar(app, {0, h - kStatusBar * s, w, kStatusBar * s});
+  drawStatusBar(app, {0, h - kStatusBar * s, w, kStatusBar * s});
   markPhase(profiler, "status bar");
   return viewMs;
 }

@@ -1,4 +1,5 @@
 #include "app/menus.h"
+#include "app/furniture.h"
 
 #include <cstdint>
 
@@ -243,7 +244,7 @@ std::vector<MenuEntry> viewMenu(AppContext& app) {
   right.checked = app.settings.rightPanelOpen;
   MenuEntry hidden = item("Hidden sections...", "", icNone, [](AppContext& a) { a.hiddenMenuRequested = true; });
   hidden.enabled = !hiddenSectionIds(app).empty();
-  append(m, {left, right, item("New workspace tab", "", icNone, seams::shell().newWorkspaceTab), hidden,
+  append(m, {left, right, item("New workspace tab", "", icNone, [](AppContext& a) { newWorkspaceTab(a, 0, ""); }), hidden,
              item("Reset to Default View", "", icNone,
                   [](AppContext& a) {
                     resetDockLayout(a);

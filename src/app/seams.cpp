@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include "app/shell.h"
+#include "document/sheets.h"
 #include "platform/window.h"
 #include "state/appcontext.h"
+#include "state/placement.h"
+#include "ui/workspace.h"
 
 namespace mirsel::seams {
 
@@ -27,6 +30,15 @@ bool defaultImportFiles(AppContext& app, const std::vector<std::string>& paths) 
 }
 
 bool defaultDesktopThemeReadable(AppContext&) { return canFollowSystemTheme(); }
+
+void defaultDrawHomeTab(AppContext& app, int32_t tab) {
+  for (const PanelInfo& row : workspacePanels)
+    if (row.homeTab == tab) sectionHeader(app, std::string(row.title), std::string(row.id), icNone, true);
+}
+
+void defaultSwitchSheet(AppContext& app, int32_t sheet) {
+  if (app.document) setActiveSheet(*app.document, sheet);
+}
 
 
 void defaultRequestClose(AppContext& app, const std::string& reason) {

@@ -49,11 +49,31 @@ inline bool refusePath(AppContext&, const std::string&) {
   return false;
 }
 
+// A calculation's progress, a 3D view's point under the pointer, the clipart packs' activity.
+struct CalcProgressInfo {
+  double fraction = 0;
+  std::string label;
+};
+struct HoverPoint3D {
+  bool overModel = false;
+  bool zKnown = false;
+  double x = 0, y = 0, z = 0;
+};
+struct ClipartActivity {
+  bool active = false;
+  std::string text;
+  double fraction = 0;
+};
+
 // The defaults that do more than nothing (seams.cpp).
 void defaultRequestClose(AppContext& app, const std::string& reason);
 bool defaultRecordCaughtError(AppContext& app, const std::string& message);
 bool defaultImportFiles(AppContext& app, const std::vector<std::string>& paths);
 bool defaultDesktopThemeReadable(AppContext& app);
+// The section headers of a default tab, with no content under them, until the side panels draw it.
+void defaultDrawHomeTab(AppContext& app, int32_t tab);
+// Makes the sheet the document's active one.
+void defaultSwitchSheet(AppContext& app, int32_t sheet);
 
 // The shell's own parts still to come (this module): the demonstration and recording modes, the
 // menu bar, the keyboard shortcuts, the views and window layout, the dock's dragging, Save, and the
@@ -63,20 +83,9 @@ struct Shell {
   Step buildDemoProject = nothing;
   std::function<void(AppContext&, MainLoopState&)> runDemoScript = [](AppContext&, MainLoopState&) {};
   std::function<void(AppContext&, MainLoopState&)> recordStep = [](AppContext&, MainLoopState&) {};
-  // The dock's section and tab dragging, the number fields' job names.
-  Step cancelDockDragOnEscape = nothing;
+  // The number fields' job names.
   Step setNumberFieldNames = nothing;
-  // The window furniture around the views: a dock side (side, its rectangle, open, has panes), the
-  // workspace menus, the section drag, the tab drag over the centre, the toolbar and the status bar
-  // in their rectangles, a new workspace tab beside tab 0, the page of free example projects.
-  std::function<void(AppContext&, int side, const Rect& rect, bool open, bool hasPanes)> drawDockSide =
-      [](AppContext&, int, const Rect&, bool, bool) {};
-  Step workspaceMenus = nothing;
-  Step sectionDrag = nothing;
-  Step tabDragOverCentre = nothing;
-  std::function<void(AppContext&, const Rect&)> drawToolbar = [](AppContext&, const Rect&) {};
-  std::function<void(AppContext&, const Rect&)> drawStatusBar = [](AppContext&, const Rect&) {};
-  Step newWorkspaceTab = nothing;
+  // The page of free example projects.
   Step openExamplesPage = nothing;
   // Whether the desktop's light or dark preference can be read.
   Check desktopThemeReadable = defaultDesktopThemeReadable;
@@ -113,6 +122,12 @@ struct Views {
   Step textFormUpdate = nothing;
   std::function<int64_t(AppContext&)> textToolFocusId = [](AppContext&) { return int64_t(0); };
   std::function<bool(AppContext&, bool view3D)> showComponentHandles = [](AppContext&, bool) { return false; };
+  // The toolbar's zoom of the 3D camera (its distance times the factor); the 3D point under the
+  // pointer; the stock simulation running and how far (0 to 1, below 0 with no simulation).
+  std::function<void(AppContext&, double factor)> zoomCamera3D = [](AppContext&, double) {};
+  std::function<HoverPoint3D(AppContext&)> hover3D = [](AppContext&) { return HoverPoint3D{}; };
+  Check simulationRunning = answerNo;
+  std::function<double(AppContext&)> simProgress = [](AppContext&) { return -1.0; };
 };
 
 // The project commands and background work (module actions).
@@ -181,6 +196,15 @@ struct Actions {
   std::function<void(AppContext&, const std::vector<int32_t>& ids, int mode)> settleSpoilboardCut =
       [](AppContext&, const std::vector<int32_t>&, int) {};
   Step unloadJob = nothing;
+  // The status bar's busy states: the running calculation's progress, whether every queued request
+  // was asked to stop, cancelling it, the model import's progress (per mille), the clip being
+  // imported; and the toolbar's sheet picker.
+  std::function<CalcProgressInfo(AppContext&)> calcProgress = [](AppContext&) { return CalcProgressInfo{}; };
+  Check calcStopAsked = answerNo;
+  Step cancelCalculation = nothing;
+  std::function<int32_t(AppContext&)> modelImportPerMille = [](AppContext&) { return int32_t(0); };
+  Answer clipImportName = noAnswer;
+  std::function<void(AppContext&, int32_t sheet)> switchSheet = defaultSwitchSheet;
 };
 
 // The side panels and toolpath forms, the component commands and wizards (module panels).
@@ -219,6 +243,11 @@ struct Panels {
   // The "Machining time by toolpath" and Edit Passes windows, drawn with the main window's dialogs.
   Step machiningTimeWindow = nothing;
   Step editPassesWindow = nothing;
+  // A dock tab's sections (default tab number), the open form drawn in its tab (true when it drew
+  // one), and the selection's size for the status bar (empty when nothing is selected).
+  std::function<void(AppContext&, int32_t tab)> drawHomeTab = defaultDrawHomeTab;
+  Check drawOpenForm = answerNo;
+  Answer selectionSizeText = noAnswer;
 };
 
 // The vector import and export (module importexport). importFiles answers whether anything was
@@ -364,6 +393,9 @@ struct Help {
   std::function<void(AppContext&, const Rect& rect)> drawHelpView = [](AppContext&, const Rect&) {};
   Step returnHelpToDock = nothing;
   std::function<int(AppContext&)> helpTopicUnderPointer = [](AppContext&) { return -1; };
+  // The help tab's menu: the help in its own window, and the help closed.
+  Step showHelpInWindow = nothing;
+  Step closeHelp = nothing;
 };
 
 // Printing, sheets and quotes (module print).
@@ -397,6 +429,8 @@ struct Clipart {
   PathStep addFileToClipart = ignorePath;
   PathStep exportClipPack = ignorePath;
   PathStep deleteClipartFolder = ignorePath;
+  // What the clipart packs are doing, for the status bar.
+  std::function<ClipartActivity(AppContext&)> activity = [](AppContext&) { return ClipartActivity{}; };
 };
 
 // Updates, crash reports and web requests (module services).

@@ -22,6 +22,7 @@ namespace mirsel {
 struct DialogState;
 struct UiContext;
 struct StartPagesState;
+struct FurnitureState;
 
 struct FrameStats {
   std::string vendor, renderer, version, shadingLanguage;
@@ -107,6 +108,8 @@ struct ShellState {
   bool chooserSeenOpen = false;
   // The start pages' own record (app/startpages.h).
   std::shared_ptr<StartPagesState> startPages;
+  // The dock, toolbar and status bar's own record (app/furniture.h).
+  std::shared_ptr<FurnitureState> furniture;
 };
 
 // The shell's record of the context, made on first use.

@@ -226,6 +226,10 @@ struct UiContext {
   double menuBarLimit = 0, menuBarWidth = 0, lastMenuBarWidth = 0;
   std::vector<std::pair<std::string, WidgetId>> menuOverflow;
   Rect moreRect;
+  // Named rectangles of widgets ("status:message" ...), filled while recordRects is set; tests and
+  // automation read where a widget drew.
+  bool recordRects = false;
+  std::unordered_map<std::string, Rect> namedRects;
 };
 
 using UiContextPtr = std::shared_ptr<UiContext>;

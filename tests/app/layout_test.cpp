@@ -3,6 +3,7 @@
 // view tabs.
 #include <gtest/gtest.h>
 
+#include "app/furniture.h"
 #include "app/layout.h"
 #include "app/shell.h"
 #include "base/jsontree.h"
@@ -21,17 +22,18 @@ std::string rectText(const Rect& r) {
          apptest::numberText(r.h);
 }
 
-// What the layout hands to the furniture it does not draw itself.
+// What the layout handed to the furniture, as the furniture recorded it.
 struct Furniture {
   std::vector<std::string> sides;
   std::string toolbar, statusBar;
-  void install() {
-    seams::shell().drawDockSide = [this](AppContext&, int side, const Rect& r, bool open, bool panes) {
-      sides.push_back(std::to_string(side) + " " + rectText(r) + (open ? " open" : " closed") +
-                      (panes ? "" : " empty"));
-    };
-    seams::shell().drawToolbar = [this](AppContext&, const Rect& r) { toolbar = rectText(r); };
-    seams::shell().drawStatusBar = [this](AppContext&, const Rect& r) { statusBar = rectText(r); };
+  void read(AppContext& app) {
+    const FurnitureState& f = furnitureOf(app);
+    sides.clear();
+    for (int side = 0; side < 2; ++side)
+      sides.push_back(std::to_string(side) + " " + rectText(f.sideRects[size_t(side)]) +
+                      (f.sideOpen[size_t(side)] ? " open" : " closed"));
+    toolbar = rectText(f.toolbarRect);
+    statusBar = rectText(f.statusRect);
   }
 };
 
@@ -42,8 +44,8 @@ TEST(LayoutTest, AFreshConfigurationPlacesEveryRegionAtBothScales) {
     AppContext& app = *frames.app;
     shellOf(app).welcomeShown = false;
     Furniture f;
-    f.install();
     frames.frame({}, [&] { drawViews(app); });
+    f.read(app);
     EXPECT_EQ(app.leftWidth, 240 * s);
     EXPECT_EQ(app.rightWidth, 260 * s);
     const double top = 62 * s, h = 900 - 24 * s - top;

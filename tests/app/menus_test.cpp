@@ -288,7 +288,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"View", "Zoom Extents", "zoomToFit2D"},
       {"View", "Zoom to Material", "zoomToStock2D"},
       {"View", "Zoom to Selection", "zoomToDrawing2D"},
-      {"View", "New workspace tab", "newWorkspaceTab"},
+      {"View", "New workspace tab", ""},
       {"View", "Top", "setView3D top"},
       {"View", "Isometric", "setView3D iso"},
       {"View", "Front", "setView3D front"},

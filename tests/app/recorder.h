@@ -134,7 +134,6 @@ struct Recorder {
       calls.push_back(vectors ? "startClipExport vectors" : "startClipExport component");
     };
     seams::services().checkForUpdates = step("checkForUpdates");
-    seams::shell().newWorkspaceTab = step("newWorkspaceTab");
     seams::shell().openExamplesPage = step("openExamplesPage");
   }
 };
