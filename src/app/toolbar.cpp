@@ -19,6 +19,7 @@
 #include "state/machines.h"
 #include "state/placement.h"
 #include "state/settings.h"
+#include "state/viewhelpers.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "ui/dialogs.h"

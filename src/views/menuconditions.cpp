@@ -66,8 +66,4 @@ bool canPaste(const AppContext& app) {
   return viewHooks().clipboardHasContent(app);
 }
 
-double traceProgressFraction() {
-  return viewHooks().traceProgressPerMille() / 1000.0;
-}
-
 }  // namespace mirsel

@@ -24,6 +24,5 @@ bool setStartAtNode(AppContext& app);
 // Whether a start point can be set at (x, y) on target: the node there is not already the first.
 bool canSetStartAt(AppContext& app, double x, double y, double tolerance, const DocObject& target);
 bool canPaste(const AppContext& app);
-double traceProgressFraction();
 
 }  // namespace mirsel

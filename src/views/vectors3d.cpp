@@ -18,6 +18,7 @@
 #include "ui/theme.h"
 #include "views/lines3d.h"
 #include "views/renderer3d.h"
+#include "views/toolpathdisplay.h"
 #include "views/view3dresources.h"
 #include "views/viewdrawing2d.h"
 #include "views/viewhooks.h"
@@ -99,24 +100,6 @@ void addOutline(LineBatch& batch, const Path& path, bool dashed, bool avoidOnly,
   const Vec2 last = lastPathPoint(points, points.size());
   if (path.closed && length(last - points.front()) > 1e-6)
     addLineSegment(batch, {last.x, last.y, zt}, {points.front().x, points.front().y, zt}, c);
-}
-
-uint64_t pathHash(const Path& p) {
-  uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](const void* data, size_t n) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i) {
-      h ^= bytes[i];
-      h *= 1099511628211ull;
-    }
-  };
-  for (const PathVertex& v : p.verts) {
-    const double values[7] = {v.p.x, v.p.y, v.bulge, v.c1.x, v.c1.y, v.c2.x, v.c2.y};
-    mix(values, sizeof values);
-    mix(&v.kind, sizeof v.kind);
-  }
-  mix(&p.closed, sizeof p.closed);
-  return h;
 }
 
 }  // namespace

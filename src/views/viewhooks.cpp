@@ -72,7 +72,6 @@ ViewHooks defaultViewHooks() {
     viewHooks().markVectorsChanged(app);
   };
   h.clipboardHasContent = [](const AppContext&) { return false; };
-  h.traceProgressPerMille = [] { return int32_t(0); };
   h.keepToolpathPreview = [](AppContext&, const Toolpath&, const std::shared_ptr<SweepGeometry>&) { return false; };
   h.modelTabLength = [](AppContext&, const ModelTab& tab) { return tab.length; };
   h.modelTabZSpan = [](AppContext& app, const ModelTab& tab, int32_t side) {

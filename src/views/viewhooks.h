@@ -157,8 +157,6 @@ struct ViewHooks {
   // Whether either clipboard of the program holds objects or components, or the system clipboard
   // held something pastable when the window last gained the focus. Default: false.
   std::function<bool(const AppContext&)> clipboardHasContent;
-  // The image trace's progress in per mille. Default: 0.
-  std::function<int32_t()> traceProgressPerMille;
   // Offered the swept mesh of a toolpath whose display entry goes: true when the views' preview of
   // that toolpath keeps it (and so must not be freed). Default: false.
   std::function<bool(AppContext&, const Toolpath&, const std::shared_ptr<SweepGeometry>&)> keepToolpathPreview;

@@ -103,13 +103,10 @@ TEST_F(MenuConditions, CutAndStartAtTheSelectedNode) {
   EXPECT_EQ(start->path.verts.front().p, (Vec2{20, 10}));
 }
 
-TEST_F(MenuConditions, PasteAsksTheClipboardsAndTraceProgressIsPerMille) {
+TEST_F(MenuConditions, PasteAsksTheClipboards) {
   EXPECT_FALSE(canPaste(app));
   viewHooks().clipboardHasContent = [](const AppContext&) { return true; };
   EXPECT_TRUE(canPaste(app));
-  EXPECT_EQ(traceProgressFraction(), 0);
-  viewHooks().traceProgressPerMille = [] { return int32_t(625); };
-  EXPECT_DOUBLE_EQ(traceProgressFraction(), 0.625);
 }
 
 }  // namespace
