@@ -15,7 +15,7 @@ mkdir -p build/tsan/testtmp
 start=$(date +%s)
 MIRSEL_TEST_TMP="$PWD/build/tsan/testtmp" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
   build/tsan/src/actions/mirsel_actions_tests \
-  --gtest_filter='CalcWorker*:ModelImportWorker*:StopCalcWorker*:RequestOpenProject*:ReachTest.*:TraceTest.*:TraceStress.*:-TraceTest.TracedAreasAgreeWithPotrace' "$@"
+  --gtest_filter='CalcWorker*:ModelImportWorker*:StopCalcWorker*:RequestOpenProject*:ReachTest.*:ReachStress.*:TraceTest.*:TraceStress.*:-TraceTest.TracedAreasAgreeWithPotrace' "$@"
 echo "tsan: no report; the worker tests ran $(( $(date +%s) - start )) s"
 ninja -C build/tsan -j "${JOBS:-3}" mirsel_views_tests
 start=$(date +%s)

@@ -15,7 +15,10 @@
 namespace mirsel {
 namespace {
 
-TEST_F(ReachTest, ReachWorkerStress) {
+// A suite of its own, so that this file's test entry does not run the reach tests again.
+class ReachStress : public ReachTest {};
+
+TEST_F(ReachStress, ReachWorkerStress) {
   std::mt19937 rng(7);
   Toolpath tp = addCut("Deep", reachTool(6, 6, 10), 20, 40, 50, -15);
   ActionsState& a = actionsOf(app);

@@ -218,7 +218,7 @@ TEST_F(Handles3D, ComponentBoxDrawsEdgesAndHandlesAtTheirPixels) {
   EXPECT_TRUE(this->shapes().empty());
 }
 
-class ModelTabs3D : public viewtest::Scene3DFixture {
+class ModelTabHandles3D : public viewtest::Scene3DFixture {
  protected:
   void SetUp() override {
     Scene3DFixture::SetUp();
@@ -239,7 +239,7 @@ class ModelTabs3D : public viewtest::Scene3DFixture {
 
 Polyline square(double x, double y, double s) { return {{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}}; }
 
-TEST_F(ModelTabs3D, PickTheNearerTabElseTheNearestCentre) {
+TEST_F(ModelTabHandles3D, PickTheNearerTabElseTheNearestCentre) {
   pose(posed({50, 25, 0}, 200, 0.3, 1.2));
   struct Case {
     const char* name;
@@ -278,7 +278,7 @@ TEST_F(ModelTabs3D, PickTheNearerTabElseTheNearestCentre) {
   EXPECT_EQ(pickModelTab3D(app, 400, 300, 1e9), 1);
 }
 
-TEST_F(ModelTabs3D, SelectedTabHandlesAndBox) {
+TEST_F(ModelTabHandles3D, SelectedTabHandlesAndBox) {
   pose(posed({50, 25, 0}, 200, 0.3, 1.0));
   setTabs({square(20, 10, 20), square(50, 10, 10)}, {{-3, 4}, {0, 6}});
   double askedDistance = -1;
