@@ -60,15 +60,5 @@ void addObjects(AppContext& app, const std::vector<DocObject>& objects, const st
 // Polylines for the tab and start-point tools and the LightBurn export. The first closed path of at
 // least 3 vertices, flattened to 0.05 mm; empty when the object has none (open paths never count).
 Polyline firstPathPoints(const DocObjectData& obj);
-// How far along the polyline its point nearest to (x, y) lies, and how far that point is; along 0
-// and distance +infinity for an empty polyline or an open one of one point.
-struct PolylineProjection {
-  double along = 0;
-  double distance = 0;
-};
-PolylineProjection projectOntoPolyline(const Polyline& points, double x, double y, bool closed);
-// The point at the distance along: taken modulo the length on a closed polyline, clamped on an
-// open one.
-Vec2 pointAlongPolyline(const Polyline& points, double s, bool closed);
 
 }  // namespace mirsel

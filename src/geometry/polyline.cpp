@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -354,6 +355,53 @@ Polyline dropCollinear(const Polyline& ring, double tol) {
     if (std::fabs(cross(u, w)) > tol * (length(u) + length(w)) || dot(u, w) < 0) out.push_back(p);
   }
   return out;
+}
+
+PolylineProjection projectOntoPolyline(const Polyline& points, double x, double y, bool closed) {
+  const size_t n = points.size();
+  const size_t segments = closed ? n : (n > 0 ? n - 1 : 0);
+  PolylineProjection best{0, std::numeric_limits<double>::infinity(), {}};
+  double walked = 0;
+  for (size_t i = 0; i < segments; ++i) {
+    const Vec2 a = points[i], b = points[(i + 1) % n];
+    const SegmentPoint c = closestOnSegment(a, b, {x, y});
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    const double d = std::hypot(c.point.x - x, c.point.y - y);
+    if (d < best.distance) best = {walked + c.t * len, d, c.point};  // the first of equals stays
+    walked += len;
+  }
+  if (segments == 0) best.along = 0;
+  return best;
+}
+
+Vec2 pointAlongPolyline(const Polyline& points, double s, bool closed) {
+  if (points.empty()) return {0, 0};
+  const size_t n = points.size();
+  const size_t segments = closed ? n : n - 1;
+  if (segments == 0) return points[0];
+  auto segLength = [&](size_t i) {
+    const Vec2 a = points[i], b = points[(i + 1) % n];
+    return std::hypot(b.x - a.x, b.y - a.y);
+  };
+  double total = 0;
+  for (size_t i = 0; i < segments; ++i) total += segLength(i);
+  if (total <= 1e-12) return points[0];
+  if (closed) {
+    s = std::fmod(s, total);
+    if (s < 0) s += total;
+  } else {
+    s = std::clamp(s, 0.0, total);
+  }
+  for (size_t i = 0; i < segments; ++i) {
+    const double m = segLength(i);
+    if (s <= m || i + 1 == segments) {
+      const Vec2 a = points[i], b = points[(i + 1) % n];
+      const double t = m <= 1e-12 ? 0 : std::clamp(s / m, 0.0, 1.0);
+      return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+    }
+    s -= m;
+  }
+  return points[0];
 }
 
 }  // namespace mirsel

@@ -66,4 +66,16 @@ Polyline dedupPoints(const Polyline& points, double eps, bool closed);
 Polyline densify(const Polyline& points, double spacing, bool closed);
 Polyline dropCollinear(const Polyline& ring, double tol);
 
+// How far along the polyline its point nearest to (x, y) lies, how far that point is, and the point;
+// along 0 and distance +infinity for an empty polyline or an open one of one point.
+struct PolylineProjection {
+  double along = 0;
+  double distance = 0;
+  Vec2 point;
+};
+PolylineProjection projectOntoPolyline(const Polyline& points, double x, double y, bool closed);
+// The point at the distance along: taken modulo the length on a closed polyline, clamped on an
+// open one.
+Vec2 pointAlongPolyline(const Polyline& points, double s, bool closed);
+
 }  // namespace mirsel

@@ -37,7 +37,7 @@ Polyline leadLoopOf(AppContext& app, int32_t id) {
 
 // The fraction of the loop nearest (x, y).
 double loopFractionNear(const Polyline& loop, double x, double y) {
-  return projectOntoLoop(loop, x, y).along / loopLength(loop);
+  return projectOntoPolyline(loop, x, y, true).along / loopLength(loop);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ SelectedCurvePoint nearestSelectedCurvePoint(AppContext& app, double x, double y
   double bestDistance = maxDistance;
   for (const DocObject& obj : selectedPathObjects(app)) {
     const Polyline loop = firstLoopPoints(*obj);
-    const LoopProjection p = projectOntoLoop(loop, x, y);
+    const PolylineProjection p = projectOntoPolyline(loop, x, y, true);
     if (p.distance < bestDistance) {
       bestDistance = p.distance;
       best = {obj->id, p.along / loopLength(loop), p.point};

@@ -86,21 +86,6 @@ double loopLength(const Polyline& loop) {
   return length >= 1e-9 ? length : 1e-9;
 }
 
-LoopProjection projectOntoLoop(const Polyline& loop, double x, double y) {
-  LoopProjection best{0, std::numeric_limits<double>::infinity(), {}};
-  const size_t n = loop.size();
-  double walked = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const Vec2 a = loop[i], b = loop[(i + 1) % n];
-    const SegmentPoint c = closestOnSegment(a, b, {x, y});
-    const double edge = std::hypot(b.x - a.x, b.y - a.y);
-    const double d = std::hypot(c.point.x - x, c.point.y - y);
-    if (d < best.distance) best = {walked + c.t * edge, d, c.point};
-    walked += edge;
-  }
-  return best;
-}
-
 FormTabList formTabList(AppContext& app) {
   if (app.formKind == fkLaserCut) {
     LaserCutParams* laser = viewHooks().laserCutForm(app);

@@ -21,14 +21,6 @@ struct AppContext;
 // flattened at 0.05 mm; empty when it has none.
 Polyline firstLoopPoints(const DocObjectData& obj);
 
-// The point of a closed loop nearest (x, y): its distance along the loop from the first point, its
-// distance from (x, y), and the point itself. An empty loop gives an infinite distance.
-struct LoopProjection {
-  double along = 0;
-  double distance = 0;
-  Vec2 point;
-};
-LoopProjection projectOntoLoop(const Polyline& loop, double x, double y);
 // The loop's length including the closing edge, taken as 1e-9 when smaller or not a number.
 double loopLength(const Polyline& loop);
 
