@@ -23,6 +23,7 @@
 #include "views/leadpreview.h"
 #include "views/projection.h"
 #include "views/viewhooks.h"
+#include "overlay_gl_fixture.h"
 #include "views_fixture.h"
 
 namespace mirsel {
@@ -30,25 +31,7 @@ namespace {
 
 constexpr int32_t kLeadW = 420, kLeadH = 300;
 
-class LeadPreviewGl : public viewtest::ViewsFixture {
- protected:
-  void SetUp() override {
-    viewtest::ViewsFixture::SetUp();
-    resetFormOverlaySources();
-    ensureGlContext();
-    canvas = newCanvasPipeline();
-    app.ui = std::make_shared<UiContext>();
-    app.ui->theme = lightTheme();
-    app.ui->font = loadGlyphAtlas("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    ASSERT_TRUE(app.ui->font);
-  }
-  void TearDown() override {
-    releaseCanvasGpu(*canvas);
-    resetFormOverlaySources();
-    viewtest::ViewsFixture::TearDown();
-  }
-  CanvasPtr canvas;
-};
+class LeadPreviewGl : public viewtest::OverlayGlFixture {};
 
 void expectRgb(const std::array<int, 3>& got, std::array<double, 3> want, const char* what) {
   for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 8) << what << " channel " << k;

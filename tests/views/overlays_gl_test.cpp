@@ -19,6 +19,7 @@
 #include "views/formoverlaysources.h"
 #include "views/projection.h"
 #include "views/viewhooks.h"
+#include "overlay_gl_fixture.h"
 #include "views_fixture.h"
 
 namespace mirsel {
@@ -26,25 +27,7 @@ namespace {
 
 constexpr int32_t kOverlayW = 420, kOverlayH = 300;
 
-class OverlaysGl : public viewtest::ViewsFixture {
- protected:
-  void SetUp() override {
-    viewtest::ViewsFixture::SetUp();
-    resetFormOverlaySources();
-    ensureGlContext();
-    canvas = newCanvasPipeline();
-    app.ui = std::make_shared<UiContext>();
-    app.ui->theme = lightTheme();
-    app.ui->font = loadGlyphAtlas("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    ASSERT_TRUE(app.ui->font);
-  }
-  void TearDown() override {
-    releaseCanvasGpu(*canvas);
-    resetFormOverlaySources();
-    viewtest::ViewsFixture::TearDown();
-  }
-  CanvasPtr canvas;
-};
+class OverlaysGl : public viewtest::OverlayGlFixture {};
 
 void expectColour(const std::array<int, 3>& got, int32_t hex, const char* what) {
   const Color c = hexColor(hex, 1);
