@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "actions/lifecycle.h"
+#include "actions/selectionmove.h"
 #include "actions/tiltfade.h"
 #include "base/floattext.h"
 #include "model_support.h"
