@@ -44,15 +44,8 @@ TEST(AgreementProgram, IDoNotAgreeQuitsAndLeavesTheAnswerAsItWas) {
   const std::string settings = R"({"eulaAccepted": "1.0.0", "softwareWarned": ")" + glxRenderer(server.display) + "\"}";
   ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json", settings));
   RunningProgram p(kProgram, {}, env, dir.str("err.txt"));
-  std::string id;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        auto ids = mirselWindows(server.display);
-        if (!ids.empty()) id = ids[0];
-        return !id.empty();
-      },
-      60))
-      << p.errText();
+  const std::string id = firstMirselWindow(server.display);
+  ASSERT_FALSE(id.empty()) << p.errText();
   // The page opens once the splash has gone: its dimming turns the bar from its light grey to a
   // darker grey (the splash's backdrop there is blue, the window before its first frame black).
   const std::string x = std::to_string(int(button.x + button.w / 2)), y = std::to_string(int(button.y + button.h / 2));

@@ -165,6 +165,19 @@ inline std::pair<int, int> windowSize(const std::string& display, const std::str
   return {w.empty() ? 0 : std::stoi(w[1]), h.empty() ? 0 : std::stoi(h[1])};
 }
 
+// The first of the program's windows once one is there; empty when none came within the seconds.
+inline std::string firstMirselWindow(const std::string& display, int seconds = 60) {
+  std::string id;
+  waitFor(
+      [&] {
+        auto ids = mirselWindows(display);
+        if (!ids.empty()) id = ids[0];
+        return !id.empty();
+      },
+      seconds);
+  return id;
+}
+
 // The window's pixels at the points, read through xwd and ImageMagick, as "r,g,b" each.
 inline std::vector<std::string> windowPixels(const std::string& display, const std::string& id,
                                              const std::vector<std::pair<int, int>>& points,

@@ -86,15 +86,8 @@ TEST_F(FurnitureProgramTest, TheFurnitureShowsAndKeepsWhatTheUserDragged) {
   ASSERT_GT(places.editHeader.w, 0);
   ASSERT_GT(places.layersTab.w, 0);
   RunningProgram p(kProgram, {}, env, dir.str("err.txt"), dir.str());
-  std::string id;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        auto ids = mirselWindows(server.display);
-        if (!ids.empty()) id = ids[0];
-        return !id.empty();
-      },
-      60))
-      << p.errText();
+  const std::string id = firstMirselWindow(server.display);
+  ASSERT_FALSE(id.empty()) << p.errText();
   ASSERT_TRUE(waitForColour(server.display, id, {1490, 40}, "248,249,251", dir.str("shot.xwd"))) << p.errText();
   pause(500);
   // Toolbar right of its buttons and its bottom line; the left strip's bottom line and the panel
