@@ -28,6 +28,7 @@
 #include "app/startpages.h"
 #include "app/toolpathdisplayhooks.h"
 #include "app/modeltabhooks.h"
+#include "app/tiltpointhooks.h"
 #include "app/tracehooks.h"
 #include "app/shell.h"
 #include "app/view2dsetup.h"
@@ -150,6 +151,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installToolpathDisplayHooks();
   installModelTabHooks();
   installModelViewHooks();
+  installTiltPointHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

@@ -16,10 +16,11 @@
 #include "ui/context.h"
 #include "ui/menubar.h"
 #include "views/drawtools.h"
-#include "views/formhits.h"
 #include "views/fillets.h"
+#include "views/formoverlaysources.h"
 #include "views/handles.h"
 #include "views/handles2d.h"
+#include "views/interaction2d_internal.h"
 #include "views/hittest.h"
 #include "views/nodeedit.h"
 #include "views/rubberband.h"
@@ -34,38 +35,6 @@
 
 namespace mirsel {
 namespace {
-
-// What one frame of input is, taken once at its start.
-struct Input2D {
-  UiContext& ui;
-  ViewsState& v;
-  ViewXform x;
-  Vec2 px;  // the pointer, window pixels
-  Vec2 P;   // the pointer, design millimetres
-  bool over = false;
-  bool shift = false, add = false, ctrl = false, alt = false;
-  bool leads = false, tabs = false, editing = false, panKey = false;
-  bool anyHeld = false;
-};
-
-WidgetId viewWidget(const UiContext& ui) { return widgetId(ui, "view2d"); }
-
-void capturePointer(UiContext& ui) { setActiveId(ui, viewWidget(ui)); }
-
-// Tolerances are pixels over the zoom; a zoom that is no number or next to nothing never divides.
-double mmFor(const Input2D& in, double px) {
-  const double z = in.x.zoom;
-  return px / (z > 1e-6 ? z : 1e-6);
-}
-
-bool pressed(const Input2D& in, uint8_t b) { return in.ui.buttonPressed[b]; }
-double pressDistance(const Input2D& in) { return dist(in.px, in.v.dragPressPx); }
-
-void beginDrag(AppContext& app, Input2D& in, uint8_t mode, Vec2 screen, uint8_t button) {
-  beginDrag(app, mode, screen.x, screen.y);
-  in.v.dragButton = button;
-  beginGesture(app);
-}
 
 // The component cutting form works on components and vectors together: picking a vector keeps
 // the components it cuts selected.
@@ -110,9 +79,12 @@ Input2D readInput(AppContext& app) {
   in.ctrl = ctrlDown(ui);
   in.alt = altDown(ui);
   const FormEditModes modes = viewHooks().formEditModes(app);
-  in.leads = modes.leads && app.formKind == fkProfile;
+  // Leads are edited only while the form gives the cut a lead in or out.
+  in.leads = modes.leads && app.formKind == fkProfile && formOverlaySources().leadsEnabled(app);
   in.tabs = modes.tabs && (app.formKind == fkProfile || app.formKind == fkLaserCut);
   in.editing = in.leads || in.tabs;
+  in.corners = modes.corners && app.formKind == fkMoulding;
+  in.crossings = modes.crossings && app.formKind == fkRope;
   in.panKey = keyHeld(ui, keySpace) || v.toolMode == tmPan;
   in.anyHeld = ui.buttonDown[mbLeft] || ui.buttonDown[mbMiddle] || ui.buttonDown[mbRight];
   return in;
@@ -137,25 +109,16 @@ void hover(AppContext& app, Input2D& in) {
 
 // ---- step 4 and 16: presses ----
 
-// A right press on a lead of the Profile form opens the lead's menu, and is the menu's alone.
-void leadMenuPress(AppContext& app, Input2D& in) {
-  if (!in.leads || !in.over || in.v.dragMode != dg2None || !pressed(in, mbRight)) return;
-  const int32_t lead = leadAt(app, in.px.x, in.px.y, -1);
-  if (lead < 0) return;
-  in.v.leadMenuIndex = lead;
-  openContextMenuAt(in.ui, "lead2d", in.px.x, in.px.y);
-  in.ui.buttonPressed[mbRight] = false;
-}
-
-// While the form edits its tabs or leads, a press that does not grab one of them pans.
+// While the form edits its tabs or leads, the middle button and the pan key pan before the editors
+// see the press.
 void editingPress(AppContext& app, Input2D& in) {
   if (!in.editing || !in.over || in.v.dragMode != dg2None) return;
-  if (pressed(in, mbMiddle)) {
+  if (pressedNow(in, mbMiddle)) {
     beginDrag(app, in, dg2Pan, in.px, mbMiddle);
-    capturePointer(in.ui);
-  } else if (pressed(in, mbLeft)) {
+    captureView2DPointer(in.ui);
+  } else if (pressedNow(in, mbLeft) && in.panKey) {
     beginDrag(app, in, dg2Pan, in.px, mbLeft);
-    capturePointer(in.ui);
+    captureView2DPointer(in.ui);
   }
 }
 
@@ -316,12 +279,12 @@ void pressByTool(AppContext& app, Input2D& in) {
 
 void mainPress(AppContext& app, Input2D& in) {
   if (!in.over || in.v.dragMode != dg2None || in.editing) return;
-  const bool left = pressed(in, mbLeft), middle = pressed(in, mbMiddle), right = pressed(in, mbRight);
+  const bool left = pressedNow(in, mbLeft), middle = pressedNow(in, mbMiddle), right = pressedNow(in, mbRight);
   if (middle || right || (left && in.panKey)) {
     beginDrag(app, in, dg2Pan, in.px, middle ? mbMiddle : right ? mbRight : mbLeft);
-    capturePointer(in.ui);
+    captureView2DPointer(in.ui);
   } else if (left) {
-    capturePointer(in.ui);
+    captureView2DPointer(in.ui);
     pressByTool(app, in);
   }
 }
@@ -331,7 +294,7 @@ void mainPress(AppContext& app, Input2D& in) {
 void textSelectionDrag(AppContext& app, const Input2D& in) {
   TextToolState& t = app.textTool;
   if (!t.selecting) return;
-  if (in.ui.buttonDown[mbLeft] && in.ui.activeId == viewWidget(in.ui)) textCaretToPoint(app, in.P.x, in.P.y, true);
+  if (in.ui.buttonDown[mbLeft] && in.ui.activeId == view2DWidget(in.ui)) textCaretToPoint(app, in.P.x, in.P.y, true);
   else t.selecting = false;
 }
 
@@ -583,7 +546,7 @@ bool pointerOverView2D(AppContext& app) {
   if (!app.ui) return false;
   const UiContext& ui = *app.ui;
   // The view's own capture does not keep it from seeing the pointer; any other widget's does.
-  return mouseOver(ui, viewsOf(app).viewRect) && (ui.activeId == 0 || ui.activeId == viewWidget(ui));
+  return mouseOver(ui, viewsOf(app).viewRect) && (ui.activeId == 0 || ui.activeId == view2DWidget(ui));
 }
 
 void handleView2DInput(AppContext& app) {
@@ -591,7 +554,10 @@ void handleView2DInput(AppContext& app) {
   Input2D in = readInput(app);
   hover(app, in);
   editingPress(app, in);
-  leadMenuPress(app, in);
+  leadAndTabInput2D(app, in);
+  tiltPointInput2D(app, in);
+  modelTabInput2D(app, in);
+  featurePickInput2D(app, in);
   mainPress(app, in);
   textSelectionDrag(app, in);
   dragThisFrame(app, in);

@@ -21,7 +21,12 @@ enum Drag2D : uint8_t {
   dg2Rotate = 5,
   dg2Drawing = 6,
   dg2Node = 7,
+  dg2Tab = 17,             // a manual tab of the Profile or Laser Cut form
+  dg2Lead = 18,            // a lead-in or lead-out of the Profile form
+  dg2ModelTab = 19,        // a model tab slid along its part's outline
+  dg2ModelTabHandle = 20,  // a resize or turn handle of the selected model tab
   dg2SmartCut = 25,
+  dg2TiltPoint = 34,  // the Tilt/Fade form's start or end point, or the line between them
 };
 // The Text tool's rotate grip being dragged.
 inline constexpr uint8_t kDragTextRotate = 32;

@@ -27,7 +27,9 @@ const Color kWhite = makeColor(1, 1, 1, 1);
 
 int32_t hoveredTiltHandle(AppContext& app, const ViewProjector& proj, const TiltFadeLine& line, bool pointerOverView) {
   const uint8_t drag = viewsOf(app).dragMode;
-  if (drag == kDragTiltStart || drag == kDragTiltEnd) return line.draggedHandle;
+  // The views' own record names the point being dragged when the form's line does not.
+  if (drag == kDragTiltStart || drag == kDragTiltEnd)
+    return line.draggedHandle >= 0 ? line.draggedHandle : viewsOf(app).tiltHandle;
   if (drag == 0 && pointerOverView && app.ui) return tiltFadeHandleAt(app, proj, app.ui->pointerX, app.ui->pointerY);
   return -1;
 }

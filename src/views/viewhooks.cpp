@@ -100,6 +100,7 @@ ViewHooks defaultViewHooks() {
   };
   h.shownSide3D = [](AppContext& app) { return app.document ? app.document->activeSide : 0; };
   h.tracedPaths = [](const AppContext&) { return TracedPaths{}; };
+  h.setTiltFadePoints = [](AppContext&, Vec2, Vec2) {};
   return h;
 }
 

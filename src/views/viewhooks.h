@@ -230,6 +230,9 @@ struct ViewHooks {
   std::function<int32_t(AppContext&)> shownSide3D;
   // The Trace Image form's traced paths and the key of that result. Default: none.
   std::function<TracedPaths(const AppContext&)> tracedPaths;
+  // Hands the Tilt/Fade form the start and end points (job millimetres) that a drag in a view moved,
+  // so that the form's fields and its preview follow. Default: nothing.
+  std::function<void(AppContext&, Vec2 start, Vec2 end)> setTiltFadePoints;
 };
 
 // The hooks in force; each starts with its default.
