@@ -3,6 +3,7 @@
 #include "actions/tiltfade.h"
 #include "geometry/types.h"
 #include "state/appcontext.h"
+#include "state/viewhelpers.h"
 #include "views/viewhooks.h"
 
 namespace mirsel {

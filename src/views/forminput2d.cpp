@@ -12,6 +12,7 @@
 #include "geometry/vec.h"
 #include "platform/input.h"
 #include "state/appcontext.h"
+#include "state/viewhelpers.h"
 #include "ui/context.h"
 #include "ui/menubar.h"
 #include "views/featurepickers.h"

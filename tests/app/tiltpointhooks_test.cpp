@@ -12,6 +12,7 @@
 #include "platform/input.h"
 #include "scriptedframe.h"
 #include "state/appcontext.h"
+#include "state/viewhelpers.h"
 #include "views/interaction2d.h"
 #include "views/view2d.h"
 #include "views/viewhooks.h"
