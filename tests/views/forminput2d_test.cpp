@@ -441,6 +441,7 @@ class ModelTabInput2D : public FormInput2D {
 };
 
 TEST_F(ModelTabInput2D, OneUndoStepPerGestureWithItsLabel) {
+  const std::string turned = "Rotate 72°   (Shift: 15° steps, Ctrl: 5°)";
   struct Case {
     const char* what;
     bool tabThere, selected;
@@ -451,19 +452,22 @@ TEST_F(ModelTabInput2D, OneUndoStepPerGestureWithItsLabel) {
     size_t tabs;
     Vec2 anchor;
     double length, angle;
+    std::string status;
   };
   const std::vector<Case> cases = {
-      {"a click by the outline adds a tab", false, false, mbLeft, {61, 30}, {}, {"Add tab"}, 1, {60, 30}, 20, 0},
+      {"a click by the outline adds a tab", false, false, mbLeft, {61, 30}, {}, {"Add tab"}, 1, {60, 30}, 20, 0, ""},
       {"the new tab moves under its own step", false, false, mbLeft, {61, 30}, {{61, 33}, {61, 35}}, {"Add tab"}, 1,
-       {60, 35}, 20, 0},
+       {60, 35}, 20, 0, ""},
       {"a drag on a tab moves it", true, false, mbLeft, {70, 25}, {{70, 28}, {70, 32}}, {"Move tab"}, 1, {60, 32}, 20,
-       0},
-      {"a click on a tab only selects it", true, false, mbLeft, {70, 25}, {}, {}, 1, {60, 25}, 20, 0},
-      {"the length handle", true, true, mbLeft, {80, 25}, {{83, 25}, {85, 25}}, {"Resize tab"}, 1, {60, 25}, 25, 0},
-      {"a click on a handle changes nothing", true, true, mbLeft, {80, 25}, {}, {}, 1, {60, 25}, 20, 0},
-      {"a turn handle", true, true, mbLeft, {84, 33}, {{70, 40}, {60, 49}}, {"Turn tab"}, 1, {60, 25}, 20, 0},
-      {"a right press deletes the tab", true, true, mbRight, {70, 25}, {}, {"Delete tab"}, 0, {}, 0, 0},
-      {"a press far from every outline adds nothing", false, false, mbLeft, {90, 45}, {}, {}, 0, {}, 0, 0},
+       0, ""},
+      {"a click on a tab only selects it", true, false, mbLeft, {70, 25}, {}, {}, 1, {60, 25}, 20, 0, ""},
+      {"the length handle", true, true, mbLeft, {80, 25}, {{83, 25}, {85, 25}}, {"Resize tab"}, 1, {60, 25}, 25, 0,
+       ""},
+      {"a click on a handle changes nothing", true, true, mbLeft, {80, 25}, {}, {}, 1, {60, 25}, 20, 0, ""},
+      // From 18.4 degrees to 90 about the anchor: 71.6, a whole 72 on the tab.
+      {"a turn handle", true, true, mbLeft, {84, 33}, {{70, 40}, {60, 49}}, {"Turn tab"}, 1, {60, 25}, 20, 72, turned},
+      {"a right press deletes the tab", true, true, mbRight, {70, 25}, {}, {"Delete tab"}, 0, {}, 0, 0, ""},
+      {"a press far from every outline adds nothing", false, false, mbLeft, {90, 45}, {}, {}, 0, {}, 0, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -474,6 +478,7 @@ TEST_F(ModelTabInput2D, OneUndoStepPerGestureWithItsLabel) {
     for (Vec2 m : c.moves) moves.push_back(px(m));
     drag(px(c.press), moves, c.button);
     EXPECT_EQ(undoNames(), c.undo);
+    EXPECT_EQ(app.status.message, c.status);
     ASSERT_EQ(doc().modelTabs.items.size(), c.tabs);
     EXPECT_FALSE(popupIs("view2d"));
     EXPECT_EQ(views().dragMode, 0);
@@ -484,12 +489,7 @@ TEST_F(ModelTabInput2D, OneUndoStepPerGestureWithItsLabel) {
     EXPECT_NEAR(t.x, c.anchor.x, 1e-9);
     EXPECT_NEAR(t.y, c.anchor.y, 1e-9);
     EXPECT_NEAR(t.length, c.length, 1e-9);
-    if (std::string(c.what) == "a turn handle") {
-      EXPECT_GT(t.angle, 0);
-      EXPECT_EQ(app.status.message, "Rotate " + std::to_string(int(t.angle)) + "°   (Shift: 15° steps, Ctrl: 5°)");
-    } else {
-      EXPECT_EQ(t.angle, c.angle);
-    }
+    EXPECT_EQ(t.angle, c.angle);
   }
 }
 
