@@ -106,6 +106,12 @@ std::string modelOverlayKey(AppContext& app) {
     appendFloat(key, currentStockBottomZ(app));
     return key;
   }
+  return selectedComponentsKey(app);
+}
+
+std::string selectedComponentsKey(AppContext& app) {
+  Relief* relief = viewHooks().currentRelief(app);
+  std::string key;
   if (!relief) return key;
   for (int32_t id : viewHooks().selectedComponents(app)) {
     ComponentPtr c = findComponent(*relief, id);

@@ -1,15 +1,32 @@
-// The window of model or stock cells the 3D view refines, and its level under the cell budget; and
-// a local simulation catching up with the main one in slices, also after a rewind.
+// The window of model or stock cells the 3D view refines, and its level under the cell budget; a
+// local simulation catching up with the main one in slices, also after a rewind; the fine model
+// patch (its settle time, its hold during component drags, its colours and its finer heights); and
+// when the preview gets a local simulation and how it follows the main one.
 #include "views/closeupdetail.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "forwarding_gpu.h"
 #include "gl_window.h"
+#include "model_fixture.h"
+#include "relief/transform.h"
+#include "simulation/heightsurface.h"
 #include "simulation/stocksim.h"
+#include "tools/material.h"
 #include "tools/tool.h"
+#include "toolpaths/toolpath.h"
+#include "views/camera.h"
+#include "views/modelterrain.h"
+#include "views/renderer3d.h"
 
 namespace mirsel {
 namespace closeupdetail_test {
@@ -103,6 +120,181 @@ TEST(CatchUpSim, SlicesOf4000MovesAndAReplayAfterARewind) {
     EXPECT_EQ(sim->done, s.done);
   }
   releaseSimGpu(*sim);
+}
+
+// A GPU that keeps the last data given to each texture, so that a test can read what a surface was
+// sent, and counts the uploads.
+class KeepingGpu : public ForwardingGpu {
+ public:
+  std::map<const void*, std::vector<uint8_t>> data;
+  int32_t uploads = 0;
+  void setTextureData(const GpuTexture& texture, int32_t width, int32_t height, const void* bytes, bool linear,
+                      bool clamp) override {
+    ++uploads;
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    if (b) data[texture.get()].assign(b, b + size_t(width) * size_t(height) * 4);  // both formats: 4 bytes a cell
+    inner.setTextureData(texture, width, height, bytes, linear, clamp);
+  }
+};
+
+// A model of 0.5 mm cells holding one component made 10 times smaller from its source, so that its
+// source holds a ripple of 0.4 mm period that the model grid cannot show, and a plain one beside it.
+class CloseUpModel : public viewtest::ModelFixture {
+ protected:
+  static constexpr double kRipplePeriodMm = 0.4;
+  void SetUp() override {
+    useRecordingGpu = false;
+    ModelFixture::SetUp();
+    fine = addField(50, 0, 100, 100, [](int i, int) { return 2 + std::sin(2 * M_PI * i / 8.0); });
+    ensureSourceRef(*fine);
+    scaleComponent(*fine, 0.1, 0.1);  // 5 x 5 mm about (50, 25) mm; a source cell is 0.05 mm
+    plain = addField(10, 10, 8, 8, [](int, int) { return 1.0; });
+    app.renderer3d = newRenderer3D();
+    updateModelTerrain(app);
+    mv().clockMs = [this] { return now; };
+    lookAt({50, 25, 0}, 20);
+  }
+  void TearDown() override {
+    releaseSimDetail(app);
+    if (detail().patch) releaseSurfaceGpu(*detail().patch);
+    ModelFixture::TearDown();
+  }
+  void lookAt(Vec3 target, double distance) {
+    OrbitCamera& c = app.renderer3d->camera;
+    c.target = target;
+    c.distance = distance;
+    c.viewWidth = c.viewHeight = 600;
+  }
+  ModelDetail& detail() { return closeUpDetailOf(app).model; }
+  // One frame of the view: whether the patch is shown, how many times it was built, and whether
+  // another frame was asked for.
+  struct Frame {
+    bool shown = false;
+    int32_t builds = 0;
+    bool redraw = false;
+  };
+  Frame frame() {
+    const int32_t before = keeping.uploads;
+    app.redrawRequested = false;
+    updateModelDetail(app, 600);
+    Bounds rect;
+    Frame f;
+    f.shown = shownModelDetail(app, rect) != nullptr;
+    f.builds = (keeping.uploads - before) / 2;  // heights and colours
+    f.redraw = app.redrawRequested;
+    return f;
+  }
+  void changeModel() {
+    plain->cellX += 1;
+    relief->dirty = true;
+  }
+
+  KeepingGpu keeping;
+  ForwardingGpuScope keepingScope{keeping};
+  ComponentPtr fine, plain;
+  double now = 100000;
+};
+
+TEST_F(CloseUpModel, RebuildsOnlyWhenSettledAndNeverDuringAComponentDrag) {
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    bool shown;
+    int32_t builds;
+    bool redraw;
+  };
+  const Step steps[] = {
+      {"the first frame builds at once", [] {}, true, 1, false},
+      {"nothing changed", [&] { now += 16; }, true, 0, false},
+      {"a selection long after the last change rebuilds at once", [&] { now += 300, selected = {fine->id}; }, true, 1,
+       false},
+      {"a model change waits for the model to settle", [&] { now += 16, changeModel(); }, false, 0, true},
+      {"249 ms after the change it still waits", [&] { now += 249; }, false, 0, true},
+      {"250 ms after the change it is rebuilt", [&] { now += 1; }, true, 1, false},
+      {"a change during a component move: held and hidden", [&] { now += 1000, views().dragMode = 11, changeModel(); },
+       false, 0, false},
+      {"still held while the drag goes on changing the model", [&] { now += 16, changeModel(); }, false, 0, false},
+      {"the first frame after the drag rebuilds at once", [&] { now += 16, views().dragMode = 0; }, true, 1, false},
+      {"a 3D rotate drag that changes nothing keeps the patch", [&] { now += 16, views().dragMode = 29; }, true, 0,
+       false},
+      {"a selection drag of the design changing the model is not held",
+       [&] { now += 1000, views().dragMode = 3, changeModel(); }, false, 0, true},
+  };
+  for (const Step& s : steps) {
+    s.before();
+    const Frame f = frame();
+    EXPECT_EQ(f.shown, s.shown) << s.what;
+    EXPECT_EQ(f.builds, s.builds) << s.what;
+    EXPECT_EQ(f.redraw, s.redraw) << s.what;
+  }
+  for (uint8_t mode : {10, 11, 12, 13, 14, 15, 16, 27, 29}) EXPECT_TRUE(dragHoldsModelDetail(mode)) << int(mode);
+  for (uint8_t mode : {0, 1, 2, 3, 9, 17, 20, 28, 30}) EXPECT_FALSE(dragHoldsModelDetail(mode)) << int(mode);
+}
+
+TEST_F(CloseUpModel, ThePatchShowsTheSourceRippleAndTheSelectionColour) {
+  selected = {fine->id};
+  ASSERT_TRUE(frame().shown);
+  const HeightSurface& p = *detail().patch;
+  ASSERT_LT(p.cell, kRipplePeriodMm / 4);  // fine enough to draw the ripple
+  // Where it replaces the model: the window's outline less 1.5 fine cells.
+  Bounds rect;
+  shownModelDetail(app, rect);
+  EXPECT_NEAR(rect.minX, p.origin.x + 1.5 * p.cell, 1e-9);
+  EXPECT_NEAR(rect.maxY, p.origin.y + (p.rows - 1.5) * p.cell, 1e-9);
+  EXPECT_DOUBLE_EQ(p.zOffset, mv().terrain->zOffset);
+  EXPECT_LE(rect.minX, 47.5);  // the component spans 47.5 to 52.5 mm
+  EXPECT_GE(rect.maxX, 52.5);
+
+  std::vector<float> h(size_t(p.cols) * p.rows);
+  ASSERT_EQ(keeping.data[p.heightTex.get()].size(), h.size() * 4);
+  std::memcpy(h.data(), keeping.data[p.heightTex.get()].data(), h.size() * 4);
+  const std::vector<uint8_t>& rgba = keeping.data[p.colorTex.get()];
+  // Along the middle row inside the component the heights cross their mean about twice per period,
+  // as many times as the ripple does; the 0.5 mm model grid could not cross more than 9 times.
+  const int32_t row = int32_t((25 - p.origin.y) / p.cell);
+  const double x0 = 47.7, x1 = 52.3;
+  const int32_t c0 = int32_t(std::ceil((x0 - p.origin.x) / p.cell)), c1 = int32_t((x1 - p.origin.x) / p.cell);
+  double mean = 0;
+  for (int32_t c = c0; c <= c1; ++c) mean += h[size_t(row) * p.cols + c];
+  mean /= (c1 - c0 + 1);
+  int32_t crossings = 0;
+  for (int32_t c = c0; c < c1; ++c)
+    if ((h[size_t(row) * p.cols + c] - mean) * (h[size_t(row) * p.cols + c + 1] - mean) < 0) ++crossings;
+  const double expected = 2 * (x1 - x0) / kRipplePeriodMm;
+  EXPECT_NEAR(crossings, expected, 3);
+  // Inside the selected component the cells show the selection colour, outside the plain one.
+  const uint8_t* in = &rgba[(size_t(row) * p.cols + (c0 + c1) / 2) * 4];
+  const uint8_t* out = &rgba[(size_t(row) * p.cols + 1) * 4];
+  EXPECT_EQ(std::vector<uint8_t>(in, in + 4), (std::vector<uint8_t>{232, 128, 112, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{205, 192, 168, 255}));
+}
+
+TEST_F(CloseUpModel, NoPatchWithoutDetailToShow) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"seen from afar", [&] { lookAt({50, 25, 0}, 3000); }},
+      {"looking away from the fine component", [&] { app.renderer3d->camera.target = {10, 45, 0}, app.renderer3d->camera.pitch = 1.5; }},
+      {"under the Fit Model to Material preview", [&] { views().fitModel.previewActive = true; }},
+      {"without components", [&] { relief->components.clear(), relief->dirty = true; }},
+  };
+  for (const Case& k : cases) {
+    ASSERT_TRUE(frame().shown) << k.what;
+    const auto kept = relief->components;
+    k.arrange();
+    EXPECT_FALSE(frame().shown) << k.what;
+    Bounds rect;
+    EXPECT_EQ(shownModelDetail(app, rect), nullptr) << k.what;
+    relief->components = kept;
+    relief->dirty = true;
+    views().fitModel.previewActive = false;
+    lookAt({50, 25, 0}, 20);
+    app.renderer3d->camera.pitch = OrbitCamera{}.pitch;
+    frame();  // sees the restored model's stamp
+    now += 1000;
+  }
 }
 
 }  // namespace
