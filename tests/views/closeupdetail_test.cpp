@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,8 @@ class CloseUpModel : public viewtest::ModelFixture {
   static constexpr double kRipplePeriodMm = 0.4;
   void SetUp() override {
     useRecordingGpu = false;
+    if (onRealGpu) ensureViewsGlContext();
+    else keepingScope.emplace(keeping);
     ModelFixture::SetUp();
     fine = addField(50, 0, 100, 100, [](int i, int) { return 2 + std::sin(2 * M_PI * i / 8.0); });
     ensureSourceRef(*fine);
@@ -189,8 +192,9 @@ class CloseUpModel : public viewtest::ModelFixture {
     relief->dirty = true;
   }
 
+  bool onRealGpu = false;  // else on a recording GPU that keeps the uploads
   KeepingGpu keeping;
-  ForwardingGpuScope keepingScope{keeping};
+  std::optional<ForwardingGpuScope> keepingScope;
   ComponentPtr fine, plain;
   double now = 100000;
 };
@@ -295,6 +299,146 @@ TEST_F(CloseUpModel, NoPatchWithoutDetailToShow) {
     frame();  // sees the restored model's stamp
     now += 1000;
   }
+}
+
+// The preview of a 3D Finishing toolpath on the stock under the fine component, 9000 short moves
+// across it, simulated on llvmpipe.
+class CloseUpSim : public CloseUpModel {
+ protected:
+  void SetUp() override {
+    onRealGpu = true;
+    CloseUpModel::SetUp();
+    main = newStockSim(0, 0, 100, 50, -10, 0, 200);  // the model's 0.5 mm cells
+    resetStock(*main);
+    SimToolRun run;
+    run.tool = newTool("t", tkBallNose, 1);
+    run.moveCount = kMoves;
+    for (int32_t i = 0; i < kMoves; ++i) {
+      SimMove m;
+      const float x = 47.5f + float(i % 50) * 0.1f, y = 23 + float(i / 50 % 40) * 0.1f;
+      m.p0 = {x, y, -0.5f};
+      m.p1 = {x + 0.1f, y, -0.5f};
+      m.colour = {0.2f, 0.4f, 0.6f, 1};
+      main->moves.push_back(m);
+    }
+    main->zShifts.assign(main->moves.size(), 0.0f);
+    main->toolRuns.push_back(run);
+    main->movesUploaded = false;
+    finishing = newToolpath("finish", "3D Finishing", run.tool);
+    viewHooks().previewSim = [this](AppContext&) { return main.get(); };
+    viewHooks().previewToolpaths = [this](AppContext&) { return std::vector<Toolpath>{finishing}; };
+  }
+  void TearDown() override {
+    CloseUpModel::TearDown();
+    releaseSimGpu(*main);
+  }
+  SimDetail& local() { return closeUpDetailOf(app).sim; }
+  struct SimFrame {
+    bool shown = false;
+    int32_t activeDone = -1, pendingDone = -1;  // -1: none
+    bool redraw = false;
+  };
+  SimFrame simFrame(double viewHeight = 600) {
+    app.redrawRequested = false;
+    updateSimDetail(app, viewHeight);
+    SimFrame f;
+    Bounds rect;
+    f.shown = shownSimDetail(app, rect) != nullptr;
+    if (local().active.sim) f.activeDone = local().active.sim->done;
+    if (local().pending.sim) f.pendingDone = local().pending.sim->done;
+    f.redraw = app.redrawRequested;
+    return f;
+  }
+  void cutMainTo(int32_t moves) {
+    if (moves < main->done) resetStock(*main);
+    stepSim(*main, moves - main->done);
+  }
+
+  static constexpr int32_t kMoves = 9000;
+  StockSimRef main;
+  Toolpath finishing;
+};
+
+TEST_F(CloseUpSim, ALocalSimulationCatchesUp4000MovesAFrameAndReplaysARewind) {
+  ViewsState& v = views();
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    bool shown;
+    int32_t activeDone, pendingDone;
+    bool redraw;
+  };
+  const Step steps[] = {
+      {"the preview at 9000 moves: a local simulation starts with 4000", [&] { cutMainTo(9000); }, false, -1, 4000,
+       true},
+      {"8000 the next frame", [] {}, false, -1, 8000, true},
+      {"caught up, it takes over", [] {}, true, 9000, -1, false},
+      {"nothing changed", [] {}, true, 9000, -1, false},
+      {"rewound to 6500: replayed from the uncut block", [&] { cutMainTo(6500); }, false, 4000, -1, true},
+      {"in step again", [] {}, true, 6500, -1, false},
+      {"playing: left alone", [&] { v.simPlaying = true, cutMainTo(7000); }, false, 6500, -1, false},
+      {"paused inside a move: left alone",
+       [&] { v.simPlaying = false, v.partialMove = main->done, v.partialFraction = 0.5; }, false, 6500, -1, false},
+      {"on a whole move again", [&] { v.partialMove = -1, v.partialFraction = 0; }, true, 7000, -1, false},
+      {"another material: dropped and made again", [&] { setSimMaterial(*main, msWalnut); }, false, -1, 4000, true},
+      {"caught up in the new material", [] {}, true, 7000, -1, false},
+      {"another component with fine detail: a wider window catches up behind the shown one",
+       [&] {
+         ensureSourceRef(*plain);
+         scaleComponent(*plain, 0.5, 0.5);
+         relief->dirty = true;
+       },
+       true, 7000, 4000, true},
+      {"the wider window takes over", [] {}, true, 7000, -1, false},
+  };
+  for (const Step& s : steps) {
+    s.before();
+    const SimFrame f = simFrame();
+    EXPECT_EQ(f.shown, s.shown) << s.what;
+    EXPECT_EQ(f.activeDone, s.activeDone) << s.what;
+    EXPECT_EQ(f.pendingDone, s.pendingDone) << s.what;
+    EXPECT_EQ(f.redraw, s.redraw) << s.what;
+  }
+  ASSERT_TRUE(local().active.sim);
+  EXPECT_EQ(local().active.sim->material, msWalnut);
+  EXPECT_LT(local().active.sim->cell, main->cell);
+  // The display switch between the cut colours and the material follows the preview's.
+  main->colourByMove = !main->colourByMove;
+  simFrame();
+  EXPECT_EQ(local().active.sim->colourByMove, main->colourByMove);
+  // Dropped with the preview's simulation.
+  releaseSimDetail(app);
+  EXPECT_FALSE(local().active.sim);
+  EXPECT_TRUE(local().active.key.empty());
+}
+
+TEST_F(CloseUpSim, NoLocalSimulationWhereItCannotHelp) {
+  // An orthographic camera asks for a cell set by the view's height alone: 600 px gives 1/8 of the
+  // 0.5 mm cell over a 14-cell window (112 fine cells), 110 px a quarter (56).
+  app.renderer3d->camera.ortho = true;
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    double viewHeight;
+  };
+  const Case cases[] = {
+      {"a two-sided preview", [&] { main->mark = 100; }, 600},
+      {"no 3D Finishing toolpath", [&] { finishing->opKind = "3D Roughing"; }, 600},
+      {"a window of 56 fine cells", [] {}, 110},
+      {"no preview simulation", [&] { viewHooks().previewSim = [](AppContext&) -> StockSim* { return nullptr; }; }, 600},
+  };
+  for (const Case& k : cases) {
+    k.arrange();
+    const SimFrame f = simFrame(k.viewHeight);
+    EXPECT_FALSE(f.shown) << k.what;
+    EXPECT_EQ(f.activeDone, -1) << k.what;
+    EXPECT_EQ(f.pendingDone, -1) << k.what;
+    main->mark = -1;
+    finishing->opKind = "3D Finishing";
+    viewHooks().previewSim = [this](AppContext&) { return main.get(); };
+  }
+  // The same preview otherwise gets one.
+  EXPECT_TRUE(simFrame(600).shown);
 }
 
 }  // namespace
