@@ -28,6 +28,8 @@
 #include "views/camera.h"
 #include "views/modelterrain.h"
 #include "views/renderer3d.h"
+#include "views/terrainpasses.h"
+#include "support/testsupport.h"
 
 namespace mirsel {
 namespace closeupdetail_test {
@@ -439,6 +441,79 @@ TEST_F(CloseUpSim, NoLocalSimulationWhereItCannotHelp) {
   }
   // The same preview otherwise gets one.
   EXPECT_TRUE(simFrame(600).shown);
+}
+
+// The model drawn on llvmpipe from nearly straight above, close enough for single grid cells to
+// show: with the patch in place the ripple of the component's source shows, without it only what
+// the 0.5 mm grid keeps of it.
+class CloseUpPixels : public CloseUpModel {
+ protected:
+  static constexpr int32_t kW = 480, kH = 360;
+  void SetUp() override {
+    onRealGpu = true;
+    CloseUpModel::SetUp();
+    target = gpuNewTarget(kW, kH, true, 0, tfRGBA8, true);
+    Renderer3D& r = *app.renderer3d;
+    r.camera = OrbitCamera{};
+    r.camera.target = {50, 25, mv().terrain->zOffset + 2};
+    r.camera.distance = 14;
+    r.camera.pitch = 1.45;
+    r.camera.yaw = 0;
+    setViewSize(r, kW, kH);
+  }
+  void TearDown() override {
+    gpuDestroyTarget(target);
+    CloseUpModel::TearDown();
+  }
+  ViewPixels draw(bool withPatch) {
+    Renderer3D& r = *app.renderer3d;
+    gpuBeginTarget(target, clearColor(0.2, 0.6, 0.3, 1, true));
+    TopPass pass;
+    Bounds rect;
+    HeightSurface* patch = withPatch ? shownModelDetail(app, rect) : nullptr;
+    if (patch) pass.hole = {rect.minX, rect.minY, rect.maxX, rect.maxY};
+    drawTerrainTop(r, *mv().terrain, pass);
+    if (patch) {
+      pass.hole = HoleRect{};
+      drawTerrainTop(r, *patch, pass);
+    }
+    gpuEndTarget(nullptr);
+    return readPixels(target);
+  }
+  // How often the brightness along the screen line from a to b crosses its mean.
+  int32_t brightnessCrossings(const ViewPixels& p, Vec3 a, Vec3 b) {
+    const Vec2 sa = projectToScreen(app.renderer3d->camera, a), sb = projectToScreen(app.renderer3d->camera, b);
+    const int32_t n = int32_t(std::hypot(sb.x - sa.x, sb.y - sa.y));
+    std::vector<double> lum;
+    for (int32_t k = 0; k <= n; ++k) {
+      const double t = double(k) / n;
+      const int32_t x = int32_t(sa.x + t * (sb.x - sa.x)), y = int32_t(kH - (sa.y + t * (sb.y - sa.y)));
+      const uint8_t* c = p.at(x, y);
+      lum.push_back(0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]);
+    }
+    double mean = 0;
+    for (double v : lum) mean += v;
+    mean /= double(lum.size());
+    int32_t crossings = 0;
+    for (size_t k = 1; k < lum.size(); ++k)
+      if ((lum[k - 1] - mean) * (lum[k] - mean) < 0) ++crossings;
+    return crossings;
+  }
+  GpuTarget target;
+};
+
+TEST_F(CloseUpPixels, ThePatchDrawsTheRippleTheGridCannot) {
+  updateModelDetail(app, kH);
+  Bounds rect;
+  ASSERT_NE(shownModelDetail(app, rect), nullptr);
+  const ViewPixels coarse = draw(false), fine = draw(true);
+  writePng(coarse, testsupport::scratchPath("closeup-coarse.png"));
+  writePng(fine, testsupport::scratchPath("closeup-fine.png"));
+  const double z = mv().terrain->zOffset + 2;
+  const Vec3 a{47.8, 25, z}, b{52.2, 25, z};
+  const int32_t ripple = int32_t(2 * (b.x - a.x) / kRipplePeriodMm);  // 22
+  EXPECT_GE(brightnessCrossings(fine, a, b), ripple - 4);
+  EXPECT_LE(brightnessCrossings(coarse, a, b), ripple / 2);
 }
 
 }  // namespace
