@@ -27,8 +27,8 @@ namespace {
 // Coarse cell index of x, clamped into int32 so that far bounds cannot overflow.
 int64_t cellIndex(double v) { return int64_t(std::clamp(v, -1e15, 1e15)); }
 
-// The window's outline shrunk by 1.5 fine cells: the patch's own edge cells slope down to its
-// borders, so the coarse picture keeps them.
+// The window's outline shrunk by 1.5 fine cells: the hole cut into the coarse surface, which the
+// whole patch then overlaps a little, so that no gap opens along the seam.
 Bounds shownRect(const DetailWindow& w) {
   Bounds b;
   b.minX = w.originX + 1.5 * w.cell;
