@@ -35,6 +35,7 @@
 #include "app/modelviewhooks.h"
 #include "app/view3dsetup.h"
 #include "app/scene3dhooks.h"
+#include "app/closeupdetailhooks.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -152,6 +153,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installModelTabHooks();
   installModelViewHooks();
   installTiltPointHooks();
+  installCloseUpDetailHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

@@ -106,6 +106,12 @@ std::string modelOverlayKey(AppContext& app) {
     appendFloat(key, currentStockBottomZ(app));
     return key;
   }
+  return selectedComponentsKey(app);
+}
+
+std::string selectedComponentsKey(AppContext& app) {
+  Relief* relief = viewHooks().currentRelief(app);
+  std::string key;
   if (!relief) return key;
   for (int32_t id : viewHooks().selectedComponents(app)) {
     ComponentPtr c = findComponent(*relief, id);
@@ -139,7 +145,10 @@ void syncModelTerrain(AppContext& app) {
     return;
   }
   updateRelief(*relief);
-  if (!mv.terrain || !terrainFitsModel(*mv.terrain, *relief)) {
+  // A new terrain starts grey: it takes the overlay's colours even when its key is that of no
+  // selection.
+  const bool fresh = !mv.terrain || !terrainFitsModel(*mv.terrain, *relief);
+  if (fresh) {
     if (mv.terrain) releaseSurfaceGpu(*mv.terrain);
     mv.terrain.reset();
     mv.terrain = newHeightSurface(relief->width, relief->height, relief->ox, relief->oy, relief->cell);
@@ -152,7 +161,7 @@ void syncModelTerrain(AppContext& app) {
     setSurfaceHeights(s, static_cast<int64_t>(relief->composite->data.size()), relief->composite->data.data());
   s.zOffset = currentStockTopZ(app) - relief->top;
   hooks.setModelChangedMark(app, false);
-  refreshModelOverlay(app, !hooks.selectedComponents(app).empty());
+  refreshModelOverlay(app, fresh || !hooks.selectedComponents(app).empty());
 }
 
 void uploadTerrainDirty(AppContext& app) {

@@ -23,6 +23,8 @@ inline constexpr uint8_t kOverlayOutside[3] = {214, 38, 38};
 void paintModelOverlay(AppContext& app, int32_t minCol, int32_t minRow, int32_t maxCol, int32_t maxRow);
 // What the overlay shows, as text: it is repainted whole when this changes.
 std::string modelOverlayKey(AppContext& app);
+// The selection's part of that text: for each selected component its id and cell position.
+std::string selectedComponentsKey(AppContext& app);
 void refreshModelOverlay(AppContext& app, bool force);
 // Rebuilds the terrain from the current model (a new one when the grid's size changed).
 void syncModelTerrain(AppContext& app);

@@ -21,6 +21,7 @@
 namespace mirsel {
 
 struct ModelViewState;
+struct CloseUpDetail;
 
 // The Shift constraint's guide line, drawn by the views while a drawing or a move is held to 45
 // degrees: through origin at the angle (radians), at height z in the 3D view.
@@ -213,6 +214,9 @@ struct ViewsState {
   int32_t seekMove = 0;
   double seekFraction = 0;
   double sliceMsAverage = 0;
+  // The 3D view's close-up detail of the model and of the preview (views/closeupdetail.h), made on
+  // first use.
+  std::shared_ptr<CloseUpDetail> closeUpDetail;
 };
 
 // The views' record of the context, made on first use.

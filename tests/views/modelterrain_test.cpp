@@ -54,6 +54,16 @@ TEST_F(ModelTerrain, TheOverlayIsPaintedOncePerChangeOfWhatItShows) {
   }
 }
 
+TEST_F(ModelTerrain, ANewTerrainTakesTheOverlayColoursWithNothingSelected) {
+  // SetUp built the first terrain with no selection; a resized grid builds another.
+  EXPECT_EQ(mv().overlayPaints, 1);
+  resizeReliefGrid(*relief, 100, 50);
+  updateModelTerrain(app);
+  EXPECT_EQ(mv().overlayPaints, 2);
+  updateModelTerrain(app);
+  EXPECT_EQ(mv().overlayPaints, 2);
+}
+
 TEST_F(ModelTerrain, OnlyTheDirtyCellsAreUploadedAndOnlyOnce) {
   widenCellRect(mv().dirtyCells, 30, 12, 33, 14);
   widenCellRect(mv().dirtyCells, 25, 20, 26, 21);

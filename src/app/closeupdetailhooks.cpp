@@ -1,0 +1,24 @@
+#include "app/closeupdetailhooks.h"
+
+#include "actions/actionhooks.h"
+#include "geometry/types.h"
+#include "state/appcontext.h"
+#include "views/closeupdetail.h"
+#include "views/viewhooks.h"
+
+namespace mirsel {
+
+void installCloseUpDetailHooks() {
+  ViewHooks& v = viewHooks();
+  v.detailSurface = [](AppContext& app, Bounds& rect) { return shownModelDetail(app, rect); };
+  v.detailSim = [](AppContext& app, Bounds& rect) { return shownSimDetail(app, rect); };
+  // The local simulations copy the main one's moves; without it they would only hold GPU memory.
+  ActionHooks& a = actionHooks();
+  ActionHooks::Step dropMain = a.dropStockSimulation;
+  a.dropStockSimulation = [dropMain](AppContext& app) {
+    releaseSimDetail(app);
+    dropMain(app);
+  };
+}
+
+}  // namespace mirsel

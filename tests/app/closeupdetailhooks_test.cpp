@@ -1,0 +1,56 @@
+// The 3D view's passes reach the close-up detail through the views' hooks once the program has
+// filled them, and dropping the preview's simulation frees the local ones.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "actions/actionhooks.h"
+#include "app/closeupdetailhooks.h"
+#include "gpu/gpu_recording.h"
+#include "scriptedframe.h"
+#include "simulation/heightsurface.h"
+#include "simulation/stocksim.h"
+#include "views/closeupdetail.h"
+#include "views/viewhooks.h"
+
+namespace mirsel {
+namespace {
+
+TEST(CloseUpDetailHooks, ThePassesDrawWhatIsShownAndADroppedPreviewTakesTheLocalSimulations) {
+  RecordingGpu gpu;
+  RecordingGpuScope scope(gpu);
+  apptest::ScriptedFrames frames;
+  AppContext& app = *frames.app;
+  bool mainDropped = false;
+  actionHooks().dropStockSimulation = [&](AppContext&) { mainDropped = true; };
+  installCloseUpDetailHooks();
+  ViewHooks& h = viewHooks();
+  CloseUpDetail& d = closeUpDetailOf(app);
+
+  // Shown only while the update says so, with the rectangle the patch replaces.
+  d.model.patch = std::make_shared<HeightSurface>();
+  d.model.rect = Bounds{1, 2, 3, 4};
+  Bounds rect;
+  EXPECT_EQ(h.detailSurface(app, rect), nullptr);
+  d.model.shown = true;
+  EXPECT_EQ(h.detailSurface(app, rect), d.model.patch.get());
+  EXPECT_EQ(rect.maxY, 4);
+
+  d.sim.active = {std::make_shared<StockSim>(), "k|0", Bounds{5, 6, 7, 8}};
+  d.sim.pending = {std::make_shared<StockSim>(), "k|1", Bounds{}};
+  EXPECT_EQ(h.detailSim(app, rect), nullptr);
+  d.sim.valid = true;
+  EXPECT_EQ(h.detailSim(app, rect), d.sim.active.sim.get());
+  EXPECT_EQ(rect.minX, 5);
+
+  actionHooks().dropStockSimulation(app);
+  EXPECT_TRUE(mainDropped);
+  EXPECT_FALSE(d.sim.active.sim || d.sim.pending.sim);
+  EXPECT_TRUE(d.sim.active.key.empty() && d.sim.pending.key.empty());
+  EXPECT_EQ(h.detailSim(app, rect), nullptr);
+  resetViewHooks();
+  resetActionHooks();
+}
+
+}  // namespace
+}  // namespace mirsel
