@@ -35,6 +35,7 @@
 #include "app/modelviewhooks.h"
 #include "app/view3dsetup.h"
 #include "app/scene3dhooks.h"
+#include "panels/operationform.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -122,7 +123,7 @@ void takeDriverTexts(AppContext& app) {
 void setFormDefaults(AppContext& app) {
   app.safeZ = 5;
   app.homeZ = 20;
-  seams::panels().setOperationDefaults(app);
+  setOperationFormDefaults(app);
   refreshToolCutData(app);
 }
 
