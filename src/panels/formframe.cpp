@@ -125,10 +125,10 @@ const FormKindInfo& formKindInfo(int kind) {
   return kindTable()[size_t(kind)];
 }
 
-uint64_t formFamilyKinds(FormFamily family) {
-  uint64_t set = 0;
-  for (int k = 0; k < 64; ++k)
-    if (family != ffNone && kindTable()[size_t(k)].family == family) set |= uint64_t(1) << k;
+FormKindSet formFamilyKinds(FormFamily family) {
+  FormKindSet set;
+  for (size_t k = 0; k < kindTable().size(); ++k)
+    if (family != ffNone && kindTable()[k].family == family) set.set(k);
   return set;
 }
 

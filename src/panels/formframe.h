@@ -3,6 +3,7 @@
 // header with the help button and the footer with the main action and "Close".
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,9 +30,11 @@ struct FormKindInfo {
 
 // The row of the kind table; kinds past the table have no form.
 const FormKindInfo& formKindInfo(int kind);
-// The kinds of a family as a bitset indexed by the kind.
-uint64_t formFamilyKinds(FormFamily family);
-inline bool kindInSet(uint64_t set, int kind) { return kind >= 0 && kind < 64 && ((set >> kind) & 1u) != 0; }
+// The kinds of a family as a bitset indexed by the kind. It holds 65 kinds: the Fade and Tilt form
+// is kind 64, one past what a 64-bit word can index.
+using FormKindSet = std::bitset<65>;
+FormKindSet formFamilyKinds(FormFamily family);
+inline bool kindInSet(const FormKindSet& set, int kind) { return kind >= 0 && kind < 65 && set.test(size_t(kind)); }
 
 // The procedure that draws one form kind: true when it drew the form. The Parts that build the
 // forms register theirs; a kind without one is not drawn.

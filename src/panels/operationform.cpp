@@ -70,8 +70,10 @@ void setOperationFormDefaults(AppContext& app) {
   a.formToolpathId = 0;
   app.toolIndex = a.operation.toolIdx;
   app.cutDataEdited = false;
-  panelsOf(app).stored = StoredFormTool{};
   noteChosenTool(app);
+  // The cutting data the start-up computes next are the context's; the operation copies them when
+  // the rows first draw.
+  panelsOf(app).stored = StoredFormTool{true, a.operation.toolIdx, a.operation.rates, a.operation.ratesCustom};
 }
 
 void takeFormTool(AppContext& app) {

@@ -22,12 +22,12 @@ const char* const kMiddot = " \xC2\xB7 ";
 // A feed kept in the tool's own units, shown and typed in the user's speed units (0 to 1,000,000
 // of them), and stored back in the tool's units.
 bool toolSpeedRow(AppContext& app, const std::string& label, double& rate, FeedUnits toolUnits, double labelWidth) {
-  const RateFieldLook look = rateFieldLook(app.settings.speedUnits);
-  const double perToolUnit = feedToMmPerMin(1, toolUnits);
-  double shown = rate * perToolUnit / look.factor;
+  const FeedUnits userUnits = app.settings.speedUnits;
+  const RateFieldLook look = rateFieldLook(userUnits);
+  double shown = feedFromMmPerMin(feedToMmPerMin(rate, toolUnits), userUnits);
   if (!numberRow(*app.ui, label, shown, 0, 1000000, look.step, look.decimals, look.unit, labelWidth, false, false))
     return false;
-  rate = shown * look.factor / perToolUnit;
+  rate = feedFromMmPerMin(feedToMmPerMin(shown, userUnits), toolUnits);
   return true;
 }
 
@@ -45,16 +45,20 @@ bool stepoverRow(AppContext& app, const ToolData& tool) {
   mirsel::label(ui, "Stepover", 0, 0, ttNormal, false, {});
   bool changed = false;
   double shown = inches ? stepover / 25.4 : stepover;
-  if (numberField(ui, "tpstepover", shown, 0.001, 1000, inches ? 0.01 : 0.1, inches ? 4 : 3, inches ? "in" : "mm", 0,
-                  inches, false)) {
+  const Rect lengthCell = nextRect(ui, rowHeight(ui), 0);
+  if (numberFieldAt(ui, widgetId(ui, "tpstepover"), shown, lengthCell, 0.001, 1000, inches ? 0.01 : 0.1, inches ? 4 : 3,
+                    inches ? "in" : "mm", inches, false)) {
     stepover = inches ? shown * 25.4 : shown;
     changed = true;
   }
+  noteWidget(ui, "tpstepover", lengthCell);
   double percent = tool.diameter > 0 ? stepover / tool.diameter * 100 : 0;
-  if (numberField(ui, "tpstepoverpct", percent, 1, 200, 5, 1, "%", 0, false, false)) {
+  const Rect percentCell = nextRect(ui, rowHeight(ui), 0);
+  if (numberFieldAt(ui, widgetId(ui, "tpstepoverpct"), percent, percentCell, 1, 200, 5, 1, "%", false, false)) {
     stepover = tool.diameter * percent / 100;
     changed = true;
   }
+  noteWidget(ui, "tpstepoverpct", percentCell);
   return changed;
 }
 
