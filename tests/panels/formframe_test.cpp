@@ -9,6 +9,8 @@
 #include "panels/formframe.h"
 #include "panels/uiscopes.h"
 #include "panels_fixture.h"
+#include "state/dock.h"
+#include "state/viewhelpers.h"
 #include "ui/widgets.h"
 
 namespace mirsel {
@@ -114,10 +116,27 @@ TEST_F(FormFrame, OpenFormGoesToItsDrawerUnderItsHelpSection) {
 }
 
 TEST_F(FormFrame, SettingTheKindWhileATabIsDrawnRecordsThatTab) {
-  app.drawingTab = -1;
-  setFormKind(app, 22);
-  EXPECT_EQ(app.formKind, 22);
-  EXPECT_EQ(app.lastShownTab, -1);
+  struct Case {
+    const char* what;
+    int32_t drawingTab;
+    int32_t wantTab;
+  };
+  const std::vector<Case> cases = {
+      {"the Toolpaths tab in the right dock", 4, 4},
+      {"the Drawing tab on the left", 0, 0},
+      {"no tab being drawn (a menu command)", -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetDockLayout(app);
+    app.drawingTab = c.drawingTab;
+    setFormKind(app, fkPocket);
+    EXPECT_EQ(app.formKind, fkPocket);
+    EXPECT_EQ(app.lastShownTab, c.wantTab);
+    EXPECT_EQ(app.lastShownForm, c.wantTab < 0 ? 0 : fkPocket);
+    app.formKind = 0;
+    app.lastShownForm = 0;
+  }
 }
 
 TEST_F(FormFrame, HeaderHasTheHelpButtonOnlyWithATopic) {
