@@ -210,7 +210,6 @@ struct Actions {
 // The side panels and toolpath forms, the component commands and wizards (module panels).
 struct Panels {
   // Toolpath forms.
-  Step setOperationDefaults = nothing;
   Step turnOffClosedFormPicks = nothing;
   Check previewFormOpen = answerNo;
   // Component wizards; lowering the simulation's resolution after a GPU memory error answers

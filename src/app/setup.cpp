@@ -17,6 +17,7 @@
 #include "app/modelcommandhooks.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
+#include "app/panelsetup.h"
 #include "app/postsetup.h"
 #include "app/previewsetup.h"
 #include "app/program.h"
@@ -36,6 +37,7 @@
 #include "app/view3dsetup.h"
 #include "app/scene3dhooks.h"
 #include "app/closeupdetailhooks.h"
+#include "panels/operationform.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -123,7 +125,7 @@ void takeDriverTexts(AppContext& app) {
 void setFormDefaults(AppContext& app) {
   app.safeZ = 5;
   app.homeZ = 20;
-  seams::panels().setOperationDefaults(app);
+  setOperationFormDefaults(app);
   refreshToolCutData(app);
 }
 
@@ -154,6 +156,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installModelViewHooks();
   installTiltPointHooks();
   installCloseUpDetailHooks();
+  installPanelHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -265,11 +266,19 @@ std::vector<ToolTreeRow> toolTreeRows(const std::vector<Tool>& tools,
   std::unordered_map<std::string, std::vector<int32_t>> toolsIn;
   for (size_t i = 0; i < tools.size(); ++i)
     if (tools[i] && match[i]) toolsIn[tools[i]->folder].push_back(int32_t(i));
+  // Matching tools counted once per folder that contains them (the folder itself and every prefix
+  // ending before a "/"), so that a large library costs one pass rather than one per folder.
+  std::unordered_map<std::string_view, int32_t> contained;
+  for (size_t i = 0; i < tools.size(); ++i) {
+    if (!tools[i] || !match[i]) continue;
+    const std::string_view tf = tools[i]->folder;
+    ++contained[tf];
+    for (size_t k = 0; k < tf.size(); ++k)
+      if (tf[k] == '/') ++contained[tf.substr(0, k)];
+  }
   auto count = [&](const std::string& f) {
-    int32_t n = 0;
-    for (size_t i = 0; i < tools.size(); ++i)
-      if (tools[i] && match[i] && folderContains(tools[i]->folder, f)) ++n;
-    return n;
+    auto it = contained.find(std::string_view(f));
+    return it == contained.end() ? int32_t(0) : it->second;
   };
 
   std::vector<ToolTreeRow> rows;

@@ -125,6 +125,8 @@ struct PopupItem {
 
 using HelpLookup = std::function<int32_t(const std::string& context, const std::string& label)>;
 using WidgetReport = std::function<void(const std::string& context, const std::string& label)>;
+// The same report with the rectangle the widget drew in, so that a caller finds a widget by its label.
+using WidgetRectReport = std::function<void(const std::string& context, const std::string& label, const Rect& rect)>;
 
 struct UiContext {
   std::shared_ptr<void> dialog;
@@ -230,6 +232,7 @@ struct UiContext {
   // automation read where a widget drew.
   bool recordRects = false;
   std::unordered_map<std::string, Rect> namedRects;
+  WidgetRectReport widgetRectReport;
 };
 
 using UiContextPtr = std::shared_ptr<UiContext>;

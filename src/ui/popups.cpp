@@ -114,6 +114,7 @@ void clearTooltip(UiContext& ui) { ui.pendingTooltip.clear(); }
 void noteWidget(UiContext& ui, const std::string& label, const Rect& r) {
   if (label.empty()) return;
   if (ui.widgetReport) ui.widgetReport(ui.contextLabel, label);
+  if (ui.widgetRectReport) ui.widgetRectReport(ui.contextLabel, label, r);
   if (ui.helpLookup && uiHitTestAt(ui, r, ui.pointerX, ui.pointerY)) {
     const int32_t i = ui.helpLookup(ui.contextLabel, label);
     if (i >= 0) {

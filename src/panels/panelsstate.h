@@ -1,0 +1,44 @@
+// The side panels' own part of the application context: what the side-panel forms keep between
+// frames beyond the values they edit, which live in the context itself.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "state/appcontext.h"
+#include "tools/tool.h"
+#include "ui/context.h"
+
+namespace mirsel {
+
+// What the operation form's tool rows last wrote into the stored operation: when the operation
+// holds something else, a command (opening a form, editing a toolpath) changed it since, and the
+// rows take its values.
+struct StoredFormTool {
+  bool valid = false;
+  int32_t toolIdx = 0;
+  ToolRates rates;
+  bool ratesCustom = false;
+};
+
+struct PanelsState {
+  // The procedure that draws each form kind (none: the kind is not drawn).
+  std::array<std::function<bool(AppContext&)>, 65> formDrawers;
+  // The operation form's chosen tool: the library index it was chosen at and the tool's identity,
+  // so that the form still cuts with that cutter after the library was reordered or shortened.
+  int32_t chosenIndex = -1;
+  int32_t chosenToolId = 0;
+  std::string chosenToolName;
+  StoredFormTool stored;
+  // The tool drop-downs' search text and highlighted row, by widget.
+  std::unordered_map<WidgetId, std::pair<std::string, std::string>> toolSearches;
+};
+
+// The context's record, made on first use.
+PanelsState& panelsOf(AppContext& app);
+
+}  // namespace mirsel

@@ -1,0 +1,129 @@
+#include "panels/toolchoice.h"
+
+#include <map>
+#include <utility>
+
+#include "base/text.h"
+#include "panels/operationform.h"
+#include "panels/panelhooks.h"
+#include "panels/panelsstate.h"
+#include "panels/toolrates.h"
+#include "panels/uiscopes.h"
+#include "state/appcontext.h"
+#include "state/libraries.h"
+#include "state/units.h"
+#include "tools/toolquery.h"
+#include "ui/context.h"
+#include "ui/widgets.h"
+
+namespace mirsel {
+
+namespace {
+
+bool validTool(const std::vector<Tool>& tools, int32_t index) {
+  return index >= 0 && size_t(index) < tools.size() && tools[size_t(index)];
+}
+
+std::string shownFolder(const std::string& path) {
+  std::string out;
+  out.reserve(path.size() + 8);
+  for (char c : path) {
+    if (c == '/') out += " / ";
+    else out += c;
+  }
+  return out;
+}
+
+// The second tool's summary: its name, pass depth, stepover and feed for the job's material.
+std::string secondToolSummary(AppContext& app, const ToolData& tool) {
+  const ToolRates r = ratesForMaterial(tool, jobMaterial(app));
+  return "  " + toolDisplayName(tool) + " \xC2\xB7 pass " + formatUserLength(app, r.passDepth, 2) + " \xC2\xB7 step " +
+         formatUserLength(app, r.stepover, 2) + " \xC2\xB7 " + formatSpeed(app, feedToMmPerMin(r.feedRate, tool.feedUnits));
+}
+
+}  // namespace
+
+std::vector<SearchRow> toolSearchItems(const std::vector<Tool>& tools, const std::vector<std::string>& folders,
+                                       const std::string& search, bool noneOffered, const std::string& noneText,
+                                       int32_t chosenTool) {
+  std::vector<SearchRow> items;
+  if (noneOffered && trimSpace(search).empty()) items.push_back({noneText, 1, -1, chosenTool < 0});
+  bool folderSeen = false, looseHeader = false;
+  for (const ToolTreeRow& row : textTreeRows(tools, folders, search, {})) {
+    if (!row.isTool) {
+      items.push_back({shownFolder(row.path), 0, -1, false});
+      folderSeen = true;
+      continue;
+    }
+    if (row.path.empty() && folderSeen && !looseHeader) {
+      items.push_back({"No folder", 0, -1, false});
+      looseHeader = true;
+    }
+    const ToolData& t = *tools[size_t(row.index)];
+    items.push_back({t.name, 2, row.index, row.index == chosenTool});
+  }
+  return items;
+}
+
+bool toolSearchRow(AppContext& app, const std::string& label, int32_t& index, bool noneOffered, double width,
+                   bool disabled, const std::string& noneText) {
+  UiContext& ui = *app.ui;
+  const double s = ui.scale;
+  const Rect r = nextRect(ui, rowHeight(ui), width);
+  const int32_t chosenTool = noneOffered ? index - 1 : index;
+  std::string shown;
+  if (validTool(app.tools, chosenTool)) shown = app.tools[size_t(chosenTool)]->name;
+  else if (noneOffered) shown = noneText;
+  const std::vector<std::string> folders = toolFolderList(app);
+  const std::vector<Tool>& tools = app.tools;
+  const SearchRowsFn rows = [&tools, &folders, noneOffered, &noneText, chosenTool](const std::string& query) {
+    return toolSearchItems(tools, folders, query, noneOffered, noneText, validTool(tools, chosenTool) ? chosenTool : -1);
+  };
+  const WidgetId id = widgetId(ui, "toolcmb" + label);
+  std::pair<std::string, std::string>& texts = panelsOf(app).toolSearches[id];
+  int32_t chosen = -1;
+  const bool picked = searchList(ui, id, shown, rows, texts.first, r, chosen, texts.second, "Type to search tools",
+                                 disabled, 300 * s, !folders.empty(), {}, false);
+  noteWidget(ui, label, r);
+  if (!picked) return false;
+  int32_t next = index;
+  if (noneOffered) next = chosen + 1;
+  else if (chosen >= 0) next = chosen;
+  if (next == index) return false;
+  index = next;
+  return true;
+}
+
+bool toolPickerRow(AppContext& app, const std::string& label, int32_t& index, int purpose, bool noneOffered) {
+  UiContext& ui = *app.ui;
+  const double s = ui.scale;
+  const bool formTool = purpose == kMainTool && &index == &app.toolIndex;
+  if (formTool) takeFormTool(app);
+  bool changed = false;
+  {
+    RowScope row(ui, rowHeight(ui), {60 * s, -1, 70 * s});
+    mirsel::label(ui, label, 0, 0, ttNormal, false, {});
+    changed = toolSearchRow(app, label, index, noneOffered, 0, false, "None");
+    IdScope scope(ui, label);
+    if (button(ui, "Select...", bkNormal, icNone, 0, false)) panelHooks().openToolDatabase(app, purpose);
+  }
+  if (purpose == kMainTool && changed) {
+    if (formTool) {
+      refreshToolCutData(app);
+      storeFormTool(app);
+    }
+    return true;
+  }
+  const int32_t t = noneOffered ? index - 1 : index;
+  Tool tool;
+  if (noneOffered) tool = validTool(app.tools, t) ? app.tools[size_t(t)] : nullptr;
+  else tool = toolAt(app, index);
+  if (tool) {
+    if (purpose == kMainTool) toolRatesBlock(app, *tool);
+    else mirsel::label(ui, secondToolSummary(app, *tool), 0, 0, ttMuted, false, {});
+  }
+  if (formTool) storeFormTool(app);
+  return changed;
+}
+
+}  // namespace mirsel
