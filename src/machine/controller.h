@@ -69,7 +69,7 @@ struct ControllerMsg {
 // The open connection as the controller thread uses it: whole lines and single bytes out, chunks
 // in. Every operation may raise; the thread turns any failure into a closed link.
 struct LinkPort {
-  std::function<void(std::string_view bytes)> write;
+  std::function<void(const std::string& bytes)> write;
   std::function<std::string(int timeoutMs, int maxBytes)> read;
   std::function<void()> flushInput = [] {};
   std::function<void(bool on)> setDtr = [](bool) {};

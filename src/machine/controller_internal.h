@@ -117,6 +117,7 @@ struct LinkThread {
   int32_t bufferSize() const;
   bool fitsReceiveBuffer(size_t length) const;
   bool nonVolatileWriteInFlight() const;
+  bool mustWaitToWriteAlone(const std::string& line) const;
   void beginJob(std::vector<std::string> lines, int32_t jobId);
   void pauseJob();
   void resumeJob();

@@ -206,6 +206,12 @@ void LinkThread::clearInFlight() {
   bytesInFlight = 0;
 }
 
+// Grbl stops taking serial input while it writes its non-volatile memory: such a line goes out
+// only into an empty buffer, and nothing follows it until it is answered.
+bool LinkThread::mustWaitToWriteAlone(const std::string& line) const {
+  return live.firmware != fwGrblHal && !inFlight.empty() && writesNonVolatile(line);
+}
+
 void LinkThread::pumpSend() {
   if (nonVolatileWriteInFlight()) return;
   const double t = now();
@@ -224,6 +230,7 @@ void LinkThread::pumpSend() {
       continue;
     }
     if (!fitsReceiveBuffer(length)) break;
+    if (mustWaitToWriteAlone(front)) return;
     if (cancelledJogs > 0 && front.starts_with("$J=")) break;
     const std::string line = front;
     queue.pop_front();
@@ -261,6 +268,7 @@ void LinkThread::pumpSend() {
         return;
       }
       if (!fitsReceiveBuffer(length)) return;
+      if (mustWaitToWriteAlone(line)) return;
       sendLine(line, lkJob, index);
       if (isToolChangeLine(line)) job.sentToolChanges.emplace_back(inFlight.back().seq, index);
       job.nextLine += 1;

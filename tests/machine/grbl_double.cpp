@@ -14,7 +14,9 @@
 // Options: --hal (grblHAL greeting, 1024-byte buffer), --rx N, --rate MS (one line executed per MS
 // milliseconds; 0 answers at once), --no-greeting, --inches, --drop N, --error N, --alarm N,
 // --reset N, --door N, --tool N, --hold N, --hangup N (kills its socat and ends at line N), --log
-// FILE. Line numbers count every received line from 1; a fault option may be given more than once.
+// FILE, --skip N (the first N lines are left out of the hash). Line numbers count every received
+// line from 1; a fault option may be given more than once. Like a board that resets when its port
+// opens, it ignores what comes in the first 20 ms after the first byte and then greets.
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -35,6 +37,9 @@
 
 namespace {
 
+volatile sig_atomic_t endSignal = 0;
+void onEndSignal(int) { endSignal = 1; }
+
 enum class State { Idle, Run, Hold, Door, Alarm, Tool, Jog };
 
 struct Options {
@@ -45,6 +50,7 @@ struct Options {
   bool inches = false;
   std::map<std::string, std::set<long>> faults;  // option name -> line numbers
   std::string log;
+  long skip = 0;  // lines left out of the hash (a connection's own queries)
 };
 
 struct Line {
@@ -70,11 +76,14 @@ struct Double {
   long nvShared = 0;
   long resets = 0;
   long oks = 0;
+  long hashedLines = 0;
   bool lastByteReset = false;
   double pendingSum = 0;
   long pendingSamples = 0;
   double nextExecute = 0;
   bool wcoSent = false;
+  static constexpr double kBootMs = 20;
+  double bootEnd = -1;
 
   static double nowMs() {
     timespec ts{};
@@ -143,7 +152,7 @@ struct Double {
     partial.clear();
     pendingBytes = 0;
     state = State::Idle;
-    greet();
+    if (opt.greeting) greet();
   }
 
   void realtime(unsigned char b) {
@@ -181,8 +190,11 @@ struct Double {
     l.bytes = partial.size() + 1;
     partial.clear();
     if (!l.text.empty() && l.text.back() == '\r') l.text.pop_back();
-    hashed += l.text;
-    hashed += '\n';
+    if (l.number > opt.skip) {
+      hashed += l.text;
+      hashed += '\n';
+      ++hashedLines;
+    }
     longestLine = std::max(longestLine, l.text.size());
     const bool nv = writesNonVolatile(l.text);
     for (const Line& p : pending)
@@ -207,9 +219,10 @@ struct Double {
       const unsigned char b = static_cast<unsigned char>(data[i]);
       lastByteReset = b == 0x18;
       if (!greeted) {
-        // A board resets when its port opens: the greeting follows the first bytes.
-        greeted = true;
-        if (opt.greeting) greet();
+        // A board resets when its port opens and misses what comes while it boots; its greeting
+        // follows the boot.
+        if (bootEnd < 0) bootEnd = nowMs() + kBootMs;
+        continue;
       }
       if (b == '?' || b == '!' || b == '~' || b == 0x18 || b >= 0x80) {
         realtime(b);
@@ -290,12 +303,18 @@ struct Double {
     if (pending.empty() && (state == State::Run || state == State::Jog)) state = State::Idle;
   }
 
+  // LOG.up: the boot is over (a test that sends nothing before the greeting waits for it).
+  void markUp() {
+    if (opt.log.empty()) return;
+    if (FILE* f = std::fopen((opt.log + ".up").c_str(), "w")) std::fclose(f);
+  }
+
   void writeLog() {
     if (opt.log.empty()) return;
     const std::string tmp = opt.log + ".part";
     FILE* f = std::fopen(tmp.c_str(), "w");
     if (!f) return;
-    std::fprintf(f, "lines %ld\nsha256 %s\noverflows %ld\nmax-pending %zu\nrealtime-in-line %ld\n", lineCount,
+    std::fprintf(f, "lines %ld\nhashed %ld\nsha256 %s\noverflows %ld\nmax-pending %zu\nrealtime-in-line %ld\n", lineCount, hashedLines,
                  mirsel::sha256Hex(hashed).c_str(), overflows, maxPending, realtimeInLine);
     std::fprintf(f, "unanswered %ld\nlongest-line %zu\nnv-shared %ld\nresets %ld\nreset-before-close %d\n",
                  unansweredBytes + static_cast<long>(pendingBytes), longestLine, nvShared, resets,
@@ -311,14 +330,37 @@ struct Double {
     std::_Exit(code);
   }
 
+  // What the connection still held when it ended is taken in, as a controller would have.
+  [[noreturn]] void drainAndFinish() {
+    char buf[4096];
+    for (;;) {
+      pollfd p{0, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0) break;
+      const ssize_t n = ::read(0, buf, sizeof buf);
+      if (n <= 0) break;
+      feed(buf, static_cast<size_t>(n));
+    }
+    finish(0);
+  }
+
   void run() {
     char buf[4096];
     for (;;) {
       int timeout = -1;
+      if (bootEnd >= 0 && !greeted) {
+        if (nowMs() >= bootEnd) {
+          greeted = true;
+          if (opt.greeting) greet();
+          markUp();
+        } else {
+          timeout = static_cast<int>(bootEnd - nowMs()) + 1;
+        }
+      }
       if (!pending.empty() && executing())
         timeout = std::max(0, static_cast<int>(nextExecute - nowMs()) + (opt.rateMs > 0 ? 1 : 0));
       pollfd p{0, POLLIN, 0};
       const int r = ::poll(&p, 1, timeout);
+      if (endSignal) drainAndFinish();
       if (r < 0 && errno != EINTR) finish(0);
       if (r > 0) {
         const ssize_t n = ::read(0, buf, sizeof buf);
@@ -334,6 +376,13 @@ struct Double {
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
+  // The end of the connection arrives as a hang-up of its terminal or as socat's SIGTERM on its way
+  // out: either ends the run with the log written.
+  struct sigaction sa {};
+  sa.sa_handler = onEndSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
   Double d;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -355,6 +404,8 @@ int main(int argc, char** argv) {
       d.opt.greeting = false;
     } else if (a == "--inches") {
       d.opt.inches = true;
+    } else if (a == "--skip") {
+      d.opt.skip = std::atol(next().c_str());
     } else if (a == "--log") {
       d.opt.log = next();
     } else if (a.rfind("--", 0) == 0 && a.size() > 2) {

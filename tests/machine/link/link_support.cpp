@@ -126,7 +126,7 @@ std::unique_ptr<Peer> startPty(const std::string& command) {
   p->tty = p->dir + "/tty";
   p->logPath = p->dir + "/log";
   const std::string cmd = command + " --log " + p->logPath;
-  p->pid = spawn({"socat", "pty,raw,echo=0,link=" + p->tty, "EXEC:" + cmd + ",pty,raw,echo=0"});
+  p->pid = spawn({"socat", "pty,raw,echo=0,wait-slave,link=" + p->tty, "EXEC:" + cmd + ",pty,raw,echo=0"});
   EXPECT_GT(p->pid, 0);
   EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(p->tty); })) << "socat made no pty";
   return p;
@@ -169,7 +169,7 @@ std::unique_ptr<Peer> Peer::grblSimOnPty() {
   std::filesystem::create_directories(p->dir);
   p->tty = p->dir + "/tty";
   const std::string cmd = std::string(MIRSEL_GRBL_SIM) + " -n -s /dev/null -b /dev/null -t 20";
-  p->pid = spawn({"socat", "pty,raw,echo=0,link=" + p->tty, "EXEC:" + cmd + ",pty,raw,echo=0"});
+  p->pid = spawn({"socat", "pty,raw,echo=0,wait-slave,link=" + p->tty, "EXEC:" + cmd + ",pty,raw,echo=0"});
   EXPECT_GT(p->pid, 0);
   EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(p->tty); })) << "socat made no pty";
   return p;
@@ -203,6 +203,10 @@ std::map<std::string, std::string> Peer::log(bool wait) const {
   std::string key, value;
   while (in >> key >> value) m[key] = value;
   return m;
+}
+
+void Peer::waitUp() const {
+  EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(logPath + ".up"); })) << "the double never booted";
 }
 
 ConnectParams Peer::params(int32_t rxBuffer) const {
@@ -254,7 +258,7 @@ std::vector<std::string> FakeController::writtenLines() {
 std::shared_ptr<LinkPort> FakeController::port() {
   auto p = std::make_shared<LinkPort>();
   p->label = "fake";
-  p->write = [this](std::string_view bytes) {
+  p->write = [this](const std::string& bytes) {
     std::lock_guard<std::mutex> l(m);
     if (!open) throw OSError("fake is not open");
     written += bytes;

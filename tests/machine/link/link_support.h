@@ -59,6 +59,8 @@ struct Peer {
   // The double's log, once it wrote it at the end of its input: key to value.
   std::map<std::string, std::string> log(bool wait = true) const;
   ConnectParams params(int32_t rxBuffer = 0) const;
+  // Waits until the double has booted (it starts when the link opens the connection).
+  void waitUp() const;
 };
 
 // A connection inside the test: what the link writes is collected, and the test hands it the

@@ -309,16 +309,16 @@ TEST_F(LinkOnFake, NonVolatileWritesGoAloneOnGrbl) {
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight > 0; }, "writing"));
     clock.advance(0.01);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const size_t first = fake->writtenLines().size();
-    EXPECT_EQ(first, fw == fwGrbl ? 2u : 5u);
+    EXPECT_EQ(fake->writtenLines().size(), fw == fwGrbl ? 1u : 5u);
     if (fw == fwGrbl) {
-      fake->reply("ok\r\n");  // G0 X1: the setting still waits for its answer
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      EXPECT_EQ(fake->writtenLines().size(), 2u);
-      fake->reply("ok\r\n");  // the setting: the rest goes on, up to the next write
-      waitWritten(4);
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      EXPECT_EQ(fake->writtenLines().size(), 4u);
+      // Each answer lets exactly one more line go: a write waits for an empty buffer, and the
+      // line after a write waits for its answer.
+      for (size_t n = 2; n <= 5; ++n) {
+        fake->reply("ok\r\n");
+        waitWritten(n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(fake->writtenLines().size(), n);
+      }
     }
   }
 }
