@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "machine/console.h"
 #include "machine/controller_internal.h"
 #include "machine/linklock.h"
@@ -38,15 +39,6 @@ std::string connectLabel(const ConnectParams& p) {
   if (p.demo) return "the demo controller";
   if (p.connKind == 1) return p.host + ":" + std::to_string(p.tcpPort);
   return p.port + " at " + std::to_string(p.baud) + " baud";
-}
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string trimmed(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && isSpace(s[a])) ++a;
-  while (b > a && isSpace(s[b - 1])) --b;
-  return std::string(s.substr(a, b - a));
 }
 
 }  // namespace
@@ -260,7 +252,7 @@ void LinkThread::queueConsoleText(const std::string& text) {
   while (start <= text.size()) {
     size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
-    const std::string line = trimmed(std::string_view(text).substr(start, end - start));
+    const std::string line(trimSpace(std::string_view(text).substr(start, end - start)));
     if (!line.empty()) {
       queue.push_back(line);
       if (workOffsetOfLine(line) >= 0) {

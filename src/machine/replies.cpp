@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "base/text.h"
 #include "machine/console.h"
 #include "machine/controller_internal.h"
 #include "machine/protocol.h"
@@ -13,11 +14,6 @@ namespace mirsel {
 namespace {
 
 constexpr size_t kPartialLineLimit = 65536;
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string trimEnds(const std::string& s) {
   size_t a = 0, b = s.size();
@@ -80,12 +76,7 @@ void LinkThread::handleReply(const std::string& line) {
     case rkMsg: consoleAdd(ckNote, r.text, false); break;
     case rkSetting:
       settingValues[r.settingId] = r.settingValue;
-      if (r.settingId == 13) {
-        std::string v = r.settingValue;
-        v.erase(0, v.find_first_not_of(" \t\r\n\v\f"));
-        v.erase(v.find_last_not_of(" \t\r\n\v\f") + 1);
-        inchReports = v == "1";
-      }
+      if (r.settingId == 13) inchReports = trimSpace(r.settingValue) == "1";
       break;
     case rkParserState:
       live.parserState = r.text;
@@ -100,7 +91,7 @@ void LinkThread::handleReply(const std::string& line) {
       break;
     case rkVersion:
       live.version = r.text;
-      if (conn.firmware == fwUnknown && lowerAscii(r.text).find("grblhal") != std::string::npos)
+      if (conn.firmware == fwUnknown && lowerText(r.text).find("grblhal") != std::string::npos)
         live.firmware = fwGrblHal;
       break;
     case rkInfo: {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "machine/console.h"
 #include "machine/controller_internal.h"
 #include "machine/protocol.h"
@@ -14,20 +15,6 @@
 namespace mirsel {
 
 namespace {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string trimmedText(std::string_view s) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-  size_t a = 0, b = s.size();
-  while (a < b && space(s[a])) ++a;
-  while (b > a && space(s[b - 1])) --b;
-  return std::string(s.substr(a, b - a));
-}
 
 // A G-code word: a letter not preceded by a letter, and its number.
 struct Word {
@@ -87,7 +74,7 @@ LineKind lineKind(std::string_view text) {
 }
 
 bool writesNonVolatile(std::string_view line) {
-  const std::string s = upper(trimmedText(line));
+  const std::string s = upperText(trimSpace(line));
   if (s.starts_with("$")) return !s.starts_with("$J=") && s.find('=') != std::string::npos;
   bool g10 = false, writes = false;
   long l = -1;
@@ -100,7 +87,7 @@ bool writesNonVolatile(std::string_view line) {
 }
 
 bool isToolChangeLine(std::string_view line) {
-  const std::string s = upper(line);
+  const std::string s = upperText(line);
   int depth = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
@@ -139,7 +126,7 @@ bool hasAxisWord(std::string_view line) {
       continue;
     }
     if (depth > 0) continue;
-    const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const char u = upperAscii(c);
     if (u != 'A' && u != 'B' && u != 'C' && u != 'X' && u != 'Y' && u != 'Z') continue;
     if (i + 1 >= line.size()) continue;
     const char n = line[i + 1];
@@ -149,7 +136,7 @@ bool hasAxisWord(std::string_view line) {
 }
 
 double lostLineGrace(std::string_view line) {
-  const std::string s = upper(stripComments(std::string(line)));
+  const std::string s = upperText(stripComments(line));
   double grace = 10;
   bool dwell = false;
   double p = 0;
@@ -507,7 +494,7 @@ void LinkThread::handleToolChange() {
   }
   job.handledToolChanges.insert(index);
   const auto v = settingValues.find(341);
-  const std::string value = v == settingValues.end() ? "" : trimmedText(v->second);
+  const std::string value(v == settingValues.end() ? std::string_view() : trimSpace(v->second));
   if (job.announcedToolChanges.count(index) && (value.empty() || value == "0")) {
     sendRealtimeByte('~');
     job.resumeTime = t;
