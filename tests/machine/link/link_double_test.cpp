@@ -163,7 +163,7 @@ TEST_F(OnDouble, EveryJobStateTheControllerCanForce) {
     std::string consoleLine;  // a note or error line of the ending, "" for none
   };
   const auto pauseThenResume = [](OnDouble& t) {
-    ASSERT_TRUE(waitFor(*t.link, [](const ControllerStatus& s) { return s.linesSent > 20; }, "streaming"));
+    ASSERT_TRUE(waitFor(*t.link, [](const ControllerStatus& s) { return s.linesAcked > 5; }, "streaming"));
     t.post(mkPause);
     ASSERT_TRUE(t.jobIs(jsPaused));
     EXPECT_EQ(t.link->status().pauseMessage, "Paused by the operator");
@@ -184,7 +184,7 @@ TEST_F(OnDouble, EveryJobStateTheControllerCanForce) {
   };
 
   const std::vector<Case> cases = {
-      {"pause and resume", {"--rate", "1"}, pauseThenResume, jsDone, "", "Job finished in"},
+      {"pause and resume", {"--rate", "20"}, pauseThenResume, jsDone, "", "Job finished in"},
       {"stop while moving", {"--rate", "5"},
        [](OnDouble& t) {
          ASSERT_TRUE(waitFor(*t.link, [](const ControllerStatus& s) { return s.report.state == gsRun; }, "moving"));

@@ -439,7 +439,7 @@ TEST(ControllerLinkCalls, JogsOutstandingCountsPostedQueuedAndUnanswered) {
                       "connected"));
   for (int i = 0; i < 3; ++i) link.postJog("$J=G91 X1 F100");
   EXPECT_GE(link.jogsOutstanding(), 3);
-  ASSERT_TRUE(waitFor(link, [&](const ControllerStatus&) { return !link.inboxBusy(); }, "taken"));
+  ASSERT_TRUE(waitFor(link, [&](const ControllerStatus& s) { return s.bytesInFlight == 45; }, "jogs written"));
   EXPECT_EQ(link.jogsOutstanding(), 3);
   fake->reply("ok\r\nok\r\n");
   ASSERT_TRUE(waitFor(link, [&](const ControllerStatus&) { return link.jogsOutstanding() == 1; }, "two answered"));
