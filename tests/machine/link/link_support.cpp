@@ -72,13 +72,18 @@ int ConsoleLog::count(ConsoleKind kind, const std::string& text) {
 
 namespace {
 
-pid_t spawn(const std::vector<std::string>& args) {
+// Starts the program in folder cwd (the simulator keeps its EEPROM file in the folder it runs in).
+pid_t spawn(const std::vector<std::string>& args, const std::string& cwd = {}) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
+  const int r = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return r == 0 ? pid : -1;
 }
 
 std::string joined(const std::vector<std::string>& words) {
@@ -169,7 +174,7 @@ std::unique_ptr<Peer> Peer::grblSimOnPty() {
   std::filesystem::create_directories(p->dir);
   p->tty = p->dir + "/tty";
   const std::string cmd = std::string(MIRSEL_GRBL_SIM) + " -n -s /dev/null -b /dev/null -t 20";
-  p->pid = spawn({"socat", "pty,raw,echo=0,wait-slave,link=" + p->tty, "EXEC:" + cmd + ",pty,raw,echo=0"});
+  p->pid = spawn({"socat", "pty,raw,echo=0,wait-slave,link=" + p->tty, "EXEC:" + cmd + ",pty,raw,echo=0"}, p->dir);
   EXPECT_GT(p->pid, 0);
   EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(p->tty); })) << "socat made no pty";
   return p;
