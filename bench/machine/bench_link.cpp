@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "machine/console.h"
 #include "machine/controller.h"
 
 extern char** environ;
@@ -114,8 +115,7 @@ std::map<std::string, std::string> streamThroughLink(benchmark::State* state, co
   if (state) report(*state, lines, wall, cpu);
   link.post(ControllerMsg{mkDisconnect, "", {}, 0, {}, 0, 0});
   while (link.status().connState != csDisconnected) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  while (takeConsoleEntries().size() > 0) {
-  }
+  (void)takeConsoleEntries();  // the console kept every line; nobody reads it here
   return d.readLog();
 }
 
@@ -130,6 +130,15 @@ int openRaw(const std::string& path) {
   cfmakeraw(&t);
   tcsetattr(fd, TCSANOW, &t);
   return fd;
+}
+
+void writeAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
 }
 
 // Waits for a line that starts with prefix; what follows it stays in rest.
@@ -154,13 +163,13 @@ void BM_SendAndWaitForOk(benchmark::State& state) {
     Double d("");
     const int fd = openRaw(d.tty);
     std::string rest;
-    ::write(fd, "\r\n\r\n", 4);
+    writeAll(fd, "\r\n\r\n");
     waitFor(fd, rest, "Grbl");
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
     const auto t0 = std::chrono::steady_clock::now();
     for (long i = 0; i < lines; ++i) {
       const std::string l = programLine(i) + "\n";
-      ::write(fd, l.data(), l.size());
+      writeAll(fd, l);
       waitFor(fd, rest, "ok");
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
