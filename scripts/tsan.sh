@@ -22,3 +22,10 @@ start=$(date +%s)
 MIRSEL_TEST_TMP="$PWD/build/tsan/testtmp" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
   build/tsan/src/views/mirsel_views_tests --gtest_filter='Smoothing*' --gtest_repeat=3
 echo "tsan: no report; the smoothing worker tests ran $(( $(date +%s) - start )) s"
+# The machine link's controller thread: its tests against the in-process controller and against the
+# controller double behind socat (the double is built in the same tree).
+ninja -C build/tsan -j "${JOBS:-3}" mirsel_machine_link_tests
+start=$(date +%s)
+MIRSEL_TEST_TMP="$PWD/build/tsan/testtmp" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+  build/tsan/src/machine/mirsel_machine_link_tests --gtest_filter='LinkOnFake.*:ControllerLinkCalls.*:OnDouble.*'
+echo "tsan: no report; the controller thread tests ran $(( $(date +%s) - start )) s"

@@ -25,6 +25,7 @@
 #include "app/splash.h"
 #include "base/errors.h"
 #include "gpu/gpu.h"
+#include "machine/controller.h"
 #include "platform/window.h"
 #include "state/instancelock.h"
 #include "state/libraries.h"
@@ -279,7 +280,7 @@ bool frameDue(AppContext& app, const MainLoopState& loop) {
          actions.calculating || actions.projectLoading || actions.clipImporting || actions.modelImporting ||
          actions.tracePending || app.ui->activeId != 0 || seams::machine().machineConnecting(app) ||
          seams::machine().jobActive(app) ||
-         (machineConnected(app) && seams::machine().controllerInboxBusy(app));
+         (machineConnected(app) && controllerInboxBusy());
 }
 
 void startMainLoop(AppContext& app, MainLoopState& loop) {
@@ -346,7 +347,7 @@ void runQuitSequence(AppContext& app, MainLoopState& loop) {
   closeAllOwnWindows(app);
   seams::help().waitForManualPdf(app);
   if (machineConnected(app) || seams::machine().machineConnecting(app))
-    seams::machine().requestDisconnect(app);
+    postDisconnect();
   saveMachinesAndSelection(app);
   saveSettings(app);
   saveTools(app);

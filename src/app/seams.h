@@ -262,10 +262,8 @@ struct ImportExport {
 
 // The machine link, machine jobs and the machine control panel (module machine).
 struct Machine {
-  // Link: nothing connects, so nothing is connecting or waiting.
+  // Link: nothing connects, so nothing is connecting.
   Check machineConnecting = answerNo;
-  Check controllerInboxBusy = answerNo;
-  Step requestDisconnect = nothing;
   // Jobs: none runs.
   Step machineStep = nothing;
   Check jobActive = answerNo;

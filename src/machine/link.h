@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "machine/controllertables.h"
 #include "machine/protocol.h"
 
 namespace mirsel {
@@ -79,19 +80,6 @@ struct ControllerStatus {
   bool checkMode = false;
   int32_t settingsGeneration = 0;
   std::string connError;
-};
-
-// A controller's own description of one of its settings.
-struct SettingInfo {
-  int32_t id = 0;
-  int32_t group = 0;
-  std::string name;
-  std::string unit;
-  int32_t valueKind = 0;
-  std::string format;
-  std::string min;
-  std::string max;
-  bool operator==(const SettingInfo&) const = default;
 };
 
 // The controller's settings as last published: values by setting number, the descriptions and

@@ -12,11 +12,9 @@
 
 #include "base/json.h"
 #include "machine/protocol.h"
+#include "machine/transport.h"
 
 namespace mirsel {
-
-// How a profile reaches its controller.
-enum TransportKind : uint8_t { tkSerial = 0, tkTcp = 1, tkDemo = 2 };
 
 struct MachineMacro {
   std::string name;

@@ -1,0 +1,480 @@
+#include "machine/controller.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "base/errors.h"
+#include "base/text.h"
+#include "machine/console.h"
+#include "machine/controller_internal.h"
+#include "machine/linklock.h"
+#include "machine/linkports.h"
+#include "machine/protocol.h"
+
+namespace mirsel {
+
+namespace {
+
+constexpr double kSoftResetAfter = 2.5;  // seconds without a greeting before a soft reset
+constexpr double kAssumeUpAfter = 5.5;   // seconds without a greeting before the link is taken as up
+constexpr int kReadMax = 4096;
+
+// The message of whatever a transport raised; the link shows it and closes.
+std::string failureText() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown failure";
+  }
+}
+
+std::string connectLabel(const ConnectParams& p) {
+  if (p.demo) return "the demo controller";
+  if (p.connKind == 1) return p.host + ":" + std::to_string(p.tcpPort);
+  return p.port + " at " + std::to_string(p.baud) + " baud";
+}
+
+}  // namespace
+
+// ---- the link object ----
+
+ControllerLink::ControllerLink(LinkServices services) : services_(std::move(services)) {
+  // The console's own state is made first, so that it outlives this link when the program ends
+  // and the last "Disconnected" still has somewhere to go.
+  (void)hasConsoleEntries();
+  if (!services_.open) services_.open = openLinkPort;
+  if (!services_.pause)
+    services_.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  state_ = std::make_unique<LinkThread>(*this, services_);
+}
+
+ControllerLink::~ControllerLink() {
+  {
+    std::lock_guard<std::mutex> lock(controllerLock());
+    quit_ = true;
+  }
+  inboxReady_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void ControllerLink::startOnce() {
+  std::call_once(started_, [this] { thread_ = std::thread([this] { run(); }); });
+}
+
+void ControllerLink::post(ControllerMsg msg) {
+  startOnce();
+  {
+    std::lock_guard<std::mutex> lock(controllerLock());
+    inbox_.push_back(std::move(msg));
+  }
+  inboxReady_.notify_one();
+}
+
+void ControllerLink::postJog(const std::string& line) {
+  jogsPosted_.fetch_add(1, std::memory_order_relaxed);
+  ControllerMsg m;
+  m.kind = mkCommand;
+  m.text = line;
+  post(std::move(m));
+}
+
+ControllerStatus ControllerLink::status() const {
+  ControllerStatus s;
+  {
+    std::lock_guard<std::mutex> lock(controllerLock());
+    s = published_;
+  }
+  if (s.connState == csDisconnected) s.report.state = gsDisconnected;
+  return s;
+}
+
+ControllerSettings ControllerLink::settings() const {
+  std::lock_guard<std::mutex> lock(controllerLock());
+  return publishedSettings_;
+}
+
+int ControllerLink::jogsOutstanding() const {
+  std::lock_guard<std::mutex> lock(controllerLock());
+  const int64_t waiting = std::max<int64_t>(0, jogsPosted_.load(std::memory_order_relaxed) - jogMsgsTaken_);
+  return static_cast<int>(waiting) + jogsPending_;
+}
+
+bool ControllerLink::inboxBusy() const {
+  std::lock_guard<std::mutex> lock(controllerLock());
+  return !inbox_.empty();
+}
+
+void ControllerLink::run() {
+  LinkThread& t = *state_;
+  for (;;) {
+    std::vector<ControllerMsg> taken;
+    bool quitting = false;
+    {
+      std::unique_lock<std::mutex> lock(controllerLock());
+      inboxReady_.wait(lock, [&] { return quit_ || !inbox_.empty() || t.port; });
+      taken.swap(inbox_);
+      quitting = quit_;
+    }
+    for (ControllerMsg& m : taken) {
+      try {
+        t.handleMessage(m);
+      } catch (...) {
+        // A request's failure must not end the thread; its own handler reports what it can.
+        t.closeConnection("Connection lost: " + failureText());
+      }
+    }
+    if (quitting) {
+      if (t.port) t.closeConnection("");
+      return;
+    }
+    t.ioStep();
+  }
+}
+
+// ---- the thread's requests ----
+
+void LinkThread::handleMessage(ControllerMsg& msg) {
+  switch (msg.kind) {
+    case mkConnect: connect(msg.conn); break;
+    case mkDisconnect: closeConnection(""); break;
+    case mkConsole:
+      if (live.connState == csConnected) queueConsoleText(msg.text);
+      break;
+    case mkRealtime:
+      sendRealtimeByte(msg.byte);
+      if (msg.byte == 0x85) jogActive = false;
+      if (msg.byte == 0x18) {
+        clearInFlight();
+        queue.clear();
+        cancelledJogs = 0;
+        resetPending = false;
+        if (jobActive()) finishJob(jsStopped, "");
+      }
+      break;
+    case mkStartJob: beginJob(std::move(msg.lines), msg.number); break;
+    case mkPause: pauseJob(); break;
+    case mkResume: resumeJob(); break;
+    case mkStop: stopJob(false); break;
+    case mkDropQueue: stopJob(true); break;
+    case mkCommand:
+      ++jogMsgsTaken;
+      if (live.connState == csConnected && live.jobState != jsRunning) queue.push_back(msg.text);
+      break;
+    case mkJogCancel: {
+      sendRealtimeByte(0x85);
+      jogActive = false;
+      cancelledJogs = static_cast<int32_t>(std::count_if(
+          inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == lkJog; }));
+      std::erase_if(queue, [](const std::string& l) { return l.starts_with("$J="); });
+      break;
+    }
+    case mkQueryInfo: queueInfoQueries(); break;
+    case mkQuerySettings:
+      queue.push_back("$$");
+      if (live.firmware == fwGrblHal) queue.push_back("$ES");
+      break;
+    case mkSetRxBuffer:
+      conn.rxBuffer = msg.number;
+      live.rxBufferSize = msg.number >= 1 ? msg.number : (live.firmware == fwGrblHal ? 1024 : 128);
+      break;
+    case mkSetPollInterval: pollMs = msg.number < 51 ? 50 : msg.number; break;
+    case mkDemoState: break;  // the demo controller takes no probe surfaces yet
+  }
+}
+
+void LinkThread::connect(const ConnectParams& p) {
+  if (port) closeConnection("");
+  conn = p;
+  const std::string label = connectLabel(p);
+  logSessionMarker("Connecting to " + label);
+  pollMs = p.pollMs < 51 ? 50 : p.pollMs;
+  live = ControllerStatus{};
+  live.wcsIndex = std::clamp(p.wcs, 0, 5);
+  live.firmware = p.firmware;
+  live.connState = csConnecting;
+  greetingSeen = softResetSent = false;
+  resetPending = false;
+  idleSince = -1;
+  settingValues.clear();
+  settingInfos.clear();
+  settingGroups.clear();
+  collectingOffsets.clear();
+  inchReports = false;
+  received.clear();
+  realtimeNoted = false;
+  lastPoll = 0;
+  try {
+    port = services.open(p);
+    if (!port) throw OSError("could not open " + label);
+    if (!p.demo && p.connKind == 0 && p.resetOnConnect) {
+      port->setDtr(false);
+      services.pause(50);
+      port->setDtr(true);
+    }
+  } catch (...) {
+    const std::string message = failureText();
+    if (port) {
+      try {
+        port->close();
+      } catch (...) {
+      }
+    }
+    port.reset();
+    live.connState = csDisconnected;
+    live.connError = message;
+    consoleAdd(ckError, message, false);
+    publishStatus();
+    return;
+  }
+  live.isDemo = port->demo;
+  live.portLabel = port->label;
+  try {
+    port->flushInput();
+    connectTime = now();
+    consoleAdd(ckNote, "Opened " + label + ", waiting for the controller...", false);
+    port->write("\r\n\r\n");
+  } catch (...) {
+    closeConnection("Connection lost: " + failureText());
+    return;
+  }
+  publishStatus();
+}
+
+void LinkThread::queueConsoleText(const std::string& text) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line(trimSpace(std::string_view(text).substr(start, end - start)));
+    if (!line.empty()) {
+      queue.push_back(line);
+      if (workOffsetOfLine(line) >= 0) {
+        live.wcsIndex = workOffsetOfLine(line);
+        reselectWcs = false;
+      }
+    }
+    if (end >= text.size()) break;
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+}
+
+void LinkThread::queueInfoQueries() {
+  queue.push_back("$I");
+  queue.push_back("$$");
+  if (live.firmware == fwGrblHal) {
+    queue.push_back("$EG");
+    queue.push_back("$ES");
+  }
+  queue.push_back("$#");
+  queue.push_back("$G");
+}
+
+void LinkThread::sendRealtimeByte(uint8_t b) {
+  if (!port || !port->isOpen()) return;
+  port->write(std::string(1, static_cast<char>(b)));
+  if (b == '?')
+    consoleAdd(ckSent, "?", true);
+  else
+    consoleAdd(ckSent, realtimeName(b), false);
+}
+
+// ---- one round ----
+
+void LinkThread::ioStep() {
+  if (!port) return;
+  std::string bytes;
+  try {
+    const bool sending = !queue.empty() || (job.streaming && job.nextLine < job.lines.size());
+    bytes = port->read(sending ? 2 : 10, kReadMax);
+  } catch (...) {
+    closeConnection("Connection lost: " + failureText());
+    return;
+  }
+  try {
+    if (!bytes.empty()) feedReceived(bytes);
+    if (!port) return;  // a reply closed nothing today, but the link may be gone after a failure
+    if (sendJogCancelNext) {
+      sendJogCancelNext = false;
+      sendRealtimeByte(0x85);
+    }
+    const double t = now();
+    if (live.connState == csConnecting) {
+      if (t - connectTime > kSoftResetAfter && !greetingSeen && !softResetSent) {
+        softResetSent = true;
+        consoleAdd(ckNote, "No greeting yet, sending a soft reset", false);
+        sendRealtimeByte(0x18);
+      } else if (!greetingSeen && t - connectTime > kAssumeUpAfter) {
+        consoleAdd(ckNote, "No greeting from the controller; assuming it is up", false);
+        onConnected();
+      }
+      publishStatus();
+      return;
+    }
+    if (live.connState == csConnected) {
+      pumpSend();
+      if (resetPending && t - holdSentAt > 1.0) {
+        sendRealtimeByte(0x18);
+        resetPending = false;
+      }
+      pollStatus(t);
+      publishStatus();
+    }
+  } catch (...) {
+    closeConnection("Connection lost: " + failureText());
+  }
+}
+
+void LinkThread::pollStatus(double t) {
+  const ControllerState s = live.report.state;
+  const bool fast = live.jobState == jsRunning || live.jobState == jsStopping || jogActive || t < fastPollUntil ||
+                    s == gsRun || s == gsHold || s == gsJog || s == gsHome;
+  const int interval = fast ? std::min(pollMs, 100) : pollMs;
+  if (t - lastPoll >= interval / 1000.0) {
+    sendRealtimeByte('?');
+    lastPoll = t;
+  }
+}
+
+void LinkThread::closeConnection(const std::string& reason) {
+  if (port) {
+    // A stop whose soft reset has not gone out yet would leave the machine in feed hold with the
+    // spindle turning once the link is gone: the reset goes out before the close.
+    if (resetPending) {
+      try {
+        if (port->isOpen()) port->write(std::string(1, '\x18'));
+      } catch (...) {
+      }
+      resetPending = false;
+    }
+    try {
+      port->close();
+    } catch (...) {
+    }
+    port.reset();
+  }
+  live.connState = csDisconnected;
+  live.isDemo = false;
+  live.report = StatusReport{};
+  live.report.substate = 0;
+  dropEverything();
+  if (jobActive()) {
+    live.jobState = jsFailed;
+    live.jobMessage = "Connection lost";
+    live.jobElapsed = now() - job.startTime;
+  }
+  job.streaming = job.drained = false;
+  if (reason.empty()) {
+    consoleAdd(ckNote, "Disconnected", false);
+  } else {
+    live.connError = reason;
+    consoleAdd(ckError, reason, false);
+  }
+  publishStatus();
+}
+
+void LinkThread::dropEverything() {
+  clearInFlight();
+  queue.clear();
+  cancelledJogs = 0;
+  resetPending = false;
+}
+
+// ---- publishing ----
+
+void LinkThread::publishStatus() {
+  const double t = now();
+  live.statusAge = t - lastStatusTime;
+  if (!job.lines.empty() && jobActive()) {
+    live.jobElapsed = t - job.startTime;
+    if (live.jobState == jsPaused) {
+      if (job.pauseStart < 0) job.pauseStart = t;
+    } else if (job.pauseStart >= 0) {
+      job.pausedTotal += t - job.pauseStart;
+      job.pauseStart = -1;
+    }
+    live.pausedTotal = job.pausedTotal + (job.pauseStart >= 0 ? t - job.pauseStart : 0);
+    live.sinceProgress = t - job.lastProgress;
+  }
+  live.bytesInFlight = bytesInFlight;
+  int32_t jogs = 0;
+  for (const SentLine& l : inFlight) jogs += l.kind == lkJog;
+  for (const std::string& l : queue) jogs += l.starts_with("$J=");
+  std::lock_guard<std::mutex> lock(controllerLock());
+  link.published_ = live;
+  link.jogsPending_ = jogs;
+  link.jogMsgsTaken_ = jogMsgsTaken;
+}
+
+void LinkThread::publishSettings() {
+  std::lock_guard<std::mutex> lock(controllerLock());
+  ControllerSettings& s = link.publishedSettings_;
+  s.values = settingValues;
+  s.infos = settingInfos;
+  s.groups = settingGroups;
+  s.generation += 1;
+  live.settingsGeneration = s.generation;
+}
+
+// ---- the program's link ----
+
+ControllerLink& controllerLink() {
+  static ControllerLink link;
+  return link;
+}
+
+void postMessage(const ControllerMsg& msg) { controllerLink().post(msg); }
+
+namespace {
+void postKind(MsgKind kind) {
+  ControllerMsg m;
+  m.kind = kind;
+  controllerLink().post(std::move(m));
+}
+}  // namespace
+
+void postConnect(const ConnectParams& p) {
+  ControllerMsg m;
+  m.kind = mkConnect;
+  m.conn = p;
+  controllerLink().post(std::move(m));
+}
+void postDisconnect() { postKind(mkDisconnect); }
+void postConsole(const std::string& text) {
+  ControllerMsg m;
+  m.kind = mkConsole;
+  m.text = text;
+  controllerLink().post(std::move(m));
+}
+void postRealtime(uint8_t byte) {
+  ControllerMsg m;
+  m.kind = mkRealtime;
+  m.byte = byte;
+  controllerLink().post(std::move(m));
+}
+void postStartJob(const std::vector<std::string>& lines, int32_t jobId) {
+  ControllerMsg m;
+  m.kind = mkStartJob;
+  m.lines = lines;
+  m.number = jobId;
+  controllerLink().post(std::move(m));
+}
+void postPause() { postKind(mkPause); }
+void postResume() { postKind(mkResume); }
+void postStop() { postKind(mkStop); }
+void postJog(const std::string& line) { controllerLink().postJog(line); }
+void postJogCancel() { postKind(mkJogCancel); }
+void postQuerySettings() { postKind(mkQuerySettings); }
+void postDropQueue() { postKind(mkDropQueue); }
+ControllerStatus getControllerStatus() { return controllerLink().status(); }
+ControllerSettings getControllerSettings() { return controllerLink().settings(); }
+int jogsOutstanding() { return controllerLink().jogsOutstanding(); }
+bool controllerInboxBusy() { return controllerLink().inboxBusy(); }
+
+}  // namespace mirsel

@@ -1,0 +1,69 @@
+// The fixed vocabulary of the controller protocol: the built-in catalogue of "$" settings and its
+// merging with what a grblHAL controller says about itself, the texts of error and alarm codes, the
+// console labels of real-time bytes, and the command lines the program sends to jog, set a work
+// zero or change a setting. Constant data and pure functions: any thread may call them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace mirsel {
+
+// A controller's own description of one of its settings (or, for a group, of the group).
+struct SettingInfo {
+  int32_t id = 0;
+  int32_t group = 0;
+  std::string name;
+  std::string unit;
+  int32_t valueKind = 0;
+  std::string format;
+  std::string min;
+  std::string max;
+  std::string description;
+  bool operator==(const SettingInfo&) const = default;
+};
+
+// One look-up in the built-in catalogue.
+struct CatalogSetting {
+  bool known = false;
+  std::string name;
+  std::string unit;
+  std::string description;
+  bool operator==(const CatalogSetting&) const = default;
+};
+
+// The catalogue row of a setting; an unknown one is named "Setting $" and its number.
+CatalogSetting settingInfo(int id);
+
+// The controller's description of the setting when it gave one, else one built from the catalogue.
+SettingInfo mergedSettingInfo(const std::map<int32_t, SettingInfo>& infos, int id);
+
+// Every setting number of the map, ascending.
+std::vector<int> sortedSettingIds(const std::map<int32_t, std::string>& settings);
+
+// The text of an error or alarm code; "Unknown error code N" / "Unknown alarm code N" past the tables.
+std::string errorText(int code);
+std::string alarmText(int code);
+
+// The console label of a real-time byte; "0x" and two upper-case hex digits for any other byte.
+std::string realtimeName(uint8_t byte);
+
+// A jog line ("$J=G91 G21 X10 F1000"); the empty text for a relative jog that moves nothing.
+// Values in mm, feed in mm/min; with `inches` the line is written in inches.
+std::string jogCommand(const std::vector<double>& values, double feed, bool inches, bool relative);
+
+// "G10 L20 P<p>" and "X0"-style words for the given axes.
+std::string zeroAxesCommand(const std::vector<int>& axes, int p);
+
+// "$<id>=<value>", the value unchanged.
+std::string settingCommand(int id, const std::string& value);
+
+// "G54" to "G59"; the index is clamped to 0..5.
+std::string wcsName(int index);
+
+// 'X', 'Y', 'Z', 'A', 'B', 'C'; the index is clamped to 0..5.
+char axisLetter(int index);
+
+}  // namespace mirsel

@@ -1,0 +1,185 @@
+// The receiving half of the controller thread: what the controller says, cut into lines, shown in
+// the console and merged into the link's state.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "base/text.h"
+#include "machine/console.h"
+#include "machine/controller_internal.h"
+#include "machine/protocol.h"
+
+namespace mirsel {
+
+namespace {
+
+constexpr size_t kPartialLineLimit = 65536;
+
+std::string trimEnds(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
+  return s.substr(a, b - a);
+}
+
+}  // namespace
+
+void LinkThread::feedReceived(const std::string& bytes) {
+  received += bytes;
+  size_t start = 0;
+  for (;;) {
+    const size_t lf = received.find('\n', start);
+    if (lf == std::string::npos) break;
+    const std::string line = trimEnds(received.substr(start, lf - start));
+    start = lf + 1;
+    if (!line.empty()) handleReply(line);
+    if (!port) {  // the reply handling closed the link
+      received.clear();
+      return;
+    }
+  }
+  received.erase(0, start);
+  if (received.size() > kPartialLineLimit) received.clear();
+}
+
+void LinkThread::handleReply(const std::string& line) {
+  const Reply r = classifyReply(line);
+  consoleAdd(ckReceived, line, r.kind == rkStatus);
+  switch (r.kind) {
+    case rkOk: handleAck(true, 0, ""); break;
+    case rkError: handleAck(false, r.code, r.text); break;
+    case rkAlarm:
+      live.alarmCode = r.code;
+      live.alarmMessage = r.text;
+      consoleAdd(ckError, "ALARM:" + std::to_string(r.code) + " " + r.text, false);
+      if (live.jobState == jsRunning || live.jobState == jsPaused) finishJob(jsFailed, r.text);
+      break;
+    case rkStatus: applyStatus(inchReports ? parseStatusReport(line, true) : r.status); break;
+    case rkBanner:
+      greetingSeen = true;
+      if (conn.firmware == fwUnknown && r.firmware != fwUnknown) live.firmware = r.firmware;
+      live.version = r.text;
+      clearInFlight();
+      cancelledJogs = 0;
+      jogActive = false;
+      if (live.connState == csConnecting) {
+        onConnected();
+      } else {
+        consoleAdd(ckNote, "Controller reset", false);
+        const bool stoppingReset = live.jobState == jsStopping;
+        if (jobActive() && !resetPending) finishJob(stoppingReset ? jsStopped : jsFailed, "controller reset");
+        queue.push_back("$G");
+        queue.push_back("$#");
+        reselectWcs = live.wcsIndex > 0;
+      }
+      break;
+    case rkMsg: consoleAdd(ckNote, r.text, false); break;
+    case rkSetting:
+      settingValues[r.settingId] = r.settingValue;
+      if (r.settingId == 13) inchReports = trimSpace(r.settingValue) == "1";
+      break;
+    case rkParserState:
+      live.parserState = r.text;
+      live.checkMode = live.checkMode || live.report.state == gsCheck;
+      break;
+    case rkProbe:
+      live.probeOk = r.probeOk;
+      live.probePos = r.floats;
+      live.probeCount += 1;
+      if (inchReports)
+        for (double& v : live.probePos) v *= 25.4;
+      break;
+    case rkVersion:
+      live.version = r.text;
+      if (conn.firmware == fwUnknown && lowerText(r.text).find("grblhal") != std::string::npos)
+        live.firmware = fwGrblHal;
+      break;
+    case rkInfo: {
+      const std::string prefix = r.tag + ":";
+      auto it = std::find_if(live.infoLines.begin(), live.infoLines.end(),
+                             [&](const std::string& l) { return l.starts_with(prefix); });
+      if (it != live.infoLines.end())
+        *it = prefix + r.text;
+      else
+        live.infoLines.push_back(prefix + r.text);
+      if (r.tag == "NEWOPT" && conn.firmware == fwUnknown) live.firmware = fwGrblHal;
+      break;
+    }
+    case rkOffsets: collectingOffsets.push_back(StoredOffset{r.tag, r.floats}); break;
+    case rkSettingInfo: settingInfos[r.info.id] = r.info; break;
+    case rkSettingGroup: settingGroups[r.info.id] = r.info.name; break;
+    default: break;
+  }
+}
+
+void LinkThread::applyStatus(StatusReport report) {
+  if (report.hasWco)
+    std::copy(report.wco.begin(), report.wco.end(), live.workOffset.begin());
+  else
+    applyWorkOffset(report, live.workOffset);
+  mergeOverrides(report, live.report);
+  live.report = std::move(report);
+  const StatusReport& r = live.report;
+  const double t = now();
+  live.lastStatusTime = lastStatusTime = t;
+  live.statusCount += 1;
+  live.checkMode = r.state == gsCheck;
+  if (r.state == gsAlarm && live.alarmCode == 0) live.alarmCode = -1;
+  if (r.state != gsAlarm && r.state != gsUnknown) {
+    live.alarmCode = 0;
+    live.alarmMessage.clear();
+  }
+  if (r.hasBf && inFlight.empty() && conn.rxBuffer <= 0 && r.bfBytes >= 64 && r.bfBytes <= 8192 &&
+      r.bfBytes > live.rxBufferSize)
+    live.rxBufferSize = r.bfBytes;
+  if (r.state == gsIdle) {
+    if (idleSince < 0) idleSince = t;
+    checkLostJogs(r);
+    checkLostLines(r);
+  } else {
+    idleSince = -1;
+  }
+  const auto pause = [&](const std::string& message) {
+    job.streaming = false;
+    live.jobState = jsPaused;
+    live.pauseMessage = message;
+    consoleAdd(ckNote, "Paused: " + message, false);
+  };
+  if (r.state == gsTool) {
+    handleToolChange();
+  } else if (r.state == gsDoor && live.jobState == jsRunning && !resetPending) {
+    pause("The safety door is open: close it, then Resume.");
+  } else if (r.state == gsHold && live.jobState == jsRunning && !resetPending && t - job.resumeTime >= 1.0) {
+    pause("The controller holds the job (a feed hold there). Resume carries on.");
+  }
+  if (job.drained && (r.state == gsIdle || r.state == gsCheck)) finishJob(jsDone, "");
+  if (job.drained && r.state == gsAlarm) finishJob(jsFailed, "alarm");
+  if (resetPending && r.state == gsHold && r.substate == 0) {
+    sendRealtimeByte(0x18);
+    resetPending = false;
+  }
+  if (reselectWcs && r.state == gsIdle && !jobActive() && !job.drained && queue.empty()) {
+    reselectWcs = false;
+    queue.push_back(wcsName(live.wcsIndex));
+    queue.push_back("$G");
+  }
+}
+
+void LinkThread::onConnected() {
+  live.connState = csConnected;
+  live.connError.clear();
+  live.rxBufferSize = conn.rxBuffer > 0 ? conn.rxBuffer : (live.firmware == fwGrblHal ? 1024 : 128);
+  std::string note = "Connected to " + live.portLabel + " (" + firmwareName(live.firmware);
+  if (!live.version.empty()) note += " " + live.version;
+  consoleAdd(ckNote, note + ")", false);
+  queueInfoQueries();
+  for (const std::string& s : conn.startup) {
+    std::string l = stripComments(s);
+    if (!l.empty()) queue.push_back(std::move(l));
+  }
+  reselectWcs = live.wcsIndex > 0;
+  lastPoll = -1e9;
+  publishStatus();
+}
+
+}  // namespace mirsel

@@ -1,0 +1,528 @@
+// The sending half of the controller thread: character counting, matching answers to lines, jogs,
+// the job's states, and giving up lines and jogs the controller silently lost.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "base/text.h"
+#include "machine/console.h"
+#include "machine/controller_internal.h"
+#include "machine/protocol.h"
+
+namespace mirsel {
+
+namespace {
+
+// A G-code word: a letter not preceded by a letter, and its number.
+struct Word {
+  char letter;
+  double value;
+};
+
+template <typename F>
+void forEachWord(std::string_view s, F&& f) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c < 'A' || c > 'Z') continue;
+    if (i > 0 && std::isalpha(static_cast<unsigned char>(s[i - 1]))) continue;
+    size_t j = i + 1;
+    while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '+' || s[j] == '-' || s[j] == '.'))
+      ++j;
+    if (j == i + 1) continue;
+    std::string_view num = s.substr(i + 1, j - i - 1);
+    if (!num.empty() && num[0] == '+') num.remove_prefix(1);
+    double v = 0;
+    const auto r = std::from_chars(num.data(), num.data() + num.size(), v);
+    if (r.ec == std::errc() && r.ptr == num.data() + num.size()) f(Word{c, v});
+    i = j - 1;
+  }
+}
+
+bool near(double a, double b) { return std::fabs(a - b) < 1e-6; }
+
+std::string oneDecimal(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
+  return std::string(buf, r.ptr);
+}
+
+bool isRealtimeByte(unsigned char c) { return c == '?' || c == '!' || c == '~' || c == 0x18 || c >= 0x80; }
+
+}  // namespace
+
+std::string withoutRealtimeBytes(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  for (char c : line)
+    if (!isRealtimeByte(static_cast<unsigned char>(c))) out += c;
+  return out;
+}
+
+bool isPauseMarker(std::string_view line) { return !line.empty() && line[0] == '\x01'; }
+
+LineKind lineKind(std::string_view text) {
+  if (text == "$$") return lkSettings;
+  if (text == "$ES" || text == "$EG") return lkSettingInfo;
+  if (text == "$#") return lkOffsets;
+  if (text == "$G") return lkParserState;
+  if (text == "$I") return lkInfo;
+  if (text.starts_with("$J=")) return lkJog;
+  return lkOther;
+}
+
+bool writesNonVolatile(std::string_view line) {
+  const std::string s = upperText(trimSpace(line));
+  if (s.starts_with("$")) return !s.starts_with("$J=") && s.find('=') != std::string::npos;
+  bool g10 = false, writes = false;
+  long l = -1;
+  forEachWord(s, [&](Word w) {
+    if (w.letter == 'G' && (near(w.value, 28.1) || near(w.value, 30.1))) writes = true;
+    if (w.letter == 'G' && near(w.value, 10)) g10 = true;
+    if (w.letter == 'L') l = std::lround(w.value);
+  });
+  return writes || (g10 && (l == 2 || l == 20));
+}
+
+bool isToolChangeLine(std::string_view line) {
+  const std::string s = upperText(line);
+  int depth = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == ';') break;
+    if (c == '(') {
+      ++depth;
+      continue;
+    }
+    if (c == ')') {
+      if (depth > 0) --depth;
+      continue;
+    }
+    if (depth > 0 || c != 'M') continue;
+    size_t j = i + 1;
+    while (j < s.size() && s[j] == ' ') ++j;
+    while (j < s.size() && s[j] == '0') ++j;
+    if (j < s.size() && s[j] == '6') {
+      const char after = j + 1 < s.size() ? s[j + 1] : '\0';
+      if (!std::isdigit(static_cast<unsigned char>(after)) && after != '.') return true;
+    }
+  }
+  return false;
+}
+
+bool hasAxisWord(std::string_view line) {
+  int depth = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == ';') break;
+    if (c == '(') {
+      ++depth;
+      continue;
+    }
+    if (c == ')') {
+      if (depth > 0) --depth;
+      continue;
+    }
+    if (depth > 0) continue;
+    const char u = upperAscii(c);
+    if (u != 'A' && u != 'B' && u != 'C' && u != 'X' && u != 'Y' && u != 'Z') continue;
+    if (i + 1 >= line.size()) continue;
+    const char n = line[i + 1];
+    if (std::isdigit(static_cast<unsigned char>(n)) || n == ' ' || n == '+' || n == '-' || n == '.') return true;
+  }
+  return false;
+}
+
+double lostLineGrace(std::string_view line) {
+  const std::string s = upperText(stripComments(line));
+  double grace = 10;
+  bool dwell = false;
+  double p = 0;
+  forEachWord(s, [&](Word w) {
+    if (w.letter == 'M' && (std::lround(w.value) == 3 || std::lround(w.value) == 4)) grace = 30;
+    if (w.letter == 'G' && near(w.value, 4)) dwell = true;
+    if (w.letter == 'P') p = w.value;
+  });
+  if (dwell && p > 0) grace += p;
+  return grace;
+}
+
+// ---- character counting ----
+
+int32_t LinkThread::bufferSize() const {
+  if (conn.rxBuffer > 0) return conn.rxBuffer;
+  return live.firmware == fwGrblHal ? 1024 : 128;
+}
+
+bool LinkThread::fitsReceiveBuffer(size_t length) const {
+  return static_cast<int64_t>(bytesInFlight) + static_cast<int64_t>(length) + 1 <= bufferSize();
+}
+
+bool LinkThread::nonVolatileWriteInFlight() const {
+  if (live.firmware == fwGrblHal) return false;
+  return std::any_of(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return writesNonVolatile(l.text); });
+}
+
+bool LinkThread::sendLine(const std::string& text, LineKind kind, int32_t jobIndex) {
+  const std::string written = withoutRealtimeBytes(text);
+  if (written.size() != text.size() && !realtimeNoted) {
+    realtimeNoted = true;
+    consoleAdd(ckNote,
+               "Characters the controller would take as commands (?, !, ~ and bytes from 0x80) were left out of: " +
+                   written,
+               false);
+  }
+  port->write(written + "\n");
+  SentLine l;
+  l.text = written;
+  l.bytes = static_cast<int32_t>(written.size()) + 1;
+  l.kind = kind;
+  l.jobIndex = jobIndex;
+  l.sentAt = now();
+  l.seq = nextSeq++;
+  bytesInFlight += l.bytes;
+  inFlight.push_back(std::move(l));
+  consoleAdd(ckSent, written, false);
+  return true;
+}
+
+void LinkThread::clearInFlight() {
+  inFlight.clear();
+  bytesInFlight = 0;
+}
+
+// Grbl stops taking serial input while it writes its non-volatile memory: such a line goes out
+// only into an empty buffer, and nothing follows it until it is answered.
+bool LinkThread::mustWaitToWriteAlone(const std::string& line) const {
+  return live.firmware != fwGrblHal && !inFlight.empty() && writesNonVolatile(line);
+}
+
+void LinkThread::pumpSend() {
+  if (nonVolatileWriteInFlight()) return;
+  const double t = now();
+  const std::string tooLong =
+      "longer than the controller's receive buffer (" + std::to_string(bufferSize()) + " bytes)";
+  // Queued lines first.
+  while (!queue.empty()) {
+    const std::string& front = queue.front();
+    const size_t length = withoutRealtimeBytes(front).size();
+    if (static_cast<int64_t>(length) + 1 > bufferSize()) {
+      // It could never fit: waiting for room would stall every later line for ever.
+      const std::string message = "'" + front + "' is " + tooLong;
+      live.lastError = message;
+      consoleAdd(ckError, message, false);
+      queue.pop_front();
+      continue;
+    }
+    if (!fitsReceiveBuffer(length)) break;
+    if (mustWaitToWriteAlone(front)) return;
+    if (cancelledJogs > 0 && front.starts_with("$J=")) break;
+    const std::string line = front;
+    queue.pop_front();
+    const LineKind k = lineKind(line);
+    if (k == lkJog) {
+      jogActive = true;
+      fastPollUntil = t + 0.6;
+    }
+    sendLine(line, k, -1);
+    if (writesNonVolatile(line) && nonVolatileWriteInFlight()) return;
+  }
+  // Then the job's lines.
+  if (job.streaming) {
+    while (job.nextLine < job.lines.size()) {
+      const std::string& line = job.lines[job.nextLine];
+      const int32_t index = static_cast<int32_t>(job.nextLine);
+      if (isPauseMarker(line)) {
+        const bool jobInFlight =
+            std::any_of(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == lkJob; });
+        if (jobInFlight) return;
+        if (live.report.state != gsIdle && live.report.state != gsCheck) return;
+        if (t - lastStatusTime > 0.5) return;
+        job.nextLine += 1;
+        job.streaming = false;
+        live.jobState = jsPaused;
+        live.pauseMessage = line.substr(1);
+        consoleAdd(ckNote, "Paused: " + live.pauseMessage, false);
+        return;
+      }
+      const size_t length = withoutRealtimeBytes(line).size();
+      if (static_cast<int64_t>(length) + 1 > bufferSize()) {
+        // Taken as the controller's error for that line: the job pauses on it, Resume skips it.
+        job.nextLine += 1;
+        failJobLine(index, line, "line " + std::to_string(index + 1) + " is " + tooLong);
+        return;
+      }
+      if (!fitsReceiveBuffer(length)) return;
+      if (mustWaitToWriteAlone(line)) return;
+      sendLine(line, lkJob, index);
+      if (isToolChangeLine(line)) job.sentToolChanges.emplace_back(inFlight.back().seq, index);
+      job.nextLine += 1;
+      live.linesSent += 1;
+      if (writesNonVolatile(line) && nonVolatileWriteInFlight()) return;
+    }
+  }
+  if (job.streaming && job.nextLine >= job.lines.size() &&
+      std::none_of(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == lkJob; })) {
+    job.streaming = false;
+    job.drained = true;
+  }
+}
+
+// ---- the job ----
+
+void LinkThread::beginJob(std::vector<std::string> lines, int32_t jobId) {
+  if (live.connState != csConnected) {
+    consoleAdd(ckError, "Not connected", false);
+    return;
+  }
+  if (jobActive()) {
+    consoleAdd(ckError, "A job is already running", false);
+    return;
+  }
+  const double t = now();
+  job = JobRun{};
+  job.lines = std::move(lines);
+  job.streaming = true;
+  job.startTime = job.lastProgress = t;
+  live.pausedTotal = live.sinceProgress = 0;
+  live.jobElapsed = 0;
+  live.jobState = jsRunning;
+  live.jobId = jobId;
+  int32_t total = 0;
+  for (const std::string& l : job.lines) total += !l.empty() && !isPauseMarker(l);
+  live.jobTotalLines = total;
+  live.linesSent = live.linesAcked = live.errorCount = 0;
+  live.errorLine = -1;
+  live.jobMessage.clear();
+  live.pauseMessage.clear();
+  realtimeNoted = false;
+  bool expecting = true;
+  for (size_t i = 0; i < job.lines.size(); ++i) {
+    const std::string& l = job.lines[i];
+    if (isPauseMarker(l)) {
+      expecting = std::string_view(l).substr(1).starts_with("Tool change");
+    } else if (isToolChangeLine(l)) {
+      if (expecting) job.announcedToolChanges.insert(static_cast<int32_t>(i));
+      expecting = false;
+    } else if (hasAxisWord(l)) {
+      expecting = false;
+    }
+  }
+  pollMs = std::min(pollMs, 100);
+  consoleAdd(ckNote, "Job started: " + std::to_string(total) + " lines", false);
+}
+
+void LinkThread::pauseJob() {
+  if (live.jobState != jsRunning) return;
+  sendRealtimeByte('!');
+  job.streaming = false;
+  live.jobState = jsPaused;
+  live.pauseMessage = "Paused by the operator";
+}
+
+void LinkThread::resumeJob() {
+  if (live.jobState != jsPaused) return;
+  sendRealtimeByte('~');
+  job.resumeTime = now();
+  live.pauseMessage.clear();
+  live.jobState = jsRunning;
+  if (job.nextLine < job.lines.size())
+    job.streaming = true;
+  else
+    job.drained = true;
+}
+
+void LinkThread::stopJob(bool dropQueue) {
+  if (dropQueue) {
+    queue.clear();
+  } else if (live.jobState != jsRunning && live.jobState != jsPaused) {
+    return;
+  }
+  if (live.jobState == jsRunning || live.jobState == jsPaused) {
+    job.streaming = false;
+    live.jobState = jsStopping;
+  }
+  const ControllerState s = live.report.state;
+  if (s == gsRun || s == gsHold || s == gsJog || s == gsDoor) {
+    sendRealtimeByte('!');
+    resetPending = true;
+    holdSentAt = now();
+  } else {
+    sendRealtimeByte(0x18);
+    clearInFlight();
+    cancelledJogs = 0;
+    if (live.jobState == jsStopping) finishJob(jsStopped, "");
+  }
+}
+
+void LinkThread::failJobLine(int32_t jobIndex, const std::string& line, const std::string& message) {
+  live.errorCount += 1;
+  live.errorLine = jobIndex;
+  job.lastProgress = now();
+  live.jobMessage = live.lastError = message;
+  consoleAdd(ckError, message, false);
+  (void)line;
+  if (job.streaming) {
+    sendRealtimeByte('!');
+    job.streaming = false;
+    live.jobState = jsPaused;
+    live.pauseMessage = "Error on " + message + ". Resume skips it, Stop ends the job.";
+  }
+}
+
+void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
+  if (inFlight.empty()) {
+    if (!ok) consoleAdd(ckError, "error:" + std::to_string(code) + " " + text, false);
+    return;
+  }
+  SentLine l = std::move(inFlight.front());
+  inFlight.pop_front();
+  bytesInFlight -= l.bytes;
+  lastAckedSeq = l.seq;
+  const std::string errorText = "error:" + std::to_string(code) + " " + text;
+  switch (l.kind) {
+    case lkJob:
+      job.lastProgress = now();
+      if (ok)
+        live.linesAcked += 1;
+      else
+        failJobLine(l.jobIndex, l.text,
+                    "line " + std::to_string(l.jobIndex + 1) + " '" + l.text + "': " + errorText);
+      break;
+    case lkSettings:
+    case lkSettingInfo:
+      if (ok) publishSettings();
+      break;
+    case lkOffsets:
+      if (ok) {
+        live.offsets = std::move(collectingOffsets);
+        collectingOffsets.clear();
+      }
+      break;
+    default:
+      if (!ok) {
+        live.lastError = "'" + l.text + "': " + errorText;
+        consoleAdd(ckError, live.lastError, false);
+      }
+      break;
+  }
+  if (l.kind == lkJog) {
+    jogActive = !inFlight.empty();
+    if (cancelledJogs > 0) {
+      cancelledJogs -= 1;
+      if (ok) {
+        sendJogCancelNext = true;
+        jogActive = false;
+      }
+    }
+  }
+  if (job.streaming && job.nextLine >= job.lines.size() &&
+      std::none_of(inFlight.begin(), inFlight.end(), [](const SentLine& s) { return s.kind == lkJob; })) {
+    job.streaming = false;
+    job.drained = true;
+  }
+}
+
+// ---- lost lines and jogs ----
+
+namespace {
+bool bufferStillHolds(const StatusReport& r, int32_t rxBufferSize) {
+  return r.hasBf && rxBufferSize > 0 && r.bfBytes < rxBufferSize - 2;
+}
+}  // namespace
+
+void LinkThread::checkLostJogs(const StatusReport& report) {
+  if (bufferStillHolds(report, live.rxBufferSize)) return;
+  const double t = now();
+  int dropped = 0;
+  while (!inFlight.empty() && inFlight.front().kind == lkJog && t - inFlight.front().sentAt > 0.5) {
+    bytesInFlight -= inFlight.front().bytes;
+    inFlight.pop_front();
+    if (cancelledJogs > 0) cancelledJogs -= 1;
+    ++dropped;
+  }
+  if (dropped == 0) return;
+  jogActive = false;
+  consoleAdd(ckNote,
+             (dropped == 1 ? std::string("A jog was") : std::to_string(dropped) + " jogs were") +
+                 " not acknowledged (dropped by the controller): carrying on without",
+             false);
+}
+
+void LinkThread::checkLostLines(const StatusReport& report) {
+  if (bufferStillHolds(report, live.rxBufferSize)) return;
+  if (inFlight.empty() || idleSince < 0) return;
+  const double t = now();
+  for (const SentLine& l : inFlight)
+    if (t - std::max(l.sentAt, idleSince) < lostLineGrace(l.text)) return;
+  const int32_t count = static_cast<int32_t>(inFlight.size());
+  const int32_t jobLines = static_cast<int32_t>(
+      std::count_if(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == lkJob; }));
+  live.linesAcked += jobLines;
+  job.lostLines += jobLines;
+  clearInFlight();
+  cancelledJogs = 0;
+  jogActive = false;
+  std::string note = (count == 1 ? std::string("A line was") : std::to_string(count) + " lines were") +
+                     " not answered by the controller (lost on the line?): carrying on without";
+  if (jobLines > 0) note += " (" + std::to_string(jobLines) + " of the job's)";
+  consoleAdd(ckNote, note, false);
+  if (job.streaming && job.nextLine >= job.lines.size()) {
+    job.streaming = false;
+    job.drained = true;
+  }
+}
+
+void LinkThread::handleToolChange() {
+  const double t = now();
+  if (live.jobState != jsRunning || t - job.resumeTime < 1.0) return;
+  const auto it = std::find_if(job.sentToolChanges.begin(), job.sentToolChanges.end(),
+                               [&](const auto& e) { return e.first >= lastAckedSeq && e.second >= 0; });
+  if (it == job.sentToolChanges.end()) return;
+  const int32_t index = it->second;
+  const auto pause = [&](const std::string& message) {
+    job.streaming = false;
+    live.jobState = jsPaused;
+    live.pauseMessage = message;
+    consoleAdd(ckNote, "Paused: " + message, false);
+  };
+  if (job.handledToolChanges.count(index)) {
+    if (t - job.resumeTime > 5.0) pause("Tool change: the controller still holds for it (M6). Resume carries on.");
+    return;
+  }
+  job.handledToolChanges.insert(index);
+  const auto v = settingValues.find(341);
+  const std::string value(v == settingValues.end() ? std::string_view() : trimSpace(v->second));
+  if (job.announcedToolChanges.count(index) && (value.empty() || value == "0")) {
+    sendRealtimeByte('~');
+    job.resumeTime = t;
+    consoleAdd(ckNote,
+               "The controller held for the tool change (" + job.lines[static_cast<size_t>(index)] +
+                   "): the tool is in, carrying on",
+               false);
+    return;
+  }
+  pause("Tool change: the controller holds for it (M6). Change the tool, then Resume.");
+}
+
+void LinkThread::finishJob(JobState state, const std::string& message) {
+  job.streaming = job.drained = false;
+  resetPending = false;
+  live.jobState = state;
+  if (!message.empty()) live.jobMessage = message;
+  if (state == jsDone && job.lostLines > 0)
+    live.jobMessage = job.lostLines == 1 ? "1 line was not answered by the controller"
+                                         : std::to_string(job.lostLines) + " lines were not answered by the controller";
+  live.jobElapsed = now() - job.startTime;
+  reselectWcs = live.wcsIndex > 0;
+  if (state == jsStopped)
+    consoleAdd(ckNote, "Job stopped", false);
+  else if (state == jsFailed)
+    consoleAdd(ckError, "Job failed: " + message, false);
+  else if (state == jsDone)
+    consoleAdd(ckNote, "Job finished in " + oneDecimal(live.jobElapsed) + " s", false);
+}
+
+}  // namespace mirsel

@@ -1,0 +1,419 @@
+// A controller double that speaks the Grbl 1.1 serial interface on its standard input and output,
+// for what the firmware simulator cannot do on demand: a grblHAL-sized receive buffer, a scripted
+// execution rate, and scripted faults at a given line (a dropped answer, an error, an alarm, a
+// reset, the door, the Tool state, a hang-up), no greeting, reports in inches. Started behind socat:
+//
+//   socat pty,raw,echo=0,link=DIR/tty EXEC:"grbl_double --log DIR/log ...",pty,raw,echo=0
+//
+// At the end of its input it writes a log (key and value per line): the lines received and the
+// SHA-256 of them in order (each followed by LF), overflows of the receive buffer, real-time bytes
+// found inside a line, the bytes left unanswered, the longest line, non-volatile writes that
+// shared the buffer with other lines, resets, and whether a soft reset was the last byte before
+// the input ended.
+//
+// Options: --hal (grblHAL greeting, 1024-byte buffer), --rx N, --rate MS (one line executed per MS
+// milliseconds; 0 answers at once), --no-greeting, --inches, --drop N, --error N, --alarm N,
+// --reset N, --door N, --tool N, --hold N, --hangup N (kills its socat and ends at line N), --log
+// FILE, --skip N (the first N lines are left out of the hash). Line numbers count every received
+// line from 1; a fault option may be given more than once. Like a board that resets when its port
+// opens, it ignores what comes in the first 20 ms after the first byte and then greets.
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+
+#include "codecs/sha2.h"
+
+namespace {
+
+volatile sig_atomic_t endSignal = 0;
+void onEndSignal(int) { endSignal = 1; }
+
+enum class State { Idle, Run, Hold, Door, Alarm, Tool, Jog };
+
+struct Options {
+  bool hal = false;
+  int rx = 128;
+  double rateMs = 0;
+  bool greeting = true;
+  bool inches = false;
+  std::map<std::string, std::set<long>> faults;  // option name -> line numbers
+  std::string log;
+  long skip = 0;  // lines left out of the hash (a connection's own queries)
+};
+
+struct Line {
+  long number = 0;
+  std::string text;
+  size_t bytes = 0;  // as received, with its line end
+};
+
+struct Double {
+  Options opt;
+  State state = State::Idle;
+  bool greeted = false;
+  std::string partial;
+  std::deque<Line> pending;  // received, not yet executed
+  size_t pendingBytes = 0;   // bytes of pending lines and of the partial line
+  long lineCount = 0;
+  std::string hashed;
+  long overflows = 0;
+  size_t maxPending = 0;
+  long realtimeInLine = 0;
+  size_t longestLine = 0;
+  long unansweredBytes = 0;
+  long nvShared = 0;
+  long resets = 0;
+  long oks = 0;
+  long hashedLines = 0;
+  bool lastByteReset = false;
+  double pendingSum = 0;
+  long pendingSamples = 0;
+  double nextExecute = 0;
+  bool wcoSent = false;
+  static constexpr double kBootMs = 20;
+  double bootEnd = -1;
+
+  static double nowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+  }
+
+  void out(const std::string& s) {
+    const std::string text = s + "\r\n";
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(1, text.data() + done, text.size() - done);
+      if (n < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        finish(0);
+      }
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  void greet() {
+    out("");
+    out(opt.hal ? "GrblHAL 1.1f ['$' or '$HELP' for help]" : "Grbl 1.1h ['$' for help]");
+  }
+
+  bool has(const char* fault, long line) const {
+    const auto it = opt.faults.find(fault);
+    return it != opt.faults.end() && it->second.count(line) != 0;
+  }
+
+  static bool writesNonVolatile(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!s.empty() && s[0] == '$') return s.rfind("$J=", 0) != 0 && s.find('=') != std::string::npos;
+    const bool g10 = s.find("G10") != std::string::npos &&
+                     (s.find("L2") != std::string::npos || s.find("L20") != std::string::npos);
+    return g10 || s.find("G28.1") != std::string::npos || s.find("G30.1") != std::string::npos;
+  }
+
+  const char* stateName() const {
+    switch (state) {
+      case State::Idle: return "Idle";
+      case State::Run: return "Run";
+      case State::Hold: return "Hold:0";
+      case State::Door: return "Door:0";
+      case State::Alarm: return "Alarm";
+      case State::Tool: return "Tool";
+      case State::Jog: return "Jog";
+    }
+    return "Idle";
+  }
+
+  void statusReport() {
+    const char* pos = opt.inches ? "0.0000,0.0000,0.0000" : "0.000,0.000,0.000";
+    std::string r = std::string("<") + stateName() + "|MPos:" + pos + "|Bf:15," +
+                    std::to_string(opt.rx - static_cast<int>(std::min<size_t>(pendingBytes, opt.rx))) + "|FS:0,0";
+    if (!wcoSent) {
+      r += std::string("|WCO:") + pos;
+      wcoSent = true;
+    }
+    out(r + ">");
+  }
+
+  void softReset() {
+    ++resets;
+    pending.clear();
+    partial.clear();
+    pendingBytes = 0;
+    state = State::Idle;
+    if (opt.greeting) greet();
+  }
+
+  void realtime(unsigned char b) {
+    if (!partial.empty()) ++realtimeInLine;
+    switch (b) {
+      case '?': statusReport(); break;
+      case '!':
+        if (state == State::Run || state == State::Jog || state == State::Idle) state = State::Hold;
+        break;
+      case '~':
+        if (state == State::Hold || state == State::Door || state == State::Tool) {
+          state = pending.empty() ? State::Idle : State::Run;
+          nextExecute = nowMs() + opt.rateMs;
+        }
+        break;
+      case 0x18: softReset(); break;
+      case 0x85:
+        std::erase_if(pending, [&](const Line& l) {
+          if (l.text.rfind("$J=", 0) != 0) return false;
+          pendingBytes -= l.bytes;
+          return true;
+        });
+        break;
+      default: break;  // overrides and the like change nothing here
+    }
+  }
+
+  void receiveLine() {
+    ++pendingBytes;  // the line end waits in the buffer with its line
+    if (pendingBytes > static_cast<size_t>(opt.rx)) ++overflows;
+    maxPending = std::max(maxPending, pendingBytes);
+    Line l;
+    l.number = ++lineCount;
+    l.text = partial;
+    l.bytes = partial.size() + 1;
+    partial.clear();
+    if (!l.text.empty() && l.text.back() == '\r') l.text.pop_back();
+    if (l.number > opt.skip) {
+      hashed += l.text;
+      hashed += '\n';
+      ++hashedLines;
+    }
+    longestLine = std::max(longestLine, l.text.size());
+    const bool nv = writesNonVolatile(l.text);
+    for (const Line& p : pending)
+      if (nv || writesNonVolatile(p.text)) {
+        ++nvShared;
+        break;
+      }
+    pendingSum += static_cast<double>(pendingBytes);
+    ++pendingSamples;
+    if (has("hangup", l.number)) {
+      unansweredBytes += static_cast<long>(pendingBytes);
+      writeLog();
+      ::kill(getppid(), SIGKILL);
+      std::_Exit(0);
+    }
+    if (pending.empty()) nextExecute = nowMs() + opt.rateMs;
+    pending.push_back(std::move(l));
+  }
+
+  void feed(const char* data, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned char b = static_cast<unsigned char>(data[i]);
+      lastByteReset = b == 0x18;
+      if (!greeted) {
+        // A board resets when its port opens and misses what comes while it boots; its greeting
+        // follows the boot.
+        if (bootEnd < 0) bootEnd = nowMs() + kBootMs;
+        continue;
+      }
+      if (b == '?' || b == '!' || b == '~' || b == 0x18 || b >= 0x80) {
+        realtime(b);
+        continue;
+      }
+      if (b == '\n') {
+        receiveLine();
+        continue;
+      }
+      partial += static_cast<char>(b);
+      ++pendingBytes;
+      if (pendingBytes > static_cast<size_t>(opt.rx)) ++overflows;
+      maxPending = std::max(maxPending, pendingBytes);
+    }
+  }
+
+  bool executing() const { return state == State::Idle || state == State::Run || state == State::Jog; }
+
+  void answer(const Line& l) {
+    const std::string& t = l.text;
+    if (has("drop", l.number)) {
+      unansweredBytes += static_cast<long>(l.bytes);
+      return;
+    }
+    if (has("error", l.number)) return out("error:20");
+    if (has("alarm", l.number)) {
+      state = State::Alarm;
+      for (const Line& p : pending) unansweredBytes += static_cast<long>(p.bytes);
+      pending.clear();
+      pendingBytes = partial.size();
+      out("ALARM:1");
+      out("[MSG:Reset to continue]");
+      return;
+    }
+    if (has("reset", l.number)) {
+      unansweredBytes += static_cast<long>(l.bytes);
+      for (const Line& p : pending) unansweredBytes += static_cast<long>(p.bytes);
+      softReset();
+      return;
+    }
+    if (state == State::Alarm && t != "$X" && t.rfind("$", 0) != 0) return out("error:9");
+    if (t == "$$") {
+      out("$0=10");
+      out("$10=1");
+      out(std::string("$13=") + (opt.inches ? "1" : "0"));
+      out("$110=500.000");
+    } else if (t == "$I") {
+      out(opt.hal ? "[VER:1.1f.20230610:]" : "[VER:1.1h.20190825:]");
+      out("[OPT:V," + std::to_string(15) + "," + std::to_string(opt.rx) + "]");
+    } else if (t == "$#") {
+      out("[G54:0.000,0.000,0.000]");
+      out("[G28:0.000,0.000,0.000]");
+      out("[TLO:0.000]");
+      out("[PRB:0.000,0.000,0.000:0]");
+    } else if (t == "$G") {
+      out("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]");
+    } else if (t == "$X") {
+      state = State::Idle;
+      out("[MSG:Caution: Unlocked]");
+    }
+    ++oks;
+    out("ok");
+    if (has("door", l.number)) state = State::Door;
+    if (has("tool", l.number)) state = State::Tool;
+    if (has("hold", l.number)) state = State::Hold;
+  }
+
+  void execute() {
+    const double now = nowMs();
+    while (!pending.empty() && executing() && now >= nextExecute) {
+      Line l = std::move(pending.front());
+      pending.pop_front();
+      pendingBytes -= l.bytes;
+      if (state == State::Idle) state = State::Run;
+      answer(l);
+      nextExecute = opt.rateMs > 0 ? std::max(nextExecute, now - opt.rateMs) + opt.rateMs : now;
+    }
+    if (pending.empty() && (state == State::Run || state == State::Jog)) state = State::Idle;
+  }
+
+  // LOG.up: the boot is over (a test that sends nothing before the greeting waits for it).
+  void markUp() {
+    if (opt.log.empty()) return;
+    if (FILE* f = std::fopen((opt.log + ".up").c_str(), "w")) std::fclose(f);
+  }
+
+  void writeLog() {
+    if (opt.log.empty()) return;
+    const std::string tmp = opt.log + ".part";
+    FILE* f = std::fopen(tmp.c_str(), "w");
+    if (!f) return;
+    std::fprintf(f, "lines %ld\nhashed %ld\nsha256 %s\noverflows %ld\nmax-pending %zu\nrealtime-in-line %ld\n", lineCount, hashedLines,
+                 mirsel::sha256Hex(hashed).c_str(), overflows, maxPending, realtimeInLine);
+    std::fprintf(f, "unanswered %ld\nlongest-line %zu\nnv-shared %ld\nresets %ld\nreset-before-close %d\n",
+                 unansweredBytes + static_cast<long>(pendingBytes), longestLine, nvShared, resets,
+                 lastByteReset ? 1 : 0);
+    std::fprintf(f, "oks %ld\n", oks);
+    std::fprintf(f, "mean-pending %.3f\n", pendingSamples ? pendingSum / static_cast<double>(pendingSamples) : 0.0);
+    std::fclose(f);
+    std::rename(tmp.c_str(), opt.log.c_str());
+  }
+
+  [[noreturn]] void finish(int code) {
+    writeLog();
+    std::_Exit(code);
+  }
+
+  // What the connection still held when it ended is taken in, as a controller would have.
+  [[noreturn]] void drainAndFinish() {
+    char buf[4096];
+    for (;;) {
+      pollfd p{0, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0) break;
+      const ssize_t n = ::read(0, buf, sizeof buf);
+      if (n <= 0) break;
+      feed(buf, static_cast<size_t>(n));
+    }
+    finish(0);
+  }
+
+  void run() {
+    char buf[4096];
+    for (;;) {
+      int timeout = -1;
+      if (bootEnd >= 0 && !greeted) {
+        if (nowMs() >= bootEnd) {
+          greeted = true;
+          if (opt.greeting) greet();
+          markUp();
+        } else {
+          timeout = static_cast<int>(bootEnd - nowMs()) + 1;
+        }
+      }
+      if (!pending.empty() && executing())
+        timeout = std::max(0, static_cast<int>(nextExecute - nowMs()) + (opt.rateMs > 0 ? 1 : 0));
+      pollfd p{0, POLLIN, 0};
+      const int r = ::poll(&p, 1, timeout);
+      if (endSignal) drainAndFinish();
+      if (r < 0 && errno != EINTR) finish(0);
+      if (r > 0) {
+        const ssize_t n = ::read(0, buf, sizeof buf);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) finish(0);
+        if (n > 0) feed(buf, static_cast<size_t>(n));
+      }
+      execute();
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  // The end of the connection arrives as a hang-up of its terminal or as socat's SIGTERM on its way
+  // out: either ends the run with the log written.
+  struct sigaction sa {};
+  sa.sa_handler = onEndSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  Double d;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "grbl_double: %s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--hal") {
+      d.opt.hal = true;
+      d.opt.rx = 1024;
+    } else if (a == "--rx") {
+      d.opt.rx = std::atoi(next().c_str());
+    } else if (a == "--rate") {
+      d.opt.rateMs = std::atof(next().c_str());
+    } else if (a == "--no-greeting") {
+      d.opt.greeting = false;
+    } else if (a == "--inches") {
+      d.opt.inches = true;
+    } else if (a == "--skip") {
+      d.opt.skip = std::atol(next().c_str());
+    } else if (a == "--log") {
+      d.opt.log = next();
+    } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
+      d.opt.faults[a.substr(2)].insert(std::atol(next().c_str()));
+    } else {
+      std::fprintf(stderr, "grbl_double: unknown argument %s\n", a.c_str());
+      return 2;
+    }
+  }
+  d.run();
+}

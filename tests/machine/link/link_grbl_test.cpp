@@ -1,0 +1,137 @@
+// The machine link against the real firmware: Grbl 1.1h's simulator behind a socat pty, with its own
+// parser, 128-byte receive buffer, planner, real-time commands and status reports. A program written
+// by the built-in Grbl post is answered "ok" line by line; a hold, a resume, a stop and a jog cancel
+// are carried out by the firmware itself.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link_support.h"
+#include "post/gcodewriter.h"
+#include "post/postdef.h"
+#include "toolpaths/toolpath.h"
+#include "tools/tool.h"
+
+namespace mirsel::linktest {
+namespace {
+
+struct OnGrbl : ::testing::Test {
+  TestClock clock;
+  std::unique_ptr<Peer> peer;
+  std::unique_ptr<ControllerLink> link;
+  ConsoleLog console;
+
+  void SetUp() override {
+    (void)takeConsoleEntries();
+    peer = Peer::grblSimOnPty();
+    link = std::make_unique<ControllerLink>(testServices(clock));
+    ControllerMsg m;
+    m.kind = mkConnect;
+    m.conn = peer->params();
+    link->post(m);
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState != csDisconnected; }, "opened"));
+    // The simulator greets once at its start, which may come before the link listens: then the
+    // link's soft reset after its wait brings the greeting again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (link->status().connState == csConnecting) clock.advance(2.6);
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "connected"));
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0 && s.statusCount > 0; },
+                        "queries answered"));
+  }
+  void TearDown() override {
+    link.reset();
+    peer.reset();
+  }
+  void post(MsgKind kind, std::string text = {}) { link->post(ControllerMsg{kind, std::move(text), {}, 0, {}, 0, 0}); }
+  bool jobIs(JobState st) {
+    return waitFor(*link, [st](const ControllerStatus& s) { return s.jobState == st; }, jobStateLabel(st));
+  }
+};
+
+// A program of the built-in Grbl post: a zigzag of many short cuts in two passes.
+std::vector<std::string> postProgram(int moves) {
+  Tool mill = newTool("3mm (flat)", tkEndMill, 3);
+  mill->toolNumber = 1;
+  mill->feedRate = 1500;
+  mill->plungeRate = 300;
+  Toolpath tp = newToolpath("Zigzag", "Pocket", mill);
+  tp->moves.push_back(newMove(mkRapid, 0, 0, 5, 0));
+  tp->moves.push_back(newMove(mkPlunge, 0, 0, -1, 0));
+  for (int i = 0; i < moves; ++i)
+    tp->moves.push_back(newMove(mkFeed, (i % 2) ? 0.0 : 40.5, 0.25 * i, i < moves / 2 ? -1 : -2, 0));
+  tp->moves.push_back(newMove(mkRapid, 0, 0, 5, 0));
+  GcodeJob job;
+  job.xLength = job.yLength = 600;
+  job.zLength = 20;
+  job.safeZ = 5;
+  const PostDef post = loadPostFile(std::string(MIRSEL_SOURCE_DIR) + "/assets/posts/Grbl_mm.pp", {});
+  const std::string text = gcodeText(post, {tp}, job, "zigzag", {});
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string l = text.substr(start, end - start);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST_F(OnGrbl, APostsProgramIsAnsweredOkLineByLine) {
+  const std::vector<std::string> lines = postProgram(1990);
+  ASSERT_GE(lines.size(), 2000u);
+  // The firmware's check mode runs every line through its parser without moving.
+  post(mkConsole, "$C");
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsCheck; }, "check mode"));
+  link->post(ControllerMsg{mkStartJob, "", lines, 0, {}, 1, 0});
+  ASSERT_TRUE(jobIs(jsDone));
+  const ControllerStatus s = link->status();
+  EXPECT_EQ(s.errorCount, 0) << s.lastError;
+  EXPECT_EQ(s.linesSent, int(lines.size()));
+  EXPECT_EQ(s.linesAcked, int(lines.size()));
+}
+
+TEST_F(OnGrbl, HoldResumeAndStopAreCarriedOutByTheFirmware) {
+  const std::vector<std::string> program = {"G21 G91", "G1 X20 F1200", "G1 Y20", "G1 X-20", "G1 Y-20", "G90"};
+  link->post(ControllerMsg{mkStartJob, "", program, 0, {}, 1, 0});
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsRun; }, "moving"));
+  post(mkPause);
+  ASSERT_TRUE(jobIs(jsPaused));
+  // The firmware takes a resume only once the hold is complete (Hold:0).
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsHold && s.report.substate == 0; },
+                      "held"));
+  clock.advance(2);
+  post(mkResume);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsRun && s.jobState == jsRunning; },
+                      "moving again"));
+  // Stopped while moving: a feed hold, then the soft reset once the firmware holds; its greeting
+  // ends the job.
+  post(mkStop);
+  ASSERT_TRUE(jobIs(jsStopped));
+  EXPECT_TRUE(console.has(ckNote, "Job stopped"));
+  EXPECT_TRUE(console.has(ckNote, "Controller reset"));
+  // The lines the reset lost are forgotten; the parser state and offsets are read again.
+  EXPECT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0; }, "re-read answered"));
+}
+
+TEST_F(OnGrbl, AJobRunsToItsEndAndAJogIsCancelled) {
+  link->post(ControllerMsg{mkStartJob, "", {"G21 G91", "G1 X2 F1200", "G1 X-2", "G90"}, 0, {}, 1, 0});
+  ASSERT_TRUE(jobIs(jsDone));
+  EXPECT_EQ(link->status().linesAcked, 4);
+  // After a reset the firmware is in alarm; unlock it, then jog and cancel the jog.
+  link->postJog("$J=G91 X30 F300");
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsJog; }, "jogging"));
+  link->post(ControllerMsg{mkJogCancel, "", {}, 0, {}, 0, 0});
+  ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& s) { return s.report.state == gsIdle && link->jogsOutstanding() == 0; },
+                      "jog cancelled"));
+  EXPECT_LT(link->status().report.mpos[0], 29.0) << "the jog stopped short of its end";
+}
+
+}  // namespace
+}  // namespace mirsel::linktest

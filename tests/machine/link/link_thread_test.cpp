@@ -1,0 +1,504 @@
+// The controller thread against a controller the test answers itself: requests, character
+// counting, answers matched to lines, the job's states, the greeting watch on a clock the test
+// moves, and failures of the connection that must close the link and never escape the thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "link_support.h"
+#include "base/errors.h"
+#include "machine/controller_internal.h"
+
+namespace mirsel::linktest {
+namespace {
+
+struct LinkOnFake : ::testing::Test {
+  TestClock clock;
+  std::shared_ptr<FakeController> fake = std::make_shared<FakeController>();
+  std::unique_ptr<ControllerLink> link;
+  ConsoleLog console;
+
+  void SetUp() override {
+    (void)takeConsoleEntries();
+    console.entries.clear();
+    fake = std::make_shared<FakeController>();
+    answered = 0;
+    link = std::make_unique<ControllerLink>(fakeServices(clock, fake));
+  }
+  void TearDown() override { link.reset(); }
+
+  void post(MsgKind kind, std::string text = {}, uint8_t byte = 0) {
+    ControllerMsg m;
+    m.kind = kind;
+    m.text = std::move(text);
+    m.byte = byte;
+    link->post(std::move(m));
+  }
+
+  // Connected, with the information queries answered.
+  void connect(FirmwareKind fw = fwUnknown, int32_t rx = 0) {
+    ControllerMsg m;
+    m.kind = mkConnect;
+    m.conn.port = "/dev/fake";
+    m.conn.baud = 115200;
+    m.conn.firmware = fw;
+    m.conn.rxBuffer = rx;
+    link->post(m);
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnecting; }, "connecting"));
+    fake->reply("\r\nGrbl 1.1h ['$' for help]\r\n");
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "connected"));
+    answerAll();
+    fake->reply("<Idle|MPos:0,0,0|Bf:15,128|FS:0,0>\r\n");
+    waitWritten(5);
+  }
+
+  // Waits until at least n lines were written.
+  void waitWritten(size_t n) {
+    for (int i = 0; i < 30000 && fake->writtenLines().size() < n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  size_t answered = 0;
+  // Forgets what was written so far (answers count from here).
+  void clearWritten() {
+    fake->takeWritten();
+    answered = 0;
+  }
+  // Answers "ok" to every line written so far that has no answer yet.
+  void answerAll() {
+    const std::vector<std::string> lines = fake->writtenLines();
+    std::string r;
+    for (; answered < lines.size(); ++answered) r += "ok\r\n";
+    fake->reply(r);
+  }
+};
+
+TEST_F(LinkOnFake, ConnectsQueriesAndRunsAJobToDone) {
+  connect();
+  const std::vector<std::string> lines = fake->writtenLines();
+  // The four line ends of the wake-up are empty lines; then the queries of a fresh connection.
+  const std::vector<std::string> queries(lines.end() - 4, lines.end());
+  EXPECT_EQ(queries, (std::vector<std::string>{"$I", "$$", "$#", "$G"}));
+  console.take();
+  EXPECT_TRUE(console.hasPrefix(ckNote, "Connected to fake (Grbl 1.1h"));
+
+  link->post(ControllerMsg{mkStartJob, "", {"G21", "G0 X1", "G1 X2 F100"}, 0, {}, 7, 0});
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 3; }, "three lines sent"));
+  answerAll();
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 3; }, "three answered"));
+  fake->reply("<Idle|MPos:0,0,0|Bf:15,128|FS:0,0>\r\n");
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsDone; }, "done"));
+  const ControllerStatus s = link->status();
+  EXPECT_EQ(s.jobId, 7);
+  EXPECT_EQ(s.jobTotalLines, 3);
+  EXPECT_EQ(s.jobMessage, "");
+  EXPECT_TRUE(console.hasPrefix(ckNote, "Job finished in "));
+}
+
+// Controller state words shared by the tests below.
+const char* const kIdle = "<Idle|MPos:0,0,0|Bf:15,128|FS:0,0>\r\n";
+const char* const kRun = "<Run|MPos:0,0,0|Bf:15,100|FS:0,0>\r\n";
+
+bool hasByte(const std::string& bytes, char b) { return bytes.find(b) != std::string::npos; }
+
+TEST_F(LinkOnFake, JobStatesFollowTheControllersAnswers) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> program;
+    std::function<void(LinkOnFake&)> drive;  // after the job lines went out
+    JobState state;
+    std::string jobMessage;
+    std::string console;  // a console line of the ending
+  };
+  const std::vector<Case> cases = {
+      {"an alarm mid-stream fails the job",
+       {"G0 X1", "G0 X2"},
+       [](LinkOnFake& t) { t.fake->reply("ok\r\nALARM:1\r\n"); },
+       jsFailed, "Hard limit triggered.", "Job failed: Hard limit triggered."},
+      {"a reset under a running job fails it",
+       {"G0 X1", "G0 X2"},
+       [](LinkOnFake& t) { t.fake->reply("ok\r\nGrbl 1.1h ['$' for help]\r\n"); },
+       jsFailed, "controller reset", "Job failed: controller reset"},
+      {"the door pauses the job",
+       {"G0 X1", "G0 X2"},
+       [](LinkOnFake& t) { t.fake->reply("ok\r\n<Door:0|MPos:0,0,0|Bf:15,120|FS:0,0>\r\n"); },
+       jsPaused, "", "Paused: The safety door is open: close it, then Resume."},
+      {"a feed hold at the controller pauses the job",
+       {"G0 X1", "G0 X2"},
+       [](LinkOnFake& t) { t.fake->reply("ok\r\n<Hold:0|MPos:0,0,0|Bf:15,120|FS:0,0>\r\n"); },
+       jsPaused, "", "Paused: The controller holds the job (a feed hold there). Resume carries on."},
+      {"an error on a job line pauses it",
+       {"G0 X1", "G0 X2"},
+       [](LinkOnFake& t) { t.fake->reply("error:20\r\n"); },
+       jsPaused, "line 1 'G0 X1': error:20 Unsupported command", ""},
+      {"the Tool state of an announced change goes on by itself",
+       {"M6 T2", "G0 X2"},
+       [](LinkOnFake& t) { t.fake->reply("<Tool|MPos:0,0,0|Bf:15,120|FS:0,0>\r\n"); },
+       jsRunning, "", "The controller held for the tool change (M6 T2): the tool is in, carrying on"},
+      {"the Tool state of an unannounced change pauses",
+       {"G0 X1", "M6 T2", "G0 X2"},
+       [](LinkOnFake& t) { t.fake->reply("ok\r\n<Tool|MPos:0,0,0|Bf:15,120|FS:0,0>\r\n"); },
+       jsPaused, "", "Paused: Tool change: the controller holds for it (M6). Change the tool, then Resume."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    connect();
+    answerAll();
+    link->post(ControllerMsg{mkStartJob, "", c.program, 0, {}, 1, 0});
+    ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& s) { return s.linesSent == int(c.program.size()); },
+                        "lines sent"));
+    clock.advance(2);  // past the quiet second after a resume
+    c.drive(*this);
+    ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& s) { return s.jobState == c.state && s.statusCount >= 0; },
+                        jobStateLabel(c.state)));
+    // Let the round that changed the state finish its console lines.
+    ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus&) { return !c.console.empty() ? console.hasPrefix(ckNote, c.console) || console.hasPrefix(ckError, c.console) : true; },
+                        c.console));
+    EXPECT_TRUE(link->status().jobMessage.starts_with(c.jobMessage)) << link->status().jobMessage;
+  }
+}
+
+TEST_F(LinkOnFake, AnErrorHoldsOnceAndResumeSkipsTheLine) {
+  connect();
+  answerAll();
+  clearWritten();
+  link->post(ControllerMsg{mkStartJob, "", {"G0 X1", "BAD", "G0 X3"}, 0, {}, 1, 0});
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 3; }, "all sent"));
+  fake->reply("ok\r\nerror:20\r\n");
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsPaused; }, "paused"));
+  EXPECT_EQ(link->status().errorLine, 1);
+  const std::string pause = link->status().pauseMessage;
+  EXPECT_TRUE(pause.starts_with("Error on line 2 'BAD': error:20 ")) << pause;
+  EXPECT_TRUE(pause.ends_with(". Resume skips it, Stop ends the job.")) << pause;
+  fake->reply("ok\r\n");  // the third line, in flight when the error came
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 2; }, "third answered"));
+  EXPECT_EQ(link->status().jobState, jsPaused);
+  const std::string bytes = fake->takeWritten();
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '!'), 1);
+  post(mkResume);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsRunning; }, "running"));
+  fake->reply(kIdle);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsDone; }, "done"));
+  EXPECT_EQ(link->status().errorCount, 1);
+  EXPECT_TRUE(hasByte(fake->takeWritten(), '~'));
+}
+
+TEST_F(LinkOnFake, CharacterCountingKeepsTheBufferFull) {
+  struct Case {
+    FirmwareKind firmware;
+    int32_t rx;
+    int32_t limit;
+  };
+  for (const Case& c : std::vector<Case>{{fwGrbl, 0, 128}, {fwGrblHal, 0, 1024}, {fwGrbl, 300, 300}}) {
+    SCOPED_TRACE(c.limit);
+    TearDown();
+    SetUp();
+    answered = 0;
+    connect(c.firmware, c.rx);
+    answerAll();
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0; }, "queries answered"));
+    // Lines of 9 characters (10 bytes with the newline): the buffer takes limit / 10 of them.
+    std::vector<std::string> program(200, "G1 X1.234");
+    link->post(ControllerMsg{mkStartJob, "", program, 0, {}, 1, 0});
+    ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& s) { return s.linesSent == std::min(200, c.limit / 10); },
+                        "buffer filled"));
+    fake->reply("ok\r\n");
+    ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& s) { return s.linesSent == std::min(200, c.limit / 10) + 1; },
+                        "one more after an ok"));
+    EXPECT_LE(link->status().bytesInFlight, c.limit);
+  }
+}
+
+TEST_F(LinkOnFake, OverLongLinesNeverStallTheStream) {
+  connect();
+  answerAll();
+  clearWritten();
+  const std::string longLine = "G1 X1 (" + std::string(190, 'c') + ")";
+  // A queued line that can never fit is dropped with an error; a job line of that size counts as
+  // the controller's error on it: the job pauses there and Resume skips it.
+  post(mkConsole, longLine);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return !s.lastError.empty(); }, "queued line refused"));
+  EXPECT_EQ(link->status().lastError, "'" + longLine + "' is longer than the controller's receive buffer (128 bytes)");
+  link->post(ControllerMsg{mkStartJob, "", {"G0 X1", longLine, "G0 X2"}, 0, {}, 1, 0});
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsPaused; }, "paused on the line"));
+  EXPECT_EQ(link->status().jobMessage, "line 2 is longer than the controller's receive buffer (128 bytes)");
+  EXPECT_EQ(link->status().errorLine, 1);
+  answerAll();
+  post(mkResume);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 2; }, "third line sent"));
+  answerAll();
+  fake->reply(kIdle);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsDone; }, "done"));
+  for (const std::string& l : fake->writtenLines()) EXPECT_LT(l.size(), 128u) << l;
+}
+
+TEST_F(LinkOnFake, RealtimeBytesAreLeftOutOfLines) {
+  connect();
+  answerAll();
+  clearWritten();
+  const std::vector<std::string> program = {"G0 X1 (90\xc2\xb0 turn)", "G1 X2 (\xe2\x80\x9equote! why? ~)", "G0 X3"};
+  link->post(ControllerMsg{mkStartJob, "", program, 0, {}, 1, 0});
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 3; }, "sent"));
+  const std::string bytes = fake->takeWritten();
+  // Only whole lines went out: every byte of them is plain ASCII and none acts at once.
+  EXPECT_EQ(bytes.find_first_of("!~\x18"), std::string::npos);
+  for (unsigned char b : bytes) EXPECT_LT(b, 0x80);
+  EXPECT_NE(bytes.find("G0 X1 (90 turn)\n"), std::string::npos);
+  EXPECT_NE(bytes.find("G1 X2 (quote why )\n"), std::string::npos);
+  // The count is of the bytes written.
+  EXPECT_EQ(link->status().bytesInFlight, int(std::string("G0 X1 (90 turn)\nG1 X2 (quote why )\nG0 X3\n").size()));
+  EXPECT_TRUE(console.hasPrefix(ckNote, "Characters the controller would take as commands"));
+}
+
+TEST_F(LinkOnFake, LostLinesAreGivenUpAndTheJobStillEnds) {
+  connect();
+  answerAll();
+  link->post(ControllerMsg{mkStartJob, "", {"G0 X1", "G0 X2", "G0 X3"}, 0, {}, 1, 0});
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 3; }, "sent"));
+  fake->reply("ok\r\n");  // two lines lost on the way
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 1; }, "one answered"));
+  fake->reply(kIdle);
+  clock.advance(11);  // past the grace of a plain line
+  fake->reply(kIdle);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 3; }, "lost ones counted"));
+  fake->reply(kIdle);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsDone; }, "done"));
+  EXPECT_EQ(link->status().jobMessage, "2 lines were not answered by the controller");
+  EXPECT_TRUE(console.has(ckNote, "2 lines were not answered by the controller (lost on the line?): carrying on "
+                                  "without (2 of the job's)"));
+}
+
+TEST_F(LinkOnFake, AStopThenDisconnectResetsTheMachineFirst) {
+  connect();
+  answerAll();
+  link->post(ControllerMsg{mkStartJob, "", {"G1 X100 F10", "G1 X0"}, 0, {}, 1, 0});
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 2; }, "sent"));
+  fake->reply(kRun);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsRun; }, "moving"));
+  fake->takeWritten();
+  post(mkStop);
+  post(mkDisconnect);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed"));
+  const std::string bytes = fake->takeWritten();
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_NE(bytes.find('!'), std::string::npos);
+  EXPECT_EQ(bytes.back(), '\x18') << "the soft reset goes out before the close";
+  EXPECT_EQ(link->status().jobState, jsFailed);
+}
+
+TEST_F(LinkOnFake, NonVolatileWritesGoAloneOnGrbl) {
+  for (FirmwareKind fw : {fwGrbl, fwGrblHal}) {
+    SCOPED_TRACE(firmwareName(fw));
+    TearDown();
+    SetUp();
+    answered = 0;
+    connect(fw);
+    answerAll();
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0; }, "idle"));
+    fake->takeWritten();
+    post(mkConsole, "G0 X1\n$110=5000\nG0 X2\nG10 L20 P1 X0\nG0 X3");
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight > 0; }, "writing"));
+    clock.advance(0.01);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(fake->writtenLines().size(), fw == fwGrbl ? 1u : 5u);
+    if (fw == fwGrbl) {
+      // Each answer lets exactly one more line go: a write waits for an empty buffer, and the
+      // line after a write waits for its answer.
+      for (size_t n = 2; n <= 5; ++n) {
+        fake->reply("ok\r\n");
+        waitWritten(n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(fake->writtenLines().size(), n);
+      }
+    }
+  }
+}
+
+TEST_F(LinkOnFake, GreetingWatchResetsThenAssumesTheControllerIsUp) {
+  ControllerMsg m;
+  m.kind = mkConnect;
+  m.conn.port = "/dev/fake";
+  m.conn.baud = 115200;
+  link->post(m);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnecting; }, "connecting"));
+  clock.advance(2.6);
+  ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus&) { return console.has(ckNote, "No greeting yet, sending a soft reset"); },
+                      "soft reset"));
+  EXPECT_TRUE(hasByte(fake->takeWritten(), '\x18'));
+  EXPECT_EQ(link->status().connState, csConnecting);
+  clock.advance(3);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "assumed up"));
+  EXPECT_TRUE(console.has(ckNote, "No greeting from the controller; assuming it is up"));
+  EXPECT_TRUE(console.has(ckNote, "Connected to fake (Unknown)"));
+}
+
+TEST_F(LinkOnFake, ConnectionFailuresCloseTheLinkAndNeverEscape) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeController&)> fail;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"a read error", [](FakeController& f) { f.failRead = true; }, "Connection lost: the fake hung up"},
+      {"a failure of no error type", [](FakeController& f) { f.throwOther = true; }, "Connection lost: unknown failure"},
+      {"a write error", [](FakeController& f) { f.open = false; }, "Connection lost: fake is not open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    answered = 0;
+    connect();
+    answerAll();
+    link->post(ControllerMsg{mkStartJob, "", std::vector<std::string>(50, "G0 X1"), 0, {}, 1, 0});
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent > 0; }, "streaming"));
+    {
+      std::lock_guard<std::mutex> l(fake->m);
+      c.fail(*fake);
+    }
+    if (std::string(c.what) == "a write error") fake->reply("ok\r\n");
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed"));
+    const ControllerStatus s = link->status();
+    EXPECT_EQ(s.connError, c.reason);
+    EXPECT_EQ(s.jobState, jsFailed);
+    EXPECT_EQ(s.jobMessage, "Connection lost");
+    EXPECT_EQ(s.report.state, gsDisconnected);
+    EXPECT_TRUE(console.has(ckError, c.reason));
+    EXPECT_FALSE(console.hasPrefix(ckError, "Job failed"));
+  }
+}
+
+TEST(ControllerLinkCalls, OpeningFailureIsReportedAndRequestsNeedAConnection) {
+  TestClock clock;
+  LinkServices s = testServices(clock);
+  s.open = [](const ConnectParams&) -> std::shared_ptr<LinkPort> { throw OSError("could not open /dev/none: gone"); };
+  ControllerLink link(s);
+  (void)takeConsoleEntries();
+  link.postJog("$J=G91 X1 F100");
+  link.postJog("$J=G91 X1 F100");
+  link.post(ControllerMsg{mkStartJob, "", {"G0 X1"}, 0, {}, 1, 0});
+  ASSERT_TRUE(waitFor(link, [&](const ControllerStatus&) { return !link.inboxBusy(); }, "inbox taken"));
+  ControllerMsg c;
+  c.kind = mkConnect;
+  c.conn.port = "/dev/none";
+  c.conn.baud = 115200;
+  link.post(c);
+  ASSERT_TRUE(waitFor(link, [](const ControllerStatus& st) { return !st.connError.empty(); }, "failed"));
+  EXPECT_EQ(link.status().connError, "could not open /dev/none: gone");
+  EXPECT_EQ(link.status().connState, csDisconnected);
+  EXPECT_EQ(link.status().jobState, jsIdle);
+  EXPECT_EQ(link.jogsOutstanding(), 0) << "refused jogs were taken";
+  ConsoleLog console;
+  EXPECT_TRUE(console.has(ckError, "Not connected"));
+  EXPECT_TRUE(console.has(ckError, "could not open /dev/none: gone"));
+}
+
+TEST_F(LinkOnFake, ConsoleTextIsSplitIntoLinesOnlyWhenConnected) {
+  ControllerMsg m;
+  m.kind = mkConnect;
+  m.conn.port = "/dev/fake";
+  link->post(m);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnecting; }, "connecting"));
+  post(mkConsole, "G0 X9\n");
+  ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus&) { return !link->inboxBusy(); }, "taken while connecting"));
+  fake->reply("Grbl 1.1h ['$' for help]\r\n");
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "connected"));
+  answerAll();
+  post(mkConsole, " G0 X1\r\nG55 Y2 \n\n\r\n");
+  waitWritten(8);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::vector<std::string> lines = fake->writtenLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "G0 X9"), 0);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string>{"G0 X1", "G55 Y2"}));
+  EXPECT_EQ(link->status().wcsIndex, 1);
+}
+
+TEST(ControllerLinkCalls, JogsOutstandingCountsPostedQueuedAndUnanswered) {
+  TestClock clock;
+  auto fake = std::make_shared<FakeController>();
+  ControllerLink link(fakeServices(clock, fake));
+  ControllerMsg c;
+  c.kind = mkConnect;
+  c.conn.port = "/dev/fake";
+  link.post(c);
+  fake->reply("Grbl 1.1h ['$' for help]\r\n");
+  // The wake-up's two empty lines and the four queries.
+  for (int i = 0; i < 30000 && fake->writtenLines().size() < 6; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  fake->reply("ok\r\nok\r\nok\r\nok\r\n");
+  ASSERT_TRUE(waitFor(link, [](const ControllerStatus& s) { return s.connState == csConnected && s.bytesInFlight == 0; },
+                      "connected"));
+  for (int i = 0; i < 3; ++i) link.postJog("$J=G91 X1 F100");
+  EXPECT_GE(link.jogsOutstanding(), 3);
+  ASSERT_TRUE(waitFor(link, [&](const ControllerStatus& s) { return s.bytesInFlight == 45; }, "jogs written"));
+  EXPECT_EQ(link.jogsOutstanding(), 3);
+  fake->reply("ok\r\nok\r\n");
+  ASSERT_TRUE(waitFor(link, [&](const ControllerStatus&) { return link.jogsOutstanding() == 1; }, "two answered"));
+  link.post(ControllerMsg{mkJogCancel, "", {}, 0, {}, 0, 0});
+  ASSERT_TRUE(waitFor(link, [&](const ControllerStatus&) { return !link.inboxBusy(); }, "cancel taken"));
+  fake->reply("ok\r\n");  // the cancelled jog was accepted after all: one more cancel goes out
+  ASSERT_TRUE(waitFor(link, [&](const ControllerStatus&) { return link.jogsOutstanding() == 0; }, "all answered"));
+  for (int i = 0; i < 200 && std::count(fake->written.begin(), fake->written.end(), '\x85') < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::lock_guard<std::mutex> l(fake->m);
+  EXPECT_EQ(std::count(fake->written.begin(), fake->written.end(), '\x85'), 2);
+}
+
+TEST(LinkLineRules, WordsOfGcodeLines) {
+  struct Case {
+    const char* line;
+    bool nonVolatile, toolChange, axisWord;
+    double grace;
+  };
+  const std::vector<Case> cases = {
+      {"$110=5000", true, false, false, 10},
+      {"$J=G91 X1 F100", false, false, true, 10},
+      {"$H", false, false, false, 10},
+      {"G10 L20 P1 X0", true, false, true, 10},
+      {"G10 L2 P1 X0", true, false, true, 10},
+      {"G10 L1 P1 Z0", false, false, true, 10},
+      {"g28.1", true, false, false, 10},
+      {"G30.1", true, false, false, 10},
+      {"G28", false, false, false, 10},
+      {"M6", false, true, false, 10},
+      {"M06 T2", false, true, false, 10},
+      {"m 6 T2", false, true, false, 10},
+      {"M60", false, false, false, 10},
+      {"M6.1", false, false, false, 10},
+      {"(M6) G0 X1", false, false, true, 10},
+      {"G0 X1 ; M6", false, false, true, 10},
+      {"M3 S1000", false, false, false, 30},
+      {"M4", false, false, false, 30},
+      {"G4 P2.5", false, false, false, 12.5},
+      {"G4 P0", false, false, false, 10},
+      {"(G4 P50) G1 Z-1", false, false, true, 10},
+      {"G1 Z-1 (X1)", false, false, true, 10},
+      {"G1 (X1)", false, false, false, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(writesNonVolatile(c.line), c.nonVolatile);
+    EXPECT_EQ(isToolChangeLine(c.line), c.toolChange);
+    EXPECT_EQ(hasAxisWord(c.line), c.axisWord);
+    EXPECT_DOUBLE_EQ(lostLineGrace(c.line), c.grace);
+  }
+  EXPECT_EQ(lineKind("$$"), lkSettings);
+  EXPECT_EQ(lineKind("$ES"), lkSettingInfo);
+  EXPECT_EQ(lineKind("$#"), lkOffsets);
+  EXPECT_EQ(lineKind("$G"), lkParserState);
+  EXPECT_EQ(lineKind("$I"), lkInfo);
+  EXPECT_EQ(lineKind("$J=G91 X1"), lkJog);
+  EXPECT_EQ(lineKind("$$ "), lkOther);
+  EXPECT_EQ(withoutRealtimeBytes("G0 (a?b!c~d\x18" "e\xc2\xb0)"), "G0 (abcde)");
+}
+}  // namespace
+}  // namespace mirsel::linktest
