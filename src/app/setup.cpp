@@ -17,6 +17,7 @@
 #include "app/modelcommandhooks.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
+#include "app/panelsetup.h"
 #include "app/postsetup.h"
 #include "app/previewsetup.h"
 #include "app/program.h"
@@ -150,6 +151,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installToolpathDisplayHooks();
   installModelTabHooks();
   installModelViewHooks();
+  installPanelHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

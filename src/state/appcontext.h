@@ -37,6 +37,7 @@ struct ViewsState;
 struct ActionsState;
 struct DesktopThemeQuestion;  // the desktop's light or dark answer on its way (thememode.cpp)
 struct DialogsState;  // the dialogs' own fields (file chooser, boxes), defined by that module
+struct PanelsState;  // the side panels' own fields, defined by that module
 struct DialogState;  // the UI toolkit's dialog record: the owner object of an extra window
 struct AppContext;
 
@@ -213,6 +214,7 @@ struct AppContext {
   std::shared_ptr<ActionsState> actions;
   std::shared_ptr<ShellState> shell;
   std::shared_ptr<DialogsState> dialogs;
+  std::shared_ptr<PanelsState> panels;
 };
 
 using AppContextRef = std::shared_ptr<AppContext>;

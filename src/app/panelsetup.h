@@ -1,0 +1,9 @@
+// Hands the side panels the windows and the help that the shell owns.
+#pragma once
+
+namespace mirsel {
+
+// Fills the side panels' hook table with the shell's windows and the help.
+void installPanelHooks();
+
+}  // namespace mirsel
