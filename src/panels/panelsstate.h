@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "panels/drawingsize.h"
 #include "state/appcontext.h"
 
 namespace mirsel {
@@ -14,6 +15,8 @@ struct PanelsState {
   // form still cuts with that cutter after the tool library was reordered or shortened.
   std::string chosenToolId;
   std::string chosenToolName;
+  // The Drawing tab's Width, Height, Keep proportions, X and Y.
+  DrawingSizeValues drawingSize;
 };
 
 // The context's record, made on first use.

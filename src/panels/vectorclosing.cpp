@@ -14,6 +14,7 @@
 #include "geometry/vec.h"
 #include "panels/commandframe.h"
 #include "panels/componenttransformcommands.h"
+#include "panels/panelsstate.h"
 #include "relief/relief.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
@@ -126,7 +127,8 @@ void moveToLayer(AppContext& app, int32_t layerId) {
   markModelChanged(app);
 }
 
-void scaleSelectionTo(AppContext& app, const DrawingSizeValues& values) {
+void scaleSelectionTo(AppContext& app) {
+  const DrawingSizeValues& values = panelsOf(app).drawingSize;
   if (!app.document || !allFinite({values.width, values.height})) return;
   const Bounds b = selectionBounds(*app.document);
   if (!usableBox(b)) return;
@@ -140,7 +142,8 @@ void scaleSelectionTo(AppContext& app, const DrawingSizeValues& values) {
   transformSelection(app, scalingAbout(sx, sy, c.x, c.y), "Scale", true);
 }
 
-void moveSelectionTo(AppContext& app, const DrawingSizeValues& values) {
+void moveSelectionTo(AppContext& app) {
+  const DrawingSizeValues& values = panelsOf(app).drawingSize;
   if (!app.document || !allFinite({values.x, values.y})) return;
   const Bounds b = selectionBounds(*app.document);
   if (!usableBox(b)) return;

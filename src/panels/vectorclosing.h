@@ -35,16 +35,11 @@ void closeCommand(AppContext& app);
 // layer, each family as its own undo step.
 void moveToLayer(AppContext& app, int32_t layerId);
 
-// The Drawing tab's size and position values.
-struct DrawingSizeValues {
-  double width = 0, height = 0;  // mm
-  bool keepProportions = true;
-  double x = 0, y = 0;  // mm, where the selection's lower-left corner goes
-};
-// "Apply size": the selection takes the width and height about its centre ("Scale").
-void scaleSelectionTo(AppContext& app, const DrawingSizeValues& values);
-// "Apply position": the selection's lower-left corner goes to (x, y) ("Move").
-void moveSelectionTo(AppContext& app, const DrawingSizeValues& values);
+// "Apply size": the selection takes the Drawing tab's width and height about its centre
+// ("Scale").
+void scaleSelectionTo(AppContext& app);
+// "Apply position": the selection's lower-left corner goes to the Drawing tab's X and Y ("Move").
+void moveSelectionTo(AppContext& app);
 // The "Smooth\nVectors" button.
 void openSmoothVectorsForm(AppContext& app);
 
