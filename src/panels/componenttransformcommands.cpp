@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "actions/actionsstate.h"
 #include "actions/components.h"
@@ -162,31 +163,44 @@ void mirrorComponents(AppContext& app, const std::vector<int32_t>& ids, int32_t 
   if (!model || ids.empty()) return;
   const std::vector<ComponentPtr> tops = topSelectedComponents(app, ids);
   if (tops.empty()) return;
-  recordComponentStep(app, ids, copy ? "Mirror copy" : "Mirror component");
   Bounds box;
   for (const ComponentPtr& c : tops) {
     if (hasChildren(*c)) composeGroup(*model, *c);
     if (c->field) joinBox(box, fieldBox(*model, *c));
   }
   const Vec2 centre = centreChoice == 1 ? boxCentre(stockRect(app.document->job)) : boxCentre(box);
+  const bool mirrorX = axis == 0 || axis == 2, mirrorY = axis == 1 || axis == 2;
+  // The cell shifts that mirror each rectangle about the centre (a copy shares its source's), all
+  // checked before anything is recorded or changed.
+  const double cell = model->cell;
+  std::vector<std::pair<int32_t, int32_t>> shifts;
+  for (const ComponentPtr& c : tops) {
+    if (!c->field) {
+      shifts.emplace_back(0, 0);
+      continue;
+    }
+    const int64_t gx = mirrorX ? mirroredCells(centre.x - model->ox, cell, c->field->w, c->cellX) : 0;
+    const int64_t gy = mirrorY ? mirroredCells(centre.y - model->oy, cell, c->field->h, c->cellY) : 0;
+    shifts.emplace_back(shiftedCell(0, gx), shiftedCell(0, gy));
+    shiftedCell(c->cellX, gx);
+    shiftedCell(c->cellY, gy);
+  }
+  recordComponentStep(app, ids, copy ? "Mirror copy" : "Mirror component");
   std::vector<ComponentPtr> list = tops;
   if (copy) {
     list.clear();
     for (const ComponentPtr& c : tops) list.push_back(insertMirrorCopy(*model, c));
   }
-  const bool mirrorX = axis == 0 || axis == 2, mirrorY = axis == 1 || axis == 2;
   const char* key = axis == 0 ? "mirrorx" : axis == 1 ? "mirrory" : "mirrorxy";
-  const double cell = model->cell;
-  for (const ComponentPtr& c : list) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    const ComponentPtr& c = list[i];
     if (!c->field) continue;
     // The field turns over in place; its model tabs follow below, about the common centre.
     const ModelTabs tabs = app.document->modelTabs;
     if (mirrorX) transformComponents(app, {c->id}, "mirrorx", 0, false);
     if (mirrorY) transformComponents(app, {c->id}, "mirrory", 0, false);
     app.document->modelTabs = tabs;
-    const int64_t gx = mirrorX ? mirroredCells(centre.x - model->ox, cell, c->field->w, c->cellX) : 0;
-    const int64_t gy = mirrorY ? mirroredCells(centre.y - model->oy, cell, c->field->h, c->cellY) : 0;
-    shiftComponent(*c, shiftedCell(0, gx), shiftedCell(0, gy));
+    shiftComponent(*c, shifts[i].first, shifts[i].second);
     transformOtherSideTwins(app, {c->id}, "", 0, 1, 1);
     transformLinkedVectors(app, {c->id}, key, 0, 1, 1, centre.x, centre.y, 0, 0);
   }

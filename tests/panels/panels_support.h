@@ -78,7 +78,10 @@ class PanelsTest : public ModelActionsTest {
     j.erase("nextId");
     return jsonText(j);
   }
+  // The models as every reader of their composites sees them: recomposed first.
   Picture picture() {
+    if (top) updateRelief(*top);
+    if (bottom) updateRelief(*bottom);
     Picture p;
     p.document = withoutIdCounter(documentToJson(*app.document));
     p.top = top ? withoutIdCounter(reliefToJson(*top)) : "";
