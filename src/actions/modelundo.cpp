@@ -33,6 +33,23 @@ ModelStep snapshotStep(const Relief& model, const std::string& name, int32_t id,
   return step;
 }
 
+// The component selection goes with the step of the side it belongs to: copies a command
+// selected go away with Undo, and what was selected before comes back.
+void keepSelection(AppContext& app, ModelStep& step) {
+  const ActionsState& a = actionsOf(app);
+  if (step.side != app.document->activeSide) return;
+  step.hasSelection = true;
+  step.selectedComponents = a.selectedComponentIds;
+  step.activeComponent = a.activeComponentId;
+}
+
+void restoreSelection(AppContext& app, const ModelStep& step) {
+  ActionsState& a = actionsOf(app);
+  if (!step.hasSelection || step.side != app.document->activeSide) return;
+  a.selectedComponentIds = step.selectedComponents;
+  a.activeComponentId = step.activeComponent;
+}
+
 // Replays the start-point moves the document step made, forward (+1) or back (-1).
 void replayPathShifts(AppContext& app, int32_t stepId, double sign) {
   // A copy: shifting may not add records, but the list is the context's.
@@ -67,6 +84,7 @@ void pushUndo(AppContext& app, const std::string& name, bool coalesce, bool pair
   }
   const int32_t id = nextUndoId();
   ModelStep step = snapshotStep(*a.activeRelief, name, id, doc.activeSide);
+  keepSelection(app, step);
   if (bothSides) {
     const int32_t otherSide = 1 - doc.activeSide;
     const ReliefPtr other = reliefOfSide(app, otherSide);
@@ -88,6 +106,7 @@ ModelStep swapModelStep(AppContext& app, const ModelStep& step) {
   const ReliefPtr model = reliefOfSide(app, step.side);
   ModelStep out = snapshotStep(*model, step.name, step.id, step.side);
   out.paired = step.paired;
+  if (step.hasSelection) keepSelection(app, out);
   std::vector<ReliefPtr> otherModels;
   for (const ModelSnapshot& s : step.others) {
     otherModels.push_back(reliefOfSide(app, s.side));
@@ -97,6 +116,7 @@ ModelStep swapModelStep(AppContext& app, const ModelStep& step) {
   }
   restoreRelief(*model, step);
   for (size_t i = 0; i < step.others.size(); ++i) restoreRelief(*otherModels[i], step.others[i]);
+  restoreSelection(app, step);
   markModelChanged(app);
   return out;
 }

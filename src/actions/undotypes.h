@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "relief/relief.h"
 
@@ -15,6 +16,10 @@ struct ModelStep : ModelSnapshot {
   int32_t otherId = 0;
   // Recorded right after the document step whose id is one less, and undone and redone with it.
   bool paired = false;
+  // The component selection of the step's side when it was taken, which comes back with it.
+  bool hasSelection = false;
+  std::vector<int32_t> selectedComponents;
+  int32_t activeComponent = 0;
 };
 
 // The document step stepId moved the start of the closed vector vectorId forward by shift, a

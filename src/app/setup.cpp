@@ -17,6 +17,7 @@
 #include "app/modelcommandhooks.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
+#include "app/panelcommandhooks.h"
 #include "app/panelsetup.h"
 #include "app/postsetup.h"
 #include "app/previewsetup.h"
@@ -157,6 +158,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installTiltPointHooks();
   installCloseUpDetailHooks();
   installPanelHooks();
+  installPanelCommandHooks();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "panels/drawingsize.h"
 #include "state/appcontext.h"
 #include "tools/tool.h"
 #include "ui/context.h"
@@ -36,6 +37,8 @@ struct PanelsState {
   StoredFormTool stored;
   // The tool drop-downs' search text and highlighted row, by widget.
   std::unordered_map<WidgetId, std::pair<std::string, std::string>> toolSearches;
+  // The Drawing tab's Width, Height, Keep proportions, X and Y.
+  DrawingSizeValues drawingSize;
 };
 
 // The context's record, made on first use.

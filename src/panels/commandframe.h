@@ -1,0 +1,45 @@
+// What the component and vector commands of the side-panel forms share: the point of a box that
+// stays put (anchor codes), the edges or centres brought together (alignment codes), a size ratio
+// that never divides by a degenerate size, the mirror about a centre and the counted texts of the
+// result messages.
+//
+// Anchor codes: 1 lower left, 2 bottom middle, 3 lower right, 4 middle left, 5 middle right,
+// 6 upper left, 7 top middle, 8 upper right; 0 and every other value the centre (y points up).
+// Alignment codes: a 3 x 3 grid read row by row from the top left (0 left and top edges ... 8 right
+// and bottom edges, 4 both centres), 9 the x centres only, 10 the y centres only; others nothing.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "geometry/types.h"
+
+namespace mirsel {
+
+// The anchor point of a box by its code.
+Vec2 anchorPoint(const Bounds& box, int32_t code);
+// The (dx, dy) that brings box onto target by the alignment code.
+Vec2 alignOffset(const Bounds& box, const Bounds& target, int32_t code);
+// Per axis b / a when both sizes exceed 1e-9, else 1.
+Vec2 safeRatio(Vec2 a, Vec2 b);
+// The mirror about (cx, cy): kind 0 left-right, 1 top-bottom, 2 both.
+Affine2 mirrorAbout(int32_t kind, double cx, double cy);
+// "1 component", "3 components".
+std::string componentCountText(int64_t count);
+
+// Every value a finite number: a form value that is not stops a command as an unusable one does.
+bool allFinite(std::initializer_list<double> values);
+// A box that is not empty and has finite edges.
+bool usableBox(const Bounds& box);
+// The box grown by another; an empty one adds nothing.
+void joinBox(Bounds& box, const Bounds& add);
+Vec2 boxCentre(const Bounds& box);
+
+// A shift in whole cells of a lattice of that cell size, rounded half away from zero; OverflowError
+// when it does not fit a 32-bit cell index.
+int32_t cellShift(double mm, double cell);
+// A cell index moved by cells; OverflowError when the result leaves the 32-bit range.
+int32_t shiftedCell(int32_t index, int64_t cells);
+
+}  // namespace mirsel

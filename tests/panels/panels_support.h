@@ -1,0 +1,107 @@
+// A two-sided job with models on both sides for the side-panel commands' tests, with the views'
+// hooks reaching the project commands as the program wires them, and the snapshots an Undo check
+// compares: the document as project JSON, both sides' models as JSON text, and the selection.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "actions/actionsstate.h"
+#include "actions/components.h"
+#include "actions/lifecycle.h"
+#include "actions/model_support.h"
+#include "actions/modelundo.h"
+#include "actions/sourceids.h"
+#include "base/json.h"
+#include "base/jsontree.h"
+#include "document/docjson.h"
+#include "document/objects.h"
+#include "document/undo.h"
+#include "relief/reliefjson.h"
+#include "views/viewhooks.h"
+
+namespace mirsel {
+
+class PanelsTest : public ModelActionsTest {
+ protected:
+  PanelsTest() {
+    ViewHooks& h = viewHooks();
+    h.currentRelief = [](AppContext& a) { return actionsOf(a).activeRelief.get(); };
+    h.markVectorsChanged = [](AppContext& a) { markVectorsChanged(a); };
+    h.markModelChanged = [](AppContext& a) { markModelChanged(a); };
+    h.pushModelUndo = [](AppContext& a, const std::string& name, bool coalesce, bool paired, bool both) {
+      pushUndo(a, name, coalesce, paired, both);
+    };
+    h.componentsLinked = [](AppContext& a, const std::vector<int32_t>& ids) { return componentsLinked(a, ids); };
+    h.hasOtherSideTwin = [](AppContext& a, const std::vector<int32_t>& ids) { return hasOtherSideTwin(a, ids); };
+    h.otherSideTwin = [](AppContext& a, const std::shared_ptr<Component>& c) {
+      if (!c) return std::pair<std::shared_ptr<Relief>, std::shared_ptr<Component>>{};
+      TwinPair t = otherSideTwin(a, c);
+      return std::pair<std::shared_ptr<Relief>, std::shared_ptr<Component>>{t.relief, t.twin};
+    };
+    h.transformOtherSideTwins = [](AppContext& a, const std::vector<int32_t>& ids, const std::string& key,
+                                   double angle, double fx, double fy) {
+      transformOtherSideTwins(a, ids, key, angle, fx, fy);
+    };
+    h.transformLinkedVectors = [](AppContext& a, const std::vector<int32_t>& ids, const std::string& key,
+                                  double angle, double fx, double fy, double cx, double cy, double ox, double oy) {
+      transformLinkedVectors(a, ids, key, angle, fx, fy, cx, cy, ox, oy);
+    };
+  }
+  ~PanelsTest() override { resetViewHooks(); }
+
+  void selectComponents(const std::vector<int32_t>& ids) {
+    ActionsState& a = actionsOf(app);
+    a.selectedComponentIds = ids;
+    a.activeComponentId = ids.empty() ? 0 : ids.back();
+  }
+  DocObject addPath(const Path& p, const std::string& name, bool selected = true) {
+    DocObject o = addPathObject(*app.document, p, name);
+    o->selected = selected;
+    syncSelectionOrder(*app.document);
+    return o;
+  }
+
+  // Everything one Undo must bring back.
+  struct Picture {
+    std::string document, top, bottom;
+    std::vector<int32_t> selectedObjects, selectedComponents;
+    bool operator==(const Picture&) const = default;
+  };
+  // Undo never hands an id out twice, so the counters of new ids stay where the command left them.
+  static std::string withoutIdCounter(Json j) {
+    j.erase("nextId");
+    return jsonText(j);
+  }
+  // The models as every reader of their composites sees them: recomposed first.
+  Picture picture() {
+    if (top) updateRelief(*top);
+    if (bottom) updateRelief(*bottom);
+    Picture p;
+    p.document = withoutIdCounter(documentToJson(*app.document));
+    p.top = top ? withoutIdCounter(reliefToJson(*top)) : "";
+    p.bottom = bottom ? withoutIdCounter(reliefToJson(*bottom)) : "";
+    for (const DocObject& o : selectedInOrder(*app.document)) p.selectedObjects.push_back(o->id);
+    p.selectedComponents = selectedComponents(app);
+    return p;
+  }
+  // Field by field, so that a difference shows what differs.
+  static void expectSamePicture(const Picture& got, const Picture& want) {
+    EXPECT_EQ(got.document, want.document);
+    EXPECT_EQ(got.top, want.top);
+    EXPECT_EQ(got.bottom, want.bottom);
+    EXPECT_EQ(got.selectedObjects, want.selectedObjects);
+    EXPECT_EQ(got.selectedComponents, want.selectedComponents);
+  }
+  size_t docSteps() const { return app.document->undoStack.size(); }
+  size_t modelSteps() { return actionsOf(app).modelUndo.size(); }
+  size_t docRedo() const { return app.document->redoStack.size(); }
+  size_t modelRedo() { return actionsOf(app).modelRedo.size(); }
+};
+
+}  // namespace mirsel
