@@ -213,6 +213,21 @@ struct ViewsState {
   int32_t seekMove = 0;
   double seekFraction = 0;
   double sliceMsAverage = 0;
+  // The 3D view's pointer: the world point under it (hoverHit3D: read from the depth of the last
+  // frame), whether it was over the view and free last frame, the point an orbit turns about, a
+  // press on the view cube (and whether it was a double click), the level of the plane a move drag
+  // slides on with the point grabbed there, and the sculpt brush's centre on the model.
+  Vec3 hoverPoint3D;
+  bool hoverHit3D = false;
+  bool view3dHovered = false, pointerOver3D = false;
+  Vec3 orbitPivot;
+  bool cubePressed = false, cubeDoubleClick = false;
+  double dragPlaneZ = 0;
+  Vec2 dragGrab3D;
+  Vec2 brushCentre;
+  bool brushHit = false;
+  // A model tab's (bottom, top) z when a drag of its level handles began.
+  Vec2 tabSpanAtPress;
 };
 
 // The views' record of the context, made on first use.
