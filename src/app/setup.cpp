@@ -33,6 +33,7 @@
 #include "app/view2dsetup.h"
 #include "app/modelviewhooks.h"
 #include "app/view3dsetup.h"
+#include "app/view3dframe.h"
 #include "app/scene3dhooks.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
@@ -150,6 +151,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installToolpathDisplayHooks();
   installModelTabHooks();
   installModelViewHooks();
+  installView3DFrame();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

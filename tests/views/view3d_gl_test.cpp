@@ -1,0 +1,354 @@
+// The 3D view frame by frame on Mesa's llvmpipe, with scripted pointer and key events on a window
+// no display backs: the picks read the depth the frame before really drew. A click on empty space
+// deselects, a drag orbits about the point under the press, a double click fits the job, the right
+// button pans and, released in place, opens the view's menu; the Delete key takes design objects
+// before components and never acts in the Machine view or the Tabs form; a drag the 2D view left
+// ends once the buttons are up. Also the targets' size and samples, and the saved picture against
+// a numpy render of the gradient and the see-through stock block.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codecs/png.h"
+#include "document/objects.h"
+#include "geometry/path.h"
+#include "gl_window.h"
+#include "gpu/glyphatlas.h"
+#include "gpu/gpu.h"
+#include "platform/recordingwindow.h"
+#include "platform/window.h"
+#include "state/viewhelpers.h"
+#include "support/testsupport.h"
+#include "support/ui_fixture.h"
+#include "ui/canvas.h"
+#include "ui/context.h"
+#include "ui/menubar.h"
+#include "ui/theme.h"
+#include "views/camera.h"
+#include "views/interaction3d.h"
+#include "views/machineview3d.h"
+#include "views/navigation3d.h"
+#include "views/renderer3d.h"
+#include "views/scene3dsources.h"
+#include "views/view3d.h"
+#include "views/view3dresources.h"
+#include "views/viewcube.h"
+#include "views/viewhooks.h"
+#include "views/viewsstate.h"
+#include "views_fixture.h"
+
+namespace mirsel::viewtest {
+namespace {
+
+using uitest::keyEvent;
+using uitest::moveTo;
+using uitest::pressAt;
+using uitest::releaseAt;
+
+constexpr int32_t kW = 800, kH = 600;
+
+class View3DGl : public ViewsFixture {
+ protected:
+  void SetUp() override {
+    ViewsFixture::SetUp();
+    resetMachine3DSources();
+    resetScene3DSources();
+    resetDepthSource();
+    ensureViewsGlContext();
+    platform_ = std::make_shared<RecordingPlatformWindow>(kW, kH, 1.0);
+    window_ = std::make_shared<Window>();
+    window_->platform = platform_;
+    window_->width = kW;
+    window_->height = kH;
+    window_->scale = 1.0;
+    app.canvas = newCanvasPipeline();
+    font_ = loadGlyphAtlas(uitest::kDejaVu);
+    bold_ = loadGlyphAtlas(uitest::kDejaVuBold);
+    app.ui = newUiContext(window_, app.canvas, font_, bold_);
+    app.renderer3d = newRenderer3D();
+    doc().job.thickness = 20;
+    viewsOf(app).mainView = 1;
+    app.settings.viewCube = false;
+    // The component selection and the deletes, as the project commands would keep them.
+    ViewHooks& h = viewHooks();
+    h.selectedComponents = [this](const AppContext&) { return components_; };
+    h.clearComponentSelection = [this](AppContext&) { components_.clear(); };
+    h.deleteSelection = [this](AppContext&) { deletes_.push_back("objects"); };
+    h.deleteComponents = [this](AppContext&) { deletes_.push_back("components"); };
+    OrbitCamera& c = app.renderer3d->camera;
+    c.target = {50, 25, -10};
+    c.distance = 250;
+    c.yaw = -0.6;
+    c.pitch = 0.7;
+  }
+  void TearDown() override {
+    releaseView3DResources();
+    app.renderer3d.reset();
+    app.ui.reset();
+    app.canvas.reset();
+    resetMachine3DSources();
+    resetScene3DSources();
+    ViewsFixture::TearDown();
+  }
+  // One frame: the events, then the 3D view over the whole window.
+  void frame(const std::vector<InputEvent>& events = {}) {
+    for (const InputEvent& e : events) handleUiEvent(*app.ui, e);
+    beginUiFrame(*app.ui, 1.0 / 60);
+    drawView3D(app, {0, 0, kW, kH});
+    endUiFrame(*app.ui);
+  }
+  OrbitCamera& camera() { return app.renderer3d->camera; }
+  ViewsState& v() { return viewsOf(app); }
+
+  std::vector<int32_t> components_;
+  std::vector<std::string> deletes_;
+  std::shared_ptr<RecordingPlatformWindow> platform_;
+  WindowRef window_;
+  GlyphAtlasPtr font_, bold_;
+};
+
+// The screen pixel of the stock's centre on its top, and a pixel of empty backdrop.
+constexpr double kEmptyX = 30, kEmptyY = 30;
+
+TEST_F(View3DGl, ClicksAndDragsOnEmptySpace) {
+  DocObject square = addPath(pathFromPoints({{10, 10}, {20, 10}, {20, 20}, {10, 20}}, true));
+  frame({moveTo(kEmptyX, kEmptyY)});
+  frame();
+
+  // A click on the backdrop with a selection: the objects and the components are deselected.
+  struct Click {
+    const char* name;
+    double dx;
+    bool deselects;
+  };
+  const Click clicks[] = {{"in place", 0, true}, {"2 px", 2, true}, {"3 px", 3, false}};
+  for (const Click& c : clicks) {
+    square->selected = true;
+    components_ = {7};
+    const OrbitCamera before = camera();
+    frame({pressAt(kEmptyX, kEmptyY)});
+    EXPECT_EQ(v().dragMode, dg3Orbit) << c.name;
+    frame({moveTo(kEmptyX + c.dx, kEmptyY)});
+    frame({releaseAt(kEmptyX + c.dx, kEmptyY)});
+    EXPECT_EQ(v().dragMode, 0) << c.name;
+    EXPECT_EQ(!square->selected, c.deselects) << c.name;
+    EXPECT_EQ(components_.empty(), c.deselects) << c.name;
+    EXPECT_EQ(camera().yaw != before.yaw, c.dx != 0) << c.name;
+    frame({moveTo(kEmptyX, kEmptyY)});
+    frame();
+  }
+}
+
+TEST_F(View3DGl, ADragOrbitsAboutThePointUnderThePress) {
+  frame();
+  frame();
+  // A pixel over the stock's top: the pivot is the point the depth of the last frame shows there.
+  const Vec2 press = projectToScreen(camera(), {60, 30, 0});
+  frame({moveTo(press.x, press.y)});
+  frame({pressAt(press.x, press.y)});
+  ASSERT_EQ(v().dragMode, dg3Orbit);
+  const Vec3 pivot = v().orbitPivot;
+  EXPECT_NEAR(pivot.x, 60, 1.0);
+  EXPECT_NEAR(pivot.y, 30, 1.0);
+  EXPECT_NEAR(pivot.z, 0, 0.05);
+  const double yaw0 = camera().yaw, pitch0 = camera().pitch;
+  frame({moveTo(press.x + 40, press.y + 25)});
+  frame({releaseAt(press.x + 40, press.y + 25)});
+  EXPECT_NE(camera().yaw, yaw0);
+  EXPECT_NE(camera().pitch, pitch0);
+  // Turning about the pivot leaves it where it was on the screen.
+  const Vec2 after = projectToScreen(camera(), pivot);
+  EXPECT_NEAR(after.x, press.x, 0.5);
+  EXPECT_NEAR(after.y, press.y, 0.5);
+}
+
+TEST_F(View3DGl, ADoubleClickOnEmptySpaceFitsTheJob) {
+  camera().distance = 2000;
+  camera().target = {300, -200, 40};
+  frame();
+  OrbitCamera want = camera();
+  want.viewWidth = kW, want.viewHeight = kH, want.aspect = double(kW) / kH;
+  fitCameraToJob(app, want);
+  frame({pressAt(kEmptyX, kEmptyY)});
+  frame({releaseAt(kEmptyX, kEmptyY)});
+  frame({pressAt(kEmptyX, kEmptyY)});
+  EXPECT_NEAR(camera().distance, want.distance, 1e-6);
+  EXPECT_NEAR(camera().target.x, want.target.x, 1e-9);
+  EXPECT_NEAR(camera().target.y, want.target.y, 1e-9);
+  EXPECT_NEAR(v().orbitPivot.x, want.target.x, 1e-9);
+  frame({releaseAt(kEmptyX, kEmptyY)});
+  EXPECT_EQ(v().dragMode, 0);
+}
+
+TEST_F(View3DGl, TheRightButtonPansAndInPlaceOpensTheMenu) {
+  frame();
+  const WidgetId menu = widgetId(*app.ui, "ctxview3d");
+  struct Case {
+    const char* name;
+    uint8_t button;
+    double dx;
+    bool pans, opens;
+  };
+  const Case cases[] = {
+      {"right in place", mbRight, 0, false, true},
+      {"right 2 px", mbRight, 2, true, true},
+      {"right 10 px", mbRight, 10, true, false},
+      {"middle in place", mbMiddle, 0, false, false},
+      {"middle 10 px", mbMiddle, 10, true, false},
+  };
+  for (const Case& c : cases) {
+    app.ui->popupId = 0;
+    const Vec3 target0 = camera().target;
+    frame({moveTo(400, 300), pressAt(400, 300, c.button)});
+    EXPECT_EQ(v().dragMode, dg3Pan) << c.name;
+    frame({moveTo(400 + c.dx, 300)});
+    bool open = false;
+    for (const InputEvent& e : {releaseAt(400 + c.dx, 300, c.button)}) handleUiEvent(*app.ui, e);
+    beginUiFrame(*app.ui, 1.0 / 60);
+    drawView3D(app, {0, 0, kW, kH});
+    open = app.ui->popupId == menu;
+    endUiFrame(*app.ui);
+    EXPECT_EQ(open, c.opens) << c.name;
+    EXPECT_EQ(camera().target.x != target0.x || camera().target.y != target0.y, c.pans) << c.name;
+    EXPECT_EQ(v().dragMode, 0) << c.name;
+    frame();
+  }
+}
+
+TEST_F(View3DGl, DeleteTakesDesignObjectsFirstAndNeverActsInTheMachineViewOrTabsForm) {
+  DocObject square = addPath(pathFromPoints({{10, 10}, {20, 10}, {20, 20}, {10, 20}}, true));
+  struct Case {
+    const char* name;
+    bool objectSelected, componentSelected;
+    uint8_t mainView, formKind, toolMode;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"object and component", true, true, 1, fkNone, tmSelect, {"objects"}},
+      {"component alone", false, true, 1, fkNone, tmSelect, {"components"}},
+      {"nothing", false, false, 1, fkNone, tmSelect, {}},
+      {"machine view", true, true, 2, fkNone, tmSelect, {}},
+      {"tabs form", true, true, 1, fkModelTabs, tmSelect, {}},
+      {"another tool", true, true, 1, fkNone, tmNodeEdit, {}},
+  };
+  for (const Case& c : cases) {
+    deletes_.clear();
+    square->selected = c.objectSelected;
+    components_ = c.componentSelected ? std::vector<int32_t>{3} : std::vector<int32_t>{};
+    v().mainView = c.mainView;
+    app.formKind = c.formKind;
+    v().toolMode = c.toolMode;
+    frame({moveTo(400, 300), keyEvent(keyDelete)});
+    frame({keyEvent(keyDelete, 0, false)});
+    EXPECT_EQ(deletes_, c.want) << c.name;
+  }
+}
+
+TEST_F(View3DGl, ADragLeftByTheTwoDViewEndsOnceTheButtonsAreUp) {
+  frame();
+  // The 2D view's move drag (3) with the left button still down: presses are not the 3D view's.
+  frame({moveTo(kEmptyX, kEmptyY), pressAt(kEmptyX, kEmptyY)});
+  v().dragMode = 3;
+  const OrbitCamera before = camera();
+  frame({moveTo(kEmptyX + 30, kEmptyY + 30)});
+  EXPECT_EQ(v().dragMode, 3);
+  EXPECT_EQ(camera().yaw, before.yaw);
+  frame({releaseAt(kEmptyX + 30, kEmptyY + 30)});
+  EXPECT_EQ(v().dragMode, 0);
+  // The next press is the 3D view's again.
+  frame({pressAt(kEmptyX, kEmptyY)});
+  EXPECT_EQ(v().dragMode, dg3Orbit);
+  frame({releaseAt(kEmptyX, kEmptyY)});
+}
+
+TEST_F(View3DGl, TargetsFollowTheViewSizeAndAntialiasing) {
+  struct Case {
+    double w, h;
+    bool antialias;
+    int32_t tw, th, samples;
+  };
+  const Case cases[] = {{5, 3, true, 8, 8, 4},     {0, 0, false, 8, 8, 0},  {8.9, 12.7, false, 8, 12, 0},
+                        {9, 9, true, 9, 9, 4},     {320.6, 200.2, true, 320, 200, 4},
+                        {320, 200, false, 320, 200, 0}};
+  for (const Case& c : cases) {
+    app.settings.antialias3D = c.antialias;
+    beginUiFrame(*app.ui, 1.0 / 60);
+    drawView3D(app, {10, 20, c.w, c.h});
+    endUiFrame(*app.ui);
+    View3DResources* r = view3DResources();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->sceneTarget->width, c.tw) << c.w;
+    EXPECT_EQ(r->sceneTarget->height, c.th) << c.h;
+    EXPECT_EQ(r->viewTarget->width, c.tw);
+    EXPECT_EQ(r->sceneTarget->samples, c.samples) << c.w << " antialias " << c.antialias;
+    EXPECT_EQ(r->viewTarget->samples, 0);
+    EXPECT_EQ(view3DFrameStats().msaaSamples, c.samples);
+    EXPECT_EQ(viewsOf(app).view3dRect.w, c.w);
+  }
+}
+
+TEST_F(View3DGl, TheSavedPictureIsTheGradientUnderTheSeeThroughBlock) {
+  releaseView3DResources();
+  EXPECT_EQ(captureView3DImage(), nullptr);  // nothing before the first frame
+
+  // From straight above: the block's top face fills the middle of the view.
+  OrbitCamera& c = camera();
+  c.target = {50, 25, 0};
+  c.distance = 200;
+  c.yaw = 0;
+  c.pitch = 1.5707963267948966;
+  app.settings.showVectors3D = false;
+  app.settings.antialias3D = false;
+  // One toolpath: a straight line across the block, away from the probed band.
+  frame({moveTo(-50, -50)});
+  frame();
+  const Image image = captureView3DImage();
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->width, kW);
+  ASSERT_EQ(image->height, kH);
+  writePng(image, testsupport::scratchPath("view3d-design.png"));
+
+  // The block's colour as its mesh holds it, and where its top face lies on the screen.
+  View3DResources* r = view3DResources();
+  ASSERT_TRUE(r && r->stockBlockMesh && !r->stockBlockMesh->vertices.empty());
+  const Rgba8 base = r->stockBlockMesh->vertices.front().color;
+  const Vec2 lo = projectToScreen(c, {0, 0, 0}), hi = projectToScreen(c, {100, 50, 0});
+  const Vec3 eye = cameraEye(c);
+  const Vec3 light = app.renderer3d->lightDir;
+  const Theme& t = app.ui->theme;
+  const std::string want = testsupport::scratchPath("view3d-reference.raw");
+  std::ostringstream q;
+  q.precision(17);
+  q << want << "\n" << kW << " " << kH << " " << lo.x << " " << hi.y << " " << hi.x << " " << lo.y << "\n"
+    << t.view3dTop.r << " " << t.view3dTop.g << " " << t.view3dTop.b << " " << t.view3dBottom.r << " "
+    << t.view3dBottom.g << " " << t.view3dBottom.b << "\n"
+    << base[0] / 255.0 << " " << base[1] / 255.0 << " " << base[2] / 255.0 << " " << eye.x << " " << eye.y << " "
+    << eye.z << " " << light.x << " " << light.y << " " << light.z << " " << 0.22 << "\n";
+  std::map<std::string, double> answers =
+      testsupport::askOracle(MIRSEL_SOURCE_DIR "/tests/views/view3d_oracle.py", "render", q.str(), "view3d-question");
+  ASSERT_TRUE(answers.count("pixels"));
+  const std::string ref = testsupport::readFile(want);
+  ASSERT_EQ(ref.size(), size_t(kW) * kH * 4);
+  int32_t compared = 0, off = 0;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      const uint8_t* got = &image->data[(size_t(y) * kW + x) * 4];
+      const uint8_t* exp = reinterpret_cast<const uint8_t*>(&ref[(size_t(y) * kW + x) * 4]);
+      EXPECT_EQ(got[3], 255);
+      if (exp[3] == 0) continue;  // near an edge, a line, the triad or the corner overlays
+      ++compared;
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(int(got[k]) - int(exp[k])) > 3) ++off;
+    }
+  EXPECT_GT(compared, kW * kH / 2);
+  EXPECT_EQ(off, 0) << "of " << compared << " pixels compared";
+}
+
+}  // namespace
+}  // namespace mirsel::viewtest
