@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -303,6 +304,7 @@ TEST_F(View3DGl, TheSavedPictureIsTheGradientUnderTheSeeThroughBlock) {
   c.distance = 200;
   c.yaw = 0;
   c.pitch = 1.5707963267948966;
+  c.ortho = true;
   app.settings.showVectors3D = false;
   app.settings.antialias3D = false;
   // One toolpath: a straight line across the block, away from the probed band.
@@ -312,7 +314,8 @@ TEST_F(View3DGl, TheSavedPictureIsTheGradientUnderTheSeeThroughBlock) {
   ASSERT_NE(image, nullptr);
   ASSERT_EQ(image->width, kW);
   ASSERT_EQ(image->height, kH);
-  writePng(image, testsupport::scratchPath("view3d-design.png"));
+  // Kept under the build tree for a look: the frame as the user would save it.
+  writePng(image, (std::filesystem::path(testsupport::scratchPath("x")).parent_path() / "view3d-design.png").string());
 
   // The block's colour as its mesh holds it, and where its top face lies on the screen.
   View3DResources* r = view3DResources();
@@ -344,7 +347,8 @@ TEST_F(View3DGl, TheSavedPictureIsTheGradientUnderTheSeeThroughBlock) {
       if (exp[3] == 0) continue;  // near an edge, a line, the triad or the corner overlays
       ++compared;
       for (int k = 0; k < 3; ++k)
-        if (std::abs(int(got[k]) - int(exp[k])) > 3) ++off;
+        if (std::abs(int(got[k]) - int(exp[k])) > 3 && ++off < 5)
+          ADD_FAILURE() << x << "," << y << " channel " << k << ": " << int(got[k]) << " want " << int(exp[k]);
     }
   EXPECT_GT(compared, kW * kH / 2);
   EXPECT_EQ(off, 0) << "of " << compared << " pixels compared";

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The 3D view's design frame seen from straight above, rendered in numpy as the reference of the
-saved picture: the backdrop gradient, and over it the stock block's top face lit as the stock is lit
-and blended at the block's alpha.
+saved picture: the backdrop gradient, and over it the see-through stock block seen orthographically
+from straight above, its top and bottom faces lit as the stock is lit and blended at the block's
+alpha.
 
 Usage: view3d_oracle.py render QUESTION. The question's lines:
   the output path (raw RGBA, top row first, alpha 0 where a pixel is not compared)
@@ -48,22 +49,24 @@ def main():
     t = (1.0 - 2.0 * cy / h + 1.0) / 2.0
     backdrop = bottom + (top - bottom) * t[..., None]
     backdrop8 = np.round(np.clip(backdrop, 0, 1) * 255.0)
-    # The top face: the plane z = 0 seen straight from above maps to the screen affinely.
+    # The top face: the plane z = 0 seen orthographically from above maps to the screen affinely.
     wx = (cx - x0) / (x1 - x0) * 100.0
     wy = (cy - y1) / (y0 - y1) * 50.0
     p = np.stack([wx, wy, np.zeros_like(wx)], axis=-1)
     lit = np.clip(stock_light_top(base, p, eye, light), 0.0, 1.0)
-    blended = alpha * lit + (1.0 - alpha) * backdrop8 / 255.0
+    # Two layers: the top face, then the bottom face seen through it; the faces are lit on the side
+    # facing the eye, so both take the top's light. The target keeps 8 bits between the layers.
+    once = np.round((alpha * lit + (1.0 - alpha) * backdrop8 / 255.0) * 255.0)
+    blended = alpha * lit + (1.0 - alpha) * once / 255.0
     inside = (cx > x0) & (cx < x1) & (cy > y0) & (cy < y1)
     rgb = np.where(inside[..., None], np.round(blended * 255.0), backdrop8)
 
-    # Pixels left out: near the face's edges and the origin's axes (lines along them), the axis
-    # triad in the bottom-left corner.
+    # Pixels left out: near the face's edges, where the stock's edges and the origin's axes are
+    # drawn as lines.
     margin = 5.0
     near_x = (np.abs(cx - x0) < margin) | (np.abs(cx - x1) < margin)
     near_y = (np.abs(cy - y0) < margin) | (np.abs(cy - y1) < margin)
-    triad = (cx < 100) & (cy > h - 100)
-    compared = ~(near_x | near_y | triad)
+    compared = ~(near_x | near_y)
     rgba = np.zeros((h, w, 4), dtype=np.uint8)
     rgba[..., 0:3] = rgb.astype(np.uint8)
     rgba[..., 3] = np.where(compared, 255, 0)

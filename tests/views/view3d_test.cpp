@@ -164,6 +164,7 @@ TEST_F(View3DMemory, APreviewOnAGpuOutOfMemoryRaisesBeforeAnythingIsBound) {
 
   // Without a simulated stock the same driver error is no concern of the frame.
   viewHooks().previewSim = [](AppContext&) -> StockSim* { return nullptr; };
+  app.settings.viewCube = false;
   EXPECT_NO_THROW(drawView3D(app, {0, 0, 400, 300}));
   EXPECT_EQ(clipCount(*app.canvas), clipsBefore);
 }
