@@ -17,6 +17,7 @@
 #include "views/smoothstate.h"
 #include "relief/rope.h"
 #include "views/modeltabs.h"
+#include "views/framestats.h"
 
 namespace mirsel {
 
@@ -213,6 +214,10 @@ struct ViewsState {
   int32_t seekMove = 0;
   double seekFraction = 0;
   double sliceMsAverage = 0;
+  // The frame statistics the debug overlay shows (the shell, the UI and the 3D view fill them),
+  // and the main loop's profiler of the work outside the frame.
+  FrameStats stats;
+  Profiler loopProfiler;
 };
 
 // The views' record of the context, made on first use.
