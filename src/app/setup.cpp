@@ -53,6 +53,7 @@
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "views/renderer3d.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 
@@ -112,7 +113,7 @@ void registerGpuLostHandler(AppContext& app, const AppContextRef& self) {
 
 void takeDriverTexts(AppContext& app) {
   GpuInfo info = gpuInfo();
-  FrameStats& s = shellOf(app).stats;
+  FrameStats& s = viewsOf(app).stats;
   s.vendor = info.vendor;
   s.renderer = info.renderer;
   s.version = info.version;

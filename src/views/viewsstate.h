@@ -17,6 +17,7 @@
 #include "views/smoothstate.h"
 #include "relief/rope.h"
 #include "views/modeltabs.h"
+#include "views/framestats.h"
 
 namespace mirsel {
 
@@ -228,6 +229,10 @@ struct ViewsState {
   bool brushHit = false;
   // A model tab's (bottom, top) z when a drag of its level handles began.
   Vec2 tabSpanAtPress;
+  // The frame statistics the debug overlay shows (the shell, the UI and the 3D view fill them),
+  // and the main loop's profiler of the work outside the frame.
+  FrameStats stats;
+  Profiler loopProfiler;
 };
 
 // The views' record of the context, made on first use.
