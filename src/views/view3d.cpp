@@ -23,6 +23,7 @@
 #include "ui/theme.h"
 #include "views/batches.h"
 #include "views/blockclasses.h"
+#include "views/framestats.h"
 #include "views/camera.h"
 #include "views/handles3d.h"
 #include "views/interaction3d.h"
@@ -60,11 +61,6 @@ struct VectorCache3D {
 VectorCache3D& vectorCache() {
   static VectorCache3D c;
   return c;
-}
-
-View3DFrameStats& statsRecord() {
-  static View3DFrameStats s;
-  return s;
 }
 
 int64_t frameClockNs() {
@@ -220,6 +216,27 @@ void beginScene(Frame3D& f, View3DResources& res) {
   setViewSize(*f.renderer, f.w, f.h);
 }
 
+void putStockCounts(FrameStats& st, const TerrainFrameCounts& c) {
+  st.stockFinestStep = c.finestStep;
+  st.stockCoarsestStep = c.coarsestStep;
+  st.stockVertices = c.vertices;
+  st.stockTriangles = c.triangles;
+  st.stockVisibleTiles = c.tilesVisible;
+  st.stockTiles = c.tilesAll;
+  st.stockBlocksDrawn = c.blocksDrawn;
+  st.stockBlocksSimplified = c.blocksSimplified;
+  st.stockBlocksWaiting = c.pendingVisible;
+}
+
+void putReliefCounts(FrameStats& st, const TerrainFrameCounts& c) {
+  st.reliefVisibleTiles = c.tilesVisible;
+  st.reliefTiles = c.tilesAll;
+  st.reliefFinestStep = c.finestStep;
+  st.reliefCoarsestStep = c.coarsestStep;
+  st.reliefVertices = c.vertices;
+  st.reliefTriangles = c.triangles;
+}
+
 void passFlags(Frame3D& f) {
   AppContext& app = f.app;
   f.machineJob = f.machine ? machine3DSources().machineJobShown(app) : true;
@@ -228,9 +245,9 @@ void passFlags(Frame3D& f) {
   f.seeThrough = f.simPreview && !f.machineSimVisible && !app.settings.simSolidSides;
   f.design = !f.machine && !f.simShown;
   f.modelToolpaths = f.design && modelToolpathsShown(app);
-  View3DFrameStats& st = statsRecord();
-  st.stock = TerrainFrameCounts{};
-  st.relief = TerrainFrameCounts{};
+  FrameStats& st = viewsOf(app).stats;
+  putStockCounts(st, TerrainFrameCounts{});
+  putReliefCounts(st, TerrainFrameCounts{});
   st.stockCols = st.stockRows = 0;
   st.undersideHidden = false;
 }
@@ -256,8 +273,8 @@ void simulatedStock(Frame3D& f) {
   if (!bottomHidden) drawSimUnderside(sim, r, 0, solid ? 1.0 : 0.65);
   if (solid) drawSimSides(sim, r, 0, 1.0);
   if (!f.machineSimVisible && !f.seeThrough) drawSimCutterSweeps(app, sim, 1.0);
-  View3DFrameStats& st = statsRecord();
-  if (sim.blocks) st.stock = sim.blocks->counts;
+  FrameStats& st = viewsOf(app).stats;
+  if (sim.blocks) putStockCounts(st, sim.blocks->counts);
   st.undersideHidden = bottomHidden && !f.seeThrough;
   st.stockCols = sim.cols;
   st.stockRows = sim.rows;
@@ -279,7 +296,7 @@ void designModel(Frame3D& f, View3DResources& res) {
       pass.hole = HoleRect{};
       drawTerrainTop(r, *f.detailSurface, pass);
     }
-    statsRecord().relief = f.modelSurface->counts;
+    putReliefCounts(viewsOf(app).stats, f.modelSurface->counts);
   }
   drawModelTabs3D(app);
   drawOtherSideModel(app);
@@ -543,7 +560,7 @@ void endScene(Frame3D& f, View3DResources& res) {
 }
 
 void statistics(Frame3D& f, View3DResources& res, int64_t t0) {
-  View3DFrameStats& st = statsRecord();
+  FrameStats& st = viewsOf(f.app).stats;
   const double dt = double(frameClockNs() - t0) / 1e6;
   st.view3dMs = st.view3dMs > 0 ? 0.9 * st.view3dMs + 0.1 * dt : dt;
   st.gpu3dMs = res.frameTimer ? res.frameTimer->lastMs : 0;
@@ -569,8 +586,6 @@ void scene(Frame3D& f, View3DResources& res) {
 }
 
 }  // namespace
-
-View3DFrameStats& view3DFrameStats() { return statsRecord(); }
 
 void drawView3D(AppContext& app, const Rect& rect) {
   if (!app.document || !app.renderer3d || !app.canvas) return;

@@ -10,26 +10,15 @@
 
 #include "codecs/image.h"
 #include "geometry/types.h"
-#include "simulation/heightsurface.h"
 
 namespace mirsel {
 
 struct AppContext;
 
-// What the last 3D frame measured, for the debug overlay.
-struct View3DFrameStats {
-  double view3dMs = 0;  // CPU time of the frame, smoothed 0.9 / 0.1
-  double gpu3dMs = 0;   // the scene pass on the GPU (the timer's last result)
-  int32_t msaaSamples = 0;
-  int32_t simDone = 0, simTotal = 0;
-  int64_t toolpathSegments = 0;
-  TerrainFrameCounts stock, relief;
-  int32_t stockCols = 0, stockRows = 0;
-  bool undersideHidden = false;
-};
-View3DFrameStats& view3DFrameStats();
-
-// Draws the 3D view in rect (window pixels) for view mode 1 (3D view) or 2 (Machine view).
+// Draws the 3D view in rect (window pixels) for view mode 1 (3D view) or 2 (Machine view), and
+// puts what it measured into the views' frame statistics (CPU time smoothed 0.9 / 0.1, the scene's
+// GPU time, samples, toolpath segments, the stock's and the model's terrain counters, the
+// simulation's progress).
 // Raises GpuMemoryError "The GPU is out of memory" when the driver ran out of memory while a
 // simulated stock exists, before anything is bound or drawn; whatever raises, no target stays bound
 // and no clip stays pushed.

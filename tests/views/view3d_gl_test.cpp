@@ -40,6 +40,9 @@
 #include "views/view3d.h"
 #include "views/view3dresources.h"
 #include "views/viewcube.h"
+#include "views/batches.h"
+#include "simulation/stocksim.h"
+#include "toolpaths/toolpath.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "views_fixture.h"
@@ -54,13 +57,11 @@ using uitest::releaseAt;
 
 constexpr int32_t kW = 800, kH = 600;
 
-class View3DGl : public ViewsFixture {
- protected:
-  void SetUp() override {
-    ViewsFixture::SetUp();
-    resetMachine3DSources();
-    resetScene3DSources();
-    resetDepthSource();
+// A UI over a window no display backs, with real fonts, on the views' GL context; frames run the
+// 3D view over the whole window.
+class FrameDriver {
+ public:
+  void attach(AppContext& app) {
     ensureViewsGlContext();
     platform_ = std::make_shared<RecordingPlatformWindow>(kW, kH, 1.0);
     window_ = std::make_shared<Window>();
@@ -73,9 +74,38 @@ class View3DGl : public ViewsFixture {
     bold_ = loadGlyphAtlas(uitest::kDejaVuBold);
     app.ui = newUiContext(window_, app.canvas, font_, bold_);
     app.renderer3d = newRenderer3D();
-    doc().job.thickness = 20;
     viewsOf(app).mainView = 1;
     app.settings.viewCube = false;
+  }
+  void detach(AppContext& app) {
+    releaseView3DResources();
+    app.renderer3d.reset();
+    app.ui.reset();
+    app.canvas.reset();
+  }
+  // One frame: the events, then the 3D view over the whole window.
+  static void frame(AppContext& app, const std::vector<InputEvent>& events) {
+    for (const InputEvent& e : events) handleUiEvent(*app.ui, e);
+    beginUiFrame(*app.ui, 1.0 / 60);
+    drawView3D(app, {0, 0, kW, kH});
+    endUiFrame(*app.ui);
+  }
+
+ private:
+  std::shared_ptr<RecordingPlatformWindow> platform_;
+  WindowRef window_;
+  GlyphAtlasPtr font_, bold_;
+};
+
+class View3DGl : public ViewsFixture {
+ protected:
+  void SetUp() override {
+    ViewsFixture::SetUp();
+    resetMachine3DSources();
+    resetScene3DSources();
+    resetDepthSource();
+    driver_.attach(app);
+    doc().job.thickness = 20;
     // The component selection and the deletes, as the project commands would keep them.
     ViewHooks& h = viewHooks();
     h.selectedComponents = [this](const AppContext&) { return components_; };
@@ -89,29 +119,18 @@ class View3DGl : public ViewsFixture {
     c.pitch = 0.7;
   }
   void TearDown() override {
-    releaseView3DResources();
-    app.renderer3d.reset();
-    app.ui.reset();
-    app.canvas.reset();
+    driver_.detach(app);
     resetMachine3DSources();
     resetScene3DSources();
     ViewsFixture::TearDown();
   }
-  // One frame: the events, then the 3D view over the whole window.
-  void frame(const std::vector<InputEvent>& events = {}) {
-    for (const InputEvent& e : events) handleUiEvent(*app.ui, e);
-    beginUiFrame(*app.ui, 1.0 / 60);
-    drawView3D(app, {0, 0, kW, kH});
-    endUiFrame(*app.ui);
-  }
+  void frame(const std::vector<InputEvent>& events = {}) { FrameDriver::frame(app, events); }
   OrbitCamera& camera() { return app.renderer3d->camera; }
   ViewsState& v() { return viewsOf(app); }
 
   std::vector<int32_t> components_;
   std::vector<std::string> deletes_;
-  std::shared_ptr<RecordingPlatformWindow> platform_;
-  WindowRef window_;
-  GlyphAtlasPtr font_, bold_;
+  FrameDriver driver_;
 };
 
 // The screen pixel of the stock's centre on its top, and a pixel of empty backdrop.
@@ -289,9 +308,136 @@ TEST_F(View3DGl, TargetsFollowTheViewSizeAndAntialiasing) {
     EXPECT_EQ(r->viewTarget->width, c.tw);
     EXPECT_EQ(r->sceneTarget->samples, c.samples) << c.w << " antialias " << c.antialias;
     EXPECT_EQ(r->viewTarget->samples, 0);
-    EXPECT_EQ(view3DFrameStats().msaaSamples, c.samples);
+    EXPECT_EQ(viewsOf(app).stats.msaaSamples, c.samples);
     EXPECT_EQ(viewsOf(app).view3dRect.w, c.w);
   }
+}
+
+// A line batch of n segments across the stock top.
+LineBatchRef segments(int n) {
+  LineBatchRef b = newLineBatch();
+  for (int i = 0; i < n; ++i) addLineSegment(*b, {10.0 + i, 10, 0}, {10.0 + i, 40, 0}, Rgba8{200, 40, 40, 255});
+  return b;
+}
+
+class View3DToolpathsGl : public View3DGl {
+ protected:
+  void SetUp() override {
+    View3DGl::SetUp();
+    // Three toolpaths of 2, 3 and 5 segments; the third on the bottom side.
+    const int counts[] = {2, 3, 5};
+    for (int k = 0; k < 3; ++k) {
+      Toolpath tp = std::make_shared<ToolpathData>();
+      tp->id = 100 + k;
+      tp->side = k == 2 ? 1 : 0;
+      doc().toolpaths.push_back(tp);
+    }
+    viewHooks().rebuildToolpathLines = [counts](AppContext& a) {
+      ViewsState& vs = viewsOf(a);
+      vs.toolpathLines.clear();
+      for (int k = 0; k < 3; ++k) vs.toolpathLines.push_back(segments(counts[k]));
+      vs.toolpathLinesStale = false;
+    };
+    v().toolpathLinesStale = true;
+  }
+  int64_t drawnSegments() { return v().stats.toolpathSegments; }
+};
+
+TEST_F(View3DToolpathsGl, TheMachineViewDrawsTheLoadedProgramInPlaceOfTheJobsToolpaths) {
+  Machine3DSources& m = machine3DSources();
+  bool jobShown = true;
+  int32_t programPaths = 0;
+  LineBatchRef program = segments(7);
+  m.machineJobShown = [&jobShown](AppContext&) { return jobShown; };
+  m.jobToolpathIds = [](AppContext&) { return std::vector<int32_t>{100, 102}; };
+  m.programToolpathCount = [&programPaths](AppContext&) { return programPaths; };
+  m.programLines = [program](AppContext&) { return program; };
+  v().mainView = 2;
+  struct Case {
+    const char* name;
+    bool showMachine, jobShown;
+    int32_t programPaths;
+    int64_t want;
+  };
+  const Case cases[] = {
+      {"the job's toolpaths, whichever side", true, true, 0, 2 + 5},
+      {"a loaded program instead", true, true, 1, 7},
+      {"no job shown", true, false, 1, 0},
+      {"the setting off", false, true, 1, 0},
+  };
+  for (const Case& c : cases) {
+    app.settings.showToolpathsMachine = c.showMachine;
+    jobShown = c.jobShown;
+    programPaths = c.programPaths;
+    frame();
+    EXPECT_EQ(drawnSegments(), c.want) << c.name;
+  }
+}
+
+TEST_F(View3DToolpathsGl, ADoubleSidedPreviewAlsoDrawsTheOtherSidesToolpaths) {
+  app.settings.showToolpaths3D = true;
+  StockSimRef sim = newStockSim(0, 0, 100, 50, -20, 0, 100);
+  struct Case {
+    const char* name;
+    bool doubleSided, preview;
+    int64_t want;
+  };
+  const Case cases[] = {
+      {"single-sided design", false, false, 2 + 3 + 5},
+      {"double-sided design: the active side only", true, false, 2 + 3},
+      {"double-sided preview: the other side turned over too", true, true, 2 + 3 + 5},
+      {"single-sided preview", false, true, 2 + 3 + 5},
+  };
+  for (const Case& c : cases) {
+    doc().job.doubleSided = c.doubleSided;
+    app.formKind = c.preview ? fkPreview : fkNone;
+    StockSim* shown = c.preview ? sim.get() : nullptr;
+    viewHooks().previewSim = [shown](AppContext&) { return shown; };
+    frame();
+    EXPECT_EQ(drawnSegments(), c.want) << c.name;
+  }
+  viewHooks().previewSim = [](AppContext&) -> StockSim* { return nullptr; };
+}
+
+TEST_F(View3DGl, TheViewCubeTurnsFitsAndOrbitsAboutTheStock) {
+  app.settings.viewCube = true;
+  frame();
+  const Rect cube = viewCubeRect(app, {0, 0, kW, kH});
+  const double cx = cube.x + cube.w / 2, cy = cube.y + cube.h / 2;
+  frame({moveTo(cx, cy)});
+  ASSERT_TRUE(viewCubeHovered(app, {0, 0, kW, kH}, cx, cy));
+
+  // A click: an orbit drag that began on the cube; in place it turns the camera to the region.
+  frame({pressAt(cx, cy)});
+  EXPECT_EQ(v().dragMode, dg3Orbit);
+  EXPECT_TRUE(v().cubePressed);
+  EXPECT_FALSE(v().cubeDoubleClick);
+  const Vec3 centre = stockCentre(app);
+  EXPECT_EQ(v().orbitPivot.x, centre.x);
+  EXPECT_EQ(v().orbitPivot.z, centre.z);
+  frame({releaseAt(cx, cy)});
+  EXPECT_TRUE(viewAnimation().active);
+  EXPECT_FALSE(viewAnimation().fitting);
+  EXPECT_FALSE(v().cubePressed);
+  EXPECT_EQ(v().dragMode, 0);
+  stopViewAnimation();
+
+  // A double click also fits the job.
+  frame({pressAt(cx, cy)});
+  EXPECT_TRUE(v().cubeDoubleClick);
+  frame({releaseAt(cx, cy)});
+  EXPECT_TRUE(viewAnimation().active);
+  EXPECT_TRUE(viewAnimation().fitting);
+  stopViewAnimation();
+  frame();
+
+  // A drag from the cube orbits about the stock's centre and turns nothing to a region.
+  const double yaw0 = camera().yaw;
+  frame({moveTo(cx, cy), pressAt(cx, cy)});
+  frame({moveTo(cx - 60, cy + 20)});
+  frame({releaseAt(cx - 60, cy + 20)});
+  EXPECT_NE(camera().yaw, yaw0);
+  EXPECT_FALSE(viewAnimation().active);
 }
 
 TEST_F(View3DGl, TheSavedPictureIsTheGradientUnderTheSeeThroughBlock) {
