@@ -46,6 +46,9 @@
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "views_fixture.h"
+#include "model_fixture.h"
+#include "simulation/heightsurface.h"
+#include "views/modelstate.h"
 
 namespace mirsel::viewtest {
 namespace {
@@ -498,6 +501,93 @@ TEST_F(View3DGl, TheSavedPictureIsTheGradientUnderTheSeeThroughBlock) {
     }
   EXPECT_GT(compared, kW * kH / 2);
   EXPECT_EQ(off, 0) << "of " << compared << " pixels compared";
+}
+
+}  // namespace
+}  // namespace mirsel::viewtest
+
+namespace mirsel::viewtest {
+namespace {
+
+// The model's components under the pointer, on the real driver: the terrain the frame draws is what
+// the press picks.
+class View3DModelGl : public ModelFixture {
+ protected:
+  View3DModelGl() { useRecordingGpu = false; }
+  void SetUp() override {
+    ModelFixture::SetUp();
+    resetMachine3DSources();
+    resetScene3DSources();
+    resetDepthSource();
+    driver_.attach(app);
+    doc().job.thickness = 20;
+    ViewHooks& h = viewHooks();
+    h.selectComponentAdding = [this](AppContext&, int32_t id) { selected.push_back(id); };
+    h.clearComponentSelection = [this](AppContext&) { selected.clear(); };
+    OrbitCamera& c = app.renderer3d->camera;
+    c.target = {50, 25, 0};
+    c.distance = 150;
+    c.yaw = 0;
+    c.pitch = 1.5707963267948966;
+  }
+  void TearDown() override {
+    if (mv().terrain) releaseSurfaceGpu(*mv().terrain);
+    mv().terrain.reset();
+    driver_.detach(app);
+    resetMachine3DSources();
+    resetScene3DSources();
+    ModelFixture::TearDown();
+  }
+  void frame(const std::vector<InputEvent>& events = {}) { FrameDriver::frame(app, events); }
+  // A fresh model with one plateau 3 mm high over (20, 15) to (30, 23) mm, nothing selected, drawn.
+  void SetUp_component() {
+    relief = newRelief(100, 50, 0, 0, 200);
+    component_ = addField(40, 30, 20, 16, [](int, int) { return 3.0; });
+    selected.clear();
+    modelSteps.clear();
+    doc().modified = false;
+    viewHooks().setModelChangedMark(app, true);
+    frame();
+    frame();
+    ASSERT_TRUE(mv().terrain);
+  }
+  FrameDriver driver_;
+  ComponentPtr component_;
+};
+
+TEST_F(View3DModelGl, AComponentMovesByWholeCellsAndCommitsOnlyPastTwoPixels) {
+  struct Case {
+    const char* name;
+    double dxMm, dyMm;
+    int32_t cellsX, cellsY;  // the model's cells are 0.5 mm
+  };
+  const Case cases[] = {
+      {"1.65 px: nothing moves", 0.3, 0, 0, 0},
+      {"3.3 mm right", 3.3, 0, 7, 0},
+      {"1.1 mm right, 0.6 mm down", 1.1, -0.6, 2, -1},
+  };
+  for (const Case& c : cases) {
+    SetUp_component();
+    const int32_t x0 = component_->cellX, y0 = component_->cellY;
+    const OrbitCamera& cam = app.renderer3d->camera;
+    const double top = 3 + mv().terrain->zOffset;
+    const Vec2 press = projectToScreen(cam, {25, 19, top});
+    const Vec2 to = projectToScreen(cam, {25 + c.dxMm, 19 + c.dyMm, top});
+    frame({moveTo(press.x, press.y)});
+    frame({pressAt(press.x, press.y)});
+    ASSERT_EQ(viewsOf(app).dragMode, dg3MoveComponents) << c.name;
+    EXPECT_EQ(selected, std::vector<int32_t>{component_->id}) << c.name;
+    frame({moveTo((press.x + to.x) / 2, (press.y + to.y) / 2)});
+    frame({moveTo(to.x, to.y)});
+    frame({releaseAt(to.x, to.y)});
+    EXPECT_EQ(viewsOf(app).dragMode, 0) << c.name;
+    EXPECT_EQ(component_->cellX - x0, c.cellsX) << c.name;
+    EXPECT_EQ(component_->cellY - y0, c.cellsY) << c.name;
+    const bool moved = c.cellsX != 0 || c.cellsY != 0;
+    EXPECT_EQ(modelSteps, moved ? std::vector<std::string>{"Move component"} : std::vector<std::string>{})
+        << c.name;
+    EXPECT_EQ(doc().modified, moved) << c.name;
+  }
 }
 
 }  // namespace
