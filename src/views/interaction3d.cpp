@@ -1,6 +1,7 @@
 #include "views/interaction3d.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "views/modelpick.h"
 #include "views/modelstate.h"
 #include "views/modeltabs.h"
+#include "views/nodeedit.h"
 #include "views/navigation3d.h"
 #include "views/offcut3d.h"
 #include "views/overlays3d.h"
@@ -443,6 +445,51 @@ void pressEmptySpace(Stage3D& s) {
   }
 }
 
+// The point a drawing tool takes under the pointer: Freehand keeps the snapped point, the other
+// tools the snapped and constrained one; not ok where the ray misses the stock top.
+PlanePoint drawingPoint(Stage3D& s) {
+  AppContext& app = s.app;
+  const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
+  if (!q.ok) return {};
+  if (s.v.toolMode == tmFreehand) {
+    const StockTopSnap snap = snapOnStockTop(app, s.in.lx, s.in.ly);
+    const Vec2 p = snap.hit && snap.didSnap ? snap.snapped : q.point;
+    return {true, {p.x, p.y, stockTop(s)}};
+  }
+  const Vec2 c = cursorPoint3D(app, s.in.lx, s.in.ly, q.point.x, q.point.y);
+  return {true, {c.x, c.y, stockTop(s)}};
+}
+
+void pressDrawing(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  const PlanePoint c = drawingPoint(s);
+  if (!c.ok) return;
+  PolylineEnds ends;
+  const std::function<Vec2(double, double)> onTop = projectOnStockTop(app, s.in.rect);
+  const auto toScreen = [&onTop](Vec2 p) { return onTop(p.x, p.y); };
+  if (v.toolMode == tmBezier) ends = polylineEndsNear(app, nodePoints(v.bezierPath.verts), toScreen, s.px.x, s.px.y);
+  else if (v.toolMode == tmPolyline) ends = polylineEndsNear(app, v.drawPoints, toScreen, s.px.x, s.px.y);
+  const double scale = v.toolMode == tmFreehand ? mmAt(s, 1, c.point) : 1;
+  if (drawingToolPress(app, c.point.x, c.point.y, ends.nearFirst, s.ui.doubleClicked[mbLeft], scale, ends.nearLast)) {
+    startDrag(s, dg3Drawing);
+    v.dragPressWorld = {c.point.x, c.point.y};
+  }
+}
+
+void drawingDrag(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  const PlanePoint c = drawingPoint(s);
+  if (c.ok) drawingToolDrag(app, c.point.x, c.point.y, pressDistance(s) > 3, s.shift, s.alt);
+  s.ui.cursor = curCrosshair;
+  app.redrawRequested = true;
+  if (s.ui.buttonDown[mbLeft]) return;
+  if (c.ok) drawingToolRelease(app, c.point.x, c.point.y, s.shift, s.alt);
+  v.dragMode = dg3None;
+  v.angleGuide.shown = false;
+}
+
 void mainPress(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
@@ -454,7 +501,11 @@ void mainPress(Stage3D& s) {
   const bool cutToolPress = left && editing && (v.toolMode == tmSmartCut || v.toolMode == tmFillet);
   const bool pickPress = left && editing && !drawingPress && !cutToolPress && !(s.brushActive && v.brushHit);
   app.redrawRequested = true;
-  if (drawingPress || cutToolPress) return;
+  if (drawingPress) {
+    pressDrawing(s);
+    return;
+  }
+  if (cutToolPress) return;
   const PressHits h = hitTests(s, pickPress);
   if (h.compHandle >= 0) {
     pressComponentHandle(s, h.compHandle);
@@ -721,6 +772,9 @@ void drags(Stage3D& s) {
     case dg3Sculpt:
       sculptDrag(s);
       break;
+    case dg3Drawing:
+      drawingDrag(s);
+      break;
     case dg3Orbit:
     case dg3Pan:
       orbitOrPan(s);
@@ -768,6 +822,7 @@ bool isDrag3D(uint8_t mode) {
     case dg3MoveModelTab:
     case dg3ModelTabHandle:
     case dg3MoveObjects:
+    case dg3Drawing:
     case dg3RotateComponents:
       return true;
     default:

@@ -27,6 +27,7 @@ enum Drag3D : uint8_t {
   dg3MoveModelTab = 19,
   dg3ModelTabHandle = 20,
   dg3MoveObjects = 21,
+  dg3Drawing = 24,
   dg3RotateComponents = 29,
 };
 // Whether the 3D view knows how to carry on and end the drag.

@@ -49,6 +49,10 @@
 #include "model_fixture.h"
 #include "simulation/heightsurface.h"
 #include "views/modelstate.h"
+#include "views/boxes3d.h"
+#include "views/formoverlaysources.h"
+#include "views/modeltabs.h"
+#include "document/document.h"
 
 namespace mirsel::viewtest {
 namespace {
@@ -316,6 +320,32 @@ TEST_F(View3DGl, TargetsFollowTheViewSizeAndAntialiasing) {
   }
 }
 
+TEST_F(View3DGl, TheRectangleToolDrawsOnTheStockTop) {
+  app.settings.snapGrid = false;
+  app.settings.snapObjects = false;
+  OrbitCamera& c = camera();
+  c.target = {50, 25, 0};
+  c.distance = 200;
+  c.yaw = 0;
+  c.pitch = 1.5707963267948966;
+  v().toolMode = tmRectangle;
+  frame();
+  const Vec2 a = projectToScreen(c, {10, 10, 0}), b = projectToScreen(c, {30, 22, 0});
+  const size_t before = doc().objects.size();
+  frame({moveTo(a.x, a.y), pressAt(a.x, a.y)});
+  EXPECT_EQ(v().dragMode, dg3Drawing);
+  frame({moveTo((a.x + b.x) / 2, (a.y + b.y) / 2)});
+  frame({moveTo(b.x, b.y)});
+  frame({releaseAt(b.x, b.y)});
+  EXPECT_EQ(v().dragMode, 0);
+  ASSERT_EQ(doc().objects.size(), before + 1);
+  const Bounds box = objectBounds(*doc().objects.back());
+  EXPECT_NEAR(box.minX, 10, 0.05);
+  EXPECT_NEAR(box.minY, 10, 0.05);
+  EXPECT_NEAR(box.maxX, 30, 0.05);
+  EXPECT_NEAR(box.maxY, 22, 0.05);
+}
+
 // A line batch of n segments across the stock top.
 LineBatchRef segments(int n) {
   LineBatchRef b = newLineBatch();
@@ -531,6 +561,7 @@ class View3DModelGl : public ModelFixture {
     c.pitch = 1.5707963267948966;
   }
   void TearDown() override {
+    resetFormOverlaySources();
     if (mv().terrain) releaseSurfaceGpu(*mv().terrain);
     mv().terrain.reset();
     driver_.detach(app);
@@ -546,6 +577,7 @@ class View3DModelGl : public ModelFixture {
     selected.clear();
     modelSteps.clear();
     doc().modified = false;
+    resetFormOverlaySources();
     viewHooks().setModelChangedMark(app, true);
     frame();
     frame();
@@ -588,6 +620,74 @@ TEST_F(View3DModelGl, AComponentMovesByWholeCellsAndCommitsOnlyPastTwoPixels) {
         << c.name;
     EXPECT_EQ(doc().modified, moved) << c.name;
   }
+}
+
+
+TEST_F(View3DModelGl, ModelTabsAreAddedMovedRaisedAndDeletedOnTheView) {
+  SetUp_component();
+  app.formKind = fkModelTabs;
+  // The part's outline is the plateau's rectangle; a tab's z range follows its stored top and
+  // thickness.
+  viewHooks().partOutline = [](AppContext&, int32_t) {
+    return Polygons{{{20, 15}, {30, 15}, {30, 23}, {20, 23}}};
+  };
+  // The tabs' outlines, handles and choice as the program's hooks give them.
+  formOverlaySources().modelTabOutlines = [](AppContext& a) { return modelTabOutlines(a); };
+  formOverlaySources().modelTabHandles = [](AppContext& a, int32_t i, double d) { return modelTabHandles(a, i, d); };
+  formOverlaySources().selectedModelTab = [](const AppContext& a) {
+    return a.views ? a.views->modelTabTool.selectedTab : -1;
+  };
+  scene3DSources().modelTabZSpan = [](AppContext& a, int32_t i) {
+    const ModelTab& t = a.document->modelTabs.items.at(size_t(i));
+    const double top = jobStockTopZ(a.document->job) - t.top.value_or(0);
+    return std::pair<double, double>{top - (t.thickness > 0 ? t.thickness : 2), top};
+  };
+  const OrbitCamera& cam = app.renderer3d->camera;
+  ModelTabs& tabs = doc().modelTabs;
+
+  // A press on free stock 1 mm off the outline adds a tab there and moves it with the drag.
+  const Vec2 add = projectToScreen(cam, {31, 18, 0});
+  frame({moveTo(add.x, add.y), pressAt(add.x, add.y)});
+  ASSERT_EQ(tabs.items.size(), 1u);
+  EXPECT_EQ(viewsOf(app).dragMode, dg3MoveModelTab);
+  EXPECT_EQ(undoNames(), std::vector<std::string>{"Add tab"});
+  EXPECT_NEAR(tabs.items[0].x, 30, 1e-9);
+  EXPECT_NEAR(tabs.items[0].y, 18, 1e-9);
+  const Vec2 slide = projectToScreen(cam, {31, 21, 0});
+  frame({moveTo(slide.x, slide.y)});
+  frame({releaseAt(slide.x, slide.y)});
+  EXPECT_EQ(viewsOf(app).dragMode, 0);
+  EXPECT_NEAR(tabs.items[0].y, 21, 0.05);
+  EXPECT_EQ(viewsOf(app).modelTabTool.selectedTab, 0);
+
+  // The top level handle raised 20 px: the tab's top comes up, the status names its depth.
+  const std::vector<ScreenHandle> handles = modelTabHandles3D(app, {0, 0, kW, kH});
+  const ScreenHandle* level = nullptr;
+  for (const ScreenHandle& h : handles)
+    if (h.kind == 8) level = &h;
+  ASSERT_NE(level, nullptr);
+  const Vec2 grab{level->x, level->y};
+  const double top0 = scene3DSources().modelTabZSpan(app, 0).second;
+  frame({moveTo(grab.x, grab.y), pressAt(grab.x, grab.y)});
+  ASSERT_EQ(viewsOf(app).dragMode, dg3ModelTabHandle);
+  frame({moveTo(grab.x, grab.y + 20)});
+  frame({releaseAt(grab.x, grab.y + 20)});
+  EXPECT_LT(scene3DSources().modelTabZSpan(app, 0).second, top0);
+  const std::string& status = app.status.message;
+  EXPECT_EQ(status.rfind("Tab top ", 0), 0u) << status;
+  EXPECT_NE(status.find(" below the top side's surface, "), std::string::npos) << status;
+  EXPECT_EQ(status.substr(status.size() - 6), " thick") << status;
+
+  // A right press on the tab deletes it.
+  const std::vector<ModelTabOutline> outlines = modelTabOutlines(app);
+  ASSERT_EQ(outlines.size(), 1u);
+  Vec2 centre{0, 0};
+  for (Vec2 q : outlines[0].outline) centre = {centre.x + q.x / 4, centre.y + q.y / 4};
+  const Vec2 on = projectToScreen(cam, {centre.x, centre.y, scene3DSources().modelTabZSpan(app, 0).second});
+  frame({moveTo(on.x, on.y), pressAt(on.x, on.y, mbRight)});
+  frame({releaseAt(on.x, on.y, mbRight)});
+  EXPECT_TRUE(tabs.items.empty());
+  EXPECT_EQ(undoNames().back(), "Delete tab");
 }
 
 }  // namespace
