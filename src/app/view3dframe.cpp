@@ -7,7 +7,6 @@
 #include "app/shell.h"
 #include "codecs/image.h"
 #include "state/appcontext.h"
-#include "toolpaths/toolpath.h"
 #include "views/machineview3d.h"
 #include "views/view3d.h"
 #include "views/viewsstate.h"
