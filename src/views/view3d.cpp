@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "codecs/png.h"
 #include "document/document.h"
+#include "geometry/vec.h"
 #include "gpu/gpu.h"
 #include "relief/relief.h"
 #include "simulation/heightsurface.h"
