@@ -299,13 +299,13 @@ void autosaveStep(AppContext& app, double dt) {
   shell.autosaveClock = 0;
   const double t0 = nowMs();
   if (autosave(app)) {
-    shell.stats.autosaveMs = nowMs() - t0;
+    viewsOf(app).stats.autosaveMs = nowMs() - t0;
     setStatus(app, "Autosaved");
   }
 }
 
 void drawFrame(AppContext& app, double dt) {
-  ShellState& shell = shellOf(app);
+  FrameStats& stats = viewsOf(app).stats;
   const double start = nowMs();
   beginFramePhase(app, dt);
   helpAndPrintingPhase(app);
@@ -319,12 +319,12 @@ void drawFrame(AppContext& app, double dt) {
   ownWindowsPhase(app);
   dialogsPhase(app);
   helpCardPhase(app);
-  shell.stats.uiMs = smoothed(shell.stats.uiMs, nowMs() - start - viewsMs);
+  stats.uiMs = smoothed(stats.uiMs, nowMs() - start - viewsMs);
   const double endStart = nowMs();
   endUiFrame(*app.ui);
-  shell.stats.endFrameMs = smoothed(shell.stats.endFrameMs, nowMs() - endStart);
-  shell.stats.canvasVertices = app.canvas->lastVertexCount;
-  shell.stats.canvasBatches = app.canvas->lastDrawCount;
+  stats.endFrameMs = smoothed(stats.endFrameMs, nowMs() - endStart);
+  stats.canvasVertices = app.canvas->lastVertexCount;
+  stats.canvasBatches = app.canvas->lastDrawCount;
   setWindowTitle(*app.window, mainWindowTitle(app));
 }
 

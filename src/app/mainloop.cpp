@@ -126,7 +126,7 @@ void handleEvents(AppContext& app, MainLoopState& loop) {
     if (e.kind == ieFileDrop) openDroppedFile(app, e.text);
     else handleUiEvent(*app.ui, e);
   }
-  markPhase(shellOf(app).loopProfiler, "events");
+  markPhase(viewsOf(app).loopProfiler, "events");
 }
 
 void serveOtherWindows(AppContext& app, MainLoopState& loop) {
@@ -139,13 +139,13 @@ void serveOtherWindows(AppContext& app, MainLoopState& loop) {
   if (!app.ownWindowList.empty() &&
       pumpOwnWindows(app, drawOwnWindowFrame, ownWindowCloseRequested, nullptr))
     app.redrawRequested = true;
-  ShellState& shell = shellOf(app);
-  markPhase(shell.loopProfiler, "other windows");
+  Profiler& profiler = viewsOf(app).loopProfiler;
+  markPhase(profiler, "other windows");
   if (seams::machine().pollGamepad(app)) {
     app.redrawRequested = true;
     markOwnWindowsForRedraw(app);
   }
-  markPhase(shell.loopProfiler, "gamepad");
+  markPhase(profiler, "gamepad");
 }
 
 void serveHandover(AppContext& app, MainLoopState& loop, double now) {
@@ -187,7 +187,7 @@ void countFps(AppContext& app, MainLoopState& loop) {
   const double now = secondsSinceStart();
   const double elapsed = now - loop.fpsStart;
   if (elapsed >= 0.5) {
-    shellOf(app).stats.fps = loop.framesSinceFps / elapsed;
+    viewsOf(app).stats.fps = loop.framesSinceFps / elapsed;
     loop.framesSinceFps = 0;
     loop.fpsStart = now;
   }
@@ -196,10 +196,10 @@ void countFps(AppContext& app, MainLoopState& loop) {
 // Steps 14 to 20 of a pass that draws: false when the frame's error was absorbed (nothing is
 // presented then).
 bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt, bool afterIdle) {
-  ShellState& shell = shellOf(app);
+  FrameStats& stats = viewsOf(app).stats;
   const Color& bg = app.ui->theme.windowBg;
   gpuBeginWindowFrame(app.window->width, app.window->height, bg.r, bg.g, bg.b, 1.0, true);
-  markPhase(shell.loopProfiler, "theme, clear");
+  markPhase(viewsOf(app).loopProfiler, "theme, clear");
   try {
     drawFrame(app, std::min(dt, afterIdle ? kIdleFrameSeconds : kBusyStepLimit));
   } catch (...) {
@@ -212,9 +212,9 @@ bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt,
   const double presentStart = secondsSinceStart();
   swapBuffers(*app.window);
   const double presentEnd = secondsSinceStart();
-  shell.stats.presentMs = smoothed(shell.stats.presentMs, (presentEnd - presentStart) * 1000);
-  shell.stats.frameMs = smoothed(shell.stats.frameMs, (presentEnd - now) * 1000);
-  shell.stats.frameCount += 1;
+  stats.presentMs = smoothed(stats.presentMs, (presentEnd - presentStart) * 1000);
+  stats.frameMs = smoothed(stats.frameMs, (presentEnd - now) * 1000);
+  stats.frameCount += 1;
   countFps(app, loop);
   loop.frameNumber += 1;
   if (loop.demo) seams::shell().runDemoScript(app, loop);
@@ -302,7 +302,7 @@ void startMainLoop(AppContext& app, MainLoopState& loop) {
 
 void runPass(AppContext& app, MainLoopState& loop) {
   ShellState& shell = shellOf(app);
-  beginProfilerFrame(shell.loopProfiler);
+  beginProfilerFrame(viewsOf(app).loopProfiler);
   handleEvents(app, loop);
   serveOtherWindows(app, loop);
   serveHandover(app, loop, secondsSinceStart());
@@ -323,12 +323,12 @@ void runPass(AppContext& app, MainLoopState& loop) {
   followSystemTheme(app, now);
   const bool due = frameDue(app, loop);
   if (!due && now - loop.lastFrameTime < kIdleFrameSeconds) {
-    shell.stats.idlePasses += 1;
+    viewsOf(app).stats.idlePasses += 1;
     loop.waitedIdle = true;
     shellWaitForInput(app, idleWaitMs(app, loop, now));
     return;
   }
-  shell.stats.idleFrame = !due;
+  viewsOf(app).stats.idleFrame = !due;
   app.redrawRequested = false;
   if (loop.recentEventFrames > 0) loop.recentEventFrames -= 1;
   const double dt = now - loop.lastFrameTime;

@@ -16,6 +16,7 @@
 #include "platform/graphics.h"
 #include "state/instancelock.h"
 #include "state/settings.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 
@@ -73,7 +74,7 @@ int mainBody() {
   }
   setAppContext(app);
   warnSoftwareRenderer(
-      shellOf(*app).stats.renderer, settingsAccess(*app),
+      viewsOf(*app).stats.renderer, settingsAccess(*app),
       [&app](const std::string& text) { setStatus(*app, text); },
       [&app](const std::string& title, const std::string& text, std::function<void()> shown) {
         showNotice(*app, title, text, std::move(shown));

@@ -36,6 +36,7 @@
 #include "app/view2dsetup.h"
 #include "app/modelviewhooks.h"
 #include "app/view3dsetup.h"
+#include "app/view3dframe.h"
 #include "app/scene3dhooks.h"
 #include "app/closeupdetailhooks.h"
 #include "panels/operationform.h"
@@ -57,6 +58,7 @@
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "views/renderer3d.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 
@@ -116,7 +118,7 @@ void registerGpuLostHandler(AppContext& app, const AppContextRef& self) {
 
 void takeDriverTexts(AppContext& app) {
   GpuInfo info = gpuInfo();
-  FrameStats& s = shellOf(app).stats;
+  FrameStats& s = viewsOf(app).stats;
   s.vendor = info.vendor;
   s.renderer = info.renderer;
   s.version = info.version;
@@ -159,6 +161,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installCloseUpDetailHooks();
   installPanelHooks();
   installPanelCommandHooks();
+  installView3DFrame();
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);

@@ -1,6 +1,5 @@
 // The shell's own part of the application context: what the start, the main loop and the frame keep
-// between passes, the window statistics the debug overlay shows, and the few switches that tests
-// turn (the sleep of an idle pass).
+// between passes and the few switches that tests turn (the sleep of an idle pass).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -23,21 +22,6 @@ struct DialogState;
 struct UiContext;
 struct StartPagesState;
 struct FurnitureState;
-
-struct FrameStats {
-  std::string vendor, renderer, version, shadingLanguage;
-  double fps = 0;
-  double frameMs = 0;
-  double uiMs = 0;
-  double endFrameMs = 0;
-  double presentMs = 0;
-  int64_t canvasVertices = 0;
-  int64_t canvasBatches = 0;
-  int64_t frameCount = 0;
-  int64_t idlePasses = 0;
-  double autosaveMs = 0;
-  bool idleFrame = false;
-};
 
 struct ShellState {
   // Forms and layout.
@@ -68,9 +52,7 @@ struct ShellState {
   // Graphics and quitting.
   std::string graphicsLostNotice;
   bool quitRequested = false;
-  // Frame statistics and pacing.
-  FrameStats stats;
-  Profiler loopProfiler;
+  // Frame pacing (the frame statistics and the loop profiler are the views' record).
   double lastEventTime = 0;
   bool lastFocus = false;
   bool fitViewsPending = false;

@@ -6,6 +6,7 @@
 #include "state/texttool.h"
 #include "views/viewsstate.h"
 #include "views/modelhooks_internal.h"
+#include "views/modelstate.h"
 
 namespace mirsel {
 namespace {
@@ -90,7 +91,7 @@ ViewHooks defaultViewHooks() {
   h.machineBedMesh = [](AppContext&) { return std::shared_ptr<MeshBatch>(); };
   h.probeMarkerMesh = [](AppContext&) { return std::shared_ptr<MeshBatch>(); };
   h.traceDimsImage = [](const AppContext&) { return false; };
-  h.modelSurface = [](AppContext&) -> HeightSurface* { return nullptr; };
+  h.modelSurface = [](AppContext& app) -> HeightSurface* { return modelViewOf(app).terrain.get(); };
   h.detailSurface = [](AppContext&, Bounds&) -> HeightSurface* { return nullptr; };
   h.detailSim = [](AppContext&, Bounds&) -> StockSim* { return nullptr; };
   h.previewToolpaths = [](AppContext&) { return std::vector<Toolpath>{}; };

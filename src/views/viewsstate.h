@@ -17,6 +17,7 @@
 #include "views/smoothstate.h"
 #include "relief/rope.h"
 #include "views/modeltabs.h"
+#include "views/framestats.h"
 
 namespace mirsel {
 
@@ -217,6 +218,25 @@ struct ViewsState {
   // The 3D view's close-up detail of the model and of the preview (views/closeupdetail.h), made on
   // first use.
   std::shared_ptr<CloseUpDetail> closeUpDetail;
+  // The 3D view's pointer: the world point under it (hoverHit3D: read from the depth of the last
+  // frame), whether it was over the view and free last frame, the point an orbit turns about, a
+  // press on the view cube (and whether it was a double click), the level of the plane a move drag
+  // slides on with the point grabbed there, and the sculpt brush's centre on the model.
+  Vec3 hoverPoint3D;
+  bool hoverHit3D = false;
+  bool view3dHovered = false, pointerOver3D = false;
+  Vec3 orbitPivot;
+  bool cubePressed = false, cubeDoubleClick = false;
+  double dragPlaneZ = 0;
+  Vec2 dragGrab3D;
+  Vec2 brushCentre;
+  bool brushHit = false;
+  // A model tab's (bottom, top) z when a drag of its level handles began.
+  Vec2 tabSpanAtPress;
+  // The frame statistics the debug overlay shows (the shell, the UI and the 3D view fill them),
+  // and the main loop's profiler of the work outside the frame.
+  FrameStats stats;
+  Profiler loopProfiler;
 };
 
 // The views' record of the context, made on first use.

@@ -52,7 +52,7 @@ class Handover : public ::testing::Test {
     app->document = makeDocument();
     app->profiler.clock = fakeClock;
     ShellState& shell = shellOf(*app);
-    shell.loopProfiler.clock = fakeClock;
+    viewsOf(*app).loopProfiler.clock = fakeClock;
     shell.sleep = [](int ms) { apptest::advanceMs(ms); };
     seams::importExport().importFiles = [this](AppContext&, const std::vector<std::string>& files) {
       for (const std::string& f : files)

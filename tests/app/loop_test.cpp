@@ -76,7 +76,7 @@ class LoopTest : public ::testing::Test {
     app->document = makeDocument();
     app->profiler.clock = fakeClock;
     ShellState& shell = shellOf(*app);
-    shell.loopProfiler.clock = fakeClock;
+    viewsOf(*app).loopProfiler.clock = fakeClock;
     shell.sleep = [this](int ms) {
       sleeps.push_back(ms);
       advanceMs(ms);
@@ -107,7 +107,7 @@ class LoopTest : public ::testing::Test {
 
 TEST_F(LoopTest, AnIdleProgramDrawsEveryFiveSecondsAndWaitsForInputBetween) {
   runFor(100);  // the start's three frames
-  const int64_t idleBefore = shellOf(*app).stats.idlePasses;
+  const int64_t idleBefore = viewsOf(*app).stats.idlePasses;
   const double uiBefore = app->ui->time;
   sleeps.clear();
   auto frames = runFor(30000);
@@ -117,10 +117,10 @@ TEST_F(LoopTest, AnIdleProgramDrawsEveryFiveSecondsAndWaitsForInputBetween) {
     EXPECT_GE(frames[i] - frames[i - 1], 5000);
     EXPECT_LE(frames[i] - frames[i - 1], 5002);
   }
-  EXPECT_TRUE(shellOf(*app).stats.idleFrame);
+  EXPECT_TRUE(viewsOf(*app).stats.idleFrame);
   // Between frames the pass waits for input, waking only for the quarter-second look for handed
   // files: a handful of passes a second, not hundreds.
-  const int64_t idlePasses = shellOf(*app).stats.idlePasses - idleBefore;
+  const int64_t idlePasses = viewsOf(*app).stats.idlePasses - idleBefore;
   EXPECT_GE(idlePasses, 110);
   EXPECT_LE(idlePasses, 130);
   for (int ms : sleeps) {
@@ -141,7 +141,7 @@ TEST_F(LoopTest, InputMakesThisAndTheNextTwoFramesDue) {
   const int before = swaps();
   for (int i = 0; i < 3; ++i) {
     resumeMainLoop(*app, loop);
-    EXPECT_FALSE(shellOf(*app).stats.idleFrame);
+    EXPECT_FALSE(viewsOf(*app).stats.idleFrame);
   }
   EXPECT_EQ(swaps() - before, 3);
   resumeMainLoop(*app, loop);  // no time has passed: the idle pace holds again
@@ -219,7 +219,7 @@ TEST(RecordFramesTest, WholeNumbersOfAtLeast60) {
 TEST_F(LoopTest, PhasesAreMarkedInOrder) {
   runFor(10);
   const std::vector<std::string> loopPhases = {"events", "other windows", "gamepad", "theme, clear"};
-  EXPECT_EQ(shellOf(*app).loopProfiler.names, loopPhases);
+  EXPECT_EQ(viewsOf(*app).loopProfiler.names, loopPhases);
   const std::vector<std::string> before = {"begin frame", "help, printing", "selection, layers", "machine",
                                            "clipboard", "shortcuts", "workers", "stale check, autosave"};
   const std::vector<std::string> views = {"view tabs", "debug overlay", "left panel", "right panel",

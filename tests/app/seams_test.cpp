@@ -70,7 +70,7 @@ class SeamsTest : public ::testing::Test {
     app->document = makeDocument();
     app->profiler.clock = fakeClock;
     ShellState& shell = shellOf(*app);
-    shell.loopProfiler.clock = fakeClock;
+    viewsOf(*app).loopProfiler.clock = fakeClock;
     shell.sleep = [](int ms) { apptest::advanceMs(ms); };
     startMainLoop(*app, loop);
     return app;

@@ -1,0 +1,156 @@
+// Whole frames of the 3D view at 1500 x 900 on the display's driver (llvmpipe under Xvfb), each
+// drawn by drawView3D with its input pass, then the Canvas flushed into a window-sized target and
+// finished (gpuFinish) inside the timing: the design display of a 200 x 200 mm job whose model is a
+// 2000 x 2000-cell relief, with one toolpath of 200,000 segments and 400 vectors; the preview of a
+// 2000 x 2000-cell simulated stock; and the Machine view of the same job's toolpaths. The counters
+// carry the frame's CPU and GPU milliseconds as the view measures them.
+// Needs an X display with GLX (the tests' Xvfb will do).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "document/document.h"
+#include "document/objects.h"
+#include "geometry/path.h"
+#include "gpu/glyphatlas.h"
+#include "gpu/gpu.h"
+#include "relief/relief.h"
+#include "simulation/stocksim.h"
+#include "state/appcontext.h"
+#include "state/viewhelpers.h"
+#include "toolpaths/toolpath.h"
+#include "ui/canvas.h"
+#include "ui/context.h"
+#include "views/batches.h"
+#include "views/camera.h"
+#include "views/machineview3d.h"
+#include "views/navigation3d.h"
+#include "views/renderer3d.h"
+#include "views/view3d.h"
+#include "views/viewhooks.h"
+#include "views/viewsstate.h"
+#include "../support/benchgl.h"
+#include "../support/offscreenwindow.h"
+
+namespace {
+
+using namespace mirsel;
+
+constexpr int32_t kWidth = 1500, kHeight = 900;
+constexpr double kSize = 200;
+
+struct Scene {
+  AppContext app;
+  CanvasPtr canvas;
+  GpuTarget frame;
+  ReliefPtr relief;
+  StockSimRef sim;
+  LineBatchRef lines;
+};
+
+// A rolling surface over the whole model, 0 to 6 mm high.
+void addReliefField(Relief& relief) {
+  const int32_t n = 2000;
+  ComponentPtr c = newComponent(relief, "waves", "bench");
+  c->field = newHeightGrid(n, n, 0, 0, relief.cell, 0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < n; ++i)
+      c->field->data[size_t(j) * n + i] = float(3 + 1.5 * std::sin(i * 0.013) + 1.5 * std::cos(j * 0.017));
+  c->cellX = 0;
+  c->cellY = 0;
+  addComponent(relief, c, false);
+}
+
+// A raster toolpath of 200,000 segments over the model.
+LineBatchRef rasterLines() {
+  LineBatchRef b = newLineBatch();
+  const int rows = 400, perRow = 500;
+  for (int r = 0; r < rows; ++r)
+    for (int k = 0; k < perRow; ++k) {
+      const double y = 1 + r * (kSize - 2) / rows, x0 = 1 + k * (kSize - 2) / perRow;
+      addLineSegment(*b, {x0, y, -1}, {x0 + (kSize - 2) / perRow, y, -1}, Rgba8{40, 90, 200, 255});
+    }
+  return b;
+}
+
+Scene& scene() {
+  static std::unique_ptr<Scene> s = [] {
+    ensureBenchGl();
+    auto sc = std::make_unique<Scene>();
+    AppContext& app = sc->app;
+    auto window = offscreenWindow(kWidth, kHeight);
+    sc->canvas = newCanvasPipeline();
+    static GlyphAtlasPtr font = loadGlyphAtlas("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    app.ui = newUiContext(window, sc->canvas, font, font);
+    app.canvas = sc->canvas;
+    app.renderer3d = newRenderer3D();
+    app.document = makeDocument();
+    DocumentData& doc = *app.document;
+    doc.job.width = kSize;
+    doc.job.height = kSize;
+    doc.job.thickness = 20;
+    for (int i = 0; i < 400; ++i) {
+      const double x = 5 + (i % 20) * 9.5, y = 5 + (i / 20) * 9.5;
+      addPathObject(doc, rectPath(x, y, 6, 4), "r");
+    }
+    sc->relief = newRelief(kSize, kSize, 0, 0, 2000);
+    addReliefField(*sc->relief);
+    Relief* relief = sc->relief.get();
+    viewHooks().currentRelief = [relief](AppContext&) { return relief; };
+    Toolpath tp = std::make_shared<ToolpathData>();
+    tp->id = 1;
+    doc.toolpaths.push_back(tp);
+    sc->lines = rasterLines();
+    LineBatchRef lines = sc->lines;
+    viewHooks().rebuildToolpathLines = [lines](AppContext& a) {
+      viewsOf(a).toolpathLines = {lines};
+      viewsOf(a).toolpathLinesStale = false;
+    };
+    machine3DSources().machineJobShown = [](AppContext&) { return true; };
+    machine3DSources().jobToolpathIds = [](AppContext&) { return std::vector<int32_t>{1}; };
+    sc->sim = newStockSim(0, 0, kSize, kSize, -20, 0, 2000);
+    app.settings.showToolpaths3D = true;
+    app.settings.viewCube = true;
+    sc->frame = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
+    return sc;
+  }();
+  return *s;
+}
+
+// Arg 0: the design display; 1: the preview; 2: the Machine view.
+void BM_Frame3D(benchmark::State& state) {
+  Scene& s = scene();
+  AppContext& app = s.app;
+  ViewsState& v = viewsOf(app);
+  const int mode = int(state.range(0));
+  v.mainView = mode == 2 ? 2 : 1;
+  app.formKind = mode == 1 ? fkPreview : fkNone;
+  StockSim* sim = mode == 1 ? s.sim.get() : nullptr;
+  viewHooks().previewSim = [sim](AppContext&) { return sim; };
+  OrbitCamera& c = app.renderer3d->camera;
+  c = OrbitCamera{};
+  c.viewWidth = kWidth, c.viewHeight = kHeight, c.aspect = double(kWidth) / kHeight;
+  fitCameraToJob(app, c);
+  auto frame = [&] {
+    beginUiFrame(*app.ui, 1.0 / 60);
+    drawView3D(app, {0, 0, kWidth, kHeight});
+    gpuBeginTarget(s.frame, clearColor(1, 1, 1, 1, false));
+    endUiFrame(*app.ui);  // flushes the Canvas into the target
+    gpuEndTarget(nullptr);
+    gpuFinish();
+  };
+  // The terrain, the block classes and the line uploads are made in the first frames.
+  for (int i = 0; i < 4; ++i) frame();
+  for (auto _ : state) frame();
+  const FrameStats& st = v.stats;
+  state.counters["cpuMs"] = st.view3dMs;
+  state.counters["gpuMs"] = st.gpu3dMs;
+  state.counters["segments"] = double(st.toolpathSegments);
+  state.counters["terrainTriangles"] = double(mode == 0 ? st.reliefTriangles : st.stockTriangles);
+}
+BENCHMARK(BM_Frame3D)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,859 @@
+#include "views/interaction3d.h"
+
+#include <algorithm>
+#include <functional>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/document.h"
+#include "document/objects.h"
+#include "document/undo.h"
+#include "geometry/types.h"
+#include "geometry/vec.h"
+#include "platform/input.h"
+#include "relief/relief.h"
+#include "state/appcontext.h"
+#include "state/viewhelpers.h"
+#include "ui/canvas.h"
+#include "ui/context.h"
+#include "ui/menubar.h"
+#include "views/boxes3d.h"
+#include "views/camera.h"
+#include "views/componentdrag.h"
+#include "views/designoverlays3d.h"
+#include "views/drawtools.h"
+#include "views/formoverlays.h"
+#include "views/handles3d.h"
+#include "views/modelpick.h"
+#include "views/modelstate.h"
+#include "views/modeltabs.h"
+#include "views/nodeedit.h"
+#include "views/navigation3d.h"
+#include "views/offcut3d.h"
+#include "views/overlays3d.h"
+#include "views/picking3d.h"
+#include "views/projection.h"
+#include "views/renderer3d.h"
+#include "views/scene3dsources.h"
+#include "views/sculpting.h"
+#include "views/terrain.h"
+#include "views/tiltfade2d.h"
+#include "views/viewcube.h"
+#include "views/viewhooks.h"
+#include "views/viewsstate.h"
+
+namespace mirsel {
+
+namespace {
+
+// One frame of the stage: what the frame handed over, the pointer in window pixels, the modifiers
+// and the buttons, taken once at the start.
+struct Stage3D {
+  AppContext& app;
+  UiContext& ui;
+  ViewsState& v;
+  OrbitCamera& camera;
+  View3DInput in;
+  Vec2 px;
+  bool shift = false, ctrl = false, alt = false, add = false;
+  bool anyHeld = false;
+  bool brushActive = false;
+};
+
+WidgetId view3dWidget(const UiContext& ui) { return widgetId(ui, "view3d"); }
+
+bool leftPressed(const Stage3D& s) { return s.ui.buttonPressed[mbLeft]; }
+
+double pressDistance(const Stage3D& s) { return dist(s.px, s.v.dragPressPx); }
+
+// A tolerance of n pixels in millimetres at a point; a scale that is no number or next to nothing
+// gives a tolerance too large to miss anything.
+double mmAt(const Stage3D& s, double n, Vec3 p) {
+  const double ppm = pixelsPerMm(s.camera, p.x, p.y, p.z);
+  if (!(ppm > 1e-6)) return n * 1000000;
+  return n / ppm;
+}
+
+double stockTop(const Stage3D& s) { return jobStockTopZ(s.app.document->job); }
+
+void startDrag(Stage3D& s, uint8_t mode) {
+  s.v.dragMode = mode;
+  s.v.dragPressPx = s.px;
+  s.v.dragLastPx = s.px;
+  setActiveId(s.ui, view3dWidget(s.ui));
+  s.app.redrawRequested = true;
+}
+
+// The pick ray's point on the level z; not ok while the ray runs nearly along the plane.
+struct PlanePoint {
+  bool ok = false;
+  Vec3 point;
+};
+PlanePoint rayOnPlane(const Stage3D& s, double z) {
+  const PickRay ray = pickRay(s.camera, s.in.lx, s.in.ly);
+  if (!ray.ok || !(std::abs(ray.direction.z) > 1e-6)) return {};
+  return {true, rayAtZ(ray.origin, ray.direction, z)};
+}
+
+std::vector<int32_t> selectedComponents(const AppContext& app) { return viewHooks().selectedComponents(app); }
+
+bool componentIsSelected(const AppContext& app, int32_t id) {
+  const std::vector<int32_t> ids = selectedComponents(app);
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+void selectComponentOnly(AppContext& app, int32_t id) {
+  viewHooks().clearComponentSelection(app);
+  viewHooks().selectComponentAdding(app, id);
+}
+
+template <typename Handle>
+int32_t nearestHandle(const std::vector<Handle>& handles, double x, double y, double radius) {
+  int32_t kind = -1;
+  double best = std::numeric_limits<double>::infinity();
+  for (const Handle& h : handles) {
+    const double d = std::hypot(h.x - x, h.y - y);
+    // The later one wins on equal distance.
+    if (d <= radius && d <= best) {
+      best = d;
+      kind = h.kind;
+    }
+  }
+  return kind;
+}
+
+// ---- before any press: the drag left by the 2D view, the hover probe, the brush ----
+
+// A drag the 2D view left behind (the view was switched mid-drag) is ended once the buttons are up;
+// until then no press of the 3D view is handled.
+void endForeignDrag(Stage3D& s) {
+  if (s.v.dragMode != dg3None && !isDrag3D(s.v.dragMode) && !s.anyHeld) s.v.dragMode = dg3None;
+}
+
+void hoverProbe(Stage3D& s) {
+  ViewsState& v = s.v;
+  if (!s.in.inputOk || v.dragMode != dg3None) return;
+  // A pointer at not-a-number never equals the last probe, so it probes again.
+  if (s.px.x == v.hoverProbePx.x && s.px.y == v.hoverProbePx.y) return;
+  v.hoverProbePx = s.px;
+  const DepthPoint r = readDepthPoint(s.app, s.in.lx, s.in.ly);
+  v.hoverHit3D = r.hit;
+  v.hoverPoint3D = r.hit ? r.point : pointUnderCursor(s.app, s.in.lx, s.in.ly);
+  s.app.redrawRequested = true;
+}
+
+void sculptBrush(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  Relief* relief = viewHooks().currentRelief(app);
+  s.brushActive = app.formKind == fkSculpt && relief && !reliefIsEmpty(*relief) && sculptTarget(app) && !s.in.machine;
+  if (!s.brushActive) return;
+  v.brushHit = false;
+  if (s.in.inputOk) {
+    const ModelHit h = rayHitModel(app, s.in.lx, s.in.ly);
+    v.brushHit = h.hit;
+    if (h.hit) v.brushCentre = {h.x, h.y};
+  }
+  if (v.brushHit && modelViewOf(app).terrain)
+    drawSculptBrush3D(app, s.in.rect, v.brushCentre, modelViewOf(app).sculpt.diameter);
+}
+
+void overlaysBeforePresses(Stage3D& s) {
+  AppContext& app = s.app;
+  const bool designEditing = !s.in.simShown && !s.in.machine && !s.brushActive;
+  if (!s.brushActive && s.in.design && !selectedComponents(app).empty()) reliefHandles(app, s.in.rect);
+  if ((app.settings.showVectors3D || app.settings.showImages3D) && designEditing)
+    drawSelectionOverlay3D(app, s.in.rect);
+  if (app.settings.showVectors3D && designEditing) {
+    ViewProjector view = stockTopView(app, s.in.rect);
+    if (s.in.inputOk) {
+      const PlanePoint p = rayOnPlane(s, stockTop(s));
+      if (p.ok) view.pointerX = p.point.x, view.pointerY = p.point.y;
+    }
+    drawFormOverlays(app, *app.canvas, view);
+    releaseViewProjector(view);
+  }
+  if (s.in.design) {
+    ViewProjector view = modelSurfaceView(app, s.in.rect);
+    drawTiltFadeOverlay(app, *app.canvas, view, s.in.inputOk);
+    releaseViewProjector(view);
+  }
+  if (s.v.dragMode == dg3MoveComponents || s.v.dragMode == dg3MoveObjects) drawAngleGuide3D(app, s.in.rect);
+  if (designEditing && ((s.v.toolMode >= 2 && s.v.toolMode <= 9) || (s.v.toolMode >= 11 && s.v.toolMode <= 14))) {
+    drawToolOverlay3D(app, s.in.rect, s.in.inputOk, s.in.lx, s.in.ly);
+    if (s.in.inputOk && s.v.dragMode == dg3None) s.ui.cursor = curCrosshair;
+  }
+  drawModelFitBanner3D(app, s.in.rect, s.in.inputOk);
+}
+
+// ---- the view cube and the model tabs ----
+
+void viewCubePress(Stage3D& s) {
+  ViewsState& v = s.v;
+  if (!s.in.inputOk || v.dragMode != dg3None || !leftPressed(s)) return;
+  if (!viewCubeHovered(s.app, s.in.rect, s.px.x, s.px.y)) return;
+  startDrag(s, dg3Orbit);
+  v.orbitPivot = stockCentre(s.app);
+  v.cubePressed = true;
+  v.cubeDoubleClick = s.ui.doubleClicked[mbLeft];
+  s.ui.buttonPressed[mbLeft] = false;
+  s.in.inputOk = false;
+}
+
+int32_t selectedTab(const Stage3D& s) { return s.v.modelTabTool.selectedTab; }
+
+// The tabs' working level: the top of the selected tab's span, else the stock top.
+double modelTabPlaneZ(Stage3D& s) {
+  const int32_t tab = selectedTab(s);
+  if (tab >= 0) return scene3DSources().modelTabZSpan(s.app, tab).second;
+  return stockTop(s);
+}
+
+void modelTabPress(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  ModelTabToolState& t = v.modelTabTool;
+  if (!s.in.inputOk || v.dragMode != dg3None || s.alt) return;
+  const PlanePoint p = rayOnPlane(s, modelTabPlaneZ(s));
+  const double ppm = p.ok ? pixelsPerMm(s.camera, p.point.x, p.point.y, p.point.z) : 0;
+  const double extra = s.ui.touchInput ? touchSize(s.ui, 0, 16) : 0;
+  const int32_t tab = pickModelTab3D(app, s.in.lx, s.in.ly, extra);
+  const double radius = tab == -1 || tab != t.selectedTab ? touchSize(s.ui, 8, 22) : touchSize(s.ui, 8, 8);
+  const int32_t handle = nearestHandle(modelTabHandles3D(app, s.in.rect), s.in.lx, s.in.ly, radius);
+  if (handle >= 10) {
+    s.ui.cursor = curHand;
+  } else if (handle == 8 || handle == 9) {
+    s.ui.cursor = curSizeNS;
+  } else if (handle >= 0 || tab >= 0) {
+    s.ui.cursor = curSizeAll;
+  }
+  if (leftPressed(s)) {
+    if (handle >= 0) {
+      beginModelTabHandleDrag(app, t.selectedTab, handle);
+      t.activeHandle = handle;
+      if (p.ok) v.dragGrab3D = {p.point.x, p.point.y};
+      const std::pair<double, double> span = scene3DSources().modelTabZSpan(app, t.selectedTab);
+      v.tabSpanAtPress = {span.first, span.second};
+      v.dragMode = dg3ModelTabHandle;
+    } else if (tab >= 0) {
+      pushDocUndo(*app.document, "Move tab");
+      t.selectedTab = tab;
+      t.movingTab = tab;
+      v.dragMode = dg3MoveModelTab;
+    } else if (p.ok) {
+      const int32_t i = addModelTab(app, p.point.x, p.point.y, touchSize(s.ui, 12, 16) / std::max(ppm, 1e-6));
+      t.selectedTab = i;
+      if (i >= 0) {
+        t.movingTab = i;
+        v.dragMode = dg3MoveModelTab;
+      }
+    } else {
+      t.selectedTab = -1;
+    }
+    if (v.dragMode == dg3MoveModelTab || v.dragMode == dg3ModelTabHandle) {
+      startDrag(s, v.dragMode);
+      s.ui.buttonPressed[mbLeft] = false;
+    }
+  } else if (s.ui.buttonPressed[mbRight] && tab >= 0) {
+    deleteModelTab(app, tab);
+    t.selectedTab = -1;
+    s.ui.buttonPressed[mbRight] = false;
+    app.redrawRequested = true;
+  }
+}
+
+void modelTabLevelStatus(Stage3D& s, int32_t tab) {
+  const DocumentData& doc = *s.app.document;
+  if (tab < 0 || size_t(tab) >= doc.modelTabs.items.size()) return;
+  const std::pair<double, double> span = scene3DSources().modelTabZSpan(s.app, tab);
+  setStatus(s.app, "Tab top " + formatJobLength(doc.job, stockTop(s) - span.second, 2) +
+                       " below the top side's surface, " + formatJobLength(doc.job, span.second - span.first, 2) +
+                       " thick");
+}
+
+void modelTabDrags(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  ModelTabToolState& t = v.modelTabTool;
+  if (v.dragMode != dg3MoveModelTab && v.dragMode != dg3ModelTabHandle) return;
+  const bool moved = pressDistance(s) > 2;
+  if (v.dragMode == dg3ModelTabHandle && (t.activeHandle == 8 || t.activeHandle == 9)) {
+    if (moved) {
+      const double low = v.tabSpanAtPress.x, high = v.tabSpanAtPress.y;
+      const double z = t.activeHandle == 8 ? high : low;
+      const double ppm = pixelsPerMm(s.camera, v.dragGrab3D.x, v.dragGrab3D.y, z);
+      const double dz = -(s.px.y - v.dragPressPx.y) / std::max(ppm, 1e-9);
+      if (t.activeHandle == 8) {
+        setTabZRange(app, t.selectedTab, app.document->activeSide, low, std::max(high + dz, low));
+      } else {
+        setTabZRange(app, t.selectedTab, app.document->activeSide, std::min(low + dz, high), high);
+      }
+      modelTabLevelStatus(s, t.selectedTab);
+    }
+    s.ui.cursor = curSizeNS;
+  } else {
+    const PlanePoint p = rayOnPlane(s, modelTabPlaneZ(s));
+    if (p.ok && moved) {
+      if (v.dragMode == dg3MoveModelTab) {
+        moveModelTab(app, t.movingTab, p.point.x, p.point.y);
+      } else {
+        dragModelTabHandle(app, t.selectedTab, v.dragGrab3D.x, v.dragGrab3D.y, p.point.x, p.point.y, s.shift,
+                           s.ctrl);
+      }
+    }
+    s.ui.cursor = v.dragMode == dg3ModelTabHandle && t.activeHandle >= 10 ? curHand : curSizeAll;
+  }
+  app.redrawRequested = true;
+  if (!s.ui.buttonDown[mbLeft]) {
+    v.dragMode = dg3None;
+    t.movingTab = -1;
+    t.activeHandle = -1;
+  }
+}
+
+// ---- the main press ----
+
+struct PressHits {
+  int32_t compHandle = -1;
+  DocObject object;
+  Vec2 p;  // the pointer on the stock top
+  std::shared_ptr<Component> component;
+  Vec3 componentHit;
+};
+
+bool drawingTool(uint8_t mode) { return (mode >= 2 && mode <= 9) || (mode >= 11 && mode <= 14); }
+
+PressHits hitTests(Stage3D& s, bool pickPress) {
+  AppContext& app = s.app;
+  PressHits h;
+  if (!pickPress) return h;
+  if (!selectedComponents(app).empty())
+    h.compHandle = nearestHandle(componentHandles3D(app), s.in.lx, s.in.ly, touchSize(s.ui, 8, 22));
+  if (h.compHandle != -1) return h;
+  const PlanePick onTop = pointOnStockTop(app, s.in.lx, s.in.ly);
+  h.p = onTop.point;
+  if (!s.brushActive && app.settings.showVectors3D) h.object = objectUnderPointer(app, s.in.lx, s.in.ly);
+  if (!h.object) {
+    const ModelPick m = pickOnModel(app, s.in.lx, s.in.ly);
+    h.component = m.component;
+    h.componentHit = {m.x, m.y, m.z};
+  }
+  if (!h.object && !s.brushActive && app.settings.showImages3D && onTop.ok) {
+    DocObject img = bitmapUnderPoint(app, h.p.x, h.p.y);
+    if (img && (!h.component || h.componentHit.z <= stockTop(s) + 0.02 + 0.001)) {
+      h.object = img;
+      h.component.reset();
+    }
+  }
+  return h;
+}
+
+void pressComponentHandle(Stage3D& s, int32_t handle) {
+  AppContext& app = s.app;
+  const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
+  const bool withVectors = handle <= 7 || handle >= 10 ? viewHooks().showComponentHandles(app, true) : false;
+  if (beginComponentDrag(app, handle >= 10 ? 10 : handle, q.point.x, q.point.y, false, withVectors) == 0) return;
+  uint8_t mode = dg3ComponentScale;
+  if (handle >= 10) mode = dg3RotateComponents;
+  if (handle == 8) mode = dg3ComponentHeight;
+  if (handle == 9) mode = dg3ComponentBase;
+  startDrag(s, mode);
+  s.v.dragFresh = true;
+  const ComponentBox3D box = componentBox3D(app);
+  const PlanePoint grab = rayOnPlane(s, box.zTop);
+  if (grab.ok) s.v.dragGrab3D = {grab.point.x, grab.point.y};
+}
+
+void saveObjectOriginals(Stage3D& s) {
+  s.v.selectionSnapshot.clear();
+  for (const DocObject& o : selectedObjects(*s.app.document)) s.v.selectionSnapshot.push_back(cloneObject(*o));
+}
+
+void saveComponentMoves(Stage3D& s) {
+  ModelViewState& mv = modelViewOf(s.app);
+  mv.componentMoves.clear();
+  Relief* relief = viewHooks().currentRelief(s.app);
+  if (!relief) return;
+  for (int32_t id : selectedComponents(s.app))
+    if (ComponentPtr c = findComponent(*relief, id)) mv.componentMoves.push_back({id, c->cellX, c->cellY});
+}
+
+void pressObject(Stage3D& s, const PressHits& h) {
+  AppContext& app = s.app;
+  DocumentData& doc = *app.document;
+  const DocObject& obj = h.object;
+  if (s.add) {
+    obj->selected = !obj->selected;
+  } else if (!obj->selected) {
+    clearSelection(doc);
+    obj->selected = true;
+    if (app.formKind != fkCompCut) viewHooks().clearComponentSelection(app);
+  }
+  syncSelectionOrder(doc);
+  if (!obj->selected) return;
+  showPickedKindTab(app, false);
+  startDrag(s, dg3MoveObjects);
+  s.v.dragGrab3D = h.p;
+  s.v.dragPlaneZ = stockTop(s);
+  s.v.dragFresh = true;
+  saveObjectOriginals(s);
+  if (viewHooks().showComponentHandles(app, true)) {
+    saveComponentMoves(s);
+    s.v.dragMode = dg3MoveComponents;
+  }
+}
+
+void pressComponent(Stage3D& s, const PressHits& h) {
+  AppContext& app = s.app;
+  const int32_t id = h.component->id;
+  const bool inSelection = componentIsSelected(app, id);
+  if (!inSelection && !s.add && app.formKind != fkCompCut) clearSelection(*app.document);
+  if (s.add) {
+    viewHooks().selectComponentAdding(app, id);
+  } else if (!inSelection) {
+    selectComponentOnly(app, id);
+  }
+  showPickedKindTab(app, true);
+  saveComponentMoves(s);
+  s.v.selectionSnapshot.clear();
+  if (viewHooks().showComponentHandles(app, true)) saveObjectOriginals(s);
+  if (modelViewOf(app).componentMoves.empty()) return;
+  startDrag(s, dg3MoveComponents);
+  s.v.dragGrab3D = {h.componentHit.x, h.componentHit.y};
+  s.v.dragPlaneZ = h.componentHit.z;
+  s.v.dragFresh = true;
+}
+
+void pressEmptySpace(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  if (leftPressed(s)) {
+    startDrag(s, dg3Orbit);
+    v.orbitPivot = pointUnderCursor(app, s.in.lx, s.in.ly);
+    if (s.ui.doubleClicked[mbLeft]) {
+      // In the preview a double click first takes out the piece the cutting set free.
+      if (s.in.simPreview && removeOffcutCommand(app, s.in.lx, s.in.ly)) return;
+      fitCameraToJob(app, s.camera);
+      v.orbitPivot = s.camera.target;
+    }
+  } else if (s.ui.buttonPressed[mbMiddle] || s.ui.buttonPressed[mbRight]) {
+    startDrag(s, dg3Pan);
+  }
+}
+
+// The point a drawing tool takes under the pointer: Freehand keeps the snapped point, the other
+// tools the snapped and constrained one; not ok where the ray misses the stock top.
+PlanePoint drawingPoint(Stage3D& s) {
+  AppContext& app = s.app;
+  const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
+  if (!q.ok) return {};
+  if (s.v.toolMode == tmFreehand) {
+    const StockTopSnap snap = snapOnStockTop(app, s.in.lx, s.in.ly);
+    const Vec2 p = snap.hit && snap.didSnap ? snap.snapped : q.point;
+    return {true, {p.x, p.y, stockTop(s)}};
+  }
+  const Vec2 c = cursorPoint3D(app, s.in.lx, s.in.ly, q.point.x, q.point.y);
+  return {true, {c.x, c.y, stockTop(s)}};
+}
+
+void pressDrawing(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  const PlanePoint c = drawingPoint(s);
+  if (!c.ok) return;
+  PolylineEnds ends;
+  const std::function<Vec2(double, double)> onTop = projectOnStockTop(app, s.in.rect);
+  const auto toScreen = [&onTop](Vec2 p) { return onTop(p.x, p.y); };
+  if (v.toolMode == tmBezier) ends = polylineEndsNear(app, nodePoints(v.bezierPath.verts), toScreen, s.px.x, s.px.y);
+  else if (v.toolMode == tmPolyline) ends = polylineEndsNear(app, v.drawPoints, toScreen, s.px.x, s.px.y);
+  const double scale = v.toolMode == tmFreehand ? mmAt(s, 1, c.point) : 1;
+  if (drawingToolPress(app, c.point.x, c.point.y, ends.nearFirst, s.ui.doubleClicked[mbLeft], scale, ends.nearLast)) {
+    startDrag(s, dg3Drawing);
+    v.dragPressWorld = {c.point.x, c.point.y};
+  }
+}
+
+void drawingDrag(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  const PlanePoint c = drawingPoint(s);
+  if (c.ok) drawingToolDrag(app, c.point.x, c.point.y, pressDistance(s) > 3, s.shift, s.alt);
+  s.ui.cursor = curCrosshair;
+  app.redrawRequested = true;
+  if (s.ui.buttonDown[mbLeft]) return;
+  if (c.ok) drawingToolRelease(app, c.point.x, c.point.y, s.shift, s.alt);
+  v.dragMode = dg3None;
+  v.angleGuide.shown = false;
+}
+
+void mainPress(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  if (!s.in.inputOk || v.dragMode != dg3None) return;
+  if (!leftPressed(s) && !s.ui.buttonPressed[mbMiddle] && !s.ui.buttonPressed[mbRight]) return;
+  const bool left = leftPressed(s);
+  const bool editing = !s.alt && !s.in.simShown && !s.in.machine;
+  const bool drawingPress = left && editing && drawingTool(v.toolMode);
+  const bool cutToolPress = left && editing && (v.toolMode == tmSmartCut || v.toolMode == tmFillet);
+  const bool pickPress = left && editing && !drawingPress && !cutToolPress && !(s.brushActive && v.brushHit);
+  app.redrawRequested = true;
+  if (drawingPress) {
+    pressDrawing(s);
+    return;
+  }
+  if (cutToolPress) return;
+  const PressHits h = hitTests(s, pickPress);
+  if (h.compHandle >= 0) {
+    pressComponentHandle(s, h.compHandle);
+    return;
+  }
+  if (s.brushActive && left && !s.alt && v.brushHit) {
+    v.dragMode = dg3Sculpt;
+    setActiveId(s.ui, view3dWidget(s.ui));
+    sculptStroke(app, v.brushCentre.x, v.brushCentre.y, true);
+    return;
+  }
+  if (h.object) {
+    pressObject(s, h);
+    return;
+  }
+  if (h.component) {
+    pressComponent(s, h);
+    return;
+  }
+  pressEmptySpace(s);
+}
+
+// ---- the drags ----
+
+void endComponentHandleDrag(Stage3D& s) {
+  if (s.ui.buttonDown[mbLeft]) return;
+  s.v.dragMode = dg3None;
+  if (pressDistance(s) <= 2) {
+    cancelComponentDrag(s.app);
+  } else {
+    commitComponentDrag(s.app);
+  }
+}
+
+void componentHandleDrag(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  ComponentDrag& d = modelViewOf(app).componentDrag;
+  const bool moved = pressDistance(s) > 2;
+  const double zTop = d.boxZ[1], zBottom = d.boxZ[0];
+  const Vec2 centre{(d.box.minX + d.box.maxX) / 2, (d.box.minY + d.box.maxY) / 2};
+  switch (v.dragMode) {
+    case dg3ComponentScale: {
+      const PlanePoint p = rayOnPlane(s, zTop);
+      if (p.ok && moved) {
+        const int32_t h = d.handle;
+        const bool corner = h == 0 || h == 2 || h == 5 || h == 7;
+        componentScaleDrag(app, p.point.x, p.point.y, corner && !s.shift, s.ctrl);
+        applyComponentDrag(app, false);
+        v.firstMove = false;
+        setStatus(app, "Scale   (Shift: stretch a corner freely, Ctrl: keep the centre in place)");
+      }
+      s.ui.cursor = curSizeAll;
+      break;
+    }
+    case dg3ComponentHeight: {
+      const double h = std::max(zTop - zBottom, 1e-6);
+      const double ppm = pixelsPerMm(s.camera, centre.x, centre.y, zTop);
+      d.heightFactor = std::clamp((h - (s.px.y - v.dragPressPx.y) / std::max(ppm, 1e-9)) / h, 0.02, 100.0);
+      if (moved) {
+        applyHeightDrag(app);
+        v.firstMove = false;
+      }
+      s.ui.cursor = curSizeNS;
+      break;
+    }
+    case dg3ComponentBase: {
+      const double ppm = pixelsPerMm(s.camera, centre.x, centre.y, zBottom);
+      const double base0 = d.items.empty() ? 0 : d.items.front().baseHeight;
+      d.baseShift = std::max(-(s.px.y - v.dragPressPx.y) / std::max(ppm, 1e-9), -base0);
+      if (moved) {
+        applyComponentDrag(app, false);
+        v.firstMove = false;
+      }
+      s.ui.cursor = curSizeNS;
+      break;
+    }
+    case dg3RotateComponents: {
+      const PlanePoint p = rayOnPlane(s, zTop);
+      if (p.ok && moved) {
+        const double a0 = std::atan2(v.dragGrab3D.y - centre.y, v.dragGrab3D.x - centre.x);
+        const double a1 = std::atan2(p.point.y - centre.y, p.point.x - centre.x);
+        double deg = wrapAngle(a1 - a0) * 180 / 3.141592653589793;
+        if (s.shift) {
+          deg = std::round(deg / 15) * 15;
+        } else if (s.ctrl) {
+          deg = std::round(deg / 5) * 5;
+        }
+        d.angle = deg;
+        applyComponentDrag(app, false);
+        v.firstMove = false;
+      }
+      s.ui.cursor = curHand;
+      break;
+    }
+    default:
+      break;
+  }
+  app.redrawRequested = true;
+  endComponentHandleDrag(s);
+}
+
+void moveComponentsDrag(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  const PlanePoint p = rayOnPlane(s, v.dragPlaneZ);
+  Relief* relief = viewHooks().currentRelief(app);
+  if (p.ok && pressDistance(s) > 2 && relief && relief->cell > 0) {
+    if (v.dragFresh) {
+      viewHooks().pushModelUndo(app, "Move component", false, false, false);
+      v.dragFresh = false;
+    }
+    const double dx = p.point.x - v.dragGrab3D.x, dy = p.point.y - v.dragGrab3D.y;
+    // Components stand on whole cells of the model grid.
+    dragComponentCells(app, int32_t(std::lround(dx / relief->cell)), int32_t(std::lround(dy / relief->cell)));
+  }
+  s.ui.cursor = curSizeAll;
+  app.redrawRequested = true;
+  if (s.ui.buttonDown[mbLeft]) return;
+  v.dragMode = dg3None;
+  v.angleGuide.shown = false;
+  if (!v.dragFresh) {
+    std::vector<int32_t> ids;
+    for (const ComponentMove& m : modelViewOf(app).componentMoves) ids.push_back(m.id);
+    viewHooks().transformOtherSideTwins(app, ids, "", 0, 1, 1);
+    moveLinkedVectorsAfterDrag(app);
+    viewHooks().markModelChanged(app);
+    app.document->modified = true;
+  }
+  v.selectionSnapshot.clear();
+}
+
+void moveObjectsDrag(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  DocumentData& doc = *app.document;
+  const PlanePoint p = rayOnPlane(s, v.dragPlaneZ);
+  if (p.ok && pressDistance(s) > 2) {
+    if (v.dragFresh) {
+      pushDocUndo(doc, "Move");
+      v.dragFresh = false;
+    }
+    const Affine2 m = translation(p.point.x - v.dragGrab3D.x, p.point.y - v.dragGrab3D.y);
+    const std::vector<DocObject> selected = selectedObjects(doc);
+    for (size_t i = 0; i < selected.size() && i < v.selectionSnapshot.size(); ++i) {
+      if (!selected[i] || !v.selectionSnapshot[i]) continue;
+      DocObject moved = cloneObject(*v.selectionSnapshot[i]);
+      transformObject(*moved, m);
+      assignObjContent(*selected[i], *moved);
+    }
+    viewHooks().markVectorsChanged(app);
+  }
+  s.ui.cursor = curSizeAll;
+  app.redrawRequested = true;
+  if (s.ui.buttonDown[mbLeft]) return;
+  v.dragMode = dg3None;
+  v.angleGuide.shown = false;
+  if (!v.dragFresh) doc.modified = true;
+  v.selectionSnapshot.clear();
+}
+
+void sculptDrag(Stage3D& s) {
+  const ModelHit h = rayHitModel(s.app, s.in.lx, s.in.ly);
+  if (h.hit) sculptStroke(s.app, h.x, h.y, false);
+  s.app.redrawRequested = true;
+  if (s.ui.buttonDown[mbLeft]) return;
+  s.v.dragMode = dg3None;
+  sculptStrokeEnd(s.app);
+}
+
+void contextMenu(Stage3D& s) {
+  AppContext& app = s.app;
+  DocumentData& doc = *app.document;
+  ViewsState& v = s.v;
+  ContextClick2D& cc = v.contextClick;
+  cc = ContextClick2D{};
+  DocObject obj;
+  if (app.settings.showVectors3D || app.settings.showImages3D) {
+    const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
+    if (app.settings.showVectors3D) obj = objectUnderPointer(app, s.in.lx, s.in.ly);
+    cc.tolerance = mmAt(s, 8, {q.point.x, q.point.y, stockTop(s)});
+    cc.pathObject = obj && obj->kind == okPath ? obj->id : 0;
+    if (!obj && q.ok) {
+      DocObject img = bitmapUnderPoint(app, q.point.x, q.point.y);
+      const ModelPick comp = pickOnModel(app, s.in.lx, s.in.ly);
+      if (img && (!comp.component || comp.z <= stockTop(s) + 0.021)) obj = img;
+    }
+  }
+  if (obj && !obj->selected) {
+    if (!s.add) clearSelection(doc);
+    obj->selected = true;
+    syncSelectionOrder(doc);
+    if (app.formKind != fkCompCut) viewHooks().clearComponentSelection(app);
+  }
+  if (!anySelected(doc)) {
+    const ModelPick comp = pickOnModel(app, s.in.lx, s.in.ly);
+    if (comp.component && !componentIsSelected(app, comp.component->id)) {
+      if (s.add) {
+        viewHooks().selectComponentAdding(app, comp.component->id);
+      } else {
+        selectComponentOnly(app, comp.component->id);
+      }
+    }
+  }
+  const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
+  cc.world = q.point;
+  cc.valid = q.ok;
+  openContextMenuAt(s.ui, "view3d", s.px.x, s.px.y);
+  app.redrawRequested = true;
+}
+
+void orbitOrPan(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  const Vec2 d{s.px.x - v.dragLastPx.x, s.px.y - v.dragLastPx.y};
+  if (v.dragMode == dg3Orbit) {
+    if (d.x != 0 || d.y != 0) {
+      stopViewAnimation();
+      orbitCameraAbout(s.camera, v.orbitPivot, d.x, -d.y, app.settings.viewCube);
+    }
+  } else {
+    panCamera(s.camera, d.x, d.y);
+  }
+  v.dragLastPx = s.px;
+  app.redrawRequested = true;
+  if (s.anyHeld) return;
+  const bool click = pressDistance(s) < 3;
+  if (v.dragMode == dg3Orbit && v.cubePressed) {
+    v.cubePressed = false;
+    if (click) {
+      AppContext* a = &app;
+      CameraFit fit;
+      if (v.cubeDoubleClick) fit = [a](OrbitCamera& c) { fitCameraToJob(*a, c); };
+      viewCubeClick(app, s.in.rect, s.px.x, s.px.y, fit);
+    }
+    v.cubeDoubleClick = false;
+  } else if (v.dragMode == dg3Orbit && click) {
+    // A click on empty space deselects, unless the user is adding to the selection or sculpting.
+    if (!s.add && !s.brushActive) {
+      if (!selectedComponents(app).empty()) viewHooks().clearComponentSelection(app);
+      if (anySelected(*app.document)) clearSelection(*app.document);
+    }
+  } else if (v.dragMode == dg3Pan && click && s.ui.buttonReleased[mbRight] && !s.in.simShown) {
+    v.dragMode = dg3None;
+    contextMenu(s);
+  }
+  v.dragMode = dg3None;
+}
+
+void drags(Stage3D& s) {
+  switch (s.v.dragMode) {
+    case dg3ComponentScale:
+    case dg3ComponentHeight:
+    case dg3ComponentBase:
+    case dg3RotateComponents:
+      componentHandleDrag(s);
+      break;
+    case dg3MoveComponents:
+      moveComponentsDrag(s);
+      break;
+    case dg3MoveObjects:
+      moveObjectsDrag(s);
+      break;
+    case dg3Sculpt:
+      sculptDrag(s);
+      break;
+    case dg3Drawing:
+      drawingDrag(s);
+      break;
+    case dg3Orbit:
+    case dg3Pan:
+      orbitOrPan(s);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- the keys ----
+
+void keys(Stage3D& s) {
+  AppContext& app = s.app;
+  UiContext& ui = s.ui;
+  ViewsState& v = s.v;
+  if (s.in.machine || app.formKind == fkModelTabs) return;
+  if (ui.textInputOn || ui.wantTextInput) return;
+  if (!(s.in.inputOk || v.dragMode != dg3None || ui.focusId == 0)) return;
+  if (!s.in.simShown) drawingToolKeys(app);
+  if (!deletePressed(ui) || v.toolMode != tmSelect) return;
+  // Design objects go first; components only when no design object is selected.
+  const bool designShown = !s.in.simShown && (app.settings.showVectors3D || app.settings.showImages3D);
+  if (anySelected(*app.document)) {
+    if (designShown) {
+      viewHooks().deleteSelection(app);
+      consumeDelete(ui);
+    }
+  } else if (!selectedComponents(app).empty()) {
+    viewHooks().deleteComponents(app);
+    consumeDelete(ui);
+  }
+}
+
+}  // namespace
+
+bool isDrag3D(uint8_t mode) {
+  switch (mode) {
+    case dg3Orbit:
+    case dg3Pan:
+    case dg3Sculpt:
+    case dg3MoveComponents:
+    case dg3ComponentScale:
+    case dg3ComponentHeight:
+    case dg3ComponentBase:
+    case dg3MoveModelTab:
+    case dg3ModelTabHandle:
+    case dg3MoveObjects:
+    case dg3Drawing:
+    case dg3RotateComponents:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void handleView3DInput(AppContext& app, View3DInput in) {
+  if (!app.ui || !app.document || !app.renderer3d || !app.canvas) return;
+  UiContext& ui = *app.ui;
+  Stage3D s{app, ui, viewsOf(app), app.renderer3d->camera, in, {ui.pointerX, ui.pointerY}};
+  s.shift = shiftDown(ui);
+  s.ctrl = ctrlDown(ui);
+  s.alt = altDown(ui);
+  s.add = addToSelectionActive(app);
+  s.anyHeld = ui.buttonDown[mbLeft] || ui.buttonDown[mbMiddle] || ui.buttonDown[mbRight];
+  endForeignDrag(s);
+  hoverProbe(s);
+  sculptBrush(s);
+  overlaysBeforePresses(s);
+  viewCubePress(s);
+  if (app.formKind == fkModelTabs && !s.in.simShown && !s.in.machine) {
+    drawModelTabBox3D(app, s.in.rect);
+    modelTabPress(s);
+  }
+  modelTabDrags(s);
+  mainPress(s);
+  drags(s);
+  keys(s);
+  drawAxisTriad3D(app, s.in.rect);
+  drawViewCubeAndProgress3D(app, s.in.rect, s.in.inputOk);
+}
+
+}  // namespace mirsel
