@@ -40,6 +40,7 @@
 #include "state/viewhelpers.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
+#include "views/navigation3d.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -208,7 +209,7 @@ void staleCheckPhase(AppContext& app, double dt) {
   if (shell.fitViewsPending && seams::views().viewWidth2D(app) > 0) {
     shell.fitViewsPending = false;
     seams::views().zoomToFit2D(app);
-    seams::views().zoomToFit3D(app);
+    zoomToFit3D(app);
   }
   const double now = app.ui->time;
   if (now - shell.lastStaleCheck > 0.5 && app.document && !app.document->toolpaths.empty() && !actionsOf(app).projectLoading) {

@@ -36,6 +36,7 @@
 #include "ui/context.h"
 #include "ui/theme.h"
 #include "views/smoothing.h"
+#include "views/simdriver.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -209,6 +210,9 @@ bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt,
   keepAwakeForJob(app);
   updateSplash(app);
   if (app.ui->redraw) app.redrawRequested = true;
+  // The 3D view could ask for the GPU to finish before the present, so that the present time
+  // measures the swap alone; it never does, since waiting costs more than the figure is worth.
+  if (gpuSyncWanted(app)) gpuFinish();
   const double presentStart = secondsSinceStart();
   swapBuffers(*app.window);
   const double presentEnd = secondsSinceStart();

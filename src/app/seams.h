@@ -93,8 +93,6 @@ struct Shell {
 
 // The 2D design view and the 3D view (module views).
 struct Views {
-  // 3D view: fitting its camera to the job.
-  Step zoomToFit3D = nothing;
   // 2D view: fitting it to the stock, and its width in pixels (0 while it has not been laid out).
   Step zoomToFit2D = nothing;
   std::function<double(AppContext&)> viewWidth2D = [](AppContext&) { return 0.0; };

@@ -15,6 +15,7 @@
 #include "app/edithooks.h"
 #include "app/modelimporthooks.h"
 #include "app/modelcommandhooks.h"
+#include "app/debugoverlaysetup.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
 #include "app/panelcommandhooks.h"
@@ -144,6 +145,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installDialogs();
   installView2D();
   installView3D();
+  installDebugOverlay();
   installScene3DHooks();
   installEditHooks();
   installRecoveryHooks();

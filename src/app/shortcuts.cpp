@@ -10,6 +10,7 @@
 #include "platform/input.h"
 #include "state/machines.h"
 #include "ui/context.h"
+#include "views/navigation3d.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -120,7 +121,7 @@ void sideAndMachineKeys(AppContext& app) {
 }  // namespace
 
 void zoomExtents(AppContext& app) {
-  if (viewsOf(app).mainView != 0) seams::views().zoomToFit3D(app);
+  if (viewsOf(app).mainView != 0) zoomToFit3D(app);
   else seams::views().zoomToFit2D(app);
 }
 

@@ -27,6 +27,7 @@
 #include "ui/searchlist.h"
 #include "ui/widgets.h"
 #include "ui/workspace.h"
+#include "views/navigation3d.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -84,7 +85,7 @@ ToolbarAction actionOf(AppContext& app, const std::string& id) {
   if (id == "zoomfit")
     return {"Zoom extents", false, false, [](AppContext& a) {
               if (viewsOf(a).mainView == 0) seams::views().zoomToFit2D(a);
-              else seams::views().zoomToFit3D(a);
+              else zoomToFit3D(a);
             }};
   if (id == "top") return {"Top view", false, false, view3D("top")};
   if (id == "iso") return {"Isometric", false, false, view3D("iso")};

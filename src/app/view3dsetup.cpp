@@ -12,7 +12,6 @@ namespace mirsel {
 
 void installView3D() {
   seams::Views& s = seams::views();
-  s.zoomToFit3D = [](AppContext& app) { zoomToFit3D(app); };
   s.setView3D = [](AppContext& app, const std::string& name) { setView3D(app, name); };
   viewHooks().previewSim = [](AppContext& app) { return simStartOf(app).stockSim.get(); };
   viewHooks().previewToolpaths = [](AppContext& app) { return simStartOf(app).simToolpaths; };

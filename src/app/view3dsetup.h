@@ -3,7 +3,7 @@
 
 namespace mirsel {
 
-// The views' table of the shell gets the 3D camera's fit and named views; the views' hooks get the
+// The views' table of the shell gets the 3D camera's named views; the views' hooks get the
 // preview's simulation.
 void installView3D();
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -148,6 +149,22 @@ TEST_F(LoopTest, InputMakesThisAndTheNextTwoFramesDue) {
   EXPECT_EQ(swaps() - before, 3);
   EXPECT_GE(sleeps.back(), 1);
   EXPECT_LE(sleeps.back(), 250);
+}
+
+// A frame with the preview playing is drawn and presented without the pass waiting for the GPU to
+// finish first: waiting would stall the loop for the whole of the GPU's queue.
+TEST_F(LoopTest, DrawnFramesAreNeverHeldBackForTheGpu) {
+  runFor(200);
+  viewsOf(*app).simPlaying = true;
+  gpu.clear();
+  const int before = swaps();
+  for (int i = 0; i < 30; ++i) {
+    resumeMainLoop(*app, loop);
+    advanceMs(16);
+  }
+  EXPECT_GE(swaps() - before, 10);
+  EXPECT_EQ(std::count(gpu.calls.begin(), gpu.calls.end(), "gpuFinish"), 0);
+  viewsOf(*app).simPlaying = false;
 }
 
 TEST_F(LoopTest, AHandedRequestIsTakenWithinAQuarterSecondAndItsFilesAreNamed) {

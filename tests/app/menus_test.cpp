@@ -443,11 +443,13 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
   entry(shownEntries(app, "View"), "Reset to Default View").action(app);
   EXPECT_FALSE(entry(shownEntries(app, "View"), "Hidden sections...").enabled);
   EXPECT_EQ(app.settings.dockLayout, dockLayoutToJson(app));
-  // Zoom Extents in the Machine view fits the 3D camera.
+  // Zoom Extents in the Machine view fits the 3D camera, not the 2D view.
   rec.calls.clear();
   viewsOf(app).mainView = 2;
+  apptest::unfitCamera3D(app);
   entry(shownEntries(app, "View"), "Zoom Extents").action(app);
-  EXPECT_EQ(rec.calls, std::vector<std::string>{"zoomToFit3D"});
+  EXPECT_TRUE(rec.calls.empty());
+  EXPECT_TRUE(apptest::camera3DFitted(app));
   // The nesting options get their defaults once, when still unset.
   EXPECT_EQ(shellOf(app).nestSettings.partSpacing, 8);
   EXPECT_EQ(shellOf(app).nestSettings.borderGap, 4);

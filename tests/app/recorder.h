@@ -2,10 +2,15 @@
 // its operation's name (with its arguments) to a list the test reads.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/seams.h"
+#include "state/appcontext.h"
+#include "views/camera.h"
+#include "views/navigation3d.h"
+#include "views/renderer3d.h"
 
 namespace mirsel::apptest {
 
@@ -20,6 +25,23 @@ inline std::string numberText(double v) {
   s.erase(s.find_last_not_of('0') + 1);
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s;
+}
+
+// The main 3D camera put well off its fit (a renderer without GPU objects is made when there is
+// none), so that a test sees whether a command fitted it to the job again.
+inline void unfitCamera3D(AppContext& app) {
+  if (!app.renderer3d) app.renderer3d = std::make_shared<Renderer3D>();
+  app.renderer3d->camera.target = {-1234, 567, 89};
+  app.renderer3d->camera.distance = 4321;
+}
+
+// Whether the main 3D camera stands as a fit to the job's stock puts it.
+inline bool camera3DFitted(AppContext& app) {
+  const OrbitCamera& now = app.renderer3d->camera;
+  OrbitCamera fitted = now;
+  fitCameraToJob(app, fitted);
+  return now.distance == fitted.distance && now.target.x == fitted.target.x && now.target.y == fitted.target.y &&
+         now.target.z == fitted.target.z;
 }
 
 struct Recorder {
@@ -75,7 +97,6 @@ struct Recorder {
 
     seams::Views& v = seams::views();
     v.zoomToFit2D = step("zoomToFit2D");
-    v.zoomToFit3D = step("zoomToFit3D");
     v.zoomToStock2D = step("zoomToStock2D");
     v.zoomToDrawing2D = step("zoomToDrawing2D");
     v.setView3D = [this](AppContext&, const std::string& n) { calls.push_back("setView3D " + n); };

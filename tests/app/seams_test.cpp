@@ -18,6 +18,7 @@
 #include "fakewindow.h"
 #include "gpu/gpu_recording.h"
 #include "platform/recordingwindow.h"
+#include "recorder.h"
 #include "state/desktopfiles.h"
 #include "state/settings.h"
 #include "support/testsupport.h"
@@ -156,14 +157,6 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
          seams::dialogs() = r;
        },
        "dialogs"},
-      {"views.zoomToFit3D",
-       [](seams::Step s) {
-         seams::Views r;
-         r.zoomToFit3D = s;
-         r.viewWidth2D = [](AppContext&) { return 800.0; };
-         seams::views() = r;
-       },
-       "stale check, autosave"},
   };
   MainLoopState loop;
   AppContextRef app = loopContext(loop);
@@ -181,6 +174,32 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
     drawFrame(*app, 0.016);
     EXPECT_EQ(phases.size(), 1u) << "the defaults are back";
   }
+}
+
+// A project switch asks for both views to be fitted: the 3D camera waits with the 2D view until
+// the 2D view has been laid out, then both fit in the stale-check phase of the same frame, once.
+TEST_F(SeamsTest, APendingFitWaitsForTheLaidOut2DViewThenFitsThe3DCamera) {
+  MainLoopState loop;
+  AppContextRef app = loopContext(loop);
+  viewsOf(*app).viewZoom = 3;  // a view the user moved: the layout's own first fit stays out
+  double width2D = 0;
+  std::vector<std::string> phases;
+  seams::views().viewWidth2D = [&](AppContext&) { return width2D; };
+  seams::views().zoomToFit2D = [&](AppContext& a) { phases.push_back(kFramePhases.at(size_t(a.profiler.index))); };
+  apptest::unfitCamera3D(*app);
+  shellOf(*app).fitViewsPending = true;
+  drawFrame(*app, 0.016);
+  EXPECT_FALSE(apptest::camera3DFitted(*app));
+  EXPECT_TRUE(shellOf(*app).fitViewsPending);
+  EXPECT_TRUE(phases.empty());
+  width2D = 800;
+  drawFrame(*app, 0.016);
+  EXPECT_TRUE(apptest::camera3DFitted(*app));
+  EXPECT_FALSE(shellOf(*app).fitViewsPending);
+  EXPECT_EQ(phases, std::vector<std::string>{"stale check, autosave"});
+  apptest::unfitCamera3D(*app);
+  drawFrame(*app, 0.016);
+  EXPECT_FALSE(apptest::camera3DFitted(*app)) << "the fit is not asked again";
 }
 
 // The close prompts' record decides what a close does: the shell asks it, and carries out the

@@ -127,10 +127,14 @@ TEST_F(ShortcutsTest, PlainKeysSwitchViewsToolsAndZoom) {
   EXPECT_EQ(viewsOf(app).toolMode, 0);
   press({keyEvent(keyF3)});
   EXPECT_EQ(viewsOf(app).mainView, 1);
-  EXPECT_EQ(press({keyEvent(keyF)}), (Calls{"zoomToFit3D", "contextHelpKey", "keyboardJog"}));
+  apptest::unfitCamera3D(app);
+  EXPECT_EQ(press({keyEvent(keyF)}), (Calls{"contextHelpKey", "keyboardJog"}));
+  EXPECT_TRUE(apptest::camera3DFitted(app));
   press({keyEvent(keyF2)});
   EXPECT_EQ(viewsOf(app).mainView, 0);
+  apptest::unfitCamera3D(app);
   EXPECT_EQ(press({keyEvent(keyF)}), (Calls{"zoomToFit2D", "contextHelpKey", "keyboardJog"}));
+  EXPECT_FALSE(apptest::camera3DFitted(app));
   EXPECT_EQ(press({keyEvent(keyF4)}), (Calls{"loadJobSetup", "contextHelpKey", "keyboardJog"}));
 }
 
