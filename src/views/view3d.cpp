@@ -26,6 +26,7 @@
 #include "views/blockclasses.h"
 #include "views/framestats.h"
 #include "views/camera.h"
+#include "views/closeupdetail.h"
 #include "views/handles3d.h"
 #include "views/interaction3d.h"
 #include "views/lines3d.h"
@@ -182,6 +183,9 @@ void displayFlags(Frame3D& f) {
   f.previewShown = app.formKind == fkPreview && f.previewSim != nullptr;
   f.simPreview = f.previewShown && !f.machine;
   f.modelSurface = viewHooks().modelSurface(app);
+  // The close-up detail is kept current here, before the hooks hand out what it shows.
+  if (!f.simPreview && !f.machine) updateModelDetail(app, double(f.h));
+  if (f.simPreview) updateSimDetail(app, double(f.h));
   if (!f.simPreview && !f.machine) f.detailSurface = viewHooks().detailSurface(app, f.detailSurfaceRect);
   if (f.simPreview) f.detailSim = viewHooks().detailSim(app, f.detailSimRect);
 }
