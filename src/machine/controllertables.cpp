@@ -345,7 +345,12 @@ std::string zeroAxesCommand(const std::vector<int>& axes, int p) {
   return line;
 }
 
-std::string settingCommand(int id, const std::string& value) { return "$" + std::to_string(id) + "=" + value; }
+std::string settingCommand(int id, const std::string& value) {
+  std::string line = "$" + std::to_string(id);
+  line += '=';
+  line += value;
+  return line;
+}
 
 std::string wcsName(int index) { return "G5" + std::to_string(4 + std::clamp(index, 0, 5)); }
 

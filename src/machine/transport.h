@@ -4,11 +4,18 @@
 // transport, so it has no lock.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace mirsel {
+
+// The transport's write and read below would hide the system's for every unqualified call in this
+// namespace; with these, a call with a descriptor still reaches the system's.
+using ::read;
+using ::write;
 
 // How a machine reaches its controller; tkDemo is the built-in simulator.
 enum TransportKind : uint8_t { tkSerial = 0, tkTcp = 1, tkDemo = 2 };
