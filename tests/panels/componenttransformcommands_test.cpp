@@ -18,7 +18,7 @@ namespace mirsel {
 namespace {
 
 // A two-sided job of 60 x 40 mm whose model lattice has 0.1 mm cells.
-class ComponentCommandsTest : public PanelsTest {
+class ComponentCommandsTest : public PanelCommandsTest {
  protected:
   ComponentCommandsTest() { setStock(60, 40, true, resLow); }
 

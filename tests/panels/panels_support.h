@@ -27,9 +27,9 @@
 
 namespace mirsel {
 
-class PanelsTest : public ModelActionsTest {
+class PanelCommandsTest : public ModelActionsTest {
  protected:
-  PanelsTest() {
+  PanelCommandsTest() {
     ViewHooks& h = viewHooks();
     h.currentRelief = [](AppContext& a) { return actionsOf(a).activeRelief.get(); };
     h.markVectorsChanged = [](AppContext& a) { markVectorsChanged(a); };
@@ -53,7 +53,7 @@ class PanelsTest : public ModelActionsTest {
       transformLinkedVectors(a, ids, key, angle, fx, fy, cx, cy, ox, oy);
     };
   }
-  ~PanelsTest() override { resetViewHooks(); }
+  ~PanelCommandsTest() override { resetViewHooks(); }
 
   void selectComponents(const std::vector<int32_t>& ids) {
     ActionsState& a = actionsOf(app);

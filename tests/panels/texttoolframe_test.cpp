@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kTextMode = 8;
 
-class TextToolFrameTest : public PanelsTest {
+class TextToolFrameTest : public PanelCommandsTest {
  protected:
   TextToolFrameTest() {
     ActionHooks& h = actionHooks();

@@ -18,7 +18,7 @@
 namespace mirsel {
 namespace {
 
-class VectorClosingTest : public PanelsTest {
+class VectorClosingTest : public PanelCommandsTest {
  protected:
   VectorClosingTest() { setStock(60, 40, false, resLow); }
 

@@ -32,7 +32,7 @@ std::string oracleScript() {
   return std::string(MIRSEL_TEST_DATA) + "/placement_boxes.py";
 }
 
-class VectorTransformsTest : public PanelsTest {
+class VectorTransformsTest : public PanelCommandsTest {
  protected:
   VectorTransformsTest() { setStock(200, 100, false); }
 
