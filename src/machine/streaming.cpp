@@ -86,8 +86,10 @@ bool writesNonVolatile(std::string_view line) {
   return writes || (g10 && (l == 2 || l == 20));
 }
 
-bool isToolChangeLine(std::string_view line) {
-  const std::string s = upperText(line);
+// Whether test holds at some character of the line outside its comments: parentheses (nested as
+// far as they go) and everything after a semicolon.
+template <class Test>
+bool anyCodeChar(std::string_view s, Test test) {
   int depth = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
@@ -100,39 +102,32 @@ bool isToolChangeLine(std::string_view line) {
       if (depth > 0) --depth;
       continue;
     }
-    if (depth > 0 || c != 'M') continue;
-    size_t j = i + 1;
-    while (j < s.size() && s[j] == ' ') ++j;
-    while (j < s.size() && s[j] == '0') ++j;
-    if (j < s.size() && s[j] == '6') {
-      const char after = j + 1 < s.size() ? s[j + 1] : '\0';
-      if (!std::isdigit(static_cast<unsigned char>(after)) && after != '.') return true;
-    }
+    if (depth == 0 && test(i)) return true;
   }
   return false;
 }
 
+bool isToolChangeLine(std::string_view line) {
+  const std::string s = upperText(line);
+  return anyCodeChar(s, [&](size_t i) {
+    if (s[i] != 'M') return false;
+    size_t j = i + 1;
+    while (j < s.size() && s[j] == ' ') ++j;
+    while (j < s.size() && s[j] == '0') ++j;
+    if (j >= s.size() || s[j] != '6') return false;
+    const char after = j + 1 < s.size() ? s[j + 1] : '\0';
+    return !std::isdigit(static_cast<unsigned char>(after)) && after != '.';
+  });
+}
+
 bool hasAxisWord(std::string_view line) {
-  int depth = 0;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == ';') break;
-    if (c == '(') {
-      ++depth;
-      continue;
-    }
-    if (c == ')') {
-      if (depth > 0) --depth;
-      continue;
-    }
-    if (depth > 0) continue;
-    const char u = upperAscii(c);
-    if (u != 'A' && u != 'B' && u != 'C' && u != 'X' && u != 'Y' && u != 'Z') continue;
-    if (i + 1 >= line.size()) continue;
+  return anyCodeChar(line, [&](size_t i) {
+    const char u = upperAscii(line[i]);
+    if (u != 'A' && u != 'B' && u != 'C' && u != 'X' && u != 'Y' && u != 'Z') return false;
+    if (i + 1 >= line.size()) return false;
     const char n = line[i + 1];
-    if (std::isdigit(static_cast<unsigned char>(n)) || n == ' ' || n == '+' || n == '-' || n == '.') return true;
-  }
-  return false;
+    return std::isdigit(static_cast<unsigned char>(n)) || n == ' ' || n == '+' || n == '-' || n == '.';
+  });
 }
 
 double lostLineGrace(std::string_view line) {
