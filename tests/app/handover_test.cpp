@@ -18,6 +18,7 @@
 #include "platform/recordingwindow.h"
 #include "state/settings.h"
 #include "support/testsupport.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 namespace {

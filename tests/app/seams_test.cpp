@@ -22,6 +22,7 @@
 #include "state/desktopfiles.h"
 #include "state/settings.h"
 #include "support/testsupport.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 namespace {
