@@ -58,12 +58,21 @@ class Sim:
                 return reply
 
     def position(self, kind):
-        """The status report's WPos or MPos, as the report mask ($10) is set."""
-        self.send("?")
+        """The status report's WPos or MPos, as the report mask ($10) is set.
+
+        The simulator's serial "interrupt" and the firmware's loop run as two threads that share
+        the real-time request flags without a lock, so on a loaded machine a request can be lost:
+        one that goes unanswered for a while is sent again."""
+        end = time.monotonic() + WAIT
         while True:
-            reply = self.line()
+            self.send("?")
+            reply = self.line(min(2.0, max(0.0, end - time.monotonic())))
+            while reply is not None and not reply.startswith("<"):
+                reply = self.line(min(2.0, max(0.0, end - time.monotonic())))
             if reply is None:
-                raise SystemExit("no status report")
+                if time.monotonic() >= end:
+                    raise SystemExit("no status report")
+                continue
             if reply.startswith("<"):
                 for field in reply.strip("<>").split("|"):
                     if field.startswith(kind + ":"):
