@@ -19,6 +19,7 @@
 #include "dialogs/boxes.h"
 #include "dialogs/dialogsstate.h"
 #include "dialogs/filechooser.h"
+#include "panels/passeditor.h"
 #include "state/appcontext.h"
 #include "state/placement.h"
 #include "state/settings.h"
@@ -301,7 +302,7 @@ void collectDialogResults(AppContext& app) {
   // The views' context menus are drawn with the views.
   if (mainWindowPass()) {
     seams::panels().machiningTimeWindow(app);
-    seams::panels().editPassesWindow(app);
+    editPassesWindow(app);
   }
   if (dialogOwnedByWindow(app, sdMessageBox)) drawMessageBox(app);
   if (!mainWindowPass() && dialogOwnedByWindow(app, sdPrintDialog)) seams::print().printDialog(app);

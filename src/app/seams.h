@@ -237,9 +237,8 @@ struct Panels {
   Step releaseFormToolDesignerGpu = nothing;
   // The open form's second tool (a tool number: the library index + 1).
   std::function<void(AppContext&, int32_t number)> setSecondTool = [](AppContext&, int32_t) {};
-  // The "Machining time by toolpath" and Edit Passes windows, drawn with the main window's dialogs.
+  // The "Machining time by toolpath" window, drawn with the main window's dialogs.
   Step machiningTimeWindow = nothing;
-  Step editPassesWindow = nothing;
   // A dock tab's sections (default tab number), the open form drawn in its tab (true when it drew
   // one), and the selection's size for the status bar (empty when nothing is selected).
   std::function<void(AppContext&, int32_t tab)> drawHomeTab = defaultDrawHomeTab;

@@ -5,11 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
 #include "panels/drawingsize.h"
+#include "panels/passeditorstate.h"
 #include "state/appcontext.h"
 #include "tools/tool.h"
 #include "ui/context.h"
@@ -39,6 +41,10 @@ struct PanelsState {
   std::unordered_map<WidgetId, std::pair<std::string, std::string>> toolSearches;
   // The Drawing tab's Width, Height, Keep proportions, X and Y.
   DrawingSizeValues drawingSize;
+  // The Edit Passes window: its selection and saved passes, and its dialog record (made on first
+  // open).
+  PassEditorState passEditor;
+  std::shared_ptr<DialogState> passEditorDialog;
 };
 
 // The context's record, made on first use.
