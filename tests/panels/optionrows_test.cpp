@@ -12,6 +12,7 @@
 #include "panels/finishpass.h"
 #include "panels/operationform.h"
 #include "panels/optionrows.h"
+#include "panels/passes.h"
 #include "panels/vectorclosing.h"
 #include "panels_fixture.h"
 #include "state/units.h"
@@ -198,6 +199,19 @@ TEST_F(PassesOptionRowsTest, AdaptiveAndLaserRows) {
   EXPECT_FALSE(shown.count(atFocus));
   EXPECT_TRUE(shown.count("Project onto the machined surface"));
   EXPECT_FALSE(shown.count("Rest machining"));
+}
+
+TEST_F(PassesOptionRowsTest, PlainLengthRowsTakeTextOnlyWhenEnabled) {
+  double value = 2;
+  bool disabled = false;
+  draw = [&] { plainLengthField(app, "Gap", value, 0.5, 10, 3, 120, disabled); };
+  typeInto("Gap", "4.25");
+  EXPECT_EQ(value, 4.25);
+  typeInto("Gap", "0.1");
+  EXPECT_EQ(value, 0.5);
+  disabled = true;
+  typeInto("Gap", "7");
+  EXPECT_EQ(value, 0.5);
 }
 
 TEST_F(PassesOptionRowsTest, KeepModelTabsOnlyWithTabsOnTheSheet) {

@@ -11,7 +11,7 @@
 #include "panels/passdiagramgeometry.h"
 #include "panels/passeditor.h"
 #include "panels/passes.h"
-#include "panels_fixture.h"
+#include "passes_fixture.h"
 #include "state/units.h"
 #include "state/viewhelpers.h"
 #include "tools/tool.h"
@@ -20,15 +20,9 @@
 namespace mirsel {
 namespace {
 
-class PassesWindowTest : public PanelsTest {
+class PassesWindowTest : public PassesFormTest {
  protected:
   PassesWindowTest() {
-    Tool t = newTool("End Mill 6", tkEndMill, 6);
-    t->passDepth = 2;
-    app.tools = {t};
-    setOperationFormDefaults(app);
-    app.cutData.passDepth = 2;
-    app.formKind = fkProfile;
     op().profile.cutDepth = 6;
     op().profile.passDepth = 2;
     app.document->job.thickness = 20;
@@ -44,7 +38,6 @@ class PassesWindowTest : public PanelsTest {
   }
   PassEditorState& editor() { return panelsOf(app).passEditor; }
   bool windowOpen() { return panelsOf(app).passEditorDialog && panelsOf(app).passEditorDialog->open; }
-  std::vector<double> depths() { return passDepthsOf(passInfo(app, fkProfile)); }
   PassDiagramGeometry geometry() {
     return passDiagramGeometry(passInfo(app, fkProfile), app.document->job.thickness, rectOf("Pass diagram"), 1);
   }

@@ -9,7 +9,7 @@
 #include "base/jsontree.h"
 #include "panels/operationform.h"
 #include "panels/passes.h"
-#include "panels_fixture.h"
+#include "passes_fixture.h"
 #include "state/units.h"
 #include "state/viewhelpers.h"
 #include "toolpaths/buildutil.h"
@@ -20,19 +20,7 @@
 namespace mirsel {
 namespace {
 
-class PassesModelTest : public PanelsTest {
- protected:
-  PassesModelTest() {
-    Tool t = newTool("End Mill 6", tkEndMill, 6);
-    t->passDepth = 2;
-    app.tools = {t};
-    setOperationFormDefaults(app);
-    app.cutData.passDepth = 2;
-    app.formKind = fkProfile;
-  }
-  ProfileParams& profile() { return op().profile; }
-  PassInfo info() { return passInfo(app, fkProfile); }
-};
+using PassesModelTest = PassesFormTest;
 
 TEST_F(PassesModelTest, SummaryDescribesThePassesOfPassDepths) {
   struct Case {
@@ -187,7 +175,6 @@ TEST_F(PassesModelTest, HandEditsKeepPassesApart) {
   profile().cutDepth = 6;
   profile().passDepth = 2;
   PassEditorState& editor = panelsOf(app).passEditor;
-  auto depths = [&] { return passDepthsOf(info()); };
   ASSERT_EQ(depths(), (std::vector<double>{2, 4, 6}));
 
   // Adding: refused within 0.05 mm of a pass, the start or the cut depth.
