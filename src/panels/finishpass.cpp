@@ -13,17 +13,17 @@ namespace mirsel {
 
 namespace {
 
-double radiusOf(const Tool& tool) { return tool ? toolRadius(*tool) : 0; }
+double finishToolRadius(const Tool& tool) { return tool ? toolRadius(*tool) : 0; }
 
 }  // namespace
 
 bool finishAllowanceTooLarge(double allowance, const Tool& tool) {
-  const double r = radiusOf(tool);
+  const double r = finishToolRadius(tool);
   return std::isfinite(r) && allowance > 2.0 / 3.0 * r + 1e-9;
 }
 
 double finishAllowanceLimit(const Tool& tool) {
-  const double r = radiusOf(tool);
+  const double r = finishToolRadius(tool);
   return std::isfinite(r) && r > 0.01 ? r : 0.01;
 }
 

@@ -23,7 +23,7 @@ namespace mirsel {
 namespace {
 
 // The cut depth the material-bottom warning checks, by form kind; NaN for kinds it does not check.
-double formCutDepth(const AppContext& app, const Operation& op) {
+double bottomCheckDepth(const AppContext& app, const Operation& op) {
   switch (app.formKind) {
     case fkProfile: return op.profile.cutDepth;
     case fkPocket: return op.pocket.cutDepth;
@@ -99,7 +99,7 @@ std::string materialBottomNoticeText(AppContext& app) {
     return "Wide shapes can take the V-bit down to " + formatUserLength(app, d, 2) + ", " +
            formatUserLength(app, d - h, 2) + " below the bottom of the material. A flat depth keeps them in the material.";
   }
-  const double cut = formCutDepth(app, op);
+  const double cut = bottomCheckDepth(app, op);
   if (!std::isfinite(cut) || !(cut - h > 0.000001)) return {};
   return "The cut goes " + formatUserLength(app, cut - h, 2) + " below the bottom of the material, into the spoilboard.";
 }

@@ -12,6 +12,7 @@
 #include "ui/context.h"
 #include "ui/icons.h"
 #include "ui/menubar.h"
+#include "ui/theme.h"
 #include "ui/widgets.h"
 
 namespace mirsel {
@@ -30,7 +31,7 @@ MaterialColours materialColours(const Theme& theme) {
 }
 
 // The last pass but the last one whose line lies within reach (pixels) of y; -1 none.
-int32_t passNear(const PassDiagramGeometry& g, const std::vector<double>& depths, double y, double reach) {
+int32_t diagramPassNear(const PassDiagramGeometry& g, const std::vector<double>& depths, double y, double reach) {
   int32_t found = -1;
   for (size_t i = 0; i + 1 < depths.size(); ++i)
     if (std::abs(diagramY(g, depths[i]) - y) <= reach) found = int32_t(i);
@@ -52,7 +53,7 @@ DiagramPointer diagramPointer(AppContext& app, const PassInfo& info, const std::
   const ButtonState button = buttonBehavior(ui, id, g.rect, mbLeft);
   DiagramPointer out;
   if (button.hovered && std::abs(ui.pointerX - g.cx) <= g.columnW / 2)
-    out.hovered = passNear(g, depths, ui.pointerY, 5 * s);
+    out.hovered = diagramPassNear(g, depths, ui.pointerY, 5 * s);
 
   const bool inches = app.settings.inches;
   if (button.pressed) {
@@ -75,7 +76,7 @@ DiagramPointer diagramPointer(AppContext& app, const PassInfo& info, const std::
   if (button.hovered && ui.doubleClicked[mbLeft])
     addPassAt(app, info, depths, diagramPointerDepth(g, ui.pointerY, inches, shiftDown(ui)));
   if (rightPressed(ui, g.rect)) {
-    editor.menuPass = passNear(g, depths, ui.pointerY, 7 * s);
+    editor.menuPass = diagramPassNear(g, depths, ui.pointerY, 7 * s);
     editor.menuDepth = diagramPointerDepth(g, ui.pointerY, inches, shiftDown(ui));
     if (editor.menuPass >= 0) editor.selected = editor.menuPass;
     openContextMenuAt(ui, "passdiagram", ui.pointerX, ui.pointerY);
@@ -83,7 +84,7 @@ DiagramPointer diagramPointer(AppContext& app, const PassInfo& info, const std::
   return out;
 }
 
-void drawBackdrop(UiContext& ui, const PassDiagramGeometry& g, const MaterialColours& colours) {
+void drawDiagramBackdrop(UiContext& ui, const PassDiagramGeometry& g, const MaterialColours& colours) {
   Canvas& c = *ui.canvas;
   const double s = ui.scale;
   const Theme& th = ui.theme;
@@ -103,7 +104,7 @@ void drawBackdrop(UiContext& ui, const PassDiagramGeometry& g, const MaterialCol
                     th.controlBg);
 }
 
-void drawLevels(UiContext& ui, const PassDiagramGeometry& g, const MaterialColours& colours) {
+void drawDiagramLevels(UiContext& ui, const PassDiagramGeometry& g, const MaterialColours& colours) {
   Canvas& c = *ui.canvas;
   const double s = ui.scale;
   const Theme& th = ui.theme;
@@ -125,7 +126,7 @@ void drawLevels(UiContext& ui, const PassDiagramGeometry& g, const MaterialColou
   }
 }
 
-void drawPasses(AppContext& app, const PassInfo& info, const std::vector<double>& depths,
+void drawDiagramPasses(AppContext& app, const PassInfo& info, const std::vector<double>& depths,
                 const std::vector<bool>& skipped, const PassDiagramGeometry& g, int32_t hovered) {
   UiContext& ui = *app.ui;
   Canvas& c = *ui.canvas;
@@ -150,29 +151,28 @@ void drawPasses(AppContext& app, const PassInfo& info, const std::vector<double>
   const std::vector<double> tops = passLabelTops(g, depths, fs);
   for (size_t i = 0; i < depths.size(); ++i) {
     const PassLineGeometry line = passLine(g, depths[i]);
-    const bool isSelected = int32_t(i) == selected;
-    Color colour = th.accent;
-    double width = 1.5;
-    if (isSelected) {
-      colour = th.danger;
-      width = 2.5;
-    } else if (int32_t(i) == hovered) {
-      colour = th.accentHover;
-      width = 2.5;
-    } else if (isSkipped(i)) {
-      colour = th.textMuted;
-    }
-    if (!isSelected && int32_t(i) != hovered && isSkipped(i))
-      drawDashedLine(c, line.x0, line.y, line.x1, line.y, width, colour, 5 * s, 3 * s);
+    const PassLineStyle style = passLineStyle(th, int32_t(i), selected, hovered, isSkipped(i));
+    if (style.dashed)
+      drawDashedLine(c, line.x0, line.y, line.x1, line.y, style.width, style.colour, 5 * s, 3 * s);
     else
-      drawSegment(c, line.x0, line.y, line.x1, line.y, width, colour);
-    const std::string text = std::to_string(i + 1) + "  " + formatUserLength(app, depths[i], 2) +
-                             (isSkipped(i) ? " (cleared)" : "");
-    drawLabel(ui, text, {g.labelX, tops[i], g.labelW, 1.4 * fs}, colour, 0, fs, isSelected ? 1 : 0);
+      drawSegment(c, line.x0, line.y, line.x1, line.y, style.width, style.colour);
+    drawLabel(ui, passLabelText(app, i, depths[i], isSkipped(i)), {g.labelX, tops[i], g.labelW, 1.4 * fs},
+              style.colour, 0, fs, style.bold ? 1 : 0);
   }
 }
 
 }  // namespace
+
+PassLineStyle passLineStyle(const Theme& theme, int32_t index, int32_t selected, int32_t hovered, bool skipped) {
+  if (index == selected) return {theme.danger, 2.5, false, true};
+  if (index == hovered) return {theme.accentHover, 2.5, false, false};
+  if (skipped) return {theme.textMuted, 1.5, true, false};
+  return {theme.accent, 1.5, false, false};
+}
+
+std::string passLabelText(AppContext& app, size_t index, double depth, bool skipped) {
+  return std::to_string(index + 1) + "  " + formatUserLength(app, depth, 2) + (skipped ? " (cleared)" : "");
+}
 
 void passDiagram(AppContext& app, const PassInfo& info, const std::vector<double>& depths,
                  const std::vector<bool>& skipped, const Rect& rect) {
@@ -187,9 +187,9 @@ void passDiagram(AppContext& app, const PassInfo& info, const std::vector<double
   const std::vector<double> shown = passDepthsOf(now);
   const std::vector<bool> shownSkipped = shown == depths ? skipped : restSkippedPasses(app, shown);
   const MaterialColours colours = materialColours(ui.theme);
-  drawBackdrop(ui, g, colours);
-  drawLevels(ui, g, colours);
-  drawPasses(app, now, shown, shownSkipped, g, pointer.hovered);
+  drawDiagramBackdrop(ui, g, colours);
+  drawDiagramLevels(ui, g, colours);
+  drawDiagramPasses(app, now, shown, shownSkipped, g, pointer.hovered);
   popClip(*ui.canvas);
   noteWidget(ui, "Pass diagram", rect);
   passDiagramMenu(app, now, shown);

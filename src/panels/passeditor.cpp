@@ -20,13 +20,13 @@ namespace mirsel {
 
 namespace {
 
-struct EditorLayout {
+struct PassEditorLayout {
   Rect diagram, controls;
   bool stacked = false;  // the diagram above the controls
 };
 
-EditorLayout editorLayout(const Rect& content, double s) {
-  EditorLayout out;
+PassEditorLayout passEditorLayout(const Rect& content, double s) {
+  PassEditorLayout out;
   if (content.w < 620 * s) {
     out.stacked = true;
     const double h = std::clamp(1.1 * content.w, 260 * s, 430 * s);
@@ -40,7 +40,7 @@ EditorLayout editorLayout(const Rect& content, double s) {
 }
 
 // Rows 1 to 6: the summary, the cut depth, the number of passes and how they are spaced.
-void countRows(AppContext& app, const PassInfo& info, const std::vector<double>& depths) {
+void passCountRows(AppContext& app, const PassInfo& info, const std::vector<double>& depths) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   PassEditorState& editor = panelsOf(app).passEditor;
@@ -83,7 +83,7 @@ void countRows(AppContext& app, const PassInfo& info, const std::vector<double>&
 }
 
 // Row 8: the last pass's thickness, moved by hand or kept apart from the others.
-void lastPassRows(AppContext& app, const PassInfo& info, const std::vector<double>& depths) {
+void passEditorLastPassRows(AppContext& app, const PassInfo& info, const std::vector<double>& depths) {
   UiContext& ui = *app.ui;
   const double w = 130 * ui.scale;
   PassSettings& passes = *info.passes;
@@ -116,7 +116,7 @@ void lastPassRows(AppContext& app, const PassInfo& info, const std::vector<doubl
 }
 
 // Rows 10 and 11: the selected pass's depth and "Add pass".
-void selectedPassRows(AppContext& app, const PassInfo& info, const std::vector<double>& depths) {
+void passEditorSelectedRows(AppContext& app, const PassInfo& info, const std::vector<double>& depths) {
   UiContext& ui = *app.ui;
   PassEditorState& editor = panelsOf(app).passEditor;
   const int32_t n = int32_t(depths.size());
@@ -140,7 +140,7 @@ void selectedPassRows(AppContext& app, const PassInfo& info, const std::vector<d
   if (button(ui, "Add pass", bkNormal, icPlus, 0, false)) splitThickestPass(app, info, passDepthsOf(info));
 }
 
-void explanations(AppContext& app, const PassInfo& info, const std::vector<double>& depths) {
+void passEditorExplanations(AppContext& app, const PassInfo& info, const std::vector<double>& depths) {
   UiContext& ui = *app.ui;
   const Operation& op = actionsOf(app).operation;
   paragraph(ui,
@@ -178,7 +178,7 @@ void explanations(AppContext& app, const PassInfo& info, const std::vector<doubl
               ttMuted, 0, {});
 }
 
-void footer(AppContext& app, DialogState& dialog) {
+void passEditorFooter(AppContext& app, DialogState& dialog) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   PassEditorState& editor = panelsOf(app).passEditor;
@@ -216,16 +216,16 @@ void editPassesWindow(AppContext& app) {
   ui.contextLabel = "passes";
   std::vector<double> depths = passDepthsOf(info);
   if (editor.selected >= int32_t(depths.size())) editor.selected = -1;
-  const EditorLayout layout = editorLayout(dialogContentRect(ui), s);
+  const PassEditorLayout layout = passEditorLayout(dialogContentRect(ui), s);
   passDiagram(app, info, depths, restSkippedPasses(app, depths), layout.diagram);
   // The diagram may have edited the passes: the controls show them as they are now.
   depths = passDepthsOf(info);
 
   pushLayoutRect(ui, layout.controls);
-  countRows(app, info, depths);
-  lastPassRows(app, info, passDepthsOf(info));
+  passCountRows(app, info, depths);
+  passEditorLastPassRows(app, info, passDepthsOf(info));
   separator(ui);
-  selectedPassRows(app, info, passDepthsOf(info));
+  passEditorSelectedRows(app, info, passDepthsOf(info));
   if (info.finish) {
     separator(ui);
     finishPassRows(app, *info.finish, info.tool, editor.kind == ocProfile && info.onTheLine);
@@ -233,8 +233,8 @@ void editPassesWindow(AppContext& app) {
   const LayoutBox controls = dropLayout(ui);
   const double controlsBottom = std::max(controls.cursorY, controls.contentBottom);
   setLayoutCursorY(ui, layout.stacked ? controlsBottom + 4 * s : layout.diagram.y + layout.diagram.h + 8 * s);
-  explanations(app, info, passDepthsOf(info));
-  footer(app, *dialog);
+  passEditorExplanations(app, info, passDepthsOf(info));
+  passEditorFooter(app, *dialog);
   endDialog(ui);
 }
 

@@ -8,6 +8,7 @@
 #include "actions/actionsstate.h"
 #include "base/jsontree.h"
 #include "panels/operationform.h"
+#include "panels/passdiagram.h"
 #include "panels/passes.h"
 #include "passes_fixture.h"
 #include "state/units.h"
@@ -15,6 +16,7 @@
 #include "toolpaths/buildutil.h"
 #include "toolpaths/toolpath.h"
 #include "tools/tool.h"
+#include "ui/canvas.h"
 #include "ui/dialogs.h"
 
 namespace mirsel {
@@ -136,7 +138,18 @@ TEST_F(PassesModelTest, RestSkippedPassesFromTheEditedToolpathsCuts) {
   app.document->toolpaths.push_back(tp);
   op().editGroup = 41;
   const std::vector<double> depths = {2, 4, 6};
-  EXPECT_EQ(restSkippedPasses(app, depths), (std::vector<bool>{false, true, false}));
+  const std::vector<bool> flags = restSkippedPasses(app, depths);
+  EXPECT_EQ(flags, (std::vector<bool>{false, true, false}));
+  // Pass 4 is drawn dashed in the muted colour and labelled as cleared; selected, it is red again.
+  for (size_t i = 0; i < depths.size(); ++i) {
+    const PassLineStyle style = passLineStyle(ui->theme, int32_t(i), -1, -1, flags[i]);
+    EXPECT_EQ(style.dashed, i == 1);
+    EXPECT_TRUE(colorEquals(style.colour, i == 1 ? ui->theme.textMuted : ui->theme.accent));
+  }
+  EXPECT_EQ(passLabelText(app, 1, 4, flags[1]), "2  4 mm (cleared)");
+  EXPECT_EQ(passLabelText(app, 2, 6, flags[2]), "3  6 mm");
+  EXPECT_FALSE(passLineStyle(ui->theme, 1, 1, -1, true).dashed);
+  EXPECT_TRUE(colorEquals(passLineStyle(ui->theme, 1, 1, -1, true).colour, ui->theme.danger));
 
   struct Case {
     const char* what;
