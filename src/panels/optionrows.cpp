@@ -128,7 +128,7 @@ std::string openVectorsNoticeText(int n, int k) {
   if (k == 0)
     text += " A single straight line cannot be closed.";
   else if (k < n)
-    text += " " + std::to_string(k) + " of them can be closed.";
+    text += ' ' + std::to_string(k) + " of them can be closed.";
   return text;
 }
 
