@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../ui/canvas_gl.h"
+#include "glwindow_fixture.h"
 #include "actions/actionsstate.h"
 #include "document/document.h"
 #include "panels/operationform.h"
@@ -31,23 +32,10 @@ namespace {
 
 uint8_t passesByte(float c) { return uint8_t(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
-class PassesPixels : public ::testing::Test {
+class PassesPixels : public ::testing::Test, public PanelsGlWindow {
  protected:
   void SetUp() override {
-    ensureGlContext();
-    platform = std::make_shared<RecordingPlatformWindow>(1000, 760, 1.0);
-    window = std::make_shared<Window>();
-    window->platform = platform;
-    window->width = 1000;
-    window->height = 760;
-    window->scale = 1;
-    canvas = newCanvasPipeline();
-    ui = newUiContext(window, canvas, loadGlyphAtlas(uitest::kDejaVu), loadGlyphAtlas(uitest::kDejaVuBold));
-    ui->widgetRectReport = [this](const std::string&, const std::string& label, const Rect& r) { shown[label] = r; };
-    app.ui = ui;
-    app.window = window;
-    app.canvas = canvas;
-    app.document = makeDocument();
+    openGlWindow(1000, 760, 1.0);
     app.document->job.thickness = 20;
     Tool t = newTool("End Mill 6", tkEndMill, 6);
     t->passDepth = 3;
@@ -72,12 +60,6 @@ class PassesPixels : public ::testing::Test {
     endUiFrame(*ui);
   }
 
-  std::shared_ptr<RecordingPlatformWindow> platform;
-  WindowRef window;
-  CanvasPtr canvas;
-  UiContextPtr ui;
-  AppContext app;
-  std::map<std::string, Rect> shown;
 };
 
 TEST_F(PassesPixels, PassLinesWhereTheOracleSaysAndTheBandsInTheAccent) {

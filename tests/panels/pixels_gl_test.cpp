@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../ui/canvas_gl.h"
+#include "glwindow_fixture.h"
 #include "actions/actionsstate.h"
 #include "document/document.h"
 #include "panels/depthrows.h"
@@ -36,26 +37,12 @@ struct InkBox {
   }
 };
 
-class FormPixels : public ::testing::TestWithParam<double> {
+class FormPixels : public ::testing::TestWithParam<double>, public PanelsGlWindow {
  protected:
   void SetUp() override {
-    ensureGlContext();
     scale = GetParam();
-    const int32_t w = int32_t(std::lround(420 * scale)), h = int32_t(std::lround(700 * scale));
-    platform = std::make_shared<RecordingPlatformWindow>(w, h, scale);
-    window = std::make_shared<Window>();
-    window->platform = platform;
-    window->width = w;
-    window->height = h;
-    window->scale = scale;
-    canvas = newCanvasPipeline();
-    ui = newUiContext(window, canvas, loadGlyphAtlas(uitest::kDejaVu), loadGlyphAtlas(uitest::kDejaVuBold));
-    ui->widgetRectReport = [this](const std::string&, const std::string& label, const Rect& r) { shown[label] = r; };
+    openGlWindow(int32_t(std::lround(420 * scale)), int32_t(std::lround(700 * scale)), scale);
     ui->helpLookup = [](const std::string&, const std::string& label) { return label == "Profile Toolpath" ? 3 : -1; };
-    app.ui = ui;
-    app.window = window;
-    app.canvas = canvas;
-    app.document = makeDocument();
     Tool t = newTool("End Mill 6", tkEndMill, 6);
     t->id = 1;
     t->feedRate = 1200;
@@ -104,12 +91,6 @@ class FormPixels : public ::testing::TestWithParam<double> {
   }
 
   double scale = 1;
-  std::shared_ptr<RecordingPlatformWindow> platform;
-  WindowRef window;
-  CanvasPtr canvas;
-  UiContextPtr ui;
-  AppContext app;
-  std::map<std::string, Rect> shown;
 };
 
 TEST_P(FormPixels, TitleHelpIconAndPrimaryButton) {
