@@ -266,6 +266,14 @@ TEST_F(PassesWindowTest, CancelRestoresThePassesExactly) {
   click("OK");
   EXPECT_FALSE(windowOpen());
   EXPECT_EQ(depths().size(), 4u);
+  // Escape closes it keeping the changes too.
+  openEditPasses(app, fkProfile);
+  frame();
+  frame();
+  click("Add pass");
+  pressKey(keyEscape);
+  EXPECT_FALSE(windowOpen());
+  EXPECT_EQ(depths().size(), 5u);
 }
 
 TEST_F(PassesWindowTest, AnotherFormKindClosesTheWindow) {
