@@ -149,8 +149,10 @@ struct PreprocessorState {
   std::vector<bool> active;
   std::vector<bool> taken;
   std::map<std::string, std::vector<Token>, std::less<>> macros;
-  // Tokens handled by macro expansion so far in this stage (see expandMacros).
+  // Tokens handled by macro expansion so far in this stage (see expandMacros), and the line of the
+  // use being expanded, where a runaway expansion is reported.
   int64_t expansionWork = 0;
+  int32_t useLine = 0;
 };
 
 // Expansion is refused past this many tokens a stage: a few nested definitions would otherwise

@@ -95,9 +95,10 @@ std::vector<Token> expandMacros(const std::vector<Token>& tokens, int32_t depth,
       continue;
     }
     // Every token a use passes through, at every level, counts: nested definitions multiply.
+    if (depth == 0) state.useLine = t.line;
     state.expansionWork += int64_t(it->second.size()) + 1;
     if (state.expansionWork > kMaxExpansionTokens)
-      fail(t.line, "the macros expand to more than " + std::to_string(kMaxExpansionTokens) + " tokens");
+      fail(state.useLine, "the macros expand to more than " + std::to_string(kMaxExpansionTokens) + " tokens");
     for (Token& r : expandMacros(it->second, depth + 1, state)) {
       r.line = t.line;
       out.push_back(std::move(r));
