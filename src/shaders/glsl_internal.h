@@ -149,14 +149,14 @@ struct PreprocessorState {
   std::vector<bool> active;
   std::vector<bool> taken;
   std::map<std::string, std::vector<Token>, std::less<>> macros;
-  // Tokens handled by macro expansion so far in this stage (see expandMacros), and the line of the
-  // use being expanded, where a runaway expansion is reported.
+  // Steps of macro expansion so far in this stage (see expandMacros), and the line of the use
+  // being expanded, where a runaway expansion is reported.
   int64_t expansionWork = 0;
   int32_t useLine = 0;
 };
 
-// Expansion is refused past this many tokens a stage: a few nested definitions would otherwise
-// expand to billions.
+// Expansion is refused past this many steps (tokens made, at every level) a stage: a few nested
+// definitions would otherwise expand to billions of tokens.
 inline constexpr int64_t kMaxExpansionTokens = 1000000;
 
 std::vector<Token> preprocess(std::string_view text);

@@ -86,22 +86,27 @@ bool allActive(const PreprocessorState& state) {
 }
 
 std::vector<Token> expandMacros(const std::vector<Token>& tokens, int32_t depth, PreprocessorState& state) {
+  // Every token a use makes costs one step at each level it passes on its way out, and nested
+  // definitions multiply them: the steps are counted and capped.
+  const auto step = [&state] {
+    if (++state.expansionWork > kMaxExpansionTokens)
+      fail(state.useLine, "the macros expand to more than " + std::to_string(kMaxExpansionTokens) + " tokens");
+  };
   std::vector<Token> out;
   out.reserve(tokens.size());
   for (const Token& t : tokens) {
     const auto it = t.kind == tokName && depth <= 15 ? state.macros.find(t.text) : state.macros.end();
     if (it == state.macros.end()) {
       out.push_back(t);
+      if (depth > 0) step();
       continue;
     }
-    // Every token a use passes through, at every level, counts: nested definitions multiply.
     if (depth == 0) state.useLine = t.line;
-    state.expansionWork += int64_t(it->second.size()) + 1;
-    if (state.expansionWork > kMaxExpansionTokens)
-      fail(state.useLine, "the macros expand to more than " + std::to_string(kMaxExpansionTokens) + " tokens");
+    step();
     for (Token& r : expandMacros(it->second, depth + 1, state)) {
       r.line = t.line;
       out.push_back(std::move(r));
+      step();
     }
   }
   return out;

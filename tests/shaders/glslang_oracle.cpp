@@ -1,5 +1,7 @@
 #include "glslang_oracle.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -75,6 +77,34 @@ Reflection glslangReflect(const std::string& vertexText) {
     }
   }
   return r;
+}
+
+std::string std140BlockText(const std::vector<UniformMember>& members, const std::string& constants) {
+  std::string decl, use;
+  for (const UniformMember& m : members) {
+    const std::string dim = m.arrayLength ? "[" + std::to_string(m.arrayLength) + "]" : "";
+    decl += "  " + m.typeName + " " + m.name + dim + ";\n";
+    const std::string first = m.name + (m.arrayLength ? "[0]" : "");
+    use += "  s += float(" + first + " == " + first + ");\n";
+  }
+  return "#version 330 core\n" + constants + "layout(std140) uniform MirselBlock {\n" + decl +
+         "};\nvoid main() {\n  float s = 0.0;\n" + use + "  gl_Position = vec4(s);\n}\n";
+}
+
+void expectGlslangLayout(const CompiledShader& c, const std::string& constants) {
+  const std::string text = std140BlockText(c.uniforms, constants);
+  const Reflection r = glslangReflect(text);
+  ASSERT_GT(r.blockSize, 0) << text << r.log;
+  // glslang gives the block's size without the padding after its last member.
+  EXPECT_EQ(c.blockSize, (r.blockSize + 15) / 16 * 16) << text;
+  for (const UniformMember& m : c.uniforms) {
+    ASSERT_TRUE(r.members.count(m.name)) << m.name << "\n" << r.log;
+    EXPECT_EQ(m.offset, r.members.at(m.name).offset) << m.name << "\n" << text;
+    if (m.arrayLength) {
+      EXPECT_EQ(m.stride, r.members.at(m.name).arrayStride) << m.name;
+      EXPECT_EQ(m.size, m.stride * m.arrayLength) << m.name;
+    }
+  }
 }
 
 }  // namespace mirsel::glslangoracle

@@ -4,6 +4,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
+
+#include "shaders/shaders.h"
 
 namespace mirsel::glslangoracle {
 
@@ -33,5 +36,13 @@ struct Reflection {
 
 // The uniform reflection (-l -q) of a vertex text holding one std140 uniform block.
 Reflection glslangReflect(const std::string& vertexText);
+
+// The members written as one layout(std140) uniform block of a vertex text, each used so that the
+// reflection lists it; constants go before the block.
+std::string std140BlockText(const std::vector<UniformMember>& members, const std::string& constants);
+
+// A test failure unless every offset and array stride of the compiled block, and its size padded to
+// 16 bytes, equal glslang's reflection of the same members.
+void expectGlslangLayout(const CompiledShader& compiled, const std::string& constants);
 
 }  // namespace mirsel::glslangoracle

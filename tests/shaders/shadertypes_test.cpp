@@ -13,7 +13,7 @@
 namespace mirsel {
 namespace {
 
-using glslangoracle::glslangReflect;
+using glslangoracle::expectGlslangLayout;
 
 std::string typeFailure(const std::string& name) {
   try {
@@ -60,35 +60,6 @@ const char* const kPlainFragment = "#version 330 core\nout vec4 c;\nvoid main() 
 CompiledShader blockOf(const std::string& declarations) {
   return compile("#version 330 core\n" + declarations + "\nvoid main() { gl_Position = vec4(0.0); }\n",
                  kPlainFragment);
-}
-
-// The members written as one std140 block, each used so that the reflection lists it.
-std::string blockText(const std::vector<UniformMember>& members, const std::string& constants) {
-  std::string decl, use;
-  for (const UniformMember& m : members) {
-    const std::string dim = m.arrayLength ? "[" + std::to_string(m.arrayLength) + "]" : "";
-    decl += "  " + m.typeName + " " + m.name + dim + ";\n";
-    const std::string first = m.name + (m.arrayLength ? "[0]" : "");
-    use += "  s += float(" + first + " == " + first + ");\n";
-  }
-  return "#version 330 core\n" + constants + "layout(std140) uniform MirselBlock {\n" + decl +
-         "};\nvoid main() {\n  float s = 0.0;\n" + use + "  gl_Position = vec4(s);\n}\n";
-}
-
-// Every offset and stride, and the block's size padded to 16 bytes, as glslang lays them out.
-void expectGlslangLayout(const CompiledShader& c, const std::string& constants) {
-  const std::string text = blockText(c.uniforms, constants);
-  const glslangoracle::Reflection r = glslangReflect(text);
-  ASSERT_GT(r.blockSize, 0) << text << r.log;
-  EXPECT_EQ(c.blockSize, (r.blockSize + 15) / 16 * 16) << text;
-  for (const UniformMember& m : c.uniforms) {
-    ASSERT_TRUE(r.members.count(m.name)) << m.name << "\n" << r.log;
-    EXPECT_EQ(m.offset, r.members.at(m.name).offset) << m.name << "\n" << text;
-    if (m.arrayLength) {
-      EXPECT_EQ(m.stride, r.members.at(m.name).arrayStride) << m.name;
-      EXPECT_EQ(m.size, m.stride * m.arrayLength) << m.name;
-    }
-  }
 }
 
 TEST(UniformLayout, MatchesGlslangStd140) {
