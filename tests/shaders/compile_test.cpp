@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "glsl_fault.h"
 #include "glslang_oracle.h"
 #include "shaders/shaders.h"
 #include "support/testsupport.h"
@@ -24,12 +25,7 @@ const char* const kVertexOnly = "#version 330 core\nvoid main() { gl_Position = 
 const char* const kFragmentOnly = "#version 330 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0); }\n";
 
 std::string compileFault(const std::string& vertex, const std::string& fragment) {
-  try {
-    compile(vertex, fragment);
-  } catch (const GlslError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return glslFault([&] { compile(vertex, fragment); });
 }
 
 struct ShippedProgram {
@@ -99,8 +95,17 @@ std::string faultOf(const StageCase& c) {
   return std::string(c.stage) == "vert" ? compileFault(text, kFragmentOnly) : compileFault(kVertexOnly, text);
 }
 
+// Each case gives its message here, and glslang accepts it or refuses it as told.
+void expectFaultsAndGlslang(const std::vector<StageCase>& cases, bool glslangTakesThem) {
+  for (const StageCase& c : cases) {
+    EXPECT_EQ(faultOf(c), c.message) << c.body;
+    const auto verdict = glslangAccepts(c.stage, std::string("#version 330 core\n") + c.body);
+    EXPECT_EQ(verdict.accepted, glslangTakesThem) << c.body << verdict.log;
+  }
+}
+
 TEST(ShaderCompile, FaultsBothFrontEndsSee) {
-  const StageCase cases[] = {
+  expectFaultsAndGlslang({
       {"vert", "void main() {\n  gl_Position = vec4(0.0)\n}\n", "vertex shader, line 4: expected ';' but found '}'"},
       {"frag", "out vec4 c;\nvoid main() { c = vec4((1.0); }\n", "fragment shader, line 3: expected ',' but found ';'"},
       {"frag", "out vec4 c;\nvoid main() { c = vec4(1.0); \n", "fragment shader, line 3: a '{' is never closed"},
@@ -110,16 +115,11 @@ TEST(ShaderCompile, FaultsBothFrontEndsSee) {
       {"frag", "out vec4 c;\nvoid main() { c = vec4($1.0); }\n", "fragment shader, line 3: unexpected '$'"},
       {"vert", "#if 1\nvoid main() { gl_Position = vec4(0.0); }\n", "vertex shader, line 4: an #if is never closed"},
       {"frag", "out vec4 c;\nvoid main() { c = vec4(1.0) +", "fragment shader, line 3: the source ends inside an expression"},
-  };
-  for (const StageCase& c : cases) {
-    EXPECT_EQ(faultOf(c), c.message) << c.body;
-    const auto verdict = glslangAccepts(c.stage, std::string("#version 330 core\n") + c.body);
-    EXPECT_FALSE(verdict.accepted) << c.body;
-  }
+  }, false);
 }
 
 TEST(ShaderCompile, GlslOutsideTheSubsetIsRefusedByName) {
-  const StageCase cases[] = {
+  expectFaultsAndGlslang({
       {"vert", "void main() {\n  int i = 0;\n  while (i < 3) i++;\n  gl_Position = vec4(0.0);\n}\n",
        "vertex shader, line 4: 'while' is not understood"},
       {"vert", "void main() {\n  int i = 0;\n  do { i++; } while (i < 3);\n  gl_Position = vec4(0.0);\n}\n",
@@ -134,12 +134,7 @@ TEST(ShaderCompile, GlslOutsideTheSubsetIsRefusedByName) {
        "vertex shader, line 2: #define with arguments is not understood"},
       {"vert", "uniform mat2x3 m;\nvoid main() { gl_Position = vec4(m[0], 1.0); }\n",
        "vertex shader, line 2: 'mat2x3' is not a type that is understood"},
-  };
-  for (const StageCase& c : cases) {
-    EXPECT_EQ(faultOf(c), c.message) << c.body;
-    const auto verdict = glslangAccepts(c.stage, std::string("#version 330 core\n") + c.body);
-    EXPECT_TRUE(verdict.accepted) << c.body << verdict.log;
-  }
+  }, true);
 }
 
 TEST(ShaderCompile, EveryMessageWithItsStage) {

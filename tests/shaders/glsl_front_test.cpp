@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "glsl_fault.h"
 #include "shaders/glsl_internal.h"
 #include "shaders/shaders.h"
 
@@ -26,15 +27,6 @@ std::string lexLine(const std::string& line) {
   std::vector<Token> tokens;
   tokenizeLine(line, 1, tokens);
   return lexedText(tokens);
-}
-
-std::string glslMessage(auto&& run) {
-  try {
-    run();
-  } catch (const GlslError& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 TEST(GlslLexer, CutsLinesIntoTokens) {
@@ -109,7 +101,7 @@ TEST(GlslPreprocessor, RefusesWithTheLine) {
       {"#if 0\n#elif X\n#endif", "line 2: 'X' has no value known here"},
       {"#if 1.0", "line 1: '1.0' is not a whole number"},
   };
-  for (const Case& c : cases) EXPECT_EQ(glslMessage([&] { preprocess(c.text); }), c.message) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(glslFault([&] { preprocess(c.text); }), c.message) << c.text;
 }
 
 // Two definitions: M1 is a thousand x, M0 a thousand M1, so "M0" alone would be a million tokens.
@@ -123,7 +115,7 @@ std::string runawayMacros() {
 }
 
 TEST(GlslPreprocessor, StopsARunawayExpansionAtTheUse) {
-  EXPECT_EQ(glslMessage([&] { preprocess(runawayMacros() + "\n\nM0\n"); }),
+  EXPECT_EQ(glslFault([&] { preprocess(runawayMacros() + "\n\nM0\n"); }),
             "line 5: the macros expand to more than 1000000 tokens");
   // Used a little, the same definitions expand in full.
   EXPECT_EQ(preprocess(runawayMacros() + "M1 M1\nM1").size(), 3000u);
@@ -162,7 +154,7 @@ TEST(GlslConstants, RefusesWhatIsNotAConstant) {
       {"f(1)", "line 5: not a constant"},               {"a = 1", "line 5: not a constant"},
       {"1 ? 2 : 3", "line 5: not a constant"},          {"--N", "line 5: '--' in a constant"},
   };
-  for (const Case& c : cases) EXPECT_EQ(glslMessage([&] { constantOf(c.text, {{"N", 3}}); }), c.message) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(glslFault([&] { constantOf(c.text, {{"N", 3}}); }), c.message) << c.text;
 }
 
 TEST(GlslConstants, ArithmeticFaultsAreOverflowErrors) {

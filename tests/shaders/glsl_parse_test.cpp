@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "glsl_fault.h"
 #include "shaders/glsl_internal.h"
 #include "shaders/shaders.h"
 
@@ -73,15 +74,6 @@ std::string statementsOf(const std::string& text) {
   return stmtsText(list);
 }
 
-std::string failureOf(auto&& run) {
-  try {
-    run();
-  } catch (const GlslError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
 TEST(GlslExpressions, GroupAsTheLanguageDoes) {
   struct Case {
     const char* text;
@@ -134,7 +126,7 @@ TEST(GlslExpressions, FaultsNameTheTokenAndItsLine) {
       {"a[1", "line 1: expected ']' but found ''"},
       {"float[2] x", "line 1: expected '(' but found 'x'"},
   };
-  for (const Case& c : cases) EXPECT_EQ(failureOf([&] { expressionTree(c.text); }), c.message) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(glslFault([&] { expressionTree(c.text); }), c.message) << c.text;
 }
 
 TEST(GlslExpressions, DeepNestingIsRefusedNotOverflowed) {
@@ -143,7 +135,7 @@ TEST(GlslExpressions, DeepNestingIsRefusedNotOverflowed) {
     std::string text = "\n";
     for (int i = 0; i < 3000; ++i) text += piece;
     text += "x";
-    EXPECT_EQ(failureOf([&] { expressionTree(text); }), "line 2: the text is nested more than 256 levels deep")
+    EXPECT_EQ(glslFault([&] { expressionTree(text); }), "line 2: the text is nested more than 256 levels deep")
         << piece;
   }
   // Long chains that build deep trees without recursing are capped too.
@@ -151,14 +143,14 @@ TEST(GlslExpressions, DeepNestingIsRefusedNotOverflowed) {
                                   std::string(", x")}) {
     std::string text = "x";
     for (int i = 0; i < 3000; ++i) text += link;
-    EXPECT_EQ(failureOf([&] { expressionTree(text); }), "line 1: the text is nested more than 256 levels deep")
+    EXPECT_EQ(glslFault([&] { expressionTree(text); }), "line 1: the text is nested more than 256 levels deep")
         << link;
   }
   std::string fine;
   for (int i = 0; i < 60; ++i) fine += "(";
   fine += "x";
   for (int i = 0; i < 60; ++i) fine += ")";
-  EXPECT_EQ(failureOf([&] { expressionTree(fine); }), "(no error)");
+  EXPECT_EQ(glslFault([&] { expressionTree(fine); }), "(no error)");
 }
 
 TEST(GlslStatements, ReadTheAcceptedStatements) {
@@ -203,13 +195,13 @@ TEST(GlslStatements, RefuseWithTheirMessages) {
       {"if a) b;", "line 1: expected '(' but found 'a'"},
       {"return 1", "line 1: expected ';' but found ''"},
   };
-  for (const Case& c : cases) EXPECT_EQ(failureOf([&] { statementsOf(c.text); }), c.message) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(glslFault([&] { statementsOf(c.text); }), c.message) << c.text;
   std::string deep = "\n";
   for (int i = 0; i < 5000; ++i) deep += "{";
-  EXPECT_EQ(failureOf([&] { statementsOf(deep); }), "line 2: the text is nested more than 256 levels deep");
+  EXPECT_EQ(glslFault([&] { statementsOf(deep); }), "line 2: the text is nested more than 256 levels deep");
   std::string chain = "if (a) b;";
   for (int i = 0; i < 5000; ++i) chain += "\nelse if (a) b;";
-  EXPECT_EQ(failureOf([&] { statementsOf(chain); }), "line 255: the text is nested more than 256 levels deep");
+  EXPECT_EQ(glslFault([&] { statementsOf(chain); }), "line 255: the text is nested more than 256 levels deep");
 }
 
 std::string globalText(const GlobalDecl& g) {
@@ -279,7 +271,7 @@ TEST(GlslTopLevel, RefusesWhatIsNotUnderstood) {
       {"uniform float;", "line 1: expected a name but found ';'"},
       {"\n@", "line 2: expected a name but found '@'"},
   };
-  for (const Case& c : cases) EXPECT_EQ(failureOf([&] { stageText(c.text); }), c.message) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(glslFault([&] { stageText(c.text); }), c.message) << c.text;
   // A location that is not a decimal number is no fault of the shader's grammar.
   for (const char* text : {"layout(location = x) in vec2 a;", "layout(location = -1) in vec2 a;",
                            "layout(location = 0x1) in vec2 a;", "layout(location = 99999999999) in vec2 a;",

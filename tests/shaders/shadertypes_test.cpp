@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "glsl_fault.h"
 #include "glslang_oracle.h"
 #include "shaders/glsl_internal.h"
 #include "shaders/shaders.h"
@@ -16,12 +17,7 @@ namespace {
 using glslangoracle::expectGlslangLayout;
 
 std::string typeFailure(const std::string& name) {
-  try {
-    parseTypeName(name, 7);
-  } catch (const GlslError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return glslFault([&] { parseTypeName(name, 7); });
 }
 
 TEST(ShaderTypes, NamesBothWays) {
@@ -101,12 +97,7 @@ TEST(UniformLayout, MatchesGlslangStd140) {
 }
 
 std::string layoutFailure(const std::string& declarations) {
-  try {
-    blockOf(declarations);
-  } catch (const GlslError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return glslFault([&] { blockOf(declarations); });
 }
 
 TEST(UniformLayout, RefusesWithoutAStageName) {
