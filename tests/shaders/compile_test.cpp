@@ -1,0 +1,253 @@
+// compile: both stages together, faults named with their stage, the merged uniform block and
+// samplers, and agreement with glslang on what is GLSL 3.30 and what the front end takes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "glsl_fault.h"
+#include "glslang_oracle.h"
+#include "shaders/shaders.h"
+#include "support/testsupport.h"
+#include "ui/canvas.h"
+#include "views/renderer3d.h"
+#include "views/renderer3d_terrain.h"
+
+namespace mirsel {
+namespace {
+
+using glslangoracle::glslangAccepts;
+using glslangoracle::withDepthExtension;
+
+const char* const kVertexOnly = "#version 330 core\nvoid main() { gl_Position = vec4(0.0); }\n";
+const char* const kFragmentOnly = "#version 330 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0); }\n";
+
+std::string compileFault(const std::string& vertex, const std::string& fragment) {
+  return glslFault([&] { compile(vertex, fragment); });
+}
+
+struct ShippedProgram {
+  std::string name, vertex, fragment;
+};
+
+// Every program the GPU layer is handed, through the functions that hand them over.
+std::vector<ShippedProgram> shippedPrograms() {
+  std::vector<ShippedProgram> out = {{"canvas", canvasVertexSource(), canvasFragmentSource()}};
+  auto add = [&](const auto& sources) {
+    for (const ProgramSource& s : sources)
+      out.push_back({s.name, withHeightInclude(s.vertex), withHeightInclude(s.fragment)});
+  };
+  add(renderer3dSources());
+  add(terrainProgramSources());
+  add(lineProgramSources());
+  add(sweepProgramSources());
+  return out;
+}
+
+TEST(ShaderCompile, ShippedProgramsPassHereAndInGlslang) {
+  for (const ShippedProgram& p : shippedPrograms()) {
+    SCOPED_TRACE(p.name);
+    CompiledShader c;
+    EXPECT_NO_THROW(c = compile(p.vertex, p.fragment));
+    const auto vert = glslangAccepts("vert", withDepthExtension(p.vertex));
+    EXPECT_TRUE(vert.accepted) << vert.log;
+    const auto frag = glslangAccepts("frag", withDepthExtension(p.fragment));
+    EXPECT_TRUE(frag.accepted) << frag.log;
+  }
+}
+
+TEST(ShaderCompile, ShippedUniformBlocksMatchGlslang) {
+  for (const ShippedProgram& p : shippedPrograms()) {
+    SCOPED_TRACE(p.name);
+    const CompiledShader c = compile(p.vertex, p.fragment);
+    if (c.uniforms.empty()) {
+      EXPECT_EQ(c.blockSize, 0);
+      continue;
+    }
+    glslangoracle::expectGlslangLayout(c, "");
+  }
+}
+
+TEST(ShaderCompile, CorpusPassesHereAndInGlslang) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(testsupport::dataPath("corpus"))) {
+    const std::string stage = entry.path().extension() == ".vert" ? "vert" : "frag";
+    const std::string text = testsupport::readFile(entry.path().string());
+    SCOPED_TRACE(entry.path().filename().string());
+    EXPECT_EQ(stage == "vert" ? compileFault(text, kFragmentOnly) : compileFault(kVertexOnly, text), "(no error)");
+    const auto verdict = glslangAccepts(stage, withDepthExtension(text));
+    EXPECT_TRUE(verdict.accepted) << verdict.log;
+    ++files;
+  }
+  EXPECT_GE(files, 4);
+}
+
+struct StageCase {
+  const char* stage;  // "vert" or "frag"
+  const char* body;   // after the #version line
+  const char* message;
+};
+
+std::string faultOf(const StageCase& c) {
+  const std::string text = std::string("#version 330 core\n") + c.body;
+  return std::string(c.stage) == "vert" ? compileFault(text, kFragmentOnly) : compileFault(kVertexOnly, text);
+}
+
+// Each case gives its message here, and glslang accepts it or refuses it as told.
+void expectFaultsAndGlslang(const std::vector<StageCase>& cases, bool glslangTakesThem) {
+  for (const StageCase& c : cases) {
+    EXPECT_EQ(faultOf(c), c.message) << c.body;
+    const auto verdict = glslangAccepts(c.stage, std::string("#version 330 core\n") + c.body);
+    EXPECT_EQ(verdict.accepted, glslangTakesThem) << c.body << verdict.log;
+  }
+}
+
+TEST(ShaderCompile, FaultsBothFrontEndsSee) {
+  expectFaultsAndGlslang({
+      {"vert", "void main() {\n  gl_Position = vec4(0.0)\n}\n", "vertex shader, line 4: expected ';' but found '}'"},
+      {"frag", "out vec4 c;\nvoid main() { c = vec4((1.0); }\n", "fragment shader, line 3: expected ',' but found ';'"},
+      {"frag", "out vec4 c;\nvoid main() { c = vec4(1.0); \n", "fragment shader, line 3: a '{' is never closed"},
+      {"frag", "out vec4 c;\nvoid main() { c = vec4(1.0)]; }\n", "fragment shader, line 3: expected ';' but found ']'"},
+      {"vert", "Light l;\nvoid main() { gl_Position = vec4(0.0); }\n", "vertex shader, line 2: 'Light' is not a type that is understood"},
+      {"vert", "void main() { gl_Position = vec4(0.0) @; }\n", "vertex shader, line 2: expected ';' but found '@'"},
+      {"frag", "out vec4 c;\nvoid main() { c = vec4($1.0); }\n", "fragment shader, line 3: unexpected '$'"},
+      {"vert", "#if 1\nvoid main() { gl_Position = vec4(0.0); }\n", "vertex shader, line 4: an #if is never closed"},
+      {"frag", "out vec4 c;\nvoid main() { c = vec4(1.0) +", "fragment shader, line 3: the source ends inside an expression"},
+  }, false);
+}
+
+TEST(ShaderCompile, GlslOutsideTheSubsetIsRefusedByName) {
+  expectFaultsAndGlslang({
+      {"vert", "void main() {\n  int i = 0;\n  while (i < 3) i++;\n  gl_Position = vec4(0.0);\n}\n",
+       "vertex shader, line 4: 'while' is not understood"},
+      {"vert", "void main() {\n  int i = 0;\n  do { i++; } while (i < 3);\n  gl_Position = vec4(0.0);\n}\n",
+       "vertex shader, line 4: 'do' is not understood"},
+      {"vert", "void main() {\n  int i = 1;\n  switch (i) { case 1: break; default: break; }\n  gl_Position = vec4(0.0);\n}\n",
+       "vertex shader, line 4: 'switch' is not understood"},
+      {"vert", "struct Light { vec3 d; };\nvoid main() { gl_Position = vec4(0.0); }\n",
+       "vertex shader, line 2: 'struct' is not a type that is understood"},
+      {"frag", "out vec4 c;\nvoid main() {\n  struct S { float a; };\n  c = vec4(1.0);\n}\n",
+       "fragment shader, line 4: 'struct' is not understood"},
+      {"vert", "#define SCALE(x) (x * 2.0)\nvoid main() { gl_Position = vec4(SCALE(1.0)); }\n",
+       "vertex shader, line 2: #define with arguments is not understood"},
+      {"vert", "uniform mat2x3 m;\nvoid main() { gl_Position = vec4(m[0], 1.0); }\n",
+       "vertex shader, line 2: 'mat2x3' is not a type that is understood"},
+  }, true);
+}
+
+TEST(ShaderCompile, EveryMessageWithItsStage) {
+  const StageCase cases[] = {
+      {"vert", "int x", "vertex shader, line 2: expected ',' but found ''"},
+      {"vert", "\nvoid main() { a = 1 x; }", "vertex shader, line 3: expected ';' but found 'x'"},
+      {"vert", "#define\n", "vertex shader, line 2: #define without a name"},
+      {"vert", "#define F(a) a\n", "vertex shader, line 2: #define with arguments is not understood"},
+      {"frag", "#elif 1\n", "fragment shader, line 2: #elif without #if"},
+      {"frag", "#else\n", "fragment shader, line 2: #else without #if"},
+      {"frag", "#endif\n", "fragment shader, line 2: #endif without #if"},
+      {"frag", "#include \"x\"\n", "fragment shader, line 2: #include is not understood"},
+      {"frag", "#ifdef A\n", "fragment shader, line 3: an #if is never closed"},
+      {"frag", "#if 1 1\n#endif\n", "fragment shader, line 2: #if: unexpected '1'"},
+      {"frag", "#if A\n#endif\n", "fragment shader, line 2: 'A' has no value known here"},
+      {"frag", "#if 1.5\n#endif\n", "fragment shader, line 2: '1.5' is not a whole number"},
+      {"frag", "#if ~0\n#endif\n", "fragment shader, line 2: '~' in a constant"},
+      {"frag", "#if f(1)\n#endif\n", "fragment shader, line 2: not a constant"},
+      {"vert", "void main() { a.; }", "vertex shader, line 2: expected a name but found ';'"},
+      {"vert", "void main() { a = ); }", "vertex shader, line 2: unexpected ')'"},
+      {"vert", "void main() { a = ", "vertex shader, line 2: the source ends inside an expression"},
+      {"vert", "void main() { while (true) {} }", "vertex shader, line 2: 'while' is not understood"},
+      {"vert", "void main() {", "vertex shader, line 2: a '{' is never closed"},
+      {"vert", "layout(std140) uniform float a;", "vertex shader, line 2: layout(std140) is not understood"},
+      {"vert", "Foo a;", "vertex shader, line 2: 'Foo' is not a type that is understood"},
+      {"frag", "out float gl_FragDepth;", "fragment shader, line 2: gl_FragDepth is declared again only as layout(depth_..) out float"},
+      {"frag", "layout(depth_less) out vec4 c;", "fragment shader, line 2: layout(depth_less) is gl_FragDepth's alone"},
+      {"frag", "in vec4 f() {}", "fragment shader, line 2: a function cannot be 'gkIn'"},
+      {"frag", "out vec4 f() {}", "fragment shader, line 2: a function cannot be 'gkOut'"},
+      {"frag", "void f() 1;", "fragment shader, line 2: expected the body of f"},
+      {"frag", "precision mediump float", "fragment shader, line 2: the precision statement is never ended with ';'"},
+  };
+  for (const StageCase& c : cases) EXPECT_EQ(faultOf(c), c.message) << c.body;
+  std::string runaway = "#version 330 core\n#define M1";
+  for (int k = 0; k < 1000; ++k) runaway += " x";
+  runaway += "\n#define M0";
+  for (int k = 0; k < 1000; ++k) runaway += " M1";
+  EXPECT_EQ(compileFault(runaway + "\nfloat y = M0;", kFragmentOnly),
+            "vertex shader, line 4: the macros expand to more than 1000000 tokens");
+  std::string deep = "#version 330 core\nvoid main() { gl_Position = vec4(";
+  for (int i = 0; i < 300; ++i) deep += "(";
+  EXPECT_EQ(compileFault(deep, kFragmentOnly), "vertex shader, line 2: the text is nested more than 256 levels deep");
+}
+
+TEST(ShaderCompile, FaultsBetweenTheStagesHaveNoStageName) {
+  EXPECT_EQ(compileFault("#version 330 core\nuniform mat4 uVP;\nvoid main() { gl_Position = uVP[0]; }\n",
+                         "#version 330 core\n\nuniform vec4 uVP;\nout vec4 c;\nvoid main() { c = uVP; }\n"),
+            "line 3: the uniform 'uVP' is a mat4 in the one shader and a vec4 in the other");
+  EXPECT_EQ(compileFault("#version 330 core\nuniform float w[2];\nvoid main() { gl_Position = vec4(w[0]); }\n",
+                         "#version 330 core\nuniform float w;\nout vec4 c;\nvoid main() { c = vec4(w); }\n"),
+            "line 2: the uniform 'w' is a float in the one shader and a float in the other");
+  EXPECT_EQ(compileFault(kVertexOnly, "#version 330 core\n\n\nuniform bool b;\n"), "line 4: a uniform cannot be a bool");
+  EXPECT_EQ(compileFault("#version 330 core\nuniform float a[0];\n", kFragmentOnly),
+            "line 2: the uniform 'a' is an array of 0");
+  // A fault in both texts is told for the vertex text alone.
+  EXPECT_EQ(compileFault("#version 330 core\nvoid main() {", "#version 330 core\nFoo x;"),
+            "vertex shader, line 2: a '{' is never closed");
+}
+
+TEST(ShaderCompile, OtherErrorsPassUnchanged) {
+  for (const char* vertex : {"#if 1 / 0\n#endif\n", "const int N = 2147483647 + 1;\n",
+                             "const int N = 1 % 0;\nvoid main() {}\n"})
+    EXPECT_THROW(compile(vertex, kFragmentOnly), OverflowError) << vertex;
+  try {
+    compile("layout(location = a) in vec2 p;", kFragmentOnly);
+    ADD_FAILURE() << "a location that is a name was taken";
+  } catch (const GlslError& e) {
+    ADD_FAILURE() << e.what();
+  } catch (const ValueError& e) {
+    EXPECT_EQ(std::string(e.what()).find("shader"), std::string::npos) << e.what();
+  }
+}
+
+TEST(ShaderCompile, MergesUniformsAndSamplers) {
+  const CompiledShader c = compile(
+      "#version 330 core\nuniform mat4 uVP;\nuniform float uA;\nuniform sampler2D uShared;\n"
+      "void main() { gl_Position = uVP[0] * uA; }\n",
+      "#version 330 core\nuniform vec3 uB;\nuniform mat4 uVP;\nuniform usampler2D uFirst;\nuniform sampler2D uShared;\n"
+      "uniform sampler2DArray uLast;\nout vec4 c;\nvoid main() { c = uVP[0]; }\n");
+  std::vector<std::string> names;
+  for (const UniformMember& m : c.uniforms) names.push_back(m.name + "@" + std::to_string(m.offset));
+  EXPECT_EQ(names, (std::vector<std::string>{"uVP@0", "uA@64", "uB@80"}));
+  EXPECT_EQ(c.blockSize, 96);
+  std::vector<std::string> samplers;
+  for (const SamplerInfo& s : c.samplers) samplers.push_back(s.name + ":" + s.typeName + "@" + std::to_string(s.binding));
+  EXPECT_EQ(samplers, (std::vector<std::string>{"uShared:sampler2D@0", "uFirst:usampler2D@1", "uLast:sampler2DArray@2"}));
+
+  const CompiledShader fragmentOnly = compile(
+      kVertexOnly, "#version 330 core\nuniform sampler2D a, b;\nuniform isampler2D c;\nout vec4 o;\nvoid main() {}\n");
+  ASSERT_EQ(fragmentOnly.samplers.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(fragmentOnly.samplers[i].name, std::string(1, char('a' + i)));
+    EXPECT_EQ(fragmentOnly.samplers[i].binding, i);
+  }
+  EXPECT_TRUE(fragmentOnly.uniforms.empty());
+  EXPECT_EQ(fragmentOnly.blockSize, 0);
+  EXPECT_EQ(fragmentOnly.writesDepth, 0);
+}
+
+TEST(ShaderCompile, BlockArraysTakeTheFragmentConstants) {
+  const CompiledShader c = compile("#version 330 core\nconst int N = 4;\nuniform float w[N];\nvoid main() {}\n",
+                                   "#version 330 core\nconst int N = 8;\nout vec4 o;\nvoid main() {}\n");
+  ASSERT_EQ(c.uniforms.size(), 1u);
+  EXPECT_EQ(c.uniforms[0].arrayLength, 8);
+  EXPECT_EQ(c.blockSize, 128);
+  // A constant whose value the table cannot know is left out, not a fault.
+  const CompiledShader later = compile(
+      "#version 330 core\nconst int M = K;\nconst float F = 1.0;\nconst uint U = 3u;\nuniform vec2 v[U];\nvoid main() {}\n",
+      kFragmentOnly);
+  EXPECT_EQ(later.uniforms[0].arrayLength, 3);
+  EXPECT_EQ(compileFault("#version 330 core\nconst int M = K;\nuniform vec2 v[M];\n", kFragmentOnly),
+            "line 3: 'M' has no value known here");
+}
+
+}  // namespace
+}  // namespace mirsel
