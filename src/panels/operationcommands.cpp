@@ -48,10 +48,17 @@ TabFields formTabs(AppContext& app) {
   return {op.profile.tabs.enabled, op.profile.tabs.count, op.profile.tabs.manual, op.profile.tabs.positions};
 }
 
-// Tabs and leads sit on a vector that flattens to more than a single segment.
-bool placeableVector(const DocObjectData& obj) {
-  const std::vector<Path> paths = objectPaths(obj);
-  return !paths.empty() && flattenPath(paths.front(), 0.05).size() > 2;
+// The selected vectors tabs and leads can sit on: those whose first path flattens to more than a
+// single segment.
+std::vector<DocObject> placeableSelection(AppContext& app) {
+  std::vector<DocObject> out;
+  if (!app.document) return out;
+  for (const DocObject& obj : selectedInOrder(*app.document)) {
+    if (!obj) continue;
+    const std::vector<Path> paths = objectPaths(*obj);
+    if (!paths.empty() && flattenPath(paths.front(), 0.05).size() > 2) out.push_back(obj);
+  }
+  return out;
 }
 
 void endTabEditing(AppContext& app) {
@@ -64,8 +71,11 @@ void endLeadEditing(AppContext& app) {
   viewsOf(app).activeLead = -1;
 }
 
-// Tabs and leads are placed in the 2D view.
-void showDesignForEditing(AppContext& app) {
+// Editing of tabs or leads begins with none chosen, in the 2D view where they are placed.
+void beginEditing(AppContext& app, bool& editing, int32_t& chosen, int32_t& dragged) {
+  editing = true;
+  chosen = -1;
+  dragged = -1;
   viewsOf(app).mainView = 0;
   app.redrawRequested = true;
 }
@@ -236,17 +246,11 @@ void editTabPositions(AppContext& app) {
     tabs.manual = true;
     tabs.positions.clear();
     const int32_t c = std::max(1, tabs.count);
-    if (app.document)
-      for (const DocObject& obj : selectedInOrder(*app.document)) {
-        if (!obj || !placeableVector(*obj)) continue;
-        for (int32_t k = 0; k < c; ++k) tabs.positions.push_back({obj->id, (k + 0.5) / c});
-      }
+    for (const DocObject& obj : placeableSelection(app))
+      for (int32_t k = 0; k < c; ++k) tabs.positions.push_back({obj->id, (k + 0.5) / c});
   }
   ActionsState& a = actionsOf(app);
-  a.tabPicked = true;
-  a.tabPick = -1;
-  viewsOf(app).activeManualTab = -1;
-  showDesignForEditing(app);
+  beginEditing(app, a.tabPicked, a.tabPick, viewsOf(app).activeManualTab);
 }
 
 void clearLeadPositions(AppContext& app) {
@@ -256,19 +260,14 @@ void clearLeadPositions(AppContext& app) {
 
 void editLeadPositions(AppContext& app) {
   std::vector<LeadPosition>& leads = actionsOf(app).operation.profile.lead.positions;
-  if (app.document)
-    for (const DocObject& obj : selectedInOrder(*app.document)) {
-      if (!obj || !placeableVector(*obj)) continue;
-      const bool listed =
-          std::any_of(leads.begin(), leads.end(), [&](const LeadPosition& l) { return l.id == obj->id; });
-      if (!listed) leads.push_back({obj->id, 0, 0});
-    }
+  for (const DocObject& obj : placeableSelection(app)) {
+    const bool listed =
+        std::any_of(leads.begin(), leads.end(), [&](const LeadPosition& l) { return l.id == obj->id; });
+    if (!listed) leads.push_back({obj->id, 0, 0});
+  }
   endTabEditing(app);
   ActionsState& a = actionsOf(app);
-  a.rangePicked = true;
-  a.rangePick = -1;
-  viewsOf(app).activeLead = -1;
-  showDesignForEditing(app);
+  beginEditing(app, a.rangePicked, a.rangePick, viewsOf(app).activeLead);
 }
 
 void resetMouldingCorners(AppContext& app) {

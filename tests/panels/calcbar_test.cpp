@@ -3,10 +3,12 @@
 // the automatic toolpath colours.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "actions/batches.h"
@@ -196,10 +198,18 @@ TEST_F(CalcBarTest, ShankDetailsInTheUsersUnits) {
 }
 
 TEST_F(CalcBarTest, MeshImportProgressInThousandths) {
-  calcWorkerState().modelProgress.store(0);
-  EXPECT_EQ(meshImportProgress(), 0);
   calcWorkerState().modelProgress.store(500);
   EXPECT_DOUBLE_EQ(meshImportProgress(), 0.5);
+  // An import the worker finished, here with a file that is not there, stands at the whole.
+  ModelImportRequest request;
+  request.path = scratch.str("missing.stl");
+  postModelRequest(request);
+  for (int i = 0; i < 1000 && !calcWorkerState().modelDone.load(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(calcWorkerState().modelDone.load());
+  EXPECT_DOUBLE_EQ(meshImportProgress(), 1.0);
+  EXPECT_FALSE(takeModelResult().error.empty());
+  stopCalcWorker();
 }
 
 TEST_F(CalcBarTest, ColourRowChosenAndAutomatic) {
