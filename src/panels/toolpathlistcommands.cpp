@@ -6,6 +6,7 @@
 
 #include "actions/lifecycle.h"
 #include "actions/savegcode.h"
+#include "base/jsontree.h"
 #include "base/fileio.h"
 #include "document/document.h"
 #include "post/gcodewriter.h"

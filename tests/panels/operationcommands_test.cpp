@@ -214,6 +214,8 @@ TEST_F(OpCommandsTest, SaveForLaterOfANewOperationAppendsOne) {
   doc.activeSheet = 0;
   op() = initOperation();
   op().name = "Pocket 4";
+  // The toolpath the form was opened from was deleted meanwhile: the form is saved as a new one.
+  op().editGroup = 9999;
   op().toolIdx = 0;
   op().ratesCustom = true;
   op().rates.feedRate = 640;
