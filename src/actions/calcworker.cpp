@@ -121,7 +121,9 @@ const Mesh& cachedModel(CalcWorkerState& w, const std::string& path) {
 void serveModel(CalcWorkerState& w, ModelImportRequest request) {
   ModelImportResult result;
   try {
-    result = placeImportedModel(cachedModel(w, request.path), request);
+    const Mesh& mesh = cachedModel(w, request.path);
+    w.modelProgress.exchange(500);
+    result = placeImportedModel(mesh, request);
   } catch (...) {
     result = ModelImportResult();
     result.error = caughtMessage();
@@ -133,6 +135,7 @@ void serveModel(CalcWorkerState& w, ModelImportRequest request) {
     std::lock_guard<std::mutex> lock(w.calcMutex);
     w.modelResult = std::move(result);
   }
+  w.modelProgress.exchange(1000);
   w.modelDone.exchange(true);
 }
 
@@ -386,6 +389,7 @@ void postImageRequest(const std::string& path, std::string bytes) {
 void postModelRequest(ModelImportRequest request) {
   CalcWorkerState& w = calcWorkerState();
   w.modelDone.exchange(false);
+  w.modelProgress.exchange(0);
   startCalcWorker();
   {
     std::lock_guard<std::mutex> lock(w.calcMutex);

@@ -75,6 +75,8 @@ struct CalcWorkerState {
   // Raised after publishing, read by the main thread without the lock.
   std::atomic<bool> imageDone{false}, openDone{false}, modelDone{false}, calcDone{false};
   std::atomic<int32_t> imageProgress{0};  // per mille
+  // Per mille of the model import: half once the file is read, whole once it is placed.
+  std::atomic<int32_t> modelProgress{0};
   int32_t calcCurrentIndex = -1;          // under calcMutex
   bool calcBatchRunning = false;          // under calcMutex: taken and not yet published
   std::atomic<int32_t> calcDoneCount{0};

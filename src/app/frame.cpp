@@ -33,6 +33,7 @@
 #include "document/objects.h"
 #include "fonts/registry.h"
 #include "gpu/gpu.h"
+#include "panels/simstepdown.h"
 #include "platform/window.h"
 #include "state/machines.h"
 #include "state/settingsdialog.h"
@@ -336,7 +337,7 @@ bool reportFrameError(AppContext& app, std::exception_ptr error) {
   } catch (const GpuLostError&) {
     return false;
   } catch (const GpuMemoryError& e) {
-    memoryFreed = seams::panels().lowerSimResolution(app);
+    memoryFreed = stepDownSimResolution(app);
     if (!memoryFreed && !seams::services().recordCaughtError(app, e.what())) return false;
   } catch (const std::exception& e) {
     if (!seams::services().recordCaughtError(app, e.what())) return false;

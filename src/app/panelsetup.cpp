@@ -1,6 +1,7 @@
 #include "app/panelsetup.h"
 
 #include "app/seams.h"
+#include "panels/calcbar.h"
 #include "panels/formframe.h"
 #include "panels/panelhooks.h"
 
@@ -15,6 +16,15 @@ void installPanelHooks() {
   h.openHelp = [](AppContext& app, int topic) { seams::help().openHelp(app, topic); };
   // The dock's tab shows the open form through the side panels' dispatch.
   seams::panels().drawOpenForm = [](AppContext& app) { return drawOpenForm(app); };
+  // The status bar's busy states come from the calculation bar.
+  seams::Actions& a = seams::actions();
+  a.calcProgress = [](AppContext& app) {
+    const CalcProgress p = calcProgress(app);
+    return seams::CalcProgressInfo{p.fraction, p.label};
+  };
+  a.calcStopAsked = [](AppContext& app) { return calculationCancelling(app); };
+  a.cancelCalculation = [](AppContext& app) { cancelCalculation(app); };
+  a.modelImportPerMille = [](AppContext&) { return int32_t(meshImportProgress() * 1000 + 0.5); };
 }
 
 }  // namespace mirsel

@@ -3,7 +3,8 @@
 
 namespace mirsel {
 
-// Fills the side panels' hook table with the shell's windows and the help.
+// Fills the side panels' hook table with the shell's windows and the help, and gives the status
+// bar the calculation bar's states.
 void installPanelHooks();
 
 }  // namespace mirsel

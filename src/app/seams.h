@@ -210,11 +210,9 @@ struct Panels {
   // Toolpath forms.
   Step turnOffClosedFormPicks = nothing;
   Check previewFormOpen = answerNo;
-  // Component wizards; lowering the simulation's resolution after a GPU memory error answers
-  // whether memory was freed.
+  // Component wizards.
   Step inlayWizardStep = nothing;
   Step fitModelWindow = nothing;
-  Check lowerSimResolution = answerNo;
   // Forms of the Vectors and Model menus; each settings record that is still unset gets its
   // defaults first (sculpting, image component, dimension).
   Step startSmartCut = nothing;

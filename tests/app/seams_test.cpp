@@ -268,12 +268,18 @@ TEST_F(SeamsTest, ACaughtErrorGoesToTheServicesRecordAndItsAnswerDecides) {
   recorded = false;
   EXPECT_FALSE(reportFrameError(*app, std::make_exception_ptr(std::runtime_error("and again"))));
   EXPECT_EQ(messages, (std::vector<std::string>{"a step failed", "and again"}));
-  // A GPU memory error is reported only when the panels could not free memory.
-  seams::Panels panels;
-  panels.lowerSimResolution = [](AppContext&) { return true; };
-  seams::panels() = panels;
+  // A GPU memory error is reported only when the simulation's resolution could not go down: with
+  // the machine view shown it goes from 4096 to 2048 unreported; at 768 it is reported.
+  viewsOf(*app).mainView = 2;
+  app->settings.simResolution = 4096;
+  recorded = true;
   EXPECT_TRUE(reportFrameError(*app, std::make_exception_ptr(GpuMemoryError("no memory"))));
   EXPECT_EQ(messages.size(), 2u);
+  EXPECT_EQ(app->settings.simResolution, 2048);
+  app->settings.simResolution = 768;
+  EXPECT_TRUE(reportFrameError(*app, std::make_exception_ptr(GpuMemoryError("no memory"))));
+  EXPECT_EQ(messages.size(), 3u);
+  EXPECT_EQ(app->settings.simResolution, 768);
 }
 
 // The start registers the file types and previews quietly, after the preferences and before the

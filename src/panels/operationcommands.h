@@ -1,0 +1,43 @@
+// The operation form's commands: a toolpath opened in the form, the form calculated as a new batch
+// or stored as out-of-date toolpaths, one toolpath recalculated from its own settings, and the
+// form's smaller actions (tabs and lead-ins placed by hand, moulding corners, the direction of the
+// rails and the profile, the closed-vector rule). Calculation itself is the project commands'.
+// No undo step is recorded but the one of reversing vectors. Main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "toolpaths/toolpath.h"
+
+namespace mirsel {
+
+struct AppContext;
+
+// Loads the toolpath's stored form into the form and selects its source vectors; the kind, or 0
+// (nothing changed) when it holds no form. A form that is not an object, or a kind outside
+// 0..64, raises and leaves the form as it was.
+int32_t operationFormFromJson(AppContext& app, const ToolpathData& toolpath);
+// The form's Calculate; false when the selection cannot serve or a batch runs.
+bool calculateOperationForm(AppContext& app, uint8_t kind);
+// The form stored as toolpaths that are out of date until calculated; false when the selection
+// cannot serve.
+bool saveOperationUncalculated(AppContext& app, uint8_t kind);
+// One listed toolpath calculated again from its own settings; false without a readable form or
+// while a batch runs.
+bool recalculateToolpath(AppContext& app, const ToolpathData& toolpath);
+
+// Tabs of the Profile form (of the Laser Cut form while that is open): back to automatic, and the
+// manual positions edited in the 2D view.
+void clearManualTabs(AppContext& app);
+void editTabPositions(AppContext& app);
+// The Profile's lead-ins and lead-outs placed by hand.
+void clearLeadPositions(AppContext& app);
+void editLeadPositions(AppContext& app);
+// The Moulding form's picked corners forgotten.
+void resetMouldingCorners(AppContext& app);
+// The Moulding form's "Reverse Profile" (true) and "Reverse Rail" (false).
+void reverseRailOrProfile(AppContext& app, bool profile);
+// The form warns about open vectors in the selection.
+bool needsClosedVectors(AppContext& app, uint8_t kind);
+
+}  // namespace mirsel
