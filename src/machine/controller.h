@@ -65,7 +65,7 @@ struct ControllerMsg {
   ConnectParams conn;
   int32_t number = 0;
   double value = 0;  // mkDemoState: the probing tool's radius
-  std::vector<ProbeSurface> probeSurfaces;  // mkDemoState
+  std::vector<ProbeSurface> probeSurfaces = {};  // mkDemoState; the initializer lets brace lists stop before it
 };
 
 // The open connection as the controller thread uses it: whole lines and single bytes out, chunks
