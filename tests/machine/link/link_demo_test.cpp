@@ -344,10 +344,10 @@ TEST_F(OnDemoMachine, TheDemoMachinesConnectAndTakeProbeFaces) {
   EXPECT_TRUE(console.has(ckNote, "Connected to Demo laser (built-in simulator) (Grbl 1.1h)"));
 }
 
-// A long program: a circle of short cuts at F3000 (each at least 12 ms), arcs along it, dwells and a
+// A long program: a circle of short cuts at F3500 (each at least 10 ms), arcs along it, dwells and a
 // program pause, with feed lines between the cuts as posts write them.
 std::vector<std::string> demoJobProgram() {
-  std::vector<std::string> lines = {"G21 G90 G17", "G0 Z5", "G0 X20 Y0", "G1 Z-1 F3000"};
+  std::vector<std::string> lines = {"G21 G90 G17", "G0 Z5", "G0 X20 Y0", "G1 Z-1 F3500"};
   const double radius = 20, step = 0.6 / radius;
   double angle = 0;
   const auto at = [&](double a) {
@@ -366,9 +366,9 @@ std::vector<std::string> demoJobProgram() {
       angle += step;
       lines.push_back("G1 " + at(angle));
     }
-    lines.push_back("F3000");
+    lines.push_back("F3500");
   }
-  while (lines.size() < 4999) lines.push_back("F3000");
+  while (lines.size() < 4999) lines.push_back("F3500");
   lines.push_back("G0 Z5");
   return lines;
 }
