@@ -4,9 +4,7 @@
 // hold and a stop, and takes as long as its own planner says.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -36,17 +34,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Grbl 1.1h's simulator on two pipes, in a folder of its own (it keeps its settings there).
+// Grbl 1.1h's simulator on two pipes, in a folder of its own (it keeps its settings there). The
+// process and the folder are a Peer's, which ends and removes them.
 struct SimOnPipes {
-  pid_t pid = -1;
+  Peer proc;
   int toSim = -1;
   int fromSim = -1;
-  std::string dir;
   std::string pending;
 
   SimOnPipes() {
-    dir = testsupport::freshScratchPath("grblpipes");
-    std::filesystem::create_directories(dir);
+    proc.dir = testsupport::freshScratchPath("grblpipes");
+    std::filesystem::create_directories(proc.dir);
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -54,14 +52,14 @@ struct SimOnPipes {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addchdir_np(&actions, proc.dir.c_str());
     // The simulator writes through stdio: unbuffered, each reply leaves at once.
     const std::vector<std::string> args = {"stdbuf", "-i0", "-o0", MIRSEL_GRBL_SIM, "-n", "-s", "/dev/null", "-b",
                                            "/dev/null"};
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    if (posix_spawnp(&proc.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) proc.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
@@ -73,13 +71,6 @@ struct SimOnPipes {
   ~SimOnPipes() {
     if (toSim >= 0) ::close(toSim);
     if (fromSim >= 0) ::close(fromSim);
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      int st = 0;
-      ::waitpid(pid, &st, 0);
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 
   void send(const std::string& bytes) {
@@ -233,7 +224,7 @@ TEST(DemoAgainstGrbl, ShortProgramsGetTheSameKindsOfReplies) {
       "G0 X0",
   };
   SimOnPipes sim;
-  ASSERT_GT(sim.pid, 0) << "grbl-sim did not start";
+  ASSERT_GT(sim.proc.pid, 0) << "grbl-sim did not start";
   ASSERT_TRUE(sim.greeted()) << "no greeting from grbl-sim";
   // The firmware's default rates and accelerations are a crawl: the demo's own make the moves short.
   for (const char* setting : {"$110=5000", "$111=5000", "$112=1000", "$120=500", "$121=500", "$122=200"})
