@@ -343,6 +343,8 @@ TEST(DemoMachine, ArcsAreCutIntoChordsByTheArcTolerance) {
   const std::vector<DemoVec> helix = arcPoints(*b.d, "G3 X0 Y10 R-10", {10, 0, 0}, {0, 10, -3}, false);
   EXPECT_GT(helix.size(), 100u);
   EXPECT_NEAR(helix[helix.size() / 2][2], -1.5, 0.05);
+  // An absurd radius is cut into a bounded number of chords rather than taking all memory.
+  EXPECT_EQ(arcPoints(*b.d, "G2 X0 Y0 I1000000000000", {0, 0, 0}, {0, 0, 0}, true).size(), 20000u);
   // A radius too small to cut goes straight to the end.
   EXPECT_EQ(arcPoints(*b.d, "G2 X1 I0 J0", {0, 0, 0}, {1, 0, 0}, true).size(), 1u);
 
@@ -652,6 +654,9 @@ TEST(DemoMachine, HostileBytesLeaveItAnsweringStatusRequests) {
   while (longLine.size() < 10000) longLine += static_cast<char>('A' + rng() % 26) + std::to_string(rng() % 1000) + ".5";
   b.send(longLine + "\n");
   b.run(200);
+  // Moves and dwells beyond any clock's range are cut short at the reset, not overflowed.
+  b.send("G0 X1" + std::string(300, '0') + "\nG4 P9" + std::string(200, '9') + "\n");
+  b.run(50);
   b.send("\x18");
   b.at(100);
   (void)demoTakeOutput(*b.d, -1);
