@@ -1,0 +1,238 @@
+// The 3D view in a real X11 window of a private Xvfb, drawn every frame, with xdotool wheeling and
+// dragging over it as a user's mouse would: the camera then stands as after the same gestures
+// given as scripted input events to a window no display backs, whose picks read the depth of the
+// same llvmpipe frames.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "document/document.h"
+#include "gl_window.h"
+#include "gpu/glyphatlas.h"
+#include "gpu/gpu.h"
+#include "platform/recordingwindow.h"
+#include "platform/window.h"
+#include "platform/x11window.h"
+#include "platform/xserver.h"
+#include "support/testsupport.h"
+#include "support/ui_fixture.h"
+#include "ui/canvas.h"
+#include "ui/context.h"
+#include "views/camera.h"
+#include "views/machineview3d.h"
+#include "views/navigation3d.h"
+#include "views/renderer3d.h"
+#include "views/scene3dsources.h"
+#include "views/view3d.h"
+#include "views/view3dresources.h"
+#include "views/viewhooks.h"
+#include "views/viewsstate.h"
+
+namespace mirsel {
+namespace {
+
+constexpr int32_t kWin3DW = 800, kWin3DH = 600;
+
+// One gesture step of the pointer, in window pixels.
+struct Step3D {
+  enum Kind { move, down, up, wheelUp } kind;
+  double x = 0, y = 0;
+  int button = 1;  // X numbering: 1 left, 2 middle, 3 right
+};
+
+// Two wheel steps over the stock, an orbit from a point of the stock, a right-button pan that
+// goes too far for the menu, a middle-button pan and a wheel step over the backdrop.
+std::vector<Step3D> gestures3D() {
+  std::vector<Step3D> s;
+  s.push_back({Step3D::move, 400, 300});
+  s.push_back({Step3D::wheelUp, 400, 300});
+  s.push_back({Step3D::wheelUp, 400, 300});
+  s.push_back({Step3D::down, 400, 300});
+  for (int i = 1; i <= 4; ++i) s.push_back({Step3D::move, 400 + 15.0 * i, 300 + 8.0 * i});
+  s.push_back({Step3D::up, 460, 332});
+  s.push_back({Step3D::move, 200, 400});
+  s.push_back({Step3D::down, 200, 400, 3});
+  for (int i = 1; i <= 3; ++i) s.push_back({Step3D::move, 200 - 10.0 * i, 400 + 5.0 * i});
+  s.push_back({Step3D::up, 170, 415, 3});
+  s.push_back({Step3D::move, 600, 150});
+  s.push_back({Step3D::down, 600, 150, 2});
+  s.push_back({Step3D::move, 620, 170});
+  s.push_back({Step3D::up, 620, 170, 2});
+  s.push_back({Step3D::move, 60, 60});
+  s.push_back({Step3D::wheelUp, 60, 60});
+  return s;
+}
+
+InputEvent scriptedEvent3D(const Step3D& s) {
+  const uint8_t button = s.button == 2 ? mbMiddle : s.button == 3 ? mbRight : mbLeft;
+  switch (s.kind) {
+    case Step3D::down: return uitest::pressAt(s.x, s.y, button);
+    case Step3D::up: return uitest::releaseAt(s.x, s.y, button);
+    case Step3D::wheelUp: {
+      InputEvent e = uitest::wheel(1);
+      e.x = s.x;
+      e.y = s.y;
+      return e;
+    }
+    default: return uitest::moveTo(s.x, s.y);
+  }
+}
+
+std::vector<std::string> xdotoolArgs3D(const Step3D& s, const std::string& window) {
+  switch (s.kind) {
+    case Step3D::down: return {"xdotool", "mousedown", std::to_string(s.button)};
+    case Step3D::up: return {"xdotool", "mouseup", std::to_string(s.button)};
+    case Step3D::wheelUp: return {"xdotool", "click", "4"};
+    default:
+      return {"xdotool", "mousemove", "--sync", "--window", window, std::to_string(int(s.x)), std::to_string(int(s.y))};
+  }
+}
+
+// The same job and camera in both runs: a 100 x 50 x 20 mm block seen from the front left.
+void setScene3D(AppContext& app) {
+  resetViewHooks();
+  resetScene3DSources();
+  resetMachine3DSources();
+  resetDepthSource();
+  app.document = makeDocument();
+  DocumentData& doc = *app.document;
+  doc.job.width = 100;
+  doc.job.height = 50;
+  doc.job.thickness = 20;
+  doc.job.origin = orBottomLeft;
+  app.settings.viewCube = false;
+  viewsOf(app).mainView = 1;
+  app.renderer3d = newRenderer3D();
+  OrbitCamera& c = app.renderer3d->camera;
+  c.target = {50, 25, -10};
+  c.distance = 250;
+  c.yaw = -0.6;
+  c.pitch = 0.7;
+}
+
+// Frames with no input until the wheel's eased zoom has come to rest, so that both runs start each
+// gesture from the same camera whatever number of frames the events took.
+template <typename Frame>
+void settleZoom(AppContext& app, Frame&& frame) {
+  for (int i = 0; i < 600 && viewsOf(app).zoomActive; ++i) frame(std::vector<InputEvent>{});
+}
+
+// The gestures given to a real window through the X server.
+OrbitCamera cameraThroughX11() {
+  testutil::PrivateXvfb server("1024x768x24");
+  EXPECT_FALSE(server.display.empty());
+  std::optional<testsupport::EnvVar> display;
+  display.emplace("DISPLAY", server.display);
+  OrbitCamera out;
+  {
+    WindowRef window = newWindow("mirsel 3D view input", kWin3DW, kWin3DH, false);
+    auto* x11 = dynamic_cast<X11Window*>(window->platform.get());
+    EXPECT_TRUE(x11);
+    if (!x11) return out;
+    makeCurrent(*window);
+    AppContext app;
+    app.window = window;
+    app.canvas = newCanvasPipeline();
+    GlyphAtlasPtr font = loadGlyphAtlas(uitest::kDejaVu);
+    app.ui = newUiContext(window, app.canvas, font, font);
+    app.ui->scale = 1;
+    setScene3D(app);
+    auto drawFrame = [&](const std::vector<InputEvent>& events) {
+      for (const InputEvent& e : events) handleUiEvent(*app.ui, e);
+      gpuBeginWindowFrame(kWin3DW, kWin3DH, 0, 0, 0, 1, true);
+      beginUiFrame(*app.ui, 1.0 / 60);
+      drawView3D(app, {0, 0, kWin3DW, kWin3DH});
+      endUiFrame(*app.ui);
+      swapBuffers(*window);
+    };
+    // Each event its own frame, as the main loop would see them arrive; a step's events are in once
+    // the server has been quiet for a while.
+    auto settle = [&] {
+      auto last = std::chrono::steady_clock::now();
+      for (int polls = 0; polls < 300; ++polls) {
+        const std::vector<InputEvent> got = pollEvents(*window);
+        for (const InputEvent& e : got) drawFrame({e});
+        if (!got.empty()) last = std::chrono::steady_clock::now();
+        if (std::chrono::steady_clock::now() - last > std::chrono::milliseconds(150)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      settleZoom(app, drawFrame);
+    };
+    drawFrame({});
+    drawFrame({});
+    settle();
+    const std::string id = std::to_string(x11->windowId());
+    for (const Step3D& s : gestures3D()) {
+      EXPECT_EQ(testsupport::runTool(xdotoolArgs3D(s, id)), 0);
+      settle();
+    }
+    drawFrame({});
+    out = app.renderer3d->camera;
+    releaseView3DResources();
+    app.renderer3d.reset();
+    releaseCanvasGpu(*app.canvas);
+  }
+  display.reset();
+  return out;
+}
+
+// The same gestures as scripted events, one frame each, on a window no display backs, drawn on the
+// views' own GL context.
+OrbitCamera cameraFromScriptedEvents() {
+  ensureViewsGlContext();
+  auto platform = std::make_shared<RecordingPlatformWindow>(kWin3DW, kWin3DH, 1.0);
+  auto window = std::make_shared<Window>();
+  window->platform = platform;
+  window->width = kWin3DW;
+  window->height = kWin3DH;
+  window->scale = 1.0;
+  AppContext app;
+  app.canvas = newCanvasPipeline();
+  GlyphAtlasPtr font = loadGlyphAtlas(uitest::kDejaVu);
+  app.ui = newUiContext(window, app.canvas, font, font);
+  app.ui->scale = 1;
+  setScene3D(app);
+  auto frame = [&](const std::vector<InputEvent>& events) {
+    for (const InputEvent& e : events) handleUiEvent(*app.ui, e);
+    beginUiFrame(*app.ui, 1.0 / 60);
+    drawView3D(app, {0, 0, kWin3DW, kWin3DH});
+    endUiFrame(*app.ui);
+  };
+  frame({});
+  frame({});
+  for (const Step3D& s : gestures3D()) {
+    frame({scriptedEvent3D(s)});
+    settleZoom(app, frame);
+  }
+  frame({});
+  const OrbitCamera out = app.renderer3d->camera;
+  releaseView3DResources();
+  app.renderer3d.reset();
+  releaseCanvasGpu(*app.canvas);
+  return out;
+}
+
+TEST(View3DX11, GesturesOfARealPointerMatchScriptedEvents) {
+  const OrbitCamera x = cameraThroughX11();
+  const OrbitCamera s = cameraFromScriptedEvents();
+  resetViewHooks();
+  // The gestures did what they were meant to: zoomed in, turned and moved the camera.
+  EXPECT_LT(s.distance, 250 * 0.9);
+  EXPECT_NE(s.yaw, -0.6);
+  EXPECT_NE(s.pitch, 0.7);
+  EXPECT_NEAR(x.distance, s.distance, 1e-6 * s.distance);
+  EXPECT_NEAR(x.yaw, s.yaw, 1e-9);
+  EXPECT_NEAR(x.pitch, s.pitch, 1e-9);
+  EXPECT_NEAR(x.target.x, s.target.x, 1e-6);
+  EXPECT_NEAR(x.target.y, s.target.y, 1e-6);
+  EXPECT_NEAR(x.target.z, s.target.z, 1e-6);
+}
+
+}  // namespace
+}  // namespace mirsel
