@@ -517,23 +517,28 @@ void saveComponentMoves(Stage3D& s) {
     if (ComponentPtr c = findComponent(*relief, id)) mv.componentMoves.push_back({id, c->cellX, c->cellY});
 }
 
-// Node Edit picks objects without moving them; a double click on a path puts a node there.
-void pressObjectNodeEdit(Stage3D& s, const PressHits& h) {
-  AppContext& app = s.app;
-  DocumentData& doc = *app.document;
-  const DocObject& obj = h.object;
-  if (s.ui.doubleClicked[mbLeft] && obj->kind == okPath) {
-    insertNodeAt(app, obj, h.p.x, h.p.y);
-    return;
-  }
+// A picked object: toggled while adding to the selection, else made the only selected one (the
+// components going too when asked). True when it ends selected.
+bool pickObject3D(Stage3D& s, const DocObject& obj, bool dropComponents) {
+  DocumentData& doc = *s.app.document;
   if (s.add) {
     obj->selected = !obj->selected;
   } else if (!obj->selected) {
     clearSelection(doc);
     obj->selected = true;
+    if (dropComponents) viewHooks().clearComponentSelection(s.app);
   }
   syncSelectionOrder(doc);
-  if (obj->selected) showPickedKindTab(app, false);
+  return obj->selected;
+}
+
+// Node Edit picks objects without moving them; a double click on a path puts a node there.
+void pressObjectNodeEdit(Stage3D& s, const PressHits& h) {
+  if (s.ui.doubleClicked[mbLeft] && h.object->kind == okPath) {
+    insertNodeAt(s.app, h.object, h.p.x, h.p.y);
+    return;
+  }
+  if (pickObject3D(s, h.object, false)) showPickedKindTab(s.app, false);
 }
 
 void pressObject(Stage3D& s, const PressHits& h) {
@@ -554,15 +559,7 @@ void pressObject(Stage3D& s, const PressHits& h) {
     textCaretToPoint(app, h.p.x, h.p.y, false);
     return;
   }
-  if (s.add) {
-    obj->selected = !obj->selected;
-  } else if (!obj->selected) {
-    clearSelection(doc);
-    obj->selected = true;
-    if (app.formKind != fkCompCut) viewHooks().clearComponentSelection(app);
-  }
-  syncSelectionOrder(doc);
-  if (!obj->selected) return;
+  if (!pickObject3D(s, obj, app.formKind != fkCompCut)) return;
   showPickedKindTab(app, false);
   startDrag(s, dg3MoveObjects);
   s.v.dragGrab3D = h.p;

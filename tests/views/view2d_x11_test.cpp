@@ -3,12 +3,10 @@
 // after the same gestures given as scripted input events to a window no display backs.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../gpu/gl_context.h"
@@ -32,19 +30,15 @@
 #include "views/view2d.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
+#include "x11_gestures.h"
 
 namespace mirsel {
 namespace {
 
-constexpr int32_t kWinW = 800, kWinH = 600;
+using x11test::GestureStep;
+using Step = GestureStep;
 
-// One gesture step: a pointer move, a button going down or up, or a wheel step up, at a point of
-// the window.
-struct Step {
-  enum Kind { move, down, up, wheelUp } kind;
-  double x = 0, y = 0;
-  int button = 1;  // X numbering: 1 left, 2 middle, 3 right
-};
+constexpr int32_t kWinW = 800, kWinH = 600;
 
 // The same project and view in both runs: a 100 x 50 mm job and one square, 4 px/mm.
 void setScene(AppContext& app) {
@@ -86,31 +80,6 @@ std::vector<Step> gestures() {
   s.push_back({Step::down, 700, 550});
   s.push_back({Step::up, 700, 550});
   return s;
-}
-
-InputEvent scripted(const Step& s) {
-  const uint8_t button = s.button == 2 ? mbMiddle : s.button == 3 ? mbRight : mbLeft;
-  switch (s.kind) {
-    case Step::down: return uitest::pressAt(s.x, s.y, button);
-    case Step::up: return uitest::releaseAt(s.x, s.y, button);
-    case Step::wheelUp: {
-      InputEvent e = uitest::wheel(1);
-      e.x = s.x;
-      e.y = s.y;
-      return e;
-    }
-    default: return uitest::moveTo(s.x, s.y);
-  }
-}
-
-std::vector<std::string> xdotoolArgs(const Step& s, const std::string& window) {
-  switch (s.kind) {
-    case Step::down: return {"xdotool", "mousedown", std::to_string(s.button)};
-    case Step::up: return {"xdotool", "mouseup", std::to_string(s.button)};
-    case Step::wheelUp: return {"xdotool", "click", "4"};
-    default:
-      return {"xdotool", "mousemove", "--sync", "--window", window, std::to_string(int(s.x)), std::to_string(int(s.y))};
-  }
 }
 
 struct Outcome {
@@ -163,23 +132,12 @@ Outcome throughX11() {
       endUiFrame(*app.ui);
       swapBuffers(*window);
     };
-    // Each event its own frame, as the main loop would see them arrive; a step's events are in once
-    // the server has been quiet for a while.
-    auto settle = [&] {
-      auto last = std::chrono::steady_clock::now();
-      for (int polls = 0; polls < 300; ++polls) {
-        const std::vector<InputEvent> got = pollEvents(*window);
-        for (const InputEvent& e : got) drawFrame({e});
-        if (!got.empty()) last = std::chrono::steady_clock::now();
-        if (std::chrono::steady_clock::now() - last > std::chrono::milliseconds(150)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    };
+    auto settle = [&] { x11test::drawArrivingEvents(*window, drawFrame); };
     drawFrame({});
     settle();
     const std::string id = std::to_string(x11->windowId());
     for (const Step& s : gestures()) {
-      EXPECT_EQ(testsupport::runTool(xdotoolArgs(s, id)), 0);
+      EXPECT_EQ(testsupport::runTool(x11test::xdotoolGesture(s, id)), 0);
       settle();
     }
     drawFrame({});
@@ -213,7 +171,7 @@ Outcome scriptedEvents() {
     endUiFrame(*app.ui);
   };
   frame({});
-  for (const Step& s : gestures()) frame({scripted(s)});
+  for (const Step& s : gestures()) frame({x11test::scriptedGesture(s)});
   frame({});
   return outcomeOf(app);
 }

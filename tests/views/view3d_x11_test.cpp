@@ -4,12 +4,10 @@
 // same llvmpipe frames.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "document/document.h"
@@ -33,65 +31,36 @@
 #include "views/view3dresources.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
+#include "x11_gestures.h"
 
 namespace mirsel {
 namespace {
 
-constexpr int32_t kWin3DW = 800, kWin3DH = 600;
+using x11test::GestureStep;
 
-// One gesture step of the pointer, in window pixels.
-struct Step3D {
-  enum Kind { move, down, up, wheelUp } kind;
-  double x = 0, y = 0;
-  int button = 1;  // X numbering: 1 left, 2 middle, 3 right
-};
+constexpr int32_t kWin3DW = 800, kWin3DH = 600;
 
 // Two wheel steps over the stock, an orbit from a point of the stock, a right-button pan that
 // goes too far for the menu, a middle-button pan and a wheel step over the backdrop.
-std::vector<Step3D> gestures3D() {
-  std::vector<Step3D> s;
-  s.push_back({Step3D::move, 400, 300});
-  s.push_back({Step3D::wheelUp, 400, 300});
-  s.push_back({Step3D::wheelUp, 400, 300});
-  s.push_back({Step3D::down, 400, 300});
-  for (int i = 1; i <= 4; ++i) s.push_back({Step3D::move, 400 + 15.0 * i, 300 + 8.0 * i});
-  s.push_back({Step3D::up, 460, 332});
-  s.push_back({Step3D::move, 200, 400});
-  s.push_back({Step3D::down, 200, 400, 3});
-  for (int i = 1; i <= 3; ++i) s.push_back({Step3D::move, 200 - 10.0 * i, 400 + 5.0 * i});
-  s.push_back({Step3D::up, 170, 415, 3});
-  s.push_back({Step3D::move, 600, 150});
-  s.push_back({Step3D::down, 600, 150, 2});
-  s.push_back({Step3D::move, 620, 170});
-  s.push_back({Step3D::up, 620, 170, 2});
-  s.push_back({Step3D::move, 60, 60});
-  s.push_back({Step3D::wheelUp, 60, 60});
+std::vector<GestureStep> gestures3D() {
+  std::vector<GestureStep> s;
+  s.push_back({GestureStep::move, 400, 300});
+  s.push_back({GestureStep::wheelUp, 400, 300});
+  s.push_back({GestureStep::wheelUp, 400, 300});
+  s.push_back({GestureStep::down, 400, 300});
+  for (int i = 1; i <= 4; ++i) s.push_back({GestureStep::move, 400 + 15.0 * i, 300 + 8.0 * i});
+  s.push_back({GestureStep::up, 460, 332});
+  s.push_back({GestureStep::move, 200, 400});
+  s.push_back({GestureStep::down, 200, 400, 3});
+  for (int i = 1; i <= 3; ++i) s.push_back({GestureStep::move, 200 - 10.0 * i, 400 + 5.0 * i});
+  s.push_back({GestureStep::up, 170, 415, 3});
+  s.push_back({GestureStep::move, 600, 150});
+  s.push_back({GestureStep::down, 600, 150, 2});
+  s.push_back({GestureStep::move, 620, 170});
+  s.push_back({GestureStep::up, 620, 170, 2});
+  s.push_back({GestureStep::move, 60, 60});
+  s.push_back({GestureStep::wheelUp, 60, 60});
   return s;
-}
-
-InputEvent scriptedEvent3D(const Step3D& s) {
-  const uint8_t button = s.button == 2 ? mbMiddle : s.button == 3 ? mbRight : mbLeft;
-  switch (s.kind) {
-    case Step3D::down: return uitest::pressAt(s.x, s.y, button);
-    case Step3D::up: return uitest::releaseAt(s.x, s.y, button);
-    case Step3D::wheelUp: {
-      InputEvent e = uitest::wheel(1);
-      e.x = s.x;
-      e.y = s.y;
-      return e;
-    }
-    default: return uitest::moveTo(s.x, s.y);
-  }
-}
-
-std::vector<std::string> xdotoolArgs3D(const Step3D& s, const std::string& window) {
-  switch (s.kind) {
-    case Step3D::down: return {"xdotool", "mousedown", std::to_string(s.button)};
-    case Step3D::up: return {"xdotool", "mouseup", std::to_string(s.button)};
-    case Step3D::wheelUp: return {"xdotool", "click", "4"};
-    default:
-      return {"xdotool", "mousemove", "--sync", "--window", window, std::to_string(int(s.x)), std::to_string(int(s.y))};
-  }
 }
 
 // The same job and camera in both runs: a 100 x 50 x 20 mm block seen from the front left.
@@ -151,25 +120,16 @@ OrbitCamera cameraThroughX11() {
       endUiFrame(*app.ui);
       swapBuffers(*window);
     };
-    // Each event its own frame, as the main loop would see them arrive; a step's events are in once
-    // the server has been quiet for a while.
     auto settle = [&] {
-      auto last = std::chrono::steady_clock::now();
-      for (int polls = 0; polls < 300; ++polls) {
-        const std::vector<InputEvent> got = pollEvents(*window);
-        for (const InputEvent& e : got) drawFrame({e});
-        if (!got.empty()) last = std::chrono::steady_clock::now();
-        if (std::chrono::steady_clock::now() - last > std::chrono::milliseconds(150)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
+      x11test::drawArrivingEvents(*window, drawFrame);
       settleZoom(app, drawFrame);
     };
     drawFrame({});
     drawFrame({});
     settle();
     const std::string id = std::to_string(x11->windowId());
-    for (const Step3D& s : gestures3D()) {
-      EXPECT_EQ(testsupport::runTool(xdotoolArgs3D(s, id)), 0);
+    for (const GestureStep& s : gestures3D()) {
+      EXPECT_EQ(testsupport::runTool(x11test::xdotoolGesture(s, id)), 0);
       settle();
     }
     drawFrame({});
@@ -206,8 +166,8 @@ OrbitCamera cameraFromScriptedEvents() {
   };
   frame({});
   frame({});
-  for (const Step3D& s : gestures3D()) {
-    frame({scriptedEvent3D(s)});
+  for (const GestureStep& s : gestures3D()) {
+    frame({x11test::scriptedGesture(s)});
     settleZoom(app, frame);
   }
   frame({});
