@@ -3,9 +3,6 @@
 // after the same gestures given as scripted input events to a window no display backs.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,85 +98,22 @@ Outcome outcomeOf(AppContext& app) {
   return o;
 }
 
-// The gestures given to a real window through the X server.
-Outcome throughX11() {
-  ensureGlContext();
-  testutil::PrivateXvfb server("1024x768x24");
-  EXPECT_FALSE(server.display.empty());
-  const char* old = std::getenv("DISPLAY");
-  const std::string oldDisplay = old ? old : "";
-  std::optional<testsupport::EnvVar> display;
-  display.emplace("DISPLAY", server.display);
-  Outcome out;
-  {
-    WindowRef window = newWindow("mirsel 2D view input", kWinW, kWinH, false);
-    auto* x11 = dynamic_cast<X11Window*>(window->platform.get());
-    EXPECT_TRUE(x11);
-    if (!x11) return out;
-    makeCurrent(*window);
-    AppContext app;
-    app.window = window;
-    app.canvas = newCanvasPipeline();
-    GlyphAtlasPtr font = loadGlyphAtlas(uitest::kDejaVu);
-    app.ui = newUiContext(window, app.canvas, font, font);
-    app.ui->scale = 1;
-    setScene(app);
-    auto drawFrame = [&](const std::vector<InputEvent>& events) {
-      for (const InputEvent& e : events) handleUiEvent(*app.ui, e);
-      gpuBeginWindowFrame(kWinW, kWinH, 0, 0, 0, 1, true);
-      beginUiFrame(*app.ui, 1.0 / 60);
-      drawView2D(app);
-      endUiFrame(*app.ui);
-      swapBuffers(*window);
-    };
-    auto settle = [&] { x11test::drawArrivingEvents(*window, drawFrame); };
-    drawFrame({});
-    settle();
-    const std::string id = std::to_string(x11->windowId());
-    for (const Step& s : gestures()) {
-      EXPECT_EQ(testsupport::runTool(x11test::xdotoolGesture(s, id)), 0);
-      settle();
-    }
-    drawFrame({});
-    out = outcomeOf(app);
-    releaseCanvasGpu(*app.canvas);
-  }
-  display.reset();
-  ensureGlContext();
-  return out;
-}
-
-// The same gestures as scripted events, one frame each, on a window no display backs.
-Outcome scriptedEvents() {
-  RecordingGpu gpu;
-  RecordingGpuScope scope{gpu};
-  auto platform = std::make_shared<RecordingPlatformWindow>(kWinW, kWinH, 1.0);
-  auto window = std::make_shared<Window>();
-  window->platform = platform;
-  window->width = kWinW;
-  window->height = kWinH;
-  AppContext app;
-  app.canvas = newCanvasPipeline();
-  GlyphAtlasPtr font = loadGlyphAtlas(uitest::kDejaVu);
-  app.ui = newUiContext(window, app.canvas, font, font);
-  app.ui->scale = 1;
-  setScene(app);
-  auto frame = [&](const std::vector<InputEvent>& events) {
-    for (const InputEvent& e : events) handleUiEvent(*app.ui, e);
-    beginUiFrame(*app.ui, 1.0 / 60);
-    drawView2D(app);
-    endUiFrame(*app.ui);
-  };
-  frame({});
-  for (const Step& s : gestures()) frame({x11test::scriptedGesture(s)});
-  frame({});
-  return outcomeOf(app);
-}
+void drawWholeView2D(AppContext& app) { drawView2D(app); }
 
 TEST(View2DX11, GesturesOfARealPointerMatchScriptedEvents) {
   resetViewHooks();
-  const Outcome x = throughX11();
-  const Outcome s = scriptedEvents();
+  auto nothingMore = [](AppContext&, auto&&) {};
+  Outcome x, s;
+  ensureGlContext();
+  x11test::playThroughX11("mirsel 2D view input", kWinW, kWinH, gestures(), setScene, drawWholeView2D, nothingMore,
+                          [&x](AppContext& app) { x = outcomeOf(app); });
+  ensureGlContext();
+  {
+    RecordingGpu gpu;
+    RecordingGpuScope scope{gpu};
+    x11test::playScripted(kWinW, kWinH, gestures(), setScene, drawWholeView2D, nothingMore,
+                          [&s](AppContext& app) { s = outcomeOf(app); });
+  }
   // The gestures did what they were meant to: the zoom, the move, the pan, the emptied selection.
   EXPECT_NEAR(s.zoom, 4 * 1.15 * 1.15, 1e-9);
   EXPECT_EQ(s.undo, std::vector<std::string>{"Move"});

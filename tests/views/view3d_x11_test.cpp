@@ -4,24 +4,12 @@
 // same llvmpipe frames.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "document/document.h"
 #include "gl_window.h"
-#include "gpu/glyphatlas.h"
-#include "gpu/gpu.h"
-#include "platform/recordingwindow.h"
-#include "platform/window.h"
-#include "platform/x11window.h"
-#include "platform/xserver.h"
-#include "support/testsupport.h"
-#include "support/ui_fixture.h"
-#include "ui/canvas.h"
-#include "ui/context.h"
+#include "platform/input.h"
+#include "state/appcontext.h"
 #include "views/camera.h"
 #include "views/machineview3d.h"
 #include "views/navigation3d.h"
@@ -92,95 +80,25 @@ void settleZoom(AppContext& app, Frame&& frame) {
   for (int i = 0; i < 600 && viewsOf(app).zoomActive; ++i) frame(std::vector<InputEvent>{});
 }
 
-// The gestures given to a real window through the X server.
-OrbitCamera cameraThroughX11() {
-  testutil::PrivateXvfb server("1024x768x24");
-  EXPECT_FALSE(server.display.empty());
-  std::optional<testsupport::EnvVar> display;
-  display.emplace("DISPLAY", server.display);
-  OrbitCamera out;
-  {
-    WindowRef window = newWindow("mirsel 3D view input", kWin3DW, kWin3DH, false);
-    auto* x11 = dynamic_cast<X11Window*>(window->platform.get());
-    EXPECT_TRUE(x11);
-    if (!x11) return out;
-    makeCurrent(*window);
-    AppContext app;
-    app.window = window;
-    app.canvas = newCanvasPipeline();
-    GlyphAtlasPtr font = loadGlyphAtlas(uitest::kDejaVu);
-    app.ui = newUiContext(window, app.canvas, font, font);
-    app.ui->scale = 1;
-    setScene3D(app);
-    auto drawFrame = [&](const std::vector<InputEvent>& events) {
-      for (const InputEvent& e : events) handleUiEvent(*app.ui, e);
-      gpuBeginWindowFrame(kWin3DW, kWin3DH, 0, 0, 0, 1, true);
-      beginUiFrame(*app.ui, 1.0 / 60);
-      drawView3D(app, {0, 0, kWin3DW, kWin3DH});
-      endUiFrame(*app.ui);
-      swapBuffers(*window);
-    };
-    auto settle = [&] {
-      x11test::drawArrivingEvents(*window, drawFrame);
-      settleZoom(app, drawFrame);
-    };
-    drawFrame({});
-    drawFrame({});
-    settle();
-    const std::string id = std::to_string(x11->windowId());
-    for (const GestureStep& s : gestures3D()) {
-      EXPECT_EQ(testsupport::runTool(x11test::xdotoolGesture(s, id)), 0);
-      settle();
-    }
-    drawFrame({});
+void drawWholeView3D(AppContext& app) { drawView3D(app, {0, 0, kWin3DW, kWin3DH}); }
+
+// The camera when the gestures are done; the 3D view's GPU resources go with the context.
+auto takeCamera(OrbitCamera& out) {
+  return [&out](AppContext& app) {
     out = app.renderer3d->camera;
     releaseView3DResources();
     app.renderer3d.reset();
-    releaseCanvasGpu(*app.canvas);
-  }
-  display.reset();
-  return out;
-}
-
-// The same gestures as scripted events, one frame each, on a window no display backs, drawn on the
-// views' own GL context.
-OrbitCamera cameraFromScriptedEvents() {
-  ensureViewsGlContext();
-  auto platform = std::make_shared<RecordingPlatformWindow>(kWin3DW, kWin3DH, 1.0);
-  auto window = std::make_shared<Window>();
-  window->platform = platform;
-  window->width = kWin3DW;
-  window->height = kWin3DH;
-  window->scale = 1.0;
-  AppContext app;
-  app.canvas = newCanvasPipeline();
-  GlyphAtlasPtr font = loadGlyphAtlas(uitest::kDejaVu);
-  app.ui = newUiContext(window, app.canvas, font, font);
-  app.ui->scale = 1;
-  setScene3D(app);
-  auto frame = [&](const std::vector<InputEvent>& events) {
-    for (const InputEvent& e : events) handleUiEvent(*app.ui, e);
-    beginUiFrame(*app.ui, 1.0 / 60);
-    drawView3D(app, {0, 0, kWin3DW, kWin3DH});
-    endUiFrame(*app.ui);
   };
-  frame({});
-  frame({});
-  for (const GestureStep& s : gestures3D()) {
-    frame({x11test::scriptedGesture(s)});
-    settleZoom(app, frame);
-  }
-  frame({});
-  const OrbitCamera out = app.renderer3d->camera;
-  releaseView3DResources();
-  app.renderer3d.reset();
-  releaseCanvasGpu(*app.canvas);
-  return out;
 }
 
 TEST(View3DX11, GesturesOfARealPointerMatchScriptedEvents) {
-  const OrbitCamera x = cameraThroughX11();
-  const OrbitCamera s = cameraFromScriptedEvents();
+  auto settle = [](AppContext& app, auto&& frame) { settleZoom(app, frame); };
+  OrbitCamera x, s;
+  x11test::playThroughX11("mirsel 3D view input", kWin3DW, kWin3DH, gestures3D(), setScene3D, drawWholeView3D,
+                          settle, takeCamera(x));
+  // The scripted run draws on the views' own GL context, with real depth for its picks.
+  ensureViewsGlContext();
+  x11test::playScripted(kWin3DW, kWin3DH, gestures3D(), setScene3D, drawWholeView3D, settle, takeCamera(s));
   resetViewHooks();
   // The gestures did what they were meant to: zoomed in, turned and moved the camera.
   EXPECT_LT(s.distance, 250 * 0.9);

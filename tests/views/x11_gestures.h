@@ -2,13 +2,26 @@
 // events a window no display backs receives, so that a test can compare what the two runs leave.
 #pragma once
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "gpu/glyphatlas.h"
+#include "gpu/gpu.h"
 #include "platform/input.h"
+#include "platform/recordingwindow.h"
 #include "platform/window.h"
+#include "platform/x11window.h"
+#include "platform/xserver.h"
+#include "state/appcontext.h"
+#include "support/testsupport.h"
 #include "support/ui_fixture.h"
+#include "ui/canvas.h"
+#include "ui/context.h"
 
 namespace mirsel::x11test {
 
@@ -57,6 +70,90 @@ void drawArrivingEvents(Window& window, DrawFrame&& drawFrame) {
     if (std::chrono::steady_clock::now() - last > std::chrono::milliseconds(150)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+// The UI of the tests' frames over the window: a Canvas pipeline, DejaVu Sans, scale 1.
+inline void attachTestUi(AppContext& app, const WindowRef& window) {
+  app.canvas = newCanvasPipeline();
+  GlyphAtlasPtr font = loadGlyphAtlas(uitest::kDejaVu);
+  app.ui = newUiContext(window, app.canvas, font, font);
+  app.ui->scale = 1;
+}
+
+// Plays the steps on a real window of a private X server through xdotool. setScene(app) readies
+// the context, draw(app) draws the view of each frame, afterStep(app, frame) may draw more frames
+// once a step's events are in, and done(app) reads the outcome while the window still stands.
+template <typename SetScene, typename Draw, typename AfterStep, typename Done>
+void playThroughX11(const std::string& title, int32_t w, int32_t h, const std::vector<GestureStep>& steps,
+                    SetScene&& setScene, Draw&& draw, AfterStep&& afterStep, Done&& done) {
+  testutil::PrivateXvfb server("1024x768x24");
+  EXPECT_FALSE(server.display.empty());
+  std::optional<testsupport::EnvVar> display;
+  display.emplace("DISPLAY", server.display);
+  {
+    WindowRef window = newWindow(title, w, h, false);
+    auto* x11 = dynamic_cast<X11Window*>(window->platform.get());
+    EXPECT_TRUE(x11);
+    if (!x11) return;
+    makeCurrent(*window);
+    AppContext app;
+    app.window = window;
+    attachTestUi(app, window);
+    setScene(app);
+    auto frame = [&](const std::vector<InputEvent>& events) {
+      for (const InputEvent& e : events) handleUiEvent(*app.ui, e);
+      gpuBeginWindowFrame(w, h, 0, 0, 0, 1, true);
+      beginUiFrame(*app.ui, 1.0 / 60);
+      draw(app);
+      endUiFrame(*app.ui);
+      swapBuffers(*window);
+    };
+    auto settle = [&] {
+      drawArrivingEvents(*window, frame);
+      afterStep(app, frame);
+    };
+    frame({});
+    frame({});
+    settle();
+    const std::string id = std::to_string(x11->windowId());
+    for (const GestureStep& s : steps) {
+      EXPECT_EQ(testsupport::runTool(xdotoolGesture(s, id)), 0);
+      settle();
+    }
+    frame({});
+    done(app);
+    releaseCanvasGpu(*app.canvas);
+  }
+  display.reset();
+}
+
+// The same steps as scripted events, one frame each, on a window no display backs.
+template <typename SetScene, typename Draw, typename AfterStep, typename Done>
+void playScripted(int32_t w, int32_t h, const std::vector<GestureStep>& steps, SetScene&& setScene, Draw&& draw,
+                  AfterStep&& afterStep, Done&& done) {
+  auto window = std::make_shared<Window>();
+  window->platform = std::make_shared<RecordingPlatformWindow>(w, h, 1.0);
+  window->width = w;
+  window->height = h;
+  window->scale = 1.0;
+  AppContext app;
+  attachTestUi(app, window);
+  setScene(app);
+  auto frame = [&](const std::vector<InputEvent>& events) {
+    for (const InputEvent& e : events) handleUiEvent(*app.ui, e);
+    beginUiFrame(*app.ui, 1.0 / 60);
+    draw(app);
+    endUiFrame(*app.ui);
+  };
+  frame({});
+  frame({});
+  for (const GestureStep& s : steps) {
+    frame({scriptedGesture(s)});
+    afterStep(app, frame);
+  }
+  frame({});
+  done(app);
+  releaseCanvasGpu(*app.canvas);
 }
 
 }  // namespace mirsel::x11test
