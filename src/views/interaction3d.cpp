@@ -51,6 +51,7 @@
 #include "views/tiltfade2d.h"
 #include "views/tiltpoints.h"
 #include "views/transform.h"
+#include "views/view2d.h"
 #include "views/viewcube.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
