@@ -2,8 +2,10 @@
 // drawn by drawView3D with its input pass, then the Canvas flushed into a window-sized target and
 // finished (gpuFinish) inside the timing: the design display of a 200 x 200 mm job whose model is a
 // 2000 x 2000-cell relief, with one toolpath of 200,000 segments and 400 vectors; the preview of a
-// 2000 x 2000-cell simulated stock; and the Machine view of the same job's toolpaths. The counters
-// carry the frame's CPU and GPU milliseconds as the view measures them.
+// 2000 x 2000-cell simulated stock; the Machine view of the same job's toolpaths; and the preview
+// playing a 20,000-move T-slot job into a 2000 x 2000-cell block, its cutter's sweeps drawn from the
+// toolpath display cache. The counters carry the frame's CPU and GPU milliseconds as the view
+// measures them.
 // Needs an X display with GLX (the tests' Xvfb will do).
 #include <benchmark/benchmark.h>
 
@@ -21,14 +23,18 @@
 #include "simulation/stocksim.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
+#include "tools/cutter.h"
+#include "tools/tool.h"
 #include "toolpaths/toolpath.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "views/batches.h"
 #include "views/camera.h"
 #include "views/machineview3d.h"
+#include "views/modelpasses.h"
 #include "views/navigation3d.h"
 #include "views/renderer3d.h"
+#include "views/toolpathdisplay.h"
 #include "views/view3d.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
@@ -49,7 +55,29 @@ struct Scene {
   ReliefPtr relief;
   StockSimRef sim;
   LineBatchRef lines;
+  Toolpath tSlotJob;  // the preview's job with sweeps, in the document only while it plays
 };
+
+// A T-slot cutter's job: a zigzag of 100 passes, 200 moves each, 8 mm into the block.
+Toolpath tSlotZigzag() {
+  Tool tool = newTool("t-slot", tkFormTool, 20);
+  setFormProfile(*tool, formShapeProfile(fsTSlot, 20, 5, 8, 14));
+  tool->shankDiameter = 8;
+  tool->neckLength = 20;
+  Toolpath tp = std::make_shared<ToolpathData>();
+  tp->id = 2;
+  tp->tool = tool;
+  tp->color = {0.8f, 0.4f, 0.1f};
+  tp->moves.push_back({mkRapid, 10, 10, 5});
+  for (int pass = 0; pass < 100; ++pass) {
+    const double y = 10 + pass * 1.8;
+    for (int k = 1; k <= 200; ++k) {
+      const double x = pass % 2 ? kSize - 10 - k * 0.9 : 10 + k * 0.9;
+      tp->moves.push_back({mkFeed, x, y, -8, 0, 0, 1000});
+    }
+  }
+  return tp;
+}
 
 // A rolling surface over the whole model, 0 to 6 mm high.
 void addReliefField(Relief& relief) {
@@ -112,6 +140,7 @@ Scene& scene() {
     machine3DSources().machineJobShown = [](AppContext&) { return true; };
     machine3DSources().jobToolpathIds = [](AppContext&) { return std::vector<int32_t>{1}; };
     sc->sim = newStockSim(0, 0, kSize, kSize, -20, 0, 2000);
+    sc->tSlotJob = tSlotZigzag();
     app.settings.showToolpaths3D = true;
     app.settings.viewCube = true;
     sc->frame = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
@@ -120,15 +149,48 @@ Scene& scene() {
   return *s;
 }
 
-// Arg 0: the design display; 1: the preview; 2: the Machine view.
+// The preview of the T-slot job, playing, with the sweeps the app's hook serves from the toolpath
+// display cache; the job leaves the document again once the benchmark is done.
+StockSimRef playSweepJob(Scene& s) {
+  AppContext& app = s.app;
+  ViewsState& v = viewsOf(app);
+  app.document->toolpaths.push_back(s.tSlotJob);
+  refreshToolpathDisplay(app);
+  StockSimRef sim = newStockSim(0, 0, kSize, kSize, -20, 0, 2000);
+  addToolpathToSim(*sim, *s.tSlotJob, s.tSlotJob->color);
+  resetStock(*sim);
+  const Toolpath job = s.tSlotJob;
+  viewHooks().previewToolpaths = [job](AppContext&) { return std::vector<Toolpath>{job}; };
+  viewHooks().toolpathSweptMesh = toolpathSweep;
+  v.simSpeed = 40;
+  v.simPlaying = true;
+  return sim;
+}
+
+void endSweepJob(Scene& s, StockSim& sim) {
+  AppContext& app = s.app;
+  app.document->toolpaths.pop_back();
+  releaseSimGpu(sim);
+  viewsOf(app).simPlaying = false;
+  viewHooks().previewToolpaths = [](AppContext&) { return std::vector<Toolpath>{}; };
+  LineBatchRef lines = s.lines;
+  viewHooks().rebuildToolpathLines = [lines](AppContext& a) {
+    viewsOf(a).toolpathLines = {lines};
+    viewsOf(a).toolpathLinesStale = false;
+  };
+  viewsOf(app).toolpathLinesStale = true;
+}
+
+// Arg 0: the design display; 1: the preview; 2: the Machine view; 3: the preview playing with sweeps.
 void BM_Frame3D(benchmark::State& state) {
   Scene& s = scene();
   AppContext& app = s.app;
   ViewsState& v = viewsOf(app);
   const int mode = int(state.range(0));
   v.mainView = mode == 2 ? 2 : 1;
-  app.formKind = mode == 1 ? fkPreview : fkNone;
-  StockSim* sim = mode == 1 ? s.sim.get() : nullptr;
+  app.formKind = mode == 1 || mode == 3 ? fkPreview : fkNone;
+  StockSimRef sweepSim = mode == 3 ? playSweepJob(s) : nullptr;
+  StockSim* sim = mode == 1 ? s.sim.get() : sweepSim.get();
   viewHooks().previewSim = [sim](AppContext&) { return sim; };
   OrbitCamera& c = app.renderer3d->camera;
   c = OrbitCamera{};
@@ -150,7 +212,13 @@ void BM_Frame3D(benchmark::State& state) {
   state.counters["gpuMs"] = st.gpu3dMs;
   state.counters["segments"] = double(st.toolpathSegments);
   state.counters["terrainTriangles"] = double(mode == 0 ? st.reliefTriangles : st.stockTriangles);
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  if (sweepSim) {
+    state.counters["movesDone"] = double(sweepSim->done);
+    state.counters["sweeps"] = double(gatherCutSweepItems(app, *sweepSim).size());
+    endSweepJob(s, *sweepSim);
+  }
 }
-BENCHMARK(BM_Frame3D)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_Frame3D)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 }  // namespace

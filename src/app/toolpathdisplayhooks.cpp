@@ -10,6 +10,7 @@ void installToolpathDisplayHooks() {
   h.rebuildToolpathLines = refreshToolpathDisplay;
   h.nearestToolpathMove = nearestToolpathMoveHit;
   h.showToolpathHover = showToolpathHoverAt;
+  h.toolpathSweptMesh = toolpathSweep;
 }
 
 }  // namespace mirsel

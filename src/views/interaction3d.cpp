@@ -17,6 +17,7 @@
 #include "platform/input.h"
 #include "relief/relief.h"
 #include "state/appcontext.h"
+#include "state/texttool.h"
 #include "state/viewhelpers.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
@@ -26,8 +27,11 @@
 #include "views/componentdrag.h"
 #include "views/designoverlays3d.h"
 #include "views/drawtools.h"
+#include "views/fillets.h"
 #include "views/formoverlays.h"
+#include "views/handles.h"
 #include "views/handles3d.h"
+#include "views/hittest.h"
 #include "views/modelpick.h"
 #include "views/modelstate.h"
 #include "views/modeltabs.h"
@@ -40,8 +44,14 @@
 #include "views/renderer3d.h"
 #include "views/scene3dsources.h"
 #include "views/sculpting.h"
+#include "views/smartcut.h"
+#include "views/snapping.h"
 #include "views/terrain.h"
+#include "views/texttool.h"
 #include "views/tiltfade2d.h"
+#include "views/tiltpoints.h"
+#include "views/transform.h"
+#include "views/view2d.h"
 #include "views/viewcube.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
@@ -86,6 +96,7 @@ void startDrag(Stage3D& s, uint8_t mode) {
   s.v.dragLastPx = s.px;
   setActiveId(s.ui, view3dWidget(s.ui));
   s.app.redrawRequested = true;
+  beginGesture(s.app);
 }
 
 // The pick ray's point on the level z; not ok while the ray runs nearly along the plane.
@@ -111,12 +122,16 @@ void selectComponentOnly(AppContext& app, int32_t id) {
   viewHooks().selectComponentAdding(app, id);
 }
 
+Vec2 handlePoint(const ScreenHandle& h) { return {h.x, h.y}; }
+Vec2 handlePoint(const ScreenHandle2D& h) { return h.p; }
+
 template <typename Handle>
 int32_t nearestHandle(const std::vector<Handle>& handles, double x, double y, double radius) {
   int32_t kind = -1;
   double best = std::numeric_limits<double>::infinity();
   for (const Handle& h : handles) {
-    const double d = std::hypot(h.x - x, h.y - y);
+    const Vec2 at = handlePoint(h);
+    const double d = std::hypot(at.x - x, at.y - y);
     // The later one wins on equal distance.
     if (d <= radius && d <= best) {
       best = d;
@@ -125,6 +140,8 @@ int32_t nearestHandle(const std::vector<Handle>& handles, double x, double y, do
   }
   return kind;
 }
+
+bool drawingTool(uint8_t mode) { return (mode >= 2 && mode <= 9) || (mode >= 11 && mode <= 14); }
 
 // ---- before any press: the drag left by the 2D view, the hover probe, the brush ----
 
@@ -162,6 +179,37 @@ void sculptBrush(Stage3D& s) {
     drawSculptBrush3D(app, s.in.rect, v.brushCentre, modelViewOf(app).sculpt.diameter);
 }
 
+// The Fillet and Smart Cut tools show what a click would do under the pointer.
+void cutToolHover(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  if (s.in.machine || s.in.simShown || !app.settings.showVectors3D) return;
+  if (v.toolMode != tmFillet && v.toolMode != tmSmartCut) return;
+  const PlanePick p = pointOnStockTop(app, s.in.lx, s.in.ly);
+  const bool probe = p.ok && s.in.inputOk && v.dragMode == dg3None;
+  const Vec3 at{p.point.x, p.point.y, stockTop(s)};
+  if (v.toolMode == tmFillet) {
+    if (probe) {
+      cornerPreview(app, p.point.x, p.point.y, mmAt(s, 10, at));
+    } else {
+      v.filletHover = FilletHover{};
+    }
+    ViewProjector view = stockTopView(app, s.in.rect);
+    drawCornerPreview(app, *app.canvas, view, s.px.x, s.px.y);
+    releaseViewProjector(view);
+  } else {
+    if (probe) {
+      cutSectionPreview(app, p.point.x, p.point.y, mmAt(s, 6, at));
+    } else if (v.dragMode != dg3SmartCut) {
+      v.smartCut.hoveredId = 0;
+      v.smartCut.previewSection = Path{};
+      v.smartCut.crossingPoints.clear();
+    }
+    drawSmartCutPreview3D(app, s.in.rect);
+  }
+  if (s.in.inputOk) s.ui.cursor = curCrosshair;
+}
+
 void overlaysBeforePresses(Stage3D& s) {
   AppContext& app = s.app;
   const bool designEditing = !s.in.simShown && !s.in.machine && !s.brushActive;
@@ -182,11 +230,19 @@ void overlaysBeforePresses(Stage3D& s) {
     drawTiltFadeOverlay(app, *app.canvas, view, s.in.inputOk);
     releaseViewProjector(view);
   }
-  if (s.v.dragMode == dg3MoveComponents || s.v.dragMode == dg3MoveObjects) drawAngleGuide3D(app, s.in.rect);
-  if (designEditing && ((s.v.toolMode >= 2 && s.v.toolMode <= 9) || (s.v.toolMode >= 11 && s.v.toolMode <= 14))) {
+  const uint8_t drag = s.v.dragMode;
+  if (drag == dg3MoveComponents || drag == dg3MoveObjects || drag == dg3Node) drawAngleGuide3D(app, s.in.rect);
+  if (drag == dg3ModelTabHandle || drag == dg3RotateSelection || drag == dg3RotateComponents)
+    drawRotationAngleLabel(app, *app.canvas);
+  if (designEditing && drawingTool(s.v.toolMode)) {
     drawToolOverlay3D(app, s.in.rect, s.in.inputOk, s.in.lx, s.in.ly);
-    if (s.in.inputOk && s.v.dragMode == dg3None) s.ui.cursor = curCrosshair;
+    if (s.in.inputOk && s.v.dragMode == dg3None) {
+      const bool onGrip = s.v.toolMode == tmText && app.settings.showVectors3D && !s.brushActive &&
+                          overTextRotateGrip(app, s.in.rect, s.px.x, s.px.y);
+      s.ui.cursor = onGrip ? curSizeAll : curCrosshair;
+    }
   }
+  cutToolHover(s);
   drawModelFitBanner3D(app, s.in.rect, s.in.inputOk);
 }
 
@@ -315,17 +371,96 @@ void modelTabDrags(Stage3D& s) {
   }
 }
 
+// ---- the Tilt/Fade form's start and end points, on the model ----
+
+void tiltPivotPress(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  if (app.formKind != fkTiltFade || !s.in.inputOk || v.dragMode != dg3None || s.in.simShown || s.in.machine ||
+      s.alt)
+    return;
+  const bool press = leftPressed(s);
+  const Vec2 at = press ? Vec2{s.ui.pressX, s.ui.pressY} : s.px;
+  ViewProjector view = modelSurfaceView(app, s.in.rect);
+  const int32_t pivot = tiltFadeHandleAt(app, view, at.x, at.y);
+  releaseViewProjector(view);
+  if (pivot < 0) return;
+  s.ui.cursor = curSizeAll;
+  if (!press) return;
+  const PlanePick p = pointOnModel(app, s.in.rect, at.x, at.y);
+  if (!p.ok) return;
+  // The drag works on the views' copy of the points, taken from the form at the press.
+  const TiltFadeLine line = viewHooks().tiltFadeLine(app);
+  v.tiltStart = line.p1;
+  v.tiltEnd = line.p2;
+  beginTiltPointDrag(app, pivot, p.point.x, p.point.y);
+  startDrag(s, dg3TiltPivot);
+  s.ui.buttonPressed[mbLeft] = false;
+}
+
+void tiltPivotDrag(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  if (v.dragMode != dg3TiltPivot) return;
+  const PlanePick p = pointOnModel(app, s.in.rect, s.px.x, s.px.y);
+  if (p.ok && (s.px.x != v.dragLastPx.x || s.px.y != v.dragLastPx.y)) {
+    dragTiltPoint(app, p.point.x, p.point.y, mmAt(s, 8, {p.point.x, p.point.y, stockTop(s)}), s.shift);
+    viewHooks().setTiltFadePoints(app, v.tiltStart, v.tiltEnd);
+  }
+  v.dragLastPx = s.px;
+  s.ui.cursor = curSizeAll;
+  app.redrawRequested = true;
+  if (s.ui.buttonDown[mbLeft]) return;
+  v.dragMode = dg3None;
+  v.tiltHandle = -1;
+}
+
 // ---- the main press ----
 
 struct PressHits {
   int32_t compHandle = -1;
+  int32_t selHandle = -1;
+  NodePick node;
   DocObject object;
   Vec2 p;  // the pointer on the stock top
   std::shared_ptr<Component> component;
   Vec3 componentHit;
 };
 
-bool drawingTool(uint8_t mode) { return (mode >= 2 && mode <= 9) || (mode >= 11 && mode <= 14); }
+bool insideBounds3D(const Bounds& b, Vec2 p) {
+  return !isEmpty(b) && p.x >= b.minX && p.x <= b.maxX && p.y >= b.minY && p.y <= b.maxY;
+}
+
+// A touch inside the selection's frame grabs the selection rather than what lies under the finger:
+// the last selected object whose box holds the point, else the first selected one.
+DocObject touchGrab3D(Stage3D& s, const PressHits& h) {
+  const std::vector<DocObject> sel = selectedObjects(*s.app.document);
+  if (sel.empty()) return {};
+  DocObject grab;
+  for (const DocObject& o : sel)
+    if (insideBounds3D(objectBounds(*o), h.p)) grab = o;
+  return grab ? grab : sel.front();
+}
+
+// The design's own hits: a selection handle, a node in Node Edit, the object under the pointer or
+// the selection a touch grabs.
+void designHits(Stage3D& s, PressHits& h) {
+  AppContext& app = s.app;
+  DocumentData& doc = *app.document;
+  const DocObject under = objectUnderPointer(app, s.in.lx, s.in.ly);
+  Bounds frame;
+  if (anySelected(doc)) {
+    frame = handleBox(app, true);
+    const double radius = insideBounds3D(frame, h.p) ? touchSize(s.ui, 8, 10) : touchSize(s.ui, 8, 22);
+    h.selHandle = nearestHandle(selectionHandles3D(app), s.px.x, s.px.y, radius);
+  }
+  if (h.selHandle == -1 && s.v.toolMode == tmNodeEdit)
+    h.node = nearestNode(app, h.p.x, h.p.y, mmAt(s, 8, {h.p.x, h.p.y, stockTop(s)}));
+  if (h.selHandle != -1 || h.node.vertex != -1 || !app.settings.showVectors3D) return;
+  h.object = under;
+  if (!h.object && s.ui.touchInput && insideBounds3D(frame, h.p) && s.v.toolMode == tmSelect && !s.add)
+    h.object = touchGrab3D(s, h);
+}
 
 PressHits hitTests(Stage3D& s, bool pickPress) {
   AppContext& app = s.app;
@@ -336,13 +471,14 @@ PressHits hitTests(Stage3D& s, bool pickPress) {
   if (h.compHandle != -1) return h;
   const PlanePick onTop = pointOnStockTop(app, s.in.lx, s.in.ly);
   h.p = onTop.point;
-  if (!s.brushActive && app.settings.showVectors3D) h.object = objectUnderPointer(app, s.in.lx, s.in.ly);
+  if (!s.brushActive && (app.settings.showVectors3D || app.settings.showImages3D)) designHits(s, h);
   if (!h.object) {
     const ModelPick m = pickOnModel(app, s.in.lx, s.in.ly);
     h.component = m.component;
     h.componentHit = {m.x, m.y, m.z};
   }
-  if (!h.object && !s.brushActive && app.settings.showImages3D && onTop.ok) {
+  if (h.selHandle == -1 && h.node.vertex == -1 && !h.object && !s.brushActive && app.settings.showImages3D &&
+      onTop.ok) {
     DocObject img = bitmapUnderPoint(app, h.p.x, h.p.y);
     if (img && (!h.component || h.componentHit.z <= stockTop(s) + 0.02 + 0.001)) {
       h.object = img;
@@ -382,19 +518,49 @@ void saveComponentMoves(Stage3D& s) {
     if (ComponentPtr c = findComponent(*relief, id)) mv.componentMoves.push_back({id, c->cellX, c->cellY});
 }
 
-void pressObject(Stage3D& s, const PressHits& h) {
-  AppContext& app = s.app;
-  DocumentData& doc = *app.document;
-  const DocObject& obj = h.object;
+// A picked object: toggled while adding to the selection, else made the only selected one (the
+// components going too when asked). True when it ends selected.
+bool pickObject3D(Stage3D& s, const DocObject& obj, bool dropComponents) {
+  DocumentData& doc = *s.app.document;
   if (s.add) {
     obj->selected = !obj->selected;
   } else if (!obj->selected) {
     clearSelection(doc);
     obj->selected = true;
-    if (app.formKind != fkCompCut) viewHooks().clearComponentSelection(app);
+    if (dropComponents) viewHooks().clearComponentSelection(s.app);
   }
   syncSelectionOrder(doc);
-  if (!obj->selected) return;
+  return obj->selected;
+}
+
+// Node Edit picks objects without moving them; a double click on a path puts a node there.
+void pressObjectNodeEdit(Stage3D& s, const PressHits& h) {
+  if (s.ui.doubleClicked[mbLeft] && h.object->kind == okPath) {
+    insertNodeAt(s.app, h.object, h.p.x, h.p.y);
+    return;
+  }
+  if (pickObject3D(s, h.object, false)) showPickedKindTab(s.app, false);
+}
+
+void pressObject(Stage3D& s, const PressHits& h) {
+  AppContext& app = s.app;
+  DocumentData& doc = *app.document;
+  const DocObject& obj = h.object;
+  if (s.v.toolMode == tmNodeEdit) {
+    pressObjectNodeEdit(s, h);
+    return;
+  }
+  if (s.ui.doubleClicked[mbLeft] && obj->kind == okText) {
+    if (!obj->selected) {
+      clearSelection(doc);
+      obj->selected = true;
+      syncSelectionOrder(doc);
+    }
+    viewHooks().editTextObject(app, obj);
+    textCaretToPoint(app, h.p.x, h.p.y, false);
+    return;
+  }
+  if (!pickObject3D(s, obj, app.formKind != fkCompCut)) return;
   showPickedKindTab(app, false);
   startDrag(s, dg3MoveObjects);
   s.v.dragGrab3D = h.p;
@@ -405,6 +571,66 @@ void pressObject(Stage3D& s, const PressHits& h) {
     saveComponentMoves(s);
     s.v.dragMode = dg3MoveComponents;
   }
+}
+
+Bounds originalsBounds(const ViewsState& v) {
+  Bounds box;
+  for (const DocObject& o : v.selectionSnapshot)
+    if (o) includeBounds(box, objectBounds(*o));
+  return box;
+}
+
+void pressSelectionHandle(Stage3D& s, const PressHits& h) {
+  ViewsState& v = s.v;
+  v.dragHandle = h.selHandle;
+  startDrag(s, h.selHandle >= 8 ? dg3RotateSelection : dg3ScaleSelection);
+  v.dragFresh = true;
+  saveObjectOriginals(s);
+  v.dragGrab3D = h.p;
+  if (h.selHandle >= 8) {
+    v.selectionAngle = 0;
+    return;
+  }
+  // The handle follows the pointer from where it was grabbed, so the press itself changes nothing.
+  const Bounds box = originalsBounds(v);
+  v.grabOffset = isEmpty(box) ? Vec2{0, 0} : h.p - handlePoints(box)[size_t(h.selHandle)];
+}
+
+void pressNode(Stage3D& s, const PressHits& h) {
+  ViewsState& v = s.v;
+  v.nodeEditObjectId = h.node.objectId;
+  v.nodeIndex = h.node.vertex;
+  v.dragHandle = h.node.handle;
+  startDrag(s, dg3Node);
+  v.dragFresh = true;
+  v.dragGrab3D = h.p;
+  notePickedStart(s.app);
+}
+
+// Fillet rounds the corner under a click; Smart Cut starts a cutting stroke.
+void pressCutTool(Stage3D& s) {
+  AppContext& app = s.app;
+  app.redrawRequested = true;
+  const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
+  if (!q.ok) return;
+  const double tol = mmAt(s, 1, {q.point.x, q.point.y, stockTop(s)});
+  if (s.v.toolMode == tmFillet) {
+    filletToolClick(app, q.point.x, q.point.y, 10 * tol);
+    return;
+  }
+  beginSmartCut(app, q.point.x, q.point.y, 6 * tol);
+  startDrag(s, dg3SmartCut);
+}
+
+void pressText(Stage3D& s) {
+  AppContext& app = s.app;
+  app.redrawRequested = true;
+  const StockTopSnap snap = snapOnStockTop(app, s.in.lx, s.in.ly);
+  if (!snap.hit) return;
+  const Vec2 at = snap.didSnap ? snap.snapped : snap.raw;
+  textToolClick(app, snap.raw.x, snap.raw.y, at.x, at.y, mmAt(s, 6, {snap.raw.x, snap.raw.y, stockTop(s)}),
+                s.ui.doubleClicked[mbLeft], s.shift);
+  if (app.textTool.selecting) setActiveId(s.ui, view3dWidget(s.ui));
 }
 
 void pressComponent(Stage3D& s, const PressHits& h) {
@@ -501,11 +727,18 @@ void mainPress(Stage3D& s) {
   const bool cutToolPress = left && editing && (v.toolMode == tmSmartCut || v.toolMode == tmFillet);
   const bool pickPress = left && editing && !drawingPress && !cutToolPress && !(s.brushActive && v.brushHit);
   app.redrawRequested = true;
+  if (cutToolPress) {
+    pressCutTool(s);
+    return;
+  }
+  if (drawingPress && v.toolMode == tmText) {
+    pressText(s);
+    return;
+  }
   if (drawingPress) {
     pressDrawing(s);
     return;
   }
-  if (cutToolPress) return;
   const PressHits h = hitTests(s, pickPress);
   if (h.compHandle >= 0) {
     pressComponentHandle(s, h.compHandle);
@@ -515,6 +748,14 @@ void mainPress(Stage3D& s) {
     v.dragMode = dg3Sculpt;
     setActiveId(s.ui, view3dWidget(s.ui));
     sculptStroke(app, v.brushCentre.x, v.brushCentre.y, true);
+    return;
+  }
+  if (h.selHandle >= 0) {
+    pressSelectionHandle(s, h);
+    return;
+  }
+  if (h.node.vertex >= 0) {
+    pressNode(s, h);
     return;
   }
   if (h.object) {
@@ -608,6 +849,14 @@ void componentHandleDrag(Stage3D& s) {
   endComponentHandleDrag(s);
 }
 
+// The offset of a move from the grabbed point: Shift holds it to 45-degree steps (and shows the
+// guide), Ctrl toggles the grid where the grid applies.
+Vec2 moveOffset3D(Stage3D& s, Vec3 at, bool gridAllowed) {
+  const ViewsState& v = s.v;
+  return constrainMoveDelta(s.app, at.x - v.dragGrab3D.x, at.y - v.dragGrab3D.y, s.shift, s.ctrl, v.dragGrab3D,
+                            v.dragPlaneZ, gridAllowed);
+}
+
 void moveComponentsDrag(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
@@ -618,9 +867,9 @@ void moveComponentsDrag(Stage3D& s) {
       viewHooks().pushModelUndo(app, "Move component", false, false, false);
       v.dragFresh = false;
     }
-    const double dx = p.point.x - v.dragGrab3D.x, dy = p.point.y - v.dragGrab3D.y;
+    const Vec2 d = moveOffset3D(s, p.point, false);
     // Components stand on whole cells of the model grid.
-    dragComponentCells(app, int32_t(std::lround(dx / relief->cell)), int32_t(std::lround(dy / relief->cell)));
+    dragComponentCells(app, int32_t(std::lround(d.x / relief->cell)), int32_t(std::lround(d.y / relief->cell)));
   }
   s.ui.cursor = curSizeAll;
   app.redrawRequested = true;
@@ -648,7 +897,8 @@ void moveObjectsDrag(Stage3D& s) {
       pushDocUndo(doc, "Move");
       v.dragFresh = false;
     }
-    const Affine2 m = translation(p.point.x - v.dragGrab3D.x, p.point.y - v.dragGrab3D.y);
+    const Vec2 d = moveOffset3D(s, p.point, true);
+    const Affine2 m = translation(d.x, d.y);
     const std::vector<DocObject> selected = selectedObjects(doc);
     for (size_t i = 0; i < selected.size() && i < v.selectionSnapshot.size(); ++i) {
       if (!selected[i] || !v.selectionSnapshot[i]) continue;
@@ -665,6 +915,93 @@ void moveObjectsDrag(Stage3D& s) {
   v.angleGuide.shown = false;
   if (!v.dragFresh) doc.modified = true;
   v.selectionSnapshot.clear();
+}
+
+// The end of a drag that edits design objects: the document counts as changed only when something
+// moved.
+void endObjectDrag(Stage3D& s) {
+  ViewsState& v = s.v;
+  v.dragMode = dg3None;
+  v.angleGuide.shown = false;
+  if (!v.firstMove) s.app.document->modified = true;
+  v.selectionSnapshot.clear();
+}
+
+CursorKind scaleCursor3D(int32_t handle) {
+  if (handle == 1 || handle == 6) return curSizeNS;
+  if (handle == 3 || handle == 4) return curSizeWE;
+  return curSizeNWSE;
+}
+
+void selectionHandleDrag(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  const PlanePoint p = rayOnPlane(s, stockTop(s));
+  const bool scaling = v.dragMode == dg3ScaleSelection;
+  if (p.ok && pressDistance(s) > 2) {
+    if (scaling) {
+      scaleSelectionDrag(app, p.point.x - v.grabOffset.x, p.point.y - v.grabOffset.y, s.shift, s.ctrl);
+      setStatus(app, "Scale   (Shift: stretch a corner freely, Ctrl: keep the centre in place)");
+    } else {
+      const Bounds box = originalsBounds(v);
+      if (!isEmpty(box)) {
+        const double cx = (box.minX + box.maxX) / 2, cy = (box.minY + box.maxY) / 2;
+        rotateSelectionDrag(
+            app, angleBetween(cx, cy, v.dragGrab3D.x, v.dragGrab3D.y, p.point.x, p.point.y, s.shift, s.ctrl));
+        setStatus(app, "Rotate " + rotationAngleText(app) + "   (Shift: 15° steps, Ctrl: 5°)");
+      }
+    }
+  }
+  s.ui.cursor = scaling ? scaleCursor3D(v.dragHandle) : curHand;
+  app.redrawRequested = true;
+  if (!s.ui.buttonDown[mbLeft]) endObjectDrag(s);
+}
+
+void nodeDrag3D(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  const PlanePoint p = rayOnPlane(s, stockTop(s));
+  if (p.ok && pressDistance(s) > 2) {
+    if (s.shift) {
+      moveNodeConstrained(app, p.point.x, p.point.y, v.dragGrab3D.x, v.dragGrab3D.y, s.alt);
+    } else {
+      v.angleGuide.shown = false;
+      double x = p.point.x, y = p.point.y;
+      const double g = app.settings.gridSpacing;
+      if (app.settings.snapGrid && g > 0) {
+        x = std::round(x / g) * g;
+        y = std::round(y / g) * g;
+      }
+      moveNodeDrag(app, x, y, s.alt);
+    }
+  }
+  s.ui.cursor = curSizeAll;
+  app.redrawRequested = true;
+  if (!s.ui.buttonDown[mbLeft]) endObjectDrag(s);
+}
+
+void smartCutDrag(Stage3D& s) {
+  AppContext& app = s.app;
+  const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
+  if (q.ok) smartCutSweep(app, q.point.x, q.point.y, mmAt(s, 6, {q.point.x, q.point.y, stockTop(s)}));
+  s.ui.cursor = curCrosshair;
+  app.redrawRequested = true;
+  if (s.ui.buttonDown[mbLeft]) return;
+  endSmartCut(app);
+  s.v.dragMode = dg3None;
+}
+
+// The Text tool's drag over the text being edited extends its selection.
+void textSelectionDrag3D(Stage3D& s) {
+  TextToolState& t = s.app.textTool;
+  if (!t.selecting) return;
+  if (!s.ui.buttonDown[mbLeft] || s.ui.activeId != view3dWidget(s.ui)) {
+    t.selecting = false;
+    return;
+  }
+  const StockTopSnap snap = snapOnStockTop(s.app, s.in.lx, s.in.ly);
+  if (snap.hit) textCaretToPoint(s.app, snap.raw.x, snap.raw.y, true);
+  s.app.redrawRequested = true;
 }
 
 void sculptDrag(Stage3D& s) {
@@ -756,7 +1093,18 @@ void orbitOrPan(Stage3D& s) {
 }
 
 void drags(Stage3D& s) {
+  textSelectionDrag3D(s);
   switch (s.v.dragMode) {
+    case dg3ScaleSelection:
+    case dg3RotateSelection:
+      selectionHandleDrag(s);
+      break;
+    case dg3Node:
+      nodeDrag3D(s);
+      break;
+    case dg3SmartCut:
+      smartCutDrag(s);
+      break;
     case dg3ComponentScale:
     case dg3ComponentHeight:
     case dg3ComponentBase:
@@ -793,7 +1141,17 @@ void keys(Stage3D& s) {
   if (s.in.machine || app.formKind == fkModelTabs) return;
   if (ui.textInputOn || ui.wantTextInput) return;
   if (!(s.in.inputOk || v.dragMode != dg3None || ui.focusId == 0)) return;
-  if (!s.in.simShown) drawingToolKeys(app);
+  if (!s.in.simShown) {
+    drawingToolKeys(app);
+    if (app.settings.showVectors3D && v.toolMode == tmNodeEdit) {
+      // Node Edit's keys act on the node under the pointer on the stock top.
+      const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
+      v.hoverValid = q.ok && s.in.inputOk;
+      v.hoverPoint = q.point;
+      v.hoverTolerance = mmAt(s, 8, {q.point.x, q.point.y, stockTop(s)});
+      nodeEditKeys(app);
+    }
+  }
   if (!deletePressed(ui) || v.toolMode != tmSelect) return;
   // Design objects go first; components only when no design object is selected.
   const bool designShown = !s.in.simShown && (app.settings.showVectors3D || app.settings.showImages3D);
@@ -806,6 +1164,11 @@ void keys(Stage3D& s) {
     viewHooks().deleteComponents(app);
     consumeDelete(ui);
   }
+}
+
+bool nodeEditShown3D(const Stage3D& s) {
+  return s.v.toolMode == tmNodeEdit && !s.in.simShown && !s.in.machine && !s.brushActive &&
+         s.app.settings.showVectors3D;
 }
 
 }  // namespace
@@ -822,8 +1185,13 @@ bool isDrag3D(uint8_t mode) {
     case dg3MoveModelTab:
     case dg3ModelTabHandle:
     case dg3MoveObjects:
+    case dg3ScaleSelection:
+    case dg3Node:
     case dg3Drawing:
+    case dg3SmartCut:
+    case dg3RotateSelection:
     case dg3RotateComponents:
+    case dg3TiltPivot:
       return true;
     default:
       return false;
@@ -849,9 +1217,12 @@ void handleView3DInput(AppContext& app, View3DInput in) {
     modelTabPress(s);
   }
   modelTabDrags(s);
+  tiltPivotPress(s);
+  tiltPivotDrag(s);
   mainPress(s);
   drags(s);
   keys(s);
+  if (nodeEditShown3D(s)) drawNodeEditHints(app, *app.canvas, s.in.rect);
   drawAxisTriad3D(app, s.in.rect);
   drawViewCubeAndProgress3D(app, s.in.rect, s.in.inputOk);
 }

@@ -27,8 +27,13 @@ enum Drag3D : uint8_t {
   dg3MoveModelTab = 19,
   dg3ModelTabHandle = 20,
   dg3MoveObjects = 21,
+  dg3ScaleSelection = 22,
+  dg3Node = 23,
   dg3Drawing = 24,
+  dg3SmartCut = 26,
+  dg3RotateSelection = 28,
   dg3RotateComponents = 29,
+  dg3TiltPivot = 35,
 };
 // Whether the 3D view knows how to carry on and end the drag.
 bool isDrag3D(uint8_t mode);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,20 @@ Rgba8 toolpathRgba(const ToolpathData& tp) {
   return {byte(tp.color[0]), byte(tp.color[1]), byte(tp.color[2]), 255};
 }
 
+ToolpathSweepRef buildToolpathSweep(const DocumentData& doc, const ToolpathData& tp) {
+  if (!tp.tool || !(toolRadius(*tp.tool) > 1e-6)) return {};
+  const double stockTop = jobStockTopZ(sheetJob(doc, tp.sheet));
+  auto mesh = std::make_shared<SweptMesh>(
+      buildSweptMesh(undercutProfile(tp.tool), undercutSegments(tp, stockTop), int32_t(tp.moves.size())));
+  if (mesh->vertices.empty() || mesh->indices.empty()) return {};
+  static_assert(sizeof(SweptVertex) == 40);
+  SweepGeometryRef geometry = newSweepGeometry(
+      mesh->vertices.data(), int64_t(mesh->vertices.size()) * int64_t(sizeof(SweptVertex)),
+      reinterpret_cast<const uint32_t*>(mesh->indices.data()), int64_t(mesh->indices.size()), mesh->toolFirstIndex,
+      mesh->toolIndexCount);
+  return {std::move(mesh), std::move(geometry)};
+}
+
 // An old entry that can serve the toolpath unchanged: same object, move count and colour, with lines.
 ToolpathDisplayEntry* reusableEntry(std::vector<ToolpathDisplayEntry>& old, const Toolpath& tp) {
   for (ToolpathDisplayEntry& e : old) {
@@ -48,7 +63,9 @@ ToolpathDisplayEntry buildEntry(const DocumentData& doc, const Toolpath& tp) {
   e.moveCount = int32_t(tp->moves.size());
   e.colour = tp->color;
   e.lines = toolpathLines(*tp);
-  e.swept = toolpathSweptMesh(doc, *tp);
+  const ToolpathSweepRef sweep = buildToolpathSweep(doc, *tp);
+  e.swept = sweep.geometry;
+  e.sweptMesh = sweep.mesh;
   toolpathDisplayCache().entriesBuilt += 1;
   return e;
 }
@@ -108,16 +125,13 @@ LineBatchRef toolpathLines(const ToolpathData& tp) {
   return batch;
 }
 
-SweepGeometryRef toolpathSweptMesh(const DocumentData& doc, const ToolpathData& tp) {
-  if (!tp.tool || !(toolRadius(*tp.tool) > 1e-6)) return nullptr;
-  const double stockTop = jobStockTopZ(sheetJob(doc, tp.sheet));
-  const SweptMesh mesh = buildSweptMesh(undercutProfile(tp.tool), undercutSegments(tp, stockTop),
-                                        int32_t(tp.moves.size()));
-  if (mesh.vertices.empty() || mesh.indices.empty()) return nullptr;
-  static_assert(sizeof(SweptVertex) == 40);
-  return newSweepGeometry(mesh.vertices.data(), int64_t(mesh.vertices.size()) * int64_t(sizeof(SweptVertex)),
-                          reinterpret_cast<const uint32_t*>(mesh.indices.data()), int64_t(mesh.indices.size()),
-                          mesh.toolFirstIndex, mesh.toolIndexCount);
+ToolpathSweepRef toolpathSweep(AppContext& app, const Toolpath& tp) {
+  if (!tp || !app.document) return {};
+  if (viewsOf(app).toolpathLinesStale) refreshToolpathDisplay(app);
+  for (const ToolpathDisplayEntry& e : toolpathDisplayCache().entries) {
+    if (e.toolpath == tp && e.moveCount == int32_t(tp->moves.size())) return {e.sweptMesh, e.swept};
+  }
+  return {};
 }
 
 void refreshToolpathDisplay(AppContext& app) {

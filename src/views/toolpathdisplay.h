@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "geometry/types.h"
@@ -20,7 +21,9 @@ namespace mirsel {
 
 struct AppContext;
 struct DocumentData;
+struct SweptMesh;
 struct ToolpathMoveHit;
+struct ToolpathSweepRef;
 
 struct ToolpathDisplayEntry {
   Toolpath toolpath;
@@ -28,6 +31,7 @@ struct ToolpathDisplayEntry {
   std::array<float, 3> colour{};
   LineBatchRef lines;
   SweepGeometryRef swept;  // none for a tool that cuts nothing
+  std::shared_ptr<const SweptMesh> sweptMesh;  // the same on the CPU, for how far a cut has come
   CutIndex segments;       // none until first asked
 };
 
@@ -70,9 +74,10 @@ double fillToolpathHoverMarkers(AppContext& app, int32_t index, int32_t segment,
 // The moves as coloured segments from the home point: rapids translucent red, the rest in the
 // toolpath's colour 0.03 mm higher so a cut stays visible over a rapid along the same line.
 LineBatchRef toolpathLines(const ToolpathData& tp);
-// The volume the tool sweeps below the stock top of the toolpath's sheet, uploaded; none for a
+// The volume the tool sweeps below the stock top of the toolpath's sheet, on the CPU and uploaded,
+// from the display cache; none for a toolpath the document no longer holds as it is, or for a
 // cutter of no size or an empty sweep.
-SweepGeometryRef toolpathSweptMesh(const DocumentData& doc, const ToolpathData& tp);
+ToolpathSweepRef toolpathSweep(AppContext& app, const Toolpath& tp);
 
 // The two above in the form the 2D view's toolpath layer asks for them: the nearest cut within maxMm
 // of a design point with the point on it, and the markers around a point of a cut.

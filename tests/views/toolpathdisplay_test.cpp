@@ -18,6 +18,7 @@
 #include "gpu/gpu_recording.h"
 #include "ui/context.h"
 #include "tools/builtin.h"
+#include "toolpaths/sweptmesh.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "views_fixture.h"
@@ -150,6 +151,43 @@ TEST_F(ToolpathDisplay, SweptMeshOnlyForACutterThatCuts) {
     EXPECT_EQ(destroyedMeshes(), kept ? 1 : 2);
     EXPECT_TRUE(views().toolpathSweeps[0]);
   }
+}
+
+TEST_F(ToolpathDisplay, ThePreviewsSweepIsTheCachedOneWithItsMesh) {
+  const Tool mill = threadMill();
+  ASSERT_TRUE(mill);
+  doc().toolpaths = {zigzag(mill, 2, 20, -8), zigzag(nullptr, 2, 20, -8)};
+  views().toolpathLinesStale = true;
+  // Asked before any refresh, the cache is brought up to date first.
+  const ToolpathSweepRef sweep = toolpathSweep(app, doc().toolpaths[0]);
+  ASSERT_TRUE(sweep.geometry);
+  ASSERT_TRUE(sweep.mesh);
+  EXPECT_EQ(sweep.geometry, views().toolpathSweeps[0]);
+  EXPECT_FALSE(sweep.mesh->indices.empty());
+  // How far the cut has come is read from the same mesh.
+  const SweptProgress all = sweptMeshProgress(*sweep.mesh, int32_t(doc().toolpaths[0]->moves.size()), false, {});
+  EXPECT_GT(all.indexCount, 0);
+  const int64_t built = toolpathDisplayCache().entriesBuilt;
+  EXPECT_EQ(toolpathSweep(app, doc().toolpaths[0]).geometry, sweep.geometry);
+  EXPECT_EQ(toolpathDisplayCache().entriesBuilt, built);  // served, not built again
+  struct Case {
+    const char* name;
+    Toolpath tp;
+  };
+  Toolpath grown = doc().toolpaths[0];
+  const Case none[] = {{"no cutter", doc().toolpaths[1]},
+                       {"not in the document", zigzag(mill, 2, 20, -8)},
+                       {"none at all", nullptr}};
+  for (const Case& c : none) {
+    const ToolpathSweepRef got = toolpathSweep(app, c.tp);
+    EXPECT_FALSE(got.geometry) << c.name;
+    EXPECT_FALSE(got.mesh) << c.name;
+  }
+  // A toolpath changed since the cache was made has no sweep until the cache is refreshed.
+  grown->moves.push_back(newMove(mkFeed, 5, 5, -8));
+  EXPECT_FALSE(toolpathSweep(app, grown).geometry);
+  refresh();
+  EXPECT_TRUE(toolpathSweep(app, grown).geometry);
 }
 
 TEST_F(ToolpathDisplay, SegmentsOutsideTheCacheAreNone) {

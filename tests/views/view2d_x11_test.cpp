@@ -3,12 +3,7 @@
 // after the same gestures given as scripted input events to a window no display backs.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <memory>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../gpu/gl_context.h"
@@ -32,19 +27,15 @@
 #include "views/view2d.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
+#include "x11_gestures.h"
 
 namespace mirsel {
 namespace {
 
-constexpr int32_t kWinW = 800, kWinH = 600;
+using x11test::GestureStep;
+using Step = GestureStep;
 
-// One gesture step: a pointer move, a button going down or up, or a wheel step up, at a point of
-// the window.
-struct Step {
-  enum Kind { move, down, up, wheelUp } kind;
-  double x = 0, y = 0;
-  int button = 1;  // X numbering: 1 left, 2 middle, 3 right
-};
+constexpr int32_t kWinW = 800, kWinH = 600;
 
 // The same project and view in both runs: a 100 x 50 mm job and one square, 4 px/mm.
 void setScene(AppContext& app) {
@@ -88,31 +79,6 @@ std::vector<Step> gestures() {
   return s;
 }
 
-InputEvent scripted(const Step& s) {
-  const uint8_t button = s.button == 2 ? mbMiddle : s.button == 3 ? mbRight : mbLeft;
-  switch (s.kind) {
-    case Step::down: return uitest::pressAt(s.x, s.y, button);
-    case Step::up: return uitest::releaseAt(s.x, s.y, button);
-    case Step::wheelUp: {
-      InputEvent e = uitest::wheel(1);
-      e.x = s.x;
-      e.y = s.y;
-      return e;
-    }
-    default: return uitest::moveTo(s.x, s.y);
-  }
-}
-
-std::vector<std::string> xdotoolArgs(const Step& s, const std::string& window) {
-  switch (s.kind) {
-    case Step::down: return {"xdotool", "mousedown", std::to_string(s.button)};
-    case Step::up: return {"xdotool", "mouseup", std::to_string(s.button)};
-    case Step::wheelUp: return {"xdotool", "click", "4"};
-    default:
-      return {"xdotool", "mousemove", "--sync", "--window", window, std::to_string(int(s.x)), std::to_string(int(s.y))};
-  }
-}
-
 struct Outcome {
   std::string json;
   std::vector<std::string> undo;
@@ -132,96 +98,22 @@ Outcome outcomeOf(AppContext& app) {
   return o;
 }
 
-// The gestures given to a real window through the X server.
-Outcome throughX11() {
-  ensureGlContext();
-  testutil::PrivateXvfb server("1024x768x24");
-  EXPECT_FALSE(server.display.empty());
-  const char* old = std::getenv("DISPLAY");
-  const std::string oldDisplay = old ? old : "";
-  std::optional<testsupport::EnvVar> display;
-  display.emplace("DISPLAY", server.display);
-  Outcome out;
-  {
-    WindowRef window = newWindow("mirsel 2D view input", kWinW, kWinH, false);
-    auto* x11 = dynamic_cast<X11Window*>(window->platform.get());
-    EXPECT_TRUE(x11);
-    if (!x11) return out;
-    makeCurrent(*window);
-    AppContext app;
-    app.window = window;
-    app.canvas = newCanvasPipeline();
-    GlyphAtlasPtr font = loadGlyphAtlas(uitest::kDejaVu);
-    app.ui = newUiContext(window, app.canvas, font, font);
-    app.ui->scale = 1;
-    setScene(app);
-    auto drawFrame = [&](const std::vector<InputEvent>& events) {
-      for (const InputEvent& e : events) handleUiEvent(*app.ui, e);
-      gpuBeginWindowFrame(kWinW, kWinH, 0, 0, 0, 1, true);
-      beginUiFrame(*app.ui, 1.0 / 60);
-      drawView2D(app);
-      endUiFrame(*app.ui);
-      swapBuffers(*window);
-    };
-    // Each event its own frame, as the main loop would see them arrive; a step's events are in once
-    // the server has been quiet for a while.
-    auto settle = [&] {
-      auto last = std::chrono::steady_clock::now();
-      for (int polls = 0; polls < 300; ++polls) {
-        const std::vector<InputEvent> got = pollEvents(*window);
-        for (const InputEvent& e : got) drawFrame({e});
-        if (!got.empty()) last = std::chrono::steady_clock::now();
-        if (std::chrono::steady_clock::now() - last > std::chrono::milliseconds(150)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    };
-    drawFrame({});
-    settle();
-    const std::string id = std::to_string(x11->windowId());
-    for (const Step& s : gestures()) {
-      EXPECT_EQ(testsupport::runTool(xdotoolArgs(s, id)), 0);
-      settle();
-    }
-    drawFrame({});
-    out = outcomeOf(app);
-    releaseCanvasGpu(*app.canvas);
-  }
-  display.reset();
-  ensureGlContext();
-  return out;
-}
-
-// The same gestures as scripted events, one frame each, on a window no display backs.
-Outcome scriptedEvents() {
-  RecordingGpu gpu;
-  RecordingGpuScope scope{gpu};
-  auto platform = std::make_shared<RecordingPlatformWindow>(kWinW, kWinH, 1.0);
-  auto window = std::make_shared<Window>();
-  window->platform = platform;
-  window->width = kWinW;
-  window->height = kWinH;
-  AppContext app;
-  app.canvas = newCanvasPipeline();
-  GlyphAtlasPtr font = loadGlyphAtlas(uitest::kDejaVu);
-  app.ui = newUiContext(window, app.canvas, font, font);
-  app.ui->scale = 1;
-  setScene(app);
-  auto frame = [&](const std::vector<InputEvent>& events) {
-    for (const InputEvent& e : events) handleUiEvent(*app.ui, e);
-    beginUiFrame(*app.ui, 1.0 / 60);
-    drawView2D(app);
-    endUiFrame(*app.ui);
-  };
-  frame({});
-  for (const Step& s : gestures()) frame({scripted(s)});
-  frame({});
-  return outcomeOf(app);
-}
+void drawWholeView2D(AppContext& app) { drawView2D(app); }
 
 TEST(View2DX11, GesturesOfARealPointerMatchScriptedEvents) {
   resetViewHooks();
-  const Outcome x = throughX11();
-  const Outcome s = scriptedEvents();
+  auto nothingMore = [](AppContext&, auto&&) {};
+  Outcome x, s;
+  ensureGlContext();
+  x11test::playThroughX11("mirsel 2D view input", kWinW, kWinH, gestures(), setScene, drawWholeView2D, nothingMore,
+                          [&x](AppContext& app) { x = outcomeOf(app); });
+  ensureGlContext();
+  {
+    RecordingGpu gpu;
+    RecordingGpuScope scope{gpu};
+    x11test::playScripted(kWinW, kWinH, gestures(), setScene, drawWholeView2D, nothingMore,
+                          [&s](AppContext& app) { s = outcomeOf(app); });
+  }
   // The gestures did what they were meant to: the zoom, the move, the pan, the emptied selection.
   EXPECT_NEAR(s.zoom, 4 * 1.15 * 1.15, 1e-9);
   EXPECT_EQ(s.undo, std::vector<std::string>{"Move"});

@@ -40,6 +40,7 @@
 #include "views/view3d.h"
 #include "views/view3dresources.h"
 #include "views/viewcube.h"
+#include "views/designoverlays3d.h"
 #include "views/batches.h"
 #include "simulation/stocksim.h"
 #include "toolpaths/toolpath.h"
@@ -344,6 +345,185 @@ TEST_F(View3DGl, TheRectangleToolDrawsOnTheStockTop) {
   EXPECT_NEAR(box.minY, 10, 0.05);
   EXPECT_NEAR(box.maxX, 30, 0.05);
   EXPECT_NEAR(box.maxY, 22, 0.05);
+}
+
+// Straight down on the stock top, 200 mm away: design points map to pixels without perspective
+// skew along either axis.
+void lookStraightDown(OrbitCamera& c) {
+  c.target = {50, 25, 0};
+  c.distance = 200;
+  c.yaw = 0;
+  c.pitch = 1.5707963267948966;
+}
+
+// The pixel of handle kind k of the 3D selection handles; the test fails without it.
+Vec2 selectionHandlePixel(AppContext& app, int32_t k) {
+  for (const ScreenHandle2D& h : selectionHandles3D(app))
+    if (h.kind == k) return h.p;
+  ADD_FAILURE() << "no handle " << k;
+  return {};
+}
+
+TEST_F(View3DGl, SelectionHandlesScaleAndRotateOnTheStockTop) {
+  app.settings.snapGrid = false;
+  app.settings.snapObjects = false;
+  lookStraightDown(camera());
+  DocObject bar = addPath(pathFromPoints({{10, 10}, {40, 10}, {40, 20}, {10, 20}}, true));
+  const Path original = bar->path;
+  struct Case {
+    const char* name;
+    int32_t handle;
+    Vec2 to;  // design point the pointer is dragged to
+    bool shift;
+    Bounds want;
+    CursorKind cursor;
+    const char* undo;
+  };
+  const Case cases[] = {
+      // A corner pulled freely with Shift; the opposite corner stays.
+      {"free corner", 7, {55, 27.5}, true, {10, 10, 55, 27.5}, curSizeNWSE, "Scale"},
+      // Without Shift the corner keeps the 3:1 proportion, by the larger of the two stretches.
+      {"kept corner", 7, {55, 30}, false, {10, 10, 70, 30}, curSizeNWSE, "Scale"},
+      {"side", 4, {50, 15}, false, {10, 10, 50, 20}, curSizeWE, "Scale"},
+      {"top", 6, {25, 26}, false, {10, 10, 40, 26}, curSizeNS, "Scale"},
+      // The top right rotate handle turned a quarter about the centre (25, 15).
+      {"rotate", 10, {0, 0}, false, {20, 0, 30, 30}, curHand, "Rotate"},
+  };
+  for (const Case& c : cases) {
+    bar->path = original;
+    bar->selected = true;
+    doc().undoStack.clear();
+    frame({moveTo(kEmptyX, kEmptyY)});
+    frame();
+    const Vec2 a = selectionHandlePixel(app, c.handle);
+    Vec2 b = projectToScreen(camera(), {c.to.x, c.to.y, 0});
+    // The rotate handle is carried a quarter turn round the centre.
+    if (c.handle >= 8) {
+      const Vec2 m = projectToScreen(camera(), {25, 15, 0});
+      b = {m.x - (a.y - m.y), m.y + (a.x - m.x)};
+    }
+    if (c.shift) frame({keyEvent(keyShift)});
+    frame({moveTo(a.x, a.y), pressAt(a.x, a.y)});
+    EXPECT_EQ(v().dragMode, c.handle >= 8 ? dg3RotateSelection : dg3ScaleSelection) << c.name;
+    // A press that has not left the handle by 2 px changes nothing.
+    frame({moveTo(a.x + 1, a.y)});
+    EXPECT_TRUE(doc().undoStack.empty()) << c.name;
+    frame({moveTo(b.x, b.y)});
+    EXPECT_EQ(app.ui->cursor, c.cursor) << c.name;
+    frame({releaseAt(b.x, b.y)});
+    if (c.shift) frame({keyEvent(keyShift, 0, false)});
+    EXPECT_EQ(v().dragMode, 0) << c.name;
+    const Bounds got = objectBounds(*bar);
+    EXPECT_NEAR(got.minX, c.want.minX, 0.3) << c.name;
+    EXPECT_NEAR(got.minY, c.want.minY, 0.3) << c.name;
+    EXPECT_NEAR(got.maxX, c.want.maxX, 0.3) << c.name;
+    EXPECT_NEAR(got.maxY, c.want.maxY, 0.3) << c.name;
+    ASSERT_EQ(doc().undoStack.size(), 1u) << c.name;
+    EXPECT_EQ(doc().undoStack[0].name, c.undo) << c.name;
+    EXPECT_TRUE(doc().modified) << c.name;
+  }
+}
+
+TEST_F(View3DGl, NodeEditMovesNodesOnTheGridOrAlongFortyFiveDegrees) {
+  app.settings.snapObjects = false;
+  lookStraightDown(camera());
+  v().toolMode = tmNodeEdit;
+  DocObject bar = addPath(pathFromPoints({{10, 10}, {40, 10}, {40, 20}, {10, 20}}, true));
+  const Path original = bar->path;
+  struct Case {
+    const char* name;
+    bool grid, shift;
+    Vec2 to;
+  };
+  const Case cases[] = {{"grid", true, false, {47.3, 32.1}}, {"free", false, false, {47.3, 32.1}},
+                        {"shift", false, true, {50, 29}}};
+  for (const Case& c : cases) {
+    bar->path = original;
+    bar->selected = true;
+    doc().undoStack.clear();
+    app.settings.snapGrid = c.grid;
+    app.settings.gridSpacing = 5;
+    frame({moveTo(kEmptyX, kEmptyY)});
+    frame();
+    const Vec2 a = projectToScreen(camera(), {40, 20, 0}), b = projectToScreen(camera(), {c.to.x, c.to.y, 0});
+    if (c.shift) frame({keyEvent(keyShift)});
+    frame({moveTo(a.x, a.y), pressAt(a.x, a.y)});
+    ASSERT_EQ(v().dragMode, dg3Node) << c.name;
+    EXPECT_EQ(v().nodeIndex, 2) << c.name;
+    frame({moveTo((a.x + b.x) / 2, (a.y + b.y) / 2)});
+    frame({moveTo(b.x, b.y)});
+    frame({releaseAt(b.x, b.y)});
+    if (c.shift) frame({keyEvent(keyShift, 0, false)});
+    EXPECT_EQ(v().dragMode, 0) << c.name;
+    const Vec2 node = bar->path.verts[2].p;
+    if (c.grid) {
+      EXPECT_DOUBLE_EQ(node.x, 45) << c.name;
+      EXPECT_DOUBLE_EQ(node.y, 30) << c.name;
+    } else if (c.shift) {
+      EXPECT_NEAR(node.x - 40, node.y - 20, 1e-6) << c.name;
+      EXPECT_GT(node.x, 45) << c.name;
+    } else {
+      EXPECT_NEAR(node.x, c.to.x, 0.3) << c.name;
+      EXPECT_NEAR(node.y, c.to.y, 0.3) << c.name;
+    }
+    EXPECT_EQ(bar->path.verts[0].p.x, 10) << c.name;
+    ASSERT_EQ(doc().undoStack.size(), 1u) << c.name;
+    EXPECT_EQ(doc().undoStack[0].name, "Move node") << c.name;
+  }
+  // A click on a node only picks it: nothing moves and nothing is recorded.
+  bar->path = original;
+  doc().undoStack.clear();
+  const Vec2 a = projectToScreen(camera(), {10, 10, 0});
+  frame({moveTo(a.x, a.y), pressAt(a.x, a.y)});
+  frame({releaseAt(a.x, a.y)});
+  EXPECT_EQ(v().nodeIndex, 0);
+  EXPECT_TRUE(doc().undoStack.empty());
+}
+
+TEST_F(View3DGl, ShiftHoldsAMoveToFortyFiveDegreeSteps) {
+  app.settings.snapGrid = false;
+  app.settings.snapObjects = false;
+  lookStraightDown(camera());
+  DocObject bar = addPath(pathFromPoints({{10, 10}, {40, 10}, {40, 20}, {10, 20}}, true));
+  frame({moveTo(kEmptyX, kEmptyY)});
+  frame();
+  const Vec2 a = projectToScreen(camera(), {25, 10, 0}), b = projectToScreen(camera(), {45, 13, 0});
+  frame({keyEvent(keyShift)});
+  frame({moveTo(a.x, a.y), pressAt(a.x, a.y)});
+  ASSERT_EQ(v().dragMode, dg3MoveObjects);
+  frame({moveTo(b.x, b.y)});
+  EXPECT_TRUE(v().angleGuide.shown);
+  frame({releaseAt(b.x, b.y)});
+  frame({keyEvent(keyShift, 0, false)});
+  const Bounds got = objectBounds(*bar);
+  EXPECT_NEAR(got.minY, 10, 1e-9);
+  EXPECT_NEAR(got.minX, 10 + std::hypot(20.0, 3.0), 0.3);
+  EXPECT_FALSE(v().angleGuide.shown);
+  ASSERT_EQ(doc().undoStack.size(), 1u);
+  EXPECT_EQ(doc().undoStack[0].name, "Move");
+}
+
+TEST_F(View3DGl, TheFilletToolRoundsTheCornerUnderAClick) {
+  app.settings.snapGrid = false;
+  app.settings.snapObjects = false;
+  lookStraightDown(camera());
+  v().toolMode = tmFillet;
+  DocObject bar = addPath(pathFromPoints({{10, 10}, {40, 10}, {40, 20}, {10, 20}}, true));
+  const size_t nodes = bar->path.verts.size();
+  frame();
+  const Vec2 a = projectToScreen(camera(), {40, 20, 0});
+  frame({moveTo(a.x, a.y)});
+  frame();
+  EXPECT_EQ(app.ui->cursor, curCrosshair);
+  EXPECT_EQ(v().filletHover.objectId, bar->id);
+  frame({pressAt(a.x, a.y)});
+  frame({releaseAt(a.x, a.y)});
+  EXPECT_EQ(v().dragMode, 0);
+  EXPECT_GT(bar->path.verts.size(), nodes);
+  EXPECT_EQ(doc().undoStack.size(), 1u);
+  // Away from the view the hover is dropped.
+  frame({moveTo(-50, -50)});
+  EXPECT_EQ(v().filletHover.objectId, 0);
 }
 
 // A line batch of n segments across the stock top.
