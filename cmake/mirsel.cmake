@@ -156,9 +156,19 @@ endfunction()
 # listing (see cmake/mirsel_suites.cmake). With display, the suites run against this tree's Xvfb
 # server (DISPLAY set, the xvfb fixture required). The arguments after display are the test files.
 function(mirsel_test_suites name display)
-  set(exe $<TARGET_FILE:mirsel_${name}_tests>)
+  set(fixtures "")
+  if(display)
+    set(fixtures xvfb)
+  endif()
+  mirsel_test_files(mirsel_${name}_tests ${CMAKE_SOURCE_DIR}/tests/${name} ${name} "${display}" "${fixtures}" ${ARGN})
+endfunction()
+
+# The same for any test executable: one CTest test per test file, "<prefix>.<file>", run in
+# workdir, requiring the CTest fixtures listed (a list, or empty).
+function(mirsel_test_files target workdir prefix display fixtures)
+  set(exe $<TARGET_FILE:${target}>)
   set(dir ${CMAKE_CURRENT_BINARY_DIR})
-  set(out ${dir}/mirsel_${name}_suites.cmake)
+  set(out ${dir}/${target}_suites.cmake)
   set(env "MIRSEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
   set(launch "")
   if(display)
@@ -166,28 +176,28 @@ function(mirsel_test_suites name display)
     set(launch env "DISPLAY=:${MIRSEL_TEST_DISPLAY}" "XDG_SESSION_TYPE=x11" "WAYLAND_DISPLAY=")
   endif()
   set(script ${CMAKE_SOURCE_DIR}/cmake/mirsel_suites.cmake)
-  file(GENERATE OUTPUT ${dir}/mirsel_${name}_suites_include.cmake CONTENT
+  file(GENERATE OUTPUT ${dir}/${target}_suites_include.cmake CONTENT
 "if(EXISTS [==[${exe}]==])
   if(NOT EXISTS [==[${out}]==] OR NOT [==[${out}]==] IS_NEWER_THAN [==[${exe}]==] OR
      NOT [==[${out}]==] IS_NEWER_THAN [==[${script}]==] OR
      NOT [==[${out}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
     set(EXE [==[${exe}]==])
-    set(WORKDIR [==[${CMAKE_SOURCE_DIR}/tests/${name}]==])
-    set(PREFIX [==[${name}.]==])
+    set(WORKDIR [==[${workdir}]==])
+    set(PREFIX [==[${prefix}.]==])
     set(TEST_ENV [==[${env}]==])
     set(LAUNCH [==[${launch}]==])
     set(TEST_LAUNCHER [==[${MIRSEL_TEST_LAUNCHER}]==])
-    set(DISPLAY_FIXTURE [==[${display}]==])
+    set(FIXTURES [==[${fixtures}]==])
     set(SOURCES [==[${ARGN}]==])
     set(OUT [==[${out}]==])
     include([==[${script}]==])
   endif()
   include([==[${out}]==])
 else()
-  add_test([==[${name}.NOT_BUILT]==] [==[${name}.NOT_BUILT]==])
+  add_test([==[${prefix}.NOT_BUILT]==] [==[${prefix}.NOT_BUILT]==])
 endif()
 ")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${dir}/mirsel_${name}_suites_include.cmake)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${dir}/${target}_suites_include.cmake)
 endfunction()
 
 # Test files whose own code is the bulk of their run (a plain reference implementation working one

@@ -11,7 +11,8 @@
 # paid it some seven hundred times. A file holds the suites of one behaviour and their shared
 # helpers, and a failure report names the suite and case that failed.
 #
-# Variables: EXE, WORKDIR, PREFIX, TEST_ENV (list of NAME=VALUE), DISPLAY_FIXTURE (ON/OFF), OUT (the
+# Variables: EXE, WORKDIR, PREFIX, TEST_ENV (list of NAME=VALUE), FIXTURES (list: the CTest fixtures
+# every test requires, e.g. xvfb), OUT (the
 # file of add_test calls to write), LAUNCH (list: the command that runs EXE for the listing, e.g.
 # env with the display), TEST_LAUNCHER (list: a command put before every test's own, which gets the test's name first; or
 # empty),
@@ -87,8 +88,8 @@ foreach(group IN LISTS groups)
     "add_test([==[${name}]==] ${launcher}\"${EXE}\" [==[--gtest_filter=${filter_of_${group}}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "
     "ENVIRONMENT [==[${TEST_ENV}]==]")
-  if(DISPLAY_FIXTURE)
-    string(APPEND text " FIXTURES_REQUIRED xvfb")
+  if(FIXTURES)
+    string(APPEND text " FIXTURES_REQUIRED [==[${FIXTURES}]==]")
   endif()
   string(APPEND text ")\n")
 endforeach()

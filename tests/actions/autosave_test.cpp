@@ -23,6 +23,7 @@
 #include "document/mirselfile.h"
 #include "state/settings.h"
 #include "state/viewhelpers.h"
+#include "support/testsupport.h"
 #include "worker_support.h"
 
 extern char** environ;
@@ -211,15 +212,19 @@ TEST(AutosaveKillChild, AutosavesUntilKilled) {
   AppContext app;
   app.configDir = std::getenv("MIRSEL_AUTOSAVE_DIR");
   app.document = makeDocument();
+  // Cells across each side's model (MIRSEL_AUTOSAVE_CELLS, from the parent), at 2 mm a cell.
+  const char* cellsText = std::getenv("MIRSEL_AUTOSAVE_CELLS");
+  const int32_t cells = cellsText ? std::atoi(cellsText) : 600;
+  ASSERT_GT(cells, 0);
   Job job = app.document->job;
-  job.width = 1200;
-  job.height = 1200;
+  job.width = 2.0 * cells;
+  job.height = 2.0 * cells;
   setJob(*app.document, job);
   ActionsState& a = actionsOf(app);
   for (int side = 0; side < 2; ++side) {
-    ReliefPtr r = newRelief(1200, 1200, 0, 0, 600);
+    ReliefPtr r = newRelief(2.0 * cells, 2.0 * cells, 0, 0, cells);
     ComponentPtr c = newComponent(*r, "Noise", "shape");
-    c->field = newHeightGrid(600, 600, 0, 0, r->cell, 0);
+    c->field = newHeightGrid(cells, cells, 0, 0, r->cell, 0);
     std::mt19937 random(uint32_t(side + 1));
     for (float& h : c->field->data) h = float(random() % 1000) / 100.0f;
     addComponent(*r, c, true);
@@ -240,12 +245,15 @@ TEST(AutosaveKillChild, AutosavesUntilKilled) {
 
 TEST_F(AutosaveTest, KilledAtRandomMomentsTheAutosaveIsNeverTornOrMissing) {
   std::mt19937 random(77);
+  // A project whose autosave takes a good part of the kill window, so that the kills land before,
+  // in and after its writes; the sweep saves one four times the size.
+  const std::string cells = std::to_string(testsupport::sweepRounds(300, 600));
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
     int out = -1;
     const pid_t child =
         spawnProgram({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=AutosaveKillChild.*"},
-                     {"MIRSEL_AUTOSAVE_DIR=" + app.configDir}, &out);
+                     {"MIRSEL_AUTOSAVE_DIR=" + app.configDir, "MIRSEL_AUTOSAVE_CELLS=" + cells}, &out);
     ASSERT_TRUE(waitForLine(out, "first autosave whole"));
     // A random moment: somewhere within the next autosaves.
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 1000));

@@ -11,6 +11,7 @@
 #include "batch_support.h"
 #include "geometry/path.h"
 #include "simulation/stocksim.h"
+#include "support/testsupport.h"
 
 namespace mirsel {
 namespace {
@@ -194,8 +195,10 @@ TEST_F(StockSliceGl, APendingTimerQuerySkipsTheSlice) {
 }
 
 TEST_F(StockSliceGl, SlicesOfALongToolpathKeepToTheFrameBudget) {
-  constexpr int32_t kMoves = 500'000;
-  constexpr int64_t kNanosPerMove = 2'000;  // a GPU that cuts a move in 2 microseconds
+  // One second of GPU work however many moves share it: the slicing sees the same budgets, and the
+  // sweep cuts the longest toolpath (a GPU that cuts a move in 2 microseconds).
+  const int32_t kMoves = testsupport::sweepRounds(100'000, 500'000);
+  const int64_t kNanosPerMove = 1'000'000'000 / kMoves;
   Toolpath tp = rasterToolpath(*app.document, kMoves);
   StockSimJobPtr job = startStockSim(fillStockSimRequest(app, {tp}, 0, true, 768));
   ASSERT_NE(job, nullptr);
