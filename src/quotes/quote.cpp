@@ -18,10 +18,6 @@ QuoteStatus parseQuoteStatus(std::string_view text) {
   return qsDraft;
 }
 
-PriceShownAs parsePriceShownAs(std::string_view text) {
-  return text == kPriceShownAsTexts[1] ? psBreakdown : psOnePrice;
-}
-
 const JsonRecord<Customer>& customerTable() {
   using R = Customer;
   static const JsonRecord<R> table{kQuoteJsonRules,
@@ -197,6 +193,10 @@ std::string quoteStatusText(QuoteStatus status) {
 
 std::string priceShownAsText(PriceShownAs detail) {
   return detail >= 0 && detail < 2 ? kPriceShownAsTexts[detail] : "";
+}
+
+PriceShownAs parsePriceShownAs(std::string_view text) {
+  return text == kPriceShownAsTexts[1] ? psBreakdown : psOnePrice;
 }
 
 }  // namespace mirsel

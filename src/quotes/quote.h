@@ -153,5 +153,7 @@ std::string numberText(std::string_view prefix, int32_t counter);
 std::string quoteStatusText(QuoteStatus status);
 // "One price for the parts", "Material, machining and labour"; empty for another value.
 std::string priceShownAsText(PriceShownAs detail);
+// The value a text names; a text that names none gives psOnePrice.
+PriceShownAs parsePriceShownAs(std::string_view text);
 
 }  // namespace mirsel

@@ -61,8 +61,8 @@ std::string isoDateText(std::chrono::year_month_day date) {
 std::string displayDate(std::string_view text) {
   const auto d = tryParseDate(text);
   if (!d) return std::string(text);
-  return std::to_string(unsigned(d->day())) + " " + kMonthNames[unsigned(d->month()) - 1] + " " +
-         std::to_string(int(d->year()));
+  const std::string iso = isoDateText(*d);
+  return std::to_string(unsigned(d->day())) + " " + kMonthNames[unsigned(d->month()) - 1] + " " + iso.substr(0, 4);
 }
 
 std::string todayText() {
