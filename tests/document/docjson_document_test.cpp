@@ -184,7 +184,14 @@ TEST(ProjectJson, SavedProjectKeepsItsQuotes) {
   Quote first = newQuote(ShopRates{}, "Q-0001", "2026-03-05");
   first.customer.company = "Acme Ltd";
   first.items.push_back({"Hinges", 2, 3.5, true});
-  first.job.sheets.push_back({.index = 1, .name = "Top", .seconds = {90, 30}, .costSet = true, .cost = 12.5});
+  QuoteSheet sheet;
+  sheet.index = 1;
+  sheet.name = "Top";
+  sheet.seconds[0] = 90;
+  sheet.seconds[1] = 30;
+  sheet.costSet = true;
+  sheet.cost = 12.5;
+  first.job.sheets.push_back(sheet);
   first.hasInvoice = true;
   first.invoice.number = "INV-0001";
   first.invoice.payments.push_back({"2026-03-06", 100, "deposit"});
