@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "base/text.h"
