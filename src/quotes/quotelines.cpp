@@ -82,9 +82,9 @@ std::string hoursText(double hours) {
 
 std::vector<std::string> splitList(std::string_view text) {
   std::vector<std::string> out;
-  for (std::string_view piece : splitText(text, ';')) {
-    piece = trimSpace(piece);
-    if (!piece.empty()) out.emplace_back(piece);
+  for (std::string_view entry : splitText(text, ';')) {
+    entry = trimSpace(entry);
+    if (!entry.empty()) out.emplace_back(entry);
   }
   return out;
 }

@@ -29,7 +29,7 @@ std::string quoteTitle(const Quote& quote);
 std::string oneOffLabel(const Quote& quote);
 // "30 min" below an hour, else "1.25 h".
 std::string hoursText(double hours);
-// The trimmed pieces between ";", empty ones left out.
+// The trimmed texts between ";", empty ones left out.
 std::vector<std::string> splitList(std::string_view text);
 
 }  // namespace mirsel

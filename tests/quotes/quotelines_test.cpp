@@ -91,13 +91,13 @@ TEST(QuoteLines, SmallTexts) {
 
   const struct {
     const char* text;
-    std::vector<std::string> pieces;
+    std::vector<std::string> lines;
   } lists[] = {{"1 Mill Lane; ;Town;", {"1 Mill Lane", "Town"}},
                {"", {}},
                {";;", {}},
                {" one ", {"one"}},
                {"a;b\t;\nc", {"a", "b", "c"}}};
-  for (const auto& c : lists) EXPECT_EQ(splitList(c.text), c.pieces) << c.text;
+  for (const auto& c : lists) EXPECT_EQ(splitList(c.text), c.lines) << c.text;
 
   q.title = " \t";
   EXPECT_EQ(quoteTitle(q), "Parts as drawn");
