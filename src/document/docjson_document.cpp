@@ -8,6 +8,7 @@
 #include "base/base64.h"
 #include "base/errors.h"
 #include "base/jsontree.h"
+#include "quotes/quote.h"
 #include "document/docjson.h"
 #include "document/objects.h"
 #include "document/sheets.h"
@@ -246,7 +247,7 @@ Json documentToJson(const DocumentData& doc) {
   }
   if (!doc.quotes.empty()) {
     Json arr = Json::array();
-    for (const JsonPtr& q : doc.quotes) arr.push_back(q ? *q : Json::object());
+    for (const Quote& q : doc.quotes) arr.push_back(quoteToJson(q));
     o["quotes"] = std::move(arr);
   }
   return o;
@@ -322,7 +323,7 @@ Document buildDocument(const Json& node) {
 
   if (const Json* quotes = jsonArray(node, "quotes"))
     for (const Json& e : *quotes)
-      if (e.is_object()) d.quotes.push_back(std::make_shared<Json>(e));
+      if (e.is_object()) d.quotes.push_back(quoteFromJson(e));
 
   if (const Json* toolpaths = jsonArray(node, "toolpaths"))
     for (const Json& e : *toolpaths) d.toolpaths.push_back(toolpathFromJson(e));

@@ -14,6 +14,7 @@
 #include "base/json.h"
 #include "codecs/bitmap.h"
 #include "geometry/types.h"
+#include "quotes/quote.h"
 #include "toolpaths/toolpath.h"
 
 namespace mirsel {
@@ -180,8 +181,8 @@ struct DocumentData {
   std::string notes;
   std::vector<std::string> sheetNotes;
   std::vector<NoteFile> noteFiles;  // in insertion order, one per name
-  // Quotes and invoices, carried through as their JSON objects.
-  std::vector<JsonPtr> quotes;
+  // Quotes and invoices, in the order they were made; not in the undo history.
+  std::vector<Quote> quotes;
   std::vector<Layer> layers;
   std::vector<DocObject> objects;
   int32_t activeLayer = 0;

@@ -10,6 +10,8 @@
 #include "base/fileio.h"
 #include "base/jsonrecord.h"
 #include "document/document.h"
+#include "quotes/quote.h"
+#include "quotes/shoprates.h"
 #include "state/appcontext.h"
 #include "state/settingsfile.h"
 #include "ui/workspace.h"
@@ -20,30 +22,26 @@ namespace {
 
 constexpr int32_t kSimSteps[4] = {768, 1536, 2048, 4096};
 constexpr double kUiScales[7] = {0.7, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5};
-const char* const kQuoteDetails[2] = {"One price for the parts", "Material, machining and labour"};
 
 // The preferences are read leniently: a value of another kind, or an integer past 32 bits, keeps the
 // default, so a wrong value in one key does not cost the rest. Floats that are not finite go into
 // the tree as text, as they stand in the file.
 constexpr JsonRecordRules kSettingsRules{.nonFiniteAsText = true};
 
-std::string quoteDetailName(uint8_t detail) {
-  return kQuoteDetails[detail < 2 ? detail : 0];
-}
-
-// A text that names no detail gives the first.
-uint8_t parseQuoteDetail(std::string_view text) {
-  return text == kQuoteDetails[1] ? 1 : 0;
-}
-
 const JsonRecord<QuoteDefaults>& quoteTable() {
   using R = QuoteDefaults;
   static const JsonRecord<R> table{
       kSettingsRules,
-      {jf::object("rates", &R::rates), jf::text("prefix", &R::prefix),
+      {jf::custom<R>(
+           "rates",
+           [](const Json* v, const Json&, R& q) {
+             if (v && v->is_object()) q.rates = shopRatesFromJson(*v);
+           },
+           [](const R& q) { return shopRatesToJson(q.rates); }),
+       jf::text("prefix", &R::prefix),
        jf::integer("nextNumber", &R::nextNumber, intRange(1)), jf::text("footer", &R::footer),
        jf::text("invoicePrefix", &R::invoicePrefix), jf::integer("nextInvoice", &R::nextInvoice, intRange(1)),
-       jf::named("detail", &R::detail, quoteDetailName, parseQuoteDetail), jf::flag("setupApart", &R::setupApart),
+       jf::named("detail", &R::detail, priceShownAsText, parsePriceShownAs), jf::flag("setupApart", &R::setupApart),
        jf::flag("showDrawings", &R::showDrawings), jf::flag("showRenders", &R::showRenders),
        jf::flag("showToolpaths", &R::showToolpaths), jf::flag("showBreakdown", &R::showBreakdown),
        jf::flag("showSignature", &R::showSignature)}};

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/json.h"
+#include "quotes/quote.h"
+#include "quotes/shoprates.h"
 #include "tools/tool.h"
 #include "toolpaths/pathopt.h"
 
@@ -13,15 +15,14 @@ namespace mirsel {
 
 struct AppContext;
 
-// What a new quote starts with. The shop rates are carried as their JSON object, unchanged, for the
-// quoting code that reads them with its own defaults.
+// What a new quote starts with: the shop's own rates, the numbering and the page choices.
 struct QuoteDefaults {
-  JsonPtr rates;
+  ShopRates rates;
   std::string prefix = "Q-";
   int32_t nextNumber = 1;
   std::string invoicePrefix = "INV-";
   int32_t nextInvoice = 1;
-  uint8_t detail = 0;  // 0 one price for the parts, 1 material, machining and labour
+  PriceShownAs detail = psOnePrice;
   bool setupApart = true;
   bool showDrawings = true;
   bool showRenders = true;

@@ -11,6 +11,7 @@
 #include "document/mirselfile.h"
 #include "document/objects.h"
 #include "document/sheets.h"
+#include "quotes/quote.h"
 #include "support/testsupport.h"
 
 namespace mirsel {
@@ -156,7 +157,8 @@ TEST(ProjectJson, PythonFixtureOpensWithTheExpectedDocument) {
   EXPECT_EQ(d.modelTabs.items[1].inward, 2.5);
   EXPECT_FALSE(d.modelTabs.items[1].top.has_value());
   ASSERT_EQ(d.quotes.size(), 1u);
-  EXPECT_EQ(jsonText(*d.quotes[0]), R"({"number":"Q-1","items":[]})");
+  EXPECT_EQ(d.quotes[0].number, "Q-1");  // the 5 beside it is no quote
+  EXPECT_TRUE(d.quotes[0].items.empty());
   EXPECT_FALSE(d.modified);
   EXPECT_TRUE(d.path.empty() && d.undoStack.empty());
 
@@ -175,6 +177,35 @@ TEST(ProjectJson, WriteReadWriteIsByteIdentical) {
   std::string second = saveBytes(*again);
   EXPECT_EQ(first, second);
   EXPECT_EQ(saveBytes(*documentFromJson(documentToJson(*makeDocument()))), saveBytes(*makeDocument()));
+}
+
+TEST(ProjectJson, SavedProjectKeepsItsQuotes) {
+  Document doc = makeDocument();
+  Quote first = newQuote(ShopRates{}, "Q-0001", "2026-03-05");
+  first.customer.company = "Acme Ltd";
+  first.items.push_back({"Hinges", 2, 3.5, true});
+  QuoteSheet sheet;
+  sheet.index = 1;
+  sheet.name = "Top";
+  sheet.seconds[0] = 90;
+  sheet.seconds[1] = 30;
+  sheet.costSet = true;
+  sheet.cost = 12.5;
+  first.job.sheets.push_back(sheet);
+  first.hasInvoice = true;
+  first.invoice.number = "INV-0001";
+  first.invoice.payments.push_back({"2026-03-06", 100, "deposit"});
+  Quote second = newQuote(ShopRates{}, "Q-0002", "");
+  second.rates.currency = "EUR";
+  doc->quotes = {first, second};
+  std::string path = scratchPath("quotes.mirsel");
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  saveMirselFile(path, "project", documentToJson(*doc), "", {}, {}, {});
+  std::string reason;
+  Document back = openProject(path, reason);
+  ASSERT_TRUE(back) << reason;
+  EXPECT_EQ(back->quotes, doc->quotes);
+  std::filesystem::remove(path);
 }
 
 TEST(ProjectJson, EveryLoadReasonFromCraftedFiles) {
@@ -309,7 +340,7 @@ TEST(ProjectJson, ConditionalKeys) {
   d.sheetStock = {SheetStock{}, onlyOrigin};
   d.sheetNotes = {"", "uses embedded:b.txt"};
   d.noteFiles = {{"a.txt", "A"}, {"b.txt", "B"}};
-  d.quotes.push_back(std::make_shared<Json>(parseJson(R"({"n":1})")));
+  d.quotes.push_back(newQuote(ShopRates{}, "Q-0001", "2026-03-05"));
   ModelTab tab;
   tab.dx = 1;
   d.modelTabs.items.push_back(tab);

@@ -6,6 +6,7 @@
 #include "document/objects.h"
 #include "document/sheets.h"
 #include "geometry/path.h"
+#include "quotes/quote.h"
 
 namespace mirsel {
 namespace {
@@ -114,7 +115,7 @@ TEST(Undo, LeavesOutToolpathsNotesFilesQuotesAndSide) {
   doc->toolpaths.push_back(newToolpath("tp", "Profile", nullptr));
   doc->notes = "notes";
   doc->noteFiles.push_back({"a.png", "bytes"});
-  doc->quotes.push_back(std::make_shared<Json>(parseJson(R"({"number":"Q-1"})")));
+  doc->quotes.push_back(newQuote(ShopRates{}, "Q-1", ""));
   doc->activeSide = 1;
   doc->nextPart = 4;
   int32_t nextId = doc->nextId;
@@ -124,7 +125,7 @@ TEST(Undo, LeavesOutToolpathsNotesFilesQuotesAndSide) {
   EXPECT_EQ(doc->notes, "notes");
   EXPECT_EQ(doc->noteFiles.size(), 1u);
   ASSERT_EQ(doc->quotes.size(), 1u);
-  EXPECT_EQ(jsonText(*doc->quotes[0]), R"({"number":"Q-1"})");
+  EXPECT_EQ(doc->quotes[0].number, "Q-1");
   EXPECT_EQ(doc->activeSide, 1);
   EXPECT_EQ(doc->nextPart, 4);
   EXPECT_EQ(doc->nextId, nextId);  // ids handed out are never reused
