@@ -1,0 +1,297 @@
+// The application's side of the link through the real controller thread: a program of the Grbl
+// post prepared and streamed to the controller double, frames stepped by the test; and a paused
+// incremental program resumed on Grbl 1.1h's simulator.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "codecs/sha2.h"
+#include "link_support.h"
+#include "machine/protocol.h"
+#include "machinejobs/machinestate.h"
+#include "post/gcodewriter.h"
+#include "post/postdef.h"
+#include "state/appcontext.h"
+#include "state/machines.h"
+#include "support/testsupport.h"
+
+namespace mirsel {
+namespace {
+
+using linktest::Peer;
+using linktest::TestClock;
+
+// A post's program of two tools, with an operator pause between them.
+std::string twoToolProgram() {
+  PostDef post = loadPostFile(MIRSEL_SOURCE_DIR "/assets/posts/Grbl_mm.pp", {});
+  std::vector<Toolpath> tps;
+  for (int k = 1; k <= 2; ++k) {
+    Tool t = newTool(k == 1 ? "Rougher" : "Finisher", tkEndMill, k == 1 ? 6 : 3);
+    t->toolNumber = k;
+    Toolpath tp = newToolpath(k == 1 ? "Pocket" : "Profile", "Profile", t);
+    rapidMove(*tp, 10 * k, 10, 5);
+    feedMove(*tp, 10 * k, 10, -1, 300);
+    feedMove(*tp, 10 * k + 20, 10, -1, 900);
+    rapidMove(*tp, 10 * k + 20, 10, 5);
+    tps.push_back(tp);
+  }
+  GcodeJob job;
+  job.fileName = "two tools";
+  job.xLength = 100;
+  job.yLength = 50;
+  job.zLength = 12;
+  job.homeZ = 20;
+  job.safeZ = 5;
+  const MappedGcode g = generateMapped(post, tps, job, "two tools.gcode", {});
+  std::vector<std::string> lines;
+  std::string text;
+  size_t at = 0, line = 0;
+  while (at <= g.text.size()) {
+    size_t e = g.text.find('\n', at);
+    if (e == std::string::npos) e = g.text.size();
+    text += g.text.substr(at, e - at) + "\n";
+    if (static_cast<int32_t>(line) == g.segments.at(0).lastLine) text += "M0 (Turn the clamps)\r\n";
+    ++line;
+    at = e + 1;
+  }
+  return text;
+}
+
+std::string hashOfLines(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  return sha256Hex(all);
+}
+
+class MachineJobsOnLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.configDir = dir.str("cfg");
+    setenv("XDG_CONFIG_HOME", dir.str().c_str(), 1);
+    app.document = std::make_shared<DocumentData>();
+    app.machines = {newMachineProfile("Router")};
+    app.machines[0].pollMs = 50;
+    app.machines[0].resetOnConnect = false;
+    (void)takeConsoleEntries();
+  }
+  void TearDown() override {
+    if (link) {
+      disconnectMachine(app);
+      frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed");
+    }
+    machineJobsHooks() = MachineJobsHooks{};
+    link.reset();
+    peer.reset();
+  }
+  void useLink() {
+    link = std::make_unique<ControllerLink>(linktest::testServices(clock));
+    MachineJobsHooks& h = machineJobsHooks();
+    h.post = [this](ControllerMsg m) { link->post(std::move(m)); };
+    h.status = [this] { return link->status(); };
+    h.settings = [this] { return link->settings(); };
+  }
+  // Frames of the machine phase until the status copy satisfies pred.
+  bool frameUntil(const std::function<bool(const ControllerStatus&)>& pred, const std::string& what) {
+    for (int i = 0; i < 12000; ++i) {
+      updateMachine(app);
+      if (pred(app.machineStatus)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "no frame saw: " << what;
+    return false;
+  }
+  void connectTo(const Peer& p) {
+    app.machines[0].conn = tkSerial;
+    app.machines[0].port = p.tty;
+    connectMachine(app);
+    EXPECT_EQ(app.status.message, "Connecting to " + p.tty + "...");
+    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == csConnected && s.statusCount > 0 &&
+                                                                  s.bytesInFlight == 0 && !s.parserState.empty(); },
+                           "connected"));
+  }
+  void startJob(const JobProgram& job) {
+    machineJobsOf(app).job = std::make_shared<JobProgram>(job);
+    ControllerMsg m;
+    m.kind = mkStartJob;
+    m.lines = job.sendLines;
+    m.number = 1;
+    link->post(std::move(m));
+  }
+
+  testsupport::ScratchDir dir{"machinejobs-link"};
+  AppContext app;
+  TestClock clock;
+  std::unique_ptr<ControllerLink> link;
+  std::unique_ptr<Peer> peer;
+};
+
+PrepareOptions postOptions(bool keepM6) {
+  PrepareOptions o;
+  o.name = "two tools";
+  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+  Tool rough = newTool("Rougher", tkEndMill, 6);
+  rough->toolNumber = 1;
+  o.libraryTools = {rough};
+  o.withoutComments = true;
+  o.pauseAtM6 = true;
+  o.keepM6 = keepM6;
+  return o;
+}
+
+TEST(PostProgram, GoldenTableOfTheTwoToolProgram) {
+  const std::string text = twoToolProgram();
+  const JobProgram p = prepareProgram(text, postOptions(false));
+  // The markers: one tool change per M6 and the operator's pause with its comment.
+  struct Marker {
+    std::string text;
+    int32_t tool;
+  };
+  std::vector<Marker> markers;
+  int32_t m6Lines = 0;
+  for (const ProgramLine& l : p.lines) {
+    if (isMarkerLine(l.text)) markers.push_back({l.text.substr(1), l.tool});
+    if (hasGcodeWord(l.text, "M6")) ++m6Lines;
+  }
+  ASSERT_EQ(markers.size(), 3u);
+  EXPECT_EQ(markers[0].text, "Tool change: load T1 Rougher");
+  EXPECT_EQ(markers[1].text, "Turn the clamps");
+  EXPECT_EQ(markers[2].text, "Tool change: load T2 End Mill 6mm");
+  EXPECT_EQ(markers[0].tool, 0);
+  EXPECT_EQ(markers[1].tool, 0);
+  EXPECT_EQ(markers[2].tool, 1);
+  EXPECT_EQ(m6Lines, 0);
+  EXPECT_EQ(p.toolChanges, 2);
+  ASSERT_EQ(p.toolpaths.size(), 2u);
+  EXPECT_EQ(p.toolpaths[0]->name, "two tools T1");
+  EXPECT_EQ(p.toolpaths[1]->name, "two tools T2");
+  EXPECT_EQ(p.toolNumbers, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(p.toolKnown, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(p.warnings.empty()) << p.warnings.front();
+  EXPECT_EQ(p.sendLines.size(), p.codeLines.size() + 3);
+  EXPECT_EQ(p.lineTimes.size(), p.codeLines.size());
+  EXPECT_EQ(p.cuttingBounds.min.z, -1);
+  EXPECT_EQ(p.cuttingBounds.max.x, 40);
+  // Both cuts of each tool went to its own toolpath.
+  for (const Toolpath& tp : p.toolpaths) {
+    int cuts = 0;
+    for (const Move& m : tp->moves) cuts += m.kind != mkRapid;
+    EXPECT_EQ(cuts, 2) << tp->name;
+  }
+  // With the comments kept the pause line's comment still names the marker, and M6 is cut.
+  PrepareOptions keep = postOptions(false);
+  keep.withoutComments = false;
+  const JobProgram q = prepareProgram(text, keep);
+  EXPECT_EQ(q.sendLines.size(), p.sendLines.size());
+  for (const std::string& l : q.sendLines) EXPECT_FALSE(hasGcodeWord(stripComments(l), "M6")) << l;
+}
+
+TEST_F(MachineJobsOnLink, PostProgramPausesAtEachMarker) {
+  for (bool hal : {false, true}) {
+    SCOPED_TRACE(hal ? "grblHAL" : "Grbl");
+    std::vector<std::string> options = {"--skip", hal ? "6" : "4"};
+    if (hal) options.push_back("--hal");
+    peer = Peer::doubleOnPty(options);
+    useLink();
+    connectTo(*peer);
+    EXPECT_EQ(app.status.message, std::string("Connected: ") + (hal ? "grblHAL " : "Grbl ") +
+                                      app.machineStatus.version + " on " + peer->tty);
+    EXPECT_EQ(app.machineStatus.firmware, hal ? fwGrblHal : fwGrbl);
+    const JobProgram job = prepareProgram(twoToolProgram(), postOptions(app.machineStatus.firmware == fwGrblHal));
+    app.machines[0].safeZ = -100;  // no lift: the double's lines stay those of the program
+    startJob(job);
+    std::vector<std::string> pauses;
+    for (;;) {
+      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused || s.jobState == jsDone; },
+                             "paused or done"));
+      if (app.machineStatus.jobState == jsDone) break;
+      pauses.push_back(app.status.message);
+      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == gsIdle; }, "idle"));
+      resumeJob(app);
+      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState != jsPaused; }, "resumed"));
+    }
+    EXPECT_EQ(pauses, (std::vector<std::string>{"Job paused: Tool change: load T1 Rougher",
+                                                "Job paused: Turn the clamps",
+                                                "Job paused: Tool change: load T2 End Mill 6mm"}));
+    EXPECT_TRUE(app.status.message.starts_with("Job finished in ")) << app.status.message;
+    disconnectMachine(app);
+    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed"));
+    std::vector<std::string> code;
+    int m6 = 0;
+    for (int32_t i : job.codeLines) {
+      code.push_back(job.lines[static_cast<size_t>(i)].text);
+      m6 += hasGcodeWord(code.back(), "M6");
+    }
+    EXPECT_EQ(m6, hal ? 2 : 0);
+    const auto log = peer->log();
+    EXPECT_EQ(log.at("hashed"), std::to_string(code.size()));
+    EXPECT_EQ(log.at("sha256"), hashOfLines(code));
+    link.reset();
+    peer.reset();
+  }
+}
+
+// Grbl 1.1h's simulator, built once into this build tree.
+bool grblSimBuilt() {
+  if (std::filesystem::exists(MIRSEL_GRBL_SIM)) return true;
+  return testsupport::runTool({"bash", MIRSEL_GRBL_BUILD, MIRSEL_GRBL_SIM_DIR}) == 0 &&
+         std::filesystem::exists(MIRSEL_GRBL_SIM);
+}
+
+TEST_F(MachineJobsOnLink, IncrementalProgramResumedEndsWhereItEndsUnpaused) {
+  ASSERT_TRUE(grblSimBuilt());
+  // Paused below the lift height (work Z -2, the lift at 10) in G91 G1.
+  const std::string program = "G21 G90 G0 X0 Y0 Z0\nG91 G1 Z-2 F600\nM0 (Look)\nG1 X5 Y3\nG1 Z1\nG1 X-2\n";
+  PrepareOptions o;
+  o.name = "incremental";
+  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+  const JobProgram job = prepareProgram(program, o);
+  const JobProgram unpaused = prepareProgram("G21 G90 G0 X0 Y0 Z0\nG91 G1 Z-2 F600\nG1 X5 Y3\nG1 Z1\nG1 X-2\n", o);
+  struct End {
+    std::array<double, 6> wpos{};
+    std::string modes;
+  };
+  auto run = [&](const JobProgram& p) {
+    End end;
+    peer = Peer::grblSimOnPty();
+    useLink();
+    connectTo(*peer);
+    startJob(p);
+    for (;;) {
+      frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused || s.jobState == jsDone; }, "stop");
+      if (app.machineStatus.jobState == jsDone) break;
+      EXPECT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == gsIdle; }, "idle"));
+      EXPECT_NEAR(app.machineStatus.report.wpos[2], -2, 1e-3);
+      resumeJob(app);
+      frameUntil([](const ControllerStatus& s) { return s.jobState != jsPaused; }, "resumed");
+    }
+    frameUntil([](const ControllerStatus& s) { return s.report.state == gsIdle; }, "idle at the end");
+    sendMachineText(app, "$G");
+    const int32_t count = app.machineStatus.statusCount;
+    frameUntil([count](const ControllerStatus& s) { return s.statusCount > count + 2; }, "a fresh report");
+    end.wpos = app.machineStatus.report.wpos;
+    end.modes = app.machineStatus.parserState;
+    disconnectMachine(app);
+    frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed");
+    link.reset();
+    peer.reset();
+    return end;
+  };
+  const End a = run(unpaused);
+  const End b = run(job);
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(a.wpos[axis], b.wpos[axis], 1e-3) << axis;
+  EXPECT_NEAR(b.wpos[0], 3, 1e-3);
+  EXPECT_NEAR(b.wpos[2], -1, 1e-3);
+  EXPECT_EQ(a.modes, b.modes);
+  EXPECT_NE(b.modes.find("G91"), std::string::npos) << b.modes;
+  EXPECT_NE(b.modes.find("G1"), std::string::npos) << b.modes;
+}
+
+}  // namespace
+}  // namespace mirsel
