@@ -185,7 +185,9 @@ void LinkThread::handleMessage(ControllerMsg& msg) {
       live.rxBufferSize = msg.number >= 1 ? msg.number : (live.firmware == fwGrblHal ? 1024 : 128);
       break;
     case mkSetPollInterval: pollMs = msg.number < 51 ? 50 : msg.number; break;
-    case mkDemoState: break;  // the demo controller takes no probe surfaces yet
+    case mkDemoState:
+      if (port && port->demoController) demoSetProbeState(*port->demoController, msg.probeSurfaces, msg.value);
+      break;
   }
 }
 
@@ -472,6 +474,13 @@ void postJog(const std::string& line) { controllerLink().postJog(line); }
 void postJogCancel() { postKind(mkJogCancel); }
 void postQuerySettings() { postKind(mkQuerySettings); }
 void postDropQueue() { postKind(mkDropQueue); }
+void postDemoState(const std::vector<ProbeSurface>& surfaces, double radius) {
+  ControllerMsg m;
+  m.kind = mkDemoState;
+  m.probeSurfaces = surfaces;
+  m.value = radius;
+  controllerLink().post(std::move(m));
+}
 ControllerStatus getControllerStatus() { return controllerLink().status(); }
 ControllerSettings getControllerSettings() { return controllerLink().settings(); }
 int jogsOutstanding() { return controllerLink().jogsOutstanding(); }

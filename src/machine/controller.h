@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "machine/demo.h"
 #include "machine/link.h"
 #include "machine/protocol.h"
 
@@ -63,7 +64,8 @@ struct ControllerMsg {
   uint8_t byte = 0;
   ConnectParams conn;
   int32_t number = 0;
-  double value = 0;
+  double value = 0;  // mkDemoState: the probing tool's radius
+  std::vector<ProbeSurface> probeSurfaces = {};  // mkDemoState; the initializer lets brace lists stop before it
 };
 
 // The open connection as the controller thread uses it: whole lines and single bytes out, chunks
@@ -77,6 +79,7 @@ struct LinkPort {
   std::function<void()> close = [] {};
   std::string label;
   bool demo = false;
+  std::shared_ptr<DemoController> demoController;  // the simulated machine behind a demo connection
 };
 
 // What a link needs of the world: the clock its times are read from, the way it opens a
@@ -149,6 +152,8 @@ void postJog(const std::string& line);
 void postJogCancel();
 void postQuerySettings();
 void postDropQueue();
+// Hands the touch plate's faces and the probing tool's radius to the demo machine, when connected to it.
+void postDemoState(const std::vector<ProbeSurface>& surfaces, double radius);
 ControllerStatus getControllerStatus();
 ControllerSettings getControllerSettings();
 int jogsOutstanding();

@@ -13,9 +13,13 @@ constexpr int kTcpConnectMs = 3000;
 }
 
 std::shared_ptr<LinkPort> openLinkPort(const ConnectParams& p) {
-  if (p.demo) throw OSError("the demo controller is not available in this build");
-  const TransportPtr t = p.connKind == 1 ? openTcpTransport(p.host, p.tcpPort, kTcpConnectMs)
-                                         : openSerialTransport(p.port, p.baud);
+  const TransportPtr t = p.demo             ? openVirtualTransport(p.demoLaser)
+                         : p.connKind == 1 ? openTcpTransport(p.host, p.tcpPort, kTcpConnectMs)
+                                           : openSerialTransport(p.port, p.baud);
+  return linkPortOf(t);
+}
+
+std::shared_ptr<LinkPort> linkPortOf(const TransportPtr& t) {
   auto port = std::make_shared<LinkPort>();
   port->write = [t](const std::string& bytes) { write(t, bytes); };
   port->read = [t](int timeoutMs, int maxBytes) { return read(t, timeoutMs, maxBytes); };
@@ -25,6 +29,7 @@ std::shared_ptr<LinkPort> openLinkPort(const ConnectParams& p) {
   port->close = [t] { closeTransport(t); };
   port->label = transportLabel(t);
   port->demo = t->kind == tkDemo;
+  port->demoController = t->demo;
   return port;
 }
 

@@ -208,6 +208,10 @@ std::string readTcp(const Transport& t, const std::string& label, int timeoutMs,
   throw OSError("lost connection to " + label + ": " + reason(err));
 }
 
+std::string readVirtual(const Transport& t, int timeoutMs, int maxBytes) {
+  return demoRead(*t.demo, timeoutMs, maxBytes);
+}
+
 // Drops what the peer has sent so far. A peer that never stops sending would keep this loop going
 // for ever, so it gives up after a bounded amount.
 void drainSocket(int sock) {
@@ -329,6 +333,15 @@ TransportPtr openTcpTransport(const std::string& host, int port, int timeoutMs) 
   return t;
 }
 
+TransportPtr openVirtualTransport(bool laser, DemoClock clock) {
+  auto t = std::make_shared<Transport>();
+  t->kind = tkDemo;
+  t->label = laser ? "Demo laser" : "Demo CNC";
+  t->demo = newDemoController(laser, std::move(clock));
+  t->isOpen = true;
+  return t;
+}
+
 bool isOpen(const TransportPtr& t) { return t && t->isOpen; }
 
 std::string transportLabel(const TransportPtr& t) {
@@ -352,7 +365,12 @@ void write(const TransportPtr& t, const std::string& data) {
       // A peer that went away must not end the process with SIGPIPE.
       writeAll(transportLabel(t), t->socket, data, [](int fd, const char* p, size_t n) { return ::send(fd, p, n, MSG_NOSIGNAL); });
       return;
-    case tkDemo: break;  // the built-in simulator takes its input here
+    case tkDemo:
+      if (t->demo) {
+        demoReceive(*t->demo, data);
+        return;
+      }
+      break;
   }
   throw OSError(transportLabel(t) + " is not open");
 }
@@ -365,7 +383,9 @@ std::string read(const TransportPtr& t, int timeoutMs, int maxBytes) {
   switch (t->kind) {
     case tkSerial: return readPosix(*t, label, timeoutMs, maxBytes);
     case tkTcp: return readTcp(*t, label, timeoutMs, maxBytes);
-    case tkDemo: break;  // the built-in simulator hands over its output here
+    case tkDemo:
+      if (t->demo) return readVirtual(*t, timeoutMs, maxBytes);
+      break;
   }
   throw OSError(label + " is not open");
 }
@@ -375,7 +395,9 @@ void flushInput(const TransportPtr& t) {
   switch (t->kind) {
     case tkSerial: ::tcflush(t->fd, TCIFLUSH); return;
     case tkTcp: drainSocket(t->socket); return;
-    case tkDemo: return;  // the built-in simulator drops its pending output here
+    case tkDemo:
+      if (t->demo) (void)demoTakeOutput(*t->demo, -1);
+      return;
   }
 }
 

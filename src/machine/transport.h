@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "machine/demo.h"
+
 namespace mirsel {
 
 // The transport's write and read below would hide the system's for every unqualified call in this
@@ -47,6 +49,9 @@ TransportPtr openSerialTransport(const std::string& path, int baud);
 
 // Connects within timeoutMs. Raises ValueError (port) or OSError.
 TransportPtr openTcpTransport(const std::string& host, int port, int timeoutMs);
+
+// The built-in simulator: an open transport with a new demo router or laser on the given clock.
+TransportPtr openVirtualTransport(bool laser, DemoClock clock = systemDemoClock());
 
 bool isOpen(const TransportPtr& t);
 
