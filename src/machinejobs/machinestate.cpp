@@ -4,6 +4,8 @@
 #include <ctime>
 #include <utility>
 
+#include "actions/actionsstate.h"
+#include "actions/toolpathlists.h"
 #include "machine/controller.h"
 #include "machine/protocol.h"
 #include "post/gcodetime.h"
@@ -136,6 +138,17 @@ void clearConsole(AppContext& app) {
   followNewest(*mj.consoleView);
 }
 
+std::vector<Toolpath> jobToolpaths(AppContext& app) {
+  const int32_t scope = machineJobsOf(app).jobScope;
+  const int32_t current = actionsOf(app).currentToolpathId;
+  std::vector<Toolpath> out;
+  for (Toolpath& tp : sheetOperations(app)) {
+    if (!tp || !tp->enabled || tp->moves.empty()) continue;
+    if (scope == 2 || (scope == 1 ? tp->id == current : tp->visible)) out.push_back(std::move(tp));
+  }
+  return out;
+}
+
 double jobTimeLeft(AppContext& app) {
   const ControllerStatus& st = app.machineStatus;
   const MachineJobsState& mj = machineJobsOf(app);
@@ -215,8 +228,15 @@ void followWorkOffset(AppContext& app, const ControllerStatus& s) {
   saveMachinesAndSelection(app);
 }
 
+// A job that goes on and stops at its next pause between two frames is paused in both; the lines
+// acknowledged meanwhile or the new message show it is another pause, which is told too.
+bool pausedAgain(const ControllerStatus& before, const ControllerStatus& s) {
+  return before.jobState == jsPaused && s.jobState == jsPaused &&
+         (s.linesAcked != before.linesAcked || s.pauseMessage != before.pauseMessage);
+}
+
 void reportJobState(AppContext& app, MachineJobsState& mj, const ControllerStatus& s) {
-  if (s.jobState == mj.lastJobState) return;
+  if (s.jobState == mj.lastJobState && !pausedAgain(app.machineStatus, s)) return;
   switch (s.jobState) {
     case jsRunning: setStatus(app, "Job running"); break;
     case jsPaused: setStatus(app, "Job paused: " + s.pauseMessage); break;

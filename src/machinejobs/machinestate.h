@@ -99,6 +99,9 @@ void pauseJob(AppContext& app);
 void resumeJob(AppContext& app);
 void stopJob(AppContext& app);
 void clearConsole(AppContext& app);
+// The toolpaths a job runs, by jobScope: enabled ones with moves of the current sheet and side,
+// then the visible ones (0), the current one (1) or all (2). Shared, not copied.
+std::vector<Toolpath> jobToolpaths(AppContext& app);
 // Seconds left of the running job, -1 when unknown.
 double jobTimeLeft(AppContext& app);
 // The per-frame update, in the frame's "machine" phase.

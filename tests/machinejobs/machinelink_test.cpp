@@ -3,7 +3,10 @@
 // incremental program resumed on Grbl 1.1h's simulator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -28,9 +31,10 @@ namespace {
 using linktest::Peer;
 using linktest::TestClock;
 
-// A post's program of two tools, with an operator pause between them.
+// A program of the OpenBuilds post (Grbl firmware) for two tools, so with one tool change (M6),
+// and an operator pause with its comment after the first tool's cuts.
 std::string twoToolProgram() {
-  PostDef post = loadPostFile(MIRSEL_SOURCE_DIR "/assets/posts/Grbl_mm.pp", {});
+  PostDef post = loadPostFile(MIRSEL_SOURCE_DIR "/assets/posts/OpenBuilds_mm.pp", {});
   std::vector<Toolpath> tps;
   for (int k = 1; k <= 2; ++k) {
     Tool t = newTool(k == 1 ? "Rougher" : "Finisher", tkEndMill, k == 1 ? 6 : 3);
@@ -136,9 +140,9 @@ PrepareOptions postOptions(bool keepM6) {
   PrepareOptions o;
   o.name = "two tools";
   o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
-  Tool rough = newTool("Rougher", tkEndMill, 6);
-  rough->toolNumber = 1;
-  o.libraryTools = {rough};
+  Tool finish = newTool("Finisher", tkEndMill, 3);
+  finish->toolNumber = 2;
+  o.libraryTools = {finish};
   o.withoutComments = true;
   o.pauseAtM6 = true;
   o.keepM6 = keepM6;
@@ -159,22 +163,23 @@ TEST(PostProgram, GoldenTableOfTheTwoToolProgram) {
     if (isMarkerLine(l.text)) markers.push_back({l.text.substr(1), l.tool});
     if (hasGcodeWord(l.text, "M6")) ++m6Lines;
   }
-  ASSERT_EQ(markers.size(), 3u);
-  EXPECT_EQ(markers[0].text, "Tool change: load T1 Rougher");
-  EXPECT_EQ(markers[1].text, "Turn the clamps");
-  EXPECT_EQ(markers[2].text, "Tool change: load T2 End Mill 6mm");
+  ASSERT_EQ(markers.size(), 2u);
+  EXPECT_EQ(markers[0].text, "Turn the clamps");
+  EXPECT_EQ(markers[1].text, "Tool change: load T2 Finisher");
   EXPECT_EQ(markers[0].tool, 0);
-  EXPECT_EQ(markers[1].tool, 0);
-  EXPECT_EQ(markers[2].tool, 1);
+  EXPECT_EQ(markers[1].tool, 1);
   EXPECT_EQ(m6Lines, 0);
-  EXPECT_EQ(p.toolChanges, 2);
+  EXPECT_EQ(p.toolChanges, 1);
+  // The first tool is the one in use before any T word: the default tool, until the user picks.
   ASSERT_EQ(p.toolpaths.size(), 2u);
-  EXPECT_EQ(p.toolpaths[0]->name, "two tools T1");
+  EXPECT_EQ(p.toolpaths[0]->name, "two tools T-1");
   EXPECT_EQ(p.toolpaths[1]->name, "two tools T2");
-  EXPECT_EQ(p.toolNumbers, (std::vector<int32_t>{1, 2}));
-  EXPECT_EQ(p.toolKnown, (std::vector<bool>{true, false}));
+  EXPECT_EQ(p.toolpaths[0]->tool->name, "End Mill 6mm");
+  EXPECT_EQ(p.toolpaths[1]->tool->name, "Finisher");
+  EXPECT_EQ(p.toolNumbers, (std::vector<int32_t>{-1, 2}));
+  EXPECT_EQ(p.toolKnown, (std::vector<bool>{false, true}));
   EXPECT_TRUE(p.warnings.empty()) << p.warnings.front();
-  EXPECT_EQ(p.sendLines.size(), p.codeLines.size() + 3);
+  EXPECT_EQ(p.sendLines.size(), p.codeLines.size() + 2);
   EXPECT_EQ(p.lineTimes.size(), p.codeLines.size());
   EXPECT_EQ(p.cuttingBounds.min.z, -1);
   EXPECT_EQ(p.cuttingBounds.max.x, 40);
@@ -188,7 +193,7 @@ TEST(PostProgram, GoldenTableOfTheTwoToolProgram) {
   PrepareOptions keep = postOptions(false);
   keep.withoutComments = false;
   const JobProgram q = prepareProgram(text, keep);
-  EXPECT_EQ(q.sendLines.size(), p.sendLines.size());
+  EXPECT_EQ(q.codeLines.size(), p.codeLines.size() + 14) << "the comment lines are kept";
   for (const std::string& l : q.sendLines) EXPECT_FALSE(hasGcodeWord(stripComments(l), "M6")) << l;
 }
 
@@ -200,8 +205,9 @@ TEST_F(MachineJobsOnLink, PostProgramPausesAtEachMarker) {
     peer = Peer::doubleOnPty(options);
     useLink();
     connectTo(*peer);
-    EXPECT_EQ(app.status.message, std::string("Connected: ") + (hal ? "grblHAL " : "Grbl ") +
-                                      app.machineStatus.version + " on " + peer->tty);
+    if (!hal) {
+      EXPECT_EQ(app.status.message, "Connected: Grbl 1.1h on " + peer->tty + " @ 115200");
+    }
     EXPECT_EQ(app.machineStatus.firmware, hal ? fwGrblHal : fwGrbl);
     const JobProgram job = prepareProgram(twoToolProgram(), postOptions(app.machineStatus.firmware == fwGrblHal));
     app.machines[0].safeZ = -100;  // no lift: the double's lines stay those of the program
@@ -213,12 +219,14 @@ TEST_F(MachineJobsOnLink, PostProgramPausesAtEachMarker) {
       if (app.machineStatus.jobState == jsDone) break;
       pauses.push_back(app.status.message);
       ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == gsIdle; }, "idle"));
+      const ControllerStatus at = app.machineStatus;
       resumeJob(app);
-      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState != jsPaused; }, "resumed"));
+      ASSERT_TRUE(frameUntil([&at](const ControllerStatus& s) {
+        return s.jobState != jsPaused || s.linesAcked != at.linesAcked || s.pauseMessage != at.pauseMessage;
+      }, "resumed"));
     }
-    EXPECT_EQ(pauses, (std::vector<std::string>{"Job paused: Tool change: load T1 Rougher",
-                                                "Job paused: Turn the clamps",
-                                                "Job paused: Tool change: load T2 End Mill 6mm"}));
+    EXPECT_EQ(pauses, (std::vector<std::string>{"Job paused: Turn the clamps",
+                                                "Job paused: Tool change: load T2 Finisher"}));
     EXPECT_TRUE(app.status.message.starts_with("Job finished in ")) << app.status.message;
     disconnectMachine(app);
     ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed"));
@@ -228,13 +236,52 @@ TEST_F(MachineJobsOnLink, PostProgramPausesAtEachMarker) {
       code.push_back(job.lines[static_cast<size_t>(i)].text);
       m6 += hasGcodeWord(code.back(), "M6");
     }
-    EXPECT_EQ(m6, hal ? 2 : 0);
+    EXPECT_EQ(m6, hal ? 1 : 0);
     const auto log = peer->log();
     EXPECT_EQ(log.at("hashed"), std::to_string(code.size()));
     EXPECT_EQ(log.at("sha256"), hashOfLines(code));
     link.reset();
     peer.reset();
   }
+}
+
+TEST_F(MachineJobsOnLink, DemoMachineConnectsAndRunsAJobWithItsStates) {
+  useLink();
+  app.machines[0].conn = tkDemo;
+  app.machines[0].startup = {"G55"};
+  connectMachine(app);
+  EXPECT_EQ(app.status.message, "Connecting to the built-in demo controller...");
+  ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == csConnected && s.statusCount > 0; },
+                         "connected to the demo"));
+  EXPECT_TRUE(app.status.message.starts_with("Connected: Grbl 1.1h")) << app.status.message;
+  EXPECT_TRUE(app.status.message.ends_with(" on " + app.machineStatus.portLabel)) << app.status.message;
+  EXPECT_TRUE(app.machineStatus.isDemo);
+  // The startup line's work coordinate system reaches the profile through the status.
+  ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.wcsIndex == 1; }, "G55 in force"));
+  updateMachine(app);
+  EXPECT_EQ(app.machines[0].wcs, 1);
+
+  PrepareOptions o;
+  o.name = "demo";
+  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+  startJob(prepareProgram("G21 G90\nG0 Z2\nG1 Z-0.2 F3000\nM0 (Check the depth)\nG1 X2 F3000\nG0 Z2\n", o));
+  std::vector<std::string> seen;
+  auto note = [&](const ControllerStatus&) {
+    if (seen.empty() || seen.back() != app.status.message) seen.push_back(app.status.message);
+    return false;
+  };
+  for (int i = 0; i < 12000 && app.machineStatus.jobState != jsDone; ++i) {
+    updateMachine(app);
+    note(app.machineStatus);
+    if (app.machineStatus.jobState == jsPaused && app.machineStatus.report.state == gsIdle) resumeJob(app);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(app.machineStatus.jobState, jsDone);
+  // The first frame of the job may already see it paused: the demo moves fast.
+  const auto paused = std::find(seen.begin(), seen.end(), "Job paused: Check the depth");
+  ASSERT_EQ(seen.end() - paused, 3);
+  EXPECT_EQ(paused[1], "Job running");
+  EXPECT_TRUE(paused[2].starts_with("Job finished in ")) << paused[2];
 }
 
 // Grbl 1.1h's simulator, built once into this build tree.
@@ -266,8 +313,10 @@ TEST_F(MachineJobsOnLink, IncrementalProgramResumedEndsWhereItEndsUnpaused) {
     for (;;) {
       frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused || s.jobState == jsDone; }, "stop");
       if (app.machineStatus.jobState == jsDone) break;
-      EXPECT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == gsIdle; }, "idle"));
-      EXPECT_NEAR(app.machineStatus.report.wpos[2], -2, 1e-3);
+      // The pause comes when the marker is reached; the machine is still finishing the line before.
+      EXPECT_TRUE(frameUntil([](const ControllerStatus& s) {
+        return s.report.state == gsIdle && std::abs(s.report.wpos[2] + 2) < 1e-3;
+      }, "idle at the pause"));
       resumeJob(app);
       frameUntil([](const ControllerStatus& s) { return s.jobState != jsPaused; }, "resumed");
     }

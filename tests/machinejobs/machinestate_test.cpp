@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "machine/console.h"
 #include "machinejobs/machinestate.h"
 #include "state/appcontext.h"
@@ -121,6 +122,29 @@ TEST_F(MachineJobsFrame, ResumeLiftsAboveABedZeroedStock) {
   EXPECT_EQ(link.kinds(), (std::vector<std::string>{"console:G90 G21\nG0 Z23", "resume"}));
 }
 
+TEST_F(MachineJobsFrame, JobToolpathsByScope) {
+  // ids 1..4: with moves and visible; hidden; disabled; without moves.
+  for (int id = 1; id <= 4; ++id) {
+    Toolpath tp = newToolpath("T" + std::to_string(id), "Profile", newTool("Flat", tkEndMill, 3));
+    tp->id = id;
+    if (id != 4) rapidMove(*tp, 1, 1, 5);
+    tp->visible = id != 2;
+    tp->enabled = id != 3;
+    app.document->toolpaths.push_back(tp);
+  }
+  actionsOf(app).currentToolpathId = 2;
+  auto ids = [&] {
+    std::vector<int32_t> out;
+    for (const Toolpath& tp : jobToolpaths(app)) out.push_back(tp->id);
+    return out;
+  };
+  for (auto [scope, want] : std::vector<std::pair<int32_t, std::vector<int32_t>>>{{0, {1}}, {1, {2}}, {2, {1, 2}}}) {
+    machineJobsOf(app).jobScope = scope;
+    EXPECT_EQ(ids(), want) << scope;
+  }
+  EXPECT_EQ(jobToolpaths(app).front(), app.document->toolpaths.front()) << "shared, not copied";
+}
+
 TEST_F(MachineJobsFrame, StopResetsTheToolChange) {
   MachineJobsState& mj = machineJobsOf(app);
   mj.toolChangeStep = 2;
@@ -162,6 +186,16 @@ TEST_F(MachineJobsFrame, OneStatusLinePerJobState) {
     updateMachine(app);
     EXPECT_EQ(app.status.message, "untouched");
   }
+  // Paused again at the next marker between two frames: the new pause is told.
+  link.status.jobState = jsPaused;
+  link.status.pauseMessage = "Tool change: load T2";
+  link.status.linesAcked = 10;
+  updateMachine(app);
+  link.status.pauseMessage = "Flip it";
+  link.status.linesAcked = 12;
+  app.status.message = "untouched";
+  updateMachine(app);
+  EXPECT_EQ(app.status.message, "Job paused: Flip it");
 }
 
 TEST_F(MachineJobsFrame, ConnectionWorkOffsetAndConsole) {

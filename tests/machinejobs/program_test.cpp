@@ -217,12 +217,15 @@ TEST(PrepareProgram, EmptyAndHostileText) {
   std::string longLine = "G1 X" + std::string(100000, '9');
   std::string unknown;
   for (int i = 0; i < 10000; ++i) unknown += "Q" + std::to_string(i) + " W" + std::to_string(i) + "\n";
+  // The reader passes over words it does not know; the other two it cannot read.
   for (const std::string* text : {&nul, &longLine, &unknown}) {
+    SCOPED_TRACE(text->substr(0, 12));
     JobProgram p;
     EXPECT_NO_THROW(p = prepareProgram(*text, plainOptions()));
-    EXPECT_FALSE(p.warnings.empty());
+    EXPECT_EQ(p.warnings.empty(), text == &unknown);
     EXPECT_EQ(p.lineTimes.size(), p.codeLines.size());
   }
+  EXPECT_EQ(prepareProgram(unknown, plainOptions()).sendLines.size(), 10000u);
 }
 
 TEST(PrepareProgram, EstimateMatchesTheReadersTimes) {
