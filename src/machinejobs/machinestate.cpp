@@ -149,6 +149,18 @@ std::vector<Toolpath> jobToolpaths(AppContext& app) {
   return out;
 }
 
+void estimateJobFromApp(AppContext& app, JobProgram& program) {
+  estimateJobProgram(program, app.settings.rapidRate, machineMotionLimits(app));
+}
+
+bool toolpathHasCuts(AppContext& app, int32_t index) {
+  const auto& job = machineJobsOf(app).job;
+  if (!job || index < 0 || static_cast<size_t>(index) >= job->toolpaths.size()) return false;
+  for (const Move& m : job->toolpaths[static_cast<size_t>(index)]->moves)
+    if (m.kind != mkRapid) return true;
+  return false;
+}
+
 double jobTimeLeft(AppContext& app) {
   const ControllerStatus& st = app.machineStatus;
   const MachineJobsState& mj = machineJobsOf(app);

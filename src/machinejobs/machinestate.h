@@ -102,6 +102,10 @@ void clearConsole(AppContext& app);
 // The toolpaths a job runs, by jobScope: enabled ones with moves of the current sheet and side,
 // then the visible ones (0), the current one (1) or all (2). Shared, not copied.
 std::vector<Toolpath> jobToolpaths(AppContext& app);
+// The estimate of a job with the preferences' rapid rate and the machine's motion limits.
+void estimateJobFromApp(AppContext& app, JobProgram& program);
+// The current job's toolpath at the index has a move that is not a rapid.
+bool toolpathHasCuts(AppContext& app, int32_t index);
 // Seconds left of the running job, -1 when unknown.
 double jobTimeLeft(AppContext& app);
 // The per-frame update, in the frame's "machine" phase.

@@ -19,6 +19,7 @@
 #include "link_support.h"
 #include "machine/protocol.h"
 #include "machinejobs/machinestate.h"
+#include "machinejobs_support.h"
 #include "post/gcodewriter.h"
 #include "post/postdef.h"
 #include "state/appcontext.h"
@@ -77,10 +78,7 @@ std::string hashOfLines(const std::vector<std::string>& lines) {
 class MachineJobsOnLink : public ::testing::Test {
  protected:
   void SetUp() override {
-    app.configDir = dir.str("cfg");
-    setenv("XDG_CONFIG_HOME", dir.str().c_str(), 1);
-    app.document = std::make_shared<DocumentData>();
-    app.machines = {newMachineProfile("Router")};
+    machinejobstest::setUpRouterApp(app, dir);
     app.machines[0].pollMs = 50;
     app.machines[0].resetOnConnect = false;
     (void)takeConsoleEntries();

@@ -10,6 +10,7 @@
 #include "actions/actionsstate.h"
 #include "machine/console.h"
 #include "machinejobs/machinestate.h"
+#include "machinejobs_support.h"
 #include "state/appcontext.h"
 #include "state/machines.h"
 #include "state/settings.h"
@@ -43,10 +44,7 @@ struct LinkStandIn {
 class MachineJobsFrame : public ::testing::Test {
  protected:
   void SetUp() override {
-    app.configDir = dir.str("cfg");
-    setenv("XDG_CONFIG_HOME", dir.str().c_str(), 1);
-    app.document = std::make_shared<DocumentData>();
-    app.machines = {newMachineProfile("Router")};
+    machinejobstest::setUpRouterApp(app, dir);
     link.install();
     machineJobsHooks().mainView = [this](AppContext&) { return view; };
     machineJobsHooks().setMainView = [this](AppContext&, int v) { view = v; };
@@ -143,6 +141,26 @@ TEST_F(MachineJobsFrame, JobToolpathsByScope) {
     EXPECT_EQ(ids(), want) << scope;
   }
   EXPECT_EQ(jobToolpaths(app).front(), app.document->toolpaths.front()) << "shared, not copied";
+}
+
+TEST_F(MachineJobsFrame, CutsAndTimesOfTheCurrentJob) {
+  loadJob("G0 X1\nT1 M6\nG0 X2\nG1 X3 F600", 0);
+  EXPECT_FALSE(toolpathHasCuts(app, 0));
+  EXPECT_TRUE(toolpathHasCuts(app, 1));
+  EXPECT_FALSE(toolpathHasCuts(app, 2));
+  EXPECT_FALSE(toolpathHasCuts(app, -1));
+  // The time left needs a running job whose line count matches the estimate.
+  const JobProgram& job = *machineJobsOf(app).job;
+  app.machineStatus.jobState = jsRunning;
+  app.machineStatus.jobTotalLines = static_cast<int32_t>(job.lineTimes.size());
+  app.machineStatus.linesAcked = 0;
+  EXPECT_NEAR(jobTimeLeft(app), jobTotalTime(job), 1e-9);
+  app.machineStatus.jobTotalLines += 1;
+  EXPECT_EQ(jobTimeLeft(app), -1);
+  JobProgram again = job;
+  app.settings.rapidRate = 100;
+  estimateJobFromApp(app, again);
+  EXPECT_GT(again.totalTime, job.totalTime);
 }
 
 TEST_F(MachineJobsFrame, StopResetsTheToolChange) {
