@@ -210,14 +210,6 @@ void runMotion(DemoController& d, int64_t now) {
     d.stateWord = d.moving && d.moveIsJog ? "Jog" : "Run";
 }
 
-void appendCoords(std::string& out, const DemoVec& v) {
-  out += demoFixed3(v[0]);
-  out += ',';
-  out += demoFixed3(v[1]);
-  out += ',';
-  out += demoFixed3(v[2]);
-}
-
 int64_t roundToInt(double v) { return std::isfinite(v) ? std::llround(v) : 0; }
 
 // Port-choice request: main thread only.
@@ -239,10 +231,20 @@ void sendGreeting(DemoController& d) {
   d.greetingPending = false;
 }
 
-std::string demoFixed3(double v) {
-  char buf[400];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-  return ec == std::errc() ? std::string(buf, end) : std::string("0.000");
+std::string demoCoords(const DemoVec& v) {
+  std::string out;
+  for (size_t k = 0; k < 3; ++k) {
+    // Room for the largest double written out in full.
+    char buf[400];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v[k], std::chars_format::fixed, 3);
+    if (k > 0) out += ',';
+    out += ec == std::errc() ? std::string_view(buf, static_cast<size_t>(end - buf)) : std::string_view("0.000");
+  }
+  return out;
+}
+
+std::string probeReportText(const DemoController& d) {
+  return "[PRB:" + demoCoords(d.probeMachinePos) + ":" + (d.probeContact ? "1" : "0") + "]";
 }
 
 int64_t moveMicros(const DemoController& d) {
@@ -310,10 +312,8 @@ std::string demoStatusReport(const DemoController& d) {
   const int64_t feed = d.moving && !isHeld(d.stateWord) ? roundToInt(d.speed * 60.0) : 0;
   const int64_t spindle = d.spindleDir ? roundToInt(d.spindleOverride * d.spindleValue / 100.0) : 0;
   const int32_t blocks = kBlockSlots - static_cast<int32_t>(std::min<size_t>(d.queue.size(), kBlockSlots));
-  std::string s = "<" + d.stateWord + "|MPos:";
-  appendCoords(s, machine);
-  s += "|FS:" + std::to_string(feed) + "," + std::to_string(spindle) + "|WCO:";
-  appendCoords(s, d.activeOffset);
+  std::string s = "<" + d.stateWord + "|MPos:" + demoCoords(machine);
+  s += "|FS:" + std::to_string(feed) + "," + std::to_string(spindle) + "|WCO:" + demoCoords(d.activeOffset);
   s += "|Ov:" + std::to_string(d.feedOverride) + "," + std::to_string(d.rapidOverride) + "," +
        std::to_string(d.spindleOverride);
   s += "|Bf:" + std::to_string(blocks) + "," + std::to_string(std::max(0, d.rxCapacity - d.rxUsed));

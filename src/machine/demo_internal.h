@@ -90,8 +90,10 @@ int64_t demoNow(const DemoController& d);
 // Appends text and CR LF to the output.
 void demoReply(DemoController& d, std::string_view text);
 void sendGreeting(DemoController& d);
-// A coordinate with exactly three decimals.
-std::string demoFixed3(double v);
+// Three coordinates with exactly three decimals each, joined by commas.
+std::string demoCoords(const DemoVec& v);
+// "[PRB:x,y,z:1]" of the last probe move, flag 0 without contact.
+std::string probeReportText(const DemoController& d);
 // A move's duration in whole microseconds, as the step counts it.
 int64_t moveMicros(const DemoController& d);
 

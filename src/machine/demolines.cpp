@@ -74,15 +74,12 @@ std::string_view trimLine(std::string_view line) { return trimSpace(line); }
 void replyOffsets(DemoController& d) {
   d.offsetTable[static_cast<size_t>(d.activeWcs)] = d.activeOffset;
   for (int k = 0; k < 6; ++k) {
-    const DemoVec& o = d.offsetTable[static_cast<size_t>(k)];
-    demoReply(d, "[" + wcsName(k) + ":" + demoFixed3(o[0]) + "," + demoFixed3(o[1]) + "," + demoFixed3(o[2]) + "]");
+    demoReply(d, "[" + wcsName(k) + ":" + demoCoords(d.offsetTable[static_cast<size_t>(k)]) + "]");
   }
   demoReply(d, "[G28:0.000,0.000,0.000]");
   demoReply(d, "[G92:0.000,0.000,0.000]");
   demoReply(d, "[TLO:0.000]");
-  const DemoVec& p = d.probeMachinePos;
-  demoReply(d, "[PRB:" + demoFixed3(p[0]) + "," + demoFixed3(p[1]) + "," + demoFixed3(p[2]) + ":" +
-                   (d.probeContact ? "1" : "0") + "]");
+  demoReply(d, probeReportText(d));
 }
 
 std::string roundedText(double v) { return std::to_string(std::isfinite(v) ? std::llround(std::clamp(v, -1e15, 1e15)) : 0); }

@@ -168,9 +168,7 @@ void finishMove(DemoController& d) {
   }
   if (d.moveIsProbe) {
     for (size_t k = 0; k < 3; ++k) d.probeMachinePos[k] = d.workPos[k] + d.activeOffset[k];
-    const DemoVec& p = d.probeMachinePos;
-    demoReply(d, "[PRB:" + demoFixed3(p[0]) + "," + demoFixed3(p[1]) + "," + demoFixed3(p[2]) + ":" +
-                     (d.probeContact ? "1" : "0") + "]");
+    demoReply(d, probeReportText(d));
     if (!d.probeContact) {
       d.queue.clear();
       d.programPos = d.workPos;

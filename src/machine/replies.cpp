@@ -152,8 +152,10 @@ void LinkThread::applyStatus(StatusReport report) {
   } else if (r.state == gsHold && live.jobState == jsRunning && !resetPending && t - job.resumeTime >= 1.0) {
     pause("The controller holds the job (a feed hold there). Resume carries on.");
   }
-  if (job.drained && (r.state == gsIdle || r.state == gsCheck)) finishJob(jsDone, "");
-  if (job.drained && r.state == gsAlarm) finishJob(jsFailed, "alarm");
+  // Only a running job ends here: a stopped one waits for the greeting of its soft reset, which may
+  // come after the controller already reports Idle.
+  if (job.drained && live.jobState == jsRunning && (r.state == gsIdle || r.state == gsCheck)) finishJob(jsDone, "");
+  if (job.drained && live.jobState == jsRunning && r.state == gsAlarm) finishJob(jsFailed, "alarm");
   if (resetPending && r.state == gsHold && r.substate == 0) {
     sendRealtimeByte(0x18);
     resetPending = false;

@@ -1,0 +1,419 @@
+// The built-in demo machine against the real firmware and through the controller thread: the same
+// short programs give the same kinds of replies from the demo and from Grbl 1.1h's simulator, and
+// on the real clock the demo connects, runs a long job with arcs, dwells, a program pause, a feed
+// hold and a stop, and takes as long as its own planner says.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link_support.h"
+#include "machine/demo.h"
+#include "machine/demo_internal.h"
+#include "machine/linkports.h"
+#include "machine/protocol.h"
+#include "machine/transport.h"
+#include "support/testsupport.h"
+
+extern char** environ;
+
+namespace mirsel::linktest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Grbl 1.1h's simulator on two pipes, in a folder of its own (it keeps its settings there). The
+// process and the folder are a Peer's, which ends and removes them.
+struct SimOnPipes {
+  Peer proc;
+  int toSim = -1;
+  int fromSim = -1;
+  std::string pending;
+
+  SimOnPipes() {
+    proc.dir = testsupport::freshScratchPath("grblpipes");
+    std::filesystem::create_directories(proc.dir);
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, proc.dir.c_str());
+    // The simulator writes through stdio: unbuffered, each reply leaves at once.
+    const std::vector<std::string> args = {"stdbuf", "-i0", "-o0", MIRSEL_GRBL_SIM, "-n", "-s", "/dev/null", "-b",
+                                           "/dev/null"};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawnp(&proc.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) proc.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    toSim = in[1];
+    fromSim = out[0];
+  }
+  SimOnPipes(const SimOnPipes&) = delete;
+  SimOnPipes& operator=(const SimOnPipes&) = delete;
+  ~SimOnPipes() {
+    if (toSim >= 0) ::close(toSim);
+    if (fromSim >= 0) ::close(fromSim);
+  }
+
+  void send(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(toSim, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+  }
+  // The next line without its line end; empty with `got` false when none came within ms.
+  std::string line(int ms, bool& got) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const size_t nl = pending.find('\n');
+      if (nl != std::string::npos) {
+        std::string l = pending.substr(0, nl);
+        pending.erase(0, nl + 1);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        got = true;
+        return l;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0) break;
+      pollfd p{fromSim, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = ::read(fromSim, buf, sizeof buf);
+      if (n <= 0) break;
+      pending.append(buf, static_cast<size_t>(n));
+    }
+    got = false;
+    return "";
+  }
+  // Waits for the start-up greeting.
+  bool greeted() {
+    for (int i = 0; i < 50; ++i) {
+      bool got = false;
+      const std::string l = line(200, got);
+      if (got && l.starts_with("Grbl 1.1h")) return true;
+    }
+    return false;
+  }
+  // Polls until the machine reports Idle or Alarm; the other lines that come meanwhile go to `late`.
+  // The simulator can lose a status request under load (its two threads share the request flags),
+  // so an unanswered one is sent again.
+  bool settled(std::vector<std::string>& late) {
+    const auto giveUp = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < giveUp) {
+      send("?");
+      bool got = false;
+      for (std::string l = line(300, got); got; l = line(300, got)) {
+        if (!l.starts_with("<")) {
+          if (!l.empty()) late.push_back(l);
+          continue;
+        }
+        if (l.starts_with("<Idle") || l.starts_with("<Alarm")) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        break;
+      }
+    }
+    return false;
+  }
+  // The lines answering one command, up to its "ok" or "error:"; alarms and messages on the way too.
+  std::vector<std::string> answer(const std::string& command) {
+    std::vector<std::string> lines;
+    send(command + "\n");
+    for (;;) {
+      bool got = false;
+      std::string l = line(20000, got);
+      if (!got) {
+        lines.push_back("(no answer)");
+        return lines;
+      }
+      if (l.empty() || l.starts_with("<")) continue;
+      lines.push_back(l);
+      if (l == "ok" || l.starts_with("error:")) return lines;
+    }
+  }
+};
+
+// The demo on its own clock, moved by the test: a command's answer is everything it wrote until it
+// answered the line and stands still.
+std::vector<std::string> demoAnswer(DemoController& d, int64_t& now, const std::string& command) {
+  demoReceive(d, command + "\n");
+  std::string out;
+  for (int i = 0; i < 100000; ++i) {
+    demoStep(d);
+    out += demoTakeOutput(d, -1);
+    const bool answered = out.starts_with("ok\r\n") || out.find("\nok\r\n") != std::string::npos ||
+                          out.find("error:") != std::string::npos;
+    if (answered && !d.moving && d.queue.empty() && !d.dwelling) break;
+    now += 5000000;
+  }
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl = out.find('\n'); nl != std::string::npos; nl = out.find('\n', start)) {
+    std::string l = out.substr(start, nl - start);
+    start = nl + 1;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (!l.empty()) lines.push_back(l);
+  }
+  return lines;
+}
+
+// The reply kinds of an answer with repeats folded: the firmware lists more settings and offsets
+// than the demo, but of the same kinds and in the same order. `anyOrder` sorts them, for a probe
+// whose alarm the firmware sends before its "ok" and the demo after.
+std::vector<ReplyKind> foldedKinds(const std::vector<std::string>& lines, bool anyOrder) {
+  std::vector<ReplyKind> kinds;
+  for (const std::string& l : lines) kinds.push_back(classifyReply(l).kind);
+  if (anyOrder) std::sort(kinds.begin(), kinds.end());
+  kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+  return kinds;
+}
+
+TEST(DemoAgainstGrbl, ShortProgramsGetTheSameKindsOfReplies) {
+  // Moves, arcs, offsets and $-commands. Left out are the demo's known laxities: it has no check
+  // mode ($C) and refuses any line holding "M6" as text.
+  const std::vector<std::string> program = {
+      "$I",
+      "G21 G90 G17",
+      "G0 X10 Y5",
+      "G1 X20 F3000",
+      "G2 X30 Y5 I5 J0",
+      "G3 X20 Y5 R5",
+      "G91 G1 X-5 Y2",
+      "X-5",
+      "G90",
+      "$G",
+      "G10 L2 P2 X-100 Y-100 Z-10",
+      "G10 L20 P1 X0 Y0",
+      "G10 L2 P7 X0",
+      "G55",
+      "$#",
+      "G54",
+      "G4 P0.2",
+      "M3 S1000",
+      "M5",
+      "M6 T2",
+      "T2",
+      "$$",
+      "$J=G91 X1 F600",
+      "$130=500",
+      "$130=800.000",
+      "G0 X0 Y0",
+      // A probe that touches nothing ends in an alarm, which "$X" clears (outside an alarm the demo
+      // also answers "$X" with its message, the firmware with "ok" alone).
+      "G38.2 Z24 F600",
+      "$X",
+      "G0 X0",
+  };
+  SimOnPipes sim;
+  ASSERT_GT(sim.proc.pid, 0) << "grbl-sim did not start";
+  ASSERT_TRUE(sim.greeted()) << "no greeting from grbl-sim";
+  // The firmware's default rates and accelerations are a crawl: the demo's own make the moves short.
+  for (const char* setting : {"$110=5000", "$111=5000", "$112=1000", "$120=500", "$121=500", "$122=200"})
+    ASSERT_EQ(sim.answer(setting).back(), "ok") << setting;
+  int64_t now = 1000000000;
+  DemoClock c;
+  c.now = [&now] { return now; };
+  c.sleep = [&now](int ms) { now += ms * 1000000LL; };
+  const std::shared_ptr<DemoController> demo = newDemoController(false, c);
+  // Both have greeted before the first command.
+  (void)demoAnswer(*demo, now, "");
+  now += 100000000;
+  demoStep(*demo);
+  ASSERT_NE(demoTakeOutput(*demo, -1).find("Grbl 1.1h"), std::string::npos);
+  for (const std::string& command : program) {
+    std::vector<std::string> real = sim.answer(command);
+    ASSERT_TRUE(sim.settled(real)) << "grbl-sim never came to rest after " << command;
+    std::vector<std::string> ours = demoAnswer(*demo, now, command);
+    const bool probe = command.starts_with("G38");
+    // The simulator's probe input reads as touching from the start (its Pn field shows P), so it
+    // refuses the probe before moving, with the same alarm but no probe report.
+    if (probe) std::erase_if(ours, [](const std::string& l) { return l.starts_with("[PRB:"); });
+    std::string shown;
+    for (const std::string& l : real) shown += "  grbl: " + l + "\n";
+    for (const std::string& l : ours) shown += "  demo: " + l + "\n";
+    EXPECT_EQ(foldedKinds(ours, probe), foldedKinds(real, probe)) << command << "\n" << shown;
+    if (!probe) {
+      EXPECT_EQ(ours.back(), real.back()) << command << "\n" << shown;
+    }
+  }
+}
+
+// ---- through the controller thread on the real clock ----
+
+struct OnDemoMachine : ::testing::Test {
+  std::shared_ptr<DemoController> demo;
+  std::unique_ptr<ControllerLink> link;
+  ConsoleLog console;
+
+  void SetUp() override { (void)takeConsoleEntries(); }
+  void TearDown() override { link.reset(); }
+
+  // Connects over the machine transports as the program does, or with the demo kept for the test.
+  void connect(bool keepDemo, bool laser = false) {
+    LinkServices services;
+    if (keepDemo)
+      services.open = [this](const ConnectParams& p) {
+        const TransportPtr t = openVirtualTransport(p.demoLaser);
+        demo = t->demo;
+        return linkPortOf(t);
+      };
+    link = std::make_unique<ControllerLink>(services);
+    ControllerMsg m;
+    m.kind = mkConnect;
+    m.conn.demo = true;
+    m.conn.demoLaser = laser;
+    link->post(m);
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "connected"));
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0 && s.statusCount > 0; },
+                        "queries answered"));
+  }
+  void post(MsgKind kind) {
+    ControllerMsg m;
+    m.kind = kind;
+    link->post(m);
+  }
+  void startJob(const std::vector<std::string>& lines) {
+    ControllerMsg m;
+    m.kind = mkStartJob;
+    m.lines = lines;
+    m.number = 1;
+    link->post(m);
+  }
+  bool jobIs(JobState st) {
+    return waitFor(*link, [st](const ControllerStatus& s) { return s.jobState == st; }, jobStateLabel(st));
+  }
+};
+
+TEST_F(OnDemoMachine, TheDemoMachinesConnectAndTakeProbeFaces) {
+  connect(false);
+  EXPECT_TRUE(console.has(ckNote, "Connected to Demo CNC (built-in simulator) (Grbl 1.1h)"));
+  ControllerStatus s = link->status();
+  EXPECT_TRUE(s.isDemo);
+  EXPECT_EQ(s.firmware, fwGrbl);
+  EXPECT_EQ(s.report.state, gsIdle);
+  EXPECT_DOUBLE_EQ(s.report.mpos[0], -600);
+  EXPECT_DOUBLE_EQ(s.workOffset[2], -40);
+
+  // A face handed over through the link stops the probe there.
+  ControllerMsg faces;
+  faces.kind = mkDemoState;
+  faces.probeSurfaces = {ProbeSurface{2, -1, -27.5, -700, -600, -500, -400}};
+  faces.value = 1.5;
+  link->post(faces);
+  const int32_t probesBefore = s.probeCount;
+  ControllerMsg probe;
+  probe.kind = mkConsole;
+  probe.text = "G38.2 Z0 F3000";
+  link->post(probe);
+  ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& st) { return st.probeCount > probesBefore; }, "probed"));
+  s = link->status();
+  EXPECT_TRUE(s.probeOk);
+  ASSERT_EQ(s.probePos.size(), 3u);
+  EXPECT_DOUBLE_EQ(s.probePos[2], -27.5);
+  link.reset();
+
+  connect(false, true);
+  EXPECT_TRUE(console.has(ckNote, "Connected to Demo laser (built-in simulator) (Grbl 1.1h)"));
+}
+
+// A long program: a circle of short cuts at F3500 (each at least 10 ms), arcs along it, dwells and a
+// program pause, with feed lines between the cuts as posts write them.
+std::vector<std::string> demoJobProgram() {
+  std::vector<std::string> lines = {"G21 G90 G17", "G0 Z5", "G0 X20 Y0", "G1 Z-1 F3500"};
+  const double radius = 20, step = 0.6 / radius;
+  double angle = 0;
+  const auto at = [&](double a) {
+    return "X" + formatCoord(radius * std::cos(a), 4) + " Y" + formatCoord(radius * std::sin(a), 4);
+  };
+  for (int cut = 1; lines.size() < 4990; ++cut) {
+    if (cut == 1200) lines.push_back("M0");
+    if (cut % 250 == 0) lines.push_back("G4 P0.05");
+    if (cut % 240 == 0) {
+      // Ten steps of the circle as one arc about its centre.
+      const double from = angle;
+      angle += 10 * step;
+      lines.push_back("G3 " + at(angle) + " I" + formatCoord(-radius * std::cos(from), 4) + " J" +
+                      formatCoord(-radius * std::sin(from), 4));
+    } else {
+      angle += step;
+      lines.push_back("G1 " + at(angle));
+    }
+    lines.push_back("F3500");
+  }
+  while (lines.size() < 4999) lines.push_back("F3500");
+  lines.push_back("G0 Z5");
+  return lines;
+}
+
+TEST_F(OnDemoMachine, ALongJobTakesThePlannedTimeAndHoldsAndStopsAsTheLinkSays) {
+  connect(true);
+  ASSERT_TRUE(demo);
+  const std::vector<std::string> program = demoJobProgram();
+  ASSERT_EQ(program.size(), 5000u);
+  const int64_t plannedBefore = demo->plannedMicros;
+  startJob(program);
+  // The program's M0 holds the machine; the link pauses the job until Resume.
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsPaused; }, "paused by M0"));
+  ControllerStatus s = link->status();
+  EXPECT_EQ(s.report.state, gsHold);
+  EXPECT_EQ(s.report.substate, 0);
+  const int acked = s.linesAcked;
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(link->status().report.mpos, s.report.mpos);
+  post(mkResume);
+  ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& st) { return st.jobState == jsRunning && st.linesAcked > acked + 200; },
+                      "running after M0"));
+  // A feed hold mid-job freezes the machine where it is; Resume carries on.
+  post(mkPause);
+  ASSERT_TRUE(jobIs(jsPaused));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& st) { return st.report.state == gsHold && st.report.substate == 1; },
+                      "held while moving"));
+  const auto heldAt = link->status().report.mpos;
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(link->status().report.mpos, heldAt);
+  post(mkResume);
+  ASSERT_TRUE(jobIs(jsDone));
+  s = link->status();
+  EXPECT_EQ(s.errorCount, 0) << s.lastError;
+  EXPECT_EQ(s.linesAcked, 5000);
+  const double planned = static_cast<double>(demo->plannedMicros - plannedBefore) / 1e6;
+  const double ran = s.jobElapsed - s.pausedTotal;
+  EXPECT_GE(ran, planned);
+  EXPECT_LE(ran, planned * 1.02) << "ran " << ran << " s for " << planned << " s planned";
+  EXPECT_GT(s.pausedTotal, 0.7);
+  std::printf("job: %.3f s run, %.3f s planned, %.3f s paused\n", ran, planned, s.pausedTotal);
+
+  // Stopped while moving with every line answered: a feed hold, the soft reset a second later (the
+  // demo stays in Hold:1), and its greeting ends the job, although the machine reports Idle first.
+  const double startX = s.report.mpos[0];
+  startJob({"G91 G1 X30 F600", "G1 Y30", "G90"});
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& st) { return st.report.state == gsRun; }, "moving"));
+  post(mkStop);
+  ASSERT_TRUE(jobIs(jsStopped));
+  EXPECT_TRUE(console.has(ckNote, "Job stopped"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& st) { return st.report.state == gsIdle && st.bytesInFlight == 0; },
+                      "idle after the reset"));
+  EXPECT_LT(link->status().report.mpos[0], startX + 29) << "the move stopped short of its end";
+}
+
+}  // namespace
+}  // namespace mirsel::linktest
