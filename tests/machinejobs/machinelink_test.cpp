@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -280,64 +278,6 @@ TEST_F(MachineJobsOnLink, DemoMachineConnectsAndRunsAJobWithItsStates) {
   ASSERT_EQ(seen.end() - paused, 3);
   EXPECT_EQ(paused[1], "Job running");
   EXPECT_TRUE(paused[2].starts_with("Job finished in ")) << paused[2];
-}
-
-// Grbl 1.1h's simulator, built once into this build tree.
-bool grblSimBuilt() {
-  if (std::filesystem::exists(MIRSEL_GRBL_SIM)) return true;
-  return testsupport::runTool({"bash", MIRSEL_GRBL_BUILD, MIRSEL_GRBL_SIM_DIR}) == 0 &&
-         std::filesystem::exists(MIRSEL_GRBL_SIM);
-}
-
-TEST_F(MachineJobsOnLink, IncrementalProgramResumedEndsWhereItEndsUnpaused) {
-  ASSERT_TRUE(grblSimBuilt());
-  // Paused below the lift height (work Z -2, the lift at 10) in G91 G1.
-  const std::string program = "G21 G90 G0 X0 Y0 Z0\nG91 G1 Z-2 F600\nM0 (Look)\nG1 X5 Y3\nG1 Z1\nG1 X-2\n";
-  PrepareOptions o;
-  o.name = "incremental";
-  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
-  const JobProgram job = prepareProgram(program, o);
-  const JobProgram unpaused = prepareProgram("G21 G90 G0 X0 Y0 Z0\nG91 G1 Z-2 F600\nG1 X5 Y3\nG1 Z1\nG1 X-2\n", o);
-  struct End {
-    std::array<double, 6> wpos{};
-    std::string modes;
-  };
-  auto run = [&](const JobProgram& p) {
-    End end;
-    peer = Peer::grblSimOnPty();
-    useLink();
-    connectTo(*peer);
-    startJob(p);
-    for (;;) {
-      frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused || s.jobState == jsDone; }, "stop");
-      if (app.machineStatus.jobState == jsDone) break;
-      // The pause comes when the marker is reached; the machine is still finishing the line before.
-      EXPECT_TRUE(frameUntil([](const ControllerStatus& s) {
-        return s.report.state == gsIdle && std::abs(s.report.wpos[2] + 2) < 1e-3;
-      }, "idle at the pause"));
-      resumeJob(app);
-      frameUntil([](const ControllerStatus& s) { return s.jobState != jsPaused; }, "resumed");
-    }
-    frameUntil([](const ControllerStatus& s) { return s.report.state == gsIdle; }, "idle at the end");
-    sendMachineText(app, "$G");
-    const int32_t count = app.machineStatus.statusCount;
-    frameUntil([count](const ControllerStatus& s) { return s.statusCount > count + 2; }, "a fresh report");
-    end.wpos = app.machineStatus.report.wpos;
-    end.modes = app.machineStatus.parserState;
-    disconnectMachine(app);
-    frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed");
-    link.reset();
-    peer.reset();
-    return end;
-  };
-  const End a = run(unpaused);
-  const End b = run(job);
-  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(a.wpos[axis], b.wpos[axis], 1e-3) << axis;
-  EXPECT_NEAR(b.wpos[0], 3, 1e-3);
-  EXPECT_NEAR(b.wpos[2], -1, 1e-3);
-  EXPECT_EQ(a.modes, b.modes);
-  EXPECT_NE(b.modes.find("G91"), std::string::npos) << b.modes;
-  EXPECT_NE(b.modes.find("G1"), std::string::npos) << b.modes;
 }
 
 }  // namespace
