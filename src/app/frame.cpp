@@ -43,6 +43,7 @@
 #include "ui/context.h"
 #include "views/navigation3d.h"
 #include "views/viewsstate.h"
+#include "machinejobs/machinestate.h"
 
 namespace mirsel {
 
@@ -164,15 +165,14 @@ void selectionPhase(AppContext& app) {
 }
 
 void machinePhase(AppContext& app) {
-  seams::machine().machineStep(app);
+  updateMachine(app);
   seams::machine().findMachinesPanel(app);
   markPhase(app.profiler, "machine");
 }
 
 void clipboardPhase(AppContext& app) {
   ShellState& shell = shellOf(app);
-  if (viewsOf(app).mainView == 2 && !machineConnected(app) && !seams::machine().machineConnecting(app) &&
-      !seams::machine().jobActive(app))
+  if (viewsOf(app).mainView == 2 && !machineConnected(app) && !machineConnecting(app) && !jobActive(app))
     viewsOf(app).mainView = 1;
   const bool focused = app.window->focused;
   if (focused != shell.lastFocus) {
@@ -257,7 +257,7 @@ void dialogsPhase(AppContext& app) {
   if (update == "quit" || update == "restart") seams::dialogs().requestClose(app, "quit");
   const std::string running = seams::dialogs().jobRunningPrompt(app);
   if (running == "stop") {
-    seams::machine().stopJob(app);
+    stopJob(app);
     if (shell.pendingCloseReason == "quit") {
       shell.jobSaveState = 0;
       seams::dialogs().requestClose(app, "quit");

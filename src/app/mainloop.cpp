@@ -38,6 +38,7 @@
 #include "views/smoothing.h"
 #include "views/simdriver.h"
 #include "views/viewsstate.h"
+#include "machinejobs/machinestate.h"
 
 namespace mirsel {
 
@@ -178,7 +179,7 @@ bool windowHidden(const Window& w) { return w.width < 2 || w.height < 2; }
 // A minimised window draws nothing, yet a running job keeps being served.
 void serveHiddenWindow(AppContext& app) {
   if (seams::dialogs().unsavedChangesPromptOpen(app)) activateWindow(*app.window, "");
-  seams::machine().machineStep(app);
+  updateMachine(app);
   keepAwakeForJob(app);
   shellSleep(app, 30);
 }
@@ -282,8 +283,8 @@ bool frameDue(AppContext& app, const MainLoopState& loop) {
   return loop.demo || loop.recentEventFrames > 0 || splashAnimating(app) || views.simPlaying ||
          views.simRunningToEnd || views.simMovingTo || views.dragMode != 0 || app.redrawRequested ||
          actions.calculating || actions.projectLoading || actions.clipImporting || actions.modelImporting ||
-         actions.tracePending || app.ui->activeId != 0 || seams::machine().machineConnecting(app) ||
-         seams::machine().jobActive(app) ||
+         actions.tracePending || app.ui->activeId != 0 || machineConnecting(app) ||
+         jobActive(app) ||
          (machineConnected(app) && controllerInboxBusy());
 }
 
@@ -350,7 +351,7 @@ void runQuitSequence(AppContext& app, MainLoopState& loop) {
   stopSmoothingWorker();
   closeAllOwnWindows(app);
   seams::help().waitForManualPdf(app);
-  if (machineConnected(app) || seams::machine().machineConnecting(app))
+  if (machineConnected(app) || machineConnecting(app))
     postDisconnect();
   saveMachinesAndSelection(app);
   saveSettings(app);

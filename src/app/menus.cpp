@@ -16,6 +16,7 @@
 #include "ui/menubar.h"
 #include "ui/widgets.h"
 #include "views/viewsstate.h"
+#include "machinejobs/machinestate.h"
 
 namespace mirsel {
 
@@ -440,7 +441,7 @@ std::vector<MenuEntry> machineMenu(AppContext& app) {
   std::vector<MenuEntry> m;
   MenuEntry connect = item(connected ? "Disconnect" : "Connect", "", icPlug,
                            machineCommand(connected ? mc.disconnectMachine : mc.connectMachine));
-  connect.enabled = !welcome && !mc.jobActive(app);
+  connect.enabled = !welcome && !jobActive(app);
   m.push_back(hiddenOnWelcome(connect, welcome));
   m.push_back(item("Machine Setup...", "", icMachine, mc.openMachineSetup));
   m.push_back(item("Gamepad Setup...", "", icPan, mc.openGamepadSetup));

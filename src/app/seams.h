@@ -257,12 +257,6 @@ struct ImportExport {
 
 // The machine link, machine jobs and the machine control panel (module machine).
 struct Machine {
-  // Link: nothing connects, so nothing is connecting.
-  Check machineConnecting = answerNo;
-  // Jobs: none runs.
-  Step machineStep = nothing;
-  Check jobActive = answerNo;
-  Step stopJob = nothing;
   // Control panel: the gamepad (true when it did anything), the network scan page, and the
   // machine windows, with the sheets and quote windows drawn at the same point of the frame.
   Check pollGamepad = answerNo;

@@ -56,6 +56,8 @@
 #include "state/machines.h"
 #include "state/settings.h"
 #include "state/thememode.h"
+#include "machinejobs/machinestate.h"
+#include "app/machinejobshooks.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "views/renderer3d.h"
@@ -148,6 +150,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installDebugOverlay();
   installScene3DHooks();
   installEditHooks();
+  installMachineJobsHooks();
   installRecoveryHooks();
   installClipboardHooks();
   installTraceHooks();
@@ -199,6 +202,7 @@ AppContextRef setupApp(const WindowRef& window) {
   seams::help().initHelp(*app);
   splashStep(*app, "Loading machines…", 0.8);
   loadMachines(*app);
+  setUpMachineJobs(*app);
   splashSetupDone(*app);
   shell.welcomeShown = true;
   offerRecovery(*app);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "machinejobs/machinestate.h"
 #include "actions/actionsstate.h"
 #include "app/furniture.h"
 #include "app/seams.h"
@@ -92,7 +93,7 @@ std::string machineText(AppContext& app) {
     const auto n = [&](double mm) { return formatNumber(toJobUnits(job, mm), 2); };
     text += "  X" + n(p[0]) + " Y" + n(p[1]) + " Z" + n(p[2]);
   }
-  if (seams::machine().jobActive(app) && st.jobTotalLines > 0)
+  if (jobActive(app) && st.jobTotalLines > 0)
     text += "  job " + formatNumber(std::round(st.linesAcked * 100.0 / st.jobTotalLines), 0) + "%";
   return text;
 }

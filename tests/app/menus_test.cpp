@@ -192,7 +192,7 @@ TEST_F(MenusTest, EnabledAndCheckedFollowTheState) {
                             "Feed Hold (!)", "Cycle Start / Resume (~)", "Home ($H)"})
     EXPECT_FALSE(enabled("Machine", label)) << label;
   EXPECT_TRUE(enabled("Machine", "Connect"));
-  seams::machine().jobActive = [](AppContext&) { return true; };
+  app.machineStatus.jobState = jsRunning;
   EXPECT_FALSE(enabled("Machine", "Connect"));
   app.machineStatus.connState = csConnected;
   EXPECT_EQ(labels(app, "Machine").front(), "Disconnect");

@@ -1,0 +1,78 @@
+#include <string>
+
+#include "machine/controller.h"
+#include "machine/protocol.h"
+#include "machinejobs/machinestate.h"
+#include "state/appcontext.h"
+#include "state/machines.h"
+
+namespace mirsel {
+
+namespace {
+
+double uiTime(const AppContext& app) { return app.ui ? app.ui->time : 0.0; }
+
+std::string connectionTarget(const MachineProfile& p) {
+  if (p.conn == tkDemo) return "the built-in demo controller";
+  if (p.conn == tkTcp) return p.host + ":" + std::to_string(p.tcpPort);
+  return p.port;
+}
+
+}  // namespace
+
+void refreshPortList(AppContext& app, bool force) {
+  MachineJobsState& mj = machineJobsOf(app);
+  const double now = uiTime(app);
+  if (!force && now - mj.portsListedAt < 4.0 && !mj.serialPorts.empty()) return;
+  mj.portsListedAt = now;
+  mj.serialPorts = listSerialPorts();
+  mj.portListIndex = -1;
+  const std::string port = currentMachine(app).port;
+  for (size_t i = 0; i < mj.serialPorts.size(); ++i)
+    if (mj.serialPorts[i].path == port) mj.portListIndex = static_cast<int32_t>(i);
+}
+
+ConnectParams connectParamsFor(AppContext& app) {
+  const MachineProfile p = currentMachine(app);
+  ConnectParams c;
+  c.demo = p.conn == tkDemo;
+  c.demoLaser = p.laser;
+  c.connKind = p.conn == tkTcp ? 1 : 0;
+  c.port = p.port;
+  c.baud = p.baud;
+  c.host = p.host;
+  c.tcpPort = p.tcpPort;
+  c.firmware = p.firmware;
+  c.rxBuffer = p.rxBuffer;
+  c.pollMs = p.pollMs;
+  c.resetOnConnect = p.resetOnConnect;
+  c.startup = p.startup;
+  c.wcs = p.wcs;
+  // A startup line that selects a work coordinate system wins over the stored choice.
+  for (const std::string& line : p.startup)
+    if (const int w = workOffsetOfLine(line); w >= 0) c.wcs = w;
+  return c;
+}
+
+void connectMachine(AppContext& app) {
+  const MachineProfile p = currentMachine(app);
+  if (p.conn == tkSerial && p.port.empty()) {
+    setStatus(app, "Choose a serial port first");
+    return;
+  }
+  clearConsole(app);
+  ControllerMsg m;
+  m.kind = mkConnect;
+  m.conn = connectParamsFor(app);
+  machineJobsHooks().post(std::move(m));
+  setStatus(app, "Connecting to " + connectionTarget(p) + "...");
+  saveMachinesAndSelection(app);
+  app.redrawRequested = true;
+}
+
+void disconnectMachine(AppContext& app) {
+  postToLink(mkDisconnect);
+  app.redrawRequested = true;
+}
+
+}  // namespace mirsel

@@ -1,0 +1,319 @@
+#include "machinejobs/machinestate.h"
+
+#include <algorithm>
+#include <ctime>
+#include <utility>
+
+#include "actions/actionsstate.h"
+#include "actions/toolpathlists.h"
+#include "machine/controller.h"
+#include "machine/protocol.h"
+#include "post/gcodetime.h"
+#include "state/appcontext.h"
+#include "state/machines.h"
+#include "state/settings.h"
+#include "toolpaths/timeplan.h"
+#include "toolpaths/toolpath.h"
+
+namespace mirsel {
+
+MachineJobsHooks& machineJobsHooks() {
+  static MachineJobsHooks hooks;
+  return hooks;
+}
+
+void postToLink(MsgKind kind, const std::string& text) {
+  ControllerMsg m;
+  m.kind = kind;
+  m.text = text;
+  machineJobsHooks().post(std::move(m));
+}
+
+MachineJobsState& machineJobsOf(AppContext& app) {
+  if (!app.machineJobs) app.machineJobs = std::make_shared<MachineJobsState>();
+  return *app.machineJobs;
+}
+
+void setUpMachineJobs(AppContext& app) {
+  MachineJobsState& mj = machineJobsOf(app);
+  followNewest(*mj.consoleView);
+  mj.machineViewOnStart = true;
+  mj.jobScope = 0;
+  mj.settingEdits.clear();
+  mj.spindleSpeed = currentMachine(app).spindleRpm;
+}
+
+namespace {
+
+void requestRedraw(AppContext& app) { app.redrawRequested = true; }
+
+std::string localDate() {
+  if (const auto& today = machineJobsHooks().today) return today();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+void resetToolChange(MachineJobsState& mj) {
+  mj.toolChangeStep = 0;
+  mj.toolChangeProbeTool = -1;
+  mj.toolChangeProbe = false;
+}
+
+}  // namespace
+
+ControllerState machineState(const AppContext& app) {
+  return machineConnected(app) ? app.machineStatus.report.state : gsDisconnected;
+}
+
+bool machineConnecting(const AppContext& app) { return app.machineStatus.connState == csConnecting; }
+
+bool jobActive(const AppContext& app) {
+  const JobState js = app.machineStatus.jobState;
+  return js == jsRunning || js == jsPaused || js == jsStopping;
+}
+
+bool canJog(AppContext& app) {
+  const ControllerState st = machineState(app);
+  const JobState js = app.machineStatus.jobState;
+  return machineConnected(app) && (st == gsIdle || st == gsJog) && js != jsRunning && js != jsStopping;
+}
+
+void sendMachineText(AppContext& app, const std::string& text) {
+  if (!machineConnected(app)) return;
+  postToLink(mkConsole, text);
+  requestRedraw(app);
+}
+
+void pauseJob(AppContext&) { postToLink(mkPause); }
+
+// The height a paused job is lifted to before it goes on: the machine's safe Z or the job's own
+// safe height above the stock, whichever is higher.
+static double resumeLiftZ(AppContext& app) { return std::max(currentMachine(app).safeZ, safeZHeight(app)); }
+
+void resumeJob(AppContext& app) {
+  const ControllerStatus st = app.machineStatus;
+  MachineJobsState& mj = machineJobsOf(app);
+  if (st.jobState == jsPaused && st.report.state == gsIdle) {
+    const bool connected = st.connState == csConnected;
+    const double liftZ = resumeLiftZ(app);
+    const double workZ = st.report.wpos[2];
+    // The lift leaves the controller in G90 G21 G0; the job's own modes come back after it. An arc
+    // mode cannot be put back without axis words, so a job paused in one goes on unlifted.
+    const ModalState modes = mj.job ? modalStateAfter(*mj.job, st.linesAcked) : ModalState{};
+    const bool arcMode = modes.motion != 0 && modes.motion != 1 && modes.motion != 80;
+    bool lifted = false;
+    if (workZ < liftZ - 1e-6 && !arcMode) {
+      std::string lift = "G90 G21\nG0 Z" + formatCoord(liftZ, 3);
+      // An incremental program counts from where it stopped, so the tool goes back down to it.
+      if (modes.incremental) lift += "\nG0 Z" + formatCoord(workZ, 3);
+      if (mj.job) lift += "\n" + modalRestoreLine(modes);
+      if (connected) {
+        postToLink(mkConsole, lift);
+        requestRedraw(app);
+      }
+      lifted = mj.job != nullptr;
+    }
+    if (!lifted && mj.job && mj.job->inches && connected) {
+      postToLink(mkConsole, "G20");
+      requestRedraw(app);
+    }
+  }
+  postToLink(mkResume);
+  requestRedraw(app);
+}
+
+void stopJob(AppContext& app) {
+  resetToolChange(machineJobsOf(app));
+  postToLink(mkStop);
+}
+
+void clearConsole(AppContext& app) {
+  MachineJobsState& mj = machineJobsOf(app);
+  mj.consoleDropped += static_cast<int32_t>(mj.consoleLines.size());
+  mj.consoleLines.clear();
+  followNewest(*mj.consoleView);
+}
+
+std::vector<Toolpath> jobToolpaths(AppContext& app) {
+  const int32_t scope = machineJobsOf(app).jobScope;
+  const int32_t current = actionsOf(app).currentToolpathId;
+  std::vector<Toolpath> out;
+  for (Toolpath& tp : sheetOperations(app)) {
+    if (!tp || !tp->enabled || tp->moves.empty()) continue;
+    if (scope == 2 || (scope == 1 ? tp->id == current : tp->visible)) out.push_back(std::move(tp));
+  }
+  return out;
+}
+
+void estimateJobFromApp(AppContext& app, JobProgram& program) {
+  estimateJobProgram(program, app.settings.rapidRate, machineMotionLimits(app));
+}
+
+bool toolpathHasCuts(AppContext& app, int32_t index) {
+  const auto& job = machineJobsOf(app).job;
+  if (!job || index < 0 || static_cast<size_t>(index) >= job->toolpaths.size()) return false;
+  for (const Move& m : job->toolpaths[static_cast<size_t>(index)]->moves)
+    if (m.kind != mkRapid) return true;
+  return false;
+}
+
+double jobTimeLeft(AppContext& app) {
+  const ControllerStatus& st = app.machineStatus;
+  const MachineJobsState& mj = machineJobsOf(app);
+  if (!jobActive(app) || !mj.job || st.jobTotalLines == 0 ||
+      static_cast<size_t>(st.jobTotalLines) != mj.job->lineTimes.size())
+    return -1;
+  return remainingSeconds(mj.job->lineTimes, st.jobTotalLines, st.linesAcked, st.sinceProgress,
+                          st.jobElapsed - st.pausedTotal, st.jobState == jsPaused);
+}
+
+namespace {
+
+// The console keeps its newest 5000 lines once it reaches 6001.
+void takeConsole(AppContext& app, MachineJobsState& mj) {
+  std::vector<ConsoleEntry> entries = takeConsoleEntries();
+  if (entries.empty()) return;
+  for (ConsoleEntry& e : entries)
+    mj.consoleLines.push_back(newConsoleEntry(e.kind, std::move(e.text), e.time, e.filtered));
+  if (mj.consoleLines.size() >= 6001) {
+    const size_t drop = mj.consoleLines.size() - 5000;
+    mj.consoleLines.erase(mj.consoleLines.begin(), mj.consoleLines.begin() + static_cast<std::ptrdiff_t>(drop));
+    mj.consoleDropped += static_cast<int32_t>(drop);
+  }
+  requestRedraw(app);
+}
+
+void samplePosition(AppContext& app, MachineJobsState& mj, const ControllerStatus& s) {
+  PositionSamples& ps = mj.positionSamples;
+  if (s.connState != csConnected) {
+    ps.count = 0;
+    return;
+  }
+  if (s.statusCount != app.machineStatus.statusCount && s.report.hasWPos) {
+    PositionSample sample;
+    sample.time = s.lastStatusTime;
+    for (int a = 0; a < 3; ++a) {
+      sample.work[a] = s.report.wpos[a];
+      sample.machine[a] = s.report.hasMPos ? s.report.mpos[a] : s.report.wpos[a];
+    }
+    if (ps.count == 2) ps.samples[0] = ps.samples[1];
+    ps.samples[ps.count == 2 ? 1 : ps.count] = sample;
+    if (ps.count < 2) ++ps.count;
+  }
+  if (ps.count == 2 && ps.samples[0].work != ps.samples[1].work &&
+      controllerClock() - ps.samples[1].time < 0.45)
+    requestRedraw(app);
+}
+
+void followConnection(AppContext& app, MachineJobsState& mj, const ControllerStatus& s) {
+  if (s.connState == csDisconnected && mj.lastConnState != csDisconnected) {
+    setStatus(app, s.connError.empty() ? "Disconnected from the machine" : s.connError);
+    if (machineJobsHooks().mainView(app) == 2) machineJobsHooks().setMainView(app, 1);
+  } else if (s.connState == csConnected && mj.lastConnState != csConnected) {
+    setStatus(app, "Connected: " + firmwareName(s.firmware) + " " + s.version + " on " + s.portLabel);
+    mj.settingEdits.clear();
+    mj.stockPlaced = false;
+    machineJobsHooks().setMainView(app, 2);
+  }
+  mj.lastConnState = s.connState;
+}
+
+void endContinuousJog(AppContext& app, MachineJobsState& mj) {
+  if (mj.heldJogButton == 0) return;
+  if (app.ui && app.ui->buttonDown[0]) return;
+  mj.heldJogButton = 0;
+  postToLink(mkJogCancel);
+  mj.jogUnderway = false;
+  requestRedraw(app);
+}
+
+void followWorkOffset(AppContext& app, const ControllerStatus& s) {
+  if (s.connState != csConnected) return;
+  currentMachine(app);
+  MachineProfile& p = app.machines[static_cast<size_t>(app.selectedMachine)];
+  if (s.wcsIndex == p.wcs) return;
+  p.wcs = s.wcsIndex;
+  saveMachinesAndSelection(app);
+}
+
+// A job that goes on and stops at its next pause between two frames is paused in both; the lines
+// acknowledged meanwhile or the new message show it is another pause, which is told too.
+bool pausedAgain(const ControllerStatus& before, const ControllerStatus& s) {
+  return before.jobState == jsPaused && s.jobState == jsPaused &&
+         (s.linesAcked != before.linesAcked || s.pauseMessage != before.pauseMessage);
+}
+
+void reportJobState(AppContext& app, MachineJobsState& mj, const ControllerStatus& s) {
+  if (s.jobState == mj.lastJobState && !pausedAgain(app.machineStatus, s)) return;
+  switch (s.jobState) {
+    case jsRunning: setStatus(app, "Job running"); break;
+    case jsPaused: setStatus(app, "Job paused: " + s.pauseMessage); break;
+    case jsDone: {
+      std::string text = "Job finished in " + formatDuration(s.jobElapsed);
+      // Lines the controller never answered are worth telling beside the time.
+      if (!s.jobMessage.empty()) text += " (" + s.jobMessage + ")";
+      setStatus(app, std::move(text));
+      break;
+    }
+    case jsFailed: setStatus(app, "Job failed: " + s.jobMessage); break;
+    case jsStopped: setStatus(app, "Job stopped"); break;
+    default: break;
+  }
+  mj.lastJobState = s.jobState;
+  if (s.jobState != jsPaused) resetToolChange(mj);
+  if (s.jobState != jsRunning && s.jobState != jsPaused && s.jobState != jsStopping) mj.jobCurrentTool.reset();
+}
+
+// The controller's motion settings go into the selected profile when they changed, or once a day.
+void storeMotionSettings(AppContext& app) {
+  if (app.machineStatus.connState != csConnected || app.machines.empty()) return;
+  const std::map<int32_t, std::string>& values = app.settingsCopy.values;
+  std::vector<std::pair<int32_t, std::string>> pairs;
+  for (int32_t number : {110, 111, 112, 120, 121, 122, 11})
+    if (auto it = values.find(number); it != values.end()) pairs.emplace_back(number, it->second);
+  if (pairs.size() != 7 || !kinematicsKnown(kinematicsFromGrbl(values))) return;
+  currentMachine(app);
+  MachineProfile& p = app.machines[static_cast<size_t>(app.selectedMachine)];
+  const std::string today = localDate();
+  if (pairs == p.motion && today == p.motionSaved) return;
+  p.motion = std::move(pairs);
+  p.motionSaved = today;
+  saveMachinesAndSelection(app);
+}
+
+void takeSettings(AppContext& app, const ControllerStatus& s) {
+  if (s.settingsGeneration == app.settingsSeen) return;
+  app.settingsCopy = machineJobsHooks().settings();
+  app.settingsSeen = app.settingsCopy.generation;
+  requestRedraw(app);
+  storeMotionSettings(app);
+}
+
+}  // namespace
+
+void updateMachine(AppContext& app) {
+  MachineJobsState& mj = machineJobsOf(app);
+  const ControllerStatus s = machineJobsHooks().status();
+  takeConsole(app, mj);
+  const ControllerStatus& before = app.machineStatus;
+  if (s.statusCount != before.statusCount || s.connState != before.connState || s.jobState != before.jobState ||
+      s.linesAcked != before.linesAcked)
+    requestRedraw(app);
+  samplePosition(app, mj, s);
+  followConnection(app, mj, s);
+  endContinuousJog(app, mj);
+  followWorkOffset(app, s);
+  reportJobState(app, mj, s);
+  takeSettings(app, s);
+  app.machineStatus = s;
+  mj.lastControllerState = s.report.state;
+  if (s.connState != csDisconnected &&
+      (s.jobState == jsRunning || s.report.state == gsRun || s.report.state == gsJog || s.report.state == gsHome))
+    requestRedraw(app);
+}
+
+}  // namespace mirsel

@@ -1,0 +1,121 @@
+// What the application keeps of the machine link on the main thread: the ports last listed, the
+// console, the jog and position bookkeeping, the current job, and the once-a-frame update that
+// takes the link's published status and turns its changes into status-line messages. The
+// queries every machine screen asks (connected, connecting, job active) and the job controls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "machine/console.h"
+#include "machine/controller.h"
+#include "machine/link.h"
+#include "machine/serialports.h"
+#include "machinejobs/program.h"
+#include "tools/tool.h"
+#include "ui/context.h"
+#include "ui/logview.h"
+
+namespace mirsel {
+
+struct AppContext;
+
+// The last two status positions, so that drawing keeps up while the machine moves.
+struct PositionSample {
+  double time = 0;
+  std::array<double, 3> work{};
+  std::array<double, 3> machine{};
+};
+struct PositionSamples {
+  std::array<PositionSample, 2> samples{};
+  int32_t count = 0;
+};
+
+struct MachineJobsState {
+  std::vector<SerialPortEntry> serialPorts;
+  double portsListedAt = 0;
+  int32_t portListIndex = -1;
+  ConnectionState lastConnState = csDisconnected;
+  JobState lastJobState = jsIdle;
+  std::vector<ConsoleEntry> consoleLines;
+  int32_t consoleDropped = 0;
+  LogViewStatePtr consoleView = newLogViewState();
+  int32_t jogStepIndex = 0;
+  bool continuousJog = false;
+  WidgetId heldJogButton = 0;
+  std::array<double, 3> lastJogTarget{};
+  bool jogUnderway = false;
+  double lastJogTime = 0;
+  std::array<int32_t, 3> axisSigns{};
+  ControllerState lastControllerState = gsDisconnected;
+  double spindleSpeed = 0;
+  std::map<int32_t, std::string> settingEdits;
+  PositionSamples positionSamples;
+  int32_t jobScope = 0;  // 0 the visible toolpaths, 1 the current one, 2 all
+  bool machineViewOnStart = true;
+  bool stockPlaced = false;
+  // The tool change under way in a job: its step (0 none), the probing tool (-1 none), whether
+  // it probes, and the tool the job holds at the moment.
+  int32_t toolChangeStep = 0;
+  int32_t toolChangeProbeTool = -1;
+  bool toolChangeProbe = false;
+  Tool jobCurrentTool;
+  // The current job, replaced whole when a new one arrives.
+  std::shared_ptr<const JobProgram> job;
+};
+
+// What this module needs of the modules above it, filled by the application at start-up: the
+// main view (0 the 2D view, 1 the 3D view, 2 the Machine view) and the local date ("yyyy-MM-dd").
+// Tests hand in a link of their own.
+struct MachineJobsHooks {
+  std::function<void(ControllerMsg msg)> post = [](ControllerMsg msg) { controllerLink().post(std::move(msg)); };
+  std::function<ControllerStatus()> status = getControllerStatus;
+  std::function<ControllerSettings()> settings = getControllerSettings;
+  std::function<int(AppContext&)> mainView = [](AppContext&) { return 0; };
+  std::function<void(AppContext&, int view)> setMainView = [](AppContext&, int) {};
+  std::function<std::string()> today;  // empty: the local date of the clock
+};
+MachineJobsHooks& machineJobsHooks();
+// Posts a request of that kind (with a text) to the link in force.
+void postToLink(MsgKind kind, const std::string& text = {});
+
+MachineJobsState& machineJobsOf(AppContext& app);
+// The rest of the machines' loading: the job settings and the spindle speed of the selected
+// machine, and a fresh console view.
+void setUpMachineJobs(AppContext& app);
+
+ControllerState machineState(const AppContext& app);
+bool machineConnecting(const AppContext& app);
+bool jobActive(const AppContext& app);
+bool canJog(AppContext& app);
+void sendMachineText(AppContext& app, const std::string& text);
+void pauseJob(AppContext& app);
+void resumeJob(AppContext& app);
+void stopJob(AppContext& app);
+void clearConsole(AppContext& app);
+// The toolpaths a job runs, by jobScope: enabled ones with moves of the current sheet and side,
+// then the visible ones (0), the current one (1) or all (2). Shared, not copied.
+std::vector<Toolpath> jobToolpaths(AppContext& app);
+// The estimate of a job with the preferences' rapid rate and the machine's motion limits.
+void estimateJobFromApp(AppContext& app, JobProgram& program);
+// The current job's toolpath at the index has a move that is not a rapid.
+bool toolpathHasCuts(AppContext& app, int32_t index);
+// Seconds left of the running job, -1 when unknown.
+double jobTimeLeft(AppContext& app);
+// The per-frame update, in the frame's "machine" phase.
+void updateMachine(AppContext& app);
+
+// Connecting: the port list (listed again at most every 4 s unless forced or empty), the request
+// made from the selected machine, and the connection's start and end.
+void refreshPortList(AppContext& app, bool force);
+ConnectParams connectParamsFor(AppContext& app);
+void connectMachine(AppContext& app);
+void disconnectMachine(AppContext& app);
+
+}  // namespace mirsel

@@ -1,0 +1,429 @@
+#include "machinejobs/program.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "base/text.h"
+#include "machine/protocol.h"
+#include "post/gcodereader.h"
+#include "post/gcodetime.h"
+
+namespace mirsel {
+
+namespace {
+
+bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
+bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
+bool isLetterChar(char c) { return isUpperLetter(upperAscii(c)); }
+
+// The integer the digits spell; nothing when they do not fit.
+std::optional<int32_t> digitsValue(std::string_view digits) {
+  int32_t v = 0;
+  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  if (ec != std::errc() || ptr != digits.data() + digits.size()) return std::nullopt;
+  return v;
+}
+
+// Where the word stands in the line: the letter's position and the end of its digits.
+struct WordSpan {
+  size_t begin = 0, end = 0;
+};
+
+std::optional<WordSpan> findGcodeWord(std::string_view line, std::string_view word) {
+  if (word.size() < 2) return std::nullopt;
+  const char letter = upperAscii(word[0]);
+  const std::optional<int32_t> wanted = digitsValue(word.substr(1));
+  if (!wanted) return std::nullopt;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (upperAscii(line[i]) != letter) continue;
+    if (i > 0 && isUpperLetter(upperAscii(line[i - 1]))) continue;
+    size_t j = i + 1;
+    while (j < line.size() && isDigitChar(line[j])) ++j;
+    if (j == i + 1 || (j < line.size() && line[j] == '.')) continue;
+    const std::optional<int32_t> v = digitsValue(line.substr(i + 1, j - i - 1));
+    if (v && *v == *wanted) return WordSpan{i, j};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool hasGcodeWord(std::string_view line, std::string_view word) { return findGcodeWord(line, word).has_value(); }
+
+std::string removeGcodeWord(std::string_view line, std::string_view word) {
+  const std::optional<WordSpan> at = findGcodeWord(line, word);
+  if (!at) return std::string(line);
+  std::string joined(line.substr(0, at->begin));
+  joined += line.substr(at->end);
+  return std::string(trimSpace(joined));
+}
+
+int32_t toolNumberOfLine(std::string_view line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != 'T' && line[i] != 't') continue;
+    if (i > 0 && isLetterChar(line[i - 1])) continue;
+    size_t j = i + 1;
+    while (j < line.size() && isDigitChar(line[j])) ++j;
+    if (j == i + 1 || (j < line.size() && line[j] == '.')) continue;
+    if (const std::optional<int32_t> v = digitsValue(line.substr(i + 1, j - i - 1))) return *v;
+  }
+  return -1;
+}
+
+bool isPauseLine(std::string_view line) {
+  std::string s;
+  for (char c : trimSpace(line))
+    if (c != ' ') s += upperAscii(c);
+  return s == "M0" || s == "M00" || s == "M1" || s == "M01";
+}
+
+std::string lineCommentText(std::string_view line) {
+  const std::string_view t = trimSpace(line);
+  const size_t open = t.find('(');
+  if (open != std::string_view::npos) {
+    const size_t close = t.find(')', open + 1);
+    if (close != std::string_view::npos) return std::string(trimSpace(t.substr(open + 1, close - open - 1)));
+  }
+  const size_t semi = t.find(';');
+  if (semi != std::string_view::npos) return std::string(trimSpace(t.substr(semi + 1)));
+  return {};
+}
+
+namespace {
+
+// The tools a program's lines are cut with, one slot per tool number met (or per given tool).
+struct ToolSlot {
+  Tool tool;
+  int32_t number = -1;
+  bool known = false;
+};
+
+struct ToolSlots {
+  std::vector<ToolSlot> slots;
+  const PrepareOptions* from = nullptr;
+};
+
+// The slot of a tool number, made on first use: the user's pick, else the library's tool of that
+// number, else the default tool (not known). -1 is the tool in use before the first T word.
+int32_t toolSlotFor(ToolSlots& ts, int32_t number) {
+  for (size_t i = 0; i < ts.slots.size(); ++i)
+    if (ts.slots[i].number == number) return static_cast<int32_t>(i);
+  ToolSlot slot{ts.from->defaultTool, number, false};
+  const auto& picks = ts.from->picks;
+  for (auto it = picks.rbegin(); it != picks.rend(); ++it)
+    if (it->first == number) {
+      slot.tool = it->second;
+      slot.known = true;
+      break;
+    }
+  if (!slot.known && number >= 0)
+    for (const Tool& t : ts.from->libraryTools)
+      if (t && t->toolNumber == number) {
+        slot.tool = t;
+        slot.known = true;
+        break;
+      }
+  ts.slots.push_back(std::move(slot));
+  return static_cast<int32_t>(ts.slots.size()) - 1;
+}
+
+// The program's lines: "\r\n" and lone "\r" end lines as "\n" does.
+std::vector<std::string_view> splitProgramLines(std::string_view text, std::string& normalised) {
+  normalised.clear();
+  normalised.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      normalised += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      normalised += text[i];
+    }
+  }
+  std::vector<std::string_view> lines;
+  std::string_view rest = normalised;
+  for (;;) {
+    const size_t e = rest.find('\n');
+    lines.push_back(rest.substr(0, e));
+    if (e == std::string_view::npos) break;
+    rest.remove_prefix(e + 1);
+  }
+  return lines;
+}
+
+// The lines as they are kept, the slot of each, and the text the reader sees (markers blank, so
+// that its line numbers stay those of the kept lines and a marker is no unreadable line).
+struct KeptLines {
+  std::vector<ProgramLine> lines;
+  std::vector<int32_t> slots;
+  std::string readerText;
+  int32_t toolChanges = 0;
+
+  void add(std::string text, int32_t slot) {
+    if (!isMarkerLine(text)) readerText += text;
+    readerText += '\n';
+    lines.push_back({std::move(text), slot});
+    slots.push_back(slot);
+  }
+};
+
+std::string markerText(std::string_view message) {
+  std::string m(1, kPauseMarker);
+  m += message;
+  return m;
+}
+
+// A file's own bytes never start a marker: the leading marker bytes of a line are dropped.
+std::string withoutMarkerBytes(std::string text) {
+  size_t n = 0;
+  while (n < text.size() && text[n] == kPauseMarker) ++n;
+  if (n > 0) text.erase(0, n);
+  return text;
+}
+
+void keepProgramLines(const std::vector<std::string_view>& raw, const PrepareOptions& opt, ToolSlots& ts,
+                      bool givenMode, int32_t current, KeptLines& kept) {
+  int32_t lastT = -1;
+  std::string lastComment;
+  const int64_t n = static_cast<int64_t>(raw.size());
+  for (int64_t i = 0; i < n; ++i) {
+    if (opt.progress && i % 1024 == 0) opt.progress(i, n);
+    const std::string_view line = raw[static_cast<size_t>(i)];
+    const std::string s = stripComments(line);
+    if (givenMode) {
+      if (i < static_cast<int64_t>(opt.lineTools.size())) {
+        const int32_t t = opt.lineTools[static_cast<size_t>(i)];
+        if (t >= 0 && t < static_cast<int32_t>(ts.slots.size())) current = t;
+      }
+    } else {
+      const int32_t t = toolNumberOfLine(s);
+      if (t >= 0 && t != lastT) {
+        current = toolSlotFor(ts, t);
+        lastT = t;
+      }
+    }
+    if (hasGcodeWord(s, "M6")) {
+      ++kept.toolChanges;
+      const int32_t number = givenMode ? ts.slots[static_cast<size_t>(current)].number : (lastT < 0 ? 0 : lastT);
+      if (opt.pauseAtM6 || !opt.keepM6) {
+        std::string message = "Tool change: load T" + std::to_string(number);
+        const Tool& tool = ts.slots[static_cast<size_t>(current)].tool;
+        if (tool) message += " " + tool->name;
+        kept.add(markerText(message), current);
+      }
+    }
+    if (isPauseLine(s)) {
+      std::string message = lineCommentText(line);
+      if (message.empty()) message = lastComment;
+      if (message.empty()) message = "Program pause (M0)";
+      kept.add(markerText(message), current);
+      continue;
+    }
+    std::string c = lineCommentText(line);
+    if (!c.empty()) lastComment = std::move(c);
+    std::string keep = opt.withoutComments ? s : std::string(trimSpace(line));
+    if (!keep.empty() && !opt.keepM6 && hasGcodeWord(keep, "M6")) keep = removeGcodeWord(keep, "M6");
+    kept.add(withoutMarkerBytes(std::move(keep)), current);
+  }
+  if (opt.progress) opt.progress(n, n);
+}
+
+constexpr float kJobToolColours[8][3] = {{0.2f, 0.55f, 0.95f}, {0.95f, 0.45f, 0.15f}, {0.25f, 0.7f, 0.35f},
+                                         {0.8f, 0.25f, 0.7f},  {0.9f, 0.75f, 0.1f},   {0.15f, 0.7f, 0.75f},
+                                         {0.85f, 0.3f, 0.3f},  {0.45f, 0.4f, 0.85f}};
+
+std::vector<Toolpath> slotToolpaths(const ToolSlots& ts, const PrepareOptions& opt) {
+  std::vector<Toolpath> out;
+  for (size_t k = 0; k < ts.slots.size(); ++k) {
+    const ToolSlot& slot = ts.slots[k];
+    std::string name = k < opt.toolpathNames.size() && !opt.toolpathNames[k].empty()
+                           ? opt.toolpathNames[k]
+                           : opt.name + " T" + std::to_string(slot.number);
+    Toolpath tp = newToolpath(std::move(name), "G-code", slot.tool ? cloneTool(*slot.tool) : Tool());
+    tp->id = static_cast<int32_t>(k) + 1;
+    const float* c = kJobToolColours[k % 8];
+    tp->color = {c[0], c[1], c[2]};
+    tp->colorSet = true;
+    tp->homeX = tp->homeY = tp->homeZ = 0;
+    out.push_back(std::move(tp));
+  }
+  return out;
+}
+
+// The reader's moves go to the toolpath of their line's slot; a toolpath taken up after another
+// starts where that one got to.
+void distributeMoves(const ParsedGcode& parsed, const KeptLines& kept, std::vector<Toolpath>& paths) {
+  int32_t previous = -1;
+  for (const ProgramMove& m : parsed.moves) {
+    if (m.line < 1 || static_cast<size_t>(m.line) > kept.slots.size()) continue;
+    const int32_t slot = kept.slots[static_cast<size_t>(m.line) - 1];
+    ToolpathData& tp = *paths[static_cast<size_t>(slot)];
+    if (previous >= 0 && previous != slot) {
+      const Vec3 at = lastPosition(*paths[static_cast<size_t>(previous)]);
+      tp.homeX = at.x;
+      tp.homeY = at.y;
+      tp.homeZ = at.z;
+    }
+    Move mv;
+    mv.kind = static_cast<MoveKind>(m.kind);
+    mv.x = m.x;
+    mv.y = m.y;
+    mv.z = m.z;
+    mv.cx = m.cx;
+    mv.cy = m.cy;
+    mv.rate = m.feed;
+    tp.moves.push_back(mv);
+    previous = slot;
+  }
+}
+
+void keepUsedToolpaths(JobProgram& job, const ToolSlots& ts, std::vector<Toolpath>& paths, bool givenMode) {
+  std::vector<int32_t> renumber(paths.size(), -1);
+  for (size_t k = 0; k < paths.size(); ++k) {
+    if (!givenMode && paths[k]->moves.empty()) continue;
+    renumber[k] = static_cast<int32_t>(job.toolpaths.size());
+    job.toolpaths.push_back(std::move(paths[k]));
+    job.toolNumbers.push_back(ts.slots[k].number);
+    job.toolKnown.push_back(ts.slots[k].known);
+  }
+  for (ProgramLine& l : job.lines)
+    if (l.tool >= 0) l.tool = renumber[static_cast<size_t>(l.tool)];
+}
+
+void takePoint(Bounds3& b, double x, double y, double z) {
+  if (!std::isnan(x)) {
+    b.min.x = std::min(b.min.x, x);
+    b.max.x = std::max(b.max.x, x);
+  }
+  if (!std::isnan(y)) {
+    b.min.y = std::min(b.min.y, y);
+    b.max.y = std::max(b.max.y, y);
+  }
+  if (!std::isnan(z)) {
+    b.min.z = std::min(b.min.z, z);
+    b.max.z = std::max(b.max.z, z);
+  }
+}
+
+}  // namespace
+
+JobProgram prepareProgram(std::string_view text, const PrepareOptions& options) {
+  ToolSlots ts;
+  ts.from = &options;
+  std::string normalised;
+  const std::vector<std::string_view> raw = splitProgramLines(text, normalised);
+  const bool givenMode = !options.givenTools.empty() && !options.lineTools.empty();
+  int32_t current = 0;
+  if (givenMode) {
+    for (size_t k = 0; k < options.givenTools.size(); ++k) {
+      const Tool& given = options.givenTools[k];
+      const int32_t number = given && given->toolNumber >= 1 ? given->toolNumber : static_cast<int32_t>(k) + 1;
+      ts.slots.push_back({given ? given : options.defaultTool, number, given != nullptr});
+    }
+    const int32_t first = options.lineTools[0];
+    current = first >= 0 && first < static_cast<int32_t>(ts.slots.size()) ? first : 0;
+  } else {
+    current = toolSlotFor(ts, -1);
+  }
+
+  KeptLines kept;
+  kept.readerText.reserve(text.size() + raw.size());
+  keepProgramLines(raw, options, ts, givenMode, current, kept);
+
+  JobProgram job;
+  const ParsedGcode parsed = parseGcodeProgram(kept.readerText, {0, 0, 0});
+  job.warnings = parsed.warnings;
+  job.inches = parsed.inch;
+  std::vector<Toolpath> paths = slotToolpaths(ts, options);
+  distributeMoves(parsed, kept, paths);
+  job.lines = std::move(kept.lines);
+  job.toolChanges = kept.toolChanges;
+  keepUsedToolpaths(job, ts, paths, givenMode);
+  estimateJobProgram(job, options.rapidRate, options.limits);
+  job.name = options.name;
+  job.path = options.path;
+  job.source = 1;
+  return job;
+}
+
+void estimateJobProgram(JobProgram& program, double rapidRate, const Kinematics& limits) {
+  program.sendLines.clear();
+  program.codeLines.clear();
+  std::vector<std::string> codeTexts;
+  for (size_t i = 0; i < program.lines.size(); ++i) {
+    const std::string& t = program.lines[i].text;
+    if (t.empty()) continue;
+    program.sendLines.push_back(t);
+    if (!isMarkerLine(t)) {
+      program.codeLines.push_back(static_cast<int32_t>(i));
+      codeTexts.push_back(t);
+    }
+  }
+  program.moveBounds = Bounds3{};
+  program.cuttingBounds = Bounds3{};
+  program.totalTime = 0;
+  const bool known = kinematicsKnown(limits);
+  for (const Toolpath& tp : program.toolpaths) {
+    Vec3 prev{tp->homeX, tp->homeY, tp->homeZ};
+    for (const Move& m : tp->moves) {
+      takePoint(program.moveBounds, m.x, m.y, m.z);
+      if (m.kind != mkRapid) {
+        takePoint(program.cuttingBounds, prev.x, prev.y, prev.z);
+        takePoint(program.cuttingBounds, m.x, m.y, m.z);
+      }
+      prev = moveEnd(m);
+    }
+    program.totalTime += known ? estimateMachiningTime(*tp, limits) : estimateToolpathTime(*tp, rapidRate);
+  }
+  program.lineTimes = cumulativeLineTimes(codeTexts, rapidRate, limits);
+}
+
+double jobTotalTime(const JobProgram& program) {
+  return program.lineTimes.empty() ? program.totalTime : program.lineTimes.back();
+}
+
+ModalState modalStateAfter(const JobProgram& program, int32_t count) {
+  ModalState st;
+  std::string compact;
+  std::vector<CodeWord> words;
+  const int32_t n = std::min<int32_t>(count, static_cast<int32_t>(program.codeLines.size()));
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t li = program.codeLines[static_cast<size_t>(k)];
+    if (li < 0 || static_cast<size_t>(li) >= program.lines.size()) continue;
+    compact = codeOfLine(program.lines[static_cast<size_t>(li)].text);
+    words.clear();
+    codeWords(compact, words);
+    for (const CodeWord& w : words) {
+      if (std::isnan(w.value)) continue;
+      if (w.letter == 'F') {
+        st.feed = w.value;
+        continue;
+      }
+      if (w.letter != 'G') continue;
+      const int32_t g10 = static_cast<int32_t>(std::lround(w.value * 10));
+      switch (g10) {
+        case 0: case 10: case 20: case 30: st.motion = g10 / 10; break;
+        case 800: st.motion = 80; break;
+        case 382: case 383: case 384: case 385: st.motion = g10; break;
+        case 900: st.incremental = false; break;
+        case 910: st.incremental = true; break;
+        case 200: st.inches = true; break;
+        case 210: st.inches = false; break;
+        case 170: case 180: case 190: st.plane = g10 / 10; break;
+        default: break;
+      }
+    }
+  }
+  return st;
+}
+
+std::string modalRestoreLine(const ModalState& modes) {
+  std::string motion = modes.motion >= 382 ? "G38." + std::to_string(modes.motion - 380)
+                                           : "G" + std::to_string(modes.motion);
+  std::string line = motion + (modes.incremental ? " G91" : " G90") + (modes.inches ? " G20" : " G21") + " G" +
+                     std::to_string(modes.plane);
+  if (modes.feed > 0) line += " F" + formatCoord(modes.feed, 3);
+  return line;
+}
+
+}  // namespace mirsel

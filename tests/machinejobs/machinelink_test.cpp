@@ -1,0 +1,284 @@
+// The application's side of the link through the real controller thread: a program of the Grbl
+// post prepared and streamed to the controller double, frames stepped by the test; and a paused
+// incremental program resumed on Grbl 1.1h's simulator.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "codecs/sha2.h"
+#include "link_support.h"
+#include "machine/protocol.h"
+#include "machinejobs/machinestate.h"
+#include "machinejobs_support.h"
+#include "post/gcodewriter.h"
+#include "post/postdef.h"
+#include "state/appcontext.h"
+#include "state/machines.h"
+#include "support/testsupport.h"
+
+namespace mirsel {
+namespace {
+
+using linktest::Peer;
+using linktest::TestClock;
+
+// A program of the OpenBuilds post (Grbl firmware) for two tools, so with one tool change (M6),
+// and an operator pause with its comment after the first tool's cuts.
+std::string twoToolProgram() {
+  PostDef post = loadPostFile(MIRSEL_SOURCE_DIR "/assets/posts/OpenBuilds_mm.pp", {});
+  std::vector<Toolpath> tps;
+  for (int k = 1; k <= 2; ++k) {
+    Tool t = newTool(k == 1 ? "Rougher" : "Finisher", tkEndMill, k == 1 ? 6 : 3);
+    t->toolNumber = k;
+    Toolpath tp = newToolpath(k == 1 ? "Pocket" : "Profile", "Profile", t);
+    rapidMove(*tp, 10 * k, 10, 5);
+    feedMove(*tp, 10 * k, 10, -1, 300);
+    feedMove(*tp, 10 * k + 20, 10, -1, 900);
+    rapidMove(*tp, 10 * k + 20, 10, 5);
+    tps.push_back(tp);
+  }
+  GcodeJob job;
+  job.fileName = "two tools";
+  job.xLength = 100;
+  job.yLength = 50;
+  job.zLength = 12;
+  job.homeZ = 20;
+  job.safeZ = 5;
+  const MappedGcode g = generateMapped(post, tps, job, "two tools.gcode", {});
+  std::vector<std::string> lines;
+  std::string text;
+  size_t at = 0, line = 0;
+  while (at <= g.text.size()) {
+    size_t e = g.text.find('\n', at);
+    if (e == std::string::npos) e = g.text.size();
+    text += g.text.substr(at, e - at) + "\n";
+    if (static_cast<int32_t>(line) == g.segments.at(0).lastLine) text += "M0 (Turn the clamps)\r\n";
+    ++line;
+    at = e + 1;
+  }
+  return text;
+}
+
+std::string hashOfLines(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  return sha256Hex(all);
+}
+
+class MachineJobsOnLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    machinejobstest::setUpRouterApp(app, dir);
+    app.machines[0].pollMs = 50;
+    app.machines[0].resetOnConnect = false;
+    (void)takeConsoleEntries();
+  }
+  void TearDown() override {
+    if (link) {
+      disconnectMachine(app);
+      frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed");
+    }
+    machineJobsHooks() = MachineJobsHooks{};
+    link.reset();
+    peer.reset();
+  }
+  void useLink() {
+    link = std::make_unique<ControllerLink>(linktest::testServices(clock));
+    MachineJobsHooks& h = machineJobsHooks();
+    h.post = [this](ControllerMsg m) { link->post(std::move(m)); };
+    h.status = [this] { return link->status(); };
+    h.settings = [this] { return link->settings(); };
+  }
+  // Frames of the machine phase until the status copy satisfies pred.
+  bool frameUntil(const std::function<bool(const ControllerStatus&)>& pred, const std::string& what) {
+    for (int i = 0; i < 12000; ++i) {
+      updateMachine(app);
+      if (pred(app.machineStatus)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "no frame saw: " << what;
+    return false;
+  }
+  void connectTo(const Peer& p) {
+    app.machines[0].conn = tkSerial;
+    app.machines[0].port = p.tty;
+    connectMachine(app);
+    EXPECT_EQ(app.status.message, "Connecting to " + p.tty + "...");
+    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == csConnected && s.statusCount > 0 &&
+                                                                  s.bytesInFlight == 0 && !s.parserState.empty(); },
+                           "connected"));
+  }
+  void startJob(const JobProgram& job) {
+    machineJobsOf(app).job = std::make_shared<JobProgram>(job);
+    ControllerMsg m;
+    m.kind = mkStartJob;
+    m.lines = job.sendLines;
+    m.number = 1;
+    link->post(std::move(m));
+  }
+
+  testsupport::ScratchDir dir{"machinejobs-link"};
+  AppContext app;
+  TestClock clock;
+  std::unique_ptr<ControllerLink> link;
+  std::unique_ptr<Peer> peer;
+};
+
+PrepareOptions postOptions(bool keepM6) {
+  PrepareOptions o;
+  o.name = "two tools";
+  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+  Tool finish = newTool("Finisher", tkEndMill, 3);
+  finish->toolNumber = 2;
+  o.libraryTools = {finish};
+  o.withoutComments = true;
+  o.pauseAtM6 = true;
+  o.keepM6 = keepM6;
+  return o;
+}
+
+TEST(PostProgram, GoldenTableOfTheTwoToolProgram) {
+  const std::string text = twoToolProgram();
+  const JobProgram p = prepareProgram(text, postOptions(false));
+  // The markers: one tool change per M6 and the operator's pause with its comment.
+  struct Marker {
+    std::string text;
+    int32_t tool;
+  };
+  std::vector<Marker> markers;
+  int32_t m6Lines = 0;
+  for (const ProgramLine& l : p.lines) {
+    if (isMarkerLine(l.text)) markers.push_back({l.text.substr(1), l.tool});
+    if (hasGcodeWord(l.text, "M6")) ++m6Lines;
+  }
+  ASSERT_EQ(markers.size(), 2u);
+  EXPECT_EQ(markers[0].text, "Turn the clamps");
+  EXPECT_EQ(markers[1].text, "Tool change: load T2 Finisher");
+  EXPECT_EQ(markers[0].tool, 0);
+  EXPECT_EQ(markers[1].tool, 1);
+  EXPECT_EQ(m6Lines, 0);
+  EXPECT_EQ(p.toolChanges, 1);
+  // The first tool is the one in use before any T word: the default tool, until the user picks.
+  ASSERT_EQ(p.toolpaths.size(), 2u);
+  EXPECT_EQ(p.toolpaths[0]->name, "two tools T-1");
+  EXPECT_EQ(p.toolpaths[1]->name, "two tools T2");
+  EXPECT_EQ(p.toolpaths[0]->tool->name, "End Mill 6mm");
+  EXPECT_EQ(p.toolpaths[1]->tool->name, "Finisher");
+  EXPECT_EQ(p.toolNumbers, (std::vector<int32_t>{-1, 2}));
+  EXPECT_EQ(p.toolKnown, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(p.warnings.empty()) << p.warnings.front();
+  EXPECT_EQ(p.sendLines.size(), p.codeLines.size() + 2);
+  EXPECT_EQ(p.lineTimes.size(), p.codeLines.size());
+  EXPECT_EQ(p.cuttingBounds.min.z, -1);
+  EXPECT_EQ(p.cuttingBounds.max.x, 40);
+  // Both cuts of each tool went to its own toolpath.
+  for (const Toolpath& tp : p.toolpaths) {
+    int cuts = 0;
+    for (const Move& m : tp->moves) cuts += m.kind != mkRapid;
+    EXPECT_EQ(cuts, 2) << tp->name;
+  }
+  // With the comments kept the pause line's comment still names the marker, and M6 is cut.
+  PrepareOptions keep = postOptions(false);
+  keep.withoutComments = false;
+  const JobProgram q = prepareProgram(text, keep);
+  EXPECT_EQ(q.codeLines.size(), p.codeLines.size() + 14) << "the comment lines are kept";
+  for (const std::string& l : q.sendLines) EXPECT_FALSE(hasGcodeWord(stripComments(l), "M6")) << l;
+}
+
+TEST_F(MachineJobsOnLink, PostProgramPausesAtEachMarker) {
+  for (bool hal : {false, true}) {
+    SCOPED_TRACE(hal ? "grblHAL" : "Grbl");
+    std::vector<std::string> options = {"--skip", hal ? "6" : "4"};
+    if (hal) options.push_back("--hal");
+    peer = Peer::doubleOnPty(options);
+    useLink();
+    connectTo(*peer);
+    if (!hal) {
+      EXPECT_EQ(app.status.message, "Connected: Grbl 1.1h on " + peer->tty + " @ 115200");
+    }
+    EXPECT_EQ(app.machineStatus.firmware, hal ? fwGrblHal : fwGrbl);
+    const JobProgram job = prepareProgram(twoToolProgram(), postOptions(app.machineStatus.firmware == fwGrblHal));
+    app.machines[0].safeZ = -100;  // no lift: the double's lines stay those of the program
+    startJob(job);
+    std::vector<std::string> pauses;
+    for (;;) {
+      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused || s.jobState == jsDone; },
+                             "paused or done"));
+      if (app.machineStatus.jobState == jsDone) break;
+      pauses.push_back(app.status.message);
+      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == gsIdle; }, "idle"));
+      const ControllerStatus at = app.machineStatus;
+      resumeJob(app);
+      ASSERT_TRUE(frameUntil([&at](const ControllerStatus& s) {
+        return s.jobState != jsPaused || s.linesAcked != at.linesAcked || s.pauseMessage != at.pauseMessage;
+      }, "resumed"));
+    }
+    EXPECT_EQ(pauses, (std::vector<std::string>{"Job paused: Turn the clamps",
+                                                "Job paused: Tool change: load T2 Finisher"}));
+    EXPECT_TRUE(app.status.message.starts_with("Job finished in ")) << app.status.message;
+    disconnectMachine(app);
+    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed"));
+    std::vector<std::string> code;
+    int m6 = 0;
+    for (int32_t i : job.codeLines) {
+      code.push_back(job.lines[static_cast<size_t>(i)].text);
+      m6 += hasGcodeWord(code.back(), "M6");
+    }
+    EXPECT_EQ(m6, hal ? 1 : 0);
+    const auto log = peer->log();
+    EXPECT_EQ(log.at("hashed"), std::to_string(code.size()));
+    EXPECT_EQ(log.at("sha256"), hashOfLines(code));
+    link.reset();
+    peer.reset();
+  }
+}
+
+TEST_F(MachineJobsOnLink, DemoMachineConnectsAndRunsAJobWithItsStates) {
+  useLink();
+  app.machines[0].conn = tkDemo;
+  app.machines[0].startup = {"G55"};
+  connectMachine(app);
+  EXPECT_EQ(app.status.message, "Connecting to the built-in demo controller...");
+  ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == csConnected && s.statusCount > 0; },
+                         "connected to the demo"));
+  EXPECT_TRUE(app.status.message.starts_with("Connected: Grbl 1.1h")) << app.status.message;
+  EXPECT_TRUE(app.status.message.ends_with(" on " + app.machineStatus.portLabel)) << app.status.message;
+  EXPECT_TRUE(app.machineStatus.isDemo);
+  // The startup line's work coordinate system reaches the profile through the status.
+  ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.wcsIndex == 1; }, "G55 in force"));
+  updateMachine(app);
+  EXPECT_EQ(app.machines[0].wcs, 1);
+
+  PrepareOptions o;
+  o.name = "demo";
+  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+  startJob(prepareProgram("G21 G90\nG0 Z2\nG1 Z-0.2 F3000\nM0 (Check the depth)\nG1 X2 F3000\nG0 Z2\n", o));
+  std::vector<std::string> seen;
+  auto note = [&](const ControllerStatus&) {
+    if (seen.empty() || seen.back() != app.status.message) seen.push_back(app.status.message);
+    return false;
+  };
+  for (int i = 0; i < 12000 && app.machineStatus.jobState != jsDone; ++i) {
+    updateMachine(app);
+    note(app.machineStatus);
+    if (app.machineStatus.jobState == jsPaused && app.machineStatus.report.state == gsIdle) resumeJob(app);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(app.machineStatus.jobState, jsDone);
+  // The first frame of the job may already see it paused: the demo moves fast.
+  const auto paused = std::find(seen.begin(), seen.end(), "Job paused: Check the depth");
+  ASSERT_EQ(seen.end() - paused, 3);
+  EXPECT_EQ(paused[1], "Job running");
+  EXPECT_TRUE(paused[2].starts_with("Job finished in ")) << paused[2];
+}
+
+}  // namespace
+}  // namespace mirsel
