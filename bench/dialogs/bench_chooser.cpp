@@ -165,13 +165,7 @@ void BM_ChooserFrame_ImGuiListClipper(benchmark::State& state) {
     ImGui::SameLine();
     ImGui::Button("Open");
     ImGui::End();
-    ImGui::Render();
-    ImDrawData* data = ImGui::GetDrawData();
-    draws = benchui::imguiDrawCalls(data);
-    vertices = data->TotalVtxCount;
-    gpuBeginTarget(target, clearColor(0.9, 0.9, 0.92, 1, false));
-    ImGui_ImplOpenGL3_RenderDrawData(data);
-    gpuEndTarget(nullptr);
+    benchui::renderImGuiInto(target, draws, vertices);
   };
   for (int i = 0; i < 3; ++i) frame();
   gpuFinish();

@@ -148,13 +148,7 @@ void BM_ToolDropDown_ImGui(benchmark::State& state) {
     }
     ImGui::EndChild();
     ImGui::End();
-    ImGui::Render();
-    ImDrawData* data = ImGui::GetDrawData();
-    draws = benchui::imguiDrawCalls(data);
-    vertices = data->TotalVtxCount;
-    gpuBeginTarget(target, clearColor(0.9, 0.9, 0.92, 1, false));
-    ImGui_ImplOpenGL3_RenderDrawData(data);
-    gpuEndTarget(nullptr);
+    benchui::renderImGuiInto(target, draws, vertices);
   };
   for (int i = 0; i < 3; ++i) frame();
   gpuFinish();

@@ -16,6 +16,7 @@
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
 #include "../support/benchgl.h"
+#include "../support/simmove.h"
 #include "simulation/stocksim.h"
 #include "tools/cutter.h"
 #include "tools/tool.h"
@@ -27,14 +28,6 @@ using namespace mirsel;
 constexpr double kSide = 200, kTop = 20, kBottom = 0;
 constexpr int kMoves = 100000;
 
-
-SimMove move(double x0, double y0, double z0, double x1, double y1, double z1) {
-  SimMove m;
-  m.p0 = {float(x0), float(y0), float(z0)};
-  m.p1 = {float(x1), float(y1), float(z1)};
-  m.colour = {0.3f, 0.5f, 0.8f, 1};
-  return m;
-}
 
 // 0: a ball-nose raster of 2 mm pieces over the block; 1: V-bit carving, short strokes at varying
 // depth; 2: a form tool's raster.
@@ -49,11 +42,11 @@ std::vector<SimMove> job(int kind) {
     if (kind == 1) {
       double z0 = 18 + std::sin(i * 0.37), z1 = 18 + std::sin((i + 1) * 0.37);
       double yy = std::fmod(line * 0.5, kSide);
-      out.push_back(move(x0, yy + std::sin(i * 0.1), z0, x1, yy + std::sin((i + 1) * 0.1), z1));
+      out.push_back(benchSimMove(x0, yy + std::sin(i * 0.1), z0, x1, yy + std::sin((i + 1) * 0.1), z1));
     } else {
       double z = 15 + 3 * std::sin(x0 * 0.05) * std::cos(y * 0.04);
       double zz = 15 + 3 * std::sin(x1 * 0.05) * std::cos(y * 0.04);
-      out.push_back(move(x0, y, z, x1, y, zz));
+      out.push_back(benchSimMove(x0, y, z, x1, y, zz));
     }
   }
   return out;

@@ -7,6 +7,7 @@
 
 #include "imgui.h"
 #include "imgui_impl_opengl3.h"
+#include "gpu/gpu.h"
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
 
@@ -38,6 +39,18 @@ inline int imguiDrawCalls(const ImDrawData* data) {
   int draws = 0;
   for (int i = 0; i < data->CmdListsCount; ++i) draws += data->CmdLists[i]->CmdBuffer.Size;
   return draws;
+}
+
+// Ends the ImGui frame: counts its draw calls and vertices and draws it into the target over the
+// benchmarks' light grey.
+inline void renderImGuiInto(GpuTarget target, int& draws, int& vertices) {
+  ImGui::Render();
+  ImDrawData* data = ImGui::GetDrawData();
+  draws = imguiDrawCalls(data);
+  vertices = data->TotalVtxCount;
+  gpuBeginTarget(target, clearColor(0.9, 0.9, 0.92, 1, false));
+  ImGui_ImplOpenGL3_RenderDrawData(data);
+  gpuEndTarget(nullptr);
 }
 
 inline void stopImGui() {

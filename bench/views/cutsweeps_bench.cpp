@@ -14,6 +14,7 @@
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
 #include "../support/benchgl.h"
+#include "frameapp.h"
 #include "simulation/stocksim.h"
 #include "toolpaths/sweptmesh.h"
 #include "views/camera.h"
@@ -66,12 +67,7 @@ Bench& bench() {
   static Bench b = [] {
     ensureBenchGl();
     Bench b;
-    b.renderer = newRenderer3D();
-    Renderer3D& r = *b.renderer;
-    r.camera.viewWidth = kWidth, r.camera.viewHeight = kHeight, r.camera.aspect = double(kWidth) / kHeight;
-    setNamedView(r.camera, "iso");
-    fitCameraToBox(r.camera, Bounds3{{0, 0, kBottom}, {kSide, kSide, kTop}}, kWidth, kHeight, 20);
-    setViewSize(r, kWidth, kHeight);
+    b.renderer = newIsoRenderer(kWidth, kHeight, Bounds3{{0, 0, kBottom}, {kSide, kSide, kTop}});
     b.sim = newStockSim(0, 0, kSide, kSide, kBottom, kTop, 2000);
     resetStock(*b.sim);
     // The stepped stock: the necks' slots cut along the zigzag's passes.

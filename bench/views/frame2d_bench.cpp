@@ -29,7 +29,7 @@
 #include "views/renderer3d.h"
 #include "views/view2d.h"
 #include "views/viewsstate.h"
-#include "../support/offscreenwindow.h"
+#include "frameapp.h"
 
 namespace {
 
@@ -46,16 +46,9 @@ struct Scene {
 
 Scene& scene() {
   static std::unique_ptr<Scene> s = [] {
-    ensureBenchGl();
     auto sc = std::make_unique<Scene>();
     AppContext& app = sc->app;
-    auto window = offscreenWindow(kWidth, kHeight);
-    sc->canvas = newCanvasPipeline();
-    static GlyphAtlasPtr font = loadGlyphAtlas("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    app.ui = newUiContext(window, sc->canvas, font, font);
-    app.canvas = sc->canvas;
-    app.renderer3d = newRenderer3D();
-    app.document = makeDocument();
+    startFrameApp(app, sc->canvas, kWidth, kHeight);
     DocumentData& doc = *app.document;
     doc.job.width = 1200;
     doc.job.height = 600;

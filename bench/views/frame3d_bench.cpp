@@ -39,7 +39,7 @@
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "../support/benchgl.h"
-#include "../support/offscreenwindow.h"
+#include "frameapp.h"
 
 namespace {
 
@@ -106,16 +106,9 @@ LineBatchRef rasterLines() {
 
 Scene& scene() {
   static std::unique_ptr<Scene> s = [] {
-    ensureBenchGl();
     auto sc = std::make_unique<Scene>();
     AppContext& app = sc->app;
-    auto window = offscreenWindow(kWidth, kHeight);
-    sc->canvas = newCanvasPipeline();
-    static GlyphAtlasPtr font = loadGlyphAtlas("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    app.ui = newUiContext(window, sc->canvas, font, font);
-    app.canvas = sc->canvas;
-    app.renderer3d = newRenderer3D();
-    app.document = makeDocument();
+    startFrameApp(app, sc->canvas, kWidth, kHeight);
     DocumentData& doc = *app.document;
     doc.job.width = kSize;
     doc.job.height = kSize;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "../support/benchgl.h"
+#include "frameapp.h"
+#include "../support/simmove.h"
 #include "gpu/gpu.h"
 #include "simulation/stocksim.h"
 #include "state/appcontext.h"
@@ -34,14 +36,6 @@ constexpr double kSide = 200, kTop = 20, kBottom = 0;
 constexpr int32_t kMoves = 500000;
 constexpr int32_t kResolution = 2000;
 
-SimMove move(double x0, double y0, double z0, double x1, double y1, double z1) {
-  SimMove m;
-  m.p0 = {float(x0), float(y0), float(z0)};
-  m.p1 = {float(x1), float(y1), float(z1)};
-  m.colour = {0.3f, 0.5f, 0.8f, 1};
-  return m;
-}
-
 // A ball-nose raster of 2 mm pieces, lines 0.2 mm apart over the block and over again, at a wavy
 // depth: the same moves as the simulation benchmark's raster, five times as many.
 std::vector<SimMove> rasterJob() {
@@ -53,7 +47,7 @@ std::vector<SimMove> rasterJob() {
     const double x0 = k * 2.0, x1 = x0 + 2.0;
     const double z0 = 15 + 3 * std::sin(x0 * 0.05) * std::cos(y * 0.04);
     const double z1 = 15 + 3 * std::sin(x1 * 0.05) * std::cos(y * 0.04);
-    out.push_back(move(x0, y, z0, x1, y, z1));
+    out.push_back(benchSimMove(x0, y, z0, x1, y, z1));
   }
   return out;
 }
@@ -68,12 +62,7 @@ Preview& preview() {
   static Preview p = [] {
     ensureBenchGl();
     Preview p;
-    p.renderer = newRenderer3D();
-    Renderer3D& r = *p.renderer;
-    r.camera.viewWidth = kWidth, r.camera.viewHeight = kHeight, r.camera.aspect = double(kWidth) / kHeight;
-    setNamedView(r.camera, "iso");
-    fitCameraToBox(r.camera, Bounds3{{0, 0, kBottom}, {kSide, kSide, kTop}}, kWidth, kHeight, 20);
-    setViewSize(r, kWidth, kHeight);
+    p.renderer = newIsoRenderer(kWidth, kHeight, Bounds3{{0, 0, kBottom}, {kSide, kSide, kTop}});
     ensureView3DTargets(kWidth, kHeight, false);  // the 3D view's timers, which the driver reads
     p.scene = gpuNewTarget(kWidth, kHeight, true, 0, tfRGBA8, false);
     p.app.ui = std::make_shared<UiContext>();
