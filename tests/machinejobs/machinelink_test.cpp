@@ -202,7 +202,11 @@ TEST_F(MachineJobsOnLink, PostProgramPausesAtEachMarker) {
     useLink();
     connectTo(*peer);
     if (!hal) {
-      EXPECT_EQ(app.status.message, "Connected: Grbl 1.1h on " + peer->tty + " @ 115200");
+      // The version is the greeting's until the "$I" answer replaces it; which of the two the first
+      // frame after connecting sees depends on when the thread reads that answer.
+      const std::string port = " on " + peer->tty + " @ 115200";
+      const std::string& said = app.status.message;
+      EXPECT_TRUE(said == "Connected: Grbl 1.1h" + port || said == "Connected: Grbl 1.1h.20190825:" + port) << said;
     }
     EXPECT_EQ(app.machineStatus.firmware, hal ? fwGrblHal : fwGrbl);
     const JobProgram job = prepareProgram(twoToolProgram(), postOptions(app.machineStatus.firmware == fwGrblHal));
