@@ -9,6 +9,7 @@
 #include "actions/toolpathlists.h"
 #include "actions/vectorcommands.h"
 #include "app/seams.h"
+#include "panels/drawtoolforms.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
 #include "views/viewhooks.h"
@@ -46,30 +47,8 @@ void installModelCommandHooks() {
   panels.openReduceHeightForm = openReduceHeightForm;
   panels.openTiltFadeForm = [](AppContext& app, bool fade) { openTiltFadeForm(app, fade ? tfFade : tfTilt); };
   // The tools keep their settings in the views; the first use gives them the job's defaults.
-  panels.startSmartCut = [](AppContext& app) {
-    const bool first = !vectorToolsOf(app).smartCutInitialised;
-    initSmartCutSettings(app);
-    ViewsState& v = viewsOf(app);
-    if (first) {
-      const VectorToolState& st = vectorToolsOf(app);
-      v.smartCut.cutWith = st.cutBy;
-      v.smartCut.selfCrossings = st.cutSelfCrossings;
-    }
-    v.toolMode = tmSmartCut;
-  };
-  panels.startFilletTool = [](AppContext& app) {
-    const bool first = !vectorToolsOf(app).filletInitialised;
-    initFilletSettings(app);
-    ViewsState& v = viewsOf(app);
-    if (first) {
-      const VectorToolState& st = vectorToolsOf(app);
-      v.fillet.kind = st.filletCorner;
-      v.fillet.radius = st.filletRadius;
-      v.fillet.chamferSize = st.filletDistance;
-      v.fillet.cutterDiameter = st.filletCutterDiameter;
-    }
-    v.toolMode = tmFillet;
-  };
+  panels.startSmartCut = openSmartCut;
+  panels.startFilletTool = openFilletCorners;
 
   actionHooks().endFormPreview = [](AppContext& app, uint8_t kind) {
     if (kind == fkTiltFade) restoreTiltFade(app);

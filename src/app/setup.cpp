@@ -41,6 +41,7 @@
 #include "app/scene3dhooks.h"
 #include "app/closeupdetailhooks.h"
 #include "panels/operationform.h"
+#include "panels/drawtoolforms.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -196,6 +197,7 @@ AppContextRef setupApp(const WindowRef& window) {
   splashStep(*app, "Loading post processors…", 0.6);
   loadPosts(*app);
   setFormDefaults(*app);
+  registerVectorToolForms(*app);
   loadDockLayout(*app, app->settings.dockLayout);
   shell.needsAgreement = agreementNeeded(*app);
   seams::services().setupCrashReports(*app);

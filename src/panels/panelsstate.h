@@ -45,6 +45,8 @@ struct PanelsState {
   // open).
   PassEditorState passEditor;
   std::shared_ptr<DialogState> passEditorDialog;
+  // The Smooth Vectors form's options have had their first values.
+  bool smoothVectorsReady = false;
 };
 
 // The context's record, made on first use.

@@ -2,7 +2,9 @@
 // whose command raises part-way through still leaves the stacks as it found them.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ui/context.h"
@@ -40,6 +42,21 @@ class LayoutScope {
 
  private:
   UiContext& ui_;
+};
+
+// The help section of a form while it is drawn; the one found before is put back at the end.
+class HelpSectionScope {
+ public:
+  HelpSectionScope(UiContext& ui, std::string section) : ui_(ui), before_(std::move(ui.contextLabel)) {
+    ui.contextLabel = std::move(section);
+  }
+  ~HelpSectionScope() { ui_.contextLabel = std::move(before_); }
+  HelpSectionScope(const HelpSectionScope&) = delete;
+  HelpSectionScope& operator=(const HelpSectionScope&) = delete;
+
+ private:
+  UiContext& ui_;
+  std::string before_;
 };
 
 }  // namespace mirsel

@@ -18,6 +18,9 @@
 #include "relief/relief.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
+#include "vectors/fit.h"
+#include "views/smoothstate.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 
@@ -153,6 +156,15 @@ void moveSelectionTo(AppContext& app) {
 
 void openSmoothVectorsForm(AppContext& app) {
   // The form's settings start as the fitting defaults and keep what the user chose since.
+  SmoothState& smooth = viewsOf(app).smooth;
+  bool& ready = panelsOf(app).smoothVectorsReady;
+  if (!ready) {
+    smooth.settings = defaultFitSettings();
+    smooth.replaceOriginals = true;
+    ready = true;
+  }
+  // A fresh preview is worked out for whatever is selected now.
+  smooth.doneKey.clear();
   app.formKind = fkSmoothVectors;
 }
 

@@ -35,6 +35,7 @@
 #include "views/tiltfade2d.h"
 #include "views/toolpaths2d.h"
 #include "views/viewdrawing2d.h"
+#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -118,14 +119,44 @@ void drawBackground(Frame& f) {
 
 // ---- step 12: bitmaps ----
 
+// Pictures show dimmed under the Trace Image form's preview when the form asks for it.
+Color imageTint(const Frame& f) {
+  const bool dim = f.app.formKind == fkTraceBitmap && viewHooks().traceDimsImage && viewHooks().traceDimsImage(f.app);
+  return dim ? Color{1, 1, 1, 0.3f} : kWhite;
+}
+
 void drawBitmaps(Frame& f) {
   const Rect& view = f.view.xform.rect;
   for (const DocObject& o : f.doc.objects) {
     if (!o || o->kind != okBitmap || !o->bitmap || !onShownSide(f, *o) || !layerShown(f, *o)) continue;
     const Rect r = screenBox(f, bitmapBox(*o));
     if (r.x > view.x + view.w || r.y > view.y + view.h || r.x + r.w < view.x || r.y + r.h < view.y) continue;
-    if (GpuTexture t = bitmapTexture(f.app, o->bitmap)) drawImage(f.canvas, t, r, kWhite, 0, 0, 1, 1);
+    if (GpuTexture t = bitmapTexture(f.app, o->bitmap)) drawImage(f.canvas, t, r, imageTint(f), 0, 0, 1, 1);
     if (o->selected) strokeRect(f.canvas, r, 1.5, kSelection);
+  }
+}
+
+// ---- steps 13 and 16: the Trace Image and Smooth Vectors previews ----
+
+constexpr int64_t kTracePreviewKey = int64_t(240) << 32;
+constexpr int64_t kSmoothPreviewKey = int64_t(241) << 32;
+
+void drawTracePreview(Frame& f) {
+  if (f.app.formKind != fkTraceBitmap || !viewHooks().tracedPaths) return;
+  const TracedPaths traced = viewHooks().tracedPaths(f.app);
+  for (size_t i = 0; i < traced.paths.size(); ++i)
+    drawViewPath(f.app, f.canvas, traced.paths[i], 1.6, kPreview, false, kTracePreviewKey | int64_t(i + 1));
+}
+
+void drawSmoothPreview(Frame& f) {
+  if (f.app.formKind != fkSmoothVectors) return;
+  const std::vector<Path>& paths = f.v.smooth.results;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    drawViewPath(f.app, f.canvas, paths[i], 2, kPreview, false, kSmoothPreviewKey | int64_t(i + 1));
+    for (const PathVertex& vx : paths[i].verts) {
+      const Vec2 s = toScreen(f, vx.p);
+      fillRect(f.canvas, {s.x - 2.5, s.y - 2.5, 5, 5}, kPreview);
+    }
   }
 }
 
@@ -488,8 +519,10 @@ bool drawLayers(Frame& f) {
   drawOtherSideComponents(f.app, f.canvas);
   pruneBitmapTextures(f.app);
   drawBitmaps(f);
+  drawTracePreview(f);
   drawOtherSide(f);
   drawDesignObjects(f);
+  drawSmoothPreview(f);
   drawNodeOverlay(f);
   drawSelectionFrame(f);
   drawReferenceBox(f);

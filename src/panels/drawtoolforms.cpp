@@ -1,0 +1,318 @@
+#include "panels/drawtoolforms.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "actions/actionhooks.h"
+#include "actions/actionsstate.h"
+#include "actions/imagetrace.h"
+#include "actions/lifecycle.h"
+#include "actions/opforms.h"
+#include "actions/vectorcommands.h"
+#include "document/document.h"
+#include "document/objects.h"
+#include "document/undo.h"
+#include "geometry/types.h"
+#include "panels/formframe.h"
+#include "panels/previewforms.h"
+#include "panels/uiscopes.h"
+#include "state/appcontext.h"
+#include "state/placement.h"
+#include "state/units.h"
+#include "state/viewhelpers.h"
+#include "ui/context.h"
+#include "ui/widgets.h"
+#include "vectors/freehand.h"
+#include "vectors/pathedit.h"
+#include "views/drawtools.h"
+#include "views/fillets.h"
+#include "views/interaction2d.h"
+#include "views/smartcut.h"
+#include "views/viewhooks.h"
+#include "views/viewsstate.h"
+
+namespace mirsel {
+
+namespace {
+
+// Pieces closer than this at their ends were one vector before the cut.
+constexpr double kCutJoinTolerance = 0.001;
+
+// "N thing" or "N things": the singular for exactly one.
+std::string countedPhrase(int32_t n, const char* singular, const char* plural) {
+  return std::to_string(n) + (n == 1 ? singular : plural);
+}
+
+// The non-zero parts joined by ", ".
+std::string joinedParts(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& p : parts) {
+    if (!out.empty()) out += ", ";
+    out += p;
+  }
+  return out;
+}
+
+std::string freehandLastLineText(const StrokeCounts& c) {
+  std::vector<std::string> parts;
+  if (c.curves > 0) parts.push_back(countedPhrase(c.curves, " curve", " curves"));
+  if (c.arcs > 0) parts.push_back(countedPhrase(c.arcs, " arc", " arcs"));
+  if (c.lines > 0) parts.push_back(countedPhrase(c.lines, " line", " lines"));
+  return "Last line: " + joinedParts(parts);
+}
+
+std::string smartCutSoFarText(const SmartCutState& sc) {
+  std::vector<std::string> parts;
+  if (sc.sectionsTakenOut > 0)
+    parts.push_back(countedPhrase(sc.sectionsTakenOut, " section taken out", " sections taken out"));
+  if (sc.vectorsCutIntoPieces > 0)
+    parts.push_back(countedPhrase(sc.vectorsCutIntoPieces, " vector cut into pieces", " vectors cut into pieces"));
+  return "So far: " + joinedParts(parts);
+}
+
+// The footer with only "Close".
+void closeOnlyFooter(AppContext& app) {
+  if (formCloseButton(app, "", false, false).closeClicked) closeForm(app);
+}
+
+// A tool's form stays while its tool or Pan is active; otherwise it closes and draws nothing.
+bool toolFormClosed(AppContext& app, uint8_t tool) {
+  const uint8_t mode = viewsOf(app).toolMode;
+  if (mode == tool || mode == tmPan) return false;
+  closeForm(app);
+  return true;
+}
+
+// The recorded pieces that can still be joined, grouped by layer in the order they were recorded.
+std::map<int32_t, std::vector<DocObject>> joinablePiecesByLayer(const DocumentData& doc,
+                                                                const std::vector<int32_t>& ids) {
+  std::map<int32_t, std::vector<DocObject>> groups;
+  for (int32_t id : ids) {
+    const DocObject o = findObject(doc, id);
+    if (!o || o->kind != okPath || o->path.closed || o->path.verts.size() < 2) continue;
+    std::vector<DocObject>& group = groups[o->layer];
+    if (std::find(group.begin(), group.end(), o) == group.end()) group.push_back(o);
+  }
+  return groups;
+}
+
+// Joins the pieces of each layer whose ends meet: true when anything changed.
+bool joinCutPieces(AppContext& app, const std::vector<int32_t>& ids) {
+  DocumentData& doc = *app.document;
+  bool changed = false;
+  for (const auto& [layer, group] : joinablePiecesByLayer(doc, ids)) {
+    std::vector<Path> paths;
+    for (const DocObject& o : group) paths.push_back(o->path);
+    const std::vector<Path> joined = joinPaths(paths, kCutJoinTolerance);
+    const bool closedRing = std::any_of(joined.begin(), joined.end(), [](const Path& p) { return p.closed; });
+    if (joined.size() >= group.size() && !closedRing) continue;
+    if (!changed) pushDocUndo(doc, "Join cut vectors");
+    changed = true;
+    for (size_t k = 0; k < group.size(); ++k) {
+      if (k < joined.size()) group[k]->path = joined[k];
+      else deleteObject(doc, group[k]->id);
+    }
+  }
+  if (changed) {
+    doc.modified = true;
+    markVectorsChanged(app);
+    setStatus(app, "Joined the cut vectors that meet");
+  }
+  return changed;
+}
+
+}  // namespace
+
+void fitKindRows(UiContext& ui, FitKind& fit) {
+  label(ui, "Fit with", 0, 0, ttNormal, false, {});
+  RowScope row(ui, rowHeight(ui), {-1, -1, -1});
+  int32_t choice = fit;
+  radioButton(ui, "Curves", choice, fkCurves, false);
+  radioButton(ui, "Arcs", choice, fkArcs, false);
+  radioButton(ui, "Lines", choice, fkLines, false);
+  fit = FitKind(choice);
+}
+
+void sharpCornerRows(UiContext& ui, bool& keepCorners, double& cornerAngle) {
+  checkbox(ui, "Keep sharp corners", keepCorners, false, false);
+  if (keepCorners) numberRow(ui, "Corner angle", cornerAngle, 1, 179, 5, 0, "deg", 110 * ui.scale, false, false);
+}
+
+bool freehandForm(AppContext& app) {
+  if (!app.ui || !app.document) return false;
+  UiContext& ui = *app.ui;
+  initFreehandSettings(app);
+  ViewsState& v = viewsOf(app);
+  FreehandSettings& fs = v.strokeSettings;
+  HelpSectionScope help(ui, "freehand");
+  formHelpButton(app, "Draw Freehand",
+                 "Hold the left mouse button and draw: the line follows the pointer and becomes smooth curves, arcs "
+                 "or lines as you go. The start and end snap. End near the start to close the shape. Esc while "
+                 "drawing drops the line.");
+  fitKindRows(ui, fs.fit);
+  numberRow(ui, "Smoothness", fs.smoothness, 0, 100, 5, 0, "%", 110 * ui.scale, false, false);
+  // The tolerance is a number of screen pixels, so its length follows the zoom.
+  const double tolerance = strokeToleranceFactor(fs) / std::max(v.viewZoom, 1e-9);
+  label(ui, "  Follows the line within " + formatJobLength(app.document->job, tolerance, 2) + " at this zoom", 0, 0,
+        ttMuted, false, {});
+  sharpCornerRows(ui, fs.keepCorners, fs.cornerAngle);
+  checkbox(ui, "Close the shape when the ends meet", fs.closeWhenEndsMeet, false, false);
+  if (v.lastStroke.points > 0) {
+    separator(ui);
+    label(ui, freehandLastLineText(v.lastStroke), 0, 0, ttNormal, true, {});
+    label(ui, "  from " + std::to_string(v.lastStroke.points) + " pointer positions", 0, 0, ttMuted, false, {});
+  }
+  closeOnlyFooter(app);
+  return true;
+}
+
+bool smartCutForm(AppContext& app) {
+  if (!app.ui || toolFormClosed(app, tmSmartCut)) return false;
+  UiContext& ui = *app.ui;
+  SmartCutState& sc = viewsOf(app).smartCut;
+  HelpSectionScope help(ui, "smartcut");
+  formHelpButton(app, "Smart Cut",
+                 "Click a vector to cut it where other vectors cross it. Drag across vectors to cut every one you "
+                 "pass over. The part that goes shows red under the pointer. Esc puts the tool away.");
+  label(ui, "A click", 0, 0, ttNormal, false, {});
+  int32_t split = sc.mode == scCutIntoPieces ? 1 : 0;
+  radioButton(ui, "Takes out the section", split, 0, false);
+  radioButton(ui, "Cuts into pieces", split, 1, false);
+  sc.mode = split == 1 ? scCutIntoPieces : scTakeOutSection;
+  label(ui, "Cut by", 0, 0, ttNormal, false, {});
+  {
+    RowScope row(ui, rowHeight(ui), {-1, -1});
+    radioButton(ui, "Visible vectors", sc.cutWith, 0, false);
+    radioButton(ui, "Selected vectors", sc.cutWith, 1, false);
+  }
+  checkbox(ui, "Cut where a vector crosses itself", sc.selfCrossings, false, false);
+  if (sc.mode != scCutIntoPieces)
+    checkbox(ui, "Join the pieces that meet when done", vectorToolsOf(app).joinCutPieces, false, false);
+  if (sc.sectionsTakenOut + sc.vectorsCutIntoPieces > 0) {
+    separator(ui);
+    label(ui, smartCutSoFarText(sc), 0, 0, ttNormal, true, {});
+  }
+  closeOnlyFooter(app);
+  return true;
+}
+
+bool filletForm(AppContext& app) {
+  if (!app.ui || toolFormClosed(app, tmFillet)) return false;
+  UiContext& ui = *app.ui;
+  const double s = ui.scale;
+  ViewsState& v = viewsOf(app);
+  FilletToolSettings& f = v.fillet;
+  HelpSectionScope help(ui, "fillet");
+  formHelpButton(app, "Fillet Corners",
+                 "Click a corner to round it off. The new corner shows red under the pointer before you click. Click "
+                 "a rounded corner's arc to make it sharp again. Esc puts the tool away.");
+  label(ui, "Corner", 0, 0, ttNormal, false, {});
+  int32_t kind = f.kind;
+  {
+    RowScope row(ui, rowHeight(ui), {-1, -1});
+    radioButton(ui, "Round", kind, 0, false);
+    radioButton(ui, "Chamfer", kind, 1, false);
+  }
+  {
+    RowScope row(ui, rowHeight(ui), {-1, -1});
+    radioButton(ui, "Dog-bone", kind, 2, false);
+    radioButton(ui, "T-bone", kind, 3, false);
+  }
+  f.kind = uint8_t(kind);
+  switch (f.kind) {
+    case 0: lengthField(app, "Radius", f.radius, 0.001, 100000, 3, 116 * s, 0, 0); break;
+    case 1: lengthField(app, "Distance", f.chamferSize, 0.001, 100000, 3, 116 * s, 0, 0); break;
+    default: lengthField(app, "Cutter diameter", f.cutterDiameter, 0.001, 100000, 3, 116 * s, 0, 0); break;
+  }
+  if (f.kind == 3) paragraph(ui, "The notch runs along the side the pointer is nearer.", ttMuted, 0, {});
+  addSpace(ui, 4 * s);
+  if (button(ui, "Every Corner of the Selection", bkNormal, icNone, 0, false)) filletSelectedCorners(app);
+  if (v.cornersDone > 0) {
+    separator(ui);
+    label(ui, "Corners done: " + std::to_string(v.cornersDone), 0, 0, ttNormal, true, {});
+  }
+  closeOnlyFooter(app);
+  return true;
+}
+
+void openSmartCut(AppContext& app) {
+  ViewsState& v = viewsOf(app);
+  if (v.toolMode == tmSmartCut && app.formKind == fkSmartCut) return;
+  closeForm(app);
+  VectorToolState& st = vectorToolsOf(app);
+  if (!st.smartCutInitialised) {
+    initSmartCutSettings(app);
+    // The tool reads its options from the views; they take the first-use values once.
+    v.smartCut.mode = st.clickCutsIntoPieces ? scCutIntoPieces : scTakeOutSection;
+    v.smartCut.cutWith = st.cutBy;
+    v.smartCut.selfCrossings = st.cutSelfCrossings;
+  }
+  SmartCutState& sc = v.smartCut;
+  sc.cutPieceIds.clear();
+  sc.sectionsTakenOut = 0;
+  sc.vectorsCutIntoPieces = 0;
+  v.toolMode = tmSmartCut;
+  app.formKind = fkSmartCut;
+  v.drawPoints.clear();
+  showPanel(app, 0);
+}
+
+void openFilletCorners(AppContext& app) {
+  ViewsState& v = viewsOf(app);
+  if (v.toolMode == tmFillet && app.formKind == fkFillet) return;
+  closeForm(app);
+  VectorToolState& st = vectorToolsOf(app);
+  if (!st.filletInitialised) {
+    initFilletSettings(app);
+    v.fillet.kind = st.filletCorner;
+    v.fillet.radius = st.filletRadius;
+    v.fillet.chamferSize = st.filletDistance;
+    v.fillet.cutterDiameter = st.filletCutterDiameter;
+  }
+  v.cornersDone = 0;
+  v.filletHover = FilletHover{};
+  v.toolMode = tmFillet;
+  app.formKind = fkFillet;
+  v.drawPoints.clear();
+  showPanel(app, 0);
+}
+
+void endSmartCutTool(AppContext& app) {
+  ViewsState& v = viewsOf(app);
+  if (app.formKind != fkSmartCut && v.toolMode != tmSmartCut) return;
+  SmartCutState& sc = v.smartCut;
+  if (sc.gestureActive) endSmartCut(app);
+  if (v.dragMode == dg2SmartCut) v.dragMode = dg2None;
+  sc.hoveredId = 0;
+  sc.previewSection = Path{};
+  sc.crossingPoints.clear();
+  if (v.toolMode == tmSmartCut) v.toolMode = tmSelect;
+  if (app.document && vectorToolsOf(app).joinCutPieces && !sc.cutPieceIds.empty()) joinCutPieces(app, sc.cutPieceIds);
+  sc.cutPieceIds.clear();
+  sc.sectionsTakenOut = 0;
+  sc.vectorsCutIntoPieces = 0;
+}
+
+void registerVectorToolForms(AppContext& app) {
+  setFormDrawer(app, fkFreehand, freehandForm);
+  setFormDrawer(app, fkSmartCut, smartCutForm);
+  setFormDrawer(app, fkFillet, filletForm);
+  setFormDrawer(app, fkTraceBitmap, traceImageForm);
+  setFormDrawer(app, fkSmoothVectors, smoothVectorsForm);
+}
+
+void installVectorToolFormHooks() {
+  actionHooks().endSmartCut = endSmartCutTool;
+  ViewHooks& views = viewHooks();
+  views.traceDimsImage = [](const AppContext& app) {
+    return app.actions && app.actions->trace && app.actions->trace->dimImage;
+  };
+  views.tracedPaths = [](const AppContext& app) {
+    if (!app.actions || !app.actions->trace) return TracedPaths{};
+    return TracedPaths{app.actions->trace->shownKey, app.actions->trace->preview};
+  };
+}
+
+}  // namespace mirsel
