@@ -226,7 +226,7 @@ bool filletForm(AppContext& app) {
     case 1: lengthField(app, "Distance", f.chamferSize, 0.001, 100000, 3, 116 * s, 0, 0); break;
     default: lengthField(app, "Cutter diameter", f.cutterDiameter, 0.001, 100000, 3, 116 * s, 0, 0); break;
   }
-  if (f.kind == 3) paragraph(ui, "The notch runs along the side the pointer is nearer.", ttMuted, 0, {});
+  if (f.kind == 3) label(ui, "The notch runs along the side the pointer is nearer.", 0, 0, ttMuted, false, {});
   addSpace(ui, 4 * s);
   if (button(ui, "Every Corner of the Selection", bkNormal, icNone, 0, false)) filletSelectedCorners(app);
   if (v.cornersDone > 0) {

@@ -25,6 +25,12 @@ namespace mirsel {
 
 namespace {
 
+// Advice in place of the form's rows, reported like a label so that F1 over it finds the form.
+void formNotice(UiContext& ui, const std::string& text) {
+  noticeText(ui, text, icInfo, {});
+  noteWidget(ui, text, ui.lastRect);
+}
+
 // The Trace Image form's option rows, each stored the moment it changes.
 void traceOptionRows(AppContext& app, TraceState& t) {
   UiContext& ui = *app.ui;
@@ -51,7 +57,7 @@ void smoothPreviewReport(AppContext& app, const SmoothState& sm) {
   separator(ui);
   const size_t n = sm.results.size();
   if (n == 0 && sm.pendingKey.empty()) {
-    noticeText(ui, "Select the vectors to smooth (groups are smoothed inside).", icInfo, {});
+    formNotice(ui, "Select the vectors to smooth (groups are smoothed inside).");
   } else if (!sm.pendingKey.empty()) {
     label(ui, "Working out the preview...", 0, 0, ttMuted, false, {});
   } else {
@@ -62,10 +68,10 @@ void smoothPreviewReport(AppContext& app, const SmoothState& sm) {
     label(ui, "  Largest change " + formatJobLength(app.document->job, sm.maxDeviation, 3), 0, 0, ttMuted, false, {});
   }
   if (sm.textsSkipped > 0)
-    paragraph(ui,
-              "  " + std::to_string(sm.textsSkipped) + (sm.textsSkipped == 1 ? " text is" : " texts are") +
-                  " left out: use Text to Vectors first.",
-              ttMuted, 0, {});
+    label(ui,
+          "  " + std::to_string(sm.textsSkipped) + (sm.textsSkipped == 1 ? " text is" : " texts are") +
+              " left out: use Text to Vectors first.",
+          0, 0, ttMuted, false, {});
 }
 
 }  // namespace
@@ -92,7 +98,7 @@ bool traceImageForm(AppContext& app) {
   if (!image) {
     // Without a picture the trace procedure drops whatever it was working on and its preview.
     requestTrace(app);
-    noticeText(ui, "Select an image in the 2D view first (File > Import Image, or paste one).", icInfo, {});
+    formNotice(ui, "Select an image in the 2D view first (File > Import Image, or paste one).");
     if (formCloseButton(app, "", false, false).closeClicked) closeForm(app);
     return true;
   }
