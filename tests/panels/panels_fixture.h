@@ -112,6 +112,22 @@ class PanelsTest : public ::testing::Test {
     frame({uitest::moveTo(1, 1)});
   }
 
+  // The number row of the label refuses text that is no number, keeping its value, and clamps
+  // values far past its range to low and high.
+  void expectNumberRowRefusesAndClamps(const std::string& label, const std::function<double()>& value, double low,
+                                       double high) {
+    for (const std::string bad : {"abc", "3 * (2 +", "nan", "1/0in", ""}) {
+      const double before = value();
+      typeInto(label, bad);
+      // Empty text puts the shown value back, which may round the stored one in its last digit.
+      EXPECT_NEAR(value(), before, 1e-9) << "\"" << bad << "\"";
+    }
+    typeInto(label, "-1e9");
+    EXPECT_NEAR(value(), low, 1e-9);
+    typeInto(label, "1e9");
+    EXPECT_NEAR(value(), high, 1e-9);
+  }
+
   Operation& op() { return actionsOf(app).operation; }
 
   testsupport::ScratchDir scratch;
