@@ -1,13 +1,17 @@
-// The Trace Image form beside the real 2D view, drawn on llvmpipe under the test Xvfb: while the form
-// is open the picture reads back dimmed under the green traced outline; after a click on Close it
-// is at full strength and the outline is gone. The window is kept as trace_form.png in the scratch
-// folder for a person to look at.
+// The drawing-tool and preview forms beside the real 2D view, drawn on llvmpipe under the test Xvfb.
+// While the Trace Image form is open the picture reads back dimmed under the green traced outline;
+// after a click on Close it is at full strength and the outline is gone. Each form shows its chosen
+// option in the accent colour, and the Smooth Vectors form's preview shows green in the view. The
+// windows are kept as <form>_form.png in the scratch folder for a person to look at.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <vector>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +25,8 @@
 #include "glwindow_fixture.h"
 #include "panels/drawtoolforms.h"
 #include "panels/formframe.h"
+#include "panels/vectorclosing.h"
+#include "geometry/path.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
 #include "support/testsupport.h"
@@ -41,7 +47,7 @@ constexpr int32_t kTraceShotW = 800, kTraceShotH = 600;
 // square is traced.
 constexpr uint8_t kTracePictureRgb[3] = {0x80, 0xB0, 0xE0};
 
-class TraceFormPixels : public ::testing::Test, public PanelsGlWindow {
+class VectorToolFormPixels : public ::testing::Test, public PanelsGlWindow {
  protected:
   void SetUp() override {
     stopTraceWorker();
@@ -121,20 +127,31 @@ class TraceFormPixels : public ::testing::Test, public PanelsGlWindow {
     return p.at(int32_t(s.x), p.height - 1 - int32_t(s.y));
   }
 
-  // Pixels of the preview green inside the picture's rectangle on the screen.
-  int32_t previewGreenPixels(const Pixels& p) {
-    const Vec2 a = worldToScreen2D(viewXformOf(app), {10, 50}), b = worldToScreen2D(viewXformOf(app), {50, 10});
+  // Pixels near the colour inside the screen rectangle.
+  static int32_t pixelsOfColour(const Pixels& p, const Rect& r, int r8, int g8, int b8) {
     int32_t n = 0;
-    for (int32_t y = int32_t(a.y); y < int32_t(b.y); ++y)
-      for (int32_t x = int32_t(a.x); x < int32_t(b.x); ++x) {
+    for (int32_t y = std::max(0, int32_t(r.y)); y < std::min(p.height, int32_t(r.y + r.h)); ++y)
+      for (int32_t x = std::max(0, int32_t(r.x)); x < std::min(p.width, int32_t(r.x + r.w)); ++x) {
         const uint8_t* c = p.at(x, p.height - 1 - y);
-        n += std::abs(c[0] - 0x2F) + std::abs(c[1] - 0xA8) + std::abs(c[2] - 0x4B) < 40;
+        n += std::abs(c[0] - r8) + std::abs(c[1] - g8) + std::abs(c[2] - b8) < 40;
       }
     return n;
   }
+  // Pixels of the preview green inside the picture's rectangle on the screen.
+  int32_t previewGreenPixels(const Pixels& p) {
+    const Vec2 a = worldToScreen2D(viewXformOf(app), {10, 50}), b = worldToScreen2D(viewXformOf(app), {50, 10});
+    return pixelsOfColour(p, {a.x, a.y, b.x - a.x, b.y - a.y}, 0x2F, 0xA8, 0x4B);
+  }
+  int32_t accentPixels(const Pixels& p, const std::string& label) {
+    EXPECT_TRUE(shown.count(label)) << label;
+    const Color& a = ui->theme.accent;
+    return shown.count(label) ? pixelsOfColour(p, shown.at(label), int(a.r * 255 + 0.5f), int(a.g * 255 + 0.5f),
+                                               int(a.b * 255 + 0.5f))
+                              : 0;
+  }
 };
 
-TEST_F(TraceFormPixels, PictureDimmedWhileTheFormIsOpenAndFullAfterClose) {
+TEST_F(VectorToolFormPixels, PictureDimmedWhileTheFormIsOpenAndFullAfterClose) {
   openTraceImageForm(app);
   for (int i = 0; i < 3000 && (i == 0 || !traceStateOf(app).pendingKey.empty()); ++i) {
     drawFrame();
@@ -165,6 +182,40 @@ TEST_F(TraceFormPixels, PictureDimmedWhileTheFormIsOpenAndFullAfterClose) {
   const uint8_t* full = pixelAt(closed, sample);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(full[k], kTracePictureRgb[k], 3) << "channel " << k;
   EXPECT_EQ(previewGreenPixels(closed), 0);
+}
+
+TEST_F(VectorToolFormPixels, EachFormShowsItsChoiceInTheAccent) {
+  struct Case {
+    std::string name;
+    std::function<void()> open;
+    std::string chosen, other;
+    bool smoothPreview;
+  };
+  const std::vector<Case> cases = {
+      {"freehand", [this] { app.formKind = fkFreehand; }, "Curves", "Lines", false},
+      {"smartcut", [this] { openSmartCut(app); }, "Takes out the section", "Cuts into pieces", false},
+      {"fillet", [this] { openFilletCorners(app); }, "Round", "T-bone", false},
+      {"smooth",
+       [this] {
+         std::vector<Vec2> ring;
+         for (int i = 0; i < 200; ++i)
+           ring.push_back({30 + 15 * std::cos(i * 0.0314159), 30 + 15 * std::sin(i * 0.0314159)});
+         addPathObject(*app.document, pathFromPoints(ring, true), "Ring")->selected = true;
+         openSmoothVectorsForm(app);
+       },
+       "Curves", "Arcs", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open();
+    drawFrame();
+    drawFrame();
+    const Pixels p = uitest::renderCanvas(*canvas);
+    savePng(p, testsupport::scratchFolder() + "/" + c.name + "_form.png");
+    EXPECT_GT(accentPixels(p, c.chosen), 50);
+    EXPECT_EQ(accentPixels(p, c.other), 0);
+    EXPECT_EQ(previewGreenPixels(p) > 100, c.smoothPreview);
+  }
 }
 
 }  // namespace
