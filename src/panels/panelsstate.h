@@ -12,6 +12,9 @@
 
 #include "panels/drawingsize.h"
 #include "panels/passeditorstate.h"
+#include "panels/shapeforms.h"
+#include "panels/textform.h"
+#include "panels/transformsubforms.h"
 #include "state/appcontext.h"
 #include "tools/tool.h"
 #include "ui/context.h"
@@ -45,6 +48,10 @@ struct PanelsState {
   // open).
   PassEditorState passEditor;
   std::shared_ptr<DialogState> passEditorDialog;
+  // The shared transform sub-forms, the shape forms and the text form.
+  TransformFormValues transformForms;
+  ShapeFormValues shapeForms;
+  TextFormValues textForm;
 };
 
 // The context's record, made on first use.
