@@ -16,6 +16,7 @@
 #include "fonts/registry.h"
 #include "geometry/path.h"
 #include "panels/textform.h"
+#include "postui/fontpreview.h"
 #include "panels_fixture.h"
 #include "state/viewhelpers.h"
 #include "support/testsupport.h"
@@ -45,6 +46,8 @@ class TextFormTest : public PanelsTest {
     };
   }
   ~TextFormTest() override {
+    // The previews' textures belong to this test's recording GPU.
+    fontPreviewCache() = FontPreviewCache{};
     fontRegistry() = FontRegistry{};
     resetViewHooks();
   }
