@@ -16,6 +16,7 @@
 #include "../ui/canvas_gl.h"
 #include "fonts/registry.h"
 #include "glwindow_fixture.h"
+#include "panels/shapeforms.h"
 #include "panels/textform.h"
 #include "panels/transformsubforms.h"
 #include "postui/fontpreview.h"
@@ -159,6 +160,42 @@ TEST_F(TextFormPixels, AnchorPickerChosenCellInTheAccentColour) {
         EXPECT_TRUE(textFormNear(c, ui->theme.controlBg, 4)) << code;
       }
     }
+  }
+}
+
+TEST_F(TextFormPixels, DrawingFormsStayInTheirColumnWithThePrimaryActionInAccent) {
+  struct Case {
+    const char* png;
+    int kind;
+    std::function<void()> draw;
+    const char* primary;  // empty: the form has none
+  };
+  const std::vector<Case> cases = {
+      {"shape_form_rectangle", fkRect, [&] { shapeForm(app); }, "Create"},
+      {"shape_form_star", fkStar, [&] { shapeForm(app); }, "Create"},
+      {"scale_to_form", fkScale, [&] { scaleToObjectForm(app, false); }, "Apply"},
+      {"mirror_form", fkMirror, [&] { mirrorForm(app, "Mirror Selection", false); }, "Apply"},
+      {"align_form", fkAlign, [&] { alignForm(app, false); }, ""},
+  };
+  const Rect col = column();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.png);
+    app.formKind = uint8_t(c.kind);
+    glFrame(c.draw);
+    glFrame(c.draw);
+    const Pixels p = uitest::renderCanvas(*canvas);
+    savePng(p, testsupport::scratchFolder() + "/" + c.png + ".png");
+    ASSERT_FALSE(shown.empty());
+    for (const auto& [label, r] : shown) {
+      EXPECT_GE(r.x, col.x - 0.5) << label;
+      EXPECT_LE(r.x + r.w, col.x + col.w + 0.5) << label;
+    }
+    if (*c.primary == 0) continue;
+    ASSERT_TRUE(shown.count(c.primary));
+    const Rect b = shown.at(c.primary);
+    const uint8_t* px = p.at(int32_t(b.x + 5), p.height - 1 - int32_t(b.y + b.h / 2));
+    // Apply of the scale-to form is disabled while nothing is selected: it keeps the muted look.
+    EXPECT_EQ(textFormNear(px, ui->theme.accent, 4), c.kind != fkScale);
   }
 }
 
