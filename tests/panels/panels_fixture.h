@@ -112,6 +112,17 @@ class PanelsTest : public ::testing::Test {
     frame({uitest::moveTo(1, 1)});
   }
 
+  // The text a number field shows: what it hands the input method when it takes the focus.
+  std::string shownText(const std::string& label) {
+    frame();
+    const Rect r = rectOf(label);
+    frame({uitest::pressAt(r.x + r.w / 2, r.y + r.h / 2)});
+    frame({uitest::releaseAt(r.x + r.w / 2, r.y + r.h / 2)});
+    const std::string text = ui->inputText;
+    frame({uitest::keyEvent(keyEscape)});
+    return text;
+  }
+
   Operation& op() { return actionsOf(app).operation; }
 
   testsupport::ScratchDir scratch;

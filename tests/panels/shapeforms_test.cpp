@@ -3,7 +3,6 @@
 // and bad text refused, the diameter row, inch units, and one undo step per Create.
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/floattext.h"
 #include "base/json.h"
 #include "base/jsontree.h"
 #include "document/document.h"
@@ -26,12 +26,6 @@
 namespace mirsel {
 namespace {
 
-std::string shapeNum(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
 class ShapeFormsTest : public PanelsTest {
  protected:
   ShapeFormsTest() { draw = [this] { shapeForm(app); }; }
@@ -39,16 +33,6 @@ class ShapeFormsTest : public PanelsTest {
   ShapeFormValues& shape() { return shapeFormValues(app); }
   ViewsState& views() { return viewsOf(app); }
 
-  // The text the row's field shows once the user clicks into it.
-  std::string fieldText(const std::string& label) {
-    frame();
-    const Rect r = rectOf(label);
-    frame({uitest::pressAt(r.x + r.w / 2, r.y + r.h / 2)});
-    frame({uitest::releaseAt(r.x + r.w / 2, r.y + r.h / 2)});
-    const std::string text = ui->inputText;
-    frame({uitest::keyEvent(keyEscape)});
-    return text;
-  }
   std::vector<std::string> undoNames() const {
     std::vector<std::string> out;
     for (const UndoStep& s : app.document->undoStack) out.push_back(s.name);
@@ -102,7 +86,7 @@ TEST_F(ShapeFormsTest, CreatedShapesHaveTheAreaAndBoxOfTheirFormulas) {
     const Path& path = app.document->objects.front()->path;
     EXPECT_TRUE(path.closed) << c.name;
     program += "p=Polygon([";
-    for (Vec2 q : flattenPath(path, 1e-4)) program += "(" + shapeNum(q.x) + "," + shapeNum(q.y) + "),";
+    for (Vec2 q : flattenPath(path, 1e-4)) program += "(" + formatFloat(q.x) + "," + formatFloat(q.y) + "),";
     program += "])\nout.append([p.area]+list(p.bounds))\n";
   }
   program += "print(json.dumps(out))\n";
@@ -144,8 +128,8 @@ TEST_F(ShapeFormsTest, TypedDiameterStoresHalfAndShowsItAgain) {
   app.formKind = fkCircle;
   typeInto("Diameter", "30");
   EXPECT_DOUBLE_EQ(shape().shapeRadius, 15);
-  EXPECT_EQ(fieldText("Diameter"), "30");
-  EXPECT_EQ(fieldText("Radius"), "15");
+  EXPECT_EQ(shownText("Diameter"), "30");
+  EXPECT_EQ(shownText("Radius"), "15");
 }
 
 TEST_F(ShapeFormsTest, RowsClampTheirRangeAndRefuseBadText) {
@@ -187,7 +171,7 @@ TEST_F(ShapeFormsTest, RowsClampTheirRangeAndRefuseBadText) {
 TEST_F(ShapeFormsTest, InchUsersSeeFourDecimalsAndEighthInchSteps) {
   app.settings.inches = true;
   app.formKind = fkRect;
-  EXPECT_EQ(fieldText("Width"), "1.9685");
+  EXPECT_EQ(shownText("Width"), "1.9685");
   typeInto("Height", "2");
   EXPECT_NEAR(shape().shapeHeight, 50.8, 1e-9);
   // The arrow key steps the focused field by 1/8 in; the value stays in millimetres.

@@ -223,6 +223,22 @@ TEST_F(TextFormTest, EmptyFontFolderShowsNoFontsFound) {
   EXPECT_TRUE(shown.count("fontcombo"));
 }
 
+TEST_F(TextFormTest, FontListPreviewsPastTheFrameBudgetAskForAnotherFrame) {
+  for (const char* f : {"dejavu/DejaVuSans.ttf", "dejavu/DejaVuSerif.ttf", "dejavu/DejaVuSansMono.ttf",
+                        "liberation2/LiberationSerif-Regular.ttf", "liberation2/LiberationMono-Regular.ttf"})
+    addFont(f);
+  reopen();
+  // Five families in the open list ask for more previews than one frame may load.
+  app.redrawRequested = false;
+  click("fontcombo");
+  EXPECT_TRUE(app.redrawRequested);
+  for (int i = 0; i < 3; ++i) {
+    app.redrawRequested = false;
+    frame();
+  }
+  EXPECT_FALSE(app.redrawRequested);  // all loaded by now
+}
+
 TEST_F(TextFormTest, NumberRowsClampAndRefuseBadText) {
   addFont("dejavu/DejaVuSans.ttf");
   reopen();
