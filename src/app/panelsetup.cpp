@@ -4,6 +4,9 @@
 #include "panels/calcbar.h"
 #include "panels/formframe.h"
 #include "panels/panelhooks.h"
+#include "panels/panelsstate.h"
+#include "state/appcontext.h"
+#include "views/viewhooks.h"
 
 namespace mirsel {
 
@@ -16,6 +19,8 @@ void installPanelHooks() {
   h.openHelp = [](AppContext& app, int topic) { seams::help().openHelp(app, topic); };
   // The dock's tab shows the open form through the side panels' dispatch.
   seams::panels().drawOpenForm = [](AppContext& app) { return drawOpenForm(app); };
+  // The 2D view outlines what the Align forms line up with: the stock or the item selected last.
+  viewHooks().alignTarget = [](const AppContext& app) { return app.panels ? app.panels->transformForms.alignTo : 0; };
   // The status bar's busy states come from the calculation bar.
   seams::Actions& a = seams::actions();
   a.calcProgress = [](AppContext& app) {

@@ -40,6 +40,7 @@
 #include "app/view3dframe.h"
 #include "app/scene3dhooks.h"
 #include "app/closeupdetailhooks.h"
+#include "panels/shapeforms.h"
 #include "panels/operationform.h"
 #include "panels/drawtoolforms.h"
 #include "base/fileio.h"
@@ -134,6 +135,7 @@ void setFormDefaults(AppContext& app) {
   app.homeZ = 20;
   setOperationFormDefaults(app);
   refreshToolCutData(app);
+  registerShapeAndTextForms(app);
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 
 #include "panels/drawingsize.h"
 #include "panels/passeditorstate.h"
+#include "panels/shapeforms.h"
+#include "panels/textform.h"
+#include "panels/transformsubforms.h"
 #include "state/appcontext.h"
 #include "tools/tool.h"
 #include "ui/context.h"
@@ -47,6 +50,10 @@ struct PanelsState {
   std::shared_ptr<DialogState> passEditorDialog;
   // The Smooth Vectors form's options have had their first values.
   bool smoothVectorsReady = false;
+  // The shared transform sub-forms, the shape forms and the text form.
+  TransformFormValues transformForms;
+  ShapeFormValues shapeForms;
+  TextFormValues textForm;
 };
 
 // The context's record, made on first use.

@@ -128,6 +128,17 @@ class PanelsTest : public ::testing::Test {
     EXPECT_NEAR(value(), high, 1e-9);
   }
 
+  // The text a number field shows: what it hands the input method when it takes the focus.
+  std::string shownText(const std::string& label) {
+    frame();
+    const Rect r = rectOf(label);
+    frame({uitest::pressAt(r.x + r.w / 2, r.y + r.h / 2)});
+    frame({uitest::releaseAt(r.x + r.w / 2, r.y + r.h / 2)});
+    const std::string text = ui->inputText;
+    frame({uitest::keyEvent(keyEscape)});
+    return text;
+  }
+
   Operation& op() { return actionsOf(app).operation; }
 
   testsupport::ScratchDir scratch;

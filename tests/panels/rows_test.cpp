@@ -57,16 +57,6 @@ class Rows : public PanelsTest {
     for (const SearchRow& r : rows) out.push_back((r.kind == 0 ? "# " : "") + r.text + (r.current ? " *" : ""));
     return out;
   }
-  // The text a number field shows: what it hands the input method when it takes the focus.
-  std::string shownText(const std::string& label) {
-    frame();
-    const Rect r = rectOf(label);
-    frame({uitest::pressAt(r.x + r.w / 2, r.y + r.h / 2)});
-    frame({uitest::releaseAt(r.x + r.w / 2, r.y + r.h / 2)});
-    const std::string text = ui->inputText;
-    frame({uitest::keyEvent(keyEscape)});
-    return text;
-  }
   void mainToolRows() {
     draw = [this] { toolPickerRow(app, "Tool", app.toolIndex, kMainTool, false); };
   }
