@@ -41,6 +41,7 @@
 #include "app/scene3dhooks.h"
 #include "app/closeupdetailhooks.h"
 #include "panels/operationform.h"
+#include "panels/toolpatheditor.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -133,6 +134,7 @@ void setFormDefaults(AppContext& app) {
   app.homeZ = 20;
   setOperationFormDefaults(app);
   refreshToolCutData(app);
+  installToolpathEditorForm(app);
 }
 
 }  // namespace
