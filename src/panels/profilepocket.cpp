@@ -47,7 +47,7 @@ void handPlacementRows(AppContext& app, const HandPlacement& h) {
   IdScope scope(ui, h.scope);
   enum { none, start, end, automatic } act = none;
   if (h.editing) {
-    paragraph(ui, h.explanation, ttMuted, 0, {});
+    formParagraph(app, h.explanation);
     RowScope row(ui, rowHeight(ui), {-1, -1});
     if (button(ui, "Done", bkPrimary, icNone, 0, false)) act = end;
     if (button(ui, h.automaticText, bkNormal, icNone, 0, false)) act = automatic;
@@ -57,7 +57,7 @@ void handPlacementRows(AppContext& app, const HandPlacement& h) {
       if (button(ui, h.placed ? h.editText : h.startText, bkNormal, icMove, 0, false)) act = start;
       if (h.placed && button(ui, h.automaticText, bkNormal, icNone, 0, false)) act = automatic;
     }
-    if (h.placed) paragraph(ui, std::to_string(h.count) + h.countEnding, ttMuted, 0, {});
+    if (h.placed) formParagraph(app, std::to_string(h.count) + h.countEnding);
   }
   if (act == start) h.start(app);
   else if (act == end) h.end(app);

@@ -32,6 +32,21 @@ bool listChoiceRow(AppContext& app, const std::string& label, int32_t& value, co
   return true;
 }
 
+void formParagraph(AppContext& app, const std::string& text) {
+  UiContext& ui = *app.ui;
+  paragraph(ui, text, ttMuted, 0, {});
+  noteWidget(ui, text, ui.lastRect);
+}
+
+void formNotice(AppContext& app, const std::string& text, Icon icon) {
+  UiContext& ui = *app.ui;
+  noticeText(ui, text, icon, {});
+  // The paragraph stands 28 px right of the icon's slot.
+  const double inset = 28 * ui.scale;
+  const Rect r = ui.lastRect;
+  noteWidget(ui, text, {r.x - inset, r.y, r.w + inset, r.h});
+}
+
 std::vector<SideOption> standardSides() {
   return {{"Outside / Right", sdOutside}, {"Inside / Left", sdInside}, {"On the line", sdOnLine}};
 }
@@ -77,15 +92,16 @@ bool restMachiningRow(AppContext& app) {
 
 bool stepoverTooWide(double stepover, const Tool& tool) {
   if (!tool || !(tool->diameter > 0)) return false;
-  return stepover > 0.7 * tool->diameter;
+  // Exactly 70 % is not over it, though 0.7 times the diameter may round below the typed value.
+  return stepover - 0.7 * tool->diameter > 1e-9;
 }
 
 void stepoverNotice(AppContext& app, const Tool& tool) {
   if (!stepoverTooWide(app.cutData.stepover, tool)) return;
-  noticeText(*app.ui,
+  formNotice(app,
              "A stepover over 70% of the tool's diameter leaves cusps standing where the rings turn corners; 40 to "
              "50% is usual.",
-             icWarning, {});
+             icWarning);
 }
 
 bool reliefMissing(AppContext& app) {
@@ -95,8 +111,7 @@ bool reliefMissing(AppContext& app) {
 
 void noReliefNotice(AppContext& app) {
   if (!reliefMissing(app)) return;
-  noticeText(*app.ui, "No relief components yet. Create a shape or import a model on the Modeling tab.", icWarning,
-             {});
+  formNotice(app, "No relief components yet. Create a shape or import a model on the Modeling tab.", icWarning);
 }
 
 std::string imageLineText(AppContext& app) {
@@ -110,7 +125,7 @@ std::string imageLineText(AppContext& app) {
 
 void imageLine(AppContext& app) {
   const std::string text = imageLineText(app);
-  if (text.empty()) noticeText(*app.ui, "Select an image in the 2D view (File > Import Image).", icWarning, {});
+  if (text.empty()) formNotice(app, "Select an image in the 2D view (File > Import Image).", icWarning);
   else label(*app.ui, text, 0, 0, ttMuted, false, {});
 }
 

@@ -10,6 +10,7 @@
 
 #include "toolpaths/opparams.h"
 #include "tools/tool.h"
+#include "ui/icons.h"
 
 namespace mirsel {
 
@@ -46,6 +47,11 @@ void noReliefNotice(AppContext& app);
 std::string imageLineText(AppContext& app);
 // That line, or the notice asking for a picture.
 void imageLine(AppContext& app);
+
+// A muted paragraph and a notice with its icon, each reported under its text with its rectangle
+// (the notice's from its icon's left edge) so that F1 help and tests find them as they find rows.
+void formParagraph(AppContext& app, const std::string& text);
+void formNotice(AppContext& app, const std::string& text, Icon icon);
 
 // The byte field edited through an int copy by one of the rows above.
 template <class Field, class Row>
