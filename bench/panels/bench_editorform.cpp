@@ -22,6 +22,7 @@
 #include "panels/toolpatheditor.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"
+#include "state/viewhelpers.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
 

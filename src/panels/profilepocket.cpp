@@ -115,15 +115,20 @@ void profileLeadRows(AppContext& app) {
   handPlacementRows(app, h);
 }
 
+// The rows both sections open with: the depths, the passes and the tools, then a separator.
+void depthPassAndToolRows(AppContext& app, int kind, double& startDepth, double& cutDepth) {
+  depthRows(app, startDepth, cutDepth);
+  passesRow(app);
+  toolRowsOfKind(app, kind);
+  separator(*app.ui);
+}
+
 }  // namespace
 
 void profileSection(AppContext& app, const Tool& tool) {
   UiContext& ui = *app.ui;
   ProfileParams& p = actionsOf(app).operation.profile;
-  depthRows(app, p.startDepth, p.cutDepth);
-  passesRow(app);
-  toolRowsOfKind(app, fkProfile);
-  separator(ui);
+  depthPassAndToolRows(app, fkProfile, p.startDepth, p.cutDepth);
   heading(ui, "Machine vectors");
   editByte(p.side, [&](int32_t& v) { return sideChoice(app, v, standardSides()); });
   editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
@@ -139,10 +144,7 @@ void profileSection(AppContext& app, const Tool& tool) {
 void pocketSection(AppContext& app, const Tool& tool) {
   UiContext& ui = *app.ui;
   PocketParams& p = actionsOf(app).operation.pocket;
-  depthRows(app, p.startDepth, p.cutDepth);
-  passesRow(app);
-  toolRowsOfKind(app, fkPocket);
-  separator(ui);
+  depthPassAndToolRows(app, fkPocket, p.startDepth, p.cutDepth);
   editByte(p.strategy, [&](int32_t& v) {
     RowScope row(ui, rowHeight(ui), {-1, -1, -1});
     bool changed = radioButton(ui, "Offset", v, psOffset, false);

@@ -49,8 +49,9 @@ class PanelsTest : public ::testing::Test {
     resetActionHooks();
   }
 
-  void makeUi(double scale) {
-    platform = std::make_shared<RecordingPlatformWindow>(int32_t(420 * scale), int32_t(900 * scale), scale);
+  // height: of the window at scale 1.
+  void makeUi(double scale, int32_t height = 900) {
+    platform = std::make_shared<RecordingPlatformWindow>(int32_t(420 * scale), int32_t(height * scale), scale);
     window = std::make_shared<Window>();
     window->platform = platform;
     window->width = platform->width();
@@ -110,6 +111,22 @@ class PanelsTest : public ::testing::Test {
     frame(typedText(text));
     frame({uitest::keyEvent(keyEnter)});
     frame({uitest::moveTo(1, 1)});
+  }
+
+  // The number row of the label refuses text that is no number, keeping its value, and clamps
+  // values far past its range to low and high.
+  void expectRefusesBadTextAndClamps(const std::string& label, const std::function<double()>& value, double low,
+                                     double high) {
+    for (const std::string bad : {"abc", "3 * (2 +", "nan", "1/0in", ""}) {
+      const double before = value();
+      typeInto(label, bad);
+      // Empty text puts the shown value back, which may round the stored one in its last digit.
+      EXPECT_NEAR(value(), before, 1e-9) << "\"" << bad << "\"";
+    }
+    typeInto(label, "-1e9");
+    EXPECT_NEAR(value(), low, 1e-9);
+    typeInto(label, "1e9");
+    EXPECT_NEAR(value(), high, 1e-9);
   }
 
   Operation& op() { return actionsOf(app).operation; }

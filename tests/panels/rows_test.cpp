@@ -359,16 +359,7 @@ TEST_F(Rows, EveryNumberRowRefusesBadTextAndClampsToItsRange) {
     storeFormTool(app);
     app.cutData.power = 40;
     frame();
-    for (const std::string bad : {"abc", "3 * (2 +", "nan", "1/0in", ""}) {
-      const double before = row.value();
-      typeInto(row.label, bad);
-      // Empty text puts the shown value back, which may round the stored one in its last digit.
-      EXPECT_NEAR(row.value(), before, 1e-9) << "\"" << bad << "\"";
-    }
-    typeInto(row.label, "-1e9");
-    EXPECT_NEAR(row.value(), row.low, 1e-9);
-    typeInto(row.label, "1e9");
-    EXPECT_NEAR(row.value(), row.high, 1e-9);
+    expectRefusesBadTextAndClamps(row.label, row.value, row.low, row.high);
   }
 }
 

@@ -39,7 +39,7 @@ class ToolpathEditorPanel : public PanelsTest {
     app.tools = {mill, vbit, laser};
     setOperationFormDefaults(app);
     refreshToolCutData(app);
-    tallWindow();
+    makeUi(1.0, kEditorHeight);
     draw = [this] {
       // The whole form in one column, as a tall side panel shows it.
       pushLayoutRect(*ui, {10, 10, 320, kEditorHeight - 20});
@@ -49,25 +49,6 @@ class ToolpathEditorPanel : public PanelsTest {
   }
 
   static constexpr int32_t kEditorHeight = 2000;
-  // The fixture's window and UI again, tall enough for the longest form.
-  void tallWindow() {
-    platform = std::make_shared<RecordingPlatformWindow>(420, kEditorHeight, 1.0);
-    window = std::make_shared<Window>();
-    window->platform = platform;
-    window->width = platform->width();
-    window->height = platform->height();
-    window->scale = 1.0;
-    canvas = newCanvasPipeline();
-    ui = newUiContext(window, canvas, font, bold);
-    ui->widgetRectReport = [this](const std::string& context, const std::string& label, const Rect& r) {
-      shown[label] = r;
-      contexts[label] = context;
-    };
-    app.ui = ui;
-    app.window = window;
-    app.canvas = canvas;
-  }
-
   void open(uint8_t kind, const std::string& name = "Op") {
     openOperationForm(app, kind, name);
     frame();

@@ -452,15 +452,7 @@ TEST_F(ToolpathEditorRows, SectionNumberRowsRefuseBadTextAndClamp) {
     op().pocket.strategy = psRaster;
     op().pocket.ramp.kind = rkLinear;
     frame();
-    for (const std::string bad : {"abc", "3 * (2 +", "nan", "1/0in", ""}) {
-      const double before = row.value();
-      typeInto(row.label, bad);
-      EXPECT_NEAR(row.value(), before, 1e-9) << "\"" << bad << "\"";
-    }
-    typeInto(row.label, "-1e9");
-    EXPECT_NEAR(row.value(), row.low, 1e-9);
-    typeInto(row.label, "1e9");
-    EXPECT_NEAR(row.value(), row.high, 1e-9);
+    expectRefusesBadTextAndClamps(row.label, row.value, row.low, row.high);
   }
 }
 
