@@ -20,6 +20,8 @@
 #include "base/json.h"
 #include "geometry/polyline.h"
 #include "panels/calcbar.h"
+#include "state/dock.h"
+#include "state/placement.h"
 #include "toolpaths/profile.h"
 #include "toolpatheditor_fixture.h"
 
@@ -46,6 +48,7 @@ class ToolpathEditorFlow : public ToolpathEditorPanel {
     app.homeZ = 20;
     syncReliefToStock(app);
     app.settings.previewAfterCalc = true;
+    resetDockLayout(app);
     stopCalcWorker();
     CalcWorkerHooks& h = calcWorkerState().hooks;
     h = defaultCalcWorkerHooks();
@@ -142,6 +145,8 @@ TEST_F(ToolpathEditorFlow, CancelWhileHeldThenCalculateToThePreview) {
   const Toolpath made = app.document->toolpaths[0];
   EXPECT_EQ(app.formKind, fkPreview);
   EXPECT_EQ(actionsOf(app).currentToolpathId, made->id);
+  EXPECT_EQ(app.lastShownTab, resolveTab(app, 4));
+  EXPECT_EQ(app.lastShownForm, fkPreview);
   EXPECT_EQ(made->sourceIds, std::vector<int32_t>{rect->id});
 
   // The stored moves are profileOp's for the inputs the form handed over, after the steps every
