@@ -203,6 +203,8 @@ void openOperationForm(AppContext& app, uint8_t kind, const std::string& name) {
   app.formKind = kind;
   app.lastShownForm = 0;
   a.formToolpathId = 0;
+  // A new operation edits no toolpath: Save for later must not rewrite the one edited last.
+  a.operation.editGroup = 0;
   const size_t count = app.document ? app.document->toolpaths.size() : 0;
   a.operation.name = name + " " + std::to_string(count + 1);
   a.operation.spoilBoard = 0;
@@ -223,6 +225,7 @@ void closeForm(AppContext& app) {
   app.formKind = fkNone;
   app.lastShownForm = 0;
   a.formToolpathId = 0;
+  a.operation.editGroup = 0;
   clearTabPick(app);
   clearRangePick(app);
   hooks.finishTextEdit(app);

@@ -43,6 +43,7 @@
 #include "panels/shapeforms.h"
 #include "panels/operationform.h"
 #include "panels/drawtoolforms.h"
+#include "panels/toolpatheditor.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -136,6 +137,7 @@ void setFormDefaults(AppContext& app) {
   setOperationFormDefaults(app);
   refreshToolCutData(app);
   registerShapeAndTextForms(app);
+  installToolpathEditorForm(app);
 }
 
 }  // namespace

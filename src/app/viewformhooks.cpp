@@ -23,6 +23,16 @@ void installViewFormHooks() {
   h.transformSelection = [](AppContext& app, const Affine2& m, const std::string& undoName) {
     transformSelection(app, m, undoName, true);
   };
+  // The Profile and Laser Cut forms' "Set tab positions" and the Profile's "Set lead positions"
+  // hand the 2D view's clicks to its tab and lead handles until "Done".
+  h.formEditModes = [](const AppContext& app) {
+    FormEditModes modes;
+    if (app.actions) {
+      modes.tabs = app.actions->tabPicked;
+      modes.leads = app.actions->rangePicked;
+    }
+    return modes;
+  };
   h.clipboardHasContent = [](const AppContext& app) {
     // The actions' record is made on first use; a context that has none has nothing pasteable.
     return clipboardHasContent() || (app.actions && app.actions->systemClipboardPasteable);

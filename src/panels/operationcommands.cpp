@@ -61,16 +61,6 @@ std::vector<DocObject> placeableSelection(AppContext& app) {
   return out;
 }
 
-void endTabEditing(AppContext& app) {
-  clearTabPick(app);
-  viewsOf(app).activeManualTab = -1;
-}
-
-void endLeadEditing(AppContext& app) {
-  clearRangePick(app);
-  viewsOf(app).activeLead = -1;
-}
-
 // Editing of tabs or leads begins with none chosen, in the 2D view where they are placed.
 void beginEditing(AppContext& app, bool& editing, int32_t& chosen, int32_t& dragged) {
   editing = true;
@@ -228,6 +218,16 @@ bool recalculateToolpath(AppContext& app, const ToolpathData& toolpath) {
   if (!form.valid) return false;
   return startOne(app, requestFor(app, form.kind, form.operation, form.sourceIds, toolpath.id), toolpath.name,
                   false);
+}
+
+void endTabEditing(AppContext& app) {
+  clearTabPick(app);
+  viewsOf(app).activeManualTab = -1;
+}
+
+void endLeadEditing(AppContext& app) {
+  clearRangePick(app);
+  viewsOf(app).activeLead = -1;
 }
 
 void clearManualTabs(AppContext& app) {

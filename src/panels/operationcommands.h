@@ -30,6 +30,9 @@ bool recalculateToolpath(AppContext& app, const ToolpathData& toolpath);
 // manual positions edited in the 2D view.
 void clearManualTabs(AppContext& app);
 void editTabPositions(AppContext& app);
+// The form's "Done": the 2D view stops offering the tab (lead) handles; the positions stay.
+void endTabEditing(AppContext& app);
+void endLeadEditing(AppContext& app);
 // The Profile's lead-ins and lead-outs placed by hand.
 void clearLeadPositions(AppContext& app);
 void editLeadPositions(AppContext& app);

@@ -4,7 +4,15 @@
 #include <memory>
 
 #include "actions/actionsstate.h"
+#include "actions/opforms.h"
 #include "app/actionhooks.h"
+#include "app/panelsetup.h"
+#include "app/seams.h"
+#include "app/viewformhooks.h"
+#include "panels/operationcommands.h"
+#include "panels/panelhooks.h"
+#include "panels/toolpatheditor.h"
+#include "state/viewhelpers.h"
 #include "relief/relief.h"
 #include "scriptedframe.h"
 #include "views/viewhooks.h"
@@ -32,6 +40,37 @@ TEST(ViewHooksFilled, TheViewsReachTheProjectCommands) {
   a.activeRelief = std::make_shared<Relief>();
   EXPECT_EQ(h.currentRelief(app), a.activeRelief.get());
   resetViewHooks();
+}
+
+// The Profile form's switches hand the 2D view's clicks to its tab and lead handles, and the dock
+// draws every operation kind through the toolpath editor.
+TEST(ViewHooksFilled, TheOperationFormTurnsTheViewsHandlesOn) {
+  apptest::ScriptedFrames frames;
+  AppContext& app = *frames.app;
+  installViewFormHooks();
+  installPanelHooks();
+  installToolpathEditorForm(app);
+  ViewHooks& h = viewHooks();
+  openOperationForm(app, fkProfile, "Profile");
+  EXPECT_FALSE(h.formEditModes(app).tabs);
+  EXPECT_FALSE(h.formEditModes(app).leads);
+  editTabPositions(app);
+  EXPECT_TRUE(h.formEditModes(app).tabs);
+  editLeadPositions(app);
+  EXPECT_FALSE(h.formEditModes(app).tabs);
+  EXPECT_TRUE(h.formEditModes(app).leads);
+  endLeadEditing(app);
+  EXPECT_FALSE(h.formEditModes(app).leads);
+
+  bool drew = false;
+  frames.frame({}, [&] { drew = seams::panels().drawOpenForm(app); });
+  EXPECT_TRUE(drew);
+  app.formKind = fkPreview;
+  frames.frame({}, [&] { drew = seams::panels().drawOpenForm(app); });
+  EXPECT_FALSE(drew);
+  resetViewHooks();
+  resetPanelHooks();
+  seams::resetSeams();
 }
 
 }  // namespace

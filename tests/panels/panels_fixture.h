@@ -49,8 +49,9 @@ class PanelsTest : public ::testing::Test {
     resetActionHooks();
   }
 
-  void makeUi(double scale) {
-    platform = std::make_shared<RecordingPlatformWindow>(int32_t(420 * scale), int32_t(900 * scale), scale);
+  // height: of the window at scale 1.
+  void makeUi(double scale, int32_t height = 900) {
+    platform = std::make_shared<RecordingPlatformWindow>(int32_t(420 * scale), int32_t(height * scale), scale);
     window = std::make_shared<Window>();
     window->platform = platform;
     window->width = platform->width();

@@ -1,0 +1,201 @@
+#include "panels/toolpatheditor.h"
+
+#include <string>
+#include <vector>
+
+#include "actions/actionsstate.h"
+#include "actions/opforms.h"
+#include "document/document.h"
+#include "document/objects.h"
+#include "panels/calcbar.h"
+#include "panels/formframe.h"
+#include "panels/operationcommands.h"
+#include "panels/operationform.h"
+#include "panels/optionrows.h"
+#include "panels/profilepocket.h"
+#include "panels/toolchoice.h"
+#include "panels/uiscopes.h"
+#include "state/appcontext.h"
+#include "state/libraries.h"
+#include "state/viewhelpers.h"
+#include "ui/context.h"
+#include "ui/icons.h"
+#include "ui/widgets.h"
+
+namespace mirsel {
+
+namespace {
+
+bool isEditorKind(int kind) { return kindInSet(formFamilyKinds(ffToolpath), kind); }
+
+// The kind's own rows. The kinds whose sections are not drawn here yet show their tool rows.
+void kindSection(AppContext& app, int kind, const Tool& tool) {
+  switch (kind) {
+    case fkProfile: profileSection(app, tool); break;
+    case fkPocket: pocketSection(app, tool); break;
+    default: toolRowsOfKind(app, kind); break;
+  }
+}
+
+bool keepsModelTabs(int kind) {
+  return kind == fkProfile || kind == fkPocket || kind == fkRough3D || kind == fkFinish3D;
+}
+
+// The 3D and laser kinds never reach the material bottom through a cut depth of their own.
+bool checksMaterialBottom(int kind) {
+  return kind != fkRough3D && kind != fkFinish3D && kind != fkLaserCut && kind != fkLaserFill &&
+         kind != fkLaserPicture;
+}
+
+// The kinds that work on a model or a picture rather than on the selected vectors.
+bool countsSelection(int kind) {
+  return kind != fkRough3D && kind != fkFinish3D && kind != fkLaserPicture && kind != fkPhotoVCarve;
+}
+
+void nameRow(AppContext& app) {
+  UiContext& ui = *app.ui;
+  RowScope row(ui, rowHeight(ui), {60 * ui.scale, -1});
+  label(ui, "Name", 0, 0, ttNormal, false, {});
+  const Rect r = nextRect(ui, rowHeight(ui), 0);
+  textInput(ui, widgetId(ui, "tpname"), actionsOf(app).operation.name, r, "", false, false, "", false, false, 0, 0);
+  noteWidget(ui, "tpname", r);
+}
+
+void selectionRows(AppContext& app, int kind) {
+  const size_t n = app.document ? selectedObjects(*app.document).size() : 0;
+  if (countsSelection(kind))
+    label(*app.ui, "  " + std::to_string(n) + " vector(s) selected", 0, 0, n == 0 ? ttMuted : ttNormal, false, {});
+  if (n > 0 && needsClosedVectors(app, uint8_t(kind))) openVectorsNotice(app);
+}
+
+// The three buttons, of which at most one acts in a frame: the first, then "Save for later",
+// then "Close".
+void formButtons(AppContext& app, int kind) {
+  UiContext& ui = *app.ui;
+  const bool running = actionsOf(app).calculating;
+  const bool editing = actionsOf(app).operation.editGroup != 0;
+  addSpace(ui, 6 * ui.scale);
+  bool first = false, later = false, close = false;
+  {
+    RowScope row(ui, rowHeight(ui), running ? std::vector<double>{-1.4, -1.1, -0.8} : std::vector<double>{-1, -1, -1});
+    if (running) first = button(ui, "Cancel calculation", bkDanger, icNone, 0, calculationCancelling(app));
+    else first = button(ui, editing ? "Recalculate" : "Calculate", bkPrimary, icNone, 0, false);
+    later = button(ui, "Save for later", bkNormal, icNone, 0, running);
+    close = button(ui, "Close", bkNormal, icNone, 0, false);
+  }
+  if (first) {
+    if (running) cancelCalculation(app);
+    else calculateOperationForm(app, uint8_t(kind));
+  } else if (later && !running) {
+    saveOperationUncalculated(app, uint8_t(kind));
+  } else if (close) {
+    closeForm(app);
+  }
+}
+
+void footRows(AppContext& app, int kind) {
+  UiContext& ui = *app.ui;
+  if (keepsModelTabs(kind)) keepModelTabsRow(app);
+  if (checksMaterialBottom(kind)) materialBottomRows(app);
+  separator(ui);
+  nameRow(app);
+  selectionRows(app, kind);
+  formButtons(app, kind);
+}
+
+}  // namespace
+
+std::string toolpathHelpSection(int kind) {
+  return isEditorKind(kind) ? formKindInfo(kind).help : "toolpaths";
+}
+
+std::string toolpathFormDescription(int kind) {
+  switch (kind) {
+    case fkProfile: return "Cuts along the selected vectors on the outside, inside or on the line.";
+    case fkPocket: return "Clears the area inside the selected closed vectors.";
+    case fkDrill: return "Drills at the centre of each selected vector.";
+    case fkVCarve: return "Carves the selected closed vectors with a V-bit, following the medial axis.";
+    case fkEngrave: return "Traces the selected vectors on the line at a fixed depth.";
+    case fkRough3D: return "Removes bulk material above the relief in Z-level slices.";
+    case fkFinish3D: return "Follows the relief surface with a fine stepover.";
+    case fkFluting: return "Follows open vectors with the depth ramping in and out.";
+    case fkPrism:
+      return "V-bit bevels rising from the vector outline to a ridge or flat top. Pocket the surrounding area "
+             "separately to the same depth.";
+    case fkInlay:
+      return "Female: the pocket the inlay goes in. Male: the inlay piece left standing with a band cleared around "
+             "it. A V-bit gives sloped walls that wedge tight; an end mill gives straight walls.";
+    case fkTexture:
+      return "Random overlapping strokes of a ball nose scooping in and out of the surface, like a hand-textured "
+             "surface.";
+    case fkLaserCut:
+      return "Follows the selected vectors with the beam, offset by half the kerf to the chosen side. The beam stays "
+             "at the focus height; several passes cut thicker material.";
+    case fkLaserFill:
+      return "Fills the inside of the selected closed vectors with parallel burns, or rings that follow the outline "
+             "inwards, the beam off between them.";
+    case fkLaserPicture: return "Engraves the selected image line by line, the power following its darkness.";
+    case fkEdgeForm:
+      return "Runs a form tool along the selected vectors at one height, its cutting part reaching into the edge: "
+             "mouldings, slots and undercuts.";
+    case fkMoulding:
+      return "Sweeps a profile along drive rails. Select the drive rail(s), then Shift-click the profile vector last.";
+    case fkThreadMill:
+      return "Cuts a thread round the centre of each selected vector by helical interpolation, inside a hole or "
+             "round a stud.";
+    case fkChamfer:
+      return "Bevels the edges along the selected vectors: a V-bit's flank cuts the slope, or any other tool at the "
+             "angle you set.";
+    case fkPhotoVCarve:
+      return "Carves the selected image as rows of V-bit grooves: deep, wide grooves where it is dark, shallow "
+             "narrow ones (or none) where it is light.";
+    default: return {};
+  }
+}
+
+void toolRowsOfKind(AppContext& app, int kind) {
+  Operation& op = actionsOf(app).operation;
+  const char* main = "Tool";
+  const char* second = nullptr;
+  switch (kind) {
+    case fkPocket: case fkInlay: second = "Clear"; break;
+    case fkVCarve:
+      main = "V-Bit";
+      if (op.vcarve.useFlatDepth) second = "Clear";
+      break;
+    case fkPrism: case fkPhotoVCarve: main = "V-Bit"; break;
+    case fkLaserCut: case fkLaserFill: case fkLaserPicture: main = "Laser"; break;
+    case fkEdgeForm: main = "Form tool"; break;
+    case fkMoulding:
+      if (op.moulding.useClearance) second = "Clearance tool";
+      break;
+    default: break;
+  }
+  toolPickerRow(app, main, app.toolIndex, kMainTool, false);
+  if (second) toolPickerRow(app, second, op.clearanceToolIdx, kSecondTool, true);
+}
+
+void toolpathEditorForm(AppContext& app) {
+  if (!app.ui) return;
+  const int kind = app.formKind;
+  if (!isEditorKind(kind)) return;
+  UiContext& ui = *app.ui;
+  ui.contextLabel = toolpathHelpSection(kind);
+  takeFormTool(app);
+  const Tool tool = toolAt(app, app.toolIndex);
+  formHelpButton(app, formKindInfo(kind).title, toolpathFormDescription(kind));
+  kindSection(app, kind, tool);
+  footRows(app, kind);
+}
+
+void installToolpathEditorForm(AppContext& app) {
+  const FormKindSet kinds = formFamilyKinds(ffToolpath);
+  for (int k = 0; k < int(kinds.size()); ++k)
+    if (kinds.test(size_t(k)))
+      setFormDrawer(app, k, [](AppContext& a) {
+        toolpathEditorForm(a);
+        return true;
+      });
+}
+
+}  // namespace mirsel

@@ -1,0 +1,132 @@
+#include "panels/toolpathrows.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "actions/actionsstate.h"
+#include "actions/sourceids.h"
+#include "document/document.h"
+#include "panels/uiscopes.h"
+#include "relief/relief.h"
+#include "state/appcontext.h"
+#include "state/units.h"
+#include "ui/context.h"
+#include "ui/icons.h"
+#include "ui/widgets.h"
+
+namespace mirsel {
+
+namespace {
+
+// The label cell of the section rows.
+double rowLabelWidth(const UiContext& ui) { return 110 * ui.scale; }
+
+}  // namespace
+
+bool listChoiceRow(AppContext& app, const std::string& label, int32_t& value, const std::vector<std::string>& items) {
+  UiContext& ui = *app.ui;
+  int32_t shown = value >= 0 && size_t(value) < items.size() ? value : 0;
+  if (!comboRow(ui, label, shown, items, rowLabelWidth(ui), false)) return false;
+  value = shown;
+  return true;
+}
+
+void formParagraph(AppContext& app, const std::string& text) {
+  UiContext& ui = *app.ui;
+  paragraph(ui, text, ttMuted, 0, {});
+  noteWidget(ui, text, ui.lastRect);
+}
+
+void formNotice(AppContext& app, const std::string& text, Icon icon) {
+  UiContext& ui = *app.ui;
+  noticeText(ui, text, icon, {});
+  // The paragraph stands 28 px right of the icon's slot.
+  const double inset = 28 * ui.scale;
+  const Rect r = ui.lastRect;
+  noteWidget(ui, text, {r.x - inset, r.y, r.w + inset, r.h});
+}
+
+std::vector<SideOption> standardSides() {
+  return {{"Outside / Right", sdOutside}, {"Inside / Left", sdInside}, {"On the line", sdOnLine}};
+}
+
+bool directionRow(AppContext& app, int32_t& direction) {
+  UiContext& ui = *app.ui;
+  RowScope row(ui, rowHeight(ui), {-1, -1});
+  bool changed = radioButton(ui, "Climb", direction, cdClimb, false);
+  changed = radioButton(ui, "Conventional", direction, cdConventional, false) || changed;
+  return changed;
+}
+
+bool sideChoice(AppContext& app, int32_t& side, const std::vector<SideOption>& options) {
+  bool changed = false;
+  for (const SideOption& o : options) changed = radioButton(*app.ui, o.label, side, o.value, false) || changed;
+  return changed;
+}
+
+bool rampRows(AppContext& app, RampSettings& ramp) {
+  UiContext& ui = *app.ui;
+  bool changed = editByte(ramp.kind, [&](int32_t& v) { return listChoiceRow(app, "Ramp plunge", v, {"None", "Linear", "Zigzag"}); });
+  if (ramp.kind != rkNone)
+    changed = lengthField(app, "Ramp distance", ramp.distance, 0.1, 10000, 2, rowLabelWidth(ui), 0, 0) || changed;
+  return changed;
+}
+
+bool leadRows(AppContext& app, int32_t& kind, double& length) {
+  UiContext& ui = *app.ui;
+  bool changed = listChoiceRow(app, "Lead in/out", kind, {"None", "Straight", "Arc"});
+  if (kind != lkNone)
+    changed = lengthField(app, "Lead length/radius", length, 0.1, 1000, 2, rowLabelWidth(ui), 0, 0) || changed;
+  return changed;
+}
+
+bool rasterAngleRow(AppContext& app, double& degrees) {
+  UiContext& ui = *app.ui;
+  return numberRow(ui, "Raster angle", degrees, 0, 360, 15, 1, "\xC2\xB0", rowLabelWidth(ui), false, false);
+}
+
+bool restMachiningRow(AppContext& app) {
+  return checkbox(*app.ui, "Rest machining", actionsOf(app).operation.rest, false, false);
+}
+
+bool stepoverTooWide(double stepover, const Tool& tool) {
+  if (!tool || !(tool->diameter > 0)) return false;
+  // Exactly 70 % is not over it, though 0.7 times the diameter may round below the typed value.
+  return stepover - 0.7 * tool->diameter > 1e-9;
+}
+
+void stepoverNotice(AppContext& app, const Tool& tool) {
+  if (!stepoverTooWide(app.cutData.stepover, tool)) return;
+  formNotice(app,
+             "A stepover over 70% of the tool's diameter leaves cusps standing where the rings turn corners; 40 to "
+             "50% is usual.",
+             icWarning);
+}
+
+bool reliefMissing(AppContext& app) {
+  const ReliefPtr& relief = actionsOf(app).activeRelief;
+  return !relief || reliefIsEmpty(*relief);
+}
+
+void noReliefNotice(AppContext& app) {
+  if (!reliefMissing(app)) return;
+  formNotice(app, "No relief components yet. Create a shape or import a model on the Modeling tab.", icWarning);
+}
+
+std::string imageLineText(AppContext& app) {
+  const DocObject image = selectedImage(app);
+  if (!image || !image->bitmap || !app.document) return {};
+  const Job& job = app.document->job;
+  return "  " + image->name + ": " + std::to_string(image->bitmap->width) + " x " +
+         std::to_string(image->bitmap->height) + " px, " + formatJobLength(job, image->bitmapSize.x, 1) + " x " +
+         formatJobLength(job, image->bitmapSize.y, 1);
+}
+
+void imageLine(AppContext& app) {
+  const std::string text = imageLineText(app);
+  if (text.empty()) formNotice(app, "Select an image in the 2D view (File > Import Image).", icWarning);
+  else label(*app.ui, text, 0, 0, ttMuted, false, {});
+}
+
+}  // namespace mirsel

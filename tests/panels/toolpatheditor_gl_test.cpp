@@ -1,0 +1,148 @@
+// The toolpath editor drawn for real on llvmpipe under the test Xvfb: the Profile form with its tab
+// and lead rows open, and the Pocket form warning about its stepover while a batch runs. The
+// pictures are written under the build tree for a person to look at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "../ui/canvas_gl.h"
+#include "actions/actionsstate.h"
+#include "actions/opforms.h"
+#include "document/document.h"
+#include "document/objects.h"
+#include "geometry/path.h"
+#include "glwindow_fixture.h"
+#include "panels/operationcommands.h"
+#include "panels/operationform.h"
+#include "panels/toolpatheditor.h"
+#include "state/appcontext.h"
+#include "state/libraries.h"
+#include "support/ui_fixture.h"
+#include "tools/tool.h"
+#include "ui/canvas.h"
+
+namespace mirsel {
+namespace {
+
+constexpr int32_t kEditorPixelsW = 360, kEditorPixelsH = 1500;
+
+uint8_t editorByte(float c) { return uint8_t(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+class ToolpathEditorPixels : public ::testing::Test, public PanelsGlWindow {
+ protected:
+  void SetUp() override {
+    openGlWindow(kEditorPixelsW, kEditorPixelsH, 1.0);
+    Tool mill = newTool("End Mill 6", tkEndMill, 6);
+    mill->id = 1;
+    mill->passDepth = 3;
+    mill->stepover = 2.4;
+    mill->feedRate = 1500;
+    app.tools = {mill};
+    setOperationFormDefaults(app);
+    refreshToolCutData(app);
+    for (double x : {20.0, 120.0}) {
+      DocObject o = addPathObject(*app.document, pathFromPoints({{x, 20}, {x + 60, 20}, {x + 60, 70}, {x, 70}}, true),
+                                  "Square");
+      o->selected = true;
+    }
+    syncSelectionOrder(*app.document);
+  }
+  void TearDown() override {
+    actionsOf(app).calculating = false;
+    releaseCanvasGpu(*canvas);
+  }
+
+  void drawForm() {
+    shown.clear();
+    beginUiFrame(*ui, 1.0 / 60);
+    fillRect(*canvas, {0, 0, double(kEditorPixelsW), double(kEditorPixelsH)}, ui->theme.panelBg);
+    pushLayoutRect(*ui, {10, 10, kEditorPixelsW - 20.0, kEditorPixelsH - 20.0});
+    toolpathEditorForm(app);
+    popLayout(*ui);
+    endUiFrame(*ui);
+  }
+  Pixels render(const std::string& name) {
+    drawForm();
+    drawForm();
+    const Pixels p = uitest::renderCanvas(*canvas);
+    const std::string path = testsupport::scratchFolder() + "/" + name;
+    savePng(p, path);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    return p;
+  }
+  // Pixels of the area within the tolerance of the colour (summed over the channels).
+  static int32_t pixelsNear(const Pixels& p, const Rect& area, const Color& c, int tolerance) {
+    int32_t n = 0;
+    for (int32_t y = std::max(0, int32_t(area.y)); y < std::min(p.height, int32_t(area.y + area.h)); ++y)
+      for (int32_t x = std::max(0, int32_t(area.x)); x < std::min(p.width, int32_t(area.x + area.w)); ++x) {
+        const uint8_t* q = p.at(x, p.height - 1 - y);
+        if (std::abs(q[0] - editorByte(c.r)) + std::abs(q[1] - editorByte(c.g)) + std::abs(q[2] - editorByte(c.b)) <=
+            tolerance)
+          ++n;
+      }
+    return n;
+  }
+  Operation& op() { return actionsOf(app).operation; }
+};
+
+TEST_F(ToolpathEditorPixels, ProfileWithTabsAndLeadsOpen) {
+  openOperationForm(app, fkProfile, "Profile");
+  op().profile.tabs.enabled = true;
+  op().profile.tabs.count = 3;
+  op().profile.lead.kind = lkArc;
+  editTabPositions(app);
+  endTabEditing(app);
+  editLeadPositions(app);
+  const Pixels p = render("toolpath_editor_profile.png");
+  for (const char* row : {"Tabs per vector", "Edit tab positions", "Automatic tabs", "6 tab(s) placed by hand.",
+                          "Lead length/radius", "Done", "Automatic leads", "Calculate", "Close"})
+    ASSERT_TRUE(shown.count(row)) << row;
+  // The whole form fits the panel.
+  const Rect close = shown.at("Close");
+  EXPECT_LT(close.y + close.h, kEditorPixelsH - 10);
+  // "Done" and "Calculate" are primary buttons: the accent colour beside their labels.
+  for (const char* primary : {"Done", "Calculate"}) {
+    const Rect r = shown.at(primary);
+    EXPECT_GT(pixelsNear(p, {r.x + 2, r.y + 2, 6, r.h - 4}, ui->theme.accent, 12), 20) << primary;
+  }
+  // The count of tabs placed by hand is muted ink inside its line.
+  const Rect count = shown.at("6 tab(s) placed by hand.");
+  EXPECT_GT(pixelsNear(p, count, ui->theme.textMuted, 30), 10);
+  EXPECT_EQ(pixelsNear(p, count, ui->theme.text, 12), 0);
+}
+
+TEST_F(ToolpathEditorPixels, PocketStepoverWarningAndSaveDisabledWhileCalculating) {
+  openOperationForm(app, fkPocket, "Pocket");
+  drawForm();
+  app.cutData.stepover = 4.3;
+  actionsOf(app).calculating = true;
+  const Pixels p = render("toolpath_editor_pocket.png");
+  const std::string notice =
+      "A stepover over 70% of the tool's diameter leaves cusps standing where the rings turn corners; 40 to 50% is "
+      "usual.";
+  ASSERT_TRUE(shown.count(notice));
+  ASSERT_TRUE(shown.count("Save for later"));
+  ASSERT_TRUE(shown.count("Cancel calculation"));
+  // The warning icon sits in its slot at the notice's left, in the theme's warning colour.
+  const Rect n = shown.at(notice);
+  const Rect icon{n.x + 5, n.y + 3, 16, 16};
+  EXPECT_GT(pixelsNear(p, icon, ui->theme.danger, 40), 30);
+  EXPECT_EQ(pixelsNear(p, {n.x + 28, n.y, n.w - 28, n.h}, ui->theme.danger, 40), 0);
+  // "Save for later" wears the disabled look: faint text on the window colour, no normal text.
+  const Rect save = shown.at("Save for later");
+  const Rect inner{save.x + 3, save.y + 3, save.w - 6, save.h - 6};
+  EXPECT_GT(pixelsNear(p, inner, ui->theme.textFaint, 30), 10);
+  EXPECT_EQ(pixelsNear(p, inner, ui->theme.text, 30), 0);
+  EXPECT_GT(pixelsNear(p, inner, ui->theme.windowBg, 3), int32_t(inner.w * inner.h / 2));
+  // "Cancel calculation" in the danger look.
+  const Rect cancel = shown.at("Cancel calculation");
+  EXPECT_GT(pixelsNear(p, {cancel.x + 2, cancel.y + 2, 6, cancel.h - 4}, ui->theme.danger, 12), 20);
+}
+
+}  // namespace
+}  // namespace mirsel
