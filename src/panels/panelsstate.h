@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "panels/drawingsize.h"
+#include "panels/openfiles.h"
 #include "panels/passeditorstate.h"
 #include "state/appcontext.h"
 #include "tools/tool.h"
@@ -45,6 +47,9 @@ struct PanelsState {
   // open).
   PassEditorState passEditor;
   std::shared_ptr<DialogState> passEditorDialog;
+  // Files waiting to be imported, first in first out; the queue outlives frames, so files dropped
+  // while a project loads are imported after it.
+  std::deque<OpenRequest> openQueue;
 };
 
 // The context's record, made on first use.
