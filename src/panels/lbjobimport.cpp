@@ -192,6 +192,10 @@ LbOperationsMade lbMakeOperations(AppContext& app, const std::vector<LbLayerOp>&
     record.toolIdx = laserIndex;
     record.clearanceToolIdx = 0;
     lbApplyRates(app, record, laser, op.setting);
+    // A beam leaves no stock for a later pass to rest on and follows no model surface: the form's
+    // rest and projection switches would only run a stock simulation per layer for nothing.
+    record.rest = false;
+    record.project = false;
     uint8_t kind = ocLaserFill;
     if (op.setting.kind == ckCut) {
       kind = ocLaserCut;

@@ -22,22 +22,31 @@ namespace mirsel {
 
 namespace {
 
+// A component taken from the other project, with the world corner of its field on that
+// project's lattice.
+struct TakenComponent {
+  ComponentPtr component;
+  Vec2 corner;
+  double cell = 1;
+};
+
 // Top-level components that carry their own height field; groups stay behind.
-std::vector<ComponentPtr> projectComponentsToTake(const ReliefPtr& model, double topGap) {
-  std::vector<ComponentPtr> taken;
+std::vector<TakenComponent> projectComponentsToTake(const ReliefPtr& model, double topGap) {
+  std::vector<TakenComponent> taken;
   if (!model) return taken;
   if (model->legacyZ) convertLegacyPlacement(*model, topGap);
   for (const ComponentPtr& c : model->components)
-    if (c && c->field && c->kind != "group") taken.push_back(cloneComponent(*c));
+    if (c && c->field && c->kind != "group")
+      taken.push_back({cloneComponent(*c), {model->ox + model->cell * c->cellX, model->oy + model->cell * c->cellY},
+                       model->cell});
   return taken;
 }
 
-void extendByFootprint(Bounds& all, const Component& c) {
-  const MaskBounds m = maskBounds(c);
+void extendByFootprint(Bounds& all, const TakenComponent& t) {
+  const MaskBounds m = maskBounds(*t.component);
   if (!m.found) return;
-  const HeightGrid& f = *c.field;
-  extend(all, {f.ox + f.cell * m.minX, f.oy + f.cell * m.minY});
-  extend(all, {f.ox + f.cell * (m.maxX + 1), f.oy + f.cell * (m.maxY + 1)});
+  extend(all, {t.corner.x + t.cell * m.minX, t.corner.y + t.cell * m.minY});
+  extend(all, {t.corner.x + t.cell * (m.maxX + 1), t.corner.y + t.cell * (m.maxY + 1)});
 }
 
 // The object and every object inside it take the current layers.
@@ -58,7 +67,7 @@ void addProjectObjects(AppContext& app, std::vector<DocObject> objects, const st
 
 // Step of the components, after the objects' step; when there were no objects but the components
 // made layers, a document step paired with the model step takes those layers back too.
-void addProjectComponents(AppContext& app, std::vector<ComponentPtr> components, Vec2 offset,
+void addProjectComponents(AppContext& app, std::vector<TakenComponent> components, Vec2 offset,
                           const std::string& undoName, bool layersMade, const ImportLayersBefore& before) {
   DocumentData& doc = *app.document;
   syncReliefToStock(app);
@@ -71,9 +80,11 @@ void addProjectComponents(AppContext& app, std::vector<ComponentPtr> components,
     paired = true;
   }
   pushUndo(app, undoName, false, paired, false);
-  for (ComponentPtr& c : components) {
+  for (TakenComponent& t : components) {
+    const ComponentPtr& c = t.component;
     c->children.clear();
-    moveToLattice(*c, c->field->ox + offset.x, c->field->oy + offset.y, model->ox, model->oy, model->cell);
+    c->field->cell = t.cell;
+    moveToLattice(*c, t.corner.x + offset.x, t.corner.y + offset.y, model->ox, model->oy, model->cell);
     c->composedX = c->cellX;
     c->composedY = c->cellY;
     c->id = model->nextId++;
@@ -107,7 +118,7 @@ bool importProjectIntoJob(AppContext& app, const std::string& path, Vec2 point, 
     return false;
   }
   const std::string fileName = lastPathPart(path);
-  std::vector<ComponentPtr> components = projectComponentsToTake(other.topModel, other.reliefTopGap);
+  std::vector<TakenComponent> components = projectComponentsToTake(other.topModel, other.reliefTopGap);
   std::vector<DocObject> objects = std::move(other.document->objects);
   if (objects.empty() && components.empty()) {
     setStatus(app, "Nothing to import in " + fileName);
@@ -121,7 +132,7 @@ bool importProjectIntoJob(AppContext& app, const std::string& path, Vec2 point, 
     extend(all, {b.minX, b.minY});
     extend(all, {b.maxX, b.maxY});
   }
-  for (const ComponentPtr& c : components) extendByFootprint(all, *c);
+  for (const TakenComponent& t : components) extendByFootprint(all, t);
   Vec2 offset;
   if (atPoint && !isEmpty(all)) offset = {point.x - 0.5 * (all.minX + all.maxX), point.y - 0.5 * (all.minY + all.maxY)};
   const std::string undoName = "Import " + fileName;
@@ -135,7 +146,7 @@ bool importProjectIntoJob(AppContext& app, const std::string& path, Vec2 point, 
     mapObjectLayers(*o, state);
     if (offset.x != 0 || offset.y != 0) transformObject(*o, translation(offset.x, offset.y));
   }
-  for (ComponentPtr& c : components) c->layerId = layerFromProject(c->layerId, state);
+  for (TakenComponent& t : components) t.component->layerId = layerFromProject(t.component->layerId, state);
   const bool layersMade = doc.layers.size() != before.layers.size();
 
   const size_t objectCount = objects.size(), componentCount = components.size();
