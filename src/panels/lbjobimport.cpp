@@ -196,6 +196,8 @@ LbOperationsMade lbMakeOperations(AppContext& app, const std::vector<LbLayerOp>&
     // rest and projection switches would only run a stock simulation per layer for nothing.
     record.rest = false;
     record.project = false;
+    // New operations: the form may be open on a toolpath, which they must not replace.
+    record.editGroup = 0;
     uint8_t kind = ocLaserFill;
     if (op.setting.kind == ckCut) {
       kind = ocLaserCut;

@@ -193,6 +193,19 @@ TEST_F(LbJobImportTest, LayersAndSubLayersBecomeLaserOperationsInPriorityOrder) 
   EXPECT_EQ(app.status.message, "Imported 3 vectors on 3 layers and 3 laser toolpaths from sign.lbrn2");
 }
 
+// The toolpath form open on a toolpath while the file comes in: the layers' operations are new ones.
+TEST_F(LbJobImportTest, AToolpathOpenInTheFormIsNotReplaced) {
+  addLaser();
+  ASSERT_TRUE(import(lbRect(1, 10, 10, 60, 60) + "<CutSetting type=\"Cut\"><index Value=\"1\"/></CutSetting>"));
+  ASSERT_EQ(app.document->toolpaths.size(), 1u);
+  const Toolpath edited = app.document->toolpaths[0];
+  actionsOf(app).operation.editGroup = edited->id;
+  ASSERT_TRUE(import(lbRect(2, 10, 10, 90, 60) + "<CutSetting type=\"Cut\"><index Value=\"2\"/></CutSetting>"));
+  ASSERT_EQ(app.document->toolpaths.size(), 2u);
+  EXPECT_EQ(app.document->toolpaths[0], edited);
+  EXPECT_EQ(app.document->toolpaths[1]->name, "C02");
+}
+
 TEST_F(LbJobImportTest, AnImageLayerAloneNeitherMakesAnOperationNorAsksForALaser) {
   ASSERT_TRUE(import(lbRect(3, 10, 10, 60, 60) + "<CutSetting type=\"Image\"><index Value=\"3\"/></CutSetting>"));
   EXPECT_EQ(app.status.message, "Imported 1 vectors on 1 layers from sign.lbrn2");

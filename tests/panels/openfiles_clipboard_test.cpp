@@ -3,14 +3,12 @@
 // program offers is taken by its own step of Paste.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "../platform/clipboardpeers.h"
 #include "../platform/sway.h"
 #include "actions/collect.h"
 #include "openfiles_support.h"
@@ -74,29 +72,14 @@ class OpenFilesX11Test : public OpenFilesClipboardTest {
     (void)pollEvents(*window);
     closeWindow(*window);
   }
-  // xclip stays in the background to serve the selection; the window answers the server meanwhile.
   void offer(const ClipboardOffer& o) {
-    const std::string in = testsupport::freshScratchPath("clip");
-    testsupport::writeFile(in, o.bytes);
-    std::atomic<bool> done{false};
-    std::thread t([&] {
-      testsupport::runTool(
-          {"sh", "-c", "exec xclip -selection clipboard -t \"$1\" -i \"$2\" >/dev/null 2>&1", "sh", o.type, in});
-      done = true;
-    });
-    while (!done) {
-      (void)pollEvents(*window);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    t.join();
-    const auto offered = [&] {
+    testutil::offerWithXclip(*window, o.bytes, o.type, [&](Window& w) {
       const std::string type = o.type;
-      if (type == "text/uri-list") return hasClipboardFiles(*window);
-      if (type == "image/png") return hasClipboardImage(*window);
-      if (type == "image/svg+xml") return hasClipboardSvg(*window);
-      return clipboardText(*window) == o.bytes;
-    };
-    while (!offered()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (type == "text/uri-list") return hasClipboardFiles(w);
+      if (type == "image/png") return hasClipboardImage(w);
+      if (type == "image/svg+xml") return hasClipboardSvg(w);
+      return clipboardText(w) == o.bytes;
+    });
   }
   WindowRef window;
 };
@@ -116,32 +99,13 @@ class OpenFilesWaylandTest : public OpenFilesClipboardTest {
     session.emplace("XDG_SESSION_TYPE", "wayland");
     window = newWindow("mirsel open files", 320, 240, false);
     app.window = window;
-    pump(0.3);
+    testutil::pumpWaylandWindow(*window, 0.3);
   }
   void TearDown() override {
     if (window) closeWindow(*window);
   }
-  void pump(double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      (void)pollEvents(*window);
-      makeCurrent(*window);
-      swapBuffers(*window);
-    }
-  }
-  // wl-copy with the bytes on its input; it serves the selection from the background.
   void offer(const ClipboardOffer& o) {
-    const std::string in = testsupport::freshScratchPath("wl-in");
-    testsupport::writeFile(in, o.bytes);
-    const std::string type = std::string(o.type) == kTextType ? "text/plain;charset=utf-8" : o.type;
-    std::atomic<bool> done{false};
-    std::thread t([&] {
-      testsupport::runTool({"sh", "-c", "exec wl-copy -t \"$1\" <\"$2\" >/dev/null 2>&1", "sh", type, in});
-      done = true;
-    });
-    while (!done) pump(0.01);
-    t.join();
-    pump(0.3);
+    testutil::offerWithWlCopy(*window, o.bytes, std::string(o.type) == kTextType ? "text/plain;charset=utf-8" : o.type);
   }
   std::optional<testutil::PrivateSway> sway;
   std::optional<testsupport::EnvVar> backend, graphics, session;
