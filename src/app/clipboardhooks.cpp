@@ -3,6 +3,7 @@
 #include "actions/clipboard.h"
 #include "actions/duplicate.h"
 #include "app/seams.h"
+#include "panels/openfiles.h"
 #include "state/appcontext.h"
 
 namespace mirsel {
@@ -16,15 +17,8 @@ void installClipboardHooks() {
   act.duplicateSelection = [](AppContext& app, double dx, double dy) { duplicateSelection(app, dx, dy); };
   act.groupSelection = groupSelection;
   act.ungroupSelection = ungroupSelection;
-  // Until Paste also takes files, pictures and text from the system clipboard, it pastes what Copy
-  // kept here.
-  seams::importExport().pasteFromClipboard = [](AppContext& app) {
-    if (!clipboardHasContent()) {
-      setStatus(app, "Nothing to paste");
-      return;
-    }
-    pasteInternalClipboard(app, 0, 0, false);
-  };
+  // Paste takes the system clipboard first, then what Copy kept here.
+  seams::importExport().pasteFromClipboard = pasteCommand;
 }
 
 }  // namespace mirsel

@@ -12,6 +12,7 @@
 #include "app/overlaysources.h"
 #include "app/clipboardhooks.h"
 #include "app/importhooks.h"
+#include "app/openfilehooks.h"
 #include "app/edithooks.h"
 #include "app/modelimporthooks.h"
 #include "app/modelcommandhooks.h"
@@ -163,6 +164,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installModelCommandHooks();
   installModelImportHooks();
   installImportHooks();
+  installOpenFileHooks();
   installStartPages();
   installToolpathDisplayHooks();
   installModelTabHooks();

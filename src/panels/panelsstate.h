@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "panels/drawingsize.h"
+#include "panels/openfiles.h"
 #include "panels/passeditorstate.h"
 #include "panels/shapeforms.h"
 #include "panels/textform.h"
@@ -54,6 +56,9 @@ struct PanelsState {
   TransformFormValues transformForms;
   ShapeFormValues shapeForms;
   TextFormValues textForm;
+  // Files waiting to be imported, first in first out; the queue outlives frames, so files dropped
+  // while a project loads are imported after it.
+  std::deque<OpenRequest> openQueue;
 };
 
 // The context's record, made on first use.

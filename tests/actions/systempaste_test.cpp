@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/clipboardpeers.h"
 #include "../platform/sway.h"
 #include "actions/actionhooks.h"
 #include "actions/calcworker.h"
@@ -118,29 +119,10 @@ class X11PasteTest : public SystemPasteTest {
     closeWindow(*window);
   }
   void pump() { (void)pollEvents(*window); }
-  // Runs the command while the window answers the server, as the main loop would.
-  std::string runPumping(const std::vector<std::string>& argv) {
-    std::atomic<bool> done{false};
-    std::string out;
-    std::thread t([&] {
-      testsupport::runTool(argv, &out, nullptr);
-      done = true;
-    });
-    while (!done) {
-      pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    t.join();
-    return out;
-  }
-  // Offers the file's bytes under the type; xclip keeps serving them from the background.
+  std::string runPumping(const std::vector<std::string>& argv) { return testutil::runWhileX11Pumping(*window, argv); }
+  // Offers the bytes under the type; xclip keeps serving them from the background.
   void offer(const std::string& bytes, const std::string& type, bool (*offered)(Window&)) {
-    const std::string file = testsupport::freshScratchPath("clip");
-    testsupport::writeFile(file, bytes);
-    // xclip stays in the background to serve the selection: its output goes nowhere, so that
-    // nothing waits for it to end.
-    runPumping({"sh", "-c", "exec xclip -selection clipboard -t \"$1\" -i \"$2\" >/dev/null 2>&1", "sh", type, file});
-    while (!offered(*window)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testutil::offerWithXclip(*window, bytes, type, offered);
   }
   WindowRef window;
 };
@@ -197,27 +179,9 @@ class WaylandPasteTest : public ActionsTest {
   void TearDown() override {
     if (window) closeWindow(*window);
   }
-  void pump(double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      (void)pollEvents(*window);
-      makeCurrent(*window);
-      swapBuffers(*window);
-    }
-  }
+  void pump(double seconds) { testutil::pumpWaylandWindow(*window, seconds); }
   // wl-copy with the text on its input; it serves the selection from the background.
-  void copy(const std::string& type, const std::string& text) {
-    const std::string in = testsupport::freshScratchPath("wl-in");
-    testsupport::writeFile(in, text);
-    std::atomic<bool> done{false};
-    std::thread t([&] {
-      testsupport::runTool({"sh", "-c", "exec wl-copy -t \"$1\" <\"$2\" >/dev/null 2>&1", "sh", type, in});
-      done = true;
-    });
-    while (!done) pump(0.01);
-    t.join();
-    pump(0.3);
-  }
+  void copy(const std::string& type, const std::string& text) { testutil::offerWithWlCopy(*window, text, type); }
   std::optional<testutil::PrivateSway> sway;
   std::optional<testsupport::EnvVar> backend, graphics, session;
   WindowRef window;
