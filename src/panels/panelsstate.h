@@ -28,6 +28,9 @@ struct StoredFormTool {
   bool ratesCustom = false;
 };
 
+struct ComponentPreviews;
+struct ProfileFormState;
+
 struct PanelsState {
   // The procedure that draws each form kind (none: the kind is not drawn).
   std::array<std::function<bool(AppContext&)>, 65> formDrawers;
@@ -45,6 +48,10 @@ struct PanelsState {
   // open).
   PassEditorState passEditor;
   std::shared_ptr<DialogState> passEditorDialog;
+  // The Smooth Components and Reduce Height previews, and the rows of the sweep, extrude and rope
+  // forms; each made on first use.
+  std::shared_ptr<ComponentPreviews> componentPreviews;
+  std::shared_ptr<ProfileFormState> profileForm;
 };
 
 // The context's record, made on first use.
