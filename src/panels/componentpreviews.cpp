@@ -193,14 +193,14 @@ ComponentPreviews& componentPreviewsOf(AppContext& app) {
   return *p.componentPreviews;
 }
 
-std::vector<int32_t> smoothTargets(AppContext& app) { return fieldTargets(app); }
-std::vector<int32_t> reduceTargets(AppContext& app) { return fieldTargets(app); }
+std::vector<int32_t> smoothComponentTargets(AppContext& app) { return fieldTargets(app); }
+std::vector<int32_t> reduceComponentTargets(AppContext& app) { return fieldTargets(app); }
 
 void updateSmoothPreview(AppContext& app) {
   Relief* model = previewModel(app);
   if (!model) return;
   SmoothPreviewState& st = componentPreviewsOf(app).smooth;
-  const std::vector<int32_t> targets = smoothTargets(app);
+  const std::vector<int32_t> targets = smoothComponentTargets(app);
   if (targets != st.ids) {
     restoreSmoothPreview(app);
     st.ids = targets;
@@ -264,7 +264,7 @@ void updateReducePreview(AppContext& app) {
   Relief* model = previewModel(app);
   if (!model) return;
   ReducePreviewState& st = componentPreviewsOf(app).reduce;
-  const std::vector<int32_t> targets = reduceTargets(app);
+  const std::vector<int32_t> targets = reduceComponentTargets(app);
   if (targets != st.ids) {
     restoreReducePreview(app);
     st.ids = targets;

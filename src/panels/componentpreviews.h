@@ -68,8 +68,8 @@ ComponentPreviews& componentPreviewsOf(AppContext& app);
 // The components the forms work on: the selection with everything inside its groups, each once, in
 // order, those that exist and have a field; a group itself is rebuilt from its children, not
 // changed.
-std::vector<int32_t> smoothTargets(AppContext& app);
-std::vector<int32_t> reduceTargets(AppContext& app);
+std::vector<int32_t> smoothComponentTargets(AppContext& app);
+std::vector<int32_t> reduceComponentTargets(AppContext& app);
 
 // Every frame while the Smooth Components form is open, and from its Apply.
 void updateSmoothPreview(AppContext& app);
