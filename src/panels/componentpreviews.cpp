@@ -81,6 +81,40 @@ void finishApply(AppContext& app, const std::vector<int32_t>& ids) {
   app.document->modified = true;
 }
 
+// Gives every listed component that has no original yet, or whose field something else replaced
+// (it no longer holds the preview's), a fresh original; true when any got one.
+template <typename Original, typename Take>
+bool takeOriginals(const Relief& model, const std::vector<int32_t>& ids, std::vector<Original>& originals,
+                   std::vector<HeightGridPtr>& previewGrids, Take take) {
+  bool changed = false;
+  originals.resize(ids.size());
+  previewGrids.resize(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const ComponentPtr c = findComponent(model, ids[i]);
+    if (!c || !c->field) continue;
+    if (originals[i].field && c->field == previewGrids[i]) continue;
+    originals[i] = take(*c, i);
+    previewGrids[i] = nullptr;
+    changed = true;
+  }
+  return changed;
+}
+
+// Puts the originals back into the listed components that still hold the preview's field; a
+// component that something else changed meanwhile keeps that change. True when any went back.
+template <typename Original, typename Put>
+bool putBackOriginals(const Relief& model, const std::vector<int32_t>& ids, const std::vector<Original>& originals,
+                      const std::vector<HeightGridPtr>& previewGrids, Put put) {
+  bool restored = false;
+  for (size_t i = 0; i < ids.size() && i < originals.size() && i < previewGrids.size(); ++i) {
+    const ComponentPtr c = findComponent(model, ids[i]);
+    if (!c || !previewGrids[i] || c->field != previewGrids[i] || !originals[i].field) continue;
+    put(*c, originals[i]);
+    restored = true;
+  }
+  return restored;
+}
+
 // ---- Smoothing ----
 
 std::string smoothKey(const ModelFormsState& forms) {
@@ -110,20 +144,10 @@ std::vector<HeightGridPtr> smoothAll(AppContext& app, Relief& model, const std::
   return out;
 }
 
-// New targets get an original; a target whose field something else replaced gets a fresh one.
 bool takeSmoothOriginals(Relief& model, SmoothPreviewState& st) {
-  bool changed = false;
-  st.originals.resize(st.ids.size());
-  st.previewGrids.resize(st.ids.size());
-  for (size_t i = 0; i < st.ids.size(); ++i) {
-    const ComponentPtr c = findComponent(model, st.ids[i]);
-    if (!c || !c->field) continue;
-    if (st.originals[i].field && c->field == st.previewGrids[i]) continue;
-    st.originals[i] = {c->field, c->mask, c->cellX, c->cellY};
-    st.previewGrids[i] = nullptr;
-    changed = true;
-  }
-  return changed;
+  return takeOriginals(model, st.ids, st.originals, st.previewGrids, [](const Component& c, size_t) {
+    return SmoothOriginal{c.field, c.mask, c.cellX, c.cellY};
+  });
 }
 
 // ---- Height reduction ----
@@ -150,20 +174,11 @@ std::vector<HeightGridPtr> reduceAll(AppContext& app, Relief& model, ReducePrevi
 }
 
 bool takeReduceOriginals(Relief& model, ReducePreviewState& st) {
-  bool changed = false;
-  st.originals.resize(st.ids.size());
   st.baseGrids.resize(st.ids.size());
-  st.previewGrids.resize(st.ids.size());
-  for (size_t i = 0; i < st.ids.size(); ++i) {
-    const ComponentPtr c = findComponent(model, st.ids[i]);
-    if (!c || !c->field) continue;
-    if (st.originals[i].field && c->field == st.previewGrids[i]) continue;
-    st.originals[i] = {c->field, c->mask, c->baseHeight};
+  return takeOriginals(model, st.ids, st.originals, st.previewGrids, [&st](const Component& c, size_t i) {
     st.baseGrids[i] = nullptr;
-    st.previewGrids[i] = nullptr;
-    changed = true;
-  }
-  return changed;
+    return ReduceOriginal{c.field, c.mask, c.baseHeight};
+  });
 }
 
 void makeBaseGrids(AppContext& app, Relief& model, ReducePreviewState& st) {
@@ -217,18 +232,13 @@ void updateSmoothPreview(AppContext& app) {
 void restoreSmoothPreview(AppContext& app) {
   SmoothPreviewState& st = componentPreviewsOf(app).smooth;
   if (Relief* model = previewModel(app)) {
-    bool restored = false;
-    for (size_t i = 0; i < st.ids.size() && i < st.originals.size() && i < st.previewGrids.size(); ++i) {
-      const ComponentPtr c = findComponent(*model, st.ids[i]);
-      // A component that something else changed meanwhile keeps that change.
-      if (!c || !st.previewGrids[i] || c->field != st.previewGrids[i] || !st.originals[i].field) continue;
-      const SmoothOriginal& o = st.originals[i];
-      c->field = o.field;
-      c->mask = o.mask;
-      c->cellX = o.cellX;
-      c->cellY = o.cellY;
-      restored = true;
-    }
+    const bool restored =
+        putBackOriginals(*model, st.ids, st.originals, st.previewGrids, [](Component& c, const SmoothOriginal& o) {
+          c.field = o.field;
+          c.mask = o.mask;
+          c.cellX = o.cellX;
+          c.cellY = o.cellY;
+        });
     if (restored) {
       refreshGroups(*model);
       markModelChanged(app);
@@ -292,16 +302,12 @@ void updateReducePreview(AppContext& app) {
 void restoreReducePreview(AppContext& app) {
   ReducePreviewState& st = componentPreviewsOf(app).reduce;
   if (Relief* model = previewModel(app)) {
-    bool restored = false;
-    for (size_t i = 0; i < st.ids.size() && i < st.originals.size() && i < st.previewGrids.size(); ++i) {
-      const ComponentPtr c = findComponent(*model, st.ids[i]);
-      if (!c || !st.previewGrids[i] || c->field != st.previewGrids[i] || !st.originals[i].field) continue;
-      const ReduceOriginal& o = st.originals[i];
-      c->field = o.field;
-      c->mask = o.mask;
-      c->baseHeight = o.baseHeight;
-      restored = true;
-    }
+    bool restored =
+        putBackOriginals(*model, st.ids, st.originals, st.previewGrids, [](Component& c, const ReduceOriginal& o) {
+          c.field = o.field;
+          c.mask = o.mask;
+          c.baseHeight = o.baseHeight;
+        });
     for (const BottomStamp& s : st.stamps) {
       const ComponentPtr c = findComponent(*model, s.id);
       if (c && std::fabs(c->topGap - s.topGap) > 1e-12) {
