@@ -4,6 +4,7 @@
 #include "actions/importpreview.h"
 #include "actions/importstate.h"
 #include "actions/opennotice.h"
+#include "state/viewhelpers.h"
 
 namespace mirsel {
 
@@ -34,6 +35,11 @@ ActionHooks& actionHooks() {
 
 void resetActionHooks() {
   actionHooks() = ActionHooks{};
+}
+
+void endComponentPreviews(AppContext& app) {
+  for (uint8_t kind : {uint8_t(fkSmoothComponents), uint8_t(fkReduceHeight), uint8_t(fkTiltFade)})
+    actionHooks().endFormPreview(app, kind);
 }
 
 }  // namespace mirsel

@@ -163,6 +163,7 @@ std::string capitalised(std::string text) {
 
 bool autosave(AppContext& app) {
   if (!app.document || !app.document->modified) return false;
+  endComponentPreviews(app);
   try {
     makeConfigDir(app);
     Json json = projectToJson(app);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "actions/actionhooks.h"
 #include "actions/actions_internal.h"
 #include "actions/actionsstate.h"
 #include "actions/failures.h"
@@ -116,6 +117,7 @@ std::string sheetPreviewPng(AppContext& app, int32_t sheet, int32_t side) {
 }
 
 bool saveProject(AppContext& app, const std::string& path) {
+  endComponentPreviews(app);
   try {
     const std::string first = sheetPreviewPng(app, 0, 0);
     const Json json = projectToJson(app);

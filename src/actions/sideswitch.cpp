@@ -47,8 +47,7 @@ void switchSide(AppContext& app, int32_t side) {
   side = actions_detail::clampSide(side);
   if (side == doc.activeSide) return;
   // A live preview belongs to the components of the side being left.
-  for (uint8_t kind : {uint8_t(fkSmoothComponents), uint8_t(fkReduceHeight), uint8_t(fkTiltFade)})
-    actionHooks().endFormPreview(app, kind);
+  endComponentPreviews(app);
   ActionsState& a = actionsOf(app);
   const std::vector<int32_t> parts = selectedParts(app);
   if (a.activeRelief) a.sideReliefs[size_t(actions_detail::clampSide(doc.activeSide))] = a.activeRelief;

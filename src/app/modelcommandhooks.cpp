@@ -10,6 +10,7 @@
 #include "actions/vectorcommands.h"
 #include "app/seams.h"
 #include "panels/drawtoolforms.h"
+#include "panels/componentpreviews.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
 #include "views/viewhooks.h"
@@ -20,7 +21,10 @@ namespace mirsel {
 void installModelCommandHooks() {
   seams::Actions& act = seams::actions();
   // Every frame's workers phase.
-  act.componentPreviewSteps = tiltFadeFrameStep;
+  act.componentPreviewSteps = [](AppContext& app) {
+    componentPreviewFrameStep(app);
+    tiltFadeFrameStep(app);
+  };
   act.endFitPreview = fitModelFrameStep;
   act.collectNestingResults = pollNest;
   // Edit and Vectors menus.
@@ -51,6 +55,8 @@ void installModelCommandHooks() {
   panels.startFilletTool = openFilletCorners;
 
   actionHooks().endFormPreview = [](AppContext& app, uint8_t kind) {
+    if (kind == fkSmoothComponents) restoreSmoothPreview(app);
+    if (kind == fkReduceHeight) restoreReducePreview(app);
     if (kind == fkTiltFade) restoreTiltFade(app);
   };
   viewHooks().tiltFadeLine = [](const AppContext& ctx) {

@@ -58,6 +58,21 @@ std::string componentCountText(int64_t count) {
   return std::to_string(count) + (count == 1 ? " component" : " components");
 }
 
+SizeFactors typedSizeFactors(double boxWidth, double boxDepth, double reach, double width, double depth,
+                             double height, bool keepProportions, bool heightJoins) {
+  SizeFactors f;
+  f.sz = reach > 1e-9 && height > 0 ? height / reach : 1;
+  f.sx = width > 0 ? width / boxWidth : 1;
+  f.sy = depth > 0 ? depth / boxDepth : 1;
+  if (keepProportions) {
+    double s = std::fabs(f.sy - 1) <= std::fabs(f.sx - 1) ? f.sx : f.sy;
+    if (heightJoins && std::fabs(f.sz - 1) > std::fabs(s - 1)) s = f.sz;
+    f.sx = f.sy = s;
+    if (heightJoins) f.sz = s;
+  }
+  return f;
+}
+
 bool allFinite(std::initializer_list<double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }

@@ -28,6 +28,15 @@ Affine2 mirrorAbout(int32_t kind, double cx, double cy);
 // "1 component", "3 components".
 std::string componentCountText(int64_t count);
 
+// The factors that take a box of width x depth, reaching `reach` high, to the typed sizes (0 or less
+// leaves that size alone). Keeping proportions, both sides take one factor: whichever of theirs is
+// farther from 1 (x when equal), or the height's when it joins in and is farther still.
+struct SizeFactors {
+  double sx = 1, sy = 1, sz = 1;
+};
+SizeFactors typedSizeFactors(double boxWidth, double boxDepth, double reach, double width, double depth,
+                             double height, bool keepProportions, bool heightJoins);
+
 // Every value a finite number: a form value that is not stops a command as an unusable one does.
 bool allFinite(std::initializer_list<double> values);
 // A box that is not empty and has finite edges.

@@ -126,15 +126,9 @@ void resizeComponents(AppContext& app, const std::vector<int32_t>& ids, double w
   const ComponentSelectionBox box = selectedComponentsBounds(app);
   const ComponentSize size = selectedComponentsSize(app);
   if (!box.found || size.width < 1e-9 || size.depth < 1e-9) return;
-  double zf = size.height > 1e-9 && height > 0 ? height / size.height : 1;
-  double sx = width > 0 ? width / size.width : 1;
-  double sy = depth > 0 ? depth / size.depth : 1;
-  if (keepProportions) {
-    double w = std::fabs(sy - 1) <= std::fabs(sx - 1) ? sx : sy;
-    if (heightJoins && std::fabs(zf - 1) > std::fabs(sx - 1) && std::fabs(zf - 1) > std::fabs(sy - 1)) w = zf;
-    sx = sy = w;
-    if (heightJoins) zf = w;
-  }
+  const SizeFactors f =
+      typedSizeFactors(size.width, size.depth, size.height, width, depth, height, keepProportions, heightJoins);
+  const double sx = f.sx, sy = f.sy, zf = f.sz;
   if (!allFinite({sx, sy, zf}) || !(sx > 0) || !(sy > 0) || !(zf > 0)) return;
   if (near1(sx, 1e-6) && near1(sy, 1e-6) && near1(zf, 1e-9)) return;
   recordComponentStep(app, ids, "Set component size");

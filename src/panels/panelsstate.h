@@ -33,6 +33,9 @@ struct StoredFormTool {
   bool ratesCustom = false;
 };
 
+struct ComponentPreviews;
+struct ProfileFormState;
+
 struct PanelsState {
   // The procedure that draws each form kind (none: the kind is not drawn).
   std::array<std::function<bool(AppContext&)>, 65> formDrawers;
@@ -59,6 +62,10 @@ struct PanelsState {
   // Files waiting to be imported, first in first out; the queue outlives frames, so files dropped
   // while a project loads are imported after it.
   std::deque<OpenRequest> openQueue;
+  // The Smooth Components and Reduce Height previews, and the rows of the sweep, extrude and rope
+  // forms; each made on first use.
+  std::shared_ptr<ComponentPreviews> componentPreviews;
+  std::shared_ptr<ProfileFormState> profileForm;
 };
 
 // The context's record, made on first use.
