@@ -3,6 +3,7 @@
 #include "app/seams.h"
 #include "panels/calcbar.h"
 #include "panels/formframe.h"
+#include "panels/inlaywizard.h"
 #include "panels/panelhooks.h"
 
 namespace mirsel {
@@ -16,6 +17,9 @@ void installPanelHooks() {
   h.openHelp = [](AppContext& app, int topic) { seams::help().openHelp(app, topic); };
   // The dock's tab shows the open form through the side panels' dispatch.
   seams::panels().drawOpenForm = [](AppContext& app) { return drawOpenForm(app); };
+  // The Inlay Wizard can live in an extra window of its own.
+  seams::panels().inlayWizardState = [](AppContext& app) { return inlayWizardDialog(app); };
+  seams::panels().inlayWizard = [](AppContext& app) { inlayWizard(app); };
   // The status bar's busy states come from the calculation bar.
   seams::Actions& a = seams::actions();
   a.calcProgress = [](AppContext& app) {

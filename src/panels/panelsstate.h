@@ -18,6 +18,8 @@
 
 namespace mirsel {
 
+struct InlayWizardState;  // panels/inlaywizard.h
+
 // What the operation form's tool rows last wrote into the stored operation: when the operation
 // holds something else, a command (opening a form, editing a toolpath) changed it since, and the
 // rows take its values.
@@ -45,6 +47,8 @@ struct PanelsState {
   // open).
   PassEditorState passEditor;
   std::shared_ptr<DialogState> passEditorDialog;
+  // The Inlay Wizard's state, made on first use (inlayWizardOf).
+  std::shared_ptr<InlayWizardState> inlayWizard;
 };
 
 // The context's record, made on first use.

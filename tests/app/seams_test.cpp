@@ -144,13 +144,6 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
          seams::importExport() = r;
        },
        "workers"},
-      {"panels.inlayWizardStep",
-       [](seams::Step s) {
-         seams::Panels r;
-         r.inlayWizardStep = s;
-         seams::panels() = r;
-       },
-       "own windows"},
       {"dialogs.preferencesWindow",
        [](seams::Step s) {
          seams::Dialogs r;
