@@ -36,20 +36,30 @@ std::string inlayLength(AppContext& app, double mm, int decimals) {
   return formatJobLength(app.document->job, mm, decimals);
 }
 
-void infoNotice(UiContext& ui, const std::string& text) { noticeText(ui, text, icInfo, {}); }
-void warningNotice(UiContext& ui, const std::string& text) { noticeText(ui, text, icWarning, {}); }
 void mutedLine(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted, false, {}); }
+
+// A notice reports its text too, so that automation finds what the wizard says.
+void drawInlayNote(UiContext& ui, const InlayNote& note) {
+  if (note.tone == inMuted) {
+    mutedLine(ui, note.text);
+    return;
+  }
+  noticeText(ui, note.text, note.tone == inWarning ? icWarning : icInfo, {});
+  noteWidget(ui, note.text, ui.lastRect);
+}
+void infoNotice(UiContext& ui, const std::string& text) { drawInlayNote(ui, {text, inInfo}); }
+void warningNotice(UiContext& ui, const std::string& text) { drawInlayNote(ui, {text, inWarning}); }
 
 void copiesSection(AppContext& app, InlayWizardState& w) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   if (!w.copiesMessage.empty()) {
-    warningNotice(ui, w.copiesMessage);
+    drawInlayNote(ui, inlayCopiesNote(w));
     noteWidget(ui, "Copies", ui.lastRect);
     return;
   }
   heading(ui, "Copies");
-  beginRow(ui, rowHeight(ui), {0, 110 * s});
+  beginRow(ui, rowHeight(ui), {-1, 110 * s});
   label(ui,
         "Female (pocket): " + std::to_string(w.femaleIds.size()) + " vector(s)   Male (inlay piece): " +
             std::to_string(w.maleIds.size()) + " vector(s)",
@@ -57,13 +67,7 @@ void copiesSection(AppContext& app, InlayWizardState& w) {
   const bool swap = button(ui, "Swap", bkNormal, icNone, 0, false);
   endRow(ui);
   if (swap) swapInlayCopies(app);
-  const ShapeMatch& c = w.copiesCheck;
-  if (c.same && c.mirrored) infoNotice(ui, "Same shape. The male copy is already mirrored, so it is cut as drawn.");
-  else if (c.same) infoNotice(ui, "Same shape. The male piece is mirrored for you, so it fits once turned over.");
-  else
-    warningNotice(ui, "The copies are not the same shape (" + inlayFixedText(c.mismatch * 100, 1) +
-                          "% of the area differs). The male will not fit the pocket: copy the female design for "
-                          "the male.");
+  drawInlayNote(ui, inlayCopiesNote(w));
   noteWidget(ui, "Copies", ui.lastRect);
 }
 
@@ -71,7 +75,7 @@ void settingsColumn(AppContext& app, InlayWizardState& w) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   Operation& op = actionsOf(app).operation;
-  beginRow(ui, rowHeight(ui), {0, 130 * s});
+  beginRow(ui, rowHeight(ui), {-1, 130 * s});
   heading(ui, "Settings");
   const bool autoClicked =
       button(ui, w.searching ? "Searching..." : "Auto settings", bkNormal, icNone, 0, w.searching || !w.copiesMessage.empty());
@@ -112,15 +116,19 @@ void settingsColumn(AppContext& app, InlayWizardState& w) {
                           " deep: use Auto settings, a shallower pocket or a larger V-bit.");
 }
 
-// The verdict of a shown fit check, and the notes under it.
-void fitVerdict(AppContext& app, const InlayWizardState& w, const InlayFitResult& fit) {
-  UiContext& ui = *app.ui;
+}  // namespace
+
+std::vector<InlayNote> inlayVerdictNotes(AppContext& app, const InlayWizardState& w, const InlayFitResult& fit) {
+  std::vector<InlayNote> out;
+  const auto info = [&](std::string text) { out.push_back({std::move(text), inInfo}); };
+  const auto warning = [&](std::string text) { out.push_back({std::move(text), inWarning}); };
+  const auto muted = [&](std::string text) { out.push_back({std::move(text), inMuted}); };
   const Tool tool = toolAt(app, app.toolIndex);
   if (!w.copiesCheck.same) {
-    warningNotice(ui, "Won't fit: the two copies are different shapes.");
+    warning("Won't fit: the two copies are different shapes.");
   } else if (fit.fits) {
-    infoNotice(ui, fit.vbit ? "Fits: the walls meet and fill the pocket at the surface."
-                            : "Fits: the piece drops into the pocket all the way.");
+    info(fit.vbit ? "Fits: the walls meet and fill the pocket at the surface."
+                  : "Fits: the piece drops into the pocket all the way.");
   } else if (fit.sink < fit.seatDepth - 1e-6 && fit.interferenceCount > 0) {
     std::string text = "Won't fit: the piece stops " + inlayLength(app, fit.seatDepth - fit.sink, 2) +
                        " short of where it should sit, hitting the pocket at the red marks.";
@@ -133,24 +141,38 @@ void fitVerdict(AppContext& app, const InlayWizardState& w, const InlayFitResult
         text += " The pocket's corners are rounded to " + inlayLength(app, tool->diameter / 2, 2) +
                 " but the piece's are sharp.";
     }
-    warningNotice(ui, text + " Click Auto settings to find settings that fit.");
+    warning(text + " Click Auto settings to find settings that fit.");
   } else {
-    warningNotice(ui, "Won't fit well: see the notes and the cross-section below. Click Auto settings to find "
-                      "settings that fit.");
+    warning("Won't fit well: see the notes and the cross-section below. Click Auto settings to find settings that "
+            "fit.");
   }
   std::string sits = "  Male face sits " + inlayLength(app, std::max(fit.sink, 0.0), 3) + " into the pocket";
-  if (fit.fits && fit.vbit) sits += "; pocket filled at the surface " + std::to_string(std::lround(fit.coverage * 100)) + "%";
-  else if (!fit.fits) sits += " (it should go " + inlayLength(app, fit.seatDepth, 3) + ")";
-  mutedLine(ui, sits);
+  if (fit.fits && fit.vbit)
+    sits += "; pocket filled at the surface " + std::to_string(std::lround(fit.coverage * 100)) + "%";
+  else if (!fit.fits)
+    sits += " (it should go " + inlayLength(app, fit.seatDepth, 3) + ")";
+  muted(sits);
   if (fit.fits)
-    mutedLine(ui, "  Glue gap under the piece up to " + inlayLength(app, fit.floorGap, 2) +
-                      (fit.vbit ? "; backing " + inlayLength(app, fit.backingGap, 2) + " above the surface"
-                                : "; the backing rests on the board"));
-  if (!fit.vbit) return;
-  if (fit.backingGap <= 0.2)
-    warningNotice(ui, "The backing reaches the surface before the walls meet: raise Gap above surface.");
-  if (!fit.wallContact) warningNotice(ui, "The piece rests on the pocket floor, not on its walls: raise Bottom gap.");
+    muted("  Glue gap under the piece up to " + inlayLength(app, fit.floorGap, 2) +
+          (fit.vbit ? "; backing " + inlayLength(app, fit.backingGap, 2) + " above the surface"
+                    : "; the backing rests on the board"));
+  if (fit.vbit && fit.backingGap <= 0.2)
+    warning("The backing reaches the surface before the walls meet: raise Gap above surface.");
+  if (fit.vbit && !fit.wallContact) warning("The piece rests on the pocket floor, not on its walls: raise Bottom gap.");
+  return out;
 }
+
+InlayNote inlayCopiesNote(const InlayWizardState& w) {
+  if (!w.copiesMessage.empty()) return {w.copiesMessage, inWarning};
+  const ShapeMatch& c = w.copiesCheck;
+  if (c.same && c.mirrored) return {"Same shape. The male copy is already mirrored, so it is cut as drawn.", inInfo};
+  if (c.same) return {"Same shape. The male piece is mirrored for you, so it fits once turned over.", inInfo};
+  return {"The copies are not the same shape (" + inlayFixedText(c.mismatch * 100, 1) +
+              "% of the area differs). The male will not fit the pocket: copy the female design for the male.",
+          inWarning};
+}
+
+namespace {
 
 // The gap the cross-section still draws as glue: any when the piece fits.
 double allowedInlayGap(AppContext& app, const InlayFitResult& fit) {
@@ -164,7 +186,7 @@ double allowedInlayGap(AppContext& app, const InlayFitResult& fit) {
 void crossSectionControls(AppContext& app, InlayWizardState& w, const InlayFitResult& fit) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
-  beginRow(ui, rowHeight(ui), {110 * s, 0, 90 * s, 120 * s});
+  beginRow(ui, rowHeight(ui), {110 * s, -1, 90 * s, 120 * s});
   label(ui, "Cross-section", 0, 0, ttNormal, false, {});
   if (slider(ui, "inlaycut", w.cutFraction, 0, 1, 0, false, 2, false)) w.playing = false;
   if (button(ui, w.playing ? "Pause" : "Play", bkNormal, icNone, 0, !fit.ok)) w.playing = !w.playing;
@@ -185,7 +207,8 @@ void fitColumn(AppContext& app, InlayWizardState& w, const InlayFitResult& fit, 
   heading(ui, "Fit check");
   if (!w.copiesMessage.empty()) mutedLine(ui, "Select the two copies first.");
   else if (w.searching) infoNotice(ui, "Auto settings is trying settings on the fit check until the piece fits...");
-  else if (fit.ok && current) fitVerdict(app, w, fit);
+  else if (fit.ok && current)
+    for (const InlayNote& note : inlayVerdictNotes(app, w, fit)) drawInlayNote(ui, note);
   else infoNotice(ui, "Recalculating the fit for these settings: cutting both halves and pressing the male in...");
   noteWidget(ui, "Fit check", ui.lastRect);
 
@@ -220,7 +243,7 @@ void inlayFooter(AppContext& app, InlayWizardState& w) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   dialogFooter(ui, 0);
-  beginRow(ui, rowHeight(ui), {60 * s, 160 * s, 0, 150 * s, 90 * s});
+  beginRow(ui, rowHeight(ui), {60 * s, 160 * s, -1, 150 * s, 90 * s});
   label(ui, "Name", 0, 0, ttNormal, false, {});
   textInput(ui, widgetId(ui, "inlayname"), w.inlayName, nextRect(ui, rowHeight(ui), 0), "", false, false, "", false,
             false, 0, 0);

@@ -89,6 +89,14 @@ bool calculateInlay(AppContext& app, const Operation& female, const Operation& m
                     const std::vector<int32_t>& femaleIds, const std::vector<int32_t>& maleIds);
 
 // ---- the window ----
+// What the window says about the copies and about a shown fit check, in order.
+enum InlayNoteTone : uint8_t { inInfo = 0, inWarning = 1, inMuted = 2 };
+struct InlayNote {
+  std::string text;
+  InlayNoteTone tone = inInfo;
+};
+InlayNote inlayCopiesNote(const InlayWizardState& w);
+std::vector<InlayNote> inlayVerdictNotes(AppContext& app, const InlayWizardState& w, const InlayFitResult& fit);
 void inlayWizard(AppContext& app);
 // The shell's per-frame duty: the Inlay form's request opens the wizard.
 void inlayWizardFrame(AppContext& app);

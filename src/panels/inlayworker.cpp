@@ -2,6 +2,7 @@
 #include "panels/inlayworker.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -62,6 +63,19 @@ struct InlayWorkerState {
 InlayWorkerState& inlayState() {
   static InlayWorkerState s;
   return s;
+}
+
+void stopInlayWorkerAtExit() { inlayState().stop(); }
+
+// A worker still running when the process exits is joined before the globals it uses go: those
+// built before this point (the tool reader's table is built here on purpose) are destroyed after
+// the exit handlers registered now run.
+void joinInlayWorkerAtExit() {
+  static const bool registered = [] {
+    toolFromJson(parseJson("{}"));
+    return std::atexit(stopInlayWorkerAtExit) == 0;
+  }();
+  (void)registered;
 }
 
 Tool toolFromText(const std::string& text) { return toolFromJson(parseJson(text)); }
@@ -146,6 +160,7 @@ void postInlayFitRequest(InlayFitRequest& request) {
   {
     std::lock_guard<std::mutex> g(st.lock);
     if (!st.started) {
+      joinInlayWorkerAtExit();
       try {
         st.thread = std::thread(inlayWorker, std::ref(st));
       } catch (...) {
