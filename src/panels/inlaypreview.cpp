@@ -112,7 +112,7 @@ void drawInlayCrossSection(AppContext& app, const Rect& rect, const InlayFitResu
 
   const double bottom = -2 - std::max(result.sink, result.depth);
   const double top = result.backingGap + 3;
-  const double v = trueScale ? scale : (rect.h - 16 * ui.scale) / (top - bottom);
+  const double v = trueScale ? scale : (rect.h - 16 * ui.scale) / std::max(top - bottom, 1e-6);
   const double mid = (top + bottom) / 2;
   const auto zy = [&](double z) { return rect.y + rect.h / 2 - (z - mid) * v; };
   const double plotTop = rect.y, plotBottom = rect.y + rect.h;

@@ -221,7 +221,8 @@ void fitColumn(AppContext& app, InlayWizardState& w, const InlayFitResult& fit, 
   crossSectionControls(app, w, fit);
   noteWidget(ui, "Cross-section", ui.lastRect);
 
-  const int32_t row = fit.ok ? int32_t(std::lround((cutY - fit.female.y0) / fit.female.cell)) : 0;
+  const double rowAt = fit.ok && fit.female.cell > 0 ? (cutY - fit.female.y0) / fit.female.cell : 0;
+  const int32_t row = int32_t(std::clamp(std::round(rowAt), -1.0, double(std::max(fit.female.rows, 0))));
   const Rect strip = nextRect(ui, 230 * s, 0);
   drawInlayCrossSection(app, strip, fit, row, w.trueScale, mapping, allowedInlayGap(app, fit));
   if (w.copiesMessage.empty() && !fit.ok)

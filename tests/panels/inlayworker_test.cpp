@@ -79,6 +79,7 @@ InlayFitRequest inlayWorkerRequest(const std::string& key, double depth) {
 class InlayWorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    waitInlayIdle();  // a search left running by an earlier repetition
     InlayWorkerProbe& p = inlayProbe();
     {
       std::lock_guard<std::mutex> g(p.lock);
