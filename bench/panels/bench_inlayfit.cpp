@@ -57,7 +57,8 @@ void BM_InlayFitCheckTextDesign(benchmark::State& state) {
     benchmark::DoNotOptimize(r.sink);
   }
   if (!ok) state.SkipWithError("the fit check did not run to its end");
-  state.counters["of_pause"] = benchmark::Counter(double(state.iterations()) / 0.4,
+  // Seconds per check over the 0.4 s pause (the library prints the inverted rate with an "s").
+  state.counters["of_pause"] = benchmark::Counter(double(state.iterations()) * 0.4,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_InlayFitCheckTextDesign)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);

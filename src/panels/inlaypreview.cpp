@@ -23,7 +23,7 @@ const Color kInlayOrange = hexColor(0xF0A060, 1);
 const Color kInlayRed = hexColor(0xE03131, 1);
 const Color kInlayLightRed = hexColor(0xF2B8B8, 1);
 const Color kInlayBoard = hexColor(0xE9D8B4, 1);
-const Color kInlayPiece = hexColor(0xA9764B, 1);
+const Color kInlayMale = hexColor(0xA9764B, 1);
 const Color kInlaySurface = hexColor(0xB8986A, 1);
 
 void inlayFramedStrip(UiContext& ui, const Rect& rect) {
@@ -126,7 +126,7 @@ void drawInlayCrossSection(AppContext& app, const Rect& rect, const InlayFitResu
     fillRect(canvas, {left, ys, colW, std::max(plotBottom - ys, 0.0)}, kInlayBoard);
     if (std::isfinite(under)) {
       const double yu = zy(under);
-      fillRect(canvas, {left, plotTop, colW, std::max(yu - plotTop, 0.0)}, kInlayPiece);
+      fillRect(canvas, {left, plotTop, colW, std::max(yu - plotTop, 0.0)}, kInlayMale);
       if (surface < -1e-6 && under - surface > 0.001) {
         const double gapTop = zy(std::min(under, 0.0));
         const Color c = allowedGap >= under - surface ? kInlayOrange : kInlayLightRed;
@@ -141,16 +141,16 @@ void drawInlayCrossSection(AppContext& app, const Rect& rect, const InlayFitResu
   std::vector<Vec2> surfaceLine;
   for (size_t i = first; i <= last; ++i) surfaceLine.push_back({colX(i), zy(board[i])});
   drawPolyline(canvas, surfaceLine, 1, kInlaySurface, false);
-  std::vector<Vec2> piece;
-  const auto flushPiece = [&] {
-    if (piece.size() >= 2) drawPolyline(canvas, piece, 1, kInlayOutline, false);
-    piece.clear();
+  std::vector<Vec2> maleLine;
+  const auto flushMaleLine = [&] {
+    if (maleLine.size() >= 2) drawPolyline(canvas, maleLine, 1, kInlayOutline, false);
+    maleLine.clear();
   };
   for (size_t i = first; i <= last; ++i) {
-    if (std::isfinite(male[i])) piece.push_back({colX(i), zy(male[i])});
-    else flushPiece();
+    if (std::isfinite(male[i])) maleLine.push_back({colX(i), zy(male[i])});
+    else flushMaleLine();
   }
-  flushPiece();
+  flushMaleLine();
   drawDashedLine(canvas, rect.x, zy(0), rect.x + rect.w, zy(0), 1, withAlpha(ui.theme.text, 0.6), 6, 4);
   popClip(canvas);
 

@@ -1,6 +1,6 @@
 // The Inlay Wizard's two pictures of a fit check: the pocket region from above with the gaps that
-// show at the surface (orange) and the places the pressed-in piece hits the pocket (red), crossed by
-// the cut line; and the cross-section along that line of board, pocket, piece and glue gaps. The top
+// show at the surface (orange) and the places the pressed-in male hits the pocket (red), crossed by
+// the cut line; and the cross-section along that line of board, pocket, male and glue gaps. The top
 // view fixes the horizontal mapping the cross-section reuses, so the two line up column for column.
 #pragma once
 

@@ -174,7 +174,7 @@ InlayNote inlayCopiesNote(const InlayWizardState& w) {
 
 namespace {
 
-// The gap the cross-section still draws as glue: any when the piece fits.
+// The gap the cross-section still draws as glue: any when the male fits.
 double allowedInlayGap(AppContext& app, const InlayFitResult& fit) {
   if (fit.fits) return std::numeric_limits<double>::infinity();
   const Tool tool = toolAt(app, app.toolIndex);

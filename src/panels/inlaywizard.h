@@ -1,4 +1,4 @@
-// The Inlay Wizard: two copies of a design, the female (the pocket) and the male (the piece cut
+// The Inlay Wizard: two copies of a design, the female (the pocket) and the male (the plug cut
 // mirrored, turned over and glued in), checked for fit on the inlay worker while the user edits the
 // settings of the operation form, an automatic search for settings that fit, the female and male
 // toolpaths made as one calculation batch, and the window that shows it all. Main thread.

@@ -1,6 +1,6 @@
 // The Inlay Wizard's fit pictures drawn for real on llvmpipe under the test Xvfb and read back: the
 // top view's orange run and red contact square where the board grid maps them, and the
-// cross-section's piece, glue gap, board and unreached pocket in their colours, orange while the gap
+// cross-section's male, glue gap, board and unreached pocket in their colours, orange while the gap
 // is allowed and light red once it is not. The picture is written under the build tree.
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ namespace {
 constexpr double kInlayInf = std::numeric_limits<double>::infinity();
 
 // A 20 x 10 board grid of 1 mm cells: a pocket 2 mm deep over columns 5..14 and rows 2..7, the
-// piece's underside 1.5 mm down over it except column 13 of row 4, which it does not reach; an
+// male's underside 1.5 mm down over it except column 13 of row 4, which it does not reach; an
 // orange run in row 4 over columns 6..9 and a contact at column 12 of row 5.
 InlayFitResult inlayPixelsResult() {
   InlayFitResult r;
