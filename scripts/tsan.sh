@@ -29,3 +29,10 @@ start=$(date +%s)
 MIRSEL_TEST_TMP="$PWD/build/tsan/testtmp" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
   build/tsan/src/machine/mirsel_machine_link_tests --gtest_filter='LinkOnFake.*:ControllerLinkCalls.*:OnDouble.*'
 echo "tsan: no report; the controller thread tests ran $(( $(date +%s) - start )) s"
+# The Inlay Wizard's fit-check worker: its slots, a newer request overtaking a running check, and
+# the process ending with a search still on the thread.
+ninja -C build/tsan -j "${JOBS:-3}" mirsel_panels_tests
+start=$(date +%s)
+MIRSEL_TEST_TMP="$PWD/build/tsan/testtmp" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+  build/tsan/src/panels/mirsel_panels_tests --gtest_filter='InlayWorkerTest.*' --gtest_repeat=3
+echo "tsan: no report; the inlay worker tests ran $(( $(date +%s) - start )) s"

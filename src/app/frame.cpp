@@ -33,6 +33,7 @@
 #include "document/objects.h"
 #include "fonts/registry.h"
 #include "gpu/gpu.h"
+#include "panels/inlaywizard.h"
 #include "panels/simstepdown.h"
 #include "platform/window.h"
 #include "state/machines.h"
@@ -236,7 +237,7 @@ double welcomeOrViewsPhase(AppContext& app) {
 }
 
 void ownWindowsPhase(AppContext& app) {
-  seams::panels().inlayWizardStep(app);
+  inlayWizardFrame(app);
   drawOwnWindows(app);
   markPhase(app.profiler, "own windows");
 }
@@ -270,6 +271,7 @@ void dialogsPhase(AppContext& app) {
   const std::string unsaved = seams::dialogs().unsavedChangesPrompt(app);
   if (unsaved == "discard") seams::dialogs().finishClose(app, shell.pendingCloseReason);
   if (unsaved == "save") shell.saveThenClose = true;
+  inlayWizard(app);
   seams::machine().machineAndSheetWindows(app);
   seams::dialogs().preferencesWindow(app);
   seams::print().printDialog(app);

@@ -26,6 +26,7 @@
 #include "base/errors.h"
 #include "gpu/gpu.h"
 #include "machine/controller.h"
+#include "panels/inlayworker.h"
 #include "platform/window.h"
 #include "state/instancelock.h"
 #include "state/libraries.h"
@@ -349,6 +350,7 @@ void runQuitSequence(AppContext& app, MainLoopState& loop) {
   stopTraceWorker();
   stopExampleWorker();
   stopSmoothingWorker();
+  stopInlayWorker();
   closeAllOwnWindows(app);
   seams::help().waitForManualPdf(app);
   if (machineConnected(app) || machineConnecting(app))

@@ -3,6 +3,7 @@
 #include "app/seams.h"
 #include "panels/calcbar.h"
 #include "panels/formframe.h"
+#include "panels/inlaywizard.h"
 #include "panels/panelhooks.h"
 #include "panels/panelsstate.h"
 #include "state/appcontext.h"
@@ -21,6 +22,9 @@ void installPanelHooks() {
   seams::panels().drawOpenForm = [](AppContext& app) { return drawOpenForm(app); };
   // The 2D view outlines what the Align forms line up with: the stock or the item selected last.
   viewHooks().alignTarget = [](const AppContext& app) { return app.panels ? app.panels->transformForms.alignTo : 0; };
+  // The Inlay Wizard can live in an extra window of its own.
+  seams::panels().inlayWizardState = [](AppContext& app) { return inlayWizardDialog(app); };
+  seams::panels().inlayWizard = [](AppContext& app) { inlayWizard(app); };
   // The status bar's busy states come from the calculation bar.
   seams::Actions& a = seams::actions();
   a.calcProgress = [](AppContext& app) {

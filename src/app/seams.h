@@ -211,7 +211,6 @@ struct Panels {
   Step turnOffClosedFormPicks = nothing;
   Check previewFormOpen = answerNo;
   // Component wizards.
-  Step inlayWizardStep = nothing;
   Step fitModelWindow = nothing;
   // Forms of the Vectors and Model menus; each settings record that is still unset gets its
   // defaults first (sculpting, image component, dimension).

@@ -85,31 +85,10 @@ int32_t storedFormKind(const Json& form) {
   return kind;
 }
 
-struct OneRequest {
-  CalcRequest request;
-  StockSimRequest stockSim;
-  CalcBatchEntry entry;
-};
-
-OneRequest requestFor(AppContext& app, uint8_t kind, const Operation& op, const std::vector<int32_t>& sourceIds,
-                      int32_t toolpathId) {
-  OneRequest one;
-  gatherCalcRequest(app, kind, op, sourceIds, toolpathId, one.stockSim, one.request);
-  one.entry.kind = kind;
-  one.entry.operation = op;
-  one.entry.toolpathId = toolpathId;
-  one.entry.stockStamp = one.request.stockStamp;
-  return one;
-}
-
-bool startOne(AppContext& app, OneRequest&& one, const std::string& label, bool fromForm) {
-  std::vector<CalcRequest> requests;
-  requests.push_back(std::move(one.request));
-  std::vector<StockSimRequest> sims;
-  sims.push_back(std::move(one.stockSim));
-  std::vector<CalcBatchEntry> entries;
-  entries.push_back(std::move(one.entry));
-  return prepareCalcBatch(app, std::move(requests), std::move(sims), std::move(entries), label, fromForm);
+bool startOne(AppContext& app, PreparedOperation&& one, const std::string& label, bool fromForm) {
+  std::vector<PreparedOperation> operations;
+  operations.push_back(std::move(one));
+  return startPreparedBatch(app, std::move(operations), label, fromForm);
 }
 
 Json& ownParams(ToolpathData& tp) {
@@ -159,6 +138,30 @@ Toolpath appendUncalculated(AppContext& app, uint8_t kind, const Operation& op, 
 
 }  // namespace
 
+PreparedOperation prepareOperationInput(AppContext& app, uint8_t kind, const Operation& op,
+                                        const std::vector<int32_t>& sourceIds, int32_t toolpathId) {
+  PreparedOperation one;
+  gatherCalcRequest(app, kind, op, sourceIds, toolpathId, one.stockSim, one.request);
+  one.entry.kind = kind;
+  one.entry.operation = op;
+  one.entry.toolpathId = toolpathId;
+  one.entry.stockStamp = one.request.stockStamp;
+  return one;
+}
+
+bool startPreparedBatch(AppContext& app, std::vector<PreparedOperation> operations, const std::string& label,
+                        bool fromForm) {
+  std::vector<CalcRequest> requests;
+  std::vector<StockSimRequest> sims;
+  std::vector<CalcBatchEntry> entries;
+  for (PreparedOperation& one : operations) {
+    requests.push_back(std::move(one.request));
+    sims.push_back(std::move(one.stockSim));
+    entries.push_back(std::move(one.entry));
+  }
+  return prepareCalcBatch(app, std::move(requests), std::move(sims), std::move(entries), label, fromForm);
+}
+
 int32_t operationFormFromJson(AppContext& app, const ToolpathData& toolpath) {
   if (!toolpath.params || !jsonHas(*toolpath.params, "form")) return 0;
   // Everything is read into a copy first: a damaged form leaves the form and its editing as they
@@ -182,7 +185,7 @@ bool calculateOperationForm(AppContext& app, uint8_t kind) {
   rememberForm(app, kind);
   ActionsState& a = actionsOf(app);
   const Operation op = a.operation;
-  if (!startOne(app, requestFor(app, kind, op, sources.ids, 0), op.name, true)) return false;
+  if (!startOne(app, prepareOperationInput(app, kind, op, sources.ids, 0), op.name, true)) return false;
   a.formCalcPending = true;
   a.formKindAtCalc = app.formKind;
   a.editGroupAtCalc = op.editGroup;
@@ -216,7 +219,7 @@ bool recalculateToolpath(AppContext& app, const ToolpathData& toolpath) {
     return false;
   }
   if (!form.valid) return false;
-  return startOne(app, requestFor(app, form.kind, form.operation, form.sourceIds, toolpath.id), toolpath.name,
+  return startOne(app, prepareOperationInput(app, form.kind, form.operation, form.sourceIds, toolpath.id), toolpath.name,
                   false);
 }
 

@@ -6,12 +6,34 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "actions/calcbatch.h"
+#include "actions/calcrequest.h"
+#include "actions/operation.h"
+#include "actions/stockbefore.h"
 #include "toolpaths/toolpath.h"
 
 namespace mirsel {
 
 struct AppContext;
+
+// One operation ready for a calculation batch: its request, the stock simulation it needs first
+// and the main thread's record of it.
+struct PreparedOperation {
+  CalcRequest request;
+  StockSimRequest stockSim;
+  CalcBatchEntry entry;
+};
+// The operation's input from its source objects on their side and sheet; toolpathId 0 for a new
+// operation. Raises when the input cannot be gathered.
+PreparedOperation prepareOperationInput(AppContext& app, uint8_t kind, const Operation& op,
+                                        const std::vector<int32_t>& sourceIds, int32_t toolpathId);
+// Hands the operations to the calculation worker as one batch in their order; false, with the
+// status message, while another batch runs.
+bool startPreparedBatch(AppContext& app, std::vector<PreparedOperation> operations, const std::string& label,
+                        bool fromForm);
 
 // Loads the toolpath's stored form into the form and selects its source vectors; the kind, or 0
 // (nothing changed) when it holds no form. A form that is not an object, or a kind outside

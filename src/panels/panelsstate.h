@@ -23,6 +23,8 @@
 
 namespace mirsel {
 
+struct InlayWizardState;  // panels/inlaywizard.h
+
 // What the operation form's tool rows last wrote into the stored operation: when the operation
 // holds something else, a command (opening a form, editing a toolpath) changed it since, and the
 // rows take its values.
@@ -66,6 +68,8 @@ struct PanelsState {
   // forms; each made on first use.
   std::shared_ptr<ComponentPreviews> componentPreviews;
   std::shared_ptr<ProfileFormState> profileForm;
+  // The Inlay Wizard's state, made on first use (inlayWizardOf).
+  std::shared_ptr<InlayWizardState> inlayWizard;
 };
 
 // The context's record, made on first use.

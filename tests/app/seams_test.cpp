@@ -17,6 +17,8 @@
 #include "document/document.h"
 #include "fakewindow.h"
 #include "gpu/gpu_recording.h"
+#include "panels/inlaywizard.h"
+#include "ui/dialogs.h"
 #include "platform/recordingwindow.h"
 #include "recorder.h"
 #include "state/desktopfiles.h"
@@ -144,13 +146,6 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
          seams::importExport() = r;
        },
        "workers"},
-      {"panels.inlayWizardStep",
-       [](seams::Step s) {
-         seams::Panels r;
-         r.inlayWizardStep = s;
-         seams::panels() = r;
-       },
-       "own windows"},
       {"dialogs.preferencesWindow",
        [](seams::Step s) {
          seams::Dialogs r;
@@ -175,6 +170,24 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
     drawFrame(*app, 0.016);
     EXPECT_EQ(phases.size(), 1u) << "the defaults are back";
   }
+}
+
+// The Inlay form's request opens the wizard in the own-windows phase, once; with dialogs in the
+// main window the dialogs phase then draws it (placing it at its first frame).
+TEST_F(SeamsTest, TheInlayRequestOpensTheWizardThatTheDialogsPhaseDraws) {
+  MainLoopState loop;
+  AppContextRef app = loopContext(loop);
+  app->settings.ownWindows = false;
+  InlayWizardState& wizard = inlayWizardOf(*app);
+  wizard.openRequested = true;
+  drawFrame(*app, 0.016);
+  EXPECT_FALSE(wizard.openRequested);
+  EXPECT_TRUE(wizard.dialog->open);
+  EXPECT_TRUE(wizard.dialog->placed);
+  EXPECT_EQ(wizard.copiesMessage.rfind("Nothing is selected.", 0), 0u);
+  wizard.dialog->open = false;
+  drawFrame(*app, 0.016);
+  EXPECT_FALSE(wizard.dialog->open) << "no request, no opening";
 }
 
 // A project switch asks for both views to be fitted: the 3D camera waits with the 2D view until
