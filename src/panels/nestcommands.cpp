@@ -1,6 +1,5 @@
 #include "panels/nestcommands.h"
 
-#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -119,8 +118,8 @@ void makeAvoidAreaCommand(AppContext& app, double clearance, bool passOver) {
     return;
   }
   pushDocUndo(doc, "Make avoid area");
-  // A clearance that is not a number would reach every toolpath that keeps out of the area.
-  const double kept = std::isfinite(clearance) && clearance > 0 ? clearance : 0;
+  // Written so that a clearance that is not a number stores 0 as a negative one does.
+  const double kept = clearance > 0 ? clearance : 0;
   for (const DocObject& o : closed) {
     o->avoid = true;
     o->clearance = kept;
