@@ -3,6 +3,7 @@
 #include <chrono>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "actions/actionsstate.h"
 #include "actions/calcrequest.h"
@@ -58,6 +59,15 @@ void replayPathShifts(AppContext& app, int32_t stepId, double sign) {
     if (s.stepId == stepId) shiftPathPositions(app, s.vectorId, sign * s.shift);
 }
 
+// The side's model as it stands. Fitting it to the stock first (as reliefOfSide does) would put a
+// model that Redo is about to replace at the redone job's origin, and the step kept for the next
+// Undo would then hold it there.
+ReliefPtr modelAsItStands(AppContext& app, int32_t side) {
+  const ActionsState& a = actionsOf(app);
+  const ReliefPtr& kept = side == app.document->activeSide ? a.activeRelief : a.sideReliefs[size_t(side == 1)];
+  return kept ? kept : reliefOfSide(app, side);
+}
+
 // Moves the newest step of one list through the models into the other.
 void redoModelStep(AppContext& app) {
   ActionsState& a = actionsOf(app);
@@ -103,13 +113,13 @@ void pushUndo(AppContext& app, const std::string& name, bool coalesce, bool pair
 }
 
 ModelStep swapModelStep(AppContext& app, const ModelStep& step) {
-  const ReliefPtr model = reliefOfSide(app, step.side);
+  const ReliefPtr model = modelAsItStands(app, step.side);
   ModelStep out = snapshotStep(*model, step.name, step.id, step.side);
   out.paired = step.paired;
   if (step.hasSelection) keepSelection(app, out);
   std::vector<ReliefPtr> otherModels;
   for (const ModelSnapshot& s : step.others) {
-    otherModels.push_back(reliefOfSide(app, s.side));
+    otherModels.push_back(modelAsItStands(app, s.side));
     ModelSnapshot o = snapshotRelief(*otherModels.back(), s.name, s.id);
     o.side = s.side;
     out.others.push_back(std::move(o));
@@ -129,19 +139,20 @@ void undoCommand(AppContext& app) {
   const std::vector<double> oldTops = sheetStockTops(app);
   const int32_t m = a.modelUndo.empty() ? -1 : a.modelUndo.back().id;
   const int32_t d = undoTopId(doc);
+  std::vector<Toolpath> restored;
   if (d < m) {
     ModelStep s = std::move(a.modelUndo.back());
     a.modelUndo.pop_back();
     ModelStep out = swapModelStep(app, s);
     out.otherId = nextUndoId();
     a.modelRedo.push_back(std::move(out));
-    if (s.paired && undoTopId(doc) == s.id - 1) undo(doc);
+    if (s.paired && undoTopId(doc) == s.id - 1) restored = undo(doc);
   } else if (canUndo(doc)) {
-    undo(doc);
+    restored = undo(doc);
   }
   if (undoTopId(doc) != topBefore) replayPathShifts(app, topBefore, -1);
   pruneSelectionToSheet(app);
-  followStockTops(app, oldTops);
+  followStockTops(app, oldTops, restored);
 }
 
 void redoCommand(AppContext& app) {
@@ -153,15 +164,16 @@ void redoCommand(AppContext& app) {
   constexpr int32_t kNone = std::numeric_limits<int32_t>::max();
   const int32_t f = a.modelRedo.empty() ? kNone : a.modelRedo.back().id;
   const int32_t g = canRedo(doc) ? redoTopId(doc) : kNone;
+  std::vector<Toolpath> restored;
   if (f < g) {
     redoModelStep(app);
   } else if (canRedo(doc)) {
-    redo(doc);
+    restored = redo(doc);
     if (!a.modelRedo.empty() && a.modelRedo.back().paired && a.modelRedo.back().id == g + 1) redoModelStep(app);
   }
   if (g != kNone && undoTopId(doc) == g) replayPathShifts(app, g, +1);
   pruneSelectionToSheet(app);
-  followStockTops(app, oldTops);
+  followStockTops(app, oldTops, restored);
 }
 
 void trimStaleRedo(AppContext& app) {

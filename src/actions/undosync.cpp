@@ -10,6 +10,7 @@
 #include "base/jsontree.h"
 #include "document/objects.h"
 #include "document/sheets.h"
+#include "document/undo.h"
 #include "state/appcontext.h"
 
 namespace mirsel {
@@ -100,22 +101,26 @@ std::vector<double> sheetStockTops(AppContext& app) {
   return tops;
 }
 
-void followStockTops(AppContext& app, const std::vector<double>& oldTops) {
+void followStockTops(AppContext& app, const std::vector<double>& oldTops, const std::vector<Toolpath>& leave,
+                     UndoStep* step) {
   if (!app.document) return;
+  DocumentData& doc = *app.document;
   const std::vector<double> newTops = sheetStockTops(app);
   if (newTops.size() == oldTops.size() && !newTops.empty()) {
     const int32_t last = int32_t(newTops.size()) - 1;
-    for (const Toolpath& tp : app.document->toolpaths) {
-      if (!tp) continue;
-      const size_t s = size_t(std::clamp(tp->sheet, 0, last));
+    for (size_t i = 0; i < doc.toolpaths.size(); ++i) {
+      const Toolpath& at = doc.toolpaths[i];
+      if (!at || std::find(leave.begin(), leave.end(), at) != leave.end()) continue;
+      const size_t s = size_t(std::clamp(at->sheet, 0, last));
       const double dz = newTops[s] - oldTops[s];
       // A top that is not a number would spoil every height of the toolpath for good: only a real
       // change moves it.
       if (!std::isfinite(dz) || dz == 0) continue;
-      for (Move& m : tp->moves) m.z += dz;
-      tp->safeZ += dz;
-      tp->homeZ += dz;
-      markMovesChanged(*tp);
+      ToolpathData& tp = changeToolpathUnder(doc, step, i);
+      for (Move& m : tp.moves) m.z += dz;
+      tp.safeZ += dz;
+      tp.homeZ += dz;
+      markMovesChanged(tp);
     }
   }
   markVectorsChanged(app);

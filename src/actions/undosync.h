@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "document/document.h"
 
 namespace mirsel {
 
@@ -20,8 +21,10 @@ void pruneSelectionToSheet(AppContext& app);
 // The machine Z of every sheet's stock top; one entry at least.
 std::vector<double> sheetStockTops(AppContext& app);
 // Moves each toolpath by its sheet's change of stock top since oldTops was taken; nothing moves
-// when the number of sheets changed.
-void followStockTops(AppContext& app, const std::vector<double>& oldTops);
+// when the number of sheets changed. The toolpaths in `leave` (those an Undo or Redo just put
+// back, already at their heights) stay; with a step, each moved toolpath is recorded in it first.
+void followStockTops(AppContext& app, const std::vector<double>& oldTops, const std::vector<Toolpath>& leave = {},
+                     UndoStep* step = nullptr);
 // The start of the closed vector moved forward by x (a fraction of its length): the positions that
 // toolpaths made from it and the open form keep along it move back by x.
 void shiftPathPositions(AppContext& app, int32_t vectorId, double x);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -145,6 +146,16 @@ struct DocObjectData {
   bool passOver = false;
 };
 
+// A toolpath a command changed under an undo step: the toolpath as it was, the copy the command
+// changed and left in the list, and the place in the list it had. The command never writes to the
+// toolpath as it was, so the step keeps it unchanged; Undo and Redo find a toolpath by the object
+// itself, so one that a later calculation put in its place is left alone.
+struct ToolpathRecord {
+  size_t place = 0;
+  Toolpath before;
+  Toolpath after;
+};
+
 // A snapshot of the design taken before an edit.
 struct UndoStep {
   std::string name;
@@ -161,6 +172,9 @@ struct UndoStep {
   int32_t activeSheet = 0;
   std::vector<Guide> guides;
   ModelTabs modelTabs;
+  // Only the toolpaths the few commands that move them recorded; every other toolpath stays out
+  // of the history.
+  std::vector<ToolpathRecord> toolpaths;
 };
 
 // A file embedded in the notes.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/text.h"
+#include "document/undo.h"
 #include "document/objects.h"
 #include "geometry/vec.h"
 
@@ -138,12 +139,16 @@ int32_t addSheet(DocumentData& doc, const std::string& name) {
   return sheetCount(doc) - 1;
 }
 
-void deleteSheet(DocumentData& doc, int32_t k) {
+void deleteSheet(DocumentData& doc, int32_t k, UndoStep* step) {
   if (k <= 0 || k >= sheetCount(doc)) return;
   auto renumber = [k](int32_t s) { return s == k ? 0 : s > k ? s - 1 : s; };
   for (const DocObject& o : doc.objects)
     if (o->sheet == k || o->sheet > k) setObjectSheet(*o, renumber(o->sheet));
-  for (const Toolpath& tp : doc.toolpaths) tp->sheet = renumber(tp->sheet);
+  for (size_t i = 0; i < doc.toolpaths.size(); ++i)
+    if (doc.toolpaths[i]->sheet >= k) {
+      ToolpathData& tp = changeToolpathUnder(doc, step, i);
+      tp.sheet = renumber(tp.sheet);
+    }
   size_t ki = static_cast<size_t>(k);
   doc.sheets.erase(doc.sheets.begin() + k);
   if (ki < doc.sheetStock.size()) doc.sheetStock.erase(doc.sheetStock.begin() + k);
@@ -187,13 +192,13 @@ bool hasNotes(const DocumentData& doc) {
   return hasText(doc.notes) || std::any_of(doc.sheetNotes.begin(), doc.sheetNotes.end(), hasText);
 }
 
-void moveSheetContents(DocumentData& doc, int32_t sheet, double dx, double dy) {
+void moveSheetContents(DocumentData& doc, int32_t sheet, double dx, double dy, UndoStep* step) {
   if (std::sqrt(dx * dx + dy * dy) < 1e-12) return;
   Affine2 m = translation(dx, dy);
   for (const DocObject& o : doc.objects)
     if (o->sheet == sheet) transformObject(*o, m);
-  for (const Toolpath& tp : doc.toolpaths)
-    if (tp->sheet == sheet) translateToolpath(*tp, dx, dy);
+  for (size_t i = 0; i < doc.toolpaths.size(); ++i)
+    if (doc.toolpaths[i]->sheet == sheet) translateToolpath(changeToolpathUnder(doc, step, i), dx, dy);
 }
 
 void translateToolpath(ToolpathData& tp, double dx, double dy) {
@@ -207,6 +212,7 @@ void translateToolpath(ToolpathData& tp, double dx, double dy) {
   }
   for (Polyline& ring : tp.clearedRegion)
     for (Vec2& p : ring) p += Vec2{dx, dy};
+  markMovesChanged(tp);
 }
 
 }  // namespace mirsel

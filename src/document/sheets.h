@@ -29,13 +29,16 @@ void setSheetStock(DocumentData& doc, int32_t sheet, const SheetStock& stock);
 
 int32_t addSheet(DocumentData& doc, const std::string& name);
 // Moves the sheet's objects, toolpaths and notes to the first sheet and renumbers the later ones;
-// nothing for sheet 0 or an invalid index.
-void deleteSheet(DocumentData& doc, int32_t sheet);
+// nothing for sheet 0 or an invalid index. With a step (the caller's "Delete sheet", pushed just
+// before) the toolpaths whose sheet changes are recorded in it, so its Undo gives them back.
+void deleteSheet(DocumentData& doc, int32_t sheet, UndoStep* step = nullptr);
 // The project notes for an index below 0.
 std::string sheetNotesAt(const DocumentData& doc, int32_t sheet);
 void setNotes(DocumentData& doc, int32_t sheet, const std::string& text);
 bool hasNotes(const DocumentData& doc);
-void moveSheetContents(DocumentData& doc, int32_t sheet, double dx, double dy);
+// Moves the sheet's objects and toolpaths by (dx, dy); nothing for a move shorter than 1e-12. With
+// a step the toolpaths are recorded in it before they move.
+void moveSheetContents(DocumentData& doc, int32_t sheet, double dx, double dy, UndoStep* step = nullptr);
 void translateToolpath(ToolpathData& tp, double dx, double dy);
 
 }  // namespace mirsel

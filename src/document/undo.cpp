@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "base/errors.h"
 #include "document/objects.h"
@@ -33,6 +36,29 @@ UndoStep snapshot(const DocumentData& doc, const std::string& name) {
   s.guides = doc.guides;
   s.modelTabs = doc.modelTabs;
   return s;
+}
+
+// Where the list holds exactly that toolpath, the recorded place looked at first; -1 when nowhere.
+ptrdiff_t placeOf(const std::vector<Toolpath>& list, const Toolpath& tp, size_t hint) {
+  if (!tp) return -1;
+  if (hint < list.size() && list[hint] == tp) return ptrdiff_t(hint);
+  const auto it = std::find(list.begin(), list.end(), tp);
+  return it == list.end() ? -1 : it - list.begin();
+}
+
+// Puts `before` back (undo) or `after` (redo) where the list still holds the other one; a toolpath
+// a calculation or the user replaced or removed since stays as it is.
+std::vector<Toolpath> swapToolpaths(DocumentData& doc, const std::vector<ToolpathRecord>& records, bool back) {
+  std::vector<Toolpath> placed;
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    const Toolpath& from = back ? it->after : it->before;
+    const Toolpath& to = back ? it->before : it->after;
+    const ptrdiff_t at = placeOf(doc.toolpaths, from, it->place);
+    if (at < 0 || !to) continue;
+    doc.toolpaths[size_t(at)] = to;
+    placed.push_back(to);
+  }
+  return placed;
 }
 
 }  // namespace
@@ -72,8 +98,8 @@ void pushDocUndo(DocumentData& doc, const std::string& name) {
   doc.redoStack.clear();
 }
 
-void undo(DocumentData& doc) {
-  if (doc.undoStack.empty()) return;
+std::vector<Toolpath> undo(DocumentData& doc) {
+  if (doc.undoStack.empty()) return {};
   // Take the id first: if the counter is exhausted nothing has changed yet.
   int32_t otherId = nextUndoId();
   UndoStep s = std::move(doc.undoStack.back());
@@ -81,18 +107,34 @@ void undo(DocumentData& doc) {
   UndoStep r = snapshot(doc, s.name);
   r.id = s.id;
   r.otherId = otherId;
+  r.toolpaths = s.toolpaths;
   doc.redoStack.push_back(std::move(r));
   restoreUndoStep(doc, s);
+  return swapToolpaths(doc, s.toolpaths, true);
 }
 
-void redo(DocumentData& doc) {
-  if (doc.redoStack.empty()) return;
+std::vector<Toolpath> redo(DocumentData& doc) {
+  if (doc.redoStack.empty()) return {};
   UndoStep s = std::move(doc.redoStack.back());
   doc.redoStack.pop_back();
   UndoStep r = snapshot(doc, s.name);
   r.id = s.id;
+  r.toolpaths = s.toolpaths;
   doc.undoStack.push_back(std::move(r));
   restoreUndoStep(doc, s);
+  return swapToolpaths(doc, s.toolpaths, false);
+}
+
+ToolpathData& changeToolpathUnder(DocumentData& doc, UndoStep* step, size_t place) {
+  Toolpath& slot = doc.toolpaths.at(place);
+  if (!step) return *slot;
+  for (const ToolpathRecord& r : step->toolpaths)
+    if (r.after == slot) return *slot;
+  auto copy = std::make_shared<ToolpathData>();
+  copyToolpath(*copy, *slot);
+  step->toolpaths.push_back({place, slot, copy});
+  slot = std::move(copy);
+  return *slot;
 }
 
 void restoreUndoStep(DocumentData& doc, const UndoStep& s) {

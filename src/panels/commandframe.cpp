@@ -4,8 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "actions/lifecycle.h"
 #include "base/errors.h"
+#include "document/objects.h"
 #include "geometry/vec.h"
+#include "state/appcontext.h"
 
 namespace mirsel {
 
@@ -85,6 +88,24 @@ void joinBox(Bounds& box, const Bounds& add) {
   if (isEmpty(add)) return;
   extend(box, {add.minX, add.minY});
   extend(box, {add.maxX, add.maxY});
+}
+
+DocObject transformedCopy(const DocObjectData& object, const Affine2& transform) {
+  DocObject copy = cloneObject(object);
+  clearIds(*copy);
+  transformObject(*copy, transform);
+  return copy;
+}
+
+void addSelectedCopies(AppContext& app, const std::vector<DocObject>& copies) {
+  DocumentData& doc = *app.document;
+  clearSelection(doc);
+  for (const DocObject& o : copies) {
+    addObject(doc, o);
+    o->selected = true;
+  }
+  syncSelectionOrder(doc);
+  markVectorsChanged(app);
 }
 
 int32_t cellShift(double mm, double cell) {

@@ -12,10 +12,14 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
+#include "document/document.h"
 #include "geometry/types.h"
 
 namespace mirsel {
+
+struct AppContext;
 
 // The anchor point of a box by its code.
 Vec2 anchorPoint(const Bounds& box, int32_t code);
@@ -44,6 +48,13 @@ bool usableBox(const Bounds& box);
 // The box grown by another; an empty one adds nothing.
 void joinBox(Bounds& box, const Bounds& add);
 Vec2 boxCentre(const Bounds& box);
+
+// A deep copy of the object with every id inside it cleared (the document gives fresh ones when it
+// is added), transformed.
+DocObject transformedCopy(const DocObjectData& object, const Affine2& transform);
+// New objects as a command adds them: the selection cleared, each added in order and selected, the
+// selection order following, the views told.
+void addSelectedCopies(AppContext& app, const std::vector<DocObject>& copies);
 
 // A shift in whole cells of a lattice of that cell size, rounded half away from zero; OverflowError
 // when it does not fit a 32-bit cell index.

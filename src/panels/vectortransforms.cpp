@@ -91,21 +91,10 @@ void mirrorVectors(AppContext& app, int32_t kind, int32_t centreChoice, bool cop
     return;
   }
   std::vector<DocObject> copies;
-  for (const DocObject& o : selectedObjects(doc)) {
-    DocObject twin = cloneObject(*o);
-    clearIds(*twin);
-    transformObject(*twin, m);
-    copies.push_back(twin);
-  }
+  for (const DocObject& o : selectedObjects(doc)) copies.push_back(transformedCopy(*o, m));
   if (copies.empty()) return;
   pushDocUndo(doc, "Mirror copy");
-  clearSelection(doc);
-  for (const DocObject& o : copies) {
-    addObject(doc, o);
-    o->selected = true;
-  }
-  syncSelectionOrder(doc);
-  finishVectorEdit(app);
+  addSelectedCopies(app, copies);
 }
 
 void alignObjects(AppContext& app, int32_t code, const Bounds& target, bool eachOnItsOwn, int32_t referenceId) {
