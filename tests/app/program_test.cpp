@@ -33,6 +33,15 @@ std::vector<std::string> plainWindow(bool dark) {
   return out;
 }
 
+// A drawing of one rectangle, and the title of a window whose job took it in: no longer the
+// welcome page, and marked changed.
+const char* const kOneRectSvg =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='50mm' viewBox='0 0 100 50'>"
+    "<rect x='10' y='10' width='50' height='20'/></svg>";
+bool importedTitle(const std::string& title) {
+  return title.starts_with("Mirsel - ") && title != "Mirsel - Welcome" && title.ends_with("*");
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   testutil::PrivateXvfb server{"1600x1000x24"};
@@ -52,11 +61,18 @@ class ProgramTest : public ::testing::Test {
   void waitOutSplash(const std::string& id, bool dark = false) {
     EXPECT_TRUE(waitForColour(server.display, id, {0, 0}, dark ? "39,43,49" : "248,249,251", dir.str("bar.xwd")));
   }
+  // The probes once the splash's fade has ended: on a loaded machine the last frames of the fade
+  // can come seconds after the bar shows, so the probes are read again until they settle on the
+  // plain window, and the last reading is what a failure shows.
   std::vector<std::string> pixelsOf(const std::string& id, bool dark = false) {
     waitOutSplash(id, dark);
-    // A frame or two after the splash, as the idle pace draws them.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return windowPixels(server.display, id, kProbePoints, dir.str("shot.xwd"));
+    std::vector<std::string> got;
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      got = windowPixels(server.display, id, kProbePoints, dir.str("shot.xwd"));
+      if (got == plainWindow(dark)) break;
+    }
+    return got;
   }
   Json settingsJson() { return Json::parse(readFile(env.configFolder() + "/settings.json")); }
   // Preferences that already hold the software renderer's notice and the accepted agreement, so
@@ -131,14 +147,16 @@ TEST_F(ProgramTest, ASecondLaunchHandsItsFileToTheRunningInstanceAndEnds) {
   ASSERT_TRUE(started(1)) << first.errText();
   // The splash presents frames while the program sets itself up; hand-overs are taken once it runs.
   waitOutSplash(mirselWindows(server.display).at(0));
-  writeFile(dir.str("a.svg"), "<svg xmlns='http://www.w3.org/2000/svg'/>");
+  writeFile(dir.str("a.svg"), kOneRectSvg);
   RunningProgram second(kProgram, {"a.svg"}, env, dir.str("err2.txt"), dir.str());
   // Either the launch ends, or (the fault) it gives up waiting and opens a window of its own.
   waitFor([&] { return second.wait(0) != -2 || mirselWindows(server.display).size() > 1; }, 120);
   EXPECT_EQ(second.wait(0), 0) << second.errText();
   EXPECT_EQ(mirselWindows(server.display).size(), 1u);
-  const std::string notOpened = "Mirsel: " + dir.str("a.svg") + " was not opened: this version cannot open files yet.";
-  EXPECT_TRUE(waitFor([&] { return first.errText().find(notOpened) != std::string::npos; }, 60)) << first.errText();
+  // The running instance imported the drawing: the welcome page gave way to the changed job.
+  const std::string firstWindow = mirselWindows(server.display).at(0);
+  EXPECT_TRUE(waitFor([&] { return importedTitle(windowName(server.display, firstWindow)); }, 60))
+      << windowName(server.display, firstWindow) << "\n" << first.errText();
   const std::string handed = env.configFolder() + "/handed";
   EXPECT_TRUE(!fs::exists(handed) || fs::is_empty(handed));
   EXPECT_EQ(lockText(), std::to_string(first.pid));
@@ -152,7 +170,7 @@ TEST_F(ProgramTest, AnUntakenHandOverIsWithdrawnAndTheLaunchStartsAsSecondary) {
   RunningProgram stranger("/bin/sleep", {"600"}, env, dir.str("sleep.txt"));
   fs::create_directories(env.configFolder());
   writeFile(env.configFolder() + "/running.lock", std::to_string(stranger.pid));
-  writeFile(dir.str("a.svg"), "<svg xmlns='http://www.w3.org/2000/svg'/>");
+  writeFile(dir.str("a.svg"), kOneRectSvg);
   auto t0 = std::chrono::steady_clock::now();
   RunningProgram second(kProgram, {"a.svg"}, env, dir.str("err2.txt"), dir.str());
   ASSERT_TRUE(started(1)) << second.errText();
@@ -161,9 +179,7 @@ TEST_F(ProgramTest, AnUntakenHandOverIsWithdrawnAndTheLaunchStartsAsSecondary) {
   const std::string handed = env.configFolder() + "/handed";
   EXPECT_TRUE(!fs::exists(handed) || fs::is_empty(handed));
   EXPECT_EQ(lockText(), std::to_string(stranger.pid));
-  // It opens the file itself, which this version cannot do yet, and says so.
-  const std::string notOpened = "Mirsel: " + dir.str("a.svg") + " was not opened: this version cannot open files yet.";
-  EXPECT_TRUE(waitFor([&] { return second.errText().find(notOpened) != std::string::npos; }, 60)) << second.errText();
+  // It opens the file itself, behind the agreement and welcome pages that a first start shows.
   for (const auto& id : mirselWindows(server.display)) sendDeleteWindow(server.display, id);
   EXPECT_EQ(second.wait(30), 0) << second.errText();
   EXPECT_EQ(lockText(), std::to_string(stranger.pid));
