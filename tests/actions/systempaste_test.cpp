@@ -167,23 +167,14 @@ TEST_F(X11PasteTest, SvgTextFromAnotherProgramPastesAsVectors) {
 class WaylandPasteTest : public ActionsTest {
  protected:
   void SetUp() override {
-    sway.emplace();
-    ASSERT_TRUE(sway->running());
-    backend.emplace("MIRSEL_BACKEND", "wayland");
-    graphics.emplace("MIRSEL_GRAPHICS", "gl");
-    session.emplace("XDG_SESSION_TYPE", "wayland");
-    window = newWindow("mirsel paste", 320, 240, false);
+    ASSERT_TRUE(wayland.start("mirsel paste"));
+    window = wayland.window;
     app.window = window;
-    pump(0.3);
-  }
-  void TearDown() override {
-    if (window) closeWindow(*window);
   }
   void pump(double seconds) { testutil::pumpWaylandWindow(*window, seconds); }
   // wl-copy with the text on its input; it serves the selection from the background.
   void copy(const std::string& type, const std::string& text) { testutil::offerWithWlCopy(*window, text, type); }
-  std::optional<testutil::PrivateSway> sway;
-  std::optional<testsupport::EnvVar> backend, graphics, session;
+  testutil::WaylandClipboardSession wayland;
   WindowRef window;
 };
 

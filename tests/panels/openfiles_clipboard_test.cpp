@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "../platform/clipboardpeers.h"
-#include "../platform/sway.h"
 #include "actions/collect.h"
 #include "openfiles_support.h"
 
@@ -88,28 +87,17 @@ TEST_F(OpenFilesX11Test, EachOfferOfXclipIsTakenByItsStep) {
   pasteEach([this](const ClipboardOffer& o) { offer(o); });
 }
 
-// A private headless sway: wl-copy needs the data control that weston lacks.
 class OpenFilesWaylandTest : public OpenFilesClipboardTest {
  protected:
   void SetUp() override {
-    sway.emplace();
-    ASSERT_TRUE(sway->running());
-    backend.emplace("MIRSEL_BACKEND", "wayland");
-    graphics.emplace("MIRSEL_GRAPHICS", "gl");
-    session.emplace("XDG_SESSION_TYPE", "wayland");
-    window = newWindow("mirsel open files", 320, 240, false);
-    app.window = window;
-    testutil::pumpWaylandWindow(*window, 0.3);
-  }
-  void TearDown() override {
-    if (window) closeWindow(*window);
+    ASSERT_TRUE(wayland.start("mirsel open files"));
+    app.window = wayland.window;
   }
   void offer(const ClipboardOffer& o) {
-    testutil::offerWithWlCopy(*window, o.bytes, std::string(o.type) == kTextType ? "text/plain;charset=utf-8" : o.type);
+    testutil::offerWithWlCopy(*wayland.window, o.bytes,
+                              std::string(o.type) == kTextType ? "text/plain;charset=utf-8" : o.type);
   }
-  std::optional<testutil::PrivateSway> sway;
-  std::optional<testsupport::EnvVar> backend, graphics, session;
-  WindowRef window;
+  testutil::WaylandClipboardSession wayland;
 };
 
 TEST_F(OpenFilesWaylandTest, EachOfferOfWlCopyIsTakenByItsStep) {

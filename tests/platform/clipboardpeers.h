@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/window.h"
 #include "support/testsupport.h"
+#include "sway.h"
 
 namespace mirsel::testutil {
 
@@ -64,5 +66,28 @@ inline void offerWithWlCopy(Window& window, const std::string& bytes, const std:
   t.join();
   pumpWaylandWindow(window, 0.3);
 }
+
+// A window of ours on a private headless sway (wl-copy needs the data control that weston lacks),
+// with the environment that picks the Wayland backend; the window is given its first frames.
+struct WaylandClipboardSession {
+  std::optional<PrivateSway> sway;
+  std::optional<testsupport::EnvVar> backend, graphics, session;
+  WindowRef window;
+
+  // False when the compositor did not start.
+  bool start(const char* title) {
+    sway.emplace();
+    if (!sway->running()) return false;
+    backend.emplace("MIRSEL_BACKEND", "wayland");
+    graphics.emplace("MIRSEL_GRAPHICS", "gl");
+    session.emplace("XDG_SESSION_TYPE", "wayland");
+    window = newWindow(title, 320, 240, false);
+    pumpWaylandWindow(*window, 0.3);
+    return true;
+  }
+  ~WaylandClipboardSession() {
+    if (window) closeWindow(*window);
+  }
+};
 
 }  // namespace mirsel::testutil
