@@ -73,7 +73,7 @@ struct ProgramEnv {
         {"XDG_SESSION_TYPE", "x11"},
         {"MIRSEL_GRAPHICS", "gl"},
     };
-    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LP_NUM_THREADS"})
       if (const char* v = std::getenv(keep)) env[keep] = v;
     for (const auto& [k, v] : extra) env[k] = v;
     std::vector<std::string> out;
