@@ -8,6 +8,11 @@
 # Scratch folder for tests (MIRSEL_TEST_TMP); each test names its files by process id.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
 
+# Mesa's software rasterizer shares each frame out to one thread per core. The tests' frames are
+# small and CTest already runs tests side by side, so those threads' hand-offs cost more processor
+# time than they save (a sixth of a GL test's); one thread draws the same pixels.
+set(MIRSEL_TEST_GL_ENV "LP_NUM_THREADS=1")
+
 # One X display number per build tree, so that several trees can run their GUI tests at once.
 string(MD5 _mirsel_tree_hash "${CMAKE_BINARY_DIR}")
 string(SUBSTRING ${_mirsel_tree_hash} 0 4 _mirsel_tree_hash)
@@ -143,7 +148,7 @@ function(mirsel_sweep_test name display)
   endif()
   add_test(NAME ${name}.sweep COMMAND ${launcher} $<TARGET_FILE:mirsel_${name}_tests> "--gtest_filter=${filter}"
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/${name})
-  set(env "MIRSEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp" "MIRSEL_SWEEP=1")
+  set(env "MIRSEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp" "MIRSEL_SWEEP=1" ${MIRSEL_TEST_GL_ENV})
   if(display)
     list(APPEND env "DISPLAY=:${MIRSEL_TEST_DISPLAY}" "XDG_SESSION_TYPE=x11" "WAYLAND_DISPLAY=")
     set_tests_properties(${name}.sweep PROPERTIES FIXTURES_REQUIRED xvfb)
@@ -169,7 +174,7 @@ function(mirsel_test_files target workdir prefix display fixtures)
   set(exe $<TARGET_FILE:${target}>)
   set(dir ${CMAKE_CURRENT_BINARY_DIR})
   set(out ${dir}/${target}_suites.cmake)
-  set(env "MIRSEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+  set(env "MIRSEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp" ${MIRSEL_TEST_GL_ENV})
   set(launch "")
   if(display)
     list(APPEND env "DISPLAY=:${MIRSEL_TEST_DISPLAY}" "XDG_SESSION_TYPE=x11" "WAYLAND_DISPLAY=")

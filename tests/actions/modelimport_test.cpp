@@ -98,9 +98,13 @@ TEST_F(PlaceImportedModel, UpCodesAndTurnsEqualAdmeshAndNumpy) {
   struct Case {
     int32_t up, turns;
   };
+  // Every up code at each quarter turn; the turn counts outside 0..3, which must wrap to the same
+  // placement, for two up codes (one of each rotation axis) in every run and for all six in the sweep.
+  const bool everyUpWraps = testsupport::sweepRounds(0, 1) == 1;
   std::vector<Case> table;
   for (int32_t up = 0; up < 6; ++up)
-    for (int32_t turns = -1; turns <= 5; ++turns) table.push_back({up, turns});
+    for (int32_t turns = -1; turns <= 5; ++turns)
+      if ((turns >= 0 && turns <= 3) || everyUpWraps || up == 3 || up == 4) table.push_back({up, turns});
 
   Json vertices = Json::array();
   for (const Vec3& v : loaded->vertices) vertices.push_back(Json::array({v.x, v.y, v.z}));

@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -71,7 +74,7 @@ struct ProgramEnv {
         {"XDG_SESSION_TYPE", "x11"},
         {"MIRSEL_GRAPHICS", "gl"},
     };
-    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LP_NUM_THREADS"})
       if (const char* v = std::getenv(keep)) env[keep] = v;
     for (const auto& [k, v] : extra) env[k] = v;
     std::vector<std::string> out;
@@ -134,13 +137,13 @@ struct RunningProgram {
   std::string errText() const { return testsupport::readFile(errPath); }
 };
 
-// Waits until the test holds; false at the time limit.
+// Waits until the test holds, looking again after each pause; false at the time limit.
 template <class Fn>
-bool waitFor(Fn fn, double seconds) {
+bool waitFor(Fn fn, double seconds, std::chrono::milliseconds pause = std::chrono::milliseconds(50)) {
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!fn()) {
     if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(pause);
   }
   return true;
 }
@@ -178,7 +181,58 @@ inline std::string firstMirselWindow(const std::string& display, int seconds = 6
   return id;
 }
 
-// The window's pixels at the points, read through xwd and ImageMagick, as "r,g,b" each.
+// The pixels of an xwd dump at the points, as "r,g,b" each, read straight from the dump when it is
+// a true-colour one of whole bytes a pixel (as Xvfb's windows are): polling tests read many dumps,
+// and a converter process for each costs a third of a processor second. Empty when the dump is
+// of another kind or a point lies outside it.
+inline std::vector<std::string> xwdPixels(const std::string& xwdFile, const std::vector<std::pair<int, int>>& points) {
+  // Only the header and the pixels asked for are read: a dump holds megabytes.
+  std::ifstream in(xwdFile, std::ios::binary);
+  auto readAt = [&](uint64_t at, size_t n) {
+    std::string b(n, '\0');
+    in.seekg(std::streamoff(at));
+    in.read(b.data(), std::streamsize(n));
+    return in.gcount() == std::streamsize(n) ? b : std::string();
+  };
+  const std::string header = readAt(0, 100);
+  auto card32 = [&](size_t field) {  // the header's fields are written most significant byte first
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | uint8_t(header[field * 4 + i]);
+    return v;
+  };
+  if (header.empty()) return {};
+  const uint32_t headerSize = card32(0), format = card32(2), width = card32(4), height = card32(5),
+                 byteOrder = card32(7), bitsPerPixel = card32(11), bytesPerLine = card32(12),
+                 visualClass = card32(13), ncolors = card32(19);
+  const uint32_t masks[3] = {card32(14), card32(15), card32(16)};
+  const bool trueColour = visualClass == 4 || visualClass == 5;  // TrueColor, DirectColor
+  if (format != 2 || !trueColour || (bitsPerPixel != 24 && bitsPerPixel != 32) || headerSize < 100) return {};
+  const uint64_t rows = uint64_t(headerSize) + uint64_t(ncolors) * 12;  // each colour entry is 12 bytes
+  if (uint64_t(bytesPerLine) * 8 < uint64_t(width) * bitsPerPixel) return {};
+  std::vector<std::string> out;
+  for (auto [x, y] : points) {
+    if (x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height) return {};
+    const std::string bytes = readAt(rows + uint64_t(y) * bytesPerLine + uint64_t(x) * (bitsPerPixel / 8), bitsPerPixel / 8);
+    if (bytes.empty()) return {};
+    uint32_t pixel = 0;
+    for (uint32_t i = 0; i < bitsPerPixel / 8; ++i) {
+      const uint32_t b = uint8_t(bytes[i]);
+      pixel |= byteOrder == 0 ? b << (8 * i) : b << (8 * (bitsPerPixel / 8 - 1 - i));
+    }
+    std::string rgb;
+    for (uint32_t mask : masks) {
+      if (mask == 0 || std::popcount(mask) > 16) return {};
+      const uint32_t top = (1u << std::popcount(mask)) - 1;
+      const uint32_t v = (pixel & mask) >> std::countr_zero(mask);
+      rgb += (rgb.empty() ? "" : ",") + std::to_string((v * 255 + top / 2) / top);
+    }
+    out.push_back(rgb);
+  }
+  return out;
+}
+
+// The window's pixels at the points, read through xwd (and ImageMagick for dumps of another
+// kind), as "r,g,b" each.
 inline std::vector<std::string> windowPixels(const std::string& display, const std::string& id,
                                              const std::vector<std::pair<int, int>>& points,
                                              const std::string& xwdFile) {
@@ -188,6 +242,7 @@ inline std::vector<std::string> windowPixels(const std::string& display, const s
     if (testsupport::runTool({"xwd", "-display", display, "-silent", "-id", id, "-out", xwdFile}) == 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  if (std::vector<std::string> direct = xwdPixels(xwdFile, points); !direct.empty()) return direct;
   std::string format;
   for (auto [x, y] : points) format += "%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}];";
   std::string out;
@@ -217,7 +272,9 @@ inline bool waitForColour(const std::string& display, const std::string& id, std
         const std::vector<std::string> seen = windowPixels(display, id, {point}, xwdFile);
         return seen.size() == 1 && seen[0] == colour;
       },
-      120);
+      // The splash stays five seconds: a window dump each fifth of a second sees it go soon enough,
+      // and dumping a window costs the server and the program under test about as much as the dump.
+      120, std::chrono::milliseconds(200));
 }
 
 // Sends the window manager's close message, as a window manager's close button does.
