@@ -41,6 +41,8 @@ struct SimOnPipes {
   int toSim = -1;
   int fromSim = -1;
   std::string pending;
+  // The last status report seen, for a failure to show what the simulator was doing.
+  std::string lastStatus;
 
   SimOnPipes() {
     proc.dir = testsupport::freshScratchPath("grblpipes");
@@ -127,6 +129,7 @@ struct SimOnPipes {
           if (!l.empty()) late.push_back(l);
           continue;
         }
+        lastStatus = l;
         if (l.starts_with("<Idle") || l.starts_with("<Alarm")) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         break;
@@ -241,7 +244,8 @@ TEST(DemoAgainstGrbl, ShortProgramsGetTheSameKindsOfReplies) {
   ASSERT_NE(demoTakeOutput(*demo, -1).find("Grbl 1.1h"), std::string::npos);
   for (const std::string& command : program) {
     std::vector<std::string> real = sim.answer(command);
-    ASSERT_TRUE(sim.settled(real)) << "grbl-sim never came to rest after " << command;
+    ASSERT_TRUE(sim.settled(real)) << "grbl-sim never came to rest after " << command << "; last status "
+                                   << (sim.lastStatus.empty() ? "(none)" : sim.lastStatus);
     std::vector<std::string> ours = demoAnswer(*demo, now, command);
     const bool probe = command.starts_with("G38");
     // The simulator's probe input reads as touching from the start (its Pn field shows P), so it
