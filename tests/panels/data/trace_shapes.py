@@ -21,8 +21,8 @@ DISCS = [(80, 80, 40), (200, 80, 30), (320, 90, 45)]
 SQUARE = (150, 170, 100)
 
 
-def draw(spec):
-    out, which = spec.split()
+def draw(request):
+    out, which = request.split()
     if which == "four":
         img = Image.new("RGBA", (FOUR_W, FOUR_H), (255, 255, 255, 255))
         d = ImageDraw.Draw(img)
