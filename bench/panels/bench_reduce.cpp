@@ -55,29 +55,27 @@ ReduceBenchModel& benchModel() {
   return model;
 }
 
-void BM_ReducePreviewNewHeight(benchmark::State& state) {
+// Moves one setting between two values each iteration, so every frame has a new preview key.
+template <typename Move>
+void runReducePreview(benchmark::State& state, Move move) {
   ReduceBenchModel& m = benchModel();
   ModelFormsState& forms = modelFormsOf(m.app);
   bool flip = false;
   for (auto _ : state) {
-    forms.newHeightPercent = flip ? 60 : 61;
+    move(forms, flip);
     flip = !flip;
     updateReducePreview(m.app);
   }
   state.counters["blurs"] = double(componentPreviewsOf(m.app).reduce.baseComputations);
 }
+
+void BM_ReducePreviewNewHeight(benchmark::State& state) {
+  runReducePreview(state, [](ModelFormsState& f, bool flip) { f.newHeightPercent = flip ? 60 : 61; });
+}
 BENCHMARK(BM_ReducePreviewNewHeight)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ReducePreviewDetailSize(benchmark::State& state) {
-  ReduceBenchModel& m = benchModel();
-  ModelFormsState& forms = modelFormsOf(m.app);
-  bool flip = false;
-  for (auto _ : state) {
-    forms.keepDetailsUpTo = flip ? 2.0 : 2.1;
-    flip = !flip;
-    updateReducePreview(m.app);
-  }
-  state.counters["blurs"] = double(componentPreviewsOf(m.app).reduce.baseComputations);
+  runReducePreview(state, [](ModelFormsState& f, bool flip) { f.keepDetailsUpTo = flip ? 2.0 : 2.1; });
 }
 BENCHMARK(BM_ReducePreviewDetailSize)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -167,13 +167,7 @@ void cutSelection(AppContext& app) {
 
 Bounds clipboardBounds() {
   const ClipboardContent& cb = clipboard();
-  Bounds b;
-  for (const DocObject& o : cb.vectors) {
-    const Bounds ob = objectBounds(*o);
-    if (isEmpty(ob)) continue;
-    extend(b, {ob.minX, ob.minY});
-    extend(b, {ob.maxX, ob.maxY});
-  }
+  Bounds b = objectsBounds(cb.vectors);
   for (const ComponentPtr& c : cb.components) {
     if (!c->field) continue;
     const Vec2 lo{cb.originX + cb.cellSize * c->cellX, cb.originY + cb.cellSize * c->cellY};

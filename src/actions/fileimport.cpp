@@ -103,13 +103,7 @@ bool addImportedVectors(AppContext& app, std::vector<DocObject> objects, const s
     return false;
   }
   DocumentData& doc = *app.document;
-  Bounds all;
-  for (const DocObject& o : objects) {
-    const Bounds b = objectBounds(*o);
-    if (isEmpty(b)) continue;
-    extend(all, {b.minX, b.minY});
-    extend(all, {b.maxX, b.maxY});
-  }
+  const Bounds all = objectsBounds(objects);
   if (!isEmpty(all)) {
     const Bounds stock = stockRect(doc.job);
     if (atPoint)

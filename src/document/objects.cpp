@@ -247,6 +247,13 @@ Bounds objectBounds(const DocObjectData& obj) {
   return b;
 }
 
+Bounds objectsBounds(const std::vector<DocObject>& objects) {
+  Bounds box;
+  for (const DocObject& o : objects)
+    if (o) unite(box, objectBounds(*o));
+  return box;
+}
+
 Bounds selectionBounds(const DocumentData& doc) {
   Bounds b;
   for (const DocObject& o : doc.objects)

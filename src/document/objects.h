@@ -35,6 +35,8 @@ void moveObjectsToSheet(DocumentData& doc, const std::vector<DocObject>& objs, i
 void transformObject(DocObjectData& obj, const Affine2& m);
 Bounds bitmapBox(const DocObjectData& obj);
 Bounds objectBounds(const DocObjectData& obj);
+// The box of every object that has one; null entries and objects without bounds are skipped.
+Bounds objectsBounds(const std::vector<DocObject>& objects);
 Bounds selectionBounds(const DocumentData& doc);
 Bounds visibleDesignBounds(const DocumentData& doc);
 

@@ -36,13 +36,10 @@ std::vector<DocObject> chosenObjects(const DocumentData& doc, int32_t sheet, int
 
 // The box grown by the bounds of every object that has any.
 Bounds withObjects(Bounds box, const std::vector<DocObject>& objects) {
-  for (const DocObject& obj : objects) {
-    if (!obj) continue;
-    const Bounds b = objectBounds(*obj);
-    if (isEmpty(b)) continue;
-    extend(box, {b.minX, b.minY});
-    extend(box, {b.maxX, b.maxY});
-  }
+  const Bounds b = objectsBounds(objects);
+  if (isEmpty(b)) return box;
+  extend(box, {b.minX, b.minY});
+  extend(box, {b.maxX, b.maxY});
   return box;
 }
 

@@ -125,13 +125,7 @@ bool importProjectIntoJob(AppContext& app, const std::string& path, Vec2 point, 
     return false;
   }
 
-  Bounds all;
-  for (const DocObject& o : objects) {
-    const Bounds b = objectBounds(*o);
-    if (isEmpty(b)) continue;
-    extend(all, {b.minX, b.minY});
-    extend(all, {b.maxX, b.maxY});
-  }
+  Bounds all = objectsBounds(objects);
   for (const TakenComponent& t : components) extendByFootprint(all, t);
   Vec2 offset;
   if (atPoint && !isEmpty(all)) offset = {point.x - 0.5 * (all.minX + all.maxX), point.y - 0.5 * (all.minY + all.maxY)};

@@ -15,17 +15,7 @@
 namespace mirsel {
 namespace {
 
-Bounds snapshotBox(const ViewsState& v) {
-  Bounds box;
-  for (const DocObject& o : v.selectionSnapshot) {
-    if (!o) continue;
-    const Bounds b = objectBounds(*o);
-    if (isEmpty(b)) continue;
-    extend(box, {b.minX, b.minY});
-    extend(box, {b.maxX, b.maxY});
-  }
-  return box;
-}
+Bounds snapshotBox(const ViewsState& v) { return objectsBounds(v.selectionSnapshot); }
 
 // The live objects keep their identity, id, layer and selection; only their content is rebuilt.
 void applyToSelection(AppContext& app, const Affine2& m) {
