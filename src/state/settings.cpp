@@ -73,7 +73,10 @@ const JsonRecord<PathOpt>& pathOptTable() {
 #define MIRSEL_FIELD_J(name) jf::object(#name, &Settings::name),
 #define MIRSEL_FIELD_U(name) jf::named(#name, &Settings::name, feedUnitsName, parseFeedUnits),
 #define MIRSEL_FIELD_Q(name) jf::record(#name, &Settings::name, quoteTable()),
-#define MIRSEL_FIELD_G(name) jf::object(#name, &Settings::name),
+#define MIRSEL_FIELD_G(name)                                                                   \
+  jf::custom<Settings>(                                                                        \
+      #name, [](const Json* v, const Json&, Settings& r) { if (v) r.name = gamepadSettingsFromJson(v); }, \
+      [](const Settings& r) { return gamepadSettingsToJson(r.name); }),
 #define MIRSEL_FIELD_P(name) jf::record(#name, &Settings::name, pathOptTable()),
 #define MIRSEL_FIELD(kind, name, def) MIRSEL_FIELD_##kind(name)
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "machine/gamepad.h"
 #include "quotes/quote.h"
 #include "quotes/shoprates.h"
 #include "tools/tool.h"
@@ -44,7 +45,7 @@ QuoteDefaults defaultQuoteDefaults();
 #define MIRSEL_SETTINGS_TYPE_J JsonPtr
 #define MIRSEL_SETTINGS_TYPE_U FeedUnits
 #define MIRSEL_SETTINGS_TYPE_Q QuoteDefaults
-#define MIRSEL_SETTINGS_TYPE_G JsonPtr
+#define MIRSEL_SETTINGS_TYPE_G GamepadSettings
 #define MIRSEL_SETTINGS_TYPE_P PathOpt
 #define MIRSEL_SETTINGS_MEMBER(kind, name, def) MIRSEL_SETTINGS_TYPE_##kind name{def};
 

@@ -1,6 +1,6 @@
 // The keys of settings.json in the order the writer emits them: X(kind, field, default).
 // Kinds: B bool, I 32-bit int, F float, T text, L list of texts, J shared JSON object (absent: {}),
-// U feed units, Q quote defaults, G gamepad (carried as JSON), P path optimiser switches.
+// U feed units, Q quote defaults, G gamepad settings, P path optimiser switches.
 #define MIRSEL_SETTINGS_FIELDS(X)            \
   X(B, darkTheme, false)                     \
   X(I, themeMode, 2)                         \
