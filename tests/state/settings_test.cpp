@@ -9,6 +9,7 @@
 
 #include "base/fileio.h"
 #include "base/jsontree.h"
+#include "base/text.h"
 #include "state/appcontext.h"
 #include "state/settings.h"
 #include "state/settingsfile.h"
@@ -140,14 +141,42 @@ TEST_F(SettingsFiles, SaveLoadSaveIsByteIdentical) {
   app->settings.recentFiles = {"/home/u/a b.mirsel", "ünï"};
   app->settings.gridSpacing = 0.1;
   app->settings.lastForms = std::make_shared<Json>(parseJson(R"({"pocket": {"tool": 3, "depth": 1.5}})"));
-  app->settings.gamepad = std::make_shared<Json>(parseJson(R"({"enabled": true, "deadzone": 0.2})"));
+  app->settings.gamepad.enabled = false;
+  app->settings.gamepad.buttons[gaHome] = 20;
+  app->settings.gamepad.calibrated[4] = true;
   saveSettings(*app, 10);
   std::string first = readFileBytes(file());
   auto again = std::make_shared<AppContext>();
   loadSettings(*again);
   saveSettings(*again, 20);
   EXPECT_EQ(readFileBytes(file()), first);
-  EXPECT_EQ(again->settings.gamepad->dump(), R"({"enabled":true,"deadzone":0.2})");
+  EXPECT_EQ(again->settings.gamepad, app->settings.gamepad);
+}
+
+// The gamepad settings are written whole, so a change of one value changes only its line (and the
+// section's time).
+TEST_F(SettingsFiles, GamepadChangeTouchesOnlyItsLine) {
+  loadSettings(*app);
+  saveSettings(*app, 10);
+  const std::string before = readFileBytes(file());
+  app->settings.gamepad.deadzone = 0.3;
+  saveSettings(*app, 10);
+  const std::string after = readFileBytes(file());
+  const std::vector<std::string_view> a = splitText(before, '\n'), b = splitText(after, '\n');
+  ASSERT_EQ(a.size(), b.size());
+  std::vector<std::string_view> changed;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) changed.push_back(b[i]);
+  ASSERT_EQ(changed.size(), 2u);
+  EXPECT_EQ(changed[0], "    \"machines\": 10.0,");
+  EXPECT_EQ(changed[1], "    \"deadzone\": 0.3,");
+  // A file of an earlier build, which kept other keys there, reads by the fallbacks.
+  testsupport::writeFile(file(), R"({"gamepad": {"buttons": [1, 2], "deadZone": 0.2, "deadzone": 0.45}})");
+  auto old = std::make_shared<AppContext>();
+  loadSettings(*old);
+  GamepadSettings expected = defaultGamepadSettings();
+  expected.deadzone = 0.45;
+  EXPECT_EQ(old->settings.gamepad, expected);
 }
 
 TEST_F(SettingsFiles, SectionTimesStampOnlyWhatChanged) {
