@@ -14,7 +14,10 @@
 // Options: --hal (grblHAL greeting, 1024-byte buffer), --rx N, --rate MS (one line executed per MS
 // milliseconds; 0 answers at once), --no-greeting, --inches, --drop N, --error N, --alarm N,
 // --reset N, --door N, --tool N, --hold N, --hangup N (kills its socat and ends at line N), --log
-// FILE, --skip N (the first N lines are left out of the hash). Line numbers count every received
+// FILE, --skip N (the first N lines are left out of the hash), --jog-motion (a jog is answered when
+// it is taken and then moves for its length at its feed in real time, in the Jog state; a jog
+// cancel ends the motion at once; the log gives the time spent moving, "jog-ms", and when the last
+// motion ended on the monotonic clock, "jog-end-ms"). Line numbers count every received
 // line from 1; a fault option may be given more than once. Like a board that resets when its port
 // opens, it ignores what comes in the first 20 ms after the first byte and then greets.
 #include <poll.h>
@@ -23,7 +26,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +56,7 @@ struct Options {
   std::map<std::string, std::set<long>> faults;  // option name -> line numbers
   std::string log;
   long skip = 0;  // lines left out of the hash (a connection's own queries)
+  bool jogMotion = false;
 };
 
 struct Line {
@@ -84,6 +90,9 @@ struct Double {
   bool wcoSent = false;
   static constexpr double kBootMs = 20;
   double bootEnd = -1;
+  // Jog motion (--jog-motion): when the jogs taken so far end, and the time moved.
+  double motionEnd = 0;
+  double jogMs = 0;
 
   static double nowMs() {
     timespec ts{};
@@ -122,6 +131,45 @@ struct Double {
     return g10 || s.find("G28.1") != std::string::npos || s.find("G30.1") != std::string::npos;
   }
 
+  // The length of a jog line's move divided by its feed, in milliseconds; 0 for what it cannot read.
+  static double jogDurationMs(const std::string& line) {
+    double sum = 0, feed = 0;
+    size_t i = 3;  // after "$J="
+    while (i < line.size()) {
+      const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(line[i])));
+      char* end = nullptr;
+      const double v = std::strtod(line.c_str() + i + 1, &end);
+      const size_t next = end ? static_cast<size_t>(end - line.c_str()) : line.size();
+      if (letter == 'X' || letter == 'Y' || letter == 'Z') sum += v * v;
+      if (letter == 'F') feed = v;
+      i = next > i + 1 ? next : i + 1;
+      while (i < line.size() && line[i] == ' ') ++i;
+    }
+    return feed > 0 ? std::sqrt(sum) / feed * 60000.0 : 0;
+  }
+
+  // The Jog state ends when the motion does.
+  void followMotion() {
+    if (opt.jogMotion && state == State::Jog && nowMs() >= motionEnd) state = State::Idle;
+  }
+
+  void startJogMotion(const std::string& line) {
+    const double now = nowMs();
+    const double ms = jogDurationMs(line);
+    motionEnd = std::max(motionEnd, now) + ms;
+    jogMs += ms;
+    state = State::Jog;
+  }
+
+  void cancelJogMotion() {
+    const double now = nowMs();
+    if (motionEnd > now) {
+      jogMs -= motionEnd - now;
+      motionEnd = now;
+    }
+    if (state == State::Jog) state = State::Idle;
+  }
+
   const char* stateName() const {
     switch (state) {
       case State::Idle: return "Idle";
@@ -136,6 +184,7 @@ struct Double {
   }
 
   void statusReport() {
+    followMotion();
     const char* pos = opt.inches ? "0.0000,0.0000,0.0000" : "0.000,0.000,0.000";
     std::string r = std::string("<") + stateName() + "|MPos:" + pos + "|Bf:15," +
                     std::to_string(opt.rx - static_cast<int>(std::min<size_t>(pendingBytes, opt.rx))) + "|FS:0,0";
@@ -170,6 +219,7 @@ struct Double {
         break;
       case 0x18: softReset(); break;
       case 0x85:
+        if (opt.jogMotion) cancelJogMotion();
         std::erase_if(pending, [&](const Line& l) {
           if (l.text.rfind("$J=", 0) != 0) return false;
           pendingBytes -= l.bytes;
@@ -296,11 +346,17 @@ struct Double {
       Line l = std::move(pending.front());
       pending.pop_front();
       pendingBytes -= l.bytes;
-      if (state == State::Idle) state = State::Run;
+      followMotion();
+      if (opt.jogMotion && l.text.rfind("$J=", 0) == 0 && (state == State::Idle || state == State::Jog)) {
+        startJogMotion(l.text);
+      } else if (state == State::Idle) {
+        state = State::Run;
+      }
       answer(l);
       nextExecute = opt.rateMs > 0 ? std::max(nextExecute, now - opt.rateMs) + opt.rateMs : now;
     }
-    if (pending.empty() && (state == State::Run || state == State::Jog)) state = State::Idle;
+    if (pending.empty() && (state == State::Run || (state == State::Jog && !opt.jogMotion))) state = State::Idle;
+    followMotion();
   }
 
   // LOG.up: the boot is over (a test that sends nothing before the greeting waits for it).
@@ -320,6 +376,7 @@ struct Double {
                  unansweredBytes + static_cast<long>(pendingBytes), longestLine, nvShared, resets,
                  lastByteReset ? 1 : 0);
     std::fprintf(f, "oks %ld\n", oks);
+    std::fprintf(f, "jog-ms %.0f\njog-end-ms %.0f\n", jogMs, motionEnd);
     std::fprintf(f, "mean-pending %.3f\n", pendingSamples ? pendingSum / static_cast<double>(pendingSamples) : 0.0);
     std::fclose(f);
     std::rename(tmp.c_str(), opt.log.c_str());
@@ -406,6 +463,8 @@ int main(int argc, char** argv) {
       d.opt.inches = true;
     } else if (a == "--skip") {
       d.opt.skip = std::atol(next().c_str());
+    } else if (a == "--jog-motion") {
+      d.opt.jogMotion = true;
     } else if (a == "--log") {
       d.opt.log = next();
     } else if (a.rfind("--", 0) == 0 && a.size() > 2) {

@@ -3,6 +3,7 @@
 // the controller can force, and what the double saw on the wire: no overflow of its receive buffer,
 // no real-time byte inside a line, and the lines in order, each once.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "codecs/sha2.h"
 #include "link_support.h"
 #include "machine/controller_internal.h"
+#include "machine/gamepad.h"
 
 namespace mirsel::linktest {
 namespace {
@@ -300,6 +302,48 @@ TEST_F(OnDouble, JogCancelAndALostJog) {
   clock.advance(1);
   ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus&) { return link->jogsOutstanding() == 0; }, "lost jog given up"));
   EXPECT_TRUE(console.has(ckNote, "A jog was not acknowledged (dropped by the controller): carrying on without"));
+}
+
+// A steady stick streamed to a controller that moves each jog for its length in real time: the
+// stream never has more than three jogs unanswered and keeps the machine moving, and when the stick
+// centres the machine stops within a quarter of a second rather than running out what was queued.
+TEST_F(OnDouble, GamepadJogStreamStopsWhenCentred) {
+  start(false, {"--jog-motion"});
+  ASSERT_TRUE(connected());
+  // The double's clock: the monotonic one, as steady_clock is here.
+  const auto monotonicMs = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+  };
+  const double t0 = monotonicMs();
+  const auto seconds = [&] { return (monotonicMs() - t0) / 1000; };
+  ContinuousJog jog;
+  int posted = 0, mostOutstanding = 0;
+  while (seconds() < 10) {
+    const ControllerStatus st = link->status();
+    const JogStep step =
+        continuousJogStep(jog, {600, 300, 0}, seconds(), st.report.state != gsJog, link->jogsOutstanding());
+    ASSERT_FALSE(step.cancel);
+    if (!step.line.empty()) {
+      link->postJog(step.line);
+      ++posted;
+    }
+    mostOutstanding = std::max(mostOutstanding, link->jogsOutstanding());
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  const double centredMs = monotonicMs();
+  ASSERT_TRUE(continuousJogStep(jog, {0, 0, 0}, seconds(), false, link->jogsOutstanding()).cancel);
+  post(mkJogCancel);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const auto log = closeAndLog();
+  EXPECT_LE(mostOutstanding, 3);
+  // Every jog moved its 0.1 s but the few the cancel cut short.
+  const double movedMs = std::stod(log.at("jog-ms"));
+  EXPECT_LE(movedMs, posted * 100.0 + 1);
+  EXPECT_GE(movedMs, posted * 100.0 - 400) << posted << " jogs";
+  EXPECT_GT(posted, 50);
+  EXPECT_LE(std::stod(log.at("jog-end-ms")) - centredMs, 250);
 }
 
 }  // namespace
