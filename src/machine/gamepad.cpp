@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/jsonrecord.h"
 #include "base/jsontree.h"
 #include "machine/controllertables.h"
 
@@ -65,75 +66,82 @@ GamepadSettings defaultGamepadSettings() {
   return GamepadSettings{};
 }
 
-GamepadSettings gamepadSettingsFromJson(const Json* node) {
-  GamepadSettings s;
-  if (!node || !node->is_object()) return s;
-  const Json& o = *node;
-  s.enabled = gamepadBool(jsonGet(o, "enabled"), s.enabled);
-  s.onlyFocused = gamepadBool(jsonGet(o, "onlyFocused"), s.onlyFocused);
-  s.deadzone = gamepadClamp(gamepadNumber(jsonGet(o, "deadzone"), s.deadzone), 0, 0.5);
-  s.expo = gamepadClamp(gamepadNumber(jsonGet(o, "expo"), s.expo), 1, 3);
-  s.speed = gamepadClamp(gamepadNumber(jsonGet(o, "speed"), s.speed), 0.05, 1);
-  s.fine = gamepadClamp(gamepadNumber(jsonGet(o, "fine"), s.fine), 0.05, 1);
-  if (const Json* sticks = jsonGet(o, "sticks"); sticks && sticks->is_array()) {
-    for (size_t i = 0; i < 3 && i < sticks->size(); ++i) {
-      const Json& e = (*sticks)[i];
-      s.sticks[i].axis = gamepadInt(jsonGet(e, "axis"), -1, -1, kGamepadAxes - 1);
-      s.sticks[i].invert = gamepadBool(jsonGet(e, "invert"), false);
-    }
+namespace {
+
+using GS = GamepadSettings;
+
+void readGamepadSticks(const Json* v, const Json&, GS& s) {
+  if (!v || !v->is_array()) return;
+  for (size_t i = 0; i < 3 && i < v->size(); ++i) {
+    const Json& e = (*v)[i];
+    s.sticks[i].axis = gamepadInt(jsonGet(e, "axis"), -1, -1, kGamepadAxes - 1);
+    s.sticks[i].invert = gamepadBool(jsonGet(e, "invert"), false);
   }
-  if (const Json* buttons = jsonGet(o, "buttons"); buttons && buttons->is_object()) {
-    for (int j = 0; j < kGamepadActions; ++j)
-      if (const Json* v = jsonGet(*buttons, kGamepadActionLabels[j]))
-        s.buttons[size_t(j)] = gamepadInt(v, -1, -1, kGamepadButtons - 1);
-  }
-  if (const Json* cal = jsonGet(o, "calibration"); cal && cal->is_array()) {
-    for (const Json& e : *cal) {
-      const int32_t axis = gamepadInt(jsonGet(e, "axis"), -1, std::numeric_limits<int32_t>::min(),
-                                      std::numeric_limits<int32_t>::max());
-      if (axis < 0 || axis >= kGamepadAxes) continue;
-      GamepadCalibration& c = s.calibration[size_t(axis)];
-      c.lo = gamepadNumber(jsonGet(e, "lo"), -1.0);
-      c.center = gamepadNumber(jsonGet(e, "center"), 0.0);
-      c.hi = gamepadNumber(jsonGet(e, "hi"), 1.0);
-      s.calibrated[size_t(axis)] = true;
-    }
-  }
-  return s;
 }
 
-Json gamepadSettingsToJson(const GamepadSettings& s) {
-  Json o = Json::object();
-  o["enabled"] = s.enabled;
-  o["onlyFocused"] = s.onlyFocused;
-  o["deadzone"] = s.deadzone;
-  o["expo"] = s.expo;
-  o["speed"] = s.speed;
-  o["fine"] = s.fine;
+Json writeGamepadSticks(const GS& s) {
   Json sticks = Json::array();
-  for (const GamepadStick& st : s.sticks) {
-    Json e = Json::object();
-    e["axis"] = st.axis;
-    e["invert"] = st.invert;
-    sticks.push_back(std::move(e));
-  }
-  o["sticks"] = std::move(sticks);
+  for (const GamepadStick& st : s.sticks) sticks.push_back(Json{{"axis", st.axis}, {"invert", st.invert}});
+  return sticks;
+}
+
+// Actions whose label is no key keep their button; other keys are ignored.
+void readGamepadButtons(const Json* v, const Json&, GS& s) {
+  if (!v || !v->is_object()) return;
+  for (int j = 0; j < kGamepadActions; ++j)
+    if (const Json* b = jsonGet(*v, kGamepadActionLabels[j])) s.buttons[size_t(j)] = gamepadInt(b, -1, -1, kGamepadButtons - 1);
+}
+
+Json writeGamepadButtons(const GS& s) {
   Json buttons = Json::object();
   for (int j = 0; j < kGamepadActions; ++j) buttons[kGamepadActionLabels[j]] = s.buttons[size_t(j)];
-  o["buttons"] = std::move(buttons);
+  return buttons;
+}
+
+void readGamepadCalibration(const Json* v, const Json&, GS& s) {
+  if (!v || !v->is_array()) return;
+  for (const Json& e : *v) {
+    const int32_t axis =
+        gamepadInt(jsonGet(e, "axis"), -1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    if (axis < 0 || axis >= kGamepadAxes) continue;
+    s.calibration[size_t(axis)] = {gamepadNumber(jsonGet(e, "lo"), -1.0), gamepadNumber(jsonGet(e, "center"), 0.0),
+                                   gamepadNumber(jsonGet(e, "hi"), 1.0)};
+    s.calibrated[size_t(axis)] = true;
+  }
+}
+
+// One entry per calibrated axis, in axis order.
+Json writeGamepadCalibration(const GS& s) {
   Json cal = Json::array();
   for (int a = 0; a < kGamepadAxes; ++a) {
     if (!s.calibrated[size_t(a)]) continue;
     const GamepadCalibration& c = s.calibration[size_t(a)];
-    Json e = Json::object();
-    e["axis"] = a;
-    e["lo"] = c.lo;
-    e["center"] = c.center;
-    e["hi"] = c.hi;
-    cal.push_back(std::move(e));
+    cal.push_back(Json{{"axis", a}, {"lo", c.lo}, {"center", c.center}, {"hi", c.hi}});
   }
-  o["calibration"] = std::move(cal);
-  return o;
+  return cal;
+}
+
+const JsonRecord<GS>& gamepadTable() {
+  static const JsonRecord<GS> table{
+      {},
+      {jf::flag("enabled", &GS::enabled), jf::flag("onlyFocused", &GS::onlyFocused),
+       jf::number("deadzone", &GS::deadzone, numberRange(0, 0.5)), jf::number("expo", &GS::expo, numberRange(1, 3)),
+       jf::number("speed", &GS::speed, numberRange(0.05, 1)), jf::number("fine", &GS::fine, numberRange(0.05, 1)),
+       jf::custom<GS>("sticks", readGamepadSticks, writeGamepadSticks),
+       jf::custom<GS>("buttons", readGamepadButtons, writeGamepadButtons),
+       jf::custom<GS>("calibration", readGamepadCalibration, writeGamepadCalibration)}};
+  return table;
+}
+
+}  // namespace
+
+GamepadSettings gamepadSettingsFromJson(const Json* node) {
+  if (!node || !node->is_object()) return defaultGamepadSettings();
+  return recordFromJson(gamepadTable(), *node, defaultGamepadSettings());
+}
+
+Json gamepadSettingsToJson(const GamepadSettings& settings) {
+  return jsonFromRecord(gamepadTable(), settings);
 }
 
 std::string gamepadAxisName(int index) {
