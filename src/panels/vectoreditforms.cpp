@@ -187,7 +187,8 @@ bool dimensionForm(AppContext& app) {
   // Before first use the settings are all zero: they take their defaults.
   if (!(d.textHeight > 0)) d = DimensionSettings{};
   if (d.kind > dkNote) throw IndexError("dimension kind " + std::to_string(d.kind) + " out of range");
-  formHelpButton(app, "Dimension", "Creates measurement annotations as vectors (lines, arrows and text) grouped together.");
+  formHelpButton(app, "Dimension",
+                 "Creates measurement annotations as vectors (lines, arrows and text) grouped together.");
   const double labelWidth = vefLabelWidth(ui);
   int32_t kind = d.kind;
   if (comboRow(ui, "Type", kind, dimensionKindNames(), labelWidth, false)) {

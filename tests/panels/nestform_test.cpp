@@ -4,7 +4,6 @@
 // as before).
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -15,6 +14,7 @@
 #include "actions/nesting.h"
 #include "actions/toolpathlists.h"
 #include "base/errors.h"
+#include "base/floattext.h"
 #include "base/json.h"
 #include "base/jsontree.h"
 #include "document/docjson.h"
@@ -30,12 +30,6 @@
 
 namespace mirsel {
 namespace {
-
-std::string nestFormNum(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
 
 class NestingFormTest : public PanelsTest {
  protected:
@@ -105,11 +99,8 @@ TEST_F(NestingFormTest, SpacingAndGapBothZeroBringBackEveryDefault) {
   frame();
   EXPECT_EQ(s.partSpacing, 8);
   EXPECT_EQ(s.borderGap, 4);
-  EXPECT_EQ(s.rotations, 4);
-  EXPECT_FALSE(s.mirrorParts);
-  EXPECT_TRUE(s.allowInside);
-  EXPECT_EQ(s.nestFrom, ncBottomLeft);
-  EXPECT_FALSE(s.alongY);
+  // The rest are the defaults too, not what was set.
+  EXPECT_TRUE(!s.mirrorParts && s.allowInside && !s.alongY && s.rotations == 4 && s.nestFrom == ncBottomLeft);
   // One of the two at zero is a choice, kept.
   s.partSpacing = 0;
   frame();
@@ -296,11 +287,11 @@ TEST_F(NestingFormTest, StopLeavesEveryPartInsideTheSheetApart) {
   std::string question = "container ;";
   for (Vec2 p : std::vector<Vec2>{{stock.minX, stock.minY}, {stock.maxX, stock.minY}, {stock.maxX, stock.maxY},
                                   {stock.minX, stock.maxY}})
-    question += " " + nestFormNum(p.x) + " " + nestFormNum(p.y);
+    question += " " + formatFloat(p.x) + " " + formatFloat(p.y);
   question += "\n";
   for (size_t i = 0; i < parts.size(); ++i) {
     question += "part p" + std::to_string(i) + " ;";
-    for (Vec2 p : flattenPath(parts[i]->path, 0.01)) question += " " + nestFormNum(p.x) + " " + nestFormNum(p.y);
+    for (Vec2 p : flattenPath(parts[i]->path, 0.01)) question += " " + formatFloat(p.x) + " " + formatFloat(p.y);
     question += "\n";
   }
   const std::map<std::string, double> got = testsupport::askOracle(

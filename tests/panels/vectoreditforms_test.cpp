@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -14,6 +13,7 @@
 
 #include "actions/vectorcommands.h"
 #include "base/errors.h"
+#include "base/floattext.h"
 #include "base/json.h"
 #include "document/document.h"
 #include "document/objects.h"
@@ -28,12 +28,6 @@
 
 namespace mirsel {
 namespace {
-
-std::string vefNum(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
 
 class VectorEditFormsTest : public PanelsTest {
  protected:
@@ -100,9 +94,10 @@ TEST_F(VectorEditFormsTest, OffsetButtonMakesShapelysBufferForEachCornerStyle) {
     ASSERT_EQ(app.document->objects.size(), 1u);
     EXPECT_EQ(undoNames(), std::vector<std::string>{"Offset"});
     question += std::string(c.name) + " " + c.typed + " " + c.join + " ;";
-    for (Vec2 p : source) question += " " + vefNum(p.x) + " " + vefNum(p.y);
+    for (Vec2 p : source) question += " " + formatFloat(p.x) + " " + formatFloat(p.y);
     question += " ;";
-    for (Vec2 p : flattenPath(app.document->objects[0]->path, 0.002)) question += " " + vefNum(p.x) + " " + vefNum(p.y);
+    for (Vec2 p : flattenPath(app.document->objects[0]->path, 0.002))
+      question += " " + formatFloat(p.x) + " " + formatFloat(p.y);
     question += "\n";
   }
   const std::map<std::string, double> got = testsupport::askOracle(
@@ -271,7 +266,7 @@ TEST_F(VectorEditFormsTest, CircularApplySpacesItemsRoundTheCentre) {
     bool rotate;
   };
   for (const Case& c : {Case{360, true}, Case{180, true}, Case{360, false}}) {
-    SCOPED_TRACE(vefNum(c.total) + (c.rotate ? " rotating" : " keeping"));
+    SCOPED_TRACE(formatFloat(c.total) + (c.rotate ? " rotating" : " keeping"));
     app.document = makeDocument();
     const DocObject original = addShape(rectPath(140, 95, 20, 10), "Bar");
     values().circularCount = 6;
@@ -285,10 +280,10 @@ TEST_F(VectorEditFormsTest, CircularApplySpacesItemsRoundTheCentre) {
     std::string program = "import math\nfor x, y in [";
     for (size_t i = 1; i < 6; ++i) {
       const Vec2 p = centreOf(app.document->objects[i]);
-      program += "(" + vefNum(p.x) + "," + vefNum(p.y) + "),";
+      program += "(" + formatFloat(p.x) + "," + formatFloat(p.y) + "),";
     }
-    program += "]:\n  print(round(math.degrees(math.atan2(y - 100, x - 100) - math.atan2(" + vefNum(o.y) +
-               " - 100, " + vefNum(o.x) + " - 100)) % 360, 6), round(math.hypot(x - 100, y - 100), 6))\n";
+    program += "]:\n  print(round(math.degrees(math.atan2(y - 100, x - 100) - math.atan2(" + formatFloat(o.y) +
+               " - 100, " + formatFloat(o.x) + " - 100)) % 360, 6), round(math.hypot(x - 100, y - 100), 6))\n";
     std::string out;
     ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", "-c", program}, out), 0) << out;
     const double step = c.total / 6;
