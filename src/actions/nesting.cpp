@@ -139,6 +139,8 @@ void pollNest(AppContext& app) {
   // its final placement.
   NestResult latest, best;
   const NestTaken taken = takeNestResults(latest, best);
+  if (taken.latest) nest.nestTries = std::max(nest.nestTries, latest.nestsTried);
+  if (taken.best) nest.nestTries = std::max(nest.nestTries, best.nestsTried);
   if (taken.best) {
     nest.nestBest = best;
     nest.nestFinal = best;

@@ -60,6 +60,11 @@ struct NestState {
   bool nestInsideVector = false;
   // Ask whether to keep a partial result (the Nesting form does; the demonstration does not).
   bool askWhenSomeDoNotFit = false;
+  // The seconds the run may take (0: until stopped) and the UI time it began at, for the Nesting
+  // form's countdown; how many nests the worker has tried so far.
+  double nestTimeLimit = 0;
+  double nestStartTime = 0;
+  int32_t nestTries = 0;
 };
 NestState& nestStateOf(AppContext& app);
 

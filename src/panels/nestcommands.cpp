@@ -13,6 +13,7 @@
 #include "geometry/polyline.h"
 #include "geometry/vec.h"
 #include "state/appcontext.h"
+#include "ui/context.h"
 #include "vectors/nestworker.h"
 
 namespace mirsel {
@@ -165,6 +166,9 @@ void nestCommand(AppContext& app, const NestSettings& settings, bool newSheets, 
   request.timeLimit = timeLimit;
   const int32_t generation = submitNest(request);
   startSession(app, generation, parts, others, std::move(snapshots), container.label, intoVector, ask);
+  NestState& nest = nestStateOf(app);
+  nest.nestTimeLimit = timeLimit > 0 ? timeLimit : 0;
+  nest.nestStartTime = app.ui ? app.ui->time : 0;
   setStatus(app, "Nesting...");
 }
 

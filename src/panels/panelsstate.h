@@ -17,6 +17,7 @@
 #include "panels/shapeforms.h"
 #include "panels/textform.h"
 #include "panels/transformsubforms.h"
+#include "panels/vectoreditforms.h"
 #include "state/appcontext.h"
 #include "tools/tool.h"
 #include "ui/context.h"
@@ -61,6 +62,9 @@ struct PanelsState {
   TransformFormValues transformForms;
   ShapeFormValues shapeForms;
   TextFormValues textForm;
+  // The array, circular array, offset and nesting forms.
+  VectorEditFormValues vectorEditForms;
+  NestFormValues nestForm;
   // Files waiting to be imported, first in first out; the queue outlives frames, so files dropped
   // while a project loads are imported after it.
   std::deque<OpenRequest> openQueue;
