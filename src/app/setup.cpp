@@ -43,6 +43,7 @@
 #include "app/closeupdetailhooks.h"
 #include "panels/shapeforms.h"
 #include "panels/operationform.h"
+#include "panels/componentforms.h"
 #include "panels/drawtoolforms.h"
 #include "panels/toolpatheditor.h"
 #include "base/fileio.h"
@@ -204,6 +205,7 @@ AppContextRef setupApp(const WindowRef& window) {
   loadPosts(*app);
   setFormDefaults(*app);
   registerVectorToolForms(*app);
+  registerComponentForms(*app);
   loadDockLayout(*app, app->settings.dockLayout);
   shell.needsAgreement = agreementNeeded(*app);
   seams::services().setupCrashReports(*app);
