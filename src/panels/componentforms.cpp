@@ -58,13 +58,19 @@ void compFormCountLine(UiContext& ui, size_t n, const std::string& several, cons
   else compFormMuted(ui, std::to_string(n) + several);
 }
 
-// A label cell and a slider with its value beside it; the slider is reported under its identity.
+// A label cell and a slider with its value beside it; the whole row is reported under the slider's
+// identity.
 bool compFormSliderRow(UiContext& ui, const std::string& text, const std::string& identity, double& value,
                        double min, double max, int32_t decimals, bool percent) {
-  RowScope row(ui, rowHeight(ui), {130 * ui.scale, -1});
-  label(ui, text, 0, 0, ttNormal, false, {});
-  const bool changed = slider(ui, identity, value, min, max, 0, true, decimals, percent);
-  noteWidget(ui, identity, ui.lastRect);
+  const Rect box = layoutRect(ui);
+  const double top = layoutCursorY(ui);
+  bool changed = false;
+  {
+    RowScope row(ui, rowHeight(ui), {130 * ui.scale, -1});
+    label(ui, text, 0, 0, ttNormal, false, {});
+    changed = slider(ui, identity, value, min, max, 0, true, decimals, percent);
+  }
+  noteWidget(ui, identity, {box.x, top, box.w, rowHeight(ui)});
   return changed;
 }
 
@@ -311,9 +317,11 @@ void reduceHeightForm(AppContext& app) {
                               "of the shape's relief.");
   reportedExplanation(ui, "The bottom of each component stays where it is and its top comes down.");
   if (!modelDepthWarnings(app).empty()) {
-    const std::string clicked =
-        noticeText(ui, "The model does not fit the material. " + std::string(kCompFormFitLink) + " instead.",
-                   icWarning, {{kCompFormFitLink, kCompFormFitTarget}});
+    const std::string text = "The model does not fit the material. " + std::string(kCompFormFitLink) + " instead.";
+    const Rect box = layoutRect(ui);
+    const double top = layoutCursorY(ui);
+    const std::string clicked = noticeText(ui, text, icWarning, {{kCompFormFitLink, kCompFormFitTarget}});
+    noteWidget(ui, text, {box.x, top, box.w, layoutCursorY(ui) - top});
     if (!clicked.empty()) {
       // Closing puts the components back as they were before the wizard measures the model.
       closeForm(app);
