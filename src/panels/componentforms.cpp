@@ -81,6 +81,17 @@ void compFormTwoRadios(UiContext& ui, const std::string& first, const std::strin
   radioButton(ui, second, value, 1, false);
 }
 
+// The action row of the preview forms: the action only with something to work on; the form closes
+// once the action reports that it took.
+void compFormApplyRow(AppContext& app, const std::string& action, size_t n, bool (*apply)(AppContext&)) {
+  const FormFooter footer = formCloseButton(app, action, n > 0, false);
+  if (footer.primaryClicked) {
+    if (apply(app)) closeForm(app);
+  } else if (footer.closeClicked) {
+    closeForm(app);
+  }
+}
+
 // The selected ids and the model's revision: a resize, an undo or any edit of the model changes it,
 // typing in the fields does not.
 std::string compFormSizeKey(AppContext& app, const std::vector<int32_t>& ids) {
@@ -285,12 +296,7 @@ void smoothComponentsForm(AppContext& app) {
                               : "The edges blend out into the background: the outline grows and blurs.");
   if (button(ui, "Bake Current Smoothing", bkNormal, icNone, 0, n == 0 || !(forms.smoothStrength > 0)))
     applySmooth(app, true);
-  const FormFooter footer = formCloseButton(app, "Apply", n > 0, false);
-  if (footer.primaryClicked) {
-    if (applySmooth(app, false)) closeForm(app);
-  } else if (footer.closeClicked) {
-    closeForm(app);
-  }
+  compFormApplyRow(app, "Apply", n, [](AppContext& a) { return applySmooth(a, false); });
 }
 
 void reduceHeightForm(AppContext& app) {
@@ -329,12 +335,7 @@ void reduceHeightForm(AppContext& app) {
       return;
     }
   }
-  const FormFooter footer = formCloseButton(app, "Apply", n > 0, false);
-  if (footer.primaryClicked) {
-    if (applyReduceHeight(app)) closeForm(app);
-  } else if (footer.closeClicked) {
-    closeForm(app);
-  }
+  compFormApplyRow(app, "Apply", n, applyReduceHeight);
 }
 
 void tiltFadePointRows(AppContext& app, TiltFadeState& st, size_t n) {
@@ -397,12 +398,7 @@ void tiltFadeForm(AppContext& app) {
                               ? "Eases in after the start point and out before the end point, with no crease at either."
                               : "A straight slope from the start point to the end point.");
   tiltFadePointRows(app, st, n);
-  const FormFooter footer = formCloseButton(app, "Done", n > 0, false);
-  if (footer.primaryClicked) {
-    if (applyFadeTilt(app)) closeForm(app);
-  } else if (footer.closeClicked) {
-    closeForm(app);
-  }
+  compFormApplyRow(app, "Done", n, applyFadeTilt);
 }
 
 }  // namespace

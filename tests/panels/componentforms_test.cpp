@@ -440,6 +440,33 @@ TEST_F(ComponentFormsTest, RotateAngleZeroComesBackAsNinetyAndEachClickTurnsByMi
   EXPECT_EQ(app.formKind, fkCompRotate);
 }
 
+TEST_F(ComponentFormsTest, MirrorAppliesTheSubformsChoicesAndAlignIsTheAlignSubform) {
+  const ComponentPtr a = componentFormsBlock(*model, "A", 30, 30, 6, 3, 6);
+  const HeightGrid start = *a->field;
+  app.formKind = fkCompMirror;
+  frame();
+  EXPECT_TRUE(shown.count("Mirror Components"));
+  click("Apply");
+  EXPECT_TRUE(modelSteps().empty());
+  select({a});
+  frame();
+  click("Left to right");
+  click("Apply");
+  EXPECT_EQ(modelSteps(), std::vector<std::string>{"Mirror component"});
+  // Left to right: column i takes what column w - 1 - i held.
+  const HeightGrid& flipped = *findComponent(*model, a->id)->field;
+  ASSERT_EQ(flipped.w, start.w);
+  for (int32_t j = 0; j < start.h; ++j)
+    for (int32_t i = 0; i < start.w; ++i)
+      EXPECT_EQ(flipped.data[size_t(j * start.w + start.w - 1 - i)], start.data[size_t(j * start.w + i)]);
+  EXPECT_EQ(app.formKind, fkCompMirror);
+
+  app.formKind = fkCompAlign;
+  frame();
+  EXPECT_TRUE(shown.count("Align Components"));
+  EXPECT_TRUE(shown.count("Each component on its own"));
+}
+
 TEST_F(ComponentFormsTest, NothingSelectedShowsTheNoticeAndApplyDoesNothing) {
   const ComponentPtr a = componentFormsBlock(*model, "A", 10, 10, 20, 10, 6);
   const HeightGrid start = *a->field;
