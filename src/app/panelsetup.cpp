@@ -1,5 +1,6 @@
 #include "app/panelsetup.h"
 
+#include "actions/actionhooks.h"
 #include "app/seams.h"
 #include "panels/calcbar.h"
 #include "panels/formframe.h"
@@ -22,6 +23,10 @@ void installPanelHooks() {
   seams::panels().drawOpenForm = [](AppContext& app) { return drawOpenForm(app); };
   // The 2D view outlines what the Align forms line up with: the stock or the item selected last.
   viewHooks().alignTarget = [](const AppContext& app) { return app.panels ? app.panels->transformForms.alignTo : 0; };
+  // While a size form scales to the object selected last, a click in the view picks that object.
+  actionHooks().scalesToLastSelected = [](AppContext& app, uint8_t) {
+    return app.panels && app.panels->transformForms.scaleTo == 1;
+  };
   // The Inlay Wizard can live in an extra window of its own.
   seams::panels().inlayWizardState = [](AppContext& app) { return inlayWizardDialog(app); };
   seams::panels().inlayWizard = [](AppContext& app) { inlayWizard(app); };

@@ -43,6 +43,7 @@
 #include "app/closeupdetailhooks.h"
 #include "panels/shapeforms.h"
 #include "panels/operationform.h"
+#include "panels/componentforms.h"
 #include "panels/drawtoolforms.h"
 #include "panels/toolpatheditor.h"
 #include "panels/vectoreditforms.h"
@@ -206,6 +207,7 @@ AppContextRef setupApp(const WindowRef& window) {
   setFormDefaults(*app);
   registerVectorToolForms(*app);
   registerVectorEditForms(*app);
+  registerComponentForms(*app);
   loadDockLayout(*app, app->settings.dockLayout);
   shell.needsAgreement = agreementNeeded(*app);
   seams::services().setupCrashReports(*app);

@@ -250,13 +250,13 @@ void restoreSmoothPreview(AppContext& app) {
   st.key.clear();
 }
 
-void applySmooth(AppContext& app, bool resetStrength) {
+bool applySmooth(AppContext& app, bool resetStrength) {
   updateSmoothPreview(app);
   Relief* model = previewModel(app);
   SmoothPreviewState& st = componentPreviewsOf(app).smooth;
   if (!model || st.ids.empty()) {
     if (app.document) setStatus(app, "Select the components to smooth");
-    return;
+    return false;
   }
   const std::vector<int32_t> ids = st.ids;
   const std::vector<SmoothOriginal> originals = st.originals;
@@ -268,6 +268,7 @@ void applySmooth(AppContext& app, bool resetStrength) {
   finishApply(app, ids);
   setStatus(app, "Smoothed " + componentCountText(int64_t(ids.size())));
   if (resetStrength) modelFormsOf(app).smoothStrength = 0;
+  return true;
 }
 
 void updateReducePreview(AppContext& app) {
@@ -324,13 +325,13 @@ void restoreReducePreview(AppContext& app) {
   clearReduce(st);
 }
 
-void applyReduceHeight(AppContext& app) {
+bool applyReduceHeight(AppContext& app) {
   updateReducePreview(app);
   Relief* model = previewModel(app);
   ReducePreviewState& st = componentPreviewsOf(app).reduce;
   if (!model || st.ids.empty()) {
     if (app.document) setStatus(app, "Select the components to lower");
-    return;
+    return false;
   }
   ReducePreviewState kept = st;
   const double percent = modelFormsOf(app).newHeightPercent;
@@ -342,6 +343,7 @@ void applyReduceHeight(AppContext& app) {
   const long long shown = std::isfinite(percent) ? std::llround(std::clamp(percent, -1e15, 1e15)) : 0;
   setStatus(app, "Lowered " + componentCountText(int64_t(kept.ids.size())) + " to " + std::to_string(shown) +
                      " % of their height");
+  return true;
 }
 
 double reduceStartHeight(AppContext& app) {
@@ -362,13 +364,13 @@ double reduceStartHeight(AppContext& app) {
   return best;
 }
 
-void applyFadeTilt(AppContext& app) {
+bool applyFadeTilt(AppContext& app) {
   refreshComponentSelection(app);
   TiltFadeState& st = tiltFadeOf(app);
   const bool tilt = st.tiltFadeMode == tfTilt;
   if (!previewModel(app) || st.tiltFadeIds.empty()) {
     if (app.document) setStatus(app, tilt ? "Select the components to tilt" : "Select the components to fade");
-    return;
+    return false;
   }
   const std::vector<int32_t> ids = st.tiltFadeIds;
   const std::vector<TiltFadeOriginal> originals = st.tiltFadeOriginals;
@@ -386,6 +388,7 @@ void applyFadeTilt(AppContext& app) {
   st.tiltFadeTops.clear();
   st.tiltFadeKey.clear();
   setStatus(app, std::string(tilt ? "Tilted " : "Faded ") + componentCountText(int64_t(ids.size())));
+  return true;
 }
 
 void componentPreviewFrameStep(AppContext& app) {

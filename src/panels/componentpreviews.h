@@ -77,19 +77,21 @@ void updateSmoothPreview(AppContext& app);
 // preview (the settings stay).
 void restoreSmoothPreview(AppContext& app);
 // "Apply" (resetStrength off) and "Bake Current Smoothing" (on: the strength goes back to 0 so the
-// form starts again from the smoothed shape). Step "Smooth components".
-void applySmooth(AppContext& app, bool resetStrength);
+// form starts again from the smoothed shape). Step "Smooth components"; false when there was nothing
+// to smooth.
+bool applySmooth(AppContext& app, bool resetStrength);
 
 void updateReducePreview(AppContext& app);
 // Also puts the stamped top gaps back.
 void restoreReducePreview(AppContext& app);
-// Step "Reduce height".
-void applyReduceHeight(AppContext& app);
+// Step "Reduce height"; false when there was nothing to lower.
+bool applyReduceHeight(AppContext& app);
 // The highest original height among the previewed components, scaled; 0 when none is previewed.
 double reduceStartHeight(AppContext& app);
 
-// "Done" of the Fade/Tilt form: step "Fade components" or "Tilt components".
-void applyFadeTilt(AppContext& app);
+// "Done" of the Fade/Tilt form: step "Fade components" or "Tilt components"; false when there was
+// nothing to change.
+bool applyFadeTilt(AppContext& app);
 
 // The frame's step: a Smooth or Reduce Height preview still listed while its form is no longer
 // open is put back.

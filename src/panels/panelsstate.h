@@ -37,6 +37,7 @@ struct StoredFormTool {
 };
 
 struct ComponentPreviews;
+struct ComponentFormValues;  // panels/componentforms.h
 struct ProfileFormState;
 
 struct PanelsState {
@@ -71,6 +72,8 @@ struct PanelsState {
   // The Smooth Components and Reduce Height previews, and the rows of the sweep, extrude and rope
   // forms; each made on first use.
   std::shared_ptr<ComponentPreviews> componentPreviews;
+  // The component forms' values, made on first use.
+  std::shared_ptr<ComponentFormValues> componentForms;
   std::shared_ptr<ProfileFormState> profileForm;
   // The Inlay Wizard's state, made on first use (inlayWizardOf).
   std::shared_ptr<InlayWizardState> inlayWizard;

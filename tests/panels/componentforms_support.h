@@ -1,0 +1,57 @@
+// The model the component forms' tests work on: a one-sided 200 x 100 mm job, 18 mm thick, with
+// its model fitted to the stock, the views' hooks reaching the project commands, and the
+// previews put back through the hook the program uses when a form closes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "actions/actionhooks.h"
+#include "actions/actionsstate.h"
+#include "actions/lifecycle.h"
+#include "actions/tiltfade.h"
+#include "document/document.h"
+#include "panels/componentpreviews.h"
+#include "panels_support.h"
+#include "relief/relief.h"
+#include "state/appcontext.h"
+#include "state/viewhelpers.h"
+
+namespace mirsel {
+
+inline ReliefPtr componentFormsModel(AppContext& app) {
+  Job job = app.document->job;
+  job.width = 200;
+  job.height = 100;
+  job.thickness = 18;
+  job.resolution = resLow;
+  job.doubleSided = false;
+  setJob(*app.document, job);
+  syncReliefToStock(app);
+  wireModelViewHooks();
+  actionHooks().endFormPreview = [](AppContext& a, uint8_t kind) {
+    if (kind == fkSmoothComponents) restoreSmoothPreview(a);
+    if (kind == fkReduceHeight) restoreReducePreview(a);
+    if (kind == fkTiltFade) restoreTiltFade(a);
+  };
+  return actionsOf(app).activeRelief;
+}
+
+// A block of w x h cells with its lower-left cell at (x, y); heights rise with i and j from the
+// height given, so that no turn or flip of it looks like another.
+inline ComponentPtr componentFormsBlock(Relief& model, const std::string& name, int32_t x, int32_t y, int32_t w,
+                                        int32_t h, float height) {
+  ComponentPtr c = newComponent(model, name, "shape");
+  c->field = newHeightGrid(w, h, 0, 0, model.cell, height);
+  for (int32_t j = 0; j < h; ++j)
+    for (int32_t i = 0; i < w; ++i)
+      c->field->data[size_t(j) * size_t(w) + size_t(i)] = height - float(i % 7) * 0.25f - float(j % 5) * 0.125f;
+  c->field->data[0] = height;  // the highest cell: the model's height is the one given
+  c->cellX = x;
+  c->cellY = y;
+  addComponent(model, c, true);
+  updateRelief(model);
+  return c;
+}
+
+}  // namespace mirsel
