@@ -95,7 +95,7 @@ void threadHandRows(AppContext& app, ThreadMillParams& p) {
 
 void threadSizeRow(AppContext& app, ThreadMillParams& p) {
   UiContext& ui = *app.ui;
-  int32_t shown = p.useVectorSize ? 0 : threadPresetIndex(p.diameter, p.pitch) + 1;
+  int32_t shown = threadSizeShown(p);
   if (!comboRow(ui, "Thread size", shown, threadSizeItems(), drillLabelWidth(ui), false) || shown <= 0 ||
       shown > kThreadPresetCount)
     return;
@@ -202,6 +202,10 @@ std::vector<std::string> threadSizeItems() {
   std::vector<std::string> items{"Custom"};
   for (const ThreadPreset& size : threadPresets) items.emplace_back(size.name);
   return items;
+}
+
+int32_t threadSizeShown(const ThreadMillParams& p) {
+  return p.useVectorSize ? 0 : threadPresetIndex(p.diameter, p.pitch) + 1;
 }
 
 void drillSection(AppContext& app, const Tool& tool) {

@@ -4,6 +4,7 @@
 // edit the context's thread form, which the stored operation copies.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,8 @@ void threadMillSection(AppContext& app, const Tool& tool);
 std::string threadDirectionLine(const ThreadMillParams& p);
 // "Custom", then the names of the standard sizes.
 std::vector<std::string> threadSizeItems();
+// The entry of those the "Thread size" row shows: "Custom" (0) while the vectors give the size or
+// no standard size matches, else the first size of the diameter and pitch.
+int32_t threadSizeShown(const ThreadMillParams& p);
 
 }  // namespace mirsel
