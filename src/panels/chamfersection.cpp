@@ -11,7 +11,6 @@
 #include "panels/passes.h"
 #include "panels/toolpatheditor.h"
 #include "panels/toolpathrows.h"
-#include "panels/uiscopes.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"
 #include "state/units.h"
@@ -53,9 +52,7 @@ void chamferFaceRows(AppContext& app, ChamferParams& p) {
   UiContext& ui = *app.ui;
   heading(ui, "Chamfer on");
   editByte(p.side, [&](int32_t& v) {
-    RowScope row(ui, rowHeight(ui), {-1, -1});
-    const bool changed = radioButton(ui, "Outside / Right", v, sdOutside, false);
-    return radioButton(ui, "Inside / Left", v, sdInside, false) || changed;
+    return choicePairRow(app, v, {"Outside / Right", sdOutside}, {"Inside / Left", sdInside});
   });
   editByte(p.slope, [&](int32_t& v) {
     const bool changed = radioButton(ui, "Down to the vector", v, 0, false);

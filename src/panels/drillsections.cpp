@@ -80,14 +80,10 @@ void threadHandRows(AppContext& app, ThreadMillParams& p) {
   UiContext& ui = *app.ui;
   heading(ui, "Thread");
   editByte(p.side, [&](int32_t& v) {
-    RowScope row(ui, rowHeight(ui), {-1, -1});
-    const bool changed = radioButton(ui, "Internal", v, tsInternal, false);
-    return radioButton(ui, "External", v, tsExternal, false) || changed;
+    return choicePairRow(app, v, {"Internal", tsInternal}, {"External", tsExternal});
   });
   editByte(p.hand, [&](int32_t& v) {
-    RowScope row(ui, rowHeight(ui), {-1, -1});
-    const bool changed = radioButton(ui, "Right hand", v, int32_t(ThreadHand::thRight), false);
-    return radioButton(ui, "Left hand", v, int32_t(ThreadHand::thLeft), false) || changed;
+    return choicePairRow(app, v, {"Right hand", int32_t(ThreadHand::thRight)}, {"Left hand", int32_t(ThreadHand::thLeft)});
   });
   editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
   label(ui, threadDirectionLine(p), 0, 0, ttMuted, false, {});

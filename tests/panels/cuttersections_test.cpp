@@ -556,18 +556,12 @@ TEST_F(CutterSectionRows, ThreadToolNotices) {
 // Every number row of the six sections refuses text that is no number, keeping its value, and
 // clamps values past its range.
 TEST_F(CutterSectionRows, SectionNumberRowsRefuseBadTextAndClamp) {
-  struct Row {
-    uint8_t kind;
-    std::string label;
-    std::function<double()> value;
-    double low, high;
-  };
   VCarveParams& vc = op().vcarve;
   PrismParams& pr = op().prism;
   ChamferParams& ch = op().chamfer;
   DrillParams& dr = op().drill;
   ThreadMillParams& th = thread();
-  const std::vector<Row> rows = {
+  const std::vector<EditorNumberRow> rows = {
       {fkVCarve, "Start depth", [&] { return vc.startDepth; }, 0, 1000},
       {fkVCarve, "Flat depth", [&] { return vc.flatDepth; }, 0.01, 1000},
       {fkEngrave, "Depth", [&] { return op().depth; }, 0, 1000},
@@ -591,14 +585,12 @@ TEST_F(CutterSectionRows, SectionNumberRowsRefuseBadTextAndClamp) {
       {fkThreadMill, "Cut depth", [&] { return th.cutDepth; }, 0, 10000},
       {fkThreadMill, "Diameter", [&] { return th.diameter; }, 0.1, 10000},
       {fkThreadMill, "Pitch", [&] { return th.pitch; }, 0.05, 50},
-      {fkThreadMill, "Threads per inch", [&] { return 25.4 / th.pitch; }, 1, 200},
       {fkThreadMill, "Thread depth", [&] { return th.threadDepth; }, 0, 50},
       {fkThreadMill, "threadpasses", [&] { return double(th.passes); }, 1, 20},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::to_string(row.kind) + " " + row.label);
-    open(row.kind);
-    // Every row of the table on show, each value one the row shows exactly.
+  // Every row of the table on show, each value one the row shows exactly.
+  bool perInch = false;
+  const auto prepare = [&] {
     useTool(cstEndMill);
     vc.useFlatDepth = true;
     vc.flatDepth = 1;
@@ -606,11 +598,13 @@ TEST_F(CutterSectionRows, SectionNumberRowsRefuseBadTextAndClamp) {
     ch.ramp.kind = rkLinear;
     ch.lead.kind = lkStraight;
     th.useVectorSize = false;
-    th.tpi = row.label == "Threads per inch";
+    th.tpi = perInch;
     th.pitch = 25.4 / 20;
-    frame();
-    expectNumberRowRefusesAndClamps(row.label, row.value, row.low, row.high);
-  }
+  };
+  expectRowsRefuseAndClamp(rows, prepare);
+  // The pitch as threads per inch: the stored pitch follows the row.
+  perInch = true;
+  expectRowsRefuseAndClamp({{fkThreadMill, "Threads per inch", [&] { return 25.4 / th.pitch; }, 1, 200}}, prepare);
 }
 
 }  // namespace
