@@ -90,6 +90,12 @@ class ToolpathEditorPixels : public ::testing::Test, public PanelsGlWindow {
     return n;
   }
   Operation& op() { return actionsOf(app).operation; }
+  // The form of the kind opened with the tool added to the library (the form picks it) and drawn once.
+  void openWithTool(const Tool& tool, uint8_t kind, const std::string& name) {
+    app.tools.push_back(tool);
+    openOperationForm(app, kind, name);
+    drawForm();
+  }
   // The inside of a field's frame.
   static Rect inside(const Rect& r) { return {r.x + 3, r.y + 3, r.w - 6, r.h - 6}; }
 };
@@ -152,9 +158,7 @@ TEST_F(ToolpathEditorPixels, ChamferAngleDisabledWhileTheVBitSetsIt) {
   Tool vbitTool = newTool("V-Bit 90", tkVBit, 12);
   vbitTool->id = 2;
   vbitTool->includedAngle = 90;
-  app.tools.push_back(vbitTool);
-  openOperationForm(app, fkChamfer, "Chamfer");
-  drawForm();
+  openWithTool(vbitTool, fkChamfer, "Chamfer");
   ASSERT_EQ(app.toolIndex, 1);
   const Pixels vbit = render("toolpath_editor_chamfer.png");
   for (const char* row : {"Angle", "Width", "Cut depth", "  From vertical: half the V-bit's 90\xC2\xB0",
@@ -185,9 +189,7 @@ TEST_F(ToolpathEditorPixels, ThreadMillTooBigForTheHole) {
   Tool threadMill = newTool("Thread Mill 6", tkThreadMill, 6);
   threadMill->id = 3;
   threadMill->threadPitch = 1;
-  app.tools.push_back(threadMill);
-  openOperationForm(app, fkThreadMill, "Thread");
-  drawForm();
+  openWithTool(threadMill, fkThreadMill, "Thread");
   ASSERT_EQ(app.toolIndex, 1);
   app.threadMillForm.useVectorSize = false;
   app.threadMillForm.diameter = 6;
