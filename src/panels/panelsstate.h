@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "panels/textform.h"
 #include "panels/transformsubforms.h"
 #include "panels/vectoreditforms.h"
+#include "operations/threadmill.h"
 #include "state/appcontext.h"
 #include "tools/tool.h"
 #include "ui/context.h"
@@ -49,6 +51,8 @@ struct PanelsState {
   int32_t chosenToolId = 0;
   std::string chosenToolName;
   StoredFormTool stored;
+  // What the Thread Milling rows last wrote into the stored operation, for the same purpose.
+  std::optional<ThreadMillParams> storedThreadMill;
   // The tool drop-downs' search text and highlighted row, by widget.
   std::unordered_map<WidgetId, std::pair<std::string, std::string>> toolSearches;
   // The Drawing tab's Width, Height, Keep proportions, X and Y.

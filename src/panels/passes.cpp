@@ -11,6 +11,7 @@
 #include "base/jsontree.h"
 #include "document/document.h"
 #include "panels/panelsstate.h"
+#include "panels/toolpathrows.h"
 #include "relief/relief.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"
@@ -232,7 +233,7 @@ std::vector<std::string> fluteNoticeTexts(AppContext& app, const Tool& tool, dou
 void fluteNotices(AppContext& app, const Tool& tool, double cutDepth, double passThickness) {
   if (!app.ui) return;
   for (const std::string& text : fluteNoticeTexts(app, tool, cutDepth, passThickness))
-    noticeText(*app.ui, text, icWarning, {});
+    formNotice(app, text, icWarning);
 }
 
 void passesRow(AppContext& app) {

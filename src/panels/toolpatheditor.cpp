@@ -8,6 +8,8 @@
 #include "document/document.h"
 #include "document/objects.h"
 #include "panels/calcbar.h"
+#include "panels/chamfersection.h"
+#include "panels/drillsections.h"
 #include "panels/formframe.h"
 #include "panels/operationcommands.h"
 #include "panels/operationform.h"
@@ -15,6 +17,7 @@
 #include "panels/profilepocket.h"
 #include "panels/toolchoice.h"
 #include "panels/uiscopes.h"
+#include "panels/vcarvesections.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"
 #include "state/viewhelpers.h"
@@ -33,6 +36,12 @@ void kindSection(AppContext& app, int kind, const Tool& tool) {
   switch (kind) {
     case fkProfile: profileSection(app, tool); break;
     case fkPocket: pocketSection(app, tool); break;
+    case fkVCarve: vcarveSection(app, tool); break;
+    case fkEngrave: engraveSection(app); break;
+    case fkPrism: prismSection(app, tool); break;
+    case fkChamfer: chamferSection(app, tool); break;
+    case fkDrill: drillSection(app, tool); break;
+    case fkThreadMill: threadMillSection(app, tool); break;
     default: toolRowsOfKind(app, kind); break;
   }
 }

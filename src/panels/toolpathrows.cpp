@@ -52,11 +52,14 @@ std::vector<SideOption> standardSides() {
 }
 
 bool directionRow(AppContext& app, int32_t& direction) {
+  return choicePairRow(app, direction, {"Climb", cdClimb}, {"Conventional", cdConventional});
+}
+
+bool choicePairRow(AppContext& app, int32_t& value, const SideOption& left, const SideOption& right) {
   UiContext& ui = *app.ui;
   RowScope row(ui, rowHeight(ui), {-1, -1});
-  bool changed = radioButton(ui, "Climb", direction, cdClimb, false);
-  changed = radioButton(ui, "Conventional", direction, cdConventional, false) || changed;
-  return changed;
+  const bool changed = radioButton(ui, left.label, value, left.value, false);
+  return radioButton(ui, right.label, value, right.value, false) || changed;
 }
 
 bool sideChoice(AppContext& app, int32_t& side, const std::vector<SideOption>& options) {

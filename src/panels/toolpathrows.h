@@ -28,6 +28,8 @@ std::vector<SideOption> standardSides();
 // A combo row of entries numbered from 0; a stored value outside them shows the first entry.
 bool listChoiceRow(AppContext& app, const std::string& label, int32_t& value, const std::vector<std::string>& items);
 bool directionRow(AppContext& app, int32_t& direction);
+// Two radio buttons side by side in cells of equal width.
+bool choicePairRow(AppContext& app, int32_t& value, const SideOption& left, const SideOption& right);
 bool sideChoice(AppContext& app, int32_t& side, const std::vector<SideOption>& options);
 // "Ramp plunge" and, unless it is none, "Ramp distance".
 bool rampRows(AppContext& app, RampSettings& ramp);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,14 @@
 #include "ui/canvas.h"
 
 namespace mirsel {
+
+// A number row of a section: the form kind it shows in, its label, the value it edits and its range.
+struct EditorNumberRow {
+  uint8_t kind;
+  std::string label;
+  std::function<double()> value;
+  double low, high;
+};
 
 class ToolpathEditorPanel : public PanelsTest {
  protected:
@@ -69,6 +78,17 @@ class ToolpathEditorPanel : public PanelsTest {
       if (v.q[2] == float(dmGlyph) && v.x >= r.x - 1 && v.x <= r.x + r.w + 1 && v.y >= r.y - 1 && v.y <= r.y + r.h + 1)
         return {v.r, v.g, v.b, v.a};
     return {0, 0, 0, 0};
+  }
+  // Each row, in a form of its kind opened afresh and prepared so that the row shows, refuses text
+  // that is no number and clamps values past its range.
+  void expectRowsRefuseAndClamp(const std::vector<EditorNumberRow>& rows, const std::function<void()>& prepare) {
+    for (const EditorNumberRow& row : rows) {
+      SCOPED_TRACE(std::to_string(row.kind) + " " + row.label);
+      open(row.kind);
+      prepare();
+      frame();
+      expectNumberRowRefusesAndClamps(row.label, row.value, row.low, row.high);
+    }
   }
   static std::array<uint8_t, 4> colourBytes(const Color& c) {
     auto b = [](float f) { return uint8_t(f <= 0 ? 0 : f >= 1 ? 255 : f * 255.0f); };

@@ -1,6 +1,7 @@
 // The toolpath editor drawn for real on llvmpipe under the test Xvfb: the Profile form with its tab
-// and lead rows open, and the Pocket form warning about its stepover while a batch runs. The
-// pictures are written under the build tree for a person to look at.
+// and lead rows open, the Pocket form warning about its stepover while a batch runs, the Chamfer
+// form's angle disabled while a V-bit sets it, and the Thread Milling form's notice of a tool too
+// big for the hole. The pictures are written under the build tree for a person to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "panels/toolpatheditor.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"
+#include "state/viewhelpers.h"
 #include "support/ui_fixture.h"
 #include "tools/tool.h"
 #include "ui/canvas.h"
@@ -88,6 +90,14 @@ class ToolpathEditorPixels : public ::testing::Test, public PanelsGlWindow {
     return n;
   }
   Operation& op() { return actionsOf(app).operation; }
+  // The form of the kind opened with the tool added to the library (the form picks it) and drawn once.
+  void openWithTool(const Tool& tool, uint8_t kind, const std::string& name) {
+    app.tools.push_back(tool);
+    openOperationForm(app, kind, name);
+    drawForm();
+  }
+  // The inside of a field's frame.
+  static Rect inside(const Rect& r) { return {r.x + 3, r.y + 3, r.w - 6, r.h - 6}; }
 };
 
 TEST_F(ToolpathEditorPixels, ProfileWithTabsAndLeadsOpen) {
@@ -142,6 +152,69 @@ TEST_F(ToolpathEditorPixels, PocketStepoverWarningAndSaveDisabledWhileCalculatin
   // "Cancel calculation" in the danger look.
   const Rect cancel = shown.at("Cancel calculation");
   EXPECT_GT(pixelsNear(p, {cancel.x + 2, cancel.y + 2, 6, cancel.h - 4}, ui->theme.danger, 12), 20);
+}
+
+TEST_F(ToolpathEditorPixels, ChamferAngleDisabledWhileTheVBitSetsIt) {
+  Tool vbitTool = newTool("V-Bit 90", tkVBit, 12);
+  vbitTool->id = 2;
+  vbitTool->includedAngle = 90;
+  openWithTool(vbitTool, fkChamfer, "Chamfer");
+  ASSERT_EQ(app.toolIndex, 1);
+  const Pixels vbit = render("toolpath_editor_chamfer.png");
+  for (const char* row : {"Angle", "Width", "Cut depth", "  From vertical: half the V-bit's 90\xC2\xB0",
+                          "  Max cut depth 3 mm, 1 pass", "Chamfer on", "Overlap", "Calculate"})
+    ASSERT_TRUE(shown.count(row)) << row;
+  EXPECT_LT(shown.at("Close").y + shown.at("Close").h, kEditorPixelsH - 10);
+  // The disabled field: faint digits on the window colour, none in the normal ink.
+  const Rect angle = inside(shown.at("Angle"));
+  EXPECT_GT(pixelsNear(vbit, angle, ui->theme.textFaint, 30), 10);
+  EXPECT_EQ(pixelsNear(vbit, angle, ui->theme.text, 30), 0);
+  EXPECT_GT(pixelsNear(vbit, angle, ui->theme.windowBg, 3), int32_t(angle.w * angle.h / 2));
+  // The width field below it is live: the field colour, not the window's.
+  const Rect width = inside(shown.at("Width"));
+  EXPECT_GT(pixelsNear(vbit, width, ui->theme.controlBg, 3), int32_t(width.w * width.h / 2));
+  EXPECT_LT(pixelsNear(vbit, width, ui->theme.windowBg, 3), int32_t(width.w * width.h / 2));
+
+  // An end mill takes the angle typed: the same field in the live look.
+  app.toolIndex = 0;
+  refreshToolCutData(app);
+  const Pixels mill = render("toolpath_editor_chamfer_end_mill.png");
+  ASSERT_FALSE(shown.count("  From vertical: half the V-bit's 90\xC2\xB0"));
+  const Rect live = inside(shown.at("Angle"));
+  EXPECT_GT(pixelsNear(mill, live, ui->theme.controlBg, 3), int32_t(live.w * live.h / 2));
+  EXPECT_LT(pixelsNear(mill, live, ui->theme.windowBg, 3), int32_t(live.w * live.h / 2));
+}
+
+TEST_F(ToolpathEditorPixels, ThreadMillTooBigForTheHole) {
+  Tool threadMill = newTool("Thread Mill 6", tkThreadMill, 6);
+  threadMill->id = 3;
+  threadMill->threadPitch = 1;
+  openWithTool(threadMill, fkThreadMill, "Thread");
+  ASSERT_EQ(app.toolIndex, 1);
+  app.threadMillForm.useVectorSize = false;
+  app.threadMillForm.diameter = 6;
+  app.threadMillForm.pitch = 1;
+  const Pixels p = render("toolpath_editor_thread_mill.png");
+  const std::string tooBig =
+      "The tool is too big for the hole: its 6 mm diameter has to be less than the thread's 6 mm. Holes it does not "
+      "fit are left out.";
+  for (const std::string& row : {std::string("Thread size"), std::string("Diameter"), std::string("Pitch"),
+                                 std::string("threadpasses"), tooBig, std::string("Calculate")})
+    ASSERT_TRUE(shown.count(row)) << row;
+  EXPECT_LT(shown.at("Close").y + shown.at("Close").h, kEditorPixelsH - 10);
+  // The warning icon in its slot at the notice's left, in the warning colour; the text beside it
+  // carries none of it.
+  const Rect n = shown.at(tooBig);
+  EXPECT_GT(pixelsNear(p, {n.x + 5, n.y + 3, 16, 16}, ui->theme.danger, 40), 30);
+  EXPECT_EQ(pixelsNear(p, {n.x + 28, n.y, n.w - 28, n.h}, ui->theme.danger, 40), 0);
+  // The hole notice above it is advice: its icon wears the accent colour, not the warning one.
+  const std::string hole =
+      "Make the hole first: \xC3\x98 4.92 mm (the thread's minor diameter), at least as deep as the cut depth, with a "
+      "Drill, Profile or Pocket toolpath before this one.";
+  ASSERT_TRUE(shown.count(hole));
+  const Rect h = shown.at(hole);
+  EXPECT_GT(pixelsNear(p, {h.x + 5, h.y + 3, 16, 16}, ui->theme.accent, 40), 30);
+  EXPECT_EQ(pixelsNear(p, {h.x + 5, h.y + 3, 16, 16}, ui->theme.danger, 40), 0);
 }
 
 }  // namespace

@@ -423,15 +423,9 @@ TEST_F(ToolpathEditorRows, PocketStepoverNoticeAtSeventyPercent) {
 // Every number row of the two sections refuses text that is no number, keeping its value, and
 // clamps values past its range.
 TEST_F(ToolpathEditorRows, SectionNumberRowsRefuseBadTextAndClamp) {
-  struct Row {
-    uint8_t kind;
-    std::string label;
-    std::function<double()> value;
-    double low, high;
-  };
   ProfileParams& pr = op().profile;
   PocketParams& po = op().pocket;
-  const std::vector<Row> rows = {
+  const std::vector<EditorNumberRow> rows = {
       {fkProfile, "Allowance offset", [&] { return pr.allowance; }, -100, 100},
       {fkProfile, "tabcount", [&] { return double(pr.tabs.count); }, 1, 100},
       {fkProfile, "Tab length", [&] { return pr.tabs.length; }, 0.1, 1000},
@@ -442,18 +436,14 @@ TEST_F(ToolpathEditorRows, SectionNumberRowsRefuseBadTextAndClamp) {
       {fkPocket, "Pocket allowance", [&] { return po.allowance; }, -100, 100},
       {fkPocket, "Ramp distance", [&] { return po.ramp.distance; }, 0.1, 10000},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.label);
-    open(row.kind);
-    // Every row of the table on show.
+  // Every row of the table on show.
+  expectRowsRefuseAndClamp(rows, [&] {
     op().profile.tabs.enabled = true;
     op().profile.ramp.kind = rkLinear;
     op().profile.lead.kind = lkStraight;
     op().pocket.strategy = psRaster;
     op().pocket.ramp.kind = rkLinear;
-    frame();
-    expectNumberRowRefusesAndClamps(row.label, row.value, row.low, row.high);
-  }
+  });
 }
 
 TEST_F(ToolpathEditorRows, NameRowEditsTheOperationsName) {
