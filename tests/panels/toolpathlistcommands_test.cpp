@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@
 
 namespace mirsel {
 namespace {
+
+// The post stamps the date and time of day it wrote a program; a preview and a save a second apart
+// differ only there.
+std::string listCmdsUnstamped(const std::string& text) {
+  static const std::regex stamp(R"(\d\d-\d\d-\d{4}|\d\d:\d\d:\d\d)");
+  return std::regex_replace(text, stamp, "#");
+}
 
 class OpCommandsListTest : public PanelCommandsTest {
  protected:
@@ -157,8 +165,8 @@ TEST_F(OpCommandsListTest, PreviewPerToolEqualsTheFilesSaveWrites) {
   ASSERT_TRUE(saveGcode(app, dir + "/Sign.nc", all));
   const std::string first = testsupport::readFile(dir + "/Sign_T1.nc");
   const std::string second = testsupport::readFile(dir + "/Sign_T2.nc");
-  EXPECT_EQ(text, "( ===== file 1 of 2: Sign_T1.nc ===== )\r\n" + first +
-                      "( ===== file 2 of 2: Sign_T2.nc ===== )\r\n" + second);
+  EXPECT_EQ(listCmdsUnstamped(text), listCmdsUnstamped("( ===== file 1 of 2: Sign_T1.nc ===== )\r\n" + first +
+                                                        "( ===== file 2 of 2: Sign_T2.nc ===== )\r\n" + second));
   EXPECT_EQ(first.find("(Toolpath: Off)"), std::string::npos);
   EXPECT_EQ(text.find("Empty"), std::string::npos);
 }
@@ -168,14 +176,14 @@ TEST_F(OpCommandsListTest, PreviewWithToolChangesIsOneProgram) {
   app.settings.toolChangeMode = 1;
   Toolpath t1 = cut("First", 0, 0, 1, 10), t2 = cut("Second", 0, 0, 2, 20);
   // One program carries the project's name where the file's would go: saved under that name, the
-  // file is the preview byte for byte.
+  // file is the preview byte for byte, but for the time it was written.
   const std::string dir = scratch.str("one");
   std::filesystem::create_directories(dir);
   app.document->path = dir + "/Sign.nc";
   const std::string text = gcodePreviewText(app, {t1, t2});
   EXPECT_EQ(text.find("( ===== file"), std::string::npos);
   ASSERT_TRUE(saveGcode(app, dir + "/Sign.nc", {t1, t2}));
-  EXPECT_EQ(text, testsupport::readFile(dir + "/Sign.nc"));
+  EXPECT_EQ(listCmdsUnstamped(text), listCmdsUnstamped(testsupport::readFile(dir + "/Sign.nc")));
 }
 
 TEST_F(OpCommandsListTest, PreviewThatCannotBeMadeSaysWhy) {
