@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
+#include "app/seams.h"
+#include "machine/keepawake.h"
 #include "machinejobs/machinestate.h"
+#include "platform/window.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -11,6 +14,9 @@ void installMachineJobsHooks() {
   MachineJobsHooks& h = machineJobsHooks();
   h.mainView = [](AppContext& app) { return int(viewsOf(app).mainView); };
   h.setMainView = [](AppContext& app, int view) { viewsOf(app).mainView = static_cast<uint8_t>(view); };
+  // The shell's keep-awake step reaches the machine link's service, and its failure text.
+  setKeepAwakeHook([](int level) { return setKeepAwake(level); });
+  seams::machine().keepAwakeError = [](AppContext&) { return keepAwakeError(); };
 }
 
 }  // namespace mirsel

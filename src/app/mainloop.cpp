@@ -21,6 +21,7 @@
 #include "app/program.h"
 #include "app/savequit.h"
 #include "app/seams.h"
+#include "machine/keepawake.h"
 #include "app/shell.h"
 #include "app/splash.h"
 #include "base/errors.h"
@@ -355,6 +356,7 @@ void runQuitSequence(AppContext& app, MainLoopState& loop) {
   seams::help().waitForManualPdf(app);
   if (machineConnected(app) || machineConnecting(app))
     postDisconnect();
+  releaseKeepAwake();
   saveMachinesAndSelection(app);
   saveSettings(app);
   saveTools(app);

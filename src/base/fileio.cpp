@@ -170,4 +170,32 @@ std::string lastPathPart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string findOnPath(const std::string& program) {
+  if (program.empty()) return {};
+  if (program.find('/') != std::string::npos) return isExecutableFile(program) ? program : std::string();
+  const char* p = std::getenv("PATH");
+  std::string path = p ? p : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    size_t end = path.find(':', start);
+    const size_t stop = end == std::string::npos ? path.size() : end;
+    // An empty entry is the current folder.
+    std::string full = stop == start ? std::string(".") : path.substr(start, stop - start);
+    full += '/';
+    full += program;
+    if (isExecutableFile(full)) return full;
+    if (end == std::string::npos) return {};
+    start = end + 1;
+  }
+}
+
 }  // namespace mirsel

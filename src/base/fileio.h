@@ -13,6 +13,10 @@ std::string readFileBytes(const std::string& path);
 // A regular file (a link is followed) stands at path.
 bool isRegularFile(const std::string& path);
 
+// A program found on the search path (PATH, else the system's default path); empty when none. A
+// name with a "/" is taken as it is when it is an executable file.
+std::string findOnPath(const std::string& program);
+
 // The part of a path after its last "/" (empty when the path ends in "/"), the whole text when
 // there is none: how messages name a file.
 std::string lastPathPart(const std::string& path);

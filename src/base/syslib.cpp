@@ -21,6 +21,7 @@ std::array<SystemLibrary, slCount> defaultLibraries() {
   t[slWaylandCursor] = {"libwayland-cursor.so.0", {"libwayland-cursor.so.0"}};
   t[slEGL] = {"libEGL.so.1", {"libEGL.so.1"}};
   t[slWaylandEgl] = {"libwayland-egl.so.1", {"libwayland-egl.so.1"}};
+  t[slDbus] = {"libdbus-1.so.3", {"libdbus-1.so.3", "libdbus-1.so"}};
   return t;
 }
 

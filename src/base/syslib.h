@@ -27,6 +27,7 @@ enum SystemLibraryId : uint8_t {
   slWaylandCursor,
   slEGL,
   slWaylandEgl,
+  slDbus,
   slCount,
 };
 

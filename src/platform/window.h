@@ -158,7 +158,4 @@ std::string resolveStoredPath(const std::string& path);
 bool hasNativeFilePicker();
 bool hasBlockingFilePicker();
 
-// A program found on the search path (PATH, else the system's default path); empty when none.
-std::string findOnPath(const std::string& program);
-
 }  // namespace mirsel

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "base/fileio.h"
 #include "base/text.h"
 #include "platform/programs_internal.h"
 #include "platform/wayland_internal.h"
