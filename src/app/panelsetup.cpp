@@ -4,9 +4,11 @@
 #include "panels/calcbar.h"
 #include "panels/formframe.h"
 #include "panels/inlaywizard.h"
+#include "panels/layerspanel.h"
 #include "panels/panelhooks.h"
 #include "panels/panelsstate.h"
 #include "state/appcontext.h"
+#include "ui/workspace.h"
 #include "views/viewhooks.h"
 
 namespace mirsel {
@@ -22,6 +24,11 @@ void installPanelHooks() {
   seams::panels().drawOpenForm = [](AppContext& app) { return drawOpenForm(app); };
   // The 2D view outlines what the Align forms line up with: the stock or the item selected last.
   viewHooks().alignTarget = [](const AppContext& app) { return app.panels ? app.panels->transformForms.alignTo : 0; };
+  // The Layers tab's sections are the Sheets and Layers panels; the other tabs keep what they had.
+  seams::panels().drawHomeTab = [other = seams::panels().drawHomeTab](AppContext& app, int32_t tab) {
+    if (tab == panelHomeTab("layers")) drawLayersPanel(app);
+    else other(app, tab);
+  };
   // The Inlay Wizard can live in an extra window of its own.
   seams::panels().inlayWizardState = [](AppContext& app) { return inlayWizardDialog(app); };
   seams::panels().inlayWizard = [](AppContext& app) { inlayWizard(app); };
