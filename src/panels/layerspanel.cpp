@@ -103,6 +103,7 @@ void layerProperties(AppContext& app) {
   UiContext& ui = *app.ui;
   DocumentData& doc = *app.document;
   const double s = ui.scale;
+  IdScope scope(ui, "layerprops");
   const Layer layer = layerById(doc, panelsOf(app).layersPanelLayer);
   {
     RowScope row(ui, rowHeight(ui), {kLayersLabelWidth * s, -1});

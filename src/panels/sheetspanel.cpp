@@ -191,6 +191,8 @@ void drawSheetsPanel(AppContext& app) {
   if (!sectionHeader(app, "Sheets", "sheets", icSheet, true)) return;
   UiContext& ui = *app.ui;
   DocumentData& doc = *app.document;
+  // The Layers sections have buttons of the same names.
+  IdScope scope(ui, "sheets");
   int32_t& picked = panelsOf(app).sheetsPanelSheet;
   if (picked < 0 || size_t(picked) >= doc.sheets.size()) picked = doc.activeSheet;
   sheetList(app, picked);
