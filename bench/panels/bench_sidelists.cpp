@@ -96,8 +96,8 @@ void BM_CountBySheetAndLayer_Bare(benchmark::State& state) {
   const DocumentData& doc = *job.app.document;
   const int32_t maxId = doc.layers.back()->id;
   for (auto _ : state) {
-    std::vector<int64_t> sheetVectors(size_t(kSheets)), sheetPaths(size_t(kSheets));
-    std::vector<int64_t> layerVectors(size_t(maxId) + 1), layerModels(size_t(maxId) + 1);
+    std::vector<int64_t> sheetVectors(kSheets, 0), sheetPaths(kSheets, 0);
+    std::vector<int64_t> layerVectors(size_t(maxId) + 1, 0), layerModels(size_t(maxId) + 1, 0);
     for (const DocObject& o : doc.objects) {
       ++sheetVectors[size_t(o->sheet)];
       ++layerVectors[size_t(o->layer)];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "actions/actionsstate.h"
@@ -31,6 +32,38 @@ Color layerColour(const LayerData& layer) {
   return rgba(layer.color[0], layer.color[1], layer.color[2], 1);
 }
 
+// The place of a layer id in the document's list: a table over the span of the ids when it is
+// small (every frame counts each object by it), else a hash.
+class LayerPlaces {
+ public:
+  explicit LayerPlaces(const DocumentData& doc) {
+    if (doc.layers.empty()) return;
+    int64_t lo = doc.layers[0]->id, hi = lo;
+    for (const Layer& l : doc.layers) lo = std::min<int64_t>(lo, l->id), hi = std::max<int64_t>(hi, l->id);
+    dense_ = hi - lo < 65536;
+    low_ = lo;
+    if (dense_) table_.assign(size_t(hi - lo + 1), -1);
+    for (size_t i = doc.layers.size(); i-- > 0;) {  // the first of equal ids wins, as layerById finds it
+      if (dense_) table_[size_t(doc.layers[i]->id - lo)] = int32_t(i);
+      else hashed_[doc.layers[i]->id] = int32_t(i);
+    }
+  }
+  int32_t of(int32_t id) const {
+    if (!dense_) {
+      const auto it = hashed_.find(id);
+      return it == hashed_.end() ? -1 : it->second;
+    }
+    const int64_t k = int64_t(id) - low_;
+    return k < 0 || k >= int64_t(table_.size()) ? -1 : table_[size_t(k)];
+  }
+
+ private:
+  bool dense_ = true;
+  int64_t low_ = 0;
+  std::vector<int32_t> table_;
+  std::unordered_map<int32_t, int32_t> hashed_;
+};
+
 Layer layerWithId(const DocumentData& doc, int32_t id) {
   for (const Layer& l : doc.layers)
     if (l->id == id) return l;
@@ -59,10 +92,6 @@ void layerList(AppContext& app) {
   PanelsState& p = panelsOf(app);
   const double s = ui.scale;
   const LayerCounts counts = countByLayer(doc, actionsOf(app).activeRelief.get());
-  const auto countOf = [](const std::unordered_map<int32_t, int64_t>& m, int32_t id) {
-    const auto it = m.find(id);
-    return it == m.end() ? int64_t(0) : it->second;
-  };
   // A click may change the list: the rows work on a copy of the handles.
   const std::vector<Layer> layers = doc.layers;
   for (size_t i = 0; i < layers.size(); ++i) {
@@ -79,7 +108,7 @@ void layerList(AppContext& app) {
     if (iconButtonAt(ui, widgetIdIndexed(ui, "llock", int64_t(i)), lock, nextRect(ui, itemHeight(ui), 0), "Locked",
                      false, false))
       layer.locked = !layer.locked;
-    const std::string text = layerRowText(layer.name, countOf(counts.vectors, layer.id), countOf(counts.models, layer.id));
+    const std::string text = layerRowText(layer.name, counts.vectors[i], counts.models[i]);
     bool clicked = false;
     layerListRow(ui, layer, text, layer.id == p.layersPanelLayer, clicked);
     if (clicked) p.layersPanelLayer = layer.id;
@@ -145,9 +174,14 @@ const std::vector<Color>& layerColorChoices() {
 
 LayerCounts countByLayer(const DocumentData& doc, const Relief* model) {
   LayerCounts counts;
-  for (const DocObject& o : doc.objects) ++counts.vectors[o->layer];
+  counts.vectors.assign(doc.layers.size(), 0);
+  counts.models.assign(doc.layers.size(), 0);
+  const LayerPlaces places(doc);
+  for (const DocObject& o : doc.objects)
+    if (const int32_t i = places.of(o->layer); i >= 0) ++counts.vectors[size_t(i)];
   if (model)
-    for (const ComponentPtr& c : allComponents(*model)) ++counts.models[c->layerId];
+    for (const ComponentPtr& c : allComponents(*model))
+      if (const int32_t i = places.of(c->layerId); i >= 0) ++counts.models[size_t(i)];
   return counts;
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "document/document.h"
@@ -20,10 +19,10 @@ struct Relief;
 // eight more.
 const std::vector<Color>& layerColorChoices();
 
-// The top-level design objects and the components of a model (any depth) on each layer id, one
-// pass over each.
+// The top-level design objects and the components of a model (any depth) on each layer, in the
+// order of the document's layers; one pass over each. Ids that name no layer are not counted.
 struct LayerCounts {
-  std::unordered_map<int32_t, int64_t> vectors, models;
+  std::vector<int64_t> vectors, models;
 };
 LayerCounts countByLayer(const DocumentData& doc, const Relief* model);
 // The list row's text: the name, and "  (2 vectors, 1 model)" with the parts that are not zero.

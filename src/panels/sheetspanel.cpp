@@ -58,8 +58,13 @@ void storeSheetStock(AppContext& app, int32_t sheet, const SheetStock& stock, bo
   if (followTops) followStockTops(app, tops, {}, sheetsTopStep(doc));
 }
 
-void syncModelToStock(AppContext& app) {
-  if (actionsOf(app).activeRelief) syncReliefToStock(app);
+// Stores the override of a stock edit and has the model and the views redrawn; with syncModel the
+// current side's model follows the active sheet's stock.
+void applySheetStock(AppContext& app, int32_t sheet, const SheetStock& stock, bool followTops, bool syncModel) {
+  storeSheetStock(app, sheet, stock, followTops);
+  if (syncModel && actionsOf(app).activeRelief) syncReliefToStock(app);
+  markModelChanged(app);
+  markVectorsChanged(app);
 }
 
 // ---- the frame's parts ----
@@ -264,10 +269,7 @@ void setSheetSizeCommand(AppContext& app, int32_t sheet, double width, double he
   const bool jobs = std::fabs(width - doc.defaultStock.width) <= 1e-9 && std::fabs(height - doc.defaultStock.height) <= 1e-9;
   stock.width = jobs ? 0 : width;
   stock.height = jobs ? 0 : height;
-  storeSheetStock(app, sheet, stock, false);
-  syncModelToStock(app);
-  markModelChanged(app);
-  markVectorsChanged(app);
+  applySheetStock(app, sheet, stock, false, true);
 }
 
 void setSheetDatumCommand(AppContext& app, int32_t sheet, int32_t item) {
@@ -282,10 +284,7 @@ void setSheetDatumCommand(AppContext& app, int32_t sheet, int32_t item) {
   stock.origin = after.origin;
   const Vec2 shift = originShift(before, after);
   shiftSheetContents(app, {sheet}, shift.x, shift.y, false);
-  storeSheetStock(app, sheet, stock, false);
-  syncModelToStock(app);
-  markModelChanged(app);
-  markVectorsChanged(app);
+  applySheetStock(app, sheet, stock, false, true);
 }
 
 void setSheetZZeroCommand(AppContext& app, int32_t sheet, int32_t item) {
@@ -295,9 +294,7 @@ void setSheetZZeroCommand(AppContext& app, int32_t sheet, int32_t item) {
   SheetStock stock = sheetStockAt(doc, sheet);
   stock.hasZZero = item != 0;
   stock.zZero = item == 0 ? doc.defaultStock.zZero : ZZero(item - 1);
-  storeSheetStock(app, sheet, stock, true);
-  markModelChanged(app);
-  markVectorsChanged(app);
+  applySheetStock(app, sheet, stock, true, false);
 }
 
 }  // namespace mirsel

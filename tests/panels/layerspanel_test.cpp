@@ -56,6 +56,29 @@ TEST_F(LayersPanelTest, RowTextsCountVectorsAndTheCurrentSidesComponentsAtAnyDep
   EXPECT_TRUE(shown.count("Third  (1 model)"));
 }
 
+TEST_F(LayersPanelTest, ObjectsAreCountedOnLayersWhateverTheirIdsAndNowhereWithoutOne) {
+  struct Case {
+    const char* what;
+    int32_t thirdId;
+  };
+  for (const Case& c : {Case{"ids close together", third}, Case{"ids far apart", 2000000000}}) {
+    SCOPED_TRACE(c.what);
+    app.document->objects.clear();
+    layer(third)->id = c.thirdId;
+    vectorOn(0, c.thirdId);
+    vectorOn(0, c.thirdId, 200);
+    vectorOn(0, second);
+    vectorOn(0, 77777);  // names no layer
+    vectorOn(0, -3);
+    const LayerCounts counts = countByLayer(*app.document, top.get());
+    EXPECT_EQ(counts.vectors, (std::vector<int64_t>{0, 1, 2}));
+    frame();
+    EXPECT_TRUE(shown.count("Second  (1 vector)"));
+    EXPECT_TRUE(shown.count("Third  (2 vectors)"));
+    EXPECT_TRUE(shown.count("Layer 1"));
+  }
+}
+
 TEST_F(LayersPanelTest, AddNamesTheLayerByItsNumberOrTheTypedNameAndMakesItCurrent) {
   frame();
   click("Add");
