@@ -5,9 +5,11 @@
 #include "panels/calcbar.h"
 #include "panels/formframe.h"
 #include "panels/inlaywizard.h"
+#include "panels/layerspanel.h"
 #include "panels/panelhooks.h"
 #include "panels/panelsstate.h"
 #include "state/appcontext.h"
+#include "ui/workspace.h"
 #include "views/viewhooks.h"
 
 namespace mirsel {
@@ -26,6 +28,11 @@ void installPanelHooks() {
   // While a size form scales to the object selected last, a click in the view picks that object.
   actionHooks().scalesToLastSelected = [](AppContext& app, uint8_t) {
     return app.panels && app.panels->transformForms.scaleTo == 1;
+  };
+  // The Layers tab's sections are the Sheets and Layers panels; the other tabs keep what they had.
+  seams::panels().drawHomeTab = [other = seams::panels().drawHomeTab](AppContext& app, int32_t tab) {
+    if (tab == panelHomeTab("layers")) drawLayersPanel(app);
+    else other(app, tab);
   };
   // The Inlay Wizard can live in an extra window of its own.
   seams::panels().inlayWizardState = [](AppContext& app) { return inlayWizardDialog(app); };

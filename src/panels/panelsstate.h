@@ -81,6 +81,11 @@ struct PanelsState {
   std::shared_ptr<ProfileFormState> profileForm;
   // The Inlay Wizard's state, made on first use (inlayWizardOf).
   std::shared_ptr<InlayWizardState> inlayWizard;
+  // The Layers tab: the sheet whose properties the Sheets section shows (apart from the current
+  // one), the id of the layer whose properties are shown, and the text typed for a new layer.
+  int32_t sheetsPanelSheet = 0;
+  int32_t layersPanelLayer = 0;
+  std::string newLayerName;
 };
 
 // The context's record, made on first use.
