@@ -45,6 +45,7 @@
 #include "panels/operationform.h"
 #include "panels/drawtoolforms.h"
 #include "panels/toolpatheditor.h"
+#include "panels/modeltabsform.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -204,6 +205,7 @@ AppContextRef setupApp(const WindowRef& window) {
   loadPosts(*app);
   setFormDefaults(*app);
   registerVectorToolForms(*app);
+  registerModelForms(*app);
   loadDockLayout(*app, app->settings.dockLayout);
   shell.needsAgreement = agreementNeeded(*app);
   seams::services().setupCrashReports(*app);

@@ -70,6 +70,8 @@ struct PanelsState {
   std::shared_ptr<ProfileFormState> profileForm;
   // The Inlay Wizard's state, made on first use (inlayWizardOf).
   std::shared_ptr<InlayWizardState> inlayWizard;
+  // The Tabs form's "Number of tabs".
+  int32_t tabCount = 4;
 };
 
 // The context's record, made on first use.
