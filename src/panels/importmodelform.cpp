@@ -282,7 +282,8 @@ ImportSectionScale importSectionScale(double under, double plane, double k, doub
   const double z0 = importSectionZ(s, 0);
   s.zLow = std::isnan(z0) ? -thickness : std::min(z0, -thickness);
   const double zTop = importSectionZ(s, sizeZ);
-  s.zRange = std::max(std::max(zTop, 0.0) - s.zLow, 1e-6);
+  // A model without a height reaches no higher than the material top.
+  s.zRange = std::max((std::isnan(zTop) ? 0.0 : std::max(zTop, 0.0)) - s.zLow, 1e-6);
   return s;
 }
 
