@@ -19,6 +19,7 @@
 #include "panels/toolchoice.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"
+#include "state/viewhelpers.h"
 #include "support/ui_fixture.h"
 #include "tools/tool.h"
 #include "ui/canvas.h"
