@@ -1,9 +1,12 @@
 #include "app/panelsetup.h"
 
+#include <string>
+
 #include "actions/actionhooks.h"
 #include "app/seams.h"
 #include "panels/calcbar.h"
 #include "panels/formframe.h"
+#include "panels/importmodelform.h"
 #include "panels/inlaywizard.h"
 #include "panels/layerspanel.h"
 #include "panels/panelhooks.h"
@@ -37,6 +40,8 @@ void installPanelHooks() {
   // The Inlay Wizard can live in an extra window of its own.
   seams::panels().inlayWizardState = [](AppContext& app) { return inlayWizardDialog(app); };
   seams::panels().inlayWizard = [](AppContext& app) { inlayWizard(app); };
+  // A model file chosen for the Import 3D Model form.
+  seams::panels().importMeshFormFile = [](AppContext& app, const std::string& path) { chooseImportModelFile(app, path); };
   // The status bar's busy states come from the calculation bar.
   seams::Actions& a = seams::actions();
   a.calcProgress = [](AppContext& app) {

@@ -47,6 +47,7 @@
 #include "panels/drawtoolforms.h"
 #include "panels/toolpatheditor.h"
 #include "panels/vectoreditforms.h"
+#include "panels/modeltabsform.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -208,6 +209,7 @@ AppContextRef setupApp(const WindowRef& window) {
   registerVectorToolForms(*app);
   registerVectorEditForms(*app);
   registerComponentForms(*app);
+  registerModelForms(*app);
   loadDockLayout(*app, app->settings.dockLayout);
   shell.needsAgreement = agreementNeeded(*app);
   seams::services().setupCrashReports(*app);

@@ -86,6 +86,8 @@ struct PanelsState {
   int32_t sheetsPanelSheet = 0;
   int32_t layersPanelLayer = 0;
   std::string newLayerName;
+  // The Tabs form's "Number of tabs".
+  int32_t tabCount = 4;
 };
 
 // The context's record, made on first use.
