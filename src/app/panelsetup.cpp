@@ -1,12 +1,15 @@
 #include "app/panelsetup.h"
 
+#include "actions/modelcommands.h"
 #include "app/seams.h"
 #include "panels/calcbar.h"
+#include "panels/fitmodel.h"
 #include "panels/formframe.h"
 #include "panels/inlaywizard.h"
 #include "panels/panelhooks.h"
 #include "panels/panelsstate.h"
 #include "state/appcontext.h"
+#include "views/scene3dsources.h"
 #include "views/viewhooks.h"
 
 namespace mirsel {
@@ -25,6 +28,12 @@ void installPanelHooks() {
   // The Inlay Wizard can live in an extra window of its own.
   seams::panels().inlayWizardState = [](AppContext& app) { return inlayWizardDialog(app); };
   seams::panels().inlayWizard = [](AppContext& app) { inlayWizard(app); };
+  // The Fit Model to Material window: opened from the 3D view, drawn with the dialogs; opening it
+  // puts back a preview left from before.
+  seams::panels().fitModelWindow = [](AppContext& app) { fitModelWizard(app); };
+  scene3DSources().beginFitModel = [](AppContext& app) { openFitModelWindow(app); };
+  scene3DSources().fitModelRunning = [](AppContext& app) { return modelFormsOf(app).fitWindowOpen; };
+  viewHooks().cancelFitPreview = [](AppContext& app) { cancelFitModelPreview(app); };
   // The status bar's busy states come from the calculation bar.
   seams::Actions& a = seams::actions();
   a.calcProgress = [](AppContext& app) {

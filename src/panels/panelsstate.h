@@ -70,6 +70,8 @@ struct PanelsState {
   std::shared_ptr<ProfileFormState> profileForm;
   // The Inlay Wizard's state, made on first use (inlayWizardOf).
   std::shared_ptr<InlayWizardState> inlayWizard;
+  // The Fit Model to Material window's record, made on first use.
+  std::shared_ptr<DialogState> fitModelDialog;
 };
 
 // The context's record, made on first use.
