@@ -1,5 +1,5 @@
 // Fit Model to Material's tests: the two-sided job of the panel commands (18 mm of stock) whose
-// models stand on a zero plane, blocks and a detailed patch to fit, and a UI on the recording
+// models stand on a zero plane, named blocks to fit, and a UI on the recording
 // window and GPU whose widgets are found by the label they report.
 #pragma once
 
@@ -68,29 +68,6 @@ class FitModelFixture : public PanelCommandsTest {
     c->name = name;
     return c;
   }
-  // A patch with a broad swell and finer details, on a partial mask (some cells out, some half in)
-  // when asked.
-  static ComponentPtr fitPatch(Relief& model, const std::string& name, int32_t x, int32_t y, double baseHeight,
-                               bool partialMask) {
-    const int32_t w = 40, h = 30;
-    ComponentPtr c = newComponent(model, name, "shape");
-    c->field = newHeightGrid(w, h, 0, 0, model.cell, 0.0f);
-    for (int32_t j = 0; j < h; ++j)
-      for (int32_t i = 0; i < w; ++i)
-        c->field->data[size_t(j) * size_t(w) + size_t(i)] =
-            float(3 + 2 * std::sin(i * 0.13) * std::cos(j * 0.11) + ((i * 5 + j * 3) % 4) * 0.2);
-    if (partialMask) {
-      c->mask.assign(size_t(w) * size_t(h), 1);
-      for (size_t k = 0; k < c->mask.size(); ++k) c->mask[k] = k % 13 == 0 ? 0 : k % 9 == 4 ? 100 : 1;
-    }
-    c->cellX = x;
-    c->cellY = y;
-    c->baseHeight = baseHeight;
-    addComponent(model, c, true);
-    updateRelief(model);
-    return c;
-  }
-
   // ---- the window on the recording window and GPU ----
   void openUi(double scale = 1.0) {
     platform = std::make_shared<RecordingPlatformWindow>(int32_t(1200 * scale), int32_t(800 * scale), scale);

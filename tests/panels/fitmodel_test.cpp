@@ -16,6 +16,7 @@
 #include "base/floattext.h"
 #include "document/document.h"
 #include "fitmodel_fixture.h"
+#include "reduce_support.h"
 #include "support/testsupport.h"
 #include "toolpaths/toolpath.h"
 
@@ -154,7 +155,7 @@ TEST_F(FitModelComputeTest, ShareForPlaneComesFromTheSnapshotsAndNeverGoesBelowO
 // and where the details alone are taller than the new height (no base left, base height 0).
 TEST_F(FitModelComputeTest, CompressedFieldsAgreeWithNumpy) {
   emptyModels(false);
-  const ComponentPtr patch = fitPatch(*top, "Patch", 30, 30, 0.6, true);
+  const ComponentPtr patch = detailedPatch(*top, "Patch", 30, 30, 40, 30, 0.6, true);
   standOn(9);
   struct Case {
     const char* name;
@@ -170,21 +171,11 @@ TEST_F(FitModelComputeTest, CompressedFieldsAgreeWithNumpy) {
     const ModelFormsState& st = forms();
     ASSERT_EQ(st.fitIds, (std::vector<int32_t>{patch->id}));
     const FitOriginal& o = st.fitOriginals[0];
-    std::string q = std::string("comp ") + k.name + " " + std::to_string(o.field->w) + " " +
-                    std::to_string(o.field->h) + " " + formatFloat(k.share) + " " + formatFloat(o.baseHeight) + " " +
-                    formatFloat(k.detail / top->cell) + "\nmask";
-    for (uint8_t m : o.mask) q += " " + std::to_string(m);
-    q += "\nfield";
-    for (float v : o.field->data) q += " " + formatFloat(v);
-    q += "\nbase";
-    for (float v : st.fitGrids[0]->data) q += " " + formatFloat(v);
-    q += "\n";
-    const auto want =
-        testsupport::askOracle(testsupport::dataPath("reduce_all.py"), "reduce", q, std::string("fit_") + k.name);
+    const std::string p = std::string("fit_") + k.name;
+    const auto want = reduceOracle(p, *o.field, o.mask, *st.fitGrids[0], k.share, o.baseHeight, k.detail / top->cell);
     ASSERT_FALSE(want.empty());
-    const std::string p = k.name;
     EXPECT_NEAR(patch->baseHeight, want.at(p + ".baseHeight"), 1e-9);
-    if (p == "details") {
+    if (std::string(k.name) == "details") {
       EXPECT_EQ(want.at(p + ".keep"), 0);
       EXPECT_EQ(patch->baseHeight, 0);
     }
@@ -198,8 +189,8 @@ TEST_F(FitModelComputeTest, CompressedFieldsAgreeWithNumpy) {
 class FitModelPreviewTest : public FitModelFixture {
  protected:
   FitModelPreviewTest() {
-    a = fitPatch(*top, "Swell", 30, 30, 0.8, false);
-    b = fitPatch(*top, "Ripple", 120, 40, 0.3, true);
+    a = detailedPatch(*top, "Swell", 30, 30, 40, 30, 0.8, false);
+    b = detailedPatch(*top, "Ripple", 120, 40, 40, 30, 0.3, true);
     c = fitBlock(*top, "Knot", 200, 60, 4, 0);
     group = groupOf(*top, b, c);
     standOn(8);
