@@ -3,6 +3,7 @@
 #include "actions/importmodel.h"
 #include "actions/importpreview.h"
 #include "actions/importstate.h"
+#include "actions/modelcommands.h"
 #include "actions/opennotice.h"
 #include "state/viewhelpers.h"
 
@@ -40,6 +41,8 @@ void resetActionHooks() {
 void endComponentPreviews(AppContext& app) {
   for (uint8_t kind : {uint8_t(fkSmoothComponents), uint8_t(fkReduceHeight), uint8_t(fkTiltFade)})
     actionHooks().endFormPreview(app, kind);
+  // The Fit Model to Material preview too: its window captures and previews again at its next frame.
+  cancelFitModelPreview(app);
 }
 
 }  // namespace mirsel

@@ -93,8 +93,8 @@ struct ActionHooks {
 ActionHooks& actionHooks();
 // Puts every hook back to its default.
 void resetActionHooks();
-// Puts back the live previews of all three component forms (the open form previews again at its
-// next frame): before the side changes, and before a save, which must not keep an edit never applied.
+// Puts back the live previews of all three component forms and of the Fit Model to Material window
+// (each previews again at its next frame): before the side changes, and before a save, which must not keep an edit never applied.
 void endComponentPreviews(AppContext& app);
 
 }  // namespace mirsel

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "actions/actionhooks.h"
+#include "actions/modelcommands.h"
 #include "app/seams.h"
 #include "panels/calcbar.h"
+#include "panels/fitmodel.h"
 #include "panels/formframe.h"
 #include "panels/importmodelform.h"
 #include "panels/inlaywizard.h"
@@ -13,6 +15,7 @@
 #include "panels/panelsstate.h"
 #include "state/appcontext.h"
 #include "ui/workspace.h"
+#include "views/scene3dsources.h"
 #include "views/viewhooks.h"
 
 namespace mirsel {
@@ -42,6 +45,12 @@ void installPanelHooks() {
   seams::panels().inlayWizard = [](AppContext& app) { inlayWizard(app); };
   // A model file chosen for the Import 3D Model form.
   seams::panels().importMeshFormFile = [](AppContext& app, const std::string& path) { chooseImportModelFile(app, path); };
+  // The Fit Model to Material window: opened from the 3D view, drawn with the dialogs; opening it
+  // puts back a preview left from before.
+  seams::panels().fitModelWindow = [](AppContext& app) { fitModelWizard(app); };
+  scene3DSources().beginFitModel = [](AppContext& app) { openFitModelWindow(app); };
+  scene3DSources().fitModelRunning = [](AppContext& app) { return modelFormsOf(app).fitWindowOpen; };
+  viewHooks().cancelFitPreview = [](AppContext& app) { cancelFitModelPreview(app); };
   // The status bar's busy states come from the calculation bar.
   seams::Actions& a = seams::actions();
   a.calcProgress = [](AppContext& app) {

@@ -88,6 +88,8 @@ struct PanelsState {
   std::string newLayerName;
   // The Tabs form's "Number of tabs".
   int32_t tabCount = 4;
+  // The Fit Model to Material window's record, made on first use.
+  std::shared_ptr<DialogState> fitModelDialog;
 };
 
 // The context's record, made on first use.

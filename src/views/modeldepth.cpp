@@ -108,32 +108,31 @@ std::pair<double, double> fitMeasurements(AppContext& app) {
 
 void beginFitModel(AppContext& app) {
   FitModelState& fit = viewsOf(app).fitModel;
-  if (!fit.ready) {
-    fit.keepDetails = kFirstKeepDetails;
-    fit.ready = true;
+  if (!fit.initialised) {
+    fit.detail = kFirstKeepDetails;
+    fit.initialised = true;
   }
   if (app.formKind == fkReduceHeight) viewHooks().closeForm(app);
   viewHooks().cancelFitPreview(app);
-  fit.otherSideTwins = false;
+  fit.completeParts = false;
   for (const ComponentPtr& c : shownComponents(app)) {
     if (viewHooks().hasOtherSideTwin(app, {c->id})) {
-      fit.otherSideTwins = true;
+      fit.completeParts = true;
       break;
     }
   }
-  fit.sharePercent = 100;
+  fit.share = 100;
   Relief* relief = viewHooks().currentRelief(app);
   if (relief) updateRelief(*relief);
   const double gap = modelTopGap(app);
-  fit.currentHeight = relief ? std::max(0.0, relief->top - gap) : 0.0;
-  fit.planeOffset = 0;
+  fit.fullHeight = relief ? std::max(0.0, relief->top - gap) : 0.0;
+  fit.plane = 0;
   if (relief && !relief->legacyZ && app.document) {
     const double plane = planeHeight(*relief, app.document->activeSheet);
-    fit.planeOffset = std::isnan(plane) ? 0.0 : plane;
-    if (gap < 0) fit.planeOffset += -gap;
+    fit.plane = std::isnan(plane) ? 0.0 : plane;
+    if (gap < 0) fit.plane += -gap;
   }
-  fit.ranOnce = false;
-  fit.parts.clear();
+  fit.modelToolpaths.clear();
   fit.previewActive = true;
   viewsOf(app).mainView = 1;
   modelViewOf(app).overlayKey.clear();

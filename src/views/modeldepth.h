@@ -14,17 +14,17 @@ namespace mirsel {
 
 struct AppContext;
 
-// The wizard's state, set up when it opens; the wizard reads and edits it.
+// The wizard's state, set up when it opens; the wizard reads and edits it. What its live preview
+// changed is kept with the model commands (the preview's parts, snapshots and keys).
 struct FitModelState {
-  bool otherSideTwins = false;  // a shown component has a twin on the other side
-  double sharePercent = 100;    // "Share of its height"
-  double currentHeight = 0;     // mm; the wizard's starting "New height"
-  double keepDetails = 0;       // mm, "Keep details up to"; 3 the first time, then the user's
-  double planeOffset = 0;       // mm, the zero plane the model stands on
-  bool ready = false;           // keepDetails has its first value
-  std::vector<int32_t> parts;   // the wizard's list of parts
-  bool ranOnce = false;         // the wizard's per-run flag
-  bool previewActive = false;   // the fit preview shows
+  bool completeParts = false;  // Fit complete parts (a shown part has a twin on the other side)
+  double share = 100;          // percent of its height, 1 to 100; 100 leaves the heights alone
+  double fullHeight = 0;       // mm, the model's height when the wizard opened
+  double detail = 0;           // mm, "Keep details up to"; 3 the first time, then the user's
+  double plane = 0;            // mm, the zero-plane depth chosen in the wizard
+  bool initialised = false;    // detail has its first value
+  std::vector<int32_t> modelToolpaths;  // the toolpaths made from the model, taken at the last apply
+  bool previewActive = false;  // the wizard is open and may preview
 };
 
 // The top-level components of the current side's model that are visible, not left out of the view,

@@ -16,35 +16,13 @@
 #include "base/floattext.h"
 #include "panels/componentpreviews.h"
 #include "panels_support.h"
+#include "reduce_support.h"
 #include "relief/filters.h"
 #include "state/viewhelpers.h"
 #include "support/testsupport.h"
 
 namespace mirsel {
 namespace {
-
-// A raised patch with details: a broad swell, a finer ripple and a step pattern, on a partial mask
-// (some cells out, some half in) when asked.
-ComponentPtr previewPatch(Relief& model, const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h,
-                          double baseHeight, bool partialMask) {
-  ComponentPtr c = newComponent(model, name, "shape");
-  c->field = newHeightGrid(w, h, 0, 0, model.cell, 0.0f);
-  for (int32_t j = 0; j < h; ++j)
-    for (int32_t i = 0; i < w; ++i)
-      c->field->data[size_t(j) * size_t(w) + size_t(i)] =
-          float(2 + 1.5 * std::sin(i * 0.21) * std::cos(j * 0.17) + ((i * 7 + j * 3) % 5) * 0.12);
-  if (partialMask) {
-    c->mask.assign(size_t(w) * size_t(h), 1);
-    for (size_t k = 0; k < c->mask.size(); ++k)
-      c->mask[k] = k % 11 == 0 ? 0 : k % 7 == 3 ? 128 : 1;
-  }
-  c->cellX = x;
-  c->cellY = y;
-  c->baseHeight = baseHeight;
-  addComponent(model, c, true);
-  updateRelief(model);
-  return c;
-}
 
 class PreviewFormsTest : public PanelCommandsTest {
  protected:
@@ -57,9 +35,9 @@ class PreviewFormsTest : public PanelCommandsTest {
       if (kind == fkReduceHeight) restoreReducePreview(a);
       if (kind == fkTiltFade) restoreTiltFade(a);
     };
-    a = previewPatch(*top, "Swell", 40, 30, 60, 40, 0.8, false);
-    b = previewPatch(*top, "Ripple", 150, 60, 50, 45, 0.4, true);
-    c = previewPatch(*top, "Knot", 250, 200, 40, 40, 0, false);
+    a = detailedPatch(*top, "Swell", 40, 30, 60, 40, 0.8, false);
+    b = detailedPatch(*top, "Ripple", 150, 60, 50, 45, 0.4, true);
+    c = detailedPatch(*top, "Knot", 250, 200, 40, 40, 0, false);
     // b and c in a group: the group stands for both.
     group = groupOf(*top, b, c);
     refreshGroups(*top);
@@ -337,17 +315,8 @@ TEST_F(PreviewFormsTest, ReductionAgreesWithNumpy) {
     const ReducePreviewState& st = reduce();
     ASSERT_EQ(st.ids.size(), 1u);
     const ReduceOriginal& o = st.originals[0];
-    std::string q = std::string("comp ") + k.name + " " + std::to_string(o.field->w) + " " +
-                    std::to_string(o.field->h) + " " + formatFloat(k.percent) + " " + formatFloat(o.baseHeight) + " " +
-                    formatFloat(k.detail / top->cell) + "\nmask";
-    for (uint8_t m : o.mask) q += " " + std::to_string(m);
-    q += "\nfield";
-    for (float v : o.field->data) q += " " + formatFloat(v);
-    q += "\nbase";
-    for (float v : st.baseGrids[0]->data) q += " " + formatFloat(v);
-    q += "\n";
     const auto want =
-        testsupport::askOracle(testsupport::dataPath("reduce_all.py"), "reduce", q, std::string("reduce_") + k.name);
+        reduceOracle(k.name, *o.field, o.mask, *st.baseGrids[0], k.percent, o.baseHeight, k.detail / top->cell);
     ASSERT_FALSE(want.empty());
     const std::string p = k.name;
     EXPECT_NEAR(b->baseHeight, want.at(p + ".baseHeight"), 1e-9);

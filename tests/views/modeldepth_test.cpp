@@ -99,32 +99,30 @@ TEST_F(ModelDepth, FitMeasurementsAndOpeningTheWizard) {
   };
   app.formKind = fkReduceHeight;
   mv().overlayKey = "painted";
-  views().fitModel.parts = {3, 4};
-  views().fitModel.ranOnce = true;
+  views().fitModel.modelToolpaths = {3, 4};
   beginFitModel(app);
   const FitModelState& fit = views().fitModel;
-  EXPECT_EQ(fit.keepDetails, 3.0);
-  EXPECT_TRUE(fit.ready);
+  EXPECT_EQ(fit.detail, 3.0);
+  EXPECT_TRUE(fit.initialised);
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(cancels, 1);
-  EXPECT_TRUE(fit.otherSideTwins);
-  EXPECT_EQ(fit.sharePercent, 100);
-  EXPECT_NEAR(fit.currentHeight, std::max(0.0, relief->top - modelTopGap(app)), 1e-12);
+  EXPECT_TRUE(fit.completeParts);
+  EXPECT_EQ(fit.share, 100);
+  EXPECT_NEAR(fit.fullHeight, std::max(0.0, relief->top - modelTopGap(app)), 1e-12);
   // The sheet's model plane, raised by the 0.75 mm the model stands above the top.
   ASSERT_FALSE(std::isnan(planeHeight(*relief, 0)));
-  EXPECT_NEAR(fit.planeOffset, planeHeight(*relief, 0) + 0.75, 1e-9);
-  EXPECT_TRUE(fit.parts.empty());
-  EXPECT_FALSE(fit.ranOnce);
+  EXPECT_NEAR(fit.plane, planeHeight(*relief, 0) + 0.75, 1e-9);
+  EXPECT_TRUE(fit.modelToolpaths.empty());
   EXPECT_TRUE(fit.previewActive);
   EXPECT_EQ(views().mainView, 1);
   EXPECT_TRUE(mv().overlayKey.empty());
 
   // Opened again: the user's keepDetails stays, the share starts at 100 again.
-  views().fitModel.keepDetails = 1.5;
-  views().fitModel.sharePercent = 40;
+  views().fitModel.detail = 1.5;
+  views().fitModel.share = 40;
   beginFitModel(app);
-  EXPECT_EQ(views().fitModel.keepDetails, 1.5);
-  EXPECT_EQ(views().fitModel.sharePercent, 100);
+  EXPECT_EQ(views().fitModel.detail, 1.5);
+  EXPECT_EQ(views().fitModel.share, 100);
   EXPECT_EQ(closes, 1);  // no Reduce Height form open this time
 }
 
