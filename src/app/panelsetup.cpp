@@ -18,6 +18,7 @@ void installPanelHooks() {
   h.loadJobSetup = [](AppContext& app) { seams::actions().loadJobSetup(app); };
   h.openPostEditor = [](AppContext& app) { seams::dialogs().openPostEditor(app); };
   h.openHelp = [](AppContext& app, int topic) { seams::help().openHelp(app, topic); };
+  h.rebuildSheets = [](AppContext& app) { seams::print().rebuildSheets(app); };
   // The dock's tab shows the open form through the side panels' dispatch.
   seams::panels().drawOpenForm = [](AppContext& app) { return drawOpenForm(app); };
   // The 2D view outlines what the Align forms line up with: the stock or the item selected last.

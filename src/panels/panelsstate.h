@@ -16,6 +16,7 @@
 #include "panels/passeditorstate.h"
 #include "panels/shapeforms.h"
 #include "panels/textform.h"
+#include "panels/toolpathlist.h"
 #include "panels/transformsubforms.h"
 #include "state/appcontext.h"
 #include "tools/tool.h"
@@ -70,6 +71,8 @@ struct PanelsState {
   std::shared_ptr<ProfileFormState> profileForm;
   // The Inlay Wizard's state, made on first use (inlayWizardOf).
   std::shared_ptr<InlayWizardState> inlayWizard;
+  // The toolpath list's row being dragged.
+  ToolpathDrag toolpathDrag;
 };
 
 // The context's record, made on first use.
