@@ -82,8 +82,9 @@ void saveWarnings(AppContext& app) {
 void savePostRow(AppContext& app) {
   UiContext& ui = *app.ui;
   if (app.posts.empty()) {
-    pathLinkText(app, "No post processors found in " + postsDir(app) + ". Copy .pp post processor files there.",
-                 icWarning, {postsDir(app)});
+    const std::string text = "No post processors found in " + postsDir(app) + ". Copy .pp post processor files there.";
+    pathLinkText(app, text, icWarning, {postsDir(app)});
+    noteWidget(ui, text, ui.lastRect);
     return;
   }
   app.postIndex = std::clamp(app.postIndex, 0, int32_t(app.posts.size()) - 1);
