@@ -26,14 +26,8 @@ void installPanelHooks() {
   // The Inlay Wizard can live in an extra window of its own.
   seams::panels().inlayWizardState = [](AppContext& app) { return inlayWizardDialog(app); };
   seams::panels().inlayWizard = [](AppContext& app) { inlayWizard(app); };
-  // The status bar's busy states come from the calculation bar.
+  // The status bar's model import progress comes from the calculation worker.
   seams::Actions& a = seams::actions();
-  a.calcProgress = [](AppContext& app) {
-    const CalcProgress p = calcProgress(app);
-    return seams::CalcProgressInfo{p.fraction, p.label};
-  };
-  a.calcStopAsked = [](AppContext& app) { return calculationCancelling(app); };
-  a.cancelCalculation = [](AppContext& app) { cancelCalculation(app); };
   a.modelImportPerMille = [](AppContext&) { return int32_t(meshImportProgress() * 1000 + 0.5); };
 }
 
