@@ -2,16 +2,13 @@
 // them: its text, and its Cancel button, which is disabled once every request was told to stop.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "actions/batches.h"
 #include "actions/calcworker.h"
-#include "actions/stockbefore.h"
 #include "panels/calcbar.h"
 #include "panels_fixture.h"
-#include "simulation/stocksim.h"
 #include "toolpaths/progress.h"
 
 namespace mirsel {
@@ -45,7 +42,7 @@ class CalcBarFrames : public PanelsTest {
   }
 };
 
-TEST_F(CalcBarFrames, TextsOfOneOperationABatchAndTheStockSimulation) {
+TEST_F(CalcBarFrames, TextsOfOneOperationAndABatch) {
   running({"Profile 1"});
   checkOpStop(0.42);
   EXPECT_TRUE(showsText("Calculating Profile 1  42%"));
@@ -59,18 +56,8 @@ TEST_F(CalcBarFrames, TextsOfOneOperationABatchAndTheStockSimulation) {
   checkOpStop(0.1);
   EXPECT_TRUE(showsText("Calculating 2 of 3: Pocket 1  50%"));
 
-  CalcBatchState& b = calcBatchOf(app);
-  b.batchPending = true;
-  CalcBatchEntry finish;
-  finish.operation.name = "Finish";
-  b.preparedEntries = {finish};
-  b.prepareCursor = 0;
-  auto sim = std::make_shared<StockSim>();
-  sim->moves.resize(4);
-  sim->done = 3;
-  b.currentStockSim = std::make_shared<StockSimJob>();
-  b.currentStockSim->sim = sim;
-  EXPECT_TRUE(showsText("Simulating the stock before Finish  75%"));
+  // The stock simulation's label (its own tests build it) comes with its percentage the same way.
+  EXPECT_EQ(calcBarText({0.75, "Simulating the stock before Finish"}), "Simulating the stock before Finish  75%");
   EXPECT_EQ(calcBarText({0.126, "x"}), "x  13%");
   EXPECT_EQ(calcBarText({1.5, "x"}), "x  100%");
 }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,8 +28,6 @@ namespace {
 
 constexpr int32_t kTpListPixelsW = 380, kTpListPixelsH = 1250;
 
-uint8_t tpListByte(float c) { return uint8_t(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); }
-
 class TpListPixels : public ::testing::Test, public PanelsGlWindow {
  protected:
   void SetUp() override {
@@ -46,7 +44,6 @@ class TpListPixels : public ::testing::Test, public PanelsGlWindow {
   void TearDown() override { releaseCanvasGpu(*canvas); }
 
   Pixels render(const std::string& name, const std::function<void()>& content) {
-    Pixels p;
     for (int i = 0; i < 2; ++i) {
       shown.clear();
       beginUiFrame(*ui, 1.0 / 60);
@@ -56,22 +53,7 @@ class TpListPixels : public ::testing::Test, public PanelsGlWindow {
       popLayout(*ui);
       endUiFrame(*ui);
     }
-    p = uitest::renderCanvas(*canvas);
-    const std::string path = testsupport::scratchFolder() + "/" + name;
-    savePng(p, path);
-    EXPECT_TRUE(std::filesystem::exists(path));
-    return p;
-  }
-  static int32_t pixelsNear(const Pixels& p, const Rect& area, const Color& c, int tolerance) {
-    int32_t n = 0;
-    for (int32_t y = std::max(0, int32_t(area.y)); y < std::min(p.height, int32_t(area.y + area.h)); ++y)
-      for (int32_t x = std::max(0, int32_t(area.x)); x < std::min(p.width, int32_t(area.x + area.w)); ++x) {
-        const uint8_t* q = p.at(x, p.height - 1 - y);
-        if (std::abs(q[0] - tpListByte(c.r)) + std::abs(q[1] - tpListByte(c.g)) + std::abs(q[2] - tpListByte(c.b)) <=
-            tolerance)
-          ++n;
-      }
-    return n;
+    return savedPicture(name);
   }
 };
 
