@@ -1,6 +1,6 @@
 // What the side panels ask of the parts of the program above them: the tool and material
-// databases, the job setup, the G-code preview, the post processor editor, the help and the
-// clipart library. Each is a replaceable function named for its operation, starting with what the
+// databases, the job setup, the G-code preview, the post processor editor, the setup sheets, the
+// touch-plate pictures of the machine panel, the help and the clipart library. Each is a replaceable function named for its operation, starting with what the
 // program does without that part (nothing opens); the application fills the table at start-up and
 // tests put their own in. Main thread only.
 #pragma once

@@ -47,22 +47,18 @@ std::vector<TpListCondition> tpListConditions(AppContext& app, const ToolpathDat
 }
 
 // A stored form of a kind that no toolpath form draws comes from a damaged project: it is refused
-// before anything of the open form changes.
-void tpListCheckStoredKind(const ToolpathData& tp) {
-  if (!tp.params || !tp.params->is_object() || !jsonHas(*tp.params, "form")) return;
-  const Json& form = tp.params->at("form");
-  if (!form.is_object()) return;
-  const int32_t kind = jsonInt(form, "kind", 0);
+// before anything of the open form changes, as a kind past every form is.
+void tpListRefuseKind(int32_t kind) {
   if (kind != 0 && !kindInSet(formFamilyKinds(ffToolpath), kind))
     throw ValueError("the toolpath's stored form has an unknown kind " + std::to_string(kind));
 }
 
 void tpListOpen(AppContext& app, const ToolpathData& tp) {
-  tpListCheckStoredKind(tp);
+  if (tp.params && tp.params->is_object() && jsonHas(*tp.params, "form") && tp.params->at("form").is_object())
+    tpListRefuseKind(jsonInt(tp.params->at("form"), "kind", 0));
   const int32_t kind = operationFormFromJson(app, tp);
+  tpListRefuseKind(kind);
   if (kind == 0) return;
-  if (!kindInSet(formFamilyKinds(ffToolpath), kind))
-    throw ValueError("the toolpath's stored form has an unknown kind " + std::to_string(kind));
   app.formKind = uint8_t(kind);
   if (app.drawingTab >= 0) showPanel(app, app.drawingTab);
 }
