@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actions/actionsstate.h"
@@ -56,6 +57,15 @@ bool savePlainNamePart(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
   });
+}
+
+std::string saveJoined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& p : parts) {
+    if (!out.empty()) out += ", ";
+    out += p;
+  }
+  return out;
 }
 
 std::string saveCountText(int32_t n) {
@@ -230,11 +240,14 @@ SaveToolSummary saveToolSummary(const std::vector<Toolpath>& toolpaths) {
   }
   for (size_t i = 0; i < numbers.size(); ++i) {
     if (toolsByNumber[i].size() < 2) continue;
-    std::string names;
-    for (const Tool& t : toolsByNumber[i]) names += (names.empty() ? "" : ", ") + t->name;
-    out.sharedNumbers.push_back("T" + std::to_string(numbers[i]) + " stands for two tools here (" + names +
-                                "): the program changes no tool between them. Give each tool its own number (Tool "
-                                "Database).");
+    std::vector<std::string> names;
+    for (const Tool& t : toolsByNumber[i]) names.push_back(t->name);
+    std::string text = "T";
+    text += std::to_string(numbers[i]);
+    text += " stands for two tools here (";
+    text += saveJoined(names);
+    text += "): the program changes no tool between them. Give each tool its own number (Tool Database).";
+    out.sharedNumbers.push_back(std::move(text));
   }
   return out;
 }
@@ -354,10 +367,8 @@ void saveToolpathsForm(AppContext& app) {
   const Settings& st = app.settings;
   if (st.probeAtStart || (st.toolChangeMode != 0 && st.probeAtChanges)) saveProbeDetails(app, toSave);
   if (summary.tools.size() > 1) {
-    std::string tools;
-    for (const std::string& t : summary.tools) tools += (tools.empty() ? "" : ", ") + t;
     formNotice(app,
-               "Tools: " + tools + " (" + saveCountText(summary.changes) + " tool change" +
+               "Tools: " + saveJoined(summary.tools) + " (" + saveCountText(summary.changes) + " tool change" +
                    (summary.changes == 1 ? "" : "s") + ")",
                icInfo);
   }
