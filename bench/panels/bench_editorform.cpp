@@ -10,6 +10,7 @@
 
 #include <imgui/imgui.h>
 
+#include "../support/imguiframes.h"
 #include "../support/offscreenwindow.h"
 #include "actions/actionsstate.h"
 #include "actions/opforms.h"
@@ -212,10 +213,7 @@ void BM_ProfileFormFrame_ImGui(benchmark::State& state) {
     ImGui::End();
     ImGui::Render();
   };
-  for (int i = 0; i < 3; ++i) frame();
-  for (auto _ : state) frame();
-  state.counters["vertices"] = double(ImGui::GetDrawData()->TotalVtxCount);
-  ImGui::DestroyContext();
+  timeImGuiFrames(state, frame);
 }
 BENCHMARK(BM_ProfileFormFrame_ImGui)->Unit(benchmark::kMicrosecond);
 

@@ -27,6 +27,7 @@ void installPanelHooks() {
   h.loadJobSetup = [](AppContext& app) { seams::actions().loadJobSetup(app); };
   h.openPostEditor = [](AppContext& app) { seams::dialogs().openPostEditor(app); };
   h.openHelp = [](AppContext& app, int topic) { seams::help().openHelp(app, topic); };
+  h.rebuildSheets = [](AppContext& app) { seams::print().rebuildSheets(app); };
   // The dock's tab shows the open form through the side panels' dispatch.
   seams::panels().drawOpenForm = [](AppContext& app) { return drawOpenForm(app); };
   // The 2D view outlines what the Align forms line up with: the stock or the item selected last.
@@ -51,14 +52,8 @@ void installPanelHooks() {
   scene3DSources().beginFitModel = [](AppContext& app) { openFitModelWindow(app); };
   scene3DSources().fitModelRunning = [](AppContext& app) { return modelFormsOf(app).fitWindowOpen; };
   viewHooks().cancelFitPreview = [](AppContext& app) { cancelFitModelPreview(app); };
-  // The status bar's busy states come from the calculation bar.
+  // The status bar's model import progress comes from the calculation worker.
   seams::Actions& a = seams::actions();
-  a.calcProgress = [](AppContext& app) {
-    const CalcProgress p = calcProgress(app);
-    return seams::CalcProgressInfo{p.fraction, p.label};
-  };
-  a.calcStopAsked = [](AppContext& app) { return calculationCancelling(app); };
-  a.cancelCalculation = [](AppContext& app) { cancelCalculation(app); };
   a.modelImportPerMille = [](AppContext&) { return int32_t(meshImportProgress() * 1000 + 0.5); };
 }
 

@@ -49,11 +49,7 @@ inline bool refusePath(AppContext&, const std::string&) {
   return false;
 }
 
-// A calculation's progress, a 3D view's point under the pointer, the clipart packs' activity.
-struct CalcProgressInfo {
-  double fraction = 0;
-  std::string label;
-};
+// A 3D view's point under the pointer, the clipart packs' activity.
 struct HoverPoint3D {
   bool overModel = false;
   bool zKnown = false;
@@ -194,12 +190,8 @@ struct Actions {
   std::function<void(AppContext&, const std::vector<int32_t>& ids, int mode)> settleSpoilboardCut =
       [](AppContext&, const std::vector<int32_t>&, int) {};
   Step unloadJob = nothing;
-  // The status bar's busy states: the running calculation's progress, whether every queued request
-  // was asked to stop, cancelling it, the model import's progress (per mille), the clip being
+  // The status bar's busy states: the model import's progress (per mille), the clip being
   // imported; and the toolbar's sheet picker.
-  std::function<CalcProgressInfo(AppContext&)> calcProgress = [](AppContext&) { return CalcProgressInfo{}; };
-  Check calcStopAsked = answerNo;
-  Step cancelCalculation = nothing;
   std::function<int32_t(AppContext&)> modelImportPerMille = [](AppContext&) { return int32_t(0); };
   Answer clipImportName = noAnswer;
   std::function<void(AppContext&, int32_t sheet)> switchSheet = defaultSwitchSheet;

@@ -41,6 +41,7 @@
 #include "app/view3dframe.h"
 #include "app/scene3dhooks.h"
 #include "app/closeupdetailhooks.h"
+#include "panels/savetoolpaths.h"
 #include "panels/shapeforms.h"
 #include "panels/operationform.h"
 #include "panels/componentforms.h"
@@ -142,6 +143,7 @@ void setFormDefaults(AppContext& app) {
   refreshToolCutData(app);
   registerShapeAndTextForms(app);
   installToolpathEditorForm(app);
+  registerSaveToolpathsForm(app);
 }
 
 }  // namespace

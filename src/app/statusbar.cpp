@@ -10,6 +10,7 @@
 #include "app/furniture.h"
 #include "app/seams.h"
 #include "document/sheets.h"
+#include "panels/calcbar.h"
 #include "machine/protocol.h"
 #include "state/machines.h"
 #include "state/viewhelpers.h"
@@ -53,7 +54,7 @@ BusyState busyState(AppContext& app) {
     b.text = "Importing " + act.modelName + " " + percentText(b.fraction);
     b.knownFraction = true;
   } else if (act.calculating) {
-    const seams::CalcProgressInfo p = seams::actions().calcProgress(app);
+    const CalcProgress p = calcProgress(app);
     b.fraction = p.fraction;
     b.text = p.label + " " + percentText(p.fraction);
     b.knownFraction = true;
@@ -115,9 +116,9 @@ double drawBusyArea(AppContext& app, const Rect& rect, const BusyState& b) {
   if (b.calculating) {
     const double f = std::min(18 * s, rect.h - 2 * s);
     const Rect button{right - 6 * s - f, rect.y + (rect.h - f) / 2, f, f};
-    const bool stopped = seams::actions().calcStopAsked(app);
+    const bool stopped = calculationCancelling(app);
     if (buttonEx(ui, widgetId(ui, "statusCancelCalc"), "", button, bkDanger, icClose, stopped, false))
-      seams::actions().cancelCalculation(app);
+      cancelCalculation(app);
     if (mouseOver(ui, button)) tooltip(ui, "Cancel calculation");
   }
   const double size = smallFontSize(ui);

@@ -17,6 +17,10 @@
 #include "state/appcontext.h"
 #include "state/units.h"
 #include "toolpaths/progress.h"
+#include "panels/uiscopes.h"
+#include "ui/context.h"
+#include "ui/numbers.h"
+#include "ui/widgets.h"
 
 namespace mirsel {
 
@@ -79,6 +83,25 @@ CalcProgress calcProgress(AppContext& app) {
   if (allCancelled(activeEntries(b))) return {0, "Cancelling"};
   if (b.batchPending) return stockSimProgress(b);
   return workerProgress(app, b);
+}
+
+std::string calcBarText(const CalcProgress& progress) {
+  const double f = std::isnan(progress.fraction) ? 0.0 : std::clamp(progress.fraction, 0.0, 1.0);
+  return progress.label + "  " + formatNumber(f * 100, 0) + "%";
+}
+
+void calcBar(AppContext& app) {
+  UiContext& ui = *app.ui;
+  const CalcProgress p = calcProgress(app);
+  const std::string text = calcBarText(p);
+  progressBar(ui, p.fraction, text);
+  noteWidget(ui, text, ui.lastRect);
+  {
+    IdScope id(ui, "calcbar");
+    if (button(ui, "Cancel calculation", bkDanger, icNone, 0, calculationCancelling(app))) cancelCalculation(app);
+  }
+  // The bar keeps moving while nothing else happens.
+  ui.redraw = true;
 }
 
 void cancelCalculation(AppContext& app) {

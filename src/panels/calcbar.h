@@ -22,6 +22,11 @@ struct CalcProgress {
 
 // The bar's fraction never moves backwards within a batch.
 CalcProgress calcProgress(AppContext& app);
+// The bar's text: the label, two blanks and the whole percent ("Calculating Profile 1  42%").
+std::string calcBarText(const CalcProgress& progress);
+// The bar with its "Cancel calculation" button, for one frame; its callers draw it while a
+// calculation runs.
+void calcBar(AppContext& app);
 // The bar's Cancel: every entry of the batch is asked to stop; nothing while no batch runs.
 void cancelCalculation(AppContext& app);
 // A batch runs and every entry of it was asked to stop.

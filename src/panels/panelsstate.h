@@ -17,6 +17,7 @@
 #include "panels/passeditorstate.h"
 #include "panels/shapeforms.h"
 #include "panels/textform.h"
+#include "panels/toolpathlist.h"
 #include "panels/transformsubforms.h"
 #include "panels/vectoreditforms.h"
 #include "operations/threadmill.h"
@@ -90,6 +91,8 @@ struct PanelsState {
   int32_t tabCount = 4;
   // The Fit Model to Material window's record, made on first use.
   std::shared_ptr<DialogState> fitModelDialog;
+  // The toolpath list's row being dragged.
+  ToolpathDrag toolpathDrag;
 };
 
 // The context's record, made on first use.

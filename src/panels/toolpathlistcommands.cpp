@@ -9,6 +9,7 @@
 #include "base/jsontree.h"
 #include "base/fileio.h"
 #include "document/document.h"
+#include "panels/savetoolpaths.h"
 #include "post/gcodewriter.h"
 #include "post/postdef.h"
 #include "state/appcontext.h"
@@ -35,14 +36,6 @@ size_t endOfSheet(const DocumentData& doc, const std::vector<Toolpath>& list) {
 }
 
 // The project's name without folder and extension; "toolpaths" for a project not saved yet.
-std::string programBaseName(const DocumentData& doc) {
-  if (doc.path.empty()) return "toolpaths";
-  std::string name = lastPathPart(doc.path);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
-}
-
 std::string previewOf(AppContext& app, const std::vector<Toolpath>& toolpaths) {
   const PostDef& post = app.posts[size_t(std::clamp(app.postIndex, 0, int32_t(app.posts.size()) - 1))];
   std::vector<Toolpath> work;
@@ -54,7 +47,7 @@ std::string previewOf(AppContext& app, const std::vector<Toolpath>& toolpaths) {
   postJobInfo(app, job);
   const std::vector<std::vector<Toolpath>> groups = groupByTool(work);
   if (options.toolChangeMode != 0 || groups.size() < 2) return gcodeText(post, work, job, {}, options);
-  const std::string program = programBaseName(*app.document) + "." + post->fileExtension;
+  const std::string program = saveDefaultFileName(app);
   std::string text;
   for (size_t k = 0; k < groups.size(); ++k) {
     const std::string file = perToolFileName(program, groups[k]);

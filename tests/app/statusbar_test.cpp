@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "actions/actionsstate.h"
+#include "actions/batches.h"
+#include "actions/calcworker.h"
 #include "app/seams.h"
 #include "dockframes.h"
+#include "panels/calcbar.h"
+#include "toolpaths/progress.h"
 #include "ui/context.h"
 #include "views/viewsstate.h"
 
@@ -25,10 +29,23 @@ class StatusFrames : public DockFrames {
     EXPECT_NE(it, ui().namedRects.end()) << name;
     return it == ui().namedRects.end() ? Rect{} : it->second;
   }
+  void TearDown() override {
+    actionsOf(app).calculating = false;
+    resetOpProgress();
+    DockFrames::TearDown();
+  }
   double width(const std::string& text) { return textWidth(ui(), text, smallFontSize(ui()), 0); }
-  void calculate(const std::string& label, double fraction) {
+  // One operation on the calculation worker, as far through as the fraction.
+  void calculate(const std::string& name, double fraction) {
     actionsOf(app).calculating = true;
-    seams::actions().calcProgress = [label, fraction](AppContext&) { return seams::CalcProgressInfo{fraction, label}; };
+    CalcBatchState& b = calcBatchOf(app);
+    b.batchPending = false;
+    CalcBatchEntry e;
+    e.operation.name = name;
+    b.runningEntries = {e};
+    b.calcBarFraction = 0;
+    calcWorkerState().calcDoneCount.store(0);
+    checkOpStop(fraction);
   }
 };
 
@@ -100,13 +117,13 @@ TEST_F(StatusFrames, TheBusyAreaSaysWhatRunsFirstAndLeavesRoomForTheCancelButton
     double cancelRoom;
   };
   const Case cases[] = {{true, true, "Loading chair.mirsel", 0},
-                        {false, true, "Profile 1 25%", 20},
+                        {false, true, "Calculating Profile 1 25%", 20},
                         {true, false, "Loading chair.mirsel", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
+    calculate("Profile 1", 0.25);
     actionsOf(app).projectLoading = c.loading;
     actionsOf(app).calculating = c.calculating;
-    seams::actions().calcProgress = [](AppContext&) { return seams::CalcProgressInfo{0.25, "Profile 1"}; };
     draw();
     const double barX = 1500 - 10 - c.cancelRoom - 150;
     EXPECT_DOUBLE_EQ(cell("status:busy").x, barX - (width(c.text) + 16));
@@ -119,26 +136,22 @@ TEST_F(StatusFrames, TheBusyAreaSaysWhatRunsFirstAndLeavesRoomForTheCancelButton
 }
 
 TEST_F(StatusFrames, TheCancelButtonStopsOnceAndThenStaysDisabled) {
-  int cancels = 0;
-  bool asked = false;
   calculate("Profile 1", 0.1);
-  seams::actions().cancelCalculation = [&](AppContext&) {
-    ++cancels;
-    asked = true;
-  };
-  seams::actions().calcStopAsked = [&](AppContext&) { return asked; };
   draw();
   const Vec2 button = vec2(1500 - 6 - 9, 900 - 12);
   click(button);
-  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(actionsOf(app).calcStopReason, "cancelled");
+  EXPECT_TRUE(calculationCancelling(app));
+  // Disabled now: a second click stops nothing more.
+  actionsOf(app).calcStopReason.clear();
   click(button);
-  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(actionsOf(app).calcStopReason, "");
   EXPECT_TRUE(shown("status:busy"));
 }
 
 TEST_F(StatusFrames, AMessageLikeTheBusyTextIsShownOnce) {
   calculate("Profile 1", 0.5);
-  setStatus(app, "Profile 1 50%");
+  setStatus(app, "Calculating Profile 1 50%");
   draw();
   EXPECT_FALSE(shown("status:message"));
   setStatus(app, "Something else");

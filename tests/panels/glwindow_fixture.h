@@ -2,7 +2,12 @@
 // size, its canvas and UI (widgets reported by label), and a context holding them with a document.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +15,7 @@
 #include "../ui/canvas_gl.h"
 #include "document/document.h"
 #include "state/appcontext.h"
+#include "support/testsupport.h"
 #include "support/ui_fixture.h"
 #include "ui/canvas.h"
 
@@ -31,6 +37,27 @@ struct PanelsGlWindow {
     app.window = window;
     app.canvas = canvas;
     app.document = makeDocument();
+  }
+
+  // The canvas read back and saved as a PNG of that name in the scratch folder, for a person to see.
+  Pixels savedPicture(const std::string& name) {
+    const Pixels p = uitest::renderCanvas(*canvas);
+    const std::string path = testsupport::scratchFolder() + "/" + name;
+    savePng(p, path);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    return p;
+  }
+  // Pixels of the area (window coordinates, y down) within the tolerance of the colour, summed over
+  // the channels.
+  static int32_t pixelsNear(const Pixels& p, const Rect& area, const Color& c, int tolerance) {
+    const auto byte = [](float v) { return int(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    int32_t n = 0;
+    for (int32_t y = std::max(0, int32_t(area.y)); y < std::min(p.height, int32_t(area.y + area.h)); ++y)
+      for (int32_t x = std::max(0, int32_t(area.x)); x < std::min(p.width, int32_t(area.x + area.w)); ++x) {
+        const uint8_t* q = p.at(x, p.height - 1 - y);
+        if (std::abs(q[0] - byte(c.r)) + std::abs(q[1] - byte(c.g)) + std::abs(q[2] - byte(c.b)) <= tolerance) ++n;
+      }
+    return n;
   }
 
   std::shared_ptr<RecordingPlatformWindow> platform;

@@ -1,0 +1,193 @@
+#include "panels/toolpathlist.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "actions/actionsstate.h"
+#include "actions/spoilboard.h"
+#include "actions/toolpathlists.h"
+#include "base/errors.h"
+#include "base/json.h"
+#include "base/jsontree.h"
+#include "panels/calcbar.h"
+#include "panels/formframe.h"
+#include "panels/operationcommands.h"
+#include "panels/panelsstate.h"
+#include "panels/toolpathlistcommands.h"
+#include "panels/uiscopes.h"
+#include "state/appcontext.h"
+#include "state/placement.h"
+#include "state/viewhelpers.h"
+#include "ui/context.h"
+#include "ui/widgets.h"
+
+namespace mirsel {
+
+namespace {
+
+// The conditions in their order of precedence; the last one is no fault of the toolpath.
+struct TpListCondition {
+  bool holds = false;
+  const char* suffix = "";
+};
+
+std::vector<TpListCondition> tpListConditions(AppContext& app, const ToolpathData& tp) {
+  return {
+      {tp.stale, "  - out of date"},
+      {tp.shankCheck.hit > 0, tp.shankCheck.rubs != 0 ? "  - shank rubs" : "  - shank hits"},
+      {spoilboardDepth(app, tp) > 0, "  - cuts into the spoilboard"},
+      {tp.avoidBlocked > 0, "  - crosses an avoid area"},
+      {tp.liftsInMaterial > 0, "  - goes down in the material"},
+      {tp.tabOverruns > 0, "  - cuts past a tab's end"},
+      {tp.tabsDropped > 0, "  - tabs left off"},
+      {tp.leadsDropped > 0, "  - leads left off"},
+      {tp.restEmptied, "  - nothing left to cut"},
+  };
+}
+
+// A stored form of a kind that no toolpath form draws comes from a damaged project: it is refused
+// before anything of the open form changes, as a kind past every form is.
+void tpListRefuseKind(int32_t kind) {
+  if (kind != 0 && !kindInSet(formFamilyKinds(ffToolpath), kind))
+    throw ValueError("the toolpath's stored form has an unknown kind " + std::to_string(kind));
+}
+
+void tpListOpen(AppContext& app, const ToolpathData& tp) {
+  if (tp.params && tp.params->is_object() && jsonHas(*tp.params, "form") && tp.params->at("form").is_object())
+    tpListRefuseKind(jsonInt(tp.params->at("form"), "kind", 0));
+  const int32_t kind = operationFormFromJson(app, tp);
+  tpListRefuseKind(kind);
+  if (kind == 0) return;
+  app.formKind = uint8_t(kind);
+  if (app.drawingTab >= 0) showPanel(app, app.drawingTab);
+}
+
+ToolpathListRow tpListRow(AppContext& app, const Toolpath& tp, bool canReorder) {
+  UiContext& ui = *app.ui;
+  const double s = ui.scale;
+  ActionsState& a = actionsOf(app);
+  ToolpathDrag& drag = panelsOf(app).toolpathDrag;
+  ToolpathListRow out;
+  out.id = tp->id;
+  {
+    IdScope id(ui, std::to_string(tp->id));
+    RowScope row(ui, 22 * s, {22 * s, -1});
+    bool visible = tp->visible;
+    if (checkbox(ui, "", visible, false, false)) {
+      tp->visible = visible;
+      a.simCurrent = false;
+    }
+    const ToolpathRowLook look = toolpathRowLook(app, *tp);
+    const std::string key = "tp" + std::to_string(tp->id);
+    const WidgetId lineId = widgetId(ui, "li" + key);
+    const ListItemResult r = listItem(ui, key, look.text, tp->id == a.currentToolpathId, look.icon, 0, look.color, 22 * s);
+    out.rect = ui.lastRect;
+    if ((r.clicked && !drag.moved) || r.rightPressed) a.currentToolpathId = tp->id;
+    if (r.doubleClicked && !drag.moved) tpListOpen(app, *tp);
+    if (canReorder && drag.id == 0 && ui.buttonPressed[mbLeft] && ui.activeId == lineId)
+      drag = {tp->id, ui.pointerX, ui.pointerY, false};
+  }
+  // Rows stand 2 pixels apart, closer than the layout's spacing.
+  setLayoutCursorY(ui, layoutCursorY(ui) - (spacing(ui) - 2));
+  return out;
+}
+
+Toolpath tpListById(AppContext& app, int32_t id) {
+  for (const Toolpath& tp : sheetOperations(app))
+    if (tp && tp->id == id) return tp;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string toolpathWarningSuffix(AppContext& app, const ToolpathData& toolpath) {
+  for (const TpListCondition& c : tpListConditions(app, toolpath))
+    if (c.holds) return c.suffix;
+  return {};
+}
+
+bool toolpathWarned(AppContext& app, const ToolpathData& toolpath) {
+  const std::vector<TpListCondition> conditions = tpListConditions(app, toolpath);
+  for (size_t i = 0; i + 1 < conditions.size(); ++i)
+    if (conditions[i].holds) return true;
+  return false;
+}
+
+ToolpathRowLook toolpathRowLook(AppContext& app, const ToolpathData& toolpath) {
+  const Theme& theme = app.ui->theme;
+  ToolpathRowLook look;
+  look.text = toolpath.name + "  (" + (toolpath.tool ? toolpath.tool->name : std::string()) + ")" +
+              toolpathWarningSuffix(app, toolpath);
+  if (toolpathInCalculation(app, toolpath.id)) {
+    look.icon = icClock;
+    look.color = theme.textMuted;
+  } else if (toolpathWarned(app, toolpath)) {
+    look.icon = icWarning;
+    look.color = theme.danger;
+  } else {
+    look.icon = operationIcon(toolpath);
+    look.color = {toolpath.color[0], toolpath.color[1], toolpath.color[2], 1};
+  }
+  return look;
+}
+
+std::vector<ToolpathListRow> toolpathList(AppContext& app, bool canReorder) {
+  std::vector<ToolpathListRow> rows;
+  for (const Toolpath& tp : sheetOperations(app))
+    if (tp) rows.push_back(tpListRow(app, tp, canReorder));
+  if (canReorder) toolpathListDrag(app, rows);
+  return rows;
+}
+
+void toolpathListDrag(AppContext& app, const std::vector<ToolpathListRow>& rows) {
+  ToolpathDrag& drag = panelsOf(app).toolpathDrag;
+  if (drag.id == 0) return;
+  UiContext& ui = *app.ui;
+  const double s = ui.scale;
+  if (keyPressed(ui, keyEscape, 0, false)) {
+    if (drag.moved) consumeKey(ui, keyEscape);
+    drag = {};
+    return;
+  }
+  const bool released = ui.buttonReleased[mbLeft];
+  if (!ui.buttonDown[mbLeft] && !released) {
+    drag = {};
+    return;
+  }
+  int32_t dragged = -1;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].id == drag.id) dragged = int32_t(i);
+  if (dragged < 0) {
+    drag = {};
+    return;
+  }
+  if (!drag.moved && std::fabs(ui.pointerY - drag.pressY) > 6 * s) drag.moved = true;
+  if (!drag.moved) {
+    if (released) drag = {};
+    return;
+  }
+  // The drop place: before the first row whose middle lies below the pointer, else after the last.
+  int32_t place = int32_t(rows.size());
+  double lineY = rows.back().rect.y + rows.back().rect.h + 1;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].rect.y + rows[i].rect.h / 2 > ui.pointerY) {
+      place = int32_t(i);
+      lineY = rows[i].rect.y - 1;
+      break;
+    }
+  }
+  const Rect& from = rows[size_t(dragged)].rect;
+  fillRect(*ui.canvas, {from.x, lineY - s, from.w, 2 * s}, ui.theme.accent);
+  ui.redraw = true;
+  if (!released) return;
+  const int32_t id = drag.id;
+  drag = {};
+  if (place == dragged || place == dragged + 1) return;
+  const Toolpath moving = tpListById(app, id);
+  const Toolpath before = place < int32_t(rows.size()) ? tpListById(app, rows[size_t(place)].id) : nullptr;
+  if (!moving || (place < int32_t(rows.size()) && !before)) return;
+  moveToolpathBefore(app, moving, before);
+}
+
+}  // namespace mirsel
