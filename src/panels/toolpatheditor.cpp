@@ -9,10 +9,14 @@
 #include "document/objects.h"
 #include "panels/calcbar.h"
 #include "panels/formframe.h"
+#include "panels/inlaysection.h"
+#include "panels/lasersections.h"
+#include "panels/mouldingsections.h"
 #include "panels/operationcommands.h"
 #include "panels/operationform.h"
 #include "panels/optionrows.h"
 #include "panels/profilepocket.h"
+#include "panels/reliefsections.h"
 #include "panels/toolchoice.h"
 #include "panels/uiscopes.h"
 #include "state/appcontext.h"
@@ -33,6 +37,17 @@ void kindSection(AppContext& app, int kind, const Tool& tool) {
   switch (kind) {
     case fkProfile: profileSection(app, tool); break;
     case fkPocket: pocketSection(app, tool); break;
+    case fkLaserCut: laserCutSection(app, tool); break;
+    case fkLaserFill: laserFillSection(app, tool); break;
+    case fkLaserPicture: laserPictureSection(app, tool); break;
+    case fkRough3D: rough3dSection(app, tool); break;
+    case fkFinish3D: finish3dSection(app); break;
+    case fkFluting: flutingSection(app); break;
+    case fkTexture: textureSection(app, tool); break;
+    case fkEdgeForm: edgeFormSection(app, tool); break;
+    case fkMoulding: mouldingSection(app, tool); break;
+    case fkInlay: inlaySection(app, tool); break;
+    case fkPhotoVCarve: photoVCarveSection(app, tool); break;
     default: toolRowsOfKind(app, kind); break;
   }
 }

@@ -2,7 +2,9 @@
 // size, its canvas and UI (widgets reported by label), and a context holding them with a document.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +33,19 @@ struct PanelsGlWindow {
     app.window = window;
     app.canvas = canvas;
     app.document = makeDocument();
+  }
+
+  // Pixels of the area (window coordinates, y down) within the tolerance of the colour, summed over
+  // the three channels, in a read-back whose rows run bottom up.
+  static int32_t pixelsNear(const Pixels& p, const Rect& area, const Color& c, int tolerance) {
+    auto byte = [](float f) { return int(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    int32_t n = 0;
+    for (int32_t y = std::max(0, int32_t(area.y)); y < std::min(p.height, int32_t(area.y + area.h)); ++y)
+      for (int32_t x = std::max(0, int32_t(area.x)); x < std::min(p.width, int32_t(area.x + area.w)); ++x) {
+        const uint8_t* q = p.at(x, p.height - 1 - y);
+        if (std::abs(q[0] - byte(c.r)) + std::abs(q[1] - byte(c.g)) + std::abs(q[2] - byte(c.b)) <= tolerance) ++n;
+      }
+    return n;
   }
 
   std::shared_ptr<RecordingPlatformWindow> platform;

@@ -31,8 +31,6 @@ namespace {
 
 constexpr int32_t kEditorPixelsW = 360, kEditorPixelsH = 1500;
 
-uint8_t editorByte(float c) { return uint8_t(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); }
-
 class ToolpathEditorPixels : public ::testing::Test, public PanelsGlWindow {
  protected:
   void SetUp() override {
@@ -74,18 +72,6 @@ class ToolpathEditorPixels : public ::testing::Test, public PanelsGlWindow {
     savePng(p, path);
     EXPECT_TRUE(std::filesystem::exists(path));
     return p;
-  }
-  // Pixels of the area within the tolerance of the colour (summed over the channels).
-  static int32_t pixelsNear(const Pixels& p, const Rect& area, const Color& c, int tolerance) {
-    int32_t n = 0;
-    for (int32_t y = std::max(0, int32_t(area.y)); y < std::min(p.height, int32_t(area.y + area.h)); ++y)
-      for (int32_t x = std::max(0, int32_t(area.x)); x < std::min(p.width, int32_t(area.x + area.w)); ++x) {
-        const uint8_t* q = p.at(x, p.height - 1 - y);
-        if (std::abs(q[0] - editorByte(c.r)) + std::abs(q[1] - editorByte(c.g)) + std::abs(q[2] - editorByte(c.b)) <=
-            tolerance)
-          ++n;
-      }
-    return n;
   }
   Operation& op() { return actionsOf(app).operation; }
 };
