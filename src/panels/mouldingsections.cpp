@@ -1,5 +1,6 @@
 #include "panels/mouldingsections.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "document/objects.h"
 #include "panels/depthrows.h"
 #include "panels/operationcommands.h"
+#include "panels/panelsstate.h"
 #include "panels/passes.h"
 #include "panels/toolchoice.h"
 #include "panels/toolpatheditor.h"
@@ -51,6 +53,59 @@ void edgeFormToolCheck(AppContext& app, const EdgeFormParams& p, const Tool& too
                "stock edge, or clear the way in first.",
                icInfo);
   }
+}
+
+// The corners of every path of the rails, as the generator finds them.
+std::vector<CornerHandle> railCorners(const std::vector<DocObject>& rails) {
+  std::vector<CornerHandle> out;
+  for (const DocObject& rail : rails) {
+    if (!rail) continue;
+    for (const Path& path : objectPaths(*rail)) {
+      const std::vector<CornerHandle> corners = cornerHandles(path);
+      out.insert(out.end(), corners.begin(), corners.end());
+    }
+  }
+  return out;
+}
+
+bool sameVertex(const PathVertex& a, const PathVertex& b) {
+  return a.p == b.p && a.kind == b.kind && a.bulge == b.bulge && a.c1 == b.c1 && a.c2 == b.c2;
+}
+
+bool samePath(const Path& a, const Path& b) {
+  if (a.closed != b.closed || a.verts.size() != b.verts.size()) return false;
+  for (size_t i = 0; i < a.verts.size(); ++i)
+    if (!sameVertex(a.verts[i], b.verts[i])) return false;
+  return true;
+}
+
+// Whether the object's paths, in the order objectPaths lists them, are the ones given; nothing is
+// copied, so that a frame with an unchanged selection costs one pass over its vertices.
+bool objectHasPaths(const DocObjectData& obj, const std::vector<Path>& paths, size_t& next) {
+  switch (obj.kind) {
+    case okPath:
+      return next < paths.size() && samePath(obj.path, paths[next++]);
+    case okText:
+      for (const Path& p : obj.paths)
+        if (next >= paths.size() || !samePath(p, paths[next++])) return false;
+      return true;
+    case okGroup:
+      for (const DocObject& c : obj.children)
+        if (c && !objectHasPaths(*c, paths, next)) return false;
+      return true;
+    default:
+      return true;
+  }
+}
+
+bool measureStillHolds(const MouldingMeasureCache& cache, const std::vector<DocObject>& objects) {
+  if (!cache.valid || cache.ids.size() != objects.size()) return false;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    if (!objects[i] || objects[i]->id != cache.ids[i]) return false;
+    size_t next = 0;
+    if (!objectHasPaths(*objects[i], cache.paths[i], next) || next != cache.paths[i].size()) return false;
+  }
+  return true;
 }
 
 // The rails and the profile: their count and size, or what to select.
@@ -190,17 +245,7 @@ void edgeFormSection(AppContext& app, const Tool& tool) {
   edgeFormToolCheck(app, p, tool);
 }
 
-std::vector<CornerHandle> mouldingCornerHandles(AppContext& app) {
-  std::vector<CornerHandle> out;
-  for (const DocObject& rail : selectedPaths(app).rails) {
-    if (!rail) continue;
-    for (const Path& path : objectPaths(*rail)) {
-      const std::vector<CornerHandle> corners = cornerHandles(path);
-      out.insert(out.end(), corners.begin(), corners.end());
-    }
-  }
-  return out;
-}
+std::vector<CornerHandle> mouldingCornerHandles(AppContext& app) { return railCorners(selectedPaths(app).rails); }
 
 MouldingSelectionMeasure measureMouldingSelection(AppContext& app) {
   MouldingSelectionMeasure m;
@@ -213,8 +258,27 @@ MouldingSelectionMeasure measureMouldingSelection(AppContext& app) {
     m.profileClosed = paths.front().closed;
     m.profile = mouldingProfile(paths.front(), kMouldingProfileTolerance);
   }
-  m.corners = mouldingCornerHandles(app);
+  m.corners = railCorners(picked.rails);
   return m;
+}
+
+const MouldingSelectionMeasure& cachedMouldingMeasure(AppContext& app) {
+  std::shared_ptr<MouldingMeasureCache>& slot = panelsOf(app).mouldingMeasure;
+  if (!slot) slot = std::make_shared<MouldingMeasureCache>();
+  MouldingMeasureCache& cache = *slot;
+  const RailsAndProfile picked = selectedPaths(app);
+  std::vector<DocObject> objects = picked.rails;
+  if (picked.profile) objects.push_back(picked.profile);
+  if (measureStillHolds(cache, objects)) return cache.measure;
+  cache.measure = measureMouldingSelection(app);
+  cache.ids.clear();
+  cache.paths.clear();
+  for (const DocObject& obj : objects) {
+    cache.ids.push_back(obj ? obj->id : 0);
+    cache.paths.push_back(obj ? objectPaths(*obj) : std::vector<Path>{});
+  }
+  cache.valid = true;
+  return cache.measure;
 }
 
 MouldingFit mouldingFit(const MouldingProfile& profile, const MouldingParams& p, const Job& job) {
@@ -242,7 +306,7 @@ std::string mouldingCornersLine(const MouldingParams& p, const std::vector<Corne
 void mouldingSection(AppContext& app, const Tool& tool) {
   UiContext& ui = *app.ui;
   MouldingParams& p = actionsOf(app).operation.moulding;
-  const MouldingSelectionMeasure m = measureMouldingSelection(app);
+  const MouldingSelectionMeasure& m = cachedMouldingMeasure(app);
   mouldingSelectionRows(app, m);
   separator(ui);
   mouldingPositionRows(app, p, m);

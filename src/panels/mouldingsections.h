@@ -31,6 +31,15 @@ struct MouldingSelectionMeasure {
   std::vector<CornerHandle> corners;
 };
 MouldingSelectionMeasure measureMouldingSelection(AppContext& app);
+// The measure of the selection as the section shows it: measured again only when the rails, the
+// profile or any of their paths differ (exactly) from those of the last measure.
+struct MouldingMeasureCache {
+  std::vector<int32_t> ids;            // the rails, then the profile
+  std::vector<std::vector<Path>> paths;  // their paths when measured
+  bool valid = false;
+  MouldingSelectionMeasure measure;
+};
+const MouldingSelectionMeasure& cachedMouldingMeasure(AppContext& app);
 // The corners of every path of the selected rails: the ones the generator rounds or keeps sharp.
 std::vector<CornerHandle> mouldingCornerHandles(AppContext& app);
 

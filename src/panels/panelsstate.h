@@ -24,6 +24,7 @@
 namespace mirsel {
 
 struct InlayWizardState;  // panels/inlaywizard.h
+struct MouldingMeasureCache;  // panels/mouldingsections.h
 
 // What the operation form's tool rows last wrote into the stored operation: when the operation
 // holds something else, a command (opening a form, editing a toolpath) changed it since, and the
@@ -70,6 +71,8 @@ struct PanelsState {
   std::shared_ptr<ProfileFormState> profileForm;
   // The Inlay Wizard's state, made on first use (inlayWizardOf).
   std::shared_ptr<InlayWizardState> inlayWizard;
+  // The Moulding form's last measure of its rails and profile, made on first use.
+  std::shared_ptr<MouldingMeasureCache> mouldingMeasure;
 };
 
 // The context's record, made on first use.

@@ -12,6 +12,7 @@
 #include "actions/opforms.h"
 #include "document/document.h"
 #include "document/objects.h"
+#include "geometry/path.h"
 #include "panels/mouldingsections.h"
 #include "state/viewhelpers.h"
 #include "toolpatheditor_fixture.h"
@@ -248,6 +249,16 @@ TEST_F(EdgeMouldingRows, CornersCountedPickedAndReset) {
   frame();
   // The profile's bend is no corner of a rail.
   EXPECT_EQ(mouldingCornerHandles(app).size(), 5u);
+  EXPECT_TRUE(has("  Corners: 0 sharp, 5 round (1 inside, 4 outside)"));
+  // The measure follows an edit of a rail in place, the selection unchanged.
+  DocObject first = app.document->objects.front();
+  ASSERT_EQ(first->name, "Rail 1");
+  const Path bent = first->path;
+  first->path = pathFromPoints({{0, 50}, {100, 50}}, false);
+  frame();
+  EXPECT_TRUE(has("  Corners: 0 sharp, 4 round (0 inside, 4 outside)"));
+  first->path = bent;
+  frame();
   EXPECT_TRUE(has("  Corners: 0 sharp, 5 round (1 inside, 4 outside)"));
   click("Pick Corners");
   EXPECT_TRUE(viewsOf(app).cornerPicking);
