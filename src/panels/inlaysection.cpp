@@ -17,6 +17,7 @@
 #include "panels/toolpathrows.h"
 #include "state/appcontext.h"
 #include "state/units.h"
+#include "state/viewhelpers.h"
 #include "toolpaths/inlay.h"
 #include "toolpaths/vcarve.h"
 #include "ui/context.h"

@@ -11,6 +11,7 @@
 #include "panels/toolpathrows.h"
 #include "state/appcontext.h"
 #include "state/units.h"
+#include "state/viewhelpers.h"
 #include "ui/context.h"
 #include "ui/headings.h"
 #include "ui/icons.h"

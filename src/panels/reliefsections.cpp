@@ -16,6 +16,7 @@
 #include "panels/uiscopes.h"
 #include "state/appcontext.h"
 #include "state/units.h"
+#include "state/viewhelpers.h"
 #include "ui/context.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"

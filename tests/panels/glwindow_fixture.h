@@ -2,9 +2,13 @@
 // size, its canvas and UI (widgets reported by label), and a context holding them with a document.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +16,7 @@
 #include "../ui/canvas_gl.h"
 #include "document/document.h"
 #include "state/appcontext.h"
+#include "support/testsupport.h"
 #include "support/ui_fixture.h"
 #include "ui/canvas.h"
 
@@ -35,6 +40,27 @@ struct PanelsGlWindow {
     app.document = makeDocument();
   }
 
+  // One frame of the drawing in the window less a 10 px margin, on the panel colour.
+  void drawPanelFrame(const std::function<void()>& draw) {
+    shown.clear();
+    beginUiFrame(*ui, 1.0 / 60);
+    fillRect(*canvas, {0, 0, double(window->width), double(window->height)}, ui->theme.panelBg);
+    pushLayoutRect(*ui, {10, 10, window->width - 20.0, window->height - 20.0});
+    draw();
+    popLayout(*ui);
+    endUiFrame(*ui);
+  }
+  // Two such frames (the second with every glyph and width settled), read back and saved as the
+  // PNG of the name in the scratch folder under the build tree.
+  Pixels renderPanel(const std::function<void()>& draw, const std::string& name) {
+    drawPanelFrame(draw);
+    drawPanelFrame(draw);
+    const Pixels p = uitest::renderCanvas(*canvas);
+    const std::string path = testsupport::scratchFolder() + "/" + name;
+    savePng(p, path);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    return p;
+  }
   // Pixels of the area (window coordinates, y down) within the tolerance of the colour, summed over
   // the three channels, in a read-back whose rows run bottom up.
   static int32_t pixelsNear(const Pixels& p, const Rect& area, const Color& c, int tolerance) {

@@ -50,23 +50,8 @@ class MouldingInlayPixels : public ::testing::Test, public PanelsGlWindow {
     o->selected = true;
     syncSelectionOrder(*app.document);
   }
-  void drawSection() {
-    shown.clear();
-    beginUiFrame(*ui, 1.0 / 60);
-    fillRect(*canvas, {0, 0, double(kSectionPixelsW), double(kSectionPixelsH)}, ui->theme.panelBg);
-    pushLayoutRect(*ui, {10, 10, kSectionPixelsW - 20.0, kSectionPixelsH - 20.0});
-    toolpathEditorForm(app);
-    popLayout(*ui);
-    endUiFrame(*ui);
-  }
   Pixels render(const std::string& name) {
-    drawSection();
-    drawSection();
-    const Pixels p = uitest::renderCanvas(*canvas);
-    const std::string path = testsupport::scratchFolder() + "/" + name;
-    savePng(p, path);
-    EXPECT_TRUE(std::filesystem::exists(path));
-    return p;
+    return renderPanel([this] { toolpathEditorForm(app); }, name);
   }
   Operation& op() { return actionsOf(app).operation; }
 };

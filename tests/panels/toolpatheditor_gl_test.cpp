@@ -56,22 +56,10 @@ class ToolpathEditorPixels : public ::testing::Test, public PanelsGlWindow {
   }
 
   void drawForm() {
-    shown.clear();
-    beginUiFrame(*ui, 1.0 / 60);
-    fillRect(*canvas, {0, 0, double(kEditorPixelsW), double(kEditorPixelsH)}, ui->theme.panelBg);
-    pushLayoutRect(*ui, {10, 10, kEditorPixelsW - 20.0, kEditorPixelsH - 20.0});
-    toolpathEditorForm(app);
-    popLayout(*ui);
-    endUiFrame(*ui);
+    drawPanelFrame([this] { toolpathEditorForm(app); });
   }
   Pixels render(const std::string& name) {
-    drawForm();
-    drawForm();
-    const Pixels p = uitest::renderCanvas(*canvas);
-    const std::string path = testsupport::scratchFolder() + "/" + name;
-    savePng(p, path);
-    EXPECT_TRUE(std::filesystem::exists(path));
-    return p;
+    return renderPanel([this] { toolpathEditorForm(app); }, name);
   }
   Operation& op() { return actionsOf(app).operation; }
 };
