@@ -1,5 +1,6 @@
 #include "panels/mouldingsections.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,7 +82,7 @@ bool samePath(const Path& a, const Path& b) {
 
 // Whether the object's paths, in the order objectPaths lists them, are the ones given; nothing is
 // copied, so that a frame with an unchanged selection costs one pass over its vertices.
-bool objectHasPaths(const DocObjectData& obj, const std::vector<Path>& paths, size_t& next) {
+bool objectPathsMatch(const DocObjectData& obj, const std::vector<Path>& paths, size_t& next) {
   switch (obj.kind) {
     case okPath:
       return next < paths.size() && samePath(obj.path, paths[next++]);
@@ -91,7 +92,7 @@ bool objectHasPaths(const DocObjectData& obj, const std::vector<Path>& paths, si
       return true;
     case okGroup:
       for (const DocObject& c : obj.children)
-        if (c && !objectHasPaths(*c, paths, next)) return false;
+        if (c && !objectPathsMatch(*c, paths, next)) return false;
       return true;
     default:
       return true;
@@ -103,7 +104,7 @@ bool measureStillHolds(const MouldingMeasureCache& cache, const std::vector<DocO
   for (size_t i = 0; i < objects.size(); ++i) {
     if (!objects[i] || objects[i]->id != cache.ids[i]) return false;
     size_t next = 0;
-    if (!objectHasPaths(*objects[i], cache.paths[i], next) || next != cache.paths[i].size()) return false;
+    if (!objectPathsMatch(*objects[i], cache.paths[i], next) || next != cache.paths[i].size()) return false;
   }
   return true;
 }
@@ -183,7 +184,7 @@ void mouldingToolRows(AppContext& app, MouldingParams& p, const Tool& tool) {
 void mouldingCornerRows(AppContext& app, MouldingParams& p, const MouldingSelectionMeasure& m) {
   UiContext& ui = *app.ui;
   checkbox(ui, "Create Sharp Corners", p.sharpCorners, false, false);
-  const std::string line = mouldingCornersLine(p, m.corners);
+  const std::string& line = cachedMouldingCornersLine(app, p);
   if (!line.empty()) label(ui, line, 0, 0, ttMuted, false, {});
   ViewsState& views = viewsOf(app);
   if (views.cornerPicking)
@@ -278,7 +279,25 @@ const MouldingSelectionMeasure& cachedMouldingMeasure(AppContext& app) {
     cache.paths.push_back(obj ? objectPaths(*obj) : std::vector<Path>{});
   }
   cache.valid = true;
+  cache.lineValid = false;
   return cache.measure;
+}
+
+const std::string& cachedMouldingCornersLine(AppContext& app, const MouldingParams& p) {
+  MouldingMeasureCache& cache = *panelsOf(app).mouldingMeasure;
+  const auto sameCorner = [](const MouldingCorner& a, const MouldingCorner& b) {
+    return a.x == b.x && a.y == b.y && a.sharp == b.sharp;
+  };
+  const bool same = cache.lineValid && cache.lineSharpDefault == p.sharpCorners &&
+                    std::equal(p.corners.begin(), p.corners.end(), cache.lineOverrides.begin(),
+                               cache.lineOverrides.end(), sameCorner);
+  if (!same) {
+    cache.cornersLine = mouldingCornersLine(p, cache.measure.corners);
+    cache.lineSharpDefault = p.sharpCorners;
+    cache.lineOverrides = p.corners;
+    cache.lineValid = true;
+  }
+  return cache.cornersLine;
 }
 
 MouldingFit mouldingFit(const MouldingProfile& profile, const MouldingParams& p, const Job& job) {

@@ -38,8 +38,16 @@ struct MouldingMeasureCache {
   std::vector<std::vector<Path>> paths;  // their paths when measured
   bool valid = false;
   MouldingSelectionMeasure measure;
+  // The corner line of that measure, with the corner settings it was counted for.
+  bool lineValid = false;
+  bool lineSharpDefault = false;
+  std::vector<MouldingCorner> lineOverrides;
+  std::string cornersLine;
 };
 const MouldingSelectionMeasure& cachedMouldingMeasure(AppContext& app);
+// mouldingCornersLine of the cached measure, counted again only when it or the corner settings
+// changed.
+const std::string& cachedMouldingCornersLine(AppContext& app, const MouldingParams& p);
 // The corners of every path of the selected rails: the ones the generator rounds or keeps sharp.
 std::vector<CornerHandle> mouldingCornerHandles(AppContext& app);
 
