@@ -11,8 +11,22 @@ namespace mirsel {
 
 namespace {
 
+// Whether objectPaths would list a path, asked without copying any: the Moulding form asks this of
+// rails of many thousand vertices every frame.
+bool listsAPath(const DocObjectData& obj) {
+  switch (obj.kind) {
+    case okPath: return true;
+    case okText: return !obj.paths.empty();
+    case okGroup:
+      for (const DocObject& c : obj.children)
+        if (c && listsAPath(*c)) return true;
+      return false;
+    default: return false;
+  }
+}
+
 bool isVectorSource(const DocObjectData& obj) {
-  return !obj.avoid && !objectPaths(obj).empty();
+  return !obj.avoid && listsAPath(obj);
 }
 
 const char* const kSelectImage = "Select an image first (File > Import Image)";

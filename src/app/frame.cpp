@@ -34,6 +34,7 @@
 #include "fonts/registry.h"
 #include "gpu/gpu.h"
 #include "panels/inlaywizard.h"
+#include "panels/mouldingsections.h"
 #include "panels/simstepdown.h"
 #include "platform/window.h"
 #include "state/machines.h"
@@ -156,7 +157,7 @@ void selectionPhase(AppContext& app) {
   dropStalePicks(app);
   followSelection(app);
   syncDocumentUnits(app);
-  seams::panels().turnOffClosedFormPicks(app);
+  turnOffClosedFormPicks(app);
   cancelDockDragOnEscape(app);
   seams::shell().setNumberFieldNames(app);
   saveThenClose(app);

@@ -200,7 +200,6 @@ struct Actions {
 // The side panels and toolpath forms, the component commands and wizards (module panels).
 struct Panels {
   // Toolpath forms.
-  Step turnOffClosedFormPicks = nothing;
   Check previewFormOpen = answerNo;
   // Component wizards.
   Step fitModelWindow = nothing;

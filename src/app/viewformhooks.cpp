@@ -12,6 +12,7 @@
 #include "views/formoverlaysources.h"
 #include "views/leadpreview.h"
 #include "views/viewhooks.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 
@@ -31,6 +32,7 @@ void installViewFormHooks() {
       modes.tabs = app.actions->tabPicked;
       modes.leads = app.actions->rangePicked;
     }
+    if (app.views) modes.corners = app.views->cornerPicking;
     return modes;
   };
   h.clipboardHasContent = [](const AppContext& app) {

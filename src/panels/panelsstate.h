@@ -28,6 +28,7 @@
 namespace mirsel {
 
 struct InlayWizardState;  // panels/inlaywizard.h
+struct MouldingMeasureCache;  // panels/mouldingsections.h
 
 // What the operation form's tool rows last wrote into the stored operation: when the operation
 // holds something else, a command (opening a form, editing a toolpath) changed it since, and the
@@ -93,6 +94,8 @@ struct PanelsState {
   std::shared_ptr<DialogState> fitModelDialog;
   // The toolpath list's row being dragged.
   ToolpathDrag toolpathDrag;
+  // The Moulding form's last measure of its rails and profile, made on first use.
+  std::shared_ptr<MouldingMeasureCache> mouldingMeasure;
 };
 
 // The context's record, made on first use.

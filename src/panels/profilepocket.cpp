@@ -24,75 +24,17 @@ namespace mirsel {
 
 namespace {
 
-// The two ways of placing tabs or lead-ins by hand, told apart only by their texts and commands.
-struct HandPlacement {
-  const char* scope;          // keeps the two "Done" buttons apart
-  const char* explanation;    // shown while the 2D view offers the handles
-  const char* startText;      // nothing placed by hand yet
-  const char* editText;       // some placed
-  const char* automaticText;  // back to automatic placement
-  const char* countEnding;    // after the number placed
-  bool editing;
-  bool placed;
-  size_t count;
-  void (*start)(AppContext&);
-  void (*end)(AppContext&);
-  void (*automatic)(AppContext&);
-};
-
-// While editing: the explanation with "Done" and the automatic button; otherwise the button that
-// starts editing, the automatic button once something is placed, and how many are placed.
-void handPlacementRows(AppContext& app, const HandPlacement& h) {
-  UiContext& ui = *app.ui;
-  IdScope scope(ui, h.scope);
-  enum { none, start, end, automatic } act = none;
-  if (h.editing) {
-    formParagraph(app, h.explanation);
-    RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Done", bkPrimary, icNone, 0, false)) act = end;
-    if (button(ui, h.automaticText, bkNormal, icNone, 0, false)) act = automatic;
-  } else {
-    {
-      RowScope row(ui, rowHeight(ui), {-1, -1});
-      if (button(ui, h.placed ? h.editText : h.startText, bkNormal, icMove, 0, false)) act = start;
-      if (h.placed && button(ui, h.automaticText, bkNormal, icNone, 0, false)) act = automatic;
-    }
-    if (h.placed) formParagraph(app, std::to_string(h.count) + h.countEnding);
-  }
-  if (act == start) h.start(app);
-  else if (act == end) h.end(app);
-  else if (act == automatic) h.automatic(app);
-}
-
 void profileTabRows(AppContext& app) {
   UiContext& ui = *app.ui;
   const double w = 110 * ui.scale;
   TabSettings& tabs = actionsOf(app).operation.profile.tabs;
   checkbox(ui, "Add tabs to toolpath", tabs.enabled, false, false);
   if (!tabs.enabled) return;
-  {
-    RowScope row(ui, rowHeight(ui), {w, -1});
-    label(ui, "Tabs per vector", 0, 0, ttNormal, false, {});
-    intField(ui, "tabcount", tabs.count, 1, 100, 0, false);
-    noteWidget(ui, "tabcount", ui.lastRect);
-  }
+  wholeNumberRow(app, "Tabs per vector", "tabcount", tabs.count, 1, 100);
   lengthField(app, "Tab length", tabs.length, 0.1, 1000, 2, w, 0, 0);
   lengthField(app, "Tab thickness", tabs.height, 0.1, 1000, 2, w, 0, 0);
   checkbox(ui, "3D tabs (ramped)", tabs.ramped, false, false);
-  HandPlacement h{"tabs",
-                  "Drag the orange tab handles along the vectors; click a vector to add a tab, right-click a handle "
-                  "to remove it.",
-                  "Set tab positions",
-                  "Edit tab positions",
-                  "Automatic tabs",
-                  " tab(s) placed by hand.",
-                  actionsOf(app).tabPicked,
-                  tabs.manual,
-                  tabs.positions.size(),
-                  editTabPositions,
-                  endTabEditing,
-                  clearManualTabs};
-  handPlacementRows(app, h);
+  tabPlacementRows(app, tabs.manual, tabs.positions.size());
 }
 
 void profileLeadRows(AppContext& app) {

@@ -11,10 +11,14 @@
 #include "panels/chamfersection.h"
 #include "panels/drillsections.h"
 #include "panels/formframe.h"
+#include "panels/inlaysection.h"
+#include "panels/lasersections.h"
+#include "panels/mouldingsections.h"
 #include "panels/operationcommands.h"
 #include "panels/operationform.h"
 #include "panels/optionrows.h"
 #include "panels/profilepocket.h"
+#include "panels/reliefsections.h"
 #include "panels/toolchoice.h"
 #include "panels/uiscopes.h"
 #include "panels/vcarvesections.h"
@@ -42,6 +46,17 @@ void kindSection(AppContext& app, int kind, const Tool& tool) {
     case fkChamfer: chamferSection(app, tool); break;
     case fkDrill: drillSection(app, tool); break;
     case fkThreadMill: threadMillSection(app, tool); break;
+    case fkLaserCut: laserCutSection(app, tool); break;
+    case fkLaserFill: laserFillSection(app, tool); break;
+    case fkLaserPicture: laserPictureSection(app, tool); break;
+    case fkRough3D: rough3dSection(app, tool); break;
+    case fkFinish3D: finish3dSection(app); break;
+    case fkFluting: flutingSection(app); break;
+    case fkTexture: textureSection(app, tool); break;
+    case fkEdgeForm: edgeFormSection(app, tool); break;
+    case fkMoulding: mouldingSection(app, tool); break;
+    case fkInlay: inlaySection(app, tool); break;
+    case fkPhotoVCarve: photoVCarveSection(app, tool); break;
     default: toolRowsOfKind(app, kind); break;
   }
 }

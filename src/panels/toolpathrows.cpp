@@ -7,6 +7,7 @@
 #include "actions/actionsstate.h"
 #include "actions/sourceids.h"
 #include "document/document.h"
+#include "panels/operationcommands.h"
 #include "panels/uiscopes.h"
 #include "relief/relief.h"
 #include "state/appcontext.h"
@@ -130,6 +131,55 @@ void imageLine(AppContext& app) {
   const std::string text = imageLineText(app);
   if (text.empty()) formNotice(app, "Select an image in the 2D view (File > Import Image).", icWarning);
   else label(*app.ui, text, 0, 0, ttMuted, false, {});
+}
+
+bool wholeNumberRow(AppContext& app, const std::string& label, const std::string& id, int32_t& value, int32_t min,
+                    int32_t max) {
+  UiContext& ui = *app.ui;
+  RowScope row(ui, rowHeight(ui), {rowLabelWidth(ui), -1});
+  mirsel::label(ui, label, 0, 0, ttNormal, false, {});
+  const bool changed = intField(ui, id, value, min, max, 0, false);
+  noteWidget(ui, id, ui.lastRect);
+  return changed;
+}
+
+void handPlacementRows(AppContext& app, const HandPlacement& h) {
+  UiContext& ui = *app.ui;
+  IdScope scope(ui, h.scope);
+  enum { none, start, end, automatic } act = none;
+  if (h.editing) {
+    formParagraph(app, h.explanation);
+    RowScope row(ui, rowHeight(ui), {-1, -1});
+    if (button(ui, "Done", bkPrimary, icNone, 0, false)) act = end;
+    if (button(ui, h.automaticText, bkNormal, icNone, 0, false)) act = automatic;
+  } else {
+    {
+      RowScope row(ui, rowHeight(ui), {-1, -1});
+      if (button(ui, h.placed ? h.editText : h.startText, bkNormal, icMove, 0, false)) act = start;
+      if (h.placed && button(ui, h.automaticText, bkNormal, icNone, 0, false)) act = automatic;
+    }
+    if (h.placed) formParagraph(app, std::to_string(h.count) + h.countEnding);
+  }
+  if (act == start) h.start(app);
+  else if (act == end) h.end(app);
+  else if (act == automatic) h.automatic(app);
+}
+
+void tabPlacementRows(AppContext& app, bool manual, size_t count) {
+  HandPlacement h{"tabs",
+                  "Drag the orange tab handles along the vectors; click a vector to add a tab, right-click a handle "
+                  "to remove it.",
+                  "Set tab positions",
+                  "Edit tab positions",
+                  "Automatic tabs",
+                  " tab(s) placed by hand.",
+                  actionsOf(app).tabPicked,
+                  manual,
+                  count,
+                  editTabPositions,
+                  endTabEditing,
+                  clearManualTabs};
+  handPlacementRows(app, h);
 }
 
 }  // namespace mirsel

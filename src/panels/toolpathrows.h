@@ -4,6 +4,7 @@
 // the selected image. Byte fields are edited through an int copy and stored back on a change.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,6 +55,31 @@ void imageLine(AppContext& app);
 // (the notice's from its icon's left edge) so that F1 help and tests find them as they find rows.
 void formParagraph(AppContext& app, const std::string& text);
 void formNotice(AppContext& app, const std::string& text, Icon icon);
+
+// A label cell and a whole-number field whose widget id (and reported name) is id.
+bool wholeNumberRow(AppContext& app, const std::string& label, const std::string& id, int32_t& value, int32_t min,
+                    int32_t max);
+
+// The two ways of placing tabs or lead-ins by hand, told apart only by their texts and commands.
+struct HandPlacement {
+  const char* scope;          // keeps the "Done" buttons of the two apart
+  const char* explanation;    // shown while the 2D view offers the handles
+  const char* startText;      // nothing placed by hand yet
+  const char* editText;       // some placed
+  const char* automaticText;  // back to automatic placement
+  const char* countEnding;    // after the number placed
+  bool editing;
+  bool placed;
+  size_t count;
+  void (*start)(AppContext&);
+  void (*end)(AppContext&);
+  void (*automatic)(AppContext&);
+};
+// While editing: the explanation with "Done" and the automatic button; otherwise the button that
+// starts editing, the automatic button once something is placed, and how many are placed.
+void handPlacementRows(AppContext& app, const HandPlacement& h);
+// The tab placement rows of the form's tabs (the Profile's, or the Laser Cut's while that is open).
+void tabPlacementRows(AppContext& app, bool manual, size_t count);
 
 // The byte field edited through an int copy by one of the rows above.
 template <class Field, class Row>

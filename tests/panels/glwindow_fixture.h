@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,16 @@ struct PanelsGlWindow {
     app.document = makeDocument();
   }
 
+  // One frame of the drawing in the window less a 10 px margin, on the panel colour.
+  void drawPanelFrame(const std::function<void()>& draw) {
+    shown.clear();
+    beginUiFrame(*ui, 1.0 / 60);
+    fillRect(*canvas, {0, 0, double(window->width), double(window->height)}, ui->theme.panelBg);
+    pushLayoutRect(*ui, {10, 10, window->width - 20.0, window->height - 20.0});
+    draw();
+    popLayout(*ui);
+    endUiFrame(*ui);
+  }
   // The canvas read back and saved as a PNG of that name in the scratch folder, for a person to see.
   Pixels savedPicture(const std::string& name) {
     const Pixels p = uitest::renderCanvas(*canvas);
@@ -47,8 +58,14 @@ struct PanelsGlWindow {
     EXPECT_TRUE(std::filesystem::exists(path));
     return p;
   }
+  // Two such frames (the second with every glyph and width settled), read back and saved.
+  Pixels renderPanel(const std::function<void()>& draw, const std::string& name) {
+    drawPanelFrame(draw);
+    drawPanelFrame(draw);
+    return savedPicture(name);
+  }
   // Pixels of the area (window coordinates, y down) within the tolerance of the colour, summed over
-  // the channels.
+  // the three channels, in a read-back whose rows run bottom up.
   static int32_t pixelsNear(const Pixels& p, const Rect& area, const Color& c, int tolerance) {
     const auto byte = [](float v) { return int(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     int32_t n = 0;

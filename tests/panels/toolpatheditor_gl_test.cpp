@@ -58,19 +58,9 @@ class ToolpathEditorPixels : public ::testing::Test, public PanelsGlWindow {
   }
 
   void drawForm() {
-    shown.clear();
-    beginUiFrame(*ui, 1.0 / 60);
-    fillRect(*canvas, {0, 0, double(kEditorPixelsW), double(kEditorPixelsH)}, ui->theme.panelBg);
-    pushLayoutRect(*ui, {10, 10, kEditorPixelsW - 20.0, kEditorPixelsH - 20.0});
-    toolpathEditorForm(app);
-    popLayout(*ui);
-    endUiFrame(*ui);
+    drawPanelFrame([this] { toolpathEditorForm(app); });
   }
-  Pixels render(const std::string& name) {
-    drawForm();
-    drawForm();
-    return savedPicture(name);
-  }
+  Pixels render(const std::string& name) { return renderPanel([this] { toolpathEditorForm(app); }, name); }
   Operation& op() { return actionsOf(app).operation; }
   // The form of the kind opened with the tool added to the library (the form picks it) and drawn once.
   void openWithTool(const Tool& tool, uint8_t kind, const std::string& name) {

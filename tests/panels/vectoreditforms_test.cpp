@@ -17,6 +17,7 @@
 #include "base/json.h"
 #include "document/document.h"
 #include "document/objects.h"
+#include "document/sheets.h"
 #include "document/undo.h"
 #include "geometry/path.h"
 #include "geometry/polyline.h"
