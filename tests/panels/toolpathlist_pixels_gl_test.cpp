@@ -43,18 +43,7 @@ class TpListPixels : public ::testing::Test, public PanelsGlWindow {
   }
   void TearDown() override { releaseCanvasGpu(*canvas); }
 
-  Pixels render(const std::string& name, const std::function<void()>& content) {
-    for (int i = 0; i < 2; ++i) {
-      shown.clear();
-      beginUiFrame(*ui, 1.0 / 60);
-      fillRect(*canvas, {0, 0, double(kTpListPixelsW), double(kTpListPixelsH)}, ui->theme.panelBg);
-      pushLayoutRect(*ui, {10, 10, kTpListPixelsW - 20.0, kTpListPixelsH - 20.0});
-      content();
-      popLayout(*ui);
-      endUiFrame(*ui);
-    }
-    return savedPicture(name);
-  }
+  Pixels render(const std::string& name, const std::function<void()>& content) { return renderPanel(content, name); }
 };
 
 TEST_F(TpListPixels, RowsShowSelectionWarningAndTheirOwnColours) {
