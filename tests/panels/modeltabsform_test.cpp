@@ -20,6 +20,7 @@
 #include "relief/relief.h"
 #include "state/viewhelpers.h"
 #include "ui/canvas.h"
+#include "ui/widgets.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
