@@ -289,7 +289,8 @@ TEST(RunScriptTest, InstallsWhatTheProgramOpensWhenItRuns) {
   paths.push_back("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so");
   for (const auto& path : paths) {
     std::string owner;
-    runTool({"dpkg", "-S", path}, &owner);
+    // Packages from before the /usr merge name their files under /lib.
+    if (runTool({"dpkg", "-S", path}, &owner) != 0) runTool({"dpkg", "-S", path.substr(4)}, &owner);
     const std::string package = owner.substr(0, owner.find(':'));
     EXPECT_TRUE(listed.count(package)) << path << " comes with " << (package.empty() ? "no package" : package);
   }
