@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,5 +91,39 @@ struct FoundController {
 
 // Listing order: recognised or connected first, then by address, then by port (for a stable sort).
 bool compareFound(const FoundController& a, const FoundController& b);
+
+}  // namespace mirsel
+
+namespace mirsel {
+
+// What the user interface copies of the scan.
+struct DiscoveryStatus {
+  bool running = false;
+  bool done = false;
+  double progress = 0;
+  std::vector<FoundController> found;
+  std::vector<std::string> subnets;
+  std::string message;
+};
+
+// Starts a scan unless one runs; `connected` are endpoints the machine link holds (listed, never
+// probed), `extraPort` a second port to probe besides the primary one (0 for none).
+void requestDiscovery(const std::vector<HostPort>& connected, int32_t extraPort);
+DiscoveryStatus getDiscoveryStatus();
+void cancelDiscovery();
+void clearDiscovery();
+// Sends one empty datagram into each local subnet so that a system guarding the local network asks
+// the user; true when at least one went out.
+bool pokeLocalNetwork();
+
+// Where a scan reaches the network, replaceable so that tests sweep loopback addresses only.
+struct DiscoverySeams {
+  std::function<std::vector<ScanSubnet>()> subnets;  // empty: this computer's own
+  int32_t primaryPort = 23;
+  std::string mdnsAddress = "224.0.0.251";
+  int32_t mdnsPort = 5353;
+};
+// Takes effect from the next scan.
+void setDiscoverySeams(const DiscoverySeams& seams);
 
 }  // namespace mirsel

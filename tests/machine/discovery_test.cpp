@@ -5,8 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/testsupport.h"
@@ -231,6 +241,212 @@ TEST(DiscoveryOrder, RecognisedAndConnectedFirstThenAddressThenPort) {
   for (const FoundController& f : found) order.push_back(f.host + ":" + std::to_string(f.port));
   EXPECT_EQ(order, (std::vector<std::string>{"mill.local:23", "192.168.1.3:23", "192.168.1.3:8080", "192.168.1.100:23",
                                              "10.0.0.2:23", "192.168.1.20:23"}));
+}
+
+// Controllers of our own on 127.77.0.1-6, one port: .1 greets as Grbl and then stays silent, .2
+// greets as FluidNC, .3 says nothing until asked "?", .4 never says anything, .5 refuses, .6 is the
+// endpoint the link holds. A UDP socket on .5 plays the multicast DNS responder.
+struct DiscFakeNetwork {
+  int port = 0;
+  int mdnsPort = 0;
+  std::vector<int> listeners;  // for .1-.4 and .6
+  int udp = -1;
+  int outsider = -1;  // a UDP socket outside the swept subnet
+  std::atomic<bool> stop{false};
+  std::atomic<int> questions{0};
+  std::atomic<int> acceptsOnHeld{0};
+  std::atomic<long> askedAfterMs{-1};  // when .3 was asked, counted from its accept
+  std::vector<std::string> answers;    // sent back to each question's sender: from .5, then from outside
+  std::thread thread;
+
+  static int bindTo(const char* address, int type, int port) {
+    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address, &a.sin_addr);
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  static int portOf(int fd) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+  }
+
+  DiscFakeNetwork() {
+    const int first = bindTo("127.77.0.1", SOCK_STREAM, 0);
+    port = portOf(first);
+    listeners.push_back(first);
+    for (const char* a : {"127.77.0.2", "127.77.0.3", "127.77.0.4", "127.77.0.6"})
+      listeners.push_back(bindTo(a, SOCK_STREAM, port));
+    for (int fd : listeners) {
+      EXPECT_GE(fd, 0);
+      listen(fd, 8);
+    }
+    udp = bindTo("127.77.0.5", SOCK_DGRAM, 0);
+    mdnsPort = portOf(udp);
+    outsider = bindTo("127.0.0.1", SOCK_DGRAM, 0);
+  }
+  void start() { thread = std::thread([this] { serve(); }); }
+  ~DiscFakeNetwork() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+    for (int fd : listeners) close(fd);
+    close(udp);
+    close(outsider);
+  }
+
+  static void say(int fd, std::string_view text) { (void)!write(fd, text.data(), text.size()); }
+
+  void serve() {
+    struct Conn {
+      int fd;
+      size_t host;  // index into listeners
+      std::chrono::steady_clock::time_point at;
+    };
+    std::vector<Conn> conns;
+    while (!stop) {
+      std::vector<pollfd> fds;
+      for (int fd : listeners) fds.push_back({fd, POLLIN, 0});
+      fds.push_back({udp, POLLIN, 0});
+      for (const Conn& c : conns) fds.push_back({c.fd, POLLIN, 0});
+      if (poll(fds.data(), fds.size(), 20) <= 0) continue;
+      const size_t polled = conns.size();
+      for (size_t i = 0; i < listeners.size(); ++i) {
+        if (!(fds[i].revents & POLLIN)) continue;
+        const int fd = accept(listeners[i], nullptr, nullptr);
+        if (fd < 0) continue;
+        if (i == 4) ++acceptsOnHeld;
+        if (i == 0) say(fd, "Grbl 1.1h ['$' for help]\r\n");
+        if (i == 1) say(fd, "Grbl 3.7 [FluidNC v3.7.8 (wifi) '$' for help]\r\n");
+        conns.push_back({fd, i, std::chrono::steady_clock::now()});
+      }
+      if (fds[listeners.size()].revents & POLLIN) {
+        char buffer[1500];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        if (recvfrom(udp, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len) > 0) {
+          ++questions;
+          if (!answers.empty()) sendto(udp, answers[0].data(), answers[0].size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+          if (answers.size() > 1)
+            sendto(outsider, answers[1].data(), answers[1].size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+      }
+      for (size_t k = 0; k < polled; ++k) {
+        if (!(fds[listeners.size() + 1 + k].revents & POLLIN)) continue;
+        char buffer[64];
+        const ssize_t n = read(conns[k].fd, buffer, sizeof buffer);
+        if (n <= 0) continue;
+        if (std::string(buffer, static_cast<size_t>(n)).find('?') == std::string::npos) continue;
+        if (conns[k].host == 2)
+          askedAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - conns[k].at)
+                             .count();
+        if (conns[k].host == 1 || conns[k].host == 2) say(conns[k].fd, "<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
+      }
+    }
+    for (const Conn& c : conns) close(c.fd);
+  }
+};
+
+std::string discOracleAnswer(const char* name) {
+  std::string hex = discOracle({"answer", name});
+  while (!hex.empty() && hex.back() == '\n') hex.pop_back();
+  return ts::unhex(hex);
+}
+
+DiscoveryStatus discWaitDone(int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  DiscoveryStatus s = getDiscoveryStatus();
+  while (!s.done && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    s = getDiscoveryStatus();
+  }
+  return s;
+}
+
+TEST(DiscoveryScan, SweepsAnInjectedLoopbackSubnet) {
+  DiscFakeNetwork net;
+  // The responder answers from inside the swept subnet (naming .3) and from outside it (naming .2).
+  net.answers = {discOracleAnswer("telnet"), discOracleAnswer("a-only")};
+  net.start();
+  DiscoverySeams seams;
+  seams.subnets = [] { return std::vector<ScanSubnet>{{0x7F4D0001u, 0x7F4D0001u, 0x7F4D0006u, 29}}; };
+  seams.primaryPort = net.port;
+  seams.mdnsAddress = "127.77.0.5";
+  seams.mdnsPort = net.mdnsPort;
+  setDiscoverySeams(seams);
+  clearDiscovery();
+  const auto started = std::chrono::steady_clock::now();
+  requestDiscovery({{"127.077.0.6", net.port}, {"held.local", net.port}}, 0);
+  // A request while the scan runs changes nothing.
+  requestDiscovery({}, 0);
+  std::vector<double> progress;
+  DiscoveryStatus s = getDiscoveryStatus();
+  while (!s.done && std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+    progress.push_back(s.progress);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    s = getDiscoveryStatus();
+  }
+  const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_TRUE(s.done);
+  EXPECT_FALSE(s.running);
+  EXPECT_EQ(s.progress, 1);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(s.subnets, std::vector<std::string>{"127.77.0.0/29"});
+  EXPECT_EQ(net.questions, 4);
+  EXPECT_EQ(net.acceptsOnHeld, 0);
+  EXPECT_GE(ms, 1600);
+  EXPECT_GE(net.askedAfterMs, 650);
+  std::vector<std::string> found;
+  for (const FoundController& f : s.found)
+    found.push_back(f.host + " " + (f.port == net.port ? "P" : std::to_string(f.port)) + " " + f.name + "|" + f.label +
+                    "|" + std::to_string(f.firmware) + "|" + f.state + "|" + (f.recognised ? "r" : "-") +
+                    (f.connected ? "c" : "-"));
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "127.77.0.1 P |Grbl 1.1h|1||r-",
+                       "127.77.0.2 P |FluidNC v3.7.8|1|Idle|r-",
+                       "127.77.0.3 P mill-1.local|Grbl|0|Idle|r-",
+                       "127.77.0.6 P ||0||-c",
+                       "127.77.0.4 P ||0||--",
+                   }));
+  clearDiscovery();
+  s = getDiscoveryStatus();
+  EXPECT_FALSE(s.done || s.running || !s.found.empty() || !s.subnets.empty());
+}
+
+TEST(DiscoveryScan, CancelKeepsWhatWasFound) {
+  DiscFakeNetwork net;
+  net.start();
+  DiscoverySeams seams;
+  seams.subnets = [] { return std::vector<ScanSubnet>{{0x7F4D0001u, 0x7F4D0001u, 0x7F4D0006u, 29}}; };
+  seams.primaryPort = net.port;
+  seams.mdnsAddress = "127.77.0.5";
+  seams.mdnsPort = net.mdnsPort;
+  setDiscoverySeams(seams);
+  clearDiscovery();
+  const auto started = std::chrono::steady_clock::now();
+  requestDiscovery({}, 0);
+  DiscoveryStatus s = getDiscoveryStatus();
+  while (s.found.empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    s = getDiscoveryStatus();
+  }
+  cancelDiscovery();
+  s = discWaitDone(10);
+  const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_TRUE(s.done);
+  EXPECT_LT(ms, 1500);
+  EXPECT_EQ(s.progress, 1);
+  ASSERT_EQ(s.found.size(), 1u);
+  EXPECT_EQ(s.found[0].host, "127.77.0.2");
+  EXPECT_EQ(s.found[0].state, "Idle");
 }
 
 }  // namespace
