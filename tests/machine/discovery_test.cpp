@@ -143,7 +143,7 @@ TEST(DiscoveryMdns, AnswersFromTheReferenceGiveHosts) {
     std::vector<MdnsHost> expected;
   };
   const std::vector<Case> cases = {
-      {"telnet", "127.77.0.9", {{"mill-1.local", "127.77.0.3", 2323}}},
+      {"telnet", "127.77.0.9", {{"mill-1.local", "127.77.0.3", 2323}, {"far.local", "127.78.0.1", 23}}},
       {"http", "127.77.0.9", {{"router.local", "127.77.0.4", 23}}},
       {"srv-no-a", "127.77.0.7", {{"lathe.local", "127.77.0.7", 2300}}},
       {"srv-no-a", "", {}},
@@ -245,16 +245,18 @@ TEST(DiscoveryOrder, RecognisedAndConnectedFirstThenAddressThenPort) {
 
 // Controllers of our own on 127.77.0.1-6, one port: .1 greets as Grbl and then stays silent, .2
 // greets as FluidNC, .3 says nothing until asked "?", .4 never says anything, .5 refuses, .6 is the
-// endpoint the link holds. A UDP socket on .5 plays the multicast DNS responder.
+// endpoint the link holds. A UDP socket on .5 plays the multicast DNS responder. 127.78.0.1, outside
+// the swept subnet, listens too and must never be reached.
 struct DiscFakeNetwork {
   int port = 0;
   int mdnsPort = 0;
-  std::vector<int> listeners;  // for .1-.4 and .6
+  std::vector<int> listeners;  // for .1-.4, .6 and 127.78.0.1
   int udp = -1;
   int outsider = -1;  // a UDP socket outside the swept subnet
   std::atomic<bool> stop{false};
   std::atomic<int> questions{0};
   std::atomic<int> acceptsOnHeld{0};
+  std::atomic<int> acceptsOutside{0};
   std::atomic<long> askedAfterMs{-1};  // when .3 was asked, counted from its accept
   std::vector<std::string> answers;    // sent back to each question's sender: from .5, then from outside
   std::thread thread;
@@ -284,7 +286,7 @@ struct DiscFakeNetwork {
     const int first = bindTo("127.77.0.1", SOCK_STREAM, 0);
     port = portOf(first);
     listeners.push_back(first);
-    for (const char* a : {"127.77.0.2", "127.77.0.3", "127.77.0.4", "127.77.0.6"})
+    for (const char* a : {"127.77.0.2", "127.77.0.3", "127.77.0.4", "127.77.0.6", "127.78.0.1"})
       listeners.push_back(bindTo(a, SOCK_STREAM, port));
     for (int fd : listeners) {
       EXPECT_GE(fd, 0);
@@ -324,6 +326,7 @@ struct DiscFakeNetwork {
         const int fd = accept(listeners[i], nullptr, nullptr);
         if (fd < 0) continue;
         if (i == 4) ++acceptsOnHeld;
+        if (i == 5) ++acceptsOutside;
         if (i == 0) say(fd, "Grbl 1.1h ['$' for help]\r\n");
         if (i == 1) say(fd, "Grbl 3.7 [FluidNC v3.7.8 (wifi) '$' for help]\r\n");
         conns.push_back({fd, i, std::chrono::steady_clock::now()});
@@ -373,7 +376,8 @@ DiscoveryStatus discWaitDone(int seconds) {
 
 TEST(DiscoveryScan, SweepsAnInjectedLoopbackSubnet) {
   DiscFakeNetwork net;
-  // The responder answers from inside the swept subnet (naming .3) and from outside it (naming .2).
+  // The responder answers from inside the swept subnet (naming .3 and a host outside it) and from
+  // outside it (naming .2).
   net.answers = {discOracleAnswer("telnet"), discOracleAnswer("a-only")};
   net.start();
   DiscoverySeams seams;
@@ -402,6 +406,7 @@ TEST(DiscoveryScan, SweepsAnInjectedLoopbackSubnet) {
   EXPECT_EQ(s.subnets, std::vector<std::string>{"127.77.0.0/29"});
   EXPECT_EQ(net.questions, 4);
   EXPECT_EQ(net.acceptsOnHeld, 0);
+  EXPECT_EQ(net.acceptsOutside, 0);
   EXPECT_GE(ms, 1600);
   EXPECT_GE(net.askedAfterMs, 650);
   std::vector<std::string> found;

@@ -16,6 +16,7 @@ def answer(case):
         out.add_answer_at_time(DNSPointer("_telnet._tcp.local.", 12, 1, 120, "Mill._telnet._tcp.local."), 0)
         out.add_additional_answer(DNSService("Mill._telnet._tcp.local.", 33, 1, 120, 0, 0, 2323, "Mill-1.local."))
         out.add_additional_answer(DNSAddress("Mill-1.local.", 1, 1, 120, ip("127.77.0.3")))
+        out.add_additional_answer(DNSAddress("far.local.", 1, 1, 120, ip("127.78.0.1")))
     elif case == "http":
         out.add_answer_at_time(DNSPointer("_http._tcp.local.", 12, 1, 120, "Router._http._tcp.local."), 0)
         out.add_additional_answer(DNSService("Router._http._tcp.local.", 33, 1, 120, 0, 0, 80, "router.local."))
