@@ -364,6 +364,17 @@ std::string discOracleAnswer(const char* name) {
   return ts::unhex(hex);
 }
 
+// Scans sweep 127.77.0.0/29 only, probe the fake network's port and ask its responder.
+void discSweepLoopback(const DiscFakeNetwork& net) {
+  DiscoverySeams seams;
+  seams.subnets = [] { return std::vector<ScanSubnet>{{0x7F4D0001u, 0x7F4D0001u, 0x7F4D0006u, 29}}; };
+  seams.primaryPort = net.port;
+  seams.mdnsAddress = "127.77.0.5";
+  seams.mdnsPort = net.mdnsPort;
+  setDiscoverySeams(seams);
+  clearDiscovery();
+}
+
 DiscoveryStatus discWaitDone(int seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   DiscoveryStatus s = getDiscoveryStatus();
@@ -380,13 +391,7 @@ TEST(DiscoveryScan, SweepsAnInjectedLoopbackSubnet) {
   // outside it (naming .2).
   net.answers = {discOracleAnswer("telnet"), discOracleAnswer("a-only")};
   net.start();
-  DiscoverySeams seams;
-  seams.subnets = [] { return std::vector<ScanSubnet>{{0x7F4D0001u, 0x7F4D0001u, 0x7F4D0006u, 29}}; };
-  seams.primaryPort = net.port;
-  seams.mdnsAddress = "127.77.0.5";
-  seams.mdnsPort = net.mdnsPort;
-  setDiscoverySeams(seams);
-  clearDiscovery();
+  discSweepLoopback(net);
   const auto started = std::chrono::steady_clock::now();
   requestDiscovery({{"127.077.0.6", net.port}, {"held.local", net.port}}, 0);
   // A request while the scan runs changes nothing.
@@ -429,13 +434,7 @@ TEST(DiscoveryScan, SweepsAnInjectedLoopbackSubnet) {
 TEST(DiscoveryScan, CancelKeepsWhatWasFound) {
   DiscFakeNetwork net;
   net.start();
-  DiscoverySeams seams;
-  seams.subnets = [] { return std::vector<ScanSubnet>{{0x7F4D0001u, 0x7F4D0001u, 0x7F4D0006u, 29}}; };
-  seams.primaryPort = net.port;
-  seams.mdnsAddress = "127.77.0.5";
-  seams.mdnsPort = net.mdnsPort;
-  setDiscoverySeams(seams);
-  clearDiscovery();
+  discSweepLoopback(net);
   const auto started = std::chrono::steady_clock::now();
   requestDiscovery({}, 0);
   DiscoveryStatus s = getDiscoveryStatus();
