@@ -453,5 +453,24 @@ TEST(DiscoveryScan, CancelKeepsWhatWasFound) {
   EXPECT_EQ(s.found[0].state, "Idle");
 }
 
+TEST(DiscoveryScan, WithoutANetworkSaysSoAndEnds) {
+  DiscoverySeams seams;
+  seams.subnets = [] { return std::vector<ScanSubnet>{}; };
+  seams.mdnsAddress = "127.77.0.5";
+  seams.mdnsPort = 9;
+  setDiscoverySeams(seams);
+  clearDiscovery();
+  const auto started = std::chrono::steady_clock::now();
+  requestDiscovery({{"127.77.0.1", 23}}, 8080);
+  const DiscoveryStatus s = discWaitDone(10);
+  const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_TRUE(s.done);
+  EXPECT_GE(ms, 1500);
+  EXPECT_EQ(s.progress, 1);
+  EXPECT_TRUE(s.subnets.empty());
+  EXPECT_TRUE(s.found.empty());
+  EXPECT_EQ(s.message, "This device is not on a network (Wi-Fi or a cable) Mirsel can scan.");
+}
+
 }  // namespace
 }  // namespace mirsel
