@@ -124,13 +124,15 @@ TEST_F(OnGrbl, AJobRunsToItsEndAndAJogIsCancelled) {
   link->post(ControllerMsg{mkStartJob, "", {"G21 G91", "G1 X2 F1200", "G1 X-2", "G90"}, 0, {}, 1, 0});
   ASSERT_TRUE(jobIs(jsDone));
   EXPECT_EQ(link->status().linesAcked, 4);
-  // After a reset the firmware is in alarm; unlock it, then jog and cancel the jog.
-  link->postJog("$J=G91 X30 F300");
+  // Jog and cancel the jog. The jog is a minute long: the simulator keeps its own time, and on a
+  // loaded machine it runs behind and then catches up, which could finish a short jog between two
+  // status reports.
+  link->postJog("$J=G91 X100 F100");
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsJog; }, "jogging"));
   link->post(ControllerMsg{mkJogCancel, "", {}, 0, {}, 0, 0});
   ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& s) { return s.report.state == gsIdle && link->jogsOutstanding() == 0; },
                       "jog cancelled"));
-  EXPECT_LT(link->status().report.mpos[0], 29.0) << "the jog stopped short of its end";
+  EXPECT_LT(link->status().report.mpos[0], 99.0) << "the jog stopped short of its end";
 }
 
 }  // namespace
