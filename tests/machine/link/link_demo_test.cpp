@@ -190,6 +190,47 @@ std::vector<ReplyKind> foldedKinds(const std::vector<std::string>& lines, bool a
   return kinds;
 }
 
+// One run of the program on a fresh simulator and a fresh demo, comparing their replies line by
+// line. stall names the command after which the simulator stopped moving, if it did.
+void compareDemoWithGrbl(const std::vector<std::string>& program, std::string& stall) {
+  SimOnPipes sim;
+  ASSERT_GT(sim.proc.pid, 0) << "grbl-sim did not start";
+  ASSERT_TRUE(sim.greeted()) << "no greeting from grbl-sim";
+  // The firmware's default rates and accelerations are a crawl: the demo's own make the moves short.
+  for (const char* setting : {"$110=5000", "$111=5000", "$112=1000", "$120=500", "$121=500", "$122=200"})
+    ASSERT_EQ(sim.answer(setting).back(), "ok") << setting;
+  int64_t now = 1000000000;
+  DemoClock c;
+  c.now = [&now] { return now; };
+  c.sleep = [&now](int ms) { now += ms * 1000000LL; };
+  const std::shared_ptr<DemoController> demo = newDemoController(false, c);
+  // Both have greeted before the first command.
+  (void)demoAnswer(*demo, now, "");
+  now += 100000000;
+  demoStep(*demo);
+  ASSERT_NE(demoTakeOutput(*demo, -1).find("Grbl 1.1h"), std::string::npos);
+  for (const std::string& command : program) {
+    std::vector<std::string> real = sim.answer(command);
+    if (!sim.settled(real)) {
+      stall = "grbl-sim never came to rest after " + command + "; last status " +
+              (sim.lastStatus.empty() ? std::string("(none)") : sim.lastStatus);
+      return;
+    }
+    std::vector<std::string> ours = demoAnswer(*demo, now, command);
+    const bool probe = command.starts_with("G38");
+    // The simulator's probe input reads as touching from the start (its Pn field shows P), so it
+    // refuses the probe before moving, with the same alarm but no probe report.
+    if (probe) std::erase_if(ours, [](const std::string& l) { return l.starts_with("[PRB:"); });
+    std::string shown;
+    for (const std::string& l : real) shown += "  grbl: " + l + "\n";
+    for (const std::string& l : ours) shown += "  demo: " + l + "\n";
+    EXPECT_EQ(foldedKinds(ours, probe), foldedKinds(real, probe)) << command << "\n" << shown;
+    if (!probe) {
+      EXPECT_EQ(ours.back(), real.back()) << command << "\n" << shown;
+    }
+  }
+}
+
 TEST(DemoAgainstGrbl, ShortProgramsGetTheSameKindsOfReplies) {
   // Moves, arcs, offsets and $-commands. Left out are the demo's known laxities: it has no check
   // mode ($C) and refuses any line holding "M6" as text.
@@ -226,39 +267,16 @@ TEST(DemoAgainstGrbl, ShortProgramsGetTheSameKindsOfReplies) {
       "$X",
       "G0 X0",
   };
-  SimOnPipes sim;
-  ASSERT_GT(sim.proc.pid, 0) << "grbl-sim did not start";
-  ASSERT_TRUE(sim.greeted()) << "no greeting from grbl-sim";
-  // The firmware's default rates and accelerations are a crawl: the demo's own make the moves short.
-  for (const char* setting : {"$110=5000", "$111=5000", "$112=1000", "$120=500", "$121=500", "$122=200"})
-    ASSERT_EQ(sim.answer(setting).back(), "ok") << setting;
-  int64_t now = 1000000000;
-  DemoClock c;
-  c.now = [&now] { return now; };
-  c.sleep = [&now](int ms) { now += ms * 1000000LL; };
-  const std::shared_ptr<DemoController> demo = newDemoController(false, c);
-  // Both have greeted before the first command.
-  (void)demoAnswer(*demo, now, "");
-  now += 100000000;
-  demoStep(*demo);
-  ASSERT_NE(demoTakeOutput(*demo, -1).find("Grbl 1.1h"), std::string::npos);
-  for (const std::string& command : program) {
-    std::vector<std::string> real = sim.answer(command);
-    ASSERT_TRUE(sim.settled(real)) << "grbl-sim never came to rest after " << command << "; last status "
-                                   << (sim.lastStatus.empty() ? "(none)" : sim.lastStatus);
-    std::vector<std::string> ours = demoAnswer(*demo, now, command);
-    const bool probe = command.starts_with("G38");
-    // The simulator's probe input reads as touching from the start (its Pn field shows P), so it
-    // refuses the probe before moving, with the same alarm but no probe report.
-    if (probe) std::erase_if(ours, [](const std::string& l) { return l.starts_with("[PRB:"); });
-    std::string shown;
-    for (const std::string& l : real) shown += "  grbl: " + l + "\n";
-    for (const std::string& l : ours) shown += "  demo: " + l + "\n";
-    EXPECT_EQ(foldedKinds(ours, probe), foldedKinds(real, probe)) << command << "\n" << shown;
-    if (!probe) {
-      EXPECT_EQ(ours.back(), real.back()) << command << "\n" << shown;
-    }
+  // The simulator's two threads share its request flags, and under load it can stall in Run for good,
+  // its position frozen. A stalled run says nothing about the demo: the comparison starts again on a
+  // fresh simulator, three times at most.
+  std::string stall;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    stall.clear();
+    compareDemoWithGrbl(program, stall);
+    if (stall.empty() || ::testing::Test::HasFatalFailure()) break;
   }
+  EXPECT_EQ(stall, "");
 }
 
 // ---- through the controller thread on the real clock ----
