@@ -4,7 +4,9 @@
 // are carried out by the firmware itself.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,6 +51,52 @@ struct OnGrbl : ::testing::Test {
   void post(MsgKind kind, std::string text = {}) { link->post(ControllerMsg{kind, std::move(text), {}, 0, {}, 0, 0}); }
   bool jobIs(JobState st) {
     return waitFor(*link, [st](const ControllerStatus& s) { return s.jobState == st; }, jobStateLabel(st));
+  }
+
+  // The simulator's two threads share its request flags, and under load it can stall for good in the
+  // middle of a move, its position frozen. That is the simulator's fault, not the link's: a wait on a
+  // moving machine tells the two apart, naming the wait in stalled instead of failing, and the test
+  // starts again on a fresh simulator (see withFreshSimOnStall).
+  std::string stalled;
+  bool settles(const std::function<bool(const ControllerStatus&)>& pred, const std::string& what) {
+    using std::chrono::steady_clock;
+    const auto start = steady_clock::now();
+    auto movedAt = start;
+    std::array<double, 6> lastPos = link->status().report.mpos;
+    while (steady_clock::now() - start < std::chrono::seconds(60)) {
+      const ControllerStatus s = link->status();
+      if (pred(s)) return true;
+      if (s.report.mpos != lastPos) {
+        lastPos = s.report.mpos;
+        movedAt = steady_clock::now();
+      }
+      const bool moving = s.report.state == gsRun || s.report.state == gsJog ||
+                          (s.report.state == gsHold && s.report.substate == 1);
+      if (moving && steady_clock::now() - movedAt > std::chrono::seconds(5)) {
+        stalled = what + " (" + statusSummary(s) + ")";
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ADD_FAILURE() << "the link never came to: " << what << " (" << statusSummary(link->status()) << ")";
+    return false;
+  }
+  bool jobSettles(JobState st) {
+    return settles([st](const ControllerStatus& s) { return s.jobState == st; }, jobStateLabel(st));
+  }
+  // Runs body, and again on a fresh simulator and link when the simulator stalled, three times at most.
+  void withFreshSimOnStall(const std::function<void()>& body) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) {
+        TearDown();
+        SetUp();
+        if (HasFatalFailure()) return;
+      }
+      stalled.clear();
+      body();
+      if (stalled.empty() || HasFailure()) return;
+    }
+    ADD_FAILURE() << "grbl-sim stalled on each of three runs, the last at: " << stalled;
   }
 };
 
@@ -98,41 +146,47 @@ TEST_F(OnGrbl, APostsProgramIsAnsweredOkLineByLine) {
 }
 
 TEST_F(OnGrbl, HoldResumeAndStopAreCarriedOutByTheFirmware) {
-  const std::vector<std::string> program = {"G21 G91", "G1 X20 F1200", "G1 Y20", "G1 X-20", "G1 Y-20", "G90"};
-  link->post(ControllerMsg{mkStartJob, "", program, 0, {}, 1, 0});
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsRun; }, "moving"));
-  post(mkPause);
-  ASSERT_TRUE(jobIs(jsPaused));
-  // The firmware takes a resume only once the hold is complete (Hold:0).
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsHold && s.report.substate == 0; },
-                      "held"));
-  clock.advance(2);
-  post(mkResume);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsRun && s.jobState == jsRunning; },
-                      "moving again"));
-  // Stopped while moving: a feed hold, then the soft reset once the firmware holds; its greeting
-  // ends the job.
-  post(mkStop);
-  ASSERT_TRUE(jobIs(jsStopped));
-  EXPECT_TRUE(console.has(ckNote, "Job stopped"));
-  EXPECT_TRUE(console.has(ckNote, "Controller reset"));
-  // The lines the reset lost are forgotten; the parser state and offsets are read again.
-  EXPECT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0; }, "re-read answered"));
+  withFreshSimOnStall([&] {
+    const std::vector<std::string> program = {"G21 G91", "G1 X20 F1200", "G1 Y20", "G1 X-20", "G1 Y-20", "G90"};
+    link->post(ControllerMsg{mkStartJob, "", program, 0, {}, 1, 0});
+    if (!settles([](const ControllerStatus& s) { return s.report.state == gsRun; }, "moving")) return;
+    post(mkPause);
+    if (!jobSettles(jsPaused)) return;
+    // The firmware takes a resume only once the hold is complete (Hold:0).
+    if (!settles([](const ControllerStatus& s) { return s.report.state == gsHold && s.report.substate == 0; }, "held"))
+      return;
+    clock.advance(2);
+    post(mkResume);
+    if (!settles([](const ControllerStatus& s) { return s.report.state == gsRun && s.jobState == jsRunning; },
+                 "moving again"))
+      return;
+    // Stopped while moving: a feed hold, then the soft reset once the firmware holds; its greeting
+    // ends the job.
+    post(mkStop);
+    if (!jobSettles(jsStopped)) return;
+    EXPECT_TRUE(console.has(ckNote, "Job stopped"));
+    EXPECT_TRUE(console.has(ckNote, "Controller reset"));
+    // The lines the reset lost are forgotten; the parser state and offsets are read again.
+    EXPECT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0; }, "re-read answered"));
+  });
 }
 
 TEST_F(OnGrbl, AJobRunsToItsEndAndAJogIsCancelled) {
-  link->post(ControllerMsg{mkStartJob, "", {"G21 G91", "G1 X2 F1200", "G1 X-2", "G90"}, 0, {}, 1, 0});
-  ASSERT_TRUE(jobIs(jsDone));
-  EXPECT_EQ(link->status().linesAcked, 4);
-  // Jog and cancel the jog. The jog is a minute long: the simulator keeps its own time, and on a
-  // loaded machine it runs behind and then catches up, which could finish a short jog between two
-  // status reports.
-  link->postJog("$J=G91 X100 F100");
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsJog; }, "jogging"));
-  link->post(ControllerMsg{mkJogCancel, "", {}, 0, {}, 0, 0});
-  ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& s) { return s.report.state == gsIdle && link->jogsOutstanding() == 0; },
-                      "jog cancelled"));
-  EXPECT_LT(link->status().report.mpos[0], 99.0) << "the jog stopped short of its end";
+  withFreshSimOnStall([&] {
+    link->post(ControllerMsg{mkStartJob, "", {"G21 G91", "G1 X2 F1200", "G1 X-2", "G90"}, 0, {}, 1, 0});
+    if (!jobSettles(jsDone)) return;
+    EXPECT_EQ(link->status().linesAcked, 4);
+    // Jog and cancel the jog. The jog is a minute long: the simulator keeps its own time, and on a
+    // loaded machine it runs behind and then catches up, which could finish a short jog between two
+    // status reports.
+    link->postJog("$J=G91 X100 F100");
+    if (!settles([](const ControllerStatus& s) { return s.report.state == gsJog; }, "jogging")) return;
+    link->post(ControllerMsg{mkJogCancel, "", {}, 0, {}, 0, 0});
+    if (!settles([&](const ControllerStatus& s) { return s.report.state == gsIdle && link->jogsOutstanding() == 0; },
+                 "jog cancelled"))
+      return;
+    EXPECT_LT(link->status().report.mpos[0], 99.0) << "the jog stopped short of its end";
+  });
 }
 
 }  // namespace

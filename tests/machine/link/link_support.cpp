@@ -32,6 +32,15 @@ LinkServices testServices(TestClock& clock) {
   return s;
 }
 
+std::string statusSummary(const ControllerStatus& s) {
+  std::ostringstream o;
+  o << "connState " << int(s.connState) << ", jobState " << int(s.jobState) << ", machine state "
+    << int(s.report.state) << ":" << s.report.substate << " at X" << s.report.mpos[0] << ", status age " << s.statusAge
+    << " s, bytes in flight " << s.bytesInFlight << ", linesAcked " << s.linesAcked << ", jobMessage '"
+    << s.jobMessage << "', pauseMessage '" << s.pauseMessage << "'";
+  return o.str();
+}
+
 bool waitFor(const ControllerLink& link, const std::function<bool(const ControllerStatus&)>& pred,
              const std::string& what) {
   // A safety net against a hung link, not a speed limit: a correct link gets there in well under a
@@ -41,10 +50,7 @@ bool waitFor(const ControllerLink& link, const std::function<bool(const Controll
     if (pred(link.status())) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  const ControllerStatus s = link.status();
-  ADD_FAILURE() << "the link never came to: " << what << " (connState " << int(s.connState) << ", jobState "
-                << int(s.jobState) << ", linesAcked " << s.linesAcked << ", jobMessage '" << s.jobMessage
-                << "', pauseMessage '" << s.pauseMessage << "')";
+  ADD_FAILURE() << "the link never came to: " << what << " (" << statusSummary(link.status()) << ")";
   return false;
 }
 

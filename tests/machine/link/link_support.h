@@ -29,6 +29,9 @@ struct TestClock {
 // Link services on that clock, pausing without sleeping.
 LinkServices testServices(TestClock& clock);
 
+// The published status in a line, for failure messages.
+std::string statusSummary(const ControllerStatus& s);
+
 // Waits (polling the published status) until pred holds; a test failure after a minute.
 bool waitFor(const ControllerLink& link, const std::function<bool(const ControllerStatus&)>& pred,
              const std::string& what);
