@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,10 +13,10 @@
 #include <vector>
 
 #include "base/fileio.h"
+#include "base/spawn.h"
 #include "base/text.h"
 #include "machine/dbuscall.h"
 
-extern char** environ;
 
 namespace mirsel {
 
@@ -161,30 +160,10 @@ std::string drainOutput(int fd) {
 // ours; holds when it still runs 200 ms later.
 bool startInhibitor(const std::string& path, std::vector<std::string> args) {
   KeepAwakeState& s = awakeState();
-  int in[2] = {-1, -1}, out[2] = {-1, -1};
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
-    s.failureText = std::strerror(errno);
-    for (int fd : {in[0], in[1], out[0], out[1]})
-      if (fd >= 0) ::close(fd);
-    return false;
-  }
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 2);
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, path.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(in[0]);
-  ::close(out[1]);
-  if (rc != 0) {
+  int toInhibitor = -1, fromInhibitor = -1;
+  if (const int rc = spawnPiped(path, args, nullptr, pid, fromInhibitor, &toInhibitor); rc != 0) {
     s.failureText = std::strerror(rc);
-    ::close(in[1]);
-    ::close(out[0]);
     return false;
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
@@ -194,14 +173,14 @@ bool startInhibitor(const std::string& path, std::vector<std::string> args) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (ended == 0) {
     s.inhibitorPid = pid;
-    s.inhibitorIn = in[1];
-    s.inhibitorOut = out[0];
+    s.inhibitorIn = toInhibitor;
+    s.inhibitorOut = fromInhibitor;
     return true;
   }
-  const std::string output(trimSpace(drainOutput(out[0])));
+  const std::string output(trimSpace(drainOutput(fromInhibitor)));
   s.failureText = output.empty() ? lastPathPart(path) + " ended at once" : output;
-  ::close(in[1]);
-  ::close(out[0]);
+  ::close(toInhibitor);
+  ::close(fromInhibitor);
   return false;
 }
 

@@ -18,6 +18,7 @@
 #include "base/text.h"
 #include "platform/programs_internal.h"
 #include "base/fileio.h"
+#include "base/spawn.h"
 #include "platform/window.h"
 
 extern char** environ;
@@ -33,28 +34,6 @@ std::vector<char*> argvOf(std::vector<std::string>& args) {
   return argv;
 }
 
-// Starts the program with its standard output and standard error on one new pipe, whose read end
-// comes back in readFd. attr may be null. False, with nothing left open, when it could not start.
-bool spawnPiped(const std::string& path, std::vector<std::string>& args, const posix_spawnattr_t* attr,
-                pid_t& pid, int& readFd) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
-  auto argv = argvOf(args);
-  int rc = ::posix_spawn(&pid, path.c_str(), &fa, attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(fds[1]);
-  if (rc != 0) {
-    ::close(fds[0]);
-    return false;
-  }
-  readFd = fds[0];
-  return true;
-}
-
 // The exit status word of the program, once it has ended.
 int waitForExit(pid_t pid) {
   int status = 0;
@@ -68,7 +47,7 @@ int waitForExit(pid_t pid) {
 bool runCapturingOutput(const std::string& path, std::vector<std::string> args) {
   pid_t pid = 0;
   int out = -1;
-  if (!spawnPiped(path, args, nullptr, pid, out)) return false;
+  if (spawnPiped(path, args, nullptr, pid, out) != 0) return false;
   char buf[4096];
   for (;;) {
     ssize_t n = ::read(out, buf, sizeof buf);
@@ -100,7 +79,7 @@ ProgramResult runWithTimeLimit(const std::string& path, std::vector<std::string>
   posix_spawnattr_setpgroup(&attr, 0);
   pid_t pid = 0;
   int out = -1;
-  const bool started = spawnPiped(path, args, &attr, pid, out);
+  const bool started = spawnPiped(path, args, &attr, pid, out) == 0;
   posix_spawnattr_destroy(&attr);
   if (!started) return result;
   const int64_t deadline = monotonicMs() + limitMs;
