@@ -1,6 +1,7 @@
 #include <string>
 
 #include "machine/controller.h"
+#include "machine/demo.h"
 #include "machine/protocol.h"
 #include "machinejobs/machinestate.h"
 #include "state/appcontext.h"
@@ -73,6 +74,32 @@ void connectMachine(AppContext& app) {
 void disconnectMachine(AppContext& app) {
   postToLink(mkDisconnect);
   app.redrawRequested = true;
+}
+
+void askForPort(AppContext& app, bool forSetup, bool connectAfter) {
+  machineJobsOf(app).portChoiceUse = forSetup ? 2 : connectAfter ? 1 : 0;
+  requestPortChoice();
+  setStatus(app, "Choose the machine's port in the browser's list");
+  app.redrawRequested = true;
+}
+
+void takePortChoice(AppContext& app) {
+  const PortChoice choice = pollPortChoice();
+  if (choice.kind == 0) return;
+  app.redrawRequested = true;
+  if (choice.kind != 2 || choice.name.empty()) {
+    setStatus(app, "No port chosen");
+    return;
+  }
+  MachineJobsState& mj = machineJobsOf(app);
+  if (mj.portChoiceUse == 2) {
+    mj.setupPortChoice = choice.name;
+    return;
+  }
+  (void)currentMachine(app);  // makes the selection valid
+  app.machines[static_cast<size_t>(app.selectedMachine)].port = choice.name;
+  saveMachinesAndSelection(app);
+  if (mj.portChoiceUse == 1) connectMachine(app);
 }
 
 }  // namespace mirsel

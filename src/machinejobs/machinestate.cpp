@@ -309,6 +309,7 @@ void updateMachine(AppContext& app) {
   followWorkOffset(app, s);
   reportJobState(app, mj, s);
   takeSettings(app, s);
+  takePortChoice(app);
   app.machineStatus = s;
   mj.lastControllerState = s.report.state;
   if (s.connState != csDisconnected &&

@@ -41,6 +41,10 @@ struct MachineJobsState {
   std::vector<SerialPortEntry> serialPorts;
   double portsListedAt = 0;
   int32_t portListIndex = -1;
+  // What a port picked in an outside list is for (askForPort): 0 the selected machine, 1 the
+  // selected machine, which then connects, 2 the Machine Setup form, which takes setupPortChoice.
+  int32_t portChoiceUse = 0;
+  std::string setupPortChoice;
   ConnectionState lastConnState = csDisconnected;
   JobState lastJobState = jsIdle;
   std::vector<ConsoleEntry> consoleLines;
@@ -117,5 +121,9 @@ void refreshPortList(AppContext& app, bool force);
 ConnectParams connectParamsFor(AppContext& app);
 void connectMachine(AppContext& app);
 void disconnectMachine(AppContext& app);
+// Asks the user to pick the port in an outside list, where the platform has one; the answer is
+// taken by takePortChoice, which the per-frame update calls.
+void askForPort(AppContext& app, bool forSetup, bool connectAfter);
+void takePortChoice(AppContext& app);
 
 }  // namespace mirsel

@@ -327,6 +327,25 @@ TEST_F(MachineJobsFrame, ConnectRequests) {
   }
 }
 
+TEST_F(MachineJobsFrame, AskingForAPortWithoutAnOutsideListEndsWithNoPortChosen) {
+  for (const bool connectAfter : {false, true}) {
+    SCOPED_TRACE(connectAfter);
+    link.posted.clear();
+    app.machines[0].conn = tkSerial;
+    app.machines[0].port = "/dev/ttyUSB3";
+    askForPort(app, false, connectAfter);
+    EXPECT_EQ(app.status.message, "Choose the machine's port in the browser's list");
+    updateMachine(app);
+    EXPECT_EQ(app.status.message, "No port chosen");
+    // The request is answered once: the next frame leaves the status line alone.
+    setStatus(app, "later");
+    updateMachine(app);
+    EXPECT_EQ(app.status.message, "later");
+    EXPECT_EQ(app.machines[0].port, "/dev/ttyUSB3");
+    EXPECT_TRUE(link.posted.empty()) << "no connection without a port choice";
+  }
+}
+
 TEST_F(MachineJobsFrame, PortListIsScannedAtMostEveryFourSeconds) {
   ts::ScratchDir root("machinejobs-ports");
   serialPortRootFolder() = root.path.string();
