@@ -161,6 +161,15 @@ bool toolpathHasCuts(AppContext& app, int32_t index) {
   return false;
 }
 
+int32_t pickedToolIndex(AppContext& app, int32_t toolNumber) {
+  const MachineJobsState& mj = machineJobsOf(app);
+  if (const auto it = mj.toolPicks.find(toolNumber); it != mj.toolPicks.end()) return it->second;
+  if (toolNumber < 0) return -1;
+  for (size_t i = 0; i < app.tools.size(); ++i)
+    if (app.tools[i] && app.tools[i]->toolNumber == toolNumber) return static_cast<int32_t>(i);
+  return -1;
+}
+
 double jobTimeLeft(AppContext& app) {
   const ControllerStatus& st = app.machineStatus;
   const MachineJobsState& mj = machineJobsOf(app);

@@ -45,6 +45,9 @@ struct MachineJobsState {
   // selected machine, which then connects, 2 the Machine Setup form, which takes setupPortChoice.
   int32_t portChoiceUse = 0;
   std::string setupPortChoice;
+  // The user's tools for the tool numbers of the loaded G-code file: tool number to tool-library
+  // index, cleared when another file is loaded.
+  std::map<int32_t, int32_t> toolPicks;
   ConnectionState lastConnState = csDisconnected;
   JobState lastJobState = jsIdle;
   std::vector<ConsoleEntry> consoleLines;
@@ -110,6 +113,9 @@ std::vector<Toolpath> jobToolpaths(AppContext& app);
 void estimateJobFromApp(AppContext& app, JobProgram& program);
 // The current job's toolpath at the index has a move that is not a rapid.
 bool toolpathHasCuts(AppContext& app, int32_t index);
+// The tool-library index for a tool number of the loaded file: the user's pick, else the first
+// library tool of that number; -1 for a negative or unknown number.
+int32_t pickedToolIndex(AppContext& app, int32_t toolNumber);
 // Seconds left of the running job, -1 when unknown.
 double jobTimeLeft(AppContext& app);
 // The per-frame update, in the frame's "machine" phase.

@@ -346,6 +346,24 @@ TEST_F(MachineJobsFrame, AskingForAPortWithoutAnOutsideListEndsWithNoPortChosen)
   }
 }
 
+TEST_F(MachineJobsFrame, PickedToolOfAToolNumber) {
+  auto numbered = [](const char* name, int32_t number) {
+    Tool t = newTool(name, tkEndMill, 6);
+    t->toolNumber = number;
+    return t;
+  };
+  app.tools = {numbered("a", 3), numbered("b", 2), numbered("c", 3)};
+  machineJobsOf(app).toolPicks = {{2, 2}, {-1, 1}};
+  const std::vector<std::pair<int32_t, int32_t>> cases = {
+      {3, 0},   // the first library tool of the number
+      {2, 2},   // the pick wins over the library's T2
+      {-1, 1},  // the tool in use before the first T word can be picked too
+      {-2, -1},
+      {7, -1},
+  };
+  for (const auto& [number, index] : cases) EXPECT_EQ(pickedToolIndex(app, number), index) << "T" << number;
+}
+
 TEST_F(MachineJobsFrame, PortListIsScannedAtMostEveryFourSeconds) {
   ts::ScratchDir root("machinejobs-ports");
   serialPortRootFolder() = root.path.string();
