@@ -17,7 +17,10 @@
 // FILE, --skip N (the first N lines are left out of the hash), --jog-motion (a jog is answered when
 // it is taken and then moves for its length at its feed in real time, in the Jog state; a jog
 // cancel ends the motion at once; the log gives the time spent moving, "jog-ms", and when the last
-// motion ended on the monotonic clock, "jog-end-ms"). Line numbers count every received
+// motion ended on the monotonic clock, "jog-end-ms"), --modal (the parser state follows the lines: the
+// motion, distance, units and plane modes and the feed, reported by "$G", and X Y Z words move the
+// reported position at once, incremental under G91; a soft reset puts the modes back and keeps the
+// position, as Grbl does). Line numbers count every received
 // line from 1; a fault option may be given more than once. Like a board that resets when its port
 // opens, it ignores what comes in the first 20 ms after the first byte and then greets.
 #include <poll.h>
@@ -37,6 +40,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "codecs/sha2.h"
 
@@ -57,6 +62,60 @@ struct Options {
   std::string log;
   long skip = 0;  // lines left out of the hash (a connection's own queries)
   bool jogMotion = false;
+  bool modal = false;
+};
+
+// The parser state of --modal: the modes "$G" reports and the position in millimetres.
+struct Modes {
+  std::string motion = "G0", plane = "G17", units = "G21", distance = "G90";
+  double feed = 0;
+  double pos[3] = {0, 0, 0};
+
+  // Applies a line's words, Grbl's way for what the tests send: G words set their modes, F the feed,
+  // and X Y Z move to the target (every motion mode ends at its target).
+  void apply(const std::string& line) {
+    double target[3] = {pos[0], pos[1], pos[2]};
+    bool moved = false;
+    std::string upper;
+    for (char c : line) {
+      if (c == '(' || c == ';') break;
+      if (c != ' ') upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    std::vector<std::pair<char, double>> words;
+    size_t i = 0;
+    while (i < upper.size()) {
+      const char letter = upper[i];
+      char* end = nullptr;
+      const double v = std::strtod(upper.c_str() + i + 1, &end);
+      const size_t next = static_cast<size_t>(end - upper.c_str());
+      if (next > i + 1) words.push_back({letter, v});
+      i = next > i + 1 ? next : i + 1;
+    }
+    for (const auto& [letter, v] : words) {
+      if (letter != 'G') continue;
+      const int g = static_cast<int>(std::lround(v * 10));
+      if (g == 0 || g == 10 || g == 20 || g == 30) motion = "G" + std::to_string(g / 10);
+      if (g == 900 || g == 910) distance = g == 900 ? "G90" : "G91";
+      if (g == 200 || g == 210) units = g == 200 ? "G20" : "G21";
+      if (g >= 170 && g <= 190 && g % 10 == 0) plane = "G" + std::to_string(g / 10);
+    }
+    const double scale = units == "G20" ? 25.4 : 1.0;
+    for (const auto& [letter, v] : words) {
+      if (letter == 'F') feed = v;
+      const int axis = letter == 'X' ? 0 : letter == 'Y' ? 1 : letter == 'Z' ? 2 : -1;
+      if (axis < 0) continue;
+      target[axis] = distance == "G91" ? target[axis] + v * scale : v * scale;
+      moved = true;
+    }
+    if (moved)
+      for (int a = 0; a < 3; ++a) pos[a] = target[a];
+  }
+
+  std::string report() const {
+    char f[32];
+    std::snprintf(f, sizeof f, "%.0f", feed);
+    return "[GC:" + motion + " G54 " + plane + " " + units + " " + distance + " G94 M5 M9 T0 F" + f + " S0]";
+  }
 };
 
 struct Line {
@@ -93,6 +152,7 @@ struct Double {
   // Jog motion (--jog-motion): when the jogs taken so far end, and the time moved.
   double motionEnd = 0;
   double jogMs = 0;
+  Modes modes;
 
   static double nowMs() {
     timespec ts{};
@@ -185,11 +245,16 @@ struct Double {
 
   void statusReport() {
     followMotion();
-    const char* pos = opt.inches ? "0.0000,0.0000,0.0000" : "0.000,0.000,0.000";
+    char posText[96];
+    const double unit = opt.inches ? 25.4 : 1.0;
+    std::snprintf(posText, sizeof posText, opt.inches ? "%.4f,%.4f,%.4f" : "%.3f,%.3f,%.3f", modes.pos[0] / unit,
+                  modes.pos[1] / unit, modes.pos[2] / unit);
+    const std::string pos = posText;
+    const char* zero = opt.inches ? "0.0000,0.0000,0.0000" : "0.000,0.000,0.000";
     std::string r = std::string("<") + stateName() + "|MPos:" + pos + "|Bf:15," +
                     std::to_string(opt.rx - static_cast<int>(std::min<size_t>(pendingBytes, opt.rx))) + "|FS:0,0";
     if (!wcoSent) {
-      r += std::string("|WCO:") + pos;
+      r += std::string("|WCO:") + zero;
       wcoSent = true;
     }
     out(r + ">");
@@ -197,6 +262,9 @@ struct Double {
 
   void softReset() {
     ++resets;
+    const Modes kept = modes;
+    modes = Modes{};
+    std::copy(kept.pos, kept.pos + 3, modes.pos);
     pending.clear();
     partial.clear();
     pendingBytes = 0;
@@ -328,10 +396,12 @@ struct Double {
       out("[TLO:0.000]");
       out("[PRB:0.000,0.000,0.000:0]");
     } else if (t == "$G") {
-      out("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]");
+      out(opt.modal ? modes.report() : "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]");
     } else if (t == "$X") {
       state = State::Idle;
       out("[MSG:Caution: Unlocked]");
+    } else if (opt.modal && t.rfind("$", 0) != 0) {
+      modes.apply(t);
     }
     ++oks;
     out("ok");
@@ -463,6 +533,8 @@ int main(int argc, char** argv) {
       d.opt.inches = true;
     } else if (a == "--skip") {
       d.opt.skip = std::atol(next().c_str());
+    } else if (a == "--modal") {
+      d.opt.modal = true;
     } else if (a == "--jog-motion") {
       d.opt.jogMotion = true;
     } else if (a == "--log") {

@@ -1,10 +1,12 @@
 // The application's side of the link through the real controller thread: a program of the Grbl
 // post prepared and streamed to the controller double, frames stepped by the test; and a paused
-// incremental program resumed on Grbl 1.1h's simulator.
+// incremental program resumed on the double, which follows the parser modes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -282,6 +284,62 @@ TEST_F(MachineJobsOnLink, DemoMachineConnectsAndRunsAJobWithItsStates) {
   ASSERT_EQ(seen.end() - paused, 3);
   EXPECT_EQ(paused[1], "Job running");
   EXPECT_TRUE(paused[2].starts_with("Job finished in ")) << paused[2];
+}
+
+TEST_F(MachineJobsOnLink, IncrementalProgramResumedEndsWhereItEndsUnpaused) {
+  // Paused below the lift height (work Z -2, the lift at 10) in G91 G1.
+  PrepareOptions o;
+  o.name = "incremental";
+  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+  const JobProgram unpaused = prepareProgram("G21 G90 G0 X0 Y0 Z0\nG91 G1 Z-2 F600\nG1 X5 Y3\nG1 Z1\nG1 X-2\n", o);
+  const JobProgram paused =
+      prepareProgram("G21 G90 G0 X0 Y0 Z0\nG91 G1 Z-2 F600\nM0 (Look)\nG1 X5 Y3\nG1 Z1\nG1 X-2\n", o);
+  struct End {
+    std::array<double, 6> wpos{};
+    std::string modes;
+    int pauses = 0;
+  };
+  auto run = [&](const JobProgram& p) {
+    End end;
+    peer = Peer::doubleOnPty({"--modal"});
+    useLink();
+    connectTo(*peer);
+    startJob(p);
+    for (;;) {
+      if (!frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused || s.jobState == jsDone; },
+                      "paused or done"))
+        return end;
+      if (app.machineStatus.jobState == jsDone) break;
+      ++end.pauses;
+      EXPECT_TRUE(frameUntil([](const ControllerStatus& s) {
+        return s.report.state == gsIdle && std::abs(s.report.wpos[2] + 2) < 1e-3;
+      }, "idle at the pause, Z -2"));
+      resumeJob(app);
+      frameUntil([](const ControllerStatus& s) { return s.jobState != jsPaused; }, "resumed");
+    }
+    sendMachineText(app, "$G");
+    const int32_t count = app.machineStatus.statusCount;
+    frameUntil([count](const ControllerStatus& s) { return s.statusCount > count + 2 && s.bytesInFlight == 0; },
+               "a fresh report");
+    end.wpos = app.machineStatus.report.wpos;
+    end.modes = app.machineStatus.parserState;
+    disconnectMachine(app);
+    frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed");
+    link.reset();
+    peer.reset();
+    return end;
+  };
+  const End a = run(unpaused);
+  const End b = run(paused);
+  EXPECT_EQ(a.pauses, 0);
+  EXPECT_EQ(b.pauses, 1);
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(a.wpos[axis], b.wpos[axis], 1e-3) << axis;
+  EXPECT_NEAR(b.wpos[0], 3, 1e-3);
+  EXPECT_NEAR(b.wpos[2], -1, 1e-3);
+  // The lift's G90 G0 is undone: the modes after the resumed program are the unpaused ones.
+  EXPECT_EQ(a.modes, b.modes);
+  EXPECT_NE(b.modes.find("G91"), std::string::npos) << b.modes;
+  EXPECT_NE(b.modes.find("G1 "), std::string::npos) << b.modes;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,7 +79,10 @@ struct OnGrbl : ::testing::Test {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ADD_FAILURE() << "the link never came to: " << what << " (" << statusSummary(link->status()) << ")";
+    std::string notes;
+    console.take();
+    for (const ConsoleEntry& e : console.entries) notes += "\n  console: " + e.text;
+    ADD_FAILURE() << "the link never came to: " << what << " (" << statusSummary(link->status()) << ")" << notes;
     return false;
   }
   bool jobSettles(JobState st) {
@@ -95,6 +99,7 @@ struct OnGrbl : ::testing::Test {
       stalled.clear();
       body();
       if (stalled.empty() || HasFailure()) return;
+      std::printf("grbl-sim stalled at %s; starting again on a fresh one\n", stalled.c_str());
     }
     ADD_FAILURE() << "grbl-sim stalled on each of three runs, the last at: " << stalled;
   }
@@ -176,6 +181,13 @@ TEST_F(OnGrbl, AJobRunsToItsEndAndAJogIsCancelled) {
     link->post(ControllerMsg{mkStartJob, "", {"G21 G91", "G1 X2 F1200", "G1 X-2", "G90"}, 0, {}, 1, 0});
     if (!jobSettles(jsDone)) return;
     EXPECT_EQ(link->status().linesAcked, 4);
+    // The firmware answers a line once it is planned, so the job is done while the last move still
+    // runs; it takes a jog only when idle (else error:8).
+    // A report asked for after the end, not the Idle of before the first move.
+    const int32_t seen = link->status().statusCount;
+    if (!settles([seen](const ControllerStatus& s) { return s.report.state == gsIdle && s.statusCount > seen + 1; },
+                 "idle after the job"))
+      return;
     // Jog and cancel the jog. The jog is a minute long: the simulator keeps its own time, and on a
     // loaded machine it runs behind and then catches up, which could finish a short jog between two
     // status reports.

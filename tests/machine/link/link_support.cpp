@@ -37,7 +37,7 @@ std::string statusSummary(const ControllerStatus& s) {
   o << "connState " << int(s.connState) << ", jobState " << int(s.jobState) << ", machine state "
     << int(s.report.state) << ":" << s.report.substate << " at X" << s.report.mpos[0] << ", status age " << s.statusAge
     << " s, bytes in flight " << s.bytesInFlight << ", linesAcked " << s.linesAcked << ", jobMessage '"
-    << s.jobMessage << "', pauseMessage '" << s.pauseMessage << "'";
+    << s.jobMessage << "', pauseMessage '" << s.pauseMessage << "', lastError '" << s.lastError << "'";
   return o.str();
 }
 
