@@ -341,7 +341,11 @@ int32_t toolTree(AppContext& app, const Rect& rect) {
   pushLayoutRect(ui, {view.x + 4 * s, content.y, view.w - 8 * s, content.h});
   const double step = itemHeight(ui);
   const double top = layoutCursorY(ui);
-  if (rows.empty()) paragraph(ui, tooldbEmptyText(db), ttMuted, 0, {});
+  if (rows.empty()) {
+    const std::string text = tooldbEmptyText(db);
+    paragraph(ui, text, ttMuted, 0, {});
+    noteWidget(ui, text, {view.x + 4 * s, top, view.w - 8 * s, layoutCursorY(ui) - top});
+  }
   const size_t count = rows.size();
   const size_t first = size_t(std::clamp(std::floor((view.y - top) / step), 0.0, double(count)));
   const size_t end = size_t(std::clamp(std::ceil((view.y + view.h - top) / step) + 1, double(first), double(count)));
