@@ -39,7 +39,7 @@ bool tooldbSomethingToShow(const ToolDbState& db) {
 
 // Enter in the search box: the first tool the tree shows.
 void tooldbSelectFirstShown(AppContext& app, ToolDbState& db) {
-  const ToolFilter query = toolDbSearchQuery(db);
+  const ToolFilter query = queryWithWords(db);
   const std::vector<ToolTreeRow> rows =
       toolTreeRows(app.tools, app.settings.toolFolders, query, app.settings.toolFoldersClosed, db.searchClosed);
   for (const ToolTreeRow& row : rows)

@@ -76,7 +76,7 @@ void clampToolDbSelection(AppContext& app, int32_t count);
 // Resets the advanced criteria and their range texts; the search box keeps its text.
 void clearAdvancedSearch(AppContext& app);
 // The window's query with the search box's words.
-ToolFilter toolDbSearchQuery(const ToolDbState& db);
+ToolFilter queryWithWords(const ToolDbState& db);
 
 // ---- the tree ----
 // Draws the tree in rect and handles its input: the index of a tool double-clicked to be picked,

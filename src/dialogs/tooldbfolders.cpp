@@ -190,7 +190,7 @@ void clearAdvancedSearch(AppContext& app) {
   for (auto& pair : db.rangeTexts) pair = {};
 }
 
-ToolFilter toolDbSearchQuery(const ToolDbState& db) {
+ToolFilter queryWithWords(const ToolDbState& db) {
   ToolFilter query = db.query;
   query.text = db.search;
   return query;
@@ -199,7 +199,7 @@ ToolFilter toolDbSearchQuery(const ToolDbState& db) {
 void showToolInTree(AppContext& app, const Tool& tool) {
   if (!tool) return;
   ToolDbState& db = toolDbOf(app);
-  const ToolFilter query = toolDbSearchQuery(db);
+  const ToolFilter query = queryWithWords(db);
   if (filterActive(query) && !toolMatchesFilter(*tool, query)) {
     db.search.clear();
     clearAdvancedSearch(app);

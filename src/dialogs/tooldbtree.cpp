@@ -52,7 +52,7 @@ void tooldbToggle(std::vector<std::string>& list, const std::string& path) {
 
 std::string tooldbEmptyText(const ToolDbState& db) {
   const std::string words(trimSpace(db.search));
-  const ToolFilter query = toolDbSearchQuery(db);
+  const ToolFilter query = queryWithWords(db);
   if (words.empty()) return filterActive(query) ? "No tool matches the advanced search." : "No tools.";
   return "No tool matches \"" + words + "\"" + (filterHasCriteria(db.query) ? " with the advanced search." : ".");
 }
@@ -324,7 +324,7 @@ int32_t toolTree(AppContext& app, const Rect& rect) {
   ToolDbState& db = toolDbOf(app);
   const double s = ui.scale;
   // Phase 1: the rows of this frame.
-  const ToolFilter query = toolDbSearchQuery(db);
+  const ToolFilter query = queryWithWords(db);
   const bool searching = filterActive(query);
   if (!searching) db.searchClosed.clear();
   const std::vector<ToolTreeRow> rows =
