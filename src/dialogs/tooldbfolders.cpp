@@ -11,6 +11,7 @@
 #include "state/appcontext.h"
 #include "state/libraries.h"
 #include "state/settings.h"
+#include "ui/dialogs.h"
 
 namespace mirsel {
 
