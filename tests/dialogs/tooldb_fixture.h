@@ -1,6 +1,7 @@
-// The Tool Database window over scripted frames on the recording canvas and GPU: a context whose
-// configuration folder is a scratch folder, a small library built per test, the widgets of each
-// frame by the label they report (menu items apart, in order), and clicks, drags and typing.
+// The Tool Database window over scripted frames, on the dialogs' fixture (scratch home and
+// configuration folders, the shared dialogs drawn under it): a small library built per test, the
+// widgets of each frame by the label and rectangle they report (menu items apart, in order), and
+// clicks on rows, context menus, drags and typing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "chooser_fixture.h"
 #include "dialogs/boxes.h"
 #include "dialogs/dialogsstate.h"
 #include "dialogs/tooldb.h"
@@ -19,8 +21,6 @@
 #include "state/libraries.h"
 #include "state/settings.h"
 #include "support/testsupport.h"
-#include "support/ui_fixture.h"
-#include "../ui/widget_helpers.h"
 #include "ui/dialogs.h"
 
 namespace mirsel::tooldbtest {
@@ -34,15 +34,21 @@ struct ToolSpec {
   ToolKind kind = tkEndMill;
 };
 
-class ToolDbFixture : public uitest::UiFixture {
+class ToolDbFixture : public dialogstest::DialogsFixture {
  protected:
-  void SetUp() override { startUi(1100, 860, 1.0); }
+  void SetUp() override {
+    DialogsFixture::SetUp();
+    watchWidgets();
+  }
+  // A window of another size; the widgets are watched as before.
   void startUi(int32_t w, int32_t h, double scale) {
     makeUi(w, h, scale);
-    if (configDir().rfind(root.path.string(), 0) != 0) std::abort();  // never the real configuration
-    fs::create_directories(root.str("config"));
-    fs::create_directories(configDir());
     app.ui = ui;
+    watchWidgets();
+  }
+  // Widgets by label with the rectangle they reported; the context menu's items apart, in order.
+  void watchWidgets() {
+    ui->widgetReport = nullptr;
     ui->widgetRectReport = [this](const std::string& context, const std::string& label, const Rect& r) {
       if (context == "tooldb-menu") {
         menuItems.push_back(label);
@@ -51,6 +57,14 @@ class ToolDbFixture : public uitest::UiFixture {
         shown[label] = r;
       }
     };
+  }
+  // The tool window under the shared dialogs, which it opens.
+  void drawDialogs() override {
+    menuItems.clear();
+    menuRects.clear();
+    const int32_t index = toolDatabaseWindow(app);
+    if (index >= 0) picks.push_back(index);
+    DialogsFixture::drawDialogs();
   }
   void library(const std::vector<ToolSpec>& specs) {
     app.tools.clear();
@@ -74,44 +88,24 @@ class ToolDbFixture : public uitest::UiFixture {
   }
   std::string selectedName() { return db().tool ? db().tool->name : std::string("(none)"); }
 
-  void draw(const std::vector<InputEvent>& events = {}) {
-    shown.clear();
-    menuItems.clear();
-    menuRects.clear();
-    frame(events, [this] {
-      const int32_t index = toolDatabaseWindow(app);
-      if (index >= 0) picks.push_back(index);
-      const std::string answer = confirmBox(app);
-      if (!answer.empty()) answers.push_back(answer);
-    });
-  }
   void open(int purpose = 0, int32_t secondTool = 0) {
     openToolDatabase(app, purpose, secondTool);
-    draw();
-    draw();
-  }
-  bool has(const std::string& label) const { return shown.count(label) > 0; }
-  Rect at(const std::string& label) const {
-    EXPECT_TRUE(has(label)) << label;
-    return has(label) ? shown.at(label) : Rect{};
-  }
-  void clickAt(double x, double y, uint8_t button = mbLeft) {
-    draw({uitest::moveTo(x, y)});
-    draw({uitest::pressAt(x, y, button)});
-    draw({uitest::releaseAt(x, y, button)});
-    draw();
+    settle();
   }
   // A click on the widget's text, clear of a folder row's chevron.
   void click(const std::string& label, uint8_t button = mbLeft) {
     const Rect r = at(label);
     clickAt(r.x + std::min(r.w / 2, 60.0), r.y + r.h / 2, button);
   }
-  // Right-clicks the widget, then clicks the item of the context menu.
-  void menu(const std::string& on, const std::string& item) {
-    click(on, mbRight);
+  void clickMenuItem(const std::string& item) {
     ASSERT_TRUE(menuRects.count(item)) << item;
     const Rect r = menuRects.at(item);
     clickAt(r.x + r.w / 2, r.y + r.h / 2);
+  }
+  // Right-clicks the widget, then clicks the item of the context menu.
+  void menu(const std::string& on, const std::string& item) {
+    click(on, mbRight);
+    clickMenuItem(item);
   }
   // Presses at one point, moves to another in two steps and releases there, with Escape before
   // the release if asked.
@@ -124,11 +118,7 @@ class ToolDbFixture : public uitest::UiFixture {
     draw({uitest::releaseAt(toX, toY)});
     draw();
   }
-  void typeInto(const std::string& field, const std::u32string& text, uint8_t endKey = keyEnter) {
-    click(field);
-    typeHere(text, endKey);
-  }
-  // Types over the whole text of the field that has the focus.
+  // Types over the whole text of the field that has the focus, and ends with the key.
   void typeHere(const std::u32string& text, uint8_t endKey = keyEnter) {
     draw({uitest::keyEvent(keyA, modControl)});
     if (text.empty()) draw({uitest::keyEvent(keyBackspace)});
@@ -136,21 +126,19 @@ class ToolDbFixture : public uitest::UiFixture {
     draw({uitest::keyEvent(endKey)});
     draw();
   }
+  void typeInto(const std::string& field, const std::u32string& text) {
+    click(field);
+    typeHere(text);
+  }
   std::string toolsFile() const { return (fs::path(configDir()) / "tools.json").string(); }
   ino_t inodeOf(const std::string& path) const {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
   }
 
-  testsupport::ScratchDir root{"tooldb"};
-  testsupport::EnvVar homeVar{"HOME", root.str("home")};
-  testsupport::EnvVar configVar{"XDG_CONFIG_HOME", root.str("config")};
-  AppContext app;
-  std::map<std::string, Rect> shown;
   std::vector<std::string> menuItems;
   std::map<std::string, Rect> menuRects;
   std::vector<int32_t> picks;
-  std::vector<std::string> answers;
 };
 
 }  // namespace mirsel::tooldbtest

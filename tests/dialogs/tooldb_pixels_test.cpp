@@ -3,16 +3,14 @@
 // written as a PNG under the build tree for a person to look at.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "../ui/canvas_gl.h"
-#include "dialogs/boxes.h"
+#include "dialog_pixels_fixture.h"
 #include "dialogs/tooldb.h"
 #include "state/appcontext.h"
-#include "state/settings.h"
-#include "support/ui_fixture.h"
 #include "ui/dialogs.h"
 
 namespace mirsel {
@@ -20,23 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ToolDbPixels : public ::testing::Test {
+class ToolDbPixels : public dialogstest::DialogGlFixture {
  protected:
-  void SetUp() override {
-    ensureGlContext();
-    platform = std::make_shared<RecordingPlatformWindow>(980, 760, 1.0);
-    window = std::make_shared<Window>();
-    window->platform = platform;
-    window->width = 980;
-    window->height = 760;
-    window->scale = 1.0;
-    canvas = newCanvasPipeline();
-    ui = newUiContext(window, canvas, loadGlyphAtlas(uitest::kDejaVu), loadGlyphAtlas(uitest::kDejaVuBold));
-    ui->widgetRectReport = [this](const std::string&, const std::string& label, const Rect& r) { shown[label] = r; };
-    app.ui = ui;
-    fs::create_directories(root.str("config"));
-  }
-  void TearDown() override { releaseCanvasGpu(*canvas); }
+  void SetUp() override { startGl(980, 760); }
   void draw(const std::vector<InputEvent>& events = {}) {
     shown.clear();
     for (const InputEvent& e : events) handleUiEvent(*ui, e);
@@ -44,26 +28,6 @@ class ToolDbPixels : public ::testing::Test {
     toolDatabaseWindow(app);
     endUiFrame(*ui);
   }
-  // The last frame's canvas read back; the top row is y = 0 here.
-  static const uint8_t* pixelAt(const Pixels& p, double x, double y) {
-    return p.at(int32_t(x), p.height - 1 - int32_t(y));
-  }
-  static uint8_t byteOf(float c) { return uint8_t(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); }
-  static void expectColour(const uint8_t* px, const Color& c, const std::string& what) {
-    EXPECT_NEAR(px[0], byteOf(c.r), 2) << what;
-    EXPECT_NEAR(px[1], byteOf(c.g), 2) << what;
-    EXPECT_NEAR(px[2], byteOf(c.b), 2) << what;
-  }
-
-  testsupport::ScratchDir root{"tooldbpixels"};
-  testsupport::EnvVar homeVar{"HOME", root.str("home")};
-  testsupport::EnvVar configVar{"XDG_CONFIG_HOME", root.str("config")};
-  std::shared_ptr<RecordingPlatformWindow> platform;
-  WindowRef window;
-  CanvasPtr canvas;
-  UiContextPtr ui;
-  AppContext app;
-  std::map<std::string, Rect> shown;
 };
 
 TEST_F(ToolDbPixels, SelectedRowAndWindowPicture) {
@@ -89,9 +53,9 @@ TEST_F(ToolDbPixels, SelectedRowAndWindowPicture) {
   ASSERT_TRUE(shown.count("Drill 5mm"));
   const Rect selected = shown.at("V-Bit 60"), next = shown.at("Drill 5mm");
   // Right of the names, where only the row's fill shows.
-  expectColour(pixelAt(p, selected.x + selected.w - 12, selected.y + selected.h / 2), ui->theme.selectionBg,
+  expectColour(pixelAt(p, selected.x + selected.w - 12, selected.y + selected.h / 2), ui->theme.selectionBg, 2,
                "selected row");
-  expectColour(pixelAt(p, next.x + next.w - 12, next.y + next.h / 2), ui->theme.controlBg, "neighbour row");
+  expectColour(pixelAt(p, next.x + next.w - 12, next.y + next.h / 2), ui->theme.controlBg, 2, "neighbour row");
   EXPECT_TRUE(fs::exists(testsupport::scratchFolder() + "/tooldb.png"));
 }
 

@@ -18,11 +18,6 @@ class ToolDbTree : public ToolDbFixture {
     const Rect r = at(row);
     clickAt(r.x + 10, r.y + r.h / 2);
   }
-  void clickMenuItem(const std::string& item) {
-    ASSERT_TRUE(menuRects.count(item)) << item;
-    const Rect r = menuRects.at(item);
-    clickAt(r.x + r.w / 2, r.y + r.h / 2);
-  }
 };
 
 TEST_F(ToolDbTree, FoldersSortIgnoringCaseAndToolsKeepLibraryOrder) {
@@ -92,13 +87,7 @@ TEST_F(ToolDbTree, SearchHidesFoldersAndKeepsTheSavedClosedFolders) {
   AppContext reread;
   loadSettings(reread);
   EXPECT_TRUE(reread.settings.toolFoldersClosed.empty());
-  const Rect r = at("Jigs  (1)");
-  const double x = r.x + 60, y = r.y + r.h / 2;
-  draw({uitest::moveTo(x, y)});
-  draw({uitest::pressAt(x, y)});
-  draw({uitest::releaseAt(x, y)});
-  draw({uitest::pressAt(x, y)});
-  draw({uitest::releaseAt(x, y)});
+  doubleClick("Jigs  (1)");
   EXPECT_EQ(app.settings.toolFoldersClosed, Strings{"Jigs"});
 }
 

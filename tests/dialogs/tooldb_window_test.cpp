@@ -113,13 +113,7 @@ TEST_F(ToolDbWindow, OpenedToPickTheSecondToolSelectReturnsIt) {
   library({{"Flat 3mm", "", 1}, {"Ball 6mm", "", 2}});
   picks.clear();
   open(1);
-  const Rect r = at("Ball 6mm");
-  const double x = r.x + 60, y = r.y + r.h / 2;
-  draw({uitest::moveTo(x, y)});
-  draw({uitest::pressAt(x, y)});
-  draw({uitest::releaseAt(x, y)});
-  draw({uitest::pressAt(x, y)});
-  draw({uitest::releaseAt(x, y)});
+  doubleClick("Ball 6mm");
   EXPECT_EQ(picks, std::vector<int32_t>{1});
   EXPECT_FALSE(db().window->open);
   open(0);
