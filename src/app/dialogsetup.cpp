@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "app/seams.h"
+#include "dialogs/dialogsstate.h"
 #include "dialogs/filechooser.h"
+#include "dialogs/tooldb.h"
 #include "state/appcontext.h"
 #include "state/settingsseams.h"
 
@@ -17,6 +20,18 @@ void installDialogs() {
   seams::dialogs().chooseFile = [](AppContext& app, int purpose, const std::vector<std::string>& filters,
                                    const std::string& name, const std::string& title) {
     chooseFile(app, static_cast<FilePurpose>(purpose), filters, name, title);
+  };
+  // The Tool Database window: opened from the menus and the forms (a pick of the second tool starts
+  // at the form's second tool), drawn each frame, and the folder deletion the confirm box answers.
+  settingsSeams().clampToolDbSelection = clampToolDbSelection;
+  seams::dialogs().openToolDatabase = [](AppContext& app, int purpose) {
+    openToolDatabase(app, purpose, actionsOf(app).operation.clearanceToolIdx);
+  };
+  seams::dialogs().toolDatabaseWindow = [](AppContext& app) { return int(toolDatabaseWindow(app)); };
+  seams::dialogs().toolDatabaseState = [](AppContext& app) { return toolDbOf(app).window; };
+  seams::dialogs().toolDatabasePurpose = [](AppContext& app) { return toolDbOf(app).purpose; };
+  seams::dialogs().deleteToolFolder = [](AppContext& app, const std::string& path, bool withTools) {
+    deleteToolFolder(app, path, withTools);
   };
 }
 

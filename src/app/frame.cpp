@@ -247,6 +247,7 @@ void dialogsPhase(AppContext& app) {
   ShellState& shell = shellOf(app);
   seams::help().projectNotesWindow(app);
   seams::dialogs().jobSetupWindow(app);
+  applyToolPick(app, seams::dialogs().toolDatabaseWindow(app));
   seams::dialogs().toolAndMaterialWindows(app);
   settingsTransferDialog(app);
   runQuitHold(app);

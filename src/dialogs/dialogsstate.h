@@ -12,6 +12,7 @@ namespace mirsel {
 
 struct AppContext;
 struct DialogState;
+struct ToolDbState;  // the Tool Database window's (dialogs/tooldb.h)
 
 struct ChooserEntry {
   std::string name;
@@ -36,6 +37,7 @@ struct FileChooserState {
 struct DialogsState {
   FileChooserState chooser;
   std::shared_ptr<DialogState> messageWindow, confirmWindow;
+  std::shared_ptr<ToolDbState> toolDb;
 };
 
 // The context's record, made on first use.

@@ -35,16 +35,18 @@ class DialogsFixture : public uitest::UiFixture {
   }
   void TearDown() override { releaseChooserPreviews(); }
 
-  // One frame of the dialogs; the chooser's path and the confirm box's answer of that frame.
+  // One frame of the dialogs.
   void draw(const std::vector<InputEvent>& events = {}) {
     shown.clear();
-    frame(events, [this] {
-      const std::string path = fileChooserWindow(app);
-      if (!path.empty()) chosen.push_back(path);
-      const std::string answer = confirmBox(app);
-      if (!answer.empty()) answers.push_back(answer);
-      messageBox(app);
-    });
+    frame(events, [this] { drawDialogs(); });
+  }
+  // The dialogs of a frame; the chooser's path and the confirm box's answer of that frame are kept.
+  virtual void drawDialogs() {
+    const std::string path = fileChooserWindow(app);
+    if (!path.empty()) chosen.push_back(path);
+    const std::string answer = confirmBox(app);
+    if (!answer.empty()) answers.push_back(answer);
+    messageBox(app);
   }
   // Two frames, so that a newly opened dialog is placed and visible.
   void settle() {
@@ -56,10 +58,10 @@ class DialogsFixture : public uitest::UiFixture {
     EXPECT_TRUE(has(label)) << label;
     return has(label) ? shown.at(label) : Rect{};
   }
-  void clickAt(double x, double y) {
+  void clickAt(double x, double y, uint8_t button = mbLeft) {
     draw({uitest::moveTo(x, y)});
-    draw({uitest::pressAt(x, y)});
-    draw({uitest::releaseAt(x, y)});
+    draw({uitest::pressAt(x, y, button)});
+    draw({uitest::releaseAt(x, y, button)});
     draw();
   }
   void click(const std::string& label) {

@@ -7,8 +7,7 @@
 #include <filesystem>
 #include <map>
 
-#include "../ui/canvas_gl.h"
-#include "support/ui_fixture.h"
+#include "dialog_pixels_fixture.h"
 #include "dialogs/boxes.h"
 #include "dialogs/filechooser.h"
 #include "base/jsontree.h"
@@ -22,25 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DialogPixels : public ::testing::Test {
+class DialogPixels : public dialogstest::DialogGlFixture {
  protected:
-  void SetUp() override {
-    ensureGlContext();
-    platform = std::make_shared<RecordingPlatformWindow>(900, 640, 1.0);
-    window = std::make_shared<Window>();
-    window->platform = platform;
-    window->width = 900;
-    window->height = 640;
-    window->scale = 1.0;
-    canvas = newCanvasPipeline();
-    ui = newUiContext(window, canvas, loadGlyphAtlas(uitest::kDejaVu), loadGlyphAtlas(uitest::kDejaVuBold));
-    ui->widgetReport = [this](const std::string&, const std::string& label) { shown[label] = ui->lastRect; };
-    app.ui = ui;
-    fs::create_directories(root.str("home"));
-  }
+  void SetUp() override { startGl(900, 640); }
   void TearDown() override {
     releaseChooserPreviews();
-    releaseCanvasGpu(*canvas);
+    DialogGlFixture::TearDown();
   }
   void draw(const std::vector<InputEvent>& events = {}) {
     shown.clear();
@@ -60,23 +46,7 @@ class DialogPixels : public ::testing::Test {
     draw({uitest::moveTo(1, 1)});  // the pointer away, so no hover colour covers what is read
     draw();
   }
-  // The last frame's canvas read back; the top row is y = 0 in pixelAt.
-  const uint8_t* pixelAt(const Pixels& p, double x, double y) {
-    return p.at(int32_t(x), p.height - 1 - int32_t(y));
-  }
-
-  testsupport::ScratchDir root{"dialogpixels"};
-  testsupport::EnvVar homeVar{"HOME", root.str("home")};
-  testsupport::EnvVar configVar{"XDG_CONFIG_HOME", root.str("config")};
-  std::shared_ptr<RecordingPlatformWindow> platform;
-  WindowRef window;
-  CanvasPtr canvas;
-  UiContextPtr ui;
-  AppContext app;
-  std::map<std::string, Rect> shown;
 };
-
-uint8_t byteOf(float c) { return uint8_t(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 TEST_F(DialogPixels, PreviewColourSelectedRowAndPictures) {
   const std::string dir = root.str("jobs");
@@ -113,11 +83,7 @@ TEST_F(DialogPixels, PreviewColourSelectedRowAndPictures) {
   EXPECT_NEAR(c[1], 40, 3);
   EXPECT_NEAR(c[2], 90, 3);
   // The selected row, right of its name: the theme's selection colour.
-  const uint8_t* s = pixelAt(p, row.x + row.w - 10, row.y + row.h / 2);
-  const Color& sel = ui->theme.selectionBg;
-  EXPECT_NEAR(s[0], byteOf(sel.r), 3);
-  EXPECT_NEAR(s[1], byteOf(sel.g), 3);
-  EXPECT_NEAR(s[2], byteOf(sel.b), 3);
+  expectColour(pixelAt(p, row.x + row.w - 10, row.y + row.h / 2), ui->theme.selectionBg, 3, "selected row");
 
   // The confirm box over the main window.
   dialogsOf(app).chooser.dialog->open = false;

@@ -1,0 +1,69 @@
+// The Tool Database window as the shell reaches it: opened through the dialogs' seam at the open
+// form's tools, its state and purpose for the extra windows, the folder deletion of the confirm
+// box's answer, and the selection kept in the library after the library was read again.
+#include <gtest/gtest.h>
+
+#include "actions/actionsstate.h"
+#include "app/dialogsetup.h"
+#include "app/extrawindows.h"
+#include "app/seams.h"
+#include "dialogs/tooldb.h"
+#include "scriptedframe.h"
+#include "state/settingsseams.h"
+#include "tools/tool.h"
+#include "ui/dialogs.h"
+
+namespace mirsel {
+namespace {
+
+class ToolDbSetup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    installDialogs();
+    for (const char* folder : {"", "B", "B/C", ""}) {
+      Tool t = newTool(std::string("tool in ") + folder, tkEndMill, 6);
+      t->folder = folder;
+      t->id = int32_t(app.tools.size()) + 1;
+      app.tools.push_back(t);
+    }
+  }
+  void TearDown() override { resetSettingsSeams(); }
+  apptest::ScriptedFrames frames;
+  AppContext& app = *frames.app;
+};
+
+TEST_F(ToolDbSetup, OpensAtTheFormsToolsAndServesTheShell) {
+  actionsOf(app).operation.clearanceToolIdx = 3;  // the library's tool 2
+  seams::dialogs().openToolDatabase(app, 2);
+  const std::shared_ptr<DialogState> state = seams::dialogs().toolDatabaseState(app);
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state->open);
+  EXPECT_EQ(seams::dialogs().toolDatabasePurpose(app), 2);
+  EXPECT_EQ(toolDbOf(app).toolIndex, 2);
+  EXPECT_EQ(toolDbOf(app).tool, app.tools[2]);
+  int32_t picked = 0;
+  frames.frame({}, [&] { picked = seams::dialogs().toolDatabaseWindow(app); });
+  EXPECT_EQ(picked, -1);
+
+  app.toolIndex = 1;
+  seams::dialogs().openToolDatabase(app, 1);
+  EXPECT_EQ(toolDbOf(app).tool, app.tools[1]);
+  applyToolPick(app, 3);
+  EXPECT_EQ(app.toolIndex, 3);
+
+  // The confirm box's answer deletes the folder with its tools.
+  seams::dialogs().deleteToolFolder(app, "B", true);
+  ASSERT_EQ(app.tools.size(), 2u);
+  EXPECT_EQ(app.tools[0]->folder, "");
+  EXPECT_EQ(app.tools[1]->folder, "");
+
+  // The library read again: the selection stays in range and holds the new objects.
+  toolDbOf(app).toolIndex = 1;
+  app.tools = {newTool("fresh", tkBallNose, 3)};
+  settingsSeams().clampToolDbSelection(app, 1);
+  EXPECT_EQ(toolDbOf(app).toolIndex, 0);
+  EXPECT_EQ(toolDbOf(app).tool, app.tools[0]);
+}
+
+}  // namespace
+}  // namespace mirsel
