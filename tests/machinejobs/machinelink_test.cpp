@@ -16,6 +16,8 @@
 #include "codecs/sha2.h"
 #include "link_support.h"
 #include "machine/protocol.h"
+#include "jobfixture_support.h"
+#include "machinejobs/jobbuilder.h"
 #include "machinejobs/machinestate.h"
 #include "machinejobs_support.h"
 #include "post/gcodewriter.h"
@@ -243,6 +245,34 @@ TEST_F(MachineJobsOnLink, PostProgramPausesAtEachMarker) {
     link.reset();
     peer.reset();
   }
+}
+
+TEST_F(MachineJobsOnLink, ABuiltJobPausesAtEachToolChange) {
+  machinejobstest::setUpTwoToolJob(app, dir);
+  app.machines[0].pollMs = 50;
+  app.machines[0].resetOnConnect = false;
+  peer = Peer::doubleOnPty({"--skip", "4"});
+  useLink();
+  connectTo(*peer);
+  ASSERT_TRUE(buildJobNow(app));
+  const JobProgram built = *machineJobsOf(app).job;
+  startJob(built);
+  std::vector<std::string> pauses;
+  for (;;) {
+    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused || s.jobState == jsDone; },
+                           "paused or done"));
+    if (app.machineStatus.jobState == jsDone) break;
+    pauses.push_back(app.status.message);
+    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == gsIdle; }, "idle"));
+    const ControllerStatus at = app.machineStatus;
+    resumeJob(app);
+    ASSERT_TRUE(frameUntil([&at](const ControllerStatus& s) {
+      return s.jobState != jsPaused || s.linesAcked != at.linesAcked || s.pauseMessage != at.pauseMessage;
+    }, "resumed"));
+  }
+  EXPECT_EQ(pauses, (std::vector<std::string>{"Job paused: Tool change: load T2 Mill 2 (Finish)",
+                                              "Job paused: Tool change: load T1 Mill 1 (Clean-up)"}));
+  EXPECT_TRUE(app.status.message.starts_with("Job finished in ")) << app.status.message;
 }
 
 TEST_F(MachineJobsOnLink, DemoMachineConnectsAndRunsAJobWithItsStates) {
