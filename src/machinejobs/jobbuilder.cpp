@@ -56,6 +56,8 @@ struct JobBuilderWorker {
 };
 
 JobBuilderWorker& jobBuilderWorker() {
+  // The writer the worker calls outlives it: made first, it is destroyed after the worker is joined.
+  (void)jobBuilderSeams();
   static JobBuilderWorker worker;
   return worker;
 }

@@ -127,6 +127,22 @@ class MachineJobsOnLink : public ::testing::Test {
     link->post(std::move(m));
   }
 
+  // Frames of a started job: the status line of each pause is noted and the job resumed, until done.
+  void resumeUntilDone(std::vector<std::string>& pauses) {
+    for (;;) {
+      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused || s.jobState == jsDone; },
+                             "paused or done"));
+      if (app.machineStatus.jobState == jsDone) return;
+      pauses.push_back(app.status.message);
+      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == gsIdle; }, "idle"));
+      const ControllerStatus at = app.machineStatus;
+      resumeJob(app);
+      ASSERT_TRUE(frameUntil([&at](const ControllerStatus& s) {
+        return s.jobState != jsPaused || s.linesAcked != at.linesAcked || s.pauseMessage != at.pauseMessage;
+      }, "resumed"));
+    }
+  }
+
   testsupport::ScratchDir dir{"machinejobs-link"};
   AppContext app;
   TestClock clock;
@@ -215,18 +231,7 @@ TEST_F(MachineJobsOnLink, PostProgramPausesAtEachMarker) {
     app.machines[0].safeZ = -100;  // no lift: the double's lines stay those of the program
     startJob(job);
     std::vector<std::string> pauses;
-    for (;;) {
-      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused || s.jobState == jsDone; },
-                             "paused or done"));
-      if (app.machineStatus.jobState == jsDone) break;
-      pauses.push_back(app.status.message);
-      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == gsIdle; }, "idle"));
-      const ControllerStatus at = app.machineStatus;
-      resumeJob(app);
-      ASSERT_TRUE(frameUntil([&at](const ControllerStatus& s) {
-        return s.jobState != jsPaused || s.linesAcked != at.linesAcked || s.pauseMessage != at.pauseMessage;
-      }, "resumed"));
-    }
+    ASSERT_NO_FATAL_FAILURE(resumeUntilDone(pauses));
     EXPECT_EQ(pauses, (std::vector<std::string>{"Job paused: Turn the clamps",
                                                 "Job paused: Tool change: load T2 Finisher"}));
     EXPECT_TRUE(app.status.message.starts_with("Job finished in ")) << app.status.message;
@@ -258,18 +263,7 @@ TEST_F(MachineJobsOnLink, ABuiltJobPausesAtEachToolChange) {
   const JobProgram built = *machineJobsOf(app).job;
   startJob(built);
   std::vector<std::string> pauses;
-  for (;;) {
-    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused || s.jobState == jsDone; },
-                           "paused or done"));
-    if (app.machineStatus.jobState == jsDone) break;
-    pauses.push_back(app.status.message);
-    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == gsIdle; }, "idle"));
-    const ControllerStatus at = app.machineStatus;
-    resumeJob(app);
-    ASSERT_TRUE(frameUntil([&at](const ControllerStatus& s) {
-      return s.jobState != jsPaused || s.linesAcked != at.linesAcked || s.pauseMessage != at.pauseMessage;
-    }, "resumed"));
-  }
+  ASSERT_NO_FATAL_FAILURE(resumeUntilDone(pauses));
   EXPECT_EQ(pauses, (std::vector<std::string>{"Job paused: Tool change: load T2 Mill 2 (Finish)",
                                               "Job paused: Tool change: load T1 Mill 1 (Clean-up)"}));
   EXPECT_TRUE(app.status.message.starts_with("Job finished in ")) << app.status.message;
