@@ -4,8 +4,11 @@
 
 #include "app/seams.h"
 #include "machine/keepawake.h"
+#include "machinejobs/jobbuilder.h"
+#include "machinejobs/jobsim.h"
 #include "machinejobs/machinestate.h"
 #include "platform/window.h"
+#include "views/machineview3d.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -17,6 +20,12 @@ void installMachineJobsHooks() {
   // The shell's keep-awake step reaches the machine link's service, and its failure text.
   setKeepAwakeHook([](int level) { return setKeepAwake(level); });
   seams::machine().keepAwakeError = [](AppContext&) { return keepAwakeError(); };
+  // The Machine menu builds the job at once; the Machine view loads it into its own simulation.
+  seams::machine().buildJobFromToolpaths = [](AppContext& app) { buildJobNow(app); };
+  Machine3DSources& m = machine3DSources();
+  m.machineSimCurrent = stockKeyMatches;
+  m.buildMachineSim = prepareJobSimulation;
+  m.machineSim = [](AppContext& app) { return machineJobsOf(app).jobSim.get(); };
 }
 
 }  // namespace mirsel

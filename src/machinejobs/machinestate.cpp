@@ -8,6 +8,7 @@
 #include "actions/toolpathlists.h"
 #include "machine/controller.h"
 #include "machine/protocol.h"
+#include "machinejobs/jobbuilder.h"
 #include "post/gcodetime.h"
 #include "state/appcontext.h"
 #include "state/machines.h"
@@ -305,6 +306,7 @@ void takeSettings(AppContext& app, const ControllerStatus& s) {
 }  // namespace
 
 void updateMachine(AppContext& app) {
+  takeJobBuild(app);
   MachineJobsState& mj = machineJobsOf(app);
   const ControllerStatus s = machineJobsHooks().status();
   takeConsole(app, mj);

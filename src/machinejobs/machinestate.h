@@ -17,6 +17,7 @@
 #include "machine/controller.h"
 #include "machine/link.h"
 #include "machine/serialports.h"
+#include "machinejobs/jobsim.h"
 #include "machinejobs/program.h"
 #include "tools/tool.h"
 #include "ui/context.h"
@@ -25,6 +26,7 @@
 namespace mirsel {
 
 struct AppContext;
+struct StockSim;
 
 // The last two status positions, so that drawing keeps up while the machine moves.
 struct PositionSample {
@@ -75,6 +77,20 @@ struct MachineJobsState {
   Tool jobCurrentTool;
   // The current job, replaced whole when a new one arrives.
   std::shared_ptr<const JobProgram> job;
+  // The job builder on this side: a build under way, its label and when it started (UI time).
+  bool jobBuilding = false;
+  std::string jobBuildLabel;
+  double jobBuildStarted = 0;
+  // The stock the job starts from (cols 0: the uncut block), and the job's own simulation with the
+  // tables that tie program lines to simulated moves: per line its first and last move (-1 none)
+  // and the tool in the spindle there.
+  StockSnapshot startStock;
+  std::shared_ptr<StockSim> jobSim;
+  std::vector<LiveMove> liveMoves;
+  std::vector<int32_t> lineFirstMove, lineLastMove, segmentToolpath;
+  int32_t liveSimCount = 0;
+  std::string jobStockKey;
+  bool liveEnabled = false;
 };
 
 // What this module needs of the modules above it, filled by the application at start-up: the

@@ -167,12 +167,6 @@ struct KeptLines {
   }
 };
 
-std::string markerText(std::string_view message) {
-  std::string m(1, kPauseMarker);
-  m += message;
-  return m;
-}
-
 // A file's own bytes never start a marker: the leading marker bytes of a line are dropped.
 std::string withoutMarkerBytes(std::string text) {
   size_t n = 0;
@@ -209,14 +203,14 @@ void keepProgramLines(const std::vector<std::string_view>& raw, const PrepareOpt
         std::string message = "Tool change: load T" + std::to_string(number);
         const Tool& tool = ts.slots[static_cast<size_t>(current)].tool;
         if (tool) message += " " + tool->name;
-        kept.add(markerText(message), current);
+        kept.add(markerLine(message), current);
       }
     }
     if (isPauseLine(s)) {
       std::string message = lineCommentText(line);
       if (message.empty()) message = lastComment;
       if (message.empty()) message = "Program pause (M0)";
-      kept.add(markerText(message), current);
+      kept.add(markerLine(message), current);
       continue;
     }
     std::string c = lineCommentText(line);

@@ -30,6 +30,13 @@ inline bool isMarkerLine(std::string_view text) {
   return !text.empty() && text[0] == kPauseMarker;
 }
 
+// The marker line that pauses the job with the operator's message.
+inline std::string markerLine(std::string_view message) {
+  std::string m(1, kPauseMarker);
+  m += message;
+  return m;
+}
+
 struct JobProgram {
   std::string name;
   int32_t source = 0;  // 0 built from the document's toolpaths, 1 loaded from a G-code file

@@ -18,6 +18,8 @@
 #include "codecs/sha2.h"
 #include "link_support.h"
 #include "machine/protocol.h"
+#include "jobfixture_support.h"
+#include "machinejobs/jobbuilder.h"
 #include "machinejobs/machinestate.h"
 #include "machinejobs_support.h"
 #include "post/gcodewriter.h"
@@ -127,6 +129,22 @@ class MachineJobsOnLink : public ::testing::Test {
     link->post(std::move(m));
   }
 
+  // Frames of a started job: the status line of each pause is noted and the job resumed, until done.
+  void resumeUntilDone(std::vector<std::string>& pauses) {
+    for (;;) {
+      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused || s.jobState == jsDone; },
+                             "paused or done"));
+      if (app.machineStatus.jobState == jsDone) return;
+      pauses.push_back(app.status.message);
+      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == gsIdle; }, "idle"));
+      const ControllerStatus at = app.machineStatus;
+      resumeJob(app);
+      ASSERT_TRUE(frameUntil([&at](const ControllerStatus& s) {
+        return s.jobState != jsPaused || s.linesAcked != at.linesAcked || s.pauseMessage != at.pauseMessage;
+      }, "resumed"));
+    }
+  }
+
   testsupport::ScratchDir dir{"machinejobs-link"};
   AppContext app;
   TestClock clock;
@@ -215,18 +233,7 @@ TEST_F(MachineJobsOnLink, PostProgramPausesAtEachMarker) {
     app.machines[0].safeZ = -100;  // no lift: the double's lines stay those of the program
     startJob(job);
     std::vector<std::string> pauses;
-    for (;;) {
-      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused || s.jobState == jsDone; },
-                             "paused or done"));
-      if (app.machineStatus.jobState == jsDone) break;
-      pauses.push_back(app.status.message);
-      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == gsIdle; }, "idle"));
-      const ControllerStatus at = app.machineStatus;
-      resumeJob(app);
-      ASSERT_TRUE(frameUntil([&at](const ControllerStatus& s) {
-        return s.jobState != jsPaused || s.linesAcked != at.linesAcked || s.pauseMessage != at.pauseMessage;
-      }, "resumed"));
-    }
+    ASSERT_NO_FATAL_FAILURE(resumeUntilDone(pauses));
     EXPECT_EQ(pauses, (std::vector<std::string>{"Job paused: Turn the clamps",
                                                 "Job paused: Tool change: load T2 Finisher"}));
     EXPECT_TRUE(app.status.message.starts_with("Job finished in ")) << app.status.message;
@@ -245,6 +252,23 @@ TEST_F(MachineJobsOnLink, PostProgramPausesAtEachMarker) {
     link.reset();
     peer.reset();
   }
+}
+
+TEST_F(MachineJobsOnLink, ABuiltJobPausesAtEachToolChange) {
+  machinejobstest::setUpTwoToolJob(app, dir);
+  app.machines[0].pollMs = 50;
+  app.machines[0].resetOnConnect = false;
+  peer = Peer::doubleOnPty({"--skip", "4"});
+  useLink();
+  connectTo(*peer);
+  ASSERT_TRUE(buildJobNow(app));
+  const JobProgram built = *machineJobsOf(app).job;
+  startJob(built);
+  std::vector<std::string> pauses;
+  ASSERT_NO_FATAL_FAILURE(resumeUntilDone(pauses));
+  EXPECT_EQ(pauses, (std::vector<std::string>{"Job paused: Tool change: load T2 Mill 2 (Finish)",
+                                              "Job paused: Tool change: load T1 Mill 1 (Clean-up)"}));
+  EXPECT_TRUE(app.status.message.starts_with("Job finished in ")) << app.status.message;
 }
 
 TEST_F(MachineJobsOnLink, DemoMachineConnectsAndRunsAJobWithItsStates) {
