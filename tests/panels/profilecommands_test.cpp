@@ -306,7 +306,7 @@ TEST_F(ProfileBuildsTest, RopeWithAndWithoutItsLink) {
   undoCommand(app);
   expectSamePicture(picture(), was);
   EXPECT_TRUE(findComponent(*top, link->id)->visible);
-  // Twisted strands use no link; one that is set rides along and is hidden too.
+  // Twisted strands use no link.
   rows().linkComponentId = 0;
   rope.link = rlTwistedStrands;
   ropeCommand(app);
