@@ -13,14 +13,13 @@
 #include "actions/opforms.h"
 #include "actions/sourceids.h"
 #include "base/floattext.h"
-#include "componentforms_support.h"
 #include "document/objects.h"
 #include "geometry/path.h"
 #include "panels/formframe.h"
 #include "panels/modelbuildforms.h"
 #include "panels/mouldingsections.h"
 #include "panels/profilecommands.h"
-#include "panels_fixture.h"
+#include "modelbuild_support.h"
 #include "relief/componentedits.h"
 #include "relief/rope.h"
 #include "views/viewhooks.h"
@@ -29,25 +28,8 @@
 namespace mirsel {
 namespace {
 
-// An open arch from (x, y) to (x + w, y) rising h in the middle.
-Path buildFormsArch(double x, double y, double w, double h) {
-  return pathFromPoints({{x, y}, {x + w / 4, y + h * 0.75}, {x + w / 2, y + h}, {x + 3 * w / 4, y + h * 0.75}, {x + w, y}},
-                        false);
-}
-
-class ModelBuildFormsTest : public PanelsTest {
+class ModelBuildFormsTest : public ModelBuildFormsBase {
  protected:
-  ModelBuildFormsTest() {
-    model = componentFormsModel(app);
-    viewHooks().selectedComponents = [](const AppContext& a) { return selectedComponents(const_cast<AppContext&>(a)); };
-    registerModelBuildForms(app);
-    draw = [this] { drawOpenForm(app); };
-  }
-  ~ModelBuildFormsTest() override {
-    resetViewHooks();
-    resetActionHooks();
-  }
-
   DocObject vector(const Path& p, const std::string& name) { return addPathObject(*app.document, p, name); }
   void pick(const std::vector<DocObject>& objects) {
     std::vector<int32_t> ids;
@@ -56,20 +38,12 @@ class ModelBuildFormsTest : public PanelsTest {
   }
   ProfileFormState& rows() { return profileFormOf(app); }
   RopeParams& rope() { return modelFormsOf(app).ropeParams; }
-  bool has(const std::string& label) const { return shown.count(label) > 0; }
-  std::vector<std::string> modelSteps() {
-    std::vector<std::string> out;
-    for (const ModelStep& s : actionsOf(app).modelUndo) out.push_back(s.name);
-    return out;
-  }
-
-  ReliefPtr model;
 };
 
 TEST_F(ModelBuildFormsTest, SlotsShowNamesPlacesCountsAndDeletedEntries) {
-  const DocObject a = vector(buildFormsArch(10, 10, 40, 5), "Arc A");
-  const DocObject b = vector(buildFormsArch(10, 30, 40, 5), "Arc B");
-  const DocObject bead = vector(buildFormsArch(0, 0, 4, 1), "Bead");
+  const DocObject a = vector(archPath(10, 10, 40, 5), "Arc A");
+  const DocObject b = vector(archPath(10, 30, 40, 5), "Arc B");
+  const DocObject bead = vector(archPath(0, 0, 4, 1), "Bead");
   app.formKind = fkExtrude;
   frame();
   EXPECT_TRUE(has("(none)"));
@@ -113,9 +87,9 @@ TEST_F(ModelBuildFormsTest, SlotsShowNamesPlacesCountsAndDeletedEntries) {
 }
 
 TEST_F(ModelBuildFormsTest, ARemovalTakesEveryOccurrenceOnceTheListIsDrawn) {
-  const DocObject a = vector(buildFormsArch(10, 10, 40, 5), "A");
-  const DocObject b = vector(buildFormsArch(10, 30, 40, 5), "B");
-  const DocObject bead = vector(buildFormsArch(0, 0, 4, 1), "Bead");
+  const DocObject a = vector(archPath(10, 10, 40, 5), "A");
+  const DocObject b = vector(archPath(10, 30, 40, 5), "B");
+  const DocObject bead = vector(archPath(0, 0, 4, 1), "Bead");
   app.formKind = fkExtrude;
   rows().driveCurves = {a->id, b->id, a->id};
   rows().section = bead->id;
@@ -136,9 +110,9 @@ TEST_F(ModelBuildFormsTest, ARemovalTakesEveryOccurrenceOnceTheListIsDrawn) {
 }
 
 TEST_F(ModelBuildFormsTest, UseSelectionInOrderAndTheComplaintsShowOnlyInTheirForm) {
-  const DocObject r1 = vector(buildFormsArch(10, 10, 60, 3), "R1");
-  const DocObject r2 = vector(buildFormsArch(10, 40, 60, 3), "R2");
-  const DocObject s1 = vector(buildFormsArch(0, 70, 8, 3), "S1");
+  const DocObject r1 = vector(archPath(10, 10, 60, 3), "R1");
+  const DocObject r2 = vector(archPath(10, 40, 60, 3), "R2");
+  const DocObject s1 = vector(archPath(0, 70, 8, 3), "S1");
   app.formKind = fkSweep;
   pick({r1, r2});
   frame();
@@ -166,7 +140,7 @@ TEST_F(ModelBuildFormsTest, UseSelectionInOrderAndTheComplaintsShowOnlyInTheirFo
   click("Pick Rail 1");
   frame();
   EXPECT_TRUE(has("Nothing is selected. Select a vector in the 2D view first, then click the button."));
-  const DocObject unnamed = vector(buildFormsArch(10, 80, 20, 2), "");
+  const DocObject unnamed = vector(archPath(10, 80, 20, 2), "");
   pick({unnamed, s1});
   click("Pick Rail 2");
   frame();
@@ -181,14 +155,14 @@ TEST_F(ModelBuildFormsTest, UseSelectionInOrderAndTheComplaintsShowOnlyInTheirFo
 }
 
 TEST_F(ModelBuildFormsTest, SweepWarningsFromTheRowsAndApply) {
-  const DocObject open1 = vector(buildFormsArch(10, 10, 60, 3), "Open");
-  const DocObject open2 = vector(buildFormsArch(10, 40, 60, 3), "Open too");
+  const DocObject open1 = vector(archPath(10, 10, 60, 3), "Open");
+  const DocObject open2 = vector(archPath(10, 40, 60, 3), "Open too");
   const DocObject outer = vector(rectPath(5, 5, 80, 80), "Outer");
   const DocObject aside = vector(rectPath(120, 5, 20, 20), "Aside");
-  const DocObject bead = vector(buildFormsArch(0, 0, 8, 3), "Bead");
+  const DocObject bead = vector(archPath(0, 0, 8, 3), "Bead");
   const DocObject straight = vector(pathFromPoints({{0, 0}, {5, 0}}, false), "Straight");
   const DocObject upright = vector(pathFromPoints({{0, 0}, {0, 5}}, false), "Upright");
-  const DocObject gone = vector(buildFormsArch(0, 0, 8, 3), "Gone");
+  const DocObject gone = vector(archPath(0, 0, 8, 3), "Gone");
   app.formKind = fkSweep;
   frame();
   click("Apply");
@@ -244,9 +218,9 @@ TEST_F(ModelBuildFormsTest, SweepWarningsFromTheRowsAndApply) {
 }
 
 TEST_F(ModelBuildFormsTest, ExtrudeApplyAlongTwoDriveCurves) {
-  const DocObject a = vector(buildFormsArch(10, 10, 60, 5), "A");
-  const DocObject b = vector(buildFormsArch(10, 40, 60, 5), "B");
-  const DocObject bead = vector(buildFormsArch(0, 0, 4, 2), "Bead");
+  const DocObject a = vector(archPath(10, 10, 60, 5), "A");
+  const DocObject b = vector(archPath(10, 40, 60, 5), "B");
+  const DocObject bead = vector(archPath(0, 0, 4, 2), "Bead");
   app.formKind = fkExtrude;
   frame();
   click("Apply");
@@ -348,7 +322,7 @@ TEST_F(ModelBuildFormsTest, CrossingPickingEndsWhenAnotherFormOpens) {
 }
 
 TEST_F(ModelBuildFormsTest, RopeLinkDeletedVisibleAndApply) {
-  const DocObject drive = vector(buildFormsArch(20, 20, 120, 40), "Drive");
+  const DocObject drive = vector(archPath(20, 20, 120, 40), "Drive");
   openRopeForm(app);
   rope().link = rlComponent;
   rows().driveCurves = {drive->id};

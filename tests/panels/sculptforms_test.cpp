@@ -15,13 +15,12 @@
 #include "base/fileio.h"
 #include "codecs/bitmap.h"
 #include "codecs/imageload.h"
-#include "componentforms_support.h"
 #include "document/objects.h"
 #include "geometry/path.h"
 #include "panels/formframe.h"
 #include "panels/modelbuildforms.h"
 #include "panels/profilecommands.h"
-#include "panels_fixture.h"
+#include "modelbuild_support.h"
 #include "relief/componentedits.h"
 #include "relief/queries.h"
 #include "relief/sculpt.h"
@@ -33,35 +32,8 @@
 namespace mirsel {
 namespace {
 
-class SculptFormsTest : public PanelsTest {
+class SculptFormsTest : public ModelBuildFormsBase {
  protected:
-  SculptFormsTest() {
-    model = componentFormsModel(app);
-    ViewHooks& h = viewHooks();
-    h.selectedComponents = [](const AppContext& a) { return selectedComponents(const_cast<AppContext&>(a)); };
-    h.syncReliefToStock = [](AppContext& a) { syncReliefToStock(a); };
-    h.modelChangedMark = [](AppContext& a) { return actionsOf(a).modelChanged; };
-    h.setModelChangedMark = [](AppContext& a, bool on) { actionsOf(a).modelChanged = on; };
-    registerModelBuildForms(app);
-    draw = [this] { drawOpenForm(app); };
-  }
-  ~SculptFormsTest() override {
-    resetViewHooks();
-    resetActionHooks();
-  }
-
-  void select(const std::vector<ComponentPtr>& comps) {
-    ActionsState& a = actionsOf(app);
-    a.selectedComponentIds.clear();
-    for (const ComponentPtr& c : comps) a.selectedComponentIds.push_back(c->id);
-    a.activeComponentId = comps.empty() ? 0 : comps.back()->id;
-  }
-  bool has(const std::string& label) const { return shown.count(label) > 0; }
-  std::vector<std::string> modelSteps() {
-    std::vector<std::string> out;
-    for (const ModelStep& s : actionsOf(app).modelUndo) out.push_back(s.name);
-    return out;
-  }
   SculptParams& brush() { return modelViewOf(app).sculpt; }
   ImageToolSettings& imageSettings() { return profileFormOf(app).imageSettings; }
 
@@ -91,7 +63,6 @@ class SculptFormsTest : public PanelsTest {
     return picture;
   }
 
-  ReliefPtr model;
 };
 
 TEST_F(SculptFormsTest, ImageFormWithoutAPictureShowsTheNoticeAndOnlyClose) {
