@@ -11,6 +11,7 @@
 #include "app/seams.h"
 #include "panels/drawtoolforms.h"
 #include "panels/componentpreviews.h"
+#include "panels/modelbuildforms.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
 #include "views/viewhooks.h"
@@ -53,6 +54,8 @@ void installModelCommandHooks() {
   // The tools keep their settings in the views; the first use gives them the job's defaults.
   panels.startSmartCut = openSmartCut;
   panels.startFilletTool = openFilletCorners;
+  panels.sculptDefaults = sculptDefaults;
+  panels.imageComponentDefaults = imageComponentDefaults;
 
   actionHooks().endFormPreview = [](AppContext& app, uint8_t kind) {
     if (kind == fkSmoothComponents) restoreSmoothPreview(app);

@@ -19,6 +19,7 @@ void installSelectionHooks() {
   v.selectedComponentsBounds = [](const AppContext& app) {
     return selectedComponentsBounds(const_cast<AppContext&>(app)).bounds;
   };
+  v.selectedComponents = [](const AppContext& app) { return selectedComponents(const_cast<AppContext&>(app)); };
   v.showComponentHandles = [](const AppContext& app, bool for3D) {
     return showComponentHandles(const_cast<AppContext&>(app), for3D);
   };

@@ -49,6 +49,7 @@
 #include "panels/toolpatheditor.h"
 #include "panels/vectoreditforms.h"
 #include "panels/modeltabsform.h"
+#include "panels/modelbuildforms.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -212,6 +213,7 @@ AppContextRef setupApp(const WindowRef& window) {
   registerVectorEditForms(*app);
   registerComponentForms(*app);
   registerModelForms(*app);
+  registerModelBuildForms(*app);
   loadDockLayout(*app, app->settings.dockLayout);
   shell.needsAgreement = agreementNeeded(*app);
   seams::services().setupCrashReports(*app);

@@ -5,8 +5,10 @@
 
 #include "actions/actionsstate.h"
 #include "actions/clipboard.h"
+#include "actions/modelcommands.h"
 #include "actions/operation.h"
 #include "actions/selectionmove.h"
+#include "panels/profilecommands.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
 #include "views/formoverlaysources.h"
@@ -21,6 +23,7 @@ void installViewFormHooks() {
   h.profileForm = [](AppContext& app) -> ProfileParams* { return &actionsOf(app).operation.profile; };
   h.laserCutForm = [](AppContext& app) -> LaserCutParams* { return &actionsOf(app).operation.laserCut; };
   h.mouldingForm = [](AppContext& app) -> MouldingParams* { return &actionsOf(app).operation.moulding; };
+  h.ropeForm = [](AppContext& app) -> RopeParams* { return &modelFormsOf(app).ropeParams; };
   h.transformSelection = [](AppContext& app, const Affine2& m, const std::string& undoName) {
     transformSelection(app, m, undoName, true);
   };
@@ -33,6 +36,7 @@ void installViewFormHooks() {
       modes.leads = app.actions->rangePicked;
     }
     if (app.views) modes.corners = app.views->cornerPicking;
+    if (app.views) modes.crossings = app.views->ropePickCrossings;
     return modes;
   };
   h.clipboardHasContent = [](const AppContext& app) {
@@ -53,6 +57,11 @@ void installViewFormHooks() {
     return app.actions ? app.actions->operation.profile.lead.positions : std::vector<LeadPosition>{};
   };
   src.leadGeometry = [](AppContext& app, const LeadPosition& lead) { return leadShapeOf(app, lead); };
+  src.ropeForm = [](const AppContext& ctx) {
+    // The records are made on first use; making them changes nothing the user sees.
+    AppContext& app = const_cast<AppContext&>(ctx);
+    return RopeFormState{profileFormOf(app).driveCurves, modelFormsOf(app).ropeParams};
+  };
 }
 
 }  // namespace mirsel

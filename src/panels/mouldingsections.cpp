@@ -339,6 +339,7 @@ void mouldingSection(AppContext& app, const Tool& tool) {
 
 void turnOffClosedFormPicks(AppContext& app) {
   if (app.views && app.formKind != fkMoulding) app.views->cornerPicking = false;
+  if (app.views && app.formKind != fkRope) app.views->ropePickCrossings = false;
 }
 
 }  // namespace mirsel

@@ -62,7 +62,7 @@ MouldingFit mouldingFit(const MouldingProfile& profile, const MouldingParams& p,
 // "  Corners: 2 sharp, 2 round (1 inside, 3 outside)"; empty without corners.
 std::string mouldingCornersLine(const MouldingParams& p, const std::vector<CornerHandle>& corners);
 
-// Corner picking lasts only while the Moulding form is open.
+// Corner picking lasts only while the Moulding form is open, crossing picking while the Rope form is.
 void turnOffClosedFormPicks(AppContext& app);
 
 }  // namespace mirsel

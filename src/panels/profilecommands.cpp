@@ -355,7 +355,8 @@ void ropeCommand(AppContext& app) {
     return;
   }
   const RopeParams rope = modelFormsOf(app).ropeParams;
-  const ComponentPtr link = linkComponent(app);
+  // Only a rope of component links uses the link; one picked earlier stays out of other ropes.
+  const ComponentPtr link = rope.link == rlComponent ? linkComponent(app) : nullptr;
   if (rope.link == rlComponent && !link) {
     setStatus(app, "Pick the link component");
     return;
@@ -374,8 +375,8 @@ void ropeCommand(AppContext& app) {
   pushUndo(app, "Rope", false, false, false);
   addComponent(*model, made, false);
   std::string suffix;
-  if (link) {
-    if (link->visible) setComponentVisible(*model, link, false);
+  if (link && link->visible) {
+    setComponentVisible(*model, link, false);
     suffix = " (link " + link->name + " hidden)";
   }
   finishBuild(app, made);

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "document/document.h"
+#include "relief/componentedits.h"
 #include "relief/relief.h"
 
 namespace mirsel {
 
 struct AppContext;
-struct ImageToolSettings;
 
 // The rows of the three vector forms (object ids; 0 none) and their settings. The rope's settings
 // are the model forms' rope values.
@@ -34,6 +34,13 @@ struct ProfileFormState {
   bool extrudeSharpCorners = false;
   double extrudeBaseHeight = 0;  // mm
   int32_t linkComponentId = 0;   // the component a Component-kind rope repeats
+  // The Rope form's count of the drive curves' crossings and of those switched by hand, with the
+  // key of what they were counted from.
+  std::string crossingsKey;
+  int32_t crossingsFound = 0;
+  int32_t crossingsByHand = 0;
+  // The Component from Image form's settings; a height of 0 or less until the form first opens.
+  ImageToolSettings imageSettings;
 };
 ProfileFormState& profileFormOf(AppContext& app);
 

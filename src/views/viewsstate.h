@@ -67,6 +67,8 @@ struct ViewsState {
   uint8_t mainView = 0;  // 0 the 2D view, 1 the 3D view, 2 the Machine view
   // The Moulding form's "Pick Corners": clicks on drive-rail corners switch them between sharp and round.
   bool cornerPicking = false;
+  // The Rope form's "Pick Crossings": clicks on crossings of its drive curves swap the pass on top.
+  bool ropePickCrossings = false;
   double viewCentreX = 0, viewCentreY = 0;
   double viewZoom = 2.0;
   Rect viewRect;

@@ -16,6 +16,7 @@
 #include "document/objects.h"
 #include "geometry/path.h"
 #include "panels/profilecommands.h"
+#include "modelbuild_support.h"
 #include "panels_support.h"
 #include "relief/componentedits.h"
 #include "relief/rope.h"
@@ -23,12 +24,6 @@
 
 namespace mirsel {
 namespace {
-
-// An open arch from (x, y) to (x + w, y) rising h in the middle.
-Path profileArch(double x, double y, double w, double h) {
-  return pathFromPoints({{x, y}, {x + w / 4, y + h * 0.75}, {x + w / 2, y + h}, {x + 3 * w / 4, y + h * 0.75}, {x + w, y}},
-                        false);
-}
 
 class ProfileRowsTest : public PanelCommandsTest {
  protected:
@@ -47,11 +42,11 @@ class ProfileRowsTest : public PanelCommandsTest {
 };
 
 TEST_F(ProfileRowsTest, EachCheckSaysWhyAVectorCannotServe) {
-  const DocObject rail = vector(profileArch(0, 0, 10, 3), "Left rail");
-  const DocObject section = vector(profileArch(0, 10, 4, 1), "Bead");
+  const DocObject rail = vector(archPath(0, 0, 10, 3), "Left rail");
+  const DocObject section = vector(archPath(0, 10, 4, 1), "Bead");
   const DocObject dot = vector(pathFromPoints({{5, 5}}, false), "Dot");
-  std::vector<DocObject> parts = {vector(profileArch(0, 20, 5, 1), "a"), vector(profileArch(0, 22, 5, 1), "b"),
-                                  vector(profileArch(0, 24, 5, 1), "c")};
+  std::vector<DocObject> parts = {vector(archPath(0, 20, 5, 1), "a"), vector(archPath(0, 22, 5, 1), "b"),
+                                  vector(archPath(0, 24, 5, 1), "c")};
   const DocObject frame = groupObjects(*app.document, parts);
   frame->name = "Frame";
   auto picture = std::make_shared<DocObjectData>();
@@ -89,10 +84,10 @@ TEST_F(ProfileRowsTest, EachCheckSaysWhyAVectorCannotServe) {
 }
 
 TEST_F(ProfileRowsTest, AssigningSelectionsToRows) {
-  const DocObject r1 = vector(profileArch(0, 0, 20, 2), "R1");
-  const DocObject r2 = vector(profileArch(0, 8, 20, 2), "R2");
-  const DocObject s1 = vector(profileArch(0, 16, 6, 2), "S1");
-  const DocObject s2 = vector(profileArch(10, 16, 6, 2), "S2");
+  const DocObject r1 = vector(archPath(0, 0, 20, 2), "R1");
+  const DocObject r2 = vector(archPath(0, 8, 20, 2), "R2");
+  const DocObject s1 = vector(archPath(0, 16, 6, 2), "S1");
+  const DocObject s2 = vector(archPath(10, 16, 6, 2), "S2");
   // In picking order, whatever the drawing order.
   pick({r2, r1, s2, s1});
   useSweepSelectionInOrder(app);
@@ -118,7 +113,7 @@ TEST_F(ProfileRowsTest, AssigningSelectionsToRows) {
   EXPECT_EQ(rows().message, "R1 is already Rail 2. One vector can't be used twice.");
   // Three usable vectors for the one Rail 1 row: the first is taken.
   rows() = {};
-  const DocObject unnamed = vector(profileArch(0, 30, 20, 2), "");
+  const DocObject unnamed = vector(archPath(0, 30, 20, 2), "");
   pick({unnamed, s1, s2});
   useProfileSelection(app, prRail1);
   EXPECT_EQ(rows().rail1, unnamed->id);
@@ -141,14 +136,14 @@ TEST_F(ProfileRowsTest, AssigningSelectionsToRows) {
 }
 
 TEST_F(ProfileRowsTest, SweepSetupProblems) {
-  const DocObject open1 = vector(profileArch(0, 0, 20, 2), "Open");
-  const DocObject open2 = vector(profileArch(0, 10, 20, 2), "Open too");
+  const DocObject open1 = vector(archPath(0, 0, 20, 2), "Open");
+  const DocObject open2 = vector(archPath(0, 10, 20, 2), "Open too");
   const DocObject outer = vector(rectPath(0, 0, 30, 30), "Outer");
   const DocObject inner = vector(rectPath(10, 10, 5, 5), "Inner");
   const DocObject aside = vector(rectPath(40, 0, 5, 5), "Aside");
-  const DocObject arch = vector(profileArch(0, 0, 6, 2), "Arch");
+  const DocObject arch = vector(archPath(0, 0, 6, 2), "Arch");
   const DocObject straight = vector(pathFromPoints({{0, 0}, {5, 0}}, false), "Straight");
-  const DocObject sagging = vector(profileArch(0, 0, 6, -2), "Sag");
+  const DocObject sagging = vector(archPath(0, 0, 6, -2), "Sag");
   const DocObject upright = vector(pathFromPoints({{0, 0}, {0, 5}}, false), "");
   struct Case {
     const char* what;
@@ -194,7 +189,7 @@ TEST_F(ProfileRowsTest, CrossSectionSizes) {
   moveTo(semicircle, 10, 0);
   arcTo(semicircle, 0, 0, 1);  // counter-clockwise from the right: over the top
   const Case cases[] = {
-      {"arch", profileArch(0, 0, 8, 3), 8, 3},
+      {"arch", archPath(0, 0, 8, 3), 8, 3},
       {"semicircle drawn right to left", semicircle, 10, 5},
       {"tilted chord", pathFromPoints({{0, 0}, {3, 4}, {6, 0}, {8, 6}}, false), 8, 1.4},
       {"vertical line", pathFromPoints({{2, 0}, {2, 5}}, false), 0, 0},
@@ -223,10 +218,10 @@ class ProfileBuildsTest : public ProfileRowsTest {
 };
 
 TEST_F(ProfileBuildsTest, TwoRailSweep) {
-  const DocObject r1 = vector(profileArch(5, 5, 40, 3), "R1");
-  const DocObject r2 = vector(profileArch(5, 15, 40, 3), "R2");
+  const DocObject r1 = vector(archPath(5, 5, 40, 3), "R1");
+  const DocObject r2 = vector(archPath(5, 15, 40, 3), "R2");
   const DocObject flat = vector(pathFromPoints({{0, 0}, {5, 0}}, false), "Flat");
-  const DocObject bead = vector(profileArch(0, 0, 10, 2), "Bead");
+  const DocObject bead = vector(archPath(0, 0, 10, 2), "Bead");
   expectRefusal([&] { twoRailSweepCommand(app); }, "Pick both rails first");
   rows().rail1 = r1->id;
   rows().rail2 = r2->id;
@@ -252,9 +247,9 @@ TEST_F(ProfileBuildsTest, TwoRailSweep) {
 }
 
 TEST_F(ProfileBuildsTest, ExtrudeAlongThreeDriveCurvesIsOneStep) {
-  const DocObject bead = vector(profileArch(0, 0, 2, 1), "Bead");
+  const DocObject bead = vector(archPath(0, 0, 2, 1), "Bead");
   std::vector<int32_t> drives;
-  for (int i = 0; i < 3; ++i) drives.push_back(vector(profileArch(5, 5 + 10 * i, 30, 4), "D")->id);
+  for (int i = 0; i < 3; ++i) drives.push_back(vector(archPath(5, 5 + 10 * i, 30, 4), "D")->id);
   expectRefusal([&] { extrudeCommand(app); }, "Pick a cross section");
   rows().section = bead->id;
   expectRefusal([&] { extrudeCommand(app); }, "Pick one or more drive curves");
@@ -279,7 +274,7 @@ TEST_F(ProfileBuildsTest, ExtrudeAlongThreeDriveCurvesIsOneStep) {
 }
 
 TEST_F(ProfileBuildsTest, RopeWithAndWithoutItsLink) {
-  const DocObject drive = vector(profileArch(5, 5, 40, 10), "Drive");
+  const DocObject drive = vector(archPath(5, 5, 40, 10), "Drive");
   RopeParams& rope = modelFormsOf(app).ropeParams;
   rope = defaultRopeParams();
   expectRefusal([&] { ropeCommand(app); }, "Pick one or more drive curves");
@@ -306,7 +301,7 @@ TEST_F(ProfileBuildsTest, RopeWithAndWithoutItsLink) {
   undoCommand(app);
   expectSamePicture(picture(), was);
   EXPECT_TRUE(findComponent(*top, link->id)->visible);
-  // Twisted strands use no link; one that is set rides along and is hidden too.
+  // Twisted strands use no link.
   rows().linkComponentId = 0;
   rope.link = rlTwistedStrands;
   ropeCommand(app);

@@ -1,0 +1,157 @@
+// The Component from Image and Sculpting forms, the first-use values of both, and the registration
+// of every form of modelbuildforms.h.
+#include <string>
+#include <vector>
+
+#include "actions/actionsstate.h"
+#include "actions/modelcommands.h"
+#include "actions/opforms.h"
+#include "actions/sourceids.h"
+#include "document/document.h"
+#include "document/objects.h"
+#include "panels/formframe.h"
+#include "panels/formtexts.h"
+#include "panels/modelbuildforms.h"
+#include "panels/profilecommands.h"
+#include "panels/uiscopes.h"
+#include "relief/componentedits.h"
+#include "relief/relief.h"
+#include "relief/sculpt.h"
+#include "state/appcontext.h"
+#include "state/units.h"
+#include "state/viewhelpers.h"
+#include "ui/context.h"
+#include "ui/icons.h"
+#include "ui/widgets.h"
+#include "views/modelstate.h"
+#include "views/sculpting.h"
+
+namespace mirsel {
+
+namespace {
+
+// "Photo  (640 x 480 px over 120.0 x 90.0)": the picture's pixels and its size on the job.
+std::string sculptFormsImageLine(AppContext& app, const DocObjectData& image) {
+  const Bounds box = bitmapBox(image);
+  const Job& job = app.document->job;
+  const int32_t w = image.bitmap ? image.bitmap->width : 0, h = image.bitmap ? image.bitmap->height : 0;
+  return image.name + "  (" + std::to_string(w) + " x " + std::to_string(h) + " px over " +
+         formatJobLength(job, box.maxX - box.minX, 1) + " x " + formatJobLength(job, box.maxY - box.minY, 1) + ")";
+}
+
+// Two radio buttons bound to the brush in a row of two equal cells; second < 0 leaves the right
+// cell empty.
+void sculptFormsBrushRow(UiContext& ui, uint8_t& brush, int32_t first, int32_t second) {
+  RowScope row(ui, rowHeight(ui), {-1, -1});
+  int32_t value = brush;
+  radioButton(ui, sculptBrushLabel(uint8_t(first)), value, first, false);
+  if (second >= 0) radioButton(ui, sculptBrushLabel(uint8_t(second)), value, second, false);
+  brush = uint8_t(value);
+}
+
+void sculptFormsBrushRows(AppContext& app, const Component& target) {
+  UiContext& ui = *app.ui;
+  const double w = 100 * ui.scale;
+  SculptParams& p = modelViewOf(app).sculpt;
+  label(ui, "Sculpting: " + target.name, 0, 0, ttNormal, true, {});
+  sculptFormsBrushRow(ui, p.brush, sbSmooth, sbSmudge);
+  sculptFormsBrushRow(ui, p.brush, sbDeposit, sbCarve);
+  sculptFormsBrushRow(ui, p.brush, sbFlatten, -1);
+  if (p.brush == sbSmudge)
+    reportedExplanation(ui, "Smudge drags the surface along with the stroke, like a thumb through clay: at full "
+                            "strength what is under the brush centre follows the cursor.");
+  lengthField(app, "Diameter", p.diameter, 0.1, 1000, 3, w, 0, 0);
+  numberRow(ui, "Strength", p.strength, 1, 100, 10, 0, "%", w, false, false);
+  label(ui, "Clip the stroke to the component", 0, 0, ttNormal, true, {});
+  checkbox(ui, "Keep inside its footprint (X/Y)", p.keepFootprint, false, false);
+  checkbox(ui, "Keep within its height range (Z)", p.keepHeightRange, false, false);
+  reportedExplanation(ui, "Each stroke is one undo step. Unclipped, material can be pushed beyond the component's "
+                          "footprint and above its top.");
+}
+
+bool sculptFormsClosedVectorSelected(AppContext& app) {
+  for (const Path& p : docSelectedPaths(*app.document))
+    if (p.closed) return true;
+  return false;
+}
+
+// Without a single component to sculpt: the ways to get one.
+void sculptFormsNoTarget(AppContext& app) {
+  UiContext& ui = *app.ui;
+  const size_t selected = selectedComponents(app).size();
+  if (selected >= 2) {
+    reportedNotice(ui,
+                   std::to_string(selected) +
+                       " components are selected. Sculpting works on a single component: bake them into one first.",
+                   icInfo);
+    if (button(ui, "Bake into one component", bkPrimary, icNone, 0, false)) bakeComponents(app);
+    return;
+  }
+  reportedNotice(ui,
+                 "Select the component to sculpt (Component Tree or 2D view). To sculpt the whole model, make a "
+                 "component from it; to sculpt freely, start from a flat plane.",
+                 icInfo);
+  const Relief* model = actionsOf(app).activeRelief.get();
+  if (model && !reliefIsEmpty(*model) && button(ui, "Component from visible model", bkNormal, icNone, 0, false))
+    makeVisibleModelComponent(app);
+  if (button(ui, "Flat plane from selected vectors", bkNormal, icNone, 0, !sculptFormsClosedVectorSelected(app)))
+    flatPlane(app, false);
+  if (button(ui, "Flat plane from material", bkNormal, icNone, 0, false)) flatPlane(app, true);
+}
+
+}  // namespace
+
+bool imageComponentForm(AppContext& app) {
+  if (!app.ui || !app.document || app.formKind != fkBitmapComponent) return false;
+  UiContext& ui = *app.ui;
+  const double w = 110 * ui.scale;
+  ImageToolSettings& p = profileFormOf(app).imageSettings;
+  formHelpButton(app, "Component from Image",
+                 "Turns the selected image into a relief: light pixels high, dark pixels low (or inverted).");
+  const DocObject image = selectedImage(app);
+  if (image) label(ui, sculptFormsImageLine(app, *image), 0, 0, ttMuted, false, {});
+  else reportedNotice(ui, "Select an image in the 2D view first (File > Import Image).", icInfo);
+  lengthField(app, "Height", p.height, 0.001, 1000, 3, w, 0, 0);
+  lengthField(app, "Base height", p.baseHeight, -1000, 1000, 3, w, 0, 0);
+  lengthField(app, "Smoothing", p.blurRadius, 0, 1000, 2, w, 0, 0);
+  checkbox(ui, "Invert (dark pixels high)", p.invert, false, false);
+  checkbox(ui, "Transparent pixels leave no material", p.alphaCutout, false, false);
+  const FormFooter footer = formCloseButton(app, "Apply", bool(image), false);
+  if (footer.primaryClicked) componentFromImageCommand(app, p);
+  if (footer.closeClicked) closeForm(app);
+  return true;
+}
+
+bool sculptingForm(AppContext& app) {
+  if (!app.ui || !app.document || app.formKind != fkSculpt) return false;
+  formHelpButton(app, "Sculpting",
+                 "Sculpts the selected component in the 3D view: left drag sculpts, Alt + left drag orbits about the "
+                 "point under the cursor, right drag pans.");
+  // Found again every frame: a new selection becomes the target at once.
+  const ComponentPtr target = sculptTarget(app);
+  if (target) sculptFormsBrushRows(app, *target);
+  else sculptFormsNoTarget(app);
+  const FormFooter footer = formCloseButton(app, "", false, false);
+  if (footer.closeClicked) closeForm(app);
+  return true;
+}
+
+void imageComponentDefaults(AppContext& app) {
+  ImageToolSettings& p = profileFormOf(app).imageSettings;
+  if (!(p.height > 0)) initImageSettings(p);
+}
+
+void sculptDefaults(AppContext& app) {
+  SculptParams& p = modelViewOf(app).sculpt;
+  if (!(p.diameter > 0)) initSculptParams(p);
+}
+
+void registerModelBuildForms(AppContext& app) {
+  setFormDrawer(app, fkSweep, twoRailSweepForm);
+  setFormDrawer(app, fkExtrude, extrudeForm);
+  setFormDrawer(app, fkRope, ropeForm);
+  setFormDrawer(app, fkBitmapComponent, imageComponentForm);
+  setFormDrawer(app, fkSculpt, sculptingForm);
+}
+
+}  // namespace mirsel
