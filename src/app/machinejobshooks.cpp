@@ -17,6 +17,9 @@ void installMachineJobsHooks() {
   // The shell's keep-awake step reaches the machine link's service, and its failure text.
   setKeepAwakeHook([](int level) { return setKeepAwake(level); });
   seams::machine().keepAwakeError = [](AppContext&) { return keepAwakeError(); };
+  // The shell's job-save and close steps follow the application's copy of the job state.
+  seams::machine().jobState = [](AppContext& app) { return int(app.machineStatus.jobState); };
+  seams::machine().pauseJob = [](AppContext& app) { pauseJob(app); };
 }
 
 }  // namespace mirsel

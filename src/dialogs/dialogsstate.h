@@ -12,6 +12,8 @@ namespace mirsel {
 
 struct AppContext;
 struct DialogState;
+struct JobSetupState;     // dialogs/jobsetup.h
+struct ClosePromptsState;  // dialogs/closeprompts.h
 
 struct ChooserEntry {
   std::string name;
@@ -36,6 +38,8 @@ struct FileChooserState {
 struct DialogsState {
   FileChooserState chooser;
   std::shared_ptr<DialogState> messageWindow, confirmWindow;
+  std::shared_ptr<JobSetupState> jobSetup;
+  std::shared_ptr<ClosePromptsState> closePrompts;
 };
 
 // The context's record, made on first use.
