@@ -133,7 +133,11 @@ void saveThenClose(AppContext& app) {
     saveCommand(app, false);
   } else {
     saveProject(app, app.document->path);
-    if (app.document && !app.document->modified) finishClose(app, shell.pendingCloseReason);
+    // A failed save keeps the project; the close is off, so that no later save carries it out.
+    if (app.document && !app.document->modified)
+      finishClose(app, shell.pendingCloseReason);
+    else
+      shell.pendingCloseReason.clear();
   }
 }
 

@@ -99,9 +99,9 @@ std::string jobRunningPrompt(AppContext& app) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   const std::string savedContext = ui.contextLabel;
-  ui.contextLabel = "machine";
   std::string answer;
   if (beginDialog(ui, "jobquit", "A job is running", st.running, 580 * s, 190 * s, kStandardDialog)) {
+    ui.contextLabel = "machine";  // the dialog starts without one
     paragraph(ui,
               "A job is streaming to the machine. " + runningPromptSubject(st.runningReason) +
                   " stops the stream: the machine holds, then resets. Save to resume later holds the job and saves "

@@ -30,7 +30,7 @@ constexpr Color kJobSetupBottomBoard{0.70f, 0.55f, 0.36f, 1.0f};
 constexpr Color kJobSetupMark{0.36f, 0.25f, 0.13f, 1.0f};
 constexpr Color kJobSetupHighlight{0.91f, 0.35f, 0.05f, 1.0f};
 
-// The Model resolution list stands for these values, in list order.
+// The Model resolution list (resolutionChoices) stands for these values, in list order.
 constexpr Resolution kJobSetupResolutions[] = {resLow, resStandard, resHigh, resVeryHigh};
 
 void jobSetupNameRow(UiContext& ui, Job& form) {
@@ -256,10 +256,6 @@ JobSetupState& jobSetupOf(AppContext& app) {
   return *dialogs.jobSetup;
 }
 
-std::vector<std::string> resolutionChoices() {
-  return {"Low (600)", "Standard (1000)", "High (1600)", "Very high (2400)"};
-}
-
 void loadJobSetup(AppContext& app, bool newJob) {
   JobSetupState& st = jobSetupOf(app);
   st.form = newJob || !app.document ? newJobStock(app.settings) : baseJob(*app.document);
@@ -275,10 +271,10 @@ bool jobSetupWindow(AppContext& app) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   const std::string savedContext = ui.contextLabel;
-  ui.contextLabel = "job";
   bool ok = false;
   if (beginDialog(ui, "jobsetup", st.newJob ? "New Job - Job Setup" : "Job Setup", st.dialog, 860 * s, 600 * s,
                   kStandardDialog)) {
+    ui.contextLabel = "job";  // the dialog starts without one
     jobSetupBody(app, st.form);
     dialogFooter(ui, 0);
     beginRow(ui, rowHeight(ui), {-1, 90 * s, 90 * s});

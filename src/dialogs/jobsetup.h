@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "document/document.h"
 
@@ -30,7 +29,5 @@ void loadJobSetup(AppContext& app, bool newJob);
 bool jobSetupWindow(AppContext& app);
 // The picture of how a two-sided board is turned over, in rect.
 void turnOverDiagram(AppContext& app, const Rect& rect, const Job& form);
-// The Model resolution list, in list order: Low, Standard, High, Very high.
-std::vector<std::string> resolutionChoices();
 
 }  // namespace mirsel
