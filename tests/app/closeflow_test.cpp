@@ -16,22 +16,14 @@
 #include "actions/vectorcommands.h"
 #include "app/closeflow.h"
 #include "app/dialogsetup.h"
-#include "app/machinejobshooks.h"
-#include "app/frame.h"
-#include "app/mainloop.h"
 #include "app/seams.h"
 #include "app/shell.h"
 #include "dialogs/closeprompts.h"
-#include "dialogs/dialogshooks.h"
 #include "dialogs/dialogsstate.h"
 #include "dialogs/jobsetup.h"
 #include "document/document.h"
-#include "fakewindow.h"
-#include "gpu/gpu_recording.h"
+#include "loopframes.h"
 #include "machinejobs/machinestate.h"
-#include "platform/recordingwindow.h"
-#include "platform/window.h"
-#include "recorder.h"
 #include "state/settings.h"
 #include "support/testsupport.h"
 #include "ui/dialogs.h"
@@ -41,64 +33,33 @@ namespace mirsel {
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::ScratchDir;
 using testsupport::writeFile;
 
-class CloseFlowFrames : public ::testing::Test {
+class CloseFlowFrames : public apptest::LoopFrames {
  protected:
-  RecordingGpu gpu;
-  RecordingGpuScope scope{gpu};
-  ScratchDir dir{"closeflow"};
-  testsupport::EnvVar configHome{"XDG_CONFIG_HOME", dir.str("config")};
-  std::shared_ptr<RecordingPlatformWindow> platform = std::make_shared<RecordingPlatformWindow>(1500, 900, 1.0);
-  AppContextRef app = std::make_shared<AppContext>();
-  MainLoopState loop;
+  CloseFlowFrames() : LoopFrames("closeflow") {}
   ControllerStatus machine;
   std::vector<MsgKind> posted;
   std::vector<std::string> calls;
-  std::map<std::string, Rect> shown;
 
+  // The machine's state and what is posted to it are the test's.
   void SetUp() override {
-    seams::resetSeams();
-    apptest::attachMainWindow(*app, platform, 1500, 900);
-    app->settings = defaultSettings();
-    app->configDir = dir.str("config");
-    fs::create_directories(app->configDir);
-    app->document = makeDocument();
-    installCloseFlow();
+    startLoop();
     installDialogs();
-    installMachineJobsHooks();
     MachineJobsHooks& h = machineJobsHooks();
     h.status = [this] { return machine; };
     h.post = [this](ControllerMsg m) { posted.push_back(m.kind); };
     seams::actions().unloadJob = [this](AppContext&) { calls.push_back("unloadJob"); };
-    app->ui->widgetRectReport = [this](const std::string&, const std::string& label, const Rect& r) {
-      shown[label] = r;
-    };
-    startMainLoop(*app, loop);
+    posted.clear();
+    calls.clear();
   }
   void TearDown() override {
     stopCalcWorker();
-    setKeepAwakeHook(nullptr);
-    machineJobsHooks() = MachineJobsHooks{};
-    dialogsHooks() = DialogsHooks{};
-    seams::resetSeams();
-  }
-
-  void frame(const std::vector<InputEvent>& events = {}) {
-    shown.clear();
-    for (const InputEvent& e : events) handleUiEvent(*app->ui, e);
-    drawFrame(*app, 0.016);
+    LoopFrames::TearDown();
   }
   void settle() {
     frame();
     frame();
-  }
-  bool has(const std::string& label) const { return shown.count(label) > 0; }
-  void click(const std::string& label) {
-    ASSERT_TRUE(has(label)) << label;
-    const Rect r = shown.at(label);
-    apptest::clickThrough([this](const std::vector<InputEvent>& e) { frame(e); }, r.x + r.w / 2, r.y + r.h / 2);
   }
   void setJob(JobState state, bool program) {
     machine.jobState = state;
@@ -141,10 +102,6 @@ TEST_F(CloseFlowFrames, EachReasonMeetsThePromptsItsStateCallsFor) {
           SCOPED_TRACE(reason + " state " + std::to_string(state) + (modified ? " modified" : "") +
                        (goAhead ? " going ahead" : " held back"));
           TearDown();
-          app = std::make_shared<AppContext>();
-          loop = MainLoopState{};
-          posted.clear();
-          calls.clear();
           SetUp();
           setJob(state, true);
           app->document->modified = modified;

@@ -4,69 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/closeflow.h"
-#include "app/frame.h"
-#include "app/machinejobshooks.h"
-#include "app/mainloop.h"
 #include "app/seams.h"
 #include "app/shell.h"
-#include "fakewindow.h"
-#include "gpu/gpu_recording.h"
 #include "link_support.h"
+#include "loopframes.h"
 #include "machine/controller.h"
 #include "machine/profiles.h"
 #include "machinejobs/machinestate.h"
-#include "platform/recordingwindow.h"
-#include "platform/window.h"
-#include "scriptedframe.h"
-#include "state/settings.h"
-#include "support/testsupport.h"
 
 namespace mirsel {
 namespace {
 
-class QuitDuringJob : public ::testing::Test {
+class QuitDuringJob : public apptest::LoopFrames {
  protected:
-  RecordingGpu gpu;
-  RecordingGpuScope scope{gpu};
-  testsupport::ScratchDir dir{"quitjob"};
-  testsupport::EnvVar configHome{"XDG_CONFIG_HOME", dir.str("config")};
-  std::shared_ptr<RecordingPlatformWindow> platform = std::make_shared<RecordingPlatformWindow>(1500, 900, 1.0);
-  AppContextRef app = std::make_shared<AppContext>();
-  MainLoopState loop;
-  std::map<std::string, Rect> shown;
-
-  void SetUp() override {
-    seams::resetSeams();
-    apptest::attachMainWindow(*app, platform, 1500, 900);
-    app->settings = defaultSettings();
-    app->configDir = dir.str("config");
-    std::filesystem::create_directories(app->configDir);
-    app->document = makeDocument();
-    app->ui->widgetRectReport = [this](const std::string&, const std::string& label, const Rect& r) {
-      shown[label] = r;
-    };
-    installCloseFlow();
-    installMachineJobsHooks();
-    startMainLoop(*app, loop);
-  }
-  void TearDown() override {
-    setKeepAwakeHook(nullptr);
-    machineJobsHooks() = MachineJobsHooks{};
-    seams::resetSeams();
-  }
-  void frame(const std::vector<InputEvent>& events = {}) {
-    shown.clear();
-    for (const InputEvent& e : events) handleUiEvent(*app->ui, e);
-    drawFrame(*app, 0.016);
-  }
+  QuitDuringJob() : LoopFrames("quitjob") {}
+  void SetUp() override { startLoop(); }
   // Frames, a few milliseconds apart, until the application's copy of the status satisfies pred.
   bool framesUntil(const std::function<bool(const ControllerStatus&)>& pred) {
     for (int i = 0; i < 6000; ++i) {
@@ -100,10 +59,7 @@ TEST_F(QuitDuringJob, StopTheJobAndCloseHoldsAndResetsTheMachineBeforeTheLinkClo
   seams::dialogs().requestClose(*app, "quit");
   frame();
   frame();
-  ASSERT_TRUE(shown.count("Stop the job and close"));
-  const Rect stop = shown.at("Stop the job and close");
-  apptest::clickThrough([this](const std::vector<InputEvent>& e) { frame(e); }, stop.x + stop.w / 2,
-                        stop.y + stop.h / 2);
+  click("Stop the job and close");
   EXPECT_TRUE(shellOf(*app).quitRequested) << "the quit goes on at once";
 
   // The loop ends the program: its quit closes the link.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../ui/widget_helpers.h"
+#include "chooser_fixture.h"
 #include "dialogs/jobsetup.h"
 #include "document/document.h"
 #include "document/sheets.h"
@@ -23,43 +23,28 @@
 namespace mirsel {
 namespace {
 
-class JobSetupFrames : public uitest::UiFixture {
+class JobSetupFrames : public dialogstest::DialogsFixture {
  protected:
-  void SetUp() override { open(1000, 800); }
-  void open(int32_t w, int32_t h) {
+  void SetUp() override {
+    DialogsFixture::SetUp();
+    prepare();
+  }
+  // A window of another size, with the context's job and library as they were.
+  void reopen(int32_t w, int32_t h) {
     makeUi(w, h, 1.0);
-    app = AppContext{};
+    prepare();
+  }
+  void prepare() {
     app.ui = ui;
     app.settings = defaultSettings();
-    app.document = makeDocument();
+    if (!app.document) app.document = makeDocument();
+    // The rectangle each row reports, of this window's rows only.
     ui->widgetRectReport = [this](const std::string& scope, const std::string& label, const Rect& r) {
       if (scope == "job") shown[label] = r;
     };
-  }
-  void draw(const std::vector<InputEvent>& events = {}) {
-    shown.clear();
-    frame(events, [this] {
+    alsoDraw = [this] {
       if (jobSetupWindow(app)) ++oks;
-    });
-  }
-  void settle() {
-    draw();
-    draw();
-  }
-  bool has(const std::string& label) const { return shown.count(label) > 0; }
-  Rect at(const std::string& label) const {
-    EXPECT_TRUE(has(label)) << label;
-    return has(label) ? shown.at(label) : Rect{};
-  }
-  void clickAt(double x, double y) {
-    draw({uitest::moveTo(x, y)});
-    draw({uitest::pressAt(x, y)});
-    draw({uitest::releaseAt(x, y)});
-    draw();
-  }
-  void click(const std::string& label) {
-    const Rect r = at(label);
-    clickAt(r.x + std::min(r.w / 2, 8.0), r.y + r.h / 2);
+    };
   }
   // Opens a combo row's list and picks its item at the index; a long list opens scrolled so that its
   // selected item shows, with firstShown items above the top.
@@ -85,8 +70,6 @@ class JobSetupFrames : public uitest::UiFixture {
   }
   JobSetupState& setup() { return jobSetupOf(app); }
 
-  AppContext app;
-  std::map<std::string, Rect> shown;
   int oks = 0;
 };
 
@@ -192,7 +175,7 @@ TEST_F(JobSetupFrames, ANarrowWindowStacksTheSectionsInOneColumn) {
   };
   for (const Row& row : {Row{1000, true}, Row{680, false}}) {
     SCOPED_TRACE(row.width);
-    open(row.width, 800);
+    reopen(row.width, 800);
     loadJobSetup(app, true);
     settle();
     const Rect width = at("Width (X)"), sides = at("Single sided"), resolution = at("Model resolution");
