@@ -39,7 +39,7 @@ bool openClosePrompt(std::shared_ptr<DialogState>& dialog, std::string& stored, 
   return true;
 }
 
-// A footer button as wide as its text plus a margin, measured at scale 1 and scaled.
+// A footer button as wide as its text plus a margin of logical pixels (scaled).
 double promptButtonWidth(UiContext& ui, const std::string& text, double margin) {
   return textWidth(ui, text, 0, 0) + margin * ui.scale;
 }
