@@ -7,6 +7,7 @@
 #include "actions/projectfile.h"
 #include "actions/savegcode.h"
 #include "actions/toolpathlists.h"
+#include "app/closeflow.h"
 #include "app/messagebox.h"
 #include "app/ownwindows.h"
 #include "app/recovery.h"
@@ -76,7 +77,7 @@ void saveProjectAs(AppContext& app, const std::string& path) {
   if (shell.pendingCloseReason.empty()) return;
   const std::string reason = std::move(shell.pendingCloseReason);
   shell.pendingCloseReason.clear();
-  seams::dialogs().finishClose(app, reason);
+  finishClose(app, reason);
 }
 
 void leaveWelcome(AppContext& app) { shellOf(app).welcomeShown = false; }

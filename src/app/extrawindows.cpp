@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/closeflow.h"
 #include "app/dialogresults.h"
 #include "app/ownwindows.h"
 #include "app/savequit.h"
@@ -100,7 +101,7 @@ void asking(AppContext& app, ShellState& shell) {
 void saved(AppContext& app, ShellState& shell) {
   if (shell.pendingCloseReason == "quit") {
     shell.jobSaveState = 0;
-    seams::dialogs().requestConfirmedClose(app, "quit");
+    requestClose(app, "quit", true);
   } else {
     shell.jobSaveState = 5;
   }
@@ -111,7 +112,7 @@ void closingAfterJob(AppContext& app, ShellState& shell) {
   shell.jobSaveState = 0;
   if (machineConnected(app)) seams::machine().disconnectMachine(app);
   seams::actions().unloadJob(app);
-  seams::dialogs().requestConfirmedClose(app, shell.pendingCloseReason);
+  requestClose(app, shell.pendingCloseReason, true);
 }
 
 }  // namespace

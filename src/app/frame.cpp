@@ -15,6 +15,7 @@
 #include "actions/reachworker.h"
 #include "actions/simstart.h"
 #include "actions/stalecheck.h"
+#include "app/closeflow.h"
 #include "app/dialogresults.h"
 #include "app/extrawindows.h"
 #include "app/agreement.h"
@@ -132,7 +133,11 @@ void saveThenClose(AppContext& app) {
     saveCommand(app, false);
   } else {
     saveProject(app, app.document->path);
-    if (app.document && !app.document->modified) seams::dialogs().finishClose(app, shell.pendingCloseReason);
+    // A failed save keeps the project; the close is off, so that no later save carries it out.
+    if (app.document && !app.document->modified)
+      finishClose(app, shell.pendingCloseReason);
+    else
+      shell.pendingCloseReason.clear();
   }
 }
 
@@ -244,9 +249,8 @@ void ownWindowsPhase(AppContext& app) {
 }
 
 void dialogsPhase(AppContext& app) {
-  ShellState& shell = shellOf(app);
   seams::help().projectNotesWindow(app);
-  seams::dialogs().jobSetupWindow(app);
+  jobSetupStep(app);
   applyToolPick(app, seams::dialogs().toolDatabaseWindow(app));
   seams::dialogs().toolAndMaterialWindows(app);
   settingsTransferDialog(app);
@@ -258,21 +262,7 @@ void dialogsPhase(AppContext& app) {
   seams::panels().fitModelWindow(app);
   const std::string update = seams::services().updateDialog(app);
   if (update == "quit" || update == "restart") seams::dialogs().requestClose(app, "quit");
-  const std::string running = seams::dialogs().jobRunningPrompt(app);
-  if (running == "stop") {
-    stopJob(app);
-    if (shell.pendingCloseReason == "quit") {
-      shell.jobSaveState = 0;
-      seams::dialogs().requestClose(app, "quit");
-    } else {
-      shell.jobSaveState = 5;
-    }
-  } else if (running == "save") {
-    startQuitHold(app);
-  }
-  const std::string unsaved = seams::dialogs().unsavedChangesPrompt(app);
-  if (unsaved == "discard") seams::dialogs().finishClose(app, shell.pendingCloseReason);
-  if (unsaved == "save") shell.saveThenClose = true;
+  closePromptsStep(app);
   inlayWizard(app);
   seams::machine().machineAndSheetWindows(app);
   seams::dialogs().preferencesWindow(app);

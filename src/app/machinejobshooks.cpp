@@ -26,6 +26,9 @@ void installMachineJobsHooks() {
   m.machineSimCurrent = stockKeyMatches;
   m.buildMachineSim = prepareJobSimulation;
   m.machineSim = [](AppContext& app) { return machineJobsOf(app).jobSim.get(); };
+  // The shell's job-save and close steps follow the application's copy of the job state.
+  seams::machine().jobState = [](AppContext& app) { return int(app.machineStatus.jobState); };
+  seams::machine().pauseJob = [](AppContext& app) { pauseJob(app); };
 }
 
 }  // namespace mirsel

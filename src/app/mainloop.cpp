@@ -25,6 +25,7 @@
 #include "app/shell.h"
 #include "app/splash.h"
 #include "base/errors.h"
+#include "dialogs/closeprompts.h"
 #include "gpu/gpu.h"
 #include "machine/controller.h"
 #include "panels/inlayworker.h"
@@ -180,7 +181,7 @@ bool windowHidden(const Window& w) { return w.width < 2 || w.height < 2; }
 
 // A minimised window draws nothing, yet a running job keeps being served.
 void serveHiddenWindow(AppContext& app) {
-  if (seams::dialogs().unsavedChangesPromptOpen(app)) activateWindow(*app.window, "");
+  if (unsavedChangesPromptOpen(app)) activateWindow(*app.window, "");
   updateMachine(app);
   keepAwakeForJob(app);
   shellSleep(app, 30);

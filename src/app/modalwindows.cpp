@@ -8,6 +8,7 @@
 #include "app/ownwindows.h"
 #include "app/seams.h"
 #include "app/shell.h"
+#include "dialogs/closeprompts.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "state/appcontext.h"
@@ -68,7 +69,7 @@ void setChildOf(Window& window, const WindowRef& self, const WindowRef& target, 
 WindowRef modalTarget(AppContext& app) {
   WindowRef target;
   if (sharedDialogTarget(app, target)) return target;
-  if (seams::dialogs().unsavedChangesPromptOpen(app) || seams::dialogs().jobRunningPromptOpen(app))
+  if (unsavedChangesPromptOpen(app) || jobRunningPromptOpen(app))
     return app.window;
   if (const auto designer = seams::panels().formToolDesignerState(app); openInOwnWindow(designer))
     return windowShowing(app, designer);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "app/closeflow.h"
 #include "app/shell.h"
 #include "document/sheets.h"
 #include "platform/window.h"
@@ -41,9 +42,7 @@ void defaultSwitchSheet(AppContext& app, int32_t sheet) {
 }
 
 
-void defaultRequestClose(AppContext& app, const std::string& reason) {
-  if (reason == "quit") shellOf(app).quitRequested = true;
-}
+void defaultRequestClose(AppContext& app, const std::string& reason) { requestClose(app, reason, false); }
 
 bool defaultRecordCaughtError(AppContext&, const std::string& message) {
   std::string line = "Mirsel: " + message + "\n";

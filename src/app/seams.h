@@ -295,16 +295,10 @@ struct Machine {
 
 // The dialogs and the tool database window (module dialogs).
 struct Dialogs {
-  // The close prompts. Until they exist nothing can be unsaved and no job can run, so a "quit"
-  // goes through at once; the prompts give no answer.
+  // A close request for a reason ("close", "quit", "new" or "open:" + a project path); the prompts
+  // that stand before it ask first (app/closeflow.h).
   std::function<void(AppContext&, const std::string& reason)> requestClose = defaultRequestClose;
-  std::function<void(AppContext&, const std::string& reason)> finishClose = [](AppContext&,
-                                                                               const std::string&) {};
-  Check unsavedChangesPromptOpen = answerNo;
-  Answer unsavedChangesPrompt = noAnswer;
-  Answer jobRunningPrompt = noAnswer;
   // Windows drawn each frame.
-  Step jobSetupWindow = nothing;
   Step toolAndMaterialWindows = nothing;  // the Material Database window
   Step aboutWindow = nothing;
   Step preferencesWindow = nothing;
@@ -318,9 +312,6 @@ struct Dialogs {
   Step openMaterialDatabase = nothing;
   Step openPostEditor = nothing;
   Step openAbout = nothing;
-  // The running-job prompt is open; a close carried out without asking again.
-  Check jobRunningPromptOpen = answerNo;
-  std::function<void(AppContext&, const std::string& reason)> requestConfirmedClose = defaultRequestClose;
   // The tool database: its files, a folder deleted (confirmed), its window's state, the purpose it
   // was opened with (0 browsing, 1 the form's tool, 2 its second tool) and its drawing, which
   // answers the tool picked (-1 none).

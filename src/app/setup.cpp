@@ -7,6 +7,7 @@
 #include "actions/lifecycle.h"
 #include "actions/postlist.h"
 #include "actions/projectfile.h"
+#include "app/closeflow.h"
 #include "app/viewformhooks.h"
 #include "app/actionhooks.h"
 #include "app/overlaysources.h"
@@ -157,6 +158,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installPostSeams();
   installPreviewHooks();
   installDialogs();
+  installCloseFlow();
   installView2D();
   installView3D();
   installDebugOverlay();

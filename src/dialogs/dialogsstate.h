@@ -13,6 +13,8 @@ namespace mirsel {
 struct AppContext;
 struct DialogState;
 struct ToolDbState;  // the Tool Database window's (dialogs/tooldb.h)
+struct JobSetupState;     // dialogs/jobsetup.h
+struct ClosePromptsState;  // dialogs/closeprompts.h
 
 struct ChooserEntry {
   std::string name;
@@ -38,6 +40,8 @@ struct DialogsState {
   FileChooserState chooser;
   std::shared_ptr<DialogState> messageWindow, confirmWindow;
   std::shared_ptr<ToolDbState> toolDb;
+  std::shared_ptr<JobSetupState> jobSetup;
+  std::shared_ptr<ClosePromptsState> closePrompts;
 };
 
 // The context's record, made on first use.

@@ -54,7 +54,6 @@ struct ChosenCalls {
   }
   void install() {
     seams::dialogs().requestClose = [this](AppContext&, const std::string& r) { list.push_back("requestClose " + r); };
-    seams::dialogs().finishClose = [this](AppContext&, const std::string& r) { list.push_back("finishClose " + r); };
     seams::importExport().importFile = check("importFile", importWorks);
     seams::importExport().exportVectorsTo = path("exportVectorsTo");
     seams::panels().importMeshFormFile = path("importMeshFormFile");
@@ -267,11 +266,13 @@ TEST_F(DialogResults, TheLogoAndTheSettingsFilesAreTheShellsOwn) {
 
 TEST_F(DialogResults, SaveAsCarriesOutTheCloseThatWaitedForIt) {
   const std::string path = scratch("Sign.mirsel");
-  shellOf(app).pendingCloseReason = "open:/jobs/other.mirsel";
+  shellOf(app).pendingCloseReason = "close";
   choose(1, path);
   EXPECT_TRUE(fs::exists(path));
-  EXPECT_EQ(calls.list, std::vector<std::string>{"finishClose open:/jobs/other.mirsel"});
+  EXPECT_TRUE(shellOf(app).welcomeShown) << "the close that waited was carried out";
+  EXPECT_EQ(app.status.message, "Closed the job");
   EXPECT_EQ(shellOf(app).pendingCloseReason, "");
+  shellOf(app).welcomeShown = false;
   // Without a waiting close, saving is all.
   calls.list.clear();
   choose(1, scratch("Sign2.mirsel"));
@@ -282,6 +283,7 @@ TEST_F(DialogResults, SaveAsCarriesOutTheCloseThatWaitedForIt) {
   writeFile(scratch("plain-file"), "x");
   choose(1, scratch("plain-file") + "/Sign.mirsel");
   EXPECT_EQ(shellOf(app).pendingCloseReason, "quit");
+  EXPECT_FALSE(shellOf(app).quitRequested);
   EXPECT_TRUE(calls.list.empty()) << joined(calls.list);
 }
 

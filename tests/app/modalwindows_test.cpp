@@ -12,6 +12,8 @@
 #include "app/modalwindows.h"
 #include "app/ownwindows.h"
 #include "app/shell.h"
+#include "dialogs/closeprompts.h"
+#include "dialogs/jobsetup.h"
 #include "dialogs/dialogsstate.h"
 #include "dialogs/filechooser.h"
 #include "machine/link.h"
@@ -88,10 +90,8 @@ TEST_F(ModalWindows, TheWaitingDialogsWindowBlocksEveryOtherWindow) {
   OwnWindowRef dbWindow = windowFor(database, "Tool Database");
   OwnWindowRef notesWindow = windowFor(notes, "Project Notes");
   int purpose = 0;
-  bool unsaved = false;
   seams::dialogs().toolDatabaseState = [&](AppContext&) { return database; };
   seams::dialogs().toolDatabasePurpose = [&](AppContext&) { return purpose; };
-  seams::dialogs().unsavedChangesPromptOpen = [&](AppContext&) { return unsaved; };
   const WindowRef main = app.window, db = dbWindow->window, nw = notesWindow->window;
 
   struct Row {
@@ -114,7 +114,7 @@ TEST_F(ModalWindows, TheWaitingDialogsWindowBlocksEveryOtherWindow) {
       {"the unsaved-changes prompt", [&] {
          dialogsOf(app).chooser.dialog->open = false;
          app.questionDialog.open = false;
-         unsaved = true;
+         openUnsavedChangesPrompt(app, "quit");
        },
        main},
   };
@@ -329,9 +329,6 @@ TEST_F(ModalWindows, QuitHoldGoesFromHoldingToQuitting) {
     calls.push_back("saveJobAtPoint " + p);
     return true;
   };
-  seams::dialogs().requestConfirmedClose = [&](AppContext&, const std::string& r) {
-    calls.push_back("close " + r);
-  };
   installDialogs();
   ShellState& shell = shellOf(app);
   shell.pendingCloseReason = "quit";
@@ -359,14 +356,14 @@ TEST_F(ModalWindows, QuitHoldGoesFromHoldingToQuitting) {
   shell.jobSaveState = 4;
   runQuitHold(app);
   EXPECT_EQ(shell.jobSaveState, 0);
-  EXPECT_EQ(calls, (std::vector<std::string>{"pauseJob", "saveJobAtPoint /jobs/held.mirseljob", "close quit"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"pauseJob", "saveJobAtPoint /jobs/held.mirseljob"}));
+  EXPECT_TRUE(shell.quitRequested) << "saved, the quit goes on without asking about the job again";
 }
 
 TEST_F(ModalWindows, QuitHoldFallsBackWithAMessage) {
   int jobState = jsDone;
   std::vector<std::string> calls;
   seams::machine().jobState = [&](AppContext&) { return jobState; };
-  seams::dialogs().requestConfirmedClose = [&](AppContext&, const std::string& r) { calls.push_back("close " + r); };
   seams::machine().disconnectMachine = [&](AppContext&) { calls.push_back("disconnect"); };
   seams::actions().unloadJob = [&](AppContext&) { calls.push_back("unloadJob"); };
   ShellState& shell = shellOf(app);
@@ -381,7 +378,7 @@ TEST_F(ModalWindows, QuitHoldFallsBackWithAMessage) {
   EXPECT_EQ(shell.jobSaveState, 0);
   EXPECT_EQ(app.status.message, "Not saved: the job is held and Mirsel stays open");
   // Saved for another reason: waits for the job to stop, then unloads it and goes on.
-  shell.pendingCloseReason = "open:/jobs/b.mirsel";
+  shell.pendingCloseReason = "new";
   shell.jobSaveState = 4;
   runQuitHold(app);
   EXPECT_EQ(shell.jobSaveState, 5);
@@ -394,7 +391,9 @@ TEST_F(ModalWindows, QuitHoldFallsBackWithAMessage) {
   jobState = jsStopped;
   runQuitHold(app);
   EXPECT_EQ(shell.jobSaveState, 0);
-  EXPECT_EQ(calls, (std::vector<std::string>{"unloadJob", "close open:/jobs/b.mirsel"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"unloadJob"}));
+  EXPECT_TRUE(jobSetupOf(app).dialog && jobSetupOf(app).dialog->open && jobSetupOf(app).newJob)
+      << "the new job's setup opens once the job has stopped";
 }
 
 TEST_F(ModalWindows, TheTitleNamesTheProject) {

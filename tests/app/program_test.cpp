@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "apprun.h"
 #include "base/jsontree.h"
@@ -86,6 +88,40 @@ class ProgramTest : public ::testing::Test {
     fs::create_directories(env.configFolder());
     ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json", R"({"eulaAccepted": "1.1.2"})"));
   }
+  // Closing a window whose project changed asks first: "Don't save", the prompt's one button in the
+  // danger colour (of either theme), found in a screenshot and clicked.
+  void discardChanges(const std::string& id) {
+    const std::string png = dir.str("prompt.png");
+    std::string at;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          windowPixels(server.display, id, {{0, 0}}, dir.str("prompt.xwd"));
+          if (testsupport::runTool({"convert", dir.str("prompt.xwd"), png}) != 0) return false;
+          at.clear();
+          return testsupport::runTool({"/usr/bin/python3", "-c",
+                                       "import sys\nfrom PIL import Image\n"
+                                       "im = Image.open(sys.argv[1]).convert('RGB'); px = im.load(); w, h = im.size\n"
+                                       "cs = [(217, 69, 59), (224, 86, 76)]\n"
+                                       "hits = [(x, y) for y in range(0, h, 2) for x in range(0, w, 2)\n"
+                                       "        if any(all(abs(px[x, y][i] - c[i]) < 6 for i in range(3)) for c in cs)]\n"
+                                       "assert len(hits) > 40\n"
+                                       "xs = [p[0] for p in hits]; ys = [p[1] for p in hits]\n"
+                                       "print((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)",
+                                       png},
+                                      at) == 0;
+        },
+        60))
+        << at;
+    std::string x, y;
+    std::istringstream(at) >> x >> y;
+    const std::vector<std::string> xdotool = {"env", "DISPLAY=" + server.display, "xdotool"};
+    std::vector<std::string> move = xdotool, click = xdotool;
+    move.insert(move.end(), {"mousemove", "--window", id, x, y});
+    click.insert(click.end(), {"click", "1"});
+    ASSERT_EQ(testsupport::runTool(move), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(testsupport::runTool(click), 0);
+  }
 };
 
 TEST_F(ProgramTest, OpensOneWindowDrawsTheLightBackgroundAndQuitsCleanly) {
@@ -160,12 +196,15 @@ TEST_F(ProgramTest, ASecondLaunchHandsItsFileToTheRunningInstanceAndEnds) {
   const std::string handed = env.configFolder() + "/handed";
   EXPECT_TRUE(!fs::exists(handed) || fs::is_empty(handed));
   EXPECT_EQ(lockText(), std::to_string(first.pid));
-  sendDeleteWindow(server.display, mirselWindows(server.display).at(0));
+  sendDeleteWindow(server.display, firstWindow);
+  discardChanges(firstWindow);
   EXPECT_EQ(first.wait(30), 0) << first.errText();
   EXPECT_FALSE(fs::exists(env.configFolder() + "/running.lock"));
 }
 
 TEST_F(ProgramTest, AnUntakenHandOverIsWithdrawnAndTheLaunchStartsAsSecondary) {
+  // The agreement accepted before, so that the question about the changed project is in view.
+  agreementAcceptedBefore();
   // The lock names a live process that is not Mirsel (its id was reused): nobody takes requests.
   RunningProgram stranger("/bin/sleep", {"600"}, env, dir.str("sleep.txt"));
   fs::create_directories(env.configFolder());
@@ -179,8 +218,11 @@ TEST_F(ProgramTest, AnUntakenHandOverIsWithdrawnAndTheLaunchStartsAsSecondary) {
   const std::string handed = env.configFolder() + "/handed";
   EXPECT_TRUE(!fs::exists(handed) || fs::is_empty(handed));
   EXPECT_EQ(lockText(), std::to_string(stranger.pid));
-  // It opens the file itself, behind the agreement and welcome pages that a first start shows.
-  for (const auto& id : mirselWindows(server.display)) sendDeleteWindow(server.display, id);
+  // It opens the file itself; closing asks about the changed project first.
+  const std::vector<std::string> windows = mirselWindows(server.display);
+  ASSERT_EQ(windows.size(), 1u);
+  for (const auto& id : windows) sendDeleteWindow(server.display, id);
+  if (second.wait(5) == -2) discardChanges(windows[0]);
   EXPECT_EQ(second.wait(30), 0) << second.errText();
   EXPECT_EQ(lockText(), std::to_string(stranger.pid));
 }

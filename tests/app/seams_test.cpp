@@ -216,51 +216,25 @@ TEST_F(SeamsTest, APendingFitWaitsForTheLaidOut2DViewThenFitsThe3DCamera) {
   EXPECT_FALSE(apptest::camera3DFitted(*app)) << "the fit is not asked again";
 }
 
-// The close prompts' record decides what a close does: the shell asks it, and carries out the
-// answer it gives.
-TEST_F(SeamsTest, TheShellFollowsTheAnswersOfTheRecordPutIn) {
-  std::string unsavedAnswer;
-  seams::Dialogs prompts;
-  prompts.requestClose = [&](AppContext&, const std::string& reason) {
+// The close request is the dialogs record's: the close button asks it, and what it decides holds.
+TEST_F(SeamsTest, TheCloseButtonAsksTheRecordPutIn) {
+  seams::dialogs().requestClose = [&](AppContext&, const std::string& reason) {
     calls.push_back("requestClose " + reason);
   };
-  prompts.unsavedChangesPrompt = [&](AppContext&) { return unsavedAnswer; };
-  prompts.finishClose = [&](AppContext&, const std::string& reason) {
-    calls.push_back("finishClose " + reason);
-  };
-  seams::dialogs() = prompts;
-
   MainLoopState loop;
   AppContextRef app = loopContext(loop);
   ShellState& shell = shellOf(*app);
   resumeMainLoop(*app, loop);
   calls.clear();
 
-  // The close button asks the record, which leaves the program running.
   app->window->closeRequested = true;
   resumeMainLoop(*app, loop);
   EXPECT_EQ(calls, std::vector<std::string>{"requestClose quit"});
   EXPECT_FALSE(shell.quitRequested);
 
-  // "discard" carries out the pending close at once; "save" saves first, then closes.
-  calls.clear();
-  shell.pendingCloseReason = "open:/tmp/Sign.mirsel";
-  unsavedAnswer = "discard";
-  drawFrame(*app, 0.016);
-  EXPECT_EQ(calls, std::vector<std::string>{"finishClose open:/tmp/Sign.mirsel"});
-  calls.clear();
-  unsavedAnswer = "save";
-  drawFrame(*app, 0.016);
-  EXPECT_TRUE(shell.saveThenClose);
-  EXPECT_TRUE(calls.empty());
-  unsavedAnswer.clear();
-  app->document->path = dir.str("Sign.mirsel");
-  app->document->modified = false;
-  drawFrame(*app, 0.016);
-  EXPECT_EQ(calls, std::vector<std::string>{"finishClose open:/tmp/Sign.mirsel"});
-
-  // With the defaults back a close button quits.
+  // With the defaults back a close button quits a project with nothing to save.
   seams::resetSeams();
+  app->document->modified = false;
   app->window->closeRequested = true;
   resumeMainLoop(*app, loop);
   EXPECT_TRUE(shell.quitRequested);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ class DialogsFixture : public uitest::UiFixture {
     const std::string answer = confirmBox(app);
     if (!answer.empty()) answers.push_back(answer);
     messageBox(app);
+    if (alsoDraw) alsoDraw();
   }
   // Two frames, so that a newly opened dialog is placed and visible.
   void settle() {
@@ -100,6 +102,8 @@ class DialogsFixture : public uitest::UiFixture {
   AppContext app;
   std::map<std::string, Rect> shown;
   std::vector<std::string> chosen, answers;
+  // Another window of the module drawn in each frame after these.
+  std::function<void()> alsoDraw;
 };
 
 }  // namespace mirsel::dialogstest

@@ -8,8 +8,8 @@
 // At the end of its input it writes a log (key and value per line): the lines received and the
 // SHA-256 of them in order (each followed by LF), overflows of the receive buffer, real-time bytes
 // found inside a line, the bytes left unanswered, the longest line, non-volatile writes that
-// shared the buffer with other lines, resets, and whether a soft reset was the last byte before
-// the input ended.
+// shared the buffer with other lines, resets, whether a soft reset was the last byte before the
+// input ended, and the real-time bytes taken in order (status queries aside; "-" for none).
 //
 // Options: --hal (grblHAL greeting, 1024-byte buffer), --rx N, --rate MS (one line executed per MS
 // milliseconds; 0 answers at once), --no-greeting, --inches, --drop N, --error N, --alarm N,
@@ -140,6 +140,7 @@ struct Double {
   long unansweredBytes = 0;
   long nvShared = 0;
   long resets = 0;
+  std::string realtimeOrder;  // the real-time bytes taken, status queries aside, in hex
   long oks = 0;
   long hashedLines = 0;
   bool lastByteReset = false;
@@ -274,6 +275,11 @@ struct Double {
 
   void realtime(unsigned char b) {
     if (!partial.empty()) ++realtimeInLine;
+    if (b != '?') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02x", b);
+      realtimeOrder += (realtimeOrder.empty() ? "" : ",") + std::string(hex);
+    }
     switch (b) {
       case '?': statusReport(); break;
       case '!':
@@ -446,6 +452,7 @@ struct Double {
                  unansweredBytes + static_cast<long>(pendingBytes), longestLine, nvShared, resets,
                  lastByteReset ? 1 : 0);
     std::fprintf(f, "oks %ld\n", oks);
+    std::fprintf(f, "realtime %s\n", realtimeOrder.empty() ? "-" : realtimeOrder.c_str());
     std::fprintf(f, "jog-ms %.0f\njog-end-ms %.0f\n", jogMs, motionEnd);
     std::fprintf(f, "mean-pending %.3f\n", pendingSamples ? pendingSum / static_cast<double>(pendingSamples) : 0.0);
     std::fclose(f);
