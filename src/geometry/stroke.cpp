@@ -81,20 +81,18 @@ Polygons strokePolyline(const Polyline& points, double radius, double tolerance)
 
 namespace mirsel {
 
-namespace {
-
-// A polygon of n points on the circle, counter-clockwise with y up.
-Polyline discRing(Vec2 c, double radius, int n) {
+Polyline circlePolygon(double cx, double cy, double r) {
+  // Fine enough that a circle of any size shows no facets at the pixel sizes strokes are drawn.
+  const double count = std::clamp(std::trunc(3 * r), 8.0, 48.0);
+  const int n = static_cast<int>(std::isfinite(count) ? count : 8.0);
   Polyline ring;
   ring.reserve(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) {
     const double a = 2 * std::numbers::pi * k / n;
-    ring.push_back({c.x + radius * std::cos(a), c.y + radius * std::sin(a)});
+    ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
   }
   return ring;
 }
-
-}  // namespace
 
 Polygons strokeOutline(const Polyline& points, bool closed, double width, std::string_view cap,
                        std::string_view join) {
@@ -119,15 +117,14 @@ Polygons strokeOutline(const Polyline& points, bool closed, double width, std::s
     rings.push_back({a - n, b - n, b + n, a + n});
   }
   // Joins and round caps are circles of one size, as fine as the width asks.
-  const double count = std::clamp(std::floor(1.5 * width), 8.0, 48.0);
-  const int n = static_cast<int>(std::isfinite(count) ? count : 8.0);
+  const auto disc = [half](Vec2 c) { return circlePolygon(c.x, c.y, half); };
   if (!(join == "bevel" && width <= 2.5)) {
-    for (size_t i = 1; i < last; ++i) rings.push_back(discRing(line[i], half, n));
-    if (loop) rings.push_back(discRing(line[0], half, n));
+    for (size_t i = 1; i < last; ++i) rings.push_back(disc(line[i]));
+    if (loop) rings.push_back(disc(line[0]));
   }
   if (open && cap == "round") {
-    rings.push_back(discRing(line.front(), half, n));
-    rings.push_back(discRing(line.back(), half, n));
+    rings.push_back(disc(line.front()));
+    rings.push_back(disc(line.back()));
   }
   return rings;
 }

@@ -1,0 +1,112 @@
+// Ring fills and dashes of SVG pictures.
+#include "importexport/svgraster.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fonts/coverage.h"
+#include "geometry/vec.h"
+
+namespace mirsel {
+
+namespace {
+
+// The pixels [begin, end) that the span lo..hi touches, widened by one before and two after for
+// the anti-aliased edge, inside 0..size. Worked out in floating point: spans of drawings scaled far
+// past the raster must not overflow an integer.
+struct SvgPixelSpan {
+  int32_t begin = 0;
+  int32_t end = 0;
+};
+
+SvgPixelSpan svgWindowSpan(double lo, double hi, int32_t size) {
+  const double b = std::max(std::floor(lo) - 1, 0.0);
+  const double e = std::min(std::ceil(hi) + 2, static_cast<double>(size));
+  if (!(b < e)) return {};
+  return {static_cast<int32_t>(b), static_cast<int32_t>(e)};
+}
+
+}  // namespace
+
+void fillRings(SvgRaster& raster, const Polygons& rings, int32_t color, double opacity) {
+  if (!(opacity > 0)) return;
+  Bounds box;
+  for (const Polyline& ring : rings) {
+    for (const Vec2& p : ring) {
+      if (std::isfinite(p.x) && std::isfinite(p.y)) extend(box, p);
+    }
+  }
+  if (isEmpty(box)) return;
+  const SvgPixelSpan xs = svgWindowSpan(box.minX, box.maxX, raster.width);
+  const SvgPixelSpan ys = svgWindowSpan(box.minY, box.maxY, raster.height);
+  if (xs.begin >= xs.end || ys.begin >= ys.end) return;
+  const int32_t w = xs.end - xs.begin, h = ys.end - ys.begin;
+  // The rings are clipped to the window; a spare column on the right takes the spill of edges laid
+  // on the window's right end and is never read.
+  Coverage cov = newCoverage(w + 1, h);
+  const double ox = xs.begin, oy = ys.begin;
+  for (const Polyline& ring : rings) {
+    if (ring.size() < 2) continue;
+    for (size_t k = 0; k < ring.size(); ++k) {
+      const Vec2 a = ring[k], b = ring[(k + 1) % ring.size()];
+      accumulateLineClipped(cov, a.x - ox, a.y - oy, b.x - ox, b.y - oy, w);
+    }
+  }
+  const std::vector<uint8_t> alpha = coverageToAlpha(cov, 1.0);
+  const float r = static_cast<float>(((color >> 16) & 0xFF) / 255.0);
+  const float g = static_cast<float>(((color >> 8) & 0xFF) / 255.0);
+  const float bl = static_cast<float>((color & 0xFF) / 255.0);
+  for (int32_t j = 0; j < h; ++j) {
+    const uint8_t* row = alpha.data() + static_cast<size_t>(j) * static_cast<size_t>(w + 1);
+    float* px = raster.pixels.data() + (static_cast<size_t>(j + ys.begin) * static_cast<size_t>(raster.width) +
+                                        static_cast<size_t>(xs.begin)) * 4;
+    for (int32_t i = 0; i < w; ++i, px += 4) {
+      if (row[i] == 0) continue;
+      const float t = static_cast<float>(row[i] / 255.0 * opacity);
+      const float keep = 1 - t;
+      px[0] = r * t + px[0] * keep;
+      px[1] = g * t + px[1] * keep;
+      px[2] = bl * t + px[2] * keep;
+      px[3] = t + px[3] * keep;
+    }
+  }
+}
+
+std::vector<Polyline> dashPolyline(const Polyline& points, const std::vector<double>& dashes) {
+  double total = 0;
+  for (double d : dashes) total += d;
+  if (dashes.empty() || !(total > 1e-6)) return {points};
+  std::vector<Polyline> out;
+  if (points.empty()) return out;
+  size_t element = 0;
+  double remaining = dashes[0];
+  bool drawing = true;
+  Polyline piece{points[0]};
+  for (size_t k = 0; k + 1 < points.size(); ++k) {
+    const Vec2 a = points[k], b = points[k + 1];
+    const double len = dist(a, b);
+    if (!(len >= 1e-9)) continue;
+    double done = 0;
+    // Each step uses up the element or the segment; an element of zero length is used up without
+    // moving, and the pattern's positive sum moves the walk on within one round of the pattern.
+    while (len - done > 1e-9) {
+      const double step = std::min(remaining, len - done);
+      done += std::max(step, 0.0);
+      const Vec2 p = lerp(a, b, done / len);
+      if (drawing) piece.push_back(p);
+      if (remaining - step <= 1e-9) {
+        if (drawing && piece.size() > 1) out.push_back(std::move(piece));
+        element = (element + 1) % dashes.size();
+        remaining = dashes[element];
+        drawing = !drawing;
+        piece = {p};
+      } else {
+        remaining -= step;
+      }
+    }
+  }
+  if (drawing && piece.size() > 1) out.push_back(std::move(piece));
+  return out;
+}
+
+}  // namespace mirsel
