@@ -96,16 +96,23 @@ Polyline circlePolygon(double cx, double cy, double r) {
 
 Polygons strokeOutline(const Polyline& points, bool closed, double width, std::string_view cap,
                        std::string_view join) {
-  if (points.size() < 2) return {};
-  Polyline line = points;
+  Polygons rings;
+  forEachStrokeRing(points, closed, width, cap, join, [&rings](const Polyline& r) { rings.push_back(r); });
+  return rings;
+}
+
+void forEachStrokeRing(const Polyline& points, bool closed, double width, std::string_view cap,
+                       std::string_view join, const std::function<void(const Polyline&)>& ring) {
+  if (points.size() < 2) return;
   const bool loop = closed && points.size() > 2;
-  if (loop) line.push_back(points.front());
   const bool open = !closed;
   const double half = width / 2;
-  const size_t last = line.size() - 1;
-  Polygons rings;
+  // The line's points with the closing point of a loop, without copying the line.
+  const size_t last = loop ? points.size() : points.size() - 1;
+  const auto at = [&points](size_t i) { return points[i < points.size() ? i : 0]; };
+  Polyline quad(4);
   for (size_t i = 0; i < last; ++i) {
-    Vec2 a = line[i], b = line[i + 1];
+    Vec2 a = at(i), b = at(i + 1);
     const double len = dist(a, b);
     if (!(len >= 1e-9)) continue;
     const Vec2 d = (b - a) / len;
@@ -114,19 +121,19 @@ Polygons strokeOutline(const Polyline& points, bool closed, double width, std::s
       if (i + 1 == last) b += d * half;
     }
     const Vec2 n = perp(d) * half;
-    rings.push_back({a - n, b - n, b + n, a + n});
+    quad[0] = a - n, quad[1] = b - n, quad[2] = b + n, quad[3] = a + n;
+    ring(quad);
   }
   // Joins and round caps are circles of one size, as fine as the width asks.
   const auto disc = [half](Vec2 c) { return circlePolygon(c.x, c.y, half); };
   if (!(join == "bevel" && width <= 2.5)) {
-    for (size_t i = 1; i < last; ++i) rings.push_back(disc(line[i]));
-    if (loop) rings.push_back(disc(line[0]));
+    for (size_t i = 1; i < last; ++i) ring(disc(at(i)));
+    if (loop) ring(disc(at(0)));
   }
   if (open && cap == "round") {
-    rings.push_back(disc(line.front()));
-    rings.push_back(disc(line.back()));
+    ring(disc(at(0)));
+    ring(disc(at(last)));
   }
-  return rings;
 }
 
 }  // namespace mirsel

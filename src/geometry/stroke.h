@@ -1,6 +1,7 @@
 // The region a disc covers when moved along an open polyline.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "geometry/types.h"
@@ -24,5 +25,9 @@ Polyline circlePolygon(double cx, double cy, double r);
 
 Polygons strokeOutline(const Polyline& points, bool closed, double width, std::string_view cap,
                        std::string_view join);
+// The same rings handed out one at a time, in the same order, for a caller that paints them as
+// they come instead of holding a long line's rings all at once.
+void forEachStrokeRing(const Polyline& points, bool closed, double width, std::string_view cap,
+                       std::string_view join, const std::function<void(const Polyline&)>& ring);
 
 }  // namespace mirsel

@@ -81,6 +81,56 @@ struct ShapeLine {
   bool closed = false;
 };
 
+// Dash steps one shape may take (pattern periods along its lines times elements per period); a
+// pattern finer than that, as a hostile picture may ask for, draws the lines solid rather than
+// walking for hours.
+constexpr double kSvgMaxDashSteps = 4'000'000;
+
+bool dashesFit(const std::vector<ShapeLine>& lines, const std::vector<double>& dashes) {
+  double period = 0, length = 0;
+  for (double d : dashes) period += d;
+  for (const ShapeLine& line : lines) {
+    for (size_t k = 0; k + 1 < line.points.size(); ++k) length += dist(line.points[k], line.points[k + 1]);
+    if (line.closed) length += dist(line.points.back(), line.points.front());
+  }
+  // A pattern of no length is not dashed at all.
+  if (!(period > 1e-6)) return true;
+  return (length / period + 1) * static_cast<double>(dashes.size()) <= kSvgMaxDashSteps;
+}
+
+// The stroke's rings are painted as they are made: a long line's rings would not fit in memory
+// all at once. They lie within the lines' box widened by the width (a square cap's corner reaches
+// width / sqrt(2) past an end).
+void strokeShape(SvgRaster& raster, std::vector<ShapeLine>& lines, const RenderStyle& style, double s) {
+  const double opacity = style.strokeOpacity * style.opacity;
+  if (!(opacity > 0)) return;
+  const double width = style.strokeWidth * s;
+  std::vector<double> dashes = style.dashArray;
+  for (double& d : dashes) d *= s;
+  if (!dashesFit(lines, dashes)) dashes.clear();
+  Bounds box;
+  for (const ShapeLine& line : lines) {
+    for (const Vec2& p : line.points) {
+      if (std::isfinite(p.x) && std::isfinite(p.y)) extend(box, p);
+    }
+  }
+  if (isEmpty(box) || !std::isfinite(width)) return;
+  box = {box.minX - width, box.minY - width, box.maxX + width, box.maxY + width};
+  SvgRingFill fill(raster, box);
+  const auto add = [&fill](const Polyline& ring) { fill.add(ring); };
+  for (ShapeLine& line : lines) {
+    if (dashes.empty()) {
+      forEachStrokeRing(line.points, line.closed, width, style.lineCap, style.lineJoin, add);
+      continue;
+    }
+    if (line.closed) line.points.push_back(line.points.front());
+    for (const Polyline& piece : dashPolyline(line.points, dashes)) {
+      forEachStrokeRing(piece, false, width, style.lineCap, style.lineJoin, add);
+    }
+  }
+  fill.paint(style.stroke.color, opacity);
+}
+
 void drawShape(SvgRaster& raster, const XmlNode& element, const std::string& tag, const RenderStyle& style,
                const Affine2& base) {
   const Affine2 m = mulAffine(base, style.transform);
@@ -102,25 +152,7 @@ void drawShape(SvgRaster& raster, const XmlNode& element, const std::string& tag
     fillRings(raster, rings, style.fill.color, style.fillOpacity * style.opacity);
   }
   if (style.stroke.none || !(style.strokeWidth > 0)) return;
-  const double width = style.strokeWidth * s;
-  std::vector<double> dashes = style.dashArray;
-  for (double& d : dashes) d *= s;
-  Polygons rings;
-  for (ShapeLine& line : lines) {
-    std::vector<Polyline> pieces;
-    if (dashes.empty()) {
-      pieces.push_back(std::move(line.points));
-    } else {
-      if (line.closed) line.points.push_back(line.points.front());
-      pieces = dashPolyline(line.points, dashes);
-    }
-    const bool closed = dashes.empty() && line.closed;
-    for (const Polyline& piece : pieces) {
-      Polygons outline = strokeOutline(piece, closed, width, style.lineCap, style.lineJoin);
-      for (Polyline& r : outline) rings.push_back(std::move(r));
-    }
-  }
-  fillRings(raster, rings, style.stroke.color, style.strokeOpacity * style.opacity);
+  strokeShape(raster, lines, style, s);
 }
 
 // A style value's first number replaces the inherited one, unless the value is empty, "inherit"

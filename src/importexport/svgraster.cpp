@@ -28,39 +28,37 @@ SvgPixelSpan svgWindowSpan(double lo, double hi, int32_t size) {
 
 }  // namespace
 
-void fillRings(SvgRaster& raster, const Polygons& rings, int32_t color, double opacity) {
-  if (!(opacity > 0)) return;
-  Bounds box;
-  for (const Polyline& ring : rings) {
-    for (const Vec2& p : ring) {
-      if (std::isfinite(p.x) && std::isfinite(p.y)) extend(box, p);
-    }
-  }
+SvgRingFill::SvgRingFill(SvgRaster& raster, const Bounds& box) : raster_(raster) {
   if (isEmpty(box)) return;
   const SvgPixelSpan xs = svgWindowSpan(box.minX, box.maxX, raster.width);
   const SvgPixelSpan ys = svgWindowSpan(box.minY, box.maxY, raster.height);
   if (xs.begin >= xs.end || ys.begin >= ys.end) return;
-  const int32_t w = xs.end - xs.begin, h = ys.end - ys.begin;
+  x0_ = xs.begin, y0_ = ys.begin, w_ = xs.end - xs.begin, h_ = ys.end - ys.begin;
   // The rings are clipped to the window; a spare column on the right takes the spill of edges laid
   // on the window's right end and is never read.
-  Coverage cov = newCoverage(w + 1, h);
-  const double ox = xs.begin, oy = ys.begin;
-  for (const Polyline& ring : rings) {
-    if (ring.size() < 2) continue;
-    for (size_t k = 0; k < ring.size(); ++k) {
-      const Vec2 a = ring[k], b = ring[(k + 1) % ring.size()];
-      accumulateLineClipped(cov, a.x - ox, a.y - oy, b.x - ox, b.y - oy, w);
-    }
+  cov_ = newCoverage(w_ + 1, h_);
+}
+
+void SvgRingFill::add(const Polyline& ring) {
+  if (w_ == 0 || ring.size() < 2) return;
+  const double ox = x0_, oy = y0_;
+  for (size_t k = 0; k < ring.size(); ++k) {
+    const Vec2 a = ring[k], b = ring[(k + 1) % ring.size()];
+    accumulateLineClipped(cov_, a.x - ox, a.y - oy, b.x - ox, b.y - oy, w_);
   }
-  const std::vector<uint8_t> alpha = coverageToAlpha(cov, 1.0);
+}
+
+void SvgRingFill::paint(int32_t color, double opacity) {
+  if (w_ == 0 || !(opacity > 0)) return;
+  const std::vector<uint8_t> alpha = coverageToAlpha(cov_, 1.0);
   const float r = static_cast<float>(((color >> 16) & 0xFF) / 255.0);
   const float g = static_cast<float>(((color >> 8) & 0xFF) / 255.0);
   const float bl = static_cast<float>((color & 0xFF) / 255.0);
-  for (int32_t j = 0; j < h; ++j) {
-    const uint8_t* row = alpha.data() + static_cast<size_t>(j) * static_cast<size_t>(w + 1);
-    float* px = raster.pixels.data() + (static_cast<size_t>(j + ys.begin) * static_cast<size_t>(raster.width) +
-                                        static_cast<size_t>(xs.begin)) * 4;
-    for (int32_t i = 0; i < w; ++i, px += 4) {
+  for (int32_t j = 0; j < h_; ++j) {
+    const uint8_t* row = alpha.data() + static_cast<size_t>(j) * static_cast<size_t>(w_ + 1);
+    float* px = raster_.pixels.data() +
+                (static_cast<size_t>(j + y0_) * static_cast<size_t>(raster_.width) + static_cast<size_t>(x0_)) * 4;
+    for (int32_t i = 0; i < w_; ++i, px += 4) {
       if (row[i] == 0) continue;
       const float t = static_cast<float>(row[i] / 255.0 * opacity);
       const float keep = 1 - t;
@@ -70,6 +68,19 @@ void fillRings(SvgRaster& raster, const Polygons& rings, int32_t color, double o
       px[3] = t + px[3] * keep;
     }
   }
+}
+
+void fillRings(SvgRaster& raster, const Polygons& rings, int32_t color, double opacity) {
+  if (!(opacity > 0)) return;
+  Bounds box;
+  for (const Polyline& ring : rings) {
+    for (const Vec2& p : ring) {
+      if (std::isfinite(p.x) && std::isfinite(p.y)) extend(box, p);
+    }
+  }
+  SvgRingFill fill(raster, box);
+  for (const Polyline& ring : rings) fill.add(ring);
+  fill.paint(color, opacity);
 }
 
 std::vector<Polyline> dashPolyline(const Polyline& points, const std::vector<double>& dashes) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fonts/coverage.h"
 #include "geometry/types.h"
 
 namespace mirsel {
@@ -22,6 +23,21 @@ struct SvgRaster {
 // rule with saturation: rings wound alike add up to full cover, a ring wound against an enclosing
 // one cuts a hole. Rings may reach past the raster on any side.
 void fillRings(SvgRaster& raster, const Polygons& rings, int32_t color, double opacity);
+
+// One fill of rings given one at a time, for rings too many to hold at once (the outline of a long
+// stroke): every ring must lie within the box given at the start, and the fill is painted as
+// fillRings would paint all of them together.
+class SvgRingFill {
+ public:
+  SvgRingFill(SvgRaster& raster, const Bounds& box);
+  void add(const Polyline& ring);
+  void paint(int32_t color, double opacity);
+
+ private:
+  SvgRaster& raster_;
+  int32_t x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
+  Coverage cov_;
+};
 
 // The drawn pieces of the dash pattern along the open polyline, starting with the first element
 // drawn and no offset. A pattern of odd length alternates which of its elements are drawn; an empty
