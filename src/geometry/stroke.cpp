@@ -124,15 +124,24 @@ void forEachStrokeRing(const Polyline& points, bool closed, double width, std::s
     quad[0] = a - n, quad[1] = b - n, quad[2] = b + n, quad[3] = a + n;
     ring(quad);
   }
-  // Joins and round caps are circles of one size, as fine as the width asks.
-  const auto disc = [half](Vec2 c) { return circlePolygon(c.x, c.y, half); };
-  if (!(join == "bevel" && width <= 2.5)) {
-    for (size_t i = 1; i < last; ++i) ring(disc(at(i)));
-    if (loop) ring(disc(at(0)));
+  // Joins and round caps are circles of one size, as fine as the width asks: one circle about the
+  // origin, moved to each point into one buffer, so that a long line costs no allocation per join.
+  const bool joins = !(join == "bevel" && width <= 2.5);
+  const bool caps = open && cap == "round";
+  if (!joins && !caps) return;
+  const Polyline unit = circlePolygon(0, 0, half);
+  Polyline disc(unit.size());
+  const auto discAt = [&](Vec2 c) {
+    for (size_t k = 0; k < unit.size(); ++k) disc[k] = {c.x + unit[k].x, c.y + unit[k].y};
+    ring(disc);
+  };
+  if (joins) {
+    for (size_t i = 1; i < last; ++i) discAt(at(i));
+    if (loop) discAt(at(0));
   }
-  if (open && cap == "round") {
-    ring(disc(at(0)));
-    ring(disc(at(last)));
+  if (caps) {
+    discAt(at(0));
+    discAt(at(last));
   }
 }
 

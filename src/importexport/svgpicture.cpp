@@ -81,6 +81,16 @@ struct ShapeLine {
   bool closed = false;
 };
 
+Bounds linesBounds(const std::vector<ShapeLine>& lines) {
+  Bounds box;
+  for (const ShapeLine& line : lines) {
+    for (const Vec2& p : line.points) {
+      if (std::isfinite(p.x) && std::isfinite(p.y)) extend(box, p);
+    }
+  }
+  return box;
+}
+
 // Dash steps one shape may take (pattern periods along its lines times elements per period); a
 // pattern finer than that, as a hostile picture may ask for, draws the lines solid rather than
 // walking for hours.
@@ -108,12 +118,7 @@ void strokeShape(SvgRaster& raster, std::vector<ShapeLine>& lines, const RenderS
   std::vector<double> dashes = style.dashArray;
   for (double& d : dashes) d *= s;
   if (!dashesFit(lines, dashes)) dashes.clear();
-  Bounds box;
-  for (const ShapeLine& line : lines) {
-    for (const Vec2& p : line.points) {
-      if (std::isfinite(p.x) && std::isfinite(p.y)) extend(box, p);
-    }
-  }
+  Bounds box = linesBounds(lines);
   if (isEmpty(box) || !std::isfinite(width)) return;
   box = {box.minX - width, box.minY - width, box.maxX + width, box.maxY + width};
   SvgRingFill fill(raster, box);
@@ -146,10 +151,12 @@ void drawShape(SvgRaster& raster, const XmlNode& element, const std::string& tag
     lines.push_back(std::move(line));
   }
   if (lines.empty()) return;
-  if (!style.fill.none && tag != "line") {
-    Polygons rings;
-    for (const ShapeLine& line : lines) rings.push_back(line.points);
-    fillRings(raster, rings, style.fill.color, style.fillOpacity * style.opacity);
+  // Filled as fillRings fills them, without a copy of the lines.
+  const double fillOpacity = style.fillOpacity * style.opacity;
+  if (!style.fill.none && tag != "line" && fillOpacity > 0) {
+    SvgRingFill fill(raster, linesBounds(lines));
+    for (const ShapeLine& line : lines) fill.add(line.points);
+    fill.paint(style.fill.color, fillOpacity);
   }
   if (style.stroke.none || !(style.strokeWidth > 0)) return;
   strokeShape(raster, lines, style, s);
