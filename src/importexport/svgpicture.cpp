@@ -265,16 +265,16 @@ Image svgToImage(std::string_view text, SvgFonts& fonts, double scale) {
   const bool drawn = renderSvg(text, fonts, scale, raster);
   Image image = newImage(raster.width, raster.height, 4);
   if (!drawn) return image;
-  const auto byte = [](float v) {
-    return static_cast<uint8_t>(std::floor(std::clamp(static_cast<double>(v), 0.0, 1.0) * 255 + 0.5));
-  };
+  // floor(v * 255 + 0.5) of v limited to 0..1 (a value that is no number as 0): the sum is not
+  // negative, so truncation floors it.
+  const auto byte = [](double v) { return static_cast<uint8_t>((v > 0 ? std::min(v, 1.0) : 0.0) * 255 + 0.5); };
   const size_t n = static_cast<size_t>(raster.width) * static_cast<size_t>(raster.height);
   for (size_t i = 0; i < n; ++i) {
     const float* px = raster.pixels.data() + i * 4;
     const float a = px[3];
     if (!(a > 0)) continue;
     uint8_t* out = image->data.data() + i * 4;
-    for (int c = 0; c < 3; ++c) out[c] = byte(px[c] / a);
+    for (int c = 0; c < 3; ++c) out[c] = byte(static_cast<double>(px[c]) / a);
     out[3] = byte(a);
   }
   return image;

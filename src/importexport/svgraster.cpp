@@ -54,13 +54,19 @@ void SvgRingFill::paint(int32_t color, double opacity) {
   const float r = static_cast<float>(((color >> 16) & 0xFF) / 255.0);
   const float g = static_cast<float>(((color >> 8) & 0xFF) / 255.0);
   const float bl = static_cast<float>((color & 0xFF) / 255.0);
+  // The blend weight of each coverage byte, worked out once per fill. An opacity above 1 is taken
+  // as 1: more would push the colours out of 0..1 (below 0 over an opaque pixel) and, far enough,
+  // past the range of a float.
+  const double o = std::min(opacity, 1.0);
+  float weight[256];
+  for (int a = 0; a < 256; ++a) weight[a] = static_cast<float>(a / 255.0 * o);
   for (int32_t j = 0; j < h_; ++j) {
     const uint8_t* row = alpha.data() + static_cast<size_t>(j) * static_cast<size_t>(w_ + 1);
     float* px = raster_.pixels.data() +
                 (static_cast<size_t>(j + y0_) * static_cast<size_t>(raster_.width) + static_cast<size_t>(x0_)) * 4;
     for (int32_t i = 0; i < w_; ++i, px += 4) {
       if (row[i] == 0) continue;
-      const float t = static_cast<float>(row[i] / 255.0 * opacity);
+      const float t = weight[row[i]];
       const float keep = 1 - t;
       px[0] = r * t + px[0] * keep;
       px[1] = g * t + px[1] * keep;

@@ -19,8 +19,8 @@ struct SvgRaster {
   std::vector<float> pixels;
 };
 
-// Paints the area of the rings (each closed implicitly) in 0xRRGGBB at the opacity, by the non-zero
-// rule with saturation: rings wound alike add up to full cover, a ring wound against an enclosing
+// Paints the area of the rings (each closed implicitly) in 0xRRGGBB at the opacity (more than 1
+// counts as 1), by the non-zero rule with saturation: rings wound alike add up to full cover, a ring wound against an enclosing
 // one cuts a hole. Rings may reach past the raster on any side.
 void fillRings(SvgRaster& raster, const Polygons& rings, int32_t color, double opacity);
 

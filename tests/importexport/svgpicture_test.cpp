@@ -72,6 +72,10 @@ TEST(SvgPictureDraw, ShapesStylesAndWhatIsNeverDrawn) {
   const std::vector<PixelCase> cases = {
       {"rect", "<rect width=\"10\" height=\"10\" fill=\"red\"/>", {{{0, 0}, red}, {{9, 9}, red}, {{10, 10}, none}}},
       {"fill opacity", "<rect width=\"10\" height=\"10\" fill=\"red\" fill-opacity=\"0.5\"/>", {{{5, 5}, {255, 0, 0, 128}}}},
+      // An opacity above 1 paints as 1, also over another colour.
+      {"opacity above one", "<rect width=\"10\" height=\"10\" fill=\"blue\"/><rect width=\"10\" height=\"10\" fill=\"red\" fill-opacity=\"2\"/>"
+       "<rect x=\"10\" width=\"10\" height=\"10\" fill=\"red\" opacity=\"1e300\" fill-opacity=\"1e300\"/>",
+       {{{5, 5}, red}, {{15, 5}, red}}},
       {"default black", "<rect width=\"10\" height=\"10\"/>", {{{5, 5}, {0, 0, 0, 255}}}},
       {"line never filled", "<line x1=\"0\" y1=\"0\" x2=\"20\" y2=\"20\" fill=\"red\"/>", {{{10, 10}, none}, {{15, 5}, none}}},
       {"polyline filled closed", "<polyline points=\"0,0 20,0 20,20\" fill=\"red\"/>", {{{18, 2}, red}, {{2, 18}, none}}},

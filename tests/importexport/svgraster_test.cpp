@@ -53,6 +53,7 @@ TEST(SvgFillRings, PaintsOpacityWindingAndNothingOutside) {
       {"opaque", {{{square}, 0xFF0000, 1}}, {{{2, 2}, {1, 0, 0, 1}}, {{0, 0}, {0, 0, 0, 0}}, {{4, 2}, {0, 0, 0, 0}}}},
       {"half", {{{square}, 0xFF0000, 0.5}}, {{{1, 3}, {0.5f, 0, 0, 0.5f}}, {{5, 5}, {0, 0, 0, 0}}}},
       {"half twice", {{{square}, 0xFF0000, 0.5}, {{square}, 0xFF0000, 0.5}}, {{{2, 2}, {0.75f, 0, 0, 0.75f}}}},
+      {"opacity above one", {{{square}, 0x0000FF, 1}, {{square}, 0xFF0000, 3}}, {{{2, 2}, {1, 0, 0, 1}}}},
       {"over another colour", {{{square}, 0x0000FF, 1}, {{square}, 0xFF0000, 0.5}}, {{{2, 2}, {0.5f, 0, 0.5f, 1}}}},
       // Overlapping rings wound alike fill their union once.
       {"same winding", {{{square, boxRing(2, 2, 6, 6)}, 0x00FF00, 0.5}},
