@@ -60,7 +60,7 @@ TEST(SvgPictureRsvg, FiguresMatchLibrsvg) {
   }
 }
 
-std::string hexBytes(const std::string& s) {
+std::string rsvgHex(const std::string& s) {
   static const char* const digits = "0123456789abcdef";
   std::string out;
   for (unsigned char c : s) out += {digits[c >> 4], digits[c & 15]};
@@ -79,7 +79,7 @@ TEST(SvgPictureRsvg, TextAdvancesAndKerningMatchFontTools) {
   std::string question;
   for (const auto& c : cases) {
     question += std::string("text ") + c.name + " " + kRsvgFont + " " + std::to_string(c.size) + " " +
-                (c.text[0] ? hexBytes(c.text) : "00") + "\n";
+                (c.text[0] ? rsvgHex(c.text) : "00") + "\n";
   }
   const auto widths = testsupport::askOracle(kRsvgOracle, "widths", question, "svgwidths");
   Font& font = *rsvgFonts().regular;
@@ -101,8 +101,8 @@ TEST(SvgPictureRsvg, GlyphsStandAtTheFontToolsPenPositions) {
   const std::string text = "AVATAR To";
   std::string question;
   for (size_t n = 0; n < text.size(); ++n) {
-    question += "text p" + std::to_string(n) + " " + kRsvgFont + " 24 " + hexBytes(text.substr(0, n + 1)) + "\n";
-    question += "text c" + std::to_string(n) + " " + kRsvgFont + " 24 " + hexBytes(text.substr(n, 1)) + "\n";
+    question += "text p" + std::to_string(n) + " " + kRsvgFont + " 24 " + rsvgHex(text.substr(0, n + 1)) + "\n";
+    question += "text c" + std::to_string(n) + " " + kRsvgFont + " 24 " + rsvgHex(text.substr(n, 1)) + "\n";
   }
   const auto widths = testsupport::askOracle(kRsvgOracle, "widths", question, "svgpens");
   std::string apart;

@@ -12,23 +12,23 @@
 namespace mirsel {
 namespace {
 
-const char* const kPictureFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kPicTestFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-SvgFonts& pictureFonts() {
-  static SvgFonts fonts{loadFontFile(kPictureFont), nullptr, nullptr, nullptr};
+SvgFonts& picTestFonts() {
+  static SvgFonts fonts{loadFontFile(kPicTestFont), nullptr, nullptr, nullptr};
   return fonts;
 }
 
-std::string picture(const std::string& body, const std::string& attrs = "width=\"20\" height=\"20\"") {
+std::string picText(const std::string& body, const std::string& attrs = "width=\"20\" height=\"20\"") {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attrs + ">" + body + "</svg>";
 }
 
-std::array<int, 4> imagePixel(const Image& img, int x, int y) {
+std::array<int, 4> picPixel(const Image& img, int x, int y) {
   const uint8_t* p = img->data.data() + (static_cast<size_t>(y) * static_cast<size_t>(img->width) + static_cast<size_t>(x)) * 4;
   return {p[0], p[1], p[2], p[3]};
 }
 
-bool blank(const Image& img) {
+bool picBlank(const Image& img) {
   for (uint8_t v : img->data)
     if (v != 0) return false;
   return true;
@@ -50,17 +50,17 @@ TEST(SvgPictureSize, FromWidthHeightAndViewBox) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.attrs);
-    const Image img = svgToImage(picture("<rect width=\"5\" height=\"5\"/>", c.attrs), pictureFonts(), c.scale);
+    const Image img = svgToImage(picText("<rect width=\"5\" height=\"5\"/>", c.attrs), picTestFonts(), c.scale);
     const bool drawn = c.w > 0 && c.h > 0;
     EXPECT_EQ(img->width, drawn ? c.w : 0);
     EXPECT_EQ(img->height, drawn ? c.h : 0);
   }
-  EXPECT_EQ(svgSize(picture("", "width=\"100\" viewBox=\"0 0 10 20\"")), std::make_pair(100.0, 200.0));
+  EXPECT_EQ(svgSize(picText("", "width=\"100\" viewBox=\"0 0 10 20\"")), std::make_pair(100.0, 200.0));
   EXPECT_EQ(svgSize("not xml at all"), std::make_pair(0.0, 0.0));
   EXPECT_EQ(svgSize("<svg width=\"10\" height=\"10\"><g></svg>"), std::make_pair(0.0, 0.0));
 }
 
-struct PixelCase {
+struct PicPixelCase {
   const char* name;
   std::string body;
   std::vector<std::pair<std::pair<int, int>, std::array<int, 4>>> probes;
@@ -69,7 +69,7 @@ struct PixelCase {
 // Each picture is 20 x 20 at scale 1; probes name image pixels and their straight RGBA.
 TEST(SvgPictureDraw, ShapesStylesAndWhatIsNeverDrawn) {
   const std::array<int, 4> red{255, 0, 0, 255}, none{0, 0, 0, 0};
-  const std::vector<PixelCase> cases = {
+  const std::vector<PicPixelCase> cases = {
       {"rect", "<rect width=\"10\" height=\"10\" fill=\"red\"/>", {{{0, 0}, red}, {{9, 9}, red}, {{10, 10}, none}}},
       {"fill opacity", "<rect width=\"10\" height=\"10\" fill=\"red\" fill-opacity=\"0.5\"/>", {{{5, 5}, {255, 0, 0, 128}}}},
       // An opacity above 1 paints as 1, also over another colour.
@@ -101,12 +101,12 @@ TEST(SvgPictureDraw, ShapesStylesAndWhatIsNeverDrawn) {
        {{{19, 19}, red}, {{9, 9}, none}}},
       {"unknown element draws children", "<foo><rect width=\"10\" height=\"10\" fill=\"red\"/></foo>", {{{5, 5}, red}}},
   };
-  for (const PixelCase& c : cases) {
+  for (const PicPixelCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Image img = svgToImage(picture(c.body), pictureFonts(), 1);
+    const Image img = svgToImage(picText(c.body), picTestFonts(), 1);
     ASSERT_EQ(img->width, 20);
     for (const auto& [at, want] : c.probes) {
-      const std::array<int, 4> got = imagePixel(img, at.first, at.second);
+      const std::array<int, 4> got = picPixel(img, at.first, at.second);
       for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 1) << at.first << "," << at.second << " channel " << k;
     }
   }
@@ -114,12 +114,12 @@ TEST(SvgPictureDraw, ShapesStylesAndWhatIsNeverDrawn) {
 
 TEST(SvgPictureDraw, ViewBoxIsStretchedOverThePicture) {
   // preserveAspectRatio is not consulted: the 10 x 10 box fills 40 x 20.
-  const Image img = svgToImage(picture("<rect x=\"5\" width=\"5\" height=\"5\" fill=\"red\"/>",
+  const Image img = svgToImage(picText("<rect x=\"5\" width=\"5\" height=\"5\" fill=\"red\"/>",
                                        "width=\"40\" height=\"20\" viewBox=\"0 0 10 10\""),
-                               pictureFonts(), 1);
-  EXPECT_EQ(imagePixel(img, 25, 5)[3], 255);
-  EXPECT_EQ(imagePixel(img, 19, 5)[3], 0);
-  EXPECT_EQ(imagePixel(img, 25, 10)[3], 0);
+                               picTestFonts(), 1);
+  EXPECT_EQ(picPixel(img, 25, 5)[3], 255);
+  EXPECT_EQ(picPixel(img, 19, 5)[3], 0);
+  EXPECT_EQ(picPixel(img, 25, 10)[3], 0);
 }
 
 TEST(SvgPictureDraw, NestingStopsBelowSixtyFourLevels) {
@@ -128,9 +128,9 @@ TEST(SvgPictureDraw, NestingStopsBelowSixtyFourLevels) {
     for (int i = 0; i < levels; ++i) body += "<g>";
     body += "<rect width=\"10\" height=\"10\" fill=\"red\"/>";
     for (int i = 0; i < levels; ++i) body += "</g>";
-    const Image img = svgToImage(picture(body), pictureFonts(), 1);
+    const Image img = svgToImage(picText(body), picTestFonts(), 1);
     // The rect stands at depth levels + 1 below the root.
-    EXPECT_EQ(imagePixel(img, 5, 5)[3], levels + 1 <= 64 ? 255 : 0) << levels;
+    EXPECT_EQ(picPixel(img, 5, 5)[3], levels + 1 <= 64 ? 255 : 0) << levels;
   }
 }
 
@@ -140,40 +140,40 @@ TEST(SvgPictureDraw, RefusedPicturesAreEmpty) {
     std::string text;
     double scale;
   } cases[] = {
-      {"over the pixel limit", picture("<rect width=\"10\" height=\"10\"/>", "width=\"4001\" height=\"4000\""), 1},
-      {"huge scale", picture("<rect width=\"10\" height=\"10\"/>"), 1e9},
-      {"huge width", picture("", "width=\"1e300\" height=\"10\""), 1},
-      {"no number scale", picture("<rect width=\"10\" height=\"10\"/>"), std::nan("")},
-      {"negative scale", picture("<rect width=\"10\" height=\"10\"/>"), -1},
+      {"over the pixel limit", picText("<rect width=\"10\" height=\"10\"/>", "width=\"4001\" height=\"4000\""), 1},
+      {"huge scale", picText("<rect width=\"10\" height=\"10\"/>"), 1e9},
+      {"huge width", picText("", "width=\"1e300\" height=\"10\""), 1},
+      {"no number scale", picText("<rect width=\"10\" height=\"10\"/>"), std::nan("")},
+      {"negative scale", picText("<rect width=\"10\" height=\"10\"/>"), -1},
       {"not svg", "plain text", 1},
       {"broken xml", "<svg width=\"10\" height=\"10\"><rect></svg>", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SvgRaster raster;
-    EXPECT_FALSE(renderSvg(c.text, pictureFonts(), c.scale, raster));
-    const Image img = svgToImage(c.text, pictureFonts(), c.scale);
+    EXPECT_FALSE(renderSvg(c.text, picTestFonts(), c.scale, raster));
+    const Image img = svgToImage(c.text, picTestFonts(), c.scale);
     EXPECT_EQ(img->width, 0);
     EXPECT_EQ(img->height, 0);
   }
   // Just at the limit it is drawn.
-  const Image img = svgToImage(picture("<rect width=\"10\" height=\"10\"/>", "width=\"4000\" height=\"4000\""), pictureFonts(), 1);
+  const Image img = svgToImage(picText("<rect width=\"10\" height=\"10\"/>", "width=\"4000\" height=\"4000\""), picTestFonts(), 1);
   EXPECT_EQ(img->width, 4000);
-  EXPECT_EQ(imagePixel(img, 5, 5)[3], 255);
+  EXPECT_EQ(picPixel(img, 5, 5)[3], 255);
 }
 
 TEST(SvgPictureText, AnchorsContentAndFill) {
-  Font& font = *pictureFonts().regular;
+  Font& font = *picTestFonts().regular;
   const double w = svgTextWidth(font, "HIH", 10);
   ASSERT_GT(w, 10);
   const auto text = [](const std::string& attrs, const std::string& content) {
-    return svgToImage(picture("<text y=\"20\" font-size=\"10\" " + attrs + ">" + content + "</text>",
+    return svgToImage(picText("<text y=\"20\" font-size=\"10\" " + attrs + ">" + content + "</text>",
                               "width=\"100\" height=\"30\""),
-                      pictureFonts(), 1);
+                      picTestFonts(), 1);
   };
   const Image middle = text("x=\"50\" text-anchor=\"middle\"", "HIH");
   const Image end = text("x=\"50\" text-anchor=\"END\"", "HIH");
-  ASSERT_FALSE(blank(middle));
+  ASSERT_FALSE(picBlank(middle));
   // The same text started where the anchors put it.
   EXPECT_EQ(middle->data, text("x=\"" + std::to_string(50 - w / 2) + "\"", "HIH")->data);
   EXPECT_EQ(end->data, text("x=\"" + std::to_string(50 - w) + "\"", "HIH")->data);
@@ -182,18 +182,18 @@ TEST(SvgPictureText, AnchorsContentAndFill) {
   int left = 100, right = -1;
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 100; ++x)
-      if (imagePixel(middle, x, y)[3] > 128) left = std::min(left, x), right = std::max(right, x);
+      if (picPixel(middle, x, y)[3] > 128) left = std::min(left, x), right = std::max(right, x);
   EXPECT_NEAR((left + right + 1) / 2.0, 50, 1.0);
   // A tspan's characters join the end of the one line, its position ignored.
   EXPECT_EQ(text("x=\"5\"", "HI<tspan x=\"70\">H</tspan>")->data, text("x=\"5\"", "HIH")->data);
   EXPECT_EQ(text("x=\"5\"", "  HIH \n")->data, text("x=\"5\"", "HIH")->data);
-  EXPECT_TRUE(blank(text("x=\"5\" fill=\"none\"", "HIH")));
-  EXPECT_TRUE(blank(text("x=\"5\"", " ")));
+  EXPECT_TRUE(picBlank(text("x=\"5\" fill=\"none\"", "HIH")));
+  EXPECT_TRUE(picBlank(text("x=\"5\"", " ")));
   // Text is never stroked.
   EXPECT_EQ(text("x=\"5\" stroke=\"red\" stroke-width=\"3\"", "HIH")->data, text("x=\"5\"", "HIH")->data);
   // Without a font for the style nothing is drawn.
   SvgFonts noFonts;
-  EXPECT_TRUE(blank(svgToImage(picture("<text y=\"15\">HI</text>"), noFonts, 1)));
+  EXPECT_TRUE(picBlank(svgToImage(picText("<text y=\"15\">HI</text>"), noFonts, 1)));
 }
 
 TEST(SvgPictureText, FontChoiceFallsBack) {

@@ -17,7 +17,7 @@
 namespace mirsel {
 namespace {
 
-SvgRaster blankRaster(int32_t w, int32_t h) {
+SvgRaster rastBlank(int32_t w, int32_t h) {
   SvgRaster r;
   r.width = w;
   r.height = h;
@@ -25,50 +25,50 @@ SvgRaster blankRaster(int32_t w, int32_t h) {
   return r;
 }
 
-const float* rasterPixel(const SvgRaster& r, int32_t i, int32_t j) {
+const float* rastPixel(const SvgRaster& r, int32_t i, int32_t j) {
   return r.pixels.data() + (static_cast<size_t>(j) * static_cast<size_t>(r.width) + static_cast<size_t>(i)) * 4;
 }
 
-Polyline boxRing(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+Polyline rastBox(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
-struct PaintStep {
+struct RastPaintStep {
   Polygons rings;
   int32_t color;
   double opacity;
 };
 
-struct FillCase {
+struct RastFillCase {
   const char* name;
-  std::vector<PaintStep> steps;
+  std::vector<RastPaintStep> steps;
   // The pixels probed and what they hold afterwards (premultiplied).
   std::vector<std::pair<std::pair<int, int>, std::array<float, 4>>> probes;
   bool untouched = false;  // the whole raster stays zero
 };
 
 TEST(SvgFillRings, PaintsOpacityWindingAndNothingOutside) {
-  const Polyline square = boxRing(1, 1, 4, 4);
-  Polyline reversed = boxRing(2, 2, 3, 3);
+  const Polyline square = rastBox(1, 1, 4, 4);
+  Polyline reversed = rastBox(2, 2, 3, 3);
   std::reverse(reversed.begin(), reversed.end());
-  const std::vector<FillCase> cases = {
+  const std::vector<RastFillCase> cases = {
       {"opaque", {{{square}, 0xFF0000, 1}}, {{{2, 2}, {1, 0, 0, 1}}, {{0, 0}, {0, 0, 0, 0}}, {{4, 2}, {0, 0, 0, 0}}}},
       {"half", {{{square}, 0xFF0000, 0.5}}, {{{1, 3}, {0.5f, 0, 0, 0.5f}}, {{5, 5}, {0, 0, 0, 0}}}},
       {"half twice", {{{square}, 0xFF0000, 0.5}, {{square}, 0xFF0000, 0.5}}, {{{2, 2}, {0.75f, 0, 0, 0.75f}}}},
       {"opacity above one", {{{square}, 0x0000FF, 1}, {{square}, 0xFF0000, 3}}, {{{2, 2}, {1, 0, 0, 1}}}},
       {"over another colour", {{{square}, 0x0000FF, 1}, {{square}, 0xFF0000, 0.5}}, {{{2, 2}, {0.5f, 0, 0.5f, 1}}}},
       // Overlapping rings wound alike fill their union once.
-      {"same winding", {{{square, boxRing(2, 2, 6, 6)}, 0x00FF00, 0.5}},
+      {"same winding", {{{square, rastBox(2, 2, 6, 6)}, 0x00FF00, 0.5}},
        {{{2, 2}, {0, 0.5f, 0, 0.5f}}, {{3, 3}, {0, 0.5f, 0, 0.5f}}, {{5, 5}, {0, 0.5f, 0, 0.5f}}}},
       {"hole", {{{square, reversed}, 0xFFFFFF, 1}}, {{{2, 2}, {0, 0, 0, 0}}, {{1, 1}, {1, 1, 1, 1}}}},
-      {"outside", {{{boxRing(20, 1, 30, 4)}, 0xFF0000, 1}, {{boxRing(-9, -9, -1, -1)}, 0xFF0000, 1}}, {}, true},
+      {"outside", {{{rastBox(20, 1, 30, 4)}, 0xFF0000, 1}, {{rastBox(-9, -9, -1, -1)}, 0xFF0000, 1}}, {}, true},
       {"opacity zero", {{{square}, 0xFF0000, 0}, {{square}, 0xFF0000, -1}}, {}, true},
       {"no number", {{{square}, 0xFF0000, std::nan("")}, {{{{std::nan(""), 1}, {3, std::nan("")}, {std::nan(""), 3}}}, 0xFF0000, 1}}, {}, true},
   };
-  for (const FillCase& c : cases) {
+  for (const RastFillCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SvgRaster r = blankRaster(8, 8);
-    for (const PaintStep& s : c.steps) fillRings(r, s.rings, s.color, s.opacity);
+    SvgRaster r = rastBlank(8, 8);
+    for (const RastPaintStep& s : c.steps) fillRings(r, s.rings, s.color, s.opacity);
     for (const auto& [at, want] : c.probes) {
-      const float* px = rasterPixel(r, at.first, at.second);
+      const float* px = rastPixel(r, at.first, at.second);
       for (int k = 0; k < 4; ++k) EXPECT_NEAR(px[k], want[k], 1e-6) << at.first << "," << at.second << " channel " << k;
     }
     if (c.untouched) {
@@ -80,18 +80,18 @@ TEST(SvgFillRings, PaintsOpacityWindingAndNothingOutside) {
 // Rings past the left or right edge: the part inside is covered exactly, and nothing spills into
 // the next row or wraps round to the other side.
 TEST(SvgFillRings, RingsPastTheEdgesStayInTheirRows) {
-  SvgRaster r = blankRaster(6, 6);
-  fillRings(r, {boxRing(3, 1, 1e6, 2)}, 0xFFFFFF, 1);
-  fillRings(r, {boxRing(-1e6, 3, 2, 4)}, 0xFFFFFF, 1);
+  SvgRaster r = rastBlank(6, 6);
+  fillRings(r, {rastBox(3, 1, 1e6, 2)}, 0xFFFFFF, 1);
+  fillRings(r, {rastBox(-1e6, 3, 2, 4)}, 0xFFFFFF, 1);
   for (int j = 0; j < 6; ++j) {
     for (int i = 0; i < 6; ++i) {
       const bool inside = (j == 1 && i >= 3) || (j == 3 && i < 2);
-      EXPECT_NEAR(rasterPixel(r, i, j)[3], inside ? 1.0f : 0.0f, 1e-6) << i << "," << j;
+      EXPECT_NEAR(rastPixel(r, i, j)[3], inside ? 1.0f : 0.0f, 1e-6) << i << "," << j;
     }
   }
 }
 
-std::string ringLine(const char* kind, const Polyline& ring) {
+std::string rastRingLine(const char* kind, const Polyline& ring) {
   std::string s = kind;
   for (const Vec2& p : ring) s += " " + std::to_string(p.x) + " " + std::to_string(p.y);
   return s + "\n";
@@ -107,13 +107,13 @@ TEST(SvgFillRings, AlphaIsTheExactCoveredArea) {
     Polygons holes;
     bool overlapping = false;
   };
-  Polyline hole = boxRing(4.3, 4.6, 8.2, 7.9);
+  Polyline hole = rastBox(4.3, 4.6, 8.2, 7.9);
   const Polygons stroke = strokeOutline({{2.2, 3.1}, {9.7, 4.4}, {5.5, 10.6}}, false, 2.6, "round", "round");
   const std::vector<AreaCase> cases = {
-      {"square", {boxRing(2.3, 1.6, 7.6, 9.2)}, {}},
+      {"square", {rastBox(2.3, 1.6, 7.6, 9.2)}, {}},
       {"triangle", {{{1.2, 10.9}, {6.4, 0.3}, {11.1, 8.8}}}, {}},
-      {"overlap", {boxRing(1.5, 1.5, 7.5, 7.5), boxRing(4.25, 3.75, 10.5, 11.25)}, {}, true},
-      {"hole", {boxRing(1.7, 2.2, 10.4, 10.1)}, {hole}},
+      {"overlap", {rastBox(1.5, 1.5, 7.5, 7.5), rastBox(4.25, 3.75, 10.5, 11.25)}, {}, true},
+      {"hole", {rastBox(1.7, 2.2, 10.4, 10.1)}, {hole}},
       {"stroke", stroke, {}, true},
       {"past the edges", {{{-30, 5.5}, {40, 2.5}, {6.5, 9.5}}}, {}},
       {"circle", {circlePolygon(6.1, 5.8, 4.7)}, {}},
@@ -122,13 +122,13 @@ TEST(SvgFillRings, AlphaIsTheExactCoveredArea) {
   std::vector<SvgRaster> ours;
   for (const AreaCase& c : cases) {
     question += "case " + c.name.substr(0, c.name.find(' ')) + " 12 12\n";
-    SvgRaster r = blankRaster(12, 12);
+    SvgRaster r = rastBlank(12, 12);
     Polygons rings = c.fills;
-    for (const Polyline& f : c.fills) question += ringLine("fill", f);
+    for (const Polyline& f : c.fills) question += rastRingLine("fill", f);
     for (Polyline h : c.holes) {
       // A hole is a ring wound against the one around it.
       if ((polygonArea(h) > 0) == (polygonArea(c.fills[0]) > 0)) std::reverse(h.begin(), h.end());
-      question += ringLine("hole", h);
+      question += rastRingLine("hole", h);
       rings.push_back(h);
     }
     fillRings(r, rings, 0xFFFFFF, 1);
@@ -144,16 +144,16 @@ TEST(SvgFillRings, AlphaIsTheExactCoveredArea) {
         const std::string at = std::to_string(i) + "." + std::to_string(j);
         const auto sum = areas.find(key + ".sum." + at);
         ASSERT_NE(sum, areas.end());
-        EXPECT_NEAR(rasterPixel(ours[n], i, j)[3], sum->second, 1.0 / 255 + 1e-5) << i << "," << j;
+        EXPECT_NEAR(rastPixel(ours[n], i, j)[3], sum->second, 1.0 / 255 + 1e-5) << i << "," << j;
         if (!cases[n].overlapping) {
-          EXPECT_NEAR(rasterPixel(ours[n], i, j)[3], areas.at(key + "." + at), 1.0 / 255 + 1e-5) << i << "," << j;
+          EXPECT_NEAR(rastPixel(ours[n], i, j)[3], areas.at(key + "." + at), 1.0 / 255 + 1e-5) << i << "," << j;
         }
       }
     }
   }
 }
 
-double pieceLength(const Polyline& p) {
+double rastPieceLength(const Polyline& p) {
   double len = 0;
   for (size_t k = 0; k + 1 < p.size(); ++k) len += dist(p[k], p[k + 1]);
   return len;
@@ -189,7 +189,7 @@ TEST(SvgDashes, PiecesFollowThePattern) {
         // Distance along the bend of the piece's start: its x, or 4 plus its y on the second leg.
         along = p[0].y > 0 ? 4 + p[0].y : p[0].x;
         EXPECT_NEAR(along, c.pieces[k].first, 1e-9);
-        EXPECT_NEAR(along + pieceLength(p), c.pieces[k].second, 1e-9);
+        EXPECT_NEAR(along + rastPieceLength(p), c.pieces[k].second, 1e-9);
       } else {
         EXPECT_NEAR(p.front().x, c.pieces[k].first, 1e-9);
         EXPECT_NEAR(p.back().x, c.pieces[k].second, 1e-9);
