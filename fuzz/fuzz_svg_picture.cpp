@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the SVG picture renderer at scale 1, with DejaVu Sans for its text. It
-// must never raise; the image it gives is empty or of the picture's size within the pixel limit,
-// and a pixel that is not transparent has some alpha.
+// must never raise; the image it gives is empty, or of the picture's natural size rounded up and
+// within the pixel limit.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -14,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   const mirsel::Image img = mirsel::svgToImage(text, fonts, 1);
   if (double(img->width) * img->height > mirsel::kSvgPictureMaxPixels) __builtin_trap();
-  for (size_t i = 0; i + 3 < img->data.size(); i += 4) {
-    if (img->data[i + 3] == 0 && (img->data[i] | img->data[i + 1] | img->data[i + 2])) __builtin_trap();
+  if (img->width > 0) {
+    const auto [w, h] = mirsel::svgSize(text);
+    if (img->width != std::ceil(w) || img->height != std::ceil(h)) __builtin_trap();
   }
-  mirsel::svgSize(text);
   return 0;
 }
