@@ -11,6 +11,7 @@
 #include "document/objects.h"
 #include "fonts/coverage.h"
 #include "geometry/polyline.h"
+#include "geometry/squarefit.h"
 
 namespace mirsel {
 
@@ -28,33 +29,6 @@ Span pixelSpan(double lo, double hi, double before, double after, int32_t size) 
   const double e = std::min(std::ceil(hi) + after, static_cast<double>(size));
   if (!(b < e)) return {};
   return {static_cast<int32_t>(b), static_cast<int32_t>(e)};
-}
-
-// One edge, in the work region's coordinates, into the buffer. The accumulator clamps columns left
-// of 0 into column 0 along the whole row piece, which misplaces area when an edge crosses x = 0
-// inside a row, and an edge reaching the right end writes its spill into the next row. So the edge
-// is cut where it crosses x = 0 and x = right, and every piece outside is laid onto that line:
-// the covered area left of right is unchanged, and the buffer's spare column takes the spill.
-void accumulateClipped(Coverage& cov, Vec2 a, Vec2 b, double right) {
-  if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
-  if (a.y == b.y) return;  // no area at all
-  double cuts[4] = {0, 0, 0, 1};
-  int count = 1;
-  const double dx = b.x - a.x;
-  for (double edge : {0.0, right}) {
-    if ((a.x < edge && b.x > edge) || (a.x > edge && b.x < edge)) cuts[count++] = (edge - a.x) / dx;
-  }
-  cuts[count++] = 1;
-  // At most two cuts lie between the ends: one swap puts them in order along the edge.
-  if (count == 4 && cuts[2] < cuts[1]) std::swap(cuts[1], cuts[2]);
-  Vec2 p = a;
-  p.x = std::clamp(p.x, 0.0, right);
-  for (int i = 1; i < count; ++i) {
-    Vec2 q = i + 1 == count ? b : lerp(a, b, cuts[i]);
-    q.x = std::clamp(q.x, 0.0, right);
-    accumulateLine(cov, p.x, p.y, q.x, q.y);
-    p = q;
-  }
 }
 
 // The blends of one colour at one opacity onto a transparent pixel, by coverage byte, made on
@@ -94,13 +68,12 @@ RasterCanvas newRasterCanvas(int32_t size) {
 }
 
 PictureMapping fitMapping(const Bounds& box, int32_t size, double margin) {
+  const SquareFit fit = fitToSquare(box, size, margin);
   PictureMapping m;
   m.minX = box.minX, m.minY = box.minY, m.maxX = box.maxX, m.maxY = box.maxY;
-  const double w = box.maxX - box.minX, h = box.maxY - box.minY;
-  const double d = h > w ? h : w;  // w when h is no number
-  m.scale = (size - 2 * margin) / std::max(d, 1e-9);
-  m.x0 = (size - w * m.scale) / 2;
-  m.yTop = (size + h * m.scale) / 2;
+  m.scale = fit.scale;
+  m.x0 = fit.offsetX;
+  m.yTop = fit.offsetY;
   return m;
 }
 
@@ -123,7 +96,8 @@ void fillRings(RasterCanvas& canvas, const Polygons& rings, const RasterColor& c
   for (const Polyline& ring : rings) {
     if (ring.size() < 2) continue;
     for (size_t j = 0; j < ring.size(); ++j) {
-      accumulateClipped(cov, ring[j] - origin, ring[(j + 1) % ring.size()] - origin, w);
+      const Vec2 a = ring[j] - origin, b = ring[(j + 1) % ring.size()] - origin;
+      accumulateLineClipped(cov, a.x, a.y, b.x, b.y, w);
     }
   }
   const std::vector<uint8_t> alpha = evenOdd ? coverageToAlphaEvenOdd(cov) : coverageToAlpha(cov, 1);

@@ -104,6 +104,30 @@ void accumulateQuad(Coverage& cov, double x0, double y0, double cx, double cy, d
   }
 }
 
+void accumulateLineClipped(Coverage& cov, double x0, double y0, double x1, double y1, double right) {
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+  if (y0 == y1) return;  // no area at all
+  double cuts[4] = {0, 0, 0, 1};
+  int count = 1;
+  const double dx = x1 - x0;
+  for (double edge : {0.0, right}) {
+    if ((x0 < edge && x1 > edge) || (x0 > edge && x1 < edge)) cuts[count++] = (edge - x0) / dx;
+  }
+  cuts[count++] = 1;
+  // At most two cuts lie between the ends: one swap puts them in order along the line.
+  if (count == 4 && cuts[2] < cuts[1]) std::swap(cuts[1], cuts[2]);
+  double px = std::clamp(x0, 0.0, right), py = y0;
+  for (int i = 1; i < count; ++i) {
+    const bool end = i + 1 == count;
+    const double t = cuts[i];
+    double qx = end ? x1 : x0 + (x1 - x0) * t;
+    const double qy = end ? y1 : y0 + (y1 - y0) * t;
+    qx = std::clamp(qx, 0.0, right);
+    accumulateLine(cov, px, py, qx, qy);
+    px = qx, py = qy;
+  }
+}
+
 std::vector<uint8_t> coverageToAlpha(const Coverage& cov, double power) {
   // Sizes and pointers in locals: the byte stores could alias anything, and the compiler would
   // otherwise load them again for every pixel.

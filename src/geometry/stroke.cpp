@@ -81,33 +81,38 @@ Polygons strokePolyline(const Polyline& points, double radius, double tolerance)
 
 namespace mirsel {
 
-namespace {
-
-// A polygon of n points on the circle, counter-clockwise with y up.
-Polyline discRing(Vec2 c, double radius, int n) {
+Polyline circlePolygon(double cx, double cy, double r) {
+  // Fine enough that a circle of any size shows no facets at the pixel sizes strokes are drawn.
+  const double count = std::clamp(std::trunc(3 * r), 8.0, 48.0);
+  const int n = static_cast<int>(std::isfinite(count) ? count : 8.0);
   Polyline ring;
   ring.reserve(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) {
     const double a = 2 * std::numbers::pi * k / n;
-    ring.push_back({c.x + radius * std::cos(a), c.y + radius * std::sin(a)});
+    ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
   }
   return ring;
 }
 
-}  // namespace
-
 Polygons strokeOutline(const Polyline& points, bool closed, double width, std::string_view cap,
                        std::string_view join) {
-  if (points.size() < 2) return {};
-  Polyline line = points;
+  Polygons rings;
+  forEachStrokeRing(points, closed, width, cap, join, [&rings](const Polyline& r) { rings.push_back(r); });
+  return rings;
+}
+
+void forEachStrokeRing(const Polyline& points, bool closed, double width, std::string_view cap,
+                       std::string_view join, const std::function<void(const Polyline&)>& ring) {
+  if (points.size() < 2) return;
   const bool loop = closed && points.size() > 2;
-  if (loop) line.push_back(points.front());
   const bool open = !closed;
   const double half = width / 2;
-  const size_t last = line.size() - 1;
-  Polygons rings;
+  // The line's points with the closing point of a loop, without copying the line.
+  const size_t last = loop ? points.size() : points.size() - 1;
+  const auto at = [&points](size_t i) { return points[i < points.size() ? i : 0]; };
+  Polyline quad(4);
   for (size_t i = 0; i < last; ++i) {
-    Vec2 a = line[i], b = line[i + 1];
+    Vec2 a = at(i), b = at(i + 1);
     const double len = dist(a, b);
     if (!(len >= 1e-9)) continue;
     const Vec2 d = (b - a) / len;
@@ -116,20 +121,28 @@ Polygons strokeOutline(const Polyline& points, bool closed, double width, std::s
       if (i + 1 == last) b += d * half;
     }
     const Vec2 n = perp(d) * half;
-    rings.push_back({a - n, b - n, b + n, a + n});
+    quad[0] = a - n, quad[1] = b - n, quad[2] = b + n, quad[3] = a + n;
+    ring(quad);
   }
-  // Joins and round caps are circles of one size, as fine as the width asks.
-  const double count = std::clamp(std::floor(1.5 * width), 8.0, 48.0);
-  const int n = static_cast<int>(std::isfinite(count) ? count : 8.0);
-  if (!(join == "bevel" && width <= 2.5)) {
-    for (size_t i = 1; i < last; ++i) rings.push_back(discRing(line[i], half, n));
-    if (loop) rings.push_back(discRing(line[0], half, n));
+  // Joins and round caps are circles of one size, as fine as the width asks: one circle about the
+  // origin, moved to each point into one buffer, so that a long line costs no allocation per join.
+  const bool joins = !(join == "bevel" && width <= 2.5);
+  const bool caps = open && cap == "round";
+  if (!joins && !caps) return;
+  const Polyline unit = circlePolygon(0, 0, half);
+  Polyline disc(unit.size());
+  const auto discAt = [&](Vec2 c) {
+    for (size_t k = 0; k < unit.size(); ++k) disc[k] = {c.x + unit[k].x, c.y + unit[k].y};
+    ring(disc);
+  };
+  if (joins) {
+    for (size_t i = 1; i < last; ++i) discAt(at(i));
+    if (loop) discAt(at(0));
   }
-  if (open && cap == "round") {
-    rings.push_back(discRing(line.front(), half, n));
-    rings.push_back(discRing(line.back(), half, n));
+  if (caps) {
+    discAt(at(0));
+    discAt(at(last));
   }
-  return rings;
 }
 
 }  // namespace mirsel

@@ -1,6 +1,7 @@
 // The region a disc covers when moved along an open polyline.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "geometry/types.h"
@@ -18,7 +19,15 @@ Polygons strokePolyline(const Polyline& points, double radius, double tolerance)
 // anti-aliased fill, not for booleans. cap: "butt", "square" or "round"; join: "miter", "bevel" or
 // "round" (a bevel join of a line at most 2.5 wide adds nothing; any other join is drawn round).
 // A closed list of more than two points joins its last point to its first.
+// A regular polygon standing for the circle: trunc(3 r) points, at least 8 and at most 48 (8 for a
+// radius that is no number), counter-clockwise with y up, the first on the positive x axis.
+Polyline circlePolygon(double cx, double cy, double r);
+
 Polygons strokeOutline(const Polyline& points, bool closed, double width, std::string_view cap,
                        std::string_view join);
+// The same rings handed out one at a time, in the same order, for a caller that paints them as
+// they come instead of holding a long line's rings all at once.
+void forEachStrokeRing(const Polyline& points, bool closed, double width, std::string_view cap,
+                       std::string_view join, const std::function<void(const Polyline&)>& ring);
 
 }  // namespace mirsel

@@ -107,23 +107,6 @@ bool isUnicodeSpace(uint32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-std::string_view trimUnicodeSpace(std::string_view s) {
-  while (!s.empty()) {
-    Utf8Char ch = decodeUtf8At(s, 0);
-    if (ch.length <= 0 || !isUnicodeSpace(static_cast<uint32_t>(ch.codePoint))) break;
-    s.remove_prefix(static_cast<size_t>(ch.length));
-  }
-  while (!s.empty()) {
-    // The start of the last character: step back over continuation bytes.
-    size_t at = s.size() - 1;
-    while (at > 0 && s.size() - at < 4 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
-    Utf8Char ch = decodeUtf8At(s, at);
-    if (ch.length <= 0 || at + static_cast<size_t>(ch.length) != s.size() || !isUnicodeSpace(static_cast<uint32_t>(ch.codePoint))) break;
-    s.remove_suffix(s.size() - at);
-  }
-  return s;
-}
-
 }  // namespace
 
 ScannedNumber scanNumber(NumberScanner& scanner) {
@@ -290,8 +273,25 @@ int32_t parseColor(std::string_view text) {
   return 0;
 }
 
+std::string_view trimSvgSpace(std::string_view s) {
+  while (!s.empty()) {
+    Utf8Char ch = decodeUtf8At(s, 0);
+    if (ch.length <= 0 || !isUnicodeSpace(static_cast<uint32_t>(ch.codePoint))) break;
+    s.remove_prefix(static_cast<size_t>(ch.length));
+  }
+  while (!s.empty()) {
+    // The start of the last character: step back over continuation bytes.
+    size_t at = s.size() - 1;
+    while (at > 0 && s.size() - at < 4 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+    Utf8Char ch = decodeUtf8At(s, at);
+    if (ch.length <= 0 || at + static_cast<size_t>(ch.length) != s.size() || !isUnicodeSpace(static_cast<uint32_t>(ch.codePoint))) break;
+    s.remove_suffix(s.size() - at);
+  }
+  return s;
+}
+
 Paint parsePaint(std::string_view text, Paint inherited) {
-  std::string t = lowerText(trimUnicodeSpace(text));
+  std::string t = lowerText(trimSvgSpace(text));
   if (t.empty() || t == "inherit") return inherited;
   if (t == "none" || t == "transparent") return {true, 0};
   if (t == "currentcolor") return {false, 0};

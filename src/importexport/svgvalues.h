@@ -65,6 +65,9 @@ std::string styleValue(const XmlNode& element, std::string_view name);
 // A transform list as one transform; the rightmost transform acts first.
 Affine2 parseTransform(std::string_view text);
 
+// The text without the Unicode white space around it.
+std::string_view trimSvgSpace(std::string_view s);
+
 int32_t parseColor(std::string_view text);
 // A fill or stroke value for the picture renderer.
 Paint parsePaint(std::string_view text, Paint inherited);

@@ -218,7 +218,7 @@ void blendPixel(int32_t pw, int32_t ph, uint32_t* pixels, int32_t x, int32_t y, 
 using PixelPolygon = std::vector<std::pair<double, double>>;
 void fillPixelPolygons(int32_t pw, int32_t ph, uint32_t* pixels, double s, const std::vector<PixelPolygon>& polygons,
                        uint32_t colour);
-PixelPolygon circlePolygon(double cx, double cy, double r);
+PixelPolygon decorCirclePolygon(double cx, double cy, double r);
 PixelPolygon lineQuad(double x0, double y0, double x1, double y1, double width);
 std::vector<PixelPolygon> rectOutline(double x0, double y0, double x1, double y1);
 // The title as drawn: cut with "…" to fit, and its left edge in title-bar coordinates.

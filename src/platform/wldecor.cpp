@@ -151,7 +151,7 @@ void fillPixelPolygons(int32_t pw, int32_t ph, uint32_t* pixels, double s, const
   freeCoverage(cov);
 }
 
-PixelPolygon circlePolygon(double cx, double cy, double r) {
+PixelPolygon decorCirclePolygon(double cx, double cy, double r) {
   PixelPolygon p;
   for (int i = 0; i < 32; ++i) {
     double theta = i / 32.0 * 2 * M_PI;
@@ -234,9 +234,9 @@ void drawTitleBar(const WlWindow& w, int32_t pw, int32_t ph, uint32_t* pixels, d
   for (uint8_t button : {tbClose, tbMaximize, tbMinimize}) {
     const double cx = button == tbClose ? W - 18 : button == tbMaximize ? W - 50 : W - 82;
     if (w.hoveredButton == button && w.pressedButton == button)
-      fillPixelPolygons(pw, ph, pixels, s, {circlePolygon(cx, 17, 12)}, c.pressed);
+      fillPixelPolygons(pw, ph, pixels, s, {decorCirclePolygon(cx, 17, 12)}, c.pressed);
     else if (w.hoveredButton == button)
-      fillPixelPolygons(pw, ph, pixels, s, {circlePolygon(cx, 17, 12)}, c.hover);
+      fillPixelPolygons(pw, ph, pixels, s, {decorCirclePolygon(cx, 17, 12)}, c.hover);
     std::vector<PixelPolygon> glyph;
     if (button == tbMinimize) {
       glyph = {lineQuad(cx - 4.5, 21, cx + 4.5, 21, 1.4)};

@@ -232,6 +232,11 @@ TEST(FitMapping, CentresTheLongerSide) {
   EXPECT_DOUBLE_EQ(px[0].y, 176);
   EXPECT_DOUBLE_EQ(px[1].x, 248);
   EXPECT_DOUBLE_EQ(px[1].y, 80);
+  // The square fit's own case, through the mapping.
+  const PictureMapping n = fitMapping(Bounds{0, 0, 10, 5}, 64, 2);
+  EXPECT_DOUBLE_EQ(n.scale, 6);
+  EXPECT_DOUBLE_EQ(n.x0, 2);
+  EXPECT_DOUBLE_EQ(n.yTop, 47);
 }
 
 }  // namespace

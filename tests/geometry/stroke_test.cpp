@@ -2,6 +2,7 @@
 // rings caps and joins add, and that every ring turns the same way.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "geometry/polyline.h"
@@ -43,6 +44,13 @@ TEST(StrokeOutline, CoversTheLineWithCapsAndJoins) {
       {"fine circles", L, false, 40, "butt", "miter", 3, 48, {}},
       {"closed triangle", {{0, 0}, {10, 0}, {0, 10}}, true, 2, "butt", "miter", 6, 8,
        {{{-0.7, -0.7}, true}, {{5, 5.6}, true}, {{3, 3}, false}, {{-1.2, -1.2}, false}}},
+      // Every corner of a closed square is joined round, unless the join is a thin bevel.
+      {"closed square miter", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true, 2, "butt", "miter", 8, 8,
+       {{{-0.6, -0.6}, true}, {{10.6, 10.6}, true}, {{5, 5}, false}}},
+      {"closed square thin bevel", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true, 2, "butt", "bevel", 4, 0,
+       {{{-0.6, -0.6}, false}, {{5, -0.9}, true}}},
+      {"closed square wide bevel", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true, 3, "butt", "bevel", 8, 8,
+       {{{-0.9, -0.9}, true}, {{5, 5}, false}}},
       {"closed pair", {{0, 0}, {10, 0}}, true, 2, "square", "round", 1, 0, {{{-0.5, 0}, false}}},
       {"repeated point", {{0, 0}, {0, 0}, {10, 0}}, false, 2, "butt", "bevel", 1, 0, {{{5, 0}, true}}},
       {"one point", {{3, 3}}, false, 2, "round", "round", 0, 0, {}},
@@ -58,6 +66,22 @@ TEST(StrokeOutline, CoversTheLineWithCapsAndJoins) {
     for (const Probe& p : c.probes) {
       EXPECT_EQ(windingNumberAll(rings, p.p.x, p.p.y) != 0, p.covered) << p.p.x << "," << p.p.y;
     }
+  }
+}
+
+TEST(CirclePolygon, PointCountFollowsTheRadius) {
+  const struct {
+    double r;
+    size_t points;
+  } cases[] = {{2, 8}, {10, 30}, {100, 48}, {0, 8}, {-5, 8}, {std::nan(""), 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.r);
+    const Polyline ring = circlePolygon(3, -4, c.r);
+    ASSERT_EQ(ring.size(), c.points);
+    if (!(c.r > 0)) continue;
+    for (const Vec2& p : ring) EXPECT_NEAR(dist(p, {3, -4}), c.r, 1e-9 * c.r);
+    EXPECT_GT(polygonArea(ring), 0);  // the turn of every ring of a stroke
+    EXPECT_NEAR(ring[0].x, 3 + c.r, 1e-12);
   }
 }
 
