@@ -273,6 +273,7 @@ void dialogsPhase(AppContext& app) {
   if (unsaved == "discard") seams::dialogs().finishClose(app, shell.pendingCloseReason);
   if (unsaved == "save") shell.saveThenClose = true;
   inlayWizard(app);
+  seams::panels().formToolDesigner(app);
   seams::machine().machineAndSheetWindows(app);
   seams::dialogs().preferencesWindow(app);
   seams::print().printDialog(app);
