@@ -327,6 +327,7 @@ void formSectionCanvas(AppContext& app, const Rect& rect) {
   const double u = ui.scale;
   fillRoundRect(*ui.canvas, rect, cornerRadius(ui), ui.theme.controlBg);
   strokeRoundRect(*ui.canvas, rect, cornerRadius(ui), 1, ui.theme.border);
+  noteWidget(ui, "formcanvas", rect);
   if (!d.working || d.working->profile.size() < 2) return;
   SectionCanvasFrame f;
   f.ui = &ui;

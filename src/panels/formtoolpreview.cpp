@@ -122,7 +122,8 @@ void ensurePreviewTargets(FormToolDesignerState& d, int32_t width, int32_t heigh
   d.sampledTarget.reset();
   d.resolvedTarget.reset();
   d.sampledTarget = gpuNewTarget(width, height, true, 4, tfRGBA8, false);
-  d.resolvedTarget = gpuNewTarget(width, height, false, 1, tfRGBA8, false);
+  // Single-sampled, with a colour texture the dialog can show.
+  d.resolvedTarget = gpuNewTarget(width, height, false, 0, tfRGBA8, false);
 }
 
 void cutterPreview3D(AppContext& app, const Rect& rect) {
@@ -140,6 +141,7 @@ void cutterPreview3D(AppContext& app, const Rect& rect) {
   renderPreview(app, d, w, h);
   drawImage(*ui.canvas, gpuTargetColor(d.resolvedTarget), rect, {1, 1, 1, 1}, 0, 1, 1, 0);
   strokeRoundRect(*ui.canvas, rect, cornerRadius(ui), 1, ui.theme.border);
+  noteWidget(ui, "formtool3d", rect);
 }
 
 std::string undercutVerdictText(const ToolData& tool) {

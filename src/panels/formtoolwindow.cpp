@@ -92,7 +92,9 @@ void sizeRows(AppContext& app, FormToolDesignerState& d) {
   beginRow(ui, rowHeight(ui), {120 * u, 0});
   label(ui, "Flutes", 0, 0, ttNormal, false, {});
   int32_t flutes = w.numFlutes;
-  if (intField(ui, "formflutes", flutes, 1, 12, 0, false)) w.numFlutes = flutes;
+  const bool flutesChanged = intField(ui, "formflutes", flutes, 1, 12, 0, false);
+  noteWidget(ui, "formflutes", ui.lastRect);
+  if (flutesChanged) w.numFlutes = flutes;
   endRow(ui);
   designerParagraph(ui, "The neck is the section's top radius carried up; 0 shank = the neck's diameter. The neck and "
                         "shank are solid too: the simulation cuts with them, so a cutter run inside the material from "
@@ -113,13 +115,17 @@ void pointRows(AppContext& app, FormToolDesignerState& d) {
     beginRow(ui, rowHeight(ui), {28 * u, -1, -1, 26 * u});
     label(ui, std::to_string(k + 1), 0, 0, k == d.selectedPoint ? ttNormal : ttMuted, false, {});
     double r = section[i].x;
-    if (lengthCell(app, "fpr" + std::to_string(k), r, 0, 500, 2, 0)) {
+    const bool rChanged = lengthCell(app, "fpr" + std::to_string(k), r, 0, 500, 2, 0);
+    noteWidget(ui, "fpr" + std::to_string(k), ui.lastRect);
+    if (rChanged) {
       section[i].x = std::max(r, 0.0);
       d.selectedPoint = k;
       normaliseWorkingProfile(d);
     }
     double z = section[i].y;
-    if (lengthCell(app, "fpz" + std::to_string(k), z, -500, 500, 2, 0)) {
+    const bool zChanged = lengthCell(app, "fpz" + std::to_string(k), z, -500, 500, 2, 0);
+    noteWidget(ui, "fpz" + std::to_string(k), ui.lastRect);
+    if (zChanged) {
       section[i].y = z;
       d.selectedPoint = k;
       normaliseWorkingProfile(d);
