@@ -217,7 +217,7 @@ void canvasPress(FormToolDesignerState& d, const SectionCanvasFrame& f) {
     double best = 1.6 * f.pickRadius;
     double bestT = 0;
     for (size_t j = 1; j < f.handles.size(); ++j) {
-      const SegmentHit hit = segmentDistance(f.handles[j - 1], f.handles[j], f.pointer);
+      const SectionSegmentHit hit = segmentDistance(f.handles[j - 1], f.handles[j], f.pointer);
       if (hit.distance < best) {
         best = hit.distance;
         bestT = hit.t;
@@ -296,7 +296,7 @@ Vec2 canvasToModel(const FormToolDesignerState& d, double x, double y) {
   return {(x - d.viewOriginX) / d.viewScale, (d.viewOriginY - y) / d.viewScale};
 }
 
-SegmentHit segmentDistance(Vec2 a, Vec2 b, Vec2 p) {
+SectionSegmentHit segmentDistance(Vec2 a, Vec2 b, Vec2 p) {
   const Vec2 ab = b - a;
   const double len2 = ab.x * ab.x + ab.y * ab.y;
   double t = 0;

@@ -77,11 +77,11 @@ std::string formToolWindowTitle(AppContext& app);
 // ---- the section canvas ----
 Vec2 canvasToScreen(const FormToolDesignerState& d, double r, double z);
 Vec2 canvasToModel(const FormToolDesignerState& d, double x, double y);
-struct SegmentHit {
+struct SectionSegmentHit {
   double distance = 0;
   double t = 0;
 };
-SegmentHit segmentDistance(Vec2 a, Vec2 b, Vec2 p);
+SectionSegmentHit segmentDistance(Vec2 a, Vec2 b, Vec2 p);
 Vec2 snapSectionPoint(double r, double z, bool half);
 double angleModPi(double a);
 void formSectionCanvas(AppContext& app, const Rect& rect);

@@ -188,10 +188,10 @@ TEST(FormToolCanvasMath, SnapsSegmentsAndAngles) {
   EXPECT_EQ(snapSectionPoint(0.34, -0.25, true).y, -0.5);  // halves away from zero
   EXPECT_EQ(snapSectionPoint(0.344, 1.005, false).x, 0);
   EXPECT_EQ(snapSectionPoint(0.35, 1, false).x, 0.35);
-  const SegmentHit onEnd = segmentDistance({0, 0}, {10, 0}, {14, 3});
+  const SectionSegmentHit onEnd = segmentDistance({0, 0}, {10, 0}, {14, 3});
   EXPECT_EQ(onEnd.t, 1);
   EXPECT_EQ(onEnd.distance, 5);
-  const SegmentHit degenerate = segmentDistance({2, 2}, {2, 2}, {5, 6});
+  const SectionSegmentHit degenerate = segmentDistance({2, 2}, {2, 2}, {5, 6});
   EXPECT_EQ(degenerate.t, 0);
   EXPECT_EQ(degenerate.distance, 5);
   EXPECT_NEAR(angleModPi(-std::numbers::pi / 4), 3 * std::numbers::pi / 4, 1e-12);

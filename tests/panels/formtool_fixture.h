@@ -21,21 +21,7 @@ class FormToolDesignerTest : public PanelsTest {
   FormToolDesignerTest() { resizeWindow(1100, 800); }
 
   // A window of that size (scale 1); the designer's state lives in the context and stays.
-  void resizeWindow(int32_t w, int32_t h) {
-    platform = std::make_shared<RecordingPlatformWindow>(w, h, 1.0);
-    window = std::make_shared<Window>();
-    window->platform = platform;
-    window->width = w;
-    window->height = h;
-    window->scale = 1.0;
-    ui = newUiContext(window, canvas, font, bold);
-    ui->widgetRectReport = [this](const std::string& context, const std::string& label, const Rect& r) {
-      shown[label] = r;
-      contexts[label] = context;
-    };
-    app.ui = ui;
-    app.window = window;
-  }
+  void resizeWindow(int32_t w, int32_t h) { makeUi(1.0, h, w); }
 
   // A 20 mm T-slot-like form tool in the library, opened in the designer.
   Tool openLibraryFormTool() {

@@ -112,9 +112,9 @@ TEST_F(FormToolPreviewTest, ClosingFreesWhatThePreviewMade) {
   frame();  // the renderer, made once, stays
   designer().dialog->open = false;
   formToolDesigner(app);
-  size_t mark = gpu.calls.size();
   openFormToolDesigner(app, designer().target);
   designerFillingWindow(1100, 900);
+  const size_t mark = gpu.calls.size();
   frame();
   frame();
   EXPECT_EQ(liveSince(mark), 3);  // a mesh and two targets
@@ -130,10 +130,10 @@ TEST_F(FormToolPreviewTest, AnotherWindowGetsItsOwnMeshAndTargets) {
   const GpuTarget first = designer().sampledTarget;
   const MeshBatchRef firstMesh = designer().mesh;
   // The designer moves to a window of its own: a new window, whose graphics context has none of them.
-  const size_t mark = gpu.calls.size();
   resizeWindow(1100, 800);
   ui->dialog = designer().dialog;
   showDesigner();
+  const size_t mark = gpu.calls.size();
   frame();
   EXPECT_NE(designer().sampledTarget, first);
   EXPECT_NE(designer().mesh, firstMesh);
