@@ -264,6 +264,7 @@ void dialogsPhase(AppContext& app) {
   if (update == "quit" || update == "restart") seams::dialogs().requestClose(app, "quit");
   closePromptsStep(app);
   inlayWizard(app);
+  seams::panels().formToolDesigner(app);
   seams::machine().machineAndSheetWindows(app);
   seams::dialogs().preferencesWindow(app);
   seams::print().printDialog(app);

@@ -8,6 +8,7 @@
 #include "panels/calcbar.h"
 #include "panels/fitmodel.h"
 #include "panels/formframe.h"
+#include "panels/formtooldesigner.h"
 #include "panels/importmodelform.h"
 #include "panels/inlaywizard.h"
 #include "panels/layerspanel.h"
@@ -44,6 +45,13 @@ void installPanelHooks() {
   // The Inlay Wizard can live in an extra window of its own.
   seams::panels().inlayWizardState = [](AppContext& app) { return inlayWizardDialog(app); };
   seams::panels().inlayWizard = [](AppContext& app) { inlayWizard(app); };
+  // So can the Form Tool Designer, whose preview's GPU objects go with the window it draws in.
+  seams::panels().formToolDesignerState = [](AppContext& app) { return formToolDialog(app); };
+  seams::panels().formToolDesigner = [](AppContext& app) { formToolDesigner(app); };
+  seams::panels().formToolDesignerTitle = [](AppContext& app) { return formToolWindowTitle(app); };
+  seams::panels().releaseFormToolDesignerGpu = [](AppContext& app) {
+    releaseFormToolPreview(formToolDesignerOf(app));
+  };
   // A model file chosen for the Import 3D Model form.
   seams::panels().importMeshFormFile = [](AppContext& app, const std::string& path) { chooseImportModelFile(app, path); };
   // The Fit Model to Material window: opened from the 3D view, drawn with the dialogs; opening it

@@ -28,6 +28,7 @@
 namespace mirsel {
 
 struct InlayWizardState;  // panels/inlaywizard.h
+struct FormToolDesignerState;  // panels/formtooldesigner.h
 struct MouldingMeasureCache;  // panels/mouldingsections.h
 
 // What the operation form's tool rows last wrote into the stored operation: when the operation
@@ -83,6 +84,8 @@ struct PanelsState {
   std::shared_ptr<ProfileFormState> profileForm;
   // The Inlay Wizard's state, made on first use (inlayWizardOf).
   std::shared_ptr<InlayWizardState> inlayWizard;
+  // The Form Tool Designer's state, made on first use (formToolDesignerOf).
+  std::shared_ptr<FormToolDesignerState> formToolDesigner;
   // The Layers tab: the sheet whose properties the Sheets section shows (apart from the current
   // one), the id of the layer whose properties are shown, and the text typed for a new layer.
   int32_t sheetsPanelSheet = 0;

@@ -49,9 +49,9 @@ class PanelsTest : public ::testing::Test {
     resetActionHooks();
   }
 
-  // height: of the window at scale 1.
-  void makeUi(double scale, int32_t height = 900) {
-    platform = std::make_shared<RecordingPlatformWindow>(int32_t(420 * scale), int32_t(height * scale), scale);
+  // height and width: of the window at scale 1.
+  void makeUi(double scale, int32_t height = 900, int32_t width = 420) {
+    platform = std::make_shared<RecordingPlatformWindow>(int32_t(width * scale), int32_t(height * scale), scale);
     window = std::make_shared<Window>();
     window->platform = platform;
     window->width = platform->width();
