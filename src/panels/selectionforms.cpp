@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/opforms.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "geometry/types.h"

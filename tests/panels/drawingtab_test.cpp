@@ -55,17 +55,6 @@ class DrawingTabTest : public PanelsTest {
     section(sectionId);
     click(label);
   }
-  DocObject addShape(const Path& p, const std::string& name, bool selected = true) {
-    DocObject o = addPathObject(*app.document, p, name);
-    o->selected = selected;
-    syncSelectionOrder(*app.document);
-    return o;
-  }
-  std::vector<std::string> undoNames() const {
-    std::vector<std::string> out;
-    for (const UndoStep& s : app.document->undoStack) out.push_back(s.name);
-    return out;
-  }
   Bounds box() const { return selectionBounds(*app.document); }
   ViewsState& views() { return viewsOf(app); }
 

@@ -32,34 +32,13 @@ class SelectionFormsTest : public PanelsTest {
   }
 
   SelectionFormValues& values() { return selectionFormValues(app); }
-  DocObject addShape(const Path& p, const std::string& name, bool selected = true) {
-    DocObject o = addPathObject(*app.document, p, name);
-    o->selected = selected;
-    syncSelectionOrder(*app.document);
-    return o;
-  }
   void selectOnly(const DocObject& o) {
     for (const DocObject& other : app.document->objects) other->selected = other == o;
     syncSelectionOrder(*app.document);
   }
-  std::vector<std::string> undoNames() const {
-    std::vector<std::string> out;
-    for (const UndoStep& s : app.document->undoStack) out.push_back(s.name);
-    return out;
-  }
   Bounds box() const { return selectionBounds(*app.document); }
   void open(uint8_t kind) {
     app.formKind = kind;
-    frame();
-  }
-  // Types into the field and leaves the edit open, as while the user is still typing.
-  void typeWithoutEnter(const std::string& label, const std::string& text) {
-    frame();
-    const Rect r = rectOf(label);
-    const double x = r.x + r.w / 2, y = r.y + r.h / 2;
-    frame({uitest::pressAt(x, y)});
-    frame({uitest::releaseAt(x, y), uitest::keyEvent(keyA, modControl)});
-    frame(typedText(text));
     frame();
   }
 
@@ -205,6 +184,7 @@ TEST_F(SelectionFormsTest, KeepProportionsFollowsTheWidthWhileItIsTyped) {
     click("Keep proportions");
     EXPECT_TRUE(values().scaleKeepProportions);
     typeWithoutEnter("Width", c.typed);
+    frame();
     EXPECT_NEAR(values().scaleHeight, c.height, 1e-9);
     frame({uitest::keyEvent(keyEnter)});
     frame();
