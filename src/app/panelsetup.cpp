@@ -6,6 +6,7 @@
 #include "actions/modelcommands.h"
 #include "app/seams.h"
 #include "panels/calcbar.h"
+#include "panels/drawingtab.h"
 #include "panels/fitmodel.h"
 #include "panels/formframe.h"
 #include "panels/formtooldesigner.h"
@@ -26,6 +27,7 @@ void installPanelHooks() {
   h.openToolDatabase = [](AppContext& app, int purpose) { seams::dialogs().openToolDatabase(app, purpose); };
   h.openMaterialDatabase = [](AppContext& app) { seams::dialogs().openMaterialDatabase(app); };
   h.loadJobSetup = [](AppContext& app) { seams::actions().loadJobSetup(app); };
+  h.requestClose = [](AppContext& app, const std::string& reason) { seams::dialogs().requestClose(app, reason); };
   h.openPostEditor = [](AppContext& app) { seams::dialogs().openPostEditor(app); };
   h.openHelp = [](AppContext& app, int topic) { seams::help().openHelp(app, topic); };
   h.rebuildSheets = [](AppContext& app) { seams::print().rebuildSheets(app); };
@@ -37,9 +39,11 @@ void installPanelHooks() {
   actionHooks().scalesToLastSelected = [](AppContext& app, uint8_t) {
     return app.panels && app.panels->transformForms.scaleTo == 1;
   };
-  // The Layers tab's sections are the Sheets and Layers panels; the other tabs keep what they had.
+  // The Layers tab's sections are the Sheets and Layers panels, the Drawing tab's are its own; the
+  // other tabs keep what they had.
   seams::panels().drawHomeTab = [other = seams::panels().drawHomeTab](AppContext& app, int32_t tab) {
     if (tab == panelHomeTab("layers")) drawLayersPanel(app);
+    else if (tab == panelHomeTab("file")) drawDrawingTab(app);
     else other(app, tab);
   };
   // The Inlay Wizard can live in an extra window of its own.

@@ -85,15 +85,6 @@ bool toolFormClosed(AppContext& app, uint8_t tool) {
   return true;
 }
 
-// The tool becomes the active one with its form open in the Drawing tab, no points clicked yet.
-void takeUpDrawingTool(AppContext& app, uint8_t tool, uint8_t formKind) {
-  ViewsState& v = viewsOf(app);
-  v.toolMode = tool;
-  app.formKind = formKind;
-  v.drawPoints.clear();
-  showPanel(app, 0);
-}
-
 // The recorded pieces that can still be joined, grouped by layer in the order they were recorded.
 std::map<int32_t, std::vector<DocObject>> joinablePiecesByLayer(const DocumentData& doc,
                                                                 const std::vector<int32_t>& ids) {
@@ -133,6 +124,14 @@ bool joinCutPieces(AppContext& app, const std::vector<int32_t>& ids) {
 }
 
 }  // namespace
+
+void selectDrawingTool(AppContext& app, uint8_t tool, uint8_t formKind) {
+  ViewsState& v = viewsOf(app);
+  v.toolMode = tool;
+  app.formKind = formKind;
+  v.drawPoints.clear();
+  showPanel(app, 0);
+}
 
 void fitKindRows(UiContext& ui, FitKind& fit) {
   label(ui, "Fit with", 0, 0, ttNormal, false, {});
@@ -262,7 +261,7 @@ void openSmartCut(AppContext& app) {
   sc.cutPieceIds.clear();
   sc.sectionsTakenOut = 0;
   sc.vectorsCutIntoPieces = 0;
-  takeUpDrawingTool(app, tmSmartCut, fkSmartCut);
+  selectDrawingTool(app, tmSmartCut, fkSmartCut);
 }
 
 void openFilletCorners(AppContext& app) {
@@ -279,7 +278,7 @@ void openFilletCorners(AppContext& app) {
   }
   v.cornersDone = 0;
   v.filletHover = FilletHover{};
-  takeUpDrawingTool(app, tmFillet, fkFillet);
+  selectDrawingTool(app, tmFillet, fkFillet);
 }
 
 void endSmartCutTool(AppContext& app) {

@@ -32,6 +32,8 @@ struct PanelHooks {
   Step openMaterialDatabase = [](AppContext&) {};
   // The job setup window.
   Step loadJobSetup = [](AppContext&) {};
+  // The way to a new job ("new") or the end ("quit"), through the prompts about unsaved work.
+  std::function<void(AppContext&, const std::string& reason)> requestClose = [](AppContext&, const std::string&) {};
   // The G-code text in the preview window, which opens.
   std::function<void(AppContext&, const std::string& text)> showGcodePreview = [](AppContext&, const std::string&) {};
   // The setup and tool sheets, rebuilt and shown.

@@ -15,6 +15,7 @@
 #include "panels/drawingsize.h"
 #include "panels/openfiles.h"
 #include "panels/passeditorstate.h"
+#include "panels/selectionforms.h"
 #include "panels/shapeforms.h"
 #include "panels/textform.h"
 #include "panels/toolpathlist.h"
@@ -60,6 +61,9 @@ struct PanelsState {
   std::unordered_map<WidgetId, std::pair<std::string, std::string>> toolSearches;
   // The Drawing tab's Width, Height, Keep proportions, X and Y.
   DrawingSizeValues drawingSize;
+  // The selection key they were last filled for, and the size field edited last (0 width, 1 height).
+  std::string drawingSizeKey;
+  int32_t drawingSizeLastEdited = 0;
   // The Edit Passes window: its selection and saved passes, and its dialog record (made on first
   // open).
   PassEditorState passEditor;
@@ -68,6 +72,8 @@ struct PanelsState {
   bool smoothVectorsReady = false;
   // The shared transform sub-forms, the shape forms and the text form.
   TransformFormValues transformForms;
+  // Move, Scale and Rotate Selection.
+  SelectionFormValues selectionForms;
   ShapeFormValues shapeForms;
   TextFormValues textForm;
   // The array, circular array, offset and nesting forms.

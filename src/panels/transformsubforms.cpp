@@ -105,9 +105,13 @@ void scaleToObjectForm(AppContext& app, bool components) {
 
 std::string selectionKey(AppContext& app) {
   if (!app.document) return {};
+  return selectionKey(app, selectionBounds(*app.document));
+}
+
+std::string selectionKey(AppContext& app, const Bounds& b) {
+  if (!app.document) return {};
   std::string key;
   for (const DocObject& o : selectedObjects(*app.document)) key += std::to_string(o->id) + ",";
-  const Bounds b = selectionBounds(*app.document);
   key += formatFloat(b.minX) + "," + formatFloat(b.minY) + "," + formatFloat(b.maxX - b.minX) + "," +
          formatFloat(b.maxY - b.minY);
   return key;

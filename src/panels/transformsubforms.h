@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "geometry/types.h"
+
 namespace mirsel {
 
 struct AppContext;
@@ -38,8 +40,10 @@ bool scaleToRow(AppContext& app);
 // What the Scale Selection (components false) and Component Size (true) forms show while scaleTo
 // is 1: the selection takes the size of the object selected last on Apply.
 void scaleToObjectForm(AppContext& app, bool components);
-// A text that changes whenever the selected top-level objects or their box change.
+// A text that changes whenever the selected top-level objects or their box change; the second form
+// takes the box already measured.
 std::string selectionKey(AppContext& app);
+std::string selectionKey(AppContext& app, const Bounds& box);
 // The mirror form's body; true when Apply was clicked while something is selected.
 bool mirrorForm(AppContext& app, const std::string& title, bool anySelected);
 // The whole Align Vectors (false) or Align Components (true) form, title row included.

@@ -14,6 +14,7 @@
 #include "panels/formframe.h"
 #include "panels/nestcommands.h"
 #include "panels/panelsstate.h"
+#include "panels/selectionforms.h"
 #include "panels/uiscopes.h"
 #include "state/appcontext.h"
 #include "state/units.h"
@@ -283,15 +284,6 @@ bool avoidAreaForm(AppContext& app) {
   return true;
 }
 
-void registerVectorEditForms(AppContext& app) {
-  setFormDrawer(app, fkPolyline, drawPolylineForm);
-  setFormDrawer(app, fkArray, arrayCopyForm);
-  setFormDrawer(app, fkCircularArray, circularArrayForm);
-  setFormDrawer(app, fkOffset, offsetVectorsForm);
-  setFormDrawer(app, fkMeasure, measureForm);
-  setFormDrawer(app, fkDimension, dimensionForm);
-  setFormDrawer(app, fkNest, nestingForm);
-  setFormDrawer(app, fkAvoidArea, avoidAreaForm);
-}
+void registerVectorEditForms(AppContext& app) { registerTransformForms(app); }
 
 }  // namespace mirsel

@@ -64,7 +64,8 @@ double nestOptimizeSeconds(int32_t index);
 std::string nestStatusLine(AppContext& app, double now);
 std::string nestBestLine(AppContext& app);
 
-// Hands the form dispatch the forms of this file.
+// Hands the form dispatch the forms of this file, with every other vector form, all drawn through
+// drawTransformForm.
 void registerVectorEditForms(AppContext& app);
 
 }  // namespace mirsel

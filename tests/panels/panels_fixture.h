@@ -14,6 +14,9 @@
 #include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "document/document.h"
+#include "document/objects.h"
+#include "document/undo.h"
+#include "geometry/types.h"
 #include "panels/panelhooks.h"
 #include "panels/panelsstate.h"
 #include "state/appcontext.h"
@@ -103,14 +106,32 @@ class PanelsTest : public ::testing::Test {
   // Types the text into the number row of the label as a person would: a click into the field,
   // everything selected, the text, Enter.
   void typeInto(const std::string& label, const std::string& text) {
+    typeWithoutEnter(label, text);
+    frame({uitest::keyEvent(keyEnter)});
+    frame({uitest::moveTo(1, 1)});
+  }
+  // The same with the edit left open, as while the user is still typing.
+  void typeWithoutEnter(const std::string& label, const std::string& text) {
     frame();
     const Rect r = rectOf(label);
     const double x = r.x + r.w / 2, y = r.y + r.h / 2;
     frame({uitest::pressAt(x, y)});
     frame({uitest::releaseAt(x, y), uitest::keyEvent(keyA, modControl)});
     frame(typedText(text));
-    frame({uitest::keyEvent(keyEnter)});
-    frame({uitest::moveTo(1, 1)});
+  }
+
+  // A path object of the document, selected when told, in the selection order.
+  DocObject addShape(const Path& p, const std::string& name, bool selected = true) {
+    DocObject o = addPathObject(*app.document, p, name);
+    o->selected = selected;
+    syncSelectionOrder(*app.document);
+    return o;
+  }
+  // The names of the document's undo steps, oldest first.
+  std::vector<std::string> undoNames() const {
+    std::vector<std::string> out;
+    for (const UndoStep& s : app.document->undoStack) out.push_back(s.name);
+    return out;
   }
 
   // The number row of the label refuses text that is no number, keeping its value, and clamps

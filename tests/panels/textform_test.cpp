@@ -70,11 +70,6 @@ class TextFormTest : public PanelsTest {
     syncSelectionOrder(*app.document);
     return o;
   }
-  std::vector<std::string> undoNames() const {
-    std::vector<std::string> out;
-    for (const UndoStep& s : app.document->undoStack) out.push_back(s.name);
-    return out;
-  }
   TextToolState& tool() { return app.textTool; }
   // Opens the combo row's list and clicks its entry (the list drops below the field).
   void chooseInCombo(const std::string& row, int entry) {

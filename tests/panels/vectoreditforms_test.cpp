@@ -43,17 +43,6 @@ class VectorEditFormsTest : public PanelsTest {
 
   VectorEditFormValues& values() { return vectorEditFormValues(app); }
   ViewsState& views() { return viewsOf(app); }
-  DocObject addShape(const Path& p, const std::string& name, bool selected = true) {
-    DocObject o = addPathObject(*app.document, p, name);
-    o->selected = selected;
-    syncSelectionOrder(*app.document);
-    return o;
-  }
-  std::vector<std::string> undoNames() const {
-    std::vector<std::string> out;
-    for (const UndoStep& s : app.document->undoStack) out.push_back(s.name);
-    return out;
-  }
   void open(uint8_t kind) {
     app.formKind = kind;
     frame();

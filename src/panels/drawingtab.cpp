@@ -1,0 +1,349 @@
+#include "panels/drawingtab.h"
+
+#include <string>
+#include <vector>
+
+#include "actions/duplicate.h"
+#include "actions/imagetrace.h"
+#include "actions/opforms.h"
+#include "actions/projectfile.h"
+#include "actions/texttoolkeys.h"
+#include "actions/vectorcommands.h"
+#include "document/objects.h"
+#include "panels/commandframe.h"
+#include "panels/drawtoolforms.h"
+#include "panels/formframe.h"
+#include "panels/formtexts.h"
+#include "panels/panelhooks.h"
+#include "panels/panelsstate.h"
+#include "panels/selectionforms.h"
+#include "panels/transformsubforms.h"
+#include "panels/uiscopes.h"
+#include "panels/vectorclosing.h"
+#include "panels/vectoreditforms.h"
+#include "state/appcontext.h"
+#include "state/placement.h"
+#include "state/settings.h"
+#include "state/settingsseams.h"
+#include "state/texttool.h"
+#include "state/units.h"
+#include "state/viewhelpers.h"
+#include "ui/context.h"
+#include "ui/widgets.h"
+#include "vectors/nest.h"
+#include "views/dimension.h"
+#include "views/nodeedit.h"
+#include "views/view2d.h"
+#include "views/viewsstate.h"
+
+namespace mirsel {
+
+namespace {
+
+// Pieces of open vectors whose ends lie this close are joined.
+constexpr double kDrawingTabJoinTolerance = 0.05;
+constexpr double kDrawingTabReach = 100000;  // mm: the size and position fields' reach
+
+void dtabChoose(AppContext& app, FilePurpose purpose, const std::vector<std::string>& filters, const std::string& name,
+                const std::string& title) {
+  if (settingsSeams().chooseFile) settingsSeams().chooseFile(app, purpose, filters, name, title);
+}
+
+void dtabSave(AppContext& app) {
+  const std::string path = app.document ? app.document->path : std::string();
+  if (!path.empty()) saveProject(app, path);
+  else dtabChoose(app, fpSaveProjectAs, {".mirsel"}, "untitled.mirsel", "Save Project As");
+}
+
+// A tool tile that starts a drawing tool with its form (or none).
+template <uint8_t Tool, uint8_t Kind>
+void dtabTool(AppContext& app) {
+  selectDrawingTool(app, Tool, Kind);
+}
+template <uint8_t Tool>
+bool dtabToolOn(AppContext& app) {
+  return viewsOf(app).toolMode == Tool;
+}
+template <uint8_t Kind>
+void dtabForm(AppContext& app) {
+  app.formKind = Kind;
+}
+template <uint8_t Kind>
+bool dtabFormOn(AppContext& app) {
+  return app.formKind == Kind;
+}
+template <bool Settings::*Field>
+void dtabFlip(AppContext& app) {
+  app.settings.*Field = !(app.settings.*Field);
+}
+template <bool Settings::*Field>
+bool dtabFlag(AppContext& app) {
+  return app.settings.*Field;
+}
+template <int32_t Operation>
+void dtabCombine(AppContext& app) {
+  combineSelection(app, Operation);
+}
+
+void dtabText(AppContext& app) {
+  finishTextEdit(app);
+  TextToolState& t = app.textTool;
+  if (!(t.size > 0)) {
+    t.size = 20;
+    t.charSpacing = t.lineSpacing = 100;
+  }
+  selectDrawingTool(app, tmText, fkText);
+}
+
+void dtabBezier(AppContext& app) {
+  selectDrawingTool(app, tmBezier, fkPolyline);
+  ViewsState& v = viewsOf(app);
+  v.bezierPath = Path{};
+  v.bezierPlacing = false;
+}
+
+void dtabDimension(AppContext& app) {
+  DimensionSettings& d = viewsOf(app).dimension;
+  if (!(d.textHeight > 0)) d = DimensionSettings{};
+  selectDrawingTool(app, tmDimension, fkDimension);
+}
+
+void dtabSelect(AppContext& app) {
+  closeForm(app);
+  viewsOf(app).toolMode = tmSelect;
+}
+
+void dtabScale(AppContext& app) {
+  SelectionFormValues& v = selectionFormValues(app);
+  const Bounds box = app.document ? selectionBounds(*app.document) : Bounds{};
+  if (!isEmpty(box) && !v.scalePercent) {
+    v.scaleWidth = box.maxX - box.minX;
+    v.scaleHeight = box.maxY - box.minY;
+  }
+  app.formKind = fkScale;
+}
+
+void dtabNest(AppContext& app) {
+  NestSettings& s = nestFormValues(app).nestSettings;
+  if (s.partSpacing <= 0 && s.borderGap <= 0) initNestSettings(s);
+  app.formKind = fkNest;
+}
+
+void dtabCircular(AppContext& app) {
+  VectorEditFormValues& f = vectorEditFormValues(app);
+  if (f.circularCount <= 1) {
+    f.circularCount = 6;
+    f.circularTotalAngle = 360;
+    f.circularCentre = app.document ? boxCentre(stockRect(app.document->job)) : Vec2{};
+    f.circularRotateCopies = true;
+  }
+  app.formKind = fkCircularArray;
+}
+
+void dtabNodeEdit(AppContext& app) {
+  ViewsState& v = viewsOf(app);
+  v.toolMode = v.toolMode == tmNodeEdit ? tmSelect : tmNodeEdit;
+}
+
+const std::vector<DrawingTile> kDrawingFileTiles = {
+    {"New", icNew, "New job (Ctrl+N)", nullptr, [](AppContext& a) { panelHooks().requestClose(a, "new"); }},
+    {"Open", icOpen, "Open project (Ctrl+O)", nullptr,
+     [](AppContext& a) { dtabChoose(a, fpOpenProject, {".mirsel"}, "", "Open Project"); }},
+    {"Save", icSave, "Save project (Ctrl+S)", nullptr, dtabSave},
+    {"Import", icImport, "Import vectors, an image or a 3D model (Ctrl+I)", nullptr,
+     [](AppContext& a) {
+       dtabChoose(a, fpImport,
+                  {".svg", ".dxf", ".lbrn2", ".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp", ".bmp", ".stl",
+                   ".obj", ".mirselclip", ".mirselclips", ".mirsel"},
+                  "", "Import");
+     }},
+    {"Export", icExport, "Export vectors (SVG, DXF, LightBurn)", nullptr,
+     [](AppContext& a) { dtabChoose(a, fpExportVectors, {".svg", ".dxf", ".lbrn2"}, "vectors.svg", "Export Vectors"); },
+     true},
+    {"Job\nSetup", icJob, "Material size, origin, Z zero", nullptr, [](AppContext& a) { panelHooks().loadJobSetup(a); }},
+};
+
+const std::vector<DrawingTile> kDrawingViewTiles = {
+    {"Zoom\nExtents", icZoomFit, "Zoom to fit (F)", nullptr, zoomToFit2D},
+    {"Zoom\nMaterial", icMaterial, "Zoom to material", nullptr, zoomToStock2D},
+    {"Zoom\nSelect", icZoomIn, "Zoom to selection", nullptr, zoomToSelection2D},
+    {"Grid", icGrid, "Toggle grid", dtabFlag<&Settings::showGrid>, dtabFlip<&Settings::showGrid>, true},
+    {"Snap\nGrid", icSnap, "Snap to grid", dtabFlag<&Settings::snapGrid>, dtabFlip<&Settings::snapGrid>},
+    {"Snap\nObjects", icOrigin, "Snap to object points", dtabFlag<&Settings::snapObjects>,
+     dtabFlip<&Settings::snapObjects>},
+    {"Rulers", icRuler, "Toggle rulers", dtabFlag<&Settings::showRulers>, dtabFlip<&Settings::showRulers>},
+};
+
+const std::vector<DrawingTile> kDrawingCreateTiles = {
+    {"Rectangle", icRect, "Draw rectangle", dtabToolOn<tmRectangle>, dtabTool<tmRectangle, fkRect>},
+    {"Circle", icCircle, "Draw circle", dtabToolOn<tmCircle>, dtabTool<tmCircle, fkCircle>},
+    {"Ellipse", icEllipse, "Draw ellipse", dtabToolOn<tmEllipse>, dtabTool<tmEllipse, fkEllipse>},
+    {"Polygon", icPolygon, "Draw polygon", dtabToolOn<tmPolygon>, dtabTool<tmPolygon, fkPolygon>},
+    {"Star", icStar, "Draw star", dtabToolOn<tmStar>, dtabTool<tmStar, fkStar>},
+    {"Polyline", icPolyline, "Draw polyline", dtabToolOn<tmPolyline>, dtabTool<tmPolyline, fkPolyline>},
+    {"Bezier", icBezier, "Draw a curve: click for corners, drag to pull out handles (pen tool)", dtabToolOn<tmBezier>,
+     dtabBezier},
+    {"Freehand", icFreehand, "Draw freehand: the line follows the mouse and becomes curves, arcs and lines",
+     dtabToolOn<tmFreehand>, dtabTool<tmFreehand, fkFreehand>},
+    {"Arc", icArc, "Draw arc through 3 points", dtabToolOn<tmArc>, dtabTool<tmArc, fkNone>},
+    {"Text", icText, "Create text", dtabToolOn<tmText>, dtabText},
+    {"Trace\nImage", icClipart, "Fit vectors to the selected image", nullptr, openTraceImageForm},
+    {"Measure", icRuler, "Measure distance", dtabToolOn<tmMeasure>, dtabTool<tmMeasure, fkMeasure>},
+    {"Dimension", icDimension, "Dimension annotations", dtabToolOn<tmDimension>, dtabDimension},
+    {"Select", icSelect, "Select (Esc)", dtabToolOn<tmSelect>, dtabSelect},
+};
+
+const std::vector<DrawingTile> kDrawingTransformTiles = {
+    {"Move", icMove, "Move selection", nullptr, dtabForm<fkMove>},
+    {"Scale", icScale, "Scale selection", nullptr, dtabScale},
+    {"Rotate", icRotate, "Rotate selection", nullptr, dtabForm<fkRotate>},
+    {"Mirror", icMirrorH, "Flip the selection to make a mirror image", nullptr, dtabForm<fkMirror>},
+    {"Align", icAlign, "Align selection", nullptr, dtabForm<fkAlign>},
+    {"Nest", icDistribute, "Nest selected vectors on the material", nullptr, dtabNest},
+    {"Array", icArray, "Array copy", nullptr, dtabForm<fkArray>},
+    {"Circular", icCircularArray, "Circular array copy", nullptr, dtabCircular},
+};
+
+const std::vector<DrawingTile> kDrawingEditTiles = {
+    {"Node\nEdit", icNodeEdit, "Edit nodes (N)", dtabToolOn<tmNodeEdit>, dtabNodeEdit},
+    {"Offset", icOffset, "Offset vectors", nullptr, dtabForm<fkOffset>},
+    {"Join", icJoin, "Join open vectors", nullptr,
+     [](AppContext& a) { joinOpenVectors(a, kDrawingTabJoinTolerance); }},
+    {"Fillet", icFillet, "Round off corners: click each corner, or do every corner of the selection",
+     dtabToolOn<tmFillet>, openFilletCorners},
+    {"Smooth\nVectors", icSmooth, "Fewer nodes and smoother curves for smoother cuts", dtabFormOn<fkSmoothVectors>,
+     openSmoothVectorsForm},
+    {"Weld", icWeld, "Union of closed vectors", nullptr, dtabCombine<boUnion>},
+    {"Subtract", icSubtract, "Cut the other selected vectors out of the one selected last", nullptr,
+     dtabCombine<boDifference>},
+    {"Intersect", icIntersect, "Keep the overlap", nullptr, dtabCombine<boIntersection>},
+    {"Close", icTrim, "Close open vectors", nullptr, closeCommand},
+    {"Smart\nCut", icSmartCut, "Cut vectors where they cross other vectors: click a part to take it out",
+     dtabToolOn<tmSmartCut>, openSmartCut},
+    {"Group", icGroup, "Group (Ctrl+G)", nullptr, groupSelection},
+    {"Ungroup", icUngroup, "Ungroup (Ctrl+U)", nullptr, ungroupSelection},
+    {"Text to\nVectors", icText, "Convert text to curves", nullptr, convertTextToVectors},
+    {"Reverse", icRedo, "Reverse direction", nullptr, reverseSelectedPaths},
+    {"Avoid\nArea", icAvoid, "Make closed vectors an area the toolpaths keep out of (clamps)",
+     dtabFormOn<fkAvoidArea>, openAvoidAreaForm},
+};
+
+// The group's tiles in rows 66 px high; a click runs after every tile of the group was drawn, so
+// the frame draws the state it began with.
+void dtabTileRows(AppContext& app, DrawingTileGroup group) {
+  UiContext& ui = *app.ui;
+  const double s = ui.scale;
+  const DrawingTile* clicked = nullptr;
+  const std::vector<DrawingTile>& tiles = drawingTiles(group);
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    const DrawingTile& t = tiles[i];
+    if (i == 0 || t.startsRow) beginRow(ui, tileHeight(ui), {});
+    const bool selected = t.selected && t.selected(app);
+    if (toolTile(ui, t.icon, t.label, t.tooltip, selected, 0)) clicked = &t;
+    if (i + 1 == tiles.size() || tiles[i + 1].startsRow) endRow(ui);
+  }
+  addSpace(ui, 4 * s);
+  if (clicked) clicked->click(app);
+}
+
+void dtabGridSpacing(AppContext& app) {
+  UiContext& ui = *app.ui;
+  const double field = 100 * ui.scale;
+  const double labelWidth = layoutRemainingWidth(ui) - field - spacing(ui);
+  lengthField(app, "Grid spacing", app.settings.gridSpacing, 0.01, 1000, 2, labelWidth, 0, 0);
+}
+
+// Vector Properties: the typed size and position follow the selection, and survive typing until the
+// selection or its box changes.
+void dtabVectorProperties(AppContext& app, const Bounds& box) {
+  UiContext& ui = *app.ui;
+  const double s = ui.scale;
+  DocumentData& doc = *app.document;
+  const std::vector<DocObject> selected = selectedObjects(doc);
+  reportedExplanation(ui, vectorPropertiesLine(doc, selected, box));
+
+  std::vector<std::string> names;
+  int32_t layerIndex = -1;
+  for (size_t i = 0; i < doc.layers.size(); ++i) {
+    names.push_back(doc.layers[i]->name);
+    if (!selected.empty() && doc.layers[i]->id == selected[0]->layer && layerIndex < 0) layerIndex = int32_t(i);
+  }
+  const int32_t shownLayer = layerIndex;
+  if (comboRow(ui, "Layer", layerIndex, names, 90 * s, false) && layerIndex != shownLayer && layerIndex >= 0 &&
+      size_t(layerIndex) < doc.layers.size())
+    moveToLayer(app, doc.layers[size_t(layerIndex)]->id);
+
+  PanelsState& panels = panelsOf(app);
+  DrawingSizeValues& v = panels.drawingSize;
+  const std::string key = selectionKey(app, box);
+  const double w = box.maxX - box.minX, h = box.maxY - box.minY;
+  if (key != panels.drawingSizeKey) {
+    panels.drawingSizeKey = key;
+    v.width = w;
+    v.height = h;
+    v.x = box.minX;
+    v.y = box.minY;
+  }
+  label(ui, "Size", 0, 0, ttNormal, false, {});
+  std::vector<SizeField> fields = {{"Width", &v.width, w, false}, {"Height", &v.height, h, false}};
+  for (SizeField& f : fields) f.changed = lengthField(app, f.label, *f.value, 0.001, kDrawingTabReach, 3, 90 * s, 0, 0);
+  proportionalSizes(app, panels.drawingSizeLastEdited, fields, v.keepProportions, true);
+  {
+    RowScope row(ui, rowHeight(ui), {-1, -1});
+    if (checkbox(ui, "Keep proportions", v.keepProportions, false, false) && v.keepProportions)
+      proportionalSizes(app, panels.drawingSizeLastEdited, fields, true, true);
+    if (button(ui, "Apply size", bkPrimary, icNone, 0, false)) scaleSelectionTo(app);
+  }
+  label(ui, "Position", 0, 0, ttNormal, false, {});
+  lengthField(app, "X", v.x, -kDrawingTabReach, kDrawingTabReach, 3, 90 * s, 0, 0);
+  lengthField(app, "Y", v.y, -kDrawingTabReach, kDrawingTabReach, 3, 90 * s, 0, 0);
+  if (button(ui, "Apply position", bkNormal, icNone, 0, false)) moveSelectionTo(app);
+  reportedExplanation(ui, "Position is the lower-left corner of the selection; size scales about its centre.");
+}
+
+}  // namespace
+
+const std::vector<DrawingTile>& drawingTiles(DrawingTileGroup group) {
+  switch (group) {
+    case dtgFile: return kDrawingFileTiles;
+    case dtgView: return kDrawingViewTiles;
+    case dtgCreate: return kDrawingCreateTiles;
+    case dtgTransform: return kDrawingTransformTiles;
+    case dtgEdit: break;
+  }
+  return kDrawingEditTiles;
+}
+
+std::string vectorPropertiesLine(const DocumentData& doc, const std::vector<DocObject>& selected, const Bounds& box) {
+  std::string line = std::to_string(selected.size()) + " selected: " +
+                     formatJobLength(doc.job, box.maxX - box.minX, 2) + " x " +
+                     formatJobLength(doc.job, box.maxY - box.minY, 2);
+  if (selected.size() == 1) line += " (" + selected[0]->name + ")";
+  return line;
+}
+
+void createVectorsSection(AppContext& app) { dtabTileRows(app, dtgCreate); }
+
+void transformVectorsSection(AppContext& app) { dtabTileRows(app, dtgTransform); }
+
+void drawDrawingTab(AppContext& app) {
+  if (!app.ui || !app.document) return;
+  UiContext& ui = *app.ui;
+  HelpSectionScope help(ui, "drawing");
+  if (app.sectionFilter.empty() && drawDrawingToolForm(app)) return;
+  if (sectionHeader(app, "File Operations", "file", icFolder, true)) dtabTileRows(app, dtgFile);
+  if (sectionHeader(app, "2D View Control", "view", icZoomFit, true)) {
+    dtabTileRows(app, dtgView);
+    dtabGridSpacing(app);
+  }
+  if (sectionHeader(app, "Create Vectors", "create", icRect, true)) createVectorsSection(app);
+  if (sectionHeader(app, "Transform Vectors", "transform", icMove, true)) transformVectorsSection(app);
+  if (sectionHeader(app, "Edit Objects", "edit", icNodeEdit, true)) dtabTileRows(app, dtgEdit);
+  // Only the section's own panel measures the selection when another is being drawn alone.
+  if (!app.sectionFilter.empty() && app.sectionFilter != "vecprops") return;
+  const Bounds box = selectionBounds(*app.document);
+  if (!isEmpty(box) && sectionHeader(app, "Vector Properties", "vecprops", icSelect, true))
+    dtabVectorProperties(app, box);
+}
+
+}  // namespace mirsel
