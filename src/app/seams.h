@@ -305,7 +305,7 @@ struct Dialogs {
   Answer jobRunningPrompt = noAnswer;
   // Windows drawn each frame.
   Step jobSetupWindow = nothing;
-  Step toolAndMaterialWindows = nothing;  // the Material Database window
+  Step toolAndMaterialWindows = nothing;  // the Material Database window, and the save after it closes
   Step aboutWindow = nothing;
   Step preferencesWindow = nothing;
   // The file chooser (purpose, filters, proposed name, title; an empty title is the purpose's own),

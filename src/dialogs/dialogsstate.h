@@ -13,6 +13,7 @@ namespace mirsel {
 struct AppContext;
 struct DialogState;
 struct ToolDbState;  // the Tool Database window's (dialogs/tooldb.h)
+struct MaterialDbState;  // the Material Database window's (dialogs/materialdb.h)
 
 struct ChooserEntry {
   std::string name;
@@ -38,6 +39,7 @@ struct DialogsState {
   FileChooserState chooser;
   std::shared_ptr<DialogState> messageWindow, confirmWindow;
   std::shared_ptr<ToolDbState> toolDb;
+  std::shared_ptr<MaterialDbState> materialDb;
 };
 
 // The context's record, made on first use.
