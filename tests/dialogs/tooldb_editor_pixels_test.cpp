@@ -4,6 +4,8 @@
 // tree for a person to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -38,21 +40,14 @@ double tepDistanceToLines(Vec2 p, const std::vector<Vec2>& line, bool closed) {
   return best;
 }
 
-Color tepOver(const Color& under, const Color& over, double alpha) {
-  return makeColor(float(under.r * (1 - alpha) + over.r * alpha), float(under.g * (1 - alpha) + over.g * alpha),
-                   float(under.b * (1 - alpha) + over.b * alpha), 1);
-}
-
 class ToolEditorPixels : public dialogstest::DialogGlFixture {
  protected:
   void SetUp() override { startGl(980, 760); }
   void draw(const std::vector<InputEvent>& events = {}) {
-    shown.clear();
-    for (const InputEvent& e : events) handleUiEvent(*ui, e);
-    beginUiFrame(*ui, 1.0 / 60);
-    toolDatabaseWindow(app);
-    materialDatabaseWindow(app);
-    endUiFrame(*ui);
+    frameOf(events, [this] {
+      toolDatabaseWindow(app);
+      materialDatabaseWindow(app);
+    });
   }
   // Reads the picture of the End Mill and checks the cutting part and the shank.
   void checkPicture(const std::string& png) {
@@ -90,11 +85,11 @@ class ToolEditorPixels : public dialogstest::DialogGlFixture {
         if (clear) found = true, inside = q;
       }
     ASSERT_TRUE(found);
-    expectColour(pixelAt(p, inside.x + off.x, inside.y + off.y), tepOver(body, ui->theme.accent, 0.35), 2,
+    expectColour(pixelAt(p, inside.x + off.x, inside.y + off.y), mixColor(body, ui->theme.accent, 0.35), 2,
                  "cutting part");
     ASSERT_EQ(d.shank.size(), 4u);
     const Vec2 shank{(d.shank[0].x * 3 + d.shank[1].x) / 4, (d.shank[0].y + d.shank[2].y) / 2};
-    expectColour(pixelAt(p, shank.x + off.x, shank.y + off.y), tepOver(body, ink, 0.12), 2, "shank");
+    expectColour(pixelAt(p, shank.x + off.x, shank.y + off.y), mixColor(body, ink, 0.12), 2, "shank");
     EXPECT_TRUE(fs::exists(testsupport::scratchFolder() + "/" + png));
   }
 };

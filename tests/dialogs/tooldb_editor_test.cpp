@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/materialdb.h"
 #include "state/settingsseams.h"
 #include "tooldb_fixture.h"
 #include "ui/scroll.h"
@@ -144,6 +145,10 @@ TEST_F(ToolEditorFrames, MaterialValuesOfTheirOwn) {
   click("Remove");
   EXPECT_TRUE(t->rates.empty());
   EXPECT_TRUE(has("No values of its own for Oak yet: the tool defaults below are used."));
+  reveal("Materials...");
+  click("Materials...");
+  ASSERT_TRUE(materialDbOf(app).window);
+  EXPECT_TRUE(materialDbOf(app).window->open);
 }
 
 TEST_F(ToolEditorFrames, GuessedShankConfirmedSavesAtOnce) {
