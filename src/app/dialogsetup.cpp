@@ -7,8 +7,10 @@
 #include "app/seams.h"
 #include "dialogs/dialogsstate.h"
 #include "dialogs/filechooser.h"
+#include "dialogs/materialdb.h"
 #include "dialogs/tooldb.h"
 #include "state/appcontext.h"
+#include "state/libraries.h"
 #include "state/settingsseams.h"
 
 namespace mirsel {
@@ -30,6 +32,16 @@ void installDialogs() {
   seams::dialogs().toolDatabaseWindow = [](AppContext& app) { return int(toolDatabaseWindow(app)); };
   seams::dialogs().toolDatabaseState = [](AppContext& app) { return toolDbOf(app).window; };
   seams::dialogs().toolDatabasePurpose = [](AppContext& app) { return toolDbOf(app).purpose; };
+  // The Material Database window; on the frame after it closes both libraries are written, as a
+  // rename or a delete there changes the tools' own cutting values too.
+  seams::dialogs().openMaterialDatabase = openMaterialDatabase;
+  seams::dialogs().toolAndMaterialWindows = [](AppContext& app) {
+    materialDatabaseWindow(app);
+    if (materialDatabaseClosed(app)) {
+      saveMaterials(app);
+      saveTools(app);
+    }
+  };
   seams::dialogs().deleteToolFolder = [](AppContext& app, const std::string& path, bool withTools) {
     deleteToolFolder(app, path, withTools);
   };

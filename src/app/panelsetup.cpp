@@ -10,6 +10,7 @@
 #include "panels/fitmodel.h"
 #include "panels/formframe.h"
 #include "panels/formtooldesigner.h"
+#include "state/settingsseams.h"
 #include "panels/importmodelform.h"
 #include "panels/inlaywizard.h"
 #include "panels/layerspanel.h"
@@ -52,6 +53,10 @@ void installPanelHooks() {
   // So can the Form Tool Designer, whose preview's GPU objects go with the window it draws in.
   seams::panels().formToolDesignerState = [](AppContext& app) { return formToolDialog(app); };
   seams::panels().formToolDesigner = [](AppContext& app) { formToolDesigner(app); };
+  // The tool editor's "Design profile..." opens the designer on the tool being edited.
+  settingsSeams().openFormToolDesigner = [](AppContext& app, const Tool& tool) {
+    if (tool) openFormToolDesigner(app, tool);
+  };
   seams::panels().formToolDesignerTitle = [](AppContext& app) { return formToolWindowTitle(app); };
   seams::panels().releaseFormToolDesignerGpu = [](AppContext& app) {
     releaseFormToolPreview(formToolDesignerOf(app));

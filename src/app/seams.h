@@ -299,7 +299,7 @@ struct Dialogs {
   // that stand before it ask first (app/closeflow.h).
   std::function<void(AppContext&, const std::string& reason)> requestClose = defaultRequestClose;
   // Windows drawn each frame.
-  Step toolAndMaterialWindows = nothing;  // the Material Database window
+  Step toolAndMaterialWindows = nothing;  // the Material Database window, and the save after it closes
   Step aboutWindow = nothing;
   Step preferencesWindow = nothing;
   // The file chooser (purpose, filters, proposed name, title; an empty title is the purpose's own),

@@ -15,6 +15,7 @@ struct DialogState;
 struct ToolDbState;  // the Tool Database window's (dialogs/tooldb.h)
 struct JobSetupState;     // dialogs/jobsetup.h
 struct ClosePromptsState;  // dialogs/closeprompts.h
+struct MaterialDbState;  // the Material Database window's (dialogs/materialdb.h)
 
 struct ChooserEntry {
   std::string name;
@@ -42,6 +43,7 @@ struct DialogsState {
   std::shared_ptr<ToolDbState> toolDb;
   std::shared_ptr<JobSetupState> jobSetup;
   std::shared_ptr<ClosePromptsState> closePrompts;
+  std::shared_ptr<MaterialDbState> materialDb;
 };
 
 // The context's record, made on first use.

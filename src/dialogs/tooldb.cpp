@@ -140,6 +140,7 @@ void tooldbPageColumn(AppContext& app, ToolDbState& db, Rect column, bool narrow
   beginScroll(ui, "tooleditor", column, {0, 0, 0, 0}, false);
   const Rect content = layoutRect(ui);
   pushLayoutRect(ui, {content.x, content.y, std::max(content.w - 12 * s, 0.0), content.h});
+  if (db.importTools.empty() && !db.importDone && !db.advancedOpen && db.tool) toolEditorPage(app, narrow);
   popLayout(ui);
   endScroll(ui, "tooleditor");
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/tooldbdiagram.h"
 #include "geometry/types.h"
 #include "tools/tool.h"
 #include "tools/toolquery.h"
@@ -17,6 +18,9 @@ namespace mirsel {
 
 struct AppContext;
 struct DialogState;
+struct UiContext;
+struct TextLink;
+enum TextTone : uint8_t;
 
 // A row of the tree drawn this frame, as a place a dragged tool can be dropped: the folder it
 // stands for (a tool row stands for its tool's folder).
@@ -77,6 +81,24 @@ void clampToolDbSelection(AppContext& app, int32_t count);
 void clearAdvancedSearch(AppContext& app);
 // The window's query with the search box's words.
 ToolFilter queryWithWords(const ToolDbState& db);
+
+// ---- the tool editor page ----
+// The selected tool's editor, drawn in the page column's layout.
+void toolEditorPage(AppContext& app, bool narrow);
+// The tool's side view drawn into rect, its lengths in inches or millimetres, and how it is built
+// for that rect.
+DiagramOptions toolPictureOptions(UiContext& ui, const Rect& rect, bool inches);
+void drawToolPicture(AppContext& app, const ToolData& tool, const Rect& rect, bool inches);
+// The units "Show sizes in" gives the tool's lengths and rates.
+bool toolDbShowsInches(const AppContext& app, const ToolData& tool);
+FeedUnits toolDbFeedUnits(const AppContext& app, const ToolData& tool);
+// A caption and a one-line text field bound to text; the field reports itself by id.
+void dialogTextRow(UiContext& ui, const std::string& caption, const std::string& id, std::string& text,
+                   double labelWidth);
+
+// A paragraph that reports its whole text as a widget.
+void notedParagraph(UiContext& ui, const std::string& text, TextTone tone, double size,
+                    const std::vector<TextLink>& links);
 
 // ---- the tree ----
 // Draws the tree in rect and handles its input: the index of a tool double-clicked to be picked,

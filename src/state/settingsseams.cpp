@@ -39,6 +39,7 @@ SettingsSeams defaultSeams() {
                     const std::string&) {};
   s.clearFormStates = [](AppContext&) {};
   s.clampToolDbSelection = [](AppContext&, int32_t) {};
+  s.openFormToolDesigner = [](AppContext&, const std::shared_ptr<ToolData>&) {};
   s.now = [] { return wallClockSeconds(); };
   return s;
 }

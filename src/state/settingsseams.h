@@ -6,11 +6,13 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <memory>
 #include <vector>
 
 namespace mirsel {
 
 struct AppContext;
+struct ToolData;
 
 // What the file chooser is open for. The numbers are part of the interface: the handler of a chosen
 // file is picked by them. Numbers not listed are not used.
@@ -74,6 +76,8 @@ struct SettingsSeams {
   // Clamps the tool database window's selected row into 0 .. count - 1 (0 for an empty library).
   // Default: nothing. (Tool database window.)
   std::function<void(AppContext&, int32_t count)> clampToolDbSelection;
+  // Opens the Form Tool Designer on a tool of the library. Default: nothing. (Side panels.)
+  std::function<void(AppContext&, const std::shared_ptr<ToolData>&)> openFormToolDesigner;
   // Wall-clock seconds since the Unix epoch; the export's time, the save stamps, and in local time
   // the backup names and the suggested export name. Default: wallClockSeconds. (Tests.)
   std::function<double()> now;

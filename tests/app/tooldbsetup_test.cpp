@@ -3,13 +3,18 @@
 // box's answer, and the selection kept in the library after the library was read again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "actions/actionsstate.h"
 #include "app/dialogsetup.h"
 #include "app/extrawindows.h"
 #include "app/seams.h"
+#include "dialogs/materialdb.h"
 #include "dialogs/tooldb.h"
 #include "scriptedframe.h"
+#include "state/settings.h"
 #include "state/settingsseams.h"
+#include "support/testsupport.h"
 #include "tools/tool.h"
 #include "ui/dialogs.h"
 
@@ -63,6 +68,34 @@ TEST_F(ToolDbSetup, OpensAtTheFormsToolsAndServesTheShell) {
   settingsSeams().clampToolDbSelection(app, 1);
   EXPECT_EQ(toolDbOf(app).toolIndex, 0);
   EXPECT_EQ(toolDbOf(app).tool, app.tools[0]);
+}
+
+TEST_F(ToolDbSetup, MaterialDatabaseClosedWritesBothLibrariesOnce) {
+  namespace fs = std::filesystem;
+  testsupport::ScratchDir root{"materialsetup"};
+  testsupport::EnvVar home{"HOME", root.str("home")};
+  testsupport::EnvVar config{"XDG_CONFIG_HOME", root.str("config")};
+  fs::create_directories(root.str("home"));
+  fs::create_directories(root.str("config"));
+  ASSERT_EQ(configDir().rfind(root.path.string(), 0), 0u);
+  Material oak = std::make_shared<MaterialData>();
+  oak->name = "Oak";
+  app.materials = {oak};
+  const fs::path materials = fs::path(configDir()) / "materials.json", tools = fs::path(configDir()) / "tools.json";
+  const auto frame = [&] { frames.frame({}, [&] { seams::dialogs().toolAndMaterialWindows(app); }); };
+  seams::dialogs().openMaterialDatabase(app);
+  frame();
+  frame();
+  EXPECT_FALSE(fs::exists(materials));
+  materialDbOf(app).window->open = false;
+  frame();
+  EXPECT_TRUE(fs::exists(materials));
+  EXPECT_TRUE(fs::exists(tools));
+  fs::remove(materials);
+  fs::remove(tools);
+  frame();
+  EXPECT_FALSE(fs::exists(materials));
+  EXPECT_FALSE(fs::exists(tools));
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../ui/canvas_gl.h"
 #include "state/appcontext.h"
@@ -37,6 +39,14 @@ class DialogGlFixture : public ::testing::Test {
   }
   void TearDown() override {
     if (canvas) releaseCanvasGpu(*canvas);
+  }
+  // One frame: the events, then the dialogs drawn by draw.
+  void frameOf(const std::vector<InputEvent>& events, const std::function<void()>& draw) {
+    shown.clear();
+    for (const InputEvent& e : events) handleUiEvent(*ui, e);
+    beginUiFrame(*ui, 1.0 / 60);
+    draw();
+    endUiFrame(*ui);
   }
   // The pixel at a window position of the last frame read back (rows are stored bottom first).
   static const uint8_t* pixelAt(const Pixels& p, double x, double y) {

@@ -22,11 +22,7 @@ class ToolDbPixels : public dialogstest::DialogGlFixture {
  protected:
   void SetUp() override { startGl(980, 760); }
   void draw(const std::vector<InputEvent>& events = {}) {
-    shown.clear();
-    for (const InputEvent& e : events) handleUiEvent(*ui, e);
-    beginUiFrame(*ui, 1.0 / 60);
-    toolDatabaseWindow(app);
-    endUiFrame(*ui);
+    frameOf(events, [this] { toolDatabaseWindow(app); });
   }
 };
 
