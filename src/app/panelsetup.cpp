@@ -5,18 +5,22 @@
 #include "actions/actionhooks.h"
 #include "actions/modelcommands.h"
 #include "app/seams.h"
+#include "app/shell.h"
 #include "panels/calcbar.h"
 #include "panels/fitmodel.h"
 #include "panels/formframe.h"
 #include "panels/importmodelform.h"
 #include "panels/inlaywizard.h"
 #include "panels/layerspanel.h"
+#include "panels/machiningtime.h"
 #include "panels/panelhooks.h"
 #include "panels/panelsstate.h"
+#include "panels/toolpathstab.h"
 #include "state/appcontext.h"
 #include "ui/workspace.h"
 #include "views/scene3dsources.h"
 #include "views/viewhooks.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 
@@ -40,6 +44,17 @@ void installPanelHooks() {
   seams::panels().drawHomeTab = [other = seams::panels().drawHomeTab](AppContext& app, int32_t tab) {
     if (tab == panelHomeTab("layers")) drawLayersPanel(app);
     else other(app, tab);
+  };
+  // The Toolpaths tab's sections; the machining time window is drawn with the main window's
+  // dialogs; "Save Image..." saves the 3D view as the View menu does.
+  seams::panels().drawHomeTab = [other = seams::panels().drawHomeTab](AppContext& app, int32_t tab) {
+    if (tab == panelHomeTab("tplist")) drawToolpathsTab(app);
+    else other(app, tab);
+  };
+  seams::panels().machiningTimeWindow = [](AppContext& app) { machiningTimeWindow(app); };
+  h.saveImage = [](AppContext& app) {
+    viewsOf(app).mainView = 1;
+    shellOf(app).saveImageRequested = true;
   };
   // The Inlay Wizard can live in an extra window of its own.
   seams::panels().inlayWizardState = [](AppContext& app) { return inlayWizardDialog(app); };

@@ -47,6 +47,7 @@
 #include "panels/componentforms.h"
 #include "panels/drawtoolforms.h"
 #include "panels/toolpatheditor.h"
+#include "panels/toolpathstab.h"
 #include "panels/vectoreditforms.h"
 #include "panels/modeltabsform.h"
 #include "base/fileio.h"
@@ -210,6 +211,7 @@ AppContextRef setupApp(const WindowRef& window) {
   setFormDefaults(*app);
   registerVectorToolForms(*app);
   registerVectorEditForms(*app);
+  registerPreviewForm(*app);
   registerComponentForms(*app);
   registerModelForms(*app);
   loadDockLayout(*app, app->settings.dockLayout);

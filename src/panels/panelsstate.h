@@ -96,6 +96,12 @@ struct PanelsState {
   ToolpathDrag toolpathDrag;
   // The Moulding form's last measure of its rails and profile, made on first use.
   std::shared_ptr<MouldingMeasureCache> mouldingMeasure;
+  // The "Machining time by toolpath" window's record, made on first open.
+  std::shared_ptr<DialogState> timesDialog;
+  // The Preview form's Previous and Next: the loaded toolpath Previous last went to and when (UI
+  // seconds), so that a second Previous soon after goes one further back.
+  int32_t previewStepIndex = -1;
+  double previewStepTime = 0;
 };
 
 // The context's record, made on first use.

@@ -32,6 +32,8 @@ void setSimResolution(AppContext& app, int32_t cells) {
   app.settings.simResolution = cells;
   app.settings.simResolutionChosen = true;
   resetPreviewPlayback(app);
+  // A note about the old resolution (graphics memory ran out) no longer holds.
+  actionsOf(app).graphicsNote.clear();
   dropStockSim(app);
 }
 
