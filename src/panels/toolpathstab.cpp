@@ -86,6 +86,7 @@ void tpTabHomeRow(AppContext& app) {
     double shown = toJobUnits(job, *a.mm);
     if (numberField(ui, a.id, shown, -a.limit, a.limit, 1, decimals, "", 0, inches, false))
       *a.mm = fromJobUnits(job, shown);
+    noteWidget(ui, a.id, ui.lastRect);
   }
 }
 
@@ -312,13 +313,17 @@ void materialSetupSection(AppContext& app) {
   smallSpace(ui);
 }
 
-void toolpathOperationsSection(AppContext& app) {
-  if (!sectionHeader(app, "Toolpath Operations", "tpops", icProfile, true)) return;
+// The two rows of tiles.
+static void tpTabTiles(AppContext& app) {
   UiContext& ui = *app.ui;
-  for (const OperationTile& t : operationTiles())
-    if (toolTile(ui, t.icon, t.label, t.tooltip, false, 0)) openOperationFromTab(app, t.kind, t.baseName);
-  // The second row starts on a line of its own.
-  addSpace(ui, 0);
+  const double tileRow = 66 * ui.scale;
+  {
+    // Tiles flow onto further lines of their row when the panel is narrow.
+    RowScope row(ui, tileRow, {});
+    for (const OperationTile& t : operationTiles())
+      if (toolTile(ui, t.icon, t.label, t.tooltip, false, 0)) openOperationFromTab(app, t.kind, t.baseName);
+  }
+  RowScope row(ui, tileRow, {});
   if (toolTile(ui, icSimulate, "Preview", "Simulate toolpaths", false, 0)) {
     app.formKind = fkPreview;
     tpTabShowOwnTab(app);
@@ -329,7 +334,12 @@ void toolpathOperationsSection(AppContext& app) {
   }
   if (toolTile(ui, icPrint, "Setup\nSheets", "Setup and tool sheets (PDF)", false, 0)) panelHooks().rebuildSheets(app);
   if (toolTile(ui, icTool, "Tool\nDatabase", "Edit tools", false, 0)) panelHooks().openToolDatabase(app, 0);
-  smallSpace(ui);
+}
+
+void toolpathOperationsSection(AppContext& app) {
+  if (!sectionHeader(app, "Toolpath Operations", "tpops", icProfile, true)) return;
+  tpTabTiles(app);
+  smallSpace(*app.ui);
 }
 
 void toolpathListSection(AppContext& app) {
