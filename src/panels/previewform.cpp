@@ -164,17 +164,23 @@ void pvStartButtons(AppContext& app, const std::vector<Toolpath>& listed, const 
   separator(ui);
 }
 
+// One transport button filling its cell, with the id "vcr" and its tooltip.
+bool pvTransportButton(UiContext& ui, Icon icon, const std::string& tip, bool enabled) {
+  const Rect r = nextRect(ui, rowHeight(ui), 0);
+  const bool clicked = iconButtonAt(ui, widgetId(ui, "vcr" + tip), icon, r, tip, false, !enabled);
+  noteWidget(ui, tip, r);
+  return clicked;
+}
+
 void pvTransportRow(AppContext& app, const std::vector<Toolpath>& listed) {
   UiContext& ui = *app.ui;
   const PreviewTransport t = previewTransport(app, listed);
   ViewsState& v = viewsOf(app);
-  IdScope scope(ui, "vcr");
   RowScope row(ui, rowHeight(ui), {-1, -1, -1, -1});
-  if (iconButton(ui, icSkipBack, "Previous toolpath", 0, false, !t.previous, bkNormal))
-    previewPreviousClicked(app, listed);
-  if (iconButton(ui, icPlay, "Play", 0, false, !t.play, bkNormal)) previewPlayClicked(app, listed);
-  if (iconButton(ui, icPause, "Pause", 0, false, !t.pause, bkNormal)) v.simPlaying = v.simRunningToEnd = false;
-  if (iconButton(ui, icSkipForward, "Next toolpath", 0, false, !t.next, bkNormal)) previewNextClicked(app, listed);
+  if (pvTransportButton(ui, icSkipBack, "Previous toolpath", t.previous)) previewPreviousClicked(app, listed);
+  if (pvTransportButton(ui, icPlay, "Play", t.play)) previewPlayClicked(app, listed);
+  if (pvTransportButton(ui, icPause, "Pause", t.pause)) v.simPlaying = v.simRunningToEnd = false;
+  if (pvTransportButton(ui, icSkipForward, "Next toolpath", t.next)) previewNextClicked(app, listed);
 }
 
 // Step 17: the position in the simulation, what is loaded and what is being cut.
