@@ -1,6 +1,7 @@
 #include "app/panelsetup.h"
 
 #include <string>
+#include <utility>
 
 #include "actions/actionhooks.h"
 #include "actions/modelcommands.h"
@@ -52,6 +53,11 @@ void installPanelHooks() {
     else other(app, tab);
   };
   seams::panels().machiningTimeWindow = [](AppContext& app) { machiningTimeWindow(app); };
+  // The view's simulation driver jumps where the Preview form asks.
+  viewHooks().previewSeekTarget = [](AppContext& app) {
+    const PanelsState& p = panelsOf(app);
+    return std::pair<int32_t, double>(p.previewSeekMove, p.previewSeekFraction);
+  };
   h.saveImage = [](AppContext& app) {
     viewsOf(app).mainView = 1;
     shellOf(app).saveImageRequested = true;

@@ -102,6 +102,9 @@ struct PanelsState {
   // seconds), so that a second Previous soon after goes one further back.
   int32_t previewStepIndex = -1;
   double previewStepTime = 0;
+  // Where a pending jump of the simulation goes: the move and how far into it (0 at its start).
+  int32_t previewSeekMove = 0;
+  double previewSeekFraction = 0;
 };
 
 // The context's record, made on first use.

@@ -49,7 +49,7 @@ int32_t pvCurrentMove(AppContext& app) {
   const ViewsState& v = viewsOf(app);
   StockSim* sim = pvSim(app);
   if (!sim) return 0;
-  return v.simMovingTo ? v.seekMove : sim->done;
+  return v.simMovingTo ? panelsOf(app).previewSeekMove : sim->done;
 }
 
 // The loaded toolpath a move belongs to; moves between toolpaths count for the one before them.
@@ -207,11 +207,11 @@ void pvPositionBlock(AppContext& app) {
     const double total = simTotalDistance(*sim);
     if (total > 0) {
       const auto [move, part] = simMoveAtDistance(*sim, share * total);
-      v.seekMove = move;
-      v.seekFraction = part;
+      panelsOf(app).previewSeekMove = move;
+      panelsOf(app).previewSeekFraction = part;
     } else {
-      v.seekMove = std::clamp(int32_t(std::lround(share * n)), 0, n);
-      v.seekFraction = 0;
+      panelsOf(app).previewSeekMove = std::clamp(int32_t(std::lround(share * n)), 0, n);
+      panelsOf(app).previewSeekFraction = 0;
     }
     v.simMovingTo = true;
     app.redrawRequested = true;
@@ -385,8 +385,8 @@ void previewStepToolpath(AppContext& app, int direction) {
   } else if (t + 1 < loaded) {
     targetMove = simToolFirstMove(sim, t + 1);
   }
-  v.seekMove = std::max(0, targetMove);
-  v.seekFraction = 0;
+  panels.previewSeekMove = std::max(0, targetMove);
+  panels.previewSeekFraction = 0;
   v.simMovingTo = true;
   v.simRunningToEnd = false;
   app.redrawRequested = true;
@@ -406,7 +406,7 @@ PreviewTransport previewTransport(AppContext& app, const std::vector<Toolpath>& 
   }
   const int32_t done = t.loaded ? pvSim(app)->done : 0;
   t.started = t.loaded && (done > 0 || v.simMovingTo);
-  t.finished = t.loaded && (v.simMovingTo ? v.seekMove >= n : done >= n);
+  t.finished = t.loaded && (v.simMovingTo ? panelsOf(app).previewSeekMove >= n : done >= n);
   const bool several = t.loaded ? st.simToolpathIds.size() > 1 : pvTickedCount(listed) > 1;
   t.previousPossible = t.single ? t.index > 0 : several;
   t.nextPossible = t.single ? t.index >= 0 && size_t(t.index) + 1 < listed.size() : several;
@@ -449,8 +449,8 @@ double previewPositionFraction(AppContext& app) {
   int32_t move = sim->done;
   double part = v.partialMove >= 0 && v.partialMove == sim->done ? v.partialFraction : 0;
   if (v.simMovingTo) {
-    move = std::clamp(v.seekMove, 0, n);
-    part = v.seekFraction;
+    move = std::clamp(panelsOf(app).previewSeekMove, 0, n);
+    part = panelsOf(app).previewSeekFraction;
   }
   const double total = simTotalDistance(*sim);
   if (total > 0) return std::clamp(simDistanceAt(*sim, move, part) / total, 0.0, 1.0);

@@ -19,6 +19,7 @@
 #include "document/sheets.h"
 #include "glwindow_fixture.h"
 #include "panels/panelhooks.h"
+#include "panels/panelsstate.h"
 #include "panels/previewcontrols.h"
 #include "panels/previewform.h"
 #include "simulation/stocksim.h"
@@ -29,6 +30,7 @@
 #include "tools/tool.h"
 #include "ui/widgets.h"
 #include "views/simdriver.h"
+#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -53,6 +55,10 @@ class PreviewFormGl : public ::testing::Test, public PanelsGlWindow {
   void SetUp() override {
     openGlWindow(380, 1500, 1.0);
     app.configDir = scratch.str("mirsel");
+    // The view's driver takes the jump's target from the form, as the program wires it.
+    viewHooks().previewSeekTarget = [](AppContext& a) {
+      return std::pair<int32_t, double>(panelsOf(a).previewSeekMove, panelsOf(a).previewSeekFraction);
+    };
     Job job = app.document->job;
     job.width = 100;
     job.height = 100;
@@ -79,6 +85,7 @@ class PreviewFormGl : public ::testing::Test, public PanelsGlWindow {
     dropStockSim(app);
     releaseCanvasGpu(*canvas);
     resetPanelHooks();
+    resetViewHooks();
   }
 
   Toolpath tp(size_t i) { return app.document->toolpaths.at(i); }
@@ -250,42 +257,43 @@ TEST_F(PreviewFormGl, PreviousTwiceWithinTwoSecondsGoesBackTwoToolpaths) {
   const int32_t n = simMoveCount(sim);
   const int32_t firstB = simToolFirstMove(sim, 1), firstC = simToolFirstMove(sim, 2);
   ViewsState& v = viewsOf(app);
+  PanelsState& seek = panelsOf(app);
   // From the end: Previous goes to the last toolpath's start.
   ui->time = 100;
   previewStepToolpath(app, -1);
-  EXPECT_EQ(v.seekMove, firstC);
+  EXPECT_EQ(seek.previewSeekMove, firstC);
   runSimulation();
   // Again within 2 s: one further back.
   ui->time = 101.5;
   previewStepToolpath(app, -1);
-  EXPECT_EQ(v.seekMove, firstB);
+  EXPECT_EQ(seek.previewSeekMove, firstB);
   runSimulation();
   // Halfway through B, after more than 2 s: back to B's start, not further.
-  v.seekMove = firstB + 2;
-  v.seekFraction = 0.5;
+  seek.previewSeekMove = firstB + 2;
+  seek.previewSeekFraction = 0.5;
   v.simMovingTo = true;
   runSimulation();
   ui->time = 110;
   previewStepToolpath(app, -1);
-  EXPECT_EQ(v.seekMove, firstB);
+  EXPECT_EQ(seek.previewSeekMove, firstB);
   runSimulation();
   // At B's first move, once: A's start; never before it.
   ui->time = 120;
   previewStepToolpath(app, -1);
-  EXPECT_EQ(v.seekMove, 0);
+  EXPECT_EQ(seek.previewSeekMove, 0);
   runSimulation();
   ui->time = 121;
   previewStepToolpath(app, -1);
-  EXPECT_EQ(v.seekMove, 0);
+  EXPECT_EQ(seek.previewSeekMove, 0);
   // Next steps through to the end.
   previewStepToolpath(app, 1);
-  EXPECT_EQ(v.seekMove, firstB);
+  EXPECT_EQ(seek.previewSeekMove, firstB);
   runSimulation();
   previewStepToolpath(app, 1);
-  EXPECT_EQ(v.seekMove, firstC);
+  EXPECT_EQ(seek.previewSeekMove, firstC);
   runSimulation();
   previewStepToolpath(app, 1);
-  EXPECT_EQ(v.seekMove, n);
+  EXPECT_EQ(seek.previewSeekMove, n);
   runSimulation();
   EXPECT_TRUE(simFinished(sim));
 }
