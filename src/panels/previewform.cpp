@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "actions/actionsstate.h"
 #include "actions/opforms.h"
 #include "actions/recalc.h"
 #include "actions/simstart.h"
+#include "actions/storecalc.h"
 #include "actions/toolpathlists.h"
 #include "document/docjson.h"
 #include "document/document.h"
@@ -280,16 +282,6 @@ void pvStockOptions(AppContext& app) {
     setSimResolution(app, resolutions[step]);
 }
 
-void pvRecalcArea(AppContext& app) {
-  UiContext& ui = *app.ui;
-  if (actionsOf(app).calculating) {
-    calcBar(app);
-  } else if (const int32_t n = countOutdatedToolpaths(app); n > 0) {
-    formParagraph(app, std::to_string(n) + " toolpath(s) out of date: the vectors or model changed.");
-    if (button(ui, "Recalculate out of date", bkNormal, icNone, 0, false)) recalculateToolpaths(app, false, true, {});
-  }
-}
-
 void pvEstimatedTime(AppContext& app, const std::vector<Toolpath>& listed) {
   UiContext& ui = *app.ui;
   double total = 0;
@@ -303,13 +295,26 @@ void pvEstimatedTime(AppContext& app, const std::vector<Toolpath>& listed) {
 
 }  // namespace
 
+void calcBarOrOutOfDate(AppContext& app, const std::string& ending, bool primary) {
+  if (actionsOf(app).calculating) {
+    calcBar(app);
+  } else if (const int32_t n = countOutdatedToolpaths(app); n > 0) {
+    formParagraph(app, std::to_string(n) + " toolpath(s) out of date: " + ending);
+    if (button(*app.ui, "Recalculate out of date", primary ? bkPrimary : bkNormal, icNone, 0, false))
+      recalculateToolpaths(app, false, true, {});
+  }
+}
+
 const std::vector<std::array<float, 3>>& toolpathSwatches() {
-  static const std::vector<std::array<float, 3>> swatches = {
-      {0.2f, 0.55f, 0.95f}, {0.95f, 0.45f, 0.15f}, {0.25f, 0.7f, 0.35f}, {0.8f, 0.25f, 0.7f},
-      {0.9f, 0.75f, 0.1f},  {0.15f, 0.7f, 0.75f},  {0.85f, 0.3f, 0.3f},  {0.45f, 0.4f, 0.85f},
-      {0.1f, 0.1f, 0.1f},   {0.55f, 0.55f, 0.55f}, {0.55f, 0.35f, 0.2f}, {0.95f, 0.55f, 0.7f},
-      {0.6f, 0.85f, 0.2f},  {0.1f, 0.25f, 0.6f},   {0.55f, 0.1f, 0.2f},  {0.95f, 0.85f, 0.55f},
-  };
+  // The automatic palette first, then eight more.
+  static const std::vector<std::array<float, 3>> swatches = [] {
+    std::vector<std::array<float, 3>> all(toolpathPalette.begin(), toolpathPalette.end());
+    for (const std::array<float, 3>& c : std::initializer_list<std::array<float, 3>>{
+             {0.1f, 0.1f, 0.1f}, {0.55f, 0.55f, 0.55f}, {0.55f, 0.35f, 0.2f}, {0.95f, 0.55f, 0.7f},
+             {0.6f, 0.85f, 0.2f}, {0.1f, 0.25f, 0.6f}, {0.55f, 0.1f, 0.2f}, {0.95f, 0.85f, 0.55f}})
+      all.push_back(c);
+    return all;
+  }();
   return swatches;
 }
 
@@ -483,7 +488,7 @@ bool previewToolpathsForm(AppContext& app) {
     }
     label(ui, "PNG of the 3D view", 0, 0, ttMuted, false, {});
   }
-  pvRecalcArea(app);
+  calcBarOrOutOfDate(app, "the vectors or model changed.", false);
   slider(ui, "simspeed", viewsOf(app).simSpeed, 1, 400, 0, false, 0, false);
   label(ui, "Animation speed (0% slowest, 100% fastest)", 0, 0, ttMuted, false, {});
   pvStockOptions(app);

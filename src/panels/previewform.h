@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "toolpaths/toolpath.h"
@@ -18,6 +19,9 @@ struct AppContext;
 bool previewToolpathsForm(AppContext& app);
 // The colour row of a toolpath, shared with the Toolpaths tab: its colour picker and "Automatic".
 void toolpathColourRow(AppContext& app, ToolpathData& toolpath);
+// While a calculation runs, its bar; otherwise, when toolpaths of the sheet are out of date, their
+// count with the ending and "Recalculate out of date" (with the primary look when asked).
+void calcBarOrOutOfDate(AppContext& app, const std::string& ending, bool primary);
 // The sixteen colours the picker offers: the automatic palette, then eight more.
 const std::vector<std::array<float, 3>>& toolpathSwatches();
 

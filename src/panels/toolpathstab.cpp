@@ -144,13 +144,7 @@ void tpTabRecalcArea(AppContext& app) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   const bool running = actionsOf(app).calculating;
-  if (running) {
-    calcBar(app);
-  } else if (const int32_t n = countOutdatedToolpaths(app); n > 0) {
-    formParagraph(app, std::to_string(n) +
-                           " toolpath(s) out of date: the vectors or model changed since they were calculated.");
-    if (button(ui, "Recalculate out of date", bkPrimary, icNone, 0, false)) recalculateToolpaths(app, false, true, {});
-  }
+  calcBarOrOutOfDate(app, "the vectors or model changed since they were calculated.", true);
   const double body = fontSize(ui);
   const double buttonW = textWidth(ui, "Recalculate all", body, 0) + 12 * s;
   const double box2 = textWidth(ui, "Show in 2D", body, 0) + 24 * s;
