@@ -1,10 +1,12 @@
 #include "app/panelsetup.h"
 
 #include <string>
+#include <utility>
 
 #include "actions/actionhooks.h"
 #include "actions/modelcommands.h"
 #include "app/seams.h"
+#include "app/shell.h"
 #include "panels/calcbar.h"
 #include "panels/drawingtab.h"
 #include "panels/fitmodel.h"
@@ -14,12 +16,15 @@
 #include "panels/importmodelform.h"
 #include "panels/inlaywizard.h"
 #include "panels/layerspanel.h"
+#include "panels/machiningtime.h"
 #include "panels/panelhooks.h"
 #include "panels/panelsstate.h"
+#include "panels/toolpathstab.h"
 #include "state/appcontext.h"
 #include "ui/workspace.h"
 #include "views/scene3dsources.h"
 #include "views/viewhooks.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 
@@ -46,6 +51,22 @@ void installPanelHooks() {
     if (tab == panelHomeTab("layers")) drawLayersPanel(app);
     else if (tab == panelHomeTab("file")) drawDrawingTab(app);
     else other(app, tab);
+  };
+  // The Toolpaths tab's sections; the machining time window is drawn with the main window's
+  // dialogs; "Save Image..." saves the 3D view as the View menu does.
+  seams::panels().drawHomeTab = [other = seams::panels().drawHomeTab](AppContext& app, int32_t tab) {
+    if (tab == panelHomeTab("tplist")) drawToolpathsTab(app);
+    else other(app, tab);
+  };
+  seams::panels().machiningTimeWindow = [](AppContext& app) { machiningTimeWindow(app); };
+  // The view's simulation driver jumps where the Preview form asks.
+  viewHooks().previewSeekTarget = [](AppContext& app) {
+    const PanelsState& p = panelsOf(app);
+    return std::pair<int32_t, double>(p.previewSeekMove, p.previewSeekFraction);
+  };
+  h.saveImage = [](AppContext& app) {
+    viewsOf(app).mainView = 1;
+    shellOf(app).saveImageRequested = true;
   };
   // The Inlay Wizard can live in an extra window of its own.
   seams::panels().inlayWizardState = [](AppContext& app) { return inlayWizardDialog(app); };

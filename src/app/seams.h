@@ -199,8 +199,6 @@ struct Actions {
 
 // The side panels and toolpath forms, the component commands and wizards (module panels).
 struct Panels {
-  // Toolpath forms.
-  Check previewFormOpen = answerNo;
   // Component wizards.
   Step fitModelWindow = nothing;
   // Forms of the Vectors and Model menus; each settings record that is still unset gets its

@@ -48,6 +48,7 @@
 #include "panels/componentforms.h"
 #include "panels/drawtoolforms.h"
 #include "panels/toolpatheditor.h"
+#include "panels/toolpathstab.h"
 #include "panels/vectoreditforms.h"
 #include "panels/modeltabsform.h"
 #include "panels/modelbuildforms.h"
@@ -213,6 +214,7 @@ AppContextRef setupApp(const WindowRef& window) {
   setFormDefaults(*app);
   registerVectorToolForms(*app);
   registerVectorEditForms(*app);
+  registerPreviewForm(*app);
   registerComponentForms(*app);
   registerModelForms(*app);
   registerModelBuildForms(*app);

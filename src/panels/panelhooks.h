@@ -48,6 +48,8 @@ struct PanelHooks {
       [](AppContext&, const ProbeSetup&) { return std::string(); };
   std::function<std::string(AppContext&, const ProbeSetup& setup)> bedZeroNote =
       [](AppContext&, const ProbeSetup&) { return std::string(); };
+  // The 3D view saved as a picture: the Preview form's "Save Image...".
+  Step saveImage = [](AppContext&) {};
   // The post processor editor.
   Step openPostEditor = [](AppContext&) {};
   // The help manual at a topic index (-1 its start page).

@@ -105,6 +105,15 @@ struct PanelsState {
   ToolpathDrag toolpathDrag;
   // The Moulding form's last measure of its rails and profile, made on first use.
   std::shared_ptr<MouldingMeasureCache> mouldingMeasure;
+  // The "Machining time by toolpath" window's record, made on first open.
+  std::shared_ptr<DialogState> timesDialog;
+  // The Preview form's Previous and Next: the loaded toolpath Previous last went to and when (UI
+  // seconds), so that a second Previous soon after goes one further back.
+  int32_t previewStepIndex = -1;
+  double previewStepTime = 0;
+  // Where a pending jump of the simulation goes: the move and how far into it (0 at its start).
+  int32_t previewSeekMove = 0;
+  double previewSeekFraction = 0;
 };
 
 // The context's record, made on first use.

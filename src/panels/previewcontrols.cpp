@@ -2,6 +2,7 @@
 
 #include "actions/actionsstate.h"
 #include "actions/simstart.h"
+#include "panels/panelsstate.h"
 #include "simulation/stocksim.h"
 #include "state/appcontext.h"
 #include "views/simdriver.h"
@@ -32,6 +33,8 @@ void setSimResolution(AppContext& app, int32_t cells) {
   app.settings.simResolution = cells;
   app.settings.simResolutionChosen = true;
   resetPreviewPlayback(app);
+  // A note about the old resolution (graphics memory ran out) no longer holds.
+  actionsOf(app).graphicsNote.clear();
   dropStockSim(app);
 }
 
@@ -42,9 +45,10 @@ void resetPreviewPlayback(AppContext& app) {
   v.partialFraction = 0;
   v.dwellMove = -1;
   v.dwellLeft = 0;
-  v.seekMove = 0;
-  v.seekFraction = 0;
   v.toolPositionValid = false;
+  PanelsState& panels = panelsOf(app);
+  panels.previewSeekMove = 0;
+  panels.previewSeekFraction = 0;
   SimStartState& s = simStartOf(app);
   s.simMoveIndex = -1;
   s.simMoveFraction = 0;

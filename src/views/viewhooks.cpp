@@ -86,6 +86,7 @@ ViewHooks defaultViewHooks() {
   h.cancelFitPreview = [](AppContext&) {};
   installModelViewDefaults(h);
   h.previewSim = [](AppContext&) -> StockSim* { return nullptr; };
+  h.previewSeekTarget = [](AppContext&) { return std::pair<int32_t, double>(0, 0.0); };
   h.laserBeamTop = [](const std::shared_ptr<ToolData>&) { return 0.0; };
   h.machineEnvelopeLines = [](AppContext&) { return std::shared_ptr<LineBatch>(); };
   h.machineBedMesh = [](AppContext&) { return std::shared_ptr<MeshBatch>(); };

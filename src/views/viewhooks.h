@@ -203,6 +203,9 @@ struct ViewHooks {
   // The 3D preview's simulation, which the project commands make and load; null when there is none.
   // Default: none.
   std::function<StockSim*(AppContext&)> previewSim;
+  // Where a pending jump of the preview goes: the move and how far into it (0 at its start). The
+  // Preview form keeps it. Default: the first move's start.
+  std::function<std::pair<int32_t, double>(AppContext&)> previewSeekTarget;
   // The machine jobs' pieces of the 3D view: how far above the laser's tip its beam rises (mm), the
   // machine's travel, its bed and the probe marker. Defaults: no beam, nothing to draw.
   std::function<double(const std::shared_ptr<ToolData>& tool)> laserBeamTop;

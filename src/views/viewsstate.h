@@ -206,7 +206,7 @@ struct ViewsState {
   bool turnPivotSet = false;
   // The preview's playback beside its play, to-the-end, seek flags and speed above: the move cut
   // partly so far and how far, the dwell being played, where the tool is drawn, the timed modes'
-  // moves per slice and their timing, and the seek target.
+  // moves per slice and their timing. The seek target is the Preview form's (viewHooks().previewSeekTarget).
   int32_t partialMove = -1;
   double partialFraction = 0;
   int32_t dwellMove = -1;
@@ -216,8 +216,6 @@ struct ViewsState {
   int32_t simBatch = 0;
   bool simTimerReset = false;
   double sliceMs = 0;
-  int32_t seekMove = 0;
-  double seekFraction = 0;
   double sliceMsAverage = 0;
   // The 3D view's close-up detail of the model and of the preview (views/closeupdetail.h), made on
   // first use.

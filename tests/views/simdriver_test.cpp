@@ -4,12 +4,14 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "state/appcontext.h"
 #include "ui/context.h"
 #include "views/simdriver.h"
 #include "views/viewclock.h"
+#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -82,13 +84,20 @@ class SimDriver : public ::testing::Test {
     app.ui->dt = 1.0 / 60;
     setViewClock(driverClock);
     driverNow = 0;
+    viewHooks().previewSeekTarget = [this](AppContext&) { return std::pair<int32_t, double>(seekMove, seekFraction); };
   }
-  void TearDown() override { setViewClock(nullptr); }
+  void TearDown() override {
+    setViewClock(nullptr);
+    resetViewHooks();
+  }
   ViewsState& v() { return viewsOf(app); }
   void frame() { advanceSimulationWith(app, sim, timer); }
   AppContext app;
   FakeSim sim;
   FakeTimer timer;
+  // The pending jump's target, which the Preview form keeps.
+  int32_t seekMove = 0;
+  double seekFraction = 0;
 };
 
 TEST_F(SimDriver, PlayAdvancesByPathLengthPerFrame) {
@@ -186,8 +195,8 @@ TEST_F(SimDriver, SeekRewindsToTheSnapshotAndCutsForward) {
   sim.cut = 250;
   v().simBatch = 1000;
   v().simMovingTo = true;
-  v().seekMove = 249;
-  v().seekFraction = 0.5;
+  seekMove = 249;
+  seekFraction = 0.5;
   timer.queries = false;  // sized by the clock
   frame();
   EXPECT_EQ(sim.rewinds, (std::vector<int32_t>{249}));
@@ -217,8 +226,8 @@ TEST_F(SimDriver, SeekWithinTheCurrentMove) {
     v().partialMove = 10;
     v().partialFraction = c.current;
     v().simMovingTo = true;
-    v().seekMove = 10;
-    v().seekFraction = c.seek;
+    seekMove = 10;
+    seekFraction = c.seek;
     frame();
     EXPECT_EQ(!sim.rewinds.empty(), c.rewinds);
     ASSERT_EQ(sim.partials.size(), 1u);
@@ -231,8 +240,8 @@ TEST_F(SimDriver, SeekToTheEndIgnoresTheFraction) {
   sim.lengths.assign(10, 1.0);
   v().simBatch = 100;
   v().simMovingTo = true;
-  v().seekMove = 50;  // clamped to the move count
-  v().seekFraction = 0.7;
+  seekMove = 50;  // clamped to the move count
+  seekFraction = 0.7;
   frame();
   EXPECT_EQ(sim.cut, 10);
   EXPECT_TRUE(sim.partials.empty());
@@ -248,7 +257,7 @@ TEST_F(SimDriver, NothingIsCutWhileTheTimerIsPending) {
     v().simBatch = 4;
     v().simMovingTo = seek;
     v().simRunningToEnd = !seek;
-    v().seekMove = 5;
+    seekMove = 5;
     app.redrawRequested = false;
     frame();
     EXPECT_TRUE(sim.steps.empty());
