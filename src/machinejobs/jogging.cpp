@@ -69,11 +69,17 @@ void jogMix(uint32_t& h, uint32_t v) {
   h ^= h >> 6;
 }
 
+// Each value's bits are scrambled before they are mixed in: values that differ only in their last
+// bits (a clearance nudged by a hundredth) would otherwise spread poorly.
 void jogKeyValue(AvoidCacheKey& key, double v) {
   key.values.push_back(v);
-  const uint64_t bits = std::bit_cast<uint64_t>(v);
-  jogMix(key.hash, static_cast<uint32_t>(bits));
-  jogMix(key.hash, static_cast<uint32_t>(bits >> 32));
+  uint64_t bits = std::bit_cast<uint64_t>(v);
+  bits ^= bits >> 30;
+  bits *= 0xbf58476d1ce4e5b9ULL;
+  bits ^= bits >> 27;
+  bits *= 0x94d049bb133111ebULL;
+  bits ^= bits >> 31;
+  jogMix(key.hash, static_cast<uint32_t>(bits ^ (bits >> 32)));
 }
 
 void jogKeyObject(AvoidCacheKey& key, const DocObjectData& object) {
