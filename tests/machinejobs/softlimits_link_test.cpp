@@ -82,9 +82,10 @@ TEST_F(SoftLimitsOnDouble, MovesStayInsideTheTravel) {
   app.machines[0].port = peer->tty;
   connectMachine(app);
   ASSERT_TRUE(frameUntil([this](const ControllerStatus& s) {
-    return s.connState == csConnected && s.bytesInFlight == 0 && app.settingsCopy.values.count(132) != 0;
-  }, "connected with the settings"));
-  EXPECT_EQ(app.machineStatus.report.state, gsAlarm) << "homing locks the machine until it homes";
+    // Homing locks the machine until it homes.
+    return s.connState == csConnected && s.bytesInFlight == 0 && app.settingsCopy.values.count(132) != 0 &&
+           s.report.state == gsAlarm;
+  }, "connected with the settings, locked"));
   homeMachine(app);
   settleAt(-1, -1, -1, "homed");
   ASSERT_TRUE(softLimitsActive(app));
