@@ -10,6 +10,7 @@
 
 #include "actions/calcrequest.h"
 #include "actions/toolpathlists.h"
+#include "base/floattext.h"
 #include "base/text.h"
 #include "document/document.h"
 #include "document/objects.h"
