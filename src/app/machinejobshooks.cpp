@@ -6,6 +6,7 @@
 #include "machine/keepawake.h"
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/jobsim.h"
+#include "machinejobs/machinecommands.h"
 #include "machinejobs/machinestate.h"
 #include "platform/window.h"
 #include "views/machineview3d.h"
@@ -22,6 +23,12 @@ void installMachineJobsHooks() {
   seams::machine().keepAwakeError = [](AppContext&) { return keepAwakeError(); };
   // The Machine menu builds the job at once; the Machine view loads it into its own simulation.
   seams::machine().buildJobFromToolpaths = [](AppContext& app) { buildJobNow(app); };
+  // The Machine menu's one-shot commands.
+  seams::machine().canJog = canJog;
+  seams::machine().homeMachine = homeMachine;
+  seams::machine().unlockMachine = unlockMachine;
+  seams::machine().softResetMachine = softResetMachine;
+  seams::machine().sendRealtime = sendRealtime;
   Machine3DSources& m = machine3DSources();
   m.machineSimCurrent = stockKeyMatches;
   m.buildMachineSim = prepareJobSimulation;

@@ -9,6 +9,7 @@
 #include "machine/controller.h"
 #include "machine/protocol.h"
 #include "machinejobs/jobbuilder.h"
+#include "machinejobs/jogging.h"
 #include "post/gcodetime.h"
 #include "state/appcontext.h"
 #include "state/machines.h"
@@ -91,16 +92,14 @@ void sendMachineText(AppContext& app, const std::string& text) {
 
 void pauseJob(AppContext&) { postToLink(mkPause); }
 
-// The height a paused job is lifted to before it goes on: the machine's safe Z or the job's own
-// safe height above the stock, whichever is higher.
-static double resumeLiftZ(AppContext& app) { return std::max(currentMachine(app).safeZ, safeZHeight(app)); }
+double machineLiftZ(AppContext& app) { return std::max(currentMachine(app).safeZ, safeZHeight(app)); }
 
 void resumeJob(AppContext& app) {
   const ControllerStatus st = app.machineStatus;
   MachineJobsState& mj = machineJobsOf(app);
   if (st.jobState == jsPaused && st.report.state == gsIdle) {
     const bool connected = st.connState == csConnected;
-    const double liftZ = resumeLiftZ(app);
+    const double liftZ = machineLiftZ(app);
     const double workZ = st.report.wpos[2];
     // The lift leaves the controller in G90 G21 G0; the job's own modes come back after it. An arc
     // mode cannot be put back without axis words, so a job paused in one goes on unlifted.
@@ -322,7 +321,7 @@ void updateMachine(AppContext& app) {
   takeSettings(app, s);
   takePortChoice(app);
   app.machineStatus = s;
-  mj.lastControllerState = s.report.state;
+  updateAxisSigns(app);
   if (s.connState != csDisconnected &&
       (s.jobState == jsRunning || s.report.state == gsRun || s.report.state == gsJog || s.report.state == gsHome))
     requestRedraw(app);

@@ -69,6 +69,7 @@ struct MachineJobsState {
   int32_t jobScope = 0;  // 0 the visible toolpaths, 1 the current one, 2 all
   bool machineViewOnStart = true;
   bool stockPlaced = false;
+  int32_t liveJobId = 0;  // the number of the last job started, 0 before the first
   // The tool change under way in a job: its step (0 none), the probing tool (-1 none), whether
   // it probes, and the tool the job holds at the moment.
   int32_t toolChangeStep = 0;
@@ -103,6 +104,9 @@ struct MachineJobsHooks {
   std::function<int(AppContext&)> mainView = [](AppContext&) { return 0; };
   std::function<void(AppContext&, int view)> setMainView = [](AppContext&, int) {};
   std::function<std::string()> today;  // empty: the local date of the clock
+  // A jog line, counted by the link as posted; and the job loaded into its stock simulation at Start.
+  std::function<void(const std::string& line)> postJog = [](const std::string& line) { controllerLink().postJog(line); };
+  std::function<void(AppContext&)> prepareSimulation = prepareJobSimulation;
 };
 MachineJobsHooks& machineJobsHooks();
 // Posts a request of that kind (with a text) to the link in force.
@@ -118,6 +122,9 @@ bool machineConnecting(const AppContext& app);
 bool jobActive(const AppContext& app);
 bool canJog(AppContext& app);
 void sendMachineText(AppContext& app, const std::string& text);
+// The work Z the tool is lifted to before it travels: the machine's safe Z or the job's own safe
+// height above the stock, whichever is higher.
+double machineLiftZ(AppContext& app);
 void pauseJob(AppContext& app);
 void resumeJob(AppContext& app);
 void stopJob(AppContext& app);

@@ -81,5 +81,7 @@ std::string gcodeText(const PostDef& post, const std::vector<Toolpath>& toolpath
 void writeGcodeFile(const PostDef& post, const std::vector<Toolpath>& toolpaths, const GcodeJob& job,
                     const std::string& path, const GcodeOptions& options);
 PostDef withManualToolChange(const PostDef& post, const GcodeOptions& options, const GcodeJob& job);
+// A line of the named block holds the post's X or Y home-position variable: the block goes home.
+bool blockVisitsHome(const PostDefData& post, std::string_view name);
 
 }  // namespace mirsel

@@ -184,7 +184,6 @@ std::pair<std::string, bool> tokenValue(GcodeWriter& w, std::string_view name, i
 void appendVarNumber(std::string& out, double x, int32_t intDigits, int32_t decimals);
 std::vector<std::string> noteLines(std::string_view s);
 
-bool blockVisitsHome(const PostDefData& post, std::string_view name);
 void setToolValues(GcodeWriter& w, const ToolpathData& tp, int32_t previousToolNumber);
 void setPositionValues(GcodeWriter& w, double x, double y, double z);
 

@@ -20,7 +20,12 @@
 // motion ended on the monotonic clock, "jog-end-ms"), --modal (the parser state follows the lines: the
 // motion, distance, units and plane modes and the feed, reported by "$G", and X Y Z words move the
 // reported position at once, incremental under G91; a soft reset puts the modes back and keeps the
-// position, as Grbl does). Line numbers count every received
+// position, as Grbl does; G10 L20 P0 sets the work offset at the current position, which reports
+// and "$#" give, and G53 moves in machine coordinates), --soft-limits XxYxZ (Grbl 1.1's homing and
+// soft limits, $20=1 and $22=1 with the travel as $130 to $132: it starts locked in alarm until
+// "$H" or "$X", homing leaves the machine 1 mm inside the top of every axis, a jog whose target
+// leaves the travel -T..0 gets error:15 and does not move, a motion line of --modal that would leave
+// it raises ALARM:2; the log counts them as "soft-limit-errors" and "soft-limit-alarms"). Line numbers count every received
 // line from 1; a fault option may be given more than once. Like a board that resets when its port
 // opens, it ignores what comes in the first 20 ms after the first byte and then greets.
 #include <poll.h>
@@ -63,19 +68,43 @@ struct Options {
   long skip = 0;  // lines left out of the hash (a connection's own queries)
   bool jogMotion = false;
   bool modal = false;
+  bool softLimits = false;
+  double travel[3] = {0, 0, 0};
 };
+
+// A G-code number at s: sign, digits and a point, nothing else (strtod would read "0X1" as hex).
+double decimalAt(const char* s, const char** end) {
+  const char* p = s;
+  if (*p == '-' || *p == '+') ++p;
+  const char* digits = p;
+  while (std::isdigit(static_cast<unsigned char>(*p)) || *p == '.') ++p;
+  *end = p == digits ? s : p;
+  return p == digits ? 0 : std::strtod(std::string(s, p).c_str(), nullptr);
+}
+
+// The travel of --soft-limits: machine coordinates from -T to 0 on every axis.
+bool insideTravel(const Options& opt, const double target[3]) {
+  if (!opt.softLimits) return true;
+  for (int a = 0; a < 3; ++a)
+    if (target[a] < -opt.travel[a] - 1e-6 || target[a] > 1e-6) return false;
+  return true;
+}
 
 // The parser state of --modal: the modes "$G" reports and the position in millimetres.
 struct Modes {
   std::string motion = "G0", plane = "G17", units = "G21", distance = "G90";
   double feed = 0;
   double pos[3] = {0, 0, 0};
+  double wco[3] = {0, 0, 0};
+  bool wcoChanged = false;
 
   // Applies a line's words, Grbl's way for what the tests send: G words set their modes, F the feed,
   // and X Y Z move to the target (every motion mode ends at its target).
-  void apply(const std::string& line) {
+  // False when the line's target leaves the travel (nothing moves).
+  bool apply(const std::string& line, const Options& opt) {
     double target[3] = {pos[0], pos[1], pos[2]};
     bool moved = false;
+    bool machineCoords = false, setOffset = false;
     std::string upper;
     for (char c : line) {
       if (c == '(' || c == ';') break;
@@ -85,8 +114,8 @@ struct Modes {
     size_t i = 0;
     while (i < upper.size()) {
       const char letter = upper[i];
-      char* end = nullptr;
-      const double v = std::strtod(upper.c_str() + i + 1, &end);
+      const char* end = nullptr;
+      const double v = decimalAt(upper.c_str() + i + 1, &end);
       const size_t next = static_cast<size_t>(end - upper.c_str());
       if (next > i + 1) words.push_back({letter, v});
       i = next > i + 1 ? next : i + 1;
@@ -98,17 +127,28 @@ struct Modes {
       if (g == 900 || g == 910) distance = g == 900 ? "G90" : "G91";
       if (g == 200 || g == 210) units = g == 200 ? "G20" : "G21";
       if (g >= 170 && g <= 190 && g % 10 == 0) plane = "G" + std::to_string(g / 10);
+      if (g == 530) machineCoords = true;
+      if (g == 100) setOffset = true;
     }
     const double scale = units == "G20" ? 25.4 : 1.0;
     for (const auto& [letter, v] : words) {
       if (letter == 'F') feed = v;
       const int axis = letter == 'X' ? 0 : letter == 'Y' ? 1 : letter == 'Z' ? 2 : -1;
       if (axis < 0) continue;
-      target[axis] = distance == "G91" ? target[axis] + v * scale : v * scale;
+      if (setOffset) {
+        // G10 L20 P0: the current position gets the given work coordinate.
+        wco[axis] = pos[axis] - v * scale;
+        wcoChanged = true;
+        continue;
+      }
+      target[axis] = distance == "G91" && !machineCoords ? target[axis] + v * scale
+                                                         : v * scale + (machineCoords ? 0 : wco[axis]);
       moved = true;
     }
-    if (moved)
-      for (int a = 0; a < 3; ++a) pos[a] = target[a];
+    if (!moved) return true;
+    if (!insideTravel(opt, target)) return false;
+    for (int a = 0; a < 3; ++a) pos[a] = target[a];
+    return true;
   }
 
   std::string report() const {
@@ -154,6 +194,8 @@ struct Double {
   double motionEnd = 0;
   double jogMs = 0;
   Modes modes;
+  long softLimitErrors = 0;
+  long softLimitAlarms = 0;
 
   static double nowMs() {
     timespec ts{};
@@ -254,11 +296,40 @@ struct Double {
     const char* zero = opt.inches ? "0.0000,0.0000,0.0000" : "0.000,0.000,0.000";
     std::string r = std::string("<") + stateName() + "|MPos:" + pos + "|Bf:15," +
                     std::to_string(opt.rx - static_cast<int>(std::min<size_t>(pendingBytes, opt.rx))) + "|FS:0,0";
+    if (modes.wcoChanged) {
+      wcoSent = false;
+      modes.wcoChanged = false;
+    }
     if (!wcoSent) {
-      r += std::string("|WCO:") + zero;
+      r += std::string("|WCO:") + (opt.modal ? offsetText(modes.wco) : std::string(zero));
       wcoSent = true;
     }
     out(r + ">");
+  }
+
+  std::string offsetText(const double v[3]) const {
+    char text[96];
+    const double unit = opt.inches ? 25.4 : 1.0;
+    std::snprintf(text, sizeof text, opt.inches ? "%.4f,%.4f,%.4f" : "%.3f,%.3f,%.3f", v[0] / unit, v[1] / unit,
+                  v[2] / unit);
+    return text;
+  }
+
+  // A jog's target in machine coordinates: relative under G91, else work (or G53 machine) values.
+  void jogTarget(const std::string& line, double target[3]) const {
+    for (int a = 0; a < 3; ++a) target[a] = modes.pos[a];
+    std::string upper;
+    for (char c : line.substr(3)) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool relative = upper.find("G91") != std::string::npos;
+    const bool machine = upper.find("G53") != std::string::npos;
+    const double scale = upper.find("G20") != std::string::npos ? 25.4 : 1.0;
+    for (size_t i = 0; i < upper.size(); ++i) {
+      const int axis = upper[i] == 'X' ? 0 : upper[i] == 'Y' ? 1 : upper[i] == 'Z' ? 2 : -1;
+      if (axis < 0) continue;
+      const char* end = nullptr;
+      const double v = decimalAt(upper.c_str() + i + 1, &end) * scale;
+      target[axis] = relative ? modes.pos[axis] + v : v + (machine ? 0 : modes.wco[axis]);
+    }
   }
 
   void softReset() {
@@ -266,6 +337,7 @@ struct Double {
     const Modes kept = modes;
     modes = Modes{};
     std::copy(kept.pos, kept.pos + 3, modes.pos);
+    std::copy(kept.wco, kept.wco + 3, modes.wco);
     pending.clear();
     partial.clear();
     pendingBytes = 0;
@@ -363,7 +435,10 @@ struct Double {
     }
   }
 
-  bool executing() const { return state == State::Idle || state == State::Run || state == State::Jog; }
+  // Grbl reads lines in alarm too: it answers "$" commands and refuses the rest with error:9.
+  bool executing() const {
+    return state == State::Idle || state == State::Run || state == State::Jog || state == State::Alarm;
+  }
 
   void answer(const Line& l) {
     const std::string& t = l.text;
@@ -388,16 +463,35 @@ struct Double {
       return;
     }
     if (state == State::Alarm && t != "$X" && t.rfind("$", 0) != 0) return out("error:9");
+    if (state == State::Alarm && t.rfind("$J=", 0) == 0) return out("error:9");
+    if (opt.softLimits && t.rfind("$J=", 0) == 0) {
+      double target[3];
+      jogTarget(t, target);
+      if (!insideTravel(opt, target)) {
+        ++softLimitErrors;
+        return out("error:15");
+      }
+      for (int a = 0; a < 3; ++a) modes.pos[a] = target[a];
+    }
     if (t == "$$") {
       out("$0=10");
       out("$10=1");
       out(std::string("$13=") + (opt.inches ? "1" : "0"));
       out("$110=500.000");
+      if (opt.softLimits) {
+        out("$20=1");
+        out("$22=1");
+        for (int a = 0; a < 3; ++a) {
+          char text[48];
+          std::snprintf(text, sizeof text, "$%d=%.3f", 130 + a, opt.travel[a]);
+          out(text);
+        }
+      }
     } else if (t == "$I") {
       out(opt.hal ? "[VER:1.1f.20230610:]" : "[VER:1.1h.20190825:]");
       out("[OPT:V," + std::to_string(15) + "," + std::to_string(opt.rx) + "]");
     } else if (t == "$#") {
-      out("[G54:0.000,0.000,0.000]");
+      out("[G54:" + offsetText(modes.wco) + "]");
       out("[G28:0.000,0.000,0.000]");
       out("[TLO:0.000]");
       out("[PRB:0.000,0.000,0.000:0]");
@@ -406,8 +500,17 @@ struct Double {
     } else if (t == "$X") {
       state = State::Idle;
       out("[MSG:Caution: Unlocked]");
-    } else if (opt.modal && t.rfind("$", 0) != 0) {
-      modes.apply(t);
+    } else if (t == "$H" && opt.softLimits) {
+      for (double& p : modes.pos) p = -1;
+      state = State::Idle;
+    } else if (opt.modal && t.rfind("$", 0) != 0 && !modes.apply(t, opt)) {
+      ++softLimitAlarms;
+      state = State::Alarm;
+      for (const Line& p : pending) unansweredBytes += static_cast<long>(p.bytes);
+      pending.clear();
+      pendingBytes = partial.size();
+      out("ALARM:2");
+      return;
     }
     ++oks;
     out("ok");
@@ -453,6 +556,7 @@ struct Double {
                  lastByteReset ? 1 : 0);
     std::fprintf(f, "oks %ld\n", oks);
     std::fprintf(f, "realtime %s\n", realtimeOrder.empty() ? "-" : realtimeOrder.c_str());
+    std::fprintf(f, "soft-limit-errors %ld\nsoft-limit-alarms %ld\n", softLimitErrors, softLimitAlarms);
     std::fprintf(f, "jog-ms %.0f\njog-end-ms %.0f\n", jogMs, motionEnd);
     std::fprintf(f, "mean-pending %.3f\n", pendingSamples ? pendingSum / static_cast<double>(pendingSamples) : 0.0);
     std::fclose(f);
@@ -542,6 +646,13 @@ int main(int argc, char** argv) {
       d.opt.skip = std::atol(next().c_str());
     } else if (a == "--modal") {
       d.opt.modal = true;
+    } else if (a == "--soft-limits") {
+      d.opt.softLimits = true;
+      if (std::sscanf(next().c_str(), "%lfx%lfx%lf", &d.opt.travel[0], &d.opt.travel[1], &d.opt.travel[2]) != 3) {
+        std::fprintf(stderr, "grbl_double: --soft-limits needs XxYxZ\n");
+        return 2;
+      }
+      d.state = State::Alarm;
     } else if (a == "--jog-motion") {
       d.opt.jogMotion = true;
     } else if (a == "--log") {

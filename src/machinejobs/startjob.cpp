@@ -1,0 +1,163 @@
+#include "machinejobs/startjob.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "machine/controller.h"
+#include "machine/controllertables.h"
+#include "machinejobs/jogging.h"
+#include "machinejobs/machinestate.h"
+#include "post/gcodewriter.h"
+#include "state/appcontext.h"
+#include "state/machines.h"
+#include "state/units.h"
+#include "ui/numbers.h"
+
+namespace mirsel {
+
+namespace {
+
+constexpr double kStartWholeMove = 0.999999999;
+
+std::string startJoin(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string out;
+  for (const std::string& p : parts) {
+    if (!out.empty()) out += separator;
+    out += p;
+  }
+  return out;
+}
+
+// The first line of the job too long for the controller's receive buffer (1-based), 0 when none.
+// The link could only set such a line aside, and the job would go on without it.
+int32_t startLongLine(AppContext& app, const JobProgram& job) {
+  const size_t limit = static_cast<size_t>(controllerLineLimit(app));
+  for (size_t i = 0; i < job.sendLines.size(); ++i) {
+    const std::string& line = job.sendLines[i];
+    if (!isMarkerLine(line) && line.size() + 1 > limit) return static_cast<int32_t>(i + 1);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t controllerLineLimit(AppContext& app) {
+  const int32_t rx = currentMachine(app).rxBuffer;
+  if (rx > 0) return rx;
+  return app.machineStatus.firmware == fwGrblHal ? 1024 : 128;
+}
+
+std::vector<std::string> unknownJobTools(AppContext& app) {
+  std::vector<std::string> out;
+  const auto job = machineJobsOf(app).job;
+  if (!job || job->source != 1) return out;
+  for (size_t k = 0; k < job->toolpaths.size(); ++k) {
+    const bool known = k < job->toolKnown.size() && job->toolKnown[k];
+    if (known || !toolpathHasCuts(app, static_cast<int32_t>(k))) continue;
+    const int32_t number = k < job->toolNumbers.size() ? job->toolNumbers[k] : -1;
+    out.push_back(number < 0 ? "the first" : "T" + std::to_string(number));
+  }
+  return out;
+}
+
+TravelCheck checkTravel(AppContext& app) {
+  TravelCheck out;
+  const SoftLimitBox box = softLimitBox(app);
+  const auto job = machineJobsOf(app).job;
+  if (!box.valid || !job || job->moveBounds.min.x > job->moveBounds.max.x) return out;
+  const auto& wco = app.machineStatus.workOffset;
+  const std::array<double, 3> low = {job->moveBounds.min.x, job->moveBounds.min.y, job->moveBounds.min.z};
+  const std::array<double, 3> high = {job->moveBounds.max.x, job->moveBounds.max.y, job->moveBounds.max.z};
+  const std::array<bool, 3> has = {box.hasX, box.hasY, box.hasZ};
+  std::vector<std::string> outside;
+  for (size_t a = 0; a < 3; ++a) {
+    if (!has[a]) continue;
+    const double lo = low[a] + wco[a], hi = high[a] + wco[a];
+    if (!(lo < box.min[a] - 0.01 || hi > box.max[a] + 0.01)) continue;
+    outside.push_back(std::string(1, axisLetter(static_cast<int>(a))) + " " + formatNumber(lo, 2) + " .. " +
+                      formatNumber(hi, 2) + " (travel " + formatNumber(box.min[a], 1) + " .. " +
+                      formatNumber(box.max[a], 1) + ")");
+  }
+  out.checked = true;
+  out.ok = outside.empty();
+  out.message = out.ok ? "The job stays inside the machine travel at the current work zero."
+                       : "Outside the machine travel: " + startJoin(outside, "; ");
+  return out;
+}
+
+std::string checkAvoidStart(AppContext& app) {
+  const auto job = machineJobsOf(app).job;
+  if (!job || job->source != 0 || job->toolpaths.empty() || job->avoidShapes.empty() || app.posts.empty())
+    return {};
+  const size_t postIndex = static_cast<size_t>(std::clamp<int32_t>(app.postIndex, 0, int32_t(app.posts.size()) - 1));
+  const auto& post = app.posts[postIndex];
+  if (!post || !blockVisitsHome(*post, "HEADER")) return {};
+  MachineAvoid avoid = machineAvoidRegions(app);
+  if (!avoid.valid) return {};
+  const ToolpathData& first = *job->toolpaths.front();
+  const Vec3 home{first.homeX, first.homeY, first.homeZ};
+  if (positionForbidden(avoid.regions, home.x, home.y, home.z, avoid.safeHeight))
+    return "The home position (X " + formatUserLength(app, home.x, 2) + " Y " + formatUserLength(app, home.y, 2) +
+           ") is inside an avoid area, and the job starts by going there, so Start won't run it. Move the home "
+           "position (Material Setup, on the Toolpaths tab) or the area.";
+  const auto& m = app.machineStatus.report.mpos;
+  const auto& w = avoid.workOffset;
+  const Vec3 tool{m[0] - w[0], m[1] - w[1], m[2] - w[2]};
+  const double travel = std::isnan(home.z) ? tool.z : std::max(tool.z, home.z);
+  const Vec3 raised{tool.x, tool.y, travel};
+  if (allowedMoveFraction(avoid.regions, tool, raised, avoid.safeHeight) < kStartWholeMove ||
+      allowedMoveFraction(avoid.regions, raised, home, avoid.safeHeight) < kStartWholeMove)
+    return "The job starts by going straight from the tool to the home position, and that crosses an avoid area, so "
+           "Start won't run it. Jog the tool clear of the area, towards the home position, first.";
+  return {};
+}
+
+void startJob(AppContext& app) {
+  MachineJobsState& mj = machineJobsOf(app);
+  const auto job = mj.job;
+  if (app.machineStatus.connState != csConnected || !job || job->sendLines.empty() || jobActive(app)) return;
+  if (const std::vector<std::string> tools = unknownJobTools(app); !tools.empty()) {
+    setStatus(app, "Pick the tool for " + startJoin(tools, ", ") + " on the Run tab first");
+    return;
+  }
+  if (app.machineStatus.report.state == gsAlarm) {
+    setStatus(app, "The machine is in alarm: unlock ($X) or home ($H) first");
+    return;
+  }
+  if (currentMachine(app).softLimits && homingEnabled(app) && softLimitBox(app).valid) {
+    const TravelCheck travel = checkTravel(app);
+    if (travel.checked && !travel.ok) {
+      setStatus(app, "Not started: soft limits (see Run tab)");
+      return;
+    }
+  }
+  if (!checkAvoidStart(app).empty()) {
+    setStatus(app, "Not started: avoid area (see Run tab)");
+    return;
+  }
+  if (const int32_t line = startLongLine(app, *job); line > 0) {
+    setStatus(app, "Not started: line " + std::to_string(line) + " is longer than the controller takes (" +
+                       std::to_string(controllerLineLimit(app)) + " bytes)");
+    return;
+  }
+  machineJobsHooks().prepareSimulation(app);
+  mj.stockPlaced = true;
+  ++mj.liveJobId;
+  ControllerMsg m;
+  m.kind = mkStartJob;
+  m.lines = job->sendLines;
+  m.number = mj.liveJobId;
+  machineJobsHooks().post(std::move(m));
+  if (mj.machineViewOnStart) machineJobsHooks().setMainView(app, 2);
+  app.redrawRequested = true;
+}
+
+void toggleCheckMode(AppContext& app) {
+  if (app.machineStatus.connState != csConnected) return;
+  postToLink(mkConsole, "$C");
+  app.redrawRequested = true;
+}
+
+}  // namespace mirsel
