@@ -66,11 +66,15 @@ class SavedJobTest : public ::testing::Test {
     EXPECT_EQ(testsupport::runTool(cmd, out), 0) << out;
     return out;
   }
-  // The code line index (in codeLines) of the first line of the second toolpath, after its marker.
-  int32_t firstCodeLineOfTool(int32_t tool) {
+  // The index in codeLines of the first code line after the tool-change marker of that tool number.
+  int32_t codeLineAfterMarker(const std::string& toolWord) {
     const JobProgram& p = *mj().job;
+    int32_t marker = -1;
+    for (size_t i = 0; i < p.lines.size() && marker < 0; ++i)
+      if (isMarkerLine(p.lines[i].text) && p.lines[i].text.find(toolWord) != std::string::npos)
+        marker = static_cast<int32_t>(i);
     for (size_t k = 0; k < p.codeLines.size(); ++k)
-      if (p.lines[static_cast<size_t>(p.codeLines[k])].tool == tool) return static_cast<int32_t>(k);
+      if (p.codeLines[k] > marker && marker >= 0) return static_cast<int32_t>(k);
     return -1;
   }
 
@@ -80,7 +84,7 @@ class SavedJobTest : public ::testing::Test {
 };
 
 TEST_F(SavedJobTest, TheArchiveWithoutASimulation) {
-  const int32_t k = firstCodeLineOfTool(1);
+  const int32_t k = codeLineAfterMarker("load T2");
   ASSERT_GT(k, 0);
   app.machineStatus.linesAcked = k;
   const std::string path = dir.str("Sign.mirseljob");
@@ -115,7 +119,8 @@ assert lines[-1] == ""
 lines = lines[:-1]
 assert d["total"] == len(lines) == len(d["lineTools"]), (d["total"], len(lines), len(d["lineTools"]))
 at = d["resumeIndex"]
-print("at", lines[at - 1])
+print("at", lines[at])
+print("markers", [l for l in lines[:at] if l.startswith("M0 (")])
 print("tool", d["tool"], d["lineTools"][at])
 assert "lines" not in d
 )",
@@ -125,8 +130,14 @@ assert "lines" not in d
                      "'toolJson', 'job', 'tools', 'toolpathNames', 'lineTools']"),
             std::string::npos)
       << out;
-  // The line before the point is the marker of the second tool, stored as a pause.
-  EXPECT_NE(out.find("at M0 (Tool change: load T2 Mill 2 (Finish))"), std::string::npos) << out;
+  // The point is the first code line the controller has not acknowledged, with the markers before it
+  // counted as lines: the second tool's marker is among them, stored as a pause.
+  EXPECT_NE(out.find("at " + p.lines[static_cast<size_t>(p.codeLines[static_cast<size_t>(k)])].text + "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("markers ['M0 (Tool change: load T2 Mill 2 (Finish))']"),
+            std::string::npos)
+      << out;
   EXPECT_NE(out.find("tool Mill 2 1"), std::string::npos) << out;
 
   // The resume follows: the resume program is the job, from the point on.
