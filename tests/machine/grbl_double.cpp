@@ -18,7 +18,8 @@
 // it is taken and then moves for its length at its feed in real time, in the Jog state; a jog
 // cancel ends the motion at once; the log gives the time spent moving, "jog-ms", and when the last
 // motion ended on the monotonic clock, "jog-end-ms"), --modal (the parser state follows the lines: the
-// motion, distance, units and plane modes and the feed, reported by "$G", and X Y Z words move the
+// motion, work offset, distance, units and plane modes, the spindle, the tool, the feed and the speed,
+// reported by "$G", and X Y Z words move the
 // reported position at once, incremental under G91; a soft reset puts the modes back and keeps the
 // position, as Grbl does). Line numbers count every received
 // line from 1; a fault option may be given more than once. Like a board that resets when its port
@@ -68,7 +69,9 @@ struct Options {
 // The parser state of --modal: the modes "$G" reports and the position in millimetres.
 struct Modes {
   std::string motion = "G0", plane = "G17", units = "G21", distance = "G90";
-  double feed = 0;
+  std::string offset = "G54", spindle = "M5";
+  double feed = 0, speed = 0;
+  long tool = 0;
   double pos[3] = {0, 0, 0};
 
   // Applies a line's words, Grbl's way for what the tests send: G words set their modes, F the feed,
@@ -85,9 +88,12 @@ struct Modes {
     size_t i = 0;
     while (i < upper.size()) {
       const char letter = upper[i];
-      char* end = nullptr;
-      const double v = std::strtod(upper.c_str() + i + 1, &end);
-      const size_t next = static_cast<size_t>(end - upper.c_str());
+      // The number's own characters only: strtod alone would read "G0X30" as the hex number 0X30.
+      size_t next = i + 1;
+      while (next < upper.size() && (std::isdigit(static_cast<unsigned char>(upper[next])) || upper[next] == '.' ||
+                                     upper[next] == '+' || upper[next] == '-'))
+        ++next;
+      const double v = std::strtod(upper.substr(i + 1, next - i - 1).c_str(), nullptr);
       if (next > i + 1) words.push_back({letter, v});
       i = next > i + 1 ? next : i + 1;
     }
@@ -98,6 +104,12 @@ struct Modes {
       if (g == 900 || g == 910) distance = g == 900 ? "G90" : "G91";
       if (g == 200 || g == 210) units = g == 200 ? "G20" : "G21";
       if (g >= 170 && g <= 190 && g % 10 == 0) plane = "G" + std::to_string(g / 10);
+      if (g >= 540 && g <= 590 && g % 10 == 0) offset = "G" + std::to_string(g / 10);
+    }
+    for (const auto& [letter, v] : words) {
+      if (letter == 'M' && (v == 3 || v == 4 || v == 5)) spindle = "M" + std::to_string(static_cast<int>(v));
+      if (letter == 'S') speed = v;
+      if (letter == 'T') tool = static_cast<long>(v);
     }
     const double scale = units == "G20" ? 25.4 : 1.0;
     for (const auto& [letter, v] : words) {
@@ -112,9 +124,11 @@ struct Modes {
   }
 
   std::string report() const {
-    char f[32];
+    char f[32], s[32];
     std::snprintf(f, sizeof f, "%.0f", feed);
-    return "[GC:" + motion + " G54 " + plane + " " + units + " " + distance + " G94 M5 M9 T0 F" + f + " S0]";
+    std::snprintf(s, sizeof s, "%.0f", speed);
+    return "[GC:" + motion + " " + offset + " " + plane + " " + units + " " + distance + " G94 " + spindle + " M9 T" +
+           std::to_string(tool) + " F" + f + " S" + s + "]";
   }
 };
 
