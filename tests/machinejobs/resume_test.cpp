@@ -2,12 +2,20 @@
 // the point and down into the cut, and the resume line chosen from a toolpath.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/errors.h"
 #include "base/jsontree.h"
+#include "base/fileio.h"
+#include "document/sheets.h"
+#include "machinejobs/fileworker.h"
+#include "machinejobs/machinestate.h"
 #include "machinejobs/resume.h"
+#include "machinejobs_support.h"
 
 namespace mirsel {
 namespace {
@@ -133,6 +141,33 @@ TEST(ResumeProgramBuild, ResumingFromAToolpath) {
   far["lineTools"] = std::vector<int>(20, 0);
   EXPECT_EQ(jsonInt(jobResumedAtToolpath(far, 1), "resumeIndex"), 0);
   EXPECT_EQ(jsonInt(job, "resumeIndex"), 1) << "the saved job itself is not changed";
+}
+
+// A job zeroed on the bed: the lead-in crosses to the point at the stock top plus the job's safe
+// height, above the machine's own safe Z.
+TEST(ResumeProgramBuild, ABedZeroedStockIsCrossedAboveItsTop) {
+  testsupport::ScratchDir dir{"machinejobs-resume"};
+  AppContext app;
+  machinejobstest::setUpRouterApp(app, dir);
+  setStockSetup(*app.document, 300, 200, 18, orBottomLeft, zzMachineBed);
+  app.safeZ = 5;
+  app.machines[0].safeZ = 10;
+  MachineJobsState& mj = machineJobsOf(app);
+  EXPECT_FALSE(prepareResume(app)) << "no saved job";
+  mj.savedJob = std::make_shared<Json>(resumeJobOf({"G21", "G0 X10 Y10 Z20", "G1 Z15 F500", "G1 X40"}, 3));
+  ASSERT_TRUE(prepareResume(app));
+  EXPECT_EQ(app.status.message, "Preparing the resume...");
+  for (int i = 0; i < 4000 && fileWorkerBusy(app); ++i) {
+    takeFileResult(app);
+    if (fileWorkerBusy(app)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(fileWorkerBusy(app));
+  EXPECT_EQ(app.status.message.rfind("Start: the tool goes to the safe height", 0), 0u) << app.status.message;
+  const std::string text = readFileBytes(app.configDir + "/resume.gcode");
+  EXPECT_NE(text.find("\nG0 Z23 (safe height)\nG0 X10 Y10 (over the point)\n"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 7), "G1 X40\n");
+  ASSERT_TRUE(mj.job);
+  EXPECT_EQ(mj.job->name, "Resume: Sign");
 }
 
 }  // namespace
