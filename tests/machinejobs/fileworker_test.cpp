@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "fileworker_support.h"
 #include "machinejobs/fileworker.h"
 #include "machinejobs/machinestate.h"
 #include "machinejobs_support.h"
@@ -28,13 +29,7 @@ class FileWorkerTest : public ::testing::Test {
     app.tools = {newTool("End Mill 3mm", tkEndMill, 3), t};
   }
   void TearDown() override { fileWorkerSeams() = FileWorkerSeams{}; }
-  void waitForFileWork() {
-    for (int i = 0; i < 4000 && fileWorkerBusy(app); ++i) {
-      takeFileResult(app);
-      if (fileWorkerBusy(app)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_FALSE(fileWorkerBusy(app)) << "the worker never answered";
-  }
+  void waitForFileWork() { ASSERT_TRUE(machinejobstest::takeFileResultsWhileBusy(app)) << "the worker never answered"; }
   std::string gcodeFile(const std::string& name, const std::string& text) {
     const std::string path = dir.str(name);
     testsupport::writeFile(path, text);

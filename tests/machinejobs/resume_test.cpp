@@ -12,6 +12,7 @@
 #include "base/jsontree.h"
 #include "base/fileio.h"
 #include "document/sheets.h"
+#include "fileworker_support.h"
 #include "machinejobs/fileworker.h"
 #include "machinejobs/machinestate.h"
 #include "machinejobs/resume.h"
@@ -157,11 +158,7 @@ TEST(ResumeProgramBuild, ABedZeroedStockIsCrossedAboveItsTop) {
   mj.savedJob = std::make_shared<Json>(resumeJobOf({"G21", "G0 X10 Y10 Z20", "G1 Z15 F500", "G1 X40"}, 3));
   ASSERT_TRUE(prepareResume(app));
   EXPECT_EQ(app.status.message, "Preparing the resume...");
-  for (int i = 0; i < 4000 && fileWorkerBusy(app); ++i) {
-    takeFileResult(app);
-    if (fileWorkerBusy(app)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_FALSE(fileWorkerBusy(app));
+  ASSERT_TRUE(machinejobstest::takeFileResultsWhileBusy(app));
   EXPECT_EQ(app.status.message.rfind("Start: the tool goes to the safe height", 0), 0u) << app.status.message;
   const std::string text = readFileBytes(app.configDir + "/resume.gcode");
   EXPECT_NE(text.find("\nG0 Z23 (safe height)\nG0 X10 Y10 (over the point)\n"), std::string::npos) << text;

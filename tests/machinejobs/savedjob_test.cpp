@@ -17,6 +17,7 @@
 #include "codecs/zip.h"
 #include "document/docjson.h"
 #include "document/sheets.h"
+#include "fileworker_support.h"
 #include "jobfixture_support.h"
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/jobsim.h"
@@ -44,19 +45,9 @@ class SavedJobTest : public ::testing::Test {
   MachineJobsState& mj() { return machineJobsOf(app); }
   // Frames until the request of that kind is taken (the next one may then be in flight).
   void takeUntilDone(FileRequestKind kind) {
-    for (int i = 0; i < 4000 && mj().fileBusy == static_cast<uint8_t>(kind); ++i) {
-      takeFileResult(app);
-      if (mj().fileBusy == static_cast<uint8_t>(kind)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_NE(mj().fileBusy, static_cast<uint8_t>(kind)) << "the worker never answered";
+    ASSERT_TRUE(machinejobstest::takeFileResultsWhileBusy(app, kind)) << "the worker never answered";
   }
-  void takeAll() {
-    for (int i = 0; i < 4000 && mj().fileBusy != 0; ++i) {
-      takeFileResult(app);
-      if (mj().fileBusy != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(mj().fileBusy, 0) << "the worker never answered";
-  }
+  void takeAll() { ASSERT_TRUE(machinejobstest::takeFileResultsWhileBusy(app)) << "the worker never answered"; }
   std::string python(const std::string& script, const std::vector<std::string>& args) {
     const std::string path = dir.str("check.py");
     testsupport::writeFile(path, script);

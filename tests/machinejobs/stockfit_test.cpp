@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "document/sheets.h"
+#include "fileworker_support.h"
 #include "machinejobs/fileworker.h"
 #include "machinejobs/machinestate.h"
 #include "machinejobs/stockfit.h"
@@ -26,11 +27,7 @@ class StockFitTest : public ::testing::Test {
     const std::string path = dir.str(name);
     testsupport::writeFile(path, text);
     EXPECT_TRUE(loadGcodeFile(app, path, true));
-    for (int i = 0; i < 4000 && fileWorkerBusy(app); ++i) {
-      takeFileResult(app);
-      if (fileWorkerBusy(app)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_FALSE(fileWorkerBusy(app));
+    EXPECT_TRUE(machinejobstest::takeFileResultsWhileBusy(app));
     return app.status.message;
   }
   testsupport::ScratchDir dir{"machinejobs-stockfit"};
