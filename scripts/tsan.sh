@@ -37,9 +37,9 @@ MIRSEL_TEST_TMP="$PWD/build/tsan/testtmp" TSAN_OPTIONS="halt_on_error=1 second_d
   build/tsan/src/panels/mirsel_panels_tests --gtest_filter='InlayWorkerTest.*' --gtest_repeat=3
 echo "tsan: no report; the inlay worker tests ran $(( $(date +%s) - start )) s"
 # The job builder's worker: builds taken frame by frame, refusals while one runs, and failures of
-# every kind published as the build's error.
+# every kind published as the build's error; the file worker's requests, refusals and failures.
 ninja -C build/tsan -j "${JOBS:-3}" mirsel_machinejobs_tests
 start=$(date +%s)
 MIRSEL_TEST_TMP="$PWD/build/tsan/testtmp" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
-  build/tsan/src/machinejobs/mirsel_machinejobs_tests --gtest_filter='JobBuilderTest.*' --gtest_repeat=3
-echo "tsan: no report; the job builder tests ran $(( $(date +%s) - start )) s"
+  build/tsan/src/machinejobs/mirsel_machinejobs_tests --gtest_filter='JobBuilderTest.*:FileWorkerTest.*:StockFitTest.*' --gtest_repeat=3
+echo "tsan: no report; the job builder and file worker tests ran $(( $(date +%s) - start )) s"

@@ -2,12 +2,16 @@
 
 #include <cstdint>
 
+#include "actions/actionhooks.h"
 #include "app/seams.h"
 #include "machine/keepawake.h"
+#include "app/shell.h"
+#include "machinejobs/fileworker.h"
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/jobsim.h"
 #include "machinejobs/machinecommands.h"
 #include "machinejobs/machinestate.h"
+#include "machinejobs/savedjob.h"
 #include "platform/window.h"
 #include "views/machineview3d.h"
 #include "views/viewsstate.h"
@@ -29,6 +33,21 @@ void installMachineJobsHooks() {
   seams::machine().unlockMachine = unlockMachine;
   seams::machine().softResetMachine = softResetMachine;
   seams::machine().sendRealtime = sendRealtime;
+  // Jobs from files and saved jobs; the quit prompt's saving step; another project forgets the saved job.
+  h.quitSaveStep = [](AppContext& app) { return int(shellOf(app).jobSaveState); };
+  h.setQuitSaveStep = [](AppContext& app, int step) { shellOf(app).jobSaveState = step; };
+  seams::machine().loadGcodeProgram = openJobFile;
+  seams::machine().saveJobAtPoint = saveJobAtPause;
+  seams::machine().loadSavedJob = loadSavedJob;
+  seams::machine().fileWorkerBusy = [](AppContext& app) { return fileWorkerBusy(app); };
+  actionHooks().forgetMachineProgram = [](AppContext& app) {
+    MachineJobsState& mj = machineJobsOf(app);
+    mj.savedJob.reset();
+    mj.savedJobPath.clear();
+    mj.savedStock = StockSnapshot{};
+    mj.startStock = StockSnapshot{};
+    mj.resumeToolpath = 0;
+  };
   Machine3DSources& m = machine3DSources();
   m.machineSimCurrent = stockKeyMatches;
   m.buildMachineSim = prepareJobSimulation;

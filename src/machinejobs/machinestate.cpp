@@ -8,6 +8,7 @@
 #include "actions/toolpathlists.h"
 #include "machine/controller.h"
 #include "machine/protocol.h"
+#include "machinejobs/fileworker.h"
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/jogging.h"
 #include "post/gcodetime.h"
@@ -306,6 +307,7 @@ void takeSettings(AppContext& app, const ControllerStatus& s) {
 
 void updateMachine(AppContext& app) {
   takeJobBuild(app);
+  takeFileResult(app);
   MachineJobsState& mj = machineJobsOf(app);
   const ControllerStatus s = machineJobsHooks().status();
   takeConsole(app, mj);

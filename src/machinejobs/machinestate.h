@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/json.h"
 #include "machine/console.h"
 #include "machine/controller.h"
 #include "machine/link.h"
@@ -92,6 +93,22 @@ struct MachineJobsState {
   int32_t liveSimCount = 0;
   std::string jobStockKey;
   bool liveEnabled = false;
+  // The file worker's request in flight (a FileRequestKind, 0 none), its label, path and the UI
+  // time it was posted; the file the current job was read from; the Job section's source (0 the
+  // toolpaths, 1 a G-code file); whether the stock is fitted to the program once it is read.
+  uint8_t fileBusy = 0;
+  std::string fileLabel, filePath;
+  double filePosted = 0;
+  std::string jobFilePath;
+  int32_t jobSource = 0;
+  bool fitStockAfterLoading = false;
+  // The job saved at a pause (null when none) with its file, its stock, and the toolpath to resume
+  // from (0 the saved line); the note on where the stock came from, kept with the setup it describes.
+  std::shared_ptr<Json> savedJob;
+  std::string savedJobPath;
+  StockSnapshot savedStock;
+  int32_t resumeToolpath = 0;
+  std::string stockNote, stockNoteKey;
 };
 
 // What this module needs of the modules above it, filled by the application at start-up: the
@@ -107,6 +124,9 @@ struct MachineJobsHooks {
   // A jog line, counted by the link as posted; and the job loaded into its stock simulation at Start.
   std::function<void(const std::string& line)> postJog = [](const std::string& line) { controllerLink().postJog(line); };
   std::function<void(AppContext&)> prepareSimulation = prepareJobSimulation;
+  // The quit prompt's job-saving step (3 saving, 4 saved), read and set.
+  std::function<int(AppContext&)> quitSaveStep = [](AppContext&) { return 0; };
+  std::function<void(AppContext&, int step)> setQuitSaveStep = [](AppContext&, int) {};
 };
 MachineJobsHooks& machineJobsHooks();
 // Posts a request of that kind (with a text) to the link in force.

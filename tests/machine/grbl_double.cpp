@@ -18,7 +18,8 @@
 // it is taken and then moves for its length at its feed in real time, in the Jog state; a jog
 // cancel ends the motion at once; the log gives the time spent moving, "jog-ms", and when the last
 // motion ended on the monotonic clock, "jog-end-ms"), --modal (the parser state follows the lines: the
-// motion, distance, units and plane modes and the feed, reported by "$G", and X Y Z words move the
+// motion, work offset, distance, units and plane modes, the spindle, the tool, the feed and the speed,
+// reported by "$G", and X Y Z words move the
 // reported position at once, incremental under G91; a soft reset puts the modes back and keeps the
 // position, as Grbl does; G10 L20 P0 sets the work offset at the current position, which reports
 // and "$#" give, and G53 moves in machine coordinates), --soft-limits XxYxZ (Grbl 1.1's homing and
@@ -93,7 +94,9 @@ bool insideTravel(const Options& opt, const double target[3]) {
 // The parser state of --modal: the modes "$G" reports and the position in millimetres.
 struct Modes {
   std::string motion = "G0", plane = "G17", units = "G21", distance = "G90";
-  double feed = 0;
+  std::string offset = "G54", spindle = "M5";
+  double feed = 0, speed = 0;
+  long tool = 0;
   double pos[3] = {0, 0, 0};
   double wco[3] = {0, 0, 0};
   bool wcoChanged = false;
@@ -129,6 +132,12 @@ struct Modes {
       if (g >= 170 && g <= 190 && g % 10 == 0) plane = "G" + std::to_string(g / 10);
       if (g == 530) machineCoords = true;
       if (g == 100) setOffset = true;
+      if (g >= 540 && g <= 590 && g % 10 == 0) offset = "G" + std::to_string(g / 10);
+    }
+    for (const auto& [letter, v] : words) {
+      if (letter == 'M' && (v == 3 || v == 4 || v == 5)) spindle = "M" + std::to_string(static_cast<int>(v));
+      if (letter == 'S') speed = v;
+      if (letter == 'T') tool = static_cast<long>(v);
     }
     const double scale = units == "G20" ? 25.4 : 1.0;
     for (const auto& [letter, v] : words) {
@@ -152,9 +161,11 @@ struct Modes {
   }
 
   std::string report() const {
-    char f[32];
+    char f[32], s[32];
     std::snprintf(f, sizeof f, "%.0f", feed);
-    return "[GC:" + motion + " G54 " + plane + " " + units + " " + distance + " G94 M5 M9 T0 F" + f + " S0]";
+    std::snprintf(s, sizeof s, "%.0f", speed);
+    return "[GC:" + motion + " " + offset + " " + plane + " " + units + " " + distance + " G94 " + spindle + " M9 T" +
+           std::to_string(tool) + " F" + f + " S" + s + "]";
   }
 };
 

@@ -10,17 +10,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/jsontree.h"
 #include "codecs/sha2.h"
 #include "link_support.h"
 #include "machine/protocol.h"
 #include "jobfixture_support.h"
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/machinestate.h"
+#include "machinejobs/resume.h"
 #include "machinejobs_support.h"
 #include "post/gcodewriter.h"
 #include "post/postdef.h"
@@ -364,6 +367,86 @@ TEST_F(MachineJobsOnLink, IncrementalProgramResumedEndsWhereItEndsUnpaused) {
   EXPECT_EQ(a.modes, b.modes);
   EXPECT_NE(b.modes.find("G91"), std::string::npos) << b.modes;
   EXPECT_NE(b.modes.find("G1 "), std::string::npos) << b.modes;
+}
+
+// The resume program against the modes a controller is left in: the original streamed to the point
+// and the resume program's lead-in leave the double with the same modes (all but the motion mode)
+// and position, and the remaining lines reach it byte for byte.
+TEST_F(MachineJobsOnLink, TheResumeLeadInPutsTheMachineBackAtThePoint) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    int point;
+    bool inches;
+  };
+  const std::vector<Case> cases = {
+      {"mm", {"G21 G90 G17", "G55", "T2", "M3 S15000", "G0 X10 Y5 Z5", "G1 Z-2 F400", "G1 X30 Y12 F900", "G1 X40",
+              "G1 Y30"}, 7, false},
+      {"inch", {"G20 G90", "M3 S9000", "G0 X1 Y1 Z0.2", "G1 Z-0.1 F20", "G1 X2 Y1.5 F40", "G1 X3"}, 5, true},
+      {"G91", {"G21 G90 G0 X0 Y0 Z0", "M4 S8000", "G91 G1 Z-2 F600", "G1 X5 Y3", "G1 Z1", "G1 X-2", "G1 Y4"}, 5,
+       false},
+      {"spindle then dwell", {"G21 G90", "G0 X3 Y4 Z5", "M3 S12000", "G4 P5", "G1 Z-1 F300", "G1 X20 F800", "G1 Y20"},
+       5, false},
+  };
+  struct End {
+    std::array<double, 6> wpos{};
+    std::string modes;  // all but the motion mode
+    std::map<std::string, std::string> log;
+  };
+  // Streams the lines; only the last `hashLast` code lines go into the double's hash.
+  auto run = [&](const std::vector<std::string>& lines, size_t hashLast) {
+    End end;
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    PrepareOptions o;
+    o.name = "resume";
+    o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+    const JobProgram p = prepareProgram(text, o);
+    const size_t skip = 4 + p.codeLines.size() - std::min(hashLast, p.codeLines.size());
+    peer = Peer::doubleOnPty({"--modal", "--skip", std::to_string(skip)});
+    useLink();
+    connectTo(*peer);
+    startJob(p);
+    frameUntil([](const ControllerStatus& s) { return s.jobState == jsDone; }, "done");
+    if (hashLast > 0) {
+      disconnectMachine(app);
+      frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed");
+      end.log = peer->log();
+      link.reset();
+      peer.reset();
+      return end;
+    }
+    sendMachineText(app, "$G");
+    const int32_t count = app.machineStatus.statusCount;
+    frameUntil([count](const ControllerStatus& s) { return s.statusCount > count + 2 && s.bytesInFlight == 0; },
+               "a fresh report");
+    end.wpos = app.machineStatus.report.wpos;
+    const std::string& modes = app.machineStatus.parserState;
+    end.modes = modes.substr(std::min(modes.size(), modes.find(' ')));
+    disconnectMachine(app);
+    frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed");
+    link.reset();
+    peer.reset();
+    return end;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json job = Json::object();
+    job["lines"] = c.lines;
+    job["resumeIndex"] = c.point;
+    job["inches"] = c.inches;
+    const ResumeProgram resumed = buildResumeProgram(job, 10);
+    const std::vector<std::string> leadIn(resumed.lines.begin(), resumed.lines.begin() + resumed.leadInCount);
+    const std::vector<std::string> rest(resumed.lines.begin() + resumed.leadInCount, resumed.lines.end());
+    const End original = run({c.lines.begin(), c.lines.begin() + c.point}, 0);
+    const End lead = run(leadIn, 0);
+    ASSERT_FALSE(original.modes.empty());
+    EXPECT_EQ(lead.modes, original.modes);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(lead.wpos[axis], original.wpos[axis], 1e-3) << axis;
+    const End whole = run(resumed.lines, rest.size());
+    EXPECT_EQ(whole.log.at("hashed"), std::to_string(rest.size()));
+    EXPECT_EQ(whole.log.at("sha256"), hashOfLines(rest));
+  }
 }
 
 }  // namespace
