@@ -54,6 +54,16 @@ void tdbfButtonRow(UiContext& ui, const std::string& text, Icon icon, ButtonKind
 
 }  // namespace
 
+void pageParagraph(UiContext& ui, const std::string& text, bool muted) {
+  paragraph(ui, text, muted ? ttMuted : ttNormal, 0, {});
+  noteWidget(ui, text, ui.lastRect);
+}
+
+void pageWarning(UiContext& ui, const std::string& text) {
+  noticeText(ui, text, icWarning, {});
+  noteWidget(ui, text, ui.lastRect);
+}
+
 void chooseFolderExport(AppContext& app, const std::string& folder) {
   toolDbOf(app).exportFolder = folder;
   chooseFile(app, fpExportToolDatabase, {".mirseltools"}, folderLeaf(folder) + ".mirseltools", "");
@@ -83,9 +93,9 @@ void toolFolderPage(AppContext& app) {
   const std::string parent = folderParent(folder);
   const int32_t n = countToolsInFolder(app.tools, folder);
   heading(ui, "Folder");
-  if (!parent.empty()) paragraph(ui, "Inside " + tdbfSpacedPath(parent), ttMuted, 0, {});
+  if (!parent.empty()) pageParagraph(ui, "Inside " + tdbfSpacedPath(parent), true);
   tdbfNameRow(app, db, folder);
-  paragraph(ui, tdbfCountText(n), ttMuted, 0, {});
+  pageParagraph(ui, tdbfCountText(n), true);
   addSpace(ui, 6 * ui.scale);
   bool pressed = false;
   tdbfButtonRow(ui, "New Tool Here", icPlus, bkNormal, false, "", pressed);

@@ -40,7 +40,7 @@ std::string tdbiMoreLine(size_t more) { return "  …" + std::string(" and ") + 
 void tdbiNameList(UiContext& ui, const std::vector<std::string>& names, size_t limit, bool asLabels) {
   for (size_t i = 0; i < names.size() && i < limit; ++i) {
     if (asLabels) label(ui, "  " + names[i], 0, 0, ttMuted, false, {});
-    else paragraph(ui, "  " + names[i], ttMuted, 0, {});
+    else pageParagraph(ui, "  " + names[i], true);
   }
   if (names.size() > limit) label(ui, tdbiMoreLine(names.size() - limit), 0, 0, ttMuted, false, {});
 }
@@ -169,10 +169,9 @@ void tdbiFileFoldersNote(UiContext& ui, ToolDbState& db) {
   checkbox(ui, "Keep the folders saved in the file", db.keepFolders, false, false);
   const std::string which =
       folders.size() == 1 ? folders.front() : std::to_string(folders.size()) + " folders: " + tdbiJoined(folders);
-  paragraph(ui,
+  pageParagraph(ui,
             "The file files its tools in " + which +
-                (db.keepFolders ? ". They go inside the folder below, as folders of their own." : "."),
-            ttMuted, 0, {});
+                (db.keepFolders ? ". They go inside the folder below, as folders of their own." : "."), true);
 }
 
 void tdbiMoveSameRow(AppContext& app, ToolDbState& db) {
@@ -287,10 +286,9 @@ void skippedToolsNote(AppContext& app) {
   if (n == 0 || !app.ui) return;
   UiContext& ui = *app.ui;
   addSpace(ui, 4 * ui.scale);
-  paragraph(ui,
+  pageParagraph(ui,
             std::to_string(n) + (n == 1 ? " tool in the file is" : " tools in the file are") +
-                " left out, as Mirsel cannot cut with " + (n == 1 ? "it:" : "them:"),
-            ttMuted, 0, {});
+                " left out, as Mirsel cannot cut with " + (n == 1 ? "it:" : "them:"), true);
   tdbiNameList(ui, db.importSkipped, kTdbiListedSkipped, false);
 }
 
@@ -304,13 +302,12 @@ void shankGuessNote(AppContext& app) {
   UiContext& ui = *app.ui;
   const bool one = names.size() == 1;
   addSpace(ui, 4 * ui.scale);
-  noticeText(ui,
+  pageWarning(ui,
              std::to_string(names.size()) + (one ? " tool has" : " tools have") +
                  " no shank size in the library, in its name, in its folder or in the file's name. Wider than "
                  "1/2\" cutters were given a 1/2\" shank (12 mm when metric), the rest one as wide as the cut. "
                  "Check " +
-                 (one ? "it" : "each one") + ": the Tool Database marks " + (one ? "it" : "them") + " until you do.",
-             icWarning, {});
+                 (one ? "it" : "each one") + ": the Tool Database marks " + (one ? "it" : "them") + " until you do.");
   tdbiNameList(ui, names, kTdbiListedSkipped, true);
 }
 
@@ -321,7 +318,7 @@ void importToolsDialog(AppContext& app) {
   const double s = ui.scale;
   const size_t n = db.importTools.size();
   heading(ui, "Import Tools");
-  paragraph(ui, std::to_string(n) + (n == 1 ? " tool" : " tools") + " from " + db.importFile + ".", ttMuted, 0, {});
+  pageParagraph(ui, std::to_string(n) + (n == 1 ? " tool" : " tools") + " from " + db.importFile + ".", true);
   tdbiFileFoldersNote(ui, db);
   beginRow(ui, rowHeight(ui), {120 * s, -1});
   label(ui, "Import into folder", 0, 0, ttNormal, false, {});
@@ -330,10 +327,9 @@ void importToolsDialog(AppContext& app) {
             0, 0);
   noteWidget(ui, "toolimportfolder", field);
   endRow(ui);
-  paragraph(ui,
+  pageParagraph(ui,
             "A folder keeps a set of tools together, such as one brand's. Leave it empty to add the tools without a "
-            "folder.",
-            ttMuted, 0, {});
+            "folder.", true);
   skippedToolsNote(app);
   addSpace(ui, 6 * s);
   beginRow(ui, rowHeight(ui), {110 * s, 90 * s, -1});
@@ -356,15 +352,14 @@ void importFinishedPage(AppContext& app) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   heading(ui, "Import Finished");
-  for (const std::string& line : db.importLines) paragraph(ui, line, ttNormal, 0, {});
+  for (const std::string& line : db.importLines) pageParagraph(ui, line, false);
   const size_t same = db.importSame.size();
   if (same > 0) {
     addSpace(ui, 4 * s);
-    paragraph(ui,
+    pageParagraph(ui,
               std::to_string(same) + (same == 1 ? " tool was" : " tools were") +
                   " not added again: the Tool Database already has " + (same == 1 ? "it" : "them") +
-                  ", with the same values.",
-              ttMuted, 0, {});
+                  ", with the same values.", true);
     std::vector<std::string> names;
     for (const Tool& tool : db.importSame)
       names.push_back(tool->name + "  (" + (tool->folder.empty() ? "in no folder" : "in " + tool->folder) + ")");

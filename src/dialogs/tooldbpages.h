@@ -10,6 +10,12 @@
 namespace mirsel {
 
 struct AppContext;
+struct UiContext;
+
+// A paragraph of a page, muted or in the normal tone, reported by its text like a label; and a
+// notice with the warning icon, reported the same way.
+void pageParagraph(UiContext& ui, const std::string& text, bool muted);
+void pageWarning(UiContext& ui, const std::string& text);
 
 // ---- advanced search ----
 void advancedToolSearch(AppContext& app);

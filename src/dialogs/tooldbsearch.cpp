@@ -49,10 +49,9 @@ void tdbsUnitRows(UiContext& ui, ToolDbState& db) {
   if (comboRow(ui, "Tool units", units, {"Any", "mm", "inches"}, 130 * s, false)) db.query.units = uint8_t(units);
   int32_t valuesIn = db.rangeInches ? 1 : 0;
   if (comboRow(ui, "Values in", valuesIn, {"mm", "inches"}, 130 * s, false)) db.rangeInches = valuesIn == 1;
-  paragraph(ui,
+  pageParagraph(ui,
             "Lengths below are read in these units unless you type one: 1/4\" or 6.35mm. Each tool is compared "
-            "in mm, whatever units it is kept in.",
-            ttMuted, 0, {});
+            "in mm, whatever units it is kept in.", true);
   addSpace(ui, 4 * s);
 }
 
@@ -139,16 +138,15 @@ void advancedToolSearch(AppContext& app) {
   const std::string context = ui.contextLabel;
   ui.contextLabel = "tooldb-search";
   heading(ui, "Advanced Search");
-  paragraph(ui,
+  pageParagraph(ui,
             "Narrow the list by tool type, units and sizes, together with the words typed in the search. Leave a "
-            "box empty for no limit.",
-            ttMuted, 0, {});
+            "box empty for no limit.", true);
   tdbsTypeBoxes(ui, db);
   tdbsUnitRows(ui, db);
   tdbsRangeRows(ui, db);
   updateQueryRanges(app);
   const std::string unreadable = unreadableRanges(app);
-  if (!unreadable.empty()) noticeText(ui, "Not a number: " + unreadable + ".", icWarning, {});
+  if (!unreadable.empty()) pageWarning(ui, "Not a number: " + unreadable + ".");
   addSpace(ui, 6 * s);
   const int32_t matches = tdbsMatchCount(app, db);
   label(ui, std::to_string(matches) + (matches == 1 ? " tool matches." : " tools match."), 0, 0, ttMuted, false, {});
