@@ -20,6 +20,7 @@
 #include "dialogs/boxes.h"
 #include "dialogs/dialogsstate.h"
 #include "dialogs/filechooser.h"
+#include "dialogs/tooldbpages.h"
 #include "panels/passeditor.h"
 #include "state/appcontext.h"
 #include "state/placement.h"
@@ -152,8 +153,8 @@ const std::vector<PurposeAction>& purposeActions() {
       {fpSaveManualPdf, [](AppContext& a, const std::string& p) { seams::help().saveManualPdf(a, p); }},
       {fpExportPost, [](AppContext& a, const std::string& p) { seams::dialogs().exportPostFile(a, p); }},
       {fpImportPost, [](AppContext& a, const std::string& p) { seams::dialogs().importPostFile(a, p); }},
-      {fpExportToolDatabase, [](AppContext& a, const std::string& p) { seams::dialogs().exportToolDatabase(a, p); }},
-      {fpImportTools, [](AppContext& a, const std::string& p) { seams::dialogs().importTools(a, p); }},
+      {fpExportToolDatabase, exportToolDatabase},
+      {fpImportTools, importTools},
       {fpExportClipPack, [](AppContext& a, const std::string& p) { seams::clipart().exportClipPack(a, p); }},
       {fpSaveCrashReport, [](AppContext& a, const std::string& p) { seams::services().saveCrashReportAs(a, p); }},
       {fpExportSettings, [](AppContext& a, const std::string& p) { exportSettingsTo(a, p); }},

@@ -310,11 +310,9 @@ struct Dialogs {
   Step openMaterialDatabase = nothing;
   Step openPostEditor = nothing;
   Step openAbout = nothing;
-  // The tool database: its files, a folder deleted (confirmed), its window's state, the purpose it
+  // The tool database: a folder deleted (confirmed), its window's state, the purpose it
   // was opened with (0 browsing, 1 the form's tool, 2 its second tool) and its drawing, which
   // answers the tool picked (-1 none).
-  PathStep exportToolDatabase = ignorePath;
-  PathStep importTools = ignorePath;
   std::function<void(AppContext&, const std::string& name, bool confirmed)> deleteToolFolder =
       [](AppContext&, const std::string&, bool) {};
   StateOf toolDatabaseState = noState;

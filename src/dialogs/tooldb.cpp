@@ -6,6 +6,7 @@
 #include "dialogs/dialogsstate.h"
 #include "dialogs/filechooser.h"
 #include "dialogs/tooldb.h"
+#include "dialogs/tooldbpages.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"
 #include "state/links.h"
@@ -140,7 +141,11 @@ void tooldbPageColumn(AppContext& app, ToolDbState& db, Rect column, bool narrow
   beginScroll(ui, "tooleditor", column, {0, 0, 0, 0}, false);
   const Rect content = layoutRect(ui);
   pushLayoutRect(ui, {content.x, content.y, std::max(content.w - 12 * s, 0.0), content.h});
-  if (db.importTools.empty() && !db.importDone && !db.advancedOpen && db.tool) toolEditorPage(app, narrow);
+  if (!db.importTools.empty()) importToolsDialog(app);
+  else if (db.importDone) importFinishedPage(app);
+  else if (db.advancedOpen) advancedToolSearch(app);
+  else if (db.tool) toolEditorPage(app, narrow);
+  else if (!db.folder.empty()) toolFolderPage(app);
   popLayout(ui);
   endScroll(ui, "tooleditor");
 }

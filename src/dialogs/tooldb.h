@@ -47,6 +47,15 @@ struct ToolDbState {
   std::vector<Tool> importTools;
   bool importDone = false;
   std::string exportFolder;
+  // The Import Tools and Import Finished pages.
+  std::string importFile;    // the file's name, without its folder
+  std::string importFolder;  // "Import into folder"
+  bool keepFolders = true;
+  std::vector<std::string> importSkipped;  // the reader's lines for tools it left out
+  std::vector<std::string> importLines;    // the summary of the Import Finished page
+  std::vector<Tool> importSame;            // library tools the import found already there
+  std::vector<Tool> importShankGuessed;    // added tools whose shank size was guessed
+  std::string importedInto;
   // The tree's rename in place.
   bool renaming = false;
   bool renameFocus = false;

@@ -11,6 +11,7 @@
 #include "dialogs/dialogsstate.h"
 #include "dialogs/filechooser.h"
 #include "dialogs/tooldb.h"
+#include "dialogs/tooldbpages.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"
 #include "state/settings.h"
@@ -261,27 +262,18 @@ void tooldbAppendNewTool(AppContext& app, const std::string& folder) {
   startRename(app, "", app.tools[size_t(index)]);
 }
 
-void tooldbFolderMenu(AppContext& app, ToolDbState& db, const std::string& folder) {
+void tooldbFolderMenu(AppContext& app, const std::string& folder) {
   UiContext& ui = *app.ui;
   if (menuItem(ui, "Rename", "", true, false, icNone, false)) startRename(app, folder, nullptr);
   if (menuItem(ui, "New Tool Here", "", true, false, icPlus, false)) tooldbAppendNewTool(app, folder);
   if (menuItem(ui, "New Folder Inside", "", true, false, icFolder, false))
     startRename(app, newFolder(app, folder), nullptr);
   const int32_t held = countToolsInFolder(app.tools, folder);
-  if (menuItem(ui, "Export Folder...", "", held > 0, false, icExport, false)) {
-    db.exportFolder = folder;
-    chooseFile(app, fpExportToolDatabase, {".mirseltools"}, folderLeaf(folder) + ".mirseltools", "");
-  }
+  if (menuItem(ui, "Export Folder...", "", held > 0, false, icExport, false)) chooseFolderExport(app, folder);
   menuSeparator(ui);
   if (menuItem(ui, "Remove Folder", "", true, false, icNone, false)) deleteToolFolder(app, folder, false);
-  const bool deletable = held >= 1 && held < int32_t(app.tools.size());
-  if (menuItem(ui, "Delete Folder and Tools...", "", deletable, false, icDelete, false)) {
-    const std::string count = std::to_string(held) + (held == 1 ? " tool" : " tools");
-    askQuestion(app, "Delete Folder",
-                "Delete the folder " + folder + " and its " + count +
-                    " from the Tool Database? Toolpaths already calculated keep their own copy of their tool.",
-                "tooldb-delete-folder:" + folder, "Delete", "Cancel");
-  }
+  if (menuItem(ui, "Delete Folder and Tools...", "", folderDeletable(app, folder), false, icDelete, false))
+    askDeleteToolFolder(app, folder);
 }
 
 }  // namespace
@@ -310,7 +302,7 @@ void toolListMenu(AppContext& app) {
     tooldbToolMenu(app, tool);
   } else if (!db.menuFolder.empty()) {
     const std::string folder = db.menuFolder;
-    tooldbFolderMenu(app, db, folder);
+    tooldbFolderMenu(app, folder);
   } else {
     if (menuItem(ui, "New Tool", "", true, false, icPlus, false)) tooldbAppendNewTool(app, "");
     if (menuItem(ui, "New Folder", "", true, false, icFolder, false)) startRename(app, newFolder(app, ""), nullptr);

@@ -80,8 +80,10 @@ std::string searchDecimal(double x) {
   std::string s = fixedTextToolquery(x, 3);
   size_t dot = s.find('.');
   if (dot == std::string::npos) return s;
-  while (s.size() > dot + 2 && s.back() == '0') s.pop_back();
-  return s;
+  // Trailing zeros go with the point, so that "6mm" finds a 6 mm tool.
+  while (s.size() > dot + 1 && s.back() == '0') s.pop_back();
+  if (s.size() == dot + 1) s.pop_back();
+  return s == "-0" ? "0" : s;
 }
 
 std::string inchFractionText(double mm) {

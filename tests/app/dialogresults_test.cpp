@@ -20,6 +20,7 @@
 #include "codecs/image.h"
 #include "dialogs/dialogsstate.h"
 #include "dialogs/filechooser.h"
+#include "dialogs/tooldb.h"
 #include "recorder.h"
 #include "scriptedframe.h"
 #include "state/settingstransfer.h"
@@ -72,8 +73,6 @@ struct ChosenCalls {
     seams::help().saveManualPdf = path("saveManualPdf");
     seams::dialogs().exportPostFile = path("exportPostFile");
     seams::dialogs().importPostFile = path("importPostFile");
-    seams::dialogs().exportToolDatabase = path("exportToolDatabase");
-    seams::dialogs().importTools = path("importTools");
     seams::clipart().exportClipPack = path("exportClipPack");
     seams::services().saveCrashReportAs = path("saveCrashReportAs");
     seams::print().saveQuotePdf = [this](AppContext&, const std::string& p, bool invoice) {
@@ -133,8 +132,6 @@ TEST_F(DialogResults, EachPurposeCallsItsActionWithThePath) {
       {18, "saveManualPdf " + p, false},
       {19, "exportPostFile " + p, false},
       {20, "importPostFile " + p, false},
-      {21, "exportToolDatabase " + p, false},
-      {22, "importTools " + p, false},
       {25, "exportClipPack " + p, false},
       {30, "saveCrashReportAs " + p, false},
       {33, "saveQuotePdf " + p, false},
@@ -151,6 +148,14 @@ TEST_F(DialogResults, EachPurposeCallsItsActionWithThePath) {
     // The G-code program and a saved job show the Run tab's section they are run from.
     EXPECT_EQ(app.revealSection, row.purpose == 10 || row.purpose == 16 ? "runrun" : "");
   }
+}
+
+// Tool files go to the Tool Database window's own export and import, which report in its message line.
+TEST_F(DialogResults, ToolFilesGoToTheToolDatabase) {
+  choose(21, "/nonexistent-folder/t.mirseltools");
+  EXPECT_EQ(toolDbOf(app).message.rfind("Could not export: ", 0), 0u) << toolDbOf(app).message;
+  choose(22, "/nonexistent-folder/t.mirseltools");
+  EXPECT_EQ(toolDbOf(app).message.rfind("Could not import t.mirseltools: ", 0), 0u) << toolDbOf(app).message;
 }
 
 // An opener that did not open leaves the welcome page where it was.

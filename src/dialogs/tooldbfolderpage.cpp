@@ -1,0 +1,119 @@
+// The folder page: the selected folder's name, how many tools it holds, and the buttons that make
+// tools and folders in it, export it and remove it. The tree's context menu shares the export and
+// the delete question.
+#include <string>
+
+#include "base/text.h"
+#include "dialogs/filechooser.h"
+#include "dialogs/tooldb.h"
+#include "dialogs/tooldbpages.h"
+#include "state/appcontext.h"
+#include "tools/toolquery.h"
+#include "ui/context.h"
+#include "ui/headings.h"
+#include "ui/widgets.h"
+
+namespace mirsel {
+
+namespace {
+
+std::string tdbfSpacedPath(const std::string& path) {
+  std::string out;
+  for (const char c : path) out += c == '/' ? std::string(" / ") : std::string(1, c);
+  return out;
+}
+
+std::string tdbfCountText(int32_t n) {
+  if (n == 0) return "No tools in this folder yet. Drag tools onto it, or pick it as a tool's Folder.";
+  return std::to_string(n) + (n == 1 ? " tool in this folder." : " tools in this folder.");
+}
+
+void tdbfNameRow(AppContext& app, ToolDbState& db, const std::string& folder) {
+  UiContext& ui = *app.ui;
+  const double rh = rowHeight(ui);
+  beginRow(ui, rh, {120 * ui.scale, -1});
+  label(ui, "Folder name", 0, 0, ttNormal, false, {});
+  const Rect rect = nextRect(ui, rh, 0);
+  std::string name = folderLeaf(folder);
+  const TextInputResult r =
+      textInput(ui, widgetId(ui, "tooldbfoldername"), name, rect, "", false, false, "", false, false, 0, 0);
+  noteWidget(ui, "tooldbfoldername", rect);
+  endRow(ui);
+  if ((r != tiCommitted && r != tiSubmitted) || normaliseFolder(name) == folderLeaf(folder)) return;
+  const FolderRenameResult result = renameFolder(app, folder, name);
+  if (result != frRenamed) db.message = folderRenameMessage(result, name);
+}
+
+void tdbfButtonRow(UiContext& ui, const std::string& text, Icon icon, ButtonKind kind, bool disabled,
+                   const std::string& beside, bool& pressed) {
+  beginRow(ui, rowHeight(ui), {190 * ui.scale, -1});
+  pressed = button(ui, text, kind, icon, 0, disabled);
+  label(ui, beside, 0, 0, ttMuted, false, {});
+  endRow(ui);
+}
+
+}  // namespace
+
+void pageParagraph(UiContext& ui, const std::string& text, bool muted) {
+  paragraph(ui, text, muted ? ttMuted : ttNormal, 0, {});
+  noteWidget(ui, text, ui.lastRect);
+}
+
+void pageWarning(UiContext& ui, const std::string& text) {
+  noticeText(ui, text, icWarning, {});
+  noteWidget(ui, text, ui.lastRect);
+}
+
+void chooseFolderExport(AppContext& app, const std::string& folder) {
+  toolDbOf(app).exportFolder = folder;
+  chooseFile(app, fpExportToolDatabase, {".mirseltools"}, folderLeaf(folder) + ".mirseltools", "");
+}
+
+bool folderDeletable(const AppContext& app, const std::string& folder) {
+  const int32_t held = countToolsInFolder(app.tools, folder);
+  return held >= 1 && held < int32_t(app.tools.size());
+}
+
+void askDeleteToolFolder(AppContext& app, const std::string& folder) {
+  const int32_t held = countToolsInFolder(app.tools, folder);
+  const std::string count = std::to_string(held) + (held == 1 ? " tool" : " tools");
+  askQuestion(app, "Delete Folder",
+              "Delete the folder " + folder + " and its " + count +
+                  " from the Tool Database? Toolpaths already calculated keep their own copy of their tool.",
+              "tooldb-delete-folder:" + folder, "Delete", "Cancel");
+}
+
+void toolFolderPage(AppContext& app) {
+  if (!app.ui) return;
+  UiContext& ui = *app.ui;
+  ToolDbState& db = toolDbOf(app);
+  // The buttons act on the folder as the page opened with it, even once a rename moved it.
+  const std::string folder = db.folder;
+  if (folder.empty()) return;
+  const std::string parent = folderParent(folder);
+  const int32_t n = countToolsInFolder(app.tools, folder);
+  heading(ui, "Folder");
+  if (!parent.empty()) pageParagraph(ui, "Inside " + tdbfSpacedPath(parent), true);
+  tdbfNameRow(app, db, folder);
+  pageParagraph(ui, tdbfCountText(n), true);
+  addSpace(ui, 6 * ui.scale);
+  bool pressed = false;
+  tdbfButtonRow(ui, "New Tool Here", icPlus, bkNormal, false, "", pressed);
+  if (pressed) {
+    appendNewTool(app, folder);
+    revealFolder(app, folder);
+  }
+  tdbfButtonRow(ui, "New Folder Inside", icFolder, bkNormal, false, "", pressed);
+  if (pressed) startRename(app, newFolder(app, folder), nullptr);
+  tdbfButtonRow(ui, "Export Folder...", icExport, bkNormal, n == 0, "", pressed);
+  if (pressed) chooseFolderExport(app, folder);
+  separator(ui);
+  const std::string stays = parent.empty() ? "What is in it stays, out of the folder."
+                                           : "What is in it moves up into " + folderLeaf(parent) + ".";
+  tdbfButtonRow(ui, "Remove Folder", icNone, bkNormal, false, stays, pressed);
+  if (pressed) deleteToolFolder(app, folder, false);
+  tdbfButtonRow(ui, "Delete Folder and Tools", icNone, bkDanger, !folderDeletable(app, folder), "", pressed);
+  if (pressed) askDeleteToolFolder(app, folder);
+}
+
+}  // namespace mirsel
