@@ -80,11 +80,22 @@ std::string searchDecimal(double x) {
   std::string s = fixedTextToolquery(x, 3);
   size_t dot = s.find('.');
   if (dot == std::string::npos) return s;
-  // Trailing zeros go with the point, so that "6mm" finds a 6 mm tool.
-  while (s.size() > dot + 1 && s.back() == '0') s.pop_back();
-  if (s.size() == dot + 1) s.pop_back();
-  return s == "-0" ? "0" : s;
+  while (s.size() > dot + 2 && s.back() == '0') s.pop_back();
+  return s;
 }
+
+namespace {
+
+// A size and its unit for the search text; a whole size also without its ".0", so that both
+// "6.0mm" and "6mm" find a 6 mm tool.
+std::string searchSize(double x, const char* unit) {
+  const std::string d = searchDecimal(x);
+  std::string s = d + unit + " ";
+  if (d.ends_with(".0")) s += d.substr(0, d.size() - 2) + unit + " ";
+  return s;
+}
+
+}  // namespace
 
 std::string inchFractionText(double mm) {
   double a = std::round(mm / 25.4 * 64);
@@ -104,8 +115,8 @@ std::string inchFractionText(double mm) {
 
 std::string toolSearchText(const ToolData& t) {
   std::string s = t.name + " " + t.folder + " " + toolKindName(t.kind) + " " +
-                  (t.inchUnits ? "inches" : "metric") + " " + searchDecimal(t.diameter) + "mm " +
-                  searchDecimal(t.diameter / 25.4) + "in " + inchFractionText(t.diameter);
+                  (t.inchUnits ? "inches" : "metric") + " " + searchSize(t.diameter, "mm") +
+                  searchSize(t.diameter / 25.4, "in") + inchFractionText(t.diameter);
   if (t.toolNumber > 0) s += " t" + std::to_string(t.toolNumber);
   s += " " + t.notes;
   return lowerText(s);

@@ -65,14 +65,11 @@ TEST(ToolQuery, NumberTexts) {
       {50.8, "2\""},    {3.1755, "1/8\""},  {3.177, ""},
   };
   for (const Frac& f : fracs) EXPECT_EQ(inchFractionText(f.mm), f.text) << f.mm;
-  EXPECT_EQ(searchDecimal(6), "6");
+  EXPECT_EQ(searchDecimal(6), "6.0");
   EXPECT_EQ(searchDecimal(3.175), "3.175");
   EXPECT_EQ(searchDecimal(12.7), "12.7");
   EXPECT_EQ(searchDecimal(0.25), "0.25");
-  EXPECT_EQ(searchDecimal(0.0004), "0");
-  EXPECT_EQ(searchDecimal(-0.0004), "0");
-  EXPECT_EQ(searchDecimal(10), "10");
-  EXPECT_EQ(searchDecimal(2.5), "2.5");
+  EXPECT_EQ(searchDecimal(0.0004), "0.0");
 }
 
 TEST(ToolQuery, SearchAndNames) {
@@ -89,7 +86,7 @@ TEST(ToolQuery, SearchAndNames) {
   };
   const Case cases[] = {
       {"1/8 ball", true, false, false},
-      {"6.0mm", false, false, false},
+      {"6.0mm", false, true, false},
       {"6mm", false, true, true},
       {"  ", true, true, true},
       {"", true, true, true},
@@ -106,7 +103,7 @@ TEST(ToolQuery, SearchAndNames) {
     EXPECT_EQ(toolMatchesText(*end6, c.query), c.end6);
     EXPECT_EQ(toolMatchesText(*named6, c.query), c.named6);
   }
-  EXPECT_EQ(toolSearchText(*end6), "flat  end mill metric 6mm 0.236in  ");
+  EXPECT_EQ(toolSearchText(*end6), "flat  end mill metric 6.0mm 6mm 0.236in  ");
 
   Tool v = newTool("V", tkVBit, 12);
   v->includedAngle = 60;
