@@ -13,6 +13,7 @@
 #include "state/appcontext.h"
 #include "state/settingsseams.h"
 #include "support/testsupport.h"
+#include "support/ui_fixture.h"
 #include "ui/texteditor.h"
 
 namespace mirsel::postedtest {
@@ -23,9 +24,10 @@ inline std::string builtinPosts() {
   return (fs::path(MIRSEL_TEST_DATA) / ".." / ".." / ".." / "assets" / "posts").lexically_normal().string();
 }
 
-class PostFilesFixture : public ::testing::Test {
+class PostFilesFixture : public uitest::UiFixture {
  protected:
   void SetUp() override {
+    UiFixture::SetUp();
     fs::create_directories(root.str("config"));
     app.configDir = root.str("config");
     app.builtinPostsDir = builtinPosts();
