@@ -226,7 +226,7 @@ void continuePending(AppContext& app) {
   if (ed.prompt == pkNewName || ed.prompt == pkCopyName) ed.nameText.clear();
   if (ed.pendingAction == paImport) {
     ed.prompt = pkNone;
-    chooseImportFile(app);
+    choosePostImport(app);
   }
 }
 
@@ -387,11 +387,11 @@ void exportPost(AppContext& app, const std::string& path) {
   }
 }
 
-void chooseImportFile(AppContext& app) {
+void choosePostImport(AppContext& app) {
   if (settingsSeams().chooseFile) settingsSeams().chooseFile(app, fpImportPost, {".pp"}, "", "");
 }
 
-void chooseExportFile(AppContext& app) {
+void choosePostExport(AppContext& app) {
   const PostEntry entry = selectedEntry(app);
   const std::string name = entry.path.empty() ? "post.pp" : pedFileName(entry.path);
   if (settingsSeams().chooseFile) settingsSeams().chooseFile(app, fpExportPost, {".pp"}, name, "");

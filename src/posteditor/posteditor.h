@@ -109,8 +109,8 @@ bool createPost(AppContext& app, const std::string& name, const std::string& tex
 void deletePost(AppContext& app);
 void importPost(AppContext& app, const std::string& path);
 void exportPost(AppContext& app, const std::string& path);
-void chooseImportFile(AppContext& app);
-void chooseExportFile(AppContext& app);
+void choosePostImport(AppContext& app);
+void choosePostExport(AppContext& app);
 void openPostEditor(AppContext& app);
 bool requestCloseEditor(AppContext& app);
 

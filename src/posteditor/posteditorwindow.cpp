@@ -117,7 +117,7 @@ int pewToolbar(AppContext& app, PostEditor& ed, bool narrow) {
   auto saveRevertExport = [&] {
     if (button(ui, "Save", bkPrimary, icSave, 0, empty || !changed)) savePost(app);
     if (button(ui, "Revert", bkNormal, icNone, 0, !changed)) revertPost(app);
-    if (button(ui, "Export...", bkNormal, icNone, 0, empty)) chooseExportFile(app);
+    if (button(ui, "Export...", bkNormal, icNone, 0, empty)) choosePostExport(app);
   };
   if (!narrow) {
     beginRow(ui, rowHeight(ui), {80 * s, 80 * s, 90 * s, 16 * s, 170 * s, 30 * s, 30 * s, 16 * s, -1, 90 * s});
@@ -232,19 +232,16 @@ void pewSaveQuestion(AppContext& app, PostEditor& ed, const Rect& rect) {
   const std::string q = "Save the changes to " + selectedEntry(app).name + "?";
   label(ui, ellipsize(ui, q, std::max(rect.w - 300 * s, 0.0), 0), 0, 0, ttNormal, true, {});
   const uint8_t asked = ed.prompt;
-  if (button(ui, "Save", bkPrimary, icNone, 0, false) && savePost(app)) {
-    ed.prompt = pkNone;
-    if (asked == pkSaveBeforeClose) pewClose(ed);
-    else continuePending(app);
-  } else if (button(ui, "Don't save", bkDanger, icNone, 0, false)) {
-    if (ed.editor) ed.savedText = editorText(*ed.editor);
-    ed.prompt = pkNone;
-    if (asked == pkSaveBeforeClose) pewClose(ed);
-    else continuePending(app);
-  } else if (button(ui, "Cancel", bkNormal, icNone, 0, false)) {
-    ed.prompt = pkNone;
-  }
+  const bool save = button(ui, "Save", bkPrimary, icNone, 0, false);
+  const bool discard = button(ui, "Don't save", bkDanger, icNone, 0, false);
+  const bool cancel = button(ui, "Cancel", bkNormal, icNone, 0, false);
   endRow(ui);
+  if (save && !savePost(app)) return;
+  if (discard && ed.editor) ed.savedText = editorText(*ed.editor);
+  if (save || discard || cancel) ed.prompt = pkNone;
+  if (!save && !discard) return;
+  if (asked == pkSaveBeforeClose) pewClose(ed);
+  else continuePending(app);
 }
 
 void pewNameQuestion(AppContext& app, PostEditor& ed) {
@@ -255,15 +252,16 @@ void pewNameQuestion(AppContext& app, PostEditor& ed) {
   if (pewLastPrompt != ed.prompt) setFocus(ui, widgetId(ui, "ppname"));
   const bool enter = passwordField(ui, "ppname", ed.nameText, "e.g. My router (mm)", 0, false, false) == tiSubmitted;
   const bool create = button(ui, "Create", bkPrimary, icNone, 0, false);
+  const bool cancel = button(ui, "Cancel", bkNormal, icNone, 0, false);
+  endRow(ui);
   if (enter || create) {
     const uint8_t asked = ed.prompt;
     ed.prompt = pkNone;
     const std::string text = asked == pkNewName ? newPostTemplate() : (ed.editor ? editorText(*ed.editor) : "");
     if (!createPost(app, ed.nameText, text)) ed.prompt = asked;
-  } else if (button(ui, "Cancel", bkNormal, icNone, 0, false)) {
+  } else if (cancel) {
     ed.prompt = pkNone;
   }
-  endRow(ui);
 }
 
 void pewDeleteQuestion(AppContext& app, PostEditor& ed, const Rect& rect) {
@@ -274,13 +272,11 @@ void pewDeleteQuestion(AppContext& app, PostEditor& ed, const Rect& rect) {
   const std::string q = e.replacesBuiltIn ? "Delete your copy of " + e.name + "? The built-in post comes back."
                                           : "Delete " + e.name + "? This cannot be undone.";
   label(ui, ellipsize(ui, q, std::max(rect.w - 210 * s, 0.0), 0), 0, 0, ttNormal, true, {});
-  if (button(ui, "Delete", bkDanger, icNone, 0, false)) {
-    ed.prompt = pkNone;
-    deletePost(app);
-  } else if (button(ui, "Cancel", bkNormal, icNone, 0, false)) {
-    ed.prompt = pkNone;
-  }
+  const bool remove = button(ui, "Delete", bkDanger, icNone, 0, false);
+  const bool cancel = button(ui, "Cancel", bkNormal, icNone, 0, false);
   endRow(ui);
+  if (remove || cancel) ed.prompt = pkNone;
+  if (remove) deletePost(app);
 }
 
 void pewStatusRow(AppContext& app, PostEditor& ed, const Rect& rect) {
@@ -347,7 +343,7 @@ void drawPostList(AppContext& app, const Rect& rect) {
   }
   endRow(ui);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Import...", bkNormal, icImport, 0, false) && askBeforeSwitch(app, paImport, "")) chooseImportFile(app);
+  if (button(ui, "Import...", bkNormal, icImport, 0, false) && askBeforeSwitch(app, paImport, "")) choosePostImport(app);
   if (button(ui, sel.replacesBuiltIn ? "Restore built-in" : "Delete", bkNormal, icDelete, 0, empty || sel.builtIn))
     ed.prompt = pkConfirmDelete;
   endRow(ui);
@@ -358,6 +354,8 @@ void drawEditorFooter(AppContext& app, const Rect& rect) {
   UiContext& ui = *app.ui;
   PostEditor& ed = postEditorOf(app);
   pushLayoutRect(ui, rect);
+  // The question's "Save" and "Delete" are other buttons than the toolbar's and the list's.
+  pushId(ui, "ppfooter");
   const double top = layoutCursorY(ui);
   switch (ed.prompt) {
     case pkSaveBeforeClose:
@@ -376,6 +374,7 @@ void drawEditorFooter(AppContext& app, const Rect& rect) {
       break;
   }
   ed.footerHeight = layoutCursorY(ui) - top;
+  popId(ui);
   popLayout(ui);
   pewLastPrompt = ed.prompt;
 }
@@ -479,6 +478,7 @@ void drawPostEditor(AppContext& app) {
   if (md.showList) drawPostList(app, md.list);
   if (!md.showDetail) {
     drawEditorFooter(app, footer);
+    setLayoutCursorY(ui, content.y + content.h);
     endDialog(ui);
     return;
   }
@@ -491,6 +491,8 @@ void drawPostEditor(AppContext& app) {
   pewBody(app, ed, md.detail, narrow);
   popLayout(ui);
   drawEditorFooter(app, footer);
+  // The panes fill the body exactly; nothing below them asks the dialog to scroll.
+  setLayoutCursorY(ui, content.y + content.h);
   endDialog(ui);
 }
 

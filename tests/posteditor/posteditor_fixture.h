@@ -24,10 +24,12 @@ inline std::string builtinPosts() {
   return (fs::path(MIRSEL_TEST_DATA) / ".." / ".." / ".." / "assets" / "posts").lexically_normal().string();
 }
 
-class PostFilesFixture : public uitest::UiFixture {
+// Over the UI fixture's recording canvas and GPU, or over a plain test where the real GL draws.
+template <class Base>
+class PostFilesOn : public Base {
  protected:
   void SetUp() override {
-    UiFixture::SetUp();
+    Base::SetUp();
     fs::create_directories(root.str("config"));
     app.configDir = root.str("config");
     app.builtinPostsDir = builtinPosts();
@@ -58,5 +60,7 @@ class PostFilesFixture : public uitest::UiFixture {
   testsupport::EnvVar configVar{"XDG_CONFIG_HOME", root.str("config")};
   AppContext app;
 };
+
+using PostFilesFixture = PostFilesOn<uitest::UiFixture>;
 
 }  // namespace mirsel::postedtest

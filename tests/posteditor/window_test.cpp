@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 class PostEditorWindow : public postedtest::PostFilesFixture {
  protected:
   void SetUp() override {
-    PostFilesFixture::SetUp();
+    PostFilesOn::SetUp();
     useWindow(1300, 860);
   }
   void useWindow(int32_t w, int32_t h) {
