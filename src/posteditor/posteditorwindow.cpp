@@ -347,7 +347,7 @@ void drawPostList(AppContext& app, const Rect& rect) {
   if (button(ui, sel.replacesBuiltIn ? "Restore built-in" : "Delete", bkNormal, icDelete, 0, empty || sel.builtIn))
     ed.prompt = pkConfirmDelete;
   endRow(ui);
-  popLayout(ui);
+  dropLayout(ui);
 }
 
 void drawEditorFooter(AppContext& app, const Rect& rect) {
@@ -375,7 +375,7 @@ void drawEditorFooter(AppContext& app, const Rect& rect) {
   }
   ed.footerHeight = layoutCursorY(ui) - top;
   popId(ui);
-  popLayout(ui);
+  dropLayout(ui);
   pewLastPrompt = ed.prompt;
 }
 
@@ -418,7 +418,7 @@ void drawPostPreview(AppContext& app, const Rect& rect) {
   }
   popLayout(ui);
   endScroll(ui, "pppreview");
-  popLayout(ui);
+  dropLayout(ui);
 }
 
 void drawPostIssues(AppContext& app, const Rect& rect) {
@@ -428,7 +428,7 @@ void drawPostIssues(AppContext& app, const Rect& rect) {
   pushLayoutRect(ui, rect);
   if (ed.issues.empty()) {
     label(ui, "No problems found.", 0, 0, ttMuted, false, {});
-    popLayout(ui);
+    dropLayout(ui);
     return;
   }
   const Rect inner = beginScroll(ui, "ppissues", rect, ui.theme.panelBg, false);
@@ -449,7 +449,7 @@ void drawPostIssues(AppContext& app, const Rect& rect) {
   }
   popLayout(ui);
   endScroll(ui, "ppissues");
-  popLayout(ui);
+  dropLayout(ui);
 }
 
 void drawPostEditor(AppContext& app) {
@@ -489,9 +489,10 @@ void drawPostEditor(AppContext& app) {
   pewFind(app, ed, clicked != 0 ? clicked : keyDirection);
   setLayoutCursorY(ui, md.detail.y + (rowHeight(ui) + spacing(ui)) * (narrow ? 4 : 2));
   pewBody(app, ed, md.detail, narrow);
-  popLayout(ui);
+  dropLayout(ui);
   drawEditorFooter(app, footer);
-  // The panes fill the body exactly; nothing below them asks the dialog to scroll.
+  // The panes are placed in the body by hand and fill it exactly: their own boxes are dropped, not
+  // measured, so the body never thinks it needs to scroll.
   setLayoutCursorY(ui, content.y + content.h);
   endDialog(ui);
 }
