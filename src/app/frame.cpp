@@ -253,6 +253,7 @@ void dialogsPhase(AppContext& app) {
   jobSetupStep(app);
   applyToolPick(app, seams::dialogs().toolDatabaseWindow(app));
   seams::dialogs().toolAndMaterialWindows(app);
+  seams::dialogs().postEditor(app);
   settingsTransferDialog(app);
   runQuitHold(app);
   collectDialogResults(app);

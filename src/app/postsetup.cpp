@@ -1,6 +1,10 @@
 #include "app/postsetup.h"
 
 #include "actions/postlist.h"
+#include "actions/savegcode.h"
+#include "actions/toolpathlists.h"
+#include "app/seams.h"
+#include "posteditor/posteditor.h"
 #include "state/settingsseams.h"
 
 namespace mirsel {
@@ -10,6 +14,19 @@ void installPostSeams() {
   s.postsDir = [](const AppContext& app) { return postsDir(app); };
   s.loadPosts = [](AppContext& app) { loadPosts(app); };
   s.postNames = [](const AppContext& app) { return postNames(app); };
+  // The Post Processor Editor: its window, its files, and what its preview takes from the
+  // Save Toolpaths form and the preferences.
+  PostEditorHooks& h = postEditorHooks();
+  h.operationsToSave = [](AppContext& app) { return operationsToSave(app); };
+  h.postMachineOptions = [](const AppContext& app, GcodeOptions& out) { postMachineOptions(app, out); };
+  h.postJobInfo = [](const AppContext& app, GcodeJob& out) { postJobInfo(app, out); };
+  seams::Dialogs& d = seams::dialogs();
+  d.openPostEditor = openPostEditor;
+  d.postEditorState = [](AppContext& app) { return postEditorOf(app).window; };
+  d.postEditor = drawPostEditor;
+  d.postEditorCloseRequested = requestCloseEditor;
+  d.exportPostFile = exportPost;
+  d.importPostFile = importPost;
 }
 
 }  // namespace mirsel

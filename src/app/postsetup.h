@@ -1,4 +1,5 @@
-// Hands the post-processor list to the settings transfer, which sits below the project commands.
+// Hands the post-processor list to the settings transfer, which sits below the project commands, and
+// wires the Post Processor Editor into the frame, the menus and the file chooser.
 #pragma once
 
 namespace mirsel {

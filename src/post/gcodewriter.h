@@ -71,6 +71,10 @@ std::string formatVarNumber(double x, std::string_view format);
 // Text safe inside a G-code comment: "(" and ")" become "[" and "]", control characters blanks.
 std::string commentText(std::string_view s);
 
+// The text tokens the writer fills in, in the order the program keeps them; N, the line number,
+// comes last.
+const std::vector<std::string>& knownTextTokens();
+
 // The program.
 MappedGcode generateMapped(const PostDef& post, const std::vector<Toolpath>& toolpaths, const GcodeJob& job,
                            const std::string& fileName, const GcodeOptions& options);

@@ -71,10 +71,10 @@ const char* numNameText(NumName n);
 // The NumName of a VAR name, nnNone for names the writer does not know.
 NumName numNameOf(std::string_view name);
 
-// The known block, VAR and text-token names, in the order the program keeps them.
+// The known block and VAR names, in the order the program keeps them (the text tokens are in
+// gcodewriter.h).
 const std::vector<std::string>& knownBlockNames();
 const std::vector<std::string>& knownVarNames();
-const std::vector<std::string>& knownTextTokens();
 
 // The blocks the writer emits, in the order the program keeps them.
 enum KnownBlock : uint8_t {
