@@ -99,6 +99,8 @@ struct PanelsState {
   ToolpathDrag toolpathDrag;
   // The Moulding form's last measure of its rails and profile, made on first use.
   std::shared_ptr<MouldingMeasureCache> mouldingMeasure;
+  // The guide-line dialog's window record, made on first open.
+  std::shared_ptr<DialogState> guideLineWindow;
 };
 
 // The context's record, made on first use.
