@@ -37,7 +37,7 @@
 #include "panels/inlaywizard.h"
 #include "panels/mouldingsections.h"
 #include "panels/simstepdown.h"
-#include "panels/viewmenus.h"
+#include "panels/viewmenuhost.h"
 #include "platform/window.h"
 #include "state/machines.h"
 #include "state/settingsdialog.h"

@@ -14,7 +14,7 @@
 #include "panels/layerspanel.h"
 #include "panels/panelhooks.h"
 #include "panels/panelsstate.h"
-#include "panels/viewmenus.h"
+#include "panels/viewmenuhost.h"
 #include "state/appcontext.h"
 #include "ui/workspace.h"
 #include "views/scene3dsources.h"

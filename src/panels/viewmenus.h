@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "panels/viewmenuhost.h"
 #include "ui/icons.h"
 
 namespace mirsel {
@@ -23,10 +24,6 @@ struct MenuRowShown {
   bool heading = false;
   bool operator==(const MenuRowShown&) const = default;
 };
-using MenuRowLog = std::vector<MenuRowShown>;
-
-// The dispatcher, once a frame after the views are drawn. With a log, every row drawn is added to it.
-void drawViewMenus(AppContext& app, MenuRowLog* log = nullptr);
 // The menus, drawn inside an open context menu.
 void viewMenu(AppContext& app, bool view3D, MenuRowLog* log = nullptr);
 void vectorsMenu(AppContext& app, bool view3D, MenuRowLog* log = nullptr);
@@ -40,7 +37,5 @@ void startOperationFromMenu(AppContext& app, uint8_t kind, const std::string& na
 // The heading of the vectors menu: "3 vectors and 1 component selected".
 std::string selectionHeading(int64_t vectors, int64_t components);
 
-// The guide-line dialog, each frame while it is open; false when it drew nothing.
-bool guideLineDialog(AppContext& app);
 
 }  // namespace mirsel

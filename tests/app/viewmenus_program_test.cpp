@@ -1,0 +1,118 @@
+// A real right click, sent by xdotool to the running program's 2D view under its own Xvfb, opens the
+// view's context menu: the window read back shows the menu's panel at the click and not before it.
+// The rows and the panel's place come from the same window drawn in scripted frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/layout.h"
+#include "app/shell.h"
+#include "apprun.h"
+#include "panels/viewmenuhost.h"
+#include "platform/xserver.h"
+#include "scriptedframe.h"
+#include "support/testsupport.h"
+#include "ui/menubar.h"
+#include "views/viewsstate.h"
+
+namespace mirsel::apptest {
+namespace {
+
+using testsupport::runTool;
+using testsupport::ScratchDir;
+using testsupport::writeFile;
+
+struct ViewMenuPlaces {
+  Vec2 click;
+  Rect panel;
+  std::set<std::string> reported;
+};
+
+// The window of the demonstration mode drawn in scripted frames, and its view menu opened by a right
+// click near the lower right of the 2D view, away from the demonstration's drawing.
+ViewMenuPlaces viewMenuPlaces() {
+  ScriptedFrames frames(1500, 900, 1);
+  AppContext& app = *frames.app;
+  shellOf(app).welcomeShown = false;
+  ViewMenuPlaces p;
+  frames.ui().widgetReport = [&p](const std::string&, const std::string& label) { p.reported.insert(label); };
+  for (int i = 0; i < 3; ++i) frames.frame({}, [&] { drawViews(app); });
+  const Rect v = viewsOf(app).viewRect;
+  p.click = {std::round(v.x + v.w * 0.62), std::round(v.y + v.h * 0.3)};
+  viewsOf(app).contextClick.valid = true;
+  openContextMenuAt(frames.ui(), "view2d", p.click.x, p.click.y);
+  for (int i = 0; i < 3; ++i)
+    frames.frame({}, [&] {
+      drawViews(app);
+      drawViewMenus(app);
+    });
+  p.panel = frames.ui().popupRect;
+  return p;
+}
+
+std::string px(double v) { return std::to_string(int(std::lround(v))); }
+
+class ViewMenuProgramTest : public ::testing::Test {
+ protected:
+  testutil::PrivateXvfb server{"1600x1000x24"};
+  ScratchDir dir{"viewmenu"};
+  ProgramEnv env = makeEnv(dir.str(), server.display);
+
+  void SetUp() override {
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    fs::create_directories(env.configFolder());
+    ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json",
+                          R"({"themeMode": 0, "eulaAccepted": "1.1.2", "softwareWarned": ")" +
+                              glxRenderer(server.display) + "\"}"));
+    env.extra["MIRSEL_DEMO"] = "1";
+    env.extra["MIRSEL_SHOTS"] = dir.str("shots");
+  }
+  int xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> cmd = {"env", "DISPLAY=" + server.display, "xdotool"};
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    return runTool(cmd);
+  }
+  static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+TEST_F(ViewMenuProgramTest, RightClickInThe2DViewOpensTheViewMenu) {
+  const ViewMenuPlaces places = viewMenuPlaces();
+  EXPECT_TRUE(places.reported.count("Paste here"));
+  EXPECT_TRUE(places.reported.count("Select All"));
+  ASSERT_GT(places.panel.w, 100);
+  // Inside the panel, right of the rows' text and below its first row.
+  const std::pair<int, int> inside = {int(places.panel.x + places.panel.w - 8), int(places.panel.y + 40)};
+
+  RunningProgram p(kProgram, {}, env, dir.str("err.txt"), dir.str());
+  const std::string id = firstMirselWindow(server.display);
+  ASSERT_FALSE(id.empty()) << p.errText();
+  ASSERT_TRUE(waitForColour(server.display, id, {1490, 40}, "248,249,251", dir.str("shot.xwd"))) << p.errText();
+  pause(800);
+  const std::string panelColour = "255,255,255";
+  const std::string before = windowPixels(server.display, id, {inside}, dir.str("before.xwd"))[0];
+  EXPECT_NE(before, panelColour);
+
+  ASSERT_EQ(xdotool({"mousemove", "--window", id, px(places.click.x), px(places.click.y)}), 0);
+  pause(300);
+  ASSERT_EQ(xdotool({"click", "3"}), 0);
+  std::string seen;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        seen = windowPixels(server.display, id, {inside}, dir.str("shot.xwd"))[0];
+        return seen == panelColour;
+      },
+      30))
+      << seen << p.errText();
+  const std::string png = testsupport::scratchFolder() + "/view2d-context-menu.png";
+  EXPECT_EQ(runTool({"convert", dir.str("shot.xwd"), png}), 0);
+  EXPECT_EQ(runTool({"pngcheck", "-q", png}), 0);
+  ASSERT_EQ(sendDeleteWindow(server.display, id), 0);
+  EXPECT_EQ(p.wait(30), 0) << p.errText();
+}
+
+}  // namespace
+}  // namespace mirsel::apptest
