@@ -33,7 +33,7 @@ struct ViewMenuPlaces {
 };
 
 // The window of the demonstration mode drawn in scripted frames, and its view menu opened by a right
-// click near the lower right of the 2D view, away from the demonstration's drawing.
+// click in the margin above the material, where the view's background is grey.
 ViewMenuPlaces viewMenuPlaces() {
   ScriptedFrames frames(1500, 900, 1);
   AppContext& app = *frames.app;
@@ -42,7 +42,7 @@ ViewMenuPlaces viewMenuPlaces() {
   frames.ui().widgetReport = [&p](const std::string&, const std::string& label) { p.reported.insert(label); };
   for (int i = 0; i < 3; ++i) frames.frame({}, [&] { drawViews(app); });
   const Rect v = viewsOf(app).viewRect;
-  p.click = {std::round(v.x + v.w * 0.62), std::round(v.y + v.h * 0.3)};
+  p.click = {std::round(v.x + v.w * 0.4), std::round(v.y + 45)};
   viewsOf(app).contextClick.valid = true;
   openContextMenuAt(frames.ui(), "view2d", p.click.x, p.click.y);
   for (int i = 0; i < 3; ++i)
@@ -84,8 +84,8 @@ TEST_F(ViewMenuProgramTest, RightClickInThe2DViewOpensTheViewMenu) {
   EXPECT_TRUE(places.reported.count("Paste here"));
   EXPECT_TRUE(places.reported.count("Select All"));
   ASSERT_GT(places.panel.w, 100);
-  // Inside the panel, right of the rows' text and below its first row.
-  const std::pair<int, int> inside = {int(places.panel.x + places.panel.w - 8), int(places.panel.y + 40)};
+  // Inside the panel near its upper right corner, which lies in the margin above the material.
+  const std::pair<int, int> inside = {int(places.panel.x + places.panel.w - 8), int(places.panel.y + 6)};
 
   RunningProgram p(kProgram, {}, env, dir.str("err.txt"), dir.str());
   const std::string id = firstMirselWindow(server.display);
@@ -107,6 +107,9 @@ TEST_F(ViewMenuProgramTest, RightClickInThe2DViewOpensTheViewMenu) {
       },
       30))
       << seen << p.errText();
+  // The panel takes the height of its rows from the frame before: the picture a few frames later.
+  pause(600);
+  EXPECT_EQ(windowPixels(server.display, id, {inside}, dir.str("shot.xwd"))[0], panelColour);
   const std::string png = testsupport::scratchFolder() + "/view2d-context-menu.png";
   EXPECT_EQ(runTool({"convert", dir.str("shot.xwd"), png}), 0);
   EXPECT_EQ(runTool({"pngcheck", "-q", png}), 0);
