@@ -12,6 +12,7 @@
 #include "app/layout.h"
 #include "app/shell.h"
 #include "apprun.h"
+#include "demoprogram_fixture.h"
 #include "panels/viewmenuhost.h"
 #include "platform/xserver.h"
 #include "scriptedframe.h"
@@ -23,8 +24,6 @@ namespace mirsel::apptest {
 namespace {
 
 using testsupport::runTool;
-using testsupport::ScratchDir;
-using testsupport::writeFile;
 
 struct ViewMenuPlaces {
   Vec2 click;
@@ -56,27 +55,9 @@ ViewMenuPlaces viewMenuPlaces() {
 
 std::string px(double v) { return std::to_string(int(std::lround(v))); }
 
-class ViewMenuProgramTest : public ::testing::Test {
+class ViewMenuProgramTest : public DemoProgramTest {
  protected:
-  testutil::PrivateXvfb server{"1600x1000x24"};
-  ScratchDir dir{"viewmenu"};
-  ProgramEnv env = makeEnv(dir.str(), server.display);
-
-  void SetUp() override {
-    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    fs::create_directories(env.configFolder());
-    ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json",
-                          R"({"themeMode": 0, "eulaAccepted": "1.1.2", "softwareWarned": ")" +
-                              glxRenderer(server.display) + "\"}"));
-    env.extra["MIRSEL_DEMO"] = "1";
-    env.extra["MIRSEL_SHOTS"] = dir.str("shots");
-  }
-  int xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> cmd = {"env", "DISPLAY=" + server.display, "xdotool"};
-    cmd.insert(cmd.end(), args.begin(), args.end());
-    return runTool(cmd);
-  }
-  static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  ViewMenuProgramTest() : DemoProgramTest("viewmenu") {}
 };
 
 TEST_F(ViewMenuProgramTest, RightClickInThe2DViewOpensTheViewMenu) {
