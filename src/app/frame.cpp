@@ -37,6 +37,7 @@
 #include "panels/inlaywizard.h"
 #include "panels/mouldingsections.h"
 #include "panels/simstepdown.h"
+#include "panels/viewmenuhost.h"
 #include "platform/window.h"
 #include "state/machines.h"
 #include "state/settingsdialog.h"
@@ -266,6 +267,7 @@ void dialogsPhase(AppContext& app) {
   closePromptsStep(app);
   inlayWizard(app);
   seams::panels().formToolDesigner(app);
+  guideLineDialog(app);
   seams::machine().machineAndSheetWindows(app);
   seams::dialogs().preferencesWindow(app);
   seams::print().printDialog(app);

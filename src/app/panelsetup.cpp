@@ -20,6 +20,7 @@
 #include "panels/panelhooks.h"
 #include "panels/panelsstate.h"
 #include "panels/toolpathstab.h"
+#include "panels/viewmenuhost.h"
 #include "state/appcontext.h"
 #include "ui/workspace.h"
 #include "views/scene3dsources.h"
@@ -37,6 +38,12 @@ void installPanelHooks() {
   h.openPostEditor = [](AppContext& app) { seams::dialogs().openPostEditor(app); };
   h.openHelp = [](AppContext& app, int topic) { seams::help().openHelp(app, topic); };
   h.rebuildSheets = [](AppContext& app) { seams::print().rebuildSheets(app); };
+  h.startClipExport = [](AppContext& app, bool vectors) { seams::clipart().startClipExport(app, vectors); };
+  h.exportComponent = [](AppContext& app) { seams::actions().exportComponentCommand(app); };
+  h.orthographic3D = [](AppContext& app) { return seams::views().orthographic3D(app); };
+  h.toggleOrthographic3D = [](AppContext& app) { seams::views().toggleOrthographic3D(app); };
+  // The views' context menus, drawn after the views.
+  seams::views().drawViewMenus = [](AppContext& app) { drawViewMenus(app); };
   // The dock's tab shows the open form through the side panels' dispatch.
   seams::panels().drawOpenForm = [](AppContext& app) { return drawOpenForm(app); };
   // The 2D view outlines what the Align forms line up with: the stock or the item selected last.

@@ -61,6 +61,12 @@ struct PanelHooks {
   };
   std::function<bool(AppContext&, const std::string& path, Vec2 point, bool atPoint)> addClipFile =
       [](AppContext&, const std::string&, Vec2, bool) { return false; };
+  // The selection exported as clipart (the selected vectors, else the selected component), the
+  // selected component exported as a mesh, and the 3D camera's orthographic flag.
+  std::function<void(AppContext&, bool vectors)> startClipExport = [](AppContext&, bool) {};
+  Step exportComponent = [](AppContext&) {};
+  std::function<bool(AppContext&)> orthographic3D = [](AppContext&) { return false; };
+  Step toggleOrthographic3D = [](AppContext&) {};
 };
 
 // The table in force; it starts with the defaults.

@@ -114,6 +114,8 @@ struct PanelsState {
   // Where a pending jump of the simulation goes: the move and how far into it (0 at its start).
   int32_t previewSeekMove = 0;
   double previewSeekFraction = 0;
+  // The guide-line dialog's window record, made on first open.
+  std::shared_ptr<DialogState> guideLineWindow;
 };
 
 // The context's record, made on first use.

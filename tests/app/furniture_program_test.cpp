@@ -11,6 +11,7 @@
 #include "app/layout.h"
 #include "app/shell.h"
 #include "apprun.h"
+#include "demoprogram_fixture.h"
 #include "platform/xserver.h"
 #include "scriptedframe.h"
 #include "support/testsupport.h"
@@ -19,8 +20,6 @@ namespace mirsel::apptest {
 namespace {
 
 using testsupport::runTool;
-using testsupport::ScratchDir;
-using testsupport::writeFile;
 
 struct Places {
   Rect grid, editHeader, layersTab;
@@ -41,27 +40,9 @@ Places furniturePlaces() {
 
 std::string at(double v) { return std::to_string(int(std::lround(v))); }
 
-class FurnitureProgramTest : public ::testing::Test {
+class FurnitureProgramTest : public DemoProgramTest {
  protected:
-  testutil::PrivateXvfb server{"1600x1000x24"};
-  ScratchDir dir{"furniture"};
-  ProgramEnv env = makeEnv(dir.str(), server.display);
-
-  void SetUp() override {
-    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    fs::create_directories(env.configFolder());
-    ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json",
-                          R"({"themeMode": 0, "eulaAccepted": "1.1.2", "softwareWarned": ")" +
-                              glxRenderer(server.display) + "\"}"));
-    env.extra["MIRSEL_DEMO"] = "1";
-    env.extra["MIRSEL_SHOTS"] = dir.str("shots");
-  }
-  int xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> cmd = {"env", "DISPLAY=" + server.display, "xdotool"};
-    cmd.insert(cmd.end(), args.begin(), args.end());
-    return runTool(cmd);
-  }
-  void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  FurnitureProgramTest() : DemoProgramTest("furniture") {}
   // A drag as a hand gives it: down, a few moves with frames between them, up.
   void dragInWindow(const std::string& window, Vec2 from, Vec2 to) {
     ASSERT_EQ(xdotool({"mousemove", "--window", window, at(from.x), at(from.y)}), 0);

@@ -1,0 +1,31 @@
+// The rows of the views' context menus as they are drawn, each also noted in the caller's log.
+#pragma once
+#include <string>
+
+#include "panels/viewmenus.h"
+#include "ui/context.h"
+#include "ui/widgets.h"
+
+namespace mirsel {
+
+struct ViewMenuRows {
+  UiContext& ui;
+  MenuRowLog* log = nullptr;
+
+  // True in the frame the row is clicked.
+  bool item(const std::string& text, const std::string& shortcut, bool enabled, bool checked, Icon icon) {
+    if (log) log->push_back({text, shortcut, icon, enabled, checked, false});
+    return menuItem(ui, text, shortcut, enabled, checked, icon, false);
+  }
+  bool item(const std::string& text, Icon icon = icNone) { return item(text, "", true, false, icon); }
+  void separator() {
+    if (log) log->push_back({"-", "", icNone, false, false, false});
+    menuSeparator(ui);
+  }
+  void heading(const std::string& text) {
+    if (log) log->push_back({text, "", icNone, false, false, true});
+    label(ui, text, 0, 0, ttMuted, false, {});
+  }
+};
+
+}  // namespace mirsel

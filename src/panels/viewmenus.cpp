@@ -1,0 +1,294 @@
+#include "panels/viewmenus.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "actions/actionsstate.h"
+#include "actions/clipboard.h"
+#include "actions/components.h"
+#include "actions/duplicate.h"
+#include "actions/imagetrace.h"
+#include "actions/modelcommands.h"
+#include "actions/nesting.h"
+#include "actions/opforms.h"
+#include "actions/sideswitch.h"
+#include "actions/sourceids.h"
+#include "actions/texttoolkeys.h"
+#include "actions/tiltfade.h"
+#include "actions/vectorcommands.h"
+#include "document/document.h"
+#include "document/objects.h"
+#include "document/sheets.h"
+#include "geometry/types.h"
+#include "panels/formframe.h"
+#include "panels/formtooldesigner.h"
+#include "panels/modelbuildforms.h"
+#include "panels/openfiles.h"
+#include "panels/panelhooks.h"
+#include "panels/viewmenurows.h"
+#include "relief/relief.h"
+#include "state/appcontext.h"
+#include "state/placement.h"
+#include "state/viewhelpers.h"
+#include "ui/menubar.h"
+#include "views/componentgroups.h"
+#include "views/menuconditions.h"
+#include "views/navigation3d.h"
+#include "views/rulers2d.h"
+#include "views/sheetcommands.h"
+#include "views/vectorcut.h"
+#include "views/view2d.h"
+#include "views/viewsstate.h"
+
+namespace mirsel {
+namespace {
+
+std::string vmCount(int64_t n, const std::string& noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// A form of the side panel on the left (0, the drawing panel) or the right (1, the components).
+void vmOpenForm(AppContext& app, uint8_t kind, int32_t panel) {
+  setFormKind(app, kind);
+  showPanel(app, panel);
+}
+
+bool vmToggle(ViewMenuRows& rows, const std::string& text, const std::string& shortcut, Icon icon, bool& flag) {
+  if (!rows.item(text, shortcut, true, flag, icon)) return false;
+  flag = !flag;
+  return true;
+}
+
+// The rows all three menus start with; deleteRow is the menu's own Delete.
+void vmEditRows(AppContext& app, ViewMenuRows& rows, void (*deleteRow)(AppContext&)) {
+  const ContextClick2D& cc = viewsOf(app).contextClick;
+  if (rows.item("Cut", "Ctrl+X", true, false, icCut)) cutSelection(app);
+  if (rows.item("Copy", "Ctrl+C", true, false, icCopy)) copySelection(app);
+  if (rows.item("Paste here", "Ctrl+V", canPaste(app) && cc.valid, false, icPaste)) pasteHereCommand(app, cc.world);
+  if (rows.item("Duplicate", "Ctrl+D", true, false, icNone)) duplicateSelection(app, 5, -5);
+  if (rows.item("Delete", "Del", true, false, icDelete)) deleteRow(app);
+}
+
+}  // namespace
+
+std::string selectionHeading(int64_t vectors, int64_t components) {
+  std::string text = vmCount(vectors, "vector");
+  if (components > 0) text += " and " + vmCount(components, "component");
+  return text + " selected";
+}
+
+void startOperationFromMenu(AppContext& app, uint8_t kind, const std::string& name) {
+  openOperationForm(app, kind, name);
+  setActiveSide(app, 1);
+}
+
+void viewMenu(AppContext& app, bool view3D, MenuRowLog* log) {
+  if (!app.ui || !app.document) return;
+  ViewMenuRows rows{*app.ui, log};
+  DocumentData& doc = *app.document;
+  ViewsState& v = viewsOf(app);
+  Settings& st = app.settings;
+  const ContextClick2D cc = v.contextClick;
+  const bool paste = canPaste(app);
+  if (rows.item("Paste here", "Ctrl+V", paste && cc.valid, false, icPaste)) pasteHereCommand(app, cc.world);
+  if (rows.item("Paste", "", paste, false, icNone)) pasteCommand(app);
+  if (rows.item("Select All", "Ctrl+A", true, false, icNone)) selectAll(app);
+  rows.separator();
+  if (rows.item("Zoom Extents", "F", true, false, icZoomFit)) {
+    if (view3D) zoomToFit3D(app);
+    else zoomToFit2D(app);
+  }
+  if (view3D) {
+    static const struct {
+      const char* label;
+      Icon icon;
+      const char* name;
+    } named[] = {{"Top", icViewTop, "top"}, {"Isometric", icViewIso, "iso"}, {"Front", icViewFront, "front"},
+                 {"Side", icViewSide, "right"}};
+    for (const auto& n : named)
+      if (rows.item(n.label, n.icon)) setView3D(app, n.name);
+    if (rows.item("Orthographic", "", true, panelHooks().orthographic3D(app), icNone))
+      panelHooks().toggleOrthographic3D(app);
+    rows.separator();
+    vmToggle(rows, "Vectors in 3D view", "", icNone, st.showVectors3D);
+    vmToggle(rows, "Images in 3D view", "", icNone, st.showImages3D);
+    vmToggle(rows, "Toolpaths in 3D view", "Ctrl+T", icNone, st.showToolpaths3D);
+    vmToggle(rows, "Material block", "", icNone, v.showMaterialBlock3D);
+  } else {
+    if (rows.item("Zoom to Material", icMaterial)) zoomToStock2D(app);
+    rows.separator();
+    vmToggle(rows, "Show Grid", "", icGrid, st.showGrid);
+    vmToggle(rows, "Snap to Grid", "", icSnap, st.snapGrid);
+    vmToggle(rows, "Snap to Objects", "", icNone, st.snapObjects);
+    vmToggle(rows, "Rulers", "", icRuler, st.showRulers);
+    // Read after the row: a click that just showed the rulers shows their rows in the same frame.
+    if (st.showRulers) {
+      if (rows.item("Create vertical line...", "", cc.valid, false, icNone))
+        openGuideDialog(app, -1, true, snapToRulerTicks(app, cc.world.x));
+      if (rows.item("Create horizontal line...", "", cc.valid, false, icNone))
+        openGuideDialog(app, -1, false, snapToRulerTicks(app, cc.world.y));
+      if (!doc.guides.empty() && rows.item("Delete all guide lines")) deleteAllGuides(app);
+    }
+    vmToggle(rows, "Toolpaths in 2D view", "Ctrl+T", icNone, st.showToolpaths2D);
+    vmToggle(rows, "Components in 2D view", "", icNone, st.showComponents2D);
+  }
+  rows.separator();
+  if (doc.job.doubleSided && rows.item("Switch Side", "F6", true, false, icMirrorV))
+    switchSide(app, 1 - doc.activeSide);
+  const int32_t sheets = int32_t(doc.sheets.size());
+  if (sheets >= 2 && rows.item("Next Sheet", icSheet)) switchSheet(app, (doc.activeSheet + 1) % sheets);
+  if (rows.item("Job Setup...", "F4", true, false, icJob)) panelHooks().loadJobSetup(app);
+}
+
+void vectorsMenu(AppContext& app, bool view3D, MenuRowLog* log) {
+  if (!app.ui || !app.document) return;
+  ViewMenuRows rows{*app.ui, log};
+  DocumentData& doc = *app.document;
+  ViewsState& v = viewsOf(app);
+  const ContextClick2D cc = v.contextClick;
+  const std::vector<DocObject> sel = selectedObjects(doc);
+  const size_t n = sel.size();
+  rows.heading(selectionHeading(int64_t(n), int64_t(selectedComponents(app).size())));
+  vmEditRows(app, rows, [](AppContext& a) { deleteSelection(a); });
+  rows.separator();
+  if (n == 1 && sel[0]->kind == okText && rows.item("Edit Text...", icText)) {
+    editTextObject(app, sel[0]);
+    showPanel(app, 0);
+  }
+  if (rows.item("Node Edit", "N", true, false, icNodeEdit)) v.toolMode = tmNodeEdit;
+  const DocObject under = cc.pathObject ? findObject(doc, cc.pathObject) : nullptr;
+  if (under && under->kind == okPath && under->path.closed) {
+    const bool can = cc.valid && canSetStartAt(app, cc.world.x, cc.world.y, cc.tolerance, under);
+    if (rows.item("Set Start Point Here", "", can, false, icNodeEdit)) {
+      v.toolMode = tmNodeEdit;
+      setStartPointAt(app, cc.world.x, cc.world.y, cc.tolerance, under);
+    }
+  }
+  const bool anyGroup = std::any_of(sel.begin(), sel.end(), [](const DocObject& o) { return o->kind == okGroup; });
+  if (rows.item("Group", "Ctrl+G", n > 1, false, icGroup)) groupSelection(app);
+  if (rows.item("Ungroup", "Ctrl+U", anyGroup, false, icUngroup)) ungroupSelection(app);
+  rows.separator();
+  if (rows.item("Move...", icMove)) vmOpenForm(app, fkMove, 0);
+  if (rows.item("Scale...", icScale)) vmOpenForm(app, fkScale, 0);
+  if (rows.item("Rotate...", icRotate)) vmOpenForm(app, fkRotate, 0);
+  if (rows.item("Mirror...", icMirrorH)) vmOpenForm(app, fkMirror, 0);
+  if (rows.item("Align...", icAlign)) vmOpenForm(app, fkAlign, 0);
+  if (rows.item("Offset...", icOffset)) vmOpenForm(app, fkOffset, 0);
+  if (n >= 2) {
+    if (rows.item("Weld", icWeld)) combineSelection(app, boUnion);
+    if (rows.item("Subtract", icSubtract)) combineSelection(app, boDifference);
+  }
+  rows.separator();
+  if (selectedImage(app) && rows.item("Trace Image...", icClipart)) openTraceImageForm(app);
+  const bool anyAvoid = std::any_of(sel.begin(), sel.end(), [](const DocObject& o) { return o->avoid; });
+  const bool allAvoid = std::all_of(sel.begin(), sel.end(), [](const DocObject& o) { return o->avoid; });
+  if (anyAvoid) {
+    if (rows.item("Avoid Area...", icAvoid)) openAvoidAreaForm(app);
+    if (rows.item("Turn Back into Vectors")) avoidAreasToVectors(app);
+  } else if (rows.item("Make Avoid Area...", icAvoid)) {
+    openAvoidAreaForm(app);
+  }
+  if (!allAvoid) {
+    if (rows.item("Profile Toolpath...", icProfile)) startOperationFromMenu(app, fkProfile, "Profile");
+    if (rows.item("Pocket Toolpath...", icPocket)) startOperationFromMenu(app, fkPocket, "Pocket");
+    if (rows.item("V-Carve Toolpath...", icVCarve)) startOperationFromMenu(app, fkVCarve, "V-Carve");
+    if (rows.item("Laser Cut Toolpath...", icLaser)) startOperationFromMenu(app, fkLaserCut, "Laser Cut");
+    if (rows.item("Create Shape from Vectors...", icShape)) vmOpenForm(app, fkCreateShape, 1);
+  }
+  rows.separator();
+  if (doc.job.doubleSided && rows.item("Copy to Other Side", icMirrorV)) copySelectionToOtherSide(app);
+  const int32_t sheets = int32_t(doc.sheets.size());
+  if (sheets >= 2) {
+    const int32_t active = doc.activeSheet;
+    for (int32_t i = 0; i < sheets; ++i)
+      if (i != active && rows.item("Move to " + sheetName(doc, i), icSheet)) selectionToSheet(app, i, false);
+  }
+  if (rows.item("Export as Clipart...", icClipart)) panelHooks().startClipExport(app, true);
+  if (rows.item("Form Tool from Vector...", icTool)) startFormToolDesigner(app);
+  if (rows.item("Zoom to Selection", icZoomIn)) {
+    if (view3D) zoomToFit3D(app);
+    else zoomToSelection2D(app);
+  }
+}
+
+void componentsMenu(AppContext& app, MenuRowLog* log) {
+  if (!app.ui || !app.document) return;
+  ViewMenuRows rows{*app.ui, log};
+  const std::vector<int32_t> comps = selectedComponents(app);
+  const ReliefPtr relief = actionsOf(app).activeRelief;
+  const size_t n = comps.size();
+  const ComponentPtr one = n == 1 && relief ? findComponent(*relief, comps[0]) : nullptr;
+  rows.heading(one ? one->name : std::to_string(n) + " components selected");
+  vmEditRows(app, rows, [](AppContext& a) { deleteComponents(a, false); });
+  rows.separator();
+  if (rows.item("Size...", icScale)) vmOpenForm(app, fkCompSize, 1);
+  if (rows.item("Move...", icMove)) vmOpenForm(app, fkCompMove, 1);
+  if (rows.item("Align...", icAlign)) vmOpenForm(app, fkCompAlign, 1);
+  if (rows.item("Rotate...", icRotate)) vmOpenForm(app, fkCompRotate, 1);
+  if (rows.item("Mirror...", icMirrorH)) vmOpenForm(app, fkCompMirror, 1);
+  rows.separator();
+  const bool parent = one && hasChildren(*one);
+  if (rows.item("Group", "", n >= 2, false, icGroup)) groupSelectedComponents(app);
+  if (rows.item("Ungroup", "", parent, false, icUngroup)) ungroupSelectedComponents(app);
+  if (rows.item("Bake", "", n >= 2 || parent, false, icComponent)) bakeComponents(app);
+  if (rows.item("Smooth...", "", n >= 1, false, icSmooth)) {
+    showPanel(app, 1);
+    openSmoothForm(app);
+  }
+  if (rows.item("Reduce Height...", "", n >= 1, false, icReduceHeight)) openReduceHeightForm(app);
+  if (rows.item("Tilt...", "", n >= 1, false, icTilt)) openTiltFadeForm(app, tfTilt);
+  if (rows.item("Fade...", "", n >= 1, false, icFade)) openTiltFadeForm(app, tfFade);
+  if (rows.item("Sculpt...", icSculpt)) {
+    sculptDefaults(app);
+    vmOpenForm(app, fkSculpt, 1);
+    viewsOf(app).mainView = 1;
+  }
+  if (rows.item("Boundary Vectors", icOffset)) componentBoundaryVectors(app);
+  if (rows.item("Cut by Vectors...", icCut)) vmOpenForm(app, fkCompCut, 1);
+  rows.separator();
+  if (rows.item("Export Component...", icExport)) panelHooks().exportComponent(app);
+  if (rows.item("Export as Clipart...", icClipart)) panelHooks().startClipExport(app, false);
+}
+
+void drawViewMenus(AppContext& app, MenuRowLog* log) {
+  if (!app.ui || !app.document) return;
+  UiContext& ui = *app.ui;
+  const double s = ui.scale;
+  if (contextMenu(ui, "lead2d", 220 * s, false)) {
+    leadMenu(app, log);
+    endContextMenu(ui);
+  }
+  if (contextMenu(ui, "ruler2d", 240 * s, false)) {
+    rulerMenu(app, log);
+    endContextMenu(ui);
+  }
+  for (const bool view3D : {false, true}) {
+    if (!contextMenu(ui, view3D ? "view3d" : "view2d", 240 * s, false)) continue;
+    ViewsState& v = viewsOf(app);
+    ViewMenuRows rows{ui, log};
+    if (!view3D && !v.contextGuides.empty()) {
+      if (v.contextGuide >= 0 && rows.item("Edit line...")) openGuideDialog(app, v.contextGuide, false, 0);
+      const std::vector<Guide> under = v.contextGuides;
+      if (rows.item(deleteLinesLabel(int64_t(under.size())), icDelete)) deleteGuides(app, under);
+      rows.separator();
+    }
+    if (v.toolMode == tmNodeEdit) {
+      nodeEditMenu(app, log);
+      if (!anySelected(*app.document)) {
+        rows.separator();
+        viewMenu(app, view3D, log);
+      }
+    } else if (anySelected(*app.document)) {
+      vectorsMenu(app, view3D, log);
+    } else if (!selectedComponents(app).empty() && actionsOf(app).activeRelief) {
+      componentsMenu(app, log);
+    } else {
+      viewMenu(app, view3D, log);
+    }
+    endContextMenu(ui);
+  }
+}
+
+}  // namespace mirsel
