@@ -265,6 +265,7 @@ void dialogsPhase(AppContext& app) {
   closePromptsStep(app);
   inlayWizard(app);
   seams::panels().formToolDesigner(app);
+  seams::dialogs().gcodePreviewWindow(app);
   seams::machine().machineAndSheetWindows(app);
   seams::dialogs().preferencesWindow(app);
   seams::print().printDialog(app);
