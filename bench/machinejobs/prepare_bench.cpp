@@ -3,46 +3,18 @@
 // G-code reader alone on the same text: the floor the preparation cannot go below.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "machinejobs/program.h"
 #include "post/gcodereader.h"
 #include "post/gcodewriter.h"
+#include "../support/grblprogram.h"
 
 namespace mirsel {
 namespace {
 
-constexpr int kMovesPerTool = 500000;
-
-// A zigzag over a rippled surface, rows 0.3 mm apart.
-Toolpath zigzag(int number, double step) {
-  Tool t = newTool(number == 1 ? "6mm flat" : "3mm ball", number == 1 ? tkEndMill : tkBallNose, 6.0 / number);
-  t->toolNumber = number;
-  Toolpath tp = newToolpath("Tool " + std::to_string(number), "3D Finish", t);
-  tp->moves.reserve(kMovesPerTool);
-  rapidMove(*tp, 0, 0, 5);
-  double x = 0, y = 0, dir = 1;
-  for (int i = 1; i < kMovesPerTool; ++i) {
-    x += dir * step;
-    if (x > 400 || x < 0) {
-      dir = -dir;
-      x += 2 * dir * step;
-      y += 0.3;
-    }
-    feedMove(*tp, x, y, -1.5 - std::sin(x * 0.04) * std::cos(y * 0.06), 1500);
-  }
-  return tp;
-}
-
-const std::string& programText() {
-  static const std::string text = [] {
-    PostDef post = loadPostFile(MIRSEL_SOURCE_DIR "/assets/posts/Grbl_mm.pp", {});
-    return gcodeText(post, {zigzag(1, 0.21), zigzag(2, 0.17)}, GcodeJob{}, "bench.gcode", GcodeOptions{});
-  }();
-  return text;
-}
+const std::string& programText() { return grblMillionLineProgram(); }
 
 void countLines(benchmark::State& state, const std::string& text) {
   int64_t lines = 1;

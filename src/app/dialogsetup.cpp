@@ -1,11 +1,19 @@
 #include "app/dialogsetup.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "actions/actionsstate.h"
 #include "app/seams.h"
+#include "app/ownwindows.h"
+#include "app/shell.h"
+#include "dialogs/about.h"
+#include "dialogs/dialogshooks.h"
 #include "dialogs/dialogsstate.h"
+#include "dialogs/gcodepreview.h"
+#include "dialogs/preferences.h"
+#include "platform/window.h"
 #include "dialogs/filechooser.h"
 #include "dialogs/materialdb.h"
 #include "dialogs/tooldb.h"
@@ -40,6 +48,23 @@ void installDialogs() {
     if (materialDatabaseClosed(app)) {
       saveMaterials(app);
       saveTools(app);
+    }
+  };
+  // About, Preferences and the G-code Preview; the last two can stand in extra windows, which
+  // opening Preferences again brings forward.
+  seams::dialogs().openAbout = openAbout;
+  seams::dialogs().aboutWindow = aboutWindow;
+  seams::dialogs().openPreferences = [](AppContext& app) { openPreferences(app, false, -1); };
+  seams::dialogs().preferencesWindow = preferencesWindow;
+  seams::dialogs().preferencesState = [](AppContext& app) { return preferencesOf(app).dialog; };
+  seams::dialogs().gcodePreviewWindow = gcodePreviewWindow;
+  seams::dialogs().gcodePreviewState = [](AppContext& app) { return gcodePreviewOf(app).dialog; };
+  dialogsHooks().appLogo = [](AppContext& app) { return shellOf(app).appLogo; };
+  dialogsHooks().raiseOwnWindowOf = [](AppContext& app, const DialogState* dialog) {
+    if (const OwnWindowRef own = findOwnWindowByOwner(app, dialog)) {
+      raiseWindow(*own->window);
+      own->redrawRequested = true;
+      own->redrawFrames = std::max(own->redrawFrames, 3);
     }
   };
   seams::dialogs().deleteToolFolder = [](AppContext& app, const std::string& path, bool withTools) {

@@ -268,6 +268,7 @@ void dialogsPhase(AppContext& app) {
   inlayWizard(app);
   seams::panels().formToolDesigner(app);
   guideLineDialog(app);
+  seams::dialogs().gcodePreviewWindow(app);
   seams::machine().machineAndSheetWindows(app);
   seams::dialogs().preferencesWindow(app);
   seams::print().printDialog(app);

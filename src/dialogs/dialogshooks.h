@@ -4,14 +4,23 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace mirsel {
 
 struct AppContext;
+struct DialogState;
+struct GpuTextureObj;
 
 struct DialogsHooks {
   // A stopped job's close is waiting for the machine to come to rest.
   std::function<bool(AppContext&)> afterStopPending = [](AppContext&) { return false; };
+  // The application's icon as a texture, which About shows; none without the shell.
+  std::function<std::shared_ptr<GpuTextureObj>(AppContext&)> appLogo = [](AppContext&) {
+    return std::shared_ptr<GpuTextureObj>{};
+  };
+  // Brings forward the extra window that shows the dialog, when it stands in one of its own.
+  std::function<void(AppContext&, const DialogState*)> raiseOwnWindowOf = [](AppContext&, const DialogState*) {};
 };
 
 DialogsHooks& dialogsHooks();

@@ -16,6 +16,8 @@ struct ToolDbState;  // the Tool Database window's (dialogs/tooldb.h)
 struct JobSetupState;     // dialogs/jobsetup.h
 struct ClosePromptsState;  // dialogs/closeprompts.h
 struct MaterialDbState;  // the Material Database window's (dialogs/materialdb.h)
+struct GcodePreviewState;  // dialogs/gcodepreview.h
+struct PreferencesState;   // dialogs/preferences.h
 
 struct ChooserEntry {
   std::string name;
@@ -44,6 +46,9 @@ struct DialogsState {
   std::shared_ptr<JobSetupState> jobSetup;
   std::shared_ptr<ClosePromptsState> closePrompts;
   std::shared_ptr<MaterialDbState> materialDb;
+  std::shared_ptr<GcodePreviewState> gcodePreview;
+  std::shared_ptr<PreferencesState> preferences;
+  std::shared_ptr<DialogState> about;
 };
 
 // The context's record, made on first use.
