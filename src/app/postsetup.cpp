@@ -4,6 +4,8 @@
 #include "actions/savegcode.h"
 #include "actions/toolpathlists.h"
 #include "app/seams.h"
+#include "dialogs/gcodepreview.h"
+#include "panels/panelhooks.h"
 #include "posteditor/posteditor.h"
 #include "state/settingsseams.h"
 
@@ -20,6 +22,17 @@ void installPostSeams() {
   h.operationsToSave = [](AppContext& app) { return operationsToSave(app); };
   h.postMachineOptions = [](const AppContext& app, GcodeOptions& out) { postMachineOptions(app, out); };
   h.postJobInfo = [](const AppContext& app, GcodeJob& out) { postJobInfo(app, out); };
+  h.drawGcodeText = [](AppContext& app, GlyphAtlas& font, const std::string& line, Vec2 baseline, double size) {
+    drawGcodeText(app, font, line, baseline.x, baseline.y, size);
+  };
+  // The Save Toolpaths form's "Preview G-code": the program goes to the G-code Preview window,
+  // which opens where the user last had it.
+  panelHooks().showGcodePreview = [](AppContext& app, const std::string& text) {
+    setPreviewProgram(app, text);
+    GcodePreviewState& preview = gcodePreviewOf(app);
+    preview.dialog->open = true;
+    preview.dialog->placed = false;
+  };
   seams::Dialogs& d = seams::dialogs();
   d.openPostEditor = openPostEditor;
   d.postEditorState = [](AppContext& app) { return postEditorOf(app).window; };
