@@ -17,6 +17,7 @@
 #include "panels/inlaywizard.h"
 #include "panels/layerspanel.h"
 #include "panels/machiningtime.h"
+#include "panels/modelingtab.h"
 #include "panels/panelhooks.h"
 #include "panels/panelsstate.h"
 #include "panels/toolpathstab.h"
@@ -58,6 +59,13 @@ void installPanelHooks() {
     if (tab == panelHomeTab("tplist")) drawToolpathsTab(app);
     else other(app, tab);
   };
+  // The Modeling tab's sections; its Export tiles go the way of the Model menu's.
+  seams::panels().drawHomeTab = [other = seams::panels().drawHomeTab](AppContext& app, int32_t tab) {
+    if (tab == panelHomeTab("components")) drawModelingTab(app);
+    else other(app, tab);
+  };
+  h.exportComponents = [](AppContext& app) { seams::actions().exportComponentCommand(app); };
+  h.startClipExport = [](AppContext& app, bool vectors) { seams::clipart().startClipExport(app, vectors); };
   seams::panels().machiningTimeWindow = [](AppContext& app) { machiningTimeWindow(app); };
   // The view's simulation driver jumps where the Preview form asks.
   viewHooks().previewSeekTarget = [](AppContext& app) {

@@ -61,6 +61,10 @@ struct PanelHooks {
   };
   std::function<bool(AppContext&, const std::string& path, Vec2 point, bool atPoint)> addClipFile =
       [](AppContext&, const std::string&, Vec2, bool) { return false; };
+  // The selected components written as a mesh file, through the save dialog.
+  Step exportComponents = [](AppContext&) {};
+  // The selected components (or vectors) saved into the clipart library.
+  std::function<void(AppContext&, bool vectors)> startClipExport = [](AppContext&, bool) {};
 };
 
 // The table in force; it starts with the defaults.
