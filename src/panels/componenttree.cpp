@@ -11,6 +11,7 @@
 #include "document/document.h"
 #include "panels/componentproperties.h"
 #include "panels/panelsstate.h"
+#include "panels/toolpathlist.h"
 #include "panels/uiscopes.h"
 #include "relief/componentedits.h"
 #include "state/appcontext.h"
@@ -83,31 +84,13 @@ void componentTreeDrag(AppContext& app, const std::vector<TreeRow>& rows) {
   if (drag.id == 0) return;
   UiContext& ui = *app.ui;
   const double s = ui.scale;
-  if (keyPressed(ui, keyEscape, 0, false)) {
-    if (drag.dragging) consumeKey(ui, keyEscape);
-    drag = {};
-    return;
-  }
   const bool released = ui.buttonReleased[mbLeft];
-  if (!ui.buttonDown[mbLeft] && !released) {
-    drag = {};
-    return;
-  }
   size_t e = rows.size();
   for (size_t i = 0; i < rows.size(); ++i)
     if (rows[i].componentId == drag.id) e = i;
-  if (e == rows.size()) {
-    drag = {};
-    return;
-  }
-  if (!drag.dragging) {
-    if (std::fabs(ui.pointerY - drag.startY) > 6 * s) {
-      drag.dragging = true;
-    } else {
-      if (released) drag = {};
-      return;
-    }
-  }
+  const RowDragStep step = followRowDrag(ui, e < rows.size(), drag.startY, drag.dragging);
+  if (step == rdsEnd) drag = {};
+  if (step != rdsDrag) return;
   const TreeRow& from = rows[e];
   // Before the first sibling whose middle lies below the pointer, else after the last sibling's
   // whole subtree.
