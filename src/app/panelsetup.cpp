@@ -17,6 +17,7 @@
 #include "panels/inlaywizard.h"
 #include "panels/layerspanel.h"
 #include "panels/machiningtime.h"
+#include "panels/modelingtab.h"
 #include "panels/panelhooks.h"
 #include "panels/panelsstate.h"
 #include "panels/toolpathstab.h"
@@ -63,6 +64,11 @@ void installPanelHooks() {
   // dialogs; "Save Image..." saves the 3D view as the View menu does.
   seams::panels().drawHomeTab = [other = seams::panels().drawHomeTab](AppContext& app, int32_t tab) {
     if (tab == panelHomeTab("tplist")) drawToolpathsTab(app);
+    else other(app, tab);
+  };
+  // The Modeling tab's sections; its Export tiles go the way of the Model menu's.
+  seams::panels().drawHomeTab = [other = seams::panels().drawHomeTab](AppContext& app, int32_t tab) {
+    if (tab == panelHomeTab("components")) drawModelingTab(app);
     else other(app, tab);
   };
   seams::panels().machiningTimeWindow = [](AppContext& app) { machiningTimeWindow(app); };

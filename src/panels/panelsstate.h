@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "panels/componenttree.h"
 #include "panels/drawingsize.h"
 #include "panels/openfiles.h"
 #include "panels/passeditorstate.h"
@@ -103,6 +104,8 @@ struct PanelsState {
   std::shared_ptr<DialogState> fitModelDialog;
   // The toolpath list's row being dragged.
   ToolpathDrag toolpathDrag;
+  // The component tree's row being pressed or dragged.
+  ComponentTreeDrag componentTreeDrag;
   // The Moulding form's last measure of its rails and profile, made on first use.
   std::shared_ptr<MouldingMeasureCache> mouldingMeasure;
   // The "Machining time by toolpath" window's record, made on first open.

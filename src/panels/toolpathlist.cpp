@@ -132,6 +132,18 @@ ToolpathRowLook toolpathRowLook(AppContext& app, const ToolpathData& toolpath) {
   return look;
 }
 
+RowDragStep followRowDrag(UiContext& ui, bool rowDrawn, double pressY, bool& moved) {
+  if (keyPressed(ui, keyEscape, 0, false)) {
+    if (moved) consumeKey(ui, keyEscape);
+    return rdsEnd;
+  }
+  const bool released = ui.buttonReleased[mbLeft];
+  if ((!ui.buttonDown[mbLeft] && !released) || !rowDrawn) return rdsEnd;
+  if (!moved && std::fabs(ui.pointerY - pressY) > 6 * ui.scale) moved = true;
+  if (moved) return rdsDrag;
+  return released ? rdsEnd : rdsWait;
+}
+
 std::vector<ToolpathListRow> toolpathList(AppContext& app, bool canReorder) {
   std::vector<ToolpathListRow> rows;
   for (const Toolpath& tp : sheetOperations(app))
@@ -145,28 +157,13 @@ void toolpathListDrag(AppContext& app, const std::vector<ToolpathListRow>& rows)
   if (drag.id == 0) return;
   UiContext& ui = *app.ui;
   const double s = ui.scale;
-  if (keyPressed(ui, keyEscape, 0, false)) {
-    if (drag.moved) consumeKey(ui, keyEscape);
-    drag = {};
-    return;
-  }
   const bool released = ui.buttonReleased[mbLeft];
-  if (!ui.buttonDown[mbLeft] && !released) {
-    drag = {};
-    return;
-  }
   int32_t dragged = -1;
   for (size_t i = 0; i < rows.size(); ++i)
     if (rows[i].id == drag.id) dragged = int32_t(i);
-  if (dragged < 0) {
-    drag = {};
-    return;
-  }
-  if (!drag.moved && std::fabs(ui.pointerY - drag.pressY) > 6 * s) drag.moved = true;
-  if (!drag.moved) {
-    if (released) drag = {};
-    return;
-  }
+  const RowDragStep step = followRowDrag(ui, dragged >= 0, drag.pressY, drag.moved);
+  if (step == rdsEnd) drag = {};
+  if (step != rdsDrag) return;
   // The drop place: before the first row whose middle lies below the pointer, else after the last.
   int32_t place = int32_t(rows.size());
   double lineY = rows.back().rect.y + rows.back().rect.h + 1;

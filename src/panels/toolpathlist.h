@@ -12,6 +12,7 @@
 #include "geometry/types.h"
 #include "toolpaths/toolpath.h"
 #include "ui/canvas.h"
+#include "ui/context.h"
 #include "ui/icons.h"
 
 namespace mirsel {
@@ -25,6 +26,12 @@ struct ToolpathDrag {
   double pressX = 0, pressY = 0;
   bool moved = false;
 };
+
+// What a pressed list row does this frame: the press ends (Escape, the button let go without a
+// drag, the row no longer drawn; the caller clears its fields), waits below the 6-pixel threshold,
+// or drags. An Escape that ends a real drag is consumed.
+enum RowDragStep : uint8_t { rdsEnd = 0, rdsWait = 1, rdsDrag = 2 };
+RowDragStep followRowDrag(UiContext& ui, bool rowDrawn, double pressY, bool& moved);
 
 // One drawn line of a frame: the toolpath and the line's rectangle (without the tick box).
 struct ToolpathListRow {

@@ -1,0 +1,232 @@
+#include "panels/modelingtab.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "actions/actionsstate.h"
+#include "actions/clipboard.h"
+#include "actions/lifecycle.h"
+#include "actions/modelcommands.h"
+#include "actions/modelundo.h"
+#include "actions/tiltfade.h"
+#include "document/document.h"
+#include "panels/componentforms.h"
+#include "panels/componentproperties.h"
+#include "panels/componenttree.h"
+#include "panels/formframe.h"
+#include "panels/modelbuildforms.h"
+#include "panels/modelfitnotice.h"
+#include "panels/panelhooks.h"
+#include "panels/uiscopes.h"
+#include "relief/gridrange.h"
+#include "relief/relief.h"
+#include "state/appcontext.h"
+#include "state/placement.h"
+#include "state/units.h"
+#include "state/viewhelpers.h"
+#include "ui/headings.h"
+#include "ui/widgets.h"
+#include "views/componentgroups.h"
+#include "views/modeldepth.h"
+#include "views/viewsstate.h"
+
+namespace mirsel {
+
+namespace {
+
+// The form kinds this tab opens itself; while one is open the whole tab is that form.
+bool modelingTabOwnsForm(uint8_t kind) {
+  switch (kind) {
+    case fkCreateShape: case fkImportMesh: case fkSweep: case fkExtrude: case fkBitmapComponent: case fkSculpt:
+    case fkRope:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void modelingTabSpace(UiContext& ui) { addSpace(ui, 4 * ui.scale); }
+
+void createComponentsSection(AppContext& app) {
+  if (!sectionHeader(app, "Create Components", "modeltools", icShape, true)) return;
+  UiContext& ui = *app.ui;
+  {
+    RowScope row(ui, 66 * ui.scale, {});
+    if (toolTile(ui, icShape, "Create\nShape", "Shape from vectors", false, 0)) app.formKind = fkCreateShape;
+    if (toolTile(ui, icImport, "Import\nModel", "Import STL / OBJ", false, 0)) app.formKind = fkImportMesh;
+    if (toolTile(ui, icSweep, "Two Rail\nSweep", "Sweep a cross section between two rails", false, 0))
+      app.formKind = fkSweep;
+    if (toolTile(ui, icExtrude, "Extrude", "Extrude a cross section along a curve", false, 0)) app.formKind = fkExtrude;
+    if (toolTile(ui, icTexture, "From\nImage", "Component from the selected image", false, 0)) {
+      imageComponentDefaults(app);
+      app.formKind = fkBitmapComponent;
+    }
+    if (toolTile(ui, icSculpt, "Sculpt", "Sculpt the selected component in the 3D view", app.formKind == fkSculpt,
+                 0)) {
+      sculptDefaults(app);
+      app.formKind = fkSculpt;
+      viewsOf(app).mainView = 1;
+    }
+    if (toolTile(ui, icRope, "Rope", "Lay a rope along curves, with over and under crossings", false, 0))
+      openRopeForm(app);
+    if (toolTile(ui, icTabs, "Tabs", "Tabs that hold the 3D part to the board while it is cut free", false, 0))
+      app.formKind = fkModelTabs;
+  }
+  modelingTabSpace(ui);
+}
+
+void componentTreeSection(AppContext& app) {
+  if (!sectionHeader(app, "Component Tree", "components", icComponent, true)) return;
+  UiContext& ui = *app.ui;
+  ActionsState& a = actionsOf(app);
+  const ReliefPtr relief = a.activeRelief;
+  const std::vector<ComponentPtr> top = relief ? relief->components : std::vector<ComponentPtr>{};
+  const int32_t sheet = app.document->activeSheet + 1;
+  bool anyHere = false;
+  for (const ComponentPtr& c : top)
+    if (c && (c->sheet == 0 || c->sheet == sheet)) anyHere = true;
+  if (!anyHere)
+    label(ui, "No components yet. Create a shape from vectors, import a model or make one from an image.", 0, 0,
+          ttMuted, false, {});
+  TreePass pass{app, ui, 0, {}};
+  componentTreeRows(top, 0, 0, pass);
+  componentTreeDrag(app, pass.rows);
+  // Deleted only now: the rows walked the lists the delete changes.
+  if (pass.deleteId != 0) deleteComponent(app, pass.deleteId);
+  if (!top.empty()) {
+    addSpace(ui, 2 * ui.scale);
+    label(ui, "Shift-click, or turn on Add to selection on the toolbar, to select several.", 0, 0, ttMuted, false,
+          {});
+  }
+  if (a.activeComponentId == 0) modelFitWarning(app);
+  modelingTabSpace(ui);
+}
+
+void transformComponentsSection(AppContext& app) {
+  if (!sectionHeader(app, "Transform Components", "comptransform", icMove, false)) return;
+  UiContext& ui = *app.ui;
+  const uint8_t tiltMode = tiltFadeOf(app).tiltFadeMode;
+  {
+    RowScope row(ui, 66 * ui.scale, {});
+    if (toolTile(ui, icScale, "Size", "Width, depth and height of the selection", false, 0))
+      app.formKind = fkCompSize;
+    if (toolTile(ui, icMove, "Move", "Move the selection by an offset", false, 0)) app.formKind = fkCompMove;
+    if (toolTile(ui, icAlign, "Align", "Align to the material or to the object selected last", false, 0))
+      app.formKind = fkCompAlign;
+    if (toolTile(ui, icRotate, "Rotate", "Rotate by any angle", false, 0)) app.formKind = fkCompRotate;
+    if (toolTile(ui, icMirrorH, "Mirror", "Flip the selection to make a mirror image", false, 0))
+      app.formKind = fkCompMirror;
+    if (toolTile(ui, icSmooth, "Smooth", "Smooth the selected components, with a live preview",
+                 app.formKind == fkSmoothComponents, 0))
+      openSmoothForm(app);
+    if (toolTile(ui, icReduceHeight, "Reduce\nHeight",
+                 "Lower the selected components but keep their details, with a live preview",
+                 app.formKind == fkReduceHeight, 0))
+      openReduceHeightForm(app);
+    if (toolTile(ui, icTilt, "Tilt",
+                 "Sink the selected components from a start point to an end point, with a live preview",
+                 app.formKind == fkTiltFade && tiltMode == tfTilt, 0))
+      openTiltFadeForm(app, tfTilt);
+    if (toolTile(ui, icFade, "Fade",
+                 "Flatten the selected components from a start point to an end point, with a live preview",
+                 app.formKind == fkTiltFade && tiltMode == tfFade, 0))
+      openTiltFadeForm(app, tfFade);
+  }
+  modelingTabSpace(ui);
+}
+
+void organiseComponentsSection(AppContext& app) {
+  if (!sectionHeader(app, "Organise Components", "comporganise", icGroup, false)) return;
+  UiContext& ui = *app.ui;
+  {
+    RowScope row(ui, 66 * ui.scale, {});
+    if (toolTile(ui, icGroup, "Group", "Group the selected components (sub-components)", false, 0) &&
+        !groupSelectedComponents(app))
+      setStatus(app, "Select two or more components to group");
+    if (toolTile(ui, icUngroup, "Ungroup", "Dissolve the selected group", false, 0) &&
+        !ungroupSelectedComponents(app))
+      setStatus(app, "Select a group to ungroup");
+    if (toolTile(ui, icComponent, "Bake", "Bake the selection into one component (needed to sculpt a group)", false,
+                 0) &&
+        !bakeComponents(app))
+      setStatus(app, "Select the components to bake");
+    if (toolTile(ui, icDelete, "Delete", "Delete the selected components", false, 0)) {
+      if (actionsOf(app).selectedComponentIds.empty()) setStatus(app, "Nothing selected");
+      else deleteComponents(app, false);
+    }
+    if (toolTile(ui, icOffset, "Boundary\nVectors", "Closed vectors around the selected components", false, 0) &&
+        !componentBoundaryVectors(app))
+      setStatus(app, "Select the components to trace");
+    if (toolTile(ui, icCut, "Cut by\nVectors", "Split the selected component with the selected closed vectors", false,
+                 0))
+      app.formKind = fkCompCut;
+    if (toolTile(ui, icExport, "Export", "Export the selected components as an STL or OBJ mesh", false, 0))
+      panelHooks().exportComponent(app);
+    if (toolTile(ui, icClipart, "Export\nClipart", "Save the selected components into the clipart library", false, 0))
+      panelHooks().startClipExport(app, false);
+  }
+  modelingTabSpace(ui);
+}
+
+// Where the model stands in the material: its zero plane, typed or put at the top, the middle or
+// the bottom.
+void modelPlacementSection(AppContext& app) {
+  const ReliefPtr relief = actionsOf(app).activeRelief;
+  if (!relief || !sectionHeader(app, "Model", "modelpos", icMaterial, true)) return;
+  UiContext& ui = *app.ui;
+  const double s = ui.scale;
+  const Job job = app.document->job;
+  updateRelief(*relief);
+  const std::pair<double, double> heights = gridHeightRange(relief->composite.get());
+  const double plane = planeHeight(*relief, app.document->activeSheet);
+  const std::string grid = std::to_string(relief->width) + " x " + std::to_string(relief->height);
+  if (std::isnan(plane)) {
+    label(ui, "The first component sets the zero plane that every component stands on; grid " + grid + ".", 0, 0,
+          ttMuted, false, {});
+  } else {
+    double typed = plane;
+    if (lengthField(app, "Zero plane", typed, -1000, 1000, 3, 110 * s, 0, 0)) {
+      pushUndo(app, "Zero plane", true, false, job.doubleSided);
+      setSheetModelZ(app, typed, true);
+    }
+    {
+      RowScope row(ui, rowHeight(ui), {-1, -1, -1});
+      if (button(ui, "At top", bkNormal, icNone, 0, false)) placeModelInMaterial(app, mpAtTop, 0);
+      if (button(ui, "Centre Z", bkNormal, icNone, 0, false)) placeModelInMaterial(app, mpCentre, 0);
+      if (button(ui, "At bottom", bkNormal, icNone, 0, false)) placeModelInMaterial(app, mpAtBottom, 0);
+    }
+    const double shownPlane = planeHeight(*relief, app.document->activeSheet);
+    std::string text = "Every component stands on the zero plane, " + formatJobLength(job, shownPlane, 2);
+    if (job.doubleSided) text += " (" + formatJobLength(job, job.thickness - shownPlane, 2) + " above the other side's)";
+    text += ". The model's top is " + formatJobLength(job, modelTopGap(app), 2) + " below the surface, its bottom " +
+            formatJobLength(job, job.thickness - modelDepth(app), 2) +
+            " above the bottom of the material; composite height " +
+            formatJobLength(job, heights.second - heights.first, 2) + ", grid " + grid + ".";
+    label(ui, text, 0, 0, ttMuted, false, {});
+  }
+  modelingTabSpace(ui);
+}
+
+}  // namespace
+
+void drawModelingTab(AppContext& app) {
+  if (!app.ui || !app.document) return;
+  HelpSectionScope help(*app.ui, "modeling");
+  syncReliefToStock(app);
+  if (app.sectionFilter.empty()) {
+    if (modelingTabOwnsForm(app.formKind)) {
+      if (drawOpenForm(app)) return;
+    } else if (drawComponentForm(app) || drawDrawingToolForm(app)) {
+      return;
+    }
+  }
+  createComponentsSection(app);
+  componentTreeSection(app);
+  transformComponentsSection(app);
+  organiseComponentsSection(app);
+  modelPlacementSection(app);
+}
+
+}  // namespace mirsel
