@@ -22,7 +22,7 @@ namespace {
 using testsupport::runTool;
 
 struct Places {
-  Rect grid, editHeader, layersTab;
+  Rect grid, fileHeader, layersTab;
 };
 
 Places furniturePlaces() {
@@ -33,7 +33,9 @@ Places furniturePlaces() {
   Places p;
   for (const ToolbarItemRect& r : furnitureOf(app).toolbarRects)
     if (r.id == "grid") p.grid = r.rect;
-  p.editHeader = app.sectionRects["edit"];
+  // The tab's first heading: the sections' contents, which these frames do not draw as the program
+  // does, move every later one.
+  p.fileHeader = app.sectionRects["file"];
   p.layersTab = furnitureOf(app).tabRects[2];
   return p;
 }
@@ -64,7 +66,7 @@ class FurnitureProgramTest : public DemoProgramTest {
 TEST_F(FurnitureProgramTest, TheFurnitureShowsAndKeepsWhatTheUserDragged) {
   const Places places = furniturePlaces();
   ASSERT_GT(places.grid.w, 0);
-  ASSERT_GT(places.editHeader.w, 0);
+  ASSERT_GT(places.fileHeader.w, 0);
   ASSERT_GT(places.layersTab.w, 0);
   RunningProgram p(kProgram, {}, env, dir.str("err.txt"), dir.str());
   const std::string id = firstMirselWindow(server.display);
@@ -91,7 +93,7 @@ TEST_F(FurnitureProgramTest, TheFurnitureShowsAndKeepsWhatTheUserDragged) {
 
   const Rect g = places.grid;
   dragInWindow(id, vec2(g.x + g.w / 2, g.y + g.h / 2), vec2(g.x + g.w / 2, 62 + 80));
-  const Rect e = places.editHeader, t = places.layersTab;
+  const Rect e = places.fileHeader, t = places.layersTab;
   dragInWindow(id, vec2(e.x + 40, e.y + e.h / 2), vec2(t.x + t.w / 2, t.y + t.h / 2));
   ASSERT_EQ(sendDeleteWindow(server.display, id), 0);
   EXPECT_EQ(p.wait(30), 0) << p.errText();
@@ -102,9 +104,9 @@ TEST_F(FurnitureProgramTest, TheFurnitureShowsAndKeepsWhatTheUserDragged) {
       "print(d['toolbarHidden'], 'grid' in d['toolbar'])\n"
       "l = json.loads(d['dockLayout'])\n"
       "tabs = {t['id']: t['sections'] for t in l['tabs']}\n"
-      "print(tabs[2][-1], 'edit' in tabs[0])\n";
+      "print(tabs[2][-1], 'file' in tabs[0])\n";
   ASSERT_EQ(runTool({"/usr/bin/python3", "-c", script, env.configFolder() + "/settings.json"}, &out), 0) << out;
-  EXPECT_EQ(out, "['grid'] False\nedit False\n") << testsupport::readFile(env.configFolder() + "/settings.json");
+  EXPECT_EQ(out, "['grid'] False\nfile False\n") << testsupport::readFile(env.configFolder() + "/settings.json");
 }
 
 }  // namespace
