@@ -51,8 +51,10 @@ int32_t controllerLineLimit(AppContext& app) {
 
 std::vector<std::string> unknownJobTools(AppContext& app) {
   std::vector<std::string> out;
-  const auto job = machineJobsOf(app).job;
-  if (!job || job->source != 1) return out;
+  const MachineJobsState& mj = machineJobsOf(app);
+  const auto job = mj.job;
+  // A saved job carries the tools it was cut with; only a G-code file asks for them.
+  if (!job || job->source != 1 || mj.savedJob) return out;
   for (size_t k = 0; k < job->toolpaths.size(); ++k) {
     const bool known = k < job->toolKnown.size() && job->toolKnown[k];
     if (known || !toolpathHasCuts(app, static_cast<int32_t>(k))) continue;

@@ -128,6 +128,9 @@ TEST_F(StartBench, UnknownTools) {
   EXPECT_EQ(unknownJobTools(app), (std::vector<std::string>{"T3", "T5"}));
   startJob(app);
   EXPECT_EQ(app.status.message, "Pick the tool for T3, T5 on the Run tab first");
+  machineJobsOf(app).savedJob = std::make_shared<Json>(Json::object());
+  EXPECT_TRUE(unknownJobTools(app).empty()) << "a saved job never asks";
+  machineJobsOf(app).savedJob.reset();
   job->source = 0;
   EXPECT_TRUE(unknownJobTools(app).empty()) << "a job built from toolpaths never asks";
 }
