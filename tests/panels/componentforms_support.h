@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/lifecycle.h"
+#include "actions/modelundo.h"
 #include "actions/tiltfade.h"
 #include "document/document.h"
 #include "panels/componentpreviews.h"
@@ -35,6 +37,21 @@ inline ReliefPtr componentFormsModel(AppContext& app) {
     if (kind == fkTiltFade) restoreTiltFade(a);
   };
   return actionsOf(app).activeRelief;
+}
+
+// Selects the components, the last one active, as clicks in the component tree would.
+inline void selectComponentsOf(AppContext& app, const std::vector<ComponentPtr>& comps) {
+  ActionsState& a = actionsOf(app);
+  a.selectedComponentIds.clear();
+  for (const ComponentPtr& c : comps) a.selectedComponentIds.push_back(c->id);
+  a.activeComponentId = comps.empty() ? 0 : comps.back()->id;
+}
+
+// The names of the model's undo steps, oldest first.
+inline std::vector<std::string> modelStepNames(AppContext& app) {
+  std::vector<std::string> out;
+  for (const ModelStep& s : actionsOf(app).modelUndo) out.push_back(s.name);
+  return out;
 }
 
 // A block of w x h cells with its lower-left cell at (x, y); heights rise with i and j from the

@@ -43,19 +43,10 @@ class ComponentFormsTest : public PanelsTest {
     resetActionHooks();
   }
 
-  void select(const std::vector<ComponentPtr>& comps) {
-    ActionsState& a = actionsOf(app);
-    a.selectedComponentIds.clear();
-    for (const ComponentPtr& c : comps) a.selectedComponentIds.push_back(c->id);
-    a.activeComponentId = comps.empty() ? 0 : comps.back()->id;
-  }
+  void select(const std::vector<ComponentPtr>& comps) { selectComponentsOf(app, comps); }
   ComponentFormValues& values() { return componentFormValues(app); }
   ModelFormsState& forms() { return modelFormsOf(app); }
-  std::vector<std::string> modelSteps() {
-    std::vector<std::string> out;
-    for (const ModelStep& s : actionsOf(app).modelUndo) out.push_back(s.name);
-    return out;
-  }
+  std::vector<std::string> modelSteps() { return modelStepNames(app); }
   uint64_t hashOf(const ComponentPtr& c) { return fieldHash(*findComponent(*model, c->id)->field, c->mask); }
   std::string length(double mm, int32_t decimals) { return formatJobLength(app.document->job, mm, decimals); }
   // Presses the slider of the row at the far left of its track.

@@ -43,18 +43,9 @@ class ModelBuildFormsBase : public PanelsTest {
     resetActionHooks();
   }
 
-  void select(const std::vector<ComponentPtr>& comps) {
-    ActionsState& a = actionsOf(app);
-    a.selectedComponentIds.clear();
-    for (const ComponentPtr& c : comps) a.selectedComponentIds.push_back(c->id);
-    a.activeComponentId = comps.empty() ? 0 : comps.back()->id;
-  }
+  void select(const std::vector<ComponentPtr>& comps) { selectComponentsOf(app, comps); }
   bool has(const std::string& label) const { return shown.count(label) > 0; }
-  std::vector<std::string> modelSteps() {
-    std::vector<std::string> out;
-    for (const ModelStep& s : actionsOf(app).modelUndo) out.push_back(s.name);
-    return out;
-  }
+  std::vector<std::string> modelSteps() { return modelStepNames(app); }
 
   ReliefPtr model;
 };
