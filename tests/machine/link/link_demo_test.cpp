@@ -216,6 +216,13 @@ void compareDemoWithGrbl(const std::vector<std::string>& program, std::string& s
               (sim.lastStatus.empty() ? std::string("(none)") : sim.lastStatus);
       return;
     }
+    // Its two threads also share the output buffer: a status report can come out cut in two, which
+    // says nothing about the demo either.
+    for (const std::string& l : real)
+      if (!l.starts_with("<") && l.find("MPos:") != std::string::npos) {
+        stall = "grbl-sim cut a status report in two after " + command + ": " + l;
+        return;
+      }
     std::vector<std::string> ours = demoAnswer(*demo, now, command);
     const bool probe = command.starts_with("G38");
     // The simulator's probe input reads as touching from the start (its Pn field shows P), so it
