@@ -27,7 +27,7 @@ namespace mirsel::tooldbtest {
 
 namespace fs = std::filesystem;
 
-struct ToolSpec {
+struct LibraryTool {
   std::string name;
   std::string folder;
   int32_t id = 0;
@@ -66,12 +66,12 @@ class ToolDbFixture : public dialogstest::DialogsFixture {
     if (index >= 0) picks.push_back(index);
     DialogsFixture::drawDialogs();
   }
-  void library(const std::vector<ToolSpec>& specs) {
+  void library(const std::vector<LibraryTool>& rows) {
     app.tools.clear();
-    for (const ToolSpec& spec : specs) {
-      Tool t = newTool(spec.name, spec.kind, 6);
-      t->folder = spec.folder;
-      t->id = spec.id;
+    for (const LibraryTool& row : rows) {
+      Tool t = newTool(row.name, row.kind, 6);
+      t->folder = row.folder;
+      t->id = row.id;
       app.tools.push_back(t);
     }
   }

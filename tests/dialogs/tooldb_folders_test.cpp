@@ -14,7 +14,7 @@ class ToolDbFolderOps : public ToolDbFixture {};
 TEST_F(ToolDbFolderOps, DeletingAFolder) {
   struct Case {
     std::string what;
-    std::vector<ToolSpec> tools;
+    std::vector<LibraryTool> tools;
     Strings toolFolders, closed;
     std::string path;
     bool withTools;
