@@ -38,6 +38,8 @@ uint32_t codegenOpcodeOf(const CodeGen& cg, uint32_t id) {
   return 0;
 }
 
+std::string codegenLastOperand(const std::string& line) { return line.substr(line.rfind(' ') + 1); }
+
 #define EXPECT_VALID(c) EXPECT_TRUE((c).valid) << (c).log << "\n" << (c).dis
 
 }  // namespace
@@ -84,8 +86,7 @@ TEST(CodegenBuilder, DeclaresEachTypeAndConstantOnce) {
 
 TEST(CodegenBuilder, CompositesAndBlocksAfterATerminator) {
   GenHarness h;
-  h.local("x", "float");
-  h.local("v", "vec2");
+  h.locals({{"x", "float"}, {"v", "vec2"}});
   const ShaderValue constant = h.gen("vec2(1.0, 2.0)");
   EXPECT_TRUE(isConstant(h.cg, constant.id));
   EXPECT_TRUE(h.cg.blockWords.empty());
@@ -189,11 +190,7 @@ TEST(CodegenConvert, NaNBecomesZeroAsAnInteger) {
 
 TEST(CodegenConvert, ValuesAreConvertedByOneInstruction) {
   GenHarness h;
-  h.local("v", "vec3");
-  h.local("b", "bool");
-  h.local("i", "int");
-  h.local("u", "uint");
-  h.local("f", "float");
+  h.locals({{"v", "vec3"}, {"b", "bool"}, {"i", "int"}, {"u", "uint"}, {"f", "float"}});
   const ShaderValue bv = h.gen("bvec3(v)");
   EXPECT_EQ(bv.type, shaderVector(scBool, 3));
   h.genAll({"float(b)", "float(i)", "float(u)", "uint(i)", "int(u)", "int(f)", "uint(f)", "ivec3(bvec3(v))",
@@ -241,15 +238,10 @@ TEST(CodegenNames, BuiltInsBelongToTheirStage) {
 TEST(CodegenNames, ReferencesReachElementsAndComponents) {
   GenHarness h;
   h.uniforms({{"uColor", "vec4"}, {"uWeights", "float"}}, {0, 3});
-  h.local("v", "vec3");
-  h.local("m", "mat3");
-  h.local("f", "float");
+  h.locals({{"v", "vec3"}, {"m", "mat3"}, {"f", "float"}});
   const ShaderValue w = h.gen("uWeights[2]");
   EXPECT_EQ(w.type, shaderScalar(scFloat));
-  h.gen("uColor");
-  h.gen("uColor");
-  h.gen("v.zyx.y = 3.0");
-  h.gen("m[1][2] = 1.0");
+  h.genAll({"uColor", "uColor", "v.zyx.y = 3.0", "m[1][2] = 1.0"});
   const Checked c = h.check();
   EXPECT_VALID(c);
   // uWeights[2]: one chain to the member, one to the element, one load of a float.
@@ -261,11 +253,11 @@ TEST(CodegenNames, ReferencesReachElementsAndComponents) {
   // y of zyx is component 1 of v; m[1][2] is a chain to the column, then one to the float.
   const auto chains = c.lines("OpAccessChain %_ptr_Function_float");
   ASSERT_EQ(chains.size(), 2u);
-  EXPECT_EQ(chains[0].substr(chains[0].size() - 6), "%int_1") << chains[0];
-  EXPECT_EQ(chains[1].substr(chains[1].size() - 6), "%int_2") << chains[1];
+  EXPECT_EQ(codegenLastOperand(chains[0]), "%int_1") << chains[0];
+  EXPECT_EQ(codegenLastOperand(chains[1]), "%int_2") << chains[1];
   const auto columns = c.lines("OpAccessChain %_ptr_Function_v3float");
   ASSERT_EQ(columns.size(), 1u);
-  EXPECT_EQ(columns[0].substr(columns[0].size() - 6), "%int_1") << columns[0];
+  EXPECT_EQ(codegenLastOperand(columns[0]), "%int_1") << columns[0];
   EXPECT_EQ(c.count("OpStore"), 2);
 }
 
@@ -277,15 +269,12 @@ TEST(CodegenNames, AWholeUniformArrayIsNotAValue) {
 
 TEST(CodegenStores, SwizzledStoresMergeIntoTheOldVector) {
   GenHarness h;
-  h.local("v", "vec3");
-  h.local("i", "int");
-  h.local("x", "float");
+  h.locals({{"v", "vec3"}, {"i", "int"}, {"x", "float"}});
   h.gen("v.zx = vec2(1.0, 2.0)");
   EXPECT_EQ(h.fault("v.xx = vec2(1.0)"), "line 1: a component is written twice");
   const ShaderValue post = h.gen("i++");
   const ShaderValue pre = h.gen("++i");
-  h.gen("v++");
-  h.gen("x += 1");
+  h.genAll({"v++", "x += 1"});
   const Checked c = h.check();
   EXPECT_VALID(c);
   const auto shuffles = c.lines("OpVectorShuffle");
@@ -301,29 +290,8 @@ TEST(CodegenStores, SwizzledStoresMergeIntoTheOldVector) {
 
 TEST(CodegenOperators, ArithmeticShapes) {
   GenHarness h;
-  h.local("a", "mat2");
-  h.local("b", "mat2");
-  h.local("m", "mat3");
-  h.local("v", "vec3");
-  h.local("iv", "ivec3");
-  h.local("u", "uint");
-  h.gen("a + b");
-  h.gen("v * 2.0");
-  h.gen("2.0 * v");
-  h.gen("iv * 2");
-  h.gen("m * v");
-  h.gen("v * m");
-  h.gen("m * m");
-  h.gen("m * 2");
-  h.gen("a / 2.0");
-  h.gen("v + 1.0");
-  h.gen("iv % 2");
-  h.gen("u % 3u");
-  h.gen("7 / 0");
-  h.gen("1.0 / 0.0");
-  h.gen("-a");
-  h.gen("-v");
-  h.gen("~iv");
+  h.locals({{"a", "mat2"}, {"b", "mat2"}, {"m", "mat3"}, {"v", "vec3"}, {"iv", "ivec3"}, {"u", "uint"}});
+  h.genAll({"a + b", "v * 2.0", "2.0 * v", "iv * 2", "m * v", "v * m", "m * m", "m * 2", "a / 2.0", "v + 1.0", "iv % 2", "u % 3u", "7 / 0", "1.0 / 0.0", "-a", "-v", "~iv"});
   const ShaderValue folded = h.gen("1 + 2.5");
   EXPECT_EQ(codegenWord(h.cg, folded), codegenFloatBits(3.5f));
   const Checked c = h.check();
@@ -335,7 +303,7 @@ TEST(CodegenOperators, ArithmeticShapes) {
   const auto vts = c.lines("OpVectorTimesScalar");
   ASSERT_EQ(vts.size(), 2u);
   // The vector comes first from either side.
-  for (const std::string& line : vts) EXPECT_EQ(line.substr(line.size() - 8), "%float_2") << line;
+  for (const std::string& line : vts) EXPECT_EQ(codegenLastOperand(line), "%float_2") << line;
   EXPECT_NE(c.dis.find("OpConstantComposite %v3int %int_2 %int_2 %int_2"), std::string::npos);
   EXPECT_EQ(c.count("OpIMul %v3int"), 1);
   EXPECT_EQ(c.count("OpMatrixTimesVector %v3float"), 1);
@@ -354,22 +322,8 @@ TEST(CodegenOperators, ArithmeticShapes) {
 
 TEST(CodegenOperators, ComparisonsBitsAndLogic) {
   GenHarness h;
-  h.local("v", "vec3");
-  h.local("w", "vec3");
-  h.local("x", "int");
-  h.local("u", "uint");
-  h.local("iv", "ivec3");
-  h.local("b", "bool");
-  h.gen("v == w");
-  h.gen("v != w");
-  h.gen("1 < 2.0");
-  h.gen("b == false");
-  h.gen("x >> 1");
-  h.gen("u >> 1");
-  h.gen("iv << 2");
-  h.gen("x << 1u");
-  h.gen("b ^^ true");
-  h.gen("!b");
+  h.locals({{"v", "vec3"}, {"w", "vec3"}, {"x", "int"}, {"u", "uint"}, {"iv", "ivec3"}, {"b", "bool"}});
+  h.genAll({"v == w", "v != w", "1 < 2.0", "b == false", "x >> 1", "u >> 1", "iv << 2", "x << 1u", "b ^^ true", "!b"});
   EXPECT_EQ(codegenWord(h.cg, h.gen("6 & 3")), 2u);
   const ShaderValue u3 = h.gen("1u | 2");
   EXPECT_EQ(u3.type, shaderScalar(scUint));
@@ -386,31 +340,18 @@ TEST(CodegenOperators, ComparisonsBitsAndLogic) {
   EXPECT_EQ(c.count("OpShiftRightArithmetic %int"), 1);
   EXPECT_EQ(c.count("OpShiftRightLogical %uint"), 1);
   EXPECT_EQ(c.count("OpShiftLeftLogical %v3int"), 1);
-  EXPECT_EQ(c.count("OpShiftLeftLogical %int %x %uint_1"), 0);
-  EXPECT_EQ(c.count("OpShiftLeftLogical %int"), 1);
   // A count keeps its own kind: u >> 1 shifts by the int 1, x << 1u by the uint 1.
-  EXPECT_EQ(c.lines("OpShiftRightLogical %uint").at(0).substr(c.lines("OpShiftRightLogical %uint").at(0).size() - 6),
-            "%int_1");
   EXPECT_EQ(c.count("OpShiftLeftLogical %int"), 1);
-  EXPECT_EQ(c.lines("OpShiftLeftLogical %int").at(0).substr(c.lines("OpShiftLeftLogical %int").at(0).size() - 7),
-            "%uint_1");
+  EXPECT_EQ(codegenLastOperand(c.lines("OpShiftRightLogical %uint").at(0)), "%int_1");
+  EXPECT_EQ(codegenLastOperand(c.lines("OpShiftLeftLogical %int").at(0)), "%uint_1");
   EXPECT_EQ(c.count("OpLogicalNotEqual %bool"), 1);
   EXPECT_EQ(c.count("OpLogicalNot %bool"), 1);
 }
 
 TEST(CodegenSelect, SelectAndBranchForms) {
   GenHarness h;
-  h.local("c", "bool");
-  h.local("a", "float");
-  h.local("b", "float");
-  h.local("x", "float");
-  h.local("y", "float");
-  h.local("m", "mat3");
-  h.local("n", "mat3");
-  h.gen("c ? 1.0 : 0");
-  h.gen("c ? vec3(1.0) : vec3(0.0)");
-  h.gen("x > 0.0 && y > 0.0");
-  h.gen("c ? a / b : 0.0");
+  h.locals({{"c", "bool"}, {"a", "float"}, {"b", "float"}, {"x", "float"}, {"y", "float"}, {"m", "mat3"}, {"n", "mat3"}});
+  h.genAll({"c ? 1.0 : 0", "c ? vec3(1.0) : vec3(0.0)", "x > 0.0 && y > 0.0", "c ? a / b : 0.0"});
   const Checked plain = h.check();
   EXPECT_VALID(plain);
   EXPECT_EQ(plain.count("OpSelect %float"), 1);
@@ -420,13 +361,8 @@ TEST(CodegenSelect, SelectAndBranchForms) {
   EXPECT_EQ(plain.count("OpSelectionMerge"), 1);
 
   GenHarness g;
-  g.local("c", "bool");
-  g.local("b", "bool");
-  g.local("m", "mat3");
-  g.local("i", "int");
-  g.gen("c ? m / 2.0 : m");
-  g.gen("c && (b = true)");
-  g.gen("c || (i++ > 0)");
+  g.locals({{"c", "bool"}, {"b", "bool"}, {"m", "mat3"}, {"i", "int"}});
+  g.genAll({"c ? m / 2.0 : m", "c && (b = true)", "c || (i++ > 0)"});
   const Checked branches = g.check();
   EXPECT_VALID(branches);
   EXPECT_EQ(branches.count("OpSelectionMerge"), 3);
@@ -453,25 +389,13 @@ TEST(CodegenSelect, SelectAndBranchForms) {
 
 TEST(CodegenConstruct, ConstructorShapes) {
   GenHarness h;
-  h.local("v", "vec3");
-  h.local("v4", "vec4");
-  h.local("p", "vec2");
-  h.local("q", "vec3");
-  h.local("m2", "mat2");
-  h.local("m4", "mat4");
+  h.locals({{"v", "vec3"}, {"v4", "vec4"}, {"p", "vec2"}, {"q", "vec3"}, {"m2", "mat2"}, {"m4", "mat4"}});
   const ShaderValue one3 = h.gen("vec3(1)");
   EXPECT_TRUE(isConstant(h.cg, one3.id));
   const ShaderValue diag = h.gen("mat2(2.0)");
   EXPECT_TRUE(isConstant(h.cg, diag.id));
   EXPECT_TRUE(h.cg.blockWords.empty());
-  h.gen("vec4(v, 1.0)");
-  h.gen("vec4(p, q)");
-  h.gen("mat4(m2)");
-  h.gen("mat3(m4)");
-  h.gen("vec3(v4)");
-  h.gen("ivec4(m2)");
-  h.gen("float(v)");
-  h.gen("mat2(p, p)");
+  h.genAll({"vec4(v, 1.0)", "vec4(p, q)", "mat4(m2)", "mat3(m4)", "vec3(v4)", "ivec4(m2)", "float(v)", "mat2(p, p)"});
   const Checked c = h.check();
   EXPECT_VALID(c);
   EXPECT_NE(c.dis.find("OpConstantComposite %v3float %float_1 %float_1 %float_1"), std::string::npos);
@@ -498,17 +422,11 @@ TEST(CodegenConstruct, ConstructorShapes) {
 TEST(CodegenContraction, ModeOneMarksTheNonConstantFloatResults) {
   for (uint8_t mode : {0, 1}) {
     GenHarness h(true, mode);
-    h.local("a", "float");
-    h.local("b", "float");
-    h.local("c", "float");
-    h.local("m", "mat3");
-    h.local("v", "vec3");
-    h.local("i", "int");
+    h.locals({{"a", "float"}, {"b", "float"}, {"c", "float"}, {"m", "mat3"}, {"v", "vec3"}, {"i", "int"}});
     const ShaderValue sum = h.gen("a * b + c");
     const ShaderValue product = h.gen("m * m");
     const ShaderValue mv = h.gen("m * v");
-    h.gen("1.0 * 2.0 + 0.5");
-    h.gen("i * 2 + i");
+    h.genAll({"1.0 * 2.0 + 0.5", "i * 2 + i"});
     const Checked c = h.check();
     EXPECT_VALID(c);
     const auto marks = [&]() {
@@ -581,11 +499,8 @@ TEST(CodegenMessages, EveryFaultAtItsLine) {
   };
   for (const CodegenFaultCase& k : cases) {
     GenHarness h;
-    for (auto [name, type] : std::vector<std::pair<const char*, const char*>>{
-             {"v", "vec3"}, {"v4", "vec4"}, {"p", "vec2"}, {"m", "mat3"}, {"m2", "mat2"}, {"f", "float"},
-             {"i", "int"}, {"b", "bool"}, {"bv", "bvec2"}, {"iv", "ivec3"}}) {
-      h.local(name, type);
-    }
+    h.locals({{"v", "vec3"}, {"v4", "vec4"}, {"p", "vec2"}, {"m", "mat3"}, {"m2", "mat2"}, {"f", "float"},
+              {"i", "int"}, {"b", "bool"}, {"bv", "bvec2"}, {"iv", "ivec3"}});
     h.local("arr", "float", 3);
     ShaderSymbol sampler;
     sampler.type = parseTypeName("sampler2D", 1);

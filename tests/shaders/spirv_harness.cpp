@@ -80,11 +80,8 @@ void GenHarness::local(const std::string& name, const std::string& typeName, int
   cg.scopes.back()[name] = s;
 }
 
-void GenHarness::valueName(const std::string& name, const ShaderValue& value) {
-  ShaderSymbol s;
-  s.type = value.type;
-  s.valueId = value.id;
-  cg.scopes.back()[name] = s;
+void GenHarness::locals(const std::vector<std::pair<std::string, std::string>>& namesAndTypes) {
+  for (const auto& [name, type] : namesAndTypes) local(name, type);
 }
 
 void GenHarness::uniforms(const std::vector<std::pair<std::string, std::string>>& members,

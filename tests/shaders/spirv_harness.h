@@ -30,8 +30,7 @@ class GenHarness {
 
   // A variable of the function, entered into the scope directly.
   void local(const std::string& name, const std::string& typeName, int32_t arrayLength = 0);
-  // A name bound to a value: the constant or a loaded variable's id.
-  void valueName(const std::string& name, const ShaderValue& value);
+  void locals(const std::vector<std::pair<std::string, std::string>>& namesAndTypes);
   // The uniform block, members laid out by the std140 rules, in descriptor set 0.
   void uniforms(const std::vector<std::pair<std::string, std::string>>& members,
                 const std::vector<int32_t>& arrayLengths = {});
