@@ -8,7 +8,7 @@ namespace mirsel {
 
 // Asks the system to back the whole 2 MiB pages inside [p, p + bytes) with huge pages, so that
 // writing a fresh array of tens of megabytes costs some dozens of page faults rather than tens of
-// thousands. Arrays under 4 MiB are left alone. Only advice: a system without huge pages ignores it.
+// thousands. Only advice: a system without huge pages ignores it.
 void adviseHugePages(void* p, size_t bytes);
 
 // v.reserve(n), with the advice above for the new storage when it was not there yet.
