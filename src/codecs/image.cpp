@@ -1,33 +1,12 @@
 #include "codecs/image.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <limits>
 
 #include "base/errors.h"
+#include "base/hugepages.h"
 
 namespace mirsel {
-
-namespace {
-
-// Asks the system to back the whole 2 MB pages inside a large, still untouched array with huge
-// pages: a picture of tens of megabytes then costs some dozens of page faults instead of tens of
-// thousands. Only advice, so a system without huge pages simply ignores it.
-void adviseHugePages(uint8_t* p, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (bytes < 4 * kHuge) return;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHuge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
-
-}  // namespace
 
 Image newImageToFill(int32_t width, int32_t height, int32_t channels) {
   if (width < 0 || height < 0 || channels < 1 || channels > 4) throw ValueError("invalid image size");
@@ -39,8 +18,7 @@ Image newImageToFill(int32_t width, int32_t height, int32_t channels) {
   img->channels = channels;
   const size_t bytes = static_cast<size_t>(n * channels);
   // The advice has to come between taking the memory and the first write to it.
-  img->data.reserve(bytes);
-  adviseHugePages(img->data.data(), bytes);
+  reserveLarge(img->data, bytes);
   return img;
 }
 

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "base/errors.h"
+#include "base/hugepages.h"
 #include "geometry/boolean.h"
 #include "geometry/boolean_engine.h"
 
@@ -321,6 +322,7 @@ struct SweepWork {
     constexpr size_t kPerEdge = sizeof(Seg) + 3 * sizeof(KeyIndex) + sizeof(Box) + 2 * sizeof(int32_t) + 2;
     block.reset();
     block.reset(new std::byte[n * kPerEdge]);
+    adviseHugePages(block.get(), n * kPerEdge);
     std::byte* p = block.get();
     auto carve = [&](auto*& out, size_t bytes) {
       out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(p);
@@ -795,7 +797,7 @@ void compactEdges(const std::vector<BoolEdge>& edges, std::vector<Edge>& compact
 void addRingEdges(std::vector<Edge>& edges, const Polygons& rings, int operand, double scale) {
   size_t points = 0;
   for (const Polyline& r : rings) points += r.size();
-  edges.reserve(edges.size() + points);
+  reserveLarge(edges, edges.size() + points);
   ringEdges(rings, scale, [&](IntPoint a, IntPoint b, size_t) { edges.push_back({a, b, operand}); });
 }
 
@@ -895,6 +897,8 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
       }
       total += newCount[k];
     }
+    // Grown as the vector itself would grow, into storage advised for huge pages.
+    if (total > edges.capacity()) reserveLarge(edges, std::max(total, 2 * edges.capacity()));
     edges.resize(total);
     fresh.resize(total);
     size_t pos = total;
@@ -930,6 +934,10 @@ inline size_t slotFor(size_t cap, IntPoint p) {
 void growPointIndex(PointIndex& t, const std::vector<IntPoint>& points, size_t atLeast) {
   size_t cap = t.slots.empty() ? 64 : t.slots.size() * 2;
   while (cap < 2 * atLeast) cap *= 2;
+  if (cap > t.slots.capacity()) {
+    t.slots.clear();
+    reserveLarge(t.slots, cap);
+  }
   t.slots.assign(cap, -1);
   for (size_t v = 0; v < points.size(); ++v) {
     size_t s = slotFor(cap, points[v]);
@@ -993,15 +1001,17 @@ inline bool angleLess(const Dir& a, const Dir& b) {
 template <class E>
 PlanarGraph buildGraph(const std::vector<E>& edges) {
   PlanarGraph g;
-  g.points.reserve(edges.size());
+  reserveLarge(g.points, edges.size());
   growPointIndex(g.pointIndex, g.points, edges.size());
   // (lo, hi) -> graph edge, open addressing; a slot holds the index of the edge in `all`.
   size_t cap = 64;
   while (cap < edges.size() * 2) cap *= 2;
-  std::vector<int32_t> table(cap, -1);
+  std::vector<int32_t> table;
+  reserveLarge(table, cap);
+  table.assign(cap, -1);
   const size_t mask = cap - 1;
   std::vector<GraphEdge> all;
-  all.reserve(edges.size());
+  reserveLarge(all, edges.size());
 
   // Consecutive edges of a ring share a point: reuse its index rather than looking it up again.
   IntPoint lastB{};

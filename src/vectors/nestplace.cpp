@@ -6,13 +6,11 @@
 #include <numbers>
 #include <vector>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
+#include "base/hugepages.h"
 #include "geometry/boolean.h"
 #include "geometry/grid.h"
 #include "geometry/offset.h"
@@ -39,25 +37,13 @@ double cellCount(double length, double cell, bool roundUp) {
   return std::max(c, 1.0);
 }
 
-// A new sheet's blocked table is megabytes that are all written at once: asking for large pages
-// before the first write saves a page fault for every 4 KiB of it.
-void reserveLargeTable(std::vector<int32_t>& table, size_t count) {
-  if (table.capacity() >= count) return;
-  table.reserve(count);
-#ifdef __linux__
-  constexpr uintptr_t kLarge = uintptr_t{2} << 20;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(table.data()) + kLarge - 1) & ~(kLarge - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(table.data() + table.capacity())) & ~(kLarge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
-
 // The blocked table of an empty sheet, written row by row from the container's free runs.
 void resetSheet(const NestContext& ctx, NestSheet& s) {
   s.cols = ctx.cols;
   s.rows = ctx.rows;
   const size_t stride = size_t(ctx.cols) + 1;
-  reserveLargeTable(s.nextBlocked, stride * size_t(ctx.rows));
+  // A new sheet's blocked table is megabytes that are all written at once.
+  reserveLarge(s.nextBlocked, stride * size_t(ctx.rows));
   s.nextBlocked.resize(stride * size_t(ctx.rows));
   for (int32_t r = 0; r < ctx.rows; ++r) {
     int32_t* row = s.nextBlocked.data() + stride * size_t(r);
