@@ -114,6 +114,11 @@ std::vector<GlyphContour> simpleGlyph(std::string_view b, int64_t offset, int32_
   r.readCoordinates(ys, 0x04, 0x20);
   std::vector<GlyphContour> contours;
   contours.reserve(static_cast<size_t>(numberOfContours));
+  // Plain pointers: growing a contour cannot move the working arrays, so their places are read once
+  // rather than again for every point.
+  const double* const px = xs.data();
+  const double* const py = ys.data();
+  const uint8_t* const pf = flags.data();
   int32_t start = 0;
   for (int32_t k = 0; k < numberOfContours && budget > 0; ++k) {
     // Contour ends need not rise; one past the last point still ends at the last point.
@@ -125,7 +130,7 @@ std::vector<GlyphContour> simpleGlyph(std::string_view b, int64_t offset, int32_
       c.reserve(static_cast<size_t>(take));
       for (int64_t j = 0; j < take; ++j) {
         const size_t i = static_cast<size_t>(start + j);
-        c.push_back({xs[i], ys[i], (flags[i] & 1) != 0, false});
+        c.push_back({px[i], py[i], (pf[i] & 1) != 0, false});
       }
     }
     start = endPts[k] + 1;
