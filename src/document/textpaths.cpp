@@ -62,8 +62,10 @@ std::vector<Path> glyphPaths(Font& font, int32_t glyph, const Affine2& transform
     Path path = newPath(false);
     // A vertex for the start and one per segment: a segment takes at least one point, a cubic
     // three, so this is room enough and the vertices are never moved while the path grows.
+    // Only CFF outlines have cubic controls (were any left uncounted, the room would only be larger).
     size_t cubicControls = 0;
-    for (const GlyphPoint& p : contour) cubicControls += p.cubic ? 1 : 0;
+    if (font.cff)
+      for (const GlyphPoint& p : contour) cubicControls += p.cubic ? 1 : 0;
     path.verts.reserve(contour.size() - cubicControls / 2 + 2);
     PathSink sink(path, transform);
     walkContour(contour, sink);

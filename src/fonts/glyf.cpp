@@ -26,8 +26,7 @@ struct SimpleGlyphReader {
   int64_t pos;
   int32_t count;
   std::vector<uint8_t>& flags;
-  std::vector<double>& xs;
-  std::vector<double>& ys;
+  std::vector<GlyphPoint>& points;
 
   bool roomFor(int64_t bytes) const { return pos >= 0 && pos + bytes <= static_cast<int64_t>(b.size()); }
 
@@ -61,8 +60,8 @@ struct SimpleGlyphReader {
 
   // Sums are taken in integers, which the font's 16-bit steps never carry past 2^53: the same
   // values as summing in doubles.
-  void readCoordinates(std::vector<double>& out, uint8_t shortBit, uint8_t sameBit) {
-    out.resize(flags.size());
+  void readCoordinates(double GlyphPoint::*axis, uint8_t shortBit, uint8_t sameBit) {
+    GlyphPoint* const out = points.data();
     int64_t v = 0;
     const size_t n = flags.size();
     if (roomFor(2 * int64_t{count})) {
@@ -77,7 +76,7 @@ struct SimpleGlyphReader {
           v += static_cast<int16_t>(static_cast<uint16_t>((p[0] << 8) | p[1]));
           p += 2;
         }
-        out[i] = static_cast<double>(v);
+        out[i].*axis = static_cast<double>(v);
       }
       pos += p - start;
       return;
@@ -91,7 +90,7 @@ struct SimpleGlyphReader {
         v += getI16(b, pos);
         pos += 2;
       }
-      out[i] = static_cast<double>(v);
+      out[i].*axis = static_cast<double>(v);
     }
   }
 };
@@ -102,16 +101,20 @@ std::vector<GlyphContour> simpleGlyph(std::string_view b, int64_t offset, int32_
   // contours before the next simple glyph is read, composites included.
   thread_local std::vector<int32_t> endPts;
   thread_local std::vector<uint8_t> flags;
-  thread_local std::vector<double> xs, ys;
+  thread_local std::vector<GlyphPoint> points;
   endPts.resize(static_cast<size_t>(numberOfContours));
   for (int32_t k = 0; k < numberOfContours; ++k) endPts[k] = getU16(b, offset + 10 + 2 * int64_t{k});
-  SimpleGlyphReader r{b, offset + 10 + 2 * int64_t{numberOfContours}, 0, flags, xs, ys};
+  SimpleGlyphReader r{b, offset + 10 + 2 * int64_t{numberOfContours}, 0, flags, points};
   r.count = numberOfContours > 0 ? endPts.back() + 1 : 0;
   const int32_t instructionLength = getU16(b, r.pos);
   r.pos += 2 + instructionLength;
   r.readFlags();
-  r.readCoordinates(xs, 0x02, 0x10);
-  r.readCoordinates(ys, 0x04, 0x20);
+  // The points are laid out whole before their coordinates are read, so that each contour is then
+  // one copy of a run of them.
+  points.resize(flags.size());
+  for (size_t i = 0; i < flags.size(); ++i) points[i] = {0, 0, (flags[i] & 1) != 0, false};
+  r.readCoordinates(&GlyphPoint::x, 0x02, 0x10);
+  r.readCoordinates(&GlyphPoint::y, 0x04, 0x20);
   std::vector<GlyphContour> contours;
   contours.reserve(static_cast<size_t>(numberOfContours));
   int32_t start = 0;
@@ -121,18 +124,13 @@ std::vector<GlyphContour> simpleGlyph(std::string_view b, int64_t offset, int32_
     if (end >= start) {
       const int64_t take = std::min<int64_t>(int64_t{end} - start + 1, budget);
       budget -= take;
-      GlyphContour& c = contours.emplace_back();
-      c.reserve(static_cast<size_t>(take));
-      for (int64_t j = 0; j < take; ++j) {
-        const size_t i = static_cast<size_t>(start + j);
-        c.push_back({xs[i], ys[i], (flags[i] & 1) != 0, false});
-      }
+      const auto first = points.begin() + start;
+      contours.emplace_back(first, first + static_cast<ptrdiff_t>(take));
     }
     start = endPts[k] + 1;
   }
-  if (xs.capacity() > 4096) {  // a rare large glyph's arrays are not kept
-    xs = {};
-    ys = {};
+  if (points.capacity() > 4096) {  // a rare large glyph's arrays are not kept
+    points = {};
     flags = {};
   }
   return contours;
