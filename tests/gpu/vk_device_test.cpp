@@ -172,8 +172,16 @@ TEST(VkDeviceChild, DescribesDriver) {
   testsupport::reportChildOutcome(info.vendor + "|" + info.renderer + "|" + info.version + "|" + info.shadingLanguage);
 }
 
+// The child's variables replace the test run's own (the first of two equal names would win).
 std::string vkChildOutcome(const std::string& test, const std::vector<std::string>& env) {
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const std::string& e : env) {
+    std::string name = e.substr(0, e.find('='));
+    if (const char* v = std::getenv(name.c_str())) saved.emplace_back(name, v);
+    unsetenv(name.c_str());
+  }
   testsupport::ChildRun run = testsupport::runSelfAsChild("VkDeviceChild." + test, env);
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
   return run.outcome;
 }
 
