@@ -48,6 +48,8 @@ void vkRecordBatchTime(const Submission& s) {
 
 void vkReturnStaging() {
   VulkanContext& c = vkCtx();
+  auto due = [&c](const VkBufferRec& rec) { return rec.lastUse <= c.completedSerial; };
+  if (std::none_of(c.pendingBufferReleases.begin(), c.pendingBufferReleases.end(), due)) return;
   std::vector<VkBufferRec> waiting;
   for (VkBufferRec& rec : c.pendingBufferReleases) {
     if (rec.lastUse > c.completedSerial) {
@@ -64,6 +66,9 @@ void vkReturnStaging() {
 
 void vkDestroyDue() {
   VulkanContext& c = vkCtx();
+  // Most retirements find nothing due among many live resources: no copying then.
+  auto isDue = [&c](const DeferredDestroy& d) { return d.serial <= c.completedSerial; };
+  if (std::none_of(c.pendingDestroys.begin(), c.pendingDestroys.end(), isDue)) return;
   std::vector<DeferredDestroy> later;
   std::vector<DeferredDestroy> due;
   for (DeferredDestroy& d : c.pendingDestroys) (d.serial <= c.completedSerial ? due : later).push_back(d);
