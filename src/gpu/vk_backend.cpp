@@ -52,6 +52,8 @@ class VulkanGpu final : public VkUnbuiltOps {
     return vkDriverInfo(vkCtx().properties);
   }
   std::string memoryReport() override { return mirsel::memoryReport(); }
+  // Windows of both backends come here; none has a Vulkan surface while windows cannot make one.
+  void destroyWindowSurface(const std::shared_ptr<WindowSurface>&) override {}
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The Vulkan instance, the choice of the GPU and the logical device with its queue, command pool
 // and query pools; the plain-words error of a failed call; the driver description.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 // Device memory: large blocks per memory type and kind, carved first-fit; a large resource gets a
 // block of its own. An optional budget caps the sum of all blocks.
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,7 @@
 // Images and buffers: textures with their memory and views, layout barriers, pixel uploads through
 // host-visible staging memory, clears, deferred destruction, and the buffer records with the
 // staging pool and the streaming arena.
+#include <algorithm>
 #include <cstring>
 
 #include "base/errors.h"

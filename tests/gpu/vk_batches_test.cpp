@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/errors.h"
 #include "gpu/gpu.h"
+#include "gpu/gpu_backend.h"
+#include "gpu/vk_backend.h"
 #include "vk_testing.h"
 
 namespace mirsel {
@@ -191,6 +194,58 @@ TEST_F(VkBatchLive, FailedSubmitBlocksNoWait) {
   uploadCommands();
   submitBatch(true, 0, 0);  // the recycled objects work
   EXPECT_EQ(c.completedSerial, serial + 1);
+}
+
+}  // namespace
+}  // namespace mirsel
+
+namespace mirsel {
+namespace {
+
+// Through the front end, with the Vulkan backend in its slot.
+class VkFrontEndLive : public vktest::VkLiveTest {
+ protected:
+  void SetUp() override {
+    VkLiveTest::SetUp();
+    previous_ = setGpuBackendSlot(gbVulkan, &vulkanBackendOps());
+    savedBackend_ = gpuBackend;
+    gpuBackend = gbVulkan;
+  }
+  void TearDown() override {
+    gpuBackend = savedBackend_;
+    setGpuBackendSlot(gbVulkan, previous_);
+    VkLiveTest::TearDown();
+  }
+  GpuBackendOps* previous_ = nullptr;
+  uint8_t savedBackend_ = 0;
+};
+
+TEST_F(VkFrontEndLive, BuiltOperationsRunAndOthersNameThemselves) {
+  const uint8_t texel[4] = {1, 2, 3, 4};
+  GpuTexture texture = gpuNewTexture(1, 1, tfRGBA8, texel, true, false);
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(texture->backend, gbVulkan);
+  auto* vk = static_cast<VkTexture*>(texture.get());
+  EXPECT_TRUE(vk->linear);
+  EXPECT_TRUE(vk->repeat);
+  EXPECT_EQ(vktest::vkReadTexture(*vk, 0), std::string("\1\2\3\4", 4));
+  EXPECT_EQ(gpuInfo().vendor, "Mesa");
+  EXPECT_FALSE(gpuHadError());
+  EXPECT_NE(gpuMemoryReport().find(" MB held"), std::string::npos);
+  GpuTimer timer = gpuNewTimer();
+  gpuBeginTimer(timer, 1);
+  gpuEndTimer(timer);
+  gpuFinish();
+  EXPECT_FALSE(gpuTimerBusy(timer));
+  gpuDestroyTimer(timer);
+  EXPECT_FALSE(timer->enabled);
+  try {
+    gpuDraw(nullptr, pkTriangles, 0, 3);
+    ADD_FAILURE() << "drew";
+  } catch (const GpuStartError& e) {
+    EXPECT_STREQ(e.what(), "Vulkan cannot run gpuDraw yet");
+  }
+  destroyVkTexture(*vk);
 }
 
 }  // namespace
