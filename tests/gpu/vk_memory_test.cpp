@@ -131,3 +131,38 @@ TEST(VkMemory, BudgetRefusesTexture) {
 
 }  // namespace
 }  // namespace mirsel
+
+namespace mirsel {
+namespace {
+
+int gVkMemoryFreed = 0;
+vkapi::PFN_vkDestroyHandle gVkRealFreeMemory = nullptr;
+
+// A new block whose mapping fails goes back to the driver before the error passes on.
+TEST_F(VkMemoryLive, BlockWhoseMappingFailedIsFreed) {
+  VulkanContext& c = vkCtx();
+  size_t blocks = c.memoryBlocks.size();
+  std::string message;
+  {
+    vktest::VkTableGuard guard;
+    gVkRealFreeMemory = c.vk.vkFreeMemory;
+    c.vk.vkFreeMemory = [](vkapi::VkDevice d, vkapi::VkHandle m, vkapi::VkAlloc a) {
+      ++gVkMemoryFreed;
+      gVkRealFreeMemory(d, m, a);
+    };
+    c.vk.vkMapMemory = [](vkapi::VkDevice, vkapi::VkHandle, uint64_t, uint64_t, vkapi::VkFlags, void**) -> vkapi::VkResult {
+      return -5;
+    };
+    try {
+      allocate(8 << 20, 256, ~0u, mkReadback);  // dedicated: always a new block
+    } catch (const OSError& e) {
+      message = e.what();
+    }
+  }
+  EXPECT_EQ(message, "Vulkan could not share its memory (-5)");
+  EXPECT_EQ(gVkMemoryFreed, 1);
+  EXPECT_EQ(c.memoryBlocks.size(), blocks);
+}
+
+}  // namespace
+}  // namespace mirsel
