@@ -21,7 +21,10 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libX11.so\n"
          "leak:libxcb.so\n"
          "leak:libdrm.so\n"
-         "leak:libxkbcommon.so\n";
+         "leak:libxkbcommon.so\n"
+         "leak:libvulkan.so\n"
+         "leak:libvulkan_lvp.so\n"
+         "leak:libVkLayer_khronos_validation.so\n";
 }
 
 // The sanitizer's record of the driver's dynamically allocated thread-local blocks can come to hold
