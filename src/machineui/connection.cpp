@@ -9,6 +9,8 @@
 #include "machinejobs/jogging.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/machinepanel.h"
+#include "machineui/machineui_internal.h"
+#include "machineui/machineuistate.h"
 #include "state/appcontext.h"
 #include "state/machines.h"
 #include "state/placement.h"
@@ -30,7 +32,7 @@ void connectionProfileRow(AppContext& app, bool connected) {
   UiContext& ui = *app.ui;
   beginRow(ui, rowHeight(ui), {-1, 80 * ui.scale});
   int32_t index = app.selectedMachine;
-  if (combo(ui, "mcprofile", index, machineProfileNames(app), 0, connected) && index != app.selectedMachine) {
+  if (machineCombo(ui, "mcprofile", index, machineProfileNames(app), connected) && index != app.selectedMachine) {
     app.selectedMachine = index;
     const MachineProfile p = currentMachine(app);
     MachineJobsState& mj = machineJobsOf(app);
@@ -39,8 +41,7 @@ void connectionProfileRow(AppContext& app, bool connected) {
     if (mj.jogStepIndex > last) mj.jogStepIndex = std::max(last, 0);
     saveMachinesAndSelection(app);
   }
-  // Machine Setup itself comes with its own window; the button stands in its place meanwhile.
-  (void)button(ui, "Setup...", bkNormal, icSettings, 0, true);
+  if (button(ui, "Setup...", bkNormal, icNone, 0, false)) openMachineSetup(app);
   endRow(ui);
 }
 
@@ -53,8 +54,8 @@ void connectionSerialRows(AppContext& app, bool connected) {
   beginRow(ui, rowHeight(ui), {40 * ui.scale, -1, 30 * ui.scale});
   label(ui, "Port", 0, 0, ttNormal, false, {});
   int32_t index = none ? 0 : mj.portListIndex;
-  if (combo(ui, "mcport", index, none ? std::vector<std::string>{"(no serial ports found)"} : labels, 0,
-            connected || none) &&
+  if (machineCombo(ui, "mcport", index, none ? std::vector<std::string>{"(no serial ports found)"} : labels,
+                   connected || none) &&
       !none && index >= 0 && size_t(index) < mj.serialPorts.size()) {
     connectionSelectedProfile(app).port = mj.serialPorts[size_t(index)].path;
     mj.portListIndex = index;
@@ -72,7 +73,7 @@ void connectionSerialRows(AppContext& app, bool connected) {
   std::vector<std::string> items;
   for (int r : rates) items.push_back(std::to_string(r));
   int32_t baud = baudChoiceIndex(connectionSelectedProfile(app).baud);
-  if (combo(ui, "mcbaud", baud, items, 0, connected) && baud >= 0 && size_t(baud) < rates.size()) {
+  if (machineCombo(ui, "mcbaud", baud, items, connected) && baud >= 0 && size_t(baud) < rates.size()) {
     connectionSelectedProfile(app).baud = rates[size_t(baud)];
     saveMachinesAndSelection(app);
   }

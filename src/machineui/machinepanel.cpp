@@ -1,5 +1,7 @@
 #include "machineui/machinepanel.h"
 
+#include <vector>
+
 #include <string>
 
 #include "base/floattext.h"
@@ -7,7 +9,9 @@
 #include "state/placement.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
+#include "machineui/machineui_internal.h"
 #include "ui/icons.h"
+#include "ui/widgets.h"
 
 namespace mirsel {
 
@@ -24,6 +28,14 @@ void machinePanelPlaceholder(AppContext& app, const char* title, const char* id,
 }
 
 }  // namespace
+
+bool machineCombo(UiContext& ui, const std::string& identity, int32_t& index, const std::vector<std::string>& items,
+                  bool disabled) {
+  const Rect r = nextRect(ui, rowHeight(ui), 0);
+  noteWidget(ui, identity, r);
+  if (index >= 0 && size_t(index) < items.size()) noteWidget(ui, items[size_t(index)], r);
+  return comboList(ui, widgetId(ui, identity), index, items, r, disabled);
+}
 
 Color stateColour(ControllerState state) {
   switch (state) {

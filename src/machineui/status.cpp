@@ -12,6 +12,7 @@
 #include "machinejobs/machinecommands.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/machinepanel.h"
+#include "machineui/machineui_internal.h"
 #include "platform/input.h"
 #include "state/appcontext.h"
 #include "state/machines.h"
@@ -136,7 +137,7 @@ void statusCoordinateRow(AppContext& app, const ControllerStatus& st, bool jog) 
   const int fromParser = st.parserState.empty() ? -1 : workOffsetOfLine(st.parserState);
   int32_t index = fromParser >= 0 ? fromParser : currentMachine(app).wcs;
   const int32_t before = index;
-  if (combo(ui, "mcwcs", index, names, 0, !jog) && index != before && index >= 0 && index < 6)
+  if (machineCombo(ui, "mcwcs", index, names, !jog) && index != before && index >= 0 && index < 6)
     sendMachineText(app, wcsName(index) + "\n$G\n$#");
   if (button(ui, "Home", bkNormal, icHome, 0, !jog)) homeMachine(app);
   endRow(ui);

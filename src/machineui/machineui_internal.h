@@ -1,0 +1,17 @@
+// What the machine screens' own files share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/context.h"
+
+namespace mirsel {
+
+// A drop-down list filling the next cell, reported to automation under its identity and under the
+// text it shows.
+bool machineCombo(UiContext& ui, const std::string& identity, int32_t& index, const std::vector<std::string>& items,
+                  bool disabled);
+
+}  // namespace mirsel
