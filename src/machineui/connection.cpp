@@ -154,7 +154,10 @@ void connectionSection(AppContext& app) {
   }
   connectionStateRow(app, status);
   if (status.connState == csConnecting) busyBar(ui, "Connecting");
-  if (status.connState == csDisconnected && !status.lastError.empty()) noticeText(ui, status.lastError, icWarning, {});
+  if (status.connState == csDisconnected && !status.lastError.empty()) {
+    noticeText(ui, status.lastError, icWarning, {});
+    noteWidget(ui, status.lastError, ui.lastRect);
+  }
   if (status.connState == csConnected)
     label(ui, "  " + status.portLabel + "  ·  buffer " + std::to_string(status.rxBufferSize) + " bytes", 0, 0,
           ttMuted, false, {});

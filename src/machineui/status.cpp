@@ -40,10 +40,10 @@ bool statusHasWork(const ControllerStatus& st) { return st.connState == csConnec
 
 void statusAlarmBlock(AppContext& app, const ControllerStatus& st) {
   UiContext& ui = *app.ui;
-  noticeText(ui,
-             st.alarmCode < 1 ? "Alarm: unlock or home the machine"
-                              : "ALARM " + std::to_string(st.alarmCode) + ": " + st.alarmMessage,
-             icWarning, {});
+  const std::string notice = st.alarmCode < 1 ? "Alarm: unlock or home the machine"
+                                             : "ALARM " + std::to_string(st.alarmCode) + ": " + st.alarmMessage;
+  noticeText(ui, notice, icWarning, {});
+  noteWidget(ui, notice, ui.lastRect);
   beginRow(ui, rowHeight(ui), {-1, -1, -1});
   // The ways out of an alarm stay open whatever the state says: they are what clears it.
   if (button(ui, "Unlock $X", bkPrimary, icUnlock, 0, false)) unlockMachine(app);
@@ -73,6 +73,7 @@ void statusReadoutBox(AppContext& app, int axis, const Rect& r, const std::strin
   const Rect inner{r.x, r.y, r.w - 6 * ui.scale, r.h};
   drawLabel(ui, value, inner, ui.theme.text, 1.0, headingSize(ui) + 3 * ui.scale, 1);
   noteWidget(ui, "dro" + std::to_string(axis), r);
+  noteWidget(ui, value, r);
   if (b.hovered && jog) tooltip(ui, "Click, type a position and press Enter to move there");
   if (b.clicked && jog) {
     edit.editing = true;
