@@ -196,6 +196,18 @@ TEST_F(MachinePanelFrames, ConnectionSectionOverThePortTree) {
   EXPECT_TRUE(has("  Profile port /dev/ttyACM3 is not present"));
 }
 
+TEST_F(MachinePanelFrames, WhileConnectingTheSectionWaitsAndCanCancel) {
+  app.selectedMachine = 1;
+  app.machineStatus.connState = csConnecting;
+  app.machineStatus.lastError = "Connection refused";  // an earlier attempt's, no longer shown
+  frame();
+  EXPECT_TRUE(has("Waiting for the controller..."));
+  EXPECT_FALSE(has("Connection refused"));
+  posted.clear();
+  click("Cancel");
+  EXPECT_EQ(posted, std::vector<std::string>{std::to_string(mkDisconnect)});
+}
+
 TEST_F(MachinePanelFrames, TheBaudListIsWhatTheSerialPortAccepts) {
   std::string joined;
   for (int rate : baudChoices()) joined += (joined.empty() ? "" : ", ") + std::to_string(rate);
