@@ -17,10 +17,6 @@ namespace mirsel {
 
 namespace {
 
-Color machinePanelRgb(uint32_t rgb) {
-  return {float((rgb >> 16) & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f, float(rgb & 0xFF) / 255.0f, 1.0f};
-}
-
 // A section whose controls are not in this build yet: its header, so that the panel keeps its
 // order and the dock can still move it.
 void machinePanelPlaceholder(AppContext& app, const char* title, const char* id, Icon icon) {
@@ -28,6 +24,10 @@ void machinePanelPlaceholder(AppContext& app, const char* title, const char* id,
 }
 
 }  // namespace
+
+Color machineRgb(uint32_t rgb, float alpha) {
+  return {float((rgb >> 16) & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f, float(rgb & 0xFF) / 255.0f, alpha};
+}
 
 bool machineCombo(UiContext& ui, const std::string& identity, int32_t& index, const std::vector<std::string>& items,
                   bool disabled) {
@@ -39,17 +39,17 @@ bool machineCombo(UiContext& ui, const std::string& identity, int32_t& index, co
 
 Color stateColour(ControllerState state) {
   switch (state) {
-    case gsIdle: return machinePanelRgb(0x2FA84B);
-    case gsRun: return machinePanelRgb(0x2D7FE0);
+    case gsIdle: return machineRgb(0x2FA84B);
+    case gsRun: return machineRgb(0x2D7FE0);
     case gsHold:
-    case gsDoor: return machinePanelRgb(0xE08A1E);
-    case gsJog: return machinePanelRgb(0x1FA3A3);
-    case gsAlarm: return machinePanelRgb(0xD9453B);
+    case gsDoor: return machineRgb(0xE08A1E);
+    case gsJog: return machineRgb(0x1FA3A3);
+    case gsAlarm: return machineRgb(0xD9453B);
     case gsCheck:
-    case gsHome: return machinePanelRgb(0x7A5CD6);
+    case gsHome: return machineRgb(0x7A5CD6);
     case gsSleep:
-    case gsTool: return machinePanelRgb(0x667085);
-    default: return machinePanelRgb(0x8A919C);
+    case gsTool: return machineRgb(0x667085);
+    default: return machineRgb(0x8A919C);
   }
 }
 

@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "gpu/color.h"
 #include "ui/context.h"
 
 namespace mirsel {
+
+// A colour given as 0xRRGGBB.
+Color machineRgb(uint32_t rgb, float alpha = 1);
 
 // A drop-down list filling the next cell, reported to automation under its identity and under the
 // text it shows.

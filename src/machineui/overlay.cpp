@@ -15,6 +15,7 @@
 #include "machinejobs/toolchange.h"
 #include "machinejobs/touchprobe.h"
 #include "machineui/machinepanel.h"
+#include "machineui/machineui_internal.h"
 #include "post/probing.h"
 #include "state/appcontext.h"
 #include "state/machines.h"
@@ -30,9 +31,6 @@ namespace mirsel {
 
 namespace {
 
-Color overlayRgb(uint32_t rgb, float alpha = 1) {
-  return {float((rgb >> 16) & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f, float(rgb & 0xFF) / 255.0f, alpha};
-}
 const Color kOverlayCard{0.08f, 0.09f, 0.11f, 0.78f};
 const Color kOverlayPill{0.08f, 0.09f, 0.11f, 0.70f};
 const Color kOverlayWhite{1, 1, 1, 1};
@@ -49,10 +47,6 @@ struct OverlayLayerGuard {
 
 void overlayRecord(UiContext& ui, const char* name, const Rect& r) {
   if (ui.recordRects) ui.namedRects[name] = r;
-}
-
-std::string overlayLength(const AppContext& app, double mm) {
-  return app.settings.inches ? formatFixedTrimmed(mm / 25.4, 4) : formatFixedTrimmed(mm, 3);
 }
 
 bool overlayProbing(AppContext& app) {
@@ -83,13 +77,14 @@ void overlayAxisRows(OverlayFrame& f, double& lineTop) {
   for (int axis = 0; axis < 3; ++axis, top += f.hs + 12 * s) {
     const double base = top + rowSize;
     const double x0 = f.panel.x + 8 * s;
-    drawTextAt(ui, std::string(1, axisLetter(axis)), x0, base, overlayRgb(0xFFD24D), rowSize, 1);
-    const std::string work = f.connected && f.st.report.hasWPos ? overlayLength(f.app, f.st.report.wpos[size_t(axis)]) : "-";
+    drawTextAt(ui, std::string(1, axisLetter(axis)), x0, base, machineRgb(0xFFD24D), rowSize, 1);
+    const bool known = f.connected && f.st.report.hasWPos;
+    const std::string work = known ? positionText(f.app, f.st.report.wpos[size_t(axis)]) : "-";
     const double right = narrow ? f.panel.x + f.panel.w - 8 * s : x0 + 150 * s;
     drawTextAt(ui, work, right - textWidth(ui, work, rowSize, 1), base, kOverlayWhite, rowSize, 1);
     if (!narrow && f.connected && f.st.report.hasMPos)
-      drawTextAt(ui, overlayLength(f.app, f.st.report.mpos[size_t(axis)]), x0 + 160 * s, base - s,
-                 overlayRgb(0xB8BEC7), f.ss, 0);
+      drawTextAt(ui, positionText(f.app, f.st.report.mpos[size_t(axis)]), x0 + 160 * s, base - s,
+                 machineRgb(0xB8BEC7), f.ss, 0);
   }
   lineTop = top;
 }
@@ -101,7 +96,7 @@ void overlayProgress(OverlayFrame& f, double lineTop) {
   const Rect bar{f.panel.x + 8 * s, lineTop + 4 * s, f.panel.w - 16 * s, 14 * s};
   fillRoundRect(*ui.canvas, bar, 3 * s, {1, 1, 1, 0.15f});
   const Rect fill{bar.x, bar.y, std::clamp(fraction, 0.0, 1.0) * bar.w, bar.h};
-  if (fill.w > 0) fillRoundRect(*ui.canvas, fill, 3 * s, overlayRgb(0x2D7FE0));
+  if (fill.w > 0) fillRoundRect(*ui.canvas, fill, 3 * s, machineRgb(0x2D7FE0));
   const std::string percent = formatFixedTrimmed(std::round(fraction * 100), 0) + "%";
   std::string text = std::to_string(f.st.linesAcked) + " / " + std::to_string(f.st.jobTotalLines) + "  " + percent +
                      "  ·  " + formatDuration(f.st.jobElapsed);
@@ -126,9 +121,10 @@ void overlayPositionPanel(OverlayFrame& f) {
   double lineTop = 0;
   overlayAxisRows(f, lineTop);
   const bool narrow = f.panel.w < 240 * s;
-  const Color textColour = overlayRgb(0xE8ECF0);
+  const Color textColour = machineRgb(0xE8ECF0);
   if (f.connected && f.st.report.hasFs) {
-    const std::string feed = "F " + formatSpeed(f.app, f.st.report.feed) + "   S " + formatFixedTrimmed(f.st.report.spindle, 0);
+    const std::string feed =
+        "F " + formatSpeed(f.app, f.st.report.feed) + "   S " + formatFixedTrimmed(f.st.report.spindle, 0);
     drawTextAt(ui, ellipsize(ui, feed, f.panel.w - 16 * s, f.ss), f.panel.x + 8 * s, lineTop + f.fs + 2 * s,
                textColour, f.ss, 0);
   }
@@ -170,7 +166,7 @@ void overlayStockCard(OverlayFrame& f) {
              kOverlayWhite, f.fs, 1);
   if (card.withText)
     for (size_t i = 0; i < lines.size(); ++i)
-      drawTextAt(ui, lines[i], r.x + 12 * s, r.y + 30 * s + f.fs + double(i) * 16 * s, overlayRgb(0xE8ECF0), f.ss, 0);
+      drawTextAt(ui, lines[i], r.x + 12 * s, r.y + 30 * s + f.fs + double(i) * 16 * s, machineRgb(0xE8ECF0), f.ss, 0);
   const Rect b{r.x + 12 * s, r.y + r.h - 34 * s, std::min(220 * s, r.w - 24 * s), 26 * s};
   if (buttonEx(ui, widgetId(ui, "ovplace"), "Job origin at the tool (XY)", b, bkPrimary, icOrigin, !f.jog, false))
     setOriginAtTool(f.app);
@@ -179,7 +175,7 @@ void overlayStockCard(OverlayFrame& f) {
 void overlayPauseBanner(OverlayFrame& f) {
   UiContext& ui = f.ui;
   const Rect r = overlayPauseBannerRect(f.view, f.panel, f.s, textWidth(ui, f.st.pauseMessage, f.fs, 0));
-  fillRoundRect(*ui.canvas, r, cornerRadius(ui), overlayRgb(0xE08A1E, 0.92f));
+  fillRoundRect(*ui.canvas, r, cornerRadius(ui), machineRgb(0xE08A1E, 0.92f));
   addHitRegion(ui, r);
   f.clear.push_back(r);
   const std::string text = ellipsize(ui, f.st.pauseMessage, r.w - 16 * f.s, f.fs);
@@ -257,7 +253,8 @@ void overlayMainRow(OverlayFrame& f, const OverlayGrid& g) {
   cell.x += g.mainButtonWidth + 8 * s;
   if (buttonEx(ui, widgetId(ui, "ovstop"), "Stop", cell, bkDanger, icStop, false, false)) stopJob(f.app);
   cell.x += g.mainButtonWidth + 8 * s;
-  if (buttonEx(ui, widgetId(ui, "ovfeed"), "Rapid 100%", cell, bkNormal, icNone, false, false)) sendRealtime(f.app, 0x95);
+  if (buttonEx(ui, widgetId(ui, "ovfeed"), "Rapid 100%", cell, bkNormal, icNone, false, false))
+    sendRealtime(f.app, 0x95);
 }
 
 void overlayJobArea(OverlayFrame& f) {

@@ -1,6 +1,6 @@
 // The Machine panel and the overlay over the real controller thread, frames stepped by the test:
-// the built-in demo connects to Idle with its buffer size shown, and the overlay's buttons during a job reach the controller double behind socat as the
-// real-time bytes of Grbl's protocol.
+// the built-in demo connects to Idle with its buffer size shown, and the overlay's buttons during a
+// job reach the controller double behind socat as the real-time bytes of Grbl's protocol.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,7 +22,8 @@ namespace {
 
 class MachineUiOnLink : public machineuitest::MachineUiTest {
  protected:
-  MachineUiOnLink() {
+  void SetUp() override {
+    MachineUiTest::SetUp();
     link = std::make_unique<ControllerLink>(linktest::testServices(clock));
     MachineJobsHooks& h = machineJobsHooks();
     h.post = [this](ControllerMsg m) { link->post(std::move(m)); };
@@ -30,13 +31,14 @@ class MachineUiOnLink : public machineuitest::MachineUiTest {
     h.status = [this] { return link->status(); };
     h.settings = [this] { return link->settings(); };
   }
-  ~MachineUiOnLink() override {
+  void TearDown() override {
     disconnectMachine(app);
     framesUntil([this] { return app.machineStatus.connState == csDisconnected; }, "closed");
-    machineJobsHooks() = MachineJobsHooks{};
+    MachineUiTest::TearDown();
     link.reset();
   }
-  // Frames (the machine phase, then the drawing) until the condition holds; a failure after 15 s or more.
+  // Frames (the machine phase, then the drawing) until the condition holds; a failure after 15 s
+  // or more.
   bool framesUntil(const std::function<bool()>& done, const std::string& what) {
     for (int i = 0; i < 3000; ++i) {
       updateMachine(app);
@@ -75,7 +77,7 @@ TEST_F(MachineUiOnLink, OverlayButtonsSendRealTimeBytes) {
   app.machines[0].safeZ = -100;  // resuming sends no lift
   machineJobsOf(app).stockPlaced = true;
   draw = [this] { drawMachineViewOverlay(app, {0, 0, 900, 600}); };
-  makeUi(1.0, 600, 900);
+  useUi(900, 600, 1.0);
   connectMachine(app);
   ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == csConnected && has("Idle"); }, "idle"));
   ControllerMsg start;

@@ -19,12 +19,16 @@ namespace {
 
 class MachinePanelFrames : public machineuitest::MachineUiTest {
  protected:
-  MachinePanelFrames() {
+  void SetUp() override {
+    MachineUiTest::SetUp();
     draw = [this] { drawMachinePanel(app); };
     serialPortRootFolder() = ports.path.string();
     std::filesystem::create_directories(ports.path / "dev");
   }
-  ~MachinePanelFrames() override { serialPortRootFolder().clear(); }
+  void TearDown() override {
+    serialPortRootFolder().clear();
+    MachineUiTest::TearDown();
+  }
 
   // Clicks the widget and answers what that posted.
   std::vector<std::string> postsOf(const std::string& label) {

@@ -33,16 +33,17 @@ inline std::vector<InputEvent> typed(const std::string& text) {
   return out;
 }
 
-class MachineUiTest : public ::testing::Test {
+class MachineUiTest : public uitest::UiFixture {
  protected:
-  MachineUiTest() : scratch("machineui"), configHome("XDG_CONFIG_HOME", scratch.str()) {
+  MachineUiTest() : scratch("machineui"), configHome("XDG_CONFIG_HOME", scratch.str()) {}
+  void SetUp() override {
     app.configDir = scratch.str("cfg");
     app.document = std::make_shared<DocumentData>();
     MachineProfile router = newMachineProfile("Router");
     MachineProfile demo = newMachineProfile("Demo CNC");
     demo.conn = tkDemo;
     app.machines = {router, demo};
-    makeUi(1.0, 900, 420);
+    useUi(420, 900, 1.0);
     MachineJobsHooks& h = machineJobsHooks();
     h.post = [this](ControllerMsg m) {
       if (m.kind == mkConsole) posted.push_back("console:" + m.text);
@@ -52,19 +53,11 @@ class MachineUiTest : public ::testing::Test {
     h.postJog = [this](const std::string& line) { posted.push_back("jog:" + line); };
     h.status = [this] { return app.machineStatus; };
   }
-  ~MachineUiTest() override { machineJobsHooks() = MachineJobsHooks{}; }
+  void TearDown() override { machineJobsHooks() = MachineJobsHooks{}; }
 
-  void makeUi(double scale, int32_t height, int32_t width) {
-    platform = std::make_shared<RecordingPlatformWindow>(int32_t(width * scale), int32_t(height * scale), scale);
-    window = std::make_shared<Window>();
-    window->platform = platform;
-    window->width = platform->width();
-    window->height = platform->height();
-    window->scale = scale;
-    canvas = newCanvasPipeline();
-    if (!font) font = loadGlyphAtlas(uitest::kDejaVu);
-    if (!bold) bold = loadGlyphAtlas(uitest::kDejaVuBold);
-    ui = newUiContext(window, canvas, font, bold);
+  // A window of that size at scale 1 whose widgets report the rectangles they drew in.
+  void useUi(int32_t width, int32_t height, double scale) {
+    makeUi(int32_t(width * scale), int32_t(height * scale), scale);
     ui->widgetRectReport = [this](const std::string&, const std::string& label, const Rect& r) { shown[label] = r; };
     app.ui = ui;
     app.window = window;
@@ -125,13 +118,6 @@ class MachineUiTest : public ::testing::Test {
   std::function<void()> draw;
   std::vector<std::string> posted;
   std::map<std::string, Rect> shown;
-  RecordingGpu gpu;
-  RecordingGpuScope scope{gpu};
-  std::shared_ptr<RecordingPlatformWindow> platform;
-  WindowRef window;
-  CanvasPtr canvas;
-  GlyphAtlasPtr font, bold;
-  UiContextPtr ui;
 };
 
 }  // namespace mirsel::machineuitest

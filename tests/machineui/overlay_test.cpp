@@ -122,8 +122,9 @@ TEST(MachineOverlayLayout, ProbeStopClearsTheJobRows) {
 
 class MachineOverlayFrames : public machineuitest::MachineUiTest {
  protected:
-  MachineOverlayFrames() {
-    makeUi(1.0, 600, 900);
+  void SetUp() override {
+    MachineUiTest::SetUp();
+    useUi(900, 600, 1.0);
     draw = [this] { drawMachineViewOverlay(app, {0, 0, 900, 600}); };
   }
   std::vector<std::string> postsOf(const std::string& label) {
