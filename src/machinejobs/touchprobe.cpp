@@ -192,15 +192,10 @@ std::vector<ProbeSurface> demoProbeSurfaces(AppContext& app) {
   const double top = jobStockTopZ(job);
   std::vector<ProbeSurface> out;
   if (!run.xyRoutine) {
-    ProbeSurface f;
-    f.axis = 2;
-    f.direction = -1;
-    f.plane = (run.zOnBed ? jobStockBottomZ(job) : top) + t + o[2];
-    f.uMin = run.toolEstimate[0] - s / 2 + o[0];
-    f.uMax = run.toolEstimate[0] + s / 2 + o[0];
-    f.vMin = run.toolEstimate[1] - s / 2 + o[1];
-    f.vMax = run.toolEstimate[1] + s / 2 + o[1];
-    out.push_back(f);
+    // A square plate under the tool, on the stock or on the bed.
+    const double x = run.toolEstimate[0] + o[0], y = run.toolEstimate[1] + o[1];
+    out.push_back(ProbeSurface{2, -1, (run.zOnBed ? jobStockBottomZ(job) : top) + t + o[2], x - s / 2, y - s / 2,
+                               x + s / 2, y + s / 2});
     return out;
   }
   const ProbeCornerFrame c = probeCornerPoint(app);
@@ -210,37 +205,16 @@ std::vector<ProbeSurface> demoProbeSurfaces(AppContext& app) {
   const double y0 = c.y - ly * c.dirY, y1 = c.y + w * c.dirY;
   const double plateTop = top + t;
   const double lipLow = top - tpNotBelowZero(profile.probeLipDrop);
-  ProbeSurface plate;
-  plate.axis = 2;
-  plate.direction = -1;
-  plate.plane = plateTop + o[2];
-  plate.uMin = std::min(x0, x1) + o[0];
-  plate.uMax = std::max(x0, x1) + o[0];
-  plate.vMin = std::min(y0, y1) + o[1];
-  plate.vMax = std::max(y0, y1) + o[1];
+  // The plate's top, then the outside faces of the lips that hang down over the stock's edges.
+  const ProbeSurface plate{2, -1, plateTop + o[2], std::min(x0, x1) + o[0], std::min(y0, y1) + o[1],
+                           std::max(x0, x1) + o[0], std::max(y0, y1) + o[1]};
   out.push_back(plate);
-  if (setup.probePlateX > 0) {
-    ProbeSurface f;
-    f.axis = 0;
-    f.direction = static_cast<int32_t>(c.dirX);
-    f.plane = x0 + o[0];
-    f.uMin = plate.vMin;
-    f.uMax = plate.vMax;
-    f.vMin = lipLow + o[2];
-    f.vMax = plate.plane;
-    out.push_back(f);
-  }
-  if (setup.probePlateY > 0) {
-    ProbeSurface f;
-    f.axis = 1;
-    f.direction = static_cast<int32_t>(c.dirY);
-    f.plane = y0 + o[1];
-    f.uMin = plate.uMin;
-    f.uMax = plate.uMax;
-    f.vMin = lipLow + o[2];
-    f.vMax = plate.plane;
-    out.push_back(f);
-  }
+  if (setup.probePlateX > 0)
+    out.push_back(ProbeSurface{0, static_cast<int32_t>(c.dirX), x0 + o[0], plate.vMin, lipLow + o[2], plate.vMax,
+                               plate.plane});
+  if (setup.probePlateY > 0)
+    out.push_back(ProbeSurface{1, static_cast<int32_t>(c.dirY), y0 + o[1], plate.uMin, lipLow + o[2], plate.uMax,
+                               plate.plane});
   return out;
 }
 

@@ -18,4 +18,16 @@ inline void setUpRouterApp(AppContext& app, const testsupport::ScratchDir& dir) 
   app.machines = {newMachineProfile("Router")};
 }
 
+// A touch plate 55 mm square and 10 mm thick with 10 mm lips hanging 15 mm down, probed 25 mm at
+// the feed, lifting 5 mm after a Z touch.
+inline void setTouchPlate(MachineProfile& p, double feed) {
+  p.probeThickness = 10;
+  p.probeRetract = 5;
+  p.probeFeed = feed;
+  p.probeDistance = 25;
+  p.probeLipX = p.probeLipY = 10;
+  p.probePlateSize = 55;
+  p.probeLipDrop = 15;
+}
+
 }  // namespace mirsel::machinejobstest

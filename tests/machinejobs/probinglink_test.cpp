@@ -40,19 +40,12 @@ class ProbingOnLink : public MachineJobsOnLink {
     job.thickness = 18;
     setUpProbing();
   }
-  // A 55 mm plate 10 mm thick with 10 mm lips; a fast probe so that the demo's moves are short.
+  // A fast probe, so that the demo's moves are short.
   void setUpProbing() {
     app.ui = std::make_shared<UiContext>();
-    MachineProfile& p = app.machines[0];
-    p.pollMs = 50;
-    p.resetOnConnect = false;
-    p.probeThickness = 10;
-    p.probeRetract = 5;
-    p.probeFeed = 3000;
-    p.probeDistance = 25;
-    p.probeLipX = p.probeLipY = 10;
-    p.probePlateSize = 55;
-    p.probeLipDrop = 15;
+    app.machines[0].pollMs = 50;
+    app.machines[0].resetOnConnect = false;
+    machinejobstest::setTouchPlate(app.machines[0], 3000);
     app.settings.probeCentreMark = false;
   }
   void tick(bool x, bool y, bool z) {

@@ -36,12 +36,7 @@ class TouchProbeBench : public MachineCommandBench {
     job.thickness = 18;
     app.ui = std::make_shared<UiContext>();
     app.machineStatus.report.hasWPos = true;
-    MachineProfile& p = app.machines[0];
-    p.probeThickness = 10;
-    p.probeRetract = 5;
-    p.probeFeed = 100;
-    p.probeDistance = 25;
-    p.probeLipX = p.probeLipY = 10;
+    machinejobstest::setTouchPlate(app.machines[0], 100);
     app.settings.probeX = app.settings.probeY = app.settings.probeZ = true;
     app.settings.probeCentreMark = false;
   }
