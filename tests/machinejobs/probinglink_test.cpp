@@ -33,26 +33,18 @@ class ProbingOnLink : public MachineJobsOnLink {
  protected:
   void SetUp() override {
     MachineJobsOnLink::SetUp();
-    app.document = makeDocument();
-    Job& job = app.document->job;
-    job.width = 300;
-    job.height = 200;
-    job.thickness = 18;
+    machinejobstest::setUpProbeJob(app);
     setUpProbing();
   }
   // A fast probe, so that the demo's moves are short.
   void setUpProbing() {
-    app.ui = std::make_shared<UiContext>();
+    if (!app.ui) app.ui = std::make_shared<UiContext>();
     app.machines[0].pollMs = 50;
     app.machines[0].resetOnConnect = false;
     machinejobstest::setTouchPlate(app.machines[0], 3000);
     app.settings.probeCentreMark = false;
   }
-  void tick(bool x, bool y, bool z) {
-    app.settings.probeX = x;
-    app.settings.probeY = y;
-    app.settings.probeZ = z;
-  }
+  void tick(bool x, bool y, bool z) { machinejobstest::tickProbeAxes(app, x, y, z); }
   void connectDemo() {
     useLink();
     app.machines[0].conn = tkDemo;

@@ -29,23 +29,14 @@ class TouchProbeBench : public MachineCommandBench {
  protected:
   void SetUp() override {
     MachineCommandBench::SetUp();
-    app.document = makeDocument();
-    Job& job = app.document->job;
-    job.width = 300;
-    job.height = 200;
-    job.thickness = 18;
-    app.ui = std::make_shared<UiContext>();
+    machinejobstest::setUpProbeJob(app);
     app.machineStatus.report.hasWPos = true;
     machinejobstest::setTouchPlate(app.machines[0], 100);
     app.settings.probeX = app.settings.probeY = app.settings.probeZ = true;
     app.settings.probeCentreMark = false;
   }
   ProbeRun& run() { return machineJobsOf(app).probe; }
-  void tick(bool x, bool y, bool z) {
-    app.settings.probeX = x;
-    app.settings.probeY = y;
-    app.settings.probeZ = z;
-  }
+  void tick(bool x, bool y, bool z) { machinejobstest::tickProbeAxes(app, x, y, z); }
   // A contact published by the link: probeOk with the machine position.
   void contact(ControllerStatus& s, bool ok, double x, double y, double z) {
     s.probeOk = ok;
