@@ -163,8 +163,6 @@ void runFileWorker(FileWorker& w) {
   }
 }
 
-double fileUiTime(const AppContext& app) { return app.ui ? app.ui->time : 0.0; }
-
 Tool fileDefaultTool() {
   for (const Tool& t : defaultToolLibrary())
     if (t && t->name == "End Mill 6mm") return t;
@@ -271,7 +269,7 @@ bool postFileRequest(AppContext& app, FileRequest request, const std::string& la
   mj.fileBusy = static_cast<uint8_t>(request.kind);
   mj.fileLabel = label;
   mj.filePath = request.path;
-  mj.filePosted = fileUiTime(app);
+  mj.filePosted = machineUiTime(app);
   {
     std::lock_guard<std::mutex> lock(w.mu);
     w.request = std::move(request);

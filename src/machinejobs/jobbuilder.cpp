@@ -130,8 +130,6 @@ std::string jobNameFor(const AppContext& app, const PostDef& post) {
 
 bool controllerKeepsM6(const AppContext& app) { return app.machineStatus.firmware == fwGrblHal; }
 
-double uiTimeOf(const AppContext& app) { return app.ui ? app.ui->time : 0.0; }
-
 ToolpathRequest toolpathRequestOf(const ToolpathData& tp) {
   ToolpathRequest r;
   r.id = tp.id;
@@ -339,7 +337,7 @@ bool requestJobBuild(AppContext& app) {
   w.wake.notify_one();
   mj.jobBuilding = true;
   mj.jobBuildLabel = std::to_string(toolpaths.size()) + " toolpath(s) through " + post->name;
-  mj.jobBuildStarted = uiTimeOf(app);
+  mj.jobBuildStarted = machineUiTime(app);
   setStatus(app, "Building the job: " + mj.jobBuildLabel + "...");
   app.redrawRequested = true;
   return true;

@@ -100,13 +100,22 @@ void goToZero(AppContext& app) {
   }
 }
 
-void homeMachine(AppContext& app) {
-  if (machineConnected(app)) cmdPostConsole(app, "$H");
+namespace {
+
+// A failed probe's alarm refused the routine's closing G90, so the controller would run typed moves
+// and macros incrementally after the unlock or homing; absolute mode goes back with it.
+void cmdUnlockWith(AppContext& app, const char* command) {
+  if (!machineConnected(app)) return;
+  bool& restore = machineJobsOf(app).probe.restoreAbsolute;
+  cmdPostConsole(app, restore ? std::string(command) + "\nG90" : std::string(command));
+  restore = false;
 }
 
-void unlockMachine(AppContext& app) {
-  if (machineConnected(app)) cmdPostConsole(app, "$X");
-}
+}  // namespace
+
+void homeMachine(AppContext& app) { cmdUnlockWith(app, "$H"); }
+
+void unlockMachine(AppContext& app) { cmdUnlockWith(app, "$X"); }
 
 void softResetMachine(AppContext& app) { sendRealtime(app, 0x18); }
 

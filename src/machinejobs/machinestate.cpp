@@ -11,6 +11,7 @@
 #include "machinejobs/fileworker.h"
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/jogging.h"
+#include "machinejobs/touchprobe.h"
 #include "post/gcodetime.h"
 #include "state/appcontext.h"
 #include "state/machines.h"
@@ -31,6 +32,8 @@ void postToLink(MsgKind kind, const std::string& text) {
   m.text = text;
   machineJobsHooks().post(std::move(m));
 }
+
+double machineUiTime(const AppContext& app) { return app.ui ? app.ui->time : 0.0; }
 
 MachineJobsState& machineJobsOf(AppContext& app) {
   if (!app.machineJobs) app.machineJobs = std::make_shared<MachineJobsState>();
@@ -322,8 +325,14 @@ void updateMachine(AppContext& app) {
   reportJobState(app, mj, s);
   takeSettings(app, s);
   takePortChoice(app);
+  collectProbeResult(app, s);
+  if (mj.probe.zProbePending && s.probeCount > mj.probe.probeCountAtSend) {
+    app.machineStatus = s;
+    takeZProbeResult(app);
+  }
   app.machineStatus = s;
   updateAxisSigns(app);
+  endProbeRoutine(app, s);
   if (s.connState != csDisconnected &&
       (s.jobState == jsRunning || s.report.state == gsRun || s.report.state == gsJog || s.report.state == gsHome))
     requestRedraw(app);

@@ -68,6 +68,9 @@ struct ProbeRun {
   std::array<double, 3> toolEstimate{};  // work coordinates when the run began
   std::vector<int32_t> axisOrder;
   int32_t resultsTaken = 0;
+  // A probe that found nothing leaves a controller that refused its closing G90 (in alarm) in
+  // incremental mode; the next unlock or homing puts absolute mode back.
+  bool restoreAbsolute = false;
 };
 
 struct MachineJobsState {
@@ -166,6 +169,8 @@ struct MachineJobsHooks {
 MachineJobsHooks& machineJobsHooks();
 // Posts a request of that kind (with a text) to the link in force.
 void postToLink(MsgKind kind, const std::string& text = {});
+// The UI time of the frame in seconds (0 without a UI).
+double machineUiTime(const AppContext& app);
 
 MachineJobsState& machineJobsOf(AppContext& app);
 // The rest of the machines' loading: the job settings and the spindle speed of the selected

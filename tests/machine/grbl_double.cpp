@@ -26,7 +26,10 @@
 // soft limits, $20=1 and $22=1 with the travel as $130 to $132: it starts locked in alarm until
 // "$H" or "$X", homing leaves the machine 1 mm inside the top of every axis, a jog whose target
 // leaves the travel -T..0 gets error:15 and does not move, a motion line of --modal that would leave
-// it raises ALARM:2; the log counts them as "soft-limit-errors" and "soft-limit-alarms"). Line numbers count every received
+// it raises ALARM:2; the log counts them as "soft-limit-errors" and "soft-limit-alarms"), --probe-fail
+// (a G38.2 probe never touches: it runs its whole distance and reports "[PRB:...:0]" and ALARM:5, and,
+// as Grbl 1.1 does, every following line but a "$" command gets error:9 until "$X" or "$H", the
+// modes kept as they were). Line numbers count every received
 // line from 1; a fault option may be given more than once. Like a board that resets when its port
 // opens, it ignores what comes in the first 20 ms after the first byte and then greets.
 #include <poll.h>
@@ -71,6 +74,7 @@ struct Options {
   bool modal = false;
   bool softLimits = false;
   double travel[3] = {0, 0, 0};
+  bool probeFail = false;
 };
 
 // A G-code number at s: sign, digits and a point, nothing else (strtod would read "0X1" as hex).
@@ -446,6 +450,13 @@ struct Double {
     }
   }
 
+  static bool isProbeLine(const std::string& t) {
+    std::string upper;
+    for (char c : t)
+      if (c != ' ') upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper.find("G38.2") != std::string::npos;
+  }
+
   // Grbl reads lines in alarm too: it answers "$" commands and refuses the rest with error:9.
   bool executing() const {
     return state == State::Idle || state == State::Run || state == State::Jog || state == State::Alarm;
@@ -511,9 +522,17 @@ struct Double {
     } else if (t == "$X") {
       state = State::Idle;
       out("[MSG:Caution: Unlocked]");
-    } else if (t == "$H" && opt.softLimits) {
-      for (double& p : modes.pos) p = -1;
+    } else if (t == "$H" && (opt.softLimits || state == State::Alarm)) {
+      if (opt.softLimits)
+        for (double& p : modes.pos) p = -1;
       state = State::Idle;
+    } else if (opt.probeFail && isProbeLine(t)) {
+      // The probe runs its whole way without a contact; the lines after it stay queued and are
+      // refused one by one.
+      if (opt.modal) modes.apply(t, opt);
+      out("[PRB:" + offsetText(modes.pos) + ":0]");
+      out("ALARM:5");
+      state = State::Alarm;
     } else if (opt.modal && t.rfind("$", 0) != 0 && !modes.apply(t, opt)) {
       ++softLimitAlarms;
       state = State::Alarm;
@@ -664,6 +683,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       d.state = State::Alarm;
+    } else if (a == "--probe-fail") {
+      d.opt.probeFail = true;
     } else if (a == "--jog-motion") {
       d.opt.jogMotion = true;
     } else if (a == "--log") {

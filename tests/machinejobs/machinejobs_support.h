@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "document/document.h"
 #include "machine/profiles.h"
 #include "state/appcontext.h"
 #include "support/testsupport.h"
+#include "ui/context.h"
 
 namespace mirsel::machinejobstest {
 
@@ -16,6 +18,35 @@ inline void setUpRouterApp(AppContext& app, const testsupport::ScratchDir& dir) 
   setenv("XDG_CONFIG_HOME", dir.str().c_str(), 1);
   app.document = std::make_shared<DocumentData>();
   app.machines = {newMachineProfile("Router")};
+}
+
+// A touch plate 55 mm square and 10 mm thick with 10 mm lips hanging 15 mm down, probed 25 mm at
+// the feed, lifting 5 mm after a Z touch.
+inline void setTouchPlate(MachineProfile& p, double feed) {
+  p.probeThickness = 10;
+  p.probeRetract = 5;
+  p.probeFeed = feed;
+  p.probeDistance = 25;
+  p.probeLipX = p.probeLipY = 10;
+  p.probePlateSize = 55;
+  p.probeLipDrop = 15;
+}
+
+// A 300 x 200 x 18 mm stock in a fresh document, and a UI context whose time the test sets.
+inline void setUpProbeJob(AppContext& app) {
+  app.document = makeDocument();
+  Job& job = app.document->job;
+  job.width = 300;
+  job.height = 200;
+  job.thickness = 18;
+  app.ui = std::make_shared<UiContext>();
+}
+
+// The axes the probe preferences tick.
+inline void tickProbeAxes(AppContext& app, bool x, bool y, bool z) {
+  app.settings.probeX = x;
+  app.settings.probeY = y;
+  app.settings.probeZ = z;
 }
 
 }  // namespace mirsel::machinejobstest

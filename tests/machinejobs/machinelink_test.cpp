@@ -19,6 +19,7 @@
 #include "base/jsontree.h"
 #include "codecs/sha2.h"
 #include "link_support.h"
+#include "linkbench_support.h"
 #include "machine/protocol.h"
 #include "jobfixture_support.h"
 #include "machinejobs/jobbuilder.h"
@@ -35,7 +36,7 @@ namespace mirsel {
 namespace {
 
 using linktest::Peer;
-using linktest::TestClock;
+using machinejobstest::MachineJobsOnLink;
 
 // A program of the OpenBuilds post (Grbl firmware) for two tools, so with one tool change (M6),
 // and an operator pause with its comment after the first tool's cuts.
@@ -79,81 +80,6 @@ std::string hashOfLines(const std::vector<std::string>& lines) {
   for (const std::string& l : lines) all += l + "\n";
   return sha256Hex(all);
 }
-
-class MachineJobsOnLink : public ::testing::Test {
- protected:
-  void SetUp() override {
-    machinejobstest::setUpRouterApp(app, dir);
-    app.machines[0].pollMs = 50;
-    app.machines[0].resetOnConnect = false;
-    (void)takeConsoleEntries();
-  }
-  void TearDown() override {
-    if (link) {
-      disconnectMachine(app);
-      frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed");
-    }
-    machineJobsHooks() = MachineJobsHooks{};
-    link.reset();
-    peer.reset();
-  }
-  void useLink() {
-    link = std::make_unique<ControllerLink>(linktest::testServices(clock));
-    MachineJobsHooks& h = machineJobsHooks();
-    h.post = [this](ControllerMsg m) { link->post(std::move(m)); };
-    h.status = [this] { return link->status(); };
-    h.settings = [this] { return link->settings(); };
-  }
-  // Frames of the machine phase until the status copy satisfies pred.
-  bool frameUntil(const std::function<bool(const ControllerStatus&)>& pred, const std::string& what) {
-    for (int i = 0; i < 12000; ++i) {
-      updateMachine(app);
-      if (pred(app.machineStatus)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ADD_FAILURE() << "no frame saw: " << what;
-    return false;
-  }
-  void connectTo(const Peer& p) {
-    app.machines[0].conn = tkSerial;
-    app.machines[0].port = p.tty;
-    connectMachine(app);
-    EXPECT_EQ(app.status.message, "Connecting to " + p.tty + "...");
-    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == csConnected && s.statusCount > 0 &&
-                                                                  s.bytesInFlight == 0 && !s.parserState.empty(); },
-                           "connected"));
-  }
-  void startJob(const JobProgram& job) {
-    machineJobsOf(app).job = std::make_shared<JobProgram>(job);
-    ControllerMsg m;
-    m.kind = mkStartJob;
-    m.lines = job.sendLines;
-    m.number = 1;
-    link->post(std::move(m));
-  }
-
-  // Frames of a started job: the status line of each pause is noted and the job resumed, until done.
-  void resumeUntilDone(std::vector<std::string>& pauses) {
-    for (;;) {
-      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused || s.jobState == jsDone; },
-                             "paused or done"));
-      if (app.machineStatus.jobState == jsDone) return;
-      pauses.push_back(app.status.message);
-      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == gsIdle; }, "idle"));
-      const ControllerStatus at = app.machineStatus;
-      resumeJob(app);
-      ASSERT_TRUE(frameUntil([&at](const ControllerStatus& s) {
-        return s.jobState != jsPaused || s.linesAcked != at.linesAcked || s.pauseMessage != at.pauseMessage;
-      }, "resumed"));
-    }
-  }
-
-  testsupport::ScratchDir dir{"machinejobs-link"};
-  AppContext app;
-  TestClock clock;
-  std::unique_ptr<ControllerLink> link;
-  std::unique_ptr<Peer> peer;
-};
 
 PrepareOptions postOptions(bool keepM6) {
   PrepareOptions o;
