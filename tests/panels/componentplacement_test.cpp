@@ -77,13 +77,8 @@ TEST_F(PlacementPanelFrames, OnlyAFlatPartHasItsHeightFieldDisabled) {
 
 TEST_F(PlacementPanelFrames, APartInsideAGroupShowsItsNoteAndNothingToPlaceIt) {
   const ComponentPtr a = block("Leaf", -60, 10), b = block("Stem", 20, 10);
-  const ComponentPtr first = block("Before");
-  removeComponent(*relief, a);
-  removeComponent(*relief, b);
-  ComponentPtr g = newComponent(*relief, "Flower", "group");
-  g->children = {a, b};
-  g->expanded = true;
-  addComponent(*relief, g, true);
+  block("Before");
+  componentFormsGroup(*relief, "Flower", {a, b});
   block("After");
   updateRelief(*relief);
   target = a;
