@@ -13,12 +13,14 @@
 #include "actions/tiltfade.h"
 #include "document/document.h"
 #include "panels/componentforms.h"
+#include "panels/componentplacement.h"
 #include "panels/componentproperties.h"
 #include "panels/componenttree.h"
 #include "panels/formframe.h"
 #include "panels/modelbuildforms.h"
 #include "panels/modelfitnotice.h"
 #include "panels/panelhooks.h"
+#include "panels/panelsstate.h"
 #include "panels/uiscopes.h"
 #include "relief/gridrange.h"
 #include "relief/relief.h"
@@ -170,6 +172,25 @@ void organiseComponentsSection(AppContext& app) {
   modelingTabSpace(ui);
 }
 
+// The active component's properties; after the active component changes the section shows the
+// previous one for one more frame, so that a click in the tree never swaps the panel under the
+// pointer within the frame of the click.
+void componentPropertiesSection(AppContext& app) {
+  ActionsState& a = actionsOf(app);
+  const ReliefPtr relief = a.activeRelief;
+  const ComponentPtr active = relief ? findComponent(*relief, a.activeComponentId) : nullptr;
+  int32_t& remembered = panelsOf(app).propertiesComponentId;
+  ComponentPtr shown = relief && remembered != 0 ? findComponent(*relief, remembered) : nullptr;
+  if (!shown || shown == active) shown = active;
+  if (app.sectionFilter.empty() || app.sectionFilter == "compprops") {
+    if (active != shown) app.redrawRequested = true;
+    remembered = active ? active->id : 0;
+  }
+  if (!shown || !sectionHeader(app, "Component Properties", "compprops", icComponent, true)) return;
+  componentPropertiesPanel(app, shown);
+  modelingTabSpace(*app.ui);
+}
+
 // Where the model stands in the material: its zero plane, typed or put at the top, the middle or
 // the bottom.
 void modelPlacementSection(AppContext& app) {
@@ -226,6 +247,7 @@ void drawModelingTab(AppContext& app) {
   componentTreeSection(app);
   transformComponentsSection(app);
   organiseComponentsSection(app);
+  componentPropertiesSection(app);
   modelPlacementSection(app);
 }
 

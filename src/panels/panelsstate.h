@@ -106,6 +106,13 @@ struct PanelsState {
   ToolpathDrag toolpathDrag;
   // The component tree's row being pressed or dragged.
   ComponentTreeDrag componentTreeDrag;
+  // The component the Modeling tab's properties showed last (0 none), and the placement panel's
+  // size and position fields with the key of the component and geometry they were filled from.
+  int32_t propertiesComponentId = 0;
+  std::string sizeEditKey;
+  double sizeEditWidth = 0, sizeEditDepth = 0, sizeEditHeight = 0;
+  double sizeEditX = 0, sizeEditY = 0;
+  int32_t sizeEditLastField = 0;
   // The Moulding form's last measure of its rails and profile, made on first use.
   std::shared_ptr<MouldingMeasureCache> mouldingMeasure;
   // The "Machining time by toolpath" window's record, made on first open.

@@ -71,4 +71,15 @@ inline ComponentPtr componentFormsBlock(Relief& model, const std::string& name, 
   return c;
 }
 
+// A group of the components, taken out of the top level and put back at its end.
+inline ComponentPtr componentFormsGroup(Relief& model, const std::string& name, const std::vector<ComponentPtr>& members,
+                                        bool expanded = true) {
+  for (const ComponentPtr& m : members) removeComponent(model, m);
+  ComponentPtr g = newComponent(model, name, "group");
+  g->children = members;
+  g->expanded = expanded;
+  addComponent(model, g, true);
+  return g;
+}
+
 }  // namespace mirsel

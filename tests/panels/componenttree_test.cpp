@@ -41,12 +41,7 @@ class CompTreeFrames : public PanelsTest {
   }
   // A group of the named components, taken out of the top level, put back at the end.
   ComponentPtr group(const std::string& name, const std::vector<ComponentPtr>& members, bool expanded = true) {
-    for (const ComponentPtr& m : members) removeComponent(*relief, m);
-    ComponentPtr g = newComponent(*relief, name, "group");
-    g->children = members;
-    g->expanded = expanded;
-    addComponent(*relief, g, true);
-    return g;
+    return componentFormsGroup(*relief, name, members, expanded);
   }
   static std::vector<std::string> names(const std::vector<ComponentPtr>& list) {
     std::vector<std::string> out;

@@ -35,12 +35,7 @@ class ModelingTabPixels : public ::testing::Test, public PanelsGlWindow {
 
 TEST_F(ModelingTabPixels, TheSelectedRowIsInTheSelectionColour) {
   const ComponentPtr a = part("Leaf"), b = part("Stem");
-  removeComponent(*relief, a);
-  removeComponent(*relief, b);
-  ComponentPtr g = newComponent(*relief, "Flower", "group");
-  g->children = {a, b};
-  g->expanded = true;
-  addComponent(*relief, g, true);
+  componentFormsGroup(*relief, "Flower", {a, b});
   part("Base");
   actionsOf(app).selectedComponentIds = {b->id};
   actionsOf(app).activeComponentId = b->id;

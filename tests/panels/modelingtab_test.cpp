@@ -141,6 +141,52 @@ TEST_F(ModelingTabFrames, AtTopOnAModelAlreadyThereRecordsNothing) {
   EXPECT_EQ(steps(), 1u);
 }
 
+// The properties' footprint line of a block of n x n cells names which component they show.
+std::string modelingTabFootprint(AppContext& app, const Relief& model, int32_t n) {
+  const std::string side = formatJobLength(app.document->job, n * model.cell, 2);
+  return "Footprint: " + side + " x " + side;
+}
+
+TEST_F(ModelingTabFrames, ThePropertiesFollowTheActiveComponentOneFrameLate) {
+  const ComponentPtr a = componentFormsBlock(*relief, "A", 10, 10, 4, 4, 3);
+  const ComponentPtr b = componentFormsBlock(*relief, "B", 40, 10, 6, 6, 3);
+  const std::string showsA = modelingTabFootprint(app, *relief, 4), showsB = modelingTabFootprint(app, *relief, 6);
+  frame();
+  EXPECT_FALSE(shown.count("Component Properties"));
+  selectComponentsOf(app, {a});
+  frame();
+  EXPECT_TRUE(shown.count(showsA));
+  selectComponentsOf(app, {b});
+  app.redrawRequested = false;
+  frame();
+  EXPECT_TRUE(shown.count(showsA));
+  EXPECT_TRUE(app.redrawRequested);
+  frame();
+  EXPECT_TRUE(shown.count(showsB));
+  selectComponentsOf(app, {});
+  frame();
+  EXPECT_TRUE(shown.count(showsB));
+  frame();
+  EXPECT_FALSE(shown.count("Component Properties"));
+  EXPECT_FALSE(shown.count(showsB));
+}
+
+TEST_F(ModelingTabFrames, TwoSelectedShowTheAssemblyOnlyForTheActiveOne) {
+  const ComponentPtr a = componentFormsBlock(*relief, "A", 10, 10, 4, 4, 3);
+  const ComponentPtr b = componentFormsBlock(*relief, "B", 40, 10, 6, 6, 3);
+  selectComponentsOf(app, {a});
+  frame();
+  selectComponentsOf(app, {a, b});
+  // The frame after the active one changed still shows the one before, on its own.
+  frame();
+  EXPECT_TRUE(shown.count(modelingTabFootprint(app, *relief, 4)));
+  EXPECT_FALSE(shown.count("2 components selected"));
+  frame();
+  EXPECT_TRUE(shown.count("2 components selected"));
+  EXPECT_FALSE(shown.count("Name"));
+  EXPECT_FALSE(shown.count(modelingTabFootprint(app, *relief, 6)));
+}
+
 TEST_F(ModelingTabFrames, WithoutAZeroPlaneOnlyTheGridSizeIsShown) {
   frame();
   EXPECT_TRUE(shown.count("The first component sets the zero plane that every component stands on; grid " +
