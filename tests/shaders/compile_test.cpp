@@ -201,6 +201,42 @@ TEST(ShaderCompile, FaultsBothFrontEndsSee) {
   }, false);
 }
 
+// Faults only the code generator sees: types, argument counts, names and samplers in the wrong place.
+TEST(ShaderCompile, GeneratorFaultsBothFrontEndsSee) {
+  expectFaultsAndGlslang({
+      {"vert", "void main() {\n  int i = 1.5;\n  gl_Position = vec4(0.0);\n}\n",
+       "vertex shader, line 3: 'i': a float where a int is wanted"},
+      {"vert", "void main() {\n  ivec2 v = vec2(1.0);\n  gl_Position = vec4(0.0);\n}\n",
+       "vertex shader, line 3: 'v': a vec2 where a ivec2 is wanted"},
+      {"frag", "out vec4 c;\nfloat f(float x) { return x; }\nvoid main() { c = vec4(f(1.0, 2.0)); }\n",
+       "fragment shader, line 4: f() is not given 1 arguments"},
+      {"frag", "out vec4 c;\nvoid main() { c = vec4(clamp(1.0, 2.0)); }\n", "fragment shader, line 3: clamp() takes 3 arguments"},
+      {"frag", "out vec4 c;\nuniform sampler2D s;\nvoid main() { c = texture(s); }\n",
+       "fragment shader, line 4: texture() takes more arguments"},
+      {"vert", "void main() { gl_Position = vec4(undeclared); }\n", "vertex shader, line 2: 'undeclared' is not declared"},
+      {"vert", "void main() { gl_Position = vec4(f(1.0)); }\n", "vertex shader, line 2: the function 'f' is not understood"},
+      {"frag", "out vec4 c;\nuniform sampler2D s;\nvoid main() { c = vec4(s); }\n",
+       "fragment shader, line 4: the sampler 's' is used as a value"},
+      {"frag", "out vec4 c;\nuniform sampler2D s;\nvoid main() { sampler2D t = s; c = vec4(1.0); }\n",
+       "fragment shader, line 4: a variable cannot be a sampler2D"},
+      {"frag", "out vec4 c;\nvoid main() {\n  for (int i = 0; 1.0; ++i) {}\n}\n", "fragment shader, line 4: a for asks a float"},
+      {"frag", "out vec4 c;\nvoid main() {\n  break;\n}\n", "fragment shader, line 4: break outside a loop"},
+      {"frag", "out vec4 c;\nvoid main() {\n  return 1.0;\n}\n", "fragment shader, line 4: a value is returned from a void function"},
+      {"vert", "void main() {\n  discard;\n}\n", "vertex shader, line 3: discard in a vertex shader"},
+      {"frag", "out vec4 c;\nvoid main() {\n  vec3 v = cross(vec2(1.0), vec2(0.0));\n}\n", "fragment shader, line 4: cross() of a vec2"},
+      {"frag", "out vec4 c;\nfloat f() { return 1.0; }\nfloat f() { return 2.0; }\nvoid main() {}\n",
+       "fragment shader, line 4: f() is written twice"},
+  }, false);
+  // Faults of the program as a whole, which glslang finds only when it links the stages.
+  expectFaultsAndGlslang({
+      {"frag", "out vec4 c;\nfloat f(float x) { return f(x); }\nvoid main() { c = vec4(f(1.0)); }\n",
+       "fragment shader, line 3: f() calls itself"},
+      {"frag", "out vec4 c;\n", "fragment shader, line 0: the shader has no main"},
+      {"frag", "out vec4 c;\nin vec2 vUV;\nvoid main() { c = vec4(vUV, 0.0, 1.0); }\n",
+       "fragment shader, line 3: the vertex shader gives no 'vUV'"},
+  }, true);
+}
+
 TEST(ShaderCompile, GlslOutsideTheSubsetIsRefusedByName) {
   expectFaultsAndGlslang({
       {"vert", "void main() {\n  int i = 0;\n  while (i < 3) i++;\n  gl_Position = vec4(0.0);\n}\n",
