@@ -65,6 +65,12 @@ std::map<std::string, std::vector<int32_t>, std::less<>> globalsReached(
   return result;
 }
 
+ShaderValue loadUniformMember(CodeGen& cg, int32_t member) {
+  const ShaderType& t = cg.uniformTypes.at(static_cast<size_t>(member));
+  const uint32_t pointer = accessChain(cg, spvStorageUniform, t, cg.uniformBlockVar, intConstant(cg, member));
+  return emitValue(cg, spvOpLoad, t, {pointer});
+}
+
 ShaderSymbol samplerArgument(CodeGen& cg, const Expr& argument) {
   const Expr* e = &argument;
   while (e->kind == ekParen) e = e->children[0].get();
@@ -100,12 +106,7 @@ int callsMatch(const UserFunction& o, const UserFunction& first, const std::vect
     }
     const ShaderType a = p.qualifier == "out" ? refValueType(args[i].ref) : args[i].value.type;
     if (a == p.type) continue;
-    if (callsIsWritten(p.qualifier)) return 0;
-    const bool shapes = a.rows == p.type.rows && a.columns == 0 && p.type.columns == 0 && a.arrayLength == 0 &&
-                        p.type.arrayLength == 0 && a.samplerName.empty();
-    const bool widening = (a.kind == scInt && (p.type.kind == scUint || p.type.kind == scFloat)) ||
-                          (a.kind == scUint && p.type.kind == scFloat);
-    if (!shapes || !widening) return 0;
+    if (callsIsWritten(p.qualifier) || !isImplicitConversion(a, p.type)) return 0;
     exact = false;
   }
   return exact ? 2 : 1;
@@ -115,9 +116,7 @@ int callsMatch(const UserFunction& o, const UserFunction& first, const std::vect
 // initialiser), the member read from the block.
 uint32_t callsUniformValue(CodeGen& cg, int32_t member) {
   if (auto it = cg.uniformValues.find(member); it != cg.uniformValues.end()) return it->second;
-  const ShaderType& t = cg.uniformTypes.at(static_cast<size_t>(member));
-  const uint32_t pointer = accessChain(cg, spvStorageUniform, t, cg.uniformBlockVar, intConstant(cg, member));
-  return emitValue(cg, spvOpLoad, t, {pointer}).id;
+  return loadUniformMember(cg, member).id;
 }
 
 }  // namespace

@@ -153,6 +153,8 @@ bool isMatrixType(const ShaderType& t);
 // ---- Conversions and literals
 
 ShaderValue convertKind(CodeGen& cg, const ShaderValue& value, ScalarKind target, int32_t line);
+// int to uint or float, uint to float, of one size: what an argument or an initialiser may become.
+bool isImplicitConversion(const ShaderType& from, const ShaderType& to);
 ShaderValue coerce(CodeGen& cg, const ShaderValue& value, const ShaderType& wanted, int32_t line,
                    const std::string& what);
 ShaderValue numberLiteral(CodeGen& cg, const Expr& node);
@@ -223,6 +225,8 @@ std::map<std::string, std::vector<int32_t>, std::less<>> globalsReached(
     const std::map<std::string, int32_t, std::less<>>& globalIndex, const std::vector<FuncDecl>& functions);
 ShaderValue emitUserCall(CodeGen& cg, const Expr& call);
 ShaderSymbol samplerArgument(CodeGen& cg, const Expr& argument);
+// The member of the uniform block, loaded through the block variable.
+ShaderValue loadUniformMember(CodeGen& cg, int32_t member);
 
 // ---- Built-in functions
 

@@ -350,11 +350,7 @@ uint32_t stageEntryFunction(CodeGen& cg, uint32_t mainId, const std::vector<int3
   }
   const uint32_t functionType = functionTypeId(cg, voidType, {});
   std::vector<uint32_t> operands = {mainId};
-  for (int32_t u : mainUniforms) {
-    const ShaderType& t = cg.uniformTypes.at(static_cast<size_t>(u));
-    const uint32_t pointer = accessChain(cg, spvStorageUniform, t, cg.uniformBlockVar, intConstant(cg, u));
-    operands.push_back(emitValue(cg, spvOpLoad, t, {pointer}).id);
-  }
+  for (int32_t u : mainUniforms) operands.push_back(loadUniformMember(cg, u).id);
   emitValue(cg, spvOpFunctionCall, voidType, operands);
   if (!cg.fragment) {
     // Clip-space depth from -w..w (the GL convention the shaders are written in) to 0..w.
