@@ -232,6 +232,7 @@ std::optional<ShaderValue> builtinsFloat(CodeGen& cg, const std::string& name, s
     return emitValue(cg, name == "isnan" ? spvOpIsNan : spvOpIsInf, shaderVector(scBool, t.rows), builtinsIds(args));
   }
   if (name == "dFdx" || name == "dFdy" || name == "fwidth") {
+    builtinsArgCount(name, args, 1, line);
     if (!cg.fragment) fail(line, name + "() in a vertex shader");
     const ShaderType t = unified(1);
     const SpvOp op = name == "dFdx" ? spvOpDPdx : name == "dFdy" ? spvOpDPdy : spvOpFwidth;
