@@ -74,15 +74,19 @@ ShaderValue convertKind(CodeGen& cg, const ShaderValue& value, ScalarKind target
   return emitValue(cg, conversionOpcode(t.kind, target), result, {value.id});
 }
 
+bool isImplicitConversion(const ShaderType& from, const ShaderType& to) {
+  const bool plainShapes = from.rows == to.rows && from.columns == 0 && to.columns == 0 && from.arrayLength == 0 &&
+                           to.arrayLength == 0 && from.samplerName.empty() && to.samplerName.empty();
+  const bool widening = (from.kind == scInt && (to.kind == scUint || to.kind == scFloat)) ||
+                        (from.kind == scUint && to.kind == scFloat);
+  return plainShapes && widening;
+}
+
 ShaderValue coerce(CodeGen& cg, const ShaderValue& value, const ShaderType& wanted, int32_t line,
                    const std::string& what) {
   const ShaderType& t = value.type;
   if (t == wanted) return value;
-  const bool plainShapes = t.rows == wanted.rows && t.columns == 0 && wanted.columns == 0 && t.arrayLength == 0 &&
-                           wanted.arrayLength == 0 && t.samplerName.empty() && wanted.samplerName.empty();
-  const bool widening = (t.kind == scInt && (wanted.kind == scUint || wanted.kind == scFloat)) ||
-                        (t.kind == scUint && wanted.kind == scFloat);
-  if (plainShapes && widening) return convertKind(cg, value, wanted.kind, line);
+  if (isImplicitConversion(t, wanted)) return convertKind(cg, value, wanted.kind, line);
   fail(line, what + ": a " + typeName(t) + " where a " + typeName(wanted) + " is wanted");
 }
 

@@ -103,7 +103,10 @@ ShaderValue exprIndexValue(CodeGen& cg, const Expr& e, const ShaderValue& base) 
   if (t.arrayLength == 0 && t.columns == 0 && t.rows == 1) fail(e.line, "a " + typeName(t) + " has no elements");
   const ShaderValue index = convertKind(cg, genExpr(cg, *e.children[1]), scInt, e.line);
   if (!isScalarType(index.type)) fail(e.line, "an index is a single number");
-  if (auto k = constantValue(cg, index.id)) return emitValue(cg, spvOpCompositeExtract, elementType(t), {base.id, *k});
+  if (auto k = constantValue(cg, index.id)) {
+    checkConstantIndex(cg, t, index.id, e.line);
+    return emitValue(cg, spvOpCompositeExtract, elementType(t), {base.id, *k});
+  }
   if (isVectorType(t)) return emitValue(cg, spvOpVectorExtractDynamic, elementType(t), {base.id, index.id});
   // A computed index into an array or matrix value goes through a temporary in memory.
   const uint32_t temp = newFunctionVariable(cg, t);
@@ -124,12 +127,23 @@ ShaderValue exprSelection(CodeGen& cg, const Expr& e) {
 }
 
 ShaderValue exprCall(CodeGen& cg, const Expr& e) {
-  if (isConstructorName(e.text) && !cg.userFunctions.count(e.text)) {
+  if (cg.userFunctions.count(e.text)) return emitUserCall(cg, e);
+  if (isConstructorName(e.text)) {
     std::vector<ShaderValue> args;
     for (const ExprRef& a : e.children) args.push_back(genExpr(cg, *a));
     return emitConstructor(cg, e.text, args, e.line);
   }
-  fail(e.line, "'" + e.text + "' is not a function");
+  return emitBuiltinCall(cg, e);
+}
+
+ShaderValue exprArrayConstructor(CodeGen& cg, const Expr& e) {
+  ShaderType t = parseTypeName(e.text, e.line);
+  if (e.children.empty()) fail(e.line, "an array of nothing");
+  std::vector<uint32_t> parts;
+  for (const ExprRef& a : e.children) parts.push_back(coerce(cg, genExpr(cg, *a), t, e.line, "an element of the array").id);
+  t.arrayLength = static_cast<int32_t>(parts.size());
+  cg.line = e.line;
+  return composite(cg, t, parts);
 }
 
 ShaderValue exprBinary(CodeGen& cg, const Expr& e) {
@@ -142,6 +156,14 @@ ShaderValue exprBinary(CodeGen& cg, const Expr& e) {
 }
 
 }  // namespace
+
+void checkConstantIndex(const CodeGen& cg, const ShaderType& type, uint32_t indexId, int32_t line) {
+  const auto word = constantValue(cg, indexId);
+  if (!word) return;
+  const int32_t size = type.arrayLength > 0 ? type.arrayLength : type.columns > 0 ? type.columns : type.rows;
+  const int32_t k = static_cast<int32_t>(*word);
+  if (k < 0 || k >= size) fail(line, "the index " + std::to_string(k) + " is past the end of a " + typeName(type));
+}
 
 ShaderValue genExpr(CodeGen& cg, const Expr& expr) {
   const Expr* e = &expr;
@@ -158,6 +180,7 @@ ShaderValue genExpr(CodeGen& cg, const Expr& expr) {
     case ekAssign: return exprAssign(cg, *e);
     case ekSelect: return emitConditional(cg, *e);
     case ekCall: return exprCall(cg, *e);
+    case ekArrayCtor: return exprArrayConstructor(cg, *e);
     case ekIndex:
     case ekField: return exprSelection(cg, *e);
     case ekComma:

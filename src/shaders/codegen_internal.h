@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "shaders/glsl_internal.h"
@@ -53,6 +54,29 @@ struct ShaderRef {
 
 using ShaderSymbolTable = std::map<std::string, ShaderSymbol, std::less<>>;
 
+struct ShaderParam {
+  std::string qualifier;  // empty, "in", "out" or "inout"
+  std::string name;
+  ShaderType type;
+};
+
+// One definition of a function of the shader; overloads share a name.
+struct UserFunction {
+  uint32_t id = 0;
+  ShaderType returnType;
+  std::vector<ShaderParam> params;
+  std::vector<uint32_t> paramTypeIds;  // the declared parameters', then one per uniform received
+  uint32_t functionTypeId = 0;
+  int32_t line = 0;
+  size_t paramCount = 0;
+  std::vector<int32_t> uniforms;  // member indices of the uniforms it receives as values
+};
+
+struct LoopTargets {
+  uint32_t merge = 0;
+  uint32_t continueTarget = 0;
+};
+
 struct CodeGen {
   uint32_t nextId = 2;
   std::vector<uint32_t> annotations;
@@ -72,7 +96,17 @@ struct CodeGen {
   ConstTable constants;
   ShaderSymbolTable globals;
   std::vector<ShaderSymbolTable> scopes;  // innermost last
-  std::set<std::string, std::less<>> userFunctions;
+  std::map<std::string, std::vector<UserFunction>, std::less<>> userFunctions;
+  // Inside the function being generated: uniform member index -> the value received for it.
+  std::map<int32_t, uint32_t> uniformValues;
+  std::vector<LoopTargets> loops;
+  ShaderType returnType;
+  // The function being generated, and every call made so far as (caller, callee) ids.
+  uint32_t currentFunction = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> callEdges;
+  // The uniform block's members: their types (with array length and stride) and names.
+  std::vector<ShaderType> uniformTypes;
+  std::vector<std::string> uniformNames;
   std::vector<uint32_t> functionVariables;
   std::vector<uint32_t> blockWords;
   bool blockTerminated = false;
@@ -119,6 +153,8 @@ bool isMatrixType(const ShaderType& t);
 // ---- Conversions and literals
 
 ShaderValue convertKind(CodeGen& cg, const ShaderValue& value, ScalarKind target, int32_t line);
+// int to uint or float, uint to float, of one size: what an argument or an initialiser may become.
+bool isImplicitConversion(const ShaderType& from, const ShaderType& to);
 ShaderValue coerce(CodeGen& cg, const ShaderValue& value, const ShaderType& wanted, int32_t line,
                    const std::string& what);
 ShaderValue numberLiteral(CodeGen& cg, const Expr& node);
@@ -177,5 +213,46 @@ std::vector<uint32_t> constructorComponents(CodeGen& cg, const std::vector<Shade
 // ---- Expressions
 
 ShaderValue genExpr(CodeGen& cg, const Expr& expr);
+// Refuses a constant index that is not an element of the type: the access would read outside it.
+void checkConstantIndex(const CodeGen& cg, const ShaderType& type, uint32_t indexId, int32_t line);
+
+// ---- Globals reached, calls of the shader's own functions
+
+void collectNames(const Expr& expr, std::set<std::string, std::less<>>& names);
+void collectStatementNames(const std::vector<StmtRef>& statements, std::set<std::string, std::less<>>& names);
+// Function name -> the ascending indices of the globals it uses directly or through its calls.
+std::map<std::string, std::vector<int32_t>, std::less<>> globalsReached(
+    const std::map<std::string, int32_t, std::less<>>& globalIndex, const std::vector<FuncDecl>& functions);
+ShaderValue emitUserCall(CodeGen& cg, const Expr& call);
+ShaderSymbol samplerArgument(CodeGen& cg, const Expr& argument);
+// The member of the uniform block, loaded through the block variable.
+ShaderValue loadUniformMember(CodeGen& cg, int32_t member);
+
+// ---- Built-in functions
+
+ShaderType unifyArgs(CodeGen& cg, std::vector<ShaderValue>& args, ScalarKind kind, int32_t line,
+                     const std::string& name);
+ShaderType unifyNumericArgs(CodeGen& cg, std::vector<ShaderValue>& args, int32_t line, const std::string& name);
+ShaderValue emitExtInst(CodeGen& cg, uint32_t instruction, const ShaderType& resultType,
+                        const std::vector<uint32_t>& operands);
+uint32_t imageTypeId(CodeGen& cg, const ShaderType& samplerType);
+ShaderValue emitBuiltinCall(CodeGen& cg, const Expr& call);
+ShaderValue emitTextureCall(CodeGen& cg, const Expr& call);
+
+// ---- Statements
+
+void emitStatement(CodeGen& cg, const Stmt& stmt);
+ShaderValue emitCondition(CodeGen& cg, const Expr& condition, const std::string& what);
+void emitLocalDeclaration(CodeGen& cg, const Stmt& stmt);
+// The length an array size names; below 1 is refused for the variable called name.
+int32_t arrayLengthOf(const CodeGen& cg, const Expr& size, const std::string& name, int32_t line);
+
+// ---- The stage
+
+// The vertex outputs' locations, which the fragment inputs of the same names take.
+using OutputLocations = std::map<std::string, int32_t, std::less<>>;
+std::vector<uint32_t> compileStage(bool fragment, const ParsedStage& stage, const std::vector<GlobalDecl>& uniformGlobals,
+                                   const std::vector<GlobalDecl>& samplerGlobals, const ConstTable& constants,
+                                   uint8_t contractionMode, CompiledShader& result, OutputLocations& outputLocations);
 
 }  // namespace mirsel

@@ -124,6 +124,7 @@ ShaderRef refOfIndex(CodeGen& cg, const Expr& expr) {
   if (t.arrayLength == 0 && t.columns == 0 && t.rows == 1) fail(expr.line, "a " + typeName(t) + " has no elements");
   const ShaderValue index = convertKind(cg, genExpr(cg, *expr.children[1]), scInt, expr.line);
   if (!isScalarType(index.type)) fail(expr.line, "an index is a single number");
+  checkConstantIndex(cg, t, index.id, expr.line);
   return elementRef(cg, base, index.id);
 }
 

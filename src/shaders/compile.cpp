@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "shaders/codegen_internal.h"
 #include "shaders/glsl_internal.h"
 #include "shaders/shaders.h"
 #include "shaders/shadertypes_internal.h"
@@ -30,13 +31,6 @@ const GlobalDecl* findByName(const std::vector<GlobalDecl>& list, const std::str
   for (const GlobalDecl& g : list)
     if (g.name == name) return &g;
   return nullptr;
-}
-
-// The code generator's turn for one stage: the words of its SPIR-V module. It is not part of this
-// build yet, so a stage gives no words.
-std::vector<uint32_t> compileStage(ShaderStage, const ParsedStage&, const std::vector<GlobalDecl>&,
-                                   const std::vector<GlobalDecl>&, const ConstTable&, uint8_t) {
-  return {};
 }
 
 }  // namespace
@@ -95,12 +89,14 @@ CompiledShader compile(const std::string& vertexText, const std::string& fragmen
     for (const auto& [name, value] : table) own.emplace(name, value);
     return own;
   };
+  OutputLocations outputLocations;
   result.vertexWords = inStage(vertexStage, [&] {
-    return compileStage(vertexStage, vertex, uniformGlobals, samplerGlobals, stageConstants(vertex), contractionMode);
+    return compileStage(false, vertex, uniformGlobals, samplerGlobals, stageConstants(vertex), contractionMode, result,
+                        outputLocations);
   });
   result.fragmentWords = inStage(fragmentStage, [&] {
-    return compileStage(fragmentStage, fragment, uniformGlobals, samplerGlobals, stageConstants(fragment),
-                        contractionMode);
+    return compileStage(true, fragment, uniformGlobals, samplerGlobals, stageConstants(fragment), contractionMode,
+                        result, outputLocations);
   });
   return result;
 }

@@ -44,6 +44,12 @@ enum SpvOp : uint16_t {
   spvOpVectorShuffle = 79,
   spvOpCompositeConstruct = 80,
   spvOpCompositeExtract = 81,
+  spvOpTranspose = 84,
+  spvOpImageSampleImplicitLod = 87,
+  spvOpImageSampleExplicitLod = 88,
+  spvOpImageFetch = 95,
+  spvOpImage = 100,
+  spvOpImageQuerySizeLod = 103,
   spvOpConvertFToU = 109,
   spvOpConvertFToS = 110,
   spvOpConvertSToF = 111,
@@ -62,13 +68,17 @@ enum SpvOp : uint16_t {
   spvOpFDiv = 136,
   spvOpUMod = 137,
   spvOpSRem = 138,
+  spvOpFMod = 141,
   spvOpVectorTimesScalar = 142,
   spvOpMatrixTimesScalar = 143,
   spvOpVectorTimesMatrix = 144,
   spvOpMatrixTimesVector = 145,
   spvOpMatrixTimesMatrix = 146,
+  spvOpDot = 148,
   spvOpAny = 154,
   spvOpAll = 155,
+  spvOpIsNan = 156,
+  spvOpIsInf = 157,
   spvOpLogicalEqual = 164,
   spvOpLogicalNotEqual = 165,
   spvOpLogicalOr = 166,
@@ -86,6 +96,7 @@ enum SpvOp : uint16_t {
   spvOpULessThanEqual = 178,
   spvOpSLessThanEqual = 179,
   spvOpFOrdEqual = 180,
+  spvOpFOrdNotEqual = 182,
   spvOpFUnordNotEqual = 183,
   spvOpFOrdLessThan = 184,
   spvOpFOrdGreaterThan = 186,
@@ -98,6 +109,10 @@ enum SpvOp : uint16_t {
   spvOpBitwiseXor = 198,
   spvOpBitwiseAnd = 199,
   spvOpNot = 200,
+  spvOpDPdx = 207,
+  spvOpDPdy = 208,
+  spvOpFwidth = 209,
+  spvOpLoopMerge = 246,
   spvOpSelectionMerge = 247,
   spvOpLabel = 248,
   spvOpBranch = 249,
@@ -105,6 +120,7 @@ enum SpvOp : uint16_t {
   spvOpKill = 252,
   spvOpReturn = 253,
   spvOpReturnValue = 254,
+  spvOpUnreachable = 255,
 };
 
 // Storage classes.
@@ -118,8 +134,17 @@ enum SpvStorage : uint32_t {
 };
 
 enum SpvDecoration : uint32_t {
+  spvDecorationBlock = 2,
+  spvDecorationColMajor = 5,
   spvDecorationArrayStride = 6,
+  spvDecorationMatrixStride = 7,
   spvDecorationBuiltIn = 11,
+  spvDecorationFlat = 14,
+  spvDecorationCentroid = 16,
+  spvDecorationLocation = 30,
+  spvDecorationBinding = 33,
+  spvDecorationDescriptorSet = 34,
+  spvDecorationOffset = 35,
   spvDecorationNoContraction = 42,
 };
 
@@ -142,6 +167,15 @@ inline constexpr uint32_t spvExecutionModelVertex = 0;
 inline constexpr uint32_t spvExecutionModelFragment = 4;
 inline constexpr uint32_t spvSelectionControlNone = 0;
 inline constexpr uint32_t spvFunctionControlNone = 0;
+inline constexpr uint32_t spvLoopControlNone = 0;
+inline constexpr uint32_t spvExecutionModeOriginUpperLeft = 7;
+inline constexpr uint32_t spvExecutionModeDepthReplacing = 12;
+inline constexpr uint32_t spvExecutionModeDepthGreater = 14;
+inline constexpr uint32_t spvExecutionModeDepthLess = 15;
+// Image operands.
+inline constexpr uint32_t spvImageOperandBias = 0x1;
+inline constexpr uint32_t spvImageOperandLod = 0x2;
+inline constexpr uint32_t spvImageOperandSample = 0x40;
 // One instruction's word count sits in the upper half of its first word.
 inline constexpr size_t spvMaxInstructionWords = 65535;
 

@@ -2,7 +2,10 @@
 // samplers, and agreement with glslang on what is GLSL 3.30 and what the front end takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "glsl_fault.h"
 #include "glslang_oracle.h"
 #include "shaders/shaders.h"
+#include "spirv_harness.h"
 #include "support/testsupport.h"
 #include "ui/canvas.h"
 #include "views/renderer3d.h"
@@ -46,11 +50,83 @@ std::vector<ShippedProgram> shippedPrograms() {
   return out;
 }
 
+// The reflection's lines that begin with the word.
+std::vector<std::string> reflectedLines(const std::string& reflection, const std::string& word) {
+  std::vector<std::string> out;
+  std::istringstream in(reflection);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(word + " ", 0) == 0) out.push_back(line);
+  return out;
+}
+
+std::string interfaceLine(const std::string& word, int location, std::string type) {
+  return word + " location=" + std::to_string(location) + " type=" + type;
+}
+
+// Both modules pass spirv-val, and spirv-cross reads from them the uniform block, the samplers and
+// the locations that compile() reports to the backend.
+void expectModulesAgree(const CompiledShader& c) {
+  std::vector<std::string> block;
+  if (!c.uniforms.empty()) block.push_back("block set=0 binding=0");
+  for (size_t i = 0; i < c.uniforms.size(); ++i) {
+    const UniformMember& m = c.uniforms[i];
+    block.push_back("member " + std::to_string(i) + " offset=" + std::to_string(m.offset) +
+                    " array=" + std::to_string(m.arrayLength) +
+                    " array_stride=" + std::to_string(m.arrayLength ? m.stride : 0) +
+                    " matrix_stride=" + std::to_string(m.typeName.rfind("mat", 0) == 0 ? 16 : 0));
+  }
+  std::set<std::string> samplers, samplersSeen;
+  for (const SamplerInfo& s : c.samplers)
+    samplers.insert("sampler set=1 binding=" + std::to_string(s.binding) + " type=" + s.typeName);
+  std::vector<std::string> inputs, outputs;
+  for (const InterfaceVar& v : c.vertexInputs) {
+    // Int attributes are read as uint and cast: the backend hands the bits over unchanged.
+    std::string type = v.typeName;
+    if (type == "int") type = "uint";
+    if (type[0] == 'i') type[0] = 'u';
+    inputs.push_back(interfaceLine("input", v.location, type));
+  }
+  for (const InterfaceVar& v : c.fragmentOutputs) outputs.push_back(interfaceLine("output", v.location, v.typeName));
+  std::sort(inputs.begin(), inputs.end());
+  std::sort(outputs.begin(), outputs.end());
+  std::vector<std::string> varyings;
+  for (const bool fragment : {false, true}) {
+    SCOPED_TRACE(fragment ? "fragment module" : "vertex module");
+    const std::vector<uint32_t>& words = fragment ? c.fragmentWords : c.vertexWords;
+    const spvharness::Checked checked = spvharness::checkWords(words);
+    EXPECT_TRUE(checked.valid) << checked.log;
+    const std::string r = spvharness::reflectWords(words);
+    std::vector<std::string> got = reflectedLines(r, "block");
+    for (const std::string& line : reflectedLines(r, "member")) got.push_back(line);
+    EXPECT_EQ(got, block) << r;
+    for (const std::string& line : reflectedLines(r, "sampler")) {
+      EXPECT_TRUE(samplers.count(line)) << line;
+      samplersSeen.insert(line);
+    }
+    std::vector<std::string> in = reflectedLines(r, "input"), out = reflectedLines(r, "output");
+    std::sort(in.begin(), in.end());
+    std::sort(out.begin(), out.end());
+    if (!fragment) {
+      EXPECT_EQ(in, inputs) << r;
+      varyings = out;
+    } else {
+      EXPECT_EQ(out, outputs) << r;
+      // Each input of the fragment stage is an output of the vertex stage, at its location.
+      for (const std::string& line : in) {
+        const std::string asOutput = "output" + line.substr(5);
+        EXPECT_NE(std::find(varyings.begin(), varyings.end(), asOutput), varyings.end()) << line;
+      }
+    }
+  }
+  EXPECT_EQ(samplersSeen, samplers);
+}
+
 TEST(ShaderCompile, ShippedProgramsPassHereAndInGlslang) {
   for (const ShippedProgram& p : shippedPrograms()) {
     SCOPED_TRACE(p.name);
     CompiledShader c;
     EXPECT_NO_THROW(c = compile(p.vertex, p.fragment));
+    expectModulesAgree(c);
     const auto vert = glslangAccepts("vert", withDepthExtension(p.vertex));
     EXPECT_TRUE(vert.accepted) << vert.log;
     const auto frag = glslangAccepts("frag", withDepthExtension(p.fragment));
@@ -70,18 +146,25 @@ TEST(ShaderCompile, ShippedUniformBlocksMatchGlslang) {
   }
 }
 
+// The corpus holds pairs: name.vert with name.frag.
 TEST(ShaderCompile, CorpusPassesHereAndInGlslang) {
-  int files = 0;
+  int pairs = 0;
   for (const auto& entry : std::filesystem::directory_iterator(testsupport::dataPath("corpus"))) {
-    const std::string stage = entry.path().extension() == ".vert" ? "vert" : "frag";
-    const std::string text = testsupport::readFile(entry.path().string());
+    if (entry.path().extension() != ".vert") continue;
+    std::filesystem::path fragPath = entry.path();
+    fragPath.replace_extension(".frag");
+    const std::string vert = testsupport::readFile(entry.path().string());
+    const std::string frag = testsupport::readFile(fragPath.string());
     SCOPED_TRACE(entry.path().filename().string());
-    EXPECT_EQ(stage == "vert" ? compileFault(text, kFragmentOnly) : compileFault(kVertexOnly, text), "(no error)");
-    const auto verdict = glslangAccepts(stage, withDepthExtension(text));
-    EXPECT_TRUE(verdict.accepted) << verdict.log;
-    ++files;
+    EXPECT_EQ(compileFault(vert, frag), "(no error)");
+    CompiledShader c;
+    EXPECT_NO_THROW(c = compile(vert, frag));
+    expectModulesAgree(c);
+    EXPECT_TRUE(glslangAccepts("vert", withDepthExtension(vert)).accepted);
+    EXPECT_TRUE(glslangAccepts("frag", withDepthExtension(frag)).accepted);
+    ++pairs;
   }
-  EXPECT_GE(files, 4);
+  EXPECT_GE(pairs, 2);
 }
 
 struct StageCase {
@@ -116,6 +199,42 @@ TEST(ShaderCompile, FaultsBothFrontEndsSee) {
       {"vert", "#if 1\nvoid main() { gl_Position = vec4(0.0); }\n", "vertex shader, line 4: an #if is never closed"},
       {"frag", "out vec4 c;\nvoid main() { c = vec4(1.0) +", "fragment shader, line 3: the source ends inside an expression"},
   }, false);
+}
+
+// Faults only the code generator sees: types, argument counts, names and samplers in the wrong place.
+TEST(ShaderCompile, GeneratorFaultsBothFrontEndsSee) {
+  expectFaultsAndGlslang({
+      {"vert", "void main() {\n  int i = 1.5;\n  gl_Position = vec4(0.0);\n}\n",
+       "vertex shader, line 3: 'i': a float where a int is wanted"},
+      {"vert", "void main() {\n  ivec2 v = vec2(1.0);\n  gl_Position = vec4(0.0);\n}\n",
+       "vertex shader, line 3: 'v': a vec2 where a ivec2 is wanted"},
+      {"frag", "out vec4 c;\nfloat f(float x) { return x; }\nvoid main() { c = vec4(f(1.0, 2.0)); }\n",
+       "fragment shader, line 4: f() is not given 1 arguments"},
+      {"frag", "out vec4 c;\nvoid main() { c = vec4(clamp(1.0, 2.0)); }\n", "fragment shader, line 3: clamp() takes 3 arguments"},
+      {"frag", "out vec4 c;\nuniform sampler2D s;\nvoid main() { c = texture(s); }\n",
+       "fragment shader, line 4: texture() takes more arguments"},
+      {"vert", "void main() { gl_Position = vec4(undeclared); }\n", "vertex shader, line 2: 'undeclared' is not declared"},
+      {"vert", "void main() { gl_Position = vec4(f(1.0)); }\n", "vertex shader, line 2: the function 'f' is not understood"},
+      {"frag", "out vec4 c;\nuniform sampler2D s;\nvoid main() { c = vec4(s); }\n",
+       "fragment shader, line 4: the sampler 's' is used as a value"},
+      {"frag", "out vec4 c;\nuniform sampler2D s;\nvoid main() { sampler2D t = s; c = vec4(1.0); }\n",
+       "fragment shader, line 4: a variable cannot be a sampler2D"},
+      {"frag", "out vec4 c;\nvoid main() {\n  for (int i = 0; 1.0; ++i) {}\n}\n", "fragment shader, line 4: a for asks a float"},
+      {"frag", "out vec4 c;\nvoid main() {\n  break;\n}\n", "fragment shader, line 4: break outside a loop"},
+      {"frag", "out vec4 c;\nvoid main() {\n  return 1.0;\n}\n", "fragment shader, line 4: a value is returned from a void function"},
+      {"vert", "void main() {\n  discard;\n}\n", "vertex shader, line 3: discard in a vertex shader"},
+      {"frag", "out vec4 c;\nvoid main() {\n  vec3 v = cross(vec2(1.0), vec2(0.0));\n}\n", "fragment shader, line 4: cross() of a vec2"},
+      {"frag", "out vec4 c;\nfloat f() { return 1.0; }\nfloat f() { return 2.0; }\nvoid main() {}\n",
+       "fragment shader, line 4: f() is written twice"},
+  }, false);
+  // Faults of the program as a whole, which glslang finds only when it links the stages.
+  expectFaultsAndGlslang({
+      {"frag", "out vec4 c;\nfloat f(float x) { return f(x); }\nvoid main() { c = vec4(f(1.0)); }\n",
+       "fragment shader, line 3: f() calls itself"},
+      {"frag", "out vec4 c;\n", "fragment shader, line 0: the shader has no main"},
+      {"frag", "out vec4 c;\nin vec2 vUV;\nvoid main() { c = vec4(vUV, 0.0, 1.0); }\n",
+       "fragment shader, line 3: the vertex shader gives no 'vUV'"},
+  }, true);
 }
 
 TEST(ShaderCompile, GlslOutsideTheSubsetIsRefusedByName) {
@@ -242,10 +361,10 @@ TEST(ShaderCompile, BlockArraysTakeTheFragmentConstants) {
   EXPECT_EQ(c.blockSize, 128);
   // A constant whose value the table cannot know is left out, not a fault.
   const CompiledShader later = compile(
-      "#version 330 core\nconst int M = K;\nconst float F = 1.0;\nconst uint U = 3u;\nuniform vec2 v[U];\nvoid main() {}\n",
+      "#version 330 core\nconst int M = int(sin(1.0));\nconst float F = 1.0;\nconst uint U = 3u;\nuniform vec2 v[U];\nvoid main() {}\n",
       kFragmentOnly);
   EXPECT_EQ(later.uniforms[0].arrayLength, 3);
-  EXPECT_EQ(compileFault("#version 330 core\nconst int M = K;\nuniform vec2 v[M];\n", kFragmentOnly),
+  EXPECT_EQ(compileFault("#version 330 core\nconst int M = int(sin(1.0));\nuniform vec2 v[M];\n", kFragmentOnly),
             "line 3: 'M' has no value known here");
 }
 

@@ -64,6 +64,15 @@ Checked checkWords(const std::vector<uint32_t>& words) {
   return c;
 }
 
+std::string reflectWords(const std::vector<uint32_t>& words) {
+  const std::string path = testsupport::freshScratchPath("reflect.spv");
+  testsupport::writeFile(path, std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4));
+  std::string out, err;
+  testsupport::runTool({"/usr/bin/python3", testsupport::dataPath("spirv_reflect.py"), path}, &out, &err);
+  std::remove(path.c_str());
+  return out + err;
+}
+
 GenHarness::GenHarness(bool fragment, uint8_t contractionMode) {
   cg.fragment = fragment;
   cg.noContraction = contractionMode;

@@ -51,4 +51,8 @@ class GenHarness {
 // spirv-val and spirv-dis of words that are already a whole module.
 Checked checkWords(const std::vector<uint32_t>& words);
 
+// spirv-cross's reflection of a module (data/spirv_reflect.py): its uniform block, samplers, inputs
+// and outputs, one fact a line.
+std::string reflectWords(const std::vector<uint32_t>& words);
+
 }  // namespace mirsel::spvharness

@@ -22,8 +22,8 @@ void main() {
   int id = texelFetch(uIds, ivec2(gl_FragCoord.xy), 0).r;
   uint n = texelFetch(uCounts, ivec2(0), 0).r;
   vec4 l = texture(uLayers, vec3(vUV, 1.0));
-  int il = texture(uILayers, vec3(vUV, 0.0)).g;
-  uint ul = texture(uULayers, vec3(vUV, 0.0)).b;
+  int il = texelFetch(uILayers, ivec3(vUV, 0.0), 0).g;
+  uint ul = texelFetch(uULayers, ivec3(vUV, 0.0), 0).b;
   vec4 ms = texelFetch(uSamples, ivec2(1, 1), 0);
   vec3 nrm = normalize(vNormal);
   float d = clamp(dot(nrm, vec3(0.0, 0.0, 1.0)), 0.0, 1.0);

@@ -55,7 +55,7 @@ void main(void) {
   --k;
   mat3 r = mat3(uProj);
   vNormal = r * normalize(uLight + vec3(float(k), float(u), float[3](1.0, 2.0, 3.0)[1]));
-  vUV = aUV + c[1] + vec2(sum(uWeights)) + vec2(uSize);
+  vUV = aUV + c[1] + vec2(sum(float[N](uWeights[0], uWeights[1], uWeights[2]))) + vec2(uSize);
   vCell = ~k;
   gl_Position = p;
   ;
