@@ -36,7 +36,11 @@ constexpr Rgba8 kMvLaserBody{45, 47, 52, 255};
 constexpr int32_t kMvHistorySize = 8;
 constexpr int32_t kMvStepsPerFrame = 6000;
 
-std::string mvNum(double v) { return formatFloat(v); }
+// One number of a cache key, after a separator.
+void mvKeyPart(std::string& key, double v) {
+  key += '|';
+  key += formatFloat(v);
+}
 
 double mvLength(const LiveMove& m) { return length(m.to - m.from); }
 
@@ -293,8 +297,7 @@ LineBatchRef jobLinesBatch(AppContext& app) {
   if (!job) return c.jobLines;
   for (const Toolpath& tp : job->toolpaths) {
     if (!tp) continue;
-    const Rgba8 colour{uint8_t(std::clamp(tp->color[0], 0.0f, 1.0f) * 255), uint8_t(std::clamp(tp->color[1], 0.0f, 1.0f) * 255),
-                       uint8_t(std::clamp(tp->color[2], 0.0f, 1.0f) * 255), 255};
+    const Rgba8 colour = rgba8FromFloats(tp->color[0], tp->color[1], tp->color[2], 1);
     Vec3 prev{tp->homeX, tp->homeY, tp->homeZ};
     for (const Move& m : linearMoves(*tp, 0.02)) {
       const Vec3 end = moveEnd(m);
@@ -347,7 +350,8 @@ MeshBatchRef bedSlabMesh(AppContext& app) {
   if (!app.document || !mvTravelInWork(app, lo, hi)) return nullptr;
   MachineViewCache& c = machineViewCacheOf(app);
   const double b = jobStockBottomZ(app.document->job) - 0.05;
-  const std::string key = formatVec3(lo) + "|" + formatVec3(hi) + "|" + mvNum(b);
+  std::string key = formatVec3(lo) + "|" + formatVec3(hi);
+  mvKeyPart(key, b);
   if (c.bed && key == c.bedKey) return c.bed;
   if (!c.bed) c.bed = newMeshBatch();
   clearMeshBatch(*c.bed);
@@ -373,12 +377,10 @@ MeshBatchRef probePlateMesh(AppContext& app) {
   const double top = jobStockTopZ(job), bottom = jobStockBottomZ(job);
   const double base = pr.zOnBed ? bottom : top;
   const ProbeCornerFrame corner = probeCornerPoint(app);
-  const std::string key = mvNum(t) + "|" + mvNum(s) + "|" + mvNum(lipX) + "|" + mvNum(lipY) + "|" + mvNum(drop) + "|" +
-                          mvNum(r.minX) + "|" + mvNum(r.minY) + "|" + mvNum(r.maxX) + "|" + mvNum(r.maxY) + "|" +
-                          mvNum(top) + "|" + mvNum(bottom) + "|" + mvNum(corner.x) + "|" + mvNum(corner.y) + "|" +
-                          mvNum(corner.dirX) + "|" + mvNum(corner.dirY) + "|" + std::to_string(pr.zOnBed) +
-                          std::to_string(pr.xyRoutine) + std::to_string(pr.plateBeside) + "|" +
-                          mvNum(pr.toolEstimate[0]) + "|" + mvNum(pr.toolEstimate[1]);
+  std::string key = std::to_string(pr.zOnBed) + std::to_string(pr.xyRoutine) + std::to_string(pr.plateBeside);
+  for (double v : {t, s, lipX, lipY, drop, r.minX, r.minY, r.maxX, r.maxY, top, bottom, corner.x, corner.y, corner.dirX,
+                   corner.dirY, pr.toolEstimate[0], pr.toolEstimate[1]})
+    mvKeyPart(key, v);
   if (key == c.plateKey) return c.plate;
   clearMeshBatch(*c.plate);
   c.plateKey = key;
@@ -477,11 +479,14 @@ MeshBatchRef cutterMesh(AppContext& app, const Tool& tool, bool outside) {
   std::string key = "none";
   if (tool) {
     const ToolData& t = *tool;
-    key = toolKindName(t.kind) + "|" + mvNum(t.diameter) + "|" + mvNum(t.tipDiameter) + "|" + mvNum(t.includedAngle) +
-          "|" + mvNum(t.cornerRadius) + "|" + mvNum(t.fluteLength) + "|";
-    for (const Vec2& p : t.profile) key += mvNum(p.x) + "," + mvNum(p.y) + ";";
-    key += "|" + mvNum(t.neckLength) + "|" + mvNum(t.shankDiameter) + "|" + mvNum(t.overallLength) + "|" +
-           mvNum(t.focalLength);
+    key = toolKindName(t.kind);
+    for (double v : {t.diameter, t.tipDiameter, t.includedAngle, t.cornerRadius, t.fluteLength}) mvKeyPart(key, v);
+    key += '|';
+    for (const Vec2& p : t.profile) {
+      mvKeyPart(key, p.x);
+      mvKeyPart(key, p.y);
+    }
+    for (double v : {t.neckLength, t.shankDiameter, t.overallLength, t.focalLength}) mvKeyPart(key, v);
   }
   if (outside) key += "|outside";
   if (c.cutter && key == c.cutterKey) return c.cutter;
