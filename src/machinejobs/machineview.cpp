@@ -167,6 +167,9 @@ void advanceLiveStock(AppContext& app) {
   if (!mj.jobSim || !mj.liveEnabled || mj.liveMoves.empty() || !mj.job || s.jobId != mj.liveJobId ||
       s.jobState == jsIdle)
     return;
+  // Moves of another load of the job: start again from its beginning.
+  if (mj.machineMove >= int32_t(mj.liveMoves.size()) || mj.shownMove >= int32_t(mj.liveMoves.size()))
+    resetLiveFollowing(app);
   const int32_t reach = mvReach(mj, s);
   const bool hasWork = s.report.hasWPos;
   bool atReport = false;
@@ -188,10 +191,7 @@ void advanceLiveStock(AppContext& app) {
         mj.shownFraction = hit.fraction;
       }
       mj.tracking = true;
-      if (mj.spindleTool && mj.spindleToolUntil >= 0 && mj.machineMove >= mj.spindleToolUntil) {
-        mj.spindleTool.reset();
-        mj.spindleToolUntil = -1;
-      }
+      if (mj.spindleTool && mj.spindleToolUntil >= 0 && mj.machineMove >= mj.spindleToolUntil) mj.spindleTool.reset();
     } else {
       atReport = mj.tracking;
     }
