@@ -1,6 +1,7 @@
 #include "app/machinejobshooks.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "actions/actionhooks.h"
 #include "app/seams.h"
@@ -11,11 +12,14 @@
 #include "machinejobs/jobsim.h"
 #include "machinejobs/machinecommands.h"
 #include "machinejobs/machinestate.h"
+#include "machinejobs/machineview.h"
 #include "machinejobs/savedjob.h"
 #include "machineui/machinepanel.h"
 #include "platform/window.h"
 #include "ui/workspace.h"
+#include "state/machines.h"
 #include "views/machineview3d.h"
+#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -54,6 +58,45 @@ void installMachineJobsHooks() {
   m.machineSimCurrent = stockKeyMatches;
   m.buildMachineSim = prepareJobSimulation;
   m.machineSim = [](AppContext& app) { return machineJobsOf(app).jobSim.get(); };
+  // The machine's side of the job in the Machine view: the stock cut live, the job's lines, the
+  // travel box, the bed, the touch plate and the tool at the machine.
+  m.followMachineJob = advanceLiveStock;
+  m.machineSimShown = [](AppContext& app) { return machineJobsOf(app).liveEnabled; };
+  m.machineJobShown = [](AppContext& app) {
+    const MachineJobsState& mj = machineJobsOf(app);
+    return mj.stockPlaced || (mj.job && mj.liveJobId > 0);
+  };
+  m.jobToolpathIds = [](AppContext& app) {
+    const MachineJobsState& mj = machineJobsOf(app);
+    return mj.job ? mj.job->toolpathIds : std::vector<int32_t>{};
+  };
+  m.programToolpathCount = [](AppContext& app) {
+    const MachineJobsState& mj = machineJobsOf(app);
+    return mj.job ? int32_t(mj.job->toolpaths.size()) : int32_t(0);
+  };
+  m.programLines = jobLinesBatch;
+  m.machinePosition = [](AppContext& app) {
+    const MachineToolPos p = machineToolPosition(app);
+    return MachinePosition3D{p.valid, p.position};
+  };
+  m.beyondTravel = machineToolOutsideTravel;
+  m.machineTool = machineTool;
+  m.toolMesh = cutterMesh;
+  m.toolSpin = spinAngle;
+  m.jobActive = [](AppContext& app) { return jobActive(app); };
+  m.currentMoveRapid = [](AppContext& app) {
+    const MachineJobsState& mj = machineJobsOf(app);
+    return mj.tracking && mj.shownMove >= 0 && mj.shownMove < int32_t(mj.liveMoves.size()) &&
+           mj.liveMoves[size_t(mj.shownMove)].noCut;
+  };
+  m.probeMarkerShown = [](AppContext& app) { return machineJobsOf(app).probe.routineActive; };
+  ViewHooks& v = viewHooks();
+  v.laserBeamTop = [](const Tool& tool) { return tool ? laserHeadLift(*tool) : 0.0; };
+  v.machineEnvelopeLines = [](AppContext& app) {
+    return currentMachine(app).showEnvelope ? travelBoxLines(app) : LineBatchRef{};
+  };
+  v.machineBedMesh = [](AppContext& app) { return currentMachine(app).showBed ? bedSlabMesh(app) : MeshBatchRef{}; };
+  v.probeMarkerMesh = probePlateMesh;
   // The shell's job-save and close steps follow the application's copy of the job state.
   seams::machine().jobState = [](AppContext& app) { return int(app.machineStatus.jobState); };
   seams::machine().pauseJob = [](AppContext& app) { pauseJob(app); };

@@ -11,6 +11,7 @@
 #include "geometry/vec.h"
 #include "machine/protocol.h"
 #include "machinejobs/machinestate.h"
+#include "machinejobs/machineview.h"
 #include "machinejobs/program.h"
 #include "post/gcodereader.h"
 #include "simulation/stocksim.h"
@@ -241,6 +242,7 @@ void prepareJobSimulation(AppContext& app) {
   mj.liveSimCount = counters.simulated;
   mj.jobStockKey = stockKey(app);
   mj.segmentToolpath = toolsInSpindle(program);
+  resetLiveFollowing(app);
   mj.liveEnabled = true;
   app.redrawRequested = true;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "geometry/types.h"
 #include "machine/console.h"
 #include "machine/controller.h"
 #include "machine/link.h"
@@ -28,6 +29,13 @@ namespace mirsel {
 
 struct AppContext;
 struct StockSim;
+struct MachineViewCache;
+
+// The machine's progress along the job's path at a status report (seconds, mm).
+struct LiveProgressSample {
+  double time = 0;
+  double distance = 0;
+};
 
 // The last two status positions, so that drawing keeps up while the machine moves.
 struct PositionSample {
@@ -131,6 +139,19 @@ struct MachineJobsState {
   int32_t liveSimCount = 0;
   std::string jobStockKey;
   bool liveEnabled = false;
+  // Following the running job in the Machine view: where the machine was last found on the job's
+  // path and what the view shows (a move and how far along it), where the tool is drawn, and the
+  // recent progress samples that pace the view behind the machine.
+  int32_t machineMove = 0;
+  double machineFraction = 0;
+  int32_t shownMove = 0;
+  double shownFraction = 0;
+  Vec3 simToolPos;
+  bool tracking = false;
+  std::vector<LiveProgressSample> history;
+  int32_t historyStatusCount = 0;
+  // The Machine view's batches with the keys they were built for, and the tool's spin.
+  std::shared_ptr<MachineViewCache> viewCache;
   // The file worker's request in flight (a FileRequestKind, 0 none), its label, path and the UI
   // time it was posted; the file the current job was read from; the Job section's source (0 the
   // toolpaths, 1 a G-code file); whether the stock is fitted to the program once it is read.

@@ -56,8 +56,10 @@ struct JobProgram {
   std::vector<std::string> warnings;
   bool inches = false;
   std::vector<AvoidShape> avoidShapes;
-  FrameRoute frameCache;
-  bool frameReady = false;
+  // The frame around the job's cuts, worked out on the main thread the first time it is asked for;
+  // the job itself is shared read-only.
+  mutable FrameRoute frameCache;
+  mutable bool frameReady = false;
 };
 
 // Line rules; none of them fails. word is one letter and digits ("M6").
