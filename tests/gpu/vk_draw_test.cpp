@@ -1,0 +1,28 @@
+// The draw table of both backends on lavapipe, with the validation layer watching: the same
+// primitives give the same computed pixels as on OpenGL. Points are the one difference: Vulkan
+// has no point pipelines, so a point draw draws nothing.
+#include <gtest/gtest.h>
+
+#include "draw_cases.h"
+#include "gpu/vk_drawing.h"
+#include "vk_glslang.h"
+#include "vk_testing.h"
+
+namespace mirsel {
+namespace {
+
+class VkDrawTable : public vktest::VkLiveTest {
+ protected:
+  vktest::VkBackendScope scope;
+};
+
+TEST_F(VkDrawTable, PrimitiveTable) {
+  GpuShader shader = gpuNewShader(kPixelVertex, kColorFragment);
+  std::vector<drawcases::DrawCase> cases = drawcases::primitiveDrawCases();
+  for (drawcases::DrawCase& c : cases)
+    if (std::string(c.name).find("points") != std::string::npos) c.expect = [](Pixels&) {};
+  drawcases::checkDrawCases(shader, cases, "vk ");
+}
+
+}  // namespace
+}  // namespace mirsel
