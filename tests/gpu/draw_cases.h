@@ -215,4 +215,69 @@ inline void checkDrawCases(const GpuShader& shader, const std::vector<DrawCase>&
   }
 }
 
+// The compiler's scheme at run time, which both backends must show alike: uniforms of several
+// shapes read at their offsets, clip depth -w..w landing on 0..1, gl_FragCoord counted from the
+// bottom-left pixel and gl_VertexID numbering the vertices.
+inline void checkCompilerScheme() {
+  const char* kUniformColour = R"(#version 330 core
+uniform float uA;
+uniform vec3 uB;
+uniform float uC[3];
+uniform mat4 uM;
+out vec4 fragColor;
+void main() { fragColor = uM * vec4(uA, uB.y, uC[2], 1.0); }
+)";
+  const char* kCoordColour = R"(#version 330 core
+out vec4 fragColor;
+void main() { fragColor = vec4(gl_FragCoord.x / 8.0, gl_FragCoord.y / 8.0, 0.0, 1.0); }
+)";
+  GpuMesh none = gpuNewMesh(0, {}, 0, {}, false);
+  auto drawFull = [&](const GpuShader& s, const GpuTarget& t, double z, const std::function<void()>& set) {
+    gpuBeginTarget(t, clearColor(0, 0, 0, 1, true));
+    gpuUseShader(s);
+    gpuSetUniformFloat(s, "uZ", z);
+    set();
+    gpuDraw(none, pkTriangles, 0, 3);
+    gpuUnuseShader();
+    gpuEndTarget(nullptr);
+  };
+
+  GpuShader uniforms = gpuNewShader(kFullVertex, kUniformColour);
+  GpuTarget t = gpuNewTarget(8, 8, true, 0, tfRGBA8, false);
+  drawFull(uniforms, t, 0, [&] {
+    gpuSetUniformFloat(uniforms, "uA", 0.2);
+    gpuSetUniformVec3(uniforms, "uB", 0.9, 0.4, 0.1);
+    const float c[3] = {0.1f, 0.3f, 0.6f};
+    gpuSetUniformFloats(uniforms, "uC", c, 3);
+    Mat4 m;
+    m.m = {1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.1f, 0, 0, 1};  // column-major: x += 0.1, y halved
+    gpuSetUniformMat4(uniforms, "uM", m);
+  });
+  Pixels got = readTarget(t);
+  const std::array<int, 4> want = {77, 51, 153, 255};  // (0.3, 0.2, 0.6, 1.0)
+  for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(got.at(3, 4)[ch], want[size_t(ch)], 1) << "channel " << ch;
+
+  GpuShader depth = gpuNewShader(kFullVertex, kWhite);
+  gpuSetDepthTest(true);
+  for (auto [z, d] : {std::pair{-0.5, 0.25f}, {0.0, 0.5f}, {0.5, 0.75f}}) {
+    drawFull(depth, t, z, [] {});
+    EXPECT_NEAR(gpuReadDepthAt(t, 2, 5), d, 1e-6) << "clip z " << z;
+  }
+  gpuSetDepthTest(false);
+
+  GpuShader coord = gpuNewShader(kFullVertex, kCoordColour);
+  drawFull(coord, t, 0, [] {});
+  got = readTarget(t);
+  Pixels wantCoord = blankPixels(8, 8, {0, 0, 0, 255});
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      wantCoord.at(x, y)[0] = uint8_t((x + 0.5) / 8 * 255 + 0.5);
+      wantCoord.at(x, y)[1] = uint8_t((y + 0.5) / 8 * 255 + 0.5);
+    }
+  }
+  EXPECT_EQ(pixelDiff(got, wantCoord, 1), "");
+  gpuDestroyTarget(t);
+  gpuDestroyMesh(none);
+}
+
 }  // namespace mirsel::drawcases

@@ -15,5 +15,10 @@ TEST(GlDraw, PrimitiveTable) {
   drawcases::checkDrawCases(shader, drawcases::primitiveDrawCases(), "");
 }
 
+TEST(GlDraw, CompilerSchemeAtRunTime) {
+  ensureGlContext();
+  drawcases::checkCompilerScheme();
+}
+
 }  // namespace
 }  // namespace mirsel

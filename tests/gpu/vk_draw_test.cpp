@@ -24,5 +24,7 @@ TEST_F(VkDrawTable, PrimitiveTable) {
   drawcases::checkDrawCases(shader, cases, "vk ");
 }
 
+TEST_F(VkDrawTable, CompilerSchemeAtRunTime) { drawcases::checkCompilerScheme(); }
+
 }  // namespace
 }  // namespace mirsel

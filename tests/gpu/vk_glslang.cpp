@@ -53,6 +53,11 @@ std::string vkTestStageText(const std::string& text, const CompiledShader& c, bo
     }
     out += line + "\n";
   }
+  if (vertex) {
+    // As our compiler does: clip depth -w..w becomes 0..w after the program's main.
+    out = std::regex_replace(out, std::regex(R"(\bvoid\s+main\s*\(\s*\))"), "void mirselMain()");
+    out += "void main() {\n  mirselMain();\n  gl_Position.z = (gl_Position.z + gl_Position.w) * 0.5;\n}\n";
+  }
   out = std::regex_replace(out, std::regex(R"(\bgl_VertexID\b)"), "gl_VertexIndex");
   return std::regex_replace(out, std::regex(R"(\bgl_InstanceID\b)"), "gl_InstanceIndex");
 }
