@@ -166,6 +166,9 @@ class VulkanGpu final : public VkUnbuiltOps {
     auto t = std::static_pointer_cast<VkTexture>(texture);
     (t->layers >= 1 ? vkUnits().array : vkUnits().plain)[static_cast<size_t>(unit)] = t;
   }
+  void destroyTexture(const GpuTexture& texture) override {
+    if (texture) destroyVkTexture(*static_cast<VkTexture*>(texture.get()));
+  }
   void clearTextureUnit(int32_t unit, bool array) override {
     if (unit >= 0 && unit < 32) (array ? vkUnits().array : vkUnits().plain)[static_cast<size_t>(unit)] = nullptr;
   }
@@ -182,7 +185,7 @@ class VulkanGpu final : public VkUnbuiltOps {
     return newVkTextureTarget(color, depth);
   }
   bool targetHasDepth(const GpuTarget& target) override {
-    return target && static_cast<VkTarget*>(target.get())->depthAttachment != nullptr;
+    return target && drawDepth(*static_cast<VkTarget*>(target.get())) != nullptr;
   }
   void beginTarget(const GpuTarget& target, const ClearOp& clear) override {
     beginVkTarget(std::static_pointer_cast<VkTarget>(target), clear);

@@ -43,13 +43,15 @@ std::string vkTestStageText(const std::string& text, const CompiledShader& c, bo
       continue;
     }
     if (std::regex_search(line, m, uniformLine)) {
-      if (m[1].str().find("sampler") == std::string::npos) continue;  // in the block
+      const std::string type = m[1].str(), name = m[2].str();
+      if (type.find("sampler") == std::string::npos) continue;  // in the block
       for (size_t j = 0; j < c.samplers.size(); ++j)
-        if (c.samplers[j].name == m[2].str())
-          line = "layout(set = 1, binding = " + std::to_string(j) + ") uniform " + m[1].str() + " " + m[2].str() + ";";
+        if (c.samplers[j].name == name)
+          line = "layout(set = 1, binding = " + std::to_string(j) + ") uniform " + type + " " + name + ";";
     } else if (vertex && std::regex_search(line, m, inLine)) {
+      const std::string name = m[2].str();
       for (const InterfaceVar& v : c.vertexInputs)
-        if (v.name == m[2].str()) line = "layout(location = " + std::to_string(v.location) + ") " + line;
+        if (v.name == name) line = "layout(location = " + std::to_string(v.location) + ") " + line;
     }
     out += line + "\n";
   }
