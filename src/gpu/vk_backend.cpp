@@ -166,6 +166,17 @@ class VulkanGpu final : public VkUnbuiltOps {
     auto t = std::static_pointer_cast<VkTexture>(texture);
     (t->layers >= 1 ? vkUnits().array : vkUnits().plain)[static_cast<size_t>(unit)] = t;
   }
+  void updateTextureRegion(const GpuTexture& texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                           const void* data, int32_t layer, int32_t rowLength) override {
+    if (texture) uploadTextureRegion(*static_cast<VkTexture*>(texture.get()), layer, x, y, width, height, data, rowLength);
+  }
+  bool textureValid(const GpuTexture& texture) override {
+    return texture && static_cast<VkTexture*>(texture.get())->image != 0;
+  }
+  bool sameTexture(const GpuTexture& a, const GpuTexture& b) override {
+    auto image = [](const GpuTexture& t) { return t ? static_cast<VkTexture*>(t.get())->image : VkHandle{0}; };
+    return image(a) == image(b);
+  }
   void destroyTexture(const GpuTexture& texture) override {
     if (texture) destroyVkTexture(*static_cast<VkTexture*>(texture.get()));
   }
