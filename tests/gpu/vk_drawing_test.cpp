@@ -152,6 +152,16 @@ TEST_F(VkDrawing, AsyncReadbackPendingThenReadyAndFailedAfterAFailedSubmit) {
   gpuDestroyTarget(t);
 }
 
+TEST_F(VkDrawing, ShaderErrorsPassUnchanged) {
+  const char* broken = "#version 330 core\nout vec4 fragColor;\nvoid main() {\n  fragColor = vec4(1.0;\n}\n";
+  try {
+    gpuNewShader(kFullVertex, broken);
+    ADD_FAILURE() << "compiled";
+  } catch (const GlslError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("fragment shader, line 4: ", 0), 0u) << e.what();
+  }
+}
+
 TEST(VkFan, IndicesKeepTheWinding) {
   EXPECT_EQ(fanIndices(10, 5), (std::vector<uint32_t>{12, 10, 11, 13, 10, 12, 14, 10, 13}));
   EXPECT_TRUE(fanIndices(0, 2).empty());

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -14,7 +16,6 @@
 #include "gpu/gpu_backend.h"
 #include "gpu/vk_backend.h"
 #include "gpu/vk_drawing.h"
-#include "support/testsupport.h"
 
 namespace mirsel::vktest {
 
@@ -64,23 +65,30 @@ std::string vkTestStageText(const std::string& text, const CompiledShader& c, bo
   return std::regex_replace(out, std::regex(R"(\bgl_InstanceID\b)"), "gl_InstanceIndex");
 }
 
+std::string vkTestFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 std::vector<uint32_t> vkTestSpirv(const std::string& text, const char* stage) {
   static std::map<std::string, std::vector<uint32_t>> cache;
   auto it = cache.find(text);
   if (it != cache.end()) return it->second;
-  const std::string base = testsupport::scratchPath("vk-glslang-" + std::to_string(getpid()) + "." + stage);
-  testsupport::writeFile(base, text);
+  const char* tmp = std::getenv("MIRSEL_TEST_TMP");
+  const std::filesystem::path folder = tmp ? std::filesystem::path(tmp) : std::filesystem::temp_directory_path();
+  const std::string base = (folder / ("vk-glslang-" + std::to_string(getpid()) + "." + stage)).string();
+  std::ofstream(base, std::ios::binary) << text;
   const std::string out = base + ".spv";
   const std::string cmd = "glslangValidator -V --aml -S " + std::string(stage) + " -o '" + out + "' '" + base + "' > '" +
                           base + ".log' 2>&1";
-  if (std::system(cmd.c_str()) != 0)
-    throw std::runtime_error("glslangValidator: " + testsupport::readFile(base + ".log") + "\n" + text);
-  std::string bytes = testsupport::readFile(out);
+  const int rc = std::system(cmd.c_str());
+  const std::string log = vkTestFileText(base + ".log"), bytes = vkTestFileText(out);
+  for (const std::string& f : {base, out, base + ".log"}) std::remove(f.c_str());
+  if (rc != 0) throw std::runtime_error("glslangValidator: " + log + "\n" + text);
   std::vector<uint32_t> words(bytes.size() / 4);
   std::memcpy(words.data(), bytes.data(), words.size() * 4);
-  std::remove(base.c_str());
-  std::remove(out.c_str());
-  std::remove((base + ".log").c_str());
   cache[text] = words;
   return words;
 }
