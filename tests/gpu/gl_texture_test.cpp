@@ -38,16 +38,8 @@ class GlTextures : public ::testing::Test {
     gpuSetUniformFloat(shader, "uZ", z);
     gpuDraw(full, pkTriangles, 0, 3);
   }
-  // Making a target unbinds unit 0 (its texture gets storage there), so the texture comes after.
   Pixels drawInto(int32_t w, int32_t h, const GpuShader& shader, const GpuTexture& tex) {
-    GpuTarget t = gpuNewTarget(w, h, false, 0, tfRGBA8, false);
-    gpuBindTexture(tex, 0);
-    gpuBeginTarget(t, clearColor(0, 0, 0, 0, false));
-    fill(shader);
-    gpuEndTarget(nullptr);
-    Pixels p = readTarget(t);
-    gpuDestroyTarget(t);
-    return p;
+    return texturecases::drawWith(full, w, h, shader, tex);
   }
   GpuMesh full;
 };

@@ -45,7 +45,8 @@ inline std::vector<uint8_t> bytesOf(std::initializer_list<T> values) {
 inline uint32_t rgb10a2(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 10 | b << 20 | a << 30; }
 
 
-// Draws the whole w x h target with the program reading unit 0, where `tex` is bound.
+// Draws the whole w x h target with the program reading unit 0, where `tex` is bound. On OpenGL,
+// making a target unbinds unit 0 (its texture gets storage there), so the texture comes after.
 inline Pixels drawWith(const GpuMesh& full, int32_t w, int32_t h, const GpuShader& shader, const GpuTexture& tex) {
   GpuTarget t = gpuNewTarget(w, h, false, 0, tfRGBA8, false);
   gpuBindTexture(tex, 0);
