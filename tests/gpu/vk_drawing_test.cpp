@@ -396,6 +396,30 @@ TEST_F(VkDrawing, TargetsSamplesAndLineWidths) {
   for (const GpuTarget& t : {ms, a, b, readable, flat}) gpuDestroyTarget(t);
 }
 
+TEST_F(VkDrawing, ReturningToATargetLoadsAndKeepsItsFramebuffer) {
+  GpuShader white = gpuNewShader(kFullVertex, kWhite);
+  GpuTarget a = gpuNewTarget(4, 4, false, 0, tfRGBA8, false), b = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
+  gpuBeginTarget(a, clearColor(1, 0, 0, 1, false));
+  gpuSetScissor(0, 0, 2, 4);
+  fill(white);  // the left half white over red
+  gpuClearScissor();
+  const VkHandle framebuffer = static_cast<VkTarget*>(a.get())->framebuffer;
+  gpuBeginTarget(b, clearColor(0, 0, 1, 1, false));
+  fill(white);
+  gpuEndTarget(nullptr);
+  gpuSetScissor(3, 0, 1, 4);
+  fill(white);  // back in a without a new clear: the right column only
+  gpuClearScissor();
+  gpuEndTarget(nullptr);
+  EXPECT_EQ(static_cast<VkTarget*>(a.get())->framebuffer, framebuffer);
+  Pixels want = blankPixels(4, 4, {255, 0, 0, 255});
+  for (int y = 0; y < 4; ++y)
+    for (int x : {0, 1, 3}) std::memset(want.at(x, y), 255, 4);
+  EXPECT_EQ(pixelDiff(readTarget(a), want), "");
+  gpuDestroyTarget(a);
+  gpuDestroyTarget(b);
+}
+
 TEST_F(VkDrawing, SteadyFramesMakeNoPipelines) {
   GpuShader pix = gpuNewShader(kPixelVertex, kColorFragment);
   const std::vector<V> tri = {drawcases::v(0, 0, drawcases::kRed), drawcases::v(8, 0, drawcases::kRed),
