@@ -1,7 +1,9 @@
 // A frame as the UI's batch renderer draws it (100 000 vertices streamed, 200 draws, each behind its
 // own scissor rectangle, a texture change every fourth draw) through the gpu* front end, beside the
-// same OpenGL calls made straight into libGL. Both time the processor's side only: the driver
-// finishes each frame outside the timing. Needs an X display with GLX (the tests' Xvfb will do).
+// same OpenGL calls made straight into libGL, and the same frame through the Vulkan backend into an
+// off-screen target. All time the processor's side only: the driver finishes each frame outside
+// the timing. Needs an X display with GLX (the tests' Xvfb will do) and, for Vulkan, a device
+// (VK_ICD_FILENAMES picks lavapipe) and glslangValidator while the compiler gives no SPIR-V.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,9 +15,13 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_internal.h"
 #include "gpu/gpu.h"
+#include "gpu/gpu_backend.h"
+#include "gpu/vk_backend.h"
+#include "gpu/vk_drawing.h"
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
 #include "../support/benchgl.h"
+#include "../../tests/gpu/vk_glslang.h"
 
 // libGL's own exports, declared here as the program never links them.
 extern "C" {
@@ -181,5 +187,58 @@ void BM_FrameDirectGl(benchmark::State& state) {
   state.counters["draws"] = kDraws;
 }
 BENCHMARK(BM_FrameDirectGl)->Unit(benchmark::kMicrosecond);
+
+// The same frame through the Vulkan backend. The backend is switched for this benchmark only; its
+// program, mesh and textures are Vulkan's own.
+void BM_FrameThroughVulkan(benchmark::State& state) {
+  Scene& s = scene();
+  setGpuBackendSlot(gbVulkan, &vulkanBackendOps());
+  const uint8_t saved = gpuBackend;
+  gpuBackend = gbVulkan;
+  vkShaderSeams().fillWords = vktest::vkGlslangWords;
+  GpuShader shader = gpuNewShader(kVertexShader, kFragmentShader);
+  std::vector<VertexAttr> attrs = {vertexAttr(0, vaFloat32, 2, 0), vertexAttr(1, vaFloat32, 2, 8),
+                                   vertexAttr(2, vaUnorm8, 4, 16)};
+  GpuMesh mesh = gpuNewMesh(sizeof(CanvasVertex), attrs, 0, {}, false);
+  uint8_t texel[4 * 16];
+  for (int i = 0; i < 64; ++i) texel[i] = uint8_t(i * 4);
+  std::vector<GpuTexture> textures;
+  for (int i = 0; i < 8; ++i) textures.push_back(gpuNewTexture(4, 4, tfRGBA8, texel, true, true));
+  GpuTarget target = gpuNewTarget(64, 64, false, 0, tfRGBA8, false);
+  auto frame = [&] {
+    gpuBeginTarget(target, clearColor(0, 0, 0, 1, false));
+    gpuSetBlendMode(bmAlpha);
+    gpuUseShader(shader);
+    gpuSetUniformVec2(shader, "uSize", 64, 64);
+    gpuSetUniformInt(shader, "uTex", 0);
+    gpuSetMeshVertices(mesh, s.vertices.data(), int32_t(s.vertices.size() * sizeof(CanvasVertex)), buStream);
+    for (int d = 0; d < kDraws; ++d) {
+      gpuSetScissor(d % 60, d % 50, 8, 8);
+      if (d % 4 == 0) gpuBindTexture(textures[(d / 4) % 8], 0);
+      gpuDraw(mesh, pkTriangles, d * kPerDraw, kPerDraw - kPerDraw % 3);
+    }
+    gpuClearScissor();
+    gpuUnuseShader();
+    gpuEndTarget(nullptr);
+    gpuEndFrame();
+  };
+  frame();  // warm-up: the pipeline is made here
+  gpuFinish();
+  const int32_t made = vkPipelinesMade();
+  for (auto _ : state) {
+    frame();
+    state.PauseTiming();
+    gpuFinish();
+    state.ResumeTiming();
+  }
+  state.counters["draws"] = kDraws;
+  state.counters["pipelines made after warm-up"] = double(vkPipelinesMade() - made);
+  for (const GpuTexture& t : textures) gpuDestroyTexture(t);
+  gpuDestroyMesh(mesh);
+  gpuDestroyTarget(target);
+  gpuFinish();
+  gpuBackend = saved;
+}
+BENCHMARK(BM_FrameThroughVulkan)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -405,6 +405,299 @@ struct VkDebugUtilsMessengerCreateInfo {
   void* pUserData = nullptr;
 };
 
+
+// Drawing: render passes, framebuffers, programs, pipelines, descriptors and their commands.
+struct VkOffset2D {
+  int32_t x, y;
+};
+struct VkExtent2D {
+  uint32_t width, height;
+};
+struct VkRect2D {
+  VkOffset2D offset;
+  VkExtent2D extent;
+};
+struct VkViewport {
+  float x, y, width, height, minDepth, maxDepth;
+};
+union VkClearValue {
+  VkClearColorValue color;
+  VkClearDepthStencilValue depthStencil;
+};
+struct VkAttachmentDescription {
+  VkFlags flags;
+  uint32_t format, samples, loadOp, storeOp, stencilLoadOp, stencilStoreOp;
+  int32_t initialLayout, finalLayout;
+};
+struct VkAttachmentReference {
+  uint32_t attachment;
+  int32_t layout;
+};
+struct VkSubpassDescription {
+  VkFlags flags;
+  uint32_t pipelineBindPoint;
+  uint32_t inputAttachmentCount;
+  const VkAttachmentReference* pInputAttachments;
+  uint32_t colorAttachmentCount;
+  const VkAttachmentReference* pColorAttachments;
+  const VkAttachmentReference* pResolveAttachments;
+  const VkAttachmentReference* pDepthStencilAttachment;
+  uint32_t preserveAttachmentCount;
+  const uint32_t* pPreserveAttachments;
+};
+struct VkSubpassDependency {
+  uint32_t srcSubpass, dstSubpass;
+  VkFlags srcStageMask, dstStageMask, srcAccessMask, dstAccessMask, dependencyFlags;
+};
+struct VkRenderPassCreateInfo {
+  uint32_t sType = 38;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  uint32_t attachmentCount = 0;
+  const VkAttachmentDescription* pAttachments = nullptr;
+  uint32_t subpassCount = 0;
+  const VkSubpassDescription* pSubpasses = nullptr;
+  uint32_t dependencyCount = 0;
+  const VkSubpassDependency* pDependencies = nullptr;
+};
+struct VkFramebufferCreateInfo {
+  uint32_t sType = 37;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  VkHandle renderPass = 0;
+  uint32_t attachmentCount = 0;
+  const VkHandle* pAttachments = nullptr;
+  uint32_t width = 0, height = 0, layers = 1;
+};
+struct VkRenderPassBeginInfo {
+  uint32_t sType = 43;
+  const void* pNext = nullptr;
+  VkHandle renderPass = 0;
+  VkHandle framebuffer = 0;
+  VkRect2D renderArea{};
+  uint32_t clearValueCount = 0;
+  const VkClearValue* pClearValues = nullptr;
+};
+struct VkShaderModuleCreateInfo {
+  uint32_t sType = 16;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  size_t codeSize = 0;
+  const uint32_t* pCode = nullptr;
+};
+struct VkDescriptorSetLayoutBinding {
+  uint32_t binding, descriptorType, descriptorCount;
+  VkFlags stageFlags;
+  const VkHandle* pImmutableSamplers;
+};
+struct VkDescriptorSetLayoutCreateInfo {
+  uint32_t sType = 32;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  uint32_t bindingCount = 0;
+  const VkDescriptorSetLayoutBinding* pBindings = nullptr;
+};
+struct VkPipelineLayoutCreateInfo {
+  uint32_t sType = 30;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  uint32_t setLayoutCount = 0;
+  const VkHandle* pSetLayouts = nullptr;
+  uint32_t pushConstantRangeCount = 0;
+  const void* pPushConstantRanges = nullptr;
+};
+struct VkPipelineShaderStageCreateInfo {
+  uint32_t sType = 18;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  VkFlags stage = 0;
+  VkHandle module = 0;
+  const char* pName = "main";
+  const void* pSpecializationInfo = nullptr;
+};
+struct VkVertexInputBindingDescription {
+  uint32_t binding, stride, inputRate;
+};
+struct VkVertexInputAttributeDescription {
+  uint32_t location, binding, format, offset;
+};
+struct VkPipelineVertexInputStateCreateInfo {
+  uint32_t sType = 19;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  uint32_t vertexBindingDescriptionCount = 0;
+  const VkVertexInputBindingDescription* pVertexBindingDescriptions = nullptr;
+  uint32_t vertexAttributeDescriptionCount = 0;
+  const VkVertexInputAttributeDescription* pVertexAttributeDescriptions = nullptr;
+};
+struct VkPipelineInputAssemblyStateCreateInfo {
+  uint32_t sType = 20;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  uint32_t topology = 0;
+  VkBool32 primitiveRestartEnable = 0;
+};
+struct VkPipelineViewportStateCreateInfo {
+  uint32_t sType = 22;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  uint32_t viewportCount = 1;
+  const VkViewport* pViewports = nullptr;
+  uint32_t scissorCount = 1;
+  const VkRect2D* pScissors = nullptr;
+};
+struct VkPipelineRasterizationStateCreateInfo {
+  uint32_t sType = 23;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  VkBool32 depthClampEnable = 0;
+  VkBool32 rasterizerDiscardEnable = 0;
+  uint32_t polygonMode = 0;  // fill
+  VkFlags cullMode = 0;
+  uint32_t frontFace = 0;
+  VkBool32 depthBiasEnable = 0;
+  float depthBiasConstantFactor = 0, depthBiasClamp = 0, depthBiasSlopeFactor = 0;
+  float lineWidth = 1;
+};
+struct VkPipelineMultisampleStateCreateInfo {
+  uint32_t sType = 24;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  uint32_t rasterizationSamples = 1;
+  VkBool32 sampleShadingEnable = 0;
+  float minSampleShading = 0;
+  const uint32_t* pSampleMask = nullptr;
+  VkBool32 alphaToCoverageEnable = 0;
+  VkBool32 alphaToOneEnable = 0;
+};
+struct VkStencilOpState {
+  uint32_t failOp, passOp, depthFailOp, compareOp, compareMask, writeMask, reference;
+};
+struct VkPipelineDepthStencilStateCreateInfo {
+  uint32_t sType = 25;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  VkBool32 depthTestEnable = 0;
+  VkBool32 depthWriteEnable = 0;
+  uint32_t depthCompareOp = 0;
+  VkBool32 depthBoundsTestEnable = 0;
+  VkBool32 stencilTestEnable = 0;
+  VkStencilOpState front{}, back{};
+  float minDepthBounds = 0, maxDepthBounds = 1;
+};
+struct VkPipelineColorBlendAttachmentState {
+  VkBool32 blendEnable;
+  uint32_t srcColorBlendFactor, dstColorBlendFactor, colorBlendOp;
+  uint32_t srcAlphaBlendFactor, dstAlphaBlendFactor, alphaBlendOp;
+  VkFlags colorWriteMask;
+};
+struct VkPipelineColorBlendStateCreateInfo {
+  uint32_t sType = 26;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  VkBool32 logicOpEnable = 0;
+  uint32_t logicOp = 0;
+  uint32_t attachmentCount = 0;
+  const VkPipelineColorBlendAttachmentState* pAttachments = nullptr;
+  float blendConstants[4]{};
+};
+struct VkPipelineDynamicStateCreateInfo {
+  uint32_t sType = 27;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  uint32_t dynamicStateCount = 0;
+  const uint32_t* pDynamicStates = nullptr;
+};
+struct VkGraphicsPipelineCreateInfo {
+  uint32_t sType = 28;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  uint32_t stageCount = 0;
+  const VkPipelineShaderStageCreateInfo* pStages = nullptr;
+  const VkPipelineVertexInputStateCreateInfo* pVertexInputState = nullptr;
+  const VkPipelineInputAssemblyStateCreateInfo* pInputAssemblyState = nullptr;
+  const void* pTessellationState = nullptr;
+  const VkPipelineViewportStateCreateInfo* pViewportState = nullptr;
+  const VkPipelineRasterizationStateCreateInfo* pRasterizationState = nullptr;
+  const VkPipelineMultisampleStateCreateInfo* pMultisampleState = nullptr;
+  const VkPipelineDepthStencilStateCreateInfo* pDepthStencilState = nullptr;
+  const VkPipelineColorBlendStateCreateInfo* pColorBlendState = nullptr;
+  const VkPipelineDynamicStateCreateInfo* pDynamicState = nullptr;
+  VkHandle layout = 0;
+  VkHandle renderPass = 0;
+  uint32_t subpass = 0;
+  VkHandle basePipelineHandle = 0;
+  int32_t basePipelineIndex = -1;
+};
+struct VkSamplerCreateInfo {
+  uint32_t sType = 31;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  uint32_t magFilter = 0, minFilter = 0, mipmapMode = 0;
+  uint32_t addressModeU = 0, addressModeV = 0, addressModeW = 0;
+  float mipLodBias = 0;
+  VkBool32 anisotropyEnable = 0;
+  float maxAnisotropy = 1;
+  VkBool32 compareEnable = 0;
+  uint32_t compareOp = 0;
+  float minLod = 0, maxLod = 0;
+  uint32_t borderColor = 0;
+  VkBool32 unnormalizedCoordinates = 0;
+};
+struct VkDescriptorPoolSize {
+  uint32_t type, descriptorCount;
+};
+struct VkDescriptorPoolCreateInfo {
+  uint32_t sType = 33;
+  const void* pNext = nullptr;
+  VkFlags flags = 0;
+  uint32_t maxSets = 0;
+  uint32_t poolSizeCount = 0;
+  const VkDescriptorPoolSize* pPoolSizes = nullptr;
+};
+struct VkDescriptorSetAllocateInfo {
+  uint32_t sType = 34;
+  const void* pNext = nullptr;
+  VkHandle descriptorPool = 0;
+  uint32_t descriptorSetCount = 1;
+  const VkHandle* pSetLayouts = nullptr;
+};
+struct VkDescriptorImageInfo {
+  VkHandle sampler, imageView;
+  int32_t imageLayout;
+};
+struct VkDescriptorBufferInfo {
+  VkHandle buffer;
+  VkDeviceSize offset, range;
+};
+struct VkWriteDescriptorSet {
+  uint32_t sType = 35;
+  const void* pNext = nullptr;
+  VkHandle dstSet = 0;
+  uint32_t dstBinding = 0, dstArrayElement = 0, descriptorCount = 0, descriptorType = 0;
+  const VkDescriptorImageInfo* pImageInfo = nullptr;
+  const VkDescriptorBufferInfo* pBufferInfo = nullptr;
+  const VkHandle* pTexelBufferView = nullptr;
+};
+// The region of an image copy and of a resolve, which share one layout.
+struct VkImageCopy {
+  VkImageSubresourceLayers srcSubresource;
+  VkOffset3D srcOffset;
+  VkImageSubresourceLayers dstSubresource;
+  VkOffset3D dstOffset;
+  VkExtent3D extent;
+};
+struct VkBufferMemoryBarrier {
+  uint32_t sType = 44;
+  const void* pNext = nullptr;
+  VkFlags srcAccessMask = 0, dstAccessMask = 0;
+  uint32_t srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED, dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  VkHandle buffer = 0;
+  VkDeviceSize offset = 0, size = VK_WHOLE_SIZE;
+};
+constexpr uint32_t VK_ATTACHMENT_UNUSED = ~0u;
+constexpr VkFlags kStageHost = 0x4000, kAccessHostRead = 0x2000;
+
 using VkVoidFn = void (*)();
 using VkAlloc = const void*;  // host allocation callbacks: always null
 
@@ -463,6 +756,26 @@ using PFN_vkResetDescriptorPool = VkResult (*)(VkDevice, VkHandle, VkFlags);
 using PFN_vkResetFences = VkResult (*)(VkDevice, uint32_t, const VkHandle*);
 using PFN_vkUnmapMemory = void (*)(VkDevice, VkHandle);
 using PFN_vkWaitForFences = VkResult (*)(VkDevice, uint32_t, const VkHandle*, VkBool32, uint64_t);
+using PFN_vkAllocateDescriptorSets = VkResult (*)(VkDevice, const VkDescriptorSetAllocateInfo*, VkHandle*);
+using PFN_vkCmdBeginRenderPass = void (*)(VkCommandBuffer, const VkRenderPassBeginInfo*, uint32_t);
+using PFN_vkCmdBindDescriptorSets = void (*)(VkCommandBuffer, uint32_t, VkHandle, uint32_t, uint32_t, const VkHandle*, uint32_t, const uint32_t*);
+using PFN_vkCmdBindIndexBuffer = void (*)(VkCommandBuffer, VkHandle, VkDeviceSize, uint32_t);
+using PFN_vkCmdBindPipeline = void (*)(VkCommandBuffer, uint32_t, VkHandle);
+using PFN_vkCmdBindVertexBuffers = void (*)(VkCommandBuffer, uint32_t, uint32_t, const VkHandle*, const VkDeviceSize*);
+using PFN_vkCmdCopyImage = void (*)(VkCommandBuffer, VkHandle, int32_t, VkHandle, int32_t, uint32_t, const VkImageCopy*);
+using PFN_vkCmdDraw = void (*)(VkCommandBuffer, uint32_t, uint32_t, uint32_t, uint32_t);
+using PFN_vkCmdDrawIndexed = void (*)(VkCommandBuffer, uint32_t, uint32_t, uint32_t, int32_t, uint32_t);
+using PFN_vkCmdSetScissor = void (*)(VkCommandBuffer, uint32_t, uint32_t, const VkRect2D*);
+using PFN_vkCmdSetViewport = void (*)(VkCommandBuffer, uint32_t, uint32_t, const VkViewport*);
+using PFN_vkCreateDescriptorPool = VkResult (*)(VkDevice, const VkDescriptorPoolCreateInfo*, VkAlloc, VkHandle*);
+using PFN_vkCreateDescriptorSetLayout = VkResult (*)(VkDevice, const VkDescriptorSetLayoutCreateInfo*, VkAlloc, VkHandle*);
+using PFN_vkCreateFramebuffer = VkResult (*)(VkDevice, const VkFramebufferCreateInfo*, VkAlloc, VkHandle*);
+using PFN_vkCreateGraphicsPipelines = VkResult (*)(VkDevice, VkHandle, uint32_t, const VkGraphicsPipelineCreateInfo*, VkAlloc, VkHandle*);
+using PFN_vkCreatePipelineLayout = VkResult (*)(VkDevice, const VkPipelineLayoutCreateInfo*, VkAlloc, VkHandle*);
+using PFN_vkCreateRenderPass = VkResult (*)(VkDevice, const VkRenderPassCreateInfo*, VkAlloc, VkHandle*);
+using PFN_vkCreateSampler = VkResult (*)(VkDevice, const VkSamplerCreateInfo*, VkAlloc, VkHandle*);
+using PFN_vkCreateShaderModule = VkResult (*)(VkDevice, const VkShaderModuleCreateInfo*, VkAlloc, VkHandle*);
+using PFN_vkUpdateDescriptorSets = void (*)(VkDevice, uint32_t, const VkWriteDescriptorSet*, uint32_t, const void*);
 
 // The commands resolved for the instance only, never again for the device: X(name, type).
 #define MIRSEL_VK_INSTANCE_ONLY(X) \
@@ -491,50 +804,50 @@ using PFN_vkWaitForFences = VkResult (*)(VkDevice, uint32_t, const VkHandle*, Vk
 #define MIRSEL_VK_DEVICE_LEVEL(X) \
   X(vkAcquireNextImageKHR, VkVoidFn) \
   X(vkAllocateCommandBuffers, PFN_vkAllocateCommandBuffers) \
-  X(vkAllocateDescriptorSets, VkVoidFn) \
+  X(vkAllocateDescriptorSets, PFN_vkAllocateDescriptorSets) \
   X(vkAllocateMemory, PFN_vkAllocateMemory) \
   X(vkBeginCommandBuffer, PFN_vkBeginCommandBuffer) \
   X(vkBindBufferMemory, PFN_vkBindBufferMemory) \
   X(vkBindImageMemory, PFN_vkBindImageMemory) \
   X(vkCmdBeginQuery, VkVoidFn) \
-  X(vkCmdBeginRenderPass, VkVoidFn) \
-  X(vkCmdBindDescriptorSets, VkVoidFn) \
-  X(vkCmdBindIndexBuffer, VkVoidFn) \
-  X(vkCmdBindPipeline, VkVoidFn) \
-  X(vkCmdBindVertexBuffers, VkVoidFn) \
+  X(vkCmdBeginRenderPass, PFN_vkCmdBeginRenderPass) \
+  X(vkCmdBindDescriptorSets, PFN_vkCmdBindDescriptorSets) \
+  X(vkCmdBindIndexBuffer, PFN_vkCmdBindIndexBuffer) \
+  X(vkCmdBindPipeline, PFN_vkCmdBindPipeline) \
+  X(vkCmdBindVertexBuffers, PFN_vkCmdBindVertexBuffers) \
   X(vkCmdBlitImage, VkVoidFn) \
   X(vkCmdClearAttachments, VkVoidFn) \
   X(vkCmdClearColorImage, PFN_vkCmdClearColorImage) \
   X(vkCmdClearDepthStencilImage, PFN_vkCmdClearDepthStencilImage) \
   X(vkCmdCopyBufferToImage, PFN_vkCmdCopyBufferToImage) \
-  X(vkCmdCopyImage, VkVoidFn) \
+  X(vkCmdCopyImage, PFN_vkCmdCopyImage) \
   X(vkCmdCopyImageToBuffer, PFN_vkCmdCopyImageToBuffer) \
-  X(vkCmdDraw, VkVoidFn) \
-  X(vkCmdDrawIndexed, VkVoidFn) \
+  X(vkCmdDraw, PFN_vkCmdDraw) \
+  X(vkCmdDrawIndexed, PFN_vkCmdDrawIndexed) \
   X(vkCmdEndQuery, VkVoidFn) \
   X(vkCmdEndRenderPass, PFN_vkCmdEndRenderPass) \
   X(vkCmdPipelineBarrier, PFN_vkCmdPipelineBarrier) \
   X(vkCmdResetQueryPool, PFN_vkCmdResetQueryPool) \
-  X(vkCmdResolveImage, VkVoidFn) \
-  X(vkCmdSetScissor, VkVoidFn) \
-  X(vkCmdSetViewport, VkVoidFn) \
+  X(vkCmdResolveImage, PFN_vkCmdCopyImage) \
+  X(vkCmdSetScissor, PFN_vkCmdSetScissor) \
+  X(vkCmdSetViewport, PFN_vkCmdSetViewport) \
   X(vkCmdWriteTimestamp, PFN_vkCmdWriteTimestamp) \
   X(vkCreateBuffer, PFN_vkCreateBuffer) \
   X(vkCreateCommandPool, PFN_vkCreateCommandPool) \
-  X(vkCreateDescriptorPool, VkVoidFn) \
-  X(vkCreateDescriptorSetLayout, VkVoidFn) \
+  X(vkCreateDescriptorPool, PFN_vkCreateDescriptorPool) \
+  X(vkCreateDescriptorSetLayout, PFN_vkCreateDescriptorSetLayout) \
   X(vkCreateFence, PFN_vkCreateFence) \
-  X(vkCreateFramebuffer, VkVoidFn) \
-  X(vkCreateGraphicsPipelines, VkVoidFn) \
+  X(vkCreateFramebuffer, PFN_vkCreateFramebuffer) \
+  X(vkCreateGraphicsPipelines, PFN_vkCreateGraphicsPipelines) \
   X(vkCreateImage, PFN_vkCreateImage) \
   X(vkCreateImageView, PFN_vkCreateImageView) \
   X(vkCreatePipelineCache, PFN_vkCreatePipelineCache) \
-  X(vkCreatePipelineLayout, VkVoidFn) \
+  X(vkCreatePipelineLayout, PFN_vkCreatePipelineLayout) \
   X(vkCreateQueryPool, PFN_vkCreateQueryPool) \
-  X(vkCreateRenderPass, VkVoidFn) \
-  X(vkCreateSampler, VkVoidFn) \
+  X(vkCreateRenderPass, PFN_vkCreateRenderPass) \
+  X(vkCreateSampler, PFN_vkCreateSampler) \
   X(vkCreateSemaphore, VkVoidFn) \
-  X(vkCreateShaderModule, VkVoidFn) \
+  X(vkCreateShaderModule, PFN_vkCreateShaderModule) \
   X(vkCreateSwapchainKHR, VkVoidFn) \
   X(vkDestroyBuffer, PFN_vkDestroyHandle) \
   X(vkDestroyCommandPool, PFN_vkDestroyHandle) \
@@ -573,7 +886,7 @@ using PFN_vkWaitForFences = VkResult (*)(VkDevice, uint32_t, const VkHandle*, Vk
   X(vkResetDescriptorPool, PFN_vkResetDescriptorPool) \
   X(vkResetFences, PFN_vkResetFences) \
   X(vkUnmapMemory, PFN_vkUnmapMemory) \
-  X(vkUpdateDescriptorSets, VkVoidFn) \
+  X(vkUpdateDescriptorSets, PFN_vkUpdateDescriptorSets) \
   X(vkWaitForFences, PFN_vkWaitForFences)
 
 // The entry-point table: every slot starts empty.

@@ -2,213 +2,22 @@
 // pixels that the test computes: which pixel centres the primitives cover.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstring>
-#include <functional>
-#include <string>
-#include <vector>
-
+#include "draw_cases.h"
 #include "gl_context.h"
-#include "gpu/gl_api.h"
-#include "gpu/gl_internal.h"
 #include "gpu/gpu.h"
 
 namespace mirsel {
 namespace {
 
-using Rgba = std::array<uint8_t, 4>;
-constexpr Rgba kBlack{0, 0, 0, 255};
-constexpr Rgba kRed{255, 0, 0, 255};
-constexpr Rgba kGreen{0, 255, 0, 255};
-constexpr Rgba kBlue{0, 0, 255, 255};
-constexpr Rgba kYellow{255, 255, 0, 255};
-constexpr uint32_t kRestart = 0xFFFFFFFFu;
-
-V v(float x, float y, Rgba c) { return {x, y, c[0], c[1], c[2], c[3]}; }
-
-std::vector<VertexAttr> vertexAttrs() {
-  return {vertexAttr(0, vaFloat32, 2, 0), vertexAttr(1, vaUnorm8, 4, 8)};
-}
-std::vector<VertexAttr> offsetAttrs() { return {vertexAttr(2, vaFloat32, 2, 0)}; }
-
-GpuMesh meshOf(const std::vector<V>& verts, const std::vector<std::array<float, 2>>& offsets = {},
-               const std::vector<uint32_t>& indices = {}) {
-  GpuMesh m = gpuNewMesh(sizeof(V), vertexAttrs(), offsets.empty() ? 0 : 8,
-                         offsets.empty() ? std::vector<VertexAttr>{} : offsetAttrs(), !indices.empty());
-  gpuSetMeshVertices(m, verts.data(), int32_t(verts.size() * sizeof(V)), buStatic);
-  if (!offsets.empty()) gpuSetMeshInstances(m, offsets.data(), int32_t(offsets.size() * 8), buStatic);
-  if (!indices.empty()) gpuSetMeshIndices(m, indices.data(), int32_t(indices.size()), buStatic);
-  return m;
+TEST(GlDraw, PrimitiveTable) {
+  ensureGlContext();
+  GpuShader shader = gpuNewShader(kPixelVertex, kColorFragment);
+  drawcases::checkDrawCases(shader, drawcases::primitiveDrawCases(), "");
 }
 
-// The pixel centres strictly inside the triangle get its colour. A centre exactly on an edge would
-// leave the answer to the driver's tie rule, so the test's shapes never have one.
-void paintTriangle(Pixels& p, V a, V b, V c) {
-  auto edge = [](V p0, V p1, double x, double y) {
-    return double(p1.x - p0.x) * (y - p0.y) - double(p1.y - p0.y) * (x - p0.x);
-  };
-  for (int32_t y = 0; y < p.height; ++y) {
-    for (int32_t x = 0; x < p.width; ++x) {
-      double cx = x + 0.5, cy = y + 0.5;
-      double e0 = edge(a, b, cx, cy), e1 = edge(b, c, cx, cy), e2 = edge(c, a, cx, cy);
-      if (e0 == 0 || e1 == 0 || e2 == 0) {
-        ADD_FAILURE() << "pixel centre " << cx << ", " << cy << " lies on an edge";
-      }
-      if ((e0 > 0 && e1 > 0 && e2 > 0) || (e0 < 0 && e1 < 0 && e2 < 0)) {
-        std::memcpy(p.at(x, y), &a.r, 4);
-      }
-    }
-  }
-}
-
-V moved(V a, std::array<float, 2> d) { return {a.x + d[0], a.y + d[1], a.r, a.g, a.b, a.a}; }
-
-// Triangles as a list, a strip (restart index splits it) or a fan would make them.
-void paintPrimitives(Pixels& p, PrimitiveKind kind, const std::vector<V>& verts,
-                     std::array<float, 2> offset = {0, 0}) {
-  if (kind == pkTriangles) {
-    for (size_t i = 0; i + 2 < verts.size(); i += 3) {
-      paintTriangle(p, moved(verts[i], offset), moved(verts[i + 1], offset), moved(verts[i + 2], offset));
-    }
-  } else if (kind == pkTriangleStrip) {
-    for (size_t i = 0; i + 2 < verts.size(); ++i) {
-      paintTriangle(p, moved(verts[i], offset), moved(verts[i + 1], offset), moved(verts[i + 2], offset));
-    }
-  } else if (kind == pkTriangleFan) {
-    for (size_t i = 1; i + 1 < verts.size(); ++i) {
-      paintTriangle(p, moved(verts[0], offset), moved(verts[i], offset), moved(verts[i + 1], offset));
-    }
-  }
-}
-
-// A line from one pixel centre to another along a row or a column covers the pixels from the first
-// up to, not including, the last (the diamond-exit rule).
-void paintLine(Pixels& p, V a, V b, std::array<float, 2> d = {0, 0}) {
-  int32_t x0 = int32_t(a.x + d[0]), y0 = int32_t(a.y + d[1]);
-  int32_t x1 = int32_t(b.x + d[0]), y1 = int32_t(b.y + d[1]);
-  int32_t n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-  for (int32_t i = 0; i < n; ++i) {
-    int32_t x = x0 + (x1 > x0) * i - (x1 < x0) * i;
-    int32_t y = y0 + (y1 > y0) * i - (y1 < y0) * i;
-    std::memcpy(p.at(x, y), &a.r, 4);
-  }
-}
-
-std::vector<V> pick(const std::vector<V>& verts, const std::vector<uint32_t>& idx) {
-  std::vector<V> out;
-  for (uint32_t i : idx) out.push_back(verts[i]);
-  return out;
-}
-
-struct DrawCase {
-  const char* name;
-  std::function<void(GpuShader)> draw;  // draws into the current 16 x 16 target
-  std::function<void(Pixels&)> expect;  // paints what it should give over black
-};
-
-class GlDraw : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ensureGlContext();
-    shader = gpuNewShader(kPixelVertex, kColorFragment);
-  }
-  Pixels run(const DrawCase& c) {
-    GpuTarget t = gpuNewTarget(16, 16, false, 0, tfRGBA8, false);
-    gpuBeginTarget(t, clearColor(0, 0, 0, 1, false));
-    gpuUseShader(shader);
-    gpuSetUniformVec2(shader, "uSize", 16, 16);
-    c.draw(shader);
-    gpuUnuseShader();
-    gpuEndTarget(nullptr);
-    Pixels got = readTarget(t);
-    gpuDestroyTarget(t);
-    return got;
-  }
-  GpuShader shader;
-};
-
-TEST_F(GlDraw, PrimitiveTable) {
-  const std::vector<V> tris = {v(2, 3, kRed),   v(6, 3, kRed),    v(2, 8, kRed),
-                               v(6, 3, kRed),   v(6, 8, kRed),    v(2, 8, kRed),
-                               v(8, 1, kGreen), v(15, 1, kGreen), v(8, 5, kGreen)};
-  const std::vector<V> strip = {v(3, 2, kBlue), v(12, 2, kBlue), v(3, 8, kBlue), v(12, 8, kBlue),
-                                v(12, 13, kBlue)};
-  const std::vector<V> fan = {v(8, 8, kYellow), v(2, 4, kYellow), v(14, 1, kYellow),
-                              v(12, 14, kYellow), v(3, 14, kYellow), v(2, 4, kYellow)};
-  const std::vector<V> lines = {v(1.5f, 5.5f, kGreen), v(9.5f, 5.5f, kGreen),
-                                v(12.5f, 2.5f, kRed), v(12.5f, 12.5f, kRed)};
-  const std::vector<V> box = {v(0, 0, kRed), v(3, 0, kRed), v(0, 2, kRed),
-                              v(3, 0, kRed), v(3, 2, kRed), v(0, 2, kRed)};
-  const std::vector<std::array<float, 2>> offsets = {{1, 1}, {5, 9}, {10, 4}};
-  const std::vector<V> quad = {v(2, 2, kGreen), v(9, 2, kGreen), v(2, 12, kGreen), v(9, 12, kGreen)};
-  const std::vector<uint32_t> quadIdx = {0, 1, 2, 1, 3, 2};
-  const std::vector<V> twoQuads = {v(0, 0, kBlue), v(3, 0, kBlue), v(0, 2, kBlue), v(3, 2, kBlue),
-                                   v(5, 0, kBlue), v(7, 0, kBlue), v(5, 3, kBlue), v(7, 3, kBlue)};
-  const std::vector<uint32_t> stripIdx = {0, 1, 2, 3, kRestart, 4, 5, 6, 7};
-
-  std::vector<DrawCase> cases = {
-      {"triangles from vertex 3",
-       [&](GpuShader) { gpuDraw(meshOf(tris), pkTriangles, 3, 6); },
-       [&](Pixels& p) { paintPrimitives(p, pkTriangles, {tris.begin() + 3, tris.end()}); }},
-      {"strip",
-       [&](GpuShader) { gpuDraw(meshOf(strip), pkTriangleStrip, 0, 4); },
-       [&](Pixels& p) { paintPrimitives(p, pkTriangleStrip, {strip.begin(), strip.begin() + 4}); }},
-      {"fan",
-       [&](GpuShader) { gpuDraw(meshOf(fan), pkTriangleFan, 0, 6); },
-       [&](Pixels& p) { paintPrimitives(p, pkTriangleFan, fan); }},
-      {"lines",
-       [&](GpuShader) { gpuDraw(meshOf(lines), pkLines, 0, 4); },
-       [&](Pixels& p) {
-         paintLine(p, lines[0], lines[1]);
-         paintLine(p, lines[2], lines[3]);
-       }},
-      {"instanced from instance 1, then from 0",
-       [&](GpuShader) {
-         GpuMesh m = meshOf(box, offsets);
-         gpuDrawInstanced(m, pkTriangles, 0, 6, 2, 1);
-         gpuDrawInstanced(m, pkTriangles, 0, 3, 1, 0);
-       },
-       [&](Pixels& p) {
-         paintPrimitives(p, pkTriangles, box, offsets[1]);
-         paintPrimitives(p, pkTriangles, box, offsets[2]);
-         paintPrimitives(p, pkTriangles, {box.begin(), box.begin() + 3}, offsets[0]);
-       }},
-      {"indexed from index 3",
-       [&](GpuShader) { gpuDrawIndexed(meshOf(quad, {}, quadIdx), pkTriangles, 3, 3); },
-       [&](Pixels& p) { paintPrimitives(p, pkTriangles, pick(quad, {1, 3, 2})); }},
-      {"indexed instanced strips with restart",
-       [&](GpuShader) {
-         GpuBuffer b = gpuNewBuffer(stripIdx.data(), int32_t(stripIdx.size()));
-         gpuDrawIndexedInstanced(meshOf(twoQuads, offsets), pkTriangleStrip, b, 2, 1);
-         gpuDestroyBuffer(b);
-       },
-       [&](Pixels& p) {
-         for (int i : {1, 2}) {
-           paintPrimitives(p, pkTriangleStrip, pick(twoQuads, {0, 1, 2, 3}), offsets[i]);
-           paintPrimitives(p, pkTriangleStrip, pick(twoQuads, {4, 5, 6, 7}), offsets[i]);
-         }
-       }},
-      {"indexed instanced points draw lines",
-       [&](GpuShader) {
-         std::vector<uint32_t> idx = {0, 1, 2, 3};
-         GpuBuffer b = gpuNewBuffer(idx.data(), 4);
-         gpuDrawIndexedInstanced(meshOf(lines, offsets), pkPoints, b, 1, 0);
-         gpuDestroyBuffer(b);
-       },
-       [&](Pixels& p) {
-         paintLine(p, lines[0], lines[1], offsets[0]);
-         paintLine(p, lines[2], lines[3], offsets[0]);
-       }},
-  };
-  for (const DrawCase& c : cases) {
-    Pixels want = blankPixels(16, 16, kBlack);
-    c.expect(want);
-    Pixels got = run(c);
-    EXPECT_EQ(pixelDiff(got, want), "") << c.name;
-    if (const char* dir = std::getenv("MIRSEL_GPU_PNG")) {
-      savePng(got, std::string(dir) + "/" + c.name + ".png");
-    }
-  }
+TEST(GlDraw, CompilerSchemeAtRunTime) {
+  ensureGlContext();
+  drawcases::checkCompilerScheme();
 }
 
 }  // namespace

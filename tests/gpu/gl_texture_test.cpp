@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gl_context.h"
+#include "texture_cases.h"
 #include "gpu/gl_api.h"
 #include "gpu/gl_internal.h"
 #include "gpu/gpu.h"
@@ -16,20 +17,6 @@
 namespace mirsel {
 namespace {
 
-const char* kFetch = R"(#version 330 core
-uniform sampler2D uTex;
-out vec4 fragColor;
-void main() { fragColor = texelFetch(uTex, ivec2(gl_FragCoord.xy), 0); }
-)";
-const char* kFetchUint = R"(#version 330 core
-uniform usampler2D uTex;
-out vec4 fragColor;
-void main() {
-  uvec4 v = texelFetch(uTex, ivec2(gl_FragCoord.xy), 0);
-  fragColor = vec4(float(v.x) / 255.0, float(v.y) / 255.0, v.z == 3000000000u ? 1.0 : 0.0,
-                   float(v.w) / 255.0);
-}
-)";
 const char* kSampleAt = R"(#version 330 core
 uniform sampler2D uTex;
 uniform vec2 uUv;
@@ -51,72 +38,19 @@ class GlTextures : public ::testing::Test {
     gpuSetUniformFloat(shader, "uZ", z);
     gpuDraw(full, pkTriangles, 0, 3);
   }
-  // Making a target unbinds unit 0 (its texture gets storage there), so the texture comes after.
   Pixels drawInto(int32_t w, int32_t h, const GpuShader& shader, const GpuTexture& tex) {
-    GpuTarget t = gpuNewTarget(w, h, false, 0, tfRGBA8, false);
-    gpuBindTexture(tex, 0);
-    gpuBeginTarget(t, clearColor(0, 0, 0, 0, false));
-    fill(shader);
-    gpuEndTarget(nullptr);
-    Pixels p = readTarget(t);
-    gpuDestroyTarget(t);
-    return p;
+    return texturecases::drawWith(full, w, h, shader, tex);
   }
   GpuMesh full;
 };
 
-struct FormatCase {
-  TextureFormat format;
-  std::vector<uint8_t> data;  // two texels in the format's upload layout
-  std::array<std::array<int, 4>, 2> want;  // RGBA8 read back; -1: not compared
-};
+TEST_F(GlTextures, EveryFormatUploadedAndSampled) { texturecases::checkEveryFormatSampled(full); }
 
-template <class T>
-std::vector<uint8_t> bytesOf(std::initializer_list<T> values) {
-  std::vector<uint8_t> out(values.size() * sizeof(T));
-  std::memcpy(out.data(), values.begin(), out.size());
-  return out;
-}
+TEST_F(GlTextures, FourSampleTargetResolved) { texturecases::checkFourSampleResolve(full); }
 
-uint32_t rgb10a2(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 10 | b << 20 | a << 30; }
-
-TEST_F(GlTextures, EveryFormatUploadedAndSampled) {
-  const std::vector<FormatCase> cases = {
-      {tfR8, {51, 204}, {{{51, 0, 0, 255}, {204, 0, 0, 255}}}},
-      {tfRGBA8, {10, 20, 30, 40, 200, 150, 100, 50}, {{{10, 20, 30, 40}, {200, 150, 100, 50}}}},
-      {tfRGB10A2, bytesOf<uint32_t>({rgb10a2(1023, 512, 0, 3), rgb10a2(0, 0, 1023, 1)}),
-       {{{255, 128, 0, 255}, {0, 0, 255, 85}}}},
-      {tfRGBA16, bytesOf<uint16_t>({65535, 32768, 0, 65535, 0, 16384, 65535, 13107}),
-       {{{255, 128, 0, 255}, {0, 64, 255, 51}}}},
-      {tfR32F, bytesOf<float>({0.25f, 0.75f}), {{{64, 0, 0, 255}, {191, 0, 0, 255}}}},
-      {tfRG32F, bytesOf<float>({0.2f, 0.4f, 1.0f, 0.0f}), {{{51, 102, 0, 255}, {255, 0, 0, 255}}}},
-      {tfRGBA16F, bytesOf<float>({0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 0.0f, 0.25f, 0.75f}),
-       {{{51, 102, 153, 204}, {255, 0, 64, 191}}}},
-      {tfRGBA32F, bytesOf<float>({0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 0.0f, 1.0f, 0.2f}),
-       {{{26, 77, 128, 179}, {230, 0, 255, 51}}}},
-      {tfRGBA32UI, bytesOf<uint32_t>({10, 200, 3000000000u, 7, 255, 0, 3, 100}),
-       {{{10, 200, 255, 7}, {255, 0, 0, 100}}}},
-      {tfDepth32F, bytesOf<float>({0.25f, 0.75f}), {{{64, -1, -1, -1}, {191, -1, -1, -1}}}},
-      {tfDepth24Stencil8, bytesOf<uint32_t>({0x400000u << 8 | 5, 0xC00000u << 8}),
-       {{{64, -1, -1, -1}, {191, -1, -1, -1}}}},
-  };
-  GpuShader fetch = gpuNewShader(kFullVertex, kFetch);
-  GpuShader fetchUint = gpuNewShader(kFullVertex, kFetchUint);
-  for (const FormatCase& c : cases) {
-    // tfRGBA16F is counted at 8 bytes a texel but uploaded from four 32-bit floats.
-    size_t upload = c.format == tfRGBA16F ? 16 : size_t(bytesPerTexel(c.format));
-    ASSERT_EQ(c.data.size(), 2 * upload) << formatName(c.format);
-    GpuTexture tex = gpuNewTexture(2, 1, c.format, c.data.data(), false, true);
-    Pixels p = drawInto(2, 1, c.format == tfRGBA32UI ? fetchUint : fetch, tex);
-    for (int x = 0; x < 2; ++x) {
-      for (int ch = 0; ch < 4; ++ch) {
-        if (c.want[x][ch] < 0) continue;
-        EXPECT_NEAR(p.at(x, 0)[ch], c.want[x][ch], 1)
-            << formatName(c.format) << " texel " << x << " channel " << ch;
-      }
-    }
-    gpuDestroyTexture(tex);
-  }
+TEST_F(GlTextures, SamplerOverrideDepthTestsAndBlendModes) {
+  texturecases::checkSamplerOverride(full);
+  texturecases::checkDepthTestsAndBlendModes(full);
 }
 
 TEST_F(GlTextures, SharedSamplerAndMipmapAverages) {
@@ -166,38 +100,6 @@ TEST_F(GlTextures, SharedSamplerAndMipmapAverages) {
   EXPECT_NEAR(sample(mip, 0.25f, 0.75f, 1), level1[1][0], 1.01);
   EXPECT_NEAR(sample(mip, 0.5f, 0.5f, 2), level2, 2.01);
   for (const GpuTexture& t : {nearestRepeat, linearRepeat, mip}) gpuDestroyTexture(t);
-}
-
-TEST_F(GlTextures, FourSampleTargetResolved) {
-  GpuTarget ms = gpuNewTarget(8, 8, true, 4, tfRGBA8, false);
-  EXPECT_EQ(gpuTargetColor(ms), nullptr);
-  EXPECT_EQ(gpuTargetDepth(ms), nullptr);
-  EXPECT_TRUE(gpuTargetHasDepth(ms));
-  GpuTarget plain = gpuNewTarget(8, 8, false, 0, tfRGBA8, false);
-
-  // The lower-left half: x + y < 8 in pixels. Both usual placements of four samples put two of
-  // them below the diagonal in the pixels it crosses through their corners.
-  const char* kHalf = R"(#version 330 core
-void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 1.0 : -1.0, gl_VertexID == 2 ? 1.0 : -1.0);
-  gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-  GpuShader half = gpuNewShader(kHalf, kWhite);
-  gpuBeginTarget(ms, clearColor(0, 0, 0, 1, true));
-  gpuUseShader(half);
-  gpuDraw(full, pkTriangles, 0, 3);
-  gpuEndTarget(plain);
-  Pixels want = blankPixels(8, 8, {0, 0, 0, 255});
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      uint8_t v = x + y < 7 ? 255 : x + y == 7 ? 128 : 0;
-      want.at(x, y)[0] = want.at(x, y)[1] = want.at(x, y)[2] = v;
-    }
-  }
-  EXPECT_EQ(pixelDiff(readTarget(plain), want, 1), "");
-  gpuDestroyTarget(ms);
-  gpuDestroyTarget(plain);
 }
 
 TEST_F(GlTextures, BlitFlipsWithTheScissorOn) {

@@ -240,10 +240,10 @@ TEST_F(VkFrontEndLive, BuiltOperationsRunAndOthersNameThemselves) {
   gpuDestroyTimer(timer);
   EXPECT_FALSE(timer->enabled);
   try {
-    gpuDraw(nullptr, pkTriangles, 0, 3);
-    ADD_FAILURE() << "drew";
+    gpuGenerateMipmaps(nullptr);
+    ADD_FAILURE() << "made mipmaps";
   } catch (const GpuStartError& e) {
-    EXPECT_STREQ(e.what(), "Vulkan cannot run gpuDraw yet");
+    EXPECT_STREQ(e.what(), "Vulkan cannot run gpuGenerateMipmaps yet");
   }
   destroyVkTexture(*vk);
 }

@@ -1,0 +1,240 @@
+// Texture and state cases that both backends' tests run, each compared with values the test
+// computes: every format uploaded and sampled (tfRGBA32UI through a usampler2D), a resolved
+// 4-sample target, the shared sampler override, depth tests and the blend modes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gl_context.h"
+#include "gpu/gpu.h"
+
+namespace mirsel::texturecases {
+
+inline const char* const kFetch = R"(#version 330 core
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = texelFetch(uTex, ivec2(gl_FragCoord.xy), 0); }
+)";
+inline const char* const kFetchUint = R"(#version 330 core
+uniform usampler2D uTex;
+out vec4 fragColor;
+void main() {
+  uvec4 v = texelFetch(uTex, ivec2(gl_FragCoord.xy), 0);
+  fragColor = vec4(float(v.x) / 255.0, float(v.y) / 255.0, v.z == 3000000000u ? 1.0 : 0.0,
+                   float(v.w) / 255.0);
+}
+)";
+struct FormatCase {
+  TextureFormat format;
+  std::vector<uint8_t> data;  // two texels in the format's upload layout
+  std::array<std::array<int, 4>, 2> want;  // RGBA8 read back; -1: not compared
+};
+
+template <class T>
+inline std::vector<uint8_t> bytesOf(std::initializer_list<T> values) {
+  std::vector<uint8_t> out(values.size() * sizeof(T));
+  std::memcpy(out.data(), values.begin(), out.size());
+  return out;
+}
+
+inline uint32_t rgb10a2(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 10 | b << 20 | a << 30; }
+
+
+// Draws the whole w x h target with the program reading unit 0, where `tex` is bound. On OpenGL,
+// making a target unbinds unit 0 (its texture gets storage there), so the texture comes after.
+inline Pixels drawWith(const GpuMesh& full, int32_t w, int32_t h, const GpuShader& shader, const GpuTexture& tex) {
+  GpuTarget t = gpuNewTarget(w, h, false, 0, tfRGBA8, false);
+  gpuBindTexture(tex, 0);
+  gpuBeginTarget(t, clearColor(0, 0, 0, 0, false));
+  gpuUseShader(shader);
+  gpuSetUniformInt(shader, "uTex", 0);
+  gpuSetUniformFloat(shader, "uZ", 0);
+  gpuDraw(full, pkTriangles, 0, 3);
+  gpuEndTarget(nullptr);
+  Pixels p = readTarget(t);
+  gpuDestroyTarget(t);
+  return p;
+}
+
+// `packedDepthStencil` false leaves out tfDepth24Stencil8, whose packed upload a backend that
+// keeps it as 32-bit float depth does not convert.
+inline void checkEveryFormatSampled(const GpuMesh& full, bool packedDepthStencil = true) {
+  const std::vector<FormatCase> cases = {
+      {tfR8, {51, 204}, {{{51, 0, 0, 255}, {204, 0, 0, 255}}}},
+      {tfRGBA8, {10, 20, 30, 40, 200, 150, 100, 50}, {{{10, 20, 30, 40}, {200, 150, 100, 50}}}},
+      {tfRGB10A2, bytesOf<uint32_t>({rgb10a2(1023, 512, 0, 3), rgb10a2(0, 0, 1023, 1)}),
+       {{{255, 128, 0, 255}, {0, 0, 255, 85}}}},
+      {tfRGBA16, bytesOf<uint16_t>({65535, 32768, 0, 65535, 0, 16384, 65535, 13107}),
+       {{{255, 128, 0, 255}, {0, 64, 255, 51}}}},
+      {tfR32F, bytesOf<float>({0.25f, 0.75f}), {{{64, 0, 0, 255}, {191, 0, 0, 255}}}},
+      {tfRG32F, bytesOf<float>({0.2f, 0.4f, 1.0f, 0.0f}), {{{51, 102, 0, 255}, {255, 0, 0, 255}}}},
+      {tfRGBA16F, bytesOf<float>({0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 0.0f, 0.25f, 0.75f}),
+       {{{51, 102, 153, 204}, {255, 0, 64, 191}}}},
+      {tfRGBA32F, bytesOf<float>({0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 0.0f, 1.0f, 0.2f}),
+       {{{26, 77, 128, 179}, {230, 0, 255, 51}}}},
+      {tfRGBA32UI, bytesOf<uint32_t>({10, 200, 3000000000u, 7, 255, 0, 3, 100}),
+       {{{10, 200, 255, 7}, {255, 0, 0, 100}}}},
+      {tfDepth32F, bytesOf<float>({0.25f, 0.75f}), {{{64, -1, -1, -1}, {191, -1, -1, -1}}}},
+      {tfDepth24Stencil8, bytesOf<uint32_t>({0x400000u << 8 | 5, 0xC00000u << 8}),
+       {{{64, -1, -1, -1}, {191, -1, -1, -1}}}},
+  };
+  GpuShader fetch = gpuNewShader(kFullVertex, kFetch);
+  GpuShader fetchUint = gpuNewShader(kFullVertex, kFetchUint);
+  for (const FormatCase& c : cases) {
+    if (c.format == tfDepth24Stencil8 && !packedDepthStencil) continue;
+    // tfRGBA16F is counted at 8 bytes a texel but uploaded from four 32-bit floats.
+    size_t upload = c.format == tfRGBA16F ? 16 : size_t(bytesPerTexel(c.format));
+    ASSERT_EQ(c.data.size(), 2 * upload) << formatName(c.format);
+    GpuTexture tex = gpuNewTexture(2, 1, c.format, c.data.data(), false, true);
+    Pixels p = drawWith(full, 2, 1, c.format == tfRGBA32UI ? fetchUint : fetch, tex);
+    for (int x = 0; x < 2; ++x) {
+      for (int ch = 0; ch < 4; ++ch) {
+        if (c.want[x][ch] < 0) continue;
+        EXPECT_NEAR(p.at(x, 0)[ch], c.want[x][ch], 1)
+            << formatName(c.format) << " texel " << x << " channel " << ch;
+      }
+    }
+    gpuDestroyTexture(tex);
+  }
+}
+
+inline void checkFourSampleResolve(const GpuMesh& full) {
+  GpuTarget ms = gpuNewTarget(8, 8, true, 4, tfRGBA8, false);
+  EXPECT_EQ(gpuTargetColor(ms), nullptr);
+  EXPECT_EQ(gpuTargetDepth(ms), nullptr);
+  EXPECT_TRUE(gpuTargetHasDepth(ms));
+  GpuTarget plain = gpuNewTarget(8, 8, false, 0, tfRGBA8, false);
+
+  // The lower-left half: x + y < 8 in pixels. Both usual placements of four samples put two of
+  // them below the diagonal in the pixels it crosses through their corners.
+  const char* kHalf = R"(#version 330 core
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 1.0 : -1.0, gl_VertexID == 2 ? 1.0 : -1.0);
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+  GpuShader half = gpuNewShader(kHalf, kWhite);
+  gpuBeginTarget(ms, clearColor(0, 0, 0, 1, true));
+  gpuUseShader(half);
+  gpuDraw(full, pkTriangles, 0, 3);
+  gpuEndTarget(plain);
+  Pixels want = blankPixels(8, 8, {0, 0, 0, 255});
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      uint8_t v = x + y < 7 ? 255 : x + y == 7 ? 128 : 0;
+      want.at(x, y)[0] = want.at(x, y)[1] = want.at(x, y)[2] = v;
+    }
+  }
+  EXPECT_EQ(pixelDiff(readTarget(plain), want, 1), "");
+  gpuDestroyTarget(ms);
+  gpuDestroyTarget(plain);
+}
+
+// gpuBindSampler makes a nearest, repeating texture sample linearly with clamping, and back.
+inline void checkSamplerOverride(const GpuMesh& full) {
+  const char* kAt = R"(#version 330 core
+uniform sampler2D uTex;
+uniform vec2 uUv;
+out vec4 fragColor;
+void main() { fragColor = texture(uTex, uUv); }
+)";
+  GpuShader at = gpuNewShader(kFullVertex, kAt);
+  auto sample = [&](const GpuTexture& tex, float u) {
+    gpuUseShader(at);
+    gpuSetUniformVec2(at, "uUv", u, 0.5);
+    return int(drawWith(full, 1, 1, at, tex).at(0, 0)[0]);
+  };
+  const uint8_t blackWhite[] = {0, 0, 0, 255, 255, 255, 255, 255};
+  GpuTexture nearestRepeat = gpuNewTexture(2, 1, tfRGBA8, blackWhite, false, false);
+  GpuTexture linearRepeat = gpuNewTexture(2, 1, tfRGBA8, blackWhite, true, false);
+  EXPECT_EQ(sample(nearestRepeat, 0.5f), 255);
+  EXPECT_NEAR(sample(linearRepeat, 0.0f), 128, 1);
+  gpuBindSampler(0, true);
+  EXPECT_NEAR(sample(nearestRepeat, 0.5f), 128, 1);
+  EXPECT_EQ(sample(linearRepeat, 0.0f), 0);
+  gpuBindSampler(0, false);
+  EXPECT_EQ(sample(nearestRepeat, 0.5f), 255);
+  gpuDestroyTexture(nearestRepeat);
+  gpuDestroyTexture(linearRepeat);
+}
+
+// Depth functions and writes against a depth of 0.5, then each blend mode drawing (1, 0.5, 0, 0.5)
+// over a clear of (0, 0.25, 1, 1).
+inline void checkDepthTestsAndBlendModes(const GpuMesh& full) {
+  const char* kColour = R"(#version 330 core
+uniform vec4 uColour;
+out vec4 fragColor;
+void main() { fragColor = uColour; }
+)";
+  GpuShader colour = gpuNewShader(kFullVertex, kColour);
+  GpuTarget t = gpuNewTarget(2, 2, true, 0, tfRGBA8, false);
+  auto draw = [&](double z, double r) {
+    gpuUseShader(colour);
+    gpuSetUniformFloat(colour, "uZ", z);
+    gpuSetUniformVec4(colour, "uColour", r, 0, 0, 1);
+    gpuDraw(full, pkTriangles, 0, 3);
+  };
+  struct DepthRow {
+    const char* name;
+    DepthFunc func;
+    bool write;
+    double z;
+    int red;
+    float depth;
+  };
+  const std::vector<DepthRow> depthRows = {
+      {"less, nearer", dfLess, true, -0.5, 255, 0.25f},
+      {"less, farther", dfLess, true, 0.5, 0, 0.5f},
+      {"less, equal", dfLess, true, 0.0, 0, 0.5f},
+      {"less or equal, equal", dfLessEqual, true, 0.0, 255, 0.5f},
+      {"always, farther", dfAlways, true, 0.5, 255, 0.75f},
+      {"always without writes", dfAlways, false, 0.5, 255, 0.5f},
+  };
+  for (const DepthRow& r : depthRows) {
+    gpuBeginTarget(t, clearColor(0, 0, 0, 1, true));
+    gpuSetDepthTest(true);
+    gpuSetDepthFunc(dfAlways);
+    draw(0.0, 0.0);  // depth 0.5 everywhere
+    gpuSetDepthFunc(r.func);
+    gpuSetDepthWrite(r.write);
+    draw(r.z, 1.0);
+    gpuSetDepthWrite(true);
+    gpuSetDepthFunc(dfLess);
+    gpuSetDepthTest(false);
+    gpuEndTarget(nullptr);
+    EXPECT_EQ(readTarget(t).at(1, 1)[0], r.red) << r.name;
+    EXPECT_NEAR(gpuReadDepthAt(t, 1, 1), r.depth, 1e-6) << r.name;
+  }
+  struct BlendRow {
+    BlendMode mode;
+    std::array<int, 4> want;
+  };
+  // Source (1, 0.5, 0, 0.5), destination (0, 0.25, 1, 1).
+  const std::vector<BlendRow> blendRows = {
+      {bmNone, {255, 128, 0, 128}},
+      {bmAlpha, {128, 96, 128, 191}},      // alpha: 0.5 * 0.5 + 1 * 0.5
+      {bmAlphaOver, {128, 96, 128, 255}},  // alpha: 0.5 + 1 * 0.5
+      {bmMax, {255, 128, 255, 255}},
+      {bmAdd, {255, 191, 255, 255}},
+  };
+  for (const BlendRow& r : blendRows) {
+    gpuBeginTarget(t, clearColor(0, 0.25, 1, 1, false));
+    gpuSetBlendMode(r.mode);
+    gpuUseShader(colour);
+    gpuSetUniformFloat(colour, "uZ", 0);
+    gpuSetUniformVec4(colour, "uColour", 1, 0.5, 0, 0.5);
+    gpuDraw(full, pkTriangles, 0, 3);
+    gpuSetBlendMode(bmNone);
+    gpuEndTarget(nullptr);
+    Pixels p = readTarget(t);
+    for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(p.at(0, 0)[ch], r.want[size_t(ch)], 1) << "mode " << int(r.mode) << " channel " << ch;
+  }
+  gpuDestroyTarget(t);
+}
+
+}  // namespace mirsel::texturecases
