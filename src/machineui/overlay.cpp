@@ -14,6 +14,7 @@
 #include "machinejobs/machinestate.h"
 #include "machinejobs/toolchange.h"
 #include "machinejobs/touchprobe.h"
+#include "machineui/jogpad.h"
 #include "machineui/machinepanel.h"
 #include "machineui/machineui_internal.h"
 #include "post/probing.h"
@@ -263,6 +264,8 @@ void overlayJobArea(OverlayFrame& f) {
   overlayOverrides(f, g);
   if (toolChange) overlayToolChange(f, g);
   else overlayMainRow(f, g);
+  // During a tool change the tool can be jogged clear and back above the override grid.
+  if (toolChange && f.jog) drawJogCard(f.app, f.view, g.ovTop - 12 * f.s, f.clear);
 }
 
 void overlayProbeStop(OverlayFrame& f) {
@@ -366,9 +369,9 @@ void drawMachineViewOverlay(AppContext& app, const Rect& view) {
   if (f.connected && !machineJobsOf(app).stockPlaced && !f.active) overlayStockCard(f);
   if (f.st.jobState == jsPaused && !f.st.pauseMessage.empty()) overlayPauseBanner(f);
   if (overlayProbing(app)) overlayProbeStop(f);
-  // Without a job the jog card stands at the bottom; it comes with the jog pad.
   if (f.active) overlayJobArea(f);
   else if (!f.connected) overlayNotConnected(f);
+  else if (f.jog) drawJogCard(app, view, view.y + view.h - 14 * f.s, f.clear);
 }
 
 }  // namespace mirsel
