@@ -145,7 +145,10 @@ void connectionSection(AppContext& app) {
     case tkTcp: {
       const MachineProfile& p = connectionSelectedProfile(app);
       std::string where = "Network: " + p.host;
-      if (p.tcpPort != 23) where += ":" + std::to_string(p.tcpPort);
+      if (p.tcpPort != 23) {
+        where += ':';
+        where += std::to_string(p.tcpPort);
+      }
       label(ui, where, 0, 0, ttMuted, false, {});
       break;
     }
