@@ -250,8 +250,7 @@ struct Machine {
   Check pollGamepad = answerNo;
   Step findMachinesPanel = nothing;
   Step machineAndSheetWindows = nothing;
-  // The Machine menu's commands and the arrow keys left for jogging; each machine command asks for
-  // a redraw after sending. keepAwakeError is why keeping the computer awake failed.
+  // The Machine menu's commands; each machine command asks for a redraw after sending. keepAwakeError is why keeping the computer awake failed.
   Step connectMachine = nothing;
   Step disconnectMachine = nothing;
   Step openGamepadSetup = nothing;
@@ -261,7 +260,6 @@ struct Machine {
   Step softResetMachine = nothing;
   std::function<void(AppContext&, uint8_t byte)> sendRealtime = [](AppContext&, uint8_t) {};
   Step buildJobFromToolpaths = nothing;
-  Step keyboardJog = nothing;
   Answer keepAwakeError = noAnswer;
   // Jobs: the program run from a file (true when it loaded), a held job saved at its point (true
   // when the save started) and loaded again, the feed hold, the job's state (a JobState), whether

@@ -7,6 +7,7 @@
 #include "app/savequit.h"
 #include "app/seams.h"
 #include "app/shell.h"
+#include "machineui/jogpad.h"
 #include "platform/input.h"
 #include "state/machines.h"
 #include "ui/context.h"
@@ -152,7 +153,7 @@ void handleShortcuts(AppContext& app) {
   else plainKeys(app);
   helpKeys(app);
   sideAndMachineKeys(app);
-  seams::machine().keyboardJog(app);
+  handleKeyboardJog(app);
 }
 
 }  // namespace mirsel

@@ -50,6 +50,28 @@ std::string alarmText(int code);
 // The console label of a real-time byte; "0x" and two upper-case hex digits for any other byte.
 std::string realtimeName(uint8_t byte);
 
+// The real-time bytes the user's controls send (Grbl 1.1 values): hold, resume, jog cancel, the
+// feed, rapid and spindle overrides, and the spindle stop toggle.
+enum RealtimeByte : uint8_t {
+  rtFeedHold = 0x21,
+  rtCycleStart = 0x7E,
+  rtJogCancel = 0x85,
+  rtFeed100 = 0x90,
+  rtFeedPlus10 = 0x91,
+  rtFeedMinus10 = 0x92,
+  rtFeedPlus1 = 0x93,
+  rtFeedMinus1 = 0x94,
+  rtRapid100 = 0x95,
+  rtRapid50 = 0x96,
+  rtRapid25 = 0x97,
+  rtSpindle100 = 0x99,
+  rtSpindlePlus10 = 0x9A,
+  rtSpindleMinus10 = 0x9B,
+  rtSpindlePlus1 = 0x9C,
+  rtSpindleMinus1 = 0x9D,
+  rtSpindleStop = 0x9E,
+};
+
 // A jog line ("$J=G91 G21 X10 F1000"); the empty text for a relative jog that moves nothing.
 // Values in mm, feed in mm/min; with `inches` the line is written in inches.
 std::string jogCommand(const std::vector<double>& values, double feed, bool inches, bool relative);

@@ -9,6 +9,7 @@
 #include "state/placement.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
+#include "machineui/controlsections.h"
 #include "machineui/machineui_internal.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
@@ -72,9 +73,9 @@ void drawMachinePanel(AppContext& app) {
   app.ui->contextLabel = "machine";
   connectionSection(app);
   statusSection(app);
-  machinePanelPlaceholder(app, "Jog", "mcjog", icMove);
-  machinePanelPlaceholder(app, "Spindle", "mcspindle", icSpindle);
-  machinePanelPlaceholder(app, "Overrides", "mcov", icSettings);
+  drawJogSection(app);
+  drawSpindleSection(app);
+  drawOverridesSection(app);
   machinePanelPlaceholder(app, "Probe", "mcprobe", icProbe);
   machinePanelPlaceholder(app, "Macros", "mcmacros", icCodeBlock);
 }

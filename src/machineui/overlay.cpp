@@ -14,6 +14,7 @@
 #include "machinejobs/machinestate.h"
 #include "machinejobs/toolchange.h"
 #include "machinejobs/touchprobe.h"
+#include "machineui/jogpad.h"
 #include "machineui/machinepanel.h"
 #include "machineui/machineui_internal.h"
 #include "post/probing.h"
@@ -208,12 +209,12 @@ void overlayOverrides(OverlayFrame& f, const OverlayGrid& g) {
   addHitRegion(ui, overlayGrown({first.x, first.y, last.x + last.w - first.x, last.y + last.h - first.y}, 4 * f.s));
   const bool ov = f.st.report.hasOv;
   const OverlayOverride cells[6] = {
-      {"ovfm", "F -10", 0x92},
-      {"ovf100", ov ? "F " + std::to_string(f.st.report.ovFeed) + "%" : "Feed", 0x90},
-      {"ovfp", "F +10", 0x91},
-      {"ovsm", "S -10", 0x9B},
-      {"ovs100", ov ? "S " + std::to_string(f.st.report.ovSpindle) + "%" : "Spindle", 0x99},
-      {"ovsp", "S +10", 0x9A},
+      {"ovfm", "F -10", rtFeedMinus10},
+      {"ovf100", ov ? "F " + std::to_string(f.st.report.ovFeed) + "%" : "Feed", rtFeed100},
+      {"ovfp", "F +10", rtFeedPlus10},
+      {"ovsm", "S -10", rtSpindleMinus10},
+      {"ovs100", ov ? "S " + std::to_string(f.st.report.ovSpindle) + "%" : "Spindle", rtSpindle100},
+      {"ovsp", "S +10", rtSpindlePlus10},
   };
   for (int32_t i = 0; i < 6; ++i)
     if (buttonEx(ui, widgetId(ui, cells[i].id), cells[i].label, overrideCellRect(i, g), bkNormal, icNone, false, false))
@@ -254,7 +255,7 @@ void overlayMainRow(OverlayFrame& f, const OverlayGrid& g) {
   if (buttonEx(ui, widgetId(ui, "ovstop"), "Stop", cell, bkDanger, icStop, false, false)) stopJob(f.app);
   cell.x += g.mainButtonWidth + 8 * s;
   if (buttonEx(ui, widgetId(ui, "ovfeed"), "Rapid 100%", cell, bkNormal, icNone, false, false))
-    sendRealtime(f.app, 0x95);
+    sendRealtime(f.app, rtRapid100);
 }
 
 void overlayJobArea(OverlayFrame& f) {
@@ -263,6 +264,8 @@ void overlayJobArea(OverlayFrame& f) {
   overlayOverrides(f, g);
   if (toolChange) overlayToolChange(f, g);
   else overlayMainRow(f, g);
+  // During a tool change the tool can be jogged clear and back above the override grid.
+  if (toolChange && f.jog) drawJogCard(f.app, f.view, g.ovTop - 12 * f.s, f.clear);
 }
 
 void overlayProbeStop(OverlayFrame& f) {
@@ -366,9 +369,9 @@ void drawMachineViewOverlay(AppContext& app, const Rect& view) {
   if (f.connected && !machineJobsOf(app).stockPlaced && !f.active) overlayStockCard(f);
   if (f.st.jobState == jsPaused && !f.st.pauseMessage.empty()) overlayPauseBanner(f);
   if (overlayProbing(app)) overlayProbeStop(f);
-  // Without a job the jog card stands at the bottom; it comes with the jog pad.
   if (f.active) overlayJobArea(f);
   else if (!f.connected) overlayNotConnected(f);
+  else if (f.jog) drawJogCard(app, view, view.y + view.h - 14 * f.s, f.clear);
 }
 
 }  // namespace mirsel

@@ -125,7 +125,6 @@ struct Recorder {
     m.softResetMachine = step("softResetMachine");
     m.sendRealtime = [this](AppContext&, uint8_t b) { calls.push_back("sendRealtime " + std::to_string(b)); };
     m.buildJobFromToolpaths = step("buildJobFromToolpaths");
-    m.keyboardJog = step("keyboardJog");
 
     seams::Dialogs& d = seams::dialogs();
     d.requestClose = [this](AppContext&, const std::string& r) { calls.push_back("requestClose " + r); };

@@ -2,6 +2,7 @@
 // seams they call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "actions/actionsstate.h"
@@ -70,10 +71,9 @@ TEST_F(ShortcutsTest, CtrlKeysRunTheirCommandsAndAreConsumed) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(int(r.key));
-    // The help key and the jog run in every frame of the normal state, after the shortcuts.
+    // The help key runs in every frame of the normal state, after the shortcuts.
     Calls expected = r.calls;
     expected.push_back("contextHelpKey");
-    expected.push_back("keyboardJog");
     EXPECT_EQ(press({keyEvent(r.key, r.mods)}), expected);
     EXPECT_TRUE(left.empty());
   }
@@ -92,15 +92,15 @@ TEST_F(ShortcutsTest, CtrlSOnASavedProjectWritesWithoutAsking) {
   testsupport::ScratchDir dir("ctrl-s");
   app.document->path = dir.str("box.mirsel");
   app.document->modified = true;
-  EXPECT_EQ(press({keyEvent(keyS, modControl)}), (Calls{"contextHelpKey", "keyboardJog"}));
+  EXPECT_EQ(press({keyEvent(keyS, modControl)}), (Calls{"contextHelpKey"}));
   EXPECT_TRUE(std::filesystem::exists(dir.str("box.mirsel")));
   EXPECT_FALSE(app.document->modified);
   EXPECT_EQ(press({keyEvent(keyS, modControl | modShift)}),
-            (Calls{"chooseFile 1 [.mirsel] 'box.mirsel' 'Save Project As'", "contextHelpKey", "keyboardJog"}));
+            (Calls{"chooseFile 1 [.mirsel] 'box.mirsel' 'Save Project As'", "contextHelpKey"}));
 }
 
 TEST_F(ShortcutsTest, CtrlShiftDFlipsTheDebugInformationAndDoesNotDuplicate) {
-  EXPECT_EQ(press({keyEvent(keyD, modControl | modShift)}), (Calls{"contextHelpKey", "keyboardJog"}));
+  EXPECT_EQ(press({keyEvent(keyD, modControl | modShift)}), (Calls{"contextHelpKey"}));
   EXPECT_TRUE(viewsOf(app).debugInfo3D);
 }
 
@@ -128,14 +128,14 @@ TEST_F(ShortcutsTest, PlainKeysSwitchViewsToolsAndZoom) {
   press({keyEvent(keyF3)});
   EXPECT_EQ(viewsOf(app).mainView, 1);
   apptest::unfitCamera3D(app);
-  EXPECT_EQ(press({keyEvent(keyF)}), (Calls{"contextHelpKey", "keyboardJog"}));
+  EXPECT_EQ(press({keyEvent(keyF)}), (Calls{"contextHelpKey"}));
   EXPECT_TRUE(apptest::camera3DFitted(app));
   press({keyEvent(keyF2)});
   EXPECT_EQ(viewsOf(app).mainView, 0);
   apptest::unfitCamera3D(app);
-  EXPECT_EQ(press({keyEvent(keyF)}), (Calls{"zoomToFit2D", "contextHelpKey", "keyboardJog"}));
+  EXPECT_EQ(press({keyEvent(keyF)}), (Calls{"zoomToFit2D", "contextHelpKey"}));
   EXPECT_FALSE(apptest::camera3DFitted(app));
-  EXPECT_EQ(press({keyEvent(keyF4)}), (Calls{"loadJobSetup", "contextHelpKey", "keyboardJog"}));
+  EXPECT_EQ(press({keyEvent(keyF4)}), (Calls{"loadJobSetup", "contextHelpKey"}));
 }
 
 TEST_F(ShortcutsTest, TheWelcomePageReadsOnlyNewOpenImportAndHelp) {
@@ -181,7 +181,7 @@ TEST_F(ShortcutsTest, ArrowsNudgeTheSelection) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.call);
-    EXPECT_EQ(press(r.keys), (Calls{r.call, "contextHelpKey", "keyboardJog"}));
+    EXPECT_EQ(press(r.keys), (Calls{r.call, "contextHelpKey"}));
     EXPECT_TRUE(left.empty());
   }
   app.settings.gridSpacing = 5;
@@ -203,30 +203,29 @@ TEST_F(ShortcutsTest, VectorsHiddenInThe3DViewLeaveTheArrowsToTheComponents) {
 }
 
 TEST_F(ShortcutsTest, ArrowsNotTakenReachTheJog) {
-  bool jogSawArrow = false;
-  seams::machine().keyboardJog = [&](AppContext& a) { jogSawArrow = keyPressed(*a.ui, keyLeft, 0, false); };
-  // Nothing selected: the arrows stay.
+  const auto arrowLeft = [&] { return std::find(left.begin(), left.end(), keyLeft) != left.end(); };
+  // Nothing selected: the arrows stay (no machine view, so the jog leaves them too).
   press({keyEvent(keyLeft)});
-  EXPECT_TRUE(jogSawArrow);
+  EXPECT_TRUE(arrowLeft());
   // A drawing tool: the arrows are not read for nudging even with a selection.
   seams::actions().anySelected = [](AppContext&) { return true; };
   viewsOf(app).toolMode = 2;
   EXPECT_EQ(press({keyEvent(keyLeft)}), (Calls{"contextHelpKey"}));
-  EXPECT_TRUE(jogSawArrow);
+  EXPECT_TRUE(arrowLeft());
   viewsOf(app).toolMode = 0;
   press({keyEvent(keyLeft)});
-  EXPECT_FALSE(jogSawArrow);
+  EXPECT_FALSE(arrowLeft());
 }
 
 TEST_F(ShortcutsTest, SideAndMachineKeysNeedATwoSidedJobAndAConnection) {
-  EXPECT_EQ(press({keyEvent(keyF6)}), (Calls{"contextHelpKey", "keyboardJog"}));
+  EXPECT_EQ(press({keyEvent(keyF6)}), (Calls{"contextHelpKey"}));
   EXPECT_EQ(left, std::vector<uint8_t>{keyF6});
   press({keyEvent(keyF7)});
   EXPECT_EQ(viewsOf(app).mainView, 0);
   EXPECT_EQ(left, std::vector<uint8_t>{keyF7});
   app.document->job.doubleSided = true;
   app.document->activeSide = 1;
-  EXPECT_EQ(press({keyEvent(keyF6)}), (Calls{"contextHelpKey", "switchSide 0", "keyboardJog"}));
+  EXPECT_EQ(press({keyEvent(keyF6)}), (Calls{"contextHelpKey", "switchSide 0"}));
   EXPECT_TRUE(left.empty());
   app.machineStatus.connState = csConnected;
   press({keyEvent(keyF7)});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "link_support.h"
 #include "machine/controller.h"
 #include "machinejobs/machinestate.h"
+#include "machineui/jogpad.h"
 #include "machineui/machinepanel.h"
 #include "machineui/overlay.h"
 #include "machineui_fixture.h"
@@ -96,6 +98,64 @@ TEST_F(MachineUiOnLink, OverlayButtonsSendRealTimeBytes) {
   ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == csDisconnected; }, "closed"));
   const std::string bytes = peer->log().at("realtime");
   EXPECT_EQ(bytes.substr(0, 14), "91,9b,95,21,7e") << bytes;
+}
+
+}  // namespace
+}  // namespace mirsel
+
+namespace mirsel {
+namespace {
+
+// The jog pad on the real link: a step moves the demo by the step, and each release of a held
+// arrow reaches the controller double as one jog cancel, although the machine's own update watches
+// for the release too.
+class JogPadOnLink : public MachineUiOnLink {
+ protected:
+  // One frame after the machine phase.
+  void step(const std::vector<InputEvent>& events = {}) {
+    updateMachine(app);
+    frame(events);
+  }
+};
+
+TEST_F(JogPadOnLink, AStepMovesTheDemoByTheStep) {
+  app.selectedMachine = 1;
+  machineJobsOf(app).jogStepIndex = 2;
+  draw = [this] { drawJogPad(app, "mc", {20, 20, 50, 36, 4, 20}); };
+  connectMachine(app);
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.report.state == gsIdle && app.machineStatus.report.hasMPos; },
+                          "idle"));
+  const double x0 = app.machineStatus.report.mpos[0], y0 = app.machineStatus.report.mpos[1];
+  clickNow("X+");
+  ASSERT_TRUE(framesUntil(
+      [&] { return std::abs(app.machineStatus.report.mpos[0] - (x0 + 10)) < 1e-3 && machineState(app) == gsIdle; },
+      "X moved by 10"));
+  EXPECT_NEAR(app.machineStatus.report.mpos[1], y0, 1e-3);
+}
+
+TEST_F(JogPadOnLink, EachReleaseSendsOneJogCancel) {
+  auto peer = linktest::Peer::doubleOnPty({"--rate", "100"});
+  app.machines[0].port = peer->tty;
+  machineJobsOf(app).continuousJog = true;
+  draw = [this] { drawJogPad(app, "mc", {20, 20, 50, 36, 4, 20}); };
+  connectMachine(app);
+  ASSERT_TRUE(framesUntil([this] { return canJog(app) && has("Y+"); }, "idle"));
+  const Rect r = rectOf("Y+");
+  const double x = r.x + r.w / 2, y = r.y + r.h / 2;
+  // Released over the button, then outside it.
+  for (double releaseX : {x, 400.0}) {
+    step({uitest::moveTo(x, y)});
+    step({uitest::pressAt(x, y)});
+    for (int i = 0; i < 5; ++i) step();
+    if (releaseX != x) step({uitest::moveTo(releaseX, y)});
+    step({uitest::releaseAt(releaseX, y)});
+    for (int i = 0; i < 5; ++i) step();
+    ASSERT_TRUE(framesUntil([this] { return canJog(app); }, "idle again"));
+  }
+  disconnectMachine(app);
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == csDisconnected; }, "closed"));
+  const std::string bytes = peer->log().at("realtime");
+  EXPECT_EQ(bytes, "85,85") << bytes;
 }
 
 }  // namespace
