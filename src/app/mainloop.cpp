@@ -284,7 +284,9 @@ int32_t recordFramesSetting(const char* value) {
 bool frameDue(AppContext& app, const MainLoopState& loop) {
   const ViewsState& views = viewsOf(app);
   const ActionsState& actions = actionsOf(app);
-  return loop.demo || loop.recentEventFrames > 0 || splashAnimating(app) || views.simPlaying ||
+  // A recording writes every frame, the frames before its simulation plays and after it ends too:
+  // at the idle pace its tail alone would take minutes.
+  return loop.demo || !loop.recordFolder.empty() || loop.recentEventFrames > 0 || splashAnimating(app) || views.simPlaying ||
          views.simRunningToEnd || views.simMovingTo || views.dragMode != 0 || app.redrawRequested ||
          actions.calculating || actions.projectLoading || actions.clipImporting || actions.modelImporting ||
          actions.tracePending || app.ui->activeId != 0 || machineConnecting(app) ||
