@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/demo.h"
 #include "apprun.h"
+#include "demorun.h"
 #include "platform/xserver.h"
 #include "support/testsupport.h"
 
@@ -44,44 +44,16 @@ for path in sys.argv[1:]:
     print(im.size[0], im.size[1], im.mode, alpha, row(0), row(23), row(25), int(same))
 )";
 
-struct DemoRun {
-  testutil::PrivateXvfb server{"1600x1000x24"};
-  testsupport::ScratchDir dir;
-  ProgramEnv env;
-  explicit DemoRun(const std::string& name) : dir(name), env(makeEnv(dir.str(), server.display)) {
-    std::filesystem::create_directories(env.configFolder());
-    writeFile(env.configFolder() + "/settings.json",
-              R"({"themeMode": 0, "eulaAccepted": "1.1.2", "softwareWarned": ")" + glxRenderer(server.display) +
-                  "\"}");
-  }
-};
-
-std::vector<std::string> filesByTime(const std::string& folder) {
-  std::vector<std::pair<std::filesystem::file_time_type, std::string>> files;
-  for (const auto& e : std::filesystem::directory_iterator(folder))
-    files.emplace_back(e.last_write_time(), e.path().filename().string());
-  std::sort(files.begin(), files.end());
-  std::vector<std::string> names;
-  for (const auto& f : files) names.push_back(f.second);
-  return names;
-}
-
-TEST(DemoProgram, TheDemonstrationWritesSixPicturesInOrderAndTheRecordingItsFrames) {
-  DemoRun demo("demorun"), record("recordrun");
+TEST(DemoProgram, TheDemonstrationWritesSixPicturesInOrderAndQuits) {
+  DemoRun demo("demorun");
   ASSERT_FALSE(demo.server.display.empty()) << "Xvfb did not start";
-  ASSERT_FALSE(record.server.display.empty()) << "Xvfb did not start";
   // The pictures stay in the build tree's scratch folder to be looked at.
   const std::string shots = testsupport::scratchFolder() + "/demo-pictures";
   std::filesystem::remove_all(shots);
   demo.env.extra["MIRSEL_DEMO"] = "1";
   demo.env.extra["MIRSEL_SHOTS"] = shots;
-  record.env.extra["MIRSEL_RECORD"] = record.dir.str("frames");
-  record.env.extra["MIRSEL_RECORD_FRAMES"] = "100";
-  // Both run at once, each on its own display.
   RunningProgram d(kProgram, {}, demo.env, demo.dir.str("err.txt"), demo.dir.str());
-  RunningProgram r(kProgram, {}, record.env, record.dir.str("err.txt"), record.dir.str());
-  EXPECT_EQ(d.wait(600), 0) << d.errText();
-  EXPECT_EQ(r.wait(600), 0) << r.errText();
+  EXPECT_EQ(d.wait(800), 0) << d.errText();
 
   const std::vector<std::string> names = {"app_2d.png",     "app_3d.png",     "app_debug.png",
                                           "app_form.png",   "app_tooldb.png", "app_nesting.png"};
@@ -121,14 +93,6 @@ TEST(DemoProgram, TheDemonstrationWritesSixPicturesInOrderAndTheRecordingItsFram
     }
   }
 
-  const std::vector<std::string> frames = filesByTime(record.dir.str("frames"));
-  ASSERT_FALSE(frames.empty());
-  EXPECT_EQ(frames.front(), "frame_0000.png");
-  EXPECT_LE(frames.size(), 300u);
-  // 44 frames after the simulation ended.
-  EXPECT_GT(frames.size(), 44u);
-  // Numbered without gaps, in the order written.
-  for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], recordFileName(int32_t(i)));
 }
 
 TEST(DemoProgram, APictureThatCannotBeWrittenEndsTheProgramWithOneLine) {

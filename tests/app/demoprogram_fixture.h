@@ -1,5 +1,5 @@
-// The real program under its own Xvfb, with preferences that already hold the software renderer's
-// notice and the accepted agreement, so that only the start-up splash comes before the work, and
+// The real program in its demonstration mode (the welcome page closed) under its own Xvfb, with
+// preferences that already hold the software renderer's notice and the accepted agreement, and
 // xdotool to drive it.
 #pragma once
 
@@ -26,6 +26,8 @@ class DemoProgramTest : public ::testing::Test {
     ASSERT_TRUE(testsupport::writeFile(env.configFolder() + "/settings.json",
                                        R"({"themeMode": 0, "eulaAccepted": "1.1.2", "softwareWarned": ")" +
                                            glxRenderer(server.display) + "\"}"));
+    env.extra["MIRSEL_DEMO"] = "1";
+    env.extra["MIRSEL_SHOTS"] = dir.str("shots");
   }
   int xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> cmd = {"env", "DISPLAY=" + server.display, "xdotool"};
