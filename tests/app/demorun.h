@@ -20,10 +20,7 @@ struct DemoRun {
   testsupport::ScratchDir dir;
   ProgramEnv env;
   explicit DemoRun(const std::string& name) : dir(name), env(makeEnv(dir.str(), server.display)) {
-    std::filesystem::create_directories(env.configFolder());
-    testsupport::writeFile(env.configFolder() + "/settings.json",
-                           R"({"themeMode": 0, "eulaAccepted": "1.1.2", "softwareWarned": ")" + glxRenderer(server.display) +
-                               "\"}");
+    writeStartSettings(env);
   }
 };
 
