@@ -14,6 +14,7 @@
 #include "actions/calcworker.h"
 #include "actions/imagetrace.h"
 #include "actions/reachworker.h"
+#include "app/demo.h"
 #include "app/examples.h"
 #include "app/frame.h"
 #include "app/modalwindows.h"
@@ -80,7 +81,7 @@ void readDemoAndRecordOptions(AppContext& app, MainLoopState& loop) {
   const char* shots = envValue("MIRSEL_SHOTS");
   loop.screenshotFolder = shots && *shots ? shots : "screenshots";
   if (loop.demo) {
-    seams::shell().buildDemoProject(app);
+    buildDemoProject(app);
     ::mkdir(loop.screenshotFolder.c_str(), 0755);
   }
   const char* record = envValue("MIRSEL_RECORD");
@@ -89,7 +90,7 @@ void readDemoAndRecordOptions(AppContext& app, MainLoopState& loop) {
   loop.recordIndex = 0;
   loop.recordTail = -1;
   if (!loop.recordFolder.empty()) {
-    seams::shell().buildDemoProject(app);
+    buildDemoProject(app);
     if (app.document) app.document->job.skin = "Walnut";
     app.settings.leftPanelOpen = false;
     app.settings.rightPanelOpen = false;
@@ -225,8 +226,8 @@ bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt,
   stats.frameCount += 1;
   countFps(app, loop);
   loop.frameNumber += 1;
-  if (loop.demo) seams::shell().runDemoScript(app, loop);
-  if (!loop.recordFolder.empty()) seams::shell().recordStep(app, loop);
+  if (loop.demo) runDemoScript(app, loop);
+  if (!loop.recordFolder.empty()) recordStep(app, loop);
   return true;
 }
 
@@ -283,7 +284,9 @@ int32_t recordFramesSetting(const char* value) {
 bool frameDue(AppContext& app, const MainLoopState& loop) {
   const ViewsState& views = viewsOf(app);
   const ActionsState& actions = actionsOf(app);
-  return loop.demo || loop.recentEventFrames > 0 || splashAnimating(app) || views.simPlaying ||
+  // A recording writes every frame, the frames before its simulation plays and after it ends too:
+  // at the idle pace its tail alone would take minutes.
+  return loop.demo || !loop.recordFolder.empty() || loop.recentEventFrames > 0 || splashAnimating(app) || views.simPlaying ||
          views.simRunningToEnd || views.simMovingTo || views.dragMode != 0 || app.redrawRequested ||
          actions.calculating || actions.projectLoading || actions.clipImporting || actions.modelImporting ||
          actions.tracePending || app.ui->activeId != 0 || machineConnecting(app) ||

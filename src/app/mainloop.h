@@ -31,6 +31,7 @@ struct MainLoopState {
   int32_t recordIndex = 0;
   int32_t recordTail = -1;
   bool waitedIdle = false;  // an idle pass waited since the last frame
+  bool demoOwnWindows = true;  // the extra-windows preference while the demonstration shows a window
 };
 
 // Resumes the loop until it has finished; an error escaping a pass is left to the caller.

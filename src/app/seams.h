@@ -16,7 +16,6 @@
 namespace mirsel {
 struct AppContext;
 struct DialogState;
-struct MainLoopState;
 struct OwnWindow;
 struct Rect;
 }  // namespace mirsel
@@ -71,14 +70,9 @@ void defaultDrawHomeTab(AppContext& app, int32_t tab);
 // Makes the sheet the document's active one.
 void defaultSwitchSheet(AppContext& app, int32_t sheet);
 
-// The shell's own parts still to come (this module): the demonstration and recording modes, the
-// menu bar, the keyboard shortcuts, the views and window layout, the dock's dragging, Save, and the
-// form's panel.
+// The shell's own parts still to come (this module): the menu bar, the keyboard shortcuts, the views
+// and window layout, the dock's dragging, Save, and the form's panel.
 struct Shell {
-  // Demonstration project, demonstration and recording modes.
-  Step buildDemoProject = nothing;
-  std::function<void(AppContext&, MainLoopState&)> runDemoScript = [](AppContext&, MainLoopState&) {};
-  std::function<void(AppContext&, MainLoopState&)> recordStep = [](AppContext&, MainLoopState&) {};
   // The number fields' job names.
   Step setNumberFieldNames = nothing;
   // The page of free example projects.

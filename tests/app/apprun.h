@@ -88,6 +88,15 @@ inline ProgramEnv makeEnv(const std::string& root, const std::string& display) {
   return ProgramEnv{root, display, {}};
 }
 
+// Preferences that already hold the software renderer's notice and the accepted agreement, so that
+// only the start-up splash comes before the work.
+inline bool writeStartSettings(const ProgramEnv& env) {
+  fs::create_directories(env.configFolder());
+  return testsupport::writeFile(env.configFolder() + "/settings.json",
+                                R"({"themeMode": 0, "eulaAccepted": "1.1.2", "softwareWarned": ")" +
+                                    glxRenderer(env.display) + "\"}");
+}
+
 struct RunningProgram {
   pid_t pid = -1;
   std::string errPath;

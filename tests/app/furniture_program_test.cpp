@@ -1,5 +1,5 @@
-// The window furniture of the real program under its own Xvfb, the welcome page closed (the
-// demonstration mode starts without it): the toolbar, the dock strips and the status bar read back at
+// The window furniture of the real program under its own Xvfb, started on a project (so without the
+// welcome page): the toolbar, the dock strips and the status bar read back at
 // 1500 x 900 and kept as a PNG in the build tree's scratch folder; then xdotool drags a toolbar
 // button below the strip and a section header onto another tab (Layers), and settings.json after quitting
 // holds both changes. The places come from the same window drawn in scripted frames.
@@ -11,9 +11,9 @@
 #include "app/layout.h"
 #include "app/shell.h"
 #include "apprun.h"
-#include "demoprogram_fixture.h"
 #include "platform/xserver.h"
 #include "scriptedframe.h"
+#include "startedprogram_fixture.h"
 #include "support/testsupport.h"
 
 namespace mirsel::apptest {
@@ -42,9 +42,9 @@ Places furniturePlaces() {
 
 std::string at(double v) { return std::to_string(int(std::lround(v))); }
 
-class FurnitureProgramTest : public DemoProgramTest {
+class FurnitureProgramTest : public StartedProgramTest {
  protected:
-  FurnitureProgramTest() : DemoProgramTest("furniture") {}
+  FurnitureProgramTest() : StartedProgramTest("furniture") {}
   // A drag as a hand gives it: down, a few moves with frames between them, up.
   void dragInWindow(const std::string& window, Vec2 from, Vec2 to) {
     ASSERT_EQ(xdotool({"mousemove", "--window", window, at(from.x), at(from.y)}), 0);
@@ -68,7 +68,7 @@ TEST_F(FurnitureProgramTest, TheFurnitureShowsAndKeepsWhatTheUserDragged) {
   ASSERT_GT(places.grid.w, 0);
   ASSERT_GT(places.fileHeader.w, 0);
   ASSERT_GT(places.layersTab.w, 0);
-  RunningProgram p(kProgram, {}, env, dir.str("err.txt"), dir.str());
+  RunningProgram p(kProgram, {project()}, env, dir.str("err.txt"), dir.str());
   const std::string id = firstMirselWindow(server.display);
   ASSERT_FALSE(id.empty()) << p.errText();
   ASSERT_TRUE(waitForColour(server.display, id, {1490, 40}, "248,249,251", dir.str("shot.xwd"))) << p.errText();

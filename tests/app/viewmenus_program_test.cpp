@@ -12,10 +12,10 @@
 #include "app/layout.h"
 #include "app/shell.h"
 #include "apprun.h"
-#include "demoprogram_fixture.h"
 #include "panels/viewmenuhost.h"
 #include "platform/xserver.h"
 #include "scriptedframe.h"
+#include "startedprogram_fixture.h"
 #include "support/testsupport.h"
 #include "ui/menubar.h"
 #include "views/viewsstate.h"
@@ -31,7 +31,7 @@ struct ViewMenuPlaces {
   std::set<std::string> reported;
 };
 
-// The window of the demonstration mode drawn in scripted frames, and its view menu opened by a right
+// The program's window on a new job drawn in scripted frames, and its view menu opened by a right
 // click in the margin above the material, where the view's background is grey.
 ViewMenuPlaces viewMenuPlaces() {
   ScriptedFrames frames(1500, 900, 1);
@@ -55,9 +55,9 @@ ViewMenuPlaces viewMenuPlaces() {
 
 std::string px(double v) { return std::to_string(int(std::lround(v))); }
 
-class ViewMenuProgramTest : public DemoProgramTest {
+class ViewMenuProgramTest : public StartedProgramTest {
  protected:
-  ViewMenuProgramTest() : DemoProgramTest("viewmenu") {}
+  ViewMenuProgramTest() : StartedProgramTest("viewmenu") {}
 };
 
 TEST_F(ViewMenuProgramTest, RightClickInThe2DViewOpensTheViewMenu) {
@@ -68,7 +68,7 @@ TEST_F(ViewMenuProgramTest, RightClickInThe2DViewOpensTheViewMenu) {
   // Inside the panel near its upper right corner, which lies in the margin above the material.
   const std::pair<int, int> inside = {int(places.panel.x + places.panel.w - 8), int(places.panel.y + 6)};
 
-  RunningProgram p(kProgram, {}, env, dir.str("err.txt"), dir.str());
+  RunningProgram p(kProgram, {project()}, env, dir.str("err.txt"), dir.str());
   const std::string id = firstMirselWindow(server.display);
   ASSERT_FALSE(id.empty()) << p.errText();
   ASSERT_TRUE(waitForColour(server.display, id, {1490, 40}, "248,249,251", dir.str("shot.xwd"))) << p.errText();

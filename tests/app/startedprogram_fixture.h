@@ -1,6 +1,7 @@
-// The real program in its demonstration mode (the welcome page closed) under its own Xvfb, with
-// preferences that already hold the software renderer's notice and the accepted agreement, and
-// xdotool to drive it.
+// The real program under its own Xvfb as a user starts it on a project: preferences that already
+// hold the software renderer's notice and the accepted agreement, and a project file named on the
+// command line, which opens the work instead of the welcome page; xdotool drives it. The project is
+// the new job of the scripted frames that give the tests their places, so both windows show the same.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,25 +11,25 @@
 #include <thread>
 #include <vector>
 
+#include "actions/projectfile.h"
 #include "apprun.h"
 #include "platform/xserver.h"
+#include "scriptedframe.h"
 #include "support/testsupport.h"
 
 namespace mirsel::apptest {
 
-class DemoProgramTest : public ::testing::Test {
+class StartedProgramTest : public ::testing::Test {
  protected:
-  explicit DemoProgramTest(const std::string& name) : dir(name) {}
+  explicit StartedProgramTest(const std::string& name) : dir(name) {}
 
   void SetUp() override {
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    fs::create_directories(env.configFolder());
-    ASSERT_TRUE(testsupport::writeFile(env.configFolder() + "/settings.json",
-                                       R"({"themeMode": 0, "eulaAccepted": "1.1.2", "softwareWarned": ")" +
-                                           glxRenderer(server.display) + "\"}"));
-    env.extra["MIRSEL_DEMO"] = "1";
-    env.extra["MIRSEL_SHOTS"] = dir.str("shots");
+    ASSERT_TRUE(writeStartSettings(env));
+    ScriptedFrames frames(1500, 900, 1);
+    ASSERT_TRUE(saveProject(*frames.app, project())) << frames.app->status.message;
   }
+  std::string project() const { return dir.str("start.mirsel"); }
   int xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> cmd = {"env", "DISPLAY=" + server.display, "xdotool"};
     cmd.insert(cmd.end(), args.begin(), args.end());
