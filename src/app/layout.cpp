@@ -9,6 +9,7 @@
 #include "app/shell.h"
 #include "platform/window.h"
 #include "state/dock.h"
+#include "machineui/overlay.h"
 #include "state/machines.h"
 #include "state/viewhelpers.h"
 #include "ui/canvas.h"
@@ -64,7 +65,7 @@ double drawCurrentView(AppContext& app) {
     if (views.viewCentreX == 0 && views.viewCentreY == 0 && views.viewZoom == 2.0) seams::views().zoomToFit2D(app);
     seams::views().drawView2D(app);
   } else {
-    if (views.mainView == 2) seams::machine().drawMachineViewOverlay(app);
+    if (views.mainView == 2) drawMachineViewOverlay(app, views.viewRect);
     seams::views().drawView3D(app);
     ShellState& shell = shellOf(app);
     if (shell.saveImageRequested) {

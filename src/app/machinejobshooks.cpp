@@ -12,7 +12,9 @@
 #include "machinejobs/machinecommands.h"
 #include "machinejobs/machinestate.h"
 #include "machinejobs/savedjob.h"
+#include "machineui/machinepanel.h"
 #include "platform/window.h"
+#include "ui/workspace.h"
 #include "views/machineview3d.h"
 #include "views/viewsstate.h"
 
@@ -55,6 +57,11 @@ void installMachineJobsHooks() {
   // The shell's job-save and close steps follow the application's copy of the job state.
   seams::machine().jobState = [](AppContext& app) { return int(app.machineStatus.jobState); };
   seams::machine().pauseJob = [](AppContext& app) { pauseJob(app); };
+  // The Machine tab's sections are the Machine panel's.
+  seams::panels().drawHomeTab = [other = seams::panels().drawHomeTab](AppContext& app, int32_t tab) {
+    if (tab == panelHomeTab("mcconn")) drawMachinePanel(app);
+    else other(app, tab);
+  };
 }
 
 }  // namespace mirsel

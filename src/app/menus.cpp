@@ -17,6 +17,7 @@
 #include "ui/widgets.h"
 #include "views/viewsstate.h"
 #include "machinejobs/machinestate.h"
+#include "machineui/machineuistate.h"
 
 namespace mirsel {
 
@@ -443,10 +444,10 @@ std::vector<MenuEntry> machineMenu(AppContext& app) {
                            machineCommand(connected ? mc.disconnectMachine : mc.connectMachine));
   connect.enabled = !welcome && !jobActive(app);
   m.push_back(hiddenOnWelcome(connect, welcome));
-  m.push_back(item("Machine Setup...", "", icMachine, mc.openMachineSetup));
+  m.push_back(item("Machine Setup...", "", icMachine, openMachineSetup));
   m.push_back(item("Gamepad Setup...", "", icPan, mc.openGamepadSetup));
   m.push_back(item("Post Processor Editor...", "", icGcode, seams::dialogs().openPostEditor));
-  MenuEntry controller = item("Controller Settings ($$)...", "", icSettings, mc.openControllerSettings);
+  MenuEntry controller = item("Controller Settings ($$)...", "", icSettings, openControllerSettings);
   controller.enabled = connected;
   m.push_back(hiddenOnWelcome(controller, welcome));
   MenuEntry machineView = item("Machine View", "F7", icMachine, [](AppContext& a) { viewsOf(a).mainView = 2; });

@@ -254,9 +254,7 @@ struct Machine {
   // a redraw after sending. keepAwakeError is why keeping the computer awake failed.
   Step connectMachine = nothing;
   Step disconnectMachine = nothing;
-  Step openMachineSetup = nothing;
   Step openGamepadSetup = nothing;
-  Step openControllerSettings = nothing;
   Check canJog = answerNo;
   Step homeMachine = nothing;
   Step unlockMachine = nothing;
@@ -264,8 +262,6 @@ struct Machine {
   std::function<void(AppContext&, uint8_t byte)> sendRealtime = [](AppContext&, uint8_t) {};
   Step buildJobFromToolpaths = nothing;
   Step keyboardJog = nothing;
-  // The Machine view's overlay, drawn in viewRect before the 3D view.
-  Step drawMachineViewOverlay = nothing;
   Answer keepAwakeError = noAnswer;
   // Jobs: the program run from a file (true when it loaded), a held job saved at its point (true
   // when the save started) and loaded again, the feed hold, the job's state (a JobState), whether

@@ -62,7 +62,7 @@ std::string localDate() {
 
 void resetToolChange(MachineJobsState& mj) {
   mj.toolChangeStep = 0;
-  mj.toolChangeProbeTool = -1;
+  mj.toolChangeTool.reset();
   mj.toolChangeProbe = false;
 }
 
@@ -275,7 +275,7 @@ void reportJobState(AppContext& app, MachineJobsState& mj, const ControllerStatu
   }
   mj.lastJobState = s.jobState;
   if (s.jobState != jsPaused) resetToolChange(mj);
-  if (s.jobState != jsRunning && s.jobState != jsPaused && s.jobState != jsStopping) mj.jobCurrentTool.reset();
+  if (s.jobState != jsRunning && s.jobState != jsPaused && s.jobState != jsStopping) mj.spindleTool.reset();
 }
 
 // The controller's motion settings go into the selected profile when they changed, or once a day.

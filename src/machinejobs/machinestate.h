@@ -40,6 +40,36 @@ struct PositionSamples {
   int32_t count = 0;
 };
 
+// What the operator is told to do after a probe; the Machine panel offers the matching button.
+enum ProbeNextStep : uint8_t {
+  pnNone = 0,
+  pnBedZ = 1,              // probe Z with the plate flat on the bed
+  pnStockZ = 2,            // probe Z with the plate on the stock
+  pnBackRight = 3,         // the front-left corner is done: probe the back right corner
+  pnBackRightRunning = 4,  // the back-right routine runs; the zero then goes half way between
+};
+
+// A probe in progress and what it found. Offsets are machine minus work position.
+struct ProbeRun {
+  int32_t zProbePending = 0;  // a single Z probe waits for its result
+  int32_t probeCountAtSend = 0;
+  bool routineActive = false;
+  double routineStart = 0;  // UI time
+  std::array<double, 3> offsetEstimate{};
+  bool estimateValid = false;
+  bool xyRoutine = false;
+  bool plateBeside = false;  // the Z plate lies beside the stock or under a new tool
+  bool zOnBed = false;
+  ProbeNextStep nextStep = pnNone;
+  std::array<double, 3> lastContact{};  // machine position of the last contact per axis
+  std::array<double, 3> firstCorner{};
+  bool backRightPass = false;
+  std::array<double, 2> measuredSize{};
+  std::array<double, 3> toolEstimate{};  // work coordinates when the run began
+  std::vector<int32_t> axisOrder;
+  int32_t resultsTaken = 0;
+};
+
 struct MachineJobsState {
   std::vector<SerialPortEntry> serialPorts;
   double portsListedAt = 0;
@@ -71,12 +101,17 @@ struct MachineJobsState {
   bool machineViewOnStart = true;
   bool stockPlaced = false;
   int32_t liveJobId = 0;  // the number of the last job started, 0 before the first
-  // The tool change under way in a job: its step (0 none), the probing tool (-1 none), whether
-  // it probes, and the tool the job holds at the moment.
+  // The tool change under way in a job: its step (0 none, 1 the new tool is in, 2 Z set with it),
+  // the tool loaded, and whether the coming Z probe measures it. After a change the tool shown in
+  // the spindle until the live view reaches the simulated move spindleToolUntil (-1 none).
   int32_t toolChangeStep = 0;
-  int32_t toolChangeProbeTool = -1;
+  Tool toolChangeTool;
   bool toolChangeProbe = false;
-  Tool jobCurrentTool;
+  Tool spindleTool;
+  int32_t spindleToolUntil = -1;
+  // The touch-plate probe, and the probing tool's diameter set by hand (0 or less: none).
+  ProbeRun probe;
+  double probeToolDiameterOverride = 0;
   // The current job, replaced whole when a new one arrives.
   std::shared_ptr<const JobProgram> job;
   // The job builder on this side: a build under way, its label and when it started (UI time).

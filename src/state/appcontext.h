@@ -40,6 +40,7 @@ struct DialogsState;  // the dialogs' own fields (file chooser, boxes), defined 
 struct PanelsState;  // the side panels' own fields, defined by that module
 struct PostEditor;  // the Post Processor Editor's state (module posteditor)
 struct MachineJobsState;  // the machine link's application side and the current job (module machinejobs)
+struct MachineUiState;  // the machine screens' windows (module machineui)
 struct DialogState;  // the UI toolkit's dialog record: the owner object of an extra window
 struct AppContext;
 
@@ -218,6 +219,7 @@ struct AppContext {
   std::shared_ptr<DialogsState> dialogs;
   std::shared_ptr<PanelsState> panels;
   std::shared_ptr<MachineJobsState> machineJobs;
+  std::shared_ptr<MachineUiState> machineUi;
   std::shared_ptr<PostEditor> postEditor;
 };
 

@@ -168,7 +168,6 @@ TEST_F(LayoutFrames, TheFirstFrameOfThe2DViewFitsItAndSaveImageNeedsAPicture) {
   rec.install();
   seams::views().drawView2D = rec.step("drawView2D");
   seams::views().drawView3D = rec.step("drawView3D");
-  seams::machine().drawMachineViewOverlay = rec.step("drawMachineViewOverlay");
   draw();
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"zoomToFit2D", "drawView2D"}));
   viewsOf(app).viewZoom = 3;
@@ -180,7 +179,7 @@ TEST_F(LayoutFrames, TheFirstFrameOfThe2DViewFitsItAndSaveImageNeedsAPicture) {
   viewsOf(app).mainView = 2;
   rec.calls.clear();
   draw();
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"drawMachineViewOverlay", "drawView3D"}));
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"drawView3D"}));
   EXPECT_EQ(app.status.message, "Nothing to save yet");
   EXPECT_FALSE(shellOf(app).saveImageRequested);
   shellOf(app).saveImageRequested = true;

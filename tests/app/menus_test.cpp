@@ -7,6 +7,8 @@
 
 #include "app/menus.h"
 #include "app/shell.h"
+#include "machinejobs/machinestate.h"
+#include "machineui/machineuistate.h"
 #include "recorder.h"
 #include "scriptedframe.h"
 #include "state/placement.h"
@@ -239,6 +241,8 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
   seams::actions().selectedComponentCount = [](AppContext&) { return 2; };
   seams::actions().reliefHasComponents = [](AppContext&) { return true; };
   app.machineStatus.connState = csConnected;
+  std::vector<int> posted;
+  machineJobsHooks().post = [&posted](ControllerMsg m) { posted.push_back(m.kind); };
   seams::machine().canJog = [](AppContext&) { return true; };
   seams::actions().canUndo = [](AppContext&) { return true; };
   seams::actions().canRedo = [](AppContext&) { return true; };
@@ -368,10 +372,10 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"Toolpaths", "Quote...", "openQuote"},
       {"Toolpaths", "Setup and Tool Sheets...", "rebuildSheets"},
       {"Machine", "Disconnect", "disconnectMachine"},
-      {"Machine", "Machine Setup...", "openMachineSetup"},
+      {"Machine", "Machine Setup...", ""},
       {"Machine", "Gamepad Setup...", "openGamepadSetup"},
       {"Machine", "Post Processor Editor...", "openPostEditor"},
-      {"Machine", "Controller Settings ($$)...", "openControllerSettings"},
+      {"Machine", "Controller Settings ($$)...", ""},
       {"Machine", "Machine View", "", 0, 0, 2},
       {"Machine", "Home ($H)", "homeMachine"},
       {"Machine", "Unlock ($X)", "unlockMachine"},
@@ -403,6 +407,11 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
     EXPECT_EQ(viewsOf(app).mainView, r.view);
     EXPECT_EQ(app.lastShownTab, r.panel < 0 ? -1 : resolveTab(app, r.panel));
   }
+  // The machine windows open themselves, and the connected controller is asked for its settings.
+  EXPECT_TRUE(machineUiOf(app).machineSetup.open);
+  EXPECT_TRUE(machineUiOf(app).controllerSettings.open);
+  EXPECT_EQ(posted, std::vector<int>{mkQuerySettings});
+  machineJobsHooks() = MachineJobsHooks{};
   // The entries that change a setting or a flag of the views.
   struct Flip {
     std::string label;

@@ -119,9 +119,7 @@ struct Recorder {
     seams::Machine& m = seams::machine();
     m.connectMachine = step("connectMachine");
     m.disconnectMachine = step("disconnectMachine");
-    m.openMachineSetup = step("openMachineSetup");
     m.openGamepadSetup = step("openGamepadSetup");
-    m.openControllerSettings = step("openControllerSettings");
     m.homeMachine = step("homeMachine");
     m.unlockMachine = step("unlockMachine");
     m.softResetMachine = step("softResetMachine");

@@ -166,11 +166,11 @@ TEST_F(MachineJobsFrame, CutsAndTimesOfTheCurrentJob) {
 TEST_F(MachineJobsFrame, StopResetsTheToolChange) {
   MachineJobsState& mj = machineJobsOf(app);
   mj.toolChangeStep = 2;
-  mj.toolChangeProbeTool = 1;
+  mj.toolChangeTool = newTool("T", tkEndMill, 3);
   mj.toolChangeProbe = true;
   stopJob(app);
   EXPECT_EQ(mj.toolChangeStep, 0);
-  EXPECT_EQ(mj.toolChangeProbeTool, -1);
+  EXPECT_FALSE(mj.toolChangeTool);
   EXPECT_FALSE(mj.toolChangeProbe);
   ASSERT_EQ(link.posted.size(), 1u);
   EXPECT_EQ(link.posted[0].kind, mkStop);

@@ -1,0 +1,35 @@
+// What the machine screens keep in the application between frames (not saved): the windows that
+// the Machine menu and the Connection section open, with the working copies they edit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "machine/profiles.h"
+#include "state/appcontext.h"
+
+namespace mirsel {
+
+struct MachineUiState {
+  // Machine Setup: its window, the profile chosen in its list, the copy being edited and that
+  // copy's jog steps as typed, and whether it shows the list of machines.
+  AppDialogState machineSetup;
+  int32_t setupSelection = 0;
+  MachineProfile setupWorking;
+  std::string setupJogStepsText;
+  bool setupShowsList = true;
+  // Controller Settings: its window and the filter typed over the settings.
+  AppDialogState controllerSettings;
+  std::string settingsFilter;
+};
+
+MachineUiState& machineUiOf(AppContext& app);
+
+// The Machine menu's "Machine Setup..." and the Connection section's "Setup...": opens Machine
+// Setup on a copy of the selected machine.
+void openMachineSetup(AppContext& app);
+// The Machine menu's "Controller Settings ($$)...": opens the settings window afresh, without the
+// edits left from before, and asks a connected controller for its settings again.
+void openControllerSettings(AppContext& app);
+
+}  // namespace mirsel

@@ -1,0 +1,261 @@
+// The Machine panel in scripted frames: which controls act in each controller state (the alarm's
+// ways out always do), the badge and alarm texts, typing a position into a readout, zeroing, the
+// coordinate systems, and the Connection section over a port tree of the test's own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "machine/serialports.h"
+#include "machine/transport.h"
+#include "machineui/machinepanel.h"
+#include "machineui/machineuistate.h"
+#include "machineui_fixture.h"
+#include "support/testsupport.h"
+
+namespace mirsel {
+namespace {
+
+class MachinePanelFrames : public machineuitest::MachineUiTest {
+ protected:
+  void SetUp() override {
+    MachineUiTest::SetUp();
+    draw = [this] { drawMachinePanel(app); };
+    serialPortRootFolder() = ports.path.string();
+    std::filesystem::create_directories(ports.path / "dev");
+  }
+  void TearDown() override {
+    serialPortRootFolder().clear();
+    MachineUiTest::TearDown();
+  }
+
+  // Clicks the widget and answers what that posted.
+  std::vector<std::string> postsOf(const std::string& label) {
+    posted.clear();
+    click(label);
+    return posted;
+  }
+  // Types into axis 0's readout as a person would: a click on it, the text, Enter.
+  void typeIntoReadout(const std::string& text) {
+    click("dro0");
+    frame({uitest::keyEvent(keyA, modControl)});
+    frame(machineuitest::typed(text));
+    frame({uitest::keyEvent(keyEnter)});
+    frame({uitest::moveTo(1, 1)});
+  }
+
+  testsupport::ScratchDir ports{"machineui-ports"};
+};
+
+TEST_F(MachinePanelFrames, ControlsActByStateAndTheAlarmsWaysOutAlwaysDo) {
+  struct Case {
+    const char* what;
+    ConnectionState conn;
+    ControllerState state;
+    JobState job;
+    int32_t alarm;
+    bool moves;  // zeroing, homing and the readouts act
+    const char* badge;
+    const char* notice;  // empty: no alarm block
+  };
+  const std::vector<Case> cases = {
+      {"not connected", csDisconnected, gsIdle, jsIdle, 0, false, "Disconnected", ""},
+      {"idle", csConnected, gsIdle, jsIdle, 0, true, "Idle", ""},
+      {"alarm without a code", csConnected, gsAlarm, jsIdle, 0, false, "Alarm", "Alarm: unlock or home the machine"},
+      {"alarm 1", csConnected, gsAlarm, jsIdle, 1, false, "Alarm", "ALARM 1: Hard limit"},
+      {"paused at a tool change", csConnected, gsIdle, jsPaused, 0, true, "Idle", ""},
+      {"stopping, alarm known", csConnected, gsRun, jsStopping, 2, false, "Run", "ALARM 2: Soft limit"},
+      {"running", csConnected, gsRun, jsRunning, 0, false, "Run", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    connectedIdle();
+    ControllerStatus& s = app.machineStatus;
+    s.connState = c.conn;
+    s.report.state = c.state;
+    s.jobState = c.job;
+    s.alarmCode = c.alarm;
+    s.alarmMessage = c.alarm == 1 ? "Hard limit" : "Soft limit";
+    s.pauseMessage = c.job == jsPaused ? "Change to tool 2" : "";
+    frame();
+    EXPECT_TRUE(has(c.badge));
+    EXPECT_EQ(has("-"), c.conn != csConnected) << "positions read - only without a connection";
+    if (*c.notice) {
+      EXPECT_TRUE(has(c.notice));
+      EXPECT_EQ(postsOf("Unlock $X"), std::vector<std::string>{"console:$X"});
+      EXPECT_EQ(postsOf("Home $H"), std::vector<std::string>{"console:$H"});
+      EXPECT_EQ(postsOf("Reset"), std::vector<std::string>{"realtime:24"});
+    } else {
+      EXPECT_FALSE(has("Unlock $X"));
+    }
+    using Posts = std::vector<std::string>;
+    const Posts none;
+    const Posts zeroXY = {"console:G10 L20 P0 X0 Y0", "console:$#"}, zeroZ = {"console:G10 L20 P0 Z0", "console:$#"};
+    EXPECT_EQ(postsOf("Zero XY"), c.moves ? zeroXY : none);
+    EXPECT_EQ(postsOf("Z0"), c.moves ? zeroZ : none);
+    EXPECT_EQ(postsOf("Home"), c.moves ? Posts{"console:$H"} : none);
+    posted.clear();
+    typeIntoReadout("5");
+    EXPECT_EQ(posted, c.moves ? Posts{"jog:$J=G90 G21 X5 F2000"} : none);
+  }
+}
+
+TEST_F(MachinePanelFrames, BadgeNotesTellHoldsAndCheckMode) {
+  struct Case {
+    ControllerState state;
+    int32_t substate;
+    bool check;
+    const char* badge;
+  };
+  for (const Case& c : {Case{gsIdle, -1, false, "Idle"}, Case{gsHold, 0, false, "Hold  complete"},
+                        Case{gsHold, 1, false, "Hold  stopping"}, Case{gsRun, -1, true, "Run  check mode"},
+                        Case{gsCheck, -1, true, "Check"}}) {
+    SCOPED_TRACE(c.badge);
+    connectedIdle();
+    app.machineStatus.report.state = c.state;
+    app.machineStatus.report.substate = c.substate;
+    app.machineStatus.checkMode = c.check;
+    frame();
+    EXPECT_TRUE(has(c.badge));
+  }
+}
+
+TEST_F(MachinePanelFrames, ATypedPositionMovesTheAxisAndAnythingElseIsRefused) {
+  connectedIdle();
+  typeIntoReadout("12.5");
+  EXPECT_EQ(posted, std::vector<std::string>{"jog:$J=G90 G21 X12.5 F2000"});
+  EXPECT_EQ(app.status.message, "Moving X to 12.5 mm");
+  EXPECT_TRUE(has("dro0")) << "the readout is a box again";
+  posted.clear();
+  typeIntoReadout("abc");
+  EXPECT_TRUE(posted.empty());
+  EXPECT_EQ(app.status.message, "Not a position: abc");
+  // An expression starts from the axis's work position; a bare number is in the unit shown.
+  posted.clear();
+  app.settings.inches = true;
+  typeIntoReadout("1");
+  EXPECT_EQ(posted, std::vector<std::string>{"jog:$J=G90 G21 X25.4 F2000"});
+  // Escape leaves the machine still.
+  posted.clear();
+  click("dro0");
+  frame(machineuitest::typed("7"));
+  frame({uitest::keyEvent(keyEscape)});
+  frame({uitest::keyEvent(keyEnter)});
+  EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(MachinePanelFrames, ReadoutsShowTheUsersUnits) {
+  connectedIdle();
+  app.machineStatus.report.wpos[0] = 25.4;
+  app.machineStatus.report.mpos[0] = -74.6;
+  frame();
+  EXPECT_TRUE(has("25.4"));
+  EXPECT_TRUE(has("-74.6"));
+  app.settings.inches = true;
+  frame();
+  EXPECT_TRUE(has("1"));
+  EXPECT_TRUE(has("  Work position (large), machine position (grey), in in"));
+  EXPECT_EQ(positionText(app, 1.0), "0.0394");
+  app.settings.inches = false;
+  EXPECT_EQ(positionText(app, 1.23456), "1.235");
+}
+
+TEST_F(MachinePanelFrames, TheCoordinateListFollowsTheParserStateAndAsksAgain) {
+  connectedIdle();
+  app.machines[0].wcs = 2;
+  frame();
+  EXPECT_TRUE(has("G56")) << "no parser state: the profile's system";
+  app.machineStatus.parserState = "[GC:G0 G55 G17 G21 G90 G94 M5 M9 T0 F0 S0]";
+  frame();
+  EXPECT_TRUE(has("G55"));
+  app.machineStatus.parserState = "[GC:G0 G17 G21]";
+  frame();
+  EXPECT_TRUE(has("G56")) << "a parser state without a system leaves the profile's";
+  // Picking G58 in the list.
+  posted.clear();
+  pickCombo("mcwcs", 4);
+  EXPECT_EQ(posted, std::vector<std::string>{"console:G58\n$G\n$#"});
+  EXPECT_EQ(app.machines[0].wcs, 2);
+}
+
+TEST_F(MachinePanelFrames, ConnectionSectionOverThePortTree) {
+  frame();
+  EXPECT_TRUE(has("(no serial ports found)"));
+  posted.clear();
+  click("Connect");
+  EXPECT_EQ(app.status.message, "Choose a serial port first");
+  EXPECT_TRUE(posted.empty());
+  // A port that comes, picked in the list.
+  ASSERT_TRUE(testsupport::writeFile((ports.path / "dev" / "ttyUSB0").string(), ""));
+  click("Rescan the serial ports");
+  pickCombo("mcport", 0);
+  EXPECT_EQ(app.machines[0].port, "/dev/ttyUSB0");
+  frame();
+  EXPECT_TRUE(has("/dev/ttyUSB0"));
+  // A profile's port that is not plugged in.
+  app.machines[0].port = "/dev/ttyACM3";
+  refreshPortList(app, true);
+  frame();
+  EXPECT_TRUE(has("  Profile port /dev/ttyACM3 is not present"));
+}
+
+TEST_F(MachinePanelFrames, WhileConnectingTheSectionWaitsAndCanCancel) {
+  app.selectedMachine = 1;
+  app.machineStatus.connState = csConnecting;
+  app.machineStatus.lastError = "Connection refused";  // an earlier attempt's, no longer shown
+  frame();
+  EXPECT_TRUE(has("Waiting for the controller..."));
+  EXPECT_FALSE(has("Connection refused"));
+  posted.clear();
+  click("Cancel");
+  EXPECT_EQ(posted, std::vector<std::string>{std::to_string(mkDisconnect)});
+}
+
+TEST_F(MachinePanelFrames, TheBaudListIsWhatTheSerialPortAccepts) {
+  std::string joined;
+  for (int rate : baudChoices()) joined += (joined.empty() ? "" : ", ") + std::to_string(rate);
+  EXPECT_EQ(joined, supportedBaudList());
+  app.machines[0].baud = 250000;
+  frame();
+  EXPECT_TRUE(has("115200")) << "a rate the port refuses shows 115200";
+  EXPECT_EQ(app.machines[0].baud, 250000) << "and stays in the profile until another is picked";
+  pickCombo("mcbaud", 3);
+  EXPECT_EQ(app.machines[0].baud, 57600);
+}
+
+TEST_F(MachinePanelFrames, ProfileRowsByConnectionKind) {
+  app.machines[0].conn = tkTcp;
+  app.machines[0].host = "cnc.local";
+  app.machines[0].tcpPort = 23;
+  frame();
+  EXPECT_TRUE(has("Network: cnc.local"));
+  app.machines[0].tcpPort = 8080;
+  frame();
+  EXPECT_TRUE(has("Network: cnc.local:8080"));
+  app.selectedMachine = 1;
+  frame();
+  EXPECT_TRUE(has("Built-in demo controller: not a real machine"));
+  EXPECT_EQ(machineProfileNames(app), (std::vector<std::string>{"Router", "Demo CNC"}));
+  // A lost connection's reason stays until the next attempt.
+  app.machineStatus.lastError = "Connection lost";
+  frame();
+  EXPECT_TRUE(has("Connection lost"));
+  click("Setup...");
+  EXPECT_TRUE(machineUiOf(app).machineSetup.open);
+  EXPECT_EQ(machineUiOf(app).setupWorking.name, "Demo CNC");
+}
+
+TEST_F(MachinePanelFrames, PickingAShorterStepListLowersTheJogStep) {
+  app.machines[1].jogSteps = {0.1, 1};
+  app.machines[1].spindleRpm = 12000;
+  machineJobsOf(app).jogStepIndex = 3;
+  frame();
+  pickCombo("mcprofile", 1);
+  EXPECT_EQ(app.selectedMachine, 1);
+  EXPECT_EQ(machineJobsOf(app).jogStepIndex, 1);
+  EXPECT_EQ(machineJobsOf(app).spindleSpeed, 12000);
+}
+
+}  // namespace
+}  // namespace mirsel
