@@ -266,20 +266,32 @@ void setupMotion(AppContext& app, MachineProfile& p) {
   separator(ui);
 }
 
-void setupStartup(AppContext& app, MachineProfile& p) {
-  UiContext& ui = *app.ui;
+// One text field per line with a button that takes the line out (while more than keep lines are
+// left); with a label column, its cell stays empty.
+void setupLineRows(UiContext& ui, std::vector<std::string>& lines, double labelWidth, const std::string& identity,
+                   const std::string& hint, Icon icon, const std::string& tip, size_t keep) {
   const double s = ui.scale;
-  setupHeading(ui, "Startup commands (sent after connecting)");
   int32_t removed = -1;
-  for (size_t i = 0; i < p.startup.size(); ++i) {
+  for (size_t i = 0; i < lines.size(); ++i) {
     pushIdIndex(ui, int64_t(i));
-    beginRow(ui, rowHeight(ui), {-1, 30 * s});
-    setupText(ui, "mstart", p.startup[i], "G-code");
-    if (iconButton(ui, icClose, "Remove", 0, false, false, bkNormal)) removed = int32_t(i);
+    if (labelWidth > 0) {
+      beginRow(ui, rowHeight(ui), {labelWidth, -1, 30 * s});
+      label(ui, "", 0, 0, ttNormal, false, {});
+    } else {
+      beginRow(ui, rowHeight(ui), {-1, 30 * s});
+    }
+    setupText(ui, identity, lines[i], hint);
+    if (iconButton(ui, icon, tip, 0, false, false, bkNormal) && lines.size() > keep) removed = int32_t(i);
     endRow(ui);
     popId(ui);
   }
-  if (removed >= 0) p.startup.erase(p.startup.begin() + removed);
+  if (removed >= 0) lines.erase(lines.begin() + removed);
+}
+
+void setupStartup(AppContext& app, MachineProfile& p) {
+  UiContext& ui = *app.ui;
+  setupHeading(ui, "Startup commands (sent after connecting)");
+  setupLineRows(ui, p.startup, 0, "mstart", "G-code", icClose, "Remove", 0);
   if (button(ui, "Add line", bkNormal, icPlus, 0, false)) p.startup.emplace_back();
   separator(ui);
 }
@@ -300,17 +312,7 @@ void setupMacros(AppContext& app, MachineProfile& p) {
     std::vector<std::string> lines;
     for (std::string_view line : splitText(macro.gcode, '\n')) lines.emplace_back(line);
     if (lines.empty()) lines.emplace_back();
-    int32_t lineGone = -1;
-    for (size_t k = 0; k < lines.size(); ++k) {
-      pushIdIndex(ui, int64_t(k));
-      beginRow(ui, rowHeight(ui), {50 * s, -1, 30 * s});
-      label(ui, "", 0, 0, ttNormal, false, {});
-      setupText(ui, "mmline", lines[k], "G-code line");
-      if (iconButton(ui, icMinus, "Remove line", 0, false, false, bkNormal) && lines.size() > 1) lineGone = int32_t(k);
-      endRow(ui);
-      popId(ui);
-    }
-    if (lineGone >= 0) lines.erase(lines.begin() + lineGone);
+    setupLineRows(ui, lines, 50 * s, "mmline", "G-code line", icMinus, "Remove line", 1);
     beginRow(ui, rowHeight(ui), {50 * s, -1});
     label(ui, "", 0, 0, ttNormal, false, {});
     if (button(ui, "Add line", bkNormal, icPlus, 0, false)) lines.emplace_back();

@@ -166,6 +166,13 @@ TEST_F(MachineSetupFrames, MacrosAreAddedAndANewMachineParksByLiftingFirst) {
 
   openMachineSetup(app);
   scrollToShow("Add macro");
+  // The last "Remove line" reported is the park macro's second line; its one line stays.
+  click("Remove line");
+  EXPECT_EQ(setup().setupWorking.macros[0].gcode, "G53 G0 Z-1");
+  scrollToShow("Add macro");
+  click("Remove line");
+  EXPECT_EQ(setup().setupWorking.macros[0].gcode, "G53 G0 Z-1");
+  scrollToShow("Add macro");
   click("Add macro");
   ASSERT_EQ(setup().setupWorking.macros.size(), 2u);
   EXPECT_EQ(setup().setupWorking.macros[1].name, "Macro 2");
