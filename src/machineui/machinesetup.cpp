@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "machinejobs/machinestate.h"
 #include "machineui/machinepanel.h"
 #include "machineui/machinescan.h"
+#include "machineui/machineui_internal.h"
 #include "machineui/machineuistate.h"
 #include "state/appcontext.h"
 #include "state/links.h"
