@@ -12,6 +12,7 @@
 #include "app/shell.h"
 #include "machine/link.h"
 #include "machine/profiles.h"
+#include "machineui/machinesetup.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"
 #include "state/machines.h"
@@ -45,8 +46,8 @@ const std::vector<DialogWindow>& dialogWindows() {
        [](AppContext& a) { return seams::help().printManualState(a); },
        [](AppContext& a) { seams::help().printManualWindow(a); }},
       {{"Machine Setup", 820, 640},
-       [](AppContext& a) { return seams::machine().machineSetupState(a); },
-       [](AppContext& a) { seams::machine().machineSetupDialog(a); }},
+       [](AppContext& a) { return machineSetupWindow(a); },
+       [](AppContext& a) { machineSetupDialog(a); }},
       {{"Gamepad Setup", 660, 720},
        [](AppContext& a) { return seams::machine().gamepadSetupState(a); },
        [](AppContext& a) { seams::machine().gamepadSetupDialog(a); }},

@@ -33,6 +33,8 @@
 #include "base/errors.h"
 #include "document/objects.h"
 #include "fonts/registry.h"
+#include "machineui/machinescan.h"
+#include "machineui/machinesetup.h"
 #include "gpu/gpu.h"
 #include "panels/inlaywizard.h"
 #include "panels/mouldingsections.h"
@@ -174,7 +176,7 @@ void selectionPhase(AppContext& app) {
 
 void machinePhase(AppContext& app) {
   updateMachine(app);
-  seams::machine().findMachinesPanel(app);
+  updateMachineScan(app);
   markPhase(app.profiler, "machine");
 }
 
@@ -269,6 +271,7 @@ void dialogsPhase(AppContext& app) {
   seams::panels().formToolDesigner(app);
   guideLineDialog(app);
   seams::dialogs().gcodePreviewWindow(app);
+  machineSetupDialog(app);
   seams::machine().machineAndSheetWindows(app);
   seams::dialogs().preferencesWindow(app);
   seams::print().printDialog(app);

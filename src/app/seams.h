@@ -239,10 +239,9 @@ struct ImportExport {
 
 // The machine link, machine jobs and the machine control panel (module machine).
 struct Machine {
-  // Control panel: the gamepad (true when it did anything), the network scan page, and the
-  // machine windows, with the sheets and quote windows drawn at the same point of the frame.
+  // Control panel: the gamepad (true when it did anything), and the machine windows still to come,
+  // with the sheets and quote windows drawn at the same point of the frame.
   Check pollGamepad = answerNo;
-  Step findMachinesPanel = nothing;
   Step machineAndSheetWindows = nothing;
   // The Machine menu's commands; each machine command asks for a redraw after sending. keepAwakeError is why keeping the computer awake failed.
   Step connectMachine = nothing;
@@ -272,9 +271,7 @@ struct Machine {
                                                                                           const std::string&) {
     return 0;
   };
-  // The Machine Setup and Gamepad Setup dialogs, which can live in extra windows.
-  StateOf machineSetupState = noState;
-  Step machineSetupDialog = nothing;
+  // The Gamepad Setup dialog, which can live in an extra window.
   StateOf gamepadSetupState = noState;
   Step gamepadSetupDialog = nothing;
 };

@@ -58,7 +58,9 @@ struct MachineProfile {
   bool keepOutAvoid = true;
   std::vector<std::string> startup;
   int32_t wcs = 0;
-  std::vector<MachineMacro> macros{{"Go to park", "G90 G0 Z0\nG53 G0 X0 Y0"}};
+  // Parking lifts first, in machine coordinates, so that the tool never crosses clamps or stock at
+  // a work height, then stops just inside the homed corner, clear of the limit switches.
+  std::vector<MachineMacro> macros{{"Go to park", "G53 G0 Z-1\nG53 G0 X-1 Y-1"}};
   // The controller's motion settings (110, 111, 112, 120, 121, 122, 11) with their value texts.
   std::vector<std::pair<int32_t, std::string>> motion;
   std::string motionSaved;  // local date "yyyy-MM-dd" on which motion was stored

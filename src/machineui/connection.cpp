@@ -9,6 +9,7 @@
 #include "machinejobs/jogging.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/machinepanel.h"
+#include "machineui/machinescan.h"
 #include "machineui/machineui_internal.h"
 #include "machineui/machineuistate.h"
 #include "state/appcontext.h"
@@ -142,16 +143,7 @@ void connectionSection(AppContext& app) {
   const bool connected = machineConnected(app);
   connectionProfileRow(app, connected);
   switch (connectionSelectedProfile(app).conn) {
-    case tkTcp: {
-      const MachineProfile& p = connectionSelectedProfile(app);
-      std::string where = "Network: " + p.host;
-      if (p.tcpPort != 23) {
-        where += ':';
-        where += std::to_string(p.tcpPort);
-      }
-      label(ui, where, 0, 0, ttMuted, false, {});
-      break;
-    }
+    case tkTcp: connectionScanRows(app); break;
     case tkDemo: label(ui, "Built-in demo controller: not a real machine", 0, 0, ttMuted, false, {}); break;
     default: connectionSerialRows(app, connected); break;
   }

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "machine/profiles.h"
+#include "machineui/machinescan.h"
 #include "state/appcontext.h"
+#include "ui/dialogs.h"
 
 namespace mirsel {
 
@@ -18,6 +21,10 @@ struct MachineUiState {
   MachineProfile setupWorking;
   std::string setupJogStepsText;
   bool setupShowsList = true;
+  std::shared_ptr<DialogState> setupWindow;
+  // The network scan: the page it serves and the copy of the discovery's status the page draws.
+  ScanPurpose scanPurpose = spNone;
+  DiscoveryStatus scanStatus;
   // Controller Settings: its window and the filter typed over the settings.
   AppDialogState controllerSettings;
   std::string settingsFilter;

@@ -125,13 +125,6 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
          seams::services() = r;
        },
        "help, printing"},
-      {"machine.findMachinesPanel",
-       [](seams::Step s) {
-         seams::Machine r;
-         r.findMachinesPanel = s;
-         seams::machine() = r;
-       },
-       "machine"},
       {"actions.textToolKeys",
        [](seams::Step s) {
          seams::Actions r;

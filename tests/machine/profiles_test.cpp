@@ -53,7 +53,7 @@ TEST(MachineProfiles, ReadingKeepsDefaultsAndClamps) {
     c.expect(expected);
     EXPECT_EQ(fromText(c.json), expected) << c.json;
   }
-  EXPECT_EQ(d.macros, (std::vector<MachineMacro>{{"Go to park", "G90 G0 Z0\nG53 G0 X0 Y0"}}));
+  EXPECT_EQ(d.macros, (std::vector<MachineMacro>{{"Go to park", "G53 G0 Z-1\nG53 G0 X-1 Y-1"}}));
   EXPECT_EQ(d.jogSteps, (std::vector<double>{0.1, 1, 10, 100}));
 }
 
