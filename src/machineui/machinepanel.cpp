@@ -10,6 +10,7 @@
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "machineui/machineui_internal.h"
+#include "machineui/probesection.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
 
@@ -75,7 +76,7 @@ void drawMachinePanel(AppContext& app) {
   machinePanelPlaceholder(app, "Jog", "mcjog", icMove);
   machinePanelPlaceholder(app, "Spindle", "mcspindle", icSpindle);
   machinePanelPlaceholder(app, "Overrides", "mcov", icSettings);
-  machinePanelPlaceholder(app, "Probe", "mcprobe", icProbe);
+  drawProbeSection(app);
   machinePanelPlaceholder(app, "Macros", "mcmacros", icCodeBlock);
 }
 
