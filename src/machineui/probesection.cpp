@@ -277,7 +277,7 @@ ProbeIllustration probeIllustrationParams(AppContext& app) {
 }
 
 void drawProbeSection(AppContext& app) {
-  if (!sectionHeader(app, "Probe", "mcprobe", icProbe, true)) return;
+  if (!sectionHeader(app, "Probe", "mcprobe", icProbe, false)) return;
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   MachineJobsState& mj = machineJobsOf(app);
