@@ -104,13 +104,13 @@ void probeSecMeasuredStock(AppContext& app) {
     want += positionText(app, jobSides[i]);
     if (std::abs(measured[size_t(i)] - jobSides[i]) > 1) differs = true;
   }
-  if (differs)
-    noticeText(ui,
-               "The stock probed " + got + " but Job Setup says " + want +
-                   ": the zero is on the stock's real centre, but check Job Setup, the toolpaths are laid out on "
-                   "its size.",
-               icWarning, {});
-  else
+  if (differs) {
+    const std::string warning = "The stock probed " + got + " but Job Setup says " + want +
+                                ": the zero is on the stock's real centre, but check Job Setup, the toolpaths are "
+                                "laid out on its size.";
+    noticeText(ui, warning, icWarning, {});
+    noteWidget(ui, warning, ui.lastRect);
+  } else
     label(ui, "Stock probed " + got + " " + unitSuffix(app) + " (Job Setup " + want + ")", 0, 0, ttMuted, false, {});
 }
 
@@ -157,6 +157,7 @@ void probeSecPendingStep(AppContext& app, const ProbeSetup& setup, uint8_t step,
       return;
   }
   noticeText(ui, notice, icProbe, {});
+  noteWidget(ui, notice, ui.lastRect);
   if (!button(ui, text, bkPrimary, icProbe, 0, disabled)) return;
   if (step == pnBackRight) probeBackRightCorner(app);
   else runZProbe(app);
@@ -321,7 +322,10 @@ void drawProbeSection(AppContext& app) {
 
   setup = currentProbeSetup(app);
   const bool anyAxis = probeSecAnyAxis(setup);
-  if (!anyAxis) noticeText(ui, "Tick the axes to probe.", icWarning, {});
+  if (!anyAxis) {
+    noticeText(ui, "Tick the axes to probe.", icWarning, {});
+    noteWidget(ui, "Tick the axes to probe.", ui.lastRect);
+  }
   const bool probing = mj.probe.routineActive || mj.probe.zProbePending != 0;
   if (probing && button(ui, "Stop probe", bkDanger, icStop, 0, false)) stopProbe(app);
   const bool locked = !canJog(app) || probing;
