@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/floattext.h"
+#include "base/text.h"
 #include "geometry/vec.h"
 #include "gpu/gpu.h"
-#include "base/text.h"
 #include "machineui/machineui_internal.h"
 #include "machineui/probeanim_internal.h"
 #include "platform/input.h"
@@ -87,7 +87,9 @@ double probeAnimLength(const ProbeAnimStep& st) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-bool probeAnimXY(const ProbeSetup& s) { return s.probeX || s.probeY; }
+bool probeAnimXY(const ProbeSetup& s) {
+  return s.probeX || s.probeY;
+}
 
 // Travel steps the operator makes: those after the plate moved and before the next touch, and
 // the lift just before a plate is laid under the tool.
@@ -105,17 +107,21 @@ std::vector<bool> probeAnimHandMoves(const ProbeScene& scene, std::vector<PlateM
     if (st.plateMoved) moved = true;
     size_t next = i + 1;
     while (next < n && scene.steps[next].kind != 1) ++next;
-    const bool liftForPlate = next == i + 1 && next < n && scene.steps[next].plateMoved &&
-                              scene.steps[next].plate == pmUnderTool;
+    const bool liftForPlate =
+        next == i + 1 && next < n && scene.steps[next].plateMoved && scene.steps[next].plate == pmUnderTool;
     hand[i] = moved || liftForPlate;
     heading[i] = next < n ? scene.steps[next].plate : st.plate;
   }
   return hand;
 }
 
-Vec3 probeAnimPoint(const std::array<double, 3>& p, double sx, double sy) { return {p[0] * sx, p[1] * sy, p[2]}; }
+Vec3 probeAnimPoint(const std::array<double, 3>& p, double sx, double sy) {
+  return {p[0] * sx, p[1] * sy, p[2]};
+}
 
-double probeAnimStockThickness(const ProbeIllustration& sizes) { return std::clamp(sizes.stockThickness, 3.0, 30.0); }
+double probeAnimStockThickness(const ProbeIllustration& sizes) {
+  return std::clamp(sizes.stockThickness, 3.0, 30.0);
+}
 
 struct ProbeAnimBox {
   double x0, y0, z0, x1, y1, z1;
@@ -129,7 +135,8 @@ void probeAnimAddBox(MeshBatch& b, ProbeAnimBox box, double sx, double sy, Rgba8
 }
 
 // The stock's extent in scene terms: x0, y0, x1, y1.
-std::array<double, 4> probeAnimStockRect(const ProbeSetup& setup, const ProbeScene& scene, const ProbeIllustration& z) {
+std::array<double, 4> probeAnimStockRect(const ProbeSetup& setup, const ProbeScene& scene,
+                                         const ProbeIllustration& z) {
   if (scene.centred) return {0, 0, scene.sizeX, scene.sizeY};
   const double p = std::max(5.0, z.plateSize), l = std::max(0.0, z.plateLip);
   const bool bedZ = setup.probeZ && !z.zeroOnTop;
@@ -138,8 +145,8 @@ std::array<double, 4> probeAnimStockRect(const ProbeSetup& setup, const ProbeSce
   return {scene.origin[0] - h, scene.origin[1] - h, scene.origin[0] + h, scene.origin[1] + h};
 }
 
-void probeAnimFillStill(MeshBatch& b, const ProbeSetup& setup, const ProbeScene& scene, const ProbeIllustration& z,
-                        double sx, double sy, Rgba8 stockColour) {
+void probeAnimFillStill(MeshBatch& b, const ProbeSetup& setup, const ProbeScene& scene,
+                        const ProbeIllustration& z, double sx, double sy, Rgba8 stockColour) {
   clearMeshBatch(b);
   const double th = probeAnimStockThickness(z);
   const std::array<double, 4> r = probeAnimStockRect(setup, scene, z);
@@ -154,10 +161,11 @@ void probeAnimFillStill(MeshBatch& b, const ProbeSetup& setup, const ProbeScene&
   }
 }
 
-void probeAnimFillPlate(MeshBatch& b, PlateMode place, const ProbeScene& scene, const ProbeIllustration& z, double sx,
-                        double sy) {
+void probeAnimFillPlate(MeshBatch& b, PlateMode place, const ProbeScene& scene, const ProbeIllustration& z,
+                        double sx, double sy) {
   clearMeshBatch(b);
-  const double l = std::max(0.0, z.plateLip), p = std::max(5.0, z.plateSize), t = std::max(0.5, z.plateThickness);
+  const double l = std::max(0.0, z.plateLip), p = std::max(5.0, z.plateSize),
+               t = std::max(0.5, z.plateThickness);
   const double th = probeAnimStockThickness(z);
   const double drop = std::min(std::max(0.0, z.lipDrop), th + 2);
   switch (place) {
@@ -170,8 +178,8 @@ void probeAnimFillPlate(MeshBatch& b, PlateMode place, const ProbeScene& scene, 
       }
       for (ProbeAnimBox box : boxes) {
         if (place == pmBackRight)
-          box = {scene.sizeX - box.x1, scene.sizeY - box.y1, box.z0, scene.sizeX - box.x0, scene.sizeY - box.y0,
-                 box.z1};
+          box = {scene.sizeX - box.x1, scene.sizeY - box.y1, box.z0,
+                 scene.sizeX - box.x0, scene.sizeY - box.y0, box.z1};
         probeAnimAddBox(b, box, sx, sy, kProbeAnimPlate);
       }
       break;
@@ -212,8 +220,9 @@ void probeAnimFillTool(MeshBatch& b, double diameter) {
 }
 
 std::string probeAnimSceneKey(const ProbeSetup& s, const ProbeIllustration& z, const Rgba8& colour) {
-  std::string key = std::to_string(int(s.probeX)) + std::to_string(int(s.probeY)) + std::to_string(int(s.probeZ)) +
-                    "|" + std::to_string(int(s.probeCorner)) + "|" + std::to_string(int(s.centreMode));
+  std::string key = std::to_string(int(s.probeX)) + std::to_string(int(s.probeY)) +
+                    std::to_string(int(s.probeZ)) + "|" + std::to_string(int(s.probeCorner)) + "|" +
+                    std::to_string(int(s.centreMode));
   for (double v : {z.plateLip, z.plateSize, z.plateThickness, z.lipDrop, z.stockThickness})
     key += "|" + formatFloat(v);
   key += "|" + std::to_string(int(z.zeroOnTop)) + "|" + std::to_string(int(s.zOnBed));
@@ -246,10 +255,14 @@ void probeAnimDropGpu(ProbeAnimGpu& g) {
 double probeAnimBaseTurn(const ProbeSetup& s) {
   if (!probeAnimXY(s) && !(s.probeZ && s.zOnBed)) return -35 * kProbeAnimDeg;
   switch (s.probeCorner) {
-    case pcFrontRight: return 35 * kProbeAnimDeg;
-    case pcBackLeft: return -145 * kProbeAnimDeg;
-    case pcBackRight: return 145 * kProbeAnimDeg;
-    default: return -35 * kProbeAnimDeg;
+    case pcFrontRight:
+      return 35 * kProbeAnimDeg;
+    case pcBackLeft:
+      return -145 * kProbeAnimDeg;
+    case pcBackRight:
+      return 145 * kProbeAnimDeg;
+    default:
+      return -35 * kProbeAnimDeg;
   }
 }
 
@@ -258,8 +271,8 @@ struct ProbeAnimPose {
   PlateMode plate = pmNone;
 };
 
-ProbeAnimPose probeAnimPoseAt(const ProbeScene& scene, const ProbeTimeline& tl, int32_t seg, double time, double sx,
-                              double sy) {
+ProbeAnimPose probeAnimPoseAt(const ProbeScene& scene, const ProbeTimeline& tl, int32_t seg, double time,
+                              double sx, double sy) {
   ProbeAnimPose pose{probeAnimPoint(scene.start, sx, sy), scene.initialPlate};
   if (seg < 0 || scene.steps.empty()) return pose;
   const ProbeSegment& g = tl.segments[size_t(seg)];
@@ -299,8 +312,9 @@ Rgba8 probeAnimLineColour(const ProbeAnimStep& st, bool hand) {
 }
 
 // The camera on the scene's drawn bounds.
-void probeAnimAim(OrbitCamera& cam, const ProbeSetup& setup, const ProbeScene& scene, const ProbeIllustration& z,
-                  double sx, double sy, double w, double h, const ProbeAnimPlay& p) {
+void probeAnimAim(OrbitCamera& cam, const ProbeSetup& setup, const ProbeScene& scene,
+                  const ProbeIllustration& z, double sx, double sy, double w, double h,
+                  const ProbeAnimPlay& p) {
   const std::array<double, 4> r = probeAnimStockRect(setup, scene, z);
   Vec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
   const auto grow = [&lo, &hi](Vec3 q) {
@@ -340,7 +354,8 @@ void probeAnimEnsureTargets(ProbeAnimGpu& g, int32_t w, int32_t h) {
 }
 
 // A label centred on a projected point, kept inside the picture.
-void probeAnimPointLabel(UiContext& ui, const Rect& pic, Vec2 at, const std::string& text, Color colour, bool below) {
+void probeAnimPointLabel(UiContext& ui, const Rect& pic, Vec2 at, const std::string& text, Color colour,
+                         bool below) {
   const double f = fontSize(ui), s = ui.scale;
   const double w = textWidth(ui, text, f, 1) + 8 * s, h = 1.5 * f;
   double top = below ? at.y + 0.9 * f : at.y - 2.3 * f;
@@ -354,7 +369,8 @@ void probeAnimPointLabel(UiContext& ui, const Rect& pic, Vec2 at, const std::str
   noteWidget(ui, text, r);
 }
 
-void probeAnimControls(AppContext& app, const Rect& rect, const Rect& band, const ProbeTimeline& tl, ProbeAnimPlay& p) {
+void probeAnimControls(AppContext& app, const Rect& rect, const Rect& band, const ProbeTimeline& tl,
+                       ProbeAnimPlay& p) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   const Rect play{band.x, band.y + 2 * s, 24 * s, 24 * s};
@@ -363,7 +379,8 @@ void probeAnimControls(AppContext& app, const Rect& rect, const Rect& band, cons
     p.paused = !p.paused;
   if (mouseOver(ui, play)) tooltip(ui, p.paused ? "Play" : "Pause");
   noteWidget(ui, "probeplay", play);
-  if (buttonEx(ui, widgetId(ui, "probereset"), "", reset, bkNormal, icReset, false, false)) probeAnimRestart(p);
+  if (buttonEx(ui, widgetId(ui, "probereset"), "", reset, bkNormal, icReset, false, false))
+    probeAnimRestart(p);
   if (mouseOver(ui, reset)) tooltip(ui, "Reset the view and start again");
   noteWidget(ui, "probereset", reset);
 
@@ -382,7 +399,8 @@ void probeAnimControls(AppContext& app, const Rect& rect, const Rect& band, cons
   fillRoundRect(*ui.canvas, {bar.x, cy - th / 2, bar.w * f, th}, th / 2, ui.theme.accent);
   for (const ProbeSegment& g : tl.segments) {
     if (g.probeNumber == 0 || tl.loop <= 0) continue;
-    const double a = bar.x + bar.w * g.start / tl.loop, w = std::max(2.0, bar.w * (g.end - g.start) / tl.loop);
+    const double a = bar.x + bar.w * g.start / tl.loop,
+                 w = std::max(2.0, bar.w * (g.end - g.start) / tl.loop);
     fillRect(*ui.canvas, {a, cy - th / 2 - 5 * s, w, 3 * s}, machineRgb(0x2D7FE0, 0.8f));
   }
   fillCircle(*ui.canvas, {bar.x + bar.w * f, cy}, 7 * s, b.held ? ui.theme.accentPressed : ui.theme.accent);
@@ -435,19 +453,25 @@ int32_t probeSegmentAt(const ProbeTimeline& tl, double time) {
   return int32_t(tl.segments.size()) - 1;
 }
 
-std::string probeCaption(const ProbeSetup& setup, const ProbeScene& scene, const ProbeTimeline& tl, int32_t seg) {
+std::string probeCaption(const ProbeSetup& setup, const ProbeScene& scene, const ProbeTimeline& tl,
+                         int32_t seg) {
   if (seg < 0 || size_t(seg) >= tl.segments.size()) return {};
   const ProbeSegment& g = tl.segments[size_t(seg)];
   const bool xy = probeAnimXY(setup);
   switch (g.kind) {
     case psStart:
-      return xy && setup.centreMode == cmMark ? "Start: tool over the centre mark" : "Start: put the tool here";
+      return xy && setup.centreMode == cmMark ? "Start: tool over the centre mark"
+                                              : "Start: put the tool here";
     case psPause:
       switch (scene.steps[size_t(g.step)].plate) {
-        case pmBackRight: return "Pause: plate on the opposite corner";
-        case pmUnderTool: return "Pause: plate under the tool";
-        case pmOnBed: return "Pause: plate flat on the bed";
-        default: return "Pause";
+        case pmBackRight:
+          return "Pause: plate on the opposite corner";
+        case pmUnderTool:
+          return "Pause: plate under the tool";
+        case pmOnBed:
+          return "Pause: plate flat on the bed";
+        default:
+          return "Pause";
       }
     case psMove: {
       const ProbeAnimStep& st = scene.steps[size_t(g.step)];
@@ -455,8 +479,10 @@ std::string probeCaption(const ProbeSetup& setup, const ProbeScene& scene, const
         const std::string n = std::to_string(g.probeNumber);
         if (st.notZeroed) return n + ". Find the plate's top";
         std::string text = n + ". Probe " + std::string(1, "XYZ"[std::clamp(st.axis, 0, 2)]);
-        if (st.plate == pmBackRight) text += " (2nd corner)";
-        else if (st.plate == pmOnBed && xy) text += " on the bed";
+        if (st.plate == pmBackRight)
+          text += " (2nd corner)";
+        else if (st.plate == pmOnBed && xy)
+          text += " on the bed";
         return text;
       }
       if (g.byHand) {
@@ -478,11 +504,16 @@ double probeAnimationHeight(const UiContext& ui, double width) {
   return 28 * ui.scale + std::min(0.78 * width, 340 * ui.scale);
 }
 
-void releaseProbeAnimation() { probeAnimDropGpu(probeAnimPlay().gpu); }
+void releaseProbeAnimation() {
+  probeAnimDropGpu(probeAnimPlay().gpu);
+}
 
-ProbeAnimView probeAnimationView() { return probeAnimPlay().view; }
+ProbeAnimView probeAnimationView() {
+  return probeAnimPlay().view;
+}
 
-void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup, const ProbeIllustration& sizes) {
+void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup,
+                    const ProbeIllustration& sizes) {
   UiContext& ui = *app.ui;
   const double s = ui.scale, f = fontSize(ui);
   if (!setup.probeX && !setup.probeY && !setup.probeZ) {
@@ -589,8 +620,8 @@ void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup, 
     const double cx = scene.sizeX / 2, cy = scene.sizeY / 2;
     const double half = 0.18 * std::min(scene.sizeX, scene.sizeY);
     for (int k = -1; k <= 1; k += 2)
-      addLineSegment(lines, {(cx - half) * sx, (cy - k * half) * sy, 0.05}, {(cx + half) * sx, (cy + k * half) * sy, 0.05},
-                     kProbeAnimCentreMark);
+      addLineSegment(lines, {(cx - half) * sx, (cy - k * half) * sy, 0.05},
+                     {(cx + half) * sx, (cy + k * half) * sy, 0.05}, kProbeAnimCentreMark);
   }
 
   const Color back = ui.theme.panelBg;
@@ -601,9 +632,12 @@ void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup, 
   gpuBeginTarget(g.sampled, clearColor(back.r, back.g, back.b, 1, true));
   setViewSize(r, w, h);
   drawMeshBatch(r, *g.still, mat4Identity(), 1, false, false, false, false);
-  if (pose.plate != pmNone) drawMeshBatch(r, *g.plates[size_t(pose.plate) - 1], mat4Identity(), 1, false, false, false, false);
-  drawMeshBatch(r, *g.tool, translation3(pose.tool.x, pose.tool.y, pose.tool.z), 1, false, false, false, false);
-  gpuSetBlendMode(bmAlpha);
+  if (pose.plate != pmNone)
+    drawMeshBatch(r, *g.plates[size_t(pose.plate) - 1], mat4Identity(), 1, false, false, false, false);
+  drawMeshBatch(r, *g.tool, translation3(pose.tool.x, pose.tool.y, pose.tool.z), 1, false, false, false,
+                false);
+  // The target keeps an opaque alpha, so that the picture is not see-through on the panel.
+  gpuSetBlendMode(bmAlphaOver);
   drawLineBatch(r, lines, true, 2 * s, false, 0, 0.0005, LineSurfaces{});
   gpuSetBlendMode(bmNone);
   gpuEndTarget(g.resolved);
@@ -611,7 +645,8 @@ void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup, 
 
   // Point labels.
   const Vec2 sa = projectToScreen(r.camera, startPt), sb = projectToScreen(r.camera, endPt);
-  const Vec2 a{pic.x + sa.x * pic.w / w, pic.y + sa.y * pic.h / h}, b{pic.x + sb.x * pic.w / w, pic.y + sb.y * pic.h / h};
+  const Vec2 a{pic.x + sa.x * pic.w / w, pic.y + sa.y * pic.h / h},
+      b{pic.x + sb.x * pic.w / w, pic.y + sb.y * pic.h / h};
   const Color green = machineRgb(0x2E9E44), red = machineRgb(0xC2255C);
   if (now.kind == psEnd && length(b - a) < 1.5 * f) {
     probeAnimPointLabel(ui, pic, a, "Start and end", green, false);
@@ -627,7 +662,8 @@ void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup, 
   const bool probing = now.kind == psMove && now.probeNumber > 0;
   const double cw = std::min(textWidth(ui, caption, f, 1) + 12 * s, pic.w - 12 * s);
   const Rect cap{pic.x + 6 * s, pic.y + 6 * s, std::max(0.0, cw), 1.7 * f};
-  fillRoundRect(*ui.canvas, cap, 4 * s, probing ? withAlpha(ui.theme.accent, 0.8) : withAlpha(ui.theme.panelBg, 0.55));
+  fillRoundRect(*ui.canvas, cap, 4 * s,
+                probing ? withAlpha(ui.theme.accent, 0.8) : withAlpha(ui.theme.panelBg, 0.55));
   drawLabel(ui, caption, cap, probing ? ui.theme.accentText : ui.theme.text, 0.5, f, 1);
   noteWidget(ui, caption, cap);
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "geometry/types.h"
 #include "machinejobs/probescene.h"
 #include "post/gcodewriter.h"
-#include "geometry/types.h"
 
 namespace mirsel {
 
@@ -33,9 +33,9 @@ enum ProbeSegmentKind : uint8_t { psStart = 0, psPause = 1, psMove = 2, psEnd = 
 struct ProbeSegment {
   ProbeSegmentKind kind = psStart;
   double start = 0, end = 0;
-  int32_t step = -1;         // the scene step it plays or waits before; -1 for Start and End
-  int32_t probeNumber = 0;   // 1, 2, 3 … for probing moves, else 0
-  bool byHand = false;       // a jog the operator makes
+  int32_t step = -1;             // the scene step it plays or waits before; -1 for Start and End
+  int32_t probeNumber = 0;       // 1, 2, 3 … for probing moves, else 0
+  bool byHand = false;           // a jog the operator makes
   PlateMode handPlate = pmNone;  // for a jog, where the plate is going
 };
 
@@ -55,7 +55,8 @@ std::string probeCaption(const ProbeSetup& setup, const ProbeScene& scene, const
 // The rectangle's height callers reserve for the picture and its controls.
 double probeAnimationHeight(const UiContext& ui, double width);
 // Draws and runs the picture for one frame.
-void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup, const ProbeIllustration& sizes);
+void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup,
+                    const ProbeIllustration& sizes);
 // Frees the picture's GPU objects; called before the GPU context goes.
 void releaseProbeAnimation();
 

@@ -15,11 +15,11 @@ struct ProbeAnimView {
   double turn = 0, tilt = 0;  // the offsets the user added
   double loop = 0;
   int32_t targetWidth = 0, targetHeight = 0;  // 0 while no target exists
-  OrbitCamera camera;        // as the last picture was drawn
+  OrbitCamera camera;                         // as the last picture was drawn
   Vec3 lightDir{0, 0, 1};
-  Rect picture;              // where the picture went on the window
+  Rect picture;  // where the picture went on the window
   int32_t segment = -1;
-  int32_t sceneBuilds = 0;   // how often the shapes were refilled
+  int32_t sceneBuilds = 0;  // how often the shapes were refilled
 };
 
 ProbeAnimView probeAnimationView();

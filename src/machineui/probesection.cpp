@@ -28,9 +28,11 @@ namespace mirsel {
 namespace {
 
 constexpr const char* kProbeSecLayOnBed =
-    "Lay the plate flat on the bed beside the stock, its clip still on, and jog the tool over it, a few mm above";
+    "Lay the plate flat on the bed beside the stock, its clip still on, and jog the tool over it, a few mm "
+    "above";
 constexpr const char* kProbeSecLayUnderTool =
-    "Raise the tool, lay the plate flat on the stock under it, its clip on, and jog down to a few mm above it";
+    "Raise the tool, lay the plate flat on the stock under it, its clip on, and jog down to a few mm above "
+    "it";
 
 // "X and Y" when both are ticked, else the one ticked.
 std::string probeSecAxisWords(const ProbeSetup& s) {
@@ -38,30 +40,47 @@ std::string probeSecAxisWords(const ProbeSetup& s) {
   return s.probeX ? "X" : "Y";
 }
 
-bool probeSecLeftCorner(uint8_t c) { return c == pcFrontLeft || c == pcBackLeft; }
-bool probeSecFrontCorner(uint8_t c) { return c == pcFrontLeft || c == pcFrontRight; }
+bool probeSecLeftCorner(uint8_t c) {
+  return c == pcFrontLeft || c == pcBackLeft;
+}
+bool probeSecFrontCorner(uint8_t c) {
+  return c == pcFrontLeft || c == pcFrontRight;
+}
 
 std::string probeSecCornerParagraph(const ProbeSetup& s) {
   std::string edges;
-  if (s.probeX && s.probeY) edges = "X and Y against the plate's edges";
-  else if (s.probeX) edges = std::string("X against the plate's ") + (probeSecLeftCorner(s.probeCorner) ? "left" : "right") + " edge";
-  else edges = std::string("Y against the plate's ") + (probeSecFrontCorner(s.probeCorner) ? "front" : "back") + " edge";
-  const std::string moves = s.probeZ ? "Z is probed onto the plate, then " + edges + " (the tool diameter allowed for). "
-                                     : edges + " (the tool diameter allowed for). ";
+  if (s.probeX && s.probeY)
+    edges = "X and Y against the plate's edges";
+  else if (s.probeX)
+    edges = std::string("X against the plate's ") + (probeSecLeftCorner(s.probeCorner) ? "left" : "right") +
+            " edge";
+  else
+    edges = std::string("Y against the plate's ") + (probeSecFrontCorner(s.probeCorner) ? "front" : "back") +
+            " edge";
+  const std::string moves =
+      s.probeZ ? "Z is probed onto the plate, then " + edges + " (the tool diameter allowed for). "
+               : edges + " (the tool diameter allowed for). ";
   const int axes = int(s.probeX) + int(s.probeY) + int(s.probeZ);
   std::string tail;
-  if (axes == 1) tail = "Only the ticked axis moves.";
-  else if (axes == 2 && !s.probeZ) tail = "Z touches the plate's top first to find its height, but is not zeroed.";
-  else if (axes == 2) tail = "The unticked axis is not zeroed and ends where it started.";
+  if (axes == 1)
+    tail = "Only the ticked axis moves.";
+  else if (axes == 2 && !s.probeZ)
+    tail = "Z touches the plate's top first to find its height, but is not zeroed.";
+  else if (axes == 2)
+    tail = "The unticked axis is not zeroed and ends where it started.";
   return "Hook the plate over the " + lowerText(probeCornerName(s.probeCorner)) +
          " corner of the stock, connect its clip and put the tool " + probePlacementText(s) + ". " + moves +
          "The zero ends on the job's origin. " + tail;
 }
 
-bool probeSecAnyAxis(const ProbeSetup& s) { return s.probeX || s.probeY || s.probeZ; }
+bool probeSecAnyAxis(const ProbeSetup& s) {
+  return s.probeX || s.probeY || s.probeZ;
+}
 
 // The label cell of every row: 110 x scale.
-double probeSecLabelWidth(const UiContext& ui) { return 110 * ui.scale; }
+double probeSecLabelWidth(const UiContext& ui) {
+  return 110 * ui.scale;
+}
 
 void probeSecStatusLine(AppContext& app, const ControllerStatus& st, bool probing, bool full) {
   UiContext& ui = *app.ui;
@@ -79,8 +98,8 @@ void probeSecStatusLine(AppContext& app, const ControllerStatus& st, bool probin
   }
   if (full)
     label(ui,
-          "Last probe at " + positionText(app, st.probePos[0]) + ", " + positionText(app, st.probePos[1]) + ", " +
-              positionText(app, st.probePos[2]),
+          "Last probe at " + positionText(app, st.probePos[0]) + ", " + positionText(app, st.probePos[1]) +
+              ", " + positionText(app, st.probePos[2]),
           0, 0, ttMuted, false, {});
   else
     label(ui, "Last probe Z " + positionText(app, st.probePos[2]), 0, 0, ttMuted, false, {});
@@ -105,13 +124,15 @@ void probeSecMeasuredStock(AppContext& app) {
     if (std::abs(measured[size_t(i)] - jobSides[i]) > 1) differs = true;
   }
   if (differs) {
-    const std::string warning = "The stock probed " + got + " but Job Setup says " + want +
-                                ": the zero is on the stock's real centre, but check Job Setup, the toolpaths are "
-                                "laid out on its size.";
+    const std::string warning =
+        "The stock probed " + got + " but Job Setup says " + want +
+        ": the zero is on the stock's real centre, but check Job Setup, the toolpaths are "
+        "laid out on its size.";
     noticeText(ui, warning, icWarning, {});
     noteWidget(ui, warning, ui.lastRect);
   } else
-    label(ui, "Stock probed " + got + " " + unitSuffix(app) + " (Job Setup " + want + ")", 0, 0, ttMuted, false, {});
+    label(ui, "Stock probed " + got + " " + unitSuffix(app) + " (Job Setup " + want + ")", 0, 0, ttMuted,
+          false, {});
 }
 
 // The plate's fields; returns whether a profile value changed.
@@ -141,8 +162,8 @@ void probeSecPendingStep(AppContext& app, const ProbeSetup& setup, uint8_t step,
   std::string notice, text;
   switch (step) {
     case pnBackRight:
-      notice = "Next: hook the plate over the back right corner, jog the tool " + secondCornerPlacementText(setup) +
-               ", then press Probe the back right corner.";
+      notice = "Next: hook the plate over the back right corner, jog the tool " +
+               secondCornerPlacementText(setup) + ", then press Probe the back right corner.";
       text = "Probe the back right corner";
       break;
     case pnStockZ:
@@ -159,8 +180,10 @@ void probeSecPendingStep(AppContext& app, const ProbeSetup& setup, uint8_t step,
   noticeText(ui, notice, icProbe, {});
   noteWidget(ui, notice, ui.lastRect);
   if (!button(ui, text, bkPrimary, icProbe, 0, disabled)) return;
-  if (step == pnBackRight) probeBackRightCorner(app);
-  else runZProbe(app);
+  if (step == pnBackRight)
+    probeBackRightCorner(app);
+  else
+    runZProbe(app);
 }
 
 }  // namespace
@@ -186,8 +209,10 @@ std::string probeCornerNote(const ProbeSetup& s) {
   if (!s.probeX && !s.probeY) return {};
   if (s.centreMode == cmTwoCorners) return {};
   if (s.centreMode == cmMark)
-    return "The job's origin is the centre of the stock. A program can't work out the half way point between two "
-           "corners, so it zeroes X and Y on a centre mark you put the tool over (in the Machine tab, Probe can "
+    return "The job's origin is the centre of the stock. A program can't work out the half way point between "
+           "two "
+           "corners, so it zeroes X and Y on a centre mark you put the tool over (in the Machine tab, Probe "
+           "can "
            "find the centre from two corners instead).";
   return "The plate goes on the " + lowerText(probeCornerName(s.probeCorner)) +
          " corner: the job's origin (Job Setup).";
@@ -197,15 +222,19 @@ std::string probeBedNote(const ProbeSetup& s, bool machinePanel) {
   if (!s.zOnBed) return {};
   if (s.probeX || s.probeY) {
     const std::string head =
-        "Z zero is the bed (Job Setup), so Z is probed on its own, with the plate laid flat on the bed beside the "
+        "Z zero is the bed (Job Setup), so Z is probed on its own, with the plate laid flat on the bed "
+        "beside the "
         "stock: ";
     if (machinePanel)
-      return head + "probe " + probeSecAxisWords(s) + " here, then lay the plate on the bed and press Probe Z on the bed.";
+      return head + "probe " + probeSecAxisWords(s) +
+             " here, then lay the plate on the bed and press Probe Z on the bed.";
     return head + "tick Z alone for that (X and Y can't be probed in the same go).";
   }
   if (s.probeZ)
-    return "Z zero is the bed (Job Setup), so the plate goes flat on the bed beside the stock, not on the stock: the "
-           "stock's thickness never decides where the bed is. The tool lifts over the stock's top afterwards.";
+    return "Z zero is the bed (Job Setup), so the plate goes flat on the bed beside the stock, not on the "
+           "stock: the "
+           "stock's thickness never decides where the bed is. The tool lifts over the stock's top "
+           "afterwards.";
   return {};
 }
 
@@ -222,35 +251,39 @@ std::vector<std::string> probeExplanationParagraphs(const ProbeSetup& s) {
   const bool xy = s.probeX || s.probeY;
   if (xy && s.centreMode == cmMark) {
     const std::string then = !s.probeZ ? "."
-                             : s.zOnBed ? ", then you lay the plate flat on the bed beside the stock, jog the tool "
-                                          "over it and press Probe Z on the bed."
-                                        : ", then you raise the tool, lay the plate flat on the stock under it and "
-                                          "press Probe Z.";
-    out.push_back("Mark the centre of the stock (lines drawn from corner to corner cross there) and put the tool " +
-                  probePlacementText(s) + ". Probe " + probeAxesText(s) + " zeroes " + probeSecAxisWords(s) +
-                  " where the tool stands" + then +
-                  " It is only as good as your eye (about half a mm): Two corners is more accurate.");
+                             : s.zOnBed
+                                 ? ", then you lay the plate flat on the bed beside the stock, jog the tool "
+                                   "over it and press Probe Z on the bed."
+                                 : ", then you raise the tool, lay the plate flat on the stock under it and "
+                                   "press Probe Z.";
+    out.push_back(
+        "Mark the centre of the stock (lines drawn from corner to corner cross there) and put the tool " +
+        probePlacementText(s) + ". Probe " + probeAxesText(s) + " zeroes " + probeSecAxisWords(s) +
+        " where the tool stands" + then +
+        " It is only as good as your eye (about half a mm): Two corners is more accurate.");
   } else if (xy && s.centreMode == cmTwoCorners) {
     ProbeSetup first = s;
     first.centreMode = cmNone;
-    out.push_back("The job's origin is the centre of the stock: it is found from two opposite corners. Hook the "
-                  "plate over the front left corner, connect its clip and put the tool " +
-                  probePlacementText(first) + ", then press Probe " + probeAxesText(s) +
-                  ". Then hook the plate over the back right corner, jog the tool " + secondCornerPlacementText(s) +
-                  " and press Probe the back right corner. " + probeSecAxisWords(s) +
-                  " zero goes half way between the corners, so the stock's size in Job Setup plays no part (the "
-                  "size probed is shown).");
+    out.push_back(
+        "The job's origin is the centre of the stock: it is found from two opposite corners. Hook the "
+        "plate over the front left corner, connect its clip and put the tool " +
+        probePlacementText(first) + ", then press Probe " + probeAxesText(s) +
+        ". Then hook the plate over the back right corner, jog the tool " + secondCornerPlacementText(s) +
+        " and press Probe the back right corner. " + probeSecAxisWords(s) +
+        " zero goes half way between the corners, so the stock's size in Job Setup plays no part (the "
+        "size probed is shown).");
   } else if (xy) {
     out.push_back(probeSecCornerParagraph(s));
     if (std::string note = probeCornerNote(s); !note.empty()) out.push_back(note);
   } else if (s.probeZ) {
-    out.push_back(s.zOnBed
-                      ? "Lay the plate flat on the bed beside the stock, under the tool and a few mm below its tip, "
-                        "and connect its clip. The tool probes down, the work Z is set to the bed allowing for the "
-                        "plate's thickness, then the tool lifts over the stock's top."
-                      : "Lay the plate on the stock under the tool, a few mm below its tip, and connect its clip. "
-                        "The tool probes down, the work Z is set to the stock's top allowing for the plate's "
-                        "thickness, then the tool lifts off.");
+    out.push_back(
+        s.zOnBed
+            ? "Lay the plate flat on the bed beside the stock, under the tool and a few mm below its tip, "
+              "and connect its clip. The tool probes down, the work Z is set to the bed allowing for the "
+              "plate's thickness, then the tool lifts over the stock's top."
+            : "Lay the plate on the stock under the tool, a few mm below its tip, and connect its clip. "
+              "The tool probes down, the work Z is set to the stock's top allowing for the plate's "
+              "thickness, then the tool lifts off.");
   }
   if (xy)
     if (std::string note = probeBedNote(s, true); !note.empty()) out.push_back(note);
@@ -259,7 +292,8 @@ std::vector<std::string> probeExplanationParagraphs(const ProbeSetup& s) {
 
 void drawProbeExplanation(AppContext& app, const ProbeSetup& setup) {
   UiContext& ui = *app.ui;
-  for (const std::string& text : probeExplanationParagraphs(setup)) paragraph(ui, text, ttMuted, fontSize(ui), {});
+  for (const std::string& text : probeExplanationParagraphs(setup))
+    paragraph(ui, text, ttMuted, fontSize(ui), {});
 }
 
 ProbeIllustration probeIllustrationParams(AppContext& app) {
@@ -287,7 +321,8 @@ void drawProbeSection(AppContext& app) {
 
   beginRow(ui, rowHeight(ui), {110 * s, -1, -1, -1});
   label(ui, "Axes", 0, 0, ttNormal, false, {});
-  if (probeAxesRow(ui, app.settings.probeX, app.settings.probeY, app.settings.probeZ, zOnBed)) saveSettings(app);
+  if (probeAxesRow(ui, app.settings.probeX, app.settings.probeY, app.settings.probeZ, zOnBed))
+    saveSettings(app);
   endRow(ui);
   const auto xyTicked = [&app] { return app.settings.probeX || app.settings.probeY; };
 
@@ -314,7 +349,8 @@ void drawProbeSection(AppContext& app) {
   }
 
   if (app.selectedMachine >= 0 && size_t(app.selectedMachine) < app.machines.size()) {
-    if (probeSecFields(app, app.machines[size_t(app.selectedMachine)], xyTicked())) saveMachinesAndSelection(app);
+    if (probeSecFields(app, app.machines[size_t(app.selectedMachine)], xyTicked()))
+      saveMachinesAndSelection(app);
   } else {
     MachineProfile scratch = currentMachine(app);
     if (probeSecFields(app, scratch, xyTicked()) && !app.machines.empty()) saveMachinesAndSelection(app);
@@ -335,7 +371,8 @@ void drawProbeSection(AppContext& app) {
   const ControllerStatus& st = app.machineStatus;
   beginRow(ui, rowHeight(ui), {-1, -1});
   const bool primary = probing || mj.probe.nextStep == pnNone;
-  if (button(ui, "Probe " + probeAxesText(setup), primary ? bkPrimary : bkNormal, icProbe, 0, locked || !anyAxis))
+  if (button(ui, "Probe " + probeAxesText(setup), primary ? bkPrimary : bkNormal, icProbe, 0,
+             locked || !anyAxis))
     startProbe(app);
   if (xyTicked()) {
     if (button(ui, zOnBed ? "Probe Z on the bed" : "Probe Z only", bkNormal, icNone, 0,

@@ -143,7 +143,8 @@ TEST_F(ProbeAnimFrames, StartAndEndLabels) {
   // Two corners end at the far corner.
   setup.centreMode = cmTwoCorners;
   scrubTo(0.999);
-  EXPECT_EQ(probeAnimationView().segment, 0 + int32_t(probeTimeline(probeIllustrationScene(setup, sizes)).segments.size()) - 1);
+  EXPECT_EQ(probeAnimationView().segment,
+            0 + int32_t(probeTimeline(probeIllustrationScene(setup, sizes)).segments.size()) - 1);
   frame();
   EXPECT_TRUE(has("End: zero half way between the corners"));
   EXPECT_TRUE(has("Start"));

@@ -49,7 +49,8 @@ double probeAnimTestLength(const ProbeAnimStep& st) {
   return std::hypot(st.to[0] - st.from[0], st.to[1] - st.from[1], st.to[2] - st.from[2]);
 }
 
-std::vector<std::string> probeAnimTestCaptions(const ProbeSetup& s, const ProbeScene& scene, const ProbeTimeline& tl) {
+std::vector<std::string> probeAnimTestCaptions(const ProbeSetup& s, const ProbeScene& scene,
+                                               const ProbeTimeline& tl) {
   std::vector<std::string> out;
   for (size_t i = 0; i < tl.segments.size(); ++i)
     if (std::string c = probeCaption(s, scene, tl, int32_t(i)); c != "Move") out.push_back(c);
@@ -67,11 +68,13 @@ TEST(ProbeAnimTimeline, SegmentsAndCaptionsFollowTheRoutinesMoves) {
       {{"corner XYZ", true, true, true, cmNone, false},
        {"Start: put the tool here", "1. Probe Z", "2. Probe X", "3. Probe Y", "End: take the plate off"}},
       {{"XY with the bed", true, true, false, cmNone, true},
-       {"Start: put the tool here", "1. Find the plate's top", "2. Probe X", "3. Probe Y", "End: take the plate off"}},
+       {"Start: put the tool here", "1. Find the plate's top", "2. Probe X", "3. Probe Y",
+        "End: take the plate off"}},
       {{"two corners", true, true, true, cmTwoCorners, false},
-       {"Start: put the tool here", "1. Probe Z", "2. Probe X", "3. Probe Y", "Pause: plate on the opposite corner",
-        "Jog to the opposite corner", "Jog to the opposite corner", "4. Find the plate's top",
-        "5. Probe X (2nd corner)", "6. Probe Y (2nd corner)", "End: zero half way between the corners"}},
+       {"Start: put the tool here", "1. Probe Z", "2. Probe X", "3. Probe Y",
+        "Pause: plate on the opposite corner", "Jog to the opposite corner", "Jog to the opposite corner",
+        "4. Find the plate's top", "5. Probe X (2nd corner)", "6. Probe Y (2nd corner)",
+        "End: zero half way between the corners"}},
       {{"centre mark with Z", true, true, true, cmMark, false},
        {"Start: tool over the centre mark", "Raise the tool", "Pause: plate under the tool", "1. Probe Z",
         "End: take the plate off"}},
@@ -84,10 +87,11 @@ TEST(ProbeAnimTimeline, SegmentsAndCaptionsFollowTheRoutinesMoves) {
       // Not a setup the panel makes (Z goes alone with the plate on the bed), but the scene plays
       // it and the captions name the bed step.
       {{"two corners, Z on the bed", true, true, true, cmTwoCorners, true},
-       {"Start: put the tool here", "1. Probe Z", "2. Probe X", "3. Probe Y", "Pause: plate on the opposite corner",
-        "Jog to the opposite corner", "Jog to the opposite corner", "4. Find the plate's top",
-        "5. Probe X (2nd corner)", "6. Probe Y (2nd corner)", "Pause: plate flat on the bed", "Jog over the plate",
-        "Jog over the plate", "7. Probe Z on the bed", "End: zero half way between the corners"}},
+       {"Start: put the tool here", "1. Probe Z", "2. Probe X", "3. Probe Y",
+        "Pause: plate on the opposite corner", "Jog to the opposite corner", "Jog to the opposite corner",
+        "4. Find the plate's top", "5. Probe X (2nd corner)", "6. Probe Y (2nd corner)",
+        "Pause: plate flat on the bed", "Jog over the plate", "Jog over the plate", "7. Probe Z on the bed",
+        "End: zero half way between the corners"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.routine.what);
@@ -119,7 +123,8 @@ TEST(ProbeAnimTimeline, SegmentsAndCaptionsFollowTheRoutinesMoves) {
     EXPECT_EQ(tl.segments.back().kind, psEnd);
     EXPECT_NEAR(tl.segments.back().end - tl.segments.back().start, 1.8, 1e-9);
     EXPECT_DOUBLE_EQ(tl.loop, tl.segments.back().end);
-    for (size_t i = 1; i < tl.segments.size(); ++i) EXPECT_DOUBLE_EQ(tl.segments[i].start, tl.segments[i - 1].end);
+    for (size_t i = 1; i < tl.segments.size(); ++i)
+      EXPECT_DOUBLE_EQ(tl.segments[i].start, tl.segments[i - 1].end);
     EXPECT_EQ(probeAnimTestCaptions(s, scene, tl), c.captions);
     // The loop's very end still lies in End.
     EXPECT_EQ(probeSegmentAt(tl, tl.loop), int32_t(tl.segments.size()) - 1);
@@ -154,8 +159,8 @@ TEST(ProbeAnimTimeline, ShortMovesPlainPausesAndJogs) {
   EXPECT_NEAR(tl.segments[3].end - tl.segments[3].start, 2.0, 1e-12);
   EXPECT_NEAR(tl.segments[4].end - tl.segments[4].start, 0.5, 1e-12);
   EXPECT_NEAR(tl.loop, 1.4 + 0.12 + 2.2 + 2.0 + 0.5 + 1.8, 1e-12);
-  const std::vector<std::string> want = {"Start: put the tool here", "Move", "Pause", "Jog over the plate",
-                                         "1. Probe X", "End: take the plate off"};
+  const std::vector<std::string> want = {"Start: put the tool here", "Move",       "Pause",
+                                         "Jog over the plate",       "1. Probe X", "End: take the plate off"};
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(probeCaption(s, scene, tl, int32_t(i)), want[i]);
   // Half way through the pause the pause still shows.
   EXPECT_EQ(probeSegmentAt(tl, 1.4 + 0.12 + 1.1), 2);

@@ -10,8 +10,8 @@
 #include "machineui/machinepanel.h"
 #include "machineui/probesection.h"
 #include "machineui_fixture.h"
-#include "post/gcodewriter.h"
 #include "platform/input.h"
+#include "post/gcodewriter.h"
 
 namespace mirsel {
 namespace {
@@ -28,13 +28,17 @@ ProbeSetup probeSectionSetup(bool x, bool y, bool z, uint8_t corner, uint8_t mod
   return s;
 }
 
-const char* const kProbeSectionCornerNoteFR = "The plate goes on the front right corner: the job's origin (Job Setup).";
+const char* const kProbeSectionCornerNoteFR =
+    "The plate goes on the front right corner: the job's origin (Job Setup).";
 const char* const kProbeSectionMarkNote =
-    "The job's origin is the centre of the stock. A program can't work out the half way point between two corners, "
-    "so it zeroes X and Y on a centre mark you put the tool over (in the Machine tab, Probe can find the centre from "
+    "The job's origin is the centre of the stock. A program can't work out the half way point between two "
+    "corners, "
+    "so it zeroes X and Y on a centre mark you put the tool over (in the Machine tab, Probe can find the "
+    "centre from "
     "two corners instead).";
 const char* const kProbeSectionBedZOnly =
-    "Z zero is the bed (Job Setup), so the plate goes flat on the bed beside the stock, not on the stock: the "
+    "Z zero is the bed (Job Setup), so the plate goes flat on the bed beside the stock, not on the stock: "
+    "the "
     "stock's thickness never decides where the bed is. The tool lifts over the stock's top afterwards.";
 
 TEST(ProbeSectionTexts, ExplanationsWordForWord) {
@@ -44,50 +48,83 @@ TEST(ProbeSectionTexts, ExplanationsWordForWord) {
     std::vector<std::string> paragraphs;
   };
   const std::vector<Case> cases = {
-      {"corner XYZ", probeSectionSetup(true, true, true, pcFrontRight, cmNone, false),
-       {"Hook the plate over the front right corner of the stock, connect its clip and put the tool a few mm above "
-        "the plate's outer corner. Z is probed onto the plate, then X and Y against the plate's edges (the tool "
+      {"corner XYZ",
+       probeSectionSetup(true, true, true, pcFrontRight, cmNone, false),
+       {"Hook the plate over the front right corner of the stock, connect its clip and put the tool a few mm "
+        "above "
+        "the plate's outer corner. Z is probed onto the plate, then X and Y against the plate's edges (the "
+        "tool "
         "diameter allowed for). The zero ends on the job's origin. ",
         kProbeSectionCornerNoteFR}},
-      {"X alone", probeSectionSetup(true, false, false, pcBackLeft, cmNone, false),
-       {"Hook the plate over the back left corner of the stock, connect its clip and put the tool 20 mm to the left "
-        "of the plate's left edge, half way along it, its tip a few mm below the plate's top. X against the plate's "
-        "left edge (the tool diameter allowed for). The zero ends on the job's origin. Only the ticked axis moves.",
+      {"X alone",
+       probeSectionSetup(true, false, false, pcBackLeft, cmNone, false),
+       {"Hook the plate over the back left corner of the stock, connect its clip and put the tool 20 mm to "
+        "the left "
+        "of the plate's left edge, half way along it, its tip a few mm below the plate's top. X against the "
+        "plate's "
+        "left edge (the tool diameter allowed for). The zero ends on the job's origin. Only the ticked axis "
+        "moves.",
         "The plate goes on the back left corner: the job's origin (Job Setup)."}},
-      {"Y and Z", probeSectionSetup(false, true, true, pcFrontRight, cmNone, false),
-       {"Hook the plate over the front right corner of the stock, connect its clip and put the tool a few mm above "
-        "the plate's outer corner. Z is probed onto the plate, then Y against the plate's front edge (the tool "
-        "diameter allowed for). The zero ends on the job's origin. The unticked axis is not zeroed and ends where it "
+      {"Y and Z",
+       probeSectionSetup(false, true, true, pcFrontRight, cmNone, false),
+       {"Hook the plate over the front right corner of the stock, connect its clip and put the tool a few mm "
+        "above "
+        "the plate's outer corner. Z is probed onto the plate, then Y against the plate's front edge (the "
+        "tool "
+        "diameter allowed for). The zero ends on the job's origin. The unticked axis is not zeroed and ends "
+        "where it "
         "started.",
         kProbeSectionCornerNoteFR}},
-      {"X and Y, Z zero on the bed", probeSectionSetup(true, true, false, pcFrontLeft, cmNone, true),
-       {"Hook the plate over the front left corner of the stock, connect its clip and put the tool a few mm above "
-        "the plate's outer corner. X and Y against the plate's edges (the tool diameter allowed for). The zero ends "
+      {"X and Y, Z zero on the bed",
+       probeSectionSetup(true, true, false, pcFrontLeft, cmNone, true),
+       {"Hook the plate over the front left corner of the stock, connect its clip and put the tool a few mm "
+        "above "
+        "the plate's outer corner. X and Y against the plate's edges (the tool diameter allowed for). The "
+        "zero ends "
         "on the job's origin. Z touches the plate's top first to find its height, but is not zeroed.",
         "The plate goes on the front left corner: the job's origin (Job Setup).",
-        "Z zero is the bed (Job Setup), so Z is probed on its own, with the plate laid flat on the bed beside the "
+        "Z zero is the bed (Job Setup), so Z is probed on its own, with the plate laid flat on the bed "
+        "beside the "
         "stock: probe X and Y here, then lay the plate on the bed and press Probe Z on the bed."}},
-      {"centre mark with Z", probeSectionSetup(true, true, true, pcFrontLeft, cmMark, false),
-       {"Mark the centre of the stock (lines drawn from corner to corner cross there) and put the tool with its tip "
-        "just above the centre mark of the stock (where lines drawn corner to corner cross). Probe XYZ zeroes X and Y "
-        "where the tool stands, then you raise the tool, lay the plate flat on the stock under it and press Probe Z. "
+      {"centre mark with Z",
+       probeSectionSetup(true, true, true, pcFrontLeft, cmMark, false),
+       {"Mark the centre of the stock (lines drawn from corner to corner cross there) and put the tool with "
+        "its tip "
+        "just above the centre mark of the stock (where lines drawn corner to corner cross). Probe XYZ "
+        "zeroes X and Y "
+        "where the tool stands, then you raise the tool, lay the plate flat on the stock under it and press "
+        "Probe Z. "
         "It is only as good as your eye (about half a mm): Two corners is more accurate."}},
-      {"centre mark, X alone", probeSectionSetup(true, false, false, pcFrontLeft, cmMark, false),
-       {"Mark the centre of the stock (lines drawn from corner to corner cross there) and put the tool with its tip "
-        "just above the centre mark of the stock (where lines drawn corner to corner cross). Probe X zeroes X where "
+      {"centre mark, X alone",
+       probeSectionSetup(true, false, false, pcFrontLeft, cmMark, false),
+       {"Mark the centre of the stock (lines drawn from corner to corner cross there) and put the tool with "
+        "its tip "
+        "just above the centre mark of the stock (where lines drawn corner to corner cross). Probe X zeroes "
+        "X where "
         "the tool stands. It is only as good as your eye (about half a mm): Two corners is more accurate."}},
-      {"two corners", probeSectionSetup(true, true, true, pcFrontLeft, cmTwoCorners, false),
-       {"The job's origin is the centre of the stock: it is found from two opposite corners. Hook the plate over the "
-        "front left corner, connect its clip and put the tool a few mm above the plate's outer corner, then press "
-        "Probe XYZ. Then hook the plate over the back right corner, jog the tool a few mm above the plate's outer "
-        "corner and press Probe the back right corner. X and Y zero goes half way between the corners, so the "
+      {"two corners",
+       probeSectionSetup(true, true, true, pcFrontLeft, cmTwoCorners, false),
+       {"The job's origin is the centre of the stock: it is found from two opposite corners. Hook the plate "
+        "over the "
+        "front left corner, connect its clip and put the tool a few mm above the plate's outer corner, then "
+        "press "
+        "Probe XYZ. Then hook the plate over the back right corner, jog the tool a few mm above the plate's "
+        "outer "
+        "corner and press Probe the back right corner. X and Y zero goes half way between the corners, so "
+        "the "
         "stock's size in Job Setup plays no part (the size probed is shown)."}},
-      {"Z on the stock", probeSectionSetup(false, false, true, pcFrontLeft, cmNone, false),
-       {"Lay the plate on the stock under the tool, a few mm below its tip, and connect its clip. The tool probes "
-        "down, the work Z is set to the stock's top allowing for the plate's thickness, then the tool lifts off."}},
-      {"Z on the bed", probeSectionSetup(false, false, true, pcFrontLeft, cmNone, true),
-       {"Lay the plate flat on the bed beside the stock, under the tool and a few mm below its tip, and connect its "
-        "clip. The tool probes down, the work Z is set to the bed allowing for the plate's thickness, then the tool "
+      {"Z on the stock",
+       probeSectionSetup(false, false, true, pcFrontLeft, cmNone, false),
+       {"Lay the plate on the stock under the tool, a few mm below its tip, and connect its clip. The tool "
+        "probes "
+        "down, the work Z is set to the stock's top allowing for the plate's thickness, then the tool lifts "
+        "off."}},
+      {"Z on the bed",
+       probeSectionSetup(false, false, true, pcFrontLeft, cmNone, true),
+       {"Lay the plate flat on the bed beside the stock, under the tool and a few mm below its tip, and "
+        "connect its "
+        "clip. The tool probes down, the work Z is set to the bed allowing for the plate's thickness, then "
+        "the tool "
         "lifts over the stock's top."}},
       {"nothing", probeSectionSetup(false, false, false, pcFrontLeft, cmNone, true), {}},
   };
@@ -100,16 +137,20 @@ TEST(ProbeSectionTexts, ExplanationsWordForWord) {
 TEST(ProbeSectionTexts, CornerAndBedNotesInBothWordings) {
   EXPECT_EQ(probeCornerNote(probeSectionSetup(true, true, false, pcFrontRight, cmNone, false)),
             kProbeSectionCornerNoteFR);
-  EXPECT_EQ(probeCornerNote(probeSectionSetup(true, false, false, pcFrontLeft, cmMark, false)), kProbeSectionMarkNote);
+  EXPECT_EQ(probeCornerNote(probeSectionSetup(true, false, false, pcFrontLeft, cmMark, false)),
+            kProbeSectionMarkNote);
   EXPECT_EQ(probeCornerNote(probeSectionSetup(true, true, false, pcFrontLeft, cmTwoCorners, false)), "");
   EXPECT_EQ(probeCornerNote(probeSectionSetup(false, false, true, pcFrontLeft, cmNone, false)), "");
 
   const ProbeSetup xOnBed = probeSectionSetup(true, false, false, pcFrontLeft, cmNone, true);
   const std::string head =
-      "Z zero is the bed (Job Setup), so Z is probed on its own, with the plate laid flat on the bed beside the "
+      "Z zero is the bed (Job Setup), so Z is probed on its own, with the plate laid flat on the bed beside "
+      "the "
       "stock: ";
-  EXPECT_EQ(probeBedNote(xOnBed, true), head + "probe X here, then lay the plate on the bed and press Probe Z on the bed.");
-  EXPECT_EQ(probeBedNote(xOnBed, false), head + "tick Z alone for that (X and Y can't be probed in the same go).");
+  EXPECT_EQ(probeBedNote(xOnBed, true),
+            head + "probe X here, then lay the plate on the bed and press Probe Z on the bed.");
+  EXPECT_EQ(probeBedNote(xOnBed, false),
+            head + "tick Z alone for that (X and Y can't be probed in the same go).");
   const ProbeSetup zOnBed = probeSectionSetup(false, false, true, pcFrontLeft, cmNone, true);
   EXPECT_EQ(probeBedNote(zOnBed, true), kProbeSectionBedZOnly);
   EXPECT_EQ(probeBedNote(zOnBed, false), kProbeSectionBedZOnly);
@@ -185,8 +226,9 @@ TEST_F(ProbeSectionFrames, MeasuredStockWarningAndTypedDiameter) {
   tick(true, true, false);
   machineJobsOf(app).probe.measuredSize = {598, 400};
   frame();
-  EXPECT_TRUE(has("The stock probed 598 x 400 but Job Setup says 600 x 400: the zero is on the stock's real centre, "
-                  "but check Job Setup, the toolpaths are laid out on its size."));
+  EXPECT_TRUE(
+      has("The stock probed 598 x 400 but Job Setup says 600 x 400: the zero is on the stock's real centre, "
+          "but check Job Setup, the toolpaths are laid out on its size."));
   machineJobsOf(app).probe.measuredSize = {600.5, 400};
   frame();
   EXPECT_TRUE(has("Stock probed 600.5 x 400 mm (Job Setup 600 x 400)"));
