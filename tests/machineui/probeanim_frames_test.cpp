@@ -11,6 +11,7 @@
 #include "machineui/probeanim_internal.h"
 #include "machineui_fixture.h"
 #include "post/gcodewriter.h"
+#include "probe_test_support.h"
 
 namespace mirsel {
 namespace {
@@ -19,15 +20,8 @@ class ProbeAnimFrames : public machineuitest::MachineUiTest {
  protected:
   void SetUp() override {
     MachineUiTest::SetUp();
-    setup.probeX = setup.probeY = setup.probeZ = true;
-    setup.probePlateX = setup.probePlateY = setup.probePlateZ = 10;
-    setup.probeFeed = 100;
-    setup.probeDistance = 25;
-    sizes.plateLip = 10;
-    sizes.plateSize = 55;
-    sizes.plateThickness = 10;
-    sizes.lipDrop = 15;
-    sizes.stockThickness = 18;
+    setup = probetest::setupOf(true, true, true, pcFrontLeft, cmNone, false);
+    sizes = probetest::sizesFor(false);
     draw = [this] { probeAnimation(app, area, setup, sizes); };
   }
   void TearDown() override {

@@ -16,6 +16,7 @@
 #include "machineui/probeanim.h"
 #include "machineui/probeanim_internal.h"
 #include "post/gcodewriter.h"
+#include "probe_test_support.h"
 #include "state/viewhelpers.h"
 #include "support/testsupport.h"
 #include "tools/material.h"
@@ -30,15 +31,8 @@ class ProbeAnimPixels : public ::testing::Test, public PanelsGlWindow {
  protected:
   void SetUp() override {
     openGlWindow(640, 480, 1.0);
-    setup.probeX = setup.probeY = setup.probeZ = true;
-    setup.probePlateX = setup.probePlateY = setup.probePlateZ = 10;
-    setup.probeFeed = 100;
-    setup.probeDistance = 25;
-    sizes.plateLip = 10;
-    sizes.plateSize = 55;
-    sizes.plateThickness = 10;
-    sizes.lipDrop = 15;
-    sizes.stockThickness = 18;
+    setup = probetest::setupOf(true, true, true, pcFrontLeft, cmNone, false);
+    sizes = probetest::sizesFor(false);
   }
   void TearDown() override {
     releaseProbeAnimation();

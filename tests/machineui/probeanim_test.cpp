@@ -8,6 +8,7 @@
 
 #include "machineui/probeanim.h"
 #include "post/gcodewriter.h"
+#include "probe_test_support.h"
 
 namespace mirsel {
 namespace {
@@ -20,29 +21,11 @@ struct ProbeAnimCase {
 };
 
 ProbeSetup probeAnimTestSetup(const ProbeAnimCase& c) {
-  ProbeSetup s;
-  s.probeX = c.x;
-  s.probeY = c.y;
-  s.probeZ = c.z;
-  s.centreMode = c.mode;
-  s.zOnBed = c.zOnBed;
-  s.probePlateX = s.probePlateY = 10;
-  s.probePlateZ = 10;
-  s.probeFeed = 100;
-  s.probeDistance = 25;
-  return s;
+  return probetest::setupOf(c.x, c.y, c.z, pcFrontLeft, c.mode, c.zOnBed);
 }
 
 ProbeIllustration probeAnimTestSizes(bool zOnBed) {
-  ProbeIllustration z;
-  z.plateLip = 10;
-  z.plateSize = 55;
-  z.plateThickness = 10;
-  z.lipDrop = 15;
-  z.toolDiameter = 6;
-  z.stockThickness = 18;
-  z.zeroOnTop = !zOnBed;
-  return z;
+  return probetest::sizesFor(zOnBed);
 }
 
 double probeAnimTestLength(const ProbeAnimStep& st) {

@@ -12,20 +12,13 @@
 #include "machineui_fixture.h"
 #include "platform/input.h"
 #include "post/gcodewriter.h"
+#include "probe_test_support.h"
 
 namespace mirsel {
 namespace {
 
 ProbeSetup probeSectionSetup(bool x, bool y, bool z, uint8_t corner, uint8_t mode, bool zOnBed) {
-  ProbeSetup s;
-  s.probeX = x;
-  s.probeY = y;
-  s.probeZ = z;
-  s.probeCorner = corner;
-  s.centreMode = mode;
-  s.zOnBed = zOnBed;
-  s.probePlateX = s.probePlateY = s.probePlateZ = 10;
-  return s;
+  return probetest::setupOf(x, y, z, corner, mode, zOnBed);
 }
 
 const char* const kProbeSectionCornerNoteFR =
