@@ -29,6 +29,7 @@
 #include "dialogs/closeprompts.h"
 #include "gpu/gpu.h"
 #include "machine/controller.h"
+#include "machineui/probeanim.h"
 #include "panels/inlayworker.h"
 #include "platform/window.h"
 #include "state/instancelock.h"
@@ -357,6 +358,8 @@ void runQuitSequence(AppContext& app, MainLoopState& loop) {
   stopSmoothingWorker();
   stopInlayWorker();
   closeAllOwnWindows(app);
+  // The probing picture's GPU objects go while the main window's context is still there.
+  releaseProbeAnimation();
   seams::help().waitForManualPdf(app);
   if (machineConnected(app) || machineConnecting(app))
     postDisconnect();

@@ -7,6 +7,8 @@
 #include "actions/modelcommands.h"
 #include "app/seams.h"
 #include "app/shell.h"
+#include "machineui/probeanim.h"
+#include "machineui/probesection.h"
 #include "panels/calcbar.h"
 #include "panels/drawingtab.h"
 #include "panels/fitmodel.h"
@@ -43,6 +45,21 @@ void installPanelHooks() {
   h.exportComponent = [](AppContext& app) { seams::actions().exportComponentCommand(app); };
   h.orthographic3D = [](AppContext& app) { return seams::views().orthographic3D(app); };
   h.toggleOrthographic3D = [](AppContext& app) { seams::views().toggleOrthographic3D(app); };
+  // The Save Toolpaths form's probing picture and notes, as the Machine panel draws them.
+  h.probeAnimationHeight = [](AppContext& app, double width) { return probeAnimationHeight(*app.ui, width); };
+  h.probeAnimation = [](AppContext& app, const Rect& rect, const ProbeSetup& setup, const ProbePictureSizes& sizes) {
+    ProbeIllustration picture;
+    picture.plateLip = sizes.plateLip;
+    picture.plateSize = sizes.plateSize;
+    picture.plateThickness = sizes.plateThickness;
+    picture.lipDrop = sizes.lipDrop;
+    picture.toolDiameter = sizes.toolDiameter;
+    picture.stockThickness = sizes.stockThickness;
+    picture.zeroOnTop = sizes.zZeroTop;
+    probeAnimation(app, rect, setup, picture);
+  };
+  h.probeCornerNote = [](AppContext&, const ProbeSetup& setup) { return probeCornerNote(setup); };
+  h.bedZeroNote = [](AppContext&, const ProbeSetup& setup) { return probeBedNote(setup, false); };
   // The views' context menus, drawn after the views.
   seams::views().drawViewMenus = [](AppContext& app) { drawViewMenus(app); };
   // The dock's tab shows the open form through the side panels' dispatch.

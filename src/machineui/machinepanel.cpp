@@ -11,6 +11,7 @@
 #include "ui/context.h"
 #include "machineui/controlsections.h"
 #include "machineui/machineui_internal.h"
+#include "machineui/probesection.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
 
@@ -76,7 +77,7 @@ void drawMachinePanel(AppContext& app) {
   drawJogSection(app);
   drawSpindleSection(app);
   drawOverridesSection(app);
-  machinePanelPlaceholder(app, "Probe", "mcprobe", icProbe);
+  drawProbeSection(app);
   machinePanelPlaceholder(app, "Macros", "mcmacros", icCodeBlock);
 }
 
