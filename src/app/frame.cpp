@@ -33,6 +33,7 @@
 #include "base/errors.h"
 #include "document/objects.h"
 #include "fonts/registry.h"
+#include "machineui/controllersettings.h"
 #include "gpu/gpu.h"
 #include "panels/inlaywizard.h"
 #include "panels/mouldingsections.h"
@@ -270,6 +271,7 @@ void dialogsPhase(AppContext& app) {
   guideLineDialog(app);
   seams::dialogs().gcodePreviewWindow(app);
   seams::machine().machineAndSheetWindows(app);
+  controllerSettingsDialog(app);
   seams::dialogs().preferencesWindow(app);
   seams::print().printDialog(app);
   seams::services().crashDialog(app);

@@ -246,7 +246,8 @@ struct ImportExport {
 // The machine link, machine jobs and the machine control panel (module machine).
 struct Machine {
   // Control panel: the gamepad (true when it did anything), the network scan page, and the
-  // machine windows, with the sheets and quote windows drawn at the same point of the frame.
+  // machine windows not drawn by the shell itself (Controller Settings is), with the sheets and
+  // quote windows drawn at the same point of the frame.
   Check pollGamepad = answerNo;
   Step findMachinesPanel = nothing;
   Step machineAndSheetWindows = nothing;

@@ -76,7 +76,7 @@ void drawMachinePanel(AppContext& app) {
   machinePanelPlaceholder(app, "Spindle", "mcspindle", icSpindle);
   machinePanelPlaceholder(app, "Overrides", "mcov", icSettings);
   machinePanelPlaceholder(app, "Probe", "mcprobe", icProbe);
-  machinePanelPlaceholder(app, "Macros", "mcmacros", icCodeBlock);
+  drawMacrosSection(app);
 }
 
 }  // namespace mirsel
