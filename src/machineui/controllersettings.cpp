@@ -100,6 +100,7 @@ void csEntry(AppContext& app, int32_t number, const SettingInfo& info) {
     addSpace(ui, 1 * s);
     indent(ui, 46 * s);
     paragraph(ui, text, ttMuted, smallFontSize(ui), {});
+    noteWidget(ui, text, ui.lastRect);
     unindent(ui, 46 * s);
   }
   popId(ui);
