@@ -4,7 +4,12 @@
 // text whatever their line ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine/console.h"
@@ -13,6 +18,8 @@
 #include "machineui/machinepanel.h"
 #include "machineui/machineuistate.h"
 #include "machineui_fixture.h"
+#include "state/machines.h"
+#include "support/testsupport.h"
 #include "ui/canvas.h"
 
 namespace mirsel {
@@ -141,6 +148,45 @@ TEST_F(ConsolePanelFrames, DuringAJobOnlyRealTimeBytesAndResetGo) {
   EXPECT_EQ(posted, (Posts{"console:$$", "console:$#", "console:$G", "console:$I", "console:$X"}));
   click("Grbl settings ($$)...");
   EXPECT_TRUE(machineUiOf(app).controllerSettings.open);
+}
+
+// The log's menu offers the log file only while one is kept, and opens it with the desktop's opener.
+TEST_F(ConsolePanelFrames, OpenLogFileRunsTheOpenerWithTheLogsPath) {
+  testsupport::ScratchDir bin("console-opener");
+  const std::string record = bin.str("opened");
+  {
+    std::ofstream script(bin.str("xdg-open"));
+    script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << record << "'\n";
+  }
+  std::filesystem::permissions(bin.str("xdg-open"), std::filesystem::perms::owner_all);
+  testsupport::EnvVar path("PATH", bin.str() + ":" + std::getenv("PATH"));
+  const std::string log = consoleLogPath(logsFolder(app));
+  std::filesystem::create_directories(std::filesystem::path(log).parent_path());
+  std::ofstream(log) << "> $G\n";
+  connectedIdle();
+  machineJobsOf(app).consoleLines = {newConsoleEntry(ckSent, "$G", 0, false)};
+  const auto openMenu = [this] {
+    frame();
+    frame({uitest::moveTo(60, 84)});
+    frame({uitest::pressAt(60, 84, mbRight)});
+    frame({uitest::releaseAt(60, 84, mbRight)});
+    frame();
+  };
+  app.settings.consoleLogMB = 0;
+  openMenu();
+  EXPECT_TRUE(has("Copy All"));
+  EXPECT_FALSE(has("Open Log File"));
+  frame({uitest::keyEvent(keyEscape)});
+  app.settings.consoleLogMB = 20;
+  openMenu();
+  click("Open Log File");
+  std::string opened;
+  for (int i = 0; i < 400 && opened.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(record);
+    std::getline(in, opened);
+  }
+  EXPECT_EQ(opened, log);
 }
 
 class MacroSectionFrames : public machineuitest::MachineUiTest {
