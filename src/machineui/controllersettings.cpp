@@ -83,7 +83,8 @@ void csEntry(AppContext& app, int32_t number, const SettingInfo& info) {
   std::string shown = isPending ? pendingAt->second : app.settingsCopy.values.at(number);
   pushIdIndex(ui, number);
   beginRow(ui, rowHeight(ui), {46 * s, -1, 110 * s, 80 * s});
-  const std::string dollar = "$" + std::to_string(number);
+  std::string dollar(1, '$');  // not "$" + text: GCC 12 warns of an overlap that cannot happen
+  dollar += std::to_string(number);
   label(ui, dollar, 0, 0, ttNormal, true, {});
   label(ui, info.name, 0, 0, ttNormal, false, {});
   const Rect field = nextRect(ui, rowHeight(ui), 0);
@@ -162,9 +163,14 @@ void csFooter(AppContext& app, MachineUiState& m) {
 bool settingMatchesFilter(int32_t number, const SettingInfo& info, const std::string& filter) {
   const std::string wanted = lowerText(trimSpace(filter));
   if (wanted.empty()) return true;
-  const std::string text =
-      lowerText("$" + std::to_string(number) + " " + info.name + " " + info.description + " " + info.unit);
-  return text.find(wanted) != std::string::npos;
+  // Appended piece by piece: one long chain of + sets off a false overlap warning of GCC 12.
+  std::string text = "$";
+  for (const std::string& part : {std::to_string(number), info.name, info.description, info.unit}) {
+    text += part;
+    text += ' ';
+  }
+  text.pop_back();
+  return lowerText(text).find(wanted) != std::string::npos;
 }
 
 std::string settingOptionsText(const SettingInfo& info) {

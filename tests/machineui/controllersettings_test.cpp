@@ -143,18 +143,20 @@ TEST_F(ControllerSettingsFrames, FilterGroupsAndOptions) {
   EXPECT_LT(rectOf("$0 value").y, rectOf("Motion").y);
   EXPECT_LT(rectOf("Motion").y, rectOf("$110 value").y);
 
-  SettingInfo mask;
-  mask.valueKind = 1;
-  mask.format = "X, Y ,Z";
-  EXPECT_EQ(settingOptionsText(mask), "1 = X, 2 = Y, 4 = Z");
-  mask.valueKind = 2;
-  EXPECT_EQ(settingOptionsText(mask), "1 = X, 2 = Y, 4 = Z");
-  SettingInfo choice;
-  choice.valueKind = 3;
-  choice.format = "Off,On";
-  EXPECT_EQ(settingOptionsText(choice), "0 = Off, 1 = On");
-  choice.valueKind = 0;
-  EXPECT_EQ(settingOptionsText(choice), "");
+  // Masks count options by bits, choices by position; the other kinds have none.
+  struct OptionCase {
+    int32_t kind;
+    const char* format;
+    const char* text;
+  };
+  for (const OptionCase& c : {OptionCase{1, "X, Y ,Z", "1 = X, 2 = Y, 4 = Z"}, OptionCase{2, "X,Y,Z", "1 = X, 2 = Y, 4 = Z"},
+                              OptionCase{3, "Off,On", "0 = Off, 1 = On"}, OptionCase{0, "Off,On", ""},
+                              OptionCase{5, "Off,On", ""}}) {
+    SettingInfo info;
+    info.valueKind = c.kind;
+    info.format = c.format;
+    EXPECT_EQ(settingOptionsText(info), c.text) << c.kind;
+  }
 }
 
 TEST_F(ControllerSettingsFrames, ExportAndImportAskTheFileChooser) {
