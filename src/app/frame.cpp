@@ -35,6 +35,7 @@
 #include "fonts/registry.h"
 #include "machineui/machinescan.h"
 #include "machineui/machinesetup.h"
+#include "machineui/controllersettings.h"
 #include "gpu/gpu.h"
 #include "panels/inlaywizard.h"
 #include "panels/mouldingsections.h"
@@ -273,6 +274,7 @@ void dialogsPhase(AppContext& app) {
   seams::dialogs().gcodePreviewWindow(app);
   machineSetupDialog(app);
   seams::machine().machineAndSheetWindows(app);
+  controllerSettingsDialog(app);
   seams::dialogs().preferencesWindow(app);
   seams::print().printDialog(app);
   seams::services().crashDialog(app);

@@ -14,6 +14,8 @@
 #include "machinejobs/machinestate.h"
 #include "machinejobs/machineview.h"
 #include "machinejobs/savedjob.h"
+#include "machineui/consolepanel.h"
+#include "machineui/controllersettings.h"
 #include "machineui/machinepanel.h"
 #include "platform/window.h"
 #include "ui/workspace.h"
@@ -100,11 +102,15 @@ void installMachineJobsHooks() {
   // The shell's job-save and close steps follow the application's copy of the job state.
   seams::machine().jobState = [](AppContext& app) { return int(app.machineStatus.jobState); };
   seams::machine().pauseJob = [](AppContext& app) { pauseJob(app); };
-  // The Machine tab's sections are the Machine panel's.
+  // The Machine tab's sections are the Machine panel's; the Console tab holds the console.
   seams::panels().drawHomeTab = [other = seams::panels().drawHomeTab](AppContext& app, int32_t tab) {
     if (tab == panelHomeTab("mcconn")) drawMachinePanel(app);
+    else if (tab == panelHomeTab("console")) consoleSection(app);
     else other(app, tab);
   };
+  // The controller settings file, written and read when the file chooser answers.
+  seams::machine().exportControllerSettings = exportControllerSettings;
+  seams::machine().importControllerSettings = importControllerSettings;
 }
 
 }  // namespace mirsel

@@ -17,16 +17,6 @@
 
 namespace mirsel {
 
-namespace {
-
-// A section whose controls are not in this build yet: its header, so that the panel keeps its
-// order and the dock can still move it.
-void machinePanelPlaceholder(AppContext& app, const char* title, const char* id, Icon icon) {
-  sectionHeader(app, title, id, icon, true);
-}
-
-}  // namespace
-
 Color machineRgb(uint32_t rgb, float alpha) {
   return {float((rgb >> 16) & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f, float(rgb & 0xFF) / 255.0f, alpha};
 }
@@ -78,7 +68,7 @@ void drawMachinePanel(AppContext& app) {
   drawSpindleSection(app);
   drawOverridesSection(app);
   drawProbeSection(app);
-  machinePanelPlaceholder(app, "Macros", "mcmacros", icCodeBlock);
+  drawMacrosSection(app);
 }
 
 }  // namespace mirsel

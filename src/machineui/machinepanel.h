@@ -39,4 +39,8 @@ void statusSection(AppContext& app);
 // The badge's note: "check mode", "complete" or "stopping" for a hold, else empty.
 std::string stateBadgeNote(const ControllerStatus& status);
 
+// ---- Macros section ----
+// The current machine's macros with a Run button each; nothing at all when it has none.
+void drawMacrosSection(AppContext& app);
+
 }  // namespace mirsel

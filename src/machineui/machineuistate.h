@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "machine/profiles.h"
 #include "machineui/machinescan.h"
@@ -12,6 +13,8 @@
 #include "ui/dialogs.h"
 
 namespace mirsel {
+
+struct DialogState;
 
 struct MachineUiState {
   // Machine Setup: its window, the profile chosen in its list, the copy being edited and that
@@ -28,6 +31,14 @@ struct MachineUiState {
   // Controller Settings: its window and the filter typed over the settings.
   AppDialogState controllerSettings;
   std::string settingsFilter;
+  std::shared_ptr<DialogState> controllerSettingsWindow;
+  // The Console panel: the command line being typed, the lines sent (oldest first) and the entry
+  // Up and Down have reached (the number of entries when not stepping), and the height the rows
+  // under the log took last frame.
+  std::string mdiText;
+  std::vector<std::string> mdiHistory;
+  int32_t mdiHistoryCursor = 0;
+  double consoleBelowHeight = 0;
 };
 
 MachineUiState& machineUiOf(AppContext& app);

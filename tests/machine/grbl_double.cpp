@@ -11,7 +11,8 @@
 // shared the buffer with other lines, resets, whether a soft reset was the last byte before the
 // input ended, and the real-time bytes taken in order (status queries aside; "-" for none).
 //
-// Options: --hal (grblHAL greeting, 1024-byte buffer), --rx N, --rate MS (one line executed per MS
+// Options: --hal (grblHAL greeting, 1024-byte buffer, "$EG" and "$ES" describe two groups and the
+// settings "$$" gives), --rx N, --rate MS (one line executed per MS
 // milliseconds; 0 answers at once), --no-greeting, --inches, --drop N, --error N, --alarm N,
 // --reset N, --door N, --tool N, --hold N, --hangup N (kills its socat and ends at line N), --log
 // FILE, --skip N (the first N lines are left out of the hash), --jog-motion (a jog is answered when
@@ -509,6 +510,14 @@ struct Double {
           out(text);
         }
       }
+    } else if (opt.hal && t == "$EG") {
+      out("[SETTINGGROUP:1|0|General]");
+      out("[SETTINGGROUP:2|0|Motion]");
+    } else if (opt.hal && t == "$ES") {
+      out("[SETTING:0|1|Step pulse time|microseconds|5|#0.0|2.0||]");
+      out("[SETTING:10|1|Status report options|mask|1|Position in machine coordinate,Buffer state|||]");
+      out("[SETTING:13|1|Report in inches|boolean|3|Millimeters,Inches|||]");
+      out("[SETTING:110|2|X-axis maximum rate|mm/min|5|#####0.000|||]");
     } else if (t == "$I") {
       out(opt.hal ? "[VER:1.1f.20230610:]" : "[VER:1.1h.20190825:]");
       out("[OPT:V," + std::to_string(15) + "," + std::to_string(opt.rx) + "]");

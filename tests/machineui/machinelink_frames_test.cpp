@@ -15,7 +15,10 @@
 #include "machine/controller.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/jogpad.h"
+#include "machineui/consolepanel.h"
+#include "machineui/controllersettings.h"
 #include "machineui/machinepanel.h"
+#include "machineui/machineuistate.h"
 #include "machineui/overlay.h"
 #include "machineui_fixture.h"
 
@@ -98,6 +101,62 @@ TEST_F(MachineUiOnLink, OverlayButtonsSendRealTimeBytes) {
   ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == csDisconnected; }, "closed"));
   const std::string bytes = peer->log().at("realtime");
   EXPECT_EQ(bytes.substr(0, 14), "91,9b,95,21,7e") << bytes;
+}
+
+// A grblHAL controller describes its settings and groups: the window heads each group and reads
+// the options of masks and choices; "Apply changes" reaches the controller as the setting's line
+// followed by "$$".
+TEST_F(MachineUiOnLink, GrblHalSettingsAreGroupedAndApplied) {
+  auto peer = linktest::Peer::doubleOnPty({"--hal"});
+  app.machines[0].port = peer->tty;
+  useUi(900, 700, 1.0);
+  draw = [this] { controllerSettingsDialog(app); };
+  connectMachine(app);
+  ASSERT_TRUE(framesUntil([this] { return app.settingsCopy.groups.size() == 2 && app.settingsCopy.infos.size() == 4; },
+                          "the groups and descriptions"));
+  openControllerSettings(app);
+  ASSERT_TRUE(framesUntil([this] { return has("Motion") && has("$110 value"); }, "the settings"));
+  EXPECT_TRUE(has("General"));
+  EXPECT_TRUE(has("1 = Position in machine coordinate, 2 = Buffer state"));
+  EXPECT_TRUE(has("0 = Millimeters, 1 = Inches"));
+  EXPECT_EQ(importControllerSettings(app, "$110=5000\r\n$0=10\r\n"), 1);
+  clickNow("Apply changes");
+  EXPECT_TRUE(machineJobsOf(app).settingEdits.empty());
+  const auto sentAfter = [this](const std::string& first, const std::string& second) {
+    const std::vector<ConsoleEntry>& lines = machineJobsOf(app).consoleLines;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+      if (lines[i].kind == ckSent && lines[i].text == first && lines[i + 1].kind == ckSent && lines[i + 1].text == second)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(framesUntil([&] { return sentAfter("$110=5000", "$$"); }, "the setting and $$ sent"));
+}
+
+// While a job streams, a typed line stays out of the program and "!" holds the machine at once.
+TEST_F(MachineUiOnLink, ConsoleDuringAJobSendsOnlyRealTimeBytes) {
+  auto peer = linktest::Peer::doubleOnPty({"--rate", "100"});
+  app.machines[0].port = peer->tty;
+  draw = [this] { consoleSection(app); };
+  connectMachine(app);
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == csConnected; }, "connected"));
+  ControllerMsg start;
+  start.kind = mkStartJob;
+  for (int i = 0; i < 200; ++i) start.lines.push_back("G1 X" + std::to_string(i % 10) + " F500");
+  start.number = 1;
+  link->post(std::move(start));
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.jobState == jsRunning; }, "running"));
+  machineUiOf(app).mdiText = "G0 X10";
+  sendMdiLine(app);
+  machineUiOf(app).mdiText = "!";
+  sendMdiLine(app);
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.jobState == jsPaused; }, "held"));
+  stopJob(app);
+  ASSERT_TRUE(framesUntil([this] { return !jobActive(app); }, "stopped"));
+  for (const ConsoleEntry& e : machineJobsOf(app).consoleLines) EXPECT_NE(e.text, "G0 X10");
+  disconnectMachine(app);
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == csDisconnected; }, "closed"));
+  const std::string bytes = peer->log().at("realtime");
+  EXPECT_EQ(bytes.substr(0, 2), "21") << bytes;
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// The Controller Settings window and the Console panel drawn for real on llvmpipe under the test
+// Xvfb and read back: a pending setting's field is outlined in the theme's accent colour and an
+// unchanged one is not. The frames are written as controllersettings.png and console.png under the
+// build tree for a person to look at.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../panels/glwindow_fixture.h"
+#include "machine/console.h"
+#include "machinejobs/machinestate.h"
+#include "machineui/consolepanel.h"
+#include "machineui/controllersettings.h"
+#include "machineui/machineuistate.h"
+#include "ui/canvas.h"
+
+namespace mirsel {
+namespace {
+
+class ControllerSettingsPixels : public ::testing::Test, public PanelsGlWindow {
+ protected:
+  void SetUp() override {
+    openGlWindow(1000, 720, 1.0);
+    app.machines = {newMachineProfile("Router")};
+    machineJobsHooks().post = [](ControllerMsg) {};
+    ControllerStatus& s = app.machineStatus;
+    s.connState = csConnected;
+    s.firmware = fwGrbl;
+    s.report.state = gsIdle;
+  }
+  void TearDown() override {
+    machineJobsHooks() = MachineJobsHooks{};
+    releaseCanvasGpu(*canvas);
+  }
+  Rect rectOf(const std::string& label) {
+    EXPECT_TRUE(shown.count(label)) << "no widget reported as " << label;
+    return shown.count(label) ? shown.at(label) : Rect{};
+  }
+  // Pixels of the accent colour in a thin strip across the field's left edge.
+  int32_t accentOnEdge(const Pixels& p, const Rect& field) {
+    return pixelsNear(p, {field.x - 1, field.y + field.h / 2 - 4, 3, 8}, ui->theme.accent, 3 * 12);
+  }
+};
+
+TEST_F(ControllerSettingsPixels, PendingFieldsAreOutlinedInTheAccentColour) {
+  app.settingsCopy.values = {{0, "10"}, {1, "25"}, {100, "80.000"}, {110, "500.000"}, {111, "500.000"}};
+  openControllerSettings(app);
+  importControllerSettings(app, "$110=5000\n");
+  const Pixels p = renderPanel([this] { controllerSettingsDialog(app); }, "controllersettings.png");
+  EXPECT_GE(accentOnEdge(p, rectOf("$110 value")), 6);
+  EXPECT_EQ(accentOnEdge(p, rectOf("$100 value")), 0);
+  EXPECT_EQ(accentOnEdge(p, rectOf("$111 value")), 0);
+}
+
+TEST_F(ControllerSettingsPixels, ConsolePanelShowsTheConversation) {
+  MachineJobsState& mj = machineJobsOf(app);
+  mj.consoleLines = {newConsoleEntry(ckNote, "Connected to /dev/ttyUSB0 at 115200", 0, false),
+                     newConsoleEntry(ckReceived, "Grbl 1.1h ['$' for help]", 0, false),
+                     newConsoleEntry(ckSent, "$G", 0, false),
+                     newConsoleEntry(ckReceived, "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", 0, false),
+                     newConsoleEntry(ckReceived, "ok", 0, false),
+                     newConsoleEntry(ckSent, "G1 X1000 F100", 0, false),
+                     newConsoleEntry(ckError, "error:15 (Travel exceeded)", 0, false)};
+  const auto draw = [this] {
+    pushClip(*canvas, {10, 10, 340, 700});
+    pushLayoutRect(*ui, {10, 10, 340, 700});
+    consoleSection(app);
+    popLayout(*ui);
+    popClip(*canvas);
+  };
+  drawPanelFrame(draw);
+  const Pixels p = renderPanel(draw, "console.png");
+  EXPECT_GT(pixelsNear(p, {10, 40, 340, 600}, ui->theme.accent, 3 * 12), 20) << "the sent lines";
+  EXPECT_GT(pixelsNear(p, {10, 40, 340, 600}, ui->theme.danger, 3 * 12), 10) << "the error line";
+}
+
+}  // namespace
+}  // namespace mirsel
