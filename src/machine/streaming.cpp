@@ -356,7 +356,10 @@ void LinkThread::failJobLine(int32_t jobIndex, const std::string& line, const st
   live.errorCount += 1;
   live.errorLine = jobIndex;
   job.lastProgress = now();
-  live.jobMessage = live.lastError = message;
+  live.lastError = message;
+  // A line refused after the job ended (the error:9 of lines already sent when an alarm failed it)
+  // must not replace the reason the job ended with.
+  if (jobActive()) live.jobMessage = message;
   consoleAdd(ckError, message, false);
   (void)line;
   if (job.streaming) {
