@@ -47,7 +47,8 @@ std::string backendsPath(const std::string& backend, const char* ext) {
 
 TEST(CanvasBackendsChild, Frame) {
   const char* backend = std::getenv("MIRSEL_CANVAS_BACKEND");
-  if (!backend) GTEST_SKIP() << "run by CanvasBackends.SameOnVulkanAsOnOpenGL";
+  // CTest never runs a ...Child suite alone; its parent names the backend.
+  ASSERT_NE(backend, nullptr) << "run by CanvasBackends.SameOnVulkanAsOnOpenGL";
   const bool vulkan = std::string(backend) == "vk";
   std::unique_ptr<vktest::VkBackendScope> scope;
   if (vulkan) {
