@@ -27,17 +27,17 @@ struct FakeAbs {
 };
 
 struct FakePad {
-  std::string node;  // "event3"
+  std::string node;   // "event3"
   int openError = 0;  // errno the open fails with; 0 opens
   std::vector<int> types{1, 3};
   std::vector<int> keys;
   std::vector<FakeAbs> abs;
-  std::string name;       // what EVIOCGNAME gives
-  std::vector<int> down;  // what EVIOCGKEY gives
-  std::string uevent;     // /sys/class/input/<node>/device/device/uevent
-  std::string sysName;    // /sys/class/input/<node>/device/name
-  std::string udev;       // /run/udev/data/c13:<64 + N>
-  bool unplugged = false; // reads fail with ENODEV once the records are read
+  std::string name;             // what EVIOCGNAME gives
+  std::vector<int> down;        // what EVIOCGKEY gives
+  std::string uevent;           // /sys/class/input/<node>/device/device/uevent
+  std::string sysName;          // /sys/class/input/<node>/device/name
+  std::string udev;             // /run/udev/data/c13:<64 + N>
+  bool unplugged = false;       // reads fail with ENODEV once the records are read
   std::vector<int> readErrors;  // errno values the next reads fail with, in turn
 };
 
@@ -48,7 +48,7 @@ inline FakePad fakeXboxPad(const std::string& node) {
   p.name = "Fake Xbox Pad";
   p.keys = {304, 305, 307, 308, 310, 311, 314, 315, 316, 317, 318};
   p.abs = {{0, 0, -32768, 32767}, {1, 0, -32768, 32767}, {2, 0, 0, 1023}, {3, 0, -32768, 32767},
-           {4, 0, -32768, 32767}, {5, 0, 0, 1023},       {16, 0, -1, 1},   {17, 0, -1, 1}};
+           {4, 0, -32768, 32767}, {5, 0, 0, 1023},       {16, 0, -1, 1},  {17, 0, -1, 1}};
   return p;
 }
 
@@ -97,13 +97,14 @@ class FakeGamepadSystem final : public GamepadSystem {
 
   // Appends records {type, code, value, ...} to the node, packed as the kernel's input_event.
   void send(const std::string& node, const std::vector<int>& events) {
-    std::vector<std::string> args{"/usr/bin/python3", "-c",
-                                  "import struct, sys\n"
-                                  "v = [int(a) for a in sys.argv[2:]]\n"
-                                  "with open(sys.argv[1], 'ab') as f:\n"
-                                  "    for i in range(0, len(v), 3):\n"
-                                  "        f.write(struct.pack('llHHi', 1700000000, i, v[i], v[i + 1], v[i + 2]))\n",
-                                  root() + "/dev/input/" + node};
+    std::vector<std::string> args{
+        "/usr/bin/python3", "-c",
+        "import struct, sys\n"
+        "v = [int(a) for a in sys.argv[2:]]\n"
+        "with open(sys.argv[1], 'ab') as f:\n"
+        "    for i in range(0, len(v), 3):\n"
+        "        f.write(struct.pack('llHHi', 1700000000, i, v[i], v[i + 1], v[i + 2]))\n",
+        root() + "/dev/input/" + node};
     for (int e : events) args.push_back(std::to_string(e));
     std::string out;
     ASSERT_EQ(testsupport::runTool(args, out), 0) << out;
@@ -119,7 +120,8 @@ class FakeGamepadSystem final : public GamepadSystem {
 
   bool listFolder(const std::string& path, std::vector<std::string>& names) override {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(path, ec)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(path, ec))
+      names.push_back(entry.path().filename());
     return !ec;
   }
 
@@ -207,7 +209,7 @@ class FakeGamepadSystem final : public GamepadSystem {
   size_t openCount() const { return open_.size(); }
 
   std::vector<std::string> opened;  // every path asked to open, without the root
-  std::vector<size_t> readSizes;     // every read's buffer size
+  std::vector<size_t> readSizes;    // every read's buffer size
 
  private:
   struct OpenNode {

@@ -21,8 +21,8 @@ namespace {
 
 using gamepadfake::FakeAbs;
 using gamepadfake::FakeGamepadRig;
-using gamepadfake::FakePad;
 using gamepadfake::fakeKeyboard;
+using gamepadfake::FakePad;
 using gamepadfake::fakeXboxPad;
 
 constexpr int kGdtSyn = 0, kGdtKey = 1, kGdtAbs = 3;
@@ -41,8 +41,9 @@ FakePad gdtGenericPad(const std::string& node) {
 // The bytes of one kernel event record, as Python packs it.
 size_t gdtRecordSize() {
   std::string out;
-  EXPECT_EQ(testsupport::runTool({"/usr/bin/python3", "-c", "import struct; print(struct.calcsize('llHHi'))"}, out),
-            0);
+  EXPECT_EQ(
+      testsupport::runTool({"/usr/bin/python3", "-c", "import struct; print(struct.calcsize('llHHi'))"}, out),
+      0);
   return size_t(std::stoul(out));
 }
 
@@ -120,7 +121,8 @@ TEST(GamepadDeviceLayout, AxesFollowTheSticksTheDeviceHas) {
   // The generic pad at the ends of its travel: X right, Y up, Z right, RZ up, GAS full, BRAKE rest.
   FakeGamepadRig generic("gamepad-generic");
   FakePad g = gdtGenericPad("event0");
-  g.abs = {{0, 255, 0, 255}, {1, 0, 0, 255}, {2, 255, 0, 255}, {5, 0, 0, 255}, {9, 255, 0, 255}, {10, 0, 0, 255}};
+  g.abs = {{0, 255, 0, 255}, {1, 0, 0, 255},   {2, 255, 0, 255},
+           {5, 0, 0, 255},   {9, 255, 0, 255}, {10, 0, 0, 255}};
   GamepadState s = gdtOpenOne(generic, g);
   ASSERT_TRUE(s.connected);
   const double genericAxes[] = {1, 1, 1, 1, 0, 1};
@@ -136,8 +138,9 @@ TEST(GamepadDeviceLayout, AxesFollowTheSticksTheDeviceHas) {
   // With RX/RY the right stick is there, Z/RZ are the triggers, and GAS is only a further axis.
   FakeGamepadRig xbox("gamepad-xbox");
   FakePad x = fakeXboxPad("event0");
-  x.abs = {{0, -32768, -32768, 32767}, {1, 32767, -32768, 32767}, {2, 1023, 0, 1023}, {3, 32767, -32768, 32767},
-           {4, -32768, -32768, 32767}, {5, 0, 0, 1023},            {6, 100, 0, 100},   {9, 0, 0, 100}};
+  x.abs = {
+      {0, -32768, -32768, 32767}, {1, 32767, -32768, 32767}, {2, 1023, 0, 1023}, {3, 32767, -32768, 32767},
+      {4, -32768, -32768, 32767}, {5, 0, 0, 1023},           {6, 100, 0, 100},   {9, 0, 0, 100}};
   s = gdtOpenOne(xbox, x);
   const double xboxAxes[] = {-1, -1, 1, 1, 1, 0, 1, -1};
   const bool xboxTriggers[] = {false, false, false, false, true, true, false, false};
@@ -187,7 +190,8 @@ TEST(GamepadDeviceLayout, ButtonsLandOnTheirIndices) {
     }
     EXPECT_FALSE(s.buttonPresent[6]);
     EXPECT_FALSE(s.buttonPresent[19]);
-    rig.fake->send("event4", {kGdtKey, 307, 1, kGdtKey, 0x2c1, 2, kGdtKey, 30, 1, kGdtKey, 900, 1, kGdtSyn, 0, 0});
+    rig.fake->send("event4",
+                   {kGdtKey, 307, 1, kGdtKey, 0x2c1, 2, kGdtKey, 30, 1, kGdtKey, 900, 1, kGdtSyn, 0, 0});
     s = readGamepad(rig.device, 1);
     EXPECT_TRUE(s.pressed[size_t(c.north)]);
     EXPECT_FALSE(s.pressed[size_t(c.west)]);
@@ -202,8 +206,8 @@ TEST(GamepadDeviceLayout, ButtonsLandOnTheirIndices) {
 TEST(GamepadDeviceScaling, LimitsAndHat) {
   FakeGamepadRig rig("gamepad-scaling");
   FakePad p = gdtGenericPad("event1");
-  p.abs = {{0, 128, 0, 255}, {1, 7, 7, 7}, {2, 0, 0, 0}, {5, 0, 0, 255}, {9, 3, 3, 3}, {10, 0, 0, 255},
-           {16, 0, -1, 1},   {17, 0, -1, 1}};
+  p.abs = {{0, 128, 0, 255}, {1, 7, 7, 7},    {2, 0, 0, 0},   {5, 0, 0, 255},
+           {9, 3, 3, 3},     {10, 0, 0, 255}, {16, 0, -1, 1}, {17, 0, -1, 1}};
   GamepadState s = gdtOpenOne(rig, p);
   ASSERT_TRUE(s.connected);
   EXPECT_NEAR(s.axes[0], 0.5 / 127.5, 1e-9);  // about 0.0039: 128 sits just past the middle
@@ -338,7 +342,8 @@ TEST(GamepadDeviceReading, AfterLostEventsTheStateIsTheDevices) {
 }
 
 TEST(GamepadDevicePermission, UnreadableJoystickIsNamed) {
-  const std::string hint = ": add yourself to the 'input' group (then log in again), or add a udev rule for it";
+  const std::string hint =
+      ": add yourself to the 'input' group (then log in again), or add a udev rule for it";
   struct Case {
     const char* what;
     int error;
