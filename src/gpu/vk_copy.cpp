@@ -3,9 +3,11 @@
 // depth image draw one triangle over the destination's viewport with a copy program that fetches
 // each source texel. Everything is recorded into the open batch outside render passes.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
+#include "base/errors.h"
 #include "gpu/vk_copy_programs.h"
 #include "gpu/vk_drawing.h"
 
@@ -223,6 +225,10 @@ void generateVkMipmaps(VkTexture& t) {
 
 void blitVkTargets(VkTarget& source, const std::shared_ptr<VkTarget>& dest, int32_t x, int32_t y, int32_t width,
                    int32_t height, int32_t destX, int32_t destY, bool color, bool depth, bool flipX, bool flipY) {
+  // Corners beyond 32 bits raise, as on OpenGL, before anything is recorded; the mirrored copy's
+  // arithmetic then stays in range.
+  for (int64_t corner : {int64_t{x} + width, int64_t{y} + height, int64_t{destX} + width, int64_t{destY} + height})
+    if (corner < INT32_MIN || corner > INT32_MAX) throw OverflowError("over- or underflow");
   if (!dest) return;
   const bool mirrored = flipX || flipY;
   if (color && !source.colorAttachments.empty() && !dest->colorAttachments.empty()) {

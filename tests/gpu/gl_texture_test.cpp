@@ -17,13 +17,6 @@
 namespace mirsel {
 namespace {
 
-const char* kSampleAt = R"(#version 330 core
-uniform sampler2D uTex;
-uniform vec2 uUv;
-uniform float uLod;
-out vec4 fragColor;
-void main() { fragColor = textureLod(uTex, uUv, uLod); }
-)";
 class GlTextures : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +47,7 @@ TEST_F(GlTextures, SamplerOverrideDepthTestsAndBlendModes) {
 }
 
 TEST_F(GlTextures, SharedSamplerAndMipmapAverages) {
-  GpuShader at = gpuNewShader(kFullVertex, kSampleAt);
+  GpuShader at = gpuNewShader(kFullVertex, texturecases::kSampleLod);
   auto sample = [&](const GpuTexture& tex, float u, float v, float lod) {
     gpuUseShader(at);
     gpuSetUniformVec2(at, "uUv", u, v);

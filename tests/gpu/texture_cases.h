@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/errors.h"
 #include "gl_context.h"
 #include "gpu/gpu.h"
 
@@ -29,6 +30,14 @@ void main() {
   fragColor = vec4(float(v.x) / 255.0, float(v.y) / 255.0, v.z == 3000000000u ? 1.0 : 0.0,
                    float(v.w) / 255.0);
 }
+)";
+// The texture at uUv and level of detail uLod.
+inline const char* const kSampleLod = R"(#version 330 core
+uniform sampler2D uTex;
+uniform vec2 uUv;
+uniform float uLod;
+out vec4 fragColor;
+void main() { fragColor = textureLod(uTex, uUv, uLod); }
 )";
 struct FormatCase {
   TextureFormat format;
@@ -240,13 +249,6 @@ void main() { fragColor = uColour; }
 
 // Level 1 of a generated 4 x 4 chain holds the means of its 2 x 2 blocks, level 2 the mean of those.
 inline void checkMipmapAverages(const GpuMesh& full) {
-  const char* kSampleLod = R"(#version 330 core
-uniform sampler2D uTex;
-uniform vec2 uUv;
-uniform float uLod;
-out vec4 fragColor;
-void main() { fragColor = textureLod(uTex, uUv, uLod); }
-)";
   GpuShader at = gpuNewShader(kFullVertex, kSampleLod);
   auto sample = [&](const GpuTexture& tex, float u, float v, float lod) {
     gpuUseShader(at);
@@ -328,6 +330,11 @@ inline void checkColorBlits() {
         << "flip " << c.flipX << c.flipY << " " << formatName(c.destFormat) << " from " << c.x << "," << c.y;
     gpuDestroyTarget(dest);
   }
+  // A corner beyond 32 bits is refused before anything is copied.
+  GpuTarget dest = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
+  EXPECT_THROW(gpuBlitTargets(source, dest, 2147483647, 0, 4, 4, 0, 0, true, false, true, false), OverflowError);
+  EXPECT_THROW(gpuBlitTargets(source, dest, 0, 0, 4, 4, 2147483645, 0, true, false, false, false), OverflowError);
+  gpuDestroyTarget(dest);
   gpuDestroyTarget(source);
   gpuDestroyTexture(tex);
 }
