@@ -687,6 +687,13 @@ struct VkImageCopy {
   VkOffset3D dstOffset;
   VkExtent3D extent;
 };
+// The region of an image blit: corners of the source and destination boxes.
+struct VkImageBlit {
+  VkImageSubresourceLayers srcSubresource;
+  VkOffset3D srcOffsets[2];
+  VkImageSubresourceLayers dstSubresource;
+  VkOffset3D dstOffsets[2];
+};
 struct VkBufferMemoryBarrier {
   uint32_t sType = 44;
   const void* pNext = nullptr;
@@ -763,6 +770,7 @@ using PFN_vkCmdBindIndexBuffer = void (*)(VkCommandBuffer, VkHandle, VkDeviceSiz
 using PFN_vkCmdBindPipeline = void (*)(VkCommandBuffer, uint32_t, VkHandle);
 using PFN_vkCmdBindVertexBuffers = void (*)(VkCommandBuffer, uint32_t, uint32_t, const VkHandle*, const VkDeviceSize*);
 using PFN_vkCmdCopyImage = void (*)(VkCommandBuffer, VkHandle, int32_t, VkHandle, int32_t, uint32_t, const VkImageCopy*);
+using PFN_vkCmdBlitImage = void (*)(VkCommandBuffer, VkHandle, int32_t, VkHandle, int32_t, uint32_t, const VkImageBlit*, uint32_t);
 using PFN_vkCmdDraw = void (*)(VkCommandBuffer, uint32_t, uint32_t, uint32_t, uint32_t);
 using PFN_vkCmdDrawIndexed = void (*)(VkCommandBuffer, uint32_t, uint32_t, uint32_t, int32_t, uint32_t);
 using PFN_vkCmdSetScissor = void (*)(VkCommandBuffer, uint32_t, uint32_t, const VkRect2D*);
@@ -815,7 +823,7 @@ using PFN_vkUpdateDescriptorSets = void (*)(VkDevice, uint32_t, const VkWriteDes
   X(vkCmdBindIndexBuffer, PFN_vkCmdBindIndexBuffer) \
   X(vkCmdBindPipeline, PFN_vkCmdBindPipeline) \
   X(vkCmdBindVertexBuffers, PFN_vkCmdBindVertexBuffers) \
-  X(vkCmdBlitImage, VkVoidFn) \
+  X(vkCmdBlitImage, PFN_vkCmdBlitImage) \
   X(vkCmdClearAttachments, VkVoidFn) \
   X(vkCmdClearColorImage, PFN_vkCmdClearColorImage) \
   X(vkCmdClearDepthStencilImage, PFN_vkCmdClearDepthStencilImage) \

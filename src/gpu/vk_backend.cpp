@@ -180,6 +180,25 @@ class VulkanGpu final : public VkUnbuiltOps {
   void destroyTexture(const GpuTexture& texture) override {
     if (texture) destroyVkTexture(*static_cast<VkTexture*>(texture.get()));
   }
+  void setTextureData(const GpuTexture& texture, int32_t width, int32_t height, const void* data, bool linear,
+                      bool clamp) override {
+    if (texture) setVkTextureData(*static_cast<VkTexture*>(texture.get()), width, height, data, linear, clamp);
+  }
+  void generateMipmaps(const GpuTexture& texture) override {
+    if (texture) generateVkMipmaps(*static_cast<VkTexture*>(texture.get()));
+  }
+  void blitTargets(const GpuTarget& source, const GpuTarget& dest, int32_t x, int32_t y, int32_t width, int32_t height,
+                   int32_t destX, int32_t destY, bool color, bool depth, bool flipX, bool flipY) override {
+    if (source)
+      blitVkTargets(vkTargetOf(source), std::static_pointer_cast<VkTarget>(dest), x, y, width, height, destX, destY, color,
+                    depth, flipX, flipY);
+  }
+  void copyTargetDepth(const GpuTarget& source, const GpuTarget& dest) override {
+    if (source) copyVkTargetDepth(vkTargetOf(source), std::static_pointer_cast<VkTarget>(dest));
+  }
+  bool copyViewportDepth(const GpuTarget& target) override {
+    return copyVkViewportDepth(std::static_pointer_cast<VkTarget>(target));
+  }
   void clearTextureUnit(int32_t unit, bool array) override {
     if (unit >= 0 && unit < 32) (array ? vkUnits().array : vkUnits().plain)[static_cast<size_t>(unit)] = nullptr;
   }

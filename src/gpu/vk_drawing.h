@@ -138,6 +138,29 @@ void resolveInto(VkTarget& ended, VkTarget& resolve);
 void copyTextureRect(VkTexture& source, int32_t sourceLayer, VkTexture& dest, int32_t destLayer, int32_t sx,
                      int32_t sy, int32_t dx, int32_t dy, int32_t width, int32_t height);
 
+// ---- Texture contents, copies, blits and mipmaps
+
+// Moves a copy rectangle's corners and narrows it to lie within both textures; false when nothing
+// is left.
+bool clipCopyRect(int32_t sourceWidth, int32_t sourceHeight, int32_t destWidth, int32_t destHeight, int32_t& sx,
+                  int32_t& sy, int32_t& dx, int32_t& dy, int32_t& width, int32_t& height);
+// The copy programs and their vertex-less mesh, each made on first use.
+struct VkCopyPrograms {
+  std::shared_ptr<VkMesh> blitMesh;
+  std::shared_ptr<VkShader> colorCopy, depthCopy, msDepthCopy;
+};
+VkCopyPrograms& vkCopyPrograms();
+// Draws the source's texels from (sx, sy) into the destination's rectangle at (dx, dy), mirrored
+// on either axis, as colour or as depth; the draw state and the current target stay as they were.
+void drawCopy(const std::shared_ptr<VkTexture>& source, const std::shared_ptr<VkTarget>& dest, int32_t sx, int32_t sy,
+              int32_t width, int32_t height, int32_t dx, int32_t dy, bool mirrorX, bool mirrorY, bool depth);
+void setVkTextureData(VkTexture& texture, int32_t width, int32_t height, const void* data, bool linear, bool clamp);
+void generateVkMipmaps(VkTexture& texture);
+void blitVkTargets(VkTarget& source, const std::shared_ptr<VkTarget>& dest, int32_t x, int32_t y, int32_t width,
+                   int32_t height, int32_t destX, int32_t destY, bool color, bool depth, bool flipX, bool flipY);
+void copyVkTargetDepth(VkTarget& source, const std::shared_ptr<VkTarget>& dest);
+bool copyVkViewportDepth(const std::shared_ptr<VkTarget>& target);
+
 // ---- Draw state and pipelines
 
 struct VkDrawState {

@@ -26,34 +26,6 @@ bool vkHasImage(const std::shared_ptr<VkTexture>& t) { return t && t->image; }
 
 constexpr uint32_t kLoadOpLoad = 0, kLoadOpClear = 1, kLoadOpDontCare = 2, kStoreOpStore = 0, kStoreOpDontCare = 1;
 
-// Copy rectangles are clipped to both textures; false when nothing is left.
-bool vkClipCopyRect(int32_t sw, int32_t sh, int32_t dw, int32_t dh, int32_t& sx, int32_t& sy, int32_t& dx, int32_t& dy,
-                    int32_t& w, int32_t& h) {
-  if (sx < 0) {
-    dx -= sx;
-    w += sx;
-    sx = 0;
-  }
-  if (sy < 0) {
-    dy -= sy;
-    h += sy;
-    sy = 0;
-  }
-  if (dx < 0) {
-    sx -= dx;
-    w += dx;
-    dx = 0;
-  }
-  if (dy < 0) {
-    sy -= dy;
-    h += dy;
-    dy = 0;
-  }
-  w = std::min({w, sw - sx, dw - dx});
-  h = std::min({h, sh - sy, dh - dy});
-  return w > 0 && h > 0;
-}
-
 }  // namespace
 
 const std::shared_ptr<VkTexture>& drawDepth(const VkTarget& t) { return t.msaaSamples > 1 ? t.msaaDepth : t.depthAttachment; }
@@ -364,27 +336,6 @@ void resolveInto(VkTarget& ended, VkTarget& resolve) {
   if (ended.colorAttachments.empty() || !vkHasImage(ended.colorAttachments[0].texture)) return;
   VkTexture& src = *ended.colorAttachments[0].texture;
   copyTextureRect(src, ended.colorAttachments[0].layer, dest, layer, 0, 0, 0, 0, src.width, src.height);
-}
-
-void copyTextureRect(VkTexture& source, int32_t sourceLayer, VkTexture& dest, int32_t destLayer, int32_t sx, int32_t sy,
-                     int32_t dx, int32_t dy, int32_t w, int32_t h) {
-  if (!source.image || !dest.image || (source.image == dest.image && sourceLayer == destLayer)) return;
-  if (!vkClipCopyRect(source.width, source.height, dest.width, dest.height, sx, sy, dx, dy, w, h)) return;
-  endRenderPass();
-  VulkanContext& c = vkCtx();
-  VkCommandBuffer cmd = frameCommands();
-  transitionImage(cmd, source, kRestingLayout, kLayoutTransferSrc, sourceLayer, 0, 0);
-  transitionImage(cmd, dest, kRestingLayout, kLayoutTransferDst, destLayer, 0, 0);
-  VkImageCopy region{};
-  region.srcSubresource = {textureAspect(source), 0, static_cast<uint32_t>(sourceLayer), 1};
-  region.srcOffset = {sx, sy, 0};
-  region.dstSubresource = {textureAspect(dest), 0, static_cast<uint32_t>(destLayer), 1};
-  region.dstOffset = {dx, dy, 0};
-  region.extent = {static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1};
-  c.vk.vkCmdCopyImage(cmd, source.image, kLayoutTransferSrc, dest.image, kLayoutTransferDst, 1, &region);
-  transitionImage(cmd, source, kLayoutTransferSrc, kRestingLayout, sourceLayer, 0, 0);
-  transitionImage(cmd, dest, kLayoutTransferDst, kRestingLayout, destLayer, 0, 0);
-  source.lastUse = dest.lastUse = c.nextSerial;
 }
 
 }  // namespace mirsel

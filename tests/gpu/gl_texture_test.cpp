@@ -17,13 +17,6 @@
 namespace mirsel {
 namespace {
 
-const char* kSampleAt = R"(#version 330 core
-uniform sampler2D uTex;
-uniform vec2 uUv;
-uniform float uLod;
-out vec4 fragColor;
-void main() { fragColor = textureLod(uTex, uUv, uLod); }
-)";
 class GlTextures : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +47,7 @@ TEST_F(GlTextures, SamplerOverrideDepthTestsAndBlendModes) {
 }
 
 TEST_F(GlTextures, SharedSamplerAndMipmapAverages) {
-  GpuShader at = gpuNewShader(kFullVertex, kSampleAt);
+  GpuShader at = gpuNewShader(kFullVertex, texturecases::kSampleLod);
   auto sample = [&](const GpuTexture& tex, float u, float v, float lod) {
     gpuUseShader(at);
     gpuSetUniformVec2(at, "uUv", u, v);
@@ -75,77 +68,19 @@ TEST_F(GlTextures, SharedSamplerAndMipmapAverages) {
   EXPECT_EQ(sample(nearestRepeat, 0.5f, 0.5f, 0), 255);
   EXPECT_NEAR(sample(linearRepeat, 0.0f, 0.5f, 0), 128, 1);
 
-  // Level 1 holds the means of 2 x 2 blocks, level 2 the mean of those.
-  uint8_t texels[4 * 4 * 4];
-  uint32_t seed = 7;
-  for (uint8_t& b : texels) {
-    seed = seed * 1664525u + 1013904223u;
-    b = uint8_t(seed >> 24);
-  }
-  GpuTexture mip = gpuNewTexture(4, 4, tfRGBA8, texels, false, true);
-  gpuGenerateMipmaps(mip);
-  double level1[2][2];
-  for (int by = 0; by < 2; ++by) {
-    for (int bx = 0; bx < 2; ++bx) {
-      double s = 0;
-      for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 2; ++x) s += texels[((by * 2 + y) * 4 + bx * 2 + x) * 4];
-      }
-      level1[by][bx] = s / 4;
-    }
-  }
-  double level2 = (level1[0][0] + level1[0][1] + level1[1][0] + level1[1][1]) / 4;
-  EXPECT_NEAR(sample(mip, 0.25f, 0.25f, 1), level1[0][0], 1.01);
-  EXPECT_NEAR(sample(mip, 0.75f, 0.25f, 1), level1[0][1], 1.01);
-  EXPECT_NEAR(sample(mip, 0.25f, 0.75f, 1), level1[1][0], 1.01);
-  EXPECT_NEAR(sample(mip, 0.5f, 0.5f, 2), level2, 2.01);
-  for (const GpuTexture& t : {nearestRepeat, linearRepeat, mip}) gpuDestroyTexture(t);
+  for (const GpuTexture& t : {nearestRepeat, linearRepeat}) gpuDestroyTexture(t);
+  texturecases::checkMipmapAverages(full);
 }
 
 TEST_F(GlTextures, BlitFlipsWithTheScissorOn) {
-  std::vector<uint8_t> src(4 * 4 * 4);
-  for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 4; ++x) {
-      uint8_t* p = &src[(y * 4 + x) * 4];
-      p[0] = uint8_t(x * 60 + 10);
-      p[1] = uint8_t(y * 60 + 10);
-      p[2] = 77;
-      p[3] = 255;
-    }
-  }
-  GpuTexture tex = gpuNewTexture(4, 4, tfRGBA8, src.data(), false, true);
-  GpuTarget source = gpuNewTextureTarget(tex, nullptr);
-  ASSERT_TRUE(source->complete);
-  struct Case {
-    bool flipX, flipY;
-  } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
-  for (const Case& c : cases) {
-    GpuTarget dest = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
-    gpuBeginTarget(dest, clearColor(0, 0, 0, 0, false));
-    gpuEndTarget(nullptr);
-    gpuSetScissor(0, 0, 1, 1);
-    gpuBlitTargets(source, dest, 0, 0, 4, 4, 0, 0, true, false, c.flipX, c.flipY);
-    EXPECT_TRUE(gpuScissorEnabled());
-    GpuState s = gpuSaveState();
-    EXPECT_EQ(s.scissorBox.width, 1);
-    gpuClearScissor();
-    Pixels want = blankPixels(4, 4, {0, 0, 0, 0});
-    for (int y = 0; y < 4; ++y) {
-      for (int x = 0; x < 4; ++x) {
-        int sx = c.flipX ? 3 - x : x, sy = c.flipY ? 3 - y : y;
-        std::memcpy(want.at(x, y), &src[(sy * 4 + sx) * 4], 4);
-      }
-    }
-    EXPECT_EQ(pixelDiff(readTarget(dest), want), "") << c.flipX << c.flipY;
-    gpuDestroyTarget(dest);
-  }
+  texturecases::checkColorBlits();
   // The window stays the current target.
   gl::GLint draw = -1;
   gl::glGetIntegerv(gl::GL_DRAW_FRAMEBUFFER_BINDING, &draw);
   EXPECT_EQ(draw, 0);
-  gpuDestroyTarget(source);
-  gpuDestroyTexture(tex);
 }
+
+TEST_F(GlTextures, DepthBlitsAndCopies) { texturecases::checkDepthBlits(full); }
 
 TEST_F(GlTextures, DepthReadsAndViewportDepthCopies) {
   GpuShader white = gpuNewShader(kFullVertex, kWhite);

@@ -8,8 +8,10 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/errors.h"
 #include "gl_context.h"
 #include "gpu/gpu.h"
 
@@ -28,6 +30,14 @@ void main() {
   fragColor = vec4(float(v.x) / 255.0, float(v.y) / 255.0, v.z == 3000000000u ? 1.0 : 0.0,
                    float(v.w) / 255.0);
 }
+)";
+// The texture at uUv and level of detail uLod.
+inline const char* const kSampleLod = R"(#version 330 core
+uniform sampler2D uTex;
+uniform vec2 uUv;
+uniform float uLod;
+out vec4 fragColor;
+void main() { fragColor = textureLod(uTex, uUv, uLod); }
 )";
 struct FormatCase {
   TextureFormat format;
@@ -235,6 +245,139 @@ void main() { fragColor = uColour; }
     for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(p.at(0, 0)[ch], r.want[size_t(ch)], 1) << "mode " << int(r.mode) << " channel " << ch;
   }
   gpuDestroyTarget(t);
+}
+
+// Level 1 of a generated 4 x 4 chain holds the means of its 2 x 2 blocks, level 2 the mean of those.
+inline void checkMipmapAverages(const GpuMesh& full) {
+  GpuShader at = gpuNewShader(kFullVertex, kSampleLod);
+  auto sample = [&](const GpuTexture& tex, float u, float v, float lod) {
+    gpuUseShader(at);
+    gpuSetUniformVec2(at, "uUv", u, v);
+    gpuSetUniformFloat(at, "uLod", lod);
+    return int(drawWith(full, 1, 1, at, tex).at(0, 0)[0]);
+  };
+  uint8_t texels[4 * 4 * 4];
+  uint32_t seed = 7;
+  for (uint8_t& b : texels) {
+    seed = seed * 1664525u + 1013904223u;
+    b = uint8_t(seed >> 24);
+  }
+  GpuTexture mip = gpuNewTexture(4, 4, tfRGBA8, texels, false, true);
+  gpuGenerateMipmaps(mip);
+  double level1[2][2];
+  for (int by = 0; by < 2; ++by) {
+    for (int bx = 0; bx < 2; ++bx) {
+      double s = 0;
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) s += texels[((by * 2 + y) * 4 + bx * 2 + x) * 4];
+      }
+      level1[by][bx] = s / 4;
+    }
+  }
+  double level2 = (level1[0][0] + level1[0][1] + level1[1][0] + level1[1][1]) / 4;
+  EXPECT_NEAR(sample(mip, 0.25f, 0.25f, 1), level1[0][0], 1.01);
+  EXPECT_NEAR(sample(mip, 0.75f, 0.25f, 1), level1[0][1], 1.01);
+  EXPECT_NEAR(sample(mip, 0.25f, 0.75f, 1), level1[1][0], 1.01);
+  EXPECT_NEAR(sample(mip, 0.75f, 0.75f, 1), level1[1][1], 1.01);
+  EXPECT_NEAR(sample(mip, 0.5f, 0.5f, 2), level2, 2.01);
+  gpuDestroyTexture(mip);
+}
+
+// Colour blits of a 4 x 4 picture whose texels name their column and row: mirrored on either
+// axis, moved, and into a half-float target, with the scissor on (a blit ignores it and keeps it).
+inline void checkColorBlits() {
+  std::vector<uint8_t> src(4 * 4 * 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      uint8_t* p = &src[size_t(y * 4 + x) * 4];
+      p[0] = uint8_t(x * 60 + 10);
+      p[1] = uint8_t(y * 60 + 10);
+      p[2] = 77;
+      p[3] = 255;
+    }
+  }
+  GpuTexture tex = gpuNewTexture(4, 4, tfRGBA8, src.data(), false, true);
+  GpuTarget source = gpuNewTextureTarget(tex, nullptr);
+  ASSERT_TRUE(source->complete);
+  struct BlitCase {
+    bool flipX, flipY;
+    TextureFormat destFormat;
+    int x, y, w, h, dx, dy;
+  };
+  const BlitCase cases[] = {
+      {true, true, tfRGBA8, 0, 0, 4, 4, 0, 0},    {true, false, tfRGBA8, 0, 0, 4, 4, 0, 0},
+      {false, true, tfRGBA8, 0, 0, 4, 4, 0, 0},   {false, false, tfRGBA8, 0, 0, 4, 4, 0, 0},
+      {false, true, tfRGBA8, 1, 0, 2, 3, 2, 1},   {false, false, tfRGBA8, 1, 1, 2, 2, 0, 2},
+      {false, false, tfRGBA16F, 0, 0, 4, 4, 0, 0}, {true, false, tfRGBA16F, 0, 1, 3, 2, 1, 2},
+  };
+  for (const BlitCase& c : cases) {
+    GpuTarget dest = gpuNewTarget(4, 4, false, 0, c.destFormat, false);
+    gpuBeginTarget(dest, clearColor(0, 0, 0, 0, false));
+    gpuEndTarget(nullptr);
+    gpuSetScissor(0, 0, 1, 1);
+    gpuBlitTargets(source, dest, c.x, c.y, c.w, c.h, c.dx, c.dy, true, false, c.flipX, c.flipY);
+    EXPECT_TRUE(gpuScissorEnabled());
+    EXPECT_EQ(gpuSaveState().scissorBox.width, 1);
+    gpuClearScissor();
+    Pixels want = blankPixels(4, 4, {0, 0, 0, 0});
+    for (int j = 0; j < c.h; ++j) {
+      for (int i = 0; i < c.w; ++i) {
+        int sx = c.x + (c.flipX ? c.w - 1 - i : i), sy = c.y + (c.flipY ? c.h - 1 - j : j);
+        std::memcpy(want.at(c.dx + i, c.dy + j), &src[size_t(sy * 4 + sx) * 4], 4);
+      }
+    }
+    EXPECT_EQ(pixelDiff(readTarget(dest), want, 1), "")
+        << "flip " << c.flipX << c.flipY << " " << formatName(c.destFormat) << " from " << c.x << "," << c.y;
+    gpuDestroyTarget(dest);
+  }
+  // A corner beyond 32 bits is refused before anything is copied.
+  GpuTarget dest = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
+  EXPECT_THROW(gpuBlitTargets(source, dest, 2147483647, 0, 4, 4, 0, 0, true, false, true, false), OverflowError);
+  EXPECT_THROW(gpuBlitTargets(source, dest, 0, 0, 4, 4, 2147483645, 0, true, false, false, false), OverflowError);
+  gpuDestroyTarget(dest);
+  gpuDestroyTarget(source);
+  gpuDestroyTexture(tex);
+}
+
+// Depth blits and whole-target depth copies between targets with depth buffers: the source holds
+// depth 0.25 in its lower half and 0.75 in its upper half.
+inline void checkDepthBlits(const GpuMesh& full) {
+  GpuShader white = gpuNewShader(kFullVertex, kWhite);
+  GpuTarget source = gpuNewTarget(4, 4, true, 0, tfRGBA8, false);
+  gpuBeginTarget(source, clearColor(0, 0, 0, 1, true));
+  gpuSetDepthTest(true);
+  gpuSetDepthFunc(dfAlways);
+  gpuUseShader(white);
+  for (auto [row, z] : {std::pair{0, -0.5}, {2, 0.5}}) {
+    gpuSetViewport(0, row, 4, 2);
+    gpuSetUniformFloat(white, "uZ", z);
+    gpuDraw(full, pkTriangles, 0, 3);
+  }
+  gpuSetDepthFunc(dfLess);
+  gpuSetDepthTest(false);
+  gpuEndTarget(nullptr);
+  struct DepthCase {
+    const char* name;
+    bool flipY, whole;
+    std::array<float, 4> rows;
+  };
+  const DepthCase cases[] = {
+      {"blit", false, false, {0.25f, 0.25f, 0.75f, 0.75f}},
+      {"mirrored blit", true, false, {0.75f, 0.75f, 0.25f, 0.25f}},
+      {"whole-target copy", false, true, {0.25f, 0.25f, 0.75f, 0.75f}},
+  };
+  for (const DepthCase& c : cases) {
+    GpuTarget dest = gpuNewTarget(4, 4, true, 0, tfRGBA8, false);
+    gpuBeginTarget(dest, clearColor(0, 0, 0, 1, true));
+    gpuEndTarget(nullptr);
+    if (c.whole)
+      gpuCopyTargetDepth(source, dest);
+    else
+      gpuBlitTargets(source, dest, 0, 0, 4, 4, 0, 0, false, true, false, c.flipY);
+    for (int y = 0; y < 4; ++y) EXPECT_NEAR(gpuReadDepthAt(dest, 1, y), c.rows[size_t(y)], 1e-5) << c.name << " row " << y;
+    gpuDestroyTarget(dest);
+  }
+  gpuDestroyTarget(source);
 }
 
 }  // namespace mirsel::texturecases

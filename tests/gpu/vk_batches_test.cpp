@@ -220,7 +220,7 @@ class VkFrontEndLive : public vktest::VkLiveTest {
   uint8_t savedBackend_ = 0;
 };
 
-TEST_F(VkFrontEndLive, BuiltOperationsRunAndOthersNameThemselves) {
+TEST_F(VkFrontEndLive, BuiltOperationsRun) {
   const uint8_t texel[4] = {1, 2, 3, 4};
   GpuTexture texture = gpuNewTexture(1, 1, tfRGBA8, texel, true, false);
   ASSERT_TRUE(texture);
@@ -239,12 +239,8 @@ TEST_F(VkFrontEndLive, BuiltOperationsRunAndOthersNameThemselves) {
   EXPECT_FALSE(gpuTimerBusy(timer));
   gpuDestroyTimer(timer);
   EXPECT_FALSE(timer->enabled);
-  try {
-    gpuGenerateMipmaps(nullptr);
-    ADD_FAILURE() << "made mipmaps";
-  } catch (const GpuStartError& e) {
-    EXPECT_STREQ(e.what(), "Vulkan cannot run gpuGenerateMipmaps yet");
-  }
+  // A nil texture has no mipmaps to make.
+  EXPECT_NO_THROW(gpuGenerateMipmaps(nullptr));
   destroyVkTexture(*vk);
 }
 

@@ -44,5 +44,11 @@ TEST_F(VkTextureTable, SamplerOverrideDepthTestsAndBlendModes) {
   texturecases::checkDepthTestsAndBlendModes(full);
 }
 
+TEST_F(VkTextureTable, MipmapAverages) { texturecases::checkMipmapAverages(full); }
+
+TEST_F(VkTextureTable, ColorBlits) { texturecases::checkColorBlits(); }
+
+TEST_F(VkTextureTable, DepthBlitsAndCopies) { texturecases::checkDepthBlits(full); }
+
 }  // namespace
 }  // namespace mirsel

@@ -11,6 +11,7 @@
 
 #include "base/errors.h"
 #include "glsl_fault.h"
+#include "gpu/vk_copy_programs.h"
 #include "glslang_oracle.h"
 #include "shaders/shaders.h"
 #include "spirv_harness.h"
@@ -47,6 +48,7 @@ std::vector<ShippedProgram> shippedPrograms() {
   add(terrainProgramSources());
   add(lineProgramSources());
   add(sweepProgramSources());
+  for (const CopyProgramText& p : copyProgramTexts()) out.push_back({p.name, p.vertex, p.fragment});
   return out;
 }
 
