@@ -185,32 +185,38 @@ VkSurfaceFormatChoice chooseSurfaceFormat(const std::vector<VkSurfaceFormatChoic
   return offered.empty() ? VkSurfaceFormatChoice{} : offered.front();
 }
 
-std::shared_ptr<WindowSurface> newXlibSurface(void* display, unsigned long window, int32_t width, int32_t height,
-                                              bool vsync) {
+namespace {
+
+// Makes the surface with the window system's own create call; the device starts first.
+template <class Create, class Info>
+std::shared_ptr<WindowSurface> vsSurfaceFrom(VkVoidFn VkTable::*entry, Info& info, const char* failure,
+                                             int32_t width, int32_t height, bool vsync) {
   dev();
   VulkanContext& c = vkCtx();
+  VkHandle surface = 0;
+  auto create = vsFn<Create>(c.vk.*entry);
+  if (!create || create(c.instance, &info, nullptr, &surface) != VK_SUCCESS || !surface) throw OSError(failure);
+  return newWindowSurface(surface, width, height, vsync);
+}
+
+}  // namespace
+
+std::shared_ptr<WindowSurface> newXlibSurface(void* display, unsigned long window, int32_t width, int32_t height,
+                                              bool vsync) {
   VsXlibSurfaceCreateInfo info;
   info.display = display;
   info.window = window;
-  VkHandle surface = 0;
-  auto create = vsFn<VsCreateXlibSurface>(c.vk.vkCreateXlibSurfaceKHR);
-  if (!create || create(c.instance, &info, nullptr, &surface) != VK_SUCCESS || !surface)
-    throw OSError("Vulkan here cannot draw into an X11 window");
-  return newWindowSurface(surface, width, height, vsync);
+  return vsSurfaceFrom<VsCreateXlibSurface>(&VkTable::vkCreateXlibSurfaceKHR, info,
+                                            "Vulkan here cannot draw into an X11 window", width, height, vsync);
 }
 
 std::shared_ptr<WindowSurface> newWaylandSurface(void* display, void* wlSurface, int32_t width, int32_t height,
                                                  bool vsync) {
-  dev();
-  VulkanContext& c = vkCtx();
   VsWaylandSurfaceCreateInfo info;
   info.display = display;
   info.surface = wlSurface;
-  VkHandle surface = 0;
-  auto create = vsFn<VsCreateWaylandSurface>(c.vk.vkCreateWaylandSurfaceKHR);
-  if (!create || create(c.instance, &info, nullptr, &surface) != VK_SUCCESS || !surface)
-    throw OSError("Vulkan here cannot draw into a Wayland window");
-  return newWindowSurface(surface, width, height, vsync);
+  return vsSurfaceFrom<VsCreateWaylandSurface>(&VkTable::vkCreateWaylandSurfaceKHR, info,
+                                               "Vulkan here cannot draw into a Wayland window", width, height, vsync);
 }
 
 std::shared_ptr<WindowSurface> newWindowSurface(VkHandle surface, int32_t width, int32_t height, bool vsync) {
