@@ -187,6 +187,42 @@ TEST_F(VsX11Window, PacingFollowsMirselUnpaced) {
   }
 }
 
+// The surface of a minimised window: the driver reports 0 x 0 as its extent and as the least and
+// greatest image extents.
+vkapi::VkVoidFn vsRealCaps = nullptr;
+vkapi::VkResult vsMinimisedCaps(vkapi::VkPhysicalDevice gpu, vkapi::VkHandle surface, uint32_t* caps) {
+  using Caps = vkapi::VkResult (*)(vkapi::VkPhysicalDevice, vkapi::VkHandle, uint32_t*);
+  const vkapi::VkResult r = reinterpret_cast<Caps>(vsRealCaps)(gpu, surface, caps);
+  for (int i = 2; i < 8; ++i) caps[i] = 0;  // the three extents, after the two image counts
+  return r;
+}
+
+TEST_F(VsX11Window, AMinimisedWindowShowsNothingAndKeepsItsSwapchain) {
+  std::shared_ptr<X11Window> w = createX11Window("vs", 40, 30, false);
+  WindowSurface& s = *w->vkSurface;
+  w->makeCurrent();
+  w->swap();
+  const vkapi::VkHandle before = s.swapchain;
+  ASSERT_NE(before, 0u);
+  const int32_t served = s.nextSlot;
+  {
+    vktest::VkTableGuard guard;
+    vsRealCaps = vkCtx().vk.vkGetPhysicalDeviceSurfaceCapabilitiesKHR;
+    vkCtx().vk.vkGetPhysicalDeviceSurfaceCapabilitiesKHR = reinterpret_cast<vkapi::VkVoidFn>(vsMinimisedCaps);
+    s.width = -1;  // as after a present the driver called out of date
+    w->makeCurrent();
+    w->swap();
+    EXPECT_EQ(s.swapchain, before);
+    EXPECT_EQ(s.nextSlot, served) << "nothing was acquired";
+  }
+  // Restored: the next present makes a swapchain again and shows the frame.
+  auto [screen, back] = showBand(*w, "vk-window-restored");
+  EXPECT_NE(s.swapchain, before);
+  EXPECT_EQ(s.width, 40);
+  EXPECT_EQ(pixelDiff(screen, back, 0), "");
+  w->destroy();
+}
+
 TEST(VsChoices, FormatAndPresentMode) {
   constexpr uint32_t srgb = 50, bgra = 44, rgba = 37, other = 64;
   struct FormatCase {
