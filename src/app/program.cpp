@@ -13,6 +13,8 @@
 #include "base/jsontree.h"
 #include "base/text.h"
 #include "gpu/gpu.h"
+#include "gpu/gpu_backend.h"
+#include "gpu/vk_backend.h"
 #include "platform/graphics.h"
 #include "state/instancelock.h"
 #include "state/settings.h"
@@ -56,6 +58,8 @@ int mainBody() {
   if (singleInstance(programArguments())) return 0;
   programVersionText = kProgramVersion;
   WindowRef window;
+  // Vulkan is offered to the start-up from here on.
+  setGpuBackendSlot(gbVulkan, &vulkanBackendOps());
   try {
     window = startGraphics("Mirsel", 1500, 900, true);
   } catch (const GraphicsStartError& e) {

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "gpu/vk_drawing.h"
 #include "gpu/vk_internal.h"
+#include "gpu/vk_surface_internal.h"
 
 namespace mirsel {
 
@@ -335,8 +336,14 @@ class VulkanGpu final : public VkUnbuiltOps {
     return vkDriverInfo(vkCtx().properties);
   }
   std::string memoryReport() override { return mirsel::memoryReport(); }
-  // Windows of both backends come here; none has a Vulkan surface while windows cannot make one.
-  void destroyWindowSurface(const std::shared_ptr<WindowSurface>&) override {}
+  // Windows of both backends come here; only a Vulkan window has a surface.
+  void destroyWindowSurface(const std::shared_ptr<WindowSurface>& surface) override {
+    if (surface) mirsel::destroyWindowSurface(*surface);
+  }
+  void readWindowPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out) override {
+    if (const std::shared_ptr<VkTarget>& target = vkTargetStack().windowTarget)
+      readVkTargetPixels(*target, x, y, width, height, out);
+  }
 };
 
 }  // namespace

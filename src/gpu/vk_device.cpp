@@ -1,7 +1,6 @@
 // The Vulkan instance, the choice of the GPU and the logical device with its queue, command pool
 // and query pools; the plain-words error of a failed call; the driver description.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,18 +8,13 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "gpu/vk_internal.h"
+#include "gpu/vk_surface_internal.h"
 
 namespace mirsel {
 
 using namespace vkapi;
 
 namespace {
-
-int64_t vkMonotonicNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 std::string vkEnvText(const char* name) {
   const char* v = std::getenv(name);
@@ -233,8 +227,17 @@ void vkMakePoolsAndCache(VkDevStart& made) {
       c.timestampsOk = false;
     }
   }
+  // A file that cannot be read or belongs to another GPU gives no data; data the driver still
+  // refuses is dropped in turn, and without any cache pipelines are made uncached.
+  const std::string data = loadPipelineCacheData();
   VkPipelineCacheCreateInfo cache;
-  if (c.vk.vkCreatePipelineCache(made.device, &cache, nullptr, &made.pipelineCache) != VK_SUCCESS) made.pipelineCache = 0;
+  cache.initialDataSize = data.size();
+  cache.pInitialData = data.empty() ? nullptr : data.data();
+  if (c.vk.vkCreatePipelineCache(made.device, &cache, nullptr, &made.pipelineCache) != VK_SUCCESS) {
+    VkPipelineCacheCreateInfo empty;
+    if (data.empty() || c.vk.vkCreatePipelineCache(made.device, &empty, nullptr, &made.pipelineCache) != VK_SUCCESS)
+      made.pipelineCache = 0;
+  }
 }
 
 }  // namespace
@@ -264,7 +267,7 @@ VkDevice dev() {
   c.occlusionQueries = made.occlusionQueries;
   c.timestampQueries = made.timestampQueries;
   c.pipelineCache = made.pipelineCache;
-  c.startTime = vkMonotonicNs();
+  c.startTime = vkCacheNow();
   c.device = made.device;
   return c.device;
 }

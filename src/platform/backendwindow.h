@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "platform/window.h"
 
 namespace mirsel {
+
+struct WindowSurface;  // the GPU layer's Vulkan surface of a window
 
 class BackendWindow : public PlatformWindow {
  public:
@@ -27,6 +30,7 @@ class BackendWindow : public PlatformWindow {
   bool closeRequested_ = false;
   GestureState gestures;
   std::vector<InputEvent> queue;  // handed out, and emptied, by events()
+  std::shared_ptr<WindowSurface> vkSurface;  // on the Vulkan backend: what the window draws through
 };
 
 }  // namespace mirsel

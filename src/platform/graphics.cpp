@@ -13,6 +13,7 @@
 #include "base/json.h"
 #include "base/jsontree.h"
 #include "base/text.h"
+#include "gpu/vk_surface.h"
 #include "platform/x11window.h"
 
 namespace mirsel {
@@ -182,6 +183,7 @@ WindowRef startGraphics(const std::string& title, int32_t width, int32_t height,
   const std::string folder = configFolderPath();
   std::error_code ignored;  // the markers are only hints: a folder that cannot be made changes nothing else
   std::filesystem::create_directories(folder, ignored);
+  pipelineCachePath = folder + "/vulkan-pipelines.bin";
   auto order = graphicsOrder(folder);
   // Mesa reads its overrides from the environment, which must not change once threads run: set
   // them now, before any backend (or its driver) starts a thread.

@@ -1,6 +1,7 @@
 // A Wayland window's scale and the application of a new size or scale to its surfaces.
 #include <cmath>
 
+#include "gpu/vk_surface.h"
 #include "platform/wayland_internal.h"
 
 namespace mirsel {
@@ -17,7 +18,7 @@ int32_t roundHalfAway(double v) {
   return static_cast<int32_t>(r);
 }
 
-bool hasDrawingSurface(const WlWindow& w) { return w.eglSurface != nullptr || w.fakeSurface; }
+bool hasDrawingSurface(const WlWindow& w) { return w.eglSurface != nullptr || w.vkSurface || w.fakeSurface; }
 
 double windowScale(const WlWindow& w) {
   if (w.fractionalScale120 > 0 && w.viewport) return w.fractionalScale120 / 120.0;
@@ -59,6 +60,7 @@ void applyWindowSize(WlWindow& w) {
   w.lastApplied = {w.width_, w.height_, t, w.scale_};
   if (hasDrawingSurface(w) && (pw != w.pixelWidth || ph != w.pixelHeight) && w.eglWindow && eglWindowResizeSlot())
     eglWindowResizeSlot()(w.eglWindow, pw, ph, 0, 0);
+  if (w.vkSurface) resizeWindowSurface(*w.vkSurface, pw, ph);
   if (w.viewport) {
     request(w.viewport, op::viewportSetDestination, {argInt(w.width_), argInt(w.height_)});
   } else if (s.compositorVersion > 2) {

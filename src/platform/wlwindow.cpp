@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "gpu/gl_driver.h"
 #include "gpu/gpu.h"
+#include "gpu/vk_surface.h"
 #include "platform/chooser.h"
 #include "platform/x11window.h"
 #include "platform/wayland_internal.h"
@@ -332,8 +333,11 @@ WlWindowRef newWlWindow(const std::string& title, int32_t width, int32_t height,
     }
     auto [pw, ph] = bufferSize(*w);
     if (gpuBackend == gbVulkan) {
-      // The Vulkan window surface comes with the Vulkan backend of the GPU layer.
-      throw GpuStartError("This Mirsel cannot draw with Vulkan yet.");
+      try {
+        w->vkSurface = newWaylandSurface(s.display, w->surface, pw, ph, false);
+      } catch (const std::exception& e) {
+        throw GpuStartError(e.what());
+      }
     } else if (s.withoutDrawingSurface) {
       w->fakeSurface = true;
     } else {
@@ -373,6 +377,10 @@ void wlDestroy(WlWindow& w) {
     for (auto& c : s.windows)
       if (c->parent.get() == &w) children.push_back(c);
     for (auto& c : children) wlDestroy(*c);
+  }
+  if (w.vkSurface) {
+    gpuDestroyWindowSurface(w.vkSurface);
+    w.vkSurface.reset();
   }
   if (s.eglDisplay && egl.makeCurrent) egl.makeCurrent(s.eglDisplay, nullptr, nullptr, nullptr);
   if (w.eglSurface && egl.destroySurface) egl.destroySurface(s.eglDisplay, w.eglSurface);
@@ -441,7 +449,7 @@ std::shared_ptr<PlatformWindow> createWlWindow(const std::string& title, int32_t
     if (vulkan) throw GpuStartError(e.what());
     throw;
   }
-  if (!s.withoutDrawingSurface) {
+  if (!s.withoutDrawingSurface && !vulkan) {
     egl.makeCurrent(s.eglDisplay, w->eglSurface, w->eglSurface, s.eglContext);
     if (!s.glLoaded) {
       s.missingGl = loadGl([](const char* name) { return eglProcAddress(name); });
@@ -495,6 +503,7 @@ void WlWindow::swap() {
     frameCallback = requestNew(surface, op::surfaceFrame, api.callback, {argNew()});
     listen(frameCallback, wkCallback);
   }
+  if (vkSurface) presentWindowSurface(*vkSurface);
   if (eglSurface && egl.swapBuffers) egl.swapBuffers(s.eglDisplay, eglSurface);
   redrawPending = false;
   if (s.display) api.display_flush(s.display);
@@ -502,6 +511,7 @@ void WlWindow::swap() {
 
 void WlWindow::makeCurrent() {
   WaylandState& s = wlState();
+  if (vkSurface) useWindowSurface(*vkSurface);
   if (!eglSurface || !egl.makeCurrent) return;
   egl.makeCurrent(s.eglDisplay, eglSurface, eglSurface, s.eglContext);
   if (!swapIntervalSet) {

@@ -4,6 +4,7 @@
 #include "platform/x11lib.h"
 
 #include "base/utf8.h"
+#include "gpu/vk_surface.h"
 
 namespace mirsel {
 
@@ -138,6 +139,7 @@ void translateX11Event(X11Window& window, XEvent& event) {
       if (c.width == window.pixelWidth && c.height == window.pixelHeight) break;
       window.pixelWidth = c.width;
       window.pixelHeight = c.height;
+      if (window.vkSurface) resizeWindowSurface(*window.vkSurface, c.width, c.height);
       InputEvent e = eventOf(ieResize);
       e.width = c.width;
       e.height = c.height;

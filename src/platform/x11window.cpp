@@ -7,10 +7,12 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "base/errors.h"
 #include "gpu/gl_driver.h"
 #include "gpu/gpu.h"
+#include "gpu/vk_surface.h"
 #include "platform/x11_internal.h"
 #include "platform/x11backend_internal.h"
 #include "platform/x11lib.h"
@@ -236,7 +238,11 @@ std::shared_ptr<X11Window> createX11Window(const std::string& title, int32_t wid
   api.XMapWindow(d, w.window_);
 
   if (vulkan) {
-    m.giveUp("This Mirsel cannot draw with Vulkan yet.");
+    try {
+      w.vkSurface = newXlibSurface(d, w.window_, w.pixelWidth, w.pixelHeight, true);
+    } catch (const std::exception& e) {
+      m.giveUp(e.what());
+    }
   } else {
     api.XSync(d, kFalse);
     XErrorHandler previous = api.XSetErrorHandler(ignoreAllErrors);
@@ -313,13 +319,15 @@ std::shared_ptr<X11Window> createX11ChildWindow(const std::shared_ptr<X11Window>
   api.XSetWMProtocols(d, c->window_, &c->atomWmDeleteWindow_, 1);
   api.XSetTransientForHint(d, c->window_, parent->window_);
   api.XMapWindow(d, c->window_);
-  if (!c->glxContext_) {
-    // The Vulkan backend's surfaces are not part of this build; a child of a Vulkan main window
-    // cannot exist because no such main window can.
-    api.XDestroyWindow(d, c->window_);
-    c->window_ = 0;
-    c->destroyed_ = true;
-    throw GpuStartError("This Mirsel cannot draw with Vulkan yet.");
+  if (parent->vkSurface) {
+    try {
+      c->vkSurface = newXlibSurface(d, c->window_, c->pixelWidth, c->pixelHeight, false);
+    } catch (const std::exception& e) {
+      api.XDestroyWindow(d, c->window_);
+      c->window_ = 0;
+      c->destroyed_ = true;
+      throw GpuStartError(e.what());
+    }
   }
   c->inputContext_ = makeInputContext(c->inputMethod_, c->window_);
   selectTouchEvents(d, c->window_);
@@ -329,6 +337,12 @@ std::shared_ptr<X11Window> createX11ChildWindow(const std::shared_ptr<X11Window>
 }
 
 X11Window::~X11Window() { destroy(); }
+
+void X11Window::releaseSurface() {
+  if (!vkSurface) return;
+  gpuDestroyWindowSurface(vkSurface);
+  vkSurface.reset();
+}
 
 std::vector<InputEvent> X11Window::events() {
   if (isChild_ && (!parent_ || parent_->destroyed_)) {
@@ -356,11 +370,19 @@ void X11Window::waitForEvents(int32_t timeoutMs) {
 
 void X11Window::swap() {
   if (destroyed_) return;
+  if (vkSurface) {
+    presentWindowSurface(*vkSurface);
+    return;
+  }
   api.glXSwapBuffers(display_, window_);
 }
 
 void X11Window::makeCurrent() {
   if (destroyed_) return;
+  if (vkSurface) {
+    useWindowSurface(*vkSurface);
+    return;
+  }
   api.glXMakeCurrent(display_, window_, glxContext_);
   if (isChild_ && !swapIntervalSet_) {
     swapIntervalSet_ = true;
@@ -391,12 +413,17 @@ void X11Window::destroy() {
     // The main window may have closed the shared display already.
     if (!parent_ || parent_->destroyed_) return;
     if (inputContext_) api.XDestroyIC(inputContext_);
+    releaseSurface();
     if (glxContext_) api.glXMakeCurrent(display_, 0, nullptr);
     api.XDestroyWindow(display_, window_);
     api.XFlush(display_);
     parent_.reset();
     return;
   }
+  // The surfaces present through the display: those of the children still open go before it closes.
+  for (X11Window* other : std::vector<X11Window*>(openWindows))
+    if (other->isChild_ && other->parent_.get() == this) other->releaseSurface();
+  releaseSurface();
   if (glxContext_) {
     api.glXMakeCurrent(display_, 0, nullptr);
     api.glXDestroyContext(display_, glxContext_);

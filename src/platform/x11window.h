@@ -71,6 +71,7 @@ class X11Window : public BackendWindow, public std::enable_shared_from_this<X11W
   friend std::shared_ptr<X11Window> createX11ChildWindow(const std::shared_ptr<X11Window>&, const std::string&,
                                                          int32_t, int32_t);
   struct Maker;
+  void releaseSurface();
 
   x11::Display* display_ = nullptr;
   int screen_ = 0;

@@ -379,15 +379,17 @@ TEST_F(ProgramTest, ADamagedFontEndsTheStartWithOneFatalBox) {
 
 // Without a usable libGL the start ends before any window opens: one fatal box that names the
 // library, and status 1. Damaged stand-ins first on the library path hide the system's libGL from
-// the dynamic loader, as on a machine without it. Vulkan, not built in, is never tried, even when
-// MIRSEL_GRAPHICS asks for it.
+// the dynamic loader, as on a machine without it. MIRSEL_GRAPHICS names the one backend tried: the
+// X11 windows of both bind the X libraries together with libGL.
 TEST_F(ProgramTest, WithoutLibGLTheFatalBoxNamesTheLibraryBeforeAnyWindow) {
   fs::create_directories(dir.str("nogl"));
   writeFile(dir.str("nogl/libGL.so.1"), "not a library\n");
   writeFile(dir.str("nogl/libGL.so"), "not a library\n");
-  const std::string reason = "OpenGL could not start: could not load: libGL.so(.1|)";
   for (const char* asked : {"gl", "vulkan"}) {
     SCOPED_TRACE(asked);
+    const bool vulkan = std::string(asked) == "vulkan";
+    const std::string reason =
+        std::string(vulkan ? "Vulkan" : "OpenGL") + " could not start: could not load: libGL.so(.1|)";
     const std::string run = dir.str(std::string("run-") + asked);
     fs::create_directories(run + "/fakebin");
     // The stand-in zenity records its arguments and the top-level windows while the box shows.
@@ -404,7 +406,7 @@ TEST_F(ProgramTest, WithoutLibGLTheFatalBoxNamesTheLibraryBeforeAnyWindow) {
     EXPECT_NE(args.find("--title=Mirsel could not start\n"), std::string::npos) << args;
     EXPECT_NE(args.find("--text=Mirsel cannot draw on this computer.\n\n" + reason + "\n\n"), std::string::npos)
         << args;
-    EXPECT_EQ(args.find("Vulkan"), std::string::npos) << args;
+    EXPECT_EQ(args.find(vulkan ? "OpenGL" : "Vulkan"), std::string::npos) << args;
     const std::string windows = readFile(run + "/windows.txt");
     EXPECT_NE(windows.find("Root window id"), std::string::npos) << windows;
     EXPECT_EQ(windows.find("\"Mirsel\""), std::string::npos) << windows;

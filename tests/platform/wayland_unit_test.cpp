@@ -537,7 +537,10 @@ TEST_F(FractionalWithoutViewporter, NoFractionalScaleObject) {
   wlDestroy(*w);
 }
 
-TEST_F(Connected, VulkanHasNoWaylandSurfaceYet) {
+// A Vulkan surface that cannot be made (no driver here) gives the reason as the start-up's error
+// and leaves no window behind.
+TEST_F(Connected, AVulkanWindowWithoutDriverLeavesNoWindow) {
+  testutil::EnvVar icd("VK_ICD_FILENAMES", "/nonexistent/no-driver.json");
   const uint8_t old = gpuBackend;
   gpuBackend = gbVulkan;
   fake.onRoundtrip = [&] { configure(*wlState().windows.back(), 400, 334); };
@@ -545,7 +548,7 @@ TEST_F(Connected, VulkanHasNoWaylandSurfaceYet) {
     createWlWindow("Mirsel", 400, 300, false);
     ADD_FAILURE() << "a Vulkan window";
   } catch (const GpuStartError& e) {
-    EXPECT_STREQ(e.what(), "This Mirsel cannot draw with Vulkan yet.");
+    EXPECT_STREQ(e.what(), "This computer has no Vulkan driver");
   }
   gpuBackend = old;
   EXPECT_TRUE(wlState().windows.empty());

@@ -247,14 +247,17 @@ TEST_F(GlxLookupTest, WithoutCreateContextAttribsTheOldCallServes) {
   EXPECT_FALSE(w->destroyed());
 }
 
-TEST_F(X11WindowTest, VulkanIsNotInThisBuild) {
+// A Vulkan window whose surface cannot be made (no driver here) gives the reason as the start-up's
+// error and leaves no window behind.
+TEST_F(X11WindowTest, AVulkanWindowWithoutDriverLeavesNothing) {
+  testutil::EnvVar icd("VK_ICD_FILENAMES", "/nonexistent/no-driver.json");
   gpuBackend = gbVulkan;
   size_t before = x11Windows().size();
   try {
     createX11Window("vk", 32, 32, false);
     ADD_FAILURE() << "no error";
   } catch (const GpuStartError& e) {
-    EXPECT_STREQ(e.what(), "This Mirsel cannot draw with Vulkan yet.");
+    EXPECT_STREQ(e.what(), "This computer has no Vulkan driver");
   }
   gpuBackend = gbOpenGL;
   EXPECT_EQ(x11Windows().size(), before);
