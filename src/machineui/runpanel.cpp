@@ -146,7 +146,7 @@ void rpToolChangeSteps(AppContext& app, const ControllerStatus& st, const RpFact
                    "starts.");
 }
 
-void rpSaveAtPoint(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
+void rpSaveAtPoint(AppContext& app, const RpFacts& f) {
   UiContext& ui = *app.ui;
   const MachineJobsState& mj = machineJobsOf(app);
   if (button(ui, "Save job at this point and stop...", bkNormal, icSave, 0, f.busy) && settingsSeams().chooseFile) {
@@ -154,10 +154,10 @@ void rpSaveAtPoint(AppContext& app, const ControllerStatus& st, const RpFacts& f
     settingsSeams().chooseFile(app, fpSaveJobAtPoint, {".mirseljob"},
                                safeFileStem(std::filesystem::path(name).stem().string()) + ".mirseljob", "");
   }
-  // The line the job stands at, counted as the controller counts them.
-  const int32_t current = f.codeLineCount > 0 ? std::clamp(st.linesAcked, 0, f.codeLineCount - 1) : 0;
-  rpMutedParagraph(ui, "Writes the job, where it stands (line " + std::to_string(int64_t{current} + 1) + " of " +
-                           std::to_string(f.codeLineCount) +
+  // Counted as the saved file counts them, so that the numbers match its notice when it is loaded.
+  const int32_t total = mj.job ? static_cast<int32_t>(mj.job->sendLines.size()) : 0;
+  rpMutedParagraph(ui, "Writes the job, where it stands (line " + std::to_string(int64_t{savePointLine(app)} + 1) +
+                           " of " + std::to_string(total) +
                            ") and the stock as cut so far to a .mirseljob file, so it can be resumed another day, "
                            "then stops the machine.");
 }
@@ -270,7 +270,7 @@ void drawRunPanel(AppContext& ctx, const ControllerStatus& status) {
     if (const std::string warning = checkAvoidStart(ctx); !warning.empty()) rpNotice(ui, warning, icWarning);
   }
   if (atToolChange(ctx)) rpToolChangeSteps(ctx, status, f);
-  if (status.jobState == jsPaused) rpSaveAtPoint(ctx, status, f);
+  if (status.jobState == jsPaused) rpSaveAtPoint(ctx, f);
   if (!f.active) rpLoadSaved(ctx, f);
   if (mj.savedJob && !f.active) rpSavedJob(ctx, f);
   if (f.active || status.jobState == jsDone || status.jobState == jsFailed || status.jobState == jsStopped)
