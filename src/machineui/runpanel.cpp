@@ -100,16 +100,23 @@ std::string rpSectionOfLine(const JobProgram& job, int32_t acked) {
   return job.toolpaths[static_cast<size_t>(tp)]->name;
 }
 
+// A button filling the next cell of a row to its full height.
+bool rpTallButton(UiContext& ui, const std::string& text, ButtonKind kind, Icon icon, bool disabled,
+                  double height) {
+  return buttonEx(ui, widgetId(ui, text), text, nextRect(ui, height, 0), kind, icon, disabled, false);
+}
+
 void rpButtonRow(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
   UiContext& ui = *app.ui;
-  beginRow(ui, rowHeight(ui) + 6 * ui.scale, {-1, -1, -1});
-  if (button(ui, "Start", bkPrimary, icPlay, 0, !f.startable || f.active)) startJob(app);
+  const double h = rowHeight(ui) + 6 * ui.scale;
+  beginRow(ui, h, {-1, -1, -1});
+  if (rpTallButton(ui, "Start", bkPrimary, icPlay, !f.startable || f.active, h)) startJob(app);
   if (st.jobState == jsPaused) {
-    if (button(ui, "Resume", bkNormal, icPlay, 0, false)) resumeJob(app);
-  } else if (button(ui, "Pause", bkNormal, icPause, 0, st.jobState != jsRunning)) {
+    if (rpTallButton(ui, "Resume", bkNormal, icPlay, false, h)) resumeJob(app);
+  } else if (rpTallButton(ui, "Pause", bkNormal, icPause, st.jobState != jsRunning, h)) {
     pauseJob(app);
   }
-  if (button(ui, "Stop", bkDanger, icStop, 0, !f.active)) stopJob(app);
+  if (rpTallButton(ui, "Stop", bkDanger, icStop, !f.active, h)) stopJob(app);
   endRow(ui);
 }
 
