@@ -3,34 +3,25 @@
 // probes the demo's plate with it and resumes from the panel, and the job runs to Done at 100 %.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <memory>
+#include <cstdint>
 #include <string>
-#include <thread>
 
 #include "../machinejobs/machinejobs_support.h"
 #include "document/document.h"
-#include "link_support.h"
-#include "machine/controller.h"
+#include "machine/profiles.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/runpanel.h"
-#include "machineui_fixture.h"
+#include "machineui_link_fixture.h"
 #include "runpanel_support.h"
 
 namespace mirsel {
 namespace {
 
-class RunPanelOnDemo : public machineuitest::MachineUiTest {
+class RunPanelOnDemo : public machineuitest::MachineUiOnLink {
  protected:
   void SetUp() override {
-    MachineUiTest::SetUp();
-    link = std::make_unique<ControllerLink>(linktest::testServices(clock));
+    MachineUiOnLink::SetUp();
     MachineJobsHooks& h = machineJobsHooks();
-    h.post = [this](ControllerMsg m) { link->post(std::move(m)); };
-    h.postJog = [this](const std::string& line) { link->postJog(line); };
-    h.status = [this] { return link->status(); };
-    h.settings = [this] { return link->settings(); };
     h.prepareSimulation = [](AppContext&) {};
     h.setMainView = [this](AppContext&, int view) { mainView = view; };
     app.document = makeDocument();
@@ -49,28 +40,6 @@ class RunPanelOnDemo : public machineuitest::MachineUiTest {
       const ControllerStatus copy = app.machineStatus;
       drawRunPanel(app, copy);
     };
-  }
-  void TearDown() override {
-    disconnectMachine(app);
-    framesUntil([this] { return app.machineStatus.connState == csDisconnected; }, "closed");
-    MachineUiTest::TearDown();
-    link.reset();
-  }
-  // Frames (the machine phase, then the drawing) until the condition holds; a failure after 30 s
-  // or more.
-  bool framesUntil(const std::function<bool()>& done, const std::string& what) {
-    for (int i = 0; i < 6000; ++i) {
-      updateMachine(app);
-      frame();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ADD_FAILURE() << "no frame saw: " << what << " (" << linktest::statusSummary(app.machineStatus) << ")";
-    return false;
-  }
-  void clickNow(const std::string& label) {
-    updateMachine(app);
-    click(label);
   }
   bool pausedFor(const std::string& tool) const {
     const ControllerStatus& s = app.machineStatus;
@@ -92,8 +61,6 @@ class RunPanelOnDemo : public machineuitest::MachineUiTest {
     return s.bytesInFlight == 0 && s.report.state == gsIdle;
   }
 
-  linktest::TestClock clock;
-  std::unique_ptr<ControllerLink> link;
   int mainView = -1;
 };
 

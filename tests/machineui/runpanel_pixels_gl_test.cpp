@@ -7,28 +7,22 @@
 #include <cstdint>
 #include <string>
 
-#include "../panels/glwindow_fixture.h"
 #include "machine/profiles.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/runpanel.h"
+#include "machineui_pixels_fixture.h"
 #include "runpanel_support.h"
 #include "ui/canvas.h"
 
 namespace mirsel {
 namespace {
 
-Color runPixelsRgb(uint32_t rgb) {
-  return {float((rgb >> 16) & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f, float(rgb & 0xFF) / 255.0f,
-          1.0f};
-}
-
-class RunPanelPixels : public ::testing::Test, public PanelsGlWindow {
+class RunPanelPixels : public machineuitest::MachineUiPixels {
  protected:
   void SetUp() override {
-    openGlWindow(360, 760, 1.0);
+    openPixelsWindow(360, 760);
     app.machines = {newMachineProfile("Demo CNC")};
     app.machines[0].conn = tkDemo;
-    machineJobsHooks().post = [](ControllerMsg) {};
     machineJobsOf(app).job = runpaneltest::rpTwoToolJob("part", true);
     ControllerStatus& s = app.machineStatus;
     s.connState = csConnected;
@@ -39,18 +33,6 @@ class RunPanelPixels : public ::testing::Test, public PanelsGlWindow {
     s.jobTotalLines = 4;
     s.linesSent = s.linesAcked = 3;
     s.jobElapsed = 42;
-  }
-  void TearDown() override {
-    machineJobsHooks() = MachineJobsHooks{};
-    releaseCanvasGpu(*canvas);
-  }
-  Rect rectOf(const std::string& label) {
-    EXPECT_TRUE(shown.count(label)) << "no widget reported as " << label;
-    return shown.count(label) ? shown.at(label) : Rect{};
-  }
-  // A 3 x 3 patch at (x, y) all within the tolerance of the colour.
-  static bool patchIs(const Pixels& p, double x, double y, const Color& c, int tolerance) {
-    return pixelsNear(p, {x - 1, y - 1, 3, 3}, c, tolerance) == 9;
   }
 };
 
@@ -68,7 +50,7 @@ TEST_F(RunPanelPixels, ProgressBarAndRunBadge) {
   EXPECT_FALSE(patchIs(p, bar.x + bar.w * 0.8, bar.y + 3, ui->theme.accent, 2));
   // The badge's left end, clear of its centred text, within 2 levels in all.
   const Rect badge = rectOf("Run  Running");
-  EXPECT_TRUE(patchIs(p, badge.x + 8, badge.y + badge.h / 2, runPixelsRgb(0x2D7FE0), 2));
+  EXPECT_TRUE(patchIs(p, badge.x + 8, badge.y + badge.h / 2, machineuitest::pixelsRgb(0x2D7FE0), 2));
 }
 
 }  // namespace
