@@ -140,7 +140,14 @@ TEST_F(RunPanelFrames, ButtonsByJobStateConnectionToolsAndWorker) {
     MachineJobsState& mj = machineJobsOf(app);
     mj.job = row.job == 0 ? nullptr : rpTwoToolJob("part", row.job == 1);
     mj.fileBusy = row.busy ? uint8_t(FileRequestKind::fkResume) : 0;
+    mj.fileLabel = "Saving sign.mirseljob";
+    mj.filePosted = machineUiTime(app) - 65;
     frame();
+    // The worker's bar with the time since its task was posted.
+    EXPECT_EQ(labelsFrom("Saving sign.mirseljob").size(), row.busy ? 1u : 0u);
+    if (row.busy) {
+      EXPECT_TRUE(has("Saving sign.mirseljob: starting  (1m 5s)"));
+    }
     for (const std::string& b : {start, pause, resume, stop, frameJob, save, load}) {
       const bool absent = std::find(row.absent.begin(), row.absent.end(), b) != row.absent.end();
       EXPECT_EQ(has(b), !absent) << b;
