@@ -6,35 +6,26 @@
 
 #include <string>
 
-#include "../panels/glwindow_fixture.h"
 #include "machine/console.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/consolepanel.h"
 #include "machineui/controllersettings.h"
 #include "machineui/machineuistate.h"
+#include "machineui_pixels_fixture.h"
 #include "ui/canvas.h"
 
 namespace mirsel {
 namespace {
 
-class ControllerSettingsPixels : public ::testing::Test, public PanelsGlWindow {
+class ControllerSettingsPixels : public machineuitest::MachineUiPixels {
  protected:
   void SetUp() override {
-    openGlWindow(1000, 720, 1.0);
+    openPixelsWindow(1000, 720);
     app.machines = {newMachineProfile("Router")};
-    machineJobsHooks().post = [](ControllerMsg) {};
     ControllerStatus& s = app.machineStatus;
     s.connState = csConnected;
     s.firmware = fwGrbl;
     s.report.state = gsIdle;
-  }
-  void TearDown() override {
-    machineJobsHooks() = MachineJobsHooks{};
-    releaseCanvasGpu(*canvas);
-  }
-  Rect rectOf(const std::string& label) {
-    EXPECT_TRUE(shown.count(label)) << "no widget reported as " << label;
-    return shown.count(label) ? shown.at(label) : Rect{};
   }
   // Pixels of the accent colour in a thin strip across the field's left edge.
   int32_t accentOnEdge(const Pixels& p, const Rect& field) {

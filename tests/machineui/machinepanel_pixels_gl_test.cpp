@@ -8,26 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "../panels/glwindow_fixture.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/machinepanel.h"
 #include "machineui/overlay.h"
+#include "machineui_pixels_fixture.h"
 #include "ui/canvas.h"
 
 namespace mirsel {
 namespace {
 
-Color machinePixelsRgb(uint32_t rgb) {
-  return {float((rgb >> 16) & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f, float(rgb & 0xFF) / 255.0f, 1.0f};
-}
+using machineuitest::pixelsRgb;
 
-class MachinePanelPixels : public ::testing::Test, public PanelsGlWindow {
+class MachinePanelPixels : public machineuitest::MachineUiPixels {
  protected:
   void SetUp() override {
-    openGlWindow(1000, 720, 1.0);
+    openPixelsWindow(1000, 720);
     app.machines = {newMachineProfile("Demo CNC")};
     app.machines[0].conn = tkDemo;
-    machineJobsHooks().post = [](ControllerMsg) {};
     ControllerStatus& s = app.machineStatus;
     s.connState = csConnected;
     s.firmware = fwGrbl;
@@ -39,10 +36,6 @@ class MachinePanelPixels : public ::testing::Test, public PanelsGlWindow {
     s.report.wpos = {12.5, 40, 3, 0, 0, 0};
     s.report.mpos = {-287.5, -260, -27, 0, 0, 0};
   }
-  void TearDown() override {
-    machineJobsHooks() = MachineJobsHooks{};
-    releaseCanvasGpu(*canvas);
-  }
   Pixels render(const std::string& name) {
     const auto draw = [this] {
       pushLayoutRect(*ui, {10, 10, 340, 700});
@@ -53,20 +46,11 @@ class MachinePanelPixels : public ::testing::Test, public PanelsGlWindow {
     };
     return renderPanel(draw, name);
   }
-  Rect rectOf(const std::string& label) {
-    EXPECT_TRUE(shown.count(label)) << "no widget reported as " << label;
-    return shown.count(label) ? shown.at(label) : Rect{};
-  }
-  // A 3 x 3 patch at (x, y) all within the tolerance of the colour.
-  static bool patchIs(const Pixels& p, double x, double y, const Color& c, int tolerance) {
-    return pixelsNear(p, {x - 1, y - 1, 3, 3}, c, tolerance) == 9;
-  }
-
   Rect view{360, 0, 640, 720};
 };
 
 TEST_F(MachinePanelPixels, StateColoursAndProgressBar) {
-  const Color idle = machinePixelsRgb(0x2FA84B);
+  const Color idle = pixelsRgb(0x2FA84B);
   Pixels p = render("machine-panel-idle.png");
   // The badge in the panel and the pill in the view (reported last): their left ends, clear of
   // the centred text.
@@ -84,7 +68,7 @@ TEST_F(MachinePanelPixels, StateColoursAndProgressBar) {
   machineJobsOf(app).stockPlaced = true;
   p = render("machine-panel.png");
   const Rect bar = rectOf("1 / 2  50%  ·  3s");
-  EXPECT_TRUE(patchIs(p, bar.x + bar.w / 4, bar.y + 2, machinePixelsRgb(0x2D7FE0), 2 * 3));
+  EXPECT_TRUE(patchIs(p, bar.x + bar.w / 4, bar.y + 2, pixelsRgb(0x2D7FE0), 2 * 3));
   // Bare track: white at 15 % over the card (78 % of its colour over the black view).
   const Color track{0.15f + 0.85f * 0.78f * 0.08f, 0.15f + 0.85f * 0.78f * 0.09f, 0.15f + 0.85f * 0.78f * 0.11f, 1};
   EXPECT_TRUE(patchIs(p, bar.x + bar.w * 3 / 4, bar.y + 2, track, 3 * 3));

@@ -6,37 +6,25 @@
 
 #include <string>
 
-#include "../panels/glwindow_fixture.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/machinescan.h"
 #include "machineui/machinesetup.h"
 #include "machineui/machineuistate.h"
+#include "machineui_pixels_fixture.h"
 #include "ui/canvas.h"
 
 namespace mirsel {
 namespace {
 
-class MachineSetupPixels : public ::testing::Test, public PanelsGlWindow {
+class MachineSetupPixels : public machineuitest::MachineUiPixels {
  protected:
   void SetUp() override {
-    openGlWindow(1000, 720, 1.0);
+    openPixelsWindow(1000, 720);
     MachineProfile router = newMachineProfile("Router");
     router.conn = tkTcp;
     MachineProfile demo = newMachineProfile("Demo CNC");
     demo.conn = tkDemo;
     app.machines = {router, demo};
-    machineJobsHooks().post = [](ControllerMsg) {};
-  }
-  void TearDown() override {
-    machineJobsHooks() = MachineJobsHooks{};
-    releaseCanvasGpu(*canvas);
-  }
-  Rect rectOf(const std::string& label) {
-    EXPECT_TRUE(shown.count(label)) << "no widget reported as " << label;
-    return shown.count(label) ? shown.at(label) : Rect{};
-  }
-  static bool setupPatchIs(const Pixels& p, double x, double y, const Color& c, int tolerance) {
-    return pixelsNear(p, {x - 1, y - 1, 3, 3}, c, tolerance) == 9;
   }
 };
 
@@ -64,9 +52,9 @@ TEST_F(MachineSetupPixels, SelectedRowAndScanPage) {
 
   Pixels p = renderPanel([this] { machineSetupDialog(app); }, "machinesetup.png");
   const Rect row = rectOf("mprof0");
-  EXPECT_TRUE(setupPatchIs(p, row.x + row.w - 8, row.y + row.h / 2, ui->theme.selectionBg, 6));
+  EXPECT_TRUE(patchIs(p, row.x + row.w - 8, row.y + row.h / 2, ui->theme.selectionBg, 6));
   const Rect other = rectOf("mprof1");
-  EXPECT_FALSE(setupPatchIs(p, other.x + other.w - 8, other.y + other.h / 2, ui->theme.selectionBg, 6));
+  EXPECT_FALSE(patchIs(p, other.x + other.w - 8, other.y + other.h / 2, ui->theme.selectionBg, 6));
   EXPECT_TRUE(shown.count("Shop router")) << "the scan page under the Host row";
 
   // The page alone, with the pointer on the connected row and then on the named one.
@@ -78,11 +66,11 @@ TEST_F(MachineSetupPixels, SelectedRowAndScanPage) {
   const double probeX = connectedRow.x + connectedRow.w - 20;
   handleUiEvent(*ui, uitest::moveTo(probeX, connectedRow.y + connectedRow.h / 2));
   p = renderPanel(page, "machinescan-connected.png");
-  EXPECT_TRUE(setupPatchIs(p, probeX, connectedRow.y + connectedRow.h / 2, ui->theme.panelBg, 3));
+  EXPECT_TRUE(patchIs(p, probeX, connectedRow.y + connectedRow.h / 2, ui->theme.panelBg, 3));
   handleUiEvent(*ui, uitest::moveTo(probeX, namedRow.y + namedRow.h / 2));
   p = renderPanel(page, "machinescan.png");
-  EXPECT_TRUE(setupPatchIs(p, probeX, namedRow.y + namedRow.h / 2, ui->theme.hoverBg, 6));
-  EXPECT_FALSE(setupPatchIs(p, probeX, connectedRow.y + connectedRow.h / 2, ui->theme.hoverBg, 6));
+  EXPECT_TRUE(patchIs(p, probeX, namedRow.y + namedRow.h / 2, ui->theme.hoverBg, 6));
+  EXPECT_FALSE(patchIs(p, probeX, connectedRow.y + connectedRow.h / 2, ui->theme.hoverBg, 6));
 }
 
 }  // namespace
