@@ -14,6 +14,8 @@
 #include "../panels/glwindow_fixture.h"
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/machinestate.h"
+#include "machinejobs/program.h"
+#include "tools/tool.h"
 #include "machineui/jobpanel.h"
 #include "ui/canvas.h"
 
@@ -71,6 +73,19 @@ TEST_F(JobPanelPixels, BuildBarThenTheLoadedJob) {
   ASSERT_TRUE(machineJobsOf(app).job) << app.status.message;
   render("job-panel.png");
   EXPECT_NE(labelWith("1 tool change(s)"), "");
+
+  // A G-code file with two tools, neither in the library, as the file worker would leave it.
+  MachineJobsState& mj = machineJobsOf(app);
+  PrepareOptions o;
+  o.name = o.path = "two.nc";
+  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+  mj.job = std::make_shared<const JobProgram>(
+      prepareProgram("G21\nT3 M6\nG0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X10\nT5 M6\nG1 X40 Y10 Z-2\nBAD$\n", o));
+  mj.jobFilePath = "two.nc";
+  mj.jobSource = 1;
+  render("job-panel-file.png");
+  EXPECT_TRUE(shown.count("Change 1 (T5)"));
+  EXPECT_NE(labelWith(": cannot parse 'BAD$'"), "");
 }
 
 }  // namespace

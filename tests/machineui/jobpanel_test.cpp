@@ -271,6 +271,31 @@ TEST_F(JobPanelOnLink, ABuildShowsItsStagesThenTheJobsToolChange) {
   EXPECT_NE(summary.find("  \xC2\xB7  1 tool change(s)  \xC2\xB7  est. "), std::string::npos) << summary;
 }
 
+TEST_F(JobPanelOnLink, ToolpathRowsWithoutPostsAndForBothSides) {
+  machinejobstest::setUpTwoToolJob(app, scratch);
+  app.posts.clear();
+  app.document->toolpaths[1]->side = 1;
+  app.document->toolpaths[2]->stale = true;
+  frame();
+  EXPECT_FALSE(has("Post"));
+  for (const char* row : {"Visible", "Selected", "All", "Build job from toolpaths"}) EXPECT_TRUE(has(row)) << row;
+  EXPECT_FALSE(has("Top side"));
+  EXPECT_TRUE(has("1 toolpath(s) are out of date.")) << shownLabels();
+
+  Job job = app.document->job;
+  job.doubleSided = true;
+  job.flipHorizontal = true;
+  setJob(*app.document, job);
+  frame();
+  EXPECT_TRUE(has("Double-sided job (2 top, 1 bottom toolpath(s)): build and run one side, turn the stock over left "
+                  "to right, zero it again on the same corner, then build and run the other side."))
+      << shownLabels();
+  click("Bottom side");
+  EXPECT_EQ(app.document->activeSide, 1);
+  click("Selected");
+  EXPECT_EQ(machineJobsOf(app).jobScope, 1);
+}
+
 TEST_F(JobPanelOnLink, ARunningJobDisablesWhatWouldChangeIt) {
   machineJobsOf(app).jobSource = 1;
   loadProgram(writeProgram("three.nc", kJptThreeTools));
