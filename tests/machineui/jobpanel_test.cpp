@@ -23,7 +23,7 @@
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/jobpanel.h"
-#include "machineui_fixture.h"
+#include "machineui_link_fixture.h"
 #include "platform/input.h"
 #include "state/machines.h"
 #include "machinejobs/program.h"
@@ -49,45 +49,22 @@ constexpr const char* kJptThreeTools =
     "G1 X40 Y10\n"
     "M30\n";
 
-class JobPanelOnLink : public machineuitest::MachineUiTest {
+class JobPanelOnLink : public machineuitest::MachineUiLinkTest {
  protected:
   void SetUp() override {
-    MachineUiTest::SetUp();
-    link = std::make_unique<ControllerLink>(linktest::testServices(clock));
-    MachineJobsHooks& h = machineJobsHooks();
-    h.post = [this](ControllerMsg m) { link->post(std::move(m)); };
-    h.postJog = [this](const std::string& line) { link->postJog(line); };
-    h.status = [this] { return link->status(); };
-    h.settings = [this] { return link->settings(); };
+    MachineUiLinkTest::SetUp();
     useUi(420, 1200, 1.0);
     draw = [this] { jobSection(app); };
   }
   void TearDown() override {
-    if (app.machineStatus.connState != csDisconnected) {
-      disconnectMachine(app);
-      framesUntil([this] { return app.machineStatus.connState == csDisconnected; }, "closed");
-    }
     jobBuilderSeams() = JobBuilderSeams{};
-    MachineUiTest::TearDown();
-    link.reset();
+    MachineUiLinkTest::TearDown();
   }
-  // Frames (the machine phase, then the drawing) until the condition holds; a failure after 15 s.
-  bool framesUntil(const std::function<bool()>& done, const std::string& what) {
-    for (int i = 0; i < 3000; ++i) {
-      updateMachine(app);
-      takeFileResult(app);
-      takeJobBuild(app);
-      frame();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ADD_FAILURE() << "no frame saw: " << what << "; shown: " << shownLabels();
-    return false;
-  }
-  std::string shownLabels() const {
-    std::string seen;
-    for (const auto& [label, r] : shown) seen += "[" + label + "] ";
-    return seen;
+  // The file worker's and the job builder's results are taken in the machine phase too.
+  void machinePhase() override {
+    updateMachine(app);
+    takeFileResult(app);
+    takeJobBuild(app);
   }
   // The label shown this frame that holds the text, or "" when none does.
   std::string labelWith(const std::string& part) const {
@@ -119,9 +96,6 @@ class JobPanelOnLink : public machineuitest::MachineUiTest {
         [this] { return app.machineStatus.connState == csConnected && app.settingsCopy.values.count(130) > 0; },
         "the demo connected with its settings"));
   }
-
-  linktest::TestClock clock;
-  std::unique_ptr<ControllerLink> link;
 };
 
 TEST_F(JobPanelOnLink, ToolRowsCountOnlyTheRangesThatCutAndNameTheToolsToPick) {

@@ -20,49 +20,17 @@
 #include "machineui/machinepanel.h"
 #include "machineui/machineuistate.h"
 #include "machineui/overlay.h"
-#include "machineui_fixture.h"
+#include "machineui_link_fixture.h"
 
 namespace mirsel {
 namespace {
 
-class MachineUiOnLink : public machineuitest::MachineUiTest {
+class MachineUiOnLink : public machineuitest::MachineUiLinkTest {
  protected:
-  void SetUp() override {
-    MachineUiTest::SetUp();
-    link = std::make_unique<ControllerLink>(linktest::testServices(clock));
-    MachineJobsHooks& h = machineJobsHooks();
-    h.post = [this](ControllerMsg m) { link->post(std::move(m)); };
-    h.postJog = [this](const std::string& line) { link->postJog(line); };
-    h.status = [this] { return link->status(); };
-    h.settings = [this] { return link->settings(); };
-  }
-  void TearDown() override {
-    disconnectMachine(app);
-    framesUntil([this] { return app.machineStatus.connState == csDisconnected; }, "closed");
-    MachineUiTest::TearDown();
-    link.reset();
-  }
-  // Frames (the machine phase, then the drawing) until the condition holds; a failure after 15 s
-  // or more.
-  bool framesUntil(const std::function<bool()>& done, const std::string& what) {
-    for (int i = 0; i < 3000; ++i) {
-      updateMachine(app);
-      frame();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::string seen;
-    for (const auto& [label, r] : shown) seen += "[" + label + "] ";
-    ADD_FAILURE() << "no frame saw: " << what << "; shown: " << seen;
-    return false;
-  }
   void clickNow(const std::string& label) {
     updateMachine(app);
     click(label);
   }
-
-  linktest::TestClock clock;
-  std::unique_ptr<ControllerLink> link;
 };
 
 TEST_F(MachineUiOnLink, DemoConnectsThroughWaitingToIdle) {

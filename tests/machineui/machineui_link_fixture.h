@@ -1,0 +1,61 @@
+// The machine screens over the real controller thread on an injected clock: the machine jobs post to
+// and read from that link, and frames (the machine phase, then the drawing) are stepped by the test
+// until what it waits for shows. The link is closed when the test ends.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "link_support.h"
+#include "machine/controller.h"
+#include "machinejobs/machinestate.h"
+#include "machineui_fixture.h"
+
+namespace mirsel::machineuitest {
+
+class MachineUiLinkTest : public MachineUiTest {
+ protected:
+  void SetUp() override {
+    MachineUiTest::SetUp();
+    link = std::make_unique<ControllerLink>(linktest::testServices(clock));
+    MachineJobsHooks& h = machineJobsHooks();
+    h.post = [this](ControllerMsg m) { link->post(std::move(m)); };
+    h.postJog = [this](const std::string& line) { link->postJog(line); };
+    h.status = [this] { return link->status(); };
+    h.settings = [this] { return link->settings(); };
+  }
+  void TearDown() override {
+    disconnectMachine(app);
+    framesUntil([this] { return app.machineStatus.connState == csDisconnected; }, "closed");
+    MachineUiTest::TearDown();
+    link.reset();
+  }
+  // What a frame's machine phase does before the drawing; the per-frame update by default.
+  virtual void machinePhase() { updateMachine(app); }
+  // Frames until the condition holds; a failure after 15 s or more.
+  bool framesUntil(const std::function<bool()>& done, const std::string& what) {
+    for (int i = 0; i < 3000; ++i) {
+      machinePhase();
+      frame();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "no frame saw: " << what << "; shown: " << shownLabels();
+    return false;
+  }
+  std::string shownLabels() const {
+    std::string seen;
+    for (const auto& [label, r] : shown) seen += "[" + label + "] ";
+    return seen;
+  }
+
+  linktest::TestClock clock;
+  std::unique_ptr<ControllerLink> link;
+};
+
+}  // namespace mirsel::machineuitest
