@@ -24,6 +24,7 @@
 #include "machinejobs/machinestate.h"
 #include "machineui/jobpanel.h"
 #include "machineui_link_fixture.h"
+#include "panels/panelhooks.h"
 #include "platform/input.h"
 #include "state/machines.h"
 #include "machinejobs/program.h"
@@ -273,23 +274,37 @@ TEST_F(JobPanelOnLink, ToolpathRowsWithoutPostsAndForBothSides) {
 TEST_F(JobPanelOnLink, ARunningJobDisablesWhatWouldChangeIt) {
   machineJobsOf(app).jobSource = 1;
   loadProgram(writeProgram("three.nc", kJptThreeTools));
-  app.machineStatus.jobState = jsPaused;
-  int opened = 0;
-  const auto saved = settingsSeams().chooseFile;
-  settingsSeams().chooseFile = [&opened](AppContext&, FilePurpose, const std::vector<std::string>&,
-                                         const std::string&, const std::string&) { ++opened; };
+  std::vector<std::string> asked;
+  const auto savedChooser = settingsSeams().chooseFile;
+  settingsSeams().chooseFile = [&asked](AppContext&, FilePurpose purpose, const std::vector<std::string>& filters,
+                                        const std::string& name, const std::string& title) {
+    std::string call = std::to_string(int(purpose)) + ":";
+    for (const std::string& f : filters) call += f + " ";
+    asked.push_back(call + "[" + name + "][" + title + "]");
+  };
+  const auto savedSetup = panelHooks().loadJobSetup;
+  int setups = 0;
+  panelHooks().loadJobSetup = [&setups](AppContext&) { ++setups; };
   const Job before = app.document->job;
-  click("Open...");
-  click("Fit stock to program");
-  EXPECT_EQ(opened, 0);
+  for (JobState state : {jsRunning, jsPaused, jsStopping}) {
+    app.machineStatus.jobState = state;
+    for (const char* button : {"Open...", "Stock setup...", "Fit stock to program"}) click(button);
+  }
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(setups, 0);
   EXPECT_EQ(app.document->job.width, before.width);
-  app.machineStatus.jobState = jsIdle;
+
+  app.machineStatus.jobState = jsDone;
   click("Open...");
-  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(asked, (std::vector<std::string>{"10:.gcode .nc .ngc .tap .txt .cnc [][]"}));
+  click("Stock setup...");
+  EXPECT_EQ(setups, 1);
+  EXPECT_TRUE(has("Stock setup"));
   click("Fit stock to program");
   EXPECT_TRUE(app.status.message.starts_with("Stock set to ")) << app.status.message;
   EXPECT_NE(labelWith("Stock (guessed from the program's cuts): "), "") << shownLabels();
-  settingsSeams().chooseFile = saved;
+  settingsSeams().chooseFile = savedChooser;
+  panelHooks().loadJobSetup = savedSetup;
 }
 
 }  // namespace
