@@ -190,13 +190,30 @@ void jpToolpathsSource(AppContext& app, bool active) {
     reportedExplanation(ui, std::to_string(outdated) + " toolpath(s) are out of date.");
 }
 
+// "  1200 lines  ·  2 tool range(s)  ·  1 tool change(s)  ·  est. 4m 10s".
+std::string jpSummaryLine(const JobProgram& program) {
+  std::string text = "  " + std::to_string(program.codeLines.size()) + " lines" + kJpDot +
+                     std::to_string(program.toolpaths.size()) + " tool range(s)" + kJpDot;
+  if (program.toolChanges >= 1) text += std::to_string(program.toolChanges) + " tool change(s)" + kJpDot;
+  return text + "est. " + formatDuration(jobTotalTime(program));
+}
+
+// "  X 0 .. 100   Y ..." in millimetres (3 decimals) or inches (4 decimals); "" for an empty box.
+std::string jpBoundsLine(const JobProgram& program, bool inches) {
+  const Bounds3& b = program.moveBounds;
+  if (jpBoxEmpty(b)) return {};
+  const auto n = [inches](double mm) { return inches ? formatNumber(mm / 25.4, 4) : formatNumber(mm, 3); };
+  return "  X " + n(b.min.x) + " .. " + n(b.max.x) + "   Y " + n(b.min.y) + " .. " + n(b.max.y) + "   Z " +
+         n(b.min.z) + " .. " + n(b.max.z);
+}
+
 // The loaded job in a few lines: name, size, extent, units and what may stop it.
 void jpSummary(AppContext& app, const JobProgram& program, const ControllerStatus& status) {
   UiContext& ui = *app.ui;
   separator(ui);
   label(ui, program.name, 0, 0, ttNormal, true, {});
-  jpMutedLabel(ui, jobSummaryLine(program));
-  if (const std::string bounds = jobBoundsLine(program, app.settings.inches); !bounds.empty())
+  jpMutedLabel(ui, jpSummaryLine(program));
+  if (const std::string bounds = jpBoundsLine(program, app.settings.inches); !bounds.empty())
     jpMutedLabel(ui, bounds);
   if (program.inches) jpMutedLabel(ui, "  The program is in inches (G20).");
   if (program.warnings.size() > 3) {
@@ -214,21 +231,6 @@ void jpSummary(AppContext& app, const JobProgram& program, const ControllerStatu
 }
 
 }  // namespace
-
-std::string jobSummaryLine(const JobProgram& program) {
-  std::string text = "  " + std::to_string(program.codeLines.size()) + " lines" + kJpDot +
-                     std::to_string(program.toolpaths.size()) + " tool range(s)" + kJpDot;
-  if (program.toolChanges >= 1) text += std::to_string(program.toolChanges) + " tool change(s)" + kJpDot;
-  return text + "est. " + formatDuration(jobTotalTime(program));
-}
-
-std::string jobBoundsLine(const JobProgram& program, bool inches) {
-  const Bounds3& b = program.moveBounds;
-  if (jpBoxEmpty(b)) return {};
-  const auto n = [inches](double mm) { return inches ? formatNumber(mm / 25.4, 4) : formatNumber(mm, 3); };
-  return "  X " + n(b.min.x) + " .. " + n(b.max.x) + "   Y " + n(b.min.y) + " .. " + n(b.max.y) + "   Z " +
-         n(b.min.z) + " .. " + n(b.max.z);
-}
 
 void drawJobPanel(AppContext& app, const ControllerStatus& status) {
   if (!sectionHeader(app, "Job", "runjob", icGcode, true)) return;
