@@ -47,7 +47,7 @@ void installMachineJobsHooks() {
   h.setQuitSaveStep = [](AppContext& app, int step) { shellOf(app).jobSaveState = step; };
   seams::machine().loadGcodeProgram = openJobFile;
   seams::machine().saveJobAtPoint = saveJobAtPause;
-  seams::machine().loadSavedJob = loadSavedJob;
+  seams::machine().loadSavedJob = openJobFile;
   seams::machine().fileWorkerBusy = [](AppContext& app) { return fileWorkerBusy(app); };
   actionHooks().forgetMachineProgram = [](AppContext& app) {
     MachineJobsState& mj = machineJobsOf(app);

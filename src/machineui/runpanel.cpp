@@ -95,24 +95,34 @@ std::string rpSectionOfLine(const JobProgram& job, int32_t acked) {
   const int32_t line = job.codeLines[static_cast<size_t>(acked)];
   if (line < 0 || static_cast<size_t>(line) >= job.lines.size()) return {};
   const int32_t tp = job.lines[static_cast<size_t>(line)].tool;
-  if (tp < 0 || static_cast<size_t>(tp) >= job.toolpaths.size() || !job.toolpaths[static_cast<size_t>(tp)]) return {};
+  if (tp < 0 || static_cast<size_t>(tp) >= job.toolpaths.size() || !job.toolpaths[static_cast<size_t>(tp)])
+    return {};
   return job.toolpaths[static_cast<size_t>(tp)]->name;
+}
+
+// A button filling the next cell of a row to its full height.
+bool rpTallButton(UiContext& ui, const std::string& text, ButtonKind kind, Icon icon, bool disabled,
+                  double height) {
+  return buttonEx(ui, widgetId(ui, text), text, nextRect(ui, height, 0), kind, icon, disabled, false);
 }
 
 void rpButtonRow(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
   UiContext& ui = *app.ui;
-  beginRow(ui, rowHeight(ui) + 6 * ui.scale, {-1, -1, -1});
-  if (button(ui, "Start", bkPrimary, icPlay, 0, !f.startable || f.active)) startJob(app);
+  const double h = rowHeight(ui) + 6 * ui.scale;
+  beginRow(ui, h, {-1, -1, -1});
+  if (rpTallButton(ui, "Start", bkPrimary, icPlay, !f.startable || f.active, h)) startJob(app);
   if (st.jobState == jsPaused) {
-    if (button(ui, "Resume", bkNormal, icPlay, 0, false)) resumeJob(app);
-  } else if (button(ui, "Pause", bkNormal, icPause, 0, st.jobState != jsRunning)) {
+    if (rpTallButton(ui, "Resume", bkNormal, icPlay, false, h)) resumeJob(app);
+  } else if (rpTallButton(ui, "Pause", bkNormal, icPause, st.jobState != jsRunning, h)) {
     pauseJob(app);
   }
-  if (button(ui, "Stop", bkDanger, icStop, 0, !f.active)) stopJob(app);
+  if (rpTallButton(ui, "Stop", bkDanger, icStop, !f.active, h)) stopJob(app);
   endRow(ui);
 }
 
-void rpStepLabel(UiContext& ui, const std::string& text, bool bold) { label(ui, text, 0, 0, ttNormal, bold, {}); }
+void rpStepLabel(UiContext& ui, const std::string& text, bool bold) {
+  label(ui, text, 0, 0, ttNormal, bold, {});
+}
 
 void rpToolChangeSteps(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
   UiContext& ui = *app.ui;
@@ -127,11 +137,12 @@ void rpToolChangeSteps(AppContext& app, const ControllerStatus& st, const RpFact
   drawJogControls(app, "run");
   if (button(ui, "Tool changed", step == 0 ? bkPrimary : bkNormal, icTool, 0, !f.jog)) toolChangeLoaded(app);
   const bool onBed = app.document && app.document->job.zZero == zzMachineBed;
-  rpStepLabel(ui,
-              std::string(onBed ? "2. Lay the plate flat on the bed beside the stock, lip up, jog over it and probe Z"
-                                : "2. Set the plate under it, lip up, and probe Z") +
-                  (step == 2 ? "  - done" : ""),
-              step == 1);
+  rpStepLabel(
+      ui,
+      std::string(onBed ? "2. Lay the plate flat on the bed beside the stock, lip up, jog over it and probe Z"
+                        : "2. Set the plate under it, lip up, and probe Z") +
+          (step == 2 ? "  - done" : ""),
+      step == 1);
   const bool probing = mj.probe.zProbePending != 0 || mj.probe.routineActive;
   beginRow(ui, rowHeight(ui), {-1, -1});
   if (button(ui, "Probe Z", step == 1 ? bkPrimary : bkNormal, icProbe, 0, step < 1 || !f.jog || probing))
@@ -141,36 +152,40 @@ void rpToolChangeSteps(AppContext& app, const ControllerStatus& st, const RpFact
   rpStepLabel(ui, "3. Take the plate off and carry on", step == 2);
   if (button(ui, "Tool change complete: resume", step == 2 ? bkPrimary : bkNormal, icPlay, 0, step < 1))
     completeToolChange(app);
-  rpMutedParagraph(ui,
-                   "Resuming lifts the tool to the safe height first; the job's next move then takes it to where it "
-                   "starts.");
+  rpMutedParagraph(
+      ui,
+      "Resuming lifts the tool to the safe height first; the job's next move then takes it to where it "
+      "starts.");
 }
 
 void rpSaveAtPoint(AppContext& app, const RpFacts& f) {
   UiContext& ui = *app.ui;
   const MachineJobsState& mj = machineJobsOf(app);
-  if (button(ui, "Save job at this point and stop...", bkNormal, icSave, 0, f.busy) && settingsSeams().chooseFile) {
+  if (button(ui, "Save job at this point and stop...", bkNormal, icSave, 0, f.busy) &&
+      settingsSeams().chooseFile) {
     const std::string name = mj.job ? mj.job->name : std::string();
     settingsSeams().chooseFile(app, fpSaveJobAtPoint, {".mirseljob"},
                                safeFileStem(std::filesystem::path(name).stem().string()) + ".mirseljob", "");
   }
   // Counted as the saved file counts them, so that the numbers match its notice when it is loaded.
   const int32_t total = mj.job ? static_cast<int32_t>(mj.job->sendLines.size()) : 0;
-  rpMutedParagraph(ui, "Writes the job, where it stands (line " + std::to_string(int64_t{savePointLine(app)} + 1) +
-                           " of " + std::to_string(total) +
-                           ") and the stock as cut so far to a .mirseljob file, so it can be resumed another day, "
-                           "then stops the machine.");
+  rpMutedParagraph(
+      ui, "Writes the job, where it stands (line " + std::to_string(int64_t{savePointLine(app)} + 1) +
+              " of " + std::to_string(total) +
+              ") and the stock as cut so far to a .mirseljob file, so it can be resumed another day, "
+              "then stops the machine.");
 }
 
 void rpLoadSaved(AppContext& app, const RpFacts& f) {
   UiContext& ui = *app.ui;
   if (button(ui, "Load saved job...", bkNormal, icOpen, 0, f.busy) && settingsSeams().chooseFile)
-    settingsSeams().chooseFile(app, fpLoadSavedJob, {".mirseljob", ".gcode", ".nc", ".ngc", ".tap", ".txt", ".cnc"},
-                               "", "");
-  rpMutedParagraph(ui,
-                   "A job saved at its point: its stock, as cut, goes to the Machine view and the program that "
-                   "carries on from the point becomes the job here, so set up, probe, load the tool and press "
-                   "Start. A G-code file saved earlier becomes the job too and runs from its start.");
+    settingsSeams().chooseFile(app, fpLoadSavedJob,
+                               {".mirseljob", ".gcode", ".nc", ".ngc", ".tap", ".txt", ".cnc"}, "", "");
+  rpMutedParagraph(
+      ui,
+      "A job saved at its point: its stock, as cut, goes to the Machine view and the program that "
+      "carries on from the point becomes the job here, so set up, probe, load the tool and press "
+      "Start. A G-code file saved earlier becomes the job too and runs from its start.");
 }
 
 void rpSavedJob(AppContext& app, const RpFacts& f) {
@@ -185,7 +200,8 @@ void rpSavedJob(AppContext& app, const RpFacts& f) {
                std::to_string(resumeLine) + " of " + std::to_string(jsonInt32Or(job, "total", 0)) + ", " +
                jsonString(job, "savedAt") + (mj.savedStock.heights.empty() ? "" : ", with the stock as cut") +
                (tool.empty() ? ". Start" : ". Load " + tool + ", then Start") +
-               " rises to the safe height, rapids over the saved point, starts the spindle, feeds down to the point "
+               " rises to the safe height, rapids over the saved point, starts the spindle, feeds down to "
+               "the point "
                "and carries on.",
            icInfo);
   const Json* names = jsonArray(job, "toolpathNames");
@@ -199,9 +215,10 @@ void rpSavedJob(AppContext& app, const RpFacts& f) {
     mj.resumeToolpath = choice;
     prepareResume(app);
   }
-  rpMutedParagraph(ui,
-                   "A toolpath picked here is done again from its first line, its own tool change taken as done (the "
-                   "tool in and Z set before Start); the changes further on stay. After a probe gone wrong, say.");
+  rpMutedParagraph(
+      ui,
+      "A toolpath picked here is done again from its first line, its own tool change taken as done (the "
+      "tool in and Z set before Start); the changes further on stay. After a probe gone wrong, say.");
 }
 
 void rpProgress(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
@@ -224,7 +241,8 @@ void rpProgress(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
   if (st.jobState == jsPaused && !st.pauseMessage.empty()) rpNotice(ui, st.pauseMessage, icWarning);
   if (st.jobState == jsFailed && !st.jobMessage.empty()) rpNotice(ui, st.jobMessage, icWarning);
   if (f.active && st.errorCount > 0)
-    label(ui, "  " + std::to_string(st.errorCount) + " line(s) rejected by the controller", 0, 0, ttMuted, false, {});
+    label(ui, "  " + std::to_string(st.errorCount) + " line(s) rejected by the controller", 0, 0, ttMuted,
+          false, {});
 }
 
 void rpFooter(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
@@ -237,15 +255,17 @@ void rpFooter(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
     toggleCheckMode(app);
   beginRow(ui, rowHeight(ui), {-1, -1});
   if (button(ui, "Frame job", bkNormal, icRect, 0, !f.startable || f.active || !f.jog)) frameJob(app);
-  if (button(ui, "Machine view", bkNormal, icMachine, 0, !f.connected)) machineJobsHooks().setMainView(app, 2);
+  if (button(ui, "Machine view", bkNormal, icMachine, 0, !f.connected))
+    machineJobsHooks().setMainView(app, 2);
   endRow(ui);
   if (f.codeLineCount > 0) {
     if (const std::string note = frameJobNote(app); !note.empty()) rpNotice(ui, note, icWarning);
   }
-  rpMutedParagraph(ui,
-                   "Frame job rapids around the job's bounds at the safe height so the stock placement can be "
-                   "checked. It goes around the avoid areas. The Machine view shows the stock being cut as the "
-                   "controller reports the tool position.");
+  rpMutedParagraph(
+      ui,
+      "Frame job rapids around the job's bounds at the safe height so the stock placement can be "
+      "checked. It goes around the avoid areas. The Machine view shows the stock being cut as the "
+      "controller reports the tool position.");
   if (checkbox(ui, "Toolpath lines in the Machine view", app.settings.showToolpathsMachine, false, false))
     saveSettings(app);
   smallSpace(ui);
@@ -262,8 +282,9 @@ void drawRunPanel(AppContext& ctx, const ControllerStatus& status) {
   drawStateBadge(ctx, machineState(ctx), f.active ? jobStateLabel(status.jobState) : std::string());
   if (f.busy) {
     const auto [fraction, stage] = fileWorkProgress();
-    rpProgressBar(ui, fraction,
-                  mj.fileLabel + ": " + stage + "  (" + formatDuration(machineUiTime(ctx) - mj.filePosted) + ")");
+    rpProgressBar(
+        ui, fraction,
+        mj.fileLabel + ": " + stage + "  (" + formatDuration(machineUiTime(ctx) - mj.filePosted) + ")");
   }
   rpButtonRow(ctx, status, f);
   if (f.startable && !f.active) {

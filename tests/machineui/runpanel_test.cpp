@@ -23,6 +23,7 @@
 #include "machinejobs/savedjob.h"
 #include "machineui/runpanel.h"
 #include "machineui_fixture.h"
+#include "runpanel_support.h"
 #include "state/settingsseams.h"
 #include "support/testsupport.h"
 #include "tools/tool.h"
@@ -30,38 +31,7 @@
 namespace mirsel {
 namespace {
 
-// Two tools, each cutting a short slot; the change to T2 pauses the job.
-const char* const kRpTwoToolProgram =
-    "G21 G90\n"
-    "T1 M6\n"
-    "G0 X10 Y10 Z5\n"
-    "G1 Z-1 F600\n"
-    "G1 X20\n"
-    "G0 Z5\n"
-    "T2 M6\n"
-    "G0 X30 Y10\n"
-    "G1 Z-1 F600\n"
-    "G1 X40\n"
-    "G1 Y20\n"
-    "G0 Z5\n";
-
-Tool rpNumberedTool(const std::string& name, int32_t number) {
-  Tool t = newTool(name, tkEndMill, 6);
-  t->toolNumber = number;
-  return t;
-}
-
-// The program prepared as a G-code file's job; with the library's tools, or without, so that both
-// numbers are still to be picked.
-std::shared_ptr<JobProgram> rpTwoToolJob(const std::string& name, bool withTools) {
-  PrepareOptions o;
-  o.name = name;
-  o.withoutComments = true;
-  o.pauseAtM6 = true;
-  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
-  if (withTools) o.libraryTools = {rpNumberedTool("Mill 1", 1), rpNumberedTool("Mill 2", 2)};
-  return std::make_shared<JobProgram>(prepareProgram(kRpTwoToolProgram, o));
-}
+using runpaneltest::rpTwoToolJob;
 
 struct RpChosen {
   int purpose = -1;
@@ -145,8 +115,9 @@ TEST_F(RunPanelFrames, ButtonsByJobStateConnectionToolsAndWorker) {
     std::vector<std::string> enabled;
     std::vector<std::string> absent;
   };
-  const std::string start = "Start", pause = "Pause", resume = "Resume", stop = "Stop", frameJob = "Frame job",
-                    save = "Save job at this point and stop...", load = "Load saved job...";
+  const std::string start = "Start", pause = "Pause", resume = "Resume", stop = "Stop",
+                    frameJob = "Frame job", save = "Save job at this point and stop...",
+                    load = "Load saved job...";
   const Row rows[] = {
       {"not connected", false, 1, jsIdle, gsIdle, false, {load}, {resume, save}},
       {"no program", true, 0, jsIdle, gsIdle, false, {load}, {resume, save}},
@@ -221,8 +192,9 @@ TEST_F(RunPanelFrames, ProbeWaitsForTheNewToolAndResumeNeedsNoProbe) {
   }
   click("Tool changed");
   EXPECT_EQ(mj.toolChangeStep, 1);
-  EXPECT_EQ(app.status.message,
-            "Tool changed: probe Z with it (plate under the tool, lip up), then complete the change to resume");
+  EXPECT_EQ(
+      app.status.message,
+      "Tool changed: probe Z with it (plate under the tool, lip up), then complete the change to resume");
   EXPECT_TRUE(has("1. Jog the tool clear and put in Mill 2  - done"));
   app.document->job.zZero = zzMachineBed;
   frame();
@@ -315,16 +287,24 @@ TEST_F(RunPanelFrames, SavedJobNoticeAndStartChoices) {
        R"({"name":"Sign","resumeIndex":41,"total":90,"savedAt":"2026-12-01 10:20","tool":"Mill 2",
            "toolpathNames":["Rough","Finish"]})",
        true,
-       "Saved job sign.mirseljob: Sign, line 42 of 90, 2026-12-01 10:20, with the stock as cut. Load Mill 2, then "
-       "Start rises to the safe height, rapids over the saved point, starts the spindle, feeds down to the point and "
+       "Saved job sign.mirseljob: Sign, line 42 of 90, 2026-12-01 10:20, with the stock as cut. Load Mill 2, "
+       "then "
+       "Start rises to the safe height, rapids over the saved point, starts the spindle, feeds down to the "
+       "point and "
        "carries on.",
        {"the saved point (line 42)", "the start of Rough", "the start of Finish"}},
-      {"without a tool", R"({"name":"Sign","resumeIndex":0,"total":3,"savedAt":"today","toolpathNames":[]})", false,
-       "Saved job sign.mirseljob: Sign, line 1 of 3, today. Start rises to the safe height, rapids over the saved "
+      {"without a tool",
+       R"({"name":"Sign","resumeIndex":0,"total":3,"savedAt":"today","toolpathNames":[]})",
+       false,
+       "Saved job sign.mirseljob: Sign, line 1 of 3, today. Start rises to the safe height, rapids over the "
+       "saved "
        "point, starts the spindle, feeds down to the point and carries on.",
        {}},
-      {"members missing or of another kind", R"({"resumeIndex":"seven","toolpathNames":"Rough"})", false,
-       "Saved job sign.mirseljob: , line 1 of 0, . Start rises to the safe height, rapids over the saved point, "
+      {"members missing or of another kind",
+       R"({"resumeIndex":"seven","toolpathNames":"Rough"})",
+       false,
+       "Saved job sign.mirseljob: , line 1 of 0, . Start rises to the safe height, rapids over the saved "
+       "point, "
        "starts the spindle, feeds down to the point and carries on.",
        {}},
   };
@@ -399,10 +379,11 @@ TEST_F(RunPanelFrames, SaveAtThePointLoadAndStartFromAToolpath) {
   EXPECT_EQ(std::stoi(resumeIndex), point);
   EXPECT_EQ(tool, "Mill 2");
   // The note under the button gave the numbers the file keeps.
-  EXPECT_EQ(saveNote, std::vector<std::string>{"Writes the job, where it stands (line " +
-                                               std::to_string(std::stoi(resumeIndex) + 1) + " of " + total +
-                                               ") and the stock as cut so far to a .mirseljob file, so it can be "
-                                               "resumed another day, then stops the machine."});
+  EXPECT_EQ(saveNote,
+            std::vector<std::string>{"Writes the job, where it stands (line " +
+                                     std::to_string(std::stoi(resumeIndex) + 1) + " of " + total +
+                                     ") and the stock as cut so far to a .mirseljob file, so it can be "
+                                     "resumed another day, then stops the machine."});
   EXPECT_EQ(names, "Front sign (v2).nc T1|Front sign (v2).nc T2");
 
   // Another day: the machine stopped, the saved job read back from its file.
@@ -414,10 +395,11 @@ TEST_F(RunPanelFrames, SaveAtThePointLoadAndStartFromAToolpath) {
   ASSERT_TRUE(mj.savedJob) << app.status.message;
   frame();
   const int32_t line = std::stoi(resumeIndex) + 1;
-  EXPECT_TRUE(has("Saved job Front sign v2.mirseljob: Front sign (v2).nc, line " + std::to_string(line) + " of " +
-                  total + ", " + savedAt +
-                  ". Load Mill 2, then Start rises to the safe height, rapids over the saved point, starts the "
-                  "spindle, feeds down to the point and carries on."));
+  EXPECT_TRUE(
+      has("Saved job Front sign v2.mirseljob: Front sign (v2).nc, line " + std::to_string(line) + " of " +
+          total + ", " + savedAt +
+          ". Load Mill 2, then Start rises to the safe height, rapids over the saved point, starts the "
+          "spindle, feeds down to the point and carries on."));
   EXPECT_TRUE(has("Start from:"));
   EXPECT_TRUE(has("the saved point (line " + std::to_string(line) + ")"));
   ASSERT_TRUE(mj.job);
