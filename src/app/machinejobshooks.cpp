@@ -16,6 +16,7 @@
 #include "machinejobs/savedjob.h"
 #include "machineui/consolepanel.h"
 #include "machineui/controllersettings.h"
+#include "machineui/jobpanel.h"
 #include "machineui/machinepanel.h"
 #include "platform/window.h"
 #include "ui/workspace.h"
@@ -102,9 +103,11 @@ void installMachineJobsHooks() {
   // The shell's job-save and close steps follow the application's copy of the job state.
   seams::machine().jobState = [](AppContext& app) { return int(app.machineStatus.jobState); };
   seams::machine().pauseJob = [](AppContext& app) { pauseJob(app); };
-  // The Machine tab's sections are the Machine panel's; the Console tab holds the console.
+  // The Machine tab's sections are the Machine panel's; the Run tab holds the Job and Run panels
+  // and the Console tab the console.
   seams::panels().drawHomeTab = [other = seams::panels().drawHomeTab](AppContext& app, int32_t tab) {
     if (tab == panelHomeTab("mcconn")) drawMachinePanel(app);
+    else if (tab == panelHomeTab("runjob")) jobSection(app);
     else if (tab == panelHomeTab("console")) consoleSection(app);
     else other(app, tab);
   };

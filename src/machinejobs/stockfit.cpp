@@ -120,4 +120,12 @@ std::string stockNote(AppContext& app) {
   return !mj.stockNote.empty() && mj.stockNoteKey == jobSetupKey(app) ? mj.stockNote : std::string();
 }
 
+bool fitStockToProgram(AppContext& app) {
+  const StockGuess fit = stockFromProgram(app);
+  if (!fit.valid) return false;
+  applyStockFit(app, fit, true);
+  setStatus(app, "Stock set to " + describeStockFit(app, fit) + " (" + stockSourceText(fit) + ")");
+  return true;
+}
+
 }  // namespace mirsel

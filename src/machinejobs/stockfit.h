@@ -24,5 +24,8 @@ std::string fitStockAfterLoad(AppContext& app);
 bool documentHasContent(AppContext& app);
 // The note on where the stock came from while the setup is still the one it describes, else "".
 std::string stockNote(AppContext& app);
+// Sets the job's stock from the loaded program as one undoable step and says so on the status
+// line; false, with nothing changed, when the program gives no stock.
+bool fitStockToProgram(AppContext& app);
 
 }  // namespace mirsel

@@ -35,20 +35,25 @@ class MachineUiOnLink : public MachineUiTest {
     MachineUiTest::TearDown();
     link.reset();
   }
+  // What a frame's machine phase does before the drawing; the per-frame update by default.
+  virtual void machinePhase() { updateMachine(app); }
   // Frames (the machine phase, then the drawing) until the condition holds; a failure after 15 s
   // or more.
   bool framesUntil(const std::function<bool()>& done, const std::string& what) {
     for (int i = 0; i < 3000; ++i) {
-      updateMachine(app);
+      machinePhase();
       frame();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    ADD_FAILURE() << "no frame saw: " << what << " (" << linktest::statusSummary(app.machineStatus)
+                  << "); shown: " << shownLabels();
+    return false;
+  }
+  std::string shownLabels() const {
     std::string seen;
     for (const auto& [label, r] : shown) seen += "[" + label + "] ";
-    ADD_FAILURE() << "no frame saw: " << what << " (" << linktest::statusSummary(app.machineStatus)
-                  << "); shown: " << seen;
-    return false;
+    return seen;
   }
   void clickNow(const std::string& label) {
     updateMachine(app);
