@@ -180,7 +180,7 @@ void gsAxisRows(AppContext& app, const GamepadControl& g) {
       marks = {settings.calibration[i].lo, settings.calibration[i].center, settings.calibration[i].hi};
     std::string text = gsTwoDecimals(g.state.axes[i]);
     if (settings.calibrated[i]) text += " > " + gsTwoDecimals(calibratedAxis(settings, g.state, k));
-    beginRow(ui, rowHeight(ui), {130 * s, 0, 110 * s});
+    beginRow(ui, rowHeight(ui), {130 * s, -1, 110 * s});
     label(ui, gamepadAxisName(k), 0, 0, ttNormal, false, {});
     drawAxisMeter(ui, nextRect(ui, rowHeight(ui), 0), g.state.axes[i], true, marks);
     label(ui, text, 0, 0, ttMuted, false, {});
@@ -231,7 +231,7 @@ void gsCalibration(AppContext& app, GamepadControl& g) {
 void gsFooter(AppContext& app, GamepadControl& g) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
-  beginRow(ui, rowHeight(ui), {130 * s, 0, 90 * s});
+  beginRow(ui, rowHeight(ui), {130 * s, -1, 90 * s});
   if (button(ui, "Defaults", bkNormal, icNone, 0, false)) {
     GamepadSettings& settings = app.settings.gamepad;
     GamepadSettings fresh = defaultGamepadSettings();
