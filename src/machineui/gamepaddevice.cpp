@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
-#include <cstring>
+#include <exception>
 
+#include "base/fileio.h"
 #include "base/text.h"
 
 namespace mirsel {
@@ -87,38 +87,19 @@ class GdRealSystem final : public GamepadSystem {
   }
   void closeDevice(int fd) override { ::close(fd); }
   bool readWholeFile(const std::string& path, std::string& text) override {
-    // Files under /sys report a size of 4096 whatever they hold, so read until the end.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    text.clear();
-    char chunk[4096];
-    for (;;) {
-      const ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ::close(fd);
-        return n == 0;
-      }
-      // A udev record or a device name is short; anything past this is not one.
-      if (text.size() > (1u << 20)) {
-        ::close(fd);
-        return false;
-      }
-      text.append(chunk, size_t(n));
+    try {
+      text = readFileBytes(path);
+      return true;
+    } catch (const std::exception&) {
+      return false;
     }
   }
 };
 
-// The file name of a path: "event5" of "/dev/input/event5".
-std::string gdFileName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // ---- opening ----
 
 void gdPermissionCheck(GamepadDevice& device, const std::string& path) {
-  const std::string name = gdFileName(path);
+  const std::string name = lastPathPart(path);
   if (name.rfind("event", 0) != 0) return;
   int number = -1;
   const char* first = name.data() + 5;
@@ -153,13 +134,14 @@ AxisSlot gdSlotFor(int code, bool rightOnRxRy, int& nextFree) {
     AxisKind kind;
     int index;
   };
-  static constexpr Fixed kWith[] = {{0, axCentred, 0},         {1, axCentredInverted, 1}, {2, axTrigger, 4},
-                                    {3, axCentred, 2},         {4, axCentredInverted, 3}, {5, axTrigger, 5},
-                                    {16, axHatX, 0},           {17, axHatY, 0}};
-  static constexpr Fixed kWithout[] = {{0, axCentred, 0},  {1, axCentredInverted, 1}, {2, axCentred, 2},
-                                       {3, axCentred, 2},  {4, axCentredInverted, 3}, {5, axCentredInverted, 3},
-                                       {9, axTrigger, 5},  {10, axTrigger, 4},        {16, axHatX, 0},
-                                       {17, axHatY, 0}};
+  static constexpr Fixed kWith[] = {
+      {0, axCentred, 0},         {1, axCentredInverted, 1}, {2, axTrigger, 4}, {3, axCentred, 2},
+      {4, axCentredInverted, 3}, {5, axTrigger, 5},         {16, axHatX, 0},   {17, axHatY, 0}};
+  static constexpr Fixed kWithout[] = {{0, axCentred, 0},         {1, axCentredInverted, 1},
+                                       {2, axCentred, 2},         {3, axCentred, 2},
+                                       {4, axCentredInverted, 3}, {5, axCentredInverted, 3},
+                                       {9, axTrigger, 5},         {10, axTrigger, 4},
+                                       {16, axHatX, 0},           {17, axHatY, 0}};
   AxisSlot slot;
   const auto place = [&](const auto& table) {
     for (const Fixed& f : table)
@@ -202,9 +184,23 @@ void gdBuildButtons(GamepadDevice& device, const GdBits& bits, bool xpad) {
     int index;
   };
   // Xbox pads through the xpad driver report North and West the other way round.
-  const Fixed fixed[] = {{304, 0},  {305, 1},  {307, xpad ? 2 : 3}, {308, xpad ? 3 : 2}, {310, 4},  {311, 5},
-                         {312, 6},  {313, 7},  {314, 8},           {315, 9},           {317, 10}, {318, 11},
-                         {544, 12}, {545, 13}, {546, 14},          {547, 15},          {316, 16}};
+  const Fixed fixed[] = {{304, 0},
+                         {305, 1},
+                         {307, xpad ? 2 : 3},
+                         {308, xpad ? 3 : 2},
+                         {310, 4},
+                         {311, 5},
+                         {312, 6},
+                         {313, 7},
+                         {314, 8},
+                         {315, 9},
+                         {317, 10},
+                         {318, 11},
+                         {544, 12},
+                         {545, 13},
+                         {546, 14},
+                         {547, 15},
+                         {316, 16}};
   device.buttons.fill(-1);
   int nextFree = 17;
   for (int code = 256; code < kGamepadKeyCodes; ++code) {
@@ -233,7 +229,9 @@ void gdApplyRecord(GamepadDevice& device, const GdInputEvent& e) {
 
 }  // namespace
 
-std::shared_ptr<GamepadSystem> realGamepadSystem() { return std::make_shared<GdRealSystem>(); }
+std::shared_ptr<GamepadSystem> realGamepadSystem() {
+  return std::make_shared<GdRealSystem>();
+}
 
 GamepadDevice& gamepadDevice() {
   static GamepadDevice device = [] {
@@ -257,7 +255,9 @@ void closeGamepad(GamepadDevice& device) {
   device.state = GamepadState{};
 }
 
-void closeGamepad() { closeGamepad(gamepadDevice()); }
+void closeGamepad() {
+  closeGamepad(gamepadDevice());
+}
 
 bool openGamepad(GamepadDevice& device, const std::string& path) {
   const int fd = device.system->openDevice(device.root + path);
@@ -283,7 +283,8 @@ bool openGamepad(GamepadDevice& device, const std::string& path) {
   device.state.deviceFlag = gdBit(bits.keys, 96, kGdBtnSouth);
   device.message.clear();
   gdBuildAxes(device, bits);
-  const std::string uevent = readTrimmed(device, "/sys/class/input/" + gdFileName(path) + "/device/device/uevent");
+  const std::string uevent =
+      readTrimmed(device, "/sys/class/input/" + lastPathPart(path) + "/device/device/uevent");
   gdBuildButtons(device, bits, uevent.find("DRIVER=xpad") != std::string::npos);
   device.hatX = 0;
   device.hatY = 0;
@@ -315,16 +316,23 @@ void applyAxisEvent(GamepadDevice& device, int code, int32_t value) {
   const double range = hi - lo > 1 ? hi - lo : 1;
   const int sign = value > 0 ? 1 : value < 0 ? -1 : 0;
   switch (slot.kind) {
-    case axCentred: setAxis(device.state, slot.index, (v - mid) / half, false); break;
-    case axCentredInverted: setAxis(device.state, slot.index, -(v - mid) / half, false); break;
-    case axTrigger: setAxis(device.state, slot.index, (v - lo) / range, true); break;
+    case axCentred:
+      setAxis(device.state, slot.index, (v - mid) / half, false);
+      break;
+    case axCentredInverted:
+      setAxis(device.state, slot.index, -(v - mid) / half, false);
+      break;
+    case axTrigger:
+      setAxis(device.state, slot.index, (v - lo) / range, true);
+      break;
     case axHatX:
     case axHatY:
       (slot.kind == axHatX ? device.hatX : device.hatY) = sign;
       // The kernel's hat Y grows downwards; the state's grows upwards.
       setHat(device.state, device.hatX, -device.hatY);
       break;
-    case axNone: break;
+    case axNone:
+      break;
   }
 }
 
@@ -339,7 +347,8 @@ void resyncGamepad(GamepadDevice& device) {
   uint8_t keys[96]{};
   if (device.system->ioctlDevice(device.fd, kGdGetKeys, keys) < 0) return;
   for (int code = 0; code < kGamepadKeyCodes; ++code)
-    if (device.buttons[size_t(code)] >= 0) setButton(device.state, device.buttons[size_t(code)], gdBit(keys, 96, code));
+    if (device.buttons[size_t(code)] >= 0)
+      setButton(device.state, device.buttons[size_t(code)], gdBit(keys, 96, code));
 }
 
 void readGamepadEvents(GamepadDevice& device) {
@@ -376,12 +385,24 @@ GamepadState readGamepad(GamepadDevice& device, double now) {
   return state;
 }
 
-GamepadState readGamepad(double now) { return readGamepad(gamepadDevice(), now); }
+GamepadState readGamepad(double now) {
+  return readGamepad(gamepadDevice(), now);
+}
 
-std::string gamepadDeviceMessage(const GamepadDevice& device) { return device.message; }
-std::string gamepadDeviceMessage() { return gamepadDevice().message; }
-bool gamepadConnected(const GamepadDevice& device) { return device.fd >= 0 && device.state.connected; }
-std::string gamepadDeviceName(const GamepadDevice& device) { return device.state.name; }
-std::string gamepadDevicePath(const GamepadDevice& device) { return device.path; }
+std::string gamepadDeviceMessage(const GamepadDevice& device) {
+  return device.message;
+}
+std::string gamepadDeviceMessage() {
+  return gamepadDevice().message;
+}
+bool gamepadConnected(const GamepadDevice& device) {
+  return device.fd >= 0 && device.state.connected;
+}
+std::string gamepadDeviceName(const GamepadDevice& device) {
+  return device.state.name;
+}
+std::string gamepadDevicePath(const GamepadDevice& device) {
+  return device.path;
+}
 
 }  // namespace mirsel
