@@ -11,6 +11,7 @@
 #include "machine/gamepad.h"
 #include "machinejobs/jogging.h"
 #include "machinejobs/machinestate.h"
+#include "machineui/controlsections.h"
 #include "machineui/gamepadcontrol.h"
 #include "machineui/gamepadsetup.h"
 #include "machineui_fixture.h"
@@ -309,6 +310,15 @@ TEST_F(GcPadTest, SetupWindowDefaultsKeepTheCalibrationAndClosingEndsALearn) {
   click("Close");
   EXPECT_FALSE(gamepadControlOf(app).setup.open);
   EXPECT_EQ(gamepadControlOf(app).learnTarget, -1);
+}
+
+TEST_F(GcPadTest, JogSectionNamesThePadAndOpensItsSetup) {
+  draw = [this] { drawJogSection(app); };
+  tick();
+  frame();
+  EXPECT_TRUE(has("Gamepad: Test Pad"));
+  click("Gamepad Setup...");
+  EXPECT_TRUE(gamepadControlOf(app).setup.open);
 }
 
 TEST_F(GcPadTest, PickersListWhatThePadHas) {
