@@ -273,6 +273,7 @@ void dialogsPhase(AppContext& app) {
   guideLineDialog(app);
   seams::dialogs().gcodePreviewWindow(app);
   machineSetupDialog(app);
+  seams::machine().gamepadSetupDialog(app);
   seams::machine().machineAndSheetWindows(app);
   controllerSettingsDialog(app);
   seams::dialogs().preferencesWindow(app);

@@ -16,6 +16,8 @@
 #include "machinejobs/savedjob.h"
 #include "machineui/consolepanel.h"
 #include "machineui/controllersettings.h"
+#include "machineui/gamepadcontrol.h"
+#include "machineui/gamepadsetup.h"
 #include "machineui/jobpanel.h"
 #include "machineui/machinepanel.h"
 #include "platform/window.h"
@@ -42,6 +44,11 @@ void installMachineJobsHooks() {
   seams::machine().unlockMachine = unlockMachine;
   seams::machine().softResetMachine = softResetMachine;
   seams::machine().sendRealtime = sendRealtime;
+  // The gamepad, read once per pass of the main loop, and its Setup window.
+  seams::machine().pollGamepad = pollGamepad;
+  seams::machine().openGamepadSetup = openGamepadSetup;
+  seams::machine().gamepadSetupState = gamepadSetupState;
+  seams::machine().gamepadSetupDialog = gamepadSetupDialog;
   // Jobs from files and saved jobs; the quit prompt's saving step; another project forgets the saved job.
   h.quitSaveStep = [](AppContext& app) { return int(shellOf(app).jobSaveState); };
   h.setQuitSaveStep = [](AppContext& app, int step) { shellOf(app).jobSaveState = step; };

@@ -240,8 +240,8 @@ struct ImportExport {
 // The machine link, machine jobs and the machine control panel (module machine).
 struct Machine {
   // Control panel: the gamepad (true when it did anything), and the machine windows still to come
-  // (the shell draws Machine Setup and Controller Settings itself), with the sheets and quote
-  // windows drawn at the same point of the frame.
+  // (the shell draws Machine Setup, Controller Settings and Gamepad Setup itself), with the sheets
+  // and quote windows drawn at the same point of the frame.
   Check pollGamepad = answerNo;
   Step machineAndSheetWindows = nothing;
   // The Machine menu's commands; each machine command asks for a redraw after sending. keepAwakeError is why keeping the computer awake failed.

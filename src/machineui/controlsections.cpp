@@ -10,6 +10,8 @@
 #include "machinejobs/jogging.h"
 #include "machinejobs/machinecommands.h"
 #include "machinejobs/machinestate.h"
+#include "machineui/gamepadcontrol.h"
+#include "machineui/gamepadsetup.h"
 #include "machineui/jogpad.h"
 #include "state/appcontext.h"
 #include "state/machines.h"
@@ -120,10 +122,10 @@ void drawJogSection(AppContext& app) {
     tooltip(ui, "With the Machine view shown: the arrow keys jog X and Y, Page Up and Page Down jog Z, by the step");
     if (changed) saveMachinesAndSelection(app);
   }
-  // The gamepad row: the device and its set-up come with gamepad support, which this build lacks.
   beginRow(ui, rowHeight(ui), {-1, 130 * ui.scale});
-  label(ui, "No gamepad", 0, 0, ttMuted, false, {});
-  button(ui, "Gamepad Setup...", bkNormal, icNone, 0, true);
+  const bool padConnected = app.settings.gamepad.enabled && gamepadControlOf(app).state.connected;
+  label(ui, gamepadStatusText(app), 0, 0, padConnected ? ttNormal : ttMuted, false, {});
+  if (button(ui, "Gamepad Setup...", bkNormal, icNone, 0, false)) openGamepadSetup(app);
   endRow(ui);
   if (machineConnected(app) && !canJog(app)) label(ui, "  Jogging needs an idle machine", 0, 0, ttMuted, false, {});
   smallSpace(ui);

@@ -15,6 +15,7 @@
 namespace mirsel {
 
 struct DialogState;
+struct GamepadControl;
 
 struct MachineUiState {
   // Machine Setup: its window, the profile chosen in its list, the copy being edited and that
@@ -39,6 +40,8 @@ struct MachineUiState {
   std::vector<std::string> mdiHistory;
   int32_t mdiHistoryCursor = 0;
   double consoleBelowHeight = 0;
+  // The gamepad: this frame's state, its stick jog, Learn and calibration, and its Setup window.
+  std::shared_ptr<GamepadControl> gamepad;
 };
 
 MachineUiState& machineUiOf(AppContext& app);
