@@ -10,6 +10,7 @@
 #include "dialogs/dialogshooks.h"
 #include "dialogs/jobsetup.h"
 #include "document/document.h"
+#include "machine/link.h"
 #include "machinejobs/machinestate.h"
 #include "panels/jobsetup.h"
 #include "state/appcontext.h"
@@ -22,8 +23,6 @@ namespace {
 
 // The after-stop step of the shell's job-save sequence: a stopped job's close waits for rest.
 constexpr int32_t kCloseAfterStop = 5;
-
-bool closeFlowJobStill(JobState state) { return state == jsRunning || state == jsPaused || state == jsStopping; }
 
 // A prompt that was open and closed this frame without an answer drops the request behind it, so
 // that a later Save As closes nothing.
@@ -62,7 +61,7 @@ void actOnUnsavedPrompt(AppContext& app, ShellState& shell) {
 
 void requestClose(AppContext& app, const std::string& reason, bool force) {
   ShellState& shell = shellOf(app);
-  if (!force && closeFlowJobStill(app.machineStatus.jobState)) {
+  if (!force && jobStateActive(app.machineStatus.jobState)) {
     if (openJobRunningPrompt(app, reason)) shell.pendingCloseReason = reason;
     return;
   }

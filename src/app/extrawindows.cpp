@@ -78,8 +78,6 @@ std::string windowTitleOf(AppContext& app, const DialogWindow& dialog) {
   return dialog.row.name;
 }
 
-bool jobStill(int state) { return state == jsRunning || state == jsPaused || state == jsStopping; }
-
 void holding(AppContext& app, ShellState& shell) {
   const int state = seams::machine().jobState(app);
   if (state == jsRunning || (state == jsPaused && seams::machine().fileWorkerBusy(app))) return;
@@ -109,7 +107,7 @@ void saved(AppContext& app, ShellState& shell) {
 }
 
 void closingAfterJob(AppContext& app, ShellState& shell) {
-  if (jobStill(seams::machine().jobState(app))) return;
+  if (jobStateActive(static_cast<JobState>(seams::machine().jobState(app)))) return;
   shell.jobSaveState = 0;
   if (machineConnected(app)) seams::machine().disconnectMachine(app);
   seams::actions().unloadJob(app);

@@ -12,6 +12,7 @@
 #include "actions/projectfile.h"
 #include "app/seams.h"
 #include "app/shell.h"
+#include "machine/link.h"
 #include "platform/window.h"
 #include "state/placement.h"
 #include "state/viewhelpers.h"
@@ -35,8 +36,6 @@ int spawnSelf(pid_t& pid, const std::string& path) {
   ::posix_spawn_file_actions_destroy(&actions);
   return error;
 }
-
-bool jobActiveState(JobState s) { return s == jsRunning || s == jsPaused || s == jsStopping; }
 
 }  // namespace
 
@@ -84,7 +83,7 @@ void reapWindowProcesses(AppContext& app) {
 }
 
 std::string jobAwakeReason(const ControllerStatus& status) {
-  if (!jobActiveState(status.jobState)) return {};
+  if (!jobStateActive(status.jobState)) return {};
   if (status.jobState == jsStopping) return "Stopping the job";
   const long percent =
       status.jobTotalLines > 0 ? std::lround(100.0 * status.linesAcked / status.jobTotalLines) : 0;
@@ -94,7 +93,7 @@ std::string jobAwakeReason(const ControllerStatus& status) {
 
 void keepAwakeForJob(AppContext& app) {
   ShellState& shell = shellOf(app);
-  const bool active = jobActiveState(app.machineStatus.jobState);
+  const bool active = jobStateActive(app.machineStatus.jobState);
   const int32_t mode = std::clamp(app.settings.jobAwake, 0, 2);
   std::string reason = jobAwakeReason(app.machineStatus);
   if (active == shell.awakeActive && reason == shell.awakeReason && mode == shell.awakeMode) return;

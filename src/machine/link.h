@@ -33,6 +33,9 @@ enum JobState : uint8_t {
 // "Idle", "Running" ... "Stopped"; the empty text for any value above 6.
 std::string jobStateLabel(JobState s);
 
+// A job that holds the machine: running, paused, or stopping.
+inline bool jobStateActive(JobState s) { return s == jsRunning || s == jsPaused || s == jsStopping; }
+
 // A stored work offset of the controller ("G54", "G28", "TLO" ...) with its values.
 struct StoredOffset {
   std::string tag;

@@ -78,8 +78,7 @@ ControllerState machineState(const AppContext& app) {
 bool machineConnecting(const AppContext& app) { return app.machineStatus.connState == csConnecting; }
 
 bool jobActive(const AppContext& app) {
-  const JobState js = app.machineStatus.jobState;
-  return js == jsRunning || js == jsPaused || js == jsStopping;
+  return jobStateActive(app.machineStatus.jobState);
 }
 
 bool canJog(AppContext& app) {

@@ -43,10 +43,6 @@ namespace {
 // The separator of the summary's parts: a middle dot with two blanks on each side.
 constexpr const char* kJpDot = "  \xC2\xB7  ";
 
-bool jpJobActive(const ControllerStatus& status) {
-  return status.jobState == jsRunning || status.jobState == jsPaused || status.jobState == jsStopping;
-}
-
 bool jpBoxEmpty(const Bounds3& box) { return box.min.x > box.max.x; }
 
 void jpMutedLabel(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted, false, {}); }
@@ -236,7 +232,7 @@ void drawJobPanel(AppContext& app, const ControllerStatus& status) {
   if (!sectionHeader(app, "Job", "runjob", icGcode, true)) return;
   UiContext& ui = *app.ui;
   MachineJobsState& mj = machineJobsOf(app);
-  const bool active = jpJobActive(status);
+  const bool active = jobStateActive(status.jobState);
   beginRow(ui, rowHeight(ui), {-1, -1});
   radioButton(ui, "Toolpaths", mj.jobSource, 0, false);
   radioButton(ui, "G-code file", mj.jobSource, 1, false);

@@ -80,7 +80,7 @@ RpFacts rpFacts(AppContext& app, const ControllerStatus& st) {
   RpFacts f;
   const MachineJobsState& mj = machineJobsOf(app);
   f.connected = st.connState == csConnected;
-  f.active = st.jobState == jsRunning || st.jobState == jsPaused || st.jobState == jsStopping;
+  f.active = jobStateActive(st.jobState);
   f.busy = fileWorkerBusy(app);
   f.codeLineCount = mj.job ? static_cast<int32_t>(mj.job->codeLines.size()) : 0;
   f.startable = f.connected && f.codeLineCount > 0 && unknownJobTools(app).empty();
