@@ -935,6 +935,12 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   auto cutsOf = [&](size_t k) {
     return std::span<const IntPoint>(grouped.data() + start[k], start[k + 1] - start[k]);
   };
+  auto anyCutsTie = [&] {  // cutsTie on any edge; only edges with two cuts or more can tie
+    for (size_t k = 0; k < edges.size(); ++k) {
+      if (start[k + 1] - start[k] > 1 && cutsTie(edges[k].a, edges[k].b, cutsOf(k))) return true;
+    }
+    return false;
+  };
   auto group = [&] {  // the cuts of each edge, in recording order
     const size_t n = edges.size();
     start.assign(n + 1, 0);
@@ -961,8 +967,7 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
       found = pairsWithFresh(edges, fresh, record);
       if (found) {
         group();
-        bool tie = false;
-        for (size_t k = 0; k < edges.size() && !tie; ++k) tie = cutsTie(edges[k].a, edges[k].b, cutsOf(k));
+        const bool tie = anyCutsTie();
         if (tie) found = sweep<true>(edges, &fresh, work, record);
         if (tie && found) group();
       }
@@ -977,8 +982,7 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
       found = sweep<false>(edges, f, work, record);
       if (found) {
         group();
-        bool tie = false;
-        for (size_t k = 0; k < edges.size() && !tie; ++k) tie = cutsTie(edges[k].a, edges[k].b, cutsOf(k));
+        const bool tie = anyCutsTie();
         if (tie) {
           found = sweep<true>(edges, f, work, record);
           group();
