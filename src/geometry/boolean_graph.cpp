@@ -623,18 +623,23 @@ void addCrossingCellCuts(const std::vector<engine::Edge>& edges, std::vector<Int
     maxY = std::max(maxY, p.y);
   }
   auto span = [](int64_t lo, int64_t hi) { return static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo); };
+  // The mean edge extent, from a sample of the edges: it only sizes the grid.
+  const size_t stride = std::max<size_t>(n / 4096, 1);
   double extentSum = 0;
-  for (const engine::Edge& e : edges) {
+  size_t sampled = 0;
+  for (size_t k = 0; k < n; k += stride, ++sampled) {
+    const engine::Edge& e = edges[k];
     extentSum += static_cast<double>(std::max(span(std::min(e.a.x, e.b.x), std::max(e.a.x, e.b.x)),
                                               span(std::min(e.a.y, e.b.y), std::max(e.a.y, e.b.y))));
   }
-  // Cells a power of two about a mean edge extent wide, at most about 2 m + 16 of them.
+  // Cells a power of two about a mean edge extent wide, at most about 32 m + 64 of them: most are
+  // empty, so that most edges find nothing in the few cells their boxes cover and are done.
   const uint64_t spanX = span(minX, maxX), spanY = span(minY, maxY);
-  const double cell = std::max(extentSum / static_cast<double>(n), 1.0);
+  const double cell = std::max(extentSum / static_cast<double>(sampled), 1.0);
   int shift = 0;
   while (shift < 63 && std::ldexp(1.0, shift + 1) <= cell) ++shift;
   while (shift < 63 && static_cast<double>((spanX >> shift) + 1) * static_cast<double>((spanY >> shift) + 1) >
-                           2.0 * static_cast<double>(m) + 16) {
+                           32.0 * static_cast<double>(m) + 64) {
     ++shift;
   }
   const size_t cols = static_cast<size_t>(spanX >> shift) + 1, rows = static_cast<size_t>(spanY >> shift) + 1;
@@ -677,6 +682,104 @@ void addCrossingCellCuts(const std::vector<engine::Edge>& edges, std::vector<Int
                 [&](const engine::Cut& u, const engine::Cut& v) { return less(u.p, v.p); });
     }
   }
+}
+
+// The grid point of a proper crossing of edges e and f.
+struct CrossingAt {
+  IntPoint p;
+  int32_t e, f;
+};
+
+// The working tables of addNearCrossingCellCuts, kept over the rounds of one operation.
+struct CellCutWork {
+  std::vector<int32_t> slot;   // by edge: its place among the crossing edges, or -1
+  std::vector<int32_t> stamp;  // by edge: the last point it was looked at for
+  std::vector<int32_t> start, list;
+  std::vector<engine::Cut> found;
+};
+
+// addCrossingCellCuts for edges with small coordinates after the first round, given the pairs its
+// search tested (every pair whose boxes meet). There a crossing's grid point lies in the boxes of
+// both its edges (it is computed far closer than half a unit to the true crossing, and rounding
+// keeps it within their integer bounds), and an edge through its cell holds it in its box as well;
+// so that edge's box meets the crossing edges' boxes, and the search tested it against them. Only
+// the edges tested against a crossing's edges are looked at: the work follows the crossings rather
+// than every edge. The same cuts as addCrossingCellCuts, in the same order. In a tangle, where the
+// crossing edges were tested against many others, looking at every edge once is cheaper: then
+// nothing is added and false returned.
+bool addNearCrossingCellCuts(const std::vector<engine::Edge>& edges, std::vector<CrossingAt>& crossings,
+                             const std::vector<std::pair<int32_t, int32_t>>& tested, CellCutWork& w,
+                             std::vector<engine::Cut>& cuts) {
+  const size_t n = edges.size();
+  w.slot.assign(n, -1);
+  int32_t slots = 0;
+  for (const CrossingAt& c : crossings) {
+    for (int32_t e : {c.e, c.f}) {
+      if (w.slot[e] < 0) w.slot[e] = slots++;
+    }
+  }
+  // The edges tested against each crossing edge, grouped by its slot.
+  w.start.assign(static_cast<size_t>(slots) + 1, 0);
+  for (const auto& [i, j] : tested) {
+    if (w.slot[i] >= 0) ++w.start[w.slot[i] + 1];
+    if (w.slot[j] >= 0) ++w.start[w.slot[j] + 1];
+  }
+  for (int32_t k = 0; k < slots; ++k) w.start[k + 1] += w.start[k];
+  w.list.resize(w.start.back());
+  {
+    std::vector<int32_t> fill(w.start.begin(), w.start.end() - 1);
+    for (const auto& [i, j] : tested) {
+      if (w.slot[i] >= 0) w.list[fill[w.slot[i]]++] = j;
+      if (w.slot[j] >= 0) w.list[fill[w.slot[j]]++] = i;
+    }
+  }
+  size_t work = 0;
+  for (const CrossingAt& c : crossings) {
+    work += static_cast<size_t>(w.start[w.slot[c.e] + 1] - w.start[w.slot[c.e]]) +
+            static_cast<size_t>(w.start[w.slot[c.f] + 1] - w.start[w.slot[c.f]]);
+  }
+  if (work > 8 * n) return false;
+  // Each point once: the crossings at one point (the same crossing found again, or several edges
+  // crossing there) share their edges' neighbours, each edge looked at once.
+  std::sort(crossings.begin(), crossings.end(), [](const CrossingAt& u, const CrossingAt& v) {
+    return u.p.x != v.p.x ? u.p.x < v.p.x : u.p.y < v.p.y;
+  });
+  w.stamp.assign(n, -1);
+  w.found.clear();
+  int32_t point = -1;
+  auto visit = [&](int32_t k, IntPoint p) {
+    if (w.stamp[k] == point) return;
+    w.stamp[k] = point;
+    const IntPoint a = edges[k].a, b = edges[k].b;
+    if (p == a || p == b || !segmentMeetsCell<true>(a, b, p)) return;
+    w.found.push_back({k, p});
+  };
+  for (size_t c = 0; c < crossings.size(); ++c) {
+    const IntPoint p = crossings[c].p;
+    if (c == 0 || p != crossings[c - 1].p) ++point;
+    for (int32_t e : {crossings[c].e, crossings[c].f}) {
+      visit(e, p);
+      const int32_t s = w.slot[e];
+      for (int32_t k = w.start[s]; k < w.start[s + 1]; ++k) visit(w.list[k], p);
+    }
+  }
+  // By edge, and each edge's points in (x, y) order.
+  w.start.assign(static_cast<size_t>(n) + 1, 0);
+  for (const engine::Cut& c : w.found) ++w.start[c.edge + 1];
+  for (size_t k = 0; k < n; ++k) w.start[k + 1] += w.start[k];
+  const size_t base = cuts.size();
+  cuts.resize(base + w.found.size());
+  for (const engine::Cut& c : w.found) cuts[base + w.start[c.edge]++] = c;
+  for (size_t at = base; at < cuts.size();) {
+    size_t end = at + 1;
+    while (end < cuts.size() && cuts[end].edge == cuts[at].edge) ++end;
+    if (end - at > 1) {
+      std::sort(cuts.begin() + static_cast<std::ptrdiff_t>(at), cuts.begin() + static_cast<std::ptrdiff_t>(end),
+                [](const engine::Cut& u, const engine::Cut& v) { return u.p.x != v.p.x ? u.p.x < v.p.x : u.p.y < v.p.y; });
+    }
+    at = end;
+  }
+  return true;
 }
 
 // Whether two different points cut one edge at the same position along it: then the order in
@@ -812,19 +915,31 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   // every round.
   work.reserve(2 * edges.size());
   cuts.reserve(cuts.size() + edges.size() / 2);
-  std::vector<IntPoint> crossings;
+  std::vector<CrossingAt> crossings;
+  // The pairs tested in the first round, when coordinates are small (see addNearCrossingCellCuts).
+  // Later rounds seldom find crossings and look at every edge when they do.
+  std::vector<std::pair<int32_t, int32_t>> tested;
+  bool recordTested = false;
+  CellCutWork cellWork;
   // Cuts lie on the edges, inside their boxes: when the ends are small, every later point is too.
   bool allSmall = true;
   for (const Edge& e : edges) allSmall = allSmall && small(e.a) && small(e.b);
   for (const Cut& c : cuts) allSmall = allSmall && small(c.p);
   auto record = [&](int32_t i, int32_t j, const Seg& e, const Seg& f) {
     auto cut = [&](bool onE, IntPoint p) { cuts.push_back({onE ? i : j, p}); };
-    auto crossing = [&](IntPoint p) { crossings.push_back(p); };
-    return allSmall ? intersectPoints<true>(e.a, e.b, f.a, f.b, cut, crossing)
-                    : intersectPoints<false>(e.a, e.b, f.a, f.b, cut, crossing);
+    auto crossing = [&](IntPoint p) { crossings.push_back({p, i, j}); };
+    if (!allSmall) return intersectPoints<false>(e.a, e.b, f.a, f.b, cut, crossing);
+    if (recordTested) tested.push_back({i, j});
+    return intersectPoints<true>(e.a, e.b, f.a, f.b, cut, crossing);
   };
   auto cutsOf = [&](size_t k) {
     return std::span<const IntPoint>(grouped.data() + start[k], start[k + 1] - start[k]);
+  };
+  auto anyCutsTie = [&] {  // cutsTie on any edge; only edges with two cuts or more can tie
+    for (size_t k = 0; k < edges.size(); ++k) {
+      if (start[k + 1] - start[k] > 1 && cutsTie(edges[k].a, edges[k].b, cutsOf(k))) return true;
+    }
+    return false;
   };
   auto group = [&] {  // the cuts of each edge, in recording order
     const size_t n = edges.size();
@@ -838,6 +953,8 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   };
   for (int pass = 0; pass < 4; ++pass) {
     crossings.clear();
+    tested.clear();
+    recordTested = allSmall && pass == 0;
     size_t freshCount = 0;
     if (pass > 0) {
       for (uint8_t f : fresh) freshCount += f;
@@ -850,8 +967,7 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
       found = pairsWithFresh(edges, fresh, record);
       if (found) {
         group();
-        bool tie = false;
-        for (size_t k = 0; k < edges.size() && !tie; ++k) tie = cutsTie(edges[k].a, edges[k].b, cutsOf(k));
+        const bool tie = anyCutsTie();
         if (tie) found = sweep<true>(edges, &fresh, work, record);
         if (tie && found) group();
       }
@@ -866,8 +982,7 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
       found = sweep<false>(edges, f, work, record);
       if (found) {
         group();
-        bool tie = false;
-        for (size_t k = 0; k < edges.size() && !tie; ++k) tie = cutsTie(edges[k].a, edges[k].b, cutsOf(k));
+        const bool tie = anyCutsTie();
         if (tie) {
           found = sweep<true>(edges, f, work, record);
           group();
@@ -881,7 +996,12 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
       for (size_t k = 0; k < n; ++k) {
         for (IntPoint p : cutsOf(k)) cuts.push_back({static_cast<int32_t>(k), p});
       }
-      addCrossingCellCuts(edges, crossings, cuts);
+      if (!recordTested || !addNearCrossingCellCuts(edges, crossings, tested, cellWork, cuts)) {
+        std::vector<IntPoint> hot;
+        hot.reserve(crossings.size());
+        for (const CrossingAt& c : crossings) hot.push_back(c.p);
+        addCrossingCellCuts(edges, hot, cuts);
+      }
       group();
     }
 

@@ -343,6 +343,7 @@ Polyline dropCollinear(const Polyline& ring, double tol) {
   size_t n = ring.size();
   if (n <= 2) return ring;
   Polyline out;
+  out.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     Vec2 prev = ring[(i + n - 1) % n], p = ring[i];
     Vec2 u = p - prev;
@@ -352,7 +353,20 @@ Polyline dropCollinear(const Polyline& ring, double tol) {
     if (!(u == Vec2{0, 0}))
       for (size_t steps = 1; steps < n && ring[j] == p; ++steps) j = (j + 1) % n;
     Vec2 w = ring[j] - p;
-    if (std::fabs(cross(u, w)) > tol * (length(u) + length(w)) || dot(u, w) < 0) out.push_back(p);
+    if (dot(u, w) < 0) {
+      out.push_back(p);
+      continue;
+    }
+    // The lengths lie between the largest coordinate and the sum of the coordinates, so most
+    // corners are decided without them; the margins cover the rounding of either form.
+    const double c = std::fabs(cross(u, w));
+    const double ux = std::fabs(u.x), uy = std::fabs(u.y), wx = std::fabs(w.x), wy = std::fabs(w.y);
+    if (c > tol * ((ux + uy) + (wx + wy)) * (1 + 1e-7)) {
+      out.push_back(p);
+    } else if (!(c < tol * (std::max(ux, uy) + std::max(wx, wy)) * (1 - 1e-7)) &&
+               c > tol * (length(u) + length(w))) {
+      out.push_back(p);
+    }
   }
   return out;
 }

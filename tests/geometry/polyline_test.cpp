@@ -600,5 +600,37 @@ TEST(CleanUp, DropCollinear) {
   }
 }
 
+// Corners whose turn lies at the tolerance, in every direction: each is kept exactly when its cross
+// product exceeds tol times the summed lengths of its two edges (or it turns back), measured with
+// the Euclidean lengths themselves.
+TEST(CleanUp, DropCollinearAtTheTolerance) {
+  auto keeps = [](Vec2 prev, Vec2 p, Vec2 next, double tol) {
+    const Vec2 u = p - prev, w = next - p;
+    return std::fabs(u.x * w.y - u.y * w.x) > tol * (std::hypot(u.x, u.y) + std::hypot(w.x, w.y)) ||
+           u.x * w.x + u.y * w.y < 0;
+  };
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int kept = 0, dropped = 0;
+  for (int k = 0; k < 4000; ++k) {
+    const double tol = std::ldexp(1.0, -static_cast<int>(rng() % 30));
+    const double theta = 2 * std::numbers::pi * unit(rng), l1 = 0.1 + 10 * unit(rng), l2 = 0.1 + 10 * unit(rng);
+    // The turn whose cross product is tol * (l1 + l2), scaled a hair either way (or not at all).
+    const double s = tol * (l1 + l2) / (l1 * l2) * (1 + (static_cast<int>(rng() % 7) - 3) * 1e-9);
+    const double phi = std::asin(std::min(s, 1.0)) * (rng() % 2 ? 1 : -1);
+    const Vec2 p{unit(rng), unit(rng)};
+    const Vec2 prev = p - Vec2{l1 * std::cos(theta), l1 * std::sin(theta)};
+    const Vec2 next = p + Vec2{l2 * std::cos(theta + phi), l2 * std::sin(theta + phi)};
+    // A far fourth point makes a ring whose other corners are clear turns.
+    const Vec2 far = p + Vec2{-40 * std::sin(theta), 40 * std::cos(theta)} * (phi > 0 ? 1 : -1);
+    const Polyline out = dropCollinear({prev, p, next, far}, tol);
+    const bool stays = std::find(out.begin(), out.end(), p) != out.end();
+    ASSERT_EQ(stays, keeps(prev, p, next, tol)) << "corner " << k;
+    (stays ? kept : dropped)++;
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(dropped, 0);
+}
+
 }  // namespace
 }  // namespace mirsel
