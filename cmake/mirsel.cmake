@@ -71,6 +71,35 @@ function(mirsel_driver_leaks target)
   target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
 endfunction()
 
+# Grbl 1.1h's simulator, built from the firmware sources beside the checkout into this build tree by
+# the CTest fixture "grbl", once for every module whose tests drive it (MIRSEL_GRBL_SIM). Call after
+# enable_testing(); the program itself never builds or runs it.
+function(mirsel_grbl_fixture)
+  find_path(MIRSEL_GRBL_DIR build.sh PATHS ${CMAKE_SOURCE_DIR}/../shared/grbl ${CMAKE_SOURCE_DIR}/../../shared/grbl
+            NO_DEFAULT_PATH)
+  add_test(NAME grbl.build COMMAND bash ${MIRSEL_GRBL_DIR}/build.sh ${MIRSEL_GRBL_OUT})
+  set_tests_properties(grbl.build PROPERTIES FIXTURES_SETUP grbl)
+endfunction()
+set(MIRSEL_GRBL_OUT ${CMAKE_BINARY_DIR}/grbl)
+set(MIRSEL_GRBL_SIM ${MIRSEL_GRBL_OUT}/grbl-sim)
+
+# The machine link's test support (tests/machine/link/link_support.cpp: the controller double and
+# Grbl's simulator behind socat), compiled once for every test program that starts them.
+function(mirsel_link_support target)
+  if(NOT TARGET mirsel_linksupport)
+    add_library(mirsel_linksupport OBJECT ${CMAKE_SOURCE_DIR}/tests/machine/link/link_support.cpp)
+    target_link_libraries(mirsel_linksupport PRIVATE mirsel_machine mirsel_testsupport GTest::gtest)
+    target_precompile_headers(mirsel_linksupport REUSE_FROM mirsel_testsupport)
+    target_compile_options(mirsel_linksupport PRIVATE $<$<CONFIG:Debug>:-O0>)
+    target_compile_definitions(mirsel_linksupport PRIVATE
+      MIRSEL_GRBL_DOUBLE="$<TARGET_FILE:mirsel_grbl_double>" MIRSEL_GRBL_SIM="${MIRSEL_GRBL_SIM}")
+    mirsel_strict_warnings(mirsel_linksupport)
+  endif()
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:mirsel_linksupport>)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/machine/link)
+  add_dependencies(${target} mirsel_grbl_double)
+endfunction()
+
 # A sanitized program carries tens of megabytes of checker tables full of addresses; as a
 # position-independent executable it relocates all of them at every start (about a tenth of a CPU
 # second per test process). Test programs and the sanitized program are never installed, so they
