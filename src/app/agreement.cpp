@@ -133,6 +133,11 @@ bool agreementAtEnd(double scroll, double maxScroll, double s) { return scroll >
 
 bool agreementNeeded(AppContext& app) { return app.settings.eulaAccepted != kAgreementVersion; }
 
+bool agreementPending(AppContext& app) {
+  const StartPagesState& pages = startPagesOf(app);
+  return shellOf(app).needsAgreement || (pages.agreementMustAgree && pages.agreementDialog->open);
+}
+
 void openAgreementPage(AppContext& app, bool mustAgree) {
   StartPagesState& pages = startPagesOf(app);
   pages.agreementDialog->open = true;

@@ -25,6 +25,9 @@ double agreementMaxScroll(double contentHeight, double viewHeight);
 bool agreementAtEnd(double scroll, double maxScroll, double s);
 
 bool agreementNeeded(AppContext& app);
+// True while this run still waits for the agreement: its page is open to be agreed to, or will
+// open once the splash has gone.
+bool agreementPending(AppContext& app);
 void openAgreementPage(AppContext& app, bool mustAgree);
 void acceptAgreement(AppContext& app);
 void drawAgreementPage(AppContext& app);

@@ -3,6 +3,7 @@
 #include "actions/calcworker.h"
 #include "actions/lifecycle.h"
 #include "actions/projectfile.h"
+#include "app/agreement.h"
 #include "app/extrawindows.h"
 #include "app/seams.h"
 #include "app/shell.h"
@@ -63,6 +64,13 @@ void requestClose(AppContext& app, const std::string& reason, bool force) {
   ShellState& shell = shellOf(app);
   if (!force && jobStateActive(app.machineStatus.jobState)) {
     if (openJobRunningPrompt(app, reason)) shell.pendingCloseReason = reason;
+    return;
+  }
+  // The agreement page covers every dialog and nothing below it can have been worked on yet, so a
+  // quit before the agreement is the same refusal as "I do not agree": the program ends at once,
+  // nothing is asked that could not be seen, and the recovery file stays for the next start.
+  if (reason == "quit" && agreementPending(app)) {
+    shell.quitRequested = true;
     return;
   }
   if (app.document && app.document->modified) {

@@ -124,16 +124,17 @@ void compFormFillSize(AppContext& app, ComponentFormValues& v, const std::vector
 void compFormSizeFields(AppContext& app, ComponentFormValues& v) {
   UiContext& ui = *app.ui;
   const double w = 90 * ui.scale;
-  std::vector<SizeField> fields = {{"Width (X)", &v.sizeWidth, v.sizePercent ? 100 : v.sizeNow.width, false},
-                                   {"Depth (Y)", &v.sizeDepth, v.sizePercent ? 100 : v.sizeNow.depth, false},
-                                   {"Height (Z)", &v.sizeHeight, v.sizePercent ? 100 : v.sizeNow.height, false}};
+  const ComponentSize bases = v.sizePercent ? ComponentSize{100, 100, 100} : v.sizeNow;
+  std::vector<SizeField> fields = componentSizeFields(v.sizeWidth, v.sizeDepth, v.sizeHeight, bases);
   if (v.excludeZ) fields[2].base = 0;
-  if (v.sizePercent) {
-    for (SizeField& f : fields) f.changed = numberRow(ui, f.label, *f.value, 0.001, 1000000, 1, 3, "%", w, false, false);
-  } else {
-    fields[0].changed = lengthField(app, fields[0].label, v.sizeWidth, 0.01, 100000, 3, w, 0, 0);
-    fields[1].changed = lengthField(app, fields[1].label, v.sizeDepth, 0.01, 100000, 3, w, 0, 0);
-    fields[2].changed = lengthField(app, fields[2].label, v.sizeHeight, 0.001, 100000, 3, w, 0, 0);
+  for (SizeField& f : fields) {
+    if (v.sizePercent) {
+      f.min = 0.001;
+      f.max = 1000000;
+      f.changed = numberRow(ui, f.label, *f.value, f.min, f.max, 1, 3, "%", w, false, false);
+    } else {
+      f.changed = lengthField(app, f.label, *f.value, f.min, f.max, 3, w, 0, 0);
+    }
   }
   proportionalSizes(app, v.sizeLastField, fields, v.keepProportions, !v.sizePercent);
   proportionsControls(app, v.sizeLastField, fields, v.keepProportions, v.excludeZ, !v.sizePercent);
@@ -402,6 +403,12 @@ void tiltFadeForm(AppContext& app) {
 }
 
 }  // namespace
+
+std::vector<SizeField> componentSizeFields(double& width, double& depth, double& height, const ComponentSize& now) {
+  return {{"Width (X)", &width, now.width, false, 0.01, 100000},
+          {"Depth (Y)", &depth, now.depth, false, 0.01, 100000},
+          {"Height (Z)", &height, now.height, false, 0.001, 100000}};
+}
 
 ComponentFormValues& componentFormValues(AppContext& app) {
   PanelsState& p = panelsOf(app);

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "panels/componenttransformcommands.h"
 #include "relief/shape.h"
+#include "state/units.h"
 
 namespace mirsel {
 
@@ -40,6 +42,10 @@ struct ComponentFormValues {
 
 // The context's record, made on first use.
 ComponentFormValues& componentFormValues(AppContext& app);
+
+// Width, depth and height in mm as the size rows of these forms and of the placement panel take
+// them, each with its row's range, against the sizes now (a base of 0 leaves that field out).
+std::vector<SizeField> componentSizeFields(double& width, double& depth, double& height, const ComponentSize& now);
 
 // The open form when it is one of kinds 42 to 47, 58, 60 and 64: true when it drew one.
 bool drawComponentForm(AppContext& app);

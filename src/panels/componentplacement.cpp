@@ -213,12 +213,11 @@ void sizePositionRows(AppContext& app, const ComponentPtr& comp, double labelWid
     p.sizeEditY = box.minY;
   }
   label(ui, "Size", 0, 0, ttNormal, true, {});
-  std::vector<SizeField> fields = {{"Width (X)", &p.sizeEditWidth, box.maxX - box.minX, false},
-                                   {"Depth (Y)", &p.sizeEditDepth, box.maxY - box.minY, false},
-                                   {"Height (Z)", &p.sizeEditHeight, shared.excludeZ ? 0 : reach, false}};
-  fields[0].changed = placementLengthRow(app, "Width (X)", p.sizeEditWidth, 0.01, 100000, labelWidth, false);
-  fields[1].changed = placementLengthRow(app, "Depth (Y)", p.sizeEditDepth, 0.01, 100000, labelWidth, false);
-  fields[2].changed = placementLengthRow(app, "Height (Z)", p.sizeEditHeight, 0.001, 100000, labelWidth, reach <= 1e-9);
+  std::vector<SizeField> fields = componentSizeFields(
+      p.sizeEditWidth, p.sizeEditDepth, p.sizeEditHeight,
+      {box.maxX - box.minX, box.maxY - box.minY, shared.excludeZ ? 0 : reach});
+  for (SizeField& f : fields)
+    f.changed = placementLengthRow(app, f.label, *f.value, f.min, f.max, labelWidth, &f == &fields[2] && reach <= 1e-9);
   proportionalSizes(app, p.sizeEditLastField, fields, shared.keepProportions, true);
   proportionsControls(app, p.sizeEditLastField, fields, shared.keepProportions, shared.excludeZ, true);
   if (button(ui, "Apply size", bkNormal, icNone, 0, false))

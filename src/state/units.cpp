@@ -1,6 +1,8 @@
 #include "state/units.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "state/appcontext.h"
 #include "ui/context.h"
@@ -164,8 +166,19 @@ std::optional<double> typedLength(const AppContext& app, const std::string& labe
   return inches ? *v * kMmPerInch : *v;
 }
 
+double factorWithinRanges(const std::vector<SizeField>& fields, double factor) {
+  double low = 0, high = std::numeric_limits<double>::infinity();
+  for (const SizeField& f : fields) {
+    if (f.base <= 1e-9 || !f.value) continue;
+    low = std::max(low, f.min / f.base);
+    high = std::min(high, f.max / f.base);
+  }
+  return std::min(std::max(factor, low), high);
+}
+
 void proportionalSizes(AppContext& app, int32_t& anchor, std::vector<SizeField>& fields, bool keep, bool lengths) {
   double r = 0;
+  bool typing = false;
   for (size_t i = 0; i < fields.size(); ++i) {
     SizeField& f = fields[i];
     if (f.base <= 1e-9 || !f.value) continue;
@@ -177,6 +190,7 @@ void proportionalSizes(AppContext& app, int32_t& anchor, std::vector<SizeField>&
       if (*typed > 0) {
         anchor = int32_t(i);
         r = *typed / f.base;
+        typing = true;
       }
       break;
     }
@@ -187,11 +201,16 @@ void proportionalSizes(AppContext& app, int32_t& anchor, std::vector<SizeField>&
       fields[size_t(anchor)].value && r == 0)
     r = *fields[size_t(anchor)].value / fields[size_t(anchor)].base;
   if (!(r > 0)) return;
+  const double asked = r;
+  r = factorWithinRanges(fields, r);
   for (size_t i = 0; i < fields.size(); ++i) {
     SizeField& f = fields[i];
-    if (int32_t(i) == anchor || f.base <= 1e-9 || !f.value) continue;
-    double v = f.base * r;
-    double tolerance = std::fabs(v) <= 1 ? 1e-9 : 1e-9 * std::fabs(v);
+    if (f.base <= 1e-9 || !f.value) continue;
+    // The anchor keeps what it holds unless the factor had to be limited; text being typed into it
+    // is the toolkit's until the edit ends.
+    if (int32_t(i) == anchor && (typing || r == asked)) continue;
+    const double v = std::min(std::max(f.base * r, f.min), f.max);
+    const double tolerance = std::fabs(v) <= 1 ? 1e-9 : 1e-9 * std::fabs(v);
     if (std::fabs(v - *f.value) > tolerance) {
       *f.value = v;
       app.redrawRequested = true;

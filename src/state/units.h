@@ -1,6 +1,7 @@
 // Lengths in millimetres and feeds in millimetres per minute, shown and typed in the user's units.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,8 +49,17 @@ struct SizeField {
   double* value = nullptr;
   double base = 0;  // the size the proportions are kept against; 1e-9 or less: not taking part
   bool changed = false;
+  // The range the field's own row accepts, in the units of value and base.
+  double min = 0;
+  double max = std::numeric_limits<double>::infinity();
 };
+// With proportions kept, every taking part field becomes base x one factor: the one the anchor
+// asks for, limited so that no field leaves its range. Where no one factor fits every range, each
+// field is held to its own range instead.
 void proportionalSizes(AppContext& app, int32_t& anchor, std::vector<SizeField>& fields, bool keep, bool lengths);
+// The factor asked for, limited so that base x factor stays within every taking part field's range
+// (the upper limits win when the ranges leave no common factor).
+double factorWithinRanges(const std::vector<SizeField>& fields, double factor);
 
 // How a field's step, decimals and limits look in inches or millimetres (what the length rows draw).
 struct LengthFieldLook {

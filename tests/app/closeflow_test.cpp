@@ -14,6 +14,7 @@
 #include "actions/calcworker.h"
 #include "actions/projectfile.h"
 #include "actions/vectorcommands.h"
+#include "app/agreement.h"
 #include "app/closeflow.h"
 #include "app/dialogsetup.h"
 #include "app/seams.h"
@@ -236,6 +237,53 @@ TEST_F(CloseFlowFrames, AStoppedQuitAsksAboutTheChangesInTheSameFrame) {
   EXPECT_TRUE(unsavedChangesPromptOpen(*app));
   EXPECT_EQ(closePromptsOf(*app).unsavedReason, "quit");
   EXPECT_FALSE(shell().quitRequested);
+}
+
+// Before the agreement (its page waiting for the splash, or open to be agreed to) nothing below the
+// page can have been worked on, and a prompt there could not be seen: a quit ends the program at
+// once, the recovery file kept and the agreement unanswered. Once agreed, the same quit asks, and
+// the prompt answers clicks.
+TEST_F(CloseFlowFrames, AQuitBeforeTheAgreementEndsAtOnceAndAfterItAsks) {
+  enum Stage { waitingForSplash, pageOpen, agreed };
+  for (Stage stage : {waitingForSplash, pageOpen, agreed}) {
+    SCOPED_TRACE(stage);
+    TearDown();
+    SetUp();
+    app->settings.eulaAccepted = "1.0.0";
+    app->document->modified = true;
+    const std::string autosave = autosavePath(*app);
+    writeFile(autosave, "x");
+    if (stage == waitingForSplash) {
+      shell().needsAgreement = true;
+    } else {
+      openAgreementPage(*app, true);
+      frame();
+      ASSERT_TRUE(has("I agree"));
+      if (stage == agreed) {
+        acceptAgreement(*app);
+        frame();
+        EXPECT_FALSE(has("I agree"));
+      }
+    }
+    seams::dialogs().requestClose(*app, "quit");
+    settle();
+    if (stage != agreed) {
+      EXPECT_TRUE(shell().quitRequested);
+      EXPECT_FALSE(unsavedChangesPromptOpen(*app));
+      EXPECT_TRUE(fs::exists(autosave));
+      EXPECT_EQ(app->settings.eulaAccepted, "1.0.0");
+      continue;
+    }
+    click("Cancel");
+    settle();
+    EXPECT_FALSE(unsavedChangesPromptOpen(*app));
+    EXPECT_FALSE(shell().quitRequested);
+    seams::dialogs().requestClose(*app, "quit");
+    settle();
+    click(kUnsavedTitle);
+    EXPECT_TRUE(shell().quitRequested);
+    EXPECT_FALSE(fs::exists(autosave));
+  }
 }
 
 // "Save" on a project never saved asks where; cancelling that closes nothing, and saving carries the

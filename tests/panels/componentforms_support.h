@@ -3,6 +3,8 @@
 // previews put back through the hook the program uses when a form closes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -80,6 +82,20 @@ inline ComponentPtr componentFormsGroup(Relief& model, const std::string& name, 
   g->expanded = expanded;
   addComponent(model, g, true);
   return g;
+}
+
+// Width, depth and height (mm) against the sizes they started from: one factor for all three, each
+// within its row's range (0.01 to 100000 mm, the height from 0.001 mm), and the one named at the
+// limit it reached.
+inline void expectSizesKeptWithinRanges(const std::vector<double>& sizes, const std::vector<double>& bases,
+                                        size_t limitedField, double limit) {
+  const double low[3] = {0.01, 0.01, 0.001};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_GE(sizes[i], low[i]) << "field " << i;
+    EXPECT_LE(sizes[i], 100000) << "field " << i;
+    EXPECT_NEAR(sizes[i] / bases[i], sizes[0] / bases[0], 1e-9 * sizes[0] / bases[0]) << "field " << i;
+  }
+  EXPECT_NEAR(sizes[limitedField], limit, 1e-9 * limit);
 }
 
 }  // namespace mirsel

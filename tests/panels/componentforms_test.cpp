@@ -343,6 +343,36 @@ TEST_F(ComponentFormsTest, CreateShapeRowsFollowTheProfileAndApplyAsksForClosedV
   EXPECT_EQ(app.formKind, fkCreateShape);
 }
 
+// Kept proportions on the form: a width clamped at either end of its range moves the others only as
+// far as the first of them can go.
+TEST_F(ComponentFormsTest, ComponentSizeKeepsProportionsWithinEveryRange) {
+  struct Case {
+    const char* what;
+    int32_t w, h;  // cells
+    float height;
+    const char* text;
+    size_t limited;
+    double limit;
+  };
+  const Case cases[] = {
+      {"past the maximum: the height meets its own", 3, 3, 60, "200000", 2, 100000},
+      {"past the minimum: the depth meets its own", 30, 3, 4, "0.001", 1, 0.01},
+  };
+  app.formKind = fkCompSize;
+  int32_t x = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    select({componentFormsBlock(*model, c.what, x, 10, c.w, c.h, c.height)});
+    x += 40;
+    frame();
+    ASSERT_TRUE(values().keepProportions);
+    const ComponentSize now = values().sizeNow;
+    typeInto("Width (X)", c.text);
+    expectSizesKeptWithinRanges({values().sizeWidth, values().sizeDepth, values().sizeHeight},
+                                {now.width, now.depth, now.height}, c.limited, c.limit);
+  }
+}
+
 TEST_F(ComponentFormsTest, ComponentSizeKeepsPercentProportionsAndRefillsAfterApply) {
   const ComponentPtr a = componentFormsBlock(*model, "A", 10, 10, 20, 10, 6);
   select({a});

@@ -183,6 +183,34 @@ TEST_F(PlacementPanelFrames, NumberRowsRefuseBadTextAndClamp) {
   }
 }
 
+// With proportions kept, a row clamped at its maximum or minimum carries no factor that would take
+// another row past its own range: the one factor stops where the first row meets its limit.
+TEST_F(PlacementPanelFrames, KeptProportionsStopAtTheFirstRowsLimit) {
+  PanelsState& p = panelsOf(app);
+  ASSERT_TRUE(componentFormValues(app).keepProportions);
+  struct Case {
+    const char* what;
+    int32_t x, w, h;  // cells
+    const char* row;
+    const char* text;
+    size_t limited;
+    double limit;
+  };
+  const Case cases[] = {
+      {"width past its maximum: the height meets its own", 10, 3, 3, "Width (X)", "200000", 2, 100000},
+      {"width past its minimum: the depth meets its own", 60, 30, 3, "Width (X)", "0.001", 1, 0.01},
+      {"height near its minimum: the width meets its own", 120, 3, 3, "Height (Z)", "0.002", 0, 0.01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    target = componentFormsBlock(*relief, c.what, c.x, 30, c.w, c.h, 4);
+    frame();
+    const std::vector<double> bases = {p.sizeEditWidth, p.sizeEditDepth, p.sizeEditHeight};
+    typeInto(c.row, c.text);
+    expectSizesKeptWithinRanges({p.sizeEditWidth, p.sizeEditDepth, p.sizeEditHeight}, bases, c.limited, c.limit);
+  }
+}
+
 TEST_F(PlacementPanelFrames, TypingABaseHeightMakesOneStep) {
   target = block("Part");
   typeWithoutEnter("Base height", "2.5");

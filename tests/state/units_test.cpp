@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "support/ui_fixture.h"
 #include "../ui/widget_helpers.h"
 #include "state/appcontext.h"
@@ -147,6 +150,53 @@ TEST(Units, ProportionalSizes) {
   app.settings.inches = true;
   typeInto(*app.ui, "Width", "2");
   EXPECT_DOUBLE_EQ(*typedLength(app, "Width", 0), 50.8);
+}
+
+// With proportions kept, one factor for every field, limited so that each field stays within its
+// own range: the anchor clamped at its maximum or minimum, and fields that reach their limits first.
+TEST(Units, KeptProportionsStayWithinEveryRange) {
+  struct Case {
+    const char* what;
+    double bases[3];
+    double anchorValue;  // the width's value, field 0 being the anchor
+    double want[3];
+  };
+  const double kMax = 100000;
+  const Case cases[] = {
+      {"in range: the anchor's factor as it is", {10, 1000, 4}, 20, {20, 2000, 8}},
+      {"width clamped at its maximum, depth reaches its own first", {10, 1000, 4}, kMax, {1000, kMax, 400}},
+      {"width clamped at its maximum, height reaches its own first", {1, 1, 4}, kMax, {25000, 25000, kMax}},
+      {"width clamped at its minimum, depth reaches its own first", {10, 0.5, 4}, 0.01, {0.2, 0.01, 0.08}},
+      {"width clamped at its minimum, height reaches its own first", {10, 10, 0.004}, 0.01, {2.5, 2.5, 0.001}},
+      {"depth near its maximum limits a small step", {50000, 99000, 10}, 60000,
+       {50000 * kMax / 99000, kMax, 10 * kMax / 99000}},
+      {"height already at its minimum stops a shrink", {10, 20, 0.001}, 5, {10, 20, 0.001}},
+      {"no one factor fits: each field held to its own range", {kMax, 10, 0.0005}, kMax, {kMax, 10, 0.001}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppContext app;
+    double values[3] = {c.anchorValue, c.bases[1], c.bases[2]};
+    std::vector<SizeField> fields = {{"Width", &values[0], c.bases[0], true, 0.01, kMax},
+                                     {"Depth", &values[1], c.bases[1], false, 0.01, kMax},
+                                     {"Height", &values[2], c.bases[2], false, 0.001, kMax}};
+    int32_t anchor = -1;
+    proportionalSizes(app, anchor, fields, true, true);
+    EXPECT_EQ(anchor, 0);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(values[i], c.want[i], 1e-9 * std::max(1.0, c.want[i])) << fields[i].label;
+      EXPECT_GE(values[i], fields[i].min) << fields[i].label;
+      EXPECT_LE(values[i], fields[i].max) << fields[i].label;
+    }
+  }
+  // A field left out (base 0) limits nothing and is left alone.
+  AppContext app;
+  double w = kMax, d = 7;
+  std::vector<SizeField> fields = {{"Width", &w, 10, true, 0.01, kMax}, {"Depth", &d, 0, false, 0.01, 1}};
+  int32_t anchor = -1;
+  proportionalSizes(app, anchor, fields, true, true);
+  EXPECT_EQ(w, kMax);
+  EXPECT_EQ(d, 7);
 }
 
 class UnitFields : public uitest::UiFixture {
