@@ -159,22 +159,35 @@ bool walkFindIntersections(std::vector<BoolEdge>& edges, std::vector<IntPoint>* 
 }
 
 
-// Whether segment a-b meets the closed unit square centred on p, by brute force in doubles (the
-// coordinates of these tests are small enough to be exact).
+// Whether segment a-b meets the cell of p (the points that round to p, halves away from zero), by
+// brute force in doubles (the coordinates of these tests are small enough to be exact): the closed
+// square is met when the segment reaches its box and its line does not pass all four corners on
+// one side; a segment that only touches a corner meets the cell when that corner rounds to p and
+// lies on the segment.
 bool meetsCell(IntPoint a, IntPoint b, IntPoint p) {
   const double x0 = p.x - 0.5, x1 = p.x + 0.5, y0 = p.y - 0.5, y1 = p.y + 0.5;
   if (std::max(a.x, b.x) < x0 || std::min(a.x, b.x) > x1 || std::max(a.y, b.y) < y0 || std::min(a.y, b.y) > y1) {
     return false;
   }
   int pos = 0, neg = 0;
+  bool touched = false;
+  double touchX = 0, touchY = 0;
   for (double cx : {x0, x1}) {
     for (double cy : {y0, y1}) {
       const double c = double(b.x - a.x) * (cy - a.y) - double(b.y - a.y) * (cx - a.x);
-      if (c == 0) return true;
-      (c > 0 ? pos : neg) = 1;
+      if (c == 0) {
+        touched = true;
+        touchX = cx;
+        touchY = cy;
+      } else {
+        (c > 0 ? pos : neg) = 1;
+      }
     }
   }
-  return pos && neg;
+  if (pos && neg) return true;
+  if (!touched || std::round(touchX) != p.x || std::round(touchY) != p.y) return false;
+  return std::min(a.x, b.x) <= touchX && touchX <= std::max(a.x, b.x) && std::min(a.y, b.y) <= touchY &&
+         touchY <= std::max(a.y, b.y);
 }
 
 // The intersection resolution done plainly: each pass records the crossings, touchings and ends
