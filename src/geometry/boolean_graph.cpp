@@ -72,28 +72,52 @@ inline bool withinBox(IntPoint p, IntPoint a, IntPoint b) {
          p.y <= std::max(a.y, b.y);
 }
 
-// Whether the segment a-b meets the closed square one grid unit wide centred on the grid point p
-// (the cell of points that round to p), decided exactly: the boxes must meet (with integer
-// coordinates: p lies in the segment's box) and the corners of the square must not all lie
-// strictly on one side of the segment's line.
+// Whether the side of the cell of grid coordinate c half a unit towards e (-1 or +1) belongs to it:
+// halves round away from zero, so a cell right of zero holds its lower side, one left of zero its
+// upper side, and the cell of zero neither.
+inline bool cornerInCell(int e, int64_t c) {
+  return e < 0 ? c > 0 : c < 0;
+}
+
+// Whether the segment a-b meets the cell of the grid point p: the points that round to it, a square
+// one grid unit wide centred on it with some of its sides (cornerInCell). The cells tile the plane:
+// every point lies in exactly one. Decided exactly: the boxes must meet (with integer coordinates:
+// p lies in the segment's box) and the corners of the square must not all lie strictly on one side
+// of the segment's line. The ends lie on the grid, off every side line, so a segment that meets the
+// closed square either enters it or touches just one corner, which counts when the cell holds it.
+//
+// With closed squares, a segment through the corner shared by two cells met both at one position
+// along it, and was cut back and forth between them; the piece between them runs through the same
+// corner and was cut between the other two cells there in the next round, and so on for every
+// round, the pieces multiplying and crossing each other anew.
 template <bool KnownSmall = false>
 inline bool segmentMeetsCell(IntPoint a, IntPoint b, IntPoint p) {
   if (!withinBox(p, a, b)) return false;
   // Twice the side of corner p + e / 2 (e = (+-1, +-1)) is 2 c1 + d x e, with c1 = d x (p - a);
   // |d x e| <= |dx| + |dy|, so a larger |c1| decides alone.
-  int pos = 0, neg = 0;
+  int pos = 0, neg = 0, onCorner = -1;
   auto corners = [&](auto c1, auto dx, auto dy) {
     using T = decltype(c1);
     const T reach = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
     if (c1 > reach) return false;
     if (c1 < -reach) return false;
     constexpr int e[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& k : e) {
-      const T v = 2 * c1 + dx * k[1] - dy * k[0];
-      if (v == 0) return true;
+    for (int k = 0; k < 4; ++k) {
+      const T v = 2 * c1 + dx * e[k][1] - dy * e[k][0];
+      if (v == 0) {
+        onCorner = k;
+        continue;
+      }
       (v > 0 ? pos : neg) = 1;
     }
-    return pos && neg;
+    if (pos && neg) return true;
+    // The line touches one corner alone: the segment meets the cell when the corner belongs to it
+    // and lies in the segment's box (which holds p, half a unit from the corner each way).
+    if (onCorner < 0) return false;
+    const int ex = e[onCorner][0], ey = e[onCorner][1];
+    if (!cornerInCell(ex, p.x) || !cornerInCell(ey, p.y)) return false;
+    return (ex < 0 ? p.x > std::min(a.x, b.x) : p.x < std::max(a.x, b.x)) &&
+           (ey < 0 ? p.y > std::min(a.y, b.y) : p.y < std::max(a.y, b.y));
   };
   if (KnownSmall || (small(a) && small(b) && small(p))) {
     const int64_t dx = b.x - a.x, dy = b.y - a.y;
@@ -822,8 +846,15 @@ void cutEdge(IntPoint a, IntPoint b, std::span<const IntPoint> points, Emit&& em
   }
   std::stable_sort(s, s + points.size(), [](const Split& u, const Split& v) { return u.key < v.key; });
   IntPoint cur = a;
-  for (size_t k = 0; k < points.size(); ++k) {
-    if (s[k].p != cur) {
+  for (size_t k = 0, run = 0; k < points.size(); ++k) {
+    if (k > 0 && s[k].key != s[k - 1].key) run = k;
+    // Points tied at one position come once each, first recorded first: a point that many edges
+    // recorded, interleaved with another at the same position, would otherwise send the edge back
+    // and forth between the two once for every recording, and each piece would be cut again in the
+    // next round, the pieces multiplying without end.
+    bool again = s[k].p == cur;
+    for (size_t m = run; m < k && !again; ++m) again = s[m].p == s[k].p;
+    if (!again) {
       emit(cur, s[k].p);
       cur = s[k].p;
     }

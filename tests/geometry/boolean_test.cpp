@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -159,22 +160,35 @@ bool walkFindIntersections(std::vector<BoolEdge>& edges, std::vector<IntPoint>* 
 }
 
 
-// Whether segment a-b meets the closed unit square centred on p, by brute force in doubles (the
-// coordinates of these tests are small enough to be exact).
+// Whether segment a-b meets the cell of p (the points that round to p, halves away from zero), by
+// brute force in doubles (the coordinates of these tests are small enough to be exact): the closed
+// square is met when the segment reaches its box and its line does not pass all four corners on
+// one side; a segment that only touches a corner meets the cell when that corner rounds to p and
+// lies on the segment.
 bool meetsCell(IntPoint a, IntPoint b, IntPoint p) {
   const double x0 = p.x - 0.5, x1 = p.x + 0.5, y0 = p.y - 0.5, y1 = p.y + 0.5;
   if (std::max(a.x, b.x) < x0 || std::min(a.x, b.x) > x1 || std::max(a.y, b.y) < y0 || std::min(a.y, b.y) > y1) {
     return false;
   }
   int pos = 0, neg = 0;
+  bool touched = false;
+  double touchX = 0, touchY = 0;
   for (double cx : {x0, x1}) {
     for (double cy : {y0, y1}) {
       const double c = double(b.x - a.x) * (cy - a.y) - double(b.y - a.y) * (cx - a.x);
-      if (c == 0) return true;
-      (c > 0 ? pos : neg) = 1;
+      if (c == 0) {
+        touched = true;
+        touchX = cx;
+        touchY = cy;
+      } else {
+        (c > 0 ? pos : neg) = 1;
+      }
     }
   }
-  return pos && neg;
+  if (pos && neg) return true;
+  if (!touched || std::round(touchX) != p.x || std::round(touchY) != p.y) return false;
+  return std::min(a.x, b.x) <= touchX && touchX <= std::max(a.x, b.x) && std::min(a.y, b.y) <= touchY &&
+         touchY <= std::max(a.y, b.y);
 }
 
 // The intersection resolution done plainly: each pass records the crossings, touchings and ends
@@ -616,6 +630,63 @@ TEST(BooleanOps, PropertyAgainstShapely) {
                       << shape << " " << twice;
       failures += !ok;
       if (failures > 20) FAIL() << "more failures left out";
+    }
+  }
+}
+
+
+// Tiny rings tangled on a grid of a few points (data/gen_tangle_areas.py, with shapely's areas for
+// every fill rule), as a traced or small text outline makes them. Rounding crossings onto cell
+// corners once made the pieces multiply without end; each operation must end with its edges in
+// proportion to its input and a valid result, at the 0.1 um grid step and at a 1 mm one, where
+// rounding moves nothing that shows in the areas.
+TEST(BooleanOps, TangledRingsEndInProportionAndAgreeWithShapely) {
+  const std::string out = testsupport::scratchPath("boolean-tangles.txt");
+  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/gen_tangle_areas.py", out}), 0)
+      << "python3-shapely is needed";
+  auto records = geometrytest::readFixture(out);
+  std::remove(out.c_str());
+  ASSERT_FALSE(records.empty());
+  const std::pair<const char*, FillRule> rules[] = {
+      {"nonzero", frNonZero}, {"evenodd", frEvenOdd}, {"positive", frPositive}};
+  const BoolOp ops[] = {boUnion, boIntersection, boDifference, boXor};
+  for (const auto& rec : records) {
+    for (double step : {1e-4, 1.0}) {
+      Polygons a = rec.a, b = rec.b;
+      for (Polygons* polys : {&a, &b}) {
+        for (Polyline& ring : *polys) {
+          for (Vec2& v : ring) v = v * step;
+        }
+      }
+      Polygons all = a;
+      all.insert(all.end(), b.begin(), b.end());
+      std::vector<BoolEdge> edges;
+      addRingEdges(edges, a, 0, 10000);
+      addRingEdges(edges, b, 1, 10000);
+      const size_t input = edges.size();
+      resolveIntersections(edges);
+      EXPECT_LE(edges.size(), 16 * input + 256) << rec.name << " step " << step;
+
+      const auto start = std::chrono::steady_clock::now();
+      for (const auto& [ruleName, rule] : rules) {
+        const std::vector<double>* areas = rec.get(ruleName);
+        ASSERT_TRUE(areas && areas->size() == 5) << rec.name << " " << ruleName;
+        Polygons results[5] = {unionPolygons(all, rule, 10000)};
+        for (int k = 0; k < 4; ++k) results[k + 1] = booleanOp(a, b, ops[k], rule, rule, 10000);
+        for (int k = 0; k < 5; ++k) {
+          const std::string what = rec.name + " " + ruleName + " result " + std::to_string(k) + " step " +
+                                   std::to_string(step);
+          EXPECT_EQ(normalisedProblem(results[k]), "") << what;
+          EXPECT_EQ(repeatedPoint(results[k]), "") << what;
+          // At the fine step rounding moves edges by a good part of the rings' size; only the
+          // coarse one is compared.
+          if (step == 1.0) {
+            EXPECT_NEAR(polygonsArea(results[k]), (*areas)[k], 1e-3) << what;
+          }
+        }
+      }
+      EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0)
+          << rec.name << " step " << step;
     }
   }
 }
