@@ -41,7 +41,9 @@ bash "$work/src/scripts/ensure-packages.sh" "$work/src/scripts/build-packages.tx
 export MIRSEL_TEST_LAUNCHER="bash;$work/src/scripts/test-cpu.sh;$work/test-cpu.log"
 status=0
 ( cd "$work/src" && taskset -c "$cores" bash scripts/test.sh ) >"$work/test.log" 2>&1 || status=$?
-grep -E '^(build:|[0-9]+% tests passed|The following tests FAILED)' "$work/test.log" || true
+grep -E '^(build:|[0-9]+% tests passed)' "$work/test.log" || true
+# The failed tests by name: the clone and its log are gone once this script ends.
+sed -n '/^The following tests FAILED/,/^[^[:space:]]/p' "$work/test.log" | grep -v '^Errors while running' || true
 echo "compiler warnings: $(grep -ciE 'warning:' "$work/test.log" || true)"
 
 build="$work/src/build/test"
