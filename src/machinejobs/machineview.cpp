@@ -28,10 +28,7 @@ namespace {
 
 constexpr Rgba8 kMvRapid{230, 60, 60, 120};
 constexpr Rgba8 kMvTravelBox{90, 140, 220, 160};
-constexpr Rgba8 kMvBed{190, 160, 112, 255};
-constexpr Rgba8 kMvPlate{172, 175, 181, 255};
 constexpr Rgba8 kMvCutterBody{120, 124, 132, 255};
-constexpr Rgba8 kMvNozzle{150, 154, 162, 255};
 constexpr Rgba8 kMvLaserBody{45, 47, 52, 255};
 constexpr int32_t kMvHistorySize = 8;
 constexpr int32_t kMvStepsPerFrame = 6000;
@@ -356,7 +353,7 @@ MeshBatchRef bedSlabMesh(AppContext& app) {
   if (!c.bed) c.bed = newMeshBatch();
   clearMeshBatch(*c.bed);
   c.bedKey = key;
-  addBox(*c.bed, lo.x, lo.y, b - 18, hi.x, hi.y, b, kMvBed);
+  addBox(*c.bed, lo.x, lo.y, b - 18, hi.x, hi.y, b, kMachineBedColour);
   return c.bed;
 }
 
@@ -388,20 +385,20 @@ MeshBatchRef probePlateMesh(AppContext& app) {
   const double cx = pr.toolEstimate[0], cy = pr.toolEstimate[1];
   if (pr.plateBeside) {
     const double x0 = cx - s / 2, y0 = cy - s / 2;
-    addBox(m, x0, y0, base, x0 + s, y0 + s, base + t, kMvPlate);
-    if (lipX > 0) addBox(m, x0, y0, base + t, x0 + lipX, y0 + s, base + t + drop, kMvPlate);
-    if (lipY > 0) addBox(m, x0, y0, base + t, x0 + s, y0 + lipY, base + t + drop, kMvPlate);
+    addBox(m, x0, y0, base, x0 + s, y0 + s, base + t, kMachinePlateColour);
+    if (lipX > 0) addBox(m, x0, y0, base + t, x0 + lipX, y0 + s, base + t + drop, kMachinePlateColour);
+    if (lipY > 0) addBox(m, x0, y0, base + t, x0 + s, y0 + lipY, base + t + drop, kMachinePlateColour);
   } else if (pr.xyRoutine) {
     const double lx = std::max(lipX, 0.0), ly = std::max(lipY, 0.0);
     const double w = std::max(s - std::max(lx, ly), 1.0);
     const double ax = corner.x - lx * corner.dirX, bx = corner.x + w * corner.dirX;
     const double ay = corner.y - ly * corner.dirY, by = corner.y + w * corner.dirY;
     const double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
-    addBox(m, x0, y0, top, x1, y1, top + t, kMvPlate);
-    if (lipX > 0) addBox(m, std::min(ax, corner.x), y0, top - drop, std::max(ax, corner.x), y1, top, kMvPlate);
-    if (lipY > 0) addBox(m, x0, std::min(ay, corner.y), top - drop, x1, std::max(ay, corner.y), top, kMvPlate);
+    addBox(m, x0, y0, top, x1, y1, top + t, kMachinePlateColour);
+    if (lipX > 0) addBox(m, std::min(ax, corner.x), y0, top - drop, std::max(ax, corner.x), y1, top, kMachinePlateColour);
+    if (lipY > 0) addBox(m, x0, std::min(ay, corner.y), top - drop, x1, std::max(ay, corner.y), top, kMachinePlateColour);
   } else {
-    addBox(m, cx - s / 2, cy - s / 2, top, cx + s / 2, cy + s / 2, top + t, kMvPlate);
+    addBox(m, cx - s / 2, cy - s / 2, top, cx + s / 2, cy + s / 2, top + t, kMachinePlateColour);
   }
   return c.plate;
 }
@@ -419,7 +416,7 @@ void mvLaserHead(const ToolData& tool, MeshBatch& batch) {
   };
   for (int i = 0; i < kSegments; ++i) {
     const int j = i + 1;
-    addQuad(batch, at(1.5, h, i), at(1.5, h, j), at(5, h + 6, j), at(5, h + 6, i), kMvNozzle);
+    addQuad(batch, at(1.5, h, i), at(1.5, h, j), at(5, h + 6, j), at(5, h + 6, i), kMachineToolMetalColour);
     addQuad(batch, at(12, h + 6, i), at(12, h + 6, j), at(12, h + 60, j), at(12, h + 60, i), kMvLaserBody);
     addTriangle(batch, Vec3{0, 0, h + 6}, at(12, h + 6, j), at(12, h + 6, i), kMvLaserBody);
     addTriangle(batch, Vec3{0, 0, h + 60}, at(12, h + 60, i), at(12, h + 60, j), kMvLaserBody);

@@ -19,6 +19,12 @@ namespace mirsel {
 
 struct AppContext;
 
+// The bed, the touch plate and bare tool metal, as the Machine view and the probing picture both
+// draw them.
+inline constexpr Rgba8 kMachineBedColour{190, 160, 112, 255};
+inline constexpr Rgba8 kMachinePlateColour{172, 175, 181, 255};
+inline constexpr Rgba8 kMachineToolMetalColour{150, 154, 162, 255};
+
 // The batches and the keys they were built for, the spin and the placeholder tool used while probing.
 struct MachineViewCache {
   LineBatchRef jobLines, travelBox;

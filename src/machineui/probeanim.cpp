@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "geometry/vec.h"
 #include "gpu/gpu.h"
+#include "machinejobs/machineview.h"
 #include "machineui/machineui_internal.h"
 #include "machineui/probeanim_internal.h"
 #include "platform/input.h"
@@ -41,9 +42,6 @@ constexpr double kProbeAnimProbeSpeed = 14;   // mm/s
 constexpr double kProbeAnimTravelSpeed = 60;  // mm/s
 constexpr double kProbeAnimDeg = std::numbers::pi / 180;
 
-constexpr Rgba8 kProbeAnimBed{190, 160, 112, 255};
-constexpr Rgba8 kProbeAnimPlate{172, 175, 181, 255};
-constexpr Rgba8 kProbeAnimTool{150, 154, 162, 255};
 constexpr Rgba8 kProbeAnimProbeLine{45, 127, 224, 120};
 constexpr Rgba8 kProbeAnimHandLine{214, 140, 30, 110};
 constexpr Rgba8 kProbeAnimOtherLine{90, 96, 106, 90};
@@ -157,7 +155,7 @@ void probeAnimFillStill(MeshBatch& b, const ProbeSetup& setup, const ProbeScene&
     const double x0 = std::min(r[0], scene.bedPlateCentre[0] - p / 2 - 10);
     const double y0 = std::min(r[1], scene.bedPlateCentre[1] - p / 2 - 10);
     const double y1 = std::max(r[3], scene.bedPlateCentre[1] + p / 2 + 10);
-    probeAnimAddBox(b, {x0, y0, -th - 4, r[2] + 10, y1, -th}, sx, sy, kProbeAnimBed);
+    probeAnimAddBox(b, {x0, y0, -th - 4, r[2] + 10, y1, -th}, sx, sy, kMachineBedColour);
   }
 }
 
@@ -180,23 +178,23 @@ void probeAnimFillPlate(MeshBatch& b, PlateMode place, const ProbeScene& scene, 
         if (place == pmBackRight)
           box = {scene.sizeX - box.x1, scene.sizeY - box.y1, box.z0,
                  scene.sizeX - box.x0, scene.sizeY - box.y0, box.z1};
-        probeAnimAddBox(b, box, sx, sy, kProbeAnimPlate);
+        probeAnimAddBox(b, box, sx, sy, kMachinePlateColour);
       }
       break;
     }
     case pmUnderTool: {
       const double cx = scene.origin[0], cy = scene.origin[1];
-      probeAnimAddBox(b, {cx - p / 2, cy - p / 2, 0, cx + p / 2, cy + p / 2, t}, sx, sy, kProbeAnimPlate);
+      probeAnimAddBox(b, {cx - p / 2, cy - p / 2, 0, cx + p / 2, cy + p / 2, t}, sx, sy, kMachinePlateColour);
       break;
     }
     case pmOnBed: {
       const double cx = scene.bedPlateCentre[0], cy = scene.bedPlateCentre[1], top = -th + t;
-      probeAnimAddBox(b, {cx - p / 2, cy - p / 2, -th, cx + p / 2, cy + p / 2, top}, sx, sy, kProbeAnimPlate);
+      probeAnimAddBox(b, {cx - p / 2, cy - p / 2, -th, cx + p / 2, cy + p / 2, top}, sx, sy, kMachinePlateColour);
       if (l > 0 && drop > 0) {
         probeAnimAddBox(b, {cx - p / 2, cy - p / 2, top, cx - p / 2 + l, cy + p / 2, top + drop}, sx, sy,
-                        kProbeAnimPlate);
+                        kMachinePlateColour);
         probeAnimAddBox(b, {cx - p / 2, cy - p / 2, top, cx + p / 2, cy - p / 2 + l, top + drop}, sx, sy,
-                        kProbeAnimPlate);
+                        kMachinePlateColour);
       }
       break;
     }
@@ -213,9 +211,9 @@ void probeAnimFillTool(MeshBatch& b, double diameter) {
     const double a0 = 2 * std::numbers::pi * i / kSides, a1 = 2 * std::numbers::pi * (i + 1) / kSides;
     const Vec3 p0{r * std::cos(a0), r * std::sin(a0), 0}, p1{r * std::cos(a1), r * std::sin(a1), 0};
     const Vec3 q0{p0.x, p0.y, len}, q1{p1.x, p1.y, len};
-    addQuad(b, p0, p1, q1, q0, kProbeAnimTool);
-    addTriangle(b, {0, 0, 0}, p1, p0, kProbeAnimTool);
-    addTriangle(b, {0, 0, len}, q0, q1, kProbeAnimTool);
+    addQuad(b, p0, p1, q1, q0, kMachineToolMetalColour);
+    addTriangle(b, {0, 0, 0}, p1, p0, kMachineToolMetalColour);
+    addTriangle(b, {0, 0, len}, q0, q1, kMachineToolMetalColour);
   }
 }
 
