@@ -285,8 +285,9 @@ void dtabVectorProperties(AppContext& app, const Bounds& box) {
     v.y = box.minY;
   }
   label(ui, "Size", 0, 0, ttNormal, false, {});
-  std::vector<SizeField> fields = {{"Width", &v.width, w, false}, {"Height", &v.height, h, false}};
-  for (SizeField& f : fields) f.changed = lengthField(app, f.label, *f.value, 0.001, kDrawingTabReach, 3, 90 * s, 0, 0);
+  std::vector<SizeField> fields = {{"Width", &v.width, w, false, 0.001, kDrawingTabReach},
+                                   {"Height", &v.height, h, false, 0.001, kDrawingTabReach}};
+  for (SizeField& f : fields) f.changed = lengthField(app, f.label, *f.value, f.min, f.max, 3, 90 * s, 0, 0);
   proportionalSizes(app, panels.drawingSizeLastEdited, fields, v.keepProportions, true);
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});

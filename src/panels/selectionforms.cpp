@@ -102,13 +102,13 @@ bool scaleSelectionForm(AppContext& app, const Bounds& box) {
   selFormRefillScale(app, box, selFormTwoRadios(ui, "Size", "Percent", v.scalePercent));
   const double w = isEmpty(box) ? 0 : box.maxX - box.minX, h = isEmpty(box) ? 0 : box.maxY - box.minY;
   // Percent fields both start at 100: in proportion they stay equal, whatever the box's shape.
-  std::vector<SizeField> fields = {{"Width", &v.scaleWidth, v.scalePercent ? 100 : w, false},
-                                   {"Height", &v.scaleHeight, v.scalePercent ? 100 : h, false}};
+  std::vector<SizeField> fields = {{"Width", &v.scaleWidth, v.scalePercent ? 100 : w, false, 0.001, 1000000},
+                                   {"Height", &v.scaleHeight, v.scalePercent ? 100 : h, false, 0.001, 1000000}};
   if (isEmpty(box)) fields[0].base = fields[1].base = 0;
   for (SizeField& f : fields) {
-    f.changed = v.scalePercent ? numberRow(ui, f.label, *f.value, 0.001, 1000000, 1, 3, "%", selFormLabelWidth(ui),
+    f.changed = v.scalePercent ? numberRow(ui, f.label, *f.value, f.min, f.max, 1, 3, "%", selFormLabelWidth(ui),
                                            false, false)
-                               : lengthField(app, f.label, *f.value, 0.001, 1000000, 3, selFormLabelWidth(ui), 0, 0);
+                               : lengthField(app, f.label, *f.value, f.min, f.max, 3, selFormLabelWidth(ui), 0, 0);
   }
   proportionalSizes(app, v.scaleLastField, fields, v.scaleKeepProportions, !v.scalePercent);
   if (checkbox(ui, "Keep proportions", v.scaleKeepProportions, false, false) && v.scaleKeepProportions &&

@@ -3,8 +3,6 @@
 // previews put back through the hook the program uses when a form closes.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "relief/relief.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
+#include "sizerows_support.h"
 
 namespace mirsel {
 
@@ -89,13 +88,7 @@ inline ComponentPtr componentFormsGroup(Relief& model, const std::string& name, 
 // limit it reached.
 inline void expectSizesKeptWithinRanges(const std::vector<double>& sizes, const std::vector<double>& bases,
                                         size_t limitedField, double limit) {
-  const double low[3] = {0.01, 0.01, 0.001};
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_GE(sizes[i], low[i]) << "field " << i;
-    EXPECT_LE(sizes[i], 100000) << "field " << i;
-    EXPECT_NEAR(sizes[i] / bases[i], sizes[0] / bases[0], 1e-9 * sizes[0] / bases[0]) << "field " << i;
-  }
-  EXPECT_NEAR(sizes[limitedField], limit, 1e-9 * limit);
+  expectOneFactorWithinRanges(sizes, bases, {0.01, 0.01, 0.001}, 100000, limitedField, limit);
 }
 
 }  // namespace mirsel

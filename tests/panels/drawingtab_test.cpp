@@ -17,6 +17,7 @@
 #include "panels/selectionforms.h"
 #include "panels/vectoreditforms.h"
 #include "panels_fixture.h"
+#include "sizerows_support.h"
 #include "state/settingsseams.h"
 #include "state/viewhelpers.h"
 #include "views/viewsstate.h"
@@ -359,6 +360,23 @@ TEST_F(DrawingTabTest, VectorPropertiesSizeKeepsProportionsAndAppliesOnlyAChange
   // About the centre: (35, 35) stays where it was.
   EXPECT_NEAR((box().minX + box().maxX) / 2, 35, 1e-9);
   EXPECT_NEAR((box().minY + box().maxY) / 2, 35, 1e-9);
+}
+
+// Kept proportions stop where the first row meets its range: no row is pushed past its own limit
+// and then clamped out of proportion.
+TEST_F(DrawingTabTest, VectorPropertiesKeptProportionsStayWithinEveryRowsRange) {
+  DrawingSizeValues& v = panelsOf(app).drawingSize;
+  double x = 0;
+  for (const WidthHeightEdit& c : widthHeightEditsAtLimits(0.001, 100000)) {
+    SCOPED_TRACE(c.what);
+    for (const DocObject& o : app.document->objects) o->selected = false;
+    addShape(rectPath(x, 0, c.w, c.h), c.what);
+    x += 60;
+    section("vecprops");
+    if (!v.keepProportions) click("Keep proportions");
+    typeInto(c.row, c.text);
+    expectOneFactorWithinRanges({v.width, v.height}, {c.w, c.h}, {0.001, 0.001}, 100000, c.limited, c.limit);
+  }
 }
 
 TEST_F(DrawingTabTest, VectorPropertiesTypingSurvivesUntilTheSelectionChangesAndPositionMovesTheCorner) {

@@ -17,6 +17,7 @@
 #include "panels/transformsubforms.h"
 #include "panels/vectoreditforms.h"
 #include "panels_fixture.h"
+#include "sizerows_support.h"
 #include "state/viewhelpers.h"
 #include "support/testsupport.h"
 #include "ui/widgets.h"
@@ -190,6 +191,24 @@ TEST_F(SelectionFormsTest, KeepProportionsFollowsTheWidthWhileItIsTyped) {
     frame();
     EXPECT_NEAR(values().scaleWidth, c.width, 1e-9);
     EXPECT_NEAR(values().scaleHeight, c.height, 1e-9);
+  }
+}
+
+// Kept proportions stop where the first row meets its range: no row is pushed past its own limit
+// and then clamped out of proportion.
+TEST_F(SelectionFormsTest, KeptProportionsStayWithinEveryRowsRange) {
+  for (const WidthHeightEdit& c : widthHeightEditsAtLimits(0.001, 1000000)) {
+    SCOPED_TRACE(c.what);
+    app.document = makeDocument();
+    values() = SelectionFormValues{};
+    addShape(rectPath(0, 0, c.w, c.h), "A");
+    open(fkScale);
+    click("Size");
+    click("Keep proportions");
+    ASSERT_TRUE(values().scaleKeepProportions);
+    typeInto(c.row, c.text);
+    expectOneFactorWithinRanges({values().scaleWidth, values().scaleHeight}, {c.w, c.h}, {0.001, 0.001}, 1000000,
+                                c.limited, c.limit);
   }
 }
 
