@@ -1,7 +1,9 @@
 #include "app/frame.h"
 #include "app/furniture.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "actions/actionsstate.h"
 #include "actions/autosave.h"
@@ -252,7 +254,20 @@ void ownWindowsPhase(AppContext& app) {
   markPhase(app.profiler, "own windows");
 }
 
-void dialogsPhase(AppContext& app) {
+// While the agreement waits for its answer, the frame's keys are its page's alone: the shortcuts,
+// the views, the panels and any prompt the page covers never see them, typed text reaches no field
+// behind it, and Tab moves no focus there. Taken before the frame begins; given back to the page.
+std::optional<std::vector<KeyPress>> keepKeysForAgreement(AppContext& app) {
+  if (!agreementPending(app)) return std::nullopt;
+  UiContext& ui = *app.ui;
+  std::vector<KeyPress> keys = std::move(ui.keyEvents);
+  ui.keyEvents.clear();
+  ui.typedText.clear();
+  ui.tabPending = false;
+  return keys;
+}
+
+void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreementKeys) {
   seams::help().projectNotesWindow(app);
   jobSetupStep(app);
   applyToolPick(app, seams::dialogs().toolDatabaseWindow(app));
@@ -279,6 +294,7 @@ void dialogsPhase(AppContext& app) {
   seams::dialogs().preferencesWindow(app);
   seams::print().printDialog(app);
   seams::services().crashDialog(app);
+  if (agreementKeys) app.ui->keyEvents = std::move(*agreementKeys);
   drawAgreementPage(app);
   markPhase(app.profiler, "dialogs");
 }
@@ -314,6 +330,7 @@ void autosaveStep(AppContext& app, double dt) {
 void drawFrame(AppContext& app, double dt) {
   FrameStats& stats = viewsOf(app).stats;
   const double start = nowMs();
+  std::optional<std::vector<KeyPress>> agreementKeys = keepKeysForAgreement(app);
   beginFramePhase(app, dt);
   helpAndPrintingPhase(app);
   selectionPhase(app);
@@ -324,7 +341,7 @@ void drawFrame(AppContext& app, double dt) {
   staleCheckPhase(app, dt);
   const double viewsMs = welcomeOrViewsPhase(app);
   ownWindowsPhase(app);
-  dialogsPhase(app);
+  dialogsPhase(app, agreementKeys);
   helpCardPhase(app);
   stats.uiMs = smoothed(stats.uiMs, nowMs() - start - viewsMs);
   const double endStart = nowMs();

@@ -14,6 +14,7 @@
 #include "actions/calcworker.h"
 #include "actions/imagetrace.h"
 #include "actions/reachworker.h"
+#include "app/agreement.h"
 #include "app/demo.h"
 #include "app/examples.h"
 #include "app/frame.h"
@@ -125,13 +126,15 @@ void openDroppedFile(AppContext& app, const std::string& path) {
   }
 }
 
+// Until the agreement page is up (the splash, then its fade) the window takes no input; while the
+// page waits for its answer, a file dropped on the window is not opened behind it.
 void handleEvents(AppContext& app, MainLoopState& loop) {
   loop.events = pollEvents(*app.window);
-  if (splashVisible(app))
+  if (splashVisible(app) || shellOf(app).needsAgreement)
     std::erase_if(loop.events, [](const InputEvent& e) { return coveredBySplash(InputEventKind(e.kind)); });
   for (const InputEvent& e : loop.events) {
-    if (e.kind == ieFileDrop) openDroppedFile(app, e.text);
-    else handleUiEvent(*app.ui, e);
+    if (e.kind != ieFileDrop) handleUiEvent(*app.ui, e);
+    else if (!agreementPending(app)) openDroppedFile(app, e.text);
   }
   markPhase(viewsOf(app).loopProfiler, "events");
 }

@@ -11,11 +11,16 @@
 #include "actions/lifecycle.h"
 #include "actions/operation.h"
 #include "app/agreement.h"
+#include "app/dialogsetup.h"
 #include "app/shell.h"
 #include "app/startpages.h"
+#include "dialogs/closeprompts.h"
+#include "dialogs/dialogsstate.h"
+#include "dialogs/jobsetup.h"
 #include "document/objects.h"
 #include "document/sheets.h"
 #include "geometry/path.h"
+#include "loopframes.h"
 #include "scriptedframe.h"
 #include "state/settings.h"
 #include "support/testsupport.h"
@@ -23,6 +28,7 @@
 #include "toolpaths/opparams.h"
 #include "toolpaths/toolpath.h"
 #include "ui/dialogs.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 namespace {
@@ -160,6 +166,96 @@ TEST_F(AgreementFrames, TheReadingPageClosesAndNeedsNoScrolling) {
   draw();
   EXPECT_FALSE(pages().agreementDialog->open);
   EXPECT_EQ(app().settings.eulaAccepted, "");
+}
+
+// Whole frames of the main window with the agreement page up over unsaved work, on the welcome page
+// as at a first start and over the views: the keys a user presses while reading.
+class AgreementOverFrames : public apptest::LoopFrames {
+ protected:
+  AgreementOverFrames() : LoopFrames("agreementover") {}
+  void SetUp() override {
+    startLoop();
+    installDialogs();
+    app->settings.eulaAccepted = "1.0.0";
+    app->document->modified = true;
+  }
+  void TearDown() override {
+    stopCalcWorker();
+    LoopFrames::TearDown();
+  }
+  // What a key could have reached behind the page: a prompt, the chooser, a new job's setup, the
+  // document, the view, the tool and the toolpaths shown.
+  std::string behindThePage() {
+    const DialogPtr& chooser = dialogsOf(*app).chooser.dialog;
+    const DialogPtr& setup = jobSetupOf(*app).dialog;
+    const ViewsState& views = viewsOf(*app);
+    return std::string(unsavedChangesPromptOpen(*app) ? "unsaved prompt, " : "") +
+           (chooser && chooser->open ? "chooser, " : "") + (setup && setup->open ? "job setup, " : "") +
+           (app->document.get() == document ? "" : "another document, ") +
+           (app->document->modified ? "modified" : "saved") + ", view " + std::to_string(views.mainView) + ", tool " + std::to_string(views.toolMode) +
+           (app->settings.showToolpaths2D ? "" : ", toolpaths hidden");
+  }
+  void agree() {
+    frame({apptest::keyEvent(keyEnd)});
+    click("I agree");
+    ASSERT_EQ(app->settings.eulaAccepted, "1.1.2");
+    frame();
+  }
+  DocumentData* document = nullptr;
+};
+
+// Each key on a fresh start, so that what one key did cannot hide what the next one does.
+TEST_F(AgreementOverFrames, NoKeyReachesTheProgramUntilTheAgreementIsAccepted) {
+  const uint8_t ctrl = modControl;
+  const std::vector<InputEvent> keys = {
+      apptest::keyEvent(keyN, ctrl), apptest::keyEvent(keyO, ctrl), apptest::keyEvent(keyI, ctrl),
+      apptest::keyEvent(keyS, ctrl), apptest::keyEvent(keyT, ctrl), apptest::keyEvent(keyF3),
+      apptest::keyEvent(keyN),
+  };
+  for (bool welcome : {true, false}) {
+    for (const InputEvent& key : keys) {
+      SCOPED_TRACE(std::string(welcome ? "on the welcome page, key " : "over the views, key ") +
+                   std::to_string(key.key));
+      TearDown();
+      SetUp();
+      shellOf(*app).welcomeShown = welcome;
+      document = app->document.get();
+      openAgreementPage(*app, true);
+      frame();
+      ASSERT_TRUE(has("I agree"));
+      const std::string before = behindThePage();
+      frame({key});
+      frame();
+      EXPECT_EQ(behindThePage(), before);
+    }
+    // The page's own keys still scroll it and its button agrees; then the same shortcut acts.
+    const std::string before = behindThePage();
+    agree();
+    EXPECT_EQ(behindThePage(), before);
+    frame({apptest::keyEvent(keyN, ctrl)});
+    frame();
+    EXPECT_TRUE(unsavedChangesPromptOpen(*app));
+  }
+}
+
+// A notice left open under the page (a project from an older version, opened from the command line
+// at start) cannot be read there: the keys that close it wait until the page has gone.
+TEST_F(AgreementOverFrames, ANoticeUnderThePageIsNotClosedUnread) {
+  StartPagesState& pages = startPagesOf(*app);
+  app->document->mirselVersion = "1.0.0";
+  openProjectNotice(*app);
+  ASSERT_TRUE(pages.noticeDialog->open);
+  openAgreementPage(*app, true);
+  frame();
+  for (uint8_t key : {keyEnter, keyEscape}) {
+    frame({apptest::keyEvent(key)});
+    frame();
+    EXPECT_TRUE(pages.noticeDialog->open) << int(key);
+  }
+  agree();
+  EXPECT_TRUE(pages.noticeDialog->open);
+  frame({apptest::keyEvent(keyEnter)});
+  EXPECT_FALSE(pages.noticeDialog->open);
 }
 
 // The project notice, opened for a project with remarks.

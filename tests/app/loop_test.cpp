@@ -11,18 +11,22 @@
 #include "actions/actionsstate.h"
 #include "actions/calcworker.h"
 #include "actions/projectfile.h"
+#include "app/agreement.h"
 #include "app/frame.h"
 #include "app/mainloop.h"
 #include "app/ownwindows.h"
 #include "app/program.h"
 #include "app/recovery.h"
 #include "app/shell.h"
+#include "app/startpages.h"
 #include "base/errors.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
 #include "fakewindow.h"
 #include "gpu/gpu_recording.h"
 #include "platform/recordingwindow.h"
+#include "platform/window.h"
+#include "scriptedframe.h"
 #include "state/settings.h"
 #include "support/testsupport.h"
 #include "ui/canvas.h"
@@ -203,6 +207,46 @@ TEST_F(LoopTest, AFileOnTheCommandLineOrDroppedIsNamedAsNotOpenedYet) {
   setProgramArguments({});
   EXPECT_EQ(err, "Mirsel: " + dir.str("plate.dxf") + " was not opened: this version cannot open files yet.\n" +
                      "Mirsel: " + dir.str("dropped.png") + " was not opened: this version cannot open files yet.\n");
+}
+
+// While the splash fades the agreement page is still to come and the window takes no input; while
+// the page waits for its answer a dropped file is not opened behind it. Once agreed, a drop opens.
+TEST_F(LoopTest, NothingReachesTheProgramBeforeTheAgreementIsAccepted) {
+  runFor(100);
+  app->settings.eulaAccepted = "1.0.0";
+  ShellState& shell = shellOf(*app);
+  shell.needsAgreement = true;
+  shell.splashStart = secondsSinceStart() - 5.1;
+  const std::string dropped = dir.str("dropped.svg");
+  const auto drop = [&] {
+    InputEvent e;
+    e.kind = ieFileDrop;
+    e.text = dropped;
+    platform->queued.push_back(e);
+  };
+  const double pointerX = app->ui->pointerX;
+  testing::internal::CaptureStderr();
+  platform->queued.push_back(apptest::pointerEvent(iePointerMove, 700, 12));
+  platform->queued.push_back(apptest::pointerEvent(iePress, 700, 12, mbLeft));
+  drop();
+  resumeMainLoop(*app, loop);
+  EXPECT_EQ(app->ui->pointerX, pointerX);
+  EXPECT_FALSE(app->ui->buttonDown[mbLeft]);
+  EXPECT_FALSE(startPagesOf(*app).agreementDialog->open);
+  // The fade draws a frame in every pass; the clock is moved past it by hand.
+  advanceMs(400);
+  app->redrawRequested = true;
+  resumeMainLoop(*app, loop);
+  ASSERT_TRUE(startPagesOf(*app).agreementDialog->open);
+  drop();
+  resumeMainLoop(*app, loop);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  acceptAgreement(*app);
+  testing::internal::CaptureStderr();
+  drop();
+  resumeMainLoop(*app, loop);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Mirsel: " + dropped + " was not opened: this version cannot open files yet.\n");
 }
 
 TEST_F(LoopTest, AHiddenWindowDrawsNothingAndSleeps30Milliseconds) {
