@@ -76,11 +76,12 @@ std::vector<Verdict> glslangAcceptsEach(const std::vector<StageText>& texts) {
       anyError = true;
     }
   }
-  // A failed run that names no file's fault (a file it could not read, a crash) accepts nothing.
-  if (status != 0 && !anyError)
-    for (Verdict& v : verdicts) {
-      v.accepted = false;
-      v.log = out;
+  // A run that stopped before a file's name (a crash), or failed naming no file's fault, accepts
+  // the files it did not answer for.
+  for (size_t i = 0; i < verdicts.size(); ++i)
+    if (i > current || current == texts.size() || (status != 0 && !anyError)) {
+      verdicts[i].accepted = false;
+      verdicts[i].log = out;
     }
   return verdicts;
 }
