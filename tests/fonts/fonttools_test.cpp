@@ -11,7 +11,7 @@ namespace mirsel {
 namespace {
 
 using fonttest::oracle;
-using nlohmann::json;
+using json = Json;
 
 const std::string kDejaVuFonttools = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
@@ -38,7 +38,7 @@ FontPtr open(const std::string& path) {
 }
 
 // Every glyph's contours against the oracle's: glyf points with their on-curve flags, or the
-// charstring pen's points with control points marked.
+// charstring pen's points with control points marked (x, y and flag of each point in turn).
 void expectOutlinesMatch(Font& font, const json& ref, const std::string& label) {
   const json& glyphs = ref.at("glyphs");
   ASSERT_EQ(static_cast<int32_t>(glyphs.size()), font.glyphCount) << label;
@@ -49,11 +49,11 @@ void expectOutlinesMatch(Font& font, const json& ref, const std::string& label) 
     bool same = shape.contours.size() == contours.size();
     for (size_t c = 0; same && c < contours.size(); ++c) {
       const json& pts = contours[c];
-      same = shape.contours[c].size() == pts.size();
-      for (size_t i = 0; same && i < pts.size(); ++i) {
+      same = shape.contours[c].size() * 3 == pts.size();
+      for (size_t i = 0; same && i < shape.contours[c].size(); ++i) {
         const GlyphPoint& p = shape.contours[c][i];
-        const int flag = pts[i][2].get<int>();
-        same = std::fabs(p.x - pts[i][0].get<double>()) < 1e-6 && std::fabs(p.y - pts[i][1].get<double>()) < 1e-6 &&
+        const int flag = pts[3 * i + 2].get<int>();
+        same = std::fabs(p.x - pts[3 * i].get<double>()) < 1e-6 && std::fabs(p.y - pts[3 * i + 1].get<double>()) < 1e-6 &&
                (ref.at("kind") == "glyf" ? (p.onCurve == (flag == 1) && !p.cubic)
                                          : (p.cubic == (flag == 2) && p.onCurve == (flag != 2)));
       }
@@ -114,7 +114,8 @@ TEST(FontToolsFaces, DejaVuHasOffsetPlacedComposites) {
   // The outline test above covers composites only if the font has them: make sure it does, and
   // that at least one is placed away from the origin.
   FontPtr font = open(kDejaVuFonttools);
-  const json ref = oracle({"outlines", kDejaVuFonttools});
+  // Only the composite flags: the outlines themselves are compared above.
+  const json ref = oracle({"composites", kDejaVuFonttools});
   int composites = 0;
   for (int32_t g = 0; g < font->glyphCount; ++g)
     if (ref["composite"][g].get<bool>()) {
@@ -195,8 +196,8 @@ TEST(FontToolsKerning, ZeroPairInAFormat2SubtableEndsItsLookup) {
   EXPECT_EQ(kerning(*font, c, b), -50);
   EXPECT_EQ(kerning(*font, c, c), -53);
   EXPECT_EQ(kerning(*font, b, a), 0);
-  const nlohmann::json k = oracle({"kern", path});
-  for (const nlohmann::json& p : k["pairs"])
+  const json k = oracle({"kern", path});
+  for (const json& p : k["pairs"])
     EXPECT_EQ(kerning(*font, p[0].get<int32_t>(), p[1].get<int32_t>()), p[2].get<double>());
   std::remove(path.c_str());
 }

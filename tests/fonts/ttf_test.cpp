@@ -210,7 +210,7 @@ TEST(FontFiles, CollectionsExposeEveryFace) {
   ASSERT_TRUE(fileExists(ttc)) << err;
   const std::string bytes = readFile(ttc);
   EXPECT_EQ(faceCount(bytes), 2);
-  const nlohmann::json ref = oracle({"faces", ttc});
+  const Json ref = oracle({"faces", ttc});
   ASSERT_EQ(ref.size(), 2u);
   for (int face = 0; face < 2; ++face) {
     FontPtr f = loadFontFile(fontRef(ttc, face));

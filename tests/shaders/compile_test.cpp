@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/errors.h"
@@ -23,7 +24,7 @@
 namespace mirsel {
 namespace {
 
-using glslangoracle::glslangAccepts;
+using glslangoracle::glslangAcceptsEach;
 using glslangoracle::withDepthExtension;
 
 const char* const kVertexOnly = "#version 330 core\nvoid main() { gl_Position = vec4(0.0); }\n";
@@ -65,9 +66,10 @@ std::string interfaceLine(const std::string& word, int location, std::string typ
   return word + " location=" + std::to_string(location) + " type=" + type;
 }
 
-// Both modules pass spirv-val, and spirv-cross reads from them the uniform block, the samplers and
-// the locations that compile() reports to the backend.
-void expectModulesAgree(const CompiledShader& c) {
+// Both modules pass spirv-val, and spirv-cross reads from them (its reflections given, vertex
+// module's first) the uniform block, the samplers and the locations that compile() reports to the
+// backend.
+void expectModulesAgree(const CompiledShader& c, const std::string* reflections) {
   std::vector<std::string> block;
   if (!c.uniforms.empty()) block.push_back("block set=0 binding=0");
   for (size_t i = 0; i < c.uniforms.size(); ++i) {
@@ -97,7 +99,7 @@ void expectModulesAgree(const CompiledShader& c) {
     const std::vector<uint32_t>& words = fragment ? c.fragmentWords : c.vertexWords;
     const spvharness::Checked checked = spvharness::checkWords(words);
     EXPECT_TRUE(checked.valid) << checked.log;
-    const std::string r = spvharness::reflectWords(words);
+    const std::string& r = reflections[fragment ? 1 : 0];
     std::vector<std::string> got = reflectedLines(r, "block");
     for (const std::string& line : reflectedLines(r, "member")) got.push_back(line);
     EXPECT_EQ(got, block) << r;
@@ -123,17 +125,38 @@ void expectModulesAgree(const CompiledShader& c) {
   EXPECT_EQ(samplersSeen, samplers);
 }
 
+// The same for each program, spirv-cross's reflections read in one run.
+void expectAllModulesAgree(const std::vector<CompiledShader>& compiled, const std::vector<std::string>& names) {
+  std::vector<std::vector<uint32_t>> modules;
+  for (const CompiledShader& c : compiled) {
+    modules.push_back(c.vertexWords);
+    modules.push_back(c.fragmentWords);
+  }
+  const std::vector<std::string> reflections = spvharness::reflectEach(modules);
+  for (size_t i = 0; i < compiled.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    expectModulesAgree(compiled[i], &reflections[2 * i]);
+  }
+}
+
 TEST(ShaderCompile, ShippedProgramsPassHereAndInGlslang) {
-  for (const ShippedProgram& p : shippedPrograms()) {
+  const std::vector<ShippedProgram> programs = shippedPrograms();
+  std::vector<glslangoracle::StageText> texts;
+  std::vector<CompiledShader> compiled;
+  std::vector<std::string> names;
+  for (const ShippedProgram& p : programs) {
     SCOPED_TRACE(p.name);
     CompiledShader c;
     EXPECT_NO_THROW(c = compile(p.vertex, p.fragment));
-    expectModulesAgree(c);
-    const auto vert = glslangAccepts("vert", withDepthExtension(p.vertex));
-    EXPECT_TRUE(vert.accepted) << vert.log;
-    const auto frag = glslangAccepts("frag", withDepthExtension(p.fragment));
-    EXPECT_TRUE(frag.accepted) << frag.log;
+    compiled.push_back(std::move(c));
+    names.push_back(p.name);
+    texts.push_back({"vert", withDepthExtension(p.vertex)});
+    texts.push_back({"frag", withDepthExtension(p.fragment)});
   }
+  expectAllModulesAgree(compiled, names);
+  const std::vector<glslangoracle::Verdict> verdicts = glslangAcceptsEach(texts);
+  for (size_t i = 0; i < texts.size(); ++i)
+    EXPECT_TRUE(verdicts[i].accepted) << programs[i / 2].name << " " << texts[i].stage << "\n" << verdicts[i].log;
 }
 
 TEST(ShaderCompile, ShippedUniformBlocksMatchGlslang) {
@@ -151,6 +174,9 @@ TEST(ShaderCompile, ShippedUniformBlocksMatchGlslang) {
 // The corpus holds pairs: name.vert with name.frag.
 TEST(ShaderCompile, CorpusPassesHereAndInGlslang) {
   int pairs = 0;
+  std::vector<glslangoracle::StageText> texts;
+  std::vector<CompiledShader> compiled;
+  std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(testsupport::dataPath("corpus"))) {
     if (entry.path().extension() != ".vert") continue;
     std::filesystem::path fragPath = entry.path();
@@ -161,12 +187,17 @@ TEST(ShaderCompile, CorpusPassesHereAndInGlslang) {
     EXPECT_EQ(compileFault(vert, frag), "(no error)");
     CompiledShader c;
     EXPECT_NO_THROW(c = compile(vert, frag));
-    expectModulesAgree(c);
-    EXPECT_TRUE(glslangAccepts("vert", withDepthExtension(vert)).accepted);
-    EXPECT_TRUE(glslangAccepts("frag", withDepthExtension(frag)).accepted);
+    compiled.push_back(std::move(c));
+    texts.push_back({"vert", withDepthExtension(vert)});
+    texts.push_back({"frag", withDepthExtension(frag)});
+    names.push_back(entry.path().filename().string());
     ++pairs;
   }
   EXPECT_GE(pairs, 2);
+  expectAllModulesAgree(compiled, names);
+  const std::vector<glslangoracle::Verdict> verdicts = glslangAcceptsEach(texts);
+  for (size_t i = 0; i < texts.size(); ++i)
+    EXPECT_TRUE(verdicts[i].accepted) << names[i / 2] << " " << texts[i].stage << "\n" << verdicts[i].log;
 }
 
 struct StageCase {
@@ -182,11 +213,14 @@ std::string faultOf(const StageCase& c) {
 
 // Each case gives its message here, and glslang accepts it or refuses it as told.
 void expectFaultsAndGlslang(const std::vector<StageCase>& cases, bool glslangTakesThem) {
+  std::vector<glslangoracle::StageText> texts;
   for (const StageCase& c : cases) {
     EXPECT_EQ(faultOf(c), c.message) << c.body;
-    const auto verdict = glslangAccepts(c.stage, std::string("#version 330 core\n") + c.body);
-    EXPECT_EQ(verdict.accepted, glslangTakesThem) << c.body << verdict.log;
+    texts.push_back({c.stage, std::string("#version 330 core\n") + c.body});
   }
+  const std::vector<glslangoracle::Verdict> verdicts = glslangAcceptsEach(texts);
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(verdicts[i].accepted, glslangTakesThem) << cases[i].body << verdicts[i].log;
 }
 
 TEST(ShaderCompile, FaultsBothFrontEndsSee) {

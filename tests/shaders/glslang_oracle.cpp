@@ -42,6 +42,50 @@ Verdict glslangAccepts(const std::string& stage, const std::string& text) {
   return v;
 }
 
+std::vector<Verdict> glslangAcceptsEach(const std::vector<StageText>& texts) {
+  if (texts.size() == 1) return {glslangAccepts(texts[0].stage, texts[0].text)};
+  std::vector<Verdict> verdicts(texts.size());
+  if (texts.empty()) return verdicts;
+  // Without -l the tool compiles and checks each file on its own, as a run of that file alone
+  // would, and prints each file's name before that file's messages. The stage comes from the
+  // file's extension.
+  std::vector<std::string> paths, args = {"glslangValidator"};
+  for (size_t i = 0; i < texts.size(); ++i) {
+    paths.push_back(testsupport::freshScratchPath("oracle" + std::to_string(i) + "." + texts[i].stage));
+    testsupport::writeFile(paths.back(), texts[i].text);
+    args.push_back(paths.back());
+  }
+  std::string out;
+  const int status = testsupport::runTool(args, out);
+  for (const std::string& path : paths) std::remove(path.c_str());
+  for (Verdict& v : verdicts) v.accepted = true;
+  std::istringstream in(out);
+  std::string line;
+  size_t current = texts.size();  // none until the first name
+  bool anyError = false;
+  while (std::getline(in, line)) {
+    const size_t next = current == texts.size() ? 0 : current + 1;
+    if (next < texts.size() && line == paths[next]) {
+      current = next;
+      continue;
+    }
+    if (current == texts.size()) continue;
+    verdicts[current].log += line + "\n";
+    if (line.rfind("ERROR", 0) == 0) {
+      verdicts[current].accepted = false;
+      anyError = true;
+    }
+  }
+  // A run that stopped before a file's name (a crash), or failed naming no file's fault, accepts
+  // the files it did not answer for.
+  for (size_t i = 0; i < verdicts.size(); ++i)
+    if (i > current || current == texts.size() || (status != 0 && !anyError)) {
+      verdicts[i].accepted = false;
+      verdicts[i].log = out;
+    }
+  return verdicts;
+}
+
 std::string withDepthExtension(const std::string& text) {
   if (text.find("layout(depth_") == std::string::npos) return text;
   std::string out = text;

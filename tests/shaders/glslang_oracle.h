@@ -18,6 +18,15 @@ struct Verdict {
 // Whether the OpenGL front end accepts the text as the given stage ("vert" or "frag").
 Verdict glslangAccepts(const std::string& stage, const std::string& text);
 
+struct StageText {
+  std::string stage;  // "vert" or "frag"
+  std::string text;
+};
+
+// The same for many texts in one run of the tool (its start is most of a short text's cost): the
+// verdicts in the order of the texts.
+std::vector<Verdict> glslangAcceptsEach(const std::vector<StageText>& texts);
+
 // The text as glslang must see it when it gives gl_FragDepth a depth layout: with the line
 // "#extension GL_ARB_conservative_depth : enable" after its #version line, as the GL backend adds it
 // for the driver. Debian's glslang 12 does not know that extension in the desktop profiles, so the

@@ -64,13 +64,33 @@ Checked checkWords(const std::vector<uint32_t>& words) {
   return c;
 }
 
-std::string reflectWords(const std::vector<uint32_t>& words) {
-  const std::string path = testsupport::freshScratchPath("reflect.spv");
-  testsupport::writeFile(path, std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4));
+std::string reflectWords(const std::vector<uint32_t>& words) { return reflectEach({words})[0]; }
+
+std::vector<std::string> reflectEach(const std::vector<std::vector<uint32_t>>& modules) {
+  std::vector<std::string> paths, args = {"/usr/bin/python3", testsupport::dataPath("spirv_reflect.py")};
+  for (size_t i = 0; i < modules.size(); ++i) {
+    const std::vector<uint32_t>& words = modules[i];
+    paths.push_back(testsupport::freshScratchPath("reflect" + std::to_string(i) + ".spv"));
+    testsupport::writeFile(paths.back(), std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4));
+    args.push_back(paths.back());
+  }
   std::string out, err;
-  testsupport::runTool({"/usr/bin/python3", testsupport::dataPath("spirv_reflect.py"), path}, &out, &err);
-  std::remove(path.c_str());
-  return out + err;
+  testsupport::runTool(args, &out, &err);
+  for (const std::string& path : paths) std::remove(path.c_str());
+  // Each module's lines follow its "module N" line; what the script printed on failing goes to all.
+  std::vector<std::string> facts(modules.size());
+  std::istringstream in(out);
+  size_t current = modules.size();
+  for (std::string line; std::getline(in, line);) {
+    const size_t next = current == modules.size() ? 0 : current + 1;
+    if (next < modules.size() && line == "module " + std::to_string(next)) {
+      current = next;
+    } else if (current < modules.size()) {
+      facts[current] += line + "\n";
+    }
+  }
+  for (std::string& f : facts) f += err;
+  return facts;
 }
 
 GenHarness::GenHarness(bool fragment, uint8_t contractionMode) {

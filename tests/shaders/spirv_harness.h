@@ -54,5 +54,7 @@ Checked checkWords(const std::vector<uint32_t>& words);
 // spirv-cross's reflection of a module (data/spirv_reflect.py): its uniform block, samplers, inputs
 // and outputs, one fact a line.
 std::string reflectWords(const std::vector<uint32_t>& words);
+// The same for many modules in one run of the script, in their order.
+std::vector<std::string> reflectEach(const std::vector<std::vector<uint32_t>>& modules);
 
 }  // namespace mirsel::spvharness

@@ -14,6 +14,19 @@ out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
 
 
+def adler32_combine(adler1, adler2, len2):
+    """The Adler-32 of two texts one after the other, from the first's checksum, the second's
+    (started afresh) and the second's length, as zlib's adler32_combine: a long run repeats one
+    block thousands of times, and summing its bytes each time was most of this script's work."""
+    base = 65521
+    rem = len2 % base
+    sum1 = adler1 & 0xFFFF
+    sum2 = (rem * sum1) % base
+    sum1 += (adler2 & 0xFFFF) + base - 1
+    sum2 += ((adler1 >> 16) & 0xFFFF) + ((adler2 >> 16) & 0xFFFF) + base - rem
+    return (sum1 % base) | ((sum2 % base) << 16)
+
+
 def deflate_repeated(parts, raw=False):
     """A zlib (or raw deflate) stream of the concatenation of (bytes, count) parts. A long run is
     packed once as a megabyte block that starts afresh (a full flush), and that block repeated."""
@@ -27,8 +40,9 @@ def deflate_repeated(parts, raw=False):
             chunk = data * per
             block = c.compress(chunk) + c.flush(zlib.Z_FULL_FLUSH)
             pieces.extend([block] * full)
+            chunk_adler = zlib.adler32(chunk)
             for _ in range(full):
-                adler = zlib.adler32(chunk, adler)
+                adler = adler32_combine(adler, chunk_adler, len(chunk))
         if rest:
             pieces.append(c.compress(data * rest) + c.flush(zlib.Z_FULL_FLUSH))
             adler = zlib.adler32(data * rest, adler)

@@ -56,8 +56,29 @@ def region(rings, rule):
     return unary_union(keep) if keep else Polygon()
 
 
+def crossed_columns(strip, r, c0, c1):
+    """The columns of row r whose pixel a boundary segment of the strip passes through (only those
+    are cut), and the column borders an upright segment lies on. Segments along the row's own top
+    and bottom edges cut no pixel."""
+    cols, borders = set(), set()
+    rings = []
+    for poly in strip.geoms:
+        rings += [poly.exterior] + list(poly.interiors)
+    for ring in rings:
+        coords = list(ring.coords)
+        for (x0, y0), (x1, y1) in zip(coords, coords[1:]):
+            if y0 == y1 and (y0 == r or y0 == r + 1):
+                continue
+            if x0 == x1 and x0 == np.floor(x0):
+                borders.add(int(x0))
+                continue
+            lo, hi = min(x0, x1), max(x0, x1)
+            cols.update(range(max(int(np.floor(lo)), c0), min(int(np.ceil(hi)), c1)))
+    return cols, borders
+
+
 def area(args):
-    from shapely.geometry import box
+    from shapely.geometry import MultiPolygon, Point, box
     from shapely.prepared import prep
     rings_path, size, rule, out = args[0], int(args[1]), args[2], args[3]
     reg = region(read_rings(rings_path), rule)
@@ -69,15 +90,24 @@ def area(args):
         for r in range(r0, r1):
             # One row strip first, so that each pixel meets a small piece of the region.
             strip = reg.intersection(box(c0, r, c1, r + 1))
-            if strip.is_empty:
+            # Only the pieces with area count: lines and points the cut leaves cover nothing.
+            parts = [g for g in getattr(strip, "geoms", [strip]) if g.geom_type == "Polygon" and not g.is_empty]
+            if not parts:
                 continue
+            strip = MultiPolygon(parts)
             ps = prep(strip)
-            for c in range(c0, c1):
-                b = box(c, r, c + 1, r + 1)
-                if not ps.intersects(b):
-                    continue
-                a = 1.0 if ps.contains(b) else strip.intersection(b).area
+            cut, borders = crossed_columns(strip, r, c0, c1)
+            for c in cut:
+                a = strip.intersection(box(c, r, c + 1, r + 1)).area
                 alpha[r, c] = int(np.floor(min(max(a, 0.0), 1.0) * 255 + 0.5))
+            # Between the cut pixels and the borders no boundary passes: each run of pixels lies
+            # wholly inside or wholly outside.
+            start = c0
+            for c in range(c0, c1 + 1):
+                if c == c1 or c in cut or c in borders:
+                    if start < c and ps.contains(Point(start + 0.5, r + 0.5)):
+                        alpha[r, start:c] = 255
+                    start = c + 1 if c in cut else c
     open(out, "wb").write(alpha.tobytes())
 
 

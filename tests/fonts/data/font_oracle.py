@@ -3,7 +3,9 @@
 
   font_oracle.py faces PATH            family, style, full name, flags of every face (collections too)
   font_oracle.py metrics PATH          chosen cmap, hmtx, ascent/descent/lineGap, unitsPerEm
-  font_oracle.py outlines PATH [N]     every glyph's contours (glyf points or charstring pen points)
+  font_oracle.py outlines PATH [N]     every glyph's contours (glyf points or charstring pen points),
+                                       each contour one flat list of x, y, flag for every point
+  font_oracle.py composites PATH       whether each glyf glyph is a composite
   font_oracle.py all PATH              {"faces": ..., "metrics": ..., "outlines": ...} in one run
   font_oracle.py kern PATH             kern-table pairs, or GPOS "kern" pairs of ASCII glyphs and of
                                        every format 1 pair set, first subtable per lookup
@@ -98,7 +100,7 @@ def glyf_contours(font, name):
     coords, ends, flags = glyf[name].getCoordinates(glyf)
     out, start = [], 0
     for e in ends:
-        out.append([[float(coords[i][0]), float(coords[i][1]), int(flags[i] & 1)] for i in range(start, e + 1)])
+        out.append([v for i in range(start, e + 1) for v in (float(coords[i][0]), float(coords[i][1]), int(flags[i] & 1))])
         start = e + 1
     return out
 
@@ -117,7 +119,7 @@ def pen_contours(glyphset, name):
             if b[2] != 2 and abs(a[0] - b[0]) <= 1e-9 and abs(a[1] - b[1]) <= 1e-9:
                 cur.pop()
         if len(cur) >= 2:
-            out.append(list(cur))
+            out.append([v for p in cur for v in p])
         cur.clear()
 
     for op, args in pen.value:
@@ -361,6 +363,9 @@ def main():
     elif cmd == "outlines":
         limit = int(sys.argv[3]) if len(sys.argv) > 3 else 1 << 30
         print(json.dumps(outlines(TTFont(sys.argv[2]), limit)))
+    elif cmd == "composites":
+        font = TTFont(sys.argv[2])
+        print(json.dumps({"composite": [font["glyf"][n].isComposite() for n in font.getGlyphOrder()]}))
     elif cmd == "all":
         font = TTFont(sys.argv[2])
         print(json.dumps({"faces": [face_info(f) for f in open_faces(sys.argv[2])], "metrics": metrics(font),
