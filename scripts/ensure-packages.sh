@@ -8,9 +8,14 @@ for f in "$@"; do
     for p in $line; do want+=("$p"); done
   done < "$f"
 done
+# One dpkg-query for the whole list: a dpkg call per package cost seconds on every test run.
+declare -A installed=()
+while IFS=$'\t' read -r name status; do
+  case $status in *" installed") installed[$name]=1 ;; esac
+done < <(dpkg-query -W -f='${Package}\t${Status}\n' "${want[@]}" 2>/dev/null || true)
 missing=()
 for p in "${want[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
