@@ -193,7 +193,8 @@ inline std::string firstMirselWindow(const std::string& display, int seconds = 6
         if (!ids.empty()) id = ids[0];
         return !id.empty();
       },
-      seconds);
+      // Each look starts xwininfo; the splash that follows the window's first frame lasts seconds.
+      seconds, std::chrono::milliseconds(200));
   return id;
 }
 

@@ -103,9 +103,11 @@ class MenuBarProgramTest : public ::testing::Test {
     std::string id;
     waitFor(
         [&] {
+          // The marker is looked at first: it costs no process, and no window counts before it has gone.
+          if (!presented()) return false;
           auto ids = mirselWindows(server.display);
           if (!ids.empty()) id = ids[0];
-          return !id.empty() && presented();
+          return !id.empty();
         },
         60);
     // The start-up splash covers the window, and takes no clicks, until it has gone: then the bar's

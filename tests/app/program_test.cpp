@@ -57,7 +57,8 @@ class ProgramTest : public ::testing::Test {
   // Once the first frame is presented the start-up marker is gone.
   bool presented() { return !fs::exists(env.configFolder() + "/graphics-starting"); }
   bool started(size_t windows) {
-    return waitFor([&] { return mirselWindows(server.display).size() >= windows && presented(); }, 60);
+    // The marker is looked at first: it costs no process, and no window counts before it has gone.
+    return waitFor([&] { return presented() && mirselWindows(server.display).size() >= windows; }, 60);
   }
   // The start-up splash covers the window while the program sets itself up and for five seconds
   // after: it has gone once the menu bar's colour shows at the top.
