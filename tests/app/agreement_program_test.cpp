@@ -63,8 +63,7 @@ TEST(AgreementProgram, IDoNotAgreeQuitsAndLeavesTheAnswerAsItWas) {
       << bar;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const std::string png = testsupport::scratchFolder() + "/agreement-program.png";
-  windowPixels(server.display, id, {{0, 0}}, dir.str("page.xwd"));
-  runTool({"convert", dir.str("page.xwd"), png});
+  saveWindowPng(server.display, id, dir.str("page.xwd"), png);
   const std::vector<std::string> xdotool = {"env", "DISPLAY=" + server.display, "xdotool"};
   std::vector<std::string> move = xdotool, click = xdotool;
   move.insert(move.end(), {"mousemove", "--window", id, x, y});

@@ -3,6 +3,7 @@
 // windows.
 #pragma once
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "support/testsupport.h"
@@ -73,6 +75,11 @@ struct ProgramEnv {
         {"XDG_DATA_HOME", root + "/data"},
         {"XDG_SESSION_TYPE", "x11"},
         {"MIRSEL_GRAPHICS", "gl"},
+        // The software renderer compiles every shader the program uses at each start unless it finds
+        // it in its cache; one cache for all the started programs of the build tree spares the later
+        // starts that work, which otherwise is a good part of a start's processor time. The program's
+        // own cache stays in the test's folder.
+        {"MESA_SHADER_CACHE_DIR", testsupport::scratchFolder() + "/mesa-shader-cache"},
     };
     for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LP_NUM_THREADS"})
       if (const char* v = std::getenv(keep)) env[keep] = v;
@@ -186,8 +193,22 @@ inline std::string firstMirselWindow(const std::string& display, int seconds = 6
         if (!ids.empty()) id = ids[0];
         return !id.empty();
       },
-      seconds);
+      // Each look starts xwininfo; the splash that follows the window's first frame lasts seconds.
+      seconds, std::chrono::milliseconds(200));
   return id;
+}
+
+// A true-colour pixel as "r,g,b" through the visual's three channel masks, each channel scaled to
+// 0..255; empty when a mask is unusable.
+inline std::string maskedRgb(uint32_t pixel, const uint32_t (&masks)[3]) {
+  std::string rgb;
+  for (uint32_t mask : masks) {
+    if (mask == 0 || std::popcount(mask) > 16) return {};
+    const uint32_t top = (1u << std::popcount(mask)) - 1;
+    const uint32_t v = (pixel & mask) >> std::countr_zero(mask);
+    rgb += (rgb.empty() ? "" : ",") + std::to_string((v * 255 + top / 2) / top);
+  }
+  return rgb;
 }
 
 // The pixels of an xwd dump at the points, as "r,g,b" each, read straight from the dump when it is
@@ -228,29 +249,112 @@ inline std::vector<std::string> xwdPixels(const std::string& xwdFile, const std:
       const uint32_t b = uint8_t(bytes[i]);
       pixel |= byteOrder == 0 ? b << (8 * i) : b << (8 * (bitsPerPixel / 8 - 1 - i));
     }
-    std::string rgb;
-    for (uint32_t mask : masks) {
-      if (mask == 0 || std::popcount(mask) > 16) return {};
-      const uint32_t top = (1u << std::popcount(mask)) - 1;
-      const uint32_t v = (pixel & mask) >> std::countr_zero(mask);
-      rgb += (rgb.empty() ? "" : ",") + std::to_string((v * 255 + top / 2) / top);
-    }
+    const std::string rgb = maskedRgb(pixel, masks);
+    if (rgb.empty()) return {};
     out.push_back(rgb);
   }
   return out;
 }
 
-// The window's pixels at the points, read through xwd (and ImageMagick for dumps of another
-// kind), as "r,g,b" each.
+// Xlib opened at run time, with declarations of our own of the few entry points that read a
+// window's pixels.
+namespace xlib {
+// The leading fields of Xlib's XImage, in the order of its binary interface.
+struct Image {
+  int width, height, xoffset, format;
+  char* data;
+  int byteOrder, bitmapUnit, bitmapBitOrder, bitmapPad, depth, bytesPerLine, bitsPerPixel;
+  unsigned long redMask, greenMask, blueMask;
+};
+using ErrorHandler = int (*)(void*, void*);
+struct Entries {
+  void* (*openDisplay)(const char*) = nullptr;
+  int (*closeDisplay)(void*) = nullptr;
+  Image* (*getImage)(void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+  unsigned long (*getPixel)(Image*, int, int) = nullptr;
+  int (*destroyImage)(Image*) = nullptr;
+  ErrorHandler (*setErrorHandler)(ErrorHandler) = nullptr;
+  bool loaded = false;
+};
+inline const Entries& entries() {
+  static const Entries found = [] {
+    Entries e;
+    void* lib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return e;
+    auto bind = [lib](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+      return fn != nullptr;
+    };
+    e.loaded = bind(e.openDisplay, "XOpenDisplay") && bind(e.closeDisplay, "XCloseDisplay") &&
+               bind(e.getImage, "XGetImage") && bind(e.getPixel, "XGetPixel") &&
+               bind(e.destroyImage, "XDestroyImage") && bind(e.setErrorHandler, "XSetErrorHandler");
+    return e;
+  }();
+  return found;
+}
+// A window that went away or a point outside it is a failed read, not the end of the test.
+inline int ignoreError(void*, void*) { return 0; }
+}  // namespace xlib
+
+// The window's pixels at the points as "r,g,b" each, read from the server one pixel at a time:
+// polling tests read a window many times, and a whole-window dump through xwd costs the dump, the
+// server's copy of the window and the file about a fifth of a processor second each. Empty when
+// Xlib cannot be opened or a point cannot be read.
+inline std::vector<std::string> readWindowPixels(const std::string& display, const std::string& id,
+                                                 const std::vector<std::pair<int, int>>& points) {
+  const xlib::Entries& x = xlib::entries();
+  unsigned long window = 0;
+  try {
+    window = std::stoul(id, nullptr, 0);
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (!x.loaded || window == 0) return {};
+  void* d = x.openDisplay(display.c_str());
+  if (!d) return {};
+  const xlib::ErrorHandler previous = x.setErrorHandler(xlib::ignoreError);
+  std::vector<std::string> out;
+  for (auto [px, py] : points) {
+    constexpr int kZPixmap = 2;
+    xlib::Image* image = x.getImage(d, window, px, py, 1, 1, ~0UL, kZPixmap);
+    if (!image) break;
+    const uint32_t masks[3] = {uint32_t(image->redMask), uint32_t(image->greenMask), uint32_t(image->blueMask)};
+    const std::string rgb = maskedRgb(uint32_t(x.getPixel(image, 0, 0)), masks);
+    x.destroyImage(image);
+    if (rgb.empty()) break;
+    out.push_back(rgb);
+  }
+  x.setErrorHandler(previous);
+  x.closeDisplay(d);
+  return out.size() == points.size() ? out : std::vector<std::string>();
+}
+
+// Dumps the window into an xwd file; false when xwd could not read it.
+inline bool dumpWindow(const std::string& display, const std::string& id, const std::string& xwdFile) {
+  // xwd now and then fails with BadDrawable while the server is busy with other clients' windows;
+  // a second read is a fresh request, so a few are tried before the window counts as unreadable.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (testsupport::runTool({"xwd", "-display", display, "-silent", "-id", id, "-out", xwdFile}) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// The window as a PNG file, to be looked at (through an xwd dump and ImageMagick); the status of
+// the conversion.
+inline int saveWindowPng(const std::string& display, const std::string& id, const std::string& xwdFile,
+                         const std::string& png) {
+  dumpWindow(display, id, xwdFile);
+  return testsupport::runTool({"convert", xwdFile, png});
+}
+
+// The window's pixels at the points, as "r,g,b" each: read from the server, else through an xwd
+// dump into xwdFile (and ImageMagick for dumps of another kind).
 inline std::vector<std::string> windowPixels(const std::string& display, const std::string& id,
                                              const std::vector<std::pair<int, int>>& points,
                                              const std::string& xwdFile) {
-  // xwd now and then fails with BadDrawable while the server is busy with other clients' windows;
-  // a second read is a fresh request, so a few are tried before the pixels count as unreadable.
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    if (testsupport::runTool({"xwd", "-display", display, "-silent", "-id", id, "-out", xwdFile}) == 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  if (std::vector<std::string> read = readWindowPixels(display, id, points); !read.empty()) return read;
+  dumpWindow(display, id, xwdFile);
   if (std::vector<std::string> direct = xwdPixels(xwdFile, points); !direct.empty()) return direct;
   std::string format;
   for (auto [x, y] : points) format += "%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}];";
@@ -281,8 +385,7 @@ inline bool waitForColour(const std::string& display, const std::string& id, std
         const std::vector<std::string> seen = windowPixels(display, id, {point}, xwdFile);
         return seen.size() == 1 && seen[0] == colour;
       },
-      // The splash stays five seconds: a window dump each fifth of a second sees it go soon enough,
-      // and dumping a window costs the server and the program under test about as much as the dump.
+      // The splash stays five seconds: a look each fifth of a second sees it go soon enough.
       120, std::chrono::milliseconds(200));
 }
 

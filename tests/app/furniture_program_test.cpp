@@ -88,7 +88,7 @@ TEST_F(FurnitureProgramTest, TheFurnitureShowsAndKeepsWhatTheUserDragged) {
       30))
       << testing::PrintToString(seen);
   const std::string png = testsupport::scratchFolder() + "/furniture-1500x900.png";
-  EXPECT_EQ(runTool({"convert", dir.str("shot.xwd"), png}), 0);
+  EXPECT_EQ(saveWindowPng(server.display, id, dir.str("shot.xwd"), png), 0);
   EXPECT_EQ(runTool({"pngcheck", "-q", png}), 0);
 
   const Rect g = places.grid;

@@ -3,6 +3,7 @@
 // over the window, New Window's second process, and the Dark Theme entry kept in settings.json.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <set>
 
@@ -51,29 +52,62 @@ BarPlaces barPlaces(const std::string& openTitle) {
 
 std::string centreOf(double v) { return std::to_string(int(v)); }
 
+// One started program serves the cases, each of which begins on the light welcome page with no menu
+// open and puts back what it changed: a start costs the program its set-up and the splash's five
+// seconds of frames. The case that quits the program checks how it ended; the next case that needs
+// one starts another, and one still running after the last case is closed and checked then.
 class MenuBarProgramTest : public ::testing::Test {
  protected:
-  testutil::PrivateXvfb server{"1600x1000x24"};
-  ScratchDir dir{"menubar"};
-  ProgramEnv env = makeEnv(dir.str(), server.display);
+  struct Shared {
+    testutil::PrivateXvfb server{"1600x1000x24"};
+    ScratchDir dir{"menubar"};
+    ProgramEnv env = makeEnv(dir.str(), server.display);
+    std::unique_ptr<RunningProgram> program;
+    std::string window;
+  };
+  static inline Shared* shared = nullptr;
+
+  static void SetUpTestSuite() { shared = new Shared; }
+  static void TearDownTestSuite() {
+    if (shared->program && shared->program->wait(0) == -2) {
+      sendDeleteWindow(shared->server.display, shared->window);
+      EXPECT_EQ(shared->program->wait(30), 0) << shared->program->errText();
+    }
+    delete shared;
+    shared = nullptr;
+  }
+
+  testutil::PrivateXvfb& server = shared->server;
+  ScratchDir& dir = shared->dir;
+  ProgramEnv& env = shared->env;
 
   void SetUp() override {
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    if (shared->program && shared->program->wait(0) == -2) return;
     // Preferences that already hold the software renderer's notice and the accepted agreement:
     // nothing covers the bar.
     fs::create_directories(env.configFolder());
     ASSERT_TRUE(writeFile(env.configFolder() + "/settings.json",
                           R"({"themeMode": 0, "eulaAccepted": "1.1.2", "softwareWarned": ")" +
                               glxRenderer(server.display) + "\"}"));
+    shared->program = std::make_unique<RunningProgram>(kProgram, std::vector<std::string>{}, env, dir.str("err.txt"));
+    shared->window = startedWindow();
   }
+  RunningProgram& program() { return *shared->program; }
+  // The shared program's window; empty when it did not start.
+  const std::string& window() { return shared->window; }
+  // The case has ended the program (and checked how): the next case starts another.
+  void programEnded() { shared->program.reset(); }
   bool presented() { return !fs::exists(env.configFolder() + "/graphics-starting"); }
   std::string startedWindow() {
     std::string id;
     waitFor(
         [&] {
+          // The marker is looked at first: it costs no process, and no window counts before it has gone.
+          if (!presented()) return false;
           auto ids = mirselWindows(server.display);
           if (!ids.empty()) id = ids[0];
-          return !id.empty() && presented();
+          return !id.empty();
         },
         60);
     // The start-up splash covers the window, and takes no clicks, until it has gone: then the bar's
@@ -95,6 +129,15 @@ class MenuBarProgramTest : public ::testing::Test {
     // Frames follow input at once; a few are drawn before the window is read.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
   }
+  // Waits for the program to show what the next case starts from; when it does not, the program is
+  // closed (and how it ended checked), so that the next case starts another.
+  template <class Fn>
+  void putBack(Fn shown) {
+    if (waitFor(shown, 10)) return;
+    sendDeleteWindow(server.display, window());
+    EXPECT_EQ(program().wait(30), 0) << program().errText();
+    programEnded();
+  }
   std::vector<std::string> pixels(const std::string& window, const std::vector<std::pair<int, int>>& points) {
     return windowPixels(server.display, window, points, dir.str("shot.xwd"));
   }
@@ -103,9 +146,8 @@ class MenuBarProgramTest : public ::testing::Test {
 TEST_F(MenuBarProgramTest, TheFileMenuOpensItsPanelBelowItsTitle) {
   const BarPlaces places = barPlaces("File");
   ASSERT_GT(places.panel.w, 100);
-  RunningProgram p(kProgram, {}, env, dir.str("err.txt"));
-  const std::string id = startedWindow();
-  ASSERT_FALSE(id.empty()) << p.errText();
+  const std::string id = window();
+  ASSERT_FALSE(id.empty()) << program().errText();
   clickAt(id, places.titles.at("File"));
   const Rect panel = places.panel;
   const int insideX = int(panel.x + panel.w - 12), insideY = int(panel.y + panel.h / 2);
@@ -119,19 +161,20 @@ TEST_F(MenuBarProgramTest, TheFileMenuOpensItsPanelBelowItsTitle) {
         return seen == std::vector<std::string>{"255,255,255", "248,249,251", "233,235,239"};
       },
       30))
-      << testing::PrintToString(seen) << p.errText();
+      << testing::PrintToString(seen) << program().errText();
   // The picture, to look at: the scratch folder of the build tree.
   const std::string png = testsupport::scratchFolder() + "/menubar-file-menu.png";
-  EXPECT_EQ(runTool({"convert", dir.str("shot.xwd"), png}), 0);
+  EXPECT_EQ(saveWindowPng(server.display, id, dir.str("shot.xwd"), png), 0);
   EXPECT_EQ(runTool({"pngcheck", "-q", png}), 0);
-  sendDeleteWindow(server.display, id);
-  EXPECT_EQ(p.wait(30), 0) << p.errText();
+  // Escape closes the menu for the next case.
+  ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+  putBack([&] { return pixels(id, {{insideX, insideY}}) != std::vector<std::string>{"255,255,255"}; });
 }
 
 TEST_F(MenuBarProgramTest, NewWindowStartsASecondProgramThatLeavesNoZombie) {
   const BarPlaces places = barPlaces("File");
-  RunningProgram p(kProgram, {}, env, dir.str("err.txt"));
-  const std::string first = startedWindow();
+  RunningProgram& p = program();
+  const std::string first = window();
   ASSERT_FALSE(first.empty()) << p.errText();
   clickAt(first, places.titles.at("File"));
   clickAt(first, places.entries.at("New Window"));
@@ -158,14 +201,16 @@ TEST_F(MenuBarProgramTest, NewWindowStartsASecondProgramThatLeavesNoZombie) {
   // Once the second program has ended the first collects it: no zombie stays behind.
   EXPECT_TRUE(waitFor([&] { return processState(child).empty(); }, 60)) << "state " << processState(child);
   EXPECT_EQ(p.wait(0), -2) << "the first program ended too";
-  sendDeleteWindow(server.display, first);
-  EXPECT_EQ(p.wait(30), 0) << p.errText();
+  // The second window lay over the first, which draws again at the next input (the X server keeps
+  // no copy of a covered window): a pointer move, for the next case.
+  ASSERT_EQ(xdotool({"mousemove", "--window", first, "750", "700"}), 0);
+  putBack([&] { return pixels(first, {{1499, 5}}) == std::vector<std::string>{"248,249,251"}; });
 }
 
 TEST_F(MenuBarProgramTest, DarkThemeFromTheEditMenuDarkensTheWindowAndIsKept) {
   const BarPlaces places = barPlaces("Edit");
-  RunningProgram p(kProgram, {}, env, dir.str("err.txt"));
-  const std::string id = startedWindow();
+  RunningProgram& p = program();
+  const std::string id = window();
   ASSERT_FALSE(id.empty()) << p.errText();
   const std::vector<std::pair<int, int>> probes = {{1499, 5}, {100, 600}};
   EXPECT_EQ(pixels(id, probes), (std::vector<std::string>{"248,249,251", "233,235,239"}));
@@ -181,6 +226,7 @@ TEST_F(MenuBarProgramTest, DarkThemeFromTheEditMenuDarkensTheWindowAndIsKept) {
       << testing::PrintToString(seen);
   ASSERT_EQ(sendDeleteWindow(server.display, id), 0);
   EXPECT_EQ(p.wait(30), 0) << p.errText();
+  programEnded();
   EXPECT_EQ(Json::parse(readFile(env.configFolder() + "/settings.json"))["themeMode"], 1);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -56,7 +57,8 @@ class ProgramTest : public ::testing::Test {
   // Once the first frame is presented the start-up marker is gone.
   bool presented() { return !fs::exists(env.configFolder() + "/graphics-starting"); }
   bool started(size_t windows) {
-    return waitFor([&] { return mirselWindows(server.display).size() >= windows && presented(); }, 60);
+    // The marker is looked at first: it costs no process, and no window counts before it has gone.
+    return waitFor([&] { return presented() && mirselWindows(server.display).size() >= windows; }, 60);
   }
   // The start-up splash covers the window while the program sets itself up and for five seconds
   // after: it has gone once the menu bar's colour shows at the top.
@@ -95,8 +97,7 @@ class ProgramTest : public ::testing::Test {
     std::string at;
     ASSERT_TRUE(waitFor(
         [&] {
-          windowPixels(server.display, id, {{0, 0}}, dir.str("prompt.xwd"));
-          if (testsupport::runTool({"convert", dir.str("prompt.xwd"), png}) != 0) return false;
+          if (saveWindowPng(server.display, id, dir.str("prompt.xwd"), png) != 0) return false;
           at.clear();
           return testsupport::runTool({"/usr/bin/python3", "-c",
                                        "import sys\nfrom PIL import Image\n"
@@ -318,8 +319,10 @@ TEST(RunScriptTest, InstallsWhatTheProgramOpensWhenItRuns) {
   std::set<std::string> names;
   std::regex soname(R"(^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$)");
   std::istringstream lines(text);
+  // The pattern is tried only on the few lines that can match: the dump has hundreds of thousands.
   for (std::string line; std::getline(lines, line);)
-    if (std::regex_match(line, soname)) names.insert(line);
+    if (line.starts_with("lib") && line.find(".so.") != std::string::npos && std::regex_match(line, soname))
+      names.insert(line);
   // Less what it links (the C libraries, and the sanitizers of the test build).
   std::string linked;
   ASSERT_EQ(runTool({"readelf", "-d", kProgram}, &linked), 0);
@@ -329,11 +332,31 @@ TEST(RunScriptTest, InstallsWhatTheProgramOpensWhenItRuns) {
   std::vector<std::string> paths;
   for (const auto& n : names) paths.push_back("/usr/lib/x86_64-linux-gnu/" + n);
   paths.push_back("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so");
+  // dpkg says which package owns each path, one line "package:arch: path" for each it knows, all
+  // asked at once (each dpkg start reads its whole database).
+  auto owners = [](const std::vector<std::string>& asked) {
+    std::map<std::string, std::string> out;
+    if (asked.empty()) return out;
+    std::vector<std::string> cmd = {"dpkg", "-S"};
+    cmd.insert(cmd.end(), asked.begin(), asked.end());
+    std::string text;
+    runTool(cmd, &text);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+      for (const std::string& path : asked)
+        if (line.ends_with(": " + path)) out[path] = line;
+    return out;
+  };
+  std::map<std::string, std::string> owner = owners(paths);
+  // Packages from before the /usr merge name their files under /lib.
+  std::vector<std::string> unmerged;
+  for (const auto& path : paths)
+    if (!owner.count(path)) unmerged.push_back(path.substr(4));
+  const std::map<std::string, std::string> unmergedOwner = owners(unmerged);
   for (const auto& path : paths) {
-    std::string owner;
-    // Packages from before the /usr merge name their files under /lib.
-    if (runTool({"dpkg", "-S", path}, &owner) != 0) runTool({"dpkg", "-S", path.substr(4)}, &owner);
-    const std::string package = owner.substr(0, owner.find(':'));
+    const auto found = unmergedOwner.find(path.substr(4));
+    const std::string line = owner.count(path) ? owner[path] : found != unmergedOwner.end() ? found->second : "";
+    const std::string package = line.substr(0, line.find(':'));
     EXPECT_TRUE(listed.count(package)) << path << " comes with " << (package.empty() ? "no package" : package);
   }
 }
@@ -438,7 +461,10 @@ TEST(ProgramEndTest, NoModuleButTheProgramEndsTheProcess) {
     std::string line;
     for (int number = 1; std::getline(text, line); ++number) {
       const std::string code = line.substr(0, line.find("//"));
-      EXPECT_FALSE(std::regex_search(code, ending)) << path.string() << ":" << number << ": " << line;
+      // The pattern is tried only on lines that name one of the calls: it is slow over the whole tree.
+      const bool named = code.find("exit") != std::string::npos || code.find("_Exit") != std::string::npos ||
+                         code.find("abort") != std::string::npos;
+      EXPECT_FALSE(named && std::regex_search(code, ending)) << path.string() << ":" << number << ": " << line;
     }
   }
   EXPECT_GT(files, 100);

@@ -92,7 +92,7 @@ TEST_F(ViewMenuProgramTest, RightClickInThe2DViewOpensTheViewMenu) {
   pause(600);
   EXPECT_EQ(windowPixels(server.display, id, {inside}, dir.str("shot.xwd"))[0], panelColour);
   const std::string png = testsupport::scratchFolder() + "/view2d-context-menu.png";
-  EXPECT_EQ(runTool({"convert", dir.str("shot.xwd"), png}), 0);
+  EXPECT_EQ(saveWindowPng(server.display, id, dir.str("shot.xwd"), png), 0);
   EXPECT_EQ(runTool({"pngcheck", "-q", png}), 0);
   ASSERT_EQ(sendDeleteWindow(server.display, id), 0);
   EXPECT_EQ(p.wait(30), 0) << p.errText();
