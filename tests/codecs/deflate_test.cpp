@@ -514,6 +514,26 @@ TEST(Deflate, WorkerThreadsWriteTheSerialBytes) {
   }
 }
 
+// Level 6 walks a quarter of the chain to beat a pending match of 8 bytes or more. At a slice's
+// start the worker's parse holds no match where the true one holds one of 10 bytes, so the worker's
+// search walks the whole chain and finds a longer match than the short walk reaches: the calling
+// thread must search again rather than take it.
+TEST(Deflate, WorkerSearchesWithAnotherWalk) {
+  const size_t slice = 20000;
+  std::string data = noiseBytes(8000, 41) + "wertyuiopASDFGH!";
+  for (int i = 0; i < 40; i++) data += "wert" + noiseBytes(20, 100 + i);
+  data += "qwertyuiopZ" + noiseBytes(300, 42);
+  data += noiseBytes(slice - 1 - data.size(), 43) + "qwertyuiopASDFGH?" + noiseBytes(5000, 44);
+  const std::string serial = deflateRawThreads(data, 6, {});
+  const Parsed p = parse(serial);
+  ASSERT_TRUE(p.out == data);
+  // The serial parse takes the pending match: the longer one lies beyond the short walk.
+  const int distance = static_cast<int>(slice - 1 - data.find("qwertyuiopZ"));
+  EXPECT_THAT(p.toks, testing::Contains(TokDeflate{slice - 1, 10, distance, -1}));
+  const std::string got = deflateRawThreads(data, 6, {2, slice});
+  EXPECT_TRUE(got == serial) << differenceAt(got, serial);
+}
+
 // Inputs ending at, just before and just after the end of a slice; slices of the window's size.
 TEST(Deflate, WorkerThreadsAtSliceEnds) {
   const size_t slice = 32768;
