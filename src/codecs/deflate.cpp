@@ -57,6 +57,11 @@ inline void store32le(char* p, uint32_t v) {
   p[3] = static_cast<char>(v >> 24);
 }
 
+inline void store64le(char* p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
 // Appends the low n bits of value (n at most 32, the rest of value zero), least significant bit
 // first. The caller has made room.
 inline void putBitsRaw(BitWriter& w, uint64_t value, unsigned n) {
@@ -192,23 +197,35 @@ void writeBlockData(BitWriter& w, const std::vector<uint32_t>& tokens, const Blo
     lenCount[l] = static_cast<uint8_t>(c.litLen[257 + lc] + kLengthExtra[lc]);
   }
   // The writer's state in locals for the loop: stores through the output pointer could otherwise
-  // touch it, as far as the compiler knows, and keep it in memory.
+  // touch it, as far as the compiler knows, and keep it in memory. Fewer than 8 bits are held
+  // between symbols, and a symbol adds at most 48 (a match's length and distance with their extra
+  // bits), so each symbol is put in whole and then its whole bytes stored as one 8-byte word,
+  // without a branch; makeRoom leaves a word of slack past the block's bytes.
   uint64_t buf = w.buf;
   unsigned cnt = w.cnt;
   char* out = w.out.data() + w.len;
+  auto spill = [&] {
+    while (cnt >= 8) {
+      *out++ = static_cast<char>(buf);
+      buf >>= 8;
+      cnt -= 8;
+    }
+  };
+  spill();
   auto put = [&](uint64_t value, unsigned n) {
     buf |= value << cnt;
     cnt += n;
-    if (cnt >= 32) {
-      store32le(out, static_cast<uint32_t>(buf));
-      out += 4;
-      buf >>= 32;
-      cnt -= 32;
-    }
+  };
+  auto store = [&] {
+    store64le(out, buf);
+    out += cnt >> 3;
+    buf >>= cnt & 56u;
+    cnt &= 7u;
   };
   for (uint32_t t : tokens) {
     if (!(t & kMatchFlag)) {
       put(c.litCode[t], c.litLen[t]);
+      store();
       continue;
     }
     unsigned l = (t >> 16) & 0xFF;
@@ -217,8 +234,10 @@ void writeBlockData(BitWriter& w, const std::vector<uint32_t>& tokens, const Blo
     unsigned dc = distCode(dist);
     // The distance code and its extra bits, at most 28 bits.
     put(c.distCode[dc] | static_cast<uint64_t>(dist - kDistBase[dc]) << c.distLen[dc], c.distLen[dc] + kDistExtra[dc]);
+    store();
   }
   put(c.litCode[256], c.litLen[256]);
+  store();
   w.buf = buf;
   w.cnt = cnt;
   w.len = static_cast<size_t>(out - w.out.data());
@@ -490,10 +509,6 @@ inline size_t matchLength(const uint8_t* c, const uint8_t* p, size_t limit) {
   }
 }
 
-inline uint16_t load16le(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
 // Once the best is kLongPrefix - 1 bytes or more, only candidates whose first kLongPrefix bytes
 // equal those at pos can beat it, and all of them lie on pos's long-prefix chain, newest first as
 // on the hash chain. Walking that chain instead visits the same improving candidates in the same
@@ -609,11 +624,12 @@ walk:
     int left = chainSteps;
     if (fast) {
       if (best == 2) {
-        // No match of three bytes yet: bytes 1 and 2, then byte 0.
-        const uint16_t mid = load16le(p + 1);
+        // No match yet: a candidate of the chain that shares three bytes with pos shares the four
+        // the hash is made of.
+        const uint32_t start4 = load32le(p);
         for (;;) {
           const uint8_t* c = d + cand;
-          if (load16le(c + 1) == mid && c[0] == p[0]) {
+          if (load32le(c) == start4) {
             best = matchLength(c, p, limit);
             bestDist = pos - static_cast<size_t>(cand);
             if (best >= nice || best >= limit) goto done;
