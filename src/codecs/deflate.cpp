@@ -573,10 +573,10 @@ struct Found {
   size_t distance = 0;
 };
 
-// A match of floor bytes or fewer counts as none. Every match found is four bytes long at least:
-// the hash of four bytes tells apart any two that share their first three.
+// A match of floor bytes or fewer counts as none, and so does one of three bytes more than 4096
+// bytes back.
 inline Match result(size_t best, size_t bestDist, size_t floor) {
-  if (best <= floor || best < 3) return {};
+  if (best <= floor || best < 3 || (best == 3 && bestDist > 4096)) return {};
   return {best, bestDist};
 }
 

@@ -327,7 +327,7 @@ TEST(Deflate, LazyMatching) {
         << level;
 }
 
-TEST(Deflate, MatchesOfFourBytesAtLeast) {
+TEST(Deflate, ThreeByteMatchesOnlyWithin4096) {
   std::string filler;
   uint32_t x = 1;
   for (int i = 0; i < 5000; i++) filler += static_cast<char>('0' + (x = x * 1103515245u + 12345u) % 10);
@@ -335,23 +335,24 @@ TEST(Deflate, MatchesOfFourBytesAtLeast) {
     std::string head, tail;
     bool match;
   } cases[] = {
-      {"xyz#", "xyz!", false},
+      {"xyz", "xyz", false},
       {"wxyz", "wxyz", true},
   };
-  // Near or far back alike.
-  for (size_t gap : {400u, 5000u})
-    for (const Case& c : cases) {
-      std::string data = c.head + filler.substr(0, gap) + c.tail;
-      Parsed p = parse(deflateRaw(data, 9));
-      ASSERT_EQ(p.out, data);
-      const size_t at = data.size() - 4;
-      if (c.match) {
-        EXPECT_EQ(p.toks.back(), (TokDeflate{at, 4, static_cast<int>(at), -1})) << gap;
-      } else {
-        ASSERT_GE(p.toks.size(), 4u);
-        EXPECT_EQ(p.toks[p.toks.size() - 4], (TokDeflate{at, 0, 0, 'x'})) << gap;
-      }
+  for (const Case& c : cases) {
+    std::string data = c.head + filler + c.tail;
+    Parsed p = parse(deflateRaw(data, 9));
+    ASSERT_EQ(p.out, data);
+    const TokDeflate& last = p.toks.back();
+    if (c.match) {
+      EXPECT_EQ(last, (TokDeflate{data.size() - 4, 4, static_cast<int>(data.size() - 4), -1}));
+    } else {
+      EXPECT_EQ(last, (TokDeflate{data.size() - 1, 0, 0, 'z'}));
+      EXPECT_EQ(p.toks[p.toks.size() - 3], (TokDeflate{data.size() - 3, 0, 0, 'x'}));
     }
+    // Within 4096 bytes the three bytes are a match.
+    std::string near = c.head + filler.substr(0, 4000) + c.tail;
+    EXPECT_GT(parse(deflateRaw(near, 9)).toks.back().len, 0);
+  }
 }
 
 TEST(Deflate, BlockCodingChoice) {
