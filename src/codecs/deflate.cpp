@@ -394,11 +394,17 @@ inline uint64_t load64le(const uint8_t* p) {
   return v;
 }
 
-// The hash chains are keyed on four bytes: a chain of positions sharing only three holds many that
-// give no match worth taking, and a walk of a fixed number of steps then reaches less far back.
-// Positions with fewer than four bytes after them enter no chain and are not searched.
+inline uint32_t hashOf(uint32_t threeBytes) {
+  return (threeBytes * 0x9E3779B1u) >> 17;
+}
+
+inline uint32_t hashAt(const uint8_t* p) {
+  return hashOf((uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
+}
+
+// The same hash from one four-byte load, for positions with a fourth byte after them.
 inline uint32_t hashAt4(const uint8_t* p) {
-  return (load32le(p) * 0x9E3779B1u) >> 17;
+  return hashOf(__builtin_bswap32(load32le(p)) >> 8);
 }
 
 // By position mod 32768, the chain table holds how far back the previous position with the same
@@ -453,6 +459,15 @@ inline void insertPosition(DeflateState& s, size_t q, uint32_t h) {
   if (s.longChains) insertLong(s, q, h);
 }
 
+inline uint32_t hashOfPosition(const DeflateState& s, size_t q) {
+  return q + 4 <= s.n ? hashAt4(s.data + q) : hashAt(s.data + q);
+}
+
+inline void insertHash(DeflateState& s, size_t q) {
+  if (q + 3 > s.n) return;
+  insertPosition(s, q, hashOfPosition(s, q));
+}
+
 // Inserts the positions from..to-1.
 inline void insertRange(DeflateState& s, size_t from, size_t to) {
   size_t fast = s.n >= 4 ? std::min(to, s.n - 3) : 0;
@@ -487,6 +502,7 @@ inline void insertRange(DeflateState& s, size_t from, size_t to) {
       head[h].pos = static_cast<int32_t>(q);
     }
   }
+  for (; q < to; q++) insertHash(s, q);
 }
 
 struct Match {
@@ -599,11 +615,11 @@ Found searchMatch(DeflateState& s, size_t pos, size_t floor) {
   bool longChains = s.longChains;
   const uint8_t* d = s.data;
   const size_t n = s.n;
-  if (pos + 4 > n) return {};
+  if (pos + 3 > n) return {};
   const uint8_t* p = d + pos;
   const size_t nice = static_cast<size_t>(s.params.niceLength);
   const bool fast = n - pos >= kFastReach;
-  const uint32_t h = hashAt4(p);
+  const uint32_t h = fast ? hashAt4(p) : hashAt(p);
   const int32_t first = s.head[h].pos;
   // The next search is most often at pos + 1, and its walk waits first on its head.
   if (fast) __builtin_prefetch(&s.head[hashAt4(p + 1)]);
@@ -865,10 +881,10 @@ void startLongChains(DeflateState& s, size_t pos) {
   std::fill(s.longHead.get(), s.longHead.get() + kLongHashSize, kNoPosition);
   for (size_t h = 0; h < kWindow; h++) s.head[h].count = 0;
   s.longChains = true;
-  // Positions with fewer than four bytes after them are in no chain.
-  const size_t end = std::min(pos, s.n >= 4 ? s.n - 3 : 0);
+  // Positions with fewer than three bytes after them are in no chain.
+  const size_t end = std::min(pos, s.n >= 3 ? s.n - 2 : 0);
   for (size_t q = end > static_cast<size_t>(kWindow) ? end - kWindow : 0; q < end; q++)
-    insertLong(s, q, hashAt4(s.data + q));
+    insertLong(s, q, hashOfPosition(s, q));
 }
 
 // At the start of each segment, with pos the parse position.

@@ -237,18 +237,17 @@ std::string deflate(const std::string& d, int level) {
   const int lazyLength = level == 6 ? 16 : 259, goodLength = level == 6 ? 8 : 259;
   std::vector<int64_t> head(32768, -1), chain(32768, -1);
   auto byte = [&](int64_t i) { return static_cast<uint8_t>(d[i]); };
-  // Chains of four bytes: the last three positions are neither entered nor searched.
   auto hash = [&](int64_t p) {
-    uint32_t v = byte(p) | (uint32_t{byte(p + 1)} << 8) | (uint32_t{byte(p + 2)} << 16) | (uint32_t{byte(p + 3)} << 24);
+    uint32_t v = (uint32_t{byte(p)} << 16) | (uint32_t{byte(p + 1)} << 8) | byte(p + 2);
     return (v * 2654435761u) >> 17;
   };
   auto insert = [&](int64_t q) {
-    if (q + 4 > n) return;
+    if (q + 3 > n) return;
     chain[q % 32768] = head[hash(q)];
     head[hash(q)] = q;
   };
   auto find = [&](int64_t pos, int pendingLength) -> std::pair<int, int> {
-    if (pos + 4 > n) return {0, 0};
+    if (pos + 3 > n) return {0, 0};
     int64_t cand = head[hash(pos)];
     int64_t limit = std::min<int64_t>(n - pos, 258), best = 0, bestDist = 0;
     const int steps = pendingLength >= goodLength ? maxChain / 4 : maxChain;
