@@ -640,12 +640,11 @@ walk:
     int left = chainSteps;
     if (fast) {
       if (best == 2) {
-        // No match yet: a candidate of the chain that shares three bytes with pos shares the four
-        // the hash is made of.
-        const uint32_t start4 = load32le(p);
+        // No match of three bytes yet: the three bytes at pos, compared in one four-byte load.
+        const uint32_t start3 = load32le(p) & 0xFFFFFFu;
         for (;;) {
           const uint8_t* c = d + cand;
-          if (load32le(c) == start4) {
+          if ((load32le(c) & 0xFFFFFFu) == start3) {
             best = matchLength(c, p, limit);
             bestDist = pos - static_cast<size_t>(cand);
             if (best >= nice || best >= limit) goto done;
