@@ -57,6 +57,11 @@ inline void store32le(char* p, uint32_t v) {
   p[3] = static_cast<char>(v >> 24);
 }
 
+inline void store64le(char* p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
 // Appends the low n bits of value (n at most 32, the rest of value zero), least significant bit
 // first. The caller has made room.
 inline void putBitsRaw(BitWriter& w, uint64_t value, unsigned n) {
@@ -192,23 +197,35 @@ void writeBlockData(BitWriter& w, const std::vector<uint32_t>& tokens, const Blo
     lenCount[l] = static_cast<uint8_t>(c.litLen[257 + lc] + kLengthExtra[lc]);
   }
   // The writer's state in locals for the loop: stores through the output pointer could otherwise
-  // touch it, as far as the compiler knows, and keep it in memory.
+  // touch it, as far as the compiler knows, and keep it in memory. Fewer than 8 bits are held
+  // between symbols, and a symbol adds at most 48 (a match's length and distance with their extra
+  // bits), so each symbol is put in whole and then its whole bytes stored as one 8-byte word,
+  // without a branch; makeRoom leaves a word of slack past the block's bytes.
   uint64_t buf = w.buf;
   unsigned cnt = w.cnt;
   char* out = w.out.data() + w.len;
+  auto spill = [&] {
+    while (cnt >= 8) {
+      *out++ = static_cast<char>(buf);
+      buf >>= 8;
+      cnt -= 8;
+    }
+  };
+  spill();
   auto put = [&](uint64_t value, unsigned n) {
     buf |= value << cnt;
     cnt += n;
-    if (cnt >= 32) {
-      store32le(out, static_cast<uint32_t>(buf));
-      out += 4;
-      buf >>= 32;
-      cnt -= 32;
-    }
+  };
+  auto store = [&] {
+    store64le(out, buf);
+    out += cnt >> 3;
+    buf >>= cnt & 56u;
+    cnt &= 7u;
   };
   for (uint32_t t : tokens) {
     if (!(t & kMatchFlag)) {
       put(c.litCode[t], c.litLen[t]);
+      store();
       continue;
     }
     unsigned l = (t >> 16) & 0xFF;
@@ -217,8 +234,10 @@ void writeBlockData(BitWriter& w, const std::vector<uint32_t>& tokens, const Blo
     unsigned dc = distCode(dist);
     // The distance code and its extra bits, at most 28 bits.
     put(c.distCode[dc] | static_cast<uint64_t>(dist - kDistBase[dc]) << c.distLen[dc], c.distLen[dc] + kDistExtra[dc]);
+    store();
   }
   put(c.litCode[256], c.litLen[256]);
+  store();
   w.buf = buf;
   w.cnt = cnt;
   w.len = static_cast<size_t>(out - w.out.data());
@@ -298,11 +317,26 @@ struct LevelParams {
   int maxChain;
   int niceLength;
   bool lazy;
+  // As zlib's level 6 does: a match of lazyLength bytes or more is taken at once, without a search
+  // at the next position for a longer one, and a search that has to beat a pending match of
+  // goodLength bytes or more walks only a quarter of maxChain. 259 turns either off.
+  int lazyLength = 259;
+  int goodLength = 259;
 };
 
 constexpr LevelParams kLevels[10] = {{0, 0, false},     {4, 8, false},    {8, 16, false},   {16, 32, false},
-                                     {32, 32, true},    {64, 64, true},   {128, 128, true}, {256, 258, true},
-                                     {1024, 258, true}, {4096, 258, true}};
+                                     {32, 32, true},    {64, 64, true},   {128, 128, true, 16, 8},
+                                     {256, 258, true},  {1024, 258, true}, {4096, 258, true}};
+
+// Whether a search that has to beat a match of floor bytes takes the short walk.
+inline bool shortWalk(const LevelParams& params, size_t floor) {
+  return floor >= static_cast<size_t>(params.goodLength);
+}
+
+// The hash-chain steps a search may take when it has to beat a match of floor bytes.
+inline int chainFor(const LevelParams& params, size_t floor) {
+  return shortWalk(params, floor) ? params.maxChain >> 2 : params.maxChain;
+}
 
 constexpr int kWindow = 32768;
 constexpr size_t kMaxBlock = 65535;
@@ -491,10 +525,6 @@ inline size_t matchLength(const uint8_t* c, const uint8_t* p, size_t limit) {
   }
 }
 
-inline uint16_t load16le(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
 // Once the best is kLongPrefix - 1 bytes or more, only candidates whose first kLongPrefix bytes
 // equal those at pos can beat it, and all of them lie on pos's long-prefix chain, newest first as
 // on the hash chain. Walking that chain instead visits the same improving candidates in the same
@@ -504,13 +534,13 @@ inline uint16_t load16le(const uint8_t* p) {
 // Candidates already seen on the hash chain may come again; they cannot beat the best a second
 // time. Returns false, leaving best and bestDist as they were, when the long-prefix chain is
 // crowded with positions of other prefixes, for the caller to walk the hash chain instead.
-bool walkLongPrefix(const DeflateState& s, size_t pos, uint16_t count, size_t& best, size_t& bestDist) {
+bool walkLongPrefix(const DeflateState& s, size_t pos, uint16_t count, unsigned maxChain, size_t& best,
+                    size_t& bestDist) {
   const uint8_t* d = s.data;
   const uint8_t* p = d + pos;
   const uint16_t* link = s.longChain.get();
   const uint16_t* numbers = s.longNumber.get();
   const size_t nice = static_cast<size_t>(s.params.niceLength);
-  const unsigned maxChain = static_cast<unsigned>(s.params.maxChain);
   const int64_t low = static_cast<int64_t>(pos) - kWindow;
   const uint64_t k0 = load64le(p), k1 = load64le(p + 8);
   size_t b = best, bd = bestDist;
@@ -548,11 +578,12 @@ bool walkLongPrefix(const DeflateState& s, size_t pos, uint16_t count, size_t& b
 //
 // With every position below pos in the hash chains (the parse inserts each position exactly once,
 // in order), the candidates a search visits and the order it visits them in depend on the input
-// alone, and so does what it finds when it beats its start: the first candidate that reaches
-// niceLength or the limit, or else the first of the longest. The floor only sets the start, and a
-// search that beats no candidate says only that none is longer than its start. So a search done
-// with one floor mostly answers for any other (see ConsumeSteps::find), which lets workers search
-// ahead of the parse.
+// and on whether the floor reaches goodLength (the short walk), and so does what it finds when it
+// beats its start: the first candidate that reaches niceLength or the limit, or else the first of
+// the longest. Beyond that the floor only sets the start, and a search that beats no candidate says
+// only that none is longer than its start. So a search done with one floor mostly answers for any
+// other on the same side of goodLength (see ConsumeSteps::find), which lets workers search ahead of
+// the parse.
 struct Found {
   size_t best = 2;
   size_t distance = 0;
@@ -605,14 +636,15 @@ walk:
   best = std::max<size_t>(std::min(floor, nice - 1), 2), bestDist = 0;
   cand = first;
   if (best < limit && cand >= low) {
-    int left = s.params.maxChain;
+    const int chainSteps = chainFor(s.params, floor);
+    int left = chainSteps;
     if (fast) {
       if (best == 2) {
-        // No match of three bytes yet: bytes 1 and 2, then byte 0.
-        const uint16_t mid = load16le(p + 1);
+        // No match of three bytes yet: the three bytes at pos, compared in one four-byte load.
+        const uint32_t start3 = load32le(p) & 0xFFFFFFu;
         for (;;) {
           const uint8_t* c = d + cand;
-          if (load16le(c + 1) == mid && c[0] == p[0]) {
+          if ((load32le(c) & 0xFFFFFFu) == start3) {
             best = matchLength(c, p, limit);
             bestDist = pos - static_cast<size_t>(cand);
             if (best >= nice || best >= limit) goto done;
@@ -657,7 +689,7 @@ walk:
       }
       goto done;
     longPrefix:
-      if (!walkLongPrefix(s, pos, s.head[h].count, best, bestDist)) {
+      if (!walkLongPrefix(s, pos, s.head[h].count, static_cast<unsigned>(chainSteps), best, bestDist)) {
         longChains = false;
         goto walk;
       }
@@ -883,11 +915,18 @@ template <class Steps>
 Match lazyParse(Steps& steps, const uint8_t* data, size_t pos, size_t end, const LevelParams& params) {
   Match pending;
   const size_t nice = static_cast<size_t>(params.niceLength);
+  const size_t lazyLength = static_cast<size_t>(params.lazyLength);
   while (pos < end) {
     if (!steps.visit(pos)) break;
     Match cur = steps.find(pos, pending.length);
     if (pending.length) {
-      if (cur.length > pending.length) {
+      if (cur.length >= lazyLength) {
+        steps.literal(data[pos - 1]);
+        steps.match(cur.length, cur.distance);
+        steps.skip(pos + 1, pos + cur.length);
+        pos += cur.length;
+        pending = {};
+      } else if (cur.length > pending.length) {
         steps.literal(data[pos - 1]);
         pending = cur;
         pos += 1;
@@ -900,7 +939,7 @@ Match lazyParse(Steps& steps, const uint8_t* data, size_t pos, size_t end, const
     } else if (cur.length == 0) {
       steps.literal(data[pos]);
       pos += 1;
-    } else if (params.lazy && cur.length < nice) {
+    } else if (params.lazy && cur.length < nice && cur.length < lazyLength) {
       pending = cur;
       pos += 1;
     } else {
@@ -959,12 +998,15 @@ struct SerialSteps {
 // matches, and until then the calling thread searches for itself. The output is the serial one,
 // byte for byte; only where the searches run changes.
 
-// Found of a search, as the table of a slice keeps it: a flag that the position was searched, the
-// length (at most 258) and the distance (at most 32768). 0: not searched.
+// Found of a search, as the table of a slice keeps it: a flag that the position was searched, a
+// flag that it took the short walk (its floor reached goodLength), the length (at most 258) and the
+// distance (at most 32768). 0: not searched.
 constexpr uint32_t kSearched = 0x80000000u;
+constexpr uint32_t kShortWalk = 0x40000000u;
 
-inline uint32_t packFound(Found f) {
-  return kSearched | static_cast<uint32_t>(f.best) << 16 | static_cast<uint32_t>(f.distance);
+inline uint32_t packFound(Found f, bool shortWalk) {
+  return kSearched | (shortWalk ? kShortWalk : 0u) | static_cast<uint32_t>(f.best) << 16 |
+         static_cast<uint32_t>(f.distance);
 }
 
 // The parse of one slice on a worker: searches as the serial parse does, keeps each Found, emits
@@ -986,7 +1028,7 @@ struct SearchSteps {
   }
   Match find(size_t pos, size_t floor) {
     Found f = searchMatch(s, pos, floor);
-    found[pos - start] = packFound(f);
+    found[pos - start] = packFound(f, shortWalk(s.params, floor));
     return result(f, floor);
   }
   void skip(size_t from, size_t to) {
@@ -1159,7 +1201,8 @@ struct ConsumeSteps {
     if (pos >= sliceEnd) enterSlice(pos);
     if (!found) return searchHere(pos, floor);
     visits++;
-    if (const uint32_t r = found[pos - sliceStart]) {
+    const uint32_t r = found[pos - sliceStart];
+    if (r && ((r & kShortWalk) != 0) == shortWalk(s.params, floor)) {
       const Found f{(r >> 16) & 0x1FF, r & 0xFFFF};
       // A search that beat its start found what any search there finds beyond its floor; one that
       // did not says only that nothing there is longer than its start.

@@ -232,6 +232,9 @@ std::string deflate(const std::string& d, int level) {
   }
   const int maxChain = kChain[level], nice = kNice[level];
   const bool lazy = level >= 4;
+  // Level 6 takes a match of 16 bytes or more at once and searches a quarter of the chain to beat a
+  // pending match of 8 bytes or more.
+  const int lazyLength = level == 6 ? 16 : 259, goodLength = level == 6 ? 8 : 259;
   std::vector<int64_t> head(32768, -1), chain(32768, -1);
   auto byte = [&](int64_t i) { return static_cast<uint8_t>(d[i]); };
   auto hash = [&](int64_t p) {
@@ -243,11 +246,12 @@ std::string deflate(const std::string& d, int level) {
     chain[q % 32768] = head[hash(q)];
     head[hash(q)] = q;
   };
-  auto find = [&](int64_t pos) -> std::pair<int, int> {
+  auto find = [&](int64_t pos, int pendingLength) -> std::pair<int, int> {
     if (pos + 3 > n) return {0, 0};
     int64_t cand = head[hash(pos)];
     int64_t limit = std::min<int64_t>(n - pos, 258), best = 0, bestDist = 0;
-    for (int seen = 0; seen < maxChain && cand >= 0 && pos - cand <= 32768; seen++) {
+    const int steps = pendingLength >= goodLength ? maxChain / 4 : maxChain;
+    for (int seen = 0; seen < steps && cand >= 0 && pos - cand <= 32768; seen++) {
       if (byte(cand + best) == byte(pos + best) && byte(cand) == byte(pos)) {
         int64_t len = 0;
         while (len < limit && byte(cand + len) == byte(pos + len)) len++;
@@ -277,9 +281,15 @@ std::string deflate(const std::string& d, int level) {
   int64_t pos = 0;
   std::pair<int, int> pending{0, 0};
   while (pos < n) {
-    std::pair<int, int> cur = find(pos);
+    std::pair<int, int> cur = find(pos, pending.first);
     if (pending.first) {
-      if (cur.first > pending.first) {
+      if (cur.first > pending.first && cur.first >= lazyLength) {
+        emit(0, byte(pos - 1));
+        emit(cur.first, cur.second);
+        for (int64_t q = pos + 1; q < pos + cur.first; q++) insert(q);
+        pos += cur.first;
+        pending = {0, 0};
+      } else if (cur.first > pending.first) {
         emit(0, byte(pos - 1));
         pending = cur;
         pos++;
@@ -292,7 +302,7 @@ std::string deflate(const std::string& d, int level) {
     } else if (!cur.first) {
       emit(0, byte(pos));
       pos++;
-    } else if (lazy && cur.first < nice) {
+    } else if (lazy && cur.first < nice && cur.first < lazyLength) {
       pending = cur;
       pos++;
     } else {

@@ -494,6 +494,13 @@ std::vector<std::pair<std::string, std::string>> threadingInputs(size_t n) {
           {"mixed corpus", corpus(n, 8)}};
 }
 
+// The levels the threaded searches are compared at: one of each kind of search (greedy, lazy, lazy
+// with the long-prefix chains and the short walk, the longest chains) in every run, all nine in the
+// sweep.
+std::vector<int> levelsCompared(bool all) {
+  return all ? std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9} : std::vector<int>{1, 4, 6, 9};
+}
+
 std::string differenceAt(const std::string& got, const std::string& want) {
   if (got.size() != want.size()) return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
   return "first difference at byte " +
@@ -502,8 +509,9 @@ std::string differenceAt(const std::string& got, const std::string& want) {
 
 TEST(Deflate, WorkerThreadsWriteTheSerialBytes) {
   const DeflateThreads setups[] = {{3, 65536}, {2, 20000}, {5, 100003}};
+  const std::vector<int> levels = levelsCompared(sweepRounds(0, 1));
   for (const auto& [what, data] : threadingInputs(300000)) {
-    for (int level = 1; level <= 9; level++) {
+    for (int level : levels) {
       const std::string serial = deflateRawThreads(data, level, {});
       for (const DeflateThreads& t : setups) {
         SCOPED_TRACE(what + " level " + std::to_string(level) + ", " + std::to_string(t.workers) + " workers, slices of " +
@@ -515,13 +523,34 @@ TEST(Deflate, WorkerThreadsWriteTheSerialBytes) {
   }
 }
 
+// Level 6 walks a quarter of the chain to beat a pending match of 8 bytes or more. At a slice's
+// start the worker's parse holds no match where the true one holds one of 10 bytes, so the worker's
+// search walks the whole chain and finds a longer match than the short walk reaches: the calling
+// thread must search again rather than take it.
+TEST(Deflate, WorkerSearchesWithAnotherWalk) {
+  const size_t slice = 20000;
+  std::string data = noiseBytes(8000, 41) + "wertyuiopASDFGH!";
+  for (int i = 0; i < 40; i++) data += "wert" + noiseBytes(20, 100 + i);
+  data += "qwertyuiopZ" + noiseBytes(300, 42);
+  data += noiseBytes(slice - 1 - data.size(), 43) + "qwertyuiopASDFGH?" + noiseBytes(5000, 44);
+  const std::string serial = deflateRawThreads(data, 6, {});
+  const Parsed p = parse(serial);
+  ASSERT_TRUE(p.out == data);
+  // The serial parse takes the pending match: the longer one lies beyond the short walk.
+  const int distance = static_cast<int>(slice - 1 - data.find("qwertyuiopZ"));
+  EXPECT_THAT(p.toks, testing::Contains(TokDeflate{slice - 1, 10, distance, -1}));
+  const std::string got = deflateRawThreads(data, 6, {2, slice});
+  EXPECT_TRUE(got == serial) << differenceAt(got, serial);
+}
+
 // Inputs ending at, just before and just after the end of a slice; slices of the window's size.
 TEST(Deflate, WorkerThreadsAtSliceEnds) {
   const size_t slice = 32768;
   const std::string mixed = corpus(3 * slice + 300, 12);
+  const std::vector<int> levels = levelsCompared(sweepRounds(0, 1));
   for (size_t size : {slice + 1, slice + 2, slice + 258, 2 * slice - 1, 2 * slice, 2 * slice + 1, 3 * slice + 300}) {
     const std::string data = mixed.substr(0, size);
-    for (int level = 1; level <= 9; level++) {
+    for (int level : levels) {
       SCOPED_TRACE(std::to_string(size) + " bytes, level " + std::to_string(level));
       const std::string serial = deflateRawThreads(data, level, {});
       const std::string got = deflateRawThreads(data, level, {2, slice});
@@ -531,14 +560,11 @@ TEST(Deflate, WorkerThreadsAtSliceEnds) {
 }
 
 // deflateRaw switches to worker threads at 1 MiB (when the machine has two processors or more); the
-// bytes stay those of the serial search, and zlib reads them. Every run compares one level of each
-// kind of search (greedy, lazy, lazy with the long-prefix chains, the longest chains) on each side
-// of the threshold; the sweep compares all nine.
+// bytes stay those of the serial search, and zlib reads them, on each side of the threshold.
 TEST(Deflate, AroundTheThreadingThreshold) {
   const size_t mib = size_t{1} << 20;
   const std::string mixed = corpus(mib + 300000, 31);
-  const std::vector<int> levels =
-      sweepRounds(0, 1) ? std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9} : std::vector<int>{1, 4, 6, 9};
+  const std::vector<int> levels = levelsCompared(sweepRounds(0, 1));
   for (size_t size : {mib - 1, mib, mib + 1, mib + 300000}) {
     const std::string data = mixed.substr(0, size);
     for (int level : levels) {
@@ -549,7 +575,7 @@ TEST(Deflate, AroundTheThreadingThreshold) {
     }
   }
   std::vector<PeerCase> cases;
-  for (int level = 1; level <= 9; level++) cases.push_back({"level " + std::to_string(level), zlibStream(mixed, level), &mixed});
+  for (int level : levels) cases.push_back({"level " + std::to_string(level), zlibStream(mixed, level), &mixed});
   expectPeersInflate(cases);
 }
 
