@@ -138,6 +138,16 @@ struct XConfigureEvent {
   Bool override_redirect;
 };
 
+struct XExposeEvent {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  WindowId window;
+  int x, y, width, height;
+  int count;  // how many more Expose events of the same series follow
+};
+
 struct XClientMessageEvent {
   int type;
   unsigned long serial;
@@ -213,6 +223,7 @@ union XEvent {
   XButtonEvent xbutton;
   XMotionEvent xmotion;
   XConfigureEvent xconfigure;
+  XExposeEvent xexpose;
   XClientMessageEvent xclient;
   XSelectionRequestEvent xselectionrequest;
   XSelectionEvent xselection;
@@ -223,7 +234,7 @@ union XEvent {
 static_assert(sizeof(XEvent) == 24 * sizeof(long));
 
 inline constexpr int kKeyPress = 2, kKeyRelease = 3, kButtonPress = 4, kButtonRelease = 5, kMotionNotify = 6,
-                     kLeaveNotify = 8, kFocusIn = 9, kFocusOut = 10, kConfigureNotify = 22, kPropertyNotify = 28,
+                     kLeaveNotify = 8, kFocusIn = 9, kFocusOut = 10, kExpose = 12, kConfigureNotify = 22, kPropertyNotify = 28,
                      kSelectionRequest = 30, kSelectionNotify = 31, kClientMessage = 33, kGenericEvent = 35;
 inline constexpr unsigned kShiftMask = 0x01, kControlMask = 0x04, kMod1Mask = 0x08, kMod4Mask = 0x40;
 inline constexpr Status kXLookupChars = 2, kXLookupBoth = 4;

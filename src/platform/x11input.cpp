@@ -3,6 +3,8 @@
 #include "platform/x11backend_internal.h"
 #include "platform/x11lib.h"
 
+#include <algorithm>
+
 #include "base/utf8.h"
 #include "gpu/vk_surface.h"
 
@@ -143,6 +145,20 @@ void translateX11Event(X11Window& window, XEvent& event) {
       InputEvent e = eventOf(ieResize);
       e.width = c.width;
       e.height = c.height;
+      window.queue.push_back(e);
+      break;
+    }
+    case kExpose: {
+      // The server lost part of the window's picture (another window lay over it) and the program
+      // draws only when something happened, so the loss is reported as a resize to the size the
+      // window already has: every window and the main loop take any event as a reason to draw, and
+      // the toolkit takes the unchanged size as it is. Only the last of a series is reported, and
+      // not at all when a real resize waits in the queue already.
+      if (event.xexpose.count != 0) break;
+      if (std::ranges::any_of(window.queue, [](const InputEvent& q) { return q.kind == ieResize; })) break;
+      InputEvent e = eventOf(ieResize);
+      e.width = window.pixelWidth;
+      e.height = window.pixelHeight;
       window.queue.push_back(e);
       break;
     }

@@ -169,6 +169,7 @@ TEST_F(X11InputTest, ButtonsWheelAndMotion) {
 
 TEST_F(X11InputTest, ResizeOnceAndClose) {
   std::string id = hexId(w->windowId());
+  // The first resize exposes the window too: one event stands for both.
   run("xdotool windowsize --sync " + id + " 200 150");
   run("xdotool windowsize --sync " + id + " 200 150");
   auto resizes = ofKind(settle(*w), {ieResize});
@@ -200,6 +201,7 @@ TEST_F(X11InputTest, ResizeOnceAndClose) {
   auto child = w->newChild("child", 50, 50);
   unsigned long childId = std::static_pointer_cast<X11Window>(child)->windowId();
   child->destroy();
+  settle(*w);  // the main window, uncovered where the child lay, asks to be drawn again
   ev.xclient.window = childId;
   x11::api.XSendEvent(peer, w->windowId(), 0, 0, &ev);  // delivered to the main window's queue...
   x11::XEvent configure;
@@ -215,6 +217,51 @@ TEST_F(X11InputTest, ResizeOnceAndClose) {
   EXPECT_TRUE(ofKind(late, {ieClose, ieResize}).empty());
   EXPECT_FALSE(w->closeRequested());
   EXPECT_EQ(w->width(), 200);
+  x11::api.XCloseDisplay(peer);
+}
+
+// A window uncovered by another one has lost its picture; it asks to be drawn again with a resize
+// to the size it has. Being covered, and the Expose events before the last of a series, ask nothing.
+TEST_F(X11InputTest, UncoveredWindowAsksToBeDrawnAgain) {
+  const int32_t width = w->pixelWidth, height = w->pixelHeight;
+  x11::Display* peer = x11::api.XOpenDisplay(nullptr);
+  ASSERT_TRUE(peer);
+  x11::WindowId root = x11::api.XRootWindow(peer, x11::api.XDefaultScreen(peer));
+  x11::WindowId cover =
+      x11::api.XCreateWindow(peer, root, 0, 0, 1000, 800, 0, 0, x11::kInputOutput, nullptr, 0, nullptr);
+  x11::api.XMapRaised(peer, cover);
+  x11::api.XSync(peer, 0);
+  EXPECT_TRUE(ofKind(settle(*w), {ieResize}).empty());
+  x11::api.XDestroyWindow(peer, cover);
+  x11::api.XSync(peer, 0);
+  auto again = ofKind(settle(*w), {ieResize});
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].width, width);
+  EXPECT_EQ(again[0].height, height);
+  EXPECT_EQ(w->pixelWidth, width);
+  EXPECT_EQ(w->pixelHeight, height);
+  EXPECT_TRUE(settle(*w).empty());
+
+  auto sendExpose = [&](int count) {
+    x11::XEvent ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.xexpose.type = x11::kExpose;
+    ev.xexpose.window = w->windowId();
+    ev.xexpose.width = 10;
+    ev.xexpose.height = 10;
+    ev.xexpose.count = count;
+    x11::api.XSendEvent(peer, w->windowId(), 0, 0, &ev);
+  };
+  sendExpose(2);
+  x11::api.XSync(peer, 0);
+  EXPECT_TRUE(settle(*w).empty());
+  sendExpose(1);
+  sendExpose(0);
+  x11::api.XSync(peer, 0);
+  auto last = settle(*w);
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(last[0].kind, ieResize);
+  EXPECT_EQ(last[0].width, width);
   x11::api.XCloseDisplay(peer);
 }
 
@@ -244,6 +291,7 @@ void fakeFreeEventData(x11::Display*, void*) { ++dataFreed; }
 TEST_F(X11InputTest, TouchCookiesReachTheNamedWindow) {
   ASSERT_NE(x11::xiOpcode, -1) << "XInput 2.2 not found on Xvfb";
   auto child = std::static_pointer_cast<X11Window>(w->newChild("child", 100, 100));
+  settle(*child);  // the child's first Expose
   auto realGet = x11::api.XGetEventData;
   auto realFree = x11::api.XFreeEventData;
   x11::api.XGetEventData = fakeGetEventData;
