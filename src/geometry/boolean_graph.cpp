@@ -628,6 +628,57 @@ bool pairsWithFresh(const std::vector<E>& edges, const std::vector<uint8_t>& fre
   return found;
 }
 
+// pairsWithFresh after a round that cut edges only at points inside their own boxes, given every
+// pair of the edges before the round whose boxes met (`met`); the pieces of edge k of that round
+// are edges[first[k] .. first[k + 1]). A piece lies inside the box of its edge, so two pieces can
+// meet only where their edges met or where they are pieces of one edge: those pairs are all that
+// need looking at, rather than a search over every edge. The same pairs with the same roles, in
+// no particular order.
+template <class E, class Test>
+bool pairsOfPieces(const std::vector<E>& edges, const std::vector<uint8_t>& fresh, const std::vector<int32_t>& first,
+                   const std::vector<std::pair<int32_t, int32_t>>& met, Test&& test) {
+  auto later = [&](int32_t a, int32_t b) {  // whether a comes after b in sweep order
+    const int64_t ma = std::min(edges[a].a.x, edges[a].b.x), mb = std::min(edges[b].a.x, edges[b].b.x);
+    return ma != mb ? ma > mb : a > b;
+  };
+  bool found = false;
+  auto visit = [&](int32_t x, int32_t y) {
+    const E& u = edges[x];
+    const E& v = edges[y];
+    if (std::max(u.a.x, u.b.x) < std::min(v.a.x, v.b.x) || std::max(v.a.x, v.b.x) < std::min(u.a.x, u.b.x) ||
+        std::max(u.a.y, u.b.y) < std::min(v.a.y, v.b.y) || std::max(v.a.y, v.b.y) < std::min(u.a.y, u.b.y)) {
+      return;
+    }
+    const int32_t e = later(x, y) ? x : y, f = e == x ? y : x;
+    if (test(e, f, Seg{edges[e].a, edges[e].b}, Seg{edges[f].a, edges[f].b})) found = true;
+  };
+  // The pairs by their first edge in list order, so that the pieces are read roughly in order:
+  // most pairs that meet are neighbours along a ring.
+  const size_t parents = first.size() - 1;
+  std::vector<int32_t> start(parents + 1, 0), other(met.size());
+  for (const auto& [i, j] : met) ++start[std::min(i, j) + 1];
+  for (size_t k = 0; k < parents; ++k) start[k + 1] += start[k];
+  {
+    std::vector<int32_t> fill(start.begin(), start.end() - 1);
+    for (const auto& [i, j] : met) other[fill[std::min(i, j)]++] = std::max(i, j);
+  }
+  for (size_t i = 0; i < parents; ++i) {
+    const int32_t x0 = first[i], x1 = first[i + 1];
+    for (int32_t x = x0; x < x1; ++x) {
+      for (int32_t y = x + 1; y < x1; ++y) visit(x, y);
+    }
+    for (int32_t m = start[i]; m < start[i + 1]; ++m) {
+      const int32_t j = other[m];
+      // Pieces are fresh exactly when their edge was cut; two uncut edges were looked at already.
+      if (!fresh[x0] && !fresh[first[j]]) continue;
+      for (int32_t x = x0; x < x1; ++x) {
+        for (int32_t y = first[j]; y < first[j + 1]; ++y) visit(x, y);
+      }
+    }
+  }
+  return found;
+}
+
 // Every edge that passes through the cell of a crossing's grid point is cut there too (see
 // intersectPoints); appended to cuts, each edge's in (x, y) order. Only an edge whose box holds the
 // point can meet its cell, so the points go on a grid of cells about an edge long, and each edge
@@ -951,6 +1002,11 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   // Later rounds seldom find crossings and look at every edge when they do.
   std::vector<std::pair<int32_t, int32_t>> tested;
   bool recordTested = false;
+  // After the first round: the pairs it tested and where each edge's pieces went, when every cut
+  // lay inside its edge's box (see pairsOfPieces).
+  std::vector<std::pair<int32_t, int32_t>> met;
+  std::vector<int32_t> first;
+  bool piecesInside = false;
   CellCutWork cellWork;
   // Cuts lie on the edges, inside their boxes: when the ends are small, every later point is too.
   bool allSmall = true;
@@ -991,7 +1047,17 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
       for (uint8_t f : fresh) freshCount += f;
     }
     bool found;
-    if (pass > 0 && 3 * freshCount < edges.size()) {
+    if (pass == 1 && piecesInside) {
+      // The pieces of the first round: only pairs that met before, or pieces of one edge. As
+      // below, the order of the tests matters only when points tie on an edge.
+      found = pairsOfPieces(edges, fresh, first, met, record);
+      if (found) {
+        group();
+        const bool tie = anyCutsTie();
+        if (tie) found = sweep<true>(edges, &fresh, work, record);
+        if (tie && found) group();
+      }
+    } else if (pass > 0 && 3 * freshCount < edges.size()) {
       // Few edges were cut: only pairs with one of them are tested, in no particular order. That
       // order matters only when two different points cut one edge at the same position; then the
       // round is done again by the sweep.
@@ -1015,6 +1081,7 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
         group();
         const bool tie = anyCutsTie();
         if (tie) {
+          tested.clear();
           found = sweep<true>(edges, f, work, record);
           group();
         }
@@ -1050,6 +1117,12 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
     }
     // Grown as the vector itself would grow, into storage advised for huge pages.
     if (total > edges.capacity()) reserveLarge(edges, std::max(total, 2 * edges.capacity()));
+    piecesInside = recordTested;
+    if (recordTested) {
+      met.swap(tested);
+      first.resize(n + 1);
+      first[n] = static_cast<int32_t>(total);
+    }
     edges.resize(total);
     fresh.resize(total);
     size_t pos = total;
@@ -1058,7 +1131,11 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
       if (start[k] == start[k + 1]) {
         edges[--pos] = e;
         fresh[pos] = 0;
+        if (recordTested) first[k] = static_cast<int32_t>(pos);
         continue;
+      }
+      if (piecesInside) {
+        for (IntPoint p : cutsOf(k)) piecesInside = piecesInside && withinBox(p, e.a, e.b);
       }
       replaced.clear();
       cutEdge(e.a, e.b, cutsOf(k), [&](IntPoint u, IntPoint v) { replaced.push_back({u, v, e.operand}); });
@@ -1067,6 +1144,7 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
         edges[pos + m] = replaced[m];
         fresh[pos + m] = 1;
       }
+      if (recordTested) first[k] = static_cast<int32_t>(pos);
     }
   }
   return true;
