@@ -832,8 +832,10 @@ bool addNearCrossingCellCuts(const std::vector<engine::Edge>& edges, std::vector
   for (size_t c = 0; c < crossings.size(); ++c) {
     const IntPoint p = crossings[c].p;
     if (c == 0 || p != crossings[c - 1].p) ++point;
+    // The crossing edges themselves hold p already (or end there).
+    w.stamp[crossings[c].e] = point;
+    w.stamp[crossings[c].f] = point;
     for (int32_t e : {crossings[c].e, crossings[c].f}) {
-      visit(e, p);
       const int32_t s = w.slot[e];
       for (int32_t k = w.start[s]; k < w.start[s + 1]; ++k) visit(w.list[k], p);
     }
@@ -857,15 +859,43 @@ bool addNearCrossingCellCuts(const std::vector<engine::Edge>& edges, std::vector
   return true;
 }
 
+// std::stable_sort, by insertion for the few elements it mostly gets (a crossing's four edges, an
+// edge's few cuts), where std::stable_sort would allocate a buffer every time. A stable order is
+// unique, so both give the same result.
+template <class T, class Less>
+void stableSort(T* first, T* last, Less less) {
+  if (last - first > 16) {
+    std::stable_sort(first, last, less);
+    return;
+  }
+  for (T* i = first + (first != last); i < last; ++i) {
+    T v = *i;
+    T* j = i;
+    for (; j > first && less(v, *(j - 1)); --j) *j = *(j - 1);
+    *j = v;
+  }
+}
+
 // Whether two different points cut one edge at the same position along it: then the order in
 // which they were recorded decides how the edge is cut.
 bool cutsTie(IntPoint a, IntPoint b, std::span<const IntPoint> points) {
   if (points.size() < 2) return false;
   const int64_t dx = sub(b.x, a.x), dy = sub(b.y, a.y);
+  auto key = [&](IntPoint p) { return static_cast<i128>(sub(p.x, a.x)) * dx + static_cast<i128>(sub(p.y, a.y)) * dy; };
+  if (points.size() <= 8) {  // the usual few: every pair, without sorting or allocating
+    i128 keys[8];
+    for (size_t k = 0; k < points.size(); ++k) keys[k] = key(points[k]);
+    for (size_t k = 1; k < points.size(); ++k) {
+      for (size_t m = 0; m < k; ++m) {
+        if (keys[k] == keys[m] && points[k] != points[m]) return true;
+      }
+    }
+    return false;
+  }
   std::vector<std::pair<i128, IntPoint>> keyed;
   keyed.reserve(points.size());
   for (IntPoint p : points) {
-    keyed.push_back({static_cast<i128>(sub(p.x, a.x)) * dx + static_cast<i128>(sub(p.y, a.y)) * dy, p});
+    keyed.push_back({key(p), p});
   }
   std::sort(keyed.begin(), keyed.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
   for (size_t k = 1; k < keyed.size(); ++k) {
@@ -895,7 +925,7 @@ void cutEdge(IntPoint a, IntPoint b, std::span<const IntPoint> points, Emit&& em
     const IntPoint p = points[k];
     s[k] = {static_cast<i128>(sub(p.x, a.x)) * dx + static_cast<i128>(sub(p.y, a.y)) * dy, p};
   }
-  std::stable_sort(s, s + points.size(), [](const Split& u, const Split& v) { return u.key < v.key; });
+  stableSort(s, s + points.size(), [](const Split& u, const Split& v) { return u.key < v.key; });
   IntPoint cur = a;
   for (size_t k = 0, run = 0; k < points.size(); ++k) {
     if (k > 0 && s[k].key != s[k - 1].key) run = k;
@@ -1108,7 +1138,9 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
     newCount.assign(n, 1);
     size_t total = 0;
     for (size_t k = 0; k < n; ++k) {
-      if (start[k] != start[k + 1]) {
+      if (start[k + 1] - start[k] == 1 && grouped[start[k]] != edges[k].a && grouped[start[k]] != edges[k].b) {
+        newCount[k] = 2;  // one cut inside the edge: the common case, without sorting
+      } else if (start[k] != start[k + 1]) {
         int32_t count = 0;
         cutEdge(edges[k].a, edges[k].b, cutsOf(k), [&](IntPoint, IntPoint) { ++count; });
         newCount[k] = count;
@@ -1138,7 +1170,13 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
         for (IntPoint p : cutsOf(k)) piecesInside = piecesInside && withinBox(p, e.a, e.b);
       }
       replaced.clear();
-      cutEdge(e.a, e.b, cutsOf(k), [&](IntPoint u, IntPoint v) { replaced.push_back({u, v, e.operand}); });
+      if (newCount[k] == 2 && start[k + 1] - start[k] == 1) {
+        const IntPoint p = grouped[start[k]];
+        replaced.push_back({e.a, p, e.operand});
+        replaced.push_back({p, e.b, e.operand});
+      } else {
+        cutEdge(e.a, e.b, cutsOf(k), [&](IntPoint u, IntPoint v) { replaced.push_back({u, v, e.operand}); });
+      }
       pos -= replaced.size();
       for (size_t m = 0; m < replaced.size(); ++m) {
         edges[pos + m] = replaced[m];
@@ -1310,7 +1348,7 @@ PlanarGraph buildGraph(const std::vector<E>& edges) {
       if (dirs.size() == 2) {
         if (angleLess(dirs[1], dirs[0])) std::swap(dirs[0], dirs[1]);
       } else {
-        std::stable_sort(dirs.begin(), dirs.end(), angleLess);
+        stableSort(dirs.data(), dirs.data() + dirs.size(), angleLess);
       }
       for (int32_t k = begin; k < end; ++k) g.adjacency[k] = dirs[k - begin].half;
     }
