@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -67,6 +68,49 @@ SegmentHit searchWithin(const SegmentGrid& g, double x, double y, double r) {
 }
 
 }  // namespace
+
+bool nearestDistanceWithin(const SegmentGrid& g, double x, double y, double lo, double hi) {
+  if (g.starts.empty() || g.cells.empty()) return !(std::numeric_limits<double>::infinity() > hi);
+  if (g.cols <= 0 || g.rows <= 0 || g.cells.size() != size_t(g.cols) * size_t(g.rows) ||
+      g.ends.size() != g.starts.size()) {
+    throw IndexError("segment grid of " + std::to_string(g.cols) + " x " + std::to_string(g.rows) +
+                     " cells holds " + std::to_string(g.cells.size()));
+  }
+  const Vec2 p{x, y};
+  double best = hi * hi;
+  bool hit = false, notAbove = false;
+  // An edge whose box lies farther than a bound cannot come nearer than it: the box is measured
+  // with a margin well above the rounding of the exact measure, so that no edge is skipped whose
+  // measured distance could still decide. Beyond hi an edge decides nothing; once some edge lies
+  // within hi, only one nearer than lo could.
+  const double margin = 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(hi));
+  const double farHi = (hi + margin) * (hi + margin), farLo = (lo + margin) * (lo + margin);
+  const CellRange cr = queryRange(g, x, y, hi);
+  for (int32_t cy = cr.r0; cy <= cr.r1; ++cy) {
+    for (int32_t cx = cr.c0; cx <= cr.c1; ++cx) {
+      for (int32_t k : g.cells[size_t(cy) * size_t(g.cols) + size_t(cx)]) {
+        if (k < 0 || size_t(k) >= g.starts.size()) {
+          throw IndexError("edge " + std::to_string(k) + " of " + std::to_string(g.starts.size()));
+        }
+        const Vec2 a = g.starts[size_t(k)], b = g.ends[size_t(k)];
+        const double bx = std::max({std::min(a.x, b.x) - x, x - std::max(a.x, b.x), 0.0});
+        const double by = std::max({std::min(a.y, b.y) - y, y - std::max(a.y, b.y), 0.0});
+        const double box = bx * bx + by * by;
+        if (box > farHi || (notAbove && box > farLo)) continue;
+        const double d = distSq(p, closestOnSegment(a, b, p).point);
+        if (d < best) {
+          best = d;
+          hit = true;
+          const double dist = std::sqrt(best);
+          if (dist < lo) return false;
+          notAbove = notAbove || !(dist > hi);
+        }
+      }
+    }
+  }
+  const double dist = hit ? std::sqrt(best) : std::numeric_limits<double>::infinity();
+  return !(dist < lo || dist > hi);
+}
 
 SegmentGrid newSegmentGrid(const Polygons& polys, double radius) {
   Bounds b = polygonsBounds(polys);
