@@ -226,20 +226,21 @@ bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&
 
   // Touchings: collinear overlaps are cut at each other's ends, and an end lying inside the other
   // edge cuts it there (a T-junction). An end on the other edge's line but outside its box is
-  // outside its cells too.
-  if (s1 == 0 && withinBox(fa, ea, eb) && fa != ea && fa != eb) {
+  // outside its cells too. The ends shared with the other edge (most pairs here are neighbours
+  // along a ring) are passed first.
+  if (s1 == 0 && fa != ea && fa != eb && withinBox(fa, ea, eb)) {
     record(true, fa);
     any = true;
   }
-  if (s2 == 0 && withinBox(fb, ea, eb) && fb != ea && fb != eb) {
+  if (s2 == 0 && fb != ea && fb != eb && withinBox(fb, ea, eb)) {
     record(true, fb);
     any = true;
   }
-  if (s3 == 0 && withinBox(ea, fa, fb) && ea != fa && ea != fb) {
+  if (s3 == 0 && ea != fa && ea != fb && withinBox(ea, fa, fb)) {
     record(false, ea);
     any = true;
   }
-  if (s4 == 0 && withinBox(eb, fa, fb) && eb != fa && eb != fb) {
+  if (s4 == 0 && eb != fa && eb != fb && withinBox(eb, fa, fb)) {
     record(false, eb);
     any = true;
   }
@@ -637,19 +638,22 @@ bool pairsWithFresh(const std::vector<E>& edges, const std::vector<uint8_t>& fre
 template <class E, class Test>
 bool pairsOfPieces(const std::vector<E>& edges, const std::vector<uint8_t>& fresh, const std::vector<int32_t>& first,
                    const std::vector<std::pair<int32_t, int32_t>>& met, Test&& test) {
-  auto later = [&](int32_t a, int32_t b) {  // whether a comes after b in sweep order
-    const int64_t ma = std::min(edges[a].a.x, edges[a].b.x), mb = std::min(edges[b].a.x, edges[b].b.x);
-    return ma != mb ? ma > mb : a > b;
+  struct Box {
+    int64_t minX, maxX, minY, maxY;
   };
+  std::vector<Box> boxes(edges.size());
+  for (size_t k = 0; k < edges.size(); ++k) {
+    const E& e = edges[k];
+    boxes[k] = {std::min(e.a.x, e.b.x), std::max(e.a.x, e.b.x), std::min(e.a.y, e.b.y), std::max(e.a.y, e.b.y)};
+  }
   bool found = false;
   auto visit = [&](int32_t x, int32_t y) {
-    const E& u = edges[x];
-    const E& v = edges[y];
-    if (std::max(u.a.x, u.b.x) < std::min(v.a.x, v.b.x) || std::max(v.a.x, v.b.x) < std::min(u.a.x, u.b.x) ||
-        std::max(u.a.y, u.b.y) < std::min(v.a.y, v.b.y) || std::max(v.a.y, v.b.y) < std::min(u.a.y, u.b.y)) {
-      return;
-    }
-    const int32_t e = later(x, y) ? x : y, f = e == x ? y : x;
+    const Box& u = boxes[x];
+    const Box& v = boxes[y];
+    if (u.maxX < v.minX || v.maxX < u.minX || u.maxY < v.minY || v.maxY < u.minY) return;
+    // The edge that comes later in sweep order (larger smallest x, or equal and later in the list).
+    const bool xLater = u.minX != v.minX ? u.minX > v.minX : x > y;
+    const int32_t e = xLater ? x : y, f = xLater ? y : x;
     if (test(e, f, Seg{edges[e].a, edges[e].b}, Seg{edges[f].a, edges[f].b})) found = true;
   };
   // The pairs by their first edge in list order, so that the pieces are read roughly in order:
