@@ -131,20 +131,40 @@ SegmentGrid newSegmentGrid(const Polygons& polys, double radius) {
   g.rows = span((b.maxY - g.originY) / g.cellSize) + 2;
   g.cells.resize(size_t(g.cols) * size_t(g.rows));
 
+  size_t edges = 0;
+  for (const Polyline& ring : polys) edges += ring.size();
+  g.starts.reserve(edges);
+  g.ends.reserve(edges);
+  // Each edge's cells, and how many edges each cell gets, so that every cell is allocated once.
+  struct Span {
+    int32_t c0, c1, r0, r1;
+  };
+  std::vector<Span> spans;
+  spans.reserve(edges);
+  std::vector<int32_t> counts(g.cells.size(), 0);
   for (const Polyline& ring : polys) {
     const size_t n = ring.size();
     for (size_t i = 0; i < n; ++i) {
       const Vec2 a = ring[i], e = ring[(i + 1) % n];
-      const int32_t k = int32_t(g.starts.size());
       g.starts.push_back(a);
       g.ends.push_back(e);
-      const int32_t c0 = clampCell((std::min(a.x, e.x) - g.originX) / g.cellSize, g.cols);
-      const int32_t c1 = clampCell((std::max(a.x, e.x) - g.originX) / g.cellSize, g.cols);
-      const int32_t r0 = clampCell((std::min(a.y, e.y) - g.originY) / g.cellSize, g.rows);
-      const int32_t r1 = clampCell((std::max(a.y, e.y) - g.originY) / g.cellSize, g.rows);
-      for (int32_t cy = r0; cy <= r1; ++cy) {
-        for (int32_t cx = c0; cx <= c1; ++cx) g.cells[size_t(cy) * size_t(g.cols) + size_t(cx)].push_back(k);
+      const Span sp{clampCell((std::min(a.x, e.x) - g.originX) / g.cellSize, g.cols),
+                    clampCell((std::max(a.x, e.x) - g.originX) / g.cellSize, g.cols),
+                    clampCell((std::min(a.y, e.y) - g.originY) / g.cellSize, g.rows),
+                    clampCell((std::max(a.y, e.y) - g.originY) / g.cellSize, g.rows)};
+      spans.push_back(sp);
+      for (int32_t cy = sp.r0; cy <= sp.r1; ++cy) {
+        for (int32_t cx = sp.c0; cx <= sp.c1; ++cx) ++counts[size_t(cy) * size_t(g.cols) + size_t(cx)];
       }
+    }
+  }
+  for (size_t c = 0; c < g.cells.size(); ++c) {
+    if (counts[c] > 0) g.cells[c].reserve(size_t(counts[c]));
+  }
+  for (size_t k = 0; k < spans.size(); ++k) {
+    const Span sp = spans[k];
+    for (int32_t cy = sp.r0; cy <= sp.r1; ++cy) {
+      for (int32_t cx = sp.c0; cx <= sp.c1; ++cx) g.cells[size_t(cy) * size_t(g.cols) + size_t(cx)].push_back(int32_t(k));
     }
   }
   return g;
