@@ -1081,9 +1081,10 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
       for (uint8_t f : fresh) freshCount += f;
     }
     bool found;
-    if (pass == 1 && piecesInside) {
-      // The pieces of the first round: only pairs that met before, or pieces of one edge. As
-      // below, the order of the tests matters only when points tie on an edge.
+    if (pass == 1 && piecesInside && 3 * freshCount >= edges.size()) {
+      // Many pieces of the first round: only pairs that met before, or pieces of one edge (fewer
+      // go to pairsWithFresh below). As there, the order of the tests matters only when points
+      // tie on an edge.
       found = pairsOfPieces(edges, fresh, first, met, record);
       if (found) {
         group();
