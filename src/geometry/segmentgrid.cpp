@@ -36,15 +36,26 @@ CellRange queryRange(const SegmentGrid& g, double x, double y, double r) {
 
 // The search shared by the two radius queries: the squared distance of the strictly nearest edge
 // below r^2, in row, column and insertion order.
-SegmentHit searchWithin(const SegmentGrid& g, double x, double y, double r) {
-  SegmentHit hit;
-  if (g.starts.empty() || g.cells.empty()) return hit;
-  // A grid assembled by hand must still match its own sizes before any bucket is read.
+// A grid assembled by hand must still match its own sizes before any bucket is read.
+void checkGridSizes(const SegmentGrid& g) {
   if (g.cols <= 0 || g.rows <= 0 || g.cells.size() != size_t(g.cols) * size_t(g.rows) ||
       g.ends.size() != g.starts.size()) {
     throw IndexError("segment grid of " + std::to_string(g.cols) + " x " + std::to_string(g.rows) +
                      " cells holds " + std::to_string(g.cells.size()));
   }
+}
+
+// An edge index read from a bucket, checked against the edges.
+void checkGridEdge(const SegmentGrid& g, int32_t k) {
+  if (k < 0 || size_t(k) >= g.starts.size()) {
+    throw IndexError("edge " + std::to_string(k) + " of " + std::to_string(g.starts.size()));
+  }
+}
+
+SegmentHit searchWithin(const SegmentGrid& g, double x, double y, double r) {
+  SegmentHit hit;
+  if (g.starts.empty() || g.cells.empty()) return hit;
+  checkGridSizes(g);
   const Vec2 p{x, y};
   double best = r * r;
   int32_t index = -1;
@@ -52,9 +63,7 @@ SegmentHit searchWithin(const SegmentGrid& g, double x, double y, double r) {
   for (int32_t cy = cr.r0; cy <= cr.r1; ++cy) {
     for (int32_t cx = cr.c0; cx <= cr.c1; ++cx) {
       for (int32_t k : g.cells[size_t(cy) * size_t(g.cols) + size_t(cx)]) {
-        if (k < 0 || size_t(k) >= g.starts.size()) {
-          throw IndexError("edge " + std::to_string(k) + " of " + std::to_string(g.starts.size()));
-        }
+        checkGridEdge(g, k);
         const double d = distSq(p, closestOnSegment(g.starts[size_t(k)], g.ends[size_t(k)], p).point);
         if (d < best) {
           best = d;
@@ -71,11 +80,7 @@ SegmentHit searchWithin(const SegmentGrid& g, double x, double y, double r) {
 
 bool nearestDistanceWithin(const SegmentGrid& g, double x, double y, double lo, double hi) {
   if (g.starts.empty() || g.cells.empty()) return !(std::numeric_limits<double>::infinity() > hi);
-  if (g.cols <= 0 || g.rows <= 0 || g.cells.size() != size_t(g.cols) * size_t(g.rows) ||
-      g.ends.size() != g.starts.size()) {
-    throw IndexError("segment grid of " + std::to_string(g.cols) + " x " + std::to_string(g.rows) +
-                     " cells holds " + std::to_string(g.cells.size()));
-  }
+  checkGridSizes(g);
   const Vec2 p{x, y};
   double best = hi * hi;
   bool hit = false, notAbove = false;
@@ -89,9 +94,7 @@ bool nearestDistanceWithin(const SegmentGrid& g, double x, double y, double lo, 
   for (int32_t cy = cr.r0; cy <= cr.r1; ++cy) {
     for (int32_t cx = cr.c0; cx <= cr.c1; ++cx) {
       for (int32_t k : g.cells[size_t(cy) * size_t(g.cols) + size_t(cx)]) {
-        if (k < 0 || size_t(k) >= g.starts.size()) {
-          throw IndexError("edge " + std::to_string(k) + " of " + std::to_string(g.starts.size()));
-        }
+        checkGridEdge(g, k);
         const Vec2 a = g.starts[size_t(k)], b = g.ends[size_t(k)];
         const double bx = std::max({std::min(a.x, b.x) - x, x - std::max(a.x, b.x), 0.0});
         const double by = std::max({std::min(a.y, b.y) - y, y - std::max(a.y, b.y), 0.0});
