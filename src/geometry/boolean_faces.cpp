@@ -148,9 +148,11 @@ Polygons engine::booleanCore(std::vector<engine::Edge> edges, const FillRule rul
 
   // Faces: each lies on the left of its half-edges. From a half-edge the walk goes on with the
   // half-edge just before the twin in counter-clockwise order around the destination.
+  // Each face's area is summed along the walk, edge by edge in walk order.
   std::vector<int32_t> faceOf(W, -1);
   std::vector<int32_t> faceStart;  // the half-edges of face f are faceEdges[faceStart[f] ..)
   std::vector<int32_t> faceEdges;
+  std::vector<double> area;
   faceEdges.reserve(W);
   for (int32_t h = 0; h < W; ++h) {
     if (faceOf[h] >= 0) continue;
@@ -158,31 +160,25 @@ Polygons engine::booleanCore(std::vector<engine::Edge> edges, const FillRule rul
     faceStart.push_back(static_cast<int32_t>(faceEdges.size()));
     int32_t cur = h;
     int32_t steps = 0;
+    double sum = 0;
+    IntPoint o = g.points[halfEdgeOrigin(g, cur)];
     while (faceOf[cur] < 0 && steps <= W) {
       faceOf[cur] = f;
       faceEdges.push_back(cur);
       const int32_t v = halfEdgeDest(g, cur);
+      const IntPoint d = g.points[v];
+      sum += static_cast<double>(o.x) * static_cast<double>(d.y) - static_cast<double>(d.x) * static_cast<double>(o.y);
+      o = d;
       const int32_t begin = g.adjacencyStart[v];
       const int32_t n = g.adjacencyStart[v + 1] - begin;
       const int32_t p = g.position[cur ^ 1];
       cur = g.adjacency[begin + (p == 0 ? n - 1 : p - 1)];
       ++steps;
     }
+    area.push_back(0.5 * sum);
   }
   const int32_t F = static_cast<int32_t>(faceStart.size());
   faceStart.push_back(static_cast<int32_t>(faceEdges.size()));
-
-  std::vector<double> area(F);
-  for (int32_t f = 0; f < F; ++f) {
-    double sum = 0;
-    for (int32_t k = faceStart[f]; k < faceStart[f + 1]; ++k) {
-      const int32_t h = faceEdges[k];
-      const IntPoint o = g.points[halfEdgeOrigin(g, h)], d = g.points[halfEdgeDest(g, h)];
-      sum += static_cast<double>(o.x) * static_cast<double>(d.y) -
-             static_cast<double>(d.x) * static_cast<double>(o.y);
-    }
-    area[f] = 0.5 * sum;
-  }
 
   // Connected components of the vertices.
   std::vector<int32_t> comp(V, -1);

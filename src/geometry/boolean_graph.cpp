@@ -226,20 +226,21 @@ bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&
 
   // Touchings: collinear overlaps are cut at each other's ends, and an end lying inside the other
   // edge cuts it there (a T-junction). An end on the other edge's line but outside its box is
-  // outside its cells too.
-  if (s1 == 0 && withinBox(fa, ea, eb) && fa != ea && fa != eb) {
+  // outside its cells too. The ends shared with the other edge (most pairs here are neighbours
+  // along a ring) are passed first.
+  if (s1 == 0 && fa != ea && fa != eb && withinBox(fa, ea, eb)) {
     record(true, fa);
     any = true;
   }
-  if (s2 == 0 && withinBox(fb, ea, eb) && fb != ea && fb != eb) {
+  if (s2 == 0 && fb != ea && fb != eb && withinBox(fb, ea, eb)) {
     record(true, fb);
     any = true;
   }
-  if (s3 == 0 && withinBox(ea, fa, fb) && ea != fa && ea != fb) {
+  if (s3 == 0 && ea != fa && ea != fb && withinBox(ea, fa, fb)) {
     record(false, ea);
     any = true;
   }
-  if (s4 == 0 && withinBox(eb, fa, fb) && eb != fa && eb != fb) {
+  if (s4 == 0 && eb != fa && eb != fb && withinBox(eb, fa, fb)) {
     record(false, eb);
     any = true;
   }
@@ -628,6 +629,60 @@ bool pairsWithFresh(const std::vector<E>& edges, const std::vector<uint8_t>& fre
   return found;
 }
 
+// pairsWithFresh after a round that cut edges only at points inside their own boxes, given every
+// pair of the edges before the round whose boxes met (`met`); the pieces of edge k of that round
+// are edges[first[k] .. first[k + 1]). A piece lies inside the box of its edge, so two pieces can
+// meet only where their edges met or where they are pieces of one edge: those pairs are all that
+// need looking at, rather than a search over every edge. The same pairs with the same roles, in
+// no particular order.
+template <class E, class Test>
+bool pairsOfPieces(const std::vector<E>& edges, const std::vector<uint8_t>& fresh, const std::vector<int32_t>& first,
+                   const std::vector<std::pair<int32_t, int32_t>>& met, Test&& test) {
+  struct Box {
+    int64_t minX, maxX, minY, maxY;
+  };
+  std::vector<Box> boxes(edges.size());
+  for (size_t k = 0; k < edges.size(); ++k) {
+    const E& e = edges[k];
+    boxes[k] = {std::min(e.a.x, e.b.x), std::max(e.a.x, e.b.x), std::min(e.a.y, e.b.y), std::max(e.a.y, e.b.y)};
+  }
+  bool found = false;
+  auto visit = [&](int32_t x, int32_t y) {
+    const Box& u = boxes[x];
+    const Box& v = boxes[y];
+    if (u.maxX < v.minX || v.maxX < u.minX || u.maxY < v.minY || v.maxY < u.minY) return;
+    // The edge that comes later in sweep order (larger smallest x, or equal and later in the list).
+    const bool xLater = u.minX != v.minX ? u.minX > v.minX : x > y;
+    const int32_t e = xLater ? x : y, f = xLater ? y : x;
+    if (test(e, f, Seg{edges[e].a, edges[e].b}, Seg{edges[f].a, edges[f].b})) found = true;
+  };
+  // The pairs by their first edge in list order, so that the pieces are read roughly in order:
+  // most pairs that meet are neighbours along a ring.
+  const size_t parents = first.size() - 1;
+  std::vector<int32_t> start(parents + 1, 0), other(met.size());
+  for (const auto& [i, j] : met) ++start[std::min(i, j) + 1];
+  for (size_t k = 0; k < parents; ++k) start[k + 1] += start[k];
+  {
+    std::vector<int32_t> fill(start.begin(), start.end() - 1);
+    for (const auto& [i, j] : met) other[fill[std::min(i, j)]++] = std::max(i, j);
+  }
+  for (size_t i = 0; i < parents; ++i) {
+    const int32_t x0 = first[i], x1 = first[i + 1];
+    for (int32_t x = x0; x < x1; ++x) {
+      for (int32_t y = x + 1; y < x1; ++y) visit(x, y);
+    }
+    for (int32_t m = start[i]; m < start[i + 1]; ++m) {
+      const int32_t j = other[m];
+      // Pieces are fresh exactly when their edge was cut; two uncut edges were looked at already.
+      if (!fresh[x0] && !fresh[first[j]]) continue;
+      for (int32_t x = x0; x < x1; ++x) {
+        for (int32_t y = first[j]; y < first[j + 1]; ++y) visit(x, y);
+      }
+    }
+  }
+  return found;
+}
+
 // Every edge that passes through the cell of a crossing's grid point is cut there too (see
 // intersectPoints); appended to cuts, each edge's in (x, y) order. Only an edge whose box holds the
 // point can meet its cell, so the points go on a grid of cells about an edge long, and each edge
@@ -781,8 +836,10 @@ bool addNearCrossingCellCuts(const std::vector<engine::Edge>& edges, std::vector
   for (size_t c = 0; c < crossings.size(); ++c) {
     const IntPoint p = crossings[c].p;
     if (c == 0 || p != crossings[c - 1].p) ++point;
+    // The crossing edges themselves hold p already (or end there).
+    w.stamp[crossings[c].e] = point;
+    w.stamp[crossings[c].f] = point;
     for (int32_t e : {crossings[c].e, crossings[c].f}) {
-      visit(e, p);
       const int32_t s = w.slot[e];
       for (int32_t k = w.start[s]; k < w.start[s + 1]; ++k) visit(w.list[k], p);
     }
@@ -806,15 +863,43 @@ bool addNearCrossingCellCuts(const std::vector<engine::Edge>& edges, std::vector
   return true;
 }
 
+// std::stable_sort, by insertion for the few elements it mostly gets (a crossing's four edges, an
+// edge's few cuts), where std::stable_sort would allocate a buffer every time. A stable order is
+// unique, so both give the same result.
+template <class T, class Less>
+void stableSort(T* first, T* last, Less less) {
+  if (last - first > 16) {
+    std::stable_sort(first, last, less);
+    return;
+  }
+  for (T* i = first + (first != last); i < last; ++i) {
+    T v = *i;
+    T* j = i;
+    for (; j > first && less(v, *(j - 1)); --j) *j = *(j - 1);
+    *j = v;
+  }
+}
+
 // Whether two different points cut one edge at the same position along it: then the order in
 // which they were recorded decides how the edge is cut.
 bool cutsTie(IntPoint a, IntPoint b, std::span<const IntPoint> points) {
   if (points.size() < 2) return false;
   const int64_t dx = sub(b.x, a.x), dy = sub(b.y, a.y);
+  auto key = [&](IntPoint p) { return static_cast<i128>(sub(p.x, a.x)) * dx + static_cast<i128>(sub(p.y, a.y)) * dy; };
+  if (points.size() <= 8) {  // the usual few: every pair, without sorting or allocating
+    i128 keys[8];
+    for (size_t k = 0; k < points.size(); ++k) keys[k] = key(points[k]);
+    for (size_t k = 1; k < points.size(); ++k) {
+      for (size_t m = 0; m < k; ++m) {
+        if (keys[k] == keys[m] && points[k] != points[m]) return true;
+      }
+    }
+    return false;
+  }
   std::vector<std::pair<i128, IntPoint>> keyed;
   keyed.reserve(points.size());
   for (IntPoint p : points) {
-    keyed.push_back({static_cast<i128>(sub(p.x, a.x)) * dx + static_cast<i128>(sub(p.y, a.y)) * dy, p});
+    keyed.push_back({key(p), p});
   }
   std::sort(keyed.begin(), keyed.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
   for (size_t k = 1; k < keyed.size(); ++k) {
@@ -844,7 +929,7 @@ void cutEdge(IntPoint a, IntPoint b, std::span<const IntPoint> points, Emit&& em
     const IntPoint p = points[k];
     s[k] = {static_cast<i128>(sub(p.x, a.x)) * dx + static_cast<i128>(sub(p.y, a.y)) * dy, p};
   }
-  std::stable_sort(s, s + points.size(), [](const Split& u, const Split& v) { return u.key < v.key; });
+  stableSort(s, s + points.size(), [](const Split& u, const Split& v) { return u.key < v.key; });
   IntPoint cur = a;
   for (size_t k = 0, run = 0; k < points.size(); ++k) {
     if (k > 0 && s[k].key != s[k - 1].key) run = k;
@@ -951,6 +1036,11 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
   // Later rounds seldom find crossings and look at every edge when they do.
   std::vector<std::pair<int32_t, int32_t>> tested;
   bool recordTested = false;
+  // After the first round: the pairs it tested and where each edge's pieces went, when every cut
+  // lay inside its edge's box (see pairsOfPieces).
+  std::vector<std::pair<int32_t, int32_t>> met;
+  std::vector<int32_t> first;
+  bool piecesInside = false;
   CellCutWork cellWork;
   // Cuts lie on the edges, inside their boxes: when the ends are small, every later point is too.
   bool allSmall = true;
@@ -991,7 +1081,18 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
       for (uint8_t f : fresh) freshCount += f;
     }
     bool found;
-    if (pass > 0 && 3 * freshCount < edges.size()) {
+    if (pass == 1 && piecesInside && 3 * freshCount >= edges.size()) {
+      // Many pieces of the first round: only pairs that met before, or pieces of one edge (fewer
+      // go to pairsWithFresh below). As there, the order of the tests matters only when points
+      // tie on an edge.
+      found = pairsOfPieces(edges, fresh, first, met, record);
+      if (found) {
+        group();
+        const bool tie = anyCutsTie();
+        if (tie) found = sweep<true>(edges, &fresh, work, record);
+        if (tie && found) group();
+      }
+    } else if (pass > 0 && 3 * freshCount < edges.size()) {
       // Few edges were cut: only pairs with one of them are tested, in no particular order. That
       // order matters only when two different points cut one edge at the same position; then the
       // round is done again by the sweep.
@@ -1015,6 +1116,7 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
         group();
         const bool tie = anyCutsTie();
         if (tie) {
+          tested.clear();
           found = sweep<true>(edges, f, work, record);
           group();
         }
@@ -1041,7 +1143,9 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
     newCount.assign(n, 1);
     size_t total = 0;
     for (size_t k = 0; k < n; ++k) {
-      if (start[k] != start[k + 1]) {
+      if (start[k + 1] - start[k] == 1 && grouped[start[k]] != edges[k].a && grouped[start[k]] != edges[k].b) {
+        newCount[k] = 2;  // one cut inside the edge: the common case, without sorting
+      } else if (start[k] != start[k + 1]) {
         int32_t count = 0;
         cutEdge(edges[k].a, edges[k].b, cutsOf(k), [&](IntPoint, IntPoint) { ++count; });
         newCount[k] = count;
@@ -1050,6 +1154,12 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
     }
     // Grown as the vector itself would grow, into storage advised for huge pages.
     if (total > edges.capacity()) reserveLarge(edges, std::max(total, 2 * edges.capacity()));
+    piecesInside = recordTested;
+    if (recordTested) {
+      met.swap(tested);
+      first.resize(n + 1);
+      first[n] = static_cast<int32_t>(total);
+    }
     edges.resize(total);
     fresh.resize(total);
     size_t pos = total;
@@ -1058,15 +1168,26 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
       if (start[k] == start[k + 1]) {
         edges[--pos] = e;
         fresh[pos] = 0;
+        if (recordTested) first[k] = static_cast<int32_t>(pos);
         continue;
       }
+      if (piecesInside) {
+        for (IntPoint p : cutsOf(k)) piecesInside = piecesInside && withinBox(p, e.a, e.b);
+      }
       replaced.clear();
-      cutEdge(e.a, e.b, cutsOf(k), [&](IntPoint u, IntPoint v) { replaced.push_back({u, v, e.operand}); });
+      if (newCount[k] == 2 && start[k + 1] - start[k] == 1) {
+        const IntPoint p = grouped[start[k]];
+        replaced.push_back({e.a, p, e.operand});
+        replaced.push_back({p, e.b, e.operand});
+      } else {
+        cutEdge(e.a, e.b, cutsOf(k), [&](IntPoint u, IntPoint v) { replaced.push_back({u, v, e.operand}); });
+      }
       pos -= replaced.size();
       for (size_t m = 0; m < replaced.size(); ++m) {
         edges[pos + m] = replaced[m];
         fresh[pos + m] = 1;
       }
+      if (recordTested) first[k] = static_cast<int32_t>(pos);
     }
   }
   return true;
@@ -1232,7 +1353,7 @@ PlanarGraph buildGraph(const std::vector<E>& edges) {
       if (dirs.size() == 2) {
         if (angleLess(dirs[1], dirs[0])) std::swap(dirs[0], dirs[1]);
       } else {
-        std::stable_sort(dirs.begin(), dirs.end(), angleLess);
+        stableSort(dirs.data(), dirs.data() + dirs.size(), angleLess);
       }
       for (int32_t k = begin; k < end; ++k) g.adjacency[k] = dirs[k - begin].half;
     }

@@ -148,8 +148,7 @@ Polygons offsetPolygons(const Polygons& rings, double distance, double tolerance
     const size_t n = r.size();
     size_t wrong = 0;
     for (size_t k = 0; k < n && 3 * (wrong + n - k) > n; ++k) {
-      const double d = nearestDistance(grid, r[k].x, r[k].y, maxD);
-      if (d < minD || d > maxD) ++wrong;
+      if (!nearestDistanceWithin(grid, r[k].x, r[k].y, minD, maxD)) ++wrong;
       if (3 * wrong > n) break;
     }
     if (3 * wrong > n) continue;

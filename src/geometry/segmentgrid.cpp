@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -35,15 +36,26 @@ CellRange queryRange(const SegmentGrid& g, double x, double y, double r) {
 
 // The search shared by the two radius queries: the squared distance of the strictly nearest edge
 // below r^2, in row, column and insertion order.
-SegmentHit searchWithin(const SegmentGrid& g, double x, double y, double r) {
-  SegmentHit hit;
-  if (g.starts.empty() || g.cells.empty()) return hit;
-  // A grid assembled by hand must still match its own sizes before any bucket is read.
+// A grid assembled by hand must still match its own sizes before any bucket is read.
+void checkGridSizes(const SegmentGrid& g) {
   if (g.cols <= 0 || g.rows <= 0 || g.cells.size() != size_t(g.cols) * size_t(g.rows) ||
       g.ends.size() != g.starts.size()) {
     throw IndexError("segment grid of " + std::to_string(g.cols) + " x " + std::to_string(g.rows) +
                      " cells holds " + std::to_string(g.cells.size()));
   }
+}
+
+// An edge index read from a bucket, checked against the edges.
+void checkGridEdge(const SegmentGrid& g, int32_t k) {
+  if (k < 0 || size_t(k) >= g.starts.size()) {
+    throw IndexError("edge " + std::to_string(k) + " of " + std::to_string(g.starts.size()));
+  }
+}
+
+SegmentHit searchWithin(const SegmentGrid& g, double x, double y, double r) {
+  SegmentHit hit;
+  if (g.starts.empty() || g.cells.empty()) return hit;
+  checkGridSizes(g);
   const Vec2 p{x, y};
   double best = r * r;
   int32_t index = -1;
@@ -51,9 +63,7 @@ SegmentHit searchWithin(const SegmentGrid& g, double x, double y, double r) {
   for (int32_t cy = cr.r0; cy <= cr.r1; ++cy) {
     for (int32_t cx = cr.c0; cx <= cr.c1; ++cx) {
       for (int32_t k : g.cells[size_t(cy) * size_t(g.cols) + size_t(cx)]) {
-        if (k < 0 || size_t(k) >= g.starts.size()) {
-          throw IndexError("edge " + std::to_string(k) + " of " + std::to_string(g.starts.size()));
-        }
+        checkGridEdge(g, k);
         const double d = distSq(p, closestOnSegment(g.starts[size_t(k)], g.ends[size_t(k)], p).point);
         if (d < best) {
           best = d;
@@ -67,6 +77,43 @@ SegmentHit searchWithin(const SegmentGrid& g, double x, double y, double r) {
 }
 
 }  // namespace
+
+bool nearestDistanceWithin(const SegmentGrid& g, double x, double y, double lo, double hi) {
+  if (g.starts.empty() || g.cells.empty()) return !(std::numeric_limits<double>::infinity() > hi);
+  checkGridSizes(g);
+  const Vec2 p{x, y};
+  double best = hi * hi;
+  bool hit = false, notAbove = false;
+  // An edge whose box lies farther than a bound cannot come nearer than it: the box is measured
+  // with a margin well above the rounding of the exact measure, so that no edge is skipped whose
+  // measured distance could still decide. Beyond hi an edge decides nothing; once some edge lies
+  // within hi, only one nearer than lo could.
+  const double margin = 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(hi));
+  const double farHi = (hi + margin) * (hi + margin), farLo = (lo + margin) * (lo + margin);
+  const CellRange cr = queryRange(g, x, y, hi);
+  for (int32_t cy = cr.r0; cy <= cr.r1; ++cy) {
+    for (int32_t cx = cr.c0; cx <= cr.c1; ++cx) {
+      for (int32_t k : g.cells[size_t(cy) * size_t(g.cols) + size_t(cx)]) {
+        checkGridEdge(g, k);
+        const Vec2 a = g.starts[size_t(k)], b = g.ends[size_t(k)];
+        const double bx = std::max({std::min(a.x, b.x) - x, x - std::max(a.x, b.x), 0.0});
+        const double by = std::max({std::min(a.y, b.y) - y, y - std::max(a.y, b.y), 0.0});
+        const double box = bx * bx + by * by;
+        if (box > farHi || (notAbove && box > farLo)) continue;
+        const double d = distSq(p, closestOnSegment(a, b, p).point);
+        if (d < best) {
+          best = d;
+          hit = true;
+          const double dist = std::sqrt(best);
+          if (dist < lo) return false;
+          notAbove = notAbove || !(dist > hi);
+        }
+      }
+    }
+  }
+  const double dist = hit ? std::sqrt(best) : std::numeric_limits<double>::infinity();
+  return !(dist < lo || dist > hi);
+}
 
 SegmentGrid newSegmentGrid(const Polygons& polys, double radius) {
   Bounds b = polygonsBounds(polys);
@@ -87,20 +134,40 @@ SegmentGrid newSegmentGrid(const Polygons& polys, double radius) {
   g.rows = span((b.maxY - g.originY) / g.cellSize) + 2;
   g.cells.resize(size_t(g.cols) * size_t(g.rows));
 
+  size_t edges = 0;
+  for (const Polyline& ring : polys) edges += ring.size();
+  g.starts.reserve(edges);
+  g.ends.reserve(edges);
+  // Each edge's cells, and how many edges each cell gets, so that every cell is allocated once.
+  struct Span {
+    int32_t c0, c1, r0, r1;
+  };
+  std::vector<Span> spans;
+  spans.reserve(edges);
+  std::vector<int32_t> counts(g.cells.size(), 0);
   for (const Polyline& ring : polys) {
     const size_t n = ring.size();
     for (size_t i = 0; i < n; ++i) {
       const Vec2 a = ring[i], e = ring[(i + 1) % n];
-      const int32_t k = int32_t(g.starts.size());
       g.starts.push_back(a);
       g.ends.push_back(e);
-      const int32_t c0 = clampCell((std::min(a.x, e.x) - g.originX) / g.cellSize, g.cols);
-      const int32_t c1 = clampCell((std::max(a.x, e.x) - g.originX) / g.cellSize, g.cols);
-      const int32_t r0 = clampCell((std::min(a.y, e.y) - g.originY) / g.cellSize, g.rows);
-      const int32_t r1 = clampCell((std::max(a.y, e.y) - g.originY) / g.cellSize, g.rows);
-      for (int32_t cy = r0; cy <= r1; ++cy) {
-        for (int32_t cx = c0; cx <= c1; ++cx) g.cells[size_t(cy) * size_t(g.cols) + size_t(cx)].push_back(k);
+      const Span sp{clampCell((std::min(a.x, e.x) - g.originX) / g.cellSize, g.cols),
+                    clampCell((std::max(a.x, e.x) - g.originX) / g.cellSize, g.cols),
+                    clampCell((std::min(a.y, e.y) - g.originY) / g.cellSize, g.rows),
+                    clampCell((std::max(a.y, e.y) - g.originY) / g.cellSize, g.rows)};
+      spans.push_back(sp);
+      for (int32_t cy = sp.r0; cy <= sp.r1; ++cy) {
+        for (int32_t cx = sp.c0; cx <= sp.c1; ++cx) ++counts[size_t(cy) * size_t(g.cols) + size_t(cx)];
       }
+    }
+  }
+  for (size_t c = 0; c < g.cells.size(); ++c) {
+    if (counts[c] > 0) g.cells[c].reserve(size_t(counts[c]));
+  }
+  for (size_t k = 0; k < spans.size(); ++k) {
+    const Span sp = spans[k];
+    for (int32_t cy = sp.r0; cy <= sp.r1; ++cy) {
+      for (int32_t cx = sp.c0; cx <= sp.c1; ++cx) g.cells[size_t(cy) * size_t(g.cols) + size_t(cx)].push_back(int32_t(k));
     }
   }
   return g;

@@ -44,6 +44,8 @@ SegmentGrid newSegmentGrid(const Polygons& polys, double radius);
 
 // The distance from (x, y) to the nearest edge when it is less than radius, else +infinity.
 double nearestDistance(const SegmentGrid& grid, double x, double y, double radius);
+// Whether nearestDistance(grid, x, y, hi) lies within [lo, hi], found with fewer edges measured.
+bool nearestDistanceWithin(const SegmentGrid& grid, double x, double y, double lo, double hi);
 // The nearest edge nearer than radius; among equal distances the one met first (lower row, then
 // lower column, then added first).
 SegmentHit nearestSegmentWithin(const SegmentGrid& grid, double x, double y, double radius);

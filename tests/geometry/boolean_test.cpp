@@ -16,6 +16,7 @@
 
 #include "base/errors.h"
 #include "geometry/boolean_internal.h"
+#include "geometry/offset.h"
 #include "geometry/path.h"
 #include "geometry/polyline.h"
 #include "ringcheck.h"
@@ -234,6 +235,15 @@ TEST(BooleanGraph, SweepRecordsPointsInWalkOrder) {
 }
 
 TEST(BooleanGraph, LaterPassesMatchFullSearches) {
+  auto check = [](std::vector<BoolEdge> edges, const std::string& label) {
+    std::vector<BoolEdge> full = edges;
+    walkResolve(full);
+    resolveIntersections(edges);
+    ASSERT_EQ(edges.size(), full.size()) << label;
+    for (size_t k = 0; k < edges.size(); ++k) {
+      ASSERT_EQ(str({edges[k].a, edges[k].b}), str({full[k].a, full[k].b})) << label << " " << k;
+    }
+  };
   // Random zigzag rings whose crossings round onto the grid, so that snapping makes new
   // crossings for later passes; each pass there only tests pairs with a newly cut edge.
   std::mt19937 rng(11);
@@ -245,13 +255,31 @@ TEST(BooleanGraph, LaterPassesMatchFullSearches) {
     }
     std::vector<BoolEdge> edges;
     addRingEdges(edges, rings, 0, 1);
-    std::vector<BoolEdge> full = edges;
-    walkResolve(full);
-    resolveIntersections(edges);
-    ASSERT_EQ(edges.size(), full.size()) << trial;
-    for (size_t k = 0; k < edges.size(); ++k) {
-      ASSERT_EQ(str({edges[k].a, edges[k].b}), str({full[k].a, full[k].b})) << trial << " " << k;
+    check(edges, "zigzag " + std::to_string(trial));
+  }
+  // Raw offset rings of wiggly rings: many short edges crossing their neighbours where inner
+  // corners loop back, the crossings rounded onto a coarse grid so that the second round finds
+  // new ones among the pieces. An edge with a recorded cut at its own end, and one with a single
+  // recorded cut inside, ride along.
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int trial = 0; trial < 12; ++trial) {
+    Polygons raw;
+    for (int r = 0; r < 2; ++r) {
+      Polyline ring;
+      const int n = 24 + 4 * trial;
+      const double phase = 6 * u(rng);
+      for (int i = 0; i < n; ++i) {
+        const double a = 2 * std::numbers::pi * i / n;
+        const double radius = 3 + 0.8 * std::sin(5 * a + phase) + 0.3 * u(rng);
+        ring.push_back({4.0 * r + radius * std::cos(a), radius * std::sin(a)});
+      }
+      raw.push_back(rawOffsetRing(ring, trial % 2 ? 0.6 : -0.6, 0.05, jkRound, {}));
     }
+    std::vector<BoolEdge> edges;
+    addRingEdges(edges, raw, 0, 40 + 20 * trial);
+    edges[3].splits = {edges[3].a};
+    edges[5].splits = {{(edges[5].a.x + edges[5].b.x) / 2, (edges[5].a.y + edges[5].b.y) / 2}};
+    check(edges, "offset rings " + std::to_string(trial));
   }
 }
 

@@ -207,6 +207,46 @@ TEST(SegmentGridTest, MatchesBruteForceOnRandomRings) {
   }
 }
 
+TEST(SegmentGridTest, DistanceWithinMatchesNearestDistance) {
+  // Bands around each query's own nearest distance, their bounds on it and one step beside it:
+  // the answer must be that of nearestDistance, which measures every edge in the cells.
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int trial = 0; trial < 20; ++trial) {
+    const double scale = std::pow(10.0, double(trial % 5) - 2);
+    Polygons polys;
+    for (int r = 0; r < 1 + trial % 4; ++r) {
+      const Vec2 c{30 * u(rng) * scale, 30 * u(rng) * scale};
+      Polyline ring;
+      const int n = 3 + int(rng() % 60);
+      for (int i = 0; i < n; ++i) {
+        const double a = 2 * kPiSegmentgrid * i / n;
+        ring.push_back(c + Vec2{std::cos(a), std::sin(a)} * (4 + 3 * u(rng)) * scale);
+      }
+      polys.push_back(ring);
+    }
+    const SegmentGrid g = newSegmentGrid(polys, 1.5 * scale);
+    for (int q = 0; q < 300; ++q) {
+      Vec2 p{(45 * u(rng) - 7) * scale, (45 * u(rng) - 7) * scale};
+      if (q % 3 == 0) p = polys[0][size_t(q) % polys[0].size()];  // on a vertex: distance 0
+      const double d = nearestDistance(g, p.x, p.y, kInfSegmentgrid);
+      const double up = std::nextafter(d, kInfSegmentgrid), down = std::nextafter(d, -kInfSegmentgrid);
+      const double bands[][2] = {{0, 1.5 * scale},  {d, 2 * scale},      {up, 2 * scale},
+                                 {down, d},         {0.5 * d, down},     {0.9 * d, 1.1 * d},
+                                 {0.2 * scale, d},  {0, 0.3 * scale},    {d - 1e-3 * scale, d + 1e-3 * scale},
+                                 {-1, kInfSegmentgrid}};
+      for (const auto& band : bands) {
+        const double lo = band[0], hi = band[1];
+        const double want = nearestDistance(g, p.x, p.y, hi);
+        EXPECT_EQ(nearestDistanceWithin(g, p.x, p.y, lo, hi), !(want < lo || want > hi))
+            << "trial " << trial << " query " << q << " band " << lo << " .. " << hi << " nearest " << d;
+      }
+    }
+  }
+  EXPECT_FALSE(nearestDistanceWithin(SegmentGrid{}, 0, 0, 0, 5));
+  EXPECT_TRUE(nearestDistanceWithin(SegmentGrid{}, 0, 0, 0, kInfSegmentgrid));
+}
+
 // A dense sampling of a curve: the nearest sample's distance.
 template <class Curve>
 double sampledDistance(Curve at, Vec2 q, int samples = 4000) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -85,6 +87,43 @@ TEST(SimplifyTest, PolylineStaysWithinTolerance) {
       // A larger tolerance never needs more points on the same input here.
       if (tol >= 3.0) {
         EXPECT_LE(out.size(), simplifyPolyline(in, 0.5).size());
+      }
+    }
+  }
+}
+
+TEST(SimplifyTest, PolylineKeepsTheSpanWalksPoints) {
+  // The points the plain walk keeps with distToSegment as its distance, on wiggles at many scales,
+  // with repeated points, with mirror-image bumps whose distances tie (the first must win), and
+  // with points at infinity or not a number.
+  std::mt19937 rng(5);
+  std::normal_distribution<double> noise(0, 1);
+  for (int trial = 0; trial < 60; ++trial) {
+    const double scale = std::pow(10.0, double(trial % 9) * 40 - 160);  // 1e-160 .. 1e160
+    Polyline in;
+    const int n = 3 + int(rng() % 300);
+    for (int i = 0; i < n; ++i) {
+      const double y = trial % 4 == 0 ? std::fabs(std::sin(i * 0.3)) : noise(rng) * (trial % 3 == 0 ? 1e-6 : 0.2);
+      in.push_back(Vec2{i * 0.1, y} * scale);
+      if (trial % 5 == 0 && i % 7 == 0) in.push_back(in.back());
+    }
+    if (trial % 10 == 9) in[size_t(n) / 2].y = std::numeric_limits<double>::infinity();
+    if (trial % 10 == 8) in[size_t(n) / 3].x = std::nan("");
+    for (double tol : {0.0, 1e-7, 0.01, 0.3, 2.0}) {
+      std::vector<char> keep(in.size(), 0);
+      keep.front() = keep.back() = 1;
+      markDouglasPeuckerSpan(
+          0, in.size() - 1, tol * scale,
+          [&](size_t a, size_t b, size_t k) { return distToSegment(in[a], in[b], in[k]); }, keep);
+      Polyline want;
+      for (size_t k = 0; k < in.size(); ++k) {
+        if (keep[k]) want.push_back(in[k]);
+      }
+      const Polyline got = simplifyPolyline(in, tol * scale);
+      ASSERT_EQ(got.size(), want.size()) << "trial " << trial << " tol " << tol;
+      for (size_t k = 0; k < got.size(); ++k) {
+        // Compared bit for bit; NaN coordinates compare through their representation.
+        ASSERT_EQ(std::memcmp(&got[k], &want[k], sizeof(Vec2)), 0) << "trial " << trial << " tol " << tol << " point " << k;
       }
     }
   }
