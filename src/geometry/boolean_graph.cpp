@@ -161,6 +161,17 @@ bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&
     dx = eb.x - ea.x;
     dy = eb.y - ea.y;
     const int64_t gx = fb.x - fa.x, gy = fb.y - fa.y;
+    // Most pairs are neighbours along a ring, sharing an end s. Then the side products of both
+    // other ends (a on e, b on f) are +-(a - s) x (b - s), and the shared end decides nothing
+    // (its products are zero and it cuts neither edge): when that one product exceeds both
+    // reaches, neither other end lies on or near the other edge, and nothing is recorded.
+    if (ea == fa || ea == fb || eb == fa || eb == fb) {
+      const IntPoint s = ea == fa || ea == fb ? ea : eb;
+      const IntPoint a = s == ea ? eb : ea;
+      const IntPoint b = s == fa ? fb : fa;
+      const int64_t c = std::abs(cross64(a.x - s.x, a.y - s.y, b.x - s.x, b.y - s.y));
+      if (c > std::abs(dx) + std::abs(dy) && c > std::abs(gx) + std::abs(gy)) return false;
+    }
     const int64_t c1 = cross64(dx, dy, fa.x - ea.x, fa.y - ea.y);
     const int64_t c2 = cross64(dx, dy, fb.x - ea.x, fb.y - ea.y);
     const int64_t c3 = cross64(gx, gy, ea.x - fa.x, ea.y - fa.y);
