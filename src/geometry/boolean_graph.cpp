@@ -128,6 +128,21 @@ inline bool segmentMeetsCell(IntPoint a, IntPoint b, IntPoint p) {
                  static_cast<i128>(dy));
 }
 
+// Whether edges e and f, with coordinates within kSmall, share an end s and neither other end lies
+// on or near the other edge, so that intersectPoints records nothing: most pairs tested are
+// neighbours along a ring. The side products of both other ends (a on e, b on f) are then
+// +-(a - s) x (b - s), and the shared end decides nothing (its products are zero and it cuts
+// neither edge); when that one product exceeds both reaches, neither end can meet the other
+// edge's cells, and neither lies on its line.
+inline bool neighboursApart(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb) {
+  if (!(ea == fa || ea == fb || eb == fa || eb == fb)) return false;
+  const IntPoint s = ea == fa || ea == fb ? ea : eb;
+  const IntPoint a = s == ea ? eb : ea;
+  const IntPoint b = s == fa ? fb : fa;
+  const int64_t c = std::abs(cross64(a.x - s.x, a.y - s.y, b.x - s.x, b.y - s.y));
+  return c > std::abs(a.x - s.x) + std::abs(a.y - s.y) && c > std::abs(b.x - s.x) + std::abs(b.y - s.y);
+}
+
 // The points where edges e and f cross or touch: record(true, p) for a point that cuts e,
 // record(false, p) for one that cuts f; crossing(p) for the grid point of a proper crossing. True
 // when anything was recorded.
@@ -161,17 +176,6 @@ bool intersectPoints(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb, Record&
     dx = eb.x - ea.x;
     dy = eb.y - ea.y;
     const int64_t gx = fb.x - fa.x, gy = fb.y - fa.y;
-    // Most pairs are neighbours along a ring, sharing an end s. Then the side products of both
-    // other ends (a on e, b on f) are +-(a - s) x (b - s), and the shared end decides nothing
-    // (its products are zero and it cuts neither edge): when that one product exceeds both
-    // reaches, neither other end lies on or near the other edge, and nothing is recorded.
-    if (ea == fa || ea == fb || eb == fa || eb == fb) {
-      const IntPoint s = ea == fa || ea == fb ? ea : eb;
-      const IntPoint a = s == ea ? eb : ea;
-      const IntPoint b = s == fa ? fb : fa;
-      const int64_t c = std::abs(cross64(a.x - s.x, a.y - s.y, b.x - s.x, b.y - s.y));
-      if (c > std::abs(dx) + std::abs(dy) && c > std::abs(gx) + std::abs(gy)) return false;
-    }
     const int64_t c1 = cross64(dx, dy, fa.x - ea.x, fa.y - ea.y);
     const int64_t c2 = cross64(dx, dy, fb.x - ea.x, fb.y - ea.y);
     const int64_t c3 = cross64(gx, gy, ea.x - fa.x, ea.y - fa.y);
@@ -1062,6 +1066,7 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
     auto crossing = [&](IntPoint p) { crossings.push_back({p, i, j}); };
     if (!allSmall) return intersectPoints<false>(e.a, e.b, f.a, f.b, cut, crossing);
     if (recordTested) tested.push_back({i, j});
+    if (neighboursApart(e.a, e.b, f.a, f.b)) return false;
     return intersectPoints<true>(e.a, e.b, f.a, f.b, cut, crossing);
   };
   auto cutsOf = [&](size_t k) {
