@@ -128,6 +128,21 @@ inline bool segmentMeetsCell(IntPoint a, IntPoint b, IntPoint p) {
                  static_cast<i128>(dy));
 }
 
+// Whether edges e and f, with coordinates within kSmall, share an end s and neither other end lies
+// on or near the other edge, so that intersectPoints records nothing: most pairs tested are
+// neighbours along a ring. The side products of both other ends (a on e, b on f) are then
+// +-(a - s) x (b - s), and the shared end decides nothing (its products are zero and it cuts
+// neither edge); when that one product exceeds both reaches, neither end can meet the other
+// edge's cells, and neither lies on its line.
+inline bool neighboursApart(IntPoint ea, IntPoint eb, IntPoint fa, IntPoint fb) {
+  if (!(ea == fa || ea == fb || eb == fa || eb == fb)) return false;
+  const IntPoint s = ea == fa || ea == fb ? ea : eb;
+  const IntPoint a = s == ea ? eb : ea;
+  const IntPoint b = s == fa ? fb : fa;
+  const int64_t c = std::abs(cross64(a.x - s.x, a.y - s.y, b.x - s.x, b.y - s.y));
+  return c > std::abs(a.x - s.x) + std::abs(a.y - s.y) && c > std::abs(b.x - s.x) + std::abs(b.y - s.y);
+}
+
 // The points where edges e and f cross or touch: record(true, p) for a point that cuts e,
 // record(false, p) for one that cuts f; crossing(p) for the grid point of a proper crossing. True
 // when anything was recorded.
@@ -1051,6 +1066,7 @@ bool resolveIntersections(std::vector<Edge>& edges, std::vector<Cut> pending) {
     auto crossing = [&](IntPoint p) { crossings.push_back({p, i, j}); };
     if (!allSmall) return intersectPoints<false>(e.a, e.b, f.a, f.b, cut, crossing);
     if (recordTested) tested.push_back({i, j});
+    if (neighboursApart(e.a, e.b, f.a, f.b)) return false;
     return intersectPoints<true>(e.a, e.b, f.a, f.b, cut, crossing);
   };
   auto cutsOf = [&](size_t k) {
