@@ -127,10 +127,12 @@ void openDroppedFile(AppContext& app, const std::string& path) {
 }
 
 // Until the agreement page is up (the splash, then its fade) the window takes no input; while the
-// page waits for its answer, a file dropped on the window is not opened behind it.
+// page waits for its answer, a file dropped on the window is not opened behind it. The gap is
+// decided by the clock, not by the page's flag: input that comes after the fade, in the pass whose
+// frame opens the page, is the page's (a slow frame must not swallow the first click on it).
 void handleEvents(AppContext& app, MainLoopState& loop) {
   loop.events = pollEvents(*app.window);
-  if (splashVisible(app) || shellOf(app).needsAgreement)
+  if (splashVisible(app) || (shellOf(app).needsAgreement && splashAnimating(app)))
     std::erase_if(loop.events, [](const InputEvent& e) { return coveredBySplash(InputEventKind(e.kind)); });
   for (const InputEvent& e : loop.events) {
     if (e.kind != ieFileDrop) handleUiEvent(*app.ui, e);
