@@ -30,6 +30,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/mirsel-measure.XXXXXX")
 [ "$keep" = 1 ] || trap 'rm -rf "$work"' EXIT
 git clone -q --no-local "$repo" "$work/src"
 git -C "$work/src" checkout -q "$rev"
+# The clone stands where CI's does: the shared folder (the Grbl sources the link tests build) beside it.
+[ -d "$repo/../shared" ] && ln -s "$(cd "$repo/../shared" && pwd)" "$work/shared"
 echo "revision $rev, cores $cores, clone $work/src"
 
 export CCACHE_DISABLE=1
