@@ -23,42 +23,37 @@ Polyline simplifyPolyline(const Polyline& points, double tol) {
   // largest have their distance taken: the margin lies far above the rounding of either measure, so
   // no other point could be the farthest. Squares too small to be accurate, or too large to be
   // finite, leave every point to be measured; a NaN square is always measured.
-  std::vector<std::pair<size_t, size_t>> stack{{0, n - 1}};
   std::vector<Vec2> offs(n);
-  while (!stack.empty()) {
-    const auto [b, c] = stack.back();
-    stack.pop_back();
-    if (c <= b + 1) continue;
-    const Vec2 a = points[b], ab = points[c] - a;
-    const double l2 = lengthSq(ab);
-    double maxSq = 0;
-    for (size_t k = b + 1; k < c; ++k) {
-      const Vec2 p = points[k];
-      // p less closestOnSegment(a, points[c], p)
-      Vec2 q = a;
-      if (!(l2 < 1e-18)) q = a + ab * std::clamp(dot(p - a, ab) / l2, 0.0, 1.0);
-      offs[k] = {p.x - q.x, p.y - q.y};
-      maxSq = std::max(maxSq, lengthSq(offs[k]));
-    }
-    const double below = maxSq > 1e-290 && maxSq <= std::numeric_limits<double>::max()
-                             ? maxSq * (1 - 1e-9)
-                             : -std::numeric_limits<double>::infinity();
-    size_t e = b + 1;
-    double far = -1;
-    for (size_t k = b + 1; k < c; ++k) {
-      if (lengthSq(offs[k]) < below) continue;
-      const double d = std::hypot(offs[k].x, offs[k].y);
-      if (d > far) {
-        far = d;
-        e = k;
-      }
-    }
-    if (far > limit) {
-      keep[e] = true;
-      stack.push_back({b, e});
-      stack.push_back({e, c});
-    }
-  }
+  markDouglasPeuckerFarthest(
+      0, n - 1, limit,
+      [&](size_t b, size_t c) {
+        const Vec2 a = points[b], ab = points[c] - a;
+        const double l2 = lengthSq(ab);
+        double maxSq = 0;
+        for (size_t k = b + 1; k < c; ++k) {
+          const Vec2 p = points[k];
+          // p less closestOnSegment(a, points[c], p)
+          Vec2 q = a;
+          if (!(l2 < 1e-18)) q = a + ab * std::clamp(dot(p - a, ab) / l2, 0.0, 1.0);
+          offs[k] = {p.x - q.x, p.y - q.y};
+          maxSq = std::max(maxSq, lengthSq(offs[k]));
+        }
+        const double below = maxSq > 1e-290 && maxSq <= std::numeric_limits<double>::max()
+                                 ? maxSq * (1 - 1e-9)
+                                 : -std::numeric_limits<double>::infinity();
+        size_t e = b + 1;
+        double far = -1;
+        for (size_t k = b + 1; k < c; ++k) {
+          if (lengthSq(offs[k]) < below) continue;
+          const double d = std::hypot(offs[k].x, offs[k].y);
+          if (d > far) {
+            far = d;
+            e = k;
+          }
+        }
+        return std::pair<size_t, double>{e, far};
+      },
+      keep);
   Polyline out;
   for (size_t k = 0; k < n; ++k) {
     if (keep[k]) out.push_back(points[k]);

@@ -12,32 +12,45 @@
 
 namespace mirsel {
 
-// The Douglas-Peucker walk over the points first..last of any polyline: dist(a, b, k) is the
-// distance of point k from the chord of points a and b. In every span the first point at the largest
-// distance is marked in keep (keep[k] = true) when that distance is strictly above tol, and both
-// halves are walked again; the ends are the caller's to mark. A NaN distance never wins.
-template <class Dist, class Keep>
-void markDouglasPeuckerSpan(size_t first, size_t last, double tol, Dist&& dist, Keep& keep) {
+// The Douglas-Peucker walk over the points first..last of any polyline, given farthest(b, c): the
+// first point strictly between b and c at the largest distance from their chord, and that distance
+// ({b + 1, -1} when none is larger than -1). The point is marked in keep (keep[k] = true) when its
+// distance is strictly above tol, and both halves are walked again; the ends are the caller's to mark.
+template <class Farthest, class Keep>
+void markDouglasPeuckerFarthest(size_t first, size_t last, double tol, Farthest&& farthest, Keep& keep) {
   std::vector<std::pair<size_t, size_t>> stack{{first, last}};
   while (!stack.empty()) {
     const auto [b, c] = stack.back();
     stack.pop_back();
     if (c <= b + 1) continue;
-    size_t e = b + 1;
-    double far = -1;
-    for (size_t k = b + 1; k < c; ++k) {
-      const double d = dist(b, c, k);
-      if (d > far) {
-        far = d;
-        e = k;
-      }
-    }
+    const auto [e, far] = farthest(b, c);
     if (far > tol) {
       keep[e] = true;
       stack.push_back({b, e});
       stack.push_back({e, c});
     }
   }
+}
+
+// The same walk with dist(a, b, k), the distance of point k from the chord of points a and b. A NaN
+// distance never wins.
+template <class Dist, class Keep>
+void markDouglasPeuckerSpan(size_t first, size_t last, double tol, Dist&& dist, Keep& keep) {
+  markDouglasPeuckerFarthest(
+      first, last, tol,
+      [&](size_t b, size_t c) {
+        size_t e = b + 1;
+        double far = -1;
+        for (size_t k = b + 1; k < c; ++k) {
+          const double d = dist(b, c, k);
+          if (d > far) {
+            far = d;
+            e = k;
+          }
+        }
+        return std::pair<size_t, double>{e, far};
+      },
+      keep);
 }
 
 // The points that Douglas-Peucker keeps at tolerance tol, in their order; the first and the last
