@@ -117,9 +117,9 @@ function(mirsel_strict_warnings target)
   endif()
 endfunction()
 
-# Unity batches (MIRSEL_UNITY): a module's files compiled MIRSEL_UNITY_BATCH at a time. Files of one
-# batch share one translation unit, so names at file scope (anonymous namespaces too) must differ
-# across a module's files. A file that pulls a namespace in at file scope (`using namespace x11;`)
+# Unity batches (MIRSEL_UNITY): a module's files compiled MIRSEL_UNITY_BATCH at a time (all at once
+# with 0). Files of one batch share one translation unit, so names at file scope (anonymous
+# namespaces too) must differ across a module's files. A file that pulls a namespace in at file scope (`using namespace x11;`)
 # shares its batch only with files that pull in the same one, since two such namespaces may name
 # the same things.
 function(mirsel_unity target)
@@ -142,11 +142,14 @@ function(mirsel_unity target)
       set(count_${key} 0)
       list(APPEND keys ${key})
     endif()
-    math(EXPR batch "${count_${key}} / ${MIRSEL_UNITY_BATCH}")
+    set(batch 0)
+    if(MIRSEL_UNITY_BATCH GREATER 0)
+      math(EXPR batch "${count_${key}} / ${MIRSEL_UNITY_BATCH}")
+    endif()
     set_property(SOURCE ${src} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "${key}_${batch}")
     math(EXPR count_${key} "${count_${key}} + 1")
   endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP JOB_POOL_COMPILE mirsel_unity)
 endfunction()
 
 # The by-hand sweep of a module's property tests: the tests whose body calls sweepRounds() run again

@@ -21,6 +21,8 @@
 
 namespace mirsel {
 
+double uiScaleOf(const AppContext& app) { return app.ui && app.ui->scale > 0 ? app.ui->scale : 1.0; }
+
 namespace {
 
 constexpr int kRecentFiles = 8;

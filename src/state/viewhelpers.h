@@ -20,6 +20,9 @@ struct GlyphAtlas;
 struct Profiler;
 struct ToolpathData;
 
+// The UI's scale factor (1 without a UI or with a scale that is not positive).
+double uiScaleOf(const AppContext& app);
+
 enum FormKind : uint8_t {
   fkNone, fkJobSetup, fkRect, fkCircle, fkEllipse, fkPolygon, fkStar, fkPolyline, fkText, fkMove,
   fkScale, fkRotate, fkMirror, fkAlign, fkArray, fkCircularArray, fkOffset, fkMeasure, fkCreateShape, fkImportMesh,

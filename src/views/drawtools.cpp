@@ -24,7 +24,6 @@ namespace {
 
 constexpr double kPiDraw = std::numbers::pi;
 
-double uiScaleOf(const AppContext& app) { return app.ui ? app.ui->scale : 1.0; }
 
 bool isShapeTool(uint8_t t) { return t >= tmRectangle && t <= tmStar; }
 

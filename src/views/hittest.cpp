@@ -71,7 +71,7 @@ int32_t tiltFadeHandleAt(AppContext& app, const ViewProjector& proj, double px, 
   if (app.formKind != fkTiltFade) return -1;
   const TiltFadeLine line = viewHooks().tiltFadeLine(app);
   if (!line.shown) return -1;
-  const double scale = app.ui ? app.ui->scale : 1.0;
+  const double scale = uiScaleOf(app);
   const bool touch = app.ui && app.ui->touchInput;
   const double grab = touch ? std::max(11 * scale, 22.0) : 11 * scale;
   const Vec2 pointer{px, py};

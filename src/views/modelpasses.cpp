@@ -30,8 +30,6 @@ bool onShownSheetAndSide(const DocumentData& doc, const ToolpathData& t, int32_t
   return t.sheet == doc.activeSheet && (!doc.job.doubleSided || t.side == side);
 }
 
-HoleRect holeOf(const Bounds& b) { return {b.minX, b.minY, b.maxX, b.maxY}; }
-
 std::string otherSideKey(const Relief& relief, const DocumentData& doc) {
   auto text = [](double v) { return formatFloat(v); };
   return std::to_string(reinterpret_cast<uintptr_t>(&relief)) + "|" + std::to_string(relief.revision) + "|" +

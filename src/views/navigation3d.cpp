@@ -7,6 +7,7 @@
 #include "gpu/gpu.h"
 #include "platform/input.h"
 #include "state/appcontext.h"
+#include "state/viewhelpers.h"
 #include "ui/context.h"
 #include "views/camera.h"
 #include "views/renderer3d.h"
@@ -58,7 +59,7 @@ void fitCameraToJob(AppContext& app, OrbitCamera& camera) {
   box.min = {r.minX, r.minY, jobStockBottomZ(job)};
   box.max = {r.maxX, r.maxY, jobStockTopZ(job) + 5.0};  // room for the tool above the top
   const Rect& view = viewsOf(app).view3dRect;
-  const double scale = app.ui ? app.ui->scale : 1.0;
+  const double scale = uiScaleOf(app);
   if (view.w >= 8 && view.h >= 8) {
     fitCameraToBox(camera, box, view.w, view.h, 16.0 * scale);
   } else {

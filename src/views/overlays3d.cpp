@@ -11,6 +11,7 @@
 #include "relief/relief.h"
 #include "simulation/stocksim.h"
 #include "state/appcontext.h"
+#include "state/viewhelpers.h"
 #include "state/units.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
@@ -35,7 +36,6 @@ const char* const kFitButton = "Fit the model...";
 
 Theme overlays3DTheme(const AppContext& app) { return app.ui ? app.ui->theme : lightTheme(); }
 
-double view3DUiScale(const AppContext& app) { return app.ui ? app.ui->scale : 1.0; }
 
 bool bannerShown(AppContext& app) {
   if (scene3DSources().fitModelRunning(app)) return false;
@@ -98,7 +98,7 @@ void drawModelFitBanner3D(AppContext& app, const Rect& rect, bool& inputOk) {
   UiContext& ui = *app.ui;
   Canvas& canvas = *app.canvas;
   const Theme theme = overlays3DTheme(app);
-  const double s = view3DUiScale(app);
+  const double s = uiScaleOf(app);
   const std::string message = modelFitBannerText(app);
   const double fs = fontSize(ui);
   const double tw = textWidth(ui, message, fs, 0), bw = textWidth(ui, kFitButton, fs, 0);
@@ -159,7 +159,7 @@ std::string simulationProgressText(AppContext& app) {
 void drawSimulationProgress3D(AppContext& app, const Rect& rect) {
   const std::string text = simulationProgressText(app);
   if (text.empty() || !app.canvas || !app.ui || !app.ui->font) return;
-  const double s = view3DUiScale(app);
+  const double s = uiScaleOf(app);
   drawText(*app.canvas, *app.ui->font, text, rect.x + 10 * s, rect.y + 20 * s, smallFontSize(*app.ui),
            overlays3DTheme(app).text);
 }

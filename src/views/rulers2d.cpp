@@ -10,6 +10,7 @@
 #include "gpu/color.h"
 #include "platform/input.h"
 #include "state/appcontext.h"
+#include "state/viewhelpers.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "ui/menubar.h"
@@ -26,7 +27,6 @@ namespace {
 const Color kVerticalGuide = hexColor(0x28aa3c, 1);
 const Color kHorizontalGuide = hexColor(0xdc2828, 1);
 
-double rulerUiScale(const AppContext& app) { return app.ui ? app.ui->scale : 1.0; }
 
 const Color& guideColor(const Guide& g) { return g.vertical ? kVerticalGuide : kHorizontalGuide; }
 
@@ -56,7 +56,7 @@ struct RulerPaint {
 RulerPaint rulerPaint(AppContext& app) {
   RulerPaint p;
   p.x = viewXformOf(app);
-  p.s = rulerUiScale(app);
+  p.s = uiScaleOf(app);
   p.band = rulerBand2D(app);
   p.step = rulerStep(app);
   p.decimals = rulerDecimals(p.step.stepUnits);
@@ -303,7 +303,7 @@ RulerStep rulerStepMeasured(AppContext& app, const std::function<double(const st
   const ViewXform x = viewXformOf(app);
   const ViewEdges e = viewEdges(x);
   const double edges[4] = {e.left, e.right, e.bottom, e.top};
-  const double s = rulerUiScale(app);
+  const double s = uiScaleOf(app);
   const Job& job = app.document->job;
   double minPx = 60;
   RulerStep step;

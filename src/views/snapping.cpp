@@ -9,6 +9,7 @@
 #include "geometry/path.h"
 #include "geometry/polyline.h"
 #include "state/appcontext.h"
+#include "state/viewhelpers.h"
 #include "ui/context.h"
 #include "views/viewpaths.h"
 #include "views/viewsstate.h"
@@ -241,7 +242,7 @@ bool measureFollowsPointer(AppContext& app) {
 }
 
 double handleGrabRadius(const AppContext& app) {
-  const double scale = app.ui ? app.ui->scale : 1.0;
+  const double scale = uiScaleOf(app);
   const bool touch = app.ui ? app.ui->touchInput : false;
   const double r = 12 * scale;
   return touch ? std::max(r, 22.0) : r;

@@ -18,6 +18,9 @@ struct HoleRect {
   double x0 = 1, y0 = 1, x1 = 0, y1 = 0;
 };
 
+// The hole a finer surface over the area b leaves in this one.
+inline HoleRect holeOf(const Bounds& b) { return {b.minX, b.minY, b.maxX, b.maxY}; }
+
 // How a pass reads the heights: depths 0..1 between depthNear and depthFar, or raw heights.
 struct TerrainDepth {
   bool depthMode = false;

@@ -23,7 +23,7 @@ constexpr uint8_t kDragTiltStart = 34, kDragTiltEnd = 35;
 
 const Color kStartGreen = makeColor(0.1843f, 0.6588f, 0.2941f, 1);
 const Color kEndRed = makeColor(0.898f, 0.282f, 0.302f, 1);
-const Color kWhite = makeColor(1, 1, 1, 1);
+const Color kHandleWhite = makeColor(1, 1, 1, 1);
 
 int32_t hoveredTiltHandle(AppContext& app, const ViewProjector& proj, const TiltFadeLine& line, bool pointerOverView) {
   const uint8_t drag = viewsOf(app).dragMode;
@@ -62,7 +62,7 @@ void drawArrowhead(Canvas& canvas, const ViewProjector& proj, Vec2 start, Vec2 e
   if (!(len > 1e-9)) return;
   const Vec2 v = (s2 - s) * (1 / len);
   const Vec2 perp{-v.y, v.x};
-  fillTriangle(canvas, s + v * 8, s - v * 6 + perp * 6, s - v * 6 - perp * 6, kWhite);
+  fillTriangle(canvas, s + v * 8, s - v * 6 + perp * 6, s - v * 6 - perp * 6, kHandleWhite);
 }
 
 void drawPivot(AppContext& app, Canvas& canvas, const ViewProjector& proj, Vec2 p, const Color& color,
@@ -70,7 +70,7 @@ void drawPivot(AppContext& app, Canvas& canvas, const ViewProjector& proj, Vec2 
   if (!pointVisible(proj, p.x, p.y)) return;
   const Vec2 s = proj.project(p.x, p.y);
   fillCircle(canvas, s, 7, color);
-  strokeCircle(canvas, s, 7, 1.5, kWhite);
+  strokeCircle(canvas, s, 7, 1.5, kHandleWhite);
   if (hovered) strokeCircle(canvas, s, 10, 2, color);
   if (app.ui && app.ui->font) drawText(canvas, *app.ui->font, label, s.x + 11, s.y - 2, smallFontSize(*app.ui), color);
 }
@@ -127,7 +127,7 @@ void drawTiltFadeOverlay(AppContext& app, Canvas& canvas, const ViewProjector& p
     drawDashedWorldSegment(canvas, proj, start + n * lo, start + n * hi, 1.5, kStartGreen);
     drawDashedWorldSegment(canvas, proj, end + n * lo, end + n * hi, 1.5, kEndRed);
     drawWorldSegmentRuns(canvas, proj, start, end, h == 2 ? 5 : 4, hexColor(0x202020, 0.7));
-    drawWorldSegmentRuns(canvas, proj, start, end, h == 2 ? 3 : 2, kWhite);
+    drawWorldSegmentRuns(canvas, proj, start, end, h == 2 ? 3 : 2, kHandleWhite);
     drawArrowhead(canvas, proj, start, end, u);
   }
   drawPivot(app, canvas, proj, start, kStartGreen, "Start", h == 0);

@@ -11,6 +11,7 @@
 #include "document/document.h"
 #include "document/sheets.h"
 #include "state/appcontext.h"
+#include "state/viewhelpers.h"
 #include "tools/cutter.h"
 #include "toolpaths/sweptmesh.h"
 #include "ui/context.h"
@@ -28,7 +29,6 @@ constexpr double kMarkerMinPx = 8, kMarkerMaxPx = 28;
 constexpr double kMarkerSpanPx = 220;
 constexpr double kMarkerSpacing = 5;  // marker sizes between two markers
 
-double uiScaleOf(const AppContext& app) { return app.ui && app.ui->scale > 0 ? app.ui->scale : 1.0; }
 
 Rgba8 toolpathRgba(const ToolpathData& tp) {
   auto byte = [](float c) { return uint8_t(std::clamp(double(c), 0.0, 1.0) * 255); };

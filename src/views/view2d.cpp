@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "document/objects.h"
 #include "state/appcontext.h"
+#include "state/viewhelpers.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "views/viewsstate.h"
@@ -13,7 +14,6 @@
 namespace mirsel {
 namespace {
 
-double view2dUiScale(const AppContext& app) { return app.ui ? app.ui->scale : 1.0; }
 
 }  // namespace
 
@@ -33,7 +33,7 @@ Vec2 screenToWorld2D(const ViewXform& x, Vec2 s) {
   return {x.center.x + dx, x.center.y - dy};
 }
 
-double rulerBand2D(const AppContext& app) { return 18 * view2dUiScale(app); }
+double rulerBand2D(const AppContext& app) { return 18 * uiScaleOf(app); }
 
 void includeBounds(Bounds& acc, const Bounds& b) {
   if (isEmpty(b)) return;
@@ -47,7 +47,7 @@ void includeBounds(Bounds& acc, const Bounds& b) {
 
 void fitViewToBounds(AppContext& app, const Bounds& b) {
   if (isEmpty(b)) return;
-  const double s = view2dUiScale(app);
+  const double s = uiScaleOf(app);
   const double band = app.settings.showRulers ? rulerBand2D(app) : 0;
   ViewsState& v = viewsOf(app);
   const double aw = v.viewRect.w - band - 32 * s;

@@ -257,8 +257,6 @@ void passFlags(Frame3D& f) {
   st.undersideHidden = false;
 }
 
-HoleRect holeOf(const Bounds& b) { return {b.minX, b.minY, b.maxX, b.maxY}; }
-
 void simulatedStock(Frame3D& f) {
   Renderer3D& r = *f.renderer;
   AppContext& app = f.app;

@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "platform/input.h"
 #include "state/appcontext.h"
+#include "state/viewhelpers.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "views/renderer3d.h"
@@ -95,7 +96,6 @@ void buildViewCubeRegions() {
   }
 }
 
-double uiScale(const AppContext& app) { return app.ui ? app.ui->scale : 1.0; }
 
 ViewCubeDraw drawContext(const AppContext& app, const Rect& viewRect) {
   ViewCubeDraw draw;
@@ -220,7 +220,7 @@ const std::vector<ViewCubeRegion>& viewCubeRegions() {
 const ViewAnimation& viewAnimation() { return animationRecord(); }
 
 Rect viewCubeRect(const AppContext& app, const Rect& viewRect) {
-  const double s = uiScale(app);
+  const double s = uiScaleOf(app);
   const double side = std::clamp(std::min(viewRect.w, viewRect.h) / std::max(s, 0.01) * 150.0 / 560.0, 48.0, 150.0) * s;
   return {viewRect.x + viewRect.w - side - 8 * s, viewRect.y + 8 * s, side, side};
 }

@@ -63,7 +63,7 @@ using uitest::moveTo;
 using uitest::pressAt;
 using uitest::releaseAt;
 
-constexpr int32_t kW = 800, kH = 600;
+constexpr int32_t kWinW = 800, kWinH = 600;
 
 // A UI over a window no display backs, with real fonts, on the views' GL context; frames run the
 // 3D view over the whole window.
@@ -71,11 +71,11 @@ class FrameDriver {
  public:
   void attach(AppContext& app) {
     ensureViewsGlContext();
-    platform_ = std::make_shared<RecordingPlatformWindow>(kW, kH, 1.0);
+    platform_ = std::make_shared<RecordingPlatformWindow>(kWinW, kWinH, 1.0);
     window_ = std::make_shared<Window>();
     window_->platform = platform_;
-    window_->width = kW;
-    window_->height = kH;
+    window_->width = kWinW;
+    window_->height = kWinH;
     window_->scale = 1.0;
     app.canvas = newCanvasPipeline();
     font_ = loadGlyphAtlas(uitest::kDejaVu);
@@ -95,7 +95,7 @@ class FrameDriver {
   static void frame(AppContext& app, const std::vector<InputEvent>& events) {
     for (const InputEvent& e : events) handleUiEvent(*app.ui, e);
     beginUiFrame(*app.ui, 1.0 / 60);
-    drawView3D(app, {0, 0, kW, kH});
+    drawView3D(app, {0, 0, kWinW, kWinH});
     endUiFrame(*app.ui);
   }
 
@@ -201,7 +201,7 @@ TEST_F(View3DGl, ADoubleClickOnEmptySpaceFitsTheJob) {
   camera().target = {300, -200, 40};
   frame();
   OrbitCamera want = camera();
-  want.viewWidth = kW, want.viewHeight = kH, want.aspect = double(kW) / kH;
+  want.viewWidth = kWinW, want.viewHeight = kWinH, want.aspect = double(kWinW) / kWinH;
   fitCameraToJob(app, want);
   frame({pressAt(kEmptyX, kEmptyY)});
   frame({releaseAt(kEmptyX, kEmptyY)});
@@ -239,7 +239,7 @@ TEST_F(View3DGl, TheRightButtonPansAndInPlaceOpensTheMenu) {
     bool open = false;
     for (const InputEvent& e : {releaseAt(400 + c.dx, 300, c.button)}) handleUiEvent(*app.ui, e);
     beginUiFrame(*app.ui, 1.0 / 60);
-    drawView3D(app, {0, 0, kW, kH});
+    drawView3D(app, {0, 0, kWinW, kWinH});
     open = app.ui->popupId == menu;
     endUiFrame(*app.ui);
     EXPECT_EQ(open, c.opens) << c.name;
@@ -615,10 +615,10 @@ TEST_F(View3DToolpathsGl, ADoubleSidedPreviewAlsoDrawsTheOtherSidesToolpaths) {
 TEST_F(View3DGl, TheViewCubeTurnsFitsAndOrbitsAboutTheStock) {
   app.settings.viewCube = true;
   frame();
-  const Rect cube = viewCubeRect(app, {0, 0, kW, kH});
+  const Rect cube = viewCubeRect(app, {0, 0, kWinW, kWinH});
   const double cx = cube.x + cube.w / 2, cy = cube.y + cube.h / 2;
   frame({moveTo(cx, cy)});
-  ASSERT_TRUE(viewCubeHovered(app, {0, 0, kW, kH}, cx, cy));
+  ASSERT_TRUE(viewCubeHovered(app, {0, 0, kWinW, kWinH}, cx, cy));
 
   // A click: an orbit drag that began on the cube; in place it turns the camera to the region.
   frame({pressAt(cx, cy)});
@@ -671,8 +671,8 @@ TEST_F(View3DGl, TheSavedPictureIsTheGradientUnderTheSeeThroughBlock) {
   frame();
   const Image image = captureView3DImage();
   ASSERT_NE(image, nullptr);
-  ASSERT_EQ(image->width, kW);
-  ASSERT_EQ(image->height, kH);
+  ASSERT_EQ(image->width, kWinW);
+  ASSERT_EQ(image->height, kWinH);
   // Kept under the build tree for a look: the frame as the user would save it.
   writePng(image, (std::filesystem::path(testsupport::scratchPath("x")).parent_path() / "view3d-design.png").string());
 
@@ -687,7 +687,7 @@ TEST_F(View3DGl, TheSavedPictureIsTheGradientUnderTheSeeThroughBlock) {
   const std::string want = testsupport::scratchPath("view3d-reference.raw");
   std::ostringstream q;
   q.precision(17);
-  q << want << "\n" << kW << " " << kH << " " << lo.x << " " << hi.y << " " << hi.x << " " << lo.y << "\n"
+  q << want << "\n" << kWinW << " " << kWinH << " " << lo.x << " " << hi.y << " " << hi.x << " " << lo.y << "\n"
     << t.view3dTop.r << " " << t.view3dTop.g << " " << t.view3dTop.b << " " << t.view3dBottom.r << " "
     << t.view3dBottom.g << " " << t.view3dBottom.b << "\n"
     << base[0] / 255.0 << " " << base[1] / 255.0 << " " << base[2] / 255.0 << " " << eye.x << " " << eye.y << " "
@@ -696,12 +696,12 @@ TEST_F(View3DGl, TheSavedPictureIsTheGradientUnderTheSeeThroughBlock) {
       testsupport::askOracle(MIRSEL_SOURCE_DIR "/tests/views/view3d_oracle.py", "render", q.str(), "view3d-question");
   ASSERT_TRUE(answers.count("pixels"));
   const std::string ref = testsupport::readFile(want);
-  ASSERT_EQ(ref.size(), size_t(kW) * kH * 4);
+  ASSERT_EQ(ref.size(), size_t(kWinW) * kWinH * 4);
   int32_t compared = 0, off = 0;
-  for (int32_t y = 0; y < kH; ++y)
-    for (int32_t x = 0; x < kW; ++x) {
-      const uint8_t* got = &image->data[(size_t(y) * kW + x) * 4];
-      const uint8_t* exp = reinterpret_cast<const uint8_t*>(&ref[(size_t(y) * kW + x) * 4]);
+  for (int32_t y = 0; y < kWinH; ++y)
+    for (int32_t x = 0; x < kWinW; ++x) {
+      const uint8_t* got = &image->data[(size_t(y) * kWinW + x) * 4];
+      const uint8_t* exp = reinterpret_cast<const uint8_t*>(&ref[(size_t(y) * kWinW + x) * 4]);
       EXPECT_EQ(got[3], 255);
       if (exp[3] == 0) continue;  // near an edge, a line, the triad or the corner overlays
       ++compared;
@@ -709,7 +709,7 @@ TEST_F(View3DGl, TheSavedPictureIsTheGradientUnderTheSeeThroughBlock) {
         if (std::abs(int(got[k]) - int(exp[k])) > 3 && ++off < 5)
           ADD_FAILURE() << x << "," << y << " channel " << k << ": " << int(got[k]) << " want " << int(exp[k]);
     }
-  EXPECT_GT(compared, kW * kH / 2);
+  EXPECT_GT(compared, kWinW * kWinH / 2);
   EXPECT_EQ(off, 0) << "of " << compared << " pixels compared";
 }
 
@@ -841,7 +841,7 @@ TEST_F(View3DModelGl, ModelTabsAreAddedMovedRaisedAndDeletedOnTheView) {
   EXPECT_EQ(viewsOf(app).modelTabTool.selectedTab, 0);
 
   // The top level handle raised 20 px: the tab's top comes up, the status names its depth.
-  const std::vector<ScreenHandle> handles = modelTabHandles3D(app, {0, 0, kW, kH});
+  const std::vector<ScreenHandle> handles = modelTabHandles3D(app, {0, 0, kWinW, kWinH});
   const ScreenHandle* level = nullptr;
   for (const ScreenHandle& h : handles)
     if (h.kind == 8) level = &h;
