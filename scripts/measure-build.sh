@@ -51,13 +51,13 @@ echo "compiler warnings: $(grep -ciE 'warning:' "$work/test.log" || true)"
 build="$work/src/build/test"
 echo "slowest build steps (s):"
 # .ninja_log: start ms, end ms, mtime, output, command hash
-awk -F'\t' 'NR > 1 { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' "$build/.ninja_log" | sort -rn | head -25
+awk -F'\t' 'NR > 1 { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' "$build/.ninja_log" | sort -rn | head -25 || true  # head ends the pipe early
 awk -F'\t' 'NR > 1 { t += ($2 - $1) / 1000; n++ } END { printf "%d steps, %.0f s in all\n", n, t }' \
   "$build/.ninja_log"
 echo "tests taking the most processor time (user + system s, elapsed s):"
 if [ -f "$work/test-cpu.log" ]; then
   awk 'NF >= 4 && $1 ~ /^[0-9.]+$/ { printf "%8.1f %8.1f  %s\n", $1 + $2, $3, $4 }' "$work/test-cpu.log" |
-    sort -rn | head -25
+    sort -rn | head -25 || true  # head ends the pipe early
   awk 'NF >= 4 && $1 ~ /^[0-9.]+$/ { n++; t += $1 + $2 } END { printf "%d tests, %.0f CPU s in all\n", n, t }' \
     "$work/test-cpu.log"
 fi

@@ -52,6 +52,9 @@ class ProbingOnLink : public MachineJobsOnLink {
     ASSERT_TRUE(frameUntil([](const ControllerStatus& s) {
       return s.connState == csConnected && s.statusCount > 0 && s.bytesInFlight == 0;
     }, "connected to the demo"));
+    // A quick machine: the routines' moves run in real time, and their checks are of positions.
+    for (const char* setting : {"$110=60000", "$111=60000", "$112=60000", "$120=20000", "$121=20000", "$122=20000"})
+      ASSERT_NO_FATAL_FAILURE(send(setting));
   }
   // The controller at rest with everything answered, seen in two fresh reports.
   void settle() {
