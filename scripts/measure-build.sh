@@ -10,16 +10,19 @@
 #   --program  also time the optimised program build (scripts/run.sh's configuration), which the
 #              test build's levers must not slow down
 #   --keep     leave the clone in place (its path is printed)
+#   --costs    keep each test's measured time as scripts/test-costs.txt, the order the test command
+#              starts the tests in on a fresh build tree
 #
 # The elapsed seconds depend on what else the machine runs; the CPU seconds much less so.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-rev=HEAD cores=0,1 program=0 keep=0
+rev=HEAD cores=0,1 program=0 keep=0 costs=0
 while [ $# -gt 0 ]; do
   case $1 in
     --cores) cores=$2; shift ;;
     --program) program=1 ;;
     --keep) keep=1 ;;
+    --costs) costs=1 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) rev=$1 ;;
   esac
@@ -60,6 +63,11 @@ if [ -f "$work/test-cpu.log" ]; then
     sort -rn | head -25 || true  # head ends the pipe early
   awk 'NF >= 4 && $1 ~ /^[0-9.]+$/ { n++; t += $1 + $2 } END { printf "%d tests, %.0f CPU s in all\n", n, t }' \
     "$work/test-cpu.log"
+fi
+
+if [ "$costs" = 1 ]; then
+  # CTest's own record, without the list of failed tests after its "---" line.
+  sed '/^---$/,$d' "$build/Testing/Temporary/CTestCostData.txt" >"$repo/scripts/test-costs.txt"
 fi
 
 if [ "$program" = 1 ]; then

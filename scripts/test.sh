@@ -43,6 +43,14 @@ labels=(-LE sweep)
 for a in "$@"; do
   case $a in -L | --label-regex | -L*) labels=() ;; esac
 done
+# CTest starts the longest tests first when it knows what each took; a fresh build tree does not, so
+# it starts from the times of a measured run (scripts/test-costs.txt, from scripts/measure-build.sh
+# --costs), which keeps every core busy to the end instead of leaving one long test for last.
+costs="$build/Testing/Temporary/CTestCostData.txt"
+if [ ! -s "$costs" ]; then
+  mkdir -p "$(dirname "$costs")"
+  cp scripts/test-costs.txt "$costs"
+fi
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 900 "${labels[@]}" "$@" || status=$?
 t2=$(date +%s)
 child_cpu
