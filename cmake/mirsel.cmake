@@ -119,9 +119,9 @@ endfunction()
 
 # Unity batches (MIRSEL_UNITY): a module's files compiled MIRSEL_UNITY_BATCH at a time (all at once
 # with 0). Files of one batch share one translation unit, so names at file scope (anonymous
-# namespaces too) must differ across a module's files. A file that pulls a namespace in at file scope (`using namespace x11;`)
-# shares its batch only with files that pull in the same one, since two such namespaces may name
-# the same things.
+# namespaces too) must differ across a module's files. A file that pulls a namespace in at file
+# scope (`using namespace x11;`) shares its batch only with files that pull in the same one, since
+# two such namespaces may name the same things.
 function(mirsel_unity target)
   if(NOT MIRSEL_UNITY)
     return()
