@@ -81,7 +81,17 @@ function(mirsel_grbl_fixture)
   set_tests_properties(grbl.build PROPERTIES FIXTURES_SETUP grbl)
 endfunction()
 set(MIRSEL_GRBL_OUT ${CMAKE_BINARY_DIR}/grbl)
-set(MIRSEL_GRBL_SIM ${MIRSEL_GRBL_OUT}/grbl-sim)
+# The simulator runs the firmware's main loop and its interrupts as two threads that share the
+# firmware's state without locks, as the chip's one core may. On two cores at once they lose each
+# other's writes, and about one run in three stalled mid-move for good, on an idle machine as on a
+# loaded one. The tests start it through this script, which keeps both threads on one core (the
+# one the script itself was given), so they only take turns.
+set(MIRSEL_GRBL_SIM ${MIRSEL_GRBL_OUT}/grbl-sim-one-core)
+file(WRITE ${MIRSEL_GRBL_SIM} "#!/bin/sh\n"
+  "cpu=$(awk '{ print $39 }' /proc/self/stat)\n"
+  "exec taskset -c \"$cpu\" '${MIRSEL_GRBL_OUT}/grbl-sim' \"$@\"\n")
+file(CHMOD ${MIRSEL_GRBL_SIM} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+     WORLD_READ WORLD_EXECUTE)
 
 # The machine link's test support (tests/machine/link/link_support.cpp: the controller double and
 # Grbl's simulator behind socat), compiled once for every test program that starts them.

@@ -40,8 +40,9 @@ foreach(src IN LISTS SOURCES)
   if(code MATCHES "xclip|wl-copy|clipboardText\\(|readClipboard|writeClipboard|setClipboard")
     set("lock_of_${stem}" "system-clipboard")
   endif()
-  # Files that drive Grbl's own simulator run alone: starved of the processor among other tests, the
-  # simulator's two threads lose each other's requests and it stalls mid-move.
+  # Files that drive Grbl's own simulator run alone. Its two threads share the firmware's state
+  # without locks; kept on one core they take turns, but starved of that core among other tests they
+  # still lose or repeat each other's writes: a stray "ok", a hold never carried out.
   if(code MATCHES "grblSimOnPty|MIRSEL_GRBL_SIM")
     set("serial_of_${stem}" TRUE)
   endif()

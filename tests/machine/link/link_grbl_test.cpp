@@ -37,9 +37,13 @@ struct OnGrbl : ::testing::Test {
     m.conn = peer->params();
     link->post(m);
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState != csDisconnected; }, "opened"));
-    // The simulator greets once at its start, which may come before the link listens: then the
-    // link's soft reset after its wait brings the greeting again.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The simulator greets once at its start, which on a loaded machine can take seconds. Only if
+    // no greeting comes does the link's soft reset after its wait bring one: a reset sent while the
+    // first greeting is on its way brings a second, which the link can only take for a reset of
+    // the controller, forgetting queries that are still answered.
+    const auto greetBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (link->status().connState == csConnecting && std::chrono::steady_clock::now() < greetBy)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (link->status().connState == csConnecting) clock.advance(2.6);
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "connected"));
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0 && s.statusCount > 0; },
@@ -54,10 +58,11 @@ struct OnGrbl : ::testing::Test {
     return waitFor(*link, [st](const ControllerStatus& s) { return s.jobState == st; }, jobStateLabel(st));
   }
 
-  // The simulator's two threads share its request flags, and under load it can stall for good in the
-  // middle of a move, its position frozen. That is the simulator's fault, not the link's: a wait on a
-  // moving machine tells the two apart, naming the wait in stalled instead of failing, and the test
-  // starts again on a fresh simulator (see withFreshSimOnStall).
+  // The simulator's two threads share the firmware's state without locks. Kept on one core they
+  // rarely lose each other's writes, but a run can still stall for good in the middle of a move, its
+  // position frozen. That is the simulator's fault, not the link's: a wait on a moving machine tells
+  // the two apart, naming the wait in stalled instead of failing, and the test starts again on a
+  // fresh simulator (see withFreshSimOnStall).
   std::string stalled;
   bool settles(const std::function<bool(const ControllerStatus&)>& pred, const std::string& what) {
     using std::chrono::steady_clock;
