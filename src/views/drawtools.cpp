@@ -24,7 +24,6 @@ namespace {
 
 constexpr double kPiDraw = std::numbers::pi;
 
-
 bool isShapeTool(uint8_t t) { return t >= tmRectangle && t <= tmStar; }
 
 // A path that may be degenerate becomes an object only with two vertices or more.

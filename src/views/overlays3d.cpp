@@ -36,7 +36,6 @@ const char* const kFitButton = "Fit the model...";
 
 Theme overlays3DTheme(const AppContext& app) { return app.ui ? app.ui->theme : lightTheme(); }
 
-
 bool bannerShown(AppContext& app) {
   if (scene3DSources().fitModelRunning(app)) return false;
   Relief* relief = viewHooks().currentRelief(app);

@@ -27,7 +27,6 @@ namespace {
 const Color kVerticalGuide = hexColor(0x28aa3c, 1);
 const Color kHorizontalGuide = hexColor(0xdc2828, 1);
 
-
 const Color& guideColor(const Guide& g) { return g.vertical ? kVerticalGuide : kHorizontalGuide; }
 
 bool namesGuide(const AppContext& app, int32_t index) {

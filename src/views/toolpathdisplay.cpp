@@ -29,7 +29,6 @@ constexpr double kMarkerMinPx = 8, kMarkerMaxPx = 28;
 constexpr double kMarkerSpanPx = 220;
 constexpr double kMarkerSpacing = 5;  // marker sizes between two markers
 
-
 Rgba8 toolpathRgba(const ToolpathData& tp) {
   auto byte = [](float c) { return uint8_t(std::clamp(double(c), 0.0, 1.0) * 255); };
   return {byte(tp.color[0]), byte(tp.color[1]), byte(tp.color[2]), 255};

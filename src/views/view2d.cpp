@@ -12,10 +12,6 @@
 #include "views/viewsstate.h"
 
 namespace mirsel {
-namespace {
-
-
-}  // namespace
 
 ViewXform viewXformOf(AppContext& app) {
   const ViewsState& v = viewsOf(app);

@@ -96,7 +96,6 @@ void buildViewCubeRegions() {
   }
 }
 
-
 ViewCubeDraw drawContext(const AppContext& app, const Rect& viewRect) {
   ViewCubeDraw draw;
   const Rect sq = viewCubeRect(app, viewRect);
