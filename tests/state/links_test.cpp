@@ -121,8 +121,10 @@ TEST_F(OpenLink, FailingOpenerFallsThroughToBrowsersInOrder) {
   setenv("BROWSER", "not-a-program-here::first:second", 1);
   openLink(app_, "https://example.org/x");
   EXPECT_EQ(calls("xdg-open").size(), 2u);
-  // The browser is not waited for: give it a moment to write its log.
-  for (int i = 0; i < 200 && calls("first").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The browser is not waited for: give it a moment to write its log, which it writes one argument
+  // at a time.
+  for (int i = 0; i < 500 && calls("first").size() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(calls("first"), (std::vector<std::string>{stubs_ + "/first", "https://example.org/x"}));
   EXPECT_TRUE(calls("second").empty());
 }
