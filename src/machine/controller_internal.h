@@ -37,6 +37,8 @@ struct SentLine {
   int32_t jobIndex = -1;
   double sentAt = 0;
   int32_t seq = 0;
+  // A reply line of the kinds that begin the answer to "$I" came while this line stood first.
+  bool answerBegun = false;
 };
 
 struct JobRun {

@@ -45,6 +45,8 @@ void LinkThread::feedReceived(const std::string& bytes) {
 void LinkThread::handleReply(const std::string& line) {
   const Reply r = classifyReply(line);
   consoleAdd(ckReceived, line, r.kind == rkStatus);
+  if (!inFlight.empty() && (r.kind == rkVersion || r.kind == rkInfo || r.kind == rkOther))
+    inFlight.front().answerBegun = true;
   switch (r.kind) {
     case rkOk: handleAck(true, 0, ""); break;
     case rkError: handleAck(false, r.code, r.text); break;

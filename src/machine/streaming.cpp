@@ -375,6 +375,12 @@ void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
     if (!ok) consoleAdd(ckError, "error:" + std::to_string(code) + " " + text, false);
     return;
   }
+  // The wake-up's empty lines are each answered "ok". A controller still starting when they came
+  // may answer them only after its greeting, when the information queries are already in flight:
+  // taken for the answers of those, every later line would be matched to the wrong answer and the
+  // receive buffer counted too empty. Every controller of the family answers "$I" with its version
+  // line first, so an "ok" before that cannot be the answer of "$I".
+  if (ok && inFlight.front().kind == lkInfo && !inFlight.front().answerBegun) return;
   SentLine l = std::move(inFlight.front());
   inFlight.pop_front();
   bytesInFlight -= l.bytes;

@@ -71,14 +71,49 @@ struct LinkOnFake : ::testing::Test {
     fake->takeWritten();
     answered = 0;
   }
-  // Answers "ok" to every line written so far that has no answer yet.
+  // Answers every line written so far that has no answer yet: "ok", after the version for "$I".
   void answerAll() {
     const std::vector<std::string> lines = fake->writtenLines();
     std::string r;
-    for (; answered < lines.size(); ++answered) r += "ok\r\n";
+    for (; answered < lines.size(); ++answered)
+      r += lines[answered] == "$I" ? "[VER:1.1h.20190830:]\r\n[OPT:V,15,128]\r\nok\r\n" : "ok\r\n";
     fake->reply(r);
   }
 };
+
+// A controller still starting when the wake-up came answers its empty lines only after its
+// greeting, while the information queries are in flight: those "ok"s answer none of them.
+TEST_F(LinkOnFake, TheWakeUpsLateAnswersAreNotTakenForTheQueries) {
+  ControllerMsg m;
+  m.kind = mkConnect;
+  m.conn.port = "/dev/fake";
+  m.conn.baud = 115200;
+  link->post(m);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnecting; }, "connecting"));
+  fake->reply("Grbl 1.1h ['$' for help]\r\n");
+  waitWritten(6);  // the wake-up's two empty lines, then the four queries
+  const auto inFlight = [&](int32_t bytes, const char* what) {
+    return waitFor(*link, [bytes](const ControllerStatus& s) { return s.bytesInFlight == bytes; }, what);
+  };
+  ASSERT_TRUE(inFlight(12, "four queries in flight"));  // "$I", "$$", "$#", "$G", each with its newline
+  fake->reply("ok\r\nok\r\nok\r\n");
+  fake->reply("<Idle|MPos:0,0,0|Bf:15,128|FS:0,0>\r\n");
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.statusCount > 0; }, "a report"));
+  EXPECT_EQ(link->status().bytesInFlight, 12);
+  fake->reply("[VER:1.1h.20190830:]\r\n[OPT:V,15,128]\r\nok\r\n");
+  ASSERT_TRUE(inFlight(9, "\"$I\" answered"));
+  fake->reply("$0=10\r\nok\r\n[G54:0.000,0.000,0.000]\r\nok\r\n[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\nok\r\n");
+  ASSERT_TRUE(inFlight(0, "every query answered"));
+  EXPECT_EQ(link->status().parserState, "G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0");
+  // A job's lines are matched to their own answers from the first.
+  link->post(ControllerMsg{mkStartJob, "", {"G21", "G0 X1", "G1 X2 F100"}, 0, {}, 1, 0});
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 3; }, "three lines sent"));
+  fake->reply("ok\r\nok\r\n");
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 2; }, "two answered"));
+  fake->reply("<Idle|MPos:0,0,0|Bf:15,128|FS:0,0>\r\n");
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.statusCount > 1; }, "a second report"));
+  EXPECT_EQ(link->status().jobState, jsRunning);
+}
 
 TEST_F(LinkOnFake, ConnectsQueriesAndRunsAJobToDone) {
   connect();
@@ -434,7 +469,7 @@ TEST(ControllerLinkCalls, JogsOutstandingCountsPostedQueuedAndUnanswered) {
   fake->reply("Grbl 1.1h ['$' for help]\r\n");
   // The wake-up's two empty lines and the four queries.
   for (int i = 0; i < 30000 && fake->writtenLines().size() < 6; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  fake->reply("ok\r\nok\r\nok\r\nok\r\n");
+  fake->reply("[VER:1.1h.20190830:]\r\nok\r\nok\r\nok\r\nok\r\n");
   ASSERT_TRUE(waitFor(link, [](const ControllerStatus& s) { return s.connState == csConnected && s.bytesInFlight == 0; },
                       "connected"));
   for (int i = 0; i < 3; ++i) link.postJog("$J=G91 X1 F100");
