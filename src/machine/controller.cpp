@@ -212,6 +212,7 @@ void LinkThread::connect(const ConnectParams& p) {
   received.clear();
   realtimeNoted = false;
   lastPoll = 0;
+  pollsSent = reportsSeen = 0;
   try {
     port = services.open(p);
     if (!port) throw OSError("could not open " + label);
@@ -340,6 +341,7 @@ void LinkThread::pollStatus(double t) {
   const int interval = fast ? std::min(pollMs, 100) : pollMs;
   if (t - lastPoll >= interval / 1000.0) {
     sendRealtimeByte('?');
+    pollsSent += 1;
     lastPoll = t;
   }
 }

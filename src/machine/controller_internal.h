@@ -52,6 +52,9 @@ struct JobRun {
   double lastProgress = 0;
   double resumeTime = -1e9;
   int32_t lostLines = 0;  // job lines given up as unanswered
+  // Status reports still to come, once drained, that answer polls sent before the last answer:
+  // they may describe the controller before it started the job's last moves.
+  int64_t reportsBeforeDrain = 0;
   std::set<int32_t> announcedToolChanges;
   std::set<int32_t> handledToolChanges;
   std::vector<std::pair<int32_t, int32_t>> sentToolChanges;  // (seq, job index)
@@ -70,6 +73,9 @@ struct LinkThread {
   bool greetingSeen = false;
   bool softResetSent = false;
   double lastPoll = 0;
+  // Status polls sent and reports received on this connection; reports answer polls in order.
+  int64_t pollsSent = 0;
+  int64_t reportsSeen = 0;
   bool resetPending = false;
   double holdSentAt = 0;
 
@@ -125,6 +131,8 @@ struct LinkThread {
   void resumeJob();
   void stopJob(bool dropQueue);
   void handleAck(bool ok, int32_t code, const std::string& text);
+  void markDrained();
+  void drainWhenAllAnswered();
   void failJobLine(int32_t jobIndex, const std::string& line, const std::string& message);
   void checkLostJogs(const StatusReport& report);
   void checkLostLines(const StatusReport& report);

@@ -59,6 +59,7 @@ void LinkThread::handleReply(const std::string& line) {
     case rkStatus: applyStatus(inchReports ? parseStatusReport(line, true) : r.status); break;
     case rkBanner:
       greetingSeen = true;
+      reportsSeen = pollsSent;  // a controller that restarts forgets the polls it has not answered
       if (conn.firmware == fwUnknown && r.firmware != fwUnknown) live.firmware = r.firmware;
       live.version = r.text;
       clearInFlight();
@@ -125,6 +126,13 @@ void LinkThread::applyStatus(StatusReport report) {
   const double t = now();
   live.lastStatusTime = lastStatusTime = t;
   live.statusCount += 1;
+  // A report nobody asked for (some controllers send them on a change of state) answers no poll.
+  reportsSeen = std::min(reportsSeen + 1, pollsSent);
+  bool answersPollAfterDrain = true;
+  if (job.drained && job.reportsBeforeDrain > 0) {
+    job.reportsBeforeDrain -= 1;
+    answersPollAfterDrain = false;
+  }
   live.checkMode = r.state == gsCheck;
   if (r.state == gsAlarm && live.alarmCode == 0) live.alarmCode = -1;
   if (r.state != gsAlarm && r.state != gsUnknown) {
@@ -156,7 +164,8 @@ void LinkThread::applyStatus(StatusReport report) {
   }
   // Only a running job ends here: a stopped one waits for the greeting of its soft reset, which may
   // come after the controller already reports Idle.
-  if (job.drained && live.jobState == jsRunning && (r.state == gsIdle || r.state == gsCheck)) finishJob(jsDone, "");
+  if (job.drained && answersPollAfterDrain && live.jobState == jsRunning && (r.state == gsIdle || r.state == gsCheck))
+    finishJob(jsDone, "");
   if (job.drained && live.jobState == jsRunning && r.state == gsAlarm) finishJob(jsFailed, "alarm");
   if (resetPending && r.state == gsHold && r.substate == 0) {
     sendRealtimeByte(0x18);

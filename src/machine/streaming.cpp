@@ -258,11 +258,23 @@ void LinkThread::pumpSend() {
       if (writesNonVolatile(line) && nonVolatileWriteInFlight()) return;
     }
   }
+  drainWhenAllAnswered();
+}
+
+void LinkThread::drainWhenAllAnswered() {
   if (job.streaming && job.nextLine >= job.lines.size() &&
       std::none_of(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == lkJob; })) {
     job.streaming = false;
-    job.drained = true;
+    markDrained();
   }
+}
+
+// A Grbl controller plans the lines in its receive buffer before it starts moving, and a report
+// asked for meanwhile says Idle even when it comes after the last answer: only a report to a poll
+// sent after that answer can end the job.
+void LinkThread::markDrained() {
+  job.drained = true;
+  job.reportsBeforeDrain = std::max<int64_t>(0, pollsSent - reportsSeen);
 }
 
 // ---- the job ----
@@ -326,7 +338,7 @@ void LinkThread::resumeJob() {
   if (job.nextLine < job.lines.size())
     job.streaming = true;
   else
-    job.drained = true;
+    markDrained();
 }
 
 void LinkThread::stopJob(bool dropQueue) {
@@ -422,11 +434,7 @@ void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
       }
     }
   }
-  if (job.streaming && job.nextLine >= job.lines.size() &&
-      std::none_of(inFlight.begin(), inFlight.end(), [](const SentLine& s) { return s.kind == lkJob; })) {
-    job.streaming = false;
-    job.drained = true;
-  }
+  drainWhenAllAnswered();
 }
 
 // ---- lost lines and jogs ----
@@ -475,7 +483,7 @@ void LinkThread::checkLostLines(const StatusReport& report) {
   consoleAdd(ckNote, note, false);
   if (job.streaming && job.nextLine >= job.lines.size()) {
     job.streaming = false;
-    job.drained = true;
+    markDrained();
   }
 }
 

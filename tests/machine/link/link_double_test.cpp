@@ -150,7 +150,11 @@ TEST_F(OnDouble, HangUpAtLine7000KeepsWhatWasAnswered) {
   EXPECT_EQ(s.jobMessage, "Connection lost");
   EXPECT_TRUE(s.connError.starts_with("Connection lost: ")) << s.connError;
   const auto log = peer->log();
-  EXPECT_EQ(s.linesAcked, std::stoi(log.at("oks")) - kConnectQueries);
+  // The last answers written before the hang-up may die with socat on their way: never more than
+  // the double answered, and only the last few missing.
+  const int answered = std::stoi(log.at("oks")) - kConnectQueries;
+  EXPECT_LE(s.linesAcked, answered);
+  EXPECT_GE(s.linesAcked, answered - 8);
   EXPECT_LT(s.linesAcked, 7000);
   EXPECT_GT(s.linesAcked, 6900);
 }

@@ -141,6 +141,34 @@ TEST_F(LinkOnFake, ConnectsQueriesAndRunsAJobToDone) {
 const char* const kIdle = "<Idle|MPos:0,0,0|Bf:15,128|FS:0,0>\r\n";
 const char* const kRun = "<Run|MPos:0,0,0|Bf:15,100|FS:0,0>\r\n";
 
+// Grbl plans the lines in its buffer before it starts to move: a report asked for before the last
+// answer may say Idle although the whole job is still to run.
+TEST_F(LinkOnFake, OnlyAReportAskedForAfterTheLastAnswerEndsTheJob) {
+  connect();
+  const auto polls = [&] {
+    std::lock_guard<std::mutex> l(fake->m);
+    return std::count(fake->written.begin(), fake->written.end(), '?');
+  };
+  const auto pollGoesOut = [&] {
+    const auto before = polls();
+    clock.advance(1);
+    for (int i = 0; i < 30000 && polls() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return polls() > before;
+  };
+  link->post(ControllerMsg{mkStartJob, "", {"G0 X1", "G0 X2"}, 0, {}, 1, 0});
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 2; }, "two lines sent"));
+  ASSERT_TRUE(pollGoesOut());
+  fake->reply("ok\r\nok\r\n");
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 2; }, "both answered"));
+  const int32_t seen = link->status().statusCount;
+  fake->reply(kIdle);
+  ASSERT_TRUE(waitFor(*link, [seen](const ControllerStatus& s) { return s.statusCount > seen; }, "the late report"));
+  EXPECT_EQ(link->status().jobState, jsRunning);
+  ASSERT_TRUE(pollGoesOut());
+  fake->reply(kIdle);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsDone; }, "done"));
+}
+
 bool hasByte(const std::string& bytes, char b) { return bytes.find(b) != std::string::npos; }
 
 TEST_F(LinkOnFake, JobStatesFollowTheControllersAnswers) {
