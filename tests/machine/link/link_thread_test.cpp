@@ -42,8 +42,8 @@ struct LinkOnFake : ::testing::Test {
     link->post(std::move(m));
   }
 
-  // Connected, with the information queries answered.
-  void connect(FirmwareKind fw = fwUnknown, int32_t rx = 0) {
+  // The port opened, the link waiting for the greeting.
+  void beginConnect(FirmwareKind fw = fwUnknown, int32_t rx = 0) {
     ControllerMsg m;
     m.kind = mkConnect;
     m.conn.port = "/dev/fake";
@@ -52,6 +52,11 @@ struct LinkOnFake : ::testing::Test {
     m.conn.rxBuffer = rx;
     link->post(m);
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnecting; }, "connecting"));
+  }
+  // Connected, with the information queries answered.
+  void connect(FirmwareKind fw = fwUnknown, int32_t rx = 0) {
+    beginConnect(fw, rx);
+    if (HasFatalFailure()) return;
     fake->reply("\r\nGrbl 1.1h ['$' for help]\r\n");
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "connected"));
     answerAll();
@@ -84,12 +89,7 @@ struct LinkOnFake : ::testing::Test {
 // A controller still starting when the wake-up came answers its empty lines only after its
 // greeting, while the information queries are in flight: those "ok"s answer none of them.
 TEST_F(LinkOnFake, TheWakeUpsLateAnswersAreNotTakenForTheQueries) {
-  ControllerMsg m;
-  m.kind = mkConnect;
-  m.conn.port = "/dev/fake";
-  m.conn.baud = 115200;
-  link->post(m);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnecting; }, "connecting"));
+  ASSERT_NO_FATAL_FAILURE(beginConnect());
   fake->reply("Grbl 1.1h ['$' for help]\r\n");
   waitWritten(6);  // the wake-up's two empty lines, then the four queries
   const auto inFlight = [&](int32_t bytes, const char* what) {
@@ -387,12 +387,7 @@ TEST_F(LinkOnFake, NonVolatileWritesGoAloneOnGrbl) {
 }
 
 TEST_F(LinkOnFake, GreetingWatchResetsThenAssumesTheControllerIsUp) {
-  ControllerMsg m;
-  m.kind = mkConnect;
-  m.conn.port = "/dev/fake";
-  m.conn.baud = 115200;
-  link->post(m);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnecting; }, "connecting"));
+  ASSERT_NO_FATAL_FAILURE(beginConnect());
   clock.advance(2.6);
   ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus&) { return console.has(ckNote, "No greeting yet, sending a soft reset"); },
                       "soft reset"));
