@@ -481,10 +481,7 @@ void LinkThread::checkLostLines(const StatusReport& report) {
                      " not answered by the controller (lost on the line?): carrying on without";
   if (jobLines > 0) note += " (" + std::to_string(jobLines) + " of the job's)";
   consoleAdd(ckNote, note, false);
-  if (job.streaming && job.nextLine >= job.lines.size()) {
-    job.streaming = false;
-    markDrained();
-  }
+  drainWhenAllAnswered();
 }
 
 void LinkThread::handleToolChange() {

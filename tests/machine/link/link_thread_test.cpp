@@ -19,6 +19,10 @@
 namespace mirsel::linktest {
 namespace {
 
+// Controller state words shared by the tests below.
+const char* const kIdle = "<Idle|MPos:0,0,0|Bf:15,128|FS:0,0>\r\n";
+const char* const kRun = "<Run|MPos:0,0,0|Bf:15,100|FS:0,0>\r\n";
+
 struct LinkOnFake : ::testing::Test {
   TestClock clock;
   std::shared_ptr<FakeController> fake = std::make_shared<FakeController>();
@@ -97,7 +101,7 @@ TEST_F(LinkOnFake, TheWakeUpsLateAnswersAreNotTakenForTheQueries) {
   };
   ASSERT_TRUE(inFlight(12, "four queries in flight"));  // "$I", "$$", "$#", "$G", each with its newline
   fake->reply("ok\r\nok\r\nok\r\n");
-  fake->reply("<Idle|MPos:0,0,0|Bf:15,128|FS:0,0>\r\n");
+  fake->reply(kIdle);
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.statusCount > 0; }, "a report"));
   EXPECT_EQ(link->status().bytesInFlight, 12);
   fake->reply("[VER:1.1h.20190830:]\r\n[OPT:V,15,128]\r\nok\r\n");
@@ -110,7 +114,7 @@ TEST_F(LinkOnFake, TheWakeUpsLateAnswersAreNotTakenForTheQueries) {
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 3; }, "three lines sent"));
   fake->reply("ok\r\nok\r\n");
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 2; }, "two answered"));
-  fake->reply("<Idle|MPos:0,0,0|Bf:15,128|FS:0,0>\r\n");
+  fake->reply(kIdle);
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.statusCount > 1; }, "a second report"));
   EXPECT_EQ(link->status().jobState, jsRunning);
 }
@@ -137,9 +141,6 @@ TEST_F(LinkOnFake, ConnectsQueriesAndRunsAJobToDone) {
   EXPECT_TRUE(console.hasPrefix(ckNote, "Job finished in "));
 }
 
-// Controller state words shared by the tests below.
-const char* const kIdle = "<Idle|MPos:0,0,0|Bf:15,128|FS:0,0>\r\n";
-const char* const kRun = "<Run|MPos:0,0,0|Bf:15,100|FS:0,0>\r\n";
 
 // Grbl plans the lines in its buffer before it starts to move: a report asked for before the last
 // answer may say Idle although the whole job is still to run.
