@@ -5,7 +5,6 @@
 #include "actions/projectfile.h"
 #include "app/agreement.h"
 #include "app/extrawindows.h"
-#include "app/seams.h"
 #include "app/shell.h"
 #include "dialogs/closeprompts.h"
 #include "dialogs/dialogshooks.h"
@@ -17,6 +16,7 @@
 #include "state/appcontext.h"
 #include "state/libraries.h"
 #include "views/navigation3d.h"
+#include "views/view2d.h"
 
 namespace mirsel {
 
@@ -115,13 +115,12 @@ void jobSetupStep(AppContext& app) {
   else
     jobSetupCommand(app, st.form);
   if (!app.cutDataEdited) refreshToolCutData(app);
-  seams::views().zoomToFit2D(app);
+  zoomToFit2D(app);
   zoomToFit3D(app);
 }
 
 void installCloseFlow() {
   dialogsHooks().afterStopPending = [](AppContext& app) { return shellOf(app).jobSaveState == kCloseAfterStop; };
-  seams::actions().loadJobSetup = [](AppContext& app) { loadJobSetup(app, false); };
 }
 
 }  // namespace mirsel

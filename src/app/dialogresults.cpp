@@ -5,8 +5,11 @@
 #include <functional>
 
 #include "actions/projectfile.h"
+#include "actions/recalc.h"
 #include "actions/savegcode.h"
 #include "actions/toolpathlists.h"
+#include "actions/vectorexport.h"
+#include "app/componentexport.h"
 #include "app/closeflow.h"
 #include "app/messagebox.h"
 #include "app/ownwindows.h"
@@ -20,8 +23,15 @@
 #include "dialogs/boxes.h"
 #include "dialogs/dialogsstate.h"
 #include "dialogs/filechooser.h"
+#include "dialogs/tooldb.h"
 #include "dialogs/tooldbpages.h"
+#include "machinejobs/savedjob.h"
+#include "machineui/controllersettings.h"
+#include "panels/importmodelform.h"
+#include "panels/machiningtime.h"
+#include "panels/openfiles.h"
 #include "panels/passeditor.h"
+#include "posteditor/posteditor.h"
 #include "state/appcontext.h"
 #include "state/placement.h"
 #include "state/settings.h"
@@ -91,7 +101,7 @@ void openedForTheRunTab(AppContext& app, bool opened) {
 
 void exportControllerSettingsTo(AppContext& app, const std::string& path) {
   try {
-    writeFileReplacing(path, seams::machine().exportControllerSettings(app));
+    writeFileReplacing(path, exportControllerSettings(app));
     setStatus(app, "Saved controller settings to " + fileNameOf(path));
   } catch (const std::exception& e) {
     setStatus(app, std::string("Save failed: ") + e.what());
@@ -100,7 +110,7 @@ void exportControllerSettingsTo(AppContext& app, const std::string& path) {
 
 void importControllerSettingsFrom(AppContext& app, const std::string& path) {
   try {
-    const int differ = seams::machine().importControllerSettings(app, readFileBytes(path));
+    const int differ = importControllerSettings(app, readFileBytes(path));
     setStatus(app, std::to_string(differ) + " setting(s) differ from the controller: review and apply them");
   } catch (const std::exception& e) {
     setStatus(app, std::string("Import failed: ") + e.what());
@@ -108,7 +118,7 @@ void importControllerSettingsFrom(AppContext& app, const std::string& path) {
 }
 
 void saveHeldJob(AppContext& app, const std::string& path) {
-  const bool started = seams::machine().saveJobAtPoint(app, path);
+  const bool started = saveJobAtPause(app, path);
   ShellState& shell = shellOf(app);
   if (shell.jobSaveState == 2) shell.jobSaveState = started ? 3 : 0;
 }
@@ -124,20 +134,20 @@ struct PurposeAction {
 // 26 to 29) have no action: their path is dropped.
 const std::vector<PurposeAction>& purposeActions() {
   static const std::vector<PurposeAction> table = {
-      {fpOpenProject, [](AppContext& a, const std::string& p) { seams::dialogs().requestClose(a, "open:" + p); }},
+      {fpOpenProject, [](AppContext& a, const std::string& p) { requestClose(a, "open:" + p, false); }},
       {fpSaveProjectAs, saveProjectAs},
       {fpImport,
        [](AppContext& a, const std::string& p) {
-         if (seams::importExport().importFile(a, p)) leaveWelcome(a);
+         if (importFileByKind(a, p, {}, false)) leaveWelcome(a);
        }},
-      {fpExportVectors, [](AppContext& a, const std::string& p) { seams::importExport().exportVectorsTo(a, p); }},
-      {fpImport3DModel, [](AppContext& a, const std::string& p) { seams::panels().importMeshFormFile(a, p); }},
+      {fpExportVectors, [](AppContext& a, const std::string& p) { exportVectors(a, p, false); }},
+      {fpImport3DModel, [](AppContext& a, const std::string& p) { chooseImportModelFile(a, p); }},
       {fpSaveToolpaths, [](AppContext& a, const std::string& p) { saveGcode(a, p, operationsToSave(a)); }},
       {fpSaveImage, savedImageStatus},
-      {fpExportComponent, [](AppContext& a, const std::string& p) { seams::actions().exportComponentMesh(a, p); }},
+      {fpExportComponent, exportComponentTo},
       {fpAddToClipart, [](AppContext& a, const std::string& p) { seams::clipart().addFileToClipart(a, p); }},
       {fpOpenGcode,
-       [](AppContext& a, const std::string& p) { openedForTheRunTab(a, seams::machine().loadGcodeProgram(a, p)); }},
+       [](AppContext& a, const std::string& p) { openedForTheRunTab(a, openJobFile(a, p)); }},
       {fpSaveSheetsPdf, [](AppContext& a, const std::string& p) { seams::print().saveSheetsPdf(a, p); }},
       {fpChooseLogo,
        [](AppContext& a, const std::string& p) {
@@ -148,11 +158,11 @@ const std::vector<PurposeAction>& purposeActions() {
       {fpImportControllerSettings, importControllerSettingsFrom},
       {fpSaveJobAtPoint, saveHeldJob},
       {fpLoadSavedJob,
-       [](AppContext& a, const std::string& p) { openedForTheRunTab(a, seams::machine().loadSavedJob(a, p)); }},
+       [](AppContext& a, const std::string& p) { openedForTheRunTab(a, openJobFile(a, p)); }},
       {fpInsertImage, [](AppContext& a, const std::string& p) { seams::help().insertNoteImage(a, p); }},
       {fpSaveManualPdf, [](AppContext& a, const std::string& p) { seams::help().saveManualPdf(a, p); }},
-      {fpExportPost, [](AppContext& a, const std::string& p) { seams::dialogs().exportPostFile(a, p); }},
-      {fpImportPost, [](AppContext& a, const std::string& p) { seams::dialogs().importPostFile(a, p); }},
+      {fpExportPost, exportPost},
+      {fpImportPost, importPost},
       {fpExportToolDatabase, exportToolDatabase},
       {fpImportTools, importTools},
       {fpExportClipPack, [](AppContext& a, const std::string& p) { seams::clipart().exportClipPack(a, p); }},
@@ -184,19 +194,19 @@ const std::vector<AnswerRow>& answerActions() {
          shellOf(a).quitRequested = true;
        }},
       {"recover", false, [](AppContext& a, const std::string&, const std::string&) { recoverUnsavedWork(a); }},
-      {"nest-undo", false, [](AppContext& a, const std::string&, const std::string&) { seams::actions().undoNest(a); }},
+      {"nest-undo", false, [](AppContext& a, const std::string&, const std::string&) { requestNestCancel(a); }},
       {"nest-keep", false, [](AppContext&, const std::string&, const std::string&) {}},
       {"spoil-cut:", true,
        [](AppContext& a, const std::string&, const std::string& key) {
-         seams::actions().settleSpoilboardCut(a, answerIds(key), 1);
+         applyDepthChoice(a, answerIds(key), 1);
        }},
       {"spoil-stop:", true,
        [](AppContext& a, const std::string&, const std::string& key) {
-         seams::actions().settleSpoilboardCut(a, answerIds(key), 2);
+         applyDepthChoice(a, answerIds(key), 2);
        }},
       {"tooldb-delete-folder:", true,
        [](AppContext& a, const std::string& rest, const std::string&) {
-         seams::dialogs().deleteToolFolder(a, rest, true);
+         deleteToolFolder(a, rest, true);
        }},
       {"clipart-delete-folder:", true,
        [](AppContext& a, const std::string& rest, const std::string&) { seams::clipart().deleteClipartFolder(a, rest); }},
@@ -303,7 +313,7 @@ void collectDialogResults(AppContext& app) {
   chooserStep(app);
   // The views' context menus are drawn with the views.
   if (mainWindowPass()) {
-    seams::panels().machiningTimeWindow(app);
+    machiningTimeWindow(app);
     editPassesWindow(app);
   }
   if (dialogOwnedByWindow(app, sdMessageBox)) drawMessageBox(app);

@@ -8,6 +8,14 @@
 #include "app/furniture.h"
 #include "app/seams.h"
 #include "app/shell.h"
+#include "machineui/consolepanel.h"
+#include "machineui/jobpanel.h"
+#include "machineui/machinepanel.h"
+#include "panels/drawingtab.h"
+#include "panels/formframe.h"
+#include "panels/layerspanel.h"
+#include "panels/modelingtab.h"
+#include "panels/toolpathstab.h"
 #include "state/dock.h"
 #include "state/placement.h"
 #include "state/viewhelpers.h"
@@ -217,7 +225,7 @@ TabContentResult drawTabContent(AppContext& app, int32_t tab) {
   app.drawingTab = tab;
   app.sectionFilter.clear();
   drawRenameField(app, tab);
-  if (app.formKind != 0 && app.lastShownTab == tab && seams::panels().drawOpenForm(app)) return result;
+  if (app.formKind != 0 && app.lastShownTab == tab && drawOpenForm(app)) return result;
   const std::vector<std::string> sections = app.tabSections[tab];
   if (sections.empty())
     paragraph(ui,
@@ -245,8 +253,19 @@ TabContentResult drawTabContent(AppContext& app, int32_t tab) {
   return result;
 }
 
+// A home tab's sections: the side panels', the machine's, and for a tab with no panel of its own the
+// section headers alone.
 void drawHomeTab(AppContext& app, int32_t n) {
-  seams::panels().drawHomeTab(app, n);
+  if (n == panelHomeTab("layers")) drawLayersPanel(app);
+  else if (n == panelHomeTab("file")) drawDrawingTab(app);
+  else if (n == panelHomeTab("tplist")) drawToolpathsTab(app);
+  else if (n == panelHomeTab("components")) drawModelingTab(app);
+  else if (n == panelHomeTab("mcconn")) drawMachinePanel(app);
+  else if (n == panelHomeTab("runjob")) jobSection(app);
+  else if (n == panelHomeTab("console")) consoleSection(app);
+  else
+    for (const PanelInfo& row : workspacePanels)
+      if (row.homeTab == n) sectionHeader(app, std::string(row.title), std::string(row.id), icNone, true);
 }
 
 void rememberScroll(AppContext& app, const std::string& key, int32_t tab, uint8_t formKind) {

@@ -6,7 +6,6 @@
 #include "actions/modelundo.h"
 #include "actions/texttoolkeys.h"
 #include "actions/undosync.h"
-#include "app/seams.h"
 #include "state/appcontext.h"
 #include "state/texttool.h"
 #include "views/viewhooks.h"
@@ -15,15 +14,6 @@
 namespace mirsel {
 
 void installEditHooks() {
-  seams::Actions& act = seams::actions();
-  act.textToolKeys = textToolKeys;
-  act.undo = undoCommand;
-  act.redo = redoCommand;
-  act.selectAll = [](AppContext& app) { selectAll(app); };
-
-  seams::views().finishTextEdit = finishTextEdit;
-  seams::views().textToolFocusId = [](AppContext& app) { return textToolTyping(app) ? kTextToolFocusId : int64_t(0); };
-
   ActionHooks& a = actionHooks();
   a.clearModelUndo = clearModelUndo;
   a.finishTextEdit = finishTextEdit;

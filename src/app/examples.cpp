@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/seams.h"
+#include "app/closeflow.h"
 #include "app/startpages.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
@@ -265,7 +266,7 @@ void pollExampleDownload(AppContext& app) {
     pages.exampleState = 0;
     pages.exampleDialog->open = false;
     setStatus(app, "Downloaded " + pages.exampleTitle + " to " + folderOfPath(pages.exampleDest));
-    seams::dialogs().requestClose(app, "open:" + pages.exampleDest);
+    requestClose(app, "open:" + pages.exampleDest, false);
     return;
   }
   pages.exampleState = 2;

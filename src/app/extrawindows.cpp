@@ -4,15 +4,26 @@
 #include <memory>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "app/closeflow.h"
 #include "app/dialogresults.h"
 #include "app/ownwindows.h"
 #include "app/savequit.h"
 #include "app/seams.h"
 #include "app/shell.h"
+#include "dialogs/filechooser.h"
+#include "dialogs/gcodepreview.h"
+#include "dialogs/preferences.h"
+#include "dialogs/tooldb.h"
 #include "machine/link.h"
+#include "machinejobs/fileworker.h"
+#include "machinejobs/machinestate.h"
 #include "machine/profiles.h"
+#include "machineui/gamepadsetup.h"
 #include "machineui/machinesetup.h"
+#include "panels/formtooldesigner.h"
+#include "panels/inlaywizard.h"
+#include "posteditor/posteditor.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"
 #include "state/machines.h"
@@ -37,11 +48,10 @@ const std::vector<DialogWindow>& dialogWindows() {
        [](AppContext& a) { return seams::help().projectNotesState(a); },
        [](AppContext& a) { seams::help().projectNotesWindow(a); }},
       {{"G-code Preview", 620, 520},
-       [](AppContext& a) { return seams::dialogs().gcodePreviewState(a); },
-       [](AppContext& a) { seams::dialogs().gcodePreviewWindow(a); }},
+       [](AppContext& a) { return gcodePreviewOf(a).dialog; }, gcodePreviewWindow},
       {{"Tool Database", 860, 680},
-       [](AppContext& a) { return seams::dialogs().toolDatabaseState(a); },
-       [](AppContext& a) { applyToolPick(a, seams::dialogs().toolDatabaseWindow(a)); }},
+       [](AppContext& a) { return toolDbOf(a).window; },
+       [](AppContext& a) { applyToolPick(a, toolDatabaseWindow(a)); }},
       {{"Print Manual", 900, 720},
        [](AppContext& a) { return seams::help().printManualState(a); },
        [](AppContext& a) { seams::help().printManualWindow(a); }},
@@ -49,11 +59,9 @@ const std::vector<DialogWindow>& dialogWindows() {
        [](AppContext& a) { return machineSetupWindow(a); },
        [](AppContext& a) { machineSetupDialog(a); }},
       {{"Gamepad Setup", 660, 720},
-       [](AppContext& a) { return seams::machine().gamepadSetupState(a); },
-       [](AppContext& a) { seams::machine().gamepadSetupDialog(a); }},
+       gamepadSetupState, gamepadSetupDialog},
       {{"Inlay Wizard", 1100, 800},
-       [](AppContext& a) { return seams::panels().inlayWizardState(a); },
-       [](AppContext& a) { seams::panels().inlayWizard(a); }},
+       inlayWizardDialog, inlayWizard},
       {{"Setup and Tool Sheets", 960, 720},
        [](AppContext& a) { return seams::print().sheetsState(a); },
        [](AppContext& a) { seams::print().sheetsWindow(a); }},
@@ -61,34 +69,32 @@ const std::vector<DialogWindow>& dialogWindows() {
        [](AppContext& a) { return seams::print().quoteState(a); },
        [](AppContext& a) { seams::print().quoteWindow(a); }},
       {{"Preferences", 800, 680},
-       [](AppContext& a) { return seams::dialogs().preferencesState(a); },
-       [](AppContext& a) { seams::dialogs().preferencesWindow(a); }},
+       [](AppContext& a) { return preferencesOf(a).dialog; }, preferencesWindow},
       {{"Post Processor Editor", 1180, 740},
-       [](AppContext& a) { return seams::dialogs().postEditorState(a); },
-       [](AppContext& a) { seams::dialogs().postEditor(a); }},
+       [](AppContext& a) { return postEditorOf(a).window; }, drawPostEditor},
       {{"Form Tool Designer", 980, 660},
-       [](AppContext& a) { return seams::panels().formToolDesignerState(a); },
-       [](AppContext& a) { seams::panels().formToolDesigner(a); }},
+       formToolDialog, formToolDesigner},
   };
   return table;
 }
 
 std::string windowTitleOf(AppContext& app, const DialogWindow& dialog) {
-  if (&dialog == &dialogWindows().back()) return seams::panels().formToolDesignerTitle(app);
+  if (&dialog == &dialogWindows().back()) return formToolWindowTitle(app);
   return dialog.row.name;
 }
 
 void holding(AppContext& app, ShellState& shell) {
-  const int state = seams::machine().jobState(app);
-  if (state == jsRunning || (state == jsPaused && seams::machine().fileWorkerBusy(app))) return;
+  const JobState state = app.machineStatus.jobState;
+  if (state == jsRunning || (state == jsPaused && fileWorkerBusy(app))) return;
   if (state != jsPaused) {
     shell.jobSaveState = 0;
     setStatus(app, "The job ended before it held: nothing to save");
     return;
   }
   shell.jobSaveState = 2;
-  const std::string name = safeFileStem(seams::machine().loadedProgramName(app)) + ".mirseljob";
-  seams::dialogs().chooseFile(app, fpSaveJobAtPoint, {".mirseljob"}, name, "");
+  const std::shared_ptr<const JobProgram>& job = machineJobsOf(app).job;
+  const std::string name = safeFileStem(job ? job->name : std::string()) + ".mirseljob";
+  chooseFile(app, fpSaveJobAtPoint, {".mirseljob"}, name, "");
 }
 
 void asking(AppContext& app, ShellState& shell) {
@@ -107,10 +113,10 @@ void saved(AppContext& app, ShellState& shell) {
 }
 
 void closingAfterJob(AppContext& app, ShellState& shell) {
-  if (jobStateActive(static_cast<JobState>(seams::machine().jobState(app)))) return;
+  if (jobStateActive(app.machineStatus.jobState)) return;
   shell.jobSaveState = 0;
-  if (machineConnected(app)) seams::machine().disconnectMachine(app);
-  seams::actions().unloadJob(app);
+  if (machineConnected(app)) disconnectMachine(app);
+  unloadJob(app);
   requestClose(app, shell.pendingCloseReason, true);
 }
 
@@ -131,18 +137,18 @@ void drawOwnWindows(AppContext& app) {
 
 void applyToolPick(AppContext& app, int32_t index) {
   if (index < 0) return;
-  const int purpose = seams::dialogs().toolDatabasePurpose(app);
+  const int purpose = toolDbOf(app).purpose;
   if (purpose == 1) {
     app.toolIndex = index;
     refreshToolCutData(app);
   } else if (purpose == 2) {
-    seams::panels().setSecondTool(app, index + 1);
+    actionsOf(app).operation.clearanceToolIdx = index + 1;
   }
   app.redrawRequested = true;
 }
 
 void startQuitHold(AppContext& app) {
-  if (seams::machine().jobState(app) == jsRunning) seams::machine().pauseJob(app);
+  if (app.machineStatus.jobState == jsRunning) pauseJob(app);
   shellOf(app).jobSaveState = 1;
   setStatus(app, "Holding the job to save it");
 }

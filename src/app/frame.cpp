@@ -13,6 +13,25 @@
 #include "actions/commandstate.h"
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
+#include "actions/modelcommands.h"
+#include "actions/nesting.h"
+#include "actions/texttoolkeys.h"
+#include "actions/tiltfade.h"
+#include "dialogs/about.h"
+#include "dialogs/gcodepreview.h"
+#include "dialogs/jobsetup.h"
+#include "dialogs/materialdb.h"
+#include "dialogs/preferences.h"
+#include "dialogs/tooldb.h"
+#include "machineui/gamepadsetup.h"
+#include "panels/componentpreviews.h"
+#include "panels/fitmodel.h"
+#include "panels/formtooldesigner.h"
+#include "panels/openfiles.h"
+#include "posteditor/posteditor.h"
+#include "state/libraries.h"
+#include "ui/dialogs.h"
+#include "views/view2d.h"
 #include "actions/projectfile.h"
 #include "actions/reachworker.h"
 #include "actions/simstart.h"
@@ -57,6 +76,26 @@
 namespace mirsel {
 
 namespace {
+
+// Number fields may name the job's size: "x" its width, "y" its height and "z" its thickness, from
+// the Job Setup window's job while that window is open.
+void setNumberFieldNames(AppContext& app) {
+  const JobSetupState& setup = jobSetupOf(app);
+  const bool editing = setup.dialog && setup.dialog->open;
+  if (!editing && !app.document) return;
+  const Job& job = editing ? setup.form : app.document->job;
+  app.ui->numberNames = {{"x", job.width}, {"y", job.height}, {"z", job.thickness}};
+}
+
+// The Material Database window; on the frame after it closes both libraries are written, as a
+// rename or a delete there changes the tools' own cutting values too.
+void toolAndMaterialWindows(AppContext& app) {
+  materialDatabaseWindow(app);
+  if (materialDatabaseClosed(app)) {
+    saveMaterials(app);
+    saveTools(app);
+  }
+}
 
 // The shell's one monotonic clock, which the main loop's own timings read as well.
 double nowMs() { return secondsSinceStart() * 1000; }
@@ -170,7 +209,7 @@ void selectionPhase(AppContext& app) {
   syncDocumentUnits(app);
   turnOffClosedFormPicks(app);
   cancelDockDragOnEscape(app);
-  seams::shell().setNumberFieldNames(app);
+  setNumberFieldNames(app);
   saveThenClose(app);
   followSheetAndForm(app);
   syncComponentVisibility(app);
@@ -196,7 +235,7 @@ void clipboardPhase(AppContext& app) {
 }
 
 void shortcutsPhase(AppContext& app) {
-  seams::actions().textToolKeys(app);
+  textToolKeys(app);
   handleShortcuts(app);
   followFormPanel(app);
   markPhase(app.profiler, "shortcuts");
@@ -209,20 +248,21 @@ void workersPhase(AppContext& app) {
   pollPassSummary(app);
   watchMoveOptions(app);
   updateModelImport(app);
-  seams::importExport().pendingFileImports(app);
-  seams::actions().pendingClipImports(app);
+  processPendingOpens(app);
+  seams::clipart().pendingClipImports(app);
   pollTrace(app);
-  seams::actions().componentPreviewSteps(app);
-  seams::actions().endFitPreview(app);
-  seams::actions().collectNestingResults(app);
+  componentPreviewFrameStep(app);
+  tiltFadeFrameStep(app);
+  fitModelFrameStep(app);
+  pollNest(app);
   markPhase(app.profiler, "workers");
 }
 
 void staleCheckPhase(AppContext& app, double dt) {
   ShellState& shell = shellOf(app);
-  if (shell.fitViewsPending && seams::views().viewWidth2D(app) > 0) {
+  if (shell.fitViewsPending && viewsOf(app).viewRect.w > 0) {
     shell.fitViewsPending = false;
-    seams::views().zoomToFit2D(app);
+    zoomToFit2D(app);
     zoomToFit3D(app);
   }
   const double now = app.ui->time;
@@ -270,28 +310,29 @@ std::optional<std::vector<KeyPress>> keepKeysForAgreement(AppContext& app) {
 void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreementKeys) {
   seams::help().projectNotesWindow(app);
   jobSetupStep(app);
-  applyToolPick(app, seams::dialogs().toolDatabaseWindow(app));
-  seams::dialogs().toolAndMaterialWindows(app);
-  seams::dialogs().postEditor(app);
+  applyToolPick(app, toolDatabaseWindow(app));
+  toolAndMaterialWindows(app);
+  drawPostEditor(app);
   settingsTransferDialog(app);
   runQuitHold(app);
   collectDialogResults(app);
-  seams::dialogs().aboutWindow(app);
+  aboutWindow(app);
   drawExampleDialog(app);
   drawProjectNotice(app);
-  seams::panels().fitModelWindow(app);
+  fitModelWizard(app);
   const std::string update = seams::services().updateDialog(app);
-  if (update == "quit" || update == "restart") seams::dialogs().requestClose(app, "quit");
+  if (update == "quit" || update == "restart") requestClose(app, "quit", false);
   closePromptsStep(app);
   inlayWizard(app);
-  seams::panels().formToolDesigner(app);
+  formToolDesigner(app);
   guideLineDialog(app);
-  seams::dialogs().gcodePreviewWindow(app);
+  gcodePreviewWindow(app);
   machineSetupDialog(app);
-  seams::machine().gamepadSetupDialog(app);
-  seams::machine().machineAndSheetWindows(app);
+  gamepadSetupDialog(app);
+  seams::print().sheetsWindow(app);
+  seams::print().quoteWindow(app);
   controllerSettingsDialog(app);
-  seams::dialogs().preferencesWindow(app);
+  preferencesWindow(app);
   seams::print().printDialog(app);
   seams::services().crashDialog(app);
   if (agreementKeys) app.ui->keyEvents = std::move(*agreementKeys);

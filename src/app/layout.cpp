@@ -6,6 +6,9 @@
 #include "app/menus.h"
 #include "app/savequit.h"
 #include "app/seams.h"
+#include "dialogs/filechooser.h"
+#include "panels/texttoolframe.h"
+#include "panels/viewmenuhost.h"
 #include "app/shell.h"
 #include "platform/window.h"
 #include "state/dock.h"
@@ -16,6 +19,11 @@
 #include "ui/context.h"
 #include "ui/tabs.h"
 #include "ui/widgets.h"
+#include "views/debugoverlay.h"
+#include "views/drawtools.h"
+#include "views/frame2d.h"
+#include "views/view2d.h"
+#include "views/view3d.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -57,20 +65,30 @@ double sideRoom(bool open, bool panes, bool onlyOpen, double width, double room,
   return onlyOpen ? std::max(std::min(width, room), kNarrowest * s) : width;
 }
 
+// The 3D debug overlay, over the 3D or Machine view; until the 3D view's own frame has laid out its
+// rect it fills the area under the view tabs.
+void drawDebugOverlay3D(AppContext& app) {
+  const ViewsState& views = viewsOf(app);
+  if (views.mainView == 0) return;
+  const Rect view = views.view3dRect.w > 0 && views.view3dRect.h > 0 ? views.view3dRect : views.viewRect;
+  drawDebugOverlay(app, view);
+}
+
 // The view under the tabs, timed: milliseconds.
 double drawCurrentView(AppContext& app) {
   ViewsState& views = viewsOf(app);
   const double start = secondsSinceStart();
   if (views.mainView == 0) {
-    if (views.viewCentreX == 0 && views.viewCentreY == 0 && views.viewZoom == 2.0) seams::views().zoomToFit2D(app);
-    seams::views().drawView2D(app);
+    if (views.viewCentreX == 0 && views.viewCentreY == 0 && views.viewZoom == 2.0) zoomToFit2D(app);
+    drawView2D(app);
   } else {
     if (views.mainView == 2) drawMachineViewOverlay(app, views.viewRect);
-    seams::views().drawView3D(app);
+    drawView3D(app, views.viewRect);
     ShellState& shell = shellOf(app);
     if (shell.saveImageRequested) {
       shell.saveImageRequested = false;
-      if (seams::views().captureView3D(app)) seams::dialogs().chooseFile(app, 7, {".png"}, "preview.png", "");
+      shell.imageToSave = captureView3DImage();
+      if (shell.imageToSave) chooseFile(app, fpSaveImage, {".png"}, "preview.png", "");
       else setStatus(app, "Nothing to save yet");
     }
   }
@@ -99,7 +117,7 @@ void viewTabs(AppContext& app, const Rect& centre, double s) {
 void escapeForTools(AppContext& app) {
   UiContext& ui = *app.ui;
   if (ui.popupId != 0 || app.formKind == fkNone) return;
-  if (ui.focusId == 0 || app.formKind == fkText) seams::views().escapeDrawingTools(app);
+  if (ui.focusId == 0 || app.formKind == fkText) drawingToolEscape(app);
 }
 
 void splitters(AppContext& app, const WindowLayout& l, double w, double s) {
@@ -166,8 +184,8 @@ double drawViews(AppContext& app) {
   const double viewMs = drawCurrentView(app);
 
   restartPhaseTimer(profiler);
-  seams::views().drawViewMenus(app);
-  seams::views().drawDebugOverlay3D(app);
+  drawViewMenus(app);
+  drawDebugOverlay3D(app);
   markPhase(profiler, "debug overlay");
 
   clearDockFrame(app);
@@ -177,7 +195,7 @@ double drawViews(AppContext& app) {
   drawDockSide(app, 1, l.right, l.rightOpen, l.rightPanes, strip, 20 * s);
   markPhase(profiler, "right panel");
 
-  seams::views().textFormUpdate(app);
+  textToolFrame(app);
   escapeForTools(app);
   drawWorkspaceMenus(app);
   runSectionDrag(app);

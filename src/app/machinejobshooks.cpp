@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "actions/actionhooks.h"
-#include "app/seams.h"
 #include "machine/keepawake.h"
 #include "app/shell.h"
 #include "machinejobs/fileworker.h"
@@ -35,27 +34,9 @@ void installMachineJobsHooks() {
   h.setMainView = [](AppContext& app, int view) { viewsOf(app).mainView = static_cast<uint8_t>(view); };
   // The shell's keep-awake step reaches the machine link's service, and its failure text.
   setKeepAwakeHook([](int level) { return setKeepAwake(level); });
-  seams::machine().keepAwakeError = [](AppContext&) { return keepAwakeError(); };
-  // The Machine menu builds the job at once; the Machine view loads it into its own simulation.
-  seams::machine().buildJobFromToolpaths = [](AppContext& app) { buildJobNow(app); };
-  // The Machine menu's one-shot commands.
-  seams::machine().canJog = canJog;
-  seams::machine().homeMachine = homeMachine;
-  seams::machine().unlockMachine = unlockMachine;
-  seams::machine().softResetMachine = softResetMachine;
-  seams::machine().sendRealtime = sendRealtime;
-  // The gamepad, read once per pass of the main loop, and its Setup window.
-  seams::machine().pollGamepad = pollGamepad;
-  seams::machine().openGamepadSetup = openGamepadSetup;
-  seams::machine().gamepadSetupState = gamepadSetupState;
-  seams::machine().gamepadSetupDialog = gamepadSetupDialog;
   // Jobs from files and saved jobs; the quit prompt's saving step; another project forgets the saved job.
   h.quitSaveStep = [](AppContext& app) { return int(shellOf(app).jobSaveState); };
   h.setQuitSaveStep = [](AppContext& app, int step) { shellOf(app).jobSaveState = step; };
-  seams::machine().loadGcodeProgram = openJobFile;
-  seams::machine().saveJobAtPoint = saveJobAtPause;
-  seams::machine().loadSavedJob = openJobFile;
-  seams::machine().fileWorkerBusy = [](AppContext& app) { return fileWorkerBusy(app); };
   actionHooks().forgetMachineProgram = [](AppContext& app) {
     MachineJobsState& mj = machineJobsOf(app);
     mj.savedJob.reset();
@@ -107,20 +88,6 @@ void installMachineJobsHooks() {
   };
   v.machineBedMesh = [](AppContext& app) { return currentMachine(app).showBed ? bedSlabMesh(app) : MeshBatchRef{}; };
   v.probeMarkerMesh = probePlateMesh;
-  // The shell's job-save and close steps follow the application's copy of the job state.
-  seams::machine().jobState = [](AppContext& app) { return int(app.machineStatus.jobState); };
-  seams::machine().pauseJob = [](AppContext& app) { pauseJob(app); };
-  // The Machine tab's sections are the Machine panel's; the Run tab holds the Job and Run panels
-  // and the Console tab the console.
-  seams::panels().drawHomeTab = [other = seams::panels().drawHomeTab](AppContext& app, int32_t tab) {
-    if (tab == panelHomeTab("mcconn")) drawMachinePanel(app);
-    else if (tab == panelHomeTab("runjob")) jobSection(app);
-    else if (tab == panelHomeTab("console")) consoleSection(app);
-    else other(app, tab);
-  };
-  // The controller settings file, written and read when the file chooser answers.
-  seams::machine().exportControllerSettings = exportControllerSettings;
-  seams::machine().importControllerSettings = importControllerSettings;
 }
 
 }  // namespace mirsel

@@ -15,6 +15,7 @@
 #include "actions/imagetrace.h"
 #include "actions/reachworker.h"
 #include "app/agreement.h"
+#include "app/closeflow.h"
 #include "app/demo.h"
 #include "app/examples.h"
 #include "app/frame.h"
@@ -30,8 +31,10 @@
 #include "dialogs/closeprompts.h"
 #include "gpu/gpu.h"
 #include "machine/controller.h"
+#include "machineui/gamepadcontrol.h"
 #include "machineui/probeanim.h"
 #include "panels/inlayworker.h"
+#include "panels/openfiles.h"
 #include "platform/window.h"
 #include "state/instancelock.h"
 #include "state/libraries.h"
@@ -113,14 +116,14 @@ void openCommandLineFiles(AppContext& app) {
   if (isProjectPath(files.front()))
     requestOpenProject(app, files.front(), "", false);
   else
-    seams::importExport().importFiles(app, files);
+    openFiles(app, files, {}, false);
 }
 
 // A dropped file is opened on its own; an error while opening it is dealt with like an error of a
 // frame, so a bad file never ends the program with the user's work unsaved.
 void openDroppedFile(AppContext& app, const std::string& path) {
   try {
-    if (seams::importExport().importFiles(app, {path})) shellOf(app).welcomeShown = false;
+    if (openFiles(app, {path}, {}, false)) shellOf(app).welcomeShown = false;
   } catch (...) {
     if (!reportFrameError(app, std::current_exception())) throw;
   }
@@ -153,7 +156,7 @@ void serveOtherWindows(AppContext& app, MainLoopState& loop) {
     app.redrawRequested = true;
   Profiler& profiler = viewsOf(app).loopProfiler;
   markPhase(profiler, "other windows");
-  if (seams::machine().pollGamepad(app)) {
+  if (pollGamepad(app)) {
     app.redrawRequested = true;
     markOwnWindowsForRedraw(app);
   }
@@ -180,7 +183,7 @@ void serveCloseButton(AppContext& app) {
   if (!app.window->closeRequested) return;
   app.window->closeRequested = false;
   if (app.window->platform) app.window->platform->clearCloseRequested();
-  seams::dialogs().requestClose(app, "quit");
+  requestClose(app, "quit", false);
   app.redrawRequested = true;
 }
 
@@ -241,7 +244,7 @@ bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt,
 
 void openFiles(AppContext& app, const std::vector<std::string>& files) {
   if (files.empty()) return;
-  if (seams::importExport().importFiles(app, files)) shellOf(app).welcomeShown = false;
+  if (openFiles(app, files, {}, false)) shellOf(app).welcomeShown = false;
 }
 
 void takeHandedFiles(AppContext& app) {

@@ -3,11 +3,43 @@
 
 #include <cstdint>
 
+#include "actions/actionsstate.h"
+#include "actions/clipboard.h"
+#include "actions/components.h"
+#include "actions/duplicate.h"
+#include "actions/imagetrace.h"
+#include "actions/modelcommands.h"
+#include "actions/modelundo.h"
+#include "actions/opforms.h"
+#include "actions/recalc.h"
+#include "actions/sourceids.h"
+#include "actions/tiltfade.h"
+#include "actions/vectorcommands.h"
+#include "app/closeflow.h"
+#include "app/componentexport.h"
 #include "app/savequit.h"
+#include "app/welcome.h"
 #include "app/seams.h"
 #include "app/shell.h"
 #include "app/shortcuts.h"
+#include "dialogs/about.h"
+#include "dialogs/filechooser.h"
+#include "dialogs/jobsetup.h"
+#include "dialogs/materialdb.h"
+#include "dialogs/preferences.h"
+#include "dialogs/tooldb.h"
+#include "document/objects.h"
+#include "machinejobs/jobbuilder.h"
+#include "machinejobs/machinecommands.h"
+#include "machineui/gamepadsetup.h"
+#include "panels/drawtoolforms.h"
+#include "panels/modelbuildforms.h"
+#include "panels/openfiles.h"
+#include "posteditor/posteditor.h"
+#include "relief/relief.h"
 #include "state/dock.h"
+#include "platform/window.h"
+#include "state/thememode.h"
 #include "state/machines.h"
 #include "state/placement.h"
 #include "state/settingsdialog.h"
@@ -15,6 +47,10 @@
 #include "ui/context.h"
 #include "ui/menubar.h"
 #include "ui/widgets.h"
+#include "views/dimension.h"
+#include "views/navigation3d.h"
+#include "actions/texttoolkeys.h"
+#include "views/view2d.h"
 #include "views/viewsstate.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/machineuistate.h"
@@ -94,31 +130,36 @@ MenuEntry toggle(std::string label, bool Settings::*key, AppContext& app) {
   return e;
 }
 
+// Every toolpath of the document calculated again.
+void recalculateAll(AppContext& app) {
+  if (!recalculateToolpaths(app, false, false, {})) setStatus(app, "No toolpaths to calculate");
+}
+
 // ---- File ----
 
 std::vector<MenuEntry> fileMenu(AppContext& app) {
   const bool welcome = welcomeOf(app);
-  const bool anySelected = !welcome && seams::actions().anySelected(app);
-  const int components = welcome ? 0 : seams::actions().selectedComponentCount(app);
+  const bool anySelected = !welcome && app.document && mirsel::anySelected(*app.document);
+  const int components = welcome ? 0 : int(selectedComponents(app).size());
   std::vector<MenuEntry> m;
-  m.push_back(item("New Job...", "Ctrl+N", icNew, [](AppContext& a) { seams::dialogs().requestClose(a, "new"); }));
+  m.push_back(item("New Job...", "Ctrl+N", icNew, [](AppContext& a) { requestClose(a, "new", false); }));
   m.push_back(item("New Window", "", icNone, newWindowProcess));
   m.push_back(item("Open...", "Ctrl+O", icOpen, chooseOpenProject));
   append(m, notOnWelcome(
                 {
                     item("Save", "Ctrl+S", icSave, [](AppContext& a) { saveCommand(a, false); }),
                     item("Save As...", "", icNone, [](AppContext& a) { saveCommand(a, true); }),
-                    item("Close Job", "", icNone, [](AppContext& a) { seams::dialogs().requestClose(a, "close"); }),
+                    item("Close Job", "", icNone, [](AppContext& a) { requestClose(a, "close", false); }),
                 },
                 welcome));
   m.push_back(separatorEntry());
   m.push_back(item("Import...", "Ctrl+I", icImport, chooseImport));
   std::vector<MenuEntry> more = {
       item("Import Vectors...", "", icImport,
-           [](AppContext& a) { seams::dialogs().chooseFile(a, 2, {".svg", ".dxf", ".lbrn2"}, "", "Import Vectors"); }),
+           [](AppContext& a) { chooseFile(a, fpImport, {".svg", ".dxf", ".lbrn2"}, "", "Import Vectors"); }),
       item("Import Image...", "", icClipart,
            [](AppContext& a) {
-             seams::dialogs().chooseFile(a, 2, {".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp", ".bmp"},
+             chooseFile(a, fpImport, {".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp", ".bmp"},
                                          "", "Import Image");
            }),
       item("Import 3D Model...", "", icNone,
@@ -128,16 +169,16 @@ std::vector<MenuEntry> fileMenu(AppContext& app) {
            }),
       item("Export Vectors...", "", icExport,
            [](AppContext& a) {
-             seams::dialogs().chooseFile(a, 3, {".svg", ".dxf", ".lbrn2"}, "vectors.svg", "Export Vectors");
+             chooseFile(a, fpExportVectors, {".svg", ".dxf", ".lbrn2"}, "vectors.svg", "Export Vectors");
            }),
-      item("Export Component...", "", icNone, seams::actions().exportComponentCommand),
+      item("Export Component...", "", icNone, exportSelectedComponent),
       item("Export Selection as Clipart...", "", icClipart,
            [anySelected](AppContext& a) { seams::clipart().startClipExport(a, anySelected); }),
       item("Add File to Clipart Library...", "", icNone,
            [](AppContext& a) {
              std::vector<std::string> filters = importFilters();
              filters.pop_back();  // ".mirsel": a project is no clipart
-             seams::dialogs().chooseFile(a, 9, filters, "", "Add to Clipart Library");
+             chooseFile(a, fpAddToClipart, filters, "", "Add to Clipart Library");
            }),
       item("Save Image...", "", icExport,
            [](AppContext& a) {
@@ -156,7 +197,7 @@ std::vector<MenuEntry> fileMenu(AppContext& app) {
   const std::vector<std::string> recent = recentExistingFiles(app, 6);
   for (const std::string& path : recent)
     m.push_back(item(fileNameOf(path), "", icNone,
-                     [path](AppContext& a) { seams::dialogs().requestClose(a, "open:" + path); }));
+                     [path](AppContext& a) { requestClose(a, "open:" + path, false); }));
   m.push_back(separatorEntry(!recent.empty()));
   m.push_back(item("Exit", "Alt+F4", icNone, quitApplication));
   return m;
@@ -168,22 +209,21 @@ std::vector<MenuEntry> editMenu(AppContext& app) {
   const bool welcome = welcomeOf(app);
   std::vector<MenuEntry> m;
   if (!welcome) {
-    seams::Actions& act = seams::actions();
-    MenuEntry undo = item("Undo " + act.undoLabel(app), "Ctrl+Z", icUndo, act.undo);
-    undo.enabled = act.canUndo(app);
-    MenuEntry redo = item("Redo " + act.redoLabel(app), "Ctrl+Y", icRedo, act.redo);
-    redo.enabled = act.canRedo(app);
-    MenuEntry add = item("Add to Selection", "", icMultiSelect, act.toggleAddToSelection);
+    MenuEntry undo = item("Undo " + undoLabel(app), "Ctrl+Z", icUndo, undoCommand);
+    undo.enabled = canUndoAny(app);
+    MenuEntry redo = item("Redo " + redoLabel(app), "Ctrl+Y", icRedo, redoCommand);
+    redo.enabled = canRedoAny(app);
+    MenuEntry add = item("Add to Selection", "", icMultiSelect, toggleAddToSelection);
     add.checked = app.addToSelection;
-    append(m, {undo, redo, separatorEntry(), item("Cut", "Ctrl+X", icCut, act.cutSelection),
-               item("Copy", "Ctrl+C", icCopy, act.copySelection),
-               item("Paste", "Ctrl+V", icPaste, seams::importExport().pasteFromClipboard),
-               item("Duplicate", "Ctrl+D", icNone, [](AppContext& a) { seams::actions().duplicateSelection(a, 5, -5); }),
-               item("Delete", "Del", icDelete, act.deleteSelection), separatorEntry(),
-               item("Select All", "Ctrl+A", icNone, act.selectAll), item("Deselect", "Esc", icNone, act.deselectAll),
-               add, separatorEntry(), item("Job Setup...", "F4", icJob, act.loadJobSetup)});
+    append(m, {undo, redo, separatorEntry(), item("Cut", "Ctrl+X", icCut, cutSelection),
+               item("Copy", "Ctrl+C", icCopy, copySelection), item("Paste", "Ctrl+V", icPaste, pasteCommand),
+               item("Duplicate", "Ctrl+D", icNone, [](AppContext& a) { duplicateSelection(a, 5, -5); }),
+               item("Delete", "Del", icDelete, deleteSelection), separatorEntry(),
+               item("Select All", "Ctrl+A", icNone, [](AppContext& a) { selectAll(a); }),
+               item("Deselect", "Esc", icNone, deselectAll), add, separatorEntry(),
+               item("Job Setup...", "F4", icJob, [](AppContext& a) { loadJobSetup(a, false); })});
   }
-  m.push_back(item("Preferences...", "", icSettings, seams::dialogs().openPreferences));
+  m.push_back(item("Preferences...", "", icSettings, [](AppContext& a) { openPreferences(a, false, -1); }));
   m.push_back(item("Import and Export Settings...", "", icNone, [](AppContext& a) { openSettingsTransfer(a, ""); }));
   m.push_back(separatorEntry());
   const char* names[] = {"Light Theme", "Dark Theme", "Follow System Theme"};
@@ -192,7 +232,7 @@ std::vector<MenuEntry> editMenu(AppContext& app) {
     e.checked = app.settings.themeMode == mode;
     m.push_back(std::move(e));
   }
-  m.back().enabled = seams::shell().desktopThemeReadable(app);
+  m.back().enabled = canFollowSystemTheme();
   return m;
 }
 
@@ -208,8 +248,8 @@ std::vector<MenuEntry> viewMenu(AppContext& app) {
   v3.checked = views.mainView == 1;
   append(m, {v2, v3, separatorEntry(),
              item("Zoom Extents", "F", icZoomFit, zoomExtents),
-             item("Zoom to Material", "", icNone, seams::views().zoomToStock2D),
-             item("Zoom to Selection", "", icNone, seams::views().zoomToDrawing2D), separatorEntry()});
+             item("Zoom to Material", "", icNone, zoomToStock2D),
+             item("Zoom to Selection", "", icNone, zoomToSelection2D), separatorEntry()});
   MenuEntry grid = toggle("Show Grid", &Settings::showGrid, app);
   grid.icon = icGrid;
   MenuEntry snap = toggle("Snap to Grid", &Settings::snapGrid, app);
@@ -255,10 +295,10 @@ std::vector<MenuEntry> viewMenu(AppContext& app) {
                   }),
              separatorEntry()});
   auto camera = [](const char* name) {
-    return [name](AppContext& a) { seams::views().setView3D(a, name); };
+    return [name](AppContext& a) { setView3D(a, name); };
   };
-  MenuEntry ortho = item("Orthographic", "", icNone, seams::views().toggleOrthographic3D);
-  ortho.checked = seams::views().orthographic3D(app);
+  MenuEntry ortho = item("Orthographic", "", icNone, toggleOrthographic3D);
+  ortho.checked = orthographic3D(app);
   append(m, {item("Top", "", icViewTop, camera("top")), item("Isometric", "", icViewIso, camera("iso")),
              item("Front", "", icViewFront, camera("front")), item("Side", "", icViewSide, camera("right")), ortho});
   return m;
@@ -267,7 +307,6 @@ std::vector<MenuEntry> viewMenu(AppContext& app) {
 // ---- Vectors ----
 
 std::vector<MenuEntry> vectorsMenu(AppContext& app) {
-  seams::Actions& act = seams::actions();
   std::vector<MenuEntry> m = {
       item("Rectangle", "", icRect, drawingTool(2, fkRect)),
       item("Circle", "", icCircle, drawingTool(3, fkCircle)),
@@ -278,7 +317,7 @@ std::vector<MenuEntry> vectorsMenu(AppContext& app) {
       item("Freehand", "", icFreehand, drawingTool(14, fkFreehand)),
       item("Text", "", icText,
            [](AppContext& a) {
-             seams::views().finishTextEdit(a);
+             finishTextEdit(a);
              drawingTool(8, fkText)(a);
            }),
       separatorEntry(),
@@ -290,7 +329,7 @@ std::vector<MenuEntry> vectorsMenu(AppContext& app) {
   };
   if (twoSided(app)) {
     m.push_back(item("Switch Side", "F6", icMirrorV, switchToOtherSide));
-    m.push_back(item("Copy Selection to Other Side", "", icNone, act.copySelectionToOtherSide));
+    m.push_back(item("Copy Selection to Other Side", "", icNone, [](AppContext& a) { copySelectionToOtherSide(a); }));
   }
   append(m, {
                 item("Nest Selected...", "", icDistribute,
@@ -301,24 +340,25 @@ std::vector<MenuEntry> vectorsMenu(AppContext& app) {
                      }),
                 item("Dimension", "", icDimension,
                      [](AppContext& a) {
-                       seams::panels().dimensionDefaults(a);
+                       DimensionSettings& d = viewsOf(a).dimension;
+                       if (!(d.textHeight > 0)) d = DimensionSettings{};
                        drawingTool(12, fkDimension)(a);
-                       seams::views().clearDimensionPoints(a);
+                       viewsOf(a).drawPoints.clear();
                      }),
                 item("Offset...", "", icOffset, drawingForm(fkOffset)),
-                item("Avoid Area...", "", icAvoid, act.openAvoidAreaForm),
+                item("Avoid Area...", "", icAvoid, openAvoidAreaForm),
                 separatorEntry(),
                 item("Node Edit", "N", icNodeEdit, [](AppContext& a) { viewsOf(a).toolMode = 1; }),
-                item("Join Open Vectors", "", icJoin, [](AppContext& a) { seams::actions().joinOpenVectors(a, 0.05); }),
-                item("Smart Cut", "", icSmartCut, seams::panels().startSmartCut),
-                item("Fillet Corners", "", icFillet, seams::panels().startFilletTool),
-                item("Weld", "", icWeld, [](AppContext& a) { seams::actions().combineSelection(a, 0); }),
-                item("Subtract", "", icSubtract, [](AppContext& a) { seams::actions().combineSelection(a, 2); }),
-                item("Intersect", "", icIntersect, [](AppContext& a) { seams::actions().combineSelection(a, 1); }),
-                item("Group", "Ctrl+G", icGroup, act.groupSelection),
-                item("Ungroup", "Ctrl+U", icUngroup, act.ungroupSelection),
-                item("Convert Text to Vectors", "", icNone, act.convertTextToVectors),
-                item("Trace Image...", "", icClipart, act.openTraceImageForm),
+                item("Join Open Vectors", "", icJoin, [](AppContext& a) { joinOpenVectors(a, 0.05); }),
+                item("Smart Cut", "", icSmartCut, openSmartCut),
+                item("Fillet Corners", "", icFillet, openFilletCorners),
+                item("Weld", "", icWeld, [](AppContext& a) { combineSelection(a, 0); }),
+                item("Subtract", "", icSubtract, [](AppContext& a) { combineSelection(a, 2); }),
+                item("Intersect", "", icIntersect, [](AppContext& a) { combineSelection(a, 1); }),
+                item("Group", "Ctrl+G", icGroup, groupSelection),
+                item("Ungroup", "Ctrl+U", icUngroup, ungroupSelection),
+                item("Convert Text to Vectors", "", icNone, convertTextToVectors),
+                item("Trace Image...", "", icClipart, openTraceImageForm),
             });
   return m;
 }
@@ -326,11 +366,12 @@ std::vector<MenuEntry> vectorsMenu(AppContext& app) {
 // ---- Model ----
 
 std::vector<MenuEntry> modelMenu(AppContext& app) {
-  seams::Actions& act = seams::actions();
-  MenuEntry bake = item("Bake Selected Components", "", icNone, act.bakeComponents);
-  bake.enabled = act.selectedComponentCount(app) > 1;
-  MenuEntry fromModel = item("Component from Visible Model", "", icNone, act.componentFromVisibleModelCommand);
-  fromModel.enabled = act.reliefHasComponents(app);
+  MenuEntry bake = item("Bake Selected Components", "", icNone, [](AppContext& a) { bakeComponents(a); });
+  bake.enabled = selectedComponents(app).size() > 1;
+  MenuEntry fromModel =
+      item("Component from Visible Model", "", icNone, [](AppContext& a) { makeVisibleModelComponent(a); });
+  const ReliefPtr& relief = actionsOf(app).activeRelief;
+  fromModel.enabled = relief && !reliefIsEmpty(*relief);
   return {
       item("Create Shape from Vectors...", "", icShape, modelingForm(fkCreateShape)),
       item("Two Rail Sweep...", "", icSweep, modelingForm(fkSweep)),
@@ -338,33 +379,33 @@ std::vector<MenuEntry> modelMenu(AppContext& app) {
       item("Rope...", "", icRope,
            [](AppContext& a) {
              showPanel(a, 1);
-             seams::actions().openRopeForm(a);
+             openRopeForm(a);
            }),
       item("Sculpt...", "", icSculpt,
            [](AppContext& a) {
-             seams::panels().sculptDefaults(a);
+             sculptDefaults(a);
              modelingForm(fkSculpt)(a);
              viewsOf(a).mainView = 1;
            }),
       item("Component from Image...", "", icTexture,
            [](AppContext& a) {
-             seams::panels().imageComponentDefaults(a);
+             imageComponentDefaults(a);
              modelingForm(fkBitmapComponent)(a);
            }),
       item("Import 3D Model...", "", icImport, modelingForm(fkImportMesh)),
       bake,
       fromModel,
-      item("Flat Plane from Selected Vectors", "", icNone, [](AppContext& a) { seams::actions().addFlatPlane(a, false); }),
-      item("Flat Plane from Material", "", icNone, [](AppContext& a) { seams::actions().addFlatPlane(a, true); }),
+      item("Flat Plane from Selected Vectors", "", icNone, [](AppContext& a) { flatPlane(a, false); }),
+      item("Flat Plane from Material", "", icNone, [](AppContext& a) { flatPlane(a, true); }),
       item("Smooth Components...", "", icSmooth,
            [](AppContext& a) {
              showPanel(a, 1);
-             seams::panels().openSmoothForm(a);
+             openSmoothForm(a);
            }),
-      item("Reduce Height...", "", icReduceHeight, seams::panels().openReduceHeightForm),
-      item("Tilt Components...", "", icTilt, [](AppContext& a) { seams::panels().openTiltFadeForm(a, false); }),
-      item("Fade Components...", "", icFade, [](AppContext& a) { seams::panels().openTiltFadeForm(a, true); }),
-      item("Delete Selected Component", "", icDelete, act.deleteComponents),
+      item("Reduce Height...", "", icReduceHeight, openReduceHeightForm),
+      item("Tilt Components...", "", icTilt, [](AppContext& a) { openTiltFadeForm(a, tfTilt); }),
+      item("Fade Components...", "", icFade, [](AppContext& a) { openTiltFadeForm(a, tfFade); }),
+      item("Delete Selected Component", "", icDelete, [](AppContext& a) { deleteComponents(a, false); }),
   };
 }
 
@@ -373,36 +414,36 @@ std::vector<MenuEntry> modelMenu(AppContext& app) {
 struct OperationRow {
   const char* label;
   Icon icon;
-  int kind;
+  FormKind kind;
   const char* name;
 };
 
 const OperationRow kOperations[] = {
-    {"Profile...", icProfile, 21, "Profile"},
-    {"Chamfer...", icChamfer, 55, "Chamfer"},
-    {"Pocket...", icPocket, 22, "Pocket"},
-    {"Drill...", icDrill, 23, "Drill"},
-    {"Thread Milling...", icThreadMill, 54, "Thread Mill"},
-    {"V-Carve...", icVCarve, 24, "V-Carve"},
-    {"Photo V-Carve...", icPhotoVCarve, 56, "Photo V-Carve"},
-    {"Quick Engrave...", icEngrave, 25, "Engrave"},
-    {"3D Roughing...", icRough3D, 26, "3D Rough"},
-    {"3D Finishing...", icFinish3D, 27, "3D Finish"},
-    {"Fluting...", icFluting, 31, "Fluting"},
-    {"Edge Form...", icEdgeForm, 51, "Edge Form"},
-    {"Moulding...", icMoulding, 52, "Moulding"},
-    {"Prism Carving...", icPrism, 32, "Prism"},
-    {"Inlay...", icInlay, 33, "Inlay"},
-    {"Texture...", icTexture, 37, "Texture"},
-    {nullptr, icNone, 0, nullptr},
-    {"Laser Cut...", icLaser, 48, "Laser Cut"},
-    {"Laser Fill...", icLaserFill, 49, "Laser Fill"},
-    {"Laser Picture...", icLaserPicture, 50, "Laser Picture"},
+    {"Profile...", icProfile, fkProfile, "Profile"},
+    {"Chamfer...", icChamfer, fkChamfer, "Chamfer"},
+    {"Pocket...", icPocket, fkPocket, "Pocket"},
+    {"Drill...", icDrill, fkDrill, "Drill"},
+    {"Thread Milling...", icThreadMill, fkThreadMill, "Thread Mill"},
+    {"V-Carve...", icVCarve, fkVCarve, "V-Carve"},
+    {"Photo V-Carve...", icPhotoVCarve, fkPhotoVCarve, "Photo V-Carve"},
+    {"Quick Engrave...", icEngrave, fkEngrave, "Engrave"},
+    {"3D Roughing...", icRough3D, fkRough3D, "3D Rough"},
+    {"3D Finishing...", icFinish3D, fkFinish3D, "3D Finish"},
+    {"Fluting...", icFluting, fkFluting, "Fluting"},
+    {"Edge Form...", icEdgeForm, fkEdgeForm, "Edge Form"},
+    {"Moulding...", icMoulding, fkMoulding, "Moulding"},
+    {"Prism Carving...", icPrism, fkPrism, "Prism"},
+    {"Inlay...", icInlay, fkInlay, "Inlay"},
+    {"Texture...", icTexture, fkTexture, "Texture"},
+    {nullptr, icNone, fkNone, nullptr},
+    {"Laser Cut...", icLaser, fkLaserCut, "Laser Cut"},
+    {"Laser Fill...", icLaserFill, fkLaserFill, "Laser Fill"},
+    {"Laser Picture...", icLaserPicture, fkLaserPicture, "Laser Picture"},
 };
 
 std::vector<MenuEntry> toolpathsMenu(AppContext& app) {
-  MenuEntry tools = item("Tool Database...", "", icTool, [](AppContext& a) { seams::dialogs().openToolDatabase(a, 0); });
-  MenuEntry materials = item("Material Database...", "", icMaterialDb, seams::dialogs().openMaterialDatabase);
+  MenuEntry tools = item("Tool Database...", "", icTool, [](AppContext& a) { openToolDatabaseWindow(a, 0); });
+  MenuEntry materials = item("Material Database...", "", icMaterialDb, openMaterialDatabase);
   if (welcomeOf(app)) return {tools, materials};
   std::vector<MenuEntry> m;
   for (const OperationRow& row : kOperations) {
@@ -410,14 +451,13 @@ std::vector<MenuEntry> toolpathsMenu(AppContext& app) {
       m.push_back(separatorEntry());
       continue;
     }
-    const int kind = row.kind;
+    const FormKind kind = row.kind;
     const std::string name = row.name;
-    m.push_back(item(row.label, "", row.icon,
-                     [kind, name](AppContext& a) { seams::actions().openOperationForm(a, kind, name); }));
+    m.push_back(item(row.label, "", row.icon, [kind, name](AppContext& a) { openOperationForm(a, kind, name); }));
   }
   append(m, {separatorEntry(), tools, materials,
              item("Preview Toolpaths...", "", icSimulate, [](AppContext& a) { a.formKind = fkPreview; }),
-             item("Recalculate All", "", icNone, seams::actions().recalculateToolpaths),
+             item("Recalculate All", "", icNone, recalculateAll),
              item("Save Toolpaths...", "", icGcode, [](AppContext& a) { a.formKind = fkSaveToolpaths; }),
              item("Project Notes...", "", icNotes, seams::help().openProjectNotes),
              item("Quote...", "", icPrice, seams::print().openQuote),
@@ -438,29 +478,28 @@ Action machineCommand(Action command) {
 std::vector<MenuEntry> machineMenu(AppContext& app) {
   const bool welcome = welcomeOf(app);
   const bool connected = machineConnected(app);
-  seams::Machine& mc = seams::machine();
   std::vector<MenuEntry> m;
   MenuEntry connect = item(connected ? "Disconnect" : "Connect", "", icPlug,
-                           machineCommand(connected ? mc.disconnectMachine : mc.connectMachine));
+                           machineCommand(connected ? Action(disconnectMachine) : Action(connectMachine)));
   connect.enabled = !welcome && !jobActive(app);
   m.push_back(hiddenOnWelcome(connect, welcome));
   m.push_back(item("Machine Setup...", "", icMachine, openMachineSetup));
-  m.push_back(item("Gamepad Setup...", "", icPan, mc.openGamepadSetup));
-  m.push_back(item("Post Processor Editor...", "", icGcode, seams::dialogs().openPostEditor));
+  m.push_back(item("Gamepad Setup...", "", icPan, openGamepadSetup));
+  m.push_back(item("Post Processor Editor...", "", icGcode, openPostEditor));
   MenuEntry controller = item("Controller Settings ($$)...", "", icSettings, openControllerSettings);
   controller.enabled = connected;
   m.push_back(hiddenOnWelcome(controller, welcome));
   MenuEntry machineView = item("Machine View", "F7", icMachine, [](AppContext& a) { viewsOf(a).mainView = 2; });
   machineView.enabled = connected;
   machineView.checked = viewsOf(app).mainView == 2;
-  MenuEntry home = item("Home ($H)", "", icHome, machineCommand(mc.homeMachine));
-  home.enabled = mc.canJog(app);
+  MenuEntry home = item("Home ($H)", "", icHome, machineCommand(homeMachine));
+  home.enabled = canJog(app);
   auto whenConnected = [connected](MenuEntry e) {
     e.enabled = connected;
     return e;
   };
   auto realtime = [](uint8_t byte) {
-    return machineCommand([byte](AppContext& a) { seams::machine().sendRealtime(a, byte); });
+    return machineCommand([byte](AppContext& a) { sendRealtime(a, byte); });
   };
   append(m, notOnWelcome(
                 {
@@ -471,21 +510,19 @@ std::vector<MenuEntry> machineMenu(AppContext& app) {
                     item("Console", "", icConsole, [](AppContext& a) { revealPanel(a, "console"); }),
                     separatorEntry(),
                     home,
-                    whenConnected(item("Unlock ($X)", "", icUnlock, machineCommand(mc.unlockMachine))),
-                    whenConnected(item("Soft Reset (Ctrl-X)", "", icReset, machineCommand(mc.softResetMachine))),
+                    whenConnected(item("Unlock ($X)", "", icUnlock, machineCommand(unlockMachine))),
+                    whenConnected(item("Soft Reset (Ctrl-X)", "", icReset, machineCommand(softResetMachine))),
                     whenConnected(item("Feed Hold (!)", "", icPause, realtime(33))),
                     whenConnected(item("Cycle Start / Resume (~)", "", icPlay, realtime(126))),
                 },
                 welcome));
   m.push_back(separatorEntry());
   MenuEntry build = item("Build Job from Toolpaths", "", icGcode, [](AppContext& a) {
-    seams::machine().buildJobFromToolpaths(a);
+    buildJobNow(a);
     revealPanel(a, "runrun");
   });
   m.push_back(hiddenOnWelcome(build, welcome));
-  m.push_back(item("Open G-code File...", "", icOpen, [](AppContext& a) {
-    seams::dialogs().chooseFile(a, 10, {".gcode", ".nc", ".ngc", ".tap", ".txt", ".cnc"}, "", "Open G-code File");
-  }));
+  m.push_back(item("Open G-code File...", "", icOpen, [](AppContext& a) { chooseGcodeFile(a, "Open G-code File"); }));
   return m;
 }
 
@@ -497,10 +534,10 @@ std::vector<MenuEntry> helpMenu(AppContext&) {
       item("Keyboard Shortcuts", "", icNone,
            [](AppContext& a) { seams::help().openHelpTopic(a, "keyboard-shortcuts"); }),
       item("Print Manual...", "", icPrint, seams::help().openPrintManual),
-      item("Example Projects...", "", icOpen, seams::shell().openExamplesPage),
+      item("Example Projects...", "", icOpen, openFreeProjectsPage),
       separatorEntry(),
       item("Check for Updates...", "", icNone, seams::services().checkForUpdates),
-      item("About Mirsel", "", icInfo, seams::dialogs().openAbout),
+      item("About Mirsel", "", icInfo, openAbout),
   };
 }
 
@@ -514,9 +551,17 @@ const std::vector<std::string>& importFilters() {
   return filters;
 }
 
-void chooseOpenProject(AppContext& app) { seams::dialogs().chooseFile(app, 0, {".mirsel"}, "", ""); }
+void chooseOpenProject(AppContext& app) { chooseFile(app, fpOpenProject, {".mirsel"}, "", ""); }
 
-void chooseImport(AppContext& app) { seams::dialogs().chooseFile(app, 2, importFilters(), "", ""); }
+void chooseImport(AppContext& app) { chooseFile(app, fpImport, importFilters(), "", ""); }
+
+void chooseGcodeFile(AppContext& app, const std::string& title) {
+  chooseFile(app, fpOpenGcode, {".gcode", ".nc", ".ngc", ".tap", ".txt", ".cnc"}, "", title);
+}
+
+void openToolDatabaseWindow(AppContext& app, int purpose) {
+  openToolDatabase(app, purpose, actionsOf(app).operation.clearanceToolIdx);
+}
 
 namespace {
 

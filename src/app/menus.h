@@ -42,5 +42,10 @@ const std::vector<std::string>& importFilters();
 // The File menu's and the shortcuts' choosers: open a project, import a file.
 void chooseOpenProject(AppContext& app);
 void chooseImport(AppContext& app);
+// The file chooser for a G-code program to run (an empty title is the chooser's own).
+void chooseGcodeFile(AppContext& app, const std::string& title);
+// The Tool Database window for a purpose (0 browsing, 1 the open form's tool, 2 its second tool);
+// a pick of the second tool starts at the form's second tool.
+void openToolDatabaseWindow(AppContext& app, int purpose);
 
 }  // namespace mirsel

@@ -9,8 +9,11 @@
 #include "app/seams.h"
 #include "app/shell.h"
 #include "dialogs/closeprompts.h"
+#include "dialogs/tooldb.h"
+#include "panels/formtooldesigner.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "posteditor/posteditor.h"
 #include "state/appcontext.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
@@ -71,10 +74,9 @@ WindowRef modalTarget(AppContext& app) {
   if (sharedDialogTarget(app, target)) return target;
   if (unsavedChangesPromptOpen(app) || jobRunningPromptOpen(app))
     return app.window;
-  if (const auto designer = seams::panels().formToolDesignerState(app); openInOwnWindow(designer))
+  if (const auto designer = formToolDialog(app); openInOwnWindow(designer))
     return windowShowing(app, designer);
-  if (const auto database = seams::dialogs().toolDatabaseState(app);
-      openInOwnWindow(database) && seams::dialogs().toolDatabasePurpose(app) > 0)
+  if (const auto database = toolDbOf(app).window; openInOwnWindow(database) && toolDbOf(app).purpose > 0)
     return windowShowing(app, database);
   return nullptr;
 }
@@ -153,10 +155,10 @@ void ownWindowCloseRequested(AppContext& app, OwnWindow& own) {
     else closeOwnWindow(app, own);
     return;
   }
-  if (state == seams::dialogs().postEditorState(app) && seams::dialogs().postEditorCloseRequested(app)) return;
-  if (state == seams::panels().formToolDesignerState(app)) {
+  if (state == postEditorOf(app).window && requestCloseEditor(app)) return;
+  if (state == formToolDialog(app)) {
     if (own.window) makeCurrent(*own.window);
-    seams::panels().releaseFormToolDesignerGpu(app);
+    releaseFormToolPreview(formToolDesignerOf(app));
     if (app.window) makeCurrent(*app.window);
   }
   state->open = false;

@@ -1,6 +1,5 @@
 #include "app/panelcommandhooks.h"
 
-#include "app/seams.h"
 #include "panels/drawtoolforms.h"
 #include "panels/texttoolframe.h"
 #include "panels/vectorclosing.h"
@@ -9,8 +8,6 @@
 namespace mirsel {
 
 void installPanelCommandHooks() {
-  seams::views().textFormUpdate = [](AppContext& app) { textToolFrame(app); };
-  seams::panels().selectionSizeText = [](AppContext& app) { return selectionSizeText(app); };
   installVectorToolFormHooks();
 }
 

@@ -3,7 +3,6 @@
 #include "actions/postlist.h"
 #include "actions/savegcode.h"
 #include "actions/toolpathlists.h"
-#include "app/seams.h"
 #include "dialogs/gcodepreview.h"
 #include "panels/panelhooks.h"
 #include "posteditor/posteditor.h"
@@ -33,13 +32,6 @@ void installPostSeams() {
     preview.dialog->open = true;
     preview.dialog->placed = false;
   };
-  seams::Dialogs& d = seams::dialogs();
-  d.openPostEditor = openPostEditor;
-  d.postEditorState = [](AppContext& app) { return postEditorOf(app).window; };
-  d.postEditor = drawPostEditor;
-  d.postEditorCloseRequested = requestCloseEditor;
-  d.exportPostFile = exportPost;
-  d.importPostFile = importPost;
 }
 
 }  // namespace mirsel

@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "actions/projectfile.h"
-#include "app/seams.h"
+#include "machine/keepawake.h"
+#include "dialogs/filechooser.h"
+#include "app/closeflow.h"
 #include "app/shell.h"
 #include "machine/link.h"
 #include "platform/window.h"
@@ -50,11 +52,10 @@ void saveCommand(AppContext& app, bool saveAs) {
     saveProject(app, path);
     return;
   }
-  seams::dialogs().chooseFile(app, 1, {".mirsel"}, path.empty() ? "untitled.mirsel" : fileNameOf(path),
-                              "Save Project As");
+  chooseFile(app, fpSaveProjectAs, {".mirsel"}, path.empty() ? "untitled.mirsel" : fileNameOf(path), "Save Project As");
 }
 
-void quitApplication(AppContext& app) { seams::dialogs().requestClose(app, "quit"); }
+void quitApplication(AppContext& app) { requestClose(app, "quit", false); }
 
 void newWindowProcess(AppContext& app) {
   ShellState& shell = shellOf(app);
@@ -104,7 +105,7 @@ void keepAwakeForJob(AppContext& app) {
   const bool kept = keepAwake(*app.window, active, reason, mode);
   // Mode 0 asks for nothing, so nothing can have failed.
   if (active && mode > 0 && !kept)
-    setStatus(app, "Mirsel could not keep the computer awake for this job: " + seams::machine().keepAwakeError(app));
+    setStatus(app, "Mirsel could not keep the computer awake for this job: " + keepAwakeError());
 }
 
 int32_t formPanelGroup(int kind) {

@@ -5,7 +5,6 @@
 #include "actions/selectionmove.h"
 #include "actions/sideswitch.h"
 #include "actions/sourceids.h"
-#include "app/seams.h"
 #include "geometry/vec.h"
 #include "state/appcontext.h"
 #include "views/viewhooks.h"
@@ -23,17 +22,6 @@ void installSelectionHooks() {
   v.showComponentHandles = [](const AppContext& app, bool for3D) {
     return showComponentHandles(const_cast<AppContext&>(app), for3D);
   };
-  seams::views().showComponentHandles = [](AppContext& app, bool view3D) { return showComponentHandles(app, view3D); };
-
-  seams::Actions& act = seams::actions();
-  act.transformSelection = [](AppContext& app, double dx, double dy, const std::string& label) {
-    transformSelection(app, translation(dx, dy), label, true);
-  };
-  act.moveComponentsBy = [](AppContext& app, double dx, double dy, const std::string& label) {
-    moveComponents(app, selectedComponents(app), dx, dy, label);
-  };
-  act.nudgeComponentsByCells = [](AppContext& app, double dx, double dy) { nudgeSelection(app, dx, dy); };
-  act.switchSide = [](AppContext& app, int side) { switchSide(app, side); };
 }
 
 }  // namespace mirsel

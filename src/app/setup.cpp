@@ -11,13 +11,10 @@
 #include "app/viewformhooks.h"
 #include "app/actionhooks.h"
 #include "app/overlaysources.h"
-#include "app/clipboardhooks.h"
 #include "app/importhooks.h"
-#include "app/openfilehooks.h"
 #include "app/edithooks.h"
 #include "app/modelimporthooks.h"
 #include "app/modelcommandhooks.h"
-#include "app/debugoverlaysetup.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
 #include "app/panelcommandhooks.h"
@@ -34,7 +31,6 @@
 #include "app/toolpathdisplayhooks.h"
 #include "app/modeltabhooks.h"
 #include "app/tiltpointhooks.h"
-#include "app/tracehooks.h"
 #include "app/shell.h"
 #include "app/view2dsetup.h"
 #include "app/modelviewhooks.h"
@@ -162,18 +158,14 @@ AppContextRef setupApp(const WindowRef& window) {
   installCloseFlow();
   installView2D();
   installView3D();
-  installDebugOverlay();
   installScene3DHooks();
   installEditHooks();
   installMachineJobsHooks();
   installRecoveryHooks();
-  installClipboardHooks();
-  installTraceHooks();
   installSelectionHooks();
   installModelCommandHooks();
   installModelImportHooks();
   installImportHooks();
-  installOpenFileHooks();
   installStartPages();
   installToolpathDisplayHooks();
   installModelTabHooks();

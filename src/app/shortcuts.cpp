@@ -2,16 +2,31 @@
 
 #include <algorithm>
 
+#include "actions/clipboard.h"
+#include "actions/components.h"
+#include "actions/duplicate.h"
 #include "actions/lifecycle.h"
+#include "actions/modelundo.h"
+#include "actions/selectionmove.h"
+#include "actions/sideswitch.h"
+#include "actions/sourceids.h"
+#include "actions/texttoolkeys.h"
+#include "app/closeflow.h"
 #include "app/menus.h"
 #include "app/savequit.h"
 #include "app/seams.h"
 #include "app/shell.h"
+#include "dialogs/jobsetup.h"
+#include "document/objects.h"
+#include "geometry/vec.h"
 #include "machineui/jogpad.h"
+#include "panels/openfiles.h"
 #include "platform/input.h"
 #include "state/machines.h"
+#include "state/texttool.h"
 #include "ui/context.h"
 #include "views/navigation3d.h"
+#include "views/view2d.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -30,13 +45,13 @@ bool take(UiContext& ui, uint8_t key) {
 bool keyboardTaken(AppContext& app) {
   UiContext& ui = *app.ui;
   if (!ui.textInputOn && ui.focusId == 0) return false;
-  const int64_t textTool = seams::views().textToolFocusId(app);
+  const int64_t textTool = textToolTyping(app) ? kTextToolFocusId : int64_t(0);
   return !(textTool != 0 && ui.focusId == textTool);
 }
 
 void ctrlOnWelcome(AppContext& app) {
   UiContext& ui = *app.ui;
-  if (take(ui, keyN)) seams::dialogs().requestClose(app, "new");
+  if (take(ui, keyN)) requestClose(app, "new", false);
   if (take(ui, keyO)) chooseOpenProject(app);
   if (take(ui, keyI)) chooseImport(app);
 }
@@ -44,11 +59,10 @@ void ctrlOnWelcome(AppContext& app) {
 void nudge(AppContext& app) {
   UiContext& ui = *app.ui;
   ViewsState& views = viewsOf(app);
-  seams::Actions& act = seams::actions();
   const bool hiddenSelection =
       views.mainView != 0 && !app.settings.showVectors3D && !app.settings.showImages3D;
-  const bool selection = act.anySelected(app) && !hiddenSelection;
-  if (!selection && act.selectedComponentCount(app) == 0) return;
+  const bool selection = app.document && anySelected(*app.document) && !hiddenSelection;
+  if (!selection && selectedComponents(app).empty()) return;
   const bool left = take(ui, keyLeft), right = take(ui, keyRight);
   const bool up = take(ui, keyUp), down = take(ui, keyDown);
   const double dx = right ? 1 : left ? -1 : 0;
@@ -58,11 +72,11 @@ void nudge(AppContext& app) {
   if (shiftDown(ui)) step *= 10;
   else if (altDown(ui)) step *= 0.1;
   if (!selection) {
-    act.moveComponentsBy(app, dx * step, dy * step, "Nudge component");
-  } else if (seams::views().showComponentHandles(app, views.mainView == 1)) {
-    act.nudgeComponentsByCells(app, dx * step, dy * step);
+    moveComponents(app, selectedComponents(app), dx * step, dy * step, "Nudge component");
+  } else if (showComponentHandles(app, views.mainView == 1)) {
+    nudgeSelection(app, dx * step, dy * step);
   } else {
-    act.transformSelection(app, dx * step, dy * step, "Nudge");
+    transformSelection(app, translation(dx * step, dy * step), "Nudge", true);
   }
 }
 
@@ -73,33 +87,32 @@ void plainKeys(AppContext& app) {
   if (take(ui, keyN)) views.toolMode = views.toolMode == 1 ? 0 : 1;
   if (take(ui, keyF2)) views.mainView = 0;
   if (take(ui, keyF3)) views.mainView = 1;
-  if (take(ui, keyF4)) seams::actions().loadJobSetup(app);
+  if (take(ui, keyF4)) loadJobSetup(app, false);
   if (views.toolMode == 0) nudge(app);
 }
 
 void ctrlKeys(AppContext& app) {
   UiContext& ui = *app.ui;
-  seams::Actions& act = seams::actions();
   const bool shift = shiftDown(ui);
-  if (take(ui, keyN)) seams::dialogs().requestClose(app, "new");
+  if (take(ui, keyN)) requestClose(app, "new", false);
   if (take(ui, keyO)) chooseOpenProject(app);
   if (take(ui, keyS)) saveCommand(app, shift);
   if (take(ui, keyZ)) {
-    if (shift) act.redo(app);
-    else act.undo(app);
+    if (shift) redoCommand(app);
+    else undoCommand(app);
     markVectorsChanged(app);
   }
-  if (take(ui, keyY)) act.redo(app);
-  if (take(ui, keyA)) act.selectAll(app);
-  if (take(ui, keyC)) act.copySelection(app);
-  if (take(ui, keyX)) act.cutSelection(app);
-  if (take(ui, keyV)) seams::importExport().pasteFromClipboard(app);
+  if (take(ui, keyY)) redoCommand(app);
+  if (take(ui, keyA)) selectAll(app);
+  if (take(ui, keyC)) copySelection(app);
+  if (take(ui, keyX)) cutSelection(app);
+  if (take(ui, keyV)) pasteCommand(app);
   if (take(ui, keyD)) {
     if (shift) viewsOf(app).debugInfo3D = !viewsOf(app).debugInfo3D;
-    else act.duplicateSelection(app, 5, -5);
+    else duplicateSelection(app, 5, -5);
   }
-  if (take(ui, keyG)) act.groupSelection(app);
-  if (take(ui, keyU)) act.ungroupSelection(app);
+  if (take(ui, keyG)) groupSelection(app);
+  if (take(ui, keyU)) ungroupSelection(app);
   if (take(ui, keyI)) chooseImport(app);
   if (take(ui, keyT)) toggleViewToolpaths(app);
 }
@@ -123,11 +136,11 @@ void sideAndMachineKeys(AppContext& app) {
 
 void zoomExtents(AppContext& app) {
   if (viewsOf(app).mainView != 0) zoomToFit3D(app);
-  else seams::views().zoomToFit2D(app);
+  else zoomToFit2D(app);
 }
 
 void switchToOtherSide(AppContext& app) {
-  if (app.document) seams::actions().switchSide(app, 1 - app.document->activeSide);
+  if (app.document) switchSide(app, 1 - app.document->activeSide);
 }
 
 void toggleViewToolpaths(AppContext& app) {

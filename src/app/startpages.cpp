@@ -173,7 +173,6 @@ void drawProjectNotice(AppContext& app) {
 
 void installStartPages() {
   actionHooks().showProjectNotice = openProjectNotice;
-  seams::shell().openExamplesPage = openFreeProjectsPage;
 }
 
 }  // namespace mirsel

@@ -7,10 +7,13 @@
 
 #include "machinejobs/machinestate.h"
 #include "actions/actionsstate.h"
+#include "actions/simstart.h"
 #include "app/furniture.h"
 #include "app/seams.h"
 #include "document/sheets.h"
 #include "panels/calcbar.h"
+#include "panels/vectorclosing.h"
+#include "simulation/stocksim.h"
 #include "machine/protocol.h"
 #include "state/machines.h"
 #include "state/viewhelpers.h"
@@ -41,7 +44,8 @@ std::string percentText(double fraction) {
 BusyState busyState(AppContext& app) {
   ActionsState& act = actionsOf(app);
   const seams::ClipartActivity clipart = seams::clipart().activity(app);
-  const bool simulating = seams::views().simulationRunning(app);
+  const ViewsState& views = viewsOf(app);
+  const bool simulating = views.simPlaying || views.simRunningToEnd;
   BusyState b;
   b.busy = act.projectLoading || act.modelImporting || act.calculating || act.clipImporting || simulating ||
            clipart.active;
@@ -50,7 +54,7 @@ BusyState busyState(AppContext& app) {
   if (act.projectLoading) {
     b.text = "Loading " + act.projectLoadName;
   } else if (act.modelImporting) {
-    b.fraction = seams::actions().modelImportPerMille(app) / 1000.0;
+    b.fraction = std::round(meshImportProgress() * 1000) / 1000.0;
     b.text = "Importing " + act.modelName + " " + percentText(b.fraction);
     b.knownFraction = true;
   } else if (act.calculating) {
@@ -59,13 +63,14 @@ BusyState busyState(AppContext& app) {
     b.text = p.label + " " + percentText(p.fraction);
     b.knownFraction = true;
   } else if (act.clipImporting) {
-    b.text = "Importing " + seams::actions().clipImportName(app);
+    b.text = "Importing " + seams::clipart().clipImportName(app);
   } else if (clipart.active && !simulating) {
     b.text = clipart.text;
     b.fraction = clipart.fraction;
     b.knownFraction = true;
   } else {
-    const double done = seams::views().simProgress(app);
+    const StockSim* sim = simStartOf(app).stockSim.get();
+    const double done = sim ? simProgress(*sim) : -1.0;
     b.text = done < 0 ? "Simulating" : "Simulating " + percentText(done);
   }
   return b;
@@ -76,9 +81,11 @@ std::string positionText(AppContext& app) {
   const auto len = [&](double mm) { return formatJobLength(job, mm, 3); };
   const ViewsState& v = viewsOf(app);
   if (v.mainView == 1) {
-    const seams::HoverPoint3D h = seams::views().hover3D(app);
-    if (h.overModel)
-      return "X: " + len(h.x) + "    Y: " + len(h.y) + "    Z: " + (h.zKnown ? len(h.z) : std::string("-"));
+    // The point under the pointer is read from the depth of the last frame: over the model it is known.
+    if (v.pointerOver3D && v.hoverHit3D) {
+      const Vec3& p = v.hoverPoint3D;
+      return "X: " + len(p.x) + "    Y: " + len(p.y) + "    Z: " + len(p.z);
+    }
   }
   return "X: " + len(v.mouseWorld.x) + "    Y: " + len(v.mouseWorld.y);
 }
@@ -142,7 +149,7 @@ std::string statusModeText(AppContext& app) {
   const auto len = [&](double mm) { return formatNumber(toJobUnits(job, mm), 1); };
   std::string text = "Mode: " + toolModeName(viewsOf(app).toolMode) + "   Job: " + len(job.width) + " x " +
                      len(job.height) + " x " + len(job.thickness);
-  if (const std::string size = seams::panels().selectionSizeText(app); !size.empty()) text += "   " + size;
+  if (const std::string size = selectionSizeText(app); !size.empty()) text += "   " + size;
   if (job.doubleSided) text += app.document->activeSide == 1 ? "   Side: Bottom" : "   Side: Top";
   if (app.document->sheets.size() >= 2)
     text += "   " + sheetName(*app.document, app.document->activeSheet) + " of " +

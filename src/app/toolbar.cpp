@@ -10,12 +10,19 @@
 #include <utility>
 #include <vector>
 
+#include "actions/clipboard.h"
+#include "actions/modelundo.h"
+#include "actions/sideswitch.h"
+#include "actions/vectorcommands.h"
+#include "app/closeflow.h"
 #include "app/furniture.h"
 #include "app/menus.h"
 #include "app/savequit.h"
 #include "app/seams.h"
 #include "base/text.h"
+#include "dialogs/tooldb.h"
 #include "document/sheets.h"
+#include "panels/openfiles.h"
 #include "state/machines.h"
 #include "state/placement.h"
 #include "state/settings.h"
@@ -27,7 +34,10 @@
 #include "ui/searchlist.h"
 #include "ui/widgets.h"
 #include "ui/workspace.h"
+#include "views/camera.h"
 #include "views/navigation3d.h"
+#include "views/renderer3d.h"
+#include "views/view2d.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -46,7 +56,7 @@ using Run = std::function<void(AppContext&)>;
 void zoomViews(AppContext& app, double factor3D, double factor2D) {
   ViewsState& v = viewsOf(app);
   if (v.mainView == 0) v.viewZoom = std::clamp(v.viewZoom * factor2D, 0.01, 5000.0);
-  else seams::views().zoomCamera3D(app, factor3D);
+  else if (app.renderer3d) zoomCamera(app.renderer3d->camera, factor3D);
 }
 
 bool notesOpen(AppContext& app) {
@@ -57,23 +67,22 @@ bool notesOpen(AppContext& app) {
 ToolbarAction actionOf(AppContext& app, const std::string& id) {
   const ViewsState& v = viewsOf(app);
   const auto flip = [](bool Settings::*field) { return [field](AppContext& a) { a.settings.*field = !(a.settings.*field); }; };
-  const auto view3D = [](const char* name) { return [name](AppContext& a) { seams::views().setView3D(a, name); }; };
+  const auto view3D = [](const char* name) { return [name](AppContext& a) { setView3D(a, name); }; };
   const auto setMode = [](uint8_t mode) { return [mode](AppContext& a) { viewsOf(a).toolMode = mode; }; };
   const auto setView = [](uint8_t view) { return [view](AppContext& a) { viewsOf(a).mainView = view; }; };
-  seams::Actions& act = seams::actions();
-  if (id == "new") return {"New job", false, false, [](AppContext& a) { seams::dialogs().requestClose(a, "new"); }};
+  if (id == "new") return {"New job", false, false, [](AppContext& a) { requestClose(a, "new", false); }};
   if (id == "open") return {"Open", false, false, chooseOpenProject};
   if (id == "save") return {"Save", false, false, [](AppContext& a) { saveCommand(a, false); }};
-  if (id == "undo") return {"Undo", false, !act.canUndo(app), act.undo};
-  if (id == "redo") return {"Redo", false, !act.canRedo(app), act.redo};
-  if (id == "cut") return {"Cut", false, false, act.cutSelection};
-  if (id == "copy") return {"Copy", false, false, act.copySelection};
-  if (id == "paste") return {"Paste", false, false, seams::importExport().pasteFromClipboard};
-  if (id == "delete") return {"Delete", false, false, act.deleteSelection};
+  if (id == "undo") return {"Undo", false, !canUndoAny(app), undoCommand};
+  if (id == "redo") return {"Redo", false, !canRedoAny(app), redoCommand};
+  if (id == "cut") return {"Cut", false, false, cutSelection};
+  if (id == "copy") return {"Copy", false, false, copySelection};
+  if (id == "paste") return {"Paste", false, false, pasteCommand};
+  if (id == "delete") return {"Delete", false, false, deleteSelection};
   if (id == "select") return {"Select", v.toolMode == 0, false, setMode(0)};
   if (id == "multiselect")
     return {"Add to selection: clicks and taps add to or take from the selection, as Shift-click does",
-            app.addToSelection, false, act.toggleAddToSelection};
+            app.addToSelection, false, toggleAddToSelection};
   if (id == "nodeedit") return {"Node edit", v.toolMode == 1, false, setMode(1)};
   if (id == "grid") return {"Grid", app.settings.showGrid, false, flip(&Settings::showGrid)};
   if (id == "snap") return {"Snap to grid", app.settings.snapGrid, false, flip(&Settings::snapGrid)};
@@ -84,7 +93,7 @@ ToolbarAction actionOf(AppContext& app, const std::string& id) {
   if (id == "zoomout") return {"Zoom out", false, false, [](AppContext& a) { zoomViews(a, 1.25, 0.8); }};
   if (id == "zoomfit")
     return {"Zoom extents", false, false, [](AppContext& a) {
-              if (viewsOf(a).mainView == 0) seams::views().zoomToFit2D(a);
+              if (viewsOf(a).mainView == 0) zoomToFit2D(a);
               else zoomToFit3D(a);
             }};
   if (id == "top") return {"Top view", false, false, view3D("top")};
@@ -105,7 +114,7 @@ ToolbarAction actionOf(AppContext& app, const std::string& id) {
   if (id == "quote") return {"Job quote", false, false, seams::print().openQuote};
   if (id == "sheets") return {"Setup and tool sheets", false, false, seams::print().rebuildSheets};
   if (id == "tooldb")
-    return {"Tool Database", false, false, [](AppContext& a) { seams::dialogs().openToolDatabase(a, 0); }};
+    return {"Tool Database", false, false, [](AppContext& a) { openToolDatabaseWindow(a, 0); }};
   if (id == "machine") {
     const bool connected = machineConnected(app);
     return {connected ? "Machine view (F7)" : "Machine panel: connect to a machine", v.mainView == 2, false,
@@ -210,11 +219,11 @@ void sideSwitch(AppContext& app, double& x, const Rect& rect) {
   const int32_t side = app.document->activeSide;
   if (iconButtonAt(ui, widgetId(ui, "sidetop"), icViewTop, {x, y, b, b}, "Edit the top side (F6 switches)", side == 0,
                    false) && side != 0)
-    seams::actions().switchSide(app, 0);
+    switchSide(app, 0);
   x += b + spacing(ui);
   if (iconButtonAt(ui, widgetId(ui, "sidebottom"), icMirrorV, {x, y, b, b},
                    "Edit the bottom side, shown flipped (F6 switches)", side == 1, false) && side != 1)
-    seams::actions().switchSide(app, 1);
+    switchSide(app, 1);
   x += b + spacing(ui);
 }
 
@@ -238,7 +247,7 @@ void sheetPicker(AppContext& app, double& x, const Rect& rect) {
   searchList(ui, widgetId(ui, "cmbtoolbarsheet"), sheetName(doc, current), rows, f.sheetSearch, cell, chosen,
              f.sheetPreview, "Type to search sheets", false, 0, false, {}, false);
   if (mouseOver(ui, cell)) tooltip(ui, "Sheet being edited");
-  if (chosen >= 0 && chosen != current) seams::actions().switchSheet(app, chosen);
+  if (chosen >= 0 && chosen != current) setActiveSheet(*app.document, chosen);
 }
 
 void runDrag(AppContext& app, const Rect& rect) {

@@ -1,6 +1,6 @@
 #include "app/view2dsetup.h"
 
-#include "app/seams.h"
+#include "actions/clipboard.h"
 #include "state/appcontext.h"
 #include "views/frame2d.h"
 #include "views/view2d.h"
@@ -10,13 +10,7 @@
 namespace mirsel {
 
 void installView2D() {
-  seams::Views& s = seams::views();
-  s.drawView2D = drawView2D;
-  s.zoomToFit2D = zoomToFit2D;
-  s.viewWidth2D = [](AppContext& app) { return viewsOf(app).viewRect.w; };
-  s.zoomToStock2D = zoomToStock2D;
-  s.zoomToDrawing2D = zoomToSelection2D;
-  viewHooks().deleteComponents = [](AppContext& app) { seams::actions().deleteComponents(app); };
+  viewHooks().deleteComponents = [](AppContext& app) { deleteComponents(app, false); };
 }
 
 }  // namespace mirsel

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "actions/simstart.h"
-#include "app/seams.h"
 #include "state/appcontext.h"
 #include "views/navigation3d.h"
 #include "views/viewhooks.h"
@@ -11,8 +10,6 @@
 namespace mirsel {
 
 void installView3D() {
-  seams::Views& s = seams::views();
-  s.setView3D = [](AppContext& app, const std::string& name) { setView3D(app, name); };
   viewHooks().previewSim = [](AppContext& app) { return simStartOf(app).stockSim.get(); };
   viewHooks().previewToolpaths = [](AppContext& app) { return simStartOf(app).simToolpaths; };
 }

@@ -11,6 +11,7 @@
 
 #include "app/examples.h"
 #include "app/menus.h"
+#include "app/closeflow.h"
 #include "app/seams.h"
 #include "app/shell.h"
 #include "app/splash.h"
@@ -261,13 +262,11 @@ struct ActionRow {
 };
 
 const std::array<ActionRow, 4> kStartRows = {{
-    {"New Job...", icNew, "Ctrl+N", [](AppContext& a) { seams::dialogs().requestClose(a, "new"); }},
+    {"New Job...", icNew, "Ctrl+N", [](AppContext& a) { requestClose(a, "new", false); }},
     {"Open Project...", icOpen, "Ctrl+O", [](AppContext& a) { chooseOpenProject(a); }},
     {"Import a File...", icImport, "Ctrl+I", [](AppContext& a) { chooseImport(a); }},
     {"Open G-code File...", icGcode, "",
-     [](AppContext& a) {
-       seams::dialogs().chooseFile(a, 10, {".gcode", ".nc", ".ngc", ".tap", ".txt", ".cnc"}, "", "");
-     }},
+     [](AppContext& a) { chooseGcodeFile(a, ""); }},
 }};
 
 const std::array<ActionRow, 4> kLearnRows = {{
@@ -316,7 +315,7 @@ void recentSection(AppContext& app, const WelcomeLayout& l, double y) {
     saveSettings(app);
     setStatus(app, "Removed " + nameWithoutFolder(removed) + " from the recent projects");
   } else if (!open.empty()) {
-    seams::dialogs().requestClose(app, "open:" + open);
+    requestClose(app, "open:" + open, false);
   }
 }
 
@@ -547,6 +546,6 @@ void openFreeProjectsPage(AppContext& app) {
   setStatus(app, "Opened the example projects at " + address);
 }
 
-void openExampleProject(AppContext& app, const std::string& path) { seams::dialogs().requestClose(app, "open:" + path); }
+void openExampleProject(AppContext& app, const std::string& path) { requestClose(app, "open:" + path, false); }
 
 }  // namespace mirsel

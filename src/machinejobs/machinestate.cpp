@@ -7,6 +7,7 @@
 #include "actions/actionsstate.h"
 #include "actions/toolpathlists.h"
 #include "machine/controller.h"
+#include "machine/link.h"
 #include "machine/protocol.h"
 #include "machinejobs/fileworker.h"
 #include "machinejobs/jobbuilder.h"
@@ -132,6 +133,25 @@ void resumeJob(AppContext& app) {
 void stopJob(AppContext& app) {
   resetToolChange(machineJobsOf(app));
   postToLink(mkStop);
+}
+
+void unloadJob(AppContext& app) {
+  if (jobStateActive(app.machineStatus.jobState)) return;
+  MachineJobsState& mj = machineJobsOf(app);
+  resetToolChange(mj);
+  mj.job.reset();
+  mj.jobFilePath.clear();
+  mj.jobSim.reset();
+  mj.liveMoves.clear();
+  mj.lineFirstMove.clear();
+  mj.lineLastMove.clear();
+  mj.segmentToolpath.clear();
+  mj.liveSimCount = 0;
+  mj.jobStockKey.clear();
+  mj.liveEnabled = false;
+  mj.tracking = false;
+  mj.history.clear();
+  app.redrawRequested = true;
 }
 
 void clearConsole(AppContext& app) {

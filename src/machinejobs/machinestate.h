@@ -209,6 +209,9 @@ double machineLiftZ(AppContext& app);
 void pauseJob(AppContext& app);
 void resumeJob(AppContext& app);
 void stopJob(AppContext& app);
+// Forgets the loaded program and what was simulated of it, unless the job is running, paused or
+// stopping.
+void unloadJob(AppContext& app);
 void clearConsole(AppContext& app);
 // The toolpaths a job runs, by jobScope: enabled ones with moves of the current sheet and side,
 // then the visible ones (0), the current one (1) or all (2). Shared, not copied.

@@ -79,6 +79,14 @@ void setView3D(AppContext& app, const std::string& name) {
   if (views.mainView == 0) views.mainView = 1;  // the Machine view stays
 }
 
+bool orthographic3D(AppContext& app) { return app.renderer3d && app.renderer3d->camera.ortho; }
+
+void toggleOrthographic3D(AppContext& app) {
+  if (!app.renderer3d) return;
+  app.renderer3d->camera.ortho = !app.renderer3d->camera.ortho;
+  app.redrawRequested = true;
+}
+
 DepthPoint readDepthPoint(AppContext& app, double x, double y) {
   DepthPoint out;
   if (!app.renderer3d) return out;

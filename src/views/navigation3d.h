@@ -22,6 +22,9 @@ void fitCameraToJob(AppContext& app, OrbitCamera& camera);
 void zoomToFit3D(AppContext& app);
 // A named view of the main camera ("top", "front", "iso" ...); from the 2D view it shows the 3D view.
 void setView3D(AppContext& app, const std::string& name);
+// Whether the main camera draws orthographically, and the switch between that and perspective.
+bool orthographic3D(AppContext& app);
+void toggleOrthographic3D(AppContext& app);
 
 // The world point drawn at a view pixel in the last frame; when nothing was drawn there, or no depth
 // can be read, hit is false and the point is the camera target.

@@ -1,8 +1,0 @@
-// Gives the shell the Trace Image command of the project commands.
-#pragma once
-
-namespace mirsel {
-
-void installTraceHooks();
-
-}  // namespace mirsel
