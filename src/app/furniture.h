@@ -6,6 +6,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -135,6 +136,15 @@ void runTabDrag(AppContext& app, const Rect& centre);
 void cancelDockDragOnEscape(AppContext& app);
 
 // ---- toolbar ----
+// What a toolbar button does: its tooltip, whether it shows checked or disabled, and its command
+// (none for an unknown id).
+struct ToolbarAction {
+  std::string tooltip;
+  bool checked = false;
+  bool disabled = false;
+  std::function<void(AppContext&)> run;
+};
+ToolbarAction toolbarAction(AppContext& app, const std::string& id);
 void drawToolbar(AppContext& app, const Rect& rect);
 void drawToolbarButton(AppContext& app, const std::string& id, const std::string& label);
 Icon toolbarIcon(const std::string& id);

@@ -44,13 +44,6 @@ namespace mirsel {
 
 namespace {
 
-struct ToolbarAction {
-  std::string tooltip;
-  bool checked = false;
-  bool disabled = false;
-  std::function<void(AppContext&)> run;
-};
-
 using Run = std::function<void(AppContext&)>;
 
 void zoomViews(AppContext& app, double factor3D, double factor2D) {
@@ -64,7 +57,9 @@ bool notesOpen(AppContext& app) {
   return state && state->open;
 }
 
-ToolbarAction actionOf(AppContext& app, const std::string& id) {
+}  // namespace
+
+ToolbarAction toolbarAction(AppContext& app, const std::string& id) {
   const ViewsState& v = viewsOf(app);
   const auto flip = [](bool Settings::*field) { return [field](AppContext& a) { a.settings.*field = !(a.settings.*field); }; };
   const auto view3D = [](const char* name) { return [name](AppContext& a) { setView3D(a, name); }; };
@@ -123,11 +118,13 @@ ToolbarAction actionOf(AppContext& app, const std::string& id) {
   return {};
 }
 
+namespace {
+
 // One button on the strip in its cell; answers whether it was clicked (and ran).
 void stripButton(AppContext& app, const std::string& id, const Rect& rect) {
   const Icon icon = toolbarIcon(id);
   if (icon == icNone) return;
-  const ToolbarAction a = actionOf(app, id);
+  const ToolbarAction a = toolbarAction(app, id);
   UiContext& ui = *app.ui;
   if (iconButtonAt(ui, widgetId(ui, "tb" + id), icon, rect, a.tooltip, a.checked, a.disabled) && a.run) a.run(app);
 }
@@ -369,7 +366,7 @@ void drawToolbarButton(AppContext& app, const std::string& id, const std::string
   }
   const Icon icon = toolbarIcon(id);
   if (icon == icNone) return;
-  const ToolbarAction a = actionOf(app, id);
+  const ToolbarAction a = toolbarAction(app, id);
   if (menuItem(*app.ui, label, "", !a.disabled, a.checked, icon, true) && a.run) a.run(app);
 }
 

@@ -1,0 +1,360 @@
+// Every command a user can give from the menus, the toolbar and the keyboard, given to the program
+// as its own set-up made it (setupApp, no recorder): each one changes what the program holds or
+// shows (the document, the selection, a form, a view, a window, the preferences, the machine), or
+// is disabled, or belongs to a part that is not in this build. A command connected to nothing
+// fails here with its name. The project has something for each command to work on: a two-sided job
+// with a selected rectangle, a circle, a text, a toolpath and a model of two selected components,
+// and a controller that answers as connected and idle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "actions/actionsstate.h"
+#include "actions/components.h"
+#include "app/furniture.h"
+#include "app/frame.h"
+#include "app/menus.h"
+#include "app/shell.h"
+#include "app/shortcuts.h"
+#include "app/startpages.h"
+#include "base/jsontree.h"
+#include "dialogs/dialogsstate.h"
+#include "dialogs/gcodepreview.h"
+#include "dialogs/jobsetup.h"
+#include "dialogs/materialdb.h"
+#include "dialogs/preferences.h"
+#include "dialogs/tooldb.h"
+#include "document/docjson.h"
+#include "document/objects.h"
+#include "document/sheets.h"
+#include "document/textobjects.h"
+#include "fakewindow.h"
+#include "geometry/path.h"
+#include "machinejobs/machinestate.h"
+#include "machineui/gamepadcontrol.h"
+#include "machineui/machineuistate.h"
+#include "panels/formtooldesigner.h"
+#include "panels/inlaywizard.h"
+#include "panels/panelsstate.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "posteditor/posteditor.h"
+#include "relief/relief.h"
+#include "scriptedframe.h"
+#include "setupprogram.h"
+#include "state/settings.h"
+#include "toolpaths/toolpath.h"
+#include "ui/context.h"
+#include "ui/workspace.h"
+#include "views/renderer3d.h"
+#include "views/viewsstate.h"
+
+namespace mirsel {
+namespace {
+
+using State = std::map<std::string, std::string>;
+
+std::string flag(bool on) { return on ? "1" : "0"; }
+std::string openOf(const std::shared_ptr<DialogState>& d) { return flag(d && d->open); }
+
+// What the program holds and shows, facet by facet, so that a command's effect reads as the facets
+// it changed.
+State stateOf(AppContext& app) {
+  State s;
+  const ViewsState& v = viewsOf(app);
+  s["form"] = std::to_string(app.formKind);
+  s["tool"] = std::to_string(v.toolMode);
+  s["view"] = std::to_string(v.mainView);
+  s["tab"] = std::to_string(app.lastShownTab);
+  s["status"] = app.status.message;
+  s["addToSelection"] = flag(app.addToSelection);
+  s["toolIndex"] = std::to_string(app.toolIndex);
+  if (app.document) {
+    s["document"] = documentToJson(*app.document).dump();
+    s["undo"] = std::to_string(app.document->undoStack.size()) + "/" + std::to_string(app.document->redoStack.size());
+    s["side"] = std::to_string(app.document->activeSide);
+  }
+  s["settings"] = settingsText(app.settings);
+  s["view2d"] = std::to_string(v.viewZoom) + " " + std::to_string(v.viewCentreX) + " " + std::to_string(v.viewCentreY);
+  if (app.renderer3d) {
+    const OrbitCamera& c = app.renderer3d->camera;
+    s["camera"] = std::to_string(c.distance) + " " + std::to_string(c.target.x) + " " + std::to_string(c.target.y) +
+                  " " + std::to_string(c.yaw) + " " + std::to_string(c.pitch) + " " + flag(c.ortho);
+  }
+  s["viewFlags"] = flag(v.debugInfo3D) + flag(v.showMaterialBlock3D) + std::to_string(v.drawPoints.size());
+  const ActionsState& a = actionsOf(app);
+  s["calc"] = flag(a.calculating);
+  if (a.activeRelief) {
+    std::string model;
+    for (const ComponentPtr& c : a.activeRelief->components)
+      model += c->name + (c->visible ? "+" : "-") + std::to_string(c->cellX) + ",";
+    s["model"] = model + " undo " + std::to_string(a.modelUndo.size());
+  }
+  const ShellState& shell = shellOf(app);
+  s["shell"] = flag(shell.quitRequested) + flag(shell.saveImageRequested) + flag(app.hiddenMenuRequested) +
+               flag(app.dockChanged);
+  // The windows a command can open.
+  s["chooser"] = openOf(dialogsOf(app).chooser.dialog) + std::to_string(int(dialogsOf(app).chooser.purpose));
+  s["about"] = openOf(dialogsOf(app).about);
+  s["message"] = flag(app.messageDialog.open) + flag(app.questionDialog.open);
+  s["jobSetup"] = openOf(jobSetupOf(app).dialog);
+  s["toolDb"] = openOf(toolDbOf(app).window);
+  s["materialDb"] = openOf(materialDbOf(app).window);
+  s["preferences"] = openOf(preferencesOf(app).dialog);
+  s["postEditor"] = openOf(postEditorOf(app).window);
+  s["gcodePreview"] = openOf(gcodePreviewOf(app).dialog);
+  s["machineWindows"] = flag(machineUiOf(app).machineSetup.open) + flag(machineUiOf(app).controllerSettings.open) +
+                        flag(gamepadControlOf(app).setup.open);
+  s["settingsTransfer"] = openOf(app.settingsTransferWindow);
+  s["inlay"] = openOf(inlayWizardOf(app).dialog);
+  s["examples"] = openOf(startPagesOf(app).exampleDialog);
+  return s;
+}
+
+std::string changed(const State& before, const State& after) {
+  std::string out;
+  for (const auto& [key, value] : after)
+    if (before.count(key) == 0 || before.at(key) != value) out += (out.empty() ? "" : " ") + key;
+  return out;
+}
+
+// A key of a shortcut text ("Ctrl+Shift+D", "F4", "Del", "Esc"); 0 for one this walk does not give.
+KeyPress keyOfShortcut(const std::string& text) {
+  KeyPress k;
+  std::string rest = text;
+  for (const auto& [prefix, mod] : std::vector<std::pair<std::string, uint8_t>>{
+           {"Ctrl+", modControl}, {"Shift+", modShift}, {"Alt+", modAlt}}) {
+    while (rest.starts_with(prefix)) {
+      k.modifiers |= mod;
+      rest = rest.substr(prefix.size());
+    }
+  }
+  if (rest.size() == 1 && rest[0] >= 'A' && rest[0] <= 'Z') k.key = uint8_t(keyA + (rest[0] - 'A'));
+  else if (rest.size() >= 2 && rest[0] == 'F' && std::all_of(rest.begin() + 1, rest.end(), ::isdigit))
+    k.key = uint8_t(keyF1 + std::stoi(rest.substr(1)) - 1);
+  else if (rest == "Del") k.key = keyDelete;
+  else if (rest == "Esc") k.key = keyEscape;
+  return k;
+}
+
+class CommandWalk : public apptest::SetUpProgramTest {
+ protected:
+  CommandWalk() : SetUpProgramTest("commandwalk") {}
+
+  AppContextRef app;
+  Json baseline;
+  std::vector<int> posted;
+
+  void SetUp() override {
+    apptest::fakeNow = 1'000'000'000;
+    setMonotonicClock(apptest::fakeClock);
+    app = startProgram();
+    ShellState& shell = shellOf(*app);
+    shell.needsAgreement = false;
+    shell.welcomeShown = false;
+    shell.noSplash = true;
+    machineJobsHooks().post = [this](ControllerMsg m) { posted.push_back(m.kind); };
+    machineJobsHooks().postJog = [this](const std::string&) { posted.push_back(-1); };
+    machineJobsHooks().status = [] {
+      ControllerStatus s;
+      s.connState = csConnected;
+      s.report.state = gsIdle;
+      s.statusCount = 1;
+      return s;
+    };
+    buildProject();
+    baseline = documentToJson(*app->document);
+    drawFrame(*app, 0.016);
+  }
+  void TearDown() override {
+    machineJobsHooks() = MachineJobsHooks{};
+    app.reset();
+    setMonotonicClock(nullptr);
+    SetUpProgramTest::TearDown();
+  }
+
+  void buildProject() {
+    DocumentData& doc = *app->document;
+    Job job = doc.job;
+    job.width = 300;
+    job.height = 200;
+    job.thickness = 18;
+    job.doubleSided = true;
+    setJob(doc, job);
+    DocObject rect = addPathObject(doc, rectPath(20, 20, 100, 60), "Panel");
+    rect->selected = true;
+    addPathObject(doc, circlePath(200, 100, 20), "Round");
+    addObject(doc, newTextObject("CNC", 20, 40, 150, "", false, false, taLeft));
+    Toolpath tp = newToolpath("Profile 1", "Profile", newTool("End Mill 6", tkEndMill, 6));
+    tp->id = newId(doc);
+    rapidMove(*tp, 0, 0, 5);
+    feedMove(*tp, 20, 20, -3, 1000);
+    feedMove(*tp, 120, 20, -3, 1000);
+    doc.toolpaths.push_back(tp);
+    buildModel();
+  }
+
+  // Two raised components, both selected.
+  void buildModel() {
+    ActionsState& a = actionsOf(*app);
+    ReliefPtr r = newRelief(300, 200, 0, 0, 120);
+    for (int i = 0; i < 2; ++i) {
+      ComponentPtr c = newComponent(*r, i == 0 ? "Dome" : "Leaf", "shape");
+      c->field = newHeightGrid(12, 8, 0, 0, r->cell, 1.5f + i);
+      c->cellX = 5 + 20 * i;
+      c->cellY = 3;
+      addComponent(*r, c, true);
+    }
+    updateRelief(*r);
+    a.sideReliefs = {r, newRelief(300, 200, 0, 0, 120)};
+    a.activeRelief = r;
+    for (const ComponentPtr& c : r->components) selectComponent(*app, c->id, true);
+  }
+
+  // Each command starts from the same project, views, tool and closed windows.
+  void reset() {
+    app->document = documentFromJson(baseline);
+    buildModel();
+    for (const DocObject& o : app->document->objects) o->selected = o->name == "Panel";
+    app->formKind = 0;
+    app->status.message.clear();
+    viewsOf(*app).toolMode = 0;
+    viewsOf(*app).mainView = 0;
+    for (auto* d : {&dialogsOf(*app).chooser.dialog, &dialogsOf(*app).about, &jobSetupOf(*app).dialog,
+                    &toolDbOf(*app).window, &materialDbOf(*app).window, &preferencesOf(*app).dialog,
+                    &postEditorOf(*app).window, &gcodePreviewOf(*app).dialog, &app->settingsTransferWindow,
+                    &inlayWizardOf(*app).dialog, &startPagesOf(*app).exampleDialog})
+      if (*d) (*d)->open = false;
+    app->messageDialog.open = app->questionDialog.open = false;
+    machineUiOf(*app).machineSetup.open = machineUiOf(*app).controllerSettings.open = false;
+    gamepadControlOf(*app).setup.open = false;
+    shellOf(*app).quitRequested = false;
+    posted.clear();
+  }
+
+  // What the command changed: at once, or after the frame that follows it.
+  std::string effectOf(const std::function<void()>& command) {
+    const State before = stateOf(*app);
+    const size_t postedBefore = posted.size();
+    command();
+    std::string what = changed(before, stateOf(*app));
+    if (what.empty()) {
+      drawFrame(*app, 0.016);
+      what = changed(before, stateOf(*app));
+    }
+    if (posted.size() != postedBefore) what += (what.empty() ? "" : " ") + std::string("machine");
+    return what;
+  }
+};
+
+// Commands that reach a part not in this build, or that this walk cannot give in-process, by the
+// reason; every other command must do something.
+const std::map<std::string, std::string> kExceptions = {
+    {"File > New Window", "starts a second program (the menu bar's program test opens it)"},
+    {"File > Project Notes...", "the project notes come with the help"},
+    {"File > Quote...", "quotes come with printing"},
+    {"File > Setup and Tool Sheets...", "the sheets come with printing"},
+    {"File > Export Selection as Clipart...", "the clipart library is not in this build"},
+    {"Toolpaths > Project Notes...", "the project notes come with the help"},
+    {"Toolpaths > Quote...", "quotes come with printing"},
+    {"Toolpaths > Setup and Tool Sheets...", "the sheets come with printing"},
+    {"Help > Mirsel Help", "the help is not in this build"},
+    {"Help > Keyboard Shortcuts", "the help is not in this build"},
+    {"Help > Print Manual...", "the manual comes with the help"},
+    {"Help > Check for Updates...", "updates are not in this build"},
+    {"toolbar notes", "the project notes come with the help"},
+    {"toolbar quote", "quotes come with printing"},
+    {"toolbar sheets", "the sheets come with printing"},
+    {"key F1", "the help is not in this build"},
+};
+
+TEST_F(CommandWalk, EveryMenuEntryDoesItsWorkOrSaysWhyNot) {
+  std::vector<std::string> dead, disabled;
+  int walked = 0;
+  for (const MenuTable& menu : menuTables(*app)) {
+    for (const MenuEntry& shown : shownEntries(*app, menu.title)) {
+      if (shown.separator()) continue;
+      const std::string name = menu.title + " > " + shown.label;
+      reset();
+      // Entries are made anew from the state, as the bar makes them each frame.
+      MenuEntry e;
+      for (MenuEntry& now : shownEntries(*app, menu.title))
+        if (now.label == shown.label) e = now;
+      if (!e.enabled) {
+        disabled.push_back(name);
+        continue;
+      }
+      if (kExceptions.count(name)) continue;
+      ++walked;
+      const std::string what = effectOf([&] { e.action(*app); });
+      if (what.empty()) dead.push_back(name);
+      else std::printf("%s: %s\n", name.c_str(), what.c_str());
+    }
+  }
+  EXPECT_GT(walked, 100);
+  EXPECT_EQ(dead, std::vector<std::string>{}) << "entries that did nothing";
+  // With a connected, idle controller, two selected components and a toolpath, only these wait for
+  // something: homing needs the machine's homing cycle, and the sections are all shown.
+  EXPECT_EQ(disabled, (std::vector<std::string>{"View > Hidden sections...", "Machine > Home ($H)"}));
+}
+
+TEST_F(CommandWalk, EveryToolbarButtonDoesItsWorkOrSaysWhyNot) {
+  std::vector<std::string> dead, disabled;
+  int walked = 0;
+  for (std::string_view idView : defaultToolbar) {
+    const std::string id(idView);
+    if (id == "|") continue;
+    const std::string name = "toolbar " + id;
+    reset();
+    const ToolbarAction a = toolbarAction(*app, id);
+    ASSERT_TRUE(a.run) << name;
+    if (a.disabled) {
+      disabled.push_back(name);
+      continue;
+    }
+    if (kExceptions.count(name)) continue;
+    ++walked;
+    const std::string what = effectOf([&] { a.run(*app); });
+    if (what.empty()) dead.push_back(name);
+    else std::printf("%s: %s\n", name.c_str(), what.c_str());
+  }
+  EXPECT_GT(walked, 25);
+  EXPECT_EQ(dead, std::vector<std::string>{}) << "buttons that did nothing";
+  EXPECT_EQ(disabled, (std::vector<std::string>{"toolbar undo", "toolbar redo"})) << "nothing to undo yet";
+}
+
+// Every shortcut the menus show, pressed as a key in a frame of its own.
+TEST_F(CommandWalk, EveryShortcutTheMenusShowDoesItsWork) {
+  std::set<std::string> shortcuts;
+  for (const MenuTable& menu : menuTables(*app))
+    for (const MenuEntry& e : shownEntries(*app, menu.title))
+      if (!e.separator() && !e.shortcut.empty()) shortcuts.insert(e.shortcut);
+  std::vector<std::string> dead;
+  int walked = 0;
+  for (const std::string& text : shortcuts) {
+    const std::string name = "key " + text;
+    const KeyPress k = keyOfShortcut(text);
+    // Alt+F4 closes the window through the window manager, not through the program's keys.
+    if (k.key == 0 || kExceptions.count(name) || text == "Alt+F4") continue;
+    reset();
+    ++walked;
+    const std::string what = effectOf([&] {
+      UiContext& ui = *app->ui;
+      handleUiEvent(ui, apptest::keyEvent(k.key, k.modifiers));
+      beginUiFrame(ui, 0.016);
+      handleShortcuts(*app);
+      endUiFrame(ui);
+    });
+    if (what.empty()) dead.push_back(name);
+    else std::printf("%s: %s\n", name.c_str(), what.c_str());
+  }
+  EXPECT_GT(walked, 15);
+  EXPECT_EQ(dead, std::vector<std::string>{}) << "shortcuts that did nothing";
+}
+
+}  // namespace
+}  // namespace mirsel

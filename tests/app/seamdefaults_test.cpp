@@ -1,0 +1,142 @@
+// After the program's own set-up, every replaceable call of the shell that is still at its neutral
+// default must belong to a part that is not in this build (the help, printing, clipart and the web
+// services): a command connected to nothing cannot ship unseen. Each record's slots are listed here,
+// and the list is held to the record's size, so a slot added to a record cannot be left out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "app/seams.h"
+#include "setupprogram.h"
+
+namespace mirsel {
+namespace {
+
+// Whether two slots hold the same function: the same callable type and, for plain functions, the
+// same function. A lambda put in by a part is a type of its own, so it never equals the default.
+template <typename Sig>
+bool sameSlot(const std::function<Sig>& a, const std::function<Sig>& b) {
+  if (!a || !b) return !a && !b;
+  if (a.target_type() != b.target_type()) return false;
+  if (const auto* pa = a.template target<Sig*>()) return *pa == *b.template target<Sig*>();
+  return true;
+}
+
+template <typename Record>
+struct SlotRow {
+  const char* name;
+  std::function<bool(const Record&, const Record&)> same;
+};
+
+#define MIRSEL_SLOT(Record, member) \
+  SlotRow<Record> { #member, [](const Record& a, const Record& b) { return sameSlot(a.member, b.member); } }
+
+const std::vector<SlotRow<seams::Help>> kHelp = {
+    MIRSEL_SLOT(seams::Help, initHelp),          MIRSEL_SLOT(seams::Help, helpFrameStep),
+    MIRSEL_SLOT(seams::Help, waitForManualPdf),  MIRSEL_SLOT(seams::Help, projectNotesWindow),
+    MIRSEL_SLOT(seams::Help, helpCard),          MIRSEL_SLOT(seams::Help, openHelp),
+    MIRSEL_SLOT(seams::Help, openHelpTopic),     MIRSEL_SLOT(seams::Help, openPrintManual),
+    MIRSEL_SLOT(seams::Help, openProjectNotes),  MIRSEL_SLOT(seams::Help, contextHelpKey),
+    MIRSEL_SLOT(seams::Help, insertNoteImage),   MIRSEL_SLOT(seams::Help, saveManualPdf),
+    MIRSEL_SLOT(seams::Help, projectNotesState), MIRSEL_SLOT(seams::Help, printManualState),
+    MIRSEL_SLOT(seams::Help, printManualWindow), MIRSEL_SLOT(seams::Help, drawHelpView),
+    MIRSEL_SLOT(seams::Help, returnHelpToDock),  MIRSEL_SLOT(seams::Help, helpTopicUnderPointer),
+    MIRSEL_SLOT(seams::Help, showHelpInWindow),  MIRSEL_SLOT(seams::Help, closeHelp),
+};
+const std::vector<SlotRow<seams::Print>> kPrint = {
+    MIRSEL_SLOT(seams::Print, printFrameStep),  MIRSEL_SLOT(seams::Print, quoteFrameStep),
+    MIRSEL_SLOT(seams::Print, printDialog),     MIRSEL_SLOT(seams::Print, openQuote),
+    MIRSEL_SLOT(seams::Print, rebuildSheets),   MIRSEL_SLOT(seams::Print, printDialogOpen),
+    MIRSEL_SLOT(seams::Print, saveSheetsPdf),   MIRSEL_SLOT(seams::Print, saveQuotePdf),
+    MIRSEL_SLOT(seams::Print, sheetsState),     MIRSEL_SLOT(seams::Print, sheetsWindow),
+    MIRSEL_SLOT(seams::Print, quoteState),      MIRSEL_SLOT(seams::Print, quoteWindow),
+};
+const std::vector<SlotRow<seams::Clipart>> kClipart = {
+    MIRSEL_SLOT(seams::Clipart, clipartPackResults), MIRSEL_SLOT(seams::Clipart, pendingClipImports),
+    MIRSEL_SLOT(seams::Clipart, clipImportName),     MIRSEL_SLOT(seams::Clipart, clipartFrameStep),
+    MIRSEL_SLOT(seams::Clipart, startClipExport),    MIRSEL_SLOT(seams::Clipart, clipartDrop),
+    MIRSEL_SLOT(seams::Clipart, addFileToClipart),   MIRSEL_SLOT(seams::Clipart, exportClipPack),
+    MIRSEL_SLOT(seams::Clipart, deleteClipartFolder), MIRSEL_SLOT(seams::Clipart, activity),
+};
+const std::vector<SlotRow<seams::Services>> kServices = {
+    MIRSEL_SLOT(seams::Services, installCrashHandler),   MIRSEL_SLOT(seams::Services, crashHandlerHook),
+    MIRSEL_SLOT(seams::Services, setupCrashReports),     MIRSEL_SLOT(seams::Services, crashReportSenderStep),
+    MIRSEL_SLOT(seams::Services, crashReportWatch),      MIRSEL_SLOT(seams::Services, shouldOfferCrashReports),
+    MIRSEL_SLOT(seams::Services, openCrashDialog),       MIRSEL_SLOT(seams::Services, crashDialog),
+    MIRSEL_SLOT(seams::Services, recordCaughtError),     MIRSEL_SLOT(seams::Services, startupUpdateCheck),
+    MIRSEL_SLOT(seams::Services, updaterFrameStep),      MIRSEL_SLOT(seams::Services, updateDialog),
+    MIRSEL_SLOT(seams::Services, updateInstalled),       MIRSEL_SLOT(seams::Services, restartProgram),
+    MIRSEL_SLOT(seams::Services, checkForUpdates),       MIRSEL_SLOT(seams::Services, saveCrashReportAs),
+    MIRSEL_SLOT(seams::Services, serviceBaseAddress),    MIRSEL_SLOT(seams::Services, openServicePage),
+    MIRSEL_SLOT(seams::Services, httpDownload),
+};
+
+#undef MIRSEL_SLOT
+
+// Every slot of a record is a std::function of one size; a record larger than its rows has a slot
+// this test does not know.
+template <typename Record>
+size_t slotCount() {
+  return sizeof(Record) / sizeof(std::function<void()>);
+}
+
+// The slots of a record that the set-up left at their defaults, as "part.slot".
+template <typename Record>
+void addDefaults(std::vector<std::string>& out, const char* part, const Record& now,
+                 const std::vector<SlotRow<Record>>& rows) {
+  const Record neutral{};
+  for (const SlotRow<Record>& row : rows)
+    if (row.same(now, neutral)) out.push_back(std::string(part) + "." + row.name);
+}
+
+template <typename Record>
+std::vector<std::string> allOf(const char* part, const std::vector<SlotRow<Record>>& rows) {
+  std::vector<std::string> out;
+  for (const SlotRow<Record>& row : rows) out.push_back(std::string(part) + "." + row.name);
+  return out;
+}
+
+class SeamDefaults : public apptest::SetUpProgramTest {
+ protected:
+  SeamDefaults() : SetUpProgramTest("seamdefaults") {}
+};
+
+TEST_F(SeamDefaults, EveryRowListsASlotOfItsRecord) {
+  EXPECT_EQ(slotCount<seams::Help>(), kHelp.size());
+  EXPECT_EQ(slotCount<seams::Print>(), kPrint.size());
+  EXPECT_EQ(slotCount<seams::Clipart>(), kClipart.size());
+  EXPECT_EQ(slotCount<seams::Services>(), kServices.size());
+  // The comparison tells a replaced slot from a default one.
+  seams::Help replaced;
+  replaced.openHelp = [](AppContext&, int) {};
+  replaced.initHelp = [](AppContext&) {};
+  std::vector<std::string> left;
+  addDefaults(left, "help", replaced, kHelp);
+  EXPECT_EQ(left.size(), kHelp.size() - 2);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "help.openHelp"), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "help.initHelp"), 0);
+}
+
+// After the real set-up, what is still neutral is exactly the slots of the parts not built yet.
+TEST_F(SeamDefaults, AfterTheSetUpOnlyThePartsNotBuiltAreLeftAtTheirDefaults) {
+  AppContextRef app = startProgram();
+  ASSERT_TRUE(app);
+  std::vector<std::string> left;
+  addDefaults(left, "help", seams::help(), kHelp);
+  addDefaults(left, "print", seams::print(), kPrint);
+  addDefaults(left, "clipart", seams::clipart(), kClipart);
+  addDefaults(left, "services", seams::services(), kServices);
+  std::vector<std::string> notBuilt;
+  for (const auto& part : {allOf("help", kHelp), allOf("print", kPrint), allOf("clipart", kClipart),
+                           allOf("services", kServices)})
+    notBuilt.insert(notBuilt.end(), part.begin(), part.end());
+  EXPECT_EQ(left, notBuilt);
+}
+
+}  // namespace
+}  // namespace mirsel
