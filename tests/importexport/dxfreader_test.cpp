@@ -357,11 +357,11 @@ TEST(DxfReader, Layers) {
   EXPECT_EQ(parseDxf(text).layers, (std::vector<std::string>{"cut", "engrave"}));
 }
 
-// Each layer name is looked up once, not compared with every earlier one: 100,000 layers with long
+// Each layer name is looked up once, not compared with every earlier one: 300,000 layers with long
 // names that differ only at their ends, every one listed twice, read in one pass (compared pairwise
-// they would take some 10^12 byte comparisons and not finish within the test's time).
+// they would take some 10^13 byte comparisons and never finish).
 TEST(DxfReader, ManyLayersReadInOnePass) {
-  const size_t count = 100'000;
+  const size_t count = 300'000;
   const std::string prefix(200, 'L');
   std::string text = "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n";
   for (int round = 0; round < 2; ++round)
@@ -369,7 +369,7 @@ TEST(DxfReader, ManyLayersReadInOnePass) {
   text += "  0\nENDTAB\n  0\nENDSEC\n  0\nEOF\n";
   const std::vector<std::string> layers = parseDxf(text).layers;
   ASSERT_EQ(layers.size(), count);
-  for (size_t i = 0; i < count; i += 997) EXPECT_EQ(layers[i], prefix + std::to_string(i));
+  for (size_t i = 0; i < count; i += 9973) EXPECT_EQ(layers[i], prefix + std::to_string(i));
   EXPECT_EQ(layers.back(), prefix + std::to_string(count - 1));
 }
 
