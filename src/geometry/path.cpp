@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -144,6 +145,33 @@ Path circlePath(double cx, double cy, double r) {
 
 Path ellipsePath(double cx, double cy, double rx, double ry) {
   return transformPath(circlePath(0, 0, 1), mulAffine(translation(cx, cy), scaling(rx, ry)));
+}
+
+Path ellipsePath(double cx, double cy, double rx, double ry, double tol) {
+  return transformPath(circlePath(0, 0, 1), mulAffine(translation(cx, cy), scaling(rx, ry)), tol);
+}
+
+int arcCubicPieces(double sweep, double radius, double tol) {
+  const double quarter = kPi / 2;
+  double pieces = std::ceil(std::fabs(sweep) / quarter - 1e-9);
+  if (!(pieces >= 1)) pieces = 1;
+  if (pieces > 4) pieces = 4;
+  if (!(tol > 0) || !std::isfinite(radius)) return static_cast<int>(pieces);
+  // A cubic of sweep s strays at most 1.82e-5 s^6 of the radius from its circle (2.73e-4 at a
+  // quarter turn); the bound is taken a little above that. Pieces are capped so that a radius far
+  // beyond any drawing cannot ask for millions.
+  const double perRadius = tol / (std::fabs(radius) * 1.85e-5);
+  if (!std::isfinite(perRadius)) return static_cast<int>(pieces);
+  const double largest = std::pow(perRadius, 1.0 / 6.0);
+  const double needed = std::ceil(std::fabs(sweep) / largest - 1e-9);
+  const double capped = std::min(std::max(pieces, needed), 256.0 * pieces);
+  return static_cast<int>(capped);
+}
+
+double affineStretch(const Affine2& m) {
+  const double s = 0.5 * (m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d);
+  const double det = m.a * m.d - m.b * m.c;
+  return std::sqrt(s + std::sqrt(std::max(0.0, s * s - det * det)));
 }
 
 Path starPath(double cx, double cy, double outer, double inner, int points, double rotation) {
@@ -295,7 +323,12 @@ Vec2 tangentAt(const Path& path, int i, double t) {
 }
 
 Path transformPath(const Path& path, const Affine2& m) {
+  return transformPath(path, m, std::numeric_limits<double>::infinity());
+}
+
+Path transformPath(const Path& path, const Affine2& m, double tol) {
   Path out = newPath(path.closed);
+  const double stretch = affineStretch(m);
   size_t n = path.verts.size();
   out.verts.reserve(n);
   bool similar = isSimilarity(m);
@@ -322,6 +355,9 @@ Path transformPath(const Path& path, const Affine2& m) {
       }
       double pieces = std::ceil(std::fabs(arc.sweep) / (kPi / 2));
       int count = pieces >= 1 && pieces <= 4 ? static_cast<int>(pieces) : 1;
+      // The mapped curve strays from the mapped arc by at most the map's stretch times the error
+      // on the circle.
+      if (std::isfinite(tol)) count = std::max(count, arcCubicPieces(arc.sweep, arc.radius * stretch, tol));
       double delta = arc.sweep / count;
       double k = (4.0 / 3.0) * std::tan(delta / 4);
       double r = arc.radius;

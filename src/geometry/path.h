@@ -45,6 +45,8 @@ Path rectPath(double x, double y, double w, double h);
 Path roundedRectPath(double x, double y, double w, double h, double r);
 Path circlePath(double cx, double cy, double r);
 Path ellipsePath(double cx, double cy, double rx, double ry);
+// The same within tol of the exact ellipse (Béziers cut finer than quarters where needed).
+Path ellipsePath(double cx, double cy, double rx, double ry, double tol);
 Path starPath(double cx, double cy, double outer, double inner, int points, double rotation);
 Path polygonPath(double cx, double cy, double r, int sides, double rotation);
 Path arcPath(double cx, double cy, double r, double a0, double a1, bool ccw);
@@ -71,10 +73,19 @@ Vec2 pointAt(const Path& path, int i, double t);
 // Unit direction of travel on segment i at t; (0, 0) where the segment has no direction.
 Vec2 tangentAt(const Path& path, int i, double t);
 
+// The number of cubic Béziers that draw an arc of this sweep and radius within tol: one per
+// quarter turn or part of one, more where a quarter's cubic strays further than tol (1.8e-5 of the
+// radius times the sixth power of its sweep in radians). An infinite tol gives the quarters.
+int arcCubicPieces(double sweep, double radius, double tol);
+// The largest factor by which the map stretches a length.
+double affineStretch(const Affine2& m);
+
 // Transform, direction and snapping.
 // Arcs stay arcs under a similarity (bulges negated when mirrored); otherwise each becomes cubic
-// Béziers of at most a quarter turn.
+// Béziers of at most a quarter turn, and with tol so many that the mapped curve keeps within tol of
+// the mapped arc.
 Path transformPath(const Path& path, const Affine2& m);
+Path transformPath(const Path& path, const Affine2& m, double tol);
 Path reversePath(const Path& path);
 Path reversePathKeepStart(const Path& path);
 int reversedVertexIndex(int n, bool closed, int i);

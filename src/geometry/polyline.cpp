@@ -35,10 +35,10 @@ bool isFlat(Vec2 p0, Vec2 c1, Vec2 c2, Vec2 p3, double tol) {
     double t2 = tol * tol;
     return tol > 0 && t2 > distSq(c1, p0) && t2 > distSq(c2, p0);
   }
-  double l = std::sqrt(l2);
-  double d1 = std::fabs(cross(d, c1 - p0)) / l;
-  double d2 = std::fabs(cross(d, c2 - p0)) / l;
-  return tol >= std::max(d1, d2);
+  // The curve lies in the hull of its four points, so control points within tol of the chord
+  // segment keep the whole curve within tol of it. Their distance to the chord's line would pass
+  // control points that lie on that line beyond the ends, where the curve runs out past them.
+  return tol >= std::max(distToSegment(p0, p3, c1), distToSegment(p0, p3, c2));
 }
 
 }  // namespace

@@ -16,9 +16,73 @@ bool dxfRepeats(Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) <= 1e-9 && std::fa
 // A half span is cut in two at most this many times: at most 4096 segments each.
 constexpr int kDxfMaxSpanDepth = 11;
 
+// A point in homogeneous form (x·w, y·w, w).
+struct DxfHomogeneous {
+  double x = 0, y = 0, w = 1;
+};
+
+// One piece of the curve as a rational Bézier of the curve's degree: its homogeneous control points.
+struct DxfBezierPiece {
+  std::array<DxfHomogeneous, kDxfMaxSplineDegree + 1> h;
+  size_t degree = 0;
+};
+
+DxfHomogeneous dxfMix(const DxfHomogeneous& a, const DxfHomogeneous& b, double t) {
+  return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.w + t * (b.w - a.w)};
+}
+
+// The curve's Bézier form between a and b inside knot span k: control point j is the blossom at
+// (a repeated degree - j times, b repeated j times), which de Boor's steps give when step r takes
+// its own parameter.
+DxfBezierPiece bezierOfSpan(const NurbsCurve& curve, size_t k, double a, double b) {
+  const size_t p = static_cast<size_t>(curve.degree);
+  const std::vector<double>& u = curve.knots;
+  const bool weighted = !curve.weights.empty();
+  DxfBezierPiece piece;
+  piece.degree = p;
+  std::array<DxfHomogeneous, kDxfMaxSplineDegree + 1> d;
+  for (size_t j = 0; j <= p; ++j) {
+    for (size_t i = 0; i <= p; ++i) {
+      const Vec2 c = curve.ctrl[i + k - p];
+      const double w = weighted ? curve.weights[i + k - p] : 1.0;
+      d[i] = {c.x * w, c.y * w, w};
+    }
+    for (size_t r = 1; r <= p; ++r) {
+      const double t = r <= p - j ? a : b;
+      for (size_t i = p; i >= r; --i) {
+        const double lo = u[i + k - p];
+        const double span = u[i + 1 + k - r] - lo;
+        const double alpha = span < 1e-15 ? 0.0 : (t - lo) / span;
+        d[i] = dxfMix(d[i - 1], d[i], alpha);
+      }
+    }
+    piece.h[j] = d[p];
+  }
+  return piece;
+}
+
+// A homogeneous point as a point, by the rule of evalNurbsInSpan.
+Vec2 dxfProject(const DxfHomogeneous& h, bool weighted) {
+  if (weighted && std::fabs(h.w) > 1e-15) return {h.x / h.w, h.y / h.w};
+  return {h.x, h.y};
+}
+
+// The two halves of a piece by de Casteljau's steps at its middle.
+void splitPiece(const DxfBezierPiece& in, DxfBezierPiece& left, DxfBezierPiece& right) {
+  const size_t p = in.degree;
+  left.degree = right.degree = p;
+  std::array<DxfHomogeneous, kDxfMaxSplineDegree + 1> d = in.h;
+  left.h[0] = d[0];
+  right.h[p] = d[p];
+  for (size_t r = 1; r <= p; ++r) {
+    for (size_t i = 0; i + r <= p; ++i) d[i] = dxfMix(d[i], d[i + 1], 0.5);
+    left.h[r] = d[0];
+    right.h[p - r] = d[p - r];
+  }
+}
+
 struct NurbsSpanFlattener {
-  const NurbsCurve& curve;
-  size_t span;  // the knot span of every parameter handed to this flattener
+  bool weighted;
   double tolerance;
   DxfPointBudget& budget;
   Polyline& out;
@@ -28,28 +92,43 @@ struct NurbsSpanFlattener {
     out.push_back(p);
   }
 
-  // The span t0 .. t1 from p0 to p1 with pm at its middle. The points a quarter and three quarters
-  // along, which decide whether it is flat, are the middles of its halves when it is not.
-  void flatten(double t0, double t1, Vec2 p0, Vec2 pm, Vec2 p1, int depth) {
+  // Whether the piece keeps within the tolerance of its chord. With every weight above 0 each point
+  // of the piece is a mean of its control points with weights of one sign, so the piece lies in
+  // their hull, and control points within the tolerance of the chord segment bound all of it (the
+  // points sampled between them would not: a sharp turn passes between samples). With a weight of
+  // 0 or below there is no such bound, and the points at a quarter, a half and three quarters of the
+  // piece decide.
+  bool flat(const DxfBezierPiece& piece) const {
+    const size_t p = piece.degree;
+    const Vec2 p0 = dxfProject(piece.h[0], weighted), p1 = dxfProject(piece.h[p], weighted);
+    bool positive = true;
+    for (size_t j = 0; j <= p; ++j) positive = positive && piece.h[j].w > 1e-300;
+    if (positive) {
+      for (size_t j = 1; j < p; ++j)
+        if (!(distToSegment(p0, p1, dxfProject(piece.h[j], weighted)) <= tolerance)) return false;
+      return true;
+    }
+    for (double t : {0.25, 0.5, 0.75}) {
+      std::array<DxfHomogeneous, kDxfMaxSplineDegree + 1> d = piece.h;
+      for (size_t r = 1; r <= p; ++r)
+        for (size_t i = 0; i + r <= p; ++i) d[i] = dxfMix(d[i], d[i + 1], t);
+      if (!(distToSegment(p0, p1, dxfProject(d[0], weighted)) <= tolerance)) return false;
+    }
+    return true;
+  }
+
+  void flatten(DxfBezierPiece piece, int depth) {
     // The first half by a nested call, the second by going round again: the stack stays shallow.
     for (;;) {
-      if (depth > kDxfMaxSpanDepth) {
-        append(p1);
-        return;
-      }
-      double tm = t0 + 0.5 * (t1 - t0);
-      Vec2 q1 = evalNurbsInSpan(curve, t0 + 0.25 * (t1 - t0), span);
-      Vec2 q3 = evalNurbsInSpan(curve, t0 + 0.75 * (t1 - t0), span);
-      if (distToSegment(p0, p1, pm) <= tolerance && distToSegment(p0, p1, q1) <= tolerance &&
-          distToSegment(p0, p1, q3) <= tolerance) {
-        append(p1);
+      if (depth > kDxfMaxSpanDepth || flat(piece)) {
+        append(dxfProject(piece.h[piece.degree], weighted));
         return;
       }
       ++depth;
-      flatten(t0, tm, p0, q1, pm, depth);
-      t0 = tm;
-      p0 = pm;
-      pm = q3;
+      DxfBezierPiece left, right;
+      splitPiece(piece, left, right);
+      flatten(left, depth);
+      piece = right;
     }
   }
 };
@@ -62,8 +141,9 @@ Path bulgePath(const std::vector<Vec2>& points, const std::vector<double>& bulge
   for (size_t i = 0; i < points.size(); ++i) {
     double b = i < bulges.size() ? bulges[i] : 0.0;
     if (!pts.empty() && dxfRepeats(points[i], pts.back())) {
-      // The repeated vertex may carry the arc that the kept one lacks.
-      if (std::fabs(bs.back()) < 1e-12) bs.back() = b;
+      // The kept vertex's bulge belonged to the segment of no length; the segment that goes on from
+      // here is the repeated vertex's, and so is its bulge.
+      bs.back() = b;
       continue;
     }
     pts.push_back(points[i]);
@@ -146,18 +226,17 @@ Polyline flattenNurbs(const NurbsCurve& curve, double tolerance, DxfPointBudget&
   for (size_t k = p + 1; k < n; ++k)
     if (u[k] > start + 1e-12 && u[k] < end - 1e-12 && u[k] > breaks.back() + 1e-12) breaks.push_back(u[k]);
   breaks.push_back(end);
-  Vec2 p0 = evalNurbs(curve, start);
   budget.take(1);
-  out.push_back(p0);
+  out.push_back(evalNurbs(curve, start));
+  NurbsSpanFlattener flattener{!curve.weights.empty(), tolerance, budget, out};
   for (size_t i = 0; i + 1 < breaks.size(); ++i) {
     double a = breaks[i], b = breaks[i + 1], m = a + 0.5 * (b - a);
-    // Between two break points every parameter lies in one knot span: it is looked up once, not
-    // at each of the thousands of points (a search through a long knot vector misses the cache).
-    NurbsSpanFlattener flattener{curve, findKnotSpan(curve, m), tolerance, budget, out};
-    Vec2 pm = evalNurbsInSpan(curve, m, flattener.span), p1 = evalNurbsInSpan(curve, b, flattener.span);
-    flattener.flatten(a, m, p0, evalNurbsInSpan(curve, a + 0.25 * (b - a), flattener.span), pm, 0);
-    flattener.flatten(m, b, pm, evalNurbsInSpan(curve, a + 0.75 * (b - a), flattener.span), p1, 0);
-    p0 = p1;
+    // Between two break points the curve is one rational Bézier, whose control points bound it;
+    // each half of it is cut until its control points keep to its chord.
+    DxfBezierPiece left, right;
+    splitPiece(bezierOfSpan(curve, findKnotSpan(curve, m), a, b), left, right);
+    flattener.flatten(left, 0);
+    flattener.flatten(right, 0);
   }
   return out;
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string_view>
+#include <unordered_set>
 
 #include "base/errors.h"
 #include "base/fileio.h"
@@ -77,6 +79,7 @@ class DxfReader {
   // The POLYLINE being collected and its VERTEX entities.
   bool inPolyline_ = false;
   DxfEntity polyline_;
+  std::unordered_set<std::string_view> layerNames_;  // views into the text, which outlives the reader
   std::vector<DxfEntity> vertices_;
 
   std::string_view name(const DxfEntity& e) const { return pairs_[e.begin].value; }
@@ -150,8 +153,8 @@ class DxfReader {
   void addLayer(const DxfEntity& e) {
     const DxfPair* p = find(e, 2);
     if (!p || p->value.empty()) return;
-    for (const std::string& known : drawing_.layers)
-      if (known == p->value) return;
+    // One look-up per name: a drawing of many layers costs no more than their number.
+    if (!layerNames_.insert(p->value).second) return;
     drawing_.layers.emplace_back(p->value);
   }
 
@@ -183,6 +186,9 @@ class DxfReader {
       vertices_.clear();
     } else if (n == "SPLINE") {
       readSpline(e);
+    } else if (n == "INSERT") {
+      // Block references are not imported; the import says how many were left out.
+      ++drawing_.skippedInserts;
     }
   }
 
@@ -208,7 +214,8 @@ class DxfReader {
     // A sweep of a whole turn or more draws the whole ellipse.
     Path unit = end - start > kDxfTwoPi - 1e-9 ? circlePath(0, 0, 1) : arcPath(0, 0, 1, start, end, true);
     Affine2 m{major.x, major.y, s * (-major.y * ratio), s * (major.x * ratio), centre.x, centre.y};
-    emit(e, transformPath(unit, m), false);
+    // Cubics fine enough to keep within the import's tolerance of the ellipse, however large.
+    emit(e, transformPath(unit, m, splineTolerance_), false);
   }
 
   void readLwPolyline(const DxfEntity& e) {
@@ -323,8 +330,10 @@ class DxfReader {
     // contour is left out rather than carried into the design.
     for (const PathVertex& v : path.verts)
       if (!std::isfinite(v.p.x) || !std::isfinite(v.p.y) || !std::isfinite(v.bulge) || !std::isfinite(v.c1.x) ||
-          !std::isfinite(v.c1.y) || !std::isfinite(v.c2.x) || !std::isfinite(v.c2.y))
+          !std::isfinite(v.c1.y) || !std::isfinite(v.c2.x) || !std::isfinite(v.c2.y)) {
+        ++drawing_.nonFinite;
         return;
+      }
     budget_.take(path.verts.size());
     DxfShape shape;
     shape.path = std::move(path);
@@ -382,6 +391,18 @@ int32_t dxfInteger(std::string_view value) {
   v = std::trunc(v);
   if (v < -2147483648.0 || v > 2147483647.0) return 0;
   return static_cast<int32_t>(v);
+}
+
+std::string dxfImportNote(const DxfDrawing& drawing) {
+  std::string note;
+  auto add = [&](const std::string& part) { note += (note.empty() ? "" : "; ") + part; };
+  if (drawing.skippedInserts == 1) add("1 block reference (INSERT) was not imported");
+  if (drawing.skippedInserts > 1)
+    add(std::to_string(drawing.skippedInserts) + " block references (INSERT) were not imported");
+  if (drawing.nonFinite == 1) add("1 contour with coordinates too large to hold was not imported");
+  if (drawing.nonFinite > 1)
+    add(std::to_string(drawing.nonFinite) + " contours with coordinates too large to hold were not imported");
+  return note;
 }
 
 double insUnitsScale(int32_t code) {

@@ -24,6 +24,8 @@ struct DxfDrawing {
   std::vector<DxfShape> shapes;  // in the order of the entities
   std::vector<std::string> layers;  // the layer table's names, each once, in table order
   double unitScale = 1.0;        // millimetres per drawing unit
+  int32_t skippedInserts = 0;    // block references (INSERT) in the entities, which are not imported
+  int32_t nonFinite = 0;         // contours left out because a coordinate overflowed to infinity
 };
 
 // Past this many points in one drawing the reader gives up: a hostile spline or polyline must not
@@ -36,6 +38,10 @@ DxfDrawing parseDxf(std::string_view text);
 
 // Reads the file whole and parses it; the file layer's error when it cannot be read.
 DxfDrawing readDxfFile(const std::string& path);
+
+// What the reader left out, in words for the user ("3 block references (INSERT) were not
+// imported"); empty when nothing was.
+std::string dxfImportNote(const DxfDrawing& drawing);
 
 // Millimetres per unit of a $INSUNITS code; 1.0 for unitless and unknown codes.
 double insUnitsScale(int32_t code);

@@ -102,6 +102,7 @@ struct LbImport {
   std::vector<LbShape> shapes;
   std::vector<LbCutSetting> cutSettings;
   int32_t skipped = 0;
+  int32_t nonFinite = 0;  // contours left out because a coordinate overflowed to infinity
   LbOptimize optimize{false, false, false, false, false, false, false, false, false, 0, false, false, false};
   bool hasUIPrefs = false;
 };

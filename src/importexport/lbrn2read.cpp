@@ -1,5 +1,6 @@
 // The LightBurn reader: a project's text becomes plain shapes in design coordinates, its cut
 // settings and its optimisation settings. It touches no document.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -21,8 +22,12 @@ struct LbReadContext {
   std::map<std::string, std::vector<LbVert>, std::less<>> vertCache;
   std::map<std::string, std::vector<LbPrim>, std::less<>> primCache;
   int32_t skipped = 0;
+  int32_t nonFinite = 0;
   int64_t points = 0;  // vertices built so far, shared lists counted at every use
 };
+
+// How far, in millimetres, an imported curve may stray from the project's exact one.
+constexpr double kLbImportTolerance = 0.01;
 
 const XmlNode& node(const LbReadContext& ctx, int32_t i) { return ctx.doc->nodes[static_cast<size_t>(i)]; }
 
@@ -187,7 +192,7 @@ int32_t pointCount(LbReadContext& ctx, const XmlNode& el, int32_t fallback, int3
 
 // The shape's paths in its own coordinates; false when the type is not one the reader knows
 // (or a polygon or star too large to build).
-bool rawPaths(LbReadContext& ctx, int32_t shape, std::string_view type, std::vector<Path>& out) {
+bool rawPaths(LbReadContext& ctx, int32_t shape, std::string_view type, double tol, std::vector<Path>& out) {
   const XmlNode& el = node(ctx, shape);
   const double rx = attrNumber(el, "Rx", 0);
   const double ry = attrNumber(el, "Ry", rx);
@@ -196,7 +201,7 @@ bool rawPaths(LbReadContext& ctx, int32_t shape, std::string_view type, std::vec
     const double w = attrNumber(el, "W", 0), h = attrNumber(el, "H", 0);
     if (w > 0 && h > 0) out.push_back(roundedRectPath(-w / 2, -h / 2, w, h, std::max(0.0, attrNumber(el, "Cr", 0))));
   } else if (type == "Ellipse" || type == "Circle") {
-    if (round) out.push_back(ellipsePath(0, 0, rx, ry));
+    if (round) out.push_back(ellipsePath(0, 0, rx, ry, tol));
   } else if (type == "Polygon") {
     if (!round) return true;
     const int32_t n = pointCount(ctx, el, 3, 1);
@@ -220,6 +225,14 @@ bool rawPaths(LbReadContext& ctx, int32_t shape, std::string_view type, std::vec
   } else {
     return false;
   }
+  return true;
+}
+
+bool lbPathIsFinite(const Path& path) {
+  for (const PathVertex& v : path.verts)
+    if (!std::isfinite(v.p.x) || !std::isfinite(v.p.y) || !std::isfinite(v.bulge) || !std::isfinite(v.c1.x) ||
+        !std::isfinite(v.c1.y) || !std::isfinite(v.c2.x) || !std::isfinite(v.c2.y))
+      return false;
   return true;
 }
 
@@ -249,18 +262,83 @@ void readShape(LbReadContext& ctx, int32_t shape, const Affine2& parent, std::ve
     const std::string_view str = trimSpace(xmlAttr(el, "Str"));
     if (!str.empty()) s.name = std::string(str);
     s.grouped = raw.size() > 1;
-  } else if (!rawPaths(ctx, shape, type, raw)) {
+  } else if (!rawPaths(ctx, shape, type, kLbImportTolerance / affineStretch(xf), raw)) {
     ++ctx.skipped;
     return;
   }
 
-  for (const Path& p : raw)
-    if (p.verts.size() > 1) s.paths.push_back(transformPath(p, xf));
+  for (const Path& p : raw) {
+    if (p.verts.size() < 2) continue;
+    Path placed = transformPath(p, xf, kLbImportTolerance);
+    // A coordinate that overflowed under the transforms cannot be drawn: the contour is left out
+    // and counted.
+    if (!lbPathIsFinite(placed)) {
+      ++ctx.nonFinite;
+      continue;
+    }
+    s.paths.push_back(std::move(placed));
+  }
   const int32_t tabs = xmlChild(*ctx.doc, shape, "Tabs");
   if (tabs >= 0)
-    for (Vec2 t : parseLbTabs(xmlInnerText(*ctx.doc, tabs))) s.tabs.push_back(applyAffine(xf, t));
+    for (Vec2 t : parseLbTabs(xmlInnerText(*ctx.doc, tabs))) {
+      const Vec2 placed = applyAffine(xf, t);
+      if (std::isfinite(placed.x) && std::isfinite(placed.y)) s.tabs.push_back(placed);
+    }
   if (!s.paths.empty()) dest.push_back(std::move(s));
 }
+
+// The points the shapes under element will build, counted the way the reading counts them but
+// without building any: a project that would pass the bound is refused before it takes the memory.
+// The counts of vertex lists stand under their ids as the lists themselves do.
+struct LbPointCounter {
+  LbReadContext& ctx;
+  std::map<std::string, int64_t, std::less<>> listSizes;
+
+  int64_t vertices(int32_t element) {
+    const std::string_view id = xmlAttr(node(ctx, element), "VertID");
+    const int32_t list = xmlChild(*ctx.doc, element, "VertList");
+    if (list >= 0) {
+      const std::string text = xmlInnerText(*ctx.doc, list);
+      // Every vertex starts with its letter; no other letter V stands in the list.
+      const auto n = static_cast<int64_t>(std::count(text.begin(), text.end(), 'V'));
+      if (!id.empty()) listSizes.insert_or_assign(std::string(id), n);
+      return n;
+    }
+    if (id.empty()) return 0;
+    const auto it = listSizes.find(id);
+    return it == listSizes.end() ? 0 : it->second;
+  }
+
+  void shape(int32_t element) {
+    const XmlNode& el = node(ctx, element);
+    const std::string_view type = xmlAttr(el, "Type");
+    if (type == "Group") return shapes(element);
+    if (type == "Text") {
+      const int32_t backup = xmlChild(*ctx.doc, element, "BackupPath");
+      if (backup >= 0) countPoints(ctx, vertices(backup));
+      return;
+    }
+    if (type == "Path") return countPoints(ctx, vertices(element));
+    const double rx = attrNumber(el, "Rx", 0), ry = attrNumber(el, "Ry", rx);
+    if (!(rx > 0 && ry > 0)) return;
+    int32_t perPoint = 0, fallback = 0;
+    if (type == "Polygon") perPoint = 1, fallback = 3;
+    if (type == "Star") perPoint = 2, fallback = 5;
+    if (type == "DualStar") perPoint = 4, fallback = 5;
+    if (perPoint == 0) return;
+    const int32_t n = attrInt(el, "N", fallback);
+    if (n <= kLbMaxShapePoints) countPoints(ctx, int64_t{std::max(n, 3)} * perPoint);
+  }
+
+  void shapes(int32_t element) {
+    for (int32_t c = node(ctx, element).firstChild; c >= 0; c = node(ctx, c).nextSibling) {
+      const XmlNode& n = node(ctx, c);
+      if (n.kind != xkElement) continue;
+      if (n.name == "Shape") shape(c);
+      else if (n.name == "Children") shapes(c);
+    }
+  }
+};
 
 // Groups nest no deeper than the XML reader keeps elements, so this recursion is bounded.
 void readShapes(LbReadContext& ctx, int32_t element, const Affine2& xf, std::vector<LbShape>& dest) {
@@ -388,9 +466,13 @@ LbImport importLbrn2(std::string_view text) {
       result.cutSettings.push_back(std::move(s));
     }
   }
+  // The points are counted before any shape is built, and counted again as they are built.
+  LbPointCounter{ctx, {}}.shapes(doc.root);
+  ctx.points = 0;
   // Shapes may stand before the cut settings that name them, so they are read after all of those.
   readShapes(ctx, doc.root, identityAffine(), result.shapes);
   result.skipped = ctx.skipped;
+  result.nonFinite = ctx.nonFinite;
   return result;
 }
 

@@ -84,11 +84,15 @@ void appendVertText(std::string& out, const LbVert& v) {
   if (v.hasC1) out += "c1x" + lbNumber(v.c1.x) + "c1y" + lbNumber(v.c1.y);
 }
 
+// How far, in millimetres, the written cubics of an arc may stray from it.
+constexpr double kLbArcTolerance = 0.01;
+
 }  // namespace
 
 std::vector<LbCubic> arcToCubics(Vec2 p0, Vec2 p1, double bulge) {
   const ArcGeom arc = arcFromBulge(p0, p1, bulge);
-  const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(arc.sweep) / (std::numbers::pi / 2) - 1e-9)));
+  // One cubic per quarter turn where that keeps within the tolerance of the circle, more where not.
+  const int n = arcCubicPieces(arc.sweep, arc.radius, kLbArcTolerance);
   const double s = arc.sweep / n;
   const double k = 4.0 / 3.0 * std::tan(s / 4) * arc.radius;
   const Vec2 c = arc.center;

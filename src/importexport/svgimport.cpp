@@ -1,7 +1,9 @@
 #include "importexport/svgimport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
+#include <string>
 
 #include "base/fileio.h"
 #include "base/text.h"
@@ -14,6 +16,9 @@
 
 namespace mirsel {
 namespace {
+
+// How far, in millimetres, an imported curve may stray from the drawing's exact one.
+constexpr double kSvgImportTolerance = 0.01;
 
 // What an element hands down to its children; each child works on its own copy.
 struct SvgWalkState {
@@ -40,13 +45,19 @@ bool isShapeTag(std::string_view tag) {
 // elements past its depth cap, so the recursion here is bounded by it.
 class SvgWalker {
  public:
-  explicit SvgWalker(const XmlDocument& doc) : doc_(doc) {}
+  // toMmStretch: how much the map from root user units to millimetres stretches a length, which
+  // sets how finely curves are cut so that they keep within the import's tolerance on the page.
+  SvgWalker(const XmlDocument& doc, double toMmStretch) : doc_(doc), rootTolerance_(kSvgImportTolerance / toMmStretch) {}
 
   void walk(int32_t id, const SvgWalkState& parent, int depth) {
     const XmlNode& el = doc_.nodes[static_cast<size_t>(id)];
     if (el.kind != xkElement) return;
     std::string tag = localTagName(el.name);
-    if (isSkippedTag(tag)) return;
+    if (isSkippedTag(tag)) {
+      // References are not imported, but the user is told how many were left out.
+      if (tag == "use" && lowerText(styleValue(el, "display")) != "none") ++skippedUse;
+      return;
+    }
     if (lowerText(styleValue(el, "display")) == "none") return;
     SvgWalkState state = parent;
     std::string_view transform = xmlAttr(el, "transform");
@@ -68,6 +79,7 @@ class SvgWalker {
   }
 
   std::vector<SvgItem> items;
+  int32_t skippedUse = 0;
 
  private:
   static void inheritPaint(const XmlNode& el, std::string_view property, std::string& into) {
@@ -83,14 +95,24 @@ class SvgWalker {
     bool filled = lowerText(fill) != "none";
     bool stroked = lowerText(stroke) != "none";
     int32_t color = stroked ? parseColor(stroke) : filled ? parseColor(fill) : 0;
-    for (Path& p : shapePaths(el, tag)) {
+    const double userTolerance = rootTolerance_ / affineStretch(state.transform);
+    for (Path& p : shapePaths(el, tag, userTolerance)) {
       if (p.verts.size() < 2) continue;
-      items.push_back({transformPath(p, state.transform), state.name, filled, stroked, color});
+      items.push_back({transformPath(p, state.transform, rootTolerance_), state.name, filled, stroked, color});
     }
   }
 
   const XmlDocument& doc_;
+  double rootTolerance_;
 };
+
+bool pathIsFinite(const Path& path) {
+  for (const PathVertex& v : path.verts)
+    if (!std::isfinite(v.p.x) || !std::isfinite(v.p.y) || !std::isfinite(v.bulge) || !std::isfinite(v.c1.x) ||
+        !std::isfinite(v.c1.y) || !std::isfinite(v.c2.x) || !std::isfinite(v.c2.y))
+      return false;
+  return true;
+}
 
 // The drawing's size and the transform from root user units to millimetres (still y down).
 struct Placement {
@@ -106,6 +128,9 @@ Placement placeDrawing(const XmlNode& root, const std::vector<SvgItem>& items) {
   if (localTagName(root.name) == "svg") {
     w = parseLengthMm(xmlAttr(root, "width"));
     h = parseLengthMm(xmlAttr(root, "height"));
+    // A length that overflows (1e308in) is no size at all.
+    if (!std::isfinite(w.mm)) w = LengthMm{};
+    if (!std::isfinite(h.mm)) h = LengthMm{};
     vb = parseNumberList(xmlAttr(root, "viewBox"));
     align = lowerText(trimSpace(xmlAttr(root, "preserveAspectRatio")));
   }
@@ -158,14 +183,27 @@ SvgImport importDocument(std::string_view contents) {
   XmlDocument doc = parseXml(contents, "svg");
   SvgImport result;
   if (doc.root < 0) return result;
-  SvgWalker walker(doc);
+  const XmlNode& root = doc.nodes[static_cast<size_t>(doc.root)];
+  // The map to millimetres does not depend on the shapes, only the size of a page without one does.
+  SvgWalker walker(doc, affineStretch(placeDrawing(root, {}).toMm));
   walker.walk(doc.root, SvgWalkState{identityAffine(), {}, {}, {}}, 0);
-  Placement place = placeDrawing(doc.nodes[static_cast<size_t>(doc.root)], walker.items);
+  Placement place = placeDrawing(root, walker.items);
+  if (!std::isfinite(place.widthMm)) place.widthMm = 0;
+  if (!std::isfinite(place.heightMm)) place.heightMm = 0;
   // Millimetres with y up: the document's top edge at its height, its bottom edge at 0.
   Affine2 flip{1, 0, 0, -1, 0, place.heightMm};
   Affine2 toDesign = mulAffine(flip, place.toMm);
-  for (SvgItem& it : walker.items) it.path = transformPath(it.path, toDesign);
-  result.items = std::move(walker.items);
+  for (SvgItem& it : walker.items) {
+    it.path = transformPath(it.path, toDesign, kSvgImportTolerance);
+    // A coordinate that overflowed to infinity, or became no number, cannot be drawn or written:
+    // the contour is left out and counted.
+    if (!pathIsFinite(it.path)) {
+      ++result.nonFinite;
+      continue;
+    }
+    result.items.push_back(std::move(it));
+  }
+  result.skippedUse = walker.skippedUse;
   result.widthMm = place.widthMm;
   result.heightMm = place.heightMm;
   return result;
@@ -183,5 +221,16 @@ SvgImport importSvg(std::string_view contents) {
 }
 
 SvgImport importSvgFile(const std::string& path) { return importSvg(readFileBytes(path)); }
+
+std::string svgImportNote(const SvgImport& im) {
+  std::string note;
+  auto add = [&](const std::string& part) { note += (note.empty() ? "" : "; ") + part; };
+  if (im.nonFinite == 1) add("1 contour with coordinates too large to hold was not imported");
+  if (im.nonFinite > 1)
+    add(std::to_string(im.nonFinite) + " contours with coordinates too large to hold were not imported");
+  if (im.skippedUse == 1) add("1 <use> reference to another element was not imported");
+  if (im.skippedUse > 1) add(std::to_string(im.skippedUse) + " <use> references to other elements were not imported");
+  return note;
+}
 
 }  // namespace mirsel

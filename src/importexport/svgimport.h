@@ -25,11 +25,17 @@ struct SvgImport {
   std::vector<SvgItem> items;  // document order
   double widthMm = 0;
   double heightMm = 0;
+  int32_t nonFinite = 0;   // contours left out because a coordinate overflowed to infinity
+  int32_t skippedUse = 0;  // <use> elements outside definitions, which are not imported
 };
 
 // A text that is not XML, or holds no root element, gives the empty result.
 SvgImport importSvg(std::string_view contents);
 // Reads the whole file (its read errors reach the caller) and imports it.
 SvgImport importSvgFile(const std::string& path);
+
+// What the import left out, in words for the user ("3 <use> references to other elements were not
+// imported"); empty when nothing was.
+std::string svgImportNote(const SvgImport& im);
 
 }  // namespace mirsel

@@ -44,8 +44,8 @@ int parameterCount(char lowerCmd) {
 class PathDataReader {
  public:
   // The scanner's cursor is 32 bits: path data past 2 GiB is read up to there.
-  explicit PathDataReader(std::string_view data)
-      : scan_{data.substr(0, static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 1), 0} {}
+  PathDataReader(std::string_view data, double tol)
+      : scan_{data.substr(0, static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 1), 0}, tol_(tol) {}
 
   std::vector<Path> run() {
     while (readCommand()) {
@@ -138,7 +138,7 @@ class PathDataReader {
       }
       case 'a': {
         Vec2 p = base + Vec2{a[5], a[6]};
-        svgArcTo(path_, cur_, a[0], a[1], a[2], a[3] != 0, a[4] != 0, p);
+        svgArcTo(path_, cur_, a[0], a[1], a[2], a[3] != 0, a[4] != 0, p, tol_);
         cur_ = p;
         break;
       }
@@ -184,6 +184,7 @@ class PathDataReader {
   }
 
   NumberScanner scan_;
+  double tol_;
   std::vector<Path> out_;
   Path path_;
   Vec2 cur_, start_, lastCubic_, lastQuad_;
@@ -207,9 +208,10 @@ struct EllipseFrame {
 
 }  // namespace
 
-std::vector<Path> parsePathData(std::string_view data) { return PathDataReader(data).run(); }
+std::vector<Path> parsePathData(std::string_view data, double tol) { return PathDataReader(data, tol).run(); }
 
-void svgArcTo(Path& path, Vec2 p0, double rx, double ry, double rotationDeg, bool largeArc, bool sweep, Vec2 p1) {
+void svgArcTo(Path& path, Vec2 p0, double rx, double ry, double rotationDeg, bool largeArc, bool sweep, Vec2 p1,
+              double tol) {
   if (std::fabs(p1.x - p0.x) <= 1e-12 && std::fabs(p1.y - p0.y) <= 1e-12) return;
   rx = std::fabs(rx);
   ry = std::fabs(ry);
@@ -249,7 +251,9 @@ void svgArcTo(Path& path, Vec2 p0, double rx, double ry, double rotationDeg, boo
     arcTo(path, p1.x, p1.y, b);
     return;
   }
-  int n = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (std::numbers::pi / 2) - 1e-9)));
+  // The ellipse is the unit circle stretched by the larger radius at most: one cubic per quarter
+  // where that keeps within tol, more where it does not.
+  int n = arcCubicPieces(delta, std::max(rx, ry), tol);
   double step = delta / n;
   double h = 4.0 / 3.0 * std::tan(step / 4);
   for (int i = 0; i < n; ++i) {
@@ -260,10 +264,10 @@ void svgArcTo(Path& path, Vec2 p0, double rx, double ry, double rotationDeg, boo
   }
 }
 
-std::vector<Path> shapePaths(const XmlNode& el, std::string_view tag) {
+std::vector<Path> shapePaths(const XmlNode& el, std::string_view tag, double tol) {
   auto len = [&](std::string_view name, double def = 0) { return lengthAttr(el, name, def); };
   std::vector<Path> out;
-  if (tag == "path") return parsePathData(xmlAttr(el, "d"));
+  if (tag == "path") return parsePathData(xmlAttr(el, "d"), tol);
   if (tag == "rect") {
     double x = len("x"), y = len("y"), w = len("width"), h = len("height");
     if (!(w > 0) || !(h > 0)) return out;
@@ -282,7 +286,7 @@ std::vector<Path> shapePaths(const XmlNode& el, std::string_view tag) {
       out.push_back(roundedRectPath(x, y, w, h, rx));
     else
       out.push_back(transformPath(roundedRectPath(0, 0, w / rx, h / ry, 1),
-                                  mulAffine(translation(x, y), scaling(rx, ry))));
+                                  mulAffine(translation(x, y), scaling(rx, ry)), tol));
     return out;
   }
   if (tag == "circle") {
@@ -293,7 +297,7 @@ std::vector<Path> shapePaths(const XmlNode& el, std::string_view tag) {
   if (tag == "ellipse") {
     double rx = len("rx"), ry = len("ry"), cx = len("cx"), cy = len("cy");
     if (!(rx > 0) || !(ry > 0)) return out;
-    out.push_back(std::fabs(rx - ry) < 1e-9 ? circlePath(cx, cy, rx) : ellipsePath(cx, cy, rx, ry));
+    out.push_back(std::fabs(rx - ry) < 1e-9 ? circlePath(cx, cy, rx) : ellipsePath(cx, cy, rx, ry, tol));
     return out;
   }
   if (tag == "line") {

@@ -1,5 +1,6 @@
 #include "importexport/svgwriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -26,6 +27,51 @@ void checkFinite(const std::vector<Path>& paths, double width, double height) {
   if (!ok) throw ValueError("SVG: a point of the drawing is not a number");
 }
 
+// A coordinate as a reader takes it back from its written text.
+double writtenValue(double x) {
+  double v = 0;
+  return parseFloat(formatSvgNumber(x), v) ? v : x;
+}
+
+// The circle a reader should rebuild. It takes the end points as written, to four decimals, and
+// puts the centre on their chord's bisector; near a half turn a radius off by e moves that centre
+// by the square root of e times the radius (0.07 mm at 50 mm for a radius rounded to four
+// decimals). So the centre is the point of that bisector nearest the arc's own centre, the radius
+// reaches the written ends from there (never less than half their chord), and it is written with
+// twelve decimals; the large-arc flag follows the side of the chord that centre lies on.
+struct WrittenArc {
+  std::string radius;
+  bool large = false;
+};
+
+WrittenArc writtenArc(const ArcGeom& arc, Vec2 start, Vec2 end, double height) {
+  // The written ends, back in the design's coordinates.
+  const Vec2 a{writtenValue(start.x), height - writtenValue(height - start.y)};
+  const Vec2 b{writtenValue(end.x), height - writtenValue(height - end.y)};
+  const Vec2 mid = (a + b) * 0.5;
+  const Vec2 chord = b - a;
+  const double len = std::hypot(chord.x, chord.y);
+  WrittenArc out;
+  out.large = std::fabs(arc.sweep) > std::numbers::pi;
+  if (!(len > 0)) {
+    out.radius = formatFixedTrimmed(arc.radius, 12);
+    return out;
+  }
+  const Vec2 normal{-chord.y / len, chord.x / len};
+  const Vec2 toCentre = arc.center - mid;
+  const double along = toCentre.x * normal.x + toCentre.y * normal.y;
+  const Vec2 centre = mid + normal * along;
+  const double r = std::max(std::hypot(a.x - centre.x, a.y - centre.y), 0.5 * len);
+  // The centre to the left of a to b makes the counter-clockwise arc the short one.
+  const bool ccw = arc.sweep > 0;
+  if (std::fabs(along) > 1e-12 * len) out.large = (along > 0) != ccw;
+  std::string text = formatFixedTrimmed(r, 12);
+  double back = 0;
+  if (parseFloat(text, back) && back < 0.5 * len) text = formatFixedTrimmed(r + 1e-12, 12);
+  out.radius = text;
+  return out;
+}
+
 }  // namespace
 
 std::string formatSvgNumber(double x) {
@@ -50,9 +96,9 @@ std::string svgPathData(const Path& path, double height) {
            formatSvgPoint(end.x, end.y, height);
     } else if (v.kind == skArc && std::fabs(v.bulge) >= 1e-12) {
       ArcGeom arc = arcFromBulge(v.p, end, v.bulge);
-      std::string r = formatSvgNumber(arc.radius);
+      const WrittenArc w = writtenArc(arc, v.p, end, height);
       // The y flip turns a counter-clockwise arc into a clockwise one on the page.
-      d += " A " + r + " " + r + " 0 " + (std::fabs(arc.sweep) > std::numbers::pi ? "1" : "0") + " " + (v.bulge > 0 ? "0" : "1") +
+      d += " A " + w.radius + " " + w.radius + " 0 " + (w.large ? "1" : "0") + " " + (v.bulge > 0 ? "0" : "1") +
            " " + formatSvgPoint(end.x, end.y, height);
     } else if (v.kind == skArc || !closing) {
       d += " L " + formatSvgPoint(end.x, end.y, height);

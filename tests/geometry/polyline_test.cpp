@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "geometry/offset.h"
 #include "geometry/path.h"
+#include "geometry/segmentgrid.h"
 #include "geometry/vec.h"
 
 namespace mirsel {
@@ -103,6 +105,9 @@ const Cubic kCubics[] = {
     {"closed loop", {5, 5}, {20, 30}, {-10, 30}, {5, 5}},
     {"tiny", {1, 1}, {1.001, 1.002}, {1.003, 1.0}, {1.004, 1.001}},
     {"quarter circle", {1, 0}, {1, 0.5522847498}, {0.5522847498, 1}, {0, 1}},
+    // Control points on the chord's line but beyond its ends: the curve runs out past them.
+    {"runs past the end", {0, 0}, {30, 0}, {30, 0}, {10, 0}},
+    {"runs back past the start", {0, 0}, {-8, -4}, {14, 7}, {10, 5}},
 };
 
 TEST(FlattenCubic, WithinToleranceOfDenseSampling) {
@@ -142,6 +147,26 @@ TEST(FlattenCubic, FlatAndDegenerateCurves) {
   out.clear();
   flattenCubicRec({0, 0}, {0, 1}, {1, 1}, {0, 0}, -5, out, 13);
   EXPECT_EQ(out.size(), 8u);
+}
+
+// A cubic whose control points lie on its chord's line but beyond the end reaches x = 23.94 while
+// its chord ends at 10. Every user of the flattening sees the whole curve: the path's polyline, the
+// nearest point, the box test and the offset.
+TEST(FlattenCubic, CollinearControlPointsBeyondTheEnd) {
+  Path path = newPath(false);
+  moveTo(path, 0, 0);
+  cubicTo(path, 30, 0, 30, 0, 10, 0);
+  const double far = 23.93876;  // the largest x of the curve, at t = 3 - sqrt(6)
+  double reach = 0;
+  for (Vec2 p : flattenPath(path, 0.01)) reach = std::max(reach, p.x);
+  EXPECT_NEAR(reach, far, 0.01);
+  EXPECT_NEAR(closestOnPath(path, 23.9, 0.5, 0.01).dist, 0.5, 0.011);
+  EXPECT_TRUE(pathTouchesBox(path, {20, -1, 25, 1}, 0.01));
+  EXPECT_TRUE(pathTouchesRect(path, {20, -1, 25, 1}, 0.01));
+  double offsetReach = 0;
+  for (const Path& o : offsetPath(path, 1, 0.01, jkRound)) offsetReach = std::max(offsetReach, pathBounds(o).maxX);
+  EXPECT_NEAR(offsetReach, far + 1, 0.02);
+  EXPECT_NEAR(pathBounds(path).maxX, far, 2e-3);
 }
 
 TEST(FlattenPath, Shapes) {

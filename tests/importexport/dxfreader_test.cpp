@@ -26,11 +26,13 @@ std::string dxfEntities(const std::string& body) {
   return "  0\nSECTION\n  2\nENTITIES\n" + body + "  0\nENDSEC\n  0\nEOF\n";
 }
 
-// Asks the oracle how far each shape lies from ezdxf's own drawing of its entity.
-std::map<std::string, double> compareWithEzdxf(const std::string& dxfPath, const DxfDrawing& drawing) {
+// Asks the oracle how far each shape lies from ezdxf's own drawing of its entity ("shapes"), or how
+// far ezdxf's exact curve strays from the shape ("curvemiss").
+std::map<std::string, double> compareWithEzdxf(const std::string& dxfPath, const DxfDrawing& drawing,
+                                               const std::string& mode = "shapes", double flatness = 0.001) {
   std::string q = "dxf " + dxfPath + "\n";
   for (const DxfShape& s : drawing.shapes) {
-    Polyline pts = flattenPath(s.path, 0.001);
+    Polyline pts = flattenPath(s.path, flatness);
     q += "shape " + std::string(s.path.closed ? "1" : "0") + " " + std::to_string(pts.size()) + "\n";
     char buf[64];
     for (Vec2 p : pts) {
@@ -38,7 +40,7 @@ std::map<std::string, double> compareWithEzdxf(const std::string& dxfPath, const
       q += buf;
     }
   }
-  return testsupport::askOracle(kDxfOracle, "shapes", q, "dxf-shapes");
+  return testsupport::askOracle(kDxfOracle, mode, q, "dxf-" + mode);
 }
 
 double totalSweep(const Path& path) {
@@ -77,6 +79,27 @@ TEST(DxfReader, FixturesMatchEzdxf) {
       if (answers.count("fitmiss_" + std::to_string(i))) {
         EXPECT_LE(answers["fitmiss_" + std::to_string(i)], 1e-9);
       }
+    }
+  }
+}
+
+// Bulges on repeated vertices, a rational spline that turns sharply between the points a coarse
+// test samples, and ellipses in millimetres and in metres whose quarters stray from one cubic each:
+// every contour keeps within the reader's 0.01 mm of ezdxf's exact curve.
+TEST(DxfReader, CurvesWithinTheToleranceOfEzdxf) {
+  testsupport::ScratchDir dir("dxf-curves");
+  std::string out;
+  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", kDxfMaker, "curves", dir.str()}, out), 0) << out;
+  for (const char* file : {"curves.dxf", "metres.dxf"}) {
+    SCOPED_TRACE(file);
+    DxfDrawing d = readDxfFile(dir.str(file));
+    auto answers = compareWithEzdxf(dir.str(file), d, "curvemiss", 0.0005);
+    ASSERT_EQ(answers["count"], static_cast<double>(d.shapes.size()));
+    for (size_t i = 0; i < d.shapes.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_LE(answers["curvemiss_" + std::to_string(i)], 0.0106);
+      // And the other way: no point of the contour lies away from the curve.
+      EXPECT_LE(answers["curvefar_" + std::to_string(i)], 0.0106);
     }
   }
 }
@@ -332,6 +355,22 @@ TEST(DxfReader, Layers) {
       "engrave\n  0\nLAYER\n  2\ncut\n  0\nENDTAB\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nLAYER\n  2\nnot a table\n"
       "  0\nENDSEC\n  0\nEOF\n  0\nSECTION\n  2\nTABLES\n  0\nLAYER\n  2\nafter the end\n";
   EXPECT_EQ(parseDxf(text).layers, (std::vector<std::string>{"cut", "engrave"}));
+}
+
+// Each layer name is looked up once, not compared with every earlier one: 300,000 layers with long
+// names that differ only at their ends, every one listed twice, read in one pass (compared pairwise
+// they would take some 10^13 byte comparisons and never finish).
+TEST(DxfReader, ManyLayersReadInOnePass) {
+  const size_t count = 300'000;
+  const std::string prefix(200, 'L');
+  std::string text = "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n";
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < count; ++i) text += "  0\nLAYER\n  2\n" + prefix + std::to_string(i) + "\n";
+  text += "  0\nENDTAB\n  0\nENDSEC\n  0\nEOF\n";
+  const std::vector<std::string> layers = parseDxf(text).layers;
+  ASSERT_EQ(layers.size(), count);
+  for (size_t i = 0; i < count; i += 9973) EXPECT_EQ(layers[i], prefix + std::to_string(i));
+  EXPECT_EQ(layers.back(), prefix + std::to_string(count - 1));
 }
 
 TEST(DxfReader, ValueConversion) {

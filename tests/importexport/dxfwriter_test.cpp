@@ -154,6 +154,20 @@ TEST(DxfWriter, BezierIsFlattened) {
   }
 }
 
+// Control points on the chord's line beyond its end: the curve runs out to x = 23.94, and so does
+// what is written, as ezdxf reads it.
+TEST(DxfWriter, BezierBeyondItsChordIsWrittenWhole) {
+  Path curve = newPath(false);
+  moveTo(curve, 0, 0);
+  cubicTo(curve, 30, 0, 30, 0, 10, 0);
+  std::string file = testsupport::freshScratchPath("beyond.dxf");
+  ASSERT_TRUE(testsupport::writeFile(file, writeDxf({curve}, "0")));
+  auto answers = testsupport::askOracle(kDxfWriterOracle, "extent", file, "dxf-extent");
+  EXPECT_NEAR(answers["maxx"], 23.93876, 0.011);
+  EXPECT_NEAR(answers["minx"], 0, 1e-9);
+  std::remove(file.c_str());
+}
+
 TEST(DxfWriter, TextForm) {
   std::string text = writeDxf({circlePath(1, 1, 2), rectPath(0, 0, 1, 1), openQuarterArcs(2)}, "0");
   EXPECT_EQ(text.find('\r'), std::string::npos);

@@ -2,12 +2,14 @@
 // projects (data/lbrn2/, each passing xmllint).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "base/errors.h"
+#include "geometry/polyline.h"
 #include "importexport/lbrn2.h"
 #include "support/testsupport.h"
 
@@ -393,6 +395,30 @@ TEST(Lbrn2Reader, ByteOrderMarkAndRefusals) {
       {"<LightBurnProject><Shape Type=\"Line\" X2=\"1\">", "no error"},
   };
   for (const auto& c : cases) EXPECT_EQ(errorOf(c.text), c.error) << c.text;
+}
+
+// Coordinates that overflow under a transform are dropped and counted, never handed to the design;
+// a large ellipse keeps within 0.01 mm of the exact curve.
+TEST(Lbrn2Reader, NonFiniteDroppedAndLargeEllipsesKept) {
+  LbImport im = importLbrn2(
+      "<LightBurnProject><Shape Type=\"Rect\" W=\"10\" H=\"10\" XForm=\"1e308 0 0 1e308 1e308 0\"/>"
+      "<Shape Type=\"Group\" XForm=\"10 0 0 10 0 0\"><Children><Shape Type=\"Line\" X1=\"1e308\" X2=\"1\"/>"
+      "</Children></Shape><Shape Type=\"Line\" X2=\"5\"/>"
+      "<Shape Type=\"Ellipse\" Rx=\"400\" Ry=\"150\" XForm=\"1 0 0 1 5 6\"/></LightBurnProject>");
+  EXPECT_EQ(im.nonFinite, 2);
+  ASSERT_EQ(im.shapes.size(), 2u);
+  for (const LbShape& s : im.shapes)
+    for (const Path& p : s.paths)
+      for (const PathVertex& v : p.verts) EXPECT_TRUE(std::isfinite(v.p.x) && std::isfinite(v.p.y));
+  const Path& e = im.shapes[1].paths.at(0);
+  double worst = 0;
+  for (Vec2 q : flattenPath(e, 0.0005)) {
+    const double x = (q.x - 5) / 400, y = (q.y - 6) / 150;
+    // The distance to the ellipse, to first order: the level set's error over its gradient.
+    const double g = std::hypot(2 * x / 400, 2 * y / 150);
+    worst = std::max(worst, std::fabs(x * x + y * y - 1) / g);
+  }
+  EXPECT_LE(worst, 0.0105);
 }
 
 }  // namespace

@@ -78,9 +78,9 @@ TEST(Lbrn2Hostile, EachGivesAClearResultInBoundedMemoryAndTime) {
   } cases[] = {
       {"polygon.lbrn2", [] { return lbProject("<Shape Type=\"Polygon\" Rx=\"5\" N=\"1e9\"/><Shape Type=\"Star\" Rx=\"5\" N=\"2000000000\"/>"); },
        "shapes 0, skipped 2, first index none"},
-      // The reader builds the 20,000,000 points it allows before it refuses the 201st shape: as
-      // path vertices of 64 bytes that alone is some 1.3 GB, which this case is allowed.
-      {"shared.lbrn2", lbSharedVertices, "LightBurn: the project holds too many points", 1700, 8},
+      // The points are counted before any is built: the project is refused without the 1.3 GB that
+      // its first 20,000,000 points would take as path vertices.
+      {"shared.lbrn2", lbSharedVertices, "LightBurn: the project holds too many points", 1024, 8},
       // The XML reader keeps 256 levels: the root and 255 groups, whose innermost holds nothing.
       {"nested.lbrn2", [] { return lbNestedGroups(1000000); }, "shapes 1, skipped 0, first index 0"},
       {"index.lbrn2", [] { return lbProject("<Shape Type=\"Line\" X2=\"1\" CutIndex=\"1e30\"/>"); },

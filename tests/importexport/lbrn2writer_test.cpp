@@ -3,6 +3,7 @@
 // and the way back through our own reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -286,6 +287,34 @@ TEST(Lbrn2Writer, ThumbnailOfALine) {
   ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", script, sourceFile}, out), 0) << out;
   // 256 wide, 4 % free on either side: the line spans columns 10 to 245, on the middle rows.
   EXPECT_EQ(out, "256 256 10 245 [127, 128] True\n");
+}
+
+// A circle of radius 120 mm is written as cubics that keep within 0.01 mm of it (one cubic per
+// quarter strays 0.033 mm); a small one keeps one cubic per quarter.
+TEST(Lbrn2Writer, LargeArcsStayWithinTheTolerance) {
+  for (double r : {120.0, 2000.0, 5.0}) {
+    SCOPED_TRACE(r);
+    LbExportLayer layer;
+    layer.cut.index = 0;
+    layer.paths = {circlePath(10, -20, r)};
+    LbImport back = importLbrn2(writeLbrn2({layer}, defaultLbOptimize()));
+    ASSERT_EQ(back.shapes.size(), 1u);
+    const Path& p = back.shapes[0].paths.at(0);
+    double worst = 0;
+    for (int i = 0; i < segmentCount(p); ++i) {
+      const PathVertex& v = p.verts[static_cast<size_t>(i)];
+      ASSERT_EQ(v.kind, skBezier);
+      for (int k = 0; k <= 200; ++k) {
+        const double t = k / 200.0, u = 1 - t;
+        const Vec2 q = v.p * (u * u * u) + v.c1 * (3 * u * u * t) + v.c2 * (3 * u * t * t) + nextPoint(p, i) * (t * t * t);
+        worst = std::max(worst, std::fabs(dist(q, {10, -20}) - r));
+      }
+    }
+    EXPECT_LE(worst, 0.01);
+    if (r == 5.0) {
+      EXPECT_EQ(segmentCount(p), 4);
+    }
+  }
 }
 
 }  // namespace

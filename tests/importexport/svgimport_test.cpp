@@ -3,15 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "geometry/polyline.h"
 #include "importexport/svgimport.h"
+#include "importexport/svgwriter.h"
 #include "support/testsupport.h"
 
 namespace mirsel {
 namespace {
+
+std::string formatTestNumber(double x) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", x);
+  return buf;
+}
 
 Bounds itemBounds(const SvgImport& im) {
   Bounds all;
@@ -238,6 +246,93 @@ TEST(SvgImport, InkscapeLayersMatchSvgelements) {
   }
   // A missing file is the caller's error.
   EXPECT_THROW(importSvgFile(path + ".missing"), std::system_error);
+}
+
+// Ellipses, elliptical arcs and circles under a non-uniform scale, against svgelements: one cubic
+// per quarter strays 1.8e-4 of the radius (0.07 mm at 400 mm), so the big ones are cut finer and
+// every item keeps within the import's 0.01 mm of the exact curve.
+TEST(SvgImport, EllipsesWithinTheToleranceOfSvgelements) {
+  const std::string svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='1000mm' height='800mm' viewBox='0 0 1000 800'>"
+      "<ellipse id='e1' cx='450' cy='400' rx='400' ry='170'/>"
+      "<path id='a1' d='M 100 700 A 380 120 20 1 1 600 650'/>"
+      "<circle id='c1' cx='300' cy='300' r='100' transform='scale(2.5 1)'/>"
+      "<rect id='r1' x='20' y='20' width='300' height='200' rx='150' ry='60'/>"
+      "<ellipse id='e2' cx='50' cy='50' rx='4' ry='2'/>"
+      "</svg>";
+  std::string file = testsupport::freshScratchPath("ellipses.svg");
+  ASSERT_TRUE(testsupport::writeFile(file, svg));
+  SvgImport im = importSvg(svg);
+  ASSERT_EQ(im.items.size(), 5u);
+  std::string question = "svg " + file + "\n";
+  for (const SvgItem& it : im.items) {
+    Polyline pts = flattenPath(it.path, 0.0005);
+    question += "shape " + std::string(it.path.closed ? "1" : "0") + " " + std::to_string(pts.size()) + "\n";
+    for (Vec2 p : pts) question += formatTestNumber(p.x) + " " + formatTestNumber(p.y) + "\n";
+  }
+  auto answers = testsupport::askOracle(MIRSEL_SOURCE_DIR "/tests/importexport/data/svgcurve_oracle.py", "miss",
+                                        question, "svg-miss");
+  EXPECT_EQ(answers["count"], 5);
+  for (size_t i = 0; i < im.items.size(); ++i) EXPECT_LE(answers["miss_" + std::to_string(i)], 0.0106) << i;
+  // The small ellipse keeps one cubic per quarter.
+  EXPECT_EQ(im.items[4].path.verts.size(), 4u);
+  std::remove(file.c_str());
+}
+
+// Coordinates that overflow to infinity (a viewBox of 1e-308, 1e308 under a transform) never reach
+// the design: the contours are dropped, counted, and the rest is kept, so that the writer takes the
+// drawing. A page size that overflows (1e308 inches) counts as not given.
+TEST(SvgImport, NonFiniteContoursAreDroppedAndCounted) {
+  struct Case {
+    const char* svg;
+    size_t kept;
+    int32_t dropped;
+  } cases[] = {
+      {"<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1e-308 1e-308' width='10mm' height='10mm'>"
+       "<rect x='0' y='0' width='1e-308' height='1e-308'/><line x1='0' y1='0' x2='0' y2='0'/></svg>",
+       0, 2},
+      {"<svg xmlns='http://www.w3.org/2000/svg' width='1e308in' height='10mm' viewBox='0 0 10 10'>"
+       "<rect x='1' y='1' width='5' height='5'/></svg>",
+       1, 0},
+      {"<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='100mm' viewBox='0 0 50 50'>"
+       "<g transform='scale(1e308)'><circle cx='10' cy='10' r='5'/></g>"
+       "<path d='M 1e308 0 L 10 10'/><rect x='1' y='1' width='5' height='5'/></svg>",
+       1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.svg);
+    SvgImport im = importSvg(c.svg);
+    EXPECT_EQ(im.items.size(), c.kept);
+    EXPECT_EQ(im.nonFinite, c.dropped);
+    std::vector<Path> paths;
+    for (const SvgItem& it : im.items) {
+      paths.push_back(it.path);
+      for (const PathVertex& v : it.path.verts) EXPECT_TRUE(std::isfinite(v.p.x) && std::isfinite(v.p.y));
+    }
+    EXPECT_TRUE(std::isfinite(im.widthMm) && std::isfinite(im.heightMm));
+    EXPECT_NO_THROW(svgDocument(paths, im.widthMm, im.heightMm));
+    if (c.dropped == 0) continue;
+    EXPECT_NE(svgImportNote(im).find(std::to_string(c.dropped) + (c.dropped == 1 ? " contour" : " contours")),
+              std::string::npos)
+        << svgImportNote(im);
+  }
+}
+
+// References to other elements are not imported, but the import says how many there were.
+TEST(SvgImport, UseElementsAreCountedNotLost) {
+  const char* svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='50mm' "
+      "height='50mm' viewBox='0 0 50 50'><defs><rect id='part' width='5' height='5'/>"
+      "<use id='inner' href='#part'/></defs><rect x='1' y='1' width='2' height='2'/>"
+      "<use xlink:href='#part' x='10'/><g><use href='#part' x='20'/><svg:use xmlns:svg='http://www.w3.org/2000/svg' "
+      "href='#part' x='30'/></g></svg>";
+  SvgImport im = importSvg(svg);
+  EXPECT_EQ(im.items.size(), 1u);
+  EXPECT_EQ(im.skippedUse, 3);
+  EXPECT_EQ(svgImportNote(im), "3 <use> references to other elements were not imported");
+  EXPECT_EQ(svgImportNote(importSvg("<svg xmlns='http://www.w3.org/2000/svg'><use href='#a'/></svg>")),
+            "1 <use> reference to another element was not imported");
+  EXPECT_EQ(svgImportNote(importSvg("<svg xmlns='http://www.w3.org/2000/svg'><rect width='1' height='1'/></svg>")), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,59 @@ TEST(SvgWriter, RsvgDrawsInkOnThePaths) {
   EXPECT_EQ(ink["blank1"], 0);
   std::remove(svg.c_str());
   std::remove(png.c_str());
+}
+
+// Written arcs as svgelements and rsvg-convert read them: the half circle over a chord of
+// 99.99993 mm, whose radius rounded up to 50 would move its centre by 0.07 mm, arcs a hair short of
+// and past a half turn, and 300 random ones. Each keeps its centre, radius and middle within 1e-3 mm.
+TEST(SvgWriter, ArcsReadBackWithinAMicron) {
+  struct Arc {
+    Vec2 p0, p1;
+    double bulge;
+  };
+  std::vector<Arc> arcs{{{0.00003, 50}, {100.00002 - 0.00006, 50}, -1},
+                        {{0.00003, 50}, {99.99996, 50}, 1},
+                        {{10.123456, 20.654321}, {85.432198, 21.000017}, 1 - 1e-9},
+                        {{10.123456, 20.654321}, {85.432198, 21.000017}, -(1 + 1e-9)},
+                        {{5, 5}, {5.00007, 5.00003}, 0.3},
+                        {{150, 150}, {150.7, 140.3}, 6}};
+  std::mt19937 rng(179);
+  std::uniform_real_distribution<double> coord(0, 200), bulge(-3, 3);
+  for (int i = 0; i < 300; ++i) {
+    double b = bulge(rng);
+    if (i % 3 == 0) b = b > 0 ? 1 - 1e-6 * (i % 7) : -1 + 1e-6 * (i % 7);
+    arcs.push_back({{coord(rng), coord(rng)}, {coord(rng), coord(rng)}, b});
+  }
+  const double height = 300;
+  std::vector<Path> paths;
+  std::string question;
+  for (const Arc& a : arcs) {
+    Path p = newPath(false);
+    moveTo(p, a.p0.x, a.p0.y);
+    arcTo(p, a.p1.x, a.p1.y, a.bulge);
+    paths.push_back(p);
+    ArcGeom g = arcFromBulge(a.p0, a.p1, a.bulge);
+    double mid = g.startAngle + g.sweep / 2;
+    Vec2 m = g.center + Vec2{std::cos(mid), std::sin(mid)} * g.radius;
+    question += "arc " + formatFixedTrimmed(g.center.x, 12) + " " + formatFixedTrimmed(height - g.center.y, 12) + " " +
+                formatFixedTrimmed(g.radius, 12) + " " + formatFixedTrimmed(m.x, 12) + " " +
+                formatFixedTrimmed(height - m.y, 12) + "\n";
+  }
+  std::string file = testsupport::freshScratchPath("arcs.svg");
+  ASSERT_TRUE(testsupport::writeFile(file, svgDocument(paths, 300, height)));
+  auto answers = testsupport::askOracle(MIRSEL_SOURCE_DIR "/tests/importexport/data/svgcurve_oracle.py", "arcs",
+                                        "svg " + file + "\n" + question, "svg-arcs");
+  int far = 0;
+  for (size_t i = 0; i < arcs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string k = std::to_string(i);
+    ASSERT_TRUE(answers.count("svg_" + k) && answers.count("rsvg_" + k));
+    EXPECT_LE(answers["svg_" + k], 1e-3);
+    EXPECT_LE(answers["rsvg_" + k], 1e-3);
+    far += answers["svg_" + k] > 1e-3 || answers["rsvg_" + k] > 1e-3;
+  }
+  EXPECT_EQ(far, 0);
+  std::remove(file.c_str());
 }
 
 }  // namespace

@@ -10,6 +10,19 @@
                                     fit point from the shape; their curve is the cubic Bézier rule
                                     (control points a sixth of the neighbours' chord away) evaluated
                                     here with numpy instead, since ezdxf draws its own curve there.
+    dxf_oracle.py curvemiss QUESTION
+                                    QUESTION as for shapes. Answers "count K" and per shape
+                                    "curvemiss_I D": the farthest that ezdxf's curve of the entity
+                                    strays from the shape, over 100,000 points of the curve (splines
+                                    and ellipses evaluated by ezdxf's construction tools, everything
+                                    else its path flattened to 1e-5 mm); "curvefar_I D": the
+                                    farthest that a point of the shape lies from those points taken
+                                    as a polyline. (ezdxf's own paths draw ellipses with one cubic
+                                    per quarter and splines without their weights.)
+    dxf_oracle.py extent QUESTION   QUESTION: a DXF path. Answers "minx", "maxx", "miny", "maxy" of
+                                    the points of ezdxf's paths of its entities.
+    dxf_oracle.py inserts QUESTION  QUESTION: a DXF path. Answers "inserts N", the block references
+                                    in its model space.
     dxf_oracle.py units QUESTION    answers "scale_N F" for N in 0..20: millimetres per unit from
                                     ezdxf's unit table; unitless and the astronomical units give 1.
     dxf_oracle.py audit QUESTION    QUESTION: a DXF path. Answers "errors E", "fixes F" of
@@ -113,6 +126,44 @@ def reference_paths(doc, scale):
     return refs
 
 
+def curve_points(doc, scale):
+    """Dense points in mm of each entity the reader turns into a contour (no meshes here)."""
+    out = []
+    for e in doc.modelspace():
+        kind = e.dxftype()
+        if kind not in ("LINE", "ARC", "CIRCLE", "ELLIPSE", "LWPOLYLINE", "POLYLINE", "SPLINE"):
+            continue
+        if kind == "SPLINE":
+            tool = e.construction_tool()
+            pts = tool.points(np.linspace(0, tool.max_t, 100000))
+        elif kind == "ELLIPSE":
+            tool = e.construction_tool()
+            sweep = (tool.end_param - tool.start_param) % (2 * math.pi) or 2 * math.pi
+            pts = tool.vertices(tool.start_param + np.linspace(0, sweep, 100000))
+        else:
+            pts = make_path(e).flattening(1e-5 / scale)
+        out.append(np.array([(v.x * scale, v.y * scale) for v in pts]))
+    return out
+
+
+def polyline_miss(points, line):
+    """The farthest of the points from the polyline, measured to the segments at the line's eight
+    vertices nearest each point (exact for a line much denser than the points' spread)."""
+    tree = cKDTree(line)
+    _, near = tree.query(points, k=min(8, len(line)))
+    near = np.atleast_2d(near.T).T
+    best = np.full(len(points), np.inf)
+    for col in range(near.shape[1]):
+        for shift in (-1, 0):
+            i = np.clip(near[:, col] + shift, 0, len(line) - 2)
+            a, b = line[i], line[i + 1]
+            ab = b - a
+            den = np.maximum((ab * ab).sum(axis=1), 1e-300)
+            t = np.clip(((points - a) * ab).sum(axis=1) / den, 0, 1)
+            best = np.minimum(best, np.hypot(*(points - (a + t[:, None] * ab)).T))
+    return best.max()
+
+
 def read_question(path):
     with open(path) as f:
         lines = f.read().split("\n")
@@ -134,6 +185,19 @@ def main():
         for code in range(21):
             print(f"scale_{code} {unit_scale(code)!r}")
         return
+    if mode == "inserts":
+        with open(question) as f:
+            doc = ezdxf.readfile(f.read().strip())
+        print(f"inserts {len(doc.modelspace().query('INSERT'))}")
+        return
+    if mode == "extent":
+        with open(question) as f:
+            doc = ezdxf.readfile(f.read().strip())
+        pts = np.array([(v.x, v.y) for e in doc.modelspace() for v in make_path(e).flattening(1e-4)])
+        for name, value in (("minx", pts[:, 0].min()), ("maxx", pts[:, 0].max()), ("miny", pts[:, 1].min()),
+                            ("maxy", pts[:, 1].max())):
+            print(f"{name} {value!r}")
+        return
     if mode == "audit":
         with open(question) as f:
             doc = ezdxf.readfile(f.read().strip())
@@ -151,6 +215,13 @@ def main():
     else:
         doc = ezdxf.readfile(dxf)
     scale = unit_scale(doc.header.get("$INSUNITS", 0))
+    if mode == "curvemiss":
+        curves = curve_points(doc, scale)
+        print(f"count {len(curves)}")
+        for i, (ours, ref) in enumerate(zip(shapes, curves)):
+            print(f"curvemiss_{i} {polyline_miss(ref, ours)!r}")
+            print(f"curvefar_{i} {polyline_miss(ours, ref)!r}")
+        return
     refs = reference_paths(doc, scale)
     print(f"count {len(refs)}")
     for i, (ours, (ref, fit)) in enumerate(zip(shapes, refs)):

@@ -3,6 +3,10 @@
 
     /usr/bin/python3 make_fixtures.py DIR          the committed drawings, into DIR
     /usr/bin/python3 make_fixtures.py units DIR    units_0.dxf ... units_20.dxf, made by the tests
+    /usr/bin/python3 make_fixtures.py curves DIR   curves.dxf and metres.dxf, made by the tests: the
+                                                   drawings where bulges, splines and ellipses went
+                                                   wrong before
+    /usr/bin/python3 make_fixtures.py blocks DIR   blocks.dxf, made by the tests
 
 The committed ones were made with `/usr/bin/python3 make_fixtures.py .` in this folder.
 """
@@ -89,6 +93,47 @@ def units(folder):
         doc.saveas(f"{folder}/units_{code}.dxf")
 
 
+def curves(folder):
+    """Repeated vertices carrying bulges, a rational spline with a sharp turn between its samples,
+    and ellipses large enough that one cubic per quarter strays from them."""
+    doc = ezdxf.new("R2000")
+    doc.header["$INSUNITS"] = 4
+    msp = doc.modelspace()
+    # The zero-length segment at (10, 0) carries a bulge of its own; the half circle to (20, 0) is
+    # the repeated vertex's.
+    msp.add_lwpolyline([(0, 0, 0), (10, 0, 0.7), (10, 0, -1), (20, 0, 0)], format="xyb")
+    msp.add_polyline2d([(0, 10, 0), (10, 10, 0.5), (10, 10, 1), (20, 10, 0), (20, 10, -0.4)], format="xyb",
+                       close=True)
+    msp.add_lwpolyline([(30, 0, 1), (30, 0, -0.5), (40, 5, 0), (30, 0, 0.2)], format="xyb", close=True)
+    msp.add_rational_spline([(0, 20), (1.36, 20.67), (6.57, 28.29), (17.2, 23.69), (30, 20)], [1, 1, 192, 1, 1],
+                            degree=3, knots=[0, 0, 0, 0, 0.865, 1, 1, 1, 1])
+    msp.add_ellipse((0, -500), major_axis=(400, 0), ratio=0.45)
+    msp.add_ellipse((0, -500), major_axis=(-120, 300), ratio=0.3, start_param=0.4, end_param=3.9)
+    doc.saveas(f"{folder}/curves.dxf")
+    doc = ezdxf.new("R2000")
+    doc.header["$INSUNITS"] = 6
+    doc.modelspace().add_ellipse((1, 2), major_axis=(5.7, 1.2), ratio=0.4)
+    doc.saveas(f"{folder}/metres.dxf")
+
+
+def blocks(folder):
+    """A drawing made of block references: two INSERTs of one block and one of another in the
+    model, an INSERT inside a block's own definition, and one line of its own."""
+    doc = ezdxf.new("R2000")
+    doc.header["$INSUNITS"] = 4
+    bolt = doc.blocks.new(name="BOLT")
+    bolt.add_circle((0, 0), 3)
+    plate = doc.blocks.new(name="PLATE")
+    plate.add_lwpolyline([(0, 0), (40, 0), (40, 20), (0, 20)], close=True)
+    plate.add_blockref("BOLT", (5, 5))
+    msp = doc.modelspace()
+    msp.add_blockref("BOLT", (10, 10))
+    msp.add_blockref("BOLT", (30, 10))
+    msp.add_blockref("PLATE", (0, 40))
+    msp.add_line((0, 0), (50, 0))
+    doc.saveas(f"{folder}/blocks.dxf")
+
+
 def variants(folder):
     """The R12 drawing with CR LF line ends, and with a UTF-8 byte-order mark."""
     with open(f"{folder}/r12_entities.dxf", "rb") as f:
@@ -102,6 +147,10 @@ def variants(folder):
 if __name__ == "__main__":
     if sys.argv[1] == "units":
         units(sys.argv[2])
+    elif sys.argv[1] == "curves":
+        curves(sys.argv[2])
+    elif sys.argv[1] == "blocks":
+        blocks(sys.argv[2])
     else:
         folder = sys.argv[1]
         r2000_entities(f"{folder}/r2000_entities.dxf")
