@@ -5,8 +5,17 @@
 
 #include <filesystem>
 
+#include "actions/actionsstate.h"
+#include "actions/clipboard.h"
+#include "actions/lifecycle.h"
+#include "actions/modelundo.h"
+#include "actions/tiltfade.h"
 #include "app/menus.h"
 #include "app/shell.h"
+#include "views/modelstate.h"
+#include "platform/window.h"
+#include "views/camera.h"
+#include "views/view2d.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/machineuistate.h"
 #include "recorder.h"
@@ -158,33 +167,37 @@ TEST_F(MenusTest, RecentProjectsSkipMissingFilesAndKeepSix) {
   EXPECT_EQ(labels(app, "File"),
             (std::vector<std::string>{"New Job...", "New Window", "Open...", "-", "Import...", "-", "p2.mirsel",
                                       "p3.mirsel", "p4.mirsel", "p5.mirsel", "p6.mirsel", "p7.mirsel", "-", "Exit"}));
+  // Picking one opens it (the file is no project: the user is told so).
   entry(shownEntries(app, "File"), "p4.mirsel").action(app);
-  EXPECT_EQ(rec.calls, std::vector<std::string>{"requestClose open:" + paths[4]});
+  EXPECT_NE(app.status.message.find("p4.mirsel"), std::string::npos) << app.status.message;
 }
 
 TEST_F(MenusTest, EnabledAndCheckedFollowTheState) {
   welcome(false);
-  int components = 0;
-  bool selected = false;
-  seams::actions().selectedComponentCount = [&](AppContext&) { return components; };
-  seams::actions().anySelected = [&](AppContext&) { return selected; };
+  const DocObject vector = apptest::addRectangle(app, 0, 0, 20, 10, false);
+  const ComponentPtr first = apptest::addModelBlock(app, 10, 10, 20, 20, 3);
+  const ComponentPtr second = apptest::addModelBlock(app, 40, 10, 20, 20, 3);
+  const auto selectComponents = [&](const std::vector<int32_t>& ids) {
+    actionsOf(app).selectedComponentIds = ids;
+    actionsOf(app).activeComponentId = ids.empty() ? 0 : ids.back();
+  };
   auto enabled = [&](const std::string& menu, const std::string& label) {
     return entry(shownEntries(app, menu), label).enabled;
   };
   EXPECT_FALSE(enabled("File", "Export Component..."));
   EXPECT_FALSE(enabled("File", "Export Selection as Clipart..."));
-  selected = true;
+  vector->selected = true;
   EXPECT_TRUE(enabled("File", "Export Selection as Clipart..."));
-  selected = false;
-  components = 1;
+  vector->selected = false;
+  selectComponents({first->id});
   EXPECT_TRUE(enabled("File", "Export Component..."));
   EXPECT_TRUE(enabled("File", "Export Selection as Clipart..."));
   EXPECT_FALSE(enabled("Model", "Bake Selected Components"));
-  components = 2;
+  selectComponents({first->id, second->id});
   EXPECT_TRUE(enabled("Model", "Bake Selected Components"));
   // The clipart export is told whether vectors are selected.
   entry(shownEntries(app, "File"), "Export Selection as Clipart...").action(app);
-  selected = true;
+  vector->selected = true;
   entry(shownEntries(app, "File"), "Export Selection as Clipart...").action(app);
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"startClipExport component", "startClipExport vectors"}));
 
@@ -202,19 +215,19 @@ TEST_F(MenusTest, EnabledAndCheckedFollowTheState) {
                             "Feed Hold (!)", "Cycle Start / Resume (~)"})
     EXPECT_TRUE(enabled("Machine", label)) << label;
 
-  // Follow System Theme: disabled where the desktop cannot say, still showing the stored mode.
-  seams::shell().desktopThemeReadable = [](AppContext&) { return false; };
+  // Follow System Theme: enabled where the desktop can say, always showing the stored mode.
   app.settings.themeMode = 2;
   const MenuEntry follow = entry(shownEntries(app, "Edit"), "Follow System Theme");
-  EXPECT_FALSE(follow.enabled);
+  EXPECT_EQ(follow.enabled, canFollowSystemTheme());
   EXPECT_TRUE(follow.checked);
   EXPECT_FALSE(entry(shownEntries(app, "Edit"), "Dark Theme").checked);
 
   // Undo and Redo carry their steps' names.
-  seams::actions().undoLabel = [](AppContext&) { return std::string("Move"); };
-  seams::actions().canUndo = [](AppContext&) { return true; };
-  EXPECT_EQ(labels(app, "Edit")[0], "Undo Move");
-  EXPECT_TRUE(enabled("Edit", "Undo Move"));
+  vector->selected = true;
+  selectComponents({});
+  deleteSelection(app);
+  EXPECT_EQ(labels(app, "Edit")[0], "Undo Delete");
+  EXPECT_TRUE(enabled("Edit", "Undo Delete"));
   EXPECT_FALSE(enabled("Edit", "Redo "));
 }
 
@@ -231,73 +244,182 @@ TEST_F(MenusTest, ATwoSidedJobAddsTheSideEntries) {
   EXPECT_EQ(*(at + 1), "Switch Side");
   EXPECT_EQ(*(at + 2), "Copy Selection to Other Side");
   entry(shownEntries(app, "Vectors"), "Switch Side").action(app);
-  EXPECT_EQ(rec.calls, std::vector<std::string>{"switchSide 1"});
+  EXPECT_EQ(app.document->activeSide, 1);
 }
 
-// Every entry of every menu, picked: the seams it calls and the tool, form, view and tab it leaves.
+// Every entry of every menu, picked on a fresh two-sided job with what it works on: what it leaves in
+// the document, the models, the clipboard, the camera and the machine link, the windows it opens,
+// and the tool, form, view and tab it leaves.
 TEST_F(MenusTest, EachEntryRunsItsAction) {
   welcome(false);
-  app.document->job.doubleSided = true;
-  seams::actions().selectedComponentCount = [](AppContext&) { return 2; };
-  seams::actions().reliefHasComponents = [](AppContext&) { return true; };
   app.machineStatus.connState = csConnected;
-  std::vector<int> posted;
-  machineJobsHooks().post = [&posted](ControllerMsg m) { posted.push_back(m.kind); };
-  seams::machine().canJog = [](AppContext&) { return true; };
-  seams::actions().canUndo = [](AppContext&) { return true; };
-  seams::actions().canRedo = [](AppContext&) { return true; };
+  app.machineStatus.report.state = gsIdle;
+  machineJobsHooks().post = [this](ControllerMsg m) {
+    if (m.kind == mkConsole) rec.calls.push_back("console " + m.text);
+    else if (m.kind == mkRealtime) rec.calls.push_back("realtime " + std::to_string(m.byte));
+    else if (m.kind == mkDisconnect) rec.calls.push_back("disconnect");
+    else if (m.kind == mkQuerySettings) rec.calls.push_back("querySettings");
+    else rec.calls.push_back("message " + std::to_string(int(m.kind)));
+  };
+  apptest::unfitCamera3D(app);
   hideSection(app, panelId(0));
   const std::string importAll =
       "[.svg .dxf .lbrn2 .png .jpg .jpeg .gif .tif .tiff .webp .bmp .stl .obj .mirselclip .mirselclips .mirsel]";
   const std::string clipartAll =
       "[.svg .dxf .lbrn2 .png .jpg .jpeg .gif .tif .tiff .webp .bmp .stl .obj .mirselclip .mirselclips]";
+  DocumentData* doc = nullptr;
+  const auto rect = [&](double x, double y, const std::string& name, bool selected = true) {
+    return apptest::addRectangle(app, x, y, 20, 10, selected, name);
+  };
+  const auto names = [&] { return apptest::objectNames(app); };
+  const auto components = [&] { return apptest::componentNames(app); };
+  const auto selectBlocks = [&](int count) {
+    std::vector<int32_t> ids;
+    for (int i = 0; i < count; ++i) ids.push_back(apptest::addModelBlock(app, 10 + 30 * i, 10, 20, 20, 3)->id);
+    actionsOf(app).selectedComponentIds = ids;
+    actionsOf(app).activeComponentId = ids.back();
+  };
+  const auto undoable = [&] {  // a deleted rectangle "U" that Undo brings back
+    rect(0, 0, "U");
+    deleteSelection(app);
+  };
+  // The 2D view as fitting the bounds leaves it.
+  const auto fittedTo = [&](const Bounds& b) {
+    ViewsState& v = viewsOf(app);
+    const double x = v.viewCentreX, y = v.viewCentreY, zoom = v.viewZoom;
+    fitViewToBounds(app, b);
+    const std::array<double, 3> out = {v.viewCentreX, v.viewCentreY, v.viewZoom};
+    v.viewCentreX = x;
+    v.viewCentreY = y;
+    v.viewZoom = zoom;
+    return out;
+  };
+  const auto view2D = [&] {
+    const ViewsState& v = viewsOf(app);
+    return std::array<double, 3>{v.viewCentreX, v.viewCentreY, v.viewZoom};
+  };
+  std::array<double, 3> expectedView{};
+  const auto namedView = [&](const char* name) {
+    return [&, name] {
+      OrbitCamera expected = app.renderer3d->camera;
+      setNamedView(expected, name);
+      EXPECT_EQ(app.renderer3d->camera.yaw, expected.yaw);
+      EXPECT_EQ(app.renderer3d->camera.pitch, expected.pitch);
+    };
+  };
+  const auto width = [&](size_t i) {
+    const Bounds b = objectBounds(*doc->objects.at(i));
+    return b.maxX - b.minX;
+  };
   struct Row {
-    std::string menu, label, calls;
+    std::string menu, label, effects;
     int tool = 0, form = 0, view = 0;
     int panel = -1;  // the panel group brought forward, -1 none
+    std::function<void()> prepare = [] {};
+    std::function<void()> check = [] {};
   };
+  const auto none = [] {};
   const std::vector<Row> rows = {
-      {"File", "New Job...", "requestClose new"},
-      {"File", "Open...", "chooseFile 0 [.mirsel] '' ''"},
-      {"File", "Save", "chooseFile 1 [.mirsel] 'untitled.mirsel' 'Save Project As'"},
-      {"File", "Save As...", "chooseFile 1 [.mirsel] 'untitled.mirsel' 'Save Project As'"},
-      {"File", "Close Job", "requestClose close"},
-      {"File", "Import...", "chooseFile 2 " + importAll + " '' ''"},
-      {"File", "Import Vectors...", "chooseFile 2 [.svg .dxf .lbrn2] '' 'Import Vectors'"},
-      {"File", "Import Image...", "chooseFile 2 [.png .jpg .jpeg .gif .tif .tiff .webp .bmp] '' 'Import Image'"},
+      {"File", "New Job...", "jobSetup new"},
+      {"File", "Open...", "chooser 0 [.mirsel] '' ''"},
+      {"File", "Save", "chooser 1 [.mirsel] 'untitled.mirsel' 'Save Project As'"},
+      {"File", "Save As...", "chooser 1 [.mirsel] 'untitled.mirsel' 'Save Project As'"},
+      {"File", "Close Job", "status 'Closed the job'", 0, 0, 0, -1, [&] { rect(0, 0, "A"); },
+       [&] {
+         EXPECT_TRUE(app.document->objects.empty());
+         EXPECT_TRUE(shellOf(app).welcomeShown);
+       }},
+      {"File", "Import...", "chooser 2 " + importAll + " '' ''"},
+      {"File", "Import Vectors...", "chooser 2 [.svg .dxf .lbrn2] '' 'Import Vectors'"},
+      {"File", "Import Image...", "chooser 2 [.png .jpg .jpeg .gif .tif .tiff .webp .bmp] '' 'Import Image'"},
       {"File", "Import 3D Model...", "", 0, fkImportMesh, 0, 1},
-      {"File", "Export Vectors...", "chooseFile 3 [.svg .dxf .lbrn2] 'vectors.svg' 'Export Vectors'"},
-      {"File", "Export Component...", "exportComponentCommand"},
-      {"File", "Add File to Clipart Library...", "chooseFile 9 " + clipartAll + " '' 'Add to Clipart Library'"},
+      {"File", "Export Vectors...", "chooser 3 [.svg .dxf .lbrn2] 'vectors.svg' 'Export Vectors'"},
+      {"File", "Export Component...", "chooser 8 [.stl .obj] 'Block.stl' ''", 0, 0, 0, -1, [&] { selectBlocks(1); }},
+      {"File", "Add File to Clipart Library...", "chooser 9 " + clipartAll + " '' 'Add to Clipart Library'"},
       {"File", "Save Image...", "", 0, 0, 1},
       {"File", "Save Toolpaths...", "", 0, fkSaveToolpaths},
       {"File", "Project Notes...", "openProjectNotes"},
       {"File", "Quote...", "openQuote"},
       {"File", "Setup and Tool Sheets...", "rebuildSheets"},
-      {"File", "Exit", "requestClose quit"},
-      {"Edit", "Undo ", "undo"},
-      {"Edit", "Redo ", "redo"},
-      {"Edit", "Cut", "cutSelection"},
-      {"Edit", "Copy", "copySelection"},
-      {"Edit", "Paste", "pasteFromClipboard"},
-      {"Edit", "Duplicate", "duplicateSelection 5 -5"},
-      {"Edit", "Delete", "deleteSelection"},
-      {"Edit", "Select All", "selectAll"},
-      {"Edit", "Deselect", "deselectAll"},
-      {"Edit", "Add to Selection", "toggleAddToSelection"},
-      {"Edit", "Job Setup...", "loadJobSetup"},
-      {"Edit", "Preferences...", "openPreferences"},
+      {"File", "Exit", "quit"},
+      {"Edit", "Undo Delete", "", 0, 0, 0, -1, undoable, [&] { EXPECT_EQ(names(), "U*"); }},
+      {"Edit", "Redo Delete", "", 0, 0, 0, -1,
+       [&] {
+         undoable();
+         undoCommand(app);
+       },
+       [&] { EXPECT_EQ(names(), ""); }},
+      {"Edit", "Cut", "", 0, 0, 0, -1, [&] { rect(0, 0, "C"); },
+       [&] {
+         EXPECT_EQ(names(), "");
+         ASSERT_EQ(clipboardContent().vectors.size(), 1u);
+         EXPECT_EQ(clipboardContent().vectors[0]->name, "C");
+       }},
+      {"Edit", "Copy", "", 0, 0, 0, -1, [&] { rect(0, 0, "K"); },
+       [&] {
+         EXPECT_EQ(names(), "K*");
+         ASSERT_EQ(clipboardContent().vectors.size(), 1u);
+         EXPECT_EQ(clipboardContent().vectors[0]->name, "K");
+       }},
+      {"Edit", "Paste", "", 0, 0, 0, -1,
+       [&] {
+         rect(0, 0, "P");
+         copySelection(app);
+         clearSelection(*doc);
+       },
+       [&] { EXPECT_EQ(names(), "P P*"); }},
+      {"Edit", "Duplicate", "", 0, 0, 0, -1, [&] { rect(10, 10, "D"); },
+       [&] {
+         ASSERT_EQ(names(), "D D*");
+         const Bounds b = objectBounds(*doc->objects[1]);
+         EXPECT_DOUBLE_EQ(b.minX, 15);
+         EXPECT_DOUBLE_EQ(b.minY, 5);
+       }},
+      {"Edit", "Delete", "", 0, 0, 0, -1, [&] { rect(0, 0, "X"); }, [&] { EXPECT_EQ(names(), ""); }},
+      {"Edit", "Select All", "", 0, 0, 0, -1,
+       [&] {
+         rect(0, 0, "A", false);
+         rect(50, 0, "B", false);
+       },
+       [&] { EXPECT_EQ(names(), "A* B*"); }},
+      {"Edit", "Deselect", "", 0, 0, 0, -1,
+       [&] {
+         rect(0, 0, "A");
+         rect(50, 0, "B");
+       },
+       [&] { EXPECT_EQ(names(), "A B"); }},
+      {"Edit", "Add to Selection", "", 0, 0, 0, -1, [&] { app.addToSelection = false; },
+       [&] { EXPECT_TRUE(app.addToSelection); }},
+      {"Edit", "Job Setup...", "jobSetup current"},
+      {"Edit", "Preferences...", "preferences"},
       {"View", "2D View", ""},
       {"View", "3D View", "", 0, 0, 1},
-      {"View", "Zoom Extents", "zoomToFit2D"},
-      {"View", "Zoom to Material", "zoomToStock2D"},
-      {"View", "Zoom to Selection", "zoomToDrawing2D"},
+      {"View", "Zoom Extents", "", 0, 0, 0, -1,
+       [&] {
+         Bounds b = stockRect(doc->job);
+         includeBounds(b, objectBounds(*rect(-900, -900, "Far", false)));
+         expectedView = fittedTo(b);
+       },
+       [&] { EXPECT_EQ(view2D(), expectedView); }},
+      {"View", "Zoom to Material", "", 0, 0, 0, -1,
+       [&] {
+         rect(-900, -900, "Far");
+         expectedView = fittedTo(stockRect(doc->job));
+       },
+       [&] { EXPECT_EQ(view2D(), expectedView); }},
+      {"View", "Zoom to Selection", "", 0, 0, 0, -1,
+       [&] {
+         rect(100, 100, "S");
+         expectedView = fittedTo({97, 97, 123, 113});
+       },
+       [&] { EXPECT_EQ(view2D(), expectedView); }},
       {"View", "New workspace tab", ""},
-      {"View", "Top", "setView3D top"},
-      {"View", "Isometric", "setView3D iso"},
-      {"View", "Front", "setView3D front"},
-      {"View", "Side", "setView3D right"},
-      {"View", "Orthographic", "toggleOrthographic3D"},
+      {"View", "Top", "", 0, 0, 1, -1, none, namedView("top")},
+      {"View", "Isometric", "", 0, 0, 1, -1, none, namedView("iso")},
+      {"View", "Front", "", 0, 0, 1, -1, none, namedView("front")},
+      {"View", "Side", "", 0, 0, 1, -1, none, namedView("right")},
+      {"View", "Orthographic", "", 0, 0, 0, -1, [&] { app.renderer3d->camera.ortho = false; },
+       [&] { EXPECT_TRUE(app.renderer3d->camera.ortho); }},
       {"Vectors", "Rectangle", "", 2, fkRect, 0, 0},
       {"Vectors", "Circle", "", 3, fkCircle, 0, 0},
       {"Vectors", "Ellipse", "", 4, fkEllipse, 0, 0},
@@ -305,112 +427,196 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"Vectors", "Star", "", 6, fkStar, 0, 0},
       {"Vectors", "Polyline", "", 7, fkPolyline, 0, 0},
       {"Vectors", "Freehand", "", 14, fkFreehand, 0, 0},
-      {"Vectors", "Text", "finishTextEdit", 8, fkText, 0, 0},
+      {"Vectors", "Text", "", 8, fkText, 0, 0, [&] { app.textTool.editingId = 4321; },
+       [&] { EXPECT_EQ(app.textTool.editingId, 0); }},
       {"Vectors", "Move...", "", 0, fkMove, 0, 0},
       {"Vectors", "Scale...", "", 0, fkScale, 0, 0},
       {"Vectors", "Rotate...", "", 0, fkRotate, 0, 0},
       {"Vectors", "Mirror...", "", 0, fkMirror, 0, 0},
       {"Vectors", "Align...", "", 0, fkAlign, 0, 0},
-      {"Vectors", "Switch Side", "switchSide 1"},
-      {"Vectors", "Copy Selection to Other Side", "copySelectionToOtherSide"},
+      {"Vectors", "Switch Side", "", 0, 0, 0, -1, none, [&] { EXPECT_EQ(app.document->activeSide, 1); }},
+      {"Vectors", "Copy Selection to Other Side", "status 'Copied 1 vectors to the bottom side (mirrored)'", 0, 0, 0,
+       -1, [&] { rect(0, 0, "M"); }, [&] { EXPECT_EQ(doc->objects.size(), 2u); }},
       {"Vectors", "Nest Selected...", "", 0, fkNest, 0, 0},
-      {"Vectors", "Dimension", "dimensionDefaults clearDimensionPoints", 12, fkDimension, 0, 0},
+      {"Vectors", "Dimension", "", 12, fkDimension, 0, 0,
+       [&] {
+         viewsOf(app).dimension.textHeight = 0;
+         viewsOf(app).drawPoints = {{1, 2}};
+       },
+       [&] {
+         EXPECT_GT(viewsOf(app).dimension.textHeight, 0);
+         EXPECT_TRUE(viewsOf(app).drawPoints.empty());
+       }},
       {"Vectors", "Offset...", "", 0, fkOffset, 0, 0},
-      {"Vectors", "Avoid Area...", "openAvoidAreaForm"},
+      {"Vectors", "Avoid Area...", "", 0, fkAvoidArea, 0, 0},
       {"Vectors", "Node Edit", "", 1},
-      {"Vectors", "Join Open Vectors", "joinOpenVectors 0.05"},
-      {"Vectors", "Smart Cut", "startSmartCut"},
-      {"Vectors", "Fillet Corners", "startFilletTool"},
-      {"Vectors", "Weld", "combineSelection 0"},
-      {"Vectors", "Subtract", "combineSelection 2"},
-      {"Vectors", "Intersect", "combineSelection 1"},
-      {"Vectors", "Group", "groupSelection"},
-      {"Vectors", "Ungroup", "ungroupSelection"},
-      {"Vectors", "Convert Text to Vectors", "convertTextToVectors"},
-      {"Vectors", "Trace Image...", "openTraceImageForm"},
+      {"Vectors", "Join Open Vectors", "", 0, 0, 0, -1,
+       [&] {
+         addPathObject(*doc, pathFromPoints({{0, 0}, {10, 0}}, false), "A")->selected = true;
+         addPathObject(*doc, pathFromPoints({{10, 10}, {10, 0}}, false), "B")->selected = true;
+       },
+       [&] {
+         ASSERT_EQ(doc->objects.size(), 1u);
+         EXPECT_EQ(doc->objects[0]->path.verts.size(), 3u);
+       }},
+      {"Vectors", "Smart Cut", "", tmSmartCut, fkSmartCut, 0, 0},
+      {"Vectors", "Fillet Corners", "", tmFillet, fkFillet, 0, 0},
+      {"Vectors", "Weld", "", 0, 0, 0, -1,
+       [&] {
+         rect(0, 0, "A");
+         rect(10, 0, "B");
+       },
+       [&] {
+         ASSERT_EQ(doc->objects.size(), 1u);
+         EXPECT_NEAR(width(0), 30, 1e-6);
+       }},
+      {"Vectors", "Subtract", "", 0, 0, 0, -1,
+       [&] {
+         rect(0, 0, "A");
+         rect(10, 0, "B");
+       },
+       [&] {
+         ASSERT_EQ(doc->objects.size(), 1u);
+         EXPECT_NEAR(width(0), 10, 1e-6);
+       }},
+      {"Vectors", "Intersect", "", 0, 0, 0, -1,
+       [&] {
+         rect(0, 0, "A");
+         rect(10, 0, "B");
+       },
+       [&] {
+         ASSERT_EQ(doc->objects.size(), 1u);
+         EXPECT_NEAR(width(0), 10, 1e-6);
+       }},
+      {"Vectors", "Group", "", 0, 0, 0, -1,
+       [&] {
+         rect(0, 0, "A");
+         rect(50, 0, "B");
+       },
+       [&] {
+         ASSERT_EQ(doc->objects.size(), 1u);
+         EXPECT_EQ(doc->objects[0]->kind, okGroup);
+       }},
+      {"Vectors", "Ungroup", "", 0, 0, 0, -1,
+       [&] { groupObjects(*doc, {rect(0, 0, "A"), rect(50, 0, "B")})->selected = true; },
+       [&] { EXPECT_EQ(names(), "A* B*"); }},
+      {"Vectors", "Convert Text to Vectors", "", 0, 0, 0, -1,
+       [&] {
+         auto text = std::make_shared<DocObjectData>();
+         text->kind = okText;
+         text->name = "Text";
+         text->text.text = "o";
+         text->paths = {circlePath(5, 5, 3), circlePath(5, 5, 1.5)};
+         text->selected = true;
+         addObject(*doc, text);
+       },
+       [&] {
+         ASSERT_FALSE(doc->objects.empty());
+         for (const DocObject& o : doc->objects) EXPECT_EQ(o->kind, okPath);
+       }},
+      {"Vectors", "Trace Image...", "", 0, fkTraceBitmap, 0, 0},
       {"Model", "Create Shape from Vectors...", "", 0, fkCreateShape, 0, 1},
       {"Model", "Two Rail Sweep...", "", 0, fkSweep, 0, 1},
       {"Model", "Extrude...", "", 0, fkExtrude, 0, 1},
-      {"Model", "Rope...", "openRopeForm", 0, 0, 0, 1},
-      {"Model", "Sculpt...", "sculptDefaults", 0, fkSculpt, 1, 1},
-      {"Model", "Component from Image...", "imageComponentDefaults", 0, fkBitmapComponent, 0, 1},
+      {"Model", "Rope...", "", 0, fkRope, 0, 1},
+      {"Model", "Sculpt...", "", 0, fkSculpt, 1, 1},
+      {"Model", "Component from Image...", "", 0, fkBitmapComponent, 0, 1},
       {"Model", "Import 3D Model...", "", 0, fkImportMesh, 0, 1},
-      {"Model", "Bake Selected Components", "bakeComponents"},
-      {"Model", "Component from Visible Model", "componentFromVisibleModelCommand"},
-      {"Model", "Flat Plane from Selected Vectors", "addFlatPlane vectors"},
-      {"Model", "Flat Plane from Material", "addFlatPlane material"},
-      {"Model", "Smooth Components...", "openSmoothForm", 0, 0, 0, 1},
-      {"Model", "Reduce Height...", "openReduceHeightForm"},
-      {"Model", "Tilt Components...", "openTiltFadeForm tilt"},
-      {"Model", "Fade Components...", "openTiltFadeForm fade"},
-      {"Model", "Delete Selected Component", "deleteComponents"},
-      {"Toolpaths", "Profile...", "openOperationForm 21 Profile"},
-      {"Toolpaths", "Chamfer...", "openOperationForm 55 Chamfer"},
-      {"Toolpaths", "Pocket...", "openOperationForm 22 Pocket"},
-      {"Toolpaths", "Drill...", "openOperationForm 23 Drill"},
-      {"Toolpaths", "Thread Milling...", "openOperationForm 54 Thread Mill"},
-      {"Toolpaths", "V-Carve...", "openOperationForm 24 V-Carve"},
-      {"Toolpaths", "Photo V-Carve...", "openOperationForm 56 Photo V-Carve"},
-      {"Toolpaths", "Quick Engrave...", "openOperationForm 25 Engrave"},
-      {"Toolpaths", "3D Roughing...", "openOperationForm 26 3D Rough"},
-      {"Toolpaths", "3D Finishing...", "openOperationForm 27 3D Finish"},
-      {"Toolpaths", "Fluting...", "openOperationForm 31 Fluting"},
-      {"Toolpaths", "Edge Form...", "openOperationForm 51 Edge Form"},
-      {"Toolpaths", "Moulding...", "openOperationForm 52 Moulding"},
-      {"Toolpaths", "Prism Carving...", "openOperationForm 32 Prism"},
-      {"Toolpaths", "Inlay...", "openOperationForm 33 Inlay"},
-      {"Toolpaths", "Texture...", "openOperationForm 37 Texture"},
-      {"Toolpaths", "Laser Cut...", "openOperationForm 48 Laser Cut"},
-      {"Toolpaths", "Laser Fill...", "openOperationForm 49 Laser Fill"},
-      {"Toolpaths", "Laser Picture...", "openOperationForm 50 Laser Picture"},
-      {"Toolpaths", "Tool Database...", "openToolDatabase 0"},
-      {"Toolpaths", "Material Database...", "openMaterialDatabase"},
+      {"Model", "Bake Selected Components", "status 'Baked 2 components into Baked 3'", 0, 0, 0, -1,
+       [&] { selectBlocks(2); }, [&] { EXPECT_EQ(components(), "Baked 3*"); }},
+      {"Model", "Component from Visible Model",
+       "status 'Created Visible model 2; the original components are hidden'", 0, 0, 0, -1,
+       [&] { apptest::addModelBlock(app, 10, 10, 20, 20, 3); },
+       [&] { EXPECT_EQ(components(), "Block Visible model 2*"); }},
+      {"Model", "Flat Plane from Selected Vectors", "", 0, 0, 0, -1, [&] { rect(10, 10, "F"); },
+       [&] { EXPECT_EQ(components(), "Flat plane 1*"); }},
+      {"Model", "Flat Plane from Material", "", 0, 0, 0, -1, none,
+       [&] { EXPECT_EQ(components(), "Flat plane 1*"); }},
+      {"Model", "Smooth Components...", "", 0, fkSmoothComponents, 0, 1},
+      {"Model", "Reduce Height...", "", 0, fkReduceHeight, 0, 1},
+      {"Model", "Tilt Components...", "", 0, fkTiltFade, 1, 1, none,
+       [&] { EXPECT_EQ(tiltFadeOf(app).tiltFadeMode, tfTilt); }},
+      {"Model", "Fade Components...", "", 0, fkTiltFade, 1, 1, none,
+       [&] { EXPECT_EQ(tiltFadeOf(app).tiltFadeMode, tfFade); }},
+      {"Model", "Delete Selected Component", "", 0, 0, 0, -1, [&] { selectBlocks(1); },
+       [&] { EXPECT_EQ(components(), ""); }},
+      {"Toolpaths", "Tool Database...", "toolDatabase 0"},
+      {"Toolpaths", "Material Database...", "materialDatabase"},
       {"Toolpaths", "Preview Toolpaths...", "", 0, fkPreview},
-      {"Toolpaths", "Recalculate All", "recalculateToolpaths"},
+      {"Toolpaths", "Recalculate All", "status 'No toolpaths to calculate'"},
       {"Toolpaths", "Save Toolpaths...", "", 0, fkSaveToolpaths},
       {"Toolpaths", "Project Notes...", "openProjectNotes"},
       {"Toolpaths", "Quote...", "openQuote"},
       {"Toolpaths", "Setup and Tool Sheets...", "rebuildSheets"},
-      {"Machine", "Disconnect", "disconnectMachine"},
+      {"Machine", "Disconnect", "disconnect"},
       {"Machine", "Machine Setup...", ""},
-      {"Machine", "Gamepad Setup...", "openGamepadSetup"},
-      {"Machine", "Post Processor Editor...", "openPostEditor"},
-      {"Machine", "Controller Settings ($$)...", ""},
+      {"Machine", "Gamepad Setup...", "gamepadSetup"},
+      {"Machine", "Post Processor Editor...", "postEditor"},
+      {"Machine", "Controller Settings ($$)...", "querySettings"},
       {"Machine", "Machine View", "", 0, 0, 2},
-      {"Machine", "Home ($H)", "homeMachine"},
-      {"Machine", "Unlock ($X)", "unlockMachine"},
-      {"Machine", "Soft Reset (Ctrl-X)", "softResetMachine"},
-      {"Machine", "Feed Hold (!)", "sendRealtime 33"},
-      {"Machine", "Cycle Start / Resume (~)", "sendRealtime 126"},
-      {"Machine", "Build Job from Toolpaths", "buildJobFromToolpaths"},
-      {"Machine", "Open G-code File...", "chooseFile 10 [.gcode .nc .ngc .tap .txt .cnc] '' 'Open G-code File'"},
+      {"Machine", "Home ($H)", "console $H"},
+      {"Machine", "Unlock ($X)", "console $X"},
+      {"Machine", "Soft Reset (Ctrl-X)", "realtime 24"},
+      {"Machine", "Feed Hold (!)", "realtime 33"},
+      {"Machine", "Cycle Start / Resume (~)", "realtime 126"},
+      {"Machine", "Build Job from Toolpaths", "status 'No post processors found in '"},
+      {"Machine", "Open G-code File...", "chooser 10 [.gcode .nc .ngc .tap .txt .cnc] '' 'Open G-code File'"},
       {"Help", "Mirsel Help", "openHelp -1"},
       {"Help", "Keyboard Shortcuts", "openHelpTopic keyboard-shortcuts"},
       {"Help", "Print Manual...", "openPrintManual"},
-      {"Help", "Example Projects...", "openExamplesPage"},
+      {"Help", "Example Projects...", "status 'Opened the example projects at https://mirsel.app/store/c/project?free=1'"},
       {"Help", "Check for Updates...", "checkForUpdates"},
-      {"Help", "About Mirsel", "openAbout"},
+      {"Help", "About Mirsel", "about"},
   };
-  for (const Row& r : rows) {
+  std::vector<Row> all = rows;
+  // Each operation entry opens its form on a new operation named after it.
+  const std::vector<std::tuple<std::string, int, std::string>> operations = {
+      {"Profile...", fkProfile, "Profile"},         {"Chamfer...", fkChamfer, "Chamfer"},
+      {"Pocket...", fkPocket, "Pocket"},            {"Drill...", fkDrill, "Drill"},
+      {"Thread Milling...", fkThreadMill, "Thread Mill"}, {"V-Carve...", fkVCarve, "V-Carve"},
+      {"Photo V-Carve...", fkPhotoVCarve, "Photo V-Carve"}, {"Quick Engrave...", fkEngrave, "Engrave"},
+      {"3D Roughing...", fkRough3D, "3D Rough"},    {"3D Finishing...", fkFinish3D, "3D Finish"},
+      {"Fluting...", fkFluting, "Fluting"},         {"Edge Form...", fkEdgeForm, "Edge Form"},
+      {"Moulding...", fkMoulding, "Moulding"},      {"Prism Carving...", fkPrism, "Prism"},
+      {"Inlay...", fkInlay, "Inlay"},               {"Texture...", fkTexture, "Texture"},
+      {"Laser Cut...", fkLaserCut, "Laser Cut"},    {"Laser Fill...", fkLaserFill, "Laser Fill"},
+      {"Laser Picture...", fkLaserPicture, "Laser Picture"},
+  };
+  for (const auto& [label, kind, name] : operations)
+    all.push_back({"Toolpaths", label, "", 0, kind, 0, -1, none,
+                   [&, name] { EXPECT_EQ(actionsOf(app).operation.name, name + " 1"); }});
+  Job twoSided = app.document->job;
+  twoSided.doubleSided = true;
+  for (const Row& r : all) {
     SCOPED_TRACE(r.menu + " > " + r.label);
-    rec.calls.clear();
+    newDocument(app, twoSided);
+    doc = app.document.get();
+    welcome(false);
+    actionsOf(app).selectedComponentIds.clear();
+    actionsOf(app).activeComponentId = 0;
     viewsOf(app).toolMode = 0;
     viewsOf(app).mainView = 0;
     app.formKind = 0;
     app.lastShownTab = -1;
+    r.prepare();
+    rec.calls.clear();
+    apptest::openedAndSaid(app);
     const MenuEntry e = entry(shownEntries(app, r.menu), r.label);
     EXPECT_TRUE(e.enabled);
     e.action(app);
-    EXPECT_EQ(apptest::joined(rec.calls), r.calls);
+    std::string effects = apptest::joined(rec.calls);
+    if (const std::string opened = apptest::openedAndSaid(app); !opened.empty())
+      effects += (effects.empty() ? "" : " ") + opened;
+    EXPECT_EQ(effects, r.effects);
     EXPECT_EQ(viewsOf(app).toolMode, r.tool);
     EXPECT_EQ(app.formKind, r.form);
     EXPECT_EQ(viewsOf(app).mainView, r.view);
     EXPECT_EQ(app.lastShownTab, r.panel < 0 ? -1 : resolveTab(app, r.panel));
+    r.check();
   }
-  // The machine windows open themselves, and the connected controller is asked for its settings.
+  // The machine windows open themselves.
   EXPECT_TRUE(machineUiOf(app).machineSetup.open);
   EXPECT_TRUE(machineUiOf(app).controllerSettings.open);
-  EXPECT_EQ(posted, std::vector<int>{mkQuerySettings});
   machineJobsHooks() = MachineJobsHooks{};
   // The entries that change a setting or a flag of the views.
   struct Flip {
@@ -453,11 +659,11 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
   EXPECT_FALSE(entry(shownEntries(app, "View"), "Hidden sections...").enabled);
   EXPECT_EQ(app.settings.dockLayout, dockLayoutToJson(app));
   // Zoom Extents in the Machine view fits the 3D camera, not the 2D view.
-  rec.calls.clear();
   viewsOf(app).mainView = 2;
+  viewsOf(app).viewCentreX = 4321;
   apptest::unfitCamera3D(app);
   entry(shownEntries(app, "View"), "Zoom Extents").action(app);
-  EXPECT_TRUE(rec.calls.empty());
+  EXPECT_EQ(viewsOf(app).viewCentreX, 4321);
   EXPECT_TRUE(apptest::camera3DFitted(app));
   // The nesting options get their defaults once, when still unset.
   EXPECT_EQ(shellOf(app).nestSettings.partSpacing, 8);
@@ -532,12 +738,11 @@ TEST_F(MenuBarFrames, PickingWithThePointerRunsTheEntry) {
   pick("Toolpaths", "Profile...");
   pick("File", "Import...");
   pick("Model", "Sculpt...");
-  EXPECT_EQ(rec.calls,
-            (std::vector<std::string>{
-                "openOperationForm 21 Profile", "openOperationForm 21 Profile",
-                "chooseFile 2 [.svg .dxf .lbrn2 .png .jpg .jpeg .gif .tif .tiff .webp .bmp .stl .obj .mirselclip "
-                ".mirselclips .mirsel] '' ''",
-                "sculptDefaults"}));
+  EXPECT_EQ(actionsOf(app).operation.name, "Profile 1");
+  EXPECT_EQ(apptest::openedAndSaid(app),
+            "chooser 2 [.svg .dxf .lbrn2 .png .jpg .jpeg .gif .tif .tiff .webp .bmp .stl .obj .mirselclip "
+            ".mirselclips .mirsel] '' ''");
+  EXPECT_GT(modelViewOf(app).sculpt.diameter, 0);
   EXPECT_EQ(viewsOf(app).mainView, 1);
   EXPECT_EQ(app.formKind, fkSculpt);
 }
@@ -546,7 +751,7 @@ TEST_F(MenuBarFrames, ADisabledEntryCannotBePicked) {
   welcome(false);
   draw({});
   pick("File", "Export Component...");
-  EXPECT_TRUE(rec.calls.empty());
+  EXPECT_EQ(apptest::openedAndSaid(app), "");
 }
 
 TEST_F(MenuBarFrames, ACommandThatFailsStopsTheBarAndReachesTheFrame) {

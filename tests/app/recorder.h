@@ -1,13 +1,30 @@
-// A recording double of the seams the menus, the shortcuts and the layout call: each call appends
-// its operation's name (with its arguments) to a list the test reads.
+// A recording double of the seams of the help, printing, clipart and services the menus, the
+// shortcuts and the layout call: each call appends its operation's name (with its arguments) to a
+// list the test reads. Everything else those commands do is checked by its effect.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
+#include "actions/lifecycle.h"
 #include "app/seams.h"
+#include "app/shell.h"
+#include "dialogs/about.h"
+#include "dialogs/dialogsstate.h"
+#include "dialogs/jobsetup.h"
+#include "dialogs/materialdb.h"
+#include "dialogs/preferences.h"
+#include "dialogs/tooldb.h"
+#include "document/objects.h"
+#include "geometry/path.h"
+#include "machineui/gamepadcontrol.h"
+#include "posteditor/posteditor.h"
+#include "relief/relief.h"
 #include "state/appcontext.h"
+#include "ui/dialogs.h"
 #include "views/camera.h"
 #include "views/navigation3d.h"
 #include "views/renderer3d.h"
@@ -44,6 +61,89 @@ inline bool camera3DFitted(AppContext& app) {
          now.target.z == fitted.target.z;
 }
 
+// What a command left open or said, read from the program's own state: the file chooser ("chooser"
+// with its purpose, filters, suggested name and title), the windows it opened, a quit asked for and
+// the status line. Each is closed or cleared again, so the next command starts from nothing.
+inline std::string openedAndSaid(AppContext& app) {
+  std::vector<std::string> out;
+  const auto taken = [](const std::shared_ptr<DialogState>& d) {
+    const bool open = d && d->open;
+    if (d) d->open = false;
+    return open;
+  };
+  FileChooserState& chooser = dialogsOf(app).chooser;
+  if (taken(chooser.dialog))
+    out.push_back("chooser " + std::to_string(int(chooser.purpose)) + " [" + joined(chooser.filters) + "] '" +
+                  chooser.name + "' '" + chooser.titleOverride + "'");
+  if (taken(jobSetupOf(app).dialog)) out.push_back(jobSetupOf(app).newJob ? "jobSetup new" : "jobSetup current");
+  if (taken(preferencesOf(app).dialog)) out.push_back("preferences");
+  if (taken(toolDbOf(app).window)) out.push_back("toolDatabase " + std::to_string(toolDbOf(app).purpose));
+  if (taken(materialDbOf(app).window)) out.push_back("materialDatabase");
+  if (taken(aboutDialogOf(app))) out.push_back("about");
+  if (PostEditor& ed = postEditorOf(app); ed.window && ed.window->open) {
+    ed.window->open = false;
+    ed.wasOpen = false;
+    out.push_back("postEditor");
+  }
+  if (AppDialogState& g = gamepadControlOf(app).setup; g.open) {
+    g.open = false;
+    out.push_back("gamepadSetup");
+  }
+  if (shellOf(app).quitRequested) {
+    shellOf(app).quitRequested = false;
+    out.push_back("quit");
+  }
+  if (!app.status.message.empty()) out.push_back("status '" + app.status.message + "'");
+  app.status.message.clear();
+  return joined(out);
+}
+
+// A rectangle of the design, selected or not.
+inline DocObject addRectangle(AppContext& app, double x, double y, double w, double h, bool selected,
+                              const std::string& name = "R") {
+  DocObject o = addPathObject(*app.document, rectPath(x, y, w, h), name);
+  o->selected = selected;
+  return o;
+}
+
+// The names of the design's objects, in order, a star after each selected one.
+inline std::string objectNames(AppContext& app) {
+  std::vector<std::string> out;
+  for (const DocObject& o : app.document->objects) out.push_back(o->name + (o->selected ? "*" : ""));
+  return joined(out);
+}
+
+// The active model, fitted to the job's stock.
+inline Relief& fittedModel(AppContext& app) {
+  syncReliefToStock(app);
+  return *actionsOf(app).activeRelief;
+}
+
+// A raised block of w x h cells of the active model, its lower-left cell at (x, y).
+inline ComponentPtr addModelBlock(AppContext& app, int32_t x, int32_t y, int32_t w, int32_t h, float height) {
+  Relief& model = fittedModel(app);
+  ComponentPtr c = newComponent(model, "Block", "shape");
+  c->field = newHeightGrid(w, h, 0, 0, model.cell, height);
+  c->cellX = x;
+  c->cellY = y;
+  addComponent(model, c, true);
+  updateRelief(model);
+  return c;
+}
+
+// The names of the active model's top-level components, a star after each selected one.
+inline std::string componentNames(AppContext& app) {
+  std::vector<std::string> out;
+  const ActionsState& a = actionsOf(app);
+  if (!a.activeRelief) return {};
+  for (const ComponentPtr& c : a.activeRelief->components) {
+    const bool selected =
+        std::find(a.selectedComponentIds.begin(), a.selectedComponentIds.end(), c->id) != a.selectedComponentIds.end();
+    out.push_back(c->name + (selected ? "*" : ""));
+  }
+  return joined(out);
+}
+
 struct Recorder {
   std::vector<std::string> calls;
 
@@ -51,94 +151,9 @@ struct Recorder {
     return [this, name](AppContext&) { calls.push_back(name); };
   }
 
-  // Puts a recorder in every seam the furniture calls; the questions keep their defaults.
+  // Puts a recorder in the seams of the parts not built yet that the furniture calls; the
+  // questions keep their defaults.
   void install() {
-    seams::Actions& a = seams::actions();
-    a.undo = step("undo");
-    a.redo = step("redo");
-    a.cutSelection = step("cutSelection");
-    a.copySelection = step("copySelection");
-    a.deleteSelection = step("deleteSelection");
-    a.duplicateSelection = [this](AppContext&, double dx, double dy) {
-      calls.push_back("duplicateSelection " + numberText(dx) + " " + numberText(dy));
-    };
-    a.selectAll = step("selectAll");
-    a.deselectAll = step("deselectAll");
-    a.toggleAddToSelection = step("toggleAddToSelection");
-    a.transformSelection = [this](AppContext&, double dx, double dy, const std::string& label) {
-      calls.push_back("transformSelection " + numberText(dx) + " " + numberText(dy) + " " + label);
-    };
-    a.moveComponentsBy = [this](AppContext&, double dx, double dy, const std::string& label) {
-      calls.push_back("moveComponentsBy " + numberText(dx) + " " + numberText(dy) + " " + label);
-    };
-    a.nudgeComponentsByCells = [this](AppContext&, double dx, double dy) {
-      calls.push_back("nudgeComponentsByCells " + numberText(dx) + " " + numberText(dy));
-    };
-    a.loadJobSetup = step("loadJobSetup");
-    a.switchSide = [this](AppContext&, int side) { calls.push_back("switchSide " + std::to_string(side)); };
-    a.copySelectionToOtherSide = step("copySelectionToOtherSide");
-    a.joinOpenVectors = [this](AppContext&, double t) { calls.push_back("joinOpenVectors " + numberText(t)); };
-    a.groupSelection = step("groupSelection");
-    a.ungroupSelection = step("ungroupSelection");
-    a.combineSelection = [this](AppContext&, int m) { calls.push_back("combineSelection " + std::to_string(m)); };
-    a.convertTextToVectors = step("convertTextToVectors");
-    a.openTraceImageForm = step("openTraceImageForm");
-    a.openAvoidAreaForm = step("openAvoidAreaForm");
-    a.openRopeForm = step("openRopeForm");
-    a.bakeComponents = step("bakeComponents");
-    a.componentFromVisibleModelCommand = step("componentFromVisibleModelCommand");
-    a.addFlatPlane = [this](AppContext&, bool m) { calls.push_back(m ? "addFlatPlane material" : "addFlatPlane vectors"); };
-    a.deleteComponents = step("deleteComponents");
-    a.exportComponentCommand = step("exportComponentCommand");
-    a.openOperationForm = [this](AppContext&, int kind, const std::string& name) {
-      calls.push_back("openOperationForm " + std::to_string(kind) + " " + name);
-    };
-    a.recalculateToolpaths = step("recalculateToolpaths");
-
-    seams::Views& v = seams::views();
-    v.zoomToFit2D = step("zoomToFit2D");
-    v.zoomToStock2D = step("zoomToStock2D");
-    v.zoomToDrawing2D = step("zoomToDrawing2D");
-    v.setView3D = [this](AppContext&, const std::string& n) { calls.push_back("setView3D " + n); };
-    v.toggleOrthographic3D = step("toggleOrthographic3D");
-    v.finishTextEdit = step("finishTextEdit");
-    v.clearDimensionPoints = step("clearDimensionPoints");
-
-    seams::Panels& p = seams::panels();
-    p.startSmartCut = step("startSmartCut");
-    p.startFilletTool = step("startFilletTool");
-    p.openSmoothForm = step("openSmoothForm");
-    p.openReduceHeightForm = step("openReduceHeightForm");
-    p.openTiltFadeForm = [this](AppContext&, bool fade) { calls.push_back(fade ? "openTiltFadeForm fade" : "openTiltFadeForm tilt"); };
-    p.sculptDefaults = step("sculptDefaults");
-    p.imageComponentDefaults = step("imageComponentDefaults");
-    p.dimensionDefaults = step("dimensionDefaults");
-
-    seams::importExport().pasteFromClipboard = step("pasteFromClipboard");
-
-    seams::Machine& m = seams::machine();
-    m.connectMachine = step("connectMachine");
-    m.disconnectMachine = step("disconnectMachine");
-    m.openGamepadSetup = step("openGamepadSetup");
-    m.homeMachine = step("homeMachine");
-    m.unlockMachine = step("unlockMachine");
-    m.softResetMachine = step("softResetMachine");
-    m.sendRealtime = [this](AppContext&, uint8_t b) { calls.push_back("sendRealtime " + std::to_string(b)); };
-    m.buildJobFromToolpaths = step("buildJobFromToolpaths");
-
-    seams::Dialogs& d = seams::dialogs();
-    d.requestClose = [this](AppContext&, const std::string& r) { calls.push_back("requestClose " + r); };
-    d.chooseFile = [this](AppContext&, int purpose, const std::vector<std::string>& filters, const std::string& name,
-                          const std::string& title) {
-      calls.push_back("chooseFile " + std::to_string(purpose) + " [" + joined(filters) + "] '" + name + "' '" +
-                      title + "'");
-    };
-    d.openPreferences = step("openPreferences");
-    d.openToolDatabase = [this](AppContext&, int purpose) { calls.push_back("openToolDatabase " + std::to_string(purpose)); };
-    d.openMaterialDatabase = step("openMaterialDatabase");
-    d.openPostEditor = step("openPostEditor");
-    d.openAbout = step("openAbout");
-
     seams::Help& h = seams::help();
     h.openHelp = [this](AppContext&, int topic) { calls.push_back("openHelp " + std::to_string(topic)); };
     h.openHelpTopic = [this](AppContext&, const std::string& t) { calls.push_back("openHelpTopic " + t); };
@@ -152,7 +167,6 @@ struct Recorder {
       calls.push_back(vectors ? "startClipExport vectors" : "startClipExport component");
     };
     seams::services().checkForUpdates = step("checkForUpdates");
-    seams::shell().openExamplesPage = step("openExamplesPage");
   }
 };
 

@@ -1,15 +1,25 @@
-// The keyboard shortcuts on synthetic key events in scripted frames, with a recording double of the
-// seams they call.
+// The keyboard shortcuts on synthetic key events in scripted frames: what each leaves in the
+// document, the views and the windows, with a recording double of the help's seams.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 
+#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
+#include "actions/clipboard.h"
+#include "actions/modelundo.h"
+#include "actions/texttoolkeys.h"
+#include "document/undo.h"
+#include "views/view2d.h"
+#include "app/edithooks.h"
 #include "app/shell.h"
 #include "app/shortcuts.h"
 #include "recorder.h"
 #include "scriptedframe.h"
+#include "state/viewhelpers.h"
 #include "support/testsupport.h"
 #include "views/viewsstate.h"
 
@@ -31,16 +41,24 @@ class ShortcutsTest : public ::testing::Test {
     rec.install();
     shellOf(app).welcomeShown = false;
   }
-  // One frame with the keys; answers the calls the shortcuts made.
+  // One frame with the keys; answers the help's calls the shortcuts made, then the windows they
+  // opened and what they said.
   std::vector<std::string> press(const std::vector<InputEvent>& keys) {
     rec.calls.clear();
     left.clear();
+    apptest::openedAndSaid(app);
     frames.frame(keys, [&] {
       handleShortcuts(app);
       for (const KeyPress& k : frames.ui().keyEvents) left.push_back(k.key);
     });
-    return rec.calls;
+    std::vector<std::string> out = rec.calls;
+    if (std::string opened = apptest::openedAndSaid(app); !opened.empty()) out.push_back(opened);
+    return out;
   }
+  DocObject rect(double x, double y, const std::string& name, bool selected = true) {
+    return apptest::addRectangle(app, x, y, 20, 10, selected, name);
+  }
+  std::string names() { return apptest::objectNames(app); }
 };
 
 using Calls = std::vector<std::string>;
@@ -48,35 +66,75 @@ using Calls = std::vector<std::string>;
 TEST_F(ShortcutsTest, CtrlKeysRunTheirCommandsAndAreConsumed) {
   struct Row {
     uint8_t key, mods;
-    Calls calls;
+    std::string opened;  // the windows opened
+    std::function<void()> prepare = [] {};
+    std::string objects = "";  // the design's objects after the key
   };
   const uint8_t ctrl = modControl, ctrlShift = modControl | modShift;
+  const auto undone = [&] {  // a deleted rectangle "U"
+    rect(0, 0, "U");
+    deleteSelection(app);
+  };
   const std::vector<Row> rows = {
-      {keyN, ctrl, {"requestClose new"}},
-      {keyO, ctrl, {"chooseFile 0 [.mirsel] '' ''"}},
-      {keyS, ctrl, {"chooseFile 1 [.mirsel] 'untitled.mirsel' 'Save Project As'"}},
-      {keyZ, ctrl, {"undo"}},
-      {keyZ, ctrlShift, {"redo"}},
-      {keyY, ctrl, {"redo"}},
-      {keyA, ctrl, {"selectAll"}},
-      {keyC, ctrl, {"copySelection"}},
-      {keyX, ctrl, {"cutSelection"}},
-      {keyV, ctrl, {"pasteFromClipboard"}},
-      {keyD, ctrl, {"duplicateSelection 5 -5"}},
-      {keyG, ctrl, {"groupSelection"}},
-      {keyU, ctrl, {"ungroupSelection"}},
+      {keyN, ctrl, "jobSetup new"},
+      {keyO, ctrl, "chooser 0 [.mirsel] '' ''"},
+      {keyS, ctrl, "chooser 1 [.mirsel] 'untitled.mirsel' 'Save Project As'"},
+      {keyZ, ctrl, "", undone, "U*"},
+      {keyZ, ctrlShift, "",
+       [&] {
+         undone();
+         undoCommand(app);
+       },
+       ""},
+      {keyY, ctrl, "",
+       [&] {
+         undone();
+         undoCommand(app);
+       },
+       ""},
+      {keyA, ctrl, "",
+       [&] {
+         rect(0, 0, "A", false);
+         rect(50, 0, "B", false);
+       },
+       "A* B*"},
+      {keyC, ctrl, "", [&] { rect(0, 0, "K"); }, "K*"},
+      {keyX, ctrl, "", [&] { rect(0, 0, "C"); }, ""},
+      {keyV, ctrl, "",
+       [&] {
+         rect(0, 0, "P");
+         copySelection(app);
+         clearSelection(*app.document);
+       },
+       "P P*"},
+      {keyD, ctrl, "", [&] { rect(0, 0, "D"); }, "D D*"},
+      {keyG, ctrl, "",
+       [&] {
+         rect(0, 0, "A");
+         rect(50, 0, "B");
+       },
+       "Group*"},
+      {keyU, ctrl, "", [&] { groupObjects(*app.document, {rect(0, 0, "A"), rect(50, 0, "B")})->selected = true; },
+       "A* B*"},
       {keyI, ctrl,
-       {"chooseFile 2 [.svg .dxf .lbrn2 .png .jpg .jpeg .gif .tif .tiff .webp .bmp .stl .obj .mirselclip .mirselclips "
-        ".mirsel] '' ''"}},
+       "chooser 2 [.svg .dxf .lbrn2 .png .jpg .jpeg .gif .tif .tiff .webp .bmp .stl .obj .mirselclip .mirselclips "
+       ".mirsel] '' ''"},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(int(r.key));
+    SCOPED_TRACE(std::to_string(r.key) + " " + std::to_string(r.mods));
+    app.document->objects.clear();
+    app.document->modified = false;
+    r.prepare();
     // The help key runs in every frame of the normal state, after the shortcuts.
-    Calls expected = r.calls;
-    expected.push_back("contextHelpKey");
+    Calls expected = {"contextHelpKey"};
+    if (!r.opened.empty()) expected.push_back(r.opened);
     EXPECT_EQ(press({keyEvent(r.key, r.mods)}), expected);
+    EXPECT_EQ(names(), r.objects);
     EXPECT_TRUE(left.empty());
   }
+  // Copy and Cut filled the clipboard.
+  ASSERT_EQ(clipboardContent().vectors.size(), 1u);
+  EXPECT_EQ(clipboardContent().vectors[0]->name, "P");
 }
 
 TEST_F(ShortcutsTest, UndoAndRedoMarkTheVectorsChanged) {
@@ -92,11 +150,11 @@ TEST_F(ShortcutsTest, CtrlSOnASavedProjectWritesWithoutAsking) {
   testsupport::ScratchDir dir("ctrl-s");
   app.document->path = dir.str("box.mirsel");
   app.document->modified = true;
-  EXPECT_EQ(press({keyEvent(keyS, modControl)}), (Calls{"contextHelpKey"}));
+  EXPECT_EQ(press({keyEvent(keyS, modControl)}), (Calls{"contextHelpKey", "status 'Saved box.mirsel'"}));
   EXPECT_TRUE(std::filesystem::exists(dir.str("box.mirsel")));
   EXPECT_FALSE(app.document->modified);
   EXPECT_EQ(press({keyEvent(keyS, modControl | modShift)}),
-            (Calls{"chooseFile 1 [.mirsel] 'box.mirsel' 'Save Project As'", "contextHelpKey"}));
+            (Calls{"contextHelpKey", "chooser 1 [.mirsel] 'box.mirsel' 'Save Project As'"}));
 }
 
 TEST_F(ShortcutsTest, CtrlShiftDFlipsTheDebugInformationAndDoesNotDuplicate) {
@@ -133,15 +191,22 @@ TEST_F(ShortcutsTest, PlainKeysSwitchViewsToolsAndZoom) {
   press({keyEvent(keyF2)});
   EXPECT_EQ(viewsOf(app).mainView, 0);
   apptest::unfitCamera3D(app);
-  EXPECT_EQ(press({keyEvent(keyF)}), (Calls{"zoomToFit2D", "contextHelpKey"}));
+  // In the 2D view F fits the view to the stock and the design.
+  ViewsState& v = viewsOf(app);
+  zoomToFit2D(app);
+  const std::array<double, 3> fitted = {v.viewCentreX, v.viewCentreY, v.viewZoom};
+  v.viewCentreX = v.viewCentreY = 999;
+  v.viewZoom = 17;
+  EXPECT_EQ(press({keyEvent(keyF)}), (Calls{"contextHelpKey"}));
+  EXPECT_EQ((std::array<double, 3>{v.viewCentreX, v.viewCentreY, v.viewZoom}), fitted);
   EXPECT_FALSE(apptest::camera3DFitted(app));
-  EXPECT_EQ(press({keyEvent(keyF4)}), (Calls{"loadJobSetup", "contextHelpKey"}));
+  EXPECT_EQ(press({keyEvent(keyF4)}), (Calls{"contextHelpKey", "jobSetup current"}));
 }
 
 TEST_F(ShortcutsTest, TheWelcomePageReadsOnlyNewOpenImportAndHelp) {
   shellOf(app).welcomeShown = true;
-  EXPECT_EQ(press({keyEvent(keyN, modControl)}), (Calls{"requestClose new", "contextHelpKey"}));
-  EXPECT_EQ(press({keyEvent(keyO, modControl)}), (Calls{"chooseFile 0 [.mirsel] '' ''", "contextHelpKey"}));
+  EXPECT_EQ(press({keyEvent(keyN, modControl)}), (Calls{"contextHelpKey", "jobSetup new"}));
+  EXPECT_EQ(press({keyEvent(keyO, modControl)}), (Calls{"contextHelpKey", "chooser 0 [.mirsel] '' ''"}));
   EXPECT_EQ(press({keyEvent(keyI, modControl)}).size(), 2u);
   for (const InputEvent& e : {keyEvent(keyF2), keyEvent(keyS, modControl), keyEvent(keyLeft), keyEvent(keyF)}) {
     SCOPED_TRACE(int(e.key));
@@ -158,48 +223,87 @@ TEST_F(ShortcutsTest, AFocusedFieldKeepsItsKeysExceptTheCanvasText) {
   frames.ui().focusId = 77;
   EXPECT_TRUE(press({keyEvent(keyS, modControl)}).empty());
   EXPECT_EQ(left, std::vector<uint8_t>{keyS});
-  seams::views().textToolFocusId = [](AppContext&) { return int64_t(77); };
-  EXPECT_EQ(press({keyEvent(keyS, modControl)}).front(), "chooseFile 1 [.mirsel] 'untitled.mirsel' 'Save Project As'");
+  // The focus of the text typed on the canvas.
+  installEditHooks();
+  frames.ui().focusId = kTextToolFocusId;
+  viewsOf(app).toolMode = 8;
+  app.formKind = fkText;
+  app.textTool.pendingBox = true;
+  ASSERT_TRUE(textToolTyping(app));
+  EXPECT_EQ(press({keyEvent(keyS, modControl)}).back(), "chooser 1 [.mirsel] 'untitled.mirsel' 'Save Project As'");
+  actionHooks() = ActionHooks{};
   EXPECT_TRUE(left.empty());
 }
 
+// Where the arrows put the selected rectangle: its lower-left corner, and the undo step they made.
+struct NudgedTo {
+  double x, y;
+};
+
 TEST_F(ShortcutsTest, ArrowsNudgeTheSelection) {
-  seams::actions().anySelected = [](AppContext&) { return true; };
+  const DocObject moved = rect(0, 0, "R");
   app.settings.gridSpacing = 0;
   struct Row {
     std::vector<InputEvent> keys;
-    std::string call;
+    double dx, dy;
   };
   const std::vector<Row> rows = {
-      {{keyEvent(keyRight)}, "transformSelection 0.01 0 Nudge"},
-      {{keyEvent(keyRight, modShift)}, "transformSelection 0.1 0 Nudge"},
-      {{keyEvent(keyRight, modAlt)}, "transformSelection 0.001 0 Nudge"},
-      {{keyEvent(keyRight, modShift | modAlt)}, "transformSelection 0.1 0 Nudge"},
-      {{keyEvent(keyLeft), keyEvent(keyRight)}, "transformSelection 0.01 0 Nudge"},
-      {{keyEvent(keyUp), keyEvent(keyDown)}, "transformSelection 0 -0.01 Nudge"},
-      {{keyEvent(keyUp), keyEvent(keyLeft)}, "transformSelection -0.01 0.01 Nudge"},
+      {{keyEvent(keyRight)}, 0.01, 0},
+      {{keyEvent(keyRight, modShift)}, 0.1, 0},
+      {{keyEvent(keyRight, modAlt)}, 0.001, 0},
+      {{keyEvent(keyRight, modShift | modAlt)}, 0.1, 0},
+      {{keyEvent(keyLeft), keyEvent(keyRight)}, 0.01, 0},
+      {{keyEvent(keyUp), keyEvent(keyDown)}, 0, -0.01},
+      {{keyEvent(keyUp), keyEvent(keyLeft)}, -0.01, 0.01},
+  };
+  const auto corner = [&] {
+    const Bounds b = objectBounds(*moved);
+    return NudgedTo{b.minX, b.minY};
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.call);
-    EXPECT_EQ(press(r.keys), (Calls{r.call, "contextHelpKey"}));
+    SCOPED_TRACE(std::to_string(r.dx) + " " + std::to_string(r.dy));
+    const NudgedTo before = corner();
+    EXPECT_EQ(press(r.keys), (Calls{"contextHelpKey"}));
+    EXPECT_NEAR(corner().x - before.x, r.dx, 1e-9);
+    EXPECT_NEAR(corner().y - before.y, r.dy, 1e-9);
+    EXPECT_EQ(undoTopName(*app.document), "Nudge");
     EXPECT_TRUE(left.empty());
   }
   app.settings.gridSpacing = 5;
-  EXPECT_EQ(press({keyEvent(keyDown, modShift)}).front(), "transformSelection 0 -50 Nudge");
-  // With the components' handles shown the selection moves by whole cells of the model.
-  seams::views().showComponentHandles = [](AppContext&, bool) { return true; };
-  EXPECT_EQ(press({keyEvent(keyLeft)}).front(), "nudgeComponentsByCells -5 0");
+  NudgedTo before = corner();
+  press({keyEvent(keyDown, modShift)});
+  EXPECT_NEAR(corner().y - before.y, -50, 1e-9);
+  // With the components' handles shown the selection moves by whole cells of the model, the
+  // components with it.
+  const ComponentPtr block = apptest::addModelBlock(app, 100, 100, 20, 20, 3);
+  actionsOf(app).selectedComponentIds = {block->id};
+  actionsOf(app).activeComponentId = block->id;
+  const double cell = actionsOf(app).activeRelief->cell;
+  before = corner();
+  press({keyEvent(keyLeft)});
+  EXPECT_EQ(block->cellX, 100 - int32_t(std::lround(5 / cell)));
+  EXPECT_NEAR(corner().x - before.x, (block->cellX - 100) * cell, 1e-9);
+  EXPECT_EQ(block->cellY, 100);
 }
 
 TEST_F(ShortcutsTest, VectorsHiddenInThe3DViewLeaveTheArrowsToTheComponents) {
-  seams::actions().anySelected = [](AppContext&) { return true; };
-  seams::actions().selectedComponentCount = [](AppContext&) { return 1; };
+  const DocObject vector = rect(0, 0, "R");
+  const ComponentPtr block = apptest::addModelBlock(app, 100, 100, 20, 20, 3);
+  actionsOf(app).selectedComponentIds = {block->id};
+  actionsOf(app).activeComponentId = block->id;
+  const double cell = actionsOf(app).activeRelief->cell;
   viewsOf(app).mainView = 1;
   app.settings.showVectors3D = false;
   app.settings.showImages3D = false;
-  EXPECT_EQ(press({keyEvent(keyUp)}).front(), "moveComponentsBy 0 10 Nudge component");
+  press({keyEvent(keyUp)});
+  EXPECT_EQ(block->cellY, 100 + int32_t(std::lround(10 / cell)));
+  EXPECT_EQ(objectBounds(*vector).minY, 0);
   app.settings.showImages3D = true;
-  EXPECT_EQ(press({keyEvent(keyUp)}).front(), "transformSelection 0 10 Nudge");
+  const int32_t cellY = block->cellY;
+  press({keyEvent(keyUp)});
+  EXPECT_EQ(block->cellY, cellY);
+  EXPECT_NEAR(objectBounds(*vector).minY, 10, 1e-9);
+  EXPECT_EQ(undoTopName(*app.document), "Nudge");
 }
 
 TEST_F(ShortcutsTest, ArrowsNotTakenReachTheJog) {
@@ -208,7 +312,7 @@ TEST_F(ShortcutsTest, ArrowsNotTakenReachTheJog) {
   press({keyEvent(keyLeft)});
   EXPECT_TRUE(arrowLeft());
   // A drawing tool: the arrows are not read for nudging even with a selection.
-  seams::actions().anySelected = [](AppContext&) { return true; };
+  rect(0, 0, "R");
   viewsOf(app).toolMode = 2;
   EXPECT_EQ(press({keyEvent(keyLeft)}), (Calls{"contextHelpKey"}));
   EXPECT_TRUE(arrowLeft());
@@ -225,7 +329,8 @@ TEST_F(ShortcutsTest, SideAndMachineKeysNeedATwoSidedJobAndAConnection) {
   EXPECT_EQ(left, std::vector<uint8_t>{keyF7});
   app.document->job.doubleSided = true;
   app.document->activeSide = 1;
-  EXPECT_EQ(press({keyEvent(keyF6)}), (Calls{"contextHelpKey", "switchSide 0"}));
+  EXPECT_EQ(press({keyEvent(keyF6)}), (Calls{"contextHelpKey"}));
+  EXPECT_EQ(app.document->activeSide, 0);
   EXPECT_TRUE(left.empty());
   app.machineStatus.connState = csConnected;
   press({keyEvent(keyF7)});
