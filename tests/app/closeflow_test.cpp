@@ -41,7 +41,6 @@ class CloseFlowFrames : public apptest::LoopFrames {
   CloseFlowFrames() : LoopFrames("closeflow") {}
   ControllerStatus machine;
   std::vector<MsgKind> posted;
-  std::vector<std::string> calls;
 
   // The machine's state and what is posted to it are the test's.
   void SetUp() override {
@@ -50,9 +49,7 @@ class CloseFlowFrames : public apptest::LoopFrames {
     MachineJobsHooks& h = machineJobsHooks();
     h.status = [this] { return machine; };
     h.post = [this](ControllerMsg m) { posted.push_back(m.kind); };
-    seams::actions().unloadJob = [this](AppContext&) { calls.push_back("unloadJob"); };
     posted.clear();
-    calls.clear();
   }
   void TearDown() override {
     stopCalcWorker();
@@ -111,7 +108,7 @@ TEST_F(CloseFlowFrames, EachReasonMeetsThePromptsItsStateCallsFor) {
           writeFile(autosave, "x");
           frame();
 
-          seams::dialogs().requestClose(*app, reason);
+          requestClose(*app, reason, false);
           settle();
           const bool running = state != jsIdle;
           if (running) {
@@ -121,7 +118,7 @@ TEST_F(CloseFlowFrames, EachReasonMeetsThePromptsItsStateCallsFor) {
             ASSERT_TRUE(has(stop));
             EXPECT_EQ(shell().pendingCloseReason, reason);
             // A second request while the prompt stands keeps the first reason.
-            seams::dialogs().requestClose(*app, "close");
+            requestClose(*app, "close", false);
             EXPECT_EQ(closePromptsOf(*app).runningReason, reason);
             if (!goAhead) {
               click("Keep running");
@@ -142,7 +139,8 @@ TEST_F(CloseFlowFrames, EachReasonMeetsThePromptsItsStateCallsFor) {
               EXPECT_EQ(shell().jobSaveState, 5);
               setJob(jsStopped, true);
               frame();
-              EXPECT_EQ(calls, std::vector<std::string>{"unloadJob"});
+              // The stopped job's program is unloaded.
+              EXPECT_FALSE(machineJobsOf(*app).job);
             }
           }
           settle();
@@ -212,7 +210,7 @@ TEST_F(CloseFlowFrames, SaveToResumeIsOfferedOnlyForAJobThatCanBeSaved) {
     shell().jobSaveState = row.saveState;
     app->status.message.clear();
     frame();  // the frame's machine phase takes the state
-    seams::dialogs().requestClose(*app, "quit");
+    requestClose(*app, "quit", false);
     settle();
     ASSERT_TRUE(has(kRunningTitle));
     click("Save to resume later...");
@@ -231,7 +229,7 @@ TEST_F(CloseFlowFrames, AStoppedQuitAsksAboutTheChangesInTheSameFrame) {
   setJob(jsRunning, true);
   app->document->modified = true;
   frame();
-  seams::dialogs().requestClose(*app, "quit");
+  requestClose(*app, "quit", false);
   settle();
   click("Stop the job and close");
   EXPECT_TRUE(unsavedChangesPromptOpen(*app));
@@ -265,7 +263,7 @@ TEST_F(CloseFlowFrames, AQuitBeforeTheAgreementEndsAtOnceAndAfterItAsks) {
         EXPECT_FALSE(has("I agree"));
       }
     }
-    seams::dialogs().requestClose(*app, "quit");
+    requestClose(*app, "quit", false);
     settle();
     if (stage != agreed) {
       EXPECT_TRUE(shell().quitRequested);
@@ -278,7 +276,7 @@ TEST_F(CloseFlowFrames, AQuitBeforeTheAgreementEndsAtOnceAndAfterItAsks) {
     settle();
     EXPECT_FALSE(unsavedChangesPromptOpen(*app));
     EXPECT_FALSE(shell().quitRequested);
-    seams::dialogs().requestClose(*app, "quit");
+    requestClose(*app, "quit", false);
     settle();
     click(kUnsavedTitle);
     EXPECT_TRUE(shell().quitRequested);
@@ -290,7 +288,7 @@ TEST_F(CloseFlowFrames, AQuitBeforeTheAgreementEndsAtOnceAndAfterItAsks) {
 // close out. A project whose save fails stays open and modified.
 TEST_F(CloseFlowFrames, SaveBeforeClosingGoesThroughTheChooser) {
   app->document->modified = true;
-  seams::dialogs().requestClose(*app, "close");
+  requestClose(*app, "close", false);
   settle();
   click("Save");
   settle();
@@ -308,7 +306,7 @@ TEST_F(CloseFlowFrames, SaveBeforeClosingGoesThroughTheChooser) {
   writeFile(dir.str("plain"), "x");
   app->document->path = dir.str("plain") + "/Sign.mirsel";
   const std::shared_ptr<DocumentData> before = app->document;
-  seams::dialogs().requestClose(*app, "quit");
+  requestClose(*app, "quit", false);
   settle();
   click("Save");
   settle();
@@ -320,7 +318,7 @@ TEST_F(CloseFlowFrames, SaveBeforeClosingGoesThroughTheChooser) {
 
   // Saved where it can be, the quit goes on.
   app->document->path = dir.str("Sign.mirsel");
-  seams::dialogs().requestClose(*app, "quit");
+  requestClose(*app, "quit", false);
   settle();
   click("Save");
   settle();
@@ -331,12 +329,12 @@ TEST_F(CloseFlowFrames, SaveBeforeClosingGoesThroughTheChooser) {
 // Job Setup's OK: on the current job one undo step "Job setup" with the edited job, on a new job a
 // new project; either way both views are fitted. Cancel leaves the project as it was.
 TEST_F(CloseFlowFrames, JobSetupOkAppliesTheFormAndCancelLeavesTheProject) {
-  int fits = 0;
-  seams::views().zoomToFit2D = [&](AppContext&) { ++fits; };
-  viewsOf(*app).viewCentreX = 1;  // a view placed by the user: only OK fits it
+  // A view placed by the user: only OK fits it.
+  const auto fitted = [&] { return viewsOf(*app).viewCentreX != 1; };
+  viewsOf(*app).viewCentreX = 1;
   const std::shared_ptr<DocumentData> before = app->document;
   const Job job = before->job;
-  seams::dialogs().requestClose(*app, "new");
+  requestClose(*app, "new", false);
   settle();
   ASSERT_TRUE(has("OK"));
   jobSetupOf(*app).form.width = 1234;
@@ -346,9 +344,9 @@ TEST_F(CloseFlowFrames, JobSetupOkAppliesTheFormAndCancelLeavesTheProject) {
   EXPECT_EQ(app->document, before);
   EXPECT_EQ(app->document->job.width, job.width);
   EXPECT_TRUE(app->document->undoStack.empty());
-  EXPECT_EQ(fits, 0);
+  EXPECT_FALSE(fitted());
 
-  seams::actions().loadJobSetup(*app);
+  loadJobSetup(*app, false);
   settle();
   ASSERT_TRUE(has("OK"));
   EXPECT_FALSE(jobSetupOf(*app).newJob);
@@ -360,11 +358,12 @@ TEST_F(CloseFlowFrames, JobSetupOkAppliesTheFormAndCancelLeavesTheProject) {
   EXPECT_EQ(app->document->job.name, "Sign");
   EXPECT_EQ(app->document->undoStack.size(), 1u);
   EXPECT_EQ(undoLabel(*app), "Job setup");
-  EXPECT_EQ(fits, 1);
+  EXPECT_TRUE(fitted());
   EXPECT_TRUE(app->document->modified);
+  viewsOf(*app).viewCentreX = 1;
 
   app->document->modified = false;  // saved since
-  seams::dialogs().requestClose(*app, "new");
+  requestClose(*app, "new", false);
   settle();
   ASSERT_TRUE(has("OK"));
   EXPECT_TRUE(jobSetupOf(*app).newJob);
@@ -374,7 +373,7 @@ TEST_F(CloseFlowFrames, JobSetupOkAppliesTheFormAndCancelLeavesTheProject) {
   EXPECT_EQ(app->document->job.name, "Untitled");
   EXPECT_EQ(app->document->job.height, 321);
   EXPECT_TRUE(app->document->undoStack.empty());
-  EXPECT_EQ(fits, 2);
+  EXPECT_TRUE(fitted());
 }
 
 }  // namespace

@@ -17,13 +17,9 @@ namespace {
 using apptest::DockFrames;
 using apptest::middle;
 
-// Sections tall enough to scroll: a header, and the height under it while open.
-void tallSections(double height = 200) {
-  seams::panels().drawHomeTab = [height](AppContext& a, int32_t tab) {
-    for (const PanelInfo& row : workspacePanels)
-      if (row.homeTab == tab && sectionHeader(a, std::string(row.title), std::string(row.id), icNone, true))
-        addSpace(*a.ui, height);
-  };
+// Sections tall enough to scroll: the panels' own sections, filled by a job of many layers.
+void tallSections(AppContext& app, int layers = 60) {
+  for (int i = 1; i < layers; ++i) addLayer(*app.document, "Layer " + std::to_string(i + 1));
 }
 
 // The left side at 1500 x 900, scale 1: below the menu bar and toolbar (62), above the status bar.
@@ -85,7 +81,7 @@ TEST_F(DockSideFrames, ThePaneSplitterKeepsEachPaneItsStripAndSixtyPixels) {
 }
 
 TEST_F(DockSideFrames, EachTabAndFormKeepsItsOwnScrollPosition) {
-  tallSections();
+  tallSections(app);
   draw();
   draw();
   ScrollState& scroll = paneScrollState(app, "dock0_0");
@@ -116,7 +112,7 @@ TEST_F(DockSideFrames, EachTabAndFormKeepsItsOwnScrollPosition) {
 
 TEST_F(DockSideFrames, ARevealScrollsOnlyWhenTheHeaderIsOutOfView) {
   // 600 pixels a section: the second header is in view, the third and fourth far below it.
-  tallSections(600);
+  tallSections(app);
   draw();
   draw();
   const Rect body = f().paneRects[0].body;

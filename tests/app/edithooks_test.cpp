@@ -41,16 +41,20 @@ class EditHooksTest : public ::testing::Test {
     resetActionHooks();
     resetViewHooks();
   }
-  // The shortcut phase of a frame: the Text tool's keys, then the shortcuts.
+  // The shortcut phase of a frame: the Text tool's keys, then the shortcuts; answers the windows
+  // they opened.
   std::vector<std::string> press(const std::vector<InputEvent>& events) {
     rec.calls.clear();
     left.clear();
+    apptest::openedAndSaid(app);
     frames.frame(events, [&] {
-      seams::actions().textToolKeys(app);
+      textToolKeys(app);
       handleShortcuts(app);
       for (const KeyPress& k : frames.ui().keyEvents) left.push_back(k.key);
     });
-    return rec.calls;
+    std::vector<std::string> out = rec.calls;
+    out.push_back(apptest::openedAndSaid(app));
+    return out;
   }
   static bool called(const std::vector<std::string>& calls, const std::string& prefix) {
     for (const std::string& c : calls)
@@ -63,9 +67,9 @@ class EditHooksTest : public ::testing::Test {
 
 TEST_F(EditHooksTest, TheFileShortcutsReachTheShellWhileTyping) {
   ASSERT_TRUE(textToolTyping(app));
-  EXPECT_TRUE(called(press({keyEvent(keyS, modControl)}), "chooseFile 1"));
-  EXPECT_TRUE(called(press({keyEvent(keyO, modControl)}), "chooseFile 0"));
-  EXPECT_TRUE(called(press({keyEvent(keyI, modControl)}), "chooseFile 2"));
+  EXPECT_TRUE(called(press({keyEvent(keyS, modControl)}), "chooser 1"));
+  EXPECT_TRUE(called(press({keyEvent(keyO, modControl)}), "chooser 0"));
+  EXPECT_TRUE(called(press({keyEvent(keyI, modControl)}), "chooser 2"));
   EXPECT_EQ(app.textTool.editingId, text->id);
 }
 
@@ -73,15 +77,17 @@ TEST_F(EditHooksTest, DeleteAndLettersBelongToTheText) {
   InputEvent n;
   n.kind = ieText;
   n.rune = 'n';
-  const auto calls = press({keyEvent(keyEnd), keyEvent(keyN), n, keyEvent(keyF), keyEvent(keyDelete)});
+  press({keyEvent(keyEnd), keyEvent(keyN), n, keyEvent(keyF), keyEvent(keyDelete)});
   EXPECT_EQ(viewsOf(app).toolMode, tmText);  // plain N would switch to node editing
   EXPECT_TRUE(left.empty());
-  EXPECT_FALSE(called(calls, "deleteSelection"));
+  EXPECT_EQ(app.document->objects.size(), 1u);  // Delete took no object away
   textToolEditor(app);  // as the Text form does each frame
   EXPECT_EQ(app.textTool.text, "Noten");
   // Ctrl+D and Ctrl+G are the text's too.
-  EXPECT_FALSE(called(press({keyEvent(keyD, modControl), keyEvent(keyG, modControl)}), "duplicateSelection"));
-  EXPECT_FALSE(called(rec.calls, "groupSelection"));
+  text->selected = true;
+  press({keyEvent(keyD, modControl), keyEvent(keyG, modControl)});
+  ASSERT_EQ(app.document->objects.size(), 1u);  // neither duplicated nor grouped
+  EXPECT_EQ(app.document->objects[0], text);
 }
 
 TEST_F(EditHooksTest, TheViewsReachTheEditCommands) {
@@ -98,10 +104,10 @@ TEST_F(EditHooksTest, TheViewsReachTheEditCommands) {
   ASSERT_EQ(a.pathShifts.size(), 1u);
   EXPECT_EQ(a.pathShifts[0].stepId, 12);
   EXPECT_EQ(a.pathShifts[0].shift, 0.25);
-  EXPECT_EQ(seams::views().textToolFocusId(app), kTextToolFocusId);
+  EXPECT_TRUE(textToolTyping(app));
   v.finishTextEdit(app);
   EXPECT_EQ(app.textTool.editingId, 0);
-  EXPECT_EQ(seams::views().textToolFocusId(app), 0);
+  EXPECT_FALSE(textToolTyping(app));
   actionHooks().clearModelUndo(app);
   EXPECT_TRUE(a.pathShifts.empty());
 }

@@ -2,6 +2,8 @@
 // request to result through a download double that writes the bytes a table gives.
 #include <gtest/gtest.h>
 
+#include "actions/actionsstate.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -218,7 +220,12 @@ class ExampleDownload : public ::testing::Test {
   EnvVar examples{"MIRSEL_EXAMPLES_DIR", dir.str("examples")};
   Served served;
   std::vector<std::string> asked;  // the addresses, in order
-  std::vector<std::string> closes;
+  // The example projects whose opening was started, by file name.
+  std::vector<std::string> opening() {
+    ActionsState& a = actionsOf(app());
+    if (a.projectLoadName.empty()) return {};
+    return {a.projectLoadName};
+  }
   std::mutex askedMutex;
 
   void SetUp() override {
@@ -231,7 +238,6 @@ class ExampleDownload : public ::testing::Test {
       writeFile(path, isList ? served.list : served.file);
       return HttpAnswer{true, isList ? served.listStatus : served.fileStatus, ""};
     };
-    seams::dialogs().requestClose = [this](AppContext&, const std::string& reason) { closes.push_back(reason); };
   }
   void TearDown() override { stopExampleWorker(); }
 
@@ -274,7 +280,7 @@ TEST_F(ExampleDownload, ASuccessIsMovedIntoPlaceAndOpened) {
   for (const auto& row : rows) {
     fs::remove_all(dir.str("examples"));
     asked.clear();
-    closes.clear();
+    actionsOf(app()).projectLoadName.clear();
     served.list = listWith(kFile, std::to_string(kProject.size()), row.digest, row.url);
     served.file = kProject;
     startExampleDownload(app(), kFile);
@@ -286,7 +292,7 @@ TEST_F(ExampleDownload, ASuccessIsMovedIntoPlaceAndOpened) {
     EXPECT_EQ(folderFiles(), std::vector<std::string>{kFile}) << row.name;
     EXPECT_EQ(readFile(dir.str("examples") + "/" + kFile), kProject) << row.name;
     EXPECT_EQ(asked, (std::vector<std::string>{"https://mirsel.app/api/examples", row.fetched})) << row.name;
-    EXPECT_EQ(closes, std::vector<std::string>{"open:" + dir.str("examples") + "/" + kFile}) << row.name;
+    EXPECT_EQ(opening(), std::vector<std::string>{kFile}) << row.name;
     EXPECT_EQ(app().status.message, "Downloaded Knot trivet to " + dir.str("examples")) << row.name;
   }
 }
@@ -328,7 +334,7 @@ TEST_F(ExampleDownload, EachFailureLeavesNoPartFileAndSaysWhy) {
   for (const auto& row : rows) {
     fs::remove_all(dir.str("examples"));
     asked.clear();
-    closes.clear();
+    actionsOf(app()).projectLoadName.clear();
     served = row.served;
     startExampleDownload(app(), kFile);
     untilCollected();
@@ -337,7 +343,7 @@ TEST_F(ExampleDownload, EachFailureLeavesNoPartFileAndSaysWhy) {
     EXPECT_TRUE(pages().exampleDialog->open) << row.name;
     EXPECT_EQ(app().status.message, "The example was not downloaded") << row.name;
     EXPECT_EQ(folderFiles(), std::vector<std::string>{}) << row.name;
-    EXPECT_TRUE(closes.empty()) << row.name;
+    EXPECT_TRUE(opening().empty()) << row.name;
   }
   // Refused entries are refused before anything but the list is fetched.
   served.list = listWith(kFile, "2147483648", good, "");
@@ -413,7 +419,7 @@ TEST_F(ExampleDownload, CancelASecondClickAndTryAgain) {
   EXPECT_EQ(pages().exampleState, 0);
   EXPECT_EQ(app().status.message, "Cancelled the download of Knot trivet");
   EXPECT_EQ(folderFiles(), std::vector<std::string>{});
-  EXPECT_TRUE(closes.empty());
+  EXPECT_TRUE(opening().empty());
   EXPECT_EQ(asked.size(), 2u);
 }
 
@@ -458,7 +464,7 @@ TEST_F(ExampleDialogFrames, TryAgainStartsTheSameFileAgainAndCloseEndsIt) {
   EXPECT_EQ(pages().exampleFile, kFile);
   untilCollected();
   EXPECT_EQ(pages().exampleState, 0);
-  EXPECT_EQ(closes, std::vector<std::string>{"open:" + dir.str("examples") + "/" + kFile});
+  EXPECT_EQ(opening(), std::vector<std::string>{kFile});
   EXPECT_EQ(asked.front(), "https://mirsel.app/api/examples");
 
   // A failure closed with Close leaves the download idle.
@@ -493,7 +499,7 @@ TEST_F(ExampleDialogFrames, CancelInTheDialogThrowsTheResultAway) {
   untilCollected();
   EXPECT_EQ(app().status.message, "Cancelled the download of Knot trivet");
   EXPECT_EQ(folderFiles(), std::vector<std::string>{});
-  EXPECT_TRUE(closes.empty());
+  EXPECT_TRUE(opening().empty());
 }
 
 // Quitting does not wait for a download in flight: the worker's download is told to stop, and the

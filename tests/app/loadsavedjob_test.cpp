@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "machinejobs/savedjob.h"
 #include "app/machinejobshooks.h"
 #include "app/seams.h"
 #include "document/document.h"
@@ -58,7 +59,7 @@ TEST_F(LoadSavedJobChoice, SavedJobsByExtensionAndGcodeFilesAsJobs) {
     SCOPED_TRACE(row.name);
     const std::string path = dir.str(row.name);
     std::ofstream(path) << "G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X10\nG0 Z5\n";
-    ASSERT_TRUE(seams::machine().loadSavedJob(app, path));
+    ASSERT_TRUE(openJobFile(app, path));
     EXPECT_EQ(machineJobsOf(app).fileBusy, uint8_t(row.kind));
     untilWorkerRests();
   }

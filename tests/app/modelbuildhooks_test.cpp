@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "panels/modelbuildforms.h"
 #include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/lifecycle.h"
@@ -68,12 +69,12 @@ TEST(ModelBuildHooks, TheSculptTargetIsTheSelectedComponentAndTheMenuGivesFirstV
   EXPECT_EQ(sculptTarget(app), c);
 
   modelViewOf(app).sculpt.diameter = 0;
-  seams::panels().sculptDefaults(app);
+  sculptDefaults(app);
   EXPECT_EQ(modelViewOf(app).sculpt.diameter, 10);
   modelViewOf(app).sculpt.diameter = 4;
-  seams::panels().sculptDefaults(app);
+  sculptDefaults(app);
   EXPECT_EQ(modelViewOf(app).sculpt.diameter, 4);
-  seams::panels().imageComponentDefaults(app);
+  imageComponentDefaults(app);
   EXPECT_EQ(profileFormOf(app).imageSettings.height, 3);
   resetViewHooks();
   resetActionHooks();

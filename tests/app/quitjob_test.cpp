@@ -56,7 +56,7 @@ TEST_F(QuitDuringJob, StopTheJobAndCloseHoldsAndResetsTheMachineBeforeTheLinkClo
   postStartJob(lines, 1);
   ASSERT_TRUE(framesUntil([](const ControllerStatus& s) { return s.jobState == jsRunning && s.report.state == gsRun; }));
 
-  seams::dialogs().requestClose(*app, "quit");
+  requestClose(*app, "quit", false);
   frame();
   frame();
   click("Stop the job and close");

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "panels/formframe.h"
 #include "actions/actionsstate.h"
 #include "actions/opforms.h"
 #include "app/actionhooks.h"
@@ -63,10 +64,10 @@ TEST(ViewHooksFilled, TheOperationFormTurnsTheViewsHandlesOn) {
   EXPECT_FALSE(h.formEditModes(app).leads);
 
   bool drew = false;
-  frames.frame({}, [&] { drew = seams::panels().drawOpenForm(app); });
+  frames.frame({}, [&] { drew = drawOpenForm(app); });
   EXPECT_TRUE(drew);
   app.formKind = fkPreview;
-  frames.frame({}, [&] { drew = seams::panels().drawOpenForm(app); });
+  frames.frame({}, [&] { drew = drawOpenForm(app); });
   EXPECT_FALSE(drew);
   resetViewHooks();
   resetPanelHooks();
