@@ -27,6 +27,7 @@
 #include "machine/keepawake.h"
 #include "app/shell.h"
 #include "app/splash.h"
+#include "app/widgetreport.h"
 #include "base/errors.h"
 #include "dialogs/closeprompts.h"
 #include "gpu/gpu.h"
@@ -94,6 +95,7 @@ void readDemoAndRecordOptions(AppContext& app, MainLoopState& loop) {
   loop.recordFrames = recordFramesSetting(envValue("MIRSEL_RECORD_FRAMES"));
   loop.recordIndex = 0;
   loop.recordTail = -1;
+  startWidgetReport(app, envValue("MIRSEL_WIDGETS") ? envValue("MIRSEL_WIDGETS") : "");
   if (!loop.recordFolder.empty()) {
     buildDemoProject(app);
     if (app.document) app.document->job.skin = "Walnut";
@@ -221,6 +223,7 @@ bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt,
     if (!reportFrameError(app, std::current_exception())) throw;
     return false;
   }
+  writeWidgetReport(app);
   keepAwakeForJob(app);
   updateSplash(app);
   if (app.ui->redraw) app.redrawRequested = true;

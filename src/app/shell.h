@@ -47,6 +47,10 @@ struct ShellState {
   double splashProgressBase = 0;
   double splashSetupElapsed = 0;
   bool noSplash = false;
+  // The widget report's file (empty: none), the frame's lines and the last lines written.
+  std::string widgetReportPath;
+  std::shared_ptr<std::string> widgetLines;
+  std::string lastWidgetReport;
   bool secondaryInstance = false;
   GpuTexture splashLogo, appLogo;
   // Graphics and quitting.

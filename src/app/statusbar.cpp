@@ -215,6 +215,14 @@ void drawStatusBar(AppContext& app, const Rect& rect) {
   record(ui, "status:mode", showMode, {x + 330 * s, rect.y, std::min(modeWidth, modeRoom), rect.h});
   record(ui, "status:message", !message.empty(), {msgLeft, rect.y, msgShown, rect.h});
   record(ui, "status:position", showPosition, {x + 10 * s, rect.y, std::min(320 * s, posWidth), rect.h});
+  // The texts in the widget report too, under the context "status", whole (not as ellipsized).
+  if (ui.widgetRectReport) {
+    if (busy.busy) ui.widgetRectReport("status", busy.text, {busyLeft, rect.y, rect.x + rect.w - busyLeft, rect.h});
+    if (showMode) ui.widgetRectReport("status", mode, {x + 330 * s, rect.y, std::min(modeWidth, modeRoom), rect.h});
+    if (!message.empty()) ui.widgetRectReport("status", message, {msgLeft, rect.y, msgShown, rect.h});
+    if (showPosition)
+      ui.widgetRectReport("status", position, {x + 10 * s, rect.y, std::min(320 * s, posWidth), rect.h});
+  }
 }
 
 }  // namespace mirsel
