@@ -6,9 +6,11 @@
 #include "app/shell.h"
 #include "dialogs/dialogshooks.h"
 #include "dialogs/filechooser.h"
+#include "dialogs/materialdb.h"
 #include "dialogs/tooldb.h"
 #include "platform/window.h"
 #include "state/appcontext.h"
+#include "state/libraries.h"
 #include "state/settingsseams.h"
 
 namespace mirsel {
@@ -26,6 +28,14 @@ void installDialogs() {
       own->redrawFrames = std::max(own->redrawFrames, 3);
     }
   };
+}
+
+void materialDatabaseStep(AppContext& app) {
+  materialDatabaseWindow(app);
+  if (materialDatabaseClosed(app)) {
+    saveMaterials(app);
+    saveTools(app);
+  }
 }
 
 }  // namespace mirsel

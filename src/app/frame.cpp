@@ -38,6 +38,7 @@
 #include "actions/stalecheck.h"
 #include "app/closeflow.h"
 #include "app/dialogresults.h"
+#include "app/dialogsetup.h"
 #include "app/extrawindows.h"
 #include "app/agreement.h"
 #include "app/examples.h"
@@ -87,15 +88,6 @@ void setNumberFieldNames(AppContext& app) {
   app.ui->numberNames = {{"x", job.width}, {"y", job.height}, {"z", job.thickness}};
 }
 
-// The Material Database window; on the frame after it closes both libraries are written, as a
-// rename or a delete there changes the tools' own cutting values too.
-void toolAndMaterialWindows(AppContext& app) {
-  materialDatabaseWindow(app);
-  if (materialDatabaseClosed(app)) {
-    saveMaterials(app);
-    saveTools(app);
-  }
-}
 
 // The shell's one monotonic clock, which the main loop's own timings read as well.
 double nowMs() { return secondsSinceStart() * 1000; }
@@ -311,7 +303,7 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
   seams::help().projectNotesWindow(app);
   jobSetupStep(app);
   applyToolPick(app, toolDatabaseWindow(app));
-  toolAndMaterialWindows(app);
+  materialDatabaseStep(app);
   drawPostEditor(app);
   settingsTransferDialog(app);
   runQuitHold(app);

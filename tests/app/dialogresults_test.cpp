@@ -1,6 +1,7 @@
 // Where the file chooser's paths and the confirm box's answers go: every purpose and every answer
-// key on recording stand-ins for the parts they call, the real file writers where they are the
-// shell's own, and the answers given in the window that shows the dialog.
+// key, through the real modules where they are built (their effect read back) and recording
+// stand-ins for the parts not in this build, and the answers given in the window that shows the
+// dialog.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -21,6 +22,9 @@
 #include "dialogs/dialogsstate.h"
 #include "dialogs/filechooser.h"
 #include "dialogs/tooldb.h"
+#include "document/document.h"
+#include "machineui/controllersettings.h"
+#include "tools/tool.h"
 #include "recorder.h"
 #include "scriptedframe.h"
 #include "state/settingstransfer.h"
@@ -38,54 +42,23 @@ using testsupport::writeFile;
 
 // Records every call the chooser's purposes and the answer keys make, with its arguments; the
 // answers of the recorded parts are set by the test.
+// Records every call the chooser's purposes and the answer keys make into the parts not in this
+// build, with its arguments.
 struct ChosenCalls {
   std::vector<std::string> list;
-  bool importWorks = true, loadWorks = true, saveStarts = true;
-  int differ = 0;
-  std::string controllerText = "$100=80.000\n";
 
   seams::PathStep path(const std::string& name) {
     return [this, name](AppContext&, const std::string& p) { list.push_back(name + " " + p); };
   }
-  seams::PathCheck check(const std::string& name, const bool& answer) {
-    return [this, name, &answer](AppContext&, const std::string& p) {
-      list.push_back(name + " " + p);
-      return answer;
-    };
-  }
   void install() {
-    seams::dialogs().requestClose = [this](AppContext&, const std::string& r) { list.push_back("requestClose " + r); };
-    seams::importExport().importFile = check("importFile", importWorks);
-    seams::importExport().exportVectorsTo = path("exportVectorsTo");
-    seams::panels().importMeshFormFile = path("importMeshFormFile");
-    seams::actions().exportComponentMesh = path("exportComponentMesh");
     seams::clipart().addFileToClipart = path("addFileToClipart");
-    seams::machine().loadGcodeProgram = check("loadGcodeProgram", loadWorks);
     seams::print().saveSheetsPdf = path("saveSheetsPdf");
-    seams::machine().exportControllerSettings = [this](AppContext&) { return controllerText; };
-    seams::machine().importControllerSettings = [this](AppContext&, const std::string& text) {
-      list.push_back("importControllerSettings " + text);
-      return differ;
-    };
-    seams::machine().saveJobAtPoint = check("saveJobAtPoint", saveStarts);
-    seams::machine().loadSavedJob = check("loadSavedJob", loadWorks);
     seams::help().insertNoteImage = path("insertNoteImage");
     seams::help().saveManualPdf = path("saveManualPdf");
-    seams::dialogs().exportPostFile = path("exportPostFile");
-    seams::dialogs().importPostFile = path("importPostFile");
     seams::clipart().exportClipPack = path("exportClipPack");
     seams::services().saveCrashReportAs = path("saveCrashReportAs");
     seams::print().saveQuotePdf = [this](AppContext&, const std::string& p, bool invoice) {
       list.push_back((invoice ? "saveInvoicePdf " : "saveQuotePdf ") + p);
-    };
-    seams::actions().undoNest = [this](AppContext&) { list.push_back("undoNest"); };
-    seams::actions().settleSpoilboardCut = [this](AppContext&, const std::vector<int32_t>& ids, int mode) {
-      std::string text = "settleSpoilboardCut " + std::to_string(mode) + " [";
-      for (size_t i = 0; i < ids.size(); ++i) text += (i ? "," : "") + std::to_string(ids[i]);
-      list.push_back(text + "]");
-    };
-    seams::dialogs().deleteToolFolder = [this](AppContext&, const std::string& name, bool confirmed) {
-      list.push_back("deleteToolFolder " + name + (confirmed ? " confirmed" : ""));
     };
     seams::clipart().deleteClipartFolder = path("deleteClipartFolder");
     seams::services().recordCaughtError = [this](AppContext&, const std::string& m) {
@@ -108,9 +81,9 @@ class DialogResults : public ::testing::Test {
   }
 };
 
-// The purposes whose action belongs to another part: what each calls, and whether it leaves the
+// The purposes whose action belongs to a part not in this build: what each calls; none leaves the
 // welcome page. The path goes through unchanged, so one with spaces and a colon serves them all.
-TEST_F(DialogResults, EachPurposeCallsItsActionWithThePath) {
+TEST_F(DialogResults, EachPurposeOfAPartNotBuiltCallsItWithThePath) {
   const std::string p = "/home/u/My work/a: b.ext";
   struct Row {
     int purpose;
@@ -118,24 +91,10 @@ TEST_F(DialogResults, EachPurposeCallsItsActionWithThePath) {
     bool leavesWelcome;
   };
   const std::vector<Row> rows = {
-      {0, "requestClose open:" + p, false},
-      {2, "importFile " + p, true},
-      {3, "exportVectorsTo " + p, false},
-      {4, "importMeshFormFile " + p, false},
-      {8, "exportComponentMesh " + p, false},
-      {9, "addFileToClipart " + p, false},
-      {10, "loadGcodeProgram " + p, true},
-      {11, "saveSheetsPdf " + p, false},
-      {15, "saveJobAtPoint " + p, false},
-      {16, "loadSavedJob " + p, true},
-      {17, "insertNoteImage " + p, false},
-      {18, "saveManualPdf " + p, false},
-      {19, "exportPostFile " + p, false},
-      {20, "importPostFile " + p, false},
-      {25, "exportClipPack " + p, false},
-      {30, "saveCrashReportAs " + p, false},
-      {33, "saveQuotePdf " + p, false},
-      {34, "saveInvoicePdf " + p, false},
+      {9, "addFileToClipart " + p, false},        {11, "saveSheetsPdf " + p, false},
+      {17, "insertNoteImage " + p, false},        {18, "saveManualPdf " + p, false},
+      {25, "exportClipPack " + p, false},         {30, "saveCrashReportAs " + p, false},
+      {33, "saveQuotePdf " + p, false},           {34, "saveInvoicePdf " + p, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.purpose);
@@ -150,6 +109,32 @@ TEST_F(DialogResults, EachPurposeCallsItsActionWithThePath) {
   }
 }
 
+// The built purposes do their work with the chosen file: a drawing is imported and leaves the
+// welcome page, the vectors are written, a G-code program is opened for the Run tab.
+TEST_F(DialogResults, TheBuiltPurposesDoTheirWorkWithTheFile) {
+  const std::string drawing = scratch("logo one.svg");
+  writeFile(drawing, "<svg xmlns='http://www.w3.org/2000/svg'><rect x='1' y='2' width='30' height='20'/></svg>");
+  shellOf(app).welcomeShown = true;
+  choose(fpImport, drawing);
+  EXPECT_FALSE(shellOf(app).welcomeShown);
+  ASSERT_FALSE(app.document->undoStack.empty());
+  EXPECT_EQ(app.document->undoStack.back().name, "Import logo one.svg");
+  ASSERT_EQ(app.document->objects.size(), 1u);
+
+  const std::string exported = scratch("out vectors.svg");
+  choose(fpExportVectors, exported);
+  ASSERT_TRUE(fs::exists(exported)) << app.status.message;
+  EXPECT_NE(readFile(exported).find("<svg"), std::string::npos);
+
+  const std::string program = scratch("square.nc");
+  writeFile(program, "G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X10\nG1 Y10\nG0 Z5\n");
+  shellOf(app).welcomeShown = true;
+  app.revealSection.clear();
+  choose(fpOpenGcode, program);
+  EXPECT_FALSE(shellOf(app).welcomeShown);
+  EXPECT_EQ(app.revealSection, "runrun");
+}
+
 // Tool files go to the Tool Database window's own export and import, which report in its message line.
 TEST_F(DialogResults, ToolFilesGoToTheToolDatabase) {
   choose(21, "/nonexistent-folder/t.mirseltools");
@@ -158,15 +143,13 @@ TEST_F(DialogResults, ToolFilesGoToTheToolDatabase) {
   EXPECT_EQ(toolDbOf(app).message.rfind("Could not import t.mirseltools: ", 0), 0u) << toolDbOf(app).message;
 }
 
-// An opener that did not open leaves the welcome page where it was.
+// An opener that did not open (the file is not there) leaves the welcome page where it was.
 TEST_F(DialogResults, AFailedOpenKeepsTheWelcomePage) {
-  calls.importWorks = false;
-  calls.loadWorks = false;
   for (int purpose : {2, 10, 16}) {
     SCOPED_TRACE(purpose);
     shellOf(app).welcomeShown = true;
     app.revealSection.clear();
-    choose(purpose, "/x/y.svg");
+    choose(purpose, scratch(purpose == 2 ? "gone.svg" : "gone.nc"));
     EXPECT_TRUE(shellOf(app).welcomeShown);
     EXPECT_EQ(app.revealSection, "");
   }
@@ -229,13 +212,11 @@ TEST_F(DialogResults, FailedWritesSayWhyInTheStatusLine) {
 TEST_F(DialogResults, ControllerSettingsGoToAFileAndComeBackAsDifferences) {
   const std::string path = scratch("grbl settings.txt");
   choose(13, path);
-  EXPECT_EQ(readFile(path), calls.controllerText);
+  EXPECT_EQ(readFile(path), exportControllerSettings(app));
   EXPECT_EQ(app.status.message, "Saved controller settings to grbl settings.txt");
-  calls.differ = 3;
-  writeFile(path, "$110=5000\n");
+  writeFile(path, "$110=5000\n$111=4000\n");
   choose(14, path);
-  EXPECT_EQ(calls.list, std::vector<std::string>{"importControllerSettings $110=5000\n"});
-  EXPECT_EQ(app.status.message, "3 setting(s) differ from the controller: review and apply them");
+  EXPECT_EQ(app.status.message, "2 setting(s) differ from the controller: review and apply them");
 }
 
 // A held job's save moves the quit-while-running steps on only while they wait for the file.
@@ -245,10 +226,10 @@ TEST_F(DialogResults, SavingAHeldJobMovesTheQuitStepsOn) {
     bool starts;
     int after;
   };
-  for (const Row& row : std::vector<Row>{{2, true, 3}, {2, false, 0}, {0, true, 0}, {5, false, 5}}) {
+  // With no held job the save cannot start.
+  for (const Row& row : std::vector<Row>{{2, false, 0}, {5, false, 5}}) {
     SCOPED_TRACE(std::to_string(row.before) + (row.starts ? " starts" : " fails"));
     shellOf(app).jobSaveState = row.before;
-    calls.saveStarts = row.starts;
     choose(15, "/jobs/held.mirseljob");
     EXPECT_EQ(shellOf(app).jobSaveState, row.after);
   }
@@ -310,34 +291,46 @@ TEST_F(DialogResults, ACancelledSaveAsDropsTheWaitingQuit) {
 }
 
 TEST_F(DialogResults, AnswerKeysRunTheirActions) {
+  // A tool folder to delete, and the clipart library's answer recorded.
+  for (const char* folder : {"Metric: 1/8\"", "Other"}) {
+    Tool t = newTool(std::string("in ") + folder, tkEndMill, 3);
+    t->folder = folder;
+    app.tools.push_back(t);
+  }
   struct Row {
     std::string key;
-    std::vector<std::string> calls;
+    std::string status;             // what the status line says after
+    std::vector<std::string> calls;  // into the parts not built
+    size_t toolsLeft = 2;
   };
   const std::vector<Row> rows = {
-      {"nest-undo", {"undoNest"}},
-      {"nest-keep", {}},
-      {"spoil-cut:3,,7", {"settleSpoilboardCut 1 [3,7]"}},
-      {"spoil-cut:", {"settleSpoilboardCut 1 []"}},
-      {"spoil-stop:12", {"settleSpoilboardCut 2 [12]"}},
-      {"spoil-stop:-4,5,", {"settleSpoilboardCut 2 [-4,5]"}},
-      {"tooldb-delete-folder:Metric: 1/8\"", {"deleteToolFolder Metric: 1/8\" confirmed"}},
-      {"tooldb-delete-folder:", {"deleteToolFolder  confirmed"}},
-      {"clipart-delete-folder:Signs:Outdoor", {"deleteClipartFolder Signs:Outdoor"}},
+      {"nest-keep", "", {}},
+      {"spoil-cut:3,,7", "Cutting into the spoilboard as programmed", {}},
+      {"spoil-stop:12", "Stopped at the material bottom", {}},
+      {"spoil-stop:-4,5,", "Stopped at the material bottom", {}},
+      {"clipart-delete-folder:Signs:Outdoor", "", {"deleteClipartFolder Signs:Outdoor"}},
       // Unknown keys, and near misses of the exact ones, do nothing.
-      {"Quit", {}},
-      {"quit ", {}},
-      {"nest-undo:1", {}},
-      {"spoil:3", {}},
-      {"", {}},
+      {"Quit", "", {}},
+      {"quit ", "", {}},
+      {"nest-undo:1", "", {}},
+      {"spoil:3", "", {}},
+      {"", "", {}},
+      {"tooldb-delete-folder:Metric: 1/8\"", "", {}, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.key);
     calls.list.clear();
+    app.status.message.clear();
     runConfirmation(app, row.key);
+    EXPECT_EQ(app.status.message.starts_with(row.status), true) << app.status.message;
+    if (row.status.empty() && row.key.rfind("tooldb", 0) != 0) {
+      EXPECT_EQ(app.status.message, "");
+    }
     EXPECT_EQ(calls.list, row.calls);
+    EXPECT_EQ(app.tools.size(), row.toolsLeft);
     EXPECT_FALSE(shellOf(app).quitRequested);
   }
+  EXPECT_EQ(app.tools.front()->folder, "Other");
 }
 
 TEST_F(DialogResults, QuitDeletesTheAutosaveAndEnds) {

@@ -3,6 +3,9 @@
 // a file, as the desktop launches it.
 #include <gtest/gtest.h>
 
+#include "document/document.h"
+#include "document/undo.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -39,7 +42,17 @@ class Handover : public ::testing::Test {
   std::shared_ptr<RecordingPlatformWindow> platform = std::make_shared<RecordingPlatformWindow>(1500, 900, 1.0);
   AppContextRef app = std::make_shared<AppContext>();
   MainLoopState loop;
-  std::vector<std::vector<std::string>> opened;
+  // The names of the import steps in the undo history, oldest first.
+  std::vector<std::string> imported() const {
+    std::vector<std::string> out;
+    for (const UndoStep& step : app->document->undoStack) out.push_back(step.name);
+    return out;
+  }
+  std::string drawing(const std::string& name) {
+    const std::string path = dir.str(name);
+    writeFile(path, "<svg xmlns='http://www.w3.org/2000/svg'><rect width='5' height='5'/></svg>");
+    return path;
+  }
   std::vector<std::string> caught;
 
   void SetUp() override {
@@ -55,12 +68,6 @@ class Handover : public ::testing::Test {
     ShellState& shell = shellOf(*app);
     viewsOf(*app).loopProfiler.clock = fakeClock;
     shell.sleep = [](int ms) { apptest::advanceMs(ms); };
-    seams::importExport().importFiles = [this](AppContext&, const std::vector<std::string>& files) {
-      for (const std::string& f : files)
-        if (f.ends_with("bad.svg")) throw std::runtime_error("the drawing is damaged");
-      opened.push_back(files);
-      return true;
-    };
     seams::services().recordCaughtError = [this](AppContext&, const std::string& message) {
       caught.push_back(message);
       return true;
@@ -87,7 +94,7 @@ class Handover : public ::testing::Test {
 
 TEST_F(Handover, ASecondLaunchHandsItsFileOverAndEndsAtOnce) {
   runFor(100);
-  writeFile(dir.str("a.svg"), "<svg xmlns='http://www.w3.org/2000/svg'/>");
+  drawing("a.svg");
   env.extra["XDG_ACTIVATION_TOKEN"] = "launch-token-7";
   apptest::RunningProgram second(apptest::kProgram, {"a.svg"}, env, dir.str("err.txt"), dir.str());
   ASSERT_GT(second.pid, 0);
@@ -96,24 +103,26 @@ TEST_F(Handover, ASecondLaunchHandsItsFileOverAndEndsAtOnce) {
   runFor(300);
   EXPECT_EQ(second.wait(60), 0) << second.errText();
   EXPECT_TRUE(fs::is_empty(handed()));
-  EXPECT_EQ(opened, std::vector<std::vector<std::string>>{{dir.str("a.svg")}});
+  EXPECT_EQ(imported(), std::vector<std::string>{"Import a.svg"});
   EXPECT_EQ(platform->count("activate launch-token-7"), 1);
   EXPECT_TRUE(caught.empty());
   EXPECT_FALSE(shellOf(*app).welcomeShown);
 }
 
-// Each request of a batch is served on its own: an opener's error is reported once and the other
-// request is opened all the same; every request raises the window.
-TEST_F(Handover, AnOpenerErrorLosesNoOtherRequestOfTheBatch) {
+// Each request of a batch is served on its own: a file that cannot be opened stops no other, and the
+// next request is opened all the same; every request raises the window.
+TEST_F(Handover, AFailedRequestLosesNoOtherRequestOfTheBatch) {
   runFor(100);
   fs::create_directories(handed());
-  writeFile(handed() + "/101-1.open", "mirsel-handoff 1\ntoken t-bad\nfile /jobs/bad.svg\n");
-  writeFile(handed() + "/102-1.open", "mirsel-handoff 1\ntoken t-good\nfile /jobs/good.svg\nfile /jobs/b.dxf\n");
+  const std::string good = drawing("good.svg"), other = drawing("b.svg");
+  writeFile(handed() + "/101-1.open", "mirsel-handoff 1\ntoken t-bad\nfile " + dir.str("gone.svg") + "\n");
+  writeFile(handed() + "/102-1.open", "mirsel-handoff 1\ntoken t-good\nfile " + good + "\nfile " + other + "\n");
   app->redrawRequested = false;
   takeHandedFiles(*app);
+  runFor(100);
   EXPECT_TRUE(fs::is_empty(handed()));
-  EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{"/jobs/good.svg", "/jobs/b.dxf"}}));
-  EXPECT_EQ(caught, std::vector<std::string>{"the drawing is damaged"});
+  EXPECT_EQ(imported(), (std::vector<std::string>{"Import good.svg", "Import b.svg"}));
+  EXPECT_TRUE(caught.empty());
   EXPECT_EQ(platform->count("activate t-bad"), 1);
   EXPECT_EQ(platform->count("activate t-good"), 1);
   EXPECT_TRUE(app->redrawRequested);
@@ -121,26 +130,14 @@ TEST_F(Handover, AnOpenerErrorLosesNoOtherRequestOfTheBatch) {
 
 // openFiles: nothing for an empty list; the welcome page goes only when something was started.
 TEST_F(Handover, OpenedFilesLeaveTheWelcomePageOnlyWhenSomethingStarted) {
-  bool starts = false;
-  seams::importExport().importFiles = [&](AppContext&, const std::vector<std::string>& files) {
-    opened.push_back(files);
-    return starts;
-  };
   struct Row {
     std::vector<std::string> files;
-    bool starts;
-    size_t calls;
     bool welcomeAfter;
   };
-  for (const Row& row : std::vector<Row>{{{}, true, 0, true},
-                                         {{"/s/all.mirselsettings"}, false, 1, true},
-                                         {{"/p/sign.mirsel", "/p/logo.svg"}, true, 1, false}}) {
-    opened.clear();
-    starts = row.starts;
+  for (const Row& row : std::vector<Row>{{{}, true}, {{dir.str("notes.txt")}, true}, {{drawing("logo.svg")}, false}}) {
     shellOf(*app).welcomeShown = true;
     openFiles(*app, row.files);
-    EXPECT_EQ(opened.size(), row.calls);
-    EXPECT_EQ(shellOf(*app).welcomeShown, row.welcomeAfter);
+    EXPECT_EQ(shellOf(*app).welcomeShown, row.welcomeAfter) << testing::PrintToString(row.files);
   }
 }
 

@@ -16,6 +16,8 @@
 #include "app/modalwindows.h"
 #include "app/ownwindows.h"
 #include "app/seams.h"
+#include "dialogs/preferences.h"
+#include "dialogs/tooldb.h"
 #include "codecs/image.h"
 #include "codecs/png.h"
 #include "apprun.h"
@@ -137,7 +139,7 @@ TEST_F(ModalWindowsGl, AConfirmBoxInTheToolDatabaseWindowBlocksTheMainWindow) {
 
   auto database = std::make_shared<DialogState>();
   database->open = true;
-  seams::dialogs().toolDatabaseState = [&](AppContext&) { return database; };
+  toolDbOf(*app).window = database;
   bool asked = false;
   OwnWindowRef dbWindow = openOwnWindowFor(*app, database, "Tool Database", 360, 260, [&](AppContext& a) {
     if (asked) return;
@@ -241,7 +243,7 @@ TEST_F(ModalWindowsGl, TurningOwnWindowsOffClosesTheirWindowsAndKeepsTheDialogs)
        quote = std::make_shared<DialogState>();
   for (auto* d : {&notes, &prefs, &quote}) (*d)->open = true;
   seams::help().projectNotesState = [&](AppContext&) { return notes; };
-  seams::dialogs().preferencesState = [&](AppContext&) { return prefs; };
+  preferencesOf(*app).dialog = prefs;
   seams::print().quoteState = [&](AppContext&) { return quote; };
   app->settings.ownWindows = true;
   drawOwnWindows(*app);

@@ -115,7 +115,6 @@ TEST_F(SaveQuitTest, TheKeepAwakeRequestGoesOutOnlyWhenItChanges) {
     levels.push_back(level);
     return works;
   });
-  seams::machine().keepAwakeError = [](AppContext&) { return std::string("no inhibitor"); };
   ShellState& shell = shellOf(app);
   ControllerStatus& job = app.machineStatus;
   struct Step {
@@ -155,7 +154,9 @@ TEST_F(SaveQuitTest, TheKeepAwakeRequestGoesOutOnlyWhenItChanges) {
   works = false;
   job.linesAcked = 5;
   keepAwakeForJob(app);
-  EXPECT_EQ(app.status.message, "Mirsel could not keep the computer awake for this job: no inhibitor");
+  // The reason is the keep-awake service's own, which the hook in its place does not set.
+  EXPECT_TRUE(app.status.message.starts_with("Mirsel could not keep the computer awake for this job: "))
+      << app.status.message;
   app.status.message.clear();
   levels.clear();
   keepAwakeForJob(app);

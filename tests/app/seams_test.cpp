@@ -14,6 +14,7 @@
 #include "app/seams.h"
 #include "app/shell.h"
 #include "base/errors.h"
+#include "dialogs/closeprompts.h"
 #include "document/document.h"
 #include "fakewindow.h"
 #include "gpu/gpu_recording.h"
@@ -125,25 +126,18 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
          seams::services() = r;
        },
        "help, printing"},
-      {"actions.textToolKeys",
+      {"clipart.pendingClipImports",
        [](seams::Step s) {
-         seams::Actions r;
-         r.textToolKeys = s;
-         seams::actions() = r;
-       },
-       "shortcuts"},
-      {"importExport.pendingFileImports",
-       [](seams::Step s) {
-         seams::ImportExport r;
-         r.pendingFileImports = s;
-         seams::importExport() = r;
+         seams::Clipart r;
+         r.pendingClipImports = s;
+         seams::clipart() = r;
        },
        "workers"},
-      {"dialogs.preferencesWindow",
+      {"print.sheetsWindow",
        [](seams::Step s) {
-         seams::Dialogs r;
-         r.preferencesWindow = s;
-         seams::dialogs() = r;
+         seams::Print r;
+         r.sheetsWindow = s;
+         seams::print() = r;
        },
        "dialogs"},
   };
@@ -188,45 +182,40 @@ TEST_F(SeamsTest, TheInlayRequestOpensTheWizardThatTheDialogsPhaseDraws) {
 TEST_F(SeamsTest, APendingFitWaitsForTheLaidOut2DViewThenFitsThe3DCamera) {
   MainLoopState loop;
   AppContextRef app = loopContext(loop);
-  viewsOf(*app).viewZoom = 3;  // a view the user moved: the layout's own first fit stays out
-  double width2D = 0;
-  std::vector<std::string> phases;
-  seams::views().viewWidth2D = [&](AppContext&) { return width2D; };
-  seams::views().zoomToFit2D = [&](AppContext& a) { phases.push_back(kFramePhases.at(size_t(a.profiler.index))); };
+  ViewsState& views = viewsOf(*app);
+  views.viewZoom = 3;  // a view the user moved: the layout's own first fit stays out
+  views.viewRect.w = 0;  // not laid out yet
   apptest::unfitCamera3D(*app);
   shellOf(*app).fitViewsPending = true;
   drawFrame(*app, 0.016);
   EXPECT_FALSE(apptest::camera3DFitted(*app));
   EXPECT_TRUE(shellOf(*app).fitViewsPending);
-  EXPECT_TRUE(phases.empty());
-  width2D = 800;
+  EXPECT_EQ(views.viewZoom, 3) << "the 2D view waits for its width";
+  ASSERT_GT(views.viewRect.w, 0) << "the frame laid the view out";
   drawFrame(*app, 0.016);
   EXPECT_TRUE(apptest::camera3DFitted(*app));
   EXPECT_FALSE(shellOf(*app).fitViewsPending);
-  EXPECT_EQ(phases, std::vector<std::string>{"stale check, autosave"});
+  EXPECT_NE(views.viewZoom, 3) << "the 2D view was fitted too";
   apptest::unfitCamera3D(*app);
   drawFrame(*app, 0.016);
   EXPECT_FALSE(apptest::camera3DFitted(*app)) << "the fit is not asked again";
 }
 
-// The close request is the dialogs record's: the close button asks it, and what it decides holds.
-TEST_F(SeamsTest, TheCloseButtonAsksTheRecordPutIn) {
-  seams::dialogs().requestClose = [&](AppContext&, const std::string& reason) {
-    calls.push_back("requestClose " + reason);
-  };
+// The close button asks the close flow: unsaved changes are asked about first; a project with
+// nothing to save quits.
+TEST_F(SeamsTest, TheCloseButtonGoesThroughTheCloseFlow) {
   MainLoopState loop;
   AppContextRef app = loopContext(loop);
   ShellState& shell = shellOf(*app);
   resumeMainLoop(*app, loop);
-  calls.clear();
 
+  app->document->modified = true;
   app->window->closeRequested = true;
   resumeMainLoop(*app, loop);
-  EXPECT_EQ(calls, std::vector<std::string>{"requestClose quit"});
   EXPECT_FALSE(shell.quitRequested);
+  EXPECT_TRUE(unsavedChangesPromptOpen(*app));
 
-  // With the defaults back a close button quits a project with nothing to save.
-  seams::resetSeams();
+  closePromptsOf(*app).unsaved->open = false;
   app->document->modified = false;
   app->window->closeRequested = true;
   resumeMainLoop(*app, loop);

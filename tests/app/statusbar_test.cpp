@@ -68,21 +68,24 @@ TEST_F(StatusFrames, AMessageExpiresAfterTwelveSecondsAndTheMachineTakesItsPlace
 
 TEST_F(StatusFrames, ThePositionTextFollowsTheViewAndTheModel) {
   viewsOf(app).mouseWorld = vec2(12.5, 3);
+  // The 3D view's point under the pointer, as its last frame read it from the depth.
   struct Case {
     uint8_t view;
-    seams::HoverPoint3D hover;
+    bool over, hit;
     std::string text;
   };
   const Case cases[] = {
-      {0, {}, "X: 12.5 mm    Y: 3 mm"},
-      {1, {true, true, 1, 2, -4.25}, "X: 1 mm    Y: 2 mm    Z: -4.25 mm"},
-      {1, {true, false, 1, 2, 0}, "X: 1 mm    Y: 2 mm    Z: -"},
-      {1, {false, false, 1, 2, 0}, "X: 12.5 mm    Y: 3 mm"},
+      {0, true, true, "X: 12.5 mm    Y: 3 mm"},
+      {1, true, true, "X: 1 mm    Y: 2 mm    Z: -4.25 mm"},
+      {1, true, false, "X: 12.5 mm    Y: 3 mm"},
+      {1, false, true, "X: 12.5 mm    Y: 3 mm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     viewsOf(app).mainView = c.view;
-    seams::views().hover3D = [c](AppContext&) { return c.hover; };
+    viewsOf(app).pointerOver3D = c.over;
+    viewsOf(app).hoverHit3D = c.hit;
+    viewsOf(app).hoverPoint3D = {1, 2, -4.25};
     draw();
     EXPECT_DOUBLE_EQ(cell("status:position").w, width(c.text));
     EXPECT_EQ(cell("status:position").x, 10);

@@ -1,5 +1,4 @@
-// The Tool Database window as the shell reaches it: opened through the dialogs' seam at the open
-// form's tools, its state and purpose for the extra windows, the folder deletion of the confirm
+// The Tool Database window as the shell reaches it: opened at the open form's tools, its state and purpose for the extra windows, the folder deletion of the confirm
 // box's answer, and the selection kept in the library after the library was read again.
 #include <gtest/gtest.h>
 
@@ -8,7 +7,7 @@
 #include "actions/actionsstate.h"
 #include "app/dialogsetup.h"
 #include "app/extrawindows.h"
-#include "app/seams.h"
+#include "app/menus.h"
 #include "dialogs/materialdb.h"
 #include "dialogs/tooldb.h"
 #include "scriptedframe.h"
@@ -39,25 +38,25 @@ class ToolDbSetup : public ::testing::Test {
 
 TEST_F(ToolDbSetup, OpensAtTheFormsToolsAndServesTheShell) {
   actionsOf(app).operation.clearanceToolIdx = 3;  // the library's tool 2
-  seams::dialogs().openToolDatabase(app, 2);
-  const std::shared_ptr<DialogState> state = seams::dialogs().toolDatabaseState(app);
+  openToolDatabaseWindow(app, 2);
+  const std::shared_ptr<DialogState> state = toolDbOf(app).window;
   ASSERT_TRUE(state);
   EXPECT_TRUE(state->open);
-  EXPECT_EQ(seams::dialogs().toolDatabasePurpose(app), 2);
+  EXPECT_EQ(toolDbOf(app).purpose, 2);
   EXPECT_EQ(toolDbOf(app).toolIndex, 2);
   EXPECT_EQ(toolDbOf(app).tool, app.tools[2]);
   int32_t picked = 0;
-  frames.frame({}, [&] { picked = seams::dialogs().toolDatabaseWindow(app); });
+  frames.frame({}, [&] { picked = toolDatabaseWindow(app); });
   EXPECT_EQ(picked, -1);
 
   app.toolIndex = 1;
-  seams::dialogs().openToolDatabase(app, 1);
+  openToolDatabaseWindow(app, 1);
   EXPECT_EQ(toolDbOf(app).tool, app.tools[1]);
   applyToolPick(app, 3);
   EXPECT_EQ(app.toolIndex, 3);
 
   // The confirm box's answer deletes the folder with its tools.
-  seams::dialogs().deleteToolFolder(app, "B", true);
+  deleteToolFolder(app, "B", true);
   ASSERT_EQ(app.tools.size(), 2u);
   EXPECT_EQ(app.tools[0]->folder, "");
   EXPECT_EQ(app.tools[1]->folder, "");
@@ -82,8 +81,8 @@ TEST_F(ToolDbSetup, MaterialDatabaseClosedWritesBothLibrariesOnce) {
   oak->name = "Oak";
   app.materials = {oak};
   const fs::path materials = fs::path(configDir()) / "materials.json", tools = fs::path(configDir()) / "tools.json";
-  const auto frame = [&] { frames.frame({}, [&] { seams::dialogs().toolAndMaterialWindows(app); }); };
-  seams::dialogs().openMaterialDatabase(app);
+  const auto frame = [&] { frames.frame({}, [&] { materialDatabaseStep(app); }); };
+  openMaterialDatabase(app);
   frame();
   frame();
   EXPECT_FALSE(fs::exists(materials));

@@ -3,6 +3,10 @@
 // scripted frames.
 #include <gtest/gtest.h>
 
+#include "actions/actionsstate.h"
+#include "dialogs/dialogsstate.h"
+#include "dialogs/jobsetup.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -266,13 +270,31 @@ class WelcomeFrames : public ::testing::Test {
   apptest::ScriptedFrames frames{1400, 900};
   ScratchDir dir{"welcome"};
   EnvVar examples{"MIRSEL_EXAMPLES_DIR", dir.str("examples")};
-  std::vector<std::string> closes, downloads;
+  std::vector<std::string> downloads;
+  // What the page's commands started: a new job's Job Setup, or the opening of a project (by its
+  // file name); each is closed or forgotten once read.
+  std::vector<std::string> closes() {
+    std::vector<std::string> out;
+    JobSetupState& setup = jobSetupOf(app());
+    if (setup.dialog && setup.dialog->open && setup.newJob) out.push_back("new");
+    if (setup.dialog) setup.dialog->open = false;
+    std::string& loading = actionsOf(app()).projectLoadName;
+    if (!loading.empty()) out.push_back("open:" + loading);
+    loading.clear();
+    return out;
+  }
+  // The file chooser's purpose, first filter and number of filters, when it opened; closed again.
+  std::vector<std::string> chosen() {
+    FileChooserState& c = dialogsOf(app()).chooser;
+    if (!c.dialog || !c.dialog->open) return {};
+    c.dialog->open = false;
+    return {std::to_string(int(c.purpose)) + ":" + c.filters.front() + ":" + std::to_string(c.filters.size())};
+  }
   std::vector<std::string> reported;
   std::map<std::string, Rect> places;
 
   void SetUp() override {
     fs::create_directories(dir.str("examples"));
-    seams::dialogs().requestClose = [this](AppContext&, const std::string& reason) { closes.push_back(reason); };
     seams::services().httpDownload = [this](const std::string& url, const std::string&, const std::atomic<bool>&) {
       downloads.push_back(url);
       return HttpAnswer{true, 503, ""};
@@ -311,11 +333,6 @@ TEST_F(WelcomeFrames, ThePageListsItsSectionsAndActions) {
 }
 
 TEST_F(WelcomeFrames, ActionsRunTheirCommands) {
-  std::vector<std::string> chosen;
-  seams::dialogs().chooseFile = [&](AppContext&, int purpose, const std::vector<std::string>& filters,
-                                    const std::string&, const std::string&) {
-    chosen.push_back(std::to_string(purpose) + ":" + filters.front() + ":" + std::to_string(filters.size()));
-  };
   std::vector<std::string> pages;
   seams::services().openServicePage = [&](AppContext&, const std::string& address) { pages.push_back(address); };
   draw();
@@ -329,13 +346,11 @@ TEST_F(WelcomeFrames, ActionsRunTheirCommands) {
       {"Open G-code File...", {}, {"10:.gcode:6"}},
   };
   for (const auto& row : rows) {
-    closes.clear();
-    chosen.clear();
     draw();
     const Rect r = places.at(row.label);
     clickAt(r.x + r.w / 2, r.y + r.h / 2);
-    EXPECT_EQ(closes, row.closes) << row.label;
-    EXPECT_EQ(chosen, row.chosen) << row.label;
+    EXPECT_EQ(closes(), row.closes) << row.label;
+    EXPECT_EQ(chosen(), row.chosen) << row.label;
   }
   draw();
   const Rect r = places.at("Example Projects...");
@@ -353,22 +368,21 @@ TEST_F(WelcomeFrames, RecentRowsOpenAndRemoveThemselves) {
   const double rowsY = 26 + l.headerH + 36 + 46;
   // A click on a present row opens it.
   clickAt(l.areaX + 100, rowsY + 34);
-  EXPECT_EQ(closes, std::vector<std::string>{"open:" + kept});
+  EXPECT_EQ(closes(), std::vector<std::string>{"open:Kept.mirsel"});
   // The remove button takes every equal entry out, saves and says so.
-  closes.clear();
   const double removeX = l.areaX + l.areaW - 32 + 14, removeY = rowsY + 34;
   draw({apptest::pointerEvent(iePointerMove, removeX, removeY)});
   clickAt(removeX, removeY);
   EXPECT_EQ(app().settings.recentFiles, std::vector<std::string>{gone});
   EXPECT_EQ(app().status.message, "Removed Kept.mirsel from the recent projects");
-  EXPECT_TRUE(closes.empty());
+  EXPECT_TRUE(closes().empty());
   EXPECT_NE(testsupport::readFile(configDir() + "/settings.json").find("Gone.mirsel"), std::string::npos);
   // A project whose file went away is not listed, and the preference keeps it.
   fs::remove(gone);
   draw();
   EXPECT_NE(std::find(reported.begin(), reported.end(), "welcome/Recent projects"), reported.end());
   clickAt(l.areaX + 100, rowsY + 20);
-  EXPECT_TRUE(closes.empty());
+  EXPECT_TRUE(closes().empty());
   EXPECT_EQ(app().settings.recentFiles, std::vector<std::string>{gone});
 }
 
@@ -382,7 +396,7 @@ TEST_F(WelcomeFrames, CardsOpenExamplesOnDiskAndDownloadTheOthers) {
   grid.y = 26 + l.headerH + 36 + l.recentH + 34 + 46;
   const Rect second = welcomeGridCell(1, grid), first = welcomeGridCell(0, grid);
   clickAt(second.x + second.w / 2, second.y + second.h / 2);
-  EXPECT_EQ(closes, std::vector<std::string>{"open:" + onDisk});
+  EXPECT_EQ(closes(), std::vector<std::string>{"open:butterfly_dish.mirsel"});
   clickAt(first.x + first.w / 2, first.y + first.h / 2);
   StartPagesState& pages = startPagesOf(app());
   EXPECT_EQ(pages.exampleFile, "house_sign.mirsel");

@@ -1,0 +1,413 @@
+// The commands that reach their work only through the real program's own set-up, driven in the
+// real program under its own Xvfb: Toolpaths > Pocket... opens its form and the form's Calculate
+// makes the toolpath; Recalculate All brings a stale toolpath up to date; File > Export Vectors...
+// writes what the program's own file chooser was given; Machine > Connect and Disconnect reach
+// the built-in demo controller and leave it. The program names what it drew in its widget report
+// (MIRSEL_WIDGETS): the tests click what the report places and read back the pixels, the saved
+// project and the exported files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "actions/opforms.h"
+#include "actions/projectfile.h"
+#include "actions/stalecheck.h"
+#include "app/menus.h"
+#include "app/shell.h"
+#include "apprun.h"
+#include "document/document.h"
+#include "document/objects.h"
+#include "document/sheets.h"
+#include "geometry/path.h"
+#include "panels/operationcommands.h"
+#include "platform/xserver.h"
+#include "scriptedframe.h"
+#include "state/appcontext.h"
+#include "state/viewhelpers.h"
+#include "support/testsupport.h"
+#include "toolpaths/toolpath.h"
+
+namespace mirsel::apptest::commandsprogram {
+namespace {
+
+using testsupport::runTool;
+
+// The rectangle every project of these tests holds, in a job of 300 x 200 x 18 mm.
+constexpr double kRectX = 20, kRectY = 20, kRectW = 100, kRectH = 60;
+
+// One line of the widget report: where a labelled widget or status text was drawn.
+struct Widget {
+  Rect rect;
+  std::string context;
+  std::string label;
+};
+
+std::vector<Widget> readWidgetReport(const std::string& path) {
+  std::vector<Widget> out;
+  std::istringstream in(testsupport::readFile(path));
+  for (std::string line; std::getline(in, line);) {
+    const size_t tab1 = line.find('\t');
+    const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string::npos) continue;
+    Widget w;
+    std::istringstream box(line.substr(0, tab1));
+    if (!(box >> w.rect.x >> w.rect.y >> w.rect.w >> w.rect.h)) continue;
+    w.context = line.substr(tab1 + 1, tab2 - tab1 - 1);
+    w.label = line.substr(tab2 + 1);
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+std::string reportText(const std::vector<Widget>& widgets) {
+  std::string text;
+  for (const Widget& w : widgets) text += w.context + " | " + w.label + "\n";
+  return text;
+}
+
+// The titles of the work window's menu bar (not the welcome page's) at the window's size: the same
+// bar drawn in scripted frames with the same font.
+std::map<std::string, Rect> workMenuTitles(int width, int height) {
+  ScriptedFrames frames(width, height, 1);
+  AppContext& app = *frames.app;
+  shellOf(app).welcomeShown = false;
+  const Rect bar = {0, 0, double(width), frames.ui().theme.menuBarHeight * frames.ui().scale};
+  for (int i = 0; i < 2; ++i) frames.frame({}, [&] { drawMenuBar(app, bar); });
+  std::map<std::string, Rect> titles;
+  for (const auto& [title, r] : shellOf(app).menuTitleRects) titles[title] = r;
+  return titles;
+}
+
+// A project of one rectangle; with a pocket of it saved for later (so out of date until it is
+// calculated) when asked.
+bool writeRectangleProject(const std::string& path, bool stalePocket) {
+  ScriptedFrames frames(1500, 900, 1);
+  AppContext& app = *frames.app;
+  DocumentData& doc = *app.document;
+  Job job = doc.job;
+  job.width = 300;
+  job.height = 200;
+  job.thickness = 18;
+  setJob(doc, job);
+  DocObject rect = addPathObject(doc, rectPath(kRectX, kRectY, kRectW, kRectH), "Panel");
+  if (stalePocket) {
+    rect->selected = true;
+    openOperationForm(app, fkPocket, "Pocket");
+    if (!saveOperationUncalculated(app, fkPocket)) return false;
+    clearSelection(doc);
+  }
+  return saveProject(app, path);
+}
+
+// The project file read back as the program reads it, with each toolpath's stale mark as the
+// program's own check gives it for the document read.
+struct SavedProject {
+  std::string error;
+  Document document;
+};
+
+SavedProject readBack(const std::string& path) {
+  ProjectLoad load = readProjectFile(path);
+  if (!load.error.empty()) return {load.error, nullptr};
+  ScriptedFrames frames(1500, 900, 1);
+  frames.app->document = load.document;
+  markStaleToolpaths(*frames.app);
+  return {"", load.document};
+}
+
+// Where the cutting moves of a toolpath reach: {min x, min y, max x, max y}, and their number.
+struct CutExtent {
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+  int cuts = 0;
+};
+
+CutExtent cutExtent(const ToolpathData& tp) {
+  CutExtent e;
+  for (const Move& m : tp.moves) {
+    if (!isCuttingMove(m)) continue;
+    e.x0 = std::min(e.x0, m.x);
+    e.y0 = std::min(e.y0, m.y);
+    e.x1 = std::max(e.x1, m.x);
+    e.y1 = std::max(e.y1, m.y);
+    ++e.cuts;
+  }
+  return e;
+}
+
+std::string at(double v) { return std::to_string(int(std::lround(v))); }
+
+class CommandsProgramTest : public ::testing::Test {
+ protected:
+  testutil::PrivateXvfb server{"1600x1000x24"};
+  testsupport::ScratchDir dir{"commands"};
+  ProgramEnv env = makeEnv(dir.str(), server.display);
+  std::unique_ptr<RunningProgram> program;
+  std::string window;
+  std::map<std::string, Rect> titles;
+
+  std::string report() const { return dir.str("widgets.txt"); }
+  std::string project() const { return dir.str("rect.mirsel"); }
+
+  // Starts the program on the project and waits until its work shows, past the start-up splash.
+  void start(const std::string& projectPath) {
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(writeStartSettings(env));
+    env.extra["MIRSEL_WIDGETS"] = report();
+    program = std::make_unique<RunningProgram>(kProgram, std::vector<std::string>{projectPath}, env,
+                                               dir.str("err.txt"), dir.str());
+    window = firstMirselWindow(server.display);
+    ASSERT_FALSE(window.empty()) << program->errText();
+    // The toolbar's own colour right of its buttons once the splash has gone.
+    ASSERT_TRUE(waitForColour(server.display, window, {1490, 40}, "248,249,251", dir.str("shot.xwd")))
+        << program->errText();
+    const auto [w, h] = windowSize(server.display, window);
+    ASSERT_GT(w, 0);
+    titles = workMenuTitles(w, h);
+    ASSERT_TRUE(titles.count("Toolpaths")) << "the bar has no Toolpaths title";
+    // The first frames of the work have written their report.
+    ASSERT_TRUE(waitFor([&] { return find("Mode: ", "status", true).has_value(); }, 60))
+        << reportText(widgets()) << program->errText();
+  }
+  // Closes the window as a window manager's close button does; the program ends cleanly.
+  void closeProgram() {
+    if (!program || window.empty()) return;
+    ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
+    EXPECT_EQ(program->wait(60), 0) << program->errText();
+  }
+
+  std::vector<Widget> widgets() const { return readWidgetReport(report()); }
+  // The widget of the label (or of a label that starts with it) in the context ("" for any).
+  std::optional<Widget> find(const std::string& label, const std::string& context = "", bool prefix = false) const {
+    for (const Widget& w : widgets())
+      if ((context.empty() || w.context == context) &&
+          (prefix ? w.label.rfind(label, 0) == 0 : w.label == label))
+        return w;
+    return std::nullopt;
+  }
+  std::optional<Widget> waitForWidget(const std::string& label, const std::string& context = "",
+                                      bool prefix = false, double seconds = 60) {
+    std::optional<Widget> found;
+    waitFor([&] { return (found = find(label, context, prefix)).has_value(); }, seconds,
+            std::chrono::milliseconds(100));
+    return found;
+  }
+
+  int xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> cmd = {"env", "DISPLAY=" + server.display, "xdotool"};
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    return runTool(cmd);
+  }
+  static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void clickAt(const Rect& r) {
+    ASSERT_GT(r.w, 0);
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, at(r.x + r.w / 2), at(r.y + r.h / 2)}), 0);
+    pause(250);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    pause(500);
+  }
+  // Keys go to the window under the pointer (there is no window manager): the pointer rests on the
+  // status bar, where it hovers nothing.
+  void keys(const std::string& combo) {
+    const auto [w, h] = windowSize(server.display, window);
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, at(w * 0.6), at(h - 8)}), 0);
+    pause(250);
+    ASSERT_EQ(xdotool({"key", combo}), 0);
+    pause(500);
+  }
+  // Opens the menu of the title and picks the entry, found in the report once the drop-down shows.
+  void pickMenu(const std::string& title, const std::string& entry) {
+    ASSERT_TRUE(titles.count(title)) << title;
+    clickAt(titles.at(title));
+    const std::optional<Widget> item = waitForWidget(entry, "menu", false, 30);
+    ASSERT_TRUE(item) << title << " > " << entry << " not drawn:\n" << reportText(widgets());
+    clickAt(item->rect);
+  }
+  void screenshot(const std::string& name) {
+    const std::string png = testsupport::scratchFolder() + "/commands-" + name + ".png";
+    EXPECT_EQ(saveWindowPng(server.display, window, dir.str("shot.xwd"), png), 0);
+    EXPECT_EQ(runTool({"pngcheck", "-q", png}), 0);
+  }
+  // The pixels of the rectangle, row by row.
+  std::vector<std::string> pixelsIn(const Rect& r) {
+    std::vector<std::pair<int, int>> points;
+    for (int y = int(r.y); y < int(r.y + r.h); ++y)
+      for (int x = int(r.x); x < int(r.x + r.w); ++x) points.push_back({x, y});
+    return windowPixels(server.display, window, points, dir.str("shot.xwd"));
+  }
+  // Saves with Ctrl+S and reads the project back once the file has changed.
+  SavedProject saveAndReadBack(const std::string& path) {
+    const std::string before = testsupport::readFile(path);
+    keys("ctrl+s");
+    EXPECT_TRUE(waitFor([&] { return testsupport::readFile(path) != before; }, 60)) << program->errText();
+    pause(300);
+    return readBack(path);
+  }
+};
+
+TEST_F(CommandsProgramTest, PocketOpensItsFormAndCalculatesThePocketOfTheSelectedRectangle) {
+  ASSERT_TRUE(writeRectangleProject(project(), false));
+  start(project());
+  if (HasFatalFailure()) return;
+  keys("ctrl+a");
+  pickMenu("Toolpaths", "Pocket...");
+  if (HasFatalFailure()) return;
+  // The form's title, drawn: text-coloured pixels in its place, not only the panel's background.
+  const std::optional<Widget> title = waitForWidget("Pocket Toolpath");
+  ASSERT_TRUE(title) << reportText(widgets()) << program->errText();
+  pause(500);
+  const std::vector<std::string> seen = pixelsIn(title->rect);
+  ASSERT_FALSE(seen.empty());
+  const auto text = std::count(seen.begin(), seen.end(), "31,35,40");
+  const auto background = std::count(seen.begin(), seen.end(), "248,249,251");
+  EXPECT_GT(text, 20) << "of " << seen.size();
+  EXPECT_GT(background, 0);
+  EXPECT_TRUE(find("  1 vector(s) selected")) << reportText(widgets());
+  screenshot("pocket-form");
+
+  const std::optional<Widget> calculate = find("Calculate");
+  ASSERT_TRUE(calculate) << reportText(widgets());
+  clickAt(calculate->rect);
+  // The toolpath's row in the toolpath list once its calculation has ended.
+  EXPECT_TRUE(waitForWidget("Pocket 1", "", false, 120)) << reportText(widgets()) << program->errText();
+  EXPECT_TRUE(waitFor([&] { return !find("Cancel calculation"); }, 120));
+  screenshot("pocket-calculated");
+
+  const SavedProject saved = saveAndReadBack(project());
+  ASSERT_EQ(saved.error, "");
+  ASSERT_EQ(saved.document->toolpaths.size(), 1u);
+  const ToolpathData& tp = *saved.document->toolpaths[0];
+  EXPECT_EQ(tp.name, "Pocket 1");
+  EXPECT_EQ(tp.opKind, "Pocket");
+  ASSERT_EQ(saved.document->objects.size(), 1u);
+  EXPECT_EQ(tp.sourceIds, std::vector<int32_t>{saved.document->objects[0]->id});
+  EXPECT_FALSE(tp.stale);
+  // The cuts clear the rectangle's inside, from near one wall to near the other.
+  const CutExtent e = cutExtent(tp);
+  EXPECT_GT(e.cuts, 4);
+  EXPECT_GE(e.x0, kRectX);
+  EXPECT_GE(e.y0, kRectY);
+  EXPECT_LE(e.x1, kRectX + kRectW);
+  EXPECT_LE(e.y1, kRectY + kRectH);
+  EXPECT_GT(e.x1 - e.x0, kRectW / 2);
+  EXPECT_GT(e.y1 - e.y0, kRectH / 2);
+  closeProgram();
+}
+
+TEST_F(CommandsProgramTest, RecalculateAllBringsTheStalePocketUpToDate) {
+  ASSERT_TRUE(writeRectangleProject(project(), true));
+  {
+    const SavedProject start = readBack(project());
+    ASSERT_EQ(start.error, "");
+    ASSERT_EQ(start.document->toolpaths.size(), 1u);
+    ASSERT_TRUE(start.document->toolpaths[0]->stale);
+    ASSERT_TRUE(start.document->toolpaths[0]->moves.empty());
+  }
+  start(project());
+  if (HasFatalFailure()) return;
+  pickMenu("Toolpaths", "Recalculate All");
+  if (HasFatalFailure()) return;
+  // The calculation shows in the status bar's busy area, then ends.
+  EXPECT_TRUE(waitFor([&] { return !find("Cancel calculation") && !find("Calculating", "status", true); }, 120));
+  pause(1000);
+  screenshot("recalculated");
+  const SavedProject saved = saveAndReadBack(project());
+  ASSERT_EQ(saved.error, "");
+  ASSERT_EQ(saved.document->toolpaths.size(), 1u);
+  const ToolpathData& tp = *saved.document->toolpaths[0];
+  EXPECT_EQ(tp.name, "Pocket 1");
+  EXPECT_FALSE(tp.stale);
+  EXPECT_GT(cutExtent(tp).cuts, 4);
+  closeProgram();
+}
+
+// svgelements' and ezdxf's sizes of each drawn shape, in millimetres: "w h" a line.
+const char* const kExportSizes = R"(
+import sys
+path = sys.argv[1]
+if path.endswith('.svg'):
+    from svgelements import SVG, Shape
+    svg = SVG.parse(path, ppi=25.4)
+    for e in svg.elements():
+        if isinstance(e, Shape):
+            b = e.bbox()
+            if b is not None:
+                print('%.3f %.3f' % (b[2] - b[0], b[3] - b[1]))
+else:
+    import ezdxf
+    from ezdxf import bbox
+    doc = ezdxf.readfile(path)
+    print('units', doc.header.get('$INSUNITS', 0))
+    for e in doc.modelspace():
+        b = bbox.extents([e])
+        print('%.3f %.3f' % (b.size.x, b.size.y))
+)";
+
+TEST_F(CommandsProgramTest, ExportVectorsWritesTheFileNamedInTheChooser) {
+  ASSERT_TRUE(writeRectangleProject(project(), false));
+  start(project());
+  if (HasFatalFailure()) return;
+  // The chooser opens in the home folder, which holds nothing yet.
+  const std::string home = env.root + "/home";
+  struct Case {
+    std::string name;
+    std::string want;
+  };
+  for (const Case& c : {Case{"panel.svg", "100.000 60.000\n"}, Case{"panel.dxf", "units 4\n100.000 60.000\n"}}) {
+    SCOPED_TRACE(c.name);
+    pickMenu("File", "Export Vectors...");
+    if (HasFatalFailure()) return;
+    const std::optional<Widget> field = waitForWidget("filename");
+    ASSERT_TRUE(field) << reportText(widgets());
+    clickAt(field->rect);
+    ASSERT_EQ(xdotool({"key", "ctrl+a"}), 0);
+    ASSERT_EQ(xdotool({"type", "--delay", "60", c.name}), 0);
+    pause(300);
+    screenshot("export-chooser");
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    const std::string file = home + "/" + c.name;
+    ASSERT_TRUE(waitFor([&] { return fs::exists(file); }, 30)) << reportText(widgets()) << program->errText();
+    EXPECT_TRUE(waitForWidget("Exported 1 vectors", "status", false, 30)) << reportText(widgets());
+    std::string out;
+    ASSERT_EQ(runTool({"/usr/bin/python3", "-c", kExportSizes, file}, out), 0) << out;
+    EXPECT_EQ(out, c.want) << testsupport::readFile(file);
+  }
+  closeProgram();
+}
+
+TEST_F(CommandsProgramTest, ConnectReachesTheDemoControllerAndDisconnectLeavesIt) {
+  ASSERT_TRUE(writeRectangleProject(project(), false));
+  start(project());
+  if (HasFatalFailure()) return;
+  // A first start adds the demo machines and chooses the first of them.
+  pickMenu("Machine", "Connect");
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(waitForWidget("Connecting to the built-in demo controller...", "status", false, 30))
+      << reportText(widgets());
+  // Once the message has had its time, the status bar shows the controller's state.
+  const std::optional<Widget> state = waitForWidget("Machine: ", "status", true, 120);
+  ASSERT_TRUE(state) << reportText(widgets()) << program->errText();
+  EXPECT_EQ(state->label.rfind("Machine: Idle", 0), 0u) << state->label;
+  screenshot("connected");
+  // The Machine menu now offers the other command.
+  pickMenu("Machine", "Disconnect");
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(waitFor([&] { return !find("Machine: ", "status", true); }, 60)) << reportText(widgets());
+  clickAt(titles.at("Machine"));
+  EXPECT_TRUE(waitForWidget("Connect", "menu", false, 30)) << reportText(widgets());
+  EXPECT_FALSE(find("Disconnect", "menu"));
+  screenshot("disconnected");
+  ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+  pause(300);
+  closeProgram();
+}
+
+}  // namespace
+}  // namespace mirsel::apptest::commandsprogram
