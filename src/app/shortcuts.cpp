@@ -156,17 +156,30 @@ void toggleViewToolpaths(AppContext& app) {
 void handleShortcuts(AppContext& app) {
   if (keyboardTaken(app)) return;
   UiContext& ui = *app.ui;
-  const bool ctrl = ctrlDown(ui);
-  if (shellOf(app).welcomeShown) {
-    if (ctrl) ctrlOnWelcome(app);
-    helpKeys(app);
-    return;
+  // Each press is read in order with the modifiers it was made with, not with those held when the
+  // frame runs: a quick Ctrl+Z has let go of Ctrl again by then, and two presses of one key
+  // between two frames are two commands.
+  const std::vector<KeyPress> presses = std::move(ui.keyEvents);
+  const uint8_t frameModifiers = ui.modifiers;
+  const bool welcome = shellOf(app).welcomeShown;
+  std::vector<KeyPress> left;
+  for (const KeyPress& press : presses) {
+    ui.keyEvents = {press};
+    ui.modifiers = press.modifiers;
+    const bool ctrl = (press.modifiers & modControl) != 0;
+    if (welcome) {
+      if (ctrl) ctrlOnWelcome(app);
+    } else {
+      if (ctrl) ctrlKeys(app);
+      else plainKeys(app);
+      sideAndMachineKeys(app);
+    }
+    left.insert(left.end(), ui.keyEvents.begin(), ui.keyEvents.end());
   }
-  if (ctrl) ctrlKeys(app);
-  else plainKeys(app);
+  ui.keyEvents = std::move(left);
+  ui.modifiers = frameModifiers;
   helpKeys(app);
-  sideAndMachineKeys(app);
-  handleKeyboardJog(app);
+  if (!welcome) handleKeyboardJog(app);
 }
 
 }  // namespace mirsel

@@ -137,6 +137,38 @@ TEST_F(ShortcutsTest, CtrlKeysRunTheirCommandsAndAreConsumed) {
   EXPECT_EQ(clipboardContent().vectors[0]->name, "P");
 }
 
+// A quick press lets go of its modifier before the frame runs, and presses between two frames may
+// be several: each is read with its own modifiers, in order.
+TEST_F(ShortcutsTest, QuickPressesBetweenTwoFramesEachRunWithTheirOwnModifiers) {
+  const auto keyUp = [](uint8_t key, uint8_t mods) {
+    InputEvent e = keyEvent(key, mods);
+    e.kind = ieKeyUp;
+    return e;
+  };
+  app.document->objects.clear();
+  rect(0, 0, "A");
+  deleteSelection(app);
+  rect(0, 0, "B");
+  deleteSelection(app);
+  ASSERT_EQ(names(), "");
+  // Ctrl down, Z, Z up, Ctrl up, twice over, all before one frame: both undo steps are taken.
+  std::vector<InputEvent> keys;
+  for (int i = 0; i < 2; ++i) {
+    keys.push_back(keyEvent(keyControl, modControl));
+    keys.push_back(keyEvent(keyZ, modControl));
+    keys.push_back(keyUp(keyZ, modControl));
+    keys.push_back(keyUp(keyControl, 0));
+  }
+  press(keys);
+  EXPECT_EQ(app.document->objects.size(), 2u) << names();
+  // A plain key in the same frame as a Ctrl press keeps its own meaning: N switches to node editing.
+  viewsOf(app).toolMode = 0;
+  press({keyEvent(keyControl, modControl), keyEvent(keyA, modControl), keyUp(keyA, modControl),
+         keyUp(keyControl, 0), keyEvent(keyN, 0)});
+  EXPECT_EQ(names(), "A* B*");
+  EXPECT_EQ(viewsOf(app).toolMode, 1);
+}
+
 TEST_F(ShortcutsTest, UndoAndRedoMarkTheVectorsChanged) {
   for (uint8_t mods : {uint8_t(modControl), uint8_t(modControl | modShift)}) {
     ActionsState& a = actionsOf(app);
