@@ -18,6 +18,17 @@ bool isPointerEvent(uint8_t kind) {
          kind == ieTouchScroll || kind == ieTurn;
 }
 
+// What a field left last frame comes before this frame's input, in the order it was given.
+void takeCarriedInput(UiContext& ui) {
+  if (ui.carriedKeys.empty() && ui.carriedText.empty()) return;
+  const int32_t carried = int32_t(ui.carriedText.size());
+  for (KeyPress& k : ui.keyEvents) k.textBefore += carried;
+  ui.keyEvents.insert(ui.keyEvents.begin(), ui.carriedKeys.begin(), ui.carriedKeys.end());
+  ui.typedText.insert(ui.typedText.begin(), ui.carriedText.begin(), ui.carriedText.end());
+  ui.carriedKeys.clear();
+  ui.carriedText.clear();
+}
+
 void removeKeyPresses(UiContext& ui, uint8_t key) {
   std::erase_if(ui.keyEvents, [key](const KeyPress& k) { return k.key == key; });
 }
@@ -291,7 +302,7 @@ void handleUiEvent(UiContext& ui, const InputEvent& event) {
       ui.modifiers = e.modifiers;
       break;
     case ieKeyDown:
-      ui.keyEvents.push_back({e.key, e.modifiers, e.continues});
+      ui.keyEvents.push_back({e.key, e.modifiers, e.continues, int32_t(ui.typedText.size())});
       ui.keyDown[e.key] = true;
       ui.modifiers = e.modifiers;
       if (e.key == keyTab) {
@@ -340,6 +351,7 @@ void handleUiEvent(UiContext& ui, const InputEvent& event) {
 }
 
 void beginUiFrame(UiContext& ui, double dt) {
+  takeCarriedInput(ui);
   startFrameClock(ui, dt);
   resetFrameLists(ui);
   if (ui.focusRequest != 0) {

@@ -30,6 +30,9 @@ struct KeyPress {
   uint8_t key = 0;
   uint8_t modifiers = 0;
   uint8_t repeat = 0;
+  // How many of the frame's typed characters came before this press: a field that types and
+  // edits takes both in the order the user gave them.
+  int32_t textBefore = 0;
 };
 
 struct ButtonState {
@@ -152,6 +155,9 @@ struct UiContext {
   uint8_t modifiers = 0;
   std::vector<KeyPress> keyEvents;
   std::vector<int32_t> typedText;
+  // Presses and characters a field left when a key ended its edit (Enter): the next frame's first.
+  std::vector<KeyPress> carriedKeys;
+  std::vector<int32_t> carriedText;
   std::array<bool, 98> keyDown{};
   std::array<double, 6> lastPressTime{};
   double lastPressX = 0, lastPressY = 0;

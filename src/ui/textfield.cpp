@@ -306,20 +306,37 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
   if (isFocused(ui, id) && st.editing) {
     ui.wantTextInput = true;
     setTextFieldRect(ui, rect);
+    // Characters and keys go in the order they were given: "$110=600" then Enter between two frames
+    // submits all of it, and a Backspace removes what was typed before it.
+    size_t typed = 0;
+    const auto typeUpTo = [&](size_t end) {
+      for (end = std::min(end, ui.typedText.size()); typed < end; ++typed) {
+        const int32_t cp = ui.typedText[typed];
+        if (cp == '\t') continue;
+        std::string bytes;
+        appendUtf8(bytes, cp);
+        replaceFieldSelection(st, bytes);
+      }
+    };
+    size_t used = 0;
     for (const KeyPress& k : ui.keyEvents) {
+      typeUpTo(size_t(std::max(k.textBefore, 0)));
+      ++used;
       const TextInputResult r = applyKey(ui, st, text, k, masked);
       if (r != tiNone) {
         result = r;
         break;
       }
     }
-    if (st.editing) {
-      for (int32_t cp : ui.typedText) {
-        if (cp == '\t') continue;
-        std::string bytes;
-        appendUtf8(bytes, cp);
-        replaceFieldSelection(st, bytes);
+    if (st.editing) typeUpTo(ui.typedText.size());
+    // What came after the key that ended the edit belongs to what has the keyboard next frame.
+    if (result != tiNone) {
+      for (size_t i = used; i < ui.keyEvents.size(); ++i) {
+        KeyPress k = ui.keyEvents[i];
+        k.textBefore = std::max(k.textBefore - int32_t(typed), 0);
+        ui.carriedKeys.push_back(k);
       }
+      ui.carriedText.insert(ui.carriedText.end(), ui.typedText.begin() + std::ptrdiff_t(typed), ui.typedText.end());
     }
     ui.keyEvents.clear();
     ui.typedText.clear();

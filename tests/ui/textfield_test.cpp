@@ -55,6 +55,34 @@ TEST_F(TextFieldTest, TypingWritesOnceAtEnterAndEscapeDiscards) {
   EXPECT_TRUE(uiTrail.empty());  // what is typed never reaches the action trail
 }
 
+// Between two frames a fast typist's characters and keys arrive together: they are taken in the
+// order given, and what follows the Enter that ends the edit waits for the next frame.
+TEST_F(TextFieldTest, CharactersAndKeysOfOneFrameKeepTheirOrder) {
+  text = "";
+  focusAtEnd();
+  // "$110=600" typed as a user does (each key's press, then its character), Enter, then "$1".
+  std::vector<InputEvent> events;
+  const auto type = [&](const std::u32string& chars) {
+    for (char32_t c : chars) {
+      events.push_back(keyEvent(c >= U'0' && c <= U'9' ? uint8_t(key0 + (c - U'0')) : uint8_t(keyA)));
+      const std::vector<InputEvent> t = typed(std::u32string(1, c));
+      events.insert(events.end(), t.begin(), t.end());
+    }
+  };
+  type(U"$110=6001");
+  events.push_back(keyEvent(keyBackspace));
+  events.push_back(keyEvent(keyEnter));
+  type(U"$1");
+  run(events);
+  EXPECT_EQ(last, tiSubmitted);
+  EXPECT_EQ(text, "$110=600");
+  // The field keeps the keyboard: the next frame's edit starts with what came after the Enter, in
+  // place of the text it selects.
+  run({});
+  EXPECT_TRUE(state().editing);
+  EXPECT_EQ(state().editText, "$1");
+}
+
 TEST_F(TextFieldTest, FocusLossCommits) {
   text = "a";
   run({pressAt(215, 30)}, true);
