@@ -330,7 +330,24 @@ void drawEditorTexteditorWidget(UiContext& ui, TextEditor& e, const EditorGeomet
 bool editorKeys(UiContext& ui, TextEditor& e, double lineHeight, int32_t pageLines, bool plain) {
   const int32_t version = e.version;
   std::vector<KeyPress> left;
+  // Characters and keys go in the order they were typed: an Enter or a Backspace acts after the
+  // characters typed before it in the same frame.
+  size_t typed = 0;
+  const auto typeUpTo = [&](size_t end) {
+    for (end = std::min(end, ui.typedText.size()); typed < end; ++typed) {
+      const int32_t cp = ui.typedText[typed];
+      if (cp < 32 || cp == 127) continue;
+      std::string bytes;
+      appendUtf8(bytes, cp);
+      recordEdit(e, bytes.size() == 1 ? ekTyping : ekOther, ui.time);
+      insertText(e, bytes);
+      e.preferredColumn = -1;
+      e.scrollToCaret = true;
+      e.version += 1;
+    }
+  };
   for (const KeyPress& k : ui.keyEvents) {
+    typeUpTo(size_t(std::max(k.textBefore, 0)));
     const bool cmd = (k.modifiers & (modControl | modSuper)) != 0;
     const bool shift = (k.modifiers & modShift) != 0;
     const auto moveTo = [&](TextPos p) {
@@ -439,19 +456,7 @@ bool editorKeys(UiContext& ui, TextEditor& e, double lineHeight, int32_t pageLin
     if (!handled) left.push_back(k);
   }
   ui.keyEvents = std::move(left);
-  const bool ctrlOnly = ctrlDown(ui) && !altDown(ui);
-  if (!ctrlOnly) {
-    for (int32_t cp : ui.typedText) {
-      if (cp < 32 || cp == 127) continue;
-      std::string bytes;
-      appendUtf8(bytes, cp);
-      recordEdit(e, bytes.size() == 1 ? ekTyping : ekOther, ui.time);
-      insertText(e, bytes);
-      e.preferredColumn = -1;
-      e.scrollToCaret = true;
-      e.version += 1;
-    }
-  }
+  typeUpTo(ui.typedText.size());
   ui.typedText.clear();
   return e.version != version;
 }
