@@ -168,7 +168,9 @@ void BM_ProjectPreview(benchmark::State& state) {
     obj->layer = layer->id;
     for (int k = 0; k < 64; ++k) {
       const double a = 2 * std::numbers::pi * k / 64;
-      obj->path.verts.push_back({{30 + i * 6 + 4 * std::cos(a), 100 + 60 * std::sin(a + i)}});
+      PathVertex v;
+      v.p = {30 + i * 6 + 4 * std::cos(a), 100 + 60 * std::sin(a + i)};
+      obj->path.verts.push_back(v);
     }
     obj->path.closed = true;
     doc->objects.push_back(obj);
