@@ -101,13 +101,15 @@ def run(path, test, probe, colours, env, disp, idle):
         if proc.poll() is not None:
             raise SystemExit(f"{path}: ended with status {proc.returncode} before its first page showed")
         if time.monotonic() - t0 > 60:
-            proc.kill()
-            proc.wait()
             if win is None:
                 found = ", ".join(f"{title!r} {wm_class}" for _, title, wm_class in windows(d)) or "none"
-                raise SystemExit(f"{path}: no window of its name within 60 s; windows: {found}")
-            raise SystemExit(f"{path}: its window {win.get_wm_name()!r} showed {seen} at {probe} for 60 s, "
-                             f"not one of {colours}")
+                failure = f"{path}: no window of its name within 60 s; windows: {found}"
+            else:
+                failure = (f"{path}: its window {win.get_wm_name()!r} showed {seen} at {probe} for 60 s, "
+                           f"not one of {colours}")
+            proc.kill()
+            proc.wait()
+            raise SystemExit(failure)
         time.sleep(0.001)
     start_ms = (time.monotonic() - t0) * 1000
     cpu = None
