@@ -29,9 +29,11 @@ def imgui_window(title, wm_class):
     return title == "Dear ImGui GLFW+OpenGL3 example"
 
 
-# The program's window background, and the same under the quarter-black veil of the licence
-# agreement that a first start shows over its welcome page.
-MIRSEL_PAGE_COLOURS = [(233, 235, 239), (175, 176, 179)]
+# The program's window background at the probe (the welcome page's margin, or the status bar), and
+# the same under the veils of the prompts a start shows over its welcome page: the licence
+# agreement's until it is agreed to, and a second one over it on the very first start. Read from
+# the window; within 2 of each channel.
+MIRSEL_PAGE_COLOURS = [(233, 235, 239), (175, 177, 180), (132, 133, 136)]
 
 SUBJECTS = [
     # name, window test, probe point, colours that mean the subject's first page is on screen
