@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds every module and test under AddressSanitizer and UndefinedBehaviorSanitizer, then runs
-# all tests. The benchmarks are built by scripts/bench.sh, optimised, with their peer libraries. Installs what is missing first. Extra arguments go to ctest.
+# all tests. The benchmarks are compiled and linked too, unoptimised, but not run: scripts/bench.sh
+# builds them optimised. Installs what is missing first. Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/ensure-packages.sh scripts/build-packages.txt scripts/test-packages.txt
+# The benchmarks' peer libraries too: the test build compiles every benchmark (never runs them).
+bash scripts/ensure-packages.sh scripts/build-packages.txt scripts/test-packages.txt scripts/bench-packages.txt
 # The number text tests also run under a decimal-comma locale.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "could not generate de_DE.UTF-8" >&2
@@ -28,7 +30,7 @@ t0=$(date +%s)
 child_cpu
 c0=$cpu_now
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRSEL_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DMIRSEL_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DMIRSEL_BENCH=ON \
   -DMIRSEL_TEST_LAUNCHER="${MIRSEL_TEST_LAUNCHER:-}" >/dev/null
 cmake --build "$build" -j "$jobs"
 t1=$(date +%s)

@@ -10,9 +10,10 @@
 #include <string>
 
 #include "actions/actionsstate.h"
+#include "actions/batches.h"
+#include "actions/calcworker.h"
 #include "app/furniture.h"
 #include "app/layout.h"
-#include "app/seams.h"
 #include "app/shell.h"
 #include "gpu/gpu_recording.h"
 #include "imgui.h"
@@ -20,6 +21,7 @@
 #include "platform/window.h"
 #include "state/dock.h"
 #include "state/settings.h"
+#include "toolpaths/progress.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
 
@@ -52,8 +54,14 @@ void BM_Furniture_Mirsel(benchmark::State& state) {
   app->document = makeDocument();
   resetDockLayout(*app);
   shellOf(*app).welcomeShown = false;
+  // One operation on the calculation worker, 40 % through: the status bar shows its progress.
   actionsOf(*app).calculating = true;
-  seams::actions().calcProgress = [](AppContext&) { return seams::CalcProgressInfo{0.4, "Pocket 2"}; };
+  CalcBatchState& batch = calcBatchOf(*app);
+  CalcBatchEntry running;
+  running.operation.name = "Pocket 2";
+  batch.runningEntries = {running};
+  calcWorkerState().calcDoneCount.store(0);
+  checkOpStop(0.4);
   setStatus(*app, "Toolpath calculated");
   UiContext& ui = *app->ui;
   for (auto _ : state) {
@@ -63,7 +71,8 @@ void BM_Furniture_Mirsel(benchmark::State& state) {
     app->status.time = ui.time;  // the message stays
   }
   state.counters["toolbar"] = double(furnitureOf(*app).toolbarRects.size());
-  seams::resetSeams();
+  actionsOf(*app).calculating = false;
+  resetOpProgress();
 }
 BENCHMARK(BM_Furniture_Mirsel)->Unit(benchmark::kMicrosecond);
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,10 +42,15 @@ constexpr int kSize = 256;
 // The exact areas from the tests' shapely oracle, computed once; empty when it cannot run.
 const std::string& oracleAlpha() {
   static const std::string alpha = [] {
-    // The program stands in build/<tree>/bench/document of the source tree.
+    // The build copies the oracle beside the program, so that it runs from any working folder and
+    // from a build tree anywhere.
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
-    const std::string script = (exe.parent_path() / "../../../../tests/document/data/raster_oracle.py").string();
+    const std::string script = (exe.parent_path() / "raster_oracle.py").string();
+    if (ec || !std::filesystem::exists(script)) {
+      std::fprintf(stderr, "bench_raster: no oracle at %s; maxDiff is -1\n", script.c_str());
+      return std::string();
+    }
     const std::string rings = "/tmp/raster-bench-" + std::to_string(getpid()) + ".txt", out = rings + ".alpha";
     {
       std::ofstream f(rings);
@@ -71,7 +77,10 @@ const std::string& oracleAlpha() {
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::remove(rings.c_str());
     std::remove(out.c_str());
-    return status == 0 && bytes.size() == size_t{kSize} * kSize ? bytes : std::string();
+    if (status == 0 && bytes.size() == size_t{kSize} * kSize) return bytes;
+    std::fprintf(stderr, "bench_raster: %s failed (python3-numpy and python3-shapely needed); maxDiff is -1\n",
+                 script.c_str());
+    return std::string();
   }();
   return alpha;
 }
@@ -159,7 +168,9 @@ void BM_ProjectPreview(benchmark::State& state) {
     obj->layer = layer->id;
     for (int k = 0; k < 64; ++k) {
       const double a = 2 * std::numbers::pi * k / 64;
-      obj->path.verts.push_back({{30 + i * 6 + 4 * std::cos(a), 100 + 60 * std::sin(a + i)}});
+      PathVertex v;
+      v.p = {30 + i * 6 + 4 * std::cos(a), 100 + 60 * std::sin(a + i)};
+      obj->path.verts.push_back(v);
     }
     obj->path.closed = true;
     doc->objects.push_back(obj);

@@ -94,6 +94,10 @@ class WlWindow : public BackendWindow, public std::enable_shared_from_this<WlWin
     double scale = -1;
   } lastApplied;
   wl::Proxy* frameCallback = nullptr;
+  // Frames the compositor said it showed, and swaps that presented without waiting any longer for
+  // the previous one: what the pacing did, counted.
+  uint64_t framesShown = 0;
+  uint64_t frameWaitsGivenUp = 0;
   CursorKind cursor = curArrow;
   std::shared_ptr<WlWindow> parent;  // a child keeps its main window (and the connection) alive
   // Tests make windows without a drawing surface; such a window counts as having one.

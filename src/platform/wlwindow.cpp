@@ -186,7 +186,10 @@ void onWaylandEvent(int32_t kind, Proxy* proxy, uint32_t opcode, Argument* args)
     case wkCallback:
       if (opcode == 0) {
         for (auto& w : s.windows)
-          if (w->frameCallback == proxy) w->frameCallback = nullptr;
+          if (w->frameCallback == proxy) {
+            w->frameCallback = nullptr;
+            ++w->framesShown;
+          }
         api.proxy_destroy(proxy);
       }
       break;
@@ -498,6 +501,7 @@ void WlWindow::swap() {
       if (remaining <= 0) break;
       pumpWayland(std::max(1, static_cast<int32_t>(remaining * 1000)));
     }
+    if (frameCallback && !s.connectionLost) ++frameWaitsGivenUp;
   }
   if (!isChild && !frameCallback) {
     frameCallback = requestNew(surface, op::surfaceFrame, api.callback, {argNew()});

@@ -3,7 +3,6 @@
 // pacing, fall-backs to X11 and a compositor that goes away.
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "base/errors.h"
 #include "fonts/ttf.h"
@@ -161,31 +160,30 @@ TEST(WaylandWindow, SwapsArePacedByFrameCallbacks) {
   ASSERT_TRUE(weston.running());
   WaylandEnv env;
   WindowRef w = newWindow("Mirsel", 400, 300, false);
-  using Clock = std::chrono::steady_clock;
-  double longest = 0;
-  auto start = Clock::now();
+  WlWindow& wl = wlOf(*w);
   const int n = 30;
-  int paced = 0;
+  int waited = 0;
   for (int i = 0; i < n; ++i) {
     makeCurrent(*w);
     gpuBeginWindowFrame(w->width, w->height, 0.1, 0.1, 0.1, 1.0, true);
-    bool pending = wlOf(*w).frameCallback != nullptr;
-    auto t0 = Clock::now();
+    const bool pending = wl.frameCallback != nullptr;
+    const uint64_t shown = wl.framesShown, gaveUp = wl.frameWaitsGivenUp;
     swapBuffers(*w);
-    double took = std::chrono::duration<double>(Clock::now() - t0).count();
-    longest = std::max(longest, took);
-    if (pending && took > 0.005) ++paced;
+    // A swap with the last frame still on screen waits until the compositor shows it, or gives up
+    // (after 50 ms) and presents anyway: a swap never hangs on a missing frame.
+    if (pending) {
+      ++waited;
+      EXPECT_EQ(wl.framesShown - shown + wl.frameWaitsGivenUp - gaveUp, 1u) << "swap " << i;
+    } else {
+      EXPECT_EQ(wl.frameWaitsGivenUp, gaveUp) << "swap " << i;
+    }
+    EXPECT_NE(wl.frameCallback, nullptr) << "swap " << i;  // every present asks for its frame
     pollEvents(*w);
   }
-  double total = std::chrono::duration<double>(Clock::now() - start).count();
-  // The wait gives up at 50 ms and presents anyway: a swap never hangs on a missing frame. Only a
-  // wait that never gives up gets near this bound, a hundred times the give-up; a busy machine
-  // stretches the present itself (llvmpipe under the sanitizers), never this far.
-  EXPECT_LT(longest, 5.0);
-  // weston's headless output repaints at 60 Hz: the swaps wait for its frames (a lower bound, which
-  // a busy machine only raises).
-  EXPECT_GT(total, (n - 2) / 60.0 * 0.8) << total;
-  EXPECT_GT(paced, n / 2);
+  // weston's headless output repaints at 60 Hz and answers every frame asked for; the swaps draw
+  // faster than that, so most of them find the last frame not yet shown.
+  EXPECT_GT(waited, n / 2);
+  EXPECT_GT(wl.framesShown, uint64_t(n / 2));
   closeWindow(*w);
 }
 

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <functional>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <regex>
 
 #include "support/testsupport.h"
@@ -17,6 +19,68 @@
 #include "base/jsontree.h"
 #include "helpers.h"
 #include "relief/reliefjson.h"
+
+// The largest single allocation while a watch is on, seen by replacing operator new for this test
+// program, so that the count works in every build, with or without the sanitizers (whose own
+// malloc still serves the memory). Every allocation passes through unchanged.
+namespace {
+
+std::atomic<bool> gSolidWatchingAllocations{false};
+std::atomic<size_t> gSolidLargestAllocation{0};
+
+void* solidCountedAllocation(std::size_t size) {
+  if (gSolidWatchingAllocations.load(std::memory_order_relaxed)) {
+    size_t seen = gSolidLargestAllocation.load(std::memory_order_relaxed);
+    while (size > seen && !gSolidLargestAllocation.compare_exchange_weak(seen, size)) {
+    }
+  }
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return solidCountedAllocation(size);
+}
+void* operator new[](std::size_t size) {
+  return solidCountedAllocation(size);
+}
+// The library's nothrow allocations are freed through the plain delete below, so they come from the
+// same place.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return solidCountedAllocation(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return solidCountedAllocation(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
 
 namespace mirsel {
 namespace {
@@ -164,31 +228,13 @@ TEST(ClipSolid, Messages) {
   EXPECT_EQ(readClipSolid("x", [&](const std::string&) { return good; }).triangles.size(), 4u * 4u + 4u * 2u + 8u * 2u);
 }
 
-// The sanitizer runtime's allocation hook (the tests always run under AddressSanitizer): the
-// largest single allocation while a watch is on.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                         void (*)(const volatile void*)) __attribute__((weak));
-std::atomic<bool> gWatching{false};
-std::atomic<size_t> gLargest{0};
-
-void noteAllocation(const volatile void*, size_t size) {
-  if (!gWatching.load(std::memory_order_relaxed)) return;
-  size_t seen = gLargest.load(std::memory_order_relaxed);
-  while (size > seen && !gLargest.compare_exchange_weak(seen, size)) {
-  }
-}
-void noteFree(const volatile void*) {}
-
 // The clip's error and the largest allocation made while reading it.
 std::pair<std::string, size_t> clipErrorAndLargest(const Json& j) {
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks &&
-                                __sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree) != 0;
-  EXPECT_TRUE(installed) << "the allocation hook needs the sanitizer build";
-  gLargest = 0;
-  gWatching = true;
+  gSolidLargestAllocation = 0;
+  gSolidWatchingAllocations = true;
   std::string error = clipError(j);
-  gWatching = false;
-  return {error, gLargest.load()};
+  gSolidWatchingAllocations = false;
+  return {error, gSolidLargestAllocation.load()};
 }
 
 // Fields whose heights or mask cannot fill their claimed size are refused before any grid of that
@@ -241,6 +287,7 @@ TEST(ClipSolid, UnfilledFieldsAreRefusedBeforeAllocating) {
     // No grid of the claimed size: far below its 4 MB of heights (the decoded text aside).
     const size_t text = j.dump().size();
     EXPECT_LT(largest, std::max<size_t>(text, 1 << 16)) << c.what;
+    EXPECT_GT(largest, 0u) << c.what;  // the watch sees the reader's own allocations
   }
   // A filled field of the same claimed size reads (its mesh is made).
   Json filled = clipJson(*front, nullptr, nullptr, nullptr);
