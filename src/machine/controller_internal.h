@@ -133,6 +133,7 @@ struct LinkThread {
   void resumeJob();
   void stopJob(bool dropQueue);
   void handleAck(bool ok, int32_t code, const std::string& text);
+  void settingWritten(const std::string& line);
   void markDrained();
   void drainWhenAllAnswered();
   void failJobLine(int32_t jobIndex, const std::string& line, const std::string& message);

@@ -435,6 +435,8 @@ void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
       if (!ok) {
         live.lastError = "'" + l.text + "': " + errorText;
         consoleAdd(ckError, live.lastError, false);
+      } else if (l.kind == lkOther) {
+        settingWritten(l.text);
       }
       break;
   }
@@ -449,6 +451,32 @@ void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
     }
   }
   drainWhenAllAnswered();
+}
+
+// A setting the controller took changes how it reports at once ($13 switches its positions to
+// inches): the value written is taken as the setting's from the very next report on, and the
+// settings are read again for what the controller made of it. A Grbl controller sends its answer
+// to the line before any report made after it, so no report is read in the old unit or the new one
+// by mistake.
+void LinkThread::settingWritten(const std::string& line) {
+  const std::string s(trimSpace(line));
+  if (!s.starts_with("$") || s.starts_with("$J=")) return;
+  const size_t eq = s.find('=');
+  if (eq == std::string::npos) return;
+  const std::string_view id = std::string_view(s).substr(1, eq - 1);
+  int32_t number = -1;
+  const auto r = std::from_chars(id.data(), id.data() + id.size(), number);
+  if (r.ec == std::errc() && r.ptr == id.data() + id.size() && number >= 0) {
+    const std::string value(trimSpace(std::string_view(s).substr(eq + 1)));
+    settingValues[number] = value;
+    if (number == 13) {
+      // The controller keeps the whole part of the number as its flag.
+      double v = 0;
+      const auto vr = std::from_chars(value.data(), value.data() + value.size(), v);
+      inchReports = vr.ec == std::errc() && std::trunc(v) != 0;
+    }
+  }
+  if (std::find(queue.begin(), queue.end(), "$$") == queue.end()) queue.push_back("$$");
 }
 
 // ---- lost lines and jogs ----
