@@ -392,6 +392,40 @@ TEST_F(LinkOnFake, MoreAnswersThanLinesStopTheJob) {
   }
 }
 
+// A status report read in pieces, cut at every byte, or a byte at a time, is one console line and
+// one report: the reader joins what the port hands it in chunks and cuts only at line feeds.
+TEST_F(LinkOnFake, AReportReadInPiecesIsOneLine) {
+  LinkServices services = fakeServices(clock, fake);
+  ControllerLink idle(services);  // its thread never starts: the test drives the state by hand
+  LinkThread t(idle, services);
+  ControllerMsg m;
+  m.kind = mkConnect;
+  m.conn.port = "/dev/fake";
+  t.handleMessage(m);
+  t.feedReceived("Grbl 1.1h ['$' for help]\r\n");
+  ASSERT_EQ(t.live.connState, csConnected);
+  const std::string report = "<Run|MPos:1.000,2.000,0.000|Bf:15,127|FS:63,0|Pn:PXYZRHS|WCO:0.000,0.000,0.000>";
+  const auto receivedLines = [] {
+    std::vector<std::string> lines;
+    for (const ConsoleEntry& e : takeConsoleEntries())
+      if (e.kind == ckReceived) lines.push_back(e.text);
+    return lines;
+  };
+  (void)receivedLines();
+  const std::string whole = report + "\r\n";
+  for (size_t cut = 0; cut <= whole.size(); ++cut) {
+    const int32_t before = t.live.statusCount;
+    t.feedReceived(whole.substr(0, cut));
+    t.feedReceived(whole.substr(cut));
+    EXPECT_EQ(receivedLines(), std::vector<std::string>{report}) << "cut at " << cut;
+    EXPECT_EQ(t.live.statusCount, before + 1);
+    EXPECT_EQ(t.live.report.mpos[1], 2.0);
+  }
+  for (char c : whole + whole) t.feedReceived(std::string(1, c));
+  EXPECT_EQ(receivedLines(), (std::vector<std::string>{report, report}));
+  t.closeConnection("");
+}
+
 TEST_F(LinkOnFake, AStopThenDisconnectResetsTheMachineFirst) {
   connect();
   answerAll();
