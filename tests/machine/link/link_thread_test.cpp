@@ -461,13 +461,15 @@ TEST_F(LinkOnFake, NonVolatileWritesGoAloneOnGrbl) {
     EXPECT_EQ(fake->writtenLines().size(), fw == fwGrbl ? 1u : 5u);
     if (fw == fwGrbl) {
       // Each answer lets exactly one more line go: a write waits for an empty buffer, and the
-      // line after a write waits for its answer.
+      // line after a write waits for its answer. The answer to "$110=5000" also queued a reading
+      // of the settings, which follows the last line.
       for (size_t n = 2; n <= 5; ++n) {
         fake->reply("ok\r\n");
         waitWritten(n);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        EXPECT_EQ(fake->writtenLines().size(), n);
+        EXPECT_EQ(fake->writtenLines().size(), n == 5 ? 6 : n);
       }
+      EXPECT_EQ(fake->writtenLines().back(), "$$");
     }
   }
 }
