@@ -52,6 +52,8 @@ struct JobRun {
   double lastProgress = 0;
   double resumeTime = -1e9;
   int32_t lostLines = 0;  // job lines given up as unanswered
+  // Why the link stopped the job itself (it lost count of the answers); kept through the stop.
+  std::string stopMessage;
   // Status reports still to come, once drained, that answer polls sent before the last answer:
   // they may describe the controller before it started the job's last moves.
   int64_t reportsBeforeDrain = 0;
@@ -131,11 +133,13 @@ struct LinkThread {
   void resumeJob();
   void stopJob(bool dropQueue);
   void handleAck(bool ok, int32_t code, const std::string& text);
+  void settingWritten(const std::string& line);
   void markDrained();
   void drainWhenAllAnswered();
   void failJobLine(int32_t jobIndex, const std::string& line, const std::string& message);
   void checkLostJogs(const StatusReport& report);
   void checkLostLines(const StatusReport& report);
+  void loseCount(const std::string& why);
   void handleToolChange();
   void finishJob(JobState state, const std::string& message);
   void clearInFlight();
@@ -157,5 +161,12 @@ bool isToolChangeLine(std::string_view line);
 bool hasAxisWord(std::string_view line);
 double lostLineGrace(std::string_view line);
 bool isPauseMarker(std::string_view line);
+
+// A received line as the console shows it: control bytes and broken UTF-8 as \xNN, at most about 1000
+// characters.
+std::string receivedLineText(std::string_view line);
+// classifyReply, and for a line it cannot read that holds noise bytes, the answer, report or alarm
+// that follows the last of them (raw keeps the whole line).
+Reply classifyReceived(std::string_view line);
 
 }  // namespace mirsel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <string_view>
 
 #include "base/text.h"
 #include "machine/console.h"
@@ -22,7 +23,64 @@ std::string trimEnds(const std::string& s) {
   return s.substr(a, b - a);
 }
 
+// A byte no controller of the family sends in its answers: a control character other than the tab,
+// or a byte from 0x80 (noise on the line, a wrong baud rate).
+bool isNoiseByte(unsigned char c) { return (c < 0x20 && c != '\t') || c >= 0x7f; }
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at pos, or 0.
+size_t utf8SequenceAt(std::string_view s, size_t pos) {
+  const unsigned char lead = static_cast<unsigned char>(s[pos]);
+  const size_t n = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+  if (n == 0 || pos + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[pos + k]) & 0xc0) != 0x80) return 0;
+  return n;
+}
+
 }  // namespace
+
+std::string receivedLineText(std::string_view line) {
+  // The console and its log show what came as text a person can read: noise bytes as \xNN, and a
+  // runaway line cut, so that no byte sequence from the port reaches the screen or the file raw.
+  constexpr size_t kShownLimit = 1000;
+  std::string out;
+  size_t i = 0;
+  while (i < line.size() && out.size() < kShownLimit) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+      ++i;
+    } else if (const size_t n = c >= 0x80 ? utf8SequenceAt(line, i) : 0; n > 0) {
+      out.append(line.substr(i, n));
+      i += n;
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      ++i;
+    }
+  }
+  if (i < line.size()) out += " ... (" + std::to_string(line.size()) + " bytes)";
+  return out;
+}
+
+Reply classifyReceived(std::string_view line) {
+  Reply r = classifyReply(line);
+  if (r.kind != rkOther) return r;
+  // Noise in front of an answer: what follows the last noise byte may still be an answer, a report
+  // or an alarm. Taken only when it reads as one, so a line that is noise throughout stays unknown.
+  size_t last = std::string_view::npos;
+  for (size_t i = 0; i < line.size(); ++i)
+    if (isNoiseByte(static_cast<unsigned char>(line[i]))) last = i;
+  if (last == std::string_view::npos) return r;
+  Reply tail = classifyReply(line.substr(last + 1));
+  const bool recovered = tail.kind == rkOk || tail.kind == rkError || tail.kind == rkAlarm ||
+                         (tail.kind == rkStatus && tail.status.state != gsUnknown);
+  if (!recovered) return r;
+  tail.raw = std::string(line);
+  return tail;
+}
 
 void LinkThread::feedReceived(const std::string& bytes) {
   received += bytes;
@@ -43,8 +101,8 @@ void LinkThread::feedReceived(const std::string& bytes) {
 }
 
 void LinkThread::handleReply(const std::string& line) {
-  const Reply r = classifyReply(line);
-  consoleAdd(ckReceived, line, r.kind == rkStatus);
+  const Reply r = classifyReceived(line);
+  consoleAdd(ckReceived, receivedLineText(line), r.kind == rkStatus);
   if (!inFlight.empty() && (r.kind == rkVersion || r.kind == rkInfo || r.kind == rkOther))
     inFlight.front().answerBegun = true;
   switch (r.kind) {
@@ -56,7 +114,7 @@ void LinkThread::handleReply(const std::string& line) {
       consoleAdd(ckError, "ALARM:" + std::to_string(r.code) + " " + r.text, false);
       if (live.jobState == jsRunning || live.jobState == jsPaused) finishJob(jsFailed, r.text);
       break;
-    case rkStatus: applyStatus(inchReports ? parseStatusReport(line, true) : r.status); break;
+    case rkStatus: applyStatus(inchReports ? parseStatusReport(r.text, true) : r.status); break;
     case rkBanner:
       greetingSeen = true;
       reportsSeen = pollsSent;  // a controller that restarts forgets the polls it has not answered
@@ -142,7 +200,9 @@ void LinkThread::applyStatus(StatusReport report) {
   if (r.hasBf && inFlight.empty() && conn.rxBuffer <= 0 && r.bfBytes >= 64 && r.bfBytes <= 8192 &&
       r.bfBytes > live.rxBufferSize)
     live.rxBufferSize = r.bfBytes;
-  if (r.state == gsIdle) {
+  // In check mode the controller plans nothing and answers every line as it reads it: for the
+  // answers it owes, that is as good as idle.
+  if (r.state == gsIdle || r.state == gsCheck) {
     if (idleSince < 0) idleSince = t;
     checkLostJogs(r);
     checkLostLines(r);

@@ -79,6 +79,21 @@ bool isListedTty(const std::string& name) {
   return name == "ttyS0" || name == "ttyS1" || name == "ttyS2" || name == "ttyS3";
 }
 
+// A port the profile names that the scan above did not list: one that connects must not be shown
+// as missing. Only an absolute path that exists is listed; a link lends it its device's label.
+void addProfilePort(std::vector<SerialPortEntry>& list, std::set<std::string>& listed, const std::string& port) {
+  if (port.empty() || port[0] != '/' || listed.count(port)) return;
+  struct stat st{};
+  if (::stat(onDisk(port).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+  listed.insert(port);
+  const std::string slash = port.substr(0, port.rfind('/'));
+  const std::string device = byIdDevice(slash.empty() ? "/" : slash, port.substr(port.rfind('/') + 1));
+  std::string label;
+  for (const SerialPortEntry& e : list)
+    if (e.path == device) label = e.label;
+  list.push_back({port, label});
+}
+
 }  // namespace
 
 std::string& serialPortRootFolder() {
@@ -86,7 +101,7 @@ std::string& serialPortRootFolder() {
   return root;
 }
 
-std::vector<SerialPortEntry> listSerialPorts() {
+std::vector<SerialPortEntry> listSerialPorts(const std::string& profilePort) {
   std::vector<SerialPortEntry> list;
   std::set<std::string> listed;
   const std::string byId = "/dev/serial/by-id";
@@ -104,6 +119,7 @@ std::vector<SerialPortEntry> listSerialPorts() {
     if (!listed.insert(path).second) continue;
     list.push_back({path, name.rfind("ttyS", 0) == 0 ? "" : usbProductName(name)});
   }
+  addProfilePort(list, listed, profilePort);
   std::sort(list.begin(), list.end(),
             [](const SerialPortEntry& a, const SerialPortEntry& b) { return naturalCompare(a.path, b.path) < 0; });
   return list;

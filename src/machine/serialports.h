@@ -15,8 +15,10 @@ struct SerialPortEntry {
 };
 
 // Distinct paths in natural order. Never raises: missing folders and unreadable files only shorten
-// the list or empty a label.
-std::vector<SerialPortEntry> listSerialPorts();
+// the list or empty a label. profilePort, the port the chosen machine profile names, is listed too
+// when it exists, whatever its name (a link made by udev or socat, an on-board port past ttyS3),
+// with the label of the device it leads to when that is listed.
+std::vector<SerialPortEntry> listSerialPorts(const std::string& profilePort = {});
 
 // The product name of the USB device behind a tty such as "ttyUSB0", or the empty text.
 std::string usbProductName(const std::string& ttyName);

@@ -383,8 +383,16 @@ void LinkThread::failJobLine(int32_t jobIndex, const std::string& line, const st
 }
 
 void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
+  const std::string errorText = "error:" + std::to_string(code) + " " + text;
   if (inFlight.empty()) {
-    if (!ok) consoleAdd(ckError, "error:" + std::to_string(code) + " " + text, false);
+    // During a job every answer belongs to a line: one more than the lines sent means an answer
+    // came that the controller never sent, or that belonged to a line already given up, and every
+    // answer matched since may have been matched to the wrong line.
+    if (live.jobState == jsRunning || live.jobState == jsPaused) {
+      loseCount(ok ? "an answer came with no line waiting for one" : errorText + " came with no line waiting for one");
+      return;
+    }
+    if (!ok) consoleAdd(ckError, errorText, false);
     return;
   }
   // The wake-up's empty lines are each answered "ok". A controller still starting when they came
@@ -393,11 +401,17 @@ void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
   // receive buffer counted too empty. Every controller of the family answers "$I" with its version
   // line first, so an "ok" before that cannot be the answer of "$I".
   if (ok && inFlight.front().kind == lkInfo && !inFlight.front().answerBegun) return;
+  // The controller answers a line holding no code (a comment, an empty line) with "ok" alone: an
+  // error matched to one belongs to another line.
+  if (!ok && inFlight.front().kind == lkJob && stripComments(inFlight.front().text).empty() && jobActive()) {
+    loseCount(errorText + " was matched to line " + std::to_string(inFlight.front().jobIndex + 1) +
+              ", which holds no code");
+    return;
+  }
   SentLine l = std::move(inFlight.front());
   inFlight.pop_front();
   bytesInFlight -= l.bytes;
   lastAckedSeq = l.seq;
-  const std::string errorText = "error:" + std::to_string(code) + " " + text;
   switch (l.kind) {
     case lkJob:
       job.lastProgress = now();
@@ -421,6 +435,8 @@ void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
       if (!ok) {
         live.lastError = "'" + l.text + "': " + errorText;
         consoleAdd(ckError, live.lastError, false);
+      } else if (l.kind == lkOther) {
+        settingWritten(l.text);
       }
       break;
   }
@@ -435,6 +451,32 @@ void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
     }
   }
   drainWhenAllAnswered();
+}
+
+// A setting the controller took changes how it reports at once ($13 switches its positions to
+// inches): the value written is taken as the setting's from the very next report on, and the
+// settings are read again for what the controller made of it. A Grbl controller sends its answer
+// to the line before any report made after it, so no report is read in the old unit or the new one
+// by mistake.
+void LinkThread::settingWritten(const std::string& line) {
+  const std::string s(trimSpace(line));
+  if (!s.starts_with("$") || s.starts_with("$J=")) return;
+  const size_t eq = s.find('=');
+  if (eq == std::string::npos) return;
+  const std::string_view id = std::string_view(s).substr(1, eq - 1);
+  int32_t number = -1;
+  const auto r = std::from_chars(id.data(), id.data() + id.size(), number);
+  if (r.ec == std::errc() && r.ptr == id.data() + id.size() && number >= 0) {
+    const std::string value(trimSpace(std::string_view(s).substr(eq + 1)));
+    settingValues[number] = value;
+    if (number == 13) {
+      // The controller keeps the whole part of the number as its flag.
+      double v = 0;
+      const auto vr = std::from_chars(value.data(), value.data() + value.size(), v);
+      inchReports = vr.ec == std::errc() && std::trunc(v) != 0;
+    }
+  }
+  if (std::find(queue.begin(), queue.end(), "$$") == queue.end()) queue.push_back("$$");
 }
 
 // ---- lost lines and jogs ----
@@ -472,16 +514,48 @@ void LinkThread::checkLostLines(const StatusReport& report) {
   const int32_t count = static_cast<int32_t>(inFlight.size());
   const int32_t jobLines = static_cast<int32_t>(
       std::count_if(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == lkJob; }));
+  // The controller answers in order, so the answers missing are the last ones by count: the line
+  // named is the oldest that has none.
+  const auto firstJobLine =
+      std::find_if(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == lkJob; });
+  const std::string unanswered =
+      firstJobLine == inFlight.end()
+          ? std::string()
+          : "line " + std::to_string(firstJobLine->jobIndex + 1) + " '" + firstJobLine->text + "'";
   live.linesAcked += jobLines;
   job.lostLines += jobLines;
   clearInFlight();
   cancelledJogs = 0;
   jogActive = false;
+  if (jobLines > 0 && live.jobState == jsRunning) {
+    // A job does not carry on past an answer it never got without the operator knowing: it waits.
+    job.streaming = false;
+    live.jobState = jsPaused;
+    live.pauseMessage = "No answer from the controller to " + unanswered +
+                        (jobLines > 1 ? " and " + std::to_string(jobLines - 1) + " more" : std::string()) +
+                        ", though it has nothing left to do: the answer was lost on the line? Resume carries "
+                        "on without it, Stop ends the job.";
+    consoleAdd(ckNote, "Paused: " + live.pauseMessage, false);
+    return;
+  }
   std::string note = (count == 1 ? std::string("A line was") : std::to_string(count) + " lines were") +
                      " not answered by the controller (lost on the line?): carrying on without";
   if (jobLines > 0) note += " (" + std::to_string(jobLines) + " of the job's)";
   consoleAdd(ckNote, note, false);
   drainWhenAllAnswered();
+}
+
+void LinkThread::loseCount(const std::string& why) {
+  const std::string message = "The link lost count of the controller's answers (" + why +
+                              "), so no answer can be matched to its line any more: the job was stopped";
+  // An error matched earlier in this job may have been matched to the wrong line: it is not kept as
+  // that line's.
+  live.errorLine = -1;
+  live.lastError = message;
+  live.jobMessage = message;
+  job.stopMessage = message;
+  consoleAdd(ckError, message, false);
+  stopJob(false);
 }
 
 void LinkThread::handleToolChange() {
@@ -521,6 +595,7 @@ void LinkThread::finishJob(JobState state, const std::string& message) {
   resetPending = false;
   live.jobState = state;
   if (!message.empty()) live.jobMessage = message;
+  if (state == jsStopped && !job.stopMessage.empty()) live.jobMessage = job.stopMessage;
   if (state == jsDone && job.lostLines > 0)
     live.jobMessage = job.lostLines == 1 ? "1 line was not answered by the controller"
                                          : std::to_string(job.lostLines) + " lines were not answered by the controller";

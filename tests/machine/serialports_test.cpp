@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -80,6 +81,37 @@ TEST(SerialPortList, MissingFoldersShortenTheList) {
   {
     FakeRoot root("ports-nothing");
     EXPECT_EQ(listSerialPorts(), std::vector<SerialPortEntry>{});
+  }
+}
+
+// The port the machine profile names is offered too when it exists, whatever its name, so that a
+// port typed in Machine Setup that connects is never shown as missing.
+TEST(SerialPortList, TheProfilesPortIsListedWhenItExists) {
+  FakeRoot root("ports-profile");
+  root.file("/dev/ttyUSB0");
+  root.file("/dev/ttyS7");
+  root.file("/dev/pts/3");
+  root.link("/dev/serial/by-id/usb-FTDI_A5", "../../ttyUSB0");
+  root.link("/tmp/grbl/tty", "../../dev/pts/3");  // socat's link to its pty
+  root.link("/tmp/grbl/gone", "../../dev/pts/9");
+  const std::vector<SerialPortEntry> base = {{"/dev/ttyUSB0", "usb-FTDI_A5"}};
+  const std::vector<std::pair<std::string, std::vector<SerialPortEntry>>> cases = {
+      {"", {}},
+      {"/dev/ttyUSB0", {}},
+      {"/dev/serial/by-id/usb-FTDI_A5", {{"/dev/serial/by-id/usb-FTDI_A5", "usb-FTDI_A5"}}},
+      {"/dev/ttyS7", {{"/dev/ttyS7", ""}}},
+      {"/tmp/grbl/tty", {{"/tmp/grbl/tty", ""}}},
+      {"/tmp/grbl/gone", {}},
+      {"/dev/ttyUSB5", {}},
+      {"ttyUSB0", {}},
+      {"/dev/pts", {}},
+  };
+  for (const auto& [port, extra] : cases) {
+    std::vector<SerialPortEntry> want = base;
+    want.insert(want.end(), extra.begin(), extra.end());
+    std::sort(want.begin(), want.end(),
+              [](const SerialPortEntry& a, const SerialPortEntry& b) { return naturalCompare(a.path, b.path) < 0; });
+    EXPECT_EQ(listSerialPorts(port), want) << port;
   }
 }
 

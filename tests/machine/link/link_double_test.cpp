@@ -208,8 +208,10 @@ TEST_F(OnDouble, EveryJobStateTheControllerCanForce) {
        [](OnDouble& t) {
          ASSERT_TRUE(waitFor(*t.link, [](const ControllerStatus& s) { return s.linesAcked == 99; }, "all but one"));
          t.clock.advance(11);
+         ASSERT_TRUE(t.jobIs(jsPaused));
+         t.post(mkResume);
        },
-       jsDone, "1 line was not answered by the controller", "A line was not answered by the controller"},
+       jsDone, "1 line was not answered by the controller", "Paused: No answer from the controller to line 100 "},
       {"a reset under the job", {"--rate", "1", "--reset", "30"}, [](OnDouble&) {}, jsFailed, "controller reset",
        "Job failed: controller reset"},
   };

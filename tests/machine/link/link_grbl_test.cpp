@@ -206,5 +206,66 @@ TEST_F(OnGrbl, AJobRunsToItsEndAndAJogIsCancelled) {
   });
 }
 
+// "$13=1" typed in the console mid-session makes the firmware report in inches from its answer on:
+// every report the link reads after that answer is converted, before the settings are read again,
+// and every position the link publishes equals the one the firmware reported, in millimetres.
+TEST_F(OnGrbl, ReportsAfterSettingInchesAreReadInInches) {
+  withFreshSimOnStall([&] {
+    post(mkConsole, "G21 G90 G0 X10 Y5");
+    if (!settles([](const ControllerStatus& s) { return s.report.state == gsIdle && s.report.mpos[0] > 9.99 && s.bytesInFlight == 0; },
+                 "at X10"))
+      return;
+    post(mkConsole, "$13=1");
+    post(mkConsole, "G0 X20 Y7.5");
+    // Snapshots while the machine moves in the new unit: (report count, machine position).
+    std::vector<std::pair<int32_t, std::array<double, 6>>> seen;
+    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < by) {
+      const ControllerStatus s = link->status();
+      if (seen.empty() || seen.back().first != s.statusCount) seen.emplace_back(s.statusCount, s.report.mpos);
+      if (s.report.state == gsIdle && s.report.mpos[0] > 19.99 && s.bytesInFlight == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const ControllerStatus end = link->status();
+    EXPECT_NEAR(end.report.mpos[0], 20, 0.01);
+    EXPECT_NEAR(end.report.mpos[1], 7.5, 0.01);
+    // The firmware's own reports, counted as the link counts them; those after the answer to
+    // "$13=1" are in inches.
+    console.take();
+    std::vector<std::array<double, 3>> reported(1);  // reported[n]: the n-th report of the session
+    bool inches = false, sentSetting = false;
+    int32_t firstInInches = -1;
+    for (const ConsoleEntry& e : console.entries) {
+      if (e.kind == ckSent && e.text == "$13=1") sentSetting = true;
+      if (e.kind == ckReceived && e.text == "ok" && sentSetting && !inches) {
+        inches = true;
+        firstInInches = int32_t(reported.size());
+      }
+      if (e.kind != ckReceived || !e.filtered) continue;
+      const size_t at = e.text.find("MPos:");
+      std::array<double, 3> p{};
+      if (at != std::string::npos) {
+        double x = 0, y = 0, z = 0;
+        if (std::sscanf(e.text.c_str() + at + 5, "%lf,%lf,%lf", &x, &y, &z) == 3) p = {x, y, z};
+      }
+      for (double& v : p) v *= inches ? 25.4 : 1;
+      reported.push_back(p);
+    }
+    ASSERT_GT(firstInInches, 0) << "no answer to $13=1";
+    int compared = 0;
+    for (const auto& [count, pos] : seen) {
+      if (count < firstInInches || count >= int32_t(reported.size())) continue;
+      for (int a = 0; a < 3; ++a) EXPECT_NEAR(pos[size_t(a)], reported[size_t(count)][size_t(a)], 0.0026) << "report " << count;
+      ++compared;
+    }
+    EXPECT_GE(compared, 3);
+    // The settings were read again.
+    EXPECT_TRUE(waitFor(*link, [&](const ControllerStatus&) {
+      const ControllerSettings cs = link->settings();
+      return cs.values.count(13) && cs.values.at(13) == "1";
+    }, "$13 read as 1"));
+  });
+}
+
 }  // namespace
 }  // namespace mirsel::linktest

@@ -323,7 +323,7 @@ TEST_F(LinkOnFake, RealtimeBytesAreLeftOutOfLines) {
   EXPECT_TRUE(console.hasPrefix(ckNote, "Characters the controller would take as commands"));
 }
 
-TEST_F(LinkOnFake, LostLinesAreGivenUpAndTheJobStillEnds) {
+TEST_F(LinkOnFake, LostLinesPauseTheJobAndResumeCarriesOnWithout) {
   connect();
   answerAll();
   link->post(ControllerMsg{mkStartJob, "", {"G0 X1", "G0 X2", "G0 X3"}, 0, {}, 1, 0});
@@ -331,14 +331,99 @@ TEST_F(LinkOnFake, LostLinesAreGivenUpAndTheJobStillEnds) {
   fake->reply("ok\r\n");  // two lines lost on the way
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 1; }, "one answered"));
   fake->reply(kIdle);
-  clock.advance(11);  // past the grace of a plain line
+  clock.advance(5);  // within the grace of a plain line: nothing yet
   fake->reply(kIdle);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 3; }, "lost ones counted"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.statusCount >= 3; }, "reports read"));
+  EXPECT_EQ(link->status().jobState, jsRunning);
+  clock.advance(6);  // past it
   fake->reply(kIdle);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsDone; }, "done"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsPaused; }, "paused"));
+  const ControllerStatus s = link->status();
+  EXPECT_EQ(s.pauseMessage,
+            "No answer from the controller to line 2 'G0 X2' and 1 more, though it has nothing left to do: the answer "
+            "was lost on the line? Resume carries on without it, Stop ends the job.");
+  EXPECT_EQ(s.linesAcked, 3);
+  EXPECT_EQ(s.bytesInFlight, 0);
+  post(mkResume);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsRunning; }, "running"));
+  // Only a report to a poll sent after the resume ends the job: the fake answers the polls now.
+  ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& s) {
+    fake->reply(kIdle);
+    return s.jobState == jsDone;
+  }, "done"));
   EXPECT_EQ(link->status().jobMessage, "2 lines were not answered by the controller");
-  EXPECT_TRUE(console.has(ckNote, "2 lines were not answered by the controller (lost on the line?): carrying on "
-                                  "without (2 of the job's)"));
+}
+
+// Answers that cannot all be true: more than the lines sent, or an error for a line without code.
+// The link stops the job, says it lost count, and keeps no error as any line's.
+TEST_F(LinkOnFake, MoreAnswersThanLinesStopTheJob) {
+  struct Case {
+    std::vector<std::string> program;
+    std::string answers;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {{"G0 X1", "G0 X2"}, "ok\r\nok\r\nok\r\n", "an answer came with no line waiting for one"},
+      {{"G0 X1", "G0 X", "(finish spiral)", "G0 X3"}, "ok\r\nok\r\nerror:2\r\n",
+       "error:2 Bad number format: missing the expected G-code word value or numeric value format is not valid "
+       "was matched to line 3, which holds no code"},
+      // The error blamed on the wrong line first, then the answer too many shows it.
+      {{"G0 X1", "G0 X", "G0 X3"}, "ok\r\nok\r\nerror:2\r\nok\r\n", "an answer came with no line waiting for one"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    connect();
+    answerAll();
+    clearWritten();
+    link->post(ControllerMsg{mkStartJob, "", c.program, 0, {}, 1, 0});
+    const int32_t n = int32_t(c.program.size());
+    ASSERT_TRUE(waitFor(*link, [n](const ControllerStatus& s) { return s.linesSent == n; }, "sent"));
+    fake->reply(c.answers);
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsStopped; }, "stopped"));
+    const ControllerStatus s = link->status();
+    const std::string want = "The link lost count of the controller's answers (" + c.why +
+                             "), so no answer can be matched to its line any more: the job was stopped";
+    EXPECT_EQ(s.jobMessage, want);
+    EXPECT_EQ(s.lastError, want);
+    EXPECT_EQ(s.errorLine, -1);
+    EXPECT_TRUE(console.has(ckError, want));
+    EXPECT_FALSE(console.hasPrefix(ckError, "line 3 '(finish spiral)'"));
+    EXPECT_TRUE(hasByte(fake->takeWritten(), 0x18));
+  }
+}
+
+// A status report read in pieces, cut at every byte, or a byte at a time, is one console line and
+// one report: the reader joins what the port hands it in chunks and cuts only at line feeds.
+TEST_F(LinkOnFake, AReportReadInPiecesIsOneLine) {
+  LinkServices services = fakeServices(clock, fake);
+  ControllerLink idle(services);  // its thread never starts: the test drives the state by hand
+  LinkThread t(idle, services);
+  ControllerMsg m;
+  m.kind = mkConnect;
+  m.conn.port = "/dev/fake";
+  t.handleMessage(m);
+  t.feedReceived("Grbl 1.1h ['$' for help]\r\n");
+  ASSERT_EQ(t.live.connState, csConnected);
+  const std::string report = "<Run|MPos:1.000,2.000,0.000|Bf:15,127|FS:63,0|Pn:PXYZRHS|WCO:0.000,0.000,0.000>";
+  const auto receivedLines = [] {
+    std::vector<std::string> lines;
+    for (const ConsoleEntry& e : takeConsoleEntries())
+      if (e.kind == ckReceived) lines.push_back(e.text);
+    return lines;
+  };
+  (void)receivedLines();
+  const std::string whole = report + "\r\n";
+  for (size_t cut = 0; cut <= whole.size(); ++cut) {
+    const int32_t before = t.live.statusCount;
+    t.feedReceived(whole.substr(0, cut));
+    t.feedReceived(whole.substr(cut));
+    EXPECT_EQ(receivedLines(), std::vector<std::string>{report}) << "cut at " << cut;
+    EXPECT_EQ(t.live.statusCount, before + 1);
+    EXPECT_EQ(t.live.report.mpos[1], 2.0);
+  }
+  for (char c : whole + whole) t.feedReceived(std::string(1, c));
+  EXPECT_EQ(receivedLines(), (std::vector<std::string>{report, report}));
+  t.closeConnection("");
 }
 
 TEST_F(LinkOnFake, AStopThenDisconnectResetsTheMachineFirst) {
@@ -376,13 +461,15 @@ TEST_F(LinkOnFake, NonVolatileWritesGoAloneOnGrbl) {
     EXPECT_EQ(fake->writtenLines().size(), fw == fwGrbl ? 1u : 5u);
     if (fw == fwGrbl) {
       // Each answer lets exactly one more line go: a write waits for an empty buffer, and the
-      // line after a write waits for its answer.
+      // line after a write waits for its answer. The answer to "$110=5000" also queued a reading
+      // of the settings, which follows the last line.
       for (size_t n = 2; n <= 5; ++n) {
         fake->reply("ok\r\n");
         waitWritten(n);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        EXPECT_EQ(fake->writtenLines().size(), n);
+        EXPECT_EQ(fake->writtenLines().size(), n == 5 ? 6 : n);
       }
+      EXPECT_EQ(fake->writtenLines().back(), "$$");
     }
   }
 }
