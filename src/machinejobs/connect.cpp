@@ -26,9 +26,10 @@ void refreshPortList(AppContext& app, bool force) {
   const double now = uiTime(app);
   if (!force && now - mj.portsListedAt < 4.0 && !mj.serialPorts.empty()) return;
   mj.portsListedAt = now;
-  mj.serialPorts = listSerialPorts();
-  mj.portListIndex = -1;
+  // The port the machine's profile names is offered too when it is there, whatever its name.
   const std::string port = currentMachine(app).port;
+  mj.serialPorts = listSerialPorts(port);
+  mj.portListIndex = -1;
   for (size_t i = 0; i < mj.serialPorts.size(); ++i)
     if (mj.serialPorts[i].path == port) mj.portListIndex = static_cast<int32_t>(i);
 }
