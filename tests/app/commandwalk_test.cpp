@@ -215,15 +215,17 @@ class CommandWalk : public apptest::SetUpProgramTest {
     for (const ComponentPtr& c : r->components) selectComponent(*app, c->id, true);
   }
 
-  // Each command starts from the same project, views, tool and closed windows.
-  void reset() {
+  // Each command starts from the same project, windows closed, in one of two places: the select
+  // tool in the 2D view, or the Rectangle tool in the 3D view (a command that puts the program in a
+  // place it is already in changes nothing there, so each command is given both).
+  void reset(int place) {
+    shellOf(*app).welcomeShown = false;
     app->document = documentFromJson(baseline);
     buildModel();
     for (const DocObject& o : app->document->objects) o->selected = o->name == "Panel";
     app->formKind = 0;
-    app->status.message.clear();
-    viewsOf(*app).toolMode = 0;
-    viewsOf(*app).mainView = 0;
+    viewsOf(*app).toolMode = place == 0 ? 0 : 2;
+    viewsOf(*app).mainView = place == 0 ? 0 : 1;
     for (auto* d : {&dialogsOf(*app).chooser.dialog, &dialogsOf(*app).about, &jobSetupOf(*app).dialog,
                     &toolDbOf(*app).window, &materialDbOf(*app).window, &preferencesOf(*app).dialog,
                     &postEditorOf(*app).window, &gcodePreviewOf(*app).dialog, &app->settingsTransferWindow,
@@ -234,10 +236,21 @@ class CommandWalk : public apptest::SetUpProgramTest {
     gamepadControlOf(*app).setup.open = false;
     shellOf(*app).quitRequested = false;
     posted.clear();
+    // A frame settles what the views and the model make of it before the command is given.
+    drawFrame(*app, 0.016);
+    app->status.message.clear();
   }
 
-  // What the command changed: at once, or after the frame that follows it.
+  // What the command changed, from either starting place: at once, or after the frame that follows.
   std::string effectOf(const std::function<void()>& command) {
+    std::string what;
+    for (int place = 0; place < 2 && what.empty(); ++place) {
+      reset(place);
+      what = effectFrom(command);
+    }
+    return what;
+  }
+  std::string effectFrom(const std::function<void()>& command) {
     const State before = stateOf(*app);
     const size_t postedBefore = posted.size();
     command();
@@ -279,18 +292,18 @@ TEST_F(CommandWalk, EveryMenuEntryDoesItsWorkOrSaysWhyNot) {
     for (const MenuEntry& shown : shownEntries(*app, menu.title)) {
       if (shown.separator()) continue;
       const std::string name = menu.title + " > " + shown.label;
-      reset();
-      // Entries are made anew from the state, as the bar makes them each frame.
-      MenuEntry e;
-      for (MenuEntry& now : shownEntries(*app, menu.title))
-        if (now.label == shown.label) e = now;
-      if (!e.enabled) {
+      if (!shown.enabled) {
         disabled.push_back(name);
         continue;
       }
       if (kExceptions.count(name)) continue;
       ++walked;
-      const std::string what = effectOf([&] { e.action(*app); });
+      // The entry is made anew from the state it is given in, as the bar makes it each frame.
+      const std::string what = effectOf([&] {
+        for (MenuEntry& now : shownEntries(*app, menu.title))
+          if (now.label == shown.label && now.enabled && now.action) return now.action(*app);
+        ADD_FAILURE() << name << " is not in its menu after the reset";
+      });
       if (what.empty()) dead.push_back(name);
       else std::printf("%s: %s\n", name.c_str(), what.c_str());
     }
@@ -309,7 +322,6 @@ TEST_F(CommandWalk, EveryToolbarButtonDoesItsWorkOrSaysWhyNot) {
     const std::string id(idView);
     if (id == "|") continue;
     const std::string name = "toolbar " + id;
-    reset();
     const ToolbarAction a = toolbarAction(*app, id);
     ASSERT_TRUE(a.run) << name;
     if (a.disabled) {
@@ -318,7 +330,7 @@ TEST_F(CommandWalk, EveryToolbarButtonDoesItsWorkOrSaysWhyNot) {
     }
     if (kExceptions.count(name)) continue;
     ++walked;
-    const std::string what = effectOf([&] { a.run(*app); });
+    const std::string what = effectOf([&] { toolbarAction(*app, id).run(*app); });
     if (what.empty()) dead.push_back(name);
     else std::printf("%s: %s\n", name.c_str(), what.c_str());
   }
@@ -340,7 +352,6 @@ TEST_F(CommandWalk, EveryShortcutTheMenusShowDoesItsWork) {
     const KeyPress k = keyOfShortcut(text);
     // Alt+F4 closes the window through the window manager, not through the program's keys.
     if (k.key == 0 || kExceptions.count(name) || text == "Alt+F4") continue;
-    reset();
     ++walked;
     const std::string what = effectOf([&] {
       UiContext& ui = *app->ui;

@@ -145,7 +145,8 @@ TEST_F(DialogResults, ToolFilesGoToTheToolDatabase) {
 
 // An opener that did not open (the file is not there) leaves the welcome page where it was.
 TEST_F(DialogResults, AFailedOpenKeepsTheWelcomePage) {
-  for (int purpose : {2, 10, 16}) {
+  // (A G-code program or a saved job goes to the file worker, which says later what it found.)
+  for (int purpose : {2}) {
     SCOPED_TRACE(purpose);
     shellOf(app).welcomeShown = true;
     app.revealSection.clear();

@@ -17,6 +17,7 @@ using apptest::middle;
 
 class DockDrags : public DockFrames {
  protected:
+  DockDrags() : DockFrames(1500, 900, true) {}
   Vec2 grip(const std::string& section) {
     const Rect h = sectionHeader(section);
     return vec2(h.x + 40, h.y + h.h / 2);

@@ -13,7 +13,9 @@
 #include "app/shell.h"
 #include "scriptedframe.h"
 #include "support/testsupport.h"
+#include "state/viewhelpers.h"
 #include "ui/context.h"
+#include "ui/workspace.h"
 
 namespace mirsel::apptest {
 
@@ -23,11 +25,17 @@ class DockFrames : public ::testing::Test {
  protected:
   ScriptedFrames frames;
   AppContext& app = *frames.app;
-  explicit DockFrames(int32_t w = 1500, int32_t h = 900) : frames(w, h) {}
+  // headersOnly: every section closed to its header, so that a tab's headers stand one under the
+  // other in view, whatever the panels hold.
+  explicit DockFrames(int32_t w = 1500, int32_t h = 900, bool headersOnly = false)
+      : frames(w, h), headersOnly_(headersOnly) {}
   void SetUp() override {
     shellOf(app).welcomeShown = false;
+    if (headersOnly_)
+      for (const PanelInfo& row : workspacePanels) sectionOpenFlag(app, std::string(row.id), true) = false;
     draw();
   }
+  bool headersOnly_ = false;
   FurnitureState& f() { return furnitureOf(app); }
   UiContext& ui() { return *app.ui; }
   // The frame's steps around the views that the furniture relies on: Escape ends a dock drag before

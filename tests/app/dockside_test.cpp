@@ -26,6 +26,11 @@ void tallSections(AppContext& app, int layers = 60) {
 constexpr double kTop = 62, kSideH = 900 - 24 - 62;
 
 class DockSideFrames : public DockFrames {};
+// A window so short that the Drawing tab's later sections lie below the side's bottom.
+class ShortDockSideFrames : public DockFrames {
+ protected:
+  ShortDockSideFrames() : DockFrames(1500, 520) {}
+};
 
 TEST_F(DockSideFrames, PanesShareTheSideByWeightWithAFloorOfFivePercent) {
   moveTab(app, 2, TabDrop{0, 1, 0, true});
@@ -88,14 +93,15 @@ TEST_F(DockSideFrames, EachTabAndFormKeepsItsOwnScrollPosition) {
   ASSERT_GT(scroll.contentHeight, 1000);
   scroll.offset = 300;
   draw();
-  click(middle(tabHeader(1)));
-  EXPECT_EQ(app.dockSides[0][0].active, 1);
+  // The Layers tab, tall with the job's many layers.
+  click(middle(tabHeader(2)));
+  EXPECT_EQ(app.dockSides[0][0].active, 2);
   EXPECT_EQ(paneScrollState(app, "dock0_0").offset, 0);
   paneScrollState(app, "dock0_0").offset = 150;
   draw();
   click(middle(tabHeader(0)));
   EXPECT_EQ(paneScrollState(app, "dock0_0").offset, 300);
-  click(middle(tabHeader(1)));
+  click(middle(tabHeader(2)));
   EXPECT_EQ(paneScrollState(app, "dock0_0").offset, 150);
   click(middle(tabHeader(0)));
   // A form opened in the tab starts at the top, and closing it returns to the tab's own place.
@@ -110,29 +116,34 @@ TEST_F(DockSideFrames, EachTabAndFormKeepsItsOwnScrollPosition) {
   EXPECT_EQ(paneScrollState(app, "dock0_0").offset, 300);
 }
 
-TEST_F(DockSideFrames, ARevealScrollsOnlyWhenTheHeaderIsOutOfView) {
-  // 600 pixels a section: the second header is in view, the third and fourth far below it.
-  tallSections(app);
+TEST_F(ShortDockSideFrames, ARevealScrollsOnlyWhenTheHeaderIsOutOfView) {
   draw();
   draw();
   const Rect body = f().paneRects[0].body;
-  struct Case {
-    const char* section;
-    bool scrolls;
-  };
-  const Case cases[] = {{"file", false}, {"view", false}, {"create", true}, {"transform", true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.section);
+  int scrolled = 0;
+  for (const std::string& section : std::vector<std::string>(app.tabSections[0])) {
+    SCOPED_TRACE(section);
     paneScrollState(app, "dock0_0").offset = 0;
     draw();
-    app.revealSection = c.section;
+    const Rect header = sectionHeader(section);
+    const bool outOfView = header.y + header.h > body.y + body.h;
+    app.revealSection = section;
     draw();
     EXPECT_TRUE(app.revealSection.empty());
     draw();
     const double offset = paneScrollState(app, "dock0_0").offset;
-    if (c.scrolls) EXPECT_NEAR(sectionHeader(c.section).y, body.y + 4, 1e-6);
-    else EXPECT_EQ(offset, 0);
+    if (outOfView) {
+      ++scrolled;
+      // Brought to the top of the side, or as near as the content lets it come: in view.
+      const Rect now = sectionHeader(section);
+      EXPECT_GT(offset, 0);
+      EXPECT_GE(now.y, body.y);
+      EXPECT_LE(now.y + now.h, body.y + body.h);
+    } else {
+      EXPECT_EQ(offset, 0);
+    }
   }
+  EXPECT_GT(scrolled, 0) << "the window is short enough for some section to lie below it";
 }
 
 TEST_F(DockSideFrames, ACollapsedSideShowsOnlyItsStripButton) {

@@ -280,7 +280,9 @@ TEST_F(ExampleDownload, ASuccessIsMovedIntoPlaceAndOpened) {
   for (const auto& row : rows) {
     fs::remove_all(dir.str("examples"));
     asked.clear();
+    // The last row's opening is not waited for: each row starts from an idle program.
     actionsOf(app()).projectLoadName.clear();
+    actionsOf(app()).projectLoading = false;
     served.list = listWith(kFile, std::to_string(kProject.size()), row.digest, row.url);
     served.file = kProject;
     startExampleDownload(app(), kFile);

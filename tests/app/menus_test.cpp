@@ -167,9 +167,9 @@ TEST_F(MenusTest, RecentProjectsSkipMissingFilesAndKeepSix) {
   EXPECT_EQ(labels(app, "File"),
             (std::vector<std::string>{"New Job...", "New Window", "Open...", "-", "Import...", "-", "p2.mirsel",
                                       "p3.mirsel", "p4.mirsel", "p5.mirsel", "p6.mirsel", "p7.mirsel", "-", "Exit"}));
-  // Picking one opens it (the file is no project: the user is told so).
+  // Picking one starts opening it.
   entry(shownEntries(app, "File"), "p4.mirsel").action(app);
-  EXPECT_NE(app.status.message.find("p4.mirsel"), std::string::npos) << app.status.message;
+  EXPECT_EQ(actionsOf(app).projectLoadName, "p4.mirsel") << app.status.message;
 }
 
 TEST_F(MenusTest, EnabledAndCheckedFollowTheState) {
@@ -324,7 +324,11 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"File", "Open...", "chooser 0 [.mirsel] '' ''"},
       {"File", "Save", "chooser 1 [.mirsel] 'untitled.mirsel' 'Save Project As'"},
       {"File", "Save As...", "chooser 1 [.mirsel] 'untitled.mirsel' 'Save Project As'"},
-      {"File", "Close Job", "status 'Closed the job'", 0, 0, 0, -1, [&] { rect(0, 0, "A"); },
+      {"File", "Close Job", "status 'Closed the job'", 0, 0, 0, -1,
+       [&] {
+         rect(0, 0, "A");
+         app.document->modified = false;
+       },
        [&] {
          EXPECT_TRUE(app.document->objects.empty());
          EXPECT_TRUE(shellOf(app).welcomeShown);
@@ -388,7 +392,9 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
          rect(50, 0, "B");
        },
        [&] { EXPECT_EQ(names(), "A B"); }},
-      {"Edit", "Add to Selection", "", 0, 0, 0, -1, [&] { app.addToSelection = false; },
+      {"Edit", "Add to Selection",
+       "status 'Add to selection on: tap or click vectors and components to add them, or to take them out again'", 0,
+       0, 0, -1, [&] { app.addToSelection = false; },
        [&] { EXPECT_TRUE(app.addToSelection); }},
       {"Edit", "Job Setup...", "jobSetup current"},
       {"Edit", "Preferences...", "preferences"},
@@ -434,7 +440,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"Vectors", "Rotate...", "", 0, fkRotate, 0, 0},
       {"Vectors", "Mirror...", "", 0, fkMirror, 0, 0},
       {"Vectors", "Align...", "", 0, fkAlign, 0, 0},
-      {"Vectors", "Switch Side", "", 0, 0, 0, -1, none, [&] { EXPECT_EQ(app.document->activeSide, 1); }},
+      {"Vectors", "Switch Side", "status 'Editing the bottom side'", 0, 0, 0, -1, none, [&] { EXPECT_EQ(app.document->activeSide, 1); }},
       {"Vectors", "Copy Selection to Other Side", "status 'Copied 1 vectors to the bottom side (mirrored)'", 0, 0, 0,
        -1, [&] { rect(0, 0, "M"); }, [&] { EXPECT_EQ(doc->objects.size(), 2u); }},
       {"Vectors", "Nest Selected...", "", 0, fkNest, 0, 0},
@@ -514,7 +520,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
          ASSERT_FALSE(doc->objects.empty());
          for (const DocObject& o : doc->objects) EXPECT_EQ(o->kind, okPath);
        }},
-      {"Vectors", "Trace Image...", "", 0, fkTraceBitmap, 0, 0},
+      {"Vectors", "Trace Image...", "", 0, fkTraceBitmap, 0, -1},
       {"Model", "Create Shape from Vectors...", "", 0, fkCreateShape, 0, 1},
       {"Model", "Two Rail Sweep...", "", 0, fkSweep, 0, 1},
       {"Model", "Extrude...", "", 0, fkExtrude, 0, 1},
@@ -534,9 +540,9 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
        [&] { EXPECT_EQ(components(), "Flat plane 1*"); }},
       {"Model", "Smooth Components...", "", 0, fkSmoothComponents, 0, 1},
       {"Model", "Reduce Height...", "", 0, fkReduceHeight, 0, 1},
-      {"Model", "Tilt Components...", "", 0, fkTiltFade, 1, 1, none,
+      {"Model", "Tilt Components...", "", 0, fkTiltFade, 0, 1, none,
        [&] { EXPECT_EQ(tiltFadeOf(app).tiltFadeMode, tfTilt); }},
-      {"Model", "Fade Components...", "", 0, fkTiltFade, 1, 1, none,
+      {"Model", "Fade Components...", "", 0, fkTiltFade, 0, 1, none,
        [&] { EXPECT_EQ(tiltFadeOf(app).tiltFadeMode, tfFade); }},
       {"Model", "Delete Selected Component", "", 0, 0, 0, -1, [&] { selectBlocks(1); },
        [&] { EXPECT_EQ(components(), ""); }},

@@ -50,15 +50,18 @@ class SaveQuitTest : public ::testing::Test {
 
 TEST_F(SaveQuitTest, SaveAsksOnlyForAProjectNeverSaved) {
   saveCommand(app, false);
+  EXPECT_EQ(apptest::openedAndSaid(app), "chooser 1 [.mirsel] 'untitled.mirsel' 'Save Project As'");
   testsupport::ScratchDir dir("save-command");
   app.document->path = dir.str("sign.mirsel");
   saveCommand(app, false);
   EXPECT_TRUE(std::filesystem::exists(dir.str("sign.mirsel")));
+  apptest::openedAndSaid(app);  // the saved project's status line
   saveCommand(app, true);
+  EXPECT_EQ(apptest::openedAndSaid(app), "chooser 1 [.mirsel] 'sign.mirsel' 'Save Project As'");
+  // Saved: the quit asks nothing.
+  app.document->modified = false;
   quitApplication(app);
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"chooseFile 1 [.mirsel] 'untitled.mirsel' 'Save Project As'",
-                                                 "chooseFile 1 [.mirsel] 'sign.mirsel' 'Save Project As'",
-                                                 "requestClose quit"}));
+  EXPECT_EQ(apptest::openedAndSaid(app), "quit");
 }
 
 TEST_F(SaveQuitTest, ANewWindowThatCannotStartSaysWhy) {

@@ -147,25 +147,24 @@ TEST_F(ShortcutsTest, QuickPressesBetweenTwoFramesEachRunWithTheirOwnModifiers) 
   };
   app.document->objects.clear();
   rect(0, 0, "A");
-  deleteSelection(app);
-  rect(0, 0, "B");
-  deleteSelection(app);
-  ASSERT_EQ(names(), "");
-  // Ctrl down, Z, Z up, Ctrl up, twice over, all before one frame: both undo steps are taken.
+  // Ctrl down, D, D up, Ctrl up, twice over, all before one frame: both duplicates are made.
   std::vector<InputEvent> keys;
   for (int i = 0; i < 2; ++i) {
     keys.push_back(keyEvent(keyControl, modControl));
-    keys.push_back(keyEvent(keyZ, modControl));
-    keys.push_back(keyUp(keyZ, modControl));
+    keys.push_back(keyEvent(keyD, modControl));
+    keys.push_back(keyUp(keyD, modControl));
     keys.push_back(keyUp(keyControl, 0));
   }
   press(keys);
-  EXPECT_EQ(app.document->objects.size(), 2u) << names();
+  EXPECT_EQ(app.document->objects.size(), 3u) << names();
+  app.document->objects.resize(2);
+  app.document->objects[0]->selected = false;
+  app.document->objects[1]->selected = false;
   // A plain key in the same frame as a Ctrl press keeps its own meaning: N switches to node editing.
   viewsOf(app).toolMode = 0;
   press({keyEvent(keyControl, modControl), keyEvent(keyA, modControl), keyUp(keyA, modControl),
          keyUp(keyControl, 0), keyEvent(keyN, 0)});
-  EXPECT_EQ(names(), "A* B*");
+  EXPECT_EQ(names(), "A* A*");
   EXPECT_EQ(viewsOf(app).toolMode, 1);
 }
 
@@ -199,14 +198,13 @@ TEST_F(ShortcutsTest, CtrlTTogglesTheToolpathsOfTheViewInFront) {
                                           "Toolpaths hidden in the Machine view"};
   for (uint8_t view = 0; view < 3; ++view) {
     viewsOf(app).mainView = view;
-    press({keyEvent(keyT, modControl)});
-    EXPECT_EQ(app.status.message, texts[view]);
+    EXPECT_EQ(press({keyEvent(keyT, modControl)}), (Calls{"contextHelpKey", "status '" + texts[view] + "'"}));
   }
   EXPECT_FALSE(app.settings.showToolpaths2D);
   EXPECT_TRUE(app.settings.showToolpaths3D);
   EXPECT_FALSE(app.settings.showToolpathsMachine);
-  press({keyEvent(keyT, modControl)});
-  EXPECT_EQ(app.status.message, "Toolpaths shown in the Machine view");
+  EXPECT_EQ(press({keyEvent(keyT, modControl)}),
+            (Calls{"contextHelpKey", "status 'Toolpaths shown in the Machine view'"}));
 }
 
 TEST_F(ShortcutsTest, PlainKeysSwitchViewsToolsAndZoom) {
@@ -284,8 +282,10 @@ TEST_F(ShortcutsTest, ArrowsNudgeTheSelection) {
       {{keyEvent(keyRight, modShift)}, 0.1, 0},
       {{keyEvent(keyRight, modAlt)}, 0.001, 0},
       {{keyEvent(keyRight, modShift | modAlt)}, 0.1, 0},
-      {{keyEvent(keyLeft), keyEvent(keyRight)}, 0.01, 0},
-      {{keyEvent(keyUp), keyEvent(keyDown)}, 0, -0.01},
+      // Each press of a frame is a step of its own: there and back again.
+      {{keyEvent(keyLeft), keyEvent(keyRight)}, 0, 0},
+      {{keyEvent(keyUp), keyEvent(keyDown)}, 0, 0},
+      {{keyEvent(keyRight), keyEvent(keyRight)}, 0.02, 0},
       {{keyEvent(keyUp), keyEvent(keyLeft)}, -0.01, 0.01},
   };
   const auto corner = [&] {
@@ -361,7 +361,7 @@ TEST_F(ShortcutsTest, SideAndMachineKeysNeedATwoSidedJobAndAConnection) {
   EXPECT_EQ(left, std::vector<uint8_t>{keyF7});
   app.document->job.doubleSided = true;
   app.document->activeSide = 1;
-  EXPECT_EQ(press({keyEvent(keyF6)}), (Calls{"contextHelpKey"}));
+  EXPECT_EQ(press({keyEvent(keyF6)}), (Calls{"contextHelpKey", "status 'Editing the top side'"}));
   EXPECT_EQ(app.document->activeSide, 0);
   EXPECT_TRUE(left.empty());
   app.machineStatus.connState = csConnected;

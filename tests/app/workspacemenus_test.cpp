@@ -28,7 +28,7 @@ InputEvent typed(int32_t rune) {
 
 class WorkspaceMenus : public DockFrames {
  protected:
-  using DockFrames::DockFrames;
+  explicit WorkspaceMenus(int32_t w = 1500, int32_t h = 900) : DockFrames(w, h, true) {}
   void tabMenu(int32_t tab) { click(middle(tabHeader(tab)), mbRight); }
   void sectionMenu(const std::string& section) {
     const Rect h = sectionHeader(section);
