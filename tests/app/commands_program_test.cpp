@@ -23,10 +23,12 @@
 #include "app/menus.h"
 #include "app/shell.h"
 #include "apprun.h"
+#include "base/jsontree.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "document/sheets.h"
 #include "geometry/path.h"
+#include "geometry/vec.h"
 #include "panels/operationcommands.h"
 #include "platform/xserver.h"
 #include "scriptedframe.h"
@@ -86,8 +88,9 @@ std::map<std::string, Rect> workMenuTitles(int width, int height) {
   return titles;
 }
 
-// A project of one rectangle; with a pocket of it saved for later (so out of date until it is
-// calculated) when asked.
+// A project of one rectangle. With a stale pocket when asked: the pocket was calculated while the
+// rectangle stood 150 mm right and 100 mm up, and the rectangle has moved since; its moves still
+// cut at the old place, and its input fingerprint is the old place's.
 bool writeRectangleProject(const std::string& path, bool stalePocket) {
   ScriptedFrames frames(1500, 900, 1);
   AppContext& app = *frames.app;
@@ -97,12 +100,23 @@ bool writeRectangleProject(const std::string& path, bool stalePocket) {
   job.height = 200;
   job.thickness = 18;
   setJob(doc, job);
-  DocObject rect = addPathObject(doc, rectPath(kRectX, kRectY, kRectW, kRectH), "Panel");
+  const double dx = stalePocket ? 150 : 0, dy = stalePocket ? 100 : 0;
+  DocObject rect = addPathObject(doc, rectPath(kRectX + dx, kRectY + dy, kRectW, kRectH), "Panel");
   if (stalePocket) {
     rect->selected = true;
     openOperationForm(app, fkPocket, "Pocket");
-    if (!saveOperationUncalculated(app, fkPocket)) return false;
+    if (!saveOperationUncalculated(app, fkPocket) || doc.toolpaths.size() != 1) return false;
     clearSelection(doc);
+    ToolpathData& tp = *doc.toolpaths[0];
+    tp.params->erase("needsCalc");
+    tp.needsCalc = false;
+    rapidMove(tp, kRectX + dx + 10, kRectY + dy + 10, 5);
+    plungeMove(tp, kRectX + dx + 10, kRectY + dy + 10, -3, 300);
+    feedMove(tp, kRectX + dx + kRectW - 10, kRectY + dy + 10, -3, 1000);
+    feedMove(tp, kRectX + dx + kRectW - 10, kRectY + dy + kRectH - 10, -3, 1000);
+    rapidMove(tp, kRectX + dx + kRectW - 10, kRectY + dy + kRectH - 10, 5);
+    tp.sourceHash = computeSourceHash(app, tp, 0);
+    transformObject(*rect, translation(-dx, -dy));
   }
   return saveProject(app, path);
 }
@@ -165,9 +179,16 @@ class CommandsProgramTest : public ::testing::Test {
                                                dir.str("err.txt"), dir.str());
     window = firstMirselWindow(server.display);
     ASSERT_FALSE(window.empty()) << program->errText();
-    // The toolbar's own colour right of its buttons once the splash has gone.
-    ASSERT_TRUE(waitForColour(server.display, window, {1490, 40}, "248,249,251", dir.str("shot.xwd")))
-        << program->errText();
+    // The toolbar's own colour right of its buttons once the splash has gone (a look each fifth of a
+    // second: the splash stays five seconds).
+    ASSERT_TRUE(waitFor(
+        [&] {
+          if (!running()) return true;
+          const std::vector<std::string> seen = windowPixels(server.display, window, {{1490, 40}}, dir.str("shot.xwd"));
+          return seen == std::vector<std::string>{"248,249,251"};
+        },
+        120, std::chrono::milliseconds(200)));
+    ASSERT_TRUE(running()) << program->errText();
     const auto [w, h] = windowSize(server.display, window);
     ASSERT_GT(w, 0);
     titles = workMenuTitles(w, h);
@@ -176,6 +197,7 @@ class CommandsProgramTest : public ::testing::Test {
     ASSERT_TRUE(waitFor([&] { return find("Mode: ", "status", true).has_value(); }, 60))
         << reportText(widgets()) << program->errText();
   }
+  bool running() { return program && program->wait(0) == -2; }
   // Closes the window as a window manager's close button does; the program ends cleanly.
   void closeProgram() {
     if (!program || window.empty()) return;
@@ -195,7 +217,7 @@ class CommandsProgramTest : public ::testing::Test {
   std::optional<Widget> waitForWidget(const std::string& label, const std::string& context = "",
                                       bool prefix = false, double seconds = 60) {
     std::optional<Widget> found;
-    waitFor([&] { return (found = find(label, context, prefix)).has_value(); }, seconds,
+    waitFor([&] { return (found = find(label, context, prefix)).has_value() || !running(); }, seconds,
             std::chrono::milliseconds(100));
     return found;
   }
@@ -242,13 +264,27 @@ class CommandsProgramTest : public ::testing::Test {
       for (int x = int(r.x); x < int(r.x + r.w); ++x) points.push_back({x, y});
     return windowPixels(server.display, window, points, dir.str("shot.xwd"));
   }
-  // Saves with Ctrl+S and reads the project back once the file has changed.
-  SavedProject saveAndReadBack(const std::string& path) {
-    const std::string before = testsupport::readFile(path);
-    keys("ctrl+s");
-    EXPECT_TRUE(waitFor([&] { return testsupport::readFile(path) != before; }, 60)) << program->errText();
-    pause(300);
-    return readBack(path);
+  // Saves with Ctrl+S and reads the project back, again and again until the saved project holds
+  // what the test waits for: a calculation started by a click may still run at the first save.
+  template <class Fn>
+  SavedProject saveUntil(const std::string& path, Fn holds) {
+    SavedProject saved;
+    auto stamp = [&] {
+      std::error_code ec;
+      return fs::last_write_time(path, ec);
+    };
+    waitFor(
+        [&] {
+          if (!running()) return true;
+          const auto before = stamp();
+          keys("ctrl+s");
+          if (!waitFor([&] { return stamp() != before; }, 30)) return false;
+          pause(200);
+          saved = readBack(path);
+          return saved.error.empty() && holds(saved);
+        },
+        240, std::chrono::milliseconds(1000));
+    return saved;
   }
 };
 
@@ -275,14 +311,13 @@ TEST_F(CommandsProgramTest, PocketOpensItsFormAndCalculatesThePocketOfTheSelecte
   const std::optional<Widget> calculate = find("Calculate");
   ASSERT_TRUE(calculate) << reportText(widgets());
   clickAt(calculate->rect);
-  // The toolpath's row in the toolpath list once its calculation has ended.
-  EXPECT_TRUE(waitForWidget("Pocket 1", "", false, 120)) << reportText(widgets()) << program->errText();
-  EXPECT_TRUE(waitFor([&] { return !find("Cancel calculation"); }, 120));
+  const SavedProject saved = saveUntil(project(), [](const SavedProject& p) {
+    return p.document->toolpaths.size() == 1 && !p.document->toolpaths[0]->moves.empty();
+  });
   screenshot("pocket-calculated");
-
-  const SavedProject saved = saveAndReadBack(project());
-  ASSERT_EQ(saved.error, "");
-  ASSERT_EQ(saved.document->toolpaths.size(), 1u);
+  ASSERT_EQ(saved.error, "") << program->errText();
+  ASSERT_TRUE(saved.document);
+  ASSERT_EQ(saved.document->toolpaths.size(), 1u) << program->errText();
   const ToolpathData& tp = *saved.document->toolpaths[0];
   EXPECT_EQ(tp.name, "Pocket 1");
   EXPECT_EQ(tp.opKind, "Pocket");
@@ -304,27 +339,33 @@ TEST_F(CommandsProgramTest, PocketOpensItsFormAndCalculatesThePocketOfTheSelecte
 TEST_F(CommandsProgramTest, RecalculateAllBringsTheStalePocketUpToDate) {
   ASSERT_TRUE(writeRectangleProject(project(), true));
   {
-    const SavedProject start = readBack(project());
-    ASSERT_EQ(start.error, "");
-    ASSERT_EQ(start.document->toolpaths.size(), 1u);
-    ASSERT_TRUE(start.document->toolpaths[0]->stale);
-    ASSERT_TRUE(start.document->toolpaths[0]->moves.empty());
+    const SavedProject before = readBack(project());
+    ASSERT_EQ(before.error, "");
+    ASSERT_EQ(before.document->toolpaths.size(), 1u);
+    ASSERT_TRUE(before.document->toolpaths[0]->stale);
+    EXPECT_GE(cutExtent(*before.document->toolpaths[0]).x0, kRectX + 150);
   }
   start(project());
   if (HasFatalFailure()) return;
   pickMenu("Toolpaths", "Recalculate All");
   if (HasFatalFailure()) return;
-  // The calculation shows in the status bar's busy area, then ends.
-  EXPECT_TRUE(waitFor([&] { return !find("Cancel calculation") && !find("Calculating", "status", true); }, 120));
-  pause(1000);
+  const SavedProject saved = saveUntil(project(), [](const SavedProject& p) {
+    return p.document->toolpaths.size() == 1 && cutExtent(*p.document->toolpaths[0]).x1 <= kRectX + kRectW;
+  });
   screenshot("recalculated");
-  const SavedProject saved = saveAndReadBack(project());
-  ASSERT_EQ(saved.error, "");
+  ASSERT_EQ(saved.error, "") << program->errText();
+  ASSERT_TRUE(saved.document);
   ASSERT_EQ(saved.document->toolpaths.size(), 1u);
   const ToolpathData& tp = *saved.document->toolpaths[0];
   EXPECT_EQ(tp.name, "Pocket 1");
   EXPECT_FALSE(tp.stale);
-  EXPECT_GT(cutExtent(tp).cuts, 4);
+  // The cuts now clear the rectangle where it stands.
+  const CutExtent e = cutExtent(tp);
+  EXPECT_GT(e.cuts, 4);
+  EXPECT_GE(e.x0, kRectX);
+  EXPECT_LE(e.x1, kRectX + kRectW);
+  EXPECT_GE(e.y0, kRectY);
+  EXPECT_LE(e.y1, kRectY + kRectH);
   closeProgram();
 }
 
