@@ -99,18 +99,12 @@ def prepare_home(home, disp):
 
 def frame_log_after_fade(path):
     """Milliseconds from the fade's end to the end of the first frame presented after it."""
-    frames = []
     with open(path) as f:
+        # "frame N start S end E splashStart T splash 0|1 idlePasses I"
         for line in f:
             w = line.split()
-            if len(w) == 10 and w[0] == "frame":
-                frames.append((float(w[3]), float(w[5]), float(w[7])))
-    if not frames or frames[-1][2] <= 0:
-        return None
-    fade_end = frames[-1][2] + 5.3
-    for start, end, _ in frames:
-        if start >= fade_end:
-            return (end - fade_end) * 1000
+            if len(w) == 12 and w[0] == "frame" and w[9] == "0" and float(w[7]) > 0:
+                return (float(w[5]) - (float(w[7]) + 5.3)) * 1000
     return None
 
 

@@ -208,15 +208,17 @@ void countFps(AppContext& app, MainLoopState& loop) {
 }
 
 // One line for each presented frame, on the loop's clock (seconds since the window module started,
-// as the splash's start): when the frame began and was presented, and how many passes had waited
-// idle by then. A start can so be followed frame by frame without touching its input.
+// as the splash's start): when the frame began and was presented, whether it began with the splash
+// on screen, and how many passes had waited idle by then. A start can so be followed frame by frame
+// without touching its input.
 void logFrame(const MainLoopState& loop, AppContext& app, double start, double end) {
   if (loop.frameLog.empty()) return;
   std::FILE* f = std::fopen(loop.frameLog.c_str(), "a");
   if (!f) return;
   const std::string line = "frame " + std::to_string(loop.frameNumber) + " start " + formatFloat(start) + " end " +
-                           formatFloat(end) + " splashStart " + formatFloat(shellOf(app).splashStart) +
-                           " idlePasses " + std::to_string(viewsOf(app).stats.idlePasses) + "\n";
+                           formatFloat(end) + " splashStart " + formatFloat(shellOf(app).splashStart) + " splash " +
+                           (loop.splashInLastFrame ? "1" : "0") + " idlePasses " +
+                           std::to_string(viewsOf(app).stats.idlePasses) + "\n";
   std::fputs(line.c_str(), f);
   std::fclose(f);
 }

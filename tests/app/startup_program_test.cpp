@@ -1,8 +1,8 @@
 // The real program's first start, left alone: no key, click or pointer move reaches it. The splash
 // covers the window for its five seconds and its fade; the page under it must come with the fade's
 // end, not with the next event or the idle program's next frame seconds later. The program's own
-// frame log says when each frame began on the clock of the splash, and whether the loop had waited
-// for input before it.
+// frame log says for each frame whether it began with the splash on screen, and whether the loop
+// had waited for input before it: its own clock, not the test's, which a loaded machine stretches.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,20 +22,22 @@ namespace {
 struct LoggedFrame {
   int number = 0;
   double start = 0, end = 0, splashStart = 0;
+  int splash = 0;  // the frame began with the splash on screen
   long idlePasses = 0;
 };
 
-// The lines of the program's frame log ("frame N start S end E splashStart T idlePasses I").
+// The lines of the program's frame log ("frame N start S end E splashStart T splash 0|1 idlePasses I").
 std::vector<LoggedFrame> readFrameLog(const std::string& path) {
   std::vector<LoggedFrame> frames;
   std::istringstream in(testsupport::readFile(path));
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
-    std::string frame, start, end, splash, idle;
+    std::string frame, start, end, splashStart, splash, idle;
     LoggedFrame f;
-    if (words >> frame >> f.number >> start >> f.start >> end >> f.end >> splash >> f.splashStart >> idle >>
-            f.idlePasses &&
-        frame == "frame" && start == "start" && end == "end" && splash == "splashStart" && idle == "idlePasses")
+    if (words >> frame >> f.number >> start >> f.start >> end >> f.end >> splashStart >> f.splashStart >> splash >>
+            f.splash >> idle >> f.idlePasses &&
+        frame == "frame" && start == "start" && end == "end" && splashStart == "splashStart" && splash == "splash" &&
+        idle == "idlePasses")
       frames.push_back(f);
   }
   return frames;
@@ -71,16 +73,25 @@ TEST(StartupProgram, AFirstStartShowsItsPageAsTheSplashFadesOutWithoutAnyInput) 
   const double seenAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - spawned).count();
   saveWindowPng(server.display, id, dir.str("page.xwd"), testsupport::scratchFolder() + "/startup-program.png");
 
-  const std::string log = testsupport::readFile(env.extra["MIRSEL_FRAME_LOG"]);
-  const std::vector<LoggedFrame> frames = readFrameLog(env.extra["MIRSEL_FRAME_LOG"]);
-  ASSERT_FALSE(frames.empty()) << log;
-  const double splashStart = frames.back().splashStart;
-  ASSERT_GT(splashStart, 0) << log;
-  const double fadeEnd = splashStart + 5.3;
+  // The page's frame is presented before its line is written: the log is read until it holds a
+  // frame that began with the splash gone.
+  const std::string logPath = env.extra["MIRSEL_FRAME_LOG"];
+  std::vector<LoggedFrame> frames;
   size_t first = 0;
-  while (first < frames.size() && frames[first].start < fadeEnd) ++first;
+  waitFor(
+      [&] {
+        frames = readFrameLog(logPath);
+        for (first = 0; first < frames.size() && frames[first].splash; ++first) {
+        }
+        return first < frames.size();
+      },
+      30);
+  const std::string log = testsupport::readFile(logPath);
   ASSERT_LT(first, frames.size()) << "no frame after the fade\n" << log;
-  ASSERT_GT(first, 0u) << log;
+  ASSERT_GT(first, 0u) << "no frame showed the splash\n" << log;
+  const double fadeEnd = frames[first].splashStart + 5.3;
+  // The splash held its five seconds and its fade: the first frame without it came after that.
+  EXPECT_GE(frames[first].end, fadeEnd) << log;
   // From the first frame through the splash, its fade and the first frame after it, no pass waited
   // for input: the fade's frames follow each other, and the one after it comes straight on.
   EXPECT_EQ(frames[first].idlePasses, 0) << log;
