@@ -31,6 +31,7 @@
 #include "support/testsupport.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
+#include "ui/dialogs.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
