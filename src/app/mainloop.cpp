@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "app/splash.h"
 #include "app/widgetreport.h"
 #include "base/errors.h"
+#include "base/floattext.h"
 #include "dialogs/closeprompts.h"
 #include "gpu/gpu.h"
 #include "machine/controller.h"
@@ -210,10 +212,29 @@ void countFps(AppContext& app, MainLoopState& loop) {
   }
 }
 
+// One line for each presented frame, on the loop's clock (seconds since the window module started,
+// as the splash's start): when the frame began and was presented, whether it began with the splash
+// on screen, and how many passes had waited idle by then. A start can so be followed frame by frame
+// without touching its input.
+void logFrame(const MainLoopState& loop, AppContext& app, double start, double end) {
+  if (loop.frameLog.empty()) return;
+  std::FILE* f = std::fopen(loop.frameLog.c_str(), "a");
+  if (!f) return;
+  const std::string line = "frame " + std::to_string(loop.frameNumber) + " start " + formatFloat(start) + " end " +
+                           formatFloat(end) + " splashStart " + formatFloat(shellOf(app).splashStart) + " splash " +
+                           (loop.splashInLastFrame ? "1" : "0") + " idlePasses " +
+                           std::to_string(viewsOf(app).stats.idlePasses) + "\n";
+  std::fputs(line.c_str(), f);
+  std::fclose(f);
+}
+
 // Steps 14 to 20 of a pass that draws: false when the frame's error was absorbed (nothing is
 // presented then).
 bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt, bool afterIdle) {
   FrameStats& stats = viewsOf(app).stats;
+  // Asked before the frame, whose own look at the splash comes later: a frame that begins with the
+  // splash gone opens what waited for the fade.
+  const bool splashOn = splashAnimating(app);
   const Color& bg = app.ui->theme.windowBg;
   gpuBeginWindowFrame(app.window->width, app.window->height, bg.r, bg.g, bg.b, 1.0, true);
   markPhase(viewsOf(app).loopProfiler, "theme, clear");
@@ -236,6 +257,8 @@ bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt,
   stats.presentMs = smoothed(stats.presentMs, (presentEnd - presentStart) * 1000);
   stats.frameMs = smoothed(stats.frameMs, (presentEnd - now) * 1000);
   stats.frameCount += 1;
+  loop.splashInLastFrame = splashOn;
+  logFrame(loop, app, now, presentEnd);
   countFps(app, loop);
   loop.frameNumber += 1;
   if (loop.demo) runDemoScript(app, loop);
@@ -297,8 +320,11 @@ bool frameDue(AppContext& app, const MainLoopState& loop) {
   const ViewsState& views = viewsOf(app);
   const ActionsState& actions = actionsOf(app);
   // A recording writes every frame, the frames before its simulation plays and after it ends too:
-  // at the idle pace its tail alone would take minutes.
-  return loop.demo || !loop.recordFolder.empty() || loop.recentEventFrames > 0 || splashAnimating(app) || views.simPlaying ||
+  // at the idle pace its tail alone would take minutes. The splash's fade asks for frames until one
+  // has been drawn without it: the last fading frame still shows some of the card, and the
+  // agreement page waits for the fade to have ended.
+  return loop.demo || !loop.recordFolder.empty() || loop.recentEventFrames > 0 || splashAnimating(app) ||
+         loop.splashInLastFrame || views.simPlaying ||
          views.simRunningToEnd || views.simMovingTo || views.dragMode != 0 || app.redrawRequested ||
          actions.calculating || actions.projectLoading || actions.clipImporting || actions.modelImporting ||
          actions.tracePending || app.ui->activeId != 0 || machineConnecting(app) ||
@@ -309,6 +335,8 @@ bool frameDue(AppContext& app, const MainLoopState& loop) {
 void startMainLoop(AppContext& app, MainLoopState& loop) {
   applyThemeOption(app);
   readDemoAndRecordOptions(app, loop);
+  const char* frameLog = envValue("MIRSEL_FRAME_LOG");
+  loop.frameLog = frameLog ? frameLog : "";
   if (!loop.demo && loop.recordFolder.empty()) {
     seams::services().startupUpdateCheck(app);
     openCommandLineFiles(app);

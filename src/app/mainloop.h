@@ -32,6 +32,11 @@ struct MainLoopState {
   int32_t recordTail = -1;
   bool waitedIdle = false;  // an idle pass waited since the last frame
   bool demoOwnWindows = true;  // the extra-windows preference while the demonstration shows a window
+  // The last presented frame began with the splash on screen: the next one shows what lies under
+  // it and starts what waited for the fade to end (the agreement page).
+  bool splashInLastFrame = false;
+  // MIRSEL_FRAME_LOG: a file that gets one line for each presented frame, empty for none.
+  std::string frameLog;
 };
 
 // Resumes the loop until it has finished; an error escaping a pass is left to the caller.

@@ -31,6 +31,7 @@
 #include "support/testsupport.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
+#include "ui/dialogs.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -235,7 +236,6 @@ TEST_F(LoopTest, NothingReachesTheProgramBeforeTheAgreementIsAccepted) {
   EXPECT_FALSE(startPagesOf(*app).agreementDialog->open);
   // The fade draws a frame in every pass; the clock is moved past it by hand.
   advanceMs(400);
-  app->redrawRequested = true;
   resumeMainLoop(*app, loop);
   ASSERT_TRUE(startPagesOf(*app).agreementDialog->open);
   drop();
@@ -247,6 +247,32 @@ TEST_F(LoopTest, NothingReachesTheProgramBeforeTheAgreementIsAccepted) {
   resumeMainLoop(*app, loop);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Mirsel: " + dropped + " was not opened: this version cannot open files yet.\n");
+}
+
+// The last frames of the fade still show some of the card, and the agreement page opens only in a
+// frame that begins after it: the loop draws on through the fade's end, and waits for input only once
+// the page is on screen (its first frame places it unseen, the next shows it).
+TEST_F(LoopTest, TheFadeEndsInAFrameAndThePageThatWaitedComesWithoutAWait) {
+  runFor(100);
+  app->settings.eulaAccepted = "1.0.0";
+  ShellState& shell = shellOf(*app);
+  shell.needsAgreement = true;
+  shell.splashStart = secondsSinceStart() - 4.9;
+  const double fadeEnd = shell.splashStart + 5.3;
+  sleeps.clear();
+  int pageFrames = 0;
+  // Each frame takes 16 ms of the test's clock.
+  for (int pass = 0; pass < 200 && sleeps.empty(); ++pass) {
+    const int before = swaps();
+    resumeMainLoop(*app, loop);
+    if (swaps() > before && startPagesOf(*app).agreementDialog->open) ++pageFrames;
+    if (sleeps.empty()) advanceMs(16);
+  }
+  EXPECT_GE(secondsSinceStart(), fadeEnd);
+  EXPECT_TRUE(startPagesOf(*app).agreementDialog->open);
+  EXPECT_GE(pageFrames, 2);
+  // Once the page is shown nothing more is due: the loop waits for input.
+  EXPECT_FALSE(sleeps.empty());
 }
 
 TEST_F(LoopTest, AHiddenWindowDrawsNothingAndSleeps30Milliseconds) {
