@@ -121,6 +121,9 @@ TipProbe newTipProbe(const HeightGrid& grid, const ToolData& tool) {
   p.grid = &grid;
   p.tool = &tool;
   p.radius = std::max(toolRadius(tool), 0.0);
+  p.highest = gridMinMax(grid).second;
+  // A form tool's profile is drawn by the user and may dip; every other cutter only rises outward.
+  p.risesOutward = tool.kind != tkFormTool;
   return p;
 }
 
@@ -132,15 +135,25 @@ double lowestTipAt(const TipProbe& probe, double x, double y) {
   const double fx = (x - g.ox) / g.cell - 0.5, fy = (y - g.oy) / g.cell - 0.5;
   const double reach = probe.radius / g.cell + 1e-9;
   const double rowLow = std::max(std::ceil(fy - reach), 0.0), rowHigh = std::min(std::floor(fy + reach), g.h - 1.0);
-  for (double row = rowLow; row <= rowHigh; ++row) {
+  if (rowLow > rowHigh) return best;
+  // Rows nearest first: the heights found there let the cutter's rise skip most cells further out,
+  // where even the highest cell would stay under what was found.
+  const double nearest = std::clamp(std::round(fy), rowLow, rowHigh);
+  const double rows = rowHigh - rowLow + 1;
+  for (double k = 0; k < 2 * rows + 1; ++k) {
+    const double row = nearest + (std::fmod(k, 2.0) == 0 ? k / 2 : -(k + 1) / 2);
+    if (row < rowLow || row > rowHigh) continue;
     const double dy = row - fy;
+    const double rowRise = probe.risesOutward ? toolHeightAt(*probe.tool, std::fabs(dy) * g.cell) : -1e300;
+    if (probe.highest - rowRise <= best) continue;
     const double half = std::sqrt(std::max(reach * reach - dy * dy, 0.0));
     const double colLow = std::max(std::ceil(fx - half), 0.0), colHigh = std::min(std::floor(fx + half), g.w - 1.0);
     const size_t base = static_cast<size_t>(row) * static_cast<size_t>(g.w);
     for (double col = colLow; col <= colHigh; ++col) {
+      const double m = double(g.data[base + static_cast<size_t>(col)]);
+      if (m - rowRise <= best) continue;
       const double h = toolHeightAt(*probe.tool, std::hypot(col - fx, dy) * g.cell);
-      if (!std::isfinite(h)) continue;
-      best = std::max(best, double(g.data[base + static_cast<size_t>(col)]) - h);
+      if (std::isfinite(h)) best = std::max(best, m - h);
     }
   }
   return best;

@@ -26,6 +26,8 @@ struct TipProbe {
   const HeightGrid* grid = nullptr;
   const ToolData* tool = nullptr;
   double radius = 0;
+  double highest = 0;            // the model's highest cell
+  bool risesOutward = false;     // the cutter never dips lower further from its axis
 };
 TipProbe newTipProbe(const HeightGrid& grid, const ToolData& tool);
 // -infinity where no cell lies under the cutter.
