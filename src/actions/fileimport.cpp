@@ -24,6 +24,7 @@
 #include "geometry/vec.h"
 #include "importexport/dxfreader.h"
 #include "importexport/lbrn2.h"
+#include "importexport/svgimport.h"
 #include "importexport/svgpaths.h"
 #include "state/appcontext.h"
 
@@ -66,16 +67,25 @@ std::string lowerExtension(const std::string& path) {
 }
 
 std::vector<DocObject> vectorsFromFile(std::string_view extension, std::string_view text,
-                                       const std::string& defaultName) {
+                                       const std::string& defaultName, std::string* note) {
   std::vector<DocObject> out;
-  if (extension == ".lbrn2") return lightBurnShapesToObjects(importLbrn2(text).shapes);
-  if (extension == ".svg") {
-    for (SvgItem& item : readSvgPaths(text))
+  std::string left;
+  if (extension == ".lbrn2") {
+    const LbImport project = importLbrn2(text);
+    out = lightBurnShapesToObjects(project.shapes);
+    left = lbImportNote(project);
+  } else if (extension == ".svg") {
+    const SvgImport drawing = readSvgDrawing(text);
+    for (const SvgItem& item : drawing.items)
       out.push_back(pathObject(item.path, item.name.empty() ? defaultName : item.name));
+    left = svgImportNote(drawing);
   } else if (extension == ".dxf") {
-    for (DxfShape& shape : readDxfPaths(text))
+    const DxfDrawing drawing = readDxfDrawing(text);
+    for (const DxfShape& shape : drawing.shapes)
       out.push_back(pathObject(shape.path, shape.layer.empty() ? defaultName : shape.layer));
+    left = dxfImportNote(drawing);
   }
+  if (note) *note = std::move(left);
   return out;
 }
 
@@ -97,9 +107,10 @@ std::vector<DocObject> lightBurnShapesToObjects(const std::vector<LbShape>& shap
 }
 
 bool addImportedVectors(AppContext& app, std::vector<DocObject> objects, const std::string& label, double x,
-                        double y, bool atPoint) {
+                        double y, bool atPoint, const std::string& note) {
+  const std::string leftOut = note.empty() ? "" : "; " + note;
   if (objects.empty()) {
-    setStatus(app, "No vectors found in " + label);
+    setStatus(app, "No vectors found in " + label + leftOut);
     return false;
   }
   DocumentData& doc = *app.document;
@@ -118,7 +129,7 @@ bool addImportedVectors(AppContext& app, std::vector<DocObject> objects, const s
     o->selected = true;
   }
   markVectorsChanged(app);
-  setStatus(app, "Imported " + std::to_string(objects.size()) + " vectors from " + label);
+  setStatus(app, "Imported " + std::to_string(objects.size()) + " vectors from " + label + leftOut);
   return true;
 }
 
@@ -130,14 +141,15 @@ bool importFile(AppContext& app, const std::string& path, double x, double y, bo
     return false;
   }
   std::vector<DocObject> objects;
+  std::string note;
   try {
-    objects = vectorsFromFile(ext, readFileBytes(path), ext == ".svg" ? "SVG" : "DXF");
+    objects = vectorsFromFile(ext, readFileBytes(path), ext == ".svg" ? "SVG" : "DXF", &note);
   } catch (const std::runtime_error& e) {
     // Unreadable files and the readers' own failures; programming faults are not caught here.
     setStatus(app, std::string("Import failed: ") + e.what());
     return false;
   }
-  return addImportedVectors(app, std::move(objects), lastPathPart(path), x, y, atPoint);
+  return addImportedVectors(app, std::move(objects), lastPathPart(path), x, y, atPoint, note);
 }
 
 bool importImageFile(AppContext& app, const std::string& path, double x, double y, bool atPoint) {

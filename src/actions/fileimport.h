@@ -33,14 +33,17 @@ std::string lowerExtension(const std::string& path);
 // when vectors were added or a picture load was started.
 bool importFile(AppContext& app, const std::string& path, double x, double y, bool atPoint);
 // The objects of a vector file's text by its lower-case extension; the format reader's ValueError
-// when the text is not of that format. Other extensions give nothing.
+// when the text is not of that format. Other extensions give nothing. With note given, it receives
+// in words what the reader left out (block references, <use> elements, contours whose coordinates
+// overflowed), "" when nothing was.
 std::vector<DocObject> vectorsFromFile(std::string_view extension, std::string_view text,
-                                       const std::string& defaultName);
+                                       const std::string& defaultName, std::string* note = nullptr);
 std::vector<DocObject> lightBurnShapesToObjects(const std::vector<LbShape>& shapes);
 // Places the objects (beside the stock they are brought onto it; at the point when asked) and adds
-// them under the step "Import " + label, selected.
+// them under the step "Import " + label, selected. A note of what the reader left out follows the
+// status after "; ", so that nothing is lost without a word, even when nothing could be imported.
 bool addImportedVectors(AppContext& app, std::vector<DocObject> objects, const std::string& label, double x,
-                        double y, bool atPoint);
+                        double y, bool atPoint, const std::string& note = "");
 bool importImageFile(AppContext& app, const std::string& path, double x, double y, bool atPoint);
 // Hands a picture (a file, or encoded bytes when the path is empty) to the calculation worker;
 // refused with "Busy; please wait" while a picture or a project is loading.

@@ -87,7 +87,8 @@ void resetCalcSeams();
 
 // A read-back simulation of the uncut block with every toolpath of the request loaded (the other
 // side's first, the block turned over after them); none when there is nothing to cut. Main thread,
-// with the graphics context current.
+// with the graphics context current: without one it raises GpuStartError, whose message the
+// calculation shows, rather than calling into a driver that has no context.
 StockSimJobPtr startStockSim(const StockSimRequest& request);
 // The simulated heights in the block's coordinates (top-zero for a top-zero request); the job's GPU
 // objects and timer are freed. None for an empty job.

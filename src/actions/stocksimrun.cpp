@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "actions/stockbefore.h"
+#include "base/errors.h"
 #include "gpu/gpu.h"
 #include "relief/relief.h"
 #include "simulation/stocksim.h"
@@ -37,6 +38,15 @@ void configureReadBackSim(StockSim& sim) {
   sim.noSnapshots = true;
 }
 
+// Every stock simulation draws on the GPU. Without a drawing context current on this thread (no
+// window yet, or a caller off the frame) the driver's calls would touch a context that is not there
+// and end the process; the calculation is refused in words instead. A context reports its renderer;
+// a thread without one reads an empty name.
+void requireGraphicsContext() {
+  if (gpuInfo().renderer.empty())
+    throw GpuStartError("The remaining stock cannot be simulated: no graphics context is ready");
+}
+
 // The other side ends after the moves loaded so far; the block is turned over there.
 void markSideChange(StockSim& sim, bool flipHorizontal) {
   sim.mark = simMoveCount(sim);
@@ -54,6 +64,7 @@ void resetCalcSeams() { calcSeams() = defaultCalcSeams(); }
 
 StockSimJobPtr startStockSim(const StockSimRequest& request) {
   if (request.toolpaths.empty()) return nullptr;
+  requireGraphicsContext();
   StockSimRef sim = newStockSim(request.origin.x, request.origin.y, request.size.x, request.size.y, request.bottomZ,
                                 request.topZ, request.resolution);
   try {

@@ -21,13 +21,14 @@ bool pasteVectorText(AppContext& app, std::string_view extension, std::string_vi
                      double x, double y, bool atPoint) {
   const std::string format = extension == ".svg" ? "SVG" : "DXF";
   std::vector<DocObject> objects;
+  std::string note;
   try {
-    objects = vectorsFromFile(extension == ".svg" ? ".svg" : ".dxf", text, format);
+    objects = vectorsFromFile(extension == ".svg" ? ".svg" : ".dxf", text, format, &note);
   } catch (const std::runtime_error& e) {
     setStatus(app, std::string("Import failed: ") + e.what());
     return false;
   }
-  return addImportedVectors(app, std::move(objects), label, x, y, atPoint);
+  return addImportedVectors(app, std::move(objects), label, x, y, atPoint, note);
 }
 
 }  // namespace mirsel

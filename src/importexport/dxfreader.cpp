@@ -423,11 +423,13 @@ DxfDrawing parseDxf(std::string_view text) { return parseDxfBudget(text, kDxfMax
 
 DxfDrawing readDxfFile(const std::string& path) { return parseDxf(readFileBytes(path)); }
 
-std::vector<DxfShape> readDxfPaths(std::string_view text) {
+std::vector<DxfShape> readDxfPaths(std::string_view text) { return std::move(readDxfDrawing(text).shapes); }
+
+DxfDrawing readDxfDrawing(std::string_view text) {
   size_t pairs = 0;
   DxfDrawing drawing = parseDxfBudget(text, kDxfMaxPoints, &pairs);
   if (pairs == 0) throw ValueError("DXF: not a DXF file");
-  return std::move(drawing.shapes);
+  return drawing;
 }
 
 std::vector<DxfShape> readDxfShapes(const std::string& path) { return readDxfPaths(readFileBytes(path)); }

@@ -50,6 +50,9 @@ double insUnitsScale(int32_t code);
 // when the text holds not one group code with its value. A drawing of only entities the reader
 // passes over gives an empty list, which the callers report as having no vectors.
 std::vector<DxfShape> readDxfPaths(std::string_view text);
+// The same check, keeping the whole drawing: its counts of what was left out go into the import's
+// message (dxfImportNote).
+DxfDrawing readDxfDrawing(std::string_view text);
 
 // The same for a file (the clipart library); the file layer's error when it cannot be read.
 std::vector<DxfShape> readDxfShapes(const std::string& path);

@@ -140,5 +140,8 @@ Path lbStarPath(double rx, double ry, int32_t n, const std::vector<double>& fact
 // Raises ValueError "not a LightBurn project" for a text without a LightBurnProject root, and
 // "LightBurn: the project holds too many points" past kLbMaxPoints.
 LbImport importLbrn2(std::string_view text);
+// What the import left out, in the words of the other readers' notes ("2 contours with coordinates
+// too large to hold were not imported"); empty when nothing was.
+std::string lbImportNote(const LbImport& im);
 
 }  // namespace mirsel

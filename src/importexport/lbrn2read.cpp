@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <string>
 
 #include "base/errors.h"
 #include "base/text.h"
@@ -474,6 +475,13 @@ LbImport importLbrn2(std::string_view text) {
   result.skipped = ctx.skipped;
   result.nonFinite = ctx.nonFinite;
   return result;
+}
+
+std::string lbImportNote(const LbImport& im) {
+  if (im.nonFinite == 1) return "1 contour with coordinates too large to hold was not imported";
+  if (im.nonFinite > 1)
+    return std::to_string(im.nonFinite) + " contours with coordinates too large to hold were not imported";
+  return "";
 }
 
 }  // namespace mirsel

@@ -1,6 +1,7 @@
 #include "importexport/svgpaths.h"
 
 #include <string>
+#include <utility>
 
 #include "base/errors.h"
 #include "importexport/svgvalues.h"
@@ -8,7 +9,9 @@
 
 namespace mirsel {
 
-std::vector<SvgItem> readSvgPaths(std::string_view text) {
+std::vector<SvgItem> readSvgPaths(std::string_view text) { return std::move(readSvgDrawing(text).items); }
+
+SvgImport readSvgDrawing(std::string_view text) {
   std::string_view body = text;
   if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
   const XmlDocument doc = parseXml(body, "svg");
@@ -18,7 +21,7 @@ std::vector<SvgItem> readSvgPaths(std::string_view text) {
   // A stray fault in a drawing that still gives shapes is forgiven, as the reader does; a text that
   // gives nothing and was not even well-formed is reported with the first fault found.
   if (drawing.items.empty() && !doc.errors.empty()) throw ValueError("SVG: " + doc.errors.front());
-  return std::move(drawing.items);
+  return drawing;
 }
 
 }  // namespace mirsel

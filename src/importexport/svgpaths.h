@@ -13,5 +13,8 @@ namespace mirsel {
 // has no <svg> root element, or when the XML reader found faults and nothing could be taken from
 // it. A well-formed drawing without shapes gives the empty list.
 std::vector<SvgItem> readSvgPaths(std::string_view text);
+// The same checks, keeping the whole import: its counts of what was left out go into the
+// import's message (svgImportNote).
+SvgImport readSvgDrawing(std::string_view text);
 
 }  // namespace mirsel

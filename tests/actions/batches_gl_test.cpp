@@ -2,12 +2,16 @@
 // once, one simulation per stamp, cancelled entries left out, and slices sized to the frame budget.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "../gpu/gl_context.h"
 #include "actions/calcrequest.h"
 #include "actions/finishops.h"
+#include "actions/actionsstate.h"
+#include "base/errors.h"
 #include "batch_support.h"
 #include "geometry/path.h"
 #include "simulation/stocksim.h"
@@ -154,6 +158,58 @@ TEST_F(BatchGl, AnEntryCancelledWhileSimulatedLeavesTheNextItsOwnStock) {
   ASSERT_EQ(saw.size(), 1u);
   EXPECT_EQ(saw[0].stockStamp, 22);
   EXPECT_TRUE(saw[0].stockGrid.data == own->data);
+}
+
+// Leaves this thread without a current OpenGL context, as a caller off the frame would find it, and
+// gives the test's context back when it ends.
+class NoCurrentContext {
+ public:
+  NoCurrentContext() {
+    gl_ = dlopen("libGL.so.1", RTLD_NOW | RTLD_NOLOAD);
+    if (!gl_) return;
+    using Display = void*;
+    auto getDisplay = reinterpret_cast<Display (*)()>(dlsym(gl_, "glXGetCurrentDisplay"));
+    auto makeCurrent = reinterpret_cast<int (*)(Display, unsigned long, void*)>(dlsym(gl_, "glXMakeCurrent"));
+    if (getDisplay && makeCurrent && getDisplay()) released_ = makeCurrent(getDisplay(), 0, nullptr) != 0;
+  }
+  ~NoCurrentContext() {
+    ensureGlContext();
+    if (gl_) dlclose(gl_);
+  }
+  bool released() const { return released_; }
+
+ private:
+  void* gl_ = nullptr;
+  bool released_ = false;
+};
+
+TEST_F(BatchGl, WithoutACurrentContextTheBatchIsRefusedInWords) {
+  Toolpath tp = rasterToolpath(*app.document, 100);
+  CalcRequest r;
+  r.kind = ocPocket;
+  r.rest = true;
+  r.stockStamp = 11;
+  requests.push_back(r);
+  sims.push_back(fillStockSimRequest(app, {tp}, 0, true, 768));
+  entries.push_back(CalcBatchEntry{});
+  {
+    NoCurrentContext none;
+    ASSERT_TRUE(none.released());
+    ASSERT_TRUE(prepareCalcBatch(app, requests, sims, entries, "1 toolpath(s)", false));
+    // The synchronous calculation of a rest operation refuses the same way.
+    EXPECT_THROW(simulateStockNow(sims[0]), GpuStartError);
+  }
+  const CalcBatchState& b = calcBatchOf(app);
+  EXPECT_FALSE(b.batchPending);
+  EXPECT_EQ(b.currentStockSim, nullptr);
+  EXPECT_FALSE(actionsOf(app).calculating);
+  EXPECT_EQ(app.status.message.rfind("Toolpath failed: ", 0), 0u) << app.status.message;
+  EXPECT_NE(app.status.message.find("no graphics context"), std::string::npos) << app.status.message;
+  // With the context back the same batch runs.
+  ASSERT_TRUE(prepareCalcBatch(app, requests, sims, entries, "1 toolpath(s)", false));
+  runFrames();
+  ASSERT_EQ(workerSaw().size(), 1u);
+  EXPECT_GT(workerSaw()[0].stockGrid.w, 0);
 }
 
 class StockSliceGl : public BatchTest {

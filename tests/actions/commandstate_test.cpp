@@ -8,6 +8,7 @@
 
 #include "actions/actionhooks.h"
 #include "actions/commandstate.h"
+#include "actions/finishops.h"
 #include "actions/recalc.h"
 #include "actions/simstart.h"
 #include "batch_support.h"

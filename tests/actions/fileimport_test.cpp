@@ -12,6 +12,7 @@
 #include "actions/calcworker.h"
 #include "actions/collect.h"
 #include "actions/fileimport.h"
+#include "actions/systempaste.h"
 #include "calc_support.h"
 #include "codecs/bitmap.h"
 #include "document/objects.h"
@@ -25,7 +26,8 @@ namespace mirsel {
 namespace {
 
 // Made once per run with one python3 call: logo.dxf holds a line, a circle and a closed polyline
-// on layer "Cut"; wide.png is 400 x 100 px and tall.png 100 x 400 px.
+// on layer "Cut"; parts.dxf a line and three references to a block, blocks.dxf one reference and
+// nothing else; wide.png is 400 x 100 px and tall.png 100 x 400 px.
 const std::string& fixtureDir() {
   static const std::string dir = [] {
     const std::string d = testsupport::scratchPath("import-fixtures");
@@ -42,6 +44,16 @@ msp.add_line((10, 10), (60, 10), dxfattribs={'layer': 'Cut'})
 msp.add_circle((100, 50), 20, dxfattribs={'layer': 'Cut'})
 msp.add_lwpolyline([(150, 20), (200, 20), (200, 70)], close=True, dxfattribs={'layer': 'Cut'})
 doc.saveas(d + '/logo.dxf')
+for name, lines, refs in (('parts', 1, 3), ('blocks', 0, 1)):
+    doc = ezdxf.new('R2000')
+    block = doc.blocks.new(name='Bolt')
+    block.add_circle((0, 0), 3)
+    msp = doc.modelspace()
+    for k in range(lines):
+        msp.add_line((10, 10 + k), (60, 10 + k))
+    for k in range(refs):
+        msp.add_blockref('Bolt', (20 + 10 * k, 30))
+    doc.saveas(d + '/' + name + '.dxf')
 Image.new('RGB', (400, 100), (200, 30, 30)).save(d + '/wide.png')
 Image.new('RGB', (100, 400), (30, 30, 200)).save(d + '/tall.png')
 )";
@@ -186,6 +198,48 @@ TEST_F(FileImportTest, ADxfOfThreePathsIsOneStepWithTheNewObjectsSelected) {
   const Bounds b = objectBounds(*app.document->objects[2]);
   EXPECT_NEAR(b.minX, 80, 1e-6);
   EXPECT_NEAR(b.maxY, 70, 1e-6);
+}
+
+// What a reader passed over is named in the import's message, also when nothing else was found, so
+// that a drawing of block references or <use> elements never loses parts without a word.
+TEST_F(FileImportTest, TheMessageCountsWhatTheReaderLeftOut) {
+  const std::string svgHead = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                              "width='100mm' height='100mm' viewBox='0 0 100 100'>";
+  struct Case {
+    std::string name, path, status;
+    size_t added;
+  };
+  const Case cases[] = {
+      {"parts.dxf", fixtureDir() + "/parts.dxf",
+       "Imported 1 vectors from parts.dxf; 3 block references (INSERT) were not imported", 1},
+      {"blocks.dxf", fixtureDir() + "/blocks.dxf",
+       "No vectors found in blocks.dxf; 1 block reference (INSERT) was not imported", 0},
+      {"uses.svg",
+       write("uses.svg", svgHead + "<defs><rect id='p' width='5' height='5'/></defs><rect x='1' y='1' width='2' "
+                                   "height='2'/><use xlink:href='#p' x='10'/><g><use href='#p' x='20'/></g></svg>"),
+       "Imported 1 vectors from uses.svg; 2 <use> references to other elements were not imported", 1},
+      {"huge.svg",
+       write("huge.svg", svgHead + "<g transform='scale(1e308)'><circle cx='10' cy='10' r='5'/></g>"
+                                   "<rect x='1' y='1' width='5' height='5'/></svg>"),
+       "Imported 1 vectors from huge.svg; 1 contour with coordinates too large to hold was not imported", 1},
+      {"huge.lbrn2",
+       write("huge.lbrn2", "<LightBurnProject><Shape Type=\"Rect\" W=\"10\" H=\"10\" "
+                           "XForm=\"1e308 0 0 1e308 1e308 0\"/><Shape Type=\"Rect\" W=\"10\" H=\"10\" "
+                           "XForm=\"1 0 0 1 5 5\"/><Shape Type=\"Line\" X1=\"1e308\" X2=\"1\" "
+                           "XForm=\"10 0 0 10 0 0\"/></LightBurnProject>"),
+       "Imported 1 vectors from huge.lbrn2; 2 contours with coordinates too large to hold were not imported", 1},
+      {"logo.dxf", fixtureDir() + "/logo.dxf", "Imported 3 vectors from logo.dxf", 3},
+  };
+  for (const Case& c : cases) {
+    const size_t before = app.document->objects.size();
+    EXPECT_EQ(importFile(app, c.path, 0, 0, false), c.added > 0) << c.name;
+    EXPECT_EQ(app.status.message, c.status) << c.name;
+    EXPECT_EQ(app.document->objects.size(), before + c.added) << c.name;
+  }
+  // Pasted drawing text says the same.
+  const std::string parts = testsupport::readFile(fixtureDir() + "/parts.dxf");
+  EXPECT_TRUE(pasteVectorText(app, ".dxf", parts, "Pasted DXF", 0, 0, false));
+  EXPECT_EQ(app.status.message, "Imported 1 vectors from Pasted DXF; 3 block references (INSERT) were not imported");
 }
 
 TEST(VectorsFromFile, ItemsWithoutANameTakeTheFormatsName) {

@@ -6,6 +6,7 @@
 
 #include "actions/actionsstate.h"
 #include "actions/calcrequest.h"
+#include "actions/lifecycle.h"
 #include "project_support.h"
 #include "relief/relief.h"
 

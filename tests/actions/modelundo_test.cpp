@@ -4,6 +4,7 @@
 #include <string>
 
 #include "actions/actionsstate.h"
+#include "actions/calcrequest.h"
 #include "actions/lifecycle.h"
 #include "actions/modelundo.h"
 #include "actions/undosync.h"

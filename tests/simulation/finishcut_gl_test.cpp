@@ -163,9 +163,8 @@ void saveShadedStock(const StockSim& sim, const std::vector<float>& heights, con
 // The simulation cuts exactly what the toolpath's moves sweep: the read-back equals a cut of the same
 // moves on the CPU, the tool at a draped point never rests above the stock it cut there, and the
 // stock lies below the model only where the toolpath itself runs the tool below its rest on the
-// model. The toolpath's own points lie on the tip surface within 1e-3 mm; between them it
-// follows the bilinear tip surface and its 0.005 mm simplification, which on this model at 0.125 mm
-// cells take the ball up to about 0.011 mm into the model (bounded here by 0.02 mm).
+// model. The toolpath's own points lie where the ball rests on the model within 1e-3 mm, and between
+// them the ball never goes into the model by more than the tolerance (0.01 mm) and 1e-3 mm.
 TEST(FinishCut, BallNoseFinishCutAsTheToolpathSweepsIt) {
   ensureGlContext();
   StockSimRef sim = newStockSim(0, 0, kWidth, kHeight, kBottom, kTop, kResolution);
@@ -176,7 +175,6 @@ TEST(FinishCut, BallNoseFinishCutAsTheToolpathSweepsIt) {
   ASSERT_EQ(model.grid->h, sim->rows);
   const std::vector<float> modelCells(model.grid->data.begin(), model.grid->data.end());
   const Tool tool = ballNose();
-  const HeightGridPtr tip = toolTipSurface(model, *tool, 0, 0, 0);
 
   struct Case {
     const char* name;
@@ -214,7 +212,7 @@ TEST(FinishCut, BallNoseFinishCutAsTheToolpathSweepsIt) {
     // the moves beside the point took the stock further down.
     double worstPath = 0, floating = -1, worstRest = 0;
     for (const Vec3& p : points) {
-      const double want = std::clamp(sampleGrid(*tip, p.x, p.y), model.bottom, model.top);
+      const double want = std::clamp(restOnCells(modelCells, *sim, *tool, p.x, p.y), model.bottom, model.top);
       worstPath = std::max(worstPath, std::fabs(p.z - want));
       const double rest = restOnCells(stock, *sim, *tool, p.x, p.y);
       floating = std::max(floating, rest - p.z);
@@ -236,7 +234,7 @@ TEST(FinishCut, BallNoseFinishCutAsTheToolpathSweepsIt) {
         if (x > 3 && x < 29 && y > 3 && y < 21 && stock[k] == float(kTop)) ++uncut;
       }
     EXPECT_LT(deepest, pathBelow + 1e-4);
-    EXPECT_LT(pathBelow, 0.02);
+    EXPECT_LT(pathBelow, finishSetup().tolerance + 1e-3);
     EXPECT_EQ(uncut, 0);
     std::printf("%s: below the model %.4f mm (the toolpath %.4f mm), rest off the toolpath %.4f mm\n", c.name,
                 deepest, pathBelow, worstRest);

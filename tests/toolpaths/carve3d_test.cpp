@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "base/errors.h"
@@ -192,6 +193,40 @@ TEST(Rough3d, NeverGougesAndClearsEverySlice) {
  }
 }
 
+// The lowest the tip may go at (x, y) without cutting a cell of the model, taken straight from its
+// definition: every cell centre under the cutter, the cutter's height at that distance.
+double lowestTipOverModel(const HeightGrid& g, const ToolData& tool, double x, double y) {
+  const double r = toolRadius(tool);
+  double best = -std::numeric_limits<double>::infinity();
+  const int32_t c0 = std::max(0, int32_t(std::floor((x - r - g.ox) / g.cell)) - 1);
+  const int32_t c1 = std::min(g.w - 1, int32_t(std::ceil((x + r - g.ox) / g.cell)) + 1);
+  const int32_t r0 = std::max(0, int32_t(std::floor((y - r - g.oy) / g.cell)) - 1);
+  const int32_t r1 = std::min(g.h - 1, int32_t(std::ceil((y + r - g.oy) / g.cell)) + 1);
+  for (int32_t j = r0; j <= r1; ++j)
+    for (int32_t i = c0; i <= c1; ++i) {
+      const double d = std::hypot(g.ox + (i + 0.5) * g.cell - x, g.oy + (j + 0.5) * g.cell - y);
+      if (d > r + 1e-9) continue;
+      const double h = toolHeightAt(tool, d);
+      if (std::isfinite(h)) best = std::max(best, double(g.data[size_t(j) * g.w + i]) - h);
+    }
+  return best;
+}
+
+// A block with a plateau and a round boss, both with vertical walls: a flat cutter's surface jumps
+// at every wall.
+MachiningModel steppedFixture() {
+  MachiningModel m = flatMachiningModel(30, 20, 0, 0, 0.25, -3, 0, -8);
+  HeightGrid& g = *m.grid;
+  for (int32_t y = 0; y < g.h; ++y)
+    for (int32_t x = 0; x < g.w; ++x) {
+      const double px = (x + 0.5) * 0.25, py = (y + 0.5) * 0.25;
+      float& z = g.data[size_t(y) * g.w + x];
+      if (px > 17 && px < 25 && py > 5 && py < 15) z = -1;
+      if (std::hypot(px - 8, py - 10) < 4) z = -0.5f - float(0.05 * (px - 8));
+    }
+  return m;
+}
+
 struct FinishRun {
   MachiningModel model;
   Tool tool;
@@ -208,9 +243,10 @@ TEST(Finish3d, FollowsTheTipSurfaceAndStaysInside) {
     r.params.rasterAngle = 30;
     const Toolpath tp = finish3dOp(r.model, r.tool, r.params, r.boundary, r.setup, "F");
     EXPECT_EQ(tp->opKind, "3D Finishing");
-    const HeightGridPtr tip = toolTipSurface(r.model, *r.tool, 0, 0, 0);
     const Polygons grown = offsetPolygons(r.boundary, 0.125, 0.01, jkRound);
-    auto want = [&](double x, double y) { return std::clamp(sampleGrid(*tip, x, y) + 0.2, r.model.bottom, r.model.top); };
+    auto want = [&](double x, double y) {
+      return std::clamp(lowestTipOverModel(*r.model.grid, *r.tool, x, y) + 0.2, r.model.bottom, r.model.top);
+    };
     double worstEnd = 0, worstMid = 0;
     int feeds = 0;
     for (const camtest::MovePiece& s : cuts(*tp)) {
@@ -222,9 +258,58 @@ TEST(Finish3d, FollowsTheTipSurfaceAndStaysInside) {
       EXPECT_TRUE(segmentInsideRegion(grown, s.a.x, s.a.y, s.b.x, s.b.y));
     }
     EXPECT_GT(feeds, 100);
-    EXPECT_LT(worstEnd, 0.006) << int(strategy);  // the 0.005 simplification
+    EXPECT_LT(worstEnd, 1e-5) << int(strategy);   // every end is a draped point
     EXPECT_LT(worstMid, 0.06) << int(strategy);   // straight between draped points
     EXPECT_NEAR(lastPosition(*tp).z, r.setup.safeZ, 1e-12);
+  }
+}
+
+// Every written move, followed densely, stays above the lowest height the tip may take over the
+// model (plus the allowance, up to the material top) to within the tolerance set for the run.
+TEST(Finish3d, NeverCutsIntoTheModelBeyondTheTolerance) {
+  struct Case {
+    const char* what;
+    MachiningModel model;
+    ToolKind kind;
+    double diameter, stepover;
+    FinishStrategy strategy;
+    double tolerance, allowance;
+  };
+  const Case cases[] = {
+      {"ball nose, fine tolerance", reliefFixture(0.25), tkBallNose, 3, 0.8, fsRaster, 0.002, 0},
+      {"small ball nose, rings", reliefFixture(0.25), tkBallNose, 1, 0.4, fsOffset, 0.01, 0},
+      {"ball nose with allowance", reliefFixture(0.25), tkBallNose, 3, 0.8, fsRaster, 0.01, 0.2},
+      {"end mill over walls", steppedFixture(), tkEndMill, 3, 1.2, fsRaster, 0.01, 0},
+      {"radiused end mill over walls", steppedFixture(), tkRadiusedEndMill, 4, 1.2, fsOffset, 0.005, 0},
+  };
+  for (const Case& c : cases) {
+    Tool tool = makeTool(c.kind, c.diameter, c.stepover, 1);
+    if (c.kind == tkRadiusedEndMill) tool->cornerRadius = 1;
+    Finish3dParams params;
+    params.strategy = c.strategy;
+    params.rasterAngle = 30;
+    params.allowance = c.allowance;
+    OpSetup setup = jobSetup();
+    setup.tolerance = c.tolerance;
+    const Toolpath tp = finish3dOp(c.model, tool, params, squareCarve(1, 1, 29, 19), setup, "F");
+    ASSERT_GT(tp->moves.size(), 50u) << c.what;
+    double worst = -1, at = 0;
+    Vec3 where{};
+    for (const camtest::MovePiece& s : camtest::pieces(*tp)) {
+      const int n = std::max(1, int(std::ceil(std::hypot(s.b.x - s.a.x, s.b.y - s.a.y) / 0.02)));
+      for (int k = 0; k <= n; ++k) {
+        const Vec3 q = s.a + (s.b - s.a) * (double(k) / n);
+        const double floor =
+            std::min(lowestTipOverModel(*c.model.grid, *tool, q.x, q.y) + c.allowance, c.model.top);
+        if (floor - q.z > worst) {
+          worst = floor - q.z;
+          where = q;
+          at = floor;
+        }
+      }
+    }
+    EXPECT_LE(worst, c.tolerance + 1e-3) << c.what << ": at (" << where.x << ", " << where.y << ") z " << where.z
+                                         << " under " << at;
   }
 }
 
