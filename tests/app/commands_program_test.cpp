@@ -170,10 +170,13 @@ class CommandsProgramTest : public ::testing::Test {
   std::string report() const { return dir.str("widgets.txt"); }
   std::string project() const { return dir.str("rect.mirsel"); }
 
-  // Starts the program on the project and waits until its work shows, past the start-up splash.
+  // Starts the program on the project (with the start-up preferences unless the case wrote its own)
+  // and waits until its work shows, past the start-up splash.
   void start(const std::string& projectPath) {
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    ASSERT_TRUE(writeStartSettings(env));
+    if (!fs::exists(env.configFolder() + "/settings.json")) {
+      ASSERT_TRUE(writeStartSettings(env));
+    }
     env.extra["MIRSEL_WIDGETS"] = report();
     program = std::make_unique<RunningProgram>(kProgram, std::vector<std::string>{projectPath}, env,
                                                dir.str("err.txt"), dir.str());
@@ -222,6 +225,21 @@ class CommandsProgramTest : public ::testing::Test {
     return found;
   }
 
+  // The widget once the panel under the pointer place has been scrolled (by the wheel) until the
+  // widget stands wholly above the status bar.
+  std::optional<Widget> scrolledIntoView(const std::string& label, const Rect& place) {
+    const std::optional<Widget> status = find("Mode: ", "status", true);
+    if (!status) return std::nullopt;
+    for (int i = 0; i < 60; ++i) {
+      const std::optional<Widget> w = find(label);
+      if (!w || w->rect.y + w->rect.h <= status->rect.y - 4) return w;
+      if (xdotool({"mousemove", "--window", window, at(place.x + place.w / 2), at(place.y + place.h / 2)}) != 0 ||
+          xdotool({"click", "5"}) != 0)
+        return std::nullopt;
+      pause(300);
+    }
+    return std::nullopt;
+  }
   int xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> cmd = {"env", "DISPLAY=" + server.display, "xdotool"};
     cmd.insert(cmd.end(), args.begin(), args.end());
@@ -308,7 +326,8 @@ TEST_F(CommandsProgramTest, PocketOpensItsFormAndCalculatesThePocketOfTheSelecte
   EXPECT_TRUE(find("  1 vector(s) selected")) << reportText(widgets());
   screenshot("pocket-form");
 
-  const std::optional<Widget> calculate = find("Calculate");
+  // The form is taller than the panel: its buttons come into view as the panel scrolls.
+  const std::optional<Widget> calculate = scrolledIntoView("Calculate", title->rect);
   ASSERT_TRUE(calculate) << reportText(widgets());
   clickAt(calculate->rect);
   const SavedProject saved = saveUntil(project(), [](const SavedProject& p) {
@@ -369,26 +388,25 @@ TEST_F(CommandsProgramTest, RecalculateAllBringsTheStalePocketUpToDate) {
   closeProgram();
 }
 
-// svgelements' and ezdxf's sizes of each drawn shape, in millimetres: "w h" a line.
+// The size of what svgelements or ezdxf draws of the file, in millimetres: "w h" (and the DXF's
+// units first).
 const char* const kExportSizes = R"(
 import sys
 path = sys.argv[1]
 if path.endswith('.svg'):
     from svgelements import SVG, Shape
-    svg = SVG.parse(path, ppi=25.4)
-    for e in svg.elements():
-        if isinstance(e, Shape):
-            b = e.bbox()
-            if b is not None:
-                print('%.3f %.3f' % (b[2] - b[0], b[3] - b[1]))
+    boxes = [e.bbox() for e in SVG.parse(path, ppi=25.4).elements() if isinstance(e, Shape)]
+    boxes = [b for b in boxes if b is not None]
+    x0, y0 = min(b[0] for b in boxes), min(b[1] for b in boxes)
+    x1, y1 = max(b[2] for b in boxes), max(b[3] for b in boxes)
+    print('%.3f %.3f' % (x1 - x0, y1 - y0))
 else:
     import ezdxf
     from ezdxf import bbox
     doc = ezdxf.readfile(path)
     print('units', doc.header.get('$INSUNITS', 0))
-    for e in doc.modelspace():
-        b = bbox.extents([e])
-        print('%.3f %.3f' % (b.size.x, b.size.y))
+    b = bbox.extents(doc.modelspace())
+    print('%.3f %.3f' % (b.size.x, b.size.y))
 )";
 
 TEST_F(CommandsProgramTest, ExportVectorsWritesTheFileNamedInTheChooser) {
@@ -425,13 +443,20 @@ TEST_F(CommandsProgramTest, ExportVectorsWritesTheFileNamedInTheChooser) {
 
 TEST_F(CommandsProgramTest, ConnectReachesTheDemoControllerAndDisconnectLeavesIt) {
   ASSERT_TRUE(writeRectangleProject(project(), false));
+  // The machine chosen last is the demo machine, which a first start adds beside the user's own.
+  ASSERT_TRUE(writeStartSettings(env));
+  Json settings = Json::parse(testsupport::readFile(env.configFolder() + "/settings.json"));
+  settings["lastMachine"] = "Demo CNC";
+  ASSERT_TRUE(testsupport::writeFile(env.configFolder() + "/settings.json", settings.dump()));
   start(project());
   if (HasFatalFailure()) return;
-  // A first start adds the demo machines and chooses the first of them.
   pickMenu("Machine", "Connect");
   if (HasFatalFailure()) return;
   EXPECT_TRUE(waitForWidget("Connecting to the built-in demo controller...", "status", false, 30))
       << reportText(widgets());
+  const std::optional<Widget> connected = waitForWidget("Connected: ", "status", true, 60);
+  ASSERT_TRUE(connected) << reportText(widgets()) << program->errText();
+  EXPECT_NE(connected->label.find("on Demo CNC (built-in simulator)"), std::string::npos) << connected->label;
   // Once the message has had its time, the status bar shows the controller's state.
   const std::optional<Widget> state = waitForWidget("Machine: ", "status", true, 120);
   ASSERT_TRUE(state) << reportText(widgets()) << program->errText();
@@ -440,7 +465,8 @@ TEST_F(CommandsProgramTest, ConnectReachesTheDemoControllerAndDisconnectLeavesIt
   // The Machine menu now offers the other command.
   pickMenu("Machine", "Disconnect");
   if (HasFatalFailure()) return;
-  EXPECT_TRUE(waitFor([&] { return !find("Machine: ", "status", true); }, 60)) << reportText(widgets());
+  EXPECT_TRUE(waitForWidget("Disconnected from the machine", "status", false, 60)) << reportText(widgets());
+  EXPECT_FALSE(find("Machine: ", "status", true));
   clickAt(titles.at("Machine"));
   EXPECT_TRUE(waitForWidget("Connect", "menu", false, 30)) << reportText(widgets());
   EXPECT_FALSE(find("Disconnect", "menu"));
