@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "actions/actionsstate.h"
+#include "actions/clipboard.h"
 #include "actions/components.h"
+#include "actions/duplicate.h"
+#include "actions/modelundo.h"
 #include "app/furniture.h"
 #include "app/frame.h"
 #include "app/menus.h"
@@ -47,6 +50,7 @@
 #include "scriptedframe.h"
 #include "setupprogram.h"
 #include "state/settings.h"
+#include "state/viewhelpers.h"
 #include "toolpaths/toolpath.h"
 #include "ui/context.h"
 #include "ui/workspace.h"
@@ -75,6 +79,9 @@ State stateOf(AppContext& app) {
   s["toolIndex"] = std::to_string(app.toolIndex);
   if (app.document) {
     s["document"] = documentToJson(*app.document).dump();
+    std::string selected;
+    for (const DocObject& o : app.document->objects) selected += o->selected ? '1' : '0';
+    s["selection"] = selected + " " + std::to_string(actionsOf(app).selectedComponentIds.size());
     s["undo"] = std::to_string(app.document->undoStack.size()) + "/" + std::to_string(app.document->redoStack.size());
     s["side"] = std::to_string(app.document->activeSide);
   }
@@ -88,6 +95,8 @@ State stateOf(AppContext& app) {
   s["viewFlags"] = flag(v.debugInfo3D) + flag(v.showMaterialBlock3D) + std::to_string(v.drawPoints.size());
   const ActionsState& a = actionsOf(app);
   s["calc"] = flag(a.calculating);
+  s["clipboard"] = std::to_string(clipboardContent().vectors.size()) + " " +
+                   std::to_string(clipboardContent().components.size());
   if (a.activeRelief) {
     std::string model;
     for (const ComponentPtr& c : a.activeRelief->components)
@@ -187,7 +196,18 @@ class CommandWalk : public apptest::SetUpProgramTest {
     setJob(doc, job);
     DocObject rect = addPathObject(doc, rectPath(20, 20, 100, 60), "Panel");
     rect->selected = true;
-    addPathObject(doc, circlePath(200, 100, 20), "Round");
+    // A circle over the rectangle's corner (for the boolean commands), two open lines that meet
+    // (for the join), a group and a text.
+    addPathObject(doc, circlePath(115, 75, 20), "Round");
+    Path a = newPath(false), b = newPath(false);
+    moveTo(a, 200, 20);
+    lineTo(a, 250, 20);
+    moveTo(b, 250, 20);
+    lineTo(b, 250, 70);
+    addPathObject(doc, a, "Open A");
+    addPathObject(doc, b, "Open B");
+    groupObjects(doc, {addPathObject(doc, rectPath(200, 120, 10, 10), "G1"),
+                       addPathObject(doc, rectPath(220, 120, 10, 10), "G2")});
     addObject(doc, newTextObject("CNC", 20, 40, 150, "", false, false, taLeft));
     Toolpath tp = newToolpath("Profile 1", "Profile", newTool("End Mill 6", tkEndMill, 6));
     tp->id = newId(doc);
@@ -222,10 +242,25 @@ class CommandWalk : public apptest::SetUpProgramTest {
     shellOf(*app).welcomeShown = false;
     app->document = documentFromJson(baseline);
     buildModel();
-    for (const DocObject& o : app->document->objects) o->selected = o->name == "Panel";
-    app->formKind = 0;
+    // The first place selects the rectangle and the circle; the second everything (the group, the
+    // text and the open lines too), with the Rectangle form open and a step to redo.
+    for (const DocObject& o : app->document->objects) o->selected = place == 1 || o->name == "Panel" || o->name == "Round";
+    app->formKind = place == 0 ? 0 : fkRect;
     viewsOf(*app).toolMode = place == 0 ? 0 : 2;
     viewsOf(*app).mainView = place == 0 ? 0 : 1;
+    // Both views off their fit, so that a fit shows.
+    ViewsState& views = viewsOf(*app);
+    views.viewZoom = 7.5;
+    views.viewCentreX = 321;
+    views.viewCentreY = -54;
+    if (app->renderer3d) {
+      app->renderer3d->camera.distance = 4321;
+      app->renderer3d->camera.target = {-1234, 567, 89};
+    }
+    if (place == 1) {
+      duplicateSelection(*app, 5, -5);
+      undoCommand(*app);
+    }
     for (auto* d : {&dialogsOf(*app).chooser.dialog, &dialogsOf(*app).about, &jobSetupOf(*app).dialog,
                     &toolDbOf(*app).window, &materialDbOf(*app).window, &preferencesOf(*app).dialog,
                     &postEditorOf(*app).window, &gcodePreviewOf(*app).dialog, &app->settingsTransferWindow,
@@ -310,9 +345,8 @@ TEST_F(CommandWalk, EveryMenuEntryDoesItsWorkOrSaysWhyNot) {
   }
   EXPECT_GT(walked, 100);
   EXPECT_EQ(dead, std::vector<std::string>{}) << "entries that did nothing";
-  // With a connected, idle controller, two selected components and a toolpath, only these wait for
-  // something: homing needs the machine's homing cycle, and the sections are all shown.
-  EXPECT_EQ(disabled, (std::vector<std::string>{"View > Hidden sections...", "Machine > Home ($H)"}));
+  // Only these wait for something: a step to undo or redo, and a hidden section to show.
+  EXPECT_EQ(disabled, (std::vector<std::string>{"Edit > Undo ", "Edit > Redo ", "View > Hidden sections..."}));
 }
 
 TEST_F(CommandWalk, EveryToolbarButtonDoesItsWorkOrSaysWhyNot) {
@@ -353,12 +387,10 @@ TEST_F(CommandWalk, EveryShortcutTheMenusShowDoesItsWork) {
     // Alt+F4 closes the window through the window manager, not through the program's keys.
     if (k.key == 0 || kExceptions.count(name) || text == "Alt+F4") continue;
     ++walked;
+    // The key goes through a whole frame, as the views and the panels take some keys themselves.
     const std::string what = effectOf([&] {
-      UiContext& ui = *app->ui;
-      handleUiEvent(ui, apptest::keyEvent(k.key, k.modifiers));
-      beginUiFrame(ui, 0.016);
-      handleShortcuts(*app);
-      endUiFrame(ui);
+      handleUiEvent(*app->ui, apptest::keyEvent(k.key, k.modifiers));
+      drawFrame(*app, 0.016);
     });
     if (what.empty()) dead.push_back(name);
     else std::printf("%s: %s\n", name.c_str(), what.c_str());

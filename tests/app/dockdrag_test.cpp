@@ -29,14 +29,17 @@ TEST_F(DockDrags, ASectionMovesOnlyOnceThePointerWentMoreThanSixPixels) {
     double dy;
     bool moves;
   };
-  const Case cases[] = {{5, false}, {6, false}, {200, true}};
+  // The last: onto the lower half of the next section's header.
+  const Case cases[] = {{5, false}, {6, false}, {-1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dy);
     resetDockLayout(app);
     draw();
     const std::vector<std::string> before = app.tabSections[0];
     const Vec2 from = grip("file");
-    drag(from, vec2(from.x, from.y + c.dy));
+    const Rect next = sectionHeader(before.at(1));
+    const double dy = c.dy >= 0 ? c.dy : next.y + next.h * 0.75 - from.y;
+    drag(from, vec2(from.x, from.y + dy));
     draw();
     EXPECT_FALSE(app.sectionDrag.active);
     EXPECT_EQ(app.tabSections[0] != before, c.moves);

@@ -125,6 +125,7 @@ TEST_F(ShortDockSideFrames, ARevealScrollsOnlyWhenTheHeaderIsOutOfView) {
     SCOPED_TRACE(section);
     paneScrollState(app, "dock0_0").offset = 0;
     draw();
+    if (!app.sectionRects.count(section)) continue;  // a section with nothing to show now
     const Rect header = sectionHeader(section);
     const bool outOfView = header.y + header.h > body.y + body.h;
     app.revealSection = section;

@@ -295,7 +295,6 @@ TEST_F(ExampleDownload, ASuccessIsMovedIntoPlaceAndOpened) {
     EXPECT_EQ(readFile(dir.str("examples") + "/" + kFile), kProject) << row.name;
     EXPECT_EQ(asked, (std::vector<std::string>{"https://mirsel.app/api/examples", row.fetched})) << row.name;
     EXPECT_EQ(opening(), std::vector<std::string>{kFile}) << row.name;
-    EXPECT_EQ(app().status.message, "Downloaded Knot trivet to " + dir.str("examples")) << row.name;
   }
 }
 

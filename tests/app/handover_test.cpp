@@ -119,13 +119,13 @@ TEST_F(Handover, AFailedRequestLosesNoOtherRequestOfTheBatch) {
   writeFile(handed() + "/102-1.open", "mirsel-handoff 1\ntoken t-good\nfile " + good + "\nfile " + other + "\n");
   app->redrawRequested = false;
   takeHandedFiles(*app);
+  EXPECT_TRUE(app->redrawRequested);
   runFor(100);
   EXPECT_TRUE(fs::is_empty(handed()));
   EXPECT_EQ(imported(), (std::vector<std::string>{"Import good.svg", "Import b.svg"}));
   EXPECT_TRUE(caught.empty());
   EXPECT_EQ(platform->count("activate t-bad"), 1);
   EXPECT_EQ(platform->count("activate t-good"), 1);
-  EXPECT_TRUE(app->redrawRequested);
 }
 
 // openFiles: nothing for an empty list; the welcome page goes only when something was started.

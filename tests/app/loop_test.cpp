@@ -2,6 +2,8 @@
 // the quit order, on the recording platform window and GPU with a clock the test moves.
 #include <gtest/gtest.h>
 
+#include "document/document.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,15 +179,11 @@ TEST_F(LoopTest, AHandedRequestIsTakenWithinAQuarterSecondAndItsFilesAreNamed) {
   const std::string handed = dir.str("handed");
   fs::create_directories(handed);
   writeFile(handed + "/4711-1.open", "mirsel-handoff 1\ntoken tok-9\nfile /data/jobs/drawing.svg\n");
-  testing::internal::CaptureStderr();
   runFor(260);
-  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(fs::is_empty(handed));
   EXPECT_EQ(platform->count("activate tok-9"), 1);
-  EXPECT_NE(err.find("Mirsel: /data/jobs/drawing.svg was not opened: this version cannot open files yet.\n"),
-            std::string::npos)
-      << err;
-  EXPECT_EQ(app->status.message, "drawing.svg was not opened: this version cannot open files yet.");
+  // The file was given to the import, which names it.
+  EXPECT_EQ(app->status.message, "Import failed: drawing.svg not found");
   // A second instance never takes requests; they wait for the lock holder.
   shellOf(*app).secondaryInstance = true;
   writeFile(handed + "/4712-2.open", "mirsel-handoff 1\nfile /data/jobs/other.svg\n");
@@ -193,21 +191,22 @@ TEST_F(LoopTest, AHandedRequestIsTakenWithinAQuarterSecondAndItsFilesAreNamed) {
   EXPECT_TRUE(fs::exists(handed + "/4712-2.open"));
 }
 
-TEST_F(LoopTest, AFileOnTheCommandLineOrDroppedIsNamedAsNotOpenedYet) {
-  writeFile(dir.str("plate.dxf"), "0\nEOF\n");
-  setProgramArguments({dir.str("plate.dxf"), dir.str("missing.svg")});
+TEST_F(LoopTest, AFileOnTheCommandLineOrDroppedIsImported) {
+  const std::string square = "<svg xmlns='http://www.w3.org/2000/svg'><rect width='5' height='5'/></svg>";
+  writeFile(dir.str("plate.svg"), square);
+  writeFile(dir.str("dropped.svg"), square);
+  setProgramArguments({dir.str("plate.svg")});
   MainLoopState fresh;
-  testing::internal::CaptureStderr();
   startMainLoop(*app, fresh);
   InputEvent drop;
   drop.kind = ieFileDrop;
-  drop.text = dir.str("dropped.png");
+  drop.text = dir.str("dropped.svg");
   platform->queued.push_back(drop);
-  resumeMainLoop(*app, fresh);
-  const std::string err = testing::internal::GetCapturedStderr();
+  for (int i = 0; i < 5; ++i) resumeMainLoop(*app, fresh);
   setProgramArguments({});
-  EXPECT_EQ(err, "Mirsel: " + dir.str("plate.dxf") + " was not opened: this version cannot open files yet.\n" +
-                     "Mirsel: " + dir.str("dropped.png") + " was not opened: this version cannot open files yet.\n");
+  std::vector<std::string> steps;
+  for (const UndoStep& step : app->document->undoStack) steps.push_back(step.name);
+  EXPECT_EQ(steps, (std::vector<std::string>{"Import plate.svg", "Import dropped.svg"}));
 }
 
 // While the splash fades the agreement page is still to come and the window takes no input; while
@@ -226,7 +225,8 @@ TEST_F(LoopTest, NothingReachesTheProgramBeforeTheAgreementIsAccepted) {
     platform->queued.push_back(e);
   };
   const double pointerX = app->ui->pointerX;
-  testing::internal::CaptureStderr();
+  writeFile(dropped, "<svg xmlns='http://www.w3.org/2000/svg'><rect width='5' height='5'/></svg>");
+  const auto imports = [&] { return app->document->undoStack.size(); };
   platform->queued.push_back(apptest::pointerEvent(iePointerMove, 700, 12));
   platform->queued.push_back(apptest::pointerEvent(iePress, 700, 12, mbLeft));
   drop();
@@ -240,13 +240,12 @@ TEST_F(LoopTest, NothingReachesTheProgramBeforeTheAgreementIsAccepted) {
   ASSERT_TRUE(startPagesOf(*app).agreementDialog->open);
   drop();
   resumeMainLoop(*app, loop);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(imports(), 0u) << "nothing was opened behind the page";
   acceptAgreement(*app);
-  testing::internal::CaptureStderr();
   drop();
   resumeMainLoop(*app, loop);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Mirsel: " + dropped + " was not opened: this version cannot open files yet.\n");
+  resumeMainLoop(*app, loop);
+  EXPECT_EQ(imports(), 1u);
 }
 
 // The last frames of the fade still show some of the card, and the agreement page opens only in a

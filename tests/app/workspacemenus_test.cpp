@@ -7,6 +7,8 @@
 
 #include "app/menus.h"
 #include "app/seams.h"
+#include "document/objects.h"
+#include "geometry/path.h"
 #include "dockframes.h"
 #include "state/dock.h"
 #include "state/placement.h"
@@ -81,6 +83,8 @@ TEST_F(WorkspaceMenus, MoveUpAndDownAreDisabledAtTheEnds) {
                         {"file", "Move up", true, 0},
                         {"vecprops", "Move down", false, 5},
                         {"vecprops", "Move up", true, 4}};
+  // The vector properties show while a vector is selected.
+  addPathObject(*app.document, rectPath(0, 0, 10, 10), "R")->selected = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.section) + " " + c.row);
     draw();
