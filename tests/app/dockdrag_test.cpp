@@ -29,7 +29,7 @@ TEST_F(DockDrags, ASectionMovesOnlyOnceThePointerWentMoreThanSixPixels) {
     double dy;
     bool moves;
   };
-  // The last: onto the lower half of the next section's header.
+  // The last: just inside the third section's header, after the second section.
   const Case cases[] = {{5, false}, {6, false}, {-1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dy);
@@ -37,8 +37,8 @@ TEST_F(DockDrags, ASectionMovesOnlyOnceThePointerWentMoreThanSixPixels) {
     draw();
     const std::vector<std::string> before = app.tabSections[0];
     const Vec2 from = grip("file");
-    const Rect next = sectionHeader(before.at(1));
-    const double dy = c.dy >= 0 ? c.dy : next.y + next.h * 0.75 - from.y;
+    const Rect third = sectionHeader(before.at(2));
+    const double dy = c.dy >= 0 ? c.dy : third.y + 3 - from.y;
     drag(from, vec2(from.x, from.y + dy));
     draw();
     EXPECT_FALSE(app.sectionDrag.active);

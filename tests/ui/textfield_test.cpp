@@ -76,11 +76,10 @@ TEST_F(TextFieldTest, CharactersAndKeysOfOneFrameKeepTheirOrder) {
   run(events);
   EXPECT_EQ(last, tiSubmitted);
   EXPECT_EQ(text, "$110=600");
-  // The field keeps the keyboard: the next frame's edit starts with what came after the Enter, in
-  // place of the text it selects.
-  run({});
-  EXPECT_TRUE(state().editing);
-  EXPECT_EQ(state().editText, "$1");
+  // What came after the Enter is the next frame's input, for whatever has the keyboard then.
+  std::vector<int32_t> next;
+  frame({}, [&] { next = ui->typedText; });
+  EXPECT_EQ(next, (std::vector<int32_t>{'$', '1'}));
 }
 
 TEST_F(TextFieldTest, FocusLossCommits) {
