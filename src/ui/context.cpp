@@ -315,9 +315,6 @@ void handleUiEvent(UiContext& ui, const InputEvent& event) {
       ui.modifiers = e.modifiers;
       break;
     case ieText:
-      // A character that comes with Ctrl held (and not Alt, which AltGr keyboards send with it) is a
-      // command's, not text: read at the character, not at the frame's end, when Ctrl may be up.
-      if ((ui.modifiers & modControl) != 0 && (ui.modifiers & modAlt) == 0) break;
       ui.typedText.push_back(e.rune);
       break;
     case ieFocusOut:

@@ -332,11 +332,15 @@ bool editorKeys(UiContext& ui, TextEditor& e, double lineHeight, int32_t pageLin
   std::vector<KeyPress> left;
   // Characters and keys go in the order they were typed: an Enter or a Backspace acts after the
   // characters typed before it in the same frame.
+  // A character typed after a press with Ctrl (and not Alt, which AltGr keyboards send with it) is
+  // that command's, not text; before the frame's first press the modifiers held count.
   size_t typed = 0;
+  uint8_t pressMods = ui.modifiers;
   const auto typeUpTo = [&](size_t end) {
+    const bool command = (pressMods & modControl) != 0 && (pressMods & modAlt) == 0;
     for (end = std::min(end, ui.typedText.size()); typed < end; ++typed) {
       const int32_t cp = ui.typedText[typed];
-      if (cp < 32 || cp == 127) continue;
+      if (cp < 32 || cp == 127 || command) continue;
       std::string bytes;
       appendUtf8(bytes, cp);
       recordEdit(e, bytes.size() == 1 ? ekTyping : ekOther, ui.time);
@@ -348,6 +352,7 @@ bool editorKeys(UiContext& ui, TextEditor& e, double lineHeight, int32_t pageLin
   };
   for (const KeyPress& k : ui.keyEvents) {
     typeUpTo(size_t(std::max(k.textBefore, 0)));
+    pressMods = k.modifiers;
     const bool cmd = (k.modifiers & (modControl | modSuper)) != 0;
     const bool shift = (k.modifiers & modShift) != 0;
     const auto moveTo = [&](TextPos p) {
