@@ -105,9 +105,15 @@ TEST_F(StartPagesGl, ASetUpStepAfterTheSplashShowsOnlyTheClearColour) {
     const auto covered = apptest::windowPixels(std::getenv("DISPLAY"), id(), {{700, 440}}, dir.str("c.xwd"));
     ASSERT_EQ(covered.size(), 1u);
     EXPECT_NE(covered[0], "45,127,224") << dark;
-    at(5.4);
-    splashStep(app, "Loading machines…", 0.8);
-    const auto pixels = apptest::windowPixels(std::getenv("DISPLAY"), id(), probes, dir.str("s.xwd"));
+    // The server keeps no copy of a window another test's window covered for a moment: the step is
+    // drawn again (a few times at most) until the read-back sees this window's own frame.
+    std::vector<std::string> pixels;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      at(5.4);
+      splashStep(app, "Loading machines…", 0.8);
+      pixels = apptest::windowPixels(std::getenv("DISPLAY"), id(), probes, dir.str("s.xwd"));
+      if (pixels != std::vector<std::string>(probes.size(), "0,0,0")) break;
+    }
     EXPECT_EQ(pixels, std::vector<std::string>(probes.size(), "45,127,224")) << "dark " << dark;
   }
 }
