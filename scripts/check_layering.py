@@ -4,7 +4,8 @@
 A module's files may include the headers of the modules its src/<module>/CMakeLists.txt names under
 DEPS, and no others: a module reached only through another one is not named, so it may not be used
 (naming it is the record that the module depends on it). Its tests may also include the modules
-under TEST_DEPS. Headers are included as "module/file.h"; an include whose first folder is not a
+under TEST_DEPS. A module names under DEPS only what its own source files include: a name no file uses
+is a false record of a dependency, and fails too. Headers are included as "module/file.h"; an include whose first folder is not a
 module (a header beside the file, a system header) is not checked. The module table of the README's
 Layout, when there is one, must say what every CMakeLists.txt names.
 
@@ -117,6 +118,7 @@ def main():
         return 0
     problems = 0
     for name, (deps, test_deps) in modules.items():
+        used_by_src = set()
         allowed_src = {name} | set(deps)
         allowed_test = allowed_src | set(test_deps)
         for kind, folder, allowed in (("src", src, allowed_src),
@@ -134,15 +136,22 @@ def main():
                         if not m or "/" not in m.group(1):
                             continue
                         used = m.group(1).split("/")[0]
+                        if kind == "src":
+                            used_by_src.add(used)
                         if used in modules and used not in allowed:
                             rel = os.path.relpath(path, root)
                             print(f"{rel}:{n}: module {name} includes {m.group(1)} of module {used}, "
                                   f"which its CMakeLists.txt does not name")
                             problems += 1
+        for dep in deps:
+            if dep not in used_by_src:
+                print(f"src/{name}/CMakeLists.txt: names module {dep} under DEPS, which no file of "
+                      f"src/{name} includes")
+                problems += 1
     table = check_readme(modules)
     if problems or table:
         if problems:
-            print(f"layering: {problems} include(s) across module lines")
+            print(f"layering: {problems} include(s) across module lines or unused dependencies")
         if table:
             print(f"layering: {table} module(s) whose README row differs from their CMakeLists.txt")
         return 1

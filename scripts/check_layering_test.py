@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The include check itself, run on small trees made for each case: a file may include the modules
-its CMakeLists.txt names and no others, not even ones reached through a named module; the README's
+its CMakeLists.txt names and no others, not even ones reached through a named module; a module names
+nothing its own files do not include; the README's
 module table, where there is one, says what each CMakeLists.txt names."""
 import os
 import subprocess
@@ -16,6 +17,7 @@ modules = {
     "src/top/CMakeLists.txt": "# the top floor\nmirsel_module(top DISPLAY DEPS mid TEST_DEPS low)\n",
     "src/low/low.h": "#pragma once\n",
     "src/mid/mid.h": '#pragma once\n#include "low/low.h"\n',
+    "src/top/top_base.cpp": '#include "mid/mid.h"\n',
 }
 
 # (case, planted file, its text, expected exit status)
@@ -32,6 +34,8 @@ cases = [
     ("a module named under TEST_DEPS, in the module", "src/top/top2.cpp", '#include "low/low.h"\n', 1),
     ("a module named nowhere, in the tests", "tests/mid/mid_test.cpp", '#include "top/top.h"\n', 1),
     ("a module of another's TEST_DEPS, in the tests", "tests/mid/mid_test.cpp", '#include "low/low.h"\n', 0),
+    ("a named module that no file of the module includes", "src/top/CMakeLists.txt",
+     "mirsel_module(top DEPS mid low)\n", 1),
     ("a README module table that says what the CMakeLists.txt files name", "README.md",
      "| Module | Names |\n|---|---|\n| `low` | — |\n| `mid` (middle) | low |\n| `top` | mid; tests: low |\n", 0),
     ("a README module table that leaves out a named module", "README.md",
