@@ -72,6 +72,10 @@ bool followsChanged(const AppContext& app, const ToolpathData& tp, const std::ve
 
 }  // namespace
 
+void recalculateAll(AppContext& app) {
+  if (!recalculateToolpaths(app, false, false, {})) setStatus(app, "No toolpaths to calculate");
+}
+
 bool recalculateToolpaths(AppContext& app, bool onlyMissing, bool onlyStale, const std::vector<int32_t>& onlyIds) {
   if (!app.document) return false;
   std::vector<Toolpath> candidates;

@@ -15,6 +15,9 @@ struct AppContext;
 // marked stale; listed), those that build on another one of them waiting for it. True when the
 // batch was taken.
 bool recalculateToolpaths(AppContext& app, bool onlyMissing, bool onlyStale, const std::vector<int32_t>& onlyIds);
+// The user's "Recalculate All" (menu and Toolpaths tab): every toolpath, or a word in the status bar
+// when there is none to calculate.
+void recalculateAll(AppContext& app);
 // Starts the next batch of projected and rested toolpaths whose earlier toolpaths the changed ones
 // are (and whose stock stamp no longer matches), and of those that waited; true when taken.
 bool applyCalcResults(AppContext& app, const std::vector<int32_t>& changedIds);

@@ -98,6 +98,7 @@ void readDemoAndRecordOptions(AppContext& app, MainLoopState& loop) {
   loop.recordIndex = 0;
   loop.recordTail = -1;
   startWidgetReport(app, envValue("MIRSEL_WIDGETS") ? envValue("MIRSEL_WIDGETS") : "");
+  if (const char* delay = envValue("MIRSEL_FRAME_DELAY_MS")) loop.frameDelayMs = std::clamp(std::atoi(delay), 0, 2000);
   if (!loop.recordFolder.empty()) {
     buildDemoProject(app);
     if (app.document) app.document->job.skin = "Walnut";
@@ -245,6 +246,7 @@ bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt,
     return false;
   }
   writeWidgetReport(app);
+  if (loop.frameDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(loop.frameDelayMs));
   keepAwakeForJob(app);
   updateSplash(app);
   if (app.ui->redraw) app.redrawRequested = true;

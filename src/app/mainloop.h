@@ -30,6 +30,9 @@ struct MainLoopState {
   int32_t recordFrames = 420;
   int32_t recordIndex = 0;
   int32_t recordTail = -1;
+  // MIRSEL_FRAME_DELAY_MS: each drawn frame takes at least this much longer, as on a slow machine,
+  // so that input arriving between slow frames can be checked.
+  int32_t frameDelayMs = 0;
   bool waitedIdle = false;  // an idle pass waited since the last frame
   bool demoOwnWindows = true;  // the extra-windows preference while the demonstration shows a window
   // The last presented frame began with the splash on screen: the next one shows what lies under

@@ -131,10 +131,6 @@ MenuEntry toggle(std::string label, bool Settings::*key, AppContext& app) {
 }
 
 // Every toolpath of the document calculated again.
-void recalculateAll(AppContext& app) {
-  if (!recalculateToolpaths(app, false, false, {})) setStatus(app, "No toolpaths to calculate");
-}
-
 // ---- File ----
 
 std::vector<MenuEntry> fileMenu(AppContext& app) {

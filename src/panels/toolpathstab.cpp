@@ -150,7 +150,7 @@ void tpTabRecalcArea(AppContext& app) {
   const double box2 = textWidth(ui, "Show in 2D", body, 0) + 24 * s;
   const double box3 = textWidth(ui, "Show in 3D", body, 0) + 24 * s;
   const auto recalcAll = [&] {
-    if (button(ui, "Recalculate all", bkNormal, icNone, 0, running)) recalculateToolpaths(app, false, false, {});
+    if (button(ui, "Recalculate all", bkNormal, icNone, 0, running)) recalculateAll(app);
   };
   const auto boxes = [&] {
     checkbox(ui, "Show in 2D", app.settings.showToolpaths2D, false, false);

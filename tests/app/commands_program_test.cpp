@@ -476,5 +476,43 @@ TEST_F(CommandsProgramTest, ConnectReachesTheDemoControllerAndDisconnectLeavesIt
   closeProgram();
 }
 
+// Keys given faster than a slowed program draws its frames: fifty quick Ctrl+D presses each make
+// one copy, and a 200-character name typed 1 ms a key reaches the chooser whole and in order.
+TEST_F(CommandsProgramTest, QuickPressesAndTypingBetweenSlowFramesAllArriveInOrder) {
+  ASSERT_TRUE(writeRectangleProject(project(), false));
+  env.extra["MIRSEL_FRAME_DELAY_MS"] = "150";
+  start(project());
+  if (HasFatalFailure()) return;
+  keys("ctrl+a");
+  std::vector<std::string> presses = {"key", "--delay", "1"};
+  for (int i = 0; i < 50; ++i) presses.push_back("ctrl+d");
+  ASSERT_EQ(xdotool(presses), 0);
+  const SavedProject saved =
+      saveUntil(project(), [](const SavedProject& p) { return p.document->objects.size() >= 51; });
+  ASSERT_TRUE(saved.document) << saved.error;
+  EXPECT_EQ(saved.document->objects.size(), 51u) << "each press one copy";
+
+  // Letters of both cases, digits and marks, so that a Shift let go early or a key taken out of
+  // order shows in the name.
+  std::string name;
+  const std::string pattern = "aZ3-qW_7xY.0mN";
+  while (name.size() < 196) name += pattern[name.size() % pattern.size()];
+  name += ".svg";
+  pickMenu("File", "Export Vectors...");
+  if (HasFatalFailure()) return;
+  const std::optional<Widget> field = waitForWidget("filename");
+  ASSERT_TRUE(field) << reportText(widgets());
+  clickAt(field->rect);
+  ASSERT_EQ(xdotool({"key", "ctrl+a"}), 0);
+  ASSERT_EQ(xdotool({"type", "--delay", "1", name}), 0);
+  ASSERT_EQ(xdotool({"key", "--delay", "1", "Return"}), 0);
+  const std::string home = env.root + "/home";
+  const bool written = waitFor([&] { return fs::exists(home + "/" + name); }, 60);
+  std::string found;
+  for (const auto& entry : fs::directory_iterator(home)) found += entry.path().filename().string() + "\n";
+  EXPECT_TRUE(written) << "the home folder holds:\n" << found << program->errText();
+  closeProgram();
+}
+
 }  // namespace
 }  // namespace mirsel::apptest::commandsprogram

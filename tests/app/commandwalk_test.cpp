@@ -1,4 +1,5 @@
-// Every command a user can give from the menus, the toolbar and the keyboard, given to the program
+// Every command a user can give from the menus, the toolbar, the keyboard and the side panels' own
+// buttons (clicked where the frame drew them), given to the program
 // as its own set-up made it (setupApp, no recorder): each one changes what the program holds or
 // shows (the document, the selection, a form, a view, a window, the preferences, the machine), or
 // is disabled, or belongs to a part that is not in this build. A command connected to nothing
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "app/shortcuts.h"
 #include "app/startpages.h"
 #include "base/jsontree.h"
+#include "dialogs/closeprompts.h"
 #include "dialogs/dialogsstate.h"
 #include "dialogs/gcodepreview.h"
 #include "dialogs/jobsetup.h"
@@ -40,6 +43,7 @@
 #include "machinejobs/machinestate.h"
 #include "machineui/gamepadcontrol.h"
 #include "machineui/machineuistate.h"
+#include "panels/componentproperties.h"
 #include "panels/formtooldesigner.h"
 #include "panels/inlaywizard.h"
 #include "panels/panelsstate.h"
@@ -48,11 +52,13 @@
 #include "posteditor/posteditor.h"
 #include "relief/relief.h"
 #include "scriptedframe.h"
+#include "state/dock.h"
 #include "setupprogram.h"
 #include "state/settings.h"
 #include "state/viewhelpers.h"
 #include "toolpaths/toolpath.h"
 #include "ui/context.h"
+#include "ui/widgets.h"
 #include "ui/workspace.h"
 #include "views/renderer3d.h"
 #include "views/viewsstate.h"
@@ -121,6 +127,8 @@ State stateOf(AppContext& app) {
   s["settingsTransfer"] = openOf(app.settingsTransferWindow);
   s["inlay"] = openOf(inlayWizardOf(app).dialog);
   s["examples"] = openOf(startPagesOf(app).exampleDialog);
+  s["console"] = std::to_string(machineJobsOf(app).consoleLines.size());
+  s["closePrompts"] = openOf(closePromptsOf(app).running) + openOf(closePromptsOf(app).unsaved);
   return s;
 }
 
@@ -232,6 +240,8 @@ class CommandWalk : public apptest::SetUpProgramTest {
     updateRelief(*r);
     a.sideReliefs = {r, newRelief(300, 200, 0, 0, 120)};
     a.activeRelief = r;
+    // Below the top, so that placing the model at the top moves it.
+    setModelTopGap(*app, 2);
     for (const ComponentPtr& c : r->components) selectComponent(*app, c->id, true);
   }
 
@@ -264,13 +274,16 @@ class CommandWalk : public apptest::SetUpProgramTest {
     for (auto* d : {&dialogsOf(*app).chooser.dialog, &dialogsOf(*app).about, &jobSetupOf(*app).dialog,
                     &toolDbOf(*app).window, &materialDbOf(*app).window, &preferencesOf(*app).dialog,
                     &postEditorOf(*app).window, &gcodePreviewOf(*app).dialog, &app->settingsTransferWindow,
-                    &inlayWizardOf(*app).dialog, &startPagesOf(*app).exampleDialog})
+                    &inlayWizardOf(*app).dialog, &startPagesOf(*app).exampleDialog, &closePromptsOf(*app).running,
+                    &closePromptsOf(*app).unsaved})
       if (*d) (*d)->open = false;
     app->messageDialog.open = app->questionDialog.open = false;
     machineUiOf(*app).machineSetup.open = machineUiOf(*app).controllerSettings.open = false;
     gamepadControlOf(*app).setup.open = false;
     shellOf(*app).quitRequested = false;
     posted.clear();
+    // A line in the console, for its Clear.
+    if (machineJobsOf(*app).consoleLines.empty()) machineJobsOf(*app).consoleLines.push_back({});
     // A frame settles what the views and the model make of it before the command is given.
     drawFrame(*app, 0.016);
     app->status.message.clear();
@@ -299,6 +312,38 @@ class CommandWalk : public apptest::SetUpProgramTest {
   }
 };
 
+// A labelled widget of the side panels, as the frame drew it.
+struct PaneWidget {
+  std::string context, label;
+  Rect rect;
+  std::string key() const { return context + " / " + label; }
+};
+
+// The labelled widgets drawn inside the panes of the side panels in the next frame (not the tab
+// strips, the menus or the views).
+std::vector<PaneWidget> paneWidgetsOf(AppContext& app) {
+  std::vector<PaneWidget> seen;
+  app.ui->widgetRectReport = [&](const std::string& context, const std::string& label, const Rect& r) {
+    seen.push_back({context, label, r});
+  };
+  drawFrame(app, 0.016);
+  app.ui->widgetRectReport = nullptr;
+  std::vector<PaneWidget> inPanes;
+  for (const PaneWidget& w : seen) {
+    // A tooltip is noted at its widget's place before the widget: the widget's own label wins.
+    if (!inPanes.empty() && inPanes.back().rect.x == w.rect.x && inPanes.back().rect.y == w.rect.y &&
+        inPanes.back().rect.w == w.rect.w && inPanes.back().rect.h == w.rect.h)
+      inPanes.pop_back();
+    const double x = w.rect.x + w.rect.w / 2, y = w.rect.y + w.rect.h / 2;
+    for (const PaneRect& p : furnitureOf(app).paneRects)
+      if (x > p.body.x && x < p.body.x + p.body.w && y > p.body.y && y < p.body.y + p.body.h) {
+        inPanes.push_back(w);
+        break;
+      }
+  }
+  return inPanes;
+}
+
 // Commands that reach a part not in this build, or that this walk cannot give in-process, by the
 // reason; every other command must do something.
 const std::map<std::string, std::string> kExceptions = {
@@ -318,6 +363,13 @@ const std::map<std::string, std::string> kExceptions = {
     {"toolbar quote", "quotes come with printing"},
     {"toolbar sheets", "the sheets come with printing"},
     {"key F1", "the help is not in this build"},
+    // A side panel's button that gives what was typed beside it changes nothing until something is
+    // typed; the panel's own tests type it.
+    {"panel drawing / Apply size", "applies the width and height typed beside it"},
+    {"panel drawing / Apply position", "applies the position typed beside it"},
+    {"panel console / Send", "sends the command typed beside it"},
+    {"panel modeling / Export\nClipart", "the clipart library is not in this build"},
+    {"panel toolpaths / Setup\nSheets", "the sheets come with printing"},
 };
 
 TEST_F(CommandWalk, EveryMenuEntryDoesItsWorkOrSaysWhyNot) {
@@ -397,6 +449,72 @@ TEST_F(CommandWalk, EveryShortcutTheMenusShowDoesItsWork) {
   }
   EXPECT_GT(walked, 15);
   EXPECT_EQ(dead, std::vector<std::string>{}) << "shortcuts that did nothing";
+}
+
+// Every button and tool tile of every side panel tab, clicked where the frame drew it: each one
+// does its work, from one of the two starting places with the tab shown and no form open.
+TEST_F(CommandWalk, EverySidePanelButtonDoesItsWorkOrSaysWhyNot) {
+  std::vector<int32_t> tabs;
+  for (const auto& [tab, sections] : app->tabSections)
+    if (!sections.empty()) tabs.push_back(tab);
+  ASSERT_FALSE(tabs.empty());
+  // One section open at a time, so that each one's buttons show in its pane without scrolling; the
+  // other pane shows its own tab as the user left it.
+  const Settings settings = app->settings;
+  const auto showOnly = [&](int32_t tab, const std::string& section, int place) {
+    reset(place);
+    app->settings = settings;
+    app->formKind = 0;
+    for (auto& [id, open] : app->sectionOpen) open = false;
+    app->sectionOpen[section] = true;
+    showTab(*app, tab);
+    drawFrame(*app, 0.016);
+  };
+  std::vector<std::string> dead;
+  std::set<std::string> seen, buttons;
+  for (int32_t tab : tabs) {
+    for (const std::string& section : app->tabSections[tab]) {
+      showOnly(tab, section, 0);
+      std::vector<std::string> keys;
+      for (const PaneWidget& w : paneWidgetsOf(*app))
+        if (seen.insert(w.key()).second) keys.push_back(w.key());
+      for (const std::string& key : keys) {
+        std::string what;
+        // Given from the first place; from the second too when it did nothing in the first (a
+        // button can need the whole selection or a step to redo).
+        for (int place = 0; place < 2 && what.empty(); ++place) {
+          showOnly(tab, section, place);
+          std::optional<PaneWidget> target;
+          for (const PaneWidget& w : paneWidgetsOf(*app))
+            if (w.key() == key) target = w;
+          if (!target) continue;
+          uiTrail.clear();
+          what = effectFrom([&] {
+            apptest::clickThrough([&](const std::vector<InputEvent>& events) {
+              for (const InputEvent& e : events) handleUiEvent(*app->ui, e);
+              drawFrame(*app, 0.016);
+            }, target->rect.x + target->rect.w / 2, target->rect.y + target->rect.h / 2);
+          });
+          std::string flat = target->label;
+          std::replace(flat.begin(), flat.end(), '\n', ' ');
+          const bool clicked = std::find_if(uiTrail.begin(), uiTrail.end(), [&](const std::string& t) {
+                                 return t == "Button: " + target->label || t == "Tool: " + flat;
+                               }) != uiTrail.end();
+          if (!clicked) {
+            what.clear();
+            if (place == 0) break;  // not a button, or one that is disabled here
+            continue;
+          }
+          buttons.insert(key);
+        }
+        if (!buttons.count(key) || kExceptions.count("panel " + key)) continue;
+        if (what.empty()) dead.push_back(key);
+        else std::printf("panel %s: %s\n", key.c_str(), what.c_str());
+      }
+    }
+  }
+  EXPECT_GT(buttons.size(), 30u);
+  EXPECT_EQ(dead, std::vector<std::string>{}) << "side panel buttons that did nothing";
 }
 
 }  // namespace
