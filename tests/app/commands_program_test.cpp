@@ -270,6 +270,16 @@ class CommandsProgramTest : public ::testing::Test {
     ASSERT_TRUE(item) << title << " > " << entry << " not drawn:\n" << reportText(widgets());
     clickAt(item->rect);
   }
+  // File > Export Vectors..., and the name typed over the chooser's file name, a key each delay ms.
+  void typeExportName(const std::string& name, int delayMs) {
+    pickMenu("File", "Export Vectors...");
+    if (HasFatalFailure()) return;
+    const std::optional<Widget> field = waitForWidget("filename");
+    ASSERT_TRUE(field) << reportText(widgets());
+    clickAt(field->rect);
+    ASSERT_EQ(xdotool({"key", "ctrl+a"}), 0);
+    ASSERT_EQ(xdotool({"type", "--delay", std::to_string(delayMs), name}), 0);
+  }
   void screenshot(const std::string& name) {
     const std::string png = testsupport::scratchFolder() + "/commands-" + name + ".png";
     EXPECT_EQ(saveWindowPng(server.display, window, dir.str("shot.xwd"), png), 0);
@@ -421,13 +431,8 @@ TEST_F(CommandsProgramTest, ExportVectorsWritesTheFileNamedInTheChooser) {
   };
   for (const Case& c : {Case{"panel.svg", "100.000 60.000\n"}, Case{"panel.dxf", "units 4\n100.000 60.000\n"}}) {
     SCOPED_TRACE(c.name);
-    pickMenu("File", "Export Vectors...");
+    typeExportName(c.name, 60);
     if (HasFatalFailure()) return;
-    const std::optional<Widget> field = waitForWidget("filename");
-    ASSERT_TRUE(field) << reportText(widgets());
-    clickAt(field->rect);
-    ASSERT_EQ(xdotool({"key", "ctrl+a"}), 0);
-    ASSERT_EQ(xdotool({"type", "--delay", "60", c.name}), 0);
     pause(300);
     screenshot("export-chooser");
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
@@ -498,13 +503,8 @@ TEST_F(CommandsProgramTest, QuickPressesAndTypingBetweenSlowFramesAllArriveInOrd
   const std::string pattern = "aZ3-qW_7xY.0mN";
   while (name.size() < 196) name += pattern[name.size() % pattern.size()];
   name += ".svg";
-  pickMenu("File", "Export Vectors...");
+  typeExportName(name, 1);
   if (HasFatalFailure()) return;
-  const std::optional<Widget> field = waitForWidget("filename");
-  ASSERT_TRUE(field) << reportText(widgets());
-  clickAt(field->rect);
-  ASSERT_EQ(xdotool({"key", "ctrl+a"}), 0);
-  ASSERT_EQ(xdotool({"type", "--delay", "1", name}), 0);
   ASSERT_EQ(xdotool({"key", "--delay", "1", "Return"}), 0);
   const std::string home = env.root + "/home";
   const bool written = waitFor([&] { return fs::exists(home + "/" + name); }, 60);
