@@ -260,6 +260,12 @@ std::vector<Toolpath> slotToolpaths(const ToolSlots& ts, const PrepareOptions& o
 // The reader's moves go to the toolpath of their line's slot; a toolpath taken up after another
 // starts where that one got to.
 void distributeMoves(const ParsedGcode& parsed, const KeptLines& kept, std::vector<Toolpath>& paths) {
+  // Counted first, so that a toolpath of a million moves is not grown by copying.
+  std::vector<size_t> counts(paths.size(), 0);
+  for (const ProgramMove& m : parsed.moves)
+    if (m.line >= 1 && static_cast<size_t>(m.line) <= kept.slots.size())
+      ++counts[static_cast<size_t>(kept.slots[static_cast<size_t>(m.line) - 1])];
+  for (size_t k = 0; k < paths.size(); ++k) paths[k]->moves.reserve(counts[k]);
   int32_t previous = -1;
   for (const ProgramMove& m : parsed.moves) {
     if (m.line < 1 || static_cast<size_t>(m.line) > kept.slots.size()) continue;
