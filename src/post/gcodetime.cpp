@@ -28,24 +28,40 @@ struct LineCode {
   bool stops = false;
 };
 
-LineCode lineCode(std::string_view line, std::vector<CodeWord>& words, std::string& compact) {
-  words.clear();
+bool isCodeNumberChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+
+// The words of the compact line as codeWords splits them; only the numbers of G, M and P are read,
+// the only ones the estimate looks at (a program is mostly axis words).
+LineCode lineCode(std::string_view line, std::string& compact) {
   compact.clear();
   appendCodeOfLine(line, compact);
-  codeWords(compact, words);
   LineCode lc;
   bool g4 = false;
   double p = std::nan("");
   bool haveP = false;
-  for (const CodeWord& w : words) {
-    if (w.letter == 'G' && nearGcodetime(w.value, 4)) g4 = true;
-    if (w.letter == 'M')
-      for (double m : {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 30.0})
-        if (nearGcodetime(w.value, m)) lc.stops = true;
-    if (w.letter == 'P' && !haveP) {
-      p = w.value;
-      haveP = true;
+  const std::string_view s = compact;
+  size_t i = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c < 'A' || c > 'Z') {
+      ++i;
+      continue;
     }
+    size_t j = i + 1;
+    while (j < s.size() && isCodeNumberChar(s[j])) ++j;
+    if (c == 'G' || c == 'M' || (c == 'P' && !haveP)) {
+      double v;
+      if (j == i + 1 || !parseFloat(s.substr(i + 1, j - i - 1), v)) v = std::nan("");
+      if (c == 'G' && nearGcodetime(v, 4)) g4 = true;
+      if (c == 'M')
+        for (double m : {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 30.0})
+          if (nearGcodetime(v, m)) lc.stops = true;
+      if (c == 'P') {
+        p = v;
+        haveP = true;
+      }
+    }
+    i = j;
   }
   if (g4) lc.stops = true;
   if (g4 && p > 0) lc.dwell = p;
@@ -55,15 +71,13 @@ LineCode lineCode(std::string_view line, std::vector<CodeWord>& words, std::stri
 }  // namespace
 
 double dwellSeconds(std::string_view line) {
-  std::vector<CodeWord> words;
   std::string compact;
-  return lineCode(line, words, compact).dwell;
+  return lineCode(line, compact).dwell;
 }
 
 bool stopsMotion(std::string_view line) {
-  std::vector<CodeWord> words;
   std::string compact;
-  return lineCode(line, words, compact).stops;
+  return lineCode(line, compact).stops;
 }
 
 namespace {
@@ -77,12 +91,11 @@ LineTimes lineTimesOfMoves(const std::vector<ProgramMove>& moves, size_t n, cons
   t.motion.assign(n, 0.0);
   t.dwell.assign(n, 0.0);
   std::vector<uint8_t> stops(n, 0);
-  std::vector<CodeWord> words;
   std::string compact;
   for (size_t i = 0; i < n; ++i) {
     const std::string_view line = lineAt(i);
     if (line.empty()) continue;
-    LineCode lc = lineCode(line, words, compact);
+    LineCode lc = lineCode(line, compact);
     t.dwell[i] = lc.dwell;
     stops[i] = lc.stops;
   }
