@@ -104,6 +104,11 @@ LineTimes lineTimesOfMoves(const std::vector<ProgramMove>& moves, size_t n, cons
   std::vector<MotionSegment> pending;
   std::vector<size_t> pendingLine;
   std::vector<double> secs;
+  if (accel) {
+    // A program without stops is planned in one run: room for a segment per move from the start.
+    pending.reserve(moves.size());
+    pendingLine.reserve(moves.size());
+  }
   auto flush = [&]() {
     if (pending.empty()) return;
     secs = planSegmentTimes(pending, limits);
