@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/docjson.h"
 #include "document/mirselfile.h"
@@ -82,6 +83,20 @@ void BM_OpenProject(benchmark::State& state) {
   std::remove(path.c_str());
 }
 
+// The floor under opening: the file's bytes read into memory, nothing done with them.
+void BM_ReadProjectBytes(benchmark::State& state) {
+  std::string path = benchPath();
+  saveMirselFile(path, "project", documentToJson(*bigProject()), "", {}, {}, {});
+  size_t size = 0;
+  for (auto _ : state) {
+    std::string bytes = readFileBytes(path);
+    size = bytes.size();
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+  std::remove(path.c_str());
+}
+
 // The stages on their own, to see where the time goes.
 void BM_Stages(benchmark::State& state) {
   Document doc = bigProject();
@@ -124,6 +139,7 @@ void BM_Stages(benchmark::State& state) {
 BENCHMARK(BM_Stages)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_ReadProjectBytes)->Unit(benchmark::kSecond)->Iterations(3);
 
 }  // namespace
 }  // namespace mirsel

@@ -1,5 +1,6 @@
 #include "machinejobs/program.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -72,10 +73,17 @@ int32_t toolNumberOfLine(std::string_view line) {
 }
 
 bool isPauseLine(std::string_view line) {
-  std::string s;
-  for (char c : trimSpace(line))
-    if (c != ' ') s += upperAscii(c);
-  return s == "M0" || s == "M00" || s == "M1" || s == "M01";
+  // Called on every line of a long program: the spaceless upper-case text is gathered only while
+  // it can still be one of the four words.
+  char s[4];
+  size_t n = 0;
+  for (char c : trimSpace(line)) {
+    if (c == ' ') continue;
+    if (n == sizeof s) return false;
+    s[n++] = upperAscii(c);
+  }
+  const std::string_view word(s, n);
+  return word == "M0" || word == "M00" || word == "M1" || word == "M01";
 }
 
 std::string lineCommentText(std::string_view line) {
@@ -128,20 +136,25 @@ int32_t toolSlotFor(ToolSlots& ts, int32_t number) {
   return static_cast<int32_t>(ts.slots.size()) - 1;
 }
 
-// The program's lines: "\r\n" and lone "\r" end lines as "\n" does.
+// The program's lines: "\r\n" and lone "\r" end lines as "\n" does. The text is copied only when
+// it holds a carriage return.
 std::vector<std::string_view> splitProgramLines(std::string_view text, std::string& normalised) {
   normalised.clear();
-  normalised.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      normalised += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      normalised += text[i];
+  std::string_view rest = text;
+  if (text.find('\r') != std::string_view::npos) {
+    normalised.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r') {
+        normalised += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      } else {
+        normalised += text[i];
+      }
     }
+    rest = normalised;
   }
   std::vector<std::string_view> lines;
-  std::string_view rest = normalised;
+  lines.reserve(static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1);
   for (;;) {
     const size_t e = rest.find('\n');
     lines.push_back(rest.substr(0, e));
@@ -183,7 +196,7 @@ void keepProgramLines(const std::vector<std::string_view>& raw, const PrepareOpt
   for (int64_t i = 0; i < n; ++i) {
     if (opt.progress && i % 1024 == 0) opt.progress(i, n);
     const std::string_view line = raw[static_cast<size_t>(i)];
-    const std::string s = stripComments(line);
+    std::string s = stripComments(line);
     if (givenMode) {
       if (i < static_cast<int64_t>(opt.lineTools.size())) {
         const int32_t t = opt.lineTools[static_cast<size_t>(i)];
@@ -215,7 +228,7 @@ void keepProgramLines(const std::vector<std::string_view>& raw, const PrepareOpt
     }
     std::string c = lineCommentText(line);
     if (!c.empty()) lastComment = std::move(c);
-    std::string keep = opt.withoutComments ? s : std::string(trimSpace(line));
+    std::string keep = opt.withoutComments ? std::move(s) : std::string(trimSpace(line));
     if (!keep.empty() && !opt.keepM6 && hasGcodeWord(keep, "M6")) keep = removeGcodeWord(keep, "M6");
     kept.add(withoutMarkerBytes(std::move(keep)), current);
   }
@@ -247,6 +260,12 @@ std::vector<Toolpath> slotToolpaths(const ToolSlots& ts, const PrepareOptions& o
 // The reader's moves go to the toolpath of their line's slot; a toolpath taken up after another
 // starts where that one got to.
 void distributeMoves(const ParsedGcode& parsed, const KeptLines& kept, std::vector<Toolpath>& paths) {
+  // Counted first, so that a toolpath of a million moves is not grown by copying.
+  std::vector<size_t> counts(paths.size(), 0);
+  for (const ProgramMove& m : parsed.moves)
+    if (m.line >= 1 && static_cast<size_t>(m.line) <= kept.slots.size())
+      ++counts[static_cast<size_t>(kept.slots[static_cast<size_t>(m.line) - 1])];
+  for (size_t k = 0; k < paths.size(); ++k) paths[k]->moves.reserve(counts[k]);
   int32_t previous = -1;
   for (const ProgramMove& m : parsed.moves) {
     if (m.line < 1 || static_cast<size_t>(m.line) > kept.slots.size()) continue;
@@ -299,6 +318,53 @@ void takePoint(Bounds3& b, double x, double y, double z) {
   }
 }
 
+// The lines sent to the controller (markers included) and the index of each code line.
+void listSendAndCodeLines(JobProgram& program) {
+  program.sendLines.clear();
+  program.codeLines.clear();
+  program.sendLines.reserve(program.lines.size());
+  program.codeLines.reserve(program.lines.size());
+  for (size_t i = 0; i < program.lines.size(); ++i) {
+    const std::string& t = program.lines[i].text;
+    if (t.empty()) continue;
+    program.sendLines.push_back(t);
+    if (!isMarkerLine(t)) program.codeLines.push_back(static_cast<int32_t>(i));
+  }
+}
+
+void measureToolpaths(JobProgram& program, double rapidRate, const Kinematics& limits) {
+  program.moveBounds = Bounds3{};
+  program.cuttingBounds = Bounds3{};
+  program.totalTime = 0;
+  const bool known = kinematicsKnown(limits);
+  for (const Toolpath& tp : program.toolpaths) {
+    Vec3 prev{tp->homeX, tp->homeY, tp->homeZ};
+    for (const Move& m : tp->moves) {
+      takePoint(program.moveBounds, m.x, m.y, m.z);
+      if (m.kind != mkRapid) {
+        takePoint(program.cuttingBounds, prev.x, prev.y, prev.z);
+        takePoint(program.cuttingBounds, m.x, m.y, m.z);
+      }
+      prev = moveEnd(m);
+    }
+    program.totalTime += known ? estimateMachiningTime(*tp, limits) : estimateToolpathTime(*tp, rapidRate);
+  }
+}
+
+// The line times of a program whose reader text was its lines with markers blank: the reader's
+// moves already carry the line numbers of `lines`, so the text is not read a second time. Lines
+// that are no code lines hold no moves, dwells or stops, so the cumulative sums at the code lines
+// are those of the code lines alone.
+void timeLinesFromMoves(JobProgram& program, const ParsedGcode& parsed, double rapidRate,
+                        const Kinematics& limits) {
+  std::vector<std::string_view> texts(program.lines.size());
+  for (int32_t i : program.codeLines) texts[static_cast<size_t>(i)] = program.lines[static_cast<size_t>(i)].text;
+  const std::vector<double> cumulative = cumulativeLineTimesOfMoves(parsed.moves, texts, rapidRate, limits);
+  program.lineTimes.resize(program.codeLines.size());
+  for (size_t k = 0; k < program.codeLines.size(); ++k)
+    program.lineTimes[k] = cumulative[static_cast<size_t>(program.codeLines[k])];
+}
+
 }  // namespace
 
 JobProgram prepareProgram(std::string_view text, const PrepareOptions& options) {
@@ -333,7 +399,9 @@ JobProgram prepareProgram(std::string_view text, const PrepareOptions& options) 
   job.lines = std::move(kept.lines);
   job.toolChanges = kept.toolChanges;
   keepUsedToolpaths(job, ts, paths, givenMode);
-  estimateJobProgram(job, options.rapidRate, options.limits);
+  listSendAndCodeLines(job);
+  measureToolpaths(job, options.rapidRate, options.limits);
+  timeLinesFromMoves(job, parsed, options.rapidRate, options.limits);
   job.name = options.name;
   job.path = options.path;
   job.source = 1;
@@ -341,34 +409,11 @@ JobProgram prepareProgram(std::string_view text, const PrepareOptions& options) 
 }
 
 void estimateJobProgram(JobProgram& program, double rapidRate, const Kinematics& limits) {
-  program.sendLines.clear();
-  program.codeLines.clear();
+  listSendAndCodeLines(program);
+  measureToolpaths(program, rapidRate, limits);
   std::vector<std::string> codeTexts;
-  for (size_t i = 0; i < program.lines.size(); ++i) {
-    const std::string& t = program.lines[i].text;
-    if (t.empty()) continue;
-    program.sendLines.push_back(t);
-    if (!isMarkerLine(t)) {
-      program.codeLines.push_back(static_cast<int32_t>(i));
-      codeTexts.push_back(t);
-    }
-  }
-  program.moveBounds = Bounds3{};
-  program.cuttingBounds = Bounds3{};
-  program.totalTime = 0;
-  const bool known = kinematicsKnown(limits);
-  for (const Toolpath& tp : program.toolpaths) {
-    Vec3 prev{tp->homeX, tp->homeY, tp->homeZ};
-    for (const Move& m : tp->moves) {
-      takePoint(program.moveBounds, m.x, m.y, m.z);
-      if (m.kind != mkRapid) {
-        takePoint(program.cuttingBounds, prev.x, prev.y, prev.z);
-        takePoint(program.cuttingBounds, m.x, m.y, m.z);
-      }
-      prev = moveEnd(m);
-    }
-    program.totalTime += known ? estimateMachiningTime(*tp, limits) : estimateToolpathTime(*tp, rapidRate);
-  }
+  codeTexts.reserve(program.codeLines.size());
+  for (int32_t i : program.codeLines) codeTexts.push_back(program.lines[static_cast<size_t>(i)].text);
   program.lineTimes = cumulativeLineTimes(codeTexts, rapidRate, limits);
 }
 

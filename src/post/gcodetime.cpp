@@ -28,24 +28,40 @@ struct LineCode {
   bool stops = false;
 };
 
-LineCode lineCode(std::string_view line, std::vector<CodeWord>& words, std::string& compact) {
-  words.clear();
+bool isCodeNumberChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+
+// The words of the compact line as codeWords splits them; only the numbers of G, M and P are read,
+// the only ones the estimate looks at (a program is mostly axis words).
+LineCode lineCode(std::string_view line, std::string& compact) {
   compact.clear();
   appendCodeOfLine(line, compact);
-  codeWords(compact, words);
   LineCode lc;
   bool g4 = false;
   double p = std::nan("");
   bool haveP = false;
-  for (const CodeWord& w : words) {
-    if (w.letter == 'G' && nearGcodetime(w.value, 4)) g4 = true;
-    if (w.letter == 'M')
-      for (double m : {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 30.0})
-        if (nearGcodetime(w.value, m)) lc.stops = true;
-    if (w.letter == 'P' && !haveP) {
-      p = w.value;
-      haveP = true;
+  const std::string_view s = compact;
+  size_t i = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c < 'A' || c > 'Z') {
+      ++i;
+      continue;
     }
+    size_t j = i + 1;
+    while (j < s.size() && isCodeNumberChar(s[j])) ++j;
+    if (c == 'G' || c == 'M' || (c == 'P' && !haveP)) {
+      double v;
+      if (j == i + 1 || !parseFloat(s.substr(i + 1, j - i - 1), v)) v = std::nan("");
+      if (c == 'G' && nearGcodetime(v, 4)) g4 = true;
+      if (c == 'M')
+        for (double m : {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 30.0})
+          if (nearGcodetime(v, m)) lc.stops = true;
+      if (c == 'P') {
+        p = v;
+        haveP = true;
+      }
+    }
+    i = j;
   }
   if (g4) lc.stops = true;
   if (g4 && p > 0) lc.dwell = p;
@@ -55,48 +71,47 @@ LineCode lineCode(std::string_view line, std::vector<CodeWord>& words, std::stri
 }  // namespace
 
 double dwellSeconds(std::string_view line) {
-  std::vector<CodeWord> words;
   std::string compact;
-  return lineCode(line, words, compact).dwell;
+  return lineCode(line, compact).dwell;
 }
 
 bool stopsMotion(std::string_view line) {
-  std::vector<CodeWord> words;
   std::string compact;
-  return lineCode(line, words, compact).stops;
+  return lineCode(line, compact).stops;
 }
 
-LineTimes estimateLineTimes(const std::vector<std::string>& lines, double defaultFeed,
-                            const Kinematics& limits) {
+namespace {
+
+// The time of each line from the moves a reader made of the lines: lines[i] is line i + 1 of the
+// text it read. A line that stops the machine ends the run of moves planned together.
+template <class LineText>
+LineTimes lineTimesOfMoves(const std::vector<ProgramMove>& moves, size_t n, const LineText& lineAt,
+                           double defaultFeed, const Kinematics& limits) {
   LineTimes t;
-  size_t n = lines.size();
   t.motion.assign(n, 0.0);
   t.dwell.assign(n, 0.0);
   std::vector<uint8_t> stops(n, 0);
-  std::vector<CodeWord> words;
   std::string compact;
-  size_t total = 0;
   for (size_t i = 0; i < n; ++i) {
-    LineCode lc = lineCode(lines[i], words, compact);
+    const std::string_view line = lineAt(i);
+    if (line.empty()) continue;
+    LineCode lc = lineCode(line, compact);
     t.dwell[i] = lc.dwell;
     stops[i] = lc.stops;
-    total += lines[i].size() + 1;
   }
-  std::string text;
-  text.reserve(total);
-  for (const std::string& l : lines) {
-    text += l;
-    text += '\n';
-  }
-  ParsedGcode parsed = parseGcodeProgram(text, {0, 0, 0});
-  text = std::string();
   double feedDefault = defaultFeed > 1 ? defaultFeed : 1;
   bool accel = kinematicsKnown(limits);
   std::vector<MotionSegment> pending;
   std::vector<size_t> pendingLine;
+  std::vector<double> secs;
+  if (accel) {
+    // A program without stops is planned in one run: room for a segment per move from the start.
+    pending.reserve(moves.size());
+    pendingLine.reserve(moves.size());
+  }
   auto flush = [&]() {
     if (pending.empty()) return;
-    std::vector<double> secs = planSegmentTimes(pending, limits);
+    secs = planSegmentTimes(pending, limits);
     for (size_t k = 0; k < secs.size(); ++k) t.motion[pendingLine[k]] += secs[k];
     pending.clear();
     pendingLine.clear();
@@ -106,7 +121,8 @@ LineTimes estimateLineTimes(const std::vector<std::string>& lines, double defaul
   bool first = true;
   size_t prevLine = 0;
   std::vector<Vec3> straight(1);
-  for (const ProgramMove& m : parsed.moves) {
+  std::vector<Vec3> arc;
+  for (const ProgramMove& m : moves) {
     size_t li = static_cast<size_t>(m.line - 1);
     if (m.line < 1 || li >= n) continue;
     if (first || li > prevLine) {
@@ -122,7 +138,6 @@ LineTimes estimateLineTimes(const std::vector<std::string>& lines, double defaul
     prevLine = li;
     Vec3 end{m.x, m.y, m.z};
     const std::vector<Vec3>* pts = &straight;
-    std::vector<Vec3> arc;
     if (m.kind == mkArcCw || m.kind == mkArcCcw) {
       arc = arcPoints(pos, end, m.cx, m.cy, m.kind == mkArcCw);
       pts = &arc;
@@ -149,16 +164,44 @@ LineTimes estimateLineTimes(const std::vector<std::string>& lines, double defaul
   return t;
 }
 
-std::vector<double> cumulativeLineTimes(const std::vector<std::string>& lines, double defaultFeed,
-                                        const Kinematics& limits) {
-  LineTimes t = estimateLineTimes(lines, defaultFeed, limits);
-  std::vector<double> out(lines.size());
+std::vector<double> cumulativeOf(const LineTimes& t) {
+  std::vector<double> out(t.motion.size());
   double sum = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t i = 0; i < out.size(); ++i) {
     sum += t.motion[i] + t.dwell[i];
     out[i] = sum;
   }
   return out;
+}
+
+}  // namespace
+
+LineTimes estimateLineTimes(const std::vector<std::string>& lines, double defaultFeed,
+                            const Kinematics& limits) {
+  size_t total = 0;
+  for (const std::string& l : lines) total += l.size() + 1;
+  std::string text;
+  text.reserve(total);
+  for (const std::string& l : lines) {
+    text += l;
+    text += '\n';
+  }
+  ParsedGcode parsed = parseGcodeProgram(text, {0, 0, 0});
+  text = std::string();
+  return lineTimesOfMoves(
+      parsed.moves, lines.size(), [&](size_t i) { return std::string_view(lines[i]); }, defaultFeed, limits);
+}
+
+std::vector<double> cumulativeLineTimesOfMoves(const std::vector<ProgramMove>& moves,
+                                               const std::vector<std::string_view>& lines, double defaultFeed,
+                                               const Kinematics& limits) {
+  return cumulativeOf(lineTimesOfMoves(
+      moves, lines.size(), [&](size_t i) { return lines[i]; }, defaultFeed, limits));
+}
+
+std::vector<double> cumulativeLineTimes(const std::vector<std::string>& lines, double defaultFeed,
+                                        const Kinematics& limits) {
+  return cumulativeOf(estimateLineTimes(lines, defaultFeed, limits));
 }
 
 double remainingSeconds(const std::vector<double>& cum, int32_t lineCount, int32_t linesDone,

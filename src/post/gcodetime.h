@@ -15,6 +15,8 @@
 
 namespace mirsel {
 
+struct ProgramMove;
+
 struct LineTimes {
   std::vector<double> motion;  // seconds moving, per line
   std::vector<double> dwell;   // seconds of the line's own pause
@@ -39,6 +41,11 @@ LineTimes estimateLineTimes(const std::vector<std::string>& lines, double defaul
                             const Kinematics& limits);
 std::vector<double> cumulativeLineTimes(const std::vector<std::string>& lines, double defaultFeed,
                                         const Kinematics& limits);
+// The same cumulative times from the moves the G-code reader already made of the lines joined, each
+// followed by "\n": lines[i] is the reader's line i + 1. Saves reading a long program twice.
+std::vector<double> cumulativeLineTimesOfMoves(const std::vector<ProgramMove>& moves,
+                                               const std::vector<std::string_view>& lines, double defaultFeed,
+                                               const Kinematics& limits);
 // Seconds left, or -1 when unknown.
 double remainingSeconds(const std::vector<double>& cumulative, int32_t lineCount, int32_t linesDone,
                         double secondsInLine, double secondsRun, bool held);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/floattext.h"
+#include "toolpaths/flatmoves_internal.h"
 
 namespace mirsel {
 
@@ -120,11 +121,11 @@ double estimateMachiningTime(const ToolpathData& tp, const Kinematics& k) {
   double plunge = tp.tool ? plungeRateMmPerMin(*tp.tool) : 0;
   feed = feed > 1 ? feed : 1;
   plunge = plunge > 1 ? plunge : 1;
-  std::vector<Move> flat = linearMoves(tp, 0.01);
+  // The pieces are planned as they are walked: a long toolpath is not copied to be timed.
   std::vector<MotionSegment> segs;
-  segs.reserve(flat.size());
+  segs.reserve(tp.moves.size());
   Vec3 pos{tp.homeX, tp.homeY, tp.homeZ};
-  for (const Move& m : flat) {
+  walkFlatMoves(tp, 0.01, [&](const Move& m) {
     Vec3 d{m.x - pos.x, m.y - pos.y, m.z - pos.z};
     double len = length(d);
     if (len > 1e-9) {
@@ -142,7 +143,7 @@ double estimateMachiningTime(const ToolpathData& tp, const Kinematics& k) {
       segs.push_back(motionSegment(d, len, rate, k));
     }
     pos = {m.x, m.y, m.z};
-  }
+  });
   if (segs.empty()) return 0;
   double total = 0;
   for (double t : planSegmentTimes(segs, k)) total += t;

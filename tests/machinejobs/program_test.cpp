@@ -228,6 +228,39 @@ TEST(PrepareProgram, EmptyAndHostileText) {
   EXPECT_EQ(prepareProgram(unknown, plainOptions()).sendLines.size(), 10000u);
 }
 
+// The line times of a job are the estimate of its code lines read on their own, whatever stands
+// between them: blank and comment lines, markers, pause lines, carriage returns.
+TEST(PrepareProgram, LineTimesAreThoseOfTheCodeLinesAlone) {
+  const std::vector<std::string> programs = {
+      "G21 G90\r\n\r\nT1 M6\r\nG0 Z5\r\n(rough)\r\nG1 Z-1 F200\r\nG1 X40 F800\rG4 P0.5\r\nG1 Y30\r\n",
+      "G20 G91\nG1 X1 F30\n\n\nM0 (turn the part)\nG1 Y1\nG2 X1 Y1 I1 J0\n%\nT2 M6\nG1 X-1 Y-2\nM5\nG1 X2",
+      "G0 X1 ; go\nM1\nG1 X2 F100\n(T3 in a comment)\nG3 X4 Y0 R2\nG4 P2\nM6\nG1 X9\n\n",
+  };
+  Kinematics limits{5000, 5000, 1000, 400, 400, 100, 0.02};
+  for (const std::string& text : programs)
+    for (bool known : {true, false})
+      for (bool withoutComments : {true, false}) {
+        SCOPED_TRACE(text + (known ? " known" : "") + (withoutComments ? " stripped" : ""));
+        PrepareOptions o = plainOptions();
+        o.libraryTools = {numberedTool("Flat 1", 1), numberedTool("Flat 2", 2)};
+        o.rapidRate = 2500;
+        o.withoutComments = withoutComments;
+        if (known) o.limits = limits;
+        const JobProgram p = prepareProgram(text, o);
+        std::vector<std::string> code;
+        for (int32_t i : p.codeLines) code.push_back(p.lines[static_cast<size_t>(i)].text);
+        ASSERT_EQ(p.lineTimes, cumulativeLineTimes(code, 2500, o.limits));
+        EXPECT_GT(p.lineTimes.back(), 0);
+        // A job made of the same record by the job's estimate gives the same times.
+        JobProgram again = p;
+        estimateJobProgram(again, 2500, o.limits);
+        EXPECT_EQ(again.lineTimes, p.lineTimes);
+        EXPECT_EQ(again.totalTime, p.totalTime);
+        EXPECT_EQ(again.sendLines, p.sendLines);
+        EXPECT_EQ(again.codeLines, p.codeLines);
+      }
+}
+
 TEST(PrepareProgram, EstimateMatchesTheReadersTimes) {
   const std::string text =
       "G21 G90\nT1 M6\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F200\nG1 X40 F800\nG2 X50 Y20 I0 J10\nM0 (Check)\nT2 M6\n"

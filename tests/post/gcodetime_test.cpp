@@ -73,6 +73,14 @@ TEST(LineTimes, DwellAndStops) {
   EXPECT_FALSE(stopsMotion("M8"));
   EXPECT_FALSE(stopsMotion("(M5)"));
   EXPECT_FALSE(stopsMotion("G40"));
+  // The first P of the line counts, wherever the G4 stands; spaces inside words are left out.
+  EXPECT_EQ(dwellSeconds("P2 G4 P3"), 2);
+  EXPECT_EQ(dwellSeconds("G 4 X1 P 1 . 5"), 1.5);
+  EXPECT_EQ(dwellSeconds("G4 PX2 P3"), 0);
+  EXPECT_TRUE(stopsMotion("G4 PX2"));
+  EXPECT_TRUE(stopsMotion("X1 M3.0"));
+  EXPECT_FALSE(stopsMotion("M6 G1 X4"));
+  EXPECT_FALSE(stopsMotion("M M8"));
 }
 
 TEST(LineTimes, RemainingSeconds) {
