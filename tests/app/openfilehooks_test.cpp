@@ -62,7 +62,7 @@ TEST(OpenFileHooks, TheStockIsFittedToADrawingThatOverhangsIt) {
     double width, height;
   } cases[] = {
       {"on the stock", {10, 10, 90, 40}, false, 100, 50},
-      {"wider", {-20, 5, 250.4, 30}, true, 291, 50},
+      {"wider", {-20, 5, 250.4, 30}, true, 291, 45},
       {"taller, off the origin", {300, 300, 340, 419.5}, true, 60, 140},
       {"no drawing", {}, false, 100, 50},
   };

@@ -94,7 +94,9 @@ class OpeningProgramTest : public ::testing::Test {
         },
         120, std::chrono::milliseconds(200)));
     ASSERT_TRUE(running()) << program->errText();
-    pause(1000);  // the splash's fade
+    // The splash stands for five seconds and a third from the first frame and takes no input
+    // meanwhile; the report was written by one of the first frames.
+    pause(6000);
   }
   bool running() { return program && program->wait(0) == -2; }
   std::vector<Seen> widgets() const { return readReport(report()); }
@@ -187,13 +189,14 @@ int differing(const std::vector<std::string>& a, const std::vector<std::string>&
   return n;
 }
 
-// A drawing of 300 x 120 mm named on the command line with no job open: the views replace the
-// welcome page, the job is fitted to it, and a pocket calculated in it is drawn in the 2D view.
+// A drawing of 480 x 260 mm, larger than the new job's stock, named on the command line with no
+// job open: the views replace the welcome page, the stock grows to hold it, and a pocket calculated
+// in it is drawn in the 2D view.
 TEST_F(OpeningProgramTest, ADrawingOnTheCommandLineBecomesTheJobAndItsPocketIsDrawn) {
   const std::string svg = dir.str("panel.svg");
   ASSERT_TRUE(testsupport::writeFile(svg,
-                                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300mm\" height=\"120mm\" "
-                                     "viewBox=\"0 0 300 120\"><rect width=\"300\" height=\"120\" fill=\"none\" "
+                                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"480mm\" height=\"260mm\" "
+                                     "viewBox=\"0 0 480 260\"><rect width=\"480\" height=\"260\" fill=\"none\" "
                                      "stroke=\"black\"/></svg>"));
   start({svg});
   if (HasFatalFailure()) return;
@@ -201,6 +204,9 @@ TEST_F(OpeningProgramTest, ADrawingOnTheCommandLineBecomesTheJobAndItsPocketIsDr
   ASSERT_TRUE(view) << listed(widgets()) << program->errText();
   for (const Seen& w : widgets()) EXPECT_NE(w.context, "welcome") << w.label;
   EXPECT_TRUE(find("Imported 1 vectors from panel.svg", "status")) << listed(widgets());
+  const std::optional<Seen> mode = find("Mode: ", "status", true);
+  ASSERT_TRUE(mode) << listed(widgets());
+  EXPECT_NE(mode->label.find("Job: 500 x 280 x "), std::string::npos) << mode->label;
   screenshot("opened");
 
   // Selected and pocketed; the summary never shows while a bar still says the work goes on.
@@ -230,11 +236,13 @@ TEST_F(OpeningProgramTest, ADrawingOnTheCommandLineBecomesTheJobAndItsPocketIsDr
       120, std::chrono::milliseconds(20)))
       << listed(widgets());
   EXPECT_EQ(besideABar, "");
+  screenshot("calculated");
 
   // The 2D view draws the pocket's moves inside the rectangle at once.
-  keys("F2");
+  pickMenu("View", "2D View");
+  if (HasFatalFailure()) return;
   pause(1000);
-  ASSERT_TRUE(find("2D view", "view"));
+  ASSERT_TRUE(find("2D view", "view")) << listed(widgets());
   const std::vector<std::string> drawn = pixelsIn(middle);
   screenshot("pocket-drawn");
   EXPECT_GT(differing(before, drawn), int(drawn.size() / 20)) << "of " << drawn.size();
