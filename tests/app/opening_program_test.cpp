@@ -239,10 +239,13 @@ TEST_F(OpeningProgramTest, ADrawingOnTheCommandLineBecomesTheJobAndItsPocketIsDr
   screenshot("calculated");
 
   // The 2D view draws the pocket's moves inside the rectangle at once.
-  pickMenu("View", "2D View");
-  if (HasFatalFailure()) return;
-  pause(1000);
+  for (int attempt = 0; attempt < 3 && !find("2D view", "view"); ++attempt) {
+    pickMenu("View", "2D View");
+    if (HasFatalFailure()) return;
+    waitForWidget("2D view", "view", false, 20);
+  }
   ASSERT_TRUE(find("2D view", "view")) << listed(widgets());
+  pause(1000);
   const std::vector<std::string> drawn = pixelsIn(middle);
   screenshot("pocket-drawn");
   EXPECT_GT(differing(before, drawn), int(drawn.size() / 20)) << "of " << drawn.size();
