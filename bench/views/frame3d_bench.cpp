@@ -127,7 +127,8 @@ Scene& scene() {
     sc->lines = rasterLines();
     LineBatchRef lines = sc->lines;
     viewHooks().rebuildToolpathLines = [lines](AppContext& a) {
-      viewsOf(a).toolpathLines = {lines};
+      clearToolpathLines(viewsOf(a));
+      keepToolpathLineOwner(viewsOf(a), a.document->toolpaths.front(), lines);
       viewsOf(a).toolpathLinesStale = false;
     };
     machine3DSources().machineJobShown = [](AppContext&) { return true; };
@@ -168,7 +169,8 @@ void endSweepJob(Scene& s, StockSim& sim) {
   viewHooks().previewToolpaths = [](AppContext&) { return std::vector<Toolpath>{}; };
   LineBatchRef lines = s.lines;
   viewHooks().rebuildToolpathLines = [lines](AppContext& a) {
-    viewsOf(a).toolpathLines = {lines};
+    clearToolpathLines(viewsOf(a));
+    keepToolpathLineOwner(viewsOf(a), a.document->toolpaths.front(), lines);
     viewsOf(a).toolpathLinesStale = false;
   };
   viewsOf(app).toolpathLinesStale = true;

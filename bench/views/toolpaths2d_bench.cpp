@@ -88,8 +88,8 @@ Scene& scene(int64_t segments) {
     s->screenSegments.push_back({float(a.x), float(a.y), float(b.x), float(b.y)});
     p = q;
   }
-  v.toolpathLines = {lines};
-  v.toolpathLineOwners = {tp};
+  clearToolpathLines(v);
+  keepToolpathLineOwner(v, tp, lines);
   v.toolpathLinesStale = false;
   s->frame = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
   // One frame ahead of the timing: the batch's upload and the layer's targets are made once, not

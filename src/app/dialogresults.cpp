@@ -11,6 +11,7 @@
 #include "actions/vectorexport.h"
 #include "app/componentexport.h"
 #include "app/closeflow.h"
+#include "app/jobfit.h"
 #include "app/messagebox.h"
 #include "app/ownwindows.h"
 #include "app/recovery.h"
@@ -138,7 +139,10 @@ const std::vector<PurposeAction>& purposeActions() {
       {fpSaveProjectAs, saveProjectAs},
       {fpImport,
        [](AppContext& a, const std::string& p) {
-         if (importFileByKind(a, p, {}, false)) leaveWelcome(a);
+         const bool noJobOpen = shellOf(a).welcomeShown;
+         if (!importFileByKind(a, p, {}, false)) return;
+         leaveWelcome(a);
+         if (noJobOpen) fitJobWhenOpened(a);
        }},
       {fpExportVectors, [](AppContext& a, const std::string& p) { exportVectors(a, p, false); }},
       {fpImport3DModel, [](AppContext& a, const std::string& p) { chooseImportModelFile(a, p); }},

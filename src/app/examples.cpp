@@ -203,6 +203,16 @@ void startExampleDownload(AppContext& app, const std::string& file) {
     pages.exampleDialog->open = true;
     return;
   }
+  if (!seams::downloadsInThisBuild()) {
+    // A download that can only fail is not offered: the user learns at once why the card does
+    // not open.
+    const std::string text = std::string(exampleProjects()[size_t(i)].title) +
+                             " is not on this computer, and downloading the example projects is not in this "
+                             "build of Mirsel.";
+    setStatus(app, text);
+    showMessage(app, "Example Projects", text);
+    return;
+  }
   pages.exampleFile = file;
   pages.exampleTitle = exampleProjects()[size_t(i)].title;
   const std::string folder = examplesFolder();

@@ -40,6 +40,7 @@
 #include "app/dialogresults.h"
 #include "app/dialogsetup.h"
 #include "app/extrawindows.h"
+#include "app/jobfit.h"
 #include "app/agreement.h"
 #include "app/examples.h"
 #include "app/layout.h"
@@ -241,6 +242,7 @@ void workersPhase(AppContext& app) {
   watchMoveOptions(app);
   updateModelImport(app);
   processPendingOpens(app);
+  fitJobOnceOpened(app);
   seams::clipart().pendingClipImports(app);
   pollTrace(app);
   componentPreviewFrameStep(app);

@@ -92,6 +92,10 @@ double drawCurrentView(AppContext& app) {
       else setStatus(app, "Nothing to save yet");
     }
   }
+  // Where the view stands, for the widget report of automation and the program's own tests.
+  if (app.ui && app.ui->widgetRectReport)
+    app.ui->widgetRectReport("view", views.mainView == 0 ? "2D view" : views.mainView == 1 ? "3D view" : "Machine view",
+                             views.viewRect);
   return millisecondsSince(start);
 }
 

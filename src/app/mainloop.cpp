@@ -20,6 +20,7 @@
 #include "app/demo.h"
 #include "app/examples.h"
 #include "app/frame.h"
+#include "app/jobfit.h"
 #include "app/modalwindows.h"
 #include "app/ownwindows.h"
 #include "app/program.h"
@@ -38,6 +39,7 @@
 #include "machineui/probeanim.h"
 #include "panels/inlayworker.h"
 #include "panels/openfiles.h"
+#include "panels/panelsstate.h"
 #include "platform/window.h"
 #include "state/instancelock.h"
 #include "state/libraries.h"
@@ -121,14 +123,14 @@ void openCommandLineFiles(AppContext& app) {
   if (isProjectPath(files.front()))
     requestOpenProject(app, files.front(), "", false);
   else
-    openFiles(app, files, {}, false);
+    openFiles(app, files);
 }
 
 // A dropped file is opened on its own; an error while opening it is dealt with like an error of a
 // frame, so a bad file never ends the program with the user's work unsaved.
 void openDroppedFile(AppContext& app, const std::string& path) {
   try {
-    if (openFiles(app, {path}, {}, false)) shellOf(app).welcomeShown = false;
+    openFiles(app, std::vector<std::string>{path});
   } catch (...) {
     if (!reportFrameError(app, std::current_exception())) throw;
   }
@@ -272,7 +274,16 @@ bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt,
 
 void openFiles(AppContext& app, const std::vector<std::string>& files) {
   if (files.empty()) return;
-  if (openFiles(app, files, {}, false)) shellOf(app).welcomeShown = false;
+  ShellState& shell = shellOf(app);
+  const bool noJobOpen = shell.welcomeShown;
+  const PanelsState& panels = panelsOf(app);
+  const int64_t openedBefore = panels.openedFiles;
+  if (!openFiles(app, files, {}, false)) return;
+  // Every file already tried and none opened: nothing was started, and the page stays.
+  if (panels.openQueue.empty() && panels.openedFiles == openedBefore) return;
+  shell.welcomeShown = false;
+  // With no job open, what the files bring becomes the job that is shown.
+  if (noJobOpen) fitJobWhenOpened(app);
 }
 
 void takeHandedFiles(AppContext& app) {

@@ -2,11 +2,49 @@
 
 #include <unistd.h>
 
+#include "state/appcontext.h"
+
 namespace mirsel::seams {
 
 bool defaultRecordCaughtError(AppContext&, const std::string& message) {
   std::string line = "Mirsel: " + message + "\n";
   return ::write(2, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
+
+void sayNotInThisBuild(AppContext& app, const std::string& what) {
+  const std::string text = what + " is not in this build of Mirsel.";
+  setStatus(app, text);
+  showMessage(app, "Not in This Build", text);
+}
+
+void helpNotInThisBuild(AppContext& app, int) { sayNotInThisBuild(app, "Mirsel Help"); }
+
+void helpTopicNotInThisBuild(AppContext& app, const std::string& topic) {
+  if (topic == "keyboard-shortcuts") sayNotInThisBuild(app, "The help page of keyboard shortcuts");
+  else sayNotInThisBuild(app, "Mirsel Help");
+}
+
+void manualNotInThisBuild(AppContext& app) { sayNotInThisBuild(app, "The printed manual"); }
+
+void servicePageNotInThisBuild(AppContext& app, const std::string&) {
+  sayNotInThisBuild(app, "Opening the Mirsel web pages");
+}
+
+HttpAnswer noHttpDownload(const std::string&, const std::string&, const std::atomic<bool>&) {
+  return HttpAnswer{false, 0, "downloading is not in this build of Mirsel"};
+}
+
+using DownloadFunction = HttpAnswer (*)(const std::string&, const std::string&, const std::atomic<bool>&);
+using PageFunction = void (*)(AppContext&, const std::string&);
+
+bool downloadsInThisBuild() {
+  const DownloadFunction* f = services().httpDownload.target<DownloadFunction>();
+  return services().httpDownload && !(f && *f == noHttpDownload);
+}
+
+bool servicePagesInThisBuild() {
+  const PageFunction* f = services().openServicePage.target<PageFunction>();
+  return services().openServicePage && !(f && *f == servicePageNotInThisBuild);
 }
 
 Help& help() {

@@ -57,6 +57,15 @@ struct ClipartActivity {
 
 bool defaultRecordCaughtError(AppContext& app, const std::string& message);
 
+// What a command of a missing part does: it says so in a message box, naming what the user asked
+// for ("Mirsel Help", "The keyboard shortcuts", ...), and offers nothing further.
+void sayNotInThisBuild(AppContext& app, const std::string& what);
+void helpNotInThisBuild(AppContext& app, int topic);
+void helpTopicNotInThisBuild(AppContext& app, const std::string& topic);
+void manualNotInThisBuild(AppContext& app);
+void servicePageNotInThisBuild(AppContext& app, const std::string& address);
+HttpAnswer noHttpDownload(const std::string& url, const std::string& path, const std::atomic<bool>& stop);
+
 // The help, its manual and the project notes (module help).
 struct Help {
   Step initHelp = nothing;
@@ -66,9 +75,9 @@ struct Help {
   Step helpCard = nothing;
   // The manual at a topic index (-1 its start page) or a topic name, its printing, the project
   // notes, and F1 in the main window (help at the topic under the pointer).
-  std::function<void(AppContext&, int topic)> openHelp = [](AppContext&, int) {};
-  std::function<void(AppContext&, const std::string& topic)> openHelpTopic = [](AppContext&, const std::string&) {};
-  Step openPrintManual = nothing;
+  std::function<void(AppContext&, int topic)> openHelp = helpNotInThisBuild;
+  std::function<void(AppContext&, const std::string& topic)> openHelpTopic = helpTopicNotInThisBuild;
+  Step openPrintManual = manualNotInThisBuild;
   Step openProjectNotes = nothing;
   Step contextHelpKey = nothing;
   // The project notes' picture, the manual as a PDF, the notes and the print manual in extra
@@ -151,15 +160,18 @@ struct Services {
   // The crash report saved where the user chose.
   PathStep saveCrashReportAs = ignorePath;
   // Web requests: the service's base address, a page of it opened in the browser, and a download
-  // into a file (stopped early once its flag is set). Until they exist nothing is downloaded: no
-  // server answers.
+  // into a file (stopped early once its flag is set). Until they exist nothing is downloaded and
+  // no page opens, and the user is told so.
   Answer serviceBaseAddress = [](AppContext&) { return std::string("https://mirsel.app"); };
-  std::function<void(AppContext&, const std::string& address)> openServicePage = [](AppContext&,
-                                                                                    const std::string&) {};
-  HttpDownload httpDownload = [](const std::string&, const std::string&, const std::atomic<bool>&) {
-    return HttpAnswer{false, 0, "this version makes no web requests yet"};
-  };
+  std::function<void(AppContext&, const std::string& address)> openServicePage = servicePageNotInThisBuild;
+  HttpDownload httpDownload = noHttpDownload;
 };
+
+// Whether the download slot holds a real download: while it is the default, a command that would
+// only end in a failed download says instead that downloading is not in this build.
+bool downloadsInThisBuild();
+// Whether the page slot opens pages.
+bool servicePagesInThisBuild();
 
 // The records in force; each starts with its defaults.
 Help& help();

@@ -39,6 +39,8 @@ struct ShellState {
   // Dialogs and prompts.
   bool needsAgreement = false;
   bool welcomeShown = false;
+  // Files opened from the welcome page: the job is fitted to them once they are all in.
+  bool fitJobToOpenedFiles = false;
   int32_t jobSaveState = 0;
   bool saveThenClose = false;
   std::string pendingCloseReason;

@@ -21,6 +21,7 @@
 #include "ui/context.h"
 #include "ui/numbers.h"
 #include "ui/widgets.h"
+#include "views/simdriver.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -69,8 +70,8 @@ BusyState busyState(AppContext& app) {
     b.fraction = clipart.fraction;
     b.knownFraction = true;
   } else {
-    const StockSim* sim = simStartOf(app).stockSim.get();
-    const double done = sim ? simProgress(*sim) : -1.0;
+    StockSim* sim = simStartOf(app).stockSim.get();
+    const double done = sim ? simulationShare(app, *sim) : -1.0;
     b.text = done < 0 ? "Simulating" : "Simulating " + percentText(done);
   }
   return b;

@@ -1,9 +1,11 @@
 #include "dialogs/boxes.h"
 
 #include <algorithm>
+#include <string>
 
 #include "dialogs/dialogsstate.h"
 #include "state/appcontext.h"
+#include "ui/context.h"
 #include "ui/dialogs.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
@@ -39,6 +41,10 @@ void messageBox(AppContext& app) {
   const double s = ui.scale;
   if (beginDialog(ui, "msg", app.messageTitle, dialogs.messageWindow, 420 * s, 170 * s, kStandardDialog)) {
     paragraph(ui, app.messageText, ttNormal, 0, {});
+    // The text is named for the widget report too, so that automation reads what the user reads.
+    std::string oneLine = app.messageText;
+    std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+    noteWidget(ui, oneLine, ui.lastRect);
     dialogFooter(ui, 0);
     beginRow(ui, rowHeight(ui), {-1, 90 * s});
     label(ui, "", 0, 0, ttNormal, false, {});

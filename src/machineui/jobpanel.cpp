@@ -188,7 +188,7 @@ void jpToolpathsSource(AppContext& app, bool active) {
 
 // "  1200 lines  ·  2 tool range(s)  ·  1 tool change(s)  ·  est. 4m 10s".
 std::string jpSummaryLine(const JobProgram& program) {
-  std::string text = "  " + std::to_string(program.codeLines.size()) + " lines" + kJpDot +
+  std::string text = "  " + std::to_string(program.sendLines.size()) + " lines" + kJpDot +
                      std::to_string(program.toolpaths.size()) + " tool range(s)" + kJpDot;
   if (program.toolChanges >= 1) text += std::to_string(program.toolChanges) + " tool change(s)" + kJpDot;
   return text + "est. " + formatDuration(jobTotalTime(program));

@@ -71,6 +71,7 @@ bool openFiles(AppContext& app, const std::vector<std::string>& paths, Vec2 poin
     std::string more;
     if (paths.size() > 1) more = " and " + std::to_string(paths.size() - 1) + " more";
     setStatus(app, "Can't import " + lastPathPart(paths.front()) + more + ": not a file type Mirsel imports");
+    showMessage(app, "Can't Open File", app.status.message + ".");
   }
   return false;
 }
@@ -80,7 +81,13 @@ void processPendingOpens(AppContext& app) {
   while (!queue.empty() && !openWaitsForWorker(app)) {
     const OpenRequest request = std::move(queue.front());
     queue.pop_front();
-    importFileByKind(app, request.path, request.point, request.atPoint);
+    // The status line's corner is easily missed: a file that did not open is named in a message
+    // box too, with the reason its importer gave.
+    if (importFileByKind(app, request.path, request.point, request.atPoint))
+      panelsOf(app).openedFiles += 1;
+    else
+      showMessage(app, "Can't Open File",
+                  "Mirsel could not open " + lastPathPart(request.path) + ". " + app.status.message);
   }
 }
 

@@ -83,6 +83,8 @@ struct PanelsState {
   // Files waiting to be imported, first in first out; the queue outlives frames, so files dropped
   // while a project loads are imported after it.
   std::deque<OpenRequest> openQueue;
+  // Files of the queue whose import worked or started, since the program began.
+  int64_t openedFiles = 0;
   // The Smooth Components and Reduce Height previews, and the rows of the sweep, extrude and rope
   // forms; each made on first use.
   std::shared_ptr<ComponentPreviews> componentPreviews;

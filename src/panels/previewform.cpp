@@ -31,6 +31,7 @@
 #include "ui/context.h"
 #include "ui/headings.h"
 #include "ui/widgets.h"
+#include "views/simdriver.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -450,16 +451,9 @@ double previewPositionFraction(AppContext& app) {
   StockSim* sim = pvSim(app);
   const int32_t n = pvMoveCount(app);
   if (!sim || n == 0) return 0;
-  const ViewsState& v = viewsOf(app);
-  int32_t move = sim->done;
-  double part = v.partialMove >= 0 && v.partialMove == sim->done ? v.partialFraction : 0;
-  if (v.simMovingTo) {
-    move = std::clamp(panelsOf(app).previewSeekMove, 0, n);
-    part = panelsOf(app).previewSeekFraction;
-  }
-  const double total = simTotalDistance(*sim);
-  if (total > 0) return std::clamp(simDistanceAt(*sim, move, part) / total, 0.0, 1.0);
-  return std::clamp(double(sim->done) / std::max(1, n), 0.0, 1.0);
+  if (viewsOf(app).simMovingTo)
+    return simulationShareAt(*sim, std::clamp(panelsOf(app).previewSeekMove, 0, n), panelsOf(app).previewSeekFraction);
+  return simulationShare(app, *sim);
 }
 
 bool previewToolpathsForm(AppContext& app) {

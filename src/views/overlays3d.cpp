@@ -24,6 +24,7 @@
 #include "views/scene3dsources.h"
 #include "views/viewcube.h"
 #include "views/viewhooks.h"
+#include "views/simdriver.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -149,9 +150,9 @@ void drawAxisTriad3D(AppContext& app, const Rect& rect) {
 
 std::string simulationProgressText(AppContext& app) {
   if (viewsOf(app).mainView != 1) return {};
-  const StockSim* sim = viewHooks().previewSim(app);
+  StockSim* sim = viewHooks().previewSim(app);
   if (!sim || simMoveCount(*sim) <= 0) return {};
-  const int64_t p = std::llround(std::clamp(simProgress(*sim), 0.0, 1.0) * 100);
+  const int64_t p = std::llround(simulationShare(app, *sim) * 100);
   return "Simulation " + std::to_string(p) + "%";
 }
 

@@ -199,6 +199,20 @@ void playStep(AppContext& app, ViewsState& v, PreviewSim& sim, SimTimer& timer) 
 
 }  // namespace
 
+double simulationShareAt(StockSim& sim, int32_t move, double part) {
+  const int32_t n = simMoveCount(sim);
+  if (n <= 0) return 0;
+  const double total = simTotalDistance(sim);
+  if (total > 0) return std::clamp(simDistanceAt(sim, move, part) / total, 0.0, 1.0);
+  return std::clamp(double(std::clamp(move, 0, n)) / n, 0.0, 1.0);
+}
+
+double simulationShare(AppContext& app, StockSim& sim) {
+  const ViewsState& v = viewsOf(app);
+  const double part = v.partialMove >= 0 && v.partialMove == sim.done ? v.partialFraction : 0;
+  return simulationShareAt(sim, sim.done, part);
+}
+
 std::unique_ptr<PreviewSim> previewSimOf(StockSim& sim) { return std::make_unique<StockSimPreview>(sim); }
 std::unique_ptr<SimTimer> simTimerOf() { return std::make_unique<ViewSimTimer>(); }
 

@@ -47,6 +47,13 @@ class SimTimer {
 };
 std::unique_ptr<SimTimer> simTimerOf();
 
+// How far the simulation has come, 0 to 1: the share of the toolpaths' length cut so far (by move
+// count when they have no length), the move being cut counted by its part. The 3D view, the Preview
+// form's slider and the status bar all read it, so they all show the same percentage.
+double simulationShare(AppContext& app, StockSim& sim);
+// The same at a given move and its part, for a position sought but not reached yet.
+double simulationShareAt(StockSim& sim, int32_t move, double part);
+
 // The frame's step: the preview's simulation through the views' hooks, the 3D view's timer.
 void advanceSimulation(AppContext& app);
 // The same with the simulation and timer given.

@@ -51,7 +51,9 @@ ToolpathSweepRef buildToolpathSweep(const DocumentData& doc, const ToolpathData&
 // An old entry that can serve the toolpath unchanged: same object, move count and colour, with lines.
 ToolpathDisplayEntry* reusableEntry(std::vector<ToolpathDisplayEntry>& old, const Toolpath& tp) {
   for (ToolpathDisplayEntry& e : old) {
-    if (e.toolpath == tp && e.lines && e.moveCount == int32_t(tp->moves.size()) && e.colour == tp->color) return &e;
+    if (e.toolpath == tp && e.lines && e.movesRevision == tp->movesRevision && e.moveCount == int32_t(tp->moves.size()) &&
+        e.colour == tp->color)
+      return &e;
   }
   return nullptr;
 }
@@ -60,6 +62,7 @@ ToolpathDisplayEntry buildEntry(const DocumentData& doc, const Toolpath& tp) {
   ToolpathDisplayEntry e;
   e.toolpath = tp;
   e.moveCount = int32_t(tp->moves.size());
+  e.movesRevision = tp->movesRevision;
   e.colour = tp->color;
   e.lines = toolpathLines(*tp);
   const ToolpathSweepRef sweep = buildToolpathSweep(doc, *tp);
@@ -83,7 +86,7 @@ Vec3 pointOnCut(const CutSegment& s, double t) {
 }
 
 ToolpathDisplayEntry* entryAt(AppContext& app, int32_t index) {
-  if (viewsOf(app).toolpathLinesStale) refreshToolpathDisplay(app);
+  if (toolpathLinesOutOfDate(app)) refreshToolpathDisplay(app);
   std::vector<ToolpathDisplayEntry>& entries = toolpathDisplayCache().entries;
   if (index < 0 || size_t(index) >= entries.size() || !entries[size_t(index)].toolpath) return nullptr;
   return &entries[size_t(index)];
@@ -126,17 +129,17 @@ LineBatchRef toolpathLines(const ToolpathData& tp) {
 
 ToolpathSweepRef toolpathSweep(AppContext& app, const Toolpath& tp) {
   if (!tp || !app.document) return {};
-  if (viewsOf(app).toolpathLinesStale) refreshToolpathDisplay(app);
+  if (toolpathLinesOutOfDate(app)) refreshToolpathDisplay(app);
   for (const ToolpathDisplayEntry& e : toolpathDisplayCache().entries) {
-    if (e.toolpath == tp && e.moveCount == int32_t(tp->moves.size())) return {e.sweptMesh, e.swept};
+    if (e.toolpath == tp && e.movesRevision == tp->movesRevision && e.moveCount == int32_t(tp->moves.size()))
+      return {e.sweptMesh, e.swept};
   }
   return {};
 }
 
 void refreshToolpathDisplay(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  v.toolpathLines.clear();
-  v.toolpathLineOwners.clear();
+  clearToolpathLines(v);
   v.toolpathSweeps.clear();
   ToolpathDisplayCache& cache = toolpathDisplayCache();
   std::vector<ToolpathDisplayEntry> old = std::move(cache.entries);
@@ -152,8 +155,7 @@ void refreshToolpathDisplay(AppContext& app) {
       } else {
         fresh.push_back(buildEntry(*app.document, tp));
       }
-      v.toolpathLines.push_back(fresh.back().lines);
-      v.toolpathLineOwners.push_back(tp);
+      keepToolpathLineOwner(v, tp, fresh.back().lines);
       v.toolpathSweeps.push_back(fresh.back().swept);
     }
   }

@@ -28,6 +28,7 @@ struct ToolpathSweepRef;
 struct ToolpathDisplayEntry {
   Toolpath toolpath;
   int32_t moveCount = 0;
+  int64_t movesRevision = 0;
   std::array<float, 3> colour{};
   LineBatchRef lines;
   SweepGeometryRef swept;  // none for a tool that cuts nothing

@@ -92,7 +92,7 @@ void drawToolpathsGpu2D(AppContext& app) {
   if (!app.document) return;
   const ViewXform x = viewXformOf(app);
   ViewsState& v = viewsOf(app);
-  if (v.toolpathLinesStale) viewHooks().rebuildToolpathLines(app);
+  if (toolpathLinesOutOfDate(app)) viewHooks().rebuildToolpathLines(app);
   int64_t segments = 0;
   const std::vector<int32_t> drawn = drawnToolpaths(app, segments);
   v.toolpathSegments2D = int32_t(std::min<int64_t>(segments, INT32_MAX));

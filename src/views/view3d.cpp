@@ -601,7 +601,7 @@ void drawView3D(AppContext& app, const Rect& rect) {
   cameraInput(f);
   // The model's terrain follows the model: rebuilt when it changed, the changed cells uploaded.
   updateModelTerrain(app);
-  if (v.toolpathLinesStale) viewHooks().rebuildToolpathLines(app);
+  if (toolpathLinesOutOfDate(app)) viewHooks().rebuildToolpathLines(app);
   updateBackgroundGradient(f.theme.view3dTop, f.theme.view3dBottom);
   updateStockBlockMeshes(app);
   simulationStep(f);

@@ -46,14 +46,9 @@ ViewHooks defaultViewHooks() {
   };
   h.rebuildToolpathLines = [](AppContext& app) {
     ViewsState& v = viewsOf(app);
-    v.toolpathLines.clear();
-    v.toolpathLineOwners.clear();
-    if (app.document) {
-      for (const Toolpath& tp : app.document->toolpaths) {
-        v.toolpathLines.push_back(newLineBatch());
-        v.toolpathLineOwners.push_back(tp);
-      }
-    }
+    clearToolpathLines(v);
+    if (app.document)
+      for (const Toolpath& tp : app.document->toolpaths) keepToolpathLineOwner(v, tp, newLineBatch());
     v.toolpathLinesStale = false;
   };
   h.nearestToolpathMove = [](AppContext&, int32_t, Vec2, const Mat4&, double) { return ToolpathMoveHit{}; };

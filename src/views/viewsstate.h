@@ -2,6 +2,7 @@
 // position, the mouse tool and its drag, and the simulation's play state. The views keep it; the
 // shell reads it to lay out the window and to decide whether a frame must be drawn.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -145,6 +146,10 @@ struct ViewsState {
   // each was built from, and whether they must be built again.
   std::vector<LineBatchRef> toolpathLines;
   std::vector<Toolpath> toolpathLineOwners;
+  // The owners' move revisions and colours when their batches were built: a toolpath recalculated
+  // or recoloured in place keeps its place in the list but needs its batch again.
+  std::vector<int64_t> toolpathLineRevisions;
+  std::vector<std::array<float, 3>> toolpathLineColours;
   bool toolpathLinesStale = true;
   // What the 2D view's toolpath layer drew last frame: line segments, and its GPU time in
   // milliseconds (the timer's last result).
@@ -243,5 +248,14 @@ struct ViewsState {
 
 // The views' record of the context, made on first use.
 ViewsState& viewsOf(AppContext& app);
+
+// The toolpath line batches start again empty; keepToolpathLineOwner then notes, in the document's
+// order, the toolpath each batch is built from.
+void clearToolpathLines(ViewsState& v);
+void keepToolpathLineOwner(ViewsState& v, const Toolpath& tp, LineBatchRef lines);
+// True when the batches were not built from the document's toolpaths as they stand: a toolpath
+// added, removed, replaced, recalculated or recoloured since. The views check it every frame, so
+// no command that changes the toolpaths has to remember to ask for the rebuild.
+bool toolpathLinesOutOfDate(AppContext& app);
 
 }  // namespace mirsel

@@ -570,7 +570,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"Help", "Mirsel Help", "openHelp -1"},
       {"Help", "Keyboard Shortcuts", "openHelpTopic keyboard-shortcuts"},
       {"Help", "Print Manual...", "openPrintManual"},
-      {"Help", "Example Projects...", "status 'Opened the example projects at https://mirsel.app/store/c/project?free=1'"},
+      {"Help", "Example Projects...", "status 'Opening the Mirsel web pages is not in this build of Mirsel.'"},
       {"Help", "Check for Updates...", "checkForUpdates"},
       {"Help", "About Mirsel", "about"},
   };

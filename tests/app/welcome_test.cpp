@@ -405,6 +405,50 @@ TEST_F(WelcomeFrames, CardsOpenExamplesOnDiskAndDownloadTheOthers) {
   EXPECT_EQ(pages.exampleError, "mirsel.app answered 503 when asked for Family house sign. Try again later.");
 }
 
+// Without the help and the web parts, each link of the page says in a message box that what it
+// leads to is not in this build, and an example card whose file is not on this computer starts no
+// download that could only fail.
+TEST_F(WelcomeFrames, LinksToPartsNotInThisBuildSaySoAndStartNothing) {
+  seams::help() = seams::Help{};
+  seams::services() = seams::Services{};
+  const struct {
+    const char* label;
+    const char* text;
+  } rows[] = {
+      {"Mirsel Help", "Mirsel Help is not in this build of Mirsel."},
+      {"Your First Project", "Mirsel Help is not in this build of Mirsel."},
+      {"Keyboard Shortcuts", "The help page of keyboard shortcuts is not in this build of Mirsel."},
+      {"Example Projects...", "Opening the Mirsel web pages is not in this build of Mirsel."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    app().messageDialog.open = false;
+    app().messageText.clear();
+    draw();
+    const Rect r = places.at(row.label);
+    clickAt(r.x + r.w / 2, r.y + r.h / 2);
+    EXPECT_TRUE(app().messageDialog.open);
+    EXPECT_EQ(app().messageText, row.text);
+    EXPECT_EQ(app().status.message, row.text);
+  }
+  app().messageDialog.open = false;
+  draw();
+  const WelcomeLayout l =
+      welcomeLayout({0, 26, 1400, 874}, 1, 10, 0, {textWidth(frames.ui(), "Welcome to Mirsel", 36, 1), 1});
+  WelcomeGrid grid = l.grid;
+  grid.y = 26 + l.headerH + 36 + l.recentH + 34 + 46;
+  const Rect first = welcomeGridCell(0, grid);
+  clickAt(first.x + first.w / 2, first.y + first.h / 2);
+  StartPagesState& pages = startPagesOf(app());
+  EXPECT_EQ(pages.exampleState, 0);
+  EXPECT_TRUE(!pages.exampleDialog || !pages.exampleDialog->open);
+  EXPECT_TRUE(app().messageDialog.open);
+  EXPECT_EQ(app().messageText,
+            "Family house sign is not on this computer, and downloading the example projects is not in this build "
+            "of Mirsel.");
+  EXPECT_TRUE(downloads.empty());
+}
+
 TEST_F(WelcomeFrames, TheWheelScrollsThePageWithinItsRange) {
   draw();
   StartPagesState& pages = startPagesOf(app());

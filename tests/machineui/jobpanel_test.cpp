@@ -102,6 +102,10 @@ class JobPanelOnLink : public machineuitest::MachineUiOnLink {
 TEST_F(JobPanelOnLink, ToolRowsCountOnlyTheRangesThatCutAndNameTheToolsToPick) {
   machineJobsOf(app).jobSource = 1;
   loadProgram(writeProgram("three.nc", kJptThreeTools));
+  // The job counts its lines as the load's message, the progress and the save point count them:
+  // each tool change's pause is a line of the job.
+  EXPECT_EQ(app.status.message.rfind("Loaded three.nc: 15 lines", 0), 0u) << app.status.message;
+  EXPECT_EQ(machineJobsOf(app).job->sendLines.size(), 15u);
   EXPECT_TRUE(has("three.nc"));
   EXPECT_TRUE(has("Tools, in the order the program uses them:"));
   EXPECT_TRUE(has("First (T3)")) << shownLabels();
@@ -111,7 +115,7 @@ TEST_F(JobPanelOnLink, ToolRowsCountOnlyTheRangesThatCutAndNameTheToolsToPick) {
   EXPECT_TRUE(has("  No tool in the Tool Database has the number of T3, T5: pick the tool to load before Start."))
       << shownLabels();
   EXPECT_TRUE(has("Job tools"));
-  EXPECT_TRUE(has("  12 lines  \xC2\xB7  3 tool range(s)  \xC2\xB7  3 tool change(s)  \xC2\xB7  est. " +
+  EXPECT_TRUE(has("  15 lines  \xC2\xB7  3 tool range(s)  \xC2\xB7  3 tool change(s)  \xC2\xB7  est. " +
                   formatDuration(jobTotalTime(*machineJobsOf(app).job))))
       << shownLabels();
 

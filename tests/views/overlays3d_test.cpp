@@ -21,6 +21,7 @@
 #include "views/overlays3d.h"
 #include "views/picking3d.h"
 #include "views/viewhooks.h"
+#include "views/simdriver.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -270,6 +271,37 @@ TEST_F(Overlays3D, TriadTurnsWithTheCamera) {
     EXPECT_NEAR(lines[0].b.x, c.end.x, 1e-3);
     EXPECT_NEAR(lines[0].b.y, c.end.y, 1e-3);
   }
+}
+
+// The 3D view's percentage is the share of the toolpaths' length cut, the one the Preview form's
+// slider and the status bar show: a long move of 90 mm and ten of 1 mm, the long one cut, read
+// 90 %, not the 9 % of the moves counted.
+TEST_F(Overlays3D, ProgressTextCountsTheLengthCutAsTheSliderDoes) {
+  StockSim sim;
+  sim.moves.resize(11);
+  sim.moves[0].p1 = {90, 0, 0};
+  for (size_t i = 1; i < sim.moves.size(); ++i) {
+    sim.moves[i].p0 = {90 + float(i - 1), 0, 0};
+    sim.moves[i].p1 = {90 + float(i), 0, 0};
+  }
+  viewHooks().previewSim = [&](AppContext&) { return &sim; };
+  viewsOf(app).mainView = 1;
+  struct Case {
+    int32_t done, partialMove;
+    double partialFraction;
+    std::string want;
+  };
+  for (const Case& c : {Case{0, -1, 0, "Simulation 0%"}, Case{1, -1, 0, "Simulation 90%"},
+                        Case{0, 0, 0.5, "Simulation 45%"}, Case{5, 5, 0.25, "Simulation 94%"},
+                        Case{11, -1, 0, "Simulation 100%"}}) {
+    SCOPED_TRACE(c.want);
+    sim.done = c.done;
+    viewsOf(app).partialMove = c.partialMove;
+    viewsOf(app).partialFraction = c.partialFraction;
+    EXPECT_EQ(simulationProgressText(app), c.want);
+    EXPECT_EQ("Simulation " + std::to_string(std::lround(simulationShare(app, sim) * 100)) + "%", c.want);
+  }
+  viewsOf(app).partialMove = -1;
 }
 
 TEST_F(Overlays3D, ProgressTextInThePreviewOnly) {

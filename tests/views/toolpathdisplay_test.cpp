@@ -85,6 +85,12 @@ TEST_F(ToolpathDisplay, EntryIsReusedExactlyWhenObjectMovesAndColourMatch) {
       {"blue a little bluer", [](DocumentData& d) { d.toolpaths[0]->color[2] = std::nextafter(d.toolpaths[0]->color[2], 0.f); }, false},
       {"red changed", [](DocumentData& d) { d.toolpaths[0]->color[0] = 0.9f; }, false},
       {"one move more", [](DocumentData& d) { d.toolpaths[0]->moves.push_back(newMove(mkFeed, 1, 1, -1)); }, false},
+      {"moves rewritten in place, as many",
+       [](DocumentData& d) {
+         d.toolpaths[0]->moves.back().z -= 1;
+         markMovesChanged(*d.toolpaths[0]);
+       },
+       false},
       {"recalculated into a new object", [](DocumentData& d) { d.toolpaths[0] = zigzag(nullptr, 3, 10, -1); }, false},
   };
   for (const Case& c : cases) {

@@ -20,6 +20,8 @@
 #include "ui/context.h"
 #include "views/batches.h"
 #include "views/renderer3d.h"
+#include "toolpaths/toolpath.h"
+#include "views/toolpathdisplay.h"
 #include "views/toolpaths2d.h"
 #include "views/view2d.h"
 #include "views/viewhooks.h"
@@ -54,7 +56,7 @@ class ToolpathLayer : public ::testing::Test {
   void TearDown() override {
     releaseToolpathLayer2D();
     resetViewHooks();
-    viewsOf(app).toolpathLines.clear();
+    clearToolpathLines(viewsOf(app));
     app.renderer3d.reset();
     releaseCanvasGpu(*canvas);
   }
@@ -77,8 +79,7 @@ class ToolpathLayer : public ::testing::Test {
     app.document->toolpaths.push_back(tp);
     LineBatchRef b = newLineBatch();
     for (const auto& s : segments) addLineSegment(*b, {s[0], s[1], 0}, {s[2], s[3], 0}, color);
-    viewsOf(app).toolpathLines.push_back(b);
-    viewsOf(app).toolpathLineOwners.push_back(tp);
+    keepToolpathLineOwner(viewsOf(app), tp, b);
     viewsOf(app).toolpathLinesStale = false;
     return tp;
   }
@@ -121,8 +122,9 @@ TEST_F(ToolpathLayer, OnlyVisibleToolpathsOfThisSheetAndSideAreDrawnAndCounted) 
   addToolpath({{20, 30, 80, 20}}, blue)->side = 1;
   addToolpath({}, blue);
   addToolpath({{50, 5, 50, 45}, {10, 5, 12, 45}}, green);
-  // A toolpath past the end of the line lists is not drawn either.
+  // A toolpath past the end of the line lists (a rebuild that has not caught up) is not drawn either.
   app.document->toolpaths.push_back(newToolpath("late", "Pocket", Tool{}));
+  viewHooks().rebuildToolpathLines = [](AppContext&) {};
   std::vector<int32_t> asked;
   viewHooks().nearestToolpathMove = [&asked](AppContext&, int32_t i, Vec2, const Mat4&, double) {
     asked.push_back(i);
@@ -151,8 +153,7 @@ TEST_F(ToolpathLayer, EdgesKeepTheirCoverageOfTheLinesColour) {
   };
   for (const Case& c : {Case{{255, 0, 0, 255}, 255}, Case{{255, 0, 0, 128}, 128}}) {
     SCOPED_TRACE(int(c.color[3]));
-    viewsOf(app).toolpathLines.clear();
-    viewsOf(app).toolpathLineOwners.clear();
+    clearToolpathLines(viewsOf(app));
     app.document->toolpaths.clear();
     // Nearly level, so the line crosses each column at a different height within the pixels.
     addToolpath({{10, 20.1, 90, 29.9}}, c.color);
@@ -305,6 +306,34 @@ TEST_F(ToolpathLayer, ArrowsOnlyForTheNearestToolpathWhileTheSettingIsOnAndNoBut
   app.settings.showToolpathArrows = true;
   drawFrame(500, 150);  // the pointer off the view
   EXPECT_TRUE(shown.empty());
+}
+
+// The layer follows the document's toolpaths with no one asking for it: a toolpath calculated
+// after the view's first frame is drawn in the next one, its moves rewritten in place are drawn
+// as they are now, and a deleted one goes.
+TEST_F(ToolpathLayer, ToolpathsCalculatedAfterTheFirstFrameAreDrawn) {
+  viewHooks().rebuildToolpathLines = refreshToolpathDisplay;
+  EXPECT_EQ(countLit(drawFrame(), 2), 0);
+  EXPECT_FALSE(viewsOf(app).toolpathLinesStale);
+
+  Toolpath tp = newToolpath("Pocket 1", "Pocket", Tool{});
+  rapidMove(*tp, 10, 10, 5);
+  plungeMove(*tp, 10, 10, -1, 300);
+  feedMove(*tp, 90, 10, -1, 1000);
+  app.document->toolpaths.push_back(tp);
+  const Pixels one = drawFrame();
+  EXPECT_EQ(viewsOf(app).toolpathSegments2D, 3);
+  EXPECT_GT(countLit(one, 2), 40);
+
+  feedMove(*tp, 90, 40, -1, 1000);
+  markMovesChanged(*tp);
+  drawFrame();
+  EXPECT_EQ(viewsOf(app).toolpathSegments2D, 4);
+
+  app.document->toolpaths.clear();
+  EXPECT_EQ(countLit(drawFrame(), 2), 0);
+  EXPECT_EQ(viewsOf(app).toolpathSegments2D, 0);
+  releaseToolpathDisplay();
 }
 
 TEST_F(ToolpathLayer, StaleLinesAreRebuiltOnce) {

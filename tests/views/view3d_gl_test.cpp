@@ -547,8 +547,8 @@ class View3DToolpathsGl : public View3DGl {
     }
     viewHooks().rebuildToolpathLines = [counts](AppContext& a) {
       ViewsState& vs = viewsOf(a);
-      vs.toolpathLines.clear();
-      for (int k = 0; k < 3; ++k) vs.toolpathLines.push_back(segments(counts[k]));
+      clearToolpathLines(vs);
+      for (int k = 0; k < 3; ++k) keepToolpathLineOwner(vs, a.document->toolpaths[size_t(k)], segments(counts[k]));
       vs.toolpathLinesStale = false;
     };
     v().toolpathLinesStale = true;
