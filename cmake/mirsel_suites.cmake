@@ -40,9 +40,8 @@ foreach(src IN LISTS SOURCES)
   if(code MATCHES "xclip|wl-copy|clipboardText\\(|readClipboard|writeClipboard|setClipboard")
     set("lock_of_${stem}" "system-clipboard")
   endif()
-  # Files that drive Grbl's own simulator run alone. Its two threads share the firmware's state
-  # without locks; kept on one core they take turns, but starved of that core among other tests they
-  # still lose or repeat each other's writes: a stray "ok", a hold never carried out.
+  # Files that drive Grbl's own simulator run alone: it keeps to real time only with the processor
+  # time it asks for, and its tests time moves and holds against the clock.
   if(code MATCHES "grblSimOnPty|MIRSEL_GRBL_SIM")
     set("serial_of_${stem}" TRUE)
   endif()

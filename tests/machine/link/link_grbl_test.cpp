@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "link_support.h"
+#include "machine/protocol.h"
 #include "post/gcodewriter.h"
 #include "post/postdef.h"
 #include "toolpaths/toolpath.h"
@@ -204,6 +205,30 @@ TEST_F(OnGrbl, AJobRunsToItsEndAndAJogIsCancelled) {
       return;
     EXPECT_LT(link->status().report.mpos[0], 99.0) << "the jog stopped short of its end";
   });
+}
+
+// Many short incremental moves, each planned while the step interrupt ends the one before and the
+// link asks for a report every few milliseconds: the firmware's flags and its transmit switch are
+// written by both of the simulator's threads at once. Run once, with no fresh simulator to fall
+// back on: the machine ends where the moves add up to, never frozen mid-move.
+TEST_F(OnGrbl, ShortIncrementalMovesUnderReportsNeverStall) {
+  std::vector<std::string> program = {"G21 G91"};
+  double x = 0, y = 0;
+  for (int i = 0; i < 120; ++i) {
+    const double dx = i % 2 ? 0.5 : -0.25, dy = i % 3 ? 0.25 : -0.5;
+    x += dx;
+    y += dy;
+    program.push_back("G1 X" + formatCoord(dx, 3) + " Y" + formatCoord(dy, 3) + " F3000");
+  }
+  program.push_back("G90");
+  link->post(ControllerMsg{mkStartJob, "", program, 0, {}, 1, 0});
+  ASSERT_TRUE(jobSettles(jsDone)) << stalled;
+  const int32_t seen = link->status().statusCount;
+  ASSERT_TRUE(settles([seen](const ControllerStatus& s) { return s.report.state == gsIdle && s.statusCount > seen + 1; },
+                      "idle after the job"))
+      << stalled;
+  EXPECT_NEAR(link->status().report.mpos[0], x, 1e-3);
+  EXPECT_NEAR(link->status().report.mpos[1], y, 1e-3);
 }
 
 // "$13=1" typed in the console mid-session makes the firmware report in inches from its answer on:
