@@ -61,6 +61,8 @@ TEST_F(MachinePanelFrames, ControlsActByStateAndTheAlarmsWaysOutAlwaysDo) {
   };
   const std::vector<Case> cases = {
       {"not connected", csDisconnected, gsIdle, jsIdle, 0, false, "Disconnected", ""},
+      // The last alarm of a link that is gone is nothing to unlock, home or reset.
+      {"disconnected after an alarm", csDisconnected, gsAlarm, jsIdle, 1, false, "Disconnected", ""},
       {"idle", csConnected, gsIdle, jsIdle, 0, true, "Idle", ""},
       {"alarm without a code", csConnected, gsAlarm, jsIdle, 0, false, "Alarm", "Alarm: unlock or home the machine"},
       {"alarm 1", csConnected, gsAlarm, jsIdle, 1, false, "Alarm", "ALARM 1: Hard limit"},
