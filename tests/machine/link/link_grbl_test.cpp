@@ -207,6 +207,18 @@ TEST_F(OnGrbl, AJobRunsToItsEndAndAJogIsCancelled) {
   });
 }
 
+// Homing is off in the firmware's default settings: "$H" is answered error:5, which the link keeps
+// with the line it answered, so the button that sent it can say why in words.
+TEST_F(OnGrbl, AnErrorAnswerIsKeptWithTheLineItAnswered) {
+  const int32_t before = link->status().commandErrors;
+  post(mkConsole, "$H");
+  ASSERT_TRUE(waitFor(*link, [before](const ControllerStatus& s) { return s.commandErrors > before; }, "an error"));
+  const ControllerStatus s = link->status();
+  EXPECT_EQ(s.commandErrorCode, 5);
+  EXPECT_EQ(s.commandErrorLine, "$H");
+  EXPECT_EQ(errorWords(s.commandErrorCode), "Homing is not enabled in the controller's settings ($22)");
+}
+
 // Many short incremental moves, each planned while the step interrupt ends the one before and the
 // link asks for a report every few milliseconds: the firmware's flags and its transmit switch are
 // written by both of the simulator's threads at once. Run once, with no fresh simulator to fall
