@@ -98,8 +98,13 @@ foreach(group IN LISTS groups)
     "add_test([==[${name}]==] ${launcher}\"${EXE}\" [==[--gtest_filter=${filter_of_${group}}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "
     "ENVIRONMENT [==[${TEST_ENV}]==]")
-  if(FIXTURES)
-    string(APPEND text " FIXTURES_REQUIRED [==[${FIXTURES}]==]")
+  set(fixtures_of_group "${FIXTURES}")
+  # A file that drives Grbl's simulator needs it built, in whichever module's tests it stands.
+  if(DEFINED "serial_of_${group}" AND NOT "grbl" IN_LIST fixtures_of_group)
+    list(APPEND fixtures_of_group grbl)
+  endif()
+  if(fixtures_of_group)
+    string(APPEND text " FIXTURES_REQUIRED [==[${fixtures_of_group}]==]")
   endif()
   if(DEFINED "lock_of_${group}")
     string(APPEND text " RESOURCE_LOCK [==[${lock_of_${group}}]==]")
