@@ -247,8 +247,11 @@ TEST_F(CommandsBench, ErrorAnswersShowAtTheButtonThatSentTheLine) {
     c.press(app);
     takeCommandError(app, ++errors, c.code, c.line);
     EXPECT_EQ(buttonErrorAt(app, c.place), c.shown);
-    for (const char* other : {"status", "spindle", "probe", "macros"})
-      if (!c.shown.empty() && other != c.place) EXPECT_EQ(buttonErrorAt(app, other), "") << other;
+    for (const char* other : {"status", "spindle", "probe", "macros"}) {
+      if (!c.shown.empty() && other != c.place) {
+        EXPECT_EQ(buttonErrorAt(app, other), "") << other;
+      }
+    }
     // The same count again is no new answer.
     takeCommandError(app, errors, 8, "$H");
     EXPECT_EQ(buttonErrorAt(app, c.place), c.shown);

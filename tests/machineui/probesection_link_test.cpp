@@ -12,6 +12,7 @@
 #include "machine/profiles.h"
 #include "machinejobs/machinestate.h"
 #include "machinejobs/touchprobe.h"
+#include "machineui/machinepanel.h"
 #include "machineui/probesection.h"
 #include "machineui_link_fixture.h"
 
