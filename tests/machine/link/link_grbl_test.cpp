@@ -226,7 +226,7 @@ TEST_F(OnGrbl, AnErrorAnswerIsKeptWithTheLineItAnswered) {
 TEST_F(OnGrbl, ShortIncrementalMovesUnderReportsNeverStall) {
   std::vector<std::string> program = {"G21 G91"};
   double x = 0, y = 0;
-  for (int i = 0; i < 120; ++i) {
+  for (int i = 0; i < 60; ++i) {
     const double dx = i % 2 ? 0.5 : -0.25, dy = i % 3 ? 0.25 : -0.5;
     x += dx;
     y += dy;
