@@ -224,6 +224,10 @@ TEST_F(OnGrbl, AnErrorAnswerIsKeptWithTheLineItAnswered) {
 // written by both of the simulator's threads at once. Run once, with no fresh simulator to fall
 // back on: the machine ends where the moves add up to, never frozen mid-move.
 TEST_F(OnGrbl, ShortIncrementalMovesUnderReportsNeverStall) {
+  // A brisk machine, so that the moves take little of the simulator's time on a loaded computer.
+  post(mkConsole, "$120=1000");
+  post(mkConsole, "$121=1000");
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0; }, "settings written"));
   std::vector<std::string> program = {"G21 G91"};
   double x = 0, y = 0;
   for (int i = 0; i < 60; ++i) {
