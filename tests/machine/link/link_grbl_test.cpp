@@ -59,11 +59,11 @@ struct OnGrbl : ::testing::Test {
     return waitFor(*link, [st](const ControllerStatus& s) { return s.jobState == st; }, jobStateLabel(st));
   }
 
-  // The simulator's two threads share the firmware's state without locks. Kept on one core they
-  // rarely lose each other's writes, but a run can still stall for good in the middle of a move, its
-  // position frozen. That is the simulator's fault, not the link's: a wait on a moving machine tells
-  // the two apart, naming the wait in stalled instead of failing, and the test starts again on a
-  // fresh simulator (see withFreshSimOnStall).
+  // The simulator's two threads once lost each other's writes to the firmware's shared bytes and
+  // stalled for good in the middle of a move, its position frozen; the tests' copy is built with a
+  // lock over them (tests/machine/grbl/realtime-lock.patch). A stall would be the simulator's fault,
+  // not the link's: a wait on a moving machine tells the two apart, naming the wait in stalled
+  // instead of failing, and the older tests start again on a fresh simulator (withFreshSimOnStall).
   std::string stalled;
   bool settles(const std::function<bool(const ControllerStatus&)>& pred, const std::string& what) {
     using std::chrono::steady_clock;
