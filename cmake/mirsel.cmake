@@ -71,27 +71,22 @@ function(mirsel_driver_leaks target)
   target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
 endfunction()
 
-# Grbl 1.1h's simulator, built from the firmware sources beside the checkout into this build tree by
-# the CTest fixture "grbl", once for every module whose tests drive it (MIRSEL_GRBL_SIM). Call after
-# enable_testing(); the program itself never builds or runs it.
+# Grbl 1.1h's simulator, built from a patched copy of the firmware sources beside the checkout into
+# this build tree by the CTest fixture "grbl", once for every module whose tests drive it
+# (MIRSEL_GRBL_SIM). Call after enable_testing(); the program itself never builds or runs it.
 function(mirsel_grbl_fixture)
   find_path(MIRSEL_GRBL_DIR build.sh PATHS ${CMAKE_SOURCE_DIR}/../shared/grbl ${CMAKE_SOURCE_DIR}/../../shared/grbl
             NO_DEFAULT_PATH)
-  add_test(NAME grbl.build COMMAND bash ${MIRSEL_GRBL_DIR}/build.sh ${MIRSEL_GRBL_OUT})
+  add_test(NAME grbl.build COMMAND bash ${CMAKE_SOURCE_DIR}/tests/machine/grbl/build-locked.sh ${MIRSEL_GRBL_DIR}
+                                      ${MIRSEL_GRBL_OUT})
   set_tests_properties(grbl.build PROPERTIES FIXTURES_SETUP grbl)
 endfunction()
-set(MIRSEL_GRBL_OUT ${CMAKE_BINARY_DIR}/grbl)
-# The simulator runs the firmware's main loop and its interrupts as two threads that share the
-# firmware's state without locks, as the chip's one core may. On two cores at once they lose each
-# other's writes, and about one run in three stalled mid-move for good, on an idle machine as on a
-# loaded one. The tests start it through this script, which keeps both threads on one core (the
-# one the script itself was given), so they only take turns.
-set(MIRSEL_GRBL_SIM ${MIRSEL_GRBL_OUT}/grbl-sim-one-core)
-file(WRITE ${MIRSEL_GRBL_SIM} "#!/bin/sh\n"
-  "cpu=$(awk '{ print $39 }' /proc/self/stat)\n"
-  "exec taskset -c \"$cpu\" '${MIRSEL_GRBL_OUT}/grbl-sim' \"$@\"\n")
-file(CHMOD ${MIRSEL_GRBL_SIM} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-     WORLD_READ WORLD_EXECUTE)
+set(MIRSEL_GRBL_OUT ${CMAKE_BINARY_DIR}/grbl-locked)
+# The simulator runs the firmware's main loop and its interrupts as two threads. The firmware guards
+# the bytes it shares with an interrupt by disabling interrupts, which the simulator did not honour:
+# on two cores the threads lost each other's writes and a run stalled mid-move for good. The tests'
+# copy is built with tests/machine/grbl/realtime-lock.patch, which puts those bytes under one lock.
+set(MIRSEL_GRBL_SIM ${MIRSEL_GRBL_OUT}/grbl-sim)
 
 # The machine link's test support (tests/machine/link/link_support.cpp: the controller double and
 # Grbl's simulator behind socat), compiled once for every test program that starts them.

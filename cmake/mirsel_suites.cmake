@@ -40,9 +40,8 @@ foreach(src IN LISTS SOURCES)
   if(code MATCHES "xclip|wl-copy|clipboardText\\(|readClipboard|writeClipboard|setClipboard")
     set("lock_of_${stem}" "system-clipboard")
   endif()
-  # Files that drive Grbl's own simulator run alone. Its two threads share the firmware's state
-  # without locks; kept on one core they take turns, but starved of that core among other tests they
-  # still lose or repeat each other's writes: a stray "ok", a hold never carried out.
+  # Files that drive Grbl's own simulator run alone: it keeps to real time only with the processor
+  # time it asks for, and its tests time moves and holds against the clock.
   if(code MATCHES "grblSimOnPty|MIRSEL_GRBL_SIM")
     set("serial_of_${stem}" TRUE)
   endif()
@@ -99,8 +98,16 @@ foreach(group IN LISTS groups)
     "add_test([==[${name}]==] ${launcher}\"${EXE}\" [==[--gtest_filter=${filter_of_${group}}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "
     "ENVIRONMENT [==[${TEST_ENV}]==]")
-  if(FIXTURES)
-    string(APPEND text " FIXTURES_REQUIRED [==[${FIXTURES}]==]")
+  set(fixtures_of_group "${FIXTURES}")
+  # A file that drives Grbl's simulator needs it built, in whichever module's tests it stands.
+  if(DEFINED "serial_of_${group}")
+    list(FIND fixtures_of_group grbl has_grbl)
+    if(has_grbl EQUAL -1)
+      list(APPEND fixtures_of_group grbl)
+    endif()
+  endif()
+  if(fixtures_of_group)
+    string(APPEND text " FIXTURES_REQUIRED [==[${fixtures_of_group}]==]")
   endif()
   if(DEFINED "lock_of_${group}")
     string(APPEND text " RESOURCE_LOCK [==[${lock_of_${group}}]==]")

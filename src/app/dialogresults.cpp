@@ -27,6 +27,7 @@
 #include "dialogs/tooldb.h"
 #include "dialogs/tooldbpages.h"
 #include "machinejobs/savedjob.h"
+#include "machinejobs/startjob.h"
 #include "machineui/controllersettings.h"
 #include "panels/importmodelform.h"
 #include "panels/machiningtime.h"
@@ -200,6 +201,8 @@ const std::vector<AnswerRow>& answerActions() {
       {"recover", false, [](AppContext& a, const std::string&, const std::string&) { recoverUnsavedWork(a); }},
       {"nest-undo", false, [](AppContext& a, const std::string&, const std::string&) { requestNestCancel(a); }},
       {"nest-keep", false, [](AppContext&, const std::string&, const std::string&) {}},
+      {kStartOutsideTravelAnswer, false,
+       [](AppContext& a, const std::string&, const std::string&) { startJob(a, true); }},
       {"spoil-cut:", true,
        [](AppContext& a, const std::string&, const std::string& key) {
          applyDepthChoice(a, answerIds(key), 1);

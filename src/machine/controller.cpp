@@ -367,6 +367,8 @@ void LinkThread::closeConnection(const std::string& reason) {
   live.isDemo = false;
   live.report = StatusReport{};
   live.report.substate = 0;
+  live.alarmCode = 0;
+  live.alarmMessage.clear();
   dropEverything();
   if (jobActive()) {
     live.jobState = jsFailed;

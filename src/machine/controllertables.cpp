@@ -219,6 +219,47 @@ const CodeText kErrorTexts[] = {
     {80, "Setting value is not a valid number or string (grblHAL)"},
 };
 
+// The error codes said in the user's words, for the place where the command was given: what went
+// wrong and, where there is one, the setting or command that mends it.
+const CodeText kErrorWords[] = {
+    {1, "The controller found no command letter in the line"},
+    {2, "A number in the line is missing or badly written"},
+    {3, "The controller does not know this $ command"},
+    {4, "A value that must not be negative was negative"},
+    {5, "Homing is not enabled in the controller's settings ($22)"},
+    {6, "The step pulse must be at least 3 microseconds long ($0)"},
+    {7, "The controller could not read its stored settings and went back to its defaults"},
+    {8, "The controller takes $ commands only while it is idle"},
+    {9, "The controller takes no G-code in alarm or while jogging: unlock ($X) or home ($H) first"},
+    {10, "Soft limits need homing: enable homing ($22) first"},
+    {11, "The line is longer than the controller takes"},
+    {12, "The setting would step the motors faster than the controller can (30 kHz)"},
+    {13, "The safety door is open"},
+    {14, "The line is too long for the controller to store"},
+    {15, "The move would go beyond the machine's travel, so the controller did not make it"},
+    {16, "The controller did not accept the jog command"},
+    {17, "Laser mode needs the spindle's PWM output"},
+    {20, "The controller does not support a G-code command of the line"},
+    {21, "The line holds two commands of the same group"},
+    {22, "No feed rate is set (F)"},
+    {23, "A G-code command of the line needs a whole number"},
+    {24, "Two commands of the line both need the axis words"},
+    {25, "A word is repeated in the line"},
+    {26, "A command needs axis words (X, Y or Z) and the line has none"},
+    {27, "The line number (N) is out of range"},
+    {28, "A command is missing its P or L value"},
+    {29, "The controller has only the work offsets G54 to G59"},
+    {30, "G53 needs G0 or G1 to be active"},
+    {31, "Axis words are left over while motion is cancelled (G80)"},
+    {32, "An arc has no axis words in its plane"},
+    {33, "The move's target is not valid (an arc that cannot be drawn, or a probe that is already there)"},
+    {34, "The arc's radius does not fit its end points"},
+    {35, "The arc is missing its I, J or K offset"},
+    {36, "The line holds words that no command uses"},
+    {37, "The tool length offset applies only to its own axis"},
+    {38, "The tool number is larger than the controller takes"},
+};
+
 const CodeText kAlarmTexts[] = {
     {1, "Hard limit triggered. Machine position is likely lost due to sudden and immediate halt. Re-homing is highly recommended."},
     {2, "G-code motion target exceeds machine travel. Machine position safely retained. Alarm may be unlocked."},
@@ -298,6 +339,14 @@ std::vector<int> sortedSettingIds(const std::map<int32_t, std::string>& settings
   for (const auto& [id, value] : settings) ids.push_back(id);
   std::sort(ids.begin(), ids.end());
   return ids;
+}
+
+std::string errorWords(int code) {
+  if (const char* t = findText(std::begin(kErrorWords), std::end(kErrorWords), code)) return t;
+  // Past the table: the controller's own text, its short title cut off where it has one.
+  const std::string text = errorText(code);
+  const size_t colon = text.find(": ");
+  return colon == std::string::npos ? text : text.substr(colon + 2);
 }
 
 std::string errorText(int code) {

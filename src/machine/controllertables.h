@@ -45,6 +45,9 @@ std::vector<int> sortedSettingIds(const std::map<int32_t, std::string>& settings
 
 // The text of an error or alarm code; "Unknown error code N" / "Unknown alarm code N" past the tables.
 std::string errorText(int code);
+// An error code in the user's words, for a command given from a button: "Homing is not enabled in
+// the controller's settings ($22)" for 5. The controller's own text for a code without words.
+std::string errorWords(int code);
 std::string alarmText(int code);
 
 // The console label of a real-time byte; "0x" and two upper-case hex digits for any other byte.

@@ -76,6 +76,11 @@ struct ControllerStatus {
   int32_t jobId = 0;
   std::string pauseMessage;
   std::string lastError;
+  // Error answers to lines that were not the job's (console text, jogs, commands), counted, with
+  // the code and the line of the last one: a caller that sent a line knows its answer.
+  int32_t commandErrors = 0;
+  int32_t commandErrorCode = 0;
+  std::string commandErrorLine;
   int32_t alarmCode = 0;
   std::string alarmMessage;
   int32_t rxBufferSize = 0;

@@ -434,6 +434,9 @@ void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
     default:
       if (!ok) {
         live.lastError = "'" + l.text + "': " + errorText;
+        live.commandErrors += 1;
+        live.commandErrorCode = code;
+        live.commandErrorLine = l.text;
         consoleAdd(ckError, live.lastError, false);
       } else if (l.kind == lkOther) {
         settingWritten(l.text);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
+#include "base/text.h"
 #include "document/document.h"
 #include "machine/controller.h"
 #include "machine/controllertables.h"
@@ -28,6 +30,14 @@ void cmdPostConsole(AppContext& app, const std::string& text) {
   app.redrawRequested = true;
 }
 
+// Sent from a button: its error answer is shown at the button.
+void cmdPostFrom(AppContext& app, const char* place, const char* label, const std::string& text) {
+  noteButtonCommand(app, place, label, text);
+  cmdPostConsole(app, text);
+}
+
+constexpr size_t kButtonCommandsKept = 8;
+
 bool cmdLinkExists(const AppContext& app) { return app.machineStatus.connState != csDisconnected; }
 
 std::array<double, 3> cmdWorkOffset(const AppContext& app) {
@@ -47,7 +57,7 @@ void cmdAddLine(CmdZeroRoute& r, const std::string& line) { r.program += line + 
 
 void zeroAxes(AppContext& app, const std::vector<int>& axes) {
   if (!machineConnected(app)) return;
-  cmdPostConsole(app, zeroAxesCommand(axes, 0));
+  cmdPostFrom(app, "status", "Zero", zeroAxesCommand(axes, 0));
   cmdPostConsole(app, "$#");
   if (std::find(axes.begin(), axes.end(), 0) != axes.end() || std::find(axes.begin(), axes.end(), 1) != axes.end())
     machineJobsOf(app).stockPlaced = true;
@@ -92,7 +102,7 @@ void goToZero(AppContext& app) {
   r.wayPoints.push_back({wco[0], wco[1], wco[2] + top});
   for (const std::array<double, 3>& p : r.wayPoints)
     if (targetBeyondTravel(app, "Go to zero", p)) return;
-  cmdPostConsole(app, r.program);
+  cmdPostFrom(app, "status", "Go to zero", r.program);
   if (top > 0) {
     const std::string height = app.settings.inches ? formatNumber(top / 25.4, 4) : formatNumber(top, 3);
     setStatus(app, "Going to the work zero: Z stops on the stock's top (Z " + height + " " + unitSuffix(app) +
@@ -104,18 +114,18 @@ namespace {
 
 // A failed probe's alarm refused the routine's closing G90, so the controller would run typed moves
 // and macros incrementally after the unlock or homing; absolute mode goes back with it.
-void cmdUnlockWith(AppContext& app, const char* command) {
+void cmdUnlockWith(AppContext& app, const char* command, const char* label) {
   if (!machineConnected(app)) return;
   bool& restore = machineJobsOf(app).probe.restoreAbsolute;
-  cmdPostConsole(app, restore ? std::string(command) + "\nG90" : std::string(command));
+  cmdPostFrom(app, "status", label, restore ? std::string(command) + "\nG90" : std::string(command));
   restore = false;
 }
 
 }  // namespace
 
-void homeMachine(AppContext& app) { cmdUnlockWith(app, "$H"); }
+void homeMachine(AppContext& app) { cmdUnlockWith(app, "$H", "Home"); }
 
-void unlockMachine(AppContext& app) { cmdUnlockWith(app, "$X"); }
+void unlockMachine(AppContext& app) { cmdUnlockWith(app, "$X", "Unlock"); }
 
 void softResetMachine(AppContext& app) { sendRealtime(app, 0x18); }
 
@@ -154,6 +164,8 @@ void moveAxisTo(AppContext& app, int axis, double value) {
     }
   }
   machineJobsOf(app).jogUnderway = false;
+  noteButtonCommand(app, "status", "Move", "$J=G90 G21 " + std::string(1, letter) + formatCoord(value, 3) + " F" +
+                                              formatCoord(std::max(feed, 1.0), 0));
   machineJobsHooks().postJog("$J=G90 G21 " + std::string(1, letter) + formatCoord(value, 3) + " F" +
                              formatCoord(std::max(feed, 1.0), 0));
   setStatus(app, std::string("Moving ") + letter + " to " + formatNumber(toJobUnits(app.document->job, value), 3) +
@@ -164,11 +176,11 @@ void moveAxisTo(AppContext& app, int axis, double value) {
 void spindleOn(AppContext& app, bool clockwise) {
   if (!machineConnected(app)) return;
   const double speed = std::max(machineJobsOf(app).spindleSpeed, 0.0);
-  cmdPostConsole(app, std::string(clockwise ? "M3 S" : "M4 S") + formatCoord(speed, 0));
+  cmdPostFrom(app, "spindle", "Spindle", std::string(clockwise ? "M3 S" : "M4 S") + formatCoord(speed, 0));
 }
 
 void spindleOff(AppContext& app) {
-  if (machineConnected(app)) cmdPostConsole(app, "M5");
+  if (machineConnected(app)) cmdPostFrom(app, "spindle", "Spindle off", "M5");
 }
 
 void runMacro(AppContext& app, const std::string& text) {
@@ -182,7 +194,49 @@ void runMacro(AppContext& app, const std::string& text) {
     // A carriage return and line feed end one line.
     at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
-  if (!joined.empty() && machineConnected(app)) cmdPostConsole(app, joined);
+  if (!joined.empty() && machineConnected(app)) cmdPostFrom(app, "macros", "Macro", joined);
+}
+
+void noteButtonCommand(AppContext& app, const std::string& place, const std::string& label, const std::string& text) {
+  MachineJobsState& mj = machineJobsOf(app);
+  ButtonLines sent{place, label, {}};
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) sent.lines.emplace_back(trimSpace(std::string_view(text).substr(at, end - at)));
+    at = end + 1;
+  }
+  if (mj.buttonErrorPlace == place) {
+    mj.buttonErrorPlace.clear();
+    mj.buttonError.clear();
+  }
+  mj.buttonLines.push_back(std::move(sent));
+  if (mj.buttonLines.size() > kButtonCommandsKept) mj.buttonLines.erase(mj.buttonLines.begin());
+}
+
+void takeCommandError(AppContext& app, int32_t errors, int32_t code, const std::string& line) {
+  MachineJobsState& mj = machineJobsOf(app);
+  // A new connection counts from 0 again.
+  if (errors < mj.commandErrorsSeen) mj.commandErrorsSeen = 0;
+  if (errors == mj.commandErrorsSeen) return;
+  mj.commandErrorsSeen = errors;
+  const std::string_view answered = trimSpace(line);
+  for (auto it = mj.buttonLines.rbegin(); it != mj.buttonLines.rend(); ++it) {
+    if (std::find(it->lines.begin(), it->lines.end(), answered) == it->lines.end()) continue;
+    mj.buttonErrorPlace = it->place;
+    mj.buttonError = it->label + ": " + errorWords(code);
+    // The button's lines have had their answer; a later error of the same text is another's.
+    mj.buttonLines.erase(std::next(it).base());
+    app.redrawRequested = true;
+    return;
+  }
+}
+
+std::string buttonErrorAt(const AppContext& app, const std::string& place) {
+  if (!app.machineJobs || place.empty()) return {};
+  const MachineJobsState& mj = *app.machineJobs;
+  return mj.buttonErrorPlace == place ? mj.buttonError : std::string();
 }
 
 }  // namespace mirsel

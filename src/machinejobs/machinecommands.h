@@ -25,4 +25,14 @@ void spindleOn(AppContext& app, bool clockwise);
 void spindleOff(AppContext& app);
 void runMacro(AppContext& app, const std::string& text);
 
+// Remembers the lines a button at `place` sends (one text, lines split at line ends) and clears
+// the error shown there: the next answer is the one that counts.
+void noteButtonCommand(AppContext& app, const std::string& place, const std::string& label, const std::string& text);
+// Matches a new error answer of the link to the button that sent its line, in the user's words:
+// "Home: Homing is not enabled in the controller's settings ($22)". Called once a frame with the
+// frame's status, before it becomes the application's copy.
+void takeCommandError(AppContext& app, int32_t errors, int32_t code, const std::string& line);
+// The error to show at a button's place, "" when none.
+std::string buttonErrorAt(const AppContext& app, const std::string& place);
+
 }  // namespace mirsel

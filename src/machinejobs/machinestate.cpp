@@ -12,6 +12,7 @@
 #include "machinejobs/fileworker.h"
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/jogging.h"
+#include "machinejobs/machinecommands.h"
 #include "machinejobs/touchprobe.h"
 #include "post/gcodetime.h"
 #include "state/appcontext.h"
@@ -343,6 +344,11 @@ void updateMachine(AppContext& app) {
   followWorkOffset(app, s);
   reportJobState(app, mj, s);
   takeSettings(app, s);
+  takeCommandError(app, s.commandErrors, s.commandErrorCode, s.commandErrorLine);
+  if (s.connState == csDisconnected) {
+    mj.buttonErrorPlace.clear();
+    mj.buttonError.clear();
+  }
   takePortChoice(app);
   collectProbeResult(app, s);
   if (mj.probe.zProbePending && s.probeCount > mj.probe.probeCountAtSend) {

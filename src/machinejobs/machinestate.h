@@ -81,6 +81,14 @@ struct ProbeRun {
   bool restoreAbsolute = false;
 };
 
+// Lines a button of the Machine panel sent, with the place of the button ("status", "spindle",
+// "probe", "macros") and its name, so that an error answer is shown where the button is.
+struct ButtonLines {
+  std::string place;
+  std::string label;
+  std::vector<std::string> lines;
+};
+
 struct MachineJobsState {
   std::vector<SerialPortEntry> serialPorts;
   double portsListedAt = 0;
@@ -94,6 +102,11 @@ struct MachineJobsState {
   std::map<int32_t, int32_t> toolPicks;
   ConnectionState lastConnState = csDisconnected;
   JobState lastJobState = jsIdle;
+  // The last few button commands, newest last; the link's count of error answers already looked
+  // at; and the error shown at a button's place (place "" shows none).
+  std::vector<ButtonLines> buttonLines;
+  int32_t commandErrorsSeen = 0;
+  std::string buttonErrorPlace, buttonError;
   std::vector<ConsoleEntry> consoleLines;
   int32_t consoleDropped = 0;
   LogViewStatePtr consoleView = newLogViewState();

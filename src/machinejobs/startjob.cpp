@@ -116,7 +116,7 @@ std::string checkAvoidStart(AppContext& app) {
   return {};
 }
 
-void startJob(AppContext& app) {
+void startJob(AppContext& app, bool outsideTravelAccepted) {
   MachineJobsState& mj = machineJobsOf(app);
   const auto job = mj.job;
   if (app.machineStatus.connState != csConnected || !job || job->sendLines.empty() || jobActive(app)) return;
@@ -128,11 +128,18 @@ void startJob(AppContext& app) {
     setStatus(app, "The machine is in alarm: unlock ($X) or home ($H) first");
     return;
   }
-  if (currentMachine(app).softLimits && homingEnabled(app) && softLimitBox(app).valid) {
+  // With soft limits ticked but homing off, the machine position the travel is measured from is
+  // only a guess and the controller enforces nothing: the job is not refused, but neither does it
+  // start at once while the Run tab warns that it leaves the travel.
+  TravelCheck unenforced;
+  if (currentMachine(app).softLimits) {
     const TravelCheck travel = checkTravel(app);
     if (travel.checked && !travel.ok) {
-      setStatus(app, "Not started: soft limits (see Run tab)");
-      return;
+      if (homingEnabled(app)) {
+        setStatus(app, "Not started: soft limits (see Run tab)");
+        return;
+      }
+      unenforced = travel;
     }
   }
   if (!checkAvoidStart(app).empty()) {
@@ -142,6 +149,14 @@ void startJob(AppContext& app) {
   if (const int32_t line = startLongLine(app, *job); line > 0) {
     setStatus(app, "Not started: line " + std::to_string(line) + " is longer than the controller takes (" +
                        std::to_string(controllerLineLimit(app)) + " bytes)");
+    return;
+  }
+  if (unenforced.checked && !outsideTravelAccepted) {
+    askQuestion(app, "Start outside the travel?",
+                unenforced.message + ". Homing is off ($22), so the controller's soft limits do not stop the "
+                "machine at the end of its travel. Start the job anyway?",
+                kStartOutsideTravelAnswer, "Start anyway", "Cancel");
+    setStatus(app, "Not started yet: the job leaves the machine travel (see Run tab)");
     return;
   }
   machineJobsHooks().prepareSimulation(app);

@@ -18,7 +18,11 @@ struct TravelCheck {
   std::string message;
 };
 
-void startJob(AppContext& app);
+// The answer of the question Start asks before a job that leaves the machine's travel while the
+// controller cannot stop it there; startJob(app, true) is the start it agrees to.
+inline constexpr const char* kStartOutsideTravelAnswer = "start-outside-travel";
+
+void startJob(AppContext& app, bool outsideTravelAccepted = false);
 // "T3", "the first": the tools of a loaded file the user must still pick.
 std::vector<std::string> unknownJobTools(AppContext& app);
 TravelCheck checkTravel(AppContext& app);

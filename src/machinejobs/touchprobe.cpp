@@ -32,6 +32,7 @@ bool tpLeftCorner(uint8_t c) { return c == pcFrontLeft || c == pcBackLeft; }
 bool tpFrontCorner(uint8_t c) { return c == pcFrontLeft || c == pcFrontRight; }
 
 void tpPost(AppContext& app, const std::string& text) {
+  noteButtonCommand(app, "probe", "Probe", text);
   postToLink(mkConsole, text);
   app.redrawRequested = true;
 }

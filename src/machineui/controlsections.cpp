@@ -7,6 +7,7 @@
 
 #include "machine/controllertables.h"
 #include "machine/profiles.h"
+#include "machineui/machineui_internal.h"
 #include "machinejobs/jogging.h"
 #include "machinejobs/machinecommands.h"
 #include "machinejobs/machinestate.h"
@@ -156,13 +157,23 @@ void drawSpindleSection(AppContext& app) {
   spindleButtonRow(app, laser, disabled);
   if (!laser) {
     beginRow(ui, rowHeight(ui), {-1, -1, -1});
-    if (button(ui, "Flood (M8)", bkNormal, icNone, 0, disabled)) sendMachineText(app, "M8");
-    if (button(ui, "Mist (M7)", bkNormal, icNone, 0, disabled)) sendMachineText(app, "M7");
-    if (button(ui, "Coolant off (M9)", bkNormal, icNone, 0, disabled)) sendMachineText(app, "M9");
+    if (button(ui, "Flood (M8)", bkNormal, icNone, 0, disabled)) {
+      noteButtonCommand(app, "spindle", "Flood", "M8");
+      sendMachineText(app, "M8");
+    }
+    if (button(ui, "Mist (M7)", bkNormal, icNone, 0, disabled)) {
+      noteButtonCommand(app, "spindle", "Mist", "M7");
+      sendMachineText(app, "M7");
+    }
+    if (button(ui, "Coolant off (M9)", bkNormal, icNone, 0, disabled)) {
+      noteButtonCommand(app, "spindle", "Coolant off", "M9");
+      sendMachineText(app, "M9");
+    }
     endRow(ui);
   }
   const std::string on = accessoryStateText(app.machineStatus.report.accessories);
   if (!on.empty()) label(ui, on, 0, 0, ttMuted, false, {});
+  buttonErrorNotice(app, "spindle");
   smallSpace(ui);
 }
 

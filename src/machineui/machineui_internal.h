@@ -18,4 +18,9 @@ Color machineRgb(uint32_t rgb, float alpha = 1);
 bool machineCombo(UiContext& ui, const std::string& identity, int32_t& index, const std::vector<std::string>& items,
                   bool disabled);
 
+struct AppContext;
+// The error answer to a command given from a button at `place` ("status", "spindle", "probe",
+// "macros"), shown there as a warning; nothing when there is none.
+void buttonErrorNotice(AppContext& app, const std::string& place);
+
 }  // namespace mirsel

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "machine/profiles.h"
+#include "machineui/machineui_internal.h"
 #include "machinejobs/machinecommands.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/machinepanel.h"
@@ -31,6 +32,7 @@ void drawMacrosSection(AppContext& app) {
     endRow(ui);
     popId(ui);
   }
+  buttonErrorNotice(app, "macros");
   smallSpace(ui);
 }
 

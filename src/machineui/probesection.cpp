@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "machine/link.h"
 #include "machine/profiles.h"
+#include "machineui/machineui_internal.h"
 #include "machinejobs/machinestate.h"
 #include "machinejobs/touchprobe.h"
 #include "machineui/machinepanel.h"
@@ -383,6 +384,7 @@ void drawProbeSection(AppContext& app) {
   }
   endRow(ui);
   if (xyTicked()) probeSecStatusLine(app, st, probing, true);
+  buttonErrorNotice(app, "probe");
   smallSpace(ui);
 }
 

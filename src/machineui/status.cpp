@@ -156,6 +156,14 @@ std::string statusFeedLine(AppContext& app, const ControllerStatus& st) {
 
 }  // namespace
 
+void buttonErrorNotice(AppContext& app, const std::string& place) {
+  const std::string error = buttonErrorAt(app, place);
+  if (error.empty()) return;
+  UiContext& ui = *app.ui;
+  noticeText(ui, error, icWarning, {});
+  noteWidget(ui, error, ui.lastRect);
+}
+
 std::string stateBadgeNote(const ControllerStatus& st) {
   if (st.checkMode && st.report.state != gsCheck) return "check mode";
   if (st.report.state == gsHold && st.report.substate >= 0) return st.report.substate == 0 ? "complete" : "stopping";
@@ -168,7 +176,10 @@ void statusSection(AppContext& app) {
   const ControllerStatus st = app.machineStatus;
   const bool jog = canJog(app);
   drawStateBadge(app, machineState(app), stateBadgeNote(st));
-  if (st.alarmCode != 0 || st.report.state == gsAlarm) statusAlarmBlock(app, st);
+  // An alarm belongs to the connection it came on: once the link is gone there is nothing to
+  // unlock, home or reset, and the next connection reports its own state.
+  if (st.connState == csConnected && (st.alarmCode != 0 || st.report.state == gsAlarm)) statusAlarmBlock(app, st);
+  buttonErrorNotice(app, "status");
   if (!st.report.pins.empty()) label(ui, "  Pins: " + st.report.pins, 0, 0, ttMuted, false, {});
   for (int axis = 0; axis < 3; ++axis) statusAxisRow(app, axis, st, jog);
   label(ui, "  Work position (large), machine position (grey), in " + unitSuffix(app), 0, 0, ttMuted, false, {});

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -213,6 +214,56 @@ TEST_F(CommandsBench, SpindleMacrosAndRealtime) {
   app.machineStatus.connState = csDisconnected;
   softResetMachine(app);
   EXPECT_TRUE(log.posted.empty());
+}
+
+// An error answer to a line a button sent is shown at that button's place, in words; an error to a
+// line typed in the Console, or one already matched, shows nowhere; pressing the button again
+// clears the error until its new answer comes.
+TEST_F(CommandsBench, ErrorAnswersShowAtTheButtonThatSentTheLine) {
+  const std::string homing = "Home: Homing is not enabled in the controller's settings ($22)";
+  struct Case {
+    const char* what;
+    std::function<void(AppContext&)> press;
+    int32_t code;
+    std::string line;  // the line the error answered
+    std::string place;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"home with homing off", homeMachine, 5, "$H", "status", homing},
+      {"unlock", unlockMachine, 9, "$X", "status",
+       "Unlock: The controller takes no G-code in alarm or while jogging: unlock ($X) or home ($H) first"},
+      {"a typed move beyond the travel", [](AppContext& a) { moveAxisTo(a, 0, 10); }, 15, "$J=G90 G21 X10 F2000",
+       "status", "Move: The move would go beyond the machine's travel, so the controller did not make it"},
+      {"spindle", [](AppContext& a) { spindleOn(a, true); }, 20, "M3 S0", "spindle",
+       "Spindle: The controller does not support a G-code command of the line"},
+      {"second line of a macro", [](AppContext& a) { runMacro(a, "G0 X1\nG38.2 Z-5 F100"); }, 33, "G38.2 Z-5 F100",
+       "macros", "Macro: The move's target is not valid (an arc that cannot be drawn, or a probe that is already there)"},
+      {"a line typed in the Console", [](AppContext&) {}, 5, "$H", "status", ""},
+  };
+  int32_t errors = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.press(app);
+    takeCommandError(app, ++errors, c.code, c.line);
+    EXPECT_EQ(buttonErrorAt(app, c.place), c.shown);
+    for (const char* other : {"status", "spindle", "probe", "macros"}) {
+      if (!c.shown.empty() && other != c.place) {
+        EXPECT_EQ(buttonErrorAt(app, other), "") << other;
+      }
+    }
+    // The same count again is no new answer.
+    takeCommandError(app, errors, 8, "$H");
+    EXPECT_EQ(buttonErrorAt(app, c.place), c.shown);
+  }
+  homeMachine(app);
+  takeCommandError(app, ++errors, 5, "$H");
+  EXPECT_EQ(buttonErrorAt(app, "status"), homing);
+  homeMachine(app);
+  EXPECT_EQ(buttonErrorAt(app, "status"), "") << "pressed again, the old answer is gone";
+  // A new link counts its errors from 0.
+  takeCommandError(app, 1, 5, "$H");
+  EXPECT_EQ(buttonErrorAt(app, "status"), homing);
 }
 
 }  // namespace

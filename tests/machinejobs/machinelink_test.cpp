@@ -1,6 +1,7 @@
 // The application's side of the link through the real controller thread: a program of the Grbl
 // post prepared and streamed to the controller double, frames stepped by the test; and a paused
-// incremental program resumed on the double, which follows the parser modes.
+// incremental program resumed on the double, which follows the parser modes, and on Grbl's own
+// firmware in its simulator.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -239,8 +240,15 @@ TEST_F(MachineJobsOnLink, DemoMachineConnectsAndRunsAJobWithItsStates) {
   EXPECT_TRUE(paused[2].starts_with("Job finished in ")) << paused[2];
 }
 
-TEST_F(MachineJobsOnLink, IncrementalProgramResumedEndsWhereItEndsUnpaused) {
-  // Paused below the lift height (work Z -2, the lift at 10) in G91 G1.
+// Paused below the lift height (work Z -2, the lift at 10) in G91 G1, on the controller double,
+// which follows the parser modes, and on Grbl's own firmware in its simulator: the resumed program
+// ends where the unpaused one does, in the same modes.
+class IncrementalResumeOnLink : public MachineJobsOnLink {
+ protected:
+  void endsWhereUnpaused(const std::function<std::unique_ptr<Peer>()>& peerOf);
+};
+
+void IncrementalResumeOnLink::endsWhereUnpaused(const std::function<std::unique_ptr<Peer>()>& peerOf) {
   PrepareOptions o;
   o.name = "incremental";
   o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
@@ -254,7 +262,7 @@ TEST_F(MachineJobsOnLink, IncrementalProgramResumedEndsWhereItEndsUnpaused) {
   };
   auto run = [&](const JobProgram& p) {
     End end;
-    peer = Peer::doubleOnPty({"--modal"});
+    peer = peerOf();
     useLink();
     connectTo(*peer);
     startJob(p);
@@ -293,6 +301,14 @@ TEST_F(MachineJobsOnLink, IncrementalProgramResumedEndsWhereItEndsUnpaused) {
   EXPECT_EQ(a.modes, b.modes);
   EXPECT_NE(b.modes.find("G91"), std::string::npos) << b.modes;
   EXPECT_NE(b.modes.find("G1 "), std::string::npos) << b.modes;
+}
+
+TEST_F(IncrementalResumeOnLink, OnTheDoubleItEndsWhereItEndsUnpaused) {
+  endsWhereUnpaused([] { return Peer::doubleOnPty({"--modal"}); });
+}
+
+TEST_F(IncrementalResumeOnLink, OnGrblItEndsWhereItEndsUnpaused) {
+  endsWhereUnpaused([] { return Peer::grblSimOnPty(); });
 }
 
 // The resume program against the modes a controller is left in: the original streamed to the point

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/jsontree.h"
 #include "machinecommand_support.h"
 #include "post/postdef.h"
 #include "toolpaths/toolpath.h"
@@ -166,6 +167,44 @@ TEST_F(StartBench, TravelCheck) {
   EXPECT_EQ(log.posted, started(1));
   job->moveBounds = Bounds3{};
   EXPECT_FALSE(checkTravel(app).checked);
+}
+
+// Soft limits ticked but homing off: the Run tab warns that the job leaves the travel, and Start
+// asks before it sends anything; only the answer "Start anyway" starts it. With homing on it is
+// refused, with soft limits unticked it starts at once.
+TEST_F(StartBench, OutsideTheTravelWithoutHomingAsksFirst) {
+  struct Case {
+    const char* what;
+    const char* homing;  // $22
+    bool softLimits;
+    bool asks;
+    bool starts;
+  };
+  const std::vector<Case> cases = {
+      {"homing off", "0", true, true, false},
+      {"homing on", "1", true, false, false},
+      {"soft limits unticked", "0", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    simulationsLoaded = 0;
+    app.questionDialog.open = false;
+    app.questionAnswerId.clear();
+    slotJob(10, 900);
+    app.settingsCopy.values[22] = c.homing;
+    app.machines[0].softLimits = c.softLimits;
+    startJob(app);
+    EXPECT_EQ(app.questionDialog.open, c.asks);
+    EXPECT_EQ(log.posted.empty(), !c.starts);
+    EXPECT_EQ(simulationsLoaded, c.starts ? 1 : 0);
+    if (!c.asks) continue;
+    EXPECT_EQ(app.questionAnswerId, kStartOutsideTravelAnswer);
+    EXPECT_TRUE(app.questionText.starts_with("Outside the machine travel: X ")) << app.questionText;
+    EXPECT_EQ(machineJobsOf(app).liveJobId, 0);
+    startJob(app, true);
+    EXPECT_EQ(log.posted, started(1));
+  }
 }
 
 TEST_F(StartBench, AvoidStartMessages) {

@@ -9,6 +9,7 @@
 
 #include "machine/serialports.h"
 #include "machine/transport.h"
+#include "machinejobs/machinecommands.h"
 #include "machineui/machinepanel.h"
 #include "machineui/machineuistate.h"
 #include "machineui_fixture.h"
@@ -61,6 +62,8 @@ TEST_F(MachinePanelFrames, ControlsActByStateAndTheAlarmsWaysOutAlwaysDo) {
   };
   const std::vector<Case> cases = {
       {"not connected", csDisconnected, gsIdle, jsIdle, 0, false, "Disconnected", ""},
+      // The last alarm of a link that is gone is nothing to unlock, home or reset.
+      {"disconnected after an alarm", csDisconnected, gsAlarm, jsIdle, 1, false, "Disconnected", ""},
       {"idle", csConnected, gsIdle, jsIdle, 0, true, "Idle", ""},
       {"alarm without a code", csConnected, gsAlarm, jsIdle, 0, false, "Alarm", "Alarm: unlock or home the machine"},
       {"alarm 1", csConnected, gsAlarm, jsIdle, 1, false, "Alarm", "ALARM 1: Hard limit"},
@@ -99,6 +102,26 @@ TEST_F(MachinePanelFrames, ControlsActByStateAndTheAlarmsWaysOutAlwaysDo) {
     typeIntoReadout("5");
     EXPECT_EQ(posted, c.moves ? Posts{"jog:$J=G90 G21 X5 F2000"} : none);
   }
+}
+
+// Home with homing off: the controller's error:5 is shown in the Status section, where the button
+// is, in words, not only in the Console; pressing Home again takes it away until the new answer.
+TEST_F(MachinePanelFrames, AnErrorAnswerToHomeShowsAtTheButton) {
+  const std::string words = "Home: Homing is not enabled in the controller's settings ($22)";
+  connectedIdle();
+  frame();
+  EXPECT_EQ(postsOf("Home"), std::vector<std::string>{"console:$H"});
+  takeCommandError(app, 1, 5, "$H");
+  frame();
+  EXPECT_TRUE(has(words));
+  click("Home");
+  frame();
+  EXPECT_FALSE(has(words));
+  // The second press's answer shows; an error to a line typed in the Console changes nothing here.
+  takeCommandError(app, 2, 5, "$H");
+  takeCommandError(app, 3, 20, "G5");
+  frame();
+  EXPECT_TRUE(has(words));
 }
 
 TEST_F(MachinePanelFrames, BadgeNotesTellHoldsAndCheckMode) {

@@ -229,6 +229,9 @@ TEST_F(OnDouble, EveryJobStateTheControllerCanForce) {
     const auto log = closeAndLog();
     EXPECT_EQ(log.at("overflows"), "0");
     EXPECT_EQ(log.at("realtime-in-line"), "0");
+    // The alarm went with the link: nothing is left to unlock on a connection that is gone.
+    EXPECT_EQ(link->status().alarmCode, 0);
+    EXPECT_EQ(link->status().alarmMessage, "");
   }
 }
 

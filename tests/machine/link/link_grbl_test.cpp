@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "link_support.h"
+#include "machine/protocol.h"
 #include "post/gcodewriter.h"
 #include "post/postdef.h"
 #include "toolpaths/toolpath.h"
@@ -58,11 +59,11 @@ struct OnGrbl : ::testing::Test {
     return waitFor(*link, [st](const ControllerStatus& s) { return s.jobState == st; }, jobStateLabel(st));
   }
 
-  // The simulator's two threads share the firmware's state without locks. Kept on one core they
-  // rarely lose each other's writes, but a run can still stall for good in the middle of a move, its
-  // position frozen. That is the simulator's fault, not the link's: a wait on a moving machine tells
-  // the two apart, naming the wait in stalled instead of failing, and the test starts again on a
-  // fresh simulator (see withFreshSimOnStall).
+  // The simulator's two threads once lost each other's writes to the firmware's shared bytes and
+  // stalled for good in the middle of a move, its position frozen; the tests' copy is built with a
+  // lock over them (tests/machine/grbl/realtime-lock.patch). A stall would be the simulator's fault,
+  // not the link's: a wait on a moving machine tells the two apart, naming the wait in stalled
+  // instead of failing, and the older tests start again on a fresh simulator (withFreshSimOnStall).
   std::string stalled;
   bool settles(const std::function<bool(const ControllerStatus&)>& pred, const std::string& what) {
     using std::chrono::steady_clock;
@@ -204,6 +205,46 @@ TEST_F(OnGrbl, AJobRunsToItsEndAndAJogIsCancelled) {
       return;
     EXPECT_LT(link->status().report.mpos[0], 99.0) << "the jog stopped short of its end";
   });
+}
+
+// Homing is off in the firmware's default settings: "$H" is answered error:5, which the link keeps
+// with the line it answered, so the button that sent it can say why in words.
+TEST_F(OnGrbl, AnErrorAnswerIsKeptWithTheLineItAnswered) {
+  const int32_t before = link->status().commandErrors;
+  post(mkConsole, "$H");
+  ASSERT_TRUE(waitFor(*link, [before](const ControllerStatus& s) { return s.commandErrors > before; }, "an error"));
+  const ControllerStatus s = link->status();
+  EXPECT_EQ(s.commandErrorCode, 5);
+  EXPECT_EQ(s.commandErrorLine, "$H");
+  EXPECT_EQ(errorWords(s.commandErrorCode), "Homing is not enabled in the controller's settings ($22)");
+}
+
+// Many short incremental moves, each planned while the step interrupt ends the one before and the
+// link asks for a report every few milliseconds: the firmware's flags and its transmit switch are
+// written by both of the simulator's threads at once. Run once, with no fresh simulator to fall
+// back on: the machine ends where the moves add up to, never frozen mid-move.
+TEST_F(OnGrbl, ShortIncrementalMovesUnderReportsNeverStall) {
+  // A brisk machine, so that the moves take little of the simulator's time on a loaded computer.
+  post(mkConsole, "$120=1000");
+  post(mkConsole, "$121=1000");
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0; }, "settings written"));
+  std::vector<std::string> program = {"G21 G91"};
+  double x = 0, y = 0;
+  for (int i = 0; i < 60; ++i) {
+    const double dx = i % 2 ? 0.5 : -0.25, dy = i % 3 ? 0.25 : -0.5;
+    x += dx;
+    y += dy;
+    program.push_back("G1 X" + formatCoord(dx, 3) + " Y" + formatCoord(dy, 3) + " F3000");
+  }
+  program.push_back("G90");
+  link->post(ControllerMsg{mkStartJob, "", program, 0, {}, 1, 0});
+  ASSERT_TRUE(jobSettles(jsDone)) << stalled;
+  const int32_t seen = link->status().statusCount;
+  ASSERT_TRUE(settles([seen](const ControllerStatus& s) { return s.report.state == gsIdle && s.statusCount > seen + 1; },
+                      "idle after the job"))
+      << stalled;
+  EXPECT_NEAR(link->status().report.mpos[0], x, 1e-3);
+  EXPECT_NEAR(link->status().report.mpos[1], y, 1e-3);
 }
 
 // "$13=1" typed in the console mid-session makes the firmware report in inches from its answer on:
