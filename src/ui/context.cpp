@@ -139,15 +139,15 @@ bool reachableThen(const UiContext& ui, const SeenWidget& w, double x, double y)
 
 // A press belongs to the widget that was under the pointer in the frame the user saw, not to
 // whatever this frame lays out there: a progress row appearing must not turn a click on Cancel
-// into a click on the button that slid under it. Without a frame just before, the press goes by
-// this frame's layout.
+// into a click on the button that slid under it.
 void judgePress(UiContext& ui) {
   ui.pressJudged = false;
   ui.pressOwner = 0;
   ui.pressOwnerRect = {};
   const bool pressed = std::find(ui.buttonPressed.begin(), ui.buttonPressed.end(), true) != ui.buttonPressed.end();
-  if (!pressed || ui.activeId != 0 || ui.frame < 2) return;
-  // lastSeenWidgets holds the frame just ended once resetFrameLists has run.
+  // lastSeenWidgets holds the frame just ended once resetFrameLists has run; a frame that showed no
+  // widget at all (the first one, or one drawn by other code) leaves the press to this frame.
+  if (!pressed || ui.activeId != 0 || ui.lastSeenWidgets.empty()) return;
   ui.pressJudged = true;
   for (const SeenWidget& w : ui.lastSeenWidgets) {
     if (!reachableThen(ui, w, ui.pressX, ui.pressY)) continue;
