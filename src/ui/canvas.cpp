@@ -883,22 +883,27 @@ void groupPieces(CanvasFlushWork& w, int32_t width, int32_t height) {
   }
 }
 
+// The software rasteriser fetches a texel even for shapes that never use it: one fixed texel
+// keeps those fetches in the cache.
 void emitPiece(const FlushPiece& p, std::vector<CanvasVertex>& out) {
   const size_t before = out.size();
-  if (p.quad) {
-    const CanvasVertex c0 = quadCorner(p.v, p.x0, p.y0, p.mode, 0);
-    const CanvasVertex c1 = quadCorner(p.v, p.x1, p.y0, p.mode, 0);
-    const CanvasVertex c2 = quadCorner(p.v, p.x1, p.y1, p.mode, 0);
-    const CanvasVertex c3 = quadCorner(p.v, p.x0, p.y1, p.mode, 0);
-    out.insert(out.end(), {c0, c1, c2, c0, c2, c3});
-  } else {
+  if (!p.quad) {
     out.insert(out.end(), p.v, p.v + 3);
+    for (size_t k = before; k < out.size(); ++k) {
+      if (!samples(out[k].q[2])) out[k].u = out[k].v = 0;
+    }
+    return;
   }
-  // The software rasteriser fetches a texel even for shapes that never use it: one fixed texel
-  // keeps those fetches in the cache.
-  for (size_t k = before; k < out.size(); ++k) {
-    if (!samples(out[k].q[2])) out[k].u = out[k].v = 0;
-  }
+  out.resize(before + 6);
+  CanvasVertex* c = out.data() + before;
+  c[0] = quadCorner(p.v, p.x0, p.y0, p.mode, 0);
+  c[1] = quadCorner(p.v, p.x1, p.y0, p.mode, 0);
+  c[2] = quadCorner(p.v, p.x1, p.y1, p.mode, 0);
+  c[5] = quadCorner(p.v, p.x0, p.y1, p.mode, 0);
+  if (!samples(p.mode))
+    for (int k : {0, 1, 2, 5}) c[k].u = c[k].v = 0;
+  c[3] = c[0];
+  c[4] = c[2];
 }
 
 // The draws' pieces into one vertex array, draw after draw.
