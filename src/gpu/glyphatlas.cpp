@@ -70,6 +70,8 @@ void growGlyphAtlas(GlyphAtlas& atlas, int32_t newSide) {
     e.vMax *= factor;
   }
   atlas.width = atlas.height = newSide;
+  atlas.runs.clear();
+  atlas.runCount = 0;
 }
 
 // Copies the bitmap into the CPU pixels and uploads the same bytes.
@@ -174,7 +176,55 @@ void walkTextGlyphs(GlyphAtlas& atlas, std::string_view text, double size, Step 
   }
 }
 
+namespace {
+
+// Texts longer than this are paragraphs laid out once per change, not labels: they are not kept.
+constexpr size_t kLongestKeptRun = 256;
+constexpr size_t kMostKeptRuns = 16384;
+
+void layOutRun(GlyphAtlas& atlas, std::string_view text, double size, TextRun& run) {
+  run.glyphs.clear();
+  double moved = 0;
+  const int32_t pixelSize = atlasPixelSize(size);
+  int32_t previous = 0;
+  for (size_t i = 0; i < text.size();) {
+    const Utf8Char c = decodeUtf8At(text, i);
+    i += size_t(c.length);
+    const int32_t glyph = glyphIndex(*atlas.font, c.codePoint);
+    if (previous != 0) moved += kerningPx(atlas, previous, glyph, size);
+    const GlyphEntry e = glyphEntry(atlas, glyph, pixelSize);
+    run.glyphs.push_back({e, moved});
+    moved += e.advance;
+    previous = glyph;
+  }
+  run.width = moved;
+}
+
+}  // namespace
+
+const TextRun* shapedText(GlyphAtlas& atlas, std::string_view text, double size) {
+  if (text.size() > kLongestKeptRun) return nullptr;
+  uint64_t bits = 0;
+  static_assert(sizeof(bits) == sizeof(size));
+  std::memcpy(&bits, &size, sizeof(bits));
+  TextRunTable& table = atlas.runs[bits];
+  if (auto found = table.find(text); found != table.end()) return &found->second;
+  TextRun run;
+  const int32_t side = atlas.width;
+  layOutRun(atlas, text, size, run);
+  // A glyph rasterised on the way may have grown the atlas and moved the entries taken before it;
+  // every glyph is in place now, so a second walk reads them where they stay.
+  if (atlas.width != side) layOutRun(atlas, text, size, run);
+  if (atlas.runCount >= kMostKeptRuns) {
+    atlas.runs.clear();
+    atlas.runCount = 0;
+  }
+  atlas.runCount += 1;
+  return &atlas.runs[bits].emplace(std::string(text), std::move(run)).first->second;
+}
+
 double measureText(GlyphAtlas& atlas, std::string_view text, double size) {
+  if (const TextRun* run = shapedText(atlas, text, size)) return run->width;
   double total = 0;
   walkTextGlyphs(atlas, text, size, [&](size_t, double kern, double advance) {
     // In the order a pen moves, so that drawn text ends exactly at the measured width.

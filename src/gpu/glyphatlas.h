@@ -33,6 +33,23 @@ struct GlyphEntry {
   bool valid = false;
 };
 
+// A text laid out once at one size: each glyph's entry and the pen's distance from the start where
+// its bitmap is placed (kerning taken), and the whole advance. Labels are drawn every frame with
+// the same words, so the layout is kept instead of walking the font's tables again.
+struct TextRunGlyph {
+  GlyphEntry entry;
+  double pen = 0;
+};
+struct TextRun {
+  double width = 0;
+  std::vector<TextRunGlyph> glyphs;
+};
+struct TextRunHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using TextRunTable = std::unordered_map<std::string, TextRun, TextRunHash, std::equal_to<>>;
+
 struct GlyphAtlas {
   GlyphAtlas() = default;
   // Frees the texture with the atlas (the drawing window's context must be current).
@@ -50,6 +67,10 @@ struct GlyphAtlas {
   std::unordered_map<uint64_t, GlyphEntry> glyphs;  // keyed by glyphCacheKey
   double exponent = 1.0;
   std::vector<uint8_t> pixels;  // width x height, row 0 at the top; what the texture holds
+  // Laid-out texts per size (the size's bits as key); emptied when the atlas grows, since the
+  // entries' texture coordinates change, and when it holds too many.
+  std::unordered_map<uint64_t, TextRunTable> runs;
+  size_t runCount = 0;
 };
 
 using GlyphAtlasPtr = std::shared_ptr<GlyphAtlas>;
@@ -70,6 +91,9 @@ GlyphAtlasPtr loadGlyphAtlas(const std::string& fontRef);
 // The entry of a glyph at a whole pixel size, rasterised and packed on first use.
 GlyphEntry glyphEntry(GlyphAtlas& atlas, int32_t glyph, int32_t pixelSize);
 
+// The text laid out at the size, kept for the next call; nullptr for a text too long to keep. The
+// pointer holds until the next call on the atlas.
+const TextRun* shapedText(GlyphAtlas& atlas, std::string_view text, double size);
 // Width in pixels of a UTF-8 text at a size in pixels, unrounded.
 double measureText(GlyphAtlas& atlas, std::string_view text, double size);
 // The byte offset of the caret position nearest to the distance x from the text's left end.

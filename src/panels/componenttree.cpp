@@ -1,5 +1,6 @@
 #include "panels/componenttree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -38,8 +39,22 @@ void compTreeOneRow(const ComponentPtr& comp, int32_t index, int32_t depth, int3
   ActionsState& a = actionsOf(app);
   ComponentTreeDrag& drag = panelsOf(app).componentTreeDrag;
   const bool group = !comp->children.empty();
+  // A row outside the clip (scrolled away) takes its place and is remembered for dragging, but its
+  // widgets are not run: a long tree costs what the rows in sight cost.
+  const double rowH = itemHeight(ui), gap = spacing(ui);
+  const double rowY = layoutCursorY(ui);
+  const Rect clip = currentClip(*ui.canvas);
+  if (rowY + rowH <= clip.y || rowY >= clip.y + clip.h) {
+    const Rect box = layoutRect(ui);
+    const double nameX = box.x + 40 * s + 2 * gap;
+    const Rect nameRect{nameX, rowY, std::max(box.w - 62 * s - 3 * gap, 0.0), rowH};
+    setLayoutCursorY(ui, rowY + rowH + gap);
+    extendLayout(ui, rowY + rowH + gap);
+    pass.rows.push_back({comp->id, parentId, index, depth, nameRect});
+    return;
+  }
   IdScope scope(ui, std::to_string(comp->id));
-  RowScope row(ui, itemHeight(ui), {22 * s, 18 * s, -1, 22 * s});
+  RowScope row(ui, rowH, {22 * s, 18 * s, -1, 22 * s});
   bool visible = comp->visible;
   if (checkbox(ui, "", visible, false, false)) setComponentVisibility(app, comp, visible);
   const Rect foldCell = nextRect(ui, itemHeight(ui), 0);

@@ -1,5 +1,6 @@
 #include "panels/toolpathlist.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -70,9 +71,19 @@ ToolpathListRow tpListRow(AppContext& app, const Toolpath& tp, bool canReorder) 
   ToolpathDrag& drag = panelsOf(app).toolpathDrag;
   ToolpathListRow out;
   out.id = tp->id;
+  // A row outside the clip (scrolled away) keeps its place for dragging; its widgets are not run.
+  const double rowY = layoutCursorY(ui), rowH = 22 * s, gap = spacing(ui);
+  const Rect clip = currentClip(*ui.canvas);
+  if (rowY + rowH <= clip.y || rowY >= clip.y + clip.h) {
+    const Rect box = layoutRect(ui);
+    out.rect = {box.x + 22 * s + gap, rowY, std::max(box.w - 22 * s - gap, 0.0), rowH};
+    setLayoutCursorY(ui, rowY + rowH + 2);
+    extendLayout(ui, rowY + rowH + 2);
+    return out;
+  }
   {
     IdScope id(ui, std::to_string(tp->id));
-    RowScope row(ui, 22 * s, {22 * s, -1});
+    RowScope row(ui, rowH, {22 * s, -1});
     bool visible = tp->visible;
     if (checkbox(ui, "", visible, false, false)) {
       tp->visible = visible;

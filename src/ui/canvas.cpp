@@ -247,12 +247,36 @@ void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const 
               const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
               double uMin, double vMin, double uMax, double vMax) {
   useTexture(canvas, texture);
-  pushVertex(canvas, x0, y0, uMin, vMin, color, p, qx, qy, mode);
-  pushVertex(canvas, x1, y0, uMax, vMin, color, p, qx, qy, mode);
-  pushVertex(canvas, x1, y1, uMax, vMax, color, p, qx, qy, mode);
-  pushVertex(canvas, x0, y0, uMin, vMin, color, p, qx, qy, mode);
-  pushVertex(canvas, x1, y1, uMax, vMax, color, p, qx, qy, mode);
-  pushVertex(canvas, x0, y1, uMin, vMax, color, p, qx, qy, mode);
+  // The six corners share everything but place and texture coordinates: made once, then placed.
+  CanvasVertex vx{};
+  vx.r = channelByte(color.r);
+  vx.g = channelByte(color.g);
+  vx.b = channelByte(color.b);
+  vx.a = channelByte(color.a);
+  for (int i = 0; i < 4; ++i) vx.p[i] = float(p[i]);
+  vx.q[0] = float(qx);
+  vx.q[1] = float(qy);
+  vx.q[2] = mode;
+  vx.q[3] = 0;
+  const float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
+  const float u0 = float(uMin), v0 = float(vMin), u1 = float(uMax), v1 = float(vMax);
+  const size_t at = canvas.vertices.size();
+  canvas.vertices.resize(at + 6, vx);
+  CanvasVertex* out = canvas.vertices.data() + at;
+  const auto place = [](CanvasVertex& c, float x, float y, float u, float v) {
+    c.x = x;
+    c.y = y;
+    c.u = u;
+    c.v = v;
+  };
+  place(out[0], fx0, fy0, u0, v0);
+  place(out[1], fx1, fy0, u1, v0);
+  place(out[2], fx1, fy1, u1, v1);
+  place(out[3], fx0, fy0, u0, v0);
+  place(out[4], fx1, fy1, u1, v1);
+  place(out[5], fx0, fy1, u0, v1);
+  // useTexture above made sure the layer has a batch ending at these vertices.
+  canvas.layers[size_t(canvas.layer)].back().count += 6;
 }
 
 void fillRect(Canvas& canvas, const Rect& r, const Color& color) {
@@ -440,8 +464,18 @@ void strokeCircle(Canvas& canvas, Vec2 centre, double radius, double lineWidth, 
 double drawText(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, double x, double y, double size,
                 const Color& color) {
   if (!(color.a > 0) || text.empty()) return measureText(atlas, text, size);
-  const int32_t pixelSize = atlasPixelSize(size);
   const double baseline = std::round(y);
+  if (const TextRun* run = shapedText(atlas, text, size)) {
+    for (const TextRunGlyph& g : run->glyphs) {
+      const GlyphEntry& e = g.entry;
+      if (e.w < 1 || e.h < 1) continue;
+      const double gx = std::round(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
+      pushQuad(canvas, gx, gy, gx + e.w, gy + e.h, color, kNoShape, 0, 0, float(dmGlyph), atlas.texture, e.uMin,
+               e.vMin, e.uMax, e.vMax);
+    }
+    return run->width;
+  }
+  const int32_t pixelSize = atlasPixelSize(size);
   // The distance moved is summed in the order measureText sums it, so drawn and measured widths
   // agree exactly; the pen is the start plus that distance.
   double moved = 0;
@@ -507,8 +541,13 @@ struct FlushRect {
 struct CanvasFlushWork {
   std::vector<FlushPiece> pieces, kept;
   std::vector<FlushRect> occluders;
-  std::vector<FlushRect> keptRects, drawBounds;
+  std::vector<FlushRect> keptRects;
   std::vector<FlushDraw> draws;
+  std::vector<uint32_t> drawOf;  // the draw of each kept piece
+  // The tile grid of the grouping: piece lists per tile, the tiles in use this frame.
+  std::vector<std::vector<uint32_t>> tiles;
+  std::vector<uint32_t> touchedTiles;
+  int32_t tilesX = 1, tilesY = 1;
   size_t drawCount = 0;  // draws in use; the rest keep their lists' memory for the next frame
   std::vector<CanvasVertex> drawn;
 };
@@ -744,26 +783,72 @@ bool fits(const FlushDraw& d, FlushProgram program, const FlushPiece& p) {
   return program != fpTextured || *d.texture == *p.texture;
 }
 
-// Whether a piece of the draw may overlap r. Only the latest pieces are looked at, so that a frame
-// of many thousand pieces (a long text) stays linear; past them the answer is yes, which costs at
-// most a draw, never the order.
-constexpr size_t kMembersLookedAt = 1024;
+// The kept pieces by place: a grid of square tiles over the canvas, each listing the pieces that
+// touch it, so that the draw a piece must follow is found among its neighbours instead of among
+// every piece drawn before it. Places outside the canvas fall in the edge tiles.
+constexpr float kTileSide = 64;
 
-bool overlapsMember(const CanvasFlushWork& w, const FlushDraw& d, const FlushRect& r) {
-  const size_t n = d.members.size(), stop = n > kMembersLookedAt ? n - kMembersLookedAt : 0;
-  for (size_t k = n; k-- > stop;) {
-    if (overlaps(w.keptRects[d.members[k]], r)) return true;
+struct TileSpan {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // inclusive
+};
+
+int32_t tileIndexOf(float v, int32_t count) {
+  const float t = std::floor(v / kTileSide);
+  if (!(t > 0)) return 0;  // also NaN
+  return t >= float(count - 1) ? count - 1 : int32_t(t);
+}
+
+TileSpan tileSpanOf(const CanvasFlushWork& w, const FlushRect& r) {
+  return {tileIndexOf(r.x0, w.tilesX), tileIndexOf(r.y0, w.tilesY), tileIndexOf(r.x1, w.tilesX),
+          tileIndexOf(r.y1, w.tilesY)};
+}
+
+void resetTiles(CanvasFlushWork& w, int32_t width, int32_t height) {
+  for (uint32_t t : w.touchedTiles) w.tiles[t].clear();
+  w.touchedTiles.clear();
+  w.tilesX = std::max(int32_t(std::ceil(float(std::max(width, 1)) / kTileSide)), 1);
+  w.tilesY = std::max(int32_t(std::ceil(float(std::max(height, 1)) / kTileSide)), 1);
+  const size_t n = size_t(w.tilesX) * size_t(w.tilesY);
+  if (w.tiles.size() < n) w.tiles.resize(n);
+}
+
+// The highest draw holding a piece that overlaps r, or -1.
+int64_t lastOverlappingDraw(const CanvasFlushWork& w, const FlushRect& r) {
+  const TileSpan span = tileSpanOf(w, r);
+  int64_t best = -1;
+  const int64_t highest = int64_t(w.drawCount) - 1;
+  for (int32_t ty = span.y0; ty <= span.y1; ++ty) {
+    for (int32_t tx = span.x0; tx <= span.x1; ++tx) {
+      for (uint32_t k : w.tiles[size_t(ty) * size_t(w.tilesX) + size_t(tx)]) {
+        const int64_t d = w.drawOf[k];
+        if (d > best && overlaps(w.keptRects[k], r)) {
+          best = d;
+          if (best == highest) return best;
+        }
+      }
+    }
   }
-  return stop > 0;
+  return best;
+}
+
+void addToTiles(CanvasFlushWork& w, uint32_t piece, const FlushRect& r) {
+  const TileSpan span = tileSpanOf(w, r);
+  for (int32_t ty = span.y0; ty <= span.y1; ++ty) {
+    for (int32_t tx = span.x0; tx <= span.x1; ++tx) {
+      const uint32_t t = uint32_t(ty) * uint32_t(w.tilesX) + uint32_t(tx);
+      if (w.tiles[t].empty()) w.touchedTiles.push_back(t);
+      w.tiles[t].push_back(piece);
+    }
+  }
 }
 
 // Sorts the pieces into draws. A piece must follow every earlier piece it overlaps, so it goes to
 // the earliest fitting draw from the last draw that holds such a piece on, or to a new draw.
-void groupPieces(CanvasFlushWork& w) {
+void groupPieces(CanvasFlushWork& w, int32_t width, int32_t height) {
   w.drawCount = 0;
   w.keptRects.clear();
-  std::vector<FlushRect>& bounds = w.drawBounds;
-  bounds.clear();
+  w.drawOf.clear();
+  resetTiles(w, width, height);
   for (uint32_t i = 0; i < w.kept.size(); ++i) {
     const FlushPiece& p = w.kept[i];
     const FlushRect r = boundsOf(p);
@@ -772,12 +857,16 @@ void groupPieces(CanvasFlushWork& w) {
     // The latest draw, when it fits, always keeps the order; only a piece that needs another
     // program, texture or scissor looks further back.
     size_t target = w.drawCount;
-    const bool lastFits = w.drawCount > 0 && fits(w.draws[w.drawCount - 1], program, p);
-    if (lastFits) target = w.drawCount - 1;
-    for (size_t g = lastFits ? 0 : w.drawCount; g-- > 0;) {
-      const FlushDraw& d = w.draws[g];
-      if (fits(d, program, p)) target = g;
-      if (overlaps(bounds[g], r) && overlapsMember(w, d, r)) break;
+    if (w.drawCount > 0 && fits(w.draws[w.drawCount - 1], program, p)) {
+      target = w.drawCount - 1;
+    } else {
+      const int64_t after = lastOverlappingDraw(w, r);
+      for (size_t g = after < 0 ? 0 : size_t(after); g < w.drawCount; ++g) {
+        if (fits(w.draws[g], program, p)) {
+          target = g;
+          break;
+        }
+      }
     }
     if (target == w.drawCount) {
       if (w.drawCount == w.draws.size()) w.draws.emplace_back();
@@ -787,35 +876,39 @@ void groupPieces(CanvasFlushWork& w) {
       d.scissored = p.scissored;
       d.box = p.box;
       d.members.clear();
-      bounds.push_back(r);
     }
-    FlushRect& b = bounds[target];
-    b = {std::min(b.x0, r.x0), std::min(b.y0, r.y0), std::max(b.x1, r.x1), std::max(b.y1, r.y1)};
     w.draws[target].members.push_back(i);
+    w.drawOf.push_back(uint32_t(target));
+    addToTiles(w, i, r);
   }
 }
 
+// The software rasteriser fetches a texel even for shapes that never use it: one fixed texel
+// keeps those fetches in the cache.
 void emitPiece(const FlushPiece& p, std::vector<CanvasVertex>& out) {
   const size_t before = out.size();
-  if (p.quad) {
-    const CanvasVertex c0 = quadCorner(p.v, p.x0, p.y0, p.mode, 0);
-    const CanvasVertex c1 = quadCorner(p.v, p.x1, p.y0, p.mode, 0);
-    const CanvasVertex c2 = quadCorner(p.v, p.x1, p.y1, p.mode, 0);
-    const CanvasVertex c3 = quadCorner(p.v, p.x0, p.y1, p.mode, 0);
-    out.insert(out.end(), {c0, c1, c2, c0, c2, c3});
-  } else {
+  if (!p.quad) {
     out.insert(out.end(), p.v, p.v + 3);
+    for (size_t k = before; k < out.size(); ++k) {
+      if (!samples(out[k].q[2])) out[k].u = out[k].v = 0;
+    }
+    return;
   }
-  // The software rasteriser fetches a texel even for shapes that never use it: one fixed texel
-  // keeps those fetches in the cache.
-  for (size_t k = before; k < out.size(); ++k) {
-    if (!samples(out[k].q[2])) out[k].u = out[k].v = 0;
-  }
+  out.resize(before + 6);
+  CanvasVertex* c = out.data() + before;
+  c[0] = quadCorner(p.v, p.x0, p.y0, p.mode, 0);
+  c[1] = quadCorner(p.v, p.x1, p.y0, p.mode, 0);
+  c[2] = quadCorner(p.v, p.x1, p.y1, p.mode, 0);
+  c[5] = quadCorner(p.v, p.x0, p.y1, p.mode, 0);
+  if (!samples(p.mode))
+    for (int k : {0, 1, 2, 5}) c[k].u = c[k].v = 0;
+  c[3] = c[0];
+  c[4] = c[2];
 }
 
 // The draws' pieces into one vertex array, draw after draw.
-void layOutDraws(CanvasFlushWork& w) {
-  groupPieces(w);
+void layOutDraws(CanvasFlushWork& w, int32_t width, int32_t height) {
+  groupPieces(w, width, height);
   w.drawn.clear();
   for (size_t g = 0; g < w.drawCount; ++g) {
     FlushDraw& d = w.draws[g];
@@ -879,7 +972,7 @@ void flushCanvas(Canvas& canvas) {
   w.pieces.clear();
   collectPieces(canvas, w.pieces);
   cutHiddenParts(w);
-  layOutDraws(w);
+  layOutDraws(w, canvas.width, canvas.height + int32_t(std::ceil(std::max(canvas.panY, 0.0))));
   canvas.lastVertexCount = int32_t(w.drawn.size());
   canvas.lastDrawCount = int32_t(w.drawCount);
   if (w.drawCount > 0) issueDraws(canvas, w);

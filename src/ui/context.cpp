@@ -100,6 +100,8 @@ void resetFrameLists(UiContext& ui) {
   ui.hitRegions.clear();
   ui.lastWidgetRegions = std::move(ui.widgetRegions);
   ui.widgetRegions.clear();
+  std::swap(ui.lastSeenWidgets, ui.seenWidgets);
+  ui.seenWidgets.clear();
   ui.lastHotId = ui.hotId;
   ui.hotId = 0;
   ui.hotLayer = -1;
@@ -120,6 +122,39 @@ void resetFrameLists(UiContext& ui) {
   ui.contextLabel.clear();
   ui.lastFocusables = std::move(ui.focusables);
   ui.focusables.clear();
+}
+
+// Whether the user could press the widget at (x, y) in the frame that showed it: the hit test of
+// that frame, against the overlays and drag handles it drew.
+bool reachableThen(const UiContext& ui, const SeenWidget& w, double x, double y) {
+  if (w.blocked || !inRect(w.rect, x, y)) return false;
+  for (const HitRegion& r : ui.lastHitRegions)
+    if (r.layer > w.layer && inRect(r.rect, x, y)) return false;
+  for (const WidgetRegion& r : ui.lastWidgetRegions) {
+    if ((w.dragHandle && r.id == w.id) || r.layer < w.layer) continue;
+    if (inRect(r.rect, x, y)) return false;
+  }
+  return true;
+}
+
+// A press belongs to the widget that was under the pointer in the frame the user saw, not to
+// whatever this frame lays out there: a progress row appearing must not turn a click on Cancel
+// into a click on the button that slid under it.
+void judgePress(UiContext& ui) {
+  ui.pressJudged = false;
+  ui.pressOwner = 0;
+  ui.pressOwnerRect = {};
+  const bool pressed = std::find(ui.buttonPressed.begin(), ui.buttonPressed.end(), true) != ui.buttonPressed.end();
+  // lastSeenWidgets holds the frame just ended once resetFrameLists has run; a frame that showed no
+  // widget at all (the first one, or one drawn by other code) leaves the press to this frame.
+  if (!pressed || ui.activeId != 0 || ui.lastSeenWidgets.empty()) return;
+  ui.pressJudged = true;
+  for (const SeenWidget& w : ui.lastSeenWidgets) {
+    if (!reachableThen(ui, w, ui.pressX, ui.pressY)) continue;
+    ui.pressOwner = w.id;
+    ui.pressOwnerRect = w.rect;
+    return;
+  }
 }
 
 // A click outside the popup two frames after it opened closes it (and does nothing else), unless it
@@ -360,6 +395,7 @@ void beginUiFrame(UiContext& ui, double dt) {
   }
   closePopupByInput(ui);
   moveFocusByTab(ui);
+  judgePress(ui);
 }
 
 void endUiFrame(UiContext& ui) {

@@ -65,6 +65,17 @@ struct WidgetRegion {
 
 enum LayoutMode : uint8_t { lmColumn = 0, lmRow = 1 };
 
+// A pressable widget as a frame showed it: where the pointer reached it (its rect cut to its clip),
+// its layer, and whether a modal dialog above it shut it off. A press is given to the widget the
+// user saw under the pointer, whatever the next frame's layout has moved there.
+struct SeenWidget {
+  Rect rect;
+  int32_t layer = 0;
+  WidgetId id = 0;
+  bool blocked = false;
+  bool dragHandle = false;
+};
+
 struct LayoutBox {
   Rect rect;
   double cursorY = 0;
@@ -176,6 +187,14 @@ struct UiContext {
   std::unordered_map<WidgetId, std::shared_ptr<WidgetState>> states;
   std::vector<HitRegion> lastHitRegions, hitRegions;
   std::vector<WidgetRegion> lastWidgetRegions, widgetRegions;
+  std::vector<SeenWidget> lastSeenWidgets, seenWidgets;
+  // This frame's press and who owns it: judged on the last frame's layout when the user saw one.
+  bool pressJudged = false;
+  WidgetId pressOwner = 0;
+  Rect pressOwnerRect;
+  // The rect the active widget had where the user pressed it: a release inside it still clicks,
+  // though the layout has since moved the widget.
+  Rect activePressRect;
   WidgetId testedId = 0;
   WidgetId popupId = 0;
   Rect popupRect;

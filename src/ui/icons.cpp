@@ -286,7 +286,13 @@ void iconArc(IconFrame& f, Vec2 centre, double radius, double startAngle, double
 void drawIcon(Canvas& canvas, Icon icon, const Rect& rect, const Color& color, double weight) {
   IconFrame f = makeFrame(rect, color, weight);
   f.canvas = &canvas;
+  // The point list's memory is kept from one icon to the next: a frame draws hundreds of icons.
+  thread_local std::vector<Vec2> kept;
+  f.points.swap(kept);
+  f.points.clear();
   runIconDrawing(f, icon);
+  f.points.clear();
+  f.points.swap(kept);
 }
 
 std::vector<Vec2> pageCirclePoints(double cx, double cy, double r) {

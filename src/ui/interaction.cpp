@@ -1,6 +1,8 @@
 // Widget identity, the pointer roles (hot, active), hit tests and regions, scroll input, focus and the
 // per-id state objects.
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <string>
 
 #include "ui/context.h"
@@ -22,7 +24,17 @@ WidgetId widgetId(const UiContext& ui, std::string_view label) {
 }
 
 WidgetId widgetIdIndexed(const UiContext& ui, std::string_view label, int64_t index) {
-  return widgetId(ui, std::string(label) + "#" + std::to_string(index));
+  // The label, '#' and the index's digits, spelled on the stack for the usual short label.
+  char buffer[96];
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, index);
+  const size_t count = size_t(end - digits);
+  if (ec != std::errc() || label.size() + 1 + count > sizeof buffer)
+    return widgetId(ui, std::string(label) + "#" + std::to_string(index));
+  std::memcpy(buffer, label.data(), label.size());
+  buffer[label.size()] = '#';
+  std::memcpy(buffer + label.size() + 1, digits, count);
+  return widgetId(ui, std::string_view(buffer, label.size() + 1 + count));
 }
 
 void pushId(UiContext& ui, std::string_view label) { ui.idStack.push_back(widgetId(ui, label)); }
@@ -38,21 +50,31 @@ void popId(UiContext& ui) {
 ButtonState buttonBehavior(UiContext& ui, WidgetId id, const Rect& rect, uint8_t button) {
   ButtonState s;
   const size_t b = button < 6 ? button : 0;
-  const bool hit = uiHitTestAt(ui, rect, ui.pointerX, ui.pointerY);
+  const int32_t layer = canvasLayer(*ui.canvas);
+  const Rect reach = intersectRect(rect, currentClip(*ui.canvas));
+  ui.seenWidgets.push_back({reach, layer, id, ui.modalActive && layer < ui.modalLayer, ui.testedId == id});
+  bool hit = uiHitTestAt(ui, rect, ui.pointerX, ui.pointerY);
+  // In a frame with a press, the widget the user saw under the pointer takes it, wherever this
+  // frame's layout has put it.
+  const bool owned = ui.pressJudged && ui.activeId == 0;
+  if (owned) hit = id == ui.pressOwner;
   if (hit && (ui.activeId == 0 || ui.activeId == id)) {
     s.hovered = true;
     ui.hotId = id;
-    ui.hotLayer = canvasLayer(*ui.canvas);
+    ui.hotLayer = layer;
     if (ui.buttonPressed[b] && ui.activeId == 0) {
       ui.activeId = id;
-      ui.activeLayer = canvasLayer(*ui.canvas);
+      ui.activeLayer = layer;
+      const Rect& was = ui.pressOwnerRect;
+      const bool moved = was.x != reach.x || was.y != reach.y || was.w != reach.w || was.h != reach.h;
+      ui.activePressRect = owned && moved ? was : Rect{};
     }
   }
   if (ui.activeId == id) {
     s.held = ui.buttonDown[b];
     if (ui.buttonReleased[b]) {
       ui.activeId = 0;
-      s.clicked = s.hovered;
+      s.clicked = s.hovered || inRect(ui.activePressRect, ui.pointerX, ui.pointerY);
     }
   }
   ui.lastRect = rect;

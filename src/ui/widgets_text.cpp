@@ -1,6 +1,8 @@
 // Read-only text: labels, paragraphs and their links, the line breaker, and the UI action trail.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "base/text.h"
 #include "base/utf8.h"
@@ -65,8 +67,28 @@ Color toneColor(const UiContext& ui, TextTone tone) {
   }
 }
 
-std::vector<std::string> wrapText(UiContext& ui, const std::string& text, double maxWidth, double size) {
-  size = bodyOr(ui, size);
+namespace {
+
+// The lines of the texts wrapped lately, for the font they were measured in: paragraphs are wrapped
+// again every frame with the same words and width, and breaking them measures every word's line
+// again. Main thread only, as the context is.
+struct WrapKey {
+  std::string text;
+  double maxWidth = 0, size = 0;
+  bool operator==(const WrapKey&) const = default;
+};
+struct WrapKeyHash {
+  size_t operator()(const WrapKey& k) const {
+    return std::hash<std::string>{}(k.text) ^ (std::hash<double>{}(k.maxWidth) * 31) ^ std::hash<double>{}(k.size);
+  }
+};
+struct WrapMemo {
+  std::weak_ptr<GlyphAtlas> font;
+  std::unordered_map<WrapKey, std::vector<std::string>, WrapKeyHash> lines;
+};
+constexpr size_t kMostWrapsKept = 2048;
+
+std::vector<std::string> breakLines(UiContext& ui, const std::string& text, double maxWidth, double size) {
   std::vector<std::string> lines;
   for (const std::string_view piece : splitText(text, '\n')) {
     std::string current;
@@ -83,6 +105,23 @@ std::vector<std::string> wrapText(UiContext& ui, const std::string& text, double
     }
     lines.push_back(std::move(current));
   }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> wrapText(UiContext& ui, const std::string& text, double maxWidth, double size) {
+  size = bodyOr(ui, size);
+  thread_local WrapMemo memo;
+  if (memo.font.lock() != ui.font) {
+    memo.lines.clear();
+    memo.font = ui.font;
+  }
+  WrapKey key{text, maxWidth, size};
+  if (auto found = memo.lines.find(key); found != memo.lines.end()) return found->second;
+  std::vector<std::string> lines = breakLines(ui, text, maxWidth, size);
+  if (memo.lines.size() >= kMostWrapsKept) memo.lines.clear();
+  memo.lines.emplace(std::move(key), lines);
   return lines;
 }
 

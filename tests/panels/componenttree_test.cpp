@@ -130,6 +130,42 @@ TEST_F(CompTreeFrames, RowsNestByGroupAndOnlyTheTopLevelFollowsTheSheet) {
   (void)elsewhere;
 }
 
+// A tree scrolled inside a clip draws only the rows in sight, yet every row keeps the place the
+// whole tree gives it, so that a drag finds its drop place among rows out of sight.
+TEST_F(CompTreeFrames, RowsOutsideTheClipKeepTheirPlacesAndDrawNothing) {
+  std::vector<ComponentPtr> members;
+  for (int i = 0; i < 30; ++i) members.push_back(part("P" + std::to_string(i)));
+  group("G", members);
+  frame();
+  const std::vector<TreeRow> whole = rows;
+  const size_t wholeVertices = canvas->vertices.size();
+  const auto drawTree = draw;
+  const Rect sight{column().x, whole[5].rect.y, column().w, whole[9].rect.y - whole[5].rect.y};
+  draw = [&] {
+    pushClip(*canvas, sight);
+    drawTree();
+    popClip(*canvas);
+  };
+  frame();
+  ASSERT_EQ(rows.size(), whole.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].componentId, whole[i].componentId);
+    EXPECT_EQ(rows[i].depth, whole[i].depth);
+    EXPECT_DOUBLE_EQ(rows[i].rect.y, whole[i].rect.y);
+    EXPECT_DOUBLE_EQ(rows[i].rect.h, whole[i].rect.h);
+    EXPECT_DOUBLE_EQ(rows[i].rect.x, whole[i].rect.x);
+    EXPECT_DOUBLE_EQ(rows[i].rect.w, whole[i].rect.w);
+  }
+  // Four rows and a bit are in sight, of 31.
+  EXPECT_LT(canvas->vertices.size(), wholeVertices / 4);
+  // A row in sight still takes clicks.
+  const Vec2 p{whole[6].rect.x + 20, whole[6].rect.y + whole[6].rect.h / 2};
+  frame({uitest::moveTo(p.x, p.y)});
+  frame({uitest::pressAt(p.x, p.y), uitest::releaseAt(p.x, p.y)});
+  EXPECT_EQ(actionsOf(app).activeComponentId, whole[6].componentId);
+}
+
 TEST_F(CompTreeFrames, TheTickRecordsAStepAndTheFoldNone) {
   const ComponentPtr m = part("M");
   const ComponentPtr g = group("G", {m, part("N")});

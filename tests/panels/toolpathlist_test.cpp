@@ -194,6 +194,36 @@ TEST_F(TpListFrames, ListsTheSheetBeingEditedTicksAndClicks) {
   EXPECT_EQ(order(), (std::vector<std::string>{"A", "Other sheet", "B"}));
 }
 
+// A list scrolled inside a clip runs only the rows in sight; the others keep the places the whole
+// list gives them, for the drag's drop places.
+TEST_F(TpListFrames, RowsOutsideTheClipKeepTheirPlacesAndDrawNothing) {
+  for (int i = 0; i < 24; ++i) add("T" + std::to_string(i));
+  frame();
+  const std::vector<ToolpathListRow> whole = rows;
+  const size_t wholeVertices = canvas->vertices.size();
+  const auto drawList = draw;
+  const Rect sight{column().x, whole[4].rect.y, column().w, whole[8].rect.y - whole[4].rect.y};
+  draw = [&] {
+    pushClip(*canvas, sight);
+    drawList();
+    popClip(*canvas);
+  };
+  frame();
+  ASSERT_EQ(rows.size(), whole.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].id, whole[i].id);
+    EXPECT_DOUBLE_EQ(rows[i].rect.x, whole[i].rect.x);
+    EXPECT_DOUBLE_EQ(rows[i].rect.y, whole[i].rect.y);
+    EXPECT_DOUBLE_EQ(rows[i].rect.w, whole[i].rect.w);
+    EXPECT_DOUBLE_EQ(rows[i].rect.h, whole[i].rect.h);
+  }
+  EXPECT_LT(canvas->vertices.size(), wholeVertices / 3);
+  const Vec2 p{whole[5].rect.x + 20, whole[5].rect.y + 11};
+  clickAt(p.x, p.y);
+  EXPECT_EQ(actionsOf(app).currentToolpathId, whole[5].id);
+}
+
 TEST_F(TpListFrames, DragsMoveOnlyWhereTheOrderChanges) {
   addSheet(*app.document, "Sheet 2");
   add("A");

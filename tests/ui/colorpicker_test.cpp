@@ -295,6 +295,7 @@ TEST_F(ColorPickerTest, SwatchesGridAndPopupPlace) {
   click(600, 590);
   box = {700, 550, 90, 40};
   swatches.clear();
+  run({});  // the moved box is seen before it is clicked
   click(710, 560);
   run({});
   expectRectNear(ui->popupRect, {800 - 236 - 2, 550 - 222 - 2, 236, 222}, "flipped");

@@ -65,6 +65,7 @@ class SearchListTest : public UiFixture {
   }
   void open() {
     const double x = field.x + 20, y = field.y + 10;
+    run({moveTo(x, y)});  // the field is seen where it now stands before it is pressed
     run({pressAt(x, y)});
     run({releaseAt(x, y)});
     ASSERT_TRUE(isPopupOpen(*ui, 42));

@@ -418,6 +418,53 @@ TEST_F(WidgetTest, PasswordRevealIsKeptPerLabel) {
 
 // ---- progress bar, notices, list rows, links ----
 
+// A progress row that appears above two buttons pushes them down between the frame the user saw
+// and the frame that reads the press: the press still belongs to the button that was under the
+// pointer, and a press where no button was seen belongs to none.
+TEST_F(WidgetTest, AClickGoesToTheButtonSeenUnderThePointerWhileTheLayoutMoves) {
+  struct Case {
+    const char* what;
+    bool pressOnSecond;  // else on the empty place below both buttons
+    bool releaseLater;   // the release comes a frame after the press
+    bool startClicked, cancelClicked;
+  };
+  const std::vector<Case> cases{
+      {"press and release in one frame", true, false, false, true},
+      {"release in the next frame", true, true, false, true},
+      {"press on the empty place a button moved to", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui = nullptr;
+    makeUi(800, 600, 1.0);
+    bool busy = false, start = false, cancel = false;
+    Rect startRect, cancelRect;
+    const auto draw = [&] {
+      if (busy) progressBar(*ui, 0.3, "Calculating");
+      start = start || button(*ui, "Start", bkNormal, icNone, 120, false);
+      startRect = ui->lastRect;
+      cancel = cancel || button(*ui, "Cancel", bkNormal, icNone, 120, false);
+      cancelRect = ui->lastRect;
+    };
+    inColumn({}, draw);
+    const Rect seenCancel = cancelRect;
+    const double x = seenCancel.x + 10;
+    const double y = c.pressOnSecond ? seenCancel.y + seenCancel.h / 2 : seenCancel.y + seenCancel.h + 20;
+    busy = true;
+    if (c.releaseLater) {
+      inColumn({pressAt(x, y)}, draw);
+      inColumn({releaseAt(x, y)}, draw);
+    } else {
+      inColumn({pressAt(x, y), releaseAt(x, y)}, draw);
+    }
+    // The layout did move: the place pressed now lies on another button.
+    ASSERT_GT(cancelRect.y, seenCancel.y);
+    ASSERT_TRUE(inRect(startRect, x, y) || inRect(cancelRect, x, y));
+    EXPECT_EQ(start, c.startClicked);
+    EXPECT_EQ(cancel, c.cancelClicked);
+  }
+}
+
 TEST_F(WidgetTest, ProgressBarClampsTheFraction) {
   for (const auto& [fraction, width] : std::vector<std::pair<double, double>>{{-0.5, 0}, {1.7, 300}, {0.25, 75}}) {
     inColumn({}, [&, fraction = fraction] { progressBar(*ui, fraction, "Saving"); });
