@@ -36,8 +36,11 @@ std::vector<int32_t> idsOf(const std::vector<ComponentPtr>& list) {
 
 // The document step first (only when the components are linked to the design), then the model
 // step paired with it.
-void recordComponentStep(AppContext& app, const std::vector<int32_t>& ids, const std::string& name) {
-  const bool linked = componentsLinked(app, ids);
+// documentToo: the command changes the document as well (model tabs), so its step is needed even
+// without links.
+void recordComponentStep(AppContext& app, const std::vector<int32_t>& ids, const std::string& name,
+                         bool documentToo = false) {
+  const bool linked = documentToo || componentsLinked(app, ids);
   if (linked) pushDocUndo(*app.document, name);
   pushUndo(app, name, false, linked, hasOtherSideTwin(app, ids));
 }
@@ -69,8 +72,8 @@ int64_t mirroredCells(double centre, double cell, int32_t size, int32_t index) {
 ComponentPtr insertMirrorCopy(Relief& model, const ComponentPtr& source) {
   const ComponentPtr copy = cloneWithNewIds(model, *source);
   copy->name = source->name + " (mirrored)";
-  // The copy is a part of its own: sharing the source's part number would make it a second twin
-  // of the source's twin and give it the source's model tabs.
+  // No part number is carried over: sharing the source's would make the copy a second twin of the
+  // source's twin. The caller gives it a twin and tabs of its own where the source has a twin.
   std::vector<ComponentPtr> all{copy};
   collectComponents(copy->children, all);
   for (const ComponentPtr& c : all) c->part = 0;
@@ -179,11 +182,23 @@ void mirrorComponents(AppContext& app, const std::vector<int32_t>& ids, int32_t 
     shiftedCell(c->cellX, gx);
     shiftedCell(c->cellY, gy);
   }
-  recordComponentStep(app, ids, copy ? "Mirror copy" : "Mirror component");
+  // A copy of a component with a twin gets a twin and model tabs of its own; the tabs live in the
+  // document, whose step then goes with the model's.
+  bool copiesTabs = false;
+  if (copy)
+    for (const ComponentPtr& c : tops)
+      if (otherSideTwin(app, c).twin)
+        for (const ModelTab& t : app.document->modelTabs.items) copiesTabs |= t.part == c->part;
+  recordComponentStep(app, ids, copy ? "Mirror copy" : "Mirror component", copiesTabs);
   std::vector<ComponentPtr> list = tops;
   if (copy) {
     list.clear();
-    for (const ComponentPtr& c : tops) list.push_back(insertMirrorCopy(*model, c));
+    for (const ComponentPtr& c : tops) {
+      const ComponentPtr mirrored = insertMirrorCopy(*model, c);
+      cloneOtherSideTwin(app, c, mirrored);
+      copyPartTabs(app, *c, *mirrored, 0, 0);
+      list.push_back(mirrored);
+    }
   }
   const char* key = axis == 0 ? "mirrorx" : axis == 1 ? "mirrory" : "mirrorxy";
   for (size_t i = 0; i < list.size(); ++i) {
