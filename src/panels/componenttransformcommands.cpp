@@ -36,11 +36,8 @@ std::vector<int32_t> idsOf(const std::vector<ComponentPtr>& list) {
 
 // The document step first (only when the components are linked to the design), then the model
 // step paired with it.
-// documentToo: the command changes the document as well (model tabs), so its step is needed even
-// without links.
-void recordComponentStep(AppContext& app, const std::vector<int32_t>& ids, const std::string& name,
-                         bool documentToo = false) {
-  const bool linked = documentToo || componentsLinked(app, ids);
+void recordComponentStep(AppContext& app, const std::vector<int32_t>& ids, const std::string& name) {
+  const bool linked = componentsLinked(app, ids);
   if (linked) pushDocUndo(*app.document, name);
   pushUndo(app, name, false, linked, hasOtherSideTwin(app, ids));
 }
@@ -182,14 +179,9 @@ void mirrorComponents(AppContext& app, const std::vector<int32_t>& ids, int32_t 
     shiftedCell(c->cellX, gx);
     shiftedCell(c->cellY, gy);
   }
-  // A copy of a component with a twin gets a twin and model tabs of its own; the tabs live in the
-  // document, whose step then goes with the model's.
-  bool copiesTabs = false;
-  if (copy)
-    for (const ComponentPtr& c : tops)
-      if (otherSideTwin(app, c).twin)
-        for (const ModelTab& t : app.document->modelTabs.items) copiesTabs |= t.part == c->part;
-  recordComponentStep(app, ids, copy ? "Mirror copy" : "Mirror component", copiesTabs);
+  // A copy gets model tabs only from a source that has some, which already ties a document step to
+  // the model's.
+  recordComponentStep(app, ids, copy ? "Mirror copy" : "Mirror component");
   std::vector<ComponentPtr> list = tops;
   if (copy) {
     list.clear();

@@ -223,9 +223,11 @@ TEST_F(ComponentCommandsTest, MirrorCopyGetsItsOwnTwinAndModelTabs) {
   EXPECT_EQ(twinCopy->cellY, twinY);
   const std::vector<ModelTab>& tabs = app.document->modelTabs.items;
   ASSERT_EQ(tabs.size(), 3u);
+  // The copy's tab went across the material's centre (x = 300) with it; the source's stayed.
+  EXPECT_EQ(tabs[0].x, 120);
   EXPECT_EQ(tabs[2].part, 10);
-  EXPECT_EQ(tabs[2].x, tabs[0].x);
-  EXPECT_EQ(tabs[2].y, tabs[0].y);
+  EXPECT_NEAR(tabs[2].x, 600 - tabs[0].x, 1e-9);
+  EXPECT_NEAR(tabs[2].y, tabs[0].y, 1e-9);
   // Undo takes the twin and the tabs away with the copy.
   undoCommand(app);
   EXPECT_EQ(bottom->components.size(), 1u);

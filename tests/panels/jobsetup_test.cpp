@@ -153,7 +153,8 @@ TEST_F(JobSetupCommandTest, UpToDate3DToolpathsOfBothSidesStayUpToDateAfterAnOri
   }
   // A changed model still makes them out of date.
   addBlock(*top, 30, 30, 4, 4, 2, 3);
-  EXPECT_NE(pathDefault->sourceHash, computeSourceHash(app, *pathDefault, 0));
+  const Toolpath& finishing = app.document->toolpaths[0];
+  EXPECT_NE(finishing->sourceHash, computeSourceHash(app, *finishing, 0));
 }
 
 TEST_F(JobSetupCommandTest, OneUndoGivesEverythingBackAndRedoAppliesItAgain) {
