@@ -223,10 +223,12 @@ TEST_F(ComponentCommandsTest, MirrorCopyGetsItsOwnTwinAndModelTabs) {
   EXPECT_EQ(twinCopy->cellY, twinY);
   const std::vector<ModelTab>& tabs = app.document->modelTabs.items;
   ASSERT_EQ(tabs.size(), 3u);
-  // The copy's tab went across the material's centre (x = 300) with it; the source's stayed.
+  // The copy's tab went across the material's centre with it; the source's stayed.
+  const Bounds stock = stockRect(app.document->job);
+  const double centreX = (stock.minX + stock.maxX) / 2;
   EXPECT_EQ(tabs[0].x, 120);
   EXPECT_EQ(tabs[2].part, 10);
-  EXPECT_NEAR(tabs[2].x, 600 - tabs[0].x, 1e-9);
+  EXPECT_NEAR(tabs[2].x, 2 * centreX - tabs[0].x, 1e-9);
   EXPECT_NEAR(tabs[2].y, tabs[0].y, 1e-9);
   // Undo takes the twin and the tabs away with the copy.
   undoCommand(app);
