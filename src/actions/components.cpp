@@ -256,6 +256,47 @@ bool hasOtherSideTwin(AppContext& app, const std::vector<int32_t>& ids) {
   return false;
 }
 
+void cloneOtherSideTwin(AppContext& app, const ComponentPtr& component, const ComponentPtr& copy) {
+  if (!copy) return;
+  const TwinPair pair = otherSideTwin(app, component);
+  if (!pair.twin) {
+    copy->part = 0;
+    return;
+  }
+  DocumentData& doc = *app.document;
+  // Part 0 means "no part": the numbering never hands it out.
+  const int32_t part = std::max(doc.nextPart, int32_t(1));
+  doc.nextPart = part + 1;
+  const ComponentPtr twinCopy = cloneWithNewIds(*pair.relief, *pair.twin);
+  twinCopy->part = part;
+  copy->part = part;
+  pair.relief->components.push_back(twinCopy);
+  pair.relief->dirty = true;
+  syncTwin(app, copy);
+}
+
+void copyPartTabs(AppContext& app, const Component& from, const Component& to, double dx, double dy) {
+  if (from.part == 0 || to.part == 0 || from.part == to.part) return;
+  DocumentData& doc = *app.document;
+  Vec2 shift{dx, dy};
+  if (doc.job.doubleSided && doc.activeSide == 1) {
+    const Affine2 f = flipTransform(doc);
+    shift = {f.a * dx + f.c * dy, f.b * dx + f.d * dy};
+  }
+  std::vector<ModelTab> added;
+  for (const ModelTab& t : doc.modelTabs.items) {
+    if (t.part != from.part) continue;
+    ModelTab d = t;
+    d.part = to.part;
+    d.x += shift.x;
+    d.y += shift.y;
+    added.push_back(d);
+  }
+  if (added.empty()) return;
+  for (ModelTab& t : added) doc.modelTabs.items.push_back(std::move(t));
+  markVectorsChanged(app);
+}
+
 void syncTwin(AppContext& app, const ComponentPtr& component) {
   const TwinPair pair = otherSideTwin(app, component);
   if (!pair.twin || !component->field || !pair.twin->field) return;

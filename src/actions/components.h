@@ -35,6 +35,14 @@ struct TwinPair {
 // The twin on the other side of a double-sided job; both empty when there is none.
 TwinPair otherSideTwin(AppContext& app, const ComponentPtr& component);
 bool hasOtherSideTwin(AppContext& app, const std::vector<int32_t>& ids);
+// A new copy of a component gets its own twin when the component has one: a copy of that twin
+// (fresh ids) at the top level of the other side's model, both sharing a fresh part number, the
+// twin placed at the copy's mirrored place. Without a twin the copy's part number is cleared.
+void cloneOtherSideTwin(AppContext& app, const ComponentPtr& component, const ComponentPtr& copy);
+// Copies every model tab of the first component's part to the second's, shifted by (dx, dy) as
+// seen on the current side (tabs are kept in top-side coordinates); nothing unless both have part
+// numbers and they differ.
+void copyPartTabs(AppContext& app, const Component& from, const Component& to, double dx, double dy);
 // Puts the twin at the mirrored place of the component, base to base through the material, with
 // its visibility.
 void syncTwin(AppContext& app, const ComponentPtr& component);

@@ -159,8 +159,9 @@ StockSnapshot stockAfterTopSide(AppContext& app, int32_t sheet) {
     out.cell = sim.cell;
     out.zTop = sim.zTop;
     out.zBottom = sim.zBottom;
-    // The block keeps no floor of its own per cell: every cell stands on the block's bottom.
-    out.floors.assign(out.heights.size(), float(sim.zBottom));
+    // Turned over at its mark, the block stands on what the top side left: a pocket the top side
+    // cut raises the floor under that cell for the bottom side.
+    out.floors = readStockFloors(sim);
   } catch (...) {
     dropStockSimJob(*job);
     throw;

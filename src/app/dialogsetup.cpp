@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/agreement.h"
 #include "app/ownwindows.h"
 #include "app/shell.h"
 #include "dialogs/dialogshooks.h"
@@ -21,6 +22,7 @@ void installDialogs() {
   settingsSeams().chooseFile = chooseFile;
   settingsSeams().clampToolDbSelection = clampToolDbSelection;
   dialogsHooks().appLogo = [](AppContext& app) { return shellOf(app).appLogo; };
+  dialogsHooks().openAgreement = [](AppContext& app) { openAgreementPage(app, false); };
   dialogsHooks().raiseOwnWindowOf = [](AppContext& app, const DialogState* dialog) {
     if (const OwnWindowRef own = findOwnWindowByOwner(app, dialog)) {
       raiseWindow(*own->window);

@@ -20,6 +20,7 @@
 #include "machineui/jobpanel.h"
 #include "machineui/machinepanel.h"
 #include "platform/window.h"
+#include "simulation/stocksim.h"
 #include "ui/workspace.h"
 #include "state/machines.h"
 #include "views/machineview3d.h"
@@ -49,6 +50,12 @@ void installMachineJobsHooks() {
   m.machineSimCurrent = stockKeyMatches;
   m.buildMachineSim = prepareJobSimulation;
   m.machineSim = [](AppContext& app) { return machineJobsOf(app).jobSim.get(); };
+  m.dropMachineSim = [](AppContext& app) {
+    MachineJobsState& mj = machineJobsOf(app);
+    if (mj.jobSim) releaseSimGpu(*mj.jobSim);
+    mj.jobSim.reset();
+    mj.liveEnabled = false;
+  };
   // The machine's side of the job in the Machine view: the stock cut live, the job's lines, the
   // travel box, the bed, the touch plate and the tool at the machine.
   m.followMachineJob = advanceLiveStock;

@@ -72,8 +72,9 @@ void aboutWindow(AppContext& app) {
   paragraph(ui, "Check every program on scrap before you cut the real part.", ttMuted, smallFontSize(ui), {});
   addSpace(ui, 6 * s);
   dialogFooter(ui, 0);
-  beginRow(ui, rowHeight(ui), {-1, 90 * s});
+  beginRow(ui, rowHeight(ui), {-1, 150 * s, 90 * s});
   label(ui, "", 0, 0, ttNormal, false, {});
+  if (button(ui, "Licence Agreement", bkNormal, icNone, 0, false)) dialogsHooks().openAgreement(app);
   if (button(ui, "Close", bkPrimary, icNone, 0, false)) dialog->open = false;
   endRow(ui);
   endDialog(ui);

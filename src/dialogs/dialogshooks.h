@@ -19,6 +19,8 @@ struct DialogsHooks {
   std::function<std::shared_ptr<GpuTextureObj>(AppContext&)> appLogo = [](AppContext&) {
     return std::shared_ptr<GpuTextureObj>{};
   };
+  // Shows the licence agreement for reading (nothing to agree to), over the About window.
+  std::function<void(AppContext&)> openAgreement = [](AppContext&) {};
   // Brings forward the extra window that shows the dialog, when it stands in one of its own.
   std::function<void(AppContext&, const DialogState*)> raiseOwnWindowOf = [](AppContext&, const DialogState*) {};
 };

@@ -69,8 +69,8 @@ int64_t mirroredCells(double centre, double cell, int32_t size, int32_t index) {
 ComponentPtr insertMirrorCopy(Relief& model, const ComponentPtr& source) {
   const ComponentPtr copy = cloneWithNewIds(model, *source);
   copy->name = source->name + " (mirrored)";
-  // The copy is a part of its own: sharing the source's part number would make it a second twin
-  // of the source's twin and give it the source's model tabs.
+  // No part number is carried over: sharing the source's would make the copy a second twin of the
+  // source's twin. The caller gives it a twin and tabs of its own where the source has a twin.
   std::vector<ComponentPtr> all{copy};
   collectComponents(copy->children, all);
   for (const ComponentPtr& c : all) c->part = 0;
@@ -179,11 +179,18 @@ void mirrorComponents(AppContext& app, const std::vector<int32_t>& ids, int32_t 
     shiftedCell(c->cellX, gx);
     shiftedCell(c->cellY, gy);
   }
+  // A copy gets model tabs only from a source that has some, which already ties a document step to
+  // the model's.
   recordComponentStep(app, ids, copy ? "Mirror copy" : "Mirror component");
   std::vector<ComponentPtr> list = tops;
   if (copy) {
     list.clear();
-    for (const ComponentPtr& c : tops) list.push_back(insertMirrorCopy(*model, c));
+    for (const ComponentPtr& c : tops) {
+      const ComponentPtr mirrored = insertMirrorCopy(*model, c);
+      cloneOtherSideTwin(app, c, mirrored);
+      copyPartTabs(app, *c, *mirrored, 0, 0);
+      list.push_back(mirrored);
+    }
   }
   const char* key = axis == 0 ? "mirrorx" : axis == 1 ? "mirrory" : "mirrorxy";
   for (size_t i = 0; i < list.size(); ++i) {

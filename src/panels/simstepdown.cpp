@@ -43,7 +43,7 @@ bool stepDownSimResolution(AppContext& app) {
 
   resetPreviewPlayback(app);
   dropStockSim(app);
-  if (StockSim* machineSim = machine3DSources().machineSim(app)) releaseSimGpu(*machineSim);
+  machine3DSources().dropMachineSim(app);
 
   const int32_t r0 = app.settings.simResolution;
   const int32_t r1 = simResolutionStep(i - 1);

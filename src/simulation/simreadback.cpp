@@ -78,7 +78,7 @@ std::vector<uint8_t> readPatternColours(StockSim& sim) {
   return out;
 }
 
-std::vector<float> otherSideHeights(const StockSim& sim) {
+std::vector<float> readStockFloors(const StockSim& sim) {
   if (sim.otherHeights) return *sim.otherHeights;
   return std::vector<float>(checkedCells(sim.cols, sim.rows, 4), float(sim.zBottom));
 }

@@ -203,7 +203,7 @@ GpuMesh newMoveMesh();
 std::vector<float> readStockHeights(StockSim& sim);
 std::vector<uint8_t> readStockColours(StockSim& sim);
 std::vector<uint8_t> readPatternColours(StockSim& sim);
-std::vector<float> otherSideHeights(const StockSim& sim);
+std::vector<float> readStockFloors(const StockSim& sim);
 void writeStockPatch(StockSim& sim, int32_t x0, int32_t y0, int32_t w, int32_t h,
                      const std::vector<float>& heights, const std::vector<uint8_t>& colours,
                      bool withColours);

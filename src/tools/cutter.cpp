@@ -256,7 +256,7 @@ std::vector<Vec2> formShapeProfile(FormShape shape, double diameter, double heig
       pts = {{0, 0}, {g, 0}, {g, l}, {m, l}};
       break;
   }
-  return normaliseProfile(pts);
+  return normalizeFormProfile(pts);
 }
 
 std::vector<Vec2> profileFromPolyline(const std::vector<Vec2>& points) {
@@ -274,7 +274,7 @@ std::vector<Vec2> profileFromPolyline(const std::vector<Vec2>& points) {
   } else {
     for (const Vec2& p : points) out.push_back({std::max(p.x - lo, 0.0), p.y});
   }
-  return normaliseProfile(out);
+  return normalizeFormProfile(out);
 }
 
 void syncFormToolSize(ToolData& tool) {
@@ -284,7 +284,7 @@ void syncFormToolSize(ToolData& tool) {
 }
 
 void setFormProfile(ToolData& tool, const std::vector<Vec2>& points) {
-  tool.profile = normaliseProfile(points);
+  tool.profile = normalizeFormProfile(points);
   syncFormToolSize(tool);
 }
 

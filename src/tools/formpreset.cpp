@@ -18,7 +18,7 @@ std::vector<Vec2> formPresetProfile(int32_t kind, double diameter, double second
   // axis, so that the drawn section runs from the axis like every other preset.
   if (shape == fsRoundOver) {
     points.insert(points.begin(), Vec2{0, 0});
-    points = normaliseProfile(points);
+    points = normalizeFormProfile(points);
   }
   return points;
 }

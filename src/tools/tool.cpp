@@ -45,7 +45,7 @@ Tool cloneTool(const ToolData& tool) {
   return std::make_shared<ToolData>(tool);
 }
 
-std::vector<Vec2> normaliseProfile(const std::vector<Vec2>& points) {
+std::vector<Vec2> normalizeFormProfile(const std::vector<Vec2>& points) {
   double minY = std::numeric_limits<double>::infinity();
   for (const Vec2& p : points)
     if (!std::isnan(p.y) && p.y < minY) minY = p.y;
@@ -241,7 +241,7 @@ void readProfile(const Json* v, const Json&, ToolData& t) {
   std::vector<Vec2> pts;
   for (const Json& e : *v)
     if (e.is_array() && e.size() > 1) pts.push_back({jsonAsNumber(e[0]), jsonAsNumber(e[1])});
-  t.profile = normaliseProfile(pts);
+  t.profile = normalizeFormProfile(pts);
 }
 
 Json profileJson(const ToolData& t) {

@@ -72,7 +72,7 @@ struct ToolData {
   double power = 0;
   double focalLength = 0;
   // Half-section of a form tool from the tip up: x = radius, y = height above the tip. Always
-  // normalised (normaliseProfile).
+  // normalised (normalizeFormProfile).
   std::vector<Vec2> profile;
   double shankDiameter = 0;
   double neckLength = 0;
@@ -98,7 +98,7 @@ using Tool = std::shared_ptr<ToolData>;
 Tool newTool(std::string name, ToolKind kind, double diameter);
 Tool cloneTool(const ToolData& tool);
 
-std::vector<Vec2> normaliseProfile(const std::vector<Vec2>& points);
+std::vector<Vec2> normalizeFormProfile(const std::vector<Vec2>& points);
 
 std::string toolKindName(ToolKind kind);
 std::string feedUnitsName(FeedUnits units);

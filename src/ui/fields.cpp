@@ -57,6 +57,15 @@ bool numberFieldAt(UiContext& ui, WidgetId id, double& value, const Rect& rect, 
 
   std::string shown = formatNumber(value, d);
   const TextInputResult r = textInput(ui, id, shown, rect, "", disabled, true, suffix, true, false, 0, 0);
+  // A text being typed that would not be taken shows why, so Enter never silently keeps the old
+  // value without the user having seen the entry was wrong.
+  if (st.editing && isFocused(ui, id)) {
+    const NumberResult typed = evalNumber(st.editText, inchUnits, value, {});
+    if (!typed.ok && !typed.error.empty()) {
+      strokeRoundRect(*ui.canvas, rect, cornerRadius(ui), 1.5 * ui.scale, ui.theme.danger);
+      if (mouseOver(ui, rect)) tooltip(ui, "Not a number: " + typed.error);
+    }
+  }
   if (r == tiCommitted || r == tiSubmitted) {
     const NumberResult n = evalNumber(shown, inchUnits, value, {});
     if (n.ok) {

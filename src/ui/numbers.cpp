@@ -127,7 +127,10 @@ NumberValue parseAtom(NumberParser& p) {
     ++p.pos;
     NumberValue inner = parseSum(p);
     skipSpaces(p);
-    if (p.pos < p.text.size() && p.text[p.pos] == ')') ++p.pos;
+    // An unclosed bracket is a typing slip, not an intent: guessing where it closes could store
+    // a value the user never meant, so the entry is refused and the field says so.
+    if (p.pos >= p.text.size() || p.text[p.pos] != ')') throw ValueError("closing bracket missing");
+    ++p.pos;
     return inner;
   }
   if (c == '-' || c == '+') {
@@ -229,12 +232,12 @@ NumberResult evalNumber(std::string_view text, bool inchUnits, double prev, cons
   try {
     const NumberValue sum = parseSum(p);
     skipSpaces(p);
-    if (p.pos != p.text.size()) return {};
+    if (p.pos != p.text.size()) return {false, 0, "unexpected text after the number"};
     const double v = sum.percent ? sum.value / 100 : sum.value;
-    if (!(v >= -kLimit && v <= kLimit)) return {};
-    return {true, v};
-  } catch (const ValueError&) {
-    return {};
+    if (!(v >= -kLimit && v <= kLimit)) return {false, 0, "number out of range"};
+    return {true, v, {}};
+  } catch (const ValueError& e) {
+    return {false, 0, e.what()};
   }
 }
 

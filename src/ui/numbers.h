@@ -34,12 +34,13 @@ struct NumberValue {
 struct NumberResult {
   bool ok = false;
   double value = 0;
+  std::string error;  // why a non-empty text was refused, for the field to show while it is typed
 };
 
 void skipSpaces(NumberParser& parser);
 NumberValue parseSum(NumberParser& parser);
 NumberValue parseProduct(NumberParser& parser);
-// Raises ValueError "unknown name <name>" or "number expected".
+// Raises ValueError "unknown name <name>", "number expected" or "closing bracket missing".
 NumberValue parseAtom(NumberParser& parser);
 
 NumberResult evalNumber(std::string_view text, bool inchUnits, double prev, const NamedValues& names);

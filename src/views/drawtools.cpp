@@ -288,8 +288,12 @@ void drawingToolEscape(AppContext& app) {
     v.drawPoints.clear();
   } else if ((t >= tmRectangle && t <= tmMeasure) || (t >= tmArc && t <= tmFillet)) {
     viewHooks().closeForm(app);
+  } else if (app.formKind == fkRope && v.ropePickCrossings) {
+    // A pending pick on the canvas ends first; the form that asked for it stays open.
+    v.ropePickCrossings = false;
+  } else if (app.formKind == fkMoulding && v.cornerPicking) {
+    v.cornerPicking = false;
   } else if (app.textTool.pickCurve) {
-    // The wait for the vector a text should follow ends; the form stays.
     app.textTool.pickCurve = false;
   } else if (app.formKind != fkNone) {
     const int k = app.formKind;

@@ -15,6 +15,7 @@ Machine3DSources defaults() {
   s.machineSim = [](AppContext&) -> StockSim* { return nullptr; };
   s.machineSimShown = [](AppContext&) { return false; };
   s.machineJobShown = [](AppContext&) { return false; };
+  s.dropMachineSim = [](AppContext&) {};
   s.jobToolpathIds = [](AppContext&) { return std::vector<int32_t>{}; };
   s.programToolpathCount = [](AppContext&) { return int32_t(0); };
   s.programLines = [](AppContext&) { return std::shared_ptr<LineBatch>{}; };

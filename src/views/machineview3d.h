@@ -38,6 +38,9 @@ struct Machine3DSources {
   std::function<StockSim*(AppContext&)> machineSim;
   std::function<bool(AppContext&)> machineSimShown;
   std::function<bool(AppContext&)> machineJobShown;
+  // Frees the Machine view's simulation and forgets that it held the job's stock, so the next frame
+  // builds it again (after the stock resolution went down). Default: nothing.
+  std::function<void(AppContext&)> dropMachineSim;
   // The ids of the document toolpaths the machine job runs. Default: none.
   std::function<std::vector<int32_t>(AppContext&)> jobToolpathIds;
   // The loaded G-code program: how many toolpaths it holds (0 none loaded) and its moves as lines.

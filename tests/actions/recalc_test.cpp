@@ -207,6 +207,7 @@ TEST_F(RecalcChainGl, TheTopSidesStockForTheBottom) {
   for (Move& m : through->moves)
     if (m.z < 0) m.z = -18;
   markMovesChanged(*through);
+  stored(ocProfile, false, true, 60);  // a groove 2 deep, also from the top
   StockSnapshot s = stockAfterTopSide(app, 0);
   ASSERT_GT(s.cols, 0);
   ASSERT_GT(s.rows, 0);
@@ -214,9 +215,12 @@ TEST_F(RecalcChainGl, TheTopSidesStockForTheBottom) {
   EXPECT_EQ(s.heights.size(), cells);
   EXPECT_EQ(s.colours.size(), cells * 4);
   ASSERT_EQ(s.floors.size(), cells);
-  EXPECT_TRUE(std::all_of(s.floors.begin(), s.floors.end(), [&](float f) { return f == float(s.zBottom); }));
   EXPECT_EQ(s.zTop, 0);  // Z zero on the material top
   EXPECT_EQ(s.zBottom, -18);
+  // Turned over, the block lies on what the top side left: the groove's floor stands 2 above the
+  // bottom, the slot and the uncut cells at the bottom.
+  EXPECT_FLOAT_EQ(*std::min_element(s.floors.begin(), s.floors.end()), float(s.zBottom));
+  EXPECT_NEAR(*std::max_element(s.floors.begin(), s.floors.end()), s.zBottom + 2, 0.05);
   // Turned over, the block shows its uncut bottom face up, with a slot where the top side cut
   // through.
   EXPECT_LT(*std::min_element(s.heights.begin(), s.heights.end()), s.zTop - 1);

@@ -199,7 +199,7 @@ TEST_F(SimStartGl, ResimulateForSideKeepsTheCutStock) {
   setJobField([](Job& j) { j.doubleSided = true; });
   cut(0, 0, 1, 50);
   cut(0, 1, 2, 100);
-  auto faces = [this] { return BlockFaces{readStockHeights(sim()), otherSideHeights(sim()), readStockColours(sim())}; };
+  auto faces = [this] { return BlockFaces{readStockHeights(sim()), readStockFloors(sim()), readStockColours(sim())}; };
   // What the whole job gives with the side on top, run from the uncut block.
   auto wholeRun = [&](int32_t side) {
     app.document->activeSide = side;

@@ -13,6 +13,7 @@
 
 #include "chooser_fixture.h"
 #include "dialogs/about.h"
+#include "dialogs/dialogshooks.h"
 #include "dialogs/dialogsstate.h"
 #include "dialogs/preferences.h"
 #include "machine/keepawake.h"
@@ -241,6 +242,11 @@ TEST_F(PreferencesFrames, AboutNamesTheProgramAndOpensItsAddress) {
   std::getline(in, address);
   EXPECT_EQ(count, "1");
   EXPECT_EQ(address, aboutWebAddress());
+  int agreementOpened = 0;
+  dialogsHooks().openAgreement = [&](AppContext&) { ++agreementOpened; };
+  click("Licence Agreement");
+  dialogsHooks().openAgreement = [](AppContext&) {};
+  EXPECT_EQ(agreementOpened, 1);
   click("Close");
   EXPECT_FALSE(aboutDialogOf(app)->open);
 }

@@ -189,6 +189,58 @@ TEST_F(ComponentCommandsTest, MirrorCopyInAGroupSitsRightAfterItsSource) {
   EXPECT_EQ(copy->cellY, a->cellY);
 }
 
+// A mirror copy of a component with a twin on the other side gets a twin of its own (a fresh part
+// shared by the two, fresh ids on the other side) placed under the copy, and the source's model
+// tabs for its part; a copy of a component without a twin has no part.
+TEST_F(ComponentCommandsTest, MirrorCopyGetsItsOwnTwinAndModelTabs) {
+  bottom->components.clear();
+  const ComponentPtr c = block(100, 100, 5);
+  const ComponentPtr twin = addBlock(*bottom, 0, 0, 100, 50, 2.0f, 5);
+  syncTwin(app, c);
+  const ComponentPtr loner = block(300, 150, 9);
+  app.document->nextPart = 10;
+  app.document->modelTabs.items = {tab(5, 120, 112.5), tab(9, 320, 160)};
+  selectComponents({c->id});
+  mirrorComponents(app, {c->id}, 0, 1, true);
+  ASSERT_EQ(top->components.size(), 3u);
+  const ComponentPtr copy = top->components[1];
+  EXPECT_EQ(copy->name, "Block (mirrored)");
+  EXPECT_EQ(copy->part, 10);
+  EXPECT_EQ(app.document->nextPart, 11);
+  ASSERT_EQ(bottom->components.size(), 2u);
+  const ComponentPtr twinCopy = bottom->components[1];
+  EXPECT_EQ(twinCopy->part, 10);
+  EXPECT_NE(twinCopy->id, twin->id);
+  EXPECT_EQ(otherSideTwin(app, copy).twin, twinCopy);
+  EXPECT_EQ(otherSideTwin(app, c).twin, twin);
+  // The copy went across the material's centre and its twin went with it, to the copy's
+  // mirrored place (placing it again changes nothing).
+  EXPECT_EQ(copy->cellX + copy->field->w, top->width - c->cellX);
+  EXPECT_NE(twinCopy->cellX, twin->cellX);
+  const int32_t twinX = twinCopy->cellX, twinY = twinCopy->cellY;
+  syncTwin(app, copy);
+  EXPECT_EQ(twinCopy->cellX, twinX);
+  EXPECT_EQ(twinCopy->cellY, twinY);
+  const std::vector<ModelTab>& tabs = app.document->modelTabs.items;
+  ASSERT_EQ(tabs.size(), 3u);
+  // The copy's tab went across the material's centre with it; the source's stayed.
+  const Bounds stock = stockRect(app.document->job);
+  const double centreX = (stock.minX + stock.maxX) / 2;
+  EXPECT_EQ(tabs[0].x, 120);
+  EXPECT_EQ(tabs[2].part, 10);
+  EXPECT_NEAR(tabs[2].x, 2 * centreX - tabs[0].x, 1e-9);
+  EXPECT_NEAR(tabs[2].y, tabs[0].y, 1e-9);
+  // Undo takes the twin and the tabs away with the copy.
+  undoCommand(app);
+  EXPECT_EQ(bottom->components.size(), 1u);
+  EXPECT_EQ(app.document->modelTabs.items.size(), 2u);
+  // Without a twin the copy is no part and gets no tabs.
+  selectComponents({loner->id});
+  mirrorComponents(app, {loner->id}, 1, 0, true);
+  EXPECT_EQ(top->components.back()->part, 0);
+  EXPECT_EQ(app.document->modelTabs.items.size(), 2u);
+}
+
 TEST_F(ComponentCommandsTest, MirrorAboutTheMaterialCentreTakesTheLeftEdgeToTheRight) {
   // A field whose columns differ, so the mirror shows in the heights too.
   const ComponentPtr c = block(0, 100);

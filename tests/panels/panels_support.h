@@ -77,8 +77,10 @@ class PanelCommandsTest : public ModelActionsTest {
     bool operator==(const Picture&) const = default;
   };
   // Undo never hands an id out twice, so the counters of new ids stay where the command left them.
+  // The counters hand out numbers that are never handed out again, also after an undo.
   static std::string withoutIdCounter(Json j) {
     j.erase("nextId");
+    j.erase("nextPart");
     return jsonText(j);
   }
   // The models as every reader of their composites sees them: recomposed first.

@@ -18,6 +18,7 @@
 #include "state/settings.h"
 #include "state/viewhelpers.h"
 #include "support/testsupport.h"
+#include "views/machineview3d.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -157,6 +158,28 @@ TEST_F(CalcBarStepDownGl, NothingShowingNothingChanges) {
   EXPECT_FALSE(stepDownSimResolution(app));
   EXPECT_EQ(app.settings.simResolution, 4096);
   EXPECT_EQ(actionsOf(app).graphicsNote, "");
+}
+
+// The Machine view's own simulation is dropped too, not only freed on the GPU: the view must not
+// go on drawing a stock whose textures are gone, and builds it anew at the lower resolution.
+TEST_F(CalcBarStepDownGl, TheMachineViewsSimulationIsDropped) {
+  std::shared_ptr<StockSim> machineSim = newStockSim(0, 0, 100, 100, -18, 0, 768);
+  bool holdsJobStock = true;
+  Machine3DSources& m = machine3DSources();
+  m.machineSim = [&](AppContext&) { return machineSim.get(); };
+  m.dropMachineSim = [&](AppContext&) {
+    releaseSimGpu(*machineSim);
+    machineSim.reset();
+    holdsJobStock = false;
+  };
+  app.settings.simResolution = 1536;
+  viewsOf(app).mainView = 2;
+  const bool handled = stepDownSimResolution(app);
+  resetMachine3DSources();
+  EXPECT_TRUE(handled);
+  EXPECT_FALSE(machineSim);
+  EXPECT_FALSE(holdsJobStock);
+  EXPECT_EQ(app.settings.simResolution, 768);
 }
 
 }  // namespace

@@ -480,7 +480,7 @@ TEST_F(StockGl, TurningOverAFreshBlockAPocketAndAHole) {
   syncSimAtMark(*sim);
   EXPECT_TRUE(sim->turned);
   std::vector<float> top = readStockHeights(*sim);
-  std::vector<float> other = otherSideHeights(*sim);
+  std::vector<float> other = readStockFloors(*sim);
   std::vector<uint8_t> colours = readStockColours(*sim);
   auto cellOf = [&](double x, double y) { return size_t(int32_t(y / sim->cell)) * sim->cols + size_t(int32_t(x / sim->cell)); };
   auto turned = [&](size_t k) { return size_t(turnedCellIndex(sim->cols, sim->rows, true, int64_t(k))); };

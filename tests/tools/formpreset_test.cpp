@@ -70,7 +70,7 @@ TEST(FormPresets, NamesByKind) {
 TEST(FormPresets, TidyingReversesAnUpsideDownSectionAndDropsRepeats) {
   // Drawn from the top down, with a point repeated within a micrometre and one left of the axis.
   const std::vector<Vec2> drawn = {{4, 15}, {5, 12}, {5, 12.0000005}, {-1, 3}, {0, 2}};
-  const std::vector<Vec2> got = normaliseProfile(drawn);
+  const std::vector<Vec2> got = normalizeFormProfile(drawn);
   const std::vector<Vec2> want = {{0, 0}, {0, 1}, {5, 10}, {4, 13}};
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {

@@ -70,7 +70,10 @@ const std::vector<EvalCase>& evalCases() {
       {"5 mil", false, 0, {}, "5*0.0254*1"},
       {"3\"", false, 0, {}, "3*25.4"},
       {"2'", true, 0, {}, "2*304.8*(1/25.4)"},
-      {"3 * (2 + 1", false, 0, {}, "3*(2+1)"},
+      {"3 * (2 + 1", false, 0, {}, ""},
+      {"3 * (2", false, 0, {}, ""},
+      {"(1 + (2)", false, 0, {}, ""},
+      {"3 * (2 + 1)", false, 0, {}, "3*(2+1)"},
       {"3 * 2)", false, 0, {}, ""},
       {"10 / 0", false, 0, {}, "0.0"},
       {"100 / 0in", false, 0, {}, ""},
@@ -131,7 +134,8 @@ TEST(EvalNumber, MatchesPythonArithmetic) {
 TEST(EvalNumber, ParseAtomErrors) {
   struct Case {
     std::string text, message;
-  } cases[] = {{"Foo", "unknown name foo"}, {"*2", "number expected"}, {"", "number expected"}, {"_x1", "unknown name _x1"}};
+  } cases[] = {{"Foo", "unknown name foo"}, {"*2", "number expected"}, {"", "number expected"}, {"_x1", "unknown name _x1"},
+                 {"(2", "closing bracket missing"}};
   for (const Case& c : cases) {
     NumberParser p;
     p.text = c.text;

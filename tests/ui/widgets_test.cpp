@@ -328,7 +328,7 @@ TEST_F(NumberFieldTest, CommitEvaluatesAndInvalidTextRestores) {
   struct Case {
     std::u32string typed;
     double value;
-  } cases[] = {{U"foo", 10}, {U"2*3+1", 7}, {U"1e6", 100}, {U"=/2", 50}};
+  } cases[] = {{U"foo", 10}, {U"2*3+1", 7}, {U"1e6", 100}, {U"=/2", 50}, {U"3 * (2", 50}};
   for (const Case& c : cases) {
     focus();
     run({keyEvent(keyA, modControl)});
@@ -342,6 +342,20 @@ TEST_F(NumberFieldTest, CommitEvaluatesAndInvalidTextRestores) {
   // The shown text is the value again: read the text handed to the input method on focusing.
   focus();
   EXPECT_EQ(ui->inputText, "50");
+}
+
+// While a text that would be refused is typed, the field is framed in the danger colour and
+// says why on hover; the mark goes once the text is mended.
+TEST_F(NumberFieldTest, RefusedTextIsShownWhileTyping) {
+  focus();
+  run({keyEvent(keyA, modControl)});
+  run(typed(U"3 * (2"));
+  run({moveTo(100, 30)});
+  EXPECT_TRUE(drewColor(*canvas, ui->theme.danger, dmRoundRectStroke));
+  run(typed(U")"));
+  EXPECT_FALSE(drewColor(*canvas, ui->theme.danger, dmRoundRectStroke));
+  run({keyEvent(keyEnter)});
+  EXPECT_EQ(value, 6);
 }
 
 TEST_F(WidgetTest, IntFieldRoundsHalvesAwayFromZero) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <numbers>
@@ -326,6 +327,33 @@ class DrawKeys : public ViewsFixture {
     app.ui->keyEvents.push_back({k, 0, 0});
   }
 };
+
+// A pending pick on the canvas (the Rope form's crossings, the Moulding form's corners, the Text
+// tool's wait for a vector) ends with Escape before the form itself closes; the next Escape closes it.
+TEST_F(DrawKeys, EscapeEndsAPendingPickBeforeTheForm) {
+  views().toolMode = tmSelect;
+  struct Case {
+    const char* what;
+    uint8_t form;
+    std::function<bool&()> flag;
+  } cases[] = {
+      {"rope", fkRope, [this]() -> bool& { return views().ropePickCrossings; }},
+      {"moulding", fkMoulding, [this]() -> bool& { return views().cornerPicking; }},
+      {"text", fkText, [this]() -> bool& { return app.textTool.pickCurve; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app.formKind = c.form;
+    c.flag() = true;
+    key(keyEscape);
+    drawingToolEscape(app);
+    EXPECT_FALSE(c.flag());
+    EXPECT_EQ(app.formKind, c.form);
+    key(keyEscape);
+    drawingToolEscape(app);
+    EXPECT_EQ(app.formKind, fkNone);
+  }
+}
 
 TEST_F(DrawKeys, EscapeSteps) {
   views().toolMode = tmPolyline;
