@@ -176,7 +176,8 @@ void GlBackend::generateMipmaps(const GpuTexture& texture) {
 
 void GlBackend::bindTexture(const GpuTexture& texture, int32_t unit) {
   glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-  glBindTexture(GL_TEXTURE_2D, glTexture(texture).name);
+  // Nil names no texture: the unit is emptied, so that its draws sample nothing of an earlier one.
+  glBindTexture(GL_TEXTURE_2D, texture ? glTexture(texture).name : 0);
   if (unit != 0) glActiveTexture(GL_TEXTURE0);
 }
 
