@@ -441,16 +441,16 @@ TEST_F(VkDrawing, DestroyedProgramFreesItsModulesAndPipelinesAfterItsBatch) {
   vktest::VkTableGuard guard;
   VulkanContext& c = vkCtx();
   gVkModulesDestroyed = gVkPipelinesDestroyed = 0;
-  gVkRealModuleDestroy = reinterpret_cast<vkapi::PFN_vkDestroyHandle>(c.vk.vkDestroyShaderModule);
-  gVkRealPipelineDestroy = reinterpret_cast<vkapi::PFN_vkDestroyHandle>(c.vk.vkDestroyPipeline);
-  c.vk.vkDestroyShaderModule = reinterpret_cast<vkapi::VkVoidFn>(+[](vkapi::VkDevice d, vkapi::VkHandle h, vkapi::VkAlloc a) {
+  gVkRealModuleDestroy = c.vk.vkDestroyShaderModule;
+  gVkRealPipelineDestroy = c.vk.vkDestroyPipeline;
+  c.vk.vkDestroyShaderModule = [](vkapi::VkDevice d, vkapi::VkHandle h, vkapi::VkAlloc a) {
     ++gVkModulesDestroyed;
     gVkRealModuleDestroy(d, h, a);
-  });
-  c.vk.vkDestroyPipeline = reinterpret_cast<vkapi::VkVoidFn>(+[](vkapi::VkDevice d, vkapi::VkHandle h, vkapi::VkAlloc a) {
+  };
+  c.vk.vkDestroyPipeline = [](vkapi::VkDevice d, vkapi::VkHandle h, vkapi::VkAlloc a) {
     ++gVkPipelinesDestroyed;
     gVkRealPipelineDestroy(d, h, a);
-  });
+  };
   gpuDestroyShader(white);
   EXPECT_EQ(gVkModulesDestroyed, 0) << "destroyed while its batch may still run";
   gpuFinish();
