@@ -98,9 +98,6 @@ int32_t pngStoredChannels(std::string_view png) {
   }
 }
 
-// The texture side no GPU we run on refuses; a preview larger than this is skipped.
-constexpr int32_t kMaxPreviewSide = 8192;
-
 struct ChooserPreview {
   std::string path;
   std::vector<GpuTexture> textures;
@@ -328,6 +325,8 @@ const std::vector<GpuTexture>& loadChooserPreviews(const FileChooserState& choos
     return held.textures;
   const std::vector<SheetPreviewRecord> records = sheetPreviewRecords(path);
   const std::vector<std::string> labels = previewSheetLabels(records);
+  // A picture wider or taller than the GPU's textures may be is skipped like a damaged one.
+  const int32_t maxSide = records.empty() ? 0 : gpuMaxTextureSize();
   for (size_t i = 0; i < records.size(); ++i) {
     // Only pictures with their own alpha are previews; the others are skipped like damaged ones.
     if (pngStoredChannels(records[i].png) != 4) continue;
@@ -337,7 +336,7 @@ const std::vector<GpuTexture>& loadChooserPreviews(const FileChooserState& choos
     } catch (const std::exception&) {
       continue;  // a damaged picture is skipped with its label
     }
-    if (!image || image->channels != 4 || image->width > kMaxPreviewSide || image->height > kMaxPreviewSide)
+    if (!image || image->channels != 4 || image->width > maxSide || image->height > maxSide)
       continue;
     held.textures.push_back(gpuNewTexture(image->width, image->height, tfRGBA8, image->data.data(), true, true));
     held.labels.push_back(labels[i]);

@@ -98,6 +98,7 @@ inline constexpr GLenum GL_ELEMENT_ARRAY_BUFFER_BINDING = 0x8895;
 inline constexpr GLenum GL_PIXEL_PACK_BUFFER = 0x88EB;
 inline constexpr GLenum GL_VERTEX_ARRAY_BINDING = 0x85B5;
 inline constexpr GLenum GL_CURRENT_PROGRAM = 0x8B8D;
+inline constexpr GLenum GL_MAX_TEXTURE_SIZE = 0x0D33;
 inline constexpr GLenum GL_STREAM_DRAW = 0x88E0;
 inline constexpr GLenum GL_STREAM_READ = 0x88E1;
 inline constexpr GLenum GL_STATIC_DRAW = 0x88E4;

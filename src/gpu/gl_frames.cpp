@@ -98,6 +98,12 @@ GpuInfo GlBackend::info() {
 
 std::string GlBackend::memoryReport() { return ""; }
 
+int32_t GlBackend::maxTextureSize() {
+  GLint size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+  return size;
+}
+
 void GlBackend::finish() { glFinish(); }
 
 // State.

@@ -47,6 +47,8 @@ GLuint compileShader(GLenum stage, const std::string& source) {
 }
 
 int32_t cachedUniformLocation(GlShader& shader, std::string_view name) {
+  // A destroyed program has no uniforms, and asking the driver about program 0 is an error.
+  if (!shader.program) return -1;
   for (const auto& u : shader.uniformCache) {
     if (u.name == name) return u.location;
   }
@@ -89,6 +91,19 @@ GpuShader GlBackend::newShader(const std::string& vs, const std::string& fs, boo
 
 void GlBackend::useShader(const GpuShader& shader) { glUseProgram(glShader(shader).program); }
 void GlBackend::unuseShader() { glUseProgram(0); }
+
+void GlBackend::destroyShader(const GpuShader& shader) {
+  if (!shader) return;
+  GlShader& s = glShader(shader);
+  if (!s.program) return;
+  GLint current = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  if (static_cast<GLuint>(current) == s.program) glUseProgram(0);
+  glDeleteProgram(s.program);
+  s.program = 0;
+  // Program 0 has no uniforms: every name looked up again finds none.
+  s.uniformCache.clear();
+}
 
 int32_t GlBackend::uniformLocation(const GpuShader& shader, std::string_view name) {
   return cachedUniformLocation(glShader(shader), name);

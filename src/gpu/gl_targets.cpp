@@ -98,7 +98,9 @@ GpuTarget GlBackend::newTarget(int32_t width, int32_t height, bool withDepth, in
   // A target that cannot be made leaves nothing behind: the previous framebuffers are bound again
   // and what was made so far is deleted (and uncounted) before the error leaves.
   try {
-    if (samples <= 0) {
+    // One sample is no multisampling: such a target gets the plain texture its caller shows or
+    // samples, as on Vulkan, rather than a renderbuffer nothing can read.
+    if (samples <= 1) {
       attachPlain(*t, withDepth, colorFormat, depthTexture);
     } else {
       attachMultisampled(*t, withDepth, colorFormat);
@@ -194,7 +196,13 @@ void GlBackend::blitTargets(const GpuTarget& source, const GpuTarget& dest, int3
   int32_t dx1 = checkedAdd32(destX, w), dy1 = checkedAdd32(destY, h);
   int32_t x0 = flipX ? dx1 : destX, x1 = flipX ? destX : dx1;
   int32_t y0 = flipY ? dy1 : destY, y1 = flipY ? destY : dy1;
+  // Integer and non-integer colour do not convert into each other: the driver would refuse the
+  // whole blit, so the colour is left out and the depth still copied.
+  if (color && source->color && dest->color &&
+      (source->color->format == tfRGBA32UI) != (dest->color->format == tfRGBA32UI))
+    color = false;
   GLbitfield mask = (color ? GL_COLOR_BUFFER_BIT : 0) | (depth ? GL_DEPTH_BUFFER_BIT : 0);
+  if (!mask) return;
 
   Bindings saved = saveBindings();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, glTarget(source).framebuffer);

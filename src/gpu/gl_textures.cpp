@@ -115,7 +115,9 @@ void glSpecify(GlTexture& t, const void* data, bool linear, bool clamp) {
     throw GpuMemoryError("The GPU is out of memory, for a texture of " + std::to_string(t.width) +
                          " x " + std::to_string(t.height) + " (" + formatName(t.format) + ")");
   }
-  GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+  // Integer texels cannot be filtered: with linear filtering such a texture is incomplete and reads
+  // as nothing (a target's colour texture asks for linear filtering whatever its format).
+  GLint filter = linear && t.format != tfRGBA32UI ? GL_LINEAR : GL_NEAREST;
   GLint wrap = clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -176,7 +178,8 @@ void GlBackend::generateMipmaps(const GpuTexture& texture) {
 
 void GlBackend::bindTexture(const GpuTexture& texture, int32_t unit) {
   glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-  glBindTexture(GL_TEXTURE_2D, glTexture(texture).name);
+  // Nil names no texture: the unit is emptied, so that its draws sample nothing of an earlier one.
+  glBindTexture(GL_TEXTURE_2D, texture ? glTexture(texture).name : 0);
   if (unit != 0) glActiveTexture(GL_TEXTURE0);
 }
 

@@ -162,6 +162,9 @@ GpuShader gpuNewShader(const std::string& vertexSource, const std::string& fragm
                        bool flag = false);
 void gpuUseShader(const GpuShader& shader);
 void gpuUnuseShader();
+// Frees the program's GPU objects; the handle stays a record that holds nothing, and a program in
+// use stops being used. Its owner calls it before it drops the last handle of a program it made.
+void gpuDestroyShader(const GpuShader& shader);
 int32_t gpuUniformLocation(const GpuShader& shader, std::string_view name);
 void gpuSetUniformMat4(const GpuShader& shader, std::string_view name, const Mat4& m);
 void gpuSetUniformInt(const GpuShader& shader, std::string_view name, int32_t v);
@@ -276,6 +279,8 @@ void gpuEndFrame();
 void gpuReadWindowPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out);
 void gpuDestroyWindowSurface(const std::shared_ptr<WindowSurface>& surface);
 GpuInfo gpuInfo();
+// The largest width and height in texels a plain 2D texture may have on this GPU.
+int32_t gpuMaxTextureSize();
 std::string gpuMemoryReport();
 
 }  // namespace mirsel

@@ -16,6 +16,7 @@ namespace mirsel {
   X(GpuShader, gpuNewShader, newShader, (const std::string& vs, const std::string& fs, bool flag), (vs, fs, flag), ()) \
   X(void, gpuUseShader, useShader, (const GpuShader& shader), (shader), (shader)) \
   X(void, gpuUnuseShader, unuseShader, (), (), ()) \
+  X(void, gpuDestroyShader, destroyShader, (const GpuShader& shader), (shader), (shader)) \
   X(int32_t, gpuUniformLocation, uniformLocation, (const GpuShader& shader, std::string_view name), (shader, name), (shader)) \
   X(void, gpuSetUniformMat4, setUniformMat4, (const GpuShader& shader, std::string_view name, const Mat4& m), (shader, name, m), (shader)) \
   X(void, gpuSetUniformInt, setUniformInt, (const GpuShader& shader, std::string_view name, int32_t v), (shader, name, v), (shader)) \
@@ -106,6 +107,7 @@ namespace mirsel {
   X(void, gpuEndFrame, endFrame, (), (), ()) \
   X(void, gpuReadWindowPixels, readWindowPixels, (int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out), (x, y, width, height, out), ()) \
   X(GpuInfo, gpuInfo, info, (), (), ()) \
+  X(int32_t, gpuMaxTextureSize, maxTextureSize, (), (), ()) \
   X(std::string, gpuMemoryReport, memoryReport, (), (), ())
 
 // One backend's twins of the gpu* operations; the front end has already checked that every

@@ -96,6 +96,7 @@ GpuShader RecordingGpu::newShader(const std::string& vertex, const std::string& 
 }
 void RecordingGpu::useShader(const GpuShader& s) { record("gpuUseShader", s); }
 void RecordingGpu::unuseShader() { record("gpuUnuseShader"); }
+void RecordingGpu::destroyShader(const GpuShader& s) { record("gpuDestroyShader", s); }
 int32_t RecordingGpu::uniformLocation(const GpuShader& s, std::string_view name) {
   record("gpuUniformLocation", s, name);
   return -1;
@@ -426,6 +427,7 @@ void RecordingGpu::readWindowPixels(int32_t x, int32_t y, int32_t width, int32_t
 void RecordingGpu::destroyWindowSurface(const std::shared_ptr<WindowSurface>&) {}
 GpuInfo RecordingGpu::info() { return {"Mirsel", "recording", "", ""}; }
 std::string RecordingGpu::memoryReport() { return ""; }
+int32_t RecordingGpu::maxTextureSize() { return maxTextureSide; }
 
 RecordingGpuScope::RecordingGpuScope(RecordingGpu& gpu) : previous_(setGpuBackendSlot(gbRecording, &gpu)) {}
 

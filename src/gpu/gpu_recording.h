@@ -24,6 +24,8 @@ class RecordingGpu final : public GpuBackendOps {
   // Texture targets made while set report themselves incomplete, as on a GPU that cannot draw into
   // their format.
   bool incompleteTextureTargets = false;
+  // What gpuMaxTextureSize answers (not recorded: it asks, it draws nothing).
+  int32_t maxTextureSide = 16384;
   // Runs at every gpuNewShader before anything is made, with the two sources; a test throws from it
   // to stand for a program that does not compile.
   std::function<void(const std::string& vertex, const std::string& fragment)> onNewShader;

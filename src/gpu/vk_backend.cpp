@@ -51,6 +51,11 @@ class VulkanGpu final : public VkUnbuiltOps {
   GpuShader newShader(const std::string& vs, const std::string& fs, bool) override { return newVkShader(vs, fs); }
   void useShader(const GpuShader& shader) override { currentVkShader() = std::static_pointer_cast<VkShader>(shader); }
   void unuseShader() override { currentVkShader() = nullptr; }
+  void destroyShader(const GpuShader& shader) override {
+    if (!shader) return;
+    if (currentVkShader() == shader) currentVkShader() = nullptr;
+    destroyVkShader(vkShaderOf(shader));
+  }
   int32_t uniformLocation(const GpuShader& shader, std::string_view name) override {
     return shader ? mirsel::uniformLocation(vkShaderOf(shader), name) : -1;
   }
@@ -163,7 +168,12 @@ class VulkanGpu final : public VkUnbuiltOps {
 
   // Texture units.
   void bindTexture(const GpuTexture& texture, int32_t unit) override {
-    if (!texture || unit < 0 || unit >= 32) return;
+    if (unit < 0 || unit >= 32) return;
+    // Nil names no texture, as on OpenGL: the unit's draws then read the default texture.
+    if (!texture) {
+      vkUnits().plain[static_cast<size_t>(unit)] = nullptr;
+      return;
+    }
     auto t = std::static_pointer_cast<VkTexture>(texture);
     (t->layers >= 1 ? vkUnits().array : vkUnits().plain)[static_cast<size_t>(unit)] = t;
   }
@@ -336,6 +346,10 @@ class VulkanGpu final : public VkUnbuiltOps {
     return vkDriverInfo(vkCtx().properties);
   }
   std::string memoryReport() override { return mirsel::memoryReport(); }
+  int32_t maxTextureSize() override {
+    dev();
+    return static_cast<int32_t>(std::min<uint32_t>(vkCtx().properties.limits.maxImageDimensions[1], INT32_MAX));
+  }
   // Windows of both backends come here; only a Vulkan window has a surface.
   void destroyWindowSurface(const std::shared_ptr<WindowSurface>& surface) override {
     if (surface) mirsel::destroyWindowSurface(*surface);

@@ -208,6 +208,8 @@ void destroyDeferred(const DeferredDestroy& d) {
       case dkImage: c.vk.vkDestroyImage(c.device, d.handle, nullptr); break;
       case dkImageView: c.vk.vkDestroyImageView(c.device, d.handle, nullptr); break;
       case dkFramebuffer: c.vk.vkDestroyFramebuffer(c.device, d.handle, nullptr); break;
+      case dkPipeline: c.vk.vkDestroyPipeline(c.device, d.handle, nullptr); break;
+      case dkShaderModule: c.vk.vkDestroyShaderModule(c.device, d.handle, nullptr); break;
     }
   }
   freeAllocation(d.memory);

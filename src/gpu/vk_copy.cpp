@@ -34,10 +34,13 @@ void vcSetInts(VkShader& s, const char* name, int32_t x, int32_t y) {
   writeUniform(s, location, v, 8, 0);
 }
 
-std::shared_ptr<VkShader>& vcProgramFor(VkCopyPrograms& p, bool multisampled, bool depth) {
+// Unsigned-integer texels: only a program with an integer sampler and output copies them.
+bool vcUnsignedColor(const VkTexture& t) { return t.format == tfRGBA32UI && !t.vkFormat; }
+
+std::shared_ptr<VkShader>& vcProgramFor(VkCopyPrograms& p, bool multisampled, bool depth, bool integer) {
   const auto& texts = copyProgramTexts();
-  const size_t index = multisampled ? 2 : depth ? 1 : 0;
-  std::shared_ptr<VkShader>& slot = multisampled ? p.msDepthCopy : depth ? p.depthCopy : p.colorCopy;
+  const size_t index = multisampled ? 2 : depth ? 1 : integer ? 3 : 0;
+  std::shared_ptr<VkShader>& slot = multisampled ? p.msDepthCopy : depth ? p.depthCopy : integer ? p.uintCopy : p.colorCopy;
   if (!slot) slot = newVkShader(texts[index].vertex, texts[index].fragment);
   return slot;
 }
@@ -103,7 +106,7 @@ void drawCopy(const std::shared_ptr<VkTexture>& source, const std::shared_ptr<Vk
   VkCopyPrograms& programs = vkCopyPrograms();
   if (!programs.blitMesh) programs.blitMesh = newVkMesh(0, {}, 0, {});
   const bool multisampled = source->samples >= 2;
-  std::shared_ptr<VkShader> program = vcProgramFor(programs, multisampled, depth);
+  std::shared_ptr<VkShader> program = vcProgramFor(programs, multisampled, depth, !depth && vcUnsignedColor(*source));
   VulkanContext& c = vkCtx();
   // Attachments rest in their attachment layouts; the copy reads them as sampled images.
   const bool moved = source->restingLayout != 0 && source->restingLayout != kLayoutShaderRead;
@@ -234,7 +237,10 @@ void blitVkTargets(VkTarget& source, const std::shared_ptr<VkTarget>& dest, int3
   if (color && !source.colorAttachments.empty() && !dest->colorAttachments.empty()) {
     const VkAttachment& from = source.colorAttachments[0];
     const VkAttachment& to = dest->colorAttachments[0];
-    if (vcHasImage(from.texture) && vcHasImage(to.texture)) {
+    // Integer and non-integer texels do not convert into each other: such a blit copies nothing,
+    // as OpenGL refuses it.
+    if (vcHasImage(from.texture) && vcHasImage(to.texture) &&
+        vcUnsignedColor(*from.texture) == vcUnsignedColor(*to.texture)) {
       if (mirrored || textureVkFormat(*from.texture) != textureVkFormat(*to.texture))
         drawCopy(from.texture, dest, x, y, width, height, destX, destY, flipX, flipY, false);
       else

@@ -46,13 +46,27 @@ void main() {
 }
 )";
 
+// Unsigned-integer texels are read and written as integers: a float sampler of such an image reads
+// nothing a float output could carry.
+const char* const kVcUintFragment = R"(#version 330 core
+uniform usampler2D uSrc;
+uniform ivec2 uFrom;
+uniform ivec2 uStep;
+uniform ivec2 uCorner;
+out uvec4 fragColor;
+void main() {
+  fragColor = texelFetch(uSrc, uFrom + (ivec2(gl_FragCoord.xy) - uCorner) * uStep, 0);
+}
+)";
+
 }  // namespace
 
-const std::array<CopyProgramText, 3>& copyProgramTexts() {
-  static const std::array<CopyProgramText, 3> texts = {{
+const std::array<CopyProgramText, 4>& copyProgramTexts() {
+  static const std::array<CopyProgramText, 4> texts = {{
       {"color copy", kVcCoverVertex, kVcColorFragment},
       {"depth copy", kVcCoverVertex, kVcDepthFragment},
       {"multisample depth copy", kVcCoverVertex, kVcMsDepthFragment},
+      {"unsigned color copy", kVcCoverVertex, kVcUintFragment},
   }};
   return texts;
 }

@@ -1,4 +1,4 @@
-// The three small programs with which the Vulkan backend copies texels by drawing: one triangle
+// The small programs with which the Vulkan backend copies texels by drawing: one triangle
 // over the whole viewport that fetches each texel of the source without filtering.
 #pragma once
 
@@ -11,7 +11,8 @@ struct CopyProgramText {
   std::string name, vertex, fragment;
 };
 
-// The colour copy, the depth copy and the multisampled depth copy, in that order.
-const std::array<CopyProgramText, 3>& copyProgramTexts();
+// The colour copy, the depth copy, the multisampled depth copy and the unsigned-integer colour
+// copy, in that order.
+const std::array<CopyProgramText, 4>& copyProgramTexts();
 
 }  // namespace mirsel

@@ -53,6 +53,9 @@ struct VkShaderSeams {
 VkShaderSeams& vkShaderSeams();
 
 std::shared_ptr<VkShader> newVkShader(const std::string& vertexSource, const std::string& fragmentSource);
+// Hands the program's pipelines and modules to deferred destruction (the open batch may still use
+// them); the record then holds no module, and its draws are skipped.
+void destroyVkShader(VkShader& shader);
 int32_t uniformLocation(VkShader& shader, std::string_view name);
 void writeUniform(VkShader& shader, int32_t location, const void* bytes, int32_t count, int32_t elementOffset);
 vkapi::VkHandle textureSetLayout(int32_t samplers);
@@ -147,7 +150,7 @@ bool clipCopyRect(int32_t sourceWidth, int32_t sourceHeight, int32_t destWidth, 
 // The copy programs and their vertex-less mesh, each made on first use.
 struct VkCopyPrograms {
   std::shared_ptr<VkMesh> blitMesh;
-  std::shared_ptr<VkShader> colorCopy, depthCopy, msDepthCopy;
+  std::shared_ptr<VkShader> colorCopy, depthCopy, msDepthCopy, uintCopy;
 };
 VkCopyPrograms& vkCopyPrograms();
 // Draws the source's texels from (sx, sy) into the destination's rectangle at (dx, dy), mirrored

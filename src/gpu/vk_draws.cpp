@@ -39,7 +39,8 @@ bool prepareDraw(VkMesh& mesh, PrimitiveKind primitive, int32_t firstInstance) {
   VkShader* program = currentVkShader().get();
   const VkDrawState& d = vkDrawState();
   VkTarget* target = currentVkTarget();
-  if (!program || d.viewport[2] < 1 || d.viewport[3] < 1 || !target) return false;
+  // A destroyed program has no modules left to build a pipeline from: its draws show nothing.
+  if (!program || !program->vertexModule || d.viewport[2] < 1 || d.viewport[3] < 1 || !target) return false;
   if ((!mesh.vertexAttrs.empty() && !mesh.vertexBuffer.buffer) || (!mesh.instanceAttrs.empty() && !mesh.instanceBuffer.buffer))
     return false;
   const int32_t W = target->width, H = target->height;

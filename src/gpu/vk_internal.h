@@ -56,7 +56,7 @@ struct Submission {
   std::vector<vkapi::VkHandle> descriptorPools;
 };
 
-enum DeferredKind : uint8_t { dkBuffer = 0, dkImage = 1, dkImageView = 2, dkFramebuffer = 3 };
+enum DeferredKind : uint8_t { dkBuffer = 0, dkImage = 1, dkImageView = 2, dkFramebuffer = 3, dkPipeline = 4, dkShaderModule = 5 };
 
 struct DeferredDestroy {
   int32_t serial = 0;

@@ -129,6 +129,18 @@ std::shared_ptr<VkShader> newVkShader(const std::string& vertexSource, const std
   return s;
 }
 
+void destroyVkShader(VkShader& s) {
+  if (!s.vertexModule && !s.fragmentModule && s.pipelines.empty()) return;
+  // The open batch may have drawn with them: they go once it has finished.
+  for (const auto& [key, pipeline] : s.pipelines) deferDestroy(dkPipeline, pipeline, Allocation{});
+  s.pipelines.clear();
+  deferDestroy(dkShaderModule, s.vertexModule, Allocation{});
+  deferDestroy(dkShaderModule, s.fragmentModule, Allocation{});
+  s.vertexModule = s.fragmentModule = 0;
+  s.textureSets.clear();
+  s.textureSet = 0;
+}
+
 int32_t uniformLocation(VkShader& s, std::string_view name) {
   std::string key(name);
   auto it = s.names.find(key);

@@ -229,6 +229,19 @@ void uploadTextureRegion(VkTexture& t, int32_t layer, int32_t x, int32_t y, int3
         std::memcpy(out + i * 2, &half, 2);
       }
     }
+  } else if (t.format == tfDepth24Stencil8 && !t.vkFormat) {
+    // The packed depth-and-stencil words (depth in the upper 24 bits) become the 32-bit float depth
+    // this format is kept in here; the stencil has no place in it.
+    for (int64_t row = 0; row < h; ++row) {
+      const uint8_t* in = src + row * sourcePitch;
+      auto* out = space.address + row * stagedPitch;
+      for (int64_t i = 0; i < w; ++i) {
+        uint32_t packed;
+        std::memcpy(&packed, in + i * 4, 4);
+        const float depth = static_cast<float>(static_cast<double>(packed >> 8) / 16777215.0);
+        std::memcpy(out + i * 4, &depth, 4);
+      }
+    }
   } else {
     std::memcpy(space.address, src, static_cast<size_t>(sourcePitch * (h - 1) + texel * w));
   }

@@ -122,8 +122,8 @@ void ensurePreviewTargets(FormToolDesignerState& d, int32_t width, int32_t heigh
   d.sampledTarget.reset();
   d.resolvedTarget.reset();
   d.sampledTarget = gpuNewTarget(width, height, true, 4, tfRGBA8, false);
-  // Single-sampled, with a colour texture the dialog can show.
-  d.resolvedTarget = gpuNewTarget(width, height, false, 0, tfRGBA8, false);
+  // One sample: a plain colour texture the dialog can show.
+  d.resolvedTarget = gpuNewTarget(width, height, false, 1, tfRGBA8, false);
 }
 
 void cutterPreview3D(AppContext& app, const Rect& rect) {

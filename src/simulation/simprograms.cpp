@@ -330,17 +330,27 @@ int32_t cutterKind(const ToolData& tool) {
 
 }  // namespace
 
-GpuShader newCuttingProgram() {
+std::array<SimProgramText, 2> simProgramTexts(const std::string& depthLayout) {
   auto fill = [](std::string text, const std::string& placeholder, const std::string& with) {
     text.replace(text.find(placeholder), placeholder.size(), with);
     return text;
   };
-  const std::string vs = fill(kStripsVertex, "CUTTERPROFILE", kCutterProfile);
-  const std::string fs = fill(fill(kDepthFragment, "DEPTHLAYOUT", gpuDepthExtension()), "CUTTERPROFILE", kCutterProfile);
-  return gpuNewShader(vs, fs);
+  return {{
+      {"cutting", fill(kStripsVertex, "CUTTERPROFILE", kCutterProfile),
+       fill(fill(kDepthFragment, "DEPTHLAYOUT", depthLayout), "CUTTERPROFILE", kCutterProfile)},
+      {"material pattern", kFullVertex, kPatternFragment},
+  }};
 }
 
-GpuShader newPatternProgram() { return gpuNewShader(kFullVertex, kPatternFragment); }
+GpuShader newCuttingProgram() {
+  const SimProgramText text = simProgramTexts(gpuDepthExtension())[0];
+  return gpuNewShader(text.vertex, text.fragment);
+}
+
+GpuShader newPatternProgram() {
+  const SimProgramText text = simProgramTexts("")[1];
+  return gpuNewShader(text.vertex, text.fragment);
+}
 
 void setToolUniforms(StockSim& sim, const ToolData& tool) {
   const GpuShader& p = sim.depthProgram;

@@ -23,6 +23,10 @@ void destroyMesh(GpuMesh& m) {
   if (m) gpuDestroyMesh(m);
   m.reset();
 }
+// The record stays: a released simulation that is still drawn uses a program that holds nothing.
+void destroyProgram(const GpuShader& p) {
+  if (p) gpuDestroyShader(p);
+}
 
 void dropSnapshots(StockSim& sim) {
   for (SimSnapshot& s : sim.snapshots) releaseSnapshotGpu(s);
@@ -177,6 +181,8 @@ void releaseSimGpu(StockSim& sim) {
   destroyTexture(sim.colourTex);
   destroyTexture(sim.depthTex);
   destroyMesh(sim.movesMesh);
+  destroyProgram(sim.depthProgram);
+  destroyProgram(sim.patternProgram);
   sim.movesUploaded = false;
   if (sim.blocks) releaseSurfaceGpu(*sim.blocks);
 }

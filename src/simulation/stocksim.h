@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,13 @@ struct StockSim {
   bool turned = false;
 };
 using StockSimRef = std::shared_ptr<StockSim>;
+
+// The texts of the simulation's two programs, the cutting one and the material pattern, as they
+// are handed to gpuNewShader; `depthLayout` is what gpuDepthExtension gives the backend in use.
+struct SimProgramText {
+  std::string name, vertex, fragment;
+};
+std::array<SimProgramText, 2> simProgramTexts(const std::string& depthLayout);
 
 // Creating and resetting.
 StockSimRef newStockSim(double originX, double originY, double width, double height, double zBottom,

@@ -23,6 +23,9 @@ void destroyQuietly(const Handle& handle, Destroy destroy) {
 }  // namespace
 
 Renderer3D::~Renderer3D() {
+  for (const GpuShader* p : {&lineProg, &raisedLineProg, &arrowProg, &sweepProg, &cutCompositeProg, &cutWallProg,
+                             &meshProg, &blockProg, &normalProg, &classifyProg, &floorProg, &quadProg})
+    destroyQuietly(*p, gpuDestroyShader);
   destroyQuietly(fullscreenMesh, gpuDestroyMesh);
   destroyQuietly(quadMesh, gpuDestroyMesh);
   destroyQuietly(countTarget, gpuDestroyTarget);

@@ -33,8 +33,7 @@ struct Renderer3D {
   Renderer3D() = default;
   Renderer3D(const Renderer3D&) = delete;
   Renderer3D& operator=(const Renderer3D&) = delete;
-  // Frees the GPU objects held (full-screen and quad meshes, targets); the programs go with their
-  // handles.
+  // Frees the GPU objects held: the programs, the full-screen and quad meshes and the targets.
   ~Renderer3D();
 
   bool meshUnderside = false;

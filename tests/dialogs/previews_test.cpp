@@ -101,6 +101,7 @@ TEST_F(Previews, DamagedGreyAndOversizedPicturesAreSkippedWithTheirLabels) {
   EXPECT_ANY_THROW(decodePng(damaged));
   const std::string path =
       project("mixed.mirsel", png("red"), {damaged, png("grey"), png("rgb"), png("huge"), png("blue")}, {}, {});
+  gpu.maxTextureSide = 8192;
   app.settings.lastDir = dir;
   chooseFile(app, fpOpenProject, {".mirsel"}, "", "");
   settle();
@@ -109,6 +110,25 @@ TEST_F(Previews, DamagedGreyAndOversizedPicturesAreSkippedWithTheirLabels) {
   ASSERT_EQ(loadChooserPreviews(state).size(), 2u);
   EXPECT_EQ(currentSheetLabel(), "Sheet 1 of 6");
   EXPECT_EQ(livePreviewTextures(gpu), 2u);
+}
+
+// The GPU's own largest texture side decides which pictures are too large: a side equal to it
+// still fits.
+TEST_F(Previews, PicturesLargerThanTheGpusTexturesAreSkipped) {
+  project("sizes.mirsel", png("red"), {png("green"), png("blue"), png("huge")}, {}, {});
+  struct Case {
+    int32_t maxSide;
+    size_t kept;
+  };
+  app.settings.lastDir = dir;
+  chooseFile(app, fpOpenProject, {".mirsel"}, "", "");
+  settle();
+  click("sizes.mirsel");
+  for (const Case& c : {Case{16384, 4}, Case{40, 3}, Case{39, 1}, Case{19, 0}}) {
+    releaseChooserPreviews();  // the same file is read again
+    gpu.maxTextureSide = c.maxSide;
+    EXPECT_EQ(loadChooserPreviews(chooser()).size(), c.kept) << "largest side " << c.maxSide;
+  }
 }
 
 TEST_F(Previews, TexturesFollowTheSelectedFile) {

@@ -80,6 +80,10 @@ TEST_F(GlTextures, BlitFlipsWithTheScissorOn) {
   EXPECT_EQ(draw, 0);
 }
 
+TEST_F(GlTextures, NilTextureEmptiesTheUnit) { texturecases::checkNilTextureEmptiesTheUnit(full); }
+
+TEST_F(GlTextures, UnsignedIntegerBlits) { texturecases::checkUintBlits(full); }
+
 TEST_F(GlTextures, DepthBlitsAndCopies) { texturecases::checkDepthBlits(full); }
 
 TEST_F(GlTextures, DepthReadsAndViewportDepthCopies) {

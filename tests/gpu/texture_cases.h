@@ -71,9 +71,7 @@ inline Pixels drawWith(const GpuMesh& full, int32_t w, int32_t h, const GpuShade
   return p;
 }
 
-// `packedDepthStencil` false leaves out tfDepth24Stencil8, whose packed upload a backend that
-// keeps it as 32-bit float depth does not convert.
-inline void checkEveryFormatSampled(const GpuMesh& full, bool packedDepthStencil = true) {
+inline void checkEveryFormatSampled(const GpuMesh& full) {
   const std::vector<FormatCase> cases = {
       {tfR8, {51, 204}, {{{51, 0, 0, 255}, {204, 0, 0, 255}}}},
       {tfRGBA8, {10, 20, 30, 40, 200, 150, 100, 50}, {{{10, 20, 30, 40}, {200, 150, 100, 50}}}},
@@ -96,7 +94,6 @@ inline void checkEveryFormatSampled(const GpuMesh& full, bool packedDepthStencil
   GpuShader fetch = gpuNewShader(kFullVertex, kFetch);
   GpuShader fetchUint = gpuNewShader(kFullVertex, kFetchUint);
   for (const FormatCase& c : cases) {
-    if (c.format == tfDepth24Stencil8 && !packedDepthStencil) continue;
     // tfRGBA16F is counted at 8 bytes a texel but uploaded from four 32-bit floats.
     size_t upload = c.format == tfRGBA16F ? 16 : size_t(bytesPerTexel(c.format));
     ASSERT_EQ(c.data.size(), 2 * upload) << formatName(c.format);
@@ -113,12 +110,13 @@ inline void checkEveryFormatSampled(const GpuMesh& full, bool packedDepthStencil
   }
 }
 
-inline void checkFourSampleResolve(const GpuMesh& full) {
+inline void checkFourSampleResolveInto(const GpuMesh& full, int32_t resolveSamples) {
   GpuTarget ms = gpuNewTarget(8, 8, true, 4, tfRGBA8, false);
   EXPECT_EQ(gpuTargetColor(ms), nullptr);
   EXPECT_EQ(gpuTargetDepth(ms), nullptr);
   EXPECT_TRUE(gpuTargetHasDepth(ms));
-  GpuTarget plain = gpuNewTarget(8, 8, false, 0, tfRGBA8, false);
+  GpuTarget plain = gpuNewTarget(8, 8, false, resolveSamples, tfRGBA8, false);
+  ASSERT_NE(gpuTargetColor(plain), nullptr);
 
   // The lower-left half: x + y < 8 in pixels. Both usual placements of four samples put two of
   // them below the diagonal in the pixels it crosses through their corners.
@@ -141,8 +139,43 @@ void main() {
     }
   }
   EXPECT_EQ(pixelDiff(readTarget(plain), want, 1), "");
+  // Shown: its colour texture drawn into another target gives the same picture.
+  GpuShader fetch = gpuNewShader(kFullVertex, kFetch);
+  EXPECT_EQ(pixelDiff(drawWith(full, 8, 8, fetch, gpuTargetColor(plain)), want, 1), "");
   gpuDestroyTarget(ms);
   gpuDestroyTarget(plain);
+}
+
+// A 4-sample target resolved into a target of 0 samples, and into one of 1 sample, which is no
+// multisampling either: it too has a colour texture, which shows the resolved picture when drawn.
+inline void checkFourSampleResolve(const GpuMesh& full) {
+  for (int32_t resolveSamples : {0, 1}) {
+    SCOPED_TRACE("resolved into " + std::to_string(resolveSamples) + " samples");
+    checkFourSampleResolveInto(full, resolveSamples);
+  }
+}
+
+// Binding nil empties the unit: a draw that reads it sees nothing of the texture bound before.
+inline void checkNilTextureEmptiesTheUnit(const GpuMesh& full) {
+  const uint8_t red[4] = {250, 0, 0, 255};
+  GpuTexture tex = gpuNewTexture(1, 1, tfRGBA8, red, false, true);
+  GpuShader fetch = gpuNewShader(kFullVertex, kFetch);
+  EXPECT_EQ(drawWith(full, 1, 1, fetch, tex).at(0, 0)[0], 250);
+  const Pixels p = drawWith(full, 1, 1, fetch, nullptr);
+  for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(p.at(0, 0)[ch], 0) << "channel " << ch;
+  gpuDestroyTexture(tex);
+}
+
+// A destroyed program draws nothing, and destroying it again frees nothing more.
+inline void checkDestroyedProgramDrawsNothing(const GpuMesh& full) {
+  GpuShader white = gpuNewShader(kFullVertex, kWhite);
+  EXPECT_EQ(drawWith(full, 2, 2, white, nullptr).at(0, 0)[0], 255);
+  gpuUseShader(white);
+  gpuDestroyShader(white);
+  gpuDestroyShader(white);
+  EXPECT_EQ(pixelDiff(drawWith(full, 2, 2, white, nullptr), blankPixels(2, 2, {0, 0, 0, 0})), "");
+  gpuHadError();  // a draw without a program is no fault of the caller's
+  gpuUnuseShader();
 }
 
 // gpuBindSampler makes a nearest, repeating texture sample linearly with clamping, and back.
@@ -335,6 +368,67 @@ inline void checkColorBlits() {
   EXPECT_THROW(gpuBlitTargets(source, dest, 2147483647, 0, 4, 4, 0, 0, true, false, true, false), OverflowError);
   EXPECT_THROW(gpuBlitTargets(source, dest, 0, 0, 4, 4, 2147483645, 0, true, false, false, false), OverflowError);
   gpuDestroyTarget(dest);
+  gpuDestroyTarget(source);
+  gpuDestroyTexture(tex);
+}
+
+// Blits from an RGBA32UI target: into another one, mirrored or not, every texel arrives as the same
+// integers; into an RGBA8 target, or from one, nothing is copied (neither backend converts integer
+// texels to or from colours). The destinations are read through kFetchUint.
+inline void checkUintBlits(const GpuMesh& full) {
+  std::vector<uint32_t> src(4 * 4 * 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      uint32_t* p = &src[size_t(y * 4 + x) * 4];
+      p[0] = uint32_t(x * 60 + 10);
+      p[1] = uint32_t(y * 60 + 10);
+      p[2] = x % 2 ? 3000000000u : 5u;  // beyond what 8, 16 or 24 bits hold
+      p[3] = 200;
+    }
+  }
+  GpuTexture tex = gpuNewTexture(4, 4, tfRGBA32UI, src.data(), false, true);
+  GpuTarget source = gpuNewTextureTarget(tex, nullptr);
+  ASSERT_TRUE(source->complete);
+  GpuShader fetchUint = gpuNewShader(kFullVertex, kFetchUint);
+  auto readUint = [&](const GpuTarget& t) { return drawWith(full, 4, 4, fetchUint, gpuTargetColor(t)); };
+  struct Case {
+    bool flipX, flipY;
+    int x, y, w, h, dx, dy;
+  };
+  for (const Case& c : {Case{true, true, 0, 0, 4, 4, 0, 0}, Case{true, false, 0, 1, 3, 2, 1, 2},
+                        Case{false, true, 1, 0, 2, 3, 2, 1}, Case{false, false, 1, 1, 2, 2, 0, 2}}) {
+    // A new target's texels are zero on both backends (a clear of integer texels is not portable).
+    GpuTarget dest = gpuNewTarget(4, 4, false, 0, tfRGBA32UI, false);
+    gpuBlitTargets(source, dest, c.x, c.y, c.w, c.h, c.dx, c.dy, true, false, c.flipX, c.flipY);
+    Pixels want = blankPixels(4, 4, {0, 0, 0, 0});
+    for (int j = 0; j < c.h; ++j) {
+      for (int i = 0; i < c.w; ++i) {
+        const int sx = c.x + (c.flipX ? c.w - 1 - i : i), sy = c.y + (c.flipY ? c.h - 1 - j : j);
+        const uint32_t* p = &src[size_t(sy * 4 + sx) * 4];
+        uint8_t* out = want.at(c.dx + i, c.dy + j);
+        out[0] = uint8_t(p[0]);
+        out[1] = uint8_t(p[1]);
+        out[2] = p[2] == 3000000000u ? 255 : 0;
+        out[3] = uint8_t(p[3]);
+      }
+    }
+    EXPECT_EQ(pixelDiff(readUint(dest), want, 1), "") << "flip " << c.flipX << c.flipY << " from " << c.x << "," << c.y;
+    gpuDestroyTarget(dest);
+  }
+  // Across integer and colour texels the destination keeps what it held.
+  GpuTarget colour = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
+  gpuBeginTarget(colour, clearColor(0, 0.5, 0, 1, false));
+  gpuEndTarget(nullptr);
+  for (bool flip : {false, true}) {
+    gpuBlitTargets(source, colour, 0, 0, 4, 4, 0, 0, true, false, flip, false);
+    EXPECT_EQ(pixelDiff(readTarget(colour), blankPixels(4, 4, {0, 128, 0, 255}), 1), "") << "flip " << flip;
+    GpuTarget integer = gpuNewTarget(4, 4, false, 0, tfRGBA32UI, false);
+    gpuBlitTargets(colour, integer, 0, 0, 4, 4, 0, 0, true, false, flip, false);
+    EXPECT_EQ(pixelDiff(readUint(integer), blankPixels(4, 4, {0, 0, 0, 0}), 0), "") << "flip " << flip;
+    gpuDestroyTarget(integer);
+  }
+  EXPECT_FALSE(gpuHadError());
+  gpuDestroyTarget(colour);
   gpuDestroyTarget(source);
   gpuDestroyTexture(tex);
 }

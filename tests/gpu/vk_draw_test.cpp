@@ -33,9 +33,7 @@ class VkTextureTable : public vktest::VkLiveTest {
   GpuMesh full = gpuNewMesh(0, {}, 0, {}, false);
 };
 
-TEST_F(VkTextureTable, EveryFormatUploadedAndSampled) {
-  texturecases::checkEveryFormatSampled(full, false);
-}
+TEST_F(VkTextureTable, EveryFormatUploadedAndSampled) { texturecases::checkEveryFormatSampled(full); }
 
 TEST_F(VkTextureTable, FourSampleTargetResolved) { texturecases::checkFourSampleResolve(full); }
 
@@ -47,6 +45,10 @@ TEST_F(VkTextureTable, SamplerOverrideDepthTestsAndBlendModes) {
 TEST_F(VkTextureTable, MipmapAverages) { texturecases::checkMipmapAverages(full); }
 
 TEST_F(VkTextureTable, ColorBlits) { texturecases::checkColorBlits(); }
+
+TEST_F(VkTextureTable, NilTextureEmptiesTheUnit) { texturecases::checkNilTextureEmptiesTheUnit(full); }
+
+TEST_F(VkTextureTable, UnsignedIntegerBlits) { texturecases::checkUintBlits(full); }
 
 TEST_F(VkTextureTable, DepthBlitsAndCopies) { texturecases::checkDepthBlits(full); }
 

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <vector>
 
 #include "draw_cases.h"
 #include "gl_context.h"
 #include "gpu/vk_drawing.h"
+#include "support/testsupport.h"
+#include "texture_cases.h"
 #include "vk_glslang.h"
 #include "vk_testing.h"
 
@@ -418,6 +421,56 @@ TEST_F(VkDrawing, ReturningToATargetLoadsAndKeepsItsFramebuffer) {
   EXPECT_EQ(pixelDiff(readTarget(a), want), "");
   gpuDestroyTarget(a);
   gpuDestroyTarget(b);
+}
+
+// Counts of what the driver was asked to destroy while a test wrapped the entries.
+int gVkModulesDestroyed = 0, gVkPipelinesDestroyed = 0;
+vkapi::PFN_vkDestroyHandle gVkRealModuleDestroy = nullptr, gVkRealPipelineDestroy = nullptr;
+
+// A destroyed program's modules and pipelines go once the batch that drew with it has finished; its
+// draws after that show nothing.
+TEST_F(VkDrawing, DestroyedProgramFreesItsModulesAndPipelinesAfterItsBatch) {
+  texturecases::checkDestroyedProgramDrawsNothing(none);
+  GpuShader white = gpuNewShader(kFullVertex, kWhite);
+  GpuTarget t = gpuNewTarget(2, 2, false, 0, tfRGBA8, false);
+  gpuBeginTarget(t, clearColor(0, 0, 0, 0, false));
+  fill(white);
+  gpuEndTarget(nullptr);
+  const size_t pipelines = static_cast<VkShader&>(*white).pipelines.size();
+  ASSERT_GE(pipelines, 1u);
+  vktest::VkTableGuard guard;
+  VulkanContext& c = vkCtx();
+  gVkModulesDestroyed = gVkPipelinesDestroyed = 0;
+  gVkRealModuleDestroy = c.vk.vkDestroyShaderModule;
+  gVkRealPipelineDestroy = c.vk.vkDestroyPipeline;
+  c.vk.vkDestroyShaderModule = [](vkapi::VkDevice d, vkapi::VkHandle h, vkapi::VkAlloc a) {
+    ++gVkModulesDestroyed;
+    gVkRealModuleDestroy(d, h, a);
+  };
+  c.vk.vkDestroyPipeline = [](vkapi::VkDevice d, vkapi::VkHandle h, vkapi::VkAlloc a) {
+    ++gVkPipelinesDestroyed;
+    gVkRealPipelineDestroy(d, h, a);
+  };
+  gpuDestroyShader(white);
+  EXPECT_EQ(gVkModulesDestroyed, 0) << "destroyed while its batch may still run";
+  gpuFinish();
+  EXPECT_EQ(gVkModulesDestroyed, 2);
+  EXPECT_EQ(gVkPipelinesDestroyed, static_cast<int>(pipelines));
+  gpuDestroyTarget(t);
+}
+
+// The largest texture side is the device's, as vulkaninfo reports it, and a texture that wide can
+// be made.
+TEST_F(VkDrawing, LargestTextureSideIsTheDevicesAndCanBeMade) {
+  std::string info;
+  ASSERT_EQ(testsupport::runTool({"vulkaninfo"}, &info), 0);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(maxImageDimension2D\s*=\s*(\d+))")));
+  const int32_t side = gpuMaxTextureSize();
+  EXPECT_EQ(side, std::stoi(m[1]));
+  GpuTexture wide = gpuNewTexture(side, 1, tfR8, nullptr, false, true);
+  EXPECT_TRUE(gpuTextureValid(wide));
+  gpuDestroyTexture(wide);
 }
 
 TEST_F(VkDrawing, SteadyFramesMakeNoPipelines) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../platform/xserver.h"
+#include "base/errors.h"
 #include "gl_context.h"
 #include "gpu/vk_surface_internal.h"
 #include "platform/x11_internal.h"
@@ -221,6 +222,65 @@ TEST_F(VsX11Window, AMinimisedWindowShowsNothingAndKeepsItsSwapchain) {
   EXPECT_EQ(s.width, 40);
   EXPECT_EQ(pixelDiff(screen, back, 0), "");
   w->destroy();
+}
+
+// The driver's answer that the GPU is gone, given at the acquire of a swapchain image (no image was
+// handed out, nothing signalled) or after a real present.
+vkapi::VkResult vsLostAcquire(vkapi::VkDevice, vkapi::VkHandle, uint64_t, vkapi::VkHandle, vkapi::VkHandle,
+                              uint32_t*) {
+  return vkapi::VK_ERROR_DEVICE_LOST;
+}
+vkapi::VkVoidFn vsRealPresent = nullptr;
+vkapi::VkResult vsLostAfterPresent(vkapi::VkQueue queue, const void* info) {
+  using Present = vkapi::VkResult (*)(vkapi::VkQueue, const void*);
+  reinterpret_cast<Present>(vsRealPresent)(queue, info);
+  return vkapi::VK_ERROR_DEVICE_LOST;
+}
+
+// A GPU lost while a frame is shown reaches the caller as GpuLostError naming the step, after the
+// lost-GPU handler ran; the window can still be closed.
+TEST_F(VsX11Window, ALostGpuAtAcquireOrPresentIsReported) {
+  struct Case {
+    const char* step;
+    vkapi::VkVoidFn vkapi::VkTable::*entry;
+    vkapi::VkVoidFn replacement;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"acquire", &vkapi::VkTable::vkAcquireNextImageKHR, reinterpret_cast<vkapi::VkVoidFn>(vsLostAcquire),
+       "no picture of the window could be had"},
+      {"present", &vkapi::VkTable::vkQueuePresentKHR, reinterpret_cast<vkapi::VkVoidFn>(vsLostAfterPresent),
+       "the window's picture could not be shown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    std::shared_ptr<X11Window> w = createX11Window("vs", 32, 24, false);
+    w->makeCurrent();
+    w->swap();  // a swapchain exists, so the next frame goes straight to the step
+    int handled = 0;
+    setGpuLostHandler([&] {
+      ++handled;
+      return std::string("Saved a copy.");
+    });
+    std::string message;
+    {
+      vktest::VkTableGuard guard;
+      vsRealPresent = vkCtx().vk.vkQueuePresentKHR;
+      vkCtx().vk.*c.entry = c.replacement;
+      w->makeCurrent();
+      try {
+        w->swap();
+      } catch (const GpuLostError& e) {
+        message = e.what();
+      }
+    }
+    setGpuLostHandler(nullptr);
+    EXPECT_EQ(handled, 1);
+    EXPECT_NE(message.find(c.detail), std::string::npos) << message;
+    EXPECT_NE(message.find("Saved a copy."), std::string::npos) << message;
+    w->destroy();
+    EXPECT_FALSE(w->vkSurface);
+  }
 }
 
 TEST(VsChoices, FormatAndPresentMode) {

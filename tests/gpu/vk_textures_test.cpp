@@ -39,6 +39,12 @@ std::string vkNumpyHalves(const std::vector<float>& values) {
 
 // Random texels the format holds exactly: depth within 0 to 1, anything else as random bytes.
 std::string vkTexels(TextureFormat format, int64_t count, std::mt19937& rng) {
+  if (format == tfDepth24Stencil8) {
+    // Packed words: 24 bits of depth above 8 of stencil.
+    std::vector<uint32_t> packed(static_cast<size_t>(count));
+    for (uint32_t& w : packed) w = rng();
+    return std::string(reinterpret_cast<const char*>(packed.data()), packed.size() * 4);
+  }
   if (isDepthFormat(format)) {
     std::vector<float> depth(static_cast<size_t>(count));
     for (float& d : depth) d = static_cast<float>(rng() % 1000001) / 1e6f;
@@ -58,6 +64,14 @@ std::string vkTexels(TextureFormat format, int64_t count, std::mt19937& rng) {
 
 // What the GPU should hold for the given upload data.
 std::string vkExpectedTexels(TextureFormat format, const std::string& data) {
+  if (format == tfDepth24Stencil8) {
+    // Held as 32-bit float depth: the 24 bits as a fraction of their largest value, the stencil gone.
+    std::vector<uint32_t> packed(data.size() / 4);
+    std::memcpy(packed.data(), data.data(), data.size());
+    std::vector<float> depth;
+    for (uint32_t w : packed) depth.push_back(static_cast<float>((w >> 8) / 16777215.0));
+    return std::string(reinterpret_cast<const char*>(depth.data()), depth.size() * 4);
+  }
   if (format != tfRGBA16F) return data;
   std::vector<float> f(data.size() / 4);
   std::memcpy(f.data(), data.data(), data.size());

@@ -15,6 +15,7 @@
 #include "gpu/vk_copy_programs.h"
 #include "glslang_oracle.h"
 #include "shaders/shaders.h"
+#include "simulation/stocksim.h"
 #include "spirv_harness.h"
 #include "support/testsupport.h"
 #include "ui/canvas.h"
@@ -50,6 +51,9 @@ std::vector<ShippedProgram> shippedPrograms() {
   add(lineProgramSources());
   add(sweepProgramSources());
   for (const CopyProgramText& p : copyProgramTexts()) out.push_back({p.name, p.vertex, p.fragment});
+  // The simulation's programs as the Vulkan backend gets them: its depth layout in the cutting one.
+  for (const SimProgramText& p : simProgramTexts("layout(depth_greater) out float gl_FragDepth;"))
+    out.push_back({"simulation " + p.name, p.vertex, p.fragment});
   return out;
 }
 

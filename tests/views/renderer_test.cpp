@@ -103,14 +103,19 @@ TEST(RendererPrograms, CompileErrorReleasesWhatWasMade) {
     } catch (const ValueError& e) {
       EXPECT_NE(std::string(e.what()).find("0:7(3): error: syntax error"), std::string::npos);
     }
-    // The full-screen mesh is made after the sixth program; when it was made, it was destroyed.
-    int made = 0, destroyed = 0;
+    // The full-screen mesh is made after the sixth program; when it was made, it was destroyed, and
+    // so was every program compiled before the failing one.
+    int made = 0, destroyed = 0, programsMade = 0, programsDestroyed = 0;
     for (const std::string& c : gpu.calls) {
       made += c.rfind("gpuNewMesh(", 0) == 0;
       destroyed += c.rfind("gpuDestroyMesh(", 0) == 0;
+      programsMade += c.rfind("gpuNewShader(", 0) == 0;
+      programsDestroyed += c.rfind("gpuDestroyShader(", 0) == 0;
     }
     EXPECT_EQ(made, failing <= 6 ? 0 : 1);
     EXPECT_EQ(destroyed, made);
+    EXPECT_EQ(programsMade, failing - 1);
+    EXPECT_EQ(programsDestroyed, programsMade);
   }
 }
 
@@ -130,7 +135,12 @@ TEST(RendererPrograms, ReleasedWithoutDrawingFreesItsObjects) {
   EXPECT_EQ(tail[2], "gpuUnuseShader()");
   gpu.clear();
   r.reset();
-  EXPECT_EQ(gpu.calls, std::vector<std::string>{"gpuDestroyMesh(#7)"});
+  // Every program is freed with it, so that a renderer made again leaves none of the old ones on the
+  // GPU.
+  std::vector<std::string> want;
+  for (int id : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) want.push_back("gpuDestroyShader(#" + std::to_string(id) + ")");
+  want.push_back("gpuDestroyMesh(#7)");
+  EXPECT_EQ(gpu.calls, want);
   for (auto& p : programs) EXPECT_TRUE(p.expired());
   EXPECT_TRUE(mesh.expired());
 }
