@@ -97,7 +97,7 @@ print('%g mm x %g mm' % (round(b.size.x, 3), round(b.size.y, 3)))
 
 class FirstJob : public ::testing::Test {
  protected:
-  testutil::PrivateXvfb server{"1600x1000x24"};
+  testutil::PrivateXvfb server{"1600x1440x24"};
   testsupport::ScratchDir dir{"journey"};
   apptest::ProgramEnv env = apptest::makeEnv(dir.str(), server.display);
   std::unique_ptr<apptest::RunningProgram> program;
@@ -121,6 +121,8 @@ class FirstJob : public ::testing::Test {
     std::filesystem::remove(report(), ec);
     program = std::make_unique<apptest::RunningProgram>(apptest::kProgram, args, env, dir.str("err.txt"), home());
     window = apptest::firstMirselWindow(server.display);
+    // A window tall enough for the longest form, so that no panel needs scrolling.
+    if (!window.empty()) xdotool({"windowsize", "--sync", window, "1500", "1400"});
   }
 
   std::vector<Widget> widgets() const { return readReport(report()); }
@@ -163,23 +165,29 @@ class FirstJob : public ::testing::Test {
     return true;
   }
   bool clickWidget(const Widget& w) { return clickAt(int(w.rect.x + w.rect.w / 2), int(w.rect.y + w.rect.h / 2)); }
-  // Clicks the widget once it is drawn and wholly inside the window, scrolling the panel under the
-  // given place (the widget's own panel) with the wheel until it is.
+  // Waits until the program has drawn a frame whose report differs from the text given (a scroll,
+  // an opened list); false when none came within the seconds.
+  bool reportChangedFrom(const std::string& before, double seconds = 5) {
+    return apptest::waitFor([&] { return testsupport::readFile(report()) != before || !running(); }, seconds,
+                            std::chrono::milliseconds(50));
+  }
+  // Clicks the widget once it is drawn and wholly inside the window, scrolling its panel with the
+  // wheel until it is. A panel that has just opened or scrolled may still be settling: the place is
+  // taken once two reports a while apart agree on it.
   bool click(const std::string& label, const std::string& context = "") {
     std::optional<Widget> w = waitForWidget(label, context, false, 30);
     if (!w) return false;
     const std::optional<Widget> status = find("Mode: ", "status", true);
     const double bottom = status ? status->rect.y - 4 : 860;
-    for (int i = 0; i < 40 && w && (w->rect.y + w->rect.h > bottom || w->rect.y < 60); ++i) {
+    for (int i = 0; i < 10 && w && (w->rect.y + w->rect.h > bottom || w->rect.y < 60); ++i) {
       pointTo(int(w->rect.x + w->rect.w / 2), w->rect.y < 60 ? 200 : int(bottom - 150));
+      const std::string before = testsupport::readFile(report());
       xdotool({"click", w->rect.y < 60 ? "4" : "5"});
-      pause(250);
+      reportChangedFrom(before, 2);
       w = find(label, context);
     }
-    // A panel that has just opened or scrolled may still be settling: the place is taken once two
-    // reports agree on it.
     for (int i = 0; i < 20 && w; ++i) {
-      pause(120);
+      pause(300);
       const std::optional<Widget> again = find(label, context);
       if (again && again->rect.x == w->rect.x && again->rect.y == w->rect.y) break;
       w = again;
@@ -187,12 +195,19 @@ class FirstJob : public ::testing::Test {
     return w && clickWidget(*w);
   }
   // Opens the list of the combo and picks the entry, found by typing into the list's search (when
-  // given) and clicking its row.
+  // given) and clicking its row; a list that did not open is asked for again.
   bool pick(const std::string& combo, const std::string& context, const std::string& entry,
             const std::string& search = "") {
-    if (!click(combo, context)) return false;
-    if (!search.empty() && !type(search)) return false;
-    return click(entry, context);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::string before = testsupport::readFile(report());
+      if (!click(combo, context)) return false;
+      reportChangedFrom(before);
+      if (!search.empty() && !type(search)) return false;
+      if (waitForWidget(entry, context, false, 10)) return click(entry, context);
+      xdotool({"key", "Escape"});
+      pause(300);
+    }
+    return false;
   }
   // Keys go to the window under the pointer (there is no window manager): the pointer rests on the
   // status bar, where it hovers nothing.
@@ -396,12 +411,13 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     ASSERT_TRUE(statusHas("Calculated 1 toolpath(s)", 180)) << reportText() << why();
     // Toolpaths are numbered in the order they were made, whatever their kind.
     for (const std::string name : {"Pocket 1  (End Mill 6mm)", "Profile 2  (End Mill 6mm)", "V-Carve 3  (V-Bit 60deg 12.7mm)"})
-      EXPECT_TRUE(find(name, "preview")) << name << reportText() << why();
+      EXPECT_TRUE(waitForWidget(name, "preview", false, 20)) << name << reportText() << why();
     screenshot("4-toolpaths");
   }
 
   step = "5 preview: the simulation run to the end";
   {
+    ASSERT_TRUE(click("Preview toolpaths") && waitForWidget("Preview All", "preview")) << reportText() << why();
     ASSERT_TRUE(click("Preview All", "preview"));
     ASSERT_TRUE(statusHas("Simulating", 30)) << reportText() << why();
     ASSERT_TRUE(apptest::waitFor([&] { return !statusHas("Simulating", 0.1) || !running(); }, 300,
@@ -412,8 +428,11 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
   step = "6 save toolpaths: the Grbl post's G-code";
   const std::string gcode = home() + "/first.gcode";
   {
-    ASSERT_TRUE(click("Save toolpaths"));
-    ASSERT_TRUE(waitForWidget("Save Toolpaths", "save-toolpaths")) << reportText() << why();
+    for (int attempt = 0; attempt < 3 && !find("Save Toolpaths", "save-toolpaths"); ++attempt) {
+      ASSERT_TRUE(click("Save toolpaths"));
+      waitForWidget("Save Toolpaths", "save-toolpaths", false, 10);
+    }
+    ASSERT_TRUE(find("Save Toolpaths", "save-toolpaths")) << reportText() << why();
     ASSERT_TRUE(pick("Post", "save-toolpaths", "Grbl (mm) (*.gcode)")) << reportText() << why();
     ASSERT_TRUE(click("All", "save-toolpaths"));
     ASSERT_TRUE(waitForWidget("3 toolpath(s) will be written", "save-toolpaths", false, 10)) << reportText() << why();
@@ -423,14 +442,40 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
                 xdotool({"key", "Return"}) == 0);
     ASSERT_TRUE(apptest::waitFor([&] { return std::filesystem::exists(gcode); }, 60)) << reportText() << why();
     pause(500);
-    // Grbl's own parser takes every line.
+    // Grbl's own parser takes every line. The manual tool change's M0 waits for the operator, which
+    // the validator (having no cycle start button) would wait for for ever: those lines are checked
+    // to stand where the tool changes and left out of the file the validator reads.
+    const std::string program = testsupport::readFile(gcode);
+    std::string validated;
+    int pauses = 0;
+    {
+      std::istringstream lines(program);
+      std::string previous;
+      for (std::string line; std::getline(lines, line); previous = line) {
+        if (line == "M0") {
+          ++pauses;
+          EXPECT_NE(previous.find("(Change tool to T8"), std::string::npos) << previous << why();
+          continue;
+        }
+        validated += line + "\n";
+      }
+    }
+    EXPECT_EQ(pauses, 1) << why();
+    ASSERT_TRUE(testsupport::writeFile(dir.str("validated.gcode"), validated));
     std::string out;
-    EXPECT_EQ(runTool({std::string(MIRSEL_GRBL_OUT) + "/grbl-validate", gcode}, out), 0) << out << why();
-    // Where the tool goes, read from the program: absolute moves in millimetres.
+    // The validator keeps its settings in the folder it runs in: the scratch folder.
+    EXPECT_EQ(runTool({"env", "-C", dir.str(), "timeout", "120", std::string(MIRSEL_GRBL_OUT) + "/grbl-validate",
+                       dir.str("validated.gcode")},
+                      out),
+              0)
+        << out << why();
+    // Where the tool cuts, read from the program: absolute feed moves in millimetres (the rapid
+    // moves start and end at the home position).
     std::ifstream in(gcode);
     double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
     double pos[3] = {0, 0, 0};
     bool absolute = true, metric = true;
+    int motion = 0;
     int lines = 0;
     for (std::string line; std::getline(in, line); ++lines) {
       line = line.substr(0, line.find(';'));
@@ -438,6 +483,8 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
       if (line.find("G91") != std::string::npos) absolute = false;
       if (line.find("G20") != std::string::npos) metric = false;
       if (line.find("G53") != std::string::npos) continue;  // machine coordinates: the parking move
+      std::smatch g;
+      if (std::regex_search(line, g, std::regex(R"(G0?([0-3])(?![0-9]))"))) motion = std::stoi(g[1]);
       bool moved = false;
       for (int a = 0; a < 3; ++a) {
         std::smatch m;
@@ -446,7 +493,7 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
           moved = true;
         }
       }
-      if (!moved) continue;
+      if (!moved || motion == 0) continue;
       for (int a = 0; a < 3; ++a) {
         lo[a] = std::min(lo[a], pos[a]);
         hi[a] = std::max(hi[a], pos[a]);
@@ -480,12 +527,13 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     ASSERT_FALSE(window.empty()) << why();
     ASSERT_TRUE(waitForWidget("Mode: ", "status", true, 120)) << reportText() << why();
     ASSERT_TRUE(statusHas("Job: 300 x 200 x 18")) << status() << why();
-    // The toolpath list names each one; a toolpath whose shapes changed since it was calculated
-    // would say so after its name.
-    for (const std::string name : {"Pocket 1", "Profile 2", "V-Carve 3"}) {
+    // The toolpath list names each one with its tool; one whose shapes changed since it was
+    // calculated would say so after them.
+    for (const std::string name : {"Pocket 1  (End Mill 6mm)", "Profile 2  (End Mill 6mm)",
+                                   "V-Carve 3  (V-Bit 60deg 12.7mm)"}) {
       const std::optional<Widget> row = waitForWidget(name, "toolpaths", true, 30);
       ASSERT_TRUE(row) << name << reportText() << why();
-      EXPECT_EQ(row->label.find(" - "), std::string::npos) << row->label << why();
+      EXPECT_EQ(row->label, name) << why();
     }
     screenshot("7-reopened");
   }
