@@ -452,6 +452,7 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
       std::istringstream lines(program);
       std::string previous;
       for (std::string line; std::getline(lines, line); previous = line) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // the post ends lines with CR LF
         if (line == "M0") {
           ++pauses;
           EXPECT_NE(previous.find("(Change tool to T8"), std::string::npos) << previous << why();
