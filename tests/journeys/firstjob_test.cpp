@@ -536,6 +536,8 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
       ASSERT_TRUE(row) << name << reportText() << why();
       EXPECT_EQ(row->label, name) << why();
     }
+    // The start-up splash covers the work for its five seconds; the screenshot waits for it to go.
+    pause(6000);
     screenshot("7-reopened");
   }
 }
