@@ -27,6 +27,13 @@ void takeCarriedInput(UiContext& ui) {
   ui.typedText.insert(ui.typedText.begin(), ui.carriedText.begin(), ui.carriedText.end());
   ui.carriedKeys.clear();
   ui.carriedText.clear();
+  // A Tab held back from the last frame moves the focus now.
+  for (const KeyPress& k : ui.keyEvents)
+    if (k.key == keyTab) {
+      ui.tabPending = true;
+      ui.tabBackward = (k.modifiers & modShift) != 0;
+      break;
+    }
 }
 
 void removeKeyPresses(UiContext& ui, uint8_t key) {
@@ -180,6 +187,25 @@ void closePopupByInput(UiContext& ui) {
   }
 }
 
+// Characters typed before a Tab in the same frame belong to the widget that has the keyboard now:
+// a fast typist's "300<Tab>" fills this field, not the next one. The Tab and what followed it wait
+// for the next frame, which moves the focus first.
+void holdBackTabAfterText(UiContext& ui) {
+  if (!ui.tabPending || ui.focusId == 0) return;
+  const auto tab = std::find_if(ui.keyEvents.begin(), ui.keyEvents.end(), [](const KeyPress& k) { return k.key == keyTab; });
+  if (tab == ui.keyEvents.end() || tab->textBefore <= 0) return;
+  const int32_t cut = std::min(tab->textBefore, int32_t(ui.typedText.size()));
+  for (auto it = tab; it != ui.keyEvents.end(); ++it) {
+    KeyPress k = *it;
+    k.textBefore = std::max(k.textBefore - cut, 0);
+    ui.carriedKeys.push_back(k);
+  }
+  ui.keyEvents.erase(tab, ui.keyEvents.end());
+  ui.carriedText.insert(ui.carriedText.end(), ui.typedText.begin() + cut, ui.typedText.end());
+  ui.typedText.resize(size_t(cut));
+  ui.tabPending = false;
+}
+
 void moveFocusByTab(UiContext& ui) {
   if (ui.buttonPressed[mbLeft] && ui.popupId == 0) {
     ui.focusId = 0;
@@ -187,6 +213,7 @@ void moveFocusByTab(UiContext& ui) {
   }
   if (ui.tabOwner != 0 && ui.tabOwner == ui.focusId) ui.tabPending = false;
   ui.tabOwner = 0;
+  holdBackTabAfterText(ui);
   if (ui.tabPending && !ui.lastFocusables.empty()) {
     const int64_t n = int64_t(ui.lastFocusables.size());
     int64_t o = -1;

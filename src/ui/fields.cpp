@@ -217,6 +217,8 @@ bool comboList(UiContext& ui, WidgetId id, int32_t& index, const std::vector<std
     if (is.hovered) fillRoundRect(c, item, 3 * s, t.hoverBg);
     else if (i == index) fillRoundRect(c, item, 3 * s, t.selectionBg);
     drawLabel(ui, items[size_t(i)], {item.x + 6 * s, item.y, item.w - 8 * s, h}, t.text, 0, 0, 0);
+    // Each entry of the open list is named, so that automation can pick it as a user does.
+    noteWidget(ui, items[size_t(i)], item);
     if (is.clicked) {
       closePopup(ui);
       if (i != index) {

@@ -257,6 +257,8 @@ bool searchList(UiContext& ui, WidgetId id, const std::string& shownText, const 
         drawLabel(ui, cut, textRect, t.text, 0, 0, 0);
         if (cut != r.text && rs.hovered) hoverTip(ui, r.text, row);
       }
+      // Named, so that automation can pick the row as a user does.
+      noteWidget(ui, r.text, row);
       if (rs.clicked) {
         chosen = r.value;
         closePopup(ui);

@@ -278,6 +278,8 @@ ListItemResult listItem(UiContext& ui, const std::string& key, const std::string
   const std::string shown = ellipsize(ui, text, row.x + row.w - x - 4 * s, 0);
   drawLabel(ui, shown, {x, row.y, row.x + row.w - x, row.h}, ui.theme.text, 0, 0, 0);
   if (shown != text) hoverTip(ui, text, row);
+  // The row is named by its whole text, so that automation finds it even where it is cut short.
+  noteWidget(ui, text, row);
   return out;
 }
 

@@ -82,6 +82,23 @@ TEST_F(TextFieldTest, CharactersAndKeysOfOneFrameKeepTheirOrder) {
   EXPECT_EQ(next, (std::vector<int32_t>{'$', '1'}));
 }
 
+// A fast typist's "12", Tab, "34" can reach one frame together: the characters before the Tab
+// still belong to the field that had the keyboard, and only those after it to the next field.
+TEST_F(TextFieldTest, CharactersTypedBeforeATabStayInTheFieldTheyWereTypedIn) {
+  text = "";
+  focusAtEnd();
+  run({}, true);
+  std::vector<InputEvent> events = typed(U"12");
+  events.push_back(keyEvent(keyTab));
+  const std::vector<InputEvent> after = typed(U"34");
+  events.insert(events.end(), after.begin(), after.end());
+  run(events, true);
+  run({}, true);
+  EXPECT_EQ(text, "12");
+  EXPECT_EQ(fieldState(*ui, widgetId(*ui, "other")).editText, "34");
+  EXPECT_FALSE(state().editing);
+}
+
 TEST_F(TextFieldTest, FocusLossCommits) {
   text = "a";
   run({pressAt(215, 30)}, true);

@@ -1,0 +1,546 @@
+// A new user's first job in the real program, from a blank window to G-code: the agreement, a new
+// job, shapes typed into the drawing forms, text, two imported drawings, three toolpaths calculated
+// from the tool database, the preview, and the G-code written by the Grbl post that Grbl's own
+// parser accepts. The program is driven only through X input (xdotool keys, clicks and typing, file
+// names typed into its own file chooser); it names what it drew in its widget report
+// (MIRSEL_WIDGETS), which is how the test finds each button and field. Each step keeps a screenshot
+// in the scratch folder, and a failure names the step whose hand-over broke.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apprun.h"
+#include "platform/xserver.h"
+#include "support/testsupport.h"
+
+namespace mirsel::journeys {
+namespace {
+
+using testsupport::runTool;
+
+struct Box {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+// One line of the widget report: where a labelled widget or status text was drawn.
+struct Widget {
+  Box rect;
+  std::string context;
+  std::string label;
+};
+
+std::vector<Widget> readReport(const std::string& path) {
+  std::vector<Widget> out;
+  std::istringstream in(testsupport::readFile(path));
+  for (std::string line; std::getline(in, line);) {
+    const size_t tab1 = line.find('\t');
+    const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string::npos) continue;
+    Widget w;
+    std::istringstream box(line.substr(0, tab1));
+    if (!(box >> w.rect.x >> w.rect.y >> w.rect.w >> w.rect.h)) continue;
+    w.context = line.substr(tab1 + 1, tab2 - tab1 - 1);
+    w.label = line.substr(tab2 + 1);
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+std::string at(double v) { return std::to_string(int(std::lround(v))); }
+
+// The place of a point of the job in the 2D view: the view is a scale and an offset, learned from
+// the pointer position the status bar shows at two places.
+struct ViewMap {
+  double px0 = 0, py0 = 0, mx0 = 0, my0 = 0, scale = 0;
+  std::pair<int, int> toPixels(double x, double y) const {
+    return {int(std::lround(px0 + (x - mx0) * scale)), int(std::lround(py0 - (y - my0) * scale))};
+  }
+};
+
+// The pointer position the status bar shows: "X: 12.5 mm    Y: 40 mm".
+std::optional<std::pair<double, double>> pointerMm(const std::string& label) {
+  std::smatch m;
+  if (!std::regex_search(label, m, std::regex(R"(X: (-?[0-9.]+) mm +Y: (-?[0-9.]+) mm)"))) return std::nullopt;
+  return std::make_pair(std::stod(m[1]), std::stod(m[2]));
+}
+
+// The drawings the test imports, made by the reference libraries: a 50 x 30 mm rectangle as SVG
+// path data and a 40 x 25 mm closed polyline in a DXF in millimetres; each prints the size it
+// measures of its own file.
+const char* const kMakeDrawings = R"(
+import sys
+import ezdxf
+from ezdxf import bbox
+from svgelements import SVG, Shape
+svg, dxf = sys.argv[1], sys.argv[2]
+with open(svg, 'w') as f:
+    f.write('<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="100mm" viewBox="0 0 100 100">'
+            '<path d="M10 10 H60 V40 H10 Z"/></svg>')
+boxes = [e.bbox() for e in SVG.parse(svg, ppi=25.4).elements() if isinstance(e, Shape)]
+print('%g mm x %g mm' % (round(boxes[0][2] - boxes[0][0], 3), round(boxes[0][3] - boxes[0][1], 3)))
+doc = ezdxf.new(units=4)
+doc.modelspace().add_lwpolyline([(0, 0), (40, 0), (40, 25), (0, 25)], close=True)
+doc.saveas(dxf)
+b = bbox.extents(ezdxf.readfile(dxf).modelspace())
+print('%g mm x %g mm' % (round(b.size.x, 3), round(b.size.y, 3)))
+)";
+
+class FirstJob : public ::testing::Test {
+ protected:
+  testutil::PrivateXvfb server{"1600x1440x24"};
+  testsupport::ScratchDir dir{"journey"};
+  apptest::ProgramEnv env = apptest::makeEnv(dir.str(), server.display);
+  std::unique_ptr<apptest::RunningProgram> program;
+  std::string window;
+  std::string step;  // the step under way, named by every failure
+  ViewMap view;
+
+  // The window as the failure left it, beside the steps' screenshots.
+  void TearDown() override {
+    if (HasFailure() && program && running()) screenshot("failed");
+  }
+
+  std::string report() const { return dir.str("widgets.txt"); }
+  std::string home() const { return env.root + "/home"; }
+  bool running() { return program && program->wait(0) == -2; }
+  std::string why() { return "\n[step: " + step + "]\n" + program->errText(); }
+
+  void start(const std::vector<std::string>& args) {
+    env.extra["MIRSEL_WIDGETS"] = report();
+    std::error_code ec;
+    std::filesystem::remove(report(), ec);
+    program = std::make_unique<apptest::RunningProgram>(apptest::kProgram, args, env, dir.str("err.txt"), home());
+    window = apptest::firstMirselWindow(server.display);
+    // A window tall enough for the longest form, so that no panel needs scrolling.
+    if (!window.empty()) xdotool({"windowsize", "--sync", window, "1500", "1400"});
+  }
+
+  std::vector<Widget> widgets() const { return readReport(report()); }
+  // The widget of the label in the context ("" for any; the last of several, which for a form's
+  // row is the field after its caption).
+  std::optional<Widget> find(const std::string& label, const std::string& context = "", bool prefix = false) const {
+    std::optional<Widget> found;
+    for (const Widget& w : widgets())
+      if ((context.empty() || w.context == context) && (prefix ? w.label.rfind(label, 0) == 0 : w.label == label))
+        found = w;
+    return found;
+  }
+  std::optional<Widget> waitForWidget(const std::string& label, const std::string& context = "", bool prefix = false,
+                                      double seconds = 60) {
+    std::optional<Widget> found;
+    apptest::waitFor([&] { return (found = find(label, context, prefix)).has_value() || !running(); }, seconds,
+                     std::chrono::milliseconds(100));
+    return found;
+  }
+  std::string reportText() const {
+    std::string text;
+    for (const Widget& w : widgets()) text += w.context + " | " + w.label + "\n";
+    return text;
+  }
+
+  int xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> cmd = {"env", "DISPLAY=" + server.display, "xdotool"};
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    return runTool(cmd);
+  }
+  static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  bool pointTo(int x, int y) {
+    const bool ok = xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)}) == 0;
+    pause(200);
+    return ok;
+  }
+  bool clickAt(int x, int y) {
+    if (!pointTo(x, y) || xdotool({"click", "1"}) != 0) return false;
+    pause(400);
+    return true;
+  }
+  bool clickWidget(const Widget& w) { return clickAt(int(w.rect.x + w.rect.w / 2), int(w.rect.y + w.rect.h / 2)); }
+  // Waits until the program has drawn a frame whose report differs from the text given (a scroll,
+  // an opened list); false when none came within the seconds.
+  bool reportChangedFrom(const std::string& before, double seconds = 5) {
+    return apptest::waitFor([&] { return testsupport::readFile(report()) != before || !running(); }, seconds,
+                            std::chrono::milliseconds(50));
+  }
+  // Clicks the widget once it is drawn and wholly inside the window, scrolling its panel with the
+  // wheel until it is. A panel that has just opened or scrolled may still be settling: the place is
+  // taken once two reports a while apart agree on it.
+  bool click(const std::string& label, const std::string& context = "") {
+    std::optional<Widget> w = waitForWidget(label, context, false, 30);
+    if (!w) return false;
+    const std::optional<Widget> status = find("Mode: ", "status", true);
+    const double bottom = status ? status->rect.y - 4 : 860;
+    for (int i = 0; i < 10 && w && (w->rect.y + w->rect.h > bottom || w->rect.y < 60); ++i) {
+      pointTo(int(w->rect.x + w->rect.w / 2), w->rect.y < 60 ? 200 : int(bottom - 150));
+      const std::string before = testsupport::readFile(report());
+      xdotool({"click", w->rect.y < 60 ? "4" : "5"});
+      reportChangedFrom(before, 2);
+      w = find(label, context);
+    }
+    for (int i = 0; i < 20 && w; ++i) {
+      pause(300);
+      const std::optional<Widget> again = find(label, context);
+      if (again && again->rect.x == w->rect.x && again->rect.y == w->rect.y) break;
+      w = again;
+    }
+    return w && clickWidget(*w);
+  }
+  // Opens the list of the combo and picks the entry, found by typing into the list's search (when
+  // given) and clicking its row; a list that did not open is asked for again.
+  bool pick(const std::string& combo, const std::string& context, const std::string& entry,
+            const std::string& search = "") {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::string before = testsupport::readFile(report());
+      if (!click(combo, context)) return false;
+      reportChangedFrom(before);
+      if (!search.empty() && !type(search)) return false;
+      if (waitForWidget(entry, context, false, 10)) return click(entry, context);
+      xdotool({"key", "Escape"});
+      pause(300);
+    }
+    return false;
+  }
+  // Keys go to the window under the pointer (there is no window manager): the pointer rests on the
+  // status bar, where it hovers nothing.
+  bool keys(const std::string& combo) {
+    const auto [w, h] = apptest::windowSize(server.display, window);
+    if (!pointTo(w * 6 / 10, h - 8)) return false;
+    const bool ok = xdotool({"key", combo}) == 0;
+    pause(400);
+    return ok;
+  }
+  bool type(const std::string& text) {
+    const bool ok = xdotool({"type", "--delay", "40", text}) == 0;
+    pause(300);
+    return ok;
+  }
+  // Types the value into the field of the form row, as a user does: a click, everything selected,
+  // the value, then Tab to the next field.
+  bool fill(const std::string& label, const std::string& context, const std::string& value) {
+    return click(label, context) && xdotool({"key", "ctrl+a"}) == 0 && type(value) && xdotool({"key", "Tab"}) == 0;
+  }
+  std::string status() {
+    const std::optional<Widget> w = find("Mode: ", "status", true);
+    return w ? w->label : "";
+  }
+  bool statusHas(const std::string& text, double seconds = 30) {
+    return apptest::waitFor(
+        [&] {
+          for (const Widget& w : widgets())
+            if (w.context == "status" && w.label.find(text) != std::string::npos) return true;
+          return !running();
+        },
+        seconds, std::chrono::milliseconds(100)) &&
+           running();
+  }
+  void screenshot(const std::string& name) {
+    const std::string png = testsupport::scratchFolder() + "/journey-" + name + ".png";
+    EXPECT_EQ(apptest::saveWindowPng(server.display, window, dir.str("shot.xwd"), png), 0) << step;
+  }
+
+  // Learns where the job's points stand in the 2D view from the status bar's pointer position.
+  bool learnView() {
+    const auto [w, h] = apptest::windowSize(server.display, window);
+    const int ax = w * 35 / 100, ay = h * 40 / 100, bx = w * 60 / 100, by = h * 65 / 100;
+    std::optional<std::pair<double, double>> a, b;
+    pointTo(ax, ay);
+    apptest::waitFor([&] {
+      const std::optional<Widget> p = find("X: ", "status", true);
+      return p && (a = pointerMm(p->label)).has_value();
+    }, 10);
+    pointTo(bx, by);
+    apptest::waitFor([&] {
+      const std::optional<Widget> p = find("X: ", "status", true);
+      return p && (b = pointerMm(p->label)).has_value() && b != a;
+    }, 10);
+    if (!a || !b || b->first == a->first) return false;
+    view = {double(ax), double(ay), a->first, a->second, (bx - ax) / (b->first - a->first)};
+    return std::abs(view.scale - (by - ay) / (a->second - b->second)) < 0.05 * view.scale;
+  }
+  bool clickMm(double x, double y) {
+    const auto [px, py] = view.toPixels(x, y);
+    return clickAt(px, py);
+  }
+  // Moves the selection so that its centre stands at the point (the Move form's absolute place).
+  bool moveSelectionTo(double x, double y) {
+    return click("Move", "drawing") && click("Absolute", "drawing") && fill("X", "drawing", at(x)) &&
+           fill("Y", "drawing", at(y)) && click("anchor#0", "drawing") && click("Apply", "drawing") &&
+           click("Close", "drawing");
+  }
+};
+
+TEST_F(FirstJob, FromABlankWindowToGrbl) {
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+  std::string drawnSizes;
+  std::string textSize;  // the text's size as the status bar gives it, "62.8 mm x 20.75 mm"
+  double textWidth = 0;
+  ASSERT_EQ(runTool({"/usr/bin/python3", "-c", kMakeDrawings, home() + "/badge.svg", home() + "/plate.dxf"},
+                    drawnSizes),
+            0)
+      << drawnSizes;
+
+  step = "1 first start: agreement, New, Job Setup";
+  start({});
+  ASSERT_FALSE(window.empty()) << why();
+  {
+    // The agreement asks once the splash has gone; its I agree opens at the end of the text.
+    const std::optional<Widget> agree = waitForWidget("I agree", "", false, 120);
+    ASSERT_TRUE(agree) << reportText() << why();
+    screenshot("1-agreement");
+    const std::optional<Widget> notice = find("Scroll to the end of the agreement to agree.");
+    ASSERT_TRUE(notice) << reportText() << why();
+    pointTo(int(notice->rect.x + notice->rect.w / 2), int(notice->rect.y - 150));
+    for (int i = 0; i < 60 && find("Scroll to the end of the agreement to agree."); ++i) {
+      xdotool({"click", "5"});
+      pause(60);
+    }
+    ASSERT_TRUE(clickWidget(*agree));
+    ASSERT_TRUE(apptest::waitFor([&] { return !find("I agree"); }, 30)) << reportText() << why();
+    // The software renderer's notice comes once, after the agreement.
+    if (waitForWidget("OK", "", false, 10)) {
+      ASSERT_TRUE(click("OK"));
+    }
+    ASSERT_TRUE(click("New Job...", "welcome")) << reportText() << why();
+    ASSERT_TRUE(waitForWidget("Width (X)", "job")) << reportText() << why();
+    ASSERT_TRUE(fill("Width (X)", "job", "300") && fill("Height (Y)", "job", "200") &&
+                fill("Thickness (Z)", "job", "18"));
+    ASSERT_TRUE(click("Bottom Left", "job") && click("Material Surface", "job"));
+    screenshot("1-job-setup");
+    ASSERT_TRUE(click("OK", "job"));
+    ASSERT_TRUE(statusHas("Job: 300 x 200 x 18")) << status() << why();
+  }
+
+  step = "2 drawing: rectangle, circle and text typed into their forms";
+  {
+    ASSERT_TRUE(click("Rectangle", "drawing")) << reportText() << why();
+    ASSERT_TRUE(fill("Width", "drawing", "100") && fill("Height", "drawing", "60") && fill("X", "drawing", "70") &&
+                fill("Y", "drawing", "60") && click("Create", "drawing"));
+    ASSERT_TRUE(statusHas("Selected: 100 mm x 60 mm")) << status() << why();
+    ASSERT_TRUE(click("Close", "drawing"));
+    ASSERT_TRUE(click("Circle", "drawing"));
+    ASSERT_TRUE(fill("Diameter", "drawing", "40") && fill("X", "drawing", "200") && fill("Y", "drawing", "60") &&
+                click("Create", "drawing"));
+    ASSERT_TRUE(statusHas("Selected: 40 mm x 40 mm")) << status() << why();
+    ASSERT_TRUE(click("Close", "drawing"));
+    ASSERT_TRUE(click("Text", "drawing"));
+    // The font is picked by its name in the font list's search.
+    ASSERT_TRUE(pick("fontcombo", "drawing", "DejaVu Serif", "DejaVu")) << reportText() << why();
+    ASSERT_TRUE(click("Text box", "drawing") && type("CNC") && fill("Height", "drawing", "20") &&
+                click("Create", "drawing"));
+    ASSERT_TRUE(statusHas("x 20.")) << status() << why();
+    ASSERT_TRUE(click("Done", "drawing"));
+    ASSERT_TRUE(moveSelectionTo(150, 150));
+    ASSERT_TRUE(statusHas("Selected: 62.8 mm x 20.")) << status() << why();
+    std::smatch m;
+    const std::string selected = status();
+    ASSERT_TRUE(std::regex_search(selected, m, std::regex(R"(Selected: (([0-9.]+) mm x [0-9.]+ mm))"))) << selected;
+    textSize = m[1];
+    textWidth = std::stod(m[2]);
+    screenshot("2-drawn");
+  }
+
+  step = "3 import: an SVG and a DXF through the file chooser";
+  {
+    std::istringstream sizes(drawnSizes);
+    std::string svgSize, dxfSize;
+    std::getline(sizes, svgSize);
+    std::getline(sizes, dxfSize);
+    struct Import {
+      std::string file, size;
+      double x, y;  // where the drawing is put out of the way of the shapes
+    };
+    for (const Import& im : {Import{"badge.svg", svgSize, 60, 160}, Import{"plate.dxf", dxfSize, 250, 160}}) {
+      ASSERT_TRUE(keys("ctrl+i"));
+      ASSERT_TRUE(waitForWidget("filename")) << reportText() << why();
+      ASSERT_TRUE(click("filename") && xdotool({"key", "ctrl+a"}) == 0 && type(im.file));
+      screenshot("3-chooser");
+      ASSERT_TRUE(xdotool({"key", "Return"}) == 0);
+      ASSERT_TRUE(statusHas("Imported 1 vectors from " + im.file)) << reportText() << why();
+      ASSERT_TRUE(statusHas("Selected: " + im.size)) << im.file << ": " << status() << why();
+      ASSERT_TRUE(moveSelectionTo(im.x, im.y));
+    }
+    screenshot("3-imported");
+  }
+
+  step = "4 toolpaths: pocket, profile and V-carve calculated";
+  {
+    ASSERT_TRUE(keys("Escape"));
+    ASSERT_TRUE(learnView()) << reportText() << why();
+    // The rectangle, picked by its left edge.
+    ASSERT_TRUE(keys("Escape") && clickMm(20, 60));
+    ASSERT_TRUE(statusHas("Selected: 100 mm x 60 mm")) << status() << why();
+    ASSERT_TRUE(click("Pocket", "toolpaths"));
+    ASSERT_TRUE(waitForWidget("Cut depth", "pocket")) << reportText() << why();
+    ASSERT_TRUE(fill("Cut depth", "pocket", "6"));
+    ASSERT_TRUE(pick("Tool", "pocket", "End Mill 6mm", "End Mill")) << reportText() << why();
+    screenshot("4-pocket-form");
+    ASSERT_TRUE(click("Calculate", "pocket"));
+    ASSERT_TRUE(statusHas("Calculated 1 toolpath(s)", 120)) << reportText() << why();
+    screenshot("4-pocket");
+
+    // The circle, picked by its left edge: outside, through the whole board, held by tabs.
+    ASSERT_TRUE(click("2D view (F2)") && keys("Escape") && clickMm(180, 60));
+    ASSERT_TRUE(statusHas("Selected: 40 mm x 40 mm")) << status() << why();
+    ASSERT_TRUE(click("Profile", "toolpaths"));
+    ASSERT_TRUE(waitForWidget("Cut depth", "profile")) << reportText() << why();
+    ASSERT_TRUE(fill("Cut depth", "profile", "18"));
+    ASSERT_TRUE(pick("Tool", "profile", "End Mill 6mm", "End Mill")) << reportText() << why();
+    ASSERT_TRUE(click("Outside / Right", "profile") && click("Add tabs to toolpath", "profile"));
+    ASSERT_TRUE(waitForWidget("Tab length", "profile")) << reportText() << why();
+    screenshot("4-profile-form");
+    ASSERT_TRUE(click("Calculate", "profile"));
+    ASSERT_TRUE(statusHas("Calculated 1 toolpath(s)", 120)) << reportText() << why();
+
+    // The text, picked by the outer stroke of its first letter.
+    ASSERT_TRUE(click("2D view (F2)") && keys("Escape") && clickMm(150 - textWidth / 2 + 0.3, 150));
+    ASSERT_TRUE(statusHas("Selected: " + textSize)) << status() << why();
+    ASSERT_TRUE(click("V-Carve", "toolpaths"));
+    ASSERT_TRUE(waitForWidget("V-Bit", "vcarve")) << reportText() << why();
+    ASSERT_TRUE(pick("V-Bit", "vcarve", "V-Bit 60deg 12.7mm", "V-Bit")) << reportText() << why();
+    screenshot("4-vcarve-form");
+    ASSERT_TRUE(click("Calculate", "vcarve"));
+    ASSERT_TRUE(statusHas("Calculated 1 toolpath(s)", 180)) << reportText() << why();
+    // Toolpaths are numbered in the order they were made, whatever their kind.
+    for (const std::string name : {"Pocket 1  (End Mill 6mm)", "Profile 2  (End Mill 6mm)", "V-Carve 3  (V-Bit 60deg 12.7mm)"})
+      EXPECT_TRUE(waitForWidget(name, "preview", false, 20)) << name << reportText() << why();
+    screenshot("4-toolpaths");
+  }
+
+  step = "5 preview: the simulation run to the end";
+  {
+    ASSERT_TRUE(click("Preview toolpaths") && waitForWidget("Preview All", "preview")) << reportText() << why();
+    ASSERT_TRUE(click("Preview All", "preview"));
+    ASSERT_TRUE(statusHas("Simulating", 30)) << reportText() << why();
+    ASSERT_TRUE(apptest::waitFor([&] { return !statusHas("Simulating", 0.1) || !running(); }, 300,
+                                 std::chrono::milliseconds(500)));
+    screenshot("5-preview");
+  }
+
+  step = "6 save toolpaths: the Grbl post's G-code";
+  const std::string gcode = home() + "/first.gcode";
+  {
+    for (int attempt = 0; attempt < 3 && !find("Save Toolpaths", "save-toolpaths"); ++attempt) {
+      ASSERT_TRUE(click("Save toolpaths"));
+      waitForWidget("Save Toolpaths", "save-toolpaths", false, 10);
+    }
+    ASSERT_TRUE(find("Save Toolpaths", "save-toolpaths")) << reportText() << why();
+    ASSERT_TRUE(pick("Post", "save-toolpaths", "Grbl (mm) (*.gcode)")) << reportText() << why();
+    ASSERT_TRUE(click("All", "save-toolpaths"));
+    ASSERT_TRUE(waitForWidget("3 toolpath(s) will be written", "save-toolpaths", false, 10)) << reportText() << why();
+    screenshot("6-save-toolpaths");
+    ASSERT_TRUE(click("Save...", "save-toolpaths"));
+    ASSERT_TRUE(click("filename") && xdotool({"key", "ctrl+a"}) == 0 && type("first.gcode") &&
+                xdotool({"key", "Return"}) == 0);
+    ASSERT_TRUE(apptest::waitFor([&] { return std::filesystem::exists(gcode); }, 60)) << reportText() << why();
+    pause(500);
+    // Grbl's own parser takes every line. The manual tool change's M0 waits for the operator, which
+    // the validator (having no cycle start button) would wait for for ever: those lines are checked
+    // to stand where the tool changes and left out of the file the validator reads.
+    const std::string program = testsupport::readFile(gcode);
+    std::string validated;
+    int pauses = 0;
+    {
+      std::istringstream lines(program);
+      std::string previous;
+      for (std::string line; std::getline(lines, line); previous = line) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // the post ends lines with CR LF
+        if (line == "M0") {
+          ++pauses;
+          EXPECT_NE(previous.find("(Change tool to T8"), std::string::npos) << previous << why();
+          continue;
+        }
+        validated += line + "\n";
+      }
+    }
+    EXPECT_EQ(pauses, 1) << why();
+    ASSERT_TRUE(testsupport::writeFile(dir.str("validated.gcode"), validated));
+    std::string out;
+    // The validator keeps its settings in the folder it runs in: the scratch folder.
+    EXPECT_EQ(runTool({"env", "-C", dir.str(), "timeout", "120", std::string(MIRSEL_GRBL_OUT) + "/grbl-validate",
+                       dir.str("validated.gcode")},
+                      out),
+              0)
+        << out << why();
+    // Where the tool cuts, read from the program: absolute feed moves in millimetres (the rapid
+    // moves start and end at the home position).
+    std::ifstream in(gcode);
+    double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+    double pos[3] = {0, 0, 0};
+    bool absolute = true, metric = true;
+    int motion = 0;
+    int lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) {
+      line = line.substr(0, line.find(';'));
+      line = std::regex_replace(line, std::regex(R"(\([^)]*\))"), "");
+      if (line.find("G91") != std::string::npos) absolute = false;
+      if (line.find("G20") != std::string::npos) metric = false;
+      if (line.find("G53") != std::string::npos) continue;  // machine coordinates: the parking move
+      std::smatch g;
+      if (std::regex_search(line, g, std::regex(R"(G0?([0-3])(?![0-9]))"))) motion = std::stoi(g[1]);
+      bool moved = false;
+      for (int a = 0; a < 3; ++a) {
+        std::smatch m;
+        if (std::regex_search(line, m, std::regex(std::string(1, "XYZ"[a]) + R"((-?[0-9.]+))"))) {
+          pos[a] = std::stod(m[1]);
+          moved = true;
+        }
+      }
+      if (!moved || motion == 0) continue;
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], pos[a]);
+        hi[a] = std::max(hi[a], pos[a]);
+      }
+    }
+    EXPECT_TRUE(absolute && metric) << why();
+    EXPECT_GT(lines, 100) << why();
+    // The pocket's tool centre keeps 3 mm inside the rectangle's left and lower sides, the profile
+    // 3 mm outside the circle's right side, and the V-carve stays inside the text; the profile goes
+    // through the whole board.
+    EXPECT_NEAR(lo[0], 23, 0.5) << why();
+    EXPECT_NEAR(lo[1], 33, 0.5) << why();
+    EXPECT_NEAR(hi[0], 223, 0.5) << why();
+    EXPECT_GT(hi[1], 140) << why();
+    EXPECT_LT(hi[1], 161) << why();
+    EXPECT_NEAR(lo[2], -18, 0.01) << why();
+    EXPECT_LE(hi[2], 20.001) << why();
+  }
+
+  step = "7 save the project, quit, and open it again from the command line";
+  const std::string projectFile = home() + "/first.mirsel";
+  {
+    ASSERT_TRUE(keys("ctrl+s"));
+    ASSERT_TRUE(click("filename") && xdotool({"key", "ctrl+a"}) == 0 && type("first.mirsel") &&
+                xdotool({"key", "Return"}) == 0);
+    ASSERT_TRUE(apptest::waitFor([&] { return std::filesystem::exists(projectFile); }, 60)) << reportText() << why();
+    pause(500);
+    ASSERT_EQ(apptest::sendDeleteWindow(server.display, window), 0);
+    ASSERT_EQ(program->wait(60), 0) << why();
+    start({projectFile});
+    ASSERT_FALSE(window.empty()) << why();
+    ASSERT_TRUE(waitForWidget("Mode: ", "status", true, 120)) << reportText() << why();
+    ASSERT_TRUE(statusHas("Job: 300 x 200 x 18")) << status() << why();
+    // The toolpath list names each one with its tool; one whose shapes changed since it was
+    // calculated would say so after them.
+    for (const std::string name : {"Pocket 1  (End Mill 6mm)", "Profile 2  (End Mill 6mm)",
+                                   "V-Carve 3  (V-Bit 60deg 12.7mm)"}) {
+      const std::optional<Widget> row = waitForWidget(name, "toolpaths", true, 30);
+      ASSERT_TRUE(row) << name << reportText() << why();
+      EXPECT_EQ(row->label, name) << why();
+    }
+    // The start-up splash covers the work for its five seconds; the screenshot waits for it to go.
+    pause(6000);
+    screenshot("7-reopened");
+  }
+}
+
+}  // namespace
+}  // namespace mirsel::journeys
