@@ -207,17 +207,33 @@ double jobTimeLeft(AppContext& app) {
 namespace {
 
 // The console keeps its newest 5000 lines once it reaches 6001.
+// What the Machine panel, the view and the status bar show of a report: not whether the report
+// happened to carry its occasional parts (offsets, overrides) this time.
+bool shownReportChanged(const StatusReport& a, const StatusReport& b) {
+  if (a.state != b.state || a.substate != b.substate || a.mpos != b.mpos || a.wpos != b.wpos ||
+      a.feed != b.feed || a.spindle != b.spindle || a.pins != b.pins || a.accessories != b.accessories ||
+      a.line != b.line || a.inches != b.inches)
+    return true;
+  if (a.hasWco && b.hasWco && a.wco != b.wco) return true;
+  return a.hasOv && b.hasOv && (a.ovFeed != b.ovFeed || a.ovRapid != b.ovRapid || a.ovSpindle != b.ovSpindle);
+}
+
 void takeConsole(AppContext& app, MachineJobsState& mj) {
   std::vector<ConsoleEntry> entries = takeConsoleEntries();
   if (entries.empty()) return;
-  for (ConsoleEntry& e : entries)
+  // The status polls and their answers are kept but hidden unless the Console shows them: they alone
+  // ask for no frame.
+  bool shown = app.settings.consoleShowStatus;
+  for (ConsoleEntry& e : entries) {
+    shown = shown || !e.filtered;
     mj.consoleLines.push_back(newConsoleEntry(e.kind, std::move(e.text), e.time, e.filtered));
+  }
   if (mj.consoleLines.size() >= 6001) {
     const size_t drop = mj.consoleLines.size() - 5000;
     mj.consoleLines.erase(mj.consoleLines.begin(), mj.consoleLines.begin() + static_cast<std::ptrdiff_t>(drop));
     mj.consoleDropped += static_cast<int32_t>(drop);
   }
-  requestRedraw(app);
+  if (shown) requestRedraw(app);
 }
 
 void samplePosition(AppContext& app, MachineJobsState& mj, const ControllerStatus& s) {
@@ -335,8 +351,10 @@ void updateMachine(AppContext& app) {
   const ControllerStatus s = machineJobsHooks().status();
   takeConsole(app, mj);
   const ControllerStatus& before = app.machineStatus;
-  if (s.statusCount != before.statusCount || s.connState != before.connState || s.jobState != before.jobState ||
-      s.linesAcked != before.linesAcked)
+  // A controller polled while it stands still answers the same report several times a second: only
+  // what the window shows of it asks for a frame, so an idle connected machine costs no drawing.
+  if (shownReportChanged(s.report, before.report) || s.connState != before.connState ||
+      s.jobState != before.jobState || s.linesAcked != before.linesAcked)
     requestRedraw(app);
   samplePosition(app, mj, s);
   followConnection(app, mj, s);

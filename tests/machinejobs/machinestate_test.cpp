@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,45 @@ TEST_F(MachineJobsFrame, ConnectionWorkOffsetAndConsole) {
   link.status = ControllerStatus{};
   updateMachine(app);
   EXPECT_EQ(app.status.message, "Disconnected from the machine");
+}
+
+// A connected controller polled while it stands still: its repeated reports and the hidden poll
+// lines ask for no frame; a move, a shown line or the shown polls do.
+TEST_F(MachineJobsFrame, AnIdleControllersRepeatedReportsAskForNoFrame) {
+  link.status.connState = csConnected;
+  link.status.report.state = gsIdle;
+  link.status.report.hasWPos = true;
+  link.status.statusCount = 1;
+  updateMachine(app);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool redraw;
+  };
+  const std::vector<Case> cases = {
+      {"the same report again, with its poll", [&] {
+         consoleAdd(ckSent, "?", true);
+         consoleAdd(ckReceived, "<Idle|WPos:0.000,0.000,0.000|FS:0,0>", true);
+       }, false},
+      {"the same report carrying its overrides this time", [&] {
+         link.status.report.hasOv = true;
+         link.status.report.ovFeed = 100;
+       }, false},
+      {"a report of another place", [&] { link.status.report.wpos[0] = 1.5; }, true},
+      {"a line the Console shows", [&] { consoleAdd(ckReceived, "ok", false); }, true},
+      {"the polls while the Console shows them", [&] {
+         app.settings.consoleShowStatus = true;
+         consoleAdd(ckSent, "?", true);
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app.redrawRequested = false;
+    link.status.statusCount += 1;
+    c.change();
+    updateMachine(app);
+    EXPECT_EQ(app.redrawRequested, c.redraw);
+  }
 }
 
 TEST_F(MachineJobsFrame, MotionSettingsStoredOncePerDay) {
