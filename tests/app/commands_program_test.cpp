@@ -35,6 +35,7 @@
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
 #include "support/testsupport.h"
+#include "support/widgetreport.h"
 #include "toolpaths/toolpath.h"
 
 namespace mirsel::apptest::commandsprogram {
@@ -45,35 +46,11 @@ using testsupport::runTool;
 // The rectangle every project of these tests holds, in a job of 300 x 200 x 18 mm.
 constexpr double kRectX = 20, kRectY = 20, kRectW = 100, kRectH = 60;
 
-// One line of the widget report: where a labelled widget or status text was drawn.
-struct Widget {
-  Rect rect;
-  std::string context;
-  std::string label;
-};
+using Widget = testsupport::ReportedWidget<Rect>;
 
-std::vector<Widget> readWidgetReport(const std::string& path) {
-  std::vector<Widget> out;
-  std::istringstream in(testsupport::readFile(path));
-  for (std::string line; std::getline(in, line);) {
-    const size_t tab1 = line.find('\t');
-    const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-    if (tab2 == std::string::npos) continue;
-    Widget w;
-    std::istringstream box(line.substr(0, tab1));
-    if (!(box >> w.rect.x >> w.rect.y >> w.rect.w >> w.rect.h)) continue;
-    w.context = line.substr(tab1 + 1, tab2 - tab1 - 1);
-    w.label = line.substr(tab2 + 1);
-    out.push_back(std::move(w));
-  }
-  return out;
-}
+std::vector<Widget> readWidgetReport(const std::string& path) { return testsupport::readWidgetReport<Rect>(path); }
 
-std::string reportText(const std::vector<Widget>& widgets) {
-  std::string text;
-  for (const Widget& w : widgets) text += w.context + " | " + w.label + "\n";
-  return text;
-}
+std::string reportText(const std::vector<Widget>& widgets) { return testsupport::widgetReportText(widgets); }
 
 // The titles of the work window's menu bar (not the welcome page's) at the window's size: the same
 // bar drawn in scripted frames with the same font.

@@ -23,40 +23,16 @@
 #include "scriptedframe.h"
 #include "state/appcontext.h"
 #include "support/testsupport.h"
+#include "support/widgetreport.h"
 
 namespace mirsel::apptest::openingprogram {
 namespace {
 
 using testsupport::runTool;
 
-struct Seen {
-  Rect rect;
-  std::string context;
-  std::string label;
-};
+using Seen = testsupport::ReportedWidget<Rect>;
 
-std::vector<Seen> readReport(const std::string& path) {
-  std::vector<Seen> out;
-  std::istringstream in(testsupport::readFile(path));
-  for (std::string line; std::getline(in, line);) {
-    const size_t tab1 = line.find('\t');
-    const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-    if (tab2 == std::string::npos) continue;
-    Seen w;
-    std::istringstream box(line.substr(0, tab1));
-    if (!(box >> w.rect.x >> w.rect.y >> w.rect.w >> w.rect.h)) continue;
-    w.context = line.substr(tab1 + 1, tab2 - tab1 - 1);
-    w.label = line.substr(tab2 + 1);
-    out.push_back(std::move(w));
-  }
-  return out;
-}
-
-std::string listed(const std::vector<Seen>& widgets) {
-  std::string text;
-  for (const Seen& w : widgets) text += w.context + " | " + w.label + "\n";
-  return text;
-}
+std::string listed(const std::vector<Seen>& widgets) { return testsupport::widgetReportText(widgets); }
 
 std::string px(double v) { return std::to_string(int(std::lround(v))); }
 
@@ -99,7 +75,7 @@ class OpeningProgramTest : public ::testing::Test {
     pause(6000);
   }
   bool running() { return program && program->wait(0) == -2; }
-  std::vector<Seen> widgets() const { return readReport(report()); }
+  std::vector<Seen> widgets() const { return testsupport::readWidgetReport<Rect>(report()); }
   std::optional<Seen> find(const std::string& label, const std::string& context = "", bool prefix = false) const {
     for (const Seen& w : widgets())
       if ((context.empty() || w.context == context) && (prefix ? w.label.rfind(label, 0) == 0 : w.label == label))

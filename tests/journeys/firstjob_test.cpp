@@ -22,6 +22,7 @@
 #include "apprun.h"
 #include "platform/xserver.h"
 #include "support/testsupport.h"
+#include "support/widgetreport.h"
 
 namespace mirsel::journeys {
 namespace {
@@ -32,29 +33,7 @@ struct Box {
   double x = 0, y = 0, w = 0, h = 0;
 };
 
-// One line of the widget report: where a labelled widget or status text was drawn.
-struct Widget {
-  Box rect;
-  std::string context;
-  std::string label;
-};
-
-std::vector<Widget> readReport(const std::string& path) {
-  std::vector<Widget> out;
-  std::istringstream in(testsupport::readFile(path));
-  for (std::string line; std::getline(in, line);) {
-    const size_t tab1 = line.find('\t');
-    const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-    if (tab2 == std::string::npos) continue;
-    Widget w;
-    std::istringstream box(line.substr(0, tab1));
-    if (!(box >> w.rect.x >> w.rect.y >> w.rect.w >> w.rect.h)) continue;
-    w.context = line.substr(tab1 + 1, tab2 - tab1 - 1);
-    w.label = line.substr(tab2 + 1);
-    out.push_back(std::move(w));
-  }
-  return out;
-}
+using Widget = testsupport::ReportedWidget<Box>;
 
 std::string at(double v) { return std::to_string(int(std::lround(v))); }
 
@@ -125,7 +104,7 @@ class FirstJob : public ::testing::Test {
     if (!window.empty()) xdotool({"windowsize", "--sync", window, "1500", "1400"});
   }
 
-  std::vector<Widget> widgets() const { return readReport(report()); }
+  std::vector<Widget> widgets() const { return testsupport::readWidgetReport<Box>(report()); }
   // The widget of the label in the context ("" for any; the last of several, which for a form's
   // row is the field after its caption).
   std::optional<Widget> find(const std::string& label, const std::string& context = "", bool prefix = false) const {

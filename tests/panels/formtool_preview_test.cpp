@@ -63,7 +63,7 @@ TEST_F(FormToolPreviewTest, TargetsFollowThePixelSize) {
   EXPECT_EQ(designer().sampledTarget->width, 8);
   EXPECT_EQ(designer().sampledTarget->height, 120);
   EXPECT_EQ(designer().sampledTarget->samples, 4);
-  EXPECT_EQ(designer().resolvedTarget->samples, 0);  // single-sampled: a colour texture
+  EXPECT_EQ(designer().resolvedTarget->samples, 1);  // one sample: a plain colour texture
   const size_t mark = gpu.calls.size();
   frame();
   EXPECT_EQ(callsSince(mark, "gpuNewTarget"), 0u);
