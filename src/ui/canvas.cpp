@@ -222,32 +222,8 @@ void useTexture(Canvas& canvas, const GpuTexture& texture) {
   batches.push_back({n, 0, texture, clip, hasClip});
 }
 
-void pushVertex(Canvas& canvas, double x, double y, double u, double v, const Color& color,
-                const QuadShapeParams& p, double qx, double qy, float mode) {
-  CanvasVertex vx;
-  vx.x = float(x);
-  vx.y = float(y);
-  vx.u = float(u);
-  vx.v = float(v);
-  vx.r = channelByte(color.r);
-  vx.g = channelByte(color.g);
-  vx.b = channelByte(color.b);
-  vx.a = channelByte(color.a);
-  for (int i = 0; i < 4; ++i) vx.p[i] = float(p[i]);
-  vx.q[0] = float(qx);
-  vx.q[1] = float(qy);
-  vx.q[2] = mode;
-  vx.q[3] = 0;
-  canvas.vertices.push_back(vx);
-  if (size_t(canvas.layer) < canvas.layers.size() && !canvas.layers[canvas.layer].empty())
-    canvas.layers[canvas.layer].back().count += 1;
-}
-
-void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
-              const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
-              double uMin, double vMin, double uMax, double vMax) {
-  useTexture(canvas, texture);
-  // The six corners share everything but place and texture coordinates: made once, then placed.
+// A vertex's colour and shape, which every corner of a quad shares; its place is set apart.
+static CanvasVertex shapedVertex(const Color& color, const QuadShapeParams& p, double qx, double qy, float mode) {
   CanvasVertex vx{};
   vx.r = channelByte(color.r);
   vx.g = channelByte(color.g);
@@ -258,6 +234,27 @@ void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const 
   vx.q[1] = float(qy);
   vx.q[2] = mode;
   vx.q[3] = 0;
+  return vx;
+}
+
+void pushVertex(Canvas& canvas, double x, double y, double u, double v, const Color& color,
+                const QuadShapeParams& p, double qx, double qy, float mode) {
+  CanvasVertex vx = shapedVertex(color, p, qx, qy, mode);
+  vx.x = float(x);
+  vx.y = float(y);
+  vx.u = float(u);
+  vx.v = float(v);
+  canvas.vertices.push_back(vx);
+  if (size_t(canvas.layer) < canvas.layers.size() && !canvas.layers[canvas.layer].empty())
+    canvas.layers[canvas.layer].back().count += 1;
+}
+
+void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
+              const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
+              double uMin, double vMin, double uMax, double vMax) {
+  useTexture(canvas, texture);
+  // The six corners share everything but place and texture coordinates: made once, then placed.
+  CanvasVertex vx = shapedVertex(color, p, qx, qy, mode);
   const float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
   const float u0 = float(uMin), v0 = float(vMin), u1 = float(uMax), v1 = float(vMax);
   const size_t at = canvas.vertices.size();
