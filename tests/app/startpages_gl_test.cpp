@@ -3,8 +3,11 @@
 // page are read back and written as PNG pictures into the scratch folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "app/agreement.h"
 #include "app/examples.h"
@@ -108,11 +111,13 @@ TEST_F(StartPagesGl, ASetUpStepAfterTheSplashShowsOnlyTheClearColour) {
     // The server keeps no copy of a window another test's window covered for a moment: the step is
     // drawn again (a few times at most) until the read-back sees this window's own frame.
     std::vector<std::string> pixels;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // Any black probe is such a hidden part (the step never draws black).
+    for (int attempt = 0; attempt < 10; ++attempt) {
       at(5.4);
       splashStep(app, "Loading machines…", 0.8);
       pixels = apptest::windowPixels(std::getenv("DISPLAY"), id(), probes, dir.str("s.xwd"));
-      if (pixels != std::vector<std::string>(probes.size(), "0,0,0")) break;
+      if (std::find(pixels.begin(), pixels.end(), "0,0,0") == pixels.end()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     EXPECT_EQ(pixels, std::vector<std::string>(probes.size(), "45,127,224")) << "dark " << dark;
   }
