@@ -8,21 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "actions/opforms.h"
 #include "actions/projectfile.h"
 #include "actions/stalecheck.h"
-#include "app/menus.h"
-#include "app/shell.h"
 #include "apprun.h"
+#include "drivenprogram.h"
 #include "base/jsontree.h"
 #include "document/document.h"
 #include "document/objects.h"
@@ -30,12 +25,10 @@
 #include "geometry/path.h"
 #include "geometry/vec.h"
 #include "panels/operationcommands.h"
-#include "platform/xserver.h"
 #include "scriptedframe.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
 #include "support/testsupport.h"
-#include "support/widgetreport.h"
 #include "toolpaths/toolpath.h"
 
 namespace mirsel::apptest::commandsprogram {
@@ -46,24 +39,7 @@ using testsupport::runTool;
 // The rectangle every project of these tests holds, in a job of 300 x 200 x 18 mm.
 constexpr double kRectX = 20, kRectY = 20, kRectW = 100, kRectH = 60;
 
-using Widget = testsupport::ReportedWidget<Rect>;
-
-std::vector<Widget> readWidgetReport(const std::string& path) { return testsupport::readWidgetReport<Rect>(path); }
-
-std::string reportText(const std::vector<Widget>& widgets) { return testsupport::widgetReportText(widgets); }
-
-// The titles of the work window's menu bar (not the welcome page's) at the window's size: the same
-// bar drawn in scripted frames with the same font.
-std::map<std::string, Rect> workMenuTitles(int width, int height) {
-  ScriptedFrames frames(width, height, 1);
-  AppContext& app = *frames.app;
-  shellOf(app).welcomeShown = false;
-  const Rect bar = {0, 0, double(width), frames.ui().theme.menuBarHeight * frames.ui().scale};
-  for (int i = 0; i < 2; ++i) frames.frame({}, [&] { drawMenuBar(app, bar); });
-  std::map<std::string, Rect> titles;
-  for (const auto& [title, r] : shellOf(app).menuTitleRects) titles[title] = r;
-  return titles;
-}
+using Widget = DrivenWidget;
 
 // A project of one rectangle. With a stale pocket when asked: the pocket was calculated while the
 // rectangle stood 150 mm right and 100 mm up, and the rectangle has moved since; its moves still
@@ -133,18 +109,10 @@ CutExtent cutExtent(const ToolpathData& tp) {
   return e;
 }
 
-std::string at(double v) { return std::to_string(int(std::lround(v))); }
-
-class CommandsProgramTest : public ::testing::Test {
+class CommandsProgramTest : public DrivenProgramTest {
  protected:
-  testutil::PrivateXvfb server{"1600x1000x24"};
-  testsupport::ScratchDir dir{"commands"};
-  ProgramEnv env = makeEnv(dir.str(), server.display);
-  std::unique_ptr<RunningProgram> program;
-  std::string window;
-  std::map<std::string, Rect> titles;
+  CommandsProgramTest() : DrivenProgramTest("commands") {}
 
-  std::string report() const { return dir.str("widgets.txt"); }
   std::string project() const { return dir.str("rect.mirsel"); }
 
   // Starts the program on the project (with the start-up preferences unless the case wrote its own)
@@ -171,13 +139,11 @@ class CommandsProgramTest : public ::testing::Test {
     ASSERT_TRUE(running()) << program->errText();
     const auto [w, h] = windowSize(server.display, window);
     ASSERT_GT(w, 0);
-    titles = workMenuTitles(w, h);
-    ASSERT_TRUE(titles.count("Toolpaths")) << "the bar has no Toolpaths title";
+    ASSERT_TRUE(menuTitles().count("Toolpaths")) << "the bar has no Toolpaths title";
     // The first frames of the work have written their report.
     ASSERT_TRUE(waitFor([&] { return find("Mode: ", "status", true).has_value(); }, 60))
-        << reportText(widgets()) << program->errText();
+        << listed() << program->errText();
   }
-  bool running() { return program && program->wait(0) == -2; }
   // Closes the window as a window manager's close button does; the program ends cleanly.
   void closeProgram() {
     if (!program || window.empty()) return;
@@ -185,89 +151,15 @@ class CommandsProgramTest : public ::testing::Test {
     EXPECT_EQ(program->wait(60), 0) << program->errText();
   }
 
-  std::vector<Widget> widgets() const { return readWidgetReport(report()); }
-  // The widget of the label (or of a label that starts with it) in the context ("" for any).
-  std::optional<Widget> find(const std::string& label, const std::string& context = "", bool prefix = false) const {
-    for (const Widget& w : widgets())
-      if ((context.empty() || w.context == context) &&
-          (prefix ? w.label.rfind(label, 0) == 0 : w.label == label))
-        return w;
-    return std::nullopt;
-  }
-  std::optional<Widget> waitForWidget(const std::string& label, const std::string& context = "",
-                                      bool prefix = false, double seconds = 60) {
-    std::optional<Widget> found;
-    waitFor([&] { return (found = find(label, context, prefix)).has_value() || !running(); }, seconds,
-            std::chrono::milliseconds(100));
-    return found;
-  }
-
-  // The widget once the panel under the pointer place has been scrolled (by the wheel) until the
-  // widget stands wholly above the status bar.
-  std::optional<Widget> scrolledIntoView(const std::string& label, const Rect& place) {
-    const std::optional<Widget> status = find("Mode: ", "status", true);
-    if (!status) return std::nullopt;
-    for (int i = 0; i < 60; ++i) {
-      const std::optional<Widget> w = find(label);
-      if (!w || w->rect.y + w->rect.h <= status->rect.y - 4) return w;
-      if (xdotool({"mousemove", "--window", window, at(place.x + place.w / 2), at(place.y + place.h / 2)}) != 0 ||
-          xdotool({"click", "5"}) != 0)
-        return std::nullopt;
-      pause(300);
-    }
-    return std::nullopt;
-  }
-  int xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> cmd = {"env", "DISPLAY=" + server.display, "xdotool"};
-    cmd.insert(cmd.end(), args.begin(), args.end());
-    return runTool(cmd);
-  }
-  static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-  void clickAt(const Rect& r) {
-    ASSERT_GT(r.w, 0);
-    ASSERT_EQ(xdotool({"mousemove", "--window", window, at(r.x + r.w / 2), at(r.y + r.h / 2)}), 0);
-    pause(250);
-    ASSERT_EQ(xdotool({"click", "1"}), 0);
-    pause(500);
-  }
-  // Keys go to the window under the pointer (there is no window manager): the pointer rests on the
-  // status bar, where it hovers nothing.
-  void keys(const std::string& combo) {
-    const auto [w, h] = windowSize(server.display, window);
-    ASSERT_EQ(xdotool({"mousemove", "--window", window, at(w * 0.6), at(h - 8)}), 0);
-    pause(250);
-    ASSERT_EQ(xdotool({"key", combo}), 0);
-    pause(500);
-  }
-  // Opens the menu of the title and picks the entry, found in the report once the drop-down shows.
-  void pickMenu(const std::string& title, const std::string& entry) {
-    ASSERT_TRUE(titles.count(title)) << title;
-    clickAt(titles.at(title));
-    const std::optional<Widget> item = waitForWidget(entry, "menu", false, 30);
-    ASSERT_TRUE(item) << title << " > " << entry << " not drawn:\n" << reportText(widgets());
-    clickAt(item->rect);
-  }
   // File > Export Vectors..., and the name typed over the chooser's file name, a key each delay ms.
   void typeExportName(const std::string& name, int delayMs) {
     pickMenu("File", "Export Vectors...");
     if (HasFatalFailure()) return;
     const std::optional<Widget> field = waitForWidget("filename");
-    ASSERT_TRUE(field) << reportText(widgets());
+    ASSERT_TRUE(field) << listed();
     clickAt(field->rect);
     ASSERT_EQ(xdotool({"key", "ctrl+a"}), 0);
     ASSERT_EQ(xdotool({"type", "--delay", std::to_string(delayMs), name}), 0);
-  }
-  void screenshot(const std::string& name) {
-    const std::string png = testsupport::scratchFolder() + "/commands-" + name + ".png";
-    EXPECT_EQ(saveWindowPng(server.display, window, dir.str("shot.xwd"), png), 0);
-    EXPECT_EQ(runTool({"pngcheck", "-q", png}), 0);
-  }
-  // The pixels of the rectangle, row by row.
-  std::vector<std::string> pixelsIn(const Rect& r) {
-    std::vector<std::pair<int, int>> points;
-    for (int y = int(r.y); y < int(r.y + r.h); ++y)
-      for (int x = int(r.x); x < int(r.x + r.w); ++x) points.push_back({x, y});
-    return windowPixels(server.display, window, points, dir.str("shot.xwd"));
   }
   // Saves with Ctrl+S and reads the project back, again and again until the saved project holds
   // what the test waits for: a calculation started by a click may still run at the first save.
@@ -302,7 +194,7 @@ TEST_F(CommandsProgramTest, PocketOpensItsFormAndCalculatesThePocketOfTheSelecte
   if (HasFatalFailure()) return;
   // The form's title, drawn: text-coloured pixels in its place, not only the panel's background.
   const std::optional<Widget> title = waitForWidget("Pocket Toolpath");
-  ASSERT_TRUE(title) << reportText(widgets()) << program->errText();
+  ASSERT_TRUE(title) << listed() << program->errText();
   pause(500);
   const std::vector<std::string> seen = pixelsIn(title->rect);
   ASSERT_FALSE(seen.empty());
@@ -310,12 +202,12 @@ TEST_F(CommandsProgramTest, PocketOpensItsFormAndCalculatesThePocketOfTheSelecte
   const auto background = std::count(seen.begin(), seen.end(), "248,249,251");
   EXPECT_GT(text, 20) << "of " << seen.size();
   EXPECT_GT(background, 0);
-  EXPECT_TRUE(find("  1 vector(s) selected")) << reportText(widgets());
+  EXPECT_TRUE(find("  1 vector(s) selected")) << listed();
   screenshot("pocket-form");
 
   // The form is taller than the panel: its buttons come into view as the panel scrolls.
   const std::optional<Widget> calculate = scrolledIntoView("Calculate", title->rect);
-  ASSERT_TRUE(calculate) << reportText(widgets());
+  ASSERT_TRUE(calculate) << listed();
   clickAt(calculate->rect);
   const SavedProject saved = saveUntil(project(), [](const SavedProject& p) {
     return p.document->toolpaths.size() == 1 && !p.document->toolpaths[0]->moves.empty();
@@ -414,8 +306,8 @@ TEST_F(CommandsProgramTest, ExportVectorsWritesTheFileNamedInTheChooser) {
     screenshot("export-chooser");
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
     const std::string file = home + "/" + c.name;
-    ASSERT_TRUE(waitFor([&] { return fs::exists(file); }, 30)) << reportText(widgets()) << program->errText();
-    EXPECT_TRUE(waitForWidget("Exported 1 vectors", "status", false, 30)) << reportText(widgets());
+    ASSERT_TRUE(waitFor([&] { return fs::exists(file); }, 30)) << listed() << program->errText();
+    EXPECT_TRUE(waitForWidget("Exported 1 vectors", "status", false, 30)) << listed();
     std::string out;
     ASSERT_EQ(runTool({"/usr/bin/python3", "-c", kExportSizes, file}, out), 0) << out;
     EXPECT_EQ(out, c.want) << testsupport::readFile(file);
@@ -435,22 +327,22 @@ TEST_F(CommandsProgramTest, ConnectReachesTheDemoControllerAndDisconnectLeavesIt
   pickMenu("Machine", "Connect");
   if (HasFatalFailure()) return;
   EXPECT_TRUE(waitForWidget("Connecting to the built-in demo controller...", "status", false, 30))
-      << reportText(widgets());
+      << listed();
   const std::optional<Widget> connected = waitForWidget("Connected: ", "status", true, 60);
-  ASSERT_TRUE(connected) << reportText(widgets()) << program->errText();
+  ASSERT_TRUE(connected) << listed() << program->errText();
   EXPECT_NE(connected->label.find("on Demo CNC (built-in simulator)"), std::string::npos) << connected->label;
   // Once the message has had its time, the status bar shows the controller's state.
   const std::optional<Widget> state = waitForWidget("Machine: ", "status", true, 120);
-  ASSERT_TRUE(state) << reportText(widgets()) << program->errText();
+  ASSERT_TRUE(state) << listed() << program->errText();
   EXPECT_EQ(state->label.rfind("Machine: Idle", 0), 0u) << state->label;
   screenshot("connected");
   // The Machine menu now offers the other command.
   pickMenu("Machine", "Disconnect");
   if (HasFatalFailure()) return;
-  EXPECT_TRUE(waitForWidget("Disconnected from the machine", "status", false, 60)) << reportText(widgets());
+  EXPECT_TRUE(waitForWidget("Disconnected from the machine", "status", false, 60)) << listed();
   EXPECT_FALSE(find("Machine: ", "status", true));
-  clickAt(titles.at("Machine"));
-  EXPECT_TRUE(waitForWidget("Connect", "menu", false, 30)) << reportText(widgets());
+  clickAt(menuTitles().at("Machine"));
+  EXPECT_TRUE(waitForWidget("Connect", "menu", false, 30)) << listed();
   EXPECT_FALSE(find("Disconnect", "menu"));
   screenshot("disconnected");
   ASSERT_EQ(xdotool({"key", "Escape"}), 0);

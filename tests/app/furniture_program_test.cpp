@@ -40,20 +40,18 @@ Places furniturePlaces() {
   return p;
 }
 
-std::string at(double v) { return std::to_string(int(std::lround(v))); }
-
 class FurnitureProgramTest : public StartedProgramTest {
  protected:
   FurnitureProgramTest() : StartedProgramTest("furniture") {}
   // A drag as a hand gives it: down, a few moves with frames between them, up.
   void dragInWindow(const std::string& window, Vec2 from, Vec2 to) {
-    ASSERT_EQ(xdotool({"mousemove", "--window", window, at(from.x), at(from.y)}), 0);
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, px(from.x), px(from.y)}), 0);
     pause(300);
     ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
     pause(300);
     for (int i = 1; i <= 6; ++i) {
-      ASSERT_EQ(xdotool({"mousemove", "--window", window, at(from.x + (to.x - from.x) * i / 6),
-                         at(from.y + (to.y - from.y) * i / 6)}),
+      ASSERT_EQ(xdotool({"mousemove", "--window", window, px(from.x + (to.x - from.x) * i / 6),
+                         px(from.y + (to.y - from.y) * i / 6)}),
                 0);
       pause(150);
     }

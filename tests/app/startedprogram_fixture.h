@@ -6,22 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "actions/projectfile.h"
-#include "apprun.h"
-#include "platform/xserver.h"
-#include "scriptedframe.h"
-#include "support/testsupport.h"
+#include "drivenprogram.h"
 
 namespace mirsel::apptest {
 
-class StartedProgramTest : public ::testing::Test {
+class StartedProgramTest : public DrivenProgramTest {
  protected:
-  explicit StartedProgramTest(const std::string& name) : dir(name) {}
+  explicit StartedProgramTest(const std::string& name) : DrivenProgramTest(name) {}
 
   void SetUp() override {
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
@@ -30,16 +24,6 @@ class StartedProgramTest : public ::testing::Test {
     ASSERT_TRUE(saveProject(*frames.app, project())) << frames.app->status.message;
   }
   std::string project() const { return dir.str("start.mirsel"); }
-  int xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> cmd = {"env", "DISPLAY=" + server.display, "xdotool"};
-    cmd.insert(cmd.end(), args.begin(), args.end());
-    return testsupport::runTool(cmd);
-  }
-  static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-  testutil::PrivateXvfb server{"1600x1000x24"};
-  testsupport::ScratchDir dir;
-  ProgramEnv env = makeEnv(dir.str(), server.display);
 };
 
 }  // namespace mirsel::apptest

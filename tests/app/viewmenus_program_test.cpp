@@ -53,8 +53,6 @@ ViewMenuPlaces viewMenuPlaces() {
   return p;
 }
 
-std::string px(double v) { return std::to_string(int(std::lround(v))); }
-
 class ViewMenuProgramTest : public StartedProgramTest {
  protected:
   ViewMenuProgramTest() : StartedProgramTest("viewmenu") {}

@@ -1,0 +1,147 @@
+// The real program under its own Xvfb, driven from outside as a user drives it: xdotool moves the
+// pointer, clicks and types; the program's widget report (MIRSEL_WIDGETS) tells where each labelled
+// widget was drawn, and the window's pixels are read back. No place is hard-coded: a widget is
+// found by its label, a menu title by the same bar drawn in scripted frames at the window's size.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/menus.h"
+#include "app/shell.h"
+#include "apprun.h"
+#include "platform/xserver.h"
+#include "scriptedframe.h"
+#include "state/appcontext.h"
+#include "support/testsupport.h"
+#include "support/widgetreport.h"
+
+namespace mirsel::apptest {
+
+using DrivenWidget = testsupport::ReportedWidget<Rect>;
+
+class DrivenProgramTest : public ::testing::Test {
+ protected:
+  explicit DrivenProgramTest(const std::string& name) : dir(name), shotPrefix(name) {}
+
+  testutil::PrivateXvfb server{"1600x1000x24"};
+  testsupport::ScratchDir dir;
+  ProgramEnv env = makeEnv(dir.str(), server.display);
+  std::unique_ptr<RunningProgram> program;
+  std::string window;
+  std::string shotPrefix;
+
+  static std::string px(double v) { return std::to_string(int(std::lround(v))); }
+  static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+  std::string report() const { return dir.str("widgets.txt"); }
+  bool running() { return program && program->wait(0) == -2; }
+  std::vector<DrivenWidget> widgets() const { return testsupport::readWidgetReport<Rect>(report()); }
+  // The report as "context | label" lines, for a failure's message.
+  std::string listed() const { return testsupport::widgetReportText(widgets()); }
+
+  // The widget of the label (or of a label that starts with it) in the context ("" for any).
+  std::optional<DrivenWidget> find(const std::string& label, const std::string& context = "",
+                                   bool prefix = false) const {
+    for (const DrivenWidget& w : widgets())
+      if ((context.empty() || w.context == context) && (prefix ? w.label.rfind(label, 0) == 0 : w.label == label))
+        return w;
+    return std::nullopt;
+  }
+  std::optional<DrivenWidget> waitForWidget(const std::string& label, const std::string& context = "",
+                                            bool prefix = false, double seconds = 60) {
+    std::optional<DrivenWidget> found;
+    waitFor([&] { return (found = find(label, context, prefix)).has_value() || !running(); }, seconds,
+            std::chrono::milliseconds(100));
+    return found;
+  }
+
+  int xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> cmd = {"env", "DISPLAY=" + server.display, "xdotool"};
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    return testsupport::runTool(cmd);
+  }
+  void clickAt(const Rect& r) {
+    ASSERT_GT(r.w, 0);
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, px(r.x + r.w / 2), px(r.y + r.h / 2)}), 0);
+    pause(250);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    pause(500);
+  }
+  // Keys go to the window under the pointer (there is no window manager): the pointer rests on the
+  // status bar, where it hovers nothing.
+  void keys(const std::string& combo) {
+    const auto [w, h] = windowSize(server.display, window);
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, px(w * 0.6), px(h - 8)}), 0);
+    pause(250);
+    ASSERT_EQ(xdotool({"key", combo}), 0);
+    pause(500);
+  }
+
+  // The work window's menu titles (not the welcome page's), from the same bar drawn in scripted
+  // frames at the window's size; drawn once per window.
+  const std::map<std::string, Rect>& menuTitles() {
+    if (!titles.empty()) return titles;
+    const auto [width, height] = windowSize(server.display, window);
+    ScriptedFrames frames(width, height, 1);
+    AppContext& app = *frames.app;
+    shellOf(app).welcomeShown = false;
+    const Rect bar = {0, 0, double(width), frames.ui().theme.menuBarHeight * frames.ui().scale};
+    for (int i = 0; i < 2; ++i) frames.frame({}, [&] { drawMenuBar(app, bar); });
+    for (const auto& [title, r] : shellOf(app).menuTitleRects) titles[title] = r;
+    return titles;
+  }
+  // Opens the menu of the title and picks the entry, found in the report once the drop-down shows.
+  void pickMenu(const std::string& title, const std::string& entry) {
+    const std::map<std::string, Rect>& bar = menuTitles();
+    ASSERT_TRUE(bar.count(title)) << title;
+    clickAt(bar.at(title));
+    const std::optional<DrivenWidget> item = waitForWidget(entry, "menu", false, 30);
+    ASSERT_TRUE(item) << title << " > " << entry << " not drawn:\n" << listed();
+    clickAt(item->rect);
+  }
+
+  // The widget once the panel under the place has been scrolled by the wheel until the widget
+  // stands wholly above the status bar.
+  std::optional<DrivenWidget> scrolledIntoView(const std::string& label, const Rect& place) {
+    const std::optional<DrivenWidget> status = find("Mode: ", "status", true);
+    if (!status) return std::nullopt;
+    for (int i = 0; i < 60; ++i) {
+      const std::optional<DrivenWidget> w = find(label);
+      if (!w || w->rect.y + w->rect.h <= status->rect.y - 4) return w;
+      if (xdotool({"mousemove", "--window", window, px(place.x + place.w / 2), px(place.y + place.h / 2)}) != 0 ||
+          xdotool({"click", "5"}) != 0)
+        return std::nullopt;
+      pause(300);
+    }
+    return std::nullopt;
+  }
+
+  // Every step-th pixel of every step-th row of the rectangle, row by row.
+  std::vector<std::string> pixelsIn(const Rect& r, int step = 1) {
+    std::vector<std::pair<int, int>> points;
+    for (int y = int(r.y); y < int(r.y + r.h); y += step)
+      for (int x = int(r.x); x < int(r.x + r.w); x += step) points.push_back({x, y});
+    return windowPixels(server.display, window, points, dir.str("shot.xwd"));
+  }
+  // The window kept as a PNG in the test's scratch folder.
+  void screenshot(const std::string& name) {
+    const std::string png = testsupport::scratchFolder() + "/" + shotPrefix + "-" + name + ".png";
+    EXPECT_EQ(saveWindowPng(server.display, window, dir.str("shot.xwd"), png), 0);
+    EXPECT_EQ(testsupport::runTool({"pngcheck", "-q", png}), 0);
+  }
+
+ private:
+  std::map<std::string, Rect> titles;
+};
+
+}  // namespace mirsel::apptest
