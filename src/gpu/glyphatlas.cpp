@@ -160,8 +160,8 @@ int32_t atlasPixelSize(double size) {
   return static_cast<int32_t>(r);
 }
 
-// Walks the text's characters: step(byte offset, kerning before the glyph, its advance) for each,
-// until step returns false. Kerning is at the unrounded size, advances at the whole pixel size.
+// Walks the text's characters: step(byte offset, kerning before the glyph, its entry) for each,
+// until step returns false. Kerning is at the unrounded size, entries at the whole pixel size.
 template <class Step>
 void walkTextGlyphs(GlyphAtlas& atlas, std::string_view text, double size, Step step) {
   const int32_t s = atlasPixelSize(size);
@@ -170,7 +170,7 @@ void walkTextGlyphs(GlyphAtlas& atlas, std::string_view text, double size, Step 
     const Utf8Char c = decodeUtf8At(text, i);
     const int32_t g = glyphIndex(*atlas.font, c.codePoint);
     const double kern = previous != 0 ? kerningPx(atlas, previous, g, size) : 0.0;
-    if (!step(i, kern, glyphEntry(atlas, g, s).advance)) return;
+    if (!step(i, kern, glyphEntry(atlas, g, s))) return;
     previous = g;
     i += size_t(c.length);
   }
@@ -182,25 +182,26 @@ namespace {
 constexpr size_t kLongestKeptRun = 256;
 constexpr size_t kMostKeptRuns = 16384;
 
-void layOutRun(GlyphAtlas& atlas, std::string_view text, double size, TextRun& run) {
-  run.glyphs.clear();
-  double moved = 0;
-  const int32_t pixelSize = atlasPixelSize(size);
-  int32_t previous = 0;
-  for (size_t i = 0; i < text.size();) {
-    const Utf8Char c = decodeUtf8At(text, i);
-    i += size_t(c.length);
-    const int32_t glyph = glyphIndex(*atlas.font, c.codePoint);
-    if (previous != 0) moved += kerningPx(atlas, previous, glyph, size);
-    const GlyphEntry e = glyphEntry(atlas, glyph, pixelSize);
-    run.glyphs.push_back({e, moved});
-    moved += e.advance;
-    previous = glyph;
-  }
-  run.width = moved;
-}
-
 }  // namespace
+
+void layOutText(GlyphAtlas& atlas, std::string_view text, double size, TextRun& run) {
+  const auto walk = [&] {
+    run.glyphs.clear();
+    double moved = 0;
+    walkTextGlyphs(atlas, text, size, [&](size_t, double kern, const GlyphEntry& e) {
+      moved += kern;
+      run.glyphs.push_back({e, moved});
+      moved += e.advance;
+      return true;
+    });
+    run.width = moved;
+  };
+  const int32_t side = atlas.width;
+  walk();
+  // A glyph rasterised on the way may have grown the atlas and moved the entries taken before it;
+  // every glyph is in place now, so a second walk reads them where they stay.
+  if (atlas.width != side) walk();
+}
 
 const TextRun* shapedText(GlyphAtlas& atlas, std::string_view text, double size) {
   if (text.size() > kLongestKeptRun) return nullptr;
@@ -210,11 +211,7 @@ const TextRun* shapedText(GlyphAtlas& atlas, std::string_view text, double size)
   TextRunTable& table = atlas.runs[bits];
   if (auto found = table.find(text); found != table.end()) return &found->second;
   TextRun run;
-  const int32_t side = atlas.width;
-  layOutRun(atlas, text, size, run);
-  // A glyph rasterised on the way may have grown the atlas and moved the entries taken before it;
-  // every glyph is in place now, so a second walk reads them where they stay.
-  if (atlas.width != side) layOutRun(atlas, text, size, run);
+  layOutText(atlas, text, size, run);
   if (atlas.runCount >= kMostKeptRuns) {
     atlas.runs.clear();
     atlas.runCount = 0;
@@ -226,10 +223,10 @@ const TextRun* shapedText(GlyphAtlas& atlas, std::string_view text, double size)
 double measureText(GlyphAtlas& atlas, std::string_view text, double size) {
   if (const TextRun* run = shapedText(atlas, text, size)) return run->width;
   double total = 0;
-  walkTextGlyphs(atlas, text, size, [&](size_t, double kern, double advance) {
+  walkTextGlyphs(atlas, text, size, [&](size_t, double kern, const GlyphEntry& e) {
     // In the order a pen moves, so that drawn text ends exactly at the measured width.
     total += kern;
-    total += advance;
+    total += e.advance;
     return true;
   });
   return total;
@@ -238,8 +235,8 @@ double measureText(GlyphAtlas& atlas, std::string_view text, double size) {
 int64_t caretIndexAt(GlyphAtlas& atlas, std::string_view text, double size, double x) {
   double total = 0;
   int64_t found = int64_t(text.size());
-  walkTextGlyphs(atlas, text, size, [&](size_t i, double kern, double advance) {
-    const double m = advance + kern;
+  walkTextGlyphs(atlas, text, size, [&](size_t i, double kern, const GlyphEntry& e) {
+    const double m = e.advance + kern;
     if (x < total + m / 2) {
       found = int64_t(i);
       return false;

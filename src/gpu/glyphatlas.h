@@ -91,6 +91,8 @@ GlyphAtlasPtr loadGlyphAtlas(const std::string& fontRef);
 // The entry of a glyph at a whole pixel size, rasterised and packed on first use.
 GlyphEntry glyphEntry(GlyphAtlas& atlas, int32_t glyph, int32_t pixelSize);
 
+// The text laid out at the size into the run, every entry where the atlas keeps it after the walk.
+void layOutText(GlyphAtlas& atlas, std::string_view text, double size, TextRun& run);
 // The text laid out at the size, kept for the next call; nullptr for a text too long to keep. The
 // pointer holds until the next call on the atlas.
 const TextRun* shapedText(GlyphAtlas& atlas, std::string_view text, double size);

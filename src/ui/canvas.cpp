@@ -462,36 +462,21 @@ double drawText(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, double
                 const Color& color) {
   if (!(color.a > 0) || text.empty()) return measureText(atlas, text, size);
   const double baseline = std::round(y);
-  if (const TextRun* run = shapedText(atlas, text, size)) {
-    for (const TextRunGlyph& g : run->glyphs) {
-      const GlyphEntry& e = g.entry;
-      if (e.w < 1 || e.h < 1) continue;
-      const double gx = std::round(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
-      pushQuad(canvas, gx, gy, gx + e.w, gy + e.h, color, kNoShape, 0, 0, float(dmGlyph), atlas.texture, e.uMin,
-               e.vMin, e.uMax, e.vMax);
-    }
-    return run->width;
+  // A text too long to keep (a paragraph) is laid out for this draw alone.
+  TextRun once;
+  const TextRun* run = shapedText(atlas, text, size);
+  if (!run) {
+    layOutText(atlas, text, size, once);
+    run = &once;
   }
-  const int32_t pixelSize = atlasPixelSize(size);
-  // The distance moved is summed in the order measureText sums it, so drawn and measured widths
-  // agree exactly; the pen is the start plus that distance.
-  double moved = 0;
-  int32_t previous = 0;
-  for (size_t i = 0; i < text.size();) {
-    const Utf8Char c = decodeUtf8At(text, i);
-    i += size_t(c.length);
-    const int32_t glyph = glyphIndex(*atlas.font, c.codePoint);
-    if (previous != 0) moved += kerningPx(atlas, previous, glyph, size);
-    const GlyphEntry e = glyphEntry(atlas, glyph, pixelSize);
-    if (e.w >= 1 && e.h >= 1) {
-      const double gx = std::round(x + moved) + e.offsetX, gy = baseline + e.offsetY;
-      pushQuad(canvas, gx, gy, gx + e.w, gy + e.h, color, kNoShape, 0, 0, float(dmGlyph), atlas.texture, e.uMin,
-               e.vMin, e.uMax, e.vMax);
-    }
-    moved += e.advance;
-    previous = glyph;
+  for (const TextRunGlyph& g : run->glyphs) {
+    const GlyphEntry& e = g.entry;
+    if (e.w < 1 || e.h < 1) continue;
+    const double gx = std::round(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
+    pushQuad(canvas, gx, gy, gx + e.w, gy + e.h, color, kNoShape, 0, 0, float(dmGlyph), atlas.texture, e.uMin,
+             e.vMin, e.uMax, e.vMax);
   }
-  return moved;
+  return run->width;
 }
 
 void drawTextAligned(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, const Rect& r, double size,

@@ -205,6 +205,26 @@ TEST_F(AtlasRecording, GrowthKeepsPixelPositionsAndHalvesRectangles) {
   EXPECT_EQ(last.uMin, 1.0f / 2048);
 }
 
+// A paragraph too long to keep, whose glyphs grow the atlas on the way: every glyph of its layout
+// is where the atlas holds it after the walk, not where it stood before the growth.
+TEST_F(AtlasRecording, ALongTextLaidOutWhileTheAtlasGrowsPointsAtItsGlyphsAfterTheGrowth) {
+  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVuAtlas);
+  std::string text;
+  while (text.size() <= 300) text += "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz ";
+  ASSERT_EQ(shapedText(*atlas, text, 300), nullptr) << "the text is kept, so it is not a paragraph";
+  atlas = loadGlyphAtlas(kDejaVuAtlas);
+  TextRun run;
+  layOutText(*atlas, text, 300, run);
+  ASSERT_GT(atlas->width, 1024) << "the glyphs did not grow the atlas";
+  ASSERT_EQ(run.glyphs.size(), text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const GlyphEntry now = glyphEntry(*atlas, glyphOf(*atlas, char32_t(text[i])), 300);
+    EXPECT_EQ(run.glyphs[i].entry.uMin, now.uMin) << i;
+    EXPECT_EQ(run.glyphs[i].entry.vMax, now.vMax) << i;
+  }
+  EXPECT_DOUBLE_EQ(run.width, measureText(*atlas, text, 300));
+}
+
 TEST_F(AtlasRecording, AGlyphWiderThanTheAtlasWidensIt) {
   GlyphAtlasPtr atlas = newGlyphAtlas(loadFontFile(kDejaVuAtlas), 64);
   const GlyphEntry small = glyphEntry(*atlas, glyphOf(*atlas, 'i'), 12);
