@@ -350,6 +350,38 @@ TEST_F(CommandsProgramTest, ConnectReachesTheDemoControllerAndDisconnectLeavesIt
   closeProgram();
 }
 
+// Help > About Mirsel, then its Licence Agreement button: the agreement opens over the About box
+// with a Close of its own, which closes it again and leaves the About box.
+TEST_F(CommandsProgramTest, AboutsLicenceAgreementButtonOpensTheAgreement) {
+  ASSERT_TRUE(writeRectangleProject(project(), false));
+  start(project());
+  if (HasFatalFailure()) return;
+  const auto closes = [&] {
+    int n = 0;
+    // A dialog's widgets have no context (the drawing toolbar has a Close of its own).
+    for (const Widget& w : widgets()) n += w.label == "Close" && w.context.empty();
+    return n;
+  };
+  pickMenu("Help", "About Mirsel");
+  if (HasFatalFailure()) return;
+  const std::optional<Widget> licence = waitForWidget("Licence Agreement", "", false, 30);
+  ASSERT_TRUE(licence) << listed() << program->errText();
+  EXPECT_EQ(closes(), 1) << listed();
+  clickAt(licence->rect);
+  EXPECT_TRUE(waitFor([&] { return closes() == 2; }, 30)) << "the agreement did not open:\n" << listed();
+  screenshot("about-agreement");
+  // The agreement's Close is the one below the About box's, at the foot of the larger window.
+  std::optional<Widget> lowest;
+  for (const Widget& w : widgets())
+    if (w.label == "Close" && w.context.empty() && (!lowest || w.rect.y > lowest->rect.y)) lowest = w;
+  ASSERT_TRUE(lowest);
+  EXPECT_GT(lowest->rect.y, licence->rect.y) << listed();
+  clickAt(lowest->rect);
+  EXPECT_TRUE(waitFor([&] { return closes() == 1; }, 30)) << listed();
+  EXPECT_TRUE(find("Licence Agreement")) << "the About box went with the agreement";
+  closeProgram();
+}
+
 // Keys given faster than a slowed program draws its frames: fifty quick Ctrl+D presses each make
 // one copy, and a 200-character name typed 1 ms a key reaches the chooser whole and in order.
 TEST_F(CommandsProgramTest, QuickPressesAndTypingBetweenSlowFramesAllArriveInOrder) {
