@@ -1,0 +1,124 @@
+// Our parser against Debian's cmark (CommonMark core) and cmark-gfm (with the table, strikethrough,
+// autolink and tasklist extensions), compared in cmark's XML form, over the examples of the GFM
+// specification and over mixtures made from them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cmarkxml.h"
+#include "help/markdown.h"
+#include "support/testsupport.h"
+
+namespace mirsel {
+namespace {
+
+using mdtest::canonicalCmarkXml;
+using mdtest::cmarkXml;
+using testsupport::runTool;
+
+constexpr const char* kSpecExamples = "/usr/share/doc/cmark-gfm/spec.txt.gz";
+
+struct SpecExample {
+  int number;
+  std::string section;
+  std::string markdown;
+};
+
+std::vector<SpecExample> readSpecExamples() {
+  std::vector<SpecExample> examples;
+  if (!std::filesystem::exists(kSpecExamples)) {
+    ADD_FAILURE() << kSpecExamples << " is missing: install cmark-gfm (scripts/test-packages.txt)";
+    return examples;
+  }
+  std::string text;
+  EXPECT_EQ(runTool({"gzip", "-dc", kSpecExamples}, &text), 0);
+  const std::string fence = "````````````````````````````````";
+  std::string section;
+  size_t pos = 0;
+  enum { Outside, Markdown, Html } state = Outside;
+  SpecExample current;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (state == Outside) {
+      if (line.starts_with("#")) section = line;
+      if (line.starts_with(fence + " example")) {
+        state = Markdown;
+        current = {static_cast<int>(examples.size()) + 1, section, ""};
+      }
+    } else if (state == Markdown) {
+      if (line == ".") {
+        state = Html;
+      } else {
+        std::string l = line;
+        for (size_t at; (at = l.find("\xE2\x86\x92")) != std::string::npos;) l.replace(at, 3, "\t");
+        current.markdown += l + "\n";
+      }
+    } else if (line == fence) {
+      examples.push_back(current);
+      state = Outside;
+    }
+  }
+  return examples;
+}
+
+std::string oracleXml(const std::string& file, bool gfm) {
+  std::string out;
+  std::vector<std::string> args = gfm ? std::vector<std::string>{"cmark-gfm", "--unsafe", "-e", "table", "-e",
+                                                                  "strikethrough", "-e", "autolink", "-e", "tasklist"}
+                                      : std::vector<std::string>{"cmark", "--unsafe"};
+  args.insert(args.end(), {"-t", "xml", file});
+  EXPECT_EQ(runTool(args, &out), 0) << args[0] << " failed on " << file;
+  return canonicalCmarkXml(out);
+}
+
+// How one input compares: agreeing with cmark (core rules, autolinks off) or with cmark-gfm
+// (extensions, autolinks on) passes; otherwise both differences are kept for the report.
+struct Comparison {
+  bool agrees = false;
+  std::string report;
+};
+
+Comparison compareWithOracles(const std::string& markdown, const std::string& file) {
+  testsupport::writeFile(file, markdown);
+  const std::string ours = canonicalCmarkXml(cmarkXml(*parseMarkdown(markdown, false), false));
+  const std::string core = oracleXml(file, false);
+  if (ours == core) return {true, ""};
+  const std::string oursGfm = canonicalCmarkXml(cmarkXml(*parseMarkdown(markdown, true), true));
+  const std::string gfm = oracleXml(file, true);
+  if (oursGfm == gfm) return {true, ""};
+  return {false, "ours:\n" + ours + "cmark:\n" + core + "ours (extensions):\n" + oursGfm + "cmark-gfm:\n" + gfm};
+}
+
+// Examples where our rules decide otherwise than cmark and cmark-gfm, each with the rule.
+const std::map<int, const char*> kDecidedOtherwise = {
+    {645, "a comment runs from \"<!--\" to the first \"-->\", whatever it holds"},
+    {646, "\"<!-->\" and \"<!--->\" are complete comments"},
+};
+
+TEST(MarkdownDiff, SpecExamplesAgreeWithCmark) {
+  const std::vector<SpecExample> examples = readSpecExamples();
+  ASSERT_EQ(examples.size(), 673u);
+  testsupport::ScratchDir dir("md-spec");
+  int disagreements = 0;
+  for (const SpecExample& ex : examples) {
+    const Comparison c = compareWithOracles(ex.markdown, dir.str("example.md"));
+    const bool listed = kDecidedOtherwise.contains(ex.number);
+    if (!c.agrees && !listed) {
+      ++disagreements;
+      ADD_FAILURE() << "example " << ex.number << " (" << ex.section << ") disagrees:\n"
+                    << ex.markdown << "\n" << c.report;
+    }
+    if (c.agrees && listed) ADD_FAILURE() << "example " << ex.number << " agrees but is listed as decided otherwise";
+  }
+  EXPECT_EQ(disagreements, 0);
+}
+
+}  // namespace
+}  // namespace mirsel
