@@ -120,5 +120,63 @@ TEST(MarkdownDiff, SpecExamplesAgreeWithCmark) {
   EXPECT_EQ(disagreements, 0);
 }
 
+// A document made of pieces of the examples: whole examples, some of their lines, and those put in
+// block quotes, list items or indented, so that the constructs meet in ways the examples do not
+// show.
+std::string mixture(const std::vector<SpecExample>& examples, std::mt19937& rng) {
+  static const char* const kPrefixes[] = {"", "", "", "> ", "- ", "1. ", "  ", "    ", "* ", ">> ", "- > ", "\t"};
+  std::uniform_int_distribution<size_t> pickExample(0, examples.size() - 1);
+  std::uniform_int_distribution<int> pieces(2, 5), coin(0, 3);
+  std::uniform_int_distribution<size_t> pickPrefix(0, std::size(kPrefixes) - 1);
+  std::string doc;
+  for (int i = pieces(rng); i > 0; --i) {
+    const std::string& source = examples[pickExample(rng)].markdown;
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < source.size();) {
+      const size_t end = source.find('\n', start);
+      lines.push_back(source.substr(start, end - start));
+      start = end + 1;
+    }
+    const std::string prefix = kPrefixes[pickPrefix(rng)];
+    const bool partial = coin(rng) == 0 && lines.size() > 1;
+    const size_t first = partial ? std::uniform_int_distribution<size_t>(0, lines.size() - 1)(rng) : 0;
+    for (size_t k = first; k < lines.size(); ++k) doc += prefix + lines[k] + "\n";
+    if (coin(rng) == 0) doc += "\n";
+  }
+  return doc;
+}
+
+// Mixtures where the oracles go by their own rules, each with the reason (kept short: a mixture
+// that meets one of the listed rules is named by its seed round).
+const std::map<int, const char*> kMixturesDecidedOtherwise = {
+    {2, "\"<!-->\" is a complete comment"},
+    {9, "a task marker is read in the first paragraph of any item, also of an item opened on its parent's line"},
+    {31, "a lazy continuation line loses its leading white space like every paragraph line"},
+    {46, "a task marker is read in the first paragraph of any item, also of an item opened on its parent's line"},
+    {57, "a paragraph of only reference definitions leaves nothing behind, so it cannot make its list loose"},
+    {73, "a lazy continuation line loses its leading white space like every paragraph line"},
+    {103, "a task marker is read in the first paragraph of any item, also of an item opened on its parent's line"},
+    {152, "a comment runs from \"<!--\" to the first \"-->\", whatever it holds"},
+};
+
+TEST(MarkdownDiff, MixturesOfExamplesAgreeWithCmark) {
+  const std::vector<SpecExample> examples = readSpecExamples();
+  ASSERT_FALSE(examples.empty());
+  testsupport::ScratchDir dir("md-mix");
+  std::mt19937 rng(185);
+  int disagreements = 0;
+  for (int round = 0; round < 200; ++round) {
+    const std::string doc = mixture(examples, rng);
+    const Comparison c = compareWithOracles(doc, dir.str("mixture.md"));
+    const bool listed = kMixturesDecidedOtherwise.contains(round);
+    if (!c.agrees && !listed) {
+      ++disagreements;
+      ADD_FAILURE() << "mixture " << round << " disagrees:\n" << doc << "\n" << c.report;
+    }
+    if (c.agrees && listed) ADD_FAILURE() << "mixture " << round << " agrees but is listed as decided otherwise";
+  }
+  EXPECT_EQ(disagreements, 0);
+}
+
 }  // namespace
 }  // namespace mirsel
