@@ -81,6 +81,12 @@ struct BlockParser {
   // Blocks taken out of the tree during the current line, kept alive until the next one so that no
   // pointer of the parser dangles.
   std::vector<MdNodePtr> removed;
+  // Where the last failed thematic-break scan of a line met a byte that no break holds.
+  int32_t breakScanLine = 0;
+  char breakScanChar = 0;
+  int32_t breakScanFailedAt = 0;
+  // Closed lists and items: whether the chain of their last children ends with a blank line.
+  std::unordered_map<const MdNode*, bool> tailEndsBlank;
 
   BlockParser();
 };

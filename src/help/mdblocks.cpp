@@ -137,14 +137,23 @@ int32_t setextLevel(const BlockParser& p, int32_t pos) {
   return c == '=' ? 1 : 2;
 }
 
-bool isThematicBreak(const BlockParser& p, int32_t pos) {
+bool isThematicBreak(BlockParser& p, int32_t pos) {
   const char c = byteAt(p, pos);
   if (c != '*' && c != '-' && c != '_') return false;
+  // A line of nested list markers ("- - - ... a") asks again at each marker: a scan from an earlier
+  // position that met a foreign byte answers for every later position before that byte.
+  if (p.breakScanLine == p.lineNumber && p.breakScanChar == c && pos <= p.breakScanFailedAt) return false;
   int32_t count = 0;
   for (int32_t i = pos; i < lineLength(p); ++i) {
     const char d = p.line[static_cast<size_t>(i)];
-    if (d == c) ++count;
-    else if (d != ' ' && d != '\t' && d != '\n' && d != '\r') return false;
+    if (d == c) {
+      ++count;
+    } else if (d != ' ' && d != '\t' && d != '\n' && d != '\r') {
+      p.breakScanLine = p.lineNumber;
+      p.breakScanChar = c;
+      p.breakScanFailedAt = i;
+      return false;
+    }
   }
   return count >= 3;
 }
@@ -454,27 +463,36 @@ ContinueResult continueBlock(BlockParser& p, MdNode* block) {
   }
 }
 
-bool endsWithBlankLine(const MdNode* block) {
+// Lists and items are finalised innermost first, and what lies below a closed one no longer changes:
+// the answer for its last child is kept, so nested lists are not walked again at every level.
+bool endsWithBlankLine(const BlockParser& p, const MdNode* block) {
   while (block) {
     if (block->lastLineBlank) return true;
     if (block->kind != nkList && block->kind != nkItem) return false;
+    auto known = p.tailEndsBlank.find(block);
+    if (known != p.tailEndsBlank.end()) return known->second;
     block = lastChild(*block);
   }
   return false;
 }
 
-void finalizeList(MdNode& list) {
+void rememberTail(BlockParser& p, const MdNode& block) {
+  const MdNode* last = lastChild(block);
+  p.tailEndsBlank[&block] = last && endsWithBlankLine(p, last);
+}
+
+void finalizeList(const BlockParser& p, MdNode& list) {
   list.tight = true;
   for (size_t i = 0; i < list.children.size(); ++i) {
     const MdNode* item = list.children[i].get();
     const bool lastItem = i + 1 == list.children.size();
-    if (endsWithBlankLine(item) && !lastItem) {
+    if (endsWithBlankLine(p, item) && !lastItem) {
       list.tight = false;
       return;
     }
     for (size_t j = 0; j < item->children.size(); ++j) {
       const bool lastChildOfItem = j + 1 == item->children.size();
-      if (endsWithBlankLine(item->children[j].get()) && (!lastItem || !lastChildOfItem)) {
+      if (endsWithBlankLine(p, item->children[j].get()) && (!lastItem || !lastChildOfItem)) {
         list.tight = false;
         return;
       }
@@ -538,7 +556,11 @@ void finalizeBlock(BlockParser& p, MdNode* block) {
   MdNode* parent = block->parent;
   block->open = false;
   switch (block->kind) {
-    case nkList: finalizeList(*block); break;
+    case nkList:
+      finalizeList(p, *block);
+      rememberTail(p, *block);
+      break;
+    case nkItem: rememberTail(p, *block); break;
     case nkParagraph:
       if (!resolveReferences(p.refMap, *block)) p.removed.push_back(unlinkNode(block));
       break;

@@ -196,11 +196,12 @@ int32_t scanClosingTag(std::string_view text, size_t pos) {
 
 int32_t htmlBlockStart(std::string_view line, bool inParagraph) {
   if (line.size() < 2 || line[0] != '<') return 0;
-  const std::string lower = lowerText(line);
+  // The names the conditions look for are short: the start of the line in lower case is enough.
+  const std::string lower = lowerText(line.substr(0, 16));
   for (std::string_view name : {"script", "pre", "textarea", "style"}) {
     if (lower.compare(1, name.size(), name) == 0) {
       const size_t after = 1 + name.size();
-      if (after == lower.size() || isHtmlSpace(lower[after]) || lower[after] == '>') return 1;
+      if (after == line.size() || isHtmlSpace(line[after]) || line[after] == '>') return 1;
     }
   }
   if (line.starts_with("<!--")) return 2;
@@ -212,8 +213,7 @@ int32_t htmlBlockStart(std::string_view line, bool inParagraph) {
     const size_t nameStart = p;
     while (p < lower.size() && ((lower[p] >= 'a' && lower[p] <= 'z') || isAsciiDigit(lower[p]))) ++p;
     if (p > nameStart && isBlockTag(std::string_view(lower).substr(nameStart, p - nameStart))) {
-      if (p == lower.size() || isHtmlSpace(lower[p]) || lower[p] == '>' ||
-          std::string_view(lower).substr(p).starts_with("/>"))
+      if (p == line.size() || isHtmlSpace(line[p]) || line[p] == '>' || line.substr(p).starts_with("/>"))
         return 6;
     }
   }

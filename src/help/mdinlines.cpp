@@ -81,6 +81,7 @@ class InlineParser {
   size_t pos_ = 0;
   const RefMap& refMap_;
   InlineList out_;
+  bool lastIsPlainText_ = false;
   DelimRun* lastDelim_ = nullptr;
   BracketEntry* lastBracket_ = nullptr;
   std::vector<std::unique_ptr<DelimRun>> delimPool_;
@@ -97,10 +98,20 @@ class InlineParser {
 
   InlineIt append(MdNodePtr node) {
     out_.push_back(std::move(node));
+    lastIsPlainText_ = false;
     return std::prev(out_.end());
   }
 
-  void appendText(std::string_view s) { append(makeText(std::string(s))); }
+  // Plain text joins the plain text before it at once (delimiter runs and brackets keep nodes of
+  // their own), so a long text of failed constructs makes few nodes.
+  void appendText(std::string_view s) {
+    if (lastIsPlainText_) {
+      out_.back()->literal += s;
+      return;
+    }
+    append(makeText(std::string(s)));
+    lastIsPlainText_ = true;
+  }
 
   void dispatch() {
     switch (text_[pos_]) {

@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "support/testsupport.h"
+
 namespace mirsel::mdtest {
 namespace {
 
@@ -227,6 +229,89 @@ std::string canonicalCmarkXml(std::string_view xml) {
   }
   flush();
   return out;
+}
+
+std::string compactTree(const MdNode& root) {
+  std::string out;
+  struct Frame {
+    const MdNode* node;
+    bool closing;
+  };
+  std::vector<Frame> stack{{&root, false}};
+  while (!stack.empty()) {
+    const Frame f = stack.back();
+    stack.pop_back();
+    const MdNode& n = *f.node;
+    if (f.closing) {
+      out += ")";
+      continue;
+    }
+    if (!out.empty() && out.back() != '(') out += ' ';
+    std::string head;
+    switch (n.kind) {
+      case nkText: out += "\"" + n.literal + "\""; continue;
+      case nkCode: out += "`" + n.literal + "`"; continue;
+      case nkSoftBreak: out += "~"; continue;
+      case nkHardBreak: out += "\\"; continue;
+      case nkHtmlInline: out += "(raw \"" + n.literal + "\")"; continue;
+      case nkDocument: head = "doc"; break;
+      case nkBlockQuote: head = "quote"; break;
+      case nkList:
+        head = n.listType == ltOrdered ? "ol " + std::to_string(n.listStart) + n.delimiter : std::string("ul ") + n.bulletChar;
+        if (!n.tight) head += " loose";
+        break;
+      case nkItem: head = n.taskState == 0 ? "item [ ]" : n.taskState == 1 ? "item [x]" : "item"; break;
+      case nkParagraph: head = "p"; break;
+      case nkHeading: head = "h" + std::to_string(n.headingLevel); break;
+      case nkThematicBreak: head = "hr"; break;
+      case nkCodeBlock: head = "code" + (n.info.empty() ? std::string() : " " + n.info) + " \"" + n.literal + "\""; break;
+      case nkHtmlBlock: head = "html " + std::to_string(n.htmlBlockType) + " \"" + n.literal + "\""; break;
+      case nkTable: {
+        head = "table";
+        for (CellAlign a : n.aligns) head += a == caLeft ? " l" : a == caCenter ? " c" : a == caRight ? " r" : " -";
+        break;
+      }
+      case nkTableRow: head = n.isHeader ? "hrow" : "row"; break;
+      case nkTableCell: head = "cell"; break;
+      case nkEmph: head = "em"; break;
+      case nkStrong: head = "strong"; break;
+      case nkStrike: head = "del"; break;
+      case nkLink:
+      case nkImage:
+        head = (n.kind == nkLink ? "link " : "img ") + n.destination;
+        if (!n.linkTitle.empty()) head += " \"" + n.linkTitle + "\"";
+        break;
+    }
+    out += "(" + head;
+    stack.push_back({f.node, true});
+    for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) stack.push_back({it->get(), false});
+  }
+  return out;
+}
+
+namespace {
+
+std::string oracleXml(const std::string& file, bool gfm) {
+  std::string out;
+  std::vector<std::string> args = gfm ? std::vector<std::string>{"cmark-gfm", "--unsafe", "-e", "table", "-e",
+                                                                  "strikethrough", "-e", "autolink", "-e", "tasklist"}
+                                      : std::vector<std::string>{"cmark", "--unsafe"};
+  args.insert(args.end(), {"-t", "xml", file});
+  if (testsupport::runTool(args, &out) != 0) return "(" + args[0] + " failed)";
+  return canonicalCmarkXml(out);
+}
+
+}  // namespace
+
+CmarkComparison compareWithCmark(const std::string& markdown, const std::string& file) {
+  testsupport::writeFile(file, markdown);
+  const std::string ours = canonicalCmarkXml(cmarkXml(*parseMarkdown(markdown, false), false));
+  const std::string core = oracleXml(file, false);
+  if (ours == core) return {true, ""};
+  const std::string oursGfm = canonicalCmarkXml(cmarkXml(*parseMarkdown(markdown, true), true));
+  const std::string gfm = oracleXml(file, true);
+  if (oursGfm == gfm) return {true, ""};
+  return {false, "ours:\n" + ours + "cmark:\n" + core + "ours (extensions):\n" + oursGfm + "cmark-gfm:\n" + gfm};
 }
 
 }  // namespace mirsel::mdtest

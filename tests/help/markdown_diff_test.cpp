@@ -68,34 +68,6 @@ std::vector<SpecExample> readSpecExamples() {
   return examples;
 }
 
-std::string oracleXml(const std::string& file, bool gfm) {
-  std::string out;
-  std::vector<std::string> args = gfm ? std::vector<std::string>{"cmark-gfm", "--unsafe", "-e", "table", "-e",
-                                                                  "strikethrough", "-e", "autolink", "-e", "tasklist"}
-                                      : std::vector<std::string>{"cmark", "--unsafe"};
-  args.insert(args.end(), {"-t", "xml", file});
-  EXPECT_EQ(runTool(args, &out), 0) << args[0] << " failed on " << file;
-  return canonicalCmarkXml(out);
-}
-
-// How one input compares: agreeing with cmark (core rules, autolinks off) or with cmark-gfm
-// (extensions, autolinks on) passes; otherwise both differences are kept for the report.
-struct Comparison {
-  bool agrees = false;
-  std::string report;
-};
-
-Comparison compareWithOracles(const std::string& markdown, const std::string& file) {
-  testsupport::writeFile(file, markdown);
-  const std::string ours = canonicalCmarkXml(cmarkXml(*parseMarkdown(markdown, false), false));
-  const std::string core = oracleXml(file, false);
-  if (ours == core) return {true, ""};
-  const std::string oursGfm = canonicalCmarkXml(cmarkXml(*parseMarkdown(markdown, true), true));
-  const std::string gfm = oracleXml(file, true);
-  if (oursGfm == gfm) return {true, ""};
-  return {false, "ours:\n" + ours + "cmark:\n" + core + "ours (extensions):\n" + oursGfm + "cmark-gfm:\n" + gfm};
-}
-
 // Examples where our rules decide otherwise than cmark and cmark-gfm, each with the rule.
 const std::map<int, const char*> kDecidedOtherwise = {
     {645, "a comment runs from \"<!--\" to the first \"-->\", whatever it holds"},
@@ -108,7 +80,7 @@ TEST(MarkdownDiff, SpecExamplesAgreeWithCmark) {
   testsupport::ScratchDir dir("md-spec");
   int disagreements = 0;
   for (const SpecExample& ex : examples) {
-    const Comparison c = compareWithOracles(ex.markdown, dir.str("example.md"));
+    const mdtest::CmarkComparison c = mdtest::compareWithCmark(ex.markdown, dir.str("example.md"));
     const bool listed = kDecidedOtherwise.contains(ex.number);
     if (!c.agrees && !listed) {
       ++disagreements;
@@ -167,7 +139,7 @@ TEST(MarkdownDiff, MixturesOfExamplesAgreeWithCmark) {
   int disagreements = 0;
   for (int round = 0; round < 200; ++round) {
     const std::string doc = mixture(examples, rng);
-    const Comparison c = compareWithOracles(doc, dir.str("mixture.md"));
+    const mdtest::CmarkComparison c = mdtest::compareWithCmark(doc, dir.str("mixture.md"));
     const bool listed = kMixturesDecidedOtherwise.contains(round);
     if (!c.agrees && !listed) {
       ++disagreements;
