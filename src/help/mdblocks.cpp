@@ -180,8 +180,9 @@ bool parseListMarker(BlockParser& p, const MdNode* container, ListMarker& marker
   } else if (c >= '0' && c <= '9') {
     int32_t i = pos;
     int32_t value = 0;
+    // A tenth digit already makes no marker; its value is never needed.
     while (i < lineLength(p) && i - pos < 10 && p.line[static_cast<size_t>(i)] >= '0' && p.line[static_cast<size_t>(i)] <= '9') {
-      value = value * 10 + (p.line[static_cast<size_t>(i)] - '0');
+      if (i - pos < 9) value = value * 10 + (p.line[static_cast<size_t>(i)] - '0');
       ++i;
     }
     const int32_t digits = i - pos;

@@ -679,6 +679,10 @@ bool autolinkStartsAt(std::string_view text, size_t a) {
 // Splits one text node's literal into text and links; the pieces in order.
 std::vector<MdNodePtr> autolinkText(std::string literal) {
   std::vector<MdNodePtr> pieces;
+  if (literal.find("www.") == std::string::npos && literal.find("://") == std::string::npos) {
+    pieces.push_back(makeText(std::move(literal)));
+    return pieces;
+  }
   AutolinkScanner scanner(literal);
   size_t textStart = 0;
   for (size_t a = 0; a < literal.size(); ++a) {

@@ -193,6 +193,7 @@ TEST(MarkdownBlocks, EdgeCases) {
       {"| a \\| b |\n|---|", "(doc (table - (hrow (cell \"a | b\"))))"},
       {"x\na | b\n:-|-:\n1 | 2 | 3", "(doc (p \"x\") (table l r (hrow (cell \"a\") (cell \"b\")) (row (cell \"1\") (cell \"2\"))))"},
       {"---\n---", "(doc (hr) (hr))"},
+      {"123456789. a\n8888888888. b", "(doc (ol 123456789. (item (p \"a\" ~ \"8888888888. b\"))))"},
       {"<div>\na\n</div>\n\nb", "(doc (html 6 \"<div>\na\n</div>\") (p \"b\"))"},
       {std::string("a\0b", 3).c_str(), "(doc (p \"a\"))"},
       {"[x]: /u\n\n[x]", "(doc (p (link /u \"x\")))"},
