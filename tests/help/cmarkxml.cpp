@@ -314,4 +314,12 @@ CmarkComparison compareWithCmark(const std::string& markdown, const std::string&
   return {false, "ours:\n" + ours + "cmark:\n" + core + "ours (extensions):\n" + oursGfm + "cmark-gfm:\n" + gfm};
 }
 
+CmarkComparison compareWithCmarkGfm(const std::string& markdown, const std::string& file) {
+  testsupport::writeFile(file, markdown);
+  const std::string ours = canonicalCmarkXml(cmarkXml(*parseMarkdown(markdown, true), true));
+  const std::string gfm = oracleXml(file, true);
+  if (ours == gfm) return {true, ""};
+  return {false, "ours:\n" + ours + "cmark-gfm:\n" + gfm};
+}
+
 }  // namespace mirsel::mdtest

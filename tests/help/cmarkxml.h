@@ -27,5 +27,7 @@ struct CmarkComparison {
   std::string report;
 };
 CmarkComparison compareWithCmark(const std::string& markdown, const std::string& file);
+// Against cmark-gfm and its extensions alone (autolinks on).
+CmarkComparison compareWithCmarkGfm(const std::string& markdown, const std::string& file);
 
 }  // namespace mirsel::mdtest

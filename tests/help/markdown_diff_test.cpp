@@ -150,5 +150,32 @@ TEST(MarkdownDiff, MixturesOfExamplesAgreeWithCmark) {
   EXPECT_EQ(disagreements, 0);
 }
 
+// Inputs on which our rules and the oracles part ways, each with the rule and the tree we make; the
+// oracles are checked to disagree, so that the list stays true.
+TEST(MarkdownDiff, DecidedOtherwiseByOurRules) {
+  const struct {
+    const char* rule;
+    const char* markdown;
+    bool autolinks;
+    const char* tree;
+  } cases[] = {
+      {"\"search\" is a block tag: its HTML block interrupts a paragraph", "a\n<search>\nb\n", false,
+       "(doc (p \"a\") (html 6 \"<search>\nb\"))"},
+      {"currency signs are among the 40 punctuation ranges", "x*\xE2\x82\xAC*\n", false, "(doc (p \"x*\xE2\x82\xAC*\"))"},
+      {"\"<!-->\" is a complete comment", "a <!--> b\n", false, "(doc (p \"a \" (raw \"<!-->\") \" b\"))"},
+      {"an autolink loses a whole entity-like ending", "www.a.com/&x1;\n", true,
+       "(doc (p (link http://www.a.com/ \"www.a.com/\") \"&x1;\"))"},
+      {"an underscore may stand in the host but after its last \".\"", "http://a_b.c\n", true,
+       "(doc (p (link http://a_b.c \"http://a_b.c\")))"},
+  };
+  testsupport::ScratchDir dir("md-otherwise");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(mdtest::compactTree(*parseMarkdown(c.markdown, c.autolinks)), c.tree);
+    const std::string file = dir.str("case.md");
+    EXPECT_FALSE(c.autolinks ? mdtest::compareWithCmarkGfm(c.markdown, file).agrees : mdtest::compareWithCmark(c.markdown, file).agrees);
+  }
+}
+
 }  // namespace
 }  // namespace mirsel

@@ -140,7 +140,9 @@ TEST(MarkdownHostile, HostileInputsParseAndAgreeWithCmark) {
     const std::string text = c.make(1);
     const MdNodePtr doc = parseMarkdown(text, c.autolinks);
     c.check(*doc, text);
-    const mdtest::CmarkComparison small = compareWithCmark(c.make(c.smallScale), dir.str("small.md"));
+    const std::string smallText = c.make(c.smallScale);
+    const mdtest::CmarkComparison small = c.autolinks ? mdtest::compareWithCmarkGfm(smallText, dir.str("small.md"))
+                                                      : compareWithCmark(smallText, dir.str("small.md"));
     EXPECT_TRUE(small.agrees) << small.report;
   }
 }
