@@ -66,35 +66,36 @@ struct HostileCase {
   std::function<std::string(int)> make;  // the input at a scale (1 the full size)
   int smallScale;                        // divides the full size for the comparison with cmark
   bool autolinks;
+  const char* differs;                   // the rule by which we part from the oracle, or null
   std::function<void(const MdNode&, const std::string&)> check;
 };
 
 TEST(MarkdownHostile, HostileInputsParseAndAgreeWithCmark) {
   const HostileCase cases[] = {
-      {"100,000 nested quotes", [](int s) { return std::string(static_cast<size_t>(100000 / s), '>') + " a\n"; }, 500, false,
+      {"100,000 nested quotes", [](int s) { return std::string(static_cast<size_t>(100000 / s), '>') + " a\n"; }, 500, false, nullptr,
        [](const MdNode& doc, const std::string&) {
          auto [depth, inner] = lastChain(doc);
          EXPECT_EQ(countKind(doc, nkBlockQuote), 100000);
          EXPECT_EQ(depth, 100002);
          EXPECT_EQ(inner->literal, "a");
        }},
-      {"20,000 nested list items", [](int s) { return repeated("- ", 20000 / s) + "a\n"; }, 100, false,
+      {"20,000 nested list items", [](int s) { return repeated("- ", 20000 / s) + "a\n"; }, 100, false, nullptr,
        [](const MdNode& doc, const std::string&) {
          EXPECT_EQ(countKind(doc, nkItem), 20000);
          EXPECT_EQ(lastChain(doc).second->literal, "a");
        }},
       {"100,000 [ then ]", [](int s) { return std::string(static_cast<size_t>(100000 / s), '[') + std::string(static_cast<size_t>(100000 / s), ']'); },
-       100, false,
+       100, false, nullptr,
        [](const MdNode& doc, const std::string& text) {
          ASSERT_EQ(doc.children.size(), 1u);
          EXPECT_EQ(textContent(doc), text);
        }},
-      {"backtick runs of every length to 3,000", [](int s) { return backtickRuns(3000 / s); }, 30, false,
+      {"backtick runs of every length to 3,000", [](int s) { return backtickRuns(3000 / s); }, 30, false, nullptr,
        [](const MdNode& doc, const std::string& text) {
          EXPECT_EQ(countKind(doc, nkCode), 0);
          EXPECT_EQ(textContent(doc), text);
        }},
-      {"*a then **b", [](int s) { return repeated("*a ", 50000 / s) + repeated("**b ", 50000 / s); }, 500, false,
+      {"*a then **b", [](int s) { return repeated("*a ", 50000 / s) + repeated("**b ", 50000 / s); }, 500, false, nullptr,
        [](const MdNode& doc, const std::string& text) {
          std::string letters;
          for (char c : text)
@@ -105,12 +106,14 @@ TEST(MarkdownHostile, HostileInputsParseAndAgreeWithCmark) {
          EXPECT_EQ(ours, letters);
        }},
       {"(www.a_ with autolinks", [](int s) { return repeated("(www.a_", 100000 / s); }, 1000, true,
+       "the host ends only at \"/\", \"?\" or \"#\"; cmark-gfm ends it at \"(\"",
        [](const MdNode& doc, const std::string& text) {
-         // Only the last candidate is a link: its "_" is trimmed off, leaving the host "www.a".
+         // The first candidate runs to the end: its host has no "/", "?" or "#" to end it, and its
+         // part after the last "." is "a" once the final "_" is trimmed.
          EXPECT_EQ(countKind(doc, nkLink), 1);
          EXPECT_EQ(textContent(doc), text);
        }},
-      {"10,000 references each used", [](int s) { return references(10000 / s); }, 100, false,
+      {"10,000 references each used", [](int s) { return references(10000 / s); }, 100, false, nullptr,
        [](const MdNode& doc, const std::string&) {
          ASSERT_EQ(doc.children.size(), 1u);
          const MdNode& p = *doc.children[0];
@@ -118,17 +121,17 @@ TEST(MarkdownHostile, HostileInputsParseAndAgreeWithCmark) {
          EXPECT_EQ(p.children[0]->destination, "/u0");
          EXPECT_EQ(p.children[2 * 9999]->destination, "/u9999");
        }},
-      {"unclosed comment block", [](int s) { return "<!--\n" + repeated("a <b>\n", 100000 / s); }, 1000, false,
+      {"unclosed comment block", [](int s) { return "<!--\n" + repeated("a <b>\n", 100000 / s); }, 1000, false, nullptr,
        [](const MdNode& doc, const std::string&) {
          ASSERT_EQ(doc.children.size(), 1u);
          EXPECT_EQ(doc.children[0]->kind, nkHtmlBlock);
        }},
-      {"unclosed CDATA block", [](int s) { return "<![CDATA[\n" + repeated("a\n", 100000 / s); }, 1000, false,
+      {"unclosed CDATA block", [](int s) { return "<![CDATA[\n" + repeated("a\n", 100000 / s); }, 1000, false, nullptr,
        [](const MdNode& doc, const std::string&) {
          ASSERT_EQ(doc.children.size(), 1u);
          EXPECT_EQ(doc.children[0]->kind, nkHtmlBlock);
        }},
-      {"unclosed inline comments", [](int s) { return repeated("x <!-- <![CDATA[ <? <!a\n", 100000 / s); }, 1000, false,
+      {"unclosed inline comments", [](int s) { return repeated("x <!-- <![CDATA[ <? <!a\n", 100000 / s); }, 1000, false, nullptr,
        [](const MdNode& doc, const std::string&) {
          ASSERT_EQ(doc.children.size(), 1u);
          EXPECT_EQ(countKind(doc, nkHtmlInline), 0);
@@ -143,7 +146,8 @@ TEST(MarkdownHostile, HostileInputsParseAndAgreeWithCmark) {
     const std::string smallText = c.make(c.smallScale);
     const mdtest::CmarkComparison small = c.autolinks ? mdtest::compareWithCmarkGfm(smallText, dir.str("small.md"))
                                                       : compareWithCmark(smallText, dir.str("small.md"));
-    EXPECT_TRUE(small.agrees) << small.report;
+    if (c.differs) EXPECT_FALSE(small.agrees) << c.differs;
+    else EXPECT_TRUE(small.agrees) << small.report;
   }
 }
 

@@ -195,7 +195,6 @@ TEST(MarkdownBlocks, EdgeCases) {
       {"---\n---", "(doc (hr) (hr))"},
       {"123456789. a\n8888888888. b", "(doc (ol 123456789. (item (p \"a\" ~ \"8888888888. b\"))))"},
       {"<div>\na\n</div>\n\nb", "(doc (html 6 \"<div>\na\n</div>\") (p \"b\"))"},
-      {std::string("a\0b", 3).c_str(), "(doc (p \"a\"))"},
       {"[x]: /u\n\n[x]", "(doc (p (link /u \"x\")))"},
   });
   // A NUL byte arrives as U+FFFD.
