@@ -584,11 +584,9 @@ void incorporateLine(BlockParser& p, std::string_view rawLine) {
   p.blank = false;
   p.partiallyConsumedTab = false;
   ++p.lineNumber;
-  p.line.clear();
-  for (char c : rawLine) {
-    if (c == '\0') p.line += "\xEF\xBF\xBD";
-    else p.line += c;
-  }
+  p.line.assign(rawLine);
+  for (size_t nul = p.line.find('\0'); nul != std::string::npos; nul = p.line.find('\0', nul + 3))
+    p.line.replace(nul, 1, "\xEF\xBF\xBD");
 
   // Continuations: walk down the open blocks while the line continues them.
   MdNode* container = p.document;
