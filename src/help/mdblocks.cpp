@@ -357,8 +357,10 @@ StartResult startBlock(BlockParser& p, MdNode*& container) {
   }
   // HTML block.
   if (!p.indented && c == '<') {
-    const int32_t type =
-        htmlBlockStart(std::string_view(p.line).substr(static_cast<size_t>(p.nextNonspace)), container->kind == nkParagraph);
+    // The block the line would otherwise continue: the matched paragraph, or a paragraph the line
+    // may continue lazily.
+    const bool inParagraph = container->kind == nkParagraph || (!p.allClosed && p.tip->kind == nkParagraph);
+    const int32_t type = htmlBlockStart(std::string_view(p.line).substr(static_cast<size_t>(p.nextNonspace)), inParagraph);
     if (type != 0) {
       closeUnmatchedBlocks(p);
       container = addChild(p, nkHtmlBlock);

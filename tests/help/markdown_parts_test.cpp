@@ -195,6 +195,7 @@ TEST(MarkdownBlocks, EdgeCases) {
       {"---\n---", "(doc (hr) (hr))"},
       {"123456789. a\n8888888888. b", "(doc (ol 123456789. (item (p \"a\" ~ \"8888888888. b\"))))"},
       {"<div>\na\n</div>\n\nb", "(doc (html 6 \"<div>\na\n</div>\") (p \"b\"))"},
+      {"> a\n<x-y>", "(doc (quote (p \"a\" ~ (raw \"<x-y>\"))))"},  // a lazy line continues the paragraph
       {"[x]: /u\n\n[x]", "(doc (p (link /u \"x\")))"},
   });
   // A NUL byte arrives as U+FFFD.
