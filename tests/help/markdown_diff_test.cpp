@@ -118,8 +118,12 @@ std::string mixture(const std::vector<SpecExample>& examples, std::mt19937& rng)
   return doc;
 }
 
-// Mixtures where the oracles go by their own rules, each with the reason (kept short: a mixture
-// that meets one of the listed rules is named by its seed round).
+// Mixtures where the oracles go by their own rules, each with the rule, by round. Longer runs of
+// mixtures meet these kinds only: comments as above; task markers of an item opened on its parent's
+// line; lazy lines and blank lines in items, whose leading white space cmark keeps; a paragraph of
+// only reference definitions, or a blank line after a thematic break, in a list's tightness; a tab
+// before a line end, which stays; bare e-mail addresses, which are not links; and a title followed
+// by other text on its line, which is dropped.
 const std::map<int, const char*> kMixturesDecidedOtherwise = {
     {2, "\"<!-->\" is a complete comment"},
     {9, "a task marker is read in the first paragraph of any item, also of an item opened on its parent's line"},
