@@ -456,9 +456,15 @@ class InlineParser {
     out_.erase(entry->node);
     append(std::move(link));
     lastBracket_ = entry->previous;
-    if (!entry->image)
-      for (BracketEntry* b = lastBracket_; b; b = b->previous)
-        if (!b->image) b->active = false;
+    // Links may not hold links: earlier link brackets go inactive. Below an inactive one all are
+    // inactive already, so the walk stops there and many links cost no more than one each.
+    if (!entry->image) {
+      for (BracketEntry* b = lastBracket_; b; b = b->previous) {
+        if (b->image) continue;
+        if (!b->active) break;
+        b->active = false;
+      }
+    }
   }
 
   bool handleAutolink() {

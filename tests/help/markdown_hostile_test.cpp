@@ -90,6 +90,9 @@ TEST(MarkdownHostile, HostileInputsParseAndAgreeWithCmark) {
          ASSERT_EQ(doc.children.size(), 1u);
          EXPECT_EQ(textContent(doc), text);
        }},
+      {"50,000 [ then as many links", [](int s) { return std::string(static_cast<size_t>(50000 / s), '[') + repeated("[a](b) ", 50000 / s); },
+       100, false, nullptr,
+       [](const MdNode& doc, const std::string&) { EXPECT_EQ(countKind(doc, nkLink), 50000); }},
       {"backtick runs of every length to 3,000", [](int s) { return backtickRuns(3000 / s); }, 30, false, nullptr,
        [](const MdNode& doc, const std::string& text) {
          EXPECT_EQ(countKind(doc, nkCode), 0);
