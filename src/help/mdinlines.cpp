@@ -570,26 +570,30 @@ class InlineParser {
   }
 };
 
-// Joins adjacent text nodes and drops empty ones, over a whole subtree.
+// Joins adjacent text nodes and drops empty ones, over a whole subtree, compacting each list of
+// children in place.
 void mergeTextNodes(MdNode& root) {
   std::vector<MdNode*> stack{&root};
   while (!stack.empty()) {
     MdNode* node = stack.back();
     stack.pop_back();
-    std::vector<MdNodePtr> merged;
-    merged.reserve(node->children.size());
-    for (MdNodePtr& child : node->children) {
+    std::vector<MdNodePtr>& children = node->children;
+    size_t kept = 0;
+    for (size_t i = 0; i < children.size(); ++i) {
+      MdNodePtr& child = children[i];
       if (child->kind == nkText) {
         if (child->literal.empty()) continue;
-        if (!merged.empty() && merged.back()->kind == nkText) {
-          merged.back()->literal += child->literal;
+        if (kept > 0 && children[kept - 1]->kind == nkText) {
+          children[kept - 1]->literal += child->literal;
           continue;
         }
+      } else if (!child->children.empty()) {
+        stack.push_back(child.get());
       }
-      merged.push_back(std::move(child));
+      if (kept != i) children[kept] = std::move(child);
+      ++kept;
     }
-    node->children = std::move(merged);
-    for (MdNodePtr& child : node->children) stack.push_back(child.get());
+    children.resize(kept);
   }
 }
 
@@ -685,10 +689,6 @@ bool autolinkStartsAt(std::string_view text, size_t a) {
 // Splits one text node's literal into text and links; the pieces in order.
 std::vector<MdNodePtr> autolinkText(std::string literal) {
   std::vector<MdNodePtr> pieces;
-  if (literal.find("www.") == std::string::npos && literal.find("://") == std::string::npos) {
-    pieces.push_back(makeText(std::move(literal)));
-    return pieces;
-  }
   AutolinkScanner scanner(literal);
   size_t textStart = 0;
   for (size_t a = 0; a < literal.size(); ++a) {
@@ -712,22 +712,33 @@ std::vector<MdNodePtr> autolinkText(std::string literal) {
   return pieces;
 }
 
+bool mayHoldAutolink(const std::string& literal) {
+  return literal.find("www.") != std::string::npos || literal.find("://") != std::string::npos;
+}
+
 void extendedAutolinks(MdNode& root) {
   std::vector<MdNode*> stack{&root};
   while (!stack.empty()) {
     MdNode* node = stack.back();
     stack.pop_back();
+    bool splits = false;
+    for (const MdNodePtr& child : node->children) {
+      if (child->kind == nkText) {
+        splits = splits || mayHoldAutolink(child->literal);
+      } else if (child->kind != nkCode && child->kind != nkLink && child->kind != nkImage && child->kind != nkHtmlInline) {
+        stack.push_back(child.get());
+      }
+    }
+    if (!splits) continue;
     std::vector<MdNodePtr> children;
     children.reserve(node->children.size());
     for (MdNodePtr& child : node->children) {
-      if (child->kind == nkText) {
+      if (child->kind == nkText && mayHoldAutolink(child->literal)) {
         for (MdNodePtr& piece : autolinkText(std::move(child->literal))) {
           piece->parent = node;
           children.push_back(std::move(piece));
         }
       } else {
-        if (child->kind != nkCode && child->kind != nkLink && child->kind != nkImage && child->kind != nkHtmlInline)
-          stack.push_back(child.get());
         children.push_back(std::move(child));
       }
     }

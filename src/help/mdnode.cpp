@@ -67,20 +67,24 @@ std::string textContent(const MdNode& node) {
 MdNodePtr parseMarkdown(std::string_view text, bool autolinks) {
   BlockParser parser;
   std::string normal;
-  normal.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      normal += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      normal += text[i];
+  std::string_view lines = text;
+  if (text.find('\r') != std::string_view::npos) {
+    normal.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r') {
+        normal += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      } else {
+        normal += text[i];
+      }
     }
+    lines = normal;
   }
   size_t start = 0;
-  while (start < normal.size()) {
-    size_t end = normal.find('\n', start);
-    if (end == std::string::npos) end = normal.size();
-    incorporateLine(parser, std::string_view(normal).substr(start, end - start));
+  while (start < lines.size()) {
+    size_t end = lines.find('\n', start);
+    if (end == std::string_view::npos) end = lines.size();
+    incorporateLine(parser, lines.substr(start, end - start));
     start = end + 1;
   }
   while (parser.tip) finalizeBlock(parser, parser.tip);
