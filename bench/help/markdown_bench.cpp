@@ -1,5 +1,5 @@
-// Markdown parsing in MB/s beside cmark (Debian's libcmark) on one 1 MB corpus: the GFM examples'
-// document (the CommonMark specification with the extensions) repeated.
+// Markdown parsing in MB/s beside cmark (Debian's libcmark) on one 1 MB corpus: the document of
+// examples that cmark-gfm ships (CommonMark with the extensions, spec.txt.gz) repeated.
 #include <benchmark/benchmark.h>
 #include <cmark.h>
 #include <zlib.h>
@@ -13,17 +13,17 @@ namespace {
 
 const std::string& corpus() {
   static const std::string text = [] {
-    std::string spec;
+    std::string examples;
     gzFile f = gzopen("/usr/share/doc/cmark-gfm/spec.txt.gz", "rb");
     if (!f) {
       std::fprintf(stderr, "/usr/share/doc/cmark-gfm/spec.txt.gz is missing: install cmark-gfm\n");
       return std::string();
     }
     char buffer[65536];
-    for (int n; (n = gzread(f, buffer, sizeof buffer)) > 0;) spec.append(buffer, static_cast<size_t>(n));
+    for (int n; (n = gzread(f, buffer, sizeof buffer)) > 0;) examples.append(buffer, static_cast<size_t>(n));
     gzclose(f);
     std::string out;
-    while (!spec.empty() && out.size() < (1u << 20)) out += spec;
+    while (!examples.empty() && out.size() < (1u << 20)) out += examples;
     return out.substr(0, 1u << 20);
   }();
   return text;

@@ -578,7 +578,9 @@ void finalizeBlock(BlockParser& p, MdNode* block) {
   p.tip = parent;
 }
 
-void incorporateLine(BlockParser& p, std::string_view rawLine) {
+namespace {
+
+void beginLine(BlockParser& p, std::string_view rawLine) {
   p.removed.clear();
   p.oldTip = p.tip;
   p.offset = 0;
@@ -589,8 +591,11 @@ void incorporateLine(BlockParser& p, std::string_view rawLine) {
   p.line.assign(rawLine);
   for (size_t nul = p.line.find('\0'); nul != std::string::npos; nul = p.line.find('\0', nul + 3))
     p.line.replace(nul, 1, "\xEF\xBF\xBD");
+}
 
-  // Continuations: walk down the open blocks while the line continues them.
+// Walks down the open blocks while the line continues them; the deepest one matched, or null when
+// a closing code fence used the line up.
+MdNode* matchContinuations(BlockParser& p) {
   MdNode* container = p.document;
   for (;;) {
     MdNode* last = lastChild(*container);
@@ -598,47 +603,39 @@ void incorporateLine(BlockParser& p, std::string_view rawLine) {
     container = last;
     findNextNonspace(p);
     const ContinueResult r = continueBlock(p, container);
-    if (r == crLineUsed) return;
-    if (r == crNotMatched) {
-      container = container->parent;
-      break;
-    }
+    if (r == crLineUsed) return nullptr;
+    if (r == crNotMatched) return container->parent;
   }
-  p.allClosed = container == p.oldTip;
-  p.lastMatchedContainer = container;
+  return container;
+}
 
-  // New block starts.
-  if (container->kind != nkCodeBlock && container->kind != nkHtmlBlock) {
-    for (;;) {
-      findNextNonspace(p);
-      const char c = byteAt(p, p.nextNonspace);
-      static constexpr std::string_view kMaybeSpecial = "#*+-0123456789:<=>_`|~";
-      if (!p.indented && (p.nextNonspace >= lineLength(p) || kMaybeSpecial.find(c) == std::string_view::npos)) {
-        advanceToNextNonspace(p);
-        break;
-      }
-      const StartResult r = startBlock(p, container);
-      if (r == srContainer) continue;
-      if (r == srLeaf) break;
+void openNewBlocks(BlockParser& p, MdNode*& container) {
+  if (container->kind == nkCodeBlock || container->kind == nkHtmlBlock) return;
+  for (;;) {
+    findNextNonspace(p);
+    const char c = byteAt(p, p.nextNonspace);
+    static constexpr std::string_view kMaybeSpecial = "#*+-0123456789:<=>_`|~";
+    if (!p.indented && (p.nextNonspace >= lineLength(p) || kMaybeSpecial.find(c) == std::string_view::npos)) {
       advanceToNextNonspace(p);
-      break;
+      return;
     }
-  }
-
-  // Lazy paragraph continuation.
-  if (!p.allClosed && !p.blank && p.tip->kind == nkParagraph) {
-    addLine(p);
+    const StartResult r = startBlock(p, container);
+    if (r == srContainer) continue;
+    if (r == srNone) advanceToNextNonspace(p);
     return;
   }
+}
 
-  closeUnmatchedBlocks(p);
+void markBlankLine(BlockParser& p, MdNode* container) {
   if (p.blank && !container->children.empty()) container->children.back()->lastLineBlank = true;
   const bool lastLineBlank =
       p.blank && !(container->kind == nkBlockQuote ||
                    (container->kind == nkItem && container->children.empty() && container->startLine == p.lineNumber) ||
                    (container->kind == nkCodeBlock && container->fenced));
   for (MdNode* n = container; n; n = n->parent) n->lastLineBlank = lastLineBlank;
+}
 
+void addTextToContainer(BlockParser& p, MdNode* container) {
   switch (container->kind) {
     case nkParagraph:
     case nkCodeBlock:
@@ -659,6 +656,25 @@ void incorporateLine(BlockParser& p, std::string_view rawLine) {
       }
       break;
   }
+}
+
+}  // namespace
+
+void incorporateLine(BlockParser& p, std::string_view rawLine) {
+  beginLine(p, rawLine);
+  MdNode* container = matchContinuations(p);
+  if (!container) return;
+  p.allClosed = container == p.oldTip;
+  p.lastMatchedContainer = container;
+  openNewBlocks(p, container);
+  // A line that opened nothing and is not blank may continue the open paragraph lazily.
+  if (!p.allClosed && !p.blank && p.tip->kind == nkParagraph) {
+    addLine(p);
+    return;
+  }
+  closeUnmatchedBlocks(p);
+  markBlankLine(p, container);
+  addTextToContainer(p, container);
 }
 
 std::vector<std::string> splitTableRow(std::string_view text) {

@@ -1,6 +1,6 @@
 // Our parser against Debian's cmark (CommonMark core) and cmark-gfm (with the table, strikethrough,
-// autolink and tasklist extensions), compared in cmark's XML form, over the examples of the GFM
-// specification and over mixtures made from them.
+// autolink and tasklist extensions), compared in cmark's XML form, over the 673 examples that
+// cmark-gfm ships (spec.txt.gz) and over mixtures made from them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
