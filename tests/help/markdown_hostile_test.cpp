@@ -93,6 +93,14 @@ TEST(MarkdownHostile, HostileInputsParseAndAgreeWithCmark) {
       {"50,000 [ then as many links", [](int s) { return std::string(static_cast<size_t>(50000 / s), '[') + repeated("[a](b) ", 50000 / s); },
        100, false, nullptr,
        [](const MdNode& doc, const std::string&) { EXPECT_EQ(countKind(doc, nkLink), 50000); }},
+      {"50,000 nested emphases and images", [](int s) {
+         return repeated("*a ", 50000 / s) + repeated("a* ", 50000 / s) + "\n\n" + repeated("![", 50000 / s) + "x" + repeated("](y)", 50000 / s);
+       }, 500, false, nullptr,
+       [](const MdNode& doc, const std::string&) {
+         EXPECT_EQ(countKind(doc, nkEmph), 50000);
+         EXPECT_EQ(countKind(doc, nkImage), 50000);
+         EXPECT_EQ(lastChain(doc).first, 50002);  // paragraph, images, text
+       }},
       {"backtick runs of every length to 3,000", [](int s) { return backtickRuns(3000 / s); }, 30, false, nullptr,
        [](const MdNode& doc, const std::string& text) {
          EXPECT_EQ(countKind(doc, nkCode), 0);
