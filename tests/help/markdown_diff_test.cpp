@@ -121,9 +121,9 @@ std::string mixture(const std::vector<SpecExample>& examples, std::mt19937& rng)
 // Mixtures where the oracles go by their own rules, each with the rule, by round. Longer runs of
 // mixtures meet these kinds only: comments as above; task markers of an item opened on its parent's
 // line; lazy lines and blank lines in items, whose leading white space cmark keeps; a paragraph of
-// only reference definitions, or a blank line after a thematic break, in a list's tightness; a tab
-// before a line end, which stays; bare e-mail addresses, which are not links; and a title followed
-// by other text on its line, which is dropped.
+// only reference definitions, or a blank line after a thematic break, in a list's tightness; an
+// underline under only reference definitions; a tab before a line end, which stays; bare e-mail
+// addresses, which are not links; and a title followed by other text on its line, which is dropped.
 const std::map<int, const char*> kMixturesDecidedOtherwise = {
     {2, "\"<!-->\" is a complete comment"},
     {9, "a task marker is read in the first paragraph of any item, also of an item opened on its parent's line"},
@@ -165,6 +165,19 @@ TEST(MarkdownDiff, DecidedOtherwiseByOurRules) {
   } cases[] = {
       {"\"search\" is a block tag: its HTML block interrupts a paragraph", "a\n<search>\nb\n", false,
        "(doc (p \"a\") (html 6 \"<search>\nb\"))"},
+      {"an underline under only reference definitions is tried as the next start, a thematic break", "[a]: /u\n---\n", false,
+       "(doc (hr))"},
+      {"a task marker is read in an item opened on its parent's line", "- - [ ] a\n", true, "(doc (ul - (item (ul - (item [ ] (p \"a\"))))))"},
+      {"a lazy line loses its leading white space", "> [x]: /u\n  c\n", false, "(doc (quote (p \"c\")))"},
+      {"a blank line in an item keeps none of its white space", "- ```\n  a\n\t\n  ```\n", false, "(doc (ul - (item (code \"a\n\n\"))))"},
+      {"a paragraph of only reference definitions leaves nothing to make a list loose", "* b\n\n  [x]: /url\n# c\n", false,
+       "(doc (ul * (item (p \"b\"))) (h1 \"c\"))"},
+      {"a blank line after a thematic break in an item separates two blocks", "* ---\n\n  b\n* c\n", false,
+       "(doc (ul * loose (item (hr) (p \"b\")) (item (p \"c\"))))"},
+      {"a title followed by other text on its line is dropped", "[a]: /u\n\"t\" ok\n\n[a]\n", false,
+       "(doc (p \"\"t\" ok\") (p (link /u \"a\")))"},
+      {"a tab before a line end stays", "a\t\nb\n", false, "(doc (p \"a\t\" ~ \"b\"))"},
+      {"bare e-mail addresses are not links", "a@b.c\n", true, "(doc (p \"a@b.c\"))"},
       {"currency signs are among the 40 punctuation ranges", "x*\xE2\x82\xAC*\n", false, "(doc (p \"x*\xE2\x82\xAC*\"))"},
       {"\"<!-->\" is a complete comment", "a <!--> b\n", false, "(doc (p \"a \" (raw \"<!-->\") \" b\"))"},
       {"an autolink loses a whole entity-like ending", "www.a.com/&x1;\n", true,
