@@ -47,4 +47,9 @@ void appendUtf8(std::string& out, uint32_t c) {
   }
 }
 
+void appendValidUtf8(std::string& out, int32_t c) {
+  if (c < 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  appendUtf8(out, static_cast<uint32_t>(c));
+}
+
 }  // namespace mirsel

@@ -26,4 +26,9 @@ int32_t utf8EncodedLength(int64_t codePoint);
 // Appends the UTF-8 form of a code point; values past U+10FFFF are written as U+10FFFF.
 void appendUtf8(std::string& out, uint32_t codePoint);
 
+// Appends the UTF-8 form of a code point decoded by decodeUtf8At for text that leaves the program
+// (rich text written as Markdown, page text, the clipboard): a surrogate, a value past U+10FFFF or a
+// negative one is written as U+FFFD, so the result is always valid UTF-8.
+void appendValidUtf8(std::string& out, int32_t codePoint);
+
 }  // namespace mirsel

@@ -1,0 +1,54 @@
+// Markdown parsing in MB/s beside cmark (Debian's libcmark) on one 1 MB corpus: the document of
+// examples that cmark-gfm ships (CommonMark with the extensions, spec.txt.gz) repeated.
+#include <benchmark/benchmark.h>
+#include <cmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+
+#include "help/markdown.h"
+
+namespace {
+
+const std::string& corpus() {
+  static const std::string text = [] {
+    std::string examples;
+    gzFile f = gzopen("/usr/share/doc/cmark-gfm/spec.txt.gz", "rb");
+    if (!f) {
+      std::fprintf(stderr, "/usr/share/doc/cmark-gfm/spec.txt.gz is missing: install cmark-gfm\n");
+      return std::string();
+    }
+    char buffer[65536];
+    for (int n; (n = gzread(f, buffer, sizeof buffer)) > 0;) examples.append(buffer, static_cast<size_t>(n));
+    gzclose(f);
+    std::string out;
+    while (!examples.empty() && out.size() < (1u << 20)) out += examples;
+    return out.substr(0, 1u << 20);
+  }();
+  return text;
+}
+
+void BM_ParseMarkdown(benchmark::State& state) {
+  const std::string& text = corpus();
+  const bool autolinks = state.range(0) != 0;
+  for (auto _ : state) {
+    mirsel::MdNodePtr doc = mirsel::parseMarkdown(text, autolinks);
+    benchmark::DoNotOptimize(doc.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseMarkdown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_CmarkParseDocument(benchmark::State& state) {
+  const std::string& text = corpus();
+  for (auto _ : state) {
+    cmark_node* doc = cmark_parse_document(text.data(), text.size(), CMARK_OPT_DEFAULT);
+    benchmark::DoNotOptimize(doc);
+    cmark_node_free(doc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_CmarkParseDocument)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,61 @@
+// Parses arbitrary bytes as Markdown (notes and help chapters), with and without bare web
+// addresses as links, and checks the finished tree: parents and children agree, each kind stands
+// only where it may, every block is closed and has given up its raw text.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "help/markdown.h"
+
+namespace {
+
+bool isBlockKind(mirsel::MdNodeKind k) { return k == mirsel::nkBlockQuote || k == mirsel::nkList || (k >= mirsel::nkParagraph && k <= mirsel::nkTable); }
+bool isInlineKind(mirsel::MdNodeKind k) { return k >= mirsel::nkText; }
+
+bool placedWell(const mirsel::MdNode& parent, const mirsel::MdNode& child) {
+  using namespace mirsel;
+  switch (parent.kind) {
+    case nkDocument:
+    case nkBlockQuote:
+    case nkItem: return isBlockKind(child.kind);
+    case nkList: return child.kind == nkItem;
+    case nkTable: return child.kind == nkTableRow;
+    case nkTableRow: return child.kind == nkTableCell;
+    case nkParagraph:
+    case nkHeading:
+    case nkTableCell:
+    case nkEmph:
+    case nkStrong:
+    case nkStrike:
+    case nkLink:
+    case nkImage: return isInlineKind(child.kind);
+    default: return false;
+  }
+}
+
+void checkTree(const mirsel::MdNode& root) {
+  if (root.kind != mirsel::nkDocument || root.parent) __builtin_trap();
+  std::vector<const mirsel::MdNode*> stack{&root};
+  while (!stack.empty()) {
+    const mirsel::MdNode* n = stack.back();
+    stack.pop_back();
+    if (n->open || !n->content.empty()) __builtin_trap();
+    for (const mirsel::MdNodePtr& c : n->children) {
+      if (c->parent != n || !placedWell(*n, *c)) __builtin_trap();
+      stack.push_back(c.get());
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  for (bool autolinks : {false, true}) {
+    const mirsel::MdNodePtr doc = mirsel::parseMarkdown(text, autolinks);
+    checkTree(*doc);
+    (void)mirsel::textContent(*doc);
+  }
+  return 0;
+}
