@@ -1,9 +1,12 @@
-"""fontTools' reading of a font for the PDF tests.
+"""Readings for the PDF tests: fontTools on fonts, Pillow on pages drawn as PNG.
 
-Usage: pdf_oracle.py pair QUESTION   (the question file holds: font path, left and right code points)
-Prints "name value" lines: unitsPerEm, the glyph ids and advances of both characters, and the
+Usage: pdf_oracle.py pair QUESTION      (the question file holds: font path, left and right code points)
+       pdf_oracle.py compare QUESTION   (the question file holds two PNG paths)
+pair prints "name value" lines: unitsPerEm, the glyph ids and advances of both characters, and the
 horizontal advance adjustment of the pair from the font's GPOS pair-adjustment lookups (the first
 subtable that holds the pair decides, as a shaper reads them), 0 when none does.
+compare prints, by Pillow: sameSize (1 or 0), meanDiff (the mean absolute difference of the RGB
+samples) and farPixels (pixels where some sample differs by more than 64).
 """
 import sys
 
@@ -38,8 +41,25 @@ def pair_value(font, left, right):
     return 0
 
 
+def compare(question):
+    import numpy
+    from PIL import Image
+
+    first, second = question.split()
+    a, b = Image.open(first).convert("RGB"), Image.open(second).convert("RGB")
+    print("sameSize", int(a.size == b.size))
+    if a.size != b.size:
+        return
+    diff = numpy.abs(numpy.asarray(a, dtype=numpy.int32) - numpy.asarray(b, dtype=numpy.int32))
+    print("meanDiff", float(diff.mean()))
+    print("farPixels", int((diff.max(axis=2) > 64).sum()))
+
+
 def main():
     mode = sys.argv[1]
+    if mode == "compare":
+        compare(open(sys.argv[2], encoding="utf-8").read())
+        return
     path, left_code, right_code = open(sys.argv[2], encoding="utf-8").read().split()
     font = TTFont(path)
     if mode == "pair":
