@@ -134,12 +134,14 @@ void addPageLink(PdfDoc& doc, int32_t page, double x, double y, double w, double
 std::shared_ptr<Font> fontForFace(const PdfDoc& doc, PdfFace face) {
   switch (face) {
     case pfBold:
-      return doc.boldFont;
+      // Never empty when made by newPdfDoc; a record filled by hand still gets a font.
+      return doc.boldFont ? doc.boldFont : doc.regularFont;
     case pfItalic:
       return doc.italicFont ? doc.italicFont : doc.regularFont;
     case pfBoldItalic:
       if (doc.boldItalicFont) return doc.boldItalicFont;
-      return doc.italicFont ? doc.italicFont : doc.boldFont;
+      if (doc.italicFont) return doc.italicFont;
+      return doc.boldFont ? doc.boldFont : doc.regularFont;
     case pfMono:
       return doc.monoFont ? doc.monoFont : doc.regularFont;
     case pfRegular:

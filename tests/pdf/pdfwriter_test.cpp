@@ -148,6 +148,19 @@ TEST(PdfWriter, BookmarkTree) {
   expectQpdfClean(file);
 }
 
+TEST(PdfWriter, CffFaceIsEmbeddedWithEmptyOutlines) {
+  FontPtr nimbus = loadFontFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+  ASSERT_FALSE(nimbus->hasGlyf);
+  PdfDocPtr doc = newPdfDoc(nimbus);
+  addPage(*doc, 210, 297);
+  addText(*doc, 0, 10, 10, "AV caf\xC3\xA9", 10, pfRegular, {});
+  const std::string file = renderPdf(*doc, kWriterClock);
+  const WrittenPdf pdf = takeApart(file);
+  EXPECT_TRUE(pdf.objects.at(9).starts_with("<< /Type /Font /Subtype /Type0 /BaseFont /MIRSER+NimbusSans "))
+      << pdf.objects.at(9);
+  expectQpdfClean(file);
+}
+
 TEST(PdfWriter, FontWithoutAWholeHeadGivesNoBytes) {
   FontPtr broken = loadFontFile(pdftest::kDejaVuDir + "DejaVuSans.ttf");  // its own copy, damaged below
   broken->tables[tagOf("head")].length = 40;
