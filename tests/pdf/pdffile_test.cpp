@@ -125,21 +125,36 @@ TEST(PdfFile, TextComesBackWithItsPlace) {
   while (!lines.empty() && (lines.back().empty() || lines.back() == "\f")) lines.pop_back();
   EXPECT_EQ(lines, expected) << text;
 
-  // Each line's first word starts at x × k points.
+  // Each word starts where the line's start plus the measured width before it (kerning with the
+  // space before it included) puts it: x × k for the first word.
   const std::string boxes = toolOutput({"pdftotext", "-bbox", "-f", "1", "-l", "1", richFile(), "-"});
-  std::vector<double> starts;
-  std::vector<double> lastY;
+  std::vector<std::vector<double>> starts;  // by line
+  double lastY = -100;
   for (size_t at = boxes.find("<word xMin=\""); at != std::string::npos; at = boxes.find("<word xMin=\"", at + 1)) {
     const double x = std::strtod(boxes.c_str() + at + 12, nullptr);
-    const size_t yAt = boxes.find("yMin=\"", at);
-    const double y = std::strtod(boxes.c_str() + yAt + 6, nullptr);
-    if (lastY.empty() || y - lastY.back() > 5) {
-      starts.push_back(x);
-      lastY.push_back(y);
-    }
+    const double y = std::strtod(boxes.c_str() + boxes.find("yMin=\"", at) + 6, nullptr);
+    if (y - lastY > 5) starts.emplace_back();
+    lastY = y;
+    starts.back().push_back(x);
   }
   ASSERT_EQ(starts.size(), std::size(kRichLines)) << boxes;
-  for (size_t i = 0; i < starts.size(); ++i) EXPECT_NEAR(starts[i], kRichLines[i].x * kPdfPointsPerMm, 0.1) << i;
+  PdfDocPtr doc = richDocument();
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const RichLine& line = kRichLines[i];
+    const std::string text = line.text;
+    std::vector<double> expected;
+    for (size_t from = 0;;) {
+      const size_t space = text.find(' ', from);
+      const std::string word = text.substr(from, space == std::string::npos ? std::string::npos : space - from);
+      const double before = pdfTextWidth(*doc, text.substr(0, from) + word, 12, line.face) -
+                            pdfTextWidth(*doc, word, 12, line.face);
+      expected.push_back((line.x + before) * kPdfPointsPerMm);
+      if (space == std::string::npos) break;
+      from = space + 1;
+    }
+    ASSERT_EQ(starts[i].size(), expected.size()) << text;
+    for (size_t w = 0; w < expected.size(); ++w) EXPECT_NEAR(starts[i][w], expected[w], 0.1) << text << " word " << w;
+  }
 }
 
 TEST(PdfFile, OneImageWithItsMaskAndTheA4Box) {
