@@ -41,9 +41,16 @@ void padToFour(std::string& bytes) {
 // loca (long) and glyf holding the kept glyphs' outlines; every other glyph is empty.
 std::pair<std::string, std::string> rebuiltOutlines(const Font& font, const std::string& file,
                                                     const std::vector<int32_t>& kept) {
+  // The kept outlines' size first, so that glyf is allocated once.
+  size_t glyfSize = 0;
+  for (int32_t glyph : kept) {
+    const TableRange where = glyphDataRange(font, glyph);
+    if (insideFile(file, where.offset, where.length)) glyfSize += (static_cast<size_t>(where.length) + 3) / 4 * 4;
+  }
   std::string loca, glyf;
   const int32_t count = std::max(numGlyphs(font), 0);
   loca.reserve((static_cast<size_t>(count) + 1) * 4);
+  glyf.reserve(glyfSize);
   size_t next = 0;
   for (int32_t glyph = 0; glyph < count; ++glyph) {
     putBe32(loca, static_cast<uint32_t>(glyf.size()));
@@ -58,10 +65,13 @@ std::pair<std::string, std::string> rebuiltOutlines(const Font& font, const std:
   return {std::move(loca), std::move(glyf)};
 }
 
+// A table of the subset: its bytes, in the font file or built here.
 struct SubsetTable {
   uint32_t tag;
-  std::string bytes;
+  std::string_view bytes;
 };
+
+size_t paddedSize(size_t length) { return (length + 3) / 4 * 4; }
 
 std::string assembledFile(std::vector<SubsetTable>& tables) {
   std::sort(tables.begin(), tables.end(), [](const SubsetTable& a, const SubsetTable& b) { return a.tag < b.tag; });
@@ -69,22 +79,27 @@ std::string assembledFile(std::vector<SubsetTable>& tables) {
   uint32_t selector = 0;
   while ((2u << selector) <= n) ++selector;
   const uint32_t searchRange = 16u << selector;
+  size_t total = 12 + 16 * size_t{n};
+  for (const SubsetTable& table : tables) total += paddedSize(table.bytes.size());
   std::string out;
+  out.reserve(total);
   putBe32(out, 0x00010000);
   putBe16(out, n);
   putBe16(out, searchRange);
   putBe16(out, selector);
   putBe16(out, 16 * n - searchRange);
-  std::string data;
+  size_t offset = 12 + 16 * size_t{n};
   for (const SubsetTable& table : tables) {
     putBe32(out, table.tag);
     putBe32(out, tableChecksum(table.bytes));
-    putBe32(out, static_cast<uint32_t>(12 + 16 * n + data.size()));
+    putBe32(out, static_cast<uint32_t>(offset));
     putBe32(out, static_cast<uint32_t>(table.bytes.size()));
-    data += table.bytes;
-    padToFour(data);
+    offset += paddedSize(table.bytes.size());
   }
-  out += data;
+  for (const SubsetTable& table : tables) {
+    out.append(table.bytes);
+    padToFour(out);
+  }
   return out;
 }
 
@@ -105,11 +120,10 @@ uint32_t tableChecksum(std::string_view bytes) {
   uint32_t sum = 0;
   const size_t whole = bytes.size() / 4 * 4;
   for (size_t i = 0; i < whole; i += 4) sum += be32(bytes, i);
-  if (whole < bytes.size()) {
-    uint8_t last[4] = {0, 0, 0, 0};
-    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(whole), bytes.end(), last);
-    sum += be32(last);
-  }
+  // The last word completed with zero bytes.
+  uint32_t last = 0;
+  for (size_t i = whole; i < bytes.size(); ++i) last |= uint32_t{static_cast<uint8_t>(bytes[i])} << (24 - 8 * (i - whole));
+  sum += last;
   return sum;
 }
 
@@ -133,16 +147,17 @@ std::string subsetTrueType(const Font& font, const std::vector<int32_t>& glyphs)
   const std::shared_ptr<const std::string> bytes = fontBytes(font);
   static const std::string kNoBytes;
   const std::string& file = bytes ? *bytes : kNoBytes;
-  std::vector<SubsetTable> tables;
-  tables.push_back({tagOf("head"), copiedHead(font, file)});
+  const std::string head = copiedHead(font, file);
+  std::vector<SubsetTable> tables = {{tagOf("head"), head}};
   for (const uint32_t tag : {tagOf("hhea"), tagOf("maxp"), tagOf("hmtx"), tagOf("cvt "), tagOf("fpgm"), tagOf("prep")}) {
     const auto at = font.tables.find(tag);
     if (at == font.tables.end() || !insideFile(file, at->second.offset, at->second.length)) continue;
-    tables.push_back({tag, file.substr(static_cast<size_t>(at->second.offset), static_cast<size_t>(at->second.length))});
+    tables.push_back({tag, std::string_view(file).substr(static_cast<size_t>(at->second.offset),
+                                                         static_cast<size_t>(at->second.length))});
   }
-  auto [loca, glyf] = rebuiltOutlines(font, file, glyphClosure(font, glyphs));
-  tables.push_back({tagOf("loca"), std::move(loca)});
-  tables.push_back({tagOf("glyf"), std::move(glyf)});
+  const auto [loca, glyf] = rebuiltOutlines(font, file, glyphClosure(font, glyphs));
+  tables.push_back({tagOf("loca"), loca});
+  tables.push_back({tagOf("glyf"), glyf});
   std::string out = assembledFile(tables);
   setChecksumAdjustment(out, tables.size());
   return out;
