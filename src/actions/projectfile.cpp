@@ -21,6 +21,7 @@
 #include "document/objects.h"
 #include "document/previews.h"
 #include "document/textobjects.h"
+#include "document/toolpathentry.h"
 #include "fonts/registry.h"
 #include "relief/reliefjson.h"
 #include "state/appcontext.h"

@@ -19,7 +19,7 @@
 #include "base/fileio.h"
 #include "document/docjson.h"
 #include "document/mirselfile.h"
-#include "document/undo.h"
+#include "document/toolpathentry.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
 

@@ -65,12 +65,8 @@ Vec2 vec2FromJson(const Json& node);
 // fingerprint of another make (or none) reads as 0, unknown.
 inline constexpr int32_t kSourceHashVersion = 2;
 Json toolpathToJson(const ToolpathData& tp);
-// The entry without its "moves": a project save takes it on the main thread and adds the moves,
-// the bulk of the entry, on its own thread (movesToJson of the moves and the toolpath's time).
-Json toolpathToJsonWithoutMoves(const ToolpathData& tp);
 Toolpath toolpathFromJson(const Json& node);
 Json movesToJson(const ToolpathData& tp);
-Json movesToJson(const std::vector<Move>& moves, double seconds);
 bool movesFromJson(ToolpathData& tp, const Json& node);
 void ratesFromJson(ToolpathData& tp);
 std::string floatsToBase64(const std::vector<double>& values);

@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "base/jsontree.h"
 #include "document/docjson.h"
+#include "document/toolpathentry.h"
 #include "tools/tool.h"
 
 namespace mirsel {

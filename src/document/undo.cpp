@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "document/objects.h"
 #include "document/sheets.h"
+#include "document/toolpathentry.h"
 
 namespace mirsel {
 

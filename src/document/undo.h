@@ -32,10 +32,6 @@ std::vector<Toolpath> redo(DocumentData& doc);
 // gets a copy to change and the step records the toolpath as it was; later calls for the same
 // place give that copy again. Nothing is recorded without a step. `place` must be in the list.
 ToolpathData& changeToolpathUnder(DocumentData& doc, UndoStep* step, size_t place);
-// Called before changeToolpathUnder hands out a toolpath to change in place (no step to keep it
-// under), so that whoever reads the moves on another thread can finish first. None by default.
-using MovesRewriteGuard = void (*)(const ToolpathData& tp);
-void setMovesRewriteGuard(MovesRewriteGuard guard);
 void restoreUndoStep(DocumentData& doc, const UndoStep& step);
 void dropUndo(DocumentData& doc);
 void clearUndo(DocumentData& doc);
