@@ -1,5 +1,7 @@
 #include "actions/projectsave.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -185,10 +188,32 @@ void SaverState::stop() {
   quit = false;
 }
 
+// A child made by fork has no save thread: the parent's saves are the parent's, and a save of the
+// child starts a thread of its own. The handle of the thread that stayed behind is moved aside and
+// never touched, and the locks start afresh (one may have been held when the process forked).
+void forgetSaverInChild() {
+  SaverState& s = saver();
+  new (&s.mutex) std::mutex;
+  new (&s.wake) std::condition_variable;
+  new (&s.changed) std::condition_variable;
+  static_cast<void>(new std::thread(std::move(s.thread)));
+  static_cast<void>(s.running.release());
+  for (std::unique_ptr<SaveJob>& job : s.queue) static_cast<void>(job.release());
+  s.queue.clear();
+  s.reading = nullptr;
+  s.outcomes.clear();
+  s.pending.clear();
+  s.quit = false;
+}
+
 // Raises std::system_error when the thread cannot be made.
 void startSaver(SaverState& s) {
   if (s.thread.joinable()) return;
-  setMovesRewriteGuard(&keepMovesForSaves);
+  static const bool forkHandled = [] {
+    setMovesRewriteGuard(&keepMovesForSaves);
+    return ::pthread_atfork(nullptr, nullptr, &forgetSaverInChild) == 0;
+  }();
+  static_cast<void>(forkHandled);
   s.thread = std::thread(saverLoop, &s);
 }
 
