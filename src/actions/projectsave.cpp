@@ -217,7 +217,7 @@ void startSaver(SaverState& s) {
   s.thread = std::thread(saverLoop, &s);
 }
 
-void post(SaverState& s, std::unique_ptr<SaveJob> job) {
+void postSaveJob(SaverState& s, std::unique_ptr<SaveJob> job) {
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.queue.push_back(std::move(job));
@@ -287,7 +287,7 @@ bool queueSave(AppContext& app, const std::string& path, bool autosave, ProjectS
     app.document->modified = false;
   }
   s.pending.push_back(std::move(save));
-  post(s, std::move(job));
+  postSaveJob(s, std::move(job));
   return true;
 }
 
