@@ -107,7 +107,8 @@ Json projectTail(AppContext& app) {
 
 Json projectToJson(AppContext& app) {
   Json j = documentToJson(*app.document);
-  for (auto& [key, value] : projectTail(app).items()) j[key] = std::move(value);
+  Json tail = projectTail(app);
+  for (auto& [key, value] : tail.items()) j[key] = std::move(value);
   return j;
 }
 
