@@ -13,44 +13,10 @@
 #include "base/jsontree.h"
 #include "document/docjson.h"
 #include "document/mirselfile.h"
+#include "../support/bigproject.h"
 
 namespace mirsel {
 namespace {
-
-constexpr int kToolpaths = 50;
-constexpr int kMoves = 200000;
-
-Document bigProject() {
-  Document doc = makeDocument();
-  uint64_t seed = 12345;
-  auto next = [&] {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<double>(seed >> 11) / 9007199254740992.0;
-  };
-  for (int t = 0; t < kToolpaths; ++t) {
-    Toolpath tp =
-        newToolpath("Pocket " + std::to_string(t + 1), "Pocket", newTool("End Mill 6", tkEndMill, 6));
-    tp->id = t + 1;
-    tp->moves.reserve(kMoves);
-    double x = 0, y = 0;
-    for (int i = 0; i < kMoves; ++i) {
-      x += next() - 0.5;
-      y += next() - 0.5;
-      int k = i % 50;
-      if (k == 0)
-        rapidMove(*tp, x, y, 5);
-      else if (k == 1)
-        plungeMove(*tp, x, y, -3, 300);
-      else if (k % 7 == 0)
-        arcMove(*tp, x, y, -3, x + next(), y - next(), k % 2 == 0, 0);
-      else
-        feedMove(*tp, x, y, -3, k % 10 == 0 ? 1200 : 0);
-    }
-    tp->time = 1234.5;
-    doc->toolpaths.push_back(tp);
-  }
-  return doc;
-}
 
 std::string benchPath() {
   return "/tmp/mirsel-bench-" + std::to_string(::getpid()) + ".mirsel";

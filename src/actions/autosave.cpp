@@ -20,6 +20,7 @@
 #include "actions/calcworker.h"
 #include "actions/failures.h"
 #include "actions/projectfile.h"
+#include "actions/projectsave.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "base/text.h"
@@ -162,18 +163,12 @@ std::string capitalised(std::string text) {
 }  // namespace
 
 bool autosave(AppContext& app) {
-  if (!app.document || !app.document->modified) return false;
-  endComponentPreviews(app);
-  try {
-    makeConfigDir(app);
-    Json json = projectToJson(app);
-    json["autosaveOf"] = app.document->path;
-    saveMirselFile(autosavePath(app), "project", json, "", {}, {}, {});
-    return true;
-  } catch (...) {
-    if (!isOrdinaryFailure(std::current_exception())) throw;
-    return false;
-  }
+  // After the saves on their way, so that it sees what they leave.
+  finishProjectSaves(app);
+  bool written = false;
+  if (!startAutosave(app, [&written](AppContext&, bool ok) { written = ok; })) return false;
+  finishProjectSaves(app);
+  return written;
 }
 
 bool autosaveExists(AppContext& app) {

@@ -13,11 +13,15 @@
 #include "actions/actionsstate.h"
 #include "actions/failures.h"
 #include "actions/importpreview.h"
+#include "actions/projectsave.h"
+#include "actions/projectsave_internal.h"
 #include "codecs/png.h"
 #include "document/docjson.h"
 #include "document/mirselfile.h"
+#include "document/objects.h"
 #include "document/previews.h"
 #include "document/textobjects.h"
+#include "document/toolpathentry.h"
 #include "fonts/registry.h"
 #include "relief/reliefjson.h"
 #include "state/appcontext.h"
@@ -86,18 +90,60 @@ double appNumber(const Json& app, const char* key, double def) {
   return jsonNumber(app, key, def);
 }
 
-}  // namespace
-
-Json projectToJson(AppContext& app) {
+// The keys after the document's, in the order the file keeps them.
+Json projectTail(AppContext& app) {
   ActionsState& a = actionsOf(app);
   storeActiveModel(app);
-  Json j = documentToJson(*app.document);
+  Json j = Json::object();
   // A model import being previewed is not part of the project until the user imports it.
   if (a.sideReliefs[0]) j["relief"] = reliefJsonWithoutPreview(app, *a.sideReliefs[0]);
   if (a.sideReliefs[1]) j["reliefBottom"] = reliefJsonWithoutPreview(app, *a.sideReliefs[1]);
   j["mirselVersion"] = kProjectVersion;
   j["app"] = appHeights(app, a);
   return j;
+}
+
+}  // namespace
+
+Json projectToJson(AppContext& app) {
+  Json j = documentToJson(*app.document);
+  Json tail = projectTail(app);
+  for (auto& [key, value] : tail.items()) j[key] = std::move(value);
+  return j;
+}
+
+ProjectSnapshot takeProjectSnapshot(AppContext& app, bool autosave) {
+  ProjectSnapshot s;
+  if (!autosave) s.firstPreview = sheetPreviewPng(app, 0, 0);
+  s.tail = projectTail(app);
+  if (autosave) s.tail["autosaveOf"] = app.document->path;
+  if (!autosave) {
+    SheetSections sections = sheetSections(app);
+    s.sheets = std::move(sections.sheets);
+    s.bottoms = std::move(sections.bottoms);
+    s.names = std::move(sections.names);
+  }
+  DocumentData& live = *app.document;
+  // The history and the toolpaths stand aside while the rest is copied: the one is not saved, the
+  // others' moves are read where they are.
+  std::vector<UndoStep> undoSteps = std::move(live.undoStack), redoSteps = std::move(live.redoStack);
+  std::vector<Toolpath> toolpaths = std::move(live.toolpaths);
+  s.doc = live;
+  live.undoStack = std::move(undoSteps);
+  live.redoStack = std::move(redoSteps);
+  live.toolpaths = std::move(toolpaths);
+  // Objects and layers change in place as the user works: the snapshot has its own.
+  for (DocObject& o : s.doc.objects)
+    if (o) o = cloneObject(*o);
+  for (Layer& l : s.doc.layers)
+    if (l) l = cloneLayer(*l);
+  for (const Toolpath& tp : live.toolpaths) {
+    if (!tp) continue;
+    s.toolpathEntries.push_back(toolpathToJsonWithoutMoves(*tp));
+    s.moveSources.push_back(tp);
+    s.moveSeconds.push_back(tp->time);
+  }
+  return s;
 }
 
 std::string sheetPreviewPng(AppContext& app, int32_t sheet, int32_t side) {
@@ -117,23 +163,12 @@ std::string sheetPreviewPng(AppContext& app, int32_t sheet, int32_t side) {
 }
 
 bool saveProject(AppContext& app, const std::string& path) {
-  endComponentPreviews(app);
-  try {
-    const std::string first = sheetPreviewPng(app, 0, 0);
-    const Json json = projectToJson(app);
-    const SheetSections s = sheetSections(app);
-    saveMirselFile(path, "project", json, first, s.sheets, s.bottoms, s.names);
-    app.document->path = path;
-    app.document->modified = false;
-    addRecentFile(app, path);
-    removeAutosave(app);
-    setStatus(app, "Saved " + fileNamePart(path));
-    return true;
-  } catch (const std::exception& e) {
-    if (!isOrdinaryFailure(std::current_exception())) throw;
-    setStatus(app, std::string("Save failed: ") + e.what());
-    return false;
-  }
+  // After the saves asked for before it, so that the file ends with this one's content.
+  finishProjectSaves(app);
+  bool saved = false;
+  if (!startProjectSave(app, path, [&saved](AppContext&, bool ok) { saved = ok; })) return false;
+  finishProjectSaves(app);
+  return saved;
 }
 
 double heightAboveTop(const Json& app, const char* key, double value, const DocumentData& doc) {

@@ -3,6 +3,7 @@
 #include "actions/calcworker.h"
 #include "actions/lifecycle.h"
 #include "actions/projectfile.h"
+#include "actions/projectsave.h"
 #include "app/agreement.h"
 #include "app/extrawindows.h"
 #include "app/shell.h"
@@ -62,6 +63,12 @@ void actOnUnsavedPrompt(AppContext& app, ShellState& shell) {
 
 void requestClose(AppContext& app, const std::string& reason, bool force) {
   ShellState& shell = shellOf(app);
+  // Whether anything is left unsaved is known once the saves on their way have ended.
+  if (projectSavesPending(app)) {
+    shell.closeAfterSaves = reason;
+    shell.closeAfterSavesForce = force;
+    return;
+  }
   if (!force && jobStateActive(app.machineStatus.jobState)) {
     if (openJobRunningPrompt(app, reason)) shell.pendingCloseReason = reason;
     return;
@@ -73,7 +80,7 @@ void requestClose(AppContext& app, const std::string& reason, bool force) {
     shell.quitRequested = true;
     return;
   }
-  if (app.document && app.document->modified) {
+  if (projectModified(app)) {
     if (openUnsavedChangesPrompt(app, reason)) shell.pendingCloseReason = reason;
     return;
   }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "actions/projectfile.h"
+#include "actions/projectsave.h"
 #include "actions/recalc.h"
 #include "actions/savegcode.h"
 #include "actions/toolpathlists.h"
@@ -85,12 +86,14 @@ void savedImageStatus(AppContext& app, const std::string& path) {
 }
 
 void saveProjectAs(AppContext& app, const std::string& path) {
-  if (!saveProject(app, path)) return;
-  ShellState& shell = shellOf(app);
-  if (shell.pendingCloseReason.empty()) return;
-  const std::string reason = std::move(shell.pendingCloseReason);
-  shell.pendingCloseReason.clear();
-  finishClose(app, reason);
+  startProjectSave(app, path, [](AppContext& app, bool saved) {
+    if (!saved) return;
+    ShellState& shell = shellOf(app);
+    if (shell.pendingCloseReason.empty()) return;
+    const std::string reason = std::move(shell.pendingCloseReason);
+    shell.pendingCloseReason.clear();
+    finishClose(app, reason);
+  });
 }
 
 void leaveWelcome(AppContext& app) { shellOf(app).welcomeShown = false; }

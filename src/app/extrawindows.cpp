@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "actions/actionsstate.h"
+#include "actions/projectsave.h"
 #include "app/closeflow.h"
 #include "app/dialogresults.h"
 #include "app/ownwindows.h"
@@ -169,7 +170,7 @@ std::string mainWindowTitle(AppContext& app) {
   if (!app.document) return "Mirsel";
   const DocumentData& doc = *app.document;
   const std::string name = doc.path.empty() ? doc.job.name : fileNameOf(doc.path);
-  return "Mirsel - " + name + (doc.modified ? "*" : "");
+  return "Mirsel - " + name + (projectModified(app) ? "*" : "");
 }
 
 }  // namespace mirsel

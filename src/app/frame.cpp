@@ -33,6 +33,7 @@
 #include "ui/dialogs.h"
 #include "views/view2d.h"
 #include "actions/projectfile.h"
+#include "actions/projectsave.h"
 #include "actions/reachworker.h"
 #include "actions/simstart.h"
 #include "actions/stalecheck.h"
@@ -163,6 +164,15 @@ void followSelection(AppContext& app) {
   }
 }
 
+// A close that waited for the saves on their way is asked again once they are collected.
+void closeAfterSaves(AppContext& app) {
+  ShellState& shell = shellOf(app);
+  if (shell.closeAfterSaves.empty() || projectSavesPending(app)) return;
+  const std::string reason = std::move(shell.closeAfterSaves);
+  shell.closeAfterSaves.clear();
+  requestClose(app, reason, shell.closeAfterSavesForce);
+}
+
 void saveThenClose(AppContext& app) {
   ShellState& shell = shellOf(app);
   if (!shell.saveThenClose) return;
@@ -170,12 +180,16 @@ void saveThenClose(AppContext& app) {
   if (app.document && app.document->path.empty()) {
     saveCommand(app, false);
   } else {
-    saveProject(app, app.document->path);
-    // A failed save keeps the project; the close is off, so that no later save carries it out.
-    if (app.document && !app.document->modified)
-      finishClose(app, shell.pendingCloseReason);
-    else
-      shell.pendingCloseReason.clear();
+    const bool started = startProjectSave(app, app.document->path, [](AppContext& app, bool) {
+      ShellState& shell = shellOf(app);
+      // A failed save keeps the project, and so does a change made while it ran; the close is off
+      // then, so that no later save carries it out.
+      if (!projectModified(app))
+        finishClose(app, shell.pendingCloseReason);
+      else
+        shell.pendingCloseReason.clear();
+    });
+    if (!started) shell.pendingCloseReason.clear();
   }
 }
 
@@ -238,6 +252,8 @@ void workersPhase(AppContext& app) {
   importPreviewFrameSteps(app);
   updateActiveModel(app);
   collectBackgroundResults(app, app.ui->time);
+  collectProjectSaves(app);
+  closeAfterSaves(app);
   pollPassSummary(app);
   watchMoveOptions(app);
   updateModelImport(app);
@@ -356,10 +372,11 @@ void autosaveStep(AppContext& app, double dt) {
     return;
   shell.autosaveClock = 0;
   const double t0 = nowMs();
-  if (autosave(app)) {
+  // The frame pays for the snapshot only; the file is written on the save thread.
+  if (startAutosave(app, [](AppContext& app, bool written) {
+        if (written) setStatus(app, "Autosaved");
+      }))
     viewsOf(app).stats.autosaveMs = nowMs() - t0;
-    setStatus(app, "Autosaved");
-  }
 }
 
 void drawFrame(AppContext& app, double dt) {

@@ -13,6 +13,7 @@
 
 #include "actions/actionsstate.h"
 #include "actions/calcworker.h"
+#include "actions/projectsave.h"
 #include "actions/imagetrace.h"
 #include "actions/reachworker.h"
 #include "app/agreement.h"
@@ -340,7 +341,7 @@ bool frameDue(AppContext& app, const MainLoopState& loop) {
          loop.splashInLastFrame || views.simPlaying ||
          views.simRunningToEnd || views.simMovingTo || views.dragMode != 0 || app.redrawRequested ||
          actions.calculating || actions.projectLoading || actions.clipImporting || actions.modelImporting ||
-         actions.tracePending || app.ui->activeId != 0 || machineConnecting(app) ||
+         actions.tracePending || projectSavesPending(app) || app.ui->activeId != 0 || machineConnecting(app) ||
          jobActive(app) ||
          (machineConnected(app) && controllerInboxBusy());
 }
@@ -403,6 +404,8 @@ void runPass(AppContext& app, MainLoopState& loop) {
 }
 
 void runQuitSequence(AppContext& app, MainLoopState& loop) {
+  // A save on its way is written whole before the program ends.
+  stopProjectSaver();
   stopCalcWorker();
   stopPassSummaryWorker();
   stopTraceWorker();

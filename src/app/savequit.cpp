@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "actions/projectfile.h"
+#include "actions/projectsave.h"
 #include "machine/keepawake.h"
 #include "dialogs/filechooser.h"
 #include "app/closeflow.h"
@@ -49,7 +50,7 @@ std::string fileNameOf(const std::string& path) {
 void saveCommand(AppContext& app, bool saveAs) {
   const std::string& path = app.document ? app.document->path : std::string();
   if (!saveAs && !path.empty()) {
-    saveProject(app, path);
+    startProjectSave(app, path);
     return;
   }
   chooseFile(app, fpSaveProjectAs, {".mirsel"}, path.empty() ? "untitled.mirsel" : fileNameOf(path), "Save Project As");

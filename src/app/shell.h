@@ -44,6 +44,10 @@ struct ShellState {
   int32_t jobSaveState = 0;
   bool saveThenClose = false;
   std::string pendingCloseReason;
+  // A close asked for while project saves were still running: it is asked again once they end,
+  // so that it sees whether they succeeded.
+  std::string closeAfterSaves;
+  bool closeAfterSavesForce = false;
   // Start-up and splash.
   double splashStart = 0;
   double splashProgressBase = 0;

@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "base/jsontree.h"
 #include "document/docjson.h"
+#include "document/toolpathentry.h"
 #include "tools/tool.h"
 
 namespace mirsel {
@@ -78,12 +79,16 @@ std::vector<double> floatsFromBase64(std::string_view text) {
 }
 
 Json movesToJson(const ToolpathData& tp) {
-  size_t n = tp.moves.size();
+  return movesToJson(tp.moves, tp.time);
+}
+
+Json movesToJson(const std::vector<Move>& moves, double seconds) {
+  size_t n = moves.size();
   std::string kinds(n, '\0');
   std::string pts(n * 24, '\0');
   FloatColumn arcs, feeds, powers, dwells;
   for (size_t i = 0; i < n; ++i) {
-    const Move& m = tp.moves[i];
+    const Move& m = moves[i];
     kinds[i] = static_cast<char>(m.kind);
     putDouble(pts.data() + 24 * i, m.x);
     putDouble(pts.data() + 24 * i + 8, m.y);
@@ -114,7 +119,7 @@ Json movesToJson(const ToolpathData& tp) {
   o["pts"] = base64Encode(pts);
   o["arcs"] = base64Encode(arcs.bytes);
   o["feeds"] = base64Encode(feeds.bytes);
-  o["seconds"] = tp.time;
+  o["seconds"] = seconds;
   if (!powers.bytes.empty()) o["powers"] = base64Encode(powers.bytes);
   if (!dwells.bytes.empty()) o["dwells"] = base64Encode(dwells.bytes);
   return o;
@@ -153,6 +158,12 @@ bool movesFromJson(ToolpathData& tp, const Json& node) {
 }
 
 Json toolpathToJson(const ToolpathData& tp) {
+  Json o = toolpathToJsonWithoutMoves(tp);
+  if (!tp.moves.empty()) o["moves"] = movesToJson(tp);
+  return o;
+}
+
+Json toolpathToJsonWithoutMoves(const ToolpathData& tp) {
   Json o = Json::object();
   o["id"] = tp.id;
   o["name"] = tp.name;
@@ -187,7 +198,6 @@ Json toolpathToJson(const ToolpathData& tp) {
   if (tp.restEmptied) o["restEmptied"] = true;
   if (tp.spoilBoard == sbAsk) o["spoilBoard"] = "ask";
   if (tp.spoilBoard == sbStop) o["spoilBoard"] = "stop";
-  if (!tp.moves.empty()) o["moves"] = movesToJson(tp);
   return o;
 }
 

@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "document/objects.h"
 #include "document/sheets.h"
+#include "document/toolpathentry.h"
 
 namespace mirsel {
 
@@ -17,6 +18,7 @@ namespace {
 
 std::atomic<int32_t> undoIdCounter{0};
 std::atomic<int32_t> highestRecordedId{0};
+std::atomic<MovesRewriteGuard> movesRewriteGuard{nullptr};
 
 // The design state without an id; the stacks give it the id they need.
 UndoStep snapshot(const DocumentData& doc, const std::string& name) {
@@ -125,11 +127,18 @@ std::vector<Toolpath> redo(DocumentData& doc) {
   return swapToolpaths(doc, s.toolpaths, false);
 }
 
+void setMovesRewriteGuard(MovesRewriteGuard guard) {
+  movesRewriteGuard.store(guard);
+}
+
 ToolpathData& changeToolpathUnder(DocumentData& doc, UndoStep* step, size_t place) {
   Toolpath& slot = doc.toolpaths.at(place);
-  if (!step) return *slot;
-  for (const ToolpathRecord& r : step->toolpaths)
-    if (r.after == slot) return *slot;
+  const bool copied = step && std::any_of(step->toolpaths.begin(), step->toolpaths.end(),
+                                          [&](const ToolpathRecord& r) { return r.after == slot; });
+  if (!step || copied) {
+    if (const MovesRewriteGuard guard = movesRewriteGuard.load()) guard(*slot);
+    return *slot;
+  }
   auto copy = std::make_shared<ToolpathData>();
   copyToolpath(*copy, *slot);
   step->toolpaths.push_back({place, slot, copy});

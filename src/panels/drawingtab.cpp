@@ -7,6 +7,7 @@
 #include "actions/imagetrace.h"
 #include "actions/opforms.h"
 #include "actions/projectfile.h"
+#include "actions/projectsave.h"
 #include "actions/texttoolkeys.h"
 #include "actions/vectorcommands.h"
 #include "document/objects.h"
@@ -51,7 +52,7 @@ void dtabChoose(AppContext& app, FilePurpose purpose, const std::vector<std::str
 
 void dtabSave(AppContext& app) {
   const std::string path = app.document ? app.document->path : std::string();
-  if (!path.empty()) saveProject(app, path);
+  if (!path.empty()) startProjectSave(app, path);
   else dtabChoose(app, fpSaveProjectAs, {".mirsel"}, "untitled.mirsel", "Save Project As");
 }
 

@@ -13,6 +13,7 @@
 #include "actions/actionsstate.h"
 #include "actions/calcworker.h"
 #include "actions/projectfile.h"
+#include "actions/projectsave.h"
 #include "actions/vectorcommands.h"
 #include "app/agreement.h"
 #include "app/closeflow.h"
@@ -58,6 +59,12 @@ class CloseFlowFrames : public apptest::LoopFrames {
   void settle() {
     frame();
     frame();
+  }
+  // Frames until a save asked for in them has ended and been collected, and the frames after it.
+  void settleSaves() {
+    settle();
+    finishProjectSaves(*app);
+    settle();
   }
   void setJob(JobState state, bool program) {
     machine.jobState = state;
@@ -309,7 +316,7 @@ TEST_F(CloseFlowFrames, SaveBeforeClosingGoesThroughTheChooser) {
   requestClose(*app, "quit", false);
   settle();
   click("Save");
-  settle();
+  settleSaves();
   EXPECT_FALSE(shell().quitRequested);
   EXPECT_EQ(app->document, before);
   EXPECT_TRUE(app->document->modified);
@@ -321,7 +328,7 @@ TEST_F(CloseFlowFrames, SaveBeforeClosingGoesThroughTheChooser) {
   requestClose(*app, "quit", false);
   settle();
   click("Save");
-  settle();
+  settleSaves();
   EXPECT_TRUE(fs::exists(dir.str("Sign.mirsel")));
   EXPECT_TRUE(shell().quitRequested);
 }

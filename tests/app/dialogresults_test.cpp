@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "actions/projectfile.h"
+#include "actions/projectsave.h"
 #include "app/dialogresults.h"
 #include "app/frame.h"
 #include "app/modalwindows.h"
@@ -78,6 +79,8 @@ class DialogResults : public ::testing::Test {
   void choose(int purpose, const std::string& path) {
     dialogsOf(app).chooser.purpose = static_cast<FilePurpose>(purpose);
     handleChosenFile(app, path);
+    // A project saves on its own thread: what follows its end is looked at once it ended.
+    finishProjectSaves(app);
   }
 };
 

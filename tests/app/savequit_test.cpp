@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "actions/projectsave.h"
 #include "app/savequit.h"
 #include "app/shell.h"
 #include "apprun.h"
@@ -54,6 +55,7 @@ TEST_F(SaveQuitTest, SaveAsksOnlyForAProjectNeverSaved) {
   testsupport::ScratchDir dir("save-command");
   app.document->path = dir.str("sign.mirsel");
   saveCommand(app, false);
+  finishProjectSaves(app);
   EXPECT_TRUE(std::filesystem::exists(dir.str("sign.mirsel")));
   apptest::openedAndSaid(app);  // the saved project's status line
   saveCommand(app, true);
