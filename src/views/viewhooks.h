@@ -154,6 +154,19 @@ struct ViewHooks {
   // Applies m to the selected objects as one undo step named undoName. Default: the step and the
   // transform of each selected object, then markVectorsChanged.
   std::function<void(AppContext&, const Affine2& m, const std::string& undoName)> transformSelection;
+  // A move drag of the selection, which the project commands own so that a drag is one undo step
+  // like a move made from a form: at the press the selected vectors are copied and the cells of
+  // the selected components noted; when the drag really starts moving its undo step is recorded;
+  // every frame places the vectors from their copies by the total move since the press (or by
+  // whole model cells, beside moving components); the release forgets the copies and the cells.
+  // Defaults: copies of the views' own, a document step "Move" for vectors (with the model's step
+  // beside a component move) or a model step "Move component" for components alone.
+  std::function<void(AppContext&)> beginMoveVectors;
+  std::function<void(AppContext&)> beginMoveComponents;
+  std::function<void(AppContext&)> pushMoveUndo;
+  std::function<void(AppContext&, const Affine2& total)> moveVectorsTo;
+  std::function<void(AppContext&, int32_t cellsX, int32_t cellsY)> moveVectorsByCells;
+  std::function<void(AppContext&)> endMove;
   // Whether either clipboard of the program holds objects or components, or the system clipboard
   // held something pastable when the window last gained the focus. Default: false.
   std::function<bool(const AppContext&)> clipboardHasContent;
