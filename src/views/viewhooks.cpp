@@ -133,7 +133,6 @@ ViewHooks defaultViewHooks() {
   h.sweptMeshProgress = [](AppContext&, const ToolpathSweepRef& sweep, int32_t moves, bool partial, Vec3 at) {
     return sweep.mesh ? sweptMeshProgress(*sweep.mesh, moves, partial, at) : SweptProgress{};
   };
-  h.shownSide3D = [](AppContext& app) { return app.document ? app.document->activeSide : 0; };
   h.tracedPaths = [](const AppContext&) { return TracedPaths{}; };
   h.setTiltFadePoints = [](AppContext&, Vec2, Vec2) {};
   return h;

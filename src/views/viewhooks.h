@@ -242,8 +242,6 @@ struct ViewHooks {
   std::function<ToolpathSweepRef(AppContext&, const Toolpath&)> toolpathSweptMesh;
   std::function<SweptProgress(AppContext&, const ToolpathSweepRef&, int32_t moves, bool partial, Vec3 toolPosition)>
       sweptMeshProgress;
-  // The job side whose model the 3D view shows. Default: the document's active side.
-  std::function<int32_t(AppContext&)> shownSide3D;
   // The Trace Image form's traced paths and the key of that result. Default: none.
   std::function<TracedPaths(const AppContext&)> tracedPaths;
   // Hands the Tilt/Fade form the start and end points (job millimetres) that a drag in a view moved,
