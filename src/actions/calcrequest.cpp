@@ -230,7 +230,12 @@ void storeSimulatedStock(CalcRequest& request, const HeightGrid* grid) {
 
 ReliefPtr reliefOfSide(AppContext& app, int32_t side) {
   syncReliefToStock(app);
+  return reliefOfSideAsPlaced(app, side);
+}
+
+ReliefPtr reliefOfSideAsPlaced(AppContext& app, int32_t side) {
   ActionsState& a = actionsOf(app);
+  if (!a.activeRelief) return nullptr;
   const DocumentData& doc = *app.document;
   if (side == doc.activeSide || (side != 0 && side != 1)) return a.activeRelief;
   const Relief& current = *a.activeRelief;

@@ -93,6 +93,9 @@ void storeSimulatedStock(CalcRequest& request, const HeightGrid* grid);
 
 // The 3D model of a job side, kept on the current model's lattice.
 ReliefPtr reliefOfSide(AppContext& app, int32_t side);
+// The same without first fitting the current model to the job's stock: the model of a side where
+// it lies now, the other side's kept level with the current one.
+ReliefPtr reliefOfSideAsPlaced(AppContext& app, int32_t side);
 // The machinable paths of the source objects in order, and the id of each path's object.
 std::vector<Path> operationPaths(const AppContext& app, const std::vector<int32_t>& sourceIds);
 std::vector<int32_t> operationPathOwners(const AppContext& app, const std::vector<int32_t>& sourceIds);

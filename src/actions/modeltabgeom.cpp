@@ -6,6 +6,7 @@
 #include <string>
 
 #include "actions/actionsstate.h"
+#include "actions/calcrequest.h"
 #include "geometry/vec.h"
 #include "operations/tabplace.h"
 #include "state/appcontext.h"
@@ -115,14 +116,16 @@ Polyline modelTabFootprint(AppContext& app, const ModelTab& tab) {
                       modelTabLength(app, tab));
 }
 
-double modelBaseDepth(AppContext& app, int32_t side) {
-  ReliefPtr model = reliefOfSide(app, side);
+namespace {
+
+double baseDepthOf(AppContext& app, int32_t side, ReliefPtr (*modelOf)(AppContext&, int32_t)) {
+  ReliefPtr model = modelOf(app, side);
   if (model && !model->components.empty()) {
     updateRelief(*model);
     return model->top;
   }
   if (jobIsDoubleSided(app)) {
-    ReliefPtr other = reliefOfSide(app, side == 0 ? 1 : 0);
+    ReliefPtr other = modelOf(app, side == 0 ? 1 : 0);
     if (other && !other->components.empty()) {
       updateRelief(*other);
       return app.document->job.thickness - other->top;
@@ -130,6 +133,12 @@ double modelBaseDepth(AppContext& app, int32_t side) {
   }
   return 0;
 }
+
+}  // namespace
+
+double modelBaseDepth(AppContext& app, int32_t side) { return baseDepthOf(app, side, reliefOfSide); }
+
+double placedModelBaseDepth(AppContext& app, int32_t side) { return baseDepthOf(app, side, reliefOfSideAsPlaced); }
 
 double modelTabTopDepth(AppContext& app, const ModelTab& tab) {
   if (tab.top) return *tab.top;

@@ -32,6 +32,9 @@ double modelTabLength(AppContext& app, const ModelTab& tab);
 Polyline modelTabFootprint(AppContext& app, const ModelTab& tab);
 // The depth of the side model's base plane below the material top.
 double modelBaseDepth(AppContext& app, int32_t side);
+// The same read from the models where they lie, without first fitting them to the job's stock, as
+// a fingerprint must while a job change is half applied.
+double placedModelBaseDepth(AppContext& app, int32_t side);
 double modelTabTopDepth(AppContext& app, const ModelTab& tab);
 // The tab's (bottom, top) Z, top-zero or in machine Z.
 std::pair<double, double> componentZSpan(AppContext& app, const ModelTab& tab, int32_t side, bool topZero);

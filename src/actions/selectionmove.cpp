@@ -160,6 +160,12 @@ void moveVectorsByCells(AppContext& app, int32_t cellsX, int32_t cellsY) {
   moveVectorsTo(app, translation(cellsX * model->cell, cellsY * model->cell));
 }
 
+void endMove(AppContext& app) {
+  ActionsState& a = actionsOf(app);
+  a.dragSnapshot.clear();
+  a.dragStartCells.clear();
+}
+
 void nudgeSelection(AppContext& app, double dx, double dy) {
   Relief* model = currentModel(app);
   if (!model || !app.document) return;
@@ -175,8 +181,7 @@ void nudgeSelection(AppContext& app, double dx, double dy) {
   componentsFollow(app, ids, cellsX, cellsY, cell);
   ActionsState& a = actionsOf(app);
   if (!a.dragSnapshot.empty()) moveVectorsTo(app, translation(cellsX * cell, cellsY * cell));
-  a.dragSnapshot.clear();
-  a.dragStartCells.clear();
+  endMove(app);
   finishModelMove(app);
 }
 

@@ -46,6 +46,8 @@ void pushMoveUndo(AppContext& app);
 // Puts every selected top-level object at its snapshot transformed by the total transform.
 void moveVectorsTo(AppContext& app, const Affine2& total);
 void moveVectorsByCells(AppContext& app, int32_t cellsX, int32_t cellsY);
+// The end of a move drag: the vector snapshot and the component start list are emptied.
+void endMove(AppContext& app);
 // The arrow keys: the selection moves by the offset rounded to whole cells, or not at all.
 void nudgeSelection(AppContext& app, double dx, double dy);
 // Moves the components (and their twins and model tabs) by the offset rounded to whole cells.

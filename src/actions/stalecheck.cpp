@@ -111,13 +111,16 @@ void mixModelTabs(AppContext& app, const ToolpathData& tp, uint32_t& h) {
   h = mixHash(h, hashText("tabs"));
   mixFloat(h, tabs.width);
   mixFloat(h, tabs.thickness);
-  mixFloat(h, modelBaseDepth(app, tp.side));
+  mixFloat(h, placedModelBaseDepth(app, tp.side));
 }
 
 void mixModel(AppContext& app, const ToolpathData& tp, uint32_t& h) {
   ActionsState& st = actionsOf(app);
   if (!actions_detail::is3dOpKind(tp.opKind) || !st.activeRelief) return;
-  ReliefPtr relief = app.document->job.doubleSided ? reliefOfSide(app, tp.side) : st.activeRelief;
+  // Where the models lie now: fitting them to the stock here would put them back under the old job
+  // while a job change is half applied, and the hash stored then would not hold once it is done. The
+  // model tabs above read the models the same way, for the same reason.
+  ReliefPtr relief = app.document->job.doubleSided ? reliefOfSideAsPlaced(app, tp.side) : st.activeRelief;
   if (!relief) return;
   h = mixHash(h, static_cast<uint32_t>(reliefHash(relief)));
   mixFloat(h, relief->top);

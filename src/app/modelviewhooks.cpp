@@ -10,6 +10,7 @@
 #include "actions/components.h"
 #include "actions/lifecycle.h"
 #include "actions/modelundo.h"
+#include "actions/selectionmove.h"
 #include "state/appcontext.h"
 #include "views/viewhooks.h"
 
@@ -38,6 +39,14 @@ void installModelViewHooks() {
                                 double angle, double fx, double fy, double cx, double cy, double ox, double oy) {
     transformLinkedVectors(app, ids, key, angle, fx, fy, cx, cy, ox, oy);
   };
+  h.beginMoveVectors = [](AppContext& app) { beginMoveVectors(app); };
+  h.beginMoveComponents = [](AppContext& app) { beginMoveComponents(app); };
+  h.pushMoveUndo = [](AppContext& app) { pushMoveUndo(app); };
+  h.moveVectorsTo = [](AppContext& app, const Affine2& total) { moveVectorsTo(app, total); };
+  h.moveVectorsByCells = [](AppContext& app, int32_t cellsX, int32_t cellsY) {
+    moveVectorsByCells(app, cellsX, cellsY);
+  };
+  h.endMove = [](AppContext& app) { endMove(app); };
   h.syncReliefToStock = [](AppContext& app) { syncReliefToStock(app); };
   h.scalesToLastSelected = [](AppContext& app, uint8_t kind) {
     return actionHooks().scalesToLastSelected(app, kind);

@@ -64,8 +64,10 @@ void nestFormSettingsView(AppContext& app, NestFormValues& f) {
   const double labelWidth = 110 * ui.scale;
   lengthField(app, "Part spacing", s.partSpacing, 0, 1000, 2, labelWidth, 0, 0);
   lengthField(app, "Border gap", s.borderGap, 0, 1000, 2, labelWidth, 0, 0);
+  // A stored count that is none of the list's shows as its third entry; picking that entry then
+  // stores the entry's count, so the pick counts even though the shown entry does not change.
   int32_t rotation = nestRotationIndex(s.rotations);
-  if (comboRow(ui, "Rotation", rotation, kNestFormRotationNames, labelWidth, false)) {
+  if (comboRowRepick(ui, "Rotation", rotation, kNestFormRotationNames, labelWidth, false)) {
     nestFormCheckIndex("Rotation", rotation, kNestFormRotations.size());
     s.rotations = kNestFormRotations[size_t(rotation)];
   }

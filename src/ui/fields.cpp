@@ -167,8 +167,12 @@ void comboScrollBar(UiContext& ui, WidgetId id, ScrollState& state, const Rect& 
                 b.held || b.hovered ? ui.theme.scrollThumbHover : ui.theme.scrollThumb);
 }
 
-bool comboList(UiContext& ui, WidgetId id, int32_t& index, const std::vector<std::string>& items, const Rect& rect,
-               bool disabled) {
+namespace {
+
+// The combo's core. A click on the entry already shown closes the list and counts as a pick only
+// for callers that store a value the list merely shows (samePickCounts).
+bool comboListPicking(UiContext& ui, WidgetId id, int32_t& index, const std::vector<std::string>& items,
+                      const Rect& rect, bool disabled, bool samePickCounts) {
   const double s = ui.scale;
   const Theme& t = ui.theme;
   const int64_t count = static_cast<int64_t>(items.size());
@@ -221,7 +225,7 @@ bool comboList(UiContext& ui, WidgetId id, int32_t& index, const std::vector<std
     noteWidget(ui, items[size_t(i)], item);
     if (is.clicked) {
       closePopup(ui);
-      if (i != index) {
+      if (i != index || samePickCounts) {
         index = static_cast<int32_t>(i);
         logUiAction("List: " + items[size_t(i)]);
         picked = true;
@@ -236,6 +240,25 @@ bool comboList(UiContext& ui, WidgetId id, int32_t& index, const std::vector<std
   return picked;
 }
 
+bool comboRowPicking(UiContext& ui, const std::string& label, int32_t& index, const std::vector<std::string>& items,
+                     double labelWidth, bool disabled, bool samePickCounts) {
+  if (labelWidth <= 0) labelWidth = 110 * ui.scale;
+  beginRow(ui, rowHeight(ui), {labelWidth, -1});
+  captionCell(ui, label, disabled);
+  const Rect rect = nextRect(ui, rowHeight(ui), 0);
+  const bool picked = comboListPicking(ui, widgetId(ui, "cmb" + label), index, items, rect, disabled, samePickCounts);
+  noteWidget(ui, label, rect);
+  endRow(ui);
+  return picked;
+}
+
+}  // namespace
+
+bool comboList(UiContext& ui, WidgetId id, int32_t& index, const std::vector<std::string>& items, const Rect& rect,
+               bool disabled) {
+  return comboListPicking(ui, id, index, items, rect, disabled, false);
+}
+
 bool combo(UiContext& ui, const std::string& label, int32_t& index, const std::vector<std::string>& items,
            double width, bool disabled) {
   const Rect rect = nextRect(ui, rowHeight(ui), width);
@@ -244,14 +267,12 @@ bool combo(UiContext& ui, const std::string& label, int32_t& index, const std::v
 
 bool comboRow(UiContext& ui, const std::string& label, int32_t& index, const std::vector<std::string>& items,
               double labelWidth, bool disabled) {
-  if (labelWidth <= 0) labelWidth = 110 * ui.scale;
-  beginRow(ui, rowHeight(ui), {labelWidth, -1});
-  captionCell(ui, label, disabled);
-  const Rect rect = nextRect(ui, rowHeight(ui), 0);
-  const bool changed = comboList(ui, widgetId(ui, "cmb" + label), index, items, rect, disabled);
-  noteWidget(ui, label, rect);
-  endRow(ui);
-  return changed;
+  return comboRowPicking(ui, label, index, items, labelWidth, disabled, false);
+}
+
+bool comboRowRepick(UiContext& ui, const std::string& label, int32_t& index, const std::vector<std::string>& items,
+                    double labelWidth, bool disabled) {
+  return comboRowPicking(ui, label, index, items, labelWidth, disabled, true);
 }
 
 }  // namespace mirsel

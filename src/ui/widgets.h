@@ -188,6 +188,10 @@ bool combo(UiContext& ui, const std::string& label, int32_t& index, const std::v
            double width, bool disabled);
 bool comboRow(UiContext& ui, const std::string& label, int32_t& index, const std::vector<std::string>& items,
               double labelWidth, bool disabled);
+// comboRow for a value the list only shows: true on the frame any entry is picked, the one shown
+// included, so that picking the shown entry stores that entry's value.
+bool comboRowRepick(UiContext& ui, const std::string& label, int32_t& index, const std::vector<std::string>& items,
+                    double labelWidth, bool disabled);
 // A vertical scroll bar in track over content of contentHeight: its thumb (at least minThumb
 // pixels at scale 1) drags state.offset. Combo lists, search lists and scroll areas draw theirs with it.
 void comboScrollBar(UiContext& ui, WidgetId id, ScrollState& state, const Rect& track, double contentHeight,

@@ -185,7 +185,9 @@ void pressSelect(AppContext& app, Input2D& in) {
     syncSelectionOrder(doc);
     if (obj->selected) {
       beginDrag(app, in, dg2Move, in.px, mbLeft);
-      takeSnapshot(app);
+      // The 2D view moves no components: no cells of an earlier drag may stay noted.
+      viewHooks().endMove(app);
+      viewHooks().beginMoveVectors(app);
     }
     return;
   }
@@ -304,18 +306,13 @@ void moveDrag(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
   in.ui.cursor = curSizeAll;
   if (v.firstMove && !(pressDistance(in) > 2)) return;
-  pushGestureUndo(app, "Move");
+  if (v.firstMove) {
+    viewHooks().pushMoveUndo(app);
+    v.firstMove = false;
+  }
   const Vec2 d = constrainMoveDelta(app, in.P.x - v.dragPressWorld.x, in.P.y - v.dragPressWorld.y, in.shift, in.ctrl,
                                     v.dragPressWorld, 0, true);
-  const std::vector<DocObject> live = selectedObjects(*app.document);
-  const Affine2 m = translation(d.x, d.y);
-  for (size_t i = 0; i < live.size() && i < v.selectionSnapshot.size(); ++i) {
-    if (!v.selectionSnapshot[i]) continue;
-    DocObject moved = cloneObject(*v.selectionSnapshot[i]);
-    transformObject(*moved, m);
-    assignObjContent(*live[i], *moved);
-  }
-  viewHooks().markVectorsChanged(app);
+  viewHooks().moveVectorsTo(app, translation(d.x, d.y));
 }
 
 CursorKind scaleCursor(int32_t h) {
@@ -480,6 +477,9 @@ void endDrag(AppContext& app, Input2D& in) {
       }
       break;
     case dg2Move:
+      if (!v.firstMove) app.document->modified = true;
+      viewHooks().endMove(app);
+      break;
     case dg2Rotate:
       if (!v.firstMove) app.document->modified = true;
       break;

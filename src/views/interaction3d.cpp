@@ -566,9 +566,11 @@ void pressObject(Stage3D& s, const PressHits& h) {
   s.v.dragGrab3D = h.p;
   s.v.dragPlaneZ = stockTop(s);
   s.v.dragFresh = true;
-  saveObjectOriginals(s);
+  viewHooks().endMove(app);
+  viewHooks().beginMoveVectors(app);
   if (viewHooks().showComponentHandles(app, true)) {
     saveComponentMoves(s);
+    viewHooks().beginMoveComponents(app);
     s.v.dragMode = dg3MoveComponents;
   }
 }
@@ -645,8 +647,9 @@ void pressComponent(Stage3D& s, const PressHits& h) {
   }
   showPickedKindTab(app, true);
   saveComponentMoves(s);
-  s.v.selectionSnapshot.clear();
-  if (viewHooks().showComponentHandles(app, true)) saveObjectOriginals(s);
+  viewHooks().endMove(app);
+  if (viewHooks().showComponentHandles(app, true)) viewHooks().beginMoveVectors(app);
+  viewHooks().beginMoveComponents(app);
   if (modelViewOf(app).componentMoves.empty()) return;
   startDrag(s, dg3MoveComponents);
   s.v.dragGrab3D = {h.componentHit.x, h.componentHit.y};
@@ -864,12 +867,15 @@ void moveComponentsDrag(Stage3D& s) {
   Relief* relief = viewHooks().currentRelief(app);
   if (p.ok && pressDistance(s) > 2 && relief && relief->cell > 0) {
     if (v.dragFresh) {
-      viewHooks().pushModelUndo(app, "Move component", false, false, false);
+      viewHooks().pushMoveUndo(app);
       v.dragFresh = false;
     }
     const Vec2 d = moveOffset3D(s, p.point, false);
-    // Components stand on whole cells of the model grid.
-    dragComponentCells(app, int32_t(std::lround(d.x / relief->cell)), int32_t(std::lround(d.y / relief->cell)));
+    // Components stand on whole cells of the model grid, and the vectors moving with them keep to
+    // the same cells.
+    const int32_t cellsX = int32_t(std::lround(d.x / relief->cell)), cellsY = int32_t(std::lround(d.y / relief->cell));
+    dragComponentCells(app, cellsX, cellsY);
+    viewHooks().moveVectorsByCells(app, cellsX, cellsY);
   }
   s.ui.cursor = curSizeAll;
   app.redrawRequested = true;
@@ -884,7 +890,7 @@ void moveComponentsDrag(Stage3D& s) {
     viewHooks().markModelChanged(app);
     app.document->modified = true;
   }
-  v.selectionSnapshot.clear();
+  viewHooks().endMove(app);
 }
 
 void moveObjectsDrag(Stage3D& s) {
@@ -894,19 +900,11 @@ void moveObjectsDrag(Stage3D& s) {
   const PlanePoint p = rayOnPlane(s, v.dragPlaneZ);
   if (p.ok && pressDistance(s) > 2) {
     if (v.dragFresh) {
-      pushDocUndo(doc, "Move");
+      viewHooks().pushMoveUndo(app);
       v.dragFresh = false;
     }
     const Vec2 d = moveOffset3D(s, p.point, true);
-    const Affine2 m = translation(d.x, d.y);
-    const std::vector<DocObject> selected = selectedObjects(doc);
-    for (size_t i = 0; i < selected.size() && i < v.selectionSnapshot.size(); ++i) {
-      if (!selected[i] || !v.selectionSnapshot[i]) continue;
-      DocObject moved = cloneObject(*v.selectionSnapshot[i]);
-      transformObject(*moved, m);
-      assignObjContent(*selected[i], *moved);
-    }
-    viewHooks().markVectorsChanged(app);
+    viewHooks().moveVectorsTo(app, translation(d.x, d.y));
   }
   s.ui.cursor = curSizeAll;
   app.redrawRequested = true;
@@ -914,7 +912,7 @@ void moveObjectsDrag(Stage3D& s) {
   v.dragMode = dg3None;
   v.angleGuide.shown = false;
   if (!v.dragFresh) doc.modified = true;
-  v.selectionSnapshot.clear();
+  viewHooks().endMove(app);
 }
 
 // The end of a drag that edits design objects: the document counts as changed only when something

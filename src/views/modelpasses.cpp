@@ -11,6 +11,7 @@
 #include "state/appcontext.h"
 #include "views/lines3d.h"
 #include "views/renderer3d.h"
+#include "views/scene3dsources.h"
 #include "views/simdisplay.h"
 #include "views/terrainpasses.h"
 #include "views/view3dresources.h"
@@ -151,7 +152,7 @@ std::vector<CutSweepItem> gatherCutSweepItems(AppContext& app, const StockSim& s
   if (!app.document) return items;
   const DocumentData& doc = *app.document;
   const ViewsState& v = viewsOf(app);
-  const int32_t shown = viewHooks().shownSide3D(app);
+  const int32_t shown = scene3DSources().shownSide(app);
   const bool partial = v.partialMove == sim.done && v.partialFraction > 0;
   const int32_t cur = partial ? v.partialMove : (sim.done > 0 ? sim.done - 1 : 0);
   const int32_t row = v.toolPositionValid && !simFinished(sim) ? simToolIndexAt(sim, cur) : -1;

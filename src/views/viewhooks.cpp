@@ -2,8 +2,11 @@
 
 #include "document/objects.h"
 #include "document/undo.h"
+#include "geometry/vec.h"
+#include "relief/relief.h"
 #include "state/appcontext.h"
 #include "state/texttool.h"
+#include "views/interaction3d.h"
 #include "views/viewsstate.h"
 #include "views/modelhooks_internal.h"
 #include "views/modelstate.h"
@@ -67,6 +70,41 @@ ViewHooks defaultViewHooks() {
     app.document->modified = true;
     viewHooks().markVectorsChanged(app);
   };
+  h.beginMoveVectors = [](AppContext& app) {
+    std::vector<DocObject>& copies = viewsOf(app).selectionSnapshot;
+    copies.clear();
+    if (app.document)
+      for (const DocObject& o : selectedObjects(*app.document)) copies.push_back(cloneObject(*o));
+  };
+  h.beginMoveComponents = [](AppContext&) {};
+  h.pushMoveUndo = [](AppContext& app) {
+    if (!app.document) return;
+    const bool vectors = !viewsOf(app).selectionSnapshot.empty();
+    if (!vectors) {
+      viewHooks().pushModelUndo(app, "Move component", false, false, false);
+      return;
+    }
+    pushDocUndo(*app.document, "Move");
+    if (viewsOf(app).dragMode == dg3MoveComponents) viewHooks().pushModelUndo(app, "Move", false, true, false);
+  };
+  h.moveVectorsTo = [](AppContext& app, const Affine2& total) {
+    if (!app.document) return;
+    const std::vector<DocObject>& copies = viewsOf(app).selectionSnapshot;
+    const std::vector<DocObject> live = selectedObjects(*app.document);
+    for (size_t i = 0; i < live.size() && i < copies.size(); ++i) {
+      if (!copies[i]) continue;
+      const DocObject moved = cloneObject(*copies[i]);
+      transformObject(*moved, total);
+      assignObjContent(*live[i], *moved);
+    }
+    viewHooks().markVectorsChanged(app);
+  };
+  h.moveVectorsByCells = [](AppContext& app, int32_t cellsX, int32_t cellsY) {
+    const Relief* model = viewHooks().currentRelief(app);
+    if (!model || viewsOf(app).selectionSnapshot.empty()) return;
+    viewHooks().moveVectorsTo(app, translation(cellsX * model->cell, cellsY * model->cell));
+  };
+  h.endMove = [](AppContext& app) { viewsOf(app).selectionSnapshot.clear(); };
   h.clipboardHasContent = [](const AppContext&) { return false; };
   h.keepToolpathPreview = [](AppContext&, const Toolpath&, const std::shared_ptr<SweepGeometry>&) { return false; };
   h.modelTabLength = [](AppContext&, const ModelTab& tab) { return tab.length; };
@@ -95,7 +133,6 @@ ViewHooks defaultViewHooks() {
   h.sweptMeshProgress = [](AppContext&, const ToolpathSweepRef& sweep, int32_t moves, bool partial, Vec3 at) {
     return sweep.mesh ? sweptMeshProgress(*sweep.mesh, moves, partial, at) : SweptProgress{};
   };
-  h.shownSide3D = [](AppContext& app) { return app.document ? app.document->activeSide : 0; };
   h.tracedPaths = [](const AppContext&) { return TracedPaths{}; };
   h.setTiltFadePoints = [](AppContext&, Vec2, Vec2) {};
   return h;

@@ -154,6 +154,19 @@ struct ViewHooks {
   // Applies m to the selected objects as one undo step named undoName. Default: the step and the
   // transform of each selected object, then markVectorsChanged.
   std::function<void(AppContext&, const Affine2& m, const std::string& undoName)> transformSelection;
+  // A move drag of the selection, which the project commands own so that a drag is one undo step
+  // like a move made from a form: at the press the selected vectors are copied and the cells of
+  // the selected components noted; when the drag really starts moving its undo step is recorded;
+  // every frame places the vectors from their copies by the total move since the press (or by
+  // whole model cells, beside moving components); the release forgets the copies and the cells.
+  // Defaults: copies of the views' own, a document step "Move" for vectors (with the model's step
+  // beside a component move) or a model step "Move component" for components alone.
+  std::function<void(AppContext&)> beginMoveVectors;
+  std::function<void(AppContext&)> beginMoveComponents;
+  std::function<void(AppContext&)> pushMoveUndo;
+  std::function<void(AppContext&, const Affine2& total)> moveVectorsTo;
+  std::function<void(AppContext&, int32_t cellsX, int32_t cellsY)> moveVectorsByCells;
+  std::function<void(AppContext&)> endMove;
   // Whether either clipboard of the program holds objects or components, or the system clipboard
   // held something pastable when the window last gained the focus. Default: false.
   std::function<bool(const AppContext&)> clipboardHasContent;
@@ -229,8 +242,6 @@ struct ViewHooks {
   std::function<ToolpathSweepRef(AppContext&, const Toolpath&)> toolpathSweptMesh;
   std::function<SweptProgress(AppContext&, const ToolpathSweepRef&, int32_t moves, bool partial, Vec3 toolPosition)>
       sweptMeshProgress;
-  // The job side whose model the 3D view shows. Default: the document's active side.
-  std::function<int32_t(AppContext&)> shownSide3D;
   // The Trace Image form's traced paths and the key of that result. Default: none.
   std::function<TracedPaths(const AppContext&)> tracedPaths;
   // Hands the Tilt/Fade form the start and end points (job millimetres) that a drag in a view moved,

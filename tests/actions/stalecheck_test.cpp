@@ -4,12 +4,15 @@
 
 #include <functional>
 
+#include "actions/calcrequest.h"
 #include "actions/hashing.h"
 #include "actions/stalecheck.h"
 #include "calc_support.h"
 #include "document/docjson.h"
 #include "document/objects.h"
 #include "geometry/path.h"
+#include "relief/relief.h"
+#include "relief/transform.h"
 
 namespace mirsel {
 namespace {
@@ -324,6 +327,42 @@ TEST_F(StaleTest, TheModelReachesOnly3dToolpathsOfTheActiveSheet) {
   EXPECT_TRUE(here->stale);
   EXPECT_FALSE(there->stale);
   EXPECT_FALSE(flat->stale);
+}
+
+// A new origin moves the models of both sides before the new job is set, and the fingerprints
+// stored then must hold once it is. Reading the model tabs' base depth used to fit the models back
+// to the old job's stock, so every up-to-date 3D toolpath of a double-sided job with model tabs
+// came out of date.
+TEST_F(StaleTest, TheFingerprintReadsTheModelsWhereTheyLie) {
+  setJobField([](Job& j) { j.doubleSided = true; });
+  syncReliefToStock(app);
+  const ReliefPtr top = actionsOf(app).activeRelief, bottom = reliefOfSide(app, 1);
+  ComponentPtr bump = newComponent(*top, "Bump", "shape");
+  bump->field = newHeightGrid(6, 6, 0, 0, top->cell, 3.0f);
+  bump->cellX = bump->cellY = 10;
+  addComponent(*top, bump, false);
+  updateRelief(*top);
+  ModelTab tab;
+  tab.x = 40;
+  tab.y = 20;
+  tab.dx = 1;
+  app.document->modelTabs.items = {tab};
+  const std::vector<Toolpath> list = {add("3D Finishing", {}), add("3D Roughing", {}, 0, 1)};
+
+  Job centred = app.document->job;
+  centred.origin = orCenter;
+  const Bounds from = stockRect(app.document->job), to = stockRect(centred);
+  const double dx = to.minX - from.minX, dy = to.minY - from.minY;
+  ASSERT_NE(dx, 0);
+  for (const ReliefPtr& r : {top, bottom}) translateRelief(*r, dx, dy);
+  std::vector<int32_t> stored;
+  for (const Toolpath& tp : list) stored.push_back(computeSourceHash(app, *tp, 0));
+  EXPECT_EQ(top->ox, from.minX + dx);
+  EXPECT_EQ(bottom->oy, from.minY + dy);
+
+  setJob(*app.document, centred);
+  syncReliefToStock(app);
+  for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(computeSourceHash(app, *list[i], 0), stored[i]) << list[i]->opKind;
 }
 
 TEST_F(StaleTest, TheModelHashIsKeptPerReliefAndVersion) {

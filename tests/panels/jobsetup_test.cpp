@@ -137,6 +137,25 @@ TEST_F(JobSetupCommandTest, UpToDateToolpathsStayUpToDateAndOutOfDateOnesStayOut
   }
 }
 
+// The 3D toolpaths of a double-sided job hash the model of their side and its place: a new origin
+// moves the model with them, so the ones that were right stay right, on either side.
+TEST_F(JobSetupCommandTest, UpToDate3DToolpathsOfBothSidesStayUpToDateAfterAnOriginChange) {
+  ASSERT_TRUE(app.document->job.doubleSided);
+  pathDefault->opKind = "3D Finishing";
+  Toolpath under = toolpathWithMoves(*app.document, "Under", 0, 0, 6);
+  under->opKind = "3D Roughing";
+  under->side = 1;
+  for (const Toolpath& tp : app.document->toolpaths) tp->sourceHash = computeSourceHash(app, *tp, 0);
+  for (Origin origin : {orCenter, orTopRight}) {
+    SCOPED_TRACE(int(origin));
+    jobSetupCommand(app, jobWith(origin, 18, zzMaterialSurface));
+    for (const Toolpath& tp : app.document->toolpaths) EXPECT_EQ(tp->sourceHash, computeSourceHash(app, *tp, 0)) << tp->name;
+  }
+  // A changed model still makes them out of date.
+  addBlock(*top, 30, 30, 4, 4, 2, 3);
+  EXPECT_NE(pathDefault->sourceHash, computeSourceHash(app, *pathDefault, 0));
+}
+
 TEST_F(JobSetupCommandTest, OneUndoGivesEverythingBackAndRedoAppliesItAgain) {
   switchSide(app, 1);
   const Picture before = picture();

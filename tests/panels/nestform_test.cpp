@@ -20,6 +20,7 @@
 #include "document/docjson.h"
 #include "document/document.h"
 #include "document/objects.h"
+#include "document/sheets.h"
 #include "geometry/path.h"
 #include "geometry/polyline.h"
 #include "panels/vectoreditforms.h"
@@ -125,6 +126,17 @@ TEST_F(NestingFormTest, RotationListAndOptimizeTimes) {
   const Rect r = rectOf("Rotation");
   clickAt(r.x + 20, r.y + r.h + 6 + 3.5 * itemHeight(*ui));
   EXPECT_EQ(values().nestSettings.rotations, 8);
+
+  // A count none of the entries gives shows as "0 / 90 / 180 / 270°"; picking that shown entry
+  // stores its 4, and picking it once more keeps 4.
+  for (int32_t stored : {3, 4}) {
+    SCOPED_TRACE(stored);
+    values().nestSettings.rotations = stored;
+    frame();
+    click("Rotation");
+    click("0 / 90 / 180 / 270°");
+    EXPECT_EQ(values().nestSettings.rotations, 4);
+  }
 }
 
 TEST_F(NestingFormTest, ListIndicesPastTheirEndsAreErrors) {

@@ -16,6 +16,7 @@
 #include "actions/lifecycle.h"
 #include "actions/model_support.h"
 #include "actions/modelundo.h"
+#include "actions/selectionmove.h"
 #include "actions/sourceids.h"
 #include "base/json.h"
 #include "base/jsontree.h"
@@ -51,6 +52,12 @@ inline void wireModelViewHooks() {
                                 double angle, double fx, double fy, double cx, double cy, double ox, double oy) {
     transformLinkedVectors(a, ids, key, angle, fx, fy, cx, cy, ox, oy);
   };
+  h.beginMoveVectors = [](AppContext& a) { beginMoveVectors(a); };
+  h.beginMoveComponents = [](AppContext& a) { beginMoveComponents(a); };
+  h.pushMoveUndo = [](AppContext& a) { pushMoveUndo(a); };
+  h.moveVectorsTo = [](AppContext& a, const Affine2& total) { moveVectorsTo(a, total); };
+  h.moveVectorsByCells = [](AppContext& a, int32_t x, int32_t y) { moveVectorsByCells(a, x, y); };
+  h.endMove = [](AppContext& a) { endMove(a); };
 }
 
 class PanelCommandsTest : public ModelActionsTest {

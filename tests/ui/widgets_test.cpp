@@ -410,6 +410,37 @@ TEST_F(WidgetTest, ComboOpensAboveNearTheBottomAndCentresTheChoice) {
   EXPECT_EQ(scrollState(*ui, 92).offset, 0);
 }
 
+// Picking the entry already shown closes the list; only the row for a value that the list merely
+// shows reports it, so that its caller can store that entry's value.
+TEST_F(WidgetTest, PickingTheShownEntryCountsOnlyForTheRepickRow) {
+  const std::vector<std::string> items = {"One", "Two", "Three"};
+  struct Case {
+    const char* name;
+    bool repick;
+  };
+  for (const Case& c : {Case{"comboRow", false}, Case{"comboRowRepick", true}}) {
+    SCOPED_TRACE(c.name);
+    int32_t index = 1;
+    bool picked = false;
+    auto draw = [&] {
+      pushLayoutRect(*ui, {10, 10, 300, 500});
+      picked = c.repick ? comboRowRepick(*ui, "Count", index, items, 110, false)
+                        : comboRow(*ui, "Count", index, items, 110, false);
+      popLayout(*ui);
+    };
+    frame({pressAt(200, 20)}, draw);
+    frame({releaseAt(200, 20)}, draw);
+    const WidgetId list = ui->popupId;
+    ASSERT_TRUE(list != 0 && isPopupOpen(*ui, list));
+    const double y = ui->popupRect.y + 4 + 1.5 * itemHeight(*ui);
+    frame({pressAt(200, y)}, draw);
+    frame({releaseAt(200, y)}, draw);
+    EXPECT_EQ(picked, c.repick);
+    EXPECT_EQ(index, 1);
+    EXPECT_FALSE(isPopupOpen(*ui, list));
+  }
+}
+
 // ---- password field ----
 
 TEST_F(WidgetTest, PasswordRevealIsKeptPerLabel) {

@@ -279,5 +279,20 @@ TEST_F(CutSweepItems, CasesThatDropOrKeepItems) {
   EXPECT_TRUE(items[1].showCutter);
 }
 
+// A two-sided preview shows the first side until its turn-over point: the runs of that side give
+// their cut sweeps although the job's active side is the other one.
+TEST_F(CutSweepItems, BeforeTheTurnOverTheFirstSidesRunsCount) {
+  app.document->job.doubleSided = true;
+  app.document->activeSide = 1;
+  viewHooks().previewSim = [this](AppContext&) { return &sim; };
+  sim.mark = 12;
+  sim.done = 10;
+  views().toolPositionValid = true;
+  EXPECT_EQ(gatherCutSweepItems(app, sim).size(), 2u);
+  // Past the turn-over the active side's runs show, and these are not on it.
+  sim.mark = 8;
+  EXPECT_TRUE(gatherCutSweepItems(app, sim).empty());
+}
+
 }  // namespace
 }  // namespace mirsel
