@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -69,7 +70,51 @@ void scanWorker() {
   }
 }
 
+ClipFolder* findFolder(const std::vector<ClipFolderPtr>& folders, const std::string& path) {
+  for (const ClipFolderPtr& f : folders) {
+    if (f->path == path) return f.get();
+    if (ClipFolder* found = findFolder(f->children, path)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+ClipLibrary& clipLibrary() {
+  static ClipLibrary library;
+  return library;
+}
+
+void selectInLibrary(const std::string& folderPath, const std::string& clipPath) {
+  ClipLibrary& lib = clipLibrary();
+  lib.selectedFolder = findFolder(lib.roots, folderPath);
+  if (!lib.selectedFolder && !lib.roots.empty()) lib.selectedFolder = lib.roots.back().get();
+  lib.selectedClip = nullptr;
+  if (lib.selectedFolder)
+    for (const ClipItemPtr& item : lib.selectedFolder->items)
+      if (item->path == clipPath) lib.selectedClip = item;
+}
+
+bool pollClipartScan() {
+  std::optional<std::vector<ClipFolderPtr>> roots = takeClipartScan();
+  if (!roots) return false;
+  ClipLibrary& lib = clipLibrary();
+  std::string folder = lib.selectedFolder ? lib.selectedFolder->path : std::string();
+  std::string clip = lib.selectedClip ? lib.selectedClip->path : std::string();
+  lib.roots = std::move(*roots);
+  selectInLibrary(folder, clip);
+  return true;
+}
+
+void rescanClipart(const ClipScanDirs& dirs) {
+  requestClipartScan(dirs);
+  // Polls so that a result published between two looks is never missed.
+  for (;;) {
+    bool applied = pollClipartScan();
+    if (applied && !clipartScanBusy()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 ClipScanHooks& clipScanHooks() {
   static ClipScanHooks hooks;
@@ -99,6 +144,7 @@ void exitClipartModule() {
     st.busy = false;
     st.stop = false;
   }
+  clipLibrary() = ClipLibrary{};
   releaseClipIndex();
 }
 

@@ -36,6 +36,16 @@ std::optional<std::vector<ClipFolderPtr>> takeClipartScan();
 bool clipartScanBusy();
 int clipartScanTotal();
 int clipartScanDone();
+// The library the panel shows (main thread only).
+ClipLibrary& clipLibrary();
+// Takes a published scan into the library (the selection kept by path, else the last root); true
+// when one was applied.
+bool pollClipartScan();
+// Requests a scan and returns when its result is applied.
+void rescanClipart(const ClipScanDirs& dirs);
+// Selects the folder of this path and, in it, the item of clipPath.
+void selectInLibrary(const std::string& folderPath, const std::string& clipPath);
+
 // How many scans the thread has finished since start-up.
 int clipartScansRun();
 
