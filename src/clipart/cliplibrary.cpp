@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "base/text.h"
@@ -88,7 +89,43 @@ std::pair<ClipFolder*, ClipFolder*> findWithParent(ClipFolder& root, const std::
   return {nullptr, nullptr};
 }
 
+void recordOldTree(const ClipFolder& f, bool root, std::map<std::string, bool>& expanded,
+                   std::map<std::string, ClipItemPtr>& items) {
+  if (!root) expanded[f.path] = f.expanded;
+  for (const ClipItemPtr& i : f.items) items[i->path] = i;
+  for (const ClipFolderPtr& c : f.children) recordOldTree(*c, false, expanded, items);
+}
+
+void mergeFolder(ClipFolder& f, bool root, const std::map<std::string, bool>& expanded,
+                 const std::map<std::string, ClipItemPtr>& items) {
+  if (!root)
+    if (auto it = expanded.find(f.path); it != expanded.end()) f.expanded = it->second;
+  for (ClipItemPtr& item : f.items) {
+    auto it = items.find(item->path);
+    if (it == items.end()) continue;
+    const ClipItemPtr& old = it->second;
+    if (old->stamp != item->stamp || old->stamp.first == 0 || old->broken) continue;
+    old->name = item->name;
+    old->description = item->description;
+    old->tags = item->tags;
+    old->own = item->own;
+    if (item->size[0] != 0 || item->size[1] != 0) {
+      old->size[0] = item->size[0];
+      old->size[1] = item->size[1];
+    }
+    item = old;
+  }
+  for (const ClipFolderPtr& c : f.children) mergeFolder(*c, false, expanded, items);
+}
+
 }  // namespace
+
+void mergeClipScan(const std::vector<ClipFolderPtr>& old, std::vector<ClipFolderPtr>& fresh) {
+  std::map<std::string, bool> expanded;
+  std::map<std::string, ClipItemPtr> items;
+  for (const ClipFolderPtr& r : old) recordOldTree(*r, true, expanded, items);
+  for (const ClipFolderPtr& r : fresh) mergeFolder(*r, true, expanded, items);
+}
 
 ClipFolderPtr scanFolder(const std::string& path, bool own, int depth, std::vector<ClipScanJob>& jobs) {
   auto folder = std::make_shared<ClipFolder>();

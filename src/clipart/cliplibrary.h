@@ -69,6 +69,11 @@ struct ClipLibrary {
   ClipItemPtr selectedClip;
 };
 
+// Carries the old tree over into a fresh scan: an unchanged item (same path and stamp, not broken)
+// stays the same object, with its loaded content and thumbnail, taking the fresh facts; sub-folders
+// keep the user's open or closed state, roots open as the scan made them.
+void mergeClipScan(const std::vector<ClipFolderPtr>& old, std::vector<ClipFolderPtr>& fresh);
+
 // (clips, folders) in a folder's tree, itself not counted.
 std::pair<int, int> countFolder(const ClipFolder& folder);
 

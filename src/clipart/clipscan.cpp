@@ -101,6 +101,7 @@ bool pollClipartScan() {
   ClipLibrary& lib = clipLibrary();
   std::string folder = lib.selectedFolder ? lib.selectedFolder->path : std::string();
   std::string clip = lib.selectedClip ? lib.selectedClip->path : std::string();
+  mergeClipScan(lib.roots, *roots);
   lib.roots = std::move(*roots);
   selectInLibrary(folder, clip);
   return true;

@@ -1,9 +1,7 @@
 #include "clipart/clipedit.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <random>
 
@@ -113,17 +111,8 @@ TEST(ClipEdit, AnEditCutShortLeavesTheClipWhole) {
   for (char& c : words) c = static_cast<char>('a' + rng() % 26);
   ClipItem item = ownItem(path);
 
-  // A disk that fills up part way through the rewrite.
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = before.size() + 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  ClipEditResult r = saveClipEdit(item, "Rose", words, {}, "");
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, oldHandler);
-
+  ClipEditResult r;
+  cliptest::withFileSizeLimit(before.size() + 4096, [&] { r = saveClipEdit(item, "Rose", words, {}, ""); });
   EXPECT_EQ(r.path, "");
   EXPECT_EQ(r.status.rfind("Could not save the clip: ", 0), 0u) << r.status;
   EXPECT_EQ(readFile(path), before);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <system_error>
 
 #include "clipfixture.h"
 
@@ -156,6 +157,23 @@ TEST(ClipSidecar, WriteReadsBackAndDeletesWhenEmpty) {
   EXPECT_FALSE(std::filesystem::exists(side));
   writeSidecar(side, "", {});  // nothing to delete
   EXPECT_FALSE(std::filesystem::exists(side));
+}
+
+TEST(ClipSidecar, AWriteCutShortLeavesTheOldSidecar) {
+  std::string dir = freshFolder("clipsidefull");
+  std::string side = dir + "/rose.txt";
+  writeSidecar(side, "old words", {"kept"});
+  std::string words(200000, 'w');
+  bool raised = false;
+  cliptest::withFileSizeLimit(4096, [&] {
+    try {
+      writeSidecar(side, words, {});
+    } catch (const std::system_error&) {
+      raised = true;
+    }
+  });
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(readFile(side), "old words\nTags: kept\n");
 }
 
 TEST(ClipNaming, SafeNamesAndUniquePaths) {

@@ -1,6 +1,9 @@
 // Scratch library folders and clip files made for the clipart tests.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -35,6 +38,20 @@ inline Json clipJson(const std::string& name) {
 
 inline void writeClip(const std::string& path, const Json& json, const std::string& png = "PNGBYTES") {
   saveMirselFile(path, "clip", json, png, {}, {}, {});
+}
+
+// Runs work while files may grow to at most limit bytes, as on a disk that fills up part way.
+template <class Work>
+void withFileSizeLimit(rlim_t limit, Work work) {
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = limit;
+  setrlimit(RLIMIT_FSIZE, &small);
+  work();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
 }
 
 }  // namespace mirsel::cliptest

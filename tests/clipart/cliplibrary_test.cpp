@@ -162,6 +162,30 @@ TEST_F(ClipLibraryScan, MissingRootsAreLeftOut) {
   EXPECT_EQ(listing(roots), "[My clipart] own open\n");
 }
 
+TEST_F(ClipLibraryScan, RescansKeepUnchangedItemsAndClosedSubFolders) {
+  std::string top = freshFolder("cliplibmerge");
+  fs::create_directories(top + "/user/Sub");
+  writeFile(top + "/user/Sub/a.svg", "<svg/>");
+  writeFile(top + "/user/Sub/b.svg", "<svg/>");
+  writeFile(top + "/user/c.svg", "<svg/>");
+  CountingReader r;
+  std::vector<ClipFolderPtr> old = scanLibrary("", top + "/user", top + "/cache", 1, r.reader());
+  ClipItemPtr a = old[0]->children[0]->items[0];
+  ClipItemPtr b = old[0]->children[0]->items[1];
+  old[0]->expanded = false;
+  old[0]->children[0]->expanded = false;
+  writeFile(top + "/user/Sub/b.txt", "Tags: new\n");
+  writeFile(top + "/user/Sub/a.svg", "<svg></svg>");  // touched: a new stamp
+
+  std::vector<ClipFolderPtr> fresh = scanLibrary("", top + "/user", top + "/cache", 1, r.reader());
+  mergeClipScan(old, fresh);
+  EXPECT_TRUE(fresh[0]->expanded) << "a root opens again";
+  EXPECT_FALSE(fresh[0]->children[0]->expanded);
+  EXPECT_NE(fresh[0]->children[0]->items[0], a);
+  EXPECT_EQ(fresh[0]->children[0]->items[1], b) << "the unchanged file lost its loaded item";
+  EXPECT_EQ(b->tags, std::vector<std::string>{"new"});
+}
+
 TEST(ClipReaders, ExtraThreadsOnlyPastSevenMisses) {
   struct {
     size_t misses;
