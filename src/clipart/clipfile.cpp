@@ -192,8 +192,11 @@ Json clipSummary(std::string_view clipBytes) {
   Json out = Json::object();
   out["name"] = jsonString(json, "name", "Clip");
   out["kind"] = jsonString(json, "kind", "vectors");
-  out["width"] = jsonNumber(json, "width");
-  out["height"] = jsonNumber(json, "height");
+  // Sizes pass through as written, so a pack lists them in the clip's own form.
+  for (const char* key : {"width", "height"}) {
+    const Json* v = jsonGet(json, key);
+    out[key] = v && v->is_number() ? *v : Json(0);
+  }
   if (jsonHas(json, "backComponent")) out["twoSided"] = true;
   return out;
 }

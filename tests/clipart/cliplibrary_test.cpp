@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "clipart/clipindex.h"
 #include "clipfixture.h"
@@ -121,11 +122,11 @@ TEST_F(ClipLibraryScan, ScansToTheListingAndRereadsOnlyWhatChanged) {
             "          at4.dxf: at4 (Vectors)\n"
             "        at3.dxf: at3 (Vectors)\n"
             "      at2.dxf: at2 (Vectors)\n"
-            "  damaged.mirselclip: damaged (Vectors) broken: DAMAGED\n"
+            "  damaged.mirselclip: damaged (Vectors) broken: it is not a Mirsel clip\n"
             "  Logo.mirselclip: Logo (Vectors)\n"
-            "  pack.mirselclip: Pack (Vectors) broken: it is not a Mirsel clip file\n"
+            "  pack.mirselclip: pack (Vectors) broken: it is not a Mirsel clip file\n"
             "  PHOTO.JPG: PHOTO (Bitmap)\n"
-            "  v3.mirselclip: Newer (Vectors) broken: it was saved by a newer version of Mirsel (clip format 3; "
+            "  v3.mirselclip: v3 (Vectors) broken: it was saved by a newer version of Mirsel (clip format 3; "
             "this version reads up to 2)\n");
   EXPECT_EQ(first.opened.size(), 15u);
   EXPECT_EQ(first.opened.count("at9.dxf"), 0u);
@@ -199,13 +200,13 @@ TEST(ClipReaders, ExtraThreadsOnlyPastSevenMisses) {
     for (size_t i = 0; i < c.misses; ++i) paths.push_back("/lib/f" + std::to_string(i) + ".svg");
     int started = -1;
     std::mutex m;
-    std::set<std::thread::id> threads;
+    std::set<size_t> threads;  // hashes of the thread ids
     std::vector<ClipInfo> infos = readClipInfos(
         paths, c.processors,
         [&](const std::string& p) {
           {
             std::lock_guard lock(m);
-            threads.insert(std::this_thread::get_id());
+            threads.insert(std::hash<std::thread::id>{}(std::this_thread::get_id()));
           }
           if (p.find("/f3.") != std::string::npos) throw std::runtime_error("cannot open f3.svg");
           ClipInfo info;
