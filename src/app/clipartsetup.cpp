@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "app/seams.h"
-#include "base/text.h"
 #include "clipart/clipindex.h"
 #include "clipart/cliplibrary.h"
 #include "clipart/clipscan.h"
@@ -30,11 +29,7 @@ bool addFileToLibrary(AppContext& app, const std::string& path) {
     if (lib.roots.empty()) rescanClipart(clipScanDirsOf(app));
     std::string target =
         lib.selectedFolder && lib.selectedFolder->own ? lib.selectedFolder->path : userClipartDir(app);
-    std::filesystem::path source(path);
-    std::filesystem::create_directories(target);
-    std::string dest = uniqueFilePath(target, source.stem().string(), lowerText(source.extension().string()));
-    // A link is followed: the library holds the file itself.
-    std::filesystem::copy_file(std::filesystem::canonical(source), dest);
+    std::string dest = copyIntoLibrary(path, target);
     rescanClipart(clipScanDirsOf(app));
     selectInLibrary(target, dest);
     setStatus(app, "Added " + std::filesystem::path(dest).filename().string() + " to the clipart library");

@@ -267,6 +267,14 @@ std::vector<ClipFolderPtr> scanLibrary(const std::string& builtinDir, const std:
   return roots;
 }
 
+std::string copyIntoLibrary(const std::string& source, const std::string& folder) {
+  std::filesystem::path from(source);
+  std::filesystem::create_directories(folder);
+  std::string dest = uniqueFilePath(folder, from.stem().string(), lowerText(from.extension().string()));
+  std::filesystem::copy_file(std::filesystem::canonical(from), dest);
+  return dest;
+}
+
 std::pair<int, int> countFolder(const ClipFolder& folder) {
   int clips = static_cast<int>(folder.items.size());
   int folders = 0;

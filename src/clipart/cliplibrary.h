@@ -74,6 +74,10 @@ struct ClipLibrary {
 // keep the user's open or closed state, roots open as the scan made them.
 void mergeClipScan(const std::vector<ClipFolderPtr>& old, std::vector<ClipFolderPtr>& fresh);
 
+// Copies a file (a link followed to its target) into folder, made when missing, under a name no
+// file there has: photo.png, then photo 2.png. The extension is lower-cased. Raises on failure.
+std::string copyIntoLibrary(const std::string& source, const std::string& folder);
+
 // (clips, folders) in a folder's tree, itself not counted.
 std::pair<int, int> countFolder(const ClipFolder& folder);
 

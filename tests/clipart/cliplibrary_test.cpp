@@ -228,6 +228,20 @@ TEST(ClipReaders, ExtraThreadsOnlyPastSevenMisses) {
   }
 }
 
+TEST(ClipLibraryAdd, CopiesUnderAFreeNameFollowingLinks) {
+  std::string top = freshFolder("cliplibadd");
+  writeFile(top + "/photo.PNG", "png bytes");
+  fs::create_symlink(top + "/photo.PNG", top + "/link.PNG");
+  std::string target = top + "/user/Sub";
+  EXPECT_EQ(copyIntoLibrary(top + "/photo.PNG", target), target + "/photo.png");
+  EXPECT_EQ(copyIntoLibrary(top + "/photo.PNG", target), target + "/photo 2.png");
+  std::string linked = copyIntoLibrary(top + "/link.PNG", target);
+  EXPECT_EQ(linked, target + "/link.png");
+  EXPECT_FALSE(fs::is_symlink(linked));
+  EXPECT_EQ(testsupport::readFile(linked), "png bytes");
+  EXPECT_THROW(copyIntoLibrary(top + "/missing.png", target), std::exception);
+}
+
 TEST(ClipLibraryDelete, DeletesOwnFoldersAndReportsTheirClips) {
   std::string top = freshFolder("cliplibdelete");
   std::string user = top + "/user";
