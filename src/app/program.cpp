@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/clipartsetup.h"
 #include "app/mainloop.h"
 #include "app/messagebox.h"
 #include "app/seams.h"
@@ -84,6 +85,7 @@ int mainBody() {
         showNotice(*app, title, text, std::move(shown));
       });
   runMainLoop(app);
+  exitClipart();
   closeWindow(*window);
   releaseAppContext();
   app.reset();

@@ -15,6 +15,7 @@
 #include "app/edithooks.h"
 #include "app/modelimporthooks.h"
 #include "app/modelcommandhooks.h"
+#include "app/clipartsetup.h"
 #include "app/dialogsetup.h"
 #include "app/ownwindows.h"
 #include "app/panelcommandhooks.h"
@@ -155,6 +156,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installPostSeams();
   installPreviewHooks();
   installDialogs();
+  installClipart();
   installCloseFlow();
   installView2D();
   installView3D();

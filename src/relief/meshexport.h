@@ -40,7 +40,8 @@ void exportComponentCommand(ComponentExportHost& app);
 void exportComponentMesh(ComponentExportHost& app, const std::string& path);
 
 // (last write time in nanoseconds since 1970, size in bytes); (0, 0) when it cannot be read.
-std::pair<int64_t, int64_t> fileStamp(const std::string& path);
+using FileStamp = std::pair<int64_t, int64_t>;
+FileStamp fileStamp(const std::string& path);
 std::string sidecarTextPath(const std::string& path);
 
 }  // namespace mirsel

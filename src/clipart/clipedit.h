@@ -1,0 +1,43 @@
+// Changing a clip or plain library file from the Edit Clip dialog: its name, description, tags and
+// folder. Only files in the user's own library are ever written.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clipart/clipfile.h"
+#include "relief/meshexport.h"
+
+namespace mirsel {
+
+// One library file as the library tree holds it.
+struct ClipItem {
+  std::string path;
+  std::string name;
+  std::string description;
+  std::vector<std::string> tags;
+  ClipKind kind = ckVectors;
+  bool own = false;
+  bool broken = false;
+  std::string error;
+  bool twoSided = false;
+  double size[2] = {0, 0};
+  FileStamp stamp{0, 0};
+};
+using ClipItemPtr = std::shared_ptr<ClipItem>;
+
+// Accepted library file extensions, lower-cased, in the order the scan lists them.
+bool isLibraryExtension(const std::string& lowerExt);
+
+struct ClipEditResult {
+  std::string path;    // the item's path after saving; empty when nothing was saved
+  std::string status;  // the status line's text on failure
+};
+
+// Applies an edit to an own item. A clip is rewritten through a temporary file, never in place; a
+// plain file's sidecar follows it, copied rather than moved when another library file shares it.
+ClipEditResult saveClipEdit(ClipItem& item, const std::string& name, const std::string& description,
+                            const std::vector<std::string>& tags, const std::string& folder);
+
+}  // namespace mirsel
