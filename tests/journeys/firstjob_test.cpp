@@ -139,14 +139,19 @@ struct GrblOnPty {
   }
 };
 
+// A program line as Grbl's parser takes it: without comments, a line number or spaces around it.
+std::string parsedForm(std::string line) {
+  line = std::regex_replace(line.substr(0, line.find(';')), std::regex(R"(\([^)]*\))"), "");
+  return std::regex_replace(line, std::regex(R"(^\s*(N[0-9]+)?\s*|\s+$)"), "");
+}
+
 // The lines of a saved program that a sender passes on to Grbl: without comments and blank lines,
 // and without the M0 of a manual tool change, which the sender keeps to itself as a pause.
 std::vector<std::string> linesToSend(const std::string& program) {
   std::vector<std::string> out;
   std::istringstream in(program);
   for (std::string line; std::getline(in, line);) {
-    line = std::regex_replace(line.substr(0, line.find(';')), std::regex(R"(\([^)]*\))"), "");
-    line = std::regex_replace(line, std::regex(R"(^\s+|\s+$)"), "");
+    line = parsedForm(line);
     if (!line.empty() && line != "M0") out.push_back(line);
   }
   return out;
@@ -408,12 +413,15 @@ class FirstJob : public ::testing::Test {
   // The Machine tab: the port typed into Machine Setup, connected, the work zero set where the
   // machine stands, and the job built from the toolpaths run in the controller's check mode (every
   // line through Grbl's own parser, nothing moved: the simulator runs slower than the clock, and the
-  // job is minutes long) to Done, resumed at its tool change. The controller was sent each line of
+  // job is minutes long) to Done, paused and resumed once by the operator and resumed at its tool
+  // change. The controller was sent each line of
   // the saved program once, in order.
   void runJobOnGrbl(GrblOnPty& grbl, const std::string& gcode) {
     ASSERT_TRUE(click("Machine panel: connect to a machine")) << reportText() << why();
     ASSERT_TRUE(click("Connect")) << reportText() << why();
     ASSERT_TRUE(waitForWidget("Disconnect", "", false, 60)) << reportText() << why();
+    // The panel grows with the connected controller's state: the button is taken once it settled.
+    pause(2000);
     ASSERT_TRUE(click("Zero all")) << reportText() << why();
     ASSERT_TRUE(click("Run tab")) << reportText() << why();
     ASSERT_TRUE(click("Toolpaths", "machine")) << reportText() << why();
@@ -438,6 +446,15 @@ class FirstJob : public ::testing::Test {
     ASSERT_TRUE(waitForWidget("Tool change: load", "machine", true, 120)) << reportText() << why();
     screenshot("8-paused");
     ASSERT_TRUE(click("Resume", "machine")) << reportText() << why();
+    // The operator pauses the job and carries on; a click while the layout still moves may be lost,
+    // so the pause is asked for until the job says it is paused.
+    for (int attempt = 0; attempt < 3 && !find("Paused by the operator", "machine"); ++attempt) {
+      ASSERT_TRUE(click("Pause", "machine")) << reportText() << why();
+      waitForWidget("Paused by the operator", "machine", false, 5);
+    }
+    ASSERT_TRUE(find("Paused by the operator", "machine")) << reportText() << why();
+    screenshot("8-operator-pause");
+    ASSERT_TRUE(click("Resume", "machine")) << reportText() << why();
     ASSERT_TRUE(apptest::waitFor(
         [&] {
           for (const Widget& w : widgets())
@@ -454,11 +471,11 @@ class FirstJob : public ::testing::Test {
     ASSERT_NE(checkMode, sent.rend()) << why();
     std::string before;
     for (auto it = sent.begin(); it != checkMode.base(); ++it) before += *it + "\n";
-    EXPECT_TRUE(std::regex_search(before, std::regex("^G10 L20 P[01] X0 Y0", std::regex::multiline)))
+    EXPECT_TRUE(std::regex_search(before, std::regex("^G10 L20 P0 X0 Y0 Z0$", std::regex::multiline)))
         << "the work zero was not set:\n" << before << why();
     std::vector<std::string> job;
     for (auto it = checkMode.base(); it != sent.end(); ++it)
-      if (!it->starts_with("$")) job.push_back(*it);
+      if (!it->starts_with("$") && !parsedForm(*it).empty()) job.push_back(parsedForm(*it));
     const std::vector<std::string> want = linesToSend(testsupport::readFile(gcode));
     size_t same = 0;
     while (same < job.size() && same < want.size() && job[same] == want[same]) ++same;
