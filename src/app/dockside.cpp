@@ -73,6 +73,8 @@ void paneStrip(AppContext& app, DockPane& pane, const std::string& key, const Re
     Rect& h = headers[i];
     h.w = std::max(std::min(h.x + h.w, strip.x + strip.w) - h.x, 0.0);
     f.tabRects[tab] = h;
+    // Named for the automation hooks, which find a tab by its name.
+    noteWidget(ui, names[i] + " tab", h);
     if (rightPressed(ui, headers[i])) openTabMenu(app, tab);
   }
   if (pressed >= 0 && size_t(pressed) < pane.panels.size() && !app.tabDrag.active && !app.sectionDrag.active)

@@ -1,11 +1,16 @@
 // A new user's first job in the real program, from a blank window to G-code: the agreement, a new
 // job, shapes typed into the drawing forms, text, two imported drawings, three toolpaths calculated
-// from the tool database, the preview, and the G-code written by the Grbl post that Grbl's own
-// parser accepts. The program is driven only through X input (xdotool keys, clicks and typing, file
+// from the tool database, the preview seen from above with the pocket's floor cut, the G-code
+// written by the Grbl post that Grbl's own parser accepts, the job sent line by line to Grbl's
+// simulator behind a pty, and a quit with the machine still connected. The program is driven only through X input (xdotool keys, clicks and typing, file
 // names typed into its own file chooser); it names what it drew in its widget report
 // (MIRSEL_WIDGETS), which is how the test finds each button and field. Each step keeps a screenshot
 // in the scratch folder, and a failure names the step whose hand-over broke.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +28,8 @@
 #include "platform/xserver.h"
 #include "support/testsupport.h"
 #include "support/widgetreport.h"
+
+extern char** environ;
 
 namespace mirsel::journeys {
 namespace {
@@ -73,6 +80,82 @@ doc.saveas(dxf)
 b = bbox.extents(ezdxf.readfile(dxf).modelspace())
 print('%g mm x %g mm' % (round(b.size.x, 3), round(b.size.y, 3)))
 )";
+
+// Grbl 1.1h's simulator behind a pty that socat makes, as a serial board is behind its port. socat
+// keeps every byte the program wrote to the controller, which is the record of what was sent.
+struct GrblOnPty {
+  pid_t pid = -1;
+  std::string tty, received;
+
+  explicit GrblOnPty(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    tty = folder + "/tty";
+    received = folder + "/received";
+    const std::string sim = std::string(MIRSEL_GRBL_SIM) + " -n -s /dev/null -b /dev/null -t 20";
+    std::vector<std::string> args = {"socat", "-r", received, "pty,raw,echo=0,wait-slave,link=" + tty,
+                                     "EXEC:" + sim + ",pty,raw,echo=0"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The simulator keeps its settings in the folder it runs in.
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (::posix_spawnp(&pid, "socat", &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    apptest::waitFor([&] { return std::filesystem::exists(tty); }, 20);
+  }
+  ~GrblOnPty() { stop(); }
+  // True while socat runs: it ends of itself once the program closed the port.
+  bool alive() {
+    if (pid <= 0) return false;
+    int st = 0;
+    if (::waitpid(pid, &st, WNOHANG) == pid) pid = -1;
+    return pid > 0;
+  }
+  void stop() {
+    if (!alive()) return;
+    ::kill(pid, SIGTERM);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    pid = -1;
+  }
+  // The lines the controller was sent, without the one-byte real-time commands (status query,
+  // hold, resume, reset and the overrides).
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    std::string line;
+    for (const char c : testsupport::readFile(received)) {
+      const unsigned char b = static_cast<unsigned char>(c);
+      if (b == '?' || b == '!' || b == '~' || b == 0x18 || b >= 0x80 || b == '\r') continue;
+      if (c == '\n') {
+        out.push_back(line);
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+    return out;
+  }
+};
+
+// A program line as Grbl's parser takes it: without comments, a line number or spaces around it.
+std::string parsedForm(std::string line) {
+  line = std::regex_replace(line.substr(0, line.find(';')), std::regex(R"(\([^)]*\))"), "");
+  return std::regex_replace(line, std::regex(R"(^\s*(N[0-9]+)?\s*|\s+$)"), "");
+}
+
+// The lines of a saved program that a sender passes on to Grbl: without comments and blank lines,
+// and without the M0 of a manual tool change, which the sender keeps to itself as a pause.
+std::vector<std::string> linesToSend(const std::string& program) {
+  std::vector<std::string> out;
+  std::istringstream in(program);
+  for (std::string line; std::getline(in, line);) {
+    line = parsedForm(line);
+    if (!line.empty() && line != "M0") out.push_back(line);
+  }
+  return out;
+}
 
 class FirstJob : public ::testing::Test {
  protected:
@@ -226,29 +309,194 @@ class FirstJob : public ::testing::Test {
     EXPECT_EQ(apptest::saveWindowPng(server.display, window, dir.str("shot.xwd"), png), 0) << step;
   }
 
-  // Learns where the job's points stand in the 2D view from the status bar's pointer position.
+  // The job's point under the pointer as the status bar gives it, with the pointer at the window's
+  // pixel. The 3D view reads the point from the depth of the frame before, so the reading is taken
+  // once it has changed from the one before the move and then holds.
+  std::optional<std::pair<double, double>> pointerAt(int x, int y) {
+    const std::optional<Widget> before = find("X: ", "status", true);
+    pointTo(x, y);
+    apptest::waitFor([&] {
+      const std::optional<Widget> p = find("X: ", "status", true);
+      return p && (!before || p->label != before->label);
+    }, 3);
+    std::optional<std::pair<double, double>> seen;
+    apptest::waitFor([&] {
+      pause(300);
+      const std::optional<Widget> p = find("X: ", "status", true);
+      const std::optional<std::pair<double, double>> now = p ? pointerMm(p->label) : std::nullopt;
+      const bool steady = now && seen && *now == *seen;
+      seen = now;
+      return steady;
+    }, 10);
+    return seen;
+  }
+  // Learns where the job's points stand in the view (the 2D view, or the 3D view from above) from
+  // the status bar's pointer position.
   bool learnView() {
     const auto [w, h] = apptest::windowSize(server.display, window);
     const int ax = w * 35 / 100, ay = h * 40 / 100, bx = w * 60 / 100, by = h * 65 / 100;
-    std::optional<std::pair<double, double>> a, b;
-    pointTo(ax, ay);
-    apptest::waitFor([&] {
-      const std::optional<Widget> p = find("X: ", "status", true);
-      return p && (a = pointerMm(p->label)).has_value();
-    }, 10);
-    pointTo(bx, by);
-    apptest::waitFor([&] {
-      const std::optional<Widget> p = find("X: ", "status", true);
-      return p && (b = pointerMm(p->label)).has_value() && b != a;
-    }, 10);
+    const std::optional<std::pair<double, double>> a = pointerAt(ax, ay), b = pointerAt(bx, by);
     if (!a || !b || b->first == a->first) return false;
     view = {double(ax), double(ay), a->first, a->second, (bx - ax) / (b->first - a->first)};
     return std::abs(view.scale - (by - ay) / (a->second - b->second)) < 0.05 * view.scale;
+  }
+  struct Rgb {
+    double r = 0, g = 0, b = 0;
+    double distance(const Rgb& o) const { return std::abs(r - o.r) + std::abs(g - o.g) + std::abs(b - o.b); }
+    std::string text() const { return at(r) + "," + at(g) + "," + at(b); }
+  };
+  // The mean colour of a small patch of the window around the point of the job.
+  Rgb meanColour(double x, double y) {
+    const auto [px, py] = view.toPixels(x, y);
+    std::vector<std::pair<int, int>> points;
+    for (int dy = -6; dy <= 6; dy += 3)
+      for (int dx = -6; dx <= 6; dx += 3) points.emplace_back(px + dx, py + dy);
+    Rgb mean;
+    const std::vector<std::string> seen = apptest::windowPixels(server.display, window, points, dir.str("pixels.xwd"));
+    for (const std::string& rgb : seen) {
+      int r = 0, g = 0, b = 0;
+      if (std::sscanf(rgb.c_str(), "%d,%d,%d", &r, &g, &b) != 3) continue;
+      mean.r += r / double(seen.size());
+      mean.g += g / double(seen.size());
+      mean.b += b / double(seen.size());
+    }
+    return mean;
+  }
+  // The depth the status bar gives with the pointer over the point of the job in the 3D view; NaN
+  // when it gives none.
+  double depthAt(double x, double y) {
+    const auto [px, py] = view.toPixels(x, y);
+    pointerAt(px, py);
+    const std::optional<Widget> p = find("X: ", "status", true);
+    std::smatch m;
+    if (!p || !std::regex_search(p->label, m, std::regex(R"(Z: (-?[0-9.]+) mm)"))) return std::nan("");
+    return std::stod(m[1]);
   }
   bool clickMm(double x, double y) {
     const auto [px, py] = view.toPixels(x, y);
     return clickAt(px, py);
   }
+  // The machine the program knows, "My machine", is on the serial port.
+  bool useMachineOn(const std::string& port) {
+    return testsupport::writeFile(env.configFolder() + "/machines.json",
+                                  R"([{"name": "My machine", "conn": 0, "port": ")" + port + R"(", "baud": 115200}])");
+  }
+
+  // The preview run to the end, the stock seen from above: inside the rectangle the pocket's floor
+  // shows in the pocket's colour, 6 mm under the top, where before the stock's top was; a place that
+  // no toolpath reaches keeps its look.
+  void previewToTheEnd() {
+    ASSERT_TRUE(click("Preview toolpaths") && waitForWidget("Preview All", "preview")) << reportText() << why();
+    ASSERT_TRUE(click("Top view") && click("Zoom extents"));
+    pause(1000);
+    ASSERT_TRUE(learnView()) << status() << reportText() << why();
+    screenshot("5-before");
+    const Rgb pocketBefore = meanColour(70, 60), stockBefore = meanColour(150, 100);
+    // Bare wood cut flat looks as the top does from above: the cuts are coloured by toolpath.
+    ASSERT_TRUE(click("Colour cuts by toolpath in the preview (off: bare material)", "preview"));
+    ASSERT_TRUE(click("Preview All", "preview"));
+    ASSERT_TRUE(statusHas("Simulating", 30)) << reportText() << why();
+    ASSERT_TRUE(apptest::waitFor([&] { return !statusHas("Simulating", 0.1) || !running(); }, 300,
+                                 std::chrono::milliseconds(500)));
+    pause(1000);
+    screenshot("5-preview");
+    const Rgb pocketAfter = meanColour(70, 60), stockAfter = meanColour(150, 100);
+    // The pocket's floor took its toolpath's colour; the stock beside it kept its look.
+    EXPECT_GT(pocketAfter.distance(pocketBefore), 120) << pocketBefore.text() << " -> " << pocketAfter.text() << why();
+    EXPECT_GT(pocketAfter.distance(stockAfter), 120) << pocketAfter.text() << " " << stockAfter.text() << why();
+    EXPECT_LT(stockAfter.distance(stockBefore), 15) << stockBefore.text() << " -> " << stockAfter.text() << why();
+    // And the point under the pointer lies on the floor, 6 mm down, and on the top beside it.
+    EXPECT_NEAR(depthAt(70, 60), -6, 0.1) << status() << why();
+    EXPECT_NEAR(depthAt(150, 100), 0, 0.1) << status() << why();
+  }
+
+  // The Machine tab: the port typed into Machine Setup, connected, the work zero set where the
+  // machine stands, and the job built from the toolpaths run in the controller's check mode (every
+  // line through Grbl's own parser, nothing moved: the simulator runs slower than the clock, and the
+  // job is minutes long) to Done, paused and resumed once by the operator and resumed at its tool
+  // change. The controller was sent each line of
+  // the saved program once, in order.
+  void runJobOnGrbl(GrblOnPty& grbl, const std::string& gcode) {
+    ASSERT_TRUE(click("Machine panel: connect to a machine")) << reportText() << why();
+    ASSERT_TRUE(click("Connect")) << reportText() << why();
+    ASSERT_TRUE(waitForWidget("Disconnect", "", false, 60)) << reportText() << why();
+    // The panel grows with the connected controller's state: the button is taken once it settled.
+    pause(2000);
+    ASSERT_TRUE(click("Zero all")) << reportText() << why();
+    ASSERT_TRUE(click("Run tab")) << reportText() << why();
+    ASSERT_TRUE(click("Toolpaths", "machine")) << reportText() << why();
+    ASSERT_TRUE(pick("Post", "machine", "Grbl (mm) (*.gcode)")) << reportText() << why();
+    // A click just after the post's list closed may go to the closing list: the build is asked for
+    // again until the job's summary shows.
+    for (int attempt = 0; attempt < 3 && !find("  X ", "machine", true); ++attempt) {
+      ASSERT_TRUE(click("Build job from toolpaths", "machine")) << reportText() << why();
+      waitForWidget("  X ", "machine", true, 20);
+    }
+    ASSERT_TRUE(find("  X ", "machine", true)) << reportText() << why();
+    ASSERT_TRUE(click("Check mode: run without moving ($C)", "machine")) << reportText() << why();
+    pause(1000);
+    screenshot("8-job");
+    ASSERT_TRUE(click("Start", "machine")) << reportText() << why();
+    // The simulator's travel is its default box, which the work zero set where it stands leaves:
+    // the program asks before it starts a job that goes outside.
+    if (waitForWidget("Start anyway", "", false, 10)) {
+      ASSERT_TRUE(click("Start anyway"));
+    }
+    // The manual tool change stops the job until the operator carries on.
+    ASSERT_TRUE(waitForWidget("Tool change: load", "machine", true, 120)) << reportText() << why();
+    screenshot("8-paused");
+    ASSERT_TRUE(click("Resume", "machine")) << reportText() << why();
+    // The operator pauses the job and carries on; a click while the layout still moves may be lost,
+    // so the pause is asked for until the job says it is paused.
+    for (int attempt = 0; attempt < 3 && !find("Paused by the operator", "machine"); ++attempt) {
+      ASSERT_TRUE(click("Pause", "machine")) << reportText() << why();
+      waitForWidget("Paused by the operator", "machine", false, 5);
+    }
+    ASSERT_TRUE(find("Paused by the operator", "machine")) << reportText() << why();
+    screenshot("8-operator-pause");
+    ASSERT_TRUE(click("Resume", "machine")) << reportText() << why();
+    ASSERT_TRUE(apptest::waitFor(
+        [&] {
+          for (const Widget& w : widgets())
+            if (w.context == "machine" && w.label.find(" lines  (100%)") != std::string::npos) return true;
+          return !running();
+        },
+        300, std::chrono::milliseconds(500)))
+        << reportText() << why();
+    ASSERT_TRUE(running()) << why();
+    screenshot("8-done");
+    // What was sent from the check mode's switch on: the job's lines, and the link's own queries.
+    std::vector<std::string> sent = grbl.lines();
+    const auto checkMode = std::find(sent.rbegin(), sent.rend(), "$C");
+    ASSERT_NE(checkMode, sent.rend()) << why();
+    std::string before;
+    for (auto it = sent.begin(); it != checkMode.base(); ++it) before += *it + "\n";
+    EXPECT_TRUE(std::regex_search(before, std::regex("^G10 L20 P0 X0 Y0 Z0$", std::regex::multiline)))
+        << "the work zero was not set:\n" << before << why();
+    std::vector<std::string> job;
+    for (auto it = checkMode.base(); it != sent.end(); ++it)
+      if (!it->starts_with("$") && !parsedForm(*it).empty()) job.push_back(parsedForm(*it));
+    const std::vector<std::string> want = linesToSend(testsupport::readFile(gcode));
+    size_t same = 0;
+    while (same < job.size() && same < want.size() && job[same] == want[same]) ++same;
+    EXPECT_EQ(job.size(), want.size()) << why();
+    EXPECT_EQ(same, want.size()) << "line " << same + 1 << " of the program: sent '"
+                                 << (same < job.size() ? job[same] : "") << "', the program has '"
+                                 << (same < want.size() ? want[same] : "") << "'" << why();
+  }
+
+  // Quit with the machine still connected: the program ends cleanly, closing the port (socat, left
+  // with no one on the other side, ends too), and leaves no process of its own behind.
+  void quitConnected(GrblOnPty& grbl) {
+    const pid_t pid = program->pid;
+    const std::vector<pid_t> children = apptest::childrenOf(pid);
+    ASSERT_EQ(apptest::sendDeleteWindow(server.display, window), 0);
+    ASSERT_EQ(program->wait(60), 0) << why();
+    EXPECT_EQ(apptest::processState(pid), "") << why();
+    for (const pid_t child : children) EXPECT_EQ(apptest::processState(child), "") << child << why();
+    EXPECT_TRUE(apptest::waitFor([&] { return !grbl.alive(); }, 20)) << "the port was left open" << why();
+  }
+
   // Moves the selection so that its centre stands at the point (the Move form's absolute place).
   bool moveSelectionTo(double x, double y) {
     return click("Move", "drawing") && click("Absolute", "drawing") && fill("X", "drawing", at(x)) &&
@@ -395,14 +643,8 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
   }
 
   step = "5 preview: the simulation run to the end";
-  {
-    ASSERT_TRUE(click("Preview toolpaths") && waitForWidget("Preview All", "preview")) << reportText() << why();
-    ASSERT_TRUE(click("Preview All", "preview"));
-    ASSERT_TRUE(statusHas("Simulating", 30)) << reportText() << why();
-    ASSERT_TRUE(apptest::waitFor([&] { return !statusHas("Simulating", 0.1) || !running(); }, 300,
-                                 std::chrono::milliseconds(500)));
-    screenshot("5-preview");
-  }
+  previewToTheEnd();
+  if (HasFatalFailure()) return;
 
   step = "6 save toolpaths: the Grbl post's G-code";
   const std::string gcode = home() + "/first.gcode";
@@ -495,6 +737,7 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
 
   step = "7 save the project, quit, and open it again from the command line";
   const std::string projectFile = home() + "/first.mirsel";
+  GrblOnPty grbl(dir.str("grbl"));
   {
     ASSERT_TRUE(keys("ctrl+s"));
     ASSERT_TRUE(click("filename") && xdotool({"key", "ctrl+a"}) == 0 && type("first.mirsel") &&
@@ -503,6 +746,9 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     pause(500);
     ASSERT_EQ(apptest::sendDeleteWindow(server.display, window), 0);
     ASSERT_EQ(program->wait(60), 0) << why();
+    // The machine the program knows is on the simulator's port. Machine Setup is a window of its
+    // own, whose fields the widget report does not name: the port is put in the machines file.
+    ASSERT_TRUE(useMachineOn(grbl.tty));
     start({projectFile});
     ASSERT_FALSE(window.empty()) << why();
     ASSERT_TRUE(waitForWidget("Mode: ", "status", true, 120)) << reportText() << why();
@@ -519,6 +765,13 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     pause(6000);
     screenshot("7-reopened");
   }
+
+  step = "8 machine: the job run on Grbl's simulator";
+  runJobOnGrbl(grbl, gcode);
+  if (HasFatalFailure()) return;
+
+  step = "9 quit with the machine connected";
+  quitConnected(grbl);
 }
 
 }  // namespace
