@@ -150,7 +150,9 @@ std::string writeWithEmphasis(const std::vector<MdSegment>& segs, const std::vec
   }
   std::string out;
   for (size_t k = 0; k <= n; ++k) {
-    std::stable_sort(closing[k].begin(), closing[k].end(), [&](size_t a, size_t b) { return spans[a].first > spans[b].first; });
+    // Of two spans over the same segments the one opened second closes first, so that the
+    // delimiters nest ("~~*a*~~", never "~~*a~~*", which reads back otherwise).
+    std::stable_sort(closing[k].begin(), closing[k].end(), [&](size_t a, size_t b) { return spans[a].first != spans[b].first ? spans[a].first > spans[b].first : a > b; });
     std::stable_sort(opening[k].begin(), opening[k].end(), [&](size_t a, size_t b) { return spans[a].stop > spans[b].stop; });
     for (size_t j : closing[k]) {
       const Marker m = emphasisMarker(spans[j].style);
@@ -210,8 +212,17 @@ bool onlyWriterSpace(const RichText& text) {
   return std::all_of(text.begin(), text.end(), [](const RichChar& c) { return isWriterSpace(c.rune); });
 }
 
+// Line breaks at the end of a paragraph (and the spaces among them, which are not written) would
+// leave a backslash that reads back as text.
+RichText withoutTrailingBreaks(const RichText& text) {
+  size_t end = text.size();
+  while (end > 0 && (text[end - 1].rune == 10 || (text[end - 1].rune == 32 && !(text[end - 1].style & tsCode) && text[end - 1].link == 0))) --end;
+  if (end == text.size() || std::none_of(text.begin() + static_cast<long>(end), text.end(), [](const RichChar& c) { return c.rune == 10; })) return text;
+  return RichText(text.begin(), text.begin() + static_cast<long>(end));
+}
+
 std::vector<std::string> paragraphLines(const RichDoc& doc, const RichBlock& b) {
-  std::vector<std::string> lines = splitLines(inlineMarkdown(doc, b.text, false));
+  std::vector<std::string> lines = splitLines(inlineMarkdown(doc, withoutTrailingBreaks(b.text), false));
   for (std::string& line : lines) line = escapeLineStart(guardLineEdges(line));
   const bool outside = b.items.empty() && b.quoteDepth <= 0;
   // A paragraph of nothing but white space would read back as nothing at all; the no-break space it
@@ -291,14 +302,16 @@ std::string repeated(std::string_view piece, int32_t times) {
 }
 
 // Empty paragraphs at the end vanish: a last "&nbsp;" line is taken off with the blank lines before
-// it, but only when it is a line of its own, never the tail of a line of text.
+// it, but only when it is a line of its own, never the tail of a line of text. Then only line ends
+// go: every line was already cut back where it held nothing but white space, so white space left at
+// the end of the last line (a no-break space ending a paragraph) is the user's text.
 void trimEnd(std::string& out) {
   const std::string kNbspLine = "&nbsp;\n";
   while (out.ends_with(kNbspLine) && (out.size() == kNbspLine.size() || out[out.size() - kNbspLine.size() - 1] == '\n')) {
     out.resize(out.size() - kNbspLine.size());
     while (out.ends_with("\n\n")) out.pop_back();
   }
-  out = stripSpaces(out, false);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
   if (!out.empty()) out += '\n';
 }
 
@@ -442,11 +455,15 @@ std::vector<MdSegment> markdownSegments(const RichDoc& doc, const RichText& char
       segs.push_back(imageSegment(doc.links[static_cast<size_t>(c.link - 1)], eff[i], inTable));
       ++i;
     } else if (linked && c.rune != 0xFFFC) {
+      // A "!" written just before the link's bracket would make it a picture.
+      if (!segs.empty() && segs.back().text.ends_with('!')) segs.back().text.insert(segs.back().text.size() - 1, "\\");
       segs.push_back(linkSegment(doc, chars, eff, i, inTable));
-    } else if (c.style & tsCode) {
+    } else if ((c.style & tsCode) && c.rune != 10) {
+      // A line break stays a line break: inside a code span it would read back as a space.
       std::string code;
       size_t j = i;
-      for (; j < chars.size() && (chars[j].style & tsCode) && chars[j].link == c.link && eff[j] == eff[i]; ++j) appendValidUtf8(code, chars[j].rune);
+      for (; j < chars.size() && (chars[j].style & tsCode) && chars[j].rune != 10 && chars[j].link == c.link && eff[j] == eff[i]; ++j)
+        appendValidUtf8(code, chars[j].rune);
       MdSegment s;
       s.text = codeSpan(code);
       if (inTable) {

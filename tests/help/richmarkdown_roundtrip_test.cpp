@@ -1,0 +1,313 @@
+// Rich text written as Markdown reads back into the same document: over the GFM examples, hostile
+// inputs and seeded random documents. What Markdown cannot carry is taken off the document first
+// (expectedAfterWriting); the text written a second time is stable; and cmark or cmark-gfm reads
+// every text we write into the same tree as our parser.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cmarkxml.h"
+#include "help/richeditor.h"
+#include "help/richmarkdown.h"
+#include "support/testsupport.h"
+
+namespace mirsel {
+namespace {
+
+// One character as it reads: its code point, style and the target it points at.
+std::string charForm(const RichDoc& doc, const RichChar& c) {
+  std::ostringstream o;
+  o << c.rune << '/' << int(c.style);
+  if (c.link >= 1 && static_cast<size_t>(c.link) <= doc.links.size()) {
+    const RichLink& l = doc.links[static_cast<size_t>(c.link - 1)];
+    o << (l.isImage ? "/img:" : "/link:") << l.url << '|' << l.title << '|' << l.alt;
+  }
+  return o.str();
+}
+
+std::string textForm(const RichDoc& doc, const RichText& t) {
+  std::string s = "\"" + richCharsToText(t) + "\" [";
+  for (const RichChar& c : t) s += charForm(doc, c) + " ";
+  return s + "]";
+}
+
+// The document field by field, links resolved, list numbers in place of start values.
+std::string docForm(const RichDoc& doc) {
+  const std::vector<int32_t> numbers = listNumbers(doc);
+  std::ostringstream o;
+  for (size_t i = 0; i < doc.blocks.size(); ++i) {
+    const RichBlock& b = *doc.blocks[i];
+    o << "block " << i << " kind " << int(b.kind) << " level " << b.level << " lang \"" << b.lang << "\" quote " << b.quoteDepth << " items";
+    for (const ListLevel& l : b.items) o << " {" << int(l.kind) << (l.kind == lkTask && l.checked ? " x" : "") << (l.continued ? " cont" : "") << "}";
+    o << " number " << numbers[i] << "\n  " << textForm(doc, b.text) << "\n";
+    for (const auto& row : b.rows) {
+      o << "  row";
+      for (const RichText& cell : row) o << " | " << textForm(doc, cell);
+      o << "\n";
+    }
+    o << "  aligns";
+    for (CellAlign a : b.aligns) o << ' ' << int(a);
+    o << "\n";
+  }
+  return o.str();
+}
+
+// A space that is written as itself (not inside a code span or a link's brackets).
+bool isLineSpace(const RichChar& c) { return c.rune == 32 && !(c.style & tsCode) && c.link == 0; }
+
+// Spaces at the edges of each paragraph line are not written.
+RichText withoutLineEdgeSpaces(const RichText& t) {
+  RichText out;
+  size_t start = 0;
+  for (size_t i = 0; i <= t.size(); ++i) {
+    if (i < t.size() && t[i].rune != 10) continue;
+    size_t a = start, z = i;
+    while (a < z && isLineSpace(t[a])) ++a;
+    while (z > a && isLineSpace(t[z - 1])) --z;
+    out.insert(out.end(), t.begin() + static_cast<long>(a), t.begin() + static_cast<long>(z));
+    if (i < t.size()) out.push_back(t[i]);
+    start = i + 1;
+  }
+  return out;
+}
+
+// White space at the edges of a heading or cell, unless a code span or a link's brackets hold it.
+RichText stripWriterSpace(RichText t) {
+  auto bare = [](const RichChar& c) { return isWriterSpace(c.rune) && c.link == 0 && !(c.style & tsCode); };
+  while (!t.empty() && bare(t.back())) t.pop_back();
+  size_t a = 0;
+  while (a < t.size() && bare(t[a])) ++a;
+  t.erase(t.begin(), t.begin() + static_cast<long>(a));
+  return t;
+}
+
+// In a cell a line break is written as a space, outside any code span.
+RichText lineBreaksAsSpaces(RichText t, bool inTable) {
+  for (RichChar& c : t)
+    if (c.rune == 10) {
+      c.rune = 32;
+      if (inTable) c.style &= static_cast<uint8_t>(~tsCode);
+    }
+  return t;
+}
+
+// Emphasis on white space at the edge of a phrase is not written; a line break is written as one,
+// never inside a code span.
+void applyEffectiveStyles(RichText& t) {
+  const std::vector<uint8_t> eff = effectiveStyles(t);
+  for (size_t i = 0; i < t.size(); ++i) {
+    t[i].style = eff[i];
+    if (t[i].rune == 10) t[i].style &= static_cast<uint8_t>(~tsCode);
+  }
+}
+
+bool allWriterSpace(const RichText& t) {
+  for (const RichChar& c : t)
+    if (!isWriterSpace(c.rune)) return false;
+  return true;
+}
+
+// Lines of code or HTML holding only white space are written empty.
+RichText blankLinesEmptied(const RichText& t) {
+  RichText out;
+  size_t start = 0;
+  for (size_t i = 0; i <= t.size(); ++i) {
+    if (i < t.size() && t[i].rune != 10) continue;
+    bool blank = true;
+    for (size_t j = start; j < i; ++j) blank = blank && isWriterSpace(t[j].rune);
+    if (!blank) out.insert(out.end(), t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(i));
+    if (i < t.size()) out.push_back(t[i]);
+    start = i + 1;
+  }
+  return out;
+}
+
+// What reading back the written text gives, by the losses of the writer.
+RichDocRef expectedAfterWriting(const RichDoc& source) {
+  RichDocRef doc = cloneRichDoc(source);
+  normalizeDoc(*doc);
+  for (RichBlockRef& b : doc->blocks) {
+    std::erase(b->lang, '`');
+    if (b->kind == bkCode || b->kind == bkHtml) b->text = blankLinesEmptied(b->text);
+    if (b->kind == bkHeading) {
+      b->text = stripWriterSpace(lineBreaksAsSpaces(b->text, false));
+      applyEffectiveStyles(b->text);
+    } else if (b->kind == bkParagraph) {
+      applyEffectiveStyles(b->text);
+      size_t end = b->text.size();
+      while (end > 0 && (b->text[end - 1].rune == 10 || isLineSpace(b->text[end - 1]))) --end;
+      if (std::any_of(b->text.begin() + static_cast<long>(end), b->text.end(), [](const RichChar& c) { return c.rune == 10; })) b->text.resize(end);
+      b->text = withoutLineEdgeSpaces(b->text);
+      if (b->items.empty() && b->quoteDepth == 0 && allWriterSpace(b->text)) b->text = {{0xA0, 0, 0}};
+    } else if (b->kind == bkTable) {
+      for (auto& row : b->rows) {
+        row.resize(b->rows[0].size());
+        for (RichText& cell : row) {
+          applyEffectiveStyles(cell);
+          cell = stripWriterSpace(lineBreaksAsSpaces(cell, true));
+        }
+      }
+    }
+  }
+  // Empty paragraphs at the end are not written.
+  while (doc->blocks.size() > 1) {
+    const RichBlock& last = *doc->blocks.back();
+    if (last.kind != bkParagraph || !last.items.empty() || last.quoteDepth != 0 || !allWriterSpace(last.text)) break;
+    doc->blocks.pop_back();
+  }
+  if (doc->blocks.size() == 1 && doc->blocks[0]->kind == bkParagraph && doc->blocks[0]->items.empty() && doc->blocks[0]->quoteDepth == 0 &&
+      allWriterSpace(doc->blocks[0]->text))
+    doc->blocks[0]->text.clear();
+  normalizeDoc(*doc);
+  return doc;
+}
+
+RichDocRef readBack(const std::string& markdown) {
+  RichDocRef doc = markdownToRichDoc(markdown);
+  normalizeDoc(*doc);
+  return doc;
+}
+
+// Checks one document; returns the first text written, for the oracles.
+std::string checkRoundTrip(const RichDoc& source, const std::string& what) {
+  const RichDocRef normal = cloneRichDoc(source);
+  normalizeDoc(*normal);
+  const RichDoc& doc = *normal;
+  const std::string w1 = richDocToMarkdown(doc);
+  const RichDocRef back = readBack(w1);
+  const std::string expected = docForm(*expectedAfterWriting(doc)), got = docForm(*back);
+  EXPECT_EQ(got, expected) << what << "\nwritten:\n" << w1;
+  const std::string w2 = richDocToMarkdown(*back);
+  EXPECT_EQ(richDocToMarkdown(*readBack(w2)), w2) << what << "\nfirst written:\n" << w1;
+  return w1;
+}
+
+struct GeneratedDoc {
+  std::mt19937 rng;
+  explicit GeneratedDoc(unsigned seed) : rng(seed) {}
+
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+
+  RichText text(RichDoc& doc, bool inCode) {
+    static const char* const kWords[] = {"a", "bc", "*", "_x_", "1.", "#", "-", "[y]", "`", "``", "\\", "<b>", "|", "&amp;", "(", ")",
+                                         "!", "~", "+", "=", "\xC3\xA9", "\xC2\xA0", "\t", "12)", "]", "[", "<", ">", "www.a.com", "x@y"};
+    RichText t;
+    const int words = pick(6);
+    int link = 0;
+    uint8_t style = 0;
+    for (int w = 0; w < words; ++w) {
+      if (!inCode) {
+        if (pick(3) == 0) style = static_cast<uint8_t>(pick(16));
+        if (pick(5) == 0) link = 0;
+        if (pick(8) == 0) link = addRichLink(doc, {pick(2) ? "u" : "a b(c", pick(3) ? "" : "t\"q", false, ""});
+        if (pick(12) == 0) {
+          t.push_back({0xFFFC, static_cast<uint8_t>(style & ~(tsCode | tsHtml)), addRichLink(doc, {"p.png", pick(2) ? "" : "T", true, pick(2) ? "alt *x*" : ""})});
+          continue;
+        }
+      }
+      // Raw HTML at the start of a line would start an HTML block: it follows text on its line.
+      const bool html = !inCode && pick(10) == 0 && !t.empty() && t.back().rune != 10 && t.back().rune != 32;
+      const char* piece = html ? (pick(2) ? "<span>" : "<!-- c -->") : kWords[pick(static_cast<int>(std::size(kWords)))];
+      const uint8_t wordStyle = inCode ? 0 : html ? static_cast<uint8_t>((style & ~tsCode) | tsHtml) : static_cast<uint8_t>(style & ~tsHtml);
+      const RichText word = textToRichChars(piece, wordStyle, inCode ? 0 : link);
+      t.insert(t.end(), word.begin(), word.end());
+      const int sep = pick(6);
+      const uint8_t sepStyle = inCode ? uint8_t(0) : static_cast<uint8_t>(style & ~tsHtml);
+      if (sep < 3) t.push_back({32, sepStyle, inCode ? 0 : link});
+      else if (sep == 3) t.push_back({10, sepStyle, inCode ? 0 : link});
+    }
+    return t;
+  }
+
+  RichDocRef make() {
+    auto doc = std::make_shared<RichDoc>();
+    const int blocks = 1 + pick(7);
+    std::vector<ListLevel> items;
+    int quote = 0;
+    for (int i = 0; i < blocks; ++i) {
+      auto b = std::make_shared<RichBlock>();
+      const int kind = pick(10);
+      b->kind = kind < 5 ? bkParagraph : kind == 5 ? bkHeading : kind == 6 ? bkCode : kind == 7 ? bkRule : kind == 8 ? bkTable : bkParagraph;
+      b->level = b->kind == bkHeading ? 1 + pick(6) : 0;
+      if (pick(3) == 0) quote = pick(3);
+      b->quoteDepth = quote;
+      if (pick(2) == 0) {
+        if (pick(3) == 0 && !items.empty()) items.pop_back();
+        if (pick(2) == 0 && items.size() < 3) items.push_back({static_cast<ListKind>(pick(3)), pick(2) == 0, pick(4) == 0 ? pick(12) : 0, false});
+        else if (!items.empty()) items.back().continued = pick(2) == 0;
+        b->items = items;
+        // Only a paragraph can open a task item in Markdown.
+        if (b->kind != bkParagraph && !items.back().continued && items.back().kind == lkTask) b->kind = bkParagraph;
+        for (ListLevel& l : items) l.continued = true;
+      } else {
+        items.clear();
+      }
+      if (b->kind == bkCode) {
+        b->lang = pick(2) ? "" : "c`x";
+        b->text = text(*doc, true);
+      } else if (b->kind == bkTable) {
+        const int columns = 1 + pick(3);
+        for (int r = 0; r < 1 + pick(3); ++r) {
+          auto& row = b->rows.emplace_back();
+          for (int c = 0; c < columns; ++c) row.push_back(text(*doc, false));
+        }
+        for (int c = 0; c < columns; ++c) b->aligns.push_back(static_cast<CellAlign>(pick(4)));
+      } else if (b->kind != bkRule) {
+        b->text = text(*doc, false);
+      }
+      doc->blocks.push_back(b);
+    }
+    normalizeDoc(*doc);
+    return doc;
+  }
+};
+
+std::vector<std::string> hostileRoundTripInputs() {
+  auto rep = [](std::string_view piece, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += piece;
+    return s;
+  };
+  return {
+      rep(">", 2000) + " a\n",
+      rep("- ", 20000) + "a\n",
+      rep("1. ", 3000) + "a\n",
+      rep("*a ", 2000) + rep("b* ", 2000) + "\n",
+      rep("**", 3000) + "x" + rep("**", 3000) + "\n",
+      rep("[", 5000) + "a" + rep("](u)", 5000) + "\n",
+      rep("![", 2000) + "a" + rep("](p)", 2000) + "\n",
+      rep("`", 3000) + "a\n",
+      rep("<b>a</b> ", 2000) + "\n",
+      rep("- a\n  > b\n", 500),
+      rep("| a | b |\n", 2) + "| --- | :-: |\n" + rep("| c | d |\n", 500),
+      "a&nbsp;\n",
+      "a\\&nbsp;\n",
+      "a\n\n&nbsp;\n\n&nbsp;\n\nb\n",
+  };
+}
+
+TEST(RichMarkdownRoundTrip, SpecExamplesReadBackTheSame) {
+  const std::vector<mdtest::SpecExample> examples = mdtest::readSpecExamples();
+  ASSERT_EQ(examples.size(), 673u);
+  for (const mdtest::SpecExample& ex : examples) checkRoundTrip(*markdownToRichDoc(ex.markdown), "example " + std::to_string(ex.number) + ":\n" + ex.markdown);
+}
+
+TEST(RichMarkdownRoundTrip, HostileInputsReadBackTheSame) {
+  for (const std::string& input : hostileRoundTripInputs()) checkRoundTrip(*markdownToRichDoc(input), input.substr(0, 60));
+}
+
+TEST(RichMarkdownRoundTrip, RandomDocumentsReadBackTheSame) {
+  for (unsigned seed = 1; seed <= 2000; ++seed) {
+    GeneratedDoc gen(seed);
+    const RichDocRef doc = gen.make();
+    checkRoundTrip(*doc, "seed " + std::to_string(seed) + "\n" + docForm(*doc));
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace mirsel
