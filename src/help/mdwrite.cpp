@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "help/markdown_internal.h"
 #include "help/richmarkdown.h"
 
 namespace mirsel {
@@ -35,10 +36,9 @@ int32_t lastCodePoint(std::string_view s) {
   return decodeUtf8At(s, start).codePoint;
 }
 
-bool isMarkdownPunct(int32_t c) {
-  return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126) ||
-         (c >= 0xA1 && c <= 0xBF) || (c >= 0x2010 && c <= 0x205E);
-}
+// The flanking test asks what our reader will see, so it takes the reader's own classes: Unicode
+// white space (a no-break space included) and every punctuation range it knows.
+bool isMarkdownPunct(int32_t c) { return isPunctuation(c); }
 
 bool linkInRange(const RichDoc& doc, int32_t link) { return link >= 1 && static_cast<size_t>(link) <= doc.links.size(); }
 
@@ -124,41 +124,79 @@ std::vector<EmphasisSpan> emphasisSpans(const std::vector<MdSegment>& segs) {
   return spans;
 }
 
-bool isFlankSpace(int32_t c) { return c == 32 || c == 9 || c == 10; }
+bool isFlankSpace(int32_t c) { return isUnicodeSpace(c); }
 
-void decideHtml(const std::vector<MdSegment>& segs, std::vector<EmphasisSpan>& spans) {
-  const int32_t n = static_cast<int32_t>(segs.size());
-  auto seg = [&](int32_t k) -> const MdSegment& { return segs[static_cast<size_t>(k)]; };
-  for (EmphasisSpan& sp : spans) {
-    const int32_t before = sp.first == 0 ? 32 : seg(sp.first - 1).lastRune;
-    const int32_t inFirst = sp.first == n ? 32 : seg(sp.first).firstRune;
-    const bool opens = !isFlankSpace(inFirst) && (!isMarkdownPunct(inFirst) || isFlankSpace(before) || isMarkdownPunct(before));
-    const int32_t inLast = sp.stop == 0 ? 32 : seg(sp.stop - 1).lastRune;
-    const int32_t after = sp.stop == n ? 32 : seg(sp.stop).firstRune;
-    const bool closes = !isFlankSpace(inLast) && (!isMarkdownPunct(inLast) || isFlankSpace(after) || isMarkdownPunct(after));
-    sp.asHtml = !(opens && closes);
+// The order in which markers are written at each segment boundary: first the closing ones, the
+// innermost first; then the opening ones, the outermost first. Of two spans over the same segments
+// the one opened second closes first, so that the delimiters nest ("~~*a*~~", never "~~*a~~*",
+// which reads back otherwise).
+struct MarkerOrder {
+  std::vector<std::vector<size_t>> closing, opening;
+};
+
+MarkerOrder markerOrder(size_t n, const std::vector<EmphasisSpan>& spans) {
+  MarkerOrder o{std::vector<std::vector<size_t>>(n + 1), std::vector<std::vector<size_t>>(n + 1)};
+  for (size_t j = 0; j < spans.size(); ++j) {
+    o.closing[static_cast<size_t>(spans[j].stop)].push_back(j);
+    o.opening[static_cast<size_t>(spans[j].first)].push_back(j);
+  }
+  for (size_t k = 0; k <= n; ++k) {
+    std::stable_sort(o.closing[k].begin(), o.closing[k].end(),
+                     [&](size_t a, size_t b) { return spans[a].first != spans[b].first ? spans[a].first > spans[b].first : a > b; });
+    std::stable_sort(o.opening[k].begin(), o.opening[k].end(), [&](size_t a, size_t b) { return spans[a].stop > spans[b].stop; });
+  }
+  return o;
+}
+
+// Whether each delimiter would be seen by a reader, taking as neighbours the characters actually
+// written beside it: a neighbouring marker (a delimiter or a tag, punctuation either way) where
+// markers meet, else the segment's edge.
+void decideHtml(const std::vector<MdSegment>& segs, std::vector<EmphasisSpan>& spans, const MarkerOrder& order) {
+  const size_t n = segs.size();
+  constexpr int32_t kMarker = '*';
+  for (size_t j = 0; j < spans.size(); ++j) {
+    EmphasisSpan& sp = spans[j];
+    const size_t f = static_cast<size_t>(sp.first), z = static_cast<size_t>(sp.stop);
+    const std::vector<size_t>& opens = order.opening[f];
+    const size_t openAt = static_cast<size_t>(std::find(opens.begin(), opens.end(), j) - opens.begin());
+    const int32_t before = (openAt > 0 || !order.closing[f].empty()) ? kMarker : f == 0 ? 32 : segs[f - 1].lastRune;
+    const int32_t inFirst = openAt + 1 < opens.size() ? kMarker : f == n ? 32 : segs[f].firstRune;
+    const std::vector<size_t>& closes = order.closing[z];
+    const size_t closeAt = static_cast<size_t>(std::find(closes.begin(), closes.end(), j) - closes.begin());
+    const int32_t inLast = closeAt > 0 ? kMarker : z == 0 ? 32 : segs[z - 1].lastRune;
+    const int32_t after = (closeAt + 1 < closes.size() || !order.opening[z].empty()) ? kMarker : z == n ? 32 : segs[z].firstRune;
+    const auto flanks = [](int32_t outside, int32_t inside) {
+      return !isFlankSpace(inside) && (!isMarkdownPunct(inside) || isFlankSpace(outside) || isMarkdownPunct(outside));
+    };
+    // A delimiter that could also act the other way (an opening one that could close, a closing one
+    // that could open) may be paired by the reader with another run than ours: tags instead.
+    const bool opens_ = flanks(before, inFirst) && !flanks(inFirst, before);
+    const bool closes_ = flanks(after, inLast) && !flanks(inLast, after);
+    sp.asHtml = !(opens_ && closes_);
+  }
+  // A closing delimiter directly followed by an opening one of the same character would make one
+  // longer run ("*" then "**" as "***", "~~" then "~~" as "~~~~"), which reads back otherwise: that
+  // opening one is written as a tag.
+  for (size_t k = 0; k <= n; ++k) {
+    const std::vector<size_t>& closes = order.closing[k];
+    const std::vector<size_t>& opens = order.opening[k];
+    if (closes.empty() || opens.empty()) continue;
+    const EmphasisSpan& lastClose = spans[closes.back()];
+    EmphasisSpan& firstOpen = spans[opens.front()];
+    const auto delimiterChar = [](uint8_t style) { return style == tsStrike ? '~' : '*'; };
+    if (!lastClose.asHtml && !firstOpen.asHtml && delimiterChar(lastClose.style) == delimiterChar(firstOpen.style)) firstOpen.asHtml = true;
   }
 }
 
-// Spans whose first or stop is each index, in the order their markers are written.
-std::string writeWithEmphasis(const std::vector<MdSegment>& segs, const std::vector<EmphasisSpan>& spans) {
+std::string writeWithEmphasis(const std::vector<MdSegment>& segs, const std::vector<EmphasisSpan>& spans, const MarkerOrder& order) {
   const size_t n = segs.size();
-  std::vector<std::vector<size_t>> closing(n + 1), opening(n + 1);
-  for (size_t j = 0; j < spans.size(); ++j) {
-    closing[static_cast<size_t>(spans[j].stop)].push_back(j);
-    opening[static_cast<size_t>(spans[j].first)].push_back(j);
-  }
   std::string out;
   for (size_t k = 0; k <= n; ++k) {
-    // Of two spans over the same segments the one opened second closes first, so that the
-    // delimiters nest ("~~*a*~~", never "~~*a~~*", which reads back otherwise).
-    std::stable_sort(closing[k].begin(), closing[k].end(), [&](size_t a, size_t b) { return spans[a].first != spans[b].first ? spans[a].first > spans[b].first : a > b; });
-    std::stable_sort(opening[k].begin(), opening[k].end(), [&](size_t a, size_t b) { return spans[a].stop > spans[b].stop; });
-    for (size_t j : closing[k]) {
+    for (size_t j : order.closing[k]) {
       const Marker m = emphasisMarker(spans[j].style);
       out += spans[j].asHtml ? m.close : m.delimiter;
     }
-    for (size_t j : opening[k]) {
+    for (size_t j : order.opening[k]) {
       const Marker m = emphasisMarker(spans[j].style);
       out += spans[j].asHtml ? m.open : m.delimiter;
     }
@@ -212,11 +250,11 @@ bool onlyWriterSpace(const RichText& text) {
   return std::all_of(text.begin(), text.end(), [](const RichChar& c) { return isWriterSpace(c.rune); });
 }
 
-// Line breaks at the end of a paragraph (and the spaces among them, which are not written) would
-// leave a backslash that reads back as text.
+// Line breaks at the end of a paragraph (and the white space among them, which a last line of
+// only white space loses anyway) would leave a backslash that reads back as text.
 RichText withoutTrailingBreaks(const RichText& text) {
   size_t end = text.size();
-  while (end > 0 && (text[end - 1].rune == 10 || (text[end - 1].rune == 32 && !(text[end - 1].style & tsCode) && text[end - 1].link == 0))) --end;
+  while (end > 0 && (text[end - 1].rune == 10 || (isWriterSpace(text[end - 1].rune) && !(text[end - 1].style & tsCode) && text[end - 1].link == 0))) --end;
   if (end == text.size() || std::none_of(text.begin() + static_cast<long>(end), text.end(), [](const RichChar& c) { return c.rune == 10; })) return text;
   return RichText(text.begin(), text.begin() + static_cast<long>(end));
 }
@@ -231,7 +269,10 @@ std::vector<std::string> paragraphLines(const RichDoc& doc, const RichBlock& b) 
   if (!b.items.empty()) {
     const ListLevel& inner = b.items.back();
     std::string& first = lines[0];
-    if (inner.kind != lkTask && !inner.continued && first.size() > 2 && first[0] == '[' && first[2] == ']') first.insert(0, "\\");
+    // Only "[x]" followed by white space would read as a check box; a link's bracket ("[x](u)")
+    // must stay unescaped or the link is lost.
+    const bool boxLike = first.size() > 2 && first[0] == '[' && first[2] == ']' && (first.size() == 3 || first[3] == ' ' || first[3] == '\t');
+    if (inner.kind != lkTask && !inner.continued && boxLike) first.insert(0, "\\");
   }
   return lines;
 }
@@ -364,7 +405,9 @@ std::vector<uint8_t> effectiveStyles(const RichText& chars) {
   for (size_t i = 0; i < n; ++i) {
     const RichChar& c = chars[i];
     out[i] = c.style;
-    if (!isSpaceRune(c.rune) || (c.style & tsCode)) continue;
+    // A line break is written as a break (or in a cell as a plain space), never inside a code
+    // span, so its code bit does not keep its emphasis.
+    if (!isSpaceRune(c.rune) || ((c.style & tsCode) && c.rune != 10)) continue;
     const uint8_t both = static_cast<uint8_t>((back[i] < 0 ? 0 : back[i]) & (ahead[i] < 0 ? 0 : ahead[i]));
     out[i] = static_cast<uint8_t>((c.style & ~kEmphasisBits) | (c.style & both & kEmphasisBits));
   }
@@ -518,8 +561,9 @@ std::vector<MdSegment> markdownSegments(const RichDoc& doc, const RichText& char
 std::string inlineMarkdown(const RichDoc& doc, const RichText& chars, bool inTable) {
   const std::vector<MdSegment> segs = markdownSegments(doc, chars, inTable);
   std::vector<EmphasisSpan> spans = emphasisSpans(segs);
-  decideHtml(segs, spans);
-  return writeWithEmphasis(segs, spans);
+  const MarkerOrder order = markerOrder(segs.size(), spans);
+  decideHtml(segs, spans, order);
+  return writeWithEmphasis(segs, spans, order);
 }
 
 std::string tableRowMarkdown(const RichDoc& doc, const std::vector<RichText>& cells, int32_t columns) {
@@ -555,13 +599,17 @@ std::string richDocToMarkdown(const RichDoc& doc) {
       firstPrefix += opens ? listMarker(b.items[k], nums[k]) : listIndent(b.items[k], nums[k]);
     }
 
+    const std::vector<std::string> lines = blockLines(doc, b);
     if (prev) {
+      // The first item of a new list may follow a paragraph directly only when Markdown lets it
+      // interrupt one: it holds something, and a numbered one starts at 1.
+      const bool opensList = prev->items.size() < levels;
+      const bool mayInterrupt = !opensList || (!lines.empty() && !lines[0].empty() && (b.items.back().kind != lkOrdered || nums.back() == 1));
       const bool tight = levels > 0 && !b.items.back().continued && prev->quoteDepth == b.quoteDepth &&
-                         (prev->kind == bkParagraph || prev->kind == bkHeading) && continuesList(*prev, b);
+                         (prev->kind == bkParagraph || prev->kind == bkHeading) && continuesList(*prev, b) && mayInterrupt;
       if (!tight) out += repeated(">", std::max(0, std::min(prev->quoteDepth, b.quoteDepth))) + "\n";
     }
 
-    const std::vector<std::string> lines = blockLines(doc, b);
     for (size_t j = 0; j < lines.size(); ++j) {
       const std::string full = (j == 0 ? firstPrefix : contPrefix) + lines[j];
       out += writerSpaceOnly(full) ? stripSpaces(full, false) : full;

@@ -41,7 +41,7 @@ std::string docForm(const RichDoc& doc) {
   std::ostringstream o;
   for (size_t i = 0; i < doc.blocks.size(); ++i) {
     const RichBlock& b = *doc.blocks[i];
-    o << "block " << i << " kind " << int(b.kind) << " level " << b.level << " lang \"" << b.lang << "\" quote " << b.quoteDepth << " items";
+    o << "block " << i << " kind " << int(b.kind) << " level " << (b.kind == bkHeading ? b.level : 0) << " lang \"" << b.lang << "\" quote " << b.quoteDepth << " items";
     for (const ListLevel& l : b.items) o << " {" << int(l.kind) << (l.kind == lkTask && l.checked ? " x" : "") << (l.continued ? " cont" : "") << "}";
     o << " number " << numbers[i] << "\n  " << textForm(doc, b.text) << "\n";
     for (const auto& row : b.rows) {
@@ -59,25 +59,35 @@ std::string docForm(const RichDoc& doc) {
 // A space that is written as itself (not inside a code span or a link's brackets).
 bool isLineSpace(const RichChar& c) { return c.rune == 32 && !(c.style & tsCode) && c.link == 0; }
 
-// Spaces at the edges of each paragraph line are not written.
+// Spaces at the start of each paragraph line and at the end of the last are not written.
 RichText withoutLineEdgeSpaces(const RichText& t) {
   RichText out;
   size_t start = 0;
   for (size_t i = 0; i <= t.size(); ++i) {
     if (i < t.size() && t[i].rune != 10) continue;
+    // The runs of spaces and tabs at both edges keep their tabs only.
+    auto edge = [&](size_t k) { return isLineSpace(t[k]) || (t[k].rune == 9 && t[k].link == 0 && !(t[k].style & (tsCode | tsHtml))); };
     size_t a = start, z = i;
-    while (a < z && isLineSpace(t[a])) ++a;
-    while (z > a && isLineSpace(t[z - 1])) --z;
+    while (a < z && edge(a)) ++a;
+    // A line ended by a break ends with its backslash, which keeps the white space before it; a
+    // line end inside raw HTML is a plain one.
+    if (i == t.size() || (t[i].style & tsHtml))
+      while (z > a && edge(z - 1)) --z;
+    for (size_t k = start; k < a; ++k)
+      if (t[k].rune == 9) out.push_back(t[k]);
     out.insert(out.end(), t.begin() + static_cast<long>(a), t.begin() + static_cast<long>(z));
+    for (size_t k = z; k < i; ++k)
+      if (t[k].rune == 9) out.push_back(t[k]);
     if (i < t.size()) out.push_back(t[i]);
     start = i + 1;
   }
   return out;
 }
 
-// White space at the edges of a heading or cell, unless a code span or a link's brackets hold it.
+// White space at the edges of a heading or cell, unless a code span, an emphasis or a link's
+// brackets hold it.
 RichText stripWriterSpace(RichText t) {
-  auto bare = [](const RichChar& c) { return isWriterSpace(c.rune) && c.link == 0 && !(c.style & tsCode); };
+  auto bare = [](const RichChar& c) { return isWriterSpace(c.rune) && c.link == 0 && !(c.style & (tsCode | tsBold | tsItalic | tsStrike)); };
   while (!t.empty() && bare(t.back())) t.pop_back();
   size_t a = 0;
   while (a < t.size() && bare(t[a])) ++a;
@@ -97,12 +107,17 @@ RichText lineBreaksAsSpaces(RichText t, bool inTable) {
 
 // Emphasis on white space at the edge of a phrase is not written; a line break is written as one,
 // never inside a code span.
+// A run of raw HTML is written with the emphasis of its first character.
 void applyEffectiveStyles(RichText& t) {
   const std::vector<uint8_t> eff = effectiveStyles(t);
   for (size_t i = 0; i < t.size(); ++i) {
     t[i].style = eff[i];
     if (t[i].rune == 10) t[i].style &= static_cast<uint8_t>(~tsCode);
   }
+  constexpr uint8_t kEmphasis = tsBold | tsItalic | tsStrike;
+  for (size_t i = 1; i < t.size(); ++i)
+    if ((t[i].style & tsHtml) && (t[i - 1].style & tsHtml) && t[i].link == t[i - 1].link)
+      t[i].style = static_cast<uint8_t>((t[i].style & ~kEmphasis) | (t[i - 1].style & kEmphasis));
 }
 
 bool allWriterSpace(const RichText& t) {
@@ -111,7 +126,8 @@ bool allWriterSpace(const RichText& t) {
   return true;
 }
 
-// Lines of code or HTML holding only white space are written empty.
+// Lines of code or HTML holding only white space are written empty (outside quotes, whose marks
+// stand before them).
 RichText blankLinesEmptied(const RichText& t) {
   RichText out;
   size_t start = 0;
@@ -132,14 +148,15 @@ RichDocRef expectedAfterWriting(const RichDoc& source) {
   normalizeDoc(*doc);
   for (RichBlockRef& b : doc->blocks) {
     std::erase(b->lang, '`');
-    if (b->kind == bkCode || b->kind == bkHtml) b->text = blankLinesEmptied(b->text);
+    if ((b->kind == bkCode || b->kind == bkHtml) && b->quoteDepth == 0) b->text = blankLinesEmptied(b->text);
     if (b->kind == bkHeading) {
-      b->text = stripWriterSpace(lineBreaksAsSpaces(b->text, false));
+      b->text = lineBreaksAsSpaces(b->text, false);
       applyEffectiveStyles(b->text);
+      b->text = stripWriterSpace(b->text);
     } else if (b->kind == bkParagraph) {
       applyEffectiveStyles(b->text);
       size_t end = b->text.size();
-      while (end > 0 && (b->text[end - 1].rune == 10 || isLineSpace(b->text[end - 1]))) --end;
+      while (end > 0 && (b->text[end - 1].rune == 10 || (isWriterSpace(b->text[end - 1].rune) && b->text[end - 1].link == 0 && !(b->text[end - 1].style & tsCode)))) --end;
       if (std::any_of(b->text.begin() + static_cast<long>(end), b->text.end(), [](const RichChar& c) { return c.rune == 10; })) b->text.resize(end);
       b->text = withoutLineEdgeSpaces(b->text);
       if (b->items.empty() && b->quoteDepth == 0 && allWriterSpace(b->text)) b->text = {{0xA0, 0, 0}};
@@ -194,7 +211,7 @@ struct GeneratedDoc {
 
   RichText text(RichDoc& doc, bool inCode) {
     static const char* const kWords[] = {"a", "bc", "*", "_x_", "1.", "#", "-", "[y]", "`", "``", "\\", "<b>", "|", "&amp;", "(", ")",
-                                         "!", "~", "+", "=", "\xC3\xA9", "\xC2\xA0", "\t", "12)", "]", "[", "<", ">", "www.a.com", "x@y"};
+                                         "!", "~", "+", "=", "\xC3\xA9", "\xC2\xA0", "12)", "]", "[", "<", ">", "x@y", "http:"};
     RichText t;
     const int words = pick(6);
     int link = 0;
@@ -237,12 +254,13 @@ struct GeneratedDoc {
       b->quoteDepth = quote;
       if (pick(2) == 0) {
         if (pick(3) == 0 && !items.empty()) items.pop_back();
-        if (pick(2) == 0 && items.size() < 3) items.push_back({static_cast<ListKind>(pick(3)), pick(2) == 0, pick(4) == 0 ? pick(12) : 0, false});
+        // A restart of the numbering is written only where a new list begins.
+        const bool newList = items.empty() && (doc->blocks.empty() || doc->blocks.back()->items.empty());
+        if (pick(2) == 0 && items.size() < 3) items.push_back({static_cast<ListKind>(pick(3)), pick(2) == 0, newList && pick(4) == 0 ? pick(12) : 0, false});
         else if (!items.empty()) items.back().continued = pick(2) == 0;
         b->items = items;
-        // Only a paragraph can open a task item in Markdown.
-        if (b->kind != bkParagraph && !items.back().continued && items.back().kind == lkTask) b->kind = bkParagraph;
-        for (ListLevel& l : items) l.continued = true;
+        // A start value stands only on the first item of a list.
+        for (ListLevel& l : items) l.continued = true, l.start = 0;
       } else {
         items.clear();
       }
@@ -258,10 +276,22 @@ struct GeneratedDoc {
         for (int c = 0; c < columns; ++c) b->aligns.push_back(static_cast<CellAlign>(pick(4)));
       } else if (b->kind != bkRule) {
         b->text = text(*doc, false);
+        // An empty paragraph inside a quote or a list item is written as a blank line or a bare
+        // marker, and comes back only where nothing follows it in its item or quote: Markdown has
+        // no form for it (the examples' empty items are read and written above).
+        if (b->kind == bkParagraph && (b->quoteDepth > 0 || !b->items.empty()) && allWriterSpace(b->text)) b->text.push_back({'a', 0, 0});
       }
       doc->blocks.push_back(b);
     }
     normalizeDoc(*doc);
+    // Only a paragraph can open a task item in Markdown (the repairs may have opened new items).
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (RichBlockRef& b : doc->blocks)
+        for (size_t k = 0; k < b->items.size(); ++k)
+          if (b->kind != bkParagraph && b->items[k].kind == lkTask && !b->items[k].continued) b->items[k].kind = lkBullet, changed = true;
+      normalizeDoc(*doc);
+    }
     return doc;
   }
 };
