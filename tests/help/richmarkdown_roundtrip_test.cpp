@@ -341,3 +341,98 @@ TEST(RichMarkdownRoundTrip, RandomDocumentsReadBackTheSame) {
 
 }  // namespace
 }  // namespace mirsel
+
+namespace mirsel {
+namespace {
+
+// The oracles' own rules that what we write meets, each with an input on which it shows: the
+// differences are taken off both trees before they are compared again.
+struct OracleRule {
+  const char* rule;
+  const char* example;
+  std::string (*normalize)(std::string xml);
+};
+
+std::string replacedAll(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+  return s;
+}
+
+// Task items become plain items, and check boxes read as text are dropped.
+std::string tasksAsItems(std::string tree) {
+  std::string out;
+  std::istringstream in(tree);
+  for (std::string line; std::getline(in, line);) {
+    const size_t indent = line.find_first_not_of(' ');
+    std::string body = indent == std::string::npos ? line : line.substr(indent);
+    if (body.starts_with("tasklist ")) body = "item";
+    if (body.starts_with("text|[x] ") || body.starts_with("text|[ ] ")) body = "text|" + body.substr(9);
+    if (body == "text|") continue;
+    out += line.substr(0, indent == std::string::npos ? 0 : indent) + body + "\n";
+  }
+  return out;
+}
+
+std::string withoutTightness(std::string xml) {
+  xml = replacedAll(xml, " tight=true", "");
+  return replacedAll(xml, " tight=false", "");
+}
+
+const OracleRule kOracleRules[] = {
+    {"cmark-gfm reads no task marker in an item inside a block quote", "> - [x] a\n", tasksAsItems},
+    {"a blank line after a thematic break in an item makes the list loose", "- ***\n\n  a\n", withoutTightness},
+};
+
+// The XML trees of a comparison's report, ours with the extensions and cmark-gfm's.
+std::pair<std::string, std::string> reportTrees(const std::string& report) {
+  const std::string oursHead = "ours (extensions):\n", theirsHead = "cmark-gfm:\n";
+  const size_t a = report.find(oursHead), b = report.find(theirsHead, a == std::string::npos ? 0 : a);
+  if (a == std::string::npos || b == std::string::npos) return {};
+  return {report.substr(a + oursHead.size(), b - a - oursHead.size()), report.substr(b + theirsHead.size())};
+}
+
+// Examples where our parser's rules part from cmark's (reviewed with the parser): comments.
+const int kCommentExamples[] = {645, 646};
+
+TEST(RichMarkdownRoundTrip, OracleRulesShowOnTheirExamples) {
+  testsupport::ScratchDir dir("md-rules");
+  for (const OracleRule& r : kOracleRules) {
+    SCOPED_TRACE(r.rule);
+    const mdtest::CmarkComparison c = mdtest::compareWithCmark(r.example, dir.str("rule.md"));
+    ASSERT_FALSE(c.agrees);
+    const auto [ours, theirs] = reportTrees(c.report);
+    EXPECT_EQ(r.normalize(ours), r.normalize(theirs));
+  }
+}
+
+// What we write is standard Markdown: cmark (cmark-gfm where the extensions occur) reads it into
+// the same tree as our parser, over the texts the round trip writes.
+TEST(RichMarkdownRoundTrip, CmarkReadsWhatWeWriteTheSame) {
+  testsupport::ScratchDir dir("md-written");
+  std::vector<std::pair<std::string, std::string>> written;
+  for (const mdtest::SpecExample& ex : mdtest::readSpecExamples()) {
+    if (std::find(std::begin(kCommentExamples), std::end(kCommentExamples), ex.number) != std::end(kCommentExamples)) continue;
+    const RichDocRef doc = markdownToRichDoc(ex.markdown);
+    normalizeDoc(*doc);
+    written.emplace_back("example " + std::to_string(ex.number), richDocToMarkdown(*doc));
+  }
+  for (unsigned seed = 1; seed <= 100; ++seed) written.emplace_back("seed " + std::to_string(seed), richDocToMarkdown(*GeneratedDoc(seed).make()));
+  int disagreements = 0;
+  for (const auto& [what, text] : written) {
+    const mdtest::CmarkComparison c = mdtest::compareWithCmark(text, dir.str("written.md"));
+    if (c.agrees) continue;
+    auto [ours, theirs] = reportTrees(c.report);
+    for (const OracleRule& r : kOracleRules) {
+      ours = r.normalize(ours);
+      theirs = r.normalize(theirs);
+    }
+    if (ours.empty() || ours != theirs) {
+      ++disagreements;
+      ADD_FAILURE() << what << " written as:\n" << text << "\n" << c.report;
+    }
+  }
+  EXPECT_EQ(disagreements, 0);
+}
+
+}  // namespace
+}  // namespace mirsel
