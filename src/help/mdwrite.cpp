@@ -426,7 +426,7 @@ std::string formatLinkDest(std::string_view dest) {
   int open = 0;
   for (char ch : dest) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == ' ' || c == '<' || c == '>' || c < 32) bare = false;
+    if (c == ' ' || c == '<' || c == '>' || c < 32 || c == 127) bare = false;  // DEL is a control character too
     else if (c == '(') ++open;
     else if (c == ')') {
       if (open == 0) bare = false;
