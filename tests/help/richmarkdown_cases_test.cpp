@@ -156,6 +156,7 @@ TEST(MarkdownPrimitives, EscapesDestinationsTitlesAndCodeSpans) {
       {formatLinkDest("a\\b"), "a\\\\b"},
       {formatLinkDest(""), "<>"},
       {formatLinkDest("a<b\nc"), "<a\\<b c>"},
+      {formatLinkDest("a\x7F"), "<a\x7F>"},
       {formatLinkTitle("say \"hi\""), " \"say \\\"hi\\\"\""},
       {formatLinkTitle(""), ""},
       {codeSpan("a`b"), "``a`b``"},
