@@ -1,12 +1,16 @@
 // Parses arbitrary bytes as Markdown (notes and help chapters), with and without bare web
 // addresses as links, and checks the finished tree: parents and children agree, each kind stands
-// only where it may, every block is closed and has given up its raw text.
+// only where it may, every block is closed and has given up its raw text. Then reads the bytes as
+// rich text and writes it back three times over (text, document, text, ...): the last two texts
+// must be equal.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "help/markdown.h"
+#include "help/richmarkdown.h"
 
 namespace {
 
@@ -57,5 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkTree(*doc);
     (void)mirsel::textContent(*doc);
   }
+  std::string written;
+  std::string previous;
+  std::string current(text);
+  for (int round = 0; round < 3; ++round) {
+    previous = written;
+    written = mirsel::richDocToMarkdown(*mirsel::markdownToRichDoc(current));
+    current = written;
+  }
+  if (written != previous) __builtin_trap();
   return 0;
 }

@@ -1,13 +1,17 @@
 // Markdown parsing in MB/s beside cmark (Debian's libcmark) on one 1 MB corpus: the document of
-// examples that cmark-gfm ships (CommonMark with the extensions, spec.txt.gz) repeated.
+// examples that cmark-gfm ships (CommonMark with the extensions, spec.txt.gz) repeated. Also
+// Markdown to rich text and rich text back to Markdown, beside cmark's parse and its CommonMark
+// writer (cmark_render_commonmark) on the same text.
 #include <benchmark/benchmark.h>
 #include <cmark.h>
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "help/markdown.h"
+#include "help/richmarkdown.h"
 
 namespace {
 
@@ -50,5 +54,40 @@ void BM_CmarkParseDocument(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_CmarkParseDocument)->Unit(benchmark::kMillisecond);
+
+void BM_MarkdownToRichDoc(benchmark::State& state) {
+  const std::string& text = corpus();
+  for (auto _ : state) {
+    mirsel::RichDocRef doc = mirsel::markdownToRichDoc(text);
+    benchmark::DoNotOptimize(doc.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_MarkdownToRichDoc)->Unit(benchmark::kMillisecond);
+
+// Bytes of the corpus per second, so that the figure stands beside the reading ones.
+void BM_RichDocToMarkdown(benchmark::State& state) {
+  const std::string& text = corpus();
+  const mirsel::RichDocRef doc = mirsel::markdownToRichDoc(text);
+  for (auto _ : state) {
+    std::string out = mirsel::richDocToMarkdown(*doc);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_RichDocToMarkdown)->Unit(benchmark::kMillisecond);
+
+void BM_CmarkRenderCommonmark(benchmark::State& state) {
+  const std::string& text = corpus();
+  cmark_node* doc = cmark_parse_document(text.data(), text.size(), CMARK_OPT_DEFAULT);
+  for (auto _ : state) {
+    char* out = cmark_render_commonmark(doc, CMARK_OPT_DEFAULT, 0);
+    benchmark::DoNotOptimize(out);
+    free(out);
+  }
+  cmark_node_free(doc);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_CmarkRenderCommonmark)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "help/markdown.h"
 
@@ -29,5 +30,14 @@ struct CmarkComparison {
 CmarkComparison compareWithCmark(const std::string& markdown, const std::string& file);
 // Against cmark-gfm and its extensions alone (autolinks on).
 CmarkComparison compareWithCmarkGfm(const std::string& markdown, const std::string& file);
+
+// The 673 examples of the GFM spec file that cmark-gfm ships (spec.txt.gz), tabs restored; a
+// failure is reported when the file is missing.
+struct SpecExample {
+  int number;
+  std::string section;
+  std::string markdown;
+};
+std::vector<SpecExample> readSpecExamples();
 
 }  // namespace mirsel::mdtest

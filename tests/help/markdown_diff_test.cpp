@@ -20,53 +20,8 @@ using mdtest::canonicalCmarkXml;
 using mdtest::cmarkXml;
 using testsupport::runTool;
 
-constexpr const char* kSpecExamples = "/usr/share/doc/cmark-gfm/spec.txt.gz";
-
-struct SpecExample {
-  int number;
-  std::string section;
-  std::string markdown;
-};
-
-std::vector<SpecExample> readSpecExamples() {
-  std::vector<SpecExample> examples;
-  if (!std::filesystem::exists(kSpecExamples)) {
-    ADD_FAILURE() << kSpecExamples << " is missing: install cmark-gfm (scripts/test-packages.txt)";
-    return examples;
-  }
-  std::string text;
-  EXPECT_EQ(runTool({"gzip", "-dc", kSpecExamples}, &text), 0);
-  const std::string fence = "````````````````````````````````";
-  std::string section;
-  size_t pos = 0;
-  enum { Outside, Markdown, Html } state = Outside;
-  SpecExample current;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (state == Outside) {
-      if (line.starts_with("#")) section = line;
-      if (line.starts_with(fence + " example")) {
-        state = Markdown;
-        current = {static_cast<int>(examples.size()) + 1, section, ""};
-      }
-    } else if (state == Markdown) {
-      if (line == ".") {
-        state = Html;
-      } else {
-        std::string l = line;
-        for (size_t at; (at = l.find("\xE2\x86\x92")) != std::string::npos;) l.replace(at, 3, "\t");
-        current.markdown += l + "\n";
-      }
-    } else if (line == fence) {
-      examples.push_back(current);
-      state = Outside;
-    }
-  }
-  return examples;
-}
+using mdtest::readSpecExamples;
+using mdtest::SpecExample;
 
 // Examples where our rules decide otherwise than cmark and cmark-gfm, each with the rule.
 const std::map<int, const char*> kDecidedOtherwise = {
