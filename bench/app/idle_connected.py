@@ -1,8 +1,7 @@
 #!/usr/bin/python3
 """Cost of the program idling in the Machine view while connected to a Grbl controller.
 
-    /usr/bin/python3 bench/app/idle_connected.py build/program/mirsel GRBL_SIM [--seconds N] [--job]
-        [--heaptrack FILE]
+    /usr/bin/python3 bench/app/idle_connected.py build/program/mirsel GRBL_SIM [--seconds N] [--heaptrack FILE]
 
 GRBL_SIM is the Grbl 1.1h simulator (tests/machine/grbl/build-locked.sh /work/shared/grbl OUT builds
 OUT/grbl-sim). The simulator runs behind a socat pty, as a board on a USB serial port would; the program
@@ -15,8 +14,6 @@ After 5 s to settle, over N seconds (30 by default):
   /proc/<pid>/stat; the busiest threads by name beside it;
 - frames drawn meanwhile (MIRSEL_FRAME_LOG);
 - resident memory (VmRSS) at the start and the end.
-With --job, a short G-code job runs on the controller first (Machine > Open G-code File..., Start);
-resident memory is given before the job, after it, and after the idle time.
 With --heaptrack FILE the program runs under heaptrack (its processor figures then mean little), which
 writes its record of every allocation to FILE (heaptrack_print FILE.zst shows what grew).
 Goal: idle CPU under 5 % of a core, resident memory that does not grow while idle.
@@ -38,10 +35,6 @@ MACHINE = "Grbl sim"
 DRAWING = """<svg xmlns="http://www.w3.org/2000/svg" width="60mm" height="40mm" viewBox="0 0 60 40">
 <rect x="5" y="5" width="50" height="30" fill="none" stroke="black"/></svg>
 """
-
-# A short job: a few seconds of moves above the material, at a feed Grbl's default settings allow.
-JOB = "G21 G90\nG0 Z5\n" + "".join(f"G1 X{10 + 5 * (i % 8)} Y{10 + 3 * (i % 5)} F3000\n" for i in range(60)) + \
-      "G0 Z5\nG0 X0 Y0\nM2\n"
 
 
 def mirsel_window(title, wm_class):
@@ -98,8 +91,6 @@ class Session:
         self.env = self.write_settings(program)
         with open(root + "/home/panel.svg", "w") as f:
             f.write(DRAWING)
-        with open(root + "/home/short.nc", "w") as f:
-            f.write(JOB)
         self.d = display.Display(disp)
         self.err = open(root + "/err.txt", "w")
         command = [os.path.abspath(program), root + "/home/panel.svg"]
@@ -135,7 +126,7 @@ class Session:
         with open(config + "/settings.json", "w") as f:
             json.dump({"themeMode": 0, "eulaAccepted": "1.1.2", "softwareWarned": renderer,
                        "lastMachine": MACHINE, "demoMachinesAdded": True}, f)
-        # Soft limits off: the simulator is not homed, and the job is not what is measured.
+        # Soft limits off: the simulator is not homed.
         with open(config + "/machines.json", "w") as f:
             json.dump([{"name": MACHINE, "conn": 0, "port": self.tty, "baud": 115200, "firmware": 1,
                         "pollMs": 200, "travel": [300, 200, 50], "softLimits": False, "resetOnConnect": True}], f)
@@ -214,10 +205,6 @@ class Session:
         self.xdotool("key", combo)
         time.sleep(0.5)
 
-    def pick_menu(self, title, entry):
-        self.click(self.wait_widget(title, "menubar")[0])
-        self.click(self.wait_widget(entry, "menu", seconds=30)[0])
-
     # ---- the session ----
     def start(self):
         t0 = time.monotonic()
@@ -241,16 +228,6 @@ class Session:
         self.click(self.wait_widget("Machine panel: connect to a machine")[0])
         self.click(self.wait_widget("Connect")[0])
         self.wait_widget("Machine: Idle", "status", prefix=True, seconds=60)
-
-    def run_job(self):
-        self.pick_menu("Machine", "Open G-code File...")
-        field = self.wait_widget("filename")
-        self.click(field[0])
-        self.xdotool("key", "ctrl+a")
-        self.xdotool("type", "--delay", "5", self.root + "/home/short.nc")
-        self.xdotool("key", "Return")
-        self.click(self.wait_widget("Start", seconds=30)[0])
-        self.wait_widget("Job finished", "status", prefix=True, seconds=180)
 
     def measure(self, seconds):
         pid = self.program_pid()
@@ -301,7 +278,6 @@ def main():
     parser.add_argument("program")
     parser.add_argument("grbl_sim")
     parser.add_argument("--seconds", type=float, default=30.0)
-    parser.add_argument("--job", action="store_true")
     parser.add_argument("--heaptrack", metavar="FILE")
     args = parser.parse_args()
     server, disp = start_xvfb()
@@ -313,20 +289,12 @@ def main():
                 s.connect()
                 s.wait_widget("Machine: Idle", "status", prefix=True)
                 time.sleep(5)
-                before_job = rss_mb(s.program_pid())
-                if args.job:
-                    s.run_job()
-                    time.sleep(5)
                 r = s.measure(args.seconds)
                 print(f"idle connected, Machine view: CPU {r['cpu']:.2f} % of a core over {r['seconds']:.0f} s, "
                       f"{r['frames']} frames ({r['frames'] / r['seconds']:.2f} a second)")
                 print("  busiest threads: " + ", ".join(f"{name} {pct:.2f} %" for pct, name in r["threads"]))
-                if args.job:
-                    print(f"  resident memory: {before_job:.0f} MB before the job, {r['rss0']:.0f} MB after it, "
-                          f"{r['rss1']:.0f} MB after {r['seconds']:.0f} s idle")
-                else:
-                    print(f"  resident memory: {r['rss0']:.0f} MB at the start, {r['rss1']:.0f} MB after "
-                          f"{r['seconds']:.0f} s idle")
+                print(f"  resident memory: {r['rss0']:.0f} MB at the start, {r['rss1']:.0f} MB after "
+                      f"{r['seconds']:.0f} s idle")
             finally:
                 s.close()
     finally:
