@@ -93,6 +93,7 @@ class Session:
             f.write(DRAWING)
         self.d = display.Display(disp)
         self.err = open(root + "/err.txt", "w")
+        self.name = os.path.basename(program)[:15]  # as /proc names a process
         command = [os.path.abspath(program), root + "/home/panel.svg"]
         if heaptrack:
             command = ["heaptrack", "-o", os.path.abspath(heaptrack)] + command
@@ -106,7 +107,7 @@ class Session:
         while todo:
             pid = todo.pop()
             try:
-                if open(f"/proc/{pid}/comm").read().strip() == "mirsel":
+                if open(f"/proc/{pid}/comm").read().strip() == self.name:
                     return pid
                 todo += [int(c) for c in open(f"/proc/{pid}/task/{pid}/children").read().split()]
             except OSError:
