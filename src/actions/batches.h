@@ -38,6 +38,10 @@ struct CalcBatchState {
   double calcBarFraction = 0;  // the highest fraction the calculation bar showed for the batch
   // Toolpaths that wait to be recalculated after those being calculated now.
   std::vector<int32_t> pendingDependents;
+  // What the earlier batches of a chain calculated, and their time: told in one summary once the
+  // toolpaths that follow them are in, never beside the bar of those still calculating.
+  std::vector<Toolpath> chainToolpaths;
+  double chainSeconds = 0;
 };
 CalcBatchState& calcBatchOf(AppContext& app);
 

@@ -177,7 +177,8 @@ void closeFormAfterCalc(AppContext& app, const BatchOutcome& out) {
   }
 }
 
-void reportBatchStatus(AppContext& app, const BatchOutcome& out) {
+// calculated: the toolpaths this batch and the earlier ones of its chain brought.
+void reportBatchStatus(AppContext& app, const BatchOutcome& out, size_t calculated) {
   ActionsState& a = actionsOf(app);
   if (!out.failure.empty()) {
     setStatus(app, "Toolpath failed: " + out.failure);
@@ -188,12 +189,11 @@ void reportBatchStatus(AppContext& app, const BatchOutcome& out) {
   } else if (out.cancelledNames.empty()) {
     if (!out.newToolpaths.empty() && !anyMadeCuts(out.newToolpaths))
       setStatus(app, "The toolpath has no cuts: check the vectors, depths and tool size");
-    else if (out.newToolpaths.empty())
+    else if (calculated == 0)
       setStatus(app, "Nothing to calculate");
   } else {
     const std::string others =
-        out.newToolpaths.empty() ? std::string()
-                                 : "; " + std::to_string(out.newToolpaths.size()) + " other toolpath(s) calculated";
+        calculated == 0 ? std::string() : "; " + std::to_string(calculated) + " other toolpath(s) calculated";
     if (a.calcStopReason == "cancelled")
       setStatus(app, "Calculation cancelled: " + nameList(out.cancelledNames) + others);
     else
@@ -215,13 +215,22 @@ void collectBatch(AppContext& app) {
     if (!out.failure.empty()) setStatus(app, "Toolpath failed: " + out.failure);
     return;
   }
-  if (!out.newToolpaths.empty()) {
-    reportCalcSummary(app, out.newToolpaths, out.seconds);
-    if (calcBatchOf(app).batchFromForm) actionHooks().showView3D(app);
-  }
+  CalcBatchState& b = calcBatchOf(app);
+  if (!out.newToolpaths.empty() && b.batchFromForm) actionHooks().showView3D(app);
   closeFormAfterCalc(app, out);
-  reportBatchStatus(app, out);
-  applyCalcResults(app, ids);
+  std::vector<Toolpath> chain = std::move(b.chainToolpaths);
+  const double chainSeconds = std::exchange(b.chainSeconds, 0.0) + out.seconds;
+  b.chainToolpaths.clear();
+  chain.insert(chain.end(), out.newToolpaths.begin(), out.newToolpaths.end());
+  const size_t calculated = chain.size();
+  if (applyCalcResults(app, ids)) {
+    // The toolpaths after these are calculating now: the summary waits for them.
+    b.chainToolpaths = std::move(chain);
+    b.chainSeconds = chainSeconds;
+  } else if (calculated > 0) {
+    reportCalcSummary(app, chain, chainSeconds);
+  }
+  reportBatchStatus(app, out, calculated);
   askSpoilboardQuestion(app);
 }
 

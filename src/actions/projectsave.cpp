@@ -308,6 +308,14 @@ bool startProjectSave(AppContext& app, const std::string& path, ProjectSaveDone 
   return queueSave(app, path, false, std::move(done));
 }
 
+std::string projectSavePath(const AppContext& app) {
+  if (!app.document) return "";
+  const SaverState& s = saver();
+  for (auto it = s.pending.rbegin(); it != s.pending.rend(); ++it)
+    if (it->app == &app && !it->autosave && it->document.lock() == app.document) return it->path;
+  return app.document->path;
+}
+
 bool startAutosave(AppContext& app, ProjectSaveDone done) {
   if (!app.document || !app.document->modified || projectSavesPending(app)) return false;
   return queueSave(app, autosavePath(app), true, std::move(done));

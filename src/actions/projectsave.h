@@ -40,6 +40,9 @@ void collectProjectSaves(AppContext& app);
 void finishProjectSaves(AppContext& app);
 // A save of this window is queued, being written, or finished and not yet collected.
 bool projectSavesPending(const AppContext& app);
+// Where a plain Save of the window's project goes: the path of the newest Save As still on its way,
+// so that a Save asked for meanwhile follows it, else the project's own path.
+std::string projectSavePath(const AppContext& app);
 // The document holds changes that no finished save has put in a file.
 bool projectModified(const AppContext& app);
 // At the end of the program: every save still queued is written, then the thread ends.

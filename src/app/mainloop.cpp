@@ -386,7 +386,14 @@ void runPass(AppContext& app, MainLoopState& loop) {
   for (const InputEvent& e : loop.events)
     if (e.kind == ieFocusIn) askDesktopThemeAgain(app);
   followSystemTheme(app, now);
-  const bool due = frameDue(app, loop);
+  bool due = frameDue(app, loop);
+  // Between frames a connected controller is still followed: what the window shows of it (a hold
+  // or an alarm at the machine, a move started there) is drawn at once, not at the next idle frame,
+  // while its repeated reports draw nothing.
+  if (!due && machineConnected(app)) {
+    updateMachine(app);
+    due = frameDue(app, loop);
+  }
   if (!due && now - loop.lastFrameTime < kIdleFrameSeconds) {
     viewsOf(app).stats.idlePasses += 1;
     loop.waitedIdle = true;

@@ -48,7 +48,7 @@ std::string fileNameOf(const std::string& path) {
 }
 
 void saveCommand(AppContext& app, bool saveAs) {
-  const std::string& path = app.document ? app.document->path : std::string();
+  const std::string path = projectSavePath(app);
   if (!saveAs && !path.empty()) {
     startProjectSave(app, path);
     return;

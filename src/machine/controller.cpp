@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -23,6 +24,7 @@ namespace {
 constexpr double kSoftResetAfter = 2.5;  // seconds without a greeting before a soft reset
 constexpr double kAssumeUpAfter = 5.5;   // seconds without a greeting before the link is taken as up
 constexpr int kReadMax = 4096;
+constexpr int kIdleReadMs = 50;  // the longest a request of the program waits on an idle link
 
 // The message of whatever a transport raised; the link shows it and closes.
 std::string failureText() {
@@ -294,8 +296,7 @@ void LinkThread::ioStep() {
   if (!port) return;
   std::string bytes;
   try {
-    const bool sending = !queue.empty() || (job.streaming && job.nextLine < job.lines.size());
-    bytes = port->read(sending ? 2 : 10, kReadMax);
+    bytes = port->read(readWaitMs(now()), kReadMax);
   } catch (...) {
     closeConnection("Connection lost: " + failureText());
     return;
@@ -334,11 +335,28 @@ void LinkThread::ioStep() {
   }
 }
 
-void LinkThread::pollStatus(double t) {
+bool LinkThread::fastPolling(double t) const {
   const ControllerState s = live.report.state;
-  const bool fast = live.jobState == jsRunning || live.jobState == jsStopping || jogActive || t < fastPollUntil ||
-                    s == gsRun || s == gsHold || s == gsJog || s == gsHome;
-  const int interval = fast ? std::min(pollMs, 100) : pollMs;
+  return live.jobState == jsRunning || live.jobState == jsStopping || jogActive || t < fastPollUntil || s == gsRun ||
+         s == gsHold || s == gsJog || s == gsHome;
+}
+
+// How long one round waits for the controller. Requests of the program are taken between two
+// waits, so a busy link waits briefly; a connected controller that stands still, with nothing to
+// send, waits until its next status poll (at most kIdleReadMs): its answers end the wait at once,
+// and the few wake-ups a second cost next to nothing while the program idles.
+int LinkThread::readWaitMs(double t) const {
+  const bool sending = !queue.empty() || (job.streaming && job.nextLine < job.lines.size());
+  if (sending) return 2;
+  if (live.connState != csConnected || !inFlight.empty() || jobActive() || resetPending || sendJogCancelNext ||
+      fastPolling(t))
+    return 10;
+  const double untilPoll = lastPoll + pollMs / 1000.0 - t;
+  return std::clamp(static_cast<int>(std::ceil(untilPoll * 1000)), 10, kIdleReadMs);
+}
+
+void LinkThread::pollStatus(double t) {
+  const int interval = fastPolling(t) ? std::min(pollMs, 100) : pollMs;
   if (t - lastPoll >= interval / 1000.0) {
     sendRealtimeByte('?');
     pollsSent += 1;

@@ -120,6 +120,10 @@ struct LinkThread {
   void connect(const ConnectParams& p);
   void queueConsoleText(const std::string& text);
   void pollStatus(double now);
+  // The controller is polled at the faster rate: it moves, a job or jog runs, or a change is awaited.
+  bool fastPolling(double now) const;
+  // The milliseconds the next read waits for the controller.
+  int readWaitMs(double now) const;
 
   // streaming.cpp
   void pumpSend();

@@ -51,7 +51,7 @@ void dtabChoose(AppContext& app, FilePurpose purpose, const std::vector<std::str
 }
 
 void dtabSave(AppContext& app) {
-  const std::string path = app.document ? app.document->path : std::string();
+  const std::string path = projectSavePath(app);
   if (!path.empty()) startProjectSave(app, path);
   else dtabChoose(app, fpSaveProjectAs, {".mirsel"}, "untitled.mirsel", "Save Project As");
 }

@@ -165,6 +165,21 @@ TEST_F(ProjectSaveTest, AFailedSaveIsReportedAndTheProjectStaysUnsaved) {
   EXPECT_EQ(app.document->path, "");
 }
 
+// A Save As still on its way is where a plain Save goes: the project takes the new path only once
+// the file is written, and a Save asked for meanwhile must not go back to the old file.
+TEST_F(ProjectSaveTest, ASaveAskedForWhileASaveAsRunsFollowsTheNewPath) {
+  app.document->path = path("old.mirsel");
+  EXPECT_EQ(projectSavePath(app), path("old.mirsel"));
+  ASSERT_TRUE(startProjectSave(app, path("new.mirsel")));
+  gate.waitEntered(1);
+  EXPECT_EQ(app.document->path, path("old.mirsel"));
+  EXPECT_EQ(projectSavePath(app), path("new.mirsel"));
+  gate.allow(1 << 20);
+  finishProjectSaves(app);
+  EXPECT_EQ(projectSavePath(app), path("new.mirsel"));
+  EXPECT_EQ(app.document->path, path("new.mirsel"));
+}
+
 TEST_F(ProjectSaveTest, SavesInARowLeaveTheLaterContent) {
   const std::string target = path("row.mirsel");
   addPathObject(*app.document, rectPath(0, 0, 10, 10), "First");

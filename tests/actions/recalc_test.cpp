@@ -6,6 +6,7 @@
 
 #include "../gpu/gl_context.h"
 #include "actions/actionsstate.h"
+#include "actions/collect.h"
 #include "actions/finishops.h"
 #include "actions/recalc.h"
 #include "actions/stalecheck.h"
@@ -176,6 +177,33 @@ TEST_F(RecalcChainGl, AChainIsCalculatedOneLayerAfterAnother) {
   EXPECT_EQ(actionsOf(app).calcLabel, "1 toolpath(s) after it");
   EXPECT_EQ(runningIds(), (std::vector<int32_t>{c->id}));
   EXPECT_TRUE(calcBatchOf(app).pendingDependents.empty());
+}
+
+// A recalculated toolpath whose rest toolpath follows it: the summary of the calculation waits
+// until the follower is in too, instead of standing beside the follower's progress bar.
+TEST_F(RecalcChainGl, TheSummaryWaitsForTheToolpathsThatFollow) {
+  Toolpath a = stored(ocProfile, false, true, 30);
+  Toolpath b = stored(ocPocket, true, true, 40);
+  // Every calculation cuts a shorter groove than the one A has now, so B's stock changes.
+  calcWorkerState().hooks.generate = [tool = app.tools[0]](const CalcRequest& r) {
+    Toolpath tp = newToolpath("Op", opKindName(r.kind), tool);
+    rapidMove(*tp, 25, 30, 5);
+    feedMove(*tp, 25, 30, -2, 500);
+    feedMove(*tp, 90, 30, -2, 1000);
+    return std::vector<Toolpath>{tp};
+  };
+  ASSERT_TRUE(recalculateToolpaths(app, false, false, {a->id}));
+  runFrames();
+  workerSaw();
+  collectBackgroundResults(app, 10);
+  ASSERT_TRUE(actionsOf(app).calculating) << "B does not follow A";
+  EXPECT_EQ(runningIds(), (std::vector<int32_t>{b->id}));
+  EXPECT_EQ(app.status.message.rfind("Calculated", 0), std::string::npos) << app.status.message;
+  runFrames();
+  workerSaw();
+  collectBackgroundResults(app, 20);
+  EXPECT_FALSE(actionsOf(app).calculating);
+  EXPECT_EQ(app.status.message.rfind("Calculated 2 toolpath(s) in ", 0), 0u) << app.status.message;
 }
 
 TEST_F(RecalcChainGl, ARefusedFollowUpKeepsOnlyTheIdsThatWaited) {

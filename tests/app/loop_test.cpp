@@ -26,6 +26,8 @@
 #include "document/mirselfile.h"
 #include "fakewindow.h"
 #include "gpu/gpu_recording.h"
+#include "machine/link.h"
+#include "machinejobs/machinestate.h"
 #include "platform/recordingwindow.h"
 #include "platform/window.h"
 #include "scriptedframe.h"
@@ -137,6 +139,33 @@ TEST_F(LoopTest, AnIdleProgramDrawsEveryFiveSecondsAndWaitsForInputBetween) {
   }
   // The UI clock keeps pace with the real one across the waits.
   EXPECT_NEAR(app->ui->time - uiBefore, 30.0, 5.01);
+}
+
+// A connected controller polled while it stands still: its repeated reports draw nothing between
+// the idle frames, and a change the window shows (a feed hold pressed at the machine) is drawn
+// within the quarter second, not at the next idle frame.
+TEST_F(LoopTest, AConnectedControllersChangeIsDrawnAtOnceAndItsRepeatsAreNot) {
+  ControllerStatus link;
+  link.connState = csConnected;
+  link.report.state = gsIdle;
+  link.report.hasWPos = true;
+  // Every look at the link finds a report newer than the last one, as polls every few passes do.
+  machineJobsHooks().status = [&link] {
+    link.statusCount += 1;
+    return link;
+  };
+  struct HooksBack {
+    ~HooksBack() { machineJobsHooks() = MachineJobsHooks{}; }
+  } hooksBack;
+  runFor(13000);  // the connection's message has had its time
+  // From just after an idle frame on, for a second: nothing changes and nothing is drawn.
+  for (int i = 0; i < 6000 && runFor(1).empty(); ++i) {
+  }
+  EXPECT_TRUE(runFor(1000).empty());
+  link.report.state = gsHold;
+  EXPECT_EQ(runFor(300).size(), 1u);
+  // The hold stands still too.
+  EXPECT_TRUE(runFor(1000).empty());
 }
 
 TEST_F(LoopTest, InputMakesThisAndTheNextTwoFramesDue) {

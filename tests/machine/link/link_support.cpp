@@ -278,6 +278,7 @@ std::shared_ptr<LinkPort> FakeController::port() {
     std::unique_lock<std::mutex> l(m);
     if (throwOther) throw 42;  // not even an exception type: still must not escape
     if (failRead) throw OSError("the fake hung up");
+    waits.push_back(timeoutMs);
     if (toSend.empty()) {
       l.unlock();
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 1)));

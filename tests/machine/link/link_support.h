@@ -77,6 +77,7 @@ struct FakeController {
   bool failRead = false;
   bool throwOther = false;
   int opened = 0;
+  std::vector<int> waits;  // the milliseconds each read was given, in order
   void reply(const std::string& text);
   std::string takeWritten();
   // The lines written so far (real-time bytes removed), in order.

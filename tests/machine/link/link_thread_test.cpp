@@ -142,6 +142,34 @@ TEST_F(LinkOnFake, ConnectsQueriesAndRunsAJobToDone) {
 }
 
 
+// A connected controller that stands still, with nothing to send: the link waits for it until its
+// next status poll instead of waking every 10 ms; while a line waits for its answer it looks often.
+TEST_F(LinkOnFake, AnIdleLinkWaitsForTheNextPollAndABusyOneLooksOften) {
+  connect();
+  if (HasFatalFailure()) return;
+  clock.advance(1);  // past the quick polls that follow the connection's queries
+  auto waitsSince = [&](int ms) {
+    {
+      std::lock_guard<std::mutex> l(fake->m);
+      fake->waits.clear();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    std::lock_guard<std::mutex> l(fake->m);
+    return fake->waits;
+  };
+  const std::vector<int> idle = waitsSince(400);
+  ASSERT_FALSE(idle.empty());
+  EXPECT_GT(*std::max_element(idle.begin(), idle.end()), 10);
+  EXPECT_LE(*std::max_element(idle.begin(), idle.end()), 50);
+  clearWritten();
+  post(mkConsole, "G0 X1");
+  waitWritten(1);
+  const std::vector<int> busy = waitsSince(100);
+  ASSERT_FALSE(busy.empty());
+  EXPECT_LE(*std::max_element(busy.begin(), busy.end()), 10);
+  answerAll();
+}
+
 // Grbl plans the lines in its buffer before it starts to move: a report asked for before the last
 // answer may say Idle although the whole job is still to run.
 TEST_F(LinkOnFake, OnlyAReportAskedForAfterTheLastAnswerEndsTheJob) {
