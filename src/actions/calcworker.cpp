@@ -20,6 +20,7 @@
 #include "document/mirselfile.h"
 #include "relief/solid.h"
 #include "state/appcontext.h"
+#include "state/filekinds.h"
 #include "toolpaths/progress.h"
 
 namespace mirsel {
@@ -94,7 +95,7 @@ timespec modificationTime(const std::string& path) {
 }
 
 MeshPtr readModelFile(const std::string& path) {
-  if (lowerExtension(path) == ".mirselclip")
+  if (fileKindOf(path) == FileKind::clip)
     return std::make_shared<Mesh>(
         readClipSolid(path, [](const std::string& p) { return readMirselJson(p, "clip"); }));
   return loadMesh(path);

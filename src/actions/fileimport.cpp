@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -27,19 +26,11 @@
 #include "importexport/svgimport.h"
 #include "importexport/svgpaths.h"
 #include "state/appcontext.h"
+#include "state/filekinds.h"
 
 namespace mirsel {
 
 namespace {
-
-constexpr std::array<std::string_view, 3> kVectorExtensions = {".svg", ".dxf", ".lbrn2"};
-constexpr std::array<std::string_view, 8> kImageExtensions = {".png", ".jpg", ".jpeg", ".gif",
-                                                              ".tif", ".tiff", ".webp", ".bmp"};
-
-template <size_t N>
-bool listed(const std::array<std::string_view, N>& list, std::string_view ext) {
-  return std::find(list.begin(), list.end(), ext) != list.end();
-}
 
 DocObject pathObject(const Path& path, std::string name) {
   auto obj = std::make_shared<DocObjectData>();
@@ -61,10 +52,6 @@ bool apart(const Bounds& a, const Bounds& b) {
 }
 
 }  // namespace
-
-std::string lowerExtension(const std::string& path) {
-  return lowerText(std::filesystem::path(path).extension().string());
-}
 
 std::vector<DocObject> vectorsFromFile(std::string_view extension, std::string_view text,
                                        const std::string& defaultName, std::string* note) {
@@ -135,8 +122,9 @@ bool addImportedVectors(AppContext& app, std::vector<DocObject> objects, const s
 
 bool importFile(AppContext& app, const std::string& path, double x, double y, bool atPoint) {
   const std::string ext = lowerExtension(path);
-  if (listed(kImageExtensions, ext)) return importImageFile(app, path, x, y, atPoint);
-  if (!listed(kVectorExtensions, ext)) {
+  const FileKind kind = fileKindOf(path);
+  if (kind == FileKind::image) return importImageFile(app, path, x, y, atPoint);
+  if (kind != FileKind::vectors && kind != FileKind::lightBurn) {
     setStatus(app, "Unsupported file: " + ext);
     return false;
   }
@@ -209,7 +197,7 @@ void placeImportedImage(AppContext& app, std::shared_ptr<BitmapData> bitmap, con
 std::vector<std::string> supportedImportFiles(const std::vector<std::string>& paths) {
   std::vector<std::string> out;
   for (const std::string& p : paths)
-    if (listed(kImportableExtensions, lowerExtension(p))) out.push_back(p);
+    if (isImportKind(fileKindOf(p))) out.push_back(p);
   return out;
 }
 

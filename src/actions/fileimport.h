@@ -1,10 +1,9 @@
 // Files brought into the open design: vector files (SVG, DXF, LightBurn) become path and group
 // objects at once, pictures are decoded on the calculation worker and placed when a later frame
-// collects them. Also the one list of importable extensions, shared with the open-file filter and
-// the file hand-over. Main thread; each command says its outcome on the status line.
+// collects them. Which files these are is told by state/filekinds.h. Main thread; each command says
+// its outcome on the status line.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,14 +19,6 @@ namespace mirsel {
 struct AppContext;
 struct BitmapData;
 struct LbShape;
-
-inline constexpr std::array<std::string_view, 16> kImportableExtensions = {
-    ".svg", ".dxf", ".lbrn2", ".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp", ".bmp", ".stl",
-    ".obj", ".mirselclip", ".mirselclips", ".mirsel"};
-
-// The extension of the path's last element, from its last "." (not a leading one), ASCII lower
-// case; empty when it has none.
-std::string lowerExtension(const std::string& path);
 
 // Imports one file; with atPoint the content is centred on (x, y), job millimetres (a drop). True
 // when vectors were added or a picture load was started.
@@ -52,6 +43,7 @@ bool requestImportImage(AppContext& app, const std::string& path, std::string by
 // The worker's picture as a bitmap object within 80 % of the stock, its aspect kept.
 void placeImportedImage(AppContext& app, std::shared_ptr<BitmapData> bitmap, const std::string& name, double x,
                         double y, bool atPoint);
+// The paths of a kind Import opens, in their order.
 std::vector<std::string> supportedImportFiles(const std::vector<std::string>& paths);
 // A laser operation a LightBurn file brought with its cut settings, calculated at once and stored
 // as a finished calculation would be; nothing is stored when it makes no cuts.

@@ -26,6 +26,7 @@
 #include "relief/componentmesh.h"
 #include "relief/mesh.h"
 #include "state/appcontext.h"
+#include "state/filekinds.h"
 
 namespace mirsel {
 
@@ -200,7 +201,7 @@ void commitImportResult(AppContext& app, ModelImportResult& result) {
 
 std::string modelDisplayName(const std::string& path) {
   const std::string file = fileNamePart(path);
-  if (!endsWithIgnoringCase(path, ".mirselclip")) return file;
+  if (fileKindOf(path) != FileKind::clip) return file;
   std::string name = file.substr(0, file.size() - std::string_view(".mirselclip").size());
   try {
     const Json clip = readMirselJson(path, "clip");

@@ -38,29 +38,19 @@ std::vector<Toolpath> toolpathsToWrite(const std::vector<Toolpath>& toolpaths) {
   return out;
 }
 
-// One program per tool: each group to its own file beside path, in order of the tools' first use.
-// A failure at one file keeps the files written before it.
-std::string writePerToolFiles(const AppContext& app, const PostDef& post, const std::string& path,
-                              const std::vector<std::vector<Toolpath>>& groups, const GcodeOptions& options) {
+// Each program to its file, in order of the tools' first use. A failure at one file keeps the files
+// written before it.
+std::string writePlannedFiles(const GcodePlan& plan) {
   std::vector<std::string> names;
-  for (const std::vector<Toolpath>& group : groups) {
-    std::string file = perToolFileName(path, group);
-    GcodeJob job;
-    postJobInfo(app, job);
-    writeGcodeFile(post, group, job, file, options);
+  for (size_t k = 0; k < plan.programs.size(); ++k) {
+    const std::string& file = plan.programs[k].path;
+    writeFileReplacing(file, postedGcode(plan, k).text);
     names.push_back(lastPathPart(file));
   }
+  if (names.size() == 1) return "Saved " + names.front() + " with " + plan.post->name;
   std::string joined;
   for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
-  return "Saved " + std::to_string(names.size()) + " files, one per tool: " + joined + " with " + post->name;
-}
-
-std::string writeOneFile(const AppContext& app, const PostDef& post, const std::string& path,
-                         const std::vector<Toolpath>& toolpaths, const GcodeOptions& options) {
-  GcodeJob job;
-  postJobInfo(app, job);
-  writeGcodeFile(post, toolpaths, job, path, options);
-  return "Saved " + lastPathPart(path) + " with " + post->name;
+  return "Saved " + std::to_string(names.size()) + " files, one per tool: " + joined + " with " + plan.post->name;
 }
 
 }  // namespace
@@ -137,30 +127,52 @@ std::string perToolFileName(const std::string& path, const std::vector<Toolpath>
   return path.substr(0, dot) + "_T" + std::to_string(number) + path.substr(dot);
 }
 
+GcodePlan planGcode(const AppContext& app, const std::vector<Toolpath>& toolpaths, const std::string& path,
+                    bool oneProgram) {
+  GcodePlan plan;
+  plan.post = app.posts[size_t(std::clamp(app.postIndex, 0, int32_t(app.posts.size()) - 1))];
+  postJobInfo(app, plan.job);
+  postMachineOptions(app, plan.options);
+  if (oneProgram && plan.options.toolChangeMode == 0) {
+    plan.options.toolChangeMode = 2;
+    plan.options.probe.probeAtChanges = plan.options.probe.probeAtStart;
+  }
+  std::vector<Toolpath> kept = toolpathsToWrite(toolpaths);
+  if (kept.empty()) return plan;
+  std::vector<std::vector<Toolpath>> groups = groupByTool(kept);
+  if (plan.options.toolChangeMode == 0 && groups.size() >= 2) {
+    for (std::vector<Toolpath>& group : groups) {
+      std::string file = perToolFileName(path, group);
+      plan.programs.push_back({std::move(group), std::move(file)});
+    }
+  } else {
+    plan.programs.push_back({std::move(kept), path});
+  }
+  return plan;
+}
+
+MappedGcode postedGcode(const GcodePlan& plan, size_t k, const GcodeWriterFn& writer) {
+  const GcodeProgramPlan& program = plan.programs.at(k);
+  return writer(plan.post, program.toolpaths, plan.job, lastPathPart(program.path), plan.options);
+}
+
 bool saveGcode(AppContext& app, const std::string& path, const std::vector<Toolpath>& toolpaths) {
   if (app.posts.empty()) {
     setStatus(app, "No post processors found in " + app.builtinPostsDir);
     return false;
   }
-  const PostDef post = app.posts[size_t(std::clamp(app.postIndex, 0, int32_t(app.posts.size()) - 1))];
-  std::vector<Toolpath> kept = toolpathsToWrite(toolpaths);
-  if (kept.empty()) {
+  const GcodePlan plan = planGcode(app, toolpaths, path, false);
+  if (plan.programs.empty()) {
     setStatus(app, "No toolpaths to output");
     return false;
   }
   try {
-    GcodeOptions options;
-    postMachineOptions(app, options);
-    std::vector<std::vector<Toolpath>> groups = groupByTool(kept);
-    std::string status = options.toolChangeMode == 0 && groups.size() >= 2
-                             ? writePerToolFiles(app, post, path, groups, options)
-                             : writeOneFile(app, post, path, kept, options);
-    setStatus(app, std::move(status));
+    setStatus(app, writePlannedFiles(plan));
   } catch (const std::exception& e) {
     setStatus(app, std::string("G-code output failed: ") + e.what());
     return false;
   }
-  app.settings.lastPost = post->name;
+  app.settings.lastPost = plan.post->name;
   saveSettings(app);
   return true;
 }

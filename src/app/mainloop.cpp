@@ -42,6 +42,7 @@
 #include "panels/openfiles.h"
 #include "panels/panelsstate.h"
 #include "platform/window.h"
+#include "state/filekinds.h"
 #include "state/instancelock.h"
 #include "state/libraries.h"
 #include "state/machines.h"
@@ -121,7 +122,7 @@ void readDemoAndRecordOptions(AppContext& app, MainLoopState& loop) {
 void openCommandLineFiles(AppContext& app) {
   std::vector<std::string> files = candidateFiles(programArguments());
   if (files.empty()) return;
-  if (isProjectPath(files.front()))
+  if (fileKindOf(files.front()) == FileKind::project)
     requestOpenProject(app, files.front(), "", false);
   else
     openFiles(app, files);

@@ -39,6 +39,7 @@
 #include "relief/relief.h"
 #include "state/dock.h"
 #include "platform/window.h"
+#include "state/filekinds.h"
 #include "state/thememode.h"
 #include "state/machines.h"
 #include "state/placement.h"
@@ -152,11 +153,12 @@ std::vector<MenuEntry> fileMenu(AppContext& app) {
   m.push_back(item("Import...", "Ctrl+I", icImport, chooseImport));
   std::vector<MenuEntry> more = {
       item("Import Vectors...", "", icImport,
-           [](AppContext& a) { chooseFile(a, fpImport, {".svg", ".dxf", ".lbrn2"}, "", "Import Vectors"); }),
+           [](AppContext& a) {
+             chooseFile(a, fpImport, extensionsOf({FileKind::vectors, FileKind::lightBurn}), "", "Import Vectors");
+           }),
       item("Import Image...", "", icClipart,
            [](AppContext& a) {
-             chooseFile(a, fpImport, {".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp", ".bmp"},
-                                         "", "Import Image");
+             chooseFile(a, fpImport, extensionsOf({FileKind::image}), "", "Import Image");
            }),
       item("Import 3D Model...", "", icNone,
            [](AppContext& a) {
@@ -165,7 +167,8 @@ std::vector<MenuEntry> fileMenu(AppContext& app) {
            }),
       item("Export Vectors...", "", icExport,
            [](AppContext& a) {
-             chooseFile(a, fpExportVectors, {".svg", ".dxf", ".lbrn2"}, "vectors.svg", "Export Vectors");
+             chooseFile(a, fpExportVectors, extensionsOf({FileKind::vectors, FileKind::lightBurn}), "vectors.svg",
+                        "Export Vectors");
            }),
       item("Export Component...", "", icNone, exportSelectedComponent),
       item("Export Selection as Clipart...", "", icClipart,
@@ -540,19 +543,16 @@ std::vector<MenuEntry> helpMenu(AppContext&) {
 }  // namespace
 
 const std::vector<std::string>& importFilters() {
-  static const std::vector<std::string> filters = {".svg", ".dxf",  ".lbrn2", ".png",        ".jpg",
-                                                   ".jpeg", ".gif", ".tif",   ".tiff",       ".webp",
-                                                   ".bmp", ".stl",  ".obj",   ".mirselclip", ".mirselclips",
-                                                   ".mirsel"};
+  static const std::vector<std::string> filters = importExtensions();
   return filters;
 }
 
-void chooseOpenProject(AppContext& app) { chooseFile(app, fpOpenProject, {".mirsel"}, "", ""); }
+void chooseOpenProject(AppContext& app) { chooseFile(app, fpOpenProject, extensionsOf({FileKind::project}), "", ""); }
 
 void chooseImport(AppContext& app) { chooseFile(app, fpImport, importFilters(), "", ""); }
 
 void chooseGcodeFile(AppContext& app, const std::string& title) {
-  chooseFile(app, fpOpenGcode, {".gcode", ".nc", ".ngc", ".tap", ".txt", ".cnc"}, "", title);
+  chooseFile(app, fpOpenGcode, extensionsOf({FileKind::gcode, FileKind::text}), "", title);
 }
 
 void openToolDatabaseWindow(AppContext& app, int purpose) {

@@ -37,7 +37,7 @@ std::vector<MenuEntry> shownEntries(AppContext& app, const std::string& title);
 // Draws the bar in the rectangle and runs the command of a picked entry.
 void drawMenuBar(AppContext& app, const Rect& bar);
 
-// The sixteen file kinds of Import, in order; Add File to Clipart Library takes them less ".mirsel".
+// The extensions Import opens, in order; Add File to Clipart Library takes them less ".mirsel", the last.
 const std::vector<std::string>& importFilters();
 // The File menu's and the shortcuts' choosers: open a project, import a file.
 void chooseOpenProject(AppContext& app);

@@ -17,6 +17,7 @@
 #include "gpu/gpu_backend.h"
 #include "gpu/vk_backend.h"
 #include "platform/graphics.h"
+#include "state/filekinds.h"
 #include "state/instancelock.h"
 #include "state/settings.h"
 #include "views/viewsstate.h"
@@ -114,13 +115,11 @@ std::vector<std::string> candidateFiles(const std::vector<std::string>& args) {
   return out;
 }
 
-bool isProjectPath(const std::string& path) { return lowerText(path).ends_with(".mirsel"); }
-
 bool singleInstance(const std::vector<std::string>& args) {
   const std::string lock = instanceLockPath();
   const std::vector<std::string> files = candidateFiles(args);
   bool project = false;
-  for (const auto& f : files) project = project || isProjectPath(f);
+  for (const auto& f : files) project = project || fileKindOf(f) == FileKind::project;
   if (!files.empty() && !project && otherInstanceAlive(lock)) {
     const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
     if (handFilesOver(lock, files, token ? token : "", 8000)) return true;

@@ -19,8 +19,6 @@ void setProgramArguments(std::vector<std::string> args);
 
 // The arguments that name existing regular files, made absolute against the current folder, in order.
 std::vector<std::string> candidateFiles(const std::vector<std::string>& args);
-// Whether the path ends with ".mirsel", ASCII letters compared without case.
-bool isProjectPath(const std::string& path);
 
 // True when a running instance took this launch's files and this process must end with status 0;
 // otherwise this process has tried to claim "running.lock" and goes on starting.

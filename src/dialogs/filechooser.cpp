@@ -14,6 +14,7 @@
 #include "codecs/png.h"
 #include "document/mirselfile.h"
 #include "state/appcontext.h"
+#include "state/filekinds.h"
 #include "state/settings.h"
 #include "ui/dialogs.h"
 #include "ui/icons.h"
@@ -24,45 +25,42 @@ namespace mirsel {
 
 namespace {
 
-const std::vector<std::string> kImportable = {".svg", ".dxf", ".lbrn2", ".png", ".jpg", ".jpeg",
-                                              ".gif", ".tif", ".tiff", ".webp", ".bmp", ".stl",
-                                              ".obj", ".mirselclip", ".mirselclips", ".mirsel"};
-const std::vector<std::string> kImages = {".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp", ".bmp"};
-const std::vector<std::string> kGcode = {".gcode", ".nc", ".ngc", ".tap", ".txt", ".cnc"};
-
 std::vector<std::string> withoutLast(std::vector<std::string> v) {
   v.pop_back();
   return v;
 }
 
 const std::vector<FilePurposeInfo>& purposeTable() {
+  static const std::vector<std::string> importable = importExtensions();
+  static const std::vector<std::string> images = extensionsOf({FileKind::image});
+  static const std::vector<std::string> gcode = extensionsOf({FileKind::gcode, FileKind::text});
   static const std::vector<FilePurposeInfo> table = {
-      {fpOpenProject, "Open Project", cmOpen, {".mirsel"}},
-      {fpSaveProjectAs, "Save Project As", cmSave, {".mirsel"}},
-      {fpImport, "Import", cmOpen, kImportable},
-      {fpExportVectors, "Export Vectors", cmSave, {".svg", ".dxf", ".lbrn2"}},
-      {fpImport3DModel, "Import 3D Model", cmOpen, {".stl", ".obj", ".mirselclip"}},
+      {fpOpenProject, "Open Project", cmOpen, extensionsOf({FileKind::project})},
+      {fpSaveProjectAs, "Save Project As", cmSave, extensionsOf({FileKind::project})},
+      {fpImport, "Import", cmOpen, importable},
+      {fpExportVectors, "Export Vectors", cmSave, extensionsOf({FileKind::vectors, FileKind::lightBurn})},
+      {fpImport3DModel, "Import 3D Model", cmOpen, extensionsOf({FileKind::model, FileKind::clip})},
       {fpSaveToolpaths, "Save Toolpaths (G-code)", cmSave, {".nc"}},
       {fpSaveImage, "Save Image", cmSave, {".png"}},
       {fpExportComponent, "Export Component", cmSave, {".stl", ".obj"}},
-      {fpAddToClipart, "Add to Clipart Library", cmOpen, withoutLast(kImportable)},
-      {fpOpenGcode, "Open G-code File", cmOpen, kGcode},
+      {fpAddToClipart, "Add to Clipart Library", cmOpen, withoutLast(importable)},
+      {fpOpenGcode, "Open G-code File", cmOpen, gcode},
       {fpSaveSheetsPdf, "Save Sheets as PDF", cmSave, {".pdf"}},
-      {fpChooseLogo, "Choose Company Logo", cmOpen, kImages},
+      {fpChooseLogo, "Choose Company Logo", cmOpen, images},
       {fpExportControllerSettings, "Export Controller Settings", cmSave, {".txt"}},
       {fpImportControllerSettings, "Import Controller Settings", cmOpen, {".txt", ".nc", ".gcode"}},
       {fpSaveJobAtPoint, "Save Job At This Point", cmSave, {".mirseljob"}},
-      {fpLoadSavedJob, "Load Saved Job", cmOpen, {".mirseljob", ".gcode", ".nc", ".ngc", ".tap", ".txt", ".cnc"}},
-      {fpInsertImage, "Insert Image", cmOpen, kImages},
+      {fpLoadSavedJob, "Load Saved Job", cmOpen, extensionsOf({FileKind::savedJob, FileKind::gcode, FileKind::text})},
+      {fpInsertImage, "Insert Image", cmOpen, images},
       {fpSaveManualPdf, "Save the Manual as a PDF", cmSave, {".pdf"}},
       {fpExportPost, "Export Post Processor", cmSave, {".pp"}},
       {fpImportPost, "Import Post Processor", cmOpen, {".pp"}},
       {fpExportToolDatabase, "Export Tool Database", cmSave, {".mirseltools"}},
-      {fpImportTools, "Import Tools", cmOpen, {".mirseltools", ".json", ".tools", ".vtdb", ".tdb", ".csv"}},
+      {fpImportTools, "Import Tools", cmOpen, extensionsOf({FileKind::toolLibrary})},
       {fpExportClipPack, "Export Clip Pack", cmSave, {".mirselclips"}},
       {fpSaveCrashReport, "Save Crash Report", cmSave, {".mirselcrash"}},
-      {fpExportSettings, "Choose File", cmSave, {".mirselsettings"}},
-      {fpImportSettings, "Choose File", cmOpen, {".mirselsettings"}},
+      {fpExportSettings, "Choose File", cmSave, extensionsOf({FileKind::settings})},
+      {fpImportSettings, "Choose File", cmOpen, extensionsOf({FileKind::settings})},
       {fpSaveQuotePdf, "Save Quote as PDF", cmSave, {".pdf"}},
       {fpSaveInvoicePdf, "Save Invoice as PDF", cmSave, {".pdf"}},
   };
@@ -145,8 +143,7 @@ std::string describeFileType(std::string_view extension) {
       {".tdb", "Tool database (.tdb)"}};
   for (const Named& n : kNames)
     if (n.ext == extension) return std::string(n.text);
-  for (std::string_view g : {".nc", ".gcode", ".ngc", ".tap", ".cnc"})
-    if (g == extension) return "G-code (" + std::string(extension) + ")";
+  if (extensionKind(extension) == FileKind::gcode) return "G-code (" + std::string(extension) + ")";
   std::string_view bare = extension;
   if (!bare.empty() && bare.front() == '.') bare.remove_prefix(1);
   std::string upper(bare);

@@ -11,6 +11,7 @@
 #include "quotes/quote.h"
 #include "quotes/shoprates.h"
 #include "state/appcontext.h"
+#include "state/filekinds.h"
 #include "state/settings.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
@@ -57,7 +58,7 @@ void sheetsLogoRow(AppContext& app) {
             false, false, "", false, false, 0, 0);
   noteWidget(ui, "Logo (PNG)", r);
   if (button(ui, "Browse...", bkNormal, icNone, 0, false))
-    chooseFile(app, fpChooseLogo, {".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp", ".bmp"}, "", "");
+    chooseFile(app, fpChooseLogo, extensionsOf({FileKind::image}), "", "");
   if (button(ui, "Built-in", bkNormal, icNone, 0, st.companyLogo.empty())) st.companyLogo.clear();
   endRow(ui);
 }

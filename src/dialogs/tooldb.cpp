@@ -8,6 +8,7 @@
 #include "dialogs/tooldb.h"
 #include "dialogs/tooldbpages.h"
 #include "state/appcontext.h"
+#include "state/filekinds.h"
 #include "state/libraries.h"
 #include "state/links.h"
 #include "state/settings.h"
@@ -88,7 +89,7 @@ void tooldbToolButtons(AppContext& app, ToolDbState& db) {
   endRow(ui);
   beginRow(ui, rh, {-1, -1});
   if (button(ui, "Import...", bkNormal, icOpen, 0, false))
-    chooseFile(app, fpImportTools, {".mirseltools", ".json", ".tools", ".vtdb", ".tdb", ".csv"}, "", "");
+    chooseFile(app, fpImportTools, extensionsOf({FileKind::toolLibrary}), "", "");
   if (button(ui, "Export...", bkNormal, icExport, 0, false)) {
     db.exportFolder.clear();
     chooseFile(app, fpExportToolDatabase, {".mirseltools"}, "tools.mirseltools", "");

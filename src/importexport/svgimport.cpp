@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "base/fileio.h"
 #include "base/text.h"
@@ -178,12 +179,15 @@ Placement placeDrawing(const XmlNode& root, const std::vector<SvgItem>& items) {
   return out;
 }
 
-SvgImport importDocument(std::string_view contents) {
+// Fills read as it goes, so that what was learnt of the text stays when the walk runs out of memory.
+void importDocument(std::string_view contents, SvgRead& read) {
   if (contents.substr(0, 3) == "\xEF\xBB\xBF") contents.remove_prefix(3);
   XmlDocument doc = parseXml(contents, "svg");
-  SvgImport result;
-  if (doc.root < 0) return result;
+  if (!doc.errors.empty()) read.firstFault = doc.errors.front();
+  if (doc.root < 0) return;
   const XmlNode& root = doc.nodes[static_cast<size_t>(doc.root)];
+  read.svgRoot = localTagName(root.name) == "svg";
+  SvgImport& result = read.drawing;
   // The map to millimetres does not depend on the shapes, only the size of a page without one does.
   SvgWalker walker(doc, affineStretch(placeDrawing(root, {}).toMm));
   walker.walk(doc.root, SvgWalkState{identityAffine(), {}, {}, {}}, 0);
@@ -206,18 +210,21 @@ SvgImport importDocument(std::string_view contents) {
   result.skippedUse = walker.skippedUse;
   result.widthMm = place.widthMm;
   result.heightMm = place.heightMm;
-  return result;
 }
 
 }  // namespace
 
-SvgImport importSvg(std::string_view contents) {
+SvgImport importSvg(std::string_view contents) { return std::move(readSvgText(contents).drawing); }
+
+SvgRead readSvgText(std::string_view contents) {
+  SvgRead read;
   try {
-    return importDocument(contents);
+    importDocument(contents, read);
   } catch (const std::bad_alloc&) {
     // A drawing too large to hold imports as nothing rather than ending the program.
-    return {};
+    read.drawing = {};
   }
+  return read;
 }
 
 SvgImport importSvgFile(const std::string& path) { return importSvg(readFileBytes(path)); }

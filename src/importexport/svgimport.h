@@ -31,6 +31,14 @@ struct SvgImport {
 
 // A text that is not XML, or holds no root element, gives the empty result.
 SvgImport importSvg(std::string_view contents);
+// The import with what one read of the text found of the text itself, for a caller that judges
+// whether it is an SVG drawing at all.
+struct SvgRead {
+  SvgImport drawing;
+  bool svgRoot = false;    // the root element is <svg> (any prefix)
+  std::string firstFault;  // the XML reader's first fault; empty when it found none
+};
+SvgRead readSvgText(std::string_view contents);
 // Reads the whole file (its read errors reach the caller) and imports it.
 SvgImport importSvgFile(const std::string& path);
 

@@ -1,6 +1,7 @@
 #include "importexport/xml.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -637,7 +638,17 @@ class XmlReader {
 
 }  // namespace
 
+namespace {
+
+std::atomic<int64_t>& textsReadCounter() {
+  static std::atomic<int64_t> count{0};
+  return count;
+}
+
+}  // namespace
+
 XmlDocument parseXml(std::string_view text, std::string_view docName, const XmlBudget& budget) {
+  textsReadCounter().fetch_add(1, std::memory_order_relaxed);
   XmlDocument doc;
   try {
     XmlReader reader(text, docName, budget, doc);
@@ -651,6 +662,8 @@ XmlDocument parseXml(std::string_view text, std::string_view docName, const XmlB
   }
   return doc;
 }
+
+int64_t xmlTextsRead() { return textsReadCounter().load(std::memory_order_relaxed); }
 
 std::string_view xmlAttr(const XmlNode& element, std::string_view name) {
   for (const XmlAttr& a : element.attrs)

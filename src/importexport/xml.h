@@ -62,6 +62,9 @@ struct XmlDocument {
 // Reads `text` (UTF-8). `docName` starts every message. Text made only of white space between
 // tags is not kept; comments and text outside the root element are not kept either.
 XmlDocument parseXml(std::string_view text, std::string_view docName = "xml", const XmlBudget& budget = {});
+// How many texts parseXml has read in this process, on every thread: a reader of a large drawing
+// reads it once, and a test can see that it did.
+int64_t xmlTextsRead();
 
 // The attribute's value, or the empty text when the element has none of that name.
 std::string_view xmlAttr(const XmlNode& element, std::string_view name);

@@ -107,17 +107,6 @@ std::map<int32_t, std::string> tagSections(JobProgram& program, const std::vecto
   return messages;
 }
 
-GcodeOptions jobOptions(const AppContext& app) {
-  GcodeOptions o;
-  postMachineOptions(app, o);
-  // A job on the machine is one program: tools are changed by hand within it, probed as at the start.
-  if (o.toolChangeMode == 0) {
-    o.toolChangeMode = 2;
-    o.probe.probeAtChanges = o.probe.probeAtStart;
-  }
-  return o;
-}
-
 PostDef selectedPost(const AppContext& app) {
   return app.posts[static_cast<size_t>(std::clamp(app.postIndex, 0, static_cast<int32_t>(app.posts.size()) - 1))];
 }
@@ -130,45 +119,22 @@ std::string jobNameFor(const AppContext& app, const PostDef& post) {
 
 bool controllerKeepsM6(const AppContext& app) { return app.machineStatus.firmware == fwGrblHal; }
 
-ToolpathRequest toolpathRequestOf(const ToolpathData& tp) {
-  ToolpathRequest r;
-  r.id = tp.id;
-  r.name = tp.name;
-  r.opKind = tp.opKind;
-  if (tp.tool) r.toolJson = jsonText(toolToJson(*tp.tool));
-  r.moves = tp.moves;
-  r.safeZ = tp.safeZ;
-  r.homeX = tp.homeX;
-  r.homeY = tp.homeY;
-  r.homeZ = tp.homeZ;
-  if (tp.params) r.paramsJson = jsonText(*tp.params);
-  r.time = tp.time;
-  return r;
-}
-
-Toolpath toolpathOfRequest(const ToolpathRequest& r) {
-  Tool tool = r.toolJson.empty() ? Tool() : toolFromJson(parseJson(r.toolJson));
-  Toolpath tp = newToolpath(r.name, r.opKind, std::move(tool));
-  tp->id = r.id;
-  tp->moves = movesFromArray(r.moves.size(), r.moves.data());
-  tp->safeZ = r.safeZ;
-  tp->homeX = r.homeX;
-  tp->homeY = r.homeY;
-  tp->homeZ = r.homeZ;
-  tp->time = r.time;
-  tp->visible = true;
-  tp->enabled = true;
-  tp->params = std::make_shared<Json>(r.paramsJson.empty() ? Json::object() : parseJson(r.paramsJson));
-  return tp;
+// The worker's own copy of a toolpath, made on the main thread: the tool and the parameters are
+// copied too, for the main thread edits those in place. A toolpath the job runs is shown and
+// enabled in the job, whatever the list shows.
+Toolpath workerCopy(const ToolpathData& tp) {
+  auto copy = std::make_shared<ToolpathData>(tp);
+  if (tp.tool) copy->tool = std::make_shared<ToolData>(*tp.tool);
+  copy->params = std::make_shared<Json>(tp.params ? *tp.params : Json::object());
+  copy->visible = true;
+  copy->enabled = true;
+  return copy;
 }
 
 JobBuildRequest requestFor(AppContext& app, const PostDef& post, const std::vector<Toolpath>& toolpaths) {
   JobBuildRequest r;
-  r.postPath = post->sourcePath;
-  r.postsFolder = app.builtinPostsDir;
-  for (const Toolpath& tp : toolpaths) r.toolpaths.push_back(toolpathRequestOf(*tp));
-  postJobInfo(app, r.job);
-  r.options = jobOptions(app);
+  r.plan = planGcode(app, toolpaths, std::string(), true);
+  for (Toolpath& tp : r.plan.programs.front().toolpaths) tp = workerCopy(*tp);
   const MachineProfile profile = currentMachine(app);
   r.withoutComments = profile.stripComments;
   r.pauseAtM6 = profile.pauseOnToolChange;
@@ -186,12 +152,10 @@ JobProgram buildFromRequest(const JobBuildRequest& r, std::atomic<int32_t>& stag
   JobProgram program;
   program.name = r.name;
   stage.exchange(1);
-  const PostDef post = loadPostFile(r.postPath, {r.postsFolder});
-  std::vector<Toolpath> toolpaths;
-  for (const ToolpathRequest& t : r.toolpaths) toolpaths.push_back(toolpathOfRequest(t));
-  MappedGcode posted = jobBuilderSeams().generate(post, toolpaths, r.job, std::string(), r.options);
+  MappedGcode posted = postedGcode(r.plan, 0, jobBuilderSeams().generate);
+  std::vector<Toolpath> toolpaths = r.plan.programs.front().toolpaths;
   stage.exchange(2);
-  program.inches = post->inch;
+  program.inches = r.plan.post->inch;
   const std::vector<std::string_view> lines = postedProgramLines(posted.text);
   markJobLines(program, lines, posted.segments, toolpaths, r.withoutComments, r.pauseAtM6, r.keepM6);
   for (const Toolpath& tp : toolpaths) program.toolpathIds.push_back(tp->id);
@@ -317,8 +281,6 @@ bool requestJobBuild(AppContext& app) {
     return false;
   }
   const PostDef post = selectedPost(app);
-  // A post that was not read from a file cannot be read again by the worker.
-  if (post->sourcePath.empty()) return buildJobNow(app);
   const std::vector<Toolpath> toolpaths = jobToolpaths(app);
   if (toolpaths.empty()) {
     setStatus(app, "No toolpaths to run");
@@ -382,12 +344,10 @@ bool buildJobNow(AppContext& app) {
     setStatus(app, "No toolpaths to run");
     return false;
   }
-  const GcodeOptions options = jobOptions(app);
-  GcodeJob job;
-  postJobInfo(app, job);
+  const GcodePlan plan = planGcode(app, toolpaths, std::string(), true);
   MappedGcode posted;
   try {
-    posted = jobBuilderSeams().generate(post, toolpaths, job, std::string(), options);
+    posted = postedGcode(plan, 0, jobBuilderSeams().generate);
   } catch (const std::exception& e) {
     setStatus(app, "Post processor failed: " + std::string(e.what()));
     return false;

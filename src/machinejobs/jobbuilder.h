@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "actions/savegcode.h"
 #include "geometry/avoid.h"
 #include "machinejobs/program.h"
 #include "post/gcodewriter.h"
@@ -22,26 +23,11 @@ namespace mirsel {
 
 struct AppContext;
 
-// One toolpath as plain data: the tool and the parameters travel as JSON text, so that the worker
-// makes objects of its own and shares none with the main thread.
-struct ToolpathRequest {
-  int32_t id = 0;
-  std::string name;
-  std::string opKind;
-  std::string toolJson;  // "" when the toolpath has no tool
-  std::vector<Move> moves;
-  double safeZ = 0, homeX = 0, homeY = 0, homeZ = 0;
-  std::string paramsJson;  // "" when the toolpath has none
-  double time = 0;
-};
-
-// Everything the worker needs for one build.
+// Everything the worker needs for one build. The plan's one program holds copies of the toolpaths,
+// their tools and parameters made on the main thread, so the worker shares nothing the main
+// thread may change; the post is read only.
 struct JobBuildRequest {
-  std::string postPath;
-  std::string postsFolder;  // where the base posts a post file names are found
-  std::vector<ToolpathRequest> toolpaths;
-  GcodeJob job;
-  GcodeOptions options;
+  GcodePlan plan;
   bool withoutComments = false;
   bool pauseAtM6 = false;
   bool keepM6 = false;
@@ -72,9 +58,7 @@ std::pair<double, std::string> jobBuildProgress();
 
 // The writer the worker calls, replaceable by tests; generateMapped by default.
 struct JobBuilderSeams {
-  std::function<MappedGcode(const PostDef&, const std::vector<Toolpath>&, const GcodeJob&, const std::string&,
-                            const GcodeOptions&)>
-      generate = generateMapped;
+  GcodeWriterFn generate = generateMapped;
 };
 JobBuilderSeams& jobBuilderSeams();
 

@@ -27,6 +27,7 @@
 #include "post/gcodetime.h"
 #include "post/postdef.h"
 #include "state/appcontext.h"
+#include "state/filekinds.h"
 #include "state/placement.h"
 #include "state/settingsseams.h"
 #include "toolpaths/toolpath.h"
@@ -125,7 +126,7 @@ void jpGcodeSource(AppContext& app, bool active) {
   if (mj.jobFilePath.empty()) jpMutedLabel(ui, "No file loaded");
   else label(ui, lastPathPart(mj.jobFilePath), 0, 0, ttNormal, false, {});
   if (button(ui, "Open...", bkNormal, icOpen, 0, active) && settingsSeams().chooseFile)
-    settingsSeams().chooseFile(app, fpOpenGcode, {".gcode", ".nc", ".ngc", ".tap", ".txt", ".cnc"}, "", "");
+    settingsSeams().chooseFile(app, fpOpenGcode, extensionsOf({FileKind::gcode, FileKind::text}), "", "");
   endRow(ui);
   const std::shared_ptr<const JobProgram> job = mj.job;
   // A saved job carries its own tools; the list is for the file as read.

@@ -26,6 +26,7 @@
 #include "machineui/controlsections.h"
 #include "machineui/machinepanel.h"
 #include "state/appcontext.h"
+#include "state/filekinds.h"
 #include "state/placement.h"
 #include "state/settings.h"
 #include "state/settingsseams.h"
@@ -180,7 +181,7 @@ void rpLoadSaved(AppContext& app, const RpFacts& f) {
   UiContext& ui = *app.ui;
   if (button(ui, "Load saved job...", bkNormal, icOpen, 0, f.busy) && settingsSeams().chooseFile)
     settingsSeams().chooseFile(app, fpLoadSavedJob,
-                               {".mirseljob", ".gcode", ".nc", ".ngc", ".tap", ".txt", ".cnc"}, "", "");
+                               extensionsOf({FileKind::savedJob, FileKind::gcode, FileKind::text}), "", "");
   rpMutedParagraph(
       ui,
       "A job saved at its point: its stock, as cut, goes to the Machine view and the program that "

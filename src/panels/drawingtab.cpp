@@ -23,6 +23,7 @@
 #include "panels/vectorclosing.h"
 #include "panels/vectoreditforms.h"
 #include "state/appcontext.h"
+#include "state/filekinds.h"
 #include "state/placement.h"
 #include "state/settings.h"
 #include "state/settingsseams.h"
@@ -149,17 +150,17 @@ void dtabNodeEdit(AppContext& app) {
 const std::vector<DrawingTile> kDrawingFileTiles = {
     {"New", icNew, "New job (Ctrl+N)", nullptr, [](AppContext& a) { panelHooks().requestClose(a, "new"); }},
     {"Open", icOpen, "Open project (Ctrl+O)", nullptr,
-     [](AppContext& a) { dtabChoose(a, fpOpenProject, {".mirsel"}, "", "Open Project"); }},
+     [](AppContext& a) { dtabChoose(a, fpOpenProject, extensionsOf({FileKind::project}), "", "Open Project"); }},
     {"Save", icSave, "Save project (Ctrl+S)", nullptr, dtabSave},
     {"Import", icImport, "Import vectors, an image or a 3D model (Ctrl+I)", nullptr,
      [](AppContext& a) {
-       dtabChoose(a, fpImport,
-                  {".svg", ".dxf", ".lbrn2", ".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp", ".bmp", ".stl",
-                   ".obj", ".mirselclip", ".mirselclips", ".mirsel"},
-                  "", "Import");
+       dtabChoose(a, fpImport, importExtensions(), "", "Import");
      }},
     {"Export", icExport, "Export vectors (SVG, DXF, LightBurn)", nullptr,
-     [](AppContext& a) { dtabChoose(a, fpExportVectors, {".svg", ".dxf", ".lbrn2"}, "vectors.svg", "Export Vectors"); },
+     [](AppContext& a) {
+       dtabChoose(a, fpExportVectors, extensionsOf({FileKind::vectors, FileKind::lightBurn}), "vectors.svg",
+                  "Export Vectors");
+     },
      true},
     {"Job\nSetup", icJob, "Material size, origin, Z zero", nullptr, [](AppContext& a) { panelHooks().loadJobSetup(a); }},
 };

@@ -19,25 +19,18 @@
 #include "platform/payload.h"
 #include "platform/window.h"
 #include "state/appcontext.h"
+#include "state/filekinds.h"
 #include "state/placement.h"
 
 namespace mirsel {
 
 namespace {
 
-constexpr std::string_view kOpenSettingsExtension = ".mirselsettings";
-
 // A picture or a model on the calculation worker, a project being read, or a calculation: the
 // next file waits for it.
 bool openWaitsForWorker(AppContext& app) {
   const ActionsState& a = actionsOf(app);
   return a.projectLoading || a.modelImporting || a.imagePending || a.calculating;
-}
-
-bool openVectorOrImageKind(const std::string& ext) {
-  for (std::string_view k : {".svg", ".dxf", ".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp", ".bmp"})
-    if (ext == k) return true;
-  return false;
 }
 
 bool importLightBurnFile(AppContext& app, const std::string& path, Vec2 point, bool atPoint) {
@@ -55,7 +48,7 @@ bool importLightBurnFile(AppContext& app, const std::string& path, Vec2 point, b
 
 bool openFiles(AppContext& app, const std::vector<std::string>& paths, Vec2 point, bool atPoint) {
   for (const std::string& p : paths)
-    if (lowerText(p).ends_with(kOpenSettingsExtension)) {
+    if (fileKindOf(p) == FileKind::settings) {
       // The settings import shows the file's contents and asks before it applies anything.
       app.pendingSettingsFile = p;
       return false;
@@ -97,19 +90,26 @@ bool importFileByKind(AppContext& app, const std::string& path, Vec2 point, bool
     setStatus(app, "Import failed: " + name + " not found");
     return false;
   }
-  const std::string ext = lowerExtension(path);
-  if (ext == ".lbrn2") return importLightBurnFile(app, path, point, atPoint);
-  if (openVectorOrImageKind(ext)) return importFile(app, path, point.x, point.y, atPoint);
-  if (ext == ".stl" || ext == ".obj") {
-    if (!importModelFile(app, path, point.x, point.y, atPoint)) return false;
-    showPanel(app, 1);
-    return true;
+  switch (fileKindOf(path)) {
+    case FileKind::lightBurn:
+      return importLightBurnFile(app, path, point, atPoint);
+    case FileKind::vectors:
+    case FileKind::image:
+      return importFile(app, path, point.x, point.y, atPoint);
+    case FileKind::model:
+      if (!importModelFile(app, path, point.x, point.y, atPoint)) return false;
+      showPanel(app, 1);
+      return true;
+    case FileKind::project:
+      return importProjectIntoJob(app, path, point, atPoint);
+    case FileKind::clipPack:
+      return panelHooks().addClipPackFile(app, path);
+    case FileKind::clip:
+      return panelHooks().addClipFile(app, path, point, atPoint);
+    default:
+      setStatus(app, "Can't import " + name + ": not a file type Mirsel reads");
+      return false;
   }
-  if (ext == ".mirsel") return importProjectIntoJob(app, path, point, atPoint);
-  if (ext == ".mirselclips") return panelHooks().addClipPackFile(app, path);
-  if (ext == ".mirselclip") return panelHooks().addClipFile(app, path, point, atPoint);
-  setStatus(app, "Can't import " + name + ": not a file type Mirsel reads");
-  return false;
 }
 
 bool pasteFromClipboard(AppContext& app, Vec2 point, bool atPoint) {

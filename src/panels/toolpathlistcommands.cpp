@@ -35,25 +35,18 @@ size_t endOfSheet(const DocumentData& doc, const std::vector<Toolpath>& list) {
   return at;
 }
 
-// The project's name without folder and extension; "toolpaths" for a project not saved yet.
+// What Save would write under its suggested name; the files of a program per tool one after the
+// other, each under a line that names it.
 std::string previewOf(AppContext& app, const std::vector<Toolpath>& toolpaths) {
-  const PostDef& post = app.posts[size_t(std::clamp(app.postIndex, 0, int32_t(app.posts.size()) - 1))];
-  std::vector<Toolpath> work;
-  for (const Toolpath& tp : toolpaths)
-    if (tp && tp->enabled && !tp->moves.empty()) work.push_back(tp);
-  GcodeOptions options;
-  postMachineOptions(app, options);
-  GcodeJob job;
-  postJobInfo(app, job);
-  const std::vector<std::vector<Toolpath>> groups = groupByTool(work);
-  if (options.toolChangeMode != 0 || groups.size() < 2) return gcodeText(post, work, job, {}, options);
-  const std::string program = saveDefaultFileName(app);
+  const GcodePlan plan = planGcode(app, toolpaths, saveDefaultFileName(app), false);
+  // Nothing worth writing still shows the post's opening and closing lines.
+  if (plan.programs.empty()) return gcodeText(plan.post, {}, plan.job, {}, plan.options);
+  if (plan.programs.size() == 1) return postedGcode(plan, 0).text;
   std::string text;
-  for (size_t k = 0; k < groups.size(); ++k) {
-    const std::string file = perToolFileName(program, groups[k]);
-    text += "( ===== file " + std::to_string(k + 1) + " of " + std::to_string(groups.size()) + ": " + file +
-            " ===== )" + post->lineEnding;
-    text += gcodeText(post, groups[k], job, file, options);
+  for (size_t k = 0; k < plan.programs.size(); ++k) {
+    text += "( ===== file " + std::to_string(k + 1) + " of " + std::to_string(plan.programs.size()) + ": " +
+            plan.programs[k].path + " ===== )" + plan.post->lineEnding;
+    text += postedGcode(plan, k).text;
   }
   return text;
 }

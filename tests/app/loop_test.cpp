@@ -571,11 +571,5 @@ TEST_F(LoopTest, TheRecoverAnswerOpensTheAutosaveAsItsProject) {
   fs::remove(path);
 }
 
-TEST(ProjectPathTest, OnlyTheMirselEndingCounts) {
-  for (const char* p : {"/a/Job.MIRSEL", "b.mirsel", "/x/y.MirSel"}) EXPECT_TRUE(isProjectPath(p)) << p;
-  for (const char* p : {"a.svg", "c.mirselclip", "d.mirselclips", "e.mirseltools", "f.mirselsettings", "mirsel"})
-    EXPECT_FALSE(isProjectPath(p)) << p;
-}
-
 }  // namespace
 }  // namespace mirsel

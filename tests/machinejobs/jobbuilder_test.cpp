@@ -8,15 +8,19 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "actions/savegcode.h"
+#include "base/jsontree.h"
 #include "jobfixture_support.h"
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/machinestate.h"
+#include "panels/toolpathlistcommands.h"
 #include "post/gcodereader.h"
 #include "post/postdef.h"
 
@@ -276,22 +280,83 @@ TEST_F(JobBuilderTest, RefusalsSayWhy) {
   EXPECT_FALSE(job());
 }
 
-TEST_F(JobBuilderTest, APostFileThatDoesNotParseFailsTheBuild) {
+TEST_F(JobBuilderTest, TheWorkerPostsWithThePostAsListedAndItsOwnCopies) {
   const std::string path = dir.str("broken.pp");
   {
     std::ofstream f(path);
     f << "POST_NAME = \"Broken\"\nVAR X_POSITION = [X|A|X|1.3\n";
   }
-  // The chosen post came from that file, which has gone bad since it was listed.
+  // The chosen post came from that file, which has gone bad since it was listed: the worker takes
+  // the post the list holds, and so builds what the main thread builds.
   const size_t chosen = size_t(app.postIndex);
   auto copy = std::make_shared<PostDefData>(*app.posts[chosen]);
   copy->sourcePath = path;
   app.posts[chosen] = copy;
+  ASSERT_TRUE(buildJobNow(app));
+  const std::shared_ptr<const JobProgram> direct = job();
+  // Changes made while the worker builds do not reach its build.
+  std::vector<std::string> posted;
+  std::vector<const ToolpathData*> handed;
+  jobBuilderSeams().generate = [&](const PostDef& post, const std::vector<Toolpath>& toolpaths, const GcodeJob& j,
+                                   const std::string& name, const GcodeOptions& options) {
+    for (const Toolpath& tp : toolpaths) handed.push_back(tp.get());
+    MappedGcode m = generateMapped(post, toolpaths, j, name, options);
+    posted.push_back(m.text);
+    return m;
+  };
   ASSERT_TRUE(requestJobBuild(app));
   waitForBuild();
-  EXPECT_TRUE(app.status.message.starts_with("Post processor failed: ")) << app.status.message;
-  EXPECT_NE(app.status.message.find("broken.pp"), std::string::npos) << app.status.message;
-  EXPECT_FALSE(job());
+  ASSERT_TRUE(job());
+  EXPECT_EQ(job()->sendLines, direct->sendLines);
+  ASSERT_EQ(handed.size(), app.document->toolpaths.size());
+  for (size_t k = 0; k < handed.size(); ++k) {
+    const ToolpathData& mine = *app.document->toolpaths[k];
+    EXPECT_NE(handed[k], &mine);
+    EXPECT_NE(job()->toolpaths[k]->tool, mine.tool);
+    EXPECT_NE(job()->toolpaths[k]->params, mine.params);
+    EXPECT_EQ(jsonText(toolToJson(*job()->toolpaths[k]->tool)), jsonText(toolToJson(*mine.tool)));
+    EXPECT_EQ(jsonText(*job()->toolpaths[k]->params), jsonText(*mine.params));
+  }
+}
+
+TEST_F(JobBuilderTest, SaveSendAndPreviewWriteTheSameProgram) {
+  // The program's "Created" line tells the second it was written in, and nothing else differs.
+  const auto unstamped = [](const std::string& text) {
+    return std::regex_replace(text, std::regex(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d)"), "#");
+  };
+  std::vector<std::string> sent;
+  jobBuilderSeams().generate = [&](const PostDef& post, const std::vector<Toolpath>& toolpaths, const GcodeJob& j,
+                                   const std::string& name, const GcodeOptions& options) {
+    MappedGcode m = generateMapped(post, toolpaths, j, name, options);
+    sent.push_back(m.text);
+    return m;
+  };
+  // Each tool change mode, the one with a program per tool too: the machine's job is one program
+  // with its tools changed by hand, as Save and the preview write it in that mode.
+  for (int32_t mode : {2, 1}) {
+    SCOPED_TRACE("tool change mode " + std::to_string(mode));
+    app.settings.toolChangeMode = mode;
+    sent.clear();
+    ASSERT_TRUE(requestJobBuild(app));
+    waitForBuild();
+    ASSERT_TRUE(buildJobNow(app));
+    const std::string saved = dir.str("Sign" + std::to_string(mode) + ".gcode");
+    ASSERT_TRUE(saveGcode(app, saved, app.document->toolpaths)) << app.status.message;
+    const std::string preview = gcodePreviewText(app, app.document->toolpaths);
+    ASSERT_EQ(sent.size(), 2u);
+    const std::string file = unstamped(testsupport::readFile(saved));
+    EXPECT_NE(file.find("(Created: #)"), std::string::npos) << file.substr(0, 300);
+    EXPECT_EQ(unstamped(sent[0]), file);
+    EXPECT_EQ(unstamped(sent[1]), file);
+    EXPECT_EQ(unstamped(preview), file);
+  }
+  app.settings.toolChangeMode = 0;
+  sent.clear();
+  ASSERT_TRUE(buildJobNow(app));
+  app.settings.toolChangeMode = 2;
+  ASSERT_TRUE(saveGcode(app, dir.str("Manual.gcode"), app.document->toolpaths));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(unstamped(sent[0]), unstamped(testsupport::readFile(dir.str("Manual.gcode"))));
 }
 
 TEST_F(JobBuilderTest, AnythingTheWriterThrowsEndsTheBuild) {

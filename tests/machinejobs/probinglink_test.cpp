@@ -27,6 +27,7 @@
 namespace mirsel {
 namespace {
 
+using linktest::Peer;
 using machinejobstest::MachineJobsOnLink;
 
 class ProbingOnLink : public MachineJobsOnLink {

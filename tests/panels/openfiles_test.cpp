@@ -11,6 +11,7 @@
 #include "base/fileio.h"
 #include "document/objects.h"
 #include "geometry/path.h"
+#include "importexport/xml.h"
 #include "openfiles_support.h"
 #include "state/dock.h"
 
@@ -66,6 +67,14 @@ TEST_F(OpenFilesTest, EachFileGoesToTheImporterOfItsKind) {
   EXPECT_EQ(clips, (std::vector<std::string>{"pack pack.mirselclips", "clip leaf.mirselclip at 12"}));
   EXPECT_FALSE(importFileByKind(app, scratch.str("x.dxf"), {}, false));
   EXPECT_EQ(app.status.message, "Import failed: x.dxf not found");
+}
+
+TEST_F(OpenFilesTest, AnSvgNamedOnTheCommandLineIsReadOnce) {
+  const std::string svg = file("once.svg", kOpenSvg);
+  const int64_t before = xmlTextsRead();
+  ASSERT_TRUE(openFiles(app, {svg}, {}, false));
+  EXPECT_EQ(app.status.message, "Imported 1 vectors from once.svg");
+  EXPECT_EQ(xmlTextsRead() - before, 1);
 }
 
 TEST_F(OpenFilesTest, AModelFileShowsTheModelingTabOnceItsImportStarted) {
