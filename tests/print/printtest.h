@@ -99,7 +99,9 @@ inline std::vector<PageWord> pageWords(const std::string& pdfPath) {
 inline PageWord findWord(const std::vector<PageWord>& words, const std::string& text, int32_t page = 0) {
   for (const PageWord& w : words)
     if (w.text == text && w.page == page) return w;
-  return PageWord{-1};
+  PageWord none;
+  none.page = -1;
+  return none;
 }
 
 }  // namespace mirsel::printtest

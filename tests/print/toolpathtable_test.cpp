@@ -123,9 +123,13 @@ TEST(ToolpathTableOnPages, RowsInListOrderOverABreakWithTheHeaderAgainAndStripes
   const std::string total = "Total estimated machining time: " + formatDuration(counted);
   EXPECT_NE(textAt(flow.doc->pages.back(), total), nullptr);
   // Every row ends above the page limit.
-  for (const PdfPage& page : flow.doc->pages)
-    for (const PdfItem& item : page.items)
-      if (item.kind == pikLine && item.lineWidth == 0.1) EXPECT_LE(item.y, 297 - 24 - 4 + 1e-9);
+  for (const PdfPage& page : flow.doc->pages) {
+    for (const PdfItem& item : page.items) {
+      if (item.kind == pikLine && item.lineWidth == 0.1) {
+        EXPECT_LE(item.y, 297 - 24 - 4 + 1e-9);
+      }
+    }
+  }
 
   std::vector<printtest::PageWord> words = printtest::pageWords(printtest::renderChecked(*flow.doc, "table"));
   // Row names in list order, page by page, top to bottom.
