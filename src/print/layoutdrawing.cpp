@@ -82,18 +82,12 @@ void drawStock(PdfDoc& doc, int32_t page, const LayoutMap& map, const Bounds& st
   addRect(doc, page, a.x, a.y, b.x - a.x, b.y - a.y, false, inkColor, 0.3);
 }
 
-bool hiddenLayer(const DocumentData& doc, int32_t id) {
-  for (const Layer& layer : doc.layers)
-    if (layer && layer->id == id) return !layer->visible;
-  return false;
-}
-
 void drawVectors(const DocumentData& doc, PdfDoc& pdf, int32_t page, const LayoutMap& map, int32_t sheet,
                  int32_t side) {
   for (const DocObject& obj : doc.objects) {
     if (!obj || obj->kind == okBitmap || obj->sheet != sheet) continue;
     if (doc.job.doubleSided && obj->side != side) continue;
-    if (hiddenLayer(doc, obj->layer)) continue;
+    if (layerHidden(doc, obj->layer)) continue;
     for (const Path& path : objectPaths(*obj)) {
       Polyline flat = flattenPath(path, 0.1);
       if (flat.size() < 2) continue;

@@ -11,20 +11,19 @@ namespace {
 
 bool doubleSidedJob(const AppContext& app) { return app.document && app.document->job.doubleSided; }
 
-int32_t sheetCount(const AppContext& app) {
+int32_t printedSheetCount(const AppContext& app) {
   return app.document ? std::max<int32_t>(static_cast<int32_t>(app.document->sheets.size()), 1) : 1;
 }
 
 const char* sideWord(int32_t side) { return side == 1 ? "bottom" : "top"; }
 
-// A layer the document no longer has hides nothing.
-bool onHiddenLayer(const DocumentData& doc, int32_t layerId) {
+}  // namespace
+
+bool layerHidden(const DocumentData& doc, int32_t layerId) {
   for (const Layer& layer : doc.layers)
     if (layer && layer->id == layerId) return !layer->visible;
   return false;
 }
-
-}  // namespace
 
 std::vector<Toolpath> sheetToolpaths(AppContext& app, int32_t sheet, int32_t side) {
   std::vector<Toolpath> out;
@@ -40,7 +39,7 @@ std::vector<Toolpath> sheetToolpaths(AppContext& app, int32_t sheet, int32_t sid
 
 std::vector<SheetSide> printedSheetSides(AppContext& app) {
   std::vector<int32_t> sheets;
-  int32_t count = sheetCount(app);
+  int32_t count = printedSheetCount(app);
   int32_t active = app.document ? app.document->activeSheet : 0;
   if (printOf(app).sheetOptions.allSheets && count > 1) {
     for (int32_t s = 0; s < count; ++s) sheets.push_back(s);
@@ -65,7 +64,7 @@ std::vector<SheetSide> printedSheetSides(AppContext& app) {
 
 std::string sheetSideLabel(AppContext& app, int32_t sheet, int32_t side) {
   bool twoSides = doubleSidedJob(app);
-  if (sheetCount(app) > 1) {
+  if (printedSheetCount(app) > 1) {
     std::string name = sheetName(*app.document, sheet);
     if (!twoSides) return name;
     return name.empty() ? sideWord(side) : name + ", " + sideWord(side);
@@ -85,13 +84,13 @@ std::vector<ComponentPtr> sheetComponents(AppContext& app, int32_t sheet, int32_
   std::vector<ComponentPtr> out;
   ReliefPtr relief = reliefForSide(app, side);
   if (!relief || !app.document) return out;
-  int32_t count = sheetCount(app);
+  int32_t count = printedSheetCount(app);
   for (const ComponentPtr& c : relief->components) {
     if (!c || !c->visible || !c->field) continue;
     int32_t number = c->sheet;
     if (number == 0 || number > count) number = app.document->activeSheet + 1;
     if (number != sheet + 1) continue;
-    if (onHiddenLayer(*app.document, c->layerId)) continue;
+    if (layerHidden(*app.document, c->layerId)) continue;
     out.push_back(cloneComponent(*c));
   }
   return out;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/document.h"
 #include "geometry/types.h"
 #include "relief/relief.h"
 #include "toolpaths/toolpath.h"
@@ -40,6 +41,9 @@ std::string sheetSideLabel(AppContext& app, int32_t sheet, int32_t side);
 ReliefPtr reliefForSide(AppContext& app, int32_t side);
 // Copies of the visible top-level components of the pair that are not on a hidden layer.
 std::vector<ComponentPtr> sheetComponents(AppContext& app, int32_t sheet, int32_t side);
+// Whether the layer with the id hides what lies on it; a layer the document no longer has hides
+// nothing.
+bool layerHidden(const DocumentData& doc, int32_t layerId);
 // Job millimetres; empty for a component without a height field.
 Bounds componentBounds(const Relief& relief, const Component& component);
 

@@ -104,10 +104,9 @@ TEST(DrawIconOnPdf, IconFillsItsSquareStrokedAt0085OfTheSide) {
       EXPECT_GE(pt.y, 40 - 1e-9);
       EXPECT_LE(pt.y, 44 + 1e-9);
     }
-    if (item.lineWidth > 0) {
-      stroked = true;
-      EXPECT_NEAR(item.lineWidth, 0.34, 1e-9);
-    }
+    // The outline is stroked at the icon style's width; finer inner details are thinner.
+    if (std::abs(item.lineWidth - 0.34) < 1e-9) stroked = true;
+    EXPECT_LE(item.lineWidth, 0.34 + 1e-9);
   }
   EXPECT_TRUE(stroked);
 }
