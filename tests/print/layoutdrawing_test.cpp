@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "document/sheets.h"
+#include "geometry/path.h"
 #include "print/layoutdrawing.h"
 #include "printtest.h"
 
@@ -99,6 +100,43 @@ TEST(LayoutDrawing, AreaOperationsAsDashedBoxesAndHiddenToolpathsLeaveTheExtent)
   EXPECT_NEAR(flow.doc->pages[1].items[second + 1].w, 180, 1e-9);
   EXPECT_EQ(countOf(flow.doc->pages[1], pikPath), 0u);
   EXPECT_EQ(countOf(flow.doc->pages[1], pikLine, true), 0u);
+}
+
+TEST(LayoutDrawing, VectorsOfTheSideOnVisibleLayersOnly) {
+  AppContextRef app = stockOf(600, 300, 18);
+  app->document->job.doubleSided = true;
+  Layer hidden = addLayer(*app->document, "Hidden");
+  hidden->visible = false;
+  struct Obj {
+    const char* name;
+    ObjKind kind;
+    int32_t layer, side, sheet;
+    bool drawn;
+  };
+  const Obj objs[] = {{"top", okPath, 0, 0, 0, true},          {"missing layer", okPath, 4711, 0, 0, true},
+                      {"hidden layer", okPath, hidden->id, 0, 0, false}, {"bottom", okPath, 0, 1, 0, false},
+                      {"other sheet", okPath, 0, 0, 1, false},  {"bitmap", okBitmap, 0, 0, 0, false}};
+  for (const Obj& o : objs) {
+    DocObject obj = std::make_shared<DocObjectData>();
+    obj->name = o.name;
+    obj->kind = o.kind;
+    obj->layer = o.layer == 0 ? app->document->layers.front()->id : o.layer;
+    obj->side = o.side;
+    obj->sheet = o.sheet;
+    obj->path = pathFromPoints({{10, 10}, {50, 10}, {50, 40}}, true);
+    app->document->objects.push_back(obj);
+  }
+  PageFlow flow = printtest::a4Flow();
+  startPage(*app, flow);
+  drawLayout(*app, flow, 0, 0, {}, Rect{14, 50, 190, 110}, false, "");
+  size_t vectors = 0;
+  for (const PdfItem& item : flow.doc->pages[0].items)
+    if (item.kind == pikPath) {
+      ++vectors;
+      EXPECT_TRUE(item.closed);
+      EXPECT_DOUBLE_EQ(item.lineWidth, 0.15);
+    }
+  EXPECT_EQ(vectors, 2u);
 }
 
 TEST(LayoutDrawing, AZeroStockDrawsNothingWhileTheFlowMovesOn) {
