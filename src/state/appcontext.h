@@ -38,6 +38,7 @@ struct ActionsState;
 struct DesktopThemeQuestion;  // the desktop's light or dark answer on its way (thememode.cpp)
 struct DialogsState;  // the dialogs' own fields (file chooser, boxes), defined by that module
 struct PanelsState;  // the side panels' own fields, defined by that module
+struct PrintState;  // the sheets', quotes' and printing's own fields (module print)
 struct PostEditor;  // the Post Processor Editor's state (module posteditor)
 struct MachineJobsState;  // the machine link's application side and the current job (module machinejobs)
 struct MachineUiState;  // the machine screens' windows (module machineui)
@@ -218,6 +219,7 @@ struct AppContext {
   std::shared_ptr<ShellState> shell;
   std::shared_ptr<DialogsState> dialogs;
   std::shared_ptr<PanelsState> panels;
+  std::shared_ptr<PrintState> print;
   std::shared_ptr<MachineJobsState> machineJobs;
   std::shared_ptr<MachineUiState> machineUi;
   std::shared_ptr<PostEditor> postEditor;
