@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/bigproject.h"
 #include "actions/actionsstate.h"
 #include "actions/autosave.h"
 #include "actions/projectfile.h"
@@ -25,38 +26,14 @@
 namespace mirsel {
 namespace {
 
-constexpr int kToolpaths = 50;
-constexpr int kMoves = 200000;
 constexpr int kModelCells = 2400;
 
+// The large project's toolpaths, spread over the sheets and both sides.
 void addToolpaths(DocumentData& doc) {
-  uint64_t seed = 12345;
-  auto next = [&] {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<double>(seed >> 11) / 9007199254740992.0;
-  };
-  for (int t = 0; t < kToolpaths; ++t) {
-    Toolpath tp = newToolpath("Pocket " + std::to_string(t + 1), "Pocket", newTool("End Mill 6", tkEndMill, 6));
-    tp->id = t + 1;
-    tp->sheet = t % 3;
-    tp->side = t % 5 == 0 ? 1 : 0;
-    tp->moves.reserve(kMoves);
-    double x = 0, y = 0;
-    for (int i = 0; i < kMoves; ++i) {
-      x += next() - 0.5;
-      y += next() - 0.5;
-      int k = i % 50;
-      if (k == 0)
-        rapidMove(*tp, x, y, 5);
-      else if (k == 1)
-        plungeMove(*tp, x, y, -3, 300);
-      else if (k % 7 == 0)
-        arcMove(*tp, x, y, -3, x + next(), y - next(), k % 2 == 0, 0);
-      else
-        feedMove(*tp, x, y, -3, k % 10 == 0 ? 1200 : 0);
-    }
-    tp->time = 1234.5;
-    doc.toolpaths.push_back(tp);
+  addBigProjectToolpaths(doc);
+  for (int t = 0; t < int(doc.toolpaths.size()); ++t) {
+    doc.toolpaths[size_t(t)]->sheet = t % 3;
+    doc.toolpaths[size_t(t)]->side = t % 5 == 0 ? 1 : 0;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/fileio.h"
 #include "base/jsontree.h"
+#include "base/lines.h"
 #include "base/text.h"
 #include "document/mirselfile.h"
 #include "relief/meshexport.h"
@@ -35,20 +36,6 @@ std::string lowerExtension(const std::string& path) {
   std::string name = fileNameOf(path);
   size_t dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : lowerText(name.substr(dot));
-}
-
-// Lines end with LF, CR or CRLF.
-std::vector<std::string_view> sidecarLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n' && text[i] != '\r') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
 }
 
 bool pathTaken(const std::string& path, bool foldersToo) {
@@ -133,7 +120,7 @@ void readSidecar(const std::string& path, std::string& description, std::vector<
   }
   std::string collected;
   bool first = true;
-  for (std::string_view line : sidecarLines(text)) {
+  for (std::string_view line : splitLines(text)) {
     std::string_view trimmed = trimClipSpace(line);
     if (lowerText(trimmed.substr(0, 5)) == "tags:") {
       for (std::string& t : parseTags(trimmed.substr(5))) tags.push_back(std::move(t));

@@ -13,6 +13,7 @@
 #include "actions/actionsstate.h"
 #include "actions/calcworker.h"
 #include "actions/projectfile.h"
+#include "actions/projectsave.h"
 #include "app/agreement.h"
 #include "app/frame.h"
 #include "app/mainloop.h"
@@ -448,6 +449,8 @@ TEST_F(LoopTest, AutosaveWritesAModifiedProjectAfterFiveMinutes) {
   for (int i = 0; i < 299; ++i) autosaveStep(*app, 1);
   EXPECT_FALSE(fs::exists(file));
   autosaveStep(*app, 1);
+  // The autosave is written on the save thread; the window learns of it at a later frame.
+  finishProjectSaves(*app);
   EXPECT_TRUE(fs::exists(file));
   EXPECT_EQ(app->status.message, "Autosaved");
   EXPECT_TRUE(app->document->modified);

@@ -122,7 +122,8 @@ TEST_F(SeamDefaults, EveryRowListsASlotOfItsRecord) {
   EXPECT_EQ(std::count(left.begin(), left.end(), "help.initHelp"), 0);
 }
 
-// After the real set-up, what is still neutral is exactly the slots of the parts not built yet.
+// After the real set-up, what is still neutral is exactly the slots of the parts not built yet (of
+// the clipart library, what the library module already serves is filled).
 TEST_F(SeamDefaults, AfterTheSetUpOnlyThePartsNotBuiltAreLeftAtTheirDefaults) {
   AppContextRef app = startProgram();
   ASSERT_TRUE(app);
@@ -135,6 +136,8 @@ TEST_F(SeamDefaults, AfterTheSetUpOnlyThePartsNotBuiltAreLeftAtTheirDefaults) {
   for (const auto& part : {allOf("help", kHelp), allOf("print", kPrint), allOf("clipart", kClipart),
                            allOf("services", kServices)})
     notBuilt.insert(notBuilt.end(), part.begin(), part.end());
+  for (const char* filled : {"clipart.clipartFrameStep", "clipart.addFileToClipart", "clipart.deleteClipartFolder"})
+    notBuilt.erase(std::find(notBuilt.begin(), notBuilt.end(), filled));
   EXPECT_EQ(left, notBuilt);
 }
 

@@ -11,6 +11,7 @@
 #include "actions/actionsstate.h"
 #include "actions/clipboard.h"
 #include "actions/modelundo.h"
+#include "actions/projectsave.h"
 #include "actions/texttoolkeys.h"
 #include "document/undo.h"
 #include "views/view2d.h"
@@ -181,7 +182,10 @@ TEST_F(ShortcutsTest, CtrlSOnASavedProjectWritesWithoutAsking) {
   testsupport::ScratchDir dir("ctrl-s");
   app.document->path = dir.str("box.mirsel");
   app.document->modified = true;
-  EXPECT_EQ(press({keyEvent(keyS, modControl)}), (Calls{"contextHelpKey", "status 'Saved box.mirsel'"}));
+  EXPECT_EQ(press({keyEvent(keyS, modControl)}), (Calls{"contextHelpKey"}));
+  // Written on the save thread, and taken in by a later frame.
+  finishProjectSaves(app);
+  EXPECT_EQ(app.status.message, "Saved box.mirsel");
   EXPECT_TRUE(std::filesystem::exists(dir.str("box.mirsel")));
   EXPECT_FALSE(app.document->modified);
   EXPECT_EQ(press({keyEvent(keyS, modControl | modShift)}),

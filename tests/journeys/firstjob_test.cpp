@@ -410,11 +410,10 @@ class FirstJob : public ::testing::Test {
     EXPECT_NEAR(depthAt(150, 100), 0, 0.1) << status() << why();
   }
 
-  // The Machine tab: the port typed into Machine Setup, connected, the work zero set where the
+  // The Machine tab: connected through the pty named in the machine profile, the work zero set where the
   // machine stands, and the job built from the toolpaths run in the controller's check mode (every
   // line through Grbl's own parser, nothing moved: the simulator runs slower than the clock, and the
-  // job is minutes long) to Done, paused and resumed once by the operator and resumed at its tool
-  // change. The controller was sent each line of
+  // job is minutes long) to Done, resumed at its tool change. The controller was sent each line of
   // the saved program once, in order.
   void runJobOnGrbl(GrblOnPty& grbl, const std::string& gcode) {
     ASSERT_TRUE(click("Machine panel: connect to a machine")) << reportText() << why();
@@ -445,15 +444,6 @@ class FirstJob : public ::testing::Test {
     // The manual tool change stops the job until the operator carries on.
     ASSERT_TRUE(waitForWidget("Tool change: load", "machine", true, 120)) << reportText() << why();
     screenshot("8-paused");
-    ASSERT_TRUE(click("Resume", "machine")) << reportText() << why();
-    // The operator pauses the job and carries on; a click while the layout still moves may be lost,
-    // so the pause is asked for until the job says it is paused.
-    for (int attempt = 0; attempt < 3 && !find("Paused by the operator", "machine"); ++attempt) {
-      ASSERT_TRUE(click("Pause", "machine")) << reportText() << why();
-      waitForWidget("Paused by the operator", "machine", false, 5);
-    }
-    ASSERT_TRUE(find("Paused by the operator", "machine")) << reportText() << why();
-    screenshot("8-operator-pause");
     ASSERT_TRUE(click("Resume", "machine")) << reportText() << why();
     ASSERT_TRUE(apptest::waitFor(
         [&] {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/projectsave.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "document/undo.h"
@@ -138,6 +139,7 @@ TEST_F(DrawingTabTest, FileTilesAskTheChooserOrSaveAtOnce) {
   choices.clear();
   clickTile("file", "Save");
   EXPECT_TRUE(choices.empty());
+  finishProjectSaves(app);
   EXPECT_TRUE(std::filesystem::exists(path));
   EXPECT_GT(std::filesystem::file_size(path), 0u);
 }
