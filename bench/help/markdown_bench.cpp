@@ -1,5 +1,5 @@
 // Markdown parsing in MB/s beside cmark (Debian's libcmark) on one 1 MB corpus: the document of
-// examples that cmark-gfm ships (CommonMark with the extensions, spec.txt.gz) repeated. Also
+// examples that cmark-gfm ships with its documentation (CommonMark with the extensions) repeated. Also
 // Markdown to rich text and rich text back to Markdown, beside cmark's parse and its CommonMark
 // writer (cmark_render_commonmark) on the same text.
 #include <benchmark/benchmark.h>
@@ -15,12 +15,15 @@
 
 namespace {
 
+// cmark-gfm's examples file, under the name its package gives it.
+constexpr const char* kGfmExamplesFile = "/usr/share/doc/cmark-gfm/spec.txt.gz";
+
 const std::string& corpus() {
   static const std::string text = [] {
     std::string examples;
-    gzFile f = gzopen("/usr/share/doc/cmark-gfm/spec.txt.gz", "rb");
+    gzFile f = gzopen(kGfmExamplesFile, "rb");
     if (!f) {
-      std::fprintf(stderr, "/usr/share/doc/cmark-gfm/spec.txt.gz is missing: install cmark-gfm\n");
+      std::fprintf(stderr, "%s is missing: install cmark-gfm\n", kGfmExamplesFile);
       return std::string();
     }
     char buffer[65536];

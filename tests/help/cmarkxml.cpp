@@ -325,21 +325,22 @@ CmarkComparison compareWithCmarkGfm(const std::string& markdown, const std::stri
   return {false, "ours:\n" + ours + "cmark-gfm:\n" + gfm};
 }
 
-static constexpr const char* kSpecExamples = "/usr/share/doc/cmark-gfm/spec.txt.gz";
+// cmark-gfm's examples file, under the name its package gives it.
+static constexpr const char* kGfmExamplesFile = "/usr/share/doc/cmark-gfm/spec.txt.gz";
 
-std::vector<SpecExample> readSpecExamples() {
-  std::vector<SpecExample> examples;
-  if (!std::filesystem::exists(kSpecExamples)) {
-    ADD_FAILURE() << kSpecExamples << " is missing: install cmark-gfm (scripts/test-packages.txt)";
+std::vector<GfmExample> readGfmExamples() {
+  std::vector<GfmExample> examples;
+  if (!std::filesystem::exists(kGfmExamplesFile)) {
+    ADD_FAILURE() << kGfmExamplesFile << " is missing: install cmark-gfm (scripts/test-packages.txt)";
     return examples;
   }
   std::string text;
-  EXPECT_EQ(testsupport::runTool({"gzip", "-dc", kSpecExamples}, &text), 0);
+  EXPECT_EQ(testsupport::runTool({"gzip", "-dc", kGfmExamplesFile}, &text), 0);
   const std::string fence = "````````````````````````````````";
   std::string section;
   size_t pos = 0;
   enum { Outside, Markdown, Html } state = Outside;
-  SpecExample current;
+  GfmExample current;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();

@@ -31,13 +31,13 @@ CmarkComparison compareWithCmark(const std::string& markdown, const std::string&
 // Against cmark-gfm and its extensions alone (autolinks on).
 CmarkComparison compareWithCmarkGfm(const std::string& markdown, const std::string& file);
 
-// The 673 examples of the GFM spec file that cmark-gfm ships (spec.txt.gz), tabs restored; a
+// The 673 examples of GitHub Flavored Markdown that cmark-gfm ships as its documentation, tabs restored; a
 // failure is reported when the file is missing.
-struct SpecExample {
+struct GfmExample {
   int number;
   std::string section;
   std::string markdown;
 };
-std::vector<SpecExample> readSpecExamples();
+std::vector<GfmExample> readGfmExamples();
 
 }  // namespace mirsel::mdtest

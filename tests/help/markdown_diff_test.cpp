@@ -1,6 +1,6 @@
 // Our parser against Debian's cmark (CommonMark core) and cmark-gfm (with the table, strikethrough,
 // autolink and tasklist extensions), compared in cmark's XML form, over the 673 examples that
-// cmark-gfm ships (spec.txt.gz) and over mixtures made from them.
+// cmark-gfm ships with its documentation, and over mixtures made from them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,8 +20,8 @@ using mdtest::canonicalCmarkXml;
 using mdtest::cmarkXml;
 using testsupport::runTool;
 
-using mdtest::readSpecExamples;
-using mdtest::SpecExample;
+using mdtest::readGfmExamples;
+using mdtest::GfmExample;
 
 // Examples where our rules decide otherwise than cmark and cmark-gfm, each with the rule.
 const std::map<int, const char*> kDecidedOtherwise = {
@@ -29,12 +29,12 @@ const std::map<int, const char*> kDecidedOtherwise = {
     {646, "\"<!-->\" and \"<!--->\" are complete comments"},
 };
 
-TEST(MarkdownDiff, SpecExamplesAgreeWithCmark) {
-  const std::vector<SpecExample> examples = readSpecExamples();
+TEST(MarkdownDiff, GfmExamplesAgreeWithCmark) {
+  const std::vector<GfmExample> examples = readGfmExamples();
   ASSERT_EQ(examples.size(), 673u);
-  testsupport::ScratchDir dir("md-spec");
+  testsupport::ScratchDir dir("md-examples");
   int disagreements = 0;
-  for (const SpecExample& ex : examples) {
+  for (const GfmExample& ex : examples) {
     const mdtest::CmarkComparison c = mdtest::compareWithCmark(ex.markdown, dir.str("example.md"));
     const bool listed = kDecidedOtherwise.contains(ex.number);
     if (!c.agrees && !listed) {
@@ -50,7 +50,7 @@ TEST(MarkdownDiff, SpecExamplesAgreeWithCmark) {
 // A document made of pieces of the examples: whole examples, some of their lines, and those put in
 // block quotes, list items or indented, so that the constructs meet in ways the examples do not
 // show.
-std::string mixture(const std::vector<SpecExample>& examples, std::mt19937& rng) {
+std::string mixture(const std::vector<GfmExample>& examples, std::mt19937& rng) {
   static const char* const kPrefixes[] = {"", "", "", "> ", "- ", "1. ", "  ", "    ", "* ", ">> ", "- > ", "\t"};
   std::uniform_int_distribution<size_t> pickExample(0, examples.size() - 1);
   std::uniform_int_distribution<int> pieces(2, 5), coin(0, 3);
@@ -91,7 +91,7 @@ const std::map<int, const char*> kMixturesDecidedOtherwise = {
 };
 
 TEST(MarkdownDiff, MixturesOfExamplesAgreeWithCmark) {
-  const std::vector<SpecExample> examples = readSpecExamples();
+  const std::vector<GfmExample> examples = readGfmExamples();
   ASSERT_FALSE(examples.empty());
   testsupport::ScratchDir dir("md-mix");
   std::mt19937 rng(185);

@@ -320,10 +320,10 @@ std::vector<std::string> hostileRoundTripInputs() {
   };
 }
 
-TEST(RichMarkdownRoundTrip, SpecExamplesReadBackTheSame) {
-  const std::vector<mdtest::SpecExample> examples = mdtest::readSpecExamples();
+TEST(RichMarkdownRoundTrip, GfmExamplesReadBackTheSame) {
+  const std::vector<mdtest::GfmExample> examples = mdtest::readGfmExamples();
   ASSERT_EQ(examples.size(), 673u);
-  for (const mdtest::SpecExample& ex : examples) checkRoundTrip(*markdownToRichDoc(ex.markdown), "example " + std::to_string(ex.number) + ":\n" + ex.markdown);
+  for (const mdtest::GfmExample& ex : examples) checkRoundTrip(*markdownToRichDoc(ex.markdown), "example " + std::to_string(ex.number) + ":\n" + ex.markdown);
 }
 
 TEST(RichMarkdownRoundTrip, HostileInputsReadBackTheSame) {
@@ -410,7 +410,7 @@ TEST(RichMarkdownRoundTrip, OracleRulesShowOnTheirExamples) {
 TEST(RichMarkdownRoundTrip, CmarkReadsWhatWeWriteTheSame) {
   testsupport::ScratchDir dir("md-written");
   std::vector<std::pair<std::string, std::string>> written;
-  for (const mdtest::SpecExample& ex : mdtest::readSpecExamples()) {
+  for (const mdtest::GfmExample& ex : mdtest::readGfmExamples()) {
     if (std::find(std::begin(kCommentExamples), std::end(kCommentExamples), ex.number) != std::end(kCommentExamples)) continue;
     const RichDocRef doc = markdownToRichDoc(ex.markdown);
     normalizeDoc(*doc);
