@@ -49,7 +49,7 @@ void BM_VkRetireWith1000Live(benchmark::State& state) {
   std::vector<VkBufferRec> live;
   for (int i = 0; i < 1000; ++i) {
     live.push_back(newVkBuffer(4096, mkUpload));
-    deferDestroy(dkBuffer, live.back().buffer, live.back().memory);
+    deferDestroy(deferredBuffer, live.back().buffer, live.back().memory);
     c.pendingDestroys.back().serial = INT32_MAX;  // released, but a later batch still uses it
   }
   uploadCommands();

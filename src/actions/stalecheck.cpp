@@ -15,6 +15,7 @@
 #include "actions/operation.h"
 #include "actions/stockbefore.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "document/objects.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"
@@ -154,12 +155,6 @@ void spreadStaleMarks(AppContext& app) {
       }
     }
   }
-}
-
-std::string joined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) out += (i ? ", " : "") + parts[i];
-  return out;
 }
 
 }  // namespace
@@ -306,19 +301,19 @@ void reportNothingToCut(AppContext& app, const std::vector<Operation>& operation
     const std::string toolName = tool ? tool->name : std::string();
     if (std::find(tools.begin(), tools.end(), toolName) == tools.end()) tools.push_back(toolName);
   }
-  const std::string toolSentence = "The tool (" + joined(tools) +
+  const std::string toolSentence = "The tool (" + joinText(tools, ", ") +
                                    ") may be too big to fit the shapes or the model, or the depths may leave "
                                    "nothing to cut. ";
   if (kept) {
-    setStatus(app, "Not recalculated: " + joined(names) + " has nothing to cut");
+    setStatus(app, "Not recalculated: " + joinText(names, ", ") + " has nothing to cut");
     showMessage(app, "No toolpath made",
-                "There is nothing to cut in " + joined(names) + ", so " +
+                "There is nothing to cut in " + joinText(names, ", ") + ", so " +
                     (names.size() == 1 ? "it was not recalculated and keeps its earlier cuts. "
                                        : "they were not recalculated and keep their earlier cuts. ") +
                     toolSentence +
                     "Edit the toolpath to pick a smaller tool or change the settings, then calculate again.");
   } else {
-    setStatus(app, "No toolpath made: " + joined(names) + " has nothing to cut");
+    setStatus(app, "No toolpath made: " + joinText(names, ", ") + " has nothing to cut");
     showMessage(app, "No toolpath made",
                 "There is nothing to cut, so no toolpath was made. " + toolSentence +
                     "Pick a smaller tool or change the settings, then calculate again.");

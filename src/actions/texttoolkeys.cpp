@@ -43,7 +43,7 @@ std::string fileStem(const std::string& path) {
   return name;
 }
 
-// Step 4 of opening a text: the family the tool uses, and the name of the text's font when it is
+// The family the tool uses, and the name of the text's font when it is
 // missing.
 void takeFont(TextToolState& t, const TextProps& text) {
   FontRegistry& fonts = fontRegistry();

@@ -34,7 +34,7 @@ OwnWindowRef windowOfUi(AppContext& app, const std::shared_ptr<UiContext>& ui) {
   return found;
 }
 
-// Step 1: the shared dialog that is open, in the search order; its window, or none when no shared
+// The shared dialog that is open, in the search order; its window, or none when no shared
 // dialog is open. An owner whose window has gone gives the dialog back to the main window.
 bool sharedDialogTarget(AppContext& app, WindowRef& target) {
   for (SharedDialog dialog : kSharedDialogs) {

@@ -118,7 +118,7 @@ bool drawDue(const OwnWindow& own, double now) {
          now - own.lastDrawTime > kIdleRedrawSeconds;
 }
 
-// Step 2 of a pass for one window: its events to its UI, dropped files to the handler. True when
+// A pass for one window: its events to its UI, dropped files to the handler. True when
 // one of them counts as activity.
 bool takeEvents(AppContext& app, OwnWindow& own, const OwnWindowDrop& drop) {
   const std::vector<InputEvent> events = pollEvents(*own.window);
@@ -135,7 +135,7 @@ bool takeEvents(AppContext& app, OwnWindow& own, const OwnWindowDrop& drop) {
   return active;
 }
 
-// Step 4 of closing: the window that takes the focus from a closing one.
+// The window that takes the focus from a closing one.
 Window& focusHeir(AppContext& app, const OwnWindow& closing) {
   Window* heir = app.window.get();
   for (const OwnWindowRef& other : app.ownWindowList)

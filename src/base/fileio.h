@@ -21,6 +21,10 @@ std::string findOnPath(const std::string& program);
 // there is none: how messages name a file.
 std::string lastPathPart(const std::string& path);
 
+// name inside folder: "folder/name" with one "/" between them; name alone when the folder is empty
+// or name is absolute.
+std::string joinPath(const std::string& folder, const std::string& name);
+
 // Writes bytes to a temporary file beside path ("NAME.saving-PID-N"), flushes it to the disk and
 // renames it over path, so a failure at any point leaves the previous file whole. A link is
 // followed, and an existing file keeps its permissions. Raises std::system_error: "cannot create

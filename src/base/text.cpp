@@ -57,4 +57,16 @@ std::vector<std::string_view> splitSpace(std::string_view s) {
   return out;
 }
 
+std::string joinText(const std::vector<std::string>& parts, std::string_view separator) {
+  size_t size = 0;
+  for (const std::string& p : parts) size += p.size() + separator.size();
+  std::string out;
+  out.reserve(size);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += separator;
+    out += parts[i];
+  }
+  return out;
+}
+
 }  // namespace mirsel

@@ -35,6 +35,9 @@ std::string_view trimSpace(std::string_view s);
 // The pieces between the separators, empty ones included: "a,,b" gives "a", "", "b"; "" gives "".
 std::vector<std::string_view> splitText(std::string_view s, char separator);
 
+// The parts with the separator between each two: {"a", "", "b"} and ", " give "a, , b".
+std::string joinText(const std::vector<std::string>& parts, std::string_view separator);
+
 // The runs of non-space characters, in order.
 std::vector<std::string_view> splitSpace(std::string_view s);
 

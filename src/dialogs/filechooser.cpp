@@ -175,12 +175,6 @@ std::string savedName(const std::string& name, const std::vector<std::string>& f
   return name + filters.front();
 }
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-  if (!name.empty() && name.front() == '/') return name;
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 std::string homeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
   std::vector<char> buffer(16384);

@@ -40,7 +40,6 @@ std::string filterDescription(const std::vector<std::string>& filters);
 std::string nameExtension(std::string_view name);
 // The name a Save takes: the first filter appended when the file-name part has no extension.
 std::string savedName(const std::string& name, const std::vector<std::string>& filters);
-std::string joinPath(const std::string& folder, const std::string& name);
 // The user's home folder: HOME, else the password database, else "/".
 std::string homeFolder();
 

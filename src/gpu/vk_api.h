@@ -36,18 +36,44 @@ enum VkStructureType : uint32_t {
   stSubmitInfo = 4,
   stMemoryAllocateInfo = 5,
   stFenceCreateInfo = 8,
+  stSemaphoreCreateInfo = 9,
   stQueryPoolCreateInfo = 11,
   stBufferCreateInfo = 12,
   stImageCreateInfo = 14,
   stImageViewCreateInfo = 15,
+  stShaderModuleCreateInfo = 16,
   stPipelineCacheCreateInfo = 17,
+  stPipelineShaderStageCreateInfo = 18,
+  stPipelineVertexInputStateCreateInfo = 19,
+  stPipelineInputAssemblyStateCreateInfo = 20,
+  stPipelineViewportStateCreateInfo = 22,
+  stPipelineRasterizationStateCreateInfo = 23,
+  stPipelineMultisampleStateCreateInfo = 24,
+  stPipelineDepthStencilStateCreateInfo = 25,
+  stPipelineColorBlendStateCreateInfo = 26,
+  stPipelineDynamicStateCreateInfo = 27,
+  stGraphicsPipelineCreateInfo = 28,
+  stPipelineLayoutCreateInfo = 30,
+  stSamplerCreateInfo = 31,
+  stDescriptorSetLayoutCreateInfo = 32,
+  stDescriptorPoolCreateInfo = 33,
+  stDescriptorSetAllocateInfo = 34,
+  stWriteDescriptorSet = 35,
+  stFramebufferCreateInfo = 37,
+  stRenderPassCreateInfo = 38,
   stCommandPoolCreateInfo = 39,
   stCommandBufferAllocateInfo = 40,
   stCommandBufferBeginInfo = 42,
+  stRenderPassBeginInfo = 43,
+  stBufferMemoryBarrier = 44,
   stImageMemoryBarrier = 45,
+  stSwapchainCreateInfo = 1000001000,
+  stPresentInfo = 1000001001,
+  stXlibSurfaceCreateInfo = 1000004000,
+  stWaylandSurfaceCreateInfo = 1000006000,
+  stPhysicalDeviceMemoryProperties2 = 1000059006,
   stDebugUtilsMessengerCallbackData = 1000128003,
   stDebugUtilsMessengerCreateInfo = 1000128004,
-  stPhysicalDeviceMemoryProperties2 = 1000059006,
   stPhysicalDeviceMemoryBudgetProperties = 1000237000,
 };
 
@@ -450,7 +476,7 @@ struct VkSubpassDependency {
   VkFlags srcStageMask, dstStageMask, srcAccessMask, dstAccessMask, dependencyFlags;
 };
 struct VkRenderPassCreateInfo {
-  uint32_t sType = 38;
+  VkStructureType sType = stRenderPassCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   uint32_t attachmentCount = 0;
@@ -461,7 +487,7 @@ struct VkRenderPassCreateInfo {
   const VkSubpassDependency* pDependencies = nullptr;
 };
 struct VkFramebufferCreateInfo {
-  uint32_t sType = 37;
+  VkStructureType sType = stFramebufferCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   VkHandle renderPass = 0;
@@ -470,7 +496,7 @@ struct VkFramebufferCreateInfo {
   uint32_t width = 0, height = 0, layers = 1;
 };
 struct VkRenderPassBeginInfo {
-  uint32_t sType = 43;
+  VkStructureType sType = stRenderPassBeginInfo;
   const void* pNext = nullptr;
   VkHandle renderPass = 0;
   VkHandle framebuffer = 0;
@@ -479,7 +505,7 @@ struct VkRenderPassBeginInfo {
   const VkClearValue* pClearValues = nullptr;
 };
 struct VkShaderModuleCreateInfo {
-  uint32_t sType = 16;
+  VkStructureType sType = stShaderModuleCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   size_t codeSize = 0;
@@ -491,14 +517,14 @@ struct VkDescriptorSetLayoutBinding {
   const VkHandle* pImmutableSamplers;
 };
 struct VkDescriptorSetLayoutCreateInfo {
-  uint32_t sType = 32;
+  VkStructureType sType = stDescriptorSetLayoutCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   uint32_t bindingCount = 0;
   const VkDescriptorSetLayoutBinding* pBindings = nullptr;
 };
 struct VkPipelineLayoutCreateInfo {
-  uint32_t sType = 30;
+  VkStructureType sType = stPipelineLayoutCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   uint32_t setLayoutCount = 0;
@@ -507,7 +533,7 @@ struct VkPipelineLayoutCreateInfo {
   const void* pPushConstantRanges = nullptr;
 };
 struct VkPipelineShaderStageCreateInfo {
-  uint32_t sType = 18;
+  VkStructureType sType = stPipelineShaderStageCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   VkFlags stage = 0;
@@ -522,7 +548,7 @@ struct VkVertexInputAttributeDescription {
   uint32_t location, binding, format, offset;
 };
 struct VkPipelineVertexInputStateCreateInfo {
-  uint32_t sType = 19;
+  VkStructureType sType = stPipelineVertexInputStateCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   uint32_t vertexBindingDescriptionCount = 0;
@@ -531,14 +557,14 @@ struct VkPipelineVertexInputStateCreateInfo {
   const VkVertexInputAttributeDescription* pVertexAttributeDescriptions = nullptr;
 };
 struct VkPipelineInputAssemblyStateCreateInfo {
-  uint32_t sType = 20;
+  VkStructureType sType = stPipelineInputAssemblyStateCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   uint32_t topology = 0;
   VkBool32 primitiveRestartEnable = 0;
 };
 struct VkPipelineViewportStateCreateInfo {
-  uint32_t sType = 22;
+  VkStructureType sType = stPipelineViewportStateCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   uint32_t viewportCount = 1;
@@ -547,7 +573,7 @@ struct VkPipelineViewportStateCreateInfo {
   const VkRect2D* pScissors = nullptr;
 };
 struct VkPipelineRasterizationStateCreateInfo {
-  uint32_t sType = 23;
+  VkStructureType sType = stPipelineRasterizationStateCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   VkBool32 depthClampEnable = 0;
@@ -560,7 +586,7 @@ struct VkPipelineRasterizationStateCreateInfo {
   float lineWidth = 1;
 };
 struct VkPipelineMultisampleStateCreateInfo {
-  uint32_t sType = 24;
+  VkStructureType sType = stPipelineMultisampleStateCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   uint32_t rasterizationSamples = 1;
@@ -574,7 +600,7 @@ struct VkStencilOpState {
   uint32_t failOp, passOp, depthFailOp, compareOp, compareMask, writeMask, reference;
 };
 struct VkPipelineDepthStencilStateCreateInfo {
-  uint32_t sType = 25;
+  VkStructureType sType = stPipelineDepthStencilStateCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   VkBool32 depthTestEnable = 0;
@@ -592,7 +618,7 @@ struct VkPipelineColorBlendAttachmentState {
   VkFlags colorWriteMask;
 };
 struct VkPipelineColorBlendStateCreateInfo {
-  uint32_t sType = 26;
+  VkStructureType sType = stPipelineColorBlendStateCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   VkBool32 logicOpEnable = 0;
@@ -602,14 +628,14 @@ struct VkPipelineColorBlendStateCreateInfo {
   float blendConstants[4]{};
 };
 struct VkPipelineDynamicStateCreateInfo {
-  uint32_t sType = 27;
+  VkStructureType sType = stPipelineDynamicStateCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   uint32_t dynamicStateCount = 0;
   const uint32_t* pDynamicStates = nullptr;
 };
 struct VkGraphicsPipelineCreateInfo {
-  uint32_t sType = 28;
+  VkStructureType sType = stGraphicsPipelineCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   uint32_t stageCount = 0;
@@ -630,7 +656,7 @@ struct VkGraphicsPipelineCreateInfo {
   int32_t basePipelineIndex = -1;
 };
 struct VkSamplerCreateInfo {
-  uint32_t sType = 31;
+  VkStructureType sType = stSamplerCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   uint32_t magFilter = 0, minFilter = 0, mipmapMode = 0;
@@ -648,7 +674,7 @@ struct VkDescriptorPoolSize {
   uint32_t type, descriptorCount;
 };
 struct VkDescriptorPoolCreateInfo {
-  uint32_t sType = 33;
+  VkStructureType sType = stDescriptorPoolCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   uint32_t maxSets = 0;
@@ -656,7 +682,7 @@ struct VkDescriptorPoolCreateInfo {
   const VkDescriptorPoolSize* pPoolSizes = nullptr;
 };
 struct VkDescriptorSetAllocateInfo {
-  uint32_t sType = 34;
+  VkStructureType sType = stDescriptorSetAllocateInfo;
   const void* pNext = nullptr;
   VkHandle descriptorPool = 0;
   uint32_t descriptorSetCount = 1;
@@ -671,7 +697,7 @@ struct VkDescriptorBufferInfo {
   VkDeviceSize offset, range;
 };
 struct VkWriteDescriptorSet {
-  uint32_t sType = 35;
+  VkStructureType sType = stWriteDescriptorSet;
   const void* pNext = nullptr;
   VkHandle dstSet = 0;
   uint32_t dstBinding = 0, dstArrayElement = 0, descriptorCount = 0, descriptorType = 0;
@@ -695,7 +721,7 @@ struct VkImageBlit {
   VkOffset3D dstOffsets[2];
 };
 struct VkBufferMemoryBarrier {
-  uint32_t sType = 44;
+  VkStructureType sType = stBufferMemoryBarrier;
   const void* pNext = nullptr;
   VkFlags srcAccessMask = 0, dstAccessMask = 0;
   uint32_t srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED, dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;

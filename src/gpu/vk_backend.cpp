@@ -162,7 +162,7 @@ class VulkanGpu final : public VkUnbuiltOps {
   void destroyBuffer(const GpuBuffer& buffer) override {
     if (!buffer) return;
     auto* b = static_cast<VkGpuBuffer*>(buffer.get());
-    if (b->buffer.buffer) deferDestroy(dkBuffer, b->buffer.buffer, b->buffer.memory);
+    if (b->buffer.buffer) deferDestroy(deferredBuffer, b->buffer.buffer, b->buffer.memory);
     b->buffer = VkBufferRec{};
   }
 

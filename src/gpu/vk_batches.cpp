@@ -204,12 +204,12 @@ void destroyDeferred(const DeferredDestroy& d) {
   VulkanContext& c = vkCtx();
   if (d.handle) {
     switch (d.kind) {
-      case dkBuffer: c.vk.vkDestroyBuffer(c.device, d.handle, nullptr); break;
-      case dkImage: c.vk.vkDestroyImage(c.device, d.handle, nullptr); break;
-      case dkImageView: c.vk.vkDestroyImageView(c.device, d.handle, nullptr); break;
-      case dkFramebuffer: c.vk.vkDestroyFramebuffer(c.device, d.handle, nullptr); break;
-      case dkPipeline: c.vk.vkDestroyPipeline(c.device, d.handle, nullptr); break;
-      case dkShaderModule: c.vk.vkDestroyShaderModule(c.device, d.handle, nullptr); break;
+      case deferredBuffer: c.vk.vkDestroyBuffer(c.device, d.handle, nullptr); break;
+      case deferredImage: c.vk.vkDestroyImage(c.device, d.handle, nullptr); break;
+      case deferredImageView: c.vk.vkDestroyImageView(c.device, d.handle, nullptr); break;
+      case deferredFramebuffer: c.vk.vkDestroyFramebuffer(c.device, d.handle, nullptr); break;
+      case deferredPipeline: c.vk.vkDestroyPipeline(c.device, d.handle, nullptr); break;
+      case deferredShaderModule: c.vk.vkDestroyShaderModule(c.device, d.handle, nullptr); break;
     }
   }
   freeAllocation(d.memory);

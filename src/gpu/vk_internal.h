@@ -56,11 +56,18 @@ struct Submission {
   std::vector<vkapi::VkHandle> descriptorPools;
 };
 
-enum DeferredKind : uint8_t { dkBuffer = 0, dkImage = 1, dkImageView = 2, dkFramebuffer = 3, dkPipeline = 4, dkShaderModule = 5 };
+enum DeferredKind : uint8_t {
+  deferredBuffer = 0,
+  deferredImage = 1,
+  deferredImageView = 2,
+  deferredFramebuffer = 3,
+  deferredPipeline = 4,
+  deferredShaderModule = 5,
+};
 
 struct DeferredDestroy {
   int32_t serial = 0;
-  DeferredKind kind = dkBuffer;
+  DeferredKind kind = deferredBuffer;
   vkapi::VkHandle handle = 0;
   Allocation memory;
 };

@@ -132,10 +132,10 @@ std::shared_ptr<VkShader> newVkShader(const std::string& vertexSource, const std
 void destroyVkShader(VkShader& s) {
   if (!s.vertexModule && !s.fragmentModule && s.pipelines.empty()) return;
   // The open batch may have drawn with them: they go once it has finished.
-  for (const auto& [key, pipeline] : s.pipelines) deferDestroy(dkPipeline, pipeline, Allocation{});
+  for (const auto& [key, pipeline] : s.pipelines) deferDestroy(deferredPipeline, pipeline, Allocation{});
   s.pipelines.clear();
-  deferDestroy(dkShaderModule, s.vertexModule, Allocation{});
-  deferDestroy(dkShaderModule, s.fragmentModule, Allocation{});
+  deferDestroy(deferredShaderModule, s.vertexModule, Allocation{});
+  deferDestroy(deferredShaderModule, s.fragmentModule, Allocation{});
   s.vertexModule = s.fragmentModule = 0;
   s.textureSets.clear();
   s.textureSet = 0;

@@ -76,7 +76,7 @@ void readTexture(VkTexture& t, int32_t layer, int32_t texelBytes, int32_t x, int
   const int64_t size = int64_t{w} * h * texelBytes;
   VkBufferRec& staging = vkReadbackStaging();
   if (staging.size < size) {
-    if (staging.buffer) deferDestroy(dkBuffer, staging.buffer, staging.memory);
+    if (staging.buffer) deferDestroy(deferredBuffer, staging.buffer, staging.memory);
     staging = newVkBuffer(std::max<int64_t>(65536, size), mkReadback);
   }
   if (x < 0 || y < 0 || x + w > t.width || y + h > t.height) std::memset(staging.memory.mapped, 0, static_cast<size_t>(size));
@@ -188,7 +188,7 @@ bool vkReadbackData(VkReadback& r, uint8_t* out) {
 }
 
 void destroyVkReadback(VkReadback& r) {
-  if (r.buffer.buffer) deferDestroy(dkBuffer, r.buffer.buffer, r.buffer.memory);
+  if (r.buffer.buffer) deferDestroy(deferredBuffer, r.buffer.buffer, r.buffer.memory);
   r.buffer = VkBufferRec{};
   r.size = 0;
 }

@@ -17,14 +17,14 @@ namespace {
 
 // The surface and swapchain structures and entry points, written out as the driver lays them.
 struct VsXlibSurfaceCreateInfo {
-  uint32_t sType = 1000004000;
+  VkStructureType sType = stXlibSurfaceCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   void* display = nullptr;
   unsigned long window = 0;
 };
 struct VsWaylandSurfaceCreateInfo {
-  uint32_t sType = 1000006000;
+  VkStructureType sType = stWaylandSurfaceCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   void* display = nullptr;
@@ -39,7 +39,7 @@ struct VsSurfaceCapabilities {
   VkFlags supportedCompositeAlpha, supportedUsageFlags;
 };
 struct VsSwapchainCreateInfo {
-  uint32_t sType = 1000001000;
+  VkStructureType sType = stSwapchainCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
   VkHandle surface = 0;
@@ -56,7 +56,7 @@ struct VsSwapchainCreateInfo {
   VkHandle oldSwapchain = 0;
 };
 struct VsPresentInfo {
-  uint32_t sType = 1000001001;
+  VkStructureType sType = stPresentInfo;
   const void* pNext = nullptr;
   uint32_t waitSemaphoreCount = 0;
   const VkHandle* pWaitSemaphores = nullptr;
@@ -66,7 +66,7 @@ struct VsPresentInfo {
   VkResult* pResults = nullptr;
 };
 struct VsSemaphoreCreateInfo {
-  uint32_t sType = 9;
+  VkStructureType sType = stSemaphoreCreateInfo;
   const void* pNext = nullptr;
   VkFlags flags = 0;
 };

@@ -184,7 +184,7 @@ VkHandle renderPassFor(VkTarget& t, bool clearColour, bool clearDepth) {
 }
 
 void releaseFramebuffer(VkTarget& t) {
-  if (t.framebuffer) deferDestroy(dkFramebuffer, t.framebuffer, {});
+  if (t.framebuffer) deferDestroy(deferredFramebuffer, t.framebuffer, {});
   t.framebuffer = 0;
   t.framebufferKey.clear();
 }

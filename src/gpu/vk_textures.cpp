@@ -280,9 +280,9 @@ void clearTexture(VkTexture& t, int32_t layer) {
 void destroyVkTexture(VkTexture& t) {
   if (!t.image || t.borrowed) return;
   for (VkHandle v : t.layerViews)
-    if (v) deferDestroy(dkImageView, v, {});
-  deferDestroy(dkImageView, t.view, {});
-  deferDestroy(dkImage, t.image, t.memory);
+    if (v) deferDestroy(deferredImageView, v, {});
+  deferDestroy(deferredImageView, t.view, {});
+  deferDestroy(deferredImage, t.image, t.memory);
   t.image = t.view = 0;
   t.memory = {};
   t.layerViews.clear();
@@ -335,7 +335,7 @@ void releaseBuffer(VkBufferRec& rec) {
   if (rec.size <= kPooledBufferMax)
     c.pendingBufferReleases.push_back(rec);
   else
-    c.pendingDestroys.push_back({c.nextSerial, dkBuffer, rec.buffer, rec.memory});
+    c.pendingDestroys.push_back({c.nextSerial, deferredBuffer, rec.buffer, rec.memory});
   rec = VkBufferRec{};
 }
 

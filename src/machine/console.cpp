@@ -18,6 +18,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/fileio.h"
 #include "machine/link.h"
 #include "machine/linklock.h"
 
@@ -84,10 +85,6 @@ ConsoleLog& consoleLog() {
 
 double wallClock() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-std::string joinPath(const std::string& folder, const char* name) {
-  return (std::filesystem::path(folder) / name).string();
 }
 
 bool makeFolder(const std::string& folder) {

@@ -151,8 +151,8 @@ void LinkThread::handleMessage(ControllerMsg& msg) {
       break;
     case mkRealtime:
       sendRealtimeByte(msg.byte);
-      if (msg.byte == 0x85) jogActive = false;
-      if (msg.byte == 0x18) {
+      if (msg.byte == rtJogCancel) jogActive = false;
+      if (msg.byte == rtSoftReset) {
         clearInFlight();
         queue.clear();
         cancelledJogs = 0;
@@ -170,7 +170,7 @@ void LinkThread::handleMessage(ControllerMsg& msg) {
       if (live.connState == csConnected && live.jobState != jsRunning) queue.push_back(msg.text);
       break;
     case mkJogCancel: {
-      sendRealtimeByte(0x85);
+      sendRealtimeByte(rtJogCancel);
       jogActive = false;
       cancelledJogs = static_cast<int32_t>(std::count_if(
           inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == lkJog; }));
@@ -306,14 +306,14 @@ void LinkThread::ioStep() {
     if (!port) return;  // a reply closed nothing today, but the link may be gone after a failure
     if (sendJogCancelNext) {
       sendJogCancelNext = false;
-      sendRealtimeByte(0x85);
+      sendRealtimeByte(rtJogCancel);
     }
     const double t = now();
     if (live.connState == csConnecting) {
       if (t - connectTime > kSoftResetAfter && !greetingSeen && !softResetSent) {
         softResetSent = true;
         consoleAdd(ckNote, "No greeting yet, sending a soft reset", false);
-        sendRealtimeByte(0x18);
+        sendRealtimeByte(rtSoftReset);
       } else if (!greetingSeen && t - connectTime > kAssumeUpAfter) {
         consoleAdd(ckNote, "No greeting from the controller; assuming it is up", false);
         onConnected();
@@ -324,7 +324,7 @@ void LinkThread::ioStep() {
     if (live.connState == csConnected) {
       pumpSend();
       if (resetPending && t - holdSentAt > 1.0) {
-        sendRealtimeByte(0x18);
+        sendRealtimeByte(rtSoftReset);
         resetPending = false;
       }
       pollStatus(t);
@@ -358,7 +358,7 @@ int LinkThread::readWaitMs(double t) const {
 void LinkThread::pollStatus(double t) {
   const int interval = fastPolling(t) ? std::min(pollMs, 100) : pollMs;
   if (t - lastPoll >= interval / 1000.0) {
-    sendRealtimeByte('?');
+    sendRealtimeByte(rtStatusQuery);
     pollsSent += 1;
     lastPoll = t;
   }

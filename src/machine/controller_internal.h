@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "machine/controller.h"
+#include "machine/controllertables.h"
 #include "machine/link.h"
 
 namespace mirsel {

@@ -53,11 +53,15 @@ std::string alarmText(int code);
 // The console label of a real-time byte; "0x" and two upper-case hex digits for any other byte.
 std::string realtimeName(uint8_t byte);
 
-// The real-time bytes the user's controls send (Grbl 1.1 values): hold, resume, jog cancel, the
-// feed, rapid and spindle overrides, and the spindle stop toggle.
+// The real-time bytes (Grbl 1.1 values): the status query and soft reset the link sends itself,
+// and what the user's controls send: hold, resume, jog cancel, the feed, rapid and spindle
+// overrides, and the spindle stop toggle.
 enum RealtimeByte : uint8_t {
+  rtSoftReset = 0x18,
   rtFeedHold = 0x21,
+  rtStatusQuery = 0x3F,
   rtCycleStart = 0x7E,
+  rtSafetyDoor = 0x84,
   rtJogCancel = 0x85,
   rtFeed100 = 0x90,
   rtFeedPlus10 = 0x91,

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "machine/controllertables.h"
 #include "machine/demo_internal.h"
 
 namespace mirsel {
@@ -98,22 +99,22 @@ void jogCancel(DemoController& d) {
   if (d.stateWord == "Jog") d.stateWord = "Idle";
 }
 
-// The override bytes 0x90 to 0x9D; false for any other byte.
+// The feed, rapid and spindle override bytes; false for any other byte.
 bool applyOverrideByte(DemoController& d, unsigned char b) {
   switch (b) {
-    case 0x90: d.feedOverride = 100; break;
-    case 0x91: d.feedOverride = stepOverride(d.feedOverride, 10); break;
-    case 0x92: d.feedOverride = stepOverride(d.feedOverride, -10); break;
-    case 0x93: d.feedOverride = stepOverride(d.feedOverride, 1); break;
-    case 0x94: d.feedOverride = stepOverride(d.feedOverride, -1); break;
-    case 0x95: d.rapidOverride = 100; break;
-    case 0x96: d.rapidOverride = 50; break;
-    case 0x97: d.rapidOverride = 25; break;
-    case 0x99: d.spindleOverride = 100; return true;
-    case 0x9A: d.spindleOverride = stepOverride(d.spindleOverride, 10); return true;
-    case 0x9B: d.spindleOverride = stepOverride(d.spindleOverride, -10); return true;
-    case 0x9C: d.spindleOverride = stepOverride(d.spindleOverride, 1); return true;
-    case 0x9D: d.spindleOverride = stepOverride(d.spindleOverride, -1); return true;
+    case rtFeed100: d.feedOverride = 100; break;
+    case rtFeedPlus10: d.feedOverride = stepOverride(d.feedOverride, 10); break;
+    case rtFeedMinus10: d.feedOverride = stepOverride(d.feedOverride, -10); break;
+    case rtFeedPlus1: d.feedOverride = stepOverride(d.feedOverride, 1); break;
+    case rtFeedMinus1: d.feedOverride = stepOverride(d.feedOverride, -1); break;
+    case rtRapid100: d.rapidOverride = 100; break;
+    case rtRapid50: d.rapidOverride = 50; break;
+    case rtRapid25: d.rapidOverride = 25; break;
+    case rtSpindle100: d.spindleOverride = 100; return true;
+    case rtSpindlePlus10: d.spindleOverride = stepOverride(d.spindleOverride, 10); return true;
+    case rtSpindleMinus10: d.spindleOverride = stepOverride(d.spindleOverride, -10); return true;
+    case rtSpindlePlus1: d.spindleOverride = stepOverride(d.spindleOverride, 1); return true;
+    case rtSpindleMinus1: d.spindleOverride = stepOverride(d.spindleOverride, -1); return true;
     default: return false;
   }
   // A feed or rapid change takes effect on the move under way, not only on the next one.
@@ -123,15 +124,15 @@ bool applyOverrideByte(DemoController& d, unsigned char b) {
 
 void takeByte(DemoController& d, unsigned char b) {
   switch (b) {
-    case 0x18: softReset(d); return;
-    case '!': feedHold(d); return;
-    case '?':
+    case rtSoftReset: softReset(d); return;
+    case rtFeedHold: feedHold(d); return;
+    case rtStatusQuery:
       d.output += demoStatusReport(d);
       d.output += "\r\n";
       return;
-    case '~': cycleStart(d); return;
-    case 0x84: safetyDoor(d); return;
-    case 0x85: jogCancel(d); return;
+    case rtCycleStart: cycleStart(d); return;
+    case rtSafetyDoor: safetyDoor(d); return;
+    case rtJogCancel: jogCancel(d); return;
     default: break;
   }
   if (b >= 0x80) {

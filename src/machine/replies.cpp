@@ -228,7 +228,7 @@ void LinkThread::applyStatus(StatusReport report) {
     finishJob(jsDone, "");
   if (job.drained && live.jobState == jsRunning && r.state == gsAlarm) finishJob(jsFailed, "alarm");
   if (resetPending && r.state == gsHold && r.substate == 0) {
-    sendRealtimeByte(0x18);
+    sendRealtimeByte(rtSoftReset);
     resetPending = false;
   }
   if (reselectWcs && r.state == gsIdle && !jobActive() && !job.drained && queue.empty()) {

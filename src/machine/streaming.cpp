@@ -49,7 +49,7 @@ std::string oneDecimal(double v) {
   return std::string(buf, r.ptr);
 }
 
-bool isRealtimeByte(unsigned char c) { return c == '?' || c == '!' || c == '~' || c == 0x18 || c >= 0x80; }
+bool isRealtimeByte(unsigned char c) { return c == rtStatusQuery || c == rtFeedHold || c == rtCycleStart || c == rtSoftReset || c >= 0x80; }
 
 }  // namespace
 
@@ -323,7 +323,7 @@ void LinkThread::beginJob(std::vector<std::string> lines, int32_t jobId) {
 
 void LinkThread::pauseJob() {
   if (live.jobState != jsRunning) return;
-  sendRealtimeByte('!');
+  sendRealtimeByte(rtFeedHold);
   job.streaming = false;
   live.jobState = jsPaused;
   live.pauseMessage = "Paused by the operator";
@@ -331,7 +331,7 @@ void LinkThread::pauseJob() {
 
 void LinkThread::resumeJob() {
   if (live.jobState != jsPaused) return;
-  sendRealtimeByte('~');
+  sendRealtimeByte(rtCycleStart);
   job.resumeTime = now();
   live.pauseMessage.clear();
   live.jobState = jsRunning;
@@ -353,11 +353,11 @@ void LinkThread::stopJob(bool dropQueue) {
   }
   const ControllerState s = live.report.state;
   if (s == gsRun || s == gsHold || s == gsJog || s == gsDoor) {
-    sendRealtimeByte('!');
+    sendRealtimeByte(rtFeedHold);
     resetPending = true;
     holdSentAt = now();
   } else {
-    sendRealtimeByte(0x18);
+    sendRealtimeByte(rtSoftReset);
     clearInFlight();
     cancelledJogs = 0;
     if (live.jobState == jsStopping) finishJob(jsStopped, "");
@@ -375,7 +375,7 @@ void LinkThread::failJobLine(int32_t jobIndex, const std::string& line, const st
   consoleAdd(ckError, message, false);
   (void)line;
   if (job.streaming) {
-    sendRealtimeByte('!');
+    sendRealtimeByte(rtFeedHold);
     job.streaming = false;
     live.jobState = jsPaused;
     live.pauseMessage = "Error on " + message + ". Resume skips it, Stop ends the job.";
@@ -582,7 +582,7 @@ void LinkThread::handleToolChange() {
   const auto v = settingValues.find(341);
   const std::string value(v == settingValues.end() ? std::string_view() : trimSpace(v->second));
   if (job.announcedToolChanges.count(index) && (value.empty() || value == "0")) {
-    sendRealtimeByte('~');
+    sendRealtimeByte(rtCycleStart);
     job.resumeTime = t;
     consoleAdd(ckNote,
                "The controller held for the tool change (" + job.lines[static_cast<size_t>(index)] +

@@ -127,7 +127,7 @@ void homeMachine(AppContext& app) { cmdUnlockWith(app, "$H", "Home"); }
 
 void unlockMachine(AppContext& app) { cmdUnlockWith(app, "$X", "Unlock"); }
 
-void softResetMachine(AppContext& app) { sendRealtime(app, 0x18); }
+void softResetMachine(AppContext& app) { sendRealtime(app, rtSoftReset); }
 
 void sendRealtime(AppContext& app, uint8_t byte) {
   if (!cmdLinkExists(app)) return;

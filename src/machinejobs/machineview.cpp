@@ -61,7 +61,7 @@ double mvHistoryDistance(const std::vector<LiveProgressSample>& h, double g) {
   return h.back().distance;
 }
 
-// Step 1 of following: the last move the acknowledged lines reach, -1 none.
+// The last move the acknowledged lines reach, -1 none.
 int32_t mvReach(const MachineJobsState& mj, const ControllerStatus& s) {
   const std::vector<int32_t>& code = mj.job->codeLines;
   if (s.linesAcked <= 0 || code.empty()) return -1;
@@ -82,7 +82,7 @@ void mvRecordSample(MachineJobsState& mj, const ControllerStatus& s, double dist
   }
 }
 
-// Step 5: the move and fraction shown, paced behind the machine and never past it.
+// The move and fraction shown, paced behind the machine and never past it.
 void mvShownPosition(MachineJobsState& mj) {
   if (mj.history.empty()) {
     mj.shownMove = mj.machineMove;
@@ -103,7 +103,7 @@ void mvShownPosition(MachineJobsState& mj) {
   mj.shownFraction = f;
 }
 
-// Step 7: the simulation brought up to the shown move, at most a frame's worth of moves at a time.
+// The simulation brought up to the shown move, at most a frame's worth of moves at a time.
 void mvCutToShown(AppContext& app, MachineJobsState& mj) {
   StockSim& sim = *mj.jobSim;
   const LiveMove& m = mj.liveMoves[size_t(mj.shownMove)];

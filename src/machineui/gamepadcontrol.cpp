@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/controller.h"
+#include "machine/controllertables.h"
 #include "machine/gamepad.h"
 #include "machine/link.h"
 #include "machine/profiles.h"
@@ -133,12 +134,12 @@ void runGamepadAction(AppContext& app, int action) {
       const ControllerState st = machineState(app);
       if (app.machineStatus.jobState == jsRunning) pauseJob(app);
       else if (st == gsJog) cancelJog(app);
-      else if (st == gsRun || st == gsHome) sendRealtime(app, '!');
+      else if (st == gsRun || st == gsHome) sendRealtime(app, rtFeedHold);
       return;
     }
     case gaCycleStart:
       if (app.machineStatus.jobState == jsPaused) resumeJob(app);
-      else if (machineState(app) == gsHold) sendRealtime(app, '~');
+      else if (machineState(app) == gsHold) sendRealtime(app, rtCycleStart);
       return;
     case gaZeroXY: gcZero(app, {0, 1}, "Zero XY"); return;
     case gaZeroZ: gcZero(app, {2}, "Zero Z"); return;

@@ -11,6 +11,7 @@
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
 #include "actions/vectorcommands.h"
+#include "base/text.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "document/undo.h"
@@ -46,21 +47,12 @@ std::string countedPhrase(int32_t n, const char* singular, const char* plural) {
 }
 
 // The non-zero parts joined by ", ".
-std::string joinedParts(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const std::string& p : parts) {
-    if (!out.empty()) out += ", ";
-    out += p;
-  }
-  return out;
-}
-
 std::string freehandLastLineText(const StrokeCounts& c) {
   std::vector<std::string> parts;
   if (c.curves > 0) parts.push_back(countedPhrase(c.curves, " curve", " curves"));
   if (c.arcs > 0) parts.push_back(countedPhrase(c.arcs, " arc", " arcs"));
   if (c.lines > 0) parts.push_back(countedPhrase(c.lines, " line", " lines"));
-  return "Last line: " + joinedParts(parts);
+  return "Last line: " + joinText(parts, ", ");
 }
 
 std::string smartCutSoFarText(const SmartCutState& sc) {
@@ -69,7 +61,7 @@ std::string smartCutSoFarText(const SmartCutState& sc) {
     parts.push_back(countedPhrase(sc.sectionsTakenOut, " section taken out", " sections taken out"));
   if (sc.vectorsCutIntoPieces > 0)
     parts.push_back(countedPhrase(sc.vectorsCutIntoPieces, " vector cut into pieces", " vectors cut into pieces"));
-  return "So far: " + joinedParts(parts);
+  return "So far: " + joinText(parts, ", ");
 }
 
 // The footer with only "Close".

@@ -53,7 +53,7 @@ std::vector<double> lbTabFractions(const Polyline& ring, const std::vector<Vec2>
   return out;
 }
 
-// Step 7: the layers and sub-layers that cut or fill, with the objects of their index, in the
+// The layers and sub-layers that cut or fill, with the objects of their index, in the
 // order the laser should run them.
 std::vector<LbLayerOp> lbOperationsToMake(const LbImport& project, const LbJobImport& state) {
   std::vector<LbLayerOp> ops;

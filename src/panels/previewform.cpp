@@ -78,7 +78,7 @@ int32_t pvTickedCount(const std::vector<Toolpath>& listed) {
   return int32_t(std::count_if(listed.begin(), listed.end(), [](const Toolpath& tp) { return tp && tp->visible; }));
 }
 
-// Step 3 of the form: one row per toolpath, its tick and its line.
+// One row per toolpath, its tick and its line.
 void pvToolpathRow(AppContext& app, const Toolpath& tp) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
@@ -186,7 +186,7 @@ void pvTransportRow(AppContext& app, const std::vector<Toolpath>& listed) {
   if (pvTransportButton(ui, icSkipForward, "Next toolpath", t.next)) previewNextClicked(app, listed);
 }
 
-// Step 17: the position in the simulation, what is loaded and what is being cut.
+// The position in the simulation, what is loaded and what is being cut.
 void pvPositionBlock(AppContext& app) {
   StockSim* sim = pvSim(app);
   const int32_t n = pvMoveCount(app);

@@ -12,6 +12,7 @@
 #include "actions/modelcommands.h"
 #include "actions/modelundo.h"
 #include "actions/sourceids.h"
+#include "base/text.h"
 #include "document/objects.h"
 #include "geometry/polyline.h"
 #include "panels/panelsstate.h"
@@ -27,15 +28,6 @@ namespace {
 
 bool listHas(const std::vector<int32_t>& list, int32_t id) {
   return std::find(list.begin(), list.end(), id) != list.end();
-}
-
-std::string joinedLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) {
-    if (!out.empty()) out += '\n';
-    out += line;
-  }
-  return out;
 }
 
 void setProfileMessage(AppContext& app, const std::string& text) {
@@ -180,7 +172,7 @@ void useSweepSelectionInOrder(AppContext& app) {
     if (problem.empty()) st.sections.push_back(picked[i]->id);
     else problems.push_back(std::move(problem));
   }
-  setProfileMessage(app, joinedLines(problems));
+  setProfileMessage(app, joinText(problems, "\n"));
 }
 
 void useProfileSelection(AppContext& app, int32_t role) {
@@ -209,7 +201,7 @@ void useProfileSelection(AppContext& app, int32_t role) {
     for (const DocObject& o : usable)
       if (!listHas(list, o->id)) list.push_back(o->id);
   }
-  setProfileMessage(app, joinedLines(problems));
+  setProfileMessage(app, joinText(problems, "\n"));
 }
 
 void clearProfileRow(AppContext& app, int32_t role, int32_t id) {

@@ -88,7 +88,7 @@ void saveWarnings(AppContext& app) {
                icWarning);
 }
 
-// Step 4: the post processor, or where to put post files when there are none.
+// The post processor, or where to put post files when there are none.
 void savePostRow(AppContext& app) {
   UiContext& ui = *app.ui;
   if (app.posts.empty()) {
@@ -103,7 +103,7 @@ void savePostRow(AppContext& app) {
   if (button(ui, "Edit post...", bkNormal, icGcode, 0, false)) panelHooks().openPostEditor(app);
 }
 
-// Step 10: the tool-change workflow and what it means for these toolpaths.
+// The tool-change workflow and what it means for these toolpaths.
 void saveToolChangeRows(AppContext& app, const SaveToolSummary& summary) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
@@ -143,7 +143,7 @@ void saveToolChangeRows(AppContext& app, const SaveToolSummary& summary) {
   }
 }
 
-// Step 11: when the touch-plate routine is written.
+// When the touch-plate routine is written.
 void saveProbeChoices(AppContext& app) {
   UiContext& ui = *app.ui;
   Settings& st = app.settings;
@@ -176,7 +176,7 @@ ProbePictureSizes saveProbeSizes(AppContext& app, const std::vector<Toolpath>& t
   return z;
 }
 
-// Step 12: the axes, the plate's sizes and how the routine runs.
+// The axes, the plate's sizes and how the routine runs.
 void saveProbeDetails(AppContext& app, const std::vector<Toolpath>& toSave) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
@@ -201,7 +201,7 @@ void saveProbeDetails(AppContext& app, const std::vector<Toolpath>& toSave) {
     if (!note.empty()) formParagraph(app, note);
 }
 
-// Step 15: "Save..." and "Preview G-code".
+// The "Save..." and "Preview G-code" buttons.
 void saveButtons(AppContext& app, const std::vector<Toolpath>& toSave) {
   UiContext& ui = *app.ui;
   bool save = false, preview = false;

@@ -79,15 +79,6 @@ std::string graphicsSettingFromFile(const std::string& folder) {
   }
 }
 
-std::string joined(const std::vector<std::string>& parts, const std::string& sep) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += sep;
-    out += parts[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string_view gpuBackendName(int kind) {
@@ -198,7 +189,7 @@ WindowRef startGraphics(const std::string& title, int32_t width, int32_t height,
       WindowRef w = newWindow(title, width, height, maximized);
       firstPresentHook = [marker] { ::unlink(marker.c_str()); };
       if (failures.empty()) return w;
-      std::string text = "Mirsel is drawing with " + name + ". " + joined(failures, " ");
+      std::string text = "Mirsel is drawing with " + name + ". " + joinText(failures, " ");
       auto setting = parseBackendSetting(graphicsSettingFromFile(folder));
       if (setting && *setting != kind) graphicsNotes.push_back(text);
       else graphicsStatus = text;
@@ -246,7 +237,7 @@ void warnSoftwareRenderer(const std::string& renderer, const SettingsAccess& set
   if (!graphicsStatus.empty()) setStatus(graphicsStatus);
   if (!notes.empty()) {
     setStatus(notes.front());
-    showNotice("Graphics", joined(notes, "\n\n"), std::move(shown));
+    showNotice("Graphics", joinText(notes, "\n\n"), std::move(shown));
   }
 }
 

@@ -69,12 +69,6 @@ std::string fileStem(const std::string& path) {
   return name;
 }
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  if (folder.back() == '/') return folder + name;
-  return folder + "/" + name;
-}
-
 // A base is named by the content of a file that may come from anyone: it may only name a post in
 // the post folders, never reach into another folder.
 bool plainPostName(std::string_view name) {

@@ -24,7 +24,7 @@ ToolpathLayer2D& layerState() {
   return layer;
 }
 
-// Step 3 of the layer: the toolpaths of the active sheet (and side) that have lines to draw.
+// The toolpaths of the active sheet (and side) that have lines to draw.
 std::vector<int32_t> drawnToolpaths(AppContext& app, int64_t& segments) {
   const DocumentData& doc = *app.document;
   const ViewsState& v = viewsOf(app);

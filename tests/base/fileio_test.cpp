@@ -1,4 +1,5 @@
 #include "base/fileio.h"
+#include "base/text.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,24 @@ TEST(FileReplacing, ReadOnlyTargetIsRefusedAndUnchanged) {
   writeFileReplacing(path, "replaced");
   EXPECT_EQ(readFile(path), "replaced");
   fs::remove_all(dir);
+}
+
+// One join for file names and one for message text: the edges where copies of them differed.
+TEST(Joining, PathsAndTexts) {
+  const struct {
+    const char* folder;
+    const char* name;
+    const char* path;
+  } paths[] = {
+      {"/home/a", "b.svg", "/home/a/b.svg"}, {"/home/a/", "b.svg", "/home/a/b.svg"}, {"", "b.svg", "b.svg"},
+      {"/", "b.svg", "/b.svg"},              {"/home/a", "/tmp/b", "/tmp/b"},        {"/home/a", "", "/home/a/"},
+  };
+  for (const auto& c : paths) EXPECT_EQ(joinPath(c.folder, c.name), c.path) << c.folder << " + " << c.name;
+  EXPECT_EQ(joinText({}, ", "), "");
+  EXPECT_EQ(joinText({"a"}, ", "), "a");
+  EXPECT_EQ(joinText({"a", "", "b"}, ", "), "a, , b");
+  EXPECT_EQ(joinText({"x", "y"}, ""), "xy");
+  EXPECT_EQ(joinText({"one", "two"}, "\n\n"), "one\n\ntwo");
 }
 
 }  // namespace

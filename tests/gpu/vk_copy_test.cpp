@@ -216,7 +216,7 @@ std::string vcReadLevel(VkTexture& t, int32_t level, int32_t w, int32_t h) {
   transitionImage(cmd, t, kLayoutTransferSrc, kRestingLayout, 0, level, 0);
   submitBatch(true, 0, 0);
   std::string bytes(reinterpret_cast<const char*>(buffer.memory.mapped), static_cast<size_t>(size));
-  deferDestroy(dkBuffer, buffer.buffer, buffer.memory);
+  deferDestroy(deferredBuffer, buffer.buffer, buffer.memory);
   return bytes;
 }
 

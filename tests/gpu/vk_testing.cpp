@@ -40,7 +40,7 @@ std::string vkReadTexture(VkTexture& t, int32_t layer) {
   transitionImage(cmd, t, kLayoutTransferSrc, kRestingLayout, layer, 0, 0);
   submitBatch(true, 0, 0);
   std::string bytes(reinterpret_cast<const char*>(buffer.memory.mapped), static_cast<size_t>(size));
-  deferDestroy(dkBuffer, buffer.buffer, buffer.memory);
+  deferDestroy(deferredBuffer, buffer.buffer, buffer.memory);
   return bytes;
 }
 

@@ -8,7 +8,9 @@ One output line per program line: "X Y Z MX MY MZ", the work position (the statu
 and the machine position (MPos) after the line's motion has ended, or "error N" when the
 controller refused the line. The simulator runs in a fresh folder of
 its own (it keeps its settings there), with fast rapids so that the moves end quickly. Every wait
-gives up after a minute, so a simulator that stops answering fails the test instead of hanging it.
+gives up after a minute. On a loaded machine the simulator has been seen to stop answering for good
+in the middle of a run: such a run is made again from the start with a fresh simulator, at most
+three times, and only a whole run is printed.
 """
 import os
 import select
@@ -19,6 +21,11 @@ import tempfile
 import time
 
 WAIT = 60.0
+ATTEMPTS = 3
+
+
+class Stalled(Exception):
+    """The simulator stopped answering."""
 
 
 class Sim:
@@ -42,7 +49,7 @@ class Sim:
             if ready:
                 chunk = os.read(self.proc.stdout.fileno(), 4096)
                 if not chunk:
-                    raise SystemExit("grbl-sim stopped")
+                    raise Stalled("grbl-sim stopped")
                 self.buffer += chunk
         text, self.buffer = self.buffer.split(b"\n", 1)
         return text.decode(errors="replace").strip()
@@ -53,7 +60,7 @@ class Sim:
         while True:
             reply = self.line()
             if reply is None:
-                raise SystemExit("no answer to " + text)
+                raise Stalled("no answer to " + text)
             if reply == "ok" or reply.startswith("error:"):
                 return reply
 
@@ -71,7 +78,7 @@ class Sim:
                 reply = self.line(min(2.0, max(0.0, end - time.monotonic())))
             if reply is None:
                 if time.monotonic() >= end:
-                    raise SystemExit("no status report")
+                    raise Stalled("no status report")
                 continue
             if reply.startswith("<"):
                 for field in reply.strip("<>").split("|"):
@@ -79,7 +86,10 @@ class Sim:
                         return field[len(kind) + 1:].split(",")
 
     def close(self):
-        self.send("\x06")
+        try:
+            self.send("\x06")
+        except OSError:
+            pass  # it has already gone
         try:
             self.proc.wait(timeout=5)
         except subprocess.TimeoutExpired:
@@ -87,14 +97,16 @@ class Sim:
             self.proc.wait()
 
 
-def main():
+def run(program, lines):
+    """The output lines of one whole run, or Stalled."""
     folder = tempfile.mkdtemp()
-    sim = Sim(sys.argv[1], folder)
+    sim = Sim(program, folder)
+    out = []
     try:
         while True:
             greeting = sim.line()
             if greeting is None:
-                raise SystemExit("no greeting")
+                raise Stalled("no greeting")
             if greeting.startswith("Grbl"):
                 break
         # A first start without settings may report an error once; let it pass.
@@ -103,10 +115,10 @@ def main():
         for setting in ["$10=0", "$110=20000", "$111=20000", "$112=20000", "$120=5000", "$121=5000", "$122=5000"]:
             if sim.answer(setting) != "ok":
                 raise SystemExit("setting refused: " + setting)
-        for line in open(sys.argv[2]).read().split("\n"):
+        for line in lines:
             reply = sim.answer(line)
             if reply != "ok":
-                print("error " + reply[6:])
+                out.append("error " + reply[6:])
                 continue
             # A dwell of no time waits until every planned move has ended.
             sim.answer("G4P0")
@@ -114,10 +126,22 @@ def main():
             sim.answer("$10=1")
             machine = sim.position("MPos")
             sim.answer("$10=0")
-            print(" ".join(work + machine))
+            out.append(" ".join(work + machine))
+        return out
     finally:
         sim.close()
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    lines = open(sys.argv[2]).read().split("\n")
+    for attempt in range(ATTEMPTS):
+        try:
+            print("\n".join(run(sys.argv[1], lines)))
+            return
+        except Stalled as e:
+            print("attempt %d: %s" % (attempt + 1, e), file=sys.stderr)
+    raise SystemExit("grbl-sim stalled in every attempt")
 
 
 main()
