@@ -139,7 +139,7 @@ std::vector<EditScript> readEditScripts(std::string_view text) {
       continue;
     }
     EditScript& s = scripts.back();
-    if (line.starts_with("> ") && phase != kExpected) {
+    if (line.starts_with("$ ") && phase != kExpected) {
       s.commands.push_back(line.substr(2));
       phase = kCommands;
     } else if (line.starts_with("undo ") && phase != kStart) {
@@ -391,7 +391,7 @@ void runEditScript(const EditScript& script, const std::map<std::string, ScriptC
     const ScrState before = scrStateOf(*editor);
     const size_t steps = editor->undoStack.size();
     const std::string failure = runScriptCommand(*editor, commands, line);
-    if (!failure.empty()) ADD_FAILURE() << "> " << line << ": " << failure;
+    if (!failure.empty()) ADD_FAILURE() << "$ " << line << ": " << failure;
     if (!recorded && editor->undoStack.size() > steps) {
       beforeFirstStep = before;
       recorded = true;

@@ -2,8 +2,8 @@
 //
 //   === name of the case
 //   Markdown of the start, the caret marked {|} and the anchor {^} (no {^}: no selection)
-//   > command arguments
-//   > command arguments
+//   $ command arguments
+//   $ command arguments
 //   Markdown expected at the end, marked the same way
 //   undo N redo M
 //

@@ -13,16 +13,16 @@ TEST(RichInline, StyleScripts) {
   edtest::runEditScripts(R"(
 === bold over a mixed selection makes it all bold, then all plain
 x{^}a<strong>b</strong>c{|}y
-> active 0 0
-> bold
-> active 0 1
+$ active 0 0
+$ bold
+$ active 0 1
 x{^}**abc**{|}y
 undo 1 redo 0
 
 === a second bold clears it
 x{^}a<strong>b</strong>c{|}y
-> bold
-> bold
+$ bold
+$ bold
 x{^}abc{|}y
 undo 2 redo 0
 
@@ -30,8 +30,8 @@ undo 2 redo 0
 ```
 {^}abc{|}
 ```
-> bold
-> active 0 0
+$ bold
+$ active 0 0
 ```
 {^}abc{|}
 ```
@@ -45,7 +45,7 @@ b
 ```
 
 c{|}
-> bold
+$ bold
 {^}**a**
 
 ```
@@ -59,7 +59,7 @@ undo 1 redo 0
 | {^}a | b |
 | --- | --- |
 | c{|} | d |
-> bold
+$ bold
 | {^}**a** | **b** |
 | --- | --- |
 | **c**{|} | d |
@@ -67,46 +67,46 @@ undo 1 redo 0
 
 === italic over an image and text takes the image too
 {^}a![p](p.png){|}
-> italic
+$ italic
 {^}<em>a![p](p.png)</em>{|}
 undo 1 redo 0
 
 === bold at a caret sets the typing style only
 ab{|}
-> bold
-> active 0 1
-> pending 1
+$ bold
+$ active 0 1
+$ pending 1
 ab{|}
 undo 0 redo 0
 
 === typed text takes the toggled style until the caret is placed
 ab{|}
-> bold
-> type cd
-> caret 0 1
-> type e
-> pending none
+$ bold
+$ type cd
+$ caret 0 1
+$ type e
+$ pending none
 ae{|}b<strong>cd</strong>
 undo 2 redo 0
 
 === typing inside a bold phrase stays bold
 **a{|}b**
-> type x
+$ type x
 **ax{|}b**
 undo 1 redo 0
 
 === strikethrough toggled off at the caret inside struck text
 ~~ab~~{|}
-> strike
-> pending 0
-> type c
+$ strike
+$ pending 0
+$ type c
 <del>ab</del>c{|}
 undo 1 redo 0
 
 === inline code at the caret, then typing
 a{|}
-> code
-> type b
+$ code
+$ type b
 a`b`{|}
 undo 1 redo 0
 )");
@@ -116,34 +116,34 @@ TEST(RichInline, LinkScripts) {
   edtest::runEditScripts(R"(
 === between two adjacent links the one after the caret wins
 [ab](u){|}[cd](v)
-> linkrange 2 4
-> linkurl v
+$ linkrange 2 4
+$ linkurl v
 [ab](u){|}[cd](v)
 undo 0 redo 0
 
 === at the end of a link the caret finds it
 x [ab](u){|} y
-> linkrange 2 4
-> linkurl u
+$ linkrange 2 4
+$ linkurl u
 x [ab](u){|} y
 undo 0 redo 0
 
 === away from any link
 a{|}b [c](u)
-> linkrange -1 -1
-> linkurl
+$ linkrange -1 -1
+$ linkurl
 a{|}b [c](u)
 undo 0 redo 0
 
 === apply at a caret outside a link inserts the address as linked text
 see {|}here
-> link http://a.example/
+$ link http://a.example/
 see [http://a.example/](http://a.example/){|}here
 undo 1 redo 0
 
 === apply in bold text keeps the bold but not inline code
 **a{|}b**
-> link u
+$ link u
 **a[u](u){|}b**
 undo 1 redo 0
 
@@ -151,7 +151,7 @@ undo 1 redo 0
 ```
 a{|}b
 ```
-> link u
+$ link u
 ```
 a{|}b
 ```
@@ -159,31 +159,31 @@ undo 1 redo 0
 
 === apply with an empty address outside a link changes nothing
 a{|}b
-> link
+$ link
 a{|}b
 undo 1 redo 0
 
 === apply on a link changes its address and keeps its text and title
 [a{|}bc](u "t")
-> link v
+$ link v
 [a{|}bc](v "t")
 undo 1 redo 0
 
 === a new title replaces the old one
 [a{|}bc](u "t")
-> link v s
+$ link v s
 [a{|}bc](v "s")
 undo 1 redo 0
 
 === remove inside a link unlinks the whole run
 x [ab{|}cd](u) y
-> link
+$ link
 x ab{|}cd y
 undo 1 redo 0
 
 === linking a selection leaves the image's own entry
 {^}a![p](p.png)b{|}
-> link u
+$ link u
 {^}[a](u)![p](p.png)[b](u){|}
 undo 1 redo 0
 
@@ -196,7 +196,7 @@ b
 
 | c{|} | d |
 | --- | --- |
-> link u
+$ link u
 {^}[a](u)
 
 ```
@@ -209,15 +209,15 @@ undo 1 redo 0
 
 === removing links over a selection
 {^}[a](u) b [c](v){|}
-> link
+$ link
 {^}a b c{|}
 undo 1 redo 0
 
 === typing at the end of a link is unlinked, in its middle linked
 [ab](u){|}
-> type x
-> caret 0 1
-> type y
+$ type x
+$ caret 0 1
+$ type y
 [ay{|}b](u)x
 undo 2 redo 0
 )");
