@@ -238,11 +238,14 @@ std::string docFields(const RichDoc& doc) {
   return o.str();
 }
 
-void scriptUndo(RichEditor& editor) {
-  if (editor.undoStack.empty()) return;
-  editor.redoStack.push_back({cloneRichDoc(*editor.doc), editor.caret, editor.anchor});
-  UndoEntry entry = std::move(editor.undoStack.back());
-  editor.undoStack.pop_back();
+namespace {
+
+// The current state goes on one stack and the last entry of the other comes back.
+void scrSwapStep(RichEditor& editor, std::vector<UndoEntry>& from, std::vector<UndoEntry>& to) {
+  if (from.empty()) return;
+  to.push_back({cloneRichDoc(*editor.doc), editor.caret, editor.anchor});
+  UndoEntry entry = std::move(from.back());
+  from.pop_back();
   editor.doc = entry.doc;
   editor.caret = entry.caret;
   editor.anchor = entry.anchor;
@@ -251,18 +254,10 @@ void scriptUndo(RichEditor& editor) {
   editor.version += 1;
 }
 
-void scriptRedo(RichEditor& editor) {
-  if (editor.redoStack.empty()) return;
-  editor.undoStack.push_back({cloneRichDoc(*editor.doc), editor.caret, editor.anchor});
-  UndoEntry entry = std::move(editor.redoStack.back());
-  editor.redoStack.pop_back();
-  editor.doc = entry.doc;
-  editor.caret = entry.caret;
-  editor.anchor = entry.anchor;
-  editor.lastEdit = RichEditKind::ekNone;
-  editor.changed = true;
-  editor.version += 1;
-}
+}  // namespace
+
+void scriptUndo(RichEditor& editor) { scrSwapStep(editor, editor.undoStack, editor.redoStack); }
+void scriptRedo(RichEditor& editor) { scrSwapStep(editor, editor.redoStack, editor.undoStack); }
 
 void scriptPlaceCaret(RichEditor& editor, const RichPos& p, bool extend) {
   editor.caret = clampPos(*editor.doc, p);
