@@ -62,7 +62,7 @@ struct RndRun {
         commitEdit(e);
         return "type";
       }
-      case 4: applyLink(e, pick(3) ? "http://b.example/" : "", pick(2) ? "" : "T"); return "applyLink";
+      case 4: applyLink(e, pick(3) ? "notes/b.md" : "", pick(2) ? "" : "T"); return "applyLink";
       case 5: resetPendingStyle(e); return "resetPendingStyle";
       case 6: setListKind(e, static_cast<ListKind>(pick(3))); return "setListKind";
       case 7: indentBlocks(e); return "indentBlocks";
@@ -209,6 +209,7 @@ bool rndHasBareAddress(const RichDoc& doc) {
 
 TEST(RichEditRandom, EveryCommandKeepsTheDocumentSound) {
   testsupport::ScratchDir dir("richedit-random");
+  int compared = 0;
   for (unsigned seed = 1; seed <= 150; ++seed) {
     RndRun run(seed);
     const std::string start = run.document();
@@ -224,6 +225,7 @@ TEST(RichEditRandom, EveryCommandKeepsTheDocumentSound) {
       if (k % 40 == 39 && !rndTaskOpenedByBlock(*e->doc) && !rndHasBareAddress(*e->doc)) {
         const std::string written = richDocToMarkdown(*e->doc);
         std::string report;
+        ++compared;
         if (!rndOracleAgrees(written, dir.str("edited.md"), report)) {
           ADD_FAILURE() << "seed " << seed << " step " << k << ": cmark-gfm reads otherwise\nstart:\n" << start << "\ncommands: " << trail << "\nwritten:\n" << written << "\n" << report;
           return;
@@ -231,6 +233,8 @@ TEST(RichEditRandom, EveryCommandKeepsTheDocumentSound) {
       }
     }
   }
+  // The documents left out of the comparison stay a minority.
+  EXPECT_GT(compared, 150) << compared << " of 300 compared";
 }
 
 }  // namespace
