@@ -262,5 +262,26 @@ TEST(RichInline, ResetPendingStyleAndContinuingLinks) {
   for (const auto& c : cases) EXPECT_EQ(continuingLinkAt(*e, richPos(0, c.offset)), c.link) << c.offset;
 }
 
+// The link table only grows: one new entry serves a whole selection across blocks and cells,
+// images keep theirs, and entries left without characters stay.
+TEST(RichInline, LinkEntries) {
+  RichEditorRef e = edtest::markedEditor("{^}a![p](p.png)\n\n| b{|} |\n| --- |");
+  applyLink(*e, "u", "t");
+  ASSERT_EQ(e->doc->links.size(), 2u);
+  EXPECT_TRUE(e->doc->links[0].isImage);
+  EXPECT_EQ(e->doc->links[0].url, "p.png");
+  EXPECT_EQ(e->doc->links[1].url, "u");
+  EXPECT_EQ(e->doc->links[1].title, "t");
+  const RichText& para = e->doc->blocks[0]->text;
+  EXPECT_EQ(para[0].link, 2);
+  EXPECT_EQ(para[1].link, 1);
+  EXPECT_EQ(e->doc->blocks[1]->rows[0][0][0].link, 2);
+  applyLink(*e, "", "");
+  EXPECT_EQ(e->doc->links.size(), 2u);
+  EXPECT_EQ(para[0].link, 0);
+  EXPECT_EQ(para[1].link, 1);
+  EXPECT_EQ(e->undoStack.size(), 2u);
+}
+
 }  // namespace
 }  // namespace mirsel
