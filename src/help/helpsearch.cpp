@@ -200,7 +200,8 @@ void searchWorkerLoop(SearchWorkerState& st) {
     }
 
     held.lock();
-    if (st.requestCount.load() == serving) {
+    // A search cut short by a newer request or by the thread's end is never published.
+    if (st.requestCount.load() == serving && !st.quit) {
       st.published = std::move(results);
       st.publishedQuery = query;
       st.publishedCount = serving;
