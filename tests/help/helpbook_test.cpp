@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "help/helpbook.h"
 #include "help/helpchapter.h"
+#include "help/helpsearch.h"
 #include "support/testsupport.h"
 
 namespace mirsel {
@@ -267,6 +268,43 @@ TEST(HelpBookLookup, ChapterOfPage) {
   releaseHelpBook(slot);
   EXPECT_FALSE(slot);
   EXPECT_EQ(book.use_count(), 1);
+}
+
+// Chapters are files anyone can put in a MIRSEL_HELP folder: pieces of the chapter syntax in any
+// order, with characters whose lower case is longer or shorter, build a book and search it without
+// a fault, and every page and box stays inside its chapter.
+TEST(HelpBookBuild, AnyTextBuildsAndSearches) {
+  const char* const pieces[] = {"#",  "## ", "{", "}",   "{#", "#x", ":::", ":::tip T", "\n", "\r\n", "\r",
+                                "```", "~~~", " ", "    ", "<!--mirsel-box ", "-->", "<!--mirsel-box-end-->",
+                                "\xC8\xBA", "\xE2\x84\xAA", "![p](images/a.png)", "[l](./b.md)", "| a | b |\n|---|---|",
+                                "> ", "- ", "Tabs", "word", "\xFF", "---"};
+  const int rounds = testsupport::sweepRounds(300, 20000);
+  uint32_t seed = 12345;
+  const auto next = [&](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < rounds; ++round) {
+    std::string text;
+    const uint32_t count = next(60);
+    for (uint32_t i = 0; i < count; ++i) text += pieces[next(sizeof pieces / sizeof pieces[0])];
+    SCOPED_TRACE(text);
+    const HelpBookRef book = bookOf({{"a.md", text}, {"b.md", "# Tabs {#tabs}\n" + text}});
+    ASSERT_EQ(book->searchDocs.size(), book->pages.size());
+    for (const HelpChapter& c : book->chapters) {
+      const auto blocks = static_cast<int32_t>(c.doc->blocks.size());
+      for (const BoxRange& b : c.boxes) {
+        EXPECT_LE(0, b.first);
+        EXPECT_LE(b.first, b.last);
+        EXPECT_LT(b.last, blocks);
+      }
+      for (int32_t p = c.firstPage; p <= c.lastPage; ++p) EXPECT_LT(book->pages[static_cast<size_t>(p)].block, blocks);
+    }
+    EXPECT_GE(findAnchor(*book, "tabs"), 0);
+    for (const char* query : {"tabs", "\xE2\xB1\xA5 word", "k", "#"}) {
+      for (const SearchResult& r : searchBook(book.get(), query, 60)) EXPECT_LE(r.snippet.size(), 400u);
+    }
+  }
 }
 
 }  // namespace
