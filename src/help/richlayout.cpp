@@ -307,8 +307,10 @@ class DocLayout {
       slack += std::max(w - 3 * s_, 0.0);
     }
     if (total > avail && slack > 0) {
-      const double excess = total - avail;
-      for (double& w : widths) w -= std::max(w - 3 * s_, 0.0) * excess / slack;
+      // Each column gives up its share of the excess, but never more than its part above 3 x S: a
+      // table that cannot shrink enough stays wider than avail rather than overlapping its columns.
+      const double share = std::min((total - avail) / slack, 1.0);
+      for (double& w : widths) w -= std::max(w - 3 * s_, 0.0) * share;
     }
     return widths;
   }

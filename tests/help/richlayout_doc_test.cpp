@@ -370,6 +370,15 @@ TEST(RichLayout, Tables) {
     if (it.kind == dkRule && it.h == 0) ++horizontal;
   EXPECT_EQ(horizontal, 2);  // top edge, and the bottom edge of the last row
 
+  // A table that cannot shrink enough keeps every column at 3 x S or more (a larger share would
+  // overlap the columns) and stays wider than the page.
+  table->rows = {{fakeText("aaaaaaaaaa"), fakeText("bbbbbbbbbb"), fakeText("cc")}};
+  const LaidOut squeezed = layoutRichText(doc, ctx, 50, {});
+  std::vector<double> edges;
+  for (const DrawItem& it : squeezed.bands[0].drawItems)
+    if (it.kind == dkRule && it.h > 0) edges.push_back(it.x);
+  EXPECT_EQ(edges, (std::vector<double>{0, 30, 60, 90}));
+
   // A short row gets empty cells; a table without header cells has no bands.
   table->rows = {{fakeText("a"), fakeText("b")}, {fakeText("c")}};
   const LaidOut shortRow = layoutRichText(doc, ctx, 120, {});
