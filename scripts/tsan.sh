@@ -43,3 +43,10 @@ start=$(date +%s)
 MIRSEL_TEST_TMP="$PWD/build/tsan/testtmp" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
   build/tsan/src/machinejobs/mirsel_machinejobs_tests --gtest_filter='JobBuilderTest.*:FileWorkerTest.*:StockFitTest.*' --gtest_repeat=3
 echo "tsan: no report; the job builder and file worker tests ran $(( $(date +%s) - start )) s"
+# The help search thread: queries typed letter by letter, a new corpus, a stale search stopped at
+# its checkpoint, and the thread stopped and started again.
+ninja -C build/tsan -j "${JOBS:-3}" mirsel_help_tests
+start=$(date +%s)
+MIRSEL_TEST_TMP="$PWD/build/tsan/testtmp" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+  build/tsan/src/help/mirsel_help_tests --gtest_filter='HelpSearchThread.*' --gtest_repeat=20
+echo "tsan: no report; the help search thread tests ran $(( $(date +%s) - start )) s"
