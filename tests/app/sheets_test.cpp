@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/dialogresults.h"
+#include "app/panelsetup.h"
 #include "dialogs/dialogsstate.h"
 #include "dialogs/filechooser.h"
 #include "dockframes.h"
@@ -21,6 +22,8 @@ using apptest::middle;
 
 class SheetsFrames : public DockFrames {
  protected:
+  // Tall enough that the Toolpaths tab's tiles stand in view without scrolling.
+  SheetsFrames() : DockFrames(1500, 1300) {}
   std::map<std::string, Rect> reported;
   void SetUp() override {
     ui().widgetRectReport = [this](const std::string&, const std::string& label, const Rect& r) { reported[label] = r; };
@@ -43,6 +46,7 @@ TEST_F(SheetsFrames, ToolbarButtonBuildsAndOpens) {
 }
 
 TEST_F(SheetsFrames, ToolpathsTileBuildsAndOpens) {
+  installPanelHooks();  // as the program's start does
   showPanel(app, 4);
   draw();
   draw();
