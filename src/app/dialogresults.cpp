@@ -18,6 +18,7 @@
 #include "app/recovery.h"
 #include "app/savequit.h"
 #include "app/seams.h"
+#include "print/sheetdoc.h"
 #include "app/shell.h"
 #include "base/errors.h"
 #include "base/fileio.h"
@@ -156,7 +157,7 @@ const std::vector<PurposeAction>& purposeActions() {
       {fpAddToClipart, [](AppContext& a, const std::string& p) { seams::clipart().addFileToClipart(a, p); }},
       {fpOpenGcode,
        [](AppContext& a, const std::string& p) { openedForTheRunTab(a, openJobFile(a, p)); }},
-      {fpSaveSheetsPdf, [](AppContext& a, const std::string& p) { seams::print().saveSheetsPdf(a, p); }},
+      {fpSaveSheetsPdf, saveSheetsPdf},
       {fpChooseLogo,
        [](AppContext& a, const std::string& p) {
          a.settings.companyLogo = p;

@@ -20,6 +20,7 @@
 #include "app/savequit.h"
 #include "app/welcome.h"
 #include "app/seams.h"
+#include "print/sheetdoc.h"
 #include "app/shell.h"
 #include "app/shortcuts.h"
 #include "dialogs/about.h"
@@ -187,7 +188,7 @@ std::vector<MenuEntry> fileMenu(AppContext& app) {
       item("Save Toolpaths...", "", icGcode, [](AppContext& a) { a.formKind = fkSaveToolpaths; }),
       item("Project Notes...", "", icNotes, seams::help().openProjectNotes),
       item("Quote...", "", icPrice, seams::print().openQuote),
-      item("Setup and Tool Sheets...", "", icPrint, seams::print().rebuildSheets),
+      item("Setup and Tool Sheets...", "", icPrint, rebuildSheets),
   };
   more[4].enabled = components >= 1;
   more[5].enabled = anySelected || components >= 1;
@@ -460,7 +461,7 @@ std::vector<MenuEntry> toolpathsMenu(AppContext& app) {
              item("Save Toolpaths...", "", icGcode, [](AppContext& a) { a.formKind = fkSaveToolpaths; }),
              item("Project Notes...", "", icNotes, seams::help().openProjectNotes),
              item("Quote...", "", icPrice, seams::print().openQuote),
-             item("Setup and Tool Sheets...", "", icPrint, seams::print().rebuildSheets)});
+             item("Setup and Tool Sheets...", "", icPrint, rebuildSheets)});
   return m;
 }
 

@@ -9,6 +9,7 @@
 #include "app/componentexport.h"
 #include "app/menus.h"
 #include "app/seams.h"
+#include "print/sheetdoc.h"
 #include "dialogs/jobsetup.h"
 #include "dialogs/materialdb.h"
 #include "app/shell.h"
@@ -47,7 +48,7 @@ void installPanelHooks() {
   h.requestClose = [](AppContext& app, const std::string& reason) { requestClose(app, reason, false); };
   h.openPostEditor = openPostEditor;
   h.openHelp = [](AppContext& app, int topic) { seams::help().openHelp(app, topic); };
-  h.rebuildSheets = [](AppContext& app) { seams::print().rebuildSheets(app); };
+  h.rebuildSheets = rebuildSheets;
   h.startClipExport = [](AppContext& app, bool vectors) { seams::clipart().startClipExport(app, vectors); };
   h.exportComponent = exportSelectedComponent;
   h.orthographic3D = orthographic3D;

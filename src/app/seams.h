@@ -102,11 +102,9 @@ struct Print {
   Step quoteFrameStep = nothing;
   Step printDialog = nothing;
   Step openQuote = nothing;
-  Step rebuildSheets = nothing;
-  // Whether the print dialog is open; the sheets and quotes as PDF files (the invoice variant when
-  // told); the sheets and quote windows, which can live in extra windows.
+  // Whether the print dialog is open; the quotes as PDF files (the invoice variant when told); the
+  // sheets and quote windows, which can live in extra windows.
   Check printDialogOpen = answerNo;
-  PathStep saveSheetsPdf = ignorePath;
   std::function<void(AppContext&, const std::string& path, bool invoice)> saveQuotePdf =
       [](AppContext&, const std::string&, bool) {};
   StateOf sheetsState = noState;

@@ -19,6 +19,7 @@
 #include "app/menus.h"
 #include "app/savequit.h"
 #include "app/seams.h"
+#include "print/sheetdoc.h"
 #include "base/text.h"
 #include "dialogs/tooldb.h"
 #include "document/sheets.h"
@@ -107,7 +108,7 @@ ToolbarAction toolbarAction(AppContext& app, const std::string& id) {
               else seams::help().openProjectNotes(a);
             }};
   if (id == "quote") return {"Job quote", false, false, seams::print().openQuote};
-  if (id == "sheets") return {"Setup and tool sheets", false, false, seams::print().rebuildSheets};
+  if (id == "sheets") return {"Setup and tool sheets", false, false, rebuildSheets};
   if (id == "tooldb")
     return {"Tool Database", false, false, [](AppContext& a) { openToolDatabaseWindow(a, 0); }};
   if (id == "machine") {

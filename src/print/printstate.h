@@ -1,16 +1,19 @@
-// What printing keeps in the application context: the choices of what the sheets contain and the
-// company logo of the page headers, decoded once per path.
+// What printing keeps in the application context: the choices of what the sheets contain, the
+// company logo of the page headers, decoded once per path, and the sheets document with its
+// window's state.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "pdf/pdfdoc.h"
 #include "print/sheetsides.h"
 #include "state/appcontext.h"
 
 namespace mirsel {
 
 struct PdfImage;
+struct DialogState;
 
 struct LogoCache {
   std::string path;  // empty while nothing was loaded
@@ -20,6 +23,10 @@ struct LogoCache {
 struct PrintState {
   SheetOptions sheetOptions;
   LogoCache logoCache;
+  // The setup and tool sheets last built; the window shows it and Save PDF writes it.
+  PdfDocPtr sheetsDoc;
+  std::shared_ptr<DialogState> sheetsDialog;
+  bool showSheetPages = false;  // a narrow window shows the pages instead of the choices
 };
 
 // The context's printing record, made on first use.

@@ -53,7 +53,6 @@ struct ChosenCalls {
   }
   void install() {
     seams::clipart().addFileToClipart = path("addFileToClipart");
-    seams::print().saveSheetsPdf = path("saveSheetsPdf");
     seams::help().insertNoteImage = path("insertNoteImage");
     seams::help().saveManualPdf = path("saveManualPdf");
     seams::clipart().exportClipPack = path("exportClipPack");
@@ -94,7 +93,7 @@ TEST_F(DialogResults, EachPurposeOfAPartNotBuiltCallsItWithThePath) {
     bool leavesWelcome;
   };
   const std::vector<Row> rows = {
-      {9, "addFileToClipart " + p, false},        {11, "saveSheetsPdf " + p, false},
+      {9, "addFileToClipart " + p, false},
       {17, "insertNoteImage " + p, false},        {18, "saveManualPdf " + p, false},
       {25, "exportClipPack " + p, false},         {30, "saveCrashReportAs " + p, false},
       {33, "saveQuotePdf " + p, false},           {34, "saveInvoicePdf " + p, false},

@@ -18,6 +18,8 @@
 #include "views/view2d.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/machineuistate.h"
+#include "print/printstate.h"
+#include "ui/dialogs.h"
 #include "recorder.h"
 #include "scriptedframe.h"
 #include "state/placement.h"
@@ -344,7 +346,10 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"File", "Save Toolpaths...", "", 0, fkSaveToolpaths},
       {"File", "Project Notes...", "openProjectNotes"},
       {"File", "Quote...", "openQuote"},
-      {"File", "Setup and Tool Sheets...", "rebuildSheets"},
+      {"File", "Setup and Tool Sheets...", "", 0, 0, 0, -1, none, [&] {
+         ASSERT_TRUE(printOf(app).sheetsDoc);
+         EXPECT_TRUE(printOf(app).sheetsDialog->open);
+       }},
       {"File", "Exit", "quit"},
       {"Edit", "Undo Delete", "", 0, 0, 0, -1, undoable, [&] { EXPECT_EQ(names(), "U*"); }},
       {"Edit", "Redo Delete", "", 0, 0, 0, -1,
@@ -553,7 +558,10 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"Toolpaths", "Save Toolpaths...", "", 0, fkSaveToolpaths},
       {"Toolpaths", "Project Notes...", "openProjectNotes"},
       {"Toolpaths", "Quote...", "openQuote"},
-      {"Toolpaths", "Setup and Tool Sheets...", "rebuildSheets"},
+      {"Toolpaths", "Setup and Tool Sheets...", "", 0, 0, 0, -1, none, [&] {
+         ASSERT_TRUE(printOf(app).sheetsDoc);
+         EXPECT_TRUE(printOf(app).sheetsDialog->open);
+       }},
       {"Machine", "Disconnect", "disconnect"},
       {"Machine", "Machine Setup...", ""},
       {"Machine", "Gamepad Setup...", "gamepadSetup"},

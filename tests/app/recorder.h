@@ -162,7 +162,6 @@ struct Recorder {
     h.contextHelpKey = step("contextHelpKey");
 
     seams::print().openQuote = step("openQuote");
-    seams::print().rebuildSheets = step("rebuildSheets");
     seams::clipart().startClipExport = [this](AppContext&, bool vectors) {
       calls.push_back(vectors ? "startClipExport vectors" : "startClipExport component");
     };

@@ -51,8 +51,7 @@ const std::vector<SlotRow<seams::Help>> kHelp = {
 const std::vector<SlotRow<seams::Print>> kPrint = {
     MIRSEL_SLOT(seams::Print, printFrameStep),  MIRSEL_SLOT(seams::Print, quoteFrameStep),
     MIRSEL_SLOT(seams::Print, printDialog),     MIRSEL_SLOT(seams::Print, openQuote),
-    MIRSEL_SLOT(seams::Print, rebuildSheets),   MIRSEL_SLOT(seams::Print, printDialogOpen),
-    MIRSEL_SLOT(seams::Print, saveSheetsPdf),   MIRSEL_SLOT(seams::Print, saveQuotePdf),
+    MIRSEL_SLOT(seams::Print, printDialogOpen), MIRSEL_SLOT(seams::Print, saveQuotePdf),
     MIRSEL_SLOT(seams::Print, sheetsState),     MIRSEL_SLOT(seams::Print, sheetsWindow),
     MIRSEL_SLOT(seams::Print, quoteState),      MIRSEL_SLOT(seams::Print, quoteWindow),
 };
