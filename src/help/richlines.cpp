@@ -100,14 +100,19 @@ bool measurePrefixStops(const LayoutContext& ctx, std::string_view text, FontFac
   }
   size_t pos = 0;  // bytes measured so far
   if (ctx.measurePrefixes) {
-    std::vector<double> widths;
-    ctx.measurePrefixes(text, face, size, limit, widths);
-    for (double w : widths) {
-      if (pos >= text.size()) break;  // more widths than characters: ignore the extra
+    // The host appends straight to the stops; then check that it gave one width per character up to
+    // the end or to the first width past the limit.
+    const size_t first = stops.size();
+    ctx.measurePrefixes(text, face, size, limit, stops);
+    size_t k = first;
+    for (; k < stops.size() && pos < text.size(); ++k) {
       pos += static_cast<size_t>(decodeUtf8At(text, pos).length);
-      stops.push_back(w);
-      if (w > limit) return pos >= text.size();
+      if (stops[k] > limit) {
+        stops.resize(k + 1);
+        return pos >= text.size();
+      }
     }
+    stops.resize(k);  // more widths than characters: the extra ones are dropped
     // A host that stopped short of the limit: measure the rest prefix by prefix.
   }
   while (pos < text.size()) {
