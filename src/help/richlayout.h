@@ -53,8 +53,8 @@ struct LayoutContext {
   std::function<double(FontFace face, double size)> ascent;
   std::function<double(FontFace face, double size)> descent;
   std::function<ImageExtent(const std::string& src)> imageSize;  // may be empty
-  // Optional: the widths of the prefixes of a text, one per code point in order (the last is the
-  // whole text's width), each equal bit for bit to measure() of that prefix. A host whose measure adds
+  // Optional: appends to `widths` the widths of the prefixes of a text, one per code point in order
+  // (the last is the whole text's width), each equal bit for bit to measure() of that prefix. A host whose measure adds
   // advances and kerning left to right gives them all in one pass; without it each prefix is measured
   // anew. The host may stop after the first width above `limit`: a word is needed only as far as a
   // line holds.

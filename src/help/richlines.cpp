@@ -52,58 +52,79 @@ class MetricsMemo {
   std::vector<Entry> entries_;
 };
 
-// The widths of the prefixes of `text` (each TAB written as four spaces), one per code point,
-// appended to `stops`. Measuring stops after the first width above `limit`: the greedy breaker needs
-// no more of a word than a line holds. Returns true when every code point was measured.
-bool measurePrefixStops(const LayoutContext& ctx, std::string_view text, FontFace face, double size, double limit,
+// The widths of the prefixes of a text holding TABs, each written as four spaces: a TAB's stop is
+// the width after its fourth space. Only code texts keep tabs inside words, and their lines are
+// short, so the whole text is measured.
+void measureTabbedStops(const LayoutContext& ctx, std::string_view text, FontFace face, double size,
                         std::vector<double>& stops) {
-  const bool hasTab = text.find('\t') != std::string_view::npos;
   std::string expanded;
-  std::vector<size_t> ends;  // byte end of each code point in the measured text
-  ends.reserve(text.size());
-  if (hasTab) {
-    expanded.reserve(text.size() + 8);
-    for (char ch : text) {
-      if (ch == '\t') {
-        expanded += "    ";
-      } else {
-        expanded += ch;
-      }
-    }
-  }
-  const std::string_view measured = hasTab ? std::string_view(expanded) : text;
-  for (size_t pos = 0, mpos = 0; pos < text.size();) {
+  std::vector<size_t> ends;  // byte end of each code point in the expanded text
+  for (size_t pos = 0; pos < text.size();) {
     const Utf8Char c = decodeUtf8At(text, pos);
+    if (c.codePoint == '\t' && c.length == 1) {
+      expanded += "    ";
+    } else {
+      expanded.append(text.substr(pos, static_cast<size_t>(c.length)));
+    }
     pos += static_cast<size_t>(c.length);
-    mpos += c.codePoint == '\t' && c.length == 1 ? 4 : static_cast<size_t>(c.length);
-    ends.push_back(mpos);
+    ends.push_back(expanded.size());
   }
-  size_t first = 0;  // the first code point still to measure
+  size_t first = 0;
   if (ctx.measurePrefixes) {
-    // The one-pass measure gives a width per code point of the measured text; a TAB's stop is the
-    // width after its fourth space. With tabs the early stop could fall inside a tab, so measure all.
     std::vector<double> widths;
-    ctx.measurePrefixes(measured, face, size, hasTab ? std::numeric_limits<double>::infinity() : limit, widths);
-    size_t cp = 0;  // code points of the measured text before the current end
+    ctx.measurePrefixes(expanded, face, size, std::numeric_limits<double>::infinity(), widths);
+    size_t cp = 0;
     size_t mpos = 0;
     for (; first < ends.size(); ++first) {
       while (mpos < ends[first]) {
-        mpos += static_cast<size_t>(decodeUtf8At(measured, mpos).length);
+        mpos += static_cast<size_t>(decodeUtf8At(expanded, mpos).length);
         ++cp;
       }
       if (cp > widths.size()) break;  // a host that stopped short: measure the rest one by one
-      const double w = widths[cp - 1];
-      stops.push_back(w);
-      if (w > limit && first + 1 < ends.size()) return false;
+      stops.push_back(widths[cp - 1]);
     }
   }
-  for (size_t i = first; i < ends.size(); ++i) {
-    const double w = ctx.measure(measured.substr(0, ends[i]), face, size);
+  for (size_t i = first; i < ends.size(); ++i) stops.push_back(ctx.measure(std::string_view(expanded).substr(0, ends[i]), face, size));
+}
+
+// The widths of the prefixes of `text`, one per code point, appended to `stops`. Measuring stops
+// after the first width above `limit`: the greedy breaker needs no more of a word than a line holds,
+// and a prefix already wider than a line means the word is (widths of prefixes do not shrink as
+// characters are added). The work is in proportion to what is measured, never to the whole text, so
+// a long pasted word costs a line's worth per line. Returns true when every code point was measured.
+bool measurePrefixStops(const LayoutContext& ctx, std::string_view text, FontFace face, double size, double limit,
+                        bool hasTab, std::vector<double>& stops) {
+  if (hasTab) {
+    measureTabbedStops(ctx, text, face, size, stops);
+    return true;
+  }
+  size_t pos = 0;  // bytes measured so far
+  if (ctx.measurePrefixes) {
+    // The host appends straight to the stops; then check that it gave one width per character up to
+    // the end or to the first width past the limit.
+    const size_t first = stops.size();
+    ctx.measurePrefixes(text, face, size, limit, stops);
+    size_t k = first;
+    for (; k < stops.size() && pos < text.size(); ++k) {
+      pos += static_cast<size_t>(decodeUtf8At(text, pos).length);
+      if (stops[k] > limit) {
+        stops.resize(k + 1);
+        return pos >= text.size();
+      }
+    }
+    stops.resize(k);  // more widths than characters: the extra ones are dropped
+    // A host that stopped short of the limit: measure the rest prefix by prefix.
+  }
+  while (pos < text.size()) {
+    pos += static_cast<size_t>(decodeUtf8At(text, pos).length);
+    const double w = ctx.measure(text.substr(0, pos), face, size);
     stops.push_back(w);
-    if (w > limit && i + 1 < ends.size()) return false;
+    if (w > limit) return pos >= text.size();
   }
   return true;
 }
+
+bool hasTabChar(std::string_view text) { return text.find('\t') != std::string_view::npos; }
 
 FontFace wordFace(uint8_t style, const ParaStyle& para) { return para.mono ? ffMono : faceForStyle(style, para.bold); }
 
@@ -147,18 +168,26 @@ struct WordRest {
   int32_t start = 0;
   std::vector<double> stops;
   bool complete = false;
+  size_t lastTab = std::string::npos;  // byte of the word's last TAB
+  bool hasTab() const { return lastTab != std::string::npos && lastTab >= from; }
 };
 
 void measureRest(const LayoutContext& ctx, WordRest& rest, double limit) {
   rest.stops.assign(1, 0.0);
   rest.complete = measurePrefixStops(ctx, std::string_view(rest.atom.text).substr(rest.from), rest.atom.face,
-                                     rest.atom.size, limit, rest.stops);
+                                     rest.atom.size, limit, rest.hasTab(), rest.stops);
 }
 
 // The first k characters of the rest as an atom of their own; their stops are those already measured
 // (a prefix's width does not depend on what follows it).
 LayoutAtom takePiece(WordRest& rest, int32_t k) {
-  LayoutAtom piece = rest.atom;
+  LayoutAtom piece;
+  piece.face = rest.atom.face;
+  piece.size = rest.atom.size;
+  piece.role = rest.atom.role;
+  piece.style = rest.atom.style;
+  piece.link = rest.atom.link;
+  piece.isSpace = rest.atom.isSpace;
   size_t bytes = rest.from;
   for (int32_t j = 0; j < k; ++j) bytes += static_cast<size_t>(decodeUtf8At(rest.atom.text, bytes).length);
   piece.text = rest.atom.text.substr(rest.from, bytes - rest.from);
@@ -198,7 +227,7 @@ class LineBreaker {
         continue;
       }
       a.stops.assign(1, 0.0);
-      complete[i] = measurePrefixStops(ctx_, a.text, a.face, a.size, limit(), a.stops);
+      complete[i] = measurePrefixStops(ctx_, a.text, a.face, a.size, limit(), hasTabChar(a.text), a.stops);
       a.width = a.stops.back();
     }
     size_t i = 0;
@@ -266,6 +295,7 @@ class LineBreaker {
     WordRest rest;
     rest.stops = std::move(atom.stops);
     rest.complete = complete;
+    rest.lastTab = atom.text.rfind('\t');
     rest.start = atom.start;
     rest.atom = std::move(atom);
     for (;;) {
@@ -500,7 +530,8 @@ void measureAtom(const LayoutContext& ctx, LayoutAtom& atom) {
     return;
   }
   atom.stops.assign(1, 0.0);
-  measurePrefixStops(ctx, atom.text, atom.face, atom.size, std::numeric_limits<double>::infinity(), atom.stops);
+  measurePrefixStops(ctx, atom.text, atom.face, atom.size, std::numeric_limits<double>::infinity(),
+                     hasTabChar(atom.text), atom.stops);
   atom.width = atom.stops.size() > 1 ? atom.stops.back() : 0.0;
 }
 

@@ -306,6 +306,24 @@ TEST(RichLines, OnePassStopsEqualPrefixWidths) {
     EXPECT_EQ(a.stops, b.stops) << w.text;  // bit for bit
     EXPECT_EQ(a.width, b.width) << w.text;
   }
+  // A host whose one-pass measure stops short: the rest is measured prefix by prefix.
+  LayoutContext shortCtx = onePassCtx;
+  shortCtx.measurePrefixes = [st](std::string_view text, FontFace face, double size, double,
+                                  std::vector<double>& widths) {
+    int given = 0;
+    layouttest::fakeWalk(*st, text, face, size, [&](double w) {
+      widths.push_back(w);
+      return ++given < 2;
+    });
+  };
+  for (const char* text : {"AVAVAV", "Toffee", "x"}) {
+    LayoutAtom a;
+    a.text = text;
+    LayoutAtom b = a;
+    measureAtom(prefixCtx, a);
+    measureAtom(shortCtx, b);
+    EXPECT_EQ(a.stops, b.stops) << text;
+  }
   // Whole paragraphs come out the same, long words split over lines included.
   const RichDoc doc;
   const RichText text = fakeText("AVAVAVAVAVAVAVAVAVAVAVAVAV Toffee offoffoffoffoffoffoffoffoffoff AV");
