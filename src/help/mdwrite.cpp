@@ -610,6 +610,13 @@ std::string richDocToMarkdown(const RichDoc& doc) {
       if (!tight) out += repeated(">", std::max(0, std::min(prev->quoteDepth, b.quoteDepth))) + "\n";
     }
 
+    // A check box is read only at the start of an item's first paragraph, so an item opened by any
+    // other block keeps its box on a line of its own, the block following inside the same item.
+    const bool boxAlone = levels > 0 && b.kind != bkParagraph && b.items.back().kind == lkTask && !b.items.back().continued;
+    if (boxAlone) {
+      out += firstPrefix + "\n" + repeated(">", std::max(b.quoteDepth, 0)) + "\n";
+      firstPrefix = contPrefix;
+    }
     for (size_t j = 0; j < lines.size(); ++j) {
       const std::string full = (j == 0 ? firstPrefix : contPrefix) + lines[j];
       out += writerSpaceOnly(full) ? stripSpaces(full, false) : full;
