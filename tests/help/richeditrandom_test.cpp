@@ -178,17 +178,6 @@ bool rndOracleAgrees(const std::string& markdown, const std::string& file, std::
   return rndOracleRules(c.report.substr(a + 6, b - a - 6)) == rndOracleRules(c.report.substr(b + 11));
 }
 
-// A task item opened by a block other than a paragraph (a list command over a table or a code
-// block makes one): its check box is written before the block's first line, where our reader takes
-// the line as the item's text and cmark-gfm still sees the block. Such documents are left out of
-// the comparison.
-bool rndTaskOpenedByBlock(const RichDoc& doc) {
-  for (const RichBlockRef& b : doc.blocks)
-    for (const ListLevel& l : b->items)
-      if (b->kind != bkParagraph && l.kind == lkTask && !l.continued) return true;
-  return false;
-}
-
 // An address typed as plain text, or left when its link is removed: cmark-gfm's autolinks extend
 // over what follows (an image's "![](q.png)") where our reader ends the address; left out of the
 // comparison.
@@ -222,7 +211,7 @@ TEST(RichEditRandom, EveryCommandKeepsTheDocumentSound) {
         ADD_FAILURE() << "seed " << seed << " step " << k << ": " << breach << "\nstart:\n" << start << "\ncommands: " << trail << "\n" << edtest::docFields(*e->doc);
         return;
       }
-      if (k % 40 == 39 && !rndTaskOpenedByBlock(*e->doc) && !rndHasBareAddress(*e->doc)) {
+      if (k % 40 == 39 && !rndHasBareAddress(*e->doc)) {
         const std::string written = richDocToMarkdown(*e->doc);
         std::string report;
         ++compared;
