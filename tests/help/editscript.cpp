@@ -217,7 +217,7 @@ std::string markedMarkdown(const RichEditor& editor) {
   }
   std::string md = richDocToMarkdown(*doc);
   md = scrReplaceAll(scrReplaceAll(md, kScrCaretUtf8, kScrCaretMark), kScrAnchorUtf8, kScrAnchorMark);
-  return scrTrimEnd(md) + (trailer.empty() ? "" : "\n" + trailer);
+  return scrTrimEnd(md) + (trailer.empty() ? "" : "\n" + scrTrimEnd(trailer));
 }
 
 std::string docFields(const RichDoc& doc) {

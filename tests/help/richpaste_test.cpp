@@ -80,6 +80,26 @@ $ paste  \n  \n
 a   {|}b
 undo 1 redo 0
 
+=== blocks pasted on a line go after it
+***
+{|} on block 0
+$ paste a\n\n- b
+***
+
+a
+
+- b{|}
+undo 1 redo 0
+
+=== one line pasted on a line goes into a new paragraph
+***
+{|} on block 0
+$ paste *a*
+***
+
+*a*{|}
+undo 1 redo 0
+
 === a paste replaces the selection
 a{^}bc{|}d
 $ paste *x*

@@ -134,6 +134,12 @@ x \*a\
 b\*{|}
 undo 1 redo 0
 
+=== a closer carrying the code style stays text
+\*a `b`{|}
+$ keys *
+\*a `b*`{|}
+undo 1 redo 0
+
 === a closer typed mid-paragraph works on the text before the caret
 x \*a{|} rest
 $ keys *

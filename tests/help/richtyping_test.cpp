@@ -250,6 +250,39 @@ a
 {|}b
 undo 1 redo 0
 
+=== Backspace at the start of code with text joins it to the paragraph before
+a
+
+```
+{|}x
+```
+$ backspace
+a{|}x
+undo 1 redo 0
+
+=== Backspace in an empty code block makes it a paragraph
+```
+{|}
+```
+$ backspace
+{|}
+undo 1 redo 0
+
+=== Enter on a line opens a paragraph after it
+***
+{|} on block 0
+$ enter
+***
+
+{|}
+undo 1 redo 0
+
+=== Delete at the end of the last block does nothing
+ab{|}
+$ delete
+ab{|}
+undo 0 redo 0
+
 === Backspace at the start of a heading makes it a paragraph
 # {|}a
 $ backspace
