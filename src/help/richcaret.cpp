@@ -16,13 +16,6 @@ bool crtValidBlock(const RichDoc& doc, int32_t index) { return index >= 0 && sta
 
 const RichText& crtText(const RichDoc& doc, const RichPos& p) { return textAt(const_cast<RichDoc&>(doc), p); }
 
-bool crtSpace(int32_t rune) { return rune == 32 || rune == 9 || rune == 10; }
-
-bool crtUnicodeSpace(int32_t c) {
-  return (c >= 9 && c <= 13) || c == 32 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 RichPos crtCellEnd(const RichDoc& doc, int32_t b, int32_t row, int32_t col) {
   const RichPos p = richPos(b, 0, row, col);
   return richPos(b, textLenAt(doc, p), row, col);
@@ -86,8 +79,8 @@ RichPos previousWordStart(const RichDoc& doc, const RichPos& p) {
   if (!hasTextAt(doc, p) || p.offset <= 0) return positionBefore(doc, p);
   const RichText& t = crtText(doc, p);
   int32_t o = std::min<int32_t>(p.offset, static_cast<int32_t>(t.size()));
-  while (o > 0 && crtSpace(t[static_cast<size_t>(o - 1)].rune)) --o;
-  while (o > 0 && !crtSpace(t[static_cast<size_t>(o - 1)].rune)) --o;
+  while (o > 0 && isSpaceRune(t[static_cast<size_t>(o - 1)].rune)) --o;
+  while (o > 0 && !isSpaceRune(t[static_cast<size_t>(o - 1)].rune)) --o;
   return richPos(p.block, o, p.row, p.col);
 }
 
@@ -97,8 +90,8 @@ RichPos nextWordStart(const RichDoc& doc, const RichPos& p) {
   const int32_t n = static_cast<int32_t>(t.size());
   if (p.offset < 0 || p.offset >= n) return positionAfter(doc, p);
   int32_t o = p.offset;
-  while (o < n && !crtSpace(t[static_cast<size_t>(o)].rune)) ++o;
-  while (o < n && crtSpace(t[static_cast<size_t>(o)].rune)) ++o;
+  while (o < n && !isSpaceRune(t[static_cast<size_t>(o)].rune)) ++o;
+  while (o < n && isSpaceRune(t[static_cast<size_t>(o)].rune)) ++o;
   return richPos(p.block, o, p.row, p.col);
 }
 
@@ -188,7 +181,7 @@ std::string selectionMarkdown(const RichEditor& editor) {
     size_t lead = md.size() - 1;
     while (lead > 0 && (static_cast<unsigned char>(md[lead]) & 0xC0) == 0x80 && md.size() - lead < 4) --lead;
     const RichText last = textToRichChars(std::string_view(md).substr(lead), 0, 0);
-    if (last.size() != 1 || !crtUnicodeSpace(last[0].rune)) break;
+    if (last.size() != 1 || !isWriterSpace(last[0].rune)) break;
     md.resize(lead);
   }
   return md;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "help/richinline.h"
+#include "help/richmarkdown.h"
 
 namespace mirsel {
 namespace {
@@ -20,8 +21,6 @@ struct ShtDelimiter {
 constexpr std::array<ShtDelimiter, 6> kShtDelimiters{{{"**", tsBold}, {"__", tsBold}, {"~~", tsStrike}, {"`", tsCode}, {"*", tsItalic}, {"_", tsItalic}}};
 constexpr std::array<std::string_view, 3> kShtBullets{"-", "*", "+"};
 constexpr std::array<std::string_view, 4> kShtTasks{"[ ]", "[]", "[x]", "[X]"};
-
-bool shtSpace(int32_t rune) { return rune == 32 || rune == 9 || rune == 10; }
 
 bool shtAllHashes(std::string_view m) { return !m.empty() && m.size() <= 6 && m.find_first_not_of('#') == std::string_view::npos; }
 
@@ -84,7 +83,7 @@ bool shtInline(RichEditor& editor, RichText& t, int32_t c, const ShtDelimiter& d
   }
   if (v < 0) return false;
   const int32_t first = v + k, stop = c - k;
-  if (first >= stop || shtSpace(t[static_cast<size_t>(first)].rune) || shtSpace(t[static_cast<size_t>(stop - 1)].rune)) return false;
+  if (first >= stop || isSpaceRune(t[static_cast<size_t>(first)].rune) || isSpaceRune(t[static_cast<size_t>(stop - 1)].rune)) return false;
   const bool underscore = d.text[0] == '_';
   if (k == 1 && d.text[0] != '`') {
     const int32_t ch = static_cast<unsigned char>(d.text[0]);
@@ -92,7 +91,7 @@ bool shtInline(RichEditor& editor, RichText& t, int32_t c, const ShtDelimiter& d
     if (v > 0 && t[static_cast<size_t>(v - 1)].rune == ch) return false;
   }
   // An underscore inside a word (a name with underscores) never starts a style.
-  if (underscore && v > 0 && !shtSpace(t[static_cast<size_t>(v - 1)].rune)) return false;
+  if (underscore && v > 0 && !isSpaceRune(t[static_cast<size_t>(v - 1)].rune)) return false;
   for (int32_t i = first; i < stop; ++i) t[static_cast<size_t>(i)].style |= d.style;
   t.erase(t.begin() + stop, t.begin() + c);
   t.erase(t.begin() + v, t.begin() + first);

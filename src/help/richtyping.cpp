@@ -7,6 +7,7 @@
 #include <string>
 
 #include "help/richinline.h"
+#include "help/richmarkdown.h"
 #include "help/richshortcuts.h"
 
 namespace mirsel {
@@ -16,15 +17,10 @@ RichBlock& typBlock(RichDoc& doc, int32_t index) { return *doc.blocks.at(static_
 
 bool typIsText(const RichBlock& b) { return b.kind == bkParagraph || b.kind == bkHeading || isCodeBlock(b); }
 
-bool typUnicodeSpace(int32_t c) {
-  return (c >= 9 && c <= 13) || c == 32 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 RichText typStripped(const RichText& t) {
   size_t a = 0, b = t.size();
-  while (a < b && typUnicodeSpace(t[a].rune)) ++a;
-  while (b > a && typUnicodeSpace(t[b - 1].rune)) --b;
+  while (a < b && isWriterSpace(t[a].rune)) ++a;
+  while (b > a && isWriterSpace(t[b - 1].rune)) --b;
   return RichText(t.begin() + static_cast<long>(a), t.begin() + static_cast<long>(b));
 }
 
