@@ -9,10 +9,13 @@
 #include <string_view>
 
 #include "help/richblocks.h"
+#include "help/richcaret.h"
 #include "help/richeditor.h"
 #include "help/richinline.h"
 #include "help/richmarkdown.h"
+#include "help/richpaste.h"
 #include "help/richtables.h"
+#include "help/richtyping.h"
 
 namespace {
 
@@ -45,18 +48,6 @@ void checkEditor(const RichEditor& e) {
   }
 }
 
-// Undo and redo as the editor does them: the current state goes on the other stack.
-void swapStep(RichEditor& e, std::vector<UndoEntry>& from, std::vector<UndoEntry>& to) {
-  if (from.empty()) return;
-  to.push_back({cloneRichDoc(*e.doc), e.caret, e.anchor});
-  UndoEntry entry = std::move(from.back());
-  from.pop_back();
-  e.doc = entry.doc;
-  e.caret = entry.caret;
-  e.anchor = entry.anchor;
-  e.lastEdit = RichEditKind::ekNone;
-}
-
 RichPos posFrom(const RichDoc& doc, uint8_t a) {
   RichPos p = clampPos(doc, richPos(a % static_cast<int32_t>(doc.blocks.size()), 0, (a >> 4) & 3, (a >> 6) & 3));
   p.offset = a % 7;
@@ -65,15 +56,12 @@ RichPos posFrom(const RichDoc& doc, uint8_t a) {
 
 void runCommand(RichEditor& e, uint8_t op, uint8_t arg) {
   static const char* const kTexts[] = {"a", "b c", "\n", "\r\n", "*", "\xC3\xA9", "|", "`"};
-  switch (op % 26) {
+  static const std::string kPastes[] = {"x **y** ", "a\n\nb", "```\nc\n```", "| p | q |\n| - | - |\n| r |", std::string("n\0\xff\rm", 5), "- [x] t\n> q", " \r\n "};
+  switch (op % 32) {
     case 0: e.caret = e.anchor = posFrom(*e.doc, arg); resetPendingStyle(e); break;
     case 1: e.caret = posFrom(*e.doc, arg); resetPendingStyle(e); break;
     case 2: toggleStyle(e, arg % 4); break;
-    case 3:
-      recordUndo(e, RichEditKind::ekTyping);
-      insertText(e, kTexts[arg % 8], e.hasPendingStyle ? e.pendingStyle : styleAt(e, e.caret).style, continuingLinkAt(e, e.caret));
-      commitEdit(e);
-      break;
+    case 3: typeText(e, kTexts[arg % 8]); break;
     case 4: applyLink(e, arg % 3 ? "u" : "", arg % 2 ? "t" : ""); break;
     case 5: (void)linkAtCaret(e); resetPendingStyle(e); break;
     case 6: setListKind(e, static_cast<ListKind>(arg % 3)); break;
@@ -97,8 +85,25 @@ void runCommand(RichEditor& e, uint8_t op, uint8_t arg) {
       deleteRange(e, selectionStart(e), selectionEnd(e));
       commitEdit(e);
       break;
-    case 23: swapStep(e, e.undoStack, e.redoStack); break;
-    case 24: swapStep(e, e.redoStack, e.undoStack); break;
+    case 23: undoEdit(e); break;
+    case 24: redoEdit(e); break;
+    case 26: splitBlock(e); break;
+    case 27: arg & 1 ? deleteBackward(e) : deleteForward(e); break;
+    case 28: pasteMarkdown(e, kPastes[arg % 7]); break;
+    case 29: {
+      static RichPos (*const kMoves[])(const RichDoc&, const RichPos&) = {positionBefore, positionAfter, previousWordStart, nextWordStart};
+      placeCaret(e, kMoves[arg % 4](*e.doc, e.caret), arg & 4);
+      break;
+    }
+    case 30: {
+      const auto [a, z] = wordRangeAt(e, e.caret);
+      placeCaret(e, richPos(e.caret.block, a, e.caret.row, e.caret.col), false);
+      placeCaret(e, richPos(e.caret.block, z, e.caret.row, e.caret.col), true);
+      (void)selectionPlainText(e);
+      (void)markdownToRichDoc(selectionMarkdown(e));
+      break;
+    }
+    case 31: arg & 1 ? selectAll(e) : (void)deleteSelectedText(e); break;
     default: e.anchor = posFrom(*e.doc, arg); e.caret = posFrom(*e.doc, static_cast<uint8_t>(arg * 7)); break;
   }
 }

@@ -610,9 +610,19 @@ std::string richDocToMarkdown(const RichDoc& doc) {
       if (!tight) out += repeated(">", std::max(0, std::min(prev->quoteDepth, b.quoteDepth))) + "\n";
     }
 
+    // A check box is read only at the start of an item's first paragraph, so an item opened by any
+    // other block keeps its box on a line of its own, the block following inside the same item.
+    const bool boxAlone = levels > 0 && b.kind != bkParagraph && b.items.back().kind == lkTask && !b.items.back().continued;
+    if (boxAlone) {
+      out += stripSpaces(firstPrefix, false) + "\n" + repeated(">", std::max(b.quoteDepth, 0)) + "\n";
+      firstPrefix = contPrefix;
+    }
     for (size_t j = 0; j < lines.size(); ++j) {
       const std::string full = (j == 0 ? firstPrefix : contPrefix) + lines[j];
-      out += writerSpaceOnly(full) ? stripSpaces(full, false) : full;
+      // A check box with a space after it but nothing on its line makes some readers (cmark-gfm)
+      // take the item's content as starting past the box, so the blocks after it fall out.
+      const bool bareBox = lines[j].empty() && j == 0 && levels > 0 && b.items.back().kind == lkTask && !b.items.back().continued;
+      out += writerSpaceOnly(full) || bareBox ? stripSpaces(full, false) : full;
       out += '\n';
     }
     prev = &b;

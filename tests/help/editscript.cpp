@@ -8,9 +8,12 @@
 #include <sstream>
 
 #include "help/richblocks.h"
+#include "help/richcaret.h"
 #include "help/richinline.h"
 #include "help/richmarkdown.h"
+#include "help/richpaste.h"
 #include "help/richtables.h"
+#include "help/richtyping.h"
 
 namespace mirsel::edtest {
 namespace {
@@ -214,7 +217,7 @@ std::string markedMarkdown(const RichEditor& editor) {
   }
   std::string md = richDocToMarkdown(*doc);
   md = scrReplaceAll(scrReplaceAll(md, kScrCaretUtf8, kScrCaretMark), kScrAnchorUtf8, kScrAnchorMark);
-  return scrTrimEnd(md) + (trailer.empty() ? "" : "\n" + trailer);
+  return scrTrimEnd(md) + (trailer.empty() ? "" : "\n" + scrTrimEnd(trailer));
 }
 
 std::string docFields(const RichDoc& doc) {
@@ -238,32 +241,48 @@ std::string docFields(const RichDoc& doc) {
   return o.str();
 }
 
+void scriptUndo(RichEditor& editor) { undoEdit(editor); }
+void scriptRedo(RichEditor& editor) { redoEdit(editor); }
+void scriptPlaceCaret(RichEditor& editor, const RichPos& p, bool extend) { placeCaret(editor, p, extend); }
+
 namespace {
 
-// The current state goes on one stack and the last entry of the other comes back.
-void scrSwapStep(RichEditor& editor, std::vector<UndoEntry>& from, std::vector<UndoEntry>& to) {
-  if (from.empty()) return;
-  to.push_back({cloneRichDoc(*editor.doc), editor.caret, editor.anchor});
-  UndoEntry entry = std::move(from.back());
-  from.pop_back();
-  editor.doc = entry.doc;
-  editor.caret = entry.caret;
-  editor.anchor = entry.anchor;
-  editor.lastEdit = RichEditKind::ekNone;
-  editor.changed = true;
-  editor.version += 1;
+// "\n", "\r", "\t" and "\\" in a script argument stand for those characters.
+std::string scrUnescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    const char c = s[++i];
+    out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c == '0' ? '\0' : c;
+  }
+  return out;
+}
+
+std::string scrEscape(const std::string& s) {
+  std::string out;
+  for (char c : s) out += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : c == '\t' ? std::string("\\t") : c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out;
+}
+
+// A move command: "shift" keeps the anchor.
+ScriptCommand scrMove(RichPos (*step)(const RichDoc&, const RichPos&)) {
+  return [step](RichEditor& e, const std::string& args) {
+    placeCaret(e, step(*e.doc, e.caret), args.find("shift") != std::string::npos);
+    return std::string();
+  };
+}
+
+ScriptCommand scrExpectText(std::string (*query)(const RichEditor&), const char* name) {
+  return [query, name](RichEditor& e, const std::string& args) {
+    const std::string got = query(e), want = scrUnescape(args);
+    return got == want ? std::string() : std::string(name) + " is \"" + scrEscape(got) + "\"";
+  };
 }
 
 }  // namespace
-
-void scriptUndo(RichEditor& editor) { scrSwapStep(editor, editor.undoStack, editor.redoStack); }
-void scriptRedo(RichEditor& editor) { scrSwapStep(editor, editor.redoStack, editor.undoStack); }
-
-void scriptPlaceCaret(RichEditor& editor, const RichPos& p, bool extend) {
-  editor.caret = clampPos(*editor.doc, p);
-  if (!extend) editor.anchor = editor.caret;
-  resetPendingStyle(editor);
-}
 
 std::map<std::string, ScriptCommand> editScriptCommands() {
   std::map<std::string, ScriptCommand> c;
@@ -279,12 +298,46 @@ std::map<std::string, ScriptCommand> editScriptCommands() {
   // Typing as the text area does it: one step per burst, the typing style, a link continued only
   // strictly inside it.
   c["type"] = [](RichEditor& e, const std::string& text) {
-    recordUndo(e, RichEditKind::ekTyping);
-    const uint8_t style = e.hasPendingStyle ? e.pendingStyle : styleAt(e, e.caret).style;
-    insertText(e, text, style, continuingLinkAt(e, e.caret));
-    commitEdit(e);
+    typeText(e, scrUnescape(text));
     return std::string();
   };
+  // keys TEXT: each character typed on its own, as the keyboard does, so that shortcuts apply.
+  c["keys"] = [](RichEditor& e, const std::string& text) {
+    const std::string keys = scrUnescape(text);
+    for (size_t i = 0; i < keys.size();) {
+      size_t len = 1;
+      while (i + len < keys.size() && (static_cast<unsigned char>(keys[i + len]) & 0xC0) == 0x80) ++len;
+      typeText(e, std::string_view(keys).substr(i, len));
+      i += len;
+    }
+    return std::string();
+  };
+  c["enter"] = scrPlain(splitBlock);
+  c["linebreak"] = scrPlain(insertLineBreak);
+  c["backspace"] = scrPlain(deleteBackward);
+  c["delete"] = scrPlain(deleteForward);
+  c["cut"] = scrPlain([](RichEditor& e) { deleteSelectedText(e); });
+  c["paste"] = [](RichEditor& e, const std::string& text) {
+    pasteMarkdown(e, scrUnescape(text));
+    return std::string();
+  };
+  c["left"] = scrMove(positionBefore);
+  c["right"] = scrMove(positionAfter);
+  c["wordleft"] = scrMove(previousWordStart);
+  c["wordright"] = scrMove(nextWordStart);
+  c["selectall"] = scrPlain(selectAll);
+  // doubleclick BLOCK OFFSET [ROW COL]: the word there is selected.
+  c["doubleclick"] = scrCheck([](RichEditor& e, const std::vector<std::string>& w) {
+    if (w.size() < 2) return std::string("doubleclick needs a block and an offset");
+    const RichPos p = clampPos(*e.doc, richPos(scrNumber(w[0]), scrNumber(w[1]), w.size() > 2 ? scrNumber(w[2]) : 0, w.size() > 3 ? scrNumber(w[3]) : 0));
+    const auto [start, end] = wordRangeAt(e, p);
+    placeCaret(e, richPos(p.block, start, p.row, p.col), false);
+    placeCaret(e, richPos(p.block, end, p.row, p.col), true);
+    return std::string();
+  });
+  // Checks of the clipboard forms: the rest of the line, escaped.
+  c["plaintext"] = scrExpectText(selectionPlainText, "selectionPlainText");
+  c["markdown"] = scrExpectText(selectionMarkdown, "selectionMarkdown");
   // caret BLOCK OFFSET [ROW COL], and "select" the same keeping the anchor.
   c["caret"] = scrCheck([](RichEditor& e, const std::vector<std::string>& w) {
     if (w.size() < 2) return std::string("caret needs a block and an offset");

@@ -10,9 +10,12 @@
 #include "cmarkxml.h"
 #include "editscript.h"
 #include "help/richblocks.h"
+#include "help/richcaret.h"
 #include "help/richinline.h"
 #include "help/richmarkdown.h"
+#include "help/richpaste.h"
 #include "help/richtables.h"
+#include "help/richtyping.h"
 #include "support/testsupport.h"
 
 namespace mirsel {
@@ -55,13 +58,7 @@ struct RndRun {
       case 0: edtest::scriptPlaceCaret(e, anyPos(*e.doc), false); return "place";
       case 1: edtest::scriptPlaceCaret(e, anyPos(*e.doc), true); return "extend";
       case 2: toggleStyle(e, pick(4)); return "toggleStyle";
-      case 3: {
-        recordUndo(e, RichEditKind::ekTyping);
-        const uint8_t style = e.hasPendingStyle ? e.pendingStyle : styleAt(e, e.caret).style;
-        insertText(e, kRndTexts[pick(static_cast<int>(std::size(kRndTexts)))], style, continuingLinkAt(e, e.caret));
-        commitEdit(e);
-        return "type";
-      }
+      case 3: typeText(e, kRndTexts[pick(static_cast<int>(std::size(kRndTexts)))]); return "typeText";
       case 4: applyLink(e, pick(3) ? "notes/b.md" : "", pick(2) ? "" : "T"); return "applyLink";
       case 5: resetPendingStyle(e); return "resetPendingStyle";
       case 6: setListKind(e, static_cast<ListKind>(pick(3))); return "setListKind";
@@ -93,6 +90,44 @@ struct RndRun {
         e.anchor = a;
         e.caret = anyPos(*e.doc);
         return "select";
+      }
+      case 26: splitBlock(e); return "splitBlock";
+      case 27: pick(2) ? deleteBackward(e) : deleteForward(e); return "deleteBackward/Forward";
+      case 28: {
+        static const std::vector<mdtest::GfmExample> examples = mdtest::readGfmExamples();
+        if (examples.empty() || pick(3) == 0) {
+          pasteMarkdown(e, kRndTexts[pick(static_cast<int>(std::size(kRndTexts)))]);
+          return "paste";
+        }
+        const size_t k = static_cast<size_t>(pick(static_cast<int>(examples.size())));
+        pasteMarkdown(e, examples[k].markdown);
+        return "paste example " + std::to_string(examples[k].number);
+      }
+      case 29: {
+        const bool shift = pick(3) == 0;
+        switch (pick(6)) {
+          case 0: placeCaret(e, positionBefore(*e.doc, e.caret), shift); return "left";
+          case 1: placeCaret(e, positionAfter(*e.doc, e.caret), shift); return "right";
+          case 2: placeCaret(e, previousWordStart(*e.doc, e.caret), shift); return "wordleft";
+          case 3: placeCaret(e, nextWordStart(*e.doc, e.caret), shift); return "wordright";
+          case 4: selectAll(e); return "selectAll";
+          default: {
+            const RichPos p = anyPos(*e.doc);
+            const auto [a, z] = wordRangeAt(e, p);
+            placeCaret(e, richPos(p.block, a, p.row, p.col), false);
+            placeCaret(e, richPos(p.block, z, p.row, p.col), true);
+            return "doubleclick";
+          }
+        }
+      }
+      case 30: {
+        // The clipboard forms never fail, and the Markdown of a selection reads back.
+        const std::string md = selectionMarkdown(e);
+        EXPECT_EQ(hasSelection(e) || !selectionPlainText(e).empty(), hasSelection(e));
+        markdownToRichDoc(md);
+        if (pick(2)) deleteSelectedText(e);
+        else insertLineBreak(e);
+        return "copy and cut or break";
       }
       default: {
         // Tables and the caret in them come up more often this way.
@@ -178,24 +213,16 @@ bool rndOracleAgrees(const std::string& markdown, const std::string& file, std::
   return rndOracleRules(c.report.substr(a + 6, b - a - 6)) == rndOracleRules(c.report.substr(b + 11));
 }
 
-// A task item opened by a block other than a paragraph (a list command over a table or a code
-// block makes one): its check box is written before the block's first line, where our reader takes
-// the line as the item's text and cmark-gfm still sees the block. Such documents are left out of
-// the comparison.
-bool rndTaskOpenedByBlock(const RichDoc& doc) {
-  for (const RichBlockRef& b : doc.blocks)
-    for (const ListLevel& l : b->items)
-      if (b->kind != bkParagraph && l.kind == lkTask && !l.continued) return true;
-  return false;
-}
-
-// An address typed as plain text, or left when its link is removed: cmark-gfm's autolinks extend
+// An address typed or pasted as plain text, or left when its link is removed: cmark-gfm's autolinks extend
 // over what follows (an image's "![](q.png)") where our reader ends the address; left out of the
 // comparison.
 bool rndHasBareAddress(const RichDoc& doc) {
   auto bare = [](const RichText& t) {
-    for (size_t i = 0; i + 2 < t.size(); ++i)
+    for (size_t i = 0; i + 2 < t.size(); ++i) {
       if (t[i].rune == ':' && t[i + 1].rune == '/' && t[i + 2].rune == '/' && t[i].link == 0) return true;
+      // Pasted examples bring mail addresses and "www." that cmark-gfm links on its own.
+      if ((t[i].rune == '@' || (t[i].rune == 'w' && t[i + 1].rune == 'w' && t[i + 2].rune == 'w')) && t[i].link == 0) return true;
+    }
     return false;
   };
   for (const RichBlockRef& b : doc.blocks) {
@@ -216,13 +243,22 @@ TEST(RichEditRandom, EveryCommandKeepsTheDocumentSound) {
     RichEditorRef e = newRichEditor(start);
     std::string trail;
     for (int k = 0; k < 80; ++k) {
-      trail += run.step(*e) + " ";
-      const std::string breach = rndBreach(*e);
+      // A step that records an undo entry records the state it started from.
+      const std::string before = edtest::docFields(*e->doc);
+      const RichPos caretBefore = e->caret, anchorBefore = e->anchor;
+      const RichDoc* lastEntry = e->undoStack.empty() ? nullptr : e->undoStack.back().doc.get();
+      const std::string name = run.step(*e);
+      trail += name + " ";
+      std::string breach = rndBreach(*e);
+      if (breach.empty() && name != "undo" && !e->undoStack.empty() && e->undoStack.back().doc.get() != lastEntry) {
+        const UndoEntry& entry = e->undoStack.back();
+        if (edtest::docFields(*entry.doc) != before || entry.caret != caretBefore || entry.anchor != anchorBefore) breach = "the undo entry is not the state before the step";
+      }
       if (!breach.empty()) {
         ADD_FAILURE() << "seed " << seed << " step " << k << ": " << breach << "\nstart:\n" << start << "\ncommands: " << trail << "\n" << edtest::docFields(*e->doc);
         return;
       }
-      if (k % 40 == 39 && !rndTaskOpenedByBlock(*e->doc) && !rndHasBareAddress(*e->doc)) {
+      if (k % 40 == 39 && !rndHasBareAddress(*e->doc)) {
         const std::string written = richDocToMarkdown(*e->doc);
         std::string report;
         ++compared;

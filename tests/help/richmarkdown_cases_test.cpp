@@ -251,6 +251,41 @@ TEST(RichDocToMarkdown, WrittenForms) {
   for (const auto& c : cases) EXPECT_EQ(richDocToMarkdown(*c.doc), c.markdown) << c.what;
 }
 
+// A check box can stand only before an item's first paragraph: an item opened by a table, code, a
+// heading, a line or HTML keeps its box on a line of its own and the block after it, in the item.
+TEST(RichDocToMarkdown, TaskItemOpenedByABlockKeepsTheBlock) {
+  const struct {
+    const char* markdown;  // the block, read alone
+    int32_t quoteDepth;
+    const char* readBack;  // shortDoc after writing the block as a ticked task item and reading it
+  } cases[] = {
+      {"| a | b |\n| --- | --- |\n| c | d |", 0, "p x \"\" | table x+ \"\""},
+      {"```py\nx = 1\n```", 0, "p x \"\" | code x+ lang=py \"x = 1\""},
+      {"## Title", 0, "p x \"\" | h2 x+ \"Title\""},
+      {"***", 0, "p x \"\" | hr x+ \"\""},
+      {"<my-tag>", 0, "p x \"\" | html x+ \"<my-tag>\""},
+      {"| a |\n| - |", 2, "p q2 x \"\" | table q2 x+ \"\""},
+  };
+  for (const auto& c : cases) {
+    RichDocRef doc = markdownToRichDoc(c.markdown);
+    ASSERT_EQ(doc->blocks.size(), 1u) << c.markdown;
+    RichBlock& b = *doc->blocks[0];
+    const RichBlock original = b;
+    b.quoteDepth = c.quoteDepth;
+    b.items = {ListLevel{lkTask, true, 0, false}};
+    const std::string written = richDocToMarkdown(*doc);
+    const RichDocRef back = markdownToRichDoc(written);
+    EXPECT_EQ(shortDoc(*back), c.readBack) << written;
+    ASSERT_EQ(back->blocks.size(), 2u) << written;
+    EXPECT_EQ(back->blocks[1]->rows.size(), original.rows.size()) << written;
+    for (size_t r = 0; r < original.rows.size() && r < back->blocks[1]->rows.size(); ++r)
+      for (size_t k = 0; k < original.rows[r].size(); ++k)
+        EXPECT_EQ(richCharsToText(back->blocks[1]->rows[r].at(k)), richCharsToText(original.rows[r][k])) << written;
+    // The form is stable: writing what was read gives the same text.
+    EXPECT_EQ(richDocToMarkdown(*back), written);
+  }
+}
+
 TEST(RichEditorModel, NewEditorAndUndoHistory) {
   RichEditorRef empty = newRichEditor("");
   EXPECT_EQ(shortDoc(*empty->doc), "p \"\"");
