@@ -350,8 +350,7 @@ Before the first cut, check the **spindle**, the *collet* and the clamps. Keep t
 - [x] Zero the axes
 - [ ] Run the air cut
 
-> [!WARNING]
-> Never reach over the spinning bit.
+> **Warning:** Never reach over the spinning bit.
 
 | Tool | Diameter | Feed |
 |:-----|:--------:|-----:|
@@ -446,13 +445,14 @@ TEST(PaperPage, ManualLikeDocumentOnTwoA4Pages) {
 
   // Every kind the fixture should give, with three bullet shapes and both task boxes.
   std::map<int, int> kinds, shapes;
-  int checkedBoxes = 0, placeholders = 0;
+  int checkedBoxes = 0, placeholders = 0, warningBacks = 0;
   for (const LaidBand& band : laid.bands)
     for (const DrawItem& item : band.drawItems) {
       ++kinds[item.kind];
       if (item.kind == dkBullet) ++shapes[item.shape];
       if (item.kind == dkCheckBox && item.checked) ++checkedBoxes;
       if (item.kind == dkImage && item.src == "missing-clamps.png") ++placeholders;
+      if (item.kind == dkRect && item.role == crWarningBack) ++warningBacks;
     }
   for (int kind : {dkText, dkRect, dkRule, dkImage, dkCheckBox, dkBullet}) EXPECT_GT(kinds[kind], 0) << kind;
   EXPECT_GT(shapes[bsDisc], 0);
@@ -461,6 +461,7 @@ TEST(PaperPage, ManualLikeDocumentOnTwoA4Pages) {
   EXPECT_EQ(checkedBoxes, 1);
   EXPECT_EQ(kinds[dkCheckBox], 2);
   EXPECT_EQ(placeholders, 1);
+  EXPECT_GT(warningBacks, 0);
 
   const std::string file = testsupport::scratchPath("paper-manual.pdf");
   ASSERT_TRUE(testsupport::writeFile(file, renderPdf(*pdf, [] { return std::string("20261216120000"); })));
