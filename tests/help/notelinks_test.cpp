@@ -87,6 +87,16 @@ TEST(NoteLinks, NoteFilesOpenFromAPrivateFolder) {
 
   openNoteLink(w.app, "embedded:cut list.txt");
   EXPECT_EQ(w.take(), "arg " + folder + "/mirsel-notes/cut list.txt\nmode 600\nbytes CUTS\nend\n");
+
+  // The folder stays the same while it stands, and is made anew (private again) once it has gone.
+  EXPECT_EQ(privateTempFolder(), folder);
+  fs::remove_all(folder);
+  const std::string again = privateTempFolder();
+  EXPECT_EQ(again.rfind(w.dir.str("tmp") + "/mirsel-", 0), 0u) << again;
+  ASSERT_EQ(::lstat(again.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  openNoteLink(w.app, "embedded:plan.png");
+  EXPECT_EQ(w.take(), "arg " + again + "/mirsel-notes/plan.png\nmode 600\nbytes PLAN 2\nend\n");
 }
 
 TEST(NoteLinks, UnsafeNamesAndSchemesAreRefused) {
