@@ -203,4 +203,26 @@ std::string findOnPath(const std::string& program) {
   }
 }
 
+std::string privateTempFolder() {
+  static std::mutex mutex;
+  static std::string folder;
+  std::lock_guard<std::mutex> lock(mutex);
+  struct stat st {};
+  if (!folder.empty() && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+    return folder;
+  std::string base = "/tmp";
+  for (const char* name : {"TMPDIR", "TEMP", "TMP", "TEMPDIR"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) {
+      base = value;
+      break;
+    }
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::string pattern = (base == "/" ? std::string() : base) + "/mirsel-XXXXXX";
+  if (!::mkdtemp(pattern.data())) throw ioError(errno, "cannot create a folder in", base);
+  folder = pattern;
+  return folder;
+}
+
 }  // namespace mirsel

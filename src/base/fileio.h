@@ -39,4 +39,11 @@ void writeFileReplacing(const std::string& path, std::string_view bytes);
 // whose next save would otherwise never clear them.
 void removeStaleTemporaries(const std::string& folder, const std::string& name);
 
+// This process's own folder for files handed to other programs: made on first use as
+// "mirsel-XXXXXX" by mkdtemp (mode 0700, so no other user can read it or plant a file or link in
+// it) in the temporary folder (the first of TMPDIR, TEMP, TMP, TEMPDIR that is set and not empty,
+// else "/tmp"), and made again when it has gone. Raises std::system_error "cannot create a folder
+// in PATH".
+std::string privateTempFolder();
+
 }  // namespace mirsel
