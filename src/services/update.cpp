@@ -1,5 +1,7 @@
 #include "services/update.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 
 #include "base/base64.h"

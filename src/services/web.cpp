@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -173,6 +174,9 @@ CurlRun runCurl(const std::string& curl, std::vector<std::string> args, const st
       kill = true;
     }
   }
+  // curl ended its output before it took the whole request: the request was not made as asked.
+  if (!kill && writeFd >= 0 && input && written < input->size())
+    run.error = std::string("the request could not be given to curl: ") + std::strerror(EPIPE);
   if (kill) ::kill(pid, SIGKILL);
   if (readFd >= 0) ::close(readFd);
   if (writeFd >= 0) ::close(writeFd);
@@ -257,7 +261,7 @@ std::string findCurl() {
   const std::string path = p ? p : "/usr/local/bin:/usr/bin:/bin";
   for (std::string_view entry : splitText(path, ':')) {
     std::string folder(entry);
-    if (!folder.empty() && folder[0] == '~') folder = envValue("HOME") + folder.substr(1);
+    if (folder == "~" || folder.starts_with("~/")) folder = envValue("HOME") + folder.substr(1);
     if (folder.empty() || folder[0] != '/') continue;
     const std::string full = folder + "/curl";
     if (isExecutableRegular(full)) return full;
@@ -299,6 +303,11 @@ HttpResult httpDownload(const std::string& url, const std::string& outFile, int6
     if (out.size() < 4) return failed(exitedText(run.exitCode));
     const std::string_view message = trimSpace(out.substr(0, out.size() - 3));
     return failed(message.empty() ? exitedText(run.exitCode) : std::string(message));
+  }
+  // The last bytes may have come after the last look at the file.
+  if (fileSizeNow(outFile) > limitBytes) {
+    removeQuietly(outFile);
+    return failed(kDownloadTooLarge);
   }
   if (status != 200) removeQuietly(outFile);
   return HttpResult{true, status, {}};

@@ -44,9 +44,11 @@ TEST(MachineIdTest, SourcesInOrder) {
     std::filesystem::remove(first);
     std::filesystem::remove(second);
     std::filesystem::remove(host);
-    if (c.firstFile) ASSERT_TRUE(testsupport::writeFile(first, *c.firstFile));
-    if (c.secondFile) ASSERT_TRUE(testsupport::writeFile(second, *c.secondFile));
-    if (c.hostFile) ASSERT_TRUE(testsupport::writeFile(host, *c.hostFile));
+    for (const auto& [file, content] : {std::pair{first, c.firstFile}, {second, c.secondFile}, {host, c.hostFile}}) {
+      if (content) {
+        ASSERT_TRUE(testsupport::writeFile(file, *content));
+      }
+    }
     IdentityEnv env(c.envId, c.user);
     EXPECT_EQ(machineIdentity(sources), c.expected);
   }
