@@ -153,13 +153,13 @@ std::string exampleAddress(std::string_view baseUrl, std::string_view url) {
   return std::string(baseUrl) + std::string(url);
 }
 
-std::string exampleHttpError(const HttpAnswer& answer, std::string_view title, std::string_view host) {
-  if (answer.answered && answer.status == 200) return {};
-  if (answer.answered)
+std::string exampleHttpError(const HttpResult& answer, std::string_view title, std::string_view host) {
+  if (answer.ok && answer.status == 200) return {};
+  if (answer.ok)
     return std::string(host) + " answered " + std::to_string(answer.status) + " when asked for " +
            std::string(title) + ". Try again later.";
   return "Mirsel could not reach " + std::string(host) + " to download " + std::string(title) + ": " +
-         std::string(trimSpace(answer.error)) + ". Check the internet connection and try again.";
+         std::string(trimSpace(answer.text)) + ". Check the internet connection and try again.";
 }
 
 std::string checkExampleDownload(int64_t count, std::string_view bytes, int64_t size, std::string_view digest,

@@ -11,7 +11,6 @@
 #include <system_error>
 #include <thread>
 
-#include "app/seams.h"
 #include "app/closeflow.h"
 #include "app/startpages.h"
 #include "base/fileio.h"
@@ -149,7 +148,7 @@ std::string fetchExample(const ExampleRequest& request, const std::atomic<bool>&
   if (!request.download) return exampleHttpError({}, request.title, host);
   // The list.
   const std::string listPath = request.partPath + ".list";
-  std::string error = exampleHttpError(request.download(request.baseUrl + "/api/examples", listPath, stop),
+  std::string error = exampleHttpError(request.download(request.baseUrl + "/api/examples", listPath, kDownloadLimitBytes, stop),
                                        request.title, host);
   std::string list;
   if (error.empty()) {
@@ -165,7 +164,8 @@ std::string fetchExample(const ExampleRequest& request, const std::atomic<bool>&
   if (!entry.found) return entry.error;
   knownTotal(entry.size);
   // The file, checked before the main thread may take it.
-  const HttpAnswer answer = request.download(exampleAddress(request.baseUrl, entry.url), request.partPath, stop);
+  const HttpResult answer =
+      request.download(exampleAddress(request.baseUrl, entry.url), request.partPath, entry.size, stop);
   error = exampleHttpError(answer, request.title, host);
   if (error.empty()) {
     // Compared on disk first, so an oversized answer is never read into memory.
@@ -193,6 +193,11 @@ int64_t exampleTotal() {
 
 void stopExampleWorker() { worker().halt(); }
 
+HttpDownload& exampleDownloader() {
+  static HttpDownload slot;
+  return slot;
+}
+
 bool exampleDownloadRunning(AppContext& app) { return startPagesOf(app).exampleState == 1; }
 
 void startExampleDownload(AppContext& app, const std::string& file) {
@@ -201,16 +206,6 @@ void startExampleDownload(AppContext& app, const std::string& file) {
   StartPagesState& pages = startPagesOf(app);
   if (pages.exampleState == 1) {
     pages.exampleDialog->open = true;
-    return;
-  }
-  if (!seams::downloadsInThisBuild()) {
-    // A download that can only fail is not offered: the user learns at once why the card does
-    // not open.
-    const std::string text = std::string(exampleProjects()[size_t(i)].title) +
-                             " is not on this computer, and downloading the example projects is not in this "
-                             "build of Mirsel.";
-    setStatus(app, text);
-    showMessage(app, "Example Projects", text);
     return;
   }
   pages.exampleFile = file;
@@ -230,10 +225,15 @@ void startExampleDownload(AppContext& app, const std::string& file) {
     return;
   }
   ExampleWorker& w = worker();
-  const std::string base = seams::services().serviceBaseAddress(app);
+  const std::string base = serviceBaseAddress();
   {
     std::lock_guard<std::mutex> lock(w.mutex);
-    w.request = {base, file, pages.exampleTitle, pages.exampleDest + ".part", seams::services().httpDownload};
+    HttpDownload download = exampleDownloader();
+    if (!download)
+      download = [](const std::string& url, const std::string& path, int64_t limit, const std::atomic<bool>& stop) {
+        return httpDownload(url, path, limit, &stop);
+      };
+    w.request = {base, file, pages.exampleTitle, pages.exampleDest + ".part", std::move(download)};
     w.partPath = w.request.partPath;
     w.total = 0;
     w.resultError.clear();

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/web.h"
+
 namespace mirsel {
 
 struct AppContext;
@@ -23,16 +25,13 @@ const std::array<ExampleProject, 10>& exampleProjects();
 // The row of the file name, or -1.
 int exampleIndex(std::string_view file);
 
-// What a web download answered: whether a server answered at all, its HTTP status, and the
-// transfer's own error text when none did.
-struct HttpAnswer {
-  bool answered = false;
-  int32_t status = 0;
-  std::string error;
-};
-// Downloads the address into the file; stops early (unanswered) once the flag is set.
-using HttpDownload =
-    std::function<HttpAnswer(const std::string& url, const std::string& path, const std::atomic<bool>& stop)>;
+// Downloads the address into the file, at most limitBytes of it; stops early (failed) once the flag
+// is set.
+using HttpDownload = std::function<HttpResult(const std::string& url, const std::string& path, int64_t limitBytes,
+                                              const std::atomic<bool>& stop)>;
+// The download the example worker uses: the program's web request (httpDownload) while it is empty;
+// tests put their own server in.
+HttpDownload& exampleDownloader();
 
 // The service's host name: the base address without "https://".
 std::string serviceHost(std::string_view baseUrl);
@@ -59,7 +58,7 @@ struct ExampleEntry {
 ExampleEntry findExampleEntry(std::string_view text, std::string_view file, std::string_view host);
 // The address to fetch: an absolute "https://" url as it is, else the base address + url.
 std::string exampleAddress(std::string_view baseUrl, std::string_view url);
-std::string exampleHttpError(const HttpAnswer& answer, std::string_view title, std::string_view host);
+std::string exampleHttpError(const HttpResult& answer, std::string_view title, std::string_view host);
 std::string checkExampleDownload(int64_t count, std::string_view bytes, int64_t size, std::string_view digest,
                                  std::string_view host);
 std::string formatByteSize(int64_t n);

@@ -26,26 +26,6 @@ void helpTopicNotInThisBuild(AppContext& app, const std::string& topic) {
 
 void manualNotInThisBuild(AppContext& app) { sayNotInThisBuild(app, "The printed manual"); }
 
-void servicePageNotInThisBuild(AppContext& app, const std::string&) {
-  sayNotInThisBuild(app, "Opening the Mirsel web pages");
-}
-
-HttpAnswer noHttpDownload(const std::string&, const std::string&, const std::atomic<bool>&) {
-  return HttpAnswer{false, 0, "downloading is not in this build of Mirsel"};
-}
-
-using DownloadFunction = HttpAnswer (*)(const std::string&, const std::string&, const std::atomic<bool>&);
-using PageFunction = void (*)(AppContext&, const std::string&);
-
-bool downloadsInThisBuild() {
-  const DownloadFunction* f = services().httpDownload.target<DownloadFunction>();
-  return services().httpDownload && !(f && *f == noHttpDownload);
-}
-
-bool servicePagesInThisBuild() {
-  const PageFunction* f = services().openServicePage.target<PageFunction>();
-  return services().openServicePage && !(f && *f == servicePageNotInThisBuild);
-}
 
 Help& help() {
   static Help record;
@@ -69,6 +49,7 @@ void resetSeams() {
   print() = Print{};
   clipart() = Clipart{};
   services() = Services{};
+  exampleDownloader() = {};
 }
 
 }  // namespace mirsel::seams

@@ -63,8 +63,6 @@ void sayNotInThisBuild(AppContext& app, const std::string& what);
 void helpNotInThisBuild(AppContext& app, int topic);
 void helpTopicNotInThisBuild(AppContext& app, const std::string& topic);
 void manualNotInThisBuild(AppContext& app);
-void servicePageNotInThisBuild(AppContext& app, const std::string& address);
-HttpAnswer noHttpDownload(const std::string& url, const std::string& path, const std::atomic<bool>& stop);
 
 // The help, its manual and the project notes (module help).
 struct Help {
@@ -157,19 +155,7 @@ struct Services {
   Step checkForUpdates = nothing;
   // The crash report saved where the user chose.
   PathStep saveCrashReportAs = ignorePath;
-  // Web requests: the service's base address, a page of it opened in the browser, and a download
-  // into a file (stopped early once its flag is set). Until they exist nothing is downloaded and
-  // no page opens, and the user is told so.
-  Answer serviceBaseAddress = [](AppContext&) { return std::string("https://mirsel.app"); };
-  std::function<void(AppContext&, const std::string& address)> openServicePage = servicePageNotInThisBuild;
-  HttpDownload httpDownload = noHttpDownload;
 };
-
-// Whether the download slot holds a real download: while it is the default, a command that would
-// only end in a failed download says instead that downloading is not in this build.
-bool downloadsInThisBuild();
-// Whether the page slot opens pages.
-bool servicePagesInThisBuild();
 
 // The records in force; each starts with its defaults.
 Help& help();

@@ -9,7 +9,7 @@
 #include "actions/projectfile.h"
 #include "actions/recalc.h"
 #include "app/examples.h"
-#include "app/seams.h"
+#include "services/web.h"
 #include "app/shell.h"
 #include "app/welcome.h"
 #include "base/version.h"
@@ -37,7 +37,7 @@ void downloadProgress(AppContext& app, StartPagesState& pages) {
   UiContext& ui = *app.ui;
   heading(ui, "Downloading " + pages.exampleTitle);
   const int64_t total = exampleTotal();
-  const std::string host = serviceHost(seams::services().serviceBaseAddress(app));
+  const std::string host = serviceHost();
   if (total <= 0) {
     const double t = 0.7 * ui.time;
     progressBar(ui, t - std::floor(t), "Asking " + host + "...");

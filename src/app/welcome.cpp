@@ -20,6 +20,8 @@
 #include "base/version.h"
 #include "codecs/png.h"
 #include "importexport/storedpreview.h"
+#include "platform/window.h"
+#include "services/web.h"
 #include "state/appcontext.h"
 #include "state/settings.h"
 #include "state/viewhelpers.h"
@@ -199,8 +201,8 @@ bool exampleCard(AppContext& app, const Rect& rect, const std::string& file, con
     drawIcon(c, icJob, {area.x + 0.3 * g, area.y + 0.3 * g, area.w - 0.6 * g, area.h - 0.6 * g}, themeColour(ui, 6),
              1);
   }
-  // The cloud badge promises a download: only where downloading is in the build.
-  const bool canDownload = needsDownload && seams::downloadsInThisBuild();
+  // The cloud badge promises a download.
+  const bool canDownload = needsDownload;
   if (canDownload) {
     const Rect badge{rect.x + rect.w - 36 * s, rect.y + 6 * s, 30 * s, 30 * s};
     fillRoundRect(c, badge, 15 * s, themeColour(ui, st.hovered ? 9 : 8));
@@ -211,11 +213,7 @@ bool exampleCard(AppContext& app, const Rect& rect, const std::string& file, con
             themeColour(ui, 5), 0.5, body, 0);
   if (st.hovered) {
     ui.cursor = curHand;
-    if (canDownload)
-      tooltip(ui, "Download from " + serviceHost(seams::services().serviceBaseAddress(app)) + " into " +
-                      examplesFolder() + " and open it");
-    else if (needsDownload)
-      tooltip(ui, "Not on this computer; downloading the example projects is not in this build");
+    if (canDownload) tooltip(ui, "Download from " + serviceHost() + " into " + examplesFolder() + " and open it");
   }
   return st.clicked;
 }
@@ -545,10 +543,9 @@ void drawWelcomePage(AppContext& app, const Rect& rect) {
 }
 
 void openFreeProjectsPage(AppContext& app) {
-  const std::string address = seams::services().serviceBaseAddress(app) + "/store/c/project?free=1";
-  seams::services().openServicePage(app, address);
-  // Without the web part the page says itself that it did not open.
-  if (seams::servicePagesInThisBuild()) setStatus(app, "Opened the example projects at " + address);
+  const std::string address = serviceBaseAddress() + "/store/c/project?free=1";
+  openInBrowser(address);
+  setStatus(app, "Opened the example projects at " + address);
 }
 
 void openExampleProject(AppContext& app, const std::string& path) { requestClose(app, "open:" + path, false); }

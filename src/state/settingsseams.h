@@ -61,9 +61,8 @@ struct SettingsSeams {
   // Rescans the clipart library and returns when the scan has finished. Default: nothing.
   // (Clipart library.)
   std::function<void(AppContext&)> rescanClipartLibrary;
-  // A text that names this computer and stays the same for it: "/etc/machine-id", else
-  // "/var/lib/dbus/machine-id", when longer than 7 characters; else host and user name.
-  // (Updates and crash reports.)
+  // A text that names this computer and stays the same for it. Default: machineIdentity
+  // (base/machineid.h). (Tests.)
   std::function<std::string()> machineIdentity;
   // Opens the file chooser: purpose, filters, suggested name (may be empty), title. Default:
   // nothing, as no chooser is built in yet. (Dialogs.)
@@ -87,8 +86,5 @@ struct SettingsSeams {
 SettingsSeams& settingsSeams();
 // Puts every seam back to its default.
 void resetSettingsSeams();
-
-// The defaults, for a replacement that adds to them.
-std::string defaultMachineIdentity();
 
 }  // namespace mirsel

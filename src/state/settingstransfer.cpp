@@ -15,6 +15,7 @@
 
 #include "base/farmhash.h"
 #include "base/fileio.h"
+#include "base/machineid.h"
 #include "base/text.h"
 #include "codecs/sha2.h"
 #include "machine/profiles.h"
@@ -585,14 +586,8 @@ std::string settingsDeviceId() {
 }
 
 std::string deviceName() {
-  for (const char* var : {"COMPUTERNAME", "HOSTNAME"})
-    if (const char* v = std::getenv(var); v && *v) return v;
-  std::string host;
-  if (readWhole("/etc/hostname", host)) {
-    std::string_view trimmed = trimSpace(host);
-    if (!trimmed.empty()) return std::string(trimmed);
-  }
-  return "this computer";
+  std::string host = hostName();
+  return host.empty() ? std::string("this computer") : host;
 }
 
 std::vector<std::string> userPostFiles(const AppContext& app) {

@@ -32,7 +32,9 @@ using testsupport::readFile;
 using testsupport::ScratchDir;
 using testsupport::writeFile;
 
-const std::string kHost = "mirsel.app";
+// The build's web service, which the downloads name.
+const std::string kHost = serviceHost();
+const std::string kBase = serviceBaseAddress();
 
 std::string digestOf(const std::string& bytes) { return sha512Hex(bytes); }
 
@@ -126,7 +128,7 @@ TEST(ExampleList, TheFirstMatchingItemCounts) {
 
 TEST(ExampleMessages, AnswersOfTheServerAndChecksOfTheFile) {
   const struct {
-    HttpAnswer answer;
+    HttpResult answer;
     std::string message;
   } http[] = {
       {{true, 200, ""}, ""},
@@ -229,17 +231,20 @@ class ExampleDownload : public ::testing::Test {
   std::mutex askedMutex;
 
   void SetUp() override {
-    seams::services().httpDownload = [this](const std::string& url, const std::string& path,
-                                            const std::atomic<bool>&) {
+    exampleDownloader() = [this](const std::string& url, const std::string& path, int64_t,
+                                 const std::atomic<bool>&) {
       std::lock_guard<std::mutex> lock(askedMutex);
       asked.push_back(url);
       const bool isList = url.ends_with("/api/examples");
-      if (!served.answered) return HttpAnswer{false, 0, "Failed to connect to mirsel.app port 443\n"};
+      if (!served.answered) return HttpResult{false, 0, "Failed to connect to mirsel.app port 443\n"};
       writeFile(path, isList ? served.list : served.file);
-      return HttpAnswer{true, isList ? served.listStatus : served.fileStatus, ""};
+      return HttpResult{true, isList ? served.listStatus : served.fileStatus, ""};
     };
   }
-  void TearDown() override { stopExampleWorker(); }
+  void TearDown() override {
+    stopExampleWorker();
+    exampleDownloader() = {};
+  }
 
   AppContext& app() { return *frames.app; }
   StartPagesState& pages() { return startPagesOf(app()); }
@@ -272,9 +277,9 @@ TEST_F(ExampleDownload, ASuccessIsMovedIntoPlaceAndOpened) {
     std::string digest;
     std::string fetched;
   } rows[] = {
-      {"its own path", "/files/knot.mirsel", digestOf(kProject), "https://mirsel.app/files/knot.mirsel"},
+      {"its own path", "/files/knot.mirsel", digestOf(kProject), kBase + "/files/knot.mirsel"},
       {"an empty url and an upper-case digest", "", upperText(digestOf(kProject)),
-       "https://mirsel.app/api/examples/" + kFile},
+       kBase + "/api/examples/" + kFile},
       {"an https address", "https://files.mirsel.app/k", digestOf(kProject), "https://files.mirsel.app/k"},
   };
   for (const auto& row : rows) {
@@ -286,14 +291,14 @@ TEST_F(ExampleDownload, ASuccessIsMovedIntoPlaceAndOpened) {
     served.list = listWith(kFile, std::to_string(kProject.size()), row.digest, row.url);
     served.file = kProject;
     startExampleDownload(app(), kFile);
-    EXPECT_EQ(app().status.message, "Downloading Knot trivet from mirsel.app") << row.name;
+    EXPECT_EQ(app().status.message, "Downloading Knot trivet from " + kHost) << row.name;
     EXPECT_TRUE(exampleDownloadRunning(app()));
     untilCollected();
     EXPECT_EQ(pages().exampleState, 0) << row.name;
     EXPECT_FALSE(pages().exampleDialog->open) << row.name;
     EXPECT_EQ(folderFiles(), std::vector<std::string>{kFile}) << row.name;
     EXPECT_EQ(readFile(dir.str("examples") + "/" + kFile), kProject) << row.name;
-    EXPECT_EQ(asked, (std::vector<std::string>{"https://mirsel.app/api/examples", row.fetched})) << row.name;
+    EXPECT_EQ(asked, (std::vector<std::string>{kBase + "/api/examples", row.fetched})) << row.name;
     EXPECT_EQ(opening(), std::vector<std::string>{kFile}) << row.name;
   }
 }
@@ -307,30 +312,30 @@ TEST_F(ExampleDownload, EachFailureLeavesNoPartFileAndSaysWhy) {
     std::string error;
   } rows[] = {
       {"the list answers 404", {404, true, "", 200, ""},
-       "mirsel.app answered 404 when asked for Knot trivet. Try again later."},
+       kHost + " answered 404 when asked for Knot trivet. Try again later."},
       {"the file answers 404", {200, true, listWith(kFile, size, good, ""), 404, kProject},
-       "mirsel.app answered 404 when asked for Knot trivet. Try again later."},
+       kHost + " answered 404 when asked for Knot trivet. Try again later."},
       {"no server", {200, false, "", 200, ""},
-       "Mirsel could not reach mirsel.app to download Knot trivet: Failed to connect to mirsel.app port 443. Check "
+       "Mirsel could not reach " + kHost + " to download Knot trivet: Failed to connect to mirsel.app port 443. Check "
        "the internet connection and try again."},
       {"a short file", {200, true, listWith(kFile, size, good, ""), 200, kProject.substr(0, 100)},
        "The download stopped before the end (100 of " + size + " bytes)."},
       {"a longer file", {200, true, listWith(kFile, size, good, ""), 200, kProject + "more"},
        "The download stopped before the end (" + std::to_string(kProject.size() + 4) + " of " + size + " bytes)."},
       {"another file of the size", {200, true, listWith(kFile, size, good, ""), 200, std::string(kProject.size(), 'q')},
-       "The download is not the file mirsel.app lists (its checksum differs)."},
+       "The download is not the file " + kHost + " lists (its checksum differs)."},
       {"a wrong header", {200, true, listWith(kFile, "3016", digestOf(std::string(3016, 'z')), ""), 200,
                           std::string(3016, 'z')},
        "The download is not a Mirsel project."},
       {"a 127-digit digest", {200, true, listWith(kFile, size, good.substr(1), ""), 200, kProject},
-       "mirsel.app lists the example without its size and checksum."},
+       kHost + " lists the example without its size and checksum."},
       {"a missing item", {200, true, listWith("inlay_lid.mirsel", size, good, ""), 200, kProject},
-       "This example is not on mirsel.app right now."},
-      {"not JSON", {200, true, "<!doctype html>", 200, kProject}, "mirsel.app sent an answer Mirsel cannot read."},
+       "This example is not on " + kHost + " right now."},
+      {"not JSON", {200, true, "<!doctype html>", 200, kProject}, kHost + " sent an answer Mirsel cannot read."},
       {"a relative url without a slash", {200, true, listWith(kFile, size, good, "@evil.example/x"), 200, kProject},
-       "mirsel.app lists the example at an address Mirsel does not download from."},
+       kHost + " lists the example at an address Mirsel does not download from."},
       {"an oversized size", {200, true, listWith(kFile, "2147483648", good, ""), 200, kProject},
-       "mirsel.app lists the example as 2048.0 MB, larger than an example project can be."},
+       kHost + " lists the example as 2048.0 MB, larger than an example project can be."},
   };
   for (const auto& row : rows) {
     fs::remove_all(dir.str("examples"));
@@ -351,7 +356,7 @@ TEST_F(ExampleDownload, EachFailureLeavesNoPartFileAndSaysWhy) {
   asked.clear();
   startExampleDownload(app(), kFile);
   untilCollected();
-  EXPECT_EQ(asked, std::vector<std::string>{"https://mirsel.app/api/examples"});
+  EXPECT_EQ(asked, std::vector<std::string>{kBase + "/api/examples"});
 }
 
 TEST_F(ExampleDownload, AnUnmakeableFolderFailsAtOnce) {
@@ -397,9 +402,10 @@ TEST_F(ExampleDownload, CancelASecondClickAndTryAgain) {
   Gate gate;
   served.list = listWith(kFile, std::to_string(kProject.size()), digestOf(kProject), "");
   served.file = kProject;
-  auto serve = seams::services().httpDownload;
-  seams::services().httpDownload = [&](const std::string& url, const std::string& path, const std::atomic<bool>& stop) {
-    HttpAnswer answer = serve(url, path, stop);
+  auto serve = exampleDownloader();
+  exampleDownloader() = [&](const std::string& url, const std::string& path, int64_t limit,
+                            const std::atomic<bool>& stop) {
+    HttpResult answer = serve(url, path, limit, stop);
     if (!url.ends_with("/api/examples")) gate.wait();
     return answer;
   };
@@ -466,7 +472,7 @@ TEST_F(ExampleDialogFrames, TryAgainStartsTheSameFileAgainAndCloseEndsIt) {
   untilCollected();
   EXPECT_EQ(pages().exampleState, 0);
   EXPECT_EQ(opening(), std::vector<std::string>{kFile});
-  EXPECT_EQ(asked.front(), "https://mirsel.app/api/examples");
+  EXPECT_EQ(asked.front(), kBase + "/api/examples");
 
   // A failure closed with Close leaves the download idle.
   served.listStatus = 500;
@@ -483,10 +489,11 @@ TEST_F(ExampleDialogFrames, CancelInTheDialogThrowsTheResultAway) {
   Gate gate;
   served.list = listWith(kFile, std::to_string(kProject.size()), digestOf(kProject), "");
   served.file = kProject;
-  auto serve = seams::services().httpDownload;
-  seams::services().httpDownload = [&](const std::string& url, const std::string& path, const std::atomic<bool>& stop) {
+  auto serve = exampleDownloader();
+  exampleDownloader() = [&](const std::string& url, const std::string& path, int64_t limit,
+                            const std::atomic<bool>& stop) {
     if (url.ends_with("/api/examples")) gate.wait();
-    return serve(url, path, stop);
+    return serve(url, path, limit, stop);
   };
   startExampleDownload(app(), kFile);
   gate.untilWaiting();
@@ -507,11 +514,11 @@ TEST_F(ExampleDialogFrames, CancelInTheDialogThrowsTheResultAway) {
 // worker is joined.
 TEST_F(ExampleDownload, StoppingTheWorkerStopsADownloadInFlight) {
   std::atomic<bool> started{false}, sawStop{false};
-  seams::services().httpDownload = [&](const std::string&, const std::string&, const std::atomic<bool>& stop) {
+  exampleDownloader() = [&](const std::string&, const std::string&, int64_t, const std::atomic<bool>& stop) {
     started = true;
     while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     sawStop = true;
-    return HttpAnswer{false, 0, "stopped"};
+    return HttpResult{false, 0, "stopped"};
   };
   startExampleDownload(app(), kFile);
   while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -12,6 +12,7 @@
 #include "actions/tiltfade.h"
 #include "app/menus.h"
 #include "app/shell.h"
+#include "services/web.h"
 #include "views/modelstate.h"
 #include "platform/window.h"
 #include "views/camera.h"
@@ -253,6 +254,12 @@ TEST_F(MenusTest, ATwoSidedJobAddsTheSideEntries) {
 // the document, the models, the clipboard, the camera and the machine link, the windows it opens,
 // and the tool, form, view and tab it leaves.
 TEST_F(MenusTest, EachEntryRunsItsAction) {
+  // Example Projects... opens the service's page through xdg-open: a stand-in that opens nothing.
+  const std::string bin = frames.dir.str("bin");
+  std::filesystem::create_directories(bin);
+  testsupport::writeScript(bin + "/xdg-open", "exit 0\n");
+  const char* oldPath = std::getenv("PATH");
+  testsupport::EnvVar path("PATH", bin + ":" + (oldPath ? oldPath : "/usr/bin:/bin"));
   welcome(false);
   app.machineStatus.connState = csConnected;
   app.machineStatus.report.state = gsIdle;
@@ -578,7 +585,8 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"Help", "Mirsel Help", "openHelp -1"},
       {"Help", "Keyboard Shortcuts", "openHelpTopic keyboard-shortcuts"},
       {"Help", "Print Manual...", "openPrintManual"},
-      {"Help", "Example Projects...", "status 'Opening the Mirsel web pages is not in this build of Mirsel.'"},
+      {"Help", "Example Projects...",
+       "status 'Opened the example projects at " + serviceBaseAddress() + "/store/c/project?free=1'"},
       {"Help", "Check for Updates...", "checkForUpdates"},
       {"Help", "About Mirsel", "about"},
   };

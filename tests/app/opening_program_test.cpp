@@ -141,10 +141,8 @@ TEST_F(OpeningProgramTest, AFileThatCannotBeOpenedIsNamedInAMessageBox) {
   screenshot("broken");
 }
 
-// The welcome page's links to the help and the web service, and an example card whose project is
-// not on this computer, each say in a message box that what they lead to is not in this build; no
-// download starts.
-TEST_F(OpeningProgramTest, WelcomeLinksToPartsNotInThisBuildSaySo) {
+// The welcome page's links to the help each say in a message box that it is not in this build.
+TEST_F(OpeningProgramTest, WelcomeLinksToTheHelpSaySo) {
   start({});
   if (HasFatalFailure()) return;
   const struct {
@@ -153,7 +151,6 @@ TEST_F(OpeningProgramTest, WelcomeLinksToPartsNotInThisBuildSaySo) {
   } rows[] = {
       {"Mirsel Help", "Mirsel Help is not in this build of Mirsel."},
       {"Keyboard Shortcuts", "The help page of keyboard shortcuts is not in this build of Mirsel."},
-      {"Example Projects...", "Opening the Mirsel web pages is not in this build of Mirsel."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.link);
@@ -167,17 +164,6 @@ TEST_F(OpeningProgramTest, WelcomeLinksToPartsNotInThisBuildSaySo) {
     clickAt(ok->rect);
     ASSERT_TRUE(waitFor([&] { return !find(row.says).has_value(); }, 30)) << listed();
   }
-  // The first example card stands under the Examples heading.
-  const std::optional<Seen> heading = waitForWidget("Examples", "welcome", false, 30);
-  ASSERT_TRUE(heading) << listed();
-  clickAt({heading->rect.x + 30, heading->rect.y + 46 + 30, 20, 20});
-  const std::optional<Seen> said = waitForWidget(
-      "Family house sign is not on this computer, and downloading the example projects is not in this build of Mirsel.",
-      "", false, 30);
-  EXPECT_TRUE(said) << listed();
-  screenshot("example-not-in-build");
-  EXPECT_FALSE(fs::exists(dir.str("examples") + "/house_sign.mirsel.part"));
-  EXPECT_FALSE(find("Cancel"));
 }
 
 }  // namespace

@@ -71,8 +71,6 @@ const std::vector<SlotRow<seams::Services>> kServices = {
     MIRSEL_SLOT(seams::Services, updaterFrameStep),      MIRSEL_SLOT(seams::Services, updateDialog),
     MIRSEL_SLOT(seams::Services, updateInstalled),       MIRSEL_SLOT(seams::Services, restartProgram),
     MIRSEL_SLOT(seams::Services, checkForUpdates),       MIRSEL_SLOT(seams::Services, saveCrashReportAs),
-    MIRSEL_SLOT(seams::Services, serviceBaseAddress),    MIRSEL_SLOT(seams::Services, openServicePage),
-    MIRSEL_SLOT(seams::Services, httpDownload),
 };
 
 #undef MIRSEL_SLOT

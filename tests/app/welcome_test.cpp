@@ -295,9 +295,9 @@ class WelcomeFrames : public ::testing::Test {
 
   void SetUp() override {
     fs::create_directories(dir.str("examples"));
-    seams::services().httpDownload = [this](const std::string& url, const std::string&, const std::atomic<bool>&) {
+    exampleDownloader() = [this](const std::string& url, const std::string&, int64_t, const std::atomic<bool>&) {
       downloads.push_back(url);
-      return HttpAnswer{true, 503, ""};
+      return HttpResult{true, 503, ""};
     };
     frames.ui().widgetReport = [this](const std::string& context, const std::string& label) {
       reported.push_back(context + "/" + label);
@@ -306,6 +306,7 @@ class WelcomeFrames : public ::testing::Test {
   }
   void TearDown() override {
     stopExampleWorker();
+    exampleDownloader() = {};
     releaseWelcomeThumbnails(*frames.app);
   }
   AppContext& app() { return *frames.app; }
@@ -333,8 +334,10 @@ TEST_F(WelcomeFrames, ThePageListsItsSectionsAndActions) {
 }
 
 TEST_F(WelcomeFrames, ActionsRunTheirCommands) {
-  std::vector<std::string> pages;
-  seams::services().openServicePage = [&](AppContext&, const std::string& address) { pages.push_back(address); };
+  // The page opens through xdg-open: a stand-in first on PATH records the address.
+  fs::create_directories(dir.str("bin"));
+  testsupport::writeScript(dir.str("bin") + "/xdg-open", "printf '%s\\n' \"$1\" >> " + dir.str("opened.txt") + "\n");
+  EnvVar path("PATH", dir.str("bin") + ":/usr/bin:/bin");
   draw();
   const struct {
     const char* label;
@@ -355,8 +358,9 @@ TEST_F(WelcomeFrames, ActionsRunTheirCommands) {
   draw();
   const Rect r = places.at("Example Projects...");
   clickAt(r.x + r.w / 2, r.y + r.h / 2);
-  EXPECT_EQ(pages, std::vector<std::string>{"https://mirsel.app/store/c/project?free=1"});
-  EXPECT_EQ(app().status.message, "Opened the example projects at https://mirsel.app/store/c/project?free=1");
+  const std::string page = serviceBaseAddress() + "/store/c/project?free=1";
+  EXPECT_EQ(testsupport::readFile(dir.str("opened.txt")), page + "\n");
+  EXPECT_EQ(app().status.message, "Opened the example projects at " + page);
 }
 
 TEST_F(WelcomeFrames, RecentRowsOpenAndRemoveThemselves) {
@@ -402,13 +406,11 @@ TEST_F(WelcomeFrames, CardsOpenExamplesOnDiskAndDownloadTheOthers) {
   EXPECT_EQ(pages.exampleFile, "house_sign.mirsel");
   EXPECT_TRUE(pages.exampleDialog->open);
   while (pages.exampleState == 1) pollExampleDownload(app());
-  EXPECT_EQ(pages.exampleError, "mirsel.app answered 503 when asked for Family house sign. Try again later.");
+  EXPECT_EQ(pages.exampleError, serviceHost() + " answered 503 when asked for Family house sign. Try again later.");
 }
 
-// Without the help and the web parts, each link of the page says in a message box that what it
-// leads to is not in this build, and an example card whose file is not on this computer starts no
-// download that could only fail.
-TEST_F(WelcomeFrames, LinksToPartsNotInThisBuildSaySoAndStartNothing) {
+// Without the help, each link to it says in a message box that it is not in this build.
+TEST_F(WelcomeFrames, LinksToTheHelpSayItIsNotInThisBuild) {
   seams::help() = seams::Help{};
   seams::services() = seams::Services{};
   const struct {
@@ -418,7 +420,6 @@ TEST_F(WelcomeFrames, LinksToPartsNotInThisBuildSaySoAndStartNothing) {
       {"Mirsel Help", "Mirsel Help is not in this build of Mirsel."},
       {"Your First Project", "Mirsel Help is not in this build of Mirsel."},
       {"Keyboard Shortcuts", "The help page of keyboard shortcuts is not in this build of Mirsel."},
-      {"Example Projects...", "Opening the Mirsel web pages is not in this build of Mirsel."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
@@ -431,22 +432,6 @@ TEST_F(WelcomeFrames, LinksToPartsNotInThisBuildSaySoAndStartNothing) {
     EXPECT_EQ(app().messageText, row.text);
     EXPECT_EQ(app().status.message, row.text);
   }
-  app().messageDialog.open = false;
-  draw();
-  const WelcomeLayout l =
-      welcomeLayout({0, 26, 1400, 874}, 1, 10, 0, {textWidth(frames.ui(), "Welcome to Mirsel", 36, 1), 1});
-  WelcomeGrid grid = l.grid;
-  grid.y = 26 + l.headerH + 36 + l.recentH + 34 + 46;
-  const Rect first = welcomeGridCell(0, grid);
-  clickAt(first.x + first.w / 2, first.y + first.h / 2);
-  StartPagesState& pages = startPagesOf(app());
-  EXPECT_EQ(pages.exampleState, 0);
-  EXPECT_TRUE(!pages.exampleDialog || !pages.exampleDialog->open);
-  EXPECT_TRUE(app().messageDialog.open);
-  EXPECT_EQ(app().messageText,
-            "Family house sign is not on this computer, and downloading the example projects is not in this build "
-            "of Mirsel.");
-  EXPECT_TRUE(downloads.empty());
 }
 
 TEST_F(WelcomeFrames, TheWheelScrollsThePageWithinItsRange) {
