@@ -56,7 +56,6 @@ struct ChosenCalls {
     seams::print().saveSheetsPdf = path("saveSheetsPdf");
     seams::help().insertNoteImage = path("insertNoteImage");
     seams::help().saveManualPdf = path("saveManualPdf");
-    seams::clipart().exportClipPack = path("exportClipPack");
     seams::services().saveCrashReportAs = path("saveCrashReportAs");
     seams::print().saveQuotePdf = [this](AppContext&, const std::string& p, bool invoice) {
       list.push_back((invoice ? "saveInvoicePdf " : "saveQuotePdf ") + p);
@@ -96,7 +95,7 @@ TEST_F(DialogResults, EachPurposeOfAPartNotBuiltCallsItWithThePath) {
   const std::vector<Row> rows = {
       {9, "addFileToClipart " + p, false},        {11, "saveSheetsPdf " + p, false},
       {17, "insertNoteImage " + p, false},        {18, "saveManualPdf " + p, false},
-      {25, "exportClipPack " + p, false},         {30, "saveCrashReportAs " + p, false},
+      {30, "saveCrashReportAs " + p, false},
       {33, "saveQuotePdf " + p, false},           {34, "saveInvoicePdf " + p, false},
   };
   for (const Row& row : rows) {
