@@ -136,7 +136,7 @@ TEST_F(SeamDefaults, AfterTheSetUpOnlyThePartsNotBuiltAreLeftAtTheirDefaults) {
   for (const auto& part : {allOf("help", kHelp), allOf("print", kPrint), allOf("clipart", kClipart),
                            allOf("services", kServices)})
     notBuilt.insert(notBuilt.end(), part.begin(), part.end());
-  for (const char* filled : {"clipart.addFileToClipart", "clipart.deleteClipartFolder"})
+  for (const char* filled : {"clipart.addFileToClipart", "clipart.deleteClipartFolder", "clipart.activity"})
     notBuilt.erase(std::find(notBuilt.begin(), notBuilt.end(), filled));
   EXPECT_EQ(left, notBuilt);
 }
