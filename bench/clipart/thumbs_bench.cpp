@@ -13,6 +13,7 @@
 #include "clipart/cliplibrary.h"
 #include "clipart/clipthumbs.h"
 #include "codecs/png.h"
+#include "gpu/gpu_recording.h"
 #include "state/appcontext.h"
 
 namespace {
@@ -61,6 +62,9 @@ void thumbnailsOfAll(mirsel::AppContext& app) {
 }
 
 void runThumbBench(benchmark::State& state, int processors, bool warm) {
+  // Textures are made on a backend that records them: the bench measures the files, not a GPU.
+  mirsel::RecordingGpu gpu;
+  mirsel::RecordingGpuScope scope(gpu);
   mirsel::AppContext app;
   app.configDir = thumbBenchConfig();
   mirsel::stopThumbnailThreads();
