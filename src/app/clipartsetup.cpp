@@ -3,9 +3,13 @@
 #include <filesystem>
 
 #include "app/seams.h"
+#include "clipart/clipcontent.h"
 #include "clipart/clipindex.h"
 #include "clipart/cliplibrary.h"
+#include "clipart/clippack.h"
 #include "clipart/clipscan.h"
+#include "clipart/clipthumbs.h"
+#include "panels/panelhooks.h"
 #include "state/appcontext.h"
 #include "state/assets.h"
 #include "state/settingsseams.h"
@@ -54,11 +58,30 @@ void installClipart() {
   settingsSeams().clipartFolder = [](const AppContext& app) { return userClipartDir(app); };
   settingsSeams().rescanClipartLibrary = [](AppContext& app) { rescanClipart(clipScanDirsOf(app)); };
   seams::Clipart& c = seams::clipart();
-  c.clipartFrameStep = [](AppContext&) { pollClipartScan(); };
+  // Opened and dropped clips go into the job the way the panel adds them; packs join the library.
+  panelHooks().addClipFile = [](AppContext& app, const std::string& path, Vec2 point, bool atPoint) {
+    ClipItemPtr item = makeClipItem(path, false, clipCacheDir(app.configDir));
+    return addClipToJob(app, *item, point.x, point.y, atPoint);
+  };
+  panelHooks().addClipPackFile = [](AppContext& app, const std::string& path) { return addClipPack(app, path, ""); };
+  c.activity = [](AppContext&) {
+    const ClipPackActivity a = clipPackActivity();
+    seams::ClipartActivity out;
+    out.active = a.busy;
+    if (a.busy) {
+      out.text = "Adding clip pack " + a.name;
+      out.fraction = a.total > 0 ? static_cast<double>(a.done) / a.total : 0;
+    }
+    return out;
+  };
   c.addFileToClipart = [](AppContext& app, const std::string& path) { addFileToLibrary(app, path); };
   c.deleteClipartFolder = [](AppContext& app, const std::string& path) { deleteFolderOfLibrary(app, path); };
 }
 
-void exitClipart() { exitClipartModule(); }
+void exitClipart() {
+  stopClipPackThread();
+  stopThumbnailThreads();
+  exitClipartModule();
+}
 
 }  // namespace mirsel

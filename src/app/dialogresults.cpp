@@ -22,6 +22,7 @@
 #include "app/shell.h"
 #include "base/errors.h"
 #include "base/fileio.h"
+#include "clipart/clippack.h"
 #include "codecs/png.h"
 #include "dialogs/boxes.h"
 #include "dialogs/dialogsstate.h"
@@ -174,7 +175,7 @@ const std::vector<PurposeAction>& purposeActions() {
       {fpImportPost, importPost},
       {fpExportToolDatabase, exportToolDatabase},
       {fpImportTools, importTools},
-      {fpExportClipPack, [](AppContext& a, const std::string& p) { seams::clipart().exportClipPack(a, p); }},
+      {fpExportClipPack, [](AppContext& a, const std::string& p) { exportClipPack(a, p); }},
       {fpSaveCrashReport, [](AppContext& a, const std::string& p) { seams::services().saveCrashReportAs(a, p); }},
       {fpExportSettings, [](AppContext& a, const std::string& p) { exportSettingsTo(a, p); }},
       {fpImportSettings, [](AppContext&, const std::string& p) { chooseImportFile(p); }},

@@ -17,6 +17,8 @@
 #include "actions/nesting.h"
 #include "actions/texttoolkeys.h"
 #include "actions/tiltfade.h"
+#include "clipart/clippack.h"
+#include "clipart/clipthumbs.h"
 #include "dialogs/about.h"
 #include "dialogs/gcodepreview.h"
 #include "dialogs/jobsetup.h"
@@ -134,8 +136,8 @@ void helpAndPrintingPhase(AppContext& app) {
   seams::print().quoteFrameStep(app);
   seams::services().updaterFrameStep(app);
   pollExampleDownload(app);
-  seams::clipart().clipartPackResults(app);
-  seams::clipart().clipartFrameStep(app);
+  collectPackResults(app);
+  clipartFrame(app);
   seams::services().crashReportSenderStep(app);
   seams::services().crashReportWatch(app);
   ShellState& shell = shellOf(app);

@@ -113,18 +113,15 @@ struct Print {
 
 // The clipart library (module clipart).
 struct Clipart {
-  Step clipartPackResults = nothing;
   // The clip imports waiting for their files, and the name of the clip being imported.
   Step pendingClipImports = nothing;
   Answer clipImportName = noAnswer;
-  Step clipartFrameStep = nothing;
   // Exporting the selection as clipart (vectors when design objects are selected, else the selected
   // component), and a clipart item dropped onto the centre of the window.
   std::function<void(AppContext&, bool vectors)> startClipExport = [](AppContext&, bool) {};
   Step clipartDrop = nothing;
-  // A chosen file added to the library, a pack exported, a folder deleted.
+  // A chosen file added to the library, a folder deleted.
   PathStep addFileToClipart = ignorePath;
-  PathStep exportClipPack = ignorePath;
   PathStep deleteClipartFolder = ignorePath;
   // What the clipart packs are doing, for the status bar.
   std::function<ClipartActivity(AppContext&)> activity = [](AppContext&) { return ClipartActivity{}; };

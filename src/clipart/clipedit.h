@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "clipart/clipfile.h"
+#include "document/document.h"
 #include "relief/meshexport.h"
 
 namespace mirsel {
+
+struct GpuTextureObj;
 
 // One library file as the library tree holds it.
 struct ClipItem {
@@ -24,6 +27,19 @@ struct ClipItem {
   bool twoSided = false;
   double size[2] = {0, 0};
   FileStamp stamp{0, 0};
+  // Content, loaded at most once (loadClipContent): vectors centred on the origin, outline rings in
+  // the unit square, a thumbnail PNG, or a component clip's component JSON (null when it has none).
+  bool loaded = false;
+  std::vector<DocObject> objects;
+  Bounds bounds;
+  std::vector<Polyline> rings;
+  std::string png;
+  std::shared_ptr<const Json> component;
+  // The panel's picture: 0 not requested, 1 requested, 2 done; the texture and the size it was made
+  // for. Main thread only.
+  int thumbState = 0;
+  std::shared_ptr<GpuTextureObj> texture;
+  int textureSize = 0;
 };
 using ClipItemPtr = std::shared_ptr<ClipItem>;
 

@@ -263,11 +263,13 @@ double importSliceDepth(double slicePercent, double height) {
 
 double importSliceFromDepth(double depth, double height) { return std::clamp((1 - depth / height) * 100, 0.0, 100.0); }
 
-void chooseImportModelFile(AppContext& app, const std::string& path) {
+void chooseImportModelFile(AppContext& app, const std::string& path, Vec2 point, bool atPoint, double width) {
   ModelImportState& st = modelImportOf(app);
   st.importPath = path;
-  st.placedPath.clear();
-  st.placed = false;
+  st.placedPath = atPoint ? path : std::string();
+  st.placedPos = atPoint ? point : Vec2{};
+  st.placed = atPoint;
+  st.importWidth = width > 0 ? width : 0;
   st.importPlaneDepth = 0;
   st.importSlice = importOnBothSides(app) ? 50 : 0;
 }

@@ -31,9 +31,11 @@ double importSliceFromDepth(double depth, double height);
 // The height "Slice at" works in: the model's, or 1e-9 when it has none.
 double importSliceHeight(double sizeZ);
 
-// A file chosen for the form: taken with no place, no typed plane and the slice a new file starts
-// with (half way up when both sides machine it).
-void chooseImportModelFile(AppContext& app, const std::string& path);
+// A file for the form: taken with no typed plane and the slice a new file starts with (half way up
+// when both sides machine it), placed at point with atPoint (else where the import puts it), at an
+// initial width (0: automatic).
+void chooseImportModelFile(AppContext& app, const std::string& path, Vec2 point = {}, bool atPoint = false,
+                           double width = 0);
 
 // The section diagram's scales: a height of the model (from its bottom) to a z of the material
 // (0 its top, below negative), a z to a pixel row, and the columns across the plot.

@@ -55,7 +55,6 @@ struct ChosenCalls {
     seams::clipart().addFileToClipart = path("addFileToClipart");
     seams::help().insertNoteImage = path("insertNoteImage");
     seams::help().saveManualPdf = path("saveManualPdf");
-    seams::clipart().exportClipPack = path("exportClipPack");
     seams::services().saveCrashReportAs = path("saveCrashReportAs");
     seams::print().saveQuotePdf = [this](AppContext&, const std::string& p, bool invoice) {
       list.push_back((invoice ? "saveInvoicePdf " : "saveQuotePdf ") + p);
@@ -95,7 +94,7 @@ TEST_F(DialogResults, EachPurposeOfAPartNotBuiltCallsItWithThePath) {
   const std::vector<Row> rows = {
       {9, "addFileToClipart " + p, false},
       {17, "insertNoteImage " + p, false},        {18, "saveManualPdf " + p, false},
-      {25, "exportClipPack " + p, false},         {30, "saveCrashReportAs " + p, false},
+      {30, "saveCrashReportAs " + p, false},
       {33, "saveQuotePdf " + p, false},           {34, "saveInvoicePdf " + p, false},
   };
   for (const Row& row : rows) {

@@ -56,10 +56,10 @@ const std::vector<SlotRow<seams::Print>> kPrint = {
     MIRSEL_SLOT(seams::Print, quoteState),      MIRSEL_SLOT(seams::Print, quoteWindow),
 };
 const std::vector<SlotRow<seams::Clipart>> kClipart = {
-    MIRSEL_SLOT(seams::Clipart, clipartPackResults), MIRSEL_SLOT(seams::Clipart, pendingClipImports),
-    MIRSEL_SLOT(seams::Clipart, clipImportName),     MIRSEL_SLOT(seams::Clipart, clipartFrameStep),
+    MIRSEL_SLOT(seams::Clipart, pendingClipImports),
+    MIRSEL_SLOT(seams::Clipart, clipImportName),
     MIRSEL_SLOT(seams::Clipart, startClipExport),    MIRSEL_SLOT(seams::Clipart, clipartDrop),
-    MIRSEL_SLOT(seams::Clipart, addFileToClipart),   MIRSEL_SLOT(seams::Clipart, exportClipPack),
+    MIRSEL_SLOT(seams::Clipart, addFileToClipart),
     MIRSEL_SLOT(seams::Clipart, deleteClipartFolder), MIRSEL_SLOT(seams::Clipart, activity),
 };
 const std::vector<SlotRow<seams::Services>> kServices = {
@@ -133,7 +133,7 @@ TEST_F(SeamDefaults, AfterTheSetUpOnlyThePartsNotBuiltAreLeftAtTheirDefaults) {
   for (const auto& part : {allOf("help", kHelp), allOf("print", kPrint), allOf("clipart", kClipart),
                            allOf("services", kServices)})
     notBuilt.insert(notBuilt.end(), part.begin(), part.end());
-  for (const char* filled : {"clipart.clipartFrameStep", "clipart.addFileToClipart", "clipart.deleteClipartFolder"})
+  for (const char* filled : {"clipart.addFileToClipart", "clipart.deleteClipartFolder", "clipart.activity"})
     notBuilt.erase(std::find(notBuilt.begin(), notBuilt.end(), filled));
   EXPECT_EQ(left, notBuilt);
 }

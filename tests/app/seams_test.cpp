@@ -112,13 +112,6 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
          seams::print() = r;
        },
        "help, printing"},
-      {"clipart.clipartFrameStep",
-       [](seams::Step s) {
-         seams::Clipart r;
-         r.clipartFrameStep = s;
-         seams::clipart() = r;
-       },
-       "help, printing"},
       {"services.crashReportWatch",
        [](seams::Step s) {
          seams::Services r;
