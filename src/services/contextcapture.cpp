@@ -16,6 +16,7 @@
 #include "services/crashstate.h"
 #include "services/reportfiles.h"
 #include "services/reportscrub.h"
+#include "state/settings.h"
 #include "state/viewhelpers.h"
 #include "ui/context.h"
 #include "ui/widgets.h"
@@ -33,12 +34,6 @@ struct CaptureMemory {
 CaptureMemory& captureMemory() {
   static CaptureMemory memory;
   return memory;
-}
-
-double systemWallSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_REALTIME, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 int32_t vectorCount(const DocumentData& doc) {
@@ -104,7 +99,7 @@ ContextPairs contextPairs(AppContext& app) {
   pairs.emplace_back("Units", app.settings.inches ? "inches" : "mm");
   const double scale = app.ui ? app.ui->scale : 1.0;
   pairs.emplace_back("App scale", std::to_string(static_cast<long long>(std::trunc(scale * 100))) + "%");
-  const double uptime = std::max(0.0, systemWallSeconds() - crashHandlerStartTime());
+  const double uptime = std::max(0.0, wallClockSeconds() - crashHandlerStartTime());
   pairs.emplace_back("Uptime", std::to_string(static_cast<long long>(uptime)) + " s");
   return pairs;
 }
@@ -136,7 +131,7 @@ CrashReport buildReport(const std::string& kind, const std::string& errorType, c
 
 bool recordCaughtError(AppContext& app, const std::exception& error) {
   CrashReportsState& s = crashReportsOf(app);
-  const double now = s.clock ? s.clock() : systemWallSeconds();
+  const double now = s.clock ? s.clock() : wallClockSeconds();
   std::erase_if(s.recentErrorTimes, [now](double t) { return !(t > now - 20); });
   s.recentErrorTimes.push_back(now);
   const size_t n = s.recentErrorTimes.size();

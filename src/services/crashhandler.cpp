@@ -16,6 +16,7 @@
 #include "services/contextcapture.h"
 #include "services/reportfiles.h"
 #include "services/reportscrub.h"
+#include "state/settings.h"
 #include "ui/widgets.h"
 
 namespace mirsel {
@@ -68,12 +69,6 @@ static_assert(std::atomic<CrashHead*>::is_always_lock_free && std::atomic<bool>:
 HandlerState& handlerState() {
   static HandlerState* state = new HandlerState();  // lives until the process ends, signals included
   return *state;
-}
-
-double wallSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_REALTIME, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 std::string environmentText(const char* name) {
@@ -152,7 +147,7 @@ std::string osDescription() { return osDescriptionFrom("/etc/os-release", "/proc
 void installCrashHandler(const std::string& configFolder, const std::string& appVersion) {
   HandlerState& s = handlerState();
   s.folder = (std::filesystem::path(configFolder) / "crash-reports").string();
-  s.startTime = wallSeconds();
+  s.startTime = wallClockSeconds();
   s.filePath = crashReportPath(s.folder, ::getpid());
   if (s.filePath.size() < sizeof s.filePathZ) std::memcpy(s.filePathZ, s.filePath.c_str(), s.filePath.size() + 1);
   PrivacyNames& names = privacyNames();
