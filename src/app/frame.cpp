@@ -31,6 +31,7 @@
 #include "panels/formtooldesigner.h"
 #include "panels/openfiles.h"
 #include "posteditor/posteditor.h"
+#include "services/contextcapture.h"
 #include "state/libraries.h"
 #include "ui/dialogs.h"
 #include "views/view2d.h"
@@ -139,7 +140,7 @@ void helpAndPrintingPhase(AppContext& app) {
   collectPackResults(app);
   clipartFrame(app);
   seams::services().crashReportSenderStep(app);
-  seams::services().crashReportWatch(app);
+  captureContext(app, false);
   ShellState& shell = shellOf(app);
   if (shell.needsAgreement && !splashAnimating(app)) {
     shell.needsAgreement = false;
@@ -414,9 +415,9 @@ bool reportFrameError(AppContext& app, std::exception_ptr error) {
     return false;
   } catch (const GpuMemoryError& e) {
     memoryFreed = stepDownSimResolution(app);
-    if (!memoryFreed && !seams::services().recordCaughtError(app, e.what())) return false;
+    if (!memoryFreed && !recordCaughtError(app, e)) return false;
   } catch (const std::exception& e) {
-    if (!seams::services().recordCaughtError(app, e.what())) return false;
+    if (!recordCaughtError(app, e)) return false;
   } catch (...) {
     return false;
   }

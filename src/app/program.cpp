@@ -9,7 +9,6 @@
 #include "app/clipartsetup.h"
 #include "app/mainloop.h"
 #include "app/messagebox.h"
-#include "app/seams.h"
 #include "app/shell.h"
 #include "base/jsontree.h"
 #include "base/text.h"
@@ -17,6 +16,7 @@
 #include "gpu/gpu_backend.h"
 #include "gpu/vk_backend.h"
 #include "platform/graphics.h"
+#include "services/crashhandler.h"
 #include "state/filekinds.h"
 #include "state/instancelock.h"
 #include "state/settings.h"
@@ -34,6 +34,28 @@ std::vector<std::string>& storedArguments() {
 void writeErrorLine(const std::string& message) {
   std::string line = "Mirsel: " + message + "\n";
   (void)!::write(2, line.data(), line.size());
+}
+
+// What the last-chance line says of an error.
+std::string escapedErrorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+// An error that escapes every handler (on any thread): its report is written, then the line, and
+// the run ends with status 1. Without an error (std::terminate called directly) the process aborts,
+// and the crash handler reports the signal.
+[[noreturn]] void lastChanceTerminate() {
+  const std::exception_ptr error = std::current_exception();
+  if (!error) std::abort();
+  onUnhandledError(error);
+  writeErrorLine(escapedErrorText(error));
+  std::_Exit(1);
 }
 
 // The start-up's view of the preferences: the keys it reads and writes are text fields.
@@ -56,7 +78,7 @@ SettingsAccess settingsAccess(AppContext& app) {
 // Steps 1 to 10 of the start; the exit status.
 int mainBody() {
   const std::string config = configDir();
-  seams::services().installCrashHandler(config, kProgramVersion);
+  installCrashHandler(config, kProgramVersion);
   if (singleInstance(programArguments())) return 0;
   programVersionText = kProgramVersion;
   WindowRef window;
@@ -65,6 +87,7 @@ int mainBody() {
   try {
     window = startGraphics("Mirsel", 1500, 900, true);
   } catch (const GraphicsStartError& e) {
+    onUnhandledError(std::current_exception());
     // No window is open: the box comes from a dialog program of the desktop, or failing that
     // the message stands on standard error alone.
     showFatalError("Mirsel could not start", e.what());
@@ -74,6 +97,7 @@ int mainBody() {
   try {
     app = setupApp(window);
   } catch (const std::exception& e) {
+    onUnhandledError(std::current_exception());
     showFatalError("Mirsel could not start",
                    setupFailureText(std::string(gpuBackendName(gpuBackend)), e.what()));
     return 1;
@@ -138,14 +162,12 @@ int runProgram(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   setProgramArguments(std::move(args));
   // Whatever escapes ends the run with one line and status 1; the crash reporter sees it first.
+  std::set_terminate(lastChanceTerminate);
   try {
     return mainBody();
-  } catch (const std::exception& e) {
-    seams::services().crashHandlerHook(e.what());
-    writeErrorLine(e.what());
   } catch (...) {
-    seams::services().crashHandlerHook("unknown error");
-    writeErrorLine("unknown error");
+    onUnhandledError(std::current_exception());
+    writeErrorLine(escapedErrorText(std::current_exception()));
   }
   return 1;
 }

@@ -1,15 +1,8 @@
 #include "app/seams.h"
 
-#include <unistd.h>
-
 #include "state/appcontext.h"
 
 namespace mirsel::seams {
-
-bool defaultRecordCaughtError(AppContext&, const std::string& message) {
-  std::string line = "Mirsel: " + message + "\n";
-  return ::write(2, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-}
 
 void sayNotInThisBuild(AppContext& app, const std::string& what) {
   const std::string text = what + " is not in this build of Mirsel.";

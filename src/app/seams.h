@@ -55,8 +55,6 @@ struct ClipartActivity {
   double fraction = 0;
 };
 
-bool defaultRecordCaughtError(AppContext& app, const std::string& message);
-
 // What a command of a missing part does: it says so in a message box, naming what the user asked
 // for ("Mirsel Help", "The keyboard shortcuts", ...), and offers nothing further.
 void sayNotInThisBuild(AppContext& app, const std::string& what);
@@ -129,20 +127,11 @@ struct Clipart {
 
 // Updates, crash reports and web requests (module services).
 struct Services {
-  // Crash reports: the handler installed before anything else, its hook for an error that escapes
-  // the program, the reports offered and sent.
-  std::function<void(const std::string& configDir, const std::string& version)> installCrashHandler =
-      [](const std::string&, const std::string&) {};
-  std::function<void(const std::string& message)> crashHandlerHook = [](const std::string&) {};
-  Step setupCrashReports = nothing;
+  // Crash reports: the reports offered and sent.
   Step crashReportSenderStep = nothing;
-  Step crashReportWatch = nothing;
   Check shouldOfferCrashReports = answerNo;
   Step openCrashDialog = nothing;
   Step crashDialog = nothing;
-  // A caught error: until its report and dialog exist it reaches standard error and the program
-  // goes on; false when even that failed.
-  std::function<bool(AppContext&, const std::string& message)> recordCaughtError = defaultRecordCaughtError;
   // Updates: the dialog answers "quit", "restart" or nothing.
   Step startupUpdateCheck = nothing;
   Step updaterFrameStep = nothing;

@@ -26,6 +26,8 @@
 #include "app/recovery.h"
 #include "app/selectionhooks.h"
 #include "app/seams.h"
+#include "services/contextcapture.h"
+#include "services/reportfiles.h"
 #include "app/splash.h"
 #include "app/agreement.h"
 #include "app/startpages.h"
@@ -214,7 +216,8 @@ AppContextRef setupApp(const WindowRef& window) {
   registerModelBuildForms(*app);
   loadDockLayout(*app, app->settings.dockLayout);
   shell.needsAgreement = agreementNeeded(*app);
-  seams::services().setupCrashReports(*app);
+  crashContextHooks().welcomeShowing = [](AppContext& a) { return shellOf(a).welcomeShown; };
+  setupCrashReports(*app);
   seams::help().initHelp(*app);
   splashStep(*app, "Loading machines…", 0.8);
   loadMachines(*app);

@@ -42,6 +42,7 @@ struct PrintState;  // the sheets', quotes' and printing's own fields (module pr
 struct PostEditor;  // the Post Processor Editor's state (module posteditor)
 struct MachineJobsState;  // the machine link's application side and the current job (module machinejobs)
 struct MachineUiState;  // the machine screens' windows (module machineui)
+struct CrashReportsState;  // the pending crash reports and their dialog (module services)
 struct DialogState;  // the UI toolkit's dialog record: the owner object of an extra window
 struct AppContext;
 
@@ -223,6 +224,7 @@ struct AppContext {
   std::shared_ptr<MachineJobsState> machineJobs;
   std::shared_ptr<MachineUiState> machineUi;
   std::shared_ptr<PostEditor> postEditor;
+  std::shared_ptr<CrashReportsState> crashReports;
 };
 
 using AppContextRef = std::shared_ptr<AppContext>;

@@ -28,6 +28,7 @@
 #include "tools/tool.h"
 #include "recorder.h"
 #include "scriptedframe.h"
+#include "services/crashstate.h"
 #include "state/settingstransfer.h"
 #include "support/testsupport.h"
 #include "ui/dialogs.h"
@@ -60,10 +61,6 @@ struct ChosenCalls {
       list.push_back((invoice ? "saveInvoicePdf " : "saveQuotePdf ") + p);
     };
     seams::clipart().deleteClipartFolder = path("deleteClipartFolder");
-    seams::services().recordCaughtError = [this](AppContext&, const std::string& m) {
-      list.push_back("caught " + m);
-      return true;
-    };
   }
 };
 
@@ -348,6 +345,7 @@ TEST_F(DialogResults, ABadIdIsAValueErrorForTheFramesErrorRoutine) {
   for (const std::string key : {"spoil-stop:x", "spoil-cut:3,4x", "spoil-cut:3, 4", "spoil-cut:99999999999"}) {
     SCOPED_TRACE(key);
     calls.list.clear();
+    crashReportsOf(app) = CrashReportsState{};
     std::exception_ptr error;
     try {
       runConfirmation(app, key);
@@ -357,8 +355,9 @@ TEST_F(DialogResults, ABadIdIsAValueErrorForTheFramesErrorRoutine) {
     ASSERT_TRUE(error);
     EXPECT_TRUE(calls.list.empty()) << joined(calls.list);
     EXPECT_TRUE(reportFrameError(app, error));
-    ASSERT_EQ(calls.list.size(), 1u);
-    EXPECT_TRUE(calls.list[0].starts_with("caught ")) << calls.list[0];
+    EXPECT_TRUE(calls.list.empty()) << joined(calls.list);
+    ASSERT_EQ(crashReportsOf(app).pendingReports.size(), 1u);
+    EXPECT_EQ(crashReportsOf(app).pendingReports[0].report.errorType, "ValueError");
   }
 }
 

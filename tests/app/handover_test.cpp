@@ -13,6 +13,7 @@
 
 #include "app/mainloop.h"
 #include "app/seams.h"
+#include "services/crashstate.h"
 #include "app/shell.h"
 #include "apprun.h"
 #include "document/mirselfile.h"
@@ -53,7 +54,6 @@ class Handover : public ::testing::Test {
     writeFile(path, "<svg xmlns='http://www.w3.org/2000/svg'><rect width='5' height='5'/></svg>");
     return path;
   }
-  std::vector<std::string> caught;
 
   void SetUp() override {
     seams::resetSeams();
@@ -68,10 +68,6 @@ class Handover : public ::testing::Test {
     ShellState& shell = shellOf(*app);
     viewsOf(*app).loopProfiler.clock = fakeClock;
     shell.sleep = [](int ms) { apptest::advanceMs(ms); };
-    seams::services().recordCaughtError = [this](AppContext&, const std::string& message) {
-      caught.push_back(message);
-      return true;
-    };
     writeFile(app->configDir + "/running.lock", std::to_string(::getpid()));
     startMainLoop(*app, loop);
   }
@@ -105,7 +101,7 @@ TEST_F(Handover, ASecondLaunchHandsItsFileOverAndEndsAtOnce) {
   EXPECT_TRUE(fs::is_empty(handed()));
   EXPECT_EQ(imported(), std::vector<std::string>{"Import a.svg"});
   EXPECT_EQ(platform->count("activate launch-token-7"), 1);
-  EXPECT_TRUE(caught.empty());
+  EXPECT_TRUE(crashReportsOf(*app).pendingReports.empty());
   EXPECT_FALSE(shellOf(*app).welcomeShown);
 }
 
@@ -123,7 +119,7 @@ TEST_F(Handover, AFailedRequestLosesNoOtherRequestOfTheBatch) {
   runFor(100);
   EXPECT_TRUE(fs::is_empty(handed()));
   EXPECT_EQ(imported(), (std::vector<std::string>{"Import good.svg", "Import b.svg"}));
-  EXPECT_TRUE(caught.empty());
+  EXPECT_TRUE(crashReportsOf(*app).pendingReports.empty());
   EXPECT_EQ(platform->count("activate t-bad"), 1);
   EXPECT_EQ(platform->count("activate t-good"), 1);
 }

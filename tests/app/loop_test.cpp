@@ -32,6 +32,7 @@
 #include "platform/recordingwindow.h"
 #include "platform/window.h"
 #include "scriptedframe.h"
+#include "services/crashstate.h"
 #include "state/settings.h"
 #include "support/testsupport.h"
 #include "ui/canvas.h"
@@ -370,6 +371,8 @@ TEST_F(LoopTest, FrameErrorsAreSortedByKind) {
   for (const Case& c : cases) {
     app->redrawRequested = false;
     gpu.clear();
+    // Each case alone: three caught errors within 20 seconds would let the third escape.
+    crashReportsOf(*app).recentErrorTimes.clear();
     EXPECT_EQ(reportFrameError(*app, c.error), c.goesOn);
     EXPECT_EQ(app->redrawRequested, c.goesOn);
     bool ended = std::find(gpu.calls.begin(), gpu.calls.end(), "gpuEndFrame()") != gpu.calls.end();

@@ -12,6 +12,7 @@
 #include "app/mainloop.h"
 #include "app/program.h"
 #include "app/seams.h"
+#include "services/crashstate.h"
 #include "app/shell.h"
 #include "base/errors.h"
 #include "dialogs/closeprompts.h"
@@ -112,13 +113,6 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
          seams::print() = r;
        },
        "help, printing"},
-      {"services.crashReportWatch",
-       [](seams::Step s) {
-         seams::Services r;
-         r.crashReportWatch = s;
-         seams::services() = r;
-       },
-       "help, printing"},
       {"clipart.pendingClipImports",
        [](seams::Step s) {
          seams::Clipart r;
@@ -215,32 +209,36 @@ TEST_F(SeamsTest, TheCloseButtonGoesThroughTheCloseFlow) {
   EXPECT_TRUE(shell.quitRequested);
 }
 
-TEST_F(SeamsTest, ACaughtErrorGoesToTheServicesRecordAndItsAnswerDecides) {
+// A caught error becomes a report named by its type, and the loop goes on, until the third within
+// 20 seconds, which escapes.
+TEST_F(SeamsTest, ACaughtErrorBecomesAReportUntilTheThirdInTwentySeconds) {
   MainLoopState loop;
   AppContextRef app = loopContext(loop);
-  std::vector<std::string> messages;
-  bool recorded = true;
-  seams::Services services;
-  services.recordCaughtError = [&](AppContext&, const std::string& message) {
-    messages.push_back(message);
-    return recorded;
+  CrashReportsState& reports = crashReportsOf(*app);
+  double now = 100;
+  reports.clock = [&now] { return now; };
+  const auto messages = [&reports] {
+    std::vector<std::string> out;
+    for (const PendingReport& p : reports.pendingReports) out.push_back(p.report.errorType + ": " + p.report.message);
+    return out;
   };
-  seams::services() = services;
   EXPECT_TRUE(reportFrameError(*app, std::make_exception_ptr(std::runtime_error("a step failed"))));
-  recorded = false;
-  EXPECT_FALSE(reportFrameError(*app, std::make_exception_ptr(std::runtime_error("and again"))));
-  EXPECT_EQ(messages, (std::vector<std::string>{"a step failed", "and again"}));
+  EXPECT_TRUE(reportFrameError(*app, std::make_exception_ptr(ValueError("and again"))));
+  EXPECT_EQ(messages(), (std::vector<std::string>{"ValueError: and again", "runtime_error: a step failed"}));
+  EXPECT_FALSE(reportFrameError(*app, std::make_exception_ptr(std::runtime_error("a third"))));
+  EXPECT_EQ(messages().size(), 2u);
   // A GPU memory error is reported only when the simulation's resolution could not go down: with
   // the machine view shown it goes from 4096 to 2048 unreported; at 768 it is reported.
+  now += 60;
   viewsOf(*app).mainView = 2;
   app->settings.simResolution = 4096;
-  recorded = true;
   EXPECT_TRUE(reportFrameError(*app, std::make_exception_ptr(GpuMemoryError("no memory"))));
-  EXPECT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages().size(), 2u);
   EXPECT_EQ(app->settings.simResolution, 2048);
   app->settings.simResolution = 768;
   EXPECT_TRUE(reportFrameError(*app, std::make_exception_ptr(GpuMemoryError("no memory"))));
-  EXPECT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages().size(), 3u);
+  EXPECT_EQ(messages()[0], "GpuMemoryError: no memory");
   EXPECT_EQ(app->settings.simResolution, 768);
 }
 
