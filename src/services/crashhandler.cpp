@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "base/machineid.h"
 #include "base/fileio.h"
 #include "base/text.h"
 #include "document/mirselfile.h"
@@ -106,16 +107,6 @@ const ContextPairs& currentContext() { return handlerState().context; }
 
 std::string crashReportPath(const std::string& folder, long long number) {
   return (std::filesystem::path(folder) / ("crash-" + std::to_string(number) + ".json")).string();
-}
-
-std::string hostName() {
-  for (const char* name : {"COMPUTERNAME", "HOSTNAME"})
-    if (std::string v = environmentText(name); !v.empty()) return v;
-  try {
-    return std::string(trimSpace(readFileBytes("/etc/hostname")));
-  } catch (const std::exception&) {
-    return {};
-  }
 }
 
 std::string osDescriptionFrom(const std::string& osReleasePath, const std::string& kernelReleasePath) {

@@ -27,8 +27,6 @@ CrashReport& baseReport();
 const ContextPairs& currentContext();
 
 std::string crashReportPath(const std::string& folder, long long number);
-// COMPUTERNAME, else HOSTNAME, else /etc/hostname trimmed.
-std::string hostName();
 // "PRETTY_NAME (kernel release)" from the two files; "linux" when reading fails.
 std::string osDescription();
 std::string osDescriptionFrom(const std::string& osReleasePath, const std::string& kernelReleasePath);

@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "base/machineid.h"
 #include "base/errors.h"
 #include "support/testsupport.h"
 #include "ui/widgets.h"
