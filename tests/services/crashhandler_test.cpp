@@ -12,8 +12,8 @@
 #include <random>
 #include <thread>
 
-#include "base/machineid.h"
 #include "base/errors.h"
+#include "base/machineid.h"
 #include "support/testsupport.h"
 #include "ui/widgets.h"
 
