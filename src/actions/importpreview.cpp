@@ -181,6 +181,17 @@ bool confirmModelImport(AppContext& app) {
   return true;
 }
 
+void syncImportWidth(AppContext& app, int32_t handle, double sx) {
+  if (!importFormOpen(app) || !previewOnCurrentSide(app) || !importPreviewIsCurrent(app)) return;
+  if (handle < 0 || handle > 7 || !(std::fabs(sx - 1) > 1e-9)) return;
+  ModelImportState& st = modelImportOf(app);
+  const std::string oldKey = modelImportKey(app, st.importPath);
+  const double width = st.importWidth > 0 ? st.importWidth : st.preview.width;
+  st.importWidth = st.preview.width = width * sx;
+  // The preview already stands at the new width: the form's new key must not import it again.
+  rekeyImportPreview(app, oldKey);
+}
+
 void followMovedPreview(AppContext& app) {
   if (!importFormOpen(app) || !previewOnCurrentSide(app)) return;
   ModelImportState& st = modelImportOf(app);

@@ -6,6 +6,7 @@
 // Main thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/json.h"
@@ -31,6 +32,11 @@ void removeImportPreview(AppContext& app);
 bool importPreviewIsCurrent(AppContext& app);
 // The form's Import: commits the preview; false when it is not current.
 bool confirmModelImport(AppContext& app);
+
+// After a handle drag scaled the preview on the current side (handles 0 to 7, by sx across): the
+// form's "Width (X)" follows, so that the form shows the width the model now has and a later change
+// of its settings imports it at that width. Nothing while the preview is not the form's current one.
+void syncImportWidth(AppContext& app, int32_t handle, double sx);
 
 // The model's JSON as the project file keeps it: without the import preview's components.
 Json reliefJsonWithoutPreview(AppContext& app, const Relief& model);

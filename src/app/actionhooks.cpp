@@ -5,7 +5,10 @@
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
 #include "app/shell.h"
+#include "state/appcontext.h"
+#include "state/texttool.h"
 #include "state/viewhelpers.h"
+#include "ui/context.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
@@ -36,6 +39,13 @@ void installActionHooks() {
   h.endDrawingTools = [](AppContext& app) {
     ViewsState& v = viewsOf(app);
     if (!toolStaysAfterForm(v.toolMode)) v.toolMode = tmSelect;
+  };
+  // Only the Text tool's own fields give the keyboard up; any other field keeps it.
+  h.releaseTextFocus = [](AppContext& app) {
+    if (!app.ui) return;
+    UiContext& ui = *app.ui;
+    const int64_t field = app.textTool.formFieldId;
+    if (ui.focusId == kTextToolFocusId || (field != 0 && ui.focusId == field)) setFocus(ui, 0);
   };
   h.dropStockSimulation = [](AppContext& app) {
     ViewsState& v = viewsOf(app);

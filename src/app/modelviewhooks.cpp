@@ -8,6 +8,7 @@
 #include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/components.h"
+#include "actions/importpreview.h"
 #include "actions/lifecycle.h"
 #include "actions/modelundo.h"
 #include "actions/selectionmove.h"
@@ -39,6 +40,7 @@ void installModelViewHooks() {
                                 double angle, double fx, double fy, double cx, double cy, double ox, double oy) {
     transformLinkedVectors(app, ids, key, angle, fx, fy, cx, cy, ox, oy);
   };
+  h.syncImportWidth = [](AppContext& app, int32_t handle, double sx) { syncImportWidth(app, handle, sx); };
   h.beginMoveVectors = [](AppContext& app) { beginMoveVectors(app); };
   h.beginMoveComponents = [](AppContext& app) { beginMoveComponents(app); };
   h.pushMoveUndo = [](AppContext& app) { pushMoveUndo(app); };

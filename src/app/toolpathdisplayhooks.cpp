@@ -1,5 +1,6 @@
 #include "app/toolpathdisplayhooks.h"
 
+#include "actions/actionhooks.h"
 #include "views/toolpathdisplay.h"
 #include "views/viewhooks.h"
 
@@ -11,6 +12,9 @@ void installToolpathDisplayHooks() {
   h.nearestToolpathMove = nearestToolpathMoveHit;
   h.showToolpathHover = showToolpathHoverAt;
   h.toolpathSweptMesh = toolpathSweep;
+  // A simulation that starts loads its toolpaths afresh: the volumes kept for toolpaths the
+  // document no longer holds are let go.
+  actionHooks().clearToolpathViewCache = [](AppContext&) { releaseSideToolpathSweeps(); };
 }
 
 }  // namespace mirsel

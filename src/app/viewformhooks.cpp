@@ -57,6 +57,14 @@ void installViewFormHooks() {
     return app.actions ? app.actions->operation.profile.lead.positions : std::vector<LeadPosition>{};
   };
   src.leadGeometry = [](AppContext& app, const LeadPosition& lead) { return leadShapeOf(app, lead); };
+  src.keepModelTabs = [](const AppContext& app) { return app.actions && app.actions->operation.keepTabs; };
+  src.mouldingForm = [](const AppContext& app) {
+    return app.actions ? app.actions->operation.moulding : initMouldingParams();
+  };
+  src.chamferForm = [](const AppContext& app) {
+    if (!app.actions) return ChamferFormState{};
+    return ChamferFormState{app.actions->operation.chamfer, app.actions->operation.toolIdx};
+  };
   src.ropeForm = [](const AppContext& ctx) {
     // The records are made on first use; making them changes nothing the user sees.
     AppContext& app = const_cast<AppContext&>(ctx);

@@ -525,6 +525,7 @@ void commitComponentDrag(AppContext& app) {
     }
     h.markModelChanged(app);
     if (app.document) app.document->modified = true;
+    h.syncImportWidth(app, d.handle, d.sx);
   }
   toRest(app);
 }

@@ -56,6 +56,7 @@ void installModelViewDefaults(ViewHooks& h) {
                                  double) {};
   h.transformLinkedVectors = [](AppContext&, const std::vector<int32_t>&, const std::string&, double, double, double,
                                 double, double, double, double) {};
+  h.syncImportWidth = [](AppContext&, int32_t, double) {};
   h.syncReliefToStock = [](AppContext&) {};
   h.scalesToLastSelected = [](AppContext&, uint8_t) { return false; };
 }

@@ -99,6 +99,13 @@ ToolpathDisplayCache& toolpathDisplayCache() {
   return cache;
 }
 
+void releaseSideToolpathSweeps() {
+  ToolpathDisplayCache& c = toolpathDisplayCache();
+  for (SideToolpathSweep& s : c.sideSweeps)
+    if (s.swept) deleteGpuGeometry(*s.swept);
+  c.sideSweeps.clear();
+}
+
 void releaseToolpathDisplay() {
   ToolpathDisplayCache& c = toolpathDisplayCache();
   for (ToolpathDisplayEntry& e : c.entries) {
@@ -106,6 +113,7 @@ void releaseToolpathDisplay() {
     if (e.swept) deleteGpuGeometry(*e.swept);
   }
   c.entries.clear();
+  releaseSideToolpathSweeps();
   if (c.markers && c.markers->mesh) gpuDestroyMesh(c.markers->mesh);
   c.markers.reset();
 }
@@ -130,11 +138,28 @@ LineBatchRef toolpathLines(const ToolpathData& tp) {
 ToolpathSweepRef toolpathSweep(AppContext& app, const Toolpath& tp) {
   if (!tp || !app.document) return {};
   if (toolpathLinesOutOfDate(app)) refreshToolpathDisplay(app);
-  for (const ToolpathDisplayEntry& e : toolpathDisplayCache().entries) {
-    if (e.toolpath == tp && e.movesRevision == tp->movesRevision && e.moveCount == int32_t(tp->moves.size()))
-      return {e.sweptMesh, e.swept};
+  ToolpathDisplayCache& cache = toolpathDisplayCache();
+  const auto inDocument = std::find(app.document->toolpaths.begin(), app.document->toolpaths.end(), tp);
+  if (inDocument != app.document->toolpaths.end()) {
+    for (const ToolpathDisplayEntry& e : cache.entries) {
+      if (e.toolpath == tp && e.movesRevision == tp->movesRevision && e.moveCount == int32_t(tp->moves.size()))
+        return {e.sweptMesh, e.swept};
+    }
+    return {};
   }
-  return {};
+  const int32_t moveCount = int32_t(tp->moves.size());
+  for (SideToolpathSweep& s : cache.sideSweeps) {
+    if (s.toolpath != tp) continue;
+    if (s.movesRevision == tp->movesRevision && s.moveCount == moveCount) return {s.sweptMesh, s.swept};
+    // Its moves changed since: the old volume would show cuts it no longer makes.
+    if (s.swept) deleteGpuGeometry(*s.swept);
+    const ToolpathSweepRef sweep = buildToolpathSweep(*app.document, *tp);
+    s = {tp, tp->movesRevision, moveCount, sweep.geometry, sweep.mesh};
+    return sweep;
+  }
+  const ToolpathSweepRef sweep = buildToolpathSweep(*app.document, *tp);
+  cache.sideSweeps.push_back({tp, tp->movesRevision, moveCount, sweep.geometry, sweep.mesh});
+  return sweep;
 }
 
 void refreshToolpathDisplay(AppContext& app) {

@@ -36,8 +36,20 @@ struct ToolpathDisplayEntry {
   CutIndex segments;       // none until first asked
 };
 
+// The swept volume of a toolpath the document does not hold as it is (the other side's toolpaths
+// that a simulation loaded before a recalculation replaced them, say), kept until the next simulation
+// starts.
+struct SideToolpathSweep {
+  Toolpath toolpath;
+  int64_t movesRevision = 0;
+  int32_t moveCount = 0;
+  SweepGeometryRef swept;
+  std::shared_ptr<const SweptMesh> sweptMesh;
+};
+
 struct ToolpathDisplayCache {
   std::vector<ToolpathDisplayEntry> entries;
+  std::vector<SideToolpathSweep> sideSweeps;
   ArrowBatchRef markers;  // the hover markers, one batch refilled whenever they are drawn
   int64_t entriesBuilt = 0;  // entries built anew since the process began, for the benchmarks
 };
@@ -51,8 +63,10 @@ struct ToolpathMoveAt {
 };
 
 ToolpathDisplayCache& toolpathDisplayCache();
-// Drops every entry (its GPU buffers with it) and the marker batch.
+// Drops every entry (its GPU buffers with it), the side sweeps and the marker batch.
 void releaseToolpathDisplay();
+// Drops the sweeps built for toolpaths outside the document, with their GPU buffers.
+void releaseSideToolpathSweeps();
 
 // Rebuilds the cache against the document's toolpaths, fills the views' draw lists (line batches
 // and swept meshes in toolpath order) and clears the views' changed flag.
@@ -75,9 +89,10 @@ double fillToolpathHoverMarkers(AppContext& app, int32_t index, int32_t segment,
 // The moves as coloured segments from the home point: rapids translucent red, the rest in the
 // toolpath's colour 0.03 mm higher so a cut stays visible over a rapid along the same line.
 LineBatchRef toolpathLines(const ToolpathData& tp);
-// The volume the tool sweeps below the stock top of the toolpath's sheet, on the CPU and uploaded,
-// from the display cache; none for a toolpath the document no longer holds as it is, or for a
-// cutter of no size or an empty sweep.
+// The volume the tool sweeps below the stock top of the toolpath's sheet, on the CPU and uploaded;
+// none for a cutter of no size or an empty sweep. A toolpath of the document is served from the
+// display cache (none while its entry is out of step with it); any other toolpath is built once
+// and kept in the side sweeps until releaseSideToolpathSweeps.
 ToolpathSweepRef toolpathSweep(AppContext& app, const Toolpath& tp);
 
 // The two above in the form the 2D view's toolpath layer asks for them: the nearest cut within maxMm

@@ -208,6 +208,9 @@ struct ViewHooks {
   std::function<void(AppContext&, const std::vector<int32_t>& ids, const std::string& key, double angle, double fx,
                      double fy, double cx, double cy, double ox, double oy)>
       transformLinkedVectors;
+  // After a handle drag scaled components by sx across (handles 0 to 7): the Import 3D Model form's
+  // width follows the model it previews. Default: nothing.
+  std::function<void(AppContext&, int32_t handle, double sx)> syncImportWidth;
   // Makes the current model fit the job's stock. Default: nothing.
   std::function<void(AppContext&)> syncReliefToStock;
   // Whether the open Scale or component size form scales to the object selected last, so that a

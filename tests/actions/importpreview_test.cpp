@@ -97,6 +97,65 @@ TEST_F(ImportPreviewTest, ATurnSendsOneRequestAndADragNone) {
   expectNothingRecorded();
 }
 
+// Scaling the preview with a side handle carries the form's width along, so the form tells the
+// width the model has, nothing is imported again, and the next change of the settings imports it at
+// that width. Drags that do not scale across, and previews that are not the form's own, leave it.
+TEST_F(ImportPreviewTest, AHandleScaleCarriesTheFormsWidthAlong) {
+  struct Case {
+    const char* name;
+    double formWidth;  // what the form held before the drag
+    int32_t handle;
+    double sx;
+    bool stale;  // the settings changed since the preview was made
+    double width;  // the form's width afterwards
+  };
+  const Case cases[] = {
+      {"side handle", 40, 4, 1.5, false, 60},
+      {"corner handle, narrower", 40, 0, 0.5, false, 20},
+      {"form left at its automatic width", 0, 3, 2, false, 80},
+      {"height handle", 40, 8, 1.5, false, 40},
+      {"rotation", 40, 10, 1.5, false, 40},
+      {"no change across", 40, 1, 1, false, 40},
+      {"stale preview", 40, 4, 1.5, true, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openForm(models[0].file);
+    ASSERT_TRUE(previewPart());
+    const int before = requests;
+    EXPECT_NEAR(st().preview.width, 40, 1e-9);  // the width the preview was made at
+    st().importWidth = c.formWidth;
+    if (c.formWidth <= 0) {
+      // The key names the form's width: the preview, its result and its request are named anew.
+      const std::string key = modelImportKey(app, st().importPath);
+      st().preview.key = actionsOf(app).importInfo.key = st().lastRequestedKey = key;
+    }
+    if (c.stale) st().importTurns = 1;
+    syncImportWidth(app, c.handle, c.sx);
+    EXPECT_NEAR(st().importWidth, c.width, 1e-9);
+    if (c.width != 40) {
+      EXPECT_NEAR(st().preview.width, c.width, 1e-9);
+    }
+    if (c.stale) {
+      EXPECT_FALSE(importPreviewIsCurrent(app));
+    } else {
+      EXPECT_TRUE(importPreviewIsCurrent(app));
+      for (int i = 0; i < 3; ++i) frame();
+      EXPECT_EQ(requests, before);  // the scaled preview is not imported again
+    }
+    expectNothingRecorded();
+    // Each case starts from a closed form.
+    app.formKind = fkNone;
+    frame();
+    st().importTurns = 0;
+  }
+  // Without the form open nothing follows.
+  openForm(models[0].file);
+  app.formKind = fkNone;
+  syncImportWidth(app, 4, 1.5);
+  EXPECT_NEAR(st().importWidth, 40, 1e-9);
+}
+
 TEST_F(ImportPreviewTest, ThePlaneDepthMovesThePlanesOfAnEmptySheetOnly) {
   struct Case {
     const char* name;

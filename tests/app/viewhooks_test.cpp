@@ -4,9 +4,15 @@
 #include <memory>
 
 #include "panels/formframe.h"
+#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
+#include "actions/importmodel.h"
+#include "actions/importstate.h"
 #include "actions/opforms.h"
+#include "actions/simstart.h"
 #include "app/actionhooks.h"
+#include "app/modelviewhooks.h"
+#include "app/toolpathdisplayhooks.h"
 #include "app/panelsetup.h"
 #include "app/seams.h"
 #include "app/viewformhooks.h"
@@ -16,7 +22,12 @@
 #include "state/viewhelpers.h"
 #include "relief/relief.h"
 #include "scriptedframe.h"
+#include "state/texttool.h"
+#include "tools/builtin.h"
+#include "views/formoverlaysources.h"
+#include "views/toolpathdisplay.h"
 #include "views/viewhooks.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 namespace {
@@ -72,6 +83,110 @@ TEST(ViewHooksFilled, TheOperationFormTurnsTheViewsHandlesOn) {
   resetViewHooks();
   resetPanelHooks();
   seams::resetSeams();
+}
+
+// Closing a form takes the keyboard from the Text tool's editor and from the Text form's field, and
+// from nothing else.
+TEST(ActionHooksFilled, ClosingAFormReleasesTheTextToolsFocusOnly) {
+  apptest::ScriptedFrames frames;
+  AppContext& app = *frames.app;
+  installActionHooks();
+  installViewHooks();
+  UiContext& ui = frames.ui();
+  app.textTool.formFieldId = 4242;
+  struct Case {
+    const char* name;
+    WidgetId focus;
+    WidgetId after;
+  };
+  const Case cases[] = {
+      {"the tool's editor on the canvas", kTextToolFocusId, 0},
+      {"the Text form's field", 4242, 0},
+      {"another field", 777, 777},
+      {"nothing", 0, 0},
+  };
+  for (const Case& c : cases) {
+    app.formKind = fkText;
+    ui.focusId = c.focus;
+    closeForm(app);
+    EXPECT_EQ(ui.focusId, c.after) << c.name;
+    EXPECT_EQ(app.formKind, fkNone) << c.name;
+  }
+  resetActionHooks();
+  resetViewHooks();
+}
+
+// A simulation that starts lets go of the volumes kept for toolpaths outside the document and keeps
+// the document's own.
+TEST(ActionHooksFilled, AStartingSimulationFreesTheSideSweeps) {
+  apptest::ScriptedFrames frames;
+  AppContext& app = *frames.app;
+  installToolpathDisplayHooks();
+  releaseToolpathDisplay();
+  Tool mill;
+  for (const Tool& t : threadMillLibrary())
+    if (t->diameter > 1) mill = t;
+  ASSERT_TRUE(mill);
+  auto cut = [&](double x) {
+    Toolpath tp = newToolpath("cut", "pocket", mill);
+    tp->moves = {newMove(mkRapid, 0, 0, 5), newMove(mkPlunge, 0, 0, -2), newMove(mkFeed, x, 10, -2),
+                 newMove(mkRapid, x, 10, 5)};
+    return tp;
+  };
+  app.document->toolpaths = {cut(20)};
+  viewsOf(app).toolpathLinesStale = true;
+  ASSERT_TRUE(viewHooks().toolpathSweptMesh(app, app.document->toolpaths[0]).geometry);
+  ASSERT_TRUE(viewHooks().toolpathSweptMesh(app, cut(30)).geometry);
+  ASSERT_EQ(toolpathDisplayCache().sideSweeps.size(), 1u);
+  clearToolpathViewCache(app);
+  EXPECT_TRUE(toolpathDisplayCache().sideSweeps.empty());
+  EXPECT_EQ(toolpathDisplayCache().entries.size(), 1u);
+  releaseToolpathDisplay();
+  resetActionHooks();
+  resetViewHooks();
+}
+
+// The overlays of the Profile, Moulding and Chamfer forms read the form the user is filling in.
+TEST(ViewHooksFilled, TheFormOverlaysReadTheOpenOperationForm) {
+  apptest::ScriptedFrames frames;
+  AppContext& app = *frames.app;
+  installViewFormHooks();
+  FormOverlaySources& src = formOverlaySources();
+  Operation& op = actionsOf(app).operation;
+  op.keepTabs = true;
+  EXPECT_TRUE(src.keepModelTabs(app));
+  op.keepTabs = false;
+  EXPECT_FALSE(src.keepModelTabs(app));
+  op.moulding.gapAbove = 2.5;
+  EXPECT_DOUBLE_EQ(src.mouldingForm(app).gapAbove, 2.5);
+  op.chamfer.side = sdOutside;
+  op.chamfer.width = 3.25;
+  op.toolIdx = 2;
+  const ChamferFormState chamfer = src.chamferForm(app);
+  EXPECT_EQ(chamfer.params.side, sdOutside);
+  EXPECT_DOUBLE_EQ(chamfer.params.width, 3.25);
+  EXPECT_EQ(chamfer.toolIndex, 2);
+  resetFormOverlaySources();
+  resetViewHooks();
+}
+
+// A handle drag that scales the import preview reaches the Import 3D Model form's width.
+TEST(ViewHooksFilled, AScaledImportPreviewCarriesTheFormsWidth) {
+  apptest::ScriptedFrames frames;
+  AppContext& app = *frames.app;
+  installModelViewHooks();
+  ModelImportState& st = modelImportOf(app);
+  app.formKind = fkImportMesh;
+  st.importPath = "model.stl";
+  st.importWidth = 40;
+  st.preview.components[0] = std::make_shared<Component>();
+  st.preview.side = app.document->activeSide;
+  st.preview.width = 40;
+  st.preview.key = modelImportKey(app, st.importPath);
+  viewHooks().syncImportWidth(app, 4, 1.5);
+  EXPECT_DOUBLE_EQ(st.importWidth, 60);
+  EXPECT_EQ(st.preview.key, modelImportKey(app, st.importPath));
+  resetViewHooks();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/undo.h"
@@ -137,6 +138,28 @@ TEST_F(ComponentDrags, PreviewsAndCommitsRecomposeOnlyWhatChangedAndUndoPutsEver
     modelSteps.clear();
     modelUndo.clear();
   }
+}
+
+// The release of a drag that changed something tells the import form how the components were
+// scaled across; a press and release that changed nothing tells it nothing.
+TEST_F(ComponentDrags, TheReleaseHandsTheScaleToTheImportForm) {
+  std::vector<std::pair<int32_t, double>> told;
+  viewHooks().syncImportWidth = [&](AppContext&, int32_t handle, double sx) { told.emplace_back(handle, sx); };
+  selected = {a->id};
+  beginComponentDrag(app, 4, 0, 0, false, false);
+  componentScaleDrag(app, 33, 0, false, false);
+  const double sx = mv().componentDrag.sx;
+  ASSERT_GT(std::fabs(sx - 1), 0.1);
+  applyComponentDrag(app, false);
+  EXPECT_TRUE(told.empty());  // previews are not the user's last word
+  commitComponentDrag(app);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, 4);
+  EXPECT_DOUBLE_EQ(told[0].second, sx);
+  told.clear();
+  beginComponentDrag(app, 7, 0, 0, false, false);
+  commitComponentDrag(app);
+  EXPECT_TRUE(told.empty());
 }
 
 TEST_F(ComponentDrags, AScaleDragStopsAtTwoPercentAndNeverMirrors) {

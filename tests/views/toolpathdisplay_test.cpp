@@ -182,7 +182,7 @@ TEST_F(ToolpathDisplay, ThePreviewsSweepIsTheCachedOneWithItsMesh) {
   };
   Toolpath grown = doc().toolpaths[0];
   const Case none[] = {{"no cutter", doc().toolpaths[1]},
-                       {"not in the document", zigzag(mill, 2, 20, -8)},
+                       {"no cutter, not in the document", zigzag(nullptr, 2, 20, -8)},
                        {"none at all", nullptr}};
   for (const Case& c : none) {
     const ToolpathSweepRef got = toolpathSweep(app, c.tp);
@@ -194,6 +194,50 @@ TEST_F(ToolpathDisplay, ThePreviewsSweepIsTheCachedOneWithItsMesh) {
   EXPECT_FALSE(toolpathSweep(app, grown).geometry);
   refresh();
   EXPECT_TRUE(toolpathSweep(app, grown).geometry);
+}
+
+// A toolpath the simulation still holds after the document let it go (the other side's, replaced by a
+// recalculation) keeps its own volume: built once, served again, rebuilt when its moves change, and
+// freed when a simulation starts.
+TEST_F(ToolpathDisplay, AToolpathOutsideTheDocumentGetsItsOwnSweep) {
+  const Tool mill = threadMill();
+  ASSERT_TRUE(mill);
+  doc().toolpaths = {zigzag(mill, 2, 20, -8)};
+  refresh();
+  const Toolpath outside = zigzag(mill, 3, 20, -8);
+  const ToolpathSweepRef first = toolpathSweep(app, outside);
+  ASSERT_TRUE(first.geometry);
+  ASSERT_TRUE(first.mesh);
+  EXPECT_FALSE(first.mesh->indices.empty());
+  EXPECT_NE(first.geometry, views().toolpathSweeps[0]);
+  ASSERT_EQ(toolpathDisplayCache().sideSweeps.size(), 1u);
+  EXPECT_EQ(toolpathSweep(app, outside).geometry, first.geometry);  // served, not built again
+  EXPECT_EQ(toolpathDisplayCache().sideSweeps.size(), 1u);
+  // The same volume as the document's entry would have for the same moves.
+  doc().toolpaths.push_back(outside);
+  refresh();
+  const ToolpathSweepRef inDoc = toolpathSweep(app, outside);
+  ASSERT_TRUE(inDoc.mesh);
+  EXPECT_EQ(inDoc.mesh->indices.size(), first.mesh->indices.size());
+  doc().toolpaths.pop_back();
+  refresh();
+
+  gpu.clear();
+  outside->moves.push_back(newMove(mkFeed, 30, 30, -8));
+  markMovesChanged(*outside);
+  const ToolpathSweepRef grown = toolpathSweep(app, outside);
+  ASSERT_TRUE(grown.mesh);
+  EXPECT_NE(grown.geometry, first.geometry);
+  EXPECT_GT(grown.mesh->indices.size(), first.mesh->indices.size());
+  EXPECT_EQ(destroyedMeshes(), 1);  // the stale volume's buffers
+  EXPECT_EQ(toolpathDisplayCache().sideSweeps.size(), 1u);
+
+  gpu.clear();
+  releaseSideToolpathSweeps();
+  EXPECT_EQ(destroyedMeshes(), 1);
+  EXPECT_TRUE(toolpathDisplayCache().sideSweeps.empty());
+  EXPECT_EQ(toolpathDisplayCache().entries.size(), 1u);  // the document's entries stay
+  EXPECT_TRUE(views().toolpathSweeps[0]);
 }
 
 TEST_F(ToolpathDisplay, SegmentsOutsideTheCacheAreNone) {
