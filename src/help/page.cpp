@@ -55,28 +55,6 @@ PdfColor pageColor(ColorRole role) {
   return {c.r, c.g, c.b};
 }
 
-// The widths of every prefix in one pass, adding advances and kerning in the order pdfTextWidth
-// does, so that each equals that function's answer for the prefix to the last bit.
-void pagePrefixWidths(const PdfDoc& pdf, std::string_view text, FontFace face, double size, double limit,
-                      std::vector<double>& widths) {
-  widths.clear();
-  if (text.empty()) return;
-  Font& font = *fontForFace(pdf, pageFace(face));
-  const double scale = size / font.unitsPerEm;
-  double points = 0;
-  int32_t previous = 0;
-  for (size_t pos = 0; pos < text.size();) {
-    const Utf8Char ch = decodeUtf8At(text, pos);
-    pos += static_cast<size_t>(ch.length);
-    const int32_t glyph = glyphIndex(font, ch.codePoint);
-    if (previous != 0) points += kerning(font, previous, glyph) * scale;
-    points += glyphAdvance(font, glyph) * scale;
-    previous = glyph;
-    widths.push_back(ptToMm(points));
-    if (widths.back() > limit) return;
-  }
-}
-
 // A circle of 16 points for the round list markers.
 std::vector<Vec2> pageBulletCircle(double cx, double cy, double radius) {
   std::vector<Vec2> points;
@@ -129,7 +107,7 @@ LayoutContext makePdfLayoutContext(const PdfDocPtr& pdf, PdfImageFunction images
   ctx.descent = [env](FontFace face, double size) { return pdfDescent(*env->pdf, size, pageFace(face)); };
   ctx.imageSize = [env](const std::string& src) { return pdfImageSize(env->images, src); };
   ctx.measurePrefixes = [env](std::string_view text, FontFace face, double size, double limit,
-                              std::vector<double>& widths) { pagePrefixWidths(*env->pdf, text, face, size, limit, widths); };
+                              std::vector<double>& widths) { pdfPrefixWidths(*env->pdf, text, size, pageFace(face), limit, widths); };
   ctx.baseSize = baseSize;
   ctx.unit = kPaperMmPerPoint;
   return ctx;

@@ -152,7 +152,12 @@ std::shared_ptr<Font> fontForFace(const PdfDoc& doc, PdfFace face) {
 
 double ptToMm(double pt) { return pt / kPdfPointsPerMm; }
 
-double pdfTextWidth(const PdfDoc& doc, std::string_view text, double size, PdfFace face) {
+namespace {
+
+// Walks the text's glyphs adding advances and kerning; step(points so far) after each code point,
+// false to stop. The total in points.
+template <typename Step>
+double walkTextAdvances(const PdfDoc& doc, std::string_view text, double size, PdfFace face, Step step) {
   if (text.empty()) return 0;
   Font& font = *fontForFace(doc, face);
   const double scale = size / font.unitsPerEm;
@@ -166,8 +171,24 @@ double pdfTextWidth(const PdfDoc& doc, std::string_view text, double size, PdfFa
     if (previous != 0) points += kerning(font, previous, glyph) * scale;
     points += glyphAdvance(font, glyph) * scale;
     previous = glyph;
+    if (!step(points)) break;
   }
-  return ptToMm(points);
+  return points;
+}
+
+}  // namespace
+
+double pdfTextWidth(const PdfDoc& doc, std::string_view text, double size, PdfFace face) {
+  return ptToMm(walkTextAdvances(doc, text, size, face, [](double) { return true; }));
+}
+
+void pdfPrefixWidths(const PdfDoc& doc, std::string_view text, double size, PdfFace face, double limit,
+                     std::vector<double>& widths) {
+  widths.clear();
+  walkTextAdvances(doc, text, size, face, [&](double points) {
+    widths.push_back(ptToMm(points));
+    return widths.back() <= limit;
+  });
 }
 
 double pdfAscent(const PdfDoc& doc, double size, PdfFace face) {

@@ -123,6 +123,10 @@ void addPageLink(PdfDoc& doc, int32_t page, double x, double y, double w, double
 
 std::shared_ptr<Font> fontForFace(const PdfDoc& doc, PdfFace face);
 double pdfTextWidth(const PdfDoc& doc, std::string_view text, double size, PdfFace face);
+// The widths of the text's prefixes, one per code point, in one pass: each equals pdfTextWidth of
+// that prefix to the last bit. Stops after the first width above limit. widths is replaced.
+void pdfPrefixWidths(const PdfDoc& doc, std::string_view text, double size, PdfFace face, double limit,
+                     std::vector<double>& widths);
 double pdfAscent(const PdfDoc& doc, double size, PdfFace face);
 double pdfDescent(const PdfDoc& doc, double size, PdfFace face);
 // The text, or its longest prefix followed by "…" that fits ("…" alone when nothing does).

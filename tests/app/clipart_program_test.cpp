@@ -22,25 +22,7 @@ class ClipartProgramTest : public DrivenProgramTest {
  protected:
   ClipartProgramTest() : DrivenProgramTest("clipart") {}
 
-  void start(const std::vector<std::string>& files) {
-    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    ASSERT_TRUE(writeStartSettings(env));
-    env.extra["MIRSEL_WIDGETS"] = report();
-    env.extra["MIRSEL_EXAMPLES_DIR"] = dir.str("examples");
-    program = std::make_unique<RunningProgram>(kProgram, files, env, dir.str("err.txt"), dir.str());
-    window = firstMirselWindow(server.display);
-    ASSERT_FALSE(window.empty()) << program->errText();
-    ASSERT_TRUE(waitFor(
-        [&] {
-          if (!running()) return true;
-          for (const Seen& w : widgets())
-            if (w.context == "welcome" || (w.context == "status" && w.label.rfind("Mode: ", 0) == 0)) return true;
-          return false;
-        },
-        120, std::chrono::milliseconds(200)));
-    ASSERT_TRUE(running()) << program->errText();
-    pause(6000);
-  }
+  void start(const std::vector<std::string>& files) { startOn(files); }
 
   // A vector clip of one closed w x h rectangle.
   std::string writeClip(const std::string& file, const std::string& name, double w, double h) {

@@ -87,6 +87,30 @@ class DrivenProgramTest : public ::testing::Test {
     pause(500);
   }
 
+  // Starts the program on the files (settings written first, the widget report on) and waits until
+  // its first page after the splash has been reported: the views (their status line) or the welcome
+  // page. The splash stands for five seconds and a third from the first frame and takes no input
+  // meanwhile; the report was written by one of the first frames.
+  void startOn(const std::vector<std::string>& files) {
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(writeStartSettings(env));
+    env.extra["MIRSEL_WIDGETS"] = report();
+    env.extra["MIRSEL_EXAMPLES_DIR"] = dir.str("examples");
+    program = std::make_unique<RunningProgram>(kProgram, files, env, dir.str("err.txt"), dir.str());
+    window = firstMirselWindow(server.display);
+    ASSERT_FALSE(window.empty()) << program->errText();
+    ASSERT_TRUE(waitFor(
+        [&] {
+          if (!running()) return true;
+          for (const DrivenWidget& w : widgets())
+            if (w.context == "welcome" || (w.context == "status" && w.label.rfind("Mode: ", 0) == 0)) return true;
+          return false;
+        },
+        120, std::chrono::milliseconds(200)));
+    ASSERT_TRUE(running()) << program->errText();
+    pause(6000);
+  }
+
   // The work window's menu titles (not the welcome page's), from the same bar drawn in scripted
   // frames at the window's size; drawn once per window.
   const std::map<std::string, Rect>& menuTitles() {

@@ -27,29 +27,7 @@ class OpeningProgramTest : public DrivenProgramTest {
  protected:
   OpeningProgramTest() : DrivenProgramTest("opening") {}
 
-  // Starts the program on the files and waits until its first page after the splash has been
-  // reported: the views (their status line) or the welcome page.
-  void start(const std::vector<std::string>& files) {
-    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    ASSERT_TRUE(writeStartSettings(env));
-    env.extra["MIRSEL_WIDGETS"] = report();
-    env.extra["MIRSEL_EXAMPLES_DIR"] = dir.str("examples");
-    program = std::make_unique<RunningProgram>(kProgram, files, env, dir.str("err.txt"), dir.str());
-    window = firstMirselWindow(server.display);
-    ASSERT_FALSE(window.empty()) << program->errText();
-    ASSERT_TRUE(waitFor(
-        [&] {
-          if (!running()) return true;
-          for (const Seen& w : widgets())
-            if (w.context == "welcome" || (w.context == "status" && w.label.rfind("Mode: ", 0) == 0)) return true;
-          return false;
-        },
-        120, std::chrono::milliseconds(200)));
-    ASSERT_TRUE(running()) << program->errText();
-    // The splash stands for five seconds and a third from the first frame and takes no input
-    // meanwhile; the report was written by one of the first frames.
-    pause(6000);
-  }
+  void start(const std::vector<std::string>& files) { startOn(files); }
 };
 
 int differing(const std::vector<std::string>& a, const std::vector<std::string>& b) {
