@@ -1,13 +1,10 @@
-// Project and sheet notes on printed pages: the Markdown text laid out as rich text, line by line
+// Project and sheet notes on printed pages: the Markdown text laid out as rich text, band by band
 // down the pages of a flow, with the notes' pictures decoded once per content and kept for the
 // process.
 #pragma once
 
-#include <functional>
 #include <string>
-#include <vector>
 
-#include "help/richdoc.h"
 #include "pdf/pdfdoc.h"
 #include "print/pageflow.h"
 
@@ -15,20 +12,8 @@ namespace mirsel {
 
 struct AppContext;
 
-// One laid-out line: its items placed relative to the line's top-left corner (a text's y is its
-// baseline below that top).
-struct NotesLine {
-  double height = 0;
-  std::vector<PdfItem> items;
-};
-
-using NotesPicture = std::function<PdfImagePtr(const std::string& reference)>;
-
-// The rich text laid out to the width in lines that are never split across pages. Pictures come
-// from the callback; one it cannot give is drawn as a frame with its alternative text.
-std::vector<NotesLine> layoutNotesLines(const PdfDoc& doc, const RichDoc& rich, double width,
-                                        const NotesPicture& picture);
-
+// The notes as rich text from the flow's current page on, at the body size of 9.5 pt across the
+// width between the side margins; a new page starts before any band that would pass the bottom room.
 void drawNotesPages(AppContext& app, PageFlow& flow, const std::string& notes);
 
 // What names a picture's content: "embedded:" pictures kept in the project by name and a hash of
