@@ -75,6 +75,9 @@ void crashFooter(AppContext& app, CrashReportsState& s, const CrashReport& repor
     if (i == (copyOffered ? 1u : 0u)) widths.push_back(-1);
     widths.push_back(crashButtonWidth(ui, labels[i]));
   }
+  // Each shape of the row keeps its own measured widths, so that a row of four cells last frame
+  // does not make this frame's row of two stack.
+  pushId(ui, std::to_string(labels.size()) + (finished ? "crashdone" : "crashask"));
   beginRow(ui, rowHeight(ui), widths);
   size_t at = 0;
   if (copyOffered && button(ui, labels[at++], bkNormal, icNone, 0, false))
@@ -91,6 +94,7 @@ void crashFooter(AppContext& app, CrashReportsState& s, const CrashReport& repor
       sendCrashReport(app);
   }
   endRow(ui);
+  popId(ui);
 }
 
 void crashBody(AppContext& app, CrashReportsState& s, const CrashReport& report, bool caught, bool copyOffered) {

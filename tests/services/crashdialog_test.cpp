@@ -86,6 +86,8 @@ TEST_F(CrashDialogFrames, OpensByItselfAndWalksThroughThreeReports) {
   frame();
   ASSERT_TRUE(has("Next"));
   EXPECT_FALSE(has("Send report"));
+  // The button is as wide as its label and 36 more, at least 90, at the row's right end.
+  EXPECT_EQ(shown.at("Next").w, 90);
   click("Next");
   frame();
   EXPECT_EQ(state().pendingReports.size(), 2u);
