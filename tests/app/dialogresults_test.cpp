@@ -137,6 +137,7 @@ TEST_F(DialogResults, TheBuiltPurposesDoTheirWorkWithTheFile) {
 TEST_F(DialogResults, CrashReportSavedToTheChosenFile) {
   CrashReportsState& s = crashReportsOf(app);
   const std::string own = scratch("crash-reports/crash-9.json");
+  std::filesystem::create_directories(scratch("crash-reports"));
   ASSERT_TRUE(testsupport::writeFile(own, "{}"));
   ASSERT_TRUE(testsupport::writeFile(scratch("plain"), "x"));
   CrashReport report;
