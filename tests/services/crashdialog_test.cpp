@@ -149,6 +149,15 @@ TEST_F(CrashDialogFrames, HeightsAndCaughtErrors) {
   }
 }
 
+TEST_F(CrashDialogFrames, NoCopyOfferedOnTheWelcomePage) {
+  crashContextHooks().welcomeShowing = [](AppContext&) { return true; };
+  pend(1, "caught");
+  frame();
+  frame();
+  ASSERT_TRUE(has("Send report"));
+  EXPECT_FALSE(has("Save a copy..."));
+}
+
 TEST_F(CrashDialogFrames, FieldsLockOnceSent) {
   pend(1, "signal");
   frame();
