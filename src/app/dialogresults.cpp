@@ -41,6 +41,7 @@
 #include "state/placement.h"
 #include "state/settings.h"
 #include "state/settingsdialog.h"
+#include "services/crashdialog.h"
 #include "state/settingstransfer.h"
 #include "ui/context.h"
 #include "ui/dialogs.h"
@@ -176,7 +177,7 @@ const std::vector<PurposeAction>& purposeActions() {
       {fpExportToolDatabase, exportToolDatabase},
       {fpImportTools, importTools},
       {fpExportClipPack, [](AppContext& a, const std::string& p) { exportClipPack(a, p); }},
-      {fpSaveCrashReport, [](AppContext& a, const std::string& p) { seams::services().saveCrashReportAs(a, p); }},
+      {fpSaveCrashReport, saveReportFileTo},
       {fpExportSettings, [](AppContext& a, const std::string& p) { exportSettingsTo(a, p); }},
       {fpImportSettings, [](AppContext&, const std::string& p) { chooseImportFile(p); }},
       {fpSaveQuotePdf, [](AppContext& a, const std::string& p) { seams::print().saveQuotePdf(a, p, false); }},

@@ -32,6 +32,8 @@
 #include "panels/openfiles.h"
 #include "posteditor/posteditor.h"
 #include "services/contextcapture.h"
+#include "services/crashdialog.h"
+#include "services/crashsend.h"
 #include "state/libraries.h"
 #include "ui/dialogs.h"
 #include "views/view2d.h"
@@ -139,14 +141,14 @@ void helpAndPrintingPhase(AppContext& app) {
   pollExampleDownload(app);
   collectPackResults(app);
   clipartFrame(app);
-  seams::services().crashReportSenderStep(app);
+  pollCrashSend(app);
   captureContext(app, false);
   ShellState& shell = shellOf(app);
   if (shell.needsAgreement && !splashAnimating(app)) {
     shell.needsAgreement = false;
     openAgreementPage(app, true);
   }
-  if (seams::services().shouldOfferCrashReports(app)) seams::services().openCrashDialog(app);
+  if (shouldOpenCrashDialog(app)) openCrashDialog(app);
   markPhase(app.profiler, "help, printing");
 }
 
@@ -347,7 +349,7 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
   controllerSettingsDialog(app);
   preferencesWindow(app);
   seams::print().printDialog(app);
-  seams::services().crashDialog(app);
+  crashDialog(app);
   if (agreementKeys) app.ui->keyEvents = std::move(*agreementKeys);
   drawAgreementPage(app);
   markPhase(app.profiler, "dialogs");

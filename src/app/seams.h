@@ -125,13 +125,8 @@ struct Clipart {
   std::function<ClipartActivity(AppContext&)> activity = [](AppContext&) { return ClipartActivity{}; };
 };
 
-// Updates, crash reports and web requests (module services).
+// Updates (module services).
 struct Services {
-  // Crash reports: the reports offered and sent.
-  Step crashReportSenderStep = nothing;
-  Check shouldOfferCrashReports = answerNo;
-  Step openCrashDialog = nothing;
-  Step crashDialog = nothing;
   // Updates: the dialog answers "quit", "restart" or nothing.
   Step startupUpdateCheck = nothing;
   Step updaterFrameStep = nothing;
@@ -139,8 +134,6 @@ struct Services {
   Check updateInstalled = answerNo;
   Step restartProgram = nothing;
   Step checkForUpdates = nothing;
-  // The crash report saved where the user chose.
-  PathStep saveCrashReportAs = ignorePath;
 };
 
 // The records in force; each starts with its defaults.

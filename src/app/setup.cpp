@@ -217,6 +217,10 @@ AppContextRef setupApp(const WindowRef& window) {
   loadDockLayout(*app, app->settings.dockLayout);
   shell.needsAgreement = agreementNeeded(*app);
   crashContextHooks().welcomeShowing = [](AppContext& a) { return shellOf(a).welcomeShown; };
+  crashContextHooks().splashFading = [](AppContext& a) { return splashAnimating(a); };
+  crashContextHooks().agreementOpen = [](AppContext& a) {
+    return shellOf(a).needsAgreement || startPagesOf(a).agreementDialog->open;
+  };
   setupCrashReports(*app);
   seams::help().initHelp(*app);
   splashStep(*app, "Loading machines…", 0.8);

@@ -15,6 +15,10 @@ struct AppContext;
 // What the context needs of the shell above this module; the shell fills it at set-up.
 struct CrashContextHooks {
   std::function<bool(AppContext&)> welcomeShowing = [](AppContext&) { return false; };
+  // The start-up screens that the crash dialog waits for: the splash while it fades, and the user
+  // agreement page.
+  std::function<bool(AppContext&)> splashFading = [](AppContext&) { return false; };
+  std::function<bool(AppContext&)> agreementOpen = [](AppContext&) { return false; };
 };
 CrashContextHooks& crashContextHooks();
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "state/appcontext.h"
 
 namespace mirsel {
+
+struct DialogState;
 
 // Scoped: the GPU layer's read-back status owns the plain name rsFailed.
 enum class ReportSendState : uint8_t { rsIdle = 0, rsSending = 1, rsSent = 2, rsFailed = 3, rsSaved = 4 };
@@ -21,6 +24,7 @@ struct CrashReportsState {
   std::vector<double> recentErrorTimes;
   // The crash dialog.
   AppDialogState dialog;
+  std::shared_ptr<DialogState> window;
   ReportSendState reportSendState = ReportSendState::rsIdle;
   std::string reportMessage;
   std::string reportDescription;

@@ -56,7 +56,6 @@ struct ChosenCalls {
     seams::clipart().addFileToClipart = path("addFileToClipart");
     seams::help().insertNoteImage = path("insertNoteImage");
     seams::help().saveManualPdf = path("saveManualPdf");
-    seams::services().saveCrashReportAs = path("saveCrashReportAs");
     seams::print().saveQuotePdf = [this](AppContext&, const std::string& p, bool invoice) {
       list.push_back((invoice ? "saveInvoicePdf " : "saveQuotePdf ") + p);
     };
@@ -91,7 +90,6 @@ TEST_F(DialogResults, EachPurposeOfAPartNotBuiltCallsItWithThePath) {
   const std::vector<Row> rows = {
       {9, "addFileToClipart " + p, false},
       {17, "insertNoteImage " + p, false},        {18, "saveManualPdf " + p, false},
-      {30, "saveCrashReportAs " + p, false},
       {33, "saveQuotePdf " + p, false},           {34, "saveInvoicePdf " + p, false},
   };
   for (const Row& row : rows) {
@@ -134,6 +132,34 @@ TEST_F(DialogResults, TheBuiltPurposesDoTheirWorkWithTheFile) {
 }
 
 // Tool files go to the Tool Database window's own export and import, which report in its message line.
+// A crash report saved where the user chose: the copy holds the user's text, the report's own file
+// goes; a folder that is a file keeps the report pending with a message naming the path.
+TEST_F(DialogResults, CrashReportSavedToTheChosenFile) {
+  CrashReportsState& s = crashReportsOf(app);
+  const std::string own = scratch("crash-reports/crash-9.json");
+  std::filesystem::create_directories(scratch("crash-reports"));
+  ASSERT_TRUE(testsupport::writeFile(own, "{}"));
+  ASSERT_TRUE(testsupport::writeFile(scratch("plain"), "x"));
+  CrashReport report;
+  report.id = "4f2a9c00";
+  report.kind = "signal";
+  s.pendingReports = {{own, report}};
+  s.reportDescription = " drawing ";
+  choose(fpSaveCrashReport, scratch("plain/r.mirselcrash"));
+  EXPECT_EQ(s.reportMessage, "The report could not be written to " + scratch("plain/r.mirselcrash") + ".");
+  EXPECT_EQ(s.reportSendState, ReportSendState::rsIdle);
+  EXPECT_TRUE(std::filesystem::exists(own));
+  choose(fpSaveCrashReport, scratch("r.mirselcrash"));
+  EXPECT_EQ(s.reportSendState, ReportSendState::rsSaved);
+  EXPECT_EQ(s.reportMessage.rfind("Saved to " + scratch("r.mirselcrash") + ". Upload it at ", 0), 0u) << s.reportMessage;
+  EXPECT_FALSE(std::filesystem::exists(own));
+  EXPECT_EQ(s.pendingReports.at(0).path, "");
+  const std::optional<CrashReport> saved = crashReportFromJson(testsupport::readFile(scratch("r.mirselcrash")));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->description, "drawing");
+  EXPECT_EQ(saved->id, "4f2a9c00");
+}
+
 TEST_F(DialogResults, ToolFilesGoToTheToolDatabase) {
   choose(21, "/nonexistent-folder/t.mirseltools");
   EXPECT_EQ(toolDbOf(app).message.rfind("Could not export: ", 0), 0u) << toolDbOf(app).message;

@@ -63,12 +63,10 @@ const std::vector<SlotRow<seams::Clipart>> kClipart = {
     MIRSEL_SLOT(seams::Clipart, deleteClipartFolder), MIRSEL_SLOT(seams::Clipart, activity),
 };
 const std::vector<SlotRow<seams::Services>> kServices = {
-    MIRSEL_SLOT(seams::Services, crashReportSenderStep), MIRSEL_SLOT(seams::Services, shouldOfferCrashReports),
-    MIRSEL_SLOT(seams::Services, openCrashDialog),       MIRSEL_SLOT(seams::Services, crashDialog),
     MIRSEL_SLOT(seams::Services, startupUpdateCheck),
     MIRSEL_SLOT(seams::Services, updaterFrameStep),      MIRSEL_SLOT(seams::Services, updateDialog),
     MIRSEL_SLOT(seams::Services, updateInstalled),       MIRSEL_SLOT(seams::Services, restartProgram),
-    MIRSEL_SLOT(seams::Services, checkForUpdates),       MIRSEL_SLOT(seams::Services, saveCrashReportAs),
+    MIRSEL_SLOT(seams::Services, checkForUpdates),
 };
 
 #undef MIRSEL_SLOT

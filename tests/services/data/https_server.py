@@ -70,6 +70,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = self.rfile.read(length)
         with open(log_file, "a") as f:
             f.write("BODY %d %s\n" % (len(body), self.headers.get("X-Test", "")))
+        if self.path == "/api/crash":
+            # The crash upload: its headers and body are logged whole; it answers with the status
+            # on the first line of ROOT/crash-answer and the rest as the body (200 and a
+            # reference when that file is missing).
+            with open(log_file, "a") as f:
+                for name, value in self.headers.items():
+                    f.write("HEADER %s: %s\n" % (name, value))
+                f.write("JSON %s\n" % body.decode("utf-8", "replace"))
+            status, answer = 200, b'{"reference":"R-1"}'
+            answer_file = os.path.join(root, "crash-answer")
+            if os.path.isfile(answer_file):
+                with open(answer_file, "rb") as f:
+                    first, _, answer = f.read().partition(b"\n")
+                status = int(first)
+            return self.answer(status, answer, "application/json")
         if self.path == "/fail":
             return self.answer(500, b'{"error":"the service broke"}', "application/json")
         if self.path == "/echo":
