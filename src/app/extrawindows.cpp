@@ -25,6 +25,7 @@
 #include "panels/formtooldesigner.h"
 #include "panels/inlaywizard.h"
 #include "posteditor/posteditor.h"
+#include "print/sheetswindow.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"
 #include "state/machines.h"
@@ -64,8 +65,7 @@ const std::vector<DialogWindow>& dialogWindows() {
       {{"Inlay Wizard", 1100, 800},
        inlayWizardDialog, inlayWizard},
       {{"Setup and Tool Sheets", 960, 720},
-       [](AppContext& a) { return seams::print().sheetsState(a); },
-       [](AppContext& a) { seams::print().sheetsWindow(a); }},
+       sheetsWindowState, sheetsWindow},
       {{"Quote", 1120, 760},
        [](AppContext& a) { return seams::print().quoteState(a); },
        [](AppContext& a) { seams::print().quoteWindow(a); }},

@@ -31,6 +31,7 @@
 #include "panels/formtooldesigner.h"
 #include "panels/openfiles.h"
 #include "posteditor/posteditor.h"
+#include "print/sheetswindow.h"
 #include "services/contextcapture.h"
 #include "services/crashdialog.h"
 #include "services/crashsend.h"
@@ -344,7 +345,7 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
   gcodePreviewWindow(app);
   machineSetupDialog(app);
   gamepadSetupDialog(app);
-  seams::print().sheetsWindow(app);
+  sheetsWindow(app);
   seams::print().quoteWindow(app);
   controllerSettingsDialog(app);
   preferencesWindow(app);

@@ -99,12 +99,10 @@ struct Print {
   Step printDialog = nothing;
   Step openQuote = nothing;
   // Whether the print dialog is open; the quotes as PDF files (the invoice variant when told); the
-  // sheets and quote windows, which can live in extra windows.
+  // quote window, which can live in an extra window.
   Check printDialogOpen = answerNo;
   std::function<void(AppContext&, const std::string& path, bool invoice)> saveQuotePdf =
       [](AppContext&, const std::string&, bool) {};
-  StateOf sheetsState = noState;
-  Step sheetsWindow = nothing;
   StateOf quoteState = noState;
   Step quoteWindow = nothing;
 };

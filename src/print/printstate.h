@@ -3,9 +3,11 @@
 // window's state.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
+#include "gpu/gpu.h"
 #include "pdf/pdfdoc.h"
 #include "print/sheetsides.h"
 #include "state/appcontext.h"
@@ -27,6 +29,11 @@ struct PrintState {
   PdfDocPtr sheetsDoc;
   std::shared_ptr<DialogState> sheetsDialog;
   bool showSheetPages = false;  // a narrow window shows the pages instead of the choices
+  // Preview scale in pixels per millimetre, UI scale included; 0 or less fits the page width.
+  double sheetsZoom = 0;
+  // The pictures' textures of the page previews, keyed by the image object itself so that its
+  // address cannot be reused by another picture while the texture is cached.
+  std::map<PdfImagePtr, GpuTexture> pageTextures;
 };
 
 // The context's printing record, made on first use.

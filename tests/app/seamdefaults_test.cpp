@@ -52,7 +52,6 @@ const std::vector<SlotRow<seams::Print>> kPrint = {
     MIRSEL_SLOT(seams::Print, printFrameStep),  MIRSEL_SLOT(seams::Print, quoteFrameStep),
     MIRSEL_SLOT(seams::Print, printDialog),     MIRSEL_SLOT(seams::Print, openQuote),
     MIRSEL_SLOT(seams::Print, printDialogOpen), MIRSEL_SLOT(seams::Print, saveQuotePdf),
-    MIRSEL_SLOT(seams::Print, sheetsState),     MIRSEL_SLOT(seams::Print, sheetsWindow),
     MIRSEL_SLOT(seams::Print, quoteState),      MIRSEL_SLOT(seams::Print, quoteWindow),
 };
 const std::vector<SlotRow<seams::Clipart>> kClipart = {

@@ -120,10 +120,10 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
          seams::clipart() = r;
        },
        "workers"},
-      {"print.sheetsWindow",
+      {"print.quoteWindow",
        [](seams::Step s) {
          seams::Print r;
-         r.sheetsWindow = s;
+         r.quoteWindow = s;
          seams::print() = r;
        },
        "dialogs"},
