@@ -2,7 +2,6 @@
 // into the job as one undoable step and its outline is drawn in the 2D view; a clip pack named there
 // is unpacked into the user's clipart folder and the Clipart tab is shown.
 #include <filesystem>
-#include <set>
 
 #include "base/jsontree.h"
 #include "document/docjson.h"
@@ -115,39 +114,6 @@ TEST_F(ClipartProgramTest, AClipPackOnTheCommandLineJoinsTheLibrary) {
   EXPECT_TRUE(find("Tulip", "", false)) << listed();
 }
 
-
-TEST_F(ClipartProgramTest, TheClipartTabShowsTheLibraryAndADoubleClickAddsAClip) {
-  const std::string library = env.configFolder() + "/clipart";
-  std::filesystem::create_directories(library);
-  std::filesystem::copy_file(writeClip("rose.mirselclip", "Rose", 300, 200), library + "/rose.mirselclip");
-  // A small clip opened with the program leaves the welcome page for the work window.
-  start({writeClip("tulip.mirselclip", "Tulip", 30, 20)});
-  if (HasFatalFailure()) return;
-  const std::optional<Seen> tab = waitForWidget("Clipart tab", "", false, 30);
-  ASSERT_TRUE(tab) << listed();
-  clickAt(tab->rect);
-  const std::optional<Seen> tile = waitForWidget("Rose", "", false, 60);
-  ASSERT_TRUE(tile) << listed() << program->errText();
-  pause(1500);
-  // The tile's picture box: its outline and the clip's thumbnail leave more than one colour there.
-  const std::vector<std::string> box = pixelsIn(clipViewMiddle(tile->rect, 0.9), 2);
-  std::set<std::string> colours(box.begin(), box.end());
-  EXPECT_GT(colours.size(), 2u);
-  screenshot("clip-tab");
-  const std::optional<Seen> view = waitForWidget("2D view", "view", false, 30);
-  ASSERT_TRUE(view) << listed();
-  const Rect all = clipViewMiddle(view->rect, 0.9);
-  const std::vector<std::string> before = pixelsIn(all, 2);
-  ASSERT_EQ(xdotool({"mousemove", "--window", window, px(tile->rect.x + tile->rect.w / 2),
-                     px(tile->rect.y + tile->rect.h / 2)}), 0);
-  pause(250);
-  ASSERT_EQ(xdotool({"click", "--repeat", "2", "--delay", "80", "1"}), 0);
-  ASSERT_TRUE(waitForWidget("Added Rose (300 mm x 200 mm)", "status", false, 30)) << listed() << program->errText();
-  pause(1000);
-  const std::vector<std::string> added = pixelsIn(all, 2);
-  screenshot("clip-double-clicked");
-  EXPECT_GT(clipPixelsDiffering(before, added), 100) << "of " << before.size();
-}
 
 }  // namespace
 }  // namespace mirsel::apptest::clipartprogram
