@@ -8,6 +8,7 @@
 #include "app/furniture.h"
 #include "app/seams.h"
 #include "app/shell.h"
+#include "clipart/clippanel.h"
 #include "machineui/consolepanel.h"
 #include "machineui/jobpanel.h"
 #include "machineui/machinepanel.h"
@@ -265,6 +266,7 @@ void drawHomeTab(AppContext& app, int32_t n) {
   else if (n == panelHomeTab("mcconn")) drawMachinePanel(app);
   else if (n == panelHomeTab("runjob")) jobSection(app);
   else if (n == panelHomeTab("console")) consoleSection(app);
+  else if (n == panelHomeTab("clipitems")) clipartPanel(app);
   else
     for (const PanelInfo& row : workspacePanels)
       if (row.homeTab == n) sectionHeader(app, std::string(row.title), std::string(row.id), icNone, true);

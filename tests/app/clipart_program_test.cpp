@@ -91,8 +91,11 @@ TEST_F(ClipartProgramTest, AClipPackOnTheCommandLineJoinsTheLibrary) {
   for (const char* f : {"Rose.mirselclip", "Rose 2.mirselclip", "Tulip.mirselclip", "About this pack.txt"})
     EXPECT_TRUE(std::filesystem::exists(folder + "/" + f)) << f;
   screenshot("pack-added");
-  EXPECT_TRUE(find("Clipart", "", false)) << listed();
+  // The Clipart tab shows the new folder selected, with its clips as tiles.
+  EXPECT_TRUE(waitForWidget("Roses _ Tulips  (3)", "", false, 30)) << listed();
+  EXPECT_TRUE(find("Tulip", "", false)) << listed();
 }
+
 
 }  // namespace
 }  // namespace mirsel::apptest::clipartprogram
