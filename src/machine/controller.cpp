@@ -205,6 +205,7 @@ void LinkThread::connect(const ConnectParams& p) {
   live.connState = csConnecting;
   greetingSeen = softResetSent = false;
   resetPending = false;
+  settingsReadWhenIdle = false;
   idleSince = -1;
   settingValues.clear();
   settingInfos.clear();
@@ -322,6 +323,10 @@ void LinkThread::ioStep() {
       return;
     }
     if (live.connState == csConnected) {
+      if (settingsReadWhenIdle && live.report.state == gsIdle) {
+        settingsReadWhenIdle = false;
+        if (std::find(queue.begin(), queue.end(), "$$") == queue.end()) queue.push_back("$$");
+      }
       pumpSend();
       if (resetPending && t - holdSentAt > 1.0) {
         sendRealtimeByte(rtSoftReset);

@@ -19,6 +19,9 @@
 
 namespace mirsel {
 
+// Grbl's "Not idle" error: a "$" command the controller only takes while it stands still.
+constexpr int32_t kNotIdleError = 8;
+
 enum LineKind : uint8_t {
   lkJob = 0,
   lkOther = 1,
@@ -80,6 +83,9 @@ struct LinkThread {
   int64_t pollsSent = 0;
   int64_t reportsSeen = 0;
   bool resetPending = false;
+  // A settings read ("$$") refused because the controller was busy (Grbl answers error:8 while a
+  // move runs): it is asked again once the controller stands idle.
+  bool settingsReadWhenIdle = false;
   double holdSentAt = 0;
 
   bool jogActive = false;

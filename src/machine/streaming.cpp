@@ -423,7 +423,10 @@ void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
       break;
     case lkSettings:
     case lkSettingInfo:
-      if (ok) publishSettings();
+      if (ok)
+        publishSettings();
+      else if (code == kNotIdleError)
+        settingsReadWhenIdle = true;
       break;
     case lkOffsets:
       if (ok) {

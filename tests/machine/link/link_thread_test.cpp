@@ -502,6 +502,37 @@ TEST_F(LinkOnFake, NonVolatileWritesGoAloneOnGrbl) {
   }
 }
 
+// Grbl refuses "$$" while a move runs (error:8). The reading a setting change asks for is then
+// asked again once the controller stands idle, so the settings shown follow the change.
+TEST_F(LinkOnFake, ASettingsReadRefusedWhileMovingIsAskedAgainWhenIdle) {
+  connect(fwGrbl);
+  answerAll();
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0; }, "idle"));
+  clearWritten();
+  const auto reads = [&] {
+    const std::vector<std::string> lines = fake->writtenLines();
+    return std::count(lines.begin(), lines.end(), "$$");
+  };
+  post(mkConsole, "$13=1");
+  waitWritten(1);
+  fake->reply(kRun);
+  fake->reply("ok\r\n");
+  waitWritten(2);
+  ASSERT_EQ(reads(), 1);
+  fake->reply("error:8\r\n");
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0; }, "refused"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(reads(), 1) << "asked again while the machine still runs";
+  fake->reply(kIdle);
+  waitWritten(3);
+  EXPECT_EQ(reads(), 2);
+  fake->reply("$13=1\r\nok\r\n");
+  EXPECT_TRUE(waitFor(*link, [&](const ControllerStatus&) {
+    const ControllerSettings cs = link->settings();
+    return cs.values.count(13) && cs.values.at(13) == "1";
+  }, "$13 read as 1"));
+}
+
 TEST_F(LinkOnFake, GreetingWatchResetsThenAssumesTheControllerIsUp) {
   ASSERT_NO_FATAL_FAILURE(beginConnect());
   clock.advance(2.6);
