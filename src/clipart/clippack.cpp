@@ -103,6 +103,15 @@ struct ClipPackState {
   std::atomic<int> done{0};
   std::atomic<bool> busy{false};
   int pending = 0;  // main thread only
+  // A process that never called the module's exit (a test) still ends with the thread joined.
+  ~ClipPackState() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) thread.join();
+  }
 };
 
 ClipPackState& packState() {

@@ -27,6 +27,15 @@ struct ClipScanState {
   std::atomic<int> total{0};
   std::atomic<int> done{0};
   std::atomic<int> scans{0};
+  // A process that never called the module's exit (a test) still ends with the thread joined.
+  ~ClipScanState() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) thread.join();
+  }
 };
 
 ClipScanState& scanState() {

@@ -56,6 +56,16 @@ struct ClipThumbState {
   std::deque<ThumbResult> results;
   std::map<std::string, ClipItemPtr> pending;  // main thread only
   int threadCount = 0;
+  // A process that never called the module's exit (a test) still ends with the threads joined.
+  ~ClipThumbState() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    for (std::thread& t : threads)
+      if (t.joinable()) t.join();
+  }
 };
 
 ClipThumbState& thumbState() {

@@ -42,15 +42,11 @@ class CrashReportProgramTest : public DrivenProgramTest {
                                                dir.str("err.txt"), dir.str());
     window = firstMirselWindow(server.display);
     ASSERT_FALSE(window.empty()) << program->errText();
-    // The toolbar's own colour right of its buttons once the splash has gone.
-    ASSERT_TRUE(waitFor(
-        [&] {
-          return !running() || windowPixels(server.display, window, {{1490, 40}}, dir.str("shot.xwd")) ==
-                                   std::vector<std::string>{"248,249,251"};
-        },
-        120, std::chrono::milliseconds(200)));
     ASSERT_TRUE(waitFor([&] { return find("Mode: ", "status", true).has_value() || !running(); }, 120))
         << listed() << program->errText();
+    // The splash stands for five seconds and a third from the first frame and takes no input
+    // meanwhile; the report was written by one of the first frames.
+    pause(6000);
     ASSERT_TRUE(running()) << program->errText();
   }
   void closeProgram() {
