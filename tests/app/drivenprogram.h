@@ -16,9 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "actions/projectfile.h"
 #include "app/menus.h"
 #include "app/shell.h"
 #include "apprun.h"
+#include "document/document.h"
+#include "document/objects.h"
+#include "document/sheets.h"
+#include "geometry/path.h"
 #include "platform/xserver.h"
 #include "scriptedframe.h"
 #include "state/appcontext.h"
@@ -28,6 +33,21 @@
 namespace mirsel::apptest {
 
 using DrivenWidget = testsupport::ReportedWidget<Rect>;
+
+// A project of one named rectangle in a job of the size, saved as the program saves it.
+inline bool writeRectangleProject(const std::string& path, double jobWidth, double jobHeight, const Rect& r,
+                                  const std::string& name) {
+  ScriptedFrames frames(1500, 900, 1);
+  AppContext& app = *frames.app;
+  DocumentData& doc = *app.document;
+  Job job = doc.job;
+  job.width = jobWidth;
+  job.height = jobHeight;
+  job.thickness = 18;
+  setJob(doc, job);
+  addPathObject(doc, rectPath(r.x, r.y, r.w, r.h), name);
+  return saveProject(app, path);
+}
 
 class DrivenProgramTest : public ::testing::Test {
  protected:

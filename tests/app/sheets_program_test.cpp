@@ -21,19 +21,6 @@
 namespace mirsel::apptest::sheetsprogram {
 namespace {
 
-bool writeSheetsProject(const std::string& path) {
-  ScriptedFrames frames(1500, 900, 1);
-  AppContext& app = *frames.app;
-  DocumentData& doc = *app.document;
-  Job job = doc.job;
-  job.width = 300;
-  job.height = 200;
-  job.thickness = 18;
-  setJob(doc, job);
-  addPathObject(doc, rectPath(20, 20, 100, 60), "Panel");
-  return saveProject(app, path);
-}
-
 class SheetsProgramTest : public DrivenProgramTest {
  protected:
   SheetsProgramTest() : DrivenProgramTest("sheets") {}
@@ -59,7 +46,7 @@ class SheetsProgramTest : public DrivenProgramTest {
 
 TEST_F(SheetsProgramTest, TheMenuOpensTheWindowWithItsPages) {
   const std::string project = dir.str("panel.mirsel");
-  ASSERT_TRUE(writeSheetsProject(project));
+  ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
   start(project);
   if (HasFatalFailure()) return;
   pickMenu("File", "Setup and Tool Sheets...");

@@ -26,19 +26,6 @@
 namespace mirsel::apptest::webprogram {
 namespace {
 
-// A project of one large rectangle in a 300 x 200 mm job, saved as the program saves it.
-bool writeExampleProject(const std::string& path) {
-  ScriptedFrames frames(1500, 900, 1);
-  AppContext& app = *frames.app;
-  DocumentData& doc = *app.document;
-  Job job = doc.job;
-  job.width = 300;
-  job.height = 200;
-  setJob(doc, job);
-  addPathObject(doc, rectPath(30, 30, 240, 140), "Sign");
-  return saveProject(app, path);
-}
-
 class WebProgramTest : public DrivenProgramTest {
  protected:
   WebProgramTest() : DrivenProgramTest("webprogram") {}
@@ -50,7 +37,7 @@ TEST_F(WebProgramTest, AnExampleCardDownloadsItsProjectAndOpensIt) {
   std::filesystem::create_directories(dir.str("https"));
   ASSERT_TRUE(https.start());
   const std::string project = dir.str("house_sign.mirsel");
-  ASSERT_TRUE(writeExampleProject(project));
+  ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{30, 30, 240, 140}, "Sign"));
   const std::string bytes = testsupport::readFile(project);
   ASSERT_FALSE(bytes.empty());
   std::filesystem::create_directories(https.root + "/api");
