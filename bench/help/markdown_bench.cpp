@@ -12,18 +12,17 @@
 
 #include "help/markdown.h"
 #include "help/richmarkdown.h"
+#include "../../tests/support/gfmexamples.h"
 
 namespace {
 
-// cmark-gfm's examples file, under the name its package gives it.
-constexpr const char* kGfmExamplesFile = "/usr/share/doc/cmark-gfm/spec.txt.gz";
 
 const std::string& corpus() {
   static const std::string text = [] {
     std::string examples;
-    gzFile f = gzopen(kGfmExamplesFile, "rb");
+    gzFile f = gzopen(mirsel::testsupport::gfmExamplesPath().c_str(), "rb");
     if (!f) {
-      std::fprintf(stderr, "%s is missing: install cmark-gfm\n", kGfmExamplesFile);
+      std::fprintf(stderr, "%s is missing: install cmark-gfm\n", mirsel::testsupport::gfmExamplesPath().c_str());
       return std::string();
     }
     char buffer[65536];

@@ -20,21 +20,21 @@
 #include "gpu/gpu_recording.h"
 #include "help/richlayout.h"
 #include "help/richmarkdown.h"
+#include "../../tests/support/gfmexamples.h"
 
 namespace {
 
 using namespace mirsel;
 
-constexpr const char* kGfmExamplesFile = "/usr/share/doc/cmark-gfm/spec.txt.gz";
 constexpr const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
 constexpr double kWidth = 780;
 constexpr double kBaseSize = 15;
 
 std::string gfmExamples() {
   std::string text;
-  gzFile f = gzopen(kGfmExamplesFile, "rb");
+  gzFile f = gzopen(mirsel::testsupport::gfmExamplesPath().c_str(), "rb");
   if (!f) {
-    std::fprintf(stderr, "%s is missing: install cmark-gfm\n", kGfmExamplesFile);
+    std::fprintf(stderr, "%s is missing: install cmark-gfm\n", mirsel::testsupport::gfmExamplesPath().c_str());
     std::exit(1);
   }
   char buffer[65536];

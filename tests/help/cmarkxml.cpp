@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "support/gfmexamples.h"
 #include "support/testsupport.h"
 
 namespace mirsel::mdtest {
@@ -325,17 +326,15 @@ CmarkComparison compareWithCmarkGfm(const std::string& markdown, const std::stri
   return {false, "ours:\n" + ours + "cmark-gfm:\n" + gfm};
 }
 
-// cmark-gfm's examples file, under the name its package gives it.
-static constexpr const char* kGfmExamplesFile = "/usr/share/doc/cmark-gfm/spec.txt.gz";
 
 std::vector<GfmExample> readGfmExamples() {
   std::vector<GfmExample> examples;
-  if (!std::filesystem::exists(kGfmExamplesFile)) {
-    ADD_FAILURE() << kGfmExamplesFile << " is missing: install cmark-gfm (scripts/test-packages.txt)";
+  if (!std::filesystem::exists(testsupport::gfmExamplesPath())) {
+    ADD_FAILURE() << testsupport::gfmExamplesPath() << " is missing: install cmark-gfm (scripts/test-packages.txt)";
     return examples;
   }
   std::string text;
-  EXPECT_EQ(testsupport::runTool({"gzip", "-dc", kGfmExamplesFile}, &text), 0);
+  EXPECT_EQ(testsupport::runTool({"gzip", "-dc", testsupport::gfmExamplesPath()}, &text), 0);
   const std::string fence = "````````````````````````````````";
   std::string section;
   size_t pos = 0;
