@@ -9,8 +9,8 @@ and the machine position (MPos) after the line's motion has ended, or "error N" 
 controller refused the line. The simulator runs in a fresh folder of
 its own (it keeps its settings there), with fast rapids so that the moves end quickly. Every wait
 gives up after a minute. On a loaded machine the simulator has been seen to stop answering for good
-in the middle of a run: such a run is made again from the start with a fresh simulator, at most
-three times, and only a whole run is printed.
+in the middle of a run, or to refuse one of the valid settings below: such a run is made again from
+the start with a fresh simulator, at most five times, and only a whole run is printed.
 """
 import os
 import select
@@ -21,7 +21,7 @@ import tempfile
 import time
 
 WAIT = 60.0
-ATTEMPTS = 3
+ATTEMPTS = 5
 
 
 class Stalled(Exception):
@@ -113,8 +113,11 @@ def run(program, lines):
         while sim.line(0.5) is not None:
             pass
         for setting in ["$10=0", "$110=20000", "$111=20000", "$112=20000", "$120=5000", "$121=5000", "$122=5000"]:
-            if sim.answer(setting) != "ok":
-                raise SystemExit("setting refused: " + setting)
+            reply = sim.answer(setting)
+            if reply != "ok":
+                # These settings are all valid: a refusal means the line reached the controller
+                # damaged, which a loaded machine has been seen to do. Start again.
+                raise Stalled("setting refused: %s (%s)" % (setting, reply))
         for line in lines:
             reply = sim.answer(line)
             if reply != "ok":
