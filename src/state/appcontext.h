@@ -39,6 +39,7 @@ struct DesktopThemeQuestion;  // the desktop's light or dark answer on its way (
 struct DialogsState;  // the dialogs' own fields (file chooser, boxes), defined by that module
 struct PanelsState;  // the side panels' own fields, defined by that module
 struct PrintState;  // the sheets', quotes' and printing's own fields (module print)
+struct HelpState;  // the manual, the page being read and the manual's print jobs (module help)
 struct PostEditor;  // the Post Processor Editor's state (module posteditor)
 struct MachineJobsState;  // the machine link's application side and the current job (module machinejobs)
 struct MachineUiState;  // the machine screens' windows (module machineui)
@@ -221,6 +222,7 @@ struct AppContext {
   std::shared_ptr<DialogsState> dialogs;
   std::shared_ptr<PanelsState> panels;
   std::shared_ptr<PrintState> print;
+  std::shared_ptr<HelpState> help;
   std::shared_ptr<MachineJobsState> machineJobs;
   std::shared_ptr<MachineUiState> machineUi;
   std::shared_ptr<PostEditor> postEditor;
