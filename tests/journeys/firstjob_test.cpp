@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -176,6 +177,15 @@ class FirstJob : public ::testing::Test {
   std::string home() const { return env.root + "/home"; }
   bool running() { return program && program->wait(0) == -2; }
   std::string why() { return "\n[step: " + step + "]\n" + program->errText(); }
+  // Each step's wall time goes to the test's output, so that a slow journey shows where.
+  std::chrono::steady_clock::time_point stepStart = std::chrono::steady_clock::now();
+  void begin(const std::string& name) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!step.empty())
+      std::printf("%s: %.1f s\n", step.c_str(), std::chrono::duration<double>(now - stepStart).count());
+    step = name;
+    stepStart = now;
+  }
 
   void start(const std::vector<std::string>& args) {
     env.extra["MIRSEL_WIDGETS"] = report();
@@ -505,7 +515,7 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
             0)
       << drawnSizes;
 
-  step = "1 first start: agreement, New, Job Setup";
+  begin("1 first start: agreement, New, Job Setup");
   start({});
   ASSERT_FALSE(window.empty()) << why();
   {
@@ -536,7 +546,7 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     ASSERT_TRUE(statusHas("Job: 300 x 200 x 18")) << status() << why();
   }
 
-  step = "2 drawing: rectangle, circle and text typed into their forms";
+  begin("2 drawing: rectangle, circle and text typed into their forms");
   {
     ASSERT_TRUE(click("Rectangle", "drawing")) << reportText() << why();
     ASSERT_TRUE(fill("Width", "drawing", "100") && fill("Height", "drawing", "60") && fill("X", "drawing", "70") &&
@@ -565,7 +575,7 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     screenshot("2-drawn");
   }
 
-  step = "3 import: an SVG and a DXF through the file chooser";
+  begin("3 import: an SVG and a DXF through the file chooser");
   {
     std::istringstream sizes(drawnSizes);
     std::string svgSize, dxfSize;
@@ -588,7 +598,7 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     screenshot("3-imported");
   }
 
-  step = "4 toolpaths: pocket, profile and V-carve calculated";
+  begin("4 toolpaths: pocket, profile and V-carve calculated");
   {
     ASSERT_TRUE(keys("Escape"));
     ASSERT_TRUE(learnView()) << reportText() << why();
@@ -632,11 +642,11 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     screenshot("4-toolpaths");
   }
 
-  step = "5 preview: the simulation run to the end";
+  begin("5 preview: the simulation run to the end");
   previewToTheEnd();
   if (HasFatalFailure()) return;
 
-  step = "6 save toolpaths: the Grbl post's G-code";
+  begin("6 save toolpaths: the Grbl post's G-code");
   const std::string gcode = home() + "/first.gcode";
   {
     for (int attempt = 0; attempt < 3 && !find("Save Toolpaths", "save-toolpaths"); ++attempt) {
@@ -725,7 +735,7 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     EXPECT_LE(hi[2], 20.001) << why();
   }
 
-  step = "7 save the project, quit, and open it again from the command line";
+  begin("7 save the project, quit, and open it again from the command line");
   const std::string projectFile = home() + "/first.mirsel";
   GrblOnPty grbl(dir.str("grbl"));
   {
@@ -756,12 +766,13 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     screenshot("7-reopened");
   }
 
-  step = "8 machine: the job run on Grbl's simulator";
+  begin("8 machine: the job run on Grbl's simulator");
   runJobOnGrbl(grbl, gcode);
   if (HasFatalFailure()) return;
 
-  step = "9 quit with the machine connected";
+  begin("9 quit with the machine connected");
   quitConnected(grbl);
+  begin("");
 }
 
 }  // namespace
