@@ -11,7 +11,7 @@
 #include "geometry/vec.h"
 #include "machine/protocol.h"
 #include "machinejobs/machinestate.h"
-#include "machinejobs/machineview.h"
+#include "machinejobs/livefollow.h"
 #include "machinejobs/program.h"
 #include "post/gcodereader.h"
 #include "simulation/stocksim.h"

@@ -29,7 +29,6 @@ namespace mirsel {
 
 struct AppContext;
 struct StockSim;
-struct MachineViewCache;
 
 // The machine's progress along the job's path at a status report (seconds, mm).
 struct LiveProgressSample {
@@ -163,8 +162,9 @@ struct MachineJobsState {
   bool tracking = false;
   std::vector<LiveProgressSample> history;
   int32_t historyStatusCount = 0;
-  // The Machine view's batches with the keys they were built for, and the tool's spin.
-  std::shared_ptr<MachineViewCache> viewCache;
+  // The placeholder tool shown while probing, made for the probe's diameter.
+  Tool probeTool;
+  double probeToolShownDiameter = 0;
   // The file worker's request in flight (a FileRequestKind, 0 none), its label, path and the UI
   // time it was posted; the file the current job was read from; the Job section's source (0 the
   // toolpaths, 1 a G-code file); whether the stock is fitted to the program once it is read.

@@ -16,6 +16,7 @@ namespace mirsel {
 
 struct DialogState;
 struct GamepadControl;
+struct MachineViewCache;
 
 struct MachineUiState {
   // Machine Setup: its window, the profile chosen in its list, the copy being edited and that
@@ -42,6 +43,8 @@ struct MachineUiState {
   double consoleBelowHeight = 0;
   // The gamepad: this frame's state, its stick jog, Learn and calibration, and its Setup window.
   std::shared_ptr<GamepadControl> gamepad;
+  // The Machine view's batches with the keys they were built for, and the tool's spin.
+  std::shared_ptr<MachineViewCache> viewCache;
 };
 
 MachineUiState& machineUiOf(AppContext& app);

@@ -12,7 +12,7 @@
 #include "base/text.h"
 #include "geometry/vec.h"
 #include "gpu/gpu.h"
-#include "machinejobs/machineview.h"
+#include "machineui/machinescene.h"
 #include "machineui/machineui_internal.h"
 #include "machineui/probeanim_internal.h"
 #include "platform/input.h"

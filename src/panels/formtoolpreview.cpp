@@ -9,7 +9,7 @@
 #include "base/floattext.h"
 #include "geometry/vec.h"
 #include "gpu/gpu.h"
-#include "panels/cuttermesh.h"
+#include "views/cuttermesh.h"
 #include "panels/formtooldesigner.h"
 #include "platform/input.h"
 #include "platform/window.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gpu/gpu_recording.h"
-#include "panels/cuttermesh.h"
+#include "views/cuttermesh.h"
 #include "support/testsupport.h"
 #include "tools/cutter.h"
 #include "tools/tool.h"

@@ -1,4 +1,4 @@
-#include "panels/cuttermesh.h"
+#include "views/cuttermesh.h"
 
 #include <algorithm>
 #include <cmath>
