@@ -156,5 +156,26 @@ TEST(PageTable, RowsBreakOntoANewPageUnderTheSameTitles) {
   EXPECT_NE(pages[1].find("Row 59"), std::string::npos);
 }
 
+// A row taller than a whole page moves once, to a fresh page under the titles, and is drawn there
+// in one piece running past the bottom.
+TEST(PageTable, RowTallerThanAPageMovesOnceAndStaysWhole) {
+  AppContextRef app = printtest::emptyApp();
+  PageFlow flow = printtest::a4Flow();
+  startPage(*app, flow);
+  std::string tall;
+  for (int i = 0; i < 70; ++i) tall += "Line " + std::to_string(i) + "\n";
+  drawTable(*app, flow, kTwoColumns, {{"Short", "$1.00"}, {tall, "$2.00"}}, {});
+  const PdfDoc& doc = *flow.doc;
+  ASSERT_EQ(doc.pages.size(), 2u);
+  EXPECT_NE(quotepagetest::itemWithText(doc, 0, "Short"), nullptr);
+  for (int i = 0; i < 70; ++i) {
+    const PdfItem* line = quotepagetest::itemWithText(doc, 1, "Line " + std::to_string(i));
+    ASSERT_NE(line, nullptr) << i;
+    EXPECT_NEAR(line->y, 48.5 + i * 3.9, 1e-9);
+  }
+  EXPECT_NE(quotepagetest::itemWithText(doc, 1, "Name"), nullptr);
+  EXPECT_NEAR(flow.y, 48.5 + 69 * 3.9 + 5.8 + 2, 1e-9);
+}
+
 }  // namespace
 }  // namespace mirsel
