@@ -23,11 +23,7 @@ const TableColumn kMaterialColumns[] = {
 };
 
 const TableColumn kToolWearColumns[] = {
-    {"Tool", 0, false},
-    {"Cutting", 26, true},
-    {"Price", 26, true},
-    {"Life", 22, true},
-    {"Wear", 26, true},
+    {"Tool", 0, false}, {"Cutting", 26, true}, {"Price", 26, true}, {"Life", 22, true}, {"Wear", 26, true},
 };
 
 const TableColumn kCostColumns[] = {
@@ -48,8 +44,8 @@ void drawJobSection(AppContext& app, PageFlow& flow, const Quote& quote, const Q
                 {{"Quantity", quantity},
                  {"Runs", std::to_string(t.runs)},
                  {"Machining", formatDuration(jobSeconds(quote.job.sheets)) + " a run"},
-                 {"Machine time", hoursText(t.machineHours) + " with " + formatNumber(quote.rates.timeAllowance, 2) +
-                                      "% allowance"},
+                 {"Machine time", hoursText(t.machineHours) + " with " +
+                                      formatNumber(quote.rates.timeAllowance, 2) + "% allowance"},
                  {"Operator", hoursText(t.labourHours)},
                  {"Setup, design", hoursText(quote.setupHours) + ", " + hoursText(quote.designHours)}},
                 2);
@@ -64,7 +60,8 @@ void drawMaterialSection(AppContext& app, PageFlow& flow, const Quote& quote) {
   drawHeading(app, flow, "Material for one run");
   std::vector<std::vector<std::string>> rows;
   for (const QuoteSheet& sheet : quote.job.sheets)
-    rows.push_back({sheet.name, sheetSizeText(app, sheet), costSource(sheet), moneyText(quote.rates, sheetCost(sheet))});
+    rows.push_back(
+        {sheet.name, sheetSizeText(app, sheet), costSource(sheet), moneyText(quote.rates, sheetCost(sheet))});
   drawTable(app, flow, kMaterialColumns, rows, {});
 }
 
@@ -100,7 +97,8 @@ void drawCostSection(AppContext& app, PageFlow& flow, const Quote& quote, const 
   rows.push_back(
       {"Overhead", atRate(r, t.machineHours + t.labourHours, r.overheadRate), moneyText(r, t.overheadCost)});
   if (t.setupCost > 0)
-    rows.push_back({"Setup", atRate(r, quote.setupHours, r.labourRate + r.overheadRate) + " (labour and overhead)",
+    rows.push_back({"Setup",
+                    atRate(r, quote.setupHours, r.labourRate + r.overheadRate) + " (labour and overhead)",
                     moneyText(r, t.setupCost)});
   if (t.designCost > 0)
     rows.push_back({"Design", atRate(r, quote.designHours, r.designRate), moneyText(r, t.designCost)});

@@ -54,7 +54,8 @@ std::string paymentLabel(const Payment& payment) {
   return label;
 }
 
-std::vector<TotalsRow> invoiceTotalsRows(const Quote& quote, const QuoteTotals& totals, const PaymentState& state) {
+std::vector<TotalsRow> invoiceTotalsRows(const Quote& quote, const QuoteTotals& totals,
+                                         const PaymentState& state) {
   std::vector<const Payment*> counted;
   for (const Payment& payment : quote.invoice.payments)
     if (payment.amount != 0) counted.push_back(&payment);
@@ -92,11 +93,11 @@ void drawPaidStamp(PageFlow& flow, const Invoice& invoice, double totalsTop) {
   const double top = totalsTop - 2.8;
   addRect(doc, flow.page, kPageMargin, top, width, 15, false, paidStampColor, 0.6);
   addRect(doc, flow.page, kPageMargin + 1, top + 1, width - 2, 13, false, paidStampColor, 0.2);
-  addTextAligned(doc, flow.page, kPageMargin, latest ? top + 8 : top + 10, width, "PAID", 17, paCenter, pfBold,
-                 paidStampColor);
+  addTextAligned(doc, flow.page, kPageMargin, latest ? top + 8 : top + 10, width, "PAID", 17, paCenter,
+                 pfBold, paidStampColor);
   if (latest)
-    addTextAligned(doc, flow.page, kPageMargin, top + 12.4, width, displayDate(*latest), 7.5, paCenter, pfRegular,
-                   paidStampColor);
+    addTextAligned(doc, flow.page, kPageMargin, top + 12.4, width, displayDate(*latest), 7.5, paCenter,
+                   pfRegular, paidStampColor);
   flow.y = std::max(flow.y, top + 18);
 }
 

@@ -60,7 +60,8 @@ void drawTableRow(TableLayout& layout, const std::vector<std::string>& cells, Pd
     for (size_t i = 0; i < lines[k].size(); ++i)
       drawTableCell(k, lines[k][i], flow.y + double(i) * kTableLineStep, face, inkColor, layout);
   const double ruleY = flow.y - 4 + height;
-  addLine(*layout.doc, flow.page, kPageMargin, ruleY, kPageMargin + layout.tableWidth, ruleY, 0.1, ruleColor, false);
+  addLine(*layout.doc, flow.page, kPageMargin, ruleY, kPageMargin + layout.tableWidth, ruleY, 0.1, ruleColor,
+          false);
   flow.y += height;
 }
 
@@ -89,7 +90,8 @@ void drawTable(AppContext& app, PageFlow& flow, std::span<const TableColumn> col
                const std::vector<std::vector<std::string>>& rows, const std::vector<int32_t>& boldRows) {
   TableLayout layout = layoutTable(app, flow, columns);
   drawTableTitles(layout);
-  for (size_t r = 0; r < rows.size(); ++r) drawTableRow(layout, rows[r], isBoldRow(boldRows, r) ? pfBold : pfRegular);
+  for (size_t r = 0; r < rows.size(); ++r)
+    drawTableRow(layout, rows[r], isBoldRow(boldRows, r) ? pfBold : pfRegular);
   flow.y += 2;
 }
 

@@ -78,8 +78,8 @@ std::string sheetParagraph(AppContext& app, const QuoteSheet& sheet, bool named)
 }
 
 std::string runsSentence(const Quote& quote, const QuoteTotals& totals) {
-  return "Made " + std::to_string(std::max(quote.perRun, 1)) + " at a time, in " + std::to_string(totals.runs) +
-         " run" + (totals.runs == 1 ? "" : "s") + ".";
+  return "Made " + std::to_string(std::max(quote.perRun, 1)) + " at a time, in " +
+         std::to_string(totals.runs) + " run" + (totals.runs == 1 ? "" : "s") + ".";
 }
 
 const TableColumn kQuoteLineColumns[] = {
@@ -125,8 +125,8 @@ std::string sheetSizeText(AppContext& app, const QuoteSheet& sheet) {
   static const Job noJob;
   const Job& job = app.document ? app.document->job : noJob;
   std::string text = sheet.material.empty() ? std::string() : sheet.material + ", ";
-  return text + formatNumber(toJobUnits(job, sheet.width), 1) + " x " + formatNumber(toJobUnits(job, sheet.height), 1) +
-         " x " + formatJobLength(job, sheet.thickness, 2);
+  return text + formatNumber(toJobUnits(job, sheet.width), 1) + " x " +
+         formatNumber(toJobUnits(job, sheet.height), 1) + " x " + formatJobLength(job, sheet.thickness, 2);
 }
 
 void drawDescription(AppContext& app, PageFlow& flow, const Quote& quote, const QuoteTotals& totals,
@@ -169,14 +169,16 @@ std::vector<TotalsRow> totalsRows(const Quote& quote, const QuoteTotals& totals,
     const std::string_view typed = trimSpace(quote.discountLabel);
     std::string label = typed.empty() ? std::string("Discount") : std::string(typed);
     // A discount that also names an amount is not the percentage alone: the percentage would mislead.
-    if (quote.discountPercent > 0 && quote.discountAmount <= 0) label += " (" + percentText(quote.discountPercent) + ")";
+    if (quote.discountPercent > 0 && quote.discountAmount <= 0)
+      label += " (" + percentText(quote.discountPercent) + ")";
     rows.push_back({std::move(label), moneyText(rates, -totals.discount), false});
   }
   if (discounted && taxed) rows.push_back({"Price before tax", moneyText(rates, totals.net), false});
   if (totals.tax1 > 0) {
     const std::string_view name = trimSpace(rates.taxName);
-    rows.push_back({(name.empty() ? std::string("Tax") : std::string(name)) + " " + percentText(rates.taxRate),
-                    moneyText(rates, totals.tax1), false});
+    rows.push_back(
+        {(name.empty() ? std::string("Tax") : std::string(name)) + " " + percentText(rates.taxRate),
+         moneyText(rates, totals.tax1), false});
   }
   if (totals.tax2 > 0)
     rows.push_back({std::string(trimSpace(rates.tax2Name)) + " " + percentText(rates.tax2Rate),
@@ -195,12 +197,14 @@ void drawTotals(PageFlow& flow, const std::vector<TotalsRow>& rows) {
     if (row.emphasised) {
       addRect(doc, flow.page, boxX, flow.y - 4.6, boxWidth, 7, true, bandColor, 0);
       addText(doc, flow.page, boxX + 1.5, flow.y, row.label, 10.5, pfBold, inkColor);
-      addTextAligned(doc, flow.page, boxX, flow.y, boxWidth - 1.5, row.amount, 10.5, paRight, pfBold, inkColor);
+      addTextAligned(doc, flow.page, boxX, flow.y, boxWidth - 1.5, row.amount, 10.5, paRight, pfBold,
+                     inkColor);
       flow.y += 7.5;
     } else {
       const std::string label = fitText(doc, row.label, boxWidth - 32, 9, pfRegular);
       addText(doc, flow.page, boxX + 1.5, flow.y, label, 9, pfRegular, inkColor);
-      addTextAligned(doc, flow.page, boxX, flow.y, boxWidth - 1.5, row.amount, 9, paRight, pfRegular, inkColor);
+      addTextAligned(doc, flow.page, boxX, flow.y, boxWidth - 1.5, row.amount, 9, paRight, pfRegular,
+                     inkColor);
       flow.y += 5.4;
     }
   }

@@ -40,7 +40,8 @@ void drawParagraph(AppContext& app, PageFlow& flow, std::string_view text, doubl
 void drawParagraphLines(AppContext& app, PageFlow& flow, const std::vector<std::string>& texts);
 // "Birch plywood, 600 x 400 x 18 mm" in the current document's units.
 std::string sheetSizeText(AppContext& app, const QuoteSheet& sheet);
-void drawDescription(AppContext& app, PageFlow& flow, const Quote& quote, const QuoteTotals& totals, bool showRuns);
+void drawDescription(AppContext& app, PageFlow& flow, const Quote& quote, const QuoteTotals& totals,
+                     bool showRuns);
 void drawQuoteLines(AppContext& app, PageFlow& flow, const Quote& quote, const QuoteTotals& totals);
 // "12.5%", "10%".
 std::string percentText(double value);

@@ -49,8 +49,8 @@ void drawQuoteTotals(AppContext& app, PageFlow& flow, const Quote& quote, const 
     const double boxWidth = std::min(cw, 92.0);
     const std::string note = "Deposit with the order (" + formatNumber(quote.rates.depositPercent, 2) +
                              "%): " + moneyText(quote.rates, totals.deposit);
-    addTextAligned(*flow.doc, flow.page, kPageMargin + cw - boxWidth, flow.y, boxWidth - 1.5, note, 8.5, paRight,
-                   pfRegular, mutedColor);
+    addTextAligned(*flow.doc, flow.page, kPageMargin + cw - boxWidth, flow.y, boxWidth - 1.5, note, 8.5,
+                   paRight, pfRegular, mutedColor);
     flow.y += 5;
   }
   flow.y += 1;
@@ -87,7 +87,8 @@ std::vector<std::string> termLines(const Quote& quote, const QuoteTotals& totals
   const std::string_view lead = trimSpace(quote.leadTime);
   if (!lead.empty()) lines.push_back("Lead time: " + std::string(lead) + ".");
   if (asksDeposit(quote, totals))
-    lines.push_back("A deposit of " + percentText(rates.depositPercent) + " (" + moneyText(rates, totals.deposit) +
+    lines.push_back("A deposit of " + percentText(rates.depositPercent) + " (" +
+                    moneyText(rates, totals.deposit) +
                     ") confirms the order; the balance is due when the work is done.");
   else if (rates.depositPercent >= 100 && totals.total > 0)
     lines.push_back("Payment in full confirms the order.");

@@ -39,9 +39,11 @@ std::vector<std::string> breakdownPages(AppContext& app, const Quote& q, size_t&
   for (size_t p = 0; p < pages.size(); ++p) {
     const bool ours = p >= quotePageCount;
     EXPECT_EQ(quotepagetest::hasLine(pages[p], "Oakleaf Joinery", {"Cost Breakdown"}), ours) << p;
-    EXPECT_EQ(quotepagetest::hasLine(pages[p], "No. Q-0001  \u00b7  for the shop, not the customer", {}), ours) << p;
-    const PdfItem* ref =
-        quotepagetest::itemWithText(*flow.doc, int32_t(p), "No. Q-0001  \u00b7  for the shop, not the customer");
+    EXPECT_EQ(quotepagetest::hasLine(pages[p], "No. Q-0001  \u00b7  for the shop, not the customer", {}),
+              ours)
+        << p;
+    const PdfItem* ref = quotepagetest::itemWithText(*flow.doc, int32_t(p),
+                                                     "No. Q-0001  \u00b7  for the shop, not the customer");
     EXPECT_EQ(ref != nullptr, ours) << p;
   }
   pages.erase(pages.begin(), pages.begin() + std::ptrdiff_t(std::min(quotePageCount, pages.size())));
@@ -119,9 +121,7 @@ TEST(CostBreakdown, SectionsOverATableOfQuotes) {
         {"Discounts", {"-$12.00"}}},
        {}},
       {"nothing priced",
-       [](Quote& q) {
-         q = newQuote(q.rates, "Q-0001", "2026-01-30");
-       },
+       [](Quote& q) { q = newQuote(q.rates, "Q-0001", "2026-01-30"); },
        {{"Margin", {"0% of the price"}}, {"Cost of 1 part", {}}},
        {"Tax  "}},
   };

@@ -60,7 +60,9 @@ TEST(InvoicePage, PaymentsBalanceAndStampOverATableOfInvoices) {
        {"Paid", "PAID", "Balance due", "Made 4 at a time", "Thank you."},
        false},
       {"a cheque",
-       [](Quote& q) { q.invoice.payments = {{"2026-03-05", 100, " cheque 114 "}}; },
+       [](Quote& q) {
+         q.invoice.payments = {{"2026-03-05", 100, " cheque 114 "}};
+       },
        {{"Total", {"$588.39"}},
         {"Paid 5 March 2026, cheque 114", {"-$100.00"}},
         {"Balance due (CAD)", {"$488.39"}},
@@ -69,12 +71,16 @@ TEST(InvoicePage, PaymentsBalanceAndStampOverATableOfInvoices) {
        {"Total due", "Total (CAD)", "PAID"},
        false},
       {"paid back and an undated payment",
-       [](Quote& q) { q.invoice.payments = {{"next week", 200, ""}, {"2026-03-06", -40, ""}, {"2026-03-07", 0, "x"}}; },
+       [](Quote& q) {
+         q.invoice.payments = {{"next week", 200, ""}, {"2026-03-06", -40, ""}, {"2026-03-07", 0, "x"}};
+       },
        {{"Paid", {"-$200.00"}}, {"Paid back 6 March 2026", {"$40.00"}}, {"Balance due (CAD)", {"$428.39"}}},
        {"next week", "7 March 2026", "PAID"},
        false},
       {"overpaid by 20",
-       [](Quote& q) { q.invoice.payments = {{"2026-03-10", 608.39, ""}}; },
+       [](Quote& q) {
+         q.invoice.payments = {{"2026-03-10", 608.39, ""}};
+       },
        {{"Paid 10 March 2026", {"-$608.39"}},
         {"Credit (CAD)", {"$20.00"}},
         {"PAID", {}},
@@ -82,7 +88,9 @@ TEST(InvoicePage, PaymentsBalanceAndStampOverATableOfInvoices) {
        {"Balance due", "Please pay", "E-transfer"},
        true},
       {"paid exactly",
-       [](Quote& q) { q.invoice.payments = {{"2026-03-10", 300, ""}, {"2026-03-12", 288.39, ""}, {"2026-03-15", 0, ""}}; },
+       [](Quote& q) {
+         q.invoice.payments = {{"2026-03-10", 300, ""}, {"2026-03-12", 288.39, ""}, {"2026-03-15", 0, ""}};
+       },
        {{"Balance due (CAD)", {"$0.00"}},
         {"PAID", {}},
         {"15 March 2026", {}},
@@ -112,7 +120,9 @@ TEST(InvoicePage, PaymentsBalanceAndStampOverATableOfInvoices) {
        {"PAID", "Thank you."},
        false},
       {"narrow page, paid",
-       [](Quote& q) { q.invoice.payments = {{"2026-03-10", 588.39, ""}}; },
+       [](Quote& q) {
+         q.invoice.payments = {{"2026-03-10", 588.39, ""}};
+       },
        {{"This invoice is paid in full. Thank you.", {}}},
        {"PAID"},
        false,
@@ -133,7 +143,8 @@ TEST(InvoicePage, PaymentsBalanceAndStampOverATableOfInvoices) {
     for (const std::string& a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
     bool stamp = false;
     for (const PdfItem& item : doc->pages[0].items)
-      if (item.kind == pikRect && item.color.g == paidStampColor.g && item.color.r == paidStampColor.r) stamp = true;
+      if (item.kind == pikRect && item.color.g == paidStampColor.g && item.color.r == paidStampColor.r)
+        stamp = true;
     EXPECT_EQ(stamp, c.stamp);
   }
 }

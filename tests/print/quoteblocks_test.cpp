@@ -22,7 +22,8 @@ struct DrawnLine {
 std::vector<DrawnLine> leftColumn(const PdfDoc& doc, double fromY) {
   std::vector<DrawnLine> out;
   for (const PdfItem& item : doc.pages[0].items)
-    if (item.kind == pikText && item.x == 14 && item.y > fromY + 2) out.push_back({item.text, item.y, item.size, item.face});
+    if (item.kind == pikText && item.x == 14 && item.y > fromY + 2)
+      out.push_back({item.text, item.y, item.size, item.face});
   return out;
 }
 
@@ -82,8 +83,9 @@ TEST(QuoteBlocks, DetailsColumnWrapsAndPushesRowsDown) {
   };
   const Case cases[] = {
       {"short", "Q-0001", 1},
-      {"long", "Cabinet doors for the kitchen of the house on the hill, with the hinges bored and the edges "
-               "rounded over",
+      {"long",
+       "Cabinet doors for the kitchen of the house on the hill, with the hinges bored and the edges "
+       "rounded over",
        0},  // counted from the wrapping below
   };
   for (const Case& c : cases) {

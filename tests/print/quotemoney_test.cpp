@@ -24,7 +24,8 @@ Json pricedByOracle(const Json& input) {
   EXPECT_TRUE(testsupport::writeFile(in, jsonText(input)));
   std::string log;
   const int rc = testsupport::runTool(
-      {"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/../../quotes/data/quote_oracle.py", "totals", in, out},
+      {"/usr/bin/python3", std::string(MIRSEL_TEST_DATA) + "/../../quotes/data/quote_oracle.py", "totals", in,
+       out},
       &log, &log);
   EXPECT_EQ(rc, 0) << log;
   Json result = rc == 0 ? parseJson(testsupport::readFile(out)) : Json();
@@ -99,7 +100,8 @@ std::set<std::string> allowedMoney(const Quote& q, const Json& own, const std::v
     add(at["net"].get<double>());
     add(at["net"].get<double>() / at["parts"].get<int64_t>());
   }
-  for (double rate : {r.machineRate, r.labourRate, r.designRate, r.overheadRate, r.labourRate + r.overheadRate})
+  for (double rate :
+       {r.machineRate, r.labourRate, r.designRate, r.overheadRate, r.labourRate + r.overheadRate})
     add(rate);
   for (const QuoteSheet& sheet : q.job.sheets) add(sheetCost(sheet));
   double paid = 0;
@@ -161,7 +163,8 @@ TEST(QuoteMoney, EveryAmountOnThePagesIsTheArithmeticsOwn) {
     const std::set<std::string> seen(found.begin(), found.end());
     for (const char* key : {"subtotal", "total", "net"})
       EXPECT_EQ(seen.count(moneyText(q.rates, own[key].get<double>())), 1u) << key;
-    for (const Json& line : own["lines"]) EXPECT_EQ(seen.count(moneyText(q.rates, line[3].get<double>())), 1u);
+    for (const Json& line : own["lines"])
+      EXPECT_EQ(seen.count(moneyText(q.rates, line[3].get<double>())), 1u);
     if (own["deposit"].get<double>() > 0 && q.rates.depositPercent < 100) {
       EXPECT_EQ(seen.count(moneyText(q.rates, own["deposit"].get<double>())), 1u);
     }

@@ -34,7 +34,8 @@ PdfDocPtr quotePages(AppContext& app, const Quote& q) {
 }
 
 TEST(QuotePage, SectionsOverATableOfQuotes) {
-  const std::string deposit = "A deposit of 50% ($294.20) confirms the order; the balance is due when the work is done.";
+  const std::string deposit =
+      "A deposit of 50% ($294.20) confirms the order; the balance is due when the work is done.";
   const QuotePageCase cases[] = {
       {"worked example",
        [](Quote&) {},
@@ -62,23 +63,34 @@ TEST(QuotePage, SectionsOverATableOfQuotes) {
        {"Other quantities", "Notes", "Lead time", "Quantity discount"}},
       {"material, machining and labour",
        [](Quote& q) { q.detail = psBreakdown; },
-       {{"Material", {"10"}}, {"Machining", {"10"}}, {"Labour and finishing", {"10"}}, {"Total (CAD)", {"$588.39"}}},
+       {{"Material", {"10"}},
+        {"Machining", {"10"}},
+        {"Labour and finishing", {"10"}},
+        {"Total (CAD)", {"$588.39"}}},
        {"Parts as drawn  "}},
       {"break at 50",
-       [](Quote& q) { q.breaks = {{50, 10}}; },
+       [](Quote& q) {
+         q.breaks = {{50, 10}};
+       },
        {{"Other quantities", {}},
         {"Quantity", {"Quantity discount", "Each", "Price before tax"}},
         {"10  (this quote)", {"-", "$52.07", "$520.70"}},
         {"50", {"10%"}},
         {"Each is the whole price shared over the parts, setup included.", {}}},
        {}},
-      {"break at the quote's own quantity", [](Quote& q) { q.breaks = {{10, 5}}; },
-       {{"Quantity discount (5%)", {"-$26.04"}}}, {"Other quantities"}},
+      {"break at the quote's own quantity",
+       [](Quote& q) {
+         q.breaks = {{10, 5}};
+       },
+       {{"Quantity discount (5%)", {"-$26.04"}}},
+       {"Other quantities"}},
       {"full payment asked",
        [](Quote& q) { q.rates.depositPercent = 100; },
        {{"Payment in full confirms the order.", {}}},
        {"Deposit with the order", "A deposit of"}},
-      {"no deposit", [](Quote& q) { q.rates.depositPercent = 0; }, {},
+      {"no deposit",
+       [](Quote& q) { q.rates.depositPercent = 0; },
+       {},
        {"Deposit with the order", "A deposit of", "Payment in full"}},
       {"no terms at all",
        [](Quote& q) {
@@ -89,7 +101,9 @@ TEST(QuotePage, SectionsOverATableOfQuotes) {
        },
        {},
        {"Terms", "Valid until", "valid until"}},
-      {"unparsable date", [](Quote& q) { q.date = "soon"; }, {{"Ann Smith", {"Date", "soon"}}},
+      {"unparsable date",
+       [](Quote& q) { q.date = "soon"; },
+       {{"Ann Smith", {"Date", "soon"}}},
        {"Valid until", "valid until"}},
       {"lead time and notes",
        [](Quote& q) {
@@ -131,7 +145,8 @@ TEST(QuotePage, TheQuotesOwnQuantityIsTheBoldRow) {
   PdfDocPtr doc = quotePages(*app, q);
   std::vector<std::string> quantities;
   for (const PdfItem& item : doc->pages[0].items)
-    if (item.kind == pikText && item.x == 15.5 && (item.text == "5" || item.text.rfind("10", 0) == 0 || item.text == "50"))
+    if (item.kind == pikText && item.x == 15.5 &&
+        (item.text == "5" || item.text.rfind("10", 0) == 0 || item.text == "50"))
       quantities.push_back(item.text);
   EXPECT_EQ(quantities, (std::vector<std::string>{"5", "10  (this quote)", "50"}));
   EXPECT_EQ(quotepagetest::itemWithText(*doc, 0, "10  (this quote)")->face, pfBold);
@@ -144,7 +159,8 @@ TEST(QuotePage, TheQuotesOwnQuantityIsTheBoldRow) {
 TEST(QuotePage, LongPriceTableBreaksWithRepeatedTitles) {
   AppContextRef app = quotepagetest::shopApp();
   Quote q = quotepagetest::exampleQuote();
-  for (int i = 1; i <= 45; ++i) q.items.push_back({"Brass hinge, pattern " + std::to_string(i), 2, 3.5, false});
+  for (int i = 1; i <= 45; ++i)
+    q.items.push_back({"Brass hinge, pattern " + std::to_string(i), 2, 3.5, false});
   PdfDocPtr doc = quotePages(*app, q);
   const std::vector<std::string> pages = quotepagetest::layoutPages(*doc, "quotelong");
   ASSERT_EQ(pages.size(), doc->pages.size());

@@ -129,7 +129,8 @@ inline std::string singleBlanks(std::string text) {
 
 // Whether a line of the text holds `first` followed, in this order, by each of `also`, blanks
 // inside each taken as pdftotext writes them.
-inline bool hasLine(const std::string& text, const std::string& firstText, const std::vector<std::string>& alsoTexts) {
+inline bool hasLine(const std::string& text, const std::string& firstText,
+                    const std::vector<std::string>& alsoTexts) {
   const std::string first = singleBlanks(firstText);
   std::vector<std::string> also;
   for (const std::string& a : alsoTexts) also.push_back(singleBlanks(a));

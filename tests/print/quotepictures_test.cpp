@@ -18,8 +18,8 @@ void expectLooksAsBefore(const PdfDoc& doc, int page, const std::string& name) {
   const std::string pdf = printtest::renderChecked(doc, name);
   const std::string prefix = testsupport::scratchPath(name + "-drawn");
   std::string out;
-  ASSERT_EQ(testsupport::runTool({"pdftoppm", "-png", "-r", "40", "-singlefile", "-f", std::to_string(page), "-l",
-                                  std::to_string(page), pdf, prefix},
+  ASSERT_EQ(testsupport::runTool({"pdftoppm", "-png", "-r", "40", "-singlefile", "-f", std::to_string(page),
+                                  "-l", std::to_string(page), pdf, prefix},
                                  out),
             0)
       << out;
