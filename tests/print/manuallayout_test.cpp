@@ -168,6 +168,21 @@ TEST(ManualLayout, SampleBookReadsBackWithContentsHeadersLinksAndBookmarks) {
   for (const std::string& want : titleTexts)
     EXPECT_NE(title.find(want), std::string::npos) << want << " missing from the title page:\n" << title;
   EXPECT_EQ(title.find("Mirsel User Manual"), std::string::npos) << "the title page has no running header";
+  bool versionLine = false;
+  for (const PdfItem& item : doc->pages[0].items)
+    versionLine = versionLine || item.text == "Version 1.2.3   \u00b7   " + todayText();
+  EXPECT_TRUE(versionLine);
+
+  // Page numbers of chapters in the accent colour, of sections muted, the leaders in the rule grey.
+  const auto colourOf = [&](const std::string& text, double x) {
+    for (const PdfItem& item : doc->pages[1].items)
+      if (item.kind == pikText && item.text == text && item.x > x) return item.color;
+    return PdfColor{-1, -1, -1};
+  };
+  const auto same = [](PdfColor a, PdfColor b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+  EXPECT_TRUE(same(colourOf("4", 150), accentColor)) << "the chapter Cutting";
+  EXPECT_TRUE(same(colourOf("5", 150), mutedColor)) << "the section Cutting Speeds";
+  EXPECT_TRUE(same(colourOf(".", 14), ruleColor));
 
   // The contents list headings of levels 1 and 2; each number is the page the heading is printed
   // on, whose running header names the heading's chapter.
