@@ -32,4 +32,7 @@ PdfDocPtr layoutManual(const ManualLayoutInput& input);
 // The running header of a chapter page: the title and the rule beneath it.
 void drawManualPageHeader(PdfDoc& doc, int32_t page, const std::string& title);
 
+// A date as the title page writes it: "5 March 2026".
+std::string manualDateText(int32_t year, int32_t month, int32_t day);
+
 }  // namespace mirsel
