@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/calendar.h"
 #include "help/richlayout.h"
 #include "print/pageflow.h"
 
@@ -27,8 +28,6 @@ constexpr double kManualContentsStep = 6.2;
 constexpr double kManualContentsTop = 36;
 constexpr double kManualHeadingLift = 4;
 
-const char* const kManualMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                           "July",    "August",   "September", "October", "November", "December"};
 
 // A link to a heading, written once every heading has its page.
 struct ManualPendingLink {
@@ -292,7 +291,7 @@ const HelpBook& manualBookOrEmpty(const HelpBookRef& book) {
 }  // namespace
 
 std::string manualDateText(int32_t year, int32_t month, int32_t day) {
-  return std::to_string(day) + " " + kManualMonthNames[std::clamp(month, 1, 12) - 1] + " " + std::to_string(year);
+  return std::to_string(day) + " " + std::string(monthName(month)) + " " + std::to_string(year);
 }
 
 PdfDocPtr layoutManual(const ManualLayoutInput& input) {

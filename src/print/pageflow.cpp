@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/fileio.h"
+#include "base/calendar.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "codecs/bitmap.h"
@@ -21,8 +22,6 @@ namespace {
 constexpr double kLogoBoxWidth = 34;
 constexpr double kLogoBoxHeight = 16;
 constexpr double kHeaderLineStep = 3.8;
-constexpr const char* kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
 
 std::string twoDigits(int32_t v) {
   std::string s = std::to_string(v);
@@ -84,7 +83,7 @@ PrintState& printOf(AppContext& app) {
 }
 
 std::string headerDateText(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute) {
-  return std::to_string(day) + " " + kMonthNames[std::clamp(month, 1, 12) - 1] + " " + std::to_string(year) +
+  return std::to_string(day) + " " + std::string(monthName(month)) + " " + std::to_string(year) +
          "  " + twoDigits(hour) + ":" + twoDigits(minute);
 }
 

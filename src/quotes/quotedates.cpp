@@ -5,14 +5,13 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/calendar.h"
 #include "base/text.h"
 
 namespace mirsel {
 
 namespace {
 
-const char* const kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                     "July",    "August",   "September", "October", "November", "December"};
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
@@ -63,7 +62,8 @@ std::string displayDate(std::string_view text) {
   const auto d = tryParseDate(text);
   if (!d) return std::string(text);
   const std::string iso = isoDateText(*d);
-  return std::to_string(unsigned(d->day())) + " " + kMonthNames[unsigned(d->month()) - 1] + " " + iso.substr(0, 4);
+  return std::to_string(unsigned(d->day())) + " " + std::string(monthName(int(unsigned(d->month())))) + " " +
+         iso.substr(0, 4);
 }
 
 std::string todayText() {
