@@ -6,17 +6,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "gpu/gpu.h"
 #include "help/helpbook.h"
+#include "help/richeditor.h"
 #include "state/appcontext.h"
 
 namespace mirsel {
 
 struct PdfDoc;
+struct DocumentData;
 
 // One picture of the views' texture cache; texture null and 0 x 0 when it could not be had.
 struct ImageEntry {
@@ -73,6 +76,17 @@ struct HelpState {
   // Milliseconds on a monotonic clock; tests give their own.
   std::function<double()> viewClock;
   std::unordered_map<std::string, NoteFileHash> noteHashes;
+
+  // The Project Notes: which notes are edited (0 the project's, n the notes of sheet n - 1), the
+  // formatted editor and the document it was made from, the Markdown source editor while shown.
+  int32_t notesTarget = 0;
+  RichEditorRef notesEditor;
+  std::shared_ptr<DocumentData> notesOwner;
+  RichEditorRef notesSourceEditor;
+  // The picture sources the notes held when they were read from the project: they came with the
+  // project, not from this session's editing, so they are never copied into it.
+  std::set<std::string> notesProjectSources;
+  bool notesFocusRequest = false;
 };
 
 // The context's help record, made on first use.
