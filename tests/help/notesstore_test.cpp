@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/projectfile.h"
 #include "codecs/image.h"
 #include "codecs/png.h"
 #include "document/document.h"
@@ -233,6 +234,26 @@ TEST(NotesStore, OnlyPicturesPlacedThisSessionAreCopiedIn) {
   syncNotes(w.app);
   EXPECT_EQ(w.app.document->noteFiles.size(), 2u);
   EXPECT_NE(w.app.document->notes.find("embedded:typed.png"), std::string::npos) << w.app.document->notes;
+}
+
+TEST(NotesStore, PicturesAndNotesComeBackFromASavedProject) {
+  NotesWorld w;
+  const std::string png = w.file("pics/board.png", notesPng(21));
+  insertImageFile(w.app, png);
+  setNotesTarget(w.app, 2);
+  w.typeAtEnd(" with glue");
+  setNotesTarget(w.app, 0);
+  const std::string path = w.dir.str("project/saved.mirsel");
+  ASSERT_TRUE(saveProject(w.app, path)) << w.app.status.message;
+  const ProjectLoad load = readProjectFile(path);
+  ASSERT_EQ(load.error, "");
+  ASSERT_TRUE(load.document);
+  EXPECT_EQ(load.document->notes, w.app.document->notes);
+  EXPECT_NE(load.document->notes.find("![board](embedded:board.png)"), std::string::npos) << load.document->notes;
+  EXPECT_EQ(sheetNotesAt(*load.document, 1), "Sheet two with glue\n");
+  ASSERT_EQ(load.document->noteFiles.size(), 1u);
+  EXPECT_EQ(load.document->noteFiles[0].name, "board.png");
+  EXPECT_EQ(load.document->noteFiles[0].bytes, notesPng(21));
 }
 
 }  // namespace
