@@ -146,6 +146,17 @@ TEST_F(MarkdownViewTest, ScreenContextSizesAndLaysOut) {
   EXPECT_EQ(top->face, ffBold);
   EXPECT_NEAR(top->x, uiMeasure(app, "Oak ", ffRegular, 14), 0.5);
   destroyLaidOut(laid);
+
+  // The caret stops of a laid-out word are the widths of its prefixes, kerning pairs included.
+  const std::string word = "AVATAR";
+  LaidOut kerned = layoutRichText(*markdownToRichDoc(word), ctx, 400, {});
+  ASSERT_FALSE(kerned.bands.empty());
+  ASSERT_FALSE(kerned.bands[0].carets.empty());
+  const std::vector<double>& stops = kerned.bands[0].carets[0].stops;
+  ASSERT_EQ(stops.size(), word.size() + 1);
+  for (size_t k = 0; k <= word.size(); ++k)
+    EXPECT_EQ(stops[k], uiMeasure(app, word.substr(0, k), ffRegular, ctx.baseSize)) << k;
+  destroyLaidOut(kerned);
   destroyLayoutContext(ctx);
 
   useScale(2.0);
