@@ -6,6 +6,9 @@
 
 #include "app/shell.h"
 #include "app/startpages.h"
+#include "help/markdownview.h"
+#include "help/richlayout.h"
+#include "help/richmarkdown.h"
 #include "state/appcontext.h"
 #include "state/settings.h"
 #include "ui/canvas.h"
@@ -18,46 +21,6 @@ namespace mirsel {
 namespace {
 
 double agreementRound(double x) { return std::round(x); }
-
-// One block of the document: a heading (level 1 or 2), a list item, or a paragraph (level 0).
-struct Block {
-  int level = 0;
-  bool item = false;
-  std::string text;
-};
-
-std::vector<Block> agreementBlocks(const std::string& markdown) {
-  std::vector<Block> blocks;
-  Block current;
-  const auto finish = [&] {
-    if (!current.text.empty()) blocks.push_back(current);
-    current = Block{};
-  };
-  size_t start = 0;
-  while (start <= markdown.size()) {
-    size_t end = markdown.find('\n', start);
-    if (end == std::string::npos) end = markdown.size();
-    std::string line = markdown.substr(start, end - start);
-    start = end + 1;
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-    if (line.empty()) {
-      finish();
-    } else if (line.starts_with("## ") || line.starts_with("# ")) {
-      finish();
-      current.level = line[1] == '#' ? 2 : 1;
-      current.text = line.substr(size_t(current.level) + 1);
-      finish();
-    } else if (line.starts_with("- ")) {
-      finish();
-      current.item = true;
-      current.text = line.substr(2);
-    } else {
-      current.text += (current.text.empty() ? "" : " ") + line;
-    }
-  }
-  finish();
-  return blocks;
-}
 
 // The page's keys while no widget has the keyboard: each moves the scroll and is used up.
 void agreementKeys(UiContext& ui, double& scroll, double viewH, double maxScroll, double s) {
@@ -104,28 +67,15 @@ void agreementScrollBar(AppContext& app, const Rect& rect, double contentH, doub
 
 }  // namespace
 
-AgreementLayout layoutAgreement(UiContext& ui, const std::string& markdown, double width) {
-  AgreementLayout layout;
-  layout.width = width;
-  const double body = fontSize(ui);
-  double y = 0;
-  bool first = true;
-  for (const Block& block : agreementBlocks(markdown)) {
-    const double size = block.level == 1 ? 1.45 * body : block.level == 2 ? 1.15 * body : body;
-    if (!first) y += (block.level ? 1.1 : 0.6) * body;
-    first = false;
-    const double indent = block.item ? 1.4 * body : 0;
-    const std::vector<std::string> lines = wrapText(ui, block.text, width - indent, size);
-    for (size_t i = 0; i < lines.size(); ++i) {
-      y += 1.45 * size;
-      std::string text = lines[i];
-      if (block.item) text = (i == 0 ? "\xE2\x80\xA2  " : "    ") + text;
-      layout.lines.push_back({text, y - 0.35 * size, size, block.level > 0});
-    }
-  }
-  layout.height = y;
-  return layout;
+namespace {
+
+// The agreement as rich text, parsed on first use and kept for the life of the process.
+const RichDoc& agreementDoc() {
+  static const RichDocRef doc = markdownToRichDoc(agreementText());
+  return *doc;
 }
+
+}  // namespace
 
 double agreementMaxScroll(double contentHeight, double viewHeight) { return contentHeight - viewHeight; }
 
@@ -160,8 +110,15 @@ void drawAgreementText(AppContext& app, const Rect& rect) {
   StartPagesState& pages = startPagesOf(app);
   const double s = ui.scale, b = ui.theme.scrollbarWidth * s;
   const double width = std::max(rect.w - b - 40 * s, 200 * s);
-  if (pages.agreementLayout.width != width) pages.agreementLayout = layoutAgreement(ui, agreementText(), width);
-  const double contentH = pages.agreementLayout.height + 40 * s;
+  if (ui.recordRects) ui.namedRects["agreement:text"] = rect;
+  if (!pages.agreementLayout || pages.agreementLayoutWidth != width) {
+    LayoutContext ctx = makeViewLayoutContext(app, fontSize(ui));
+    pages.agreementLayout = std::make_shared<LaidOut>(layoutRichText(agreementDoc(), ctx, width, {}));
+    pages.agreementLayoutWidth = width;
+    destroyLayoutContext(ctx);
+  }
+  const LaidOut& laid = *pages.agreementLayout;
+  const double contentH = laid.height + 40 * s;
   const double sm = agreementMaxScroll(contentH, rect.h);
   if (sm > 0) pages.agreementScroll -= scrollBehavior(ui, widgetId(ui, "eulapage"), rect, 48 * s, b);
   agreementKeys(ui, pages.agreementScroll, rect.h, sm, s);
@@ -171,11 +128,10 @@ void drawAgreementText(AppContext& app, const Rect& rect) {
   fillRect(c, rect, ui.theme.controlBg);
   strokeRect(c, rect, 1, ui.theme.divider);
   pushClip(c, {rect.x + 1, rect.y + 1, rect.w - b - 2, rect.h - 2});
-  const double top = rect.y + 20 * s - pages.agreementScroll;
-  for (const AgreementLine& line : pages.agreementLayout.lines) {
-    const double baseline = top + line.y;
-    if (baseline + line.size < rect.y || baseline - 1.5 * line.size > rect.y + rect.h) continue;
-    drawTextAt(ui, line.text, rect.x + 20 * s, baseline, ui.theme.text, line.size, line.bold ? 1 : 0);
+  const double left = rect.x + 20 * s, top = rect.y + 20 * s - pages.agreementScroll;
+  for (const LaidBand& band : laid.bands) {
+    if (top + band.y + band.height < rect.y || top + band.y > rect.y + rect.h) continue;
+    for (const DrawItem& item : band.drawItems) drawItemView(app, item, left, top + band.y);
   }
   popClip(c);
   if (sm > 0) agreementScrollBar(app, rect, contentH, sm);

@@ -10,15 +10,11 @@
 namespace mirsel {
 
 struct AppContext;
-struct AgreementLayout;
 struct UiContext;
 
 // The agreement's text, a Markdown document built into the program, and the version it asks for.
 const std::string& agreementText();
 inline constexpr const char* kAgreementVersion = "1.1.2";
-
-// The text laid out at a width: headings, paragraphs and list items broken into lines.
-AgreementLayout layoutAgreement(UiContext& ui, const std::string& markdown, double width);
 
 // The largest scroll of a text view, and whether a scroll counts as read to the end (within 4 s).
 double agreementMaxScroll(double contentHeight, double viewHeight);

@@ -13,18 +13,7 @@ namespace mirsel {
 struct AppContext;
 struct DialogState;
 
-// The agreement laid out for one width: each line with its place below the text's top.
-struct AgreementLine {
-  std::string text;
-  double y = 0;  // baseline below the top of the text
-  double size = 0;
-  bool bold = false;
-};
-struct AgreementLayout {
-  double width = -1;
-  double height = 0;
-  std::vector<AgreementLine> lines;
-};
+struct LaidOut;
 
 struct StartPagesState {
   // First-run agreement page.
@@ -32,7 +21,9 @@ struct StartPagesState {
   bool agreementMustAgree = false;
   bool agreementReachedEnd = false;
   double agreementScroll = 0;
-  AgreementLayout agreementLayout;
+  // The agreement laid out as rich text for the width it was made for.
+  std::shared_ptr<LaidOut> agreementLayout;
+  double agreementLayoutWidth = -1;
   bool agreementScrollDragging = false;
   double agreementDragStartY = 0, agreementDragStartValue = 0;
   // Welcome page.

@@ -195,6 +195,7 @@ void RecordingGpu::destroyBuffer(const GpuBuffer& b) {
 
 GpuTexture RecordingGpu::newTexture(int32_t width, int32_t height, TextureFormat format,
                                     const void*, bool linear, bool clamp) {
+  if (onNewTexture) onNewTexture(width, height);
   auto t = std::make_shared<RecTexture>();
   t->id = nextId_++;
   t->width = width;

@@ -29,6 +29,9 @@ class RecordingGpu final : public GpuBackendOps {
   // Runs at every gpuNewShader before anything is made, with the two sources; a test throws from it
   // to stand for a program that does not compile.
   std::function<void(const std::string& vertex, const std::string& fragment)> onNewShader;
+  // Runs at every gpuNewTexture before anything is made; a test throws from it to stand for a GPU
+  // with no room left.
+  std::function<void(int32_t width, int32_t height)> onNewTexture;
 
   void clear() { calls.clear(); }
 

@@ -1,5 +1,6 @@
-// The real program on its first start: after the splash the agreement page asks, and "I do not
-// agree" ends the program normally without writing an answer.
+// The real program on its first start: after the splash the agreement page asks, showing the
+// agreement as rich text (a bold heading, list discs) where scripted frames of the page put it,
+// and "I do not agree" ends the program normally without writing an answer.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include "app/startpages.h"
 #include "apprun.h"
 #include "base/jsontree.h"
+#include "codecs/png.h"
+#include "help/richlayout.h"
 #include "platform/xserver.h"
 #include "scriptedframe.h"
 #include "support/testsupport.h"
@@ -22,20 +25,61 @@ using testsupport::runTool;
 using testsupport::ScratchDir;
 using testsupport::writeFile;
 
-// Where the page puts its buttons in a window of 1500 x 900, from the same drawing in scripted frames.
-std::map<std::string, Rect> agreementButtons() {
+// Where the page puts its buttons, the first heading's first bold run and the first list disc in a
+// window of 1500 x 900, from the same drawing in scripted frames; the text items in window pixels.
+struct AgreementPlaces {
+  std::map<std::string, Rect> buttons;
+  DrawItem heading, disc;
+  bool found = false;
+};
+
+AgreementPlaces agreementPlaces() {
   ScriptedFrames frames(1500, 900, 1);
-  std::map<std::string, Rect> places;
-  frames.ui().widgetReport = [&](const std::string&, const std::string& label) { places[label] = frames.ui().lastRect; };
+  AgreementPlaces places;
+  frames.ui().widgetReport = [&](const std::string&, const std::string& label) {
+    places.buttons[label] = frames.ui().lastRect;
+  };
+  frames.ui().recordRects = true;
   openAgreementPage(*frames.app, true);
   for (int i = 0; i < 3; ++i) frames.frame({}, [&] { drawAgreementPage(*frames.app); });
+  const StartPagesState& pages = startPagesOf(*frames.app);
+  if (!pages.agreementLayout || !frames.ui().namedRects.count("agreement:text")) return places;
+  const Rect text = frames.ui().namedRects.at("agreement:text");
+  bool heading = false, disc = false;
+  for (const LaidBand& band : pages.agreementLayout->bands)
+    for (DrawItem item : band.drawItems) {
+      item.x += text.x + 20;
+      item.y += text.y + 20 + band.y;
+      if (!heading && item.kind == dkText && item.face == ffBold && item.y < text.y + text.h) {
+        places.heading = item;
+        heading = true;
+      }
+      if (!disc && item.kind == dkBullet && item.shape == bsDisc && item.y + item.h < text.y + text.h) {
+        places.disc = item;
+        disc = true;
+      }
+    }
+  places.found = heading && disc;
   return places;
 }
 
+// How many pixels of the picture's box are dark (the text colour, not the page's white).
+int agreementDarkPixels(const Image& image, double x0, double y0, double x1, double y1) {
+  int dark = 0;
+  const int32_t channels = image->channels;
+  for (int32_t y = std::max(0, int32_t(y0)); y < std::min(image->height, int32_t(y1 + 1)); ++y)
+    for (int32_t x = std::max(0, int32_t(x0)); x < std::min(image->width, int32_t(x1 + 1)); ++x) {
+      const uint8_t* px = &image->data[(size_t(y) * size_t(image->width) + size_t(x)) * size_t(channels)];
+      if (px[0] < 100 && px[channels >= 3 ? 1 : 0] < 100) ++dark;
+    }
+  return dark;
+}
+
 TEST(AgreementProgram, IDoNotAgreeQuitsAndLeavesTheAnswerAsItWas) {
-  const std::map<std::string, Rect> places = agreementButtons();
-  ASSERT_TRUE(places.count("I do not agree"));
-  const Rect button = places.at("I do not agree");
+  const AgreementPlaces places = agreementPlaces();
+  ASSERT_TRUE(places.buttons.count("I do not agree"));
+  ASSERT_TRUE(places.found) << "the page shows a bold heading and a list disc";
+  const Rect button = places.buttons.at("I do not agree");
   testutil::PrivateXvfb server{"1600x1000x24"};
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
   ScratchDir dir{"agreementrun"};
@@ -63,7 +107,21 @@ TEST(AgreementProgram, IDoNotAgreeQuitsAndLeavesTheAnswerAsItWas) {
       << bar;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const std::string png = testsupport::scratchFolder() + "/agreement-program.png";
-  saveWindowPng(server.display, id, dir.str("page.xwd"), png);
+  ASSERT_EQ(saveWindowPng(server.display, id, dir.str("page.xwd"), png), 0);
+  const Image page = loadPng(png);
+  // The heading's bold run is dark where the layout put it; the same width beside it is not as
+  // dark, and the disc's centre is filled.
+  const DrawItem& h = places.heading;
+  const double headW = h.size * 0.6 * double(h.text.size());
+  const int inHeading = agreementDarkPixels(page, h.x, h.y - 0.7 * h.size, h.x + headW, h.y);
+  EXPECT_GT(inHeading, int(headW * h.size * 0.1)) << h.text << " at " << h.x << ", " << h.y;
+  EXPECT_LT(agreementDarkPixels(page, h.x, h.y + 0.5 * h.size, h.x + headW, h.y + 0.6 * h.size), inHeading / 4);
+  const DrawItem& d = places.disc;
+  const int cx = int(d.x + d.w / 2), cy = int(d.y + d.h / 2);
+  const uint8_t* centre = &page->data[(size_t(cy) * size_t(page->width) + size_t(cx)) * size_t(page->channels)];
+  EXPECT_LT(int(centre[0]), 180) << "the disc at " << cx << ", " << cy;
+  EXPECT_GT(int(page->data[(size_t(cy) * size_t(page->width) + size_t(cx - int(d.w) - 3)) * size_t(page->channels)]), 200)
+      << "white left of the disc";
   const std::vector<std::string> xdotool = {"env", "DISPLAY=" + server.display, "xdotool"};
   std::vector<std::string> move = xdotool, click = xdotool;
   move.insert(move.end(), {"mousemove", "--window", id, x, y});
