@@ -53,7 +53,7 @@ TEST_F(UpdateProgramTest, CheckForUpdatesShowsTheOffer) {
   EXPECT_FALSE(find("Install Update")) << listed();
   // The request: one POST with this copy's version and kind (the build's program is named mirsel).
   const std::string log = https.requests();
-  EXPECT_EQ(log, "POST /api/update\nBODY 56 \nJSON {\"version\":\"1.1.2\",\"os\":\"linux\",\"arch\":\"x86\","
+  EXPECT_EQ(log, "POST /api/update\nBODY 58 \nJSON {\"version\":\"1.1.2\",\"os\":\"linux\",\"arch\":\"x86\","
                  "\"kind\":\"tar\"}\n");
   // The button is drawn: its pixels are not one flat colour.
   const std::vector<std::string> pixels = pixelsIn(page->rect, 2);

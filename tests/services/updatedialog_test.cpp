@@ -131,6 +131,18 @@ TEST_F(UpdateDialogFrames, ButtonsAct) {
   frame();
   EXPECT_EQ(app->settings.skippedVersion, "1.2.0");
   EXPECT_FALSE(window().open);
+  // "What's New" opens only a web page: the address is not under the signature.
+  std::filesystem::create_directories(dir.str("stubs"));
+  testsupport::writeScript(dir.str("stubs/xdg-open"), "printf '%s\\n' \"$1\" >> \"" + dir.str("opened") + "\"\n");
+  testsupport::EnvVar path{"PATH", dir.str("stubs") + ":/usr/bin:/bin"};
+  for (const char* notes : {"file:///etc/passwd", "https://mirsel.invalid/notes/1.2.0"}) {
+    state().offer = offered("1.2.0", notes);
+    show(upAvailable);
+    click("What's New");
+    frame();
+    EXPECT_TRUE(window().open);
+  }
+  EXPECT_EQ(testsupport::readFile(dir.str("opened")), "https://mirsel.invalid/notes/1.2.0\n");
   // "Restart Now" closes and answers "restart", which starts the quit sequence.
   state().restartPath = dir.str("app/mirsel");
   state().message = "installed";
