@@ -200,6 +200,7 @@ TEST_F(UpdaterTest, TarInstallEndToEnd) {
       << log;
   EXPECT_EQ(app.settings.lastUpdateCheck, now);
 
+  EXPECT_EQ(downloadFolder(app), dir.str("app/.mirsel-update-mirsel-1.2.0.tar.gz"));
   downloadAndInstall();
   EXPECT_EQ(state().phase, upInstalled) << state().message;
   EXPECT_EQ(state().message, "Mirsel 1.2.0 is installed. It starts when you restart Mirsel.");
@@ -320,6 +321,19 @@ TEST_F(UpdaterTest, FailuresWordForWord) {
     EXPECT_EQ(testsupport::readFile(exe), "#!/bin/sh\necho old\n");
     EXPECT_EQ(filesIn(dir.str("app")), std::vector<std::string>{"mirsel"});
   }
+}
+
+// Without curl the download says so; the program stays as it was.
+TEST_F(UpdaterTest, DownloadWithoutCurl) {
+  server.serve("files/r.tar.gz", "x");
+  answer(200, answerFor("1.2.0", "tar", "r.tar.gz", "x", releaseKey()));
+  check();
+  EnvVar path{"PATH", dir.str("nothing-here")};
+  downloadAndInstall();
+  EXPECT_EQ(state().phase, upFailed);
+  EXPECT_EQ(state().message,
+            "The download failed: The curl command is not installed, so Mirsel cannot download the update.");
+  EXPECT_EQ(filesIn(dir.str("app")), std::vector<std::string>{"mirsel"});
 }
 
 TEST_F(UpdaterTest, CheckFailures) {
