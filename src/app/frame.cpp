@@ -35,6 +35,8 @@
 #include "services/contextcapture.h"
 #include "services/crashdialog.h"
 #include "services/crashsend.h"
+#include "services/updatedialog.h"
+#include "services/updater.h"
 #include "state/libraries.h"
 #include "ui/dialogs.h"
 #include "views/view2d.h"
@@ -138,7 +140,7 @@ void helpAndPrintingPhase(AppContext& app) {
   seams::help().helpFrameStep(app);
   seams::print().printFrameStep(app);
   seams::print().quoteFrameStep(app);
-  seams::services().updaterFrameStep(app);
+  pollUpdater(app);
   pollExampleDownload(app);
   collectPackResults(app);
   clipartFrame(app);
@@ -336,7 +338,7 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
   drawExampleDialog(app);
   drawProjectNotice(app);
   fitModelWizard(app);
-  const std::string update = seams::services().updateDialog(app);
+  const std::string update = updateDialog(app);
   if (update == "quit" || update == "restart") requestClose(app, "quit", false);
   closePromptsStep(app);
   inlayWizard(app);

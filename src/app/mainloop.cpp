@@ -55,6 +55,8 @@
 #include "views/simdriver.h"
 #include "views/viewsstate.h"
 #include "machinejobs/machinestate.h"
+#include "services/install.h"
+#include "services/updater.h"
 
 namespace mirsel {
 
@@ -353,7 +355,7 @@ void startMainLoop(AppContext& app, MainLoopState& loop) {
   const char* frameLog = envValue("MIRSEL_FRAME_LOG");
   loop.frameLog = frameLog ? frameLog : "";
   if (!loop.demo && loop.recordFolder.empty()) {
-    seams::services().startupUpdateCheck(app);
+    startupUpdateCheck(app);
     openCommandLineFiles(app);
   }
   const double now = secondsSinceStart();
@@ -431,7 +433,9 @@ void runQuitSequence(AppContext& app, MainLoopState& loop) {
   saveSettings(app);
   saveTools(app);
   releaseInstanceLock(app.configDir + "/running.lock");
-  if (seams::services().updateInstalled(app)) seams::services().restartProgram(app);
+  stopUpdater();
+  // The last step: the installed version starts once this one has put everything away.
+  restartProgram(app);
   loop.state = -1;
 }
 

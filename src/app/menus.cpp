@@ -56,6 +56,7 @@
 #include "views/viewsstate.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/machineuistate.h"
+#include "services/updater.h"
 
 namespace mirsel {
 
@@ -536,7 +537,7 @@ std::vector<MenuEntry> helpMenu(AppContext&) {
       item("Print Manual...", "", icPrint, seams::help().openPrintManual),
       item("Example Projects...", "", icOpen, openFreeProjectsPage),
       separatorEntry(),
-      item("Check for Updates...", "", icNone, seams::services().checkForUpdates),
+      item("Check for Updates...", "", icNone, [](AppContext& a) { checkForUpdates(a, false); }),
       item("About Mirsel", "", icInfo, openAbout),
   };
 }

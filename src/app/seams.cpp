@@ -32,16 +32,11 @@ Clipart& clipart() {
   static Clipart record;
   return record;
 }
-Services& services() {
-  static Services record;
-  return record;
-}
 
 void resetSeams() {
   help() = Help{};
   print() = Print{};
   clipart() = Clipart{};
-  services() = Services{};
   exampleDownloader() = {};
 }
 

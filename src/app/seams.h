@@ -1,5 +1,5 @@
 // The shell's calls into the parts of the program that are not in this build yet: the help and its
-// manual, printing and quotes, the clipart library, and updates, crash reports and web requests.
+// manual, printing and quotes, and the clipart library.
 // One record per part; each member is a replaceable function named for its operation and starts
 // with what the program does without that part: nothing happens, nothing is open, nothing is busy.
 // The part, when it comes, is called directly and its record goes. A test puts its own record in
@@ -123,22 +123,10 @@ struct Clipart {
   std::function<ClipartActivity(AppContext&)> activity = [](AppContext&) { return ClipartActivity{}; };
 };
 
-// Updates (module services).
-struct Services {
-  // Updates: the dialog answers "quit", "restart" or nothing.
-  Step startupUpdateCheck = nothing;
-  Step updaterFrameStep = nothing;
-  Answer updateDialog = noAnswer;
-  Check updateInstalled = answerNo;
-  Step restartProgram = nothing;
-  Step checkForUpdates = nothing;
-};
-
 // The records in force; each starts with its defaults.
 Help& help();
 Print& print();
 Clipart& clipart();
-Services& services();
 
 // Puts every record back to its defaults.
 void resetSeams();

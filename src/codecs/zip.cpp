@@ -282,7 +282,10 @@ std::string gunzip(std::string_view bytes) {
   return inflate(bytes.substr(pos), false, nullptr, 0, kInflateMaxOutput);
 }
 
-std::string tarFile(std::string_view tar, std::string_view wanted) {
+namespace {
+
+// The first regular member whose whole name is wanted, or (ending) whose name ends with it.
+std::string tarMember(std::string_view tar, std::string_view wanted, bool ending) {
   const size_t n = tar.size();
   auto text = [&](size_t at, size_t len) {
     std::string_view f = tar.substr(at, len);
@@ -305,7 +308,7 @@ std::string tarFile(std::string_view tar, std::string_view wanted) {
     for (char c : digits) size = size * 8 + static_cast<uint64_t>(c - '0');  // at most 36 bits
 
     char type = tar[pos + 156];
-    if ((type == '0' || type == '\0') && full == wanted) {
+    if ((type == '0' || type == '\0') && (ending ? std::string_view(full).ends_with(wanted) : full == wanted)) {
       if (n - pos - 512 < size) throw ValueError("truncated tar entry " + full);
       return std::string(tar.substr(pos + 512, static_cast<size_t>(size)));
     }
@@ -314,6 +317,16 @@ std::string tarFile(std::string_view tar, std::string_view wanted) {
     pos = static_cast<size_t>(next);
   }
   throw ValueError("the archive has no " + std::string(wanted));
+}
+
+}  // namespace
+
+std::string tarFile(std::string_view tar, std::string_view wanted) {
+  return tarMember(tar, wanted, false);
+}
+
+std::string tarFileEndingWith(std::string_view tar, std::string_view ending) {
+  return tarMember(tar, ending, true);
 }
 
 }  // namespace mirsel

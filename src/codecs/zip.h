@@ -53,6 +53,9 @@ std::string gunzip(std::string_view data);
 
 // The data of the regular file named wanted in a tar archive.
 std::string tarFile(std::string_view tar, std::string_view wanted);
+// The data of the first regular file whose name ends with ending ("/bin/mirsel" finds
+// "mirsel-1.2/bin/mirsel").
+std::string tarFileEndingWith(std::string_view tar, std::string_view ending);
 
 // DOS time and date (time, date) of now in local time.
 std::pair<uint16_t, uint16_t> dosDateTime();

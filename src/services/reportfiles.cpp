@@ -14,6 +14,7 @@
 #include "platform/graphics.h"
 #include "services/crashhandler.h"
 #include "services/crashstate.h"
+#include "services/updater.h"
 #include "state/settings.h"
 #include "views/viewsstate.h"
 
@@ -100,12 +101,7 @@ std::vector<PendingReport> listPendingReports(const std::string& folder, long lo
 }
 
 std::string installKindText() {
-  if (const char* appImage = std::getenv("APPIMAGE"); appImage && *appImage) return "appimage";
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  if (self.string().starts_with("/usr/")) return std::filesystem::exists("/etc/debian_version", ec) ? "deb" : "rpm";
-  return self.filename() == "mirsel" ? "tar" : "";
+  return installKindName(installKind());
 }
 
 void setupCrashReports(AppContext& app) {

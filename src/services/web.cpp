@@ -206,13 +206,6 @@ void removeQuietly(const std::string& path) {
   ::unlink(path.c_str());
 }
 
-// The temporary folder: the first of TMPDIR, TEMP, TMP and TEMPDIR that is set, else /tmp.
-std::string webTempFolder() {
-  for (const char* name : {"TMPDIR", "TEMP", "TMP", "TEMPDIR"})
-    if (std::string v = envValue(name); !v.empty()) return v;
-  return "/tmp";
-}
-
 // The header lines in a file of the owner's alone, under a name nobody can guess ahead (another
 // user's link at a known name would otherwise receive them). "" and the reason when it failed.
 std::string writeHeadersFile(const std::vector<std::string>& lines, std::string& error) {
@@ -246,6 +239,12 @@ std::string writeHeadersFile(const std::vector<std::string>& lines, std::string&
 }
 
 }  // namespace
+
+std::string webTempFolder() {
+  for (const char* name : {"TMPDIR", "TEMP", "TMP", "TEMPDIR"})
+    if (std::string v = envValue(name); !v.empty()) return v;
+  return "/tmp";
+}
 
 HttpsAddress splitHttpsUrl(std::string_view url) {
   constexpr std::string_view prefix = "https://";

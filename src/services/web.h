@@ -35,6 +35,9 @@ HttpsAddress splitHttpsUrl(std::string_view url);
 inline constexpr int64_t kDownloadLimitBytes = int64_t{1} << 30;
 inline constexpr int64_t kPostAnswerLimitBytes = int64_t{4} << 20;
 
+// The temporary folder: the first of TMPDIR, TEMP, TMP and TEMPDIR that is set, else "/tmp".
+std::string webTempFolder();
+
 // The curl program on PATH: absolute folders only, a leading "~" taken as HOME; an empty or other
 // relative entry would run a "curl" from whatever folder the program was started in, so it is
 // skipped. "" when there is none.

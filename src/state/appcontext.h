@@ -44,6 +44,7 @@ struct PostEditor;  // the Post Processor Editor's state (module posteditor)
 struct MachineJobsState;  // the machine link's application side and the current job (module machinejobs)
 struct MachineUiState;  // the machine screens' windows (module machineui)
 struct CrashReportsState;  // the pending crash reports and their dialog (module services)
+struct UpdatesState;  // the updater's state and its window (module services)
 struct DialogState;  // the UI toolkit's dialog record: the owner object of an extra window
 struct AppContext;
 
@@ -227,6 +228,7 @@ struct AppContext {
   std::shared_ptr<MachineUiState> machineUi;
   std::shared_ptr<PostEditor> postEditor;
   std::shared_ptr<CrashReportsState> crashReports;
+  std::shared_ptr<UpdatesState> updates;
 };
 
 using AppContextRef = std::shared_ptr<AppContext>;

@@ -75,6 +75,8 @@ struct ProgramEnv {
         {"XDG_DATA_HOME", root + "/data"},
         {"XDG_SESSION_TYPE", "x11"},
         {"MIRSEL_GRAPHICS", "gl"},
+        // Started programs never ask the web service for updates unless a test clears this.
+        {"MIRSEL_NO_UPDATE_CHECK", "1"},
         // The software renderer compiles every shader the program uses at each start unless it finds
         // it in its cache; one cache for all the started programs of the build tree spares the later
         // starts that work, which otherwise is a good part of a start's processor time. The program's

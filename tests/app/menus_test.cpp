@@ -12,6 +12,7 @@
 #include "actions/tiltfade.h"
 #include "app/menus.h"
 #include "app/shell.h"
+#include "services/updater.h"
 #include "services/web.h"
 #include "views/modelstate.h"
 #include "platform/window.h"
@@ -587,7 +588,14 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"Help", "Print Manual...", "openPrintManual"},
       {"Help", "Example Projects...",
        "status 'Opened the example projects at " + serviceBaseAddress() + "/store/c/project?free=1'"},
-      {"Help", "Check for Updates...", "checkForUpdates"},
+      // While a download runs, the entry only brings its window back.
+      {"Help", "Check for Updates...", "", 0, 0, 0, -1, [&] { updateStateOf(app).phase = upDownloading; },
+       [&] {
+         EXPECT_TRUE(updatesOf(app).window->open);
+         EXPECT_EQ(updateStateOf(app).phase, upDownloading);
+         updatesOf(app).window->open = false;
+         updateStateOf(app).phase = upIdle;
+       }},
       {"Help", "About Mirsel", "about"},
   };
   std::vector<Row> all = rows;

@@ -165,7 +165,6 @@ struct Recorder {
     seams::clipart().startClipExport = [this](AppContext&, bool vectors) {
       calls.push_back(vectors ? "startClipExport vectors" : "startClipExport component");
     };
-    seams::services().checkForUpdates = step("checkForUpdates");
   }
 };
 

@@ -1,6 +1,5 @@
 // After the program's own set-up, every replaceable call of the shell that is still at its neutral
-// default must belong to a part that is not in this build (the help, printing, clipart and the web
-// services): a command connected to nothing cannot ship unseen. Each record's slots are listed here,
+// default must belong to a part that is not in this build (the help, printing and clipart): a command connected to nothing cannot ship unseen. Each record's slots are listed here,
 // and the list is held to the record's size, so a slot added to a record cannot be left out.
 #include <gtest/gtest.h>
 
@@ -61,12 +60,6 @@ const std::vector<SlotRow<seams::Clipart>> kClipart = {
     MIRSEL_SLOT(seams::Clipart, addFileToClipart),
     MIRSEL_SLOT(seams::Clipart, deleteClipartFolder), MIRSEL_SLOT(seams::Clipart, activity),
 };
-const std::vector<SlotRow<seams::Services>> kServices = {
-    MIRSEL_SLOT(seams::Services, startupUpdateCheck),
-    MIRSEL_SLOT(seams::Services, updaterFrameStep),      MIRSEL_SLOT(seams::Services, updateDialog),
-    MIRSEL_SLOT(seams::Services, updateInstalled),       MIRSEL_SLOT(seams::Services, restartProgram),
-    MIRSEL_SLOT(seams::Services, checkForUpdates),
-};
 
 #undef MIRSEL_SLOT
 
@@ -102,7 +95,6 @@ TEST_F(SeamDefaults, EveryRowListsASlotOfItsRecord) {
   EXPECT_EQ(slotCount<seams::Help>(), kHelp.size());
   EXPECT_EQ(slotCount<seams::Print>(), kPrint.size());
   EXPECT_EQ(slotCount<seams::Clipart>(), kClipart.size());
-  EXPECT_EQ(slotCount<seams::Services>(), kServices.size());
   // The comparison tells a replaced slot from a default one.
   seams::Help replaced;
   replaced.openHelp = [](AppContext&, int) {};
@@ -123,10 +115,8 @@ TEST_F(SeamDefaults, AfterTheSetUpOnlyThePartsNotBuiltAreLeftAtTheirDefaults) {
   addDefaults(left, "help", seams::help(), kHelp);
   addDefaults(left, "print", seams::print(), kPrint);
   addDefaults(left, "clipart", seams::clipart(), kClipart);
-  addDefaults(left, "services", seams::services(), kServices);
   std::vector<std::string> notBuilt;
-  for (const auto& part : {allOf("help", kHelp), allOf("print", kPrint), allOf("clipart", kClipart),
-                           allOf("services", kServices)})
+  for (const auto& part : {allOf("help", kHelp), allOf("print", kPrint), allOf("clipart", kClipart)})
     notBuilt.insert(notBuilt.end(), part.begin(), part.end());
   for (const char* filled : {"clipart.addFileToClipart", "clipart.deleteClipartFolder", "clipart.activity"})
     notBuilt.erase(std::find(notBuilt.begin(), notBuilt.end(), filled));

@@ -412,7 +412,6 @@ TEST_F(WelcomeFrames, CardsOpenExamplesOnDiskAndDownloadTheOthers) {
 // Without the help, each link to it says in a message box that it is not in this build.
 TEST_F(WelcomeFrames, LinksToTheHelpSayItIsNotInThisBuild) {
   seams::help() = seams::Help{};
-  seams::services() = seams::Services{};
   const struct {
     const char* label;
     const char* text;

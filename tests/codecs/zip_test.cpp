@@ -405,6 +405,17 @@ TEST(Tar, ReadsGnuUstarArchives) {
   EXPECT_EQ(tarFile(tar, longDir + "/app.bin"), payload);
   EXPECT_EQ(tarFile(tar, "short.txt"), "short");
   EXPECT_EQ(tarFile(tar, "empty"), "");
+  // The ending form finds a member under any folder (the long name too), and only regular files.
+  EXPECT_EQ(tarFileEndingWith(tar, "/app.bin"), payload);
+  EXPECT_EQ(tarFileEndingWith(tar, "ort.txt"), "short");
+  for (const char* ending : {"/short.txt", "link", "/app.bi"}) {
+    try {
+      tarFileEndingWith(tar, ending);
+      ADD_FAILURE() << ending;
+    } catch (const ValueError& e) {
+      EXPECT_EQ(e.what(), std::string("the archive has no ") + ending);
+    }
+  }
   for (std::string missing : {std::string("link"), std::string("release"), std::string("release/"),
                               longDir + "/", std::string("app.bin"), std::string("nothing")}) {
     try {

@@ -85,6 +85,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     first, _, answer = f.read().partition(b"\n")
                 status = int(first)
             return self.answer(status, answer, "application/json")
+        if self.path == "/api/update":
+            # The update check: the body is logged whole; the answer is the status on the first
+            # line of ROOT/update-answer and the rest as the body (404 when that file is missing).
+            with open(log_file, "a") as f:
+                f.write("JSON %s\n" % body.decode("utf-8", "replace"))
+            answer_file = os.path.join(root, "update-answer")
+            if not os.path.isfile(answer_file):
+                return self.answer(404, b"", "text/plain")
+            with open(answer_file, "rb") as f:
+                first, _, answer = f.read().partition(b"\n")
+            return self.answer(int(first), answer, "application/json")
         if self.path == "/fail":
             return self.answer(500, b'{"error":"the service broke"}', "application/json")
         if self.path == "/echo":
