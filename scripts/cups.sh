@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Starts or stops a private CUPS scheduler with a PDF printer (cups-pdf) for the printing tests.
-#   cups.sh start DIR     a scheduler listening only on DIR/cups.sock, its files under DIR
-#   cups.sh stop DIR      stops it and removes DIR
+#   cups.sh start DIR [OWNER_PID]   a scheduler listening only on DIR/cups.sock, its files under DIR;
+#                                   with OWNER_PID it is stopped when that process is gone, so a test
+#                                   that crashes leaves no scheduler behind
+#   cups.sh stop DIR                stops it and removes DIR
 # The machine's own configuration is left alone: the scheduler runs in a private mount namespace
 # where DIR/etc is bound over /etc/cups (cups-pdf reads its settings only from there). The filters
 # run as lp, so DIR is readable by all. Printed files land in DIR/out. Needs root.
 # Clients reach it with CUPS_SERVER=DIR/cups.sock CUPS_SERVERROOT=DIR/client HOME=DIR/home.
 set -u
-cmd=${1:-} dir=${2:-}
+cmd=${1:-} dir=${2:-} owner=${3:-}
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
   echo "usage: cups.sh start|stop DIR" >&2
   exit 2
@@ -82,6 +84,12 @@ CONF
     unshare -m --propagation private sh -c "mount --bind '$dir/etc' /etc/cups && exec cupsd -f" \
       >"$dir/log/cupsd.out" 2>&1 &
     echo $! >"$pidfile"
+    if [ -n "$owner" ]; then
+      script=$(readlink -f "$0")
+      nohup bash -c 'while kill -0 "$1" 2>/dev/null && [ -f "$2/cupsd.pid" ]; do sleep 1; done
+                     [ -f "$2/cupsd.pid" ] && bash "$3" stop "$2"' watch "$owner" "$dir" "$script" \
+        >/dev/null 2>&1 </dev/null &
+    fi
     for _ in $(seq 100); do
       [ -S "$dir/cups.sock" ] && exit 0
       kill -0 "$(cat "$pidfile")" 2>/dev/null || break

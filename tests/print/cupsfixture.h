@@ -30,7 +30,7 @@ struct PrivateCups {
     // The socket's path must stay short: a Unix socket name has room for about a hundred bytes.
     dir = "/tmp/mirsel-cups-" + std::to_string(::getpid());
     std::string out;
-    if (testsupport::runTool({"bash", script(), "start", dir}, out) != 0) {
+    if (testsupport::runTool({"bash", script(), "start", dir, std::to_string(::getpid())}, out) != 0) {
       error = out.empty() ? "scripts/cups.sh start failed" : out;
       return;
     }
