@@ -1,6 +1,6 @@
 // What printing keeps in the application context: the choices of what the sheets contain, the
-// company logo of the page headers, decoded once per path, and the sheets document with its
-// window's state.
+// company logo of the page headers, decoded once per path, the sheets document with its window's
+// state, the quote's pages, and the print dialog's choices with the job being sent.
 #pragma once
 
 #include <cstdint>
