@@ -18,6 +18,7 @@
 #include "app/recovery.h"
 #include "app/savequit.h"
 #include "app/seams.h"
+#include "print/printdialog.h"
 #include "print/sheetdoc.h"
 #include "app/shell.h"
 #include "base/errors.h"
@@ -260,7 +261,7 @@ bool sharedDialogOpen(AppContext& app, SharedDialog dialog) {
     }
     case sdMessageBox: return app.messageDialog.open;
     case sdConfirmBox: return app.questionDialog.open;
-    case sdPrintDialog: return seams::print().printDialogOpen(app);
+    case sdPrintDialog: return printDialogOpen(app);
   }
   return false;
 }
@@ -330,7 +331,7 @@ void collectDialogResults(AppContext& app) {
     editPassesWindow(app);
   }
   if (dialogOwnedByWindow(app, sdMessageBox)) drawMessageBox(app);
-  if (!mainWindowPass() && dialogOwnedByWindow(app, sdPrintDialog)) seams::print().printDialog(app);
+  if (!mainWindowPass() && dialogOwnedByWindow(app, sdPrintDialog)) printDialog(app);
   if (dialogOwnedByWindow(app, sdConfirmBox)) {
     const std::string answer = confirmBox(app);
     if (!answer.empty()) runConfirmation(app, answer);

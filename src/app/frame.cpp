@@ -31,6 +31,7 @@
 #include "panels/formtooldesigner.h"
 #include "panels/openfiles.h"
 #include "posteditor/posteditor.h"
+#include "print/printdialog.h"
 #include "print/sheetswindow.h"
 #include "services/contextcapture.h"
 #include "services/crashdialog.h"
@@ -138,7 +139,7 @@ void helpAndPrintingPhase(AppContext& app) {
     fonts.warning.clear();
   }
   seams::help().helpFrameStep(app);
-  seams::print().printFrameStep(app);
+  pollPrint(app);
   seams::print().quoteFrameStep(app);
   pollUpdater(app);
   pollExampleDownload(app);
@@ -351,7 +352,7 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
   seams::print().quoteWindow(app);
   controllerSettingsDialog(app);
   preferencesWindow(app);
-  seams::print().printDialog(app);
+  printDialog(app);
   crashDialog(app);
   if (agreementKeys) app.ui->keyEvents = std::move(*agreementKeys);
   drawAgreementPage(app);

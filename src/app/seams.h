@@ -94,13 +94,10 @@ struct Help {
 
 // Printing, sheets and quotes (module print).
 struct Print {
-  Step printFrameStep = nothing;
   Step quoteFrameStep = nothing;
-  Step printDialog = nothing;
   Step openQuote = nothing;
-  // Whether the print dialog is open; the quotes as PDF files (the invoice variant when told); the
-  // quote window, which can live in an extra window.
-  Check printDialogOpen = answerNo;
+  // The quotes as PDF files (the invoice variant when told); the quote window, which can live in an
+  // extra window.
   std::function<void(AppContext&, const std::string& path, bool invoice)> saveQuotePdf =
       [](AppContext&, const std::string&, bool) {};
   StateOf quoteState = noState;

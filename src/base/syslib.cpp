@@ -22,6 +22,7 @@ std::array<SystemLibrary, slCount> defaultLibraries() {
   t[slEGL] = {"libEGL.so.1", {"libEGL.so.1"}};
   t[slWaylandEgl] = {"libwayland-egl.so.1", {"libwayland-egl.so.1"}};
   t[slDbus] = {"libdbus-1.so.3", {"libdbus-1.so.3", "libdbus-1.so"}};
+  t[slCups] = {"libcups", {"libcups.so.2", "libcups.so", "libcups.so.3", "/usr/lib/libcups.2.dylib", "libcups.2.dylib"}};
   return t;
 }
 

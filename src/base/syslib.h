@@ -28,6 +28,7 @@ enum SystemLibraryId : uint8_t {
   slEGL,
   slWaylandEgl,
   slDbus,
+  slCups,
   slCount,
 };
 

@@ -1,14 +1,17 @@
 // What printing keeps in the application context: the choices of what the sheets contain, the
-// company logo of the page headers, decoded once per path, and the sheets document with its
-// window's state.
+// company logo of the page headers, decoded once per path, the sheets document with its window's
+// state, the quote's pages, and the print dialog's choices with the job being sent.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gpu/gpu.h"
 #include "pdf/pdfdoc.h"
+#include "print/cups.h"
 #include "print/sheetsides.h"
 #include "state/appcontext.h"
 
@@ -16,6 +19,27 @@ namespace mirsel {
 
 struct PdfImage;
 struct DialogState;
+
+enum PrintKind : uint8_t { pkSheets = 0, pkManual = 1, pkQuote = 2 };
+enum PageMode : uint8_t { pmAll = 0, pmPages = 1 };
+
+// The print dialog's choices and the job being sent. The manual's own hand-over (its file, the
+// request to build it, and the builder's answer) is kept in the help's record.
+struct PrintRequest {
+  std::shared_ptr<DialogState> printDialogWindow;
+  PrintKind kind = pkSheets;
+  int32_t pageCount = 0;
+  std::vector<PrinterInfo> printers;
+  int32_t selectedPrinter = 0;
+  std::string printerName;  // the printer chosen last, kept for the life of the process
+  int32_t copies = 1;
+  PageMode pageMode = pmAll;
+  std::string pagesText;
+  bool bothSides = false;
+  std::string jobPrinter;
+  PrintOptions jobOptions;
+  bool busy = false;  // from the start of printing until CUPS has the file or it failed
+};
 
 struct LogoCache {
   std::string path;  // empty while nothing was loaded
@@ -34,6 +58,9 @@ struct PrintState {
   // The pictures' textures of the page previews, keyed by the image object itself so that its
   // address cannot be reused by another picture while the texture is cached.
   std::map<PdfImagePtr, GpuTexture> pageTextures;
+  // The quote or invoice pages the Quote window shows.
+  PdfDocPtr quoteDoc;
+  PrintRequest request;
 };
 
 // The context's printing record, made on first use.

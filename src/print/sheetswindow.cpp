@@ -9,6 +9,7 @@
 #include "dialogs/preferences.h"
 #include "document/sheets.h"
 #include "print/pagepreview.h"
+#include "print/printdialog.h"
 #include "print/printstate.h"
 #include "print/sheetdoc.h"
 #include "state/appcontext.h"
@@ -142,9 +143,8 @@ void sheetsFooter(AppContext& app, PrintState& print, bool narrow) {
     label(ui, "Print the sheets, or save them as a PDF to send them to the shop floor.", 0, 0, ttMuted, false, {});
   }
   const bool noPages = !print.sheetsDoc || print.sheetsDoc->pages.empty();
-  // Printing goes through the print dialog, which is not part of this program yet: the button is
-  // shown where it belongs and does nothing.
-  button(ui, "Print...", bkPrimary, icPrint, 0, noPages);
+  if (button(ui, "Print...", bkPrimary, icPrint, 0, noPages || isPrinting(app)))
+    openPrintDialog(app, pkSheets, print.sheetsDoc);
   if (button(ui, "Save PDF...", bkNormal, icSave, 0, false))
     chooseFile(app, fpSaveSheetsPdf, {".pdf"}, sheetsBaseName(app) + " sheets.pdf", "");
   if (button(ui, "Close", bkNormal, icNone, 0, false)) print.sheetsDialog->open = false;

@@ -48,10 +48,9 @@ const std::vector<SlotRow<seams::Help>> kHelp = {
     MIRSEL_SLOT(seams::Help, showHelpInWindow),  MIRSEL_SLOT(seams::Help, closeHelp),
 };
 const std::vector<SlotRow<seams::Print>> kPrint = {
-    MIRSEL_SLOT(seams::Print, printFrameStep),  MIRSEL_SLOT(seams::Print, quoteFrameStep),
-    MIRSEL_SLOT(seams::Print, printDialog),     MIRSEL_SLOT(seams::Print, openQuote),
-    MIRSEL_SLOT(seams::Print, printDialogOpen), MIRSEL_SLOT(seams::Print, saveQuotePdf),
-    MIRSEL_SLOT(seams::Print, quoteState),      MIRSEL_SLOT(seams::Print, quoteWindow),
+    MIRSEL_SLOT(seams::Print, quoteFrameStep), MIRSEL_SLOT(seams::Print, openQuote),
+    MIRSEL_SLOT(seams::Print, saveQuotePdf),   MIRSEL_SLOT(seams::Print, quoteState),
+    MIRSEL_SLOT(seams::Print, quoteWindow),
 };
 const std::vector<SlotRow<seams::Clipart>> kClipart = {
     MIRSEL_SLOT(seams::Clipart, pendingClipImports),

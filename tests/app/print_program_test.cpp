@@ -1,0 +1,84 @@
+// Printing from the real program under its own Xvfb: the Setup and Tool Sheets window's Print...
+// button opens the print dialog with the private CUPS scheduler's queues, and Print sends the
+// sheets to the default queue, where cups-pdf writes them as a file that is read back.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/jsontree.h"
+#include "drivenprogram.h"
+#include "print/cupsfixture.h"
+#include "support/testsupport.h"
+
+namespace mirsel::apptest::printprogram {
+namespace {
+
+class PrintProgramTest : public DrivenProgramTest {
+ protected:
+  PrintProgramTest() : DrivenProgramTest("print") {}
+
+  void start(const std::string& projectPath) {
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(writeStartSettings(env));
+    Json settings = Json::parse(testsupport::readFile(env.configFolder() + "/settings.json"));
+    settings["ownWindows"] = false;
+    ASSERT_TRUE(testsupport::writeFile(env.configFolder() + "/settings.json", settings.dump()));
+    env.extra["MIRSEL_WIDGETS"] = report();
+    env.extra["CUPS_SERVER"] = cups().dir + "/cups.sock";
+    env.extra["CUPS_SERVERROOT"] = cups().dir + "/client";
+    program = std::make_unique<RunningProgram>(kProgram, std::vector<std::string>{projectPath}, env,
+                                               dir.str("err.txt"), dir.str());
+    window = firstMirselWindow(server.display);
+    ASSERT_FALSE(window.empty()) << program->errText();
+    ASSERT_TRUE(waitFor([&] { return !running() || find("Mode: ", "status", true).has_value(); }, 120,
+                        std::chrono::milliseconds(200)));
+    ASSERT_TRUE(running()) << program->errText();
+    pause(6000);
+  }
+  static const cupstest::PrivateCups& cups() { return cupstest::privateCups(); }
+};
+
+TEST_F(PrintProgramTest, TheSheetsWindowPrintsToTheChosenQueue) {
+  ASSERT_TRUE(cups().error.empty()) << cups().error;
+  ASSERT_TRUE(cups().addQueue("plotter", "Plotter room", "Basement"));
+  ASSERT_TRUE(cups().addQueue("office", "Office PDF", "Second floor"));
+  ASSERT_EQ(cups().tool({"lpadmin", "-d", "office"}), 0);
+  const std::string project = dir.str("panel.mirsel");
+  ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
+  start(project);
+  if (HasFatalFailure()) return;
+  pickMenu("File", "Setup and Tool Sheets...");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(waitForWidget("Page 1", "", false, 60)) << listed() << program->errText();
+  const std::optional<DrivenWidget> open = waitForWidget("Print...", "", false, 10);
+  ASSERT_TRUE(open) << listed();
+  clickAt(open->rect);
+  const std::optional<DrivenWidget> print = waitForWidget("Print", "print", false, 20);
+  if (!print) screenshot("no-dialog");
+  ASSERT_TRUE(print) << listed() << program->errText();
+  // The default queue is chosen, with its place under it.
+  ASSERT_TRUE(waitForWidget("Second floor", "print", false, 10)) << listed();
+  EXPECT_TRUE(find("All pages (", "print", true)) << listed();
+  pause(500);
+  screenshot("dialog");
+  const std::set<std::string> before = cups().printedFiles();
+  clickAt(print->rect);
+  const std::optional<DrivenWidget> sent = waitForWidget("Sent ", "status", true, 60);
+  ASSERT_TRUE(sent) << listed() << program->errText();
+  EXPECT_EQ(sent->label, "Sent panel - Setup and Tool Sheets to office");
+  const std::string printed = cups().waitForPrinted(before);
+  ASSERT_FALSE(printed.empty()) << testsupport::readFile(cups().dir + "/log/error_log");
+  std::string info;
+  ASSERT_EQ(testsupport::runTool({"pdfinfo", printed}, info), 0);
+  EXPECT_NE(info.find("panel - Setup and Tool Sheets"), std::string::npos) << info;
+  EXPECT_NE(info.find("595 x 842"), std::string::npos) << info;
+
+  ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
+  program->wait(60);
+}
+
+}  // namespace
+}  // namespace mirsel::apptest::printprogram
