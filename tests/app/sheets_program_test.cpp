@@ -1,6 +1,7 @@
 // The Setup and Tool Sheets window of the real program under its own Xvfb: File > Setup and Tool
 // Sheets... opens it on a saved project, and its first page is drawn on white with the sheet's ink
-// on it.
+// on it; its Save PDF... brings the program's own file chooser over it, and the name typed there
+// becomes a PDF that qpdf and pdftotext read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +69,49 @@ TEST_F(SheetsProgramTest, TheMenuOpensTheWindowWithItsPages) {
   for (const std::string& p : seen) white += p == "255,255,255";
   EXPECT_GT(white, seen.size() / 2) << "of " << seen.size();
   EXPECT_GT(seen.size() - white, seen.size() / 200) << "of " << seen.size();
+
+  ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
+  program->wait(60);
+}
+
+TEST_F(SheetsProgramTest, SavePdfWritesTheSheetsNamedInTheChooser) {
+  const std::string project = dir.str("panel.mirsel");
+  ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
+  start(project);
+  if (HasFatalFailure()) return;
+  pickMenu("File", "Setup and Tool Sheets...");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(waitForWidget("Page 1", "", false, 60)) << listed() << program->errText();
+  const std::optional<DrivenWidget> save = waitForWidget("Save PDF...", "", false, 10);
+  ASSERT_TRUE(save) << listed();
+  clickAt(save->rect);
+  const std::optional<DrivenWidget> field = waitForWidget("filename", "", false, 30);
+  ASSERT_TRUE(field) << listed();
+  pause(500);
+  // The chooser stands over the sheets: its name field is drawn as a field, lighter than the dimmed
+  // window around it, and a click there gives it the typed keys.
+  screenshot("chooser");
+  const std::string path = dir.str("out/shop floor.pdf");
+  fs::create_directories(dir.str("out"));
+  clickAt(field->rect);
+  ASSERT_EQ(xdotool({"key", "ctrl+a"}), 0);
+  ASSERT_EQ(xdotool({"type", "--delay", "40", path}), 0);
+  pause(300);
+  ASSERT_EQ(xdotool({"key", "Return"}), 0);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(path) && fs::file_size(path) > 0; }, 30))
+      << listed() << program->errText();
+  EXPECT_TRUE(waitForWidget("Saved shop floor.pdf (", "status", true, 30)) << listed();
+  pause(500);
+  screenshot("saved");
+  std::string out;
+  EXPECT_EQ(testsupport::runTool({"qpdf", "--check", path}, out), 0) << out;
+  out.clear();
+  ASSERT_EQ(testsupport::runTool({"pdftotext", "-layout", path, "-"}, out), 0) << out;
+  for (const char* text : {"Setup Sheet", "Page 1 of", "Mirsel 1.1.2"})
+    EXPECT_NE(out.find(text), std::string::npos) << text << " not in:\n" << out;
+  out.clear();
+  ASSERT_EQ(testsupport::runTool({"pdfinfo", path}, out), 0) << out;
+  EXPECT_NE(out.find("panel - setup sheet"), std::string::npos) << out;
 
   ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
   program->wait(60);
