@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/dialogsstate.h"
 #include "document/sheets.h"
+#include "print/sheetdoc.h"
 #include "print/printstate.h"
 #include "print/sheetswindow.h"
 #include "state/appcontext.h"
@@ -136,6 +138,51 @@ TEST_F(SheetsWindowFrames, ProjectNotesDisabledWithoutNotesAndCloseClearsTheOpen
   clickAt(at("Close"));
   EXPECT_FALSE(sheetsWindowState(app)->open);
   EXPECT_EQ(count("Save PDF..."), 0u);
+}
+
+TEST_F(SheetsWindowFrames, NarrowWindowShowsChoicesOrPagesAndRebuildingReturnsToTheChoices) {
+  open(500, 700, 1.0);
+  EXPECT_EQ(count("Show the pages"), 1u);
+  EXPECT_EQ(count("Setup sheet"), 1u);
+  EXPECT_EQ(count("Page 1"), 0u);
+  clickAt(at("Show the pages"));
+  EXPECT_TRUE(printOf(app).showSheetPages);
+  EXPECT_EQ(count("Page 1"), 1u);
+  EXPECT_EQ(count("Setup sheet"), 0u);
+  rebuildSheets(app);
+  draw();
+  draw();
+  EXPECT_FALSE(printOf(app).showSheetPages);
+  EXPECT_EQ(count("Setup sheet"), 1u);
+  EXPECT_EQ(count("Page 1"), 0u);
+  // Wide, the choices and the pages stand side by side without the button.
+  open(1200, 900, 1.0);
+  EXPECT_EQ(count("Show the pages"), 0u);
+  EXPECT_EQ(count("Setup sheet"), 1u);
+  EXPECT_EQ(count("Page 1"), 1u);
+}
+
+TEST_F(SheetsWindowFrames, LogoLinesAndTheNameSavePdfOffers) {
+  const std::string logo = root.str("shop logo.png");
+  ASSERT_TRUE(testsupport::writeFile(logo, "not read here"));
+  struct Case {
+    std::string path, line;
+  };
+  for (const Case& c : {Case{"", "Logo: built-in Mirsel logo"},
+                        Case{root.str("gone.png"), "Logo file not found: the built-in logo is used"},
+                        Case{logo, "Logo: shop logo.png"}}) {
+    app.settings.companyLogo = c.path;
+    draw();
+    EXPECT_EQ(count(c.line), 1u) << c.line;
+  }
+  app.settings.companyLogo.clear();
+  app.document->job.name = "Door";
+  clickAt(at("Save PDF..."));
+  const FileChooserState& chooser = dialogsOf(app).chooser;
+  ASSERT_TRUE(chooser.dialog && chooser.dialog->open);
+  EXPECT_EQ(chooser.purpose, fpSaveSheetsPdf);
+  EXPECT_EQ(chooser.name, "Door sheets.pdf");
+  EXPECT_EQ(chooser.filters, std::vector<std::string>{".pdf"});
 }
 
 }  // namespace
