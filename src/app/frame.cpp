@@ -141,6 +141,8 @@ void helpAndPrintingPhase(AppContext& app) {
   seams::help().helpFrameStep(app);
   pollPrint(app);
   seams::print().quoteFrameStep(app);
+  // Drawn before the dialogs' phase, so that the file chooser its Save PDF... opens stacks above it.
+  sheetsWindow(app);
   pollUpdater(app);
   pollExampleDownload(app);
   collectPackResults(app);
@@ -348,7 +350,6 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
   gcodePreviewWindow(app);
   machineSetupDialog(app);
   gamepadSetupDialog(app);
-  sheetsWindow(app);
   seams::print().quoteWindow(app);
   controllerSettingsDialog(app);
   preferencesWindow(app);

@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string_view>
 
+#include "codecs/bitmap.h"
 #include "document/docjson.h"
 #include "document/objects.h"
 #include "document/sheets.h"
 #include "geometry/polyline.h"
+#include "pdf/pdfimage.h"
 #include "print/pageflow.h"
+#include "print/printstate.h"
 #include "print/sheetsides.h"
+#include "relief/relief.h"
 #include "state/appcontext.h"
+#include "views/componentimages.h"
 
 namespace mirsel {
 
@@ -22,6 +29,7 @@ constexpr PdfColor kXTickColor{0.85, 0.15, 0.15};
 constexpr PdfColor kYTickColor{0.15, 0.65, 0.25};
 constexpr size_t kThinFrom = 40000;
 constexpr size_t kThinPoints = 20000;
+constexpr int32_t kComponentPictureSide = 768;
 
 void takeIn(Bounds& b, double x, double y) {
   b.minX = std::min(b.minX, x);
@@ -99,6 +107,21 @@ void drawVectors(const DocumentData& doc, PdfDoc& pdf, int32_t page, const Layou
   }
 }
 
+// Each component's picture over the rectangle it covers on the stock.
+void drawComponentPictures(AppContext& app, PdfDoc& doc, int32_t page, const LayoutMap& map, const Relief* relief,
+                           const std::vector<ComponentPtr>& components) {
+  if (!relief) return;
+  for (const ComponentPtr& c : components) {
+    if (!c) continue;
+    const PdfImagePtr picture = componentPdfImage(app, *c);
+    if (!picture) continue;
+    const Bounds b = componentBounds(*relief, *c);
+    const Vec2 a = toPage(map, b.minX, b.maxY);
+    const Vec2 z = toPage(map, b.maxX, b.minY);
+    addImage(doc, page, picture, a.x, a.y, z.x - a.x, z.y - a.y);
+  }
+}
+
 void drawAreaBox(PdfDoc& doc, int32_t page, const LayoutMap& map, const ToolpathData& tp, PdfColor color) {
   Bounds3 cut = cutBounds(tp);
   if (cut.min.x > cut.max.x) return;
@@ -153,6 +176,21 @@ std::vector<std::vector<Vec2>> cuttingRuns(const ToolpathData& toolpath) {
   return runs;
 }
 
+PdfImagePtr componentPdfImage(AppContext& app, const Component& component) {
+  const std::string key = componentImageKey(component);
+  if (key.empty()) return nullptr;
+  std::map<int32_t, ComponentPicture>& cache = printOf(app).componentImageCache;
+  const auto found = cache.find(component.id);
+  if (found != cache.end() && found->second.key == key) return found->second.image;
+  const Image pixels = readComponentImage(app, component, kComponentPictureSide);
+  if (!pixels || pixels->width <= 0 || pixels->height <= 0) return nullptr;
+  const std::vector<uint8_t> rgba = toRgba(pixels);
+  PdfImagePtr image = newPdfImage(pixels->width, pixels->height,
+                                  std::string_view(reinterpret_cast<const char*>(rgba.data()), rgba.size()));
+  cache[component.id] = {key, image};
+  return image;
+}
+
 void drawLayout(AppContext& app, PageFlow& flow, int32_t sheet, int32_t side, const std::vector<Toolpath>& toolpaths,
                 const Rect& box, bool showToolpaths, const std::string& caption) {
   if (!app.document) return;
@@ -166,6 +204,7 @@ void drawLayout(AppContext& app, PageFlow& flow, int32_t sheet, int32_t side, co
   addRect(doc, flow.page, box.x, box.y, box.w, box.h, false, ruleColor, 0.25);
   const LayoutMap map = fitInto(extent, box);
   drawStock(doc, flow.page, map, stockRect(job));
+  drawComponentPictures(app, doc, flow.page, map, relief.get(), components);
   drawVectors(*app.document, doc, flow.page, map, sheet, side);
   if (showToolpaths) {
     for (const Toolpath& tp : toolpaths) {

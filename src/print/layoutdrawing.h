@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "geometry/types.h"
+#include "pdf/pdfimage.h"
 #include "toolpaths/toolpath.h"
 
 namespace mirsel {
 
 struct AppContext;
+struct Component;
 struct PageFlow;
 
 // Job millimetres to page millimetres: the job's y points up, the page's down.
@@ -29,6 +31,11 @@ bool drawnAsArea(const ToolpathData& toolpath);
 size_t layoutStride(size_t moveCount);
 // The open runs of cutting moves in job millimetres, each starting where the move before it ended.
 std::vector<std::vector<Vec2>> cuttingRuns(const ToolpathData& toolpath);
+
+// The component's picture, shaded as in the 2D view and at most 768 pixels on its longer side, for
+// printed pages: rendered on the GPU the first time, then kept under the component's id until its
+// shape changes. Null for a component without a height field or one that cannot be rendered.
+PdfImagePtr componentPdfImage(AppContext& app, const Component& component);
 
 // Draws on the flow's current page inside the box (its bottom 7.5 mm the caption strip); the
 // cursor does not move. A stock and sheet with no extent draw nothing at all.

@@ -46,9 +46,18 @@ struct LogoCache {
   std::shared_ptr<PdfImage> image;
 };
 
+// A component's picture for printed pages and the content key it was made for.
+struct ComponentPicture {
+  std::string key;
+  std::shared_ptr<PdfImage> image;
+};
+
 struct PrintState {
   SheetOptions sheetOptions;
   LogoCache logoCache;
+  // Component pictures by component id; never emptied, an entry is replaced when its key changes.
+  // Made on the main thread, which owns the GPU that renders them.
+  std::map<int32_t, ComponentPicture> componentImageCache;
   // The setup and tool sheets last built; the window shows it and Save PDF writes it.
   PdfDocPtr sheetsDoc;
   std::shared_ptr<DialogState> sheetsDialog;
