@@ -32,6 +32,8 @@
 #include "panels/openfiles.h"
 #include "posteditor/posteditor.h"
 #include "print/sheetswindow.h"
+#include "help/helpstate.h"
+#include "help/printmanual.h"
 #include "services/contextcapture.h"
 #include "services/crashdialog.h"
 #include "services/crashsend.h"
@@ -135,7 +137,7 @@ void helpAndPrintingPhase(AppContext& app) {
     setStatus(app, fonts.warning);
     fonts.warning.clear();
   }
-  seams::help().helpFrameStep(app);
+  pollManualResults(app);
   seams::print().printFrameStep(app);
   seams::print().quoteFrameStep(app);
   seams::services().updaterFrameStep(app);
@@ -331,6 +333,8 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
   drawPostEditor(app);
   settingsTransferDialog(app);
   runQuitHold(app);
+  // Drawn before the file chooser, so that the chooser it opens for its PDF stands above it.
+  drawPrintManual(app);
   collectDialogResults(app);
   aboutWindow(app);
   drawExampleDialog(app);

@@ -130,7 +130,8 @@ void manualFooter(AppContext& app, HelpState& help, bool wide) {
   const double s = ui.scale;
   dialogFooter(ui, help.manualWindow->footerHeight);
   if (wide) {
-    beginRow(ui, rowHeight(ui), {-1, 100 * s, 100 * s, 90 * s});
+    // "Save PDF..." with its icon needs more than 100 pixels.
+    beginRow(ui, rowHeight(ui), {-1, 100 * s, 120 * s, 90 * s});
     label(ui, "Print the manual, or save it as a PDF to read it anywhere.", 0, 0, ttMuted, false, {});
   } else {
     beginRow(ui, rowHeight(ui), {-1, -1, -1});
