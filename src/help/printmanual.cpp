@@ -191,6 +191,8 @@ void drawPrintManual(AppContext& app) {
   DialogState& dialog = *help.manualWindow;
   if (dialog.footerHeight <= 0) dialog.footerHeight = rowHeight(ui) + 2 * ui.theme.spacing * s;
   if (!beginDialog(ui, "manual", "Print Manual", help.manualWindow, 900 * s, 720 * s, kStandardDialog)) return;
+  // Context help on the window's controls looks for the manual's "manual-" ids first.
+  ui.contextLabel = "manual";
   const Rect r = dialogContentRect(ui);
   const bool wide = r.w >= kManualWideFrom * s;
   const Rect column = wide ? Rect{r.x, r.y, kManualColumnWidth * s, r.h} : r;

@@ -21,14 +21,16 @@ class PrintManualFrames : public ::testing::Test {
   ScriptedFrames frames;
   AppContext& app = *frames.app;
   std::map<std::string, Rect> reported;
+  std::map<std::string, std::string> contexts;
   std::vector<ManualRequest> posted;
   std::deque<ManualResult> ready;
   ManualProgress progress;
   int printDialogs = 0, choosers = 0, pagesDrawn = 0;
 
   void SetUp() override {
-    frames.ui().widgetRectReport = [this](const std::string&, const std::string& label, const Rect& r) {
+    frames.ui().widgetRectReport = [this](const std::string& context, const std::string& label, const Rect& r) {
       reported[label] = r;
+      contexts[label] = context;
     };
     ManualBuilderHooks& hooks = manualBuilderHooks();
     hooks.submit = [this](const ManualRequest& r) { posted.push_back(r); };
@@ -87,6 +89,7 @@ TEST_F(PrintManualFrames, OnePreviewIsPostedAndPrintWaitsForItsPages) {
   draw();
   draw();
   EXPECT_TRUE(reported.count("2 pages"));
+  EXPECT_EQ(contexts["Paper"], "manual");  // context help looks up the window's own ids
   EXPECT_TRUE(reported.count("Page 1"));
   EXPECT_GT(pagesDrawn, 0);
   click("Print...");
