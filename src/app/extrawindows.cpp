@@ -26,6 +26,7 @@
 #include "panels/inlaywizard.h"
 #include "posteditor/posteditor.h"
 #include "print/sheetswindow.h"
+#include "help/printmanual.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"
 #include "state/machines.h"
@@ -55,8 +56,7 @@ const std::vector<DialogWindow>& dialogWindows() {
        [](AppContext& a) { return toolDbOf(a).window; },
        [](AppContext& a) { applyToolPick(a, toolDatabaseWindow(a)); }},
       {{"Print Manual", 900, 720},
-       [](AppContext& a) { return seams::help().printManualState(a); },
-       [](AppContext& a) { seams::help().printManualWindow(a); }},
+       printManualState, drawPrintManual},
       {{"Machine Setup", 820, 640},
        [](AppContext& a) { return machineSetupWindow(a); },
        [](AppContext& a) { machineSetupDialog(a); }},

@@ -33,6 +33,8 @@
 #include "posteditor/posteditor.h"
 #include "print/printdialog.h"
 #include "print/sheetswindow.h"
+#include "help/helpstate.h"
+#include "help/printmanual.h"
 #include "services/contextcapture.h"
 #include "services/crashdialog.h"
 #include "services/crashsend.h"
@@ -138,7 +140,7 @@ void helpAndPrintingPhase(AppContext& app) {
     setStatus(app, fonts.warning);
     fonts.warning.clear();
   }
-  seams::help().helpFrameStep(app);
+  pollManualResults(app);
   pollPrint(app);
   seams::print().quoteFrameStep(app);
   // Drawn before the dialogs' phase, so that the file chooser its Save PDF... opens stacks above it.
@@ -336,6 +338,8 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
   drawPostEditor(app);
   settingsTransferDialog(app);
   runQuitHold(app);
+  // Drawn before the file chooser, so that the chooser it opens for its PDF stands above it.
+  drawPrintManual(app);
   collectDialogResults(app);
   aboutWindow(app);
   drawExampleDialog(app);

@@ -35,9 +35,11 @@
 #include "base/floattext.h"
 #include "dialogs/closeprompts.h"
 #include "gpu/gpu.h"
+#include "help/helpstate.h"
 #include "machine/controller.h"
 #include "machineui/gamepadcontrol.h"
 #include "machineui/probeanim.h"
+#include "print/manualbuild.h"
 #include "panels/inlayworker.h"
 #include "panels/openfiles.h"
 #include "panels/panelsstate.h"
@@ -67,6 +69,8 @@ namespace {
 // software renderer takes some 30 ms of processor time). Anything that moves asks for its frames
 // through the frame-due test and is drawn at the full rate.
 constexpr double kIdleFrameSeconds = 5.0;
+// How long a pass waits at most for a PDF of the manual being saved.
+constexpr double kManualSaveWaitSeconds = 60.0;
 constexpr double kHandoverSeconds = 0.25;
 // The frame's time step while frames keep coming: a stall never makes an animation jump. After an
 // idle wait the whole wait is handed on, so that the UI clock keeps pace with the real one.
@@ -377,6 +381,8 @@ void runPass(AppContext& app, MainLoopState& loop) {
   serveCloseButton(app);
   reapWindowProcesses(app);
   loop.state = 1;
+  // A PDF of the manual being saved is finished (or given up) before the loop goes on.
+  if (helpOf(app).pdfSavePending) waitForManualWork(app, kManualSaveWaitSeconds);
   if (windowHidden(*app.window)) {
     serveHiddenWindow(app);
     return;
@@ -425,7 +431,8 @@ void runQuitSequence(AppContext& app, MainLoopState& loop) {
   closeAllOwnWindows(app);
   // The probing picture's GPU objects go while the main window's context is still there.
   releaseProbeAnimation();
-  seams::help().waitForManualPdf(app);
+  if (helpOf(app).pdfSavePending) waitForManualWork(app, kManualSaveWaitSeconds);
+  stopManualBuilder();
   if (machineConnected(app) || machineConnecting(app))
     postDisconnect();
   releaseKeepAwake();

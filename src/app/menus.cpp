@@ -21,6 +21,7 @@
 #include "app/welcome.h"
 #include "app/seams.h"
 #include "print/sheetdoc.h"
+#include "help/printmanual.h"
 #include "app/shell.h"
 #include "app/shortcuts.h"
 #include "dialogs/about.h"
@@ -534,7 +535,7 @@ std::vector<MenuEntry> helpMenu(AppContext&) {
       item("Mirsel Help", "F1", icHelp, [](AppContext& a) { seams::help().openHelp(a, -1); }),
       item("Keyboard Shortcuts", "", icNone,
            [](AppContext& a) { seams::help().openHelpTopic(a, "keyboard-shortcuts"); }),
-      item("Print Manual...", "", icPrint, seams::help().openPrintManual),
+      item("Print Manual...", "", icPrint, openPrintManual),
       item("Example Projects...", "", icOpen, openFreeProjectsPage),
       separatorEntry(),
       item("Check for Updates...", "", icNone, [](AppContext& a) { checkForUpdates(a, false); }),

@@ -17,7 +17,6 @@ void helpTopicNotInThisBuild(AppContext& app, const std::string& topic) {
   else sayNotInThisBuild(app, "Mirsel Help");
 }
 
-void manualNotInThisBuild(AppContext& app) { sayNotInThisBuild(app, "The printed manual"); }
 
 
 Help& help() {

@@ -60,30 +60,20 @@ struct ClipartActivity {
 void sayNotInThisBuild(AppContext& app, const std::string& what);
 void helpNotInThisBuild(AppContext& app, int topic);
 void helpTopicNotInThisBuild(AppContext& app, const std::string& topic);
-void manualNotInThisBuild(AppContext& app);
 
 // The help, its manual and the project notes (module help).
 struct Help {
-  Step initHelp = nothing;
-  Step helpFrameStep = nothing;
-  Step waitForManualPdf = nothing;
   Step projectNotesWindow = nothing;
   Step helpCard = nothing;
-  // The manual at a topic index (-1 its start page) or a topic name, its printing, the project
-  // notes, and F1 in the main window (help at the topic under the pointer).
+  // The manual at a topic index (-1 its start page) or a topic name, the project notes, and F1 in the main window (help at the topic under the pointer).
   std::function<void(AppContext&, int topic)> openHelp = helpNotInThisBuild;
   std::function<void(AppContext&, const std::string& topic)> openHelpTopic = helpTopicNotInThisBuild;
-  Step openPrintManual = manualNotInThisBuild;
   Step openProjectNotes = nothing;
   Step contextHelpKey = nothing;
-  // The project notes' picture, the manual as a PDF, the notes and the print manual in extra
-  // windows, the help view drawn in a rectangle, the help put back into its dock tab, and the help
+  // The project notes' picture, the notes in an extra window, the help view drawn in a rectangle, the help put back into its dock tab, and the help
   // topic under the pointer (-1 none).
   PathStep insertNoteImage = ignorePath;
-  PathStep saveManualPdf = ignorePath;
   StateOf projectNotesState = noState;
-  StateOf printManualState = noState;
-  Step printManualWindow = nothing;
   std::function<void(AppContext&, const Rect& rect)> drawHelpView = [](AppContext&, const Rect&) {};
   Step returnHelpToDock = nothing;
   std::function<int(AppContext&)> helpTopicUnderPointer = [](AppContext&) { return -1; };

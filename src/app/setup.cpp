@@ -68,6 +68,9 @@
 #include "state/thememode.h"
 #include "machinejobs/machinestate.h"
 #include "app/machinejobshooks.h"
+#include "help/helpstate.h"
+#include "print/manualbuild.h"
+#include "print/printdialog.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "views/renderer3d.h"
@@ -179,6 +182,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installPanelHooks();
   installPanelCommandHooks();
   installView3DFrame();
+  installManualBuilder([](AppContext& a) { openPrintDialog(a, pkManual, helpOf(a).manualPages); });
   auto app = std::make_shared<AppContext>();
   app->window = window;
   ShellState& shell = shellOf(*app);
@@ -222,7 +226,7 @@ AppContextRef setupApp(const WindowRef& window) {
     return shellOf(a).needsAgreement || startPagesOf(a).agreementDialog->open;
   };
   setupCrashReports(*app);
-  seams::help().initHelp(*app);
+  requestHelpLoad(*app);
   splashStep(*app, "Loading machines…", 0.8);
   loadMachines(*app);
   setUpMachineJobs(*app);

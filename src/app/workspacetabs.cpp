@@ -13,6 +13,7 @@
 #include "state/placement.h"
 #include "state/viewhelpers.h"
 #include "ui/context.h"
+#include "help/printmanual.h"
 #include "ui/menubar.h"
 #include "ui/widgets.h"
 #include "ui/workspace.h"
@@ -77,7 +78,7 @@ void helpTabItems(AppContext& app) {
     help.returnHelpToDock(app);
   if (menuItem(ui, "Show in Its Own Window", "", true, app.settings.helpPlace != 1, icNone, false))
     help.showHelpInWindow(app);
-  if (menuItem(ui, "Print Manual...", "", true, false, icPrint, false)) help.openPrintManual(app);
+  if (menuItem(ui, "Print Manual...", "", true, false, icPrint, false)) openPrintManual(app);
   if (menuItem(ui, "Close Help", "", true, false, icClose, false)) help.closeHelp(app);
 }
 

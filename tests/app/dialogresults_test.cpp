@@ -22,6 +22,7 @@
 #include "codecs/image.h"
 #include "dialogs/dialogsstate.h"
 #include "dialogs/filechooser.h"
+#include "help/helpstate.h"
 #include "dialogs/tooldb.h"
 #include "document/document.h"
 #include "machineui/controllersettings.h"
@@ -55,7 +56,6 @@ struct ChosenCalls {
   void install() {
     seams::clipart().addFileToClipart = path("addFileToClipart");
     seams::help().insertNoteImage = path("insertNoteImage");
-    seams::help().saveManualPdf = path("saveManualPdf");
     seams::print().saveQuotePdf = [this](AppContext&, const std::string& p, bool invoice) {
       list.push_back((invoice ? "saveInvoicePdf " : "saveQuotePdf ") + p);
     };
@@ -89,7 +89,7 @@ TEST_F(DialogResults, EachPurposeOfAPartNotBuiltCallsItWithThePath) {
   };
   const std::vector<Row> rows = {
       {9, "addFileToClipart " + p, false},
-      {17, "insertNoteImage " + p, false},        {18, "saveManualPdf " + p, false},
+      {17, "insertNoteImage " + p, false},
       {33, "saveQuotePdf " + p, false},           {34, "saveInvoicePdf " + p, false},
   };
   for (const Row& row : rows) {
@@ -134,6 +134,23 @@ TEST_F(DialogResults, TheBuiltPurposesDoTheirWorkWithTheFile) {
 // Tool files go to the Tool Database window's own export and import, which report in its message line.
 // A crash report saved where the user chose: the copy holds the user's text, the report's own file
 // goes; a folder that is a file keeps the report pending with a message naming the path.
+// The manual saved as a PDF goes to the manual builder with the chosen path, and the save is
+// awaited.
+TEST_F(DialogResults, TheManualIsSavedWhereChosen) {
+  std::vector<ManualRequest> posted;
+  manualBuilderHooks().submit = [&posted](const ManualRequest& r) { posted.push_back(r); };
+  const std::string p = scratch("Mirsel User Manual.pdf");
+  choose(18, p);
+  manualBuilderHooks() = ManualBuilderHooks{};
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].kind, mkManual);
+  EXPECT_EQ(posted[0].outputPath, p);
+  EXPECT_EQ(posted[0].number, 0);
+  EXPECT_TRUE(helpOf(app).pdfSavePending);
+  EXPECT_EQ(app.status.message, "Saving the manual as a PDF...");
+  helpOf(app).pdfSavePending = false;
+}
+
 TEST_F(DialogResults, CrashReportSavedToTheChosenFile) {
   CrashReportsState& s = crashReportsOf(app);
   const std::string own = scratch("crash-reports/crash-9.json");

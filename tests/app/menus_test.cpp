@@ -21,6 +21,7 @@
 #include "machinejobs/machinestate.h"
 #include "machineui/machineuistate.h"
 #include "print/printstate.h"
+#include "help/helpstate.h"
 #include "ui/dialogs.h"
 #include "recorder.h"
 #include "scriptedframe.h"
@@ -585,7 +586,10 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"Machine", "Open G-code File...", "chooser 10 [.gcode .nc .ngc .tap .txt .cnc] '' 'Open G-code File'"},
       {"Help", "Mirsel Help", "openHelp -1"},
       {"Help", "Keyboard Shortcuts", "openHelpTopic keyboard-shortcuts"},
-      {"Help", "Print Manual...", "openPrintManual"},
+      {"Help", "Print Manual...", "", 0, 0, 0, -1, none, [&] {
+         ASSERT_TRUE(helpOf(app).manualWindow);
+         EXPECT_TRUE(helpOf(app).manualWindow->open);
+       }},
       {"Help", "Example Projects...",
        "status 'Opened the example projects at " + serviceBaseAddress() + "/store/c/project?free=1'"},
       // While a download runs, the entry only brings its window back.

@@ -99,13 +99,6 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
     std::string phase;
   };
   const Row rows[] = {
-      {"help.helpFrameStep",
-       [](seams::Step s) {
-         seams::Help r;
-         r.helpFrameStep = s;
-         seams::help() = r;
-       },
-       "help, printing"},
       {"print.quoteFrameStep",
        [](seams::Step s) {
          seams::Print r;
