@@ -46,6 +46,7 @@ bool addFileToLibrary(AppContext& app, const std::string& path) {
 
 bool deleteFolderOfLibrary(AppContext& app, const std::string& path) {
   ClipFolderDeletion d = deleteLibraryFolder(clipLibrary(), path);
+  for (const ClipItemPtr& item : d.removed) releaseItemTexture(*item);
   if (!d.status.empty()) setStatus(app, d.status);
   if (d.rescan) requestClipartScan(clipScanDirsOf(app));
   return d.deleted;
@@ -64,16 +65,6 @@ void installClipart() {
     return addClipToJob(app, *item, point.x, point.y, atPoint);
   };
   panelHooks().addClipPackFile = [](AppContext& app, const std::string& path) { return addClipPack(app, path, ""); };
-  c.activity = [](AppContext&) {
-    const ClipPackActivity a = clipPackActivity();
-    seams::ClipartActivity out;
-    out.active = a.busy;
-    if (a.busy) {
-      out.text = "Adding clip pack " + a.name;
-      out.fraction = a.total > 0 ? static_cast<double>(a.done) / a.total : 0;
-    }
-    return out;
-  };
   c.addFileToClipart = [](AppContext& app, const std::string& path) { addFileToLibrary(app, path); };
   c.deleteClipartFolder = [](AppContext& app, const std::string& path) { deleteFolderOfLibrary(app, path); };
 }

@@ -17,6 +17,7 @@
 #include "actions/nesting.h"
 #include "actions/texttoolkeys.h"
 #include "actions/tiltfade.h"
+#include "clipart/clipdialog.h"
 #include "clipart/clippack.h"
 #include "clipart/clipthumbs.h"
 #include "dialogs/about.h"
@@ -351,6 +352,7 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
   inlayWizard(app);
   formToolDesigner(app);
   guideLineDialog(app);
+  clipDialog(app);
   gcodePreviewWindow(app);
   machineSetupDialog(app);
   gamepadSetupDialog(app);

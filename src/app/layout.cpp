@@ -6,6 +6,7 @@
 #include "app/menus.h"
 #include "app/savequit.h"
 #include "app/seams.h"
+#include "clipart/clipdrag.h"
 #include "dialogs/filechooser.h"
 #include "panels/texttoolframe.h"
 #include "panels/viewmenuhost.h"
@@ -204,7 +205,7 @@ double drawViews(AppContext& app) {
   drawWorkspaceMenus(app);
   runSectionDrag(app);
   runTabDrag(app, l.centre);
-  seams::clipart().clipartDrop(app);
+  clipDrag(app, viewsOf(app).viewRect);
   // The layout is stored once a drag has ended, not at every step of it.
   if (app.dockChanged && !ui.buttonDown[mbLeft]) {
     app.dockChanged = false;

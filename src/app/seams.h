@@ -49,12 +49,6 @@ inline bool refusePath(AppContext&, const std::string&) {
 }
 
 // What the clipart packs are doing, for the status bar.
-struct ClipartActivity {
-  bool active = false;
-  std::string text;
-  double fraction = 0;
-};
-
 // What a command of a missing part does: it says so in a message box, naming what the user asked
 // for ("Mirsel Help", "The keyboard shortcuts", ...), and offers nothing further.
 void sayNotInThisBuild(AppContext& app, const std::string& what);
@@ -100,14 +94,11 @@ struct Clipart {
   Step pendingClipImports = nothing;
   Answer clipImportName = noAnswer;
   // Exporting the selection as clipart (vectors when design objects are selected, else the selected
-  // component), and a clipart item dropped onto the centre of the window.
+  // component).
   std::function<void(AppContext&, bool vectors)> startClipExport = [](AppContext&, bool) {};
-  Step clipartDrop = nothing;
   // A chosen file added to the library, a folder deleted.
   PathStep addFileToClipart = ignorePath;
   PathStep deleteClipartFolder = ignorePath;
-  // What the clipart packs are doing, for the status bar.
-  std::function<ClipartActivity(AppContext&)> activity = [](AppContext&) { return ClipartActivity{}; };
 };
 
 // The records in force; each starts with its defaults.

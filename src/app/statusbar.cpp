@@ -10,6 +10,7 @@
 #include "actions/simstart.h"
 #include "app/furniture.h"
 #include "app/seams.h"
+#include "clipart/clippanel.h"
 #include "document/sheets.h"
 #include "panels/calcbar.h"
 #include "panels/vectorclosing.h"
@@ -44,12 +45,12 @@ std::string percentText(double fraction) {
 
 BusyState busyState(AppContext& app) {
   ActionsState& act = actionsOf(app);
-  const seams::ClipartActivity clipart = seams::clipart().activity(app);
+  const ProgressLine clipart = packProgressLine();
   const ViewsState& views = viewsOf(app);
   const bool simulating = views.simPlaying || views.simRunningToEnd;
   BusyState b;
   b.busy = act.projectLoading || act.modelImporting || act.calculating || act.clipImporting || simulating ||
-           clipart.active;
+           clipart.shown;
   if (!b.busy) return b;
   b.calculating = act.calculating && !act.projectLoading;
   if (act.projectLoading) {
@@ -65,10 +66,11 @@ BusyState busyState(AppContext& app) {
     b.knownFraction = true;
   } else if (act.clipImporting) {
     b.text = "Importing " + seams::clipart().clipImportName(app);
-  } else if (clipart.active && !simulating) {
+  } else if (clipart.shown && !simulating) {
     b.text = clipart.text;
     b.fraction = clipart.fraction;
-    b.knownFraction = true;
+    // A pack being read has no count yet.
+    b.knownFraction = clipart.text.rfind("Adding", 0) == 0;
   } else {
     StockSim* sim = simStartOf(app).stockSim.get();
     const double done = sim ? simulationShare(app, *sim) : -1.0;

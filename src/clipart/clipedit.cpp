@@ -39,7 +39,8 @@ bool pathExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Another library file beside path reads the same sidecar (rose.svg and rose.png share rose.txt).
+}  // namespace
+
 bool sidecarShared(const std::string& path) {
   auto [stem, ext] = splitExtension(path);
   std::error_code ec;
@@ -52,6 +53,8 @@ bool sidecarShared(const std::string& path) {
   }
   return false;
 }
+
+namespace {
 
 void moveFile(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0)

@@ -46,6 +46,10 @@ using ClipItemPtr = std::shared_ptr<ClipItem>;
 // Accepted library file extensions, lower-cased, in the order the scan lists them.
 bool isLibraryExtension(const std::string& lowerExt);
 
+// Another plain library file beside path reads the same sidecar (rose.svg and rose.png share rose.txt);
+// a clip file never reads one.
+bool sidecarShared(const std::string& path);
+
 struct ClipEditResult {
   std::string path;    // the item's path after saving; empty when nothing was saved
   std::string status;  // the status line's text on failure

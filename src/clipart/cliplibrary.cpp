@@ -275,6 +275,8 @@ std::string copyIntoLibrary(const std::string& source, const std::string& folder
   return dest;
 }
 
+bool compareFolderNames(const std::string& a, const std::string& b) { return lessIgnoringCase(a, b); }
+
 std::pair<int, int> countFolder(const ClipFolder& folder) {
   int clips = static_cast<int>(folder.items.size());
   int folders = 0;

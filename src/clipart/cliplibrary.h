@@ -78,6 +78,8 @@ void mergeClipScan(const std::vector<ClipFolderPtr>& old, std::vector<ClipFolder
 // file there has: photo.png, then photo 2.png. The extension is lower-cased. Raises on failure.
 std::string copyIntoLibrary(const std::string& source, const std::string& folder);
 
+// Folder names in ASCII order ignoring case.
+bool compareFolderNames(const std::string& a, const std::string& b);
 // (clips, folders) in a folder's tree, itself not counted.
 std::pair<int, int> countFolder(const ClipFolder& folder);
 

@@ -38,14 +38,6 @@ std::string packFileStem(const std::string& path) {
   return name;
 }
 
-std::string localDateText() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  ::localtime_r(&now, &tm);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
-  return text;
-}
 
 void checkPackVersion(const Json& json) {
   const Json* v = jsonGet(json, "version");
@@ -352,6 +344,15 @@ Image packPreview(const std::vector<std::string>& pngs, int n) {
     }
   }
   return canvas;
+}
+
+std::string localDateText() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+  return text;
 }
 
 ClipPackDraft& clipPackDraft() {

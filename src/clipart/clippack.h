@@ -56,6 +56,8 @@ struct ClipPackDraft {
   std::string tags;  // as typed, comma separated
 };
 ClipPackDraft& clipPackDraft();
+// Today's local date as "2026-01-02".
+std::string localDateText();
 // Writes the draft's first 64 clips to path (".mirselclips" appended when missing), replacing a
 // file there whole; a failure goes to the status line. True when written.
 bool exportClipPack(AppContext& app, const std::string& path);

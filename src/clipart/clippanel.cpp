@@ -2,16 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string_view>
 
+#include "base/fileio.h"
 #include "base/text.h"
 #include "clipart/clipcontent.h"
+#include "clipart/clipdetails.h"
+#include "clipart/clipdialog.h"
+#include "clipart/clipdrag.h"
+#include "clipart/clipfile.h"
 #include "clipart/clipindex.h"
 #include "clipart/clippack.h"
 #include "clipart/clipscan.h"
 #include "clipart/clipthumbs.h"
+#include "dialogs/filechooser.h"
 #include "state/appcontext.h"
 #include "state/assets.h"
+#include "state/links.h"
 #include "state/placement.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
@@ -44,18 +52,45 @@ void progressRow(UiContext& ui, const ProgressLine& line, bool counted, const ch
   addSpace(ui, 4 * ui.scale);
 }
 
-void folderRows(AppContext& app, ClipLibrary& lib, ClipFolder& folder, int depth) {
-  UiContext& ui = *app.ui;
-  const double s = ui.scale;
-  const std::string text = folder.name;
-  const ListItemResult r = listItem(ui, "clipfolder" + folder.path, text, lib.selectedFolder == &folder, icFolder,
-                                    12 * s * depth, ui.theme.textMuted, 0);
-  if (r.clicked) {
-    lib.selectedFolder = &folder;
-    if (!folder.children.empty()) folder.expanded = !folder.expanded || lib.selectedFolder != &folder;
+// The shared pointer that holds folder in the tree of root.
+ClipFolderPtr findFolderPtr(const ClipFolderPtr& root, const ClipFolder* folder) {
+  if (root.get() == folder) return root;
+  for (const ClipFolderPtr& child : root->children)
+    if (ClipFolderPtr found = findFolderPtr(child, folder)) return found;
+  return nullptr;
+}
+
+// A folder under the selected own folder, else under the user's folder; selected once made.
+void createPanelFolder(AppContext& app, ClipLibrary& lib, ClipPanelState& st) {
+  const std::string name(trimSpace(st.newFolder));
+  if (name.empty()) return;
+  try {
+    const std::string parent =
+        lib.selectedFolder && lib.selectedFolder->own ? lib.selectedFolder->path : userClipartDir(app);
+    const std::string path = parent + "/" + safeFileName(name);
+    std::filesystem::create_directories(path);
+    st.newFolder.clear();
+    ClipFolder* parentFolder = nullptr;
+    for (const ClipFolderPtr& root : lib.roots)
+      if (root->own && !parentFolder) parentFolder = findFolder({root}, parent);
+    if (!parentFolder) {
+      rescanClipart(panelScanDirs(app));
+    } else if (!findFolder(parentFolder->children, path)) {
+      auto folder = std::make_shared<ClipFolder>();
+      folder->name = lastPathPart(path);
+      folder->path = path;
+      folder->own = true;
+      parentFolder->children.push_back(folder);
+      std::sort(parentFolder->children.begin(), parentFolder->children.end(),
+                [](const ClipFolderPtr& a, const ClipFolderPtr& b) { return compareFolderNames(a->name, b->name); });
+      parentFolder->expanded = true;
+    }
+    for (ClipFolder* f : ownFolders(app))
+      if (f->path == path) lib.selectedFolder = f;
+    lib.selectedClip = nullptr;
+  } catch (const std::exception& e) {
+    setStatus(app, "Could not create the folder: " + std::string(e.what()));
   }
-  if (!folder.expanded) return;
-  for (const ClipFolderPtr& child : folder.children) folderRows(app, lib, *child, depth + 1);
 }
 
 void foldersSection(AppContext& app, ClipLibrary& lib) {
@@ -64,9 +99,39 @@ void foldersSection(AppContext& app, ClipLibrary& lib) {
   progressRow(ui, packProgressLine(), packProgressLine().text.rfind("Adding", 0) == 0, "clipart:packprogress");
   const ProgressLine scan = scanProgressLine();
   progressRow(ui, scan, scan.fraction > 0, "clipart:scanprogress");
-  for (const ClipFolderPtr& root : lib.roots) folderRows(app, lib, *root, 0);
+  for (const ClipFolderPtr& root : lib.roots) folderRow(app, root, 0);
   addSpace(ui, 2 * s);
-  if (button(ui, "Rescan", bkNormal, icReset, 0, scan.shown)) requestClipartScan(panelScanDirs(app));
+  beginRow(ui, rowHeight(ui), {-1, -1});
+  const bool add = button(ui, "Add file...", bkNormal, icImport, 0, false);
+  const bool rescan = button(ui, "Rescan", bkNormal, icReset, 0, scan.shown);
+  endRow(ui);
+  if (add)
+    chooseFile(app, fpAddToClipart,
+               {".svg", ".dxf", ".lbrn2", ".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp", ".bmp", ".stl",
+                ".obj", ".mirselclip", ".mirselclips"},
+               "", "");
+  if (rescan) requestClipartScan(panelScanDirs(app));
+  const bool noItems = !lib.selectedFolder || lib.selectedFolder->items.empty();
+  if (button(ui, "Export folder as clip pack...", bkNormal, icExport, layoutRemainingWidth(ui), noItems) &&
+      lib.selectedFolder) {
+    for (const ClipFolderPtr& root : lib.roots)
+      if (ClipFolderPtr found = findFolderPtr(root, lib.selectedFolder)) startPackExport(app, found);
+  }
+  hoverTip(ui, "Save the selected folder's clips as one .mirselclips file, to share or sell", ui.lastRect);
+  ClipPanelState& st = clipPanelState();
+  beginRow(ui, rowHeight(ui), {-1, 70 * s});
+  textInput(ui, widgetId(ui, "clipfolder"), st.newFolder, nextRect(ui, rowHeight(ui), 0), "New folder name", false,
+            false, "", false, false, 0, 0);
+  noteWidget(ui, "clipfolder", ui.lastRect);
+  const bool create = button(ui, "Create", bkNormal, icNone, 0, false);
+  endRow(ui);
+  if (create) createPanelFolder(app, lib, st);
+  const std::string link = paragraph(ui,
+                                     "Copy SVG, DXF, STL, OBJ, image or .mirselclip files into your library folder, "
+                                     "then Rescan. Add a .mirselclips pack with Add file.",
+                                     ttMuted, 0, {{"library folder", userClipartDir(app)}});
+  if (!link.empty()) openLink(app, link);
+  addSpace(ui, 4 * s);
 }
 
 using ClipTile = std::pair<ClipItemPtr, ClipFolder*>;
@@ -88,15 +153,19 @@ std::string tileTooltip(const ClipTile& tile, bool searching) {
   return text;
 }
 
-// The tile's context menu: adding, and for the user's own clips editing.
+// The tile's context menu: adding, and for the user's own clips editing and deleting.
 void tileMenu(AppContext& app, ClipLibrary& lib, const ClipTile& tile) {
   UiContext& ui = *app.ui;
   const WidgetId menu = widgetId(ui, "clipctx" + tile.first->path);
   if (!beginPopup(ui, menu, 180 * ui.scale, "")) return;
-  if (menuItem(ui, "Add to job", "", true, false, icPlus, false)) {
-    lib.selectedClip = tile.first;
-    lib.selectedFolder = tile.second;
-    addClipToJob(app, *tile.first, 0, 0, false);
+  if (menuItem(ui, "Add to job", "", true, false, icPlus, false)) addClipToJob(app, *tile.first, 0, 0, false);
+  if (tile.first->own) {
+    if (menuItem(ui, "Edit...", "", true, false, icSettings, false)) {
+      lib.selectedClip = tile.first;
+      lib.selectedFolder = tile.second;
+      openEditClip(app, tile.first);
+    }
+    if (menuItem(ui, "Delete from library", "", true, false, icDelete, false)) deleteClip(app, tile.first);
   }
   endContextMenu(ui);
 }
@@ -108,6 +177,7 @@ void clipTile(AppContext& app, ClipLibrary& lib, const ClipTile& tile, const Rec
   const ClipItemPtr& item = tile.first;
   const WidgetId id = widgetId(ui, "clip" + item->path);
   const ButtonState b = buttonBehavior(ui, id, cell, mbLeft);
+  if (b.pressed && !clipDragState().active) startClipDrag(item, ui.pointerX, ui.pointerY);
   Canvas& c = *ui.canvas;
   const Theme& t = ui.theme;
   if (lib.selectedClip == item)
@@ -170,6 +240,10 @@ void itemsSection(AppContext& app, ClipLibrary& lib, const std::vector<ClipTile>
     addSpace(ui, 2 * s);
   }
   tileGrid(app, lib, tiles, searching);
+  // The list may change under the details (a deletion): hold the selected clip for the frame.
+  const ClipItemPtr selected = lib.selectedClip;
+  if (selected && std::any_of(tiles.begin(), tiles.end(), [&](const ClipTile& t) { return t.first == selected; }))
+    clipDetails(app, selected);
   addSpace(ui, 4 * s);
 }
 
@@ -246,6 +320,7 @@ int clipGridColumns(double width, double gap, double scale) {
 void clipartPanel(AppContext& app) {
   if (!app.ui) return;
   UiContext& ui = *app.ui;
+  ui.contextLabel = "clipart";
   const double s = ui.scale;
   ClipPanelState& st = clipPanelState();
   ClipLibrary& lib = clipLibrary();

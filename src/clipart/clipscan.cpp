@@ -79,6 +79,8 @@ void scanWorker() {
   }
 }
 
+}  // namespace
+
 ClipFolder* findFolder(const std::vector<ClipFolderPtr>& folders, const std::string& path) {
   for (const ClipFolderPtr& f : folders) {
     if (f->path == path) return f.get();
@@ -86,8 +88,6 @@ ClipFolder* findFolder(const std::vector<ClipFolderPtr>& folders, const std::str
   }
   return nullptr;
 }
-
-}  // namespace
 
 ClipLibrary& clipLibrary() {
   static ClipLibrary library;

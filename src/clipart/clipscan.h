@@ -43,6 +43,8 @@ ClipLibrary& clipLibrary();
 bool pollClipartScan();
 // Requests a scan and returns when its result is applied.
 void rescanClipart(const ClipScanDirs& dirs);
+// Depth first, each folder before its sub-folders, by exact path.
+ClipFolder* findFolder(const std::vector<ClipFolderPtr>& folders, const std::string& path);
 // Selects the folder of this path and, in it, the item of clipPath.
 void selectInLibrary(const std::string& folderPath, const std::string& clipPath);
 

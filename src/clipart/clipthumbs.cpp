@@ -325,6 +325,16 @@ void cancelPendingThumbnails() {
   st.requests.clear();
 }
 
+void releaseItemTexture(ClipItem& item) {
+  if (item.texture) gpuDestroyTexture(item.texture);
+  item.texture = nullptr;
+  item.textureSize = 0;
+  ClipThumbState& st = thumbState();
+  std::lock_guard lock(st.mutex);
+  auto it = st.pending.find(item.path);
+  if (it != st.pending.end() && it->second.get() == &item) st.pending.erase(it);
+}
+
 std::shared_ptr<GpuTextureObj> thumbnailTexture(ClipItem& item, int size) {
   if (item.texture && item.textureSize == size) return item.texture;
   if (item.png.empty()) return nullptr;

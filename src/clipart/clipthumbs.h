@@ -29,6 +29,8 @@ void requestThumbnail(AppContext& app, const ClipItemPtr& item, int size);
 ClipPreview makeThumbnail(const std::string& path, bool componentClip);
 void collectThumbnails(AppContext& app);
 void cancelPendingThumbnails();
+// Destroys the item's texture and forgets its pending request when that request is this very item's.
+void releaseItemTexture(ClipItem& item);
 std::shared_ptr<GpuTextureObj> thumbnailTexture(ClipItem& item, int size);
 void drawThumbnail(AppContext& app, const ClipItemPtr& item, const Rect& rect, bool exactSize);
 

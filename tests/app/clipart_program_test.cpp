@@ -1,7 +1,9 @@
 // Clip files and clip packs opened by the real program: a vector clip named on the command line goes
 // into the job as one undoable step and its outline is drawn in the 2D view; a clip pack named there
-// is unpacked into the user's clipart folder and the Clipart tab is shown.
+// is unpacked into the user's clipart folder and the Clipart tab is shown; a clip of the library is
+// added from its tile by a double click and by a drag onto the 2D view, each undone by Ctrl+Z.
 #include <filesystem>
+#include <sstream>
 
 #include "base/jsontree.h"
 #include "document/docjson.h"
@@ -43,6 +45,17 @@ class ClipartProgramTest : public DrivenProgramTest {
     saveMirselFile(path, "clip", j, "", {}, {}, {});
     return path;
   }
+
+  // Whether a pixel "r,g,b" is of the accent's blue, however much of the white behind it shows.
+  static bool accentBlue(const std::string& rgb) {
+    std::istringstream in(rgb);
+    int r = 0, g = 0, b = 0;
+    char comma = 0;
+    if (!(in >> r >> comma >> g >> comma >> b)) return false;
+    return b > r + 40 && b > g + 20;
+  }
+
+  void startOnFlowerPack(Seen& tile, Seen& view);
 
   static int clipPixelsDiffering(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     int n = 0;
@@ -96,6 +109,95 @@ TEST_F(ClipartProgramTest, AClipPackOnTheCommandLineJoinsTheLibrary) {
   EXPECT_TRUE(find("Tulip", "", false)) << listed();
 }
 
+// A pack opened on the command line fills a library of its own and shows the Clipart tab with the
+// pack's folder selected: its Tulip tile once its outline preview is drawn, and the 2D view.
+void ClipartProgramTest::startOnFlowerPack(Seen& tile, Seen& view) {
+  std::vector<std::string> clips;
+  for (const char* n : {"Rose", "Tulip"})
+    clips.push_back(testsupport::readFile(writeClip(std::string(n) + ".mirselclip", n, 200, 150)));
+  Json j = Json::object();
+  j["format"] = "mirselclips";
+  j["version"] = 1;
+  j["name"] = "Flowers";
+  const std::string pack = dir.str("flowers.mirselclips");
+  ASSERT_TRUE(testsupport::writeFile(pack, packMirselJson("clips", j, "", {}, {}, {}) + clipsSection(clips)));
+  start({pack});
+  if (HasFatalFailure()) return;
+  const std::optional<Seen> shownView = waitForWidget("2D view", "view", false, 30);
+  ASSERT_TRUE(shownView) << listed();
+  view = *shownView;
+  ASSERT_TRUE(waitForWidget("Flowers  (2)", "", false, 60)) << listed() << program->errText();
+  const std::optional<Seen> shownTile = waitForWidget("Tulip", "clipart", false, 30);
+  ASSERT_TRUE(shownTile) << listed();
+  tile = *shownTile;
+  // The outline preview is drawn in the accent colour, own clips being the user's (blue, smoothed
+  // into the tile's white).
+  const Rect square{tile.rect.x, tile.rect.y, tile.rect.w, tile.rect.w};
+  EXPECT_TRUE(waitFor(
+      [&] {
+        for (const std::string& p : pixelsIn(square, 1))
+          if (accentBlue(p)) return true;
+        return false;
+      },
+      30, std::chrono::milliseconds(300)))
+      << "no outline in the tile";
+  screenshot("tile-shown");
+}
+
+TEST_F(ClipartProgramTest, ADoubleClickOnATileAddsTheClip) {
+  Seen tile, view;
+  startOnFlowerPack(tile, view);
+  if (HasFatalFailure()) return;
+  const Rect all = clipViewMiddle(view.rect, 0.9);
+  const std::vector<std::string> before = pixelsIn(all, 2);
+  ASSERT_EQ(xdotool({"mousemove", "--window", window, px(tile.rect.x + tile.rect.w / 2), px(tile.rect.y + tile.rect.w / 2)}), 0);
+  pause(250);
+  ASSERT_EQ(xdotool({"click", "--repeat", "2", "--delay", "80", "1"}), 0);
+  ASSERT_TRUE(waitForWidget("Added Tulip", "status", true, 30)) << listed() << program->errText();
+  pause(1000);
+  const std::vector<std::string> added = pixelsIn(all, 2);
+  screenshot("tile-added");
+  EXPECT_GT(clipPixelsDiffering(before, added), 100) << "of " << before.size();
+  keys("ctrl+z");
+  pause(1000);
+  screenshot("tile-undone");
+  EXPECT_LT(clipPixelsDiffering(before, pixelsIn(all, 2)), 20) << "of " << before.size();
+}
+
+TEST_F(ClipartProgramTest, ATileDraggedOntoTheViewLandsUnderThePointer) {
+  Seen tile, view;
+  startOnFlowerPack(tile, view);
+  if (HasFatalFailure()) return;
+  const Rect all = clipViewMiddle(view.rect, 0.9);
+  const std::vector<std::string> before = pixelsIn(all, 2);
+  const double fromX = tile.rect.x + tile.rect.w / 2, fromY = tile.rect.y + tile.rect.w / 2;
+  const double dropX = view.rect.x + view.rect.w * 0.7, dropY = view.rect.y + view.rect.h * 0.5;
+  ASSERT_EQ(xdotool({"mousemove", "--window", window, px(fromX), px(fromY)}), 0);
+  pause(250);
+  ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+  for (double t : {0.1, 0.3, 0.6, 1.0}) {
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, px(fromX + (dropX - fromX) * t), px(fromY + (dropY - fromY) * t)}), 0);
+    pause(200);
+  }
+  screenshot("tile-dragging");
+  ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+  ASSERT_TRUE(waitForWidget("Placed Tulip", "status", false, 30)) << listed();
+  pause(1000);
+  const std::vector<std::string> dropped = pixelsIn(all, 2);
+  screenshot("tile-dropped");
+  EXPECT_GT(clipPixelsDiffering(before, dropped), 100) << "of " << before.size();
+  // The clip's right half lies right of the drop point, its left edge 100 mm left of it: the view's
+  // right part changes more than its left.
+  int left = 0, right = 0;
+  const int columns = (int(all.x + all.w) - int(all.x) + 1) / 2;
+  for (size_t i = 0; i < before.size() && i < dropped.size(); ++i)
+    if (before[i] != dropped[i]) (int(i % size_t(columns)) < columns / 3 ? left : right) += 1;
+  EXPECT_GT(right, left);
+  keys("ctrl+z");
+  pause(1000);
+  screenshot("drop-undone");
+  EXPECT_LT(clipPixelsDiffering(before, pixelsIn(all, 2)), 20);
+}
 
 }  // namespace
 }  // namespace mirsel::apptest::clipartprogram

@@ -52,9 +52,9 @@ const std::vector<SlotRow<seams::Print>> kPrint = {
 const std::vector<SlotRow<seams::Clipart>> kClipart = {
     MIRSEL_SLOT(seams::Clipart, pendingClipImports),
     MIRSEL_SLOT(seams::Clipart, clipImportName),
-    MIRSEL_SLOT(seams::Clipart, startClipExport),    MIRSEL_SLOT(seams::Clipart, clipartDrop),
+    MIRSEL_SLOT(seams::Clipart, startClipExport),
     MIRSEL_SLOT(seams::Clipart, addFileToClipart),
-    MIRSEL_SLOT(seams::Clipart, deleteClipartFolder), MIRSEL_SLOT(seams::Clipart, activity),
+    MIRSEL_SLOT(seams::Clipart, deleteClipartFolder),
 };
 
 #undef MIRSEL_SLOT
@@ -114,7 +114,7 @@ TEST_F(SeamDefaults, AfterTheSetUpOnlyThePartsNotBuiltAreLeftAtTheirDefaults) {
   std::vector<std::string> notBuilt;
   for (const auto& part : {allOf("help", kHelp), allOf("print", kPrint), allOf("clipart", kClipart)})
     notBuilt.insert(notBuilt.end(), part.begin(), part.end());
-  for (const char* filled : {"clipart.addFileToClipart", "clipart.deleteClipartFolder", "clipart.activity"})
+  for (const char* filled : {"clipart.addFileToClipart", "clipart.deleteClipartFolder"})
     notBuilt.erase(std::find(notBuilt.begin(), notBuilt.end(), filled));
   EXPECT_EQ(left, notBuilt);
 }
