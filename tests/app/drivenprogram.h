@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "actions/projectfile.h"
+#include "base/jsontree.h"
 #include "app/menus.h"
 #include "app/shell.h"
 #include "apprun.h"
@@ -111,9 +112,16 @@ class DrivenProgramTest : public ::testing::Test {
   // its first page after the splash has been reported: the views (their status line) or the welcome
   // page. The splash stands for five seconds and a third from the first frame and takes no input
   // meanwhile; the report was written by one of the first frames.
-  void startOn(const std::vector<std::string>& files) {
+  // Starts the program on the files. With windowsInside, windows that could have windows of their
+  // own are drawn inside the main window, where the widget report and the read-back see them.
+  void startOn(const std::vector<std::string>& files, bool windowsInside = false) {
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
     ASSERT_TRUE(writeStartSettings(env));
+    if (windowsInside) {
+      Json settings = Json::parse(testsupport::readFile(env.configFolder() + "/settings.json"));
+      settings["ownWindows"] = false;
+      ASSERT_TRUE(testsupport::writeFile(env.configFolder() + "/settings.json", settings.dump()));
+    }
     env.extra["MIRSEL_WIDGETS"] = report();
     env.extra["MIRSEL_EXAMPLES_DIR"] = dir.str("examples");
     program = std::make_unique<RunningProgram>(kProgram, files, env, dir.str("err.txt"), dir.str());

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/jsontree.h"
 #include "drivenprogram.h"
 #include "print/cupsfixture.h"
 #include "support/testsupport.h"
@@ -21,22 +20,9 @@ class PrintProgramTest : public DrivenProgramTest {
   PrintProgramTest() : DrivenProgramTest("print") {}
 
   void start(const std::string& projectPath) {
-    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    ASSERT_TRUE(writeStartSettings(env));
-    Json settings = Json::parse(testsupport::readFile(env.configFolder() + "/settings.json"));
-    settings["ownWindows"] = false;
-    ASSERT_TRUE(testsupport::writeFile(env.configFolder() + "/settings.json", settings.dump()));
-    env.extra["MIRSEL_WIDGETS"] = report();
     env.extra["CUPS_SERVER"] = cups().dir + "/cups.sock";
     env.extra["CUPS_SERVERROOT"] = cups().dir + "/client";
-    program = std::make_unique<RunningProgram>(kProgram, std::vector<std::string>{projectPath}, env,
-                                               dir.str("err.txt"), dir.str());
-    window = firstMirselWindow(server.display);
-    ASSERT_FALSE(window.empty()) << program->errText();
-    ASSERT_TRUE(waitFor([&] { return !running() || find("Mode: ", "status", true).has_value(); }, 120,
-                        std::chrono::milliseconds(200)));
-    ASSERT_TRUE(running()) << program->errText();
-    pause(6000);
+    startOn({projectPath}, true);
   }
   static const cupstest::PrivateCups& cups() { return cupstest::privateCups(); }
 };

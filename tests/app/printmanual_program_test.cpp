@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/jsontree.h"
 #include "drivenprogram.h"
 #include "support/testsupport.h"
 
@@ -30,22 +29,8 @@ class PrintManualProgramTest : public DrivenProgramTest {
   }
 
   void start(const std::string& projectPath) {
-    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    ASSERT_TRUE(writeStartSettings(env));
-    // The window is drawn inside the main window, where the widget report and the read-back see it.
-    Json settings = Json::parse(testsupport::readFile(env.configFolder() + "/settings.json"));
-    settings["ownWindows"] = false;
-    ASSERT_TRUE(testsupport::writeFile(env.configFolder() + "/settings.json", settings.dump()));
-    env.extra["MIRSEL_WIDGETS"] = report();
     env.extra["MIRSEL_HELP"] = writeManual();
-    program = std::make_unique<RunningProgram>(kProgram, std::vector<std::string>{projectPath}, env,
-                                               dir.str("err.txt"), dir.str());
-    window = firstMirselWindow(server.display);
-    ASSERT_FALSE(window.empty()) << program->errText();
-    ASSERT_TRUE(waitFor([&] { return !running() || find("Mode: ", "status", true).has_value(); }, 120,
-                        std::chrono::milliseconds(200)));
-    ASSERT_TRUE(running()) << program->errText();
-    pause(6000);
+    startOn({projectPath}, true);
   }
 };
 
@@ -59,8 +44,9 @@ TEST_F(PrintManualProgramTest, TheMenuOpensThePreviewAndSavePdfWritesTheManual) 
   const std::optional<DrivenWidget> page = waitForWidget("Page 1", "", false, 60);
   if (!page) screenshot("no-page");
   ASSERT_TRUE(page) << listed() << program->errText();
-  EXPECT_TRUE(find("3 pages")) << listed();
-  EXPECT_TRUE(find("Page 3")) << listed();
+  // A title page, one page of contents and a page for each of the three chapters.
+  EXPECT_TRUE(find("5 pages")) << listed();
+  EXPECT_TRUE(find("Page 5")) << listed();
   pause(1000);
   screenshot("window");
   const std::optional<DrivenWidget> save = waitForWidget("Save PDF...", "", false, 10);
@@ -74,6 +60,8 @@ TEST_F(PrintManualProgramTest, TheMenuOpensThePreviewAndSavePdfWritesTheManual) 
   size_t white = 0;
   for (const std::string& p : seen) white += p == "255,255,255";
   EXPECT_GT(white, seen.size() / 2) << "of " << seen.size();
+  // The title page carries ink: its titles and rule.
+  EXPECT_LT(white, seen.size()) << "a blank page";
   const std::vector<std::string> beside = pixelsIn({page->rect.x - 8, page->rect.y + 20, 4, 40}, 2);
   ASSERT_FALSE(beside.empty());
   size_t whiteBeside = 0;
@@ -90,13 +78,13 @@ TEST_F(PrintManualProgramTest, TheMenuOpensThePreviewAndSavePdfWritesTheManual) 
   ASSERT_EQ(xdotool({"key", "Return"}), 0);
   const std::string file = env.root + "/home/Mirsel User Manual.pdf";
   ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(file); }, 60)) << listed() << program->errText();
-  EXPECT_TRUE(waitForWidget("Saved Mirsel User Manual.pdf (3 pages)", "status", false, 60)) << listed();
+  EXPECT_TRUE(waitForWidget("Saved Mirsel User Manual.pdf (5 pages)", "status", false, 60)) << listed();
   screenshot("saved");
   std::string out;
   EXPECT_EQ(testsupport::runTool({"qpdf", "--check", file}, out), 0) << out;
   std::string pages;
   EXPECT_EQ(testsupport::runTool({"qpdf", "--show-npages", file}, pages), 0) << pages;
-  EXPECT_EQ(pages, "3\n");
+  EXPECT_EQ(pages, "5\n");
 
   ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
   EXPECT_EQ(program->wait(60), 0) << program->errText();

@@ -353,11 +353,23 @@ TEST(RunScriptTest, InstallsWhatTheProgramOpensWhenItRuns) {
   for (const auto& path : paths)
     if (!owner.count(path)) unmerged.push_back(path.substr(4));
   const std::map<std::string, std::string> unmergedOwner = owners(unmerged);
+  std::map<std::string, std::string> packageOf;
   for (const auto& path : paths) {
     const auto found = unmergedOwner.find(path.substr(4));
     const std::string line = owner.count(path) ? owner[path] : found != unmergedOwner.end() ? found->second : "";
-    const std::string package = line.substr(0, line.find(':'));
-    EXPECT_TRUE(listed.count(package)) << path << " comes with " << (package.empty() ? "no package" : package);
+    packageOf[path] = line.substr(0, line.find(':'));
+  }
+  // A later version of a library, tried after the one the system has ("libcups.so.3" after
+  // "libcups.so.2"), comes with no package yet: it passes when an earlier version is listed.
+  auto stem = [](const std::string& path) { return path.substr(0, path.rfind(".so.") + 4); };
+  for (const auto& path : paths) {
+    const std::string& package = packageOf[path];
+    bool laterVersion = false;
+    if (package.empty())
+      for (const auto& [other, otherPackage] : packageOf)
+        laterVersion = laterVersion || (other != path && stem(other) == stem(path) && listed.count(otherPackage));
+    EXPECT_TRUE(listed.count(package) || laterVersion)
+        << path << " comes with " << (package.empty() ? "no package" : package);
   }
 }
 

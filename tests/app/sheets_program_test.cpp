@@ -15,7 +15,6 @@
 #include "app/furniture.h"
 #include "app/layout.h"
 #include "app/shell.h"
-#include "base/jsontree.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "drivenprogram.h"
@@ -32,21 +31,7 @@ class SheetsProgramTest : public DrivenProgramTest {
   SheetsProgramTest() : DrivenProgramTest("sheets") {}
 
   void start(const std::string& projectPath) {
-    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    ASSERT_TRUE(writeStartSettings(env));
-    // The window is drawn inside the main window, where the widget report and the read-back see it.
-    Json settings = Json::parse(testsupport::readFile(env.configFolder() + "/settings.json"));
-    settings["ownWindows"] = false;
-    ASSERT_TRUE(testsupport::writeFile(env.configFolder() + "/settings.json", settings.dump()));
-    env.extra["MIRSEL_WIDGETS"] = report();
-    program = std::make_unique<RunningProgram>(kProgram, std::vector<std::string>{projectPath}, env,
-                                               dir.str("err.txt"), dir.str());
-    window = firstMirselWindow(server.display);
-    ASSERT_FALSE(window.empty()) << program->errText();
-    ASSERT_TRUE(waitFor([&] { return !running() || find("Mode: ", "status", true).has_value(); }, 120,
-                        std::chrono::milliseconds(200)));
-    ASSERT_TRUE(running()) << program->errText();
-    pause(6000);
+    startOn({projectPath}, true);
   }
 };
 

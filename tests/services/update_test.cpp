@@ -8,39 +8,13 @@
 #include "base/base64.h"
 #include "codecs/sha2.h"
 #include "services/web.h"
+#include "signingkey.h"
 #include "support/testsupport.h"
 
 namespace mirsel {
 namespace {
 
-// An Ed25519 key pair made by openssl for this test; sign() signs bytes with it.
-struct SigningKey {
-  testsupport::ScratchDir dir;
-  std::string publicKey;  // 32 raw bytes
-  explicit SigningKey(const std::string& tag) : dir(tag) {
-    std::string out;
-    EXPECT_EQ(testsupport::runTool({"openssl", "genpkey", "-algorithm", "ed25519", "-out", dir.str("key.pem")}, out),
-              0)
-        << out;
-    EXPECT_EQ(testsupport::runTool({"openssl", "pkey", "-in", dir.str("key.pem"), "-pubout", "-outform", "DER",
-                                    "-out", dir.str("pub.der")},
-                                   out),
-              0)
-        << out;
-    const std::string der = testsupport::readFile(dir.str("pub.der"));
-    if (der.size() >= 32) publicKey = der.substr(der.size() - 32);
-  }
-  std::string sign(const std::string& message) const {
-    EXPECT_TRUE(testsupport::writeFile(dir.str("msg"), message));
-    std::string out;
-    EXPECT_EQ(testsupport::runTool({"openssl", "pkeyutl", "-sign", "-inkey", dir.str("key.pem"), "-rawin", "-in",
-                                    dir.str("msg"), "-out", dir.str("sig")},
-                                   out),
-              0)
-        << out;
-    return testsupport::readFile(dir.str("sig"));
-  }
-};
+using servicestest::SigningKey;
 
 // The key trusted for one test, and the list emptied again after it.
 class UpdateTest : public ::testing::Test {

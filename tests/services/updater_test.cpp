@@ -17,6 +17,7 @@
 #include "state/appcontext.h"
 #include "support/testsupport.h"
 #include "ui/dialogs.h"
+#include "signingkey.h"
 #include "webserver.h"
 
 namespace mirsel {
@@ -24,41 +25,14 @@ namespace {
 
 using testsupport::EnvVar;
 
-// An Ed25519 key made by openssl for the release manifests of these tests.
-struct ReleaseSigner {
-  testsupport::ScratchDir dir;
-  std::string publicKey;  // 32 raw bytes
-  explicit ReleaseSigner(const std::string& tag) : dir(tag) {
-    std::string out;
-    EXPECT_EQ(testsupport::runTool({"openssl", "genpkey", "-algorithm", "ed25519", "-out", dir.str("key.pem")}, out),
-              0)
-        << out;
-    EXPECT_EQ(testsupport::runTool({"openssl", "pkey", "-in", dir.str("key.pem"), "-pubout", "-outform", "DER",
-                                    "-out", dir.str("pub.der")},
-                                   out),
-              0)
-        << out;
-    const std::string der = testsupport::readFile(dir.str("pub.der"));
-    if (der.size() >= 32) publicKey = der.substr(der.size() - 32);
-  }
-  std::string sign(const std::string& message) const {
-    EXPECT_TRUE(testsupport::writeFile(dir.str("msg"), message));
-    std::string out;
-    EXPECT_EQ(testsupport::runTool({"openssl", "pkeyutl", "-sign", "-inkey", dir.str("key.pem"), "-rawin", "-in",
-                                    dir.str("msg"), "-out", dir.str("sig")},
-                                   out),
-              0)
-        << out;
-    return testsupport::readFile(dir.str("sig"));
-  }
-};
+using servicestest::SigningKey;
 
-ReleaseSigner& releaseKey() {
-  static ReleaseSigner k("updaterkey");
+SigningKey& releaseKey() {
+  static SigningKey k("updaterkey");
   return k;
 }
-ReleaseSigner& strangerKey() {
-  static ReleaseSigner k("updaterstranger");
+SigningKey& strangerKey() {
+  static SigningKey k("updaterstranger");
   return k;
 }
 
@@ -150,7 +124,7 @@ class UpdaterTest : public ::testing::Test {
   // A release of the version whose one file (of the kind) holds bytes; the manifest signed by
   // signer, its digest that of listed (the bytes themselves when empty).
   std::string answerFor(const std::string& version, const std::string& kind, const std::string& name,
-                        const std::string& bytes, ReleaseSigner& signer, const std::string& listed = {},
+                        const std::string& bytes, SigningKey& signer, const std::string& listed = {},
                         const std::string& extra = {}) {
     const std::string sha = sha256Hex(listed.empty() ? bytes : listed);
     const std::string manifest = "{\n  \"version\": \"" + version +
