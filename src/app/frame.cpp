@@ -339,9 +339,7 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
   drawPostEditor(app);
   settingsTransferDialog(app);
   runQuitHold(app);
-  // Drawn before the file chooser, so that the chooser it opens for its PDF stands above it.
   drawPrintManual(app);
-  collectDialogResults(app);
   aboutWindow(app);
   drawExampleDialog(app);
   drawProjectNotice(app);
@@ -361,6 +359,9 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
   preferencesWindow(app);
   printDialog(app);
   crashDialog(app);
+  // Modal windows stack in the order they are drawn: the file chooser and the message and confirm
+  // boxes come after every window that can open them, so that they stand above it.
+  collectDialogResults(app);
   if (agreementKeys) app.ui->keyEvents = std::move(*agreementKeys);
   drawAgreementPage(app);
   markPhase(app.profiler, "dialogs");
