@@ -324,8 +324,14 @@ void runConfirmation(AppContext& app, const std::string& key) {
   }
 }
 
+void fileChooserStep(AppContext& app) { chooserStep(app); }
+
 void collectDialogResults(AppContext& app) {
   chooserStep(app);
+  dialogBoxesStep(app);
+}
+
+void dialogBoxesStep(AppContext& app) {
   // The views' context menus are drawn with the views.
   if (mainWindowPass()) {
     machiningTimeWindow(app);

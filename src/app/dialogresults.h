@@ -35,5 +35,9 @@ std::vector<int32_t> answerIds(std::string_view key);
 void runConfirmation(AppContext& app, const std::string& key);
 // Once per drawn window: the dialogs that belong to it, and the actions of their answers.
 void collectDialogResults(AppContext& app);
+// The two halves of it, for the main window, whose many windows the file chooser must stand above
+// (modal windows stack in the order they are drawn): the file chooser, and the other dialogs.
+void fileChooserStep(AppContext& app);
+void dialogBoxesStep(AppContext& app);
 
 }  // namespace mirsel

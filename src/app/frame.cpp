@@ -340,6 +340,7 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
   settingsTransferDialog(app);
   runQuitHold(app);
   drawPrintManual(app);
+  dialogBoxesStep(app);
   aboutWindow(app);
   drawExampleDialog(app);
   drawProjectNotice(app);
@@ -359,9 +360,9 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
   preferencesWindow(app);
   printDialog(app);
   crashDialog(app);
-  // Modal windows stack in the order they are drawn: the file chooser and the message and confirm
-  // boxes come after every window that can open them, so that they stand above it.
-  collectDialogResults(app);
+  // Modal windows stack in the order they are drawn: the file chooser comes after every window that
+  // can open it, so that it stands above it.
+  fileChooserStep(app);
   if (agreementKeys) app.ui->keyEvents = std::move(*agreementKeys);
   drawAgreementPage(app);
   markPhase(app.profiler, "dialogs");

@@ -208,11 +208,18 @@ void tileGrid(AppContext& app, ClipLibrary& lib, const std::vector<ClipTile>& ti
   const double s = ui.scale;
   const double side = 96 * s, gap = spacing(ui);
   const int columns = clipGridColumns(layoutRemainingWidth(ui), gap, s);
+  // A search can match thousands of clips: rows scrolled out of the panel take their room but are
+  // not drawn, and only a tile whose menu is open still answers there.
+  const Rect shown = currentClip(*ui.canvas);
   for (size_t first = 0; first < tiles.size(); first += size_t(columns)) {
     const Rect row = nextRect(ui, 18 * s + side, 0);
+    const bool visible = row.y + row.h >= shown.y && row.y <= shown.y + shown.h;
     for (size_t i = first; i < tiles.size() && i < first + size_t(columns); ++i) {
       const Rect cell{row.x + double(i - first) * (side + gap), row.y, side, 18 * s + side};
-      clipTile(app, lib, tiles[i], cell, side, searching);
+      if (visible)
+        clipTile(app, lib, tiles[i], cell, side, searching);
+      else if (isPopupOpen(ui, widgetId(ui, "clipctx" + tiles[i].first->path)))
+        tileMenu(app, lib, tiles[i]);
     }
   }
 }

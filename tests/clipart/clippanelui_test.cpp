@@ -77,6 +77,22 @@ TEST_F(ClipPanelUiTest, TilesFillTheRowsTheWidthAllows) {
   EXPECT_EQ(rectOf("Rosebud").x, rectOf("Tulip").x);
 }
 
+TEST_F(ClipPanelUiTest, RowsPastTheWindowAreLaidOutButNotDrawn) {
+  std::vector<ClipItemPtr> items;
+  for (int i = 0; i < 300; ++i)
+    items.push_back(treeItem("Clip " + std::to_string(i), own + "/Many/clip" + std::to_string(i) + ".svg", true));
+  ClipFolderPtr many = treeFolder("Many", own + "/Many", true, items);
+  clipLibrary().roots.push_back(many);
+  clipLibrary().selectedFolder = many.get();
+  column = {10, 10, 100, 860};
+  frame();
+  EXPECT_TRUE(saw("Many  (300)")) << seenTexts();
+  EXPECT_TRUE(saw("Clip 0"));
+  // One tile a row: the last rows stand thousands of pixels below the window.
+  EXPECT_FALSE(saw("Clip 299")) << seenTexts();
+  EXPECT_LT(timesSeen("Clip 1") + timesSeen("Clip 100") + timesSeen("Clip 200"), 2);
+}
+
 TEST_F(ClipPanelUiTest, BuiltInTilesOfferNoEditingOrDeleting) {
   clipLibrary().selectedFolder = animals.get();
   rightClick("Cat");
