@@ -139,6 +139,20 @@ class DrivenProgramTest : public ::testing::Test {
     pause(6000);
   }
 
+  // Starts on a saved one-rectangle project ("panel.mirsel"), windows inside the main window, and
+  // opens the menu's window of pages: its first page, or nothing (with a screenshot) when none came.
+  std::optional<DrivenWidget> openPagesWindow(const std::string& menu, const std::string& entry) {
+    const std::string project = dir.str("panel.mirsel");
+    EXPECT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
+    startOn({project}, true);
+    if (::testing::Test::HasFatalFailure()) return std::nullopt;
+    pickMenu(menu, entry);
+    if (::testing::Test::HasFatalFailure()) return std::nullopt;
+    const std::optional<DrivenWidget> page = waitForWidget("Page 1", "", false, 60);
+    if (!page) screenshot("no-page");
+    return page;
+  }
+
   // The work window's menu titles (not the welcome page's), from the same bar drawn in scripted
   // frames at the window's size; drawn once per window.
   const std::map<std::string, Rect>& menuTitles() {

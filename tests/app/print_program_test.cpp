@@ -1,9 +1,12 @@
 // Printing from the real program under its own Xvfb: the Setup and Tool Sheets window's Print...
 // button opens the print dialog with the private CUPS scheduler's queues, and Print sends the
-// sheets to the default queue, where cups-pdf writes them as a file that is read back.
+// sheets to the default queue, where cups-pdf writes them as a file that is read back; the Print
+// Manual window's Print... sends the manual the same way.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,11 +22,6 @@ class PrintProgramTest : public DrivenProgramTest {
  protected:
   PrintProgramTest() : DrivenProgramTest("print") {}
 
-  void start(const std::string& projectPath) {
-    env.extra["CUPS_SERVER"] = cups().dir + "/cups.sock";
-    env.extra["CUPS_SERVERROOT"] = cups().dir + "/client";
-    startOn({projectPath}, true);
-  }
   static const cupstest::PrivateCups& cups() { return cupstest::privateCups(); }
 };
 
@@ -32,13 +30,11 @@ TEST_F(PrintProgramTest, TheSheetsWindowPrintsToTheChosenQueue) {
   ASSERT_TRUE(cups().addQueue("plotter", "Plotter room", "Basement"));
   ASSERT_TRUE(cups().addQueue("office", "Office PDF", "Second floor"));
   ASSERT_EQ(cups().tool({"lpadmin", "-d", "office"}), 0);
-  const std::string project = dir.str("panel.mirsel");
-  ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
-  start(project);
+  env.extra["CUPS_SERVER"] = cups().dir + "/cups.sock";
+  env.extra["CUPS_SERVERROOT"] = cups().dir + "/client";
+  const std::optional<DrivenWidget> page = openPagesWindow("File", "Setup and Tool Sheets...");
   if (HasFatalFailure()) return;
-  pickMenu("File", "Setup and Tool Sheets...");
-  if (HasFatalFailure()) return;
-  ASSERT_TRUE(waitForWidget("Page 1", "", false, 60)) << listed() << program->errText();
+  ASSERT_TRUE(page) << listed() << program->errText();
   const std::optional<DrivenWidget> open = waitForWidget("Print...", "", false, 10);
   ASSERT_TRUE(open) << listed();
   clickAt(open->rect);
@@ -61,6 +57,47 @@ TEST_F(PrintProgramTest, TheSheetsWindowPrintsToTheChosenQueue) {
   ASSERT_EQ(testsupport::runTool({"pdfinfo", printed}, info), 0);
   EXPECT_NE(info.find("panel - Setup and Tool Sheets"), std::string::npos) << info;
   EXPECT_NE(info.find("595 x 842"), std::string::npos) << info;
+
+  ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
+  program->wait(60);
+}
+
+// The manual goes the same way: the help writes it to the print file on the builder's thread, and
+// the dialog sends it once written.
+TEST_F(PrintProgramTest, TheManualPrintsWithItsPages) {
+  ASSERT_TRUE(cups().error.empty()) << cups().error;
+  ASSERT_TRUE(cups().addQueue("office", "Office PDF", "Second floor"));
+  ASSERT_EQ(cups().tool({"lpadmin", "-d", "office"}), 0);
+  env.extra["CUPS_SERVER"] = cups().dir + "/cups.sock";
+  env.extra["CUPS_SERVERROOT"] = cups().dir + "/client";
+  const std::string manual = dir.str("manual");
+  std::filesystem::create_directories(manual);
+  ASSERT_TRUE(testsupport::writeFile(manual + "/01-start.md", "# Getting Started {#start}\n\nCut a panel.\n"));
+  ASSERT_TRUE(testsupport::writeFile(manual + "/02-jobs.md", "# Jobs {#jobs}\n\nSet the stock.\n"));
+  env.extra["MIRSEL_HELP"] = manual;
+  const std::optional<DrivenWidget> page = openPagesWindow("Help", "Print Manual...");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(page) << listed() << program->errText();
+  // A title page, a page of contents and one page for each chapter.
+  ASSERT_TRUE(waitForWidget("4 pages", "", false, 30)) << listed();
+  const std::optional<DrivenWidget> open = waitForWidget("Print...", "", false, 10);
+  ASSERT_TRUE(open) << listed();
+  clickAt(open->rect);
+  const std::optional<DrivenWidget> print = waitForWidget("Print", "print", false, 20);
+  if (!print) screenshot("no-manual-dialog");
+  ASSERT_TRUE(print) << listed() << program->errText();
+  ASSERT_TRUE(waitForWidget("Second floor", "print", false, 10)) << listed();
+  const std::set<std::string> before = cups().printedFiles();
+  clickAt(print->rect);
+  const std::optional<DrivenWidget> sent = waitForWidget("Sent ", "status", true, 60);
+  ASSERT_TRUE(sent) << listed() << program->errText();
+  EXPECT_EQ(sent->label, "Sent Mirsel User Manual to office");
+  const std::string printed = cups().waitForPrinted(before);
+  ASSERT_FALSE(printed.empty()) << testsupport::readFile(cups().dir + "/log/error_log");
+  std::string info;
+  ASSERT_EQ(testsupport::runTool({"pdfinfo", printed}, info), 0);
+  EXPECT_NE(info.find("Mirsel User Manual"), std::string::npos) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +4\n"))) << info;
 
   ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
   program->wait(60);

@@ -28,21 +28,12 @@ class PrintManualProgramTest : public DrivenProgramTest {
     return folder;
   }
 
-  void start(const std::string& projectPath) {
-    env.extra["MIRSEL_HELP"] = writeManual();
-    startOn({projectPath}, true);
-  }
 };
 
 TEST_F(PrintManualProgramTest, TheMenuOpensThePreviewAndSavePdfWritesTheManual) {
-  const std::string project = dir.str("panel.mirsel");
-  ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
-  start(project);
+  env.extra["MIRSEL_HELP"] = writeManual();
+  const std::optional<DrivenWidget> page = openPagesWindow("Help", "Print Manual...");
   if (HasFatalFailure()) return;
-  pickMenu("Help", "Print Manual...");
-  if (HasFatalFailure()) return;
-  const std::optional<DrivenWidget> page = waitForWidget("Page 1", "", false, 60);
-  if (!page) screenshot("no-page");
   ASSERT_TRUE(page) << listed() << program->errText();
   // A title page, one page of contents and a page for each of the three chapters.
   EXPECT_TRUE(find("5 pages")) << listed();

@@ -30,20 +30,12 @@ class SheetsProgramTest : public DrivenProgramTest {
  protected:
   SheetsProgramTest() : DrivenProgramTest("sheets") {}
 
-  void start(const std::string& projectPath) {
-    startOn({projectPath}, true);
-  }
+  void start(const std::string& projectPath) { startOn({projectPath}, true); }
 };
 
 TEST_F(SheetsProgramTest, TheMenuOpensTheWindowWithItsPages) {
-  const std::string project = dir.str("panel.mirsel");
-  ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
-  start(project);
+  const std::optional<DrivenWidget> page = openPagesWindow("File", "Setup and Tool Sheets...");
   if (HasFatalFailure()) return;
-  pickMenu("File", "Setup and Tool Sheets...");
-  if (HasFatalFailure()) return;
-  const std::optional<DrivenWidget> page = waitForWidget("Page 1", "", false, 60);
-  if (!page) screenshot("no-page");
   ASSERT_TRUE(page) << listed() << program->errText();
   pause(1000);
   screenshot("window");
@@ -111,13 +103,9 @@ TEST_F(SheetsProgramTest, TheToolbarButtonOpensTheWindowWithTheHeaderRuleWhereTh
 }
 
 TEST_F(SheetsProgramTest, SavePdfWritesTheSheetsNamedInTheChooser) {
-  const std::string project = dir.str("panel.mirsel");
-  ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
-  start(project);
+  const std::optional<DrivenWidget> page = openPagesWindow("File", "Setup and Tool Sheets...");
   if (HasFatalFailure()) return;
-  pickMenu("File", "Setup and Tool Sheets...");
-  if (HasFatalFailure()) return;
-  ASSERT_TRUE(waitForWidget("Page 1", "", false, 60)) << listed() << program->errText();
+  ASSERT_TRUE(page) << listed() << program->errText();
   const std::optional<DrivenWidget> save = waitForWidget("Save PDF...", "", false, 10);
   ASSERT_TRUE(save) << listed();
   clickAt(save->rect);
