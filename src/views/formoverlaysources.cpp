@@ -2,6 +2,7 @@
 
 #include "state/appcontext.h"
 #include "views/projection.h"
+#include "views/textgeometry.h"
 
 namespace mirsel {
 namespace {
@@ -17,7 +18,11 @@ FormOverlaySources defaultFormOverlaySources() {
   s.leadsEnabled = [](const AppContext&) { return false; };
   s.leadPositions = [](const AppContext&) { return std::vector<LeadPosition>{}; };
   s.leadGeometry = [](AppContext&, const LeadPosition&) { return LeadShape{}; };
-  s.textRotateGrip = [](AppContext&, const ViewProjector&) { return TextRotateGrip{}; };
+  // The Text tool's grip is the handle that slides a text along the curve it follows.
+  s.textRotateGrip = [](AppContext& app, const ViewProjector& proj) {
+    const TextCurveHandle h = textCurveHandle(app, proj);
+    return h.ok ? TextRotateGrip{true, h.a, h.b, h.dir} : TextRotateGrip{};
+  };
   s.mouldingForm = [](const AppContext&) { return initMouldingParams(); };
   s.chamferForm = [](const AppContext&) { return ChamferFormState{}; };
   s.ropeForm = [](const AppContext&) { return RopeFormState{}; };

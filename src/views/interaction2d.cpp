@@ -23,6 +23,7 @@
 #include "views/interaction2d_internal.h"
 #include "views/hittest.h"
 #include "views/nodeedit.h"
+#include "views/projection.h"
 #include "views/rubberband.h"
 #include "views/rulers2d.h"
 #include "views/smartcut.h"
@@ -251,6 +252,15 @@ void pressDrawing(AppContext& app, Input2D& in) {
   }
 }
 
+// The pointer is within reach of the Text tool's grip, which slides the text along its curve.
+bool onTextGrip(AppContext& app, const Input2D& in) {
+  const ViewXform x = in.x;
+  const ViewProjector proj =
+      newViewProjection([x](double px, double py) { return worldToScreen2D(x, {px, py}); }, x.zoom);
+  const TextRotateGrip g = formOverlaySources().textRotateGrip(app, proj);
+  return g.ok && dist(in.px, g.grip) <= touchSize(in.ui, 12, 22);
+}
+
 void pressByTool(AppContext& app, Input2D& in) {
   switch (in.v.toolMode) {
     case tmSelect:
@@ -260,6 +270,11 @@ void pressByTool(AppContext& app, Input2D& in) {
       pressNodeEdit(app, in);
       break;
     case tmText: {
+      if (onTextGrip(app, in)) {
+        beginTextCurveDrag(app, in.P.x, in.P.y);
+        beginDrag(app, in, kDragTextRotate, in.px, mbLeft);
+        break;
+      }
       const SnapResult s = snapPoint(app, in.P.x, in.P.y, mmFor(in, 8), true);
       textToolClick(app, in.P.x, in.P.y, s.point.x, s.point.y, mmFor(in, 6), in.ui.doubleClicked[mbLeft], in.shift);
       break;
@@ -396,6 +411,10 @@ void dragThisFrame(AppContext& app, Input2D& in) {
       in.ui.cursor = curCrosshair;
       smartCutSweep(app, in.P.x, in.P.y, mmFor(in, 6));
       break;
+    case kDragTextRotate:
+      in.ui.cursor = curSizeAll;
+      if (in.px.x != v.dragLastPx.x || in.px.y != v.dragLastPx.y) dragTextAlongCurve(app, in.P.x, in.P.y);
+      break;
     default:
       break;
   }
@@ -490,6 +509,9 @@ void endDrag(AppContext& app, Input2D& in) {
     }
     case dg2SmartCut:
       endSmartCut(app);
+      break;
+    case kDragTextRotate:
+      setStatus(app, "");
       break;
     default:
       break;

@@ -627,6 +627,13 @@ void pressCutTool(Stage3D& s) {
 void pressText(Stage3D& s) {
   AppContext& app = s.app;
   app.redrawRequested = true;
+  if (app.settings.showVectors3D && !s.brushActive && overTextRotateGrip(app, s.in.rect, s.px.x, s.px.y)) {
+    const PlanePick q = pointOnStockTopInView(app, s.in.rect, s.px.x, s.px.y);
+    if (!q.ok) return;
+    beginTextCurveDrag(app, q.point.x, q.point.y);
+    startDrag(s, dg3TextGrip);
+    return;
+  }
   const StockTopSnap snap = snapOnStockTop(app, s.in.lx, s.in.ly);
   if (!snap.hit) return;
   const Vec2 at = snap.didSnap ? snap.snapped : snap.raw;
@@ -704,6 +711,18 @@ void pressDrawing(Stage3D& s) {
     startDrag(s, dg3Drawing);
     v.dragPressWorld = {c.point.x, c.point.y};
   }
+}
+
+void textGripDrag(Stage3D& s) {
+  AppContext& app = s.app;
+  ViewsState& v = s.v;
+  s.ui.cursor = curSizeAll;
+  const PlanePick q = pointOnStockTopInView(app, s.in.rect, s.px.x, s.px.y);
+  if (q.ok && (s.px.x != v.dragLastPx.x || s.px.y != v.dragLastPx.y)) dragTextAlongCurve(app, q.point.x, q.point.y);
+  v.dragLastPx = s.px;
+  if (s.ui.buttonDown[mbLeft]) return;
+  v.dragMode = dg3None;
+  setStatus(app, "");
 }
 
 void drawingDrag(Stage3D& s) {
@@ -1121,6 +1140,9 @@ void drags(Stage3D& s) {
     case dg3Drawing:
       drawingDrag(s);
       break;
+    case dg3TextGrip:
+      textGripDrag(s);
+      break;
     case dg3Orbit:
     case dg3Pan:
       orbitOrPan(s);
@@ -1189,6 +1211,7 @@ bool isDrag3D(uint8_t mode) {
     case dg3SmartCut:
     case dg3RotateSelection:
     case dg3RotateComponents:
+    case dg3TextGrip:
     case dg3TiltPivot:
       return true;
     default:

@@ -33,6 +33,7 @@ enum Drag3D : uint8_t {
   dg3SmartCut = 26,
   dg3RotateSelection = 28,
   dg3RotateComponents = 29,
+  dg3TextGrip = 33,  // the Text tool's grip, sliding the text along its curve
   dg3TiltPivot = 35,
 };
 // Whether the 3D view knows how to carry on and end the drag.

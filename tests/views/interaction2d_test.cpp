@@ -12,6 +12,7 @@
 #include "document/undo.h"
 #include "geometry/path.h"
 #include "platform/input.h"
+#include "state/texttool.h"
 #include "state/viewhelpers.h"
 #include "ui/context.h"
 #include "support/ui_fixture.h"
@@ -354,6 +355,35 @@ TEST_F(Interaction2D, ShapeToolDrawsOneRectangle) {
   EXPECT_NEAR(b.minY, 10, 1e-6);
   EXPECT_NEAR(b.maxY, 30, 1e-6);
   EXPECT_EQ(undoNames().size(), 1u);
+}
+
+
+// The Text tool's grip slides a text along the curve it follows: a press within reach of the grip
+// drags the text's place on the curve with the pointer; a press away from it does not.
+TEST_F(Interaction2D, TextGripSlidesTheTextAlongItsCurve) {
+  views().toolMode = tmText;
+  app.formKind = fkText;
+  TextToolState& t = app.textTool;
+  t.text = "Abc";
+  t.onCurve = true;
+  t.curve = pathFromPoints({{10, 25}, {90, 25}}, false);
+  t.curvePos = 20;
+  // The grip lies 11 px below where the text starts, at (30, 25).
+  const Vec2 grip = px(30, 25) + Vec2{0, 11};
+  step({moveTo(grip.x, grip.y), pressAt(grip.x, grip.y, mbLeft)});
+  EXPECT_EQ(views().dragMode, kDragTextRotate);
+  step({moveTo(grip.x + 20, grip.y)});
+  step({moveTo(grip.x + 40, grip.y)}, [&] { EXPECT_EQ(app.status.message, "Position on curve 30 mm of 80 mm"); });
+  step({releaseAt(grip.x + 40, grip.y, mbLeft)});
+  EXPECT_NEAR(t.curvePos, 30, 1e-9);
+  EXPECT_EQ(views().dragMode, 0);
+  EXPECT_EQ(app.status.message, "");
+  // Out of the grip's reach the press is the tool's own click, and the text stays where it is.
+  const Vec2 away = grip + Vec2{0, 40};
+  step({moveTo(away.x, away.y), pressAt(away.x, away.y, mbLeft)});
+  step({moveTo(away.x + 40, away.y)});
+  step({releaseAt(away.x + 40, away.y, mbLeft)});
+  EXPECT_NEAR(t.curvePos, 30, 1e-9);
 }
 
 }  // namespace
