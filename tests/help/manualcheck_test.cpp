@@ -71,7 +71,8 @@ const std::vector<ManualChapterRow>& manualChapterTable() {
   return rows;
 }
 
-// Ids the program opens by name: the welcome page and the Help menu open the first two.
+// Ids the program opens by name, besides those found in its code: the welcome page and the Help
+// menu open the first two, the Import and Export Settings dialog's context help the third.
 const char* const kManualNamedIds[] = {"first-project", "keyboard-shortcuts", "settings-file"};
 
 // The labels of the Import and Export Settings dialog; context help over one of them opens the page
@@ -106,6 +107,34 @@ size_t manualLineOf(const std::vector<std::string>& lines, std::string_view need
   for (size_t i = from; i <= lines.size(); ++i)
     if (lines[i - 1].find(needle) != std::string::npos) return i;
   return 0;
+}
+
+// Every id the program's code opens by name ("openHelpTopic(app, \"id\")"), with the file and line
+// that opens it, so that a new call naming a page the manual lacks fails here.
+std::vector<std::pair<std::string, std::string>> manualIdsOpenedInSource() {
+  std::vector<std::pair<std::string, std::string>> out;
+  const fs::path src = fs::path(MIRSEL_SOURCE_DIR) / "src";
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(src)) {
+    if (!e.is_regular_file() || e.path().extension() != ".cpp") continue;
+    const std::vector<std::string> lines = manualLines(testsupport::readFile(e.path().string()));
+    for (size_t i = 0; i < lines.size(); ++i) {
+      for (const char* call : {"openHelpTopic(", "openHelpAt("}) {
+        const size_t at = lines[i].find(call);
+        if (at == std::string::npos) continue;
+        // The id is the second argument, written as a literal.
+        const std::string& line = lines[i];
+        size_t open = line.find(',', at);
+        if (open == std::string::npos) continue;
+        open = line.find_first_not_of(' ', open + 1);
+        if (open == std::string::npos || line[open] != '"') continue;
+        const size_t close = line.find('"', open + 1);
+        if (close == std::string::npos) continue;
+        out.emplace_back(line.substr(open + 1, close - open - 1),
+                         fs::relative(e.path(), MIRSEL_SOURCE_DIR).generic_string() + ":" + std::to_string(i + 1));
+      }
+    }
+  }
+  return out;
 }
 
 struct ManualHeadingLine {
@@ -300,10 +329,14 @@ struct ManualChecker {
       if (!hasPage || book->pages[size_t(chapter.firstPage)].ids != row.ids)
         fail(row.file, 1, "its level-1 heading does not carry the ids " + joinText(row.ids, " "));
     }
-    for (const char* id : kManualNamedIds) {
+    std::vector<std::pair<std::string, std::string>> named = manualIdsOpenedInSource();  // id, where it is opened
+    for (const char* id : kManualNamedIds)
+      if (std::none_of(named.begin(), named.end(), [&](const auto& n) { return n.first == id; }))
+        named.emplace_back(id, "(manual):1");
+    for (const auto& [id, where] : named) {
       const int32_t page = findAnchor(*book, id);
       if (page < 0 || !book->pages[size_t(page)].explicitIds)
-        fail("(manual)", 1, std::string("no page carries the id \"") + id + "\" that the program opens");
+        problems.push_back(where + ": no page carries the id \"" + id + "\" that the program opens");
     }
     for (const char* label : kManualSettingsLabels) {
       const std::string id = "settings-file-" + headingSlug(label);
