@@ -77,13 +77,28 @@ const char* const kManualNamedIds[] = {"first-project", "keyboard-shortcuts", "s
 
 // The labels of the Import and Export Settings dialog; context help over one of them opens the page
 // that owns "settings-file-" and the label's slug.
-const char* const kManualSettingsLabels[] = {
-    "Export", "Import", "Choose file...", "Include", "Preferences", "Toolbar and panel layout",
-    "Setup sheet details", "Machines", "Post processors", "Tool Database", "Materials", "My clipart",
-    "Items on both devices", "Add and update: keep the newer of each", "Replace: make this device match the file",
-    "Undo import", "Export...", "Close"};
+const char* const kManualSettingsLabels[] = {"Export",
+                                             "Import",
+                                             "Choose file...",
+                                             "Include",
+                                             "Preferences",
+                                             "Toolbar and panel layout",
+                                             "Setup sheet details",
+                                             "Machines",
+                                             "Post processors",
+                                             "Tool Database",
+                                             "Materials",
+                                             "My clipart",
+                                             "Items on both devices",
+                                             "Add and update: keep the newer of each",
+                                             "Replace: make this device match the file",
+                                             "Undo import",
+                                             "Export...",
+                                             "Close"};
 
-bool manualStarts(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
+bool manualStarts(std::string_view s, std::string_view head) {
+  return s.substr(0, head.size()) == head;
+}
 bool manualEnds(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
@@ -129,8 +144,9 @@ std::vector<std::pair<std::string, std::string>> manualIdsOpenedInSource() {
         if (open == std::string::npos || line[open] != '"') continue;
         const size_t close = line.find('"', open + 1);
         if (close == std::string::npos) continue;
-        out.emplace_back(line.substr(open + 1, close - open - 1),
-                         fs::relative(e.path(), MIRSEL_SOURCE_DIR).generic_string() + ":" + std::to_string(i + 1));
+        out.emplace_back(
+            line.substr(open + 1, close - open - 1),
+            fs::relative(e.path(), MIRSEL_SOURCE_DIR).generic_string() + ":" + std::to_string(i + 1));
       }
     }
   }
@@ -190,7 +206,8 @@ struct ManualChecker {
         for (const std::string& id : h.ids) {
           const std::string here = file + ":" + std::to_string(h.line);
           const auto [it, fresh] = firstAt.emplace(id, here);
-          if (!fresh) fail(file, h.line, "the id \"" + id + "\" is written twice (first at " + it->second + ")");
+          if (!fresh)
+            fail(file, h.line, "the id \"" + id + "\" is written twice (first at " + it->second + ")");
         }
     }
     // A page whose id came from its title must not take an id from a later page either.
@@ -214,12 +231,14 @@ struct ManualChecker {
     if (url[0] == '#') {
       const int32_t page = findAnchor(*book, url);
       if (page < 0) return "links to \"" + url + "\", which no page owns";
-      if (!book->pages[size_t(page)].explicitIds) return "links to \"" + url + "\", an id only made from a title";
+      if (!book->pages[size_t(page)].explicitIds)
+        return "links to \"" + url + "\", an id only made from a title";
       return {};
     }
     if (url.find("://") != std::string::npos)
-      return manualStarts(url, "http://") || manualStarts(url, "https://") ? std::string()
-                                                                                : "leads out of the manual: " + url;
+      return manualStarts(url, "http://") || manualStarts(url, "https://")
+                 ? std::string()
+                 : "leads out of the manual: " + url;
     if (manualStarts(url, "mailto:")) return {};
     if (!manualStarts(url, "help:")) return "leads out of the manual: " + url;
     const std::string path = url.substr(5);
@@ -247,7 +266,8 @@ struct ManualChecker {
       for (const RichLink& link : book->chapters[c].doc->links) {
         const std::string fault = linkFault(link);
         if (fault.empty() || !told.insert(link.url).second) continue;
-        fail(book->chapters[c].file, linkLine(c, link.url), (link.isImage ? "a picture " : "a link ") + fault);
+        fail(book->chapters[c].file, linkLine(c, link.url),
+             (link.isImage ? "a picture " : "a link ") + fault);
       }
     }
   }
@@ -289,7 +309,8 @@ struct ManualChecker {
       const std::string lower = lowerText(image.name);
       if (manualEnds(lower, ".svg")) {
         const Image pixels = svgToImage(image.content, fonts, 1.0);
-        if (!pixels || pixels->width <= 0 || pixels->height <= 0) fail(image.name, 1, "the drawing renders as nothing");
+        if (!pixels || pixels->width <= 0 || pixels->height <= 0)
+          fail(image.name, 1, "the drawing renders as nothing");
         const std::string scratch = testsupport::freshScratchPath("manual-picture") + ".svg";
         testsupport::writeFile(scratch, image.content);
         std::string said;
@@ -300,7 +321,8 @@ struct ManualChecker {
       } else if (manualEnds(lower, ".png") || manualEnds(lower, ".jpg") || manualEnds(lower, ".jpeg")) {
         try {
           const Image pixels = decodeImage(image.content);
-          if (!pixels || pixels->width <= 0 || pixels->height <= 0) fail(image.name, 1, "the picture decodes as nothing");
+          if (!pixels || pixels->width <= 0 || pixels->height <= 0)
+            fail(image.name, 1, "the picture decodes as nothing");
         } catch (const std::exception& e) {
           fail(image.name, 1, std::string("the picture does not decode: ") + e.what());
         }
@@ -316,7 +338,8 @@ struct ManualChecker {
     const std::vector<ManualChapterRow>& table = manualChapterTable();
     if (chapters.size() != table.size())
       fail("(manual)", 1,
-           "holds " + std::to_string(chapters.size()) + " chapters instead of " + std::to_string(table.size()));
+           "holds " + std::to_string(chapters.size()) + " chapters instead of " +
+               std::to_string(table.size()));
     for (size_t c = 0; c < std::min(table.size(), chapters.size()); ++c) {
       const ManualChapterRow& row = table[c];
       const HelpChapter& chapter = book->chapters[c];
@@ -324,12 +347,14 @@ struct ManualChecker {
         fail(chapter.file, 1, "stands where \"" + row.file + "\" belongs");
         continue;
       }
-      if (chapter.title != row.title) fail(row.file, 1, "is titled \"" + chapter.title + "\" instead of \"" + row.title + "\"");
+      if (chapter.title != row.title)
+        fail(row.file, 1, "is titled \"" + chapter.title + "\" instead of \"" + row.title + "\"");
       const bool hasPage = chapter.lastPage >= chapter.firstPage;
       if (!hasPage || book->pages[size_t(chapter.firstPage)].ids != row.ids)
         fail(row.file, 1, "its level-1 heading does not carry the ids " + joinText(row.ids, " "));
     }
-    std::vector<std::pair<std::string, std::string>> named = manualIdsOpenedInSource();  // id, where it is opened
+    std::vector<std::pair<std::string, std::string>> named =
+        manualIdsOpenedInSource();  // id, where it is opened
     for (const char* id : kManualNamedIds)
       if (std::none_of(named.begin(), named.end(), [&](const auto& n) { return n.first == id; }))
         named.emplace_back(id, "(manual):1");
@@ -341,9 +366,10 @@ struct ManualChecker {
     for (const char* label : kManualSettingsLabels) {
       const std::string id = "settings-file-" + headingSlug(label);
       const int32_t page = findLabelPage(book.get(), "settings-file", label);
-      const bool owns =
-          page >= 0 && std::count(book->pages[size_t(page)].ids.begin(), book->pages[size_t(page)].ids.end(), id);
-      if (!owns) fail("18a-settings-files.md", 1, "no page carries \"" + id + "\" for the dialog's \"" + label + "\"");
+      const bool owns = page >= 0 && std::count(book->pages[size_t(page)].ids.begin(),
+                                                book->pages[size_t(page)].ids.end(), id);
+      if (!owns)
+        fail("18a-settings-files.md", 1, "no page carries \"" + id + "\" for the dialog's \"" + label + "\"");
     }
   }
 };
@@ -392,8 +418,10 @@ TEST_F(ManualCheck, TheManualIsWhole) {
     images = std::move(read.images);
     std::cout << "checking the manual in " << folder << "\n";
   } else {
-    for (const BuiltinHelpFile& f : builtinHelpChapters()) chapters.push_back({std::string(f.name), std::string(f.content)});
-    for (const BuiltinHelpFile& f : builtinHelpImages()) images.push_back({std::string(f.name), std::string(f.content)});
+    for (const BuiltinHelpFile& f : builtinHelpChapters())
+      chapters.push_back({std::string(f.name), std::string(f.content)});
+    for (const BuiltinHelpFile& f : builtinHelpImages())
+      images.push_back({std::string(f.name), std::string(f.content)});
   }
   const std::vector<std::string> problems = checkManual(app, chapters, images, true);
   EXPECT_TRUE(problems.empty()) << problems.size() << " faults:\n" << manualReport(problems);
