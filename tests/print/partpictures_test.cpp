@@ -238,6 +238,20 @@ TEST_F(RecordedPictures, FirstStepPastTheBudgetReturnsAndTheNextCallGoesOn) {
   EXPECT_FALSE(printOf(*app).currentPictureJob);
 }
 
+TEST_F(RecordedPictures, ReleasedAtExitWithItsGpuObjects) {
+  app->document->toolpaths.push_back(cutOf(13, "Surface", picturetest::manyMoves(10000), 0, 0));
+  setWantedPictures(*app, {{0, 0}});
+  picturetest::SteppingClock clock(40);
+  stepPictures(*app, 30);
+  ASSERT_TRUE(printOf(*app).currentPictureJob);
+  const StockSimRef sim = printOf(*app).currentPictureJob->sim;
+  gpu.clear();
+  releasePictureJob(*app);
+  EXPECT_FALSE(printOf(*app).currentPictureJob);
+  EXPECT_FALSE(sim->simTarget) << "the simulation's GPU objects went with it";
+  EXPECT_FALSE(recordedIds(gpu, "gpuDestroyTexture", false).empty());
+}
+
 TEST_F(RecordedPictures, MultisampleRefusedFallsBackToOneSample) {
   gpu.onNewTarget = [](int32_t, int32_t, int32_t samples) {
     if (samples > 0) throw ValueError("no multisampled targets here");
