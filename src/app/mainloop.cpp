@@ -40,6 +40,7 @@
 #include "machineui/gamepadcontrol.h"
 #include "machineui/probeanim.h"
 #include "print/manualbuild.h"
+#include "print/partpictures.h"
 #include "panels/inlayworker.h"
 #include "panels/openfiles.h"
 #include "panels/panelsstate.h"
@@ -431,6 +432,7 @@ void runQuitSequence(AppContext& app, MainLoopState& loop) {
   closeAllOwnWindows(app);
   // The probing picture's GPU objects go while the main window's context is still there.
   releaseProbeAnimation();
+  releasePictureJob(app);
   if (helpOf(app).pdfSavePending) waitForManualWork(app, kManualSaveWaitSeconds);
   stopManualBuilder();
   if (machineConnected(app) || machineConnecting(app))

@@ -240,6 +240,7 @@ void RecordingGpu::destroyTexture(const GpuTexture& t) {
 
 GpuTarget RecordingGpu::newTarget(int32_t width, int32_t height, bool withDepth, int32_t samples,
                                   TextureFormat colorFormat, bool depthTexture) {
+  if (onNewTarget) onNewTarget(width, height, samples);
   auto t = std::make_shared<RecTarget>();
   t->id = nextId_++;
   t->width = width;

@@ -32,6 +32,9 @@ class RecordingGpu final : public GpuBackendOps {
   // Runs at every gpuNewTexture before anything is made; a test throws from it to stand for a GPU
   // with no room left.
   std::function<void(int32_t width, int32_t height)> onNewTexture;
+  // Runs at every gpuNewTarget before anything is made; a test throws from it to stand for a GPU
+  // that cannot make such a target (multisampled ones, say).
+  std::function<void(int32_t width, int32_t height, int32_t samples)> onNewTarget;
 
   void clear() { calls.clear(); }
 

@@ -19,6 +19,7 @@ namespace mirsel {
 
 struct PdfImage;
 struct DialogState;
+struct PictureJob;
 
 enum PrintKind : uint8_t { pkSheets = 0, pkManual = 1, pkQuote = 2 };
 enum PageMode : uint8_t { pmAll = 0, pmPages = 1 };
@@ -46,6 +47,13 @@ struct LogoCache {
   std::shared_ptr<PdfImage> image;
 };
 
+// A part whose 3D picture the quote pages need, with the key the picture is cached under.
+struct WantedPicture {
+  int32_t sheet = 0;
+  int32_t side = 0;
+  std::string key;
+};
+
 // A component's picture for printed pages and the content key it was made for.
 struct ComponentPicture {
   std::string key;
@@ -69,6 +77,12 @@ struct PrintState {
   std::map<PdfImagePtr, GpuTexture> pageTextures;
   // The quote or invoice pages the Quote window shows.
   PdfDocPtr quoteDoc;
+  // The 3D part pictures: the ones the quote pages need, in their order, the finished ones by key
+  // (null for a picture that could not be made), and the one being made. Main thread only: they
+  // are made on the GPU.
+  std::vector<WantedPicture> wantedPictures;
+  std::map<std::string, PdfImagePtr> pictureCache;
+  std::shared_ptr<PictureJob> currentPictureJob;
   PrintRequest request;
 };
 
