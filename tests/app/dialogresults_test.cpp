@@ -27,7 +27,6 @@
 #include "document/document.h"
 #include "machineui/controllersettings.h"
 #include "print/printstate.h"
-#include "quotes/quotedates.h"
 #include "tools/tool.h"
 #include "recorder.h"
 #include "scriptedframe.h"
@@ -107,7 +106,9 @@ TEST_F(DialogResults, EachPurposeOfAPartNotBuiltCallsItWithThePath) {
 // quote as the window shows them at the chosen path.
 TEST_F(DialogResults, TheQuotePurposesSaveTheSelectedQuotesPages) {
   app.document->quotes.push_back(newQuote(app.settings.quoting.rates, "Q-0005", "2026-03-05"));
-  makeInvoice(app.document->quotes.back(), "INV-0009", "2026-03-06");
+  app.document->quotes.back().hasInvoice = true;
+  app.document->quotes.back().invoice.number = "INV-0009";
+  app.document->quotes.back().invoice.date = "2026-03-06";
   printOf(app).showInvoice = true;
   const std::string path = scratch("Job invoice INV-0009.pdf");
   choose(fpSaveInvoicePdf, path);

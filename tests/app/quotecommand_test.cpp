@@ -8,7 +8,7 @@
 #include "app/shell.h"
 #include "loopframes.h"
 #include "print/printstate.h"
-#include "quotes/quote.h"
+#include "document/document.h"
 #include "ui/dialogs.h"
 
 namespace mirsel {
