@@ -19,6 +19,7 @@
 #include "app/savequit.h"
 #include "app/seams.h"
 #include "print/printdialog.h"
+#include "print/quotedoc.h"
 #include "print/sheetdoc.h"
 #include "help/printmanual.h"
 #include "app/shell.h"
@@ -182,8 +183,8 @@ const std::vector<PurposeAction>& purposeActions() {
       {fpSaveCrashReport, saveReportFileTo},
       {fpExportSettings, [](AppContext& a, const std::string& p) { exportSettingsTo(a, p); }},
       {fpImportSettings, [](AppContext&, const std::string& p) { chooseImportFile(p); }},
-      {fpSaveQuotePdf, [](AppContext& a, const std::string& p) { seams::print().saveQuotePdf(a, p, false); }},
-      {fpSaveInvoicePdf, [](AppContext& a, const std::string& p) { seams::print().saveQuotePdf(a, p, true); }},
+      {fpSaveQuotePdf, [](AppContext& a, const std::string& p) { saveQuotePdf(a, p); }},
+      {fpSaveInvoicePdf, [](AppContext& a, const std::string& p) { saveQuotePdf(a, p); }},
   };
   return table;
 }

@@ -33,6 +33,7 @@
 #include "panels/openfiles.h"
 #include "posteditor/posteditor.h"
 #include "print/printdialog.h"
+#include "print/quotedoc.h"
 #include "print/sheetswindow.h"
 #include "help/helpstate.h"
 #include "help/printmanual.h"
@@ -143,7 +144,7 @@ void helpAndPrintingPhase(AppContext& app) {
   }
   pollManualResults(app);
   pollPrint(app);
-  seams::print().quoteFrameStep(app);
+  quoteUpkeep(app);
   // Drawn before the dialogs' phase, so that the file chooser its Save PDF... opens stacks above it.
   sheetsWindow(app);
   pollUpdater(app);

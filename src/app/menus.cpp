@@ -20,6 +20,7 @@
 #include "app/savequit.h"
 #include "app/welcome.h"
 #include "app/seams.h"
+#include "print/quotedoc.h"
 #include "print/sheetdoc.h"
 #include "help/printmanual.h"
 #include "app/shell.h"
@@ -189,7 +190,7 @@ std::vector<MenuEntry> fileMenu(AppContext& app) {
            }),
       item("Save Toolpaths...", "", icGcode, [](AppContext& a) { a.formKind = fkSaveToolpaths; }),
       item("Project Notes...", "", icNotes, seams::help().openProjectNotes),
-      item("Quote...", "", icPrice, seams::print().openQuote),
+      item("Quote...", "", icPrice, openQuotes),
       item("Setup and Tool Sheets...", "", icPrint, rebuildSheets),
   };
   more[4].enabled = components >= 1;
@@ -462,7 +463,7 @@ std::vector<MenuEntry> toolpathsMenu(AppContext& app) {
              item("Recalculate All", "", icNone, recalculateAll),
              item("Save Toolpaths...", "", icGcode, [](AppContext& a) { a.formKind = fkSaveToolpaths; }),
              item("Project Notes...", "", icNotes, seams::help().openProjectNotes),
-             item("Quote...", "", icPrice, seams::print().openQuote),
+             item("Quote...", "", icPrice, openQuotes),
              item("Setup and Tool Sheets...", "", icPrint, rebuildSheets)});
   return m;
 }

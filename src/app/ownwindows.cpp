@@ -233,13 +233,6 @@ OwnWindowRef findOwnWindow(AppContext& app, int32_t key) {
   return nullptr;
 }
 
-OwnWindowRef findOwnWindowByOwner(AppContext& app, const DialogState* owner) {
-  if (!owner) return nullptr;
-  for (const OwnWindowRef& own : app.ownWindowList)
-    if (!own->closing && own->ownerObject.lock().get() == owner) return own;
-  return nullptr;
-}
-
 void closeOwnWindow(AppContext& app, OwnWindow& closing) {
   if (&closing == currentSlot().get()) {
     closing.closing = true;

@@ -10,6 +10,7 @@
 #include "codecs/image.h"
 #include "geometry/types.h"
 #include "state/appcontext.h"
+#include "state/ownwindowlist.h"
 
 namespace mirsel {
 
@@ -34,8 +35,6 @@ OwnWindowRef openOwnWindowFor(AppContext& app, const std::shared_ptr<DialogState
 
 // The first window with the key, no owner object and not closing.
 OwnWindowRef findOwnWindow(AppContext& app, int32_t key);
-// The first window not closing whose owner object is `owner`.
-OwnWindowRef findOwnWindowByOwner(AppContext& app, const DialogState* owner);
 // The window of the first extra window that has focus and is not closing; else the main window.
 std::shared_ptr<Window> focusedWindow(AppContext& app);
 

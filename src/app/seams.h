@@ -78,12 +78,7 @@ struct Help {
 
 // Printing, sheets and quotes (module print).
 struct Print {
-  Step quoteFrameStep = nothing;
-  Step openQuote = nothing;
-  // The quotes as PDF files (the invoice variant when told); the quote window, which can live in an
-  // extra window.
-  std::function<void(AppContext&, const std::string& path, bool invoice)> saveQuotePdf =
-      [](AppContext&, const std::string&, bool) {};
+  // The quote window, which can live in an extra window.
   StateOf quoteState = noState;
   Step quoteWindow = nothing;
 };

@@ -19,6 +19,7 @@
 #include "app/menus.h"
 #include "app/savequit.h"
 #include "app/seams.h"
+#include "print/quotedoc.h"
 #include "print/sheetdoc.h"
 #include "base/text.h"
 #include "dialogs/tooldb.h"
@@ -107,7 +108,7 @@ ToolbarAction toolbarAction(AppContext& app, const std::string& id) {
               if (auto state = seams::help().projectNotesState(a); state && state->open) state->open = false;
               else seams::help().openProjectNotes(a);
             }};
-  if (id == "quote") return {"Job quote", false, false, seams::print().openQuote};
+  if (id == "quote") return {"Job quote", false, false, openQuotes};
   if (id == "sheets") return {"Setup and tool sheets", false, false, rebuildSheets};
   if (id == "tooldb")
     return {"Tool Database", false, false, [](AppContext& a) { openToolDatabaseWindow(a, 0); }};

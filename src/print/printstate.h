@@ -75,7 +75,10 @@ struct PrintState {
   // The pictures' textures of the page previews, keyed by the image object itself so that its
   // address cannot be reused by another picture while the texture is cached.
   std::map<PdfImagePtr, GpuTexture> pageTextures;
-  // The quote or invoice pages the Quote window shows.
+  // The Quote window: its dialog (the open flag the quote upkeep reads), the quote it shows, and the
+  // quote or invoice pages it shows with the document they were built from. Never saved.
+  std::shared_ptr<DialogState> quoteDialog;
+  int32_t selectedQuote = 0;  // clamped to the document's quotes wherever it is used
   PdfDocPtr quoteDoc;
   // The 3D part pictures: the ones the quote pages need, in their order, the finished ones by key
   // (null for a picture that could not be made), and the one being made. Main thread only: they
@@ -83,6 +86,16 @@ struct PrintState {
   std::vector<WantedPicture> wantedPictures;
   std::map<std::string, PdfImagePtr> pictureCache;
   std::shared_ptr<PictureJob> currentPictureJob;
+  std::weak_ptr<DocumentData> quoteDocFor;
+  double quoteZoom = 0;
+  bool showQuotePages = false;
+  std::vector<std::string> closedSections;  // titles of the form sections the user closed
+  bool confirmDelete = false;
+  bool showInvoice = false;
+  bool confirmInvoiceDelete = false;
+  bool quotePagesStale = false;
+  // The fingerprint of the project and preferences taken after the quote pages were last built.
+  uint32_t lastQuoteFingerprint = 0;
   PrintRequest request;
 };
 

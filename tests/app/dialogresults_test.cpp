@@ -26,6 +26,7 @@
 #include "dialogs/tooldb.h"
 #include "document/document.h"
 #include "machineui/controllersettings.h"
+#include "print/printstate.h"
 #include "tools/tool.h"
 #include "recorder.h"
 #include "scriptedframe.h"
@@ -56,9 +57,6 @@ struct ChosenCalls {
   void install() {
     seams::clipart().addFileToClipart = path("addFileToClipart");
     seams::help().insertNoteImage = path("insertNoteImage");
-    seams::print().saveQuotePdf = [this](AppContext&, const std::string& p, bool invoice) {
-      list.push_back((invoice ? "saveInvoicePdf " : "saveQuotePdf ") + p);
-    };
     seams::clipart().deleteClipartFolder = path("deleteClipartFolder");
   }
 };
@@ -90,7 +88,6 @@ TEST_F(DialogResults, EachPurposeOfAPartNotBuiltCallsItWithThePath) {
   const std::vector<Row> rows = {
       {9, "addFileToClipart " + p, false},
       {17, "insertNoteImage " + p, false},
-      {33, "saveQuotePdf " + p, false},           {34, "saveInvoicePdf " + p, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.purpose);
@@ -103,6 +100,29 @@ TEST_F(DialogResults, EachPurposeOfAPartNotBuiltCallsItWithThePath) {
     // The G-code program and a saved job show the Run tab's section they are run from.
     EXPECT_EQ(app.revealSection, row.purpose == 10 || row.purpose == 16 ? "runrun" : "");
   }
+}
+
+// Save PDF of the Quote window, for a quote and for an invoice, writes the pages of the selected
+// quote as the window shows them at the chosen path.
+TEST_F(DialogResults, TheQuotePurposesSaveTheSelectedQuotesPages) {
+  app.document->quotes.push_back(newQuote(app.settings.quoting.rates, "Q-0005", "2026-03-05"));
+  app.document->quotes.back().hasInvoice = true;
+  app.document->quotes.back().invoice.number = "INV-0009";
+  app.document->quotes.back().invoice.date = "2026-03-06";
+  printOf(app).showInvoice = true;
+  const std::string path = scratch("Job invoice INV-0009.pdf");
+  choose(fpSaveInvoicePdf, path);
+  ASSERT_TRUE(fs::exists(path)) << app.status.message;
+  EXPECT_EQ(readFile(path).rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(app.status.message.rfind("Saved Job invoice INV-0009.pdf (", 0), 0u) << app.status.message;
+  ASSERT_TRUE(printOf(app).quoteDoc);
+  EXPECT_EQ(printOf(app).quoteDoc->title, "Invoice INV-0009");
+  printOf(app).showInvoice = false;
+  printOf(app).quoteDoc = nullptr;
+  choose(fpSaveQuotePdf, scratch("Job quote Q-0005.pdf"));
+  ASSERT_TRUE(printOf(app).quoteDoc);
+  EXPECT_EQ(printOf(app).quoteDoc->title, "Quote Q-0005");
+  EXPECT_TRUE(fs::exists(scratch("Job quote Q-0005.pdf")));
 }
 
 // The built purposes do their work with the chosen file: a drawing is imported and leaves the

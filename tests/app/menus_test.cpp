@@ -354,7 +354,10 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"File", "Save Image...", "", 0, 0, 1},
       {"File", "Save Toolpaths...", "", 0, fkSaveToolpaths},
       {"File", "Project Notes...", "openProjectNotes"},
-      {"File", "Quote...", "openQuote"},
+      {"File", "Quote...", "", 0, 0, 0, -1, none, [&] {
+         ASSERT_TRUE(printOf(app).quoteDialog);
+         EXPECT_TRUE(printOf(app).quoteDialog->open);
+       }},
       {"File", "Setup and Tool Sheets...", "", 0, 0, 0, -1, none, [&] {
          ASSERT_TRUE(printOf(app).sheetsDoc);
          EXPECT_TRUE(printOf(app).sheetsDialog->open);
@@ -566,7 +569,10 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"Toolpaths", "Recalculate All", "status 'No toolpaths to calculate'"},
       {"Toolpaths", "Save Toolpaths...", "", 0, fkSaveToolpaths},
       {"Toolpaths", "Project Notes...", "openProjectNotes"},
-      {"Toolpaths", "Quote...", "openQuote"},
+      {"Toolpaths", "Quote...", "", 0, 0, 0, -1, none, [&] {
+         ASSERT_TRUE(printOf(app).quoteDialog);
+         EXPECT_TRUE(printOf(app).quoteDialog->open);
+       }},
       {"Toolpaths", "Setup and Tool Sheets...", "", 0, 0, 0, -1, none, [&] {
          ASSERT_TRUE(printOf(app).sheetsDoc);
          EXPECT_TRUE(printOf(app).sheetsDialog->open);

@@ -160,7 +160,6 @@ struct Recorder {
     h.openProjectNotes = step("openProjectNotes");
     h.contextHelpKey = step("contextHelpKey");
 
-    seams::print().openQuote = step("openQuote");
     seams::clipart().startClipExport = [this](AppContext&, bool vectors) {
       calls.push_back(vectors ? "startClipExport vectors" : "startClipExport component");
     };

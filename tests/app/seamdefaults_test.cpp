@@ -45,8 +45,7 @@ const std::vector<SlotRow<seams::Help>> kHelp = {
     MIRSEL_SLOT(seams::Help, closeHelp),
 };
 const std::vector<SlotRow<seams::Print>> kPrint = {
-    MIRSEL_SLOT(seams::Print, quoteFrameStep), MIRSEL_SLOT(seams::Print, openQuote),
-    MIRSEL_SLOT(seams::Print, saveQuotePdf),   MIRSEL_SLOT(seams::Print, quoteState),
+    MIRSEL_SLOT(seams::Print, quoteState),
     MIRSEL_SLOT(seams::Print, quoteWindow),
 };
 const std::vector<SlotRow<seams::Clipart>> kClipart = {

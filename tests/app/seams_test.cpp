@@ -99,13 +99,6 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
     std::string phase;
   };
   const Row rows[] = {
-      {"print.quoteFrameStep",
-       [](seams::Step s) {
-         seams::Print r;
-         r.quoteFrameStep = s;
-         seams::print() = r;
-       },
-       "help, printing"},
       {"clipart.pendingClipImports",
        [](seams::Step s) {
          seams::Clipart r;
