@@ -64,7 +64,7 @@ void tpListOpen(AppContext& app, const ToolpathData& tp) {
   if (app.drawingTab >= 0) showPanel(app, app.drawingTab);
 }
 
-ToolpathListRow tpListRow(AppContext& app, const Toolpath& tp, bool canReorder) {
+ToolpathListRow tpListRow(AppContext& app, const Toolpath& tp, bool enabled) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   ActionsState& a = actionsOf(app);
@@ -85,7 +85,7 @@ ToolpathListRow tpListRow(AppContext& app, const Toolpath& tp, bool canReorder) 
     IdScope id(ui, std::to_string(tp->id));
     RowScope row(ui, rowH, {22 * s, -1});
     bool visible = tp->visible;
-    if (checkbox(ui, "", visible, false, false)) {
+    if (checkbox(ui, "", visible, !enabled, false)) {
       tp->visible = visible;
       a.simCurrent = false;
     }
@@ -94,10 +94,13 @@ ToolpathListRow tpListRow(AppContext& app, const Toolpath& tp, bool canReorder) 
     const WidgetId lineId = widgetId(ui, "li" + key);
     const ListItemResult r = listItem(ui, key, look.text, tp->id == a.currentToolpathId, look.icon, 0, look.color, 22 * s);
     out.rect = ui.lastRect;
-    if ((r.clicked && !drag.moved) || r.rightPressed) a.currentToolpathId = tp->id;
-    if (r.doubleClicked && !drag.moved) tpListOpen(app, *tp);
-    if (canReorder && drag.id == 0 && ui.buttonPressed[mbLeft] && ui.activeId == lineId)
-      drag = {tp->id, ui.pointerX, ui.pointerY, false};
+    // A disabled list (while the machine runs a job) shows the rows and takes no click.
+    if (enabled) {
+      if ((r.clicked && !drag.moved) || r.rightPressed) a.currentToolpathId = tp->id;
+      if (r.doubleClicked && !drag.moved) tpListOpen(app, *tp);
+      if (drag.id == 0 && ui.buttonPressed[mbLeft] && ui.activeId == lineId)
+        drag = {tp->id, ui.pointerX, ui.pointerY, false};
+    }
   }
   // Rows stand 2 pixels apart, closer than the layout's spacing.
   setLayoutCursorY(ui, layoutCursorY(ui) - (spacing(ui) - 2));
@@ -155,11 +158,11 @@ RowDragStep followRowDrag(UiContext& ui, bool rowDrawn, double pressY, bool& mov
   return released ? rdsEnd : rdsWait;
 }
 
-std::vector<ToolpathListRow> toolpathList(AppContext& app, bool canReorder) {
+std::vector<ToolpathListRow> toolpathList(AppContext& app, bool enabled) {
   std::vector<ToolpathListRow> rows;
   for (const Toolpath& tp : sheetOperations(app))
-    if (tp) rows.push_back(tpListRow(app, tp, canReorder));
-  if (canReorder) toolpathListDrag(app, rows);
+    if (tp) rows.push_back(tpListRow(app, tp, enabled));
+  if (enabled) toolpathListDrag(app, rows);
   return rows;
 }
 

@@ -53,10 +53,11 @@ struct ToolpathRowLook {
 };
 ToolpathRowLook toolpathRowLook(AppContext& app, const ToolpathData& toolpath);
 
-// Draws the list for one frame and answers the lines it drew; with canReorder, rows can be dragged.
+// Draws the list for one frame and answers the lines it drew. An enabled list ticks, selects, opens
+// and reorders by dragging; a disabled one (while the machine runs a job) only shows the rows.
 // A toolpath whose stored form names a kind that is no toolpath form raises ValueError on a double
 // click, for the frame to report.
-std::vector<ToolpathListRow> toolpathList(AppContext& app, bool canReorder);
+std::vector<ToolpathListRow> toolpathList(AppContext& app, bool enabled);
 // The drag of this frame over the rows drawn in it.
 void toolpathListDrag(AppContext& app, const std::vector<ToolpathListRow>& rows);
 

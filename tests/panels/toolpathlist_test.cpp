@@ -261,10 +261,17 @@ TEST_F(TpListFrames, DragsMoveOnlyWhereTheOrderChanges) {
     EXPECT_EQ(app.document->modified, c.order != same);
     EXPECT_EQ(panelsOf(app).toolpathDrag.id, 0);
   }
-  // Without reordering a drag moves nothing.
+  // A disabled list (a job running on the machine) neither reorders, ticks nor selects.
   canReorder = false;
   dragTo(at(0, 0.5), at(2, 3.0));
   EXPECT_EQ(order(), same);
+  const int32_t current = actionsOf(app).currentToolpathId;
+  const Vec2 second = at(1, 0.5);
+  clickAt(second.x, second.y);
+  EXPECT_EQ(actionsOf(app).currentToolpathId, current);
+  clickAt(column().x + 11, second.y);
+  EXPECT_TRUE(app.document->toolpaths[1]->visible);
+  EXPECT_FALSE(app.document->modified);
 }
 
 TEST_F(TpListFrames, EscapeCancelsADragAndNoLaterReaderSeesIt) {
