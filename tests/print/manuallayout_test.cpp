@@ -487,5 +487,39 @@ TEST(ManualLayout, DateTextWritesDayMonthNameAndYear) {
   EXPECT_EQ(manualDateText(2030, 1, 1), "1 January 2030");
 }
 
+TEST(ManualLayout, TheTitlePageTakesItsDateFromTheGivenClock) {
+  std::tm when{};
+  when.tm_year = 2031 - 1900;
+  when.tm_mon = 1;
+  when.tm_mday = 28;
+  when.tm_hour = 12;
+  when.tm_isdst = -1;
+  ManualLayoutInput in = manualInput(manualBook({{"01-one.md", "# One\n\nText.\n"}}));
+  in.now = std::mktime(&when);
+  const std::string pdf = printtest::renderChecked(*layoutManual(in), "manual-dated");
+  const std::string title = manualPageText(pdf, 1);
+  EXPECT_NE(title.find("28 February 2031"), std::string::npos) << title;
+}
+
+TEST(ManualLayout, BookmarksWithChildrenAreClosedByNegativeCounts) {
+  const PdfDocPtr doc = layoutManual(manualInput(sampleManualBook()));
+  const std::string pdf = printtest::renderChecked(*doc, "manual-counts");
+  // pikepdf's reading: each bookmark's title and /Count (0 without one), depth first.
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "def walk(item):\n"
+      "    while item is not None:\n"
+      "        print('%s|%d' % (str(item.Title), int(item.get('/Count', 0))))\n"
+      "        if '/First' in item: walk(item.First)\n"
+      "        item = item.get('/Next')\n"
+      "print('root|%d' % int(pdf.Root.Outlines.Count))\n"
+      "walk(pdf.Root.Outlines.First)\n";
+  const std::vector<std::string> lines = manualLines(manualToolText({"/usr/bin/python3", "-c", script, pdf}));
+  // The root counts the entries shown (the top level); a chapter with sections is closed.
+  EXPECT_EQ(lines, (std::vector<std::string>{"root|4", "Contents|0", "Getting Started|-1", "First Steps|0",
+                                             "Cutting|-1", "Cutting Speeds|0", "Appendix|0"}));
+}
+
 }  // namespace
 }  // namespace mirsel
