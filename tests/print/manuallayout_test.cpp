@@ -140,7 +140,7 @@ HelpBookRef sampleManualBook() {
   return manualBook({
       {"01-start.md",
        "# Getting Started\n\nWelcome. See the [project site](https://example.org/mirsel) or write to "
-       "[support](mailto:help@example.org), read [another page](help:other.md), follow a [dead anchor](#nowhere) "
+       "[support](mailto:help@example.org), read [another page](help:other.md), open [a file](notes/readme.txt), follow a [dead anchor](#nowhere) "
        "or jump to [cutting speeds](#cutting-speeds).\n\n## First Steps\n\nOpen a project.\n"},
       {"02-cutting.md", "# Cutting\n\n" + fillerParagraphs(40) + "## Cutting Speeds\n\nSpeeds come last.\n"},
       {"03-appendix.md", "# Appendix\n\n### Deep detail\n\nNot listed in the contents.\n"},
@@ -249,8 +249,8 @@ TEST(ManualLayout, SampleBookReadsBackWithContentsHeadersLinksAndBookmarks) {
     EXPECT_NEAR(contentsLinks[i].x + contentsLinks[i].w, 196.0, 0.05);
   }
 
-  // Links in the text: the web and mail addresses, the anchor the book knows; not the "help:" page
-  // nor the anchor it lacks.
+  // Links in the text: the web and mail addresses, the anchor the book knows; not the "help:" page,
+  // the relative file nor the anchor the book lacks.
   const std::vector<ManualMark> uris = marksOf(marks, "uri", 2);
   ASSERT_EQ(uris.size(), 2u);
   EXPECT_EQ(uris[0].uri, "https://example.org/mirsel");
