@@ -62,6 +62,18 @@ bool builderBusy() {
   return hooks.busy && hooks.busy();
 }
 
+double waitNow() {
+  const ManualBuilderHooks& hooks = manualBuilderHooks();
+  if (hooks.waitClock) return hooks.waitClock();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void waitSleep(double seconds) {
+  const ManualBuilderHooks& hooks = manualBuilderHooks();
+  if (hooks.waitSleep) hooks.waitSleep(seconds);
+  else std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
 void postManualRequest(const ManualRequest& request) {
   const ManualBuilderHooks& hooks = manualBuilderHooks();
   if (hooks.submit) hooks.submit(request);
@@ -206,7 +218,7 @@ HelpBookRef waitForHelpBook(AppContext& app) {
     const bool busy = builderBusy();
     if (busy || (help.helpLoadRequested && idlePasses < kIdlePassesBeforeLocalLoad)) {
       if (!busy) idlePasses += 1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      waitSleep(0.001);
       continue;
     }
     installHelpBook(app, loadHelpBook());
@@ -249,14 +261,13 @@ void pollManualResults(AppContext& app) {
 }
 
 void waitForManualWork(AppContext& app, double maxSeconds) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = waitNow();
   HelpState& help = helpOf(app);
   while (manualWorkPending(help)) {
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    if (spent.count() >= maxSeconds) break;
+    if (waitNow() - start >= maxSeconds) break;
     pollManualResults(app);
     if (!manualWorkPending(help)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    waitSleep(0.002);
   }
 }
 

@@ -94,6 +94,10 @@ struct ManualBuilderHooks {
   std::function<void(AppContext&, const PdfDoc&, int32_t page, const Rect& rect, double scale)> drawPage;
   std::function<void(AppContext&)> chooseManualPdfPath;
   std::function<void(AppContext&)> openPrintDialog;
+  // The clock (seconds) and the sleep of the main thread's waits for the builder; empty for the
+  // steady clock and a real sleep. Tests give their own to run a minute's wait at once.
+  std::function<double()> waitClock;
+  std::function<void(double seconds)> waitSleep;
 };
 ManualBuilderHooks& manualBuilderHooks();
 

@@ -32,11 +32,12 @@ struct ManualZoomChoice {
 
 constexpr ManualZoomChoice kManualZooms[] = {{"Fit width", 0}, {"50%", 1.89}, {"75%", 2.83}, {"100%", 3.78}};
 
+// The thresholds are scaled rather than the zoom divided, so that a zoom stored as 3.3 x scale
+// compares as 3.3 at every scale (3.3 x 1.5 / 1.5 falls just short of 3.3).
 int32_t manualZoomIndex(double zoom, double uiScale) {
-  const double z = zoom / uiScale;
-  if (!(z > 0)) return 0;
-  if (z < 2.5) return 1;
-  if (z < 3.3) return 2;
+  if (!(zoom > 0)) return 0;
+  if (zoom < 2.5 * uiScale) return 1;
+  if (zoom < 3.3 * uiScale) return 2;
   return 3;
 }
 
@@ -57,8 +58,10 @@ bool manualChoices(AppContext& app, HelpState& help, bool wide) {
   }
   std::vector<std::string> zooms;
   for (const ManualZoomChoice& choice : kManualZooms) zooms.emplace_back(choice.name);
+  // The list shows the choice nearest the zoom, which after a change of the interface scale is no
+  // longer that choice's value: picking the entry shown must still store it.
   int32_t zoom = manualZoomIndex(help.manualZoom, s);
-  if (comboRow(ui, "Zoom", zoom, zooms, kManualLabelWidth * s, false))
+  if (comboRowRepick(ui, "Zoom", zoom, zooms, kManualLabelWidth * s, false))
     help.manualZoom = kManualZooms[zoom].pixelsPerMm * s;
   if (haveManualPages(help))
     label(ui, std::to_string(help.manualPages->pages.size()) + " pages", 0, 0, ttMuted, false, {});

@@ -88,7 +88,7 @@ struct ManualLayout {
     addLine(*doc, page, w / 2 - 30, a + 30, w / 2 + 30, a + 30, 0.6, accentColor, false);
     addTextAligned(*doc, page, 0, a + 40, w, "Design, CAM and machine control for CNC routers and lasers", 11,
                    paCenter, pfRegular, inkColor);
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = input.now != 0 ? input.now : std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     const std::string line = "Version " + input.version + "   \u00b7   " +

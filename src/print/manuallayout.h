@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@ struct ManualLayoutInput {
   PdfImageFunction pictures;                       // a picture's path to its image, or null
   std::string version;
   std::function<void(int32_t done)> progress;  // chapters laid out so far; may be empty
+  std::time_t now = 0;                          // the title page's date; 0 reads the clock
 };
 
 // Errors of the layout propagate to the caller.

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "pdf/pdfdoc.h"
 #include "ui/dialogs.h"
@@ -257,6 +262,89 @@ TEST(HelpState, FinishedJobsReportOnTheStatusLineAndToThePrintFlow) {
   builder.ready.push_back(previewResult(manualRequestCount(), "", 1));
   pollManualResults(app);
   EXPECT_EQ(builder.ready.size(), 1u);
+}
+
+TEST(HelpState, WaitForManualWorkGivesUpAfterItsMinuteOnTheClock) {
+  FakeManualBuilder builder;
+  double now = 1000;
+  std::vector<double> sleeps;
+  manualBuilderHooks().waitClock = [&now] { return now; };
+  manualBuilderHooks().waitSleep = [&](double seconds) {
+    sleeps.push_back(seconds);
+    now += 0.5;  // a slow machine: every pass costs half a second
+  };
+  AppContext app;
+  HelpState& help = helpOf(app);
+  help.pdfSavePending = true;
+  builder.progress = ManualProgress{mkManual, 1, 4};
+  const auto started = std::chrono::steady_clock::now();
+  waitForManualWork(app, 60);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "no real sleeping";
+  EXPECT_TRUE(help.pdfSavePending);
+  EXPECT_DOUBLE_EQ(now, 1060);
+  ASSERT_EQ(sleeps.size(), 120u);
+  EXPECT_DOUBLE_EQ(sleeps[0], 0.002);
+  EXPECT_EQ(app.status.message, "Saving the manual as a PDF... 25%");
+
+  // A result on the last pass before the minute ends the wait there.
+  sleeps.clear();
+  manualBuilderHooks().waitSleep = [&](double) {
+    now += 0.5;
+    if (now >= 1119.5) builder.ready.push_back(ManualResult{mkManual, "", nullptr, nullptr, "/tmp/b.pdf", 3, 0});
+  };
+  waitForManualWork(app, 60);
+  EXPECT_FALSE(help.pdfSavePending);
+  EXPECT_DOUBLE_EQ(now, 1119.5);
+  EXPECT_EQ(app.status.message, "Saved b.pdf (3 pages)");
+}
+
+TEST(HelpState, ABookDeliveredFromTheBuildersThreadIsInstalledWhileWaiting) {
+  // The builder's side runs on a thread of its own, as the real one does: it takes the posted load,
+  // works a while and publishes the book under its lock.
+  std::mutex mutex;
+  std::vector<ManualRequest> queue;
+  std::vector<ManualResult> results;
+  std::atomic<bool> busy{false};
+  const HelpBookRef delivered = threePageBook();
+  ManualBuilderHooks& hooks = manualBuilderHooks();
+  hooks.submit = [&](const ManualRequest& r) {
+    std::lock_guard<std::mutex> lock(mutex);
+    queue.push_back(r);
+    busy = true;
+  };
+  hooks.takeResults = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::exchange(results, {});
+  };
+  hooks.busy = [&] { return busy.load(); };
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    while (!stop) {
+      std::vector<ManualRequest> taken;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        taken = std::exchange(queue, {});
+      }
+      for (const ManualRequest& r : taken) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::lock_guard<std::mutex> lock(mutex);
+        results.push_back(ManualResult{r.kind, "", r.kind == mkHelpBook ? delivered : nullptr, nullptr, "", 0, 0});
+        busy = !queue.empty();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  AppContext app;
+  helpOf(app).pendingAnchor = "gamma";
+  goToHelpPage(app, 1, true);  // waits for the book, opens the id asked for, then the page
+  stop = true;
+  worker.join();
+  manualBuilderHooks() = ManualBuilderHooks{};
+  HelpState& help = helpOf(app);
+  EXPECT_EQ(help.helpBook, delivered);
+  EXPECT_FALSE(help.helpLoadRequested);
+  EXPECT_EQ(help.helpPage, 1);
+  EXPECT_EQ(help.backStack, (std::vector<int32_t>{2}));
 }
 
 TEST(HelpState, WaitForManualWorkStopsWhenDoneOrOutOfTime) {

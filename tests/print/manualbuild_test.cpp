@@ -6,10 +6,18 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
+#include <system_error>
 #include <thread>
+
+#include <unistd.h>
 
 #include "base/errors.h"
 #include "pdf/pdfdoc.h"
+#include "print/cups.h"
+#include "print/printjobs.h"
+#include "print/printstate.h"
+#include "printtest.h"
 #include "support/testsupport.h"
 
 namespace mirsel {
@@ -268,6 +276,157 @@ TEST(ManualBuilder, JobsLoadTheBookLayOutAndWriteTheManual) {
   ManualRequest unwritable = save;
   unwritable.outputPath = out.str("missing-folder/manual.pdf");
   EXPECT_FALSE(runJob(unwritable).error.empty());
+}
+
+// A help folder with a PNG, an SVG whose name ends in capitals and a picture that is not there.
+struct PictureManualFolder {
+  ScratchDir dir{"manualbuild-pictures"};
+  EnvVar env{"MIRSEL_HELP", dir.str()};
+  PictureManualFolder() {
+    testsupport::writeFile(dir.str("01-pictures.md"),
+                           "# Pictures {#pictures}\n\n![photo](help:photo.png)\n\n![drawing](help:x.SVG)\n\n"
+                           "![gone picture](help:gone.png)\n");
+    testsupport::writeFile(dir.str("x.SVG"),
+                           "<svg xmlns='http://www.w3.org/2000/svg' width='30' height='20'>"
+                           "<rect width='30' height='20' fill='#204080'/></svg>");
+    std::string out;
+    EXPECT_EQ(testsupport::runTool({"/usr/bin/python3", "-c",
+                                    "import sys; from PIL import Image; "
+                                    "Image.new('RGB', (40, 30), (200, 40, 40)).save(sys.argv[1])",
+                                    dir.str("photo.png")},
+                                   out),
+              0)
+        << out;
+  }
+};
+
+ManualRequest pictureManualRequest(const std::string& path) {
+  ManualRequest request = queued(mkManual, path, 0);
+  request.fonts[0] = dejaVuBytes("DejaVuSans.ttf");
+  request.paper = {210, 297};
+  return request;
+}
+
+TEST(ManualBuilder, PicturesReachTheFileAtTheirSizesAndAMissingOneLeavesItsFrame) {
+  PictureManualFolder folder;
+  ScratchDir out("manualbuild-pictures-out");
+  const ManualResult written = runJob(pictureManualRequest(out.str("pictures.pdf")));
+  ASSERT_TRUE(written.error.empty()) << written.error;
+  std::string check;
+  EXPECT_EQ(testsupport::runTool({"qpdf", "--check", written.path}, check), 0) << check;
+
+  // pdfimages: the PNG at its own pixels and 150 per inch, the SVG drawn at twice its size and
+  // shown at its own size (220 pixels per inch); nothing for the missing picture.
+  std::string list;
+  ASSERT_EQ(testsupport::runTool({"pdfimages", "-list", written.path}, &list, nullptr), 0);
+  struct Listed {
+    int32_t page, width, height, xppi, yppi;
+  };
+  std::vector<Listed> images;
+  std::istringstream rows(list);
+  for (std::string line; std::getline(rows, line);) {
+    std::istringstream in(line);
+    std::vector<std::string> f;
+    for (std::string w; in >> w;) f.push_back(w);
+    if (f.size() < 14 || f[2] != "image") continue;
+    images.push_back({std::stoi(f[0]), std::stoi(f[3]), std::stoi(f[4]), std::stoi(f[12]), std::stoi(f[13])});
+  }
+  ASSERT_EQ(images.size(), 2u) << list;
+  const int32_t want[2][4] = {{40, 30, 150, 150}, {60, 40, 220, 220}};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(images[i].page, 3) << "the chapter's page after the title and the contents";
+    EXPECT_EQ(images[i].width, want[i][0]);
+    EXPECT_EQ(images[i].height, want[i][1]);
+    EXPECT_NEAR(images[i].xppi, want[i][2], 1);
+    EXPECT_NEAR(images[i].yppi, want[i][3], 1);
+  }
+  std::string text;
+  ASSERT_EQ(testsupport::runTool({"pdftotext", "-f", "3", "-l", "3", written.path, "-"}, &text, nullptr), 0);
+  EXPECT_NE(text.find("gone picture"), std::string::npos) << text;
+
+  // The missing picture's frame stands around its text on the same page.
+  const ManualResult preview = runJob(pictureManualRequest(""));
+  ASSERT_TRUE(preview.pages) << preview.error;
+  ASSERT_EQ(preview.pages->pages.size(), 3u);
+  const PdfPage& page = preview.pages->pages[2];
+  const PdfItem* label = nullptr;
+  for (const PdfItem& item : page.items)
+    if (item.kind == pikText && item.text == "gone picture") label = &item;
+  ASSERT_TRUE(label);
+  bool framed = false;
+  for (const PdfItem& item : page.items) {
+    if (item.kind != pikRect || item.fill || item.lineWidth <= 0) continue;
+    framed = framed || (item.x < label->x && item.x + item.w > label->x && item.y < label->y &&
+                        item.y + item.h > label->y);
+  }
+  EXPECT_TRUE(framed);
+  size_t pictures = 0;
+  for (const PdfItem& item : page.items) pictures += item.kind == pikImage;
+  EXPECT_EQ(pictures, 2u);
+}
+
+TEST(ManualBuilder, AFailedWriteGivesTheSystemsReasonAndLeavesTheOldFileWhole) {
+  PictureManualFolder folder;
+  ScratchDir out("manualbuild-failed-out");
+  const std::string old = out.str("old.pdf");
+  ASSERT_TRUE(testsupport::writeFile(old, "the manual saved last week"));
+  const struct {
+    const char* name;
+    std::string path;
+    int code;
+    bool protect;
+  } cases[] = {
+      {"a path under a regular file", old + "/manual.pdf", ENOTDIR, false},
+      {"a write-protected old file", old, EACCES, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.protect) std::filesystem::permissions(old, std::filesystem::perms::owner_read);
+    const ManualResult result = runJob(pictureManualRequest(c.path));
+    const std::string reason = std::generic_category().message(c.code);
+    EXPECT_NE(result.error.find(reason), std::string::npos) << result.error;
+    EXPECT_EQ(result.path, c.path);
+    EXPECT_EQ(testsupport::readFile(old), "the manual saved last week");
+    std::filesystem::permissions(old, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(out.path)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, (std::vector<std::string>{"old.pdf"})) << "no half-written file is left beside it";
+}
+
+TEST(ManualBuilder, ThePrintersFileIsPrivateAndALinkPlantedInTheSharedFolderStays) {
+  PictureManualFolder folder;
+  ScratchDir victimDir("manualbuild-victim");
+  const std::string victim = victimDir.str("precious.txt");
+  ASSERT_TRUE(testsupport::writeFile(victim, "someone else's file"));
+  // Another local user guesses the name in the shared temporary folder and plants a link there.
+  const std::filesystem::path planted =
+      std::filesystem::temp_directory_path() / ("mirsel-print-" + std::to_string(::getpid()) + ".pdf");
+  std::filesystem::remove(planted);
+  std::filesystem::create_symlink(victim, planted);
+
+  const std::string path = tempPrintPath();
+  EXPECT_NE(std::filesystem::path(path).parent_path(), planted.parent_path());
+  const ManualResult result = runJob(pictureManualRequest(path));
+  ASSERT_TRUE(result.error.empty()) << result.error;
+  std::string check;
+  EXPECT_EQ(testsupport::runTool({"qpdf", "--check", path}, check), 0) << check;
+  AppContextRef appRef = printtest::emptyApp();
+  AppContext& app = *appRef;
+  cupsLib() = CupsLib{};
+  cupsLib().tried = true;  // no printing system: the send fails, and the file still goes
+  printOf(app).request.kind = pkManual;
+  printOf(app).request.jobPrinter = "Office";
+  sendPdfToPrinter(app, path);
+  cupsLib() = CupsLib{};
+  EXPECT_EQ(app.status.message, "Printing failed: No printing system (CUPS) found");
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  EXPECT_TRUE(std::filesystem::is_symlink(planted));
+  EXPECT_EQ(std::filesystem::read_symlink(planted), victim);
+  EXPECT_EQ(testsupport::readFile(victim), "someone else's file");
+  std::filesystem::remove(planted);
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ HelpBookRef sampleManualBook() {
   return manualBook({
       {"01-start.md",
        "# Getting Started\n\nWelcome. See the [project site](https://example.org/mirsel) or write to "
-       "[support](mailto:help@example.org), read [another page](help:other.md), follow a [dead anchor](#nowhere) "
+       "[support](mailto:help@example.org), read [another page](help:other.md), open [a file](notes/readme.txt), follow a [dead anchor](#nowhere) "
        "or jump to [cutting speeds](#cutting-speeds).\n\n## First Steps\n\nOpen a project.\n"},
       {"02-cutting.md", "# Cutting\n\n" + fillerParagraphs(40) + "## Cutting Speeds\n\nSpeeds come last.\n"},
       {"03-appendix.md", "# Appendix\n\n### Deep detail\n\nNot listed in the contents.\n"},
@@ -249,8 +249,8 @@ TEST(ManualLayout, SampleBookReadsBackWithContentsHeadersLinksAndBookmarks) {
     EXPECT_NEAR(contentsLinks[i].x + contentsLinks[i].w, 196.0, 0.05);
   }
 
-  // Links in the text: the web and mail addresses, the anchor the book knows; not the "help:" page
-  // nor the anchor it lacks.
+  // Links in the text: the web and mail addresses, the anchor the book knows; not the "help:" page,
+  // the relative file nor the anchor the book lacks.
   const std::vector<ManualMark> uris = marksOf(marks, "uri", 2);
   ASSERT_EQ(uris.size(), 2u);
   EXPECT_EQ(uris[0].uri, "https://example.org/mirsel");
@@ -485,6 +485,40 @@ TEST(ManualLayout, DateTextWritesDayMonthNameAndYear) {
   EXPECT_EQ(manualDateText(2026, 3, 5), "5 March 2026");
   EXPECT_EQ(manualDateText(1999, 12, 31), "31 December 1999");
   EXPECT_EQ(manualDateText(2030, 1, 1), "1 January 2030");
+}
+
+TEST(ManualLayout, TheTitlePageTakesItsDateFromTheGivenClock) {
+  std::tm when{};
+  when.tm_year = 2031 - 1900;
+  when.tm_mon = 1;
+  when.tm_mday = 28;
+  when.tm_hour = 12;
+  when.tm_isdst = -1;
+  ManualLayoutInput in = manualInput(manualBook({{"01-one.md", "# One\n\nText.\n"}}));
+  in.now = std::mktime(&when);
+  const std::string pdf = printtest::renderChecked(*layoutManual(in), "manual-dated");
+  const std::string title = manualPageText(pdf, 1);
+  EXPECT_NE(title.find("28 February 2031"), std::string::npos) << title;
+}
+
+TEST(ManualLayout, BookmarksWithChildrenAreClosedByNegativeCounts) {
+  const PdfDocPtr doc = layoutManual(manualInput(sampleManualBook()));
+  const std::string pdf = printtest::renderChecked(*doc, "manual-counts");
+  // pikepdf's reading: each bookmark's title and /Count (0 without one), depth first.
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "def walk(item):\n"
+      "    while item is not None:\n"
+      "        print('%s|%d' % (str(item.Title), int(item.get('/Count', 0))))\n"
+      "        if '/First' in item: walk(item.First)\n"
+      "        item = item.get('/Next')\n"
+      "print('root|%d' % int(pdf.Root.Outlines.Count))\n"
+      "walk(pdf.Root.Outlines.First)\n";
+  const std::vector<std::string> lines = manualLines(manualToolText({"/usr/bin/python3", "-c", script, pdf}));
+  // The root counts the entries shown (the top level); a chapter with sections is closed.
+  EXPECT_EQ(lines, (std::vector<std::string>{"root|4", "Contents|0", "Getting Started|-1", "First Steps|0",
+                                             "Cutting|-1", "Cutting Speeds|0", "Appendix|0"}));
 }
 
 }  // namespace
