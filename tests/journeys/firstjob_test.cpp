@@ -228,12 +228,12 @@ class FirstJob : public ::testing::Test {
   static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   bool pointTo(int x, int y) {
     const bool ok = xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)}) == 0;
-    pause(200);
+    pause(120);
     return ok;
   }
   bool clickAt(int x, int y) {
     if (!pointTo(x, y) || xdotool({"click", "1"}) != 0) return false;
-    pause(400);
+    pause(250);
     return true;
   }
   bool clickWidget(const Widget& w) { return clickAt(int(w.rect.x + w.rect.w / 2), int(w.rect.y + w.rect.h / 2)); }
@@ -258,8 +258,8 @@ class FirstJob : public ::testing::Test {
       reportChangedFrom(before, 2);
       w = find(label, context);
     }
-    for (int i = 0; i < 20 && w; ++i) {
-      pause(300);
+    for (int i = 0; i < 30 && w; ++i) {
+      pause(150);
       const std::optional<Widget> again = find(label, context);
       if (again && again->rect.x == w->rect.x && again->rect.y == w->rect.y) break;
       w = again;
@@ -287,12 +287,12 @@ class FirstJob : public ::testing::Test {
     const auto [w, h] = apptest::windowSize(server.display, window);
     if (!pointTo(w * 6 / 10, h - 8)) return false;
     const bool ok = xdotool({"key", combo}) == 0;
-    pause(400);
+    pause(250);
     return ok;
   }
   bool type(const std::string& text) {
-    const bool ok = xdotool({"type", "--delay", "40", text}) == 0;
-    pause(300);
+    const bool ok = xdotool({"type", "--delay", "25", text}) == 0;
+    pause(150);
     return ok;
   }
   // Types the value into the field of the form row, as a user does: a click, everything selected,
@@ -526,9 +526,9 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     const std::optional<Widget> notice = find("Scroll to the end of the agreement to agree.");
     ASSERT_TRUE(notice) << reportText() << why();
     pointTo(int(notice->rect.x + notice->rect.w / 2), int(notice->rect.y - 150));
-    for (int i = 0; i < 60 && find("Scroll to the end of the agreement to agree."); ++i) {
-      xdotool({"click", "5"});
-      pause(60);
+    for (int i = 0; i < 12 && find("Scroll to the end of the agreement to agree."); ++i) {
+      xdotool({"click", "--repeat", "5", "--delay", "30", "5"});
+      pause(100);
     }
     ASSERT_TRUE(clickWidget(*agree));
     ASSERT_TRUE(apptest::waitFor([&] { return !find("I agree"); }, 30)) << reportText() << why();
@@ -761,8 +761,10 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
       ASSERT_TRUE(row) << name << reportText() << why();
       EXPECT_EQ(row->label, name) << why();
     }
-    // The start-up splash covers the work for its five seconds; the screenshot waits for it to go.
-    pause(6000);
+    // The start-up splash covers the work for its five seconds and takes no input: the screenshot
+    // and the next step wait until the menu bar's own colour shows through at its corner.
+    ASSERT_TRUE(apptest::waitForColour(server.display, window, {0, 0}, "248,249,251", dir.str("bar.xwd")))
+        << reportText() << why();
     screenshot("7-reopened");
   }
 
