@@ -21,6 +21,7 @@
 #include "app/welcome.h"
 #include "app/seams.h"
 #include "print/sheetdoc.h"
+#include "help/noteswindow.h"
 #include "help/printmanual.h"
 #include "app/shell.h"
 #include "app/shortcuts.h"
@@ -188,7 +189,7 @@ std::vector<MenuEntry> fileMenu(AppContext& app) {
              shellOf(a).saveImageRequested = true;
            }),
       item("Save Toolpaths...", "", icGcode, [](AppContext& a) { a.formKind = fkSaveToolpaths; }),
-      item("Project Notes...", "", icNotes, seams::help().openProjectNotes),
+      item("Project Notes...", "", icNotes, openNotesWindow),
       item("Quote...", "", icPrice, seams::print().openQuote),
       item("Setup and Tool Sheets...", "", icPrint, rebuildSheets),
   };
@@ -461,7 +462,7 @@ std::vector<MenuEntry> toolpathsMenu(AppContext& app) {
              item("Preview Toolpaths...", "", icSimulate, [](AppContext& a) { a.formKind = fkPreview; }),
              item("Recalculate All", "", icNone, recalculateAll),
              item("Save Toolpaths...", "", icGcode, [](AppContext& a) { a.formKind = fkSaveToolpaths; }),
-             item("Project Notes...", "", icNotes, seams::help().openProjectNotes),
+             item("Project Notes...", "", icNotes, openNotesWindow),
              item("Quote...", "", icPrice, seams::print().openQuote),
              item("Setup and Tool Sheets...", "", icPrint, rebuildSheets)});
   return m;

@@ -55,7 +55,6 @@ struct ChosenCalls {
   }
   void install() {
     seams::clipart().addFileToClipart = path("addFileToClipart");
-    seams::help().insertNoteImage = path("insertNoteImage");
     seams::print().saveQuotePdf = [this](AppContext&, const std::string& p, bool invoice) {
       list.push_back((invoice ? "saveInvoicePdf " : "saveQuotePdf ") + p);
     };
@@ -89,7 +88,6 @@ TEST_F(DialogResults, EachPurposeOfAPartNotBuiltCallsItWithThePath) {
   };
   const std::vector<Row> rows = {
       {9, "addFileToClipart " + p, false},
-      {17, "insertNoteImage " + p, false},
       {33, "saveQuotePdf " + p, false},           {34, "saveInvoicePdf " + p, false},
   };
   for (const Row& row : rows) {
