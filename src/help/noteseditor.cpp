@@ -323,13 +323,25 @@ void copyNotesSelection(AppContext& app, const RichEditor& editor) {
 }
 
 int32_t paragraphGapAt(const RichDoc& doc, const LaidOut& laid, double y) {
+  // A block reaches as far as what it draws: its bands also hold the space between blocks, and
+  // adjacent bands would leave no place between two framed blocks to click. A band that draws
+  // nothing counts whole.
   std::vector<NotesBlockSpan> spans(doc.blocks.size());
   for (const LaidBand& band : laid.bands) {
     if (band.block < 0 || band.block >= int32_t(spans.size())) continue;
+    double top = band.y, bottom = band.y + band.height;
+    if (!band.drawItems.empty()) {
+      top = 1e300;
+      bottom = -1e300;
+      for (const DrawItem& item : band.drawItems) {
+        top = std::min(top, band.y + item.y);
+        bottom = std::max(bottom, band.y + item.y + item.h);
+      }
+    }
     NotesBlockSpan& span = spans[size_t(band.block)];
-    if (!span.laid) span = {true, band.y, band.y + band.height};
-    span.top = std::min(span.top, band.y);
-    span.bottom = std::max(span.bottom, band.y + band.height);
+    if (!span.laid) span = {true, top, bottom};
+    span.top = std::min(span.top, top);
+    span.bottom = std::max(span.bottom, bottom);
   }
   int32_t previous = -1;
   for (size_t i = 0; i < spans.size(); ++i) {
@@ -711,6 +723,9 @@ void drawNotesEditor(AppContext& app, const Rect& area) {
     setFocus(ui, help.notesEditorId);
     help.notesFocusRequest = false;
   }
+  // Tab is the text's own key (indenting, cells, tab characters) from the first frame it has the
+  // focus, not a move to the next field.
+  if (isFocused(ui, help.notesEditorId)) ui.tabOwner = help.notesEditorId;
 }
 
 }  // namespace mirsel
