@@ -103,6 +103,22 @@ TEST_F(DialogResults, EachPurposeOfAPartNotBuiltCallsItWithThePath) {
   }
 }
 
+// The notes' Insert Image answer stores the picture in the project and puts it at the caret; a file
+// that cannot be read says so and leaves the notes alone.
+TEST_F(DialogResults, InsertImageAnswerPutsThePictureInTheNotes) {
+  const std::string picture = scratch("oak board.png");
+  writeFile(picture, "\x89PNG\r\n\x1a\n not decoded here");
+  app.document->notes = "Board\n";
+  choose(fpInsertImage, picture);
+  ASSERT_EQ(app.document->noteFiles.size(), 1u);
+  EXPECT_EQ(app.document->noteFiles[0].name, "oak-board.png");
+  EXPECT_NE(app.document->notes.find("](embedded:oak-board.png)"), std::string::npos) << app.document->notes;
+  const std::string before = app.document->notes;
+  choose(fpInsertImage, scratch("missing.png"));
+  EXPECT_EQ(app.status.message, "Could not read " + scratch("missing.png"));
+  EXPECT_EQ(app.document->notes, before);
+}
+
 // The built purposes do their work with the chosen file: a drawing is imported and leaves the
 // welcome page, the vectors are written, a G-code program is opened for the Run tab.
 TEST_F(DialogResults, TheBuiltPurposesDoTheirWorkWithTheFile) {

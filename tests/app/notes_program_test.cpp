@@ -19,6 +19,18 @@ class NotesProgramTest : public DrivenProgramTest {
  protected:
   NotesProgramTest() : DrivenProgramTest("notesprogram") {}
 
+  // The window's "Close": the last one reported, as the window is drawn over the panels, which
+  // have a "Close" of their own.
+  std::optional<DrivenWidget> closeButton() {
+    std::optional<DrivenWidget> last;
+    waitFor([&] {
+      for (const DrivenWidget& w : widgets())
+        if (w.label == "Close" && w.context.empty()) last = w;
+      return last.has_value();
+    }, 10, std::chrono::milliseconds(100));
+    return last;
+  }
+
   // The columns of the rectangle that hold dark ink (text), left to right.
   std::vector<int> inkColumns(const Rect& r) {
     std::vector<int> columns;
@@ -51,7 +63,7 @@ TEST_F(NotesProgramTest, ToolbarAndMenuOpenTheNotesAndTypedMarkdownIsSaved) {
   EXPECT_TRUE(find("Saved with the project as Markdown. Printed with the setup and tool sheets.")) << listed();
   pause(500);
   screenshot("toolbar-opened");
-  const std::optional<DrivenWidget> close = waitForWidget("Close", "", false, 10);
+  const std::optional<DrivenWidget> close = closeButton();
   ASSERT_TRUE(close) << listed();
   clickAt(close->rect);
   ASSERT_TRUE(waitFor([&] { return !find("Notes text"); }, 30)) << listed();
@@ -79,7 +91,7 @@ TEST_F(NotesProgramTest, ToolbarAndMenuOpenTheNotesAndTypedMarkdownIsSaved) {
   EXPECT_LT(extent, 110) << "the asterisks are shown";
 
   // Closed, then File > Save: the project's notes hold the Markdown.
-  const std::optional<DrivenWidget> close2 = waitForWidget("Close", "", false, 10);
+  const std::optional<DrivenWidget> close2 = closeButton();
   ASSERT_TRUE(close2) << listed();
   clickAt(close2->rect);
   const auto before = std::filesystem::last_write_time(project);
