@@ -37,7 +37,9 @@ std::string fiftyKilobytes() {
   return text;
 }
 
-void BM_NotesFrame_Mirsel(benchmark::State& state) {
+// typing: one character typed in every frame, so that every frame lays the text out again (twice:
+// before and after the edit); otherwise the layout of the last frame is kept.
+void notesFrames(benchmark::State& state, bool typing) {
   RecordingGpu gpu;
   RecordingGpuScope scope{gpu};
   AppContext app;
@@ -57,14 +59,22 @@ void BM_NotesFrame_Mirsel(benchmark::State& state) {
   helpOf(app).notesFocusRequest = true;
   UiContext& ui = *app.ui;
   const Rect area{0, 0, double(kWidth), double(kHeight)};
+  InputEvent typed;
+  typed.kind = ieText;
+  typed.rune = 'a';
   for (auto _ : state) {
+    if (typing) handleUiEvent(ui, typed);
     beginUiFrame(ui, 0.016);
     drawNotesEditor(app, area);
     endUiFrame(ui);
   }
   state.counters["blocks"] = double(helpOf(app).notesEditor->doc->blocks.size());
 }
+
+void BM_NotesFrame_Mirsel(benchmark::State& state) { notesFrames(state, false); }
 BENCHMARK(BM_NotesFrame_Mirsel)->Unit(benchmark::kMillisecond);
+void BM_NotesTypingFrame_Mirsel(benchmark::State& state) { notesFrames(state, true); }
+BENCHMARK(BM_NotesTypingFrame_Mirsel)->Unit(benchmark::kMillisecond);
 
 void BM_NotesFrame_ImGui(benchmark::State& state) {
   IMGUI_CHECKVERSION();

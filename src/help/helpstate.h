@@ -48,6 +48,16 @@ struct NoteFileHash {
 };
 struct DialogState;
 struct Rect;
+struct LaidOut;
+
+// The notes text area's layout and what it was made from.
+struct NotesLaidCache {
+  RichDocRef doc;
+  int32_t version = -1;
+  double width = 0, scale = 0, size = 0;
+  size_t pictures = 0;
+  std::shared_ptr<const LaidOut> laid;
+};
 
 enum ManualKind : uint8_t { mkHelpBook = 0, mkManual = 1 };
 
@@ -156,6 +166,7 @@ struct HelpState {
   double notesThumbStartY = 0;
   double notesThumbStartScroll = 0;
   double notesToolbarHeight = 0;
+  NotesLaidCache notesLaid;
   // The Print Manual window, and its preview zoom in screen pixels per mm (0 fits the width).
   std::shared_ptr<DialogState> manualWindow;
   double manualZoom = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -403,7 +404,7 @@ struct NotesFrame {
   Rect area;
   double s = 1, margin = 16, sbw = 10;
   RichEditorRef editor;
-  LaidOut laid;
+  std::shared_ptr<const LaidOut> laid;
   int32_t laidVersion = 0;
   double maxScroll = 0, overflow = 0;
   bool hovered = false;
@@ -414,10 +415,28 @@ struct NotesFrame {
 };
 
 void notesLayout(NotesFrame& f) {
-  const LayoutContext ctx = makeViewLayoutContext(*f.app, 0);
-  f.laid = layoutRichText(*f.editor->doc, ctx, std::max(f.area.w - 2 * f.margin - f.sbw, 1.0), {});
+  // The layout is kept while nothing it depends on changed: the document and its version, the
+  // width, the UI's scale and text size, and the pictures known (a picture that loads changes its
+  // size). A long note then costs its drawing, not its layout, in every frame without an edit.
+  NotesLaidCache& cache = f.help->notesLaid;
+  const double width = std::max(f.area.w - 2 * f.margin - f.sbw, 1.0);
+  const double size = fontSize(*f.ui);
+  const size_t pictures = f.help->imageCache.entries.size();
+  const bool fresh = cache.laid && cache.doc == f.editor->doc && cache.version == f.editor->version &&
+                     cache.width == width && cache.scale == f.s && cache.size == size && cache.pictures == pictures;
+  if (!fresh) {
+    const LayoutContext ctx = makeViewLayoutContext(*f.app, 0);
+    cache.laid = std::make_shared<const LaidOut>(layoutRichText(*f.editor->doc, ctx, width, {}));
+    cache.doc = f.editor->doc;
+    cache.version = f.editor->version;
+    cache.width = width;
+    cache.scale = f.s;
+    cache.size = size;
+    cache.pictures = pictures;
+  }
+  f.laid = cache.laid;
   f.laidVersion = f.editor->version;
-  f.overflow = f.laid.height + 2 * f.margin - f.area.h;
+  f.overflow = f.laid->height + 2 * f.margin - f.area.h;
   f.maxScroll = std::max(f.overflow, 0.0);
 }
 
@@ -440,7 +459,7 @@ void notesPress(NotesFrame& f) {
   if (f.formatted) {
     bool toggled = false;
     const double grow = 2 * f.s;
-    for (const LaidBand& band : f.laid.bands)
+    for (const LaidBand& band : f.laid->bands)
       for (const DrawItem& item : band.drawItems) {
         if (item.kind != dkCheckBox) continue;
         const Rect box{item.x - grow, band.y + item.y - grow, item.w + 2 * grow, item.h + 2 * grow};
@@ -450,14 +469,14 @@ void notesPress(NotesFrame& f) {
       }
     if (toggled) return;
     if (!shiftDown(ui)) {
-      const int32_t gap = paragraphGapAt(*editor.doc, f.laid, f.py);
+      const int32_t gap = paragraphGapAt(*editor.doc, *f.laid, f.py);
       if (gap >= 0) {
         insertParagraphAt(editor, gap);
         return;
       }
     }
   }
-  const RichPos pos = positionAtPoint(f.laid, f.px, f.py);
+  const RichPos pos = positionAtPoint(*f.laid, f.px, f.py);
   if (f.formatted && ctrlDown(ui)) {
     if (const RichLink* link = notesLinkRecord(editor, notesLinkAt(editor, pos))) {
       openNoteLink(*f.app, link->url);
@@ -483,7 +502,7 @@ void notesDrag(NotesFrame& f) {
   if (!help.notesSelecting) return;
   UiContext& ui = *f.ui;
   if (ui.buttonDown[mbLeft]) {
-    f.editor->caret = clampPos(*f.editor->doc, positionAtPoint(f.laid, f.px, f.py));
+    f.editor->caret = clampPos(*f.editor->doc, positionAtPoint(*f.laid, f.px, f.py));
     if (ui.pointerY < f.area.y) help.notesScroll = std::max(help.notesScroll - kNotesDragScroll * f.s, 0.0);
     else if (ui.pointerY > f.area.y + f.area.h)
       help.notesScroll = std::min(help.notesScroll + kNotesDragScroll * f.s, f.maxScroll);
@@ -499,7 +518,7 @@ void notesRightClick(NotesFrame& f) {
   if (!rightPressed(ui, f.area)) return;
   RichEditor& editor = *f.editor;
   setFocus(ui, f.help->notesEditorId);
-  const RichPos pos = positionAtPoint(f.laid, f.px, f.py);
+  const RichPos pos = positionAtPoint(*f.laid, f.px, f.py);
   if (!hasSelection(editor) || posLess(pos, selectionStart(editor)) || posLess(selectionEnd(editor), pos))
     placeCaret(editor, pos, false);
   editor.preferredX = -1;
@@ -574,7 +593,7 @@ void notesDrawText(NotesFrame& f, const CaretRect& c, bool focused) {
   Canvas& canvas = *ui.canvas;
   pushClip(canvas, {f.area.x + 1, f.area.y + 1, f.area.w - 2, f.area.h - 2});
   std::string tip;
-  for (const LaidBand& band : f.laid.bands) {
+  for (const LaidBand& band : f.laid->bands) {
     const double top = f.oy + band.y;
     if (top + band.height < f.area.y || top > f.area.y + f.area.h) continue;
     // The caret lines are in text coordinates; the items relative to the band.
@@ -598,7 +617,7 @@ void notesScrollBar(NotesFrame& f) {
   const double s = f.s;
   const Rect track{f.area.x + f.area.w - f.sbw, f.area.y + 1, f.sbw - 1, f.area.h - 2};
   const WidgetId id = widgetId(ui, "notesscroll");
-  const double thumbH = std::max(24 * s, f.area.h * (f.area.h - 2) / (2 * f.margin + f.laid.height));
+  const double thumbH = std::max(24 * s, f.area.h * (f.area.h - 2) / (2 * f.margin + f.laid->height));
   const double room = std::max(1.0, track.h - thumbH);
   const double thumbY = track.y + (track.h - thumbH) * help.notesScroll / f.overflow;
   const Rect thumb{track.x + 2 * s, thumbY, track.w - 4 * s, thumbH};
@@ -665,7 +684,7 @@ void drawNotesEditor(AppContext& app, const Rect& area) {
   // 8. Pointer over the text.
   if (f.hovered) {
     if (f.formatted)
-      for (const LaidBand& band : f.laid.bands) {
+      for (const LaidBand& band : f.laid->bands) {
         if (f.py < band.y || f.py >= band.y + band.height) continue;
         for (const DrawItem& item : band.drawItems)
           if (item.kind == dkCheckBox && inRect({item.x, band.y + item.y, item.w, item.h}, f.px, f.py)) ui.cursor = curHand;
@@ -682,7 +701,7 @@ void drawNotesEditor(AppContext& app, const Rect& area) {
   if (focused) {
     ui.wantTextInput = true;
     ui.tabOwner = help.notesEditorId;
-    const NotesKeys keys = handleNotesKeys(app, *f.editor, f.laid, area.h);
+    const NotesKeys keys = handleNotesKeys(app, *f.editor, *f.laid, area.h);
     if (keys.command != 0) runNotesCommand(app, keys.command);
     f.reveal = f.reveal || keys.command != 0 || keys.reveal;
   }
@@ -696,7 +715,7 @@ void drawNotesEditor(AppContext& app, const Rect& area) {
     notesLayout(f);
   }
   // 15. The caret into view.
-  const CaretRect c = caretRect(f.laid, f.editor->caret);
+  const CaretRect c = caretRect(*f.laid, f.editor->caret);
   if (c.found && f.reveal) {
     if (c.top < help.notesScroll) help.notesScroll = std::max(c.top, 0.0);
     else if (c.bottom + 2 * f.margin - help.notesScroll > area.h)
