@@ -21,6 +21,7 @@
 #include "print/printdialog.h"
 #include "print/quotedoc.h"
 #include "print/sheetdoc.h"
+#include "help/notesstore.h"
 #include "help/printmanual.h"
 #include "app/shell.h"
 #include "base/errors.h"
@@ -173,7 +174,7 @@ const std::vector<PurposeAction>& purposeActions() {
       {fpSaveJobAtPoint, saveHeldJob},
       {fpLoadSavedJob,
        [](AppContext& a, const std::string& p) { openedForTheRunTab(a, openJobFile(a, p)); }},
-      {fpInsertImage, [](AppContext& a, const std::string& p) { seams::help().insertNoteImage(a, p); }},
+      {fpInsertImage, insertImageFile},
       {fpSaveManualPdf, saveManualPdf},
       {fpExportPost, exportPost},
       {fpImportPost, importPost},

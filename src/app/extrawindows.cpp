@@ -26,6 +26,7 @@
 #include "panels/inlaywizard.h"
 #include "posteditor/posteditor.h"
 #include "print/sheetswindow.h"
+#include "help/noteswindow.h"
 #include "help/printmanual.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"
@@ -48,8 +49,7 @@ struct DialogWindow {
 const std::vector<DialogWindow>& dialogWindows() {
   static const std::vector<DialogWindow> table = {
       {{"Project Notes", 820, 640},
-       [](AppContext& a) { return seams::help().projectNotesState(a); },
-       [](AppContext& a) { seams::help().projectNotesWindow(a); }},
+       notesWindowState, drawNotesWindow},
       {{"G-code Preview", 620, 520},
        [](AppContext& a) { return gcodePreviewOf(a).dialog; }, gcodePreviewWindow},
       {{"Tool Database", 860, 680},

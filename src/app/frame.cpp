@@ -36,6 +36,7 @@
 #include "print/quotedoc.h"
 #include "print/sheetswindow.h"
 #include "help/helpstate.h"
+#include "help/noteswindow.h"
 #include "help/printmanual.h"
 #include "services/contextcapture.h"
 #include "services/crashdialog.h"
@@ -333,7 +334,7 @@ std::optional<std::vector<KeyPress>> keepKeysForAgreement(AppContext& app) {
 }
 
 void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreementKeys) {
-  seams::help().projectNotesWindow(app);
+  drawNotesWindow(app);
   jobSetupStep(app);
   applyToolPick(app, toolDatabaseWindow(app));
   materialDatabaseStep(app);

@@ -22,6 +22,7 @@
 #include "app/seams.h"
 #include "print/quotedoc.h"
 #include "print/sheetdoc.h"
+#include "help/noteswindow.h"
 #include "help/printmanual.h"
 #include "app/shell.h"
 #include "app/shortcuts.h"
@@ -189,7 +190,7 @@ std::vector<MenuEntry> fileMenu(AppContext& app) {
              shellOf(a).saveImageRequested = true;
            }),
       item("Save Toolpaths...", "", icGcode, [](AppContext& a) { a.formKind = fkSaveToolpaths; }),
-      item("Project Notes...", "", icNotes, seams::help().openProjectNotes),
+      item("Project Notes...", "", icNotes, openNotesWindow),
       item("Quote...", "", icPrice, openQuotes),
       item("Setup and Tool Sheets...", "", icPrint, rebuildSheets),
   };
@@ -462,7 +463,7 @@ std::vector<MenuEntry> toolpathsMenu(AppContext& app) {
              item("Preview Toolpaths...", "", icSimulate, [](AppContext& a) { a.formKind = fkPreview; }),
              item("Recalculate All", "", icNone, recalculateAll),
              item("Save Toolpaths...", "", icGcode, [](AppContext& a) { a.formKind = fkSaveToolpaths; }),
-             item("Project Notes...", "", icNotes, seams::help().openProjectNotes),
+             item("Project Notes...", "", icNotes, openNotesWindow),
              item("Quote...", "", icPrice, openQuotes),
              item("Setup and Tool Sheets...", "", icPrint, rebuildSheets)});
   return m;

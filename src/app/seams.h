@@ -57,17 +57,13 @@ void helpTopicNotInThisBuild(AppContext& app, const std::string& topic);
 
 // The help, its manual and the project notes (module help).
 struct Help {
-  Step projectNotesWindow = nothing;
   Step helpCard = nothing;
-  // The manual at a topic index (-1 its start page) or a topic name, the project notes, and F1 in the main window (help at the topic under the pointer).
+  // The manual at a topic index (-1 its start page) or a topic name, and F1 in the main window (help at the topic under the pointer).
   std::function<void(AppContext&, int topic)> openHelp = helpNotInThisBuild;
   std::function<void(AppContext&, const std::string& topic)> openHelpTopic = helpTopicNotInThisBuild;
-  Step openProjectNotes = nothing;
   Step contextHelpKey = nothing;
-  // The project notes' picture, the notes in an extra window, the help view drawn in a rectangle, the help put back into its dock tab, and the help
-  // topic under the pointer (-1 none).
-  PathStep insertNoteImage = ignorePath;
-  StateOf projectNotesState = noState;
+  // The help view drawn in a rectangle, the help put back into its dock tab, and the help topic under the pointer
+  // (-1 none).
   std::function<void(AppContext&, const Rect& rect)> drawHelpView = [](AppContext&, const Rect&) {};
   Step returnHelpToDock = nothing;
   std::function<int(AppContext&)> helpTopicUnderPointer = [](AppContext&) { return -1; };

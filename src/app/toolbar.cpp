@@ -23,6 +23,8 @@
 #include "print/sheetdoc.h"
 #include "base/text.h"
 #include "dialogs/tooldb.h"
+#include "help/helpstate.h"
+#include "help/noteswindow.h"
 #include "document/sheets.h"
 #include "panels/openfiles.h"
 #include "state/machines.h"
@@ -55,7 +57,7 @@ void zoomViews(AppContext& app, double factor3D, double factor2D) {
 }
 
 bool notesOpen(AppContext& app) {
-  auto state = seams::help().projectNotesState(app);
+  const auto& state = helpOf(app).notesWindow;
   return state && state->open;
 }
 
@@ -105,8 +107,8 @@ ToolbarAction toolbarAction(AppContext& app, const std::string& id) {
   if (id == "savetp") return {"Save toolpaths", false, false, [](AppContext& a) { a.formKind = fkSaveToolpaths; }};
   if (id == "notes")
     return {"Project notes", notesOpen(app), false, [](AppContext& a) {
-              if (auto state = seams::help().projectNotesState(a); state && state->open) state->open = false;
-              else seams::help().openProjectNotes(a);
+              if (const auto& state = helpOf(a).notesWindow; state && state->open) state->open = false;
+              else openNotesWindow(a);
             }};
   if (id == "quote") return {"Job quote", false, false, openQuotes};
   if (id == "sheets") return {"Setup and tool sheets", false, false, rebuildSheets};

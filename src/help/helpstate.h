@@ -48,6 +48,16 @@ struct NoteFileHash {
 };
 struct DialogState;
 struct Rect;
+struct LaidOut;
+
+// The notes text area's layout and what it was made from.
+struct NotesLaidCache {
+  RichDocRef doc;
+  int32_t version = -1;
+  double width = 0, scale = 0, size = 0;
+  size_t pictures = 0;
+  std::shared_ptr<const LaidOut> laid;
+};
 
 enum ManualKind : uint8_t { mkHelpBook = 0, mkManual = 1 };
 
@@ -143,6 +153,24 @@ struct HelpState {
   // project, not from this session's editing, so they are never copied into it.
   std::set<std::string> notesProjectSources;
   bool notesFocusRequest = false;
+  // The Project Notes window: its dialog, the link row and the address typed into it.
+  std::shared_ptr<DialogState> notesWindow;
+  bool notesLinkOpen = false;
+  std::string notesLinkUrl;
+  // The link field asks for the keyboard focus when next drawn; its identity as last drawn.
+  bool notesLinkFocusRequest = false;
+  int64_t notesLinkFieldId = 0;
+  // Its text area: the widget's identity (made each frame), a drag selection going on, the scroll
+  // (kept across openings and targets) and the scroll bar's drag; and the height the formatting
+  // toolbar's rows took in the last frame.
+  int64_t notesEditorId = 0;
+  bool notesSelecting = false;
+  double notesScroll = 0;
+  bool notesThumbDrag = false;
+  double notesThumbStartY = 0;
+  double notesThumbStartScroll = 0;
+  double notesToolbarHeight = 0;
+  NotesLaidCache notesLaid;
   // The Print Manual window, and its preview zoom in screen pixels per mm (0 fits the width).
   std::shared_ptr<DialogState> manualWindow;
   double manualZoom = 0;

@@ -27,6 +27,7 @@
 #include "app/shortcuts.h"
 #include "app/startpages.h"
 #include "base/jsontree.h"
+#include "help/helpstate.h"
 #include "dialogs/closeprompts.h"
 #include "dialogs/dialogsstate.h"
 #include "dialogs/gcodepreview.h"
@@ -127,6 +128,7 @@ State stateOf(AppContext& app) {
   s["settingsTransfer"] = openOf(app.settingsTransferWindow);
   s["inlay"] = openOf(inlayWizardOf(app).dialog);
   s["examples"] = openOf(startPagesOf(app).exampleDialog);
+  s["notes"] = openOf(helpOf(app).notesWindow);
   s["console"] = std::to_string(machineJobsOf(app).consoleLines.size());
   s["closePrompts"] = openOf(closePromptsOf(app).running) + openOf(closePromptsOf(app).unsaved);
   return s;
@@ -275,7 +277,7 @@ class CommandWalk : public apptest::SetUpProgramTest {
                     &toolDbOf(*app).window, &materialDbOf(*app).window, &preferencesOf(*app).dialog,
                     &postEditorOf(*app).window, &gcodePreviewOf(*app).dialog, &app->settingsTransferWindow,
                     &inlayWizardOf(*app).dialog, &startPagesOf(*app).exampleDialog, &closePromptsOf(*app).running,
-                    &closePromptsOf(*app).unsaved})
+                    &closePromptsOf(*app).unsaved, &helpOf(*app).notesWindow})
       if (*d) (*d)->open = false;
     app->messageDialog.open = app->questionDialog.open = false;
     machineUiOf(*app).machineSetup.open = machineUiOf(*app).controllerSettings.open = false;
@@ -348,18 +350,15 @@ std::vector<PaneWidget> paneWidgetsOf(AppContext& app) {
 // reason; every other command must do something.
 const std::map<std::string, std::string> kExceptions = {
     {"File > New Window", "starts a second program (the menu bar's program test opens it)"},
-    {"File > Project Notes...", "the project notes come with the help"},
     {"File > Quote...", "quotes come with printing"},
     {"File > Setup and Tool Sheets...", "the sheets come with printing"},
     {"File > Export Selection as Clipart...", "the clipart library is not in this build"},
-    {"Toolpaths > Project Notes...", "the project notes come with the help"},
     {"Toolpaths > Quote...", "quotes come with printing"},
     {"Toolpaths > Setup and Tool Sheets...", "the sheets come with printing"},
     {"Help > Mirsel Help", "the help is not in this build"},
     {"Help > Keyboard Shortcuts", "the help is not in this build"},
     {"Help > Print Manual...", "the manual comes with the help"},
     {"Help > Check for Updates...", "updates are not in this build"},
-    {"toolbar notes", "the project notes come with the help"},
     {"toolbar quote", "quotes come with printing"},
     {"toolbar sheets", "the sheets come with printing"},
     {"key F1", "the help is not in this build"},

@@ -56,7 +56,6 @@ struct ChosenCalls {
   }
   void install() {
     seams::clipart().addFileToClipart = path("addFileToClipart");
-    seams::help().insertNoteImage = path("insertNoteImage");
     seams::clipart().deleteClipartFolder = path("deleteClipartFolder");
   }
 };
@@ -87,7 +86,6 @@ TEST_F(DialogResults, EachPurposeOfAPartNotBuiltCallsItWithThePath) {
   };
   const std::vector<Row> rows = {
       {9, "addFileToClipart " + p, false},
-      {17, "insertNoteImage " + p, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.purpose);
@@ -123,6 +121,22 @@ TEST_F(DialogResults, TheQuotePurposesSaveTheSelectedQuotesPages) {
   ASSERT_TRUE(printOf(app).quoteDoc);
   EXPECT_EQ(printOf(app).quoteDoc->title, "Quote Q-0005");
   EXPECT_TRUE(fs::exists(scratch("Job quote Q-0005.pdf")));
+}
+
+// The notes' Insert Image answer stores the picture in the project and puts it at the caret; a file
+// that cannot be read says so and leaves the notes alone.
+TEST_F(DialogResults, InsertImageAnswerPutsThePictureInTheNotes) {
+  const std::string picture = scratch("oak board.png");
+  writeFile(picture, "\x89PNG\r\n\x1a\n not decoded here");
+  app.document->notes = "Board\n";
+  choose(fpInsertImage, picture);
+  ASSERT_EQ(app.document->noteFiles.size(), 1u);
+  EXPECT_EQ(app.document->noteFiles[0].name, "oak-board.png");
+  EXPECT_NE(app.document->notes.find("](embedded:oak-board.png)"), std::string::npos) << app.document->notes;
+  const std::string before = app.document->notes;
+  choose(fpInsertImage, scratch("missing.png"));
+  EXPECT_EQ(app.status.message, "Could not read " + scratch("missing.png"));
+  EXPECT_EQ(app.document->notes, before);
 }
 
 // The built purposes do their work with the chosen file: a drawing is imported and leaves the

@@ -353,7 +353,11 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"File", "Add File to Clipart Library...", "chooser 9 " + clipartAll + " '' 'Add to Clipart Library'"},
       {"File", "Save Image...", "", 0, 0, 1},
       {"File", "Save Toolpaths...", "", 0, fkSaveToolpaths},
-      {"File", "Project Notes...", "openProjectNotes"},
+      {"File", "Project Notes...", "", 0, 0, 0, -1, none, [&] {
+         ASSERT_TRUE(helpOf(app).notesWindow);
+         EXPECT_TRUE(helpOf(app).notesWindow->open);
+         helpOf(app).notesWindow->open = false;
+       }},
       {"File", "Quote...", "", 0, 0, 0, -1, none, [&] {
          ASSERT_TRUE(printOf(app).quoteDialog);
          EXPECT_TRUE(printOf(app).quoteDialog->open);
@@ -568,7 +572,11 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"Toolpaths", "Preview Toolpaths...", "", 0, fkPreview},
       {"Toolpaths", "Recalculate All", "status 'No toolpaths to calculate'"},
       {"Toolpaths", "Save Toolpaths...", "", 0, fkSaveToolpaths},
-      {"Toolpaths", "Project Notes...", "openProjectNotes"},
+      {"Toolpaths", "Project Notes...", "", 0, 0, 0, -1, none, [&] {
+         ASSERT_TRUE(helpOf(app).notesWindow);
+         EXPECT_TRUE(helpOf(app).notesWindow->open);
+         helpOf(app).notesWindow->open = false;
+       }},
       {"Toolpaths", "Quote...", "", 0, 0, 0, -1, none, [&] {
          ASSERT_TRUE(printOf(app).quoteDialog);
          EXPECT_TRUE(printOf(app).quoteDialog->open);

@@ -16,6 +16,7 @@
 #include "app/modalwindows.h"
 #include "app/ownwindows.h"
 #include "app/seams.h"
+#include "help/helpstate.h"
 #include "dialogs/preferences.h"
 #include "dialogs/tooldb.h"
 #include "codecs/image.h"
@@ -242,7 +243,7 @@ TEST_F(ModalWindowsGl, TurningOwnWindowsOffClosesTheirWindowsAndKeepsTheDialogs)
   auto notes = std::make_shared<DialogState>(), prefs = std::make_shared<DialogState>(),
        quote = std::make_shared<DialogState>();
   for (auto* d : {&notes, &prefs, &quote}) (*d)->open = true;
-  seams::help().projectNotesState = [&](AppContext&) { return notes; };
+  helpOf(*app).notesWindow = notes;
   preferencesOf(*app).dialog = prefs;
   seams::print().quoteState = [&](AppContext&) { return quote; };
   app->settings.ownWindows = true;

@@ -20,6 +20,7 @@
 #include "app/modalwindows.h"
 #include "app/ownwindows.h"
 #include "app/shell.h"
+#include "help/helpstate.h"
 #include "dialogs/closeprompts.h"
 #include "dialogs/jobsetup.h"
 #include "dialogs/dialogsstate.h"
@@ -257,7 +258,7 @@ TEST_F(ModalWindows, CloseButtonsOfTheExtraWindows) {
 // close and the dialogs stay open for the main window.
 TEST_F(ModalWindows, OwnWindowsFollowThePreference) {
   auto notes = openState(), database = openState(), prefs = openState(), quote = std::make_shared<DialogState>();
-  seams::help().projectNotesState = [&](AppContext&) { return notes; };
+  helpOf(app).notesWindow = notes;
   toolDbOf(app).window = database;
   preferencesOf(app).dialog = prefs;
   seams::print().quoteState = [&](AppContext&) { return quote; };

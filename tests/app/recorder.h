@@ -157,7 +157,6 @@ struct Recorder {
     seams::Help& h = seams::help();
     h.openHelp = [this](AppContext&, int topic) { calls.push_back("openHelp " + std::to_string(topic)); };
     h.openHelpTopic = [this](AppContext&, const std::string& t) { calls.push_back("openHelpTopic " + t); };
-    h.openProjectNotes = step("openProjectNotes");
     h.contextHelpKey = step("contextHelpKey");
 
     seams::clipart().startClipExport = [this](AppContext&, bool vectors) {

@@ -36,10 +36,9 @@ struct SlotRow {
   SlotRow<Record> { #member, [](const Record& a, const Record& b) { return sameSlot(a.member, b.member); } }
 
 const std::vector<SlotRow<seams::Help>> kHelp = {
-    MIRSEL_SLOT(seams::Help, projectNotesWindow), MIRSEL_SLOT(seams::Help, helpCard),
+    MIRSEL_SLOT(seams::Help, helpCard),
     MIRSEL_SLOT(seams::Help, openHelp),           MIRSEL_SLOT(seams::Help, openHelpTopic),
-    MIRSEL_SLOT(seams::Help, openProjectNotes),   MIRSEL_SLOT(seams::Help, contextHelpKey),
-    MIRSEL_SLOT(seams::Help, insertNoteImage),    MIRSEL_SLOT(seams::Help, projectNotesState),
+    MIRSEL_SLOT(seams::Help, contextHelpKey),
     MIRSEL_SLOT(seams::Help, drawHelpView),       MIRSEL_SLOT(seams::Help, returnHelpToDock),
     MIRSEL_SLOT(seams::Help, helpTopicUnderPointer), MIRSEL_SLOT(seams::Help, showHelpInWindow),
     MIRSEL_SLOT(seams::Help, closeHelp),
