@@ -87,6 +87,7 @@
 #include "views/navigation3d.h"
 #include "views/viewsstate.h"
 #include "machinejobs/machinestate.h"
+#include "help/contexthelp.h"
 
 namespace mirsel {
 
@@ -369,7 +370,7 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
 }
 
 void helpCardPhase(AppContext& app) {
-  seams::help().helpCard(app);
+  drawHelpCard(app);
   drawTooltip(*app.ui);
   drawWaitingOverlay(app);
   markPhase(app.profiler, "help card, tooltips");

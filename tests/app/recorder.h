@@ -155,10 +155,7 @@ struct Recorder {
   // questions keep their defaults.
   void install() {
     seams::Help& h = seams::help();
-    h.openHelp = [this](AppContext&, int topic) { calls.push_back("openHelp " + std::to_string(topic)); };
-    h.openHelpTopic = [this](AppContext&, const std::string& t) { calls.push_back("openHelpTopic " + t); };
     h.openProjectNotes = step("openProjectNotes");
-    h.contextHelpKey = step("contextHelpKey");
 
     seams::print().openQuote = step("openQuote");
     seams::clipart().startClipExport = [this](AppContext&, bool vectors) {
