@@ -1,0 +1,94 @@
+// The help of the real program under its own Xvfb, with a manual folder of the test's own: Help >
+// Mirsel Help opens the window "Mirsel Help"; placed in the side panel the help shows its bar in the
+// main window, and F1 over nothing hides it and shows it again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "drivenprogram.h"
+#include "support/testsupport.h"
+
+namespace mirsel::apptest::helpwindowprogram {
+namespace {
+
+class HelpWindowProgramTest : public DrivenProgramTest {
+ protected:
+  HelpWindowProgramTest() : DrivenProgramTest("helpwindow") {}
+
+  void useManual() {
+    const std::string folder = dir.str("help");
+    std::filesystem::create_directories(folder);
+    testsupport::writeFile(folder + "/01-start.md",
+                           "# Getting Started {#start}\n\nCut a panel. See [the site](https://example.com/start).\n");
+    testsupport::writeFile(folder + "/02-jobs.md", "# Jobs {#jobs}\n\nSet the stock.\n");
+    env.extra["MIRSEL_HELP"] = folder;
+  }
+  // The ids of the windows whose name holds the text.
+  std::vector<std::string> windowsNamed(const std::string& name) {
+    std::string out;
+    testsupport::runTool({"env", "DISPLAY=" + server.display, "xdotool", "search", "--name", name}, out);
+    std::vector<std::string> ids;
+    size_t start = 0;
+    while (start < out.size()) {
+      size_t end = out.find('\n', start);
+      if (end == std::string::npos) end = out.size();
+      if (end > start) ids.push_back(out.substr(start, end - start));
+      start = end + 1;
+    }
+    return ids;
+  }
+};
+
+TEST_F(HelpWindowProgramTest, TheHelpMenuOpensTheWindowMirselHelp) {
+  useManual();
+  const std::string project = dir.str("panel.mirsel");
+  ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
+  startOn({project});
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(windowsNamed("Mirsel Help").empty());
+  pickMenu("Help", "Mirsel Help");
+  if (HasFatalFailure()) return;
+  std::vector<std::string> found;
+  EXPECT_TRUE(waitFor([&] { return !(found = windowsNamed("Mirsel Help")).empty(); }, 60))
+      << program->errText();
+  ASSERT_FALSE(found.empty());
+  pause(1500);
+  // The help's own window, read back: its bar and page carry more than a plain ground.
+  const std::string mainWindow = window;
+  window = found[0];
+  screenshot("window");
+  const std::vector<std::string> seen = pixelsIn({10, 10, 600, 300}, 3);
+  window = mainWindow;
+  std::set<std::string> colours(seen.begin(), seen.end());
+  EXPECT_GT(colours.size(), 5u) << "a blank help window";
+  ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
+  EXPECT_EQ(program->wait(60), 0) << program->errText();
+}
+
+TEST_F(HelpWindowProgramTest, InTheSidePanelF1OverNothingHidesAndShowsTheHelp) {
+  useManual();
+  const std::string project = dir.str("panel.mirsel");
+  ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
+  editSettings = [](Json& settings) { settings["helpPlace"] = 1; };
+  startOn({project});
+  if (HasFatalFailure()) return;
+  pickMenu("Help", "Mirsel Help");
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(waitForWidget("Contents", "", false, 60)) << listed();
+  EXPECT_TRUE(windowsNamed("Mirsel Help").empty()) << "the help has no window of its own";
+  pause(1000);
+  screenshot("side-panel");
+  keys("F1");
+  EXPECT_TRUE(waitFor([&] { return !find("Contents"); }, 30)) << listed();
+  keys("F1");
+  EXPECT_TRUE(waitForWidget("Contents", "", false, 30)) << listed();
+  ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
+  EXPECT_EQ(program->wait(60), 0) << program->errText();
+}
+
+}  // namespace
+}  // namespace mirsel::apptest::helpwindowprogram
