@@ -3,6 +3,7 @@
 // main window, and F1 over nothing hides it and shows it again.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -45,6 +46,12 @@ class HelpWindowProgramTest : public DrivenProgramTest {
 
 TEST_F(HelpWindowProgramTest, TheHelpMenuOpensTheWindowMirselHelp) {
   useManual();
+  const std::string bin = dir.str("bin");
+  std::filesystem::create_directories(bin);
+  ASSERT_TRUE(testsupport::writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" +
+                                                            dir.str("opened.txt") + "\"\n"));
+  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+  env.extra["PATH"] = bin + ":/usr/local/bin:/usr/bin:/bin";
   const std::string project = dir.str("panel.mirsel");
   ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
   startOn({project});
@@ -65,6 +72,28 @@ TEST_F(HelpWindowProgramTest, TheHelpMenuOpensTheWindowMirselHelp) {
   window = mainWindow;
   std::set<std::string> colours(seen.begin(), seen.end());
   EXPECT_GT(colours.size(), 5u) << "a blank help window";
+
+  // The page's web link, found by its link colour in the first lines of the page, goes to the
+  // desktop's opener: the fake one first on the search path writes down what it was given.
+  window = found[0];
+  std::vector<std::pair<int, int>> blue;
+  for (int y = 100; y < 170; y += 2)
+    for (int x = 280; x < 700; x += 3) {
+      const std::vector<std::string> p = pixelsIn({double(x), double(y), 1, 1});
+      int r = 0, g = 0, b = 0;
+      if (p.size() == 1 && std::sscanf(p[0].c_str(), "%d,%d,%d", &r, &g, &b) == 3 && b > r + 80) blue.push_back({x, y});
+      if (blue.size() >= 3) break;
+    }
+  ASSERT_FALSE(blue.empty()) << "no link drawn";
+  ASSERT_EQ(xdotool({"mousemove", "--window", window, std::to_string(blue.back().first),
+                     std::to_string(blue.back().second)}),
+            0);
+  pause(300);
+  ASSERT_EQ(xdotool({"click", "1"}), 0);
+  window = mainWindow;
+  const std::string said = dir.str("opened.txt");
+  EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(said); }, 30)) << program->errText();
+  EXPECT_EQ(testsupport::readFile(said), "https://example.com/start\n");
   ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
   EXPECT_EQ(program->wait(60), 0) << program->errText();
 }
