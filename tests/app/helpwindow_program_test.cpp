@@ -119,5 +119,36 @@ TEST_F(HelpWindowProgramTest, InTheSidePanelF1OverNothingHidesAndShowsTheHelp) {
   EXPECT_EQ(program->wait(60), 0) << program->errText();
 }
 
+TEST_F(HelpWindowProgramTest, RestingOnALabelledControlShowsItsCardAndF1OpensItsPage) {
+  useManual();
+  testsupport::writeFile(env.extra["MIRSEL_HELP"] + "/03-grid.md",
+                         "# Grid spacing {#grid-spacing}\n\nThe distance between two lines of the grid.\n");
+  const std::string project = dir.str("panel.mirsel");
+  ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
+  startOn({project});
+  if (HasFatalFailure()) return;
+  const std::optional<DrivenWidget> control = waitForWidget("Grid spacing", "", false, 30);
+  ASSERT_TRUE(control) << listed();
+  // Beside the control on the right, where the card comes, before and after the pointer rests.
+  const Rect beside{control->rect.x + control->rect.w + 14, control->rect.y + 2, 200, 30};
+  const std::vector<std::string> before = pixelsIn(beside, 4);
+  ASSERT_EQ(xdotool({"mousemove", "--window", window, px(control->rect.x + 10), px(control->rect.y + control->rect.h / 2)}),
+            0);
+  pause(2000);
+  ASSERT_EQ(xdotool({"mousemove_relative", "1", "0"}), 0);  // a frame with the pointer still resting
+  pause(1000);
+  screenshot("card");
+  const std::vector<std::string> after = pixelsIn(beside, 4);
+  ASSERT_EQ(before.size(), after.size());
+  size_t changed = 0;
+  for (size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+  EXPECT_GT(changed, before.size() / 3) << "no card beside the control";
+  EXPECT_TRUE(windowsNamed("Mirsel Help").empty());
+  ASSERT_EQ(xdotool({"key", "F1"}), 0);
+  EXPECT_TRUE(waitFor([&] { return !windowsNamed("Mirsel Help").empty(); }, 30)) << program->errText();
+  ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
+  EXPECT_EQ(program->wait(60), 0) << program->errText();
+}
+
 }  // namespace
 }  // namespace mirsel::apptest::helpwindowprogram
