@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/furniture.h"
-#include "app/seams.h"
 #include "app/shell.h"
 #include "clipart/clippanel.h"
 #include "machineui/consolepanel.h"
@@ -26,6 +25,7 @@
 #include "ui/tabs.h"
 #include "ui/widgets.h"
 #include "ui/workspace.h"
+#include "help/helpwindow.h"
 
 namespace mirsel {
 
@@ -213,7 +213,7 @@ void drawDockSide(AppContext& app, int32_t side, const Rect& rect, bool open, bo
     const int32_t tab = pane.panels[size_t(std::clamp(pane.active, 0, int32_t(pane.panels.size()) - 1))];
     if (tab == kHelpTab) {
       app.drawingTab = kHelpTab;
-      seams::help().drawHelpView(app, {body.x + 6 * s, body.y, body.w - 12 * s, body.h - 6 * s});
+      drawHelpView(app, {body.x + 6 * s, body.y, body.w - 12 * s, body.h - 6 * s});
       continue;
     }
     paneContent(app, key, tab, body);

@@ -89,6 +89,7 @@
 #include "views/navigation3d.h"
 #include "views/viewsstate.h"
 #include "machinejobs/machinestate.h"
+#include "help/contexthelp.h"
 
 namespace mirsel {
 
@@ -371,7 +372,7 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
 }
 
 void helpCardPhase(AppContext& app) {
-  seams::help().helpCard(app);
+  drawHelpCard(app);
   drawTooltip(*app.ui);
   drawWaitingOverlay(app);
   markPhase(app.profiler, "help card, tooltips");

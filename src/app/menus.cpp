@@ -60,6 +60,7 @@
 #include "machinejobs/machinestate.h"
 #include "machineui/machineuistate.h"
 #include "services/updater.h"
+#include "help/helpwindow.h"
 
 namespace mirsel {
 
@@ -534,9 +535,9 @@ std::vector<MenuEntry> machineMenu(AppContext& app) {
 
 std::vector<MenuEntry> helpMenu(AppContext&) {
   return {
-      item("Mirsel Help", "F1", icHelp, [](AppContext& a) { seams::help().openHelp(a, -1); }),
+      item("Mirsel Help", "F1", icHelp, [](AppContext& a) { openHelp(a, -1); }),
       item("Keyboard Shortcuts", "", icNone,
-           [](AppContext& a) { seams::help().openHelpTopic(a, "keyboard-shortcuts"); }),
+           [](AppContext& a) { openHelpAt(a, "keyboard-shortcuts"); }),
       item("Print Manual...", "", icPrint, openPrintManual),
       item("Example Projects...", "", icOpen, openFreeProjectsPage),
       separatorEntry(),

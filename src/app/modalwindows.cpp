@@ -6,7 +6,6 @@
 
 #include "app/dialogresults.h"
 #include "app/ownwindows.h"
-#include "app/seams.h"
 #include "app/shell.h"
 #include "dialogs/closeprompts.h"
 #include "dialogs/tooldb.h"
@@ -18,6 +17,9 @@
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "ui/dialogs.h"
+#include "help/contexthelp.h"
+#include "help/helpwindow.h"
+#include "state/dock.h"
 
 namespace mirsel {
 
@@ -128,17 +130,17 @@ void drawOwnWindowFrame(AppContext& app, OwnWindow& own, const Rect& content) {
   for (SharedDialog dialog : kSharedDialogs) openBefore[dialog] = sharedDialogOpen(app, dialog);
   if (own.ownerObject.lock()) {
     if (own.content) own.content(app);
-  } else if (own.key == kHelpWindowKind) {
+  } else if (own.key == kHelpTab) {
     const double inset = std::round(app.ui->theme.padding * app.ui->scale);
-    seams::help().drawHelpView(app, {content.x + inset, content.y + inset, content.w - 2 * inset,
+    drawHelpView(app, {content.x + inset, content.y + inset, content.w - 2 * inset,
                                      content.h - 2 * inset});
   }
   for (SharedDialog dialog : kSharedDialogs)
     if (!openBefore[dialog] && sharedDialogOpen(app, dialog)) setDialogOwnerUi(app, dialog, own.ui);
   collectDialogResults(app);
-  seams::help().helpCard(app);
+  drawHelpCard(app);
   if (keyPressed(*app.ui, keyF1, 0, false)) {
-    const int topic = seams::help().helpTopicUnderPointer(app);
+    const int topic = helpTopicUnderPointer(*app.ui);
     if (topic >= 0) {
       consumeKey(*app.ui, keyF1);
       shellOf(app).helpTopicRequest = topic;
@@ -151,8 +153,7 @@ void drawOwnWindowFrame(AppContext& app, OwnWindow& own, const Rect& content) {
 void ownWindowCloseRequested(AppContext& app, OwnWindow& own) {
   const std::shared_ptr<DialogState> state = own.ownerObject.lock();
   if (!state) {
-    if (own.key == kHelpWindowKind && app.settings.helpPlace == 2) seams::help().returnHelpToDock(app);
-    else closeOwnWindow(app, own);
+    closeOwnWindow(app, own);
     return;
   }
   if (state == postEditorOf(app).window && requestCloseEditor(app)) return;

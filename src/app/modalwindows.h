@@ -13,9 +13,6 @@ struct OwnWindow;
 struct Rect;
 struct Window;
 
-// The kind of the help window among the extra windows.
-inline constexpr int32_t kHelpWindowKind = 1000001;
-
 // The window holding the dialog that waits now (null: none waits).
 std::shared_ptr<Window> modalTarget(AppContext& app);
 // Once per frame: the waiting dialog's window becomes the modal child of every other window.

@@ -37,6 +37,7 @@
 #include "views/scene3dsources.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
+#include "help/helpwindow.h"
 
 namespace mirsel {
 
@@ -47,7 +48,7 @@ void installPanelHooks() {
   h.loadJobSetup = [](AppContext& app) { loadJobSetup(app, false); };
   h.requestClose = [](AppContext& app, const std::string& reason) { requestClose(app, reason, false); };
   h.openPostEditor = openPostEditor;
-  h.openHelp = [](AppContext& app, int topic) { seams::help().openHelp(app, topic); };
+  h.openHelp = [](AppContext& app, int topic) { openHelp(app, topic); };
   h.rebuildSheets = rebuildSheets;
   h.startClipExport = [](AppContext& app, bool vectors) { seams::clipart().startClipExport(app, vectors); };
   h.exportComponent = exportSelectedComponent;

@@ -10,12 +10,6 @@ void sayNotInThisBuild(AppContext& app, const std::string& what) {
   showMessage(app, "Not in This Build", text);
 }
 
-void helpNotInThisBuild(AppContext& app, int) { sayNotInThisBuild(app, "Mirsel Help"); }
-
-void helpTopicNotInThisBuild(AppContext& app, const std::string& topic) {
-  if (topic == "keyboard-shortcuts") sayNotInThisBuild(app, "The help page of keyboard shortcuts");
-  else sayNotInThisBuild(app, "Mirsel Help");
-}
 
 
 

@@ -52,24 +52,9 @@ inline bool refusePath(AppContext&, const std::string&) {
 // What a command of a missing part does: it says so in a message box, naming what the user asked
 // for ("Mirsel Help", "The keyboard shortcuts", ...), and offers nothing further.
 void sayNotInThisBuild(AppContext& app, const std::string& what);
-void helpNotInThisBuild(AppContext& app, int topic);
-void helpTopicNotInThisBuild(AppContext& app, const std::string& topic);
 
 // The help, its manual and the project notes (module help).
 struct Help {
-  Step helpCard = nothing;
-  // The manual at a topic index (-1 its start page) or a topic name, and F1 in the main window (help at the topic under the pointer).
-  std::function<void(AppContext&, int topic)> openHelp = helpNotInThisBuild;
-  std::function<void(AppContext&, const std::string& topic)> openHelpTopic = helpTopicNotInThisBuild;
-  Step contextHelpKey = nothing;
-  // The help view drawn in a rectangle, the help put back into its dock tab, and the help topic under the pointer
-  // (-1 none).
-  std::function<void(AppContext&, const Rect& rect)> drawHelpView = [](AppContext&, const Rect&) {};
-  Step returnHelpToDock = nothing;
-  std::function<int(AppContext&)> helpTopicUnderPointer = [](AppContext&) { return -1; };
-  // The help tab's menu: the help in its own window, and the help closed.
-  Step showHelpInWindow = nothing;
-  Step closeHelp = nothing;
 };
 
 // Printing, sheets and quotes (module print).

@@ -68,7 +68,9 @@
 #include "state/thememode.h"
 #include "machinejobs/machinestate.h"
 #include "app/machinejobshooks.h"
+#include "help/contexthelp.h"
 #include "help/helpstate.h"
+#include "help/helpwindow.h"
 #include "print/manualbuild.h"
 #include "print/printdialog.h"
 #include "ui/canvas.h"
@@ -151,6 +153,20 @@ void setFormDefaults(AppContext& app) {
   registerSaveToolpathsForm(app);
 }
 
+// The help's own window is one of the shell's extra windows; the help reaches it through these.
+void installHelpWindowHooks() {
+  HelpWindowHooks& hooks = helpWindowHooks();
+  hooks.openWindow = [](AppContext& app, int32_t key, const std::string& title, int32_t width, int32_t height) {
+    return openOrRaiseOwnWindow(app, key, title, width, height) != nullptr;
+  };
+  hooks.closeWindow = [](AppContext& app, int32_t key) {
+    if (const OwnWindowRef own = findOwnWindow(app, key)) closeOwnWindow(app, *own);
+  };
+  hooks.raiseMainWindow = [](AppContext& app) {
+    if (app.window) raiseWindow(*app.window);
+  };
+}
+
 }  // namespace
 
 AppContextRef setupApp(const WindowRef& window) {
@@ -226,7 +242,8 @@ AppContextRef setupApp(const WindowRef& window) {
     return shellOf(a).needsAgreement || startPagesOf(a).agreementDialog->open;
   };
   setupCrashReports(*app);
-  requestHelpLoad(*app);
+  installHelpWindowHooks();
+  setupHelp(*app);
   splashStep(*app, "Loading machines…", 0.8);
   loadMachines(*app);
   setUpMachineJobs(*app);

@@ -14,7 +14,6 @@
 #include "app/closeflow.h"
 #include "app/menus.h"
 #include "app/savequit.h"
-#include "app/seams.h"
 #include "app/shell.h"
 #include "dialogs/jobsetup.h"
 #include "document/objects.h"
@@ -28,6 +27,8 @@
 #include "views/navigation3d.h"
 #include "views/view2d.h"
 #include "views/viewsstate.h"
+#include "help/contexthelp.h"
+#include "help/helpwindow.h"
 
 namespace mirsel {
 
@@ -118,10 +119,10 @@ void ctrlKeys(AppContext& app) {
 }
 
 void helpKeys(AppContext& app) {
-  seams::help().contextHelpKey(app);
+  handleHelpKey(app);
   ShellState& shell = shellOf(app);
   if (shell.helpTopicRequest >= 0) {
-    seams::help().openHelp(app, shell.helpTopicRequest);
+    openHelp(app, shell.helpTopicRequest);
     shell.helpTopicRequest = -1;
   }
 }

@@ -12,7 +12,6 @@
 #include "app/examples.h"
 #include "app/menus.h"
 #include "app/closeflow.h"
-#include "app/seams.h"
 #include "app/shell.h"
 #include "app/splash.h"
 #include "app/startpages.h"
@@ -29,6 +28,7 @@
 #include "ui/context.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
+#include "help/helpwindow.h"
 
 namespace mirsel {
 
@@ -272,10 +272,10 @@ const std::array<ActionRow, 4> kStartRows = {{
 }};
 
 const std::array<ActionRow, 4> kLearnRows = {{
-    {"Mirsel Help", icHelp, "F1", [](AppContext& a) { seams::help().openHelp(a, -1); }},
-    {"Your First Project", icJob, "", [](AppContext& a) { seams::help().openHelpTopic(a, "first-project"); }},
+    {"Mirsel Help", icHelp, "F1", [](AppContext& a) { openHelp(a, -1); }},
+    {"Your First Project", icJob, "", [](AppContext& a) { openHelpAt(a, "first-project"); }},
     {"Keyboard Shortcuts", icListBullet, "",
-     [](AppContext& a) { seams::help().openHelpTopic(a, "keyboard-shortcuts"); }},
+     [](AppContext& a) { openHelpAt(a, "keyboard-shortcuts"); }},
     {"Example Projects...", icClipart, "", [](AppContext& a) { openFreeProjectsPage(a); }},
 }};
 
@@ -508,7 +508,29 @@ void releaseWelcomeThumbnails(AppContext& app) {
   startPagesOf(app).welcomeScroll = 0;
 }
 
-void drawWelcomeHost(AppContext& app, const Rect& rect) { drawWelcomePage(app, rect); }
+// The side panels are not shown with the welcome page, so a help placed there is shown as a card at
+// the page's right edge.
+void drawWelcomeHost(AppContext& app, const Rect& rect) {
+  if (!app.ui || app.settings.helpPlace != kHelpPlacePanel || !isHelpShown(app)) {
+    drawWelcomePage(app, rect);
+    return;
+  }
+  UiContext& ui = *app.ui;
+  Canvas& c = *ui.canvas;
+  const double s = ui.scale;
+  const double w = std::clamp(app.rightWidth, 260 * s, std::max(260 * s, std::min(720 * s, 0.6 * rect.w)));
+  const Rect card{rect.x + rect.w - w, rect.y, w, rect.h};
+  fillRect(c, card, ui.theme.panelBg);
+  fillRect(c, {card.x, card.y, 1, card.h}, ui.theme.divider);
+  const double t = ui.theme.tabHeight * s;
+  const double p = std::round(ui.theme.padding * s);
+  drawLabel(ui, "Mirsel Help", {card.x + p, card.y, card.w - p - t, t}, ui.theme.text, 0, 0, 1);
+  if (iconButtonAt(ui, widgetId(ui, "welcomehelpclose"), icClose, {card.x + card.w - t, card.y + 2 * s, t - 4 * s, t - 4 * s},
+                   "Close", false, false))
+    closeHelp(app);
+  drawHelpView(app, {card.x + p, card.y + t, card.w - 2 * p, card.h - t - p});
+  drawWelcomePage(app, {rect.x, rect.y, rect.w - w, rect.h});
+}
 
 void drawWelcomePage(AppContext& app, const Rect& rect) {
   if (!app.ui) return;

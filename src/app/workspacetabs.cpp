@@ -7,16 +7,15 @@
 #include <vector>
 
 #include "app/furniture.h"
-#include "app/seams.h"
 #include "app/shell.h"
 #include "state/dock.h"
 #include "state/placement.h"
 #include "state/viewhelpers.h"
 #include "ui/context.h"
-#include "help/printmanual.h"
 #include "ui/menubar.h"
 #include "ui/widgets.h"
 #include "ui/workspace.h"
+#include "help/helpwindow.h"
 
 namespace mirsel {
 
@@ -69,17 +68,6 @@ void commonTail(AppContext& app, const std::string& menu) {
     resetDockLayout(app);
     shellOf(app).fitViewsPending = true;
   }
-}
-
-void helpTabItems(AppContext& app) {
-  UiContext& ui = *app.ui;
-  seams::Help& help = seams::help();
-  if (menuItem(ui, "Show in the Side Panel", "", true, app.settings.helpPlace == 1, icNone, false))
-    help.returnHelpToDock(app);
-  if (menuItem(ui, "Show in Its Own Window", "", true, app.settings.helpPlace != 1, icNone, false))
-    help.showHelpInWindow(app);
-  if (menuItem(ui, "Print Manual...", "", true, false, icPrint, false)) openPrintManual(app);
-  if (menuItem(ui, "Close Help", "", true, false, icClose, false)) help.closeHelp(app);
 }
 
 void tabMainPage(AppContext& app) {
@@ -204,8 +192,8 @@ void drawMenu(AppContext& app, const std::string& menu) {
   if (!contextMenu(ui, menu, 235 * ui.scale, false)) return;
   switch (app.sectionMenuPage) {
     case mpMain:
-      if (menu == "paneltab" && app.sectionMenuTab == kHelpTab) helpTabItems(app);
-      else if (menu == "paneltab") tabMainPage(app);
+      if (menu == "paneltab" && helpPanelMenu(app, app.sectionMenuTab)) break;
+      if (menu == "paneltab") tabMainPage(app);
       else sectionMainPage(app);
       break;
     case mpHidden: hiddenPage(app, menu); break;

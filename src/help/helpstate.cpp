@@ -187,6 +187,8 @@ void installHelpBook(AppContext& app, const HelpBookRef& book) {
   help.helpBook = book;
   help.helpLoadRequested = false;
   help.helpScrollTo = -1;
+  help.cardShown = -1;
+  help.cardTopic = -1;
   const int32_t pages = book ? int32_t(book->pages.size()) : 0;
   if (!help.pendingAnchor.empty()) {
     const int32_t target = book ? std::max(findAnchor(*book, help.pendingAnchor), 0) : 0;

@@ -15,6 +15,8 @@
 
 #include "gpu/gpu.h"
 #include "help/helpbook.h"
+#include "help/helpsearch.h"
+#include "help/richlayout.h"
 #include "help/richeditor.h"
 #include "state/appcontext.h"
 
@@ -174,6 +176,37 @@ struct HelpState {
   // The Print Manual window, and its preview zoom in screen pixels per mm (0 fits the width).
   std::shared_ptr<DialogState> manualWindow;
   double manualZoom = 0;
+
+  // The help window's search box and its conversation with the search thread: the book whose
+  // pages the thread holds, the query last handed to it, the results last taken with their query,
+  // and the result snippets wrapped for the list's width.
+  std::string helpQuery;
+  bool focusSearch = false;
+  bool tocOpen = false;  // narrow layout: the contents stand in place of the page
+  HelpBookRef searchCorpusBook;
+  std::string sentQuery;
+  std::vector<SearchResult> searchResults;
+  std::string resultsQuery;
+  std::vector<std::vector<std::string>> resultLines;
+  std::string resultLinesQuery;
+  double resultLinesWidth = -1;
+
+  // The page view: the chapter laid out at a width, where its (0, 0) and the view were last drawn,
+  // and the drag of its scroll bar.
+  LaidOut pageLayout;
+  int32_t pageChapter = -1;
+  double pageWidth = 0;
+  double pageOriginX = 0, pageOriginY = 0;
+  Rect pageView;
+  bool scrollDragging = false;
+  double scrollDragY = 0, scrollDragOffset = 0;
+
+  // The help card: the laid-out body of the last card with its topic and width, and the page whose
+  // card this frame drew (-1 none).
+  int32_t cardTopic = -1;
+  double cardWidth = 0;
+  LaidOut cardLayout;
+  int32_t cardShown = -1;
 };
 
 // The context's help record, made on first use.

@@ -88,6 +88,13 @@ std::vector<std::string> hiddenSectionIds(const AppContext& app) {
   return hidden;
 }
 
+bool isPanelShowing(AppContext& app, int32_t tab) {
+  const PanelPlace place = locatePanel(app, tab);
+  if (!place.docked()) return false;
+  return app.dockSides[size_t(place.side)][size_t(place.pane)].active == place.position &&
+         sidePanelOpen(app, place.side);
+}
+
 void setActiveSide(AppContext& app, int32_t side) {
   sidePanelOpen(app, side) = true;
   app.activeSide = side;

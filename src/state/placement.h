@@ -46,6 +46,9 @@ std::string tabName(const AppContext& app, int32_t tab);
 // The sections of the table that no docked tab shows, in table order.
 std::vector<std::string> hiddenSectionIds(const AppContext& app);
 
+// The tab is docked, shown in its pane, and its side panel is open.
+bool isPanelShowing(AppContext& app, int32_t tab);
+
 // ---- showing ----
 void setActiveSide(AppContext& app, int32_t side);
 void showPanel(AppContext& app, int32_t number);

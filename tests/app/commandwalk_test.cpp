@@ -355,13 +355,13 @@ const std::map<std::string, std::string> kExceptions = {
     {"File > Export Selection as Clipart...", "the clipart library is not in this build"},
     {"Toolpaths > Quote...", "quotes come with printing"},
     {"Toolpaths > Setup and Tool Sheets...", "the sheets come with printing"},
-    {"Help > Mirsel Help", "the help is not in this build"},
-    {"Help > Keyboard Shortcuts", "the help is not in this build"},
+    {"Help > Mirsel Help", "opens the help, whose own tests follow it"},
+    {"Help > Keyboard Shortcuts", "opens the help, whose own tests follow it"},
     {"Help > Print Manual...", "the manual comes with the help"},
     {"Help > Check for Updates...", "updates are not in this build"},
     {"toolbar quote", "quotes come with printing"},
     {"toolbar sheets", "the sheets come with printing"},
-    {"key F1", "the help is not in this build"},
+    {"key F1", "opens the help, whose own tests follow it"},
     // A side panel's button that gives what was typed beside it changes nothing until something is
     // typed; the panel's own tests type it.
     {"panel drawing / Apply size", "applies the width and height typed beside it"},

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -60,6 +61,8 @@ class DrivenProgramTest : public ::testing::Test {
   std::unique_ptr<RunningProgram> program;
   std::string window;
   std::string shotPrefix;
+  // Changes to the settings written before the program starts.
+  std::function<void(Json&)> editSettings;
 
   static std::string px(double v) { return std::to_string(int(std::lround(v))); }
   static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -117,9 +120,10 @@ class DrivenProgramTest : public ::testing::Test {
   void startOn(const std::vector<std::string>& files, bool windowsInside = false) {
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
     ASSERT_TRUE(writeStartSettings(env));
-    if (windowsInside) {
+    if (windowsInside || editSettings) {
       Json settings = Json::parse(testsupport::readFile(env.configFolder() + "/settings.json"));
-      settings["ownWindows"] = false;
+      if (windowsInside) settings["ownWindows"] = false;
+      if (editSettings) editSettings(settings);
       ASSERT_TRUE(testsupport::writeFile(env.configFolder() + "/settings.json", settings.dump()));
     }
     env.extra["MIRSEL_WIDGETS"] = report();

@@ -22,6 +22,7 @@
 #include "machineui/machineuistate.h"
 #include "print/printstate.h"
 #include "help/helpstate.h"
+#include "help/helpwindow.h"
 #include "ui/dialogs.h"
 #include "recorder.h"
 #include "scriptedframe.h"
@@ -598,8 +599,19 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"Machine", "Cycle Start / Resume (~)", "realtime 126"},
       {"Machine", "Build Job from Toolpaths", "status 'No post processors found in '"},
       {"Machine", "Open G-code File...", "chooser 10 [.gcode .nc .ngc .tap .txt .cnc] '' 'Open G-code File'"},
-      {"Help", "Mirsel Help", "openHelp -1"},
-      {"Help", "Keyboard Shortcuts", "openHelpTopic keyboard-shortcuts"},
+      {"Help", "Mirsel Help", "", 0, 0, 0, -1, [&] { app.settings.helpPlace = kHelpPlacePanel; },
+       [&] {
+         EXPECT_TRUE(isHelpShown(app));
+         closeHelp(app);
+       }},
+      {"Help", "Keyboard Shortcuts", "", 0, 0, 0, -1, [&] { app.settings.helpPlace = kHelpPlacePanel; },
+       [&] {
+         const HelpState& h = helpOf(app);
+         EXPECT_TRUE(isHelpShown(app));
+         EXPECT_TRUE(h.pendingAnchor == "keyboard-shortcuts" ||
+                     (h.helpBook && h.helpPage == std::max(findAnchor(*h.helpBook, "keyboard-shortcuts"), 0)));
+         closeHelp(app);
+       }},
       {"Help", "Print Manual...", "", 0, 0, 0, -1, none, [&] {
          ASSERT_TRUE(helpOf(app).manualWindow);
          EXPECT_TRUE(helpOf(app).manualWindow->open);
@@ -804,12 +816,12 @@ TEST_F(MenuBarFrames, ADisabledEntryCannotBePicked) {
 
 TEST_F(MenuBarFrames, ACommandThatFailsStopsTheBarAndReachesTheFrame) {
   welcome(false);
-  seams::help().openHelp = [](AppContext&, int) { throw std::runtime_error("no manual"); };
+  seams::print().openQuote = [](AppContext&) { throw std::runtime_error("no quotes"); };
   draw({});
-  const Rect t = titleRect("Help");
+  const Rect t = titleRect("File");
   click(t.x + t.w / 2, t.y + t.h / 2);
   draw({});
-  const Rect r = itemRect("Mirsel Help");
+  const Rect r = itemRect("Quote...");
   draw({pointerEvent(iePointerMove, r.x + 5, r.y + 5)});
   draw({pointerEvent(iePress, r.x + 5, r.y + 5, mbLeft)});
   handleUiEvent(frames.ui(), pointerEvent(ieRelease, r.x + 5, r.y + 5, mbLeft));

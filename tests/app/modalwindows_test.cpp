@@ -194,7 +194,6 @@ TEST_F(ModalWindows, CloseButtonsOfTheExtraWindows) {
   std::vector<std::string> calls;
   auto editor = openState();
   auto designer = openState();
-  seams::help().returnHelpToDock = [&](AppContext&) { calls.push_back("returnHelpToDock"); };
   postEditorOf(app).window = editor;
   formToolDesignerOf(app).dialog = designer;
 
@@ -204,14 +203,14 @@ TEST_F(ModalWindows, CloseButtonsOfTheExtraWindows) {
     std::vector<std::string> calls;
     bool closed;
   };
-  auto help = [&] { return openOrRaiseOwnWindow(app, kHelpWindowKind, "Help", 600, 400); };
+  auto help = [&] { return openOrRaiseOwnWindow(app, kHelpTab, "Help", 600, 400); };
   const std::vector<Row> rows = {
-      {"help popped out of the dock goes back", [&] {
+      {"help in a window of its own closes", [&] {
          app.settings.helpPlace = 2;
          return help();
        },
-       {"returnHelpToDock"}, false},
-      {"help in a window of its own closes", [&] {
+       {}, true},
+      {"a help window left over from the other place closes", [&] {
          app.settings.helpPlace = 1;
          return help();
        },
@@ -281,13 +280,11 @@ TEST_F(ModalWindows, OwnWindowsFollowThePreference) {
 
 // F1 in an extra window asks the main window for the help topic under the pointer.
 TEST_F(ModalWindows, F1InAnExtraWindowAsksForTheHelpTopicUnderThePointer) {
-  int topic = -1;
-  seams::help().helpTopicUnderPointer = [&](AppContext&) { return topic; };
   auto quote = openState();
   OwnWindowRef own = windowFor(quote, "Quote");
   for (int under : {-1, 0, 12}) {
     SCOPED_TRACE(under);
-    topic = under;
+    own->ui->helpIndex = under;  // the topic the last frame found under the pointer
     shellOf(app).helpTopicRequest = -1;
     app.redrawRequested = false;
     platformOf(own).queued.push_back(apptest::keyEvent(keyF1));

@@ -155,9 +155,6 @@ struct Recorder {
   // questions keep their defaults.
   void install() {
     seams::Help& h = seams::help();
-    h.openHelp = [this](AppContext&, int topic) { calls.push_back("openHelp " + std::to_string(topic)); };
-    h.openHelpTopic = [this](AppContext&, const std::string& t) { calls.push_back("openHelpTopic " + t); };
-    h.contextHelpKey = step("contextHelpKey");
 
     seams::clipart().startClipExport = [this](AppContext&, bool vectors) {
       calls.push_back(vectors ? "startClipExport vectors" : "startClipExport component");

@@ -36,12 +36,6 @@ struct SlotRow {
   SlotRow<Record> { #member, [](const Record& a, const Record& b) { return sameSlot(a.member, b.member); } }
 
 const std::vector<SlotRow<seams::Help>> kHelp = {
-    MIRSEL_SLOT(seams::Help, helpCard),
-    MIRSEL_SLOT(seams::Help, openHelp),           MIRSEL_SLOT(seams::Help, openHelpTopic),
-    MIRSEL_SLOT(seams::Help, contextHelpKey),
-    MIRSEL_SLOT(seams::Help, drawHelpView),       MIRSEL_SLOT(seams::Help, returnHelpToDock),
-    MIRSEL_SLOT(seams::Help, helpTopicUnderPointer), MIRSEL_SLOT(seams::Help, showHelpInWindow),
-    MIRSEL_SLOT(seams::Help, closeHelp),
 };
 const std::vector<SlotRow<seams::Print>> kPrint = {
     MIRSEL_SLOT(seams::Print, quoteState),
@@ -91,13 +85,13 @@ TEST_F(SeamDefaults, EveryRowListsASlotOfItsRecord) {
   EXPECT_EQ(slotCount<seams::Clipart>(), kClipart.size());
   // The comparison tells a replaced slot from a default one.
   seams::Help replaced;
-  replaced.openHelp = [](AppContext&, int) {};
-  replaced.helpCard = [](AppContext&) {};
+  replaced.openProjectNotes = [](AppContext&) {};
+  replaced.projectNotesWindow = [](AppContext&) {};
   std::vector<std::string> left;
   addDefaults(left, "help", replaced, kHelp);
   EXPECT_EQ(left.size(), kHelp.size() - 2);
-  EXPECT_EQ(std::count(left.begin(), left.end(), "help.openHelp"), 0);
-  EXPECT_EQ(std::count(left.begin(), left.end(), "help.helpCard"), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "help.openProjectNotes"), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "help.projectNotesWindow"), 0);
 }
 
 // After the real set-up, what is still neutral is exactly the slots of the parts not built yet (of

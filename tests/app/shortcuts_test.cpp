@@ -18,6 +18,8 @@
 #include "app/edithooks.h"
 #include "app/shell.h"
 #include "app/shortcuts.h"
+#include "help/helpstate.h"
+#include "help/helpwindow.h"
 #include "recorder.h"
 #include "scriptedframe.h"
 #include "state/viewhelpers.h"
@@ -126,8 +128,7 @@ TEST_F(ShortcutsTest, CtrlKeysRunTheirCommandsAndAreConsumed) {
     app.document->objects.clear();
     app.document->modified = false;
     r.prepare();
-    // The help key runs in every frame of the normal state, after the shortcuts.
-    Calls expected = {"contextHelpKey"};
+    Calls expected;
     if (!r.opened.empty()) expected.push_back(r.opened);
     EXPECT_EQ(press({keyEvent(r.key, r.mods)}), expected);
     EXPECT_EQ(names(), r.objects);
@@ -182,18 +183,18 @@ TEST_F(ShortcutsTest, CtrlSOnASavedProjectWritesWithoutAsking) {
   testsupport::ScratchDir dir("ctrl-s");
   app.document->path = dir.str("box.mirsel");
   app.document->modified = true;
-  EXPECT_EQ(press({keyEvent(keyS, modControl)}), (Calls{"contextHelpKey"}));
+  EXPECT_EQ(press({keyEvent(keyS, modControl)}), (Calls{}));
   // Written on the save thread, and taken in by a later frame.
   finishProjectSaves(app);
   EXPECT_EQ(app.status.message, "Saved box.mirsel");
   EXPECT_TRUE(std::filesystem::exists(dir.str("box.mirsel")));
   EXPECT_FALSE(app.document->modified);
   EXPECT_EQ(press({keyEvent(keyS, modControl | modShift)}),
-            (Calls{"contextHelpKey", "chooser 1 [.mirsel] 'box.mirsel' 'Save Project As'"}));
+            (Calls{"chooser 1 [.mirsel] 'box.mirsel' 'Save Project As'"}));
 }
 
 TEST_F(ShortcutsTest, CtrlShiftDFlipsTheDebugInformationAndDoesNotDuplicate) {
-  EXPECT_EQ(press({keyEvent(keyD, modControl | modShift)}), (Calls{"contextHelpKey"}));
+  EXPECT_EQ(press({keyEvent(keyD, modControl | modShift)}), (Calls{}));
   EXPECT_TRUE(viewsOf(app).debugInfo3D);
 }
 
@@ -202,13 +203,13 @@ TEST_F(ShortcutsTest, CtrlTTogglesTheToolpathsOfTheViewInFront) {
                                           "Toolpaths hidden in the Machine view"};
   for (uint8_t view = 0; view < 3; ++view) {
     viewsOf(app).mainView = view;
-    EXPECT_EQ(press({keyEvent(keyT, modControl)}), (Calls{"contextHelpKey", "status '" + texts[view] + "'"}));
+    EXPECT_EQ(press({keyEvent(keyT, modControl)}), (Calls{"status '" + texts[view] + "'"}));
   }
   EXPECT_FALSE(app.settings.showToolpaths2D);
   EXPECT_TRUE(app.settings.showToolpaths3D);
   EXPECT_FALSE(app.settings.showToolpathsMachine);
   EXPECT_EQ(press({keyEvent(keyT, modControl)}),
-            (Calls{"contextHelpKey", "status 'Toolpaths shown in the Machine view'"}));
+            (Calls{"status 'Toolpaths shown in the Machine view'"}));
 }
 
 TEST_F(ShortcutsTest, PlainKeysSwitchViewsToolsAndZoom) {
@@ -220,7 +221,7 @@ TEST_F(ShortcutsTest, PlainKeysSwitchViewsToolsAndZoom) {
   press({keyEvent(keyF3)});
   EXPECT_EQ(viewsOf(app).mainView, 1);
   apptest::unfitCamera3D(app);
-  EXPECT_EQ(press({keyEvent(keyF)}), (Calls{"contextHelpKey"}));
+  EXPECT_EQ(press({keyEvent(keyF)}), (Calls{}));
   EXPECT_TRUE(apptest::camera3DFitted(app));
   press({keyEvent(keyF2)});
   EXPECT_EQ(viewsOf(app).mainView, 0);
@@ -231,26 +232,30 @@ TEST_F(ShortcutsTest, PlainKeysSwitchViewsToolsAndZoom) {
   const std::array<double, 3> fitted = {v.viewCentreX, v.viewCentreY, v.viewZoom};
   v.viewCentreX = v.viewCentreY = 999;
   v.viewZoom = 17;
-  EXPECT_EQ(press({keyEvent(keyF)}), (Calls{"contextHelpKey"}));
+  EXPECT_EQ(press({keyEvent(keyF)}), (Calls{}));
   EXPECT_EQ((std::array<double, 3>{v.viewCentreX, v.viewCentreY, v.viewZoom}), fitted);
   EXPECT_FALSE(apptest::camera3DFitted(app));
-  EXPECT_EQ(press({keyEvent(keyF4)}), (Calls{"contextHelpKey", "jobSetup current"}));
+  EXPECT_EQ(press({keyEvent(keyF4)}), (Calls{"jobSetup current"}));
 }
 
 TEST_F(ShortcutsTest, TheWelcomePageReadsOnlyNewOpenImportAndHelp) {
   shellOf(app).welcomeShown = true;
-  EXPECT_EQ(press({keyEvent(keyN, modControl)}), (Calls{"contextHelpKey", "jobSetup new"}));
-  EXPECT_EQ(press({keyEvent(keyO, modControl)}), (Calls{"contextHelpKey", "chooser 0 [.mirsel] '' ''"}));
-  EXPECT_EQ(press({keyEvent(keyI, modControl)}).size(), 2u);
+  EXPECT_EQ(press({keyEvent(keyN, modControl)}), (Calls{"jobSetup new"}));
+  EXPECT_EQ(press({keyEvent(keyO, modControl)}), (Calls{"chooser 0 [.mirsel] '' ''"}));
+  EXPECT_EQ(press({keyEvent(keyI, modControl)}).size(), 1u);
   for (const InputEvent& e : {keyEvent(keyF2), keyEvent(keyS, modControl), keyEvent(keyLeft), keyEvent(keyF)}) {
     SCOPED_TRACE(int(e.key));
-    EXPECT_EQ(press({e}), (Calls{"contextHelpKey"}));
+    EXPECT_EQ(press({e}), (Calls{}));
     EXPECT_EQ(left, std::vector<uint8_t>{e.key});
   }
   EXPECT_EQ(viewsOf(app).mainView, 0);
+  // A topic asked for by F1 in an extra window opens in the main window's next frame.
+  app.settings.helpPlace = kHelpPlacePanel;
   shellOf(app).helpTopicRequest = 3;
-  EXPECT_EQ(press({}), (Calls{"contextHelpKey", "openHelp 3"}));
+  press({});
   EXPECT_EQ(shellOf(app).helpTopicRequest, -1);
+  EXPECT_TRUE(isHelpShown(app));
+  EXPECT_TRUE(helpOf(app).pendingTopic == 3 || helpOf(app).helpPage == 3);
 }
 
 TEST_F(ShortcutsTest, AFocusedFieldKeepsItsKeysExceptTheCanvasText) {
@@ -299,7 +304,7 @@ TEST_F(ShortcutsTest, ArrowsNudgeTheSelection) {
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.dx) + " " + std::to_string(r.dy));
     const NudgedTo before = corner();
-    EXPECT_EQ(press(r.keys), (Calls{"contextHelpKey"}));
+    EXPECT_EQ(press(r.keys), (Calls{}));
     EXPECT_NEAR(corner().x - before.x, r.dx, 1e-9);
     EXPECT_NEAR(corner().y - before.y, r.dy, 1e-9);
     EXPECT_EQ(undoTopName(*app.document), "Nudge");
@@ -350,7 +355,7 @@ TEST_F(ShortcutsTest, ArrowsNotTakenReachTheJog) {
   // A drawing tool: the arrows are not read for nudging even with a selection.
   rect(0, 0, "R");
   viewsOf(app).toolMode = 2;
-  EXPECT_EQ(press({keyEvent(keyLeft)}), (Calls{"contextHelpKey"}));
+  EXPECT_EQ(press({keyEvent(keyLeft)}), (Calls{}));
   EXPECT_TRUE(arrowLeft());
   viewsOf(app).toolMode = 0;
   press({keyEvent(keyLeft)});
@@ -358,14 +363,14 @@ TEST_F(ShortcutsTest, ArrowsNotTakenReachTheJog) {
 }
 
 TEST_F(ShortcutsTest, SideAndMachineKeysNeedATwoSidedJobAndAConnection) {
-  EXPECT_EQ(press({keyEvent(keyF6)}), (Calls{"contextHelpKey"}));
+  EXPECT_EQ(press({keyEvent(keyF6)}), (Calls{}));
   EXPECT_EQ(left, std::vector<uint8_t>{keyF6});
   press({keyEvent(keyF7)});
   EXPECT_EQ(viewsOf(app).mainView, 0);
   EXPECT_EQ(left, std::vector<uint8_t>{keyF7});
   app.document->job.doubleSided = true;
   app.document->activeSide = 1;
-  EXPECT_EQ(press({keyEvent(keyF6)}), (Calls{"contextHelpKey", "status 'Editing the top side'"}));
+  EXPECT_EQ(press({keyEvent(keyF6)}), (Calls{"status 'Editing the top side'"}));
   EXPECT_EQ(app.document->activeSide, 0);
   EXPECT_TRUE(left.empty());
   app.machineStatus.connState = csConnected;

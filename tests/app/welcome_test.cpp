@@ -20,6 +20,8 @@
 #include "app/shell.h"
 #include "app/startpages.h"
 #include "app/welcome.h"
+#include "help/helpstate.h"
+#include "help/helpwindow.h"
 #include "codecs/image.h"
 #include "codecs/png.h"
 #include "document/mirselfile.h"
@@ -409,28 +411,27 @@ TEST_F(WelcomeFrames, CardsOpenExamplesOnDiskAndDownloadTheOthers) {
   EXPECT_EQ(pages.exampleError, serviceHost() + " answered 503 when asked for Family house sign. Try again later.");
 }
 
-// Without the help, each link to it says in a message box that it is not in this build.
-TEST_F(WelcomeFrames, LinksToTheHelpSayItIsNotInThisBuild) {
-  seams::help() = seams::Help{};
+// Each link to the help opens it, at the page that owns the link's id.
+TEST_F(WelcomeFrames, LinksToTheHelpOpenIt) {
+  app().settings.helpPlace = kHelpPlacePanel;
   const struct {
     const char* label;
-    const char* text;
-  } rows[] = {
-      {"Mirsel Help", "Mirsel Help is not in this build of Mirsel."},
-      {"Your First Project", "Mirsel Help is not in this build of Mirsel."},
-      {"Keyboard Shortcuts", "The help page of keyboard shortcuts is not in this build of Mirsel."},
-  };
+    const char* id;
+  } rows[] = {{"Mirsel Help", ""}, {"Your First Project", "first-project"}, {"Keyboard Shortcuts", "keyboard-shortcuts"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
-    app().messageDialog.open = false;
-    app().messageText.clear();
+    closeHelp(app());
     draw();
     const Rect r = places.at(row.label);
     clickAt(r.x + r.w / 2, r.y + r.h / 2);
-    EXPECT_TRUE(app().messageDialog.open);
-    EXPECT_EQ(app().messageText, row.text);
-    EXPECT_EQ(app().status.message, row.text);
+    EXPECT_TRUE(isHelpShown(app()));
+    const HelpState& h = helpOf(app());
+    const std::string id = row.id;
+    if (!id.empty()) {
+      EXPECT_TRUE(h.pendingAnchor == id || (h.helpBook && h.helpPage == std::max(findAnchor(*h.helpBook, id), 0)));
+    }
   }
+  closeHelp(app());
 }
 
 TEST_F(WelcomeFrames, TheWheelScrollsThePageWithinItsRange) {
