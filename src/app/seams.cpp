@@ -27,15 +27,10 @@ Print& print() {
   static Print record;
   return record;
 }
-Clipart& clipart() {
-  static Clipart record;
-  return record;
-}
 
 void resetSeams() {
   help() = Help{};
   print() = Print{};
-  clipart() = Clipart{};
   exampleDownloader() = {};
 }
 

@@ -1,4 +1,4 @@
-// A recording double of the seams of the help, printing, clipart and services the menus, the
+// A recording double of the seams of the help, printing and services the menus, the
 // shortcuts and the layout call: each call appends its operation's name (with its arguments) to a
 // list the test reads. Everything else those commands do is checked by its effect.
 #pragma once
@@ -161,9 +161,6 @@ struct Recorder {
     h.contextHelpKey = step("contextHelpKey");
 
     seams::print().openQuote = step("openQuote");
-    seams::clipart().startClipExport = [this](AppContext&, bool vectors) {
-      calls.push_back(vectors ? "startClipExport vectors" : "startClipExport component");
-    };
   }
 };
 

@@ -106,13 +106,6 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
          seams::print() = r;
        },
        "help, printing"},
-      {"clipart.pendingClipImports",
-       [](seams::Step s) {
-         seams::Clipart r;
-         r.pendingClipImports = s;
-         seams::clipart() = r;
-       },
-       "workers"},
       {"print.quoteWindow",
        [](seams::Step s) {
          seams::Print r;
