@@ -3,9 +3,10 @@
 
 namespace mirsel {
 
-// Module start-up; fills the settings seams' clipart folder and rescan, and the shell's clipart
-// commands (a file added to the library, a folder deleted, the scan result taken each frame).
+// Module start-up; fills the settings seams' clipart folder and rescan, and the panels' hooks that
+// take opened or dropped clips into the job and clip packs into the library.
 void installClipart();
+
 // After the last frame: stops and joins the scan thread.
 void exitClipart();
 

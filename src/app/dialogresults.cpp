@@ -26,6 +26,7 @@
 #include "app/shell.h"
 #include "base/errors.h"
 #include "base/fileio.h"
+#include "clipart/clipfileops.h"
 #include "clipart/clippack.h"
 #include "codecs/png.h"
 #include "dialogs/boxes.h"
@@ -160,7 +161,7 @@ const std::vector<PurposeAction>& purposeActions() {
       {fpSaveToolpaths, [](AppContext& a, const std::string& p) { saveGcode(a, p, operationsToSave(a)); }},
       {fpSaveImage, savedImageStatus},
       {fpExportComponent, exportComponentTo},
-      {fpAddToClipart, [](AppContext& a, const std::string& p) { seams::clipart().addFileToClipart(a, p); }},
+      {fpAddToClipart, [](AppContext& a, const std::string& p) { addFileToLibrary(a, p); }},
       {fpOpenGcode,
        [](AppContext& a, const std::string& p) { openedForTheRunTab(a, openJobFile(a, p)); }},
       {fpSaveSheetsPdf, saveSheetsPdf},
@@ -226,7 +227,7 @@ const std::vector<AnswerRow>& answerActions() {
          deleteToolFolder(a, rest, true);
        }},
       {"clipart-delete-folder:", true,
-       [](AppContext& a, const std::string& rest, const std::string&) { seams::clipart().deleteClipartFolder(a, rest); }},
+       [](AppContext& a, const std::string& rest, const std::string&) { deleteLibraryFolder(a, rest); }},
   };
   return table;
 }

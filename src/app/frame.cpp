@@ -276,7 +276,6 @@ void workersPhase(AppContext& app) {
   updateModelImport(app);
   processPendingOpens(app);
   fitJobOnceOpened(app);
-  seams::clipart().pendingClipImports(app);
   pollTrace(app);
   componentPreviewFrameStep(app);
   tiltFadeFrameStep(app);

@@ -19,6 +19,7 @@
 #include "app/componentexport.h"
 #include "app/savequit.h"
 #include "app/welcome.h"
+#include "clipart/clipexport.h"
 #include "app/seams.h"
 #include "print/quotedoc.h"
 #include "print/sheetdoc.h"
@@ -178,7 +179,7 @@ std::vector<MenuEntry> fileMenu(AppContext& app) {
            }),
       item("Export Component...", "", icNone, exportSelectedComponent),
       item("Export Selection as Clipart...", "", icClipart,
-           [anySelected](AppContext& a) { seams::clipart().startClipExport(a, anySelected); }),
+           [anySelected](AppContext& a) { startClipExport(a, anySelected); }),
       item("Add File to Clipart Library...", "", icNone,
            [](AppContext& a) {
              std::vector<std::string> filters = importFilters();

@@ -10,6 +10,7 @@
 #include "app/menus.h"
 #include "app/seams.h"
 #include "print/sheetdoc.h"
+#include "clipart/clipexport.h"
 #include "dialogs/jobsetup.h"
 #include "dialogs/materialdb.h"
 #include "app/shell.h"
@@ -50,7 +51,7 @@ void installPanelHooks() {
   h.openPostEditor = openPostEditor;
   h.openHelp = [](AppContext& app, int topic) { openHelp(app, topic); };
   h.rebuildSheets = rebuildSheets;
-  h.startClipExport = [](AppContext& app, bool vectors) { seams::clipart().startClipExport(app, vectors); };
+  h.startClipExport = startClipExport;
   h.exportComponent = exportSelectedComponent;
   h.orthographic3D = orthographic3D;
   h.toggleOrthographic3D = toggleOrthographic3D;

@@ -21,15 +21,10 @@ Print& print() {
   static Print record;
   return record;
 }
-Clipart& clipart() {
-  static Clipart record;
-  return record;
-}
 
 void resetSeams() {
   help() = Help{};
   print() = Print{};
-  clipart() = Clipart{};
   exampleDownloader() = {};
 }
 

@@ -64,23 +64,9 @@ struct Print {
   Step quoteWindow = nothing;
 };
 
-// The clipart library (module clipart).
-struct Clipart {
-  // The clip imports waiting for their files, and the name of the clip being imported.
-  Step pendingClipImports = nothing;
-  Answer clipImportName = noAnswer;
-  // Exporting the selection as clipart (vectors when design objects are selected, else the selected
-  // component).
-  std::function<void(AppContext&, bool vectors)> startClipExport = [](AppContext&, bool) {};
-  // A chosen file added to the library, a folder deleted.
-  PathStep addFileToClipart = ignorePath;
-  PathStep deleteClipartFolder = ignorePath;
-};
-
 // The records in force; each starts with its defaults.
 Help& help();
 Print& print();
-Clipart& clipart();
 
 // Puts every record back to its defaults.
 void resetSeams();

@@ -9,7 +9,6 @@
 #include "actions/actionsstate.h"
 #include "actions/simstart.h"
 #include "app/furniture.h"
-#include "app/seams.h"
 #include "clipart/clippanel.h"
 #include "document/sheets.h"
 #include "panels/calcbar.h"
@@ -49,8 +48,7 @@ BusyState busyState(AppContext& app) {
   const ViewsState& views = viewsOf(app);
   const bool simulating = views.simPlaying || views.simRunningToEnd;
   BusyState b;
-  b.busy = act.projectLoading || act.modelImporting || act.calculating || act.clipImporting || simulating ||
-           clipart.shown;
+  b.busy = act.projectLoading || act.modelImporting || act.calculating || simulating || clipart.shown;
   if (!b.busy) return b;
   b.calculating = act.calculating && !act.projectLoading;
   if (act.projectLoading) {
@@ -64,8 +62,6 @@ BusyState busyState(AppContext& app) {
     b.fraction = p.fraction;
     b.text = p.label + " " + percentText(p.fraction);
     b.knownFraction = true;
-  } else if (act.clipImporting) {
-    b.text = "Importing " + seams::clipart().clipImportName(app);
   } else if (clipart.shown && !simulating) {
     b.text = clipart.text;
     b.fraction = clipart.fraction;

@@ -9,6 +9,8 @@
 #include "base/jsontree.h"
 #include "base/text.h"
 #include "clipart/clipcontent.h"
+#include "clipart/clipexport.h"
+#include "clipart/clipfileops.h"
 #include "clipart/clipfile.h"
 #include "clipart/clippack.h"
 #include "clipart/clippanel.h"
@@ -132,6 +134,23 @@ void modeParagraph(AppContext& app, ClipDialogState& st) {
   }
 }
 
+std::string saveSelectedVectors(AppContext& app, const std::string& folder, const std::string& name,
+                                const std::string& description, const std::vector<std::string>& tags) {
+  if (!app.document) return {};
+  return saveVectorClip(selectedObjects(*app.document), folder, name, description, tags);
+}
+
+// The selection baked into one component when there are several, with its twin on the other side
+// of a two-sided job written as the clip's back.
+std::string saveSelectedComponents(AppContext& app, const std::string& folder, const std::string& name,
+                                   const std::string& description, const std::vector<std::string>& tags) {
+  const ComponentPtr component = componentForExport(app, selectedComponents(app), name);
+  if (!component) return {};
+  const TwinPair twin = otherSideTwin(app, component);
+  const bool flip = app.document && app.document->job.flipHorizontal;
+  return saveComponentClip(*component, folder, name, description, tags, twin.twin.get(), flip);
+}
+
 void saveFromDialog(AppContext& app, ClipDialogState& st, const std::vector<ClipFolder*>& folders) {
   const std::vector<std::string> tags = parseTags(st.tags);
   const std::string folder = chosenFolderPath(app, folders, st.folderIndex);
@@ -155,6 +174,19 @@ void saveFromDialog(AppContext& app, ClipDialogState& st, const std::vector<Clip
     draft.description = st.description;
     draft.tags = st.tags;
     chooseFile(app, fpExportClipPack, {".mirselclips"}, safeFileName(name) + ".mirselclips", "");
+  } else if (st.mode == cdmVectors || st.mode == cdmComponent) {
+    std::string path;
+    try {
+      path = st.mode == cdmVectors ? saveSelectedVectors(app, folder, name, st.description, tags)
+                                   : saveSelectedComponents(app, folder, name, st.description, tags);
+    } catch (const std::exception& e) {
+      setStatus(app, "Export failed: " + std::string(e.what()));
+      return;
+    }
+    if (path.empty()) return;
+    rescanAndSelect(app, folder, path);
+    setStatus(app, "Saved " + lastPathPart(path) + " to the clipart library");
+    st.dialog->open = false;
   }
 }
 
@@ -180,9 +212,8 @@ std::string folderLabel(const ClipFolder& folder, const ClipFolder& root) {
 }
 
 std::vector<ClipFolder*> ownFolders(AppContext& app) {
+  ensureClipartRead(app);
   ClipLibrary& lib = clipLibrary();
-  if (lib.roots.empty() && clipartScansRun() == 0)
-    rescanClipart({findResourceDir("clipart"), userClipartDir(app), clipCacheDir(app.configDir)});
   std::vector<ClipFolder*> out;
   for (const ClipFolderPtr& root : lib.roots)
     if (root->own) appendOwnFolders(*root, out);
@@ -278,20 +309,8 @@ std::string clipBytesForPack(ClipItem& item) {
     if (item.kind != ckVectors) return {};
     loadClipContent(item);
     if (item.broken || item.objects.empty()) return {};
-    Json clip = Json::object();
-    clip["format"] = "mirselclip";
-    clip["version"] = 1;
-    clip["kind"] = "vectors";
-    clip["name"] = item.name;
-    clip["description"] = item.description;
-    clip["tags"] = item.tags;
-    clip["width"] = item.bounds.maxX > item.bounds.minX ? item.bounds.maxX - item.bounds.minX : 0.0;
-    clip["height"] = item.bounds.maxY > item.bounds.minY ? item.bounds.maxY - item.bounds.minY : 0.0;
-    Json objects = Json::array();
-    for (const DocObject& o : item.objects) objects.push_back(objectToJson(*o));
-    clip["objects"] = std::move(objects);
-    clip["created"] = localDateText();
-    return packMirselJson("clip", clip, item.png, {}, {}, {});
+    const auto [clip, png] = buildVectorClip(item.objects, item.name, item.description, item.tags);
+    return packMirselJson("clip", clip, png, {}, {}, {});
   } catch (const std::exception&) {
     return {};
   }

@@ -27,6 +27,7 @@ struct ClipScanState {
   std::atomic<int> total{0};
   std::atomic<int> done{0};
   std::atomic<int> scans{0};
+  int applied = 0;  // main thread only
   // A process that never called the module's exit (a test) still ends with the thread joined.
   ~ClipScanState() {
     {
@@ -113,6 +114,7 @@ bool pollClipartScan() {
   mergeClipScan(lib.roots, *roots);
   lib.roots = std::move(*roots);
   selectInLibrary(folder, clip);
+  ++scanState().applied;
   return true;
 }
 
@@ -137,6 +139,7 @@ void startClipartModule() {
   st.stop = false;
   st.published.reset();
   st.scans = 0;
+  st.applied = 0;
 }
 
 void exitClipartModule() {
@@ -151,6 +154,7 @@ void exitClipartModule() {
     std::lock_guard lock(st.mutex);
     st.published.reset();
     st.requested = st.finished = 0;
+    st.applied = 0;
     st.busy = false;
     st.stop = false;
   }
@@ -184,5 +188,12 @@ bool clipartScanBusy() { return scanState().busy; }
 int clipartScanTotal() { return scanState().total; }
 int clipartScanDone() { return scanState().done; }
 int clipartScansRun() { return scanState().scans; }
+int clipartScansApplied() { return scanState().applied; }
+
+bool clipartScanRequested() {
+  ClipScanState& st = scanState();
+  std::lock_guard lock(st.mutex);
+  return st.requested > 0;
+}
 
 }  // namespace mirsel

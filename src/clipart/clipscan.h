@@ -50,5 +50,9 @@ void selectInLibrary(const std::string& folderPath, const std::string& clipPath)
 
 // How many scans the thread has finished since start-up.
 int clipartScansRun();
+// Whether a scan was ever asked for since start-up, and how many results the main thread has
+// taken into the library.
+bool clipartScanRequested();
+int clipartScansApplied();
 
 }  // namespace mirsel

@@ -336,7 +336,10 @@ void releaseItemTexture(ClipItem& item) {
 }
 
 std::shared_ptr<GpuTextureObj> thumbnailTexture(ClipItem& item, int size) {
-  if (item.texture && item.textureSize == size) return item.texture;
+  // A texture made for a larger square serves a smaller one: the tile and the Edit Clip dialog draw
+  // the same item at two sizes in one frame, and each remaking the other's texture would free the
+  // one the earlier drawing still uses.
+  if (item.texture && item.textureSize >= size) return item.texture;
   if (item.png.empty()) return nullptr;
   try {
     Image picture = shrinkForTile(imageToRgba(decodePng(item.png)), size);

@@ -1,11 +1,14 @@
 // Clip files and clip packs opened by the real program: a vector clip named on the command line goes
 // into the job as one undoable step and its outline is drawn in the 2D view; a clip pack named there
 // is unpacked into the user's clipart folder and the Clipart tab is shown; a clip of the library is
-// added from its tile by a double click and by a drag onto the 2D view, each undone by Ctrl+Z.
+// added from its tile by a double click and by a drag onto the 2D view, each undone by Ctrl+Z; a
+// tile's clip is edited in the clip dialog and its facts read in the details; a selected rectangle
+// is exported as a clip; a picture picked in the file chooser joins the library.
 #include <filesystem>
 #include <sstream>
 
 #include "base/jsontree.h"
+#include "codecs/png.h"
 #include "document/docjson.h"
 #include "document/mirselfile.h"
 #include "drivenprogram.h"
@@ -24,7 +27,7 @@ class ClipartProgramTest : public DrivenProgramTest {
  protected:
   ClipartProgramTest() : DrivenProgramTest("clipart") {}
 
-  void start(const std::vector<std::string>& files) { startOn(files); }
+  void start(const std::vector<std::string>& files, bool windowsInside = false) { startOn(files, windowsInside); }
 
   // A vector clip of one closed w x h rectangle.
   std::string writeClip(const std::string& file, const std::string& name, double w, double h) {
@@ -55,7 +58,38 @@ class ClipartProgramTest : public DrivenProgramTest {
     return b > r + 40 && b > g + 20;
   }
 
-  void startOnFlowerPack(Seen& tile, Seen& view);
+  void startOnFlowerPack(Seen& tile, Seen& view, bool windowsInside = false);
+
+  // Clicks into a text field of the report's label and types the text over what it held.
+  void typeInto(const std::string& field, const std::string& text) {
+    const std::optional<Seen> w = waitForWidget(field, "", false, 30);
+    ASSERT_TRUE(w) << field << " not drawn:\n" << listed();
+    clickAt(w->rect);
+    ASSERT_EQ(xdotool({"key", "ctrl+a"}), 0);
+    ASSERT_EQ(xdotool({"type", "--delay", "40", text}), 0);
+    pause(300);
+  }
+
+  // The dialog's button of the label: the last one the frame drew in the clipart context (the
+  // toolbar, drawn before the dialog, may carry the same context and label).
+  std::optional<Seen> dialogButton(const std::string& label) const {
+    std::optional<Seen> last;
+    for (const Seen& w : widgets())
+      if (w.context == "clipart" && w.label == label) last = w;
+    return last;
+  }
+
+  // How many of the pixels are mostly red (the selected tile dims the picture a little).
+  static int clipRedPixels(const std::vector<std::string>& pixels) {
+    int n = 0;
+    for (const std::string& rgb : pixels) {
+      std::istringstream in(rgb);
+      int r = 0, g = 0, b = 0;
+      char comma = 0;
+      if ((in >> r >> comma >> g >> comma >> b) && r > 140 && g < 60 && b < 60) ++n;
+    }
+    return n;
+  }
 
   static int clipPixelsDiffering(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     int n = 0;
@@ -111,7 +145,7 @@ TEST_F(ClipartProgramTest, AClipPackOnTheCommandLineJoinsTheLibrary) {
 
 // A pack opened on the command line fills a library of its own and shows the Clipart tab with the
 // pack's folder selected: its Tulip tile once its outline preview is drawn, and the 2D view.
-void ClipartProgramTest::startOnFlowerPack(Seen& tile, Seen& view) {
+void ClipartProgramTest::startOnFlowerPack(Seen& tile, Seen& view, bool windowsInside) {
   std::vector<std::string> clips;
   for (const char* n : {"Rose", "Tulip"})
     clips.push_back(testsupport::readFile(writeClip(std::string(n) + ".mirselclip", n, 200, 150)));
@@ -121,7 +155,7 @@ void ClipartProgramTest::startOnFlowerPack(Seen& tile, Seen& view) {
   j["name"] = "Flowers";
   const std::string pack = dir.str("flowers.mirselclips");
   ASSERT_TRUE(testsupport::writeFile(pack, packMirselJson("clips", j, "", {}, {}, {}) + clipsSection(clips)));
-  start({pack});
+  start({pack}, windowsInside);
   if (HasFatalFailure()) return;
   const std::optional<Seen> shownView = waitForWidget("2D view", "view", false, 30);
   ASSERT_TRUE(shownView) << listed();
@@ -203,6 +237,94 @@ TEST_F(ClipartProgramTest, ATileDraggedOntoTheViewLandsUnderThePointer) {
   pause(1000);
   screenshot("drop-undone");
   EXPECT_LT(clipPixelsDiffering(before, pixelsIn(all, 2)), 20);
+}
+
+// A click on a tile shows its facts in the details; the tile's Edit... opens the clip dialog, whose
+// Save writes the new tags into the clip file.
+TEST_F(ClipartProgramTest, TheClipDialogEditsATilesClip) {
+  Seen tile, view;
+  startOnFlowerPack(tile, view, true);
+  if (HasFatalFailure()) return;
+  clickAt(tile.rect);
+  EXPECT_TRUE(waitForWidget("Vectors,  200 mm x 150 mm", "", false, 30)) << listed();
+  screenshot("details");
+  ASSERT_EQ(xdotool({"mousemove", "--window", window, px(tile.rect.x + tile.rect.w / 2), px(tile.rect.y + tile.rect.w / 2)}), 0);
+  pause(250);
+  ASSERT_EQ(xdotool({"click", "3"}), 0);
+  const std::optional<Seen> edit = waitForWidget("Edit...", "", false, 30);
+  ASSERT_TRUE(edit) << listed();
+  clickAt(edit->rect);
+  ASSERT_TRUE(waitForWidget("Edit Clip", "", false, 30)) << listed() << program->errText();
+  typeInto("cliptags", "spring, red");
+  if (HasFatalFailure()) return;
+  screenshot("edit-dialog");
+  const std::optional<Seen> save = dialogButton("Save");
+  ASSERT_TRUE(save) << listed();
+  clickAt(save->rect);
+  ASSERT_TRUE(waitForWidget("Saved Tulip", "status", false, 30)) << listed() << program->errText();
+  const Json json = readMirselJson(env.configFolder() + "/clipart/Flowers/Tulip.mirselclip", "clip");
+  EXPECT_EQ(json["tags"], Json::array({"spring", "red"}));
+  EXPECT_EQ(json["width"], 200);
+  screenshot("edit-saved");
+}
+
+// The selected rectangle of a project goes into the user's library as a vector clip named after it.
+TEST_F(ClipartProgramTest, ExportAsClipartSavesTheSelectedRectangle) {
+  const std::string project = dir.str("panel.mirsel");
+  ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
+  start({project}, true);
+  if (HasFatalFailure()) return;
+  keys("ctrl+a");
+  pickMenu("File", "Export Selection as Clipart...");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(waitForWidget("Export as Clipart", "", false, 30)) << listed() << program->errText();
+  EXPECT_TRUE(find("1 selected vector(s), with their groups and text, centred on the origin.")) << listed();
+  pause(500);
+  screenshot("export-dialog");
+  const std::optional<Seen> save = dialogButton("Save");
+  ASSERT_TRUE(save) << listed();
+  clickAt(save->rect);
+  ASSERT_TRUE(waitForWidget("Saved Panel.mirselclip to the clipart library", "status", false, 30))
+      << listed() << program->errText();
+  const std::string clip = env.configFolder() + "/clipart/Panel.mirselclip";
+  const Json json = readMirselJson(clip, "clip");
+  EXPECT_EQ(json["kind"], "vectors");
+  EXPECT_EQ(json["width"], 100);
+  EXPECT_EQ(json["height"], 60);
+  EXPECT_EQ(decodePng(readMirselFile(clip, "clip").firstBlob)->width, 256);
+  screenshot("exported");
+}
+
+// File > Add File to Clipart Library..., a picture picked in the built-in chooser: the file is
+// copied into the user's library and the Clipart tab shows its tile with the picture in it.
+TEST_F(ClipartProgramTest, AddFileToClipartLibraryCopiesThePickedPicture) {
+  const std::string project = dir.str("panel.mirsel");
+  ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
+  Image red = newImage(64, 64, 3);
+  for (size_t i = 0; i < red->data.size(); i += 3) red->data[i] = 230;
+  const std::string photo = dir.str("pictures/photo.png");
+  std::filesystem::create_directories(dir.str("pictures"));
+  ASSERT_TRUE(testsupport::writeFile(photo, encodePng(red, true)));
+  start({project}, true);
+  if (HasFatalFailure()) return;
+  pickMenu("File", "Add File to Clipart Library...");
+  if (HasFatalFailure()) return;
+  typeInto("filename", photo);
+  if (HasFatalFailure()) return;
+  screenshot("add-chooser");
+  ASSERT_EQ(xdotool({"key", "Return"}), 0);
+  const std::string copied = env.configFolder() + "/clipart/photo.png";
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(copied); }, 30)) << listed() << program->errText();
+  EXPECT_EQ(testsupport::readFile(copied), testsupport::readFile(photo));
+  EXPECT_TRUE(waitForWidget("Added photo.png to the clipart library", "status", false, 30)) << listed();
+  // The library is shown with the new tile selected, and the editor opened for naming it.
+  EXPECT_TRUE(waitForWidget("Edit Clip", "", false, 30)) << listed();
+  const std::optional<Seen> tile = waitForWidget("photo", "clipart", false, 30);
+  ASSERT_TRUE(tile) << listed();
+  const Rect square{tile->rect.x, tile->rect.y, tile->rect.w, tile->rect.w};
+  EXPECT_TRUE(waitFor([&] { return clipRedPixels(pixelsIn(square, 1)) > 50; }, 30, std::chrono::milliseconds(300)))
+      << "no picture in the tile";
+  screenshot("file-added");
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include "actions/projectfile.h"
 #include "actions/projectsave.h"
 #include "app/dialogresults.h"
+
+#include "app/clipartsetup.h"
+#include "clipart/clipscan.h"
 #include "app/frame.h"
 #include "app/modalwindows.h"
 #include "app/ownwindows.h"
@@ -55,8 +58,6 @@ struct ChosenCalls {
     return [this, name](AppContext&, const std::string& p) { list.push_back(name + " " + p); };
   }
   void install() {
-    seams::clipart().addFileToClipart = path("addFileToClipart");
-    seams::clipart().deleteClipartFolder = path("deleteClipartFolder");
   }
 };
 
@@ -85,7 +86,6 @@ TEST_F(DialogResults, EachPurposeOfAPartNotBuiltCallsItWithThePath) {
     bool leavesWelcome;
   };
   const std::vector<Row> rows = {
-      {9, "addFileToClipart " + p, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.purpose);
@@ -384,7 +384,7 @@ TEST_F(DialogResults, AnswerKeysRunTheirActions) {
       {"spoil-cut:3,,7", "Cutting into the spoilboard as programmed", {}},
       {"spoil-stop:12", "Stopped at the material bottom", {}},
       {"spoil-stop:-4,5,", "Stopped at the material bottom", {}},
-      {"clipart-delete-folder:Signs:Outdoor", "", {"deleteClipartFolder Signs:Outdoor"}},
+      {"clipart-delete-folder:Signs:Outdoor", "", {}},
       // Unknown keys, and near misses of the exact ones, do nothing.
       {"Quit", "", {}},
       {"quit ", "", {}},
@@ -407,6 +407,25 @@ TEST_F(DialogResults, AnswerKeysRunTheirActions) {
     EXPECT_FALSE(shellOf(app).quitRequested);
   }
   EXPECT_EQ(app.tools.front()->folder, "Other");
+}
+
+// A chosen file joins the user's clipart folder; a confirmed folder deletion takes the folder away.
+TEST_F(DialogResults, TheClipartAnswersWorkOnTheLibrary) {
+  const std::string library = app.configDir + "/clipart";
+  const std::string photo = scratch("photo.PNG");
+  writeFile(photo, "not really a picture");
+  choose(fpAddToClipart, photo);
+  EXPECT_EQ(app.status.message, "Added photo.png to the clipart library");
+  EXPECT_EQ(readFile(library + "/photo.png"), "not really a picture");
+
+  fs::create_directories(library + "/Signs");
+  writeFile(library + "/Signs/arrow.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>");
+  rescanClipart({"", library, app.configDir + "/cache/clipart"});
+  runConfirmation(app, "clipart-delete-folder:" + library + "/Signs");
+  EXPECT_EQ(app.status.message, "Deleted the folder Signs and the 1 clip in it");
+  EXPECT_FALSE(fs::exists(library + "/Signs"));
+  EXPECT_TRUE(fs::exists(library + "/photo.png"));
+  exitClipart();
 }
 
 TEST_F(DialogResults, QuitDeletesTheAutosaveAndEnds) {

@@ -10,6 +10,8 @@
 #include "actions/lifecycle.h"
 #include "actions/modelundo.h"
 #include "actions/tiltfade.h"
+#include "app/clipartsetup.h"
+#include "clipart/clipdialog.h"
 #include "app/menus.h"
 #include "app/shell.h"
 #include "services/updater.h"
@@ -201,11 +203,16 @@ TEST_F(MenusTest, EnabledAndCheckedFollowTheState) {
   EXPECT_FALSE(enabled("Model", "Bake Selected Components"));
   selectComponents({first->id, second->id});
   EXPECT_TRUE(enabled("Model", "Bake Selected Components"));
-  // The clipart export is told whether vectors are selected.
+  // The clipart export saves the vectors when any are selected, else the components.
   entry(shownEntries(app, "File"), "Export Selection as Clipart...").action(app);
+  EXPECT_EQ(clipDialogState().mode, cdmComponent);
+  EXPECT_EQ(clipDialogState().name, "Component clip");
+  EXPECT_TRUE(clipDialogState().dialog->open);
   vector->selected = true;
   entry(shownEntries(app, "File"), "Export Selection as Clipart...").action(app);
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"startClipExport component", "startClipExport vectors"}));
+  EXPECT_EQ(clipDialogState().mode, cdmVectors);
+  clipDialogState() = ClipDialogState{};
+  exitClipart();
 
   // Disconnected: the machine entries that need a connection are off; a job in progress keeps
   // Connect off.

@@ -1,4 +1,4 @@
-// A recording double of the seams of the help, printing, clipart and services the menus, the
+// A recording double of the seams of the help, printing and services the menus, the
 // shortcuts and the layout call: each call appends its operation's name (with its arguments) to a
 // list the test reads. Everything else those commands do is checked by its effect.
 #pragma once
@@ -156,9 +156,6 @@ struct Recorder {
   void install() {
     seams::Help& h = seams::help();
 
-    seams::clipart().startClipExport = [this](AppContext&, bool vectors) {
-      calls.push_back(vectors ? "startClipExport vectors" : "startClipExport component");
-    };
   }
 };
 

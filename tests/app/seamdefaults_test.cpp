@@ -1,5 +1,5 @@
 // After the program's own set-up, every replaceable call of the shell that is still at its neutral
-// default must belong to a part that is not in this build (the help, printing and clipart): a command connected to nothing cannot ship unseen. Each record's slots are listed here,
+// default must belong to a part that is not in this build (the help and printing): a command connected to nothing cannot ship unseen. Each record's slots are listed here,
 // and the list is held to the record's size, so a slot added to a record cannot be left out.
 #include <gtest/gtest.h>
 
@@ -41,13 +41,6 @@ const std::vector<SlotRow<seams::Print>> kPrint = {
     MIRSEL_SLOT(seams::Print, quoteState),
     MIRSEL_SLOT(seams::Print, quoteWindow),
 };
-const std::vector<SlotRow<seams::Clipart>> kClipart = {
-    MIRSEL_SLOT(seams::Clipart, pendingClipImports),
-    MIRSEL_SLOT(seams::Clipart, clipImportName),
-    MIRSEL_SLOT(seams::Clipart, startClipExport),
-    MIRSEL_SLOT(seams::Clipart, addFileToClipart),
-    MIRSEL_SLOT(seams::Clipart, deleteClipartFolder),
-};
 
 #undef MIRSEL_SLOT
 
@@ -82,7 +75,6 @@ class SeamDefaults : public apptest::SetUpProgramTest {
 TEST_F(SeamDefaults, EveryRowListsASlotOfItsRecord) {
   EXPECT_EQ(slotCount<seams::Help>(), kHelp.size());
   EXPECT_EQ(slotCount<seams::Print>(), kPrint.size());
-  EXPECT_EQ(slotCount<seams::Clipart>(), kClipart.size());
   // The comparison tells a replaced slot from a default one.
   seams::Help replaced;
   replaced.openProjectNotes = [](AppContext&) {};
@@ -94,20 +86,16 @@ TEST_F(SeamDefaults, EveryRowListsASlotOfItsRecord) {
   EXPECT_EQ(std::count(left.begin(), left.end(), "help.projectNotesWindow"), 0);
 }
 
-// After the real set-up, what is still neutral is exactly the slots of the parts not built yet (of
-// the clipart library, what the library module already serves is filled).
+// After the real set-up, what is still neutral is exactly the slots of the parts not built yet.
 TEST_F(SeamDefaults, AfterTheSetUpOnlyThePartsNotBuiltAreLeftAtTheirDefaults) {
   AppContextRef app = startProgram();
   ASSERT_TRUE(app);
   std::vector<std::string> left;
   addDefaults(left, "help", seams::help(), kHelp);
   addDefaults(left, "print", seams::print(), kPrint);
-  addDefaults(left, "clipart", seams::clipart(), kClipart);
   std::vector<std::string> notBuilt;
-  for (const auto& part : {allOf("help", kHelp), allOf("print", kPrint), allOf("clipart", kClipart)})
+  for (const auto& part : {allOf("help", kHelp), allOf("print", kPrint)})
     notBuilt.insert(notBuilt.end(), part.begin(), part.end());
-  for (const char* filled : {"clipart.addFileToClipart", "clipart.deleteClipartFolder"})
-    notBuilt.erase(std::find(notBuilt.begin(), notBuilt.end(), filled));
   EXPECT_EQ(left, notBuilt);
 }
 

@@ -99,13 +99,6 @@ TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
     std::string phase;
   };
   const Row rows[] = {
-      {"clipart.pendingClipImports",
-       [](seams::Step s) {
-         seams::Clipart r;
-         r.pendingClipImports = s;
-         seams::clipart() = r;
-       },
-       "workers"},
       {"print.quoteWindow",
        [](seams::Step s) {
          seams::Print r;

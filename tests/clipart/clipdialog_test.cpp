@@ -8,6 +8,7 @@
 
 #include "clipart/clipfile.h"
 #include "clipart/clippack.h"
+#include "codecs/png.h"
 #include "clipfixture.h"
 #include "clipui_fixture.h"
 #include "state/appcontext.h"
@@ -267,6 +268,17 @@ TEST_F(ClipDialogTest, PackExportTakesVectorsAndLeavesOutPicturesAndModels) {
   const Json json = parseMirselJson(clip.json);
   EXPECT_EQ(json["kind"], "vectors");
   EXPECT_EQ(json["objects"].size(), 1u);
+  EXPECT_NEAR(json["width"].get<double>(), 10, 1e-9);
+  // A vector file goes into the pack with a picture of its shapes, which the pack's montage shows.
+  const Image picture = decodePng(clip.firstBlob);
+  ASSERT_EQ(picture->width, 256);
+  int ink = 0;
+  for (size_t i = 3; i < picture->data.size(); i += size_t(picture->channels)) ink += picture->data[i] > 0;
+  EXPECT_GT(ink, 1000);
+  ASSERT_TRUE(st.preview);
+  int shown = 0;
+  for (size_t i = 3; i < st.preview->data.size(); i += size_t(st.preview->channels)) shown += st.preview->data[i] > 0;
+  EXPECT_GT(shown, 1000);
   EXPECT_EQ(st.name, "Mixed");
   frame();
   EXPECT_TRUE(saw("1 clip from Mixed go into the pack. Left out: 2 image or 3D model files (add them to a job and "

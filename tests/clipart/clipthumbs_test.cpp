@@ -96,6 +96,26 @@ TEST_F(ClipThumbsTest, ALargePictureGivesASquareThumbnailAndItsPixelSize) {
   EXPECT_TRUE(made);
 }
 
+// The tile and the Edit Clip dialog draw one item at two sizes in the same frame: the texture the
+// first drawing uses must still be there when the frame is drawn.
+TEST_F(ClipThumbsTest, TwoSizesInOneFrameKeepTheTextureTheFirstOneDrew) {
+  testsupport::writeFile(dir + "/big.png", thumbPng(400, 300));
+  items = {item("big.png")};
+  requestThumbnail(app, items[0], 90);
+  collectAll();
+  ClipItem& it = *items[0];
+  ASSERT_TRUE(it.texture);
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    const std::shared_ptr<GpuTextureObj> tile = thumbnailTexture(it, 90);
+    const std::shared_ptr<GpuTextureObj> dialog = thumbnailTexture(it, 114);
+    if (frame > 0) {
+      EXPECT_EQ(tile, dialog);
+    }
+  }
+  EXPECT_EQ(it.textureSize, 114);
+}
+
 TEST_F(ClipThumbsTest, AComponentPreviewOfTenTwentyFourIsReencodedAtAQuarterAndOneOfFourHundredIsKept) {
   const std::string small = thumbPng(400, 400, false);
   Json j = cliptest::clipJson("Boss");
