@@ -48,15 +48,6 @@ inline bool refusePath(AppContext&, const std::string&) {
   return false;
 }
 
-// What the clipart packs are doing, for the status bar.
-// What a command of a missing part does: it says so in a message box, naming what the user asked
-// for ("Mirsel Help", "The keyboard shortcuts", ...), and offers nothing further.
-void sayNotInThisBuild(AppContext& app, const std::string& what);
-
-// The help, its manual and the project notes (module help).
-struct Help {
-};
-
 // Printing, sheets and quotes (module print).
 struct Print {
   // The quote window, which can live in an extra window.
@@ -65,7 +56,6 @@ struct Print {
 };
 
 // The records in force; each starts with its defaults.
-Help& help();
 Print& print();
 
 // Puts every record back to its defaults.

@@ -47,18 +47,10 @@ using apptest::ScriptedFrames;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-// Records every call the chooser's purposes and the answer keys make, with its arguments; the
-// answers of the recorded parts are set by the test.
-// Records every call the chooser's purposes and the answer keys make into the parts not in this
-// build, with its arguments.
+// What a chosen path or an answer key handed to a part's stand-in, with its arguments; the purposes
+// and keys all reach the real parts now, so a test sees this list stay empty.
 struct ChosenCalls {
   std::vector<std::string> list;
-
-  seams::PathStep path(const std::string& name) {
-    return [this, name](AppContext&, const std::string& p) { list.push_back(name + " " + p); };
-  }
-  void install() {
-  }
 };
 
 class DialogResults : public ::testing::Test {
@@ -66,7 +58,6 @@ class DialogResults : public ::testing::Test {
   ScriptedFrames frames;
   AppContext& app = *frames.app;
   ChosenCalls calls;
-  void SetUp() override { calls.install(); }
   std::string scratch(const std::string& name) { return frames.dir.str(name); }
   void choose(int purpose, const std::string& path) {
     dialogsOf(app).chooser.purpose = static_cast<FilePurpose>(purpose);
@@ -75,30 +66,6 @@ class DialogResults : public ::testing::Test {
     finishProjectSaves(app);
   }
 };
-
-// The purposes whose action belongs to a part not in this build: what each calls; none leaves the
-// welcome page. The path goes through unchanged, so one with spaces and a colon serves them all.
-TEST_F(DialogResults, EachPurposeOfAPartNotBuiltCallsItWithThePath) {
-  const std::string p = "/home/u/My work/a: b.ext";
-  struct Row {
-    int purpose;
-    std::string call;
-    bool leavesWelcome;
-  };
-  const std::vector<Row> rows = {
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.purpose);
-    calls.list.clear();
-    shellOf(app).welcomeShown = true;
-    app.revealSection.clear();
-    choose(row.purpose, p);
-    EXPECT_EQ(calls.list, std::vector<std::string>{row.call});
-    EXPECT_EQ(shellOf(app).welcomeShown, !row.leavesWelcome);
-    // The G-code program and a saved job show the Run tab's section they are run from.
-    EXPECT_EQ(app.revealSection, row.purpose == 10 || row.purpose == 16 ? "runrun" : "");
-  }
-}
 
 // Save PDF of the Quote window, for a quote and for an invoice, writes the pages of the selected
 // quote as the window shows them at the chosen path.

@@ -94,6 +94,20 @@ class DrivenProgramTest : public ::testing::Test {
     cmd.insert(cmd.end(), args.begin(), args.end());
     return testsupport::runTool(cmd);
   }
+  // The ids of the program's windows whose name holds the text.
+  std::vector<std::string> windowsNamed(const std::string& name) {
+    std::string out;
+    testsupport::runTool({"env", "DISPLAY=" + server.display, "xdotool", "search", "--name", name}, out);
+    std::vector<std::string> ids;
+    size_t start = 0;
+    while (start < out.size()) {
+      size_t end = out.find('\n', start);
+      if (end == std::string::npos) end = out.size();
+      if (end > start) ids.push_back(out.substr(start, end - start));
+      start = end + 1;
+    }
+    return ids;
+  }
   void clickAt(const Rect& r) {
     ASSERT_GT(r.w, 0);
     ASSERT_EQ(xdotool({"mousemove", "--window", window, px(r.x + r.w / 2), px(r.y + r.h / 2)}), 0);

@@ -29,7 +29,6 @@ class EditHooksTest : public ::testing::Test {
   std::vector<uint8_t> left;
 
   void SetUp() override {
-    rec.install();
     installEditHooks();
     shellOf(app).welcomeShown = false;
     text = newTextObject("Note", 20, 100, 100, "", false, false, taLeft);

@@ -28,20 +28,6 @@ class HelpWindowProgramTest : public DrivenProgramTest {
     testsupport::writeFile(folder + "/02-jobs.md", "# Jobs {#jobs}\n\nSet the stock.\n");
     env.extra["MIRSEL_HELP"] = folder;
   }
-  // The ids of the windows whose name holds the text.
-  std::vector<std::string> windowsNamed(const std::string& name) {
-    std::string out;
-    testsupport::runTool({"env", "DISPLAY=" + server.display, "xdotool", "search", "--name", name}, out);
-    std::vector<std::string> ids;
-    size_t start = 0;
-    while (start < out.size()) {
-      size_t end = out.find('\n', start);
-      if (end == std::string::npos) end = out.size();
-      if (end > start) ids.push_back(out.substr(start, end - start));
-      start = end + 1;
-    }
-    return ids;
-  }
 };
 
 TEST_F(HelpWindowProgramTest, TheHelpMenuOpensTheWindowMirselHelp) {

@@ -63,7 +63,6 @@ class MenusTest : public ::testing::Test {
   ScriptedFrames frames;
   AppContext& app = *frames.app;
   Recorder rec;
-  void SetUp() override { rec.install(); }
   void welcome(bool on) { shellOf(app).welcomeShown = on; }
 };
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,28 +120,38 @@ TEST_F(OpeningProgramTest, AFileThatCannotBeOpenedIsNamedInAMessageBox) {
   screenshot("broken");
 }
 
-// The welcome page's links to the help each say in a message box that it is not in this build.
-TEST_F(OpeningProgramTest, WelcomeLinksToTheHelpSaySo) {
+// The welcome page's links to the help open the built-in manual in the window "Mirsel Help", at
+// the page each names, with the page drawn in it; the Help menu's Keyboard Shortcuts does the same.
+TEST_F(OpeningProgramTest, WelcomeLinksOpenTheManualInItsWindow) {
   start({});
   if (HasFatalFailure()) return;
   const struct {
     const char* link;
-    const char* says;
-  } rows[] = {
-      {"Mirsel Help", "Mirsel Help is not in this build of Mirsel."},
-      {"Keyboard Shortcuts", "The help page of keyboard shortcuts is not in this build of Mirsel."},
-  };
+    bool fromMenu;
+  } rows[] = {{"Your First Project", false}, {"Keyboard Shortcuts", false}, {"Keyboard Shortcuts", true}};
+  const std::string mainWindow = window;
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.link);
-    const std::optional<Seen> link = waitForWidget(row.link, "welcome", false, 30);
-    ASSERT_TRUE(link) << listed();
-    clickAt(link->rect);
-    const std::optional<Seen> said = waitForWidget(row.says, "", false, 30);
-    ASSERT_TRUE(said) << listed();
-    const std::optional<Seen> ok = find("OK");
-    ASSERT_TRUE(ok) << listed();
-    clickAt(ok->rect);
-    ASSERT_TRUE(waitFor([&] { return !find(row.says).has_value(); }, 30)) << listed();
+    SCOPED_TRACE(std::string(row.link) + (row.fromMenu ? " (menu)" : ""));
+    ASSERT_TRUE(windowsNamed("Mirsel Help").empty());
+    if (row.fromMenu) {
+      pickMenu("Help", row.link);
+      if (HasFatalFailure()) return;
+    } else {
+      const std::optional<Seen> link = waitForWidget(row.link, "welcome", false, 30);
+      ASSERT_TRUE(link) << listed();
+      clickAt(link->rect);
+    }
+    std::vector<std::string> found;
+    ASSERT_TRUE(waitFor([&] { return !(found = windowsNamed("Mirsel Help")).empty(); }, 60)) << program->errText();
+    pause(1500);
+    window = found[0];
+    screenshot(std::string(row.fromMenu ? "menu-" : "welcome-") + (row.link[0] == 'Y' ? "first-project" : "shortcuts"));
+    const std::vector<std::string> seen = pixelsIn({10, 10, 600, 300}, 3);
+    const std::set<std::string> colours(seen.begin(), seen.end());
+    EXPECT_GT(colours.size(), 5u) << "a blank help window";
+    ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
+    window = mainWindow;
+    ASSERT_TRUE(waitFor([&] { return windowsNamed("Mirsel Help").empty(); }, 30));
   }
 }
 

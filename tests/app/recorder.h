@@ -1,6 +1,6 @@
-// A recording double of the seams of the help, printing and services the menus, the
-// shortcuts and the layout call: each call appends its operation's name (with its arguments) to a
-// list the test reads. Everything else those commands do is checked by its effect.
+// A list of the calls a test's own stand-ins record (the machine messages the menus send, ...),
+// each with its arguments, for the test to read. Everything else the commands do is checked by its
+// effect.
 #pragma once
 
 #include <algorithm>
@@ -151,12 +151,6 @@ struct Recorder {
     return [this, name](AppContext&) { calls.push_back(name); };
   }
 
-  // Puts a recorder in the seams of the parts not built yet that the furniture calls; the
-  // questions keep their defaults.
-  void install() {
-    seams::Help& h = seams::help();
-
-  }
 };
 
 }  // namespace mirsel::apptest

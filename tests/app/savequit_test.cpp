@@ -45,7 +45,6 @@ class SaveQuitTest : public ::testing::Test {
   ScriptedFrames frames;
   AppContext& app = *frames.app;
   Recorder rec;
-  void SetUp() override { rec.install(); }
   void TearDown() override { setKeepAwakeHook(nullptr); }
 };
 

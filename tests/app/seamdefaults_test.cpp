@@ -35,8 +35,6 @@ struct SlotRow {
 #define MIRSEL_SLOT(Record, member) \
   SlotRow<Record> { #member, [](const Record& a, const Record& b) { return sameSlot(a.member, b.member); } }
 
-const std::vector<SlotRow<seams::Help>> kHelp = {
-};
 const std::vector<SlotRow<seams::Print>> kPrint = {
     MIRSEL_SLOT(seams::Print, quoteState),
     MIRSEL_SLOT(seams::Print, quoteWindow),
@@ -73,17 +71,13 @@ class SeamDefaults : public apptest::SetUpProgramTest {
 };
 
 TEST_F(SeamDefaults, EveryRowListsASlotOfItsRecord) {
-  EXPECT_EQ(slotCount<seams::Help>(), kHelp.size());
   EXPECT_EQ(slotCount<seams::Print>(), kPrint.size());
   // The comparison tells a replaced slot from a default one.
-  seams::Help replaced;
-  replaced.openProjectNotes = [](AppContext&) {};
-  replaced.projectNotesWindow = [](AppContext&) {};
+  seams::Print replaced;
+  replaced.quoteWindow = [](AppContext&) {};
   std::vector<std::string> left;
-  addDefaults(left, "help", replaced, kHelp);
-  EXPECT_EQ(left.size(), kHelp.size() - 2);
-  EXPECT_EQ(std::count(left.begin(), left.end(), "help.openProjectNotes"), 0);
-  EXPECT_EQ(std::count(left.begin(), left.end(), "help.projectNotesWindow"), 0);
+  addDefaults(left, "print", replaced, kPrint);
+  EXPECT_EQ(left, std::vector<std::string>{"print.quoteState"});
 }
 
 // After the real set-up, what is still neutral is exactly the slots of the parts not built yet.
@@ -91,12 +85,8 @@ TEST_F(SeamDefaults, AfterTheSetUpOnlyThePartsNotBuiltAreLeftAtTheirDefaults) {
   AppContextRef app = startProgram();
   ASSERT_TRUE(app);
   std::vector<std::string> left;
-  addDefaults(left, "help", seams::help(), kHelp);
   addDefaults(left, "print", seams::print(), kPrint);
-  std::vector<std::string> notBuilt;
-  for (const auto& part : {allOf("help", kHelp), allOf("print", kPrint)})
-    notBuilt.insert(notBuilt.end(), part.begin(), part.end());
-  EXPECT_EQ(left, notBuilt);
+  EXPECT_EQ(left, allOf("print", kPrint));
 }
 
 }  // namespace

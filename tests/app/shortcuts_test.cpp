@@ -41,7 +41,6 @@ class ShortcutsTest : public ::testing::Test {
   // The keys still in the frame's events once the shortcuts have read theirs.
   std::vector<uint8_t> left;
   void SetUp() override {
-    rec.install();
     shellOf(app).welcomeShown = false;
   }
   // One frame with the keys; answers the help's calls the shortcuts made, then the windows they
