@@ -62,18 +62,6 @@ PdfDocPtr newQuoteDoc(AppContext& app, const std::string& word, const std::strin
   return doc;
 }
 
-void drawQuoteFooters(AppContext& app, const PageFlow& flow) {
-  const int32_t count = static_cast<int32_t>(flow.doc->pages.size());
-  for (int32_t i = 0; i < count; ++i) {
-    PageFlow page;
-    page.doc = flow.doc;
-    page.page = i;
-    page.pageNumber = i + 1;
-    page.pageWidth = flow.pageWidth;
-    page.pageHeight = flow.pageHeight;
-    drawPageFooter(app, page, count, app.settings.quoting.footer);
-  }
-}
 
 bool quoteWindowOpen(const PrintState& print) {
   return print.quoteDialog && print.quoteDialog->open;
@@ -188,7 +176,7 @@ PdfDocPtr buildQuoteDocument(AppContext& app, const Quote& quote, bool invoice) 
     drawPartPages(app, flow, quote, word);
     if (quote.showBreakdown) drawCostBreakdown(app, flow, quote, totals);
   }
-  drawQuoteFooters(app, flow);
+  drawPageFooters(app, flow, app.settings.quoting.footer);
   return flow.doc;
 }
 

@@ -62,8 +62,15 @@ void drawSheetSide(AppContext& app, PageFlow& flow, const SheetOptions& options,
   }
 }
 
-void drawFooters(AppContext& app, const PageFlow& flow) {
-  int32_t count = static_cast<int32_t>(flow.doc->pages.size());
+std::string fileNameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void drawPageFooters(AppContext& app, const PageFlow& flow, const std::string& footer) {
+  const int32_t count = static_cast<int32_t>(flow.doc->pages.size());
   for (int32_t i = 0; i < count; ++i) {
     PageFlow page;
     page.doc = flow.doc;
@@ -71,16 +78,9 @@ void drawFooters(AppContext& app, const PageFlow& flow) {
     page.pageNumber = i + 1;
     page.pageWidth = flow.pageWidth;
     page.pageHeight = flow.pageHeight;
-    drawPageFooter(app, page, count, app.settings.sheetFooter);
+    drawPageFooter(app, page, count, footer);
   }
 }
-
-std::string fileNameOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
 
 Vec2 sheetPageSize(int32_t paper, bool landscape) {
   Vec2 size = paper == 1 ? Vec2{215.9, 279.4} : Vec2{210, 297};
@@ -116,7 +116,7 @@ PdfDocPtr buildSheets(AppContext& app) {
     flow.title = "Setup Sheet";
     startPage(app, flow);
   }
-  drawFooters(app, flow);
+  drawPageFooters(app, flow, app.settings.sheetFooter);
   return flow.doc;
 }
 

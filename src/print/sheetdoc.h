@@ -27,5 +27,7 @@ void rebuildSheets(AppContext& app);
 // there only once the new one is whole, and tells the outcome on the status line.
 void saveSheetsPdf(AppContext& app, const std::string& path);
 void drawPageFooter(AppContext& app, PageFlow& flow, int32_t pageCount, const std::string& footer);
+// The footer on every page of the flow's document, each page numbered of the whole count.
+void drawPageFooters(AppContext& app, const PageFlow& flow, const std::string& footer);
 
 }  // namespace mirsel

@@ -822,17 +822,22 @@ TEST_F(MenuBarFrames, ADisabledEntryCannotBePicked) {
 
 TEST_F(MenuBarFrames, ACommandThatFailsStopsTheBarAndReachesTheFrame) {
   welcome(false);
-  seams::print().openQuote = [](AppContext&) { throw std::runtime_error("no quotes"); };
+  const HelpWindowHooks kept = helpWindowHooks();
+  helpWindowHooks().openWindow = [](AppContext&, int32_t, const std::string&, int32_t, int32_t) -> bool {
+    throw std::runtime_error("no help window");
+  };
+  app.settings.helpPlace = kHelpPlaceWindow;
   draw({});
-  const Rect t = titleRect("File");
+  const Rect t = titleRect("Help");
   click(t.x + t.w / 2, t.y + t.h / 2);
   draw({});
-  const Rect r = itemRect("Quote...");
+  const Rect r = itemRect("Mirsel Help");
   draw({pointerEvent(iePointerMove, r.x + 5, r.y + 5)});
   draw({pointerEvent(iePress, r.x + 5, r.y + 5, mbLeft)});
   handleUiEvent(frames.ui(), pointerEvent(ieRelease, r.x + 5, r.y + 5, mbLeft));
   beginUiFrame(frames.ui(), 0.016);
   EXPECT_THROW(drawMenuBar(app, bar), std::runtime_error);
+  helpWindowHooks() = kept;
 }
 
 }  // namespace

@@ -45,29 +45,6 @@ class NotesClipboardX11 : public testutil::PrivateWindowTest {
     drawNotesEditor(app, {0, 0, 400, 200});
     endUiFrame(*ui);
   }
-  // A command run while the window answers the X server, as the main loop would.
-  std::string runPumping(const std::string& command) {
-    std::atomic<bool> done{false};
-    std::string out;
-    std::thread t([&] {
-      out = testutil::run(command);
-      done = true;
-    });
-    while (!done) {
-      w->events();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    t.join();
-    return out;
-  }
-  bool ownedByOther() {
-    for (int i = 0; i < 400; ++i) {
-      const auto o = x11::api.XGetSelectionOwner(w->display(), w->atomClipboard_);
-      if (o != 0 && o != w->windowId()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-  }
 
   RecordingGpu gpu;
   std::optional<RecordingGpuScope> scope;

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
+#include <thread>
 
+#include "platform/x11_internal.h"
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
 #include "testutil.h"
@@ -30,6 +35,30 @@ class PrivateWindowTest : public testing::Test {
   }
   void TearDown() override {
     if (w) w->destroy();
+  }
+  // A command run while the window answers the X server, as the main loop would.
+  std::string runPumping(const std::string& command) {
+    std::atomic<bool> done{false};
+    std::string out;
+    std::thread t([&] {
+      out = run(command);
+      done = true;
+    });
+    while (!done) {
+      w->events();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    t.join();
+    return out;
+  }
+  // Whether another client took the clipboard within two seconds.
+  bool ownedByOther() {
+    for (int i = 0; i < 400; ++i) {
+      const auto o = x11::api.XGetSelectionOwner(w->display(), w->atomClipboard_);
+      if (o != 0 && o != w->windowId()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
   }
 };
 
