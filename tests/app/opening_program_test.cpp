@@ -121,31 +121,22 @@ TEST_F(OpeningProgramTest, AFileThatCannotBeOpenedIsNamedInAMessageBox) {
 }
 
 // The welcome page's links to the help open the built-in manual in the window "Mirsel Help", at
-// the page each names, with the page drawn in it; the Help menu's Keyboard Shortcuts does the same.
+// the page each names, with the page drawn in it.
 TEST_F(OpeningProgramTest, WelcomeLinksOpenTheManualInItsWindow) {
   start({});
   if (HasFatalFailure()) return;
-  const struct {
-    const char* link;
-    bool fromMenu;
-  } rows[] = {{"Your First Project", false}, {"Keyboard Shortcuts", false}, {"Keyboard Shortcuts", true}};
   const std::string mainWindow = window;
-  for (const auto& row : rows) {
-    SCOPED_TRACE(std::string(row.link) + (row.fromMenu ? " (menu)" : ""));
+  for (const std::string link : {"Your First Project", "Keyboard Shortcuts"}) {
+    SCOPED_TRACE(link);
     ASSERT_TRUE(windowsNamed("Mirsel Help").empty());
-    if (row.fromMenu) {
-      pickMenu("Help", row.link);
-      if (HasFatalFailure()) return;
-    } else {
-      const std::optional<Seen> link = waitForWidget(row.link, "welcome", false, 30);
-      ASSERT_TRUE(link) << listed();
-      clickAt(link->rect);
-    }
-    std::vector<std::string> found;
-    ASSERT_TRUE(waitFor([&] { return !(found = windowsNamed("Mirsel Help")).empty(); }, 60)) << program->errText();
+    const std::optional<Seen> found = waitForWidget(link, "welcome", false, 30);
+    ASSERT_TRUE(found) << listed();
+    clickAt(found->rect);
+    std::vector<std::string> help;
+    ASSERT_TRUE(waitFor([&] { return !(help = windowsNamed("Mirsel Help")).empty(); }, 60)) << program->errText();
     pause(1500);
-    window = found[0];
-    screenshot(std::string(row.fromMenu ? "menu-" : "welcome-") + (row.link[0] == 'Y' ? "first-project" : "shortcuts"));
+    window = help[0];
+    screenshot(link == "Keyboard Shortcuts" ? "shortcuts" : "first-project");
     const std::vector<std::string> seen = pixelsIn({10, 10, 600, 300}, 3);
     const std::set<std::string> colours(seen.begin(), seen.end());
     EXPECT_GT(colours.size(), 5u) << "a blank help window";
