@@ -75,6 +75,7 @@
 #include "print/printdialog.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
+#include "ui/dialogs.h"
 #include "views/renderer3d.h"
 #include "views/viewsstate.h"
 
