@@ -12,7 +12,7 @@
 
 #include "base/errors.h"
 #include "base/fileio.h"
-#include "base/json.h"
+#include "base/jsontree.h"
 #include "base/text.h"
 #include "clipart/clipindex.h"
 #include "clipart/clipscan.h"

@@ -2,7 +2,7 @@
 // buttons (clicked where the frame drew them), given to the program
 // as its own set-up made it (setupApp, no recorder): each one changes what the program holds or
 // shows (the document, the selection, a form, a view, a window, the preferences, the machine), or
-// is disabled, or belongs to a part that is not in this build. A command connected to nothing
+// is disabled, or stands on the list of work this walk cannot see. A command connected to nothing
 // fails here with its name. The project has something for each command to work on: a two-sided job
 // with a selected rectangle, a circle, a text, a toolpath and a model of two selected components,
 // and a controller that answers as connected and idle.
@@ -346,29 +346,29 @@ std::vector<PaneWidget> paneWidgetsOf(AppContext& app) {
   return inPanes;
 }
 
-// Commands that reach a part not in this build, or that this walk cannot give in-process, by the
-// reason; every other command must do something.
+// Commands whose work this walk cannot see or give in-process, by the reason; every other command
+// must do something.
 const std::map<std::string, std::string> kExceptions = {
     {"File > New Window", "starts a second program (the menu bar's program test opens it)"},
-    {"File > Quote...", "quotes come with printing"},
-    {"File > Setup and Tool Sheets...", "the sheets come with printing"},
-    {"File > Export Selection as Clipart...", "the clipart library is not in this build"},
-    {"Toolpaths > Quote...", "quotes come with printing"},
-    {"Toolpaths > Setup and Tool Sheets...", "the sheets come with printing"},
+    {"File > Quote...", "opens the Quote window, which this walk does not watch (its own tests follow it)"},
+    {"File > Setup and Tool Sheets...", "builds the sheets behind their window, which this walk does not watch (its own tests follow it)"},
+    {"File > Export Selection as Clipart...", "with nothing selected it only says so (the clipart tests export a selection)"},
+    {"Toolpaths > Quote...", "opens the Quote window, which this walk does not watch (its own tests follow it)"},
+    {"Toolpaths > Setup and Tool Sheets...", "builds the sheets behind their window, which this walk does not watch (its own tests follow it)"},
     {"Help > Mirsel Help", "opens the help, whose own tests follow it"},
     {"Help > Keyboard Shortcuts", "opens the help, whose own tests follow it"},
-    {"Help > Print Manual...", "the manual comes with the help"},
-    {"Help > Check for Updates...", "updates are not in this build"},
-    {"toolbar quote", "quotes come with printing"},
-    {"toolbar sheets", "the sheets come with printing"},
+    {"Help > Print Manual...", "lays the manual out on the builder's thread (the Print Manual tests follow it)"},
+    {"Help > Check for Updates...", "asks the update service (the updater's program test follows it)"},
+    {"toolbar quote", "opens the Quote window, which this walk does not watch (its own tests follow it)"},
+    {"toolbar sheets", "builds the sheets behind their window, which this walk does not watch (its own tests follow it)"},
     {"key F1", "opens the help, whose own tests follow it"},
     // A side panel's button that gives what was typed beside it changes nothing until something is
     // typed; the panel's own tests type it.
     {"panel drawing / Apply size", "applies the width and height typed beside it"},
     {"panel drawing / Apply position", "applies the position typed beside it"},
     {"panel console / Send", "sends the command typed beside it"},
-    {"panel modeling / Export\nClipart", "the clipart library is not in this build"},
-    {"panel toolpaths / Setup\nSheets", "the sheets come with printing"},
+    {"panel modeling / Export\nClipart", "with nothing selected it only says so (the clipart tests export a selection)"},
+    {"panel toolpaths / Setup\nSheets", "builds the sheets behind their window, which this walk does not watch (its own tests follow it)"},
 };
 
 TEST_F(CommandWalk, EveryMenuEntryDoesItsWorkOrSaysWhyNot) {
