@@ -28,9 +28,13 @@ for m in $modules; do
  done
 done
 wait
+# Through an archive each target takes only the objects it needs (the help's built-in manual, made
+# by the build, is in no object here).
+rm -f "$out/libmirsel_fuzz.a"
+ar rcs "$out/libmirsel_fuzz.a" "${objs[@]}"
 for t in "$root"/fuzz/fuzz_*.cpp; do
   name=$(basename "$t" .cpp)
-  clang++ "${flags[@]}" -fsanitize=fuzzer "$t" "${objs[@]}" -o "$out/$name" &
+  clang++ "${flags[@]}" -fsanitize=fuzzer "$t" "$out/libmirsel_fuzz.a" -o "$out/$name" &
   if (( ++jobs % 4 == 0 )); then wait; fi
 done
 wait

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "base/json.h"
+#include "base/jsontree.h"
 #include "base/text.h"
 #include "services/crashstate.h"
 #include "services/reportfiles.h"

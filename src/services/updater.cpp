@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "base/json.h"
+#include "base/jsontree.h"
 #include "base/version.h"
 #include "services/install.h"
 #include "state/appcontext.h"
