@@ -42,6 +42,19 @@ Json tagsArray(const std::vector<std::string>& tags) {
   return out;
 }
 
+// The keys every clip file starts with.
+Json clipHead(const std::string& kind, const std::string& name, const std::string& description,
+              const std::vector<std::string>& tags) {
+  Json clip = Json::object();
+  clip["format"] = "mirselclip";
+  clip["version"] = 1;
+  clip["kind"] = kind;
+  clip["name"] = name;
+  clip["description"] = description;
+  clip["tags"] = tagsArray(tags);
+  return clip;
+}
+
 // The masked cells of a component's field as a table of flags over their bounding rectangle.
 struct InsideTable {
   int32_t x0 = 0, y0 = 0, w = 0, h = 0;
@@ -244,13 +257,7 @@ std::pair<Json, std::string> buildVectorClip(const std::vector<DocObject>& objec
     for (DocObject& c : copies) transformObject(*c, centre);
   }
   const std::string png = encodePng(clipThumbnail(copies, kVectorClipPreviewSize), true);
-  Json clip = Json::object();
-  clip["format"] = "mirselclip";
-  clip["version"] = 1;
-  clip["kind"] = "vectors";
-  clip["name"] = name;
-  clip["description"] = description;
-  clip["tags"] = tagsArray(tags);
+  Json clip = clipHead("vectors", name, description, tags);
   clip["width"] = empty ? 0.0 : box.maxX - box.minX;
   clip["height"] = empty ? 0.0 : box.maxY - box.minY;
   Json list = Json::array();
@@ -306,13 +313,7 @@ std::string saveComponentClip(const Component& front, const std::string& folder,
   const std::string png = encodePng(componentPreviewImage(*frontCopy, kComponentClipPreviewSize), true);
   Bounds box = emptyBounds();
   if (frontCopy->field) growByGrid(box, *frontCopy->field, false, false);
-  Json clip = Json::object();
-  clip["format"] = "mirselclip";
-  clip["version"] = 1;
-  clip["kind"] = "component";
-  clip["name"] = name;
-  clip["description"] = description;
-  clip["tags"] = tagsArray(tags);
+  Json clip = clipHead("component", name, description, tags);
   clip["component"] = componentToJson(*frontCopy, nullptr);
   clip["created"] = localDateText();
   if (back) {
