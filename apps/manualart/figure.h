@@ -74,8 +74,10 @@ struct ArtEntry {
   std::string (*draw)();
 };
 
-// The drawings of toolpaths, tools and the advanced chapters ("tp-", "adv-", "probe-", "ops-").
+// The drawings of toolpaths ("tp-").
 std::vector<ArtEntry> toolpathArt();
+// The drawings of the advanced chapters, probing and the other operations ("adv-", "probe-", "ops-").
+std::vector<ArtEntry> advancedArt();
 // The drawings of the design, editing and modelling chapters (the rest).
 std::vector<ArtEntry> designArt();
 

@@ -12,6 +12,7 @@
 int main(int argc, char** argv) {
   using namespace mirsel;
   std::vector<art::ArtEntry> all = art::toolpathArt();
+  for (const art::ArtEntry& e : art::advancedArt()) all.push_back(e);
   for (const art::ArtEntry& e : art::designArt()) all.push_back(e);
   std::set<std::string> seen;
   for (const art::ArtEntry& e : all) {

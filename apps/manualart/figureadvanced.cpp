@@ -1,0 +1,7 @@
+#include "figure.h"
+
+namespace mirsel::art {
+
+std::vector<ArtEntry> advancedArt() { return {}; }
+
+}  // namespace mirsel::art
