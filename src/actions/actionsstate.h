@@ -47,7 +47,7 @@ struct DragCell {
 struct ActionsState {
   bool calculating = false;    // a toolpath calculation is on its worker
   bool projectLoading = false;  // a project is being read
-  bool clipImporting = false, modelImporting = false;
+  bool modelImporting = false;  // a 3D model is being read for import
   bool tracePending = false;   // an image trace waits for its result
   // The model of the side being edited, and one slot per side (0 top, 1 bottom); the document's
   // active side says which slot the active model belongs to.

@@ -348,7 +348,7 @@ bool frameDue(AppContext& app, const MainLoopState& loop) {
   return loop.demo || !loop.recordFolder.empty() || loop.recentEventFrames > 0 || splashAnimating(app) ||
          loop.splashInLastFrame || views.simPlaying ||
          views.simRunningToEnd || views.simMovingTo || views.dragMode != 0 || app.redrawRequested ||
-         actions.calculating || actions.projectLoading || actions.clipImporting || actions.modelImporting ||
+         actions.calculating || actions.projectLoading || actions.modelImporting ||
          actions.tracePending || projectSavesPending(app) || app.ui->activeId != 0 || machineConnecting(app) ||
          jobActive(app) ||
          (machineConnected(app) && controllerInboxBusy());

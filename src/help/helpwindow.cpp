@@ -220,6 +220,15 @@ struct HelpBar {
   bool submitted = false;
 };
 
+// Back and Forward: the page on top of `from` is shown and the current one goes onto `to`.
+void stepHistory(HelpState& help, std::vector<int32_t>& from, std::vector<int32_t>& to) {
+  to.push_back(help.helpPage);
+  help.helpPage = from.back();
+  from.pop_back();
+  help.helpScrollTo = help.helpPage;
+  help.tocOpen = false;
+}
+
 HelpBar drawHelpBar(AppContext& app, const Rect& rect, bool narrow) {
   UiContext& ui = *app.ui;
   HelpState& help = helpOf(app);
@@ -230,23 +239,13 @@ HelpBar drawHelpBar(AppContext& app, const Rect& rect, bool narrow) {
 
   if (iconButtonAt(ui, widgetId(ui, "helpback"), icChevronLeft, {rect.x, rect.y, h, h}, "Back", false,
                    help.backStack.empty()) &&
-      !help.backStack.empty()) {
-    help.forwardStack.push_back(help.helpPage);
-    help.helpPage = help.backStack.back();
-    help.backStack.pop_back();
-    help.helpScrollTo = help.helpPage;
-    help.tocOpen = false;
-  }
+      !help.backStack.empty())
+    stepHistory(help, help.backStack, help.forwardStack);
   const double fx = rect.x + h + 2 * s;
   if (iconButtonAt(ui, widgetId(ui, "helpfwd"), icChevronRight, {fx, rect.y, h, h}, "Forward", false,
                    help.forwardStack.empty()) &&
-      !help.forwardStack.empty()) {
-    help.backStack.push_back(help.helpPage);
-    help.helpPage = help.forwardStack.back();
-    help.forwardStack.pop_back();
-    help.helpScrollTo = help.helpPage;
-    help.tocOpen = false;
-  }
+      !help.forwardStack.empty())
+    stepHistory(help, help.forwardStack, help.backStack);
 
   const double sx = fx + h + 8 * s;
   const double C = narrow ? h : 84 * s;
