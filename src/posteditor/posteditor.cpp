@@ -2,7 +2,6 @@
 // post files. Every write replaces the file whole through a temporary beside it, so a failed save
 // leaves the previous file as it was.
 #include "posteditor/posteditor.h"
-#include "posteditor/posteditor_internal.h"
 
 #include <algorithm>
 #include <exception>
@@ -10,6 +9,7 @@
 #include <system_error>
 
 #include "base/fileio.h"
+#include "base/lines.h"
 #include "base/text.h"
 #include "state/appcontext.h"
 #include "state/settingsseams.h"
@@ -90,20 +90,6 @@ void resetPostEditorHooks() {
 PostEditor& postEditorOf(AppContext& app) {
   if (!app.postEditor) app.postEditor = std::make_shared<PostEditor>();
   return *app.postEditor;
-}
-
-std::vector<std::string> splitAnyLineEnds(std::string_view text) {
-  std::vector<std::string> lines(1);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      lines.emplace_back();
-    } else {
-      lines.back() += c;
-    }
-  }
-  return lines;
 }
 
 bool samePath(const std::string& a, const std::string& b) {
@@ -295,7 +281,8 @@ std::string pedJoinLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 std::string setPostName(std::string_view text, std::string_view name) {
-  std::vector<std::string> lines = splitAnyLineEnds(text);
+  const std::vector<std::string_view> pieces = splitLines(text);
+  std::vector<std::string> lines(pieces.begin(), pieces.end());
   const std::string nameLine = "POST_NAME = \"" + std::string(name) + "\"";
   for (std::string& line : lines) {
     const std::string upper = upperText(trimSpace(line));

@@ -2,10 +2,10 @@
 // Save Toolpaths) through the post, rebuilt once the typing rests; and the colours of the post
 // text, taken from the checker's own line scanner so that colours and warnings agree.
 #include "posteditor/posteditor.h"
-#include "posteditor/posteditor_internal.h"
 
 #include <exception>
 
+#include "base/lines.h"
 #include "state/appcontext.h"
 #include "tools/tool.h"
 #include "ui/canvas.h"
@@ -121,7 +121,8 @@ void rebuildPreview(AppContext& app) {
     ed.previewLines.push_back(std::string("( error: ") + e.what() + " )");
     return;
   }
-  ed.previewLines = splitAnyLineEnds(text);
+  const std::vector<std::string_view> pieces = splitLines(text);
+  ed.previewLines.assign(pieces.begin(), pieces.end());
   while (!ed.previewLines.empty() && ed.previewLines.back().empty()) ed.previewLines.pop_back();
 }
 

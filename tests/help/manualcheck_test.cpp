@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/lines.h"
 #include "base/text.h"
 #include "codecs/imageload.h"
 #include "document/document.h"
@@ -104,17 +105,8 @@ bool manualEnds(std::string_view s, std::string_view tail) {
 }
 
 std::vector<std::string> manualLines(std::string_view text) {
-  std::vector<std::string> lines(1);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      lines.emplace_back();
-    } else {
-      lines.back() += c;
-    }
-  }
-  return lines;
+  const std::vector<std::string_view> pieces = splitLines(text);
+  return {pieces.begin(), pieces.end()};
 }
 
 // 1-based number of the first line at or after `from` that holds the needle; 0 when none does.
