@@ -21,7 +21,7 @@
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
 #include "../support/benchgl.h"
-#include "../../tests/gpu/vk_glslang.h"
+#include "../../tests/support/gpu/vk_glslang.h"
 
 // libGL's own exports, declared here as the program never links them.
 extern "C" {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "actions/calcrequest.h"
 #include "actions/finishops.h"
 #include "actions/actionsstate.h"

@@ -1,2 +1,2 @@
 // The OpenGL test context of the GPU tests, built into this executable too rather than copied.
-#include "../gpu/gl_context.cpp"
+#include "support/gpu/gl_context.cpp"

@@ -2,7 +2,7 @@
 // a deep pass in a slot a larger cutter widened before has nothing beside its shank.
 #include <gtest/gtest.h>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "actions/reachworker.h"
 #include "reach_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "actions/actionsstate.h"
 #include "actions/collect.h"
 #include "actions/finishops.h"

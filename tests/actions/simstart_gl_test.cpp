@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "actions/actionhooks.h"
 #include "actions/simstart.h"
 #include "calc_support.h"

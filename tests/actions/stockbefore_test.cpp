@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "actions/calcrequest.h"
 #include "actions/stockbefore.h"
 #include "base/jsontree.h"

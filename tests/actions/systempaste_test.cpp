@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "../platform/clipboardpeers.h"
-#include "../platform/sway.h"
+#include "support/platform/clipboardpeers.h"
+#include "support/platform/sway.h"
 #include "actions/actionhooks.h"
 #include "actions/calcworker.h"
 #include "actions/clipboard.h"

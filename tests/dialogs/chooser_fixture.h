@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/ui_fixture.h"
-#include "../ui/widget_helpers.h"
+#include "support/ui/widget_helpers.h"
 #include "dialogs/boxes.h"
 #include "dialogs/filechooser.h"
 #include "state/appcontext.h"

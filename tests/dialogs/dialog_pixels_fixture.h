@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "state/appcontext.h"
 #include "support/testsupport.h"
 #include "support/ui_fixture.h"

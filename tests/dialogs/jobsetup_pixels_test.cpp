@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "dialogs/closeprompts.h"
 #include "dialogs/jobsetup.h"
 #include "document/document.h"

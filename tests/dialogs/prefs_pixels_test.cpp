@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "dialog_pixels_fixture.h"
 #include "dialogs/about.h"
 #include "dialogs/dialogshooks.h"

@@ -10,7 +10,7 @@
 #include "geometry/path.h"
 #include "geometry/polyline.h"
 #include "geometry/vec.h"
-#include "../fonts/oracle.h"
+#include "support/fonts/oracle.h"
 
 namespace mirsel {
 namespace {

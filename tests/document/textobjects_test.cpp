@@ -10,7 +10,7 @@
 #include "fonts/registry.h"
 #include "geometry/path.h"
 #include "geometry/polyline.h"
-#include "../fonts/oracle.h"
+#include "support/fonts/oracle.h"
 
 namespace mirsel {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "fonts/coverage.h"
 #include "fonts/glyphwalk.h"
-#include "oracle.h"
+#include "support/fonts/oracle.h"
 
 namespace mirsel {
 namespace {

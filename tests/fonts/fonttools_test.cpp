@@ -5,7 +5,7 @@
 
 #include "base/errors.h"
 #include "fonts/ttf.h"
-#include "oracle.h"
+#include "support/fonts/oracle.h"
 
 namespace mirsel {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "fonts/registry.h"
-#include "oracle.h"
+#include "support/fonts/oracle.h"
 #include "sfnt_builder.h"
 
 namespace mirsel {

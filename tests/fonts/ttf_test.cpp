@@ -12,7 +12,7 @@
 #include "base/errors.h"
 #include "codecs/deflate.h"
 #include "fonts/ttf.h"
-#include "oracle.h"
+#include "support/fonts/oracle.h"
 #include "sfnt_builder.h"
 
 namespace mirsel {

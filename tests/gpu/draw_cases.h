@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "gpu/gpu.h"
 
 namespace mirsel::drawcases {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "gpu/gl_api.h"
 #include "gpu/gl_internal.h"
 #include "gpu/gpu.h"

@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "draw_cases.h"
-#include "gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "gpu/gl_api.h"
 #include "gpu/gl_internal.h"
 #include "gpu/gpu.h"

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "gpu/gl_api.h"
 #include "gpu/gl_driver.h"
 #include "gpu/gl_internal.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_recording.h"
 #include "platform/x11lib.h"
-#include "../platform/testutil.h"
+#include "support/platform/testutil.h"
 
 namespace mirsel {
 namespace {

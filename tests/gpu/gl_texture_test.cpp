@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "texture_cases.h"
 #include "gpu/gl_api.h"
 #include "gpu/gl_internal.h"

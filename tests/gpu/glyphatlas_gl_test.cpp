@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "base/errors.h"
 #include "base/utf8.h"
 #include "gpu/glyphatlas.h"
-#include "../fonts/oracle.h"
+#include "support/fonts/oracle.h"
 
 namespace mirsel {
 namespace {

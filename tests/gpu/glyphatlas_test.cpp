@@ -9,7 +9,7 @@
 
 #include "gpu/glyphatlas.h"
 #include "gpu/gpu_recording.h"
-#include "../fonts/oracle.h"
+#include "support/fonts/oracle.h"
 
 namespace mirsel {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "gpu/gpu.h"
 
 namespace mirsel::texturecases {

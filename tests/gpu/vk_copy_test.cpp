@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "gpu/vk_drawing.h"
-#include "vk_glslang.h"
+#include "support/gpu/vk_glslang.h"
 #include "vk_testing.h"
 
 namespace mirsel {

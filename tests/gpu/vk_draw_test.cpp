@@ -6,7 +6,7 @@
 #include "draw_cases.h"
 #include "texture_cases.h"
 #include "gpu/vk_drawing.h"
-#include "vk_glslang.h"
+#include "support/gpu/vk_glslang.h"
 #include "vk_testing.h"
 
 namespace mirsel {

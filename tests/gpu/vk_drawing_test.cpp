@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "draw_cases.h"
-#include "gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "gpu/vk_drawing.h"
 #include "support/testsupport.h"
 #include "texture_cases.h"
-#include "vk_glslang.h"
+#include "support/gpu/vk_glslang.h"
 #include "vk_testing.h"
 
 namespace mirsel {

@@ -9,13 +9,13 @@
 #include <memory>
 #include <sstream>
 
-#include "../platform/xserver.h"
+#include "support/platform/xserver.h"
 #include "draw_cases.h"
 #include "gpu/vk_surface_internal.h"
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
 #include "support/testsupport.h"
-#include "vk_glslang.h"
+#include "support/gpu/vk_glslang.h"
 #include "vk_testing.h"
 
 namespace mirsel {

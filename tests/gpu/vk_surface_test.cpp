@@ -8,15 +8,15 @@
 #include <optional>
 #include <thread>
 
-#include "../platform/xserver.h"
+#include "support/platform/xserver.h"
 #include "base/errors.h"
-#include "gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "gpu/vk_surface_internal.h"
 #include "platform/x11_internal.h"
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
 #include "support/testsupport.h"
-#include "vk_glslang.h"
+#include "support/gpu/vk_glslang.h"
 #include "vk_testing.h"
 
 namespace mirsel {

@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <sstream>
 
-#include "../platform/weston.h"
-#include "gl_context.h"
+#include "support/platform/weston.h"
+#include "support/gpu/gl_context.h"
 #include "gpu/vk_surface_internal.h"
 #include "platform/chooser.h"
 #include "platform/wayland_internal.h"
 #include "platform/wllib.h"
 #include "platform/window.h"
 #include "support/testsupport.h"
-#include "vk_glslang.h"
+#include "support/gpu/vk_glslang.h"
 #include "vk_testing.h"
 
 namespace mirsel {

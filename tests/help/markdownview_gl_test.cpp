@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "codecs/image.h"
 #include "codecs/png.h"
 #include "document/document.h"

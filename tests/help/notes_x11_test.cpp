@@ -7,7 +7,7 @@
 #include <optional>
 #include <thread>
 
-#include "../platform/privatewindow.h"
+#include "support/platform/privatewindow.h"
 #include "document/document.h"
 #include "gpu/gpu_recording.h"
 #include "help/helpstate.h"

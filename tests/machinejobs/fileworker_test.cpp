@@ -14,7 +14,7 @@
 #include "fileworker_support.h"
 #include "machinejobs/fileworker.h"
 #include "machinejobs/machinestate.h"
-#include "machinejobs_support.h"
+#include "support/machinejobs/machinejobs_support.h"
 #include "tools/tool.h"
 
 namespace mirsel {

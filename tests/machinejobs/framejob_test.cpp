@@ -10,7 +10,7 @@
 
 #include "document/sheets.h"
 #include "geometry/avoid.h"
-#include "machinecommand_support.h"
+#include "support/machinejobs/machinecommand_support.h"
 #include "machinejobs/framejob.h"
 #include "machinejobs/machinestate.h"
 #include "machinejobs/program.h"

@@ -17,7 +17,7 @@
 
 #include "actions/savegcode.h"
 #include "base/jsontree.h"
-#include "jobfixture_support.h"
+#include "support/machinejobs/jobfixture_support.h"
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/machinestate.h"
 #include "panels/toolpathlistcommands.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "document/sheets.h"
-#include "jobfixture_support.h"
+#include "support/machinejobs/jobfixture_support.h"
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/jobsim.h"
 #include "machinejobs/machinestate.h"

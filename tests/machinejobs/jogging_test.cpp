@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "machine/controller.h"
-#include "machinecommand_support.h"
+#include "support/machinejobs/machinecommand_support.h"
 #include "state/settings.h"
 
 namespace mirsel {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "document/sheets.h"
 #include "geometry/vec.h"
 #include "machine/link.h"
-#include "machinecommand_support.h"
+#include "support/machinejobs/machinecommand_support.h"
 #include "machinejobs/machinestate.h"
 #include "machinejobs/livefollow.h"
 #include "machinejobs/touchprobe.h"

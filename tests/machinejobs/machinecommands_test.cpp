@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "machinecommand_support.h"
+#include "support/machinejobs/machinecommand_support.h"
 #include "machinejobs/jogging.h"
 
 namespace mirsel {

@@ -11,7 +11,7 @@
 #include "actions/actionsstate.h"
 #include "machine/console.h"
 #include "machinejobs/machinestate.h"
-#include "machinejobs_support.h"
+#include "support/machinejobs/machinejobs_support.h"
 #include "state/appcontext.h"
 #include "state/machines.h"
 #include "state/settings.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "document/document.h"
-#include "jobfixture_support.h"
+#include "support/machinejobs/jobfixture_support.h"
 #include "link_support.h"
-#include "linkbench_support.h"
+#include "support/machinejobs/linkbench_support.h"
 #include "machine/protocol.h"
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/machinecommands.h"

@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "codecs/zip.h"
 #include "document/docjson.h"
 #include "document/sheets.h"
 #include "fileworker_support.h"
-#include "jobfixture_support.h"
+#include "support/machinejobs/jobfixture_support.h"
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/jobsim.h"
 #include "machinejobs/machinestate.h"

@@ -17,7 +17,7 @@
 #include "machinejobs/machinecommands.h"
 #include "machinejobs/machinestate.h"
 #include "machinejobs/startjob.h"
-#include "machinejobs_support.h"
+#include "support/machinejobs/machinejobs_support.h"
 #include "state/appcontext.h"
 #include "support/testsupport.h"
 

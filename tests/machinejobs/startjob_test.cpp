@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/jsontree.h"
-#include "machinecommand_support.h"
+#include "support/machinejobs/machinecommand_support.h"
 #include "post/postdef.h"
 #include "toolpaths/toolpath.h"
 #include "tools/tool.h"

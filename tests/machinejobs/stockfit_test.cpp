@@ -15,7 +15,7 @@
 #include "machinejobs/fileworker.h"
 #include "machinejobs/machinestate.h"
 #include "machinejobs/stockfit.h"
-#include "machinejobs_support.h"
+#include "support/machinejobs/machinejobs_support.h"
 
 namespace mirsel {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "document/document.h"
-#include "machinecommand_support.h"
+#include "support/machinejobs/machinecommand_support.h"
 #include "machinejobs/machinestate.h"
 #include "machinejobs/program.h"
 #include "machinejobs/toolchange.h"

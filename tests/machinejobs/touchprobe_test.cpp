@@ -12,7 +12,7 @@
 
 #include "actions/actionsstate.h"
 #include "document/document.h"
-#include "machinecommand_support.h"
+#include "support/machinejobs/machinecommand_support.h"
 #include "machinejobs/machinecommands.h"
 #include "machinejobs/machinestate.h"
 #include "machinejobs/touchprobe.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../panels/glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "machine/gamepad.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/gamepadcontrol.h"

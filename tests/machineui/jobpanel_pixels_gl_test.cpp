@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "../machinejobs/jobfixture_support.h"
-#include "../panels/glwindow_fixture.h"
+#include "support/machinejobs/jobfixture_support.h"
+#include "support/panels/glwindow_fixture.h"
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/machinestate.h"
 #include "machinejobs/program.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "../machinejobs/jobfixture_support.h"
+#include "support/machinejobs/jobfixture_support.h"
 #include "actions/postlist.h"
 #include "base/jsontree.h"
 #include "link_support.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../panels/glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/jogpad.h"
 #include "support/ui_fixture.h"

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "geometry/vec.h"
-#include "../machinejobs/jobfixture_support.h"
-#include "../machinejobs/linkbench_support.h"
-#include "../machinejobs/machinecommand_support.h"
+#include "support/machinejobs/jobfixture_support.h"
+#include "support/machinejobs/linkbench_support.h"
+#include "support/machinejobs/machinecommand_support.h"
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/jobsim.h"
 #include "machinejobs/machinestate.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../panels/glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "machinejobs/machinestate.h"
 #include "ui/canvas.h"
 

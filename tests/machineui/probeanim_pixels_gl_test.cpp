@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../panels/glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "machineui/probeanim.h"
 #include "machineui/probeanim_internal.h"
 #include "post/gcodewriter.h"

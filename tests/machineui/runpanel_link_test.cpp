@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../machinejobs/machinejobs_support.h"
+#include "support/machinejobs/machinejobs_support.h"
 #include "document/document.h"
 #include "machine/profiles.h"
 #include "machinejobs/machinestate.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <map>
 
-#include "../toolpaths/oracle.h"
+#include "support/toolpaths/oracle.h"
 #include "base/jsontree.h"
 #include "geometry/path.h"
 #include "geometry/polyline.h"

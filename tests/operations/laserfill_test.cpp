@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "../toolpaths/oracle.h"
+#include "support/toolpaths/oracle.h"
 #include "geometry/path.h"
 #include "laser_oracle.h"
 

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "actions/modelcommands.h"
 #include "componentforms_support.h"
-#include "glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "panels/componentforms.h"
 #include "panels/formframe.h"
 #include "support/testsupport.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "document/document.h"
 #include "geometry/path.h"
-#include "glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "panels/drawingtab.h"
 #include "state/appcontext.h"
 #include "support/ui_fixture.h"

@@ -16,13 +16,13 @@
 #include <string>
 #include <thread>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "actions/actionhooks.h"
 #include "actions/imagetrace.h"
 #include "codecs/bitmap.h"
 #include "document/document.h"
 #include "document/objects.h"
-#include "glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "panels/drawtoolforms.h"
 #include "panels/formframe.h"
 #include "panels/vectorclosing.h"

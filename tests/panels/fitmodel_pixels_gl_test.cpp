@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "actions/actionsstate.h"
 #include "actions/lifecycle.h"
 #include "document/document.h"
 #include "document/sheets.h"
-#include "glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "panels/fitmodel.h"
 #include "relief/relief.h"
 #include "support/testsupport.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "panels/formtooldesigner.h"
 #include "platform/x11window.h"
 #include "support/testsupport.h"

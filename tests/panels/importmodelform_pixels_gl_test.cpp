@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "actions/actionsstate.h"
 #include "actions/importmodel.h"
 #include "actions/importstate.h"
 #include "actions/modelimport.h"
 #include "document/document.h"
 #include "document/sheets.h"
-#include "glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "panels/importmodelform.h"
 #include "panels/modeltabsform.h"
 #include "panels/uiscopes.h"

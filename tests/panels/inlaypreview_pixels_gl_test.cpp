@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../ui/canvas_gl.h"
-#include "glwindow_fixture.h"
+#include "support/ui/canvas_gl.h"
+#include "support/panels/glwindow_fixture.h"
 #include "operations/inlayparts.h"
 #include "panels/inlaypreview.h"
 #include "support/testsupport.h"

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "document/objects.h"
 #include "document/sheets.h"
 #include "geometry/path.h"
-#include "glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "panels/layerspanel.h"
 #include "support/ui_fixture.h"
 #include "ui/canvas.h"

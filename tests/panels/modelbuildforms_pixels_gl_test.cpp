@@ -13,7 +13,7 @@
 #include "componentforms_support.h"
 #include "document/objects.h"
 #include "geometry/path.h"
-#include "glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "panels/formframe.h"
 #include "panels/modelbuildforms.h"
 #include "panels/profilecommands.h"

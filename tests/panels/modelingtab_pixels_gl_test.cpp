@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "actions/actionsstate.h"
 #include "componentforms_support.h"
-#include "glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "panels/componenttree.h"
 #include "panels/modelingtab.h"
 #include "relief/relief.h"

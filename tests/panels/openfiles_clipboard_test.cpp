@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/clipboardpeers.h"
+#include "support/platform/clipboardpeers.h"
 #include "actions/collect.h"
 #include "openfiles_support.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../ui/canvas_gl.h"
-#include "glwindow_fixture.h"
+#include "support/ui/canvas_gl.h"
+#include "support/panels/glwindow_fixture.h"
 #include "actions/actionsstate.h"
 #include "document/document.h"
 #include "panels/operationform.h"

@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "../ui/canvas_gl.h"
-#include "glwindow_fixture.h"
+#include "support/ui/canvas_gl.h"
+#include "support/panels/glwindow_fixture.h"
 #include "actions/actionsstate.h"
 #include "document/document.h"
 #include "panels/depthrows.h"

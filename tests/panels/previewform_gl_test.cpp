@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "actions/actionsstate.h"
 #include "actions/simstart.h"
 #include "document/document.h"
 #include "document/sheets.h"
-#include "glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "panels/panelhooks.h"
 #include "panels/panelsstate.h"
 #include "panels/previewcontrols.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "actions/simstart.h"
 #include "base/errors.h"
 #include "document/document.h"

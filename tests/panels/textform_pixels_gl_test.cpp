@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "fonts/registry.h"
-#include "glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "panels/shapeforms.h"
 #include "panels/textform.h"
 #include "panels/transformsubforms.h"

@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <string>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "actions/actionsstate.h"
 #include "actions/opforms.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "geometry/path.h"
-#include "glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "panels/operationcommands.h"
 #include "panels/operationform.h"
 #include "panels/toolpatheditor.h"

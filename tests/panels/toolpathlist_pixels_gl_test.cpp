@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "actions/actionsstate.h"
 #include "actions/postlist.h"
-#include "glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "panels/panelsstate.h"
 #include "panels/savetoolpaths.h"
 #include "panels/toolpathlist.h"

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "actions/actionsstate.h"
 #include "document/document.h"
 #include "document/sheets.h"
-#include "glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "panels/machiningtime.h"
 #include "panels/toolpathstab.h"
 #include "state/appcontext.h"

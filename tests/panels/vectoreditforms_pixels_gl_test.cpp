@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <string>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "actions/toolpathlists.h"
 #include "document/document.h"
 #include "geometry/path.h"
-#include "glwindow_fixture.h"
+#include "support/panels/glwindow_fixture.h"
 #include "panels/vectoreditforms.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "testutil.h"
+#include "support/platform/testutil.h"
 
 namespace mirsel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 #include "platform/recordingwindow.h"
-#include "testutil.h"
+#include "support/platform/testutil.h"
 
 namespace mirsel {
 namespace {

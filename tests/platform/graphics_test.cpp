@@ -10,7 +10,7 @@
 #include "gpu/gpu_recording.h"
 #include "platform/chooser.h"
 #include "platform/recordingwindow.h"
-#include "testutil.h"
+#include "support/platform/testutil.h"
 
 namespace mirsel {
 namespace {

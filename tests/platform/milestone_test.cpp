@@ -12,8 +12,8 @@
 #include "platform/x11_internal.h"
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
-#include "testutil.h"
-#include "xserver.h"
+#include "support/platform/testutil.h"
+#include "support/platform/xserver.h"
 
 namespace mirsel {
 namespace {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/wayland_internal.h"
-#include "testutil.h"
+#include "support/platform/testutil.h"
 #include "wlfake.h"
 
 namespace mirsel {

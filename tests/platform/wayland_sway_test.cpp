@@ -10,8 +10,8 @@
 
 #include "platform/wayland_internal.h"
 #include "platform/window.h"
-#include "sway.h"
-#include "testutil.h"
+#include "support/platform/sway.h"
+#include "support/platform/testutil.h"
 
 extern char** environ;
 

@@ -10,8 +10,8 @@
 #include "platform/chooser.h"
 #include "platform/wayland_internal.h"
 #include "platform/window.h"
-#include "testutil.h"
-#include "weston.h"
+#include "support/platform/testutil.h"
+#include "support/platform/weston.h"
 
 namespace mirsel {
 namespace {

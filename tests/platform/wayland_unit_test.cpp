@@ -19,7 +19,7 @@
 #include "gpu/gpu.h"
 #include "platform/chooser.h"
 #include "platform/wayland_internal.h"
-#include "testutil.h"
+#include "support/platform/testutil.h"
 #include "wlfake.h"
 
 namespace mirsel {

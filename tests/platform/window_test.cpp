@@ -6,7 +6,7 @@
 
 #include "platform/chooser.h"
 #include "platform/recordingwindow.h"
-#include "testutil.h"
+#include "support/platform/testutil.h"
 
 namespace mirsel {
 namespace {

@@ -9,8 +9,8 @@
 #include "gpu/gpu.h"
 #include "platform/x11_internal.h"
 #include "platform/x11lib.h"
-#include "testutil.h"
-#include "xserver.h"
+#include "support/platform/testutil.h"
+#include "support/platform/xserver.h"
 
 namespace mirsel {
 namespace {

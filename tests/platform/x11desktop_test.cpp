@@ -14,9 +14,9 @@
 #include "platform/x11backend_internal.h"
 #include "platform/x11lib.h"
 #include "platform/x11window.h"
-#include "testutil.h"
-#include "privatewindow.h"
-#include "xserver.h"
+#include "support/platform/testutil.h"
+#include "support/platform/privatewindow.h"
+#include "support/platform/xserver.h"
 
 namespace mirsel {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "posteditor_fixture.h"
 #include "ui/canvas.h"
 #include "ui/context.h"

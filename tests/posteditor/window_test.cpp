@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../ui/widget_helpers.h"
+#include "support/ui/widget_helpers.h"
 #include "platform/input.h"
 #include "posteditor_fixture.h"
 #include "ui/context.h"

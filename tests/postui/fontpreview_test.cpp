@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "fonts/registry.h"
 #include "gpu/gl_internal.h"
 #include "postui/fontpreview.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "actions/actionsstate.h"
 #include "document/sheets.h"
 #include "pdf/pdfdoc.h"

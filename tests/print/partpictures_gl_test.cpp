@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "codecs/png.h"
 #include "partpicturestest.h"
 #include "pdf/pdfimage.h"

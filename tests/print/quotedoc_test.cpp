@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../ui/widget_helpers.h"
+#include "support/ui/widget_helpers.h"
 #include "pdf/pdfwriter.h"
 #include "print/partpages.h"
 #include "print/printstate.h"

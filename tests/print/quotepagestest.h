@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../quotes/quote_oracle.h"
+#include "support/quotes/quote_oracle.h"
 #include "print/sheetdoc.h"
 #include "printtest.h"
 #include "quotes/quotedates.h"

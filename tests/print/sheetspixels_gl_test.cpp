@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../gpu/gl_context.h"
-#include "../ui/canvas_gl.h"
+#include "support/gpu/gl_context.h"
+#include "support/ui/canvas_gl.h"
 #include "codecs/png.h"
 #include "pdf/pdfdoc.h"
 #include "print/printstate.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/jsontree.h"
-#include "quote_oracle.h"
+#include "support/quotes/quote_oracle.h"
 #include "quotes/quote.h"
 
 namespace mirsel {

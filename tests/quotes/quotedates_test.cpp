@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "quote_oracle.h"
+#include "support/quotes/quote_oracle.h"
 #include "quotes/quotedates.h"
 
 namespace mirsel {

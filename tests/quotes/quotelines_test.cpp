@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "quote_oracle.h"
+#include "support/quotes/quote_oracle.h"
 #include "quotes/quotelines.h"
 
 namespace mirsel {

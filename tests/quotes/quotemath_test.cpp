@@ -7,7 +7,7 @@
 
 #include "quotes/quotelines.h"
 #include "quotes/quotemath.h"
-#include "quote_oracle.h"
+#include "support/quotes/quote_oracle.h"
 
 namespace mirsel {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "codecs/image.h"
 #include "codecs/png.h"
 #include "relief/relief.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "simulation/offcut.h"
 #include "simulation/stocksim.h"
 #include "support/testsupport.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "base/errors.h"
 #include "gpu/gpu_recording.h"
 #include "simulation/stocksim.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <set>
 
-#include "../ui/frame_helpers.h"
+#include "support/ui/frame_helpers.h"
 #include "support/ui_fixture.h"
 #include "base/jsontree.h"
 #include "state/appcontext.h"

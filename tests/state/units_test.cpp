@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "support/ui_fixture.h"
-#include "../ui/widget_helpers.h"
+#include "support/ui/widget_helpers.h"
 #include "state/appcontext.h"
 #include "state/units.h"
 #include "state/viewhelpers.h"

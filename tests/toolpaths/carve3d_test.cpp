@@ -10,7 +10,7 @@
 #include "base/jsontree.h"
 #include "geometry/boolean.h"
 #include "geometry/offset.h"
-#include "oracle.h"
+#include "support/toolpaths/oracle.h"
 #include "toolpaths/clearing.h"
 #include "tools/cutter.h"
 

@@ -9,7 +9,7 @@
 
 #include "geometry/boolean.h"
 #include "geometry/path.h"
-#include "oracle.h"
+#include "support/toolpaths/oracle.h"
 #include "toolpaths/buildutil.h"
 #include "geometry/polyline.h"
 

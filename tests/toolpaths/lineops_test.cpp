@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "geometry/path.h"
-#include "oracle.h"
+#include "support/toolpaths/oracle.h"
 #include "toolpaths/buildutil.h"
 #include "toolpaths/drill.h"
 #include "toolpaths/engrave.h"

@@ -10,7 +10,7 @@
 
 #include "base/errors.h"
 #include "geometry/path.h"
-#include "oracle.h"
+#include "support/toolpaths/oracle.h"
 #include "toolpaths/buildutil.h"
 #include "tools/cutter.h"
 #include "toolpaths/adaptivecache.h"

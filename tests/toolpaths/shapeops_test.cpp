@@ -6,7 +6,7 @@
 #include <map>
 
 #include "geometry/path.h"
-#include "oracle.h"
+#include "support/toolpaths/oracle.h"
 #include "toolpaths/edgeform.h"
 #include "toolpaths/prism.h"
 

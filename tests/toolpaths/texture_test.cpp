@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "geometry/path.h"
-#include "oracle.h"
+#include "support/toolpaths/oracle.h"
 
 namespace mirsel {
 namespace {

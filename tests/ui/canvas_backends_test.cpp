@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../gpu/vk_glslang.h"
-#include "canvas_gl.h"
+#include "support/gpu/vk_glslang.h"
+#include "support/ui/canvas_gl.h"
 #include "gpu/vk_drawing.h"
 #include "support/testsupport.h"
 #include "ui/canvas.h"

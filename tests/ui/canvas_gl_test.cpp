@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "support/testsupport.h"
 #include "ui/canvas.h"
 

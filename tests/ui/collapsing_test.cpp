@@ -2,7 +2,7 @@
 // gap below an open header.
 #include <gtest/gtest.h>
 
-#include "frame_helpers.h"
+#include "support/ui/frame_helpers.h"
 #include "ui/collapsing.h"
 #include "ui/widgets.h"
 

@@ -6,7 +6,7 @@
 
 #include "support/testsupport.h"
 #include "ui/widgets.h"
-#include "widget_helpers.h"
+#include "support/ui/widget_helpers.h"
 
 namespace mirsel::uitest {
 namespace {

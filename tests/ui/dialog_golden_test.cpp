@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "codecs/png.h"
 #include "platform/recordingwindow.h"
 #include "support/testsupport.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_helpers.h"
+#include "support/ui/frame_helpers.h"
 #include "ui/dialogs.h"
 #include "ui/headings.h"
 #include "ui/scroll.h"

@@ -8,7 +8,7 @@
 
 #include "ui/logview.h"
 #include "ui/widgets.h"
-#include "widget_helpers.h"
+#include "support/ui/widget_helpers.h"
 
 namespace mirsel {
 namespace {

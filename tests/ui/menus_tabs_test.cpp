@@ -2,7 +2,7 @@
 // widgets, over scripted frames.
 #include <gtest/gtest.h>
 
-#include "frame_helpers.h"
+#include "support/ui/frame_helpers.h"
 #include "ui/headings.h"
 #include "ui/menubar.h"
 #include "ui/tabs.h"

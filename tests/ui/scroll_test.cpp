@@ -2,7 +2,7 @@
 // content shrinks, and who takes the wheel.
 #include <gtest/gtest.h>
 
-#include "frame_helpers.h"
+#include "support/ui/frame_helpers.h"
 #include "ui/scroll.h"
 #include "ui/widgets.h"
 

@@ -2,7 +2,7 @@
 // Enter, the arrow keys over headers, the current row centred, opening above the field).
 #include <gtest/gtest.h>
 
-#include "frame_helpers.h"
+#include "support/ui/frame_helpers.h"
 #include "ui/searchlist.h"
 #include "ui/widgets.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "ui/widgets.h"
-#include "widget_helpers.h"
+#include "support/ui/widget_helpers.h"
 
 namespace mirsel::uitest {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "../platform/privatewindow.h"
+#include "support/platform/privatewindow.h"
 #include "platform/x11_internal.h"
 #include "gpu/gpu_recording.h"
 #include "ui/logview.h"

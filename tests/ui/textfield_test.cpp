@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/widgets.h"
-#include "widget_helpers.h"
+#include "support/ui/widget_helpers.h"
 
 namespace mirsel::uitest {
 namespace {

@@ -1,3 +1,3 @@
 // The GPU tests' SPIR-V maker and Vulkan backend scope, built into this executable too rather
 // than copied.
-#include "../gpu/vk_glslang.cpp"
+#include "support/gpu/vk_glslang.cpp"

@@ -4,7 +4,7 @@
 
 #include "ui/numbers.h"
 #include "ui/widgets.h"
-#include "widget_helpers.h"
+#include "support/ui/widget_helpers.h"
 
 namespace mirsel::uitest {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "ui/canvas.h"
 
 namespace mirsel {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "base/jsontree.h"
 #include "codecs/bitmap.h"
 #include "document/objects.h"

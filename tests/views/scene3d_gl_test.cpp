@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "gpu/glyphatlas.h"
 #include "gpu/gpu.h"
 #include "platform/window.h"

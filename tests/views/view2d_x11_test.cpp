@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../gpu/gl_context.h"
+#include "support/gpu/gl_context.h"
 #include "base/jsontree.h"
 #include "document/docjson.h"
 #include "document/objects.h"
