@@ -534,8 +534,8 @@ std::string drawSmartCutCutBy() {
     bool onlySelected;
     const char* hint;
   };
-  const Panel panels[2] = {{"Every visible vector", false, "both uprights cut it"},
-                           {"Selected vectors only", true, "only the selected upright cuts it"}};
+  const Panel panels[2] = {{"Visible vectors", false, "both uprights cut it"},
+                           {"Selected vectors", true, "only the selected upright cuts it"}};
   for (int i = 0; i < 2; ++i) {
     const double cx = 150 + 300 * i;
     f.setView(3, cx, 120);
@@ -553,7 +553,7 @@ std::string drawSmartCutCutBy() {
     f.text(cx, 212, panels[i].hint, note());
   }
   f.line(300, 50, 300, 225, ghostStyle());
-  f.text(300, 246, "The \"Cut with\" choice says which vectors cut the one you click", note());
+  f.text(300, 246, "The \"Cut by\" choice says which vectors cut the one you click", note());
   return f.svg();
 }
 
@@ -575,8 +575,8 @@ std::string drawSmartCutSelf() {
     bool self;
     const char* hint;
   };
-  const Panel panels[2] = {{"Self-crossings off", false, "no other vector crosses it: nothing to cut"},
-                           {"Self-crossings on", true, "the loop is cut where it crosses itself"}};
+  const Panel panels[2] = {{"Box cleared", false, "no other vector crosses it: nothing to cut"},
+                           {"Box ticked", true, "the loop is taken out where it crosses itself"}};
   for (int i = 0; i < 2; ++i) {
     const double cx = 150 + 300 * i;
     f.setView(3.2, cx, 122);
@@ -597,7 +597,8 @@ std::string drawSmartCutSelf() {
     pointer(f, q.x, q.y);
     f.text(cx, 222, panels[i].hint, note());
   }
-  f.line(300, 50, 300, 232, ghostStyle());
+  f.line(300, 50, 300, 200, ghostStyle());
+  f.text(300, 242, "The check box \"Cut where a vector crosses itself\"", note());
   return f.svg();
 }
 
@@ -730,12 +731,12 @@ std::string drawFreehandFit() {
     if (kinds[i] != fkLines && n.lines > 0) text += ", " + counted(n.lines, "line", "lines");
     f.text(cx, 200, text, note());
   }
-  f.text(300, 226, "The same stroke fitted three ways", note());
+  f.text(300, 226, "The \"Fit with\" choice on one stroke", note());
   return f.svg();
 }
 
 std::string drawFreehandCloseCorners() {
-  Figure f = frame(600, 250);
+  Figure f = frame(600, 270);
   // A hand turns a corner in a small curve: the triangle's corners rounded a little, then sampled
   // as the pointer reports it, with a slight tremor.
   const Path drawn = treatAllCorners(pathFromPoints({{-26, -16}, {26, -16}, {0, 20}}, true), ckRound, 3).first;
@@ -754,9 +755,9 @@ std::string drawFreehandCloseCorners() {
     bool close;
     const char* hint;
   };
-  const Panel panels[3] = {{"Corners kept", true, true, "sharp where the stroke turns"},
-                           {"Corners smoothed", false, true, "every turn rounded"},
-                           {"Ends left open", true, false, "the ends are not joined"}};
+  const Panel panels[3] = {{"Sharp corners kept", true, true, "sharp where the stroke turns"},
+                           {"Sharp corners off", false, true, "every turn rounded"},
+                           {"Ends not closed", true, false, "the ends are not joined"}};
   for (int i = 0; i < 3; ++i) {
     const double cx = 100 + 200 * i;
     f.setView(3, cx, 120);
@@ -778,11 +779,12 @@ std::string drawFreehandCloseCorners() {
     f.text(cx, 212, panels[i].hint, note());
     f.text(cx, 230, p.closed ? "closed" : "open", label(p.closed ? kGood : kSelected, "middle"));
   }
+  f.text(300, 256, "\"Keep sharp corners\" and \"Close the shape when the ends meet\"", note());
   return f.svg();
 }
 
 std::string drawSmoothVectors() {
-  Figure f = frame(600, 240);
+  Figure f = frame(600, 250);
   // A jagged trace of a leaf, as tracing a low-resolution picture gives it.
   Polyline jag;
   for (int i = 0; i < 90; ++i) {
@@ -810,6 +812,7 @@ std::string drawSmoothVectors() {
   f.path(smooth, vectorStyle());
   nodes(f, smooth, -1, 5);
   f.text(450, 210, fmt(double(smooth.verts.size()), 0) + " nodes, curves through the steps", note());
+  f.text(300, 232, "Curves, tolerance 0.4 mm, smoothing 60%", note());
   return f.svg();
 }
 
@@ -1371,40 +1374,6 @@ Vec2 oblique(double ox, double oy, double k, Vec3 p) {
   return {ox + (p.x + p.y * 0.5) * k, oy - (p.z + p.y * 0.5) * k};
 }
 
-std::string drawSharedSelection() {
-  Figure f = frame(600, 260);
-  const SelScene s = selectionScene();
-  f.setView(2.6, 150, 122);
-  f.text(150, 30, "2D view", title());
-  stockTop(f, {-40, -32, 44, 24});
-  for (size_t i = 0; i < s.shapes.size(); ++i) f.path(s.shapes[i], i == 2 ? pickedStyle() : vectorStyle());
-  f.text(150, 222, "click the star here...", note());
-  f.text(450, 30, "3D view", title());
-  const double k = 1.9, ox = 345, oy = 185, t = 10;
-  const Bounds st{-40, -32, 44, 24};
-  auto P = [&](double x, double y, double z) { return oblique(ox, oy, k, {x - st.minX, y - st.minY, z}); };
-  // The block: top, front and right faces.
-  f.polygon({P(st.minX, st.minY, 0), P(st.maxX, st.minY, 0), P(st.maxX, st.minY, t), P(st.minX, st.minY, t)},
-            filled(kStockEdge, "#d8c196", 1));
-  f.polygon({P(st.maxX, st.minY, 0), P(st.maxX, st.maxY, 0), P(st.maxX, st.maxY, t), P(st.maxX, st.minY, t)},
-            filled(kStockEdge, "#c9ae7d", 1));
-  f.polygon({P(st.minX, st.minY, t), P(st.maxX, st.minY, t), P(st.maxX, st.maxY, t), P(st.minX, st.maxY, t)},
-            filled(kStockEdge, kStock, 1));
-  for (size_t i = 0; i < s.shapes.size(); ++i) {
-    const Polyline flat = flattenPath(s.shapes[i], 0.05);
-    std::vector<Vec2> pts;
-    for (const Vec2& v : flat) pts.push_back(P(v.x, v.y, t));
-    Style st2 = i == 2 ? pickedStyle() : vectorStyle();
-    f.polygon(pts, st2);
-  }
-  f.text(450, 222, "...and it is selected here too", note());
-  f.text(300, 246, "Both views show one selection", note());
-  return f.svg();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Modelling: components in the top view and height sections
-
 constexpr const char* kModelFill = "#cdd5df";
 constexpr const char* kModelTop = "#e6ebf1";
 constexpr const char* kModelEdge = "#52606d";
@@ -1415,6 +1384,55 @@ void component(Figure& f, const Path& outline, bool picked) {
   region(f, r, filled(picked ? kSelected : kModelEdge, kModelFill, picked ? 2.2 : 1.4));
   region(f, offsetPolygons(r, -2.5, 0.02, jkRound), filled("none", kModelTop, 0));
 }
+
+std::string drawSharedSelection() {
+  Figure f = frame(600, 260);
+  const SelScene s = selectionScene();
+  // A component in place of the circle: vectors and components are picked together.
+  const Path dome = ellipsePath(-24, 6, 11, 9);
+  auto picked = [](size_t i) { return i == 2; };
+  f.setView(2.6, 150, 122);
+  f.text(150, 30, "2D view", title());
+  stockTop(f, {-40, -32, 44, 24});
+  component(f, dome, true);
+  for (size_t i = 1; i < s.shapes.size(); ++i) f.path(s.shapes[i], picked(i) ? pickedStyle() : vectorStyle());
+  f.text(150, 222, "pick a component and a vector here...", note());
+  f.text(450, 30, "3D view", title());
+  const double k = 2.2, ox = 326, oy = 192, t = 10;
+  const Bounds st{-40, -32, 44, 24};
+  auto P = [&](double x, double y, double z) { return oblique(ox, oy, k, {x - st.minX, y - st.minY, z}); };
+  // The block: top, front and right faces.
+  f.polygon({P(st.minX, st.minY, 0), P(st.maxX, st.minY, 0), P(st.maxX, st.minY, t), P(st.minX, st.minY, t)},
+            filled(kStockEdge, "#d8c196", 1));
+  f.polygon({P(st.maxX, st.minY, 0), P(st.maxX, st.maxY, 0), P(st.maxX, st.maxY, t), P(st.maxX, st.minY, t)},
+            filled(kStockEdge, "#c9ae7d", 1));
+  f.polygon({P(st.minX, st.minY, t), P(st.maxX, st.minY, t), P(st.maxX, st.maxY, t), P(st.minX, st.maxY, t)},
+            filled(kStockEdge, kStock, 1));
+  auto onTop = [&](const Path& p, double z) {
+    std::vector<Vec2> pts;
+    for (const Vec2& v : flattenPath(p, 0.05)) pts.push_back(P(v.x, v.y, z));
+    return pts;
+  };
+  for (size_t i = 1; i < s.shapes.size(); ++i) f.polygon(onTop(s.shapes[i], t), picked(i) ? pickedStyle() : vectorStyle());
+  // The component rises from the top: its foot, then rings of its slope, smaller and higher.
+  f.polygon(onTop(dome, t), filled(kSelected, kModelFill, 2.2));
+  ShapeParams params;
+  initShapeParams(params);
+  params.profile = spRound;
+  params.angle = 45;
+  for (int ring = 1; ring <= 3; ++ring) {
+    const double inset = 2.5 * ring;
+    const double z = t + shapeProfileHeight(inset, 9, params);
+    const Path inner = ellipsePath(-24, 6, 11 - inset, 9 - inset);
+    f.polygon(onTop(inner, z), filled("none", ring == 3 ? "#ffffff" : kModelTop, 0));
+  }
+  f.text(450, 222, "...and both are selected here too", note());
+  f.text(300, 246, "Vectors and components share one selection in both views", note());
+  return f.svg();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modelling: components in the top view and height sections
 
 // One row of a height field across a section, heights from the shape builder's own profile.
 HeightGrid sectionField(double x0, double x1, double cell, const ShapeParams& params) {
