@@ -1001,7 +1001,7 @@ std::string drawWorkflow() {
   pp.cutDepth = 6;
   const OpSetup setup = flatSetup();
   const Toolpath tp = profileOp({outline}, {1}, tool, pp, setup, "Profile");
-  const char* steps[4] = {"1  Draw", "2  Make a toolpath", "3  Preview", "4  Save G-code"};
+  const char* steps[4] = {"1. Draw", "2. Make a toolpath", "3. Preview", "4. Save G-code"};
   const char* hints[4] = {"vectors on the material", "the tool's track round them", "the cut in the material",
                           "a file for the machine"};
   const Bounds stock{-30, -22, 30, 22};
@@ -1805,7 +1805,7 @@ std::string drawFormulaNames() {
     TextStyle code = label(kInk);
     code.size = 13;
     f.text(tx, 210 + 20 * i, entries[i], code);
-    f.text(tx + 110, 210 + 20 * i, "= " + valueText(r, 3) + (i == 2 ? "  (was 6)" : ""), label(kGood));
+    f.text(tx + 110, 210 + 20 * i, "= " + valueText(r, 3) + (i == 2 ? " (was 6)" : ""), label(kGood));
   }
   f.text(150, 262, "The names follow the Job Setup", note());
   return f.svg();
