@@ -1745,7 +1745,7 @@ std::string drawToolShank() {
     }
     f.text(px + sr + 6, (rubTop + rubBottom) / 2 + 4, "the shank rubs here", label(kRapid));
   }
-  f.text(450, 262, "the shank would have to go through the material", note());
+  f.text(450, 262, "the shank meets the walls of the pocket", note());
   return f.svg();
 }
 
