@@ -681,8 +681,6 @@ std::string drawNodeStartPoint() {
 // ---------------------------------------------------------------------------------------------
 // Freehand and smoothing
 
-std::vector<Vec2> leafCorners() { return {{-30, -12}, {-4, -16}, {26, -6}, {18, 14}, {-12, 16}}; }
-
 std::string drawFreehandSmoothness() {
   Figure f = frame(600, 240);
   const Polyline raw = waveStroke(1.6);
