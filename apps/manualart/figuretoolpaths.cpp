@@ -220,13 +220,25 @@ void runArrows(Figure& f, const Polyline& pts, double every, double first, const
 }
 
 // The side view of a tool standing with its tip at (x, y) in figure units, `k` units a millimetre.
-void toolSide(Figure& f, const ToolData& tool, double x, double y, double k, double maxLength = 1e9) {
+void toolSide(Figure& f, const ToolData& tool, double x, double y, double k, double maxLength = 1e9,
+              double opacity = 0.85) {
   const std::vector<Vec2> half = toolOutline(tool, 24);
   if (half.empty()) return;
   std::vector<Vec2> pts;
   for (const Vec2& v : half) pts.push_back({x + v.x * k, y - std::min(v.y, maxLength) * k});
   for (size_t i = half.size(); i-- > 0;) pts.push_back({x - half[i].x * k, y - std::min(half[i].y, maxLength) * k});
-  f.polygon(pts, filled(kTool, kInk, 0.85, 1));
+  f.polygon(pts, filled(kTool, kInk, opacity, 1));
+  f.line(x, y - std::min(toolDrawLength(tool), maxLength) * k - 6, x, y + 4, stroke(kMuted, 0.8, "5 3 1 3"));
+}
+
+// A tool's side view as a dashed outline, for sections where the cut it leaves must stay visible.
+void toolGhost(Figure& f, const ToolData& tool, double x, double y, double k, double maxLength) {
+  const std::vector<Vec2> half = toolOutline(tool, 24);
+  if (half.empty()) return;
+  std::vector<Vec2> pts;
+  for (const Vec2& v : half) pts.push_back({x + v.x * k, y - std::min(v.y, maxLength) * k});
+  for (size_t i = half.size(); i-- > 0;) pts.push_back({x - half[i].x * k, y - std::min(half[i].y, maxLength) * k});
+  f.polygon(pts, stroke(kInk, 1.1, "4 3"));
   f.line(x, y - std::min(toolDrawLength(tool), maxLength) * k - 6, x, y + 4, stroke(kMuted, 0.8, "5 3 1 3"));
 }
 
@@ -1126,6 +1138,759 @@ std::string linkMoves() {
   return f.svg();
 }
 
+// --- sections of what the tools leave -------------------------------------------------------
+
+// One toolpath and the tool that cuts it.
+struct Cutter {
+  const ToolpathData* tp;
+  const ToolData* tool;
+};
+
+// The height of the material along the straight line a -> b after the toolpaths (top 0): at each
+// sample the lowest the cutter's surface reached, from tip positions every quarter millimetre.
+std::vector<double> carveSection(const std::vector<Cutter>& cutters, Vec2 a, Vec2 b, int samples, double top = 0) {
+  std::vector<double> h(static_cast<size_t>(samples) + 1, top);
+  std::vector<Vec2> at;
+  for (int i = 0; i <= samples; ++i) at.push_back(lerp(a, b, static_cast<double>(i) / samples));
+  const Vec2 d = normalized(b - a);
+  for (const Cutter& c : cutters) {
+    const double reach = toolRadius(*c.tool) + 0.01;
+    for (const Piece& q : pieces(*c.tp)) {
+      if (q.kind == mkRapid) continue;
+      const double len = std::hypot(q.b.x - q.a.x, q.b.y - q.a.y, q.b.z - q.a.z);
+      const int n = std::max(1, static_cast<int>(std::ceil(len / 0.25)));
+      for (int j = 0; j <= n; ++j) {
+        const double t = static_cast<double>(j) / n;
+        const Vec3 p = q.a + (q.b - q.a) * t;
+        if (p.z >= top) continue;
+        // Only tip positions near the line can reach it.
+        const Vec2 rel = Vec2{p.x, p.y} - a;
+        const double across = std::abs(cross(d, rel));
+        if (across > reach) continue;
+        for (size_t i = 0; i < at.size(); ++i) {
+          const double r = dist(at[i], {p.x, p.y});
+          if (r > reach) continue;
+          const double z = p.z + toolHeightAt(*c.tool, r);
+          if (std::isfinite(z)) h[i] = std::min(h[i], z);
+        }
+      }
+    }
+  }
+  return h;
+}
+
+// The material of a section, its top cut down to the heights (figure map: x along the line, z up).
+void drawSection(Figure& f, const Map& m, double x0, double x1, const std::vector<double>& h, double bottom,
+                 const std::string& fill = kStock) {
+  std::vector<Vec2> pts;
+  const size_t n = h.size();
+  for (size_t i = 0; i < n; ++i) pts.push_back(m.at(x0 + (x1 - x0) * static_cast<double>(i) / (n - 1), h[i]));
+  pts.push_back(m.at(x1, bottom));
+  pts.push_back(m.at(x0, bottom));
+  f.polygon(pts, filled(fill, kStockEdge, 1, 1.2));
+}
+
+std::string allowance() {
+  Figure f = start(260);
+  Tool tool = endMill(6, 6);
+  double x = 40;
+  for (double allow : {0.0, 1.5}) {
+    ProfileParams p = initProfileParams();
+    p.cutDepth = 6;
+    p.passDepth = 6;
+    p.allowance = allow;
+    const Path shape = rectPath(0, 0, 40, 40);
+    Toolpath tp = profileOf({shape}, tool, p);
+    const double k = 12;
+    Map m{k, k, x + 12 * k, 90};
+    const std::vector<double> h = carveSection({{tp.get(), tool.get()}}, {-12, 20}, {8, 20}, 200);
+    drawSection(f, m, -12, 8, h, -9);
+    // The vector's line and the tool at its place.
+    f.line(m.at(0, 0).x, 64, m.at(0, 0).x, m.at(0, -9).y, stroke(kVector, 1.4, "5 3"));
+    const double cx = -toolRadius(*tool) - allow;
+    toolGhost(f, *tool, m.at(cx, 0).x, m.at(0, -6).y, k, 8.5);
+    if (allow > 0) {
+      f.rect(m.at(-allow, 0).x, m.at(0, 0).y, allow * k, 6 * k, filled(kSelected, "none", 0.35));
+      f.text(m.at(0, 0).x + 6, 60, mm(allow) + " left", label(12, kSelected));
+    } else {
+      f.text(m.at(0, 0).x + 6, 60, "the vector", label(12, kInk));
+    }
+    f.text(x + 120, 32, allow > 0 ? "Allowance " + mm(allow) : "No allowance", title());
+    x += 280;
+  }
+  f.text(300, 238, "A section through the wall of an outside Profile", muted("middle"));
+  return f.svg();
+}
+
+std::string finishPass() {
+  Figure f = start(280);
+  Tool tool = endMill(6, 3);
+  ProfileParams p = initProfileParams();
+  p.cutDepth = 9;
+  p.passDepth = 3;
+  p.finish.enabled = true;
+  p.finish.allowance = 0.5;
+  const Path shape = rectPath(0, 0, 40, 40);
+  Toolpath tp = profileOf({shape}, tool, p);
+  // The roughing and the finishing run, told apart by how far from the line they cut.
+  std::vector<std::pair<double, double>> levels;  // (distance of the tool's edge from the line, z)
+  for (const Piece& q : pieces(*tp)) {
+    if (q.kind != mkFeed || std::abs(q.a.z - q.b.z) > 1e-6 || std::abs(q.a.x - q.b.x) > 1e-6) continue;
+    if (q.a.x > 0 || std::min(q.a.y, q.b.y) > 20 || std::max(q.a.y, q.b.y) < 20) continue;
+    const double edge = -q.a.x - toolRadius(*tool);
+    bool seen = false;
+    for (auto& l : levels) seen = seen || (std::abs(l.first - edge) < 1e-4 && std::abs(l.second - q.a.z) < 1e-4);
+    if (!seen) levels.push_back({edge, q.a.z});
+  }
+  const double k = 16;
+  Map m{k, k, 400, 60};
+  const std::vector<double> h = carveSection({{tp.get(), tool.get()}}, {-10, 20}, {10, 20}, 240);
+  drawSection(f, m, -10, 10, h, -12);
+  f.line(m.at(0, 0).x, 44, m.at(0, 0).x, m.at(0, -12).y, stroke(kVector, 1.4, "5 3"));
+  for (const auto& l : levels) {
+    const bool finish = l.first < 1e-3;
+    const double x0 = -l.first - 2 * toolRadius(*tool);
+    f.rect(m.at(x0, 0).x, m.at(0, l.second + (finish ? 9 : 3)).y, 2 * toolRadius(*tool) * k, (finish ? 9 : 3) * k,
+           filled("none", finish ? kSelected : kCut, 1, finish ? 2 : 1.2));
+  }
+  f.text(40, 84, "Rough passes stop", label(13, kCut, "start", true));
+  f.text(40, 102, mm(p.finish.allowance) + " from the line,", label(12, kMuted));
+  f.text(40, 146, "then one finishing pass", label(13, kSelected, "start", true));
+  f.text(40, 164, "takes the wall to the line", label(12, kMuted));
+  f.text(40, 180, "at full depth.", label(12, kMuted));
+  f.text(m.at(0, 0).x + 6, 40, "vector", label(12));
+  return f.svg();
+}
+
+std::string spoilboard() {
+  Figure f = start(270);
+  Tool tool = endMill(6, 5);
+  const double thickness = 12, extra = 1;
+  double x = 40;
+  for (int mode = 0; mode < 2; ++mode) {
+    ProfileParams p = initProfileParams();
+    p.cutDepth = thickness + extra;
+    p.passDepth = 5;
+    Toolpath tp = profileOf({rectPath(0, 0, 40, 40)}, tool, p, -thickness);
+    if (mode == 1) clampToFloor(*tp, -thickness);
+    const double k = 11;
+    Map m{k, k, x + 14 * k, 50};
+    const std::vector<double> h = carveSection({{tp.get(), tool.get()}}, {-14, 20}, {8, 20}, 220, 0);
+    // The material above the bed, the spoilboard below it: both cut where the tool went.
+    std::vector<double> mat, board;
+    for (double v : h) {
+      mat.push_back(std::max(v, -thickness));
+      board.push_back(std::min(v, -thickness));
+    }
+    drawSection(f, m, -14, 8, board, -thickness - 4, "#cfc6b4");
+    drawSection(f, m, -14, 8, mat, -thickness);
+    f.rect(m.at(-14, 0).x, m.at(0, -thickness).y, 22 * k, 1, filled(kStockEdge, "none"));
+    const double deepest = *std::min_element(h.begin(), h.end());
+    toolGhost(f, *tool, m.at(-toolRadius(*tool), 0).x, m.at(0, deepest).y, k, 16);
+    f.text(m.at(-14, 0).x, m.at(0, -thickness - 2).y + 4, "spoilboard", label(12, "#6b6150"));
+    f.text(x + 120, 30, mode == 0 ? "Cut: into the spoilboard" : "Stop: at the material bottom", title());
+    f.text(x + 120, 250, mode == 0 ? "the tool goes " + mm(-deepest - thickness) + " below the material"
+                                   : "the cut ends at the bottom, " + mm(-deepest) + " deep",
+           muted("middle"));
+    x += 280;
+  }
+  return f.svg();
+}
+
+std::string peck() {
+  Figure f = start(290);
+  Tool drill = makeTool("Drill", tkDrill, 6, 3, 1);
+  drill->includedAngle = 118;
+  DrillParams p = initDrillParams();
+  p.cutDepth = 12;
+  p.peckDepth = 3;
+  p.retractGap = 1;
+  Toolpath tp = drillOp({circlePath(0, 0, 3)}, drill, p, setupFor(), "Drill");
+  // The hole's section and the drill in it.
+  const double k = 12;
+  Map m{k, k, 110, 70};
+  stockBlock(f, 40, 70, 140, 16 * k);
+  f.rect(110 - 3 * k, 70, 6 * k, 12 * k, filled("#ffffff", kStockEdge, 1, 1));
+  toolSide(f, *drill, 110, m.at(0, -12).y, k, 14, 0.6);
+  // The drill's height against the travel up and down.
+  std::vector<Vec2> pts;
+  std::vector<MoveKind> kinds;
+  double s = 0;
+  bool on = false;
+  for (const Piece& q : pieces(*tp)) {
+    if (!on && q.kind == mkRapid) continue;
+    if (!on) pts.push_back({0, std::min(q.a.z, 2.0)});
+    on = true;
+    s += std::abs(std::min(q.b.z, 2.0) - std::min(q.a.z, 2.0));
+    pts.push_back({s, std::min(q.b.z, 2.0)});
+    kinds.push_back(q.kind);
+  }
+  const double total = pts.empty() ? 1 : pts.back().x;
+  Map g{330 / total, k, 240, 70};
+  f.line(240, 70, 575, 70, stroke(kStockEdge, 1.2));
+  f.text(575, 86, "material top", muted("end"));
+  for (size_t i = 0; i + 1 < pts.size(); ++i) {
+    const bool up = pts[i + 1].y > pts[i].y;
+    figLine(f, {g.at(pts[i]), g.at(pts[i + 1])}, false, up ? stroke(kRapid, 1.2, "4 3") : stroke(kCut, 2));
+  }
+  for (double z = -p.peckDepth; z > -p.cutDepth; z -= p.peckDepth)
+    f.line(235, g.at(0, z).y, 575, g.at(0, z).y, stroke(kMuted, 0.6, "2 3"));
+  f.text(240, 236, "Down in pecks of " + mm(p.peckDepth) + ", out to clear the chips,", muted());
+  f.text(240, 252, "back down to " + mm(p.retractGap) + " above the last depth.", muted());
+  legend(f, 240, 276, {{"drilling", kCut, ""}, {"out and back in the air", kRapid, "4 3"}});
+  return f.svg();
+}
+
+std::string chamfer() {
+  Figure f = start(280);
+  Tool tool = vBit(12, 90);
+  ChamferParams p = initChamferParams();
+  p.side = sdInside;
+  setChamferWidth(p, 3, chamferHalfAngle(tool, p));
+  const Path shape = roundedRectPath(0, 0, 40, 26, 4);
+  Toolpath tp = chamferOp({shape}, tool, p, setupFor(), "Chamfer");
+  const ChamferPlan plan = chamferPlan(tool, p);
+  // From above: the part, the face the chamfer makes and the tool's way.
+  f.setView(3.6, 40, 200);
+  f.path(shape, filled(kStock, kStockEdge, 1, 1));
+  for (const Polyline& ring : offsetPolygons({flattenPath(shape, 0.01)}, -plan.width, 0.01, jkMiter))
+    f.polyline(ring, true, stroke(kStockEdge, 1.2, "4 3"));
+  planVectors(f, {shape});
+  if (tp) planMoves(f, *tp, {kCut, 1.6, false, 1});
+  f.text(40 + 20 * 3.6, 40, "From above", title());
+  // A section through the part's edge: the material inside the vector only.
+  const double k = 14;
+  Map m{k, k, 400, 118};
+  if (tp) {
+    const std::vector<double> h = carveSection({{tp.get(), tool.get()}}, {0, 13}, {10, 13}, 200);
+    drawSection(f, m, 0, 10, h, -7);
+  }
+  f.line(m.at(0, 0).x, 88, m.at(0, 0).x, m.at(0, -7).y, stroke(kVector, 1.4, "5 3"));
+  if (!plan.offsets.empty())
+    toolGhost(f, *tool, m.at(plan.offsets.back(), 0).x, m.at(0, -plan.depths.back()).y, k, 5.5);
+  f.text(m.at(0, 0).x - 6, 100, "vector", label(12, kInk, "end"));
+  dimH(f, m.at(0, 0).x, m.at(plan.width, 0).x, m.at(0, -7).y + 14, "width " + mm(plan.width), true);
+  dimV(f, m.at(10, 0).x + 14, m.at(0, 0).y, m.at(0, -plan.depth).y, "depth " + mm(plan.depth));
+  f.text(470, 40, "A section through the edge", title());
+  legend(f, 60, 262, {{"tool's way", kCut, ""}, {"edge of the face", kStockEdge, "4 3"}});
+  return f.svg();
+}
+
+// --- V-carving ---------------------------------------------------------------------------------
+
+// A carving seen from above: each cutting piece drawn as wide as the V-bit cuts at its depth.
+void carvedBand(Figure& f, const ToolpathData& tp, const ToolData& tool, double k, const std::string& colour) {
+  const double t = std::tan(toolHalfAngle(tool));
+  for (const Piece& q : pieces(tp)) {
+    if (q.kind != mkFeed) continue;
+    const double depth = -std::max(q.a.z, q.b.z);
+    if (depth <= 0) continue;
+    double w = 2 * depth * t;
+    if (tool.kind != tkVBit && tool.kind != tkEngraving) w = 2 * toolRadius(tool);
+    w = std::min(w, 2 * toolRadius(tool));
+    f.polyline({{q.a.x, q.a.y}, {q.b.x, q.b.y}}, false, stroke(colour, w * k));
+  }
+}
+
+VCarveParams vcarveParams() {
+  VCarveParams p = initVCarveParams();
+  p.sampling = 0.1;
+  return p;
+}
+
+std::vector<Path> carveShapes() {
+  return {starPath(22, 22, 20, 9, 5, M_PI / 2), roundedRectPath(50, 6, 14, 32, 7)};
+}
+
+std::string vcarve() {
+  Figure f = start(270);
+  Tool tool = vBit(12, 60);
+  const std::vector<Path> shapes = carveShapes();
+  std::vector<Toolpath> tps = vcarveOp(shapes, tool, vcarveParams(), setupFor(), "V-Carve");
+  const double k = 3.6;
+  f.setView(k, 30, 210);
+  for (const Path& sp : shapes) f.path(sp, filled(kStock, "none", 1));
+  for (const Toolpath& tp : tps) carvedBand(f, *tp, *tool, k, "#c9b27f");
+  for (const Toolpath& tp : tps) planMoves(f, *tp, {kCut, 1.1, false, 1});
+  planVectors(f, shapes, 1.2);
+  f.text(30 + 34 * k, 36, "From above", title());
+  // A section across the star.
+  Map m{5.5, 5.5, 340, 120};
+  std::vector<Cutter> cs;
+  for (const Toolpath& tp : tps) cs.push_back({tp.get(), tool.get()});
+  const std::vector<double> h = carveSection(cs, {0, 22}, {44, 22}, 300);
+  drawSection(f, m, 0, 44, h, -13);
+  f.text(330 + 25 * 5, 96, "A section across the star", title());
+  f.text(330 + 25 * 5, 220, "Deep where the shape is wide,", muted("middle"));
+  f.text(330 + 25 * 5, 236, "shallow where it is narrow.", muted("middle"));
+  const Vec2 a = f.toFigure({0, 22}), b = f.toFigure({44, 22});
+  f.line(a.x, a.y, b.x, b.y, stroke(kSelected, 1, "4 3"));
+  return f.svg();
+}
+
+std::string vcarveFlat() {
+  Figure f = start(270);
+  Tool tool = vBit(12, 90);
+  const std::vector<Path> shapes = {roundedRectPath(0, 0, 44, 26, 5)};
+  VCarveParams p = vcarveParams();
+  p.useFlatDepth = true;
+  p.flatDepth = 3;
+  std::vector<Toolpath> tps = vcarveOp(shapes, tool, p, setupFor(), "V-Carve");
+  const double k = 3.8;
+  f.setView(k, 30, 200);
+  f.path(shapes[0], filled(kStock, "none", 1));
+  for (const Toolpath& tp : tps) carvedBand(f, *tp, *tool, k, "#c9b27f");
+  for (const Toolpath& tp : tps) planMoves(f, *tp, {"#8fb0e8", 0.3, false, 1});
+  planVectors(f, shapes, 1.2);
+  const Vec2 a = f.toFigure({-2, 13}), b = f.toFigure({46, 13});
+  f.line(a.x, a.y, b.x, b.y, stroke(kSelected, 1, "4 3"));
+  f.text(30 + 22 * k, 40, "From above", title());
+  Map m{5.4, 5.4, 330, 110};
+  std::vector<Cutter> cs;
+  for (const Toolpath& tp : tps) cs.push_back({tp.get(), tool.get()});
+  const std::vector<double> h = carveSection(cs, {-2, 13}, {46, 13}, 300);
+  drawSection(f, m, -2, 46, h, -8);
+  f.line(m.at(-2, 0).x - 10, m.at(0, -p.flatDepth).y, m.at(46, 0).x, m.at(0, -p.flatDepth).y,
+         stroke(kMuted, 0.8, "3 3"));
+  dimV(f, m.at(-2, 0).x - 6, m.at(0, 0).y, m.at(0, -p.flatDepth).y, "flat depth", "end");
+  f.text(330 + 24 * 5.4, 84, "A section across it", title());
+  f.text(330 + 24 * 5.4, 200, "V walls, then a flat floor", muted("middle"));
+  f.text(330 + 24 * 5.4, 216, "at " + mm(p.flatDepth) + " cleared by the V-bit", muted("middle"));
+  return f.svg();
+}
+
+std::string vcarveRest() {
+  Figure f = start(270);
+  Tool tool = vBit(12, 90);
+  Tool clear = endMill(4, 3);
+  clear->stepover = 1.6;
+  const std::vector<Path> shapes = {roundedRectPath(0, 0, 44, 26, 5)};
+  VCarveParams p = vcarveParams();
+  p.useFlatDepth = true;
+  p.flatDepth = 3;
+  p.clearanceTool = clear;
+  std::vector<Toolpath> tps = vcarveOp(shapes, tool, p, setupFor(), "V-Carve");
+  const double k = 3.8;
+  f.setView(k, 30, 200);
+  f.path(shapes[0], filled(kStock, "none", 1));
+  std::vector<Cutter> cs;
+  for (const Toolpath& tp : tps) {
+    const bool isClear = tp->tool && tp->tool->kind == tkEndMill;
+    planMoves(f, *tp, {isClear ? kSecond : kCut, isClear ? 1 : 1.4, false, 1});
+    cs.push_back({tp.get(), isClear ? clear.get() : tool.get()});
+  }
+  planVectors(f, shapes, 1.2);
+  const Vec2 a = f.toFigure({-2, 13}), b = f.toFigure({46, 13});
+  f.line(a.x, a.y, b.x, b.y, stroke(kSelected, 1, "4 3"));
+  f.text(30 + 22 * k, 40, "From above", title());
+  Map m{5.4, 5.4, 330, 110};
+  const std::vector<double> h = carveSection(cs, {-2, 13}, {46, 13}, 300);
+  drawSection(f, m, -2, 46, h, -8);
+  f.text(330 + 24 * 5.4, 84, "A section across it", title());
+  f.text(330, 196, "The clearance tool (" + mm(clear->diameter) + ") clears the floor;", label(12, kSecond));
+  f.text(330, 214, "the V-bit cuts the walls and", label(12, kCut));
+  f.text(330, 230, "the corners it could not reach.", label(12, kCut));
+  legend(f, 40, 252, {{"clearance tool", kSecond, ""}, {"V-bit", kCut, ""}});
+  return f.svg();
+}
+
+// --- thread milling ----------------------------------------------------------------------------
+
+Tool threadTool(int teeth) {
+  Tool t = makeTool("Thread mill", tkThreadMill, 6, 1, 1);
+  t->threadPitch = 1.5;
+  t->threadTeeth = teeth;
+  t->fluteLength = 1.5 * teeth + 1;
+  t->shankDiameter = 6;
+  return t;
+}
+
+Toolpath threadOf(ThreadSide side, const Tool& tool, double diameter, double depth) {
+  ThreadMillParams p = initThreadMillParams();
+  p.side = side;
+  p.cutDepth = depth;
+  p.pitch = 1.5;
+  p.useVectorSize = true;
+  return threadMillOp({circlePath(0, 0, diameter / 2)}, tool, p, setupFor(), "Thread");
+}
+
+// The moves seen from the front (x against z), cutting moves only.
+void helixSide(Figure& f, const ToolpathData& tp, const Map& m, const std::string& colour = kCut) {
+  std::vector<Vec2> run;
+  for (const Piece& q : pieces(tp)) {
+    if (q.kind == mkRapid) {
+      if (run.size() > 1) figLine(f, run, false, stroke(colour, 1.3));
+      run.clear();
+      continue;
+    }
+    if (run.empty()) run.push_back(m.at(q.a.x, q.a.z));
+    run.push_back(m.at(q.b.x, q.b.z));
+  }
+  if (run.size() > 1) figLine(f, run, false, stroke(colour, 1.3));
+}
+
+// A thread's flanks as a saw-tooth from z0 down to z1 at radius r0 (crest) and r1 (root), x sign side.
+std::vector<Vec2> threadTeethLine(const Map& m, double side, double r0, double r1, double pitch, double z0, double z1) {
+  std::vector<Vec2> pts;
+  for (double z = z0; z > z1 - 1e-9; z -= pitch) {
+    pts.push_back(m.at(side * r0, z));
+    if (z - pitch / 2 > z1) pts.push_back(m.at(side * r1, z - pitch / 2));
+  }
+  return pts;
+}
+
+std::string threadMill() {
+  Figure f = start(280);
+  Tool tool = threadTool(3);
+  Toolpath tp = threadOf(tsInternal, tool, 16, 9);
+  // The tool.
+  toolSide(f, *tool, 70, 220, 9, 14);
+  f.text(70, 260, "Thread mill", label(12, kInk, "middle"));
+  // From above: round the hole.
+  f.setView(6, 250, 150);
+  f.polyline(circleRing({0, 0}, 8, 120), true, stroke(kVector, 1.4));
+  if (tp) planMoves(f, *tp, {kCut, 1.4, true, 1});
+  f.text(250, 60, "From above", title());
+  // From the front: a helix, one turn per pitch for each band of teeth.
+  Map m{8, 14, 470, 90};
+  f.rect(m.at(-8, 0).x, 90, 16 * 8, 10 * 14, filled(kStock, "none", 0.35));
+  if (tp) helixSide(f, *tp, m);
+  f.text(470, 60, "From the front", title());
+  f.text(470, 260, "pitch " + mm(1.5) + ", " + std::to_string(tool->threadTeeth) + " rows of teeth", muted("middle"));
+  return f.svg();
+}
+
+std::string threadSection(ThreadSide side) {
+  Figure f = start(250);
+  Tool tool = threadTool(1);
+  const double d = 16, depth = 9;
+  Toolpath tp = threadOf(side, tool, d, depth);
+  ThreadMillParams p = initThreadMillParams();
+  p.side = side;
+  p.pitch = 1.5;
+  const double td = threadDepthOf(p);
+  const double k = 11;
+  Map m{k, k, 190, 84};
+  const double rOuter = d / 2, rInner = d / 2 - td;
+  if (side == tsInternal) {
+    // The block with its hole, the thread cut into the hole's walls.
+    for (double sgn : {-1.0, 1.0}) {
+      std::vector<Vec2> pts = threadTeethLine(m, sgn, rInner, rOuter, 1.5, 0, -depth);
+      pts.push_back(m.at(sgn * rInner, -depth - 1.5));
+      pts.push_back(m.at(sgn * 15, -depth - 1.5));
+      pts.push_back(m.at(sgn * 15, 0));
+      f.polygon(pts, filled(kStock, kStockEdge, 1, 1.1));
+    }
+  } else {
+    // The stud standing from the block, the thread cut round it.
+    std::vector<Vec2> pts = threadTeethLine(m, 1, rOuter, rInner, 1.5, 0, -depth);
+    std::vector<Vec2> left = threadTeethLine(m, -1, rOuter, rInner, 1.5, 0, -depth);
+    pts.push_back(m.at(rOuter, -depth));
+    pts.push_back(m.at(15, -depth));
+    pts.push_back(m.at(15, -depth - 3));
+    pts.push_back(m.at(-15, -depth - 3));
+    pts.push_back(m.at(-15, -depth));
+    pts.push_back(m.at(-rOuter, -depth));
+    for (size_t i = left.size(); i-- > 0;) pts.push_back(left[i]);
+    f.polygon(pts, filled(kStock, kStockEdge, 1, 1.1));
+  }
+  if (tp) {
+    helixSide(f, *tp, m);
+    // The tool at the right of the thread, its tip at the bottom of the cut.
+    // Where the tool reaches farthest right, at the bottom of the thread.
+    double xr = 0, zl = 0;
+    for (const Piece& q : pieces(*tp))
+      if (q.kind != mkRapid && (q.b.x > xr + 1e-3 || (std::abs(q.b.x - xr) <= 1e-3 && q.b.z < zl))) {
+        xr = std::max(xr, q.b.x);
+        zl = q.b.z;
+      }
+    toolSide(f, *tool, m.at(xr, 0).x, m.at(0, zl).y, k, 11, 0.55);
+  }
+  f.text(190, 30, side == tsInternal ? "Internal thread: inside a hole" : "External thread: round a stud", title());
+  const double tx = 375;
+  f.text(tx, 90, side == tsInternal ? "The tool goes down in the" : "The tool goes down beside", label(13));
+  f.text(tx, 108, side == tsInternal ? "hole, moves out to the wall" : "the stud, moves in to it", label(13));
+  f.text(tx, 126, "and climbs one pitch a turn.", label(13));
+  f.text(tx, 156, "Diameter " + mm(d) + ", pitch " + mm(1.5), label(12, kMuted));
+  f.text(tx, 172, "thread depth " + mm(td), label(12, kMuted));
+  legend(f, tx, 210, {{"the tool's centre", kCut, ""}});
+  return f.svg();
+}
+
+std::string threadInternal() { return threadSection(tsInternal); }
+std::string threadExternal() { return threadSection(tsExternal); }
+
+// --- rest machining and projection -------------------------------------------------------------
+
+// The stock as the toolpaths leave it, carved cell by cell by the program's own carving simulation.
+RestStock carvedStock(const std::vector<Cutter>& cutters, double x0, double y0, double x1, double y1, double cell) {
+  RestStock st;
+  st.minX = x0;
+  st.minY = y0;
+  st.maxX = x1;
+  st.maxY = y1;
+  st.top = 0;
+  const int32_t w = static_cast<int32_t>(std::ceil((x1 - x0) / cell)) + 1;
+  const int32_t h = static_cast<int32_t>(std::ceil((y1 - y0) / cell)) + 1;
+  st.surface = newHeightGrid(w, h, x0, y0, cell, 0.0f);
+  for (const Cutter& c : cutters) {
+    CutSim sim = newCutSim(st.surface, toolProfileSamples(*c.tool, cell), cell);
+    for (const Piece& q : pieces(*c.tp))
+      if (q.kind != mkRapid) carveSegment(sim, q.a.x, q.a.y, q.a.z, q.b.x, q.b.y, q.b.z);
+  }
+  return st;
+}
+
+std::string rest() {
+  Figure f = start(250);
+  Tool big = endMill(10, 3);
+  big->stepover = 4;
+  Tool small = endMill(3, 3);
+  small->stepover = 1.2;
+  const std::vector<Path> shapes = {pathFromPoints({{0, 0}, {44, 0}, {44, 14}, {22, 14}, {22, 30}, {0, 30}}, true)};
+  std::vector<Toolpath> first = pocketOf(shapes, big, pocketParams(psOffset));
+  std::vector<Toolpath> second = pocketOf(shapes, small, pocketParams(psOffset));
+  ToolpathData rested = *second.back();
+  const RestStock stock = carvedStock({{first.back().get(), big.get()}}, -5, -5, 50, 36, 0.1);
+  applyRestMachining(rested, stock, 0.01);
+  const double k = 4.2;
+  double x = 50;
+  for (int i = 0; i < 2; ++i) {
+    f.setView(k, x, 200);
+    f.path(shapes[0], filled(kStock, kStockEdge, 1, 1));
+    sweptBand(f, *first.back(), big->diameter, k, "#e4dbfb");
+    planMoves(f, i == 0 ? *second.back() : rested, {kCut, 1.1, i == 1, 1});
+    planVectors(f, shapes, 1.2);
+    f.text(x + 22 * k, 40, i == 0 ? "The small tool's pocket" : "With rest machining", title());
+    f.text(x + 22 * k, 58, i == 0 ? "cuts everything again" : "cuts only what was left", muted("middle"));
+    x += 280;
+  }
+  legend(f, 110, 234, {{"cleared by the big tool", "#c5b5f3", ""}, {"small tool", kCut, ""},
+                       {"move in the air", kRapid, "4 3"}});
+  return f.svg();
+}
+
+// A toolpath laid onto a surface the way projection does it: every cutting move cut into short
+// steps that follow the surface, at their depth below the material top under it.
+ToolpathData projectedOnto(const ToolpathData& tp, const HeightGrid& grid) {
+  ToolpathData out = tp;
+  out.moves.clear();
+  const double step = std::max(2 * grid.cell, 0.25);
+  Vec3 at{tp.homeX, tp.homeY, tp.homeZ};
+  for (const FlatMove& m : flattenMoves(tp, 0.01)) {
+    const Vec3 e = moveEnd(m);
+    if (m.kind == mkRapid) {
+      out.moves.push_back(m);
+    } else if (m.kind == mkPlunge) {
+      out.moves.push_back(newMove(mkPlunge, e.x, e.y, sampleGrid(grid, e.x, e.y) + e.z, m.rate));
+    } else {
+      const int n = std::max(1, static_cast<int>(std::ceil(std::hypot(e.x - at.x, e.y - at.y) / step)));
+      for (int j = 1; j <= n; ++j) {
+        const double t = static_cast<double>(j) / n;
+        const double x = at.x + t * (e.x - at.x), y = at.y + t * (e.y - at.y);
+        out.moves.push_back(newMove(mkFeed, x, y, sampleGrid(grid, x, y) + at.z + t * (e.z - at.z), m.rate));
+      }
+    }
+    at = e;
+  }
+  return out;
+}
+
+// A dome 6 mm high over the job, as a height grid below the material top.
+HeightGridPtr domeGrid() {
+  HeightGridPtr g = newHeightGrid(121, 81, -10, -10, 0.5, 0);
+  for (int32_t j = 0; j < g->h; ++j)
+    for (int32_t i = 0; i < g->w; ++i) {
+      const double x = g->ox + i * g->cell - 20, y = g->oy + j * g->cell - 10;
+      const double r2 = (x * x + y * y) / (26.0 * 26.0);
+      g->data[static_cast<size_t>(j) * g->w + i] = static_cast<float>(r2 < 1 ? -6 + 6 * std::sqrt(1 - r2) - 0.0 : -6);
+    }
+  return g;
+}
+
+std::string project() {
+  Figure f = start(280);
+  HeightGridPtr grid = domeGrid();
+  Tool tool = vBit(6, 90);
+  // A wavy line engraved 1 mm deep.
+  Path wave = newPath(false);
+  moveTo(wave, -2, 0);
+  for (int i = 1; i <= 8; ++i) lineTo(wave, -2 + i * 5.5, (i % 2 ? 4 : -4));
+  ProfileParams p = initProfileParams();
+  p.side = sdOnLine;
+  p.cutDepth = 1;
+  p.passDepth = 1;
+  Toolpath flat = profileOf({wave}, tool, p);
+  const ToolpathData draped = projectedOnto(*flat, *grid);
+  // Seen from the front: the surface, the flat toolpath and the projected one.
+  const double k = 9;
+  Map m{k, k * 1.6, 120, 110};
+  std::vector<Vec2> surf;
+  for (double x = -6; x <= 46; x += 0.5) surf.push_back(m.at(x, sampleGrid(*grid, x, 0)));
+  surf.push_back(m.at(46, -9));
+  surf.push_back(m.at(-6, -9));
+  f.polygon(surf, filled(kStock, kStockEdge, 1, 1.2));
+  auto front = [&](const ToolpathData& tp, const Style& st) {
+    std::vector<Vec2> run;
+    for (const Piece& q : pieces(tp)) {
+      if (q.kind == mkRapid || q.kind == mkPlunge) continue;
+      if (run.empty()) run.push_back(m.at(q.a.x, q.a.z));
+      run.push_back(m.at(q.b.x, q.b.z));
+    }
+    figLine(f, run, false, st);
+  };
+  front(*flat, stroke(kMuted, 1.4, "5 4"));
+  front(draped, stroke(kCut, 1.8));
+  f.text(m.at(-6, 0).x - 6, m.at(0, -1).y + 4, "flat", label(12, kMuted, "end"));
+  f.text(m.at(20, 0).x, 150, "projected", label(12, kCut, "middle"));
+  f.text(300, 34, "Projecting a toolpath onto the model", title());
+  f.text(300, 250, "Seen from the front: the same engraving, 1 mm deep, follows the surface", muted("middle"));
+  f.text(300, 266, "of the material left by the toolpaths before it.", muted("middle"));
+  return f.svg();
+}
+
+std::string restVsProject() {
+  Figure f = start(300);
+  // The material after an earlier pocket: a step 4 mm down on the left half.
+  Tool first = endMill(6, 4);
+  first->stepover = 2.4;
+  std::vector<Toolpath> pocket = pocketOf({rectPath(-12, -10, 30, 20)}, first, pocketParams(psOffset, 4));
+  const RestStock stock = carvedStock({{pocket.back().get(), first.get()}}, -14, -12, 46, 12, 0.1);
+  // The next toolpath: a 2 mm deep slot across it.
+  Tool tool = endMill(3, 2);
+  ProfileParams p = initProfileParams();
+  p.side = sdOnLine;
+  p.cutDepth = 2;
+  p.passDepth = 2;
+  // A line of many nodes, as a traced or imported one would be: rest machining keeps or drops whole moves.
+  Path line = newPath(false);
+  moveTo(line, -8, 0);
+  for (int i = 1; i <= 24; ++i) lineTo(line, -8 + 2 * i, (i % 2) * 1e-3);
+  Toolpath slot = profileOf({line}, tool, p);
+  ToolpathData rested = *slot;
+  applyRestMachining(rested, stock, 0.01);
+  const ToolpathData draped = projectedOnto(*slot, *stock.surface);
+  double y = 70;
+  for (int i = 0; i < 2; ++i) {
+    const ToolpathData& tp = i == 0 ? rested : draped;
+    Map m{7.5, 7.5, 200, y};
+    std::vector<Vec2> surf;
+    for (double x = -12; x <= 44; x += 0.25) surf.push_back(m.at(x, stockHeightAt(stock, x, 0)));
+    surf.push_back(m.at(44, -7));
+    surf.push_back(m.at(-12, -7));
+    f.polygon(surf, filled(kStock, kStockEdge, 1, 1.1));
+    std::vector<Vec2> run;
+    for (const Piece& q : pieces(tp)) {
+      if (q.kind == mkRapid) {
+        if (run.size() > 1) figLine(f, run, false, stroke(kCut, 2));
+        run.clear();
+        figLine(f, {m.at(q.a.x, q.a.z), m.at(q.b.x, q.b.z)}, false, stroke(kRapid, 1, "4 3"));
+        continue;
+      }
+      if (run.empty()) run.push_back(m.at(q.a.x, q.a.z));
+      run.push_back(m.at(q.b.x, q.b.z));
+    }
+    if (run.size() > 1) figLine(f, run, false, stroke(kCut, 2));
+    f.text(24, y + 10, i == 0 ? "Rest machining" : "Projection", title("start"));
+    f.text(24, y + 28, i == 0 ? "cuts only where" : "follows the", muted());
+    f.text(24, y + 44, i == 0 ? "material is left" : "surface down", muted());
+    y += 120;
+  }
+  f.text(300, 290, "The same 2 mm slot after a pocket that went 4 mm down on the left", muted("middle"));
+  return f.svg();
+}
+
+std::string tabs3d() {
+  Figure f = start(300);
+  Tool tool = endMill(6, 4);
+  ProfileParams p = initProfileParams();
+  p.cutDepth = 8;
+  p.passDepth = 4;
+  const Path part = circlePath(22, 22, 18);
+  Toolpath tp = profileOf({part}, tool, p);
+  // Four tabs from the part's edge outwards, their tops 3 mm above the bottom of the cut.
+  std::vector<ModelTabZone> zones;
+  for (int i = 0; i < 4; ++i) {
+    const double a = M_PI / 4 + i * M_PI / 2;
+    const Vec2 dir{std::cos(a), std::sin(a)};
+    ModelTabZone z;
+    z.footprint = tabFootprint(Vec2{22, 22} + dir * 18, dir, 5, 1, 12);
+    z.endStrip = tabFootprint(Vec2{22, 22} + dir * 30, dir, 5, 0, 1);
+    z.top = -5;
+    zones.push_back(z);
+  }
+  keepModelTabs(*tp, zones);
+  f.setView(3.6, 30, 260);
+  f.path(part, filled(kStock, kStockEdge, 1, 1));
+  for (const ModelTabZone& z : zones) f.polyline(z.footprint, true, filled(kSelected, kSelected, 0.35, 1));
+  planMoves(f, *tp, {kCut, 1.3, false, 1});
+  f.text(30 + 22 * 3.6, 40, "From above", title());
+  // The deepest pass unrolled: the tool climbs onto each tab and comes back down.
+  Unrolled u = unroll(*tp);
+  double start = 0;
+  for (size_t i = 0; i + 1 < u.pts.size(); ++i)
+    if (u.pts[i + 1].y < -5 - 1e-4 && u.pts[i].y > -5 - 1e-4) {
+      start = u.pts[i].x;
+      break;
+    }
+  Unrolled last;
+  for (size_t i = 0; i + 1 < u.pts.size(); ++i) {
+    if (u.pts[i].x < start - 1e-9) continue;
+    if (last.pts.empty()) last.pts.push_back({u.pts[i].x - start, u.pts[i].y});
+    last.pts.push_back({u.pts[i + 1].x - start, u.pts[i + 1].y});
+    last.kinds.push_back(u.kinds[i]);
+  }
+  const double len = last.pts.empty() ? 1 : last.pts.back().x;
+  Map m{280 / len, 11, 300, 110};
+  f.rect(300, 110, 280, 8 * 11 + 10, filled(kStock, kStockEdge, 0.6, 1));
+  drawUnrolled(f, last, m, kCut, 1.6);
+  f.line(300, m.at(0, -5).y, 580, m.at(0, -5).y, stroke(kSelected, 1, "4 3"));
+  f.text(575, m.at(0, -5).y - 4, "tab top", label(11, kSelected, "end"));
+  f.text(440, 40, "The last pass unrolled", title());
+  f.text(440, 58, "depth drawn 4 \u00d7 larger", muted("middle"));
+  f.text(440, 240, "Where the 3D part's tabs hold it, the tool", muted("middle"));
+  f.text(440, 256, "rises over them and goes back down after.", muted("middle"));
+  return f.svg();
+}
+
+std::string formTool() {
+  Figure f = start(270);
+  const std::vector<Tool> all = formToolLibrary();
+  double x = 80;
+  int shown = 0;
+  for (const Tool& t : all) {
+    if (shown == 4 || !hasFormProfile(*t)) continue;
+    const double k = std::min(8.0, 60 / std::max(1.0, t->diameter));
+    // A block's edge as the tool leaves it: the tool's section taken out of the material.
+    const double axis = x - 40, tipY = 190;
+    std::vector<Vec2> half = toolOutline(*t, 24);
+    // The block's edge stands where the tool is narrowest above its tip: its neck.
+    double neck = profileMaxRadius(*t);
+    for (const Vec2& v : half)
+      if (v.x > 0.01 && v.y > 0.2 && v.y < std::min(12.0, toolDrawLength(*t))) neck = std::min(neck, v.x);
+    const double edgeX = axis + neck * k + 1;
+    f.rect(edgeX, 110, 100, 100, filled(kStock, kStockEdge, 1, 1));
+    std::vector<Vec2> sil;
+    for (const Vec2& v : half) sil.push_back({axis + v.x * k, tipY - std::min(v.y, 12.0) * k});
+    for (size_t i = half.size(); i-- > 0;) sil.push_back({axis - half[i].x * k, tipY - std::min(half[i].y, 12.0) * k});
+    f.polygon(sil, filled("#ffffff", "none"));
+    // The tool itself as an outline, so the shape it left in the edge shows.
+    Style ghost = stroke(kMuted, 1, "4 3");
+    f.polygon(sil, ghost);
+    f.line(axis, tipY + 4, axis, tipY - 12 * k - 4, stroke(kMuted, 0.8, "5 3 1 3"));
+    // The library's names carry inch sizes and the shape in brackets; the drawing needs the first part.
+    std::string name = t->name.substr(0, t->name.find(" ("));
+    const size_t deg = name.find("deg");
+    if (deg != std::string::npos) name = name.substr(0, deg) + "\u00b0";
+    f.text(x + 10, 236, name, label(12, kInk, "middle"));
+    x += 140;
+    ++shown;
+  }
+  f.text(300, 40, "A form tool copies its own shape onto the edge it runs along", title());
+  f.text(300, 58, "(the section through the edge; the tool turns round its axis)", muted("middle"));
+  return f.svg();
+}
+
 }  // namespace tpdraw
 
 std::vector<ArtEntry> toolpathArt() {
@@ -1150,6 +1915,22 @@ std::vector<ArtEntry> toolpathArt() {
       {"tp-adaptive.svg", adaptive},
       {"tp-adaptive-load.svg", adaptiveLoad},
       {"tp-link-moves.svg", linkMoves},
+      {"tp-allowance.svg", allowance},
+      {"tp-finish-pass.svg", finishPass},
+      {"tp-spoilboard.svg", spoilboard},
+      {"tp-peck.svg", peck},
+      {"tp-chamfer.svg", chamfer},
+      {"tp-vcarve.svg", vcarve},
+      {"tp-vcarve-flat.svg", vcarveFlat},
+      {"tp-vcarve-rest.svg", vcarveRest},
+      {"tp-thread-mill.svg", threadMill},
+      {"tp-thread-internal.svg", threadInternal},
+      {"tp-thread-external.svg", threadExternal},
+      {"tp-rest.svg", rest},
+      {"tp-project.svg", project},
+      {"tp-rest-vs-project.svg", restVsProject},
+      {"tp-tabs-3d.svg", tabs3d},
+      {"tp-form-tool.svg", formTool},
   };
 }
 
