@@ -620,8 +620,8 @@ std::string leads() {
     for (const Polyline& run : runs) runArrows(f, run, 40, 6, kCut, 8);
     // Where the tool comes down and where it leaves.
     const Vec2 in = f.toFigure(runs.front().front()), out = f.toFigure(runs.back().back());
-    f.circle(in.x, in.y, 4, filled(kGood, "none"));
-    f.circle(out.x, out.y, 4, filled(kRapid, "none"));
+    f.circle(out.x, out.y, 5.5, filled(kRapid, "none"));
+    f.circle(in.x, in.y, 3.5, filled(kGood, "none"));
     f.text(x + 20 * 3.0, 40, c.name, title());
     x += 180;
   }
@@ -857,7 +857,7 @@ std::string pocketStrategy() {
   double x = 40;
   for (const Col& c : cols) {
     PocketParams p = pocketParams(c.s);
-    if (c.s == psAdaptive) tool->stepover = 1.2;
+    if (c.s == psAdaptive) tool->stepover = 1.5;
     std::vector<Toolpath> tps = pocketOf(pocketShapes(), tool, p);
     f.setView(3.0, x, 176);
     for (const Toolpath& tp : tps) planMoves(f, *tp, {kCut, 1.1, true, 1});
@@ -870,7 +870,7 @@ std::string pocketStrategy() {
 }
 
 std::string stepover() {
-  Figure f = start(280);
+  Figure f = start(250);
   Tool tool = endMill(6);
   tool->stepover = 2.4;
   const std::vector<Path> shapes = {roundedRectPath(0, 0, 50, 30, 7)};
@@ -895,11 +895,11 @@ std::string stepover() {
     toolTop(f, {xs[0], 15}, 3);
     toolTop(f, {xs[1], 15}, 3, kCut);
     const Vec2 a = f.toFigure({xs[0], 15}), b = f.toFigure({xs[1], 15});
-    f.line(a.x, a.y, a.x, 262, stroke(kMuted, 0.8, "3 3"));
-    f.line(b.x, b.y, b.x, 262, stroke(kMuted, 0.8, "3 3"));
-    f.arrow(a.x - 24, 256, a.x, 256, stroke(kMuted, 1), 6);
-    f.arrow(b.x + 24, 256, b.x, 256, stroke(kMuted, 1), 6);
-    f.text(b.x + 28, 260, "stepover " + mm(xs[1] - xs[0]), muted());
+    f.line(a.x, a.y, a.x, 232, stroke(kMuted, 0.8, "3 3"));
+    f.line(b.x, b.y, b.x, 232, stroke(kMuted, 0.8, "3 3"));
+    f.arrow(a.x - 24, 226, a.x, 226, stroke(kMuted, 1), 6);
+    f.arrow(b.x + 24, 226, b.x, 226, stroke(kMuted, 1), 6);
+    f.text(b.x + 28, 230, "stepover " + mm(xs[1] - xs[0]), muted());
   }
   f.text(320, 82, "The stepover is how far each", label(13));
   f.text(320, 100, "pass moves over from the last:", label(13));
@@ -983,7 +983,8 @@ std::string rasterStart() {
       // The first line, and the way the next ones follow.
       Polyline first;
       for (const Vec2& v : runs.front()) {
-        if (first.size() >= 2 && dist(first.front(), v) < dist(first.front(), first.back())) break;
+        // The line ends where the way turns off its first direction.
+        if (first.size() >= 2 && dot(normalized(v - first.back()), normalized(first[1] - first[0])) < 0.8) break;
         first.push_back(v);
       }
       f.polyline(first, false, stroke(kSelected, 2.6));
@@ -1263,7 +1264,7 @@ std::string finishPass() {
 }
 
 std::string spoilboard() {
-  Figure f = start(270);
+  Figure f = start(285);
   Tool tool = endMill(6, 5);
   const double thickness = 12, extra = 1;
   double x = 40;
@@ -1274,7 +1275,7 @@ std::string spoilboard() {
     Toolpath tp = profileOf({rectPath(0, 0, 40, 40)}, tool, p, -thickness);
     if (mode == 1) clampToFloor(*tp, -thickness);
     const double k = 11;
-    Map m{k, k, x + 14 * k, 50};
+    Map m{k, k, x + 14 * k, 66};
     const std::vector<double> h = carveSection({{tp.get(), tool.get()}}, {-14, 20}, {8, 20}, 220, 0);
     // The material above the bed, the spoilboard below it: both cut where the tool went.
     std::vector<double> mat, board;
@@ -1286,10 +1287,10 @@ std::string spoilboard() {
     drawSection(f, m, -14, 8, mat, -thickness);
     f.rect(m.at(-14, 0).x, m.at(0, -thickness).y, 22 * k, 1, filled(kStockEdge, "none"));
     const double deepest = *std::min_element(h.begin(), h.end());
-    toolGhost(f, *tool, m.at(-toolRadius(*tool), 0).x, m.at(0, deepest).y, k, 16);
+    toolGhost(f, *tool, m.at(-toolRadius(*tool), 0).x, m.at(0, deepest).y, k, 14);
     f.text(m.at(-14, 0).x, m.at(0, -thickness - 2).y + 4, "spoilboard", label(12, "#6b6150"));
     f.text(x + 120, 30, mode == 0 ? "Cut: into the spoilboard" : "Stop: at the material bottom", title());
-    f.text(x + 120, 250, mode == 0 ? "the tool goes " + mm(-deepest - thickness) + " below the material"
+    f.text(x + 120, 266, mode == 0 ? "the tool goes " + mm(-deepest - thickness) + " below the material"
                                    : "the cut ends at the bottom, " + mm(-deepest) + " deep",
            muted("middle"));
     x += 280;
@@ -1330,8 +1331,8 @@ std::string peck() {
   f.line(240, 70, 575, 70, stroke(kStockEdge, 1.2));
   f.text(575, 86, "material top", muted("end"));
   for (size_t i = 0; i + 1 < pts.size(); ++i) {
-    const bool up = pts[i + 1].y > pts[i].y;
-    figLine(f, {g.at(pts[i]), g.at(pts[i + 1])}, false, up ? stroke(kRapid, 1.2, "4 3") : stroke(kCut, 2));
+    const bool air = kinds[i] == mkRapid || pts[i + 1].y > pts[i].y;
+    figLine(f, {g.at(pts[i]), g.at(pts[i + 1])}, false, air ? stroke(kRapid, 1.2, "4 3") : stroke(kCut, 2));
   }
   for (double z = -p.peckDepth; z > -p.cutDepth; z -= p.peckDepth)
     f.line(235, g.at(0, z).y, 575, g.at(0, z).y, stroke(kMuted, 0.6, "2 3"));
@@ -1662,7 +1663,7 @@ std::string rest() {
     planMoves(f, i == 0 ? *second.back() : rested, {kCut, 1.1, i == 1, 1});
     planVectors(f, shapes, 1.2);
     f.text(x + 22 * k, 40, i == 0 ? "The small tool's pocket" : "With rest machining", title());
-    f.text(x + 22 * k, 58, i == 0 ? "cuts everything again" : "cuts only what was left", muted("middle"));
+    f.text(x + 22 * k, 58, i == 0 ? "cuts everything again" : "leaves out what is cleared", muted("middle"));
     x += 280;
   }
   legend(f, 110, 234, {{"cleared by the big tool", "#c5b5f3", ""}, {"small tool", kCut, ""},
