@@ -740,7 +740,7 @@ void slotSection(Figure& f, double cx, double top, double k, double toolD, const
   int n = 1;
   for (double z : levels) {
     f.rect(cx - toolD / 2 * k, top - prev * k, toolD * k, (prev - z) * k, filled("#ffffff", colour, 1, 1.2));
-    f.text(cx, top - z * k - 4, std::to_string(n++), label(11, colour, "middle"));
+    f.text(cx, top - z * k - 4, std::to_string(n++), label(12, colour, "middle"));
     prev = z;
   }
 }
@@ -763,7 +763,7 @@ std::string depths() {
   for (double z : levels) {
     f.rect(cx - tool->diameter / 2 * k, top - prev * k, tool->diameter * k, (prev - z) * k,
            filled("#dbe7fb", kCut, 1, 1.2));
-    f.text(cx, top - z * k - 6, "pass " + std::to_string(n++), label(11, kCut, "middle"));
+    f.text(cx, top - z * k - 6, "pass " + std::to_string(n++), label(12, kCut, "middle"));
     prev = z;
   }
   f.line(40, top, 560, top, stroke(kStockEdge, 1.2));
@@ -806,8 +806,8 @@ std::string passes() {
     for (double z : levels) {
       f.rect(cx - 3 * 5, top - prev * k, 30, (prev - z) * k, filled("#dbe7fb", kCut, 1, 1.2));
       f.line(cx + 15, top - z * k, cx + 30, top - z * k, stroke(kMuted, 0.8, "3 3"));
-      const double ty = std::max(top - z * k + 4, lastText + 12);
-      f.text(cx + 33, ty, mm(-z).substr(0, mm(-z).size() - 3), label(11, kMuted));
+      const double ty = std::max(top - z * k + 4, lastText + 14);
+      f.text(cx + 33, ty, mm(-z).substr(0, mm(-z).size() - 3), label(12, kMuted));
       lastText = ty;
       prev = z;
     }
@@ -1130,7 +1130,7 @@ std::string linkMoves() {
     f.rect(x, 215, 250, 6 * 7 + 10, filled(kStock, kStockEdge, 0.6, 1));
     drawUnrolled(f, u, m, kCut, 1.1);
     f.line(x, m.at(0, tp->safeZ).y, x + 250, m.at(0, tp->safeZ).y, stroke(kMuted, 0.8, "2 3"));
-    f.text(x + 2, m.at(0, tp->safeZ).y - 4, "safe Z", label(11, kMuted));
+    f.text(x + 2, m.at(0, tp->safeZ).y - 4, "safe Z", label(12, kMuted));
     f.text(x + 125, 34, tp == &before ? "Every link at safe Z" : "Links kept low or down", title());
     x += 300;
   }
@@ -1360,8 +1360,8 @@ std::string chamfer() {
   if (tp) planMoves(f, *tp, {kCut, 1.6, false, 1});
   f.text(40 + 20 * 3.6, 40, "From above", title());
   // A section through the part's edge: the material inside the vector only.
-  const double k = 14;
-  Map m{k, k, 400, 118};
+  const double k = 13;
+  Map m{k, k, 370, 118};
   if (tp) {
     const std::vector<double> h = carveSection({{tp.get(), tool.get()}}, {0, 13}, {10, 13}, 200);
     drawSection(f, m, 0, 10, h, -7);
@@ -1371,8 +1371,8 @@ std::string chamfer() {
     toolGhost(f, *tool, m.at(plan.offsets.back(), 0).x, m.at(0, -plan.depths.back()).y, k, 5.5);
   f.text(m.at(0, 0).x - 6, 100, "vector", label(12, kInk, "end"));
   dimH(f, m.at(0, 0).x, m.at(plan.width, 0).x, m.at(0, -7).y + 14, "width " + mm(plan.width), true);
-  dimV(f, m.at(10, 0).x + 14, m.at(0, 0).y, m.at(0, -plan.depth).y, "depth " + mm(plan.depth));
-  f.text(470, 40, "A section through the edge", title());
+  dimV(f, m.at(10, 0).x + 10, m.at(0, 0).y, m.at(0, -plan.depth).y, "depth " + mm(plan.depth));
+  f.text(440, 40, "A section through the edge", title());
   legend(f, 60, 262, {{"tool's way", kCut, ""}, {"edge of the face", kStockEdge, "4 3"}});
   return f.svg();
 }
@@ -1846,7 +1846,7 @@ std::string tabs3d() {
   f.rect(300, 110, 280, 8 * 11 + 10, filled(kStock, kStockEdge, 0.6, 1));
   drawUnrolled(f, last, m, kCut, 1.6);
   f.line(300, m.at(0, -5).y, 580, m.at(0, -5).y, stroke(kSelected, 1, "4 3"));
-  f.text(575, m.at(0, -5).y - 4, "tab top", label(11, kSelected, "end"));
+  f.text(575, m.at(0, -5).y - 4, "tab top", label(12, kSelected, "end"));
   f.text(440, 40, "The last pass unrolled", title());
   f.text(440, 58, "depth drawn 4 \u00d7 larger", muted("middle"));
   f.text(440, 240, "Where the 3D part's tabs hold it, the tool", muted("middle"));
