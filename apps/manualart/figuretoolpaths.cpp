@@ -11,6 +11,7 @@
 #include "geometry/offset.h"
 #include "geometry/path.h"
 #include "geometry/polyline.h"
+#include "geometry/simplify.h"
 #include "operations/chamfer.h"
 #include "operations/cutsim.h"
 #include "operations/modeltabs.h"
@@ -157,6 +158,9 @@ std::vector<Piece> pieces(const ToolpathData& tp) {
   return out;
 }
 
+// A point rounded to a thousandth of a millimetre: far below what a drawing shows, and short to write.
+Vec2 tidy(Vec2 p) { return {std::round(p.x * 1000) / 1000, std::round(p.y * 1000) / 1000}; }
+
 // Runs of cutting pieces as polylines in the plane.
 std::vector<Polyline> cutRuns(const ToolpathData& tp, double belowZ = 1e9) {
   std::vector<Polyline> runs;
@@ -168,7 +172,7 @@ std::vector<Polyline> cutRuns(const ToolpathData& tp, double belowZ = 1e9) {
       cur.clear();
       continue;
     }
-    const Vec2 a{p.a.x, p.a.y}, b{p.b.x, p.b.y};
+    const Vec2 a = tidy({p.a.x, p.a.y}), b = tidy({p.b.x, p.b.y});
     if (cur.empty()) cur.push_back(a);
     if (dist(cur.back(), b) > 1e-9) cur.push_back(b);
   }
@@ -185,7 +189,8 @@ struct PlanLook {
 
 // The toolpath from above in the current view: cutting moves solid, moves in the air dashed.
 void planMoves(Figure& f, const ToolpathData& tp, const PlanLook& look = {}) {
-  for (const Polyline& run : cutRuns(tp)) f.polyline(run, false, stroke(look.cut, look.width));
+  // Simplified far below what the drawing shows: dense moves would only make the file large.
+  for (const Polyline& run : cutRuns(tp)) f.polyline(simplifyPolyline(run, 0.03), false, stroke(look.cut, look.width));
   if (!look.rapids) return;
   for (const Piece& p : pieces(tp)) {
     if (p.kind != mkRapid) continue;
@@ -1185,7 +1190,10 @@ void drawSection(Figure& f, const Map& m, double x0, double x1, const std::vecto
                  const std::string& fill = kStock) {
   std::vector<Vec2> pts;
   const size_t n = h.size();
-  for (size_t i = 0; i < n; ++i) pts.push_back(m.at(x0 + (x1 - x0) * static_cast<double>(i) / (n - 1), h[i]));
+  for (size_t i = 0; i < n; ++i) {
+    const Vec2 q = m.at(x0 + (x1 - x0) * static_cast<double>(i) / (n - 1), h[i]);
+    pts.push_back({std::round(q.x * 10) / 10, std::round(q.y * 10) / 10});
+  }
   pts.push_back(m.at(x1, bottom));
   pts.push_back(m.at(x0, bottom));
   f.polygon(pts, filled(fill, kStockEdge, 1, 1.2));
@@ -1382,20 +1390,36 @@ std::string chamfer() {
 // A carving seen from above: each cutting piece drawn as wide as the V-bit cuts at its depth.
 void carvedBand(Figure& f, const ToolpathData& tp, const ToolData& tool, double k, const std::string& colour) {
   const double t = std::tan(toolHalfAngle(tool));
+  // Pieces of about the same width are drawn as one line, so the file stays small.
+  Polyline run;
+  double runWidth = -1;
+  auto flush = [&]() {
+    if (run.size() > 1 && runWidth > 0) f.polyline(simplifyPolyline(run, 0.05), false, stroke(colour, runWidth * k));
+    run.clear();
+  };
   for (const Piece& q : pieces(tp)) {
-    if (q.kind != mkFeed) continue;
+    if (q.kind != mkFeed) {
+      flush();
+      continue;
+    }
     const double depth = -std::max(q.a.z, q.b.z);
-    if (depth <= 0) continue;
-    double w = 2 * depth * t;
+    double w = depth <= 0 ? 0 : 2 * depth * t;
     if (tool.kind != tkVBit && tool.kind != tkEngraving) w = 2 * toolRadius(tool);
-    w = std::min(w, 2 * toolRadius(tool));
-    f.polyline({{q.a.x, q.a.y}, {q.b.x, q.b.y}}, false, stroke(colour, w * k));
+    w = std::round(std::min(w, 2 * toolRadius(tool)) * 2.5) / 2.5;
+    const Vec2 a = tidy({q.a.x, q.a.y}), b = tidy({q.b.x, q.b.y});
+    if (w != runWidth || run.empty() || dist(run.back(), a) > 1e-9) {
+      flush();
+      runWidth = w;
+      run.push_back(a);
+    }
+    run.push_back(b);
   }
+  flush();
 }
 
 VCarveParams vcarveParams() {
   VCarveParams p = initVCarveParams();
-  p.sampling = 0.1;
+  p.sampling = 0.25;
   return p;
 }
 
