@@ -18,9 +18,7 @@
 #include "operations/restmachining.h"
 #include "operations/threadmill.h"
 #include "relief/relief.h"
-#include "toolpaths/clearing.h"
 #include "toolpaths/drill.h"
-#include "toolpaths/edgeform.h"
 #include "toolpaths/opparams.h"
 #include "toolpaths/optimise.h"
 #include "toolpaths/pocket.h"
@@ -1548,8 +1546,9 @@ void helixSide(Figure& f, const ToolpathData& tp, const Map& m, const std::strin
       run.clear();
       continue;
     }
-    if (run.empty()) run.push_back(m.at(q.a.x, q.a.z));
-    run.push_back(m.at(q.b.x, q.b.z));
+    // The way down from the safe height is cut short just above the material.
+    if (run.empty()) run.push_back(m.at(q.a.x, std::min(q.a.z, 1.0)));
+    run.push_back(m.at(q.b.x, std::min(q.b.z, 1.0)));
   }
   if (run.size() > 1) figLine(f, run, false, stroke(colour, 1.3));
 }
