@@ -214,9 +214,7 @@ void quoteFormParagraph(UiContext& ui, const std::string& text, TextTone tone) {
 }
 
 bool quoteRemoveButton(UiContext& ui, const std::string& tooltipText) {
-  const bool clicked = iconButton(ui, icDelete, tooltipText, rowHeight(ui), false, false, bkFlat);
-  noteWidget(ui, tooltipText, ui.lastRect);
-  return clicked;
+  return iconButton(ui, icDelete, tooltipText, rowHeight(ui), false, false, bkFlat);
 }
 
 bool drawQuoteRecordSections(AppContext& app, const QuoteForm& form, Quote& quote) {
