@@ -146,6 +146,8 @@ class QuoteSectionFrames : public uitest::UiFixture {
         return true;
     return false;
   }
+  // A disabled button writes its label in the faint text colour.
+  bool greyed(const std::string& label) { return textColourIn(at(label), ui->theme.textFaint); }
   std::string settingsFile() { return root.str("config/mirsel/settings.json"); }
   // A key path of settings.json as Python's json module reads it ("" when missing).
   std::string savedSetting(const std::string& keys) {
@@ -278,6 +280,7 @@ TEST_F(QuoteSectionFrames, PaidInFullPaysWhatTheRoundedBalanceOwes) {
     makeInvoice(q, "INV-0001", "2026-03-01");
     q.invoice.payments = {{"2026-03-02", row.paid, ""}};
     show(q, {"Invoice"});
+    EXPECT_EQ(greyed("Paid in Full"), row.paymentsAfter == 1);
     click("Paid in Full");
     ASSERT_EQ(quote().invoice.payments.size(), row.paymentsAfter);
     EXPECT_EQ(changed, row.paymentsAfter == 2);
@@ -286,6 +289,7 @@ TEST_F(QuoteSectionFrames, PaidInFullPaysWhatTheRoundedBalanceOwes) {
     const Payment& added = quote().invoice.payments.back();
     EXPECT_EQ(added.date, "2026-03-20");
     EXPECT_NEAR(added.amount, 500 - roundCents(row.paid), 1e-9);
+    EXPECT_TRUE(greyed("Paid in Full"));
     click("Paid in Full");
     EXPECT_EQ(quote().invoice.payments.size(), 2u) << "nothing is left to pay";
   }
@@ -407,9 +411,11 @@ TEST_F(QuoteSectionFrames, ATypedSheetCostAndBackToTheMaterialsPrice) {
   EXPECT_EQ(count(noPrice), 1u);
   EXPECT_EQ(count("Sheet cost"), 1u);
   EXPECT_FALSE(drewLabelStarting("Sheet 1: ")) << "one sheet goes without its name";
+  EXPECT_TRUE(greyed("By Price"));
   click("By Price");
   EXPECT_FALSE(changed) << "By Price is off while the cost is worked out";
   typeInto(at("cost"), U"42");
+  EXPECT_FALSE(greyed("By Price"));
   EXPECT_TRUE(changed);
   EXPECT_TRUE(quote().job.sheets[0].costSet);
   EXPECT_EQ(sheetCost(quote().job.sheets[0]), 42);
@@ -455,6 +461,7 @@ TEST_F(QuoteSectionFrames, ToolpathsOnTheDrawingsWaitForTheDrawings) {
   q.showDrawings = false;
   q.showToolpaths = true;
   show(q, {"Pages"});
+  EXPECT_TRUE(greyed("Toolpaths on the drawings"));
   click("Toolpaths on the drawings");
   EXPECT_TRUE(quote().showToolpaths) << "greyed, it keeps its value";
   EXPECT_FALSE(changed);
