@@ -1,5 +1,6 @@
 #include "dialogs/quoterates.h"
 
+#include "dialogs/preferences.h"
 #include "quotes/shoprates.h"
 #include "ui/context.h"
 #include "ui/widgets.h"
@@ -15,18 +16,10 @@ bool rateNumberRow(UiContext& ui, const std::string& label, double& value, doubl
   return numberRow(ui, label, value, 0, max, 1, decimals, units, labelWidth, false, false);
 }
 
-// The label, then a one-line field over the rest of the row; the text is written when the edit
-// ends, and the row reports whether it changed.
+// The preferences' text row takes its label column at scale 1.
 bool rateTextRow(UiContext& ui, const std::string& label, const std::string& id, std::string& text,
                  const std::string& hint, double labelWidth) {
-  beginRow(ui, rowHeight(ui), {labelWidth, -1});
-  mirsel::label(ui, label, 0, 0, ttNormal, false, {});
-  const Rect field = nextRect(ui, rowHeight(ui), 0);
-  const std::string before = text;
-  textInput(ui, widgetId(ui, id), text, field, hint, false, false, "", false, false, 0, 0);
-  noteWidget(ui, label, field);
-  endRow(ui);
-  return text != before;
+  return textSettingRow(ui, label, id, text, hint, labelWidth / ui.scale);
 }
 
 }  // namespace

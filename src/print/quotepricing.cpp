@@ -3,7 +3,6 @@
 // sees why the price is what it is.
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -83,18 +82,8 @@ bool quantitySection(const QuoteForm& form, Quote& quote, const QuoteTotals& tot
   changed |= quoteIntRow("Parts in a run", quote.perRun, 1, "", form);
   label(ui, runsLine(totals), 0, 0, ttMuted, false, {});
   label(ui, "Quantity discounts", 0, 0, ttNormal, false, {});
-  std::ptrdiff_t removeAt = -1;
-  for (size_t i = 0; i < quote.breaks.size(); ++i) {
-    pushId(ui, "brk" + std::to_string(i));
-    bool remove = false;
-    changed |= quantityBreakRow(ui, quote.breaks[i], remove);
-    if (remove) removeAt = static_cast<std::ptrdiff_t>(i);
-    popId(ui);
-  }
-  if (removeAt >= 0) {
-    quote.breaks.erase(quote.breaks.begin() + removeAt);
-    changed = true;
-  }
+  changed |= quoteListRows(ui, "brk", quote.breaks,
+                           [&](QuantityBreak& brk, bool& remove) { return quantityBreakRow(ui, brk, remove); });
   if (button(ui, "Add Quantity Discount", bkNormal, icPlus, 0, false)) {
     addQuantityBreak(quote);
     changed = true;
@@ -217,19 +206,9 @@ bool quoteItemRows(UiContext& ui, QuoteItem& item, const std::string& moneyUnit,
 
 bool otherItemsSection(const QuoteForm& form, Quote& quote, const std::string& moneyUnit) {
   UiContext& ui = *form.ui;
-  bool changed = false;
-  std::ptrdiff_t removeAt = -1;
-  for (size_t i = 0; i < quote.items.size(); ++i) {
-    pushId(ui, "item" + std::to_string(i));
-    bool remove = false;
-    changed |= quoteItemRows(ui, quote.items[i], moneyUnit, remove);
-    if (remove) removeAt = static_cast<std::ptrdiff_t>(i);
-    popId(ui);
-  }
-  if (removeAt >= 0) {
-    quote.items.erase(quote.items.begin() + removeAt);
-    changed = true;
-  }
+  bool changed = quoteListRows(ui, "item", quote.items, [&](QuoteItem& item, bool& remove) {
+    return quoteItemRows(ui, item, moneyUnit, remove);
+  });
   if (button(ui, "Add Item", bkNormal, icPlus, 0, false)) {
     quote.items.push_back({"", 1, 0, false});
     changed = true;

@@ -3,7 +3,6 @@
 #include "print/quotesections.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,20 +112,8 @@ bool paymentRow(UiContext& ui, Payment& payment, const std::string& moneyUnit, b
 
 bool paymentRows(UiContext& ui, Invoice& invoice, const std::string& moneyUnit) {
   label(ui, "Payments", 0, 0, ttNormal, false, {});
-  bool changed = false;
-  std::ptrdiff_t removeAt = -1;
-  for (size_t i = 0; i < invoice.payments.size(); ++i) {
-    pushId(ui, "pay" + std::to_string(i));
-    bool remove = false;
-    changed |= paymentRow(ui, invoice.payments[i], moneyUnit, remove);
-    if (remove) removeAt = static_cast<std::ptrdiff_t>(i);
-    popId(ui);
-  }
-  if (removeAt >= 0) {
-    invoice.payments.erase(invoice.payments.begin() + removeAt);
-    changed = true;
-  }
-  return changed;
+  return quoteListRows(ui, "pay", invoice.payments,
+                       [&](Payment& payment, bool& remove) { return paymentRow(ui, payment, moneyUnit, remove); });
 }
 
 // "$300.00 due on receipt  ($200.00 paid)", "Overdue: ...", "Paid in full, with $10.00 in credit".
