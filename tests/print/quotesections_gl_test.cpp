@@ -141,7 +141,7 @@ TEST_F(QuoteSectionPixels, ThePricingSectionsForALook) {
   q.breaks = {{10, 5}, {20, 8}};
   q.job.tools = {{"6 mm end mill", 1, 1800, 0, 0, false}, {"Diode laser", 2, 600, 0, 0, true}};
   app.document->quotes = {q};
-  printOf(app).closedSections = {"Details", "Customer", "Price", "Rates", "Tax and terms", "Shop rates"};
+  printOf(app).closedSections = {"Details", "Customer", "Time and labour", "Price"};
   const Pixels seen = drawForm();
   keepForALook(seen, "quote-form-pricing-gl.png");
   ASSERT_TRUE(shown.count("By Price") && shown.count("Zoom"));
