@@ -336,6 +336,73 @@ TEST_F(QuoteSectionFrames, DeletingTheInvoiceTakesTwoClicks) {
   EXPECT_EQ(count("Invoice"), 0u) << "a plain quote has no Invoice section";
 }
 
+TEST_F(QuoteSectionFrames, EveryRowEditsItsOwnField) {
+  using Read = std::function<std::string(const Quote&)>;
+  const auto num = [](double v) { return std::to_string(v); };
+  const struct {
+    std::string section, row;
+    std::u32string typed;
+    std::string stored;
+    Read read;
+  } rows[] = {
+      {"Details", "Number", U"Q-0042", "Q-0042", [](const Quote& q) { return q.number; }},
+      {"Details", "Valid for", U"14.5", "15", [](const Quote& q) { return std::to_string(q.rates.validDays); }},
+      {"Details", "Title", U"Shelves", "Shelves", [](const Quote& q) { return q.title; }},
+      {"Details", "Lead time", U"3 weeks", "3 weeks", [](const Quote& q) { return q.leadTime; }},
+      {"Details", "Notes", U"Oak", "Oak", [](const Quote& q) { return q.notes; }},
+      {"Customer", "Name", U"Ann", "Ann", [](const Quote& q) { return q.customer.name; }},
+      {"Customer", "Company", U"Smith Ltd", "Smith Ltd", [](const Quote& q) { return q.customer.company; }},
+      {"Customer", "Address", U"1 Mill Rd", "1 Mill Rd", [](const Quote& q) { return q.customer.address; }},
+      {"Customer", "Email", U"a@b.example", "a@b.example", [](const Quote& q) { return q.customer.email; }},
+      {"Customer", "Phone", U"555 0100", "555 0100", [](const Quote& q) { return q.customer.phone; }},
+      {"Invoice", "Invoice number", U"INV-9", "INV-9", [](const Quote& q) { return q.invoice.number; }},
+      {"Invoice", "Payment due in", U"0", "0", [](const Quote& q) { return std::to_string(q.rates.paymentDays); }},
+      {"Invoice", "Purchase order", U"PO 7", "PO 7", [](const Quote& q) { return q.invoice.purchaseOrder; }},
+      {"Invoice", "How to pay", U"Cash", "Cash", [](const Quote& q) { return q.rates.payInfo; }},
+      {"Invoice", "Invoice notes", U"Thanks", "Thanks", [](const Quote& q) { return q.invoice.notes; }},
+      {"Quantity", "Parts wanted", U"0", "1", [](const Quote& q) { return std::to_string(q.quantity); }},
+      {"Quantity", "Parts in a run", U"6", "6", [](const Quote& q) { return std::to_string(q.perRun); }},
+      {"Material", "Waste and handling", U"1200", num(1000), [&](const Quote& q) { return num(q.rates.wastePercent); }},
+      {"Time and labour", "Time allowance", U"12", num(12), [&](const Quote& q) { return num(q.rates.timeAllowance); }},
+      {"Time and labour", "Setup time", U"1.25", num(1.25), [&](const Quote& q) { return num(q.setupHours); }},
+      {"Time and labour", "Design time", U"2.5", num(2.5), [&](const Quote& q) { return num(q.designHours); }},
+      {"Time and labour", "Load and unload", U"7", num(7), [&](const Quote& q) { return num(q.rates.loadMinutes); }},
+      {"Time and labour", "Tool change", U"4", num(4), [&](const Quote& q) { return num(q.rates.toolChangeMinutes); }},
+      {"Time and labour", "Operator stands by", U"150", num(100), [&](const Quote& q) { return num(q.rates.attendance); }},
+      {"Time and labour", "Finishing", U"9", num(9), [&](const Quote& q) { return num(q.finishMinutes); }},
+      {"Tools", "Tool price", U"55", num(55), [&](const Quote& q) { return num(q.rates.toolPrice); }},
+      {"Tools", "Tool life", U"35", num(35), [&](const Quote& q) { return num(q.rates.toolLife); }},
+      {"Price", "Markup", U"40", num(40), [&](const Quote& q) { return num(q.rates.markup); }},
+      {"Price", "Minimum charge", U"75", num(75), [&](const Quote& q) { return num(q.rates.minimumCharge); }},
+      {"Price", "Round up to", U"5", num(5), [&](const Quote& q) { return num(q.rates.roundTo); }},
+      {"Price", "Discount", U"120", num(100), [&](const Quote& q) { return num(q.discountPercent); }},
+      {"Price", "Discount amount", U"25", num(25), [&](const Quote& q) { return num(q.discountAmount); }},
+      {"Price", "Discount name", U"Friends", "Friends", [](const Quote& q) { return q.discountLabel; }},
+      {"Price", "Deposit", U"20", num(20), [&](const Quote& q) { return num(q.rates.depositPercent); }},
+      {"Rates", "Machine rate", U"61", num(61), [&](const Quote& q) { return num(q.rates.machineRate); }},
+      {"Rates", "Labour rate", U"62", num(62), [&](const Quote& q) { return num(q.rates.labourRate); }},
+      {"Rates", "Design rate", U"63", num(63), [&](const Quote& q) { return num(q.rates.designRate); }},
+      {"Rates", "Overhead rate", U"64", num(64), [&](const Quote& q) { return num(q.rates.overheadRate); }},
+      {"Tax and terms", "Currency", U"EUR", "EUR", [](const Quote& q) { return q.rates.currency; }},
+      {"Tax and terms", "Symbol", U"\u20ac", "\u20ac", [](const Quote& q) { return q.rates.symbol; }},
+      {"Tax and terms", "Tax name", U"VAT", "VAT", [](const Quote& q) { return q.rates.taxName; }},
+      {"Tax and terms", "Tax rate", U"20", num(20), [&](const Quote& q) { return num(q.rates.taxRate); }},
+      {"Tax and terms", "Tax number", U"GB 1", "GB 1", [](const Quote& q) { return q.rates.taxNumber; }},
+      {"Tax and terms", "Second tax rate", U"5", num(5), [&](const Quote& q) { return num(q.rates.tax2Rate); }},
+  };
+  Quote q = qsQuoteOf500();
+  q.quantity = 5;
+  makeInvoice(q, "INV-0001", "2026-03-01");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.row);
+    ASSERT_NE(row.read(q), row.stored) << "the field starts elsewhere";
+    show(q, {row.section});
+    typeInto(atLast(row.row), row.typed);
+    EXPECT_EQ(row.read(quote()), row.stored);
+    EXPECT_TRUE(changed);
+  }
+}
+
 // ---- Quantity to Pages ----
 
 TEST_F(QuoteSectionFrames, TheRunsLineFollowsTheTotals) {
