@@ -10,8 +10,6 @@
 
 namespace mirsel {
 
-struct AppContext;
-
 // A wrapped paragraph in the tone, reported to the automation hooks under its own text.
 void quoteFormParagraph(UiContext& ui, const std::string& text, TextTone tone);
 // The flat delete button of a row of a list, one row height square; its tooltip names it to the
