@@ -8,6 +8,7 @@
 #include "dialogs/filechooser.h"
 #include "dialogs/preferences.h"
 #include "dialogs/preferences_internal.h"
+#include "dialogs/quoterates.h"
 #include "quotes/quote.h"
 #include "quotes/shoprates.h"
 #include "state/appcontext.h"
@@ -90,10 +91,7 @@ bool quoteNumberRow(UiContext& ui, const std::string& prefixLabel, const std::st
 void ratesLeftColumn(QuotePrefsRows& rows, ShopRates& r) {
   const std::string& money = r.currency;
   heading(rows.ui, "Rates by the hour");
-  rows.number("Machine rate", r.machineRate, 1e9, money);
-  rows.number("Labour rate", r.labourRate, 1e9, money);
-  rows.number("Design rate", r.designRate, 1e9, money);
-  rows.number("Overhead rate", r.overheadRate, 1e9, money);
+  rows.changed |= hourlyRateRows(rows.ui, r, money, kQuotePrefsLabel * rows.ui.scale);
   heading(rows.ui, "Tools and material");
   rows.number("Tool price", r.toolPrice, 1e9, money);
   rows.number("Tool life", r.toolLife, 1000000, "h");
@@ -112,13 +110,7 @@ void ratesRightColumn(QuotePrefsRows& rows, ShopRates& r) {
   rows.number("Tool change", r.toolChangeMinutes, 100000, "min");
   rows.number("Operator stands by", r.attendance, 100, "%");
   heading(rows.ui, "Currency and tax");
-  rows.text("Currency", "qcur", r.currency, "CAD", kQuotePrefsLabel);
-  rows.text("Symbol", "qsym", r.symbol, "$", kQuotePrefsLabel);
-  rows.text("Tax name", "qtax", r.taxName, "HST", kQuotePrefsLabel);
-  rows.number("Tax rate", r.taxRate, 100, "%", 3);
-  rows.text("Tax number", "qtaxno", r.taxNumber, "your registration number", kQuotePrefsLabel);
-  rows.text("Second tax name", "qtax2", r.tax2Name, "none", kQuotePrefsLabel);
-  rows.number("Second tax rate", r.tax2Rate, 100, "%", 3);
+  rows.changed |= currencyTaxRows(rows.ui, r, kQuotePrefsLabel * rows.ui.scale);
 }
 
 // One column of rows at x, w wide, from y; where it ended.

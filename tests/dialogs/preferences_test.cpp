@@ -168,6 +168,21 @@ TEST_F(PreferencesFrames, QuoteNumbersAndWhenTheyAreWritten) {
   EXPECT_EQ(std::stod(markup), 45.0);
 }
 
+// The rates by the hour and the currency and tax rows are the ones the Quote window's form shows
+// over a quote's own rates; here they edit the shop's and save them in the same frame.
+TEST_F(PreferencesFrames, TheSharedRateRowsSaveTheShopsRates) {
+  openAt(7);
+  typeInto("Overhead rate", U"12.5");
+  EXPECT_EQ(app.settings.quoting.rates.overheadRate, 12.5);
+  const std::string overhead = prefsJsonValue(settingsFile(), "quoting.rates.overheadRate");
+  ASSERT_FALSE(overhead.empty());
+  EXPECT_EQ(std::stod(overhead), 12.5);
+  typeInto("Tax number", U"81234 5678");
+  EXPECT_EQ(prefsJsonValue(settingsFile(), "quoting.rates.taxNumber"), "\"81234 5678\"");
+  typeInto("Second tax rate", U"140");
+  EXPECT_EQ(app.settings.quoting.rates.tax2Rate, 100) << "a rate stops at 100 %";
+}
+
 TEST_F(PreferencesFrames, BrowseForALogo) {
   openAt(6);
   click("Browse...");
