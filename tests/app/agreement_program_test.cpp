@@ -13,7 +13,7 @@
 #include "base/jsontree.h"
 #include "codecs/png.h"
 #include "help/richlayout.h"
-#include "platform/xserver.h"
+#include "support/platform/xserver.h"
 #include "scriptedframe.h"
 #include "support/testsupport.h"
 

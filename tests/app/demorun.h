@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "apprun.h"
-#include "platform/xserver.h"
+#include "support/platform/xserver.h"
 #include "support/testsupport.h"
 
 namespace mirsel::apptest {

@@ -26,7 +26,7 @@
 #include "document/objects.h"
 #include "document/sheets.h"
 #include "geometry/path.h"
-#include "platform/xserver.h"
+#include "support/platform/xserver.h"
 #include "scriptedframe.h"
 #include "state/appcontext.h"
 #include "support/testsupport.h"

@@ -11,7 +11,7 @@
 #include "app/layout.h"
 #include "app/shell.h"
 #include "apprun.h"
-#include "platform/xserver.h"
+#include "support/platform/xserver.h"
 #include "scriptedframe.h"
 #include "startedprogram_fixture.h"
 #include "support/testsupport.h"

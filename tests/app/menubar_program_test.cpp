@@ -11,7 +11,7 @@
 #include "app/shell.h"
 #include "apprun.h"
 #include "base/jsontree.h"
-#include "platform/xserver.h"
+#include "support/platform/xserver.h"
 #include "scriptedframe.h"
 #include "support/testsupport.h"
 

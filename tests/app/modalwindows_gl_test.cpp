@@ -10,7 +10,7 @@
 #include <optional>
 #include <regex>
 
-#include "platform/xserver.h"
+#include "support/platform/xserver.h"
 #include "app/dialogresults.h"
 #include "app/extrawindows.h"
 #include "app/modalwindows.h"

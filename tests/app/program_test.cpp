@@ -12,7 +12,7 @@
 
 #include "apprun.h"
 #include "base/jsontree.h"
-#include "platform/xserver.h"
+#include "support/platform/xserver.h"
 #include "support/testsupport.h"
 
 namespace mirsel::apptest {

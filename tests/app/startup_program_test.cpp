@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "apprun.h"
-#include "platform/xserver.h"
+#include "support/platform/xserver.h"
 #include "support/testsupport.h"
 
 namespace mirsel::apptest {

@@ -13,7 +13,7 @@
 #include "app/shell.h"
 #include "apprun.h"
 #include "panels/viewmenuhost.h"
-#include "platform/xserver.h"
+#include "support/platform/xserver.h"
 #include "scriptedframe.h"
 #include "startedprogram_fixture.h"
 #include "support/testsupport.h"

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "apprun.h"
-#include "platform/xserver.h"
+#include "support/platform/xserver.h"
 #include "support/testsupport.h"
 #include "support/widgetreport.h"
 

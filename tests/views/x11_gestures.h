@@ -16,7 +16,7 @@
 #include "platform/recordingwindow.h"
 #include "platform/window.h"
 #include "platform/x11window.h"
-#include "platform/xserver.h"
+#include "support/platform/xserver.h"
 #include "state/appcontext.h"
 #include "support/testsupport.h"
 #include "support/ui_fixture.h"
