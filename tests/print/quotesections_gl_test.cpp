@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../ui/canvas_gl.h"
+#include "support/ui/canvas_gl.h"
 #include "codecs/png.h"
 #include "print/printstate.h"
 #include "print/quotedoc.h"

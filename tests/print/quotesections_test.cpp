@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "../ui/widget_helpers.h"
+#include "support/ui/widget_helpers.h"
 #include "base/errors.h"
 #include "dialogs/preferences.h"
 #include "document/sheets.h"
