@@ -1,7 +1,1110 @@
+// The drawings of the advanced operations, of probing and of the other operations. Probing figures
+// play the program's own probing G-code through the scene the Machine panel animates; the others
+// draw real toolpaths and shapes made by the program's functions.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "figure.h"
+#include "geometry/path.h"
+#include "machinejobs/probescene.h"
+#include "operations/lasercut.h"
+#include "operations/laserfill.h"
+#include "operations/laserpicture.h"
+#include "post/probing.h"
+#include "toolpaths/carve3d.h"
+#include "toolpaths/machmodel.h"
+#include "tools/builtin.h"
+#include "tools/cutter.h"
+#include "toolpaths/edgeform.h"
+#include "toolpaths/fluting.h"
+#include "toolpaths/prism.h"
 
 namespace mirsel::art {
 
-std::vector<ArtEntry> advancedArt() { return {}; }
+namespace {
+
+// The white card every drawing sits on, so it reads in the dark theme and on paper.
+Figure advCard(double w, double h) {
+  Figure f(w, h);
+  Style s;
+  s.stroke = "#d9dee3";
+  s.width = 1;
+  s.fill = "#ffffff";
+  f.rect(0.5, 0.5, w - 1, h - 1, s, 6);
+  return f;
+}
+
+Style advStroke(const char* colour, double width, const char* fill = "none", const char* dash = "") {
+  Style s;
+  s.stroke = colour;
+  s.width = width;
+  s.fill = fill;
+  s.dash = dash;
+  return s;
+}
+
+TextStyle advLabel(double size = 13, const char* colour = kInk, const char* anchor = "start", bool bold = false) {
+  TextStyle t;
+  t.size = size;
+  t.colour = colour;
+  t.anchor = anchor;
+  t.bold = bold;
+  return t;
+}
+
+Polyline advRect(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+std::string advNum(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", std::round(v * 100) / 100);
+  return buf;
+}
+
+// A numbered disc marking a step of a sequence.
+void advBadge(Figure& f, double x, double y, int n, const char* colour = kCut) {
+  f.circle(x, y, 8, advStroke("#ffffff", 1.5, colour));
+  f.text(x, y + 4.5, std::to_string(n), advLabel(11, "#ffffff", "middle", true));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Probing
+
+// The touch plate and tool of the probing drawings, in mm.
+constexpr double kProbePlate = 50;     // square plate
+constexpr double kProbeThick = 12;     // plate thickness
+constexpr double kProbeLip = 5;        // lip wall hooked over the stock's edges
+constexpr double kProbeLipDrop = 10;   // how far the lip hangs below the stock's top
+constexpr double kProbeTool = 6;       // tool diameter
+constexpr double kProbeStock = 19;     // stock thickness
+
+struct ProbeLine {
+  std::string code, comment;
+  bool probe = false;  // a G38.2 move, else a G10 that sets a zero
+};
+
+struct ProbeDrawing {
+  ProbeSetup setup;
+  ProbeScene scene;
+  std::vector<ProbeLine> lines;  // the probing moves and the zeros they set, in order
+};
+
+ProbeDrawing makeProbeDrawing(bool x, bool y, bool z) {
+  ProbeDrawing d;
+  d.setup.probeAtStart = true;
+  d.setup.probeX = x;
+  d.setup.probeY = y;
+  d.setup.probeZ = z;
+  d.setup.probeCorner = pcFrontLeft;
+  d.setup.probePlateX = d.setup.probePlateY = kProbeLip;
+  d.setup.probePlateZ = kProbeThick;
+  d.setup.probeFeed = 100;
+  d.setup.probeDistance = 25;
+  ProbeSceneParams q;
+  q.lip = kProbeLip;
+  q.plateSize = kProbePlate;
+  q.plateThickness = kProbeThick;
+  q.lipDrop = kProbeLipDrop;
+  q.toolDiameter = kProbeTool;
+  q.jobThickness = kProbeStock;
+  q.zeroOnStock = true;
+  d.scene = buildProbeScene(d.setup, q);
+  // The same routine the scene played, as the controller receives it.
+  GcodeJob job;
+  job.xLength = job.yLength = 1000;
+  job.zLength = kProbeStock;
+  for (const std::string& line : probingGcode(d.setup, kProbeTool, job, false)) {
+    const bool probe = line.rfind("G38.2", 0) == 0;
+    if (!probe && line.rfind("G10", 0) != 0) continue;
+    ProbeLine pl;
+    pl.probe = probe;
+    const size_t open = line.find('(');
+    pl.code = line.substr(0, open);
+    while (!pl.code.empty() && pl.code.back() == ' ') pl.code.pop_back();
+    if (open != std::string::npos) pl.comment = line.substr(open);
+    d.lines.push_back(pl);
+  }
+  return d;
+}
+
+// Axis 0 for x, 1 for y, 2 for z of a scene point.
+double probeAt(const std::array<double, 3>& p, int axis) { return p[size_t(axis)]; }
+
+// One view of the scene: horizontal axis h and vertical axis v (0 x, 1 y, 2 z).
+struct ProbeView {
+  int h = 0, v = 1;
+  double lo[2]{}, hi[2]{};  // the visible range in mm
+  double left = 0, top = 0, width = 0, height = 0;
+  double k = 1;
+  double sx(double mm) const { return left + (mm - lo[0]) * k; }
+  double sy(double mm) const { return top + height - (mm - lo[1]) * k; }
+};
+
+void probeViewFit(ProbeView& view) {
+  view.k = std::min(view.width / (view.hi[0] - view.lo[0]), view.height / (view.hi[1] - view.lo[1]));
+}
+
+void probeBox(Figure& f, const ProbeView& v, double h0, double v0, double h1, double v1, const Style& s) {
+  const double x0 = std::max(v.sx(h0), v.left), x1 = std::min(v.sx(h1), v.left + v.width);
+  const double y0 = std::max(v.sy(v1), v.top), y1 = std::min(v.sy(v0), v.top + v.height);
+  if (x1 > x0 && y1 > y0) f.rect(x0, y0, x1 - x0, y1 - y0, s);
+}
+
+// The stock, the plate and its lips in one view.
+void probeDrawStill(Figure& f, const ProbeView& v, const ProbeDrawing& d) {
+  const Style stock = advStroke(kStockEdge, 1.2, kStock);
+  const Style plate = advStroke(kInk, 1.2, "#c5ccd6");
+  const bool plateOnCorner = d.scene.initialPlate == pmFrontLeft;
+  const double t = kProbeThick;
+  if (v.v != 2) {
+    probeBox(f, v, 0, 0, d.scene.sizeX, d.scene.sizeY, stock);
+    if (plateOnCorner) {
+      // The plate seen from above: its square and the two lips hooked over the front and left edges.
+      Polyline outline = {{-kProbeLip, -kProbeLip}, {kProbePlate - kProbeLip, -kProbeLip},
+                          {kProbePlate - kProbeLip, kProbePlate - kProbeLip}, {-kProbeLip, kProbePlate - kProbeLip}};
+      std::vector<Vec2> pts;
+      for (const Vec2& p : outline) pts.push_back({v.sx(p.x), v.sy(p.y)});
+      f.polygon(pts, plate);
+      f.line(v.sx(0), v.sy(0), v.sx(0), v.sy(kProbePlate - kProbeLip), advStroke(kMuted, 1, "none", "3 3"));
+      f.line(v.sx(0), v.sy(0), v.sx(kProbePlate - kProbeLip), v.sy(0), advStroke(kMuted, 1, "none", "3 3"));
+    } else {
+      const double c = kProbePlate / 2 + kProbeTool / 2;
+      probeBox(f, v, d.scene.origin[0] - c, d.scene.origin[1] - c, d.scene.origin[0] + c, d.scene.origin[1] + c,
+               plate);
+    }
+    return;
+  }
+  const double far = v.h == 0 ? d.scene.sizeX : d.scene.sizeY;
+  // For a Z touch alone the stock lies under the whole view.
+  probeBox(f, v, plateOnCorner ? 0 : v.lo[0] - 1, -kProbeStock, plateOnCorner ? far : v.hi[0] + 1, 0, stock);
+  if (plateOnCorner) {
+    probeBox(f, v, -kProbeLip, 0, kProbePlate - kProbeLip, t, plate);
+    probeBox(f, v, -kProbeLip, -kProbeLipDrop, 0, t, plate);
+  } else {
+    const double c = kProbePlate / 2 + kProbeTool / 2;
+    const double o = d.scene.origin[size_t(v.h)];
+    probeBox(f, v, o - c, 0, o + c, t, plate);
+  }
+}
+
+// The tool standing at a scene point: from above a circle of its diameter, from the side its body
+// with the tip at the point.
+void probeDrawTool(Figure& f, const ProbeView& v, const std::array<double, 3>& p, bool ghost) {
+  const double r = kProbeTool / 2;
+  const Style s = ghost ? advStroke(kMuted, 1, "none", "3 2") : advStroke(kInk, 1.2, kTool);
+  const double hx = probeAt(p, v.h);
+  if (v.v != 2) {
+    f.circle(v.sx(hx), v.sy(probeAt(p, v.v)), r * v.k, s);
+    return;
+  }
+  const double tip = probeAt(p, 2);
+  const double top = std::max(v.top, std::min(v.sy(tip + 14), v.sy(tip) - 10));
+  f.rect(v.sx(hx - r), top, 2 * r * v.k, v.sy(tip) - top, s);
+}
+
+void probeDrawView(Figure& f, const ProbeView& v, const ProbeDrawing& d, const char* title) {
+  f.text(v.left, v.top - 10, title, advLabel(13, kInk, "start", true));
+  probeDrawStill(f, v, d);
+  const auto& steps = d.scene.steps;
+  probeDrawTool(f, v, d.scene.start, true);
+  // Travel first, then the probing moves over it.
+  for (const ProbeAnimStep& st : steps) {
+    if (st.kind != 0) continue;
+    const double x1 = v.sx(probeAt(st.from, v.h)), y1 = v.sy(probeAt(st.from, v.v));
+    const double x2 = v.sx(probeAt(st.to, v.h)), y2 = v.sy(probeAt(st.to, v.v));
+    if (std::hypot(x2 - x1, y2 - y1) < 1) continue;
+    f.line(x1, y1, x2, y2, advStroke(kRapid, 1.3, "none", "5 3"));
+  }
+  int n = 0;
+  for (const ProbeAnimStep& st : steps) {
+    if (st.kind != 1) continue;
+    ++n;
+    // A side view shows the tool only for the touches it sees side on.
+    if (v.v != 2 || st.axis == v.h || st.axis == 2) probeDrawTool(f, v, st.to, false);
+    const double x1 = v.sx(probeAt(st.from, v.h)), y1 = v.sy(probeAt(st.from, v.v));
+    const double x2 = v.sx(probeAt(st.to, v.h)), y2 = v.sy(probeAt(st.to, v.v));
+    if (std::hypot(x2 - x1, y2 - y1) >= 4) {
+      f.arrow(x1, y1, x2, y2, advStroke(kCut, 2.2), 9);
+      advBadge(f, x1 + (x1 == x2 ? -14 : 0), y1 + (y1 == y2 ? -14 : 0), n);
+    } else {
+      // Seen end on: the move runs towards the viewer.
+      f.circle(x2, y2, 4, advStroke(kCut, 2.2, "#ffffff"));
+      advBadge(f, x2 + 14, y2 - 12, n);
+    }
+  }
+}
+
+std::string drawProbeFigure(bool x, bool y, bool z) {
+  const ProbeDrawing d = makeProbeDrawing(x, y, z);
+  const double listTop = 262, row = 17;
+  const double height = listTop + 18 + row * double(d.lines.size());
+  Figure f = advCard(600, height);
+
+  ProbeView top;
+  top.h = 0;
+  top.v = 1;
+  top.lo[0] = top.lo[1] = -32;
+  top.hi[0] = top.hi[1] = 58;
+  top.left = 24;
+  top.top = 44;
+  top.width = top.height = 200;
+  probeViewFit(top);
+
+  ProbeView side;
+  // Y alone is seen from the left side; everything else from the front.
+  side.h = (y && !x) ? 1 : 0;
+  side.v = 2;
+  side.lo[0] = -32;
+  side.hi[0] = 58;
+  side.lo[1] = -kProbeStock - 2;
+  side.hi[1] = kProbeThick + 16;
+  side.left = 262;
+  side.top = 44;
+  side.width = 314;
+  side.height = 200;
+  probeViewFit(side);
+  side.height = (side.hi[1] - side.lo[1]) * side.k;
+  side.width = (side.hi[0] - side.lo[0]) * side.k;
+  side.top = 44 + (200 - side.height) / 2;
+
+  if (x || y) {
+    probeDrawView(f, top, d, "Seen from above");
+    f.text(top.sx(kProbePlate - kProbeLip - 3), top.sy(3), "plate", advLabel(12, kMuted, "end"));
+    f.text(top.sx(56), top.sy(54) + 4, "stock", advLabel(12, kStockEdge, "end"));
+  } else {
+    // A Z touch alone happens where the tool stands: only the side view says anything.
+    side.left = (600 - side.width) / 2;
+  }
+  probeDrawView(f, side, d, side.h == 1 ? "Seen from the left side" : "Seen from the front");
+  f.text(side.sx(56), side.sy(-kProbeStock / 2) + 4, "stock", advLabel(12, kStockEdge, "end"));
+
+  // The lines sent to the controller: each probing move (G38.2 goes until the tool touches the
+  // plate) and the zeros set from where it stopped.
+  f.line(24, listTop - 14, 576, listTop - 14, advStroke("#d9dee3", 1));
+  int n = 0;
+  for (size_t i = 0; i < d.lines.size(); ++i) {
+    const double yy = listTop + 6 + row * double(i);
+    if (d.lines[i].probe) advBadge(f, 34, yy - 4, ++n);
+    else f.text(34, yy, "zero", advLabel(10, kGood, "middle", true));
+    f.text(52, yy, d.lines[i].code, advLabel(12, d.lines[i].probe ? kCut : kGood, "start", true));
+    f.text(210, yy, d.lines[i].comment, advLabel(12, kMuted));
+  }
+  // The legend.
+  const double ly = 20;
+  f.line(360, ly - 4, 386, ly - 4, advStroke(kRapid, 1.3, "none", "5 3"));
+  f.text(392, ly, "travel", advLabel(12, kMuted));
+  f.arrow(456, ly - 4, 482, ly - 4, advStroke(kCut, 2.2), 8);
+  f.text(488, ly, "probing move", advLabel(12, kMuted));
+  return f.svg();
+}
+
+std::string drawProbeX() { return drawProbeFigure(true, false, false); }
+std::string drawProbeY() { return drawProbeFigure(false, true, false); }
+std::string drawProbeZ() { return drawProbeFigure(false, false, true); }
+std::string drawProbeXY() { return drawProbeFigure(true, true, false); }
+std::string drawProbeXZ() { return drawProbeFigure(true, false, true); }
+std::string drawProbeYZ() { return drawProbeFigure(false, true, true); }
+std::string drawProbeXYZ() { return drawProbeFigure(true, true, true); }
+
+// ---------------------------------------------------------------------------------------------
+// Shared pieces of the toolpath drawings
+
+OpSetup advSetup() {
+  OpSetup s;
+  s.safeZ = 5;
+  s.homeZ = 20;
+  s.tolerance = 0.01;
+  return s;
+}
+
+// A form tool of the built-in library by the start of its name.
+Tool advFormTool(const std::string& prefix) {
+  for (const Tool& t : formToolLibrary())
+    if (t->name.rfind(prefix, 0) == 0) return t;
+  return newTool(prefix, tkFormTool, 10);
+}
+
+// The tool's side view, axis at x = axis, tip at z = tip, as a closed outline in mm (x, z).
+Polyline advToolSide(const ToolData& tool, double axis, double tip, double maxHeight) {
+  const std::vector<Vec2> half = toolOutline(tool, 24);
+  Polyline right, out;
+  for (const Vec2& p : half) right.push_back({p.x, std::min(p.y, maxHeight)});
+  for (const Vec2& p : right) out.push_back({axis + p.x, tip + p.y});
+  for (auto it = right.rbegin(); it != right.rend(); ++it) out.push_back({axis - it->x, tip + it->y});
+  return out;
+}
+
+// The polyline without the points that lie within tol of the line through their kept neighbours.
+Polyline advSimplified(const Polyline& in, double tol) {
+  if (in.size() < 3) return in;
+  Polyline out{in.front()};
+  for (size_t i = 1; i + 1 < in.size(); ++i) {
+    const Vec2 a = out.back(), b = in[i + 1], p = in[i];
+    const double len = dist(a, b);
+    const double off = len > 1e-12 ? std::abs(cross(b - a, p - a)) / len : dist(a, p);
+    // Keep turning points and anything that strays from the straight line.
+    if (off > tol || dot(p - a, b - p) < 0) out.push_back(p);
+  }
+  out.push_back(in.back());
+  return out;
+}
+
+// A view of one plane of the moves: horizontal and vertical axes (0 x, 1 y, 2 z) through the
+// figure's millimetre view.
+Vec2 advPick(const Move& m, int h, int v) {
+  const double c[3] = {m.x, m.y, m.z};
+  return {c[h], c[v]};
+}
+
+// The moves as lines in one plane: feeds and plunges in the cutting colour, rapids dashed red.
+void advDrawMoves(Figure& f, const ToolpathData& tp, int h, int v, double width = 1.6, bool rapids = true) {
+  const std::vector<FlatMove> flat = flattenMoves(tp, 0.05);
+  Vec3 at{tp.homeX, tp.homeY, tp.homeZ};
+  Polyline run;
+  auto flush = [&]() {
+    if (run.size() > 1) f.polyline(advSimplified(run, 0.03), false, advStroke(kCut, width));
+    run.clear();
+  };
+  for (const FlatMove& m : flat) {
+    const Vec2 a = advPick(Move{mkRapid, at.x, at.y, at.z}, h, v), b = advPick(m, h, v);
+    if (m.kind == mkRapid) {
+      flush();
+      if (rapids && dist(a, b) > 1e-9) f.polyline({a, b}, false, advStroke(kRapid, 1, "none", "4 3"));
+    } else {
+      if (run.empty()) run.push_back(a);
+      run.push_back(b);
+    }
+    at = {m.x, m.y, m.z};
+  }
+  flush();
+}
+
+void advLegend(Figure& f, double x, double y, bool rapids = true) {
+  f.line(x, y - 4, x + 26, y - 4, advStroke(kCut, 2));
+  f.text(x + 32, y, "cutting", advLabel(12, kMuted));
+  if (!rapids) return;
+  f.line(x + 96, y - 4, x + 122, y - 4, advStroke(kRapid, 1.3, "none", "4 3"));
+  f.text(x + 128, y, "in the air", advLabel(12, kMuted));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edge Form, keyholes and chip clearing
+
+std::string drawEdgeForm() {
+  Figure f = advCard(600, 300);
+  const Tool tool = advFormTool("Undercut Cove");
+  const Path edge = rectPath(0, 0, 70, 45);
+  EdgeFormParams p = initEdgeFormParams();
+  p.depth = 19;
+  p.reach = 5;
+  p.passes = 3;
+  p.lead = 0;
+  p.side = sdOutside;
+  const Toolpath tp = edgeFormOp({edge}, tool, p, advSetup(), "Edge Form");
+
+  // From above: the vector and the passes, each further into the edge.
+  f.text(24, 30, "From above: three passes", advLabel(13, kInk, "start", true));
+  f.setView(2.8, 52, 240);
+  f.path(edge, advStroke(kStockEdge, 1, kStock));
+  advDrawMoves(f, *tp, 0, 1, 1.4, false);
+  f.path(edge, advStroke(kVector, 1.6));
+  f.text(52 + 35 * 2.8, 240 - 22.5 * 2.8 + 5, "vector", advLabel(12, kInk, "middle"));
+
+  // Through the edge: the cove's section at each pass, the last one reaching in by the reach; the
+  // material the passes take away is left white.
+  f.text(330, 30, "Through the edge", advLabel(13, kInk, "start", true));
+  const double k = 5.5, stockDepth = 24;
+  f.setView(k, 470, 66);
+  f.polyline(advRect(-22, -stockDepth, 0, 0), true, advStroke(kStockEdge, 1.2, kStock));
+  const double toolTop = profileHeight(*tool) + 5;
+  for (int pass = 1; pass <= p.passes; ++pass)
+    f.polyline(advToolSide(*tool, edgeFormOffset(tool, p, pass), -p.depth, toolTop), true,
+               advStroke("none", 0, "#ffffff"));
+  for (int pass = 1; pass < p.passes; ++pass)
+    f.polyline(advToolSide(*tool, edgeFormOffset(tool, p, pass), -p.depth, toolTop), true,
+               advStroke(kMuted, 1, "none", "4 3"));
+  const double lastOff = edgeFormOffset(tool, p, p.passes);
+  f.polyline(advToolSide(*tool, lastOff, -p.depth, toolTop), true, advStroke(kInk, 1.2, kTool));
+  f.polyline({{-22, 0}, {0, 0}, {0, -p.depth + profileHeight(*tool) + 0.0}}, false, advStroke(kStockEdge, 1.2));
+  // The reach: how far the last pass cuts into the edge.
+  const double r = profileMaxRadius(*tool);
+  const double midZ = -p.depth + profileHeight(*tool) / 2;
+  const Vec2 a = f.toFigure({0, midZ}), b = f.toFigure({lastOff - r, midZ});
+  f.arrow(a.x, a.y, b.x, b.y, advStroke(kSelected, 1.6), 7);
+  f.arrow(b.x, b.y, a.x, a.y, advStroke(kSelected, 1.6), 7);
+  f.text((a.x + b.x) / 2, a.y - 8, "reach", advLabel(12, kSelected, "middle"));
+  const Vec2 d0 = f.toFigure({-25, 0}), d1 = f.toFigure({-25, -p.depth});
+  f.arrow(d0.x, d0.y, d1.x, d1.y, advStroke(kMuted, 1.2), 7);
+  f.text(d0.x - 6, (d0.y + d1.y) / 2 + 4, "depth", advLabel(12, kMuted, "end"));
+  const Vec2 tipL = f.toFigure({lastOff - 3, -p.depth}), tipR = f.toFigure({lastOff + 3, -p.depth});
+  f.line(tipL.x, tipL.y, tipR.x, tipR.y, advStroke(kMuted, 1));
+  f.text(f.toFigure({-11, -stockDepth}).x, f.toFigure({-11, -stockDepth}).y - 8, "stock",
+         advLabel(12, kStockEdge, "middle"));
+  f.text(f.toFigure({lastOff + r + 1, -p.depth}).x, f.toFigure({0, -p.depth}).y + 4, "tip",
+         advLabel(12, kMuted));
+  f.text(330, 262, "The tip runs at one depth; the cutter's edge", advLabel(12, kMuted));
+  f.text(330, 278, "reaches sideways into the material.", advLabel(12, kMuted));
+  f.text(330, 294, "Dashed: the first two passes.", advLabel(12, kMuted));
+  advLegend(f, 24, 286, false);
+  return f.svg();
+}
+
+// One strip of a keyhole figure: the moves seen from the side over the stock's section.
+void keyholeStrip(Figure& f, double top, const char* title, const EdgeFormParams& p) {
+  const Tool tool = advFormTool("Keyhole Cutter");
+  const double length = 60, k = 4, stockDepth = 14;
+  const Toolpath tp = edgeFormOp({pathFromPoints({{0, 0}, {length, 0}}, false)}, tool, p, advSetup(), "Keyhole");
+  f.text(24, top, title, advLabel(13, kInk, "start", true));
+  const double y0 = top + 52;
+  f.setView(k, 150, y0);
+  f.polyline(advRect(-14, -stockDepth, length + 18, 0), true, advStroke(kStockEdge, 1, kStock));
+  // What the blade opens under the surface.
+  const double r = profileMaxRadius(*tool), blade = profileHeight(*tool);
+  f.polyline(advRect(-r, -p.depth, length + r, -p.depth + blade), true, advStroke(kMuted, 1, "#fbf6ea", "3 2"));
+  f.polyline(advToolSide(*tool, 0, -p.depth, 12), true, advStroke(kInk, 1.2, kTool));
+  if (p.exitHole) f.polyline(advToolSide(*tool, length, -p.depth, 12), true, advStroke(kMuted, 1, "none", "4 3"));
+  advDrawMoves(f, *tp, 0, 2, 2);
+  const Vec2 s = f.toFigure({0, -stockDepth}), e = f.toFigure({length, -stockDepth});
+  f.text(s.x, s.y + 16, "in and out here", advLabel(12, kMuted, "middle"));
+  if (!p.exitHole) f.text(e.x, e.y + 16, "back from the end", advLabel(12, kMuted, "middle"));
+  else f.text(e.x, e.y + 16, "out through the exit hole", advLabel(12, kMuted, "middle"));
+}
+
+std::string drawKeyhole() {
+  Figure f = advCard(600, 336);
+  EdgeFormParams p = initEdgeFormParams();
+  p.side = sdOnLine;
+  p.depth = 8;
+  p.lead = 0;
+  p.plunge = true;
+  keyholeStrip(f, 30, "Down through a keyhole, along the vector, back and up the same hole", p);
+  p.exitHole = true;
+  keyholeStrip(f, 178, "Down through a keyhole, up through an exit hole at the end", p);
+  advLegend(f, 24, 322);
+  f.text(300, 322, "Seen from the side; the vector runs left to right", advLabel(12, kMuted));
+  return f.svg();
+}
+
+std::string drawClearChips() {
+  Figure f = advCard(600, 270);
+  const Tool tool = advFormTool("Keyhole Cutter");
+  EdgeFormParams p = initEdgeFormParams();
+  p.side = sdOnLine;
+  p.depth = 8;
+  p.lead = 0;
+  p.clearChips = true;
+  p.clearEvery = 20;
+  const double length = 50;
+  const Toolpath tp = edgeFormOp({pathFromPoints({{0, 0}, {length, 0}}, false)}, tool, p, advSetup(), "Chips");
+  f.text(24, 30, "Clear chips every 20 mm", advLabel(13, kInk, "start", true));
+  f.text(24, 48, "The cutter backs out along its own track, clears the chips outside and goes in again.",
+         advLabel(12, kMuted));
+  // The runs along the cut: each straight run between turns, forwards and backwards.
+  struct Run {
+    double from, to;
+    bool liftAfter = false;
+  };
+  std::vector<Run> runs;
+  double x = 0;
+  bool inCut = false;
+  for (const Move& m : tp->moves) {
+    if (m.kind == mkRapid) {
+      if (inCut && !runs.empty()) runs.back().liftAfter = true;
+      inCut = false;
+      x = m.x;
+      continue;
+    }
+    inCut = true;
+    if (m.kind != mkFeed || std::abs(m.x - x) < 1e-9) {
+      x = m.x;
+      continue;
+    }
+    const bool forward = m.x > x;
+    if (!runs.empty() && !runs.back().liftAfter && (runs.back().to > runs.back().from) == forward &&
+        std::abs(runs.back().to - x) < 1e-9)
+      runs.back().to = m.x;
+    else
+      runs.push_back({x, m.x});
+    x = m.x;
+  }
+  // Along the cut to the right, downwards in time.
+  const double x0 = 150, k = 6.4, top = 90, row = 24;
+  const Style grid = advStroke("#e4e7eb", 1);
+  const double bottom = top + row * double(runs.size());
+  for (double d = 0; d <= length + 1e-9; d += 10) {
+    f.line(x0 + d * k, top - 12, x0 + d * k, bottom - 8, grid);
+    f.text(x0 + d * k, bottom + 8, advNum(d), advLabel(11, kMuted, "middle"));
+  }
+  f.text(x0 + length * k / 2, bottom + 26, "distance along the vector (mm)", advLabel(12, kMuted, "middle"));
+  f.text(x0 - 10, top + 4, "in from the edge", advLabel(12, kMuted, "end"));
+  double yy = top;
+  for (const Run& r : runs) {
+    const bool forward = r.to > r.from;
+    f.arrow(x0 + r.from * k, yy, x0 + r.to * k, yy, advStroke(forward ? kCut : kSelected, 2.2), 8);
+    if (r.liftAfter && &r != &runs.back()) {
+      f.arrow(x0 + r.to * k, yy, x0 + r.to * k - 12, yy + row - 4, advStroke(kRapid, 1.2, "none", "3 2"), 6);
+    }
+    yy += row;
+  }
+  f.text(x0 + length * k + 10, yy - row + 4, "done", advLabel(12, kMuted));
+  f.line(x0 + length * k - 196, 30 - 4, x0 + length * k - 170, 30 - 4, advStroke(kRapid, 1.2, "none", "3 2"));
+  f.text(x0 + length * k - 164, 30, "out, in", advLabel(12, kMuted));
+  f.line(x0 + length * k - 130, 30 - 4, x0 + length * k - 104, 30 - 4, advStroke(kCut, 2.2));
+  f.text(x0 + length * k - 98, 30, "cutting", advLabel(12, kMuted));
+  f.line(x0 + length * k - 40, 30 - 4, x0 + length * k - 14, 30 - 4, advStroke(kSelected, 2.2));
+  f.text(x0 + length * k - 8, 30, "backing out", advLabel(12, kMuted));
+  return f.svg();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fluting and Prism Carve
+
+std::string drawFlutingRamps() {
+  Figure f = advCard(600, 366);
+  Tool ball = newTool("Ball nose 6", tkBallNose, 6);
+  ball->passDepth = 10;
+  const struct {
+    FlutingRamp ramp;
+    const char* name;
+  } rows[] = {{frNone, "No ramp"}, {frStart, "At the start"}, {frEnd, "At the end"},
+              {frBoth, "At both ends"}, {frFull, "Whole length"}};
+  const double length = 100, depth = 3;
+  const double secX = 200, secK = 1.9, secKz = 5, topX = 410, topK = 1.7;
+  f.text(secX, 30, "Along the flute (5 times deeper)", advLabel(12, kMuted));
+  f.text(topX, 30, "From above", advLabel(12, kMuted));
+  double top = 58;
+  for (const auto& r : rows) {
+    FlutingParams p = initFlutingParams();
+    p.cutDepth = depth;
+    p.ramp = r.ramp;
+    p.rampLength = 30;
+    p.smooth = true;
+    const Toolpath tp = flutingOp({pathFromPoints({{0, 0}, {length, 0}}, false)}, ball, p, advSetup(), r.name);
+    std::vector<std::pair<double, double>> samples;  // (x, depth) of the cutting moves
+    for (const FlatMove& m : flattenMoves(*tp, 0.05))
+      if (m.kind != mkRapid) samples.push_back({m.x, -m.z});
+    f.text(24, top + 14, r.name, advLabel(13, kInk, "start", true));
+    // The section: the stock with the groove the tip leaves, the tip's line over it.
+    std::vector<Vec2> stock = {{secX, top}};
+    Polyline tip;
+    for (const auto& [xx, d] : samples) {
+      stock.push_back({secX + xx * secK, top + d * secKz});
+      tip.push_back({secX + xx * secK, top + d * secKz});
+    }
+    stock.push_back({secX + length * secK, top});
+    stock.push_back({secX + length * secK, top + 22});
+    stock.push_back({secX, top + 22});
+    f.polygon(stock, advStroke(kStockEdge, 1, kStock));
+    std::string d;
+    for (size_t i = 0; i < tip.size(); ++i) d += (i ? " L" : "M") + advNum(tip[i].x) + " " + advNum(tip[i].y);
+    if (tip.size() > 1)
+      f.raw("<path d=\"" + d + "\" fill=\"none\" stroke=\"" + kCut + "\" stroke-width=\"2\" stroke-linejoin=\"round\"/>\n");
+    // From above: the width a 6 mm ball cuts at each depth.
+    const double R = 3, yMid = top + 11;
+    std::vector<Vec2> upper, lower;
+    for (const auto& [xx, dd] : samples) {
+      const double c = std::clamp(dd, 0.0, R);
+      const double w = std::sqrt(std::max(0.0, R * R - (R - c) * (R - c))) * topK * 1.3;
+      upper.push_back({topX + xx * topK, yMid - w});
+      lower.push_back({topX + xx * topK, yMid + w});
+    }
+    f.rect(topX, yMid - 11, length * topK, 22, advStroke(kStockEdge, 1, kStock));
+    std::vector<Vec2> shape = upper;
+    for (auto it = lower.rbegin(); it != lower.rend(); ++it) shape.push_back(*it);
+    if (shape.size() > 2) f.polygon(shape, advStroke(kStockEdge, 1, "#c9a66b"));
+    top += 60;
+  }
+  advLegend(f, 24, 356, false);
+  f.text(140, 356, "Ball nose 6 mm, 3 mm deep, 30 mm ramps", advLabel(12, kMuted));
+  return f.svg();
+}
+
+// The height a V-bit of 90 degrees leaves at (x, y) after every point of the cutting moves: the
+// lowest of its cones, never above the surface.
+double advVCutHeight(const std::vector<Vec3>& tips, double x, double y) {
+  double h = 0;
+  for (const Vec3& t : tips) h = std::min(h, t.z + std::hypot(x - t.x, y - t.y));
+  return h;
+}
+
+// The cutting moves' points, no further apart than step.
+std::vector<Vec3> advCutPoints(const ToolpathData& tp, double step) {
+  std::vector<Vec3> out;
+  Vec3 at{tp.homeX, tp.homeY, tp.homeZ};
+  for (const FlatMove& m : flattenMoves(tp, 0.02)) {
+    const Vec3 b{m.x, m.y, m.z};
+    if (m.kind != mkRapid) {
+      const int n = std::max(1, int(std::ceil(length(b - at) / step)));
+      for (int i = 1; i <= n; ++i) out.push_back(at + (b - at) * (double(i) / n));
+    }
+    at = b;
+  }
+  return out;
+}
+
+std::string drawPrism() {
+  Figure f = advCard(600, 300);
+  Tool vbit = newTool("V-bit 90", tkVBit, 20);
+  vbit->includedAngle = 90;
+  vbit->passDepth = 1.5;
+  const Path shape = starPath(0, 0, 26, 12, 5, M_PI / 2);
+  PrismParams p = initPrismParams();
+  p.depth = 6;
+  const Toolpath tp = prismOp({shape}, vbit, p, advSetup(), "Prism");
+  f.text(24, 30, "From above: one ring a pass", advLabel(13, kInk, "start", true));
+  f.setView(4.2, 150, 160);
+  f.path(shape, advStroke(kStockEdge, 1, kStock));
+  advDrawMoves(f, *tp, 0, 1, 1.3, false);
+  f.path(shape, advStroke(kVector, 1.6));
+  // The line A runs from the middle out along the highest arm.
+  Vec2 tipV{0, 1};
+  for (const PathVertex& v : shape.verts)
+    if (v.p.y > tipV.y) tipV = v.p;
+  const Vec2 u = normalized(tipV);
+  f.polyline({u * -30.0, u * 30.0}, false, advStroke(kSelected, 1.2, "none", "5 3"));
+  const Vec2 tag = f.toFigure(u * 30.0);
+  f.text(tag.x + 6, tag.y + 8, "A", advLabel(12, kSelected, "start", true));
+
+  // The section along the dashed line: what the passes leave, from the toolpath's own points.
+  f.text(336, 30, "Along the line A (twice as deep)", advLabel(13, kInk, "start", true));
+  const std::vector<Vec3> tips = advCutPoints(*tp, 0.15);
+  // Bottom of the star on the left, its top arm on the right; drawn twice as deep as wide.
+  const double ox = 456, oy = 110, k = 4, kz = 8;
+  std::vector<Vec2> sec;
+  for (double y = -30; y <= 30 + 1e-9; y += 0.25) sec.push_back({ox + y * k, oy - advVCutHeight(tips, u.x * y, u.y * y) * kz});
+  sec.push_back({ox + 30 * k, oy + 9 * kz});
+  sec.push_back({ox - 30 * k, oy + 9 * kz});
+  f.polygon(sec, advStroke(kStockEdge, 1.2, kStock));
+  f.line(ox - 30 * k, oy, ox + 30 * k, oy, advStroke(kMuted, 1, "none", "3 3"));
+  f.text(ox + 30 * k, oy - 6, "surface", advLabel(11, kMuted, "end"));
+  f.line(ox - 30 * k, oy + p.depth * kz, ox + 30 * k, oy + p.depth * kz, advStroke(kMuted, 1, "none", "3 3"));
+  f.text(ox + 30 * k, oy + p.depth * kz + 14, "depth 6 mm", advLabel(11, kMuted, "end"));
+  f.text(336, 230, "Each pass follows the outline shrunk", advLabel(12, kMuted));
+  f.text(336, 246, "by what the V-bit's flank covers: the", advLabel(12, kMuted));
+  f.text(336, 262, "sides rise in one slope from the", advLabel(12, kMuted));
+  f.text(336, 278, "outline to a ridge or a flat top.", advLabel(12, kMuted));
+  advLegend(f, 24, 286, false);
+  return f.svg();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lasers
+
+Tool advLaser(double beam, double interval) {
+  Tool t = newTool("Laser", tkLaser, beam);
+  t->stepover = interval;
+  t->power = 80;
+  t->focalLength = 0;
+  t->feedRate = 1500;
+  return t;
+}
+
+// The burning moves, each in the burn colour at an opacity following its power; travel with the
+// beam off as thin dashes.
+void advDrawBurns(Figure& f, const ToolpathData& tp, double width, bool travel) {
+  Vec3 at{tp.homeX, tp.homeY, tp.homeZ};
+  bool started = false;
+  // Consecutive burns of one power are drawn as one line.
+  Polyline run;
+  std::string runColour;
+  auto flush = [&]() {
+    if (run.size() > 1) f.polyline(run, false, advStroke(runColour.c_str(), width));
+    run.clear();
+  };
+  for (const FlatMove& m : flattenMoves(tp, 0.05)) {
+    const Vec2 a{at.x, at.y}, b{m.x, m.y};
+    at = {m.x, m.y, m.z};
+    if (m.kind == mkRapid) {
+      flush();
+      if (travel && started && dist(a, b) > 1e-9) f.polyline({a, b}, false, advStroke(kRapid, 0.8, "none", "2 2"));
+      continue;
+    }
+    started = true;
+    const double power = m.power > 0 ? m.power : tp.tool ? tp.tool->power : 100;
+    const double o = std::clamp(power / 100, 0.0, 1.0);
+    // Opacity is carried by the colour: the burn mixed with the white card.
+    const int r = int(std::lround(255 - (255 - 0x5c) * o)), g = int(std::lround(255 - (255 - 0x3b) * o)),
+              bl = int(std::lround(255 - (255 - 0x1e) * o));
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", r, g, bl);
+    if (o <= 0.001) {
+      flush();
+      continue;
+    }
+    if (buf != runColour || run.empty() || dist(run.back(), a) > 1e-9) {
+      flush();
+      runColour = buf;
+      run.push_back(a);
+    }
+    run.push_back(b);
+  }
+  flush();
+}
+
+std::string drawLaserFill() {
+  Figure f = advCard(600, 270);
+  const Tool laser = advLaser(0.2, 2.2);
+  const std::vector<Path> shapes = {circlePath(0, 0, 22), circlePath(0, 0, 9)};
+  const struct {
+    const char* name;
+    LaserFillPattern pattern;
+    bool crosshatch;
+    double angle;
+  } cases[] = {{"Lines", fpLines, false, 0}, {"Lines at 45 degrees, crosshatched", fpLines, true, 45},
+               {"Rings following the outline", fpRings, false, 0}};
+  double cx = 104;
+  for (const auto& c : cases) {
+    LaserFillParams p = initLaserFillParams();
+    p.pattern = c.pattern;
+    p.crosshatch = c.crosshatch;
+    p.angle = c.angle;
+    const Toolpath tp = laserFillOp(shapes, laser, p, advSetup(), c.name);
+    f.setView(4, cx, 130);
+    advDrawBurns(f, *tp, 1.2, false);
+    for (const Path& s : shapes) f.path(s, advStroke(kVector, 1.2));
+    f.text(cx, 244, c.name, advLabel(12, kInk, "middle"));
+    cx += 196;
+  }
+  f.text(24, 28, "Laser Fill burns the inside of closed vectors; the hole is left alone", advLabel(13, kInk, "start", true));
+  return f.svg();
+}
+
+// A picture the program makes for itself: a sun of soft rings over a darkening sky, so that the
+// drawing shows every level of grey.
+PictureInput advSunPicture(int w, int h) {
+  PictureInput pic;
+  pic.width = w;
+  pic.height = h;
+  pic.w = 60;
+  pic.h = 60.0 * h / w;
+  pic.rgba.resize(size_t(w) * size_t(h) * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double dx = (x + 0.5) / w - 0.5, dy = (y + 0.5) / h - 0.62;
+      const double r = std::hypot(dx * w / h, dy);
+      double v = 0.25 + 0.6 * (double(h - y) / h);             // sky: lighter at the bottom
+      if (r < 0.22) v = 0.95;                                  // the sun
+      else if (r < 0.32) v = 0.95 - (r - 0.22) * 5;           // its glow
+      if (y > h * 0.8) v = 0.1 + 0.15 * std::sin(x * 0.5);    // ground
+      const auto g = static_cast<char>(static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255));
+      const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+      pic.rgba[i] = pic.rgba[i + 1] = pic.rgba[i + 2] = g;
+      pic.rgba[i + 3] = static_cast<char>(255);
+    }
+  }
+  return pic;
+}
+
+std::string drawLaserPicture() {
+  Figure f = advCard(600, 262);
+  const PictureInput pic = advSunPicture(48, 32);
+  // The picture as it is, pixel by pixel.
+  f.text(24, 28, "The picture", advLabel(13, kInk, "start", true));
+  const double px = 24, py = 44, cell = 5.5;
+  auto grey = [&](int x, int y) {
+    return static_cast<unsigned char>(pic.rgba[(size_t(y) * size_t(pic.width) + size_t(x)) * 4]);
+  };
+  for (int y = 0; y < pic.height; ++y) {
+    // Pixels of one grey side by side make one rectangle; each overlaps the next a little so that
+    // no seam shows between them.
+    for (int x = 0; x < pic.width;) {
+      int end = x + 1;
+      while (end < pic.width && grey(end, y) == grey(x, y)) ++end;
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "#%02x%02x%02x", grey(x, y), grey(x, y), grey(x, y));
+      Style s;
+      s.stroke = "none";
+      s.width = 0;
+      s.fill = buf;
+      f.rect(px + x * cell, py + y * cell, (end - x) * cell + (end < pic.width ? 0.6 : 0),
+             cell + (y + 1 < pic.height ? 0.6 : 0), s);
+      x = end;
+    }
+  }
+  // The toolpath: one row of burns per line interval, each move as strong as its power.
+  LaserPictureParams p = initLaserPictureParams();
+  p.minPower = 0;
+  p.maxPower = 100;
+  const Tool laser = advLaser(0.6, 1.25);
+  const Toolpath tp = laserPictureOp(pic, laser, p, advSetup(), "Picture");
+  f.text(312, 28, "What the beam burns, row by row", advLabel(13, kInk, "start", true));
+  f.setView(264.0 / pic.w, 312, 44 + pic.h * 264.0 / pic.w);
+  advDrawBurns(f, *tp, 4.2, false);
+  f.text(24, 246, "White is skipped; the darker a pixel, the more power the beam burns it with.",
+         advLabel(12, kMuted));
+  return f.svg();
+}
+
+std::string drawLaserFocus() {
+  Figure f = advCard(600, 300);
+  f.text(24, 28, "The beam is sharpest at its focus", advLabel(13, kInk, "start", true));
+  const struct {
+    const char* name;
+    double offset;
+  } cases[] = {{"Focus offset 0: on the top", 0}, {"Focus offset -1: inside", -1},
+               {"Focus offset +2: above", 2}};
+  const double surface = 210, k = 12;  // figure y of the material's top, units per mm
+  const Tool laser = advLaser(0.2, 0.2);
+  laser->focalLength = 8;
+  double cx = 104;
+  for (const auto& c : cases) {
+    LaserCutParams p = initLaserCutParams();
+    p.zOffset = c.offset;
+    const Toolpath tp = laserCutOp({pathFromPoints({{0, 0}, {10, 0}}, false)}, laser, p, advSetup(), c.name, {});
+    // The height the toolpath holds for its burning moves.
+    double z = 0;
+    for (const Move& m : tp->moves)
+      if (m.kind != mkRapid) z = m.z;
+    const double focusY = surface - (z - laser->focalLength) * k;
+    const double headY = surface - z * k;
+    f.rect(cx - 70, surface, 140, 40, advStroke(kStockEdge, 1, kStock));
+    f.rect(cx - 22, headY - 30, 44, 30, advStroke(kInk, 1.2, kTool), 3);
+    // The beam narrows to the focus and widens past it.
+    f.polygon({{cx - 9, headY}, {cx + 9, headY}, {cx + 0.8, focusY}, {cx - 0.8, focusY}},
+              advStroke("none", 0, "#f08c00"));
+    const double below = std::max(surface + 12, focusY + 12);
+    f.polygon({{cx - 0.8, focusY}, {cx + 0.8, focusY}, {cx + 3.6, below}, {cx - 3.6, below}},
+              advStroke("none", 0, "#f08c00"));
+    f.circle(cx, focusY, 3.2, advStroke(kRapid, 1.2, "#ffffff"));
+    f.line(cx + 8, focusY, cx + 34, focusY, advStroke(kMuted, 1, "none", "3 3"));
+    f.text(cx + 38, focusY + 4, "focus", advLabel(11, kMuted));
+    f.text(cx, 272, c.name, advLabel(12, kInk, "middle"));
+    f.text(cx, headY - 38, "head at Z " + advNum(z), advLabel(11, kMuted, "middle"));
+    cx += 196;
+  }
+  f.text(24, 292, "The toolpath keeps the head at one height: the focal length (8 mm here) plus the focus offset.",
+         advLabel(12, kMuted));
+  return f.svg();
+}
+
+// ---------------------------------------------------------------------------------------------
+// 3D roughing and finishing
+
+// A 60 x 40 mm block 12 mm thick whose top holds a dome and a ridge over a bare base 8 mm down.
+MachiningModel advHillModel() {
+  const double cell = 0.5;
+  MachiningModel m = flatMachiningModel(60, 40, 0, 0, cell, -8, 0, -12);
+  m.base = -8;
+  HeightGrid& g = *m.grid;
+  for (int32_t y = 0; y < g.h; ++y)
+    for (int32_t x = 0; x < g.w; ++x) {
+      const double px = g.ox + (x + 0.5) * cell, py = g.oy + (y + 0.5) * cell;
+      const double d = std::hypot(px - 22, py - 20);
+      double z = -8;
+      if (d < 14) z = std::max(z, -8 + 7.5 * std::cos(d / 14 * M_PI / 2));
+      if (px > 40 && px < 52 && py > 6 && py < 34) z = std::max(z, -8 + 4.5 * (1 - std::fabs(px - 46) / 6));
+      g.data[size_t(y) * size_t(g.w) + size_t(x)] = float(std::min(z, 0.0));
+    }
+  return m;
+}
+
+Tool advCutter(ToolKind kind, double diameter, double stepover, double passDepth) {
+  Tool t = newTool("cutter", kind, diameter);
+  t->stepover = stepover;
+  t->passDepth = passDepth;
+  t->feedRate = 1000;
+  t->plungeRate = 300;
+  return t;
+}
+
+// The model's section along y: its height at each x.
+Polyline advHillSection(const MachiningModel& m, double y) {
+  const HeightGrid& g = *m.grid;
+  const int32_t row = std::clamp(int32_t((y - g.oy) / g.cell), 0, g.h - 1);
+  Polyline out;
+  for (int32_t x = 0; x < g.w; ++x) out.push_back({g.ox + (x + 0.5) * g.cell, g.data[size_t(row) * size_t(g.w) + size_t(x)]});
+  return out;
+}
+
+// The section panel: the stock's outline, the model under it, and the cutting moves that run
+// within half a step of the section line.
+void advSectionPanel(Figure& f, const MachiningModel& m, const ToolpathData& tp, double y, double band,
+                     double left, double top, double k, double kz) {
+  const Polyline sec = advHillSection(m, y);
+  std::vector<Vec2> solid;
+  for (const Vec2& p : sec) solid.push_back({left + p.x * k, top - p.y * kz});
+  solid.push_back({left + 60 * k, top + 12 * kz});
+  solid.push_back({left, top + 12 * kz});
+  f.rect(left, top, 60 * k, 12 * kz, advStroke(kStockEdge, 1, "none", "4 3"));
+  f.polygon(solid, advStroke(kStockEdge, 1.2, kStock));
+  Vec3 at{tp.homeX, tp.homeY, tp.homeZ};
+  for (const FlatMove& mv : flattenMoves(tp, 0.05)) {
+    const Vec3 b{mv.x, mv.y, mv.z};
+    if (mv.kind != mkRapid && std::abs(at.y - y) < band && std::abs(b.y - y) < band && (at.x != b.x))
+      f.line(left + at.x * k, top - at.z * kz, left + b.x * k, top - b.z * kz, advStroke(kCut, 1.6));
+    at = b;
+  }
+}
+
+std::string drawRough3d() {
+  Figure f = advCard(600, 320);
+  const MachiningModel m = advHillModel();
+  const Tool tool = advCutter(tkEndMill, 6, 2.4, 2.5);
+  Rough3dParams p = initRough3dParams();
+  p.strategy = stRaster;
+  p.allowance = 0.5;
+  p.boundary = bkMaterial;
+  OpSetup setup = advSetup();
+  setup.bounds = {0, 0, 60, 40};
+  const Toolpath tp = rough3dOp(m, tool, p, {{{0, 0}, {60, 0}, {60, 40}, {0, 40}}}, setup, "Roughing");
+  f.text(24, 30, "From above", advLabel(13, kInk, "start", true));
+  f.setView(4, 24, 240);
+  f.polyline(advRect(0, 0, 60, 40), true, advStroke(kStockEdge, 1, kStock));
+  advDrawMoves(f, *tp, 0, 1, 1, false);
+  f.polyline({{-1, 20}, {61, 20}}, false, advStroke(kSelected, 1.2, "none", "5 3"));
+  f.text(f.toFigure({61, 20}).x + 4, f.toFigure({61, 20}).y + 4, "A", advLabel(12, kSelected, "start", true));
+
+  // Along A: what the flat end mill leaves (the lowest cut within its radius), over the model.
+  f.text(306, 30, "Along the line A (1.7 times higher)", advLabel(13, kInk, "start", true));
+  const std::vector<Vec3> cuts = advCutPoints(*tp, 0.3);
+  const double left = 306, top = 80, k = 4.5, kz = 7.6, r = 3;
+  std::vector<Vec2> after;
+  for (double x = 0; x <= 60 + 1e-9; x += 0.25) {
+    double h = 0;
+    for (const Vec3& c : cuts)
+      if (std::abs(c.y - 20) <= r && std::hypot(c.x - x, c.y - 20) <= r) h = std::min(h, c.z);
+    after.push_back({left + x * k, top - h * kz});
+  }
+  after.push_back({left + 60 * k, top + 12 * kz});
+  after.push_back({left, top + 12 * kz});
+  f.rect(left, top, 60 * k, 12 * kz, advStroke(kStockEdge, 1, "none", "4 3"));
+  f.polygon(after, advStroke(kStockEdge, 1.2, kStock));
+  std::vector<Vec2> model;
+  for (const Vec2& q : advHillSection(m, 20)) model.push_back({left + q.x * k, top - q.y * kz});
+  model.push_back({left + 60 * k, top + 12 * kz});
+  model.push_back({left, top + 12 * kz});
+  f.polygon(model, advStroke(kInk, 1, "#c9a66b"));
+  f.text(left + 60 * k, top - 6, "stock top", advLabel(11, kMuted, "end"));
+  f.text(306, 208, "Terraces a pass depth (2.5 mm) apart, each", advLabel(12, kMuted));
+  f.text(306, 226, "the allowance short of the model (dark);", advLabel(12, kMuted));
+  f.text(306, 244, "3D Finishing takes the steps away.", advLabel(12, kMuted));
+  advLegend(f, 24, 300, false);
+  f.text(140, 300, "End mill 6 mm: raster passes, then a pass round each level", advLabel(12, kMuted));
+  return f.svg();
+}
+
+// The model from above in five shades of its height over the bare base.
+void advShadeModel(Figure& f, const MachiningModel& m, double unitsPerMm) {
+  const HeightGrid& g = *m.grid;
+  const double span = std::max(1e-9, m.top - m.base);
+  auto shade = [&](int32_t x, int32_t y) {
+    const double z = g.data[size_t(y) * size_t(g.w) + size_t(x)];
+    return z <= m.base + 1e-6 ? -1 : std::min(4, int((z - m.base) / span * 5));
+  };
+  // Cells of one shade side by side make one rectangle.
+  for (int32_t y = 0; y < g.h; y += 2)
+    for (int32_t x = 0; x < g.w;) {
+      const int level = shade(x, y);
+      int32_t end = x + 2;
+      while (end < g.w && shade(end, y) == level) end += 2;
+      if (level >= 0) {
+        const Vec2 c = f.toFigure({g.ox + x * g.cell, g.oy + (y + 2) * g.cell});
+        Style s;
+        s.stroke = "none";
+        s.width = 0;
+        s.fill = "#c9a66b";
+        s.fillOpacity = 0.3 + 0.15 * level;
+        f.rect(c.x, c.y, (end - x) * g.cell * unitsPerMm, 2 * g.cell * unitsPerMm + 0.3, s);
+      }
+      x = end;
+    }
+}
+
+std::string drawFinish3d() {
+  Figure f = advCard(600, 300);
+  const MachiningModel m = advHillModel();
+  const Tool tool = advCutter(tkBallNose, 3, 1.2, 3);
+  Finish3dParams p;
+  p.strategy = fsRaster;
+  p.rasterAngle = 0;
+  OpSetup setup = advSetup();
+  setup.bounds = {0, 0, 60, 40};
+  const Toolpath tp = finish3dOp(m, tool, p, {{{0, 0}, {60, 0}, {60, 40}, {0, 40}}}, setup, "Finishing");
+  f.text(24, 30, "From above", advLabel(13, kInk, "start", true));
+  f.setView(4, 24, 226);
+  f.polyline(advRect(0, 0, 60, 40), true, advStroke(kStockEdge, 1, kStock));
+  advShadeModel(f, m, 4);
+  advDrawMoves(f, *tp, 0, 1, 0.8, false);
+  f.polyline({{-1, 20}, {61, 20}}, false, advStroke(kSelected, 1.2, "none", "5 3"));
+  f.text(f.toFigure({61, 20}).x + 4, f.toFigure({61, 20}).y + 4, "A", advLabel(12, kSelected, "start", true));
+  f.text(306, 30, "Along the line A (1.7 times higher)", advLabel(13, kInk, "start", true));
+  const double left = 306, top = 90, k = 4.5, kz = 7.6;
+  advSectionPanel(f, m, *tp, 20, 0.61, left, top, k, kz);
+  // The ball nose standing on the dome's flank, where the toolpath's pass along A runs.
+  Vec3 at{tp->homeX, tp->homeY, tp->homeZ};
+  double standZ = NAN;
+  const double standX = 13;
+  for (const FlatMove& mv : flattenMoves(*tp, 0.05)) {
+    const Vec3 b{mv.x, mv.y, mv.z};
+    if (mv.kind != mkRapid && std::abs(at.y - 20) < 0.61 && std::abs(b.y - 20) < 0.61 &&
+        (at.x - standX) * (b.x - standX) <= 0 && at.x != b.x)
+      standZ = at.z + (b.z - at.z) * (standX - at.x) / (b.x - at.x);
+    at = b;
+  }
+  if (!std::isnan(standZ)) {
+    const double R = 1.5, cx = left + standX * k, tipY = top - standZ * kz;
+    f.rect(cx - R * k, tipY - R * kz - 50, 2 * R * k, 50, advStroke(kInk, 1.2, kTool));
+    f.raw("<ellipse cx=\"" + advNum(cx) + "\" cy=\"" + advNum(tipY - R * kz) + "\" rx=\"" + advNum(R * k) +
+          "\" ry=\"" + advNum(R * kz) + "\" fill=\"" + std::string(kTool) + "\" stroke=\"" + kInk +
+          "\" stroke-width=\"1.2\"/>\n");
+  }
+  f.text(306, 222, "The tip of the ball follows the surface; the", advLabel(12, kMuted));
+  f.text(306, 240, "stepover sets how fine the ridges between", advLabel(12, kMuted));
+  f.text(306, 258, "neighbouring lines are.", advLabel(12, kMuted));
+  advLegend(f, 24, 284, false);
+  f.text(140, 284, "Ball nose 3 mm, stepover 1.2 mm", advLabel(12, kMuted));
+  return f.svg();
+}
+
+std::string drawBoundaryOffset() {
+  Figure f = advCard(600, 260);
+  const MachiningModel m = advHillModel();
+  const Bounds stock{0, 0, 60, 40};
+  f.text(24, 30, "Boundary: the model's outline, grown or shrunk by the boundary offset",
+         advLabel(13, kInk, "start", true));
+  const struct {
+    double offset;
+    const char* colour;
+    const char* dash;
+    const char* name;
+  } rings[] = {{3, kSelected, "", "offset +3 mm: half the tool"}, {0, kInk, "", "offset 0: the outline"},
+               {-2, kMuted, "4 3", "offset -2 mm"}};
+  const double k = 4.4;
+  f.setView(k, 40, 236);
+  f.polyline(advRect(0, 0, 60, 40), true, advStroke(kStockEdge, 1, kStock));
+  advShadeModel(f, m, k);
+  double ly = 96;
+  for (const auto& r : rings) {
+    const Polygons b = machiningBoundary(bkModel, stock, m, {}, r.offset, 0.02);
+    for (const Polyline& ring : b) f.polyline(ring, true, advStroke(r.colour, 1.8, "none", r.dash));
+    f.line(336, ly - 4, 362, ly - 4, advStroke(r.colour, 1.8, "none", r.dash));
+    f.text(370, ly, r.name, advLabel(12, kInk));
+    ly += 26;
+  }
+  f.text(336, 70, "Where the tool's centre may go:", advLabel(12, kMuted));
+  f.text(336, 190, "A positive offset lets a 6 mm tool", advLabel(12, kMuted));
+  f.text(336, 208, "finish the model's foot all round.", advLabel(12, kMuted));
+  return f.svg();
+}
+
+}  // namespace
+
+std::vector<ArtEntry> advancedArt() {
+  return {
+      {"probe-x.svg", drawProbeX},   {"probe-y.svg", drawProbeY},   {"probe-z.svg", drawProbeZ},
+      {"probe-xy.svg", drawProbeXY}, {"probe-xz.svg", drawProbeXZ}, {"probe-yz.svg", drawProbeYZ},
+      {"probe-xyz.svg", drawProbeXYZ},
+      {"adv-edge-form.svg", drawEdgeForm}, {"adv-keyhole.svg", drawKeyhole}, {"adv-clear-chips.svg", drawClearChips},
+      {"adv-fluting-ramps.svg", drawFlutingRamps}, {"adv-prism.svg", drawPrism},
+      {"adv-laser-fill.svg", drawLaserFill}, {"adv-laser-picture.svg", drawLaserPicture},
+      {"adv-laser-focus.svg", drawLaserFocus}, {"adv-rough-3d.svg", drawRough3d},
+      {"adv-finish-3d.svg", drawFinish3d}, {"adv-boundary-offset.svg", drawBoundaryOffset},
+  };
+}
 
 }  // namespace mirsel::art
