@@ -29,10 +29,10 @@ const std::string kManualImages = MIRSEL_SOURCE_DIR "/assets/help/images";
 constexpr double kManualPictureScale = 2;
 // A pixel "differs" when a channel, both pictures laid on white, is further apart than this (of
 // 255): anti-aliased edges, which the two renderers cover a little differently, stay below it.
-constexpr int kManualPixelLevel = 96;
+constexpr int kManualPixelLevel = 64;
 // The share of differing pixels a drawing may have: text is hinted and placed by Pango on the other
-// side, so glyph edges move by a pixel here and there; a missing shape costs far more.
-constexpr double kManualDifferingShare = 0.015;
+// side, so a glyph edge moves by a pixel here and there; a missing label or shape costs more.
+constexpr double kManualDifferingShare = 0.001;
 
 SvgFonts& manualPictureFonts() {
   static SvgFonts fonts{loadFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
@@ -107,18 +107,20 @@ Image rsvgPicture(const std::string& svgPath, const std::string& pngPath) {
 // The comparison itself must tell a missing shape from anti-aliasing, or the drawings' check says
 // nothing: a figure whose filled rectangle the other renderer lacks, and one drawn the same.
 TEST(ManualPictures, ComparisonTellsAMissingShapeFromEdges) {
-  const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\">"
+  const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                           "width=\"200\" height=\"100\">"
                            "<rect x=\"0.5\" y=\"0.5\" width=\"199\" height=\"99\" fill=\"#ffffff\"/>"
                            "<circle cx=\"40.3\" cy=\"50.2\" r=\"30.7\" fill=\"none\" stroke=\"#2f6fd6\"/>";
   const std::string withShape = head + "<rect x=\"120\" y=\"30\" width=\"30\" height=\"20\" fill=\"#d64545\"/></svg>";
-  const std::string withGradient =
-      head + "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#000\"/></linearGradient></defs>"
-             "<rect x=\"120\" y=\"30\" width=\"30\" height=\"20\" fill=\"url(#g)\"/></svg>";
+  // A reference to a shape defined elsewhere: librsvg draws it, the program does not.
+  const std::string withReference =
+      head + "<defs><rect id=\"r\" width=\"30\" height=\"20\" fill=\"#d64545\"/></defs>"
+             "<use xlink:href=\"#r\" x=\"120\" y=\"30\"/></svg>";
   const struct {
     const char* name;
     std::string svg;
     bool agrees;
-  } cases[] = {{"same", withShape, true}, {"gradient", withGradient, false}};
+  } cases[] = {{"same", withShape, true}, {"reference", withReference, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string svgPath = testsupport::scratchPath(std::string("manualcmp-") + c.name + ".svg");
