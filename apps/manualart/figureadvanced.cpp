@@ -11,6 +11,7 @@
 #include "figure.h"
 #include "geometry/path.h"
 #include "machinejobs/probescene.h"
+#include "operations/inlayparts.h"
 #include "operations/lasercut.h"
 #include "operations/laserfill.h"
 #include "operations/laserpicture.h"
@@ -21,6 +22,7 @@
 #include "tools/cutter.h"
 #include "toolpaths/edgeform.h"
 #include "toolpaths/fluting.h"
+#include "toolpaths/inlay.h"
 #include "toolpaths/prism.h"
 
 namespace mirsel::art {
@@ -1092,6 +1094,186 @@ std::string drawBoundaryOffset() {
   return f.svg();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Inlays
+
+constexpr const char* kInsertWood = "#8a5a35";  // the male half, a darker wood
+
+// A heart 36 mm wide, its point at the bottom.
+Path advHeart() {
+  Path p = newPath(true);
+  moveTo(p, 0, -15);
+  cubicTo(p, -6, -9, -18, -2, -18, 7);
+  cubicTo(p, -18, 14, -10, 17, -5, 15);
+  cubicTo(p, -2, 14, 0, 11, 0, 9);
+  cubicTo(p, 0, 11, 2, 14, 5, 15);
+  cubicTo(p, 10, 17, 18, 14, 18, 7);
+  cubicTo(p, 18, -2, 6, -9, 0, -15);
+  closePath(p);
+  return p;
+}
+
+Tool advInlayEndMill() { return advCutter(tkEndMill, 3, 1.2, 2); }
+
+Tool advInlayVBit() {
+  Tool t = advCutter(tkVBit, 12, 0.5, 2);
+  t->includedAngle = 60;
+  return t;
+}
+
+// The section of a fit check along the row through y: the female's top (its wood below), the
+// male's underside where the check seated it (its wood above), drawn x by x.
+void advFitSection(Figure& f, const InlayFitResult& r, double y, double left, double top, double k, double kz,
+                   double x0, double x1) {
+  const int32_t row = int32_t(std::lround((y - r.female.y0) / r.female.cell));
+  const auto [female, male] = fitSection(r, row);
+  const double bottom = top + 8 * kz, maleTop = top - 4 * kz;
+  std::vector<Vec2> fw, mw;
+  double firstMale = NAN, lastMale = NAN;
+  for (size_t c = 0; c < female.size(); ++c) {
+    const double x = r.female.x0 + double(c) * r.female.cell;
+    if (x < x0 || x > x1) continue;
+    fw.push_back({left + (x - x0) * k, top - female[c] * kz});
+    if (std::isfinite(male[c]) && male[c] < 50) {
+      if (std::isnan(firstMale)) firstMale = x;
+      lastMale = x;
+    }
+  }
+  fw.push_back({left + (x1 - x0) * k, bottom});
+  fw.push_back({left, bottom});
+  f.polygon(fw, advStroke(kStockEdge, 1.2, kStock));
+  if (std::isnan(firstMale)) return;
+  for (size_t c = 0; c < female.size(); ++c) {
+    const double x = r.female.x0 + double(c) * r.female.cell;
+    if (x < firstMale || x > lastMale) continue;
+    const double m = std::isfinite(male[c]) && male[c] < 50 ? male[c] : 0;
+    mw.push_back({left + (x - x0) * k, top - m * kz});
+  }
+  mw.push_back({left + (lastMale - x0) * k, maleTop});
+  mw.push_back({left + (firstMale - x0) * k, maleTop});
+  f.polygon(mw, advStroke(kInk, 1.2, kInsertWood));
+}
+
+std::string drawInlay() {
+  Figure f = advCard(600, 330);
+  // An end mill leaves its radius in every inside corner, so the design's corners are round.
+  const Path shape = roundedRectPath(-17, -11, 34, 22, 5);
+  InlayParams p = initInlayParams();
+  p.depth = 4;
+  const Tool tool = advInlayEndMill();
+  OpSetup setup = advSetup();
+  setup.materialBottom = -20;
+  p.kind = ikFemale;
+  const std::vector<Toolpath> female = inlayOp({shape}, tool, p, setup, "Inlay");
+  p.kind = ikMale;
+  p.mirror = true;
+  const std::vector<Toolpath> male = inlayOp({shape}, tool, p, setup, "Inlay");
+  // The two halves from above.
+  f.text(150, 30, "Female: the pocket", advLabel(13, kInk, "middle", true));
+  f.setView(2.8, 150, 112);
+  f.polyline(advRect(-30, -24, 30, 24), true, advStroke(kStockEdge, 1, kStock));
+  for (const Toolpath& tp : female) advDrawMoves(f, *tp, 0, 1, 0.9, false);
+  f.path(shape, advStroke(kVector, 1.4));
+  f.text(450, 30, "Male: the plug, mirrored", advLabel(13, kInk, "middle", true));
+  f.setView(2.8, 450, 112);
+  f.polyline(advRect(-30, -24, 30, 24), true, advStroke(kInk, 1, "#c49a74"));
+  for (const Toolpath& tp : male) advDrawMoves(f, *tp, 0, 1, 0.9, false);
+  f.path(transformPath(shape, Affine2{-1, 0, 0, 1, 0, 0}), advStroke(kVector, 1.4));
+  // Seated: the plug turned over and pressed into the pocket.
+  p.kind = ikFemale;
+  const InlayFitResult fit = inlayFitCheck({shape}, tool, nullptr, p, setup, 0.1);
+  f.text(24, 218, "Glued in, through the middle:", advLabel(13, kInk, "start", true));
+  advFitSection(f, fit, 0, 40, 262, 5.2, 6, -26, 26);
+  f.line(40, 262, 40 + 52 * 5.2, 262, advStroke(kMuted, 1, "none", "4 3"));
+  f.text(330, 244, "plug, turned over", advLabel(12, kInsertWood, "start", true));
+  f.text(330, 262, "surface: plane the plug down to it", advLabel(12, kMuted));
+  f.text(330, 286, "pocket", advLabel(12, kStockEdge, "start", true));
+  f.text(24, 320, fit.fits ? "The fit check says: the plug drops in." : "The fit check says: the plug does not fit.",
+         advLabel(12, fit.fits ? kGood : kRapid));
+  return f.svg();
+}
+
+std::string drawInlayVBit() {
+  Figure f = advCard(600, 340);
+  const Path heart = advHeart();
+  InlayParams p = initInlayParams();
+  p.depth = 3;
+  p.surfaceGap = 1.5;
+  p.stepWidth = 6;
+  const Tool tool = advInlayVBit();
+  OpSetup setup = advSetup();
+  setup.materialBottom = -20;
+  const InlayFitResult fit = inlayFitCheck({heart}, tool, nullptr, p, setup, 0.08);
+  f.text(24, 30, "A V-bit inlay through the middle of the heart (drawn 3 times deeper)",
+         advLabel(13, kInk, "start", true));
+  const double left = 40, top = 104, kz = 15;
+  const double x0 = -26, x1 = 26;
+  advFitSection(f, fit, 4, left, top, 5, kz, x0, x1);
+  f.line(left, top, left + (x1 - x0) * 5, top, advStroke(kMuted, 1, "none", "4 3"));
+  f.text(left + (x1 - x0) * 5 + 8, top + 4, "surface", advLabel(12, kMuted));
+  f.text(left + (x1 - x0) * 5 + 8, top - 24, "plug, turned over", advLabel(12, kInsertWood, "start", true));
+  f.text(left + (x1 - x0) * 5 + 8, top + 50, "pocket", advLabel(12, kStockEdge, "start", true));
+  // The numbers of the fit the check found.
+  const double ty = 250;
+  f.text(24, ty, "The sloped walls meet before the plug reaches the floor: pressed in, the", advLabel(12, kMuted));
+  f.text(24, ty + 18, "walls close up tight. What is left between plug and pocket holds the glue.",
+         advLabel(12, kMuted));
+  f.text(24, ty + 44, "Depth " + advNum(p.depth) + " mm, surface gap " + advNum(p.surfaceGap) +
+                          " mm: the plug seats " + advNum(fit.seatDepth) + " mm deep",
+         advLabel(12, kInk));
+  f.text(24, ty + 64, fit.fits ? "The check says: the halves fit." : "The check says: the halves do not fit.",
+         advLabel(12, fit.fits ? kGood : kRapid, "start", true));
+  return f.svg();
+}
+
+std::string drawInlayClear() {
+  Figure f = advCard(600, 290);
+  const Path heart = advHeart();
+  InlayParams p = initInlayParams();
+  p.kind = ikFemale;
+  p.depth = 4;
+  p.clearanceTool = advCutter(tkEndMill, 4, 1.6, 2);
+  const std::vector<Toolpath> withClear = inlayOp({heart}, advInlayVBit(), p, advSetup(), "Inlay");
+  p.clearanceTool = nullptr;
+  const std::vector<Toolpath> alone = inlayOp({heart}, advInlayVBit(), p, advSetup(), "Inlay");
+  const struct {
+    const char* title;
+    const std::vector<Toolpath>* tps;
+    double cx;
+  } panels[] = {{"V-bit alone", &alone, 150}, {"With a clearance tool", &withClear, 450}};
+  for (const auto& panel : panels) {
+    f.text(panel.cx, 30, panel.title, advLabel(13, kInk, "middle", true));
+    f.setView(5.2, panel.cx, 140);
+    f.polyline(advRect(-24, -19, 24, 19), true, advStroke(kStockEdge, 1, kStock));
+    for (const Toolpath& tp : *panel.tps) {
+      const bool clearing = tp->tool && tp->tool->kind == tkEndMill;
+      const std::vector<FlatMove> flat = flattenMoves(*tp, 0.05);
+      Vec3 at{tp->homeX, tp->homeY, tp->homeZ};
+      Polyline run;
+      const Style st = advStroke(clearing ? kGood : kCut, clearing ? 1.1 : 1.2);
+      for (const FlatMove& m : flat) {
+        if (m.kind == mkRapid) {
+          if (run.size() > 1) f.polyline(advSimplified(run, 0.03), false, st);
+          run.clear();
+        } else {
+          if (run.empty()) run.push_back({at.x, at.y});
+          run.push_back({m.x, m.y});
+        }
+        at = {m.x, m.y, m.z};
+      }
+      if (run.size() > 1) f.polyline(advSimplified(run, 0.03), false, st);
+    }
+    f.path(heart, advStroke(kVector, 1.4));
+  }
+  f.line(24, 258, 50, 258, advStroke(kCut, 2));
+  f.text(56, 262, "V-bit: the sloped walls and corners", advLabel(12, kMuted));
+  f.line(320, 258, 346, 258, advStroke(kGood, 2));
+  f.text(352, 262, "end mill 4 mm: the flat floor", advLabel(12, kMuted));
+  f.text(24, 280, "The clearance tool takes the floor out quickly; the V-bit only cuts what the end mill cannot reach.",
+         advLabel(11, kMuted));
+  return f.svg();
+}
+
 }  // namespace
 
 std::vector<ArtEntry> advancedArt() {
@@ -1104,6 +1286,7 @@ std::vector<ArtEntry> advancedArt() {
       {"adv-laser-fill.svg", drawLaserFill}, {"adv-laser-picture.svg", drawLaserPicture},
       {"adv-laser-focus.svg", drawLaserFocus}, {"adv-rough-3d.svg", drawRough3d},
       {"adv-finish-3d.svg", drawFinish3d}, {"adv-boundary-offset.svg", drawBoundaryOffset},
+      {"adv-inlay.svg", drawInlay}, {"adv-inlay-vbit.svg", drawInlayVBit}, {"adv-inlay-clear.svg", drawInlayClear},
   };
 }
 
