@@ -16,6 +16,11 @@
 #include "operations/laserfill.h"
 #include "operations/laserpicture.h"
 #include "post/probing.h"
+#include "relief/relief.h"
+#include "relief/rope.h"
+#include "relief/ropebuild.h"
+#include "relief/shape.h"
+#include "relief/sweep.h"
 #include "toolpaths/carve3d.h"
 #include "toolpaths/machmodel.h"
 #include "tools/builtin.h"
@@ -1274,6 +1279,192 @@ std::string drawInlayClear() {
   return f.svg();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Modelling: combine modes, extrude, sweep and rope
+
+// The relief's composite after the components are placed.
+HeightGridPtr advComposite(Relief& relief) {
+  updateRelief(relief);
+  return relief.composite;
+}
+
+// The surface from above as contour lines, darker the higher they lie.
+void advContours(Figure& f, const HeightGrid& grid, double top, int levels) {
+  static const char* const shades[] = {"#d8c39a", "#c9a66b", "#b08d57", "#8f6d3d", "#6b4f2a", "#4a351b"};
+  if (!(top > 0)) return;
+  for (int i = 0; i < levels; ++i) {
+    const double level = top * (i + 0.5) / levels;
+    const Polygons rings = gridContours(grid, level, 0.02);
+    for (const Polyline& r : rings) f.polyline(advSimplified(r, 0.02), true, advStroke(shades[std::min(i, 5)], 1.3));
+  }
+}
+
+// A section of the surface along y = y0 from x0 to x1, as a filled profile above a base line.
+void advGridSection(Figure& f, const HeightGrid& grid, double y0, double x0, double x1, double left, double base,
+                    double k, double kz, const char* fill) {
+  std::vector<Vec2> pts{{left, base}};
+  for (double x = x0; x <= x1 + 1e-9; x += grid.cell / 2) {
+    const double h = std::max(0.0, sampleGrid(grid, x, y0));
+    pts.push_back({left + (x - x0) * k, base - (std::isfinite(h) ? h : 0) * kz});
+  }
+  pts.push_back({left + (x1 - x0) * k, base});
+  f.polygon(pts, advStroke(kStockEdge, 1.2, fill));
+}
+
+std::string drawCombineModes() {
+  Figure f = advCard(600, 300);
+  f.text(24, 30, "How a new component (blue outline) combines with what is there", advLabel(13, kInk, "start", true));
+  const struct {
+    uint8_t mode;
+    const char* note;
+  } modes[] = {{cmAdd, "heights added"}, {cmSubtract, "cut into it"}, {cmMergeHigh, "the higher wins"},
+               {cmMergeLow, "the lower wins"}, {cmMultiply, "scaled by it"}};
+  double left = 24;
+  int col = 0;
+  for (const auto& m : modes) {
+    ReliefPtr relief = newRelief(60, 20, 0, 0, 300);
+    ShapeParams dome;
+    initShapeParams(dome);
+    dome.profile = spRound;
+    dome.angle = 40;
+    ComponentPtr base = buildShapeComponent(*relief, {rectPath(4, 2, 40, 16)}, dome, "base");
+    base->mode = cmAdd;
+    addComponent(*relief, base, false);
+    ShapeParams block;
+    initShapeParams(block);
+    block.profile = spAngled;
+    block.angle = 35;
+    block.heightLimit = hlScale;
+    block.height = m.mode == cmMultiply ? 1.5 : 2.5;
+    ComponentPtr added = buildShapeComponent(*relief, {rectPath(26, 4, 30, 12)}, block, "new");
+    added->mode = m.mode;
+    addComponent(*relief, added, false);
+    const HeightGridPtr g = advComposite(*relief);
+    // Each mode in its own column: the section through the middle.
+    const double x = 24 + col * 112, base0 = 196, k = 1.65, kz = 15;
+    advGridSection(f, *g, 10, 0, 60, x, base0, k, kz, kStock);
+    // The new component alone, as an outline.
+    ReliefPtr alone = newRelief(60, 20, 0, 0, 300);
+    ComponentPtr only = buildShapeComponent(*alone, {rectPath(26, 4, 30, 12)}, block, "new");
+    addComponent(*alone, only, false);
+    const HeightGridPtr ga = advComposite(*alone);
+    Polyline outline;
+    for (double xx = 24; xx <= 58; xx += 0.25)
+      outline.push_back({x + xx * k, base0 - std::max(0.0, sampleGrid(*ga, xx, 10)) * kz});
+    std::string d;
+    for (size_t i = 0; i < outline.size(); ++i) d += (i ? " L" : "M") + advNum(outline[i].x) + " " + advNum(outline[i].y);
+    f.raw("<path d=\"" + d + "\" fill=\"none\" stroke=\"" + kCut + "\" stroke-width=\"1.4\" stroke-dasharray=\"4 2\"/>\n");
+    f.text(x + 30 * k, 228, combineModeLabel(m.mode), advLabel(13, kInk, "middle", true));
+    f.text(x + 30 * k, 246, m.note, advLabel(12, kMuted, "middle"));
+    ++col;
+    left += 112;
+  }
+  f.text(24, 284, "Sections through a rounded block and a new angled shape on its right half.", advLabel(12, kMuted));
+  return f.svg();
+}
+
+std::string drawExtrude() {
+  Figure f = advCard(600, 280);
+  ReliefPtr relief = newRelief(80, 50, 0, 0, 320);
+  ExtrudeInput in;
+  in.drive = newPath(false);
+  moveTo(in.drive, 8, 12);
+  cubicTo(in.drive, 30, 0, 30, 46, 52, 38);
+  cubicTo(in.drive, 62, 34, 68, 24, 72, 14);
+  // A moulding's cross section: a cove and a bead, 14 mm wide.
+  in.section = newPath(false);
+  moveTo(in.section, -7, 0);
+  lineTo(in.section, -7, 2);
+  arcTo(in.section, -1, 4, -0.4);
+  arcTo(in.section, 7, 1, 0.6);
+  lineTo(in.section, 7, 0);
+  in.name = "Extrude";
+  ComponentPtr c = buildExtrude(*relief, in);
+  addComponent(*relief, c, false);
+  const HeightGridPtr g = advComposite(*relief);
+  f.text(24, 30, "The section", advLabel(13, kInk, "start", true));
+  f.setView(8, 90, 120);
+  Path sec = in.section;
+  f.path(sec, advStroke(kVector, 1.8));
+  f.polyline({{-8, 0}, {8, 0}}, false, advStroke(kMuted, 1, "none", "3 3"));
+  f.text(90, 146, "centred on the drive", advLabel(12, kMuted, "middle"));
+  f.text(230, 30, "carried along the drive curve", advLabel(13, kInk, "start", true));
+  f.setView(4.2, 230, 256);
+  f.polyline(advRect(0, 0, 80, 50), true, advStroke(kStockEdge, 1, kStock));
+  const auto mm = gridMinMax(*g);
+  advContours(f, *g, mm.second, 5);
+  f.path(in.drive, advStroke(kSelected, 1.6, "none", "5 3"));
+  f.line(24, 200, 50, 200, advStroke(kSelected, 1.6, "none", "5 3"));
+  f.text(56, 204, "the drive", advLabel(12, kMuted));
+  f.line(24, 222, 50, 222, advStroke("#8f6d3d", 1.3));
+  f.text(56, 226, "heights of the result", advLabel(12, kMuted));
+  return f.svg();
+}
+
+std::string drawSweep() {
+  Figure f = advCard(600, 280);
+  ReliefPtr relief = newRelief(90, 50, 0, 0, 360);
+  SweepInput in;
+  in.rail0 = newPath(false);
+  moveTo(in.rail0, 6, 30);
+  cubicTo(in.rail0, 30, 44, 60, 44, 84, 28);
+  in.rail1 = newPath(false);
+  moveTo(in.rail1, 6, 20);
+  cubicTo(in.rail1, 30, 4, 60, 14, 84, 22);
+  Path section = newPath(false);
+  moveTo(section, 0, 0);
+  arcTo(section, 10, 0, -0.6);
+  in.sections = {section};
+  in.scaleWithWidth = true;
+  in.name = "Sweep";
+  ComponentPtr c = buildTwoRailSweep(*relief, in);
+  addComponent(*relief, c, false);
+  const HeightGridPtr g = advComposite(*relief);
+  f.text(24, 30, "The section", advLabel(13, kInk, "start", true));
+  f.setView(9, 40, 110);
+  f.path(section, advStroke(kVector, 1.8));
+  f.line(30, 110, 140, 110, advStroke(kMuted, 1, "none", "3 3"));
+  f.text(40, 128, "left end", advLabel(11, kMuted, "middle"));
+  f.text(130, 128, "right end", advLabel(11, kMuted, "middle"));
+  f.text(220, 30, "swept between two rails, scaled to their distance", advLabel(13, kInk, "start", true));
+  f.setView(4, 216, 250);
+  f.polyline(advRect(0, 0, 90, 50), true, advStroke(kStockEdge, 1, kStock));
+  const auto mm = gridMinMax(*g);
+  advContours(f, *g, mm.second, 5);
+  f.path(in.rail0, advStroke(kSelected, 1.6, "none", "5 3"));
+  f.path(in.rail1, advStroke(kCut, 1.6, "none", "5 3"));
+  f.line(24, 190, 50, 190, advStroke(kSelected, 1.6, "none", "5 3"));
+  f.text(56, 194, "first rail: left ends", advLabel(12, kMuted));
+  f.line(24, 212, 50, 212, advStroke(kCut, 1.6, "none", "5 3"));
+  f.text(56, 216, "second rail: right ends", advLabel(12, kMuted));
+  f.line(24, 234, 50, 234, advStroke("#8f6d3d", 1.3));
+  f.text(56, 238, "heights of the result", advLabel(12, kMuted));
+  return f.svg();
+}
+
+std::string drawRope() {
+  Figure f = advCard(600, 260);
+  ReliefPtr relief = newRelief(120, 44, 0, 0, 480);
+  Path drive = newPath(false);
+  moveTo(drive, 8, 22);
+  cubicTo(drive, 40, 44, 70, 0, 112, 22);
+  RopeParams p = defaultRopeParams();
+  p.width = 12;
+  p.height = 6;
+  p.strands = 3;
+  p.layLength = 30;
+  ComponentPtr c = buildRope(*relief, {drive}, p, nullptr, "Rope");
+  addComponent(*relief, c, false);
+  const HeightGridPtr g = advComposite(*relief);
+  f.text(24, 30, "A rope of three strands along a drive curve, seen from above", advLabel(13, kInk, "start", true));
+  f.setView(4.6, 24, 244);
+  const auto mm = gridMinMax(*g);
+  advContours(f, *g, mm.second, 6);
+  f.path(drive, advStroke(kSelected, 1.2, "none", "5 3"));
+  f.text(576, 244, "width 12 mm, 6 mm high, a turn every 30 mm", advLabel(12, kMuted, "end"));
+  return f.svg();
+}
+
 }  // namespace
 
 std::vector<ArtEntry> advancedArt() {
@@ -1287,6 +1478,8 @@ std::vector<ArtEntry> advancedArt() {
       {"adv-laser-focus.svg", drawLaserFocus}, {"adv-rough-3d.svg", drawRough3d},
       {"adv-finish-3d.svg", drawFinish3d}, {"adv-boundary-offset.svg", drawBoundaryOffset},
       {"adv-inlay.svg", drawInlay}, {"adv-inlay-vbit.svg", drawInlayVBit}, {"adv-inlay-clear.svg", drawInlayClear},
+      {"ops-combine-modes.svg", drawCombineModes}, {"ops-extrude.svg", drawExtrude}, {"ops-sweep.svg", drawSweep},
+      {"ops-rope.svg", drawRope},
   };
 }
 
