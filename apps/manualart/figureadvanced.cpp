@@ -10,6 +10,7 @@
 
 #include "figure.h"
 #include "geometry/path.h"
+#include "machine/controllertables.h"
 #include "machinejobs/probescene.h"
 #include "operations/inlayparts.h"
 #include "operations/lasercut.h"
@@ -29,6 +30,7 @@
 #include "toolpaths/fluting.h"
 #include "toolpaths/inlay.h"
 #include "toolpaths/prism.h"
+#include "toolpaths/texture.h"
 
 namespace mirsel::art {
 
@@ -1465,6 +1467,109 @@ std::string drawRope() {
   return f.svg();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Texture and work coordinates
+
+std::string drawTexture() {
+  Figure f = advCard(600, 300);
+  const Tool ball = advCutter(tkBallNose, 6, 2, 3);
+  TextureParams p = initTextureParams();
+  p.minDepth = 0.5;
+  p.maxDepth = 1.5;
+  p.minLength = 10;
+  p.maxLength = 24;
+  p.maxOverlap = 40;
+  p.variation = 50;
+  p.seed = 7;
+  const Bounds stock{0, 0, 70, 50};
+  const Path area = rectPath(0, 0, 70, 50);
+  const Toolpath tp = textureOp({area}, ball, p, stock, advSetup(), "Texture");
+  f.text(24, 30, "From above: scoops in rows", advLabel(13, kInk, "start", true));
+  f.setView(3.6, 24, 240);
+  f.path(area, advStroke(kStockEdge, 1, kStock));
+  // Each move below the surface drawn as wide as the groove its depth leaves (half scale, so that
+  // neighbouring rows stay apart); the moves above it thin.
+  Vec3 at{tp->homeX, tp->homeY, tp->homeZ};
+  for (const FlatMove& m : flattenMoves(*tp, 0.05)) {
+    if (m.kind != mkRapid && (at.x != m.x || at.y != m.y)) {
+      const double depth = std::max(0.0, -(at.z + m.z) / 2);
+      if (depth > 0.02) {
+        const double c = 3 - std::min(depth, 3.0);
+        f.polyline({{at.x, at.y}, {m.x, m.y}}, false, advStroke(kCut, std::sqrt(std::max(0.0, 9 - c * c)) * 3.6));
+      } else {
+        f.polyline({{at.x, at.y}, {m.x, m.y}}, false, advStroke(kMuted, 0.6));
+      }
+    }
+    at = {m.x, m.y, m.z};
+  }
+  // One row seen from the side: each scoop dips in and rises out again.
+  f.text(310, 30, "Along one row (4 times deeper)", advLabel(13, kInk, "start", true));
+  const double left = 310, top = 110, k = 3.8, kz = 15;
+  f.rect(left, top, 70 * k, 30, advStroke(kStockEdge, 1, kStock));
+  double rowY = NAN;
+  bool rowDone = false;
+  at = {tp->homeX, tp->homeY, tp->homeZ};
+  for (const FlatMove& m : flattenMoves(*tp, 0.05)) {
+    if (rowDone) break;
+    if (m.kind != mkRapid && std::isnan(rowY) && m.z < 0) rowY = at.y;
+    if (!std::isnan(rowY)) {
+      if (std::abs(m.y - rowY) > 1e-6 || m.kind == mkRapid) {
+        rowDone = true;
+      } else if (std::abs(at.y - rowY) < 1e-6) {
+        f.line(left + at.x * k, top - std::min(at.z, 0.0) * kz, left + m.x * k, top - std::min(m.z, 0.0) * kz,
+               advStroke(kCut, 1.6));
+      }
+    }
+    at = {m.x, m.y, m.z};
+  }
+  f.text(310, 180, "Depths 0.5 to 1.5 mm, lengths 10 to 24 mm,", advLabel(12, kMuted));
+  f.text(310, 198, "each scoop placed at random; the same seed", advLabel(12, kMuted));
+  f.text(310, 216, "gives the same pattern again.", advLabel(12, kMuted));
+  advLegend(f, 24, 284, false);
+  f.text(140, 284, "Ball nose 6 mm", advLabel(12, kMuted));
+  return f.svg();
+}
+
+std::string drawWorkCoords() {
+  Figure f = advCard(600, 300);
+  f.text(24, 30, "One machine, several work origins", advLabel(13, kInk, "start", true));
+  // The bed from above; machine zero where homing leaves the machine, at the back right.
+  const double bx = 30, by = 50, bw = 390, bh = 220;
+  f.rect(bx, by, bw, bh, advStroke(kMuted, 1.2, "#f1f3f5"), 4);
+  f.text(bx + bw - 8, by + bh - 10, "the bed", advLabel(12, kMuted, "end"));
+  const double mx = bx + bw - 14, my = by + 14;
+  f.circle(mx, my, 6, advStroke(kInk, 1.5, "#ffffff"));
+  f.line(mx - 4, my, mx + 4, my, advStroke(kInk, 1.2));
+  f.line(mx, my - 4, mx, my + 4, advStroke(kInk, 1.2));
+  f.text(mx - 12, my + 4, "machine zero (home)", advLabel(12, kInk, "end", true));
+  const struct {
+    double x, y, w, h;
+    int wcs;
+  } parts[] = {{70, 140, 130, 100, 0}, {240, 170, 150, 70, 1}};
+  for (const auto& part : parts) {
+    f.rect(part.x, part.y, part.w, part.h, advStroke(kStockEdge, 1.2, kStock));
+    const double ox = part.x, oy = part.y + part.h;  // front-left corner
+    f.arrow(ox, oy, ox + 40, oy, advStroke(kRapid, 1.6), 7);
+    f.arrow(ox, oy, ox, oy - 40, advStroke(kGood, 1.6), 7);
+    f.circle(ox, oy, 4, advStroke(kInk, 1.2, kSelected));
+    f.text(ox + 44, oy - 4, "X", advLabel(11, kRapid, "start", true));
+    f.text(ox + 4, oy - 44, "Y", advLabel(11, kGood, "start", true));
+    f.text(ox + part.w / 2 + 10, part.y + 24, wcsName(part.wcs), advLabel(14, kInk, "middle", true));
+    // The offset the controller stores: from machine zero to this origin.
+    f.line(mx, my, ox, oy, advStroke(kSelected, 1.2, "none", "5 3"));
+  }
+  f.text(438, 70, "Each work origin is", advLabel(12, kMuted));
+  f.text(438, 88, "an offset from machine", advLabel(12, kMuted));
+  f.text(438, 106, "zero that the controller", advLabel(12, kMuted));
+  f.text(438, 124, "keeps (" + wcsName(0) + " to " + wcsName(5) + ").", advLabel(12, kMuted));
+  f.text(438, 154, "A job runs in the one", advLabel(12, kMuted));
+  f.text(438, 172, "that is active; setting", advLabel(12, kMuted));
+  f.text(438, 190, "zero changes only it.", advLabel(12, kMuted));
+  f.line(438, 222, 464, 222, advStroke(kSelected, 1.2, "none", "5 3"));
+  f.text(470, 226, "stored offset", advLabel(12, kMuted));
+  return f.svg();
+}
+
 }  // namespace
 
 std::vector<ArtEntry> advancedArt() {
@@ -1479,7 +1584,7 @@ std::vector<ArtEntry> advancedArt() {
       {"adv-finish-3d.svg", drawFinish3d}, {"adv-boundary-offset.svg", drawBoundaryOffset},
       {"adv-inlay.svg", drawInlay}, {"adv-inlay-vbit.svg", drawInlayVBit}, {"adv-inlay-clear.svg", drawInlayClear},
       {"ops-combine-modes.svg", drawCombineModes}, {"ops-extrude.svg", drawExtrude}, {"ops-sweep.svg", drawSweep},
-      {"ops-rope.svg", drawRope},
+      {"ops-rope.svg", drawRope}, {"adv-texture.svg", drawTexture}, {"ops-work-coords.svg", drawWorkCoords},
   };
 }
 
