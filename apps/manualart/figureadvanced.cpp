@@ -16,6 +16,7 @@
 #include "operations/lasercut.h"
 #include "operations/laserfill.h"
 #include "operations/laserpicture.h"
+#include "post/gcodetime.h"
 #include "post/probing.h"
 #include "relief/relief.h"
 #include "relief/rope.h"
@@ -1570,6 +1571,59 @@ std::string drawWorkCoords() {
   return f.svg();
 }
 
+// ---------------------------------------------------------------------------------------------
+// A loaded G-code program's stock
+
+std::string drawGcodeStock() {
+  Figure f = advCard(600, 310);
+  // A program that cuts a rounded plaque and a hole, 6 mm deep, drawn around X0 Y0.
+  const Path plaque = roundedRectPath(-34, -20, 68, 40, 8);
+  const Path hole = circlePath(14, 0, 6);
+  Bounds3 b;
+  b.min = {-37, -23, -6};
+  b.max = {37, 23, 5};
+  const double maxCutZ = -1;
+  const struct {
+    const char* title;
+    const char* header;
+  } cases[] = {{"No stock in the header", "G21 G90\nG0 Z5"},
+               {"Header: (Material: 120 x 80 x 12 mm)", "(Material: 120 x 80 x 12 mm)\nG21 G90"}};
+  double cx = 160;
+  for (const auto& c : cases) {
+    const HeaderInfo header = gcodeHeaderInfo(c.header, false, 50);
+    const StockGuess g = guessStock(header, b, maxCutZ, false, 18);
+    f.text(cx, 30, c.title, advLabel(13, kInk, "middle", true));
+    const double k = 2.1;
+    f.setView(k, cx, 148);
+    // Where the stock lies about the program's origin, as the guess places it.
+    double x0 = 0, y0 = 0;
+    switch (g.origin) {
+      case orCenter: x0 = -g.width / 2; y0 = -g.height / 2; break;
+      case orTopLeft: y0 = -g.height; break;
+      case orBottomRight: x0 = -g.width; break;
+      case orTopRight: x0 = -g.width; y0 = -g.height; break;
+      default: break;
+    }
+    f.polyline(advRect(x0, y0, x0 + g.width, y0 + g.height), true, advStroke(kStockEdge, 1.2, kStock));
+    // The program's cuts, as a tool of 6 mm goes round the outline and the hole.
+    f.path(plaque, advStroke(kCut, 1.6));
+    f.path(hole, advStroke(kCut, 1.6));
+    const Vec2 o = f.toFigure({0, 0});
+    f.arrow(o.x, o.y, o.x + 24, o.y, advStroke(kRapid, 1.4), 6);
+    f.arrow(o.x, o.y, o.x, o.y - 24, advStroke(kGood, 1.4), 6);
+    f.circle(o.x, o.y, 3.5, advStroke(kInk, 1, kSelected));
+    f.text(cx, 248, advNum(g.width) + " x " + advNum(g.height) + " x " + advNum(g.thickness) + " mm",
+           advLabel(13, kInk, "middle", true));
+    f.text(cx, 266, g.sizeFromHeader ? "size from the header, origin where the cuts fit"
+                                     : "size from the cuts, origin in the middle",
+           advLabel(12, kMuted, "middle"));
+    cx += 280;
+  }
+  f.text(24, 296, "Opening a G-code file sets the stock it was made for; the dot is the program's X0 Y0.",
+         advLabel(12, kMuted));
+  return f.svg();
+}
+
 }  // namespace
 
 std::vector<ArtEntry> advancedArt() {
@@ -1585,6 +1639,7 @@ std::vector<ArtEntry> advancedArt() {
       {"adv-inlay.svg", drawInlay}, {"adv-inlay-vbit.svg", drawInlayVBit}, {"adv-inlay-clear.svg", drawInlayClear},
       {"ops-combine-modes.svg", drawCombineModes}, {"ops-extrude.svg", drawExtrude}, {"ops-sweep.svg", drawSweep},
       {"ops-rope.svg", drawRope}, {"adv-texture.svg", drawTexture}, {"ops-work-coords.svg", drawWorkCoords},
+      {"ops-gcode-stock.svg", drawGcodeStock},
   };
 }
 
