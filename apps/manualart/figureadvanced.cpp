@@ -10,10 +10,12 @@
 
 #include "figure.h"
 #include "geometry/path.h"
+#include "geometry/polyline.h"
 #include "machine/controllertables.h"
 #include "machinejobs/probescene.h"
 #include "operations/inlayparts.h"
 #include "operations/lasercut.h"
+#include "operations/moulding.h"
 #include "operations/laserfill.h"
 #include "operations/laserpicture.h"
 #include "post/gcodetime.h"
@@ -1624,6 +1626,64 @@ std::string drawGcodeStock() {
   return f.svg();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Moulding
+
+std::string drawMoulding() {
+  Figure f = advCard(600, 300);
+  // An ogee: a flat, a bead rolling over and a cove running out to the foot, 18 mm across.
+  Path profile = newPath(false);
+  moveTo(profile, 0, 0);
+  lineTo(profile, 2, 0);
+  arcTo(profile, 9, -4, -0.35);
+  arcTo(profile, 16, -8, 0.35);
+  lineTo(profile, 18, -8);
+  const Path rail = rectPath(-30, -20, 60, 40);
+  const Tool tool = advCutter(tkBallNose, 4, 1.2, 3);
+  MouldingParams p = initMouldingParams();
+  OpSetup setup = advSetup();
+  setup.materialBottom = -20;
+  const std::vector<Toolpath> tps = mouldingOp({rail}, profile, tool, p, setup, "Moulding");
+
+  f.text(24, 30, "The profile and the passes", advLabel(13, kInk, "start", true));
+  const double left = 40, top = 90, k = 12;
+  // The profile as the wood it leaves, across to the right, up is up.
+  std::vector<Vec2> wood;
+  for (const Vec2& q : flattenPath(profile, 0.02)) wood.push_back({left + q.x * k, top - q.y * k});
+  wood.push_back({left + 18 * k, top + 12 * k});
+  wood.push_back({left, top + 12 * k});
+  f.polygon(wood, advStroke(kStockEdge, 1.2, kStock));
+  // The tip heights of the finishing passes along the rail's bottom side (across = distance below it).
+  if (!tps.empty()) {
+    const ToolpathData& fin = *tps.back();
+    std::vector<Vec2> tips;
+    Vec3 at{fin.homeX, fin.homeY, fin.homeZ};
+    for (const FlatMove& m : flattenMoves(fin, 0.02)) {
+      // A feed crossing x = 0 below the rail's bottom side.
+      if (m.kind == mkFeed && (at.x < 0) != (m.x < 0) && at.y < -19 && m.y < -19) {
+        const double t = (0 - at.x) / (m.x - at.x);
+        const double across = -20 - (at.y + (m.y - at.y) * t), z = at.z + (m.z - at.z) * t;
+        if (across >= -1 && across <= 19) tips.push_back({left + across * k, top - z * k});
+      }
+      at = {m.x, m.y, m.z};
+    }
+    std::sort(tips.begin(), tips.end(), [](const Vec2& a, const Vec2& b) { return a.x < b.x; });
+    for (const Vec2& t : tips) f.circle(t.x, t.y, 2.2, advStroke("none", 0, kCut));
+  }
+  f.text(left, top + 12 * k + 18, "rail", advLabel(12, kSelected, "middle", true));
+  f.line(left, top - 14, left, top + 12 * k, advStroke(kSelected, 1.2, "none", "4 3"));
+  f.text(left + 18 * k, top + 12 * k + 18, "across, outside the rail", advLabel(12, kMuted, "end"));
+
+  f.text(330, 30, "From above: passes round the rail", advLabel(13, kInk, "start", true));
+  f.setView(2.6, 450, 160);
+  f.polyline(advRect(-50, -40, 50, 40), true, advStroke(kStockEdge, 1, kStock));
+  for (const Toolpath& tp : tps) advDrawMoves(f, *tp, 0, 1, 0.7, false);
+  f.path(rail, advStroke(kSelected, 1.6, "none", "5 3"));
+  f.text(24, 290, "Each dot is one pass of a 4 mm ball nose: its tip height where the pass crosses the bottom side.",
+         advLabel(11, kMuted));
+  return f.svg();
+}
+
 }  // namespace
 
 std::vector<ArtEntry> advancedArt() {
@@ -1639,7 +1699,7 @@ std::vector<ArtEntry> advancedArt() {
       {"adv-inlay.svg", drawInlay}, {"adv-inlay-vbit.svg", drawInlayVBit}, {"adv-inlay-clear.svg", drawInlayClear},
       {"ops-combine-modes.svg", drawCombineModes}, {"ops-extrude.svg", drawExtrude}, {"ops-sweep.svg", drawSweep},
       {"ops-rope.svg", drawRope}, {"adv-texture.svg", drawTexture}, {"ops-work-coords.svg", drawWorkCoords},
-      {"ops-gcode-stock.svg", drawGcodeStock},
+      {"ops-gcode-stock.svg", drawGcodeStock}, {"adv-moulding.svg", drawMoulding},
   };
 }
 
