@@ -16,6 +16,7 @@
 #include "operations/inlayparts.h"
 #include "operations/lasercut.h"
 #include "operations/moulding.h"
+#include "operations/photovcarve.h"
 #include "operations/laserfill.h"
 #include "operations/laserpicture.h"
 #include "post/gcodetime.h"
@@ -799,7 +800,7 @@ PictureInput advSunPicture(int w, int h) {
     for (int x = 0; x < w; ++x) {
       const double dx = (x + 0.5) / w - 0.5, dy = (y + 0.5) / h - 0.62;
       const double r = std::hypot(dx * w / h, dy);
-      double v = 0.25 + 0.6 * (double(h - y) / h);             // sky: lighter at the bottom
+      double v = 0.25 + 0.6 * (double(h - y) / h);             // sky: lighter towards the top
       if (r < 0.22) v = 0.95;                                  // the sun
       else if (r < 0.32) v = 0.95 - (r - 0.22) * 5;           // its glow
       if (y > h * 0.8) v = 0.1 + 0.15 * std::sin(x * 0.5);    // ground
@@ -812,18 +813,12 @@ PictureInput advSunPicture(int w, int h) {
   return pic;
 }
 
-std::string drawLaserPicture() {
-  Figure f = advCard(600, 262);
-  const PictureInput pic = advSunPicture(48, 32);
-  // The picture as it is, pixel by pixel.
-  f.text(24, 28, "The picture", advLabel(13, kInk, "start", true));
-  const double px = 24, py = 44, cell = 5.5;
+// The picture's pixels as grey rectangles, pixels of one grey side by side as one.
+void advDrawPicture(Figure& f, const PictureInput& pic, double px, double py, double cell) {
   auto grey = [&](int x, int y) {
     return static_cast<unsigned char>(pic.rgba[(size_t(y) * size_t(pic.width) + size_t(x)) * 4]);
   };
   for (int y = 0; y < pic.height; ++y) {
-    // Pixels of one grey side by side make one rectangle; each overlaps the next a little so that
-    // no seam shows between them.
     for (int x = 0; x < pic.width;) {
       int end = x + 1;
       while (end < pic.width && grey(end, y) == grey(x, y)) ++end;
@@ -833,11 +828,21 @@ std::string drawLaserPicture() {
       s.stroke = "none";
       s.width = 0;
       s.fill = buf;
+      // Each overlaps the next a little so that no seam shows between them.
       f.rect(px + x * cell, py + y * cell, (end - x) * cell + (end < pic.width ? 0.6 : 0),
              cell + (y + 1 < pic.height ? 0.6 : 0), s);
       x = end;
     }
   }
+}
+
+std::string drawLaserPicture() {
+  Figure f = advCard(600, 262);
+  const PictureInput pic = advSunPicture(48, 32);
+  // The picture as it is, pixel by pixel.
+  f.text(24, 28, "The picture", advLabel(13, kInk, "start", true));
+  const double px = 24, py = 44, cell = 5.5;
+  advDrawPicture(f, pic, px, py, cell);
   // The toolpath: one row of burns per line interval, each move as strong as its power.
   LaserPictureParams p = initLaserPictureParams();
   p.minPower = 0;
@@ -1684,6 +1689,55 @@ std::string drawMoulding() {
   return f.svg();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Photo V-Carve
+
+std::string drawPhotoVCarve() {
+  Figure f = advCard(600, 270);
+  const PictureInput pic = advSunPicture(48, 32);
+  f.text(24, 30, "The picture", advLabel(13, kInk, "start", true));
+  advDrawPicture(f, pic, 24, 44, 5.5);
+  Tool vbit = advCutter(tkVBit, 12, 0.5, 3);
+  vbit->includedAngle = 60;
+  PhotoVCarveParams p = initPhotoVCarveParams();
+  p.maxDepth = 1.2;
+  p.minDepth = 0.05;
+  p.spacing = 100;
+  const Toolpath tp = photoVCarveOp(pic, {}, vbit, p, advSetup(), "Photo");
+  f.text(312, 30, "Carved: deeper is wider", advLabel(13, kInk, "start", true));
+  const double k = 264.0 / pic.w;
+  f.rect(312, 44, 264, pic.h * k, advStroke(kStockEdge, 1, kStock));
+  f.setView(k, 312, 44 + pic.h * k);
+  // Each cut as wide as the groove a 60 degree V-bit leaves at its depth; runs of one width together.
+  const double halfTan = std::tan(30 * M_PI / 180);
+  Vec3 at{tp->homeX, tp->homeY, tp->homeZ};
+  Polyline run;
+  double runWidth = -1;
+  auto flush = [&]() {
+    if (run.size() > 1 && runWidth > 0) f.polyline(run, false, advStroke("#5c3b1e", runWidth * k));
+    run.clear();
+  };
+  for (const FlatMove& m : flattenMoves(*tp, 0.05)) {
+    const double depth = std::max(0.0, -(at.z + m.z) / 2);
+    const double width = std::round(2 * depth * halfTan * 20) / 20;  // to 0.05 mm
+    if (m.kind == mkRapid || depth <= 0.01) {
+      flush();
+    } else {
+      if (width != runWidth || run.empty() || dist(run.back(), Vec2{at.x, at.y}) > 1e-9) {
+        flush();
+        runWidth = width;
+        run.push_back({at.x, at.y});
+      }
+      run.push_back({m.x, m.y});
+    }
+    at = {m.x, m.y, m.z};
+  }
+  flush();
+  f.text(24, 254, "A 60 degree V-bit, up to 1.2 mm deep, along rows as far apart as its widest groove.",
+         advLabel(12, kMuted));
+  return f.svg();
+}
+
 }  // namespace
 
 std::vector<ArtEntry> advancedArt() {
@@ -1700,6 +1754,7 @@ std::vector<ArtEntry> advancedArt() {
       {"ops-combine-modes.svg", drawCombineModes}, {"ops-extrude.svg", drawExtrude}, {"ops-sweep.svg", drawSweep},
       {"ops-rope.svg", drawRope}, {"adv-texture.svg", drawTexture}, {"ops-work-coords.svg", drawWorkCoords},
       {"ops-gcode-stock.svg", drawGcodeStock}, {"adv-moulding.svg", drawMoulding},
+      {"adv-photo-vcarve.svg", drawPhotoVCarve},
   };
 }
 
