@@ -12,6 +12,7 @@
 #include "geometry/path.h"
 #include "geometry/polyline.h"
 #include "machine/controllertables.h"
+#include "machine/link.h"
 #include "machinejobs/probescene.h"
 #include "operations/inlayparts.h"
 #include "operations/lasercut.h"
@@ -1738,6 +1739,153 @@ std::string drawPhotoVCarve() {
   return f.svg();
 }
 
+// ---------------------------------------------------------------------------------------------
+// The states of a job on the machine
+
+std::string drawJobStates() {
+  Figure f = advCard(600, 300);
+  f.text(24, 30, "A job's states while it runs on the machine", advLabel(13, kInk, "start", true));
+  struct Box {
+    JobState state;
+    double x, y;
+    const char* fill;
+  };
+  const Box boxes[] = {{jsIdle, 70, 150, "#f1f3f5"},     {jsRunning, 220, 150, "#e3edfb"},
+                       {jsPaused, 220, 250, "#fff4e0"},  {jsStopping, 380, 250, "#fdeaea"},
+                       {jsStopped, 530, 250, "#f1f3f5"}, {jsDone, 380, 70, "#e6f4ea"},
+                       {jsFailed, 530, 150, "#fdeaea"}};
+  const double w = 96, h = 34;
+  auto at = [&](JobState st) {
+    for (const Box& b : boxes)
+      if (b.state == st) return Vec2{b.x, b.y};
+    return Vec2{0, 0};
+  };
+  // The moves between states, with what makes them.
+  struct Edge {
+    JobState from, to;
+    const char* label;
+    double lx, ly;
+    const char* anchor;
+  };
+  const Edge edges[] = {{jsIdle, jsRunning, "Run", 145, 142, "middle"},
+                        {jsRunning, jsDone, "every line done", 292, 100, "end"},
+                        {jsRunning, jsFailed, "error or alarm", 375, 142, "middle"},
+                        {jsPaused, jsStopping, "Stop", 300, 242, "middle"},
+                        {jsStopping, jsStopped, "halted", 455, 242, "middle"}};
+  const Style edge = advStroke(kInk, 1.4);
+  for (const Edge& e : edges) {
+    const Vec2 a = at(e.from), b = at(e.to);
+    const Vec2 d = normalized(b - a);
+    // From the edge of one box to the edge of the other.
+    auto leave = [&](Vec2 c, Vec2 dir) {
+      const double tx = std::abs(dir.x) > 1e-9 ? (w / 2) / std::abs(dir.x) : 1e9;
+      const double ty = std::abs(dir.y) > 1e-9 ? (h / 2) / std::abs(dir.y) : 1e9;
+      return c + dir * std::min(tx, ty);
+    };
+    const Vec2 p0 = leave(a, d), p1 = leave(b, d * -1.0);
+    f.arrow(p0.x, p0.y, p1.x, p1.y, edge, 8);
+    f.text(e.lx, e.ly, e.label, advLabel(12, kMuted, e.anchor));
+  }
+  // Pause and resume both ways between Running and Paused, side by side.
+  const Vec2 r = at(jsRunning), pz = at(jsPaused);
+  f.arrow(r.x - 12, r.y + h / 2, pz.x - 12, pz.y - h / 2, edge, 8);
+  f.arrow(pz.x + 12, pz.y - h / 2, r.x + 12, r.y + h / 2, edge, 8);
+  f.text(r.x - 18, (r.y + pz.y) / 2 + 4, "Pause, M0, tool change", advLabel(12, kMuted, "end"));
+  f.text(r.x + 18, (r.y + pz.y) / 2 + 4, "Resume", advLabel(12, kMuted));
+  // Stop from Running goes the same way as from Paused.
+  f.arrow(r.x + w / 2 - 6, r.y + h / 2, at(jsStopping).x - 20, at(jsStopping).y - h / 2, edge, 8);
+  f.text(342, 198, "Stop", advLabel(12, kMuted));
+  for (const Box& b : boxes) {
+    f.rect(b.x - w / 2, b.y - h / 2, w, h, advStroke(kInk, 1.3, b.fill), 8);
+    f.text(b.x, b.y + 5, jobStateLabel(b.state), advLabel(13, kInk, "middle", true));
+  }
+  f.text(24, 290, "Running, Paused and Stopping hold the machine: jogging and other commands wait.",
+         advLabel(12, kMuted));
+  return f.svg();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Turning a two-sided job over, and the relief's gap below the material top
+
+std::string drawPreviewFlip() {
+  Figure f = advCard(600, 280);
+  f.text(24, 30, "The bottom side in the preview: the board turned over", advLabel(13, kInk, "start", true));
+  // A board 80 x 50 with a notch at its front-left corner and an "F" cut on the top side.
+  const Polyline board = {{0, 0}, {80, 0}, {80, 50}, {0, 50}};
+  const Path mark = pathFromPoints({{14, 10}, {14, 30}, {26, 30}, {14, 30}, {14, 21}, {23, 21}}, false);
+  const struct {
+    const char* title;
+    const char* note;
+    double sx, sy;
+  } cases[] = {{"The top side", "as drawn", 1, 1}, {"Horizontal", "turned left to right", -1, 1},
+               {"Vertical", "turned front to back", 1, -1}};
+  double cx = 110;
+  for (const auto& c : cases) {
+    // The turn-over about the stock's centre, as the preview applies it.
+    const Affine2 turn{c.sx, 0, 0, c.sy, 40 - c.sx * 40, 25 - c.sy * 25};
+    f.setView(1.9, cx - 76, 190);
+    Polyline b;
+    for (const Vec2& v : board) b.push_back(v);
+    f.polyline(b, true, advStroke(kStockEdge, 1.2, kStock));
+    const bool flipped = c.sx < 0 || c.sy < 0;
+    f.path(transformPath(mark, turn), advStroke(flipped ? kMuted : kCut, 3, "none", flipped ? "5 3" : ""));
+    // The flip line: dashed through the middle.
+    if (c.sx < 0) f.polyline({{40, -4}, {40, 54}}, false, advStroke(kSelected, 1.2, "none", "6 4"));
+    if (c.sy < 0) f.polyline({{-4, 25}, {84, 25}}, false, advStroke(kSelected, 1.2, "none", "6 4"));
+    const Vec2 corner = f.toFigure({0, 0});
+    const Vec2 turned = f.toFigure(Vec2{turn.a * 0 + turn.e, turn.d * 0 + turn.f});
+    f.circle(flipped ? turned.x : corner.x, flipped ? turned.y : corner.y, 4.5, advStroke(kInk, 1, kSelected));
+    f.text(cx, 218, c.title, advLabel(13, kInk, "middle", true));
+    f.text(cx, 236, c.note, advLabel(12, kMuted, "middle"));
+    cx += 190;
+  }
+  f.text(24, 258, "The top side's cuts show through, mirrored (dashed); the dot is the top side's front-left",
+         advLabel(12, kMuted));
+  f.text(24, 274, "corner, where it lies once the board is turned over.", advLabel(12, kMuted));
+  return f.svg();
+}
+
+std::string drawReliefGap() {
+  Figure f = advCard(600, 238);
+  f.text(24, 30, "Where the model sits in the material", advLabel(13, kInk, "start", true));
+  ReliefPtr relief = newRelief(60, 30, 0, 0, 240);
+  ShapeParams dome;
+  initShapeParams(dome);
+  dome.profile = spRound;
+  dome.angle = 50;
+  dome.heightLimit = hlScale;
+  dome.height = 8;
+  addComponent(*relief, buildShapeComponent(*relief, {ellipsePath(30, 15, 24, 12)}, dome, "dome"), false);
+  updateRelief(*relief);
+  const double thickness = 14;
+  const double gaps[] = {0, 3};
+  double left = 40;
+  for (const double gap : gaps) {
+    const MachiningModel m = reliefMachiningModel(*relief, 0, -thickness, gap);
+    const double k = 3.6, kz = 5.4, top = 80;
+    f.rect(left, top, 60 * k, thickness * kz, advStroke(kStockEdge, 1, "none", "4 3"));
+    std::vector<Vec2> model;
+    for (const Vec2& q : advHillSection(m, 15)) model.push_back({left + q.x * k, top - q.y * kz});
+    model.push_back({left + 60 * k, top + thickness * kz});
+    model.push_back({left, top + thickness * kz});
+    f.polygon(model, advStroke(kInk, 1, "#c9a66b"));
+    // The gap between the material's top and the model's.
+    double highest = -1e9;
+    for (const float v : m.grid->data) highest = std::max(highest, double(v));
+    const double xr = left + 60 * k + 10;
+    f.line(left - 4, top, xr, top, advStroke(kMuted, 1));
+    f.line(left + 30 * k, top - highest * kz, xr, top - highest * kz, advStroke(kSelected, 1, "none", "3 3"));
+    f.text(left + 30 * k, top + thickness * kz + 22, "gap " + advNum(gap) + " mm", advLabel(13, kInk, "middle", true));
+    f.text(left + 30 * k, top + thickness * kz + 40,
+           gap > 0 ? "the model's top lies 3 mm below the material top" : "the model's top at the material top",
+           advLabel(12, kMuted, "middle"));
+    left += 290;
+  }
+  f.text(40, 72, "material top", advLabel(11, kMuted));
+  f.text(24, 226, "The gap leaves material above the model, to be cut away by the 3D toolpaths.", advLabel(12, kMuted));
+  return f.svg();
+}
+
 }  // namespace
 
 std::vector<ArtEntry> advancedArt() {
@@ -1754,7 +1902,8 @@ std::vector<ArtEntry> advancedArt() {
       {"ops-combine-modes.svg", drawCombineModes}, {"ops-extrude.svg", drawExtrude}, {"ops-sweep.svg", drawSweep},
       {"ops-rope.svg", drawRope}, {"adv-texture.svg", drawTexture}, {"ops-work-coords.svg", drawWorkCoords},
       {"ops-gcode-stock.svg", drawGcodeStock}, {"adv-moulding.svg", drawMoulding},
-      {"adv-photo-vcarve.svg", drawPhotoVCarve},
+      {"adv-photo-vcarve.svg", drawPhotoVCarve}, {"ops-job-states.svg", drawJobStates},
+      {"ops-preview-flip.svg", drawPreviewFlip}, {"ops-relief-gap.svg", drawReliefGap},
   };
 }
 
