@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,28 @@ TextStyle advLabel(double size = 13, const char* colour = kInk, const char* anch
 
 Polyline advRect(double x0, double y0, double x1, double y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+// The polyline without the points that lie within tol of the line through their kept neighbours.
+Polyline advSimplified(const Polyline& in, double tol) {
+  if (in.size() < 3) return in;
+  Polyline out{in.front()};
+  for (size_t i = 1; i + 1 < in.size(); ++i) {
+    const Vec2 a = out.back(), b = in[i + 1], p = in[i];
+    const double len = dist(a, b);
+    const double off = len > 1e-12 ? std::abs(cross(b - a, p - a)) / len : dist(a, p);
+    // Keep turning points and anything that strays from the straight line.
+    if (off > tol || dot(p - a, b - p) < 0) out.push_back(p);
+  }
+  out.push_back(in.back());
+  return out;
+}
+
+// A filled outline in figure units. Points closer to a straight line than a fifth of a unit are
+// dropped: dense samples add nothing a reader sees, and many tiny stroke pieces meeting inside one
+// pixel are drawn bolder by some renderers than one straight piece.
+void advShape(Figure& f, const std::vector<Vec2>& pts, const Style& s) {
+  f.polygon(pts.size() > 3 ? advSimplified(pts, 0.2) : pts, s);
 }
 
 std::string advNum(double v) {
@@ -183,7 +206,7 @@ void probeDrawStill(Figure& f, const ProbeView& v, const ProbeDrawing& d) {
                           {kProbePlate - kProbeLip, kProbePlate - kProbeLip}, {-kProbeLip, kProbePlate - kProbeLip}};
       std::vector<Vec2> pts;
       for (const Vec2& p : outline) pts.push_back({v.sx(p.x), v.sy(p.y)});
-      f.polygon(pts, plate);
+      advShape(f, pts, plate);
       f.line(v.sx(0), v.sy(0), v.sx(0), v.sy(kProbePlate - kProbeLip), advStroke(kMuted, 1, "none", "3 3"));
       f.line(v.sx(0), v.sy(0), v.sx(kProbePlate - kProbeLip), v.sy(0), advStroke(kMuted, 1, "none", "3 3"));
     } else {
@@ -353,21 +376,6 @@ Polyline advToolSide(const ToolData& tool, double axis, double tip, double maxHe
   return out;
 }
 
-// The polyline without the points that lie within tol of the line through their kept neighbours.
-Polyline advSimplified(const Polyline& in, double tol) {
-  if (in.size() < 3) return in;
-  Polyline out{in.front()};
-  for (size_t i = 1; i + 1 < in.size(); ++i) {
-    const Vec2 a = out.back(), b = in[i + 1], p = in[i];
-    const double len = dist(a, b);
-    const double off = len > 1e-12 ? std::abs(cross(b - a, p - a)) / len : dist(a, p);
-    // Keep turning points and anything that strays from the straight line.
-    if (off > tol || dot(p - a, b - p) < 0) out.push_back(p);
-  }
-  out.push_back(in.back());
-  return out;
-}
-
 // A view of one plane of the moves: horizontal and vertical axes (0 x, 1 y, 2 z) through the
 // figure's millimetre view.
 Vec2 advPick(const Move& m, int h, int v) {
@@ -376,19 +384,31 @@ Vec2 advPick(const Move& m, int h, int v) {
 }
 
 // The moves as lines in one plane: feeds and plunges in the cutting colour, rapids dashed red.
-void advDrawMoves(Figure& f, const ToolpathData& tp, int h, int v, double width = 1.6, bool rapids = true) {
+void advDrawMoves(Figure& f, const ToolpathData& tp, int h, int v, double width = 1.6, bool rapids = true,
+                  const char* colour = kCut) {
   const std::vector<FlatMove> flat = flattenMoves(tp, 0.05);
   Vec3 at{tp.homeX, tp.homeY, tp.homeZ};
   Polyline run;
   auto flush = [&]() {
-    if (run.size() > 1) f.polyline(advSimplified(run, 0.03), false, advStroke(kCut, width));
+    if (run.size() > 1) f.polyline(advSimplified(run, 0.03), false, advStroke(colour, width));
     run.clear();
+  };
+  // A piece the tool runs over again (a last pass on the outermost ring, a return along a slot) is
+  // drawn once: a line retraced within one path would be drawn bolder where it overlaps itself.
+  std::set<std::array<long long, 4>> drawn;
+  auto key = [](Vec2 p, Vec2 q) {
+    auto r = [](double x) { return std::llround(x * 1e4); };
+    std::array<long long, 4> k{r(p.x), r(p.y), r(q.x), r(q.y)};
+    if (std::make_pair(k[2], k[3]) < std::make_pair(k[0], k[1])) k = {k[2], k[3], k[0], k[1]};
+    return k;
   };
   for (const FlatMove& m : flat) {
     const Vec2 a = advPick(Move{mkRapid, at.x, at.y, at.z}, h, v), b = advPick(m, h, v);
     if (m.kind == mkRapid) {
       flush();
       if (rapids && dist(a, b) > 1e-9) f.polyline({a, b}, false, advStroke(kRapid, 1, "none", "4 3"));
+    } else if (dist(a, b) > 1e-9 && !drawn.insert(key(a, b)).second) {
+      flush();
     } else {
       if (run.empty()) run.push_back(a);
       run.push_back(b);
@@ -613,7 +633,8 @@ std::string drawFlutingRamps() {
     stock.push_back({secX + length * secK, top});
     stock.push_back({secX + length * secK, top + 22});
     stock.push_back({secX, top + 22});
-    f.polygon(stock, advStroke(kStockEdge, 1, kStock));
+    advShape(f, stock, advStroke(kStockEdge, 1, kStock));
+    tip = advSimplified(tip, 0.2);
     std::string d;
     for (size_t i = 0; i < tip.size(); ++i) d += (i ? " L" : "M") + advNum(tip[i].x) + " " + advNum(tip[i].y);
     if (tip.size() > 1)
@@ -630,7 +651,7 @@ std::string drawFlutingRamps() {
     f.rect(topX, yMid - 11, length * topK, 22, advStroke(kStockEdge, 1, kStock));
     std::vector<Vec2> shape = upper;
     for (auto it = lower.rbegin(); it != lower.rend(); ++it) shape.push_back(*it);
-    if (shape.size() > 2) f.polygon(shape, advStroke(kStockEdge, 1, "#c9a66b"));
+    if (shape.size() > 2) advShape(f, shape, advStroke(kStockEdge, 1, "#c9a66b"));
     top += 60;
   }
   advLegend(f, 24, 356, false);
@@ -693,7 +714,7 @@ std::string drawPrism() {
   for (double y = -30; y <= 30 + 1e-9; y += 0.25) sec.push_back({ox + y * k, oy - advVCutHeight(tips, u.x * y, u.y * y) * kz});
   sec.push_back({ox + 30 * k, oy + 9 * kz});
   sec.push_back({ox - 30 * k, oy + 9 * kz});
-  f.polygon(sec, advStroke(kStockEdge, 1.2, kStock));
+  advShape(f, sec, advStroke(kStockEdge, 1.2, kStock));
   f.line(ox - 30 * k, oy, ox + 30 * k, oy, advStroke(kMuted, 1, "none", "3 3"));
   f.text(ox + 30 * k, oy - 6, "surface", advLabel(11, kMuted, "end"));
   f.line(ox - 30 * k, oy + p.depth * kz, ox + 30 * k, oy + p.depth * kz, advStroke(kMuted, 1, "none", "3 3"));
@@ -883,10 +904,10 @@ std::string drawLaserFocus() {
     f.rect(cx - 70, surface, 140, 40, advStroke(kStockEdge, 1, kStock));
     f.rect(cx - 22, headY - 30, 44, 30, advStroke(kInk, 1.2, kTool), 3);
     // The beam narrows to the focus and widens past it.
-    f.polygon({{cx - 9, headY}, {cx + 9, headY}, {cx + 0.8, focusY}, {cx - 0.8, focusY}},
+    advShape(f, {{cx - 9, headY}, {cx + 9, headY}, {cx + 0.8, focusY}, {cx - 0.8, focusY}},
               advStroke("none", 0, "#f08c00"));
     const double below = std::max(surface + 12, focusY + 12);
-    f.polygon({{cx - 0.8, focusY}, {cx + 0.8, focusY}, {cx + 3.6, below}, {cx - 3.6, below}},
+    advShape(f, {{cx - 0.8, focusY}, {cx + 0.8, focusY}, {cx + 3.6, below}, {cx - 3.6, below}},
               advStroke("none", 0, "#f08c00"));
     f.circle(cx, focusY, 3.2, advStroke(kRapid, 1.2, "#ffffff"));
     f.line(cx + 8, focusY, cx + 34, focusY, advStroke(kMuted, 1, "none", "3 3"));
@@ -949,7 +970,7 @@ void advSectionPanel(Figure& f, const MachiningModel& m, const ToolpathData& tp,
   solid.push_back({left + 60 * k, top + 12 * kz});
   solid.push_back({left, top + 12 * kz});
   f.rect(left, top, 60 * k, 12 * kz, advStroke(kStockEdge, 1, "none", "4 3"));
-  f.polygon(solid, advStroke(kStockEdge, 1.2, kStock));
+  advShape(f, solid, advStroke(kStockEdge, 1.2, kStock));
   Vec3 at{tp.homeX, tp.homeY, tp.homeZ};
   for (const FlatMove& mv : flattenMoves(tp, 0.05)) {
     const Vec3 b{mv.x, mv.y, mv.z};
@@ -991,12 +1012,12 @@ std::string drawRough3d() {
   after.push_back({left + 60 * k, top + 12 * kz});
   after.push_back({left, top + 12 * kz});
   f.rect(left, top, 60 * k, 12 * kz, advStroke(kStockEdge, 1, "none", "4 3"));
-  f.polygon(after, advStroke(kStockEdge, 1.2, kStock));
+  advShape(f, after, advStroke(kStockEdge, 1.2, kStock));
   std::vector<Vec2> model;
   for (const Vec2& q : advHillSection(m, 20)) model.push_back({left + q.x * k, top - q.y * kz});
   model.push_back({left + 60 * k, top + 12 * kz});
   model.push_back({left, top + 12 * kz});
-  f.polygon(model, advStroke(kInk, 1, "#c9a66b"));
+  advShape(f, model, advStroke(kInk, 1, "#c9a66b"));
   f.text(left + 60 * k, top - 6, "stock top", advLabel(11, kMuted, "end"));
   f.text(306, 208, "Terraces a pass depth (2.5 mm) apart, each", advLabel(12, kMuted));
   f.text(306, 226, "the allowance short of the model (dark);", advLabel(12, kMuted));
@@ -1157,7 +1178,7 @@ void advFitSection(Figure& f, const InlayFitResult& r, double y, double left, do
   }
   fw.push_back({left + (x1 - x0) * k, bottom});
   fw.push_back({left, bottom});
-  f.polygon(fw, advStroke(kStockEdge, 1.2, kStock));
+  advShape(f, fw, advStroke(kStockEdge, 1.2, kStock));
   if (std::isnan(firstMale)) return;
   for (size_t c = 0; c < female.size(); ++c) {
     const double x = r.female.x0 + double(c) * r.female.cell;
@@ -1167,7 +1188,7 @@ void advFitSection(Figure& f, const InlayFitResult& r, double y, double left, do
   }
   mw.push_back({left + (lastMale - x0) * k, maleTop});
   mw.push_back({left + (firstMale - x0) * k, maleTop});
-  f.polygon(mw, advStroke(kInk, 1.2, kInsertWood));
+  advShape(f, mw, advStroke(kInk, 1.2, kInsertWood));
 }
 
 std::string drawInlay() {
@@ -1263,21 +1284,7 @@ std::string drawInlayClear() {
     f.polyline(advRect(-24, -19, 24, 19), true, advStroke(kStockEdge, 1, kStock));
     for (const Toolpath& tp : *panel.tps) {
       const bool clearing = tp->tool && tp->tool->kind == tkEndMill;
-      const std::vector<FlatMove> flat = flattenMoves(*tp, 0.05);
-      Vec3 at{tp->homeX, tp->homeY, tp->homeZ};
-      Polyline run;
-      const Style st = advStroke(clearing ? kGood : kCut, clearing ? 1.1 : 1.2);
-      for (const FlatMove& m : flat) {
-        if (m.kind == mkRapid) {
-          if (run.size() > 1) f.polyline(advSimplified(run, 0.03), false, st);
-          run.clear();
-        } else {
-          if (run.empty()) run.push_back({at.x, at.y});
-          run.push_back({m.x, m.y});
-        }
-        at = {m.x, m.y, m.z};
-      }
-      if (run.size() > 1) f.polyline(advSimplified(run, 0.03), false, st);
+      advDrawMoves(f, *tp, 0, 1, clearing ? 1.1 : 1.2, false, clearing ? kGood : kCut);
     }
     f.path(heart, advStroke(kVector, 1.4));
   }
@@ -1306,7 +1313,7 @@ void advContours(Figure& f, const HeightGrid& grid, double top, int levels) {
   for (int i = 0; i < levels; ++i) {
     const double level = top * (i + 0.5) / levels;
     const Polygons rings = gridContours(grid, level, 0.02);
-    for (const Polyline& r : rings) f.polyline(advSimplified(r, 0.02), true, advStroke(shades[std::min(i, 5)], 1.3));
+    for (const Polyline& r : rings) f.polyline(advSimplified(r, 0.08), true, advStroke(shades[std::min(i, 5)], 1.3));
   }
 }
 
@@ -1319,7 +1326,7 @@ void advGridSection(Figure& f, const HeightGrid& grid, double y0, double x0, dou
     pts.push_back({left + (x - x0) * k, base - (std::isfinite(h) ? h : 0) * kz});
   }
   pts.push_back({left + (x1 - x0) * k, base});
-  f.polygon(pts, advStroke(kStockEdge, 1.2, fill));
+  advShape(f, pts, advStroke(kStockEdge, 1.2, fill));
 }
 
 std::string drawCombineModes() {
@@ -1362,6 +1369,7 @@ std::string drawCombineModes() {
     Polyline outline;
     for (double xx = 24; xx <= 58; xx += 0.25)
       outline.push_back({x + xx * k, base0 - std::max(0.0, sampleGrid(*ga, xx, 10)) * kz});
+    outline = advSimplified(outline, 0.2);
     std::string d;
     for (size_t i = 0; i < outline.size(); ++i) d += (i ? " L" : "M") + advNum(outline[i].x) + " " + advNum(outline[i].y);
     f.raw("<path d=\"" + d + "\" fill=\"none\" stroke=\"" + kCut + "\" stroke-width=\"1.4\" stroke-dasharray=\"4 2\"/>\n");
@@ -1658,7 +1666,7 @@ std::string drawMoulding() {
   for (const Vec2& q : flattenPath(profile, 0.02)) wood.push_back({left + q.x * k, top - q.y * k});
   wood.push_back({left + 18 * k, top + 12 * k});
   wood.push_back({left, top + 12 * k});
-  f.polygon(wood, advStroke(kStockEdge, 1.2, kStock));
+  advShape(f, wood, advStroke(kStockEdge, 1.2, kStock));
   // The tip heights of the finishing passes along the rail's bottom side (across = distance below it).
   if (!tps.empty()) {
     const ToolpathData& fin = *tps.back();
@@ -1868,7 +1876,7 @@ std::string drawReliefGap() {
     for (const Vec2& q : advHillSection(m, 15)) model.push_back({left + q.x * k, top - q.y * kz});
     model.push_back({left + 60 * k, top + thickness * kz});
     model.push_back({left, top + thickness * kz});
-    f.polygon(model, advStroke(kInk, 1, "#c9a66b"));
+    advShape(f, model, advStroke(kInk, 1, "#c9a66b"));
     // The gap between the material's top and the model's.
     double highest = -1e9;
     for (const float v : m.grid->data) highest = std::max(highest, double(v));
