@@ -972,12 +972,27 @@ void advSectionPanel(Figure& f, const MachiningModel& m, const ToolpathData& tp,
   f.rect(left, top, 60 * k, 12 * kz, advStroke(kStockEdge, 1, "none", "4 3"));
   advShape(f, solid, advStroke(kStockEdge, 1.2, kStock));
   Vec3 at{tp.homeX, tp.homeY, tp.homeZ};
+  std::vector<Vec2> run;
+  auto flush = [&]() {
+    run = advSimplified(run, 0.2);
+    for (size_t i = 1; i < run.size(); ++i) f.line(run[i - 1].x, run[i - 1].y, run[i].x, run[i].y, advStroke(kCut, 1.6));
+    run.clear();
+  };
   for (const FlatMove& mv : flattenMoves(tp, 0.05)) {
     const Vec3 b{mv.x, mv.y, mv.z};
-    if (mv.kind != mkRapid && std::abs(at.y - y) < band && std::abs(b.y - y) < band && (at.x != b.x))
-      f.line(left + at.x * k, top - at.z * kz, left + b.x * k, top - b.z * kz, advStroke(kCut, 1.6));
+    if (mv.kind != mkRapid && std::abs(at.y - y) < band && std::abs(b.y - y) < band && (at.x != b.x)) {
+      const Vec2 p0{left + at.x * k, top - at.z * kz}, p1{left + b.x * k, top - b.z * kz};
+      if (run.empty() || dist(run.back(), p0) > 1e-9) {
+        flush();
+        run.push_back(p0);
+      }
+      run.push_back(p1);
+    } else {
+      flush();
+    }
     at = b;
   }
+  flush();
 }
 
 std::string drawRough3d() {
@@ -1153,7 +1168,7 @@ Path advHeart() {
 Tool advInlayEndMill() { return advCutter(tkEndMill, 3, 1.2, 2); }
 
 Tool advInlayVBit() {
-  Tool t = advCutter(tkVBit, 12, 0.5, 2);
+  Tool t = advCutter(tkVBit, 12, 1.2, 2);
   t->includedAngle = 60;
   return t;
 }
@@ -1507,18 +1522,31 @@ std::string drawTexture() {
   // Each move below the surface drawn as wide as the groove its depth leaves (half scale, so that
   // neighbouring rows stay apart); the moves above it thin.
   Vec3 at{tp->homeX, tp->homeY, tp->homeZ};
+  Polyline run;
+  double runWidth = -1;
+  auto flush = [&]() {
+    if (run.size() > 1)
+      f.polyline(advSimplified(run, 0.01), false, runWidth > 0 ? advStroke(kCut, runWidth) : advStroke(kMuted, 0.6));
+    run.clear();
+  };
   for (const FlatMove& m : flattenMoves(*tp, 0.05)) {
     if (m.kind != mkRapid && (at.x != m.x || at.y != m.y)) {
       const double depth = std::max(0.0, -(at.z + m.z) / 2);
-      if (depth > 0.02) {
-        const double c = 3 - std::min(depth, 3.0);
-        f.polyline({{at.x, at.y}, {m.x, m.y}}, false, advStroke(kCut, std::sqrt(std::max(0.0, 9 - c * c)) * 3.6));
-      } else {
-        f.polyline({{at.x, at.y}, {m.x, m.y}}, false, advStroke(kMuted, 0.6));
+      const double c = 3 - std::min(depth, 3.0);
+      // Widths to a whole unit, so that neighbouring pieces of one width make one line.
+      const double width = depth > 0.02 ? std::max(1.0, std::round(std::sqrt(std::max(0.0, 9 - c * c)) * 3.6)) : 0;
+      if (width != runWidth || run.empty() || dist(run.back(), Vec2{at.x, at.y}) > 1e-9) {
+        flush();
+        runWidth = width;
+        run.push_back({at.x, at.y});
       }
+      run.push_back({m.x, m.y});
+    } else {
+      flush();
     }
     at = {m.x, m.y, m.z};
   }
+  flush();
   // One row seen from the side: each scoop dips in and rises out again.
   f.text(310, 30, "Along one row (4 times deeper)", advLabel(13, kInk, "start", true));
   const double left = 310, top = 110, k = 3.8, kz = 15;
