@@ -162,7 +162,10 @@ TEST(HelpBookBuiltin, TablesHoldTheFilesOfTheHelpFolder) {
       if (!e.is_regular_file()) continue;
       const std::string rel = fs::relative(e.path(), root).generic_string();
       const bool md = endsWithIgnoringCase(rel, ".md");
-      if (!md) images.push_back(rel);
+      // A README beside the pictures says how they are made; it is no picture.
+      const std::string base = lowerText(e.path().filename().string());
+      const bool readme = base == "readme" || base.rfind("readme.", 0) == 0;
+      if (!md && !readme) images.push_back(rel);
       else if (rel.find('/') == std::string::npos && !equalsIgnoringCase(rel, "readme.md")) chapters.push_back(rel);
     }
   }
