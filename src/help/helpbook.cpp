@@ -140,6 +140,12 @@ void listChapters(const std::filesystem::path& root, HelpFolder& out) {
   for (const fs::path& path : paths) out.chapters.push_back({path.filename().string(), readHelpFile(path)});
 }
 
+// A README beside the pictures says how they are made: it is for the developers, not a picture.
+bool isReadmeName(const std::string& fileName) {
+  return equalsIgnoringCase(fileName, "readme") ||
+         (fileName.size() > 7 && equalsIgnoringCase(fileName.substr(0, 7), "readme."));
+}
+
 void listImages(const std::filesystem::path& root, HelpFolder& out) {
   namespace fs = std::filesystem;
   std::vector<std::string> folders{std::string()};
@@ -156,7 +162,8 @@ void listImages(const std::filesystem::path& root, HelpFolder& out) {
                                             : folder + "/" + it->path().filename().string();
       if (fs::is_directory(status)) {
         folders.push_back(std::move(relative));
-      } else if (fs::is_regular_file(status) && !endsWithIgnoringCase(relative, ".md")) {
+      } else if (fs::is_regular_file(status) && !endsWithIgnoringCase(relative, ".md") &&
+                 !isReadmeName(it->path().filename().string())) {
         std::replace(relative.begin(), relative.end(), '\\', '/');
         out.images.push_back({std::move(relative), readHelpFile(it->path())});
       }

@@ -95,7 +95,7 @@ TEST(HelpBookFolder, ListsChaptersAndPictures) {
   std::vector<std::string> images;
   for (const HelpFile& f : folder.images) images.push_back(f.name);
   std::sort(images.begin(), images.end());
-  // No Markdown, no link to a file, nothing through the link to a folder.
+  // No Markdown, no README, no link to a file, nothing through the link to a folder.
   EXPECT_EQ(images, (std::vector<std::string>{"images/flow.svg", "images/sub/photo.png"}));
   for (const HelpFile& f : folder.images) {
     EXPECT_EQ(f.content, testsupport::readFile(bookFixture() + "/" + f.name)) << f.name;
