@@ -229,8 +229,20 @@ TEST_F(HelpWindowProgramTest, ThePlaceMenuMovesTheHelpIntoTheDockAndBack) {
   ASSERT_TRUE(toPanel);
   clickAt(button);
   if (HasFatalFailure()) return;
+  // The pointer rests on the button longer than a tooltip waits: the menu's rows stay readable, no
+  // tooltip box of the button over them.
+  pause(1500);
+  ASSERT_EQ(xdotool({"mousemove_relative", "1", "0"}), 0);
   pause(500);
   screenshot("place-menu");
+  int dark = 0;
+  const std::vector<std::string> row = pixelsIn(*toPanel, 2);
+  for (const std::string& p : row) {
+    int red = 0, green = 0, blue = 0;
+    if (std::sscanf(p.c_str(), "%d,%d,%d", &red, &green, &blue) == 3 && red + green + blue < 240) ++dark;
+  }
+  ASSERT_FALSE(row.empty());
+  EXPECT_LT(dark, int(row.size()) / 4) << "the menu's first row is covered";
   clickAt(*toPanel);
   if (HasFatalFailure()) return;
   window = mainWindow;
