@@ -287,8 +287,12 @@ HelpBar drawHelpBar(AppContext& app, const Rect& rect, bool narrow) {
   }
 
   const Rect place{right - h, rect.y, h, h};
-  if (iconButtonAt(ui, widgetId(ui, "helpplace"), inSidePanel(app) ? icPanelDock : icPanelPopOut, place,
-                   desktopPlatform() ? kPlaceTooltip : kPlaceTooltipOther, false, false))
+  // The button stands at the window's right edge, where its tooltip would be pushed over the first
+  // rows of the menu it opened: no tooltip while that menu is open.
+  const bool placeMenuOpen = isPopupOpen(ui, widgetId(ui, "ctxhelpplace"));
+  const std::string placeTip = placeMenuOpen ? "" : desktopPlatform() ? kPlaceTooltip : kPlaceTooltipOther;
+  if (iconButtonAt(ui, widgetId(ui, "helpplace"), inSidePanel(app) ? icPanelDock : icPanelPopOut, place, placeTip,
+                   false, false))
     openContextMenuAt(ui, "helpplace", place.x, place.y + h + 2 * s);
   if (contextMenu(ui, "helpplace", 250 * s, false)) {
     helpPlaceMenu(app, narrow);
