@@ -173,20 +173,29 @@ void walkClearingChips(const EdgeRun& run, const Polyline& W, bool exitLift) {
   double trackLength = std::max(acc, 0.0);
   for (size_t j = 1; j <= c; ++j) trackLength += length(T[j] - T[j - 1]);
   const double every = std::max(p.clearEvery, trackLength / kMaxChipClearings);
+  // after[j]: the track still to cut once T[j] is reached. The end of the cut is where this is nil,
+  // which may come before T[c] when the track finishes with points on top of each other (a lead of 0).
+  std::vector<double> after(c + 1, 0.0);
+  for (size_t j = c; j-- > 1;) after[j] = after[j + 1] + length(T[j + 1] - T[j]);
   std::vector<Vec3> visited{T[0]};
+  bool leaving = false;
   for (size_t j = 1; j <= c; ++j) {
     for (;;) {
       const Vec3 from = visited.back();
       const double len = length(T[j] - from);
       if (len < 1e-9) break;
-      if (acc + len < every - 1e-6) {
+      if (leaving || acc + len < every - 1e-6) {
         emitPoint(run, T[j]);
         visited.push_back(T[j]);
         acc += len;
         break;
       }
       const double t = std::clamp((every - acc) / len, 0.0, 1.0);
-      if (j == c && t >= 0.999999999) {
+      // No clearing where the cut ends, nor a rounding error short of it: from there the tool
+      // leaves at once, so a back-out would only cut the same track twice for nothing.
+      const bool lastStretch = after[j] < 1e-9;
+      if ((lastStretch && t >= 0.999999999) || acc + len + after[j] <= every + 1e-6) {
+        leaving = true;
         emitPoint(run, T[j]);
         visited.push_back(T[j]);
         break;

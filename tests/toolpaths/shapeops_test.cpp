@@ -147,6 +147,125 @@ TEST(EdgeForm, ChipClearingBacksOut) {
   EXPECT_EQ(tp->moves.back().x, 50);
 }
 
+// How a chip-clearing toolpath moved: the x where each back-out starts, the number of times it rose
+// to safe Z from below between the first cut and the last retract, and the length of its feed moves.
+struct ChipWalk {
+  std::vector<double> backOuts;
+  int clearings = 0;
+  double feedLength = 0;
+};
+
+ChipWalk chipWalk(const ToolpathData& tp) {
+  ChipWalk w;
+  Vec3 at{tp.homeX, tp.homeY, tp.homeZ};
+  double dir = 1;
+  int ups = 0;
+  for (const Move& m : tp.moves) {
+    if (m.kind == mkRapid && std::fabs(m.z - tp.safeZ) <= 1e-9 && at.z < tp.safeZ - 1e-9) ++ups;
+    if (m.kind == mkFeed) {
+      w.feedLength += std::hypot(m.x - at.x, m.y - at.y, m.z - at.z);
+      if (std::fabs(m.x - at.x) > 1e-12) {
+        const double d = m.x > at.x ? 1 : -1;
+        if (dir > 0 && d < 0) w.backOuts.push_back(at.x);
+        dir = d;
+      }
+    }
+    at = {m.x, m.y, m.z};
+  }
+  w.clearings = ups - 1;  // the last rise is the retract after the cut
+  return w;
+}
+
+// A back-out falls every interval of track, but never where the track ends: from there the tool
+// leaves in one go, even when the length is a multiple of the interval or misses it by rounding.
+TEST(EdgeForm, ChipClearingNeverBacksOutAtTheEnd) {
+  Tool tool = newTool("form", tkFormTool, 6);
+  struct Case {
+    const char* what;
+    double length;  // of the straight open vector from (0, 0) along x
+    double every;
+    double lead;
+    std::vector<double> backOuts;  // x where the tool turns back
+  };
+  const Case cases[] = {
+      {"exact multiple", 60, 20, 0, {20, 40}},
+      {"twice the interval", 40, 20, 0, {20}},
+      {"one interval", 20, 20, 0, {}},
+      {"just under", 59.999999, 20, 0, {20, 40}},
+      {"rounding above", 60 + 1e-7, 20, 0, {20, 40}},
+      {"rounding below", 60 - 1e-10, 20, 0, {20, 40}},
+      {"just over", 60.5, 20, 0, {20, 40, 60}},
+      {"just over one interval", 20.01, 20, 0, {20}},
+      {"just under one interval", 19.99, 20, 0, {}},
+      {"inexact interval 0.1 over 0.3", 0.3, 0.1, 0, {0.1, 0.2}},
+      {"inexact interval 0.1 over 1", 1, 0.1, 0, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9}},
+      {"leads make the multiple", 50, 20, 5, {15, 35}},
+      {"leads make it over", 50, 20, 6, {14, 34, 54}},
+  };
+  for (const Case& c : cases) {
+    EdgeFormParams p = edgeParams();
+    p.side = sdOnLine;
+    p.lead = c.lead;
+    p.clearChips = true;
+    p.clearEvery = c.every;
+    Toolpath tp = edgeFormOp({pathFromPoints({{0, 0}, {c.length, 0}}, false)}, tool, p, jobSetup(), "E");
+    const ChipWalk w = chipWalk(*tp);
+    EXPECT_EQ(w.backOuts.size(), c.backOuts.size()) << c.what;
+    if (w.backOuts.size() != c.backOuts.size()) continue;
+    double backed = 0;
+    for (size_t i = 0; i < c.backOuts.size(); ++i) {
+      EXPECT_NEAR(w.backOuts[i], c.backOuts[i], 1e-9) << c.what << " " << i;
+      backed += c.backOuts[i] + c.lead;
+    }
+    EXPECT_EQ(w.clearings, static_cast<int>(c.backOuts.size())) << c.what;
+    // The track once, and every stretch backed out of cut out and in again.
+    EXPECT_NEAR(w.feedLength, c.length + 2 * c.lead + 2 * backed, 1e-6) << c.what;
+    // It ends with a feed at the tip depth onto the end of the track, then the retract there.
+    const size_t n = tp->moves.size();
+    ASSERT_GE(n, 2u) << c.what;
+    EXPECT_EQ(tp->moves[n - 2].kind, mkFeed) << c.what;
+    EXPECT_NEAR(tp->moves[n - 2].x, c.length + c.lead, 1e-9) << c.what;
+    EXPECT_EQ(tp->moves[n - 2].z, -2) << c.what;
+    EXPECT_EQ(tp->moves[n - 1].kind, mkRapid) << c.what;
+    EXPECT_EQ(tp->moves[n - 1].z, 5) << c.what;
+  }
+}
+
+// The same end rule on a closed vector (the track comes back to its start) and through a keyhole.
+TEST(EdgeForm, ChipClearingEndsOfRingsAndKeyholes) {
+  Tool tool = newTool("form", tkFormTool, 6);
+  struct Case {
+    const char* what;
+    Path path;
+    bool plunge, exitHole;
+    double every;
+    int clearings;
+  };
+  const Case cases[] = {
+      {"60 mm ring, every 20", rectPath(0, 0, 20, 10), false, false, 20, 2},
+      {"60 mm ring, every 30", rectPath(0, 0, 20, 10), false, false, 30, 1},
+      {"60 mm ring, every 60", rectPath(0, 0, 20, 10), false, false, 60, 0},
+      {"60 mm ring, every 19.9", rectPath(0, 0, 20, 10), false, false, 19.9, 3},
+      // Through a keyhole the 2 mm of plunge below the top count as track.
+      {"keyhole and exit hole, 2 + 58 mm", pathFromPoints({{0, 0}, {58, 0}}, false), true, true, 20, 2},
+      {"keyhole and back, 2 + 2 x 59 mm", pathFromPoints({{0, 0}, {59, 0}}, false), true, false, 20, 5},
+      {"keyhole ring, 2 + 58 mm", rectPath(0, 0, 19, 10), true, false, 20, 2},
+  };
+  for (const Case& c : cases) {
+    EdgeFormParams p = edgeParams();
+    p.side = sdOnLine;
+    p.plunge = c.plunge;
+    p.exitHole = c.exitHole;
+    p.clearChips = true;
+    p.clearEvery = c.every;
+    Toolpath tp = edgeFormOp({c.path}, tool, p, jobSetup(), "E");
+    EXPECT_EQ(chipWalk(*tp).clearings, c.clearings) << c.what;
+    const size_t n = tp->moves.size();
+    ASSERT_GE(n, 2u) << c.what;
+    EXPECT_EQ(tp->moves[n - 2].kind, c.exitHole ? mkPlunge : mkFeed) << c.what;
+  }
+}
+
 TEST(EdgeForm, LeadsInTheStockAndHostileIntervals) {
   Tool tool = newTool("form", tkFormTool, 6);
   EdgeFormParams p = edgeParams();
