@@ -26,6 +26,32 @@ SvgPixelSpan svgWindowSpan(double lo, double hi, int32_t size) {
   return {static_cast<int32_t>(b), static_cast<int32_t>(e)};
 }
 
+// Edges one fill keeps for its overlap check; past them it paints the plain sum.
+constexpr size_t kSvgCheckedEdges = 2'000'000;
+// Sample rows per pixel row of the overlap check.
+constexpr int kSvgSampleRows = 16;
+// Coordinates of kept edges are held within this far of the window: a hostile picture's 1e300
+// would overflow the arithmetic, and no edge so far out crosses the window anywhere but along its
+// border, where the bound moves it by a negligible amount.
+constexpr double kSvgEdgeReach = 1e9;
+
+// One sample row's run of x from lo to hi added to the row's cover: whole pixels through the
+// running difference, the pixels at its ends by their share.
+void addSampleRun(double lo, double hi, int32_t w, std::vector<float>& part, std::vector<float>& whole) {
+  lo = std::clamp(lo, 0.0, static_cast<double>(w));
+  hi = std::clamp(hi, 0.0, static_cast<double>(w));
+  if (!(hi > lo)) return;
+  const auto a = static_cast<int32_t>(lo), b = static_cast<int32_t>(hi);
+  if (a == b) {
+    part[static_cast<size_t>(a)] += static_cast<float>(hi - lo);
+    return;
+  }
+  part[static_cast<size_t>(a)] += static_cast<float>(a + 1 - lo);
+  whole[static_cast<size_t>(a) + 1] += 1;
+  whole[static_cast<size_t>(b)] -= 1;
+  part[static_cast<size_t>(b)] += static_cast<float>(hi - b);  // the spare entry at w takes hi == w
+}
+
 }  // namespace
 
 SvgRingFill::SvgRingFill(SvgRaster& raster, const Bounds& box) : raster_(raster) {
@@ -45,12 +71,91 @@ void SvgRingFill::add(const Polyline& ring) {
   for (size_t k = 0; k < ring.size(); ++k) {
     const Vec2 a = ring[k], b = ring[(k + 1) % ring.size()];
     accumulateLineClipped(cov_, a.x - ox, a.y - oy, b.x - ox, b.y - oy, w_);
+    if (checked_) keepEdge(a.x - ox, a.y - oy, b.x - ox, b.y - oy);
+  }
+}
+
+void SvgRingFill::keepEdge(double ax, double ay, double bx, double by) {
+  if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by) || ay == by) return;
+  const double h = h_;
+  if ((ay <= 0 && by <= 0) || (ay >= h && by >= h)) return;  // crosses no sample row
+  if (edges_.size() >= kSvgCheckedEdges) {
+    checked_ = false;
+    edges_ = {};
+    return;
+  }
+  const auto near = [](double v) { return std::clamp(v, -kSvgEdgeReach, kSvgEdgeReach); };
+  if (ay < by) {
+    edges_.push_back({near(ax), near(ay), near(bx), near(by), 1});
+  } else {
+    edges_.push_back({near(bx), near(by), near(ax), near(ay), -1});
+  }
+}
+
+// Walks the sample rows of every pixel row with the edges that cross them, in order of x; where the
+// winding number reaches two, the pixels of that run take the sample rows' cover.
+void SvgRingFill::coverOverlaps(std::vector<uint8_t>& alpha) {
+  std::sort(edges_.begin(), edges_.end(), [](const SvgFillEdge& a, const SvgFillEdge& b) { return a.y0 < b.y0; });
+  const size_t w = static_cast<size_t>(w_);
+  std::vector<float> part(w + 2), whole(w + 2);
+  std::vector<int32_t> marks(w + 2);
+  std::vector<const SvgFillEdge*> active;
+  std::vector<std::pair<double, int32_t>> crossings;
+  size_t next = 0;
+  for (int32_t j = 0; j < h_; ++j) {
+    if (active.empty() && (next == edges_.size() || edges_[next].y0 >= j + 1)) continue;
+    std::fill(part.begin(), part.end(), 0.0f);
+    std::fill(whole.begin(), whole.end(), 0.0f);
+    std::fill(marks.begin(), marks.end(), 0);
+    bool overlapped = false;
+    for (int k = 0; k < kSvgSampleRows; ++k) {
+      const double y = j + (k + 0.5) / kSvgSampleRows;
+      while (next < edges_.size() && edges_[next].y0 <= y) active.push_back(&edges_[next++]);
+      crossings.clear();
+      for (size_t e = 0; e < active.size();) {
+        const SvgFillEdge& edge = *active[e];
+        if (edge.y1 <= y) {
+          active[e] = active.back();
+          active.pop_back();
+          continue;
+        }
+        const double t = (y - edge.y0) / (edge.y1 - edge.y0);
+        crossings.push_back({edge.x0 + (edge.x1 - edge.x0) * t, edge.dir});
+        ++e;
+      }
+      std::sort(crossings.begin(), crossings.end());
+      int32_t winding = 0;
+      for (size_t c = 0; c + 1 < crossings.size(); ++c) {
+        winding += crossings[c].second;
+        if (winding == 0) continue;
+        const double lo = crossings[c].first, hi = crossings[c + 1].first;
+        addSampleRun(lo, hi, w_, part, whole);
+        if (winding >= 2 || winding <= -2) {
+          const double a = std::clamp(lo, 0.0, w_ - 1.0), b = std::clamp(hi, 0.0, w_ - 1.0);
+          ++marks[static_cast<size_t>(a)];
+          --marks[static_cast<size_t>(b) + 1];
+          overlapped = true;
+        }
+      }
+    }
+    if (!overlapped) continue;
+    uint8_t* row = alpha.data() + static_cast<size_t>(j) * (w + 1);
+    float covered = 0;
+    int32_t marked = 0;
+    for (size_t i = 0; i < w; ++i) {
+      covered += whole[i];
+      marked += marks[i];
+      if (marked == 0) continue;
+      const float share = std::min((covered + part[i]) / kSvgSampleRows, 1.0f);
+      row[i] = static_cast<uint8_t>(share * 255 + 0.5f);
+    }
   }
 }
 
 void SvgRingFill::paint(int32_t color, double opacity) {
   if (w_ == 0 || !(opacity > 0)) return;
-  const std::vector<uint8_t> alpha = coverageToAlpha(cov_, 1.0);
+  std::vector<uint8_t> alpha = coverageToAlpha(cov_, 1.0);
+  if (checked_ && !edges_.empty()) coverOverlaps(alpha);
   const float r = static_cast<float>(((color >> 16) & 0xFF) / 255.0);
   const float g = static_cast<float>(((color >> 8) & 0xFF) / 255.0);
   const float bl = static_cast<float>((color & 0xFF) / 255.0);

@@ -112,6 +112,26 @@ TEST(SvgPictureDraw, ShapesStylesAndWhatIsNeverDrawn) {
   }
 }
 
+// A line's edges are the same however it is made: from many points on one straight course, or
+// drawn there and back again, each join's disc and each segment cover an edge pixel's part once
+// (within the 1/32 of a pixel that the overlap check's sample rows may miss).
+TEST(SvgPictureDraw, StrokeEdgesDoNotDarkenWhereItsPiecesOverlap) {
+  const std::string style = "fill=\"none\" stroke=\"black\" stroke-width=\"3.3\"";
+  std::string dense = "0.5,7.3";
+  for (int k = 1; k <= 76; ++k) dense += " " + std::to_string(0.5 + k * 0.25) + ",7.3";
+  const struct {
+    const char* name;
+    std::string points;
+  } cases[] = {{"many points", dense}, {"there and back", "0.5,7.3 19.5,7.3 3.5,7.3 15.5,7.3"}};
+  const Image plain = svgToImage(picText("<polyline points=\"0.5,7.3 19.5,7.3\" " + style + "/>"), picTestFonts(), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image img = svgToImage(picText("<polyline points=\"" + c.points + "\" " + style + "/>"), picTestFonts(), 1);
+    // The edge rows, 5.65 and 8.95 across, are partly covered: 35 % and 95 %.
+    for (int y = 4; y <= 10; ++y) EXPECT_NEAR(picPixel(img, 10, y)[3], picPixel(plain, 10, y)[3], 8) << y;
+  }
+}
+
 TEST(SvgPictureDraw, ViewBoxIsStretchedOverThePicture) {
   // preserveAspectRatio is not consulted: the 10 x 10 box fills 40 x 20.
   const Image img = svgToImage(picText("<rect x=\"5\" width=\"5\" height=\"5\" fill=\"red\"/>",

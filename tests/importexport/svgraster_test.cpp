@@ -97,9 +97,10 @@ std::string rastRingLine(const char* kind, const Polyline& ring) {
   return s + "\n";
 }
 
-// Covered fractions of every pixel against shapely's exact areas, within one step of the 8-bit
-// coverage: the region's area where no two rings overlap inside a pixel, and everywhere the
-// saturating sum of the rings' signed areas, as the non-zero fill adds them up.
+// Covered fractions of every pixel against shapely's exact areas of the region, within one step of
+// the 8-bit coverage; where rings overlap inside one pixel (two boxes, a stroke's joins over its
+// segments) their union counts once there, not the sum of their areas, within the 1/32 of the
+// sample rows.
 TEST(SvgFillRings, AlphaIsTheExactCoveredArea) {
   struct AreaCase {
     std::string name;
@@ -113,6 +114,7 @@ TEST(SvgFillRings, AlphaIsTheExactCoveredArea) {
       {"square", {rastBox(2.3, 1.6, 7.6, 9.2)}, {}},
       {"triangle", {{{1.2, 10.9}, {6.4, 0.3}, {11.1, 8.8}}}, {}},
       {"overlap", {rastBox(1.5, 1.5, 7.5, 7.5), rastBox(4.25, 3.75, 10.5, 11.25)}, {}, true},
+      {"twice", {rastBox(2.3, 1.6, 7.6, 9.2), rastBox(2.3, 1.6, 7.6, 9.2)}, {}, true},
       {"hole", {rastBox(1.7, 2.2, 10.4, 10.1)}, {hole}},
       {"stroke", stroke, {}, true},
       {"past the edges", {{{-30, 5.5}, {40, 2.5}, {6.5, 9.5}}}, {}},
@@ -142,12 +144,10 @@ TEST(SvgFillRings, AlphaIsTheExactCoveredArea) {
     for (int j = 0; j < 12; ++j) {
       for (int i = 0; i < 12; ++i) {
         const std::string at = std::to_string(i) + "." + std::to_string(j);
-        const auto sum = areas.find(key + ".sum." + at);
-        ASSERT_NE(sum, areas.end());
-        EXPECT_NEAR(rastPixel(ours[n], i, j)[3], sum->second, 1.0 / 255 + 1e-5) << i << "," << j;
-        if (!cases[n].overlapping) {
-          EXPECT_NEAR(rastPixel(ours[n], i, j)[3], areas.at(key + "." + at), 1.0 / 255 + 1e-5) << i << "," << j;
-        }
+        const auto area = areas.find(key + "." + at);
+        ASSERT_NE(area, areas.end());
+        const double within = cases[n].overlapping ? 1.0 / 32 + 1.0 / 255 : 1.0 / 255 + 1e-5;
+        EXPECT_NEAR(rastPixel(ours[n], i, j)[3], area->second, within) << i << "," << j;
       }
     }
   }

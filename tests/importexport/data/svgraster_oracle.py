@@ -7,9 +7,7 @@ The question has blocks of lines:
   fill x y x y ...     a ring whose inside is added to the region
   hole x y x y ...     a ring whose inside is taken out of the region (after all fills)
 For each case it prints, for every pixel of the raster, "NAME.i.j AREA", the region's area in
-the pixel, and "NAME.sum.i.j COVER": the areas of all rings in the pixel, each signed by the way
-the ring turns, added up, and the sum's magnitude limited to 1 (rings that overlap inside one
-pixel count twice there before the limit).
+the pixel: rings that overlap count once.
 """
 import sys
 
@@ -18,21 +16,17 @@ from shapely.ops import unary_union
 
 
 def ring(values):
-    pts = list(zip(values[0::2], values[1::2]))
-    turn = sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(pts, pts[1:] + pts[:1]))
-    return Polygon(pts).buffer(0), 1 if turn > 0 else -1
+    return Polygon(list(zip(values[0::2], values[1::2]))).buffer(0)
 
 
 def answer(name, w, h, fills, holes):
-    region = unary_union([p for p, _ in fills]) if fills else Polygon()
+    region = unary_union(fills) if fills else Polygon()
     if holes:
-        region = region.difference(unary_union([p for p, _ in holes]))
+        region = region.difference(unary_union(holes))
     for j in range(h):
         for i in range(w):
             pixel = box(i, j, i + 1, j + 1)
             print(f"{name}.{i}.{j} {region.intersection(pixel).area:.9f}")
-            total = sum(sign * p.intersection(pixel).area for p, sign in fills + holes)
-            print(f"{name}.sum.{i}.{j} {min(abs(total), 1.0):.9f}")
 
 
 def main():
