@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,7 +102,7 @@ TEST_F(QuoteProgramTest, NewQuoteShowsItsPageAndSavePdfWritesTheQuote) {
   EXPECT_EQ(testsupport::runTool({"qpdf", "--check", path}, out), 0) << out;
   out.clear();
   ASSERT_EQ(testsupport::runTool({"pdfinfo", path}, out), 0) << out;
-  EXPECT_NE(out.find("Title:          Quote Q-0001\n"), std::string::npos) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("(^|\n)Title: +Quote Q-0001\n"))) << out;
 
   ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
   program->wait(60);
