@@ -17,7 +17,6 @@
 #include "app/ownwindows.h"
 #include "app/recovery.h"
 #include "app/savequit.h"
-#include "app/seams.h"
 #include "print/printdialog.h"
 #include "print/quotedoc.h"
 #include "print/sheetdoc.h"

@@ -10,7 +10,6 @@
 #include "app/dialogresults.h"
 #include "app/ownwindows.h"
 #include "app/savequit.h"
-#include "app/seams.h"
 #include "app/shell.h"
 #include "dialogs/filechooser.h"
 #include "dialogs/gcodepreview.h"
@@ -25,6 +24,7 @@
 #include "panels/formtooldesigner.h"
 #include "panels/inlaywizard.h"
 #include "posteditor/posteditor.h"
+#include "print/quotewindow.h"
 #include "print/sheetswindow.h"
 #include "help/noteswindow.h"
 #include "help/printmanual.h"
@@ -40,12 +40,11 @@ namespace {
 
 struct DialogWindow {
   DialogWindowRow row;
-  seams::StateOf state;
+  std::function<std::shared_ptr<DialogState>(AppContext&)> state;
   std::function<void(AppContext&)> draw;
 };
 
-// The dialogs that can live in extra windows, in the order they are served each frame. The
-// members are looked up at each call, so that a part that arrives later is the one called.
+// The dialogs that can live in extra windows, in the order they are served each frame.
 const std::vector<DialogWindow>& dialogWindows() {
   static const std::vector<DialogWindow> table = {
       {{"Project Notes", 820, 640},
@@ -67,8 +66,7 @@ const std::vector<DialogWindow>& dialogWindows() {
       {{"Setup and Tool Sheets", 960, 720},
        sheetsWindowState, sheetsWindow},
       {{"Quote", 1120, 760},
-       [](AppContext& a) { return seams::print().quoteState(a); },
-       [](AppContext& a) { seams::print().quoteWindow(a); }},
+       quoteDialogState, quoteWindow},
       {{"Preferences", 800, 680},
        [](AppContext& a) { return preferencesOf(a).dialog; }, preferencesWindow},
       {{"Post Processor Editor", 1180, 740},

@@ -34,6 +34,7 @@
 #include "posteditor/posteditor.h"
 #include "print/printdialog.h"
 #include "print/quotedoc.h"
+#include "print/quotewindow.h"
 #include "print/sheetswindow.h"
 #include "help/helpstate.h"
 #include "help/noteswindow.h"
@@ -62,7 +63,6 @@
 #include "app/menus.h"
 #include "app/modalwindows.h"
 #include "app/savequit.h"
-#include "app/seams.h"
 #include "app/shortcuts.h"
 #include "app/shell.h"
 #include "app/splash.h"
@@ -357,7 +357,7 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
   gcodePreviewWindow(app);
   machineSetupDialog(app);
   gamepadSetupDialog(app);
-  seams::print().quoteWindow(app);
+  quoteWindow(app);
   controllerSettingsDialog(app);
   preferencesWindow(app);
   printDialog(app);

@@ -5,7 +5,6 @@
 #include "app/furniture.h"
 #include "app/menus.h"
 #include "app/savequit.h"
-#include "app/seams.h"
 #include "clipart/clipdrag.h"
 #include "dialogs/filechooser.h"
 #include "panels/texttoolframe.h"

@@ -26,7 +26,6 @@
 #include "app/ownwindows.h"
 #include "app/program.h"
 #include "app/savequit.h"
-#include "app/seams.h"
 #include "machine/keepawake.h"
 #include "app/shell.h"
 #include "app/splash.h"

@@ -20,7 +20,6 @@
 #include "app/savequit.h"
 #include "app/welcome.h"
 #include "clipart/clipexport.h"
-#include "app/seams.h"
 #include "print/quotedoc.h"
 #include "print/sheetdoc.h"
 #include "help/noteswindow.h"

@@ -8,7 +8,6 @@
 #include "app/closeflow.h"
 #include "app/componentexport.h"
 #include "app/menus.h"
-#include "app/seams.h"
 #include "print/sheetdoc.h"
 #include "clipart/clipexport.h"
 #include "dialogs/jobsetup.h"

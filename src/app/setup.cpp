@@ -25,7 +25,6 @@
 #include "app/program.h"
 #include "app/recovery.h"
 #include "app/selectionhooks.h"
-#include "app/seams.h"
 #include "services/contextcapture.h"
 #include "services/reportfiles.h"
 #include "app/splash.h"

@@ -18,7 +18,6 @@
 #include "app/furniture.h"
 #include "app/menus.h"
 #include "app/savequit.h"
-#include "app/seams.h"
 #include "print/quotedoc.h"
 #include "print/sheetdoc.h"
 #include "base/text.h"

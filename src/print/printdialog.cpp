@@ -139,7 +139,7 @@ void sendDocument(AppContext& app, PrintKind kind) {
 std::string printDialogTitle(AppContext& app, PrintKind kind) {
   if (kind == pkSheets) return "Print Sheets";
   if (kind == pkManual) return "Print Manual";
-  const PdfDocPtr& quote = printOf(app).quoteDoc;
+  const PdfDocPtr& quote = printOf(app).quoteWindow.quoteDoc;
   return quote && quote->subject == "Invoice" ? "Print Invoice" : "Print Quote";
 }
 
@@ -147,7 +147,7 @@ PdfDocPtr printDocOf(AppContext& app, PrintKind kind) {
   switch (kind) {
     case pkSheets: return printOf(app).sheetsDoc;
     case pkManual: return helpOf(app).manualPages;
-    case pkQuote: return printOf(app).quoteDoc;
+    case pkQuote: return printOf(app).quoteWindow.quoteDoc;
   }
   return nullptr;
 }

@@ -18,7 +18,7 @@ std::string tempPrintPath() {
 
 std::string printJobTitle(AppContext& app, uint8_t kind) {
   if (kind == pkQuote) {
-    const PdfDocPtr& quote = printOf(app).quoteDoc;
+    const PdfDocPtr& quote = printOf(app).quoteWindow.quoteDoc;
     return quote && !quote->title.empty() ? quote->title : "Quote";
   }
   if (kind == pkManual) return "Mirsel User Manual";

@@ -60,6 +60,24 @@ struct ComponentPicture {
   std::shared_ptr<PdfImage> image;
 };
 
+// The Quote window: its dialog (the open flag the quote upkeep reads), the quote it shows, the
+// quote or invoice pages it shows with the document they were built from, and the choices of its
+// form. Never saved.
+struct QuoteWindowState {
+  std::shared_ptr<DialogState> quoteDialog;
+  int32_t selectedQuote = 0;  // clamped to the document's quotes wherever it is used
+  PdfDocPtr quoteDoc;
+  std::weak_ptr<DocumentData> quoteDocFor;
+  // Preview scale in pixels per millimetre, UI scale included; 0 or less fits the first page's width.
+  double quoteZoom = 0;
+  bool showQuotePages = false;  // a narrow window shows the pages instead of the form
+  std::vector<std::string> closedSections;  // titles of the form sections the user closed
+  bool confirmDelete = false;  // Delete was clicked once
+  bool showInvoice = false;  // the pages show the selected quote's invoice
+  bool confirmInvoiceDelete = false;
+  bool quotePagesStale = false;  // the upkeep builds the pages again
+};
+
 struct PrintState {
   SheetOptions sheetOptions;
   LogoCache logoCache;
@@ -75,25 +93,14 @@ struct PrintState {
   // The pictures' textures of the page previews, keyed by the image object itself so that its
   // address cannot be reused by another picture while the texture is cached.
   std::map<PdfImagePtr, GpuTexture> pageTextures;
-  // The Quote window: its dialog (the open flag the quote upkeep reads), the quote it shows, and the
-  // quote or invoice pages it shows with the document they were built from. Never saved.
-  std::shared_ptr<DialogState> quoteDialog;
-  int32_t selectedQuote = 0;  // clamped to the document's quotes wherever it is used
-  PdfDocPtr quoteDoc;
+  // The Quote window's state, kept for the life of the program.
+  QuoteWindowState quoteWindow;
   // The 3D part pictures: the ones the quote pages need, in their order, the finished ones by key
   // (null for a picture that could not be made), and the one being made. Main thread only: they
   // are made on the GPU.
   std::vector<WantedPicture> wantedPictures;
   std::map<std::string, PdfImagePtr> pictureCache;
   std::shared_ptr<PictureJob> currentPictureJob;
-  std::weak_ptr<DocumentData> quoteDocFor;
-  double quoteZoom = 0;
-  bool showQuotePages = false;
-  std::vector<std::string> closedSections;  // titles of the form sections the user closed
-  bool confirmDelete = false;
-  bool showInvoice = false;
-  bool confirmInvoiceDelete = false;
-  bool quotePagesStale = false;
   // The fingerprint of the project and preferences taken after the quote pages were last built.
   uint32_t lastQuoteFingerprint = 0;
   PrintRequest request;

@@ -64,7 +64,7 @@ PdfDocPtr newQuoteDoc(AppContext& app, const std::string& word, const std::strin
 
 
 bool quoteWindowOpen(const PrintState& print) {
-  return print.quoteDialog && print.quoteDialog->open;
+  return print.quoteWindow.quoteDialog && print.quoteWindow.quoteDialog->open;
 }
 
 void wantQuotePictures(AppContext& app, const Quote& quote) {
@@ -75,7 +75,7 @@ void wantQuotePictures(AppContext& app, const Quote& quote) {
 
 void askQuoteRedraw(AppContext& app) {
   app.redrawRequested = true;
-  if (const std::shared_ptr<OwnWindow> own = findOwnWindowByOwner(app, printOf(app).quoteDialog.get()))
+  if (const std::shared_ptr<OwnWindow> own = findOwnWindowByOwner(app, printOf(app).quoteWindow.quoteDialog.get()))
     own->redrawRequested = true;
 }
 
@@ -83,9 +83,10 @@ void askQuoteRedraw(AppContext& app) {
 // pictures advanced, the pages again after each finished picture.
 void keepQuotePagesCurrent(AppContext& app) {
   PrintState& print = printOf(app);
+  QuoteWindowState& window = print.quoteWindow;
   selectedQuoteOf(app);
   const uint32_t fingerprint = quotePagesFingerprint(app);
-  const bool stale = print.quotePagesStale || !print.quoteDoc || print.quoteDocFor.lock() != app.document ||
+  const bool stale = window.quotePagesStale || !window.quoteDoc || window.quoteDocFor.lock() != app.document ||
                      fingerprint != print.lastQuoteFingerprint;
   if (stale) {
     rebuildQuotePages(app);
@@ -182,23 +183,23 @@ PdfDocPtr buildQuoteDocument(AppContext& app, const Quote& quote, bool invoice) 
 
 Quote* selectedQuoteOf(AppContext& app) {
   if (!app.document || app.document->quotes.empty()) return nullptr;
-  PrintState& print = printOf(app);
+  QuoteWindowState& window = printOf(app).quoteWindow;
   std::vector<Quote>& quotes = app.document->quotes;
-  print.selectedQuote = std::clamp(print.selectedQuote, int32_t(0), static_cast<int32_t>(quotes.size()) - 1);
-  return &quotes[static_cast<size_t>(print.selectedQuote)];
+  window.selectedQuote = std::clamp(window.selectedQuote, int32_t(0), static_cast<int32_t>(quotes.size()) - 1);
+  return &quotes[static_cast<size_t>(window.selectedQuote)];
 }
 
 bool showingInvoice(AppContext& app, const Quote& quote) {
-  return quote.hasInvoice && printOf(app).showInvoice;
+  return quote.hasInvoice && printOf(app).quoteWindow.showInvoice;
 }
 
 void saveQuotePdf(AppContext& app, const std::string& path) {
   const Quote* quote = selectedQuoteOf(app);
   if (!quote) return;
-  PrintState& print = printOf(app);
+  QuoteWindowState& window = printOf(app).quoteWindow;
   try {
-    if (!print.quoteDoc) print.quoteDoc = buildQuoteDocument(app, *quote, showingInvoice(app, *quote));
-    const PdfDoc& doc = *print.quoteDoc;
+    if (!window.quoteDoc) window.quoteDoc = buildQuoteDocument(app, *quote, showingInvoice(app, *quote));
+    const PdfDoc& doc = *window.quoteDoc;
     writeFileReplacing(path, renderPdf(doc));
     setStatus(app, "Saved " + lastPathPart(path) + " (" + std::to_string(doc.pages.size()) + " page(s))");
   } catch (const std::exception& e) {
@@ -207,19 +208,19 @@ void saveQuotePdf(AppContext& app, const std::string& path) {
 }
 
 void rebuildQuotePages(AppContext& app) {
-  PrintState& print = printOf(app);
-  print.quotePagesStale = false;
+  QuoteWindowState& window = printOf(app).quoteWindow;
+  window.quotePagesStale = false;
   Quote* quote = selectedQuoteOf(app);
   if (!quote) {
-    print.quoteDoc = nullptr;
+    window.quoteDoc = nullptr;
     quotePictureCalls().want(app, {});
     return;
   }
   if (quote->status == qsDraft && !quote->hasInvoice && refreshFromProject(app, *quote, false))
     app.document->modified = true;
   wantQuotePictures(app, *quote);
-  print.quoteDoc = buildQuoteDocument(app, *quote, showingInvoice(app, *quote));
-  print.quoteDocFor = app.document;
+  window.quoteDoc = buildQuoteDocument(app, *quote, showingInvoice(app, *quote));
+  window.quoteDocFor = app.document;
 }
 
 uint32_t quotePagesFingerprint(AppContext& app) {
@@ -258,30 +259,31 @@ uint32_t quotePagesFingerprint(AppContext& app) {
 
 void quoteUpkeep(AppContext& app) {
   PrintState& print = printOf(app);
+  QuoteWindowState& window = print.quoteWindow;
   const bool hasQuotes = app.document && !app.document->quotes.empty();
   if (quoteWindowOpen(print)) {
     if (hasQuotes)
       keepQuotePagesCurrent(app);
-    else if (print.quoteDoc || print.quotePagesStale)
+    else if (window.quoteDoc || window.quotePagesStale)
       rebuildQuotePages(app);
     return;
   }
   // The print dialog may still be printing these pages after the window closed.
-  if (!print.quoteDoc || printDialogOpen(app) || isPrinting(app)) return;
-  print.quoteDoc = nullptr;
+  if (!window.quoteDoc || printDialogOpen(app) || isPrinting(app)) return;
+  window.quoteDoc = nullptr;
   quotePictureCalls().want(app, {});
 }
 
 void openQuotes(AppContext& app) {
-  PrintState& print = printOf(app);
-  if (!print.quoteDialog) print.quoteDialog = std::make_shared<DialogState>();
-  print.quoteDialog->open = true;
-  print.quoteDialog->placed = false;
-  print.quoteDialog->moved = false;
-  print.quoteDialog->fitted = false;
-  print.showQuotePages = false;
-  print.confirmDelete = false;
-  print.quoteDoc = nullptr;
+  QuoteWindowState& window = printOf(app).quoteWindow;
+  if (!window.quoteDialog) window.quoteDialog = std::make_shared<DialogState>();
+  window.quoteDialog->open = true;
+  window.quoteDialog->placed = false;
+  window.quoteDialog->moved = false;
+  window.quoteDialog->fitted = false;
+  window.showQuotePages = false;
+  window.confirmDelete = false;
+  window.quoteDoc = nullptr;
 }
 
 bool refreshFromProject(AppContext& app, Quote& quote, bool force) {
@@ -301,11 +303,11 @@ int32_t addQuote(AppContext& app, int32_t copyIndex) {
   saveSettings(app);
   quotes.push_back(std::move(q));
   app.document->modified = true;
-  PrintState& print = printOf(app);
-  print.selectedQuote = static_cast<int32_t>(quotes.size()) - 1;
-  print.quoteDoc = nullptr;
-  print.showInvoice = false;
-  return print.selectedQuote;
+  QuoteWindowState& window = printOf(app).quoteWindow;
+  window.selectedQuote = static_cast<int32_t>(quotes.size()) - 1;
+  window.quoteDoc = nullptr;
+  window.showInvoice = false;
+  return window.selectedQuote;
 }
 
 bool invoiceSelectedQuote(AppContext& app) {
@@ -318,15 +320,15 @@ bool invoiceSelectedQuote(AppContext& app) {
   defaults.nextInvoice = defaults.nextInvoice < INT32_MAX ? defaults.nextInvoice + 1 : defaults.nextInvoice;
   saveSettings(app);
   app.document->modified = true;
-  PrintState& print = printOf(app);
-  print.showInvoice = true;
-  print.confirmInvoiceDelete = false;
-  print.quotePagesStale = true;
+  QuoteWindowState& window = printOf(app).quoteWindow;
+  window.showInvoice = true;
+  window.confirmInvoiceDelete = false;
+  window.quotePagesStale = true;
   return true;
 }
 
 bool quoteSection(AppContext& app, const QuoteForm& form, const std::string& title) {
-  std::vector<std::string>& closed = printOf(app).closedSections;
+  std::vector<std::string>& closed = printOf(app).quoteWindow.closedSections;
   const bool wasOpen = std::find(closed.begin(), closed.end(), title) == closed.end();
   bool open = wasOpen;
   const bool shown = collapsingHeader(*form.ui, title, open, icNone, true);

@@ -308,10 +308,10 @@ bool pagesSection(AppContext& app, const QuoteForm& form, Quote& quote) {
   changed |= checkbox(ui, "Signature line", quote.showSignature, false, false);
   changed |= checkbox(ui, "Cost breakdown for the shop", quote.showBreakdown, false, false);
   sharedPageRows(app, form);
-  PrintState& print = printOf(app);
-  int32_t zoom = quoteZoomItem(print.quoteZoom, ui.scale);
+  QuoteWindowState& window = printOf(app).quoteWindow;
+  int32_t zoom = quoteZoomItem(window.quoteZoom, ui.scale);
   if (comboRow(ui, "Zoom", zoom, {"Fit width", "50%", "75%", "100%", "150%"}, labelWidth, false))
-    print.quoteZoom = kQuoteZoomSteps[std::clamp(zoom, 0, 4)] * ui.scale;
+    window.quoteZoom = kQuoteZoomSteps[std::clamp(zoom, 0, 4)] * ui.scale;
   if (button(ui, "Company settings...", bkNormal, icSettings, 0, false)) openPreferences(app, true, -1);
   smallSpace(ui);
   return changed;

@@ -160,19 +160,19 @@ bool accountRows(UiContext& ui, Quote& quote) {
 
 // Two clicks: the first arms the button, the second takes the quote back to a plain quote.
 bool deleteInvoiceButton(AppContext& app, UiContext& ui, Quote& quote) {
-  PrintState& print = printOf(app);
-  const bool clicked = button(ui, print.confirmInvoiceDelete ? "Really Delete Invoice?" : "Delete Invoice", bkDanger,
+  QuoteWindowState& window = printOf(app).quoteWindow;
+  const bool clicked = button(ui, window.confirmInvoiceDelete ? "Really Delete Invoice?" : "Delete Invoice", bkDanger,
                               icNone, 0, false);
   noteWidget(ui, "Delete Invoice", ui.lastRect);
   if (!clicked) return false;
-  if (!print.confirmInvoiceDelete) {
-    print.confirmInvoiceDelete = true;
+  if (!window.confirmInvoiceDelete) {
+    window.confirmInvoiceDelete = true;
     return false;
   }
   quote.hasInvoice = false;
   quote.invoice = Invoice{};
-  print.showInvoice = false;
-  print.confirmInvoiceDelete = false;
+  window.showInvoice = false;
+  window.confirmInvoiceDelete = false;
   return true;
 }
 

@@ -74,19 +74,19 @@ TEST_F(DialogResults, TheQuotePurposesSaveTheSelectedQuotesPages) {
   app.document->quotes.back().hasInvoice = true;
   app.document->quotes.back().invoice.number = "INV-0009";
   app.document->quotes.back().invoice.date = "2026-03-06";
-  printOf(app).showInvoice = true;
+  printOf(app).quoteWindow.showInvoice = true;
   const std::string path = scratch("Job invoice INV-0009.pdf");
   choose(fpSaveInvoicePdf, path);
   ASSERT_TRUE(fs::exists(path)) << app.status.message;
   EXPECT_EQ(readFile(path).rfind("%PDF-", 0), 0u);
   EXPECT_EQ(app.status.message.rfind("Saved Job invoice INV-0009.pdf (", 0), 0u) << app.status.message;
-  ASSERT_TRUE(printOf(app).quoteDoc);
-  EXPECT_EQ(printOf(app).quoteDoc->title, "Invoice INV-0009");
-  printOf(app).showInvoice = false;
-  printOf(app).quoteDoc = nullptr;
+  ASSERT_TRUE(printOf(app).quoteWindow.quoteDoc);
+  EXPECT_EQ(printOf(app).quoteWindow.quoteDoc->title, "Invoice INV-0009");
+  printOf(app).quoteWindow.showInvoice = false;
+  printOf(app).quoteWindow.quoteDoc = nullptr;
   choose(fpSaveQuotePdf, scratch("Job quote Q-0005.pdf"));
-  ASSERT_TRUE(printOf(app).quoteDoc);
-  EXPECT_EQ(printOf(app).quoteDoc->title, "Quote Q-0005");
+  ASSERT_TRUE(printOf(app).quoteWindow.quoteDoc);
+  EXPECT_EQ(printOf(app).quoteWindow.quoteDoc->title, "Quote Q-0005");
   EXPECT_TRUE(fs::exists(scratch("Job quote Q-0005.pdf")));
 }
 

@@ -366,8 +366,8 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
          helpOf(app).notesWindow->open = false;
        }},
       {"File", "Quote...", "", 0, 0, 0, -1, none, [&] {
-         ASSERT_TRUE(printOf(app).quoteDialog);
-         EXPECT_TRUE(printOf(app).quoteDialog->open);
+         ASSERT_TRUE(printOf(app).quoteWindow.quoteDialog);
+         EXPECT_TRUE(printOf(app).quoteWindow.quoteDialog->open);
        }},
       {"File", "Setup and Tool Sheets...", "", 0, 0, 0, -1, none, [&] {
          ASSERT_TRUE(printOf(app).sheetsDoc);
@@ -585,8 +585,8 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
          helpOf(app).notesWindow->open = false;
        }},
       {"Toolpaths", "Quote...", "", 0, 0, 0, -1, none, [&] {
-         ASSERT_TRUE(printOf(app).quoteDialog);
-         EXPECT_TRUE(printOf(app).quoteDialog->open);
+         ASSERT_TRUE(printOf(app).quoteWindow.quoteDialog);
+         EXPECT_TRUE(printOf(app).quoteWindow.quoteDialog->open);
        }},
       {"Toolpaths", "Setup and Tool Sheets...", "", 0, 0, 0, -1, none, [&] {
          ASSERT_TRUE(printOf(app).sheetsDoc);

@@ -17,6 +17,7 @@
 #include "app/ownwindows.h"
 #include "app/seams.h"
 #include "help/helpstate.h"
+#include "print/printstate.h"
 #include "dialogs/preferences.h"
 #include "dialogs/tooldb.h"
 #include "codecs/image.h"
@@ -245,7 +246,7 @@ TEST_F(ModalWindowsGl, TurningOwnWindowsOffClosesTheirWindowsAndKeepsTheDialogs)
   for (auto* d : {&notes, &prefs, &quote}) (*d)->open = true;
   helpOf(*app).notesWindow = notes;
   preferencesOf(*app).dialog = prefs;
-  seams::print().quoteState = [&](AppContext&) { return quote; };
+  printOf(*app).quoteWindow.quoteDialog = quote;
   app->settings.ownWindows = true;
   drawOwnWindows(*app);
   pumpExtra();

@@ -9,6 +9,7 @@
 #include "machinejobs/machinestate.h"
 #include "panels/formtooldesigner.h"
 #include "posteditor/posteditor.h"
+#include "print/printstate.h"
 #include "tools/tool.h"
 
 #include <algorithm>
@@ -260,7 +261,7 @@ TEST_F(ModalWindows, OwnWindowsFollowThePreference) {
   helpOf(app).notesWindow = notes;
   toolDbOf(app).window = database;
   preferencesOf(app).dialog = prefs;
-  seams::print().quoteState = [&](AppContext&) { return quote; };
+  printOf(app).quoteWindow.quoteDialog = quote;
   drawOwnWindows(app);
   drawOwnWindows(app);
   std::vector<std::string> made;

@@ -1,5 +1,6 @@
 // The Quote window is reached from the shell in whole frames: File > "Quote..." and the toolbar's
-// quote button open it, and the frame after builds the selected quote's pages in the upkeep.
+// quote button open it, the frame after builds the selected quote's pages in the upkeep, and the
+// frame draws the window among its dialogs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,12 +43,12 @@ class QuoteCommandFrames : public apptest::LoopFrames {
   }
   bool quoteOpen() {
     const PrintState& print = printOf(*app);
-    return print.quoteDialog && print.quoteDialog->open;
+    return print.quoteWindow.quoteDialog && print.quoteWindow.quoteDialog->open;
   }
   // The frame after the command: its upkeep builds the pages of the project's quote.
   void expectPagesBuilt() {
     frame();
-    const PdfDocPtr& doc = printOf(*app).quoteDoc;
+    const PdfDocPtr& doc = printOf(*app).quoteWindow.quoteDoc;
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->title, "Quote Q-0042");
     EXPECT_FALSE(doc->pages.empty());
@@ -56,7 +57,7 @@ class QuoteCommandFrames : public apptest::LoopFrames {
 
 TEST_F(QuoteCommandFrames, FileQuoteOpensTheWindowAndTheUpkeepBuildsThePages) {
   EXPECT_FALSE(quoteOpen());
-  EXPECT_FALSE(printOf(*app).quoteDoc) << "no pages while the window is closed";
+  EXPECT_FALSE(printOf(*app).quoteWindow.quoteDoc) << "no pages while the window is closed";
   clickAt(menuTitle("File"));
   frame();
   ASSERT_TRUE(has("Quote...")) << "the File menu is open";
@@ -66,14 +67,20 @@ TEST_F(QuoteCommandFrames, FileQuoteOpensTheWindowAndTheUpkeepBuildsThePages) {
 }
 
 TEST_F(QuoteCommandFrames, TheToolbarsQuoteButtonOpensTheWindowAndTheUpkeepBuildsThePages) {
+  app->settings.ownWindows = false;
   EXPECT_FALSE(quoteOpen());
   clickAt(toolbarButton("quote"));
   EXPECT_TRUE(quoteOpen());
   expectPagesBuilt();
-  // Closed, the pages go at the next frame: nothing prints them.
-  printOf(*app).quoteDialog->open = false;
+  // Drawn in the main window, its pages beside the form.
   frame();
-  EXPECT_FALSE(printOf(*app).quoteDoc);
+  EXPECT_TRUE(has("Total"));
+  EXPECT_TRUE(has("Page 1"));
+  // Closed by its own button, the pages go at the next frame: nothing prints them.
+  click("Close");
+  EXPECT_FALSE(quoteOpen());
+  frame();
+  EXPECT_FALSE(printOf(*app).quoteWindow.quoteDoc);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 #include "actions/actionsstate.h"
 #include "actions/lifecycle.h"
-#include "app/seams.h"
 #include "app/shell.h"
 #include "dialogs/about.h"
 #include "dialogs/dialogsstate.h"
@@ -146,11 +145,6 @@ inline std::string componentNames(AppContext& app) {
 
 struct Recorder {
   std::vector<std::string> calls;
-
-  seams::Step step(const std::string& name) {
-    return [this, name](AppContext&) { calls.push_back(name); };
-  }
-
 };
 
 }  // namespace mirsel::apptest

@@ -1,10 +1,11 @@
-// The records of the parts still to come: a test puts its own record in, the shell calls it at the
-// point of the frame where that part belongs, its answers steer the shell, and resetSeams puts the
-// defaults back. The start registers the file previews in the data folder the environment names.
+// The shell's frame: the phase in which the Quote window is drawn, the Inlay wizard's request,
+// fitting the views, the close button and caught errors; and the start, which registers the file
+// previews in the data folder the environment names.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "fakewindow.h"
 #include "gpu/gpu_recording.h"
 #include "panels/inlaywizard.h"
+#include "print/quotedoc.h"
 #include "ui/dialogs.h"
 #include "platform/recordingwindow.h"
 #include "recorder.h"
@@ -92,37 +94,19 @@ class SeamsTest : public ::testing::Test {
   }
 };
 
-TEST_F(SeamsTest, EachRecordPutInIsCalledInItsPhaseOfTheFrame) {
-  struct Row {
-    const char* name;
-    std::function<void(seams::Step)> putIn;  // a record of the kind, defaults but for the member
-    std::string phase;
-  };
-  const Row rows[] = {
-      {"print.quoteWindow",
-       [](seams::Step s) {
-         seams::Print r;
-         r.quoteWindow = s;
-         seams::print() = r;
-       },
-       "dialogs"},
-  };
+// The Quote window is drawn among the dialogs, with the windows of the main window.
+TEST_F(SeamsTest, TheQuoteWindowIsDrawnInTheDialogsPhase) {
+  std::set<std::string> phases;
   MainLoopState loop;
   AppContextRef app = loopContext(loop);
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    std::vector<std::string> phases;
-    row.putIn([&](AppContext& a) {
-      EXPECT_EQ(&a, app.get());
-      phases.push_back(kFramePhases.at(size_t(a.profiler.index)));
-    });
-    shellOf(*app).fitViewsPending = true;
-    drawFrame(*app, 0.016);
-    EXPECT_EQ(phases, std::vector<std::string>{row.phase});
-    seams::resetSeams();
-    drawFrame(*app, 0.016);
-    EXPECT_EQ(phases.size(), 1u) << "the defaults are back";
-  }
+  app->settings.ownWindows = false;
+  openQuotes(*app);
+  app->ui->widgetRectReport = [&phases, &app](const std::string& context, const std::string&, const Rect&) {
+    if (context == "quote") phases.insert(kFramePhases.at(size_t(app->profiler.index)));
+  };
+  drawFrame(*app, 0.016);
+  EXPECT_EQ(phases, std::set<std::string>{"dialogs"});
+  app->ui->widgetRectReport = nullptr;
 }
 
 // The Inlay form's request opens the wizard in the own-windows phase, once; with dialogs in the

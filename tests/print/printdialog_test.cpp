@@ -105,7 +105,7 @@ class PrintDialogFrames : public uitest::UiFixture {
   // Opens the dialog on a document with two listed printers, the second the default.
   void openWithPrinters(const PdfDocPtr& doc, PrintKind kind = pkSheets) {
     if (kind == pkSheets) printOf(*app).sheetsDoc = doc;
-    if (kind == pkQuote) printOf(*app).quoteDoc = doc;
+    if (kind == pkQuote) printOf(*app).quoteWindow.quoteDoc = doc;
     openPrintDialog(*app, kind, doc);
     request().printers = {{"q", "Office PDF", "Second floor", true}, {"p", "Plotter", "", false}};
     request().selectedPrinter = 0;
@@ -117,13 +117,13 @@ class PrintDialogFrames : public uitest::UiFixture {
 };
 
 TEST_F(PrintDialogFrames, TitlesByKind) {
-  printOf(*app).quoteDoc = pagesOf(1, 210, 297, "Invoice");
+  printOf(*app).quoteWindow.quoteDoc = pagesOf(1, 210, 297, "Invoice");
   EXPECT_EQ(printDialogTitle(*app, pkSheets), "Print Sheets");
   EXPECT_EQ(printDialogTitle(*app, pkManual), "Print Manual");
   EXPECT_EQ(printDialogTitle(*app, pkQuote), "Print Invoice");
-  printOf(*app).quoteDoc->subject = "Quote";
+  printOf(*app).quoteWindow.quoteDoc->subject = "Quote";
   EXPECT_EQ(printDialogTitle(*app, pkQuote), "Print Quote");
-  printOf(*app).quoteDoc = nullptr;
+  printOf(*app).quoteWindow.quoteDoc = nullptr;
   EXPECT_EQ(printDialogTitle(*app, pkQuote), "Print Quote");
 }
 
@@ -346,9 +346,9 @@ TEST(PrintJobTitles, ByKindAndProject) {
   EXPECT_EQ(printJobTitle(*app, pkSheets), "shop job - Setup and Tool Sheets");
   EXPECT_EQ(printJobTitle(*app, pkManual), "Mirsel User Manual");
   EXPECT_EQ(printJobTitle(*app, pkQuote), "Quote");
-  printOf(*app).quoteDoc = printtest::dejaVuDoc();
+  printOf(*app).quoteWindow.quoteDoc = printtest::dejaVuDoc();
   EXPECT_EQ(printJobTitle(*app, pkQuote), "Quote");
-  printOf(*app).quoteDoc->title = "Invoice 2026-014";
+  printOf(*app).quoteWindow.quoteDoc->title = "Invoice 2026-014";
   EXPECT_EQ(printJobTitle(*app, pkQuote), "Invoice 2026-014");
 }
 

@@ -130,10 +130,10 @@ class QuoteUpkeep : public ::testing::Test {
   PrintState& print() { return printOf(*app); }
   // One frame's upkeep; true when it built the pages afresh.
   bool frame() {
-    const PdfDocPtr before = print().quoteDoc;
+    const PdfDocPtr before = print().quoteWindow.quoteDoc;
     app->redrawRequested = false;
     quoteUpkeep(*app);
-    return print().quoteDoc && print().quoteDoc != before;
+    return print().quoteWindow.quoteDoc && print().quoteWindow.quoteDoc != before;
   }
 
   testsupport::ScratchDir root{"quoteupkeep"};
@@ -165,7 +165,7 @@ TEST_F(QuoteUpkeep, WhatTheProjectChangesRebuildsThePages) {
       {"a recalculation with equal counts and time", [&] { markMovesChanged(*doc.toolpaths[0]); }, true},
       {"the company's phone", [&] { app->settings.companyPhone = "555 0100"; }, true},
       {"the job's thickness", [&] { doc.job.thickness = 19; }, true},
-      {"the window's own edit", [&] { print().quotePagesStale = true; }, true},
+      {"the window's own edit", [&] { print().quoteWindow.quotePagesStale = true; }, true},
       {"another project", [&] { app->document = std::make_shared<DocumentData>(*app->document); }, true},
   };
   for (const Row& row : rows) {
@@ -174,7 +174,7 @@ TEST_F(QuoteUpkeep, WhatTheProjectChangesRebuildsThePages) {
     row.apply();
     EXPECT_EQ(frame(), row.rebuilds);
     EXPECT_EQ(app->redrawRequested, row.rebuilds);
-    EXPECT_FALSE(print().quotePagesStale);
+    EXPECT_FALSE(print().quoteWindow.quotePagesStale);
     EXPECT_FALSE(frame()) << "once rebuilt the pages stay";
   }
   // The new project shares the toolpaths; switching one on again changes its snapshot, and taking
@@ -215,7 +215,7 @@ TEST_F(QuoteUpkeep, TheWantedPicturesFollowTheQuotesChoices) {
     SCOPED_TRACE(std::to_string(row.renders) + std::to_string(row.showInvoice) + std::to_string(row.invoicePictures));
     q.showRenders = row.renders;
     q.invoice.showPictures = row.invoicePictures;
-    print().showInvoice = row.showInvoice;
+    print().quoteWindow.showInvoice = row.showInvoice;
     wanted.clear();
     rebuildQuotePages(*app);
     ASSERT_EQ(wanted.size(), 1u);
@@ -224,25 +224,25 @@ TEST_F(QuoteUpkeep, TheWantedPicturesFollowTheQuotesChoices) {
     } else {
       EXPECT_TRUE(wanted[0].empty());
     }
-    EXPECT_EQ(print().quoteDoc->title, row.showInvoice ? "Invoice INV-0003" : "Quote Q-0001");
+    EXPECT_EQ(print().quoteWindow.quoteDoc->title, row.showInvoice ? "Invoice INV-0003" : "Quote Q-0001");
   }
 }
 
 TEST_F(QuoteUpkeep, ClosingTheWindowDropsThePagesUnlessAPrintNeedsThem) {
   ASSERT_TRUE(frame());
-  print().quoteDialog->open = false;
+  print().quoteWindow.quoteDialog->open = false;
   print().request.printDialogWindow = std::make_shared<DialogState>();
   print().request.printDialogWindow->open = true;
   quoteUpkeep(*app);
-  EXPECT_TRUE(print().quoteDoc) << "the print dialog is open";
+  EXPECT_TRUE(print().quoteWindow.quoteDoc) << "the print dialog is open";
   print().request.printDialogWindow->open = false;
   print().request.busy = true;
   quoteUpkeep(*app);
-  EXPECT_TRUE(print().quoteDoc) << "printing";
+  EXPECT_TRUE(print().quoteWindow.quoteDoc) << "printing";
   print().request.busy = false;
   wanted.clear();
   quoteUpkeep(*app);
-  EXPECT_FALSE(print().quoteDoc);
+  EXPECT_FALSE(print().quoteWindow.quoteDoc);
   ASSERT_EQ(wanted.size(), 1u);
   EXPECT_TRUE(wanted[0].empty());
 }
@@ -252,14 +252,14 @@ TEST_F(QuoteUpkeep, AnOpenWindowWithoutQuotesDropsThePages) {
   app->document->quotes.clear();
   wanted.clear();
   quoteUpkeep(*app);
-  EXPECT_FALSE(print().quoteDoc);
+  EXPECT_FALSE(print().quoteWindow.quoteDoc);
   ASSERT_EQ(wanted.size(), 1u);
   EXPECT_TRUE(wanted[0].empty());
 }
 
 TEST_F(QuoteUpkeep, AQuoteWindowInItsOwnWindowIsMarkedForAFrame) {
   auto own = std::make_shared<OwnWindow>();
-  own->ownerObject = print().quoteDialog;
+  own->ownerObject = print().quoteWindow.quoteDialog;
   own->redrawRequested = false;
   auto other = std::make_shared<OwnWindow>();
   other->ownerObject = std::make_shared<DialogState>();
@@ -268,24 +268,24 @@ TEST_F(QuoteUpkeep, AQuoteWindowInItsOwnWindowIsMarkedForAFrame) {
   ASSERT_TRUE(frame());
   EXPECT_TRUE(own->redrawRequested);
   EXPECT_FALSE(other->redrawRequested);
-  EXPECT_EQ(findOwnWindowByOwner(*app, print().quoteDialog.get()), own);
+  EXPECT_EQ(findOwnWindowByOwner(*app, print().quoteWindow.quoteDialog.get()), own);
   own->closing = true;
-  EXPECT_EQ(findOwnWindowByOwner(*app, print().quoteDialog.get()), nullptr) << "a closing window is none";
+  EXPECT_EQ(findOwnWindowByOwner(*app, print().quoteWindow.quoteDialog.get()), nullptr) << "a closing window is none";
   EXPECT_EQ(findOwnWindowByOwner(*app, nullptr), nullptr);
 }
 
 TEST_F(QuoteUpkeep, OpeningResetsTheWindowAndDropsThePages) {
   ASSERT_TRUE(frame());
-  print().quoteDialog->placed = true;
-  print().showQuotePages = true;
-  print().confirmDelete = true;
-  print().quoteDialog->open = false;
+  print().quoteWindow.quoteDialog->placed = true;
+  print().quoteWindow.showQuotePages = true;
+  print().quoteWindow.confirmDelete = true;
+  print().quoteWindow.quoteDialog->open = false;
   openQuotes(*app);
-  EXPECT_TRUE(print().quoteDialog->open);
-  EXPECT_FALSE(print().quoteDialog->placed);
-  EXPECT_FALSE(print().showQuotePages);
-  EXPECT_FALSE(print().confirmDelete);
-  EXPECT_FALSE(print().quoteDoc);
+  EXPECT_TRUE(print().quoteWindow.quoteDialog->open);
+  EXPECT_FALSE(print().quoteWindow.quoteDialog->placed);
+  EXPECT_FALSE(print().quoteWindow.showQuotePages);
+  EXPECT_FALSE(print().quoteWindow.confirmDelete);
+  EXPECT_FALSE(print().quoteWindow.quoteDoc);
   EXPECT_TRUE(frame());
 }
 
@@ -319,7 +319,7 @@ TEST_F(QuoteCommands, ANewQuoteTakesTheJobTheChoicesAndTheNextNumber) {
   d.showBreakdown = true;
   d.showSignature = false;
   d.rates.machineRate = 77;
-  print().showInvoice = true;
+  print().quoteWindow.showInvoice = true;
   EXPECT_EQ(addQuote(*app, -1), 0);
   const Quote& q = app->document->quotes.at(0);
   EXPECT_EQ(q.number, "Q-0007");
@@ -337,9 +337,9 @@ TEST_F(QuoteCommands, ANewQuoteTakesTheJobTheChoicesAndTheNextNumber) {
   EXPECT_EQ(d.nextNumber, 8);
   EXPECT_EQ(savedQuoting("nextNumber"), "8\n");
   EXPECT_TRUE(app->document->modified);
-  EXPECT_EQ(print().selectedQuote, 0);
-  EXPECT_FALSE(print().showInvoice);
-  EXPECT_FALSE(print().quoteDoc);
+  EXPECT_EQ(print().quoteWindow.selectedQuote, 0);
+  EXPECT_FALSE(print().quoteWindow.showInvoice);
+  EXPECT_FALSE(print().quoteWindow.quoteDoc);
 }
 
 TEST_F(QuoteCommands, DuplicatingAnInvoicedQuoteGivesADraftOfToday) {
@@ -358,7 +358,7 @@ TEST_F(QuoteCommands, DuplicatingAnInvoicedQuoteGivesADraftOfToday) {
   EXPECT_EQ(copy.customer, app->document->quotes[0].customer);
   EXPECT_EQ(copy.quantity, 10);
   EXPECT_TRUE(app->document->quotes[0].hasInvoice) << "the original keeps its invoice";
-  EXPECT_EQ(print().selectedQuote, 1);
+  EXPECT_EQ(print().quoteWindow.selectedQuote, 1);
   EXPECT_EQ(addQuote(*app, 99), 2) << "an index outside the list makes a new quote";
   EXPECT_EQ(app->document->quotes.at(2).number, "Q-0013");
   EXPECT_EQ(app->document->quotes.at(2).customer, Customer{});
@@ -378,8 +378,8 @@ TEST_F(QuoteCommands, InvoicingRefreshesADraftFillsThePaymentInfoAndCounts) {
     Quote& q = app->document->quotes[0];
     q.rates.payInfo = row.own;
     ASSERT_FALSE(sameQuoteJob(q.job, projectQuoteJob(*app)));
-    print().showInvoice = false;
-    print().confirmInvoiceDelete = true;
+    print().quoteWindow.showInvoice = false;
+    print().quoteWindow.confirmInvoiceDelete = true;
     app->document->modified = false;
     EXPECT_TRUE(invoiceSelectedQuote(*app));
     EXPECT_TRUE(q.hasInvoice);
@@ -390,9 +390,9 @@ TEST_F(QuoteCommands, InvoicingRefreshesADraftFillsThePaymentInfoAndCounts) {
     ++number;
     EXPECT_EQ(savedQuoting("nextInvoice"), std::to_string(number) + "\n");
     EXPECT_TRUE(app->document->modified);
-    EXPECT_TRUE(print().showInvoice);
-    EXPECT_FALSE(print().confirmInvoiceDelete);
-    EXPECT_TRUE(print().quotePagesStale);
+    EXPECT_TRUE(print().quoteWindow.showInvoice);
+    EXPECT_FALSE(print().quoteWindow.confirmInvoiceDelete);
+    EXPECT_TRUE(print().quoteWindow.quotePagesStale);
     EXPECT_FALSE(invoiceSelectedQuote(*app)) << "a quote has one invoice";
     EXPECT_EQ(app->settings.quoting.nextInvoice, number);
   }
@@ -434,22 +434,22 @@ TEST_F(QuoteCommands, RefreshingLeavesASentQuoteAloneWithoutForce) {
 class QuoteSaving : public QuoteUpkeep {};
 
 TEST_F(QuoteSaving, SavingBuildsThePagesFirstAndSaysWhatItWrote) {
-  ASSERT_FALSE(print().quoteDoc);
+  ASSERT_FALSE(print().quoteWindow.quoteDoc);
   const std::string path = root.str("Cabinet doors quote Q-0001.pdf");
   saveQuotePdf(*app, path);
-  ASSERT_TRUE(print().quoteDoc);
-  const std::string pages = std::to_string(print().quoteDoc->pages.size());
+  ASSERT_TRUE(print().quoteWindow.quoteDoc);
+  const std::string pages = std::to_string(print().quoteWindow.quoteDoc->pages.size());
   EXPECT_EQ(app->status.message, "Saved Cabinet doors quote Q-0001.pdf (" + pages + " page(s))");
   std::string out;
   EXPECT_EQ(testsupport::runTool({"qpdf", "--check", path}, out), 0) << out;
   EXPECT_NE(infoLine(quotePdfInfo(path), "Title").find("Quote Q-0001"), std::string::npos);
 
   // A path under a regular file: the system's message, and the pages stay.
-  const PdfDocPtr kept = print().quoteDoc;
+  const PdfDocPtr kept = print().quoteWindow.quoteDoc;
   saveQuotePdf(*app, path + "/inside.pdf");
   EXPECT_EQ(app->status.message.rfind("PDF failed: ", 0), 0u) << app->status.message;
   EXPECT_NE(app->status.message.find("Not a directory"), std::string::npos) << app->status.message;
-  EXPECT_EQ(print().quoteDoc, kept);
+  EXPECT_EQ(print().quoteWindow.quoteDoc, kept);
 
   app->document->quotes.clear();
   app->status.message = "before";
@@ -462,8 +462,8 @@ TEST_F(QuoteSaving, SavingBuildsThePagesFirstAndSaysWhatItWrote) {
 // (often the one the customer has) stays whole. A plain write in its place tears the old file.
 TEST_F(QuoteSaving, ASaveCutShortByAFileSizeLimitKeepsTheOldFileWhole) {
   quoteUpkeep(*app);
-  ASSERT_TRUE(print().quoteDoc);
-  const std::string bytes = renderPdf(*print().quoteDoc);
+  ASSERT_TRUE(print().quoteWindow.quoteDoc);
+  const std::string bytes = renderPdf(*print().quoteWindow.quoteDoc);
   ASSERT_GT(bytes.size(), 8000u);
   const std::string old = "%PDF-1.4 the copy the customer has " + std::string(3000, 'x');
   const struct {
@@ -542,12 +542,12 @@ TEST_F(QuoteFormRows, ASectionRemembersBeingClosedAndForgetsEveryCopyWhenOpened)
   EXPECT_TRUE(results.back()) << "a section starts open";
   clickOn("Customer", rows);
   EXPECT_FALSE(results.back());
-  EXPECT_EQ(printOf(app).closedSections, std::vector<std::string>{"Customer"});
-  printOf(app).closedSections.push_back("Customer");
-  printOf(app).closedSections.push_back("Pages");
+  EXPECT_EQ(printOf(app).quoteWindow.closedSections, std::vector<std::string>{"Customer"});
+  printOf(app).quoteWindow.closedSections.push_back("Customer");
+  printOf(app).quoteWindow.closedSections.push_back("Pages");
   clickOn("Customer", rows);
   EXPECT_TRUE(results.back());
-  EXPECT_EQ(printOf(app).closedSections, std::vector<std::string>{"Pages"});
+  EXPECT_EQ(printOf(app).quoteWindow.closedSections, std::vector<std::string>{"Pages"});
 }
 
 TEST_F(QuoteFormRows, AnIntegerRowRoundsHalvesAwayFromZeroAndKeepsItsMinimum) {

@@ -111,9 +111,8 @@ TEST_F(QuoteSectionPixels, AnOverdueInvoiceReadsInBodyInkAndItsDeleteButtonInRed
   q.invoice.payments = {{"2026-03-05", 100, "deposit"}};
   q.status = qsSent;
   app.document->quotes = {q};
-  PrintState& print = printOf(app);
-  print.closedSections = {"Customer", "Material", "Time and labour", "Tools", "Other items", "Price", "Rates",
-                          "Tax and terms", "Shop rates", "Pages"};
+  printOf(app).quoteWindow.closedSections = {"Customer", "Material", "Time and labour", "Tools", "Other items",
+                                             "Price", "Rates", "Tax and terms", "Shop rates", "Pages"};
   const Pixels seen = drawForm();
   keepForALook(seen, "quote-form-invoice-gl.png");
 
@@ -141,7 +140,7 @@ TEST_F(QuoteSectionPixels, ThePricingSectionsForALook) {
   q.breaks = {{10, 5}, {20, 8}};
   q.job.tools = {{"6 mm end mill", 1, 1800, 0, 0, false}, {"Diode laser", 2, 600, 0, 0, true}};
   app.document->quotes = {q};
-  printOf(app).closedSections = {"Details", "Customer", "Time and labour", "Price"};
+  printOf(app).quoteWindow.closedSections = {"Details", "Customer", "Time and labour", "Price"};
   const Pixels seen = drawForm();
   keepForALook(seen, "quote-form-pricing-gl.png");
   ASSERT_TRUE(shown.count("By Price") && shown.count("Zoom"));

@@ -67,9 +67,10 @@ class QuoteSectionFrames : public uitest::UiFixture {
   // Shows the quote with only the sections named open, then settles the dialog.
   void show(Quote q, const std::vector<std::string>& open) {
     app.document->quotes = {std::move(q)};
-    printOf(app).closedSections.clear();
+    std::vector<std::string>& closed = printOf(app).quoteWindow.closedSections;
+    closed.clear();
     for (const std::string& title : kQsAllSections)
-      if (std::find(open.begin(), open.end(), title) == open.end()) printOf(app).closedSections.push_back(title);
+      if (std::find(open.begin(), open.end(), title) == open.end()) closed.push_back(title);
     draw();
     draw();
     changed = false;
@@ -319,20 +320,20 @@ TEST_F(QuoteSectionFrames, DeletingTheInvoiceTakesTwoClicks) {
   makeInvoice(q, "INV-0002", "2026-03-01");
   q.invoice.payments = {{"2026-03-02", 100, ""}};
   q.invoice.showPictures = true;
-  printOf(app).showInvoice = true;
+  printOf(app).quoteWindow.showInvoice = true;
   show(q, {"Invoice"});
   EXPECT_EQ(count("Really Delete Invoice?"), 0u);
   click("Delete Invoice");
   EXPECT_TRUE(quote().hasInvoice);
   EXPECT_FALSE(changed);
-  EXPECT_TRUE(printOf(app).confirmInvoiceDelete);
+  EXPECT_TRUE(printOf(app).quoteWindow.confirmInvoiceDelete);
   EXPECT_EQ(count("Really Delete Invoice?"), 1u);
   click("Delete Invoice");
   EXPECT_TRUE(changed);
   EXPECT_FALSE(quote().hasInvoice);
   EXPECT_EQ(quote().invoice, Invoice{});
-  EXPECT_FALSE(printOf(app).showInvoice);
-  EXPECT_FALSE(printOf(app).confirmInvoiceDelete);
+  EXPECT_FALSE(printOf(app).quoteWindow.showInvoice);
+  EXPECT_FALSE(printOf(app).quoteWindow.confirmInvoiceDelete);
   EXPECT_EQ(count("Invoice"), 0u) << "a plain quote has no Invoice section";
 }
 
@@ -560,12 +561,12 @@ TEST_F(QuoteSectionFrames, ZoomStepsCarryTheUiScale) {
   start(1.25);
   show(qsQuoteOf500(), {"Pages"});
   pick("Zoom", "75%");
-  EXPECT_DOUBLE_EQ(printOf(app).quoteZoom, 2.83 * 1.25);
-  EXPECT_NEAR(printOf(app).quoteZoom, 3.5375, 1e-12);
+  EXPECT_DOUBLE_EQ(printOf(app).quoteWindow.quoteZoom, 2.83 * 1.25);
+  EXPECT_NEAR(printOf(app).quoteWindow.quoteZoom, 3.5375, 1e-12);
   pick("Zoom", "Fit width");
-  EXPECT_EQ(printOf(app).quoteZoom, 0);
+  EXPECT_EQ(printOf(app).quoteWindow.quoteZoom, 0);
   pick("Zoom", "150%");
-  EXPECT_DOUBLE_EQ(printOf(app).quoteZoom, 5.67 * 1.25);
+  EXPECT_DOUBLE_EQ(printOf(app).quoteWindow.quoteZoom, 5.67 * 1.25);
   EXPECT_FALSE(changed) << "the zoom is the window's, not the quote's";
 }
 
@@ -587,7 +588,7 @@ TEST_F(QuoteSectionFrames, ShopRatesCopyBothWays) {
   EXPECT_EQ(app.document->quotes.at(size_t(made)).rates, q.rates);
 
   app.settings.quoting.rates = defaultShopRates();
-  printOf(app).selectedQuote = 0;
+  printOf(app).quoteWindow.selectedQuote = 0;
   show(q, {"Shop rates"});
   click("Use Shop Rates");
   EXPECT_TRUE(changed);
