@@ -28,6 +28,8 @@ struct Placement {
 Placement placeBitmap(const GlyphAtlas& atlas, int32_t w, int32_t h) {
   Placement p;
   int64_t side = atlas.width;
+  // An atlas made without a texture (a measuring atlas) has no side to double: nothing is placed.
+  if (side < 1) return p;
   // A bitmap wider than a whole row widens the atlas until a row can take it.
   while (int64_t(w) + 2 > side) {
     side *= 2;

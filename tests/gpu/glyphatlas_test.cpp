@@ -239,6 +239,17 @@ TEST_F(AtlasRecording, AGlyphWiderThanTheAtlasWidensIt) {
   EXPECT_EQ(glyphEntry(*atlas, glyphOf(*atlas, 'i'), 12).uMin, 0.25f * small.uMin);
 }
 
+// An atlas with no texture, as tests and measurements make one, still answers: its glyphs get no
+// place instead of doubling a side of 0 for ever.
+TEST_F(AtlasRecording, AnAtlasWithoutATextureGivesGlyphsNoPlace) {
+  GlyphAtlas atlas;
+  atlas.font = loadFontFile(kDejaVuAtlas);
+  const GlyphEntry e = glyphEntry(atlas, glyphOf(atlas, 'W'), 24);
+  EXPECT_EQ(e.w, 0);
+  EXPECT_EQ(atlas.width, 0);
+  EXPECT_GT(measureText(atlas, "Wide", 24), 0);
+}
+
 TEST_F(AtlasRecording, GlyphsWithoutBitmaps) {
   GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVuAtlas);
   const nlohmann::json ref = atlasOracle({"glyphs", kDejaVuAtlas, " A"});
