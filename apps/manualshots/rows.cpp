@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -273,9 +272,10 @@ void probeSection(Scene& s, bool bed, bool centre, bool mark, double moment) {
   app.settings.probeX = app.settings.probeY = !bed;
   app.settings.probeZ = true;
   app.settings.probeCentreMark = mark;
+  if (app.settings.leftPanelOpen) menuCommand(s, "View", "Left Panel");
   menuCommand(s, "Machine", "Machine Panel");
   s.settle();
-  for (const char* section : {"Connection", "Status", "Jog", "Overrides"}) {
+  for (const char* section : {"Connection", "Status", "Jog", "Spindle & Coolant", "Overrides"}) {
     if (!s.widget(section)) continue;
     s.click(section);
     s.settle();
@@ -283,9 +283,14 @@ void probeSection(Scene& s, bool bed, bool centre, bool mark, double moment) {
   if (!s.widget("probeanim")) s.click("Probe");
   for (int i = 0; i < 10; ++i) s.frame();
   const Rect bar = s.need("probescrub").rect;
+  if (bar.y + bar.h > app.window->height - 30) throw std::runtime_error("the probe animation's scrub bar is out of sight");
   s.clickAt(bar.x + bar.w * moment, bar.y + bar.h / 2);
   // The pointer leaves the picture, so that no hover mark or tip is in it.
   s.pointTo(2, s.app.window->height - 2);
+  s.settle();
+  // The panel's column, from under the toolbar to the status line.
+  const Rect head = s.need("Probe").rect;
+  s.crop = {head.x - 10, head.y - 10, head.w + 30, app.window->height - 24 - (head.y - 10)};
 }
 
 // The picture the photo V-carve is made of, drawn here rather than taken: a low sun over two rows
@@ -296,14 +301,14 @@ Bitmap sunsetPicture() {
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
       const double u = (x + 0.5) / w, v = (y + 0.5) / h;  // v grows downwards
-      double light = 0.35 + 0.45 * v;                    // the sky
+      double light = 0.1 + 0.6 * v;                      // the sky, lighter towards the horizon
       const double sun = std::hypot(u - 0.62, v - 0.42);
-      light += 0.5 * std::exp(-sun * sun / 0.02);        // its glow
-      if (sun < 0.11) light = 1;
+      light += 0.6 * std::exp(-sun * sun / 0.015);       // its glow
+      if (sun < 0.12) light = 1;
       const double far = 0.58 + 0.06 * std::sin(u * 7.0 + 0.8);
       const double near = 0.74 + 0.08 * std::sin(u * 4.2 + 2.4);
-      if (v > far) light = 0.42 - 0.25 * (v - far);
-      if (v > near) light = 0.18 + 0.5 * std::pow(std::max(0.0, 1 - (v - near) * 3), 2) * (0.5 + 0.5 * std::sin(u * 40));
+      if (v > far) light = 0.45 - 0.6 * (v - far);
+      if (v > near) light = 0.05 + 0.3 * (0.5 + 0.5 * std::sin(u * 40 + v * 10)) * std::max(0.0, 1 - (v - near) * 4);
       const uint8_t g = uint8_t(std::lround(std::clamp(light, 0.0, 1.0) * 255));
       uint8_t* px = &image->data[(size_t(y) * size_t(w) + size_t(x)) * 4];
       px[0] = px[1] = px[2] = g;
@@ -321,9 +326,10 @@ void photoVCarve(Scene& s) {
   placeImportedImage(app, sunsetPicture(), "Sunset.png", 0, 0, false);
   app.status = {};
   makeToolpath(app, fkPhotoVCarve, "Photo V-Carve", toolNamed(app, "V-Bit 60deg 12.7mm"), [](Operation& op) {
-    op.photoVCarve.maxDepth = 1.5;
+    op.photoVCarve.maxDepth = 2.0;
   });
   hideRightPanel(s);
+  if (app.settings.leftPanelOpen) menuCommand(s, "View", "Left Panel");
   previewCut(s, "top");
   const Rect view = s.need("3D view", "view").rect;
   s.crop = {view.x, view.y, std::min(view.w, 780.0), view.h};
@@ -334,54 +340,6 @@ void addToSelection(Scene& s) {
   hideRightPanel(s);
   menuCommand(s, "Edit", "Add to Selection");
   selectNamed(s.app, {"Star", "Circle"});
-}
-
-// On a phone: Edit > Preferences... at its Quote rates page (picked in the Page list that stands
-// for the page column on a narrow screen), and the lowest rate field in sight tapped, so that it
-// takes the keyboard.
-ShotWidget phoneRateField(Scene& s) {
-  menuCommand(s, "Edit", "Preferences...");
-  s.settle();
-  s.clickLast("Page");
-  s.settle();
-  s.click("Quote rates");
-  s.settle();
-  const double bottom = s.app.window->height - 70;
-  std::optional<ShotWidget> field;
-  for (const ShotWidget& w : s.widgets())
-    for (const char* name : {"Tool price", "Tool life", "Waste and handling", "Markup", "Minimum charge"})
-      if (w.label == name && w.rect.y + w.rect.h < bottom && (!field || w.rect.y >= field->rect.y)) field = w;
-  if (!field) throw std::runtime_error("no rate field is in sight");
-  s.clickAt(field->rect.x + field->rect.w - 20, field->rect.y + field->rect.h / 2);
-  s.settle();
-  return *field;
-}
-
-// The on-screen keyboard comes up over the lower part of the screen: the platform layer reports
-// its height, and the window lifts what is drawn so that the field stays in sight above it.
-void keyboardLift(Scene& s) {
-  phoneRateField(s);
-  InputEvent e;
-  e.kind = ieKeyboardInset;
-  e.height = 300;
-  s.send(e);
-  s.frame();
-}
-
-// The keyboard's space bar held and slid to the left: the platform layer reports a caret-nudge
-// drag, and the caret walks back through the number one character at a time.
-void keyboardSpaceBar(Scene& s) {
-  keyboardLift(s);
-  s.settle();
-  for (int step = 1; step <= 4; ++step) {
-    InputEvent e;
-    e.kind = ieCaretNudge;
-    e.nudgeActive = 1;
-    e.dx = -9.0 * step;
-    e.fromTouch = 1;
-    s.send(e);
-    s.frame();
-  }
 }
 
 // A Grbl controller on the network, as the scan meets it: it listens on this computer's loopback
@@ -436,17 +394,17 @@ void loopbackScan() {
 }
 
 // The selected machine set to a network connection, as its Machine Setup page sets it.
-void networkMachine(Scene& s, const std::string& host) {
+void networkMachine(Scene& s, const std::string& host, int32_t port) {
   AppContext& app = s.app;
   MachineProfile& p = app.machines.at(size_t(std::max(app.selectedMachine, 0)));
   p.conn = tkTcp;
   p.host = host;
-  p.tcpPort = ShotController::kPort;
+  p.tcpPort = port;
 }
 
 // Machine > Machine Setup... for a machine on the local network: host name or address and port.
 void machineLocalNetwork(Scene& s) {
-  networkMachine(s, "192.168.1.50");
+  networkMachine(s, "192.168.1.50", 23);
   menuCommand(s, "Machine", "Machine Setup...");
 }
 
@@ -457,6 +415,7 @@ void machineScanSetup(Scene& s) {
   machineLocalNetwork(s);
   s.settle();
   s.clickLast("Scan");
+  s.pointTo(2, s.app.window->height - 2);
   s.settle();
 }
 
@@ -464,11 +423,15 @@ void machineScanSetup(Scene& s) {
 void machineScan(Scene& s) {
   static ShotController controller;
   loopbackScan();
-  networkMachine(s, "192.168.1.50");
+  networkMachine(s, "192.168.1.50", 23);
   menuCommand(s, "Machine", "Machine Panel");
   s.settle();
   s.clickLast("Scan");
+  s.pointTo(2, s.app.window->height - 2);
   s.settle();
+  // The Connection section of the panel, down to its Connect button.
+  const Rect head = s.need("Connection").rect, connect = s.need("Connect").rect;
+  s.crop = {head.x - 10, head.y - 10, head.w + 30, connect.y + connect.h + 12 - (head.y - 10)};
 }
 
 // A report that an earlier run left, as the crash handler writes it, offered at the next start.
@@ -565,8 +528,6 @@ const std::vector<ShotRow>& shotRows() {
        [](Scene& s) { probeSection(s, false, true, true, 0.45); }},
       {"adv-photo-vcarve-portrait.jpg", 620, 760, {}, "view", "3D view", photoVCarve},
       {"add-to-selection.png", 780, 500, {}, "view", "2D view", addToSelection},
-      {"keyboard-lift.png", 390, 760, {}, "", "Quote rates", keyboardLift},
-      {"keyboard-space-bar.png", 390, 760, {}, "", "Quote rates", keyboardSpaceBar},
       {"machine-local-network.png", 780, 640, {}, "", "Host", machineLocalNetwork},
       {"machine-scan-setup.png", 780, 640, {}, "", "Machine found", machineScanSetup},
       {"machine-scan.png", 780, 640, {}, "", "Machine found", machineScan},
@@ -584,20 +545,6 @@ const std::vector<ShotRow>& shotRows() {
          // The corner of the 3D view where the cube stands, with some of the job beside it.
          const Rect view = s.need("3D view", "view").rect;
          s.crop = {view.x + view.w - 420, view.y, 420, 300};
-       }},
-      {"toolpath-arrows.png", 780, 560, {}, "view", "2D view",
-       [](Scene& s) {
-         hideRightPanel(s);
-         menuCommand(s, "View", "Toolpath direction arrows");
-         selectNamed(s.app, {"Star"});
-         s.settle();
-         menuCommand(s, "View", "Zoom to Selection");
-         deselectAll(s.app);
-         s.settle();
-         // The arrows are drawn along the toolpath under the pointer: it rests on the pocket's passes,
-         // a little right of the star's centre, which Zoom to Selection put in the middle of the view.
-         const Rect view = s.need("2D view", "view").rect;
-         s.pointTo(view.x + view.w / 2 + 40, view.y + view.h / 2);
        }},
   };
   return rows;

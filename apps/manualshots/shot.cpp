@@ -110,7 +110,7 @@ int64_t shotClock() { return shotNanos; }
 constexpr int64_t kShotFrameNanos = 1'000'000'000 / 60;
 // A scene is drawn at least this often, and at most this often before it counts as never settling.
 constexpr int kShotMinFrames = 6;
-constexpr int kShotMaxFrames = 900;
+constexpr int kShotMaxFrames = 480;
 
 std::string oneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
