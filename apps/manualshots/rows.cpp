@@ -1,0 +1,553 @@
+// The table of the manual's screenshots: for each picture its name, the window it is taken in, the
+// crop, the label its window or dialog reports once it is on screen, and how the scene is reached.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "actions/actionhooks.h"
+#include "app/menus.h"
+#include "app/shell.h"
+#include "app/startpages.h"
+#include "actions/actionsstate.h"
+#include "actions/calcsummary.h"
+#include "actions/fileimport.h"
+#include "actions/lifecycle.h"
+#include "actions/modelundo.h"
+#include "actions/operation.h"
+#include "actions/simstart.h"
+#include "actions/vectorcommands.h"
+#include "base/fileio.h"
+#include "codecs/bitmap.h"
+#include "codecs/image.h"
+#include "codecs/png.h"
+#include "base/version.h"
+#include "document/objects.h"
+#include "machine/discovery.h"
+#include "machine/transport.h"
+#include "document/sheets.h"
+#include "geometry/path.h"
+#include "platform/window.h"
+#include "operations/threadmill.h"
+#include "relief/shape.h"
+#include "simulation/stocksim.h"
+#include "state/libraries.h"
+#include "state/machines.h"
+#include "state/placement.h"
+#include "state/viewhelpers.h"
+#include "tools/tool.h"
+#include "views/camera.h"
+#include "views/navigation3d.h"
+#include "views/renderer3d.h"
+#include "document/document.h"
+#include "services/crashhandler.h"
+#include "services/crashreport.h"
+#include "services/reportfiles.h"
+#include "shot.h"
+#include "state/appcontext.h"
+#include "state/settingsdialog.h"
+#include "state/settingsformat.h"
+#include "state/settingstransfer.h"
+#include "views/viewsstate.h"
+
+namespace mirsel::shots {
+
+namespace {
+
+void showWelcome(Scene& s) { shellOf(s.app).welcomeShown = true; }
+
+// Runs the entry of the menu bar's menu as picking it does; raises when the menu has no such entry.
+void menuCommand(Scene& s, const std::string& title, const std::string& entry) {
+  for (const MenuEntry& e : shownEntries(s.app, title)) {
+    if (e.label != entry) continue;
+    if (!e.enabled || !e.action) throw std::runtime_error(title + " > " + entry + " is not enabled");
+    e.action(s.app);
+    return;
+  }
+  throw std::runtime_error("the menu " + title + " has no entry \"" + entry + "\"");
+}
+
+// Edit > Preferences..., then the page picked in the window's list.
+void openPrefsPage(Scene& s, const std::string& page) {
+  menuCommand(s, "Edit", "Preferences...");
+  s.settle();
+  s.click(page);
+}
+
+// The notice that opening a project shows, for the project as it is now.
+void projectNotice(Scene& s) {
+  if (actionHooks().showProjectNotice) actionHooks().showProjectNotice(s.app);
+}
+
+// The built-in tool of the name; raises when the library has none.
+int32_t toolNamed(AppContext& app, const std::string& name) {
+  for (size_t i = 0; i < app.tools.size(); ++i)
+    if (app.tools[i]->name == name) return int32_t(i);
+  throw std::runtime_error("the tool library has no \"" + name + "\"");
+}
+
+// View > Right Panel off, so that the view takes the room.
+void hideRightPanel(Scene& s) {
+  if (s.app.settings.rightPanelOpen) menuCommand(s, "View", "Right Panel");
+}
+
+void selectNamed(AppContext& app, const std::vector<std::string>& names) {
+  for (const DocObject& o : app.document->objects)
+    o->selected = std::find(names.begin(), names.end(), o->name) != names.end();
+  syncSelectionOrder(*app.document);
+}
+
+// The toolpath of the form with its defaults, the tool and the changes, calculated at once for the
+// selection, as the form's Calculate button makes it.
+void makeToolpath(AppContext& app, uint8_t kind, const std::string& name, int32_t tool,
+                  const std::function<void(Operation&)>& change) {
+  ActionsState& a = actionsOf(app);
+  app.formKind = kind;
+  a.formToolpathId = 0;
+  Operation op = initOperation();
+  op.name = name;
+  op.toolIdx = tool;
+  op.rates = ratesForMaterial(*toolAt(app, tool), jobMaterial(app));
+  change(op);
+  a.operation = op;
+  app.toolIndex = tool;
+  app.cutData = op.rates;
+  app.cutDataEdited = false;
+  if (!calculateAtOnce(app, kind))
+    throw std::runtime_error("the toolpath \"" + name + "\" was not made: " + app.status.message);
+  // The status line's time of the calculation differs from run to run.
+  app.status = {};
+  app.formKind = fkNone;
+  deselectAll(app);
+}
+
+Job smallJob(const std::string& name, double width, double height, double thickness) {
+  Job job = initJob();
+  job.name = name;
+  job.width = width;
+  job.height = height;
+  job.thickness = thickness;
+  return job;
+}
+
+// Preview Toolpaths on the job's toolpaths, all cut at once, in the 3D view without the side panels.
+void previewCut(Scene& s, const std::string& view) {
+  AppContext& app = s.app;
+  app.settings.leftPanelOpen = false;
+  app.settings.rightPanelOpen = false;
+  app.dockChanged = true;
+  viewsOf(app).mainView = 1;
+  app.formKind = fkPreview;
+  startSimulation(app, 0, false);
+  if (const std::shared_ptr<StockSim>& sim = simStartOf(app).stockSim) stepSim(*sim, -1);
+  if (app.renderer3d) setNamedView(app.renderer3d->camera, view);
+  s.settle();
+  zoomToFit3D(app);
+}
+
+// A threaded hole: M12 x 1.25 milled into a 10.2 mm hole cleared through a small block.
+void threadInternal(Scene& s) {
+  AppContext& app = s.app;
+  newDocument(app, smallJob("Threaded hole", 30, 30, 12));
+  addPathObject(*app.document, circlePath(15, 15, 5.1), "Hole");
+  markVectorsChanged(app);
+  selectNamed(app, {"Hole"});
+  makeToolpath(app, fkPocket, "Hole", toolNamed(app, "End Mill 6mm"), [](Operation& op) { op.pocket.cutDepth = 12; });
+  selectNamed(app, {"Hole"});
+  makeToolpath(app, fkThreadMill, "Thread M12", toolNamed(app, "Thread Mill M8 x 1.25"), [](Operation& op) {
+    op.threadMill.side = tsInternal;
+    op.threadMill.useVectorSize = false;
+    op.threadMill.diameter = 12;
+    op.threadMill.pitch = 1.25;
+    op.threadMill.cutDepth = 10;
+  });
+  previewCut(s, "iso");
+}
+
+// A threaded stud: the ring round a 12 mm stud cleared, then M12 x 1.25 milled round it.
+void threadExternal(Scene& s) {
+  AppContext& app = s.app;
+  newDocument(app, smallJob("Threaded stud", 40, 40, 16));
+  addPathObject(*app.document, circlePath(20, 20, 17), "Ring");
+  addPathObject(*app.document, circlePath(20, 20, 6), "Stud");
+  markVectorsChanged(app);
+  selectNamed(app, {"Ring", "Stud"});
+  makeToolpath(app, fkPocket, "Clear round the stud", 0, [](Operation& op) { op.pocket.cutDepth = 12; });
+  selectNamed(app, {"Stud"});
+  makeToolpath(app, fkThreadMill, "Thread M12", toolNamed(app, "Thread Mill M8 x 1.25"), [](Operation& op) {
+    op.threadMill.side = tsExternal;
+    op.threadMill.useVectorSize = false;
+    op.threadMill.diameter = 12;
+    op.threadMill.pitch = 1.25;
+    op.threadMill.cutDepth = 10;
+  });
+  previewCut(s, "iso");
+}
+
+// A fir tree made a component by Create Shape, then Model > Tilt Components... on it.
+void tiltTree(Scene& s) {
+  AppContext& app = s.app;
+  newDocument(app, smallJob("Tree", 200, 150, 20));
+  addPathObject(*app.document,
+                pathFromPoints({{92, 15}, {108, 15}, {108, 35}, {145, 35}, {116, 68}, {134, 68}, {110, 100},
+                                {124, 100}, {100, 135}, {76, 100}, {90, 100}, {66, 68}, {84, 68}, {55, 35}, {92, 35}},
+                               true),
+                "Tree");
+  markVectorsChanged(app);
+  selectNamed(app, {"Tree"});
+  ShapeParams shape;
+  initShapeParams(shape);
+  shape.profile = 2;
+  shape.heightLimit = hlLimit;
+  shape.height = 8;
+  if (!createShapeFromSelection(app, shape)) throw std::runtime_error("the tree was not made: " + app.status.message);
+  // The component Create Shape made is the one selected.
+  hideRightPanel(s);
+  menuCommand(s, "Model", "Tilt Components...");
+  s.settle();
+  zoomToFit3D(app);
+}
+
+// The sign's text opened with the Text tool and laid along the wave: its form's Follow selected
+// vector button with the wave selected, the round grabber under the text.
+void textOnCurve(Scene& s) {
+  AppContext& app = s.app;
+  DocumentData& doc = *app.document;
+  for (const DocObject& o : doc.objects) o->selected = o->kind == okText;
+  syncSelectionOrder(doc);
+  menuCommand(s, "Vectors", "Text");
+  s.settle();
+  for (const DocObject& o : doc.objects) o->selected = o->kind == okText || o->name == "Wave";
+  syncSelectionOrder(doc);
+  s.settle();
+  s.click("Follow selected vector");
+  hideRightPanel(s);
+  s.settle();
+  menuCommand(s, "View", "Zoom to Selection");
+}
+
+// The phone's two-finger turn over the 3D view, as the platform layer reports it: a turn gesture
+// that goes on over several frames, a little more each time.
+void twoFingerTurn(Scene& s) {
+  if (s.app.settings.leftPanelOpen) menuCommand(s, "View", "Left Panel");
+  s.settle();
+  hideRightPanel(s);
+  menuCommand(s, "View", "3D View");
+  menuCommand(s, "View", "Isometric");
+  s.settle();
+  menuCommand(s, "View", "Zoom Extents");
+  s.settle();
+  const ShotWidget view = s.need("3D view", "view");
+  for (int i = 0; i < 8; ++i) {
+    InputEvent e;
+    e.kind = ieTurn;
+    e.x = view.rect.x + view.rect.w / 2;
+    e.y = view.rect.y + view.rect.h / 2;
+    e.dx = 0.06;
+    e.continues = i == 0 ? 0 : 1;
+    e.fromTouch = 1;
+    s.send(e);
+    s.frame();
+  }
+}
+
+// The Machine panel's Probe section for the job's Z zero and origin: the other sections folded away
+// by their headers, the Probe section opened, and its animation stopped on the scrub bar at a
+// moment that shows the plate in use.
+void probeSection(Scene& s, bool bed, bool centre, bool mark, double moment) {
+  AppContext& app = s.app;
+  Job job = app.document->job;
+  job.zZero = bed ? zzMachineBed : zzMaterialSurface;
+  job.origin = centre ? orCenter : orBottomLeft;
+  setJob(*app.document, job);
+  app.settings.probeX = app.settings.probeY = !bed;
+  app.settings.probeZ = true;
+  app.settings.probeCentreMark = mark;
+  if (app.settings.leftPanelOpen) menuCommand(s, "View", "Left Panel");
+  menuCommand(s, "Machine", "Machine Panel");
+  s.settle();
+  for (const char* section : {"Connection", "Status", "Jog", "Spindle & Coolant", "Overrides"}) {
+    if (!s.widget(section)) continue;
+    s.click(section);
+    s.settle();
+  }
+  if (!s.widget("probeanim")) s.click("Probe");
+  for (int i = 0; i < 10; ++i) s.frame();
+  const Rect bar = s.need("probescrub").rect;
+  if (bar.y + bar.h > app.window->height - 30) throw std::runtime_error("the probe animation's scrub bar is out of sight");
+  s.clickAt(bar.x + bar.w * moment, bar.y + bar.h / 2);
+  // The pointer leaves the picture, so that no hover mark or tip is in it.
+  s.pointTo(2, s.app.window->height - 2);
+  s.settle();
+  // The panel's column, from under the toolbar to the status line.
+  const Rect head = s.need("Probe").rect;
+  s.crop = {head.x - 10, head.y - 10, head.w + 30, app.window->height - 24 - (head.y - 10)};
+}
+
+// The picture the photo V-carve is made of, drawn here rather than taken: a low sun over two rows
+// of hills under a sky that darkens upwards, in greys, in portrait format.
+Bitmap sunsetPicture() {
+  const int32_t w = 240, h = 300;
+  Image image = newImage(w, h, 4);
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const double u = (x + 0.5) / w, v = (y + 0.5) / h;  // v grows downwards
+      double light = 0.1 + 0.6 * v;                      // the sky, lighter towards the horizon
+      const double sun = std::hypot(u - 0.62, v - 0.42);
+      light += 0.6 * std::exp(-sun * sun / 0.015);       // its glow
+      if (sun < 0.12) light = 1;
+      const double far = 0.58 + 0.06 * std::sin(u * 7.0 + 0.8);
+      const double near = 0.74 + 0.08 * std::sin(u * 4.2 + 2.4);
+      if (v > far) light = 0.45 - 0.6 * (v - far);
+      if (v > near) light = 0.05 + 0.3 * (0.5 + 0.5 * std::sin(u * 40 + v * 10)) * std::max(0.0, 1 - (v - near) * 4);
+      const uint8_t g = uint8_t(std::lround(std::clamp(light, 0.0, 1.0) * 255));
+      uint8_t* px = &image->data[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      px[0] = px[1] = px[2] = g;
+      px[3] = 255;
+    }
+  }
+  return bitmapFromPixels(w, h, image->data, encodePng(image, true));
+}
+
+// Photo V-Carve of the drawn picture, imported as File > Import places a picture, with a 60 degree
+// V-bit; the preview of the whole cut seen from above.
+void photoVCarve(Scene& s) {
+  AppContext& app = s.app;
+  newDocument(app, smallJob("Sunset", 120, 150, 12));
+  placeImportedImage(app, sunsetPicture(), "Sunset.png", 0, 0, false);
+  app.status = {};
+  makeToolpath(app, fkPhotoVCarve, "Photo V-Carve", toolNamed(app, "V-Bit 60deg 12.7mm"), [](Operation& op) {
+    op.photoVCarve.maxDepth = 2.0;
+  });
+  hideRightPanel(s);
+  if (app.settings.leftPanelOpen) menuCommand(s, "View", "Left Panel");
+  previewCut(s, "top");
+  const Rect view = s.need("3D view", "view").rect;
+  s.crop = {view.x, view.y, std::min(view.w, 780.0), view.h};
+}
+
+// Edit > Add to Selection, then two shapes picked: the toolbar's button stays pressed while it is on.
+void addToSelection(Scene& s) {
+  hideRightPanel(s);
+  menuCommand(s, "Edit", "Add to Selection");
+  selectNamed(s.app, {"Star", "Circle"});
+}
+
+// A Grbl controller on the network, as the scan meets it: it listens on this computer's loopback
+// address and greets whoever connects with Grbl's banner and a status report.
+class ShotController {
+ public:
+  static constexpr int32_t kPort = 47023;
+  ShotController() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(kPort));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0)
+      throw std::runtime_error("the stand-in controller cannot listen on port " + std::to_string(kPort));
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ShotController() {
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+
+ private:
+  void serve() {
+    for (;;) {
+      const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      const std::string hello = "\r\nGrbl 1.1h ['$' for help]\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n";
+      (void)!::send(c, hello.data(), hello.size(), MSG_NOSIGNAL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      ::close(c);
+    }
+  }
+  int fd_ = -1;
+  std::thread thread_;
+};
+
+// The scan looks at this computer's loopback addresses only, where the stand-in controller listens.
+void loopbackScan() {
+  DiscoverySeams seams;
+  seams.subnets = [] {
+    const uint32_t net = 0x7F000000u;
+    return std::vector<ScanSubnet>{{net, net + 1, net + 2, 30}};
+  };
+  seams.primaryPort = ShotController::kPort;
+  seams.mdnsAddress = "127.0.0.1";
+  seams.mdnsPort = ShotController::kPort + 1;
+  setDiscoverySeams(seams);
+}
+
+// The selected machine set to a network connection, as its Machine Setup page sets it.
+void networkMachine(Scene& s, const std::string& host, int32_t port) {
+  AppContext& app = s.app;
+  MachineProfile& p = app.machines.at(size_t(std::max(app.selectedMachine, 0)));
+  p.conn = tkTcp;
+  p.host = host;
+  p.tcpPort = port;
+}
+
+// Machine > Machine Setup... for a machine on the local network: host name or address and port.
+void machineLocalNetwork(Scene& s) {
+  networkMachine(s, "192.168.1.50", 23);
+  menuCommand(s, "Machine", "Machine Setup...");
+}
+
+// The Machine Setup's Scan beside the host: the machines that answered on the network.
+void machineScanSetup(Scene& s) {
+  static ShotController controller;
+  loopbackScan();
+  machineLocalNetwork(s);
+  s.settle();
+  s.clickLast("Scan");
+  s.pointTo(2, s.app.window->height - 2);
+  s.settle();
+}
+
+// The Machine Panel's Connection section for a network machine, after its Scan.
+void machineScan(Scene& s) {
+  static ShotController controller;
+  loopbackScan();
+  networkMachine(s, "192.168.1.50", 23);
+  menuCommand(s, "Machine", "Machine Panel");
+  s.settle();
+  s.clickLast("Scan");
+  s.pointTo(2, s.app.window->height - 2);
+  s.settle();
+  // The Connection section of the panel, down to its Connect button.
+  const Rect head = s.need("Connection").rect, connect = s.need("Connect").rect;
+  s.crop = {head.x - 10, head.y - 10, head.w + 30, connect.y + connect.h + 12 - (head.y - 10)};
+}
+
+// A report that an earlier run left, as the crash handler writes it, offered at the next start.
+void earlierCrash(Scene& s) {
+  showWelcome(s);
+  installCrashHandler(s.app.configDir, kProgramVersion);
+  CrashReport r;
+  r.id = "5f3c9a1e7b2d4c60a8e1f9b7c3d5e2a4";
+  r.appVersion = kProgramVersion;
+  r.os = "Linux";
+  r.osVersion = "Debian GNU/Linux 12";
+  r.arch = "x86_64";
+  r.gpu = "OpenGL \xC2\xB7 llvmpipe";
+  r.kind = "exception";
+  r.errorType = "std::out_of_range";
+  r.message = "vector::_M_range_check: __n (which is 7) >= this->size() (which is 7)";
+  r.trail = {"Toolpaths > Pocket", "Calculate"};
+  r.context = {{"sheets", "1"}, {"vectors", "6"}, {"toolpaths", "5"}};
+  r.started = "2025-03-05T13:48:12Z";
+  r.time = "2025-03-05T14:03:27Z";
+  writeReportFile(crashReportsFolder() + "/crash-4242.json", r);
+  setupCrashReports(s.app);
+}
+
+}  // namespace
+
+const std::vector<ShotRow>& shotRows() {
+  static const std::vector<ShotRow> rows = {
+      {"welcome-page.png", 780, 620, {}, "welcome", "Start", showWelcome, false},
+      {"welcome-examples.png", 780, 620, {}, "welcome", "Examples",
+       [](Scene& s) {
+         showWelcome(s);
+         s.settle();
+         // Scrolled until the Examples heading stands just under the menu bar.
+         startPagesOf(s.app).welcomeScroll = s.need("Examples", "welcome").rect.y - 44;
+       },
+       false},
+      {"welcome-page-phone.png", 390, 760, {}, "welcome", "Start", showWelcome, false},
+      {"preferences.png", 780, 680, {}, "", "General", [](Scene& s) { menuCommand(s, "Edit", "Preferences..."); }},
+      {"preferences-quote-rates.png", 780, 680, {}, "", "Quote rates", [](Scene& s) { openPrefsPage(s, "Quote rates"); }},
+      {"preferences-quotes.png", 780, 680, {}, "", "Quotes and invoices", [](Scene& s) { openPrefsPage(s, "Quotes and invoices"); }},
+      {"tooldb-advanced-search.png", 780, 640, {}, "tooldb-search", "Advanced Search",
+       [](Scene& s) {
+         menuCommand(s, "Toolpaths", "Tool Database...");
+         s.settle();
+         s.click("Advanced search");
+       }},
+      {"settings-export.png", 780, 680, {}, "settings-file", "Export...", 
+       [](Scene& s) { menuCommand(s, "Edit", "Import and Export Settings..."); }},
+      {"settings-import.png", 780, 680, {}, "settings-file", "Import",
+       [](Scene& s) {
+         // A file of these settings as Export writes it, made on the workshop's computer on a fixed
+         // day (the window says where and when), chosen on the Import tab.
+         const std::string path = std::string(std::getenv("HOME")) + "/Workshop settings.mirselsettings";
+         exportSettings(s.app, path, 0xFF);
+         SettingsFile file = readSettingsFile(path);
+         file.createdAt = 1741183380;  // 5 March 2025, 14:03 UTC
+         file.deviceName = "Workshop PC";
+         file.deviceId = "workshop-pc";
+         writeFileReplacing(path, packSettingsFile(file));
+         menuCommand(s, "Edit", "Import and Export Settings...");
+         openSettingsTransfer(s.app, path);
+       }},
+      {"project-version-notice.png", 780, 560, {}, "", "OK",
+       [](Scene& s) {
+         s.app.document->mirselVersion = "1.0.0";
+         projectNotice(s);
+       }},
+      {"example-notice.png", 780, 560, {}, "", "OK",
+       [](Scene& s) {
+         s.app.document->demo = true;
+         projectNotice(s);
+       }},
+      {"crash-report.png", 780, 640, {}, "", "Show the report", earlierCrash, false},
+      {"app-scale.png", 780, 680, {}, "", "100% (default)",
+       [](Scene& s) {
+         openPrefsPage(s, "Appearance");
+         s.settle();
+         // The combo stands in the row between its caption and the Default button.
+         const Rect caption = s.need("App scale").rect, reset = s.need("Default").rect;
+         s.clickAt((caption.x + caption.w + reset.x) / 2, reset.y + reset.h / 2);
+       }},
+      {"preview-thread-internal.png", 780, 560, {}, "view", "3D view", threadInternal},
+      {"preview-thread-external.png", 780, 560, {}, "view", "3D view", threadExternal},
+      {"tilt-fade-tree.png", 780, 560, {}, "", "Smooth blend", tiltTree},
+      {"text-curve-grabber.png", 780, 560, {}, "", "Text on curve", textOnCurve},
+      {"phone-dialogs.png", 390, 760, {}, "", "Page", [](Scene& s) { menuCommand(s, "Edit", "Preferences..."); }},
+      {"two-finger-turn.png", 390, 760, {}, "view", "3D view", twoFingerTurn},
+      {"probe-bed.png", 780, 720, {}, "machine", "probeanim",
+       [](Scene& s) { probeSection(s, true, false, false, 0.6); }},
+      {"probe-centre-corners.png", 780, 720, {}, "machine", "probeanim",
+       [](Scene& s) { probeSection(s, false, true, false, 0.45); }},
+      {"probe-centre-mark.png", 780, 720, {}, "machine", "probeanim",
+       [](Scene& s) { probeSection(s, false, true, true, 0.45); }},
+      {"adv-photo-vcarve-portrait.jpg", 620, 760, {}, "view", "3D view", photoVCarve},
+      {"add-to-selection.png", 780, 500, {}, "view", "2D view", addToSelection},
+      {"machine-local-network.png", 780, 640, {}, "", "Host", machineLocalNetwork},
+      {"machine-scan-setup.png", 780, 640, {}, "", "Machine found", machineScanSetup},
+      {"machine-scan.png", 780, 640, {}, "", "Machine found", machineScan},
+      {"more-menus.png", 400, 420, {}, "menu", "Help",
+       [](Scene& s) { s.click("More menus"); }},
+      {"view-cube.png", 780, 560, {}, "view", "3D view",
+       [](Scene& s) {
+         if (s.app.settings.leftPanelOpen) menuCommand(s, "View", "Left Panel");
+         hideRightPanel(s);
+         menuCommand(s, "View", "3D View");
+         menuCommand(s, "View", "Isometric");
+         s.settle();
+         menuCommand(s, "View", "Zoom Extents");
+         s.settle();
+         // The corner of the 3D view where the cube stands, with some of the job beside it.
+         const Rect view = s.need("3D view", "view").rect;
+         s.crop = {view.x + view.w - 420, view.y, 420, 300};
+       }},
+  };
+  return rows;
+}
+
+}  // namespace mirsel::shots
