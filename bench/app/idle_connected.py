@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Cost of the program idling in the Machine view while connected to a Grbl controller.
 
-    /usr/bin/python3 bench/app/idle_connected.py build/program/mirsel GRBL_SIM [--seconds N] [--heaptrack FILE]
+    /usr/bin/python3 bench/app/idle_connected.py build/program/mirsel GRBL_SIM [--seconds N] [--jobs N]
+        [--heaptrack FILE]
 
 GRBL_SIM is the Grbl 1.1h simulator (tests/machine/grbl/build-locked.sh /work/shared/grbl OUT builds
 OUT/grbl-sim). The simulator runs behind a socat pty, as a board on a USB serial port would; the program
@@ -14,11 +15,17 @@ After 5 s to settle, over N seconds (30 by default):
   /proc/<pid>/stat; the busiest threads by name beside it;
 - frames drawn meanwhile (MIRSEL_FRAME_LOG);
 - resident memory (VmRSS) at the start and the end.
+With --jobs N (N >= 1) a session follows: a short G-code file (a 20 x 10 mm rectangle cut 1 mm deep, a minute
+or so at the simulator's pace) is loaded into the Machine panel's job through its Open... button and the
+program's own file chooser, and run N times with Start to its end ("N / N lines (100%)"); then the idle CPU
+and frames are measured again over N seconds in the Machine view, as after a job, and the resident memory
+at the end of the session is set beside the figure before the first job.
 With --heaptrack FILE the program runs under heaptrack (its processor figures then mean little), which
 writes its record of every allocation to FILE (heaptrack_print FILE.zst shows what grew).
 Goal: idle CPU under 5 % of a core, resident memory that does not grow while idle.
 """
 import argparse
+import re
 import os
 import subprocess
 import sys
@@ -30,6 +37,22 @@ from startup_idle import find_window, start_xvfb  # noqa: E402
 from Xlib import X, display, protocol  # noqa: E402
 
 MACHINE = "Grbl sim"
+
+# The job: a 20 x 10 mm rectangle inside the stock, cut 1 mm deep, spindle on and off.
+JOB = """T1
+G21 G90 G17
+G0 Z2
+G0 X5 Y5
+M3 S12000
+G1 Z-1 F600
+G1 X25 F2400
+G1 Y15
+G1 X5
+G1 Y5
+G0 Z2
+M5
+G0 X0 Y0
+"""
 
 # A 60 x 40 mm rectangle: opened with no job open, it becomes the job.
 DRAWING = """<svg xmlns="http://www.w3.org/2000/svg" width="60mm" height="40mm" viewBox="0 0 60 40">
@@ -91,6 +114,8 @@ class Session:
         self.env = self.write_settings(program)
         with open(root + "/home/panel.svg", "w") as f:
             f.write(DRAWING)
+        with open(root + "/home/job.nc", "w") as f:
+            f.write(JOB)
         self.d = display.Display(disp)
         self.err = open(root + "/err.txt", "w")
         self.name = os.path.basename(program)[:15]  # as /proc names a process
@@ -230,6 +255,40 @@ class Session:
         self.click(self.wait_widget("Connect")[0])
         self.wait_widget("Machine: Idle", "status", prefix=True, seconds=60)
 
+    def load_job(self):
+        """The G-code file becomes the job: the Job section's G-code file source, Open...,
+        the file in the program's chooser (which opens in the home folder), Open. The Job section stands on
+        the right panel's Run tab."""
+        self.click(self.wait_widget("Run tab")[0])
+        self.click(self.wait_widget("G-code file", "machine")[0])
+        self.click(self.wait_widget("Open...", "machine")[0])
+        self.click(self.wait_widget("job.nc")[0])
+        # The chooser's own Open button: the Drawing panel has one too.
+        chooser = self.wait_widget("filename")[1]
+        self.click(self.wait_widget("Open", chooser)[0])
+        deadline = time.monotonic() + 60
+        while not any(ctx == "machine" and re.match(r"\s*\d+ lines", text) for _, ctx, text in self.widgets()):
+            if time.monotonic() > deadline:
+                self.wait_widget("  lines", "machine", seconds=0)  # reports what the window shows
+            time.sleep(0.2)
+
+    def run_job(self, seconds=400):
+        """Start, then wait until the progress bar shows every line answered."""
+        self.click(self.wait_widget("Start", "machine")[0])
+        deadline = time.monotonic() + seconds
+        started = False  # the bar of the job before shows every line answered too
+        while True:
+            bars = [text for _, ctx, text in self.widgets() if re.match(r"\d+ / \d+ lines", text)]
+            done = [text for text in bars if re.match(r"(\d+) / \1 lines", text)]
+            started = started or (bars and not done) or self.find("Machine: Run", "status", prefix=True)
+            if started and done and self.find("Machine: Idle", "status", prefix=True):
+                return done[0]
+            if time.monotonic() > deadline:
+                self.wait_widget("(100%) lines", seconds=0)  # reports what the window shows
+            if self.proc.poll() is not None:
+                raise SystemExit(f"the program ended with status {self.proc.returncode}: {self.err_text()}")
+            time.sleep(0.2)
+
     def measure(self, seconds):
         pid = self.program_pid()
         hz = os.sysconf("SC_CLK_TCK")
@@ -274,11 +333,20 @@ class Session:
         self.d.close()
 
 
+def report(title, r):
+    print(f"{title}: CPU {r['cpu']:.2f} % of a core over {r['seconds']:.0f} s, "
+          f"{r['frames']} frames ({r['frames'] / r['seconds']:.2f} a second)")
+    print("  busiest threads: " + ", ".join(f"{name} {pct:.2f} %" for pct, name in r["threads"]))
+    print(f"  resident memory: {r['rss0']:.0f} MB at the start, {r['rss1']:.0f} MB after "
+          f"{r['seconds']:.0f} s idle")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("program")
     parser.add_argument("grbl_sim")
     parser.add_argument("--seconds", type=float, default=30.0)
+    parser.add_argument("--jobs", type=int, default=0, help="jobs run after the first measure")
     parser.add_argument("--heaptrack", metavar="FILE")
     args = parser.parse_args()
     server, disp = start_xvfb()
@@ -291,11 +359,20 @@ def main():
                 s.wait_widget("Machine: Idle", "status", prefix=True)
                 time.sleep(5)
                 r = s.measure(args.seconds)
-                print(f"idle connected, Machine view: CPU {r['cpu']:.2f} % of a core over {r['seconds']:.0f} s, "
-                      f"{r['frames']} frames ({r['frames'] / r['seconds']:.2f} a second)")
-                print("  busiest threads: " + ", ".join(f"{name} {pct:.2f} %" for pct, name in r["threads"]))
-                print(f"  resident memory: {r['rss0']:.0f} MB at the start, {r['rss1']:.0f} MB after "
-                      f"{r['seconds']:.0f} s idle")
+                report("idle connected, Machine view", r)
+                if args.jobs > 0:
+                    session_start = r["rss0"]
+                    s.load_job()
+                    for n in range(args.jobs):
+                        t0 = time.monotonic()
+                        lines = s.run_job()
+                        print(f"job {n + 1}: {lines} in {time.monotonic() - t0:.0f} s, resident memory "
+                              f"{rss_mb(s.program_pid()):.0f} MB")
+                    time.sleep(5)
+                    r = s.measure(args.seconds)
+                    report(f"idle connected after {args.jobs} job(s), Machine view", r)
+                    print(f"  session: resident memory {session_start:.0f} MB before the first job, "
+                          f"{r['rss1']:.0f} MB at the end")
             finally:
                 s.close()
     finally:

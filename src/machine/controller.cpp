@@ -216,6 +216,7 @@ void LinkThread::connect(const ConnectParams& p) {
   realtimeNoted = false;
   lastPoll = 0;
   pollsSent = reportsSeen = 0;
+  unansweredPolls.clear();
   try {
     port = services.open(p);
     if (!port) throw OSError("could not open " + label);
@@ -366,7 +367,15 @@ void LinkThread::pollStatus(double t) {
     sendRealtimeByte(rtStatusQuery);
     pollsSent += 1;
     lastPoll = t;
+    unansweredPolls.push_back(t);
+    if (unansweredPolls.size() > kPollsRemembered) unansweredPolls.pop_front();
   }
+}
+
+int64_t LinkThread::pollsAwaitingReport(double t) const {
+  const auto recent = std::count_if(unansweredPolls.begin(), unansweredPolls.end(),
+                                    [t](double sent) { return t - sent < kPollAnswerSeconds; });
+  return std::min<int64_t>(recent, std::max<int64_t>(0, pollsSent - reportsSeen));
 }
 
 void LinkThread::closeConnection(const std::string& reason) {

@@ -22,6 +22,12 @@ namespace mirsel {
 // Grbl's "Not idle" error: a "$" command the controller only takes while it stands still.
 constexpr int32_t kNotIdleError = 8;
 
+// A status poll unanswered for this many seconds gets no report of its own: Grbl answers the polls
+// that meet in its input while it is busy with one report, and a poll may be lost on the line.
+constexpr double kPollAnswerSeconds = 1.0;
+// The unanswered polls remembered, oldest first.
+constexpr size_t kPollsRemembered = 64;
+
 enum LineKind : uint8_t {
   lkJob = 0,
   lkOther = 1,
@@ -82,6 +88,8 @@ struct LinkThread {
   // Status polls sent and reports received on this connection; reports answer polls in order.
   int64_t pollsSent = 0;
   int64_t reportsSeen = 0;
+  // When the polls still unanswered went out, oldest first (at most kPollsRemembered).
+  std::deque<double> unansweredPolls;
   bool resetPending = false;
   // A settings read ("$$") refused because the controller was busy (Grbl answers error:8 while a
   // move runs): it is asked again once the controller stands idle.
@@ -127,6 +135,9 @@ struct LinkThread {
   void connect(const ConnectParams& p);
   void queueConsoleText(const std::string& text);
   void pollStatus(double now);
+  // The polls still to be answered by a report of their own: those that went out within the last
+  // kPollAnswerSeconds and have no report yet.
+  int64_t pollsAwaitingReport(double now) const;
   // The controller is polled at the faster rate: it moves, a job or jog runs, or a change is awaited.
   bool fastPolling(double now) const;
   // The milliseconds the next read waits for the controller.

@@ -118,6 +118,7 @@ void LinkThread::handleReply(const std::string& line) {
     case rkBanner:
       greetingSeen = true;
       reportsSeen = pollsSent;  // a controller that restarts forgets the polls it has not answered
+      unansweredPolls.clear();
       if (conn.firmware == fwUnknown && r.firmware != fwUnknown) live.firmware = r.firmware;
       live.version = r.text;
       clearInFlight();
@@ -186,6 +187,9 @@ void LinkThread::applyStatus(StatusReport report) {
   live.statusCount += 1;
   // A report nobody asked for (some controllers send them on a change of state) answers no poll.
   reportsSeen = std::min(reportsSeen + 1, pollsSent);
+  // The report answers the oldest poll still waiting; older ones were answered with another or lost.
+  while (!unansweredPolls.empty() && t - unansweredPolls.front() >= kPollAnswerSeconds) unansweredPolls.pop_front();
+  if (!unansweredPolls.empty()) unansweredPolls.pop_front();
   bool answersPollAfterDrain = true;
   if (job.drained && job.reportsBeforeDrain > 0) {
     job.reportsBeforeDrain -= 1;

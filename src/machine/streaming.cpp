@@ -271,10 +271,12 @@ void LinkThread::drainWhenAllAnswered() {
 
 // A Grbl controller plans the lines in its receive buffer before it starts moving, and a report
 // asked for meanwhile says Idle even when it comes after the last answer: only a report to a poll
-// sent after that answer can end the job.
+// sent after that answer can end the job. The reports still owed are those of the recent polls:
+// polls the controller answered together, or lost, over a long job would otherwise be waited for
+// long after the machine stopped, the job running on in the window meanwhile.
 void LinkThread::markDrained() {
   job.drained = true;
-  job.reportsBeforeDrain = std::max<int64_t>(0, pollsSent - reportsSeen);
+  job.reportsBeforeDrain = pollsAwaitingReport(now());
 }
 
 // ---- the job ----
@@ -317,7 +319,6 @@ void LinkThread::beginJob(std::vector<std::string> lines, int32_t jobId) {
       expecting = false;
     }
   }
-  pollMs = std::min(pollMs, 100);
   consoleAdd(ckNote, "Job started: " + std::to_string(total) + " lines", false);
 }
 

@@ -47,19 +47,20 @@ struct LinkOnFake : ::testing::Test {
   }
 
   // The port opened, the link waiting for the greeting.
-  void beginConnect(FirmwareKind fw = fwUnknown, int32_t rx = 0) {
+  void beginConnect(FirmwareKind fw = fwUnknown, int32_t rx = 0, int32_t pollMs = 0) {
     ControllerMsg m;
     m.kind = mkConnect;
     m.conn.port = "/dev/fake";
     m.conn.baud = 115200;
     m.conn.firmware = fw;
     m.conn.rxBuffer = rx;
+    m.conn.pollMs = pollMs;
     link->post(m);
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnecting; }, "connecting"));
   }
   // Connected, with the information queries answered.
-  void connect(FirmwareKind fw = fwUnknown, int32_t rx = 0) {
-    beginConnect(fw, rx);
+  void connect(FirmwareKind fw = fwUnknown, int32_t rx = 0, int32_t pollMs = 0) {
+    beginConnect(fw, rx, pollMs);
     if (HasFatalFailure()) return;
     fake->reply("\r\nGrbl 1.1h ['$' for help]\r\n");
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "connected"));
@@ -80,6 +81,18 @@ struct LinkOnFake : ::testing::Test {
     fake->takeWritten();
     answered = 0;
   }
+  int64_t polls() {
+    std::lock_guard<std::mutex> l(fake->m);
+    return std::count(fake->written.begin(), fake->written.end(), '?');
+  }
+  // Moves the clock on by a second and waits for the status poll that follows.
+  bool pollGoesOut() {
+    const int64_t before = polls();
+    clock.advance(1);
+    for (int i = 0; i < 30000 && polls() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return polls() > before;
+  }
+
   // Answers every line written so far that has no answer yet: "ok", after the version for "$I".
   void answerAll() {
     const std::vector<std::string> lines = fake->writtenLines();
@@ -174,16 +187,6 @@ TEST_F(LinkOnFake, AnIdleLinkWaitsForTheNextPollAndABusyOneLooksOften) {
 // answer may say Idle although the whole job is still to run.
 TEST_F(LinkOnFake, OnlyAReportAskedForAfterTheLastAnswerEndsTheJob) {
   connect();
-  const auto polls = [&] {
-    std::lock_guard<std::mutex> l(fake->m);
-    return std::count(fake->written.begin(), fake->written.end(), '?');
-  };
-  const auto pollGoesOut = [&] {
-    const auto before = polls();
-    clock.advance(1);
-    for (int i = 0; i < 30000 && polls() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return polls() > before;
-  };
   link->post(ControllerMsg{mkStartJob, "", {"G0 X1", "G0 X2"}, 0, {}, 1, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 2; }, "two lines sent"));
   ASSERT_TRUE(pollGoesOut());
@@ -196,6 +199,45 @@ TEST_F(LinkOnFake, OnlyAReportAskedForAfterTheLastAnswerEndsTheJob) {
   ASSERT_TRUE(pollGoesOut());
   fake->reply(kIdle);
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsDone; }, "done"));
+}
+
+// A busy Grbl answers the polls that met in its input with one report. Polls it so answered, long
+// before the last answer, are owed nothing: the first report to a poll after that answer ends the job.
+TEST_F(LinkOnFake, PollsAnsweredTogetherDoNotHoldTheJobOpen) {
+  connect();
+  link->post(ControllerMsg{mkStartJob, "", {"G0 X1", "G0 X2"}, 0, {}, 1, 0});
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 2; }, "two lines sent"));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(pollGoesOut());
+  fake->reply(kRun);
+  fake->reply("ok\r\nok\r\n");
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 2; }, "both answered"));
+  ASSERT_TRUE(pollGoesOut());
+  const int32_t seen = link->status().statusCount;
+  fake->reply(kIdle);
+  ASSERT_TRUE(waitFor(*link, [seen](const ControllerStatus& s) { return s.statusCount > seen; }, "the report"));
+  EXPECT_EQ(link->status().jobState, jsDone) << statusSummary(link->status());
+}
+
+// The quick polls of a job end with it: an idle machine is asked at its profile's rate again.
+TEST_F(LinkOnFake, AfterAJobTheIdleMachineIsPolledAtItsOwnRate) {
+  connect(fwUnknown, 0, 500);
+  link->post(ControllerMsg{mkStartJob, "", {"G0 X1"}, 0, {}, 1, 0});
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 1; }, "the line sent"));
+  answerAll();
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 1; }, "answered"));
+  ASSERT_TRUE(pollGoesOut());
+  fake->reply(kIdle);
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsDone; }, "done"));
+  ASSERT_TRUE(pollGoesOut());
+  fake->reply(kIdle);
+  // A quarter of a second after the last poll: past the job's 100 ms, short of the profile's 500 ms.
+  const int64_t before = polls();
+  clock.advance(0.2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(polls(), before);
+  clock.advance(0.3);
+  for (int i = 0; i < 30000 && polls() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(polls(), before + 1);
 }
 
 bool hasByte(const std::string& bytes, char b) { return bytes.find(b) != std::string::npos; }
