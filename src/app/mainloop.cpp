@@ -346,8 +346,8 @@ bool frameDue(AppContext& app, const MainLoopState& loop) {
   // has been drawn without it: the last fading frame still shows some of the card, and the
   // agreement page waits for the fade to have ended.
   return loop.demo || !loop.recordFolder.empty() || loop.recentEventFrames > 0 || splashAnimating(app) ||
-         loop.splashInLastFrame || views.simPlaying ||
-         views.simRunningToEnd || views.simMovingTo || views.dragMode != 0 || app.redrawRequested ||
+         loop.splashInLastFrame || app.edit.simPlaying ||
+         app.edit.simRunningToEnd || app.edit.simMovingTo || app.edit.dragMode != 0 || app.redrawRequested ||
          actions.calculating || actions.projectLoading || actions.modelImporting ||
          actions.tracePending || projectSavesPending(app) || app.ui->activeId != 0 || machineConnecting(app) ||
          jobActive(app) ||

@@ -134,7 +134,7 @@ void beginFitModel(AppContext& app) {
   }
   fit.modelToolpaths.clear();
   fit.previewActive = true;
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   modelViewOf(app).overlayKey.clear();
 }
 

@@ -22,7 +22,7 @@ ViewHooks defaultViewHooks() {
   h.showComponentHandles = [](const AppContext&, bool) { return false; };
   h.closeForm = [](AppContext& app) {
     app.formKind = 0;
-    viewsOf(app).toolMode = 0;
+    app.edit.toolMode = 0;
   };
   h.deselectAll = [](AppContext& app) {
     if (app.document) clearSelection(*app.document);
@@ -85,7 +85,7 @@ ViewHooks defaultViewHooks() {
       return;
     }
     pushDocUndo(*app.document, "Move");
-    if (viewsOf(app).dragMode == dg3MoveComponents) viewHooks().pushModelUndo(app, "Move", false, true, false);
+    if (app.edit.dragMode == dg3MoveComponents) viewHooks().pushModelUndo(app, "Move", false, true, false);
   };
   h.moveVectorsTo = [](AppContext& app, const Affine2& total) {
     if (!app.document) return;

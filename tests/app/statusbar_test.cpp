@@ -82,7 +82,7 @@ TEST_F(StatusFrames, ThePositionTextFollowsTheViewAndTheModel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    viewsOf(app).mainView = c.view;
+    app.edit.mainView = c.view;
     viewsOf(app).pointerOver3D = c.over;
     viewsOf(app).hoverHit3D = c.hit;
     viewsOf(app).hoverPoint3D = {1, 2, -4.25};

@@ -125,8 +125,8 @@ class PreviewFormGl : public ::testing::Test, public PanelsGlWindow {
     PreviewFormNoTimer timer;
     const auto preview = previewSimOf(sim);
     ViewsState& v = viewsOf(app);
-    for (int i = 0; i < 10000 && (v.simRunningToEnd || v.simMovingTo); ++i) advanceSimulationWith(app, *preview, timer);
-    ASSERT_FALSE(v.simRunningToEnd || v.simMovingTo);
+    for (int i = 0; i < 10000 && (app.edit.simRunningToEnd || app.edit.simMovingTo); ++i) advanceSimulationWith(app, *preview, timer);
+    ASSERT_FALSE(app.edit.simRunningToEnd || app.edit.simMovingTo);
   }
   std::vector<int32_t> loadedIds() { return simStartOf(app).simToolpathIds; }
   std::string rowText(size_t i) { return tp(i)->name + "  (End Mill 6)"; }
@@ -139,8 +139,8 @@ TEST_F(PreviewFormGl, PreviewVisibleCutsToTheEndWhereTheToolpathsRun) {
   tp(2)->visible = false;
   ASSERT_TRUE(click("Preview Visible"));
   ViewsState& v = viewsOf(app);
-  EXPECT_TRUE(v.simRunningToEnd);
-  EXPECT_FALSE(v.simPlaying);
+  EXPECT_TRUE(app.edit.simRunningToEnd);
+  EXPECT_FALSE(app.edit.simPlaying);
   EXPECT_EQ(loadedIds(), (std::vector<int32_t>{tp(0)->id, tp(1)->id}));
   runSimulation();
   StockSim& sim = *simStartOf(app).stockSim;
@@ -191,10 +191,10 @@ TEST_F(PreviewFormGl, TransportButtonsFollowWhatIsLoaded) {
          runSimulation();
        },
        true, true, false, false},
-      {"playing", [this] { viewsOf(app).simPlaying = true; }, true, false, true, false},
+      {"playing", [this] { app.edit.simPlaying = true; }, true, false, true, false},
       {"the first toolpath alone",
        [this] {
-         viewsOf(app).simPlaying = false;
+         app.edit.simPlaying = false;
          previewRestartAt(app, tp(0));
        },
        false, true, false, true},
@@ -233,7 +233,7 @@ TEST_F(PreviewFormGl, DoubleClickPreviewsOneAndNextAndPreviousRestartOnItsNeighb
   EXPECT_EQ(actionsOf(app).currentToolpathId, tp(1)->id);
   EXPECT_EQ(simStartOf(app).simChoice, 1);
   EXPECT_EQ(loadedIds(), std::vector<int32_t>{tp(1)->id});
-  EXPECT_TRUE(viewsOf(app).simRunningToEnd);
+  EXPECT_TRUE(app.edit.simRunningToEnd);
   ASSERT_TRUE(click("Next toolpath"));
   EXPECT_EQ(loadedIds(), std::vector<int32_t>{tp(2)->id});
   EXPECT_EQ(actionsOf(app).currentToolpathId, tp(2)->id);
@@ -271,7 +271,7 @@ TEST_F(PreviewFormGl, PreviousTwiceWithinTwoSecondsGoesBackTwoToolpaths) {
   // Halfway through B, after more than 2 s: back to B's start, not further.
   seek.previewSeekMove = firstB + 2;
   seek.previewSeekFraction = 0.5;
-  v.simMovingTo = true;
+  app.edit.simMovingTo = true;
   runSimulation();
   ui->time = 110;
   previewStepToolpath(app, -1);
@@ -306,22 +306,22 @@ TEST_F(PreviewFormGl, AColourChangeWhilePlayingMarksThePreviewOutOfDate) {
   runSimulation();
   ViewsState& v = viewsOf(app);
   // Playing: the change waits.
-  v.simPlaying = true;
+  app.edit.simPlaying = true;
   ASSERT_TRUE(click("Automatic"));
   EXPECT_FALSE(tp(0)->colorSet);
   EXPECT_FALSE(actionsOf(app).simCurrent);
-  EXPECT_FALSE(v.simRunningToEnd);
+  EXPECT_FALSE(app.edit.simRunningToEnd);
   frame();
   EXPECT_TRUE(shown.count("Preview is out of date: toolpaths changed."));
   // Stopped and current: the preview runs again to show the new colour.
-  v.simPlaying = false;
+  app.edit.simPlaying = false;
   startPreview(app, 0);
   runSimulation();
   tp(0)->colorSet = true;
   tp(0)->color = {0.1f, 0.1f, 0.1f};
   ASSERT_TRUE(click("Automatic"));
   EXPECT_TRUE(actionsOf(app).simCurrent);
-  EXPECT_TRUE(v.simRunningToEnd);
+  EXPECT_TRUE(app.edit.simRunningToEnd);
 }
 
 TEST_F(PreviewFormGl, ANewResolutionScalesTheRunSpeedAndDropsTheSimulation) {
@@ -334,7 +334,7 @@ TEST_F(PreviewFormGl, ANewResolutionScalesTheRunSpeedAndDropsTheSimulation) {
   EXPECT_EQ(viewsOf(app).simBatch, 281);
   EXPECT_FALSE(simStartOf(app).stockSim);
   EXPECT_EQ(actionsOf(app).graphicsNote, "");
-  EXPECT_FALSE(viewsOf(app).simRunningToEnd);
+  EXPECT_FALSE(app.edit.simRunningToEnd);
   frame();
   EXPECT_FALSE(shown.count("Toolpath being cut"));
 }

@@ -114,7 +114,7 @@ TEST_F(ModelDepth, FitMeasurementsAndOpeningTheWizard) {
   EXPECT_NEAR(fit.plane, planeHeight(*relief, 0) + 0.75, 1e-9);
   EXPECT_TRUE(fit.modelToolpaths.empty());
   EXPECT_TRUE(fit.previewActive);
-  EXPECT_EQ(views().mainView, 1);
+  EXPECT_EQ(app.edit.mainView, MainView::model3D);
   EXPECT_TRUE(mv().overlayKey.empty());
 
   // Opened again: the user's keepDetails stays, the share starts at 100 again.

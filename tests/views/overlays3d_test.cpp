@@ -76,7 +76,7 @@ TEST_F(Overlays3D, AngleGuideHighlightsTheConstrainedLine) {
 
 TEST_F(Overlays3D, NodeEditMarksPathsOnly) {
   pose(topView({50, 25, 0}, 150));
-  viewsOf(app).toolMode = tmNodeEdit;
+  app.edit.toolMode = tmNodeEdit;
   const DocObject p = addPath(pathFromPoints({{10, 10}, {40, 10}, {40, 30}}, false));
   p->selected = true;
   drawSelectionOverlay3D(app, {0, 0, 800, 600});
@@ -133,7 +133,7 @@ TEST_F(Overlays3D, SnapMarkerAndRubberLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     restart();
-    viewsOf(app).toolMode = c.tool;
+    app.edit.toolMode = c.tool;
     app.settings.snapObjects = c.snapObjects;
     app.settings.snapGrid = c.snapGrid;
     drawToolOverlay3D(app, {0, 0, 800, 600}, true, node.x + 2, node.y + 1);
@@ -146,7 +146,7 @@ TEST_F(Overlays3D, SnapMarkerAndRubberLine) {
   }
   // Measure with one point follows the pointer; with two it stops.
   app.settings.snapObjects = false;
-  viewsOf(app).toolMode = tmMeasure;
+  app.edit.toolMode = tmMeasure;
   const Rgba rubber = rgbaOf(withAlpha(app.ui->theme.accent, 0.5));
   viewsOf(app).drawPoints = {{60, 40}};
   restart();
@@ -285,7 +285,7 @@ TEST_F(Overlays3D, ProgressTextCountsTheLengthCutAsTheSliderDoes) {
     sim.moves[i].p1 = {90 + float(i), 0, 0};
   }
   viewHooks().previewSim = [&](AppContext&) { return &sim; };
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   struct Case {
     int32_t done, partialMove;
     double partialFraction;
@@ -321,7 +321,7 @@ TEST_F(Overlays3D, ProgressTextInThePreviewOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    viewsOf(app).mainView = c.view;
+    app.edit.mainView = c.view;
     sim.done = c.done;
     EXPECT_EQ(simulationProgressText(app), c.want);
   }
@@ -334,7 +334,7 @@ TEST_F(Overlays3D, ProgressTextInThePreviewOnly) {
   doc().activeSide = 1;
   sim.mark = -1;
   EXPECT_EQ(scene3DSources().shownSide(app), 1);
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   sim.moves.clear();
   EXPECT_EQ(simulationProgressText(app), "");
   viewHooks().previewSim = [](AppContext&) -> StockSim* { return nullptr; };
