@@ -20,8 +20,6 @@ void installActionHooks() {
 
 void installViewHooks() {
   ViewHooks& h = viewHooks();
-  h.markVectorsChanged = [](AppContext& app) { markVectorsChanged(app); };
-  h.closeForm = [](AppContext& app) { closeForm(app); };
   h.currentRelief = [](AppContext& app) { return actionsOf(app).activeRelief.get(); };
   h.activeComponentId = [](const AppContext& app) {
     return app.actions ? app.actions->activeComponentId : 0;

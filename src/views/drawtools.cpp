@@ -1,3 +1,5 @@
+#include "actions/lifecycle.h"
+#include "actions/opforms.h"
 #include "views/drawtools.h"
 
 #include <algorithm>
@@ -122,7 +124,7 @@ DocObject createVectorObject(AppContext& app, const Path& path, const std::strin
   obj->selected = select;
   syncSelectionOrder(doc);
   doc.modified = true;
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   return obj;
 }
 
@@ -287,7 +289,7 @@ void drawingToolEscape(AppContext& app) {
   } else if (!v.drawPoints.empty()) {
     v.drawPoints.clear();
   } else if ((t >= tmRectangle && t <= tmMeasure) || (t >= tmArc && t <= tmFillet)) {
-    viewHooks().closeForm(app);
+    closeForm(app);
   } else if (app.formKind == fkRope && v.ropePickCrossings) {
     // A pending pick on the canvas ends first; the form that asked for it stays open.
     v.ropePickCrossings = false;
@@ -299,10 +301,10 @@ void drawingToolEscape(AppContext& app) {
     const int k = app.formKind;
     const bool toolpathForm = (k >= 21 && k <= 27) || (k >= 31 && k <= 33) || k == 37 || (k >= 48 && k <= 52) ||
                               (k >= 54 && k <= 56);
-    viewHooks().closeForm(app);
+    closeForm(app);
     if (toolpathForm && app.document) clearSelection(*app.document);
   } else if (t == tmSelect) {
-    viewHooks().deselectAll(app);
+    if (app.document) clearSelection(*app.document);
   } else if (t == tmNodeEdit || t == tmPan) {
     app.edit.toolMode = tmSelect;
   }

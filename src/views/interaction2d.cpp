@@ -1,3 +1,4 @@
+#include "actions/lifecycle.h"
 #include "views/interaction2d.h"
 
 #include <cmath>
@@ -538,7 +539,7 @@ void nudge(AppContext& app, const Input2D& in) {
     const Affine2 m = translation(a.dx, a.dy);
     for (const DocObject& o : selectedObjects(doc)) transformObject(*o, m);
     doc.modified = true;
-    viewHooks().markVectorsChanged(app);
+    markVectorsChanged(app);
     consumeKey(in.ui, a.key);
   }
 }

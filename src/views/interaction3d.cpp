@@ -53,6 +53,7 @@
 #include "views/transform.h"
 #include "views/view2d.h"
 #include "views/viewcube.h"
+#include "actions/components.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
@@ -904,7 +905,7 @@ void moveComponentsDrag(Stage3D& s) {
   if (!v.dragFresh) {
     std::vector<int32_t> ids;
     for (const ComponentMove& m : modelViewOf(app).componentMoves) ids.push_back(m.id);
-    viewHooks().transformOtherSideTwins(app, ids, "", 0, 1, 1);
+    transformOtherSideTwins(app, ids, "", 0, 1, 1);
     moveLinkedVectorsAfterDrag(app);
     viewHooks().markModelChanged(app);
     app.document->modified = true;

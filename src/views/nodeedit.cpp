@@ -1,3 +1,4 @@
+#include "actions/lifecycle.h"
 #include "views/nodeedit.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ bool startsSegment(const Path& p, int i) { return i >= 0 && i < segmentCount(p);
 
 bool isBezierSegment(const Path& p, int i) { return startsSegment(p, i) && p.verts[size_t(i)].kind == skBezier; }
 
-void changed(AppContext& app) { viewHooks().markVectorsChanged(app); }
+void changed(AppContext& app) { markVectorsChanged(app); }
 
 // The picked node's object when its node starts a segment.
 DocObject segmentTarget(AppContext& app) {

@@ -1,3 +1,4 @@
+#include "actions/lifecycle.h"
 #include "views/vectorcut.h"
 
 #include <cmath>
@@ -138,7 +139,7 @@ void cutVectorAt(AppContext& app, double x, double y, double tolerance) {
   const std::vector<DocObject> made = replaceWithPieces(app, vec, cutAtVertex(copy, node), "Cut");
   selectAllOf(made);
   viewsOf(app).nodeIndex = -1;
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   setStatus(app, made.size() == 1 ? "Cut open: the vector now starts and ends there" : "Cut into two vectors");
 }
 
@@ -157,7 +158,7 @@ bool deleteSegmentAt(AppContext& app, double x, double y, double tolerance) {
   const std::vector<DocObject> made = replaceWithPieces(app, vec, pieces, "Cut");
   selectAllOf(made);
   viewsOf(app).nodeIndex = -1;
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   setStatus(app, pieces.empty()        ? "Deleted the vector (it was its only segment)"
                  : pieces.size() == 1 ? "Segment deleted"
                                       : "Segment deleted: the vector is now two");
@@ -235,7 +236,7 @@ bool setStartPointAt(AppContext& app, double x, double y, double tolerance, cons
     v.nodeEditObjectId = t.obj->id;
     v.nodeIndex = 0;
   }
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include "ui/context.h"
 #include "views/drawtools.h"
 #include "views/snapping.h"
+#include "actions/actionsstate.h"
 #include "views_fixture.h"
 
 namespace mirsel {
@@ -297,10 +298,9 @@ TEST_F(DrawTools, CreateVectorObjectLabels) {
   EXPECT_EQ(doc().undoStack.back().name, "Create vector");
   EXPECT_EQ(o->name, "");
   EXPECT_TRUE(doc().modified);
-  int marked = 0;
-  viewHooks().markVectorsChanged = [&](AppContext&) { ++marked; };
+  actionsOf(app).vectorsChanged2D = false;
   createVectorObject(app, pathFromPoints({{0, 0}, {2, 1}}, false), "Line", false);
-  EXPECT_EQ(marked, 1);
+  EXPECT_TRUE(actionsOf(app).vectorsChanged2D);
   EXPECT_TRUE(o->selected);  // without select the selection stays
 }
 

@@ -87,12 +87,8 @@ TEST_F(ModelDepth, FitMeasurementsAndOpeningTheWizard) {
   EXPECT_NEAR(overDepth, 12.5 + componentZPlacement(*relief, relief->components[0]).gap - 10, 1e-9);
   EXPECT_GE(belowZero, 0.75 - 1e-9);
 
-  int cancels = 0, closes = 0;
+  int cancels = 0;
   viewHooks().cancelFitPreview = [&](AppContext&) { cancels += 1; };
-  viewHooks().closeForm = [&](AppContext& a) {
-    closes += 1;
-    a.formKind = 0;
-  };
   viewHooks().hasOtherSideTwin = [](AppContext&, const std::vector<int32_t>& ids) {
     EXPECT_EQ(ids.size(), 1u);  // asked one at a time
     return true;
@@ -104,7 +100,7 @@ TEST_F(ModelDepth, FitMeasurementsAndOpeningTheWizard) {
   const FitModelState& fit = views().fitModel;
   EXPECT_EQ(fit.detail, 3.0);
   EXPECT_TRUE(fit.initialised);
-  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(app.formKind, fkNone) << "the Reduce Height form closes";
   EXPECT_EQ(cancels, 1);
   EXPECT_TRUE(fit.completeParts);
   EXPECT_EQ(fit.share, 100);
