@@ -1,6 +1,7 @@
-// The views' own part of the application context: which view the window shows, the 2D view's
-// position, the mouse tool and its drag, and the simulation's play state. The views keep it; the
-// shell reads it to lay out the window and to decide whether a frame must be drawn.
+// The views' own part of the application context: the 2D view's position, the drawing tools' and
+// the drags' working data, the 3D view's navigation and the simulation's playback. The views keep
+// it; the shell reads it to lay out the window. Which view is shown, the mouse tool, its drag and
+// the simulation's play flags are the context's edit record (state/editmode.h).
 #pragma once
 #include <array>
 #include <cstdint>

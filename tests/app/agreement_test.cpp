@@ -192,7 +192,8 @@ class AgreementOverFrames : public apptest::LoopFrames {
     return std::string(unsavedChangesPromptOpen(*app) ? "unsaved prompt, " : "") +
            (chooser && chooser->open ? "chooser, " : "") + (setup && setup->open ? "job setup, " : "") +
            (app->document.get() == document ? "" : "another document, ") +
-           (app->document->modified ? "modified" : "saved") + ", view " + std::to_string(app->edit.mainView) + ", tool " + std::to_string(app->edit.toolMode) +
+           (app->document->modified ? "modified" : "saved") + ", view " + std::to_string(int(app->edit.mainView)) +
+           ", tool " + std::to_string(app->edit.toolMode) +
            (app->settings.showToolpaths2D ? "" : ", toolpaths hidden");
   }
   void agree() {

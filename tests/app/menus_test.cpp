@@ -157,7 +157,7 @@ TEST_F(MenusTest, CtrlTStandsOnTheToolpathsEntryOfTheCurrentView) {
   welcome(false);
   const std::vector<std::string> entries = {"Toolpaths in 2D view", "Toolpaths in 3D view", "Toolpaths in Machine view"};
   for (uint8_t view = 0; view < 3; ++view) {
-    app.edit.mainView = view;
+    app.edit.mainView = MainView(view);
     const std::vector<MenuEntry> m = shownEntries(app, "View");
     for (uint8_t i = 0; i < 3; ++i) EXPECT_EQ(entry(m, entries[i]).shortcut, i == view ? "Ctrl+T" : "") << int(view);
   }
@@ -676,7 +676,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
     EXPECT_EQ(effects, r.effects);
     EXPECT_EQ(app.edit.toolMode, r.tool);
     EXPECT_EQ(app.formKind, r.form);
-    EXPECT_EQ(app.edit.mainView, r.view);
+    EXPECT_EQ(int(app.edit.mainView), r.view);
     EXPECT_EQ(app.lastShownTab, r.panel < 0 ? -1 : resolveTab(app, r.panel));
     r.check();
   }

@@ -201,7 +201,7 @@ TEST_F(ShortcutsTest, CtrlTTogglesTheToolpathsOfTheViewInFront) {
   const std::vector<std::string> texts = {"Toolpaths hidden in the 2D view", "Toolpaths shown in the 3D view",
                                           "Toolpaths hidden in the Machine view"};
   for (uint8_t view = 0; view < 3; ++view) {
-    app.edit.mainView = view;
+    app.edit.mainView = MainView(view);
     EXPECT_EQ(press({keyEvent(keyT, modControl)}), (Calls{"status '" + texts[view] + "'"}));
   }
   EXPECT_FALSE(app.settings.showToolpaths2D);

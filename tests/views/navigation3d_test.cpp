@@ -255,8 +255,10 @@ TEST_F(Navigation3D, BackgroundFallsBackToTheStockTopNearTheStock) {
 
 TEST_F(Navigation3D, NamedViewShowsThe3DViewButKeepsTheMachineView) {
   struct Case {
-    uint8_t before, after;
-  } cases[] = {{0, 1}, {1, 1}, {2, 2}};
+    MainView before, after;
+  } cases[] = {{MainView::design2D, MainView::model3D},
+               {MainView::model3D, MainView::model3D},
+               {MainView::machine, MainView::machine}};
   for (const Case& c : cases) {
     app.edit.mainView = c.before;
     camera().distance = 123;

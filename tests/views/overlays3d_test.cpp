@@ -310,14 +310,16 @@ TEST_F(Overlays3D, ProgressTextInThePreviewOnly) {
   viewHooks().previewSim = [&](AppContext&) { return &sim; };
   struct Case {
     const char* name;
-    uint8_t view;
+    MainView view;
     int32_t done;
     std::string want;
   };
   const Case cases[] = {
-      {"after a reset", 1, 0, "Simulation 0%"}, {"a third", 1, 1, "Simulation 33%"},
-      {"at the end", 1, 3, "Simulation 100%"},  {"the Machine view", 2, 1, ""},
-      {"the 2D view", 0, 1, ""},
+      {"after a reset", MainView::model3D, 0, "Simulation 0%"},
+      {"a third", MainView::model3D, 1, "Simulation 33%"},
+      {"at the end", MainView::model3D, 3, "Simulation 100%"},
+      {"the Machine view", MainView::machine, 1, ""},
+      {"the 2D view", MainView::design2D, 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -254,16 +254,17 @@ TEST_F(View3DGl, DeleteTakesDesignObjectsFirstAndNeverActsInTheMachineViewOrTabs
   struct Case {
     const char* name;
     bool objectSelected, componentSelected;
-    uint8_t mainView, formKind, toolMode;
+    MainView mainView;
+    uint8_t formKind, toolMode;
     std::vector<std::string> want;
   };
   const std::vector<Case> cases = {
-      {"object and component", true, true, 1, fkNone, tmSelect, {"objects"}},
-      {"component alone", false, true, 1, fkNone, tmSelect, {"components"}},
-      {"nothing", false, false, 1, fkNone, tmSelect, {}},
-      {"machine view", true, true, 2, fkNone, tmSelect, {}},
-      {"tabs form", true, true, 1, fkModelTabs, tmSelect, {}},
-      {"another tool", true, true, 1, fkNone, tmNodeEdit, {}},
+      {"object and component", true, true, MainView::model3D, fkNone, tmSelect, {"objects"}},
+      {"component alone", false, true, MainView::model3D, fkNone, tmSelect, {"components"}},
+      {"nothing", false, false, MainView::model3D, fkNone, tmSelect, {}},
+      {"machine view", true, true, MainView::machine, fkNone, tmSelect, {}},
+      {"tabs form", true, true, MainView::model3D, fkModelTabs, tmSelect, {}},
+      {"another tool", true, true, MainView::model3D, fkNone, tmNodeEdit, {}},
   };
   for (const Case& c : cases) {
     deletes_.clear();
