@@ -339,7 +339,6 @@ int32_t recordFramesSetting(const char* value) {
 }
 
 bool frameDue(AppContext& app, const MainLoopState& loop) {
-  const ViewsState& views = viewsOf(app);
   const ActionsState& actions = actionsOf(app);
   // A recording writes every frame, the frames before its simulation plays and after it ends too:
   // at the idle pace its tail alone would take minutes. The splash's fade asks for frames until one

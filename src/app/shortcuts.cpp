@@ -59,7 +59,6 @@ void ctrlOnWelcome(AppContext& app) {
 
 void nudge(AppContext& app) {
   UiContext& ui = *app.ui;
-  ViewsState& views = viewsOf(app);
   const bool hiddenSelection =
       app.edit.mainView != MainView::design2D && !app.settings.showVectors3D && !app.settings.showImages3D;
   const bool selection = app.document && anySelected(*app.document) && !hiddenSelection;
@@ -83,7 +82,6 @@ void nudge(AppContext& app) {
 
 void plainKeys(AppContext& app) {
   UiContext& ui = *app.ui;
-  ViewsState& views = viewsOf(app);
   if (take(ui, keyF)) zoomExtents(app);
   if (take(ui, keyN)) app.edit.toolMode = app.edit.toolMode == 1 ? 0 : 1;
   if (take(ui, keyF2)) app.edit.mainView = MainView::design2D;

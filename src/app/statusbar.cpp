@@ -45,7 +45,6 @@ std::string percentText(double fraction) {
 BusyState busyState(AppContext& app) {
   ActionsState& act = actionsOf(app);
   const ProgressLine clipart = packProgressLine();
-  const ViewsState& views = viewsOf(app);
   const bool simulating = app.edit.simPlaying || app.edit.simRunningToEnd;
   BusyState b;
   b.busy = act.projectLoading || act.modelImporting || act.calculating || simulating || clipart.shown;

@@ -64,7 +64,6 @@ bool notesOpen(AppContext& app) {
 }  // namespace
 
 ToolbarAction toolbarAction(AppContext& app, const std::string& id) {
-  const ViewsState& v = viewsOf(app);
   const auto flip = [](bool Settings::*field) { return [field](AppContext& a) { a.settings.*field = !(a.settings.*field); }; };
   const auto view3D = [](const char* name) { return [name](AppContext& a) { setView3D(a, name); }; };
   const auto setMode = [](uint8_t mode) { return [mode](AppContext& a) { a.edit.toolMode = mode; }; };

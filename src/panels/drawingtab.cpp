@@ -143,7 +143,6 @@ void dtabCircular(AppContext& app) {
 }
 
 void dtabNodeEdit(AppContext& app) {
-  ViewsState& v = viewsOf(app);
   app.edit.toolMode = app.edit.toolMode == tmNodeEdit ? tmSelect : tmNodeEdit;
 }
 

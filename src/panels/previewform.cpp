@@ -49,7 +49,6 @@ int32_t pvMoveCount(AppContext& app) {
 
 // The move the simulation stands at: a pending jump's, else the moves done.
 int32_t pvCurrentMove(AppContext& app) {
-  const ViewsState& v = viewsOf(app);
   StockSim* sim = pvSim(app);
   if (!sim) return 0;
   return app.edit.simMovingTo ? panelsOf(app).previewSeekMove : sim->done;
@@ -178,7 +177,6 @@ bool pvTransportButton(UiContext& ui, Icon icon, const std::string& tip, bool en
 void pvTransportRow(AppContext& app, const std::vector<Toolpath>& listed) {
   UiContext& ui = *app.ui;
   const PreviewTransport t = previewTransport(app, listed);
-  ViewsState& v = viewsOf(app);
   RowScope row(ui, rowHeight(ui), {-1, -1, -1, -1});
   if (pvTransportButton(ui, icSkipBack, "Previous toolpath", t.previous)) previewPreviousClicked(app, listed);
   if (pvTransportButton(ui, icPlay, "Play", t.play)) previewPlayClicked(app, listed);
@@ -348,7 +346,6 @@ void toolpathColourRow(AppContext& app, ToolpathData& toolpath) {
   }
   if (!changed) return;
   // The cuts show the new colour at once unless the animation is under way.
-  const ViewsState& v = viewsOf(app);
   ActionsState& a = actionsOf(app);
   if (a.simCurrent && !app.edit.simPlaying && !app.edit.simRunningToEnd) startPreview(app, simStartOf(app).simChoice);
   else a.simCurrent = false;
@@ -357,7 +354,6 @@ void toolpathColourRow(AppContext& app, ToolpathData& toolpath) {
 void previewRestartAt(AppContext& app, const Toolpath& toolpath) {
   if (!toolpath) return;
   actionsOf(app).currentToolpathId = toolpath->id;
-  ViewsState& v = viewsOf(app);
   startSimulation(app, 1, false);
   app.edit.simRunningToEnd = false;
   app.edit.simMovingTo = false;
@@ -400,7 +396,6 @@ void previewStepToolpath(AppContext& app, int direction) {
 
 PreviewTransport previewTransport(AppContext& app, const std::vector<Toolpath>& listed) {
   PreviewTransport t;
-  const ViewsState& v = viewsOf(app);
   const SimStartState& st = simStartOf(app);
   const int32_t n = pvMoveCount(app);
   t.loaded = actionsOf(app).simCurrent && n > 0;
@@ -437,7 +432,6 @@ void previewNextClicked(AppContext& app, const std::vector<Toolpath>& listed) {
 
 void previewPlayClicked(AppContext& app, const std::vector<Toolpath>& listed) {
   const PreviewTransport t = previewTransport(app, listed);
-  ViewsState& v = viewsOf(app);
   if (!actionsOf(app).simCurrent || t.finished) {
     const bool selectedLoaded = pvSelected(app, listed) && simStartOf(app).simChoice == 1 && t.loaded;
     startSimulation(app, t.single || selectedLoaded ? 1 : 0, false);

@@ -312,7 +312,6 @@ void drawingToolEscape(AppContext& app) {
 }
 
 void drawingToolKeys(AppContext& app) {
-  ViewsState& v = viewsOf(app);
   if (!app.ui || (app.edit.toolMode != tmPolyline && app.edit.toolMode != tmBezier)) return;
   if (keyPressed(*app.ui, keyEnter, 0, false) && finishPolyline(app, false)) consumeKey(*app.ui, keyEnter);
   if (keyPressed(*app.ui, keyBackspace, 0, false) && removeLastPoint(app)) consumeKey(*app.ui, keyBackspace);

@@ -360,7 +360,6 @@ void rotateDrag(AppContext& app, Input2D& in) {
 }
 
 void drawingDrag(AppContext& app, Input2D& in) {
-  ViewsState& v = in.v;
   if (app.edit.toolMode == tmFreehand) {
     drawingToolDrag(app, in.P.x, in.P.y, true, in.shift, in.alt);
     return;

@@ -75,7 +75,6 @@ void zoomToFit3D(AppContext& app) {
 void setView3D(AppContext& app, const std::string& name) {
   if (!app.renderer3d) return;
   setNamedView(app.renderer3d->camera, name);
-  ViewsState& views = viewsOf(app);
   if (app.edit.mainView == MainView::design2D) app.edit.mainView = MainView::model3D;  // the Machine view stays
 }
 

@@ -188,7 +188,6 @@ class AgreementOverFrames : public apptest::LoopFrames {
   std::string behindThePage() {
     const DialogPtr& chooser = dialogsOf(*app).chooser.dialog;
     const DialogPtr& setup = jobSetupOf(*app).dialog;
-    const ViewsState& views = viewsOf(*app);
     return std::string(unsavedChangesPromptOpen(*app) ? "unsaved prompt, " : "") +
            (chooser && chooser->open ? "chooser, " : "") + (setup && setup->open ? "job setup, " : "") +
            (app->document.get() == document ? "" : "another document, ") +

@@ -124,7 +124,6 @@ class PreviewFormGl : public ::testing::Test, public PanelsGlWindow {
     StockSim& sim = *simStartOf(app).stockSim;
     PreviewFormNoTimer timer;
     const auto preview = previewSimOf(sim);
-    ViewsState& v = viewsOf(app);
     for (int i = 0; i < 10000 && (app.edit.simRunningToEnd || app.edit.simMovingTo); ++i) advanceSimulationWith(app, *preview, timer);
     ASSERT_FALSE(app.edit.simRunningToEnd || app.edit.simMovingTo);
   }
@@ -138,7 +137,6 @@ class PreviewFormGl : public ::testing::Test, public PanelsGlWindow {
 TEST_F(PreviewFormGl, PreviewVisibleCutsToTheEndWhereTheToolpathsRun) {
   tp(2)->visible = false;
   ASSERT_TRUE(click("Preview Visible"));
-  ViewsState& v = viewsOf(app);
   EXPECT_TRUE(app.edit.simRunningToEnd);
   EXPECT_FALSE(app.edit.simPlaying);
   EXPECT_EQ(loadedIds(), (std::vector<int32_t>{tp(0)->id, tp(1)->id}));
@@ -256,7 +254,6 @@ TEST_F(PreviewFormGl, PreviousTwiceWithinTwoSecondsGoesBackTwoToolpaths) {
   StockSim& sim = *simStartOf(app).stockSim;
   const int32_t n = simMoveCount(sim);
   const int32_t firstB = simToolFirstMove(sim, 1), firstC = simToolFirstMove(sim, 2);
-  ViewsState& v = viewsOf(app);
   PanelsState& seek = panelsOf(app);
   // From the end: Previous goes to the last toolpath's start.
   ui->time = 100;
@@ -304,7 +301,6 @@ TEST_F(PreviewFormGl, AColourChangeWhilePlayingMarksThePreviewOutOfDate) {
   tp(0)->color = {0.1f, 0.1f, 0.1f};
   startPreview(app, 0);
   runSimulation();
-  ViewsState& v = viewsOf(app);
   // Playing: the change waits.
   app.edit.simPlaying = true;
   ASSERT_TRUE(click("Automatic"));
