@@ -187,7 +187,7 @@ void startOnGuide(AppContext& app, const Pointer& P) {
   v.guideDragPos = g.pos;
 }
 
-void endGuideDrag(ViewsState& v) {
+void endGuideDrag(AppContext& app, ViewsState& v) {
   app.edit.dragMode = 0;
   v.guideDragIndex = -1;
   v.guideDragVertical = v.guideDragNew = v.guideOverRuler = false;
@@ -251,14 +251,14 @@ void dropGuide(AppContext& app, ViewsState& v) {
     doc.modified = true;
     setStatus(app, "Guide line deleted");
   }
-  endGuideDrag(v);
+  endGuideDrag(app, v);
 }
 
 void carryGuideDrag(AppContext& app, const Pointer& P) {
   UiContext& ui = *app.ui;
   ViewsState& v = viewsOf(app);
   if (!draggedGuideStands(app, v)) {
-    endGuideDrag(v);
+    endGuideDrag(app, v);
     return;
   }
   const double pos = guideDragTarget(app, v, P.p);

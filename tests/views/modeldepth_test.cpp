@@ -114,12 +114,13 @@ TEST_F(ModelDepth, FitMeasurementsAndOpeningTheWizard) {
   EXPECT_TRUE(mv().overlayKey.empty());
 
   // Opened again: the user's keepDetails stays, the share starts at 100 again.
+  app.formKind = fkPocket;
   views().fitModel.detail = 1.5;
   views().fitModel.share = 40;
   beginFitModel(app);
   EXPECT_EQ(views().fitModel.detail, 1.5);
   EXPECT_EQ(views().fitModel.share, 100);
-  EXPECT_EQ(closes, 1);  // no Reduce Height form open this time
+  EXPECT_EQ(app.formKind, fkPocket) << "another form than Reduce Height stays open";
 }
 
 TEST_F(ModelDepth, ShownComponentsAreVisibleTopLevelWithFields) {
