@@ -102,7 +102,6 @@ double drawCurrentView(AppContext& app) {
 
 void viewTabs(AppContext& app, const Rect& centre, double s) {
   UiContext& ui = *app.ui;
-  ViewsState& views = viewsOf(app);
   std::vector<std::string> items = {"2D View", "3D View"};
   std::vector<Icon> icons = {icView2D, icView3D};
   if (machineConnected(app) || app.edit.mainView == MainView::machine) {
