@@ -157,7 +157,7 @@ StockSimRef playSweepJob(Scene& s) {
   viewHooks().previewToolpaths = [job](AppContext&) { return std::vector<Toolpath>{job}; };
   viewHooks().toolpathSweptMesh = toolpathSweep;
   v.simSpeed = 40;
-  v.simPlaying = true;
+  app.edit.simPlaying = true;
   return sim;
 }
 
@@ -165,7 +165,7 @@ void endSweepJob(Scene& s, StockSim& sim) {
   AppContext& app = s.app;
   app.document->toolpaths.pop_back();
   releaseSimGpu(sim);
-  viewsOf(app).simPlaying = false;
+  app.edit.simPlaying = false;
   viewHooks().previewToolpaths = [](AppContext&) { return std::vector<Toolpath>{}; };
   LineBatchRef lines = s.lines;
   viewHooks().rebuildToolpathLines = [lines](AppContext& a) {
@@ -182,7 +182,7 @@ void BM_Frame3D(benchmark::State& state) {
   AppContext& app = s.app;
   ViewsState& v = viewsOf(app);
   const int mode = int(state.range(0));
-  v.mainView = mode == 2 ? 2 : 1;
+  app.edit.mainView = mode == 2 ? MainView::machine : MainView::model3D;
   app.formKind = mode == 1 || mode == 3 ? fkPreview : fkNone;
   StockSimRef sweepSim = mode == 3 ? playSweepJob(s) : nullptr;
   StockSim* sim = mode == 1 ? s.sim.get() : sweepSim.get();

@@ -107,7 +107,7 @@ void BM_PreviewPlaying(benchmark::State& state) {
   ViewsState& v = viewsOf(p.app);
   v = ViewsState{};
   v.simSpeed = 40;
-  v.simPlaying = true;
+  p.app.edit.simPlaying = true;
   Clock::time_point last = Clock::now();
   const int32_t doneBefore = sim->done;
   for (auto _ : state) {
@@ -135,7 +135,7 @@ void BM_PreviewRunToEnd(benchmark::State& state) {
     gpuFinish();
     state.ResumeTiming();
     Clock::time_point last = Clock::now();
-    while (v.simRunningToEnd) {
+    while (p.app.edit.simRunningToEnd) {
       const Clock::time_point now = Clock::now();
       previewFrame(p, *sim, *driven, *timer, secondsBetween(last, now));
       last = now;

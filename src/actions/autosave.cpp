@@ -15,7 +15,6 @@
 #include <system_error>
 #include <vector>
 
-#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/calcworker.h"
 #include "actions/failures.h"
@@ -27,6 +26,7 @@
 #include "document/mirselfile.h"
 #include "state/appcontext.h"
 #include "state/settings.h"
+#include "state/viewhelpers.h"
 
 namespace mirsel {
 
@@ -206,10 +206,20 @@ std::string keepBrokenAutosave(AppContext& app) {
   return {};
 }
 
+namespace {
+
+// The Preview form runs the stock simulation while it is open, and the Machine view shows the
+// simulation of the job.
+bool stockSimulationShown(const AppContext& app) {
+  return app.formKind == fkPreview || app.edit.mainView == MainView::machine;
+}
+
+}  // namespace
+
 std::string onGraphicsLost(AppContext& app) {
   std::vector<std::string> reasons;
   const int step = nearestSimResolution(app.settings.simResolution);
-  if (step > 0 && actionHooks().simulationInUse(app)) {
+  if (step > 0 && stockSimulationShown(app)) {
     const std::string before = simResolutionLabels()[size_t(step)];
     const std::string after = simResolutionLabels()[size_t(step - 1)];
     app.settings.simResolution = simResolutionStep(step - 1);

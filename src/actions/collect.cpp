@@ -11,6 +11,7 @@
 #include "actions/batches.h"
 #include "actions/calcsummary.h"
 #include "actions/calcworker.h"
+#include "actions/fileimport.h"
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
 #include "actions/recalc.h"
@@ -51,7 +52,7 @@ void collectPicture(AppContext& app) {
   if (!error.empty())
     setStatus(app, "Import failed: " + error);
   else if (bitmap && bitmap->width > 0 && bitmap->height > 0)
-    actionHooks().placeImportedImage(app, std::move(bitmap), a.imageName, a.imageX, a.imageY, a.imageAtPoint);
+    placeImportedImage(app, std::move(bitmap), a.imageName, a.imageX, a.imageY, a.imageAtPoint);
   else
     setStatus(app, "Empty image");
 }
@@ -216,7 +217,7 @@ void collectBatch(AppContext& app) {
     return;
   }
   CalcBatchState& b = calcBatchOf(app);
-  if (!out.newToolpaths.empty() && b.batchFromForm) actionHooks().showView3D(app);
+  if (!out.newToolpaths.empty() && b.batchFromForm) app.edit.mainView = MainView::model3D;
   closeFormAfterCalc(app, out);
   std::vector<Toolpath> chain = std::move(b.chainToolpaths);
   const double chainSeconds = std::exchange(b.chainSeconds, 0.0) + out.seconds;

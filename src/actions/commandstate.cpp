@@ -4,7 +4,6 @@
 #include <system_error>
 #include <vector>
 
-#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/fileimport.h"
 #include "actions/recalc.h"
@@ -64,7 +63,7 @@ void watchMoveOptions(AppContext& app) {
 }
 
 void stopPreviewPlayback(AppContext& app) {
-  actionHooks().stopSimulationPlayback(app);
+  stopSimulationPlayback(app.edit);
   SimStartState& s = simStartOf(app);
   s.simStepMark = false;
   s.simHasMoves = false;

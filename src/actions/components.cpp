@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/calcrequest.h"
 #include "actions/lifecycle.h"
@@ -218,7 +217,7 @@ void selectAll(AppContext& app) {
   selectAll(*app.document);
   ActionsState& a = actionsOf(app);
   if (!a.activeRelief || app.formKind == fkCompCut) return;
-  if (actionHooks().mainView(app) == 0 && !app.settings.showComponents2D) return;
+  if (app.edit.mainView == MainView::design2D && !app.settings.showComponents2D) return;
   for (const ComponentPtr& c : a.activeRelief->components)
     if (c && pickableBySelectAll(app, *c, a.selectedComponentIds)) selectComponent(app, c->id, true);
 }

@@ -6,7 +6,6 @@
 #include <exception>
 #include <utility>
 
-#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
@@ -307,7 +306,7 @@ void openTraceImageForm(AppContext& app) {
     t.groupTraced = true;
     t.dimImage = true;
   }
-  actionHooks().setToolMode(app, 0);
+  app.edit.toolMode = tmSelect;
   app.formKind = fkTraceBitmap;
   if (!tabVisible(app, resolveTab(app, 0)) && !tabVisible(app, resolveTab(app, 1))) showPanel(app, 0);
 }

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "actions/actionhooks.h"
 #include "actions/actions_internal.h"
 #include "actions/actionsstate.h"
 #include "actions/calcrequest.h"
@@ -212,7 +211,7 @@ void followMovedPreview(AppContext& app) {
 
 void commitPreviewOnSelectionChange(AppContext& app) {
   if (!importFormOpen(app) || !previewOnCurrentSide(app)) return;
-  if (!importPreviewIsCurrent(app) || actionHooks().viewDragActive(app)) return;
+  if (!importPreviewIsCurrent(app) || app.edit.dragMode != 0) return;
   ActionsState& a = actionsOf(app);
   const ComponentPtr& c = modelImportOf(app).preview.components[size_t(currentSide(app))];
   const std::vector<int32_t> picked = selectedComponents(app);

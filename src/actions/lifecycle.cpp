@@ -6,9 +6,11 @@
 #include "actions/actionhooks.h"
 #include "actions/actions_internal.h"
 #include "actions/actionsstate.h"
+#include "actions/modelundo.h"
 #include "actions/operation.h"
 #include "document/docjson.h"
 #include "actions/opforms.h"
+#include "actions/simstart.h"
 #include "document/sheets.h"
 #include "document/undo.h"
 #include "relief/transform.h"
@@ -76,19 +78,24 @@ void resetSimulationState(AppContext& app) {
     actionHooks().forgetSeenFormKind(app);
   }
   a.workPending = true;
-  actionHooks().dropStockSimulation(app);
+  // The close-up's own simulations copy the stock simulation's moves: they go first.
+  actionHooks().dropDetailSimulations(app);
+  stopSimulationPlayback(app.edit);
+  dropStockSim(app);
   a.simCurrent = false;
 }
 
 void resetProjectState(AppContext& app) {
   ActionHooks& hooks = actionHooks();
-  hooks.forgetDockTabChoices(app);
-  hooks.showDesignView(app);
+  app.lastShownTab = -1;
+  app.edit.mainView = MainView::design2D;
+  app.edit.toolMode = tmSelect;
+  app.edit.dragMode = 0;
   app.formKind = fkNone;
   hooks.fitViewsNextFrame(app);
   hooks.forgetMachineProgram(app);
   if (app.document) clearUndo(*app.document);
-  hooks.clearModelUndo(app);
+  clearModelUndo(app);
 }
 
 void syncReliefToStock(AppContext& app) {

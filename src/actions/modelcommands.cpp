@@ -50,7 +50,7 @@ std::vector<Path> flatPlaneOutline(AppContext& app, bool fromMaterial) {
 void openComponentForm(AppContext& app, uint8_t kind) {
   app.formKind = kind;
   showPanel(app, 1);
-  actionHooks().showView3D(app);
+  app.edit.mainView = MainView::model3D;
 }
 
 }  // namespace

@@ -13,11 +13,13 @@
 #include "actions/failures.h"
 #include "actions/imagetrace.h"
 #include "actions/operation.h"
+#include "actions/texttoolkeys.h"
 #include "base/errors.h"
 #include "state/appcontext.h"
 #include "state/libraries.h"
 #include "state/settings.h"
 #include "state/viewhelpers.h"
+#include "ui/context.h"
 
 namespace mirsel {
 
@@ -213,6 +215,25 @@ void openOperationForm(AppContext& app, uint8_t kind, const std::string& name) {
   if (!a.operation.ratesCustom) a.operation.rates = ratesForMaterial(*toolAt(app, a.operation.toolIdx), jobMaterial(app));
 }
 
+namespace {
+
+// Only the Text tool's own fields give the keyboard up; any other field keeps it.
+void releaseTextFocus(AppContext& app) {
+  if (!app.ui) return;
+  UiContext& ui = *app.ui;
+  const int64_t field = app.textTool.formFieldId;
+  if (ui.focusId == kTextToolFocusId || (field != 0 && ui.focusId == field)) setFocus(ui, 0);
+}
+
+// A drawing tool returns to selection with its form; selection, node editing, panning and Smart
+// Cut, which ends its own way, stay.
+void endDrawingTools(EditState& e) {
+  const uint8_t t = e.toolMode;
+  if (t != tmSelect && t != tmNodeEdit && t != tmPan && t != tmSmartCut) e.toolMode = tmSelect;
+}
+
+}  // namespace
+
 void closeForm(AppContext& app) {
   ActionsState& a = actionsOf(app);
   ActionHooks& hooks = actionHooks();
@@ -221,15 +242,15 @@ void closeForm(AppContext& app) {
   hooks.endSmartCut(app);  // ends the tool's drag and joins its pieces when the form or the tool mode is Smart Cut
   if (isPreviewForm(kind)) hooks.endFormPreview(app, kind);
   if (isOperationKind(kind)) rememberForm(app, kind);
-  hooks.releaseTextFocus(app);
+  releaseTextFocus(app);
   app.formKind = fkNone;
   app.lastShownForm = 0;
   a.formToolpathId = 0;
   a.operation.editGroup = 0;
   clearTabPick(app);
   clearRangePick(app);
-  hooks.finishTextEdit(app);
-  hooks.endDrawingTools(app);
+  finishTextEdit(app);
+  endDrawingTools(app.edit);
 }
 
 }  // namespace mirsel

@@ -110,7 +110,7 @@ bool formPicksObjects(AppContext& app) {
 }
 
 bool showComponentHandles(AppContext& app, bool in3DView) {
-  if (!app.document || actionHooks().toolMode(app) != 0) return false;
+  if (!app.document || app.edit.toolMode != tmSelect) return false;
   if (!anySelected(*app.document) || formPicksObjects(app)) return false;
   if (!(in3DView ? app.settings.showVectors3D : app.settings.showComponents2D)) return false;
   return selectedComponentsBounds(app).found;

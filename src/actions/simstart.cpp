@@ -161,7 +161,7 @@ void enterPreview(AppContext& app) {
   SimStartState& s = simStartOf(app);
   ActionsState& a = actionsOf(app);
   s.simStarted = true;
-  actionHooks().showView3D(app);
+  app.edit.mainView = MainView::model3D;
   if (!(a.simCurrent && s.stockSim)) startSimulation(app, 0, false);
   s.simToolPosition = simulationToolPosition(app);
   s.simHasMoves = s.stockSim && simMoveCount(*s.stockSim) > 0;
@@ -172,7 +172,7 @@ void resimulateForSide(AppContext& app) {
   SimStartState& s = simStartOf(app);
   ActionsState& a = actionsOf(app);
   const uint8_t which = s.simChoice == 1 ? 0 : s.simChoice;
-  actionHooks().stopSimulationPlayback(app);
+  stopSimulationPlayback(app.edit);
   s.simStepMark = false;
   s.simHasMoves = false;
   s.simMoveIndex = -1;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "actions/actionhooks.h"
 #include "actions/lifecycle.h"
 #include "actions/modelundo.h"
 #include "actions/opforms.h"
@@ -23,7 +22,6 @@ namespace mirsel {
 namespace {
 
 // The 2D tool mode of the Text tool.
-constexpr int kTextToolMode = 8;
 // What textBaseline holds while an edit has taken nothing yet.
 const std::string kNotTaken(1, '\x01');
 
@@ -119,7 +117,7 @@ TextEditor& textToolEditor(AppContext& app) {
 
 bool textToolTyping(AppContext& app) {
   const TextToolState& t = app.textTool;
-  return actionHooks().toolMode(app) == kTextToolMode && app.formKind == fkText && (t.editingId != 0 || t.pendingBox);
+  return app.edit.toolMode == tmText && app.formKind == fkText && (t.editingId != 0 || t.pendingBox);
 }
 
 void editTextObject(AppContext& app, const DocObject& obj) {
@@ -144,7 +142,7 @@ void editTextObject(AppContext& app, const DocObject& obj) {
   takeFont(t, p);
   textToolEditor(app);
   app.formKind = fkText;
-  actionHooks().setToolMode(app, kTextToolMode);
+  app.edit.toolMode = tmText;
   t.pendingBox = false;
   t.pickCurve = false;
   showPanel(app, 0);

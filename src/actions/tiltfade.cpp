@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/lifecycle.h"
 #include "actions/selectionmove.h"
@@ -366,7 +365,7 @@ void openTiltFadeForm(AppContext& app, uint8_t mode) {
   placePointsOnSelection(app);
   app.formKind = fkTiltFade;
   showPanel(app, 1);
-  actionHooks().showView3D(app);
+  app.edit.mainView = MainView::model3D;
 }
 
 void tiltFadeFrameStep(AppContext& app) {

@@ -13,12 +13,7 @@ void installCloseUpDetailHooks() {
   v.detailSurface = [](AppContext& app, Bounds& rect) { return shownModelDetail(app, rect); };
   v.detailSim = [](AppContext& app, Bounds& rect) { return shownSimDetail(app, rect); };
   // The local simulations copy the main one's moves; without it they would only hold GPU memory.
-  ActionHooks& a = actionHooks();
-  ActionHooks::Step dropMain = a.dropStockSimulation;
-  a.dropStockSimulation = [dropMain](AppContext& app) {
-    releaseSimDetail(app);
-    dropMain(app);
-  };
+  actionHooks().dropDetailSimulations = releaseSimDetail;
 }
 
 }  // namespace mirsel

@@ -233,7 +233,7 @@ void runDemoScript(AppContext& app, MainLoopState& loop) {
       saveScreenshot(app, demoShotPath(loop, "app_2d.png"));
       return;
     case 7:
-      views.mainView = 1;
+      app.edit.mainView = MainView::model3D;
       demoStartSimulation(app);
       // The 3D view shows the simulated stock while the Preview form is open.
       app.formKind = fkPreview;
@@ -249,7 +249,7 @@ void runDemoScript(AppContext& app, MainLoopState& loop) {
       views.debugInfo3D = false;
       return;
     case 16:
-      views.mainView = 0;
+      app.edit.mainView = MainView::design2D;
       app.formKind = fkProfile;
       actionsOf(app).formToolpathId = 0;
       actionsOf(app).operation.name = "Profile 5";
@@ -296,7 +296,7 @@ void recordStep(AppContext& app, MainLoopState& loop) {
     app.formKind = fkPreview;
     app.settings.showToolpaths3D = false;
     if (app.document) clearSelection(*app.document);
-    views.mainView = 1;
+    app.edit.mainView = MainView::model3D;
     if (app.renderer3d) setNamedView(app.renderer3d->camera, "iso");
     zoomToFit3D(app);
     demoZoomCamera(app, 0.8);
@@ -304,7 +304,7 @@ void recordStep(AppContext& app, MainLoopState& loop) {
   if (n == 6) {
     startSimulation(app, 0, false);
     app.formKind = fkPreview;
-    views.simPlaying = true;
+    app.edit.simPlaying = true;
     SimStartState& s = simStartOf(app);
     s.simToolPosition = simulationToolPosition(app);
     double length = 0;
@@ -320,7 +320,7 @@ void recordStep(AppContext& app, MainLoopState& loop) {
   saveScreenshot(app, loop.recordFolder + "/" + recordFileName(loop.recordIndex));
   loop.recordIndex += 1;
   const std::shared_ptr<StockSim>& sim = simStartOf(app).stockSim;
-  const bool finished = !views.simPlaying && (!sim || simFinished(*sim));
+  const bool finished = !app.edit.simPlaying && (!sim || simFinished(*sim));
   if (loop.recordTail < 0 && finished)
     loop.recordTail = 44;
   else if (loop.recordTail > 0)

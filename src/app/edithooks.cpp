@@ -14,13 +14,6 @@
 namespace mirsel {
 
 void installEditHooks() {
-  ActionHooks& a = actionHooks();
-  a.clearModelUndo = clearModelUndo;
-  a.finishTextEdit = finishTextEdit;
-  a.mainView = [](AppContext& app) { return int(viewsOf(app).mainView); };
-  a.toolMode = [](AppContext& app) { return int(viewsOf(app).toolMode); };
-  a.setToolMode = [](AppContext& app, int mode) { viewsOf(app).toolMode = uint8_t(mode); };
-
   ViewHooks& v = viewHooks();
   v.editTextObject = editTextObject;
   v.finishTextEdit = finishTextEdit;

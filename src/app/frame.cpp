@@ -248,8 +248,8 @@ void machinePhase(AppContext& app) {
 
 void clipboardPhase(AppContext& app) {
   ShellState& shell = shellOf(app);
-  if (viewsOf(app).mainView == 2 && !machineConnected(app) && !machineConnecting(app) && !jobActive(app))
-    viewsOf(app).mainView = 1;
+  if (app.edit.mainView == MainView::machine && !machineConnected(app) && !machineConnecting(app) && !jobActive(app))
+    app.edit.mainView = MainView::model3D;
   const bool focused = app.window->focused;
   if (focused != shell.lastFocus) {
     shell.lastFocus = focused;
@@ -387,8 +387,8 @@ void autosaveStep(AppContext& app, double dt) {
   if (!(minutes > 0)) return;
   shell.autosaveClock += dt;
   if (shell.autosaveClock < minutes * 60) return;
-  if (!(app.ui->time - shell.lastEventTime > 1.5) || viewsOf(app).dragMode != 0 || viewsOf(app).simPlaying ||
-      viewsOf(app).simRunningToEnd)
+  if (!(app.ui->time - shell.lastEventTime > 1.5) || app.edit.dragMode != 0 || app.edit.simPlaying ||
+      app.edit.simRunningToEnd)
     return;
   shell.autosaveClock = 0;
   const double t0 = nowMs();

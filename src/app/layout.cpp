@@ -69,7 +69,7 @@ double sideRoom(bool open, bool panes, bool onlyOpen, double width, double room,
 // rect it fills the area under the view tabs.
 void drawDebugOverlay3D(AppContext& app) {
   const ViewsState& views = viewsOf(app);
-  if (views.mainView == 0) return;
+  if (app.edit.mainView == MainView::design2D) return;
   const Rect view = views.view3dRect.w > 0 && views.view3dRect.h > 0 ? views.view3dRect : views.viewRect;
   drawDebugOverlay(app, view);
 }
@@ -78,11 +78,11 @@ void drawDebugOverlay3D(AppContext& app) {
 double drawCurrentView(AppContext& app) {
   ViewsState& views = viewsOf(app);
   const double start = secondsSinceStart();
-  if (views.mainView == 0) {
+  if (app.edit.mainView == MainView::design2D) {
     if (views.viewCentreX == 0 && views.viewCentreY == 0 && views.viewZoom == 2.0) zoomToFit2D(app);
     drawView2D(app);
   } else {
-    if (views.mainView == 2) drawMachineViewOverlay(app, views.viewRect);
+    if (app.edit.mainView == MainView::machine) drawMachineViewOverlay(app, views.viewRect);
     drawView3D(app, views.viewRect);
     ShellState& shell = shellOf(app);
     if (shell.saveImageRequested) {
@@ -94,26 +94,25 @@ double drawCurrentView(AppContext& app) {
   }
   // Where the view stands, for the widget report of automation and the program's own tests.
   if (app.ui && app.ui->widgetRectReport)
-    app.ui->widgetRectReport("view", views.mainView == 0 ? "2D view" : views.mainView == 1 ? "3D view" : "Machine view",
+    app.ui->widgetRectReport("view", app.edit.mainView == MainView::design2D ? "2D view" : app.edit.mainView == MainView::model3D ? "3D view" : "Machine view",
                              views.viewRect);
   return millisecondsSince(start);
 }
 
 void viewTabs(AppContext& app, const Rect& centre, double s) {
   UiContext& ui = *app.ui;
-  ViewsState& views = viewsOf(app);
   std::vector<std::string> items = {"2D View", "3D View"};
   std::vector<Icon> icons = {icView2D, icView3D};
-  if (machineConnected(app) || views.mainView == 2) {
+  if (machineConnected(app) || app.edit.mainView == MainView::machine) {
     items.push_back("Machine");
     icons.push_back(icMachine);
   }
-  int32_t index = views.mainView;
+  int32_t index = int32_t(app.edit.mainView);
   int32_t pressed = -1;
   std::vector<Rect> rects;
   if (tabBarAt(ui, "views", index, items, icons, {centre.x, centre.y, centre.w, ui.theme.tabHeight * s}, pressed,
                rects))
-    views.mainView = static_cast<uint8_t>(index);
+    app.edit.mainView = static_cast<MainView>(index);
 }
 
 // Escape closes the drawing tool's form unless a popup or a field has the key first; the text

@@ -32,8 +32,6 @@ namespace mirsel {
 
 void installMachineJobsHooks() {
   MachineJobsHooks& h = machineJobsHooks();
-  h.mainView = [](AppContext& app) { return int(viewsOf(app).mainView); };
-  h.setMainView = [](AppContext& app, int view) { viewsOf(app).mainView = static_cast<uint8_t>(view); };
   // The shell's keep-awake step reaches the machine link's service, and its failure text.
   setKeepAwakeHook([](int level) { return setKeepAwake(level); });
   // Jobs from files and saved jobs; the quit prompt's saving step; another project forgets the saved job.

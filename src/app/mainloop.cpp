@@ -338,15 +338,14 @@ int32_t recordFramesSetting(const char* value) {
 }
 
 bool frameDue(AppContext& app, const MainLoopState& loop) {
-  const ViewsState& views = viewsOf(app);
   const ActionsState& actions = actionsOf(app);
   // A recording writes every frame, the frames before its simulation plays and after it ends too:
   // at the idle pace its tail alone would take minutes. The splash's fade asks for frames until one
   // has been drawn without it: the last fading frame still shows some of the card, and the
   // agreement page waits for the fade to have ended.
   return loop.demo || !loop.recordFolder.empty() || loop.recentEventFrames > 0 || splashAnimating(app) ||
-         loop.splashInLastFrame || views.simPlaying ||
-         views.simRunningToEnd || views.simMovingTo || views.dragMode != 0 || app.redrawRequested ||
+         loop.splashInLastFrame || app.edit.simPlaying ||
+         app.edit.simRunningToEnd || app.edit.simMovingTo || app.edit.dragMode != 0 || app.redrawRequested ||
          actions.calculating || actions.projectLoading || actions.modelImporting ||
          actions.tracePending || projectSavesPending(app) || app.ui->activeId != 0 || machineConnecting(app) ||
          jobActive(app) ||

@@ -105,7 +105,7 @@ bool twoSided(const AppContext& app) { return app.document && app.document->job.
 // Sets the tool and the form and brings the Drawing panel forward.
 Action drawingTool(uint8_t tool, uint8_t form) {
   return [tool, form](AppContext& app) {
-    viewsOf(app).toolMode = tool;
+    app.edit.toolMode = tool;
     app.formKind = form;
     showPanel(app, 0);
   };
@@ -187,7 +187,7 @@ std::vector<MenuEntry> fileMenu(AppContext& app) {
            }),
       item("Save Image...", "", icExport,
            [](AppContext& a) {
-             viewsOf(a).mainView = 1;
+             a.edit.mainView = MainView::model3D;
              shellOf(a).saveImageRequested = true;
            }),
       item("Save Toolpaths...", "", icGcode, [](AppContext& a) { a.formKind = fkSaveToolpaths; }),
@@ -245,12 +245,12 @@ std::vector<MenuEntry> editMenu(AppContext& app) {
 
 std::vector<MenuEntry> viewMenu(AppContext& app) {
   ViewsState& views = viewsOf(app);
-  auto setView = [](uint8_t v) { return [v](AppContext& a) { viewsOf(a).mainView = v; }; };
+  auto setView = [](MainView v) { return [v](AppContext& a) { a.edit.mainView = v; }; };
   std::vector<MenuEntry> m;
-  MenuEntry v2 = item("2D View", "F2", icView2D, setView(0));
-  v2.checked = views.mainView == 0;
-  MenuEntry v3 = item("3D View", "F3", icView3D, setView(1));
-  v3.checked = views.mainView == 1;
+  MenuEntry v2 = item("2D View", "F2", icView2D, setView(MainView::design2D));
+  v2.checked = app.edit.mainView == MainView::design2D;
+  MenuEntry v3 = item("3D View", "F3", icView3D, setView(MainView::model3D));
+  v3.checked = app.edit.mainView == MainView::model3D;
   append(m, {v2, v3, separatorEntry(),
              item("Zoom Extents", "F", icZoomFit, zoomExtents),
              item("Zoom to Material", "", icNone, zoomToStock2D),
@@ -265,7 +265,7 @@ std::vector<MenuEntry> viewMenu(AppContext& app) {
   MenuEntry tp3 = toggle("Toolpaths in 3D view", &Settings::showToolpaths3D, app);
   MenuEntry tpm = toggle("Toolpaths in Machine view", &Settings::showToolpathsMachine, app);
   // Ctrl+T toggles the toolpaths of the view in front, so its text stands on that view's entry.
-  (views.mainView == 0 ? tp2 : views.mainView == 1 ? tp3 : tpm).shortcut = "Ctrl+T";
+  (app.edit.mainView == MainView::design2D ? tp2 : app.edit.mainView == MainView::model3D ? tp3 : tpm).shortcut = "Ctrl+T";
   MenuEntry block = item("Material block in 3D", "", icNone,
                          [](AppContext& a) { viewsOf(a).showMaterialBlock3D = !viewsOf(a).showMaterialBlock3D; });
   block.checked = views.showMaterialBlock3D;
@@ -353,7 +353,7 @@ std::vector<MenuEntry> vectorsMenu(AppContext& app) {
                 item("Offset...", "", icOffset, drawingForm(fkOffset)),
                 item("Avoid Area...", "", icAvoid, openAvoidAreaForm),
                 separatorEntry(),
-                item("Node Edit", "N", icNodeEdit, [](AppContext& a) { viewsOf(a).toolMode = 1; }),
+                item("Node Edit", "N", icNodeEdit, [](AppContext& a) { a.edit.toolMode = 1; }),
                 item("Join Open Vectors", "", icJoin, [](AppContext& a) { joinOpenVectors(a, 0.05); }),
                 item("Smart Cut", "", icSmartCut, openSmartCut),
                 item("Fillet Corners", "", icFillet, openFilletCorners),
@@ -390,7 +390,7 @@ std::vector<MenuEntry> modelMenu(AppContext& app) {
            [](AppContext& a) {
              sculptDefaults(a);
              modelingForm(fkSculpt)(a);
-             viewsOf(a).mainView = 1;
+             a.edit.mainView = MainView::model3D;
            }),
       item("Component from Image...", "", icTexture,
            [](AppContext& a) {
@@ -494,9 +494,9 @@ std::vector<MenuEntry> machineMenu(AppContext& app) {
   MenuEntry controller = item("Controller Settings ($$)...", "", icSettings, openControllerSettings);
   controller.enabled = connected;
   m.push_back(hiddenOnWelcome(controller, welcome));
-  MenuEntry machineView = item("Machine View", "F7", icMachine, [](AppContext& a) { viewsOf(a).mainView = 2; });
+  MenuEntry machineView = item("Machine View", "F7", icMachine, [](AppContext& a) { a.edit.mainView = MainView::machine; });
   machineView.enabled = connected;
-  machineView.checked = viewsOf(app).mainView == 2;
+  machineView.checked = app.edit.mainView == MainView::machine;
   MenuEntry home = item("Home ($H)", "", icHome, machineCommand(homeMachine));
   home.enabled = canJog(app);
   auto whenConnected = [connected](MenuEntry e) {

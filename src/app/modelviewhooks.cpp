@@ -27,19 +27,6 @@ void installModelViewHooks() {
   };
   h.componentsLinked = [](AppContext& app, const std::vector<int32_t>& ids) { return componentsLinked(app, ids); };
   h.hasOtherSideTwin = [](AppContext& app, const std::vector<int32_t>& ids) { return hasOtherSideTwin(app, ids); };
-  h.otherSideTwin = [](AppContext& app, const std::shared_ptr<Component>& c) {
-    if (!c) return std::pair<std::shared_ptr<Relief>, std::shared_ptr<Component>>{};
-    TwinPair t = otherSideTwin(app, c);
-    return std::pair<std::shared_ptr<Relief>, std::shared_ptr<Component>>{t.relief, t.twin};
-  };
-  h.transformOtherSideTwins = [](AppContext& app, const std::vector<int32_t>& ids, const std::string& key,
-                                 double angle, double fx, double fy) {
-    transformOtherSideTwins(app, ids, key, angle, fx, fy);
-  };
-  h.transformLinkedVectors = [](AppContext& app, const std::vector<int32_t>& ids, const std::string& key,
-                                double angle, double fx, double fy, double cx, double cy, double ox, double oy) {
-    transformLinkedVectors(app, ids, key, angle, fx, fy, cx, cy, ox, oy);
-  };
   h.syncImportWidth = [](AppContext& app, int32_t handle, double sx) { syncImportWidth(app, handle, sx); };
   h.beginMoveVectors = [](AppContext& app) { beginMoveVectors(app); };
   h.beginMoveComponents = [](AppContext& app) { beginMoveComponents(app); };

@@ -82,7 +82,7 @@ void installPanelHooks() {
     return std::pair<int32_t, double>(p.previewSeekMove, p.previewSeekFraction);
   };
   h.saveImage = [](AppContext& app) {
-    viewsOf(app).mainView = 1;
+    app.edit.mainView = MainView::model3D;
     shellOf(app).saveImageRequested = true;
   };
   // The tool editor's "Design profile..." opens the designer on the tool being edited.

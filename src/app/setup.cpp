@@ -11,9 +11,7 @@
 #include "app/viewformhooks.h"
 #include "app/actionhooks.h"
 #include "app/overlaysources.h"
-#include "app/importhooks.h"
 #include "app/edithooks.h"
-#include "app/modelimporthooks.h"
 #include "app/modelcommandhooks.h"
 #include "app/clipartsetup.h"
 #include "app/dialogsetup.h"
@@ -21,7 +19,6 @@
 #include "app/panelcommandhooks.h"
 #include "app/panelsetup.h"
 #include "app/postsetup.h"
-#include "app/previewsetup.h"
 #include "app/program.h"
 #include "app/recovery.h"
 #include "app/selectionhooks.h"
@@ -175,7 +172,6 @@ AppContextRef setupApp(const WindowRef& window) {
   installOverlaySources();
   installViewFormHooks();
   installPostSeams();
-  installPreviewHooks();
   installDialogs();
   installClipart();
   installCloseFlow();
@@ -184,11 +180,8 @@ AppContextRef setupApp(const WindowRef& window) {
   installScene3DHooks();
   installEditHooks();
   installMachineJobsHooks();
-  installRecoveryHooks();
   installSelectionHooks();
   installModelCommandHooks();
-  installModelImportHooks();
-  installImportHooks();
   installStartPages();
   installToolpathDisplayHooks();
   installModelTabHooks();

@@ -59,9 +59,8 @@ void ctrlOnWelcome(AppContext& app) {
 
 void nudge(AppContext& app) {
   UiContext& ui = *app.ui;
-  ViewsState& views = viewsOf(app);
   const bool hiddenSelection =
-      views.mainView != 0 && !app.settings.showVectors3D && !app.settings.showImages3D;
+      app.edit.mainView != MainView::design2D && !app.settings.showVectors3D && !app.settings.showImages3D;
   const bool selection = app.document && anySelected(*app.document) && !hiddenSelection;
   if (!selection && selectedComponents(app).empty()) return;
   const bool left = take(ui, keyLeft), right = take(ui, keyRight);
@@ -74,7 +73,7 @@ void nudge(AppContext& app) {
   else if (altDown(ui)) step *= 0.1;
   if (!selection) {
     moveComponents(app, selectedComponents(app), dx * step, dy * step, "Nudge component");
-  } else if (showComponentHandles(app, views.mainView == 1)) {
+  } else if (showComponentHandles(app, app.edit.mainView == MainView::model3D)) {
     nudgeSelection(app, dx * step, dy * step);
   } else {
     transformSelection(app, translation(dx * step, dy * step), "Nudge", true);
@@ -83,13 +82,12 @@ void nudge(AppContext& app) {
 
 void plainKeys(AppContext& app) {
   UiContext& ui = *app.ui;
-  ViewsState& views = viewsOf(app);
   if (take(ui, keyF)) zoomExtents(app);
-  if (take(ui, keyN)) views.toolMode = views.toolMode == 1 ? 0 : 1;
-  if (take(ui, keyF2)) views.mainView = 0;
-  if (take(ui, keyF3)) views.mainView = 1;
+  if (take(ui, keyN)) app.edit.toolMode = app.edit.toolMode == 1 ? 0 : 1;
+  if (take(ui, keyF2)) app.edit.mainView = MainView::design2D;
+  if (take(ui, keyF3)) app.edit.mainView = MainView::model3D;
   if (take(ui, keyF4)) loadJobSetup(app, false);
-  if (views.toolMode == 0) nudge(app);
+  if (app.edit.toolMode == 0) nudge(app);
 }
 
 void ctrlKeys(AppContext& app) {
@@ -130,13 +128,13 @@ void helpKeys(AppContext& app) {
 void sideAndMachineKeys(AppContext& app) {
   UiContext& ui = *app.ui;
   if (app.document && app.document->job.doubleSided && take(ui, keyF6)) switchToOtherSide(app);
-  if (machineConnected(app) && take(ui, keyF7)) viewsOf(app).mainView = 2;
+  if (machineConnected(app) && take(ui, keyF7)) app.edit.mainView = MainView::machine;
 }
 
 }  // namespace
 
 void zoomExtents(AppContext& app) {
-  if (viewsOf(app).mainView != 0) zoomToFit3D(app);
+  if (app.edit.mainView != MainView::design2D) zoomToFit3D(app);
   else zoomToFit2D(app);
 }
 
@@ -145,13 +143,13 @@ void switchToOtherSide(AppContext& app) {
 }
 
 void toggleViewToolpaths(AppContext& app) {
-  const uint8_t view = viewsOf(app).mainView;
-  bool& shown = view == 0   ? app.settings.showToolpaths2D
-                : view == 1 ? app.settings.showToolpaths3D
-                            : app.settings.showToolpathsMachine;
+  const MainView view = app.edit.mainView;
+  bool& shown = view == MainView::design2D  ? app.settings.showToolpaths2D
+                : view == MainView::model3D ? app.settings.showToolpaths3D
+                                            : app.settings.showToolpathsMachine;
   shown = !shown;
   setStatus(app, std::string(shown ? "Toolpaths shown" : "Toolpaths hidden") + " in the " +
-                     (view == 0 ? "2D view" : view == 1 ? "3D view" : "Machine view"));
+                     (view == MainView::design2D ? "2D view" : view == MainView::model3D ? "3D view" : "Machine view"));
 }
 
 void handleShortcuts(AppContext& app) {

@@ -45,8 +45,7 @@ std::string percentText(double fraction) {
 BusyState busyState(AppContext& app) {
   ActionsState& act = actionsOf(app);
   const ProgressLine clipart = packProgressLine();
-  const ViewsState& views = viewsOf(app);
-  const bool simulating = views.simPlaying || views.simRunningToEnd;
+  const bool simulating = app.edit.simPlaying || app.edit.simRunningToEnd;
   BusyState b;
   b.busy = act.projectLoading || act.modelImporting || act.calculating || simulating || clipart.shown;
   if (!b.busy) return b;
@@ -79,7 +78,7 @@ std::string positionText(AppContext& app) {
   const Job& job = app.document->job;
   const auto len = [&](double mm) { return formatJobLength(job, mm, 3); };
   const ViewsState& v = viewsOf(app);
-  if (v.mainView == 1) {
+  if (app.edit.mainView == MainView::model3D) {
     // The point under the pointer is read from the depth of the last frame: over the model it is known.
     if (v.pointerOver3D && v.hoverHit3D) {
       const Vec3& p = v.hoverPoint3D;
@@ -146,7 +145,7 @@ void record(UiContext& ui, const std::string& name, bool shown, const Rect& r) {
 std::string statusModeText(AppContext& app) {
   const Job& job = app.document->job;
   const auto len = [&](double mm) { return formatNumber(toJobUnits(job, mm), 1); };
-  std::string text = "Mode: " + toolModeName(viewsOf(app).toolMode) + "   Job: " + len(job.width) + " x " +
+  std::string text = "Mode: " + toolModeName(app.edit.toolMode) + "   Job: " + len(job.width) + " x " +
                      len(job.height) + " x " + len(job.thickness);
   if (const std::string size = selectionSizeText(app); !size.empty()) text += "   " + size;
   if (job.doubleSided) text += app.document->activeSide == 1 ? "   Side: Bottom" : "   Side: Top";

@@ -51,7 +51,7 @@ using Run = std::function<void(AppContext&)>;
 
 void zoomViews(AppContext& app, double factor3D, double factor2D) {
   ViewsState& v = viewsOf(app);
-  if (v.mainView == 0) v.viewZoom = std::clamp(v.viewZoom * factor2D, 0.01, 5000.0);
+  if (app.edit.mainView == MainView::design2D) v.viewZoom = std::clamp(v.viewZoom * factor2D, 0.01, 5000.0);
   else if (app.renderer3d) zoomCamera(app.renderer3d->camera, factor3D);
 }
 
@@ -63,11 +63,10 @@ bool notesOpen(AppContext& app) {
 }  // namespace
 
 ToolbarAction toolbarAction(AppContext& app, const std::string& id) {
-  const ViewsState& v = viewsOf(app);
   const auto flip = [](bool Settings::*field) { return [field](AppContext& a) { a.settings.*field = !(a.settings.*field); }; };
   const auto view3D = [](const char* name) { return [name](AppContext& a) { setView3D(a, name); }; };
-  const auto setMode = [](uint8_t mode) { return [mode](AppContext& a) { viewsOf(a).toolMode = mode; }; };
-  const auto setView = [](uint8_t view) { return [view](AppContext& a) { viewsOf(a).mainView = view; }; };
+  const auto setMode = [](uint8_t mode) { return [mode](AppContext& a) { a.edit.toolMode = mode; }; };
+  const auto setView = [](MainView view) { return [view](AppContext& a) { a.edit.mainView = view; }; };
   if (id == "new") return {"New job", false, false, [](AppContext& a) { requestClose(a, "new", false); }};
   if (id == "open") return {"Open", false, false, chooseOpenProject};
   if (id == "save") return {"Save", false, false, [](AppContext& a) { saveCommand(a, false); }};
@@ -77,21 +76,21 @@ ToolbarAction toolbarAction(AppContext& app, const std::string& id) {
   if (id == "copy") return {"Copy", false, false, copySelection};
   if (id == "paste") return {"Paste", false, false, pasteCommand};
   if (id == "delete") return {"Delete", false, false, deleteSelection};
-  if (id == "select") return {"Select", v.toolMode == 0, false, setMode(0)};
+  if (id == "select") return {"Select", app.edit.toolMode == 0, false, setMode(0)};
   if (id == "multiselect")
     return {"Add to selection: clicks and taps add to or take from the selection, as Shift-click does",
             app.addToSelection, false, toggleAddToSelection};
-  if (id == "nodeedit") return {"Node edit", v.toolMode == 1, false, setMode(1)};
+  if (id == "nodeedit") return {"Node edit", app.edit.toolMode == 1, false, setMode(1)};
   if (id == "grid") return {"Grid", app.settings.showGrid, false, flip(&Settings::showGrid)};
   if (id == "snap") return {"Snap to grid", app.settings.snapGrid, false, flip(&Settings::snapGrid)};
   if (id == "rulers") return {"Rulers", app.settings.showRulers, false, flip(&Settings::showRulers)};
-  if (id == "view2d") return {"2D view (F2)", v.mainView == 0, false, setView(0)};
-  if (id == "view3d") return {"3D view (F3)", v.mainView == 1, false, setView(1)};
+  if (id == "view2d") return {"2D view (F2)", app.edit.mainView == MainView::design2D, false, setView(MainView::design2D)};
+  if (id == "view3d") return {"3D view (F3)", app.edit.mainView == MainView::model3D, false, setView(MainView::model3D)};
   if (id == "zoomin") return {"Zoom in", false, false, [](AppContext& a) { zoomViews(a, 0.8, 1.25); }};
   if (id == "zoomout") return {"Zoom out", false, false, [](AppContext& a) { zoomViews(a, 1.25, 0.8); }};
   if (id == "zoomfit")
     return {"Zoom extents", false, false, [](AppContext& a) {
-              if (viewsOf(a).mainView == 0) zoomToFit2D(a);
+              if (a.edit.mainView == MainView::design2D) zoomToFit2D(a);
               else zoomToFit3D(a);
             }};
   if (id == "top") return {"Top view", false, false, view3D("top")};
@@ -115,8 +114,8 @@ ToolbarAction toolbarAction(AppContext& app, const std::string& id) {
     return {"Tool Database", false, false, [](AppContext& a) { openToolDatabaseWindow(a, 0); }};
   if (id == "machine") {
     const bool connected = machineConnected(app);
-    return {connected ? "Machine view (F7)" : "Machine panel: connect to a machine", v.mainView == 2, false,
-            connected ? Run(setView(2)) : Run([](AppContext& a) { revealPanel(a, "mcconn"); })};
+    return {connected ? "Machine view (F7)" : "Machine panel: connect to a machine", app.edit.mainView == MainView::machine, false,
+            connected ? Run(setView(MainView::machine)) : Run([](AppContext& a) { revealPanel(a, "mcconn"); })};
   }
   return {};
 }

@@ -24,9 +24,6 @@ void installViewFormHooks() {
   h.laserCutForm = [](AppContext& app) -> LaserCutParams* { return &actionsOf(app).operation.laserCut; };
   h.mouldingForm = [](AppContext& app) -> MouldingParams* { return &actionsOf(app).operation.moulding; };
   h.ropeForm = [](AppContext& app) -> RopeParams* { return &modelFormsOf(app).ropeParams; };
-  h.transformSelection = [](AppContext& app, const Affine2& m, const std::string& undoName) {
-    transformSelection(app, m, undoName, true);
-  };
   // The Profile and Laser Cut forms' "Set tab positions" and the Profile's "Set lead positions"
   // hand the 2D view's clicks to its tab and lead handles until "Done".
   h.formEditModes = [](const AppContext& app) {

@@ -42,7 +42,7 @@ void drawFloatingClip(AppContext& app, const ClipItemPtr& item) {
 
 // Adds the clip where the pointer is over the design; true when something was added.
 bool dropClip(AppContext& app, ClipItem& item, const Rect& viewRect, double x, double y) {
-  if (viewsOf(app).mainView != 0) {
+  if (app.edit.mainView != MainView::design2D) {
     const PlanePick pick = pointOnStockTopInView(app, viewRect, x, y);
     return pick.ok && addClipToJob(app, item, pick.point.x, pick.point.y, true);
   }

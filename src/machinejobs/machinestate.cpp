@@ -261,12 +261,12 @@ void samplePosition(AppContext& app, MachineJobsState& mj, const ControllerStatu
 void followConnection(AppContext& app, MachineJobsState& mj, const ControllerStatus& s) {
   if (s.connState == csDisconnected && mj.lastConnState != csDisconnected) {
     setStatus(app, s.connError.empty() ? "Disconnected from the machine" : s.connError);
-    if (machineJobsHooks().mainView(app) == 2) machineJobsHooks().setMainView(app, 1);
+    if (app.edit.mainView == MainView::machine) app.edit.mainView = MainView::model3D;
   } else if (s.connState == csConnected && mj.lastConnState != csConnected) {
     setStatus(app, "Connected: " + firmwareName(s.firmware) + " " + s.version + " on " + s.portLabel);
     mj.settingEdits.clear();
     mj.stockPlaced = false;
-    machineJobsHooks().setMainView(app, 2);
+    app.edit.mainView = MainView::machine;
   }
   mj.lastConnState = s.connState;
 }

@@ -184,14 +184,12 @@ struct MachineJobsState {
 };
 
 // What this module needs of the modules above it, filled by the application at start-up: the
-// main view (0 the 2D view, 1 the 3D view, 2 the Machine view) and the local date ("yyyy-MM-dd").
+// local date ("yyyy-MM-dd").
 // Tests hand in a link of their own.
 struct MachineJobsHooks {
   std::function<void(ControllerMsg msg)> post = [](ControllerMsg msg) { controllerLink().post(std::move(msg)); };
   std::function<ControllerStatus()> status = getControllerStatus;
   std::function<ControllerSettings()> settings = getControllerSettings;
-  std::function<int(AppContext&)> mainView = [](AppContext&) { return 0; };
-  std::function<void(AppContext&, int view)> setMainView = [](AppContext&, int) {};
   std::function<std::string()> today;  // empty: the local date of the clock
   // A jog line, counted by the link as posted; and the job loaded into its stock simulation at Start.
   std::function<void(const std::string& line)> postJog = [](const std::string& line) { controllerLink().postJog(line); };

@@ -153,7 +153,7 @@ void takeLoadedJob(AppContext& app, const std::string& path, FileResult& result)
   mj.startStock = mj.savedStock;
   mj.liveEnabled = false;
   mj.stockPlaced = true;
-  if (machineConnected(app)) machineJobsHooks().setMainView(app, 2);
+  if (machineConnected(app)) app.edit.mainView = MainView::machine;
   prepareResume(app);
   // The setup message stays in view while the resume is prepared, rather than its "Preparing...".
   if (!setup.empty()) setStatus(app, setup);

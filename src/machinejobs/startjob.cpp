@@ -167,7 +167,7 @@ void startJob(AppContext& app, bool outsideTravelAccepted) {
   m.lines = job->sendLines;
   m.number = mj.liveJobId;
   machineJobsHooks().post(std::move(m));
-  if (mj.machineViewOnStart) machineJobsHooks().setMainView(app, 2);
+  if (mj.machineViewOnStart) app.edit.mainView = MainView::machine;
   app.redrawRequested = true;
 }
 

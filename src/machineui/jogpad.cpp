@@ -24,9 +24,6 @@ namespace {
 const Color kJogCardFill{0.08f, 0.09f, 0.11f, 0.78f};
 const Color kJogCardNote{float(0xB8) / 255.0f, float(0xBE) / 255.0f, float(0xC7) / 255.0f, 1.0f};
 
-// The Machine view is the third tab of the main views.
-constexpr int kJogMachineView = 2;
-
 bool jogCardInWay(const Rect& card, const Rect& r, double s) {
   return r.w > 0 && card.x < r.x + r.w + 10 * s && card.y < r.y + r.h + 10 * s && card.y + card.h > r.y;
 }
@@ -197,7 +194,7 @@ void drawJogCard(AppContext& app, const Rect& view, double lowestBottom, const s
 
 void handleKeyboardJog(AppContext& app) {
   UiContext& ui = *app.ui;
-  if (machineJobsHooks().mainView(app) != kJogMachineView) return;
+  if (app.edit.mainView != MainView::machine) return;
   if (!currentMachine(app).keyboardJog || !canJog(app)) return;
   if (ui.textInputOn || ui.focusId != 0) return;
   const auto take = [&](uint8_t key) {

@@ -257,7 +257,7 @@ void rpFooter(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
   beginRow(ui, rowHeight(ui), {-1, -1});
   if (button(ui, "Frame job", bkNormal, icRect, 0, !f.startable || f.active || !f.jog)) frameJob(app);
   if (button(ui, "Machine view", bkNormal, icMachine, 0, !f.connected))
-    machineJobsHooks().setMainView(app, 2);
+    app.edit.mainView = MainView::machine;
   endRow(ui);
   if (f.codeLineCount > 0) {
     if (const std::string note = frameJobNote(app); !note.empty()) rpNotice(ui, note, icWarning);

@@ -64,7 +64,7 @@ void dtabTool(AppContext& app) {
 }
 template <uint8_t Tool>
 bool dtabToolOn(AppContext& app) {
-  return viewsOf(app).toolMode == Tool;
+  return app.edit.toolMode == Tool;
 }
 template <uint8_t Kind>
 void dtabForm(AppContext& app) {
@@ -112,7 +112,7 @@ void dtabDimension(AppContext& app) {
 
 void dtabSelect(AppContext& app) {
   closeForm(app);
-  viewsOf(app).toolMode = tmSelect;
+  app.edit.toolMode = tmSelect;
 }
 
 void dtabScale(AppContext& app) {
@@ -143,8 +143,7 @@ void dtabCircular(AppContext& app) {
 }
 
 void dtabNodeEdit(AppContext& app) {
-  ViewsState& v = viewsOf(app);
-  v.toolMode = v.toolMode == tmNodeEdit ? tmSelect : tmNodeEdit;
+  app.edit.toolMode = app.edit.toolMode == tmNodeEdit ? tmSelect : tmNodeEdit;
 }
 
 const std::vector<DrawingTile> kDrawingFileTiles = {

@@ -71,7 +71,7 @@ void closeOnlyFooter(AppContext& app) {
 
 // A tool's form stays while its tool or Pan is active; otherwise it closes and draws nothing.
 bool toolFormClosed(AppContext& app, uint8_t tool) {
-  const uint8_t mode = viewsOf(app).toolMode;
+  const uint8_t mode = app.edit.toolMode;
   if (mode == tool || mode == tmPan) return false;
   closeForm(app);
   return true;
@@ -119,7 +119,7 @@ bool joinCutPieces(AppContext& app, const std::vector<int32_t>& ids) {
 
 void selectDrawingTool(AppContext& app, uint8_t tool, uint8_t formKind) {
   ViewsState& v = viewsOf(app);
-  v.toolMode = tool;
+  app.edit.toolMode = tool;
   app.formKind = formKind;
   v.drawPoints.clear();
   showPanel(app, 0);
@@ -239,7 +239,7 @@ bool filletForm(AppContext& app) {
 
 void openSmartCut(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  if (v.toolMode == tmSmartCut && app.formKind == fkSmartCut) return;
+  if (app.edit.toolMode == tmSmartCut && app.formKind == fkSmartCut) return;
   closeForm(app);
   VectorToolState& st = vectorToolsOf(app);
   if (!st.smartCutInitialised) {
@@ -258,7 +258,7 @@ void openSmartCut(AppContext& app) {
 
 void openFilletCorners(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  if (v.toolMode == tmFillet && app.formKind == fkFillet) return;
+  if (app.edit.toolMode == tmFillet && app.formKind == fkFillet) return;
   closeForm(app);
   VectorToolState& st = vectorToolsOf(app);
   if (!st.filletInitialised) {
@@ -275,14 +275,14 @@ void openFilletCorners(AppContext& app) {
 
 void endSmartCutTool(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  if (app.formKind != fkSmartCut && v.toolMode != tmSmartCut) return;
+  if (app.formKind != fkSmartCut && app.edit.toolMode != tmSmartCut) return;
   SmartCutState& sc = v.smartCut;
   if (sc.gestureActive) endSmartCut(app);
-  if (v.dragMode == dg2SmartCut) v.dragMode = dg2None;
+  if (app.edit.dragMode == dg2SmartCut) app.edit.dragMode = dg2None;
   sc.hoveredId = 0;
   sc.previewSection = Path{};
   sc.crossingPoints.clear();
-  if (v.toolMode == tmSmartCut) v.toolMode = tmSelect;
+  if (app.edit.toolMode == tmSmartCut) app.edit.toolMode = tmSelect;
   if (app.document && vectorToolsOf(app).joinCutPieces && !sc.cutPieceIds.empty()) joinCutPieces(app, sc.cutPieceIds);
   sc.cutPieceIds.clear();
   sc.sectionsTakenOut = 0;

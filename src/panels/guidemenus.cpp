@@ -178,7 +178,7 @@ void nodeEditMenu(AppContext& app, MenuRowLog* log) {
   rows.separator();
   if (rows.item("Show Node Editing Hints", "", true, app.settings.nodeHints, icNone))
     app.settings.nodeHints = !app.settings.nodeHints;
-  if (rows.item("Done Editing Nodes", "N", true, false, icNone)) v.toolMode = tmSelect;
+  if (rows.item("Done Editing Nodes", "N", true, false, icNone)) app.edit.toolMode = tmSelect;
 }
 
 }  // namespace mirsel

@@ -187,7 +187,7 @@ void mbfRopeCrossingRows(AppContext& app, RopeParams& p) {
     if (button(ui, "Done", bkPrimary, icNone, 0, false)) views.ropePickCrossings = false;
   } else if (button(ui, "Pick Crossings", bkNormal, icNone, 0, n.all == 0)) {
     views.ropePickCrossings = true;
-    views.mainView = 0;
+    app.edit.mainView = MainView::design2D;
   }
   if (button(ui, "Reset Crossings", bkNormal, icNone, 0, p.picks.empty())) p.picks.clear();
 }

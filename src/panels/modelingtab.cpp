@@ -69,7 +69,7 @@ void createComponentsSection(AppContext& app) {
                  0)) {
       sculptDefaults(app);
       app.formKind = fkSculpt;
-      viewsOf(app).mainView = 1;
+      app.edit.mainView = MainView::model3D;
     }
     if (toolTile(ui, icRope, "Rope", "Lay a rope along curves, with over and under crossings", false, 0))
       openRopeForm(app);

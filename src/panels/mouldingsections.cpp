@@ -203,7 +203,7 @@ void mouldingCornerRows(AppContext& app, MouldingParams& p, const MouldingSelect
   }
   if (act == pick) {
     views.cornerPicking = true;
-    views.mainView = 0;
+    app.edit.mainView = MainView::design2D;
   } else if (act == done) {
     views.cornerPicking = false;
   } else if (act == reset) {

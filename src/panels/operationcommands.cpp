@@ -66,7 +66,7 @@ void beginEditing(AppContext& app, bool& editing, int32_t& chosen, int32_t& drag
   editing = true;
   chosen = -1;
   dragged = -1;
-  viewsOf(app).mainView = 0;
+  app.edit.mainView = MainView::design2D;
   app.redrawRequested = true;
 }
 

@@ -15,7 +15,7 @@ void startPreview(AppContext& app, uint8_t choice) {
   // Plays no animation: every loaded move is cut at the run-through speed, which is set for the
   // resolution when the user has none yet.
   beginRunToEnd(app, app.settings.simResolution);
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   app.redrawRequested = true;
 }
 
@@ -40,7 +40,7 @@ void setSimResolution(AppContext& app, int32_t cells) {
 
 void resetPreviewPlayback(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  v.simPlaying = v.simRunningToEnd = v.simMovingTo = false;
+  app.edit.simPlaying = app.edit.simRunningToEnd = app.edit.simMovingTo = false;
   v.partialMove = -1;
   v.partialFraction = 0;
   v.dwellMove = -1;

@@ -49,10 +49,9 @@ int32_t pvMoveCount(AppContext& app) {
 
 // The move the simulation stands at: a pending jump's, else the moves done.
 int32_t pvCurrentMove(AppContext& app) {
-  const ViewsState& v = viewsOf(app);
   StockSim* sim = pvSim(app);
   if (!sim) return 0;
-  return v.simMovingTo ? panelsOf(app).previewSeekMove : sim->done;
+  return app.edit.simMovingTo ? panelsOf(app).previewSeekMove : sim->done;
 }
 
 // The loaded toolpath a move belongs to; moves between toolpaths count for the one before them.
@@ -178,11 +177,10 @@ bool pvTransportButton(UiContext& ui, Icon icon, const std::string& tip, bool en
 void pvTransportRow(AppContext& app, const std::vector<Toolpath>& listed) {
   UiContext& ui = *app.ui;
   const PreviewTransport t = previewTransport(app, listed);
-  ViewsState& v = viewsOf(app);
   RowScope row(ui, rowHeight(ui), {-1, -1, -1, -1});
   if (pvTransportButton(ui, icSkipBack, "Previous toolpath", t.previous)) previewPreviousClicked(app, listed);
   if (pvTransportButton(ui, icPlay, "Play", t.play)) previewPlayClicked(app, listed);
-  if (pvTransportButton(ui, icPause, "Pause", t.pause)) v.simPlaying = v.simRunningToEnd = false;
+  if (pvTransportButton(ui, icPause, "Pause", t.pause)) app.edit.simPlaying = app.edit.simRunningToEnd = false;
   if (pvTransportButton(ui, icSkipForward, "Next toolpath", t.next)) previewNextClicked(app, listed);
 }
 
@@ -205,7 +203,7 @@ void pvPositionBlock(AppContext& app) {
   drawLabel(ui, percent, {x, strip.y, w, strip.h}, ui.theme.textMuted, 0, small, 0);
   double shown = fraction * 1000;
   if (slider(ui, "simpos", shown, 0, 1000, 0, false, 0, false)) {
-    v.simPlaying = v.simRunningToEnd = false;
+    app.edit.simPlaying = app.edit.simRunningToEnd = false;
     const double share = std::clamp(shown / 1000, 0.0, 1.0);
     const double total = simTotalDistance(*sim);
     if (total > 0) {
@@ -216,7 +214,7 @@ void pvPositionBlock(AppContext& app) {
       panelsOf(app).previewSeekMove = std::clamp(int32_t(std::lround(share * n)), 0, n);
       panelsOf(app).previewSeekFraction = 0;
     }
-    v.simMovingTo = true;
+    app.edit.simMovingTo = true;
     app.redrawRequested = true;
   }
   const bool partial = v.partialMove >= 0 && v.partialMove == sim->done;
@@ -236,7 +234,7 @@ void pvPositionBlock(AppContext& app) {
   const Rect running = nextRect(ui, itemHeight(ui), 0);
   noteWidget(ui, "Toolpath being cut", running);
   const int32_t m = pvCurrentMove(app);
-  if (m >= n || (sim->done == 0 && !partial && !v.simMovingTo)) return;
+  if (m >= n || (sim->done == 0 && !partial && !app.edit.simMovingTo)) return;
   const int32_t index = pvLoadedIndexAt(*sim, m);
   if (index < 0 || size_t(index) >= st.simToolpaths.size() || !st.simToolpaths[size_t(index)]) return;
   const ToolpathData& tp = *st.simToolpaths[size_t(index)];
@@ -348,19 +346,17 @@ void toolpathColourRow(AppContext& app, ToolpathData& toolpath) {
   }
   if (!changed) return;
   // The cuts show the new colour at once unless the animation is under way.
-  const ViewsState& v = viewsOf(app);
   ActionsState& a = actionsOf(app);
-  if (a.simCurrent && !v.simPlaying && !v.simRunningToEnd) startPreview(app, simStartOf(app).simChoice);
+  if (a.simCurrent && !app.edit.simPlaying && !app.edit.simRunningToEnd) startPreview(app, simStartOf(app).simChoice);
   else a.simCurrent = false;
 }
 
 void previewRestartAt(AppContext& app, const Toolpath& toolpath) {
   if (!toolpath) return;
   actionsOf(app).currentToolpathId = toolpath->id;
-  ViewsState& v = viewsOf(app);
   startSimulation(app, 1, false);
-  v.simRunningToEnd = false;
-  v.simMovingTo = false;
+  app.edit.simRunningToEnd = false;
+  app.edit.simMovingTo = false;
   pvRefreshToolPosition(app);
 }
 
@@ -393,14 +389,13 @@ void previewStepToolpath(AppContext& app, int direction) {
   }
   panels.previewSeekMove = std::max(0, targetMove);
   panels.previewSeekFraction = 0;
-  v.simMovingTo = true;
-  v.simRunningToEnd = false;
+  app.edit.simMovingTo = true;
+  app.edit.simRunningToEnd = false;
   app.redrawRequested = true;
 }
 
 PreviewTransport previewTransport(AppContext& app, const std::vector<Toolpath>& listed) {
   PreviewTransport t;
-  const ViewsState& v = viewsOf(app);
   const SimStartState& st = simStartOf(app);
   const int32_t n = pvMoveCount(app);
   t.loaded = actionsOf(app).simCurrent && n > 0;
@@ -411,14 +406,14 @@ PreviewTransport previewTransport(AppContext& app, const std::vector<Toolpath>& 
     t.index = at == listed.end() ? -1 : int32_t(at - listed.begin());
   }
   const int32_t done = t.loaded ? pvSim(app)->done : 0;
-  t.started = t.loaded && (done > 0 || v.simMovingTo);
-  t.finished = t.loaded && (v.simMovingTo ? panelsOf(app).previewSeekMove >= n : done >= n);
+  t.started = t.loaded && (done > 0 || app.edit.simMovingTo);
+  t.finished = t.loaded && (app.edit.simMovingTo ? panelsOf(app).previewSeekMove >= n : done >= n);
   const bool several = t.loaded ? st.simToolpathIds.size() > 1 : pvTickedCount(listed) > 1;
   t.previousPossible = t.single ? t.index > 0 : several;
   t.nextPossible = t.single ? t.index >= 0 && size_t(t.index) + 1 < listed.size() : several;
   t.previous = (t.started || t.single) && t.previousPossible;
-  t.play = !listed.empty() && !v.simPlaying;
-  t.pause = v.simPlaying || v.simRunningToEnd;
+  t.play = !listed.empty() && !app.edit.simPlaying;
+  t.pause = app.edit.simPlaying || app.edit.simRunningToEnd;
   t.next = t.nextPossible && (!t.finished || t.single);
   return t;
 }
@@ -437,13 +432,12 @@ void previewNextClicked(AppContext& app, const std::vector<Toolpath>& listed) {
 
 void previewPlayClicked(AppContext& app, const std::vector<Toolpath>& listed) {
   const PreviewTransport t = previewTransport(app, listed);
-  ViewsState& v = viewsOf(app);
   if (!actionsOf(app).simCurrent || t.finished) {
     const bool selectedLoaded = pvSelected(app, listed) && simStartOf(app).simChoice == 1 && t.loaded;
     startSimulation(app, t.single || selectedLoaded ? 1 : 0, false);
   }
-  v.simRunningToEnd = false;
-  v.simPlaying = true;
+  app.edit.simRunningToEnd = false;
+  app.edit.simPlaying = true;
   pvRefreshToolPosition(app);
 }
 
@@ -451,7 +445,7 @@ double previewPositionFraction(AppContext& app) {
   StockSim* sim = pvSim(app);
   const int32_t n = pvMoveCount(app);
   if (!sim || n == 0) return 0;
-  if (viewsOf(app).simMovingTo)
+  if (app.edit.simMovingTo)
     return simulationShareAt(*sim, std::clamp(panelsOf(app).previewSeekMove, 0, n), panelsOf(app).previewSeekFraction);
   return simulationShare(app, *sim);
 }

@@ -23,7 +23,7 @@ bool previewShowing(AppContext& app) {
 }
 
 bool machineViewShowing(AppContext& app) {
-  return machine3DSources().machineSim(app) != nullptr || viewsOf(app).mainView == 2;
+  return machine3DSources().machineSim(app) != nullptr || app.edit.mainView == MainView::machine;
 }
 
 // The OpenGL backend names no device; the sentence goes without it then.

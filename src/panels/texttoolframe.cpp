@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "actions/actionhooks.h"
 #include "actions/texttoolkeys.h"
 #include "document/objects.h"
 #include "state/appcontext.h"
@@ -15,7 +14,6 @@ namespace mirsel {
 namespace {
 
 // The 2D tool mode of the Text tool.
-constexpr int kTextToolMode = 8;
 // What editTextObject leaves as the remembered text: the edit has taken nothing yet.
 const std::string kNothingTaken(1, '\x01');
 
@@ -46,7 +44,7 @@ void textToolFrame(AppContext& app) {
   if (!app.document) return;
   textToolEditor(app);
   TextToolState& t = app.textTool;
-  const bool open = app.formKind == fkText && actionHooks().toolMode(app) == kTextToolMode;
+  const bool open = app.formKind == fkText && app.edit.toolMode == tmText;
   if (!open) {
     if (t.editingId != 0 || t.pendingBox) {
       finishTextEdit(app);

@@ -219,7 +219,7 @@ bool dimensionForm(AppContext& app) {
 bool drawPolylineForm(AppContext& app) {
   if (!vefReady(app)) return false;
   UiContext& ui = *app.ui;
-  if (viewsOf(app).toolMode == tmBezier)
+  if (app.edit.toolMode == tmBezier)
     formHelpButton(app, "Draw Bezier Curve",
                    "Click to add a corner, click and drag to add a smooth node and pull out its handles. Hold Shift "
                    "to keep to horizontal, vertical or 45 degrees. Click the first node to close; click the last "

@@ -157,12 +157,12 @@ void vectorsMenu(AppContext& app, bool view3D, MenuRowLog* log) {
     editTextObject(app, sel[0]);
     showPanel(app, 0);
   }
-  if (rows.item("Node Edit", "N", true, false, icNodeEdit)) v.toolMode = tmNodeEdit;
+  if (rows.item("Node Edit", "N", true, false, icNodeEdit)) app.edit.toolMode = tmNodeEdit;
   const DocObject under = cc.pathObject ? findObject(doc, cc.pathObject) : nullptr;
   if (under && under->kind == okPath && under->path.closed) {
     const bool can = cc.valid && canSetStartAt(app, cc.world.x, cc.world.y, cc.tolerance, under);
     if (rows.item("Set Start Point Here", "", can, false, icNodeEdit)) {
-      v.toolMode = tmNodeEdit;
+      app.edit.toolMode = tmNodeEdit;
       setStartPointAt(app, cc.world.x, cc.world.y, cc.tolerance, under);
     }
   }
@@ -243,7 +243,7 @@ void componentsMenu(AppContext& app, MenuRowLog* log) {
   if (rows.item("Sculpt...", icSculpt)) {
     sculptDefaults(app);
     vmOpenForm(app, fkSculpt, 1);
-    viewsOf(app).mainView = 1;
+    app.edit.mainView = MainView::model3D;
   }
   if (rows.item("Boundary Vectors", icOffset)) componentBoundaryVectors(app);
   if (rows.item("Cut by Vectors...", icCut)) vmOpenForm(app, fkCompCut, 1);
@@ -274,7 +274,7 @@ void drawViewMenus(AppContext& app, MenuRowLog* log) {
       if (rows.item(deleteLinesLabel(int64_t(under.size())), icDelete)) deleteGuides(app, under);
       rows.separator();
     }
-    if (v.toolMode == tmNodeEdit) {
+    if (app.edit.toolMode == tmNodeEdit) {
       nodeEditMenu(app, log);
       if (!anySelected(*app.document)) {
         rows.separator();

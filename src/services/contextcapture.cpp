@@ -77,8 +77,8 @@ CrashReportsState& crashReportsOf(AppContext& app) {
 ContextPairs contextPairs(AppContext& app) {
   static const char* const kViewNames[] = {"2D", "3D", "Machine"};
   ContextPairs pairs;
-  const uint8_t view = viewsOf(app).mainView;
-  pairs.emplace_back("View", kViewNames[view < 3 ? view : 0]);
+  const auto view = size_t(app.edit.mainView);
+  pairs.emplace_back("View", kViewNames[view < 3 ? view : 0u]);
   if (crashContextHooks().welcomeShowing(app)) pairs.emplace_back("Page", "Welcome");
   if (app.formKind != fkNone) {
     const std::string name = formKindName(app.formKind);

@@ -16,6 +16,7 @@
 #include "machine/link.h"
 #include "machine/profiles.h"
 #include "operations/threadmill.h"
+#include "state/editmode.h"
 #include "state/settings.h"
 #include "state/machines.h"
 #include "state/texttool.h"
@@ -150,6 +151,8 @@ struct AppContext {
   std::string builtinPostsDir;
   // 5. View state.
   bool addToSelection = false;
+  // The view shown, the mouse tool, its drag and the simulation's play flags.
+  EditState edit;
   // The Text tool's panel values and its edit on the canvas.
   TextToolState textTool;
   // 7. Dock and panel placement.

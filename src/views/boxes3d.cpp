@@ -71,7 +71,7 @@ void reliefHandles(AppContext& app, const Rect& viewRect) {
   const ComponentBox3D cb = componentBox3D(app);
   if (!cb.found) return;
   const Scene3DSources& src = scene3DSources();
-  const uint8_t drag = viewsOf(app).dragMode;
+  const uint8_t drag = app.edit.dragMode;
   const Bounds& b = cb.box;
   const Theme theme = boxes3DTheme(app);
   const Vec2 origin{viewRect.x, viewRect.y};

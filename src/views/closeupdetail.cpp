@@ -56,7 +56,7 @@ DetailWindow modelDetailWindow(AppContext& app, const Relief& relief, double vie
 // exists not within the settle time of the model's last change. The first change after a drag is
 // rebuilt at once, since the drag already kept the user waiting.
 bool modelDetailMayRebuild(AppContext& app, ModelDetail& d, int32_t stamp) {
-  if (dragHoldsModelDetail(viewsOf(app).dragMode) && stamp != d.lastStamp) {
+  if (dragHoldsModelDetail(app.edit.dragMode) && stamp != d.lastStamp) {
     d.heldDuringDrag = true;
     return false;
   }
@@ -121,7 +121,7 @@ bool previewWantsSimDetail(AppContext& app, const StockSim& sim) {
   if (std::none_of(loaded.begin(), loaded.end(), [](const Toolpath& t) { return t && t->opKind == "3D Finishing"; }))
     return false;
   const ViewsState& v = viewsOf(app);
-  if (v.simPlaying || v.simRunningToEnd || v.simMovingTo) return false;
+  if (app.edit.simPlaying || app.edit.simRunningToEnd || app.edit.simMovingTo) return false;
   return !(v.partialMove >= 0 && v.partialMove == sim.done && v.partialFraction > 0);
 }
 

@@ -1,3 +1,4 @@
+#include "actions/lifecycle.h"
 #include "views/componentdrag.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "views/componenttransforms.h"
 #include "views/handles.h"
 #include "views/modelterrain.h"
+#include "actions/components.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
@@ -81,7 +83,7 @@ void transformSelectionFromSnapshot(AppContext& app, const Affine2& m) {
     transformObject(*clone, m);
     assignObjContent(*live[i], *clone);
   }
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
 }
 
 std::vector<int32_t> itemIds(const ComponentDrag& d, bool groupsToo) {
@@ -171,9 +173,9 @@ void commitGroups(AppContext& app, Relief& relief, ComponentDrag& d, const std::
         rotatedCellOffset(app, *it, dx, dy);
         if (dx == 0 && dy == 0) continue;
         shiftComponent(*g, dx, dy);
-        viewHooks().transformLinkedVectors(app, {id}, "", 0, 1, 1, 0, 0, dx * relief.cell, dy * relief.cell);
+        transformLinkedVectors(app, {id}, "", 0, 1, 1, 0, 0, dx * relief.cell, dy * relief.cell);
       }
-      viewHooks().transformOtherSideTwins(app, groupIds, "", 0, 1, 1);
+      transformOtherSideTwins(app, groupIds, "", 0, 1, 1);
     }
   } else {
     scaleComponents(app, groupIds, d.sx, d.sy, d.pivot.x, d.pivot.y, "Resize component", false);
@@ -238,7 +240,7 @@ int32_t beginComponentDrag(AppContext& app, int32_t handle, double x, double y, 
   if (handle == 8 || handle == 9) {
     for (const ComponentDragItem& item : d.items) {
       for (int32_t leafId : expandIds(*relief, {item.id})) {
-        auto [twinRelief, twin] = h.otherSideTwin(app, findComponent(*relief, leafId));
+        auto [twinRelief, twin] = otherSideTwin(app, findComponent(*relief, leafId));
         if (twinRelief && twin) d.otherSideItems.push_back({leafId, twin->id, twin->baseHeight});
       }
     }
@@ -483,7 +485,7 @@ void applyHeightDrag(AppContext& app) {
       }
       other->dirty = true;
     }
-    h.transformOtherSideTwins(app, ids, "", 0, 1, 1);
+    transformOtherSideTwins(app, ids, "", 0, 1, 1);
     if (ComponentPtr first = findComponent(*relief, d.items.front().id)) d.baseReadout = first->baseHeight;
   }
   for (const Noted& n : noted) moveComponentToZ(*n.relief, n.c, n.gap);
@@ -517,11 +519,11 @@ void commitComponentDrag(AppContext& app) {
     std::vector<int32_t> ids = itemIds(d, d.handle == 9);
     if (d.handle == 10) {
       Vec2 c = boxCentre(d.box);
-      h.transformOtherSideTwins(app, ids, "rotate", d.angle, 1, 1);
-      h.transformLinkedVectors(app, ids, "rotate", d.angle, 1, 1, c.x, c.y, 0, 0);
+      transformOtherSideTwins(app, ids, "rotate", d.angle, 1, 1);
+      transformLinkedVectors(app, ids, "rotate", d.angle, 1, 1, c.x, c.y, 0, 0);
     } else if (d.handle >= 0 && d.handle <= 7) {
-      h.transformOtherSideTwins(app, ids, "scale", 0, d.sx, d.sy);
-      h.transformLinkedVectors(app, ids, "scale", 0, d.sx, d.sy, d.pivot.x, d.pivot.y, 0, 0);
+      transformOtherSideTwins(app, ids, "scale", 0, d.sx, d.sy);
+      transformLinkedVectors(app, ids, "scale", 0, d.sx, d.sy, d.pivot.x, d.pivot.y, 0, 0);
     }
     h.markModelChanged(app);
     if (app.document) app.document->modified = true;
@@ -540,7 +542,7 @@ void moveLinkedVectorsAfterDrag(AppContext& app) {
     if (!c) continue;
     int32_t dx = c->cellX - m.startCellX, dy = c->cellY - m.startCellY;
     if (std::hypot(dx, dy) * relief->cell <= 1e-9) continue;
-    viewHooks().transformLinkedVectors(app, {m.id}, "", 0, 1, 1, 0, 0, dx * relief->cell, dy * relief->cell);
+    transformLinkedVectors(app, {m.id}, "", 0, 1, 1, 0, 0, dx * relief->cell, dy * relief->cell);
   }
 }
 

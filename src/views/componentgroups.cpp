@@ -1,3 +1,4 @@
+#include "actions/lifecycle.h"
 #include "views/componentgroups.h"
 
 #include <string>
@@ -99,7 +100,7 @@ bool componentBoundaryVectors(AppContext& app) {
   }
   syncSelectionOrder(doc);
   doc.modified = true;
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   setStatus(app, "Boundary: " + std::to_string(made.size()) + " vector(s)");
   return true;
 }

@@ -11,6 +11,7 @@
 #include "relief/queries.h"
 #include "relief/transform.h"
 #include "state/appcontext.h"
+#include "actions/components.h"
 #include "views/viewhooks.h"
 
 namespace mirsel {
@@ -94,7 +95,7 @@ void transformGroup(AppContext& app, Relief& relief, Component& g, const std::st
     c->cellX = static_cast<int32_t>(std::lround(r2.x + t.x - c->field->w / 2.0));
     c->cellY = static_cast<int32_t>(std::lround(r2.y + t.y - c->field->h / 2.0));
   }
-  viewHooks().transformLinkedVectors(app, {g.id}, key, value, 1, 1, relief.ox + relief.cell * t.x,
+  transformLinkedVectors(app, {g.id}, key, value, 1, 1, relief.ox + relief.cell * t.x,
                                      relief.oy + relief.cell * t.y, 0, 0);
 }
 
@@ -127,7 +128,7 @@ double componentReach(AppContext& app, const ComponentPtr& c) {
     }
     return reach;
   }
-  auto [twinRelief, twin] = viewHooks().otherSideTwin(app, c);
+  auto [twinRelief, twin] = otherSideTwin(app, c);
   if (twinRelief && twin) reach += std::max(componentZPlacement(*twinRelief, twin).height, 0.0);
   return reach;
 }
@@ -149,11 +150,11 @@ void transformComponents(AppContext& app, const std::vector<int32_t>& ids, const
     Vec2 centre{relief->ox + relief->cell * (c->cellX + c->field->w / 2.0),
                 relief->oy + relief->cell * (c->cellY + c->field->h / 2.0)};
     applyKeyToField(*c, key, value);
-    viewHooks().transformLinkedVectors(app, {id}, key, value, 1, 1, centre.x, centre.y, 0, 0);
+    transformLinkedVectors(app, {id}, key, value, 1, 1, centre.x, centre.y, 0, 0);
   }
   refreshGroups(*relief);
   relief->dirty = true;
-  viewHooks().transformOtherSideTwins(app, ids, key, value, value, value);
+  transformOtherSideTwins(app, ids, key, value, value, value);
   finishModelEdit(app);
 }
 
@@ -176,8 +177,8 @@ void scaleComponents(AppContext& app, const std::vector<int32_t>& ids, double sx
   }
   refreshGroups(*relief);
   relief->dirty = true;
-  viewHooks().transformOtherSideTwins(app, ids, "scale", 0, sx, sy);
-  viewHooks().transformLinkedVectors(app, ids, "scale", 0, sx, sy, pivotX, pivotY, 0, 0);
+  transformOtherSideTwins(app, ids, "scale", 0, sx, sy);
+  transformLinkedVectors(app, ids, "scale", 0, sx, sy, pivotX, pivotY, 0, 0);
   finishModelEdit(app);
 }
 
@@ -226,7 +227,7 @@ void scaleComponentHeights(AppContext& app, const std::vector<int32_t>& ids, dou
       moveComponentToZ(*relief, t.c, to);
     }
   }
-  viewHooks().transformOtherSideTwins(app, ids, twinsToo ? "height" : "", 0, factor, factor);
+  transformOtherSideTwins(app, ids, twinsToo ? "height" : "", 0, factor, factor);
   finishModelEdit(app);
 }
 

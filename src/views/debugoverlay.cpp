@@ -155,7 +155,7 @@ DebugOverlaySources debugOverlaySources(AppContext& app, const Rect& view) {
   }
   const ViewsState& views = viewsOf(app);
   src.sliceMsAverage = views.sliceMsAverage;
-  src.previewPlaying = views.simPlaying;
+  src.previewPlaying = app.edit.simPlaying;
   src.simSpeed = views.simSpeed;
   if (app.renderer3d) {
     src.perPixel = app.renderer3d->hfTuning.frag;
@@ -227,7 +227,7 @@ void drawDebugOverlay(AppContext& app, const Rect& view) {
   const double lineH = 4 + fit.size;
   const double w = fit.widest + 16;
   const double h = double(fit.pieces.size()) * lineH + 12;
-  const bool machineView = viewsOf(app).mainView == 2;
+  const bool machineView = app.edit.mainView == MainView::machine;
   const Rect panel = {machineView ? view.x + view.w - 8 - w : view.x + 8, view.y + 8, w, h};
   fillRoundRect(*ui.canvas, panel, 4, makeColor(0.08f, 0.09f, 0.11f, 0.78f));
   const Color title = hexColor(0xFFD24D, 1), text = hexColor(0xE8ECF0, 1);

@@ -1,3 +1,4 @@
+#include "actions/lifecycle.h"
 #include "views/dimension.h"
 
 #include <algorithm>
@@ -153,7 +154,7 @@ DocObject addDimensionGroup(AppContext& app, DimensionBuild& b) {
   group->name = "Dimension";
   group->selected = true;
   syncSelectionOrder(doc);
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   return group;
 }
 

@@ -1,3 +1,5 @@
+#include "actions/lifecycle.h"
+#include "actions/opforms.h"
 #include "views/drawtools.h"
 
 #include <algorithm>
@@ -122,7 +124,7 @@ DocObject createVectorObject(AppContext& app, const Path& path, const std::strin
   obj->selected = select;
   syncSelectionOrder(doc);
   doc.modified = true;
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   return obj;
 }
 
@@ -145,7 +147,7 @@ bool drawingToolPress(AppContext& app, double x, double y, bool nearFirst, bool 
                       bool nearLast) {
   ViewsState& v = viewsOf(app);
   if (!app.document) return false;
-  switch (v.toolMode) {
+  switch (app.edit.toolMode) {
     case tmRectangle:
     case tmCircle:
     case tmEllipse:
@@ -185,7 +187,7 @@ bool drawingToolPress(AppContext& app, double x, double y, bool nearFirst, bool 
 
 void drawingToolDrag(AppContext& app, double x, double y, bool moved, bool shift, bool alt) {
   ViewsState& v = viewsOf(app);
-  if (v.toolMode == tmBezier) {
+  if (app.edit.toolMode == tmBezier) {
     std::vector<PathVertex>& nodes = v.bezierPath.verts;
     if (!v.bezierPlacing || !moved || nodes.empty()) return;
     PathVertex& k = nodes.back();
@@ -199,27 +201,27 @@ void drawingToolDrag(AppContext& app, double x, double y, bool moved, bool shift
       }
       before.c2 = 2 * k.p - Vec2{x, y};  // the pointer mirrored through the new node: a smooth pair
     }
-  } else if (v.toolMode == tmFreehand) {
+  } else if (app.edit.toolMode == tmFreehand) {
     addStrokePoint(v.stroke, x, y);
-  } else if (isShapeTool(v.toolMode)) {
+  } else if (isShapeTool(app.edit.toolMode)) {
     v.shapePreview = shapeFromDrag(app, v.dragStart.x, v.dragStart.y, x, y, shift, alt);
   }
 }
 
 void drawingToolRelease(AppContext& app, double x, double y, bool shift, bool alt) {
   ViewsState& v = viewsOf(app);
-  if (v.toolMode == tmBezier) {
+  if (app.edit.toolMode == tmBezier) {
     v.bezierPlacing = false;
     if (!v.bezierPath.verts.empty() && v.bezierPath.verts.back().kind == skBezier)
       v.bezierPath.verts.back().c2 = v.bezierPath.verts.back().c1;
-  } else if (v.toolMode == tmFreehand) {
+  } else if (app.edit.toolMode == tmFreehand) {
     finishFreehand(app, x, y);
-  } else if (isShapeTool(v.toolMode)) {
+  } else if (isShapeTool(app.edit.toolMode)) {
     const Path path = shapeFromDrag(app, v.dragStart.x, v.dragStart.y, x, y, shift, alt);
     const Bounds b = pathBounds(path);
     // A click without a drag, or a shape too thin to see, makes nothing.
     if (!isEmpty(b) && (b.maxX - b.minX > 0.001 || b.maxY - b.minY > 0.001) && path.verts.size() >= 2)
-      createVectorObject(app, path, toolModeName(v.toolMode), true);
+      createVectorObject(app, path, toolModeName(app.edit.toolMode), true);
     v.shapePreview = Path{};
   }
 }
@@ -243,7 +245,7 @@ Path shapeFromDrag(AppContext& app, double a, double b, double x, double y, bool
   }
   const double r = std::hypot(x - a, y - b);
   const double rotation = std::atan2(y - b, x - a) - kPiDraw / 2;
-  switch (v.toolMode) {
+  switch (app.edit.toolMode) {
     case tmRectangle:
       if (v.rectCornerRadius > 0) return roundedRectPath(minX, minY, maxX - minX, maxY - minY, v.rectCornerRadius);
       return rectPath(minX, minY, maxX - minX, maxY - minY);
@@ -277,17 +279,17 @@ void finishFreehand(AppContext& app, double x, double y) {
 void drawingToolEscape(AppContext& app) {
   if (!app.ui || !keyPressed(*app.ui, keyEscape, 0, false)) return;
   ViewsState& v = viewsOf(app);
-  const uint8_t t = v.toolMode;
+  const uint8_t t = app.edit.toolMode;
   if (t == tmFreehand && strokeStarted(v.stroke)) {
     v.stroke = Stroke{};
-    if (v.dragMode == 6 || v.dragMode == 24) v.dragMode = 0;
+    if (app.edit.dragMode == 6 || app.edit.dragMode == 24) app.edit.dragMode = 0;
   } else if (t == tmBezier && !v.bezierPath.verts.empty()) {
     v.bezierPath = newPath(false);
     v.bezierPlacing = false;
   } else if (!v.drawPoints.empty()) {
     v.drawPoints.clear();
   } else if ((t >= tmRectangle && t <= tmMeasure) || (t >= tmArc && t <= tmFillet)) {
-    viewHooks().closeForm(app);
+    closeForm(app);
   } else if (app.formKind == fkRope && v.ropePickCrossings) {
     // A pending pick on the canvas ends first; the form that asked for it stays open.
     v.ropePickCrossings = false;
@@ -299,19 +301,18 @@ void drawingToolEscape(AppContext& app) {
     const int k = app.formKind;
     const bool toolpathForm = (k >= 21 && k <= 27) || (k >= 31 && k <= 33) || k == 37 || (k >= 48 && k <= 52) ||
                               (k >= 54 && k <= 56);
-    viewHooks().closeForm(app);
+    closeForm(app);
     if (toolpathForm && app.document) clearSelection(*app.document);
   } else if (t == tmSelect) {
-    viewHooks().deselectAll(app);
+    if (app.document) clearSelection(*app.document);
   } else if (t == tmNodeEdit || t == tmPan) {
-    v.toolMode = tmSelect;
+    app.edit.toolMode = tmSelect;
   }
   consumeKey(*app.ui, keyEscape);
 }
 
 void drawingToolKeys(AppContext& app) {
-  ViewsState& v = viewsOf(app);
-  if (!app.ui || (v.toolMode != tmPolyline && v.toolMode != tmBezier)) return;
+  if (!app.ui || (app.edit.toolMode != tmPolyline && app.edit.toolMode != tmBezier)) return;
   if (keyPressed(*app.ui, keyEnter, 0, false) && finishPolyline(app, false)) consumeKey(*app.ui, keyEnter);
   if (keyPressed(*app.ui, keyBackspace, 0, false) && removeLastPoint(app)) consumeKey(*app.ui, keyBackspace);
 }
@@ -319,12 +320,12 @@ void drawingToolKeys(AppContext& app) {
 bool finishPolyline(AppContext& app, bool closed) {
   ViewsState& v = viewsOf(app);
   const size_t need = closed ? 3 : 2;
-  if (v.toolMode == tmBezier) {
+  if (app.edit.toolMode == tmBezier) {
     if (v.bezierPath.verts.size() < need) return false;
     v.bezierPath.closed = closed;
     if (v.bezierPath.verts.size() > 1) createVectorObject(app, v.bezierPath, "Bezier", true);
     v.bezierPath = newPath(false);
-  } else if (v.toolMode == tmPolyline) {
+  } else if (app.edit.toolMode == tmPolyline) {
     if (v.drawPoints.size() < need) return false;
     createIfPath(app, pathFromPoints(v.drawPoints, closed), "Polyline");
     v.drawPoints.clear();
@@ -337,11 +338,11 @@ bool finishPolyline(AppContext& app, bool closed) {
 
 bool removeLastPoint(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  if (v.toolMode == tmBezier && !v.bezierPath.verts.empty()) {
+  if (app.edit.toolMode == tmBezier && !v.bezierPath.verts.empty()) {
     v.bezierPath.verts.pop_back();
     return true;
   }
-  if (v.toolMode == tmPolyline && !v.drawPoints.empty()) {
+  if (app.edit.toolMode == tmPolyline && !v.drawPoints.empty()) {
     v.drawPoints.pop_back();
     return true;
   }
@@ -350,8 +351,8 @@ bool removeLastPoint(AppContext& app) {
 
 int32_t drawingPointCount(AppContext& app) {
   const ViewsState& v = viewsOf(app);
-  if (v.toolMode == tmPolyline) return int32_t(v.drawPoints.size());
-  if (v.toolMode == tmBezier) return int32_t(v.bezierPath.verts.size());
+  if (app.edit.toolMode == tmPolyline) return int32_t(v.drawPoints.size());
+  if (app.edit.toolMode == tmBezier) return int32_t(v.bezierPath.verts.size());
   return 0;
 }
 

@@ -1,3 +1,4 @@
+#include "actions/lifecycle.h"
 #include "views/fillets.h"
 
 #include <cmath>
@@ -195,7 +196,7 @@ bool filletToolClick(AppContext& app, double x, double y, double tolerance) {
   }
   ++v.cornersDone;
   v.filletHover.objectId = 0;
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   return true;
 }
 
@@ -224,7 +225,7 @@ int32_t filletSelectedCorners(AppContext& app) {
   pushDocUndo(*app.document, "Fillet corners");
   for (size_t k = 0; k < targets.size(); ++k) targets[k]->path = std::move(treated[k]);
   viewsOf(app).cornersDone += total;
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   setStatus(app, std::to_string(total) + (total == 1 ? " corner done" : " corners done"));
   return total;
 }

@@ -40,7 +40,7 @@ void consumePress(Input2D& in, uint8_t button) { in.ui.buttonPressed[button] = f
 bool leftUp(const Input2D& in) { return !in.ui.buttonDown[mbLeft]; }
 
 void endItemDrag(Input2D& in) {
-  in.v.dragMode = dg2None;
+  in.e.dragMode = dg2None;
   in.v.angleGuide.shown = false;
 }
 
@@ -57,7 +57,7 @@ double curveReach(const Input2D& in) { return mmFor(in, touchSize(in.ui, 8, 16))
 // ---- the Profile form's leads ----
 
 void leadPress(AppContext& app, Input2D& in) {
-  if (!in.leads || !in.over || in.v.dragMode != dg2None) return;
+  if (!in.leads || !in.over || in.e.dragMode != dg2None) return;
   if (pressedNow(in, mbLeft)) {
     // A handle keeps its grab offset so it does not jump; a press on the vector elsewhere starts
     // the cut there and drags the lead-in from that point.
@@ -77,7 +77,7 @@ void leadPress(AppContext& app, Input2D& in) {
 }
 
 void leadDrag(AppContext& app, Input2D& in) {
-  if (in.v.dragMode != dg2Lead) return;
+  if (in.e.dragMode != dg2Lead) return;
   in.ui.cursor = curSizeAll;
   if (leftUp(in)) {
     endItemDrag(in);
@@ -90,7 +90,7 @@ void leadDrag(AppContext& app, Input2D& in) {
 // ---- the Profile and Laser Cut forms' manual tabs ----
 
 void tabPress(AppContext& app, Input2D& in) {
-  if (!in.tabs || in.leads || !in.over || in.v.dragMode != dg2None) return;
+  if (!in.tabs || in.leads || !in.over || in.e.dragMode != dg2None) return;
   if (pressedNow(in, mbLeft)) {
     int32_t index = tabAt(app, in.px.x, in.px.y, -1);
     if (index < 0) index = addManualTab(app, in.P.x, in.P.y, curveReach(in));
@@ -106,7 +106,7 @@ void tabPress(AppContext& app, Input2D& in) {
 
 void tabDrag(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
-  if (v.dragMode != dg2Tab) return;
+  if (in.e.dragMode != dg2Tab) return;
   if (leftUp(in)) {
     endItemDrag(in);
     v.activeManualTab = -1;
@@ -131,7 +131,7 @@ int32_t tiltHandleUnder(AppContext& app, const Input2D& in, Vec2 px) {
 
 void tiltPress(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
-  if (app.formKind != fkTiltFade || !in.over || v.dragMode != dg2None || in.panKey) return;
+  if (app.formKind != fkTiltFade || !in.over || in.e.dragMode != dg2None || in.panKey) return;
   const bool press = pressedNow(in, mbLeft);
   const Vec2 at = press ? Vec2{in.ui.pressX, in.ui.pressY} : in.px;
   const int32_t handle = tiltHandleUnder(app, in, at);
@@ -151,7 +151,7 @@ void tiltPress(AppContext& app, Input2D& in) {
 
 void tiltDrag(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
-  if (v.dragMode != dg2TiltPoint) return;
+  if (in.e.dragMode != dg2TiltPoint) return;
   in.ui.cursor = curSizeAll;
   if (leftUp(in)) {
     endItemDrag(in);
@@ -167,7 +167,7 @@ void tiltDrag(AppContext& app, Input2D& in) {
 // ---- the model tabs tool ----
 
 bool modelTabsActive(AppContext& app, const Input2D& in) {
-  return app.formKind == fkModelTabs && in.over && !keyHeld(in.ui, keySpace) && in.v.toolMode != tmPan;
+  return app.formKind == fkModelTabs && in.over && !keyHeld(in.ui, keySpace) && in.e.toolMode != tmPan;
 }
 
 CursorKind tabHandleCursor(int32_t kind) { return kind < 10 ? curSizeAll : curHand; }
@@ -190,7 +190,7 @@ int32_t tabHandleUnder(AppContext& app, const Input2D& in) {
 void modelTabPressStep(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
   ModelTabToolState& s = v.modelTabTool;
-  if (v.dragMode != dg2None) return;
+  if (in.e.dragMode != dg2None) return;
   const int32_t handle = tabHandleUnder(app, in);
   if (handle >= 0) in.ui.cursor = tabHandleCursor(handle);
   if (pressedNow(in, mbLeft)) {
@@ -233,8 +233,8 @@ bool pastThreshold(AppContext& app, Input2D& in, double px, const std::string& l
 void modelTabDragStep(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
   ModelTabToolState& s = v.modelTabTool;
-  if (v.dragMode != dg2ModelTab && v.dragMode != dg2ModelTabHandle) return;
-  const bool handleDrag = v.dragMode == dg2ModelTabHandle;
+  if (in.e.dragMode != dg2ModelTab && in.e.dragMode != dg2ModelTabHandle) return;
+  const bool handleDrag = in.e.dragMode == dg2ModelTabHandle;
   if (handleDrag) in.ui.cursor = tabHandleCursor(s.activeHandle);
   if (leftUp(in)) {
     endItemDrag(in);
@@ -276,7 +276,7 @@ void modelTabInput2D(AppContext& app, Input2D& in) {
 }
 
 void featurePickInput2D(AppContext& app, Input2D& in) {
-  if (!in.over || in.v.dragMode != dg2None || in.panKey || !pressedNow(in, mbLeft)) return;
+  if (!in.over || in.e.dragMode != dg2None || in.panKey || !pressedNow(in, mbLeft)) return;
   if (in.crossings) {
     pickRopeCrossing(app, in.P.x, in.P.y, mmFor(in, 10));
     consumePress(in, mbLeft);

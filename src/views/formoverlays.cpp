@@ -137,10 +137,10 @@ void drawLeads(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
 double gripRadius(const AppContext& app) { return app.ui ? touchSize(*app.ui, 12, 22) : 12; }
 
 void drawTextGrip(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
-  if (app.formKind != fkText || viewsOf(app).toolMode != tmText) return;
+  if (app.formKind != fkText || app.edit.toolMode != tmText) return;
   const TextRotateGrip g = formOverlaySources().textRotateGrip(app, proj);
   if (!g.ok) return;
-  const uint8_t drag = viewsOf(app).dragMode;
+  const uint8_t drag = app.edit.dragMode;
   bool hot = drag == kTextRotateDrag || drag == kTextRotateDragAlt;
   if (!hot && proj.pointerIn && app.ui)
     hot = std::hypot(app.ui->pointerX - g.grip.x, app.ui->pointerY - g.grip.y) <= gripRadius(app);

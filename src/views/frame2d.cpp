@@ -249,7 +249,7 @@ void drawNodes(Frame& f, const Path& path, int32_t hot) {
 }
 
 void drawNodeOverlay(Frame& f) {
-  if (f.v.toolMode != tmNodeEdit) return;
+  if (f.app.edit.toolMode != tmNodeEdit) return;
   const ViewProjector proj = projectorOf(f, f.view.xform, 1);
   for (const DocObject& o : selectedObjects(f.doc)) {
     if (o->kind != okPath) continue;
@@ -261,7 +261,7 @@ void drawNodeOverlay(Frame& f) {
 // ---- steps 18 and 19: the selection's frame and handles, the forms' reference box ----
 
 void drawSelectionFrame(Frame& f) {
-  if (f.v.toolMode != tmSelect || !anySelected(f.doc)) return;
+  if (f.app.edit.toolMode != tmSelect || !anySelected(f.doc)) return;
   const Bounds b = handleBox(f.app, false);
   if (!isEmpty(b)) strokeRect(f.canvas, screenBox(f, b), 1, withAlpha(f.theme.accent, 0.7));
   for (const ScreenHandle2D& h : selectionHandles(f.app)) {
@@ -314,7 +314,7 @@ void drawRubberBand(Frame& f) {
 }
 
 void drawDragFeedback(Frame& f) {
-  switch (f.v.dragMode) {
+  switch (f.app.edit.dragMode) {
     case dg2Move:
     case dg2Node:
     case 11:
@@ -346,9 +346,9 @@ Vec2 snappedPointer(Frame& f, bool skipSelected, bool constrain) {
 
 void drawBezierFeedback(Frame& f) {
   const Path& real = f.v.bezierPath;
-  if (f.v.toolMode != tmBezier || real.verts.empty()) return;
+  if (f.app.edit.toolMode != tmBezier || real.verts.empty()) return;
   Path copy = real;
-  if (f.over && f.v.dragMode != dg2Drawing) {
+  if (f.over && f.app.edit.dragMode != dg2Drawing) {
     PathVertex last;
     last.p = snappedPointer(f, true, true);
     copy.verts.push_back(last);
@@ -361,7 +361,7 @@ void drawBezierFeedback(Frame& f) {
 
 void drawFreehandFeedback(Frame& f) {
   const Stroke& s = f.v.stroke;
-  if (f.v.toolMode != tmFreehand || !strokeStarted(s)) return;
+  if (f.app.edit.toolMode != tmFreehand || !strokeStarted(s)) return;
   std::vector<Vec2> raw;
   raw.reserve(s.points.size());
   for (Vec2 p : s.points) raw.push_back(toScreen(f, p));
@@ -380,8 +380,8 @@ void drawFreehandFeedback(Frame& f) {
 }
 
 void drawPointsFeedback(Frame& f) {
-  const uint8_t t = f.v.toolMode;
-  if (f.v.dragMode == dg2Drawing && t != tmBezier && t != tmFreehand && f.v.shapePreview.verts.size() >= 2)
+  const uint8_t t = f.app.edit.toolMode;
+  if (f.app.edit.dragMode == dg2Drawing && t != tmBezier && t != tmFreehand && f.v.shapePreview.verts.size() >= 2)
     drawViewPath(f.app, f.canvas, f.v.shapePreview, 1.5, f.theme.accent, false, 0);
   const std::vector<Vec2>& pts = f.v.drawPoints;
   if (pts.empty()) return;
@@ -405,16 +405,16 @@ void drawTextFeedback(Frame& f) {
 
 // The Text tool's pointer over an editable text.
 bool overEditableText(Frame& f) {
-  if (f.v.toolMode != tmText || !f.over) return false;
+  if (f.app.edit.toolMode != tmText || !f.over) return false;
   return textAt(f.app, f.v.mouseWorld.x, f.v.mouseWorld.y, mm(f, 6)).object != nullptr;
 }
 
 void drawSmartCutFeedback(Frame& f) {
-  if (f.v.toolMode != tmSmartCut) return;
+  if (f.app.edit.toolMode != tmSmartCut) return;
   SmartCutState& sc = f.v.smartCut;
-  if (f.over && f.v.dragMode == dg2None) {
+  if (f.over && f.app.edit.dragMode == dg2None) {
     cutSectionPreview(f.app, f.v.mouseWorld.x, f.v.mouseWorld.y, mm(f, 6));
-  } else if (f.v.dragMode != dg2None && f.v.dragMode != dg2SmartCut) {
+  } else if (f.app.edit.dragMode != dg2None && f.app.edit.dragMode != dg2SmartCut) {
     sc.hoveredId = 0;
     sc.previewSection = Path{};
     sc.crossingPoints.clear();
@@ -428,8 +428,8 @@ void drawSmartCutFeedback(Frame& f) {
 }
 
 void drawFilletFeedback(Frame& f) {
-  if (f.v.toolMode != tmFillet) return;
-  if (!f.over || f.v.dragMode != dg2None) {
+  if (f.app.edit.toolMode != tmFillet) return;
+  if (!f.over || f.app.edit.dragMode != dg2None) {
     f.v.filletHover = FilletHover{};
     return;
   }
@@ -438,7 +438,7 @@ void drawFilletFeedback(Frame& f) {
 }
 
 void drawSnapMarker(Frame& f, bool overText) {
-  const uint8_t t = f.v.toolMode;
+  const uint8_t t = f.app.edit.toolMode;
   if (t == tmSelect || t == tmSmartCut || t == tmFillet || overText || !f.over) return;
   if (!f.app.settings.snapObjects && !f.app.settings.snapGrid) return;
   const Vec2 m = f.v.mouseWorld;
@@ -448,15 +448,15 @@ void drawSnapMarker(Frame& f, bool overText) {
 
 // The pointer is on the Text tool's rotate grip, or turning the text by it.
 bool onTextRotateGrip(Frame& f) {
-  if (f.v.dragMode == kDragTextRotate) return true;
-  if (f.v.toolMode != tmText || !f.over) return false;
+  if (f.app.edit.dragMode == kDragTextRotate) return true;
+  if (f.app.edit.toolMode != tmText || !f.over) return false;
   const TextRotateGrip g = formOverlaySources().textRotateGrip(f.app, projectorOf(f, f.view.xform, f.view.xform.zoom));
   const Vec2 p{f.app.ui->pointerX, f.app.ui->pointerY};
   return g.ok && dist(p, g.grip) <= touchSize(*f.app.ui, 12, 22);
 }
 
 bool drawToolFeedback(Frame& f) {
-  if (isDrawingTool(f.v.toolMode)) drawAngleGuides(f.app, f.canvas);
+  if (isDrawingTool(f.app.edit.toolMode)) drawAngleGuides(f.app, f.canvas);
   drawBezierFeedback(f);
   drawFreehandFeedback(f);
   drawPointsFeedback(f);
@@ -471,7 +471,7 @@ bool drawToolFeedback(Frame& f) {
 // ---- steps 29 and 30 ----
 
 void pointerShape(Frame& f, bool overText, bool onGrip) {
-  const uint8_t t = f.v.toolMode;
+  const uint8_t t = f.app.edit.toolMode;
   if (!pointerOverView2D(f.app) || t < tmRectangle || t == tmPan) return;
   f.app.ui->cursor = onGrip ? curSizeAll : overText ? curIBeam : curCrosshair;
 }
@@ -536,7 +536,7 @@ bool drawLayers(Frame& f) {
   drawGuideLines(f.app);
   if (f.app.settings.showRulers) drawRulers(f.app);
   drawGuideDragReadout(f.app);
-  if (f.v.toolMode == tmNodeEdit) drawNodeEditHints(f.app, f.canvas, f.view.xform.rect);
+  if (f.app.edit.toolMode == tmNodeEdit) drawNodeEditHints(f.app, f.canvas, f.view.xform.rect);
   return overText;
 }
 

@@ -151,10 +151,10 @@ ReferenceOutline sizeReference(AppContext& app, bool componentsMode) { return re
 
 std::string rotationAngleText(AppContext& app) {
   const ViewsState& v = viewsOf(app);
-  if (v.dragMode == 5 || v.dragMode == 28) return formatNumber(v.selectionAngle, 1) + "°";
+  if (app.edit.dragMode == 5 || app.edit.dragMode == 28) return formatNumber(v.selectionAngle, 1) + "°";
   // A model tab's turn handle: the tab's own angle.
   const ModelTabToolState& t = v.modelTabTool;
-  if (v.dragMode == 20 && t.activeHandle >= 10 && app.document && t.selectedTab >= 0 &&
+  if (app.edit.dragMode == 20 && t.activeHandle >= 10 && app.document && t.selectedTab >= 0 &&
       size_t(t.selectedTab) < app.document->modelTabs.items.size())
     return formatNumber(app.document->modelTabs.items[size_t(t.selectedTab)].angle, 1) + "°";
   return {};

@@ -88,7 +88,7 @@ ComponentBox3D componentBox3D(AppContext& app) {
   ComponentBox3D out;
   const Scene3DSources& src = scene3DSources();
   ComponentBox cb;
-  if (componentDragActive(viewsOf(app).dragMode)) {
+  if (componentDragActive(app.edit.dragMode)) {
     cb = src.componentDragBox(app);
   } else {
     if (viewHooks().selectedComponents(app).empty()) return out;
@@ -112,7 +112,7 @@ std::vector<ScreenHandle> componentHandles3D(AppContext& app) {
   const ComponentBox3D box = componentBox3D(app);
   if (!box.found) return out;
   const Scene3DSources& src = scene3DSources();
-  const uint8_t drag = viewsOf(app).dragMode;
+  const uint8_t drag = app.edit.dragMode;
   const Bounds& b = box.box;
   const double zTop = box.zTop, zBottom = box.zBottom, dzLow = box.dzLow;
   const Vec2 c{0.5 * (b.minX + b.maxX), 0.5 * (b.minY + b.maxY)};

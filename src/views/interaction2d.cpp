@@ -1,3 +1,4 @@
+#include "actions/lifecycle.h"
 #include "views/interaction2d.h"
 
 #include <cmath>
@@ -72,7 +73,7 @@ bool componentSelected(const AppContext& app, int32_t id) {
 Input2D readInput(AppContext& app) {
   UiContext& ui = *app.ui;
   ViewsState& v = viewsOf(app);
-  Input2D in{ui, v, viewXformOf(app), {ui.pointerX, ui.pointerY}, {}};
+  Input2D in{ui, v, app.edit, viewXformOf(app), {ui.pointerX, ui.pointerY}, {}};
   in.P = screenToWorld2D(in.x, in.px);
   in.over = pointerOverView2D(app);
   in.shift = shiftDown(ui);
@@ -86,7 +87,7 @@ Input2D readInput(AppContext& app) {
   in.editing = in.leads || in.tabs;
   in.corners = modes.corners && app.formKind == fkMoulding;
   in.crossings = modes.crossings && app.formKind == fkRope;
-  in.panKey = keyHeld(ui, keySpace) || v.toolMode == tmPan;
+  in.panKey = keyHeld(ui, keySpace) || app.edit.toolMode == tmPan;
   in.anyHeld = ui.buttonDown[mbLeft] || ui.buttonDown[mbMiddle] || ui.buttonDown[mbRight];
   return in;
 }
@@ -113,7 +114,7 @@ void hover(AppContext& app, Input2D& in) {
 // While the form edits its tabs or leads, the middle button and the pan key pan before the editors
 // see the press.
 void editingPress(AppContext& app, Input2D& in) {
-  if (!in.editing || !in.over || in.v.dragMode != dg2None) return;
+  if (!in.editing || !in.over || in.e.dragMode != dg2None) return;
   if (pressedNow(in, mbMiddle)) {
     beginDrag(app, in, dg2Pan, in.px, mbMiddle);
     captureView2DPointer(in.ui);
@@ -228,9 +229,9 @@ void pressNodeEdit(AppContext& app, Input2D& in) {
 
 // The snapped and Shift-constrained point a drawing tool receives; Freehand takes the snap only.
 Vec2 drawingPoint(AppContext& app, const Input2D& in) {
-  const bool measuring = in.v.toolMode == tmMeasure;
+  const bool measuring = in.e.toolMode == tmMeasure;
   const SnapResult s = snapPoint(app, in.P.x, in.P.y, mmFor(in, 8), !measuring);
-  if (in.v.toolMode == tmFreehand) return s.point;
+  if (in.e.toolMode == tmFreehand) return s.point;
   return constrainDrawPoint(app, in.P, s.point, s.snapped, in.shift);
 }
 
@@ -239,12 +240,12 @@ void pressDrawing(AppContext& app, Input2D& in) {
   const Vec2 point = drawingPoint(app, in);
   PolylineEnds ends;
   const auto toScreen = [&](Vec2 p) { return worldToScreen2D(in.x, p); };
-  if (v.toolMode == tmBezier) ends = polylineEndsNear(app, nodePoints(v.bezierPath.verts), toScreen, in.px.x, in.px.y);
-  else if (v.toolMode == tmPolyline) ends = polylineEndsNear(app, v.drawPoints, toScreen, in.px.x, in.px.y);
+  if (app.edit.toolMode == tmBezier) ends = polylineEndsNear(app, nodePoints(v.bezierPath.verts), toScreen, in.px.x, in.px.y);
+  else if (app.edit.toolMode == tmPolyline) ends = polylineEndsNear(app, v.drawPoints, toScreen, in.px.x, in.px.y);
   const bool drag = drawingToolPress(app, point.x, point.y, ends.nearFirst, in.ui.doubleClicked[mbLeft],
                                      mmFor(in, 1), ends.nearLast);
   if (!drag) return;
-  if (v.toolMode == tmBezier || v.toolMode == tmFreehand) {
+  if (app.edit.toolMode == tmBezier || app.edit.toolMode == tmFreehand) {
     beginDrag(app, in, dg2Drawing, in.px, mbLeft);
   } else {
     beginDrag(app, in, dg2Drawing, worldToScreen2D(in.x, point), mbLeft);
@@ -262,7 +263,7 @@ bool onTextGrip(AppContext& app, const Input2D& in) {
 }
 
 void pressByTool(AppContext& app, Input2D& in) {
-  switch (in.v.toolMode) {
+  switch (in.e.toolMode) {
     case tmSelect:
       pressSelect(app, in);
       break;
@@ -289,13 +290,13 @@ void pressByTool(AppContext& app, Input2D& in) {
       filletToolClick(app, in.P.x, in.P.y, mmFor(in, 10));
       break;
     default:
-      if (in.v.toolMode <= tmFillet) pressDrawing(app, in);
+      if (in.e.toolMode <= tmFillet) pressDrawing(app, in);
       break;
   }
 }
 
 void mainPress(AppContext& app, Input2D& in) {
-  if (!in.over || in.v.dragMode != dg2None || in.editing) return;
+  if (!in.over || in.e.dragMode != dg2None || in.editing) return;
   const bool left = pressedNow(in, mbLeft), middle = pressedNow(in, mbMiddle), right = pressedNow(in, mbRight);
   if (middle || right || (left && in.panKey)) {
     beginDrag(app, in, dg2Pan, in.px, middle ? mbMiddle : right ? mbRight : mbLeft);
@@ -359,14 +360,13 @@ void rotateDrag(AppContext& app, Input2D& in) {
 }
 
 void drawingDrag(AppContext& app, Input2D& in) {
-  ViewsState& v = in.v;
-  if (v.toolMode == tmFreehand) {
+  if (app.edit.toolMode == tmFreehand) {
     drawingToolDrag(app, in.P.x, in.P.y, true, in.shift, in.alt);
     return;
   }
   const Vec2 p = drawingPoint(app, in);
   drawingToolDrag(app, p.x, p.y, pressDistance(in) > 3, in.shift, in.alt);
-  if (v.toolMode == tmBezier) app.redrawRequested = true;
+  if (app.edit.toolMode == tmBezier) app.redrawRequested = true;
 }
 
 void nodeDrag(AppContext& app, Input2D& in) {
@@ -385,7 +385,7 @@ void nodeDrag(AppContext& app, Input2D& in) {
 
 void dragThisFrame(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
-  switch (v.dragMode) {
+  switch (app.edit.dragMode) {
     case dg2Pan:
       in.ui.cursor = curSizeAll;
       panView2D(app, in.px.x - v.dragLastPx.x, in.px.y - v.dragLastPx.y);
@@ -418,7 +418,7 @@ void dragThisFrame(AppContext& app, Input2D& in) {
     default:
       break;
   }
-  if (v.dragMode != dg2None && v.dragMode != kDragGuide && v.dragMode != kDragRulerPress) v.dragFresh = v.firstMove;
+  if (app.edit.dragMode != dg2None && app.edit.dragMode != kDragGuide && app.edit.dragMode != kDragRulerPress) v.dragFresh = v.firstMove;
   v.dragLastPx = in.px;
 }
 
@@ -433,7 +433,7 @@ void rightClick(AppContext& app, Input2D& in) {
   cc.pathObject = obj && obj->kind == okPath ? obj->id : 0;
   cc.tolerance = mmFor(in, 8);
   bool onNode = false;
-  if (v.toolMode == tmNodeEdit) {
+  if (app.edit.toolMode == tmNodeEdit) {
     const NodePick pick = nearestNode(app, in.P.x, in.P.y, mmFor(in, 8));
     if (pick.objectId != 0 && pick.vertex >= 0) {
       v.nodeEditObjectId = pick.objectId;
@@ -481,7 +481,7 @@ void rightClick(AppContext& app, Input2D& in) {
 
 void endDrag(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
-  switch (v.dragMode) {
+  switch (app.edit.dragMode) {
     case dg2Pan:
       // Exactly 3 px is already a drag, not a click.
       if (v.dragButton == mbRight && pressDistance(in) < 3 && !in.editing) rightClick(app, in);
@@ -516,7 +516,7 @@ void endDrag(AppContext& app, Input2D& in) {
     default:
       break;
   }
-  v.dragMode = dg2None;
+  app.edit.dragMode = dg2None;
   v.selectionSnapshot.clear();
   v.angleGuide.shown = false;
 }
@@ -538,7 +538,7 @@ void nudge(AppContext& app, const Input2D& in) {
     const Affine2 m = translation(a.dx, a.dy);
     for (const DocObject& o : selectedObjects(doc)) transformObject(*o, m);
     doc.modified = true;
-    viewHooks().markVectorsChanged(app);
+    markVectorsChanged(app);
     consumeKey(in.ui, a.key);
   }
 }
@@ -546,15 +546,15 @@ void nudge(AppContext& app, const Input2D& in) {
 void keys(AppContext& app, const Input2D& in) {
   UiContext& ui = in.ui;
   if (ui.popupId != 0 || ui.focusId != 0) return;
-  if (!(in.over || in.v.dragMode != dg2None || !(ui.textInputOn || ui.wantTextInput))) return;
+  if (!(in.over || in.e.dragMode != dg2None || !(ui.textInputOn || ui.wantTextInput))) return;
   drawingToolKeys(app);
   const bool tabsForm = app.formKind == fkModelTabs;
-  if (!tabsForm && deletePressed(ui) && !anySelected(*app.document) && in.v.toolMode == tmSelect &&
+  if (!tabsForm && deletePressed(ui) && !anySelected(*app.document) && in.e.toolMode == tmSelect &&
       !viewHooks().selectedComponents(app).empty()) {
     viewHooks().deleteComponents(app);
     consumeDelete(ui);
   }
-  if (in.v.toolMode == tmNodeEdit) nodeEditKeys(app);
+  if (in.e.toolMode == tmNodeEdit) nodeEditKeys(app);
   if (!tabsForm && deletePressed(ui)) {
     viewHooks().deleteSelection(app);
     consumeDelete(ui);
@@ -583,7 +583,7 @@ void handleView2DInput(AppContext& app) {
   mainPress(app, in);
   textSelectionDrag(app, in);
   dragThisFrame(app, in);
-  if (!in.anyHeld && in.v.dragMode != dg2None) endDrag(app, in);
+  if (!in.anyHeld && in.e.dragMode != dg2None) endDrag(app, in);
   keys(app, in);
 }
 

@@ -10,7 +10,7 @@ namespace mirsel {
 
 struct AppContext;
 
-// The drags of the 2D view (the views record's dragMode). The 3D view keeps its own values in the
+// The drags of the 2D view (the context's edit record's dragMode). The 3D view keeps its own values in the
 // same field; a value this view does not know is ended like any other once the buttons are up.
 enum Drag2D : uint8_t {
   dg2None = 0,

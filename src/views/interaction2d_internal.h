@@ -20,6 +20,7 @@ namespace mirsel {
 struct Input2D {
   UiContext& ui;
   ViewsState& v;
+  EditState& e;
   ViewXform x;
   Vec2 px;  // the pointer, window pixels
   Vec2 P;   // the pointer, design millimetres

@@ -53,6 +53,7 @@
 #include "views/transform.h"
 #include "views/view2d.h"
 #include "views/viewcube.h"
+#include "actions/components.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
@@ -91,7 +92,7 @@ double mmAt(const Stage3D& s, double n, Vec3 p) {
 double stockTop(const Stage3D& s) { return jobStockTopZ(s.app.document->job); }
 
 void startDrag(Stage3D& s, uint8_t mode) {
-  s.v.dragMode = mode;
+  s.app.edit.dragMode = mode;
   s.v.dragPressPx = s.px;
   s.v.dragLastPx = s.px;
   setActiveId(s.ui, view3dWidget(s.ui));
@@ -148,12 +149,12 @@ bool drawingTool(uint8_t mode) { return (mode >= 2 && mode <= 9) || (mode >= 11 
 // A drag the 2D view left behind (the view was switched mid-drag) is ended once the buttons are up;
 // until then no press of the 3D view is handled.
 void endForeignDrag(Stage3D& s) {
-  if (s.v.dragMode != dg3None && !isDrag3D(s.v.dragMode) && !s.anyHeld) s.v.dragMode = dg3None;
+  if (s.app.edit.dragMode != dg3None && !isDrag3D(s.app.edit.dragMode) && !s.anyHeld) s.app.edit.dragMode = dg3None;
 }
 
 void hoverProbe(Stage3D& s) {
   ViewsState& v = s.v;
-  if (!s.in.inputOk || v.dragMode != dg3None) return;
+  if (!s.in.inputOk || s.app.edit.dragMode != dg3None) return;
   // A pointer at not-a-number never equals the last probe, so it probes again.
   if (s.px.x == v.hoverProbePx.x && s.px.y == v.hoverProbePx.y) return;
   v.hoverProbePx = s.px;
@@ -184,11 +185,11 @@ void cutToolHover(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
   if (s.in.machine || s.in.simShown || !app.settings.showVectors3D) return;
-  if (v.toolMode != tmFillet && v.toolMode != tmSmartCut) return;
+  if (s.app.edit.toolMode != tmFillet && s.app.edit.toolMode != tmSmartCut) return;
   const PlanePick p = pointOnStockTop(app, s.in.lx, s.in.ly);
-  const bool probe = p.ok && s.in.inputOk && v.dragMode == dg3None;
+  const bool probe = p.ok && s.in.inputOk && s.app.edit.dragMode == dg3None;
   const Vec3 at{p.point.x, p.point.y, stockTop(s)};
-  if (v.toolMode == tmFillet) {
+  if (s.app.edit.toolMode == tmFillet) {
     if (probe) {
       cornerPreview(app, p.point.x, p.point.y, mmAt(s, 10, at));
     } else {
@@ -200,7 +201,7 @@ void cutToolHover(Stage3D& s) {
   } else {
     if (probe) {
       cutSectionPreview(app, p.point.x, p.point.y, mmAt(s, 6, at));
-    } else if (v.dragMode != dg3SmartCut) {
+    } else if (s.app.edit.dragMode != dg3SmartCut) {
       v.smartCut.hoveredId = 0;
       v.smartCut.previewSection = Path{};
       v.smartCut.crossingPoints.clear();
@@ -230,14 +231,14 @@ void overlaysBeforePresses(Stage3D& s) {
     drawTiltFadeOverlay(app, *app.canvas, view, s.in.inputOk);
     releaseViewProjector(view);
   }
-  const uint8_t drag = s.v.dragMode;
+  const uint8_t drag = s.app.edit.dragMode;
   if (drag == dg3MoveComponents || drag == dg3MoveObjects || drag == dg3Node) drawAngleGuide3D(app, s.in.rect);
   if (drag == dg3ModelTabHandle || drag == dg3RotateSelection || drag == dg3RotateComponents)
     drawRotationAngleLabel(app, *app.canvas);
-  if (designEditing && drawingTool(s.v.toolMode)) {
+  if (designEditing && drawingTool(s.app.edit.toolMode)) {
     drawToolOverlay3D(app, s.in.rect, s.in.inputOk, s.in.lx, s.in.ly);
-    if (s.in.inputOk && s.v.dragMode == dg3None) {
-      const bool onGrip = s.v.toolMode == tmText && app.settings.showVectors3D && !s.brushActive &&
+    if (s.in.inputOk && s.app.edit.dragMode == dg3None) {
+      const bool onGrip = s.app.edit.toolMode == tmText && app.settings.showVectors3D && !s.brushActive &&
                           overTextRotateGrip(app, s.in.rect, s.px.x, s.px.y);
       s.ui.cursor = onGrip ? curSizeAll : curCrosshair;
     }
@@ -250,7 +251,7 @@ void overlaysBeforePresses(Stage3D& s) {
 
 void viewCubePress(Stage3D& s) {
   ViewsState& v = s.v;
-  if (!s.in.inputOk || v.dragMode != dg3None || !leftPressed(s)) return;
+  if (!s.in.inputOk || s.app.edit.dragMode != dg3None || !leftPressed(s)) return;
   if (!viewCubeHovered(s.app, s.in.rect, s.px.x, s.px.y)) return;
   startDrag(s, dg3Orbit);
   v.orbitPivot = stockCentre(s.app);
@@ -273,7 +274,7 @@ void modelTabPress(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
   ModelTabToolState& t = v.modelTabTool;
-  if (!s.in.inputOk || v.dragMode != dg3None || s.alt) return;
+  if (!s.in.inputOk || s.app.edit.dragMode != dg3None || s.alt) return;
   const PlanePoint p = rayOnPlane(s, modelTabPlaneZ(s));
   const double ppm = p.ok ? pixelsPerMm(s.camera, p.point.x, p.point.y, p.point.z) : 0;
   const double extra = s.ui.touchInput ? touchSize(s.ui, 0, 16) : 0;
@@ -294,24 +295,24 @@ void modelTabPress(Stage3D& s) {
       if (p.ok) v.dragGrab3D = {p.point.x, p.point.y};
       const std::pair<double, double> span = scene3DSources().modelTabZSpan(app, t.selectedTab);
       v.tabSpanAtPress = {span.first, span.second};
-      v.dragMode = dg3ModelTabHandle;
+      s.app.edit.dragMode = dg3ModelTabHandle;
     } else if (tab >= 0) {
       pushDocUndo(*app.document, "Move tab");
       t.selectedTab = tab;
       t.movingTab = tab;
-      v.dragMode = dg3MoveModelTab;
+      s.app.edit.dragMode = dg3MoveModelTab;
     } else if (p.ok) {
       const int32_t i = addModelTab(app, p.point.x, p.point.y, touchSize(s.ui, 12, 16) / std::max(ppm, 1e-6));
       t.selectedTab = i;
       if (i >= 0) {
         t.movingTab = i;
-        v.dragMode = dg3MoveModelTab;
+        s.app.edit.dragMode = dg3MoveModelTab;
       }
     } else {
       t.selectedTab = -1;
     }
-    if (v.dragMode == dg3MoveModelTab || v.dragMode == dg3ModelTabHandle) {
-      startDrag(s, v.dragMode);
+    if (s.app.edit.dragMode == dg3MoveModelTab || s.app.edit.dragMode == dg3ModelTabHandle) {
+      startDrag(s, s.app.edit.dragMode);
       s.ui.buttonPressed[mbLeft] = false;
     }
   } else if (s.ui.buttonPressed[mbRight] && tab >= 0) {
@@ -335,9 +336,9 @@ void modelTabDrags(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
   ModelTabToolState& t = v.modelTabTool;
-  if (v.dragMode != dg3MoveModelTab && v.dragMode != dg3ModelTabHandle) return;
+  if (s.app.edit.dragMode != dg3MoveModelTab && s.app.edit.dragMode != dg3ModelTabHandle) return;
   const bool moved = pressDistance(s) > 2;
-  if (v.dragMode == dg3ModelTabHandle && (t.activeHandle == 8 || t.activeHandle == 9)) {
+  if (s.app.edit.dragMode == dg3ModelTabHandle && (t.activeHandle == 8 || t.activeHandle == 9)) {
     if (moved) {
       const double low = v.tabSpanAtPress.x, high = v.tabSpanAtPress.y;
       const double z = t.activeHandle == 8 ? high : low;
@@ -354,18 +355,18 @@ void modelTabDrags(Stage3D& s) {
   } else {
     const PlanePoint p = rayOnPlane(s, modelTabPlaneZ(s));
     if (p.ok && moved) {
-      if (v.dragMode == dg3MoveModelTab) {
+      if (s.app.edit.dragMode == dg3MoveModelTab) {
         moveModelTab(app, t.movingTab, p.point.x, p.point.y);
       } else {
         dragModelTabHandle(app, t.selectedTab, v.dragGrab3D.x, v.dragGrab3D.y, p.point.x, p.point.y, s.shift,
                            s.ctrl);
       }
     }
-    s.ui.cursor = v.dragMode == dg3ModelTabHandle && t.activeHandle >= 10 ? curHand : curSizeAll;
+    s.ui.cursor = s.app.edit.dragMode == dg3ModelTabHandle && t.activeHandle >= 10 ? curHand : curSizeAll;
   }
   app.redrawRequested = true;
   if (!s.ui.buttonDown[mbLeft]) {
-    v.dragMode = dg3None;
+    s.app.edit.dragMode = dg3None;
     t.movingTab = -1;
     t.activeHandle = -1;
   }
@@ -376,7 +377,7 @@ void modelTabDrags(Stage3D& s) {
 void tiltPivotPress(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
-  if (app.formKind != fkTiltFade || !s.in.inputOk || v.dragMode != dg3None || s.in.simShown || s.in.machine ||
+  if (app.formKind != fkTiltFade || !s.in.inputOk || s.app.edit.dragMode != dg3None || s.in.simShown || s.in.machine ||
       s.alt)
     return;
   const bool press = leftPressed(s);
@@ -401,7 +402,7 @@ void tiltPivotPress(Stage3D& s) {
 void tiltPivotDrag(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
-  if (v.dragMode != dg3TiltPivot) return;
+  if (s.app.edit.dragMode != dg3TiltPivot) return;
   const PlanePick p = pointOnModel(app, s.in.rect, s.px.x, s.px.y);
   if (p.ok && (s.px.x != v.dragLastPx.x || s.px.y != v.dragLastPx.y)) {
     dragTiltPoint(app, p.point.x, p.point.y, mmAt(s, 8, {p.point.x, p.point.y, stockTop(s)}), s.shift);
@@ -411,7 +412,7 @@ void tiltPivotDrag(Stage3D& s) {
   s.ui.cursor = curSizeAll;
   app.redrawRequested = true;
   if (s.ui.buttonDown[mbLeft]) return;
-  v.dragMode = dg3None;
+  s.app.edit.dragMode = dg3None;
   v.tiltHandle = -1;
 }
 
@@ -454,11 +455,11 @@ void designHits(Stage3D& s, PressHits& h) {
     const double radius = insideBounds3D(frame, h.p) ? touchSize(s.ui, 8, 10) : touchSize(s.ui, 8, 22);
     h.selHandle = nearestHandle(selectionHandles3D(app), s.px.x, s.px.y, radius);
   }
-  if (h.selHandle == -1 && s.v.toolMode == tmNodeEdit)
+  if (h.selHandle == -1 && s.app.edit.toolMode == tmNodeEdit)
     h.node = nearestNode(app, h.p.x, h.p.y, mmAt(s, 8, {h.p.x, h.p.y, stockTop(s)}));
   if (h.selHandle != -1 || h.node.vertex != -1 || !app.settings.showVectors3D) return;
   h.object = under;
-  if (!h.object && s.ui.touchInput && insideBounds3D(frame, h.p) && s.v.toolMode == tmSelect && !s.add)
+  if (!h.object && s.ui.touchInput && insideBounds3D(frame, h.p) && s.app.edit.toolMode == tmSelect && !s.add)
     h.object = touchGrab3D(s, h);
 }
 
@@ -546,7 +547,7 @@ void pressObject(Stage3D& s, const PressHits& h) {
   AppContext& app = s.app;
   DocumentData& doc = *app.document;
   const DocObject& obj = h.object;
-  if (s.v.toolMode == tmNodeEdit) {
+  if (s.app.edit.toolMode == tmNodeEdit) {
     pressObjectNodeEdit(s, h);
     return;
   }
@@ -571,7 +572,7 @@ void pressObject(Stage3D& s, const PressHits& h) {
   if (viewHooks().showComponentHandles(app, true)) {
     saveComponentMoves(s);
     viewHooks().beginMoveComponents(app);
-    s.v.dragMode = dg3MoveComponents;
+    s.app.edit.dragMode = dg3MoveComponents;
   }
 }
 
@@ -616,7 +617,7 @@ void pressCutTool(Stage3D& s) {
   const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
   if (!q.ok) return;
   const double tol = mmAt(s, 1, {q.point.x, q.point.y, stockTop(s)});
-  if (s.v.toolMode == tmFillet) {
+  if (s.app.edit.toolMode == tmFillet) {
     filletToolClick(app, q.point.x, q.point.y, 10 * tol);
     return;
   }
@@ -687,7 +688,7 @@ PlanePoint drawingPoint(Stage3D& s) {
   AppContext& app = s.app;
   const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
   if (!q.ok) return {};
-  if (s.v.toolMode == tmFreehand) {
+  if (s.app.edit.toolMode == tmFreehand) {
     const StockTopSnap snap = snapOnStockTop(app, s.in.lx, s.in.ly);
     const Vec2 p = snap.hit && snap.didSnap ? snap.snapped : q.point;
     return {true, {p.x, p.y, stockTop(s)}};
@@ -704,9 +705,9 @@ void pressDrawing(Stage3D& s) {
   PolylineEnds ends;
   const std::function<Vec2(double, double)> onTop = projectOnStockTop(app, s.in.rect);
   const auto toScreen = [&onTop](Vec2 p) { return onTop(p.x, p.y); };
-  if (v.toolMode == tmBezier) ends = polylineEndsNear(app, nodePoints(v.bezierPath.verts), toScreen, s.px.x, s.px.y);
-  else if (v.toolMode == tmPolyline) ends = polylineEndsNear(app, v.drawPoints, toScreen, s.px.x, s.px.y);
-  const double scale = v.toolMode == tmFreehand ? mmAt(s, 1, c.point) : 1;
+  if (s.app.edit.toolMode == tmBezier) ends = polylineEndsNear(app, nodePoints(v.bezierPath.verts), toScreen, s.px.x, s.px.y);
+  else if (s.app.edit.toolMode == tmPolyline) ends = polylineEndsNear(app, v.drawPoints, toScreen, s.px.x, s.px.y);
+  const double scale = s.app.edit.toolMode == tmFreehand ? mmAt(s, 1, c.point) : 1;
   if (drawingToolPress(app, c.point.x, c.point.y, ends.nearFirst, s.ui.doubleClicked[mbLeft], scale, ends.nearLast)) {
     startDrag(s, dg3Drawing);
     v.dragPressWorld = {c.point.x, c.point.y};
@@ -721,7 +722,7 @@ void textGripDrag(Stage3D& s) {
   if (q.ok && (s.px.x != v.dragLastPx.x || s.px.y != v.dragLastPx.y)) dragTextAlongCurve(app, q.point.x, q.point.y);
   v.dragLastPx = s.px;
   if (s.ui.buttonDown[mbLeft]) return;
-  v.dragMode = dg3None;
+  s.app.edit.dragMode = dg3None;
   setStatus(app, "");
 }
 
@@ -734,26 +735,26 @@ void drawingDrag(Stage3D& s) {
   app.redrawRequested = true;
   if (s.ui.buttonDown[mbLeft]) return;
   if (c.ok) drawingToolRelease(app, c.point.x, c.point.y, s.shift, s.alt);
-  v.dragMode = dg3None;
+  s.app.edit.dragMode = dg3None;
   v.angleGuide.shown = false;
 }
 
 void mainPress(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
-  if (!s.in.inputOk || v.dragMode != dg3None) return;
+  if (!s.in.inputOk || s.app.edit.dragMode != dg3None) return;
   if (!leftPressed(s) && !s.ui.buttonPressed[mbMiddle] && !s.ui.buttonPressed[mbRight]) return;
   const bool left = leftPressed(s);
   const bool editing = !s.alt && !s.in.simShown && !s.in.machine;
-  const bool drawingPress = left && editing && drawingTool(v.toolMode);
-  const bool cutToolPress = left && editing && (v.toolMode == tmSmartCut || v.toolMode == tmFillet);
+  const bool drawingPress = left && editing && drawingTool(s.app.edit.toolMode);
+  const bool cutToolPress = left && editing && (s.app.edit.toolMode == tmSmartCut || s.app.edit.toolMode == tmFillet);
   const bool pickPress = left && editing && !drawingPress && !cutToolPress && !(s.brushActive && v.brushHit);
   app.redrawRequested = true;
   if (cutToolPress) {
     pressCutTool(s);
     return;
   }
-  if (drawingPress && v.toolMode == tmText) {
+  if (drawingPress && s.app.edit.toolMode == tmText) {
     pressText(s);
     return;
   }
@@ -767,7 +768,7 @@ void mainPress(Stage3D& s) {
     return;
   }
   if (s.brushActive && left && !s.alt && v.brushHit) {
-    v.dragMode = dg3Sculpt;
+    s.app.edit.dragMode = dg3Sculpt;
     setActiveId(s.ui, view3dWidget(s.ui));
     sculptStroke(app, v.brushCentre.x, v.brushCentre.y, true);
     return;
@@ -795,7 +796,7 @@ void mainPress(Stage3D& s) {
 
 void endComponentHandleDrag(Stage3D& s) {
   if (s.ui.buttonDown[mbLeft]) return;
-  s.v.dragMode = dg3None;
+  s.app.edit.dragMode = dg3None;
   if (pressDistance(s) <= 2) {
     cancelComponentDrag(s.app);
   } else {
@@ -810,7 +811,7 @@ void componentHandleDrag(Stage3D& s) {
   const bool moved = pressDistance(s) > 2;
   const double zTop = d.boxZ[1], zBottom = d.boxZ[0];
   const Vec2 centre{(d.box.minX + d.box.maxX) / 2, (d.box.minY + d.box.maxY) / 2};
-  switch (v.dragMode) {
+  switch (s.app.edit.dragMode) {
     case dg3ComponentScale: {
       const PlanePoint p = rayOnPlane(s, zTop);
       if (p.ok && moved) {
@@ -899,12 +900,12 @@ void moveComponentsDrag(Stage3D& s) {
   s.ui.cursor = curSizeAll;
   app.redrawRequested = true;
   if (s.ui.buttonDown[mbLeft]) return;
-  v.dragMode = dg3None;
+  s.app.edit.dragMode = dg3None;
   v.angleGuide.shown = false;
   if (!v.dragFresh) {
     std::vector<int32_t> ids;
     for (const ComponentMove& m : modelViewOf(app).componentMoves) ids.push_back(m.id);
-    viewHooks().transformOtherSideTwins(app, ids, "", 0, 1, 1);
+    transformOtherSideTwins(app, ids, "", 0, 1, 1);
     moveLinkedVectorsAfterDrag(app);
     viewHooks().markModelChanged(app);
     app.document->modified = true;
@@ -928,7 +929,7 @@ void moveObjectsDrag(Stage3D& s) {
   s.ui.cursor = curSizeAll;
   app.redrawRequested = true;
   if (s.ui.buttonDown[mbLeft]) return;
-  v.dragMode = dg3None;
+  s.app.edit.dragMode = dg3None;
   v.angleGuide.shown = false;
   if (!v.dragFresh) doc.modified = true;
   viewHooks().endMove(app);
@@ -938,7 +939,7 @@ void moveObjectsDrag(Stage3D& s) {
 // moved.
 void endObjectDrag(Stage3D& s) {
   ViewsState& v = s.v;
-  v.dragMode = dg3None;
+  s.app.edit.dragMode = dg3None;
   v.angleGuide.shown = false;
   if (!v.firstMove) s.app.document->modified = true;
   v.selectionSnapshot.clear();
@@ -954,7 +955,7 @@ void selectionHandleDrag(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
   const PlanePoint p = rayOnPlane(s, stockTop(s));
-  const bool scaling = v.dragMode == dg3ScaleSelection;
+  const bool scaling = s.app.edit.dragMode == dg3ScaleSelection;
   if (p.ok && pressDistance(s) > 2) {
     if (scaling) {
       scaleSelectionDrag(app, p.point.x - v.grabOffset.x, p.point.y - v.grabOffset.y, s.shift, s.ctrl);
@@ -1005,7 +1006,7 @@ void smartCutDrag(Stage3D& s) {
   app.redrawRequested = true;
   if (s.ui.buttonDown[mbLeft]) return;
   endSmartCut(app);
-  s.v.dragMode = dg3None;
+  s.app.edit.dragMode = dg3None;
 }
 
 // The Text tool's drag over the text being edited extends its selection.
@@ -1026,7 +1027,7 @@ void sculptDrag(Stage3D& s) {
   if (h.hit) sculptStroke(s.app, h.x, h.y, false);
   s.app.redrawRequested = true;
   if (s.ui.buttonDown[mbLeft]) return;
-  s.v.dragMode = dg3None;
+  s.app.edit.dragMode = dg3None;
   sculptStrokeEnd(s.app);
 }
 
@@ -1075,7 +1076,7 @@ void orbitOrPan(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
   const Vec2 d{s.px.x - v.dragLastPx.x, s.px.y - v.dragLastPx.y};
-  if (v.dragMode == dg3Orbit) {
+  if (s.app.edit.dragMode == dg3Orbit) {
     if (d.x != 0 || d.y != 0) {
       stopViewAnimation();
       orbitCameraAbout(s.camera, v.orbitPivot, d.x, -d.y, app.settings.viewCube);
@@ -1087,7 +1088,7 @@ void orbitOrPan(Stage3D& s) {
   app.redrawRequested = true;
   if (s.anyHeld) return;
   const bool click = pressDistance(s) < 3;
-  if (v.dragMode == dg3Orbit && v.cubePressed) {
+  if (s.app.edit.dragMode == dg3Orbit && v.cubePressed) {
     v.cubePressed = false;
     if (click) {
       AppContext* a = &app;
@@ -1096,22 +1097,22 @@ void orbitOrPan(Stage3D& s) {
       viewCubeClick(app, s.in.rect, s.px.x, s.px.y, fit);
     }
     v.cubeDoubleClick = false;
-  } else if (v.dragMode == dg3Orbit && click) {
+  } else if (s.app.edit.dragMode == dg3Orbit && click) {
     // A click on empty space deselects, unless the user is adding to the selection or sculpting.
     if (!s.add && !s.brushActive) {
       if (!selectedComponents(app).empty()) viewHooks().clearComponentSelection(app);
       if (anySelected(*app.document)) clearSelection(*app.document);
     }
-  } else if (v.dragMode == dg3Pan && click && s.ui.buttonReleased[mbRight] && !s.in.simShown) {
-    v.dragMode = dg3None;
+  } else if (s.app.edit.dragMode == dg3Pan && click && s.ui.buttonReleased[mbRight] && !s.in.simShown) {
+    s.app.edit.dragMode = dg3None;
     contextMenu(s);
   }
-  v.dragMode = dg3None;
+  s.app.edit.dragMode = dg3None;
 }
 
 void drags(Stage3D& s) {
   textSelectionDrag3D(s);
-  switch (s.v.dragMode) {
+  switch (s.app.edit.dragMode) {
     case dg3ScaleSelection:
     case dg3RotateSelection:
       selectionHandleDrag(s);
@@ -1160,10 +1161,10 @@ void keys(Stage3D& s) {
   ViewsState& v = s.v;
   if (s.in.machine || app.formKind == fkModelTabs) return;
   if (ui.textInputOn || ui.wantTextInput) return;
-  if (!(s.in.inputOk || v.dragMode != dg3None || ui.focusId == 0)) return;
+  if (!(s.in.inputOk || s.app.edit.dragMode != dg3None || ui.focusId == 0)) return;
   if (!s.in.simShown) {
     drawingToolKeys(app);
-    if (app.settings.showVectors3D && v.toolMode == tmNodeEdit) {
+    if (app.settings.showVectors3D && s.app.edit.toolMode == tmNodeEdit) {
       // Node Edit's keys act on the node under the pointer on the stock top.
       const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
       v.hoverValid = q.ok && s.in.inputOk;
@@ -1172,7 +1173,7 @@ void keys(Stage3D& s) {
       nodeEditKeys(app);
     }
   }
-  if (!deletePressed(ui) || v.toolMode != tmSelect) return;
+  if (!deletePressed(ui) || s.app.edit.toolMode != tmSelect) return;
   // Design objects go first; components only when no design object is selected.
   const bool designShown = !s.in.simShown && (app.settings.showVectors3D || app.settings.showImages3D);
   if (anySelected(*app.document)) {
@@ -1187,7 +1188,7 @@ void keys(Stage3D& s) {
 }
 
 bool nodeEditShown3D(const Stage3D& s) {
-  return s.v.toolMode == tmNodeEdit && !s.in.simShown && !s.in.machine && !s.brushActive &&
+  return s.app.edit.toolMode == tmNodeEdit && !s.in.simShown && !s.in.machine && !s.brushActive &&
          s.app.settings.showVectors3D;
 }
 

@@ -14,7 +14,7 @@ namespace mirsel {
 
 struct AppContext;
 
-// The 3D view's drags (the views record's dragMode, shared with the 2D view).
+// The 3D view's drags (the context's edit record's dragMode, shared with the 2D view).
 enum Drag3D : uint8_t {
   dg3None = 0,
   dg3Orbit = 8,

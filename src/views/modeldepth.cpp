@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "actions/opforms.h"
 #include "document/document.h"
 #include "relief/queries.h"
 #include "state/appcontext.h"
@@ -112,7 +113,7 @@ void beginFitModel(AppContext& app) {
     fit.detail = kFirstKeepDetails;
     fit.initialised = true;
   }
-  if (app.formKind == fkReduceHeight) viewHooks().closeForm(app);
+  if (app.formKind == fkReduceHeight) closeForm(app);
   viewHooks().cancelFitPreview(app);
   fit.completeParts = false;
   for (const ComponentPtr& c : shownComponents(app)) {
@@ -134,7 +135,7 @@ void beginFitModel(AppContext& app) {
   }
   fit.modelToolpaths.clear();
   fit.previewActive = true;
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   modelViewOf(app).overlayKey.clear();
 }
 

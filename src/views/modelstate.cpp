@@ -49,13 +49,6 @@ void installModelViewDefaults(ViewHooks& h) {
   h.pushModelUndo = [](AppContext&, const std::string&, bool, bool, bool) {};
   h.componentsLinked = [](AppContext&, const std::vector<int32_t>&) { return false; };
   h.hasOtherSideTwin = [](AppContext&, const std::vector<int32_t>&) { return false; };
-  h.otherSideTwin = [](AppContext&, const std::shared_ptr<Component>&) {
-    return std::pair<std::shared_ptr<Relief>, std::shared_ptr<Component>>{};
-  };
-  h.transformOtherSideTwins = [](AppContext&, const std::vector<int32_t>&, const std::string&, double, double,
-                                 double) {};
-  h.transformLinkedVectors = [](AppContext&, const std::vector<int32_t>&, const std::string&, double, double, double,
-                                double, double, double, double) {};
   h.syncImportWidth = [](AppContext&, int32_t, double) {};
   h.syncReliefToStock = [](AppContext&) {};
   h.scalesToLastSelected = [](AppContext&, uint8_t) { return false; };

@@ -1,3 +1,4 @@
+#include "actions/lifecycle.h"
 #include "views/modeltabs.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ double stockEdgeAlong(const AppContext& app, Vec2 p, Vec2 u) {
 
 void markTabsChanged(AppContext& app) {
   app.document->modified = true;
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
 }
 
 // The nearest point of the part's outline to p (top-side coordinates), with the outward normal.

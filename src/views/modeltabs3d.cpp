@@ -29,7 +29,7 @@ void buildModelTabMesh(AppContext& app, MeshBatch& mesh) {
   const std::vector<ModelTabOutline> items = sources.modelTabOutlines(app);
   const int32_t dragged = sources.modelTabDragged(app);
   const int32_t chosen = sources.selectedModelTab(app);
-  const uint8_t dragMode = viewsOf(app).dragMode;
+  const uint8_t dragMode = app.edit.dragMode;
   for (const ModelTabOutline& item : items) {
     if (item.outline.size() != 4) continue;  // only quadrilaterals make a box
     const bool lit = (dragMode == kModelTabMoveDrag && dragged == item.index) ||

@@ -75,8 +75,7 @@ void zoomToFit3D(AppContext& app) {
 void setView3D(AppContext& app, const std::string& name) {
   if (!app.renderer3d) return;
   setNamedView(app.renderer3d->camera, name);
-  ViewsState& views = viewsOf(app);
-  if (views.mainView == 0) views.mainView = 1;  // the Machine view stays
+  if (app.edit.mainView == MainView::design2D) app.edit.mainView = MainView::model3D;  // the Machine view stays
 }
 
 bool orthographic3D(AppContext& app) { return app.renderer3d && app.renderer3d->camera.ortho; }
@@ -161,7 +160,7 @@ void turnGesture3D(AppContext& app, bool pointerFree, double x, double y) {
   ViewsState& views = viewsOf(app);
   if (!ui.buttonDown[mbMiddle]) views.turnPivotSet = false;
   if (ui.turnAmount == 0) return;
-  if (!pointerFree && views.dragMode != kPanDrag) return;
+  if (!pointerFree && app.edit.dragMode != kPanDrag) return;
   if (ui.turnStarted || !views.turnPivotSet) {
     views.turnPivot = pointUnderCursor(app, x, y);
     views.turnPivotSet = true;

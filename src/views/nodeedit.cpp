@@ -1,3 +1,4 @@
+#include "actions/lifecycle.h"
 #include "views/nodeedit.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ bool startsSegment(const Path& p, int i) { return i >= 0 && i < segmentCount(p);
 
 bool isBezierSegment(const Path& p, int i) { return startsSegment(p, i) && p.verts[size_t(i)].kind == skBezier; }
 
-void changed(AppContext& app) { viewHooks().markVectorsChanged(app); }
+void changed(AppContext& app) { markVectorsChanged(app); }
 
 // The picked node's object when its node starts a segment.
 DocObject segmentTarget(AppContext& app) {
@@ -101,7 +102,7 @@ struct HintLayout {
 
 HintLayout hintLayout(AppContext& app, const std::vector<HintRow>& rows, const Rect& viewRect) {
   HintLayout out;
-  if (viewsOf(app).toolMode != tmNodeEdit || !app.settings.nodeHints || !app.ui || !app.ui->font) return out;
+  if (app.edit.toolMode != tmNodeEdit || !app.settings.nodeHints || !app.ui || !app.ui->font) return out;
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   out.textSize = smallFontSize(ui);
@@ -241,7 +242,7 @@ void nodeEditKeys(AppContext& app) {
 }
 
 bool canReverse(AppContext& app) {
-  if (viewsOf(app).toolMode != tmNodeEdit || !app.document) return false;
+  if (app.edit.toolMode != tmNodeEdit || !app.document) return false;
   if (nodeEditTarget(app)) return true;
   for (const DocObject& o : selectedObjects(*app.document))
     if (isPlainPath(o)) return true;

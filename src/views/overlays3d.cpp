@@ -149,7 +149,7 @@ void drawAxisTriad3D(AppContext& app, const Rect& rect) {
 }
 
 std::string simulationProgressText(AppContext& app) {
-  if (viewsOf(app).mainView != 1) return {};
+  if (app.edit.mainView != MainView::model3D) return {};
   StockSim* sim = viewHooks().previewSim(app);
   if (!sim || simMoveCount(*sim) <= 0) return {};
   const int64_t p = std::llround(simulationShare(app, *sim) * 100);
@@ -166,7 +166,7 @@ void drawSimulationProgress3D(AppContext& app, const Rect& rect) {
 
 void drawViewCubeAndProgress3D(AppContext& app, const Rect& rect, bool inputOk) {
   const StockSim* sim = viewHooks().previewSim(app);
-  if (viewsOf(app).mainView == 1 && sim) {
+  if (app.edit.mainView == MainView::model3D && sim) {
     drawViewCube(app, rect, inputOk, scene3DSources().shownSide(app));
     drawSimulationProgress3D(app, rect);
   } else {

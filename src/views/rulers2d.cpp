@@ -171,7 +171,7 @@ bool startOnRuler(AppContext& app, const Pointer& P) {
 void startOnGuide(AppContext& app, const Pointer& P) {
   UiContext& ui = *app.ui;
   ViewsState& v = viewsOf(app);
-  if (v.toolMode != tmSelect || keyHeld(ui, keySpace)) return;
+  if (app.edit.toolMode != tmSelect || keyHeld(ui, keySpace)) return;
   if (!app.settings.showRulers) return;  // no guide is grabbable then; spares the hit tests below
   if (pointerOnHandle(app, P.p.x, P.p.y) || objectOrComponentAt(app, P.p.x, P.p.y)) return;
   const std::vector<int32_t> near = guidesNear(app, P.p.x, P.p.y, true, true);
@@ -187,8 +187,8 @@ void startOnGuide(AppContext& app, const Pointer& P) {
   v.guideDragPos = g.pos;
 }
 
-void endGuideDrag(ViewsState& v) {
-  v.dragMode = 0;
+void endGuideDrag(AppContext& app, ViewsState& v) {
+  app.edit.dragMode = 0;
   v.guideDragIndex = -1;
   v.guideDragVertical = v.guideDragNew = v.guideOverRuler = false;
 }
@@ -251,14 +251,14 @@ void dropGuide(AppContext& app, ViewsState& v) {
     doc.modified = true;
     setStatus(app, "Guide line deleted");
   }
-  endGuideDrag(v);
+  endGuideDrag(app, v);
 }
 
 void carryGuideDrag(AppContext& app, const Pointer& P) {
   UiContext& ui = *app.ui;
   ViewsState& v = viewsOf(app);
   if (!draggedGuideStands(app, v)) {
-    endGuideDrag(v);
+    endGuideDrag(app, v);
     return;
   }
   const double pos = guideDragTarget(app, v, P.p);
@@ -279,7 +279,7 @@ void endRulerPress(AppContext& app, const Pointer& P) {
   UiContext& ui = *app.ui;
   ViewsState& v = viewsOf(app);
   if (ui.buttonDown[mbLeft] || ui.buttonDown[mbRight]) return;
-  v.dragMode = 0;
+  app.edit.dragMode = 0;
   if (!ui.buttonReleased[mbRight] || !(dist(P.p, v.dragPressPx) < 3) || P.inLeft == P.inTop) return;
   const bool onTop = P.inTop;
   const Vec2 w = screenToWorld2D(viewXformOf(app), P.p);
@@ -364,16 +364,16 @@ void drawGuideLines(AppContext& app) {
   const ViewsState& v = viewsOf(app);
   const ViewXform x = viewXformOf(app);
   int32_t emphasised = -1;
-  if (v.dragMode == kDragGuide) {
+  if (app.edit.dragMode == kDragGuide) {
     emphasised = v.guideDragIndex;
-  } else if (v.dragMode == 0 && v.toolMode == tmSelect && mouseOver(ui, x.rect) &&
+  } else if (app.edit.dragMode == 0 && app.edit.toolMode == tmSelect && mouseOver(ui, x.rect) &&
              !objectOrComponentAt(app, ui.pointerX, ui.pointerY)) {
     const std::vector<int32_t> near = guidesNear(app, ui.pointerX, ui.pointerY, true, true);
     if (!near.empty()) emphasised = near.front();
   }
   const std::vector<Guide>& guides = app.document->guides;
   for (size_t i = 0; i < guides.size(); ++i) {
-    const bool dragged = v.dragMode == kDragGuide && int32_t(i) == v.guideDragIndex;
+    const bool dragged = app.edit.dragMode == kDragGuide && int32_t(i) == v.guideDragIndex;
     if (dragged && v.guideOverRuler) continue;  // it is about to be deleted
     const Guide& g = guides[i];
     const double at = std::round(guideScreenPos(x, g));
@@ -385,7 +385,7 @@ void drawGuideLines(AppContext& app) {
 void drawGuideDragReadout(AppContext& app) {
   if (!app.ui || !app.document) return;
   const ViewsState& v = viewsOf(app);
-  if (v.dragMode != kDragGuide || !namesGuide(app, v.guideDragIndex)) return;
+  if (app.edit.dragMode != kDragGuide || !namesGuide(app, v.guideDragIndex)) return;
   UiContext& ui = *app.ui;
   const Guide& g = app.document->guides[size_t(v.guideDragIndex)];
   const std::string text = v.guideOverRuler ? "Delete" : guideLabel(app, g);
@@ -404,20 +404,20 @@ void drawRulersAndGuides(AppContext& app) {
   ViewsState& v = viewsOf(app);
   const Pointer P = pointerOf(app);
   const bool canStart = mouseOver(ui, v.viewRect) && ui.activeId == 0;
-  if (v.dragMode == 0 && canStart) {
+  if (app.edit.dragMode == 0 && canStart) {
     const bool onRuler = app.settings.showRulers && startOnRuler(app, P);
     if (!onRuler) startOnGuide(app, P);
   }
-  if (v.dragMode == kDragGuide) {
+  if (app.edit.dragMode == kDragGuide) {
     carryGuideDrag(app, P);
-  } else if (v.dragMode == kDragRulerPress) {
+  } else if (app.edit.dragMode == kDragRulerPress) {
     endRulerPress(app, P);
   }
 }
 
 void beginDrag(AppContext& app, uint8_t mode, double px, double py) {
   ViewsState& v = viewsOf(app);
-  v.dragMode = mode;
+  app.edit.dragMode = mode;
   v.dragPressPx = v.dragLastPx = {px, py};
   v.dragPressWorld = screenToWorld2D(viewXformOf(app), {px, py});
   v.dragFresh = true;

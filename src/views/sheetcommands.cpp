@@ -1,3 +1,4 @@
+#include "actions/lifecycle.h"
 #include "views/sheetcommands.h"
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "document/undo.h"
 #include "geometry/vec.h"
 #include "state/appcontext.h"
+#include "actions/selectionmove.h"
 #include "views/viewhooks.h"
 
 namespace mirsel {
@@ -50,7 +52,7 @@ bool avoidAreasToVectors(AppContext& app) {
   pushDocUndo(*app.document, "Turn back into vectors");
   for (const DocObject& obj : targets) obj->avoid = false;
   app.document->modified = true;
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   const size_t n = targets.size();
   setStatus(app, std::to_string(n) + " avoid area" + (n == 1 ? " is" : "s are") + " ordinary vectors again");
   return true;
@@ -79,7 +81,7 @@ int32_t selectionToSheet(AppContext& app, int32_t sheet, bool copy) {
     doc.modified = true;
     clearSelection(doc);
   }
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   const int32_t n = int32_t(targets.size());
   setStatus(app, std::string(copy ? "Copied " : "Moved ") + std::to_string(n) + " vector(s) to " +
                      shownSheetName(doc, sheet));
@@ -92,7 +94,7 @@ void moveSelectionTo(AppContext& app, double x, double y, bool relative, int32_t
   if (b.minX > b.maxX || b.minY > b.maxY) return;
   Vec2 offset{x, y};
   if (!relative) offset = offset - boxAnchorPoint(b, anchor);
-  viewHooks().transformSelection(app, translation(offset.x, offset.y), "Move");
+  transformSelection(app, translation(offset.x, offset.y), "Move", true);
 }
 
 }  // namespace mirsel

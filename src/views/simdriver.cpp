@@ -97,7 +97,7 @@ void seekStep(AppContext& app, ViewsState& v, PreviewSim& sim, SimTimer& timer) 
       v.partialMove = target;
       v.partialFraction = g;
     }
-    v.simMovingTo = false;
+    app.edit.simMovingTo = false;
   }
   v.toolPosition = simToolPosition(app, sim);
   v.toolPositionValid = n > 0;
@@ -106,7 +106,7 @@ void seekStep(AppContext& app, ViewsState& v, PreviewSim& sim, SimTimer& timer) 
 
 void toEndStep(AppContext& app, ViewsState& v, PreviewSim& sim, SimTimer& timer) {
   if (sim.finished()) {
-    v.simRunningToEnd = false;
+    app.edit.simRunningToEnd = false;
     return;
   }
   if (timer.pending()) {  // the GPU is behind: queue nothing more
@@ -115,7 +115,7 @@ void toEndStep(AppContext& app, ViewsState& v, PreviewSim& sim, SimTimer& timer)
   }
   adaptSimBatch(app, timer, simFramesElapsed(app, timer));
   runSimSlice(app, sim, timer, v.simBatch, true);
-  if (sim.finished()) v.simRunningToEnd = false;
+  if (sim.finished()) app.edit.simRunningToEnd = false;
   app.redrawRequested = true;
 }
 
@@ -139,7 +139,7 @@ bool startDwell(ViewsState& v, const PreviewSim& sim, int32_t move, PlayBudget& 
 }
 
 void playStep(AppContext& app, ViewsState& v, PreviewSim& sim, SimTimer& timer) {
-  if (!v.simPlaying) return;
+  if (!app.edit.simPlaying) return;
   const double dt = app.ui ? app.ui->dt : 0.0;
   const double frames = std::clamp(std::isnan(dt) ? 1.0 : dt * 60, 1.0, 8.0);
   // A speed that is not a number plays as a speed of 1 or less.
@@ -194,7 +194,7 @@ void playStep(AppContext& app, ViewsState& v, PreviewSim& sim, SimTimer& timer) 
   }
   v.toolPosition = simToolPosition(app, sim);
   v.toolPositionValid = true;
-  if (sim.finished()) v.simPlaying = false;
+  if (sim.finished()) app.edit.simPlaying = false;
 }
 
 }  // namespace
@@ -226,12 +226,12 @@ void advanceSimulation(AppContext& app) {
 
 void advanceSimulationWith(AppContext& app, PreviewSim& sim, SimTimer& timer) {
   ViewsState& v = viewsOf(app);
-  if (v.simMovingTo || v.simRunningToEnd) v.dwellLeft = 0;
-  if (v.simMovingTo) {
+  if (app.edit.simMovingTo || app.edit.simRunningToEnd) v.dwellLeft = 0;
+  if (app.edit.simMovingTo) {
     seekStep(app, v, sim, timer);
-  } else if (v.simRunningToEnd) {
+  } else if (app.edit.simRunningToEnd) {
     toEndStep(app, v, sim, timer);
-  } else if (v.simPlaying) {
+  } else if (app.edit.simPlaying) {
     playStep(app, v, sim, timer);
   }
 }
@@ -308,9 +308,9 @@ int32_t initialSimBatch(int64_t resolution) {
 
 void beginRunToEnd(AppContext& app, int64_t resolution) {
   ViewsState& v = viewsOf(app);
-  v.simPlaying = false;
+  app.edit.simPlaying = false;
   v.toolPositionValid = false;
-  v.simRunningToEnd = true;
+  app.edit.simRunningToEnd = true;
   if (v.simBatch <= 0) v.simBatch = initialSimBatch(resolution);
   app.redrawRequested = true;
 }

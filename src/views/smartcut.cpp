@@ -1,3 +1,4 @@
+#include "actions/lifecycle.h"
 #include "views/smartcut.h"
 
 #include <algorithm>
@@ -158,7 +159,7 @@ bool smartCutAt(AppContext& app, double x, double y, double tolerance, bool push
     setStatus(app, "Cut into " + std::to_string(pieces.size()) + " pieces");
   else
     setStatus(app, pieces.empty() ? "Deleted the vector: nothing crosses it" : "Section taken out");
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   return true;
 }
 

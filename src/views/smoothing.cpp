@@ -1,3 +1,4 @@
+#include "actions/lifecycle.h"
 #include "views/smoothing.h"
 
 #include <algorithm>
@@ -331,7 +332,7 @@ bool smoothVectorsCommand(AppContext& app) {
     }
   }
   doc.modified = true;
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   s.doneKey.clear();
   s.pendingKey.clear();
   s.pendingFrom.clear();

@@ -181,11 +181,11 @@ SnapResult snapPoint(AppContext& app, double x, double y, double tolerance, bool
 
 DrawingAnchor drawingAnchor(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  switch (v.toolMode) {
+  switch (app.edit.toolMode) {
     case tmPolygon:
     case tmStar:
       // Only while a shape is being dragged out, in the 2D view (6) or the 3D view (24).
-      if (v.dragMode == 6 || v.dragMode == 24) return {true, v.dragStart};
+      if (app.edit.dragMode == 6 || app.edit.dragMode == 24) return {true, v.dragStart};
       return {};
     case tmPolyline:
       if (!v.drawPoints.empty()) return {true, v.drawPoints.back()};
@@ -214,7 +214,7 @@ Vec2 constrainDrawPoint(AppContext& app, Vec2 raw, Vec2 snapped, bool didSnap, b
     const Vec2 dir{std::cos(s.angle), std::sin(s.angle)};
     return a + dir * dot(snapped - a, dir);
   }
-  const uint8_t t = v.toolMode;
+  const uint8_t t = app.edit.toolMode;
   if ((t >= tmRectangle && t <= tmMeasure) || (t >= tmArc && t <= tmFreehand)) v.angleGuide.shown = false;
   return snapped;
 }
@@ -238,7 +238,7 @@ Vec2 constrainMoveDelta(AppContext& app, double dx, double dy, bool shift, bool 
 
 bool measureFollowsPointer(AppContext& app) {
   const ViewsState& v = viewsOf(app);
-  return !(v.toolMode == tmMeasure && v.drawPoints.size() >= 2);
+  return !(app.edit.toolMode == tmMeasure && v.drawPoints.size() >= 2);
 }
 
 double handleGrabRadius(const AppContext& app) {

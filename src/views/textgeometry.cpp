@@ -18,7 +18,7 @@ namespace mirsel {
 namespace {
 
 bool textToolOpen(AppContext& app) {
-  return viewsOf(app).toolMode == tmText && app.formKind == fkText;
+  return app.edit.toolMode == tmText && app.formKind == fkText;
 }
 
 // The text object being edited; none when the id no longer names a text.

@@ -1,3 +1,4 @@
+#include "actions/lifecycle.h"
 #include "views/texttool.h"
 
 #include <cmath>
@@ -59,7 +60,7 @@ void editExistingText(AppContext& app, DocObjectData& obj, const TextToolSetting
   obj.text = textPropsFromSettings(s, family, old.anchor.x, old.anchor.y);
   obj.text.rotation = old.rotation;
   buildTextPaths(obj);
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   doc.modified = true;
   if (remember) rememberFont(app, family);
 }
@@ -74,7 +75,7 @@ void createNewText(AppContext& app, const TextToolSettings& s, const std::string
   addObject(doc, obj);
   obj->selected = true;
   syncSelectionOrder(doc);
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   rememberFont(app, family);
 }
 

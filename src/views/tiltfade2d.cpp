@@ -26,7 +26,7 @@ const Color kEndRed = makeColor(0.898f, 0.282f, 0.302f, 1);
 const Color kHandleWhite = makeColor(1, 1, 1, 1);
 
 int32_t hoveredTiltHandle(AppContext& app, const ViewProjector& proj, const TiltFadeLine& line, bool pointerOverView) {
-  const uint8_t drag = viewsOf(app).dragMode;
+  const uint8_t drag = app.edit.dragMode;
   // The views' own record names the point being dragged when the form's line does not.
   if (drag == kDragTiltStart || drag == kDragTiltEnd)
     return line.draggedHandle >= 0 ? line.draggedHandle : viewsOf(app).tiltHandle;

@@ -1,3 +1,4 @@
+#include "actions/lifecycle.h"
 #include "views/transform.h"
 
 #include <cmath>
@@ -29,7 +30,7 @@ void applyToSelection(AppContext& app, const Affine2& m) {
     assignObjContent(*live[i], *clone);
   }
   doc.modified = true;
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
 }
 
 std::optional<Affine2> scaleTransform(const ViewsState& v, double x, double y, bool shift, bool ctrl) {

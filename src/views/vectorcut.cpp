@@ -1,3 +1,4 @@
+#include "actions/lifecycle.h"
 #include "views/vectorcut.h"
 
 #include <cmath>
@@ -64,7 +65,7 @@ void selectAllOf(const std::vector<DocObject>& objs) {
 
 void vectorKeys(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  if (!app.ui || v.toolMode != tmNodeEdit || !v.hoverValid || ctrlDown(*app.ui)) return;
+  if (!app.ui || app.edit.toolMode != tmNodeEdit || !v.hoverValid || ctrlDown(*app.ui)) return;
   UiContext& ui = *app.ui;
   const double x = v.hoverPoint.x, y = v.hoverPoint.y, tol = v.hoverTolerance;
   if (keyPressed(ui, keyC, 0, false)) {
@@ -138,7 +139,7 @@ void cutVectorAt(AppContext& app, double x, double y, double tolerance) {
   const std::vector<DocObject> made = replaceWithPieces(app, vec, cutAtVertex(copy, node), "Cut");
   selectAllOf(made);
   viewsOf(app).nodeIndex = -1;
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   setStatus(app, made.size() == 1 ? "Cut open: the vector now starts and ends there" : "Cut into two vectors");
 }
 
@@ -157,7 +158,7 @@ bool deleteSegmentAt(AppContext& app, double x, double y, double tolerance) {
   const std::vector<DocObject> made = replaceWithPieces(app, vec, pieces, "Cut");
   selectAllOf(made);
   viewsOf(app).nodeIndex = -1;
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   setStatus(app, pieces.empty()        ? "Deleted the vector (it was its only segment)"
                  : pieces.size() == 1 ? "Segment deleted"
                                       : "Segment deleted: the vector is now two");
@@ -231,11 +232,11 @@ bool setStartPointAt(AppContext& app, double x, double y, double tolerance, cons
     setStatus(app, "Start point set: the open vector was turned round to start at that end");
   }
   ViewsState& v = viewsOf(app);
-  if (v.toolMode == tmNodeEdit) {
+  if (app.edit.toolMode == tmNodeEdit) {
     v.nodeEditObjectId = t.obj->id;
     v.nodeIndex = 0;
   }
-  viewHooks().markVectorsChanged(app);
+  markVectorsChanged(app);
   return true;
 }
 

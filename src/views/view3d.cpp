@@ -162,7 +162,7 @@ void cameraInput(Frame3D& f) {
 void simulationStep(Frame3D& f) {
   AppContext& app = f.app;
   Machine3DSources& m = machine3DSources();
-  if (viewsOf(app).mainView == 2) {
+  if (app.edit.mainView == MainView::machine) {
     if (!m.machineSimCurrent(app)) m.buildMachineSim(app);
     m.followMachineJob(app);
   } else {
@@ -177,7 +177,7 @@ void checkGpuMemory(Frame3D& f) {
 
 void displayFlags(Frame3D& f) {
   AppContext& app = f.app;
-  f.machine = viewsOf(app).mainView == 2;
+  f.machine = app.edit.mainView == MainView::machine;
   f.previewSim = viewHooks().previewSim(app);
   f.machineSim = machine3DSources().machineSim(app);
   f.previewShown = app.formKind == fkPreview && f.previewSim != nullptr;
@@ -378,7 +378,7 @@ void designToolpaths(Frame3D& f, const LineSurfaces& surfaces) {
 void hoveredMove(Frame3D& f) {
   AppContext& app = f.app;
   ViewsState& v = viewsOf(app);
-  if (!app.settings.showToolpathArrows || !v.view3dHovered || v.dragMode != 0) return;
+  if (!app.settings.showToolpathArrows || !v.view3dHovered || app.edit.dragMode != 0) return;
   const DocumentData& doc = *app.document;
   Renderer3D& r = *f.renderer;
   const int32_t shownSide = f.simShown ? scene3DSources().shownSide(app) : doc.activeSide;
@@ -522,7 +522,7 @@ void previewTool(Frame3D& f, View3DResources& res) {
         cutting = partial || rapid ? partial && !rapid : done > 0 && !simFinished(sim);
       }
       if (std::shared_ptr<MeshBatch> mesh = machine3DSources().toolMesh(app, tool, false)) {
-        const double angle = machine3DSources().toolSpin(app, tool, v.simPlaying, -1);
+        const double angle = machine3DSources().toolSpin(app, tool, app.edit.simPlaying, -1);
         drawMeshBatch(r, *mesh, mulMat4(translation3(pos.x, pos.y, pos.z), rotationZ(angle)), 1, false, false,
                       false, false);
         meshDrawn = true;

@@ -392,7 +392,7 @@ void drawViewCube(AppContext& app, const Rect& viewRect, bool hoverAllowed, int 
   draw.ui = &ui;
   draw.ringColour = withAlpha(ui.theme.accent, 0.6);
   int hovered = -1;
-  if (hoverAllowed && viewsOf(app).dragMode == 0) hovered = pickViewCube(app, viewRect, ui.pointerX, ui.pointerY);
+  if (hoverAllowed && app.edit.dragMode == 0) hovered = pickViewCube(app, viewRect, ui.pointerX, ui.pointerY);
   drawViewCubeRing(draw, true);
   // Light from above, slightly left, on the viewer's side.
   const Vec3 light = normalisedOrZero(0.55 * draw.up - 0.35 * draw.right - draw.forward);

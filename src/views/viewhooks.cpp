@@ -1,5 +1,6 @@
 #include "views/viewhooks.h"
 
+#include "actions/lifecycle.h"
 #include "document/objects.h"
 #include "document/undo.h"
 #include "geometry/vec.h"
@@ -16,17 +17,9 @@ namespace {
 
 ViewHooks defaultViewHooks() {
   ViewHooks h;
-  h.markVectorsChanged = [](AppContext&) {};
   h.selectedComponents = [](const AppContext&) { return std::vector<int32_t>{}; };
   h.selectedComponentsBounds = [](const AppContext&) { return Bounds{}; };
   h.showComponentHandles = [](const AppContext&, bool) { return false; };
-  h.closeForm = [](AppContext& app) {
-    app.formKind = 0;
-    viewsOf(app).toolMode = 0;
-  };
-  h.deselectAll = [](AppContext& app) {
-    if (app.document) clearSelection(*app.document);
-  };
   h.currentRelief = [](AppContext&) -> Relief* { return nullptr; };
   h.selectComponentAdding = [](AppContext&, int32_t) {};
   h.clearComponentSelection = [](AppContext&) {};
@@ -45,7 +38,7 @@ ViewHooks defaultViewHooks() {
     pushDocUndo(*app.document, "Delete");
     deleteSelected(*app.document);
     app.document->modified = true;
-    viewHooks().markVectorsChanged(app);
+    markVectorsChanged(app);
   };
   h.rebuildToolpathLines = [](AppContext& app) {
     ViewsState& v = viewsOf(app);
@@ -62,14 +55,6 @@ ViewHooks defaultViewHooks() {
   h.laserCutForm = [](AppContext&) -> LaserCutParams* { return nullptr; };
   h.mouldingForm = [](AppContext&) -> MouldingParams* { return nullptr; };
   h.ropeForm = [](AppContext&) -> RopeParams* { return nullptr; };
-  h.transformSelection = [](AppContext& app, const Affine2& m, const std::string& undoName) {
-    if (!app.document) return;
-    pushDocUndo(*app.document, undoName);
-    for (const DocObject& obj : selectedObjects(*app.document))
-      if (obj) transformObject(*obj, m);
-    app.document->modified = true;
-    viewHooks().markVectorsChanged(app);
-  };
   h.beginMoveVectors = [](AppContext& app) {
     std::vector<DocObject>& copies = viewsOf(app).selectionSnapshot;
     copies.clear();
@@ -85,7 +70,7 @@ ViewHooks defaultViewHooks() {
       return;
     }
     pushDocUndo(*app.document, "Move");
-    if (viewsOf(app).dragMode == dg3MoveComponents) viewHooks().pushModelUndo(app, "Move", false, true, false);
+    if (app.edit.dragMode == dg3MoveComponents) viewHooks().pushModelUndo(app, "Move", false, true, false);
   };
   h.moveVectorsTo = [](AppContext& app, const Affine2& total) {
     if (!app.document) return;
@@ -97,7 +82,7 @@ ViewHooks defaultViewHooks() {
       transformObject(*moved, total);
       assignObjContent(*live[i], *moved);
     }
-    viewHooks().markVectorsChanged(app);
+    markVectorsChanged(app);
   };
   h.moveVectorsByCells = [](AppContext& app, int32_t cellsX, int32_t cellsY) {
     const Relief* model = viewHooks().currentRelief(app);

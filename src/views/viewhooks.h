@@ -78,8 +78,6 @@ struct TracedPaths {
 };
 
 struct ViewHooks {
-  // Tells the views and the toolpaths that vectors changed. Default: nothing.
-  std::function<void(AppContext&)> markVectorsChanged;
   // The ids of the selected components, in selection order. Default: none.
   std::function<std::vector<int32_t>(const AppContext&)> selectedComponents;
   // The union of the selected components' rectangles; empty when none. Default: empty.
@@ -87,11 +85,6 @@ struct ViewHooks {
   // Whether the handles take in the selected components (for the 3D view or the 2D view).
   // Default: false.
   std::function<bool(const AppContext&, bool for3D)> showComponentHandles;
-  // Closes the open side-panel form and leaves its tool. Default: no form and the Select tool.
-  std::function<void(AppContext&)> closeForm;
-  // Deselects the vectors and, unless the component cutting form is open, the components.
-  // Default: the vectors only.
-  std::function<void(AppContext&)> deselectAll;
   // The model of the current side; null when there is none. Default: null.
   std::function<Relief*(AppContext&)> currentRelief;
   // Adds a component to the selection (making it the active one), or takes it out when it already
@@ -151,9 +144,6 @@ struct ViewHooks {
   std::function<LaserCutParams*(AppContext&)> laserCutForm;
   std::function<MouldingParams*(AppContext&)> mouldingForm;
   std::function<RopeParams*(AppContext&)> ropeForm;
-  // Applies m to the selected objects as one undo step named undoName. Default: the step and the
-  // transform of each selected object, then markVectorsChanged.
-  std::function<void(AppContext&, const Affine2& m, const std::string& undoName)> transformSelection;
   // A move drag of the selection, which the project commands own so that a drag is one undo step
   // like a move made from a form: at the press the selected vectors are copied and the cells of
   // the selected components noted; when the drag really starts moving its undo step is recorded;
@@ -197,17 +187,6 @@ struct ViewHooks {
   // of a double-sided job. Defaults: false.
   std::function<bool(AppContext&, const std::vector<int32_t>& ids)> componentsLinked;
   std::function<bool(AppContext&, const std::vector<int32_t>& ids)> hasOtherSideTwin;
-  // The twin of a component on the other side and that side's model; nulls without. Default: nulls.
-  std::function<std::pair<std::shared_ptr<Relief>, std::shared_ptr<Component>>(AppContext&,
-                                                                               const std::shared_ptr<Component>&)>
-      otherSideTwin;
-  // Pass a transform key on to the twins and to the linked model tabs. Defaults: nothing.
-  std::function<void(AppContext&, const std::vector<int32_t>& ids, const std::string& key, double angle, double fx,
-                     double fy)>
-      transformOtherSideTwins;
-  std::function<void(AppContext&, const std::vector<int32_t>& ids, const std::string& key, double angle, double fx,
-                     double fy, double cx, double cy, double ox, double oy)>
-      transformLinkedVectors;
   // After a handle drag scaled components by sx across (handles 0 to 7): the Import 3D Model form's
   // width follows the model it previews. Default: nothing.
   std::function<void(AppContext&, int32_t handle, double sx)> syncImportWidth;

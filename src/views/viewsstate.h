@@ -1,6 +1,7 @@
-// The views' own part of the application context: which view the window shows, the 2D view's
-// position, the mouse tool and its drag, and the simulation's play state. The views keep it; the
-// shell reads it to lay out the window and to decide whether a frame must be drawn.
+// The views' own part of the application context: the 2D view's position, the drawing tools' and
+// the drags' working data, the 3D view's navigation and the simulation's playback. The views keep
+// it; the shell reads it to lay out the window. Which view is shown, the mouse tool, its drag and
+// the simulation's play flags are the context's edit record (state/editmode.h).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -50,12 +51,6 @@ struct ContextClick2D {
   double tolerance = 0;
 };
 
-// The mouse tools: 0 Select ... 16 Fillet.
-enum ToolMode : uint8_t {
-  tmSelect = 0, tmNodeEdit, tmRectangle, tmCircle, tmEllipse, tmPolygon, tmStar, tmPolyline, tmText,
-  tmMeasure, tmPan, tmArc, tmDimension, tmBezier, tmFreehand, tmSmartCut, tmFillet,
-};
-
 // What a right click on a ruler hit: which ruler, the design coordinate along it (snapped to the
 // minor ticks), and copies of the guides whose markers lay under the pointer there.
 struct RulerClick {
@@ -65,7 +60,6 @@ struct RulerClick {
 };
 
 struct ViewsState {
-  uint8_t mainView = 0;  // 0 the 2D view, 1 the 3D view, 2 the Machine view
   // The Moulding form's "Pick Corners": clicks on drive-rail corners switch them between sharp and round.
   bool cornerPicking = false;
   // The Rope form's "Pick Crossings": clicks on crossings of its drive curves swap the pass on top.
@@ -73,10 +67,7 @@ struct ViewsState {
   double viewCentreX = 0, viewCentreY = 0;
   double viewZoom = 2.0;
   Rect viewRect;
-  uint8_t toolMode = 0;
-  uint8_t dragMode = 0;
   int32_t nodeIndex = -1;
-  bool simPlaying = false, simRunningToEnd = false, simMovingTo = false;
   double simSpeed = 40;
   bool showMaterialBlock3D = true;
   bool debugInfo3D = false;

@@ -367,7 +367,8 @@ TEST_F(AutosaveTest, LostDeviceLowersTheResolutionAndLeavesANote) {
     app.settings = defaultSettings();
     app.settings.simResolution = c.resolution;
     app.document->modified = c.modified;
-    actionHooks().simulationInUse = [&](AppContext&) { return c.inUse; };
+    // The Machine view shows the job's stock simulation; the 3D view alone runs none.
+    app.edit.mainView = c.inUse ? MainView::machine : MainView::model3D;
     EXPECT_EQ(onGraphicsLost(app), c.sentence);
     EXPECT_EQ(app.settings.simResolution, c.after);
     EXPECT_EQ(app.settings.simResolutionChosen, c.after != c.resolution);

@@ -36,12 +36,9 @@ class CollectTest : public CalcTest {
     clearSpoilboardCache();
     updateRelief(*actionsOf(app).activeRelief);
     ActionHooks& h = actionHooks();
-    h.placeImportedImage = [this](AppContext&, std::shared_ptr<BitmapData>, const std::string& name, double, double,
-                                  bool) { calls.push_back("place " + name); };
     h.commitImportedModel = [this](AppContext&, ModelImportResult&) { calls.push_back("commit"); };
     h.showImportPreview = [this](AppContext&, ModelImportResult&) { calls.push_back("preview"); };
     h.modelImportKey = [this](AppContext&) { return formKey; };
-    h.showView3D = [this](AppContext&) { calls.push_back("3D view"); };
     h.showProjectNotice = [this](AppContext&) { calls.push_back("notice"); };
   }
   ~CollectTest() override {
@@ -221,7 +218,7 @@ TEST_F(CollectTest, AFormCalculationThatCutsClosesTheFormAndOpensThePreview) {
     calcBatchOf(app).batchFromForm = true;
     a.formKindAtCalc = fkProfile;
     a.editGroupAtCalc = 4;
-    calls.clear();
+    app.edit.mainView = MainView::design2D;
     batchDone({entry("Profile 1")}, {ok({made("P1"), made("P2")})});
     collectBackgroundResults(app, 0);
     EXPECT_FALSE(a.formCalcPending);
@@ -230,7 +227,7 @@ TEST_F(CollectTest, AFormCalculationThatCutsClosesTheFormAndOpensThePreview) {
     if (previewAfter) {
       EXPECT_EQ(a.currentToolpathId, app.document->toolpaths[0]->id);
     }
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "3D view"), calls.end());
+    EXPECT_EQ(app.edit.mainView, MainView::model3D);
   }
   // The user moved on to another form meanwhile: it stays open.
   app.formKind = fkPocket;
@@ -301,11 +298,12 @@ TEST_F(CollectTest, PicturesAndModels) {
     std::string error;
     int32_t width, height;
     std::string status;
-    std::vector<std::string> calls;
+    bool placed;
   };
-  for (const Picture& p : {Picture{"", 0, 0, "Empty image", {}}, Picture{"bad file", 0, 0, "Import failed: bad file", {}},
-                           Picture{"", 2, 3, "", {"place logo.png"}}}) {
-    calls.clear();
+  for (const Picture& p : {Picture{"", 0, 0, "Empty image", false},
+                           Picture{"bad file", 0, 0, "Import failed: bad file", false},
+                           Picture{"", 2, 3, "Imported logo.png (2 x 3 px)", true}}) {
+    const size_t objectsBefore = app.document->objects.size();
     setStatus(app, "");
     a.imagePending = true;
     a.imageName = "logo.png";
@@ -317,7 +315,13 @@ TEST_F(CollectTest, PicturesAndModels) {
     collectBackgroundResults(app, 0);
     EXPECT_FALSE(a.imagePending);
     EXPECT_EQ(app.status.message, p.status);
-    EXPECT_EQ(calls, p.calls);
+    const std::vector<DocObject> placed = selectedObjects(*app.document);
+    EXPECT_EQ(app.document->objects.size(), objectsBefore + (p.placed ? 1 : 0));
+    if (p.placed) {
+      ASSERT_EQ(placed.size(), 1u);
+      EXPECT_EQ(placed[0]->kind, okBitmap);
+      EXPECT_EQ(placed[0]->name, "logo.png");
+    }
   }
   w.imageDone = false;
 
@@ -469,7 +473,8 @@ TEST_F(CollectTest, ABatchOfTwoOperationsEndsInTheDocumentWithItsSummary) {
   EXPECT_GT(machining, 0);
   EXPECT_EQ(app.status.message,
             "Calculated 2 toolpath(s) in 0.25 s, machining time " + formatDuration(machining));
-  EXPECT_EQ(calls, std::vector<std::string>{"3D view"});
+  EXPECT_EQ(app.edit.mainView, MainView::model3D);
+  EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(CollectTest, AFailedOpenSaysOpenFailed) {

@@ -164,13 +164,12 @@ TEST_F(MoveOptionsTest, AProjectWithoutToolpathsOnlyTakesTheNewOptions) {
 }
 
 TEST_F(RefreshPasteableTest, LeavingThePreviewStopsItsPlayback) {
-  int stopped = 0;
-  actionHooks().stopSimulationPlayback = [&](AppContext&) { ++stopped; };
+  app.edit.simPlaying = app.edit.simRunningToEnd = app.edit.simMovingTo = true;
   SimStartState& s = simStartOf(app);
   s.simStepMark = s.simHasMoves = true;
   actionsOf(app).workPending = false;
   stopPreviewPlayback(app);
-  EXPECT_EQ(stopped, 1);
+  EXPECT_FALSE(app.edit.simPlaying || app.edit.simRunningToEnd || app.edit.simMovingTo);
   EXPECT_FALSE(s.simStepMark);
   EXPECT_FALSE(s.simHasMoves);
   EXPECT_TRUE(actionsOf(app).workPending);

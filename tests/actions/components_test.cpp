@@ -109,22 +109,22 @@ TEST_F(ComponentsTest, SelectAllTakesTheVectorsAndOnlyThePickableComponents) {
 
   struct Case {
     const char* what;
-    int view;
+    MainView view;
     bool components2D;
     uint8_t form;
     bool expectComponents;
   };
   const Case cases[] = {
-      {"3D view", 1, false, fkNone, true},
-      {"2D view showing components", 0, true, fkNone, true},
-      {"2D view not showing components", 0, false, fkNone, false},
-      {"Cut by Vectors open", 1, true, fkCompCut, false},
+      {"3D view", MainView::model3D, false, fkNone, true},
+      {"2D view showing components", MainView::design2D, true, fkNone, true},
+      {"2D view not showing components", MainView::design2D, false, fkNone, false},
+      {"Cut by Vectors open", MainView::model3D, true, fkCompCut, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clearSelection(doc);
     selectComponent(app, 0, false);
-    actionHooks().mainView = [v = c.view](AppContext&) { return v; };
+    app.edit.mainView = c.view;
     app.settings.showComponents2D = c.components2D;
     app.formKind = c.form;
     selectAll(app);

@@ -70,7 +70,6 @@ class FileImportTest : public CalcTest {
   FileImportTest() {
     stopCalcWorker();
     calcWorkerState().hooks = defaultCalcWorkerHooks();
-    actionHooks().placeImportedImage = placeImportedImage;
   }
   ~FileImportTest() override {
     stopCalcWorker();

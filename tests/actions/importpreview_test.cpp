@@ -270,7 +270,7 @@ TEST_F(ImportPreviewTest, PickingAnotherComponentImportsTheModelAndKeepsThePick)
     openForm(models[0].file);
     const ComponentPtr part = previewPart();
     ASSERT_TRUE(part);
-    actionHooks().viewDragActive = [&](AppContext&) { return c.dragging; };
+    app.edit.dragMode = c.dragging ? 1 : 0;  // any drag of the views
     a.selectedComponentIds = {block->id};
     a.activeComponentId = block->id;
     frame();
@@ -278,7 +278,7 @@ TEST_F(ImportPreviewTest, PickingAnotherComponentImportsTheModelAndKeepsThePick)
       EXPECT_EQ(app.formKind, fkImportMesh);
       EXPECT_TRUE(previewPart());
       expectNothingRecorded();
-      actionHooks().viewDragActive = [](AppContext&) { return false; };
+      app.edit.dragMode = 0;
       frame();
     }
     EXPECT_EQ(app.formKind, fkNone);

@@ -21,14 +21,11 @@ struct HookLog {
   void install() {
     ActionHooks& h = actionHooks();
     auto note = [this](const char* name) { return [this, name](AppContext&) { calls.push_back(name); }; };
-    h.forgetDockTabChoices = note("forgetDockTabChoices");
     h.fitViewsNextFrame = note("fitViewsNextFrame");
     h.showWelcomePage = [this](AppContext&, bool shown) { calls.push_back(shown ? "welcome on" : "welcome off"); };
     h.forgetSeenFormKind = note("forgetSeenFormKind");
-    h.showDesignView = note("showDesignView");
-    h.dropStockSimulation = note("dropStockSimulation");
+    h.dropDetailSimulations = note("dropDetailSimulations");
     h.forgetMachineProgram = note("forgetMachineProgram");
-    h.clearModelUndo = note("clearModelUndo");
     h.showProjectNotice = note("showProjectNotice");
   }
   bool ran(const std::string& name) const { return std::find(calls.begin(), calls.end(), name) != calls.end(); }
@@ -60,6 +57,10 @@ TEST_F(LifecycleTest, ANewJobHasATopModelOfTheStockAndNothingToUndo) {
                         Case{unInches, "New job: 23.6 in x 15.7 in x 0.7 in"}}) {
     SCOPED_TRACE(c.status);
     log.calls.clear();
+    // Where the window stood in the project before: the 3D view with the Text tool, a drag and
+    // the simulation playing, and a dock tab remembered.
+    app.edit = EditState{MainView::model3D, tmText, 3, true, true, true};
+    app.lastShownTab = 2;
     newDocument(app, jobOf(600, 400, 18, c.units));
     const ActionsState& a = actionsOf(app);
     EXPECT_EQ(app.status.message, c.status);
@@ -72,8 +73,13 @@ TEST_F(LifecycleTest, ANewJobHasATopModelOfTheStockAndNothingToUndo) {
     EXPECT_TRUE(a.modelChanged);
     EXPECT_TRUE(a.vectorsChanged2D && a.vectorsChanged3D);
     EXPECT_EQ(app.settings.inches, c.units == unInches);
-    for (const char* hook : {"dropStockSimulation", "showDesignView", "fitViewsNextFrame", "forgetMachineProgram",
-                             "clearModelUndo", "welcome off"})
+    EXPECT_TRUE(a.modelUndo.empty());
+    EXPECT_EQ(app.edit.mainView, MainView::design2D);
+    EXPECT_EQ(app.edit.toolMode, tmSelect);
+    EXPECT_EQ(app.edit.dragMode, 0);
+    EXPECT_FALSE(app.edit.simPlaying || app.edit.simRunningToEnd || app.edit.simMovingTo);
+    EXPECT_EQ(app.lastShownTab, -1);
+    for (const char* hook : {"dropDetailSimulations", "fitViewsNextFrame", "forgetMachineProgram", "welcome off"})
       EXPECT_TRUE(log.ran(hook)) << hook;
   }
 }
@@ -133,7 +139,7 @@ TEST_F(LifecycleTest, TakingOverAProjectKeepsTheHeightsItDoesNotCarry) {
   EXPECT_EQ(app.homeZ, 33);
   EXPECT_EQ(app.document->job.units, unInches);
   EXPECT_EQ(app.formKind, fkNone);
-  EXPECT_TRUE(log.ran("dropStockSimulation"));
+  EXPECT_TRUE(log.ran("dropDetailSimulations"));
   EXPECT_TRUE(log.ran("forgetSeenFormKind"));
   EXPECT_EQ(a.activeRelief, a.sideReliefs[0]);
   EXPECT_TRUE(a.workPending);

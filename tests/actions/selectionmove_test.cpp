@@ -125,7 +125,7 @@ TEST_F(SelectionMoveTest, WhenTheHandlesBelongToTheComponents) {
     const char* what;
     bool vectorSelected;
     bool componentSelected;
-    int toolMode;
+    uint8_t toolMode;
     uint8_t form;
     bool scalesToLast;
     bool vectors3D, components2D;
@@ -137,7 +137,7 @@ TEST_F(SelectionMoveTest, WhenTheHandlesBelongToTheComponents) {
       {"the same in the 3D view", true, true, 0, fkNone, false, true, true, true, true},
       {"only components selected", false, true, 0, fkNone, false, true, true, false, false},
       {"no component selected", true, false, 0, fkNone, false, true, true, false, false},
-      {"another drawing tool", true, true, 2, fkNone, false, true, true, false, false},
+      {"another drawing tool", true, true, tmRectangle, fkNone, false, true, true, false, false},
       {"components hidden in the 2D view", true, true, 0, fkNone, false, true, false, false, false},
       {"vectors hidden in the 3D view", true, true, 0, fkNone, false, false, true, true, false},
       {"the 3D view ignores the 2D option", true, true, 0, fkNone, false, true, false, true, true},
@@ -153,7 +153,7 @@ TEST_F(SelectionMoveTest, WhenTheHandlesBelongToTheComponents) {
     SCOPED_TRACE(c.what);
     vector->selected = c.vectorSelected;
     select(c.componentSelected ? std::vector<int32_t>{block->id} : std::vector<int32_t>{});
-    actionHooks().toolMode = [mode = c.toolMode](AppContext&) { return mode; };
+    app.edit.toolMode = c.toolMode;
     actionHooks().scalesToLastSelected = [on = c.scalesToLast](AppContext&, uint8_t) { return on; };
     app.formKind = c.form;
     app.settings.showVectors3D = c.vectors3D;

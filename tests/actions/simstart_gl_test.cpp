@@ -19,7 +19,6 @@ class SimStartGl : public CalcTest {
   void SetUp() override {
     ensureGlContext();
     app.settings.simResolution = 256;
-    actionHooks().showView3D = [this](AppContext&) { ++view3DShown; };
     actionHooks().clearToolpathViewCache = [this](AppContext&) { ++cacheCleared; };
   }
   void TearDown() override { dropStockSim(app); }
@@ -48,7 +47,7 @@ class SimStartGl : public CalcTest {
     }
     return n;
   }
-  int view3DShown = 0, cacheCleared = 0;
+  int cacheCleared = 0;
 };
 
 TEST_F(SimStartGl, SimulationIsKeptWhileTheStockStays) {
@@ -161,9 +160,10 @@ TEST_F(SimStartGl, DoubleSidedJobLoadsTheOtherSideFirstAndMarksWhereItEnds) {
 
 TEST_F(SimStartGl, EnterPreviewStartsOnceAndReusesAFinishedStart) {
   cut(0, 0, 1, 50);
+  app.edit.mainView = MainView::design2D;
   enterPreview(app);
   SimStartState& s = simStartOf(app);
-  EXPECT_EQ(view3DShown, 1);
+  EXPECT_EQ(app.edit.mainView, MainView::model3D);
   EXPECT_TRUE(s.simStarted);
   EXPECT_TRUE(s.simHasMoves);
   Vec3 start = simMoveStart(sim(), 0);

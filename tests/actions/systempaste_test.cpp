@@ -47,7 +47,6 @@ std::string smallPng() {
 
 class SystemPasteTest : public WorkerTest {
  protected:
-  SystemPasteTest() { actionHooks().placeImportedImage = placeImportedImage; }
   ~SystemPasteTest() override { calcWorkerState().imageDone = false; }
   void withRecordingWindow() {
     app.window = std::make_shared<Window>();

@@ -24,9 +24,6 @@ namespace {
 
 using uitest::keyEvent;
 
-constexpr int kSelectMode = 0;
-constexpr int kTextMode = 8;
-
 InputEvent typed(char32_t c) {
   InputEvent e;
   e.kind = ieText;
@@ -51,12 +48,6 @@ class TextToolKeysTest : public ActionsTest {
     window->scale = 1;
     ui = newUiContext(window, newCanvasPipeline(), loadGlyphAtlas(uitest::kDejaVu), loadGlyphAtlas(uitest::kDejaVuBold));
     app.ui = ui;
-    // The views' tool mode, and the commands the application gives closeForm.
-    ActionHooks& h = actionHooks();
-    h.toolMode = [this](AppContext&) { return toolMode; };
-    h.setToolMode = [this](AppContext&, int mode) { toolMode = mode; };
-    h.finishTextEdit = finishTextEdit;
-    h.endDrawingTools = [this](AppContext&) { toolMode = kSelectMode; };
   }
 
   // One frame: the events, then the Text tool's keys; what key events the frame has left for the
@@ -89,7 +80,7 @@ class TextToolKeysTest : public ActionsTest {
     t.textBaseline = text;
     t.text = text;
     app.formKind = fkText;
-    toolMode = kTextMode;
+    app.edit.toolMode = tmText;
     return obj;
   }
   DocObject plainText(const std::string& text) {
@@ -99,7 +90,7 @@ class TextToolKeysTest : public ActionsTest {
   }
   DocObject existingText(const std::string& text) {
     DocObject obj = plainText(text);
-    toolMode = kTextMode;
+    app.edit.toolMode = tmText;
     editTextObject(app, obj);
     return obj;
   }
@@ -109,7 +100,6 @@ class TextToolKeysTest : public ActionsTest {
   std::shared_ptr<RecordingPlatformWindow> platform;
   WindowRef window;
   UiContextPtr ui;
-  int toolMode = kSelectMode;
 };
 
 TEST_F(TextToolKeysTest, ANewTextLeftBlankGoesWithItsCreationStep) {
@@ -177,7 +167,7 @@ TEST_F(TextToolKeysTest, CtrlZUndoesTheTypingFirstThenTheProjectsStep) {
   const DocObject obj = plainText("Hi");
   pushDocUndo(doc, "Move");
   transformObject(*vector, translation(50, 0));
-  toolMode = kTextMode;
+  app.edit.toolMode = tmText;
   editTextObject(app, obj);
   frame(typedText("!"));
   EXPECT_EQ(app.textTool.text, "Hi!");
@@ -194,7 +184,7 @@ TEST_F(TextToolKeysTest, CtrlZUndoesTheTypingFirstThenTheProjectsStep) {
   // The text is open again on the restored document.
   EXPECT_EQ(app.textTool.editingId, obj->id);
   EXPECT_EQ(app.formKind, fkText);
-  EXPECT_EQ(toolMode, kTextMode);
+  EXPECT_EQ(app.edit.toolMode, tmText);
   EXPECT_EQ(editorText(rawTextToolEditor(app)), "Hi");
 
   // Ctrl+Y redoes the editor's typing first, then the project's step.
@@ -258,7 +248,7 @@ TEST_F(TextToolKeysTest, EscapeFirstStopsThePathPickThenClosesTheForm) {
   frame({keyEvent(keyEscape)});
   EXPECT_EQ(app.formKind, fkNone);
   EXPECT_EQ(app.textTool.editingId, 0);
-  EXPECT_EQ(toolMode, kSelectMode);
+  EXPECT_EQ(app.edit.toolMode, tmSelect);
   EXPECT_EQ(ui->focusId, 0u);
 }
 
@@ -279,7 +269,7 @@ TEST_F(TextToolKeysTest, TheKeysBelongToTheEditorOnlyWhileItMayHaveThem) {
        },
        false},
       {"a popup is open", [this] { ui->popupId = 55; }, false},
-      {"another tool", [this] { toolMode = kSelectMode; }, false},
+      {"another tool", [this] { app.edit.toolMode = tmSelect; }, false},
       {"another form", [this] { app.formKind = fkRect; }, false},
   };
   for (const Case& c : cases) {
@@ -287,7 +277,7 @@ TEST_F(TextToolKeysTest, TheKeysBelongToTheEditorOnlyWhileItMayHaveThem) {
     ui->focusId = 0;
     ui->popupId = 0;
     app.textTool.formFieldId = 0;
-    toolMode = kTextMode;
+    app.edit.toolMode = tmText;
     app.formKind = fkText;
     setEditorText(rawTextToolEditor(app), "Abc");
     app.textTool.text = app.textTool.syncedTextToolText = "Abc";
@@ -355,7 +345,7 @@ TEST_F(TextToolKeysTest, OpeningATextTakesItsSettingsAndAMissingFontsName) {
   EXPECT_FALSE(t.pendingBox);
   EXPECT_FALSE(t.undoTaken);
   EXPECT_EQ(app.formKind, fkText);
-  EXPECT_EQ(toolMode, kTextMode);
+  EXPECT_EQ(app.edit.toolMode, tmText);
   EXPECT_TRUE(textToolTyping(app));
 
   // Without a family the stored file's name stands for the font.

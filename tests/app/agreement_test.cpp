@@ -188,11 +188,11 @@ class AgreementOverFrames : public apptest::LoopFrames {
   std::string behindThePage() {
     const DialogPtr& chooser = dialogsOf(*app).chooser.dialog;
     const DialogPtr& setup = jobSetupOf(*app).dialog;
-    const ViewsState& views = viewsOf(*app);
     return std::string(unsavedChangesPromptOpen(*app) ? "unsaved prompt, " : "") +
            (chooser && chooser->open ? "chooser, " : "") + (setup && setup->open ? "job setup, " : "") +
            (app->document.get() == document ? "" : "another document, ") +
-           (app->document->modified ? "modified" : "saved") + ", view " + std::to_string(views.mainView) + ", tool " + std::to_string(views.toolMode) +
+           (app->document->modified ? "modified" : "saved") + ", view " + std::to_string(int(app->edit.mainView)) +
+           ", tool " + std::to_string(app->edit.toolMode) +
            (app->settings.showToolpaths2D ? "" : ", toolpaths hidden");
   }
   void agree() {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "actions/actionhooks.h"
+#include "actions/lifecycle.h"
 #include "app/closeupdetailhooks.h"
 #include "gpu/gpu_recording.h"
 #include "scriptedframe.h"
@@ -21,8 +22,6 @@ TEST(CloseUpDetailHooks, ThePassesDrawWhatIsShownAndADroppedPreviewTakesTheLocal
   RecordingGpuScope scope(gpu);
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
-  bool mainDropped = false;
-  actionHooks().dropStockSimulation = [&](AppContext&) { mainDropped = true; };
   installCloseUpDetailHooks();
   ViewHooks& h = viewHooks();
   CloseUpDetail& d = closeUpDetailOf(app);
@@ -43,8 +42,7 @@ TEST(CloseUpDetailHooks, ThePassesDrawWhatIsShownAndADroppedPreviewTakesTheLocal
   EXPECT_EQ(h.detailSim(app, rect), d.sim.active.sim.get());
   EXPECT_EQ(rect.minX, 5);
 
-  actionHooks().dropStockSimulation(app);
-  EXPECT_TRUE(mainDropped);
+  resetSimulationState(app);
   EXPECT_FALSE(d.sim.active.sim || d.sim.pending.sim);
   EXPECT_TRUE(d.sim.active.key.empty() && d.sim.pending.key.empty());
   EXPECT_EQ(h.detailSim(app, rect), nullptr);

@@ -183,7 +183,7 @@ TEST_F(DemoScriptTest, EachStopIsTakenAtItsFrameAndTheNestingPictureEndsTheRun) 
     const ViewsState& v = viewsOf(*app);
     switch (n) {
       case 7:
-        EXPECT_EQ(v.mainView, 1);
+        EXPECT_EQ(app->edit.mainView, MainView::model3D);
         EXPECT_EQ(app->formKind, fkPreview);
         ASSERT_TRUE(simStartOf(*app).stockSim);
         break;
@@ -194,7 +194,7 @@ TEST_F(DemoScriptTest, EachStopIsTakenAtItsFrameAndTheNestingPictureEndsTheRun) 
         EXPECT_FALSE(v.debugInfo3D);
         break;
       case 16:
-        EXPECT_EQ(v.mainView, 0);
+        EXPECT_EQ(app->edit.mainView, MainView::design2D);
         EXPECT_EQ(app->formKind, fkProfile);
         EXPECT_EQ(actionsOf(*app).operation.name, "Profile 5");
         break;
@@ -281,11 +281,11 @@ TEST_F(DemoScriptTest, TheRecordingPlaysTheSimulationTurningAndEndsAfterItsTail)
   for (int32_t n = 1; n <= 5; ++n) presented(n);
   EXPECT_EQ(app->formKind, fkPreview);
   EXPECT_FALSE(app->settings.showToolpaths3D);
-  EXPECT_EQ(viewsOf(*app).mainView, 1);
+  EXPECT_EQ(app->edit.mainView, MainView::model3D);
   const double distance = app->renderer3d->camera.distance;
   presented(6);
   const ViewsState& v = viewsOf(*app);
-  EXPECT_TRUE(v.simPlaying);
+  EXPECT_TRUE(app->edit.simPlaying);
   const std::shared_ptr<StockSim> sim = simStartOf(*app).stockSim;
   ASSERT_TRUE(sim);
   const int32_t moves = simMoveCount(*sim);
@@ -308,7 +308,7 @@ TEST_F(DemoScriptTest, TheRecordingPlaysTheSimulationTurningAndEndsAfterItsTail)
   EXPECT_FALSE(shellOf(*app).quitRequested);
 
   // The simulation ends (played to its last move): 44 more frames, then quit.
-  viewsOf(*app).simPlaying = false;
+  app->edit.simPlaying = false;
   while (!simFinished(*sim)) stepSim(*sim, -1);
   int32_t n = 17;
   presented(n);
@@ -326,7 +326,7 @@ TEST_F(DemoScriptTest, ARecordingNeverWritesMoreThanThreeTimesItsLength) {
   // A simulation that never ends: the cap of 3 N pictures ends the run.
   int32_t n = 0;
   while (!shellOf(*app).quitRequested && n < 1000) {
-    viewsOf(*app).simPlaying = true;
+    app->edit.simPlaying = true;
     presented(++n);
   }
   EXPECT_EQ(loop.recordIndex, 180);

@@ -2,8 +2,8 @@
 // file shortcuts still work and every other key belongs to the text.
 #include <gtest/gtest.h>
 
-#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
+#include "actions/modelundo.h"
 #include "actions/texttoolkeys.h"
 #include "app/edithooks.h"
 #include "app/shell.h"
@@ -33,7 +33,7 @@ class EditHooksTest : public ::testing::Test {
     shellOf(app).welcomeShown = false;
     text = newTextObject("Note", 20, 100, 100, "", false, false, taLeft);
     addObject(*app.document, text);
-    viewsOf(app).toolMode = tmText;
+    app.edit.toolMode = tmText;
     viewHooks().editTextObject(app, text);
   }
   void TearDown() override {
@@ -77,7 +77,7 @@ TEST_F(EditHooksTest, DeleteAndLettersBelongToTheText) {
   n.kind = ieText;
   n.rune = 'n';
   press({keyEvent(keyEnd), keyEvent(keyN), n, keyEvent(keyF), keyEvent(keyDelete)});
-  EXPECT_EQ(viewsOf(app).toolMode, tmText);  // plain N would switch to node editing
+  EXPECT_EQ(app.edit.toolMode, tmText);  // plain N would switch to node editing
   EXPECT_TRUE(left.empty());
   EXPECT_EQ(app.document->objects.size(), 1u);  // Delete took no object away
   textToolEditor(app);  // as the Text form does each frame
@@ -107,7 +107,7 @@ TEST_F(EditHooksTest, TheViewsReachTheEditCommands) {
   v.finishTextEdit(app);
   EXPECT_EQ(app.textTool.editingId, 0);
   EXPECT_FALSE(textToolTyping(app));
-  actionHooks().clearModelUndo(app);
+  clearModelUndo(app);
   EXPECT_TRUE(a.pathShifts.empty());
 }
 

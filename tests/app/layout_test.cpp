@@ -157,11 +157,11 @@ TEST_F(LayoutFrames, TheMachineTabShowsWhileConnectedOrCurrent) {
     apptest::clickThrough([&](const std::vector<InputEvent>& e) { draw(e); }, x, y);
   };
   clickRightEnd();
-  EXPECT_EQ(viewsOf(app).mainView, 1);
+  EXPECT_EQ(app.edit.mainView, MainView::model3D);
   app.machineStatus.connState = csConnected;
   draw();
   clickRightEnd();
-  EXPECT_EQ(viewsOf(app).mainView, 2);
+  EXPECT_EQ(app.edit.mainView, MainView::machine);
 }
 
 TEST_F(LayoutFrames, TheFirstFrameOfThe2DViewFitsItAndSaveImageNeedsAPicture) {
@@ -179,7 +179,7 @@ TEST_F(LayoutFrames, TheFirstFrameOfThe2DViewFitsItAndSaveImageNeedsAPicture) {
   // "Save Image..." waits for the 3D view; what the 3D view read back decides: a picture goes to
   // the file chooser, none says so.
   shellOf(app).saveImageRequested = true;
-  views.mainView = 2;
+  app.edit.mainView = MainView::machine;
   draw();
   EXPECT_FALSE(shellOf(app).saveImageRequested);
   const FileChooserState& chooser = dialogsOf(app).chooser;

@@ -193,7 +193,7 @@ TEST_F(LoopTest, InputMakesThisAndTheNextTwoFramesDue) {
 // finish first: waiting would stall the loop for the whole of the GPU's queue.
 TEST_F(LoopTest, DrawnFramesAreNeverHeldBackForTheGpu) {
   runFor(200);
-  viewsOf(*app).simPlaying = true;
+  app->edit.simPlaying = true;
   gpu.clear();
   const int before = swaps();
   for (int i = 0; i < 30; ++i) {
@@ -202,7 +202,7 @@ TEST_F(LoopTest, DrawnFramesAreNeverHeldBackForTheGpu) {
   }
   EXPECT_GE(swaps() - before, 10);
   EXPECT_EQ(std::count(gpu.calls.begin(), gpu.calls.end(), "gpuFinish"), 0);
-  viewsOf(*app).simPlaying = false;
+  app->edit.simPlaying = false;
 }
 
 TEST_F(LoopTest, AHandedRequestIsTakenWithinAQuarterSecondAndItsFilesAreNamed) {
@@ -418,11 +418,11 @@ TEST_F(LoopTest, AutosaveWaitsForAPauseOfOneAndAHalfSeconds) {
   }
   EXPECT_GE(shell.autosaveClock, 120);
   // A drag keeps it waiting after the input has stopped.
-  viewsOf(*app).dragMode = 1;
+  app->edit.dragMode = 1;
   app->ui->time += 2;
   autosaveStep(*app, 0.1);
   EXPECT_GE(shell.autosaveClock, 120);
-  viewsOf(*app).dragMode = 0;
+  app->edit.dragMode = 0;
   app->ui->time = shell.lastEventTime + 1.5;
   autosaveStep(*app, 0.1);
   EXPECT_GE(shell.autosaveClock, 120);

@@ -157,7 +157,7 @@ TEST_F(MenusTest, CtrlTStandsOnTheToolpathsEntryOfTheCurrentView) {
   welcome(false);
   const std::vector<std::string> entries = {"Toolpaths in 2D view", "Toolpaths in 3D view", "Toolpaths in Machine view"};
   for (uint8_t view = 0; view < 3; ++view) {
-    viewsOf(app).mainView = view;
+    app.edit.mainView = MainView(view);
     const std::vector<MenuEntry> m = shownEntries(app, "View");
     for (uint8_t i = 0; i < 3; ++i) EXPECT_EQ(entry(m, entries[i]).shortcut, i == view ? "Ctrl+T" : "") << int(view);
   }
@@ -566,11 +566,11 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
        [&] { EXPECT_EQ(components(), "Flat plane 1*"); }},
       {"Model", "Flat Plane from Material", "", 0, 0, 0, -1, none,
        [&] { EXPECT_EQ(components(), "Flat plane 1*"); }},
-      {"Model", "Smooth Components...", "", 0, fkSmoothComponents, 0, 1},
-      {"Model", "Reduce Height...", "", 0, fkReduceHeight, 0, 1},
-      {"Model", "Tilt Components...", "", 0, fkTiltFade, 0, 1, none,
+      {"Model", "Smooth Components...", "", 0, fkSmoothComponents, 1, 1},
+      {"Model", "Reduce Height...", "", 0, fkReduceHeight, 1, 1},
+      {"Model", "Tilt Components...", "", 0, fkTiltFade, 1, 1, none,
        [&] { EXPECT_EQ(tiltFadeOf(app).tiltFadeMode, tfTilt); }},
-      {"Model", "Fade Components...", "", 0, fkTiltFade, 0, 1, none,
+      {"Model", "Fade Components...", "", 0, fkTiltFade, 1, 1, none,
        [&] { EXPECT_EQ(tiltFadeOf(app).tiltFadeMode, tfFade); }},
       {"Model", "Delete Selected Component", "", 0, 0, 0, -1, [&] { selectBlocks(1); },
        [&] { EXPECT_EQ(components(), ""); }},
@@ -660,8 +660,8 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
     welcome(false);
     actionsOf(app).selectedComponentIds.clear();
     actionsOf(app).activeComponentId = 0;
-    viewsOf(app).toolMode = 0;
-    viewsOf(app).mainView = 0;
+    app.edit.toolMode = 0;
+    app.edit.mainView = MainView::design2D;
     app.formKind = 0;
     app.lastShownTab = -1;
     r.prepare();
@@ -674,9 +674,9 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
     if (const std::string opened = apptest::openedAndSaid(app); !opened.empty())
       effects += (effects.empty() ? "" : " ") + opened;
     EXPECT_EQ(effects, r.effects);
-    EXPECT_EQ(viewsOf(app).toolMode, r.tool);
+    EXPECT_EQ(app.edit.toolMode, r.tool);
     EXPECT_EQ(app.formKind, r.form);
-    EXPECT_EQ(viewsOf(app).mainView, r.view);
+    EXPECT_EQ(int(app.edit.mainView), r.view);
     EXPECT_EQ(app.lastShownTab, r.panel < 0 ? -1 : resolveTab(app, r.panel));
     r.check();
   }
@@ -725,7 +725,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
   EXPECT_FALSE(entry(shownEntries(app, "View"), "Hidden sections...").enabled);
   EXPECT_EQ(app.settings.dockLayout, dockLayoutToJson(app));
   // Zoom Extents in the Machine view fits the 3D camera, not the 2D view.
-  viewsOf(app).mainView = 2;
+  app.edit.mainView = MainView::machine;
   viewsOf(app).viewCentreX = 4321;
   apptest::unfitCamera3D(app);
   entry(shownEntries(app, "View"), "Zoom Extents").action(app);
@@ -809,7 +809,7 @@ TEST_F(MenuBarFrames, PickingWithThePointerRunsTheEntry) {
             "chooser 2 [.svg .dxf .lbrn2 .png .jpg .jpeg .gif .tif .tiff .webp .bmp .stl .obj .mirselclip "
             ".mirselclips .mirsel] '' ''");
   EXPECT_GT(modelViewOf(app).sculpt.diameter, 0);
-  EXPECT_EQ(viewsOf(app).mainView, 1);
+  EXPECT_EQ(app.edit.mainView, MainView::model3D);
   EXPECT_EQ(app.formKind, fkSculpt);
 }
 

@@ -193,7 +193,7 @@ TEST_F(SeamsTest, ACaughtErrorBecomesAReportUntilTheThirdInTwentySeconds) {
   // A GPU memory error is reported only when the simulation's resolution could not go down: with
   // the machine view shown it goes from 4096 to 2048 unreported; at 768 it is reported.
   now += 60;
-  viewsOf(*app).mainView = 2;
+  app->edit.mainView = MainView::machine;
   app->settings.simResolution = 4096;
   EXPECT_TRUE(reportFrameError(*app, std::make_exception_ptr(GpuMemoryError("no memory"))));
   EXPECT_EQ(messages().size(), 2u);

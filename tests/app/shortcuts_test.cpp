@@ -162,11 +162,11 @@ TEST_F(ShortcutsTest, QuickPressesBetweenTwoFramesEachRunWithTheirOwnModifiers) 
   app.document->objects[0]->selected = false;
   app.document->objects[1]->selected = false;
   // A plain key in the same frame as a Ctrl press keeps its own meaning: N switches to node editing.
-  viewsOf(app).toolMode = 0;
+  app.edit.toolMode = 0;
   press({keyEvent(keyControl, modControl), keyEvent(keyA, modControl), keyUp(keyA, modControl),
          keyUp(keyControl, 0), keyEvent(keyN, 0)});
   EXPECT_EQ(names(), "A* A*");
-  EXPECT_EQ(viewsOf(app).toolMode, 1);
+  EXPECT_EQ(app.edit.toolMode, 1);
 }
 
 TEST_F(ShortcutsTest, UndoAndRedoMarkTheVectorsChanged) {
@@ -201,7 +201,7 @@ TEST_F(ShortcutsTest, CtrlTTogglesTheToolpathsOfTheViewInFront) {
   const std::vector<std::string> texts = {"Toolpaths hidden in the 2D view", "Toolpaths shown in the 3D view",
                                           "Toolpaths hidden in the Machine view"};
   for (uint8_t view = 0; view < 3; ++view) {
-    viewsOf(app).mainView = view;
+    app.edit.mainView = MainView(view);
     EXPECT_EQ(press({keyEvent(keyT, modControl)}), (Calls{"status '" + texts[view] + "'"}));
   }
   EXPECT_FALSE(app.settings.showToolpaths2D);
@@ -212,18 +212,18 @@ TEST_F(ShortcutsTest, CtrlTTogglesTheToolpathsOfTheViewInFront) {
 }
 
 TEST_F(ShortcutsTest, PlainKeysSwitchViewsToolsAndZoom) {
-  viewsOf(app).toolMode = 2;
+  app.edit.toolMode = 2;
   press({keyEvent(keyN)});
-  EXPECT_EQ(viewsOf(app).toolMode, 1);
+  EXPECT_EQ(app.edit.toolMode, 1);
   press({keyEvent(keyN, modShift)});
-  EXPECT_EQ(viewsOf(app).toolMode, 0);
+  EXPECT_EQ(app.edit.toolMode, 0);
   press({keyEvent(keyF3)});
-  EXPECT_EQ(viewsOf(app).mainView, 1);
+  EXPECT_EQ(app.edit.mainView, MainView::model3D);
   apptest::unfitCamera3D(app);
   EXPECT_EQ(press({keyEvent(keyF)}), (Calls{}));
   EXPECT_TRUE(apptest::camera3DFitted(app));
   press({keyEvent(keyF2)});
-  EXPECT_EQ(viewsOf(app).mainView, 0);
+  EXPECT_EQ(app.edit.mainView, MainView::design2D);
   apptest::unfitCamera3D(app);
   // In the 2D view F fits the view to the stock and the design.
   ViewsState& v = viewsOf(app);
@@ -247,7 +247,7 @@ TEST_F(ShortcutsTest, TheWelcomePageReadsOnlyNewOpenImportAndHelp) {
     EXPECT_EQ(press({e}), (Calls{}));
     EXPECT_EQ(left, std::vector<uint8_t>{e.key});
   }
-  EXPECT_EQ(viewsOf(app).mainView, 0);
+  EXPECT_EQ(app.edit.mainView, MainView::design2D);
   // A topic asked for by F1 in an extra window opens in the main window's next frame.
   app.settings.helpPlace = kHelpPlacePanel;
   shellOf(app).helpTopicRequest = 3;
@@ -264,7 +264,7 @@ TEST_F(ShortcutsTest, AFocusedFieldKeepsItsKeysExceptTheCanvasText) {
   // The focus of the text typed on the canvas.
   installEditHooks();
   frames.ui().focusId = kTextToolFocusId;
-  viewsOf(app).toolMode = 8;
+  app.edit.toolMode = 8;
   app.formKind = fkText;
   app.textTool.pendingBox = true;
   ASSERT_TRUE(textToolTyping(app));
@@ -332,7 +332,7 @@ TEST_F(ShortcutsTest, VectorsHiddenInThe3DViewLeaveTheArrowsToTheComponents) {
   actionsOf(app).selectedComponentIds = {block->id};
   actionsOf(app).activeComponentId = block->id;
   const double cell = actionsOf(app).activeRelief->cell;
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   app.settings.showVectors3D = false;
   app.settings.showImages3D = false;
   press({keyEvent(keyUp)});
@@ -353,10 +353,10 @@ TEST_F(ShortcutsTest, ArrowsNotTakenReachTheJog) {
   EXPECT_TRUE(arrowLeft());
   // A drawing tool: the arrows are not read for nudging even with a selection.
   rect(0, 0, "R");
-  viewsOf(app).toolMode = 2;
+  app.edit.toolMode = 2;
   EXPECT_EQ(press({keyEvent(keyLeft)}), (Calls{}));
   EXPECT_TRUE(arrowLeft());
-  viewsOf(app).toolMode = 0;
+  app.edit.toolMode = 0;
   press({keyEvent(keyLeft)});
   EXPECT_FALSE(arrowLeft());
 }
@@ -365,7 +365,7 @@ TEST_F(ShortcutsTest, SideAndMachineKeysNeedATwoSidedJobAndAConnection) {
   EXPECT_EQ(press({keyEvent(keyF6)}), (Calls{}));
   EXPECT_EQ(left, std::vector<uint8_t>{keyF6});
   press({keyEvent(keyF7)});
-  EXPECT_EQ(viewsOf(app).mainView, 0);
+  EXPECT_EQ(app.edit.mainView, MainView::design2D);
   EXPECT_EQ(left, std::vector<uint8_t>{keyF7});
   app.document->job.doubleSided = true;
   app.document->activeSide = 1;
@@ -374,7 +374,7 @@ TEST_F(ShortcutsTest, SideAndMachineKeysNeedATwoSidedJobAndAConnection) {
   EXPECT_TRUE(left.empty());
   app.machineStatus.connState = csConnected;
   press({keyEvent(keyF7)});
-  EXPECT_EQ(viewsOf(app).mainView, 2);
+  EXPECT_EQ(app.edit.mainView, MainView::machine);
   EXPECT_TRUE(left.empty());
 }
 

@@ -70,19 +70,19 @@ TEST_F(StatusFrames, ThePositionTextFollowsTheViewAndTheModel) {
   viewsOf(app).mouseWorld = vec2(12.5, 3);
   // The 3D view's point under the pointer, as its last frame read it from the depth.
   struct Case {
-    uint8_t view;
+    MainView view;
     bool over, hit;
     std::string text;
   };
   const Case cases[] = {
-      {0, true, true, "X: 12.5 mm    Y: 3 mm"},
-      {1, true, true, "X: 1 mm    Y: 2 mm    Z: -4.25 mm"},
-      {1, true, false, "X: 12.5 mm    Y: 3 mm"},
-      {1, false, true, "X: 12.5 mm    Y: 3 mm"},
+      {MainView::design2D, true, true, "X: 12.5 mm    Y: 3 mm"},
+      {MainView::model3D, true, true, "X: 1 mm    Y: 2 mm    Z: -4.25 mm"},
+      {MainView::model3D, true, false, "X: 12.5 mm    Y: 3 mm"},
+      {MainView::model3D, false, true, "X: 12.5 mm    Y: 3 mm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    viewsOf(app).mainView = c.view;
+    app.edit.mainView = c.view;
     viewsOf(app).pointerOver3D = c.over;
     viewsOf(app).hoverHit3D = c.hit;
     viewsOf(app).hoverPoint3D = {1, 2, -4.25};

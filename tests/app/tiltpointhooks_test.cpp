@@ -68,7 +68,7 @@ TEST(TiltPointHooks, ADragInThe2DViewMovesTheFormsPoints) {
     const TiltFadeLine line = viewHooks().tiltFadeLine(app);
     EXPECT_NEAR(line.p2.x, c.wantEnd.x, 1e-9);
     EXPECT_NEAR(line.p2.y, c.wantEnd.y, 1e-9);
-    EXPECT_EQ(v.dragMode, 0);
+    EXPECT_EQ(app.edit.dragMode, 0);
     resetViewHooks();
     resetActionHooks();
   }

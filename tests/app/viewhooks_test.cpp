@@ -39,12 +39,6 @@ TEST(ViewHooksFilled, TheViewsReachTheProjectCommands) {
   ViewHooks& h = viewHooks();
   ActionsState& a = actionsOf(app);
 
-  a.vectorsChanged2D = a.vectorsChanged3D = false;
-  a.simCurrent = true;
-  h.markVectorsChanged(app);
-  EXPECT_TRUE(a.vectorsChanged2D && a.vectorsChanged3D);
-  EXPECT_FALSE(a.simCurrent);
-
   a.activeComponentId = 7;
   EXPECT_EQ(h.activeComponentId(app), 7);
 

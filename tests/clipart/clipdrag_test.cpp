@@ -111,7 +111,7 @@ TEST_F(ClipDragTest, ThePointerShowsWhetherADropWouldLand) {
 }
 
 TEST_F(ClipDragTest, OnThe3DViewTheStockTopGivesThePoint) {
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   app.renderer3d = std::make_shared<Renderer3D>();
   setViewSize(*app.renderer3d, view.w, view.h);
   OrbitCamera& camera = app.renderer3d->camera;

@@ -47,8 +47,6 @@ class MachineJobsFrame : public ::testing::Test {
   void SetUp() override {
     machinejobstest::setUpRouterApp(app, dir);
     link.install();
-    machineJobsHooks().mainView = [this](AppContext&) { return view; };
-    machineJobsHooks().setMainView = [this](AppContext&, int v) { view = v; };
     machineJobsHooks().today = [this] { return today; };
     (void)takeConsoleEntries();
   }
@@ -71,7 +69,6 @@ class MachineJobsFrame : public ::testing::Test {
   ts::ScratchDir dir{"machinejobs-frame"};
   AppContext app;
   LinkStandIn link;
-  int view = 0;
   std::string today = "2026-03-01";
 };
 
@@ -227,7 +224,7 @@ TEST_F(MachineJobsFrame, ConnectionWorkOffsetAndConsole) {
   machineJobsOf(app).settingEdits[110] = "900";
   updateMachine(app);
   EXPECT_EQ(app.status.message, "Connected: Grbl 1.1h on /dev/ttyUSB0");
-  EXPECT_EQ(view, 2);
+  EXPECT_EQ(app.edit.mainView, MainView::machine);
   EXPECT_FALSE(machineJobsOf(app).stockPlaced);
   EXPECT_TRUE(machineJobsOf(app).settingEdits.empty());
   EXPECT_EQ(app.machines[0].wcs, 1);
@@ -242,7 +239,7 @@ TEST_F(MachineJobsFrame, ConnectionWorkOffsetAndConsole) {
   link.status.connError = "The machine stopped answering";
   updateMachine(app);
   EXPECT_EQ(app.status.message, "The machine stopped answering");
-  EXPECT_EQ(view, 1);
+  EXPECT_EQ(app.edit.mainView, MainView::model3D);
   link.status.connState = csConnected;
   updateMachine(app);
   link.status = ControllerStatus{};

@@ -53,12 +53,13 @@ class StartBench : public MachineCommandBench {
 TEST_F(StartBench, PassingStartPostsTheJobOnce) {
   slotJob(10, 50);
   machineJobsOf(app).liveJobId = 4;
+  app.edit.mainView = MainView::design2D;
   startJob(app);
   EXPECT_EQ(log.posted, started(5));
   EXPECT_EQ(machineJobsOf(app).liveJobId, 5);
   EXPECT_TRUE(machineJobsOf(app).stockPlaced);
   EXPECT_EQ(simulationsLoaded, 1);
-  EXPECT_EQ(view, 2);
+  EXPECT_EQ(app.edit.mainView, MainView::machine);
   // While it runs, pauses or stops, Start does nothing; nor without a connection.
   for (JobState js : {jsRunning, jsPaused, jsStopping}) {
     restart();

@@ -110,7 +110,7 @@ class JogKeyFrames : public JogPadFrames {
   void SetUp() override {
     JogPadFrames::SetUp();
     app.machines[0].keyboardJog = true;
-    machineJobsHooks().mainView = [this](AppContext&) { return view; };
+    app.edit.mainView = MainView::machine;
     draw = [this] {
       handleKeyboardJog(app);
       left.clear();
@@ -122,7 +122,6 @@ class JogKeyFrames : public JogPadFrames {
     for (uint8_t k : pressed) events.push_back(uitest::keyEvent(k));
     frame(events);
   }
-  int view = 2;
   std::vector<uint8_t> left;
 };
 
@@ -153,7 +152,7 @@ TEST_F(JogKeyFrames, KeysStayWhenTheMachineViewMayNotJog) {
     std::function<void()> set, undo;
   };
   const std::vector<Case> cases = {
-      {"another view", [this] { view = 1; }, [this] { view = 2; }},
+      {"another view", [this] { app.edit.mainView = MainView::model3D; }, [this] { app.edit.mainView = MainView::machine; }},
       {"keyboard jogging off", [this] { app.machines[0].keyboardJog = false; },
        [this] { app.machines[0].keyboardJog = true; }},
       {"not idle", [this] { app.machineStatus.report.state = gsAlarm; },

@@ -23,7 +23,6 @@ class RunPanelOnDemo : public machineuitest::MachineUiOnLink {
     MachineUiOnLink::SetUp();
     MachineJobsHooks& h = machineJobsHooks();
     h.prepareSimulation = [](AppContext&) {};
-    h.setMainView = [this](AppContext&, int view) { mainView = view; };
     app.document = makeDocument();
     Job& job = app.document->job;
     job.width = 300;
@@ -60,8 +59,6 @@ class RunPanelOnDemo : public machineuitest::MachineUiOnLink {
     const ControllerStatus& s = app.machineStatus;
     return s.bytesInFlight == 0 && s.report.state == gsIdle;
   }
-
-  int mainView = -1;
 };
 
 TEST_F(RunPanelOnDemo, ToolChangesProbedAndResumedToDone) {
@@ -69,8 +66,9 @@ TEST_F(RunPanelOnDemo, ToolChangesProbedAndResumedToDone) {
   ASSERT_TRUE(
       framesUntil([this] { return app.machineStatus.connState == csConnected && settled(); }, "connected"));
   machineJobsOf(app).job = runpaneltest::rpTwoToolJob("part", true);
+  app.edit.mainView = MainView::design2D;
   clickNow("Start");
-  EXPECT_EQ(mainView, 2) << "the Machine view is shown when a job starts";
+  EXPECT_EQ(app.edit.mainView, MainView::machine) << "the Machine view is shown when a job starts";
   ASSERT_TRUE(untilToolChange("T1"));
   clickNow("Tool changed");
   clickNow("Tool change complete: resume");

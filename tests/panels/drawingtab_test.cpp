@@ -158,21 +158,21 @@ TEST_F(DrawingTabTest, ToolTilesStartTheirToolAndFormAndLookSelectedWhileOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tile);
     app.formKind = fkNone;
-    views().toolMode = tmSelect;
+    app.edit.toolMode = tmSelect;
     views().drawPoints = {{1, 2}, {3, 4}};
     clickTile("create", c.tile);
-    EXPECT_EQ(views().toolMode, c.tool);
+    EXPECT_EQ(app.edit.toolMode, c.tool);
     EXPECT_EQ(app.formKind, c.kind);
     EXPECT_TRUE(views().drawPoints.empty());
     for (const DrawingTile& t : drawingTiles(dtgCreate))
       EXPECT_EQ(t.selected && t.selected(app), std::string(t.label) == c.tile) << t.label;
   }
   // "Select" closes the open form before it takes up the select tool.
-  views().toolMode = tmRectangle;
+  app.edit.toolMode = tmRectangle;
   app.formKind = fkMove;
   clickTile("create", "Select");
   EXPECT_EQ(app.formKind, fkNone);
-  EXPECT_EQ(views().toolMode, tmSelect);
+  EXPECT_EQ(app.edit.toolMode, tmSelect);
 }
 
 TEST_F(DrawingTabTest, TilesGiveTheirFormsFirstValuesOnlyWhenUnset) {
@@ -263,10 +263,10 @@ TEST_F(DrawingTabTest, TransformAndEditTilesOpenTheirForms) {
 
 TEST_F(DrawingTabTest, NodeEditTwiceReturnsToSelect) {
   clickTile("edit", "Node\nEdit");
-  EXPECT_EQ(views().toolMode, tmNodeEdit);
+  EXPECT_EQ(app.edit.toolMode, tmNodeEdit);
   EXPECT_TRUE(drawingTiles(dtgEdit)[0].selected(app));
   clickTile("edit", "Node\nEdit");
-  EXPECT_EQ(views().toolMode, tmSelect);
+  EXPECT_EQ(app.edit.toolMode, tmSelect);
   EXPECT_FALSE(drawingTiles(dtgEdit)[0].selected(app));
 }
 

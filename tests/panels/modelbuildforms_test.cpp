@@ -285,10 +285,10 @@ TEST_F(ModelBuildFormsTest, RopeCrossingsCountPickingAndReset) {
   frame();
   EXPECT_TRUE(has("  2 crossings"));
 
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   click("Pick Crossings");
   EXPECT_TRUE(viewsOf(app).ropePickCrossings);
-  EXPECT_EQ(viewsOf(app).mainView, 0);
+  EXPECT_EQ(app.edit.mainView, MainView::design2D);
   frame();
   EXPECT_TRUE(has("Click a crossing in the 2D view to swap which pass goes over. The bold stroke shows the pass on top."));
   EXPECT_TRUE(has("Done"));

@@ -40,7 +40,6 @@ class ModelTabsFormTest : public PanelsTest {
     ViewHooks& h = viewHooks();
     h.currentRelief = [](AppContext& a) { return actionsOf(a).activeRelief.get(); };
     h.selectedComponents = [this](const AppContext&) { return actionsOf(app).selectedComponentIds; };
-    h.markVectorsChanged = [](AppContext& a) { markVectorsChanged(a); };
     DocumentData& doc = *app.document;
     Job job = doc.job;
     job.width = 300;

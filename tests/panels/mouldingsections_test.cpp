@@ -245,7 +245,7 @@ TEST_F(EdgeMouldingRows, CornersCountedPickedAndReset) {
   EXPECT_FALSE(viewsOf(app).cornerPicking);
 
   railsAndProfile();
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   frame();
   // The profile's bend is no corner of a rail.
   EXPECT_EQ(mouldingCornerHandles(app).size(), 5u);
@@ -262,7 +262,7 @@ TEST_F(EdgeMouldingRows, CornersCountedPickedAndReset) {
   EXPECT_TRUE(has("  Corners: 0 sharp, 5 round (1 inside, 4 outside)"));
   click("Pick Corners");
   EXPECT_TRUE(viewsOf(app).cornerPicking);
-  EXPECT_EQ(viewsOf(app).mainView, 0);
+  EXPECT_EQ(app.edit.mainView, MainView::design2D);
   frame();
   EXPECT_TRUE(has("Click a corner of a drive rail to switch it between sharp and round. Squares are sharp corners, "
                   "circles round ones."));

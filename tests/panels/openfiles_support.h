@@ -46,7 +46,6 @@ class OpenFilesTest : public WorkerTest {
  protected:
   OpenFilesTest() {
     resetPanelHooks();
-    actionHooks().placeImportedImage = placeImportedImage;
     Job job = app.document->job;
     job.width = 300;
     job.height = 200;

@@ -291,7 +291,7 @@ TEST_F(OpCommandsTest, TabsAreSpreadOnceAndLeadsListedOnce) {
   DocObject dot = addPath(pathFromPoints({{5, 5}, {6, 5}}, false), "Dot", true);
   op().profile.tabs.count = 3;
   op().profile.tabs.enabled = false;
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   actionsOf(app).rangePicked = true;
   editTabPositions(app);
   const std::vector<TabPosition>& tabs = op().profile.tabs.positions;
@@ -305,7 +305,7 @@ TEST_F(OpCommandsTest, TabsAreSpreadOnceAndLeadsListedOnce) {
   EXPECT_TRUE(op().profile.tabs.manual);
   EXPECT_TRUE(actionsOf(app).tabPicked);
   EXPECT_FALSE(actionsOf(app).rangePicked);
-  EXPECT_EQ(viewsOf(app).mainView, 0);
+  EXPECT_EQ(app.edit.mainView, MainView::design2D);
   // A second press keeps what the user moved by hand.
   op().profile.tabs.positions[0].t = 0.4;
   editTabPositions(app);

@@ -32,26 +32,12 @@ namespace mirsel {
 inline void wireModelViewHooks() {
   ViewHooks& h = viewHooks();
   h.currentRelief = [](AppContext& a) { return actionsOf(a).activeRelief.get(); };
-  h.markVectorsChanged = [](AppContext& a) { markVectorsChanged(a); };
   h.markModelChanged = [](AppContext& a) { markModelChanged(a); };
   h.pushModelUndo = [](AppContext& a, const std::string& name, bool coalesce, bool paired, bool both) {
     pushUndo(a, name, coalesce, paired, both);
   };
   h.componentsLinked = [](AppContext& a, const std::vector<int32_t>& ids) { return componentsLinked(a, ids); };
   h.hasOtherSideTwin = [](AppContext& a, const std::vector<int32_t>& ids) { return hasOtherSideTwin(a, ids); };
-  h.otherSideTwin = [](AppContext& a, const std::shared_ptr<Component>& c) {
-    if (!c) return std::pair<std::shared_ptr<Relief>, std::shared_ptr<Component>>{};
-    TwinPair t = otherSideTwin(a, c);
-    return std::pair<std::shared_ptr<Relief>, std::shared_ptr<Component>>{t.relief, t.twin};
-  };
-  h.transformOtherSideTwins = [](AppContext& a, const std::vector<int32_t>& ids, const std::string& key,
-                                 double angle, double fx, double fy) {
-    transformOtherSideTwins(a, ids, key, angle, fx, fy);
-  };
-  h.transformLinkedVectors = [](AppContext& a, const std::vector<int32_t>& ids, const std::string& key,
-                                double angle, double fx, double fy, double cx, double cy, double ox, double oy) {
-    transformLinkedVectors(a, ids, key, angle, fx, fy, cx, cy, ox, oy);
-  };
   h.beginMoveVectors = [](AppContext& a) { beginMoveVectors(a); };
   h.beginMoveComponents = [](AppContext& a) { beginMoveComponents(a); };
   h.pushMoveUndo = [](AppContext& a) { pushMoveUndo(a); };

@@ -124,9 +124,8 @@ class PreviewFormGl : public ::testing::Test, public PanelsGlWindow {
     StockSim& sim = *simStartOf(app).stockSim;
     PreviewFormNoTimer timer;
     const auto preview = previewSimOf(sim);
-    ViewsState& v = viewsOf(app);
-    for (int i = 0; i < 10000 && (v.simRunningToEnd || v.simMovingTo); ++i) advanceSimulationWith(app, *preview, timer);
-    ASSERT_FALSE(v.simRunningToEnd || v.simMovingTo);
+    for (int i = 0; i < 10000 && (app.edit.simRunningToEnd || app.edit.simMovingTo); ++i) advanceSimulationWith(app, *preview, timer);
+    ASSERT_FALSE(app.edit.simRunningToEnd || app.edit.simMovingTo);
   }
   std::vector<int32_t> loadedIds() { return simStartOf(app).simToolpathIds; }
   std::string rowText(size_t i) { return tp(i)->name + "  (End Mill 6)"; }
@@ -138,9 +137,8 @@ class PreviewFormGl : public ::testing::Test, public PanelsGlWindow {
 TEST_F(PreviewFormGl, PreviewVisibleCutsToTheEndWhereTheToolpathsRun) {
   tp(2)->visible = false;
   ASSERT_TRUE(click("Preview Visible"));
-  ViewsState& v = viewsOf(app);
-  EXPECT_TRUE(v.simRunningToEnd);
-  EXPECT_FALSE(v.simPlaying);
+  EXPECT_TRUE(app.edit.simRunningToEnd);
+  EXPECT_FALSE(app.edit.simPlaying);
   EXPECT_EQ(loadedIds(), (std::vector<int32_t>{tp(0)->id, tp(1)->id}));
   runSimulation();
   StockSim& sim = *simStartOf(app).stockSim;
@@ -191,10 +189,10 @@ TEST_F(PreviewFormGl, TransportButtonsFollowWhatIsLoaded) {
          runSimulation();
        },
        true, true, false, false},
-      {"playing", [this] { viewsOf(app).simPlaying = true; }, true, false, true, false},
+      {"playing", [this] { app.edit.simPlaying = true; }, true, false, true, false},
       {"the first toolpath alone",
        [this] {
-         viewsOf(app).simPlaying = false;
+         app.edit.simPlaying = false;
          previewRestartAt(app, tp(0));
        },
        false, true, false, true},
@@ -233,7 +231,7 @@ TEST_F(PreviewFormGl, DoubleClickPreviewsOneAndNextAndPreviousRestartOnItsNeighb
   EXPECT_EQ(actionsOf(app).currentToolpathId, tp(1)->id);
   EXPECT_EQ(simStartOf(app).simChoice, 1);
   EXPECT_EQ(loadedIds(), std::vector<int32_t>{tp(1)->id});
-  EXPECT_TRUE(viewsOf(app).simRunningToEnd);
+  EXPECT_TRUE(app.edit.simRunningToEnd);
   ASSERT_TRUE(click("Next toolpath"));
   EXPECT_EQ(loadedIds(), std::vector<int32_t>{tp(2)->id});
   EXPECT_EQ(actionsOf(app).currentToolpathId, tp(2)->id);
@@ -256,7 +254,6 @@ TEST_F(PreviewFormGl, PreviousTwiceWithinTwoSecondsGoesBackTwoToolpaths) {
   StockSim& sim = *simStartOf(app).stockSim;
   const int32_t n = simMoveCount(sim);
   const int32_t firstB = simToolFirstMove(sim, 1), firstC = simToolFirstMove(sim, 2);
-  ViewsState& v = viewsOf(app);
   PanelsState& seek = panelsOf(app);
   // From the end: Previous goes to the last toolpath's start.
   ui->time = 100;
@@ -271,7 +268,7 @@ TEST_F(PreviewFormGl, PreviousTwiceWithinTwoSecondsGoesBackTwoToolpaths) {
   // Halfway through B, after more than 2 s: back to B's start, not further.
   seek.previewSeekMove = firstB + 2;
   seek.previewSeekFraction = 0.5;
-  v.simMovingTo = true;
+  app.edit.simMovingTo = true;
   runSimulation();
   ui->time = 110;
   previewStepToolpath(app, -1);
@@ -304,24 +301,23 @@ TEST_F(PreviewFormGl, AColourChangeWhilePlayingMarksThePreviewOutOfDate) {
   tp(0)->color = {0.1f, 0.1f, 0.1f};
   startPreview(app, 0);
   runSimulation();
-  ViewsState& v = viewsOf(app);
   // Playing: the change waits.
-  v.simPlaying = true;
+  app.edit.simPlaying = true;
   ASSERT_TRUE(click("Automatic"));
   EXPECT_FALSE(tp(0)->colorSet);
   EXPECT_FALSE(actionsOf(app).simCurrent);
-  EXPECT_FALSE(v.simRunningToEnd);
+  EXPECT_FALSE(app.edit.simRunningToEnd);
   frame();
   EXPECT_TRUE(shown.count("Preview is out of date: toolpaths changed."));
   // Stopped and current: the preview runs again to show the new colour.
-  v.simPlaying = false;
+  app.edit.simPlaying = false;
   startPreview(app, 0);
   runSimulation();
   tp(0)->colorSet = true;
   tp(0)->color = {0.1f, 0.1f, 0.1f};
   ASSERT_TRUE(click("Automatic"));
   EXPECT_TRUE(actionsOf(app).simCurrent);
-  EXPECT_TRUE(v.simRunningToEnd);
+  EXPECT_TRUE(app.edit.simRunningToEnd);
 }
 
 TEST_F(PreviewFormGl, ANewResolutionScalesTheRunSpeedAndDropsTheSimulation) {
@@ -334,7 +330,7 @@ TEST_F(PreviewFormGl, ANewResolutionScalesTheRunSpeedAndDropsTheSimulation) {
   EXPECT_EQ(viewsOf(app).simBatch, 281);
   EXPECT_FALSE(simStartOf(app).stockSim);
   EXPECT_EQ(actionsOf(app).graphicsNote, "");
-  EXPECT_FALSE(viewsOf(app).simRunningToEnd);
+  EXPECT_FALSE(app.edit.simRunningToEnd);
   frame();
   EXPECT_FALSE(shown.count("Toolpath being cut"));
 }

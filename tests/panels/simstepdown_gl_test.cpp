@@ -52,8 +52,8 @@ TEST_F(CalcBarStepDownGl, MemoryErrorStepsDownAndThePreviewDrawsAgain) {
   v.simBatch = 100;
   app.formKind = fkPreview;
   EXPECT_THROW(enterPreview(app), GpuMemoryError);
-  v.simRunningToEnd = true;
-  v.simPlaying = true;
+  app.edit.simRunningToEnd = true;
+  app.edit.simPlaying = true;
 
   ASSERT_TRUE(stepDownSimResolution(app));
   EXPECT_EQ(app.settings.simResolution, 2048);
@@ -61,8 +61,8 @@ TEST_F(CalcBarStepDownGl, MemoryErrorStepsDownAndThePreviewDrawsAgain) {
             std::string::npos);
   EXPECT_EQ(v.simBatch, 400);
   EXPECT_TRUE(v.simTimerReset);
-  EXPECT_FALSE(v.simRunningToEnd);
-  EXPECT_FALSE(v.simPlaying);
+  EXPECT_FALSE(app.edit.simRunningToEnd);
+  EXPECT_FALSE(app.edit.simPlaying);
   EXPECT_EQ(simStartOf(app).simMoveIndex, -1);
   EXPECT_FALSE(simStartOf(app).stockSim);
   EXPECT_TRUE(simStartOf(app).simToolpathIds.empty());
@@ -77,11 +77,11 @@ TEST_F(CalcBarStepDownGl, MemoryErrorStepsDownAndThePreviewDrawsAgain) {
   app.settings.simColorCuts = true;
   startPreview(app, 2);
   EXPECT_EQ(v.simBatch, 1125);
-  EXPECT_EQ(v.mainView, 1);
+  EXPECT_EQ(app.edit.mainView, MainView::model3D);
   ASSERT_TRUE(simStartOf(app).stockSim);
   StockSim& sim = *simStartOf(app).stockSim;
   EXPECT_EQ(std::max(sim.cols, sim.rows), 2048);
-  EXPECT_TRUE(v.simRunningToEnd);
+  EXPECT_TRUE(app.edit.simRunningToEnd);
   stepSim(sim, -1);
   const std::vector<float> heights = readStockHeights(sim);
   EXPECT_LT(*std::min_element(heights.begin(), heights.end()), jobStockTopZ(app.document->job) - 2.5);
@@ -122,19 +122,19 @@ TEST_F(CalcBarStepDownGl, PreviewControlsOfTheForm) {
   v.simBatch = 0;
   startPreview(app, 0);
   EXPECT_EQ(v.simBatch, 2000);
-  EXPECT_TRUE(v.simRunningToEnd);
-  EXPECT_FALSE(v.simPlaying);
+  EXPECT_TRUE(app.edit.simRunningToEnd);
+  EXPECT_FALSE(app.edit.simPlaying);
   EXPECT_EQ(simStartOf(app).simToolpathIds.size(), 1u);
   setSimColorCuts(app, true);
   EXPECT_TRUE(app.settings.simColorCuts);
   EXPECT_TRUE(simStartOf(app).stockSim->colourByMove);
 
   // Nothing is picked in the list: the restarted simulation holds no toolpath and does not run.
-  v.simRunningToEnd = false;
+  app.edit.simRunningToEnd = false;
   actionsOf(app).currentToolpathId = 0;
   restartSimulation(app, 1);
   EXPECT_TRUE(simStartOf(app).simToolpathIds.empty());
-  EXPECT_FALSE(v.simRunningToEnd);
+  EXPECT_FALSE(app.edit.simRunningToEnd);
 
   setSimResolution(app, 4096);
   EXPECT_EQ(v.simBatch, 281);
@@ -142,7 +142,7 @@ TEST_F(CalcBarStepDownGl, PreviewControlsOfTheForm) {
   EXPECT_EQ(app.settings.simResolution, 4096);
   EXPECT_TRUE(app.settings.simResolutionChosen);
   EXPECT_FALSE(simStartOf(app).stockSim);
-  EXPECT_FALSE(v.simRunningToEnd);
+  EXPECT_FALSE(app.edit.simRunningToEnd);
   // The same choice again, or an unset speed, keeps the speed.
   setSimResolution(app, 4096);
   EXPECT_EQ(v.simBatch, 281);
@@ -154,7 +154,7 @@ TEST_F(CalcBarStepDownGl, PreviewControlsOfTheForm) {
 TEST_F(CalcBarStepDownGl, NothingShowingNothingChanges) {
   app.settings.simResolution = 4096;
   app.formKind = fkNone;
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   EXPECT_FALSE(stepDownSimResolution(app));
   EXPECT_EQ(app.settings.simResolution, 4096);
   EXPECT_EQ(actionsOf(app).graphicsNote, "");
@@ -173,7 +173,7 @@ TEST_F(CalcBarStepDownGl, TheMachineViewsSimulationIsDropped) {
     holdsJobStock = false;
   };
   app.settings.simResolution = 1536;
-  viewsOf(app).mainView = 2;
+  app.edit.mainView = MainView::machine;
   const bool handled = stepDownSimResolution(app);
   resetMachine3DSources();
   EXPECT_TRUE(handled);

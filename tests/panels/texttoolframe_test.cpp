@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "actions/actionhooks.h"
 #include "actions/texttoolkeys.h"
 #include "document/textobjects.h"
 #include "panels/texttoolframe.h"
@@ -17,16 +16,8 @@
 namespace mirsel {
 namespace {
 
-constexpr int kTextMode = 8;
-
 class TextToolFrameTest : public PanelCommandsTest {
  protected:
-  TextToolFrameTest() {
-    ActionHooks& h = actionHooks();
-    h.toolMode = [this](AppContext&) { return toolMode; };
-    h.setToolMode = [this](AppContext&, int mode) { toolMode = mode; };
-    h.finishTextEdit = finishTextEdit;
-  }
   DocObject openText(const std::string& text) {
     DocObject obj = newTextObject(text, 20, 100, 50, "", false, false, taLeft);
     addObject(*app.document, obj);
@@ -40,13 +31,12 @@ class TextToolFrameTest : public PanelCommandsTest {
     return n;
   }
 
-  int toolMode = 0;
 };
 
 TEST_F(TextToolFrameTest, AnEditRecordsOneStepAndAppliesOnlyWhatChanged) {
   const DocObject obj = openText("Hello");
   ASSERT_EQ(app.formKind, fkText);
-  ASSERT_EQ(toolMode, kTextMode);
+  ASSERT_EQ(app.edit.toolMode, tmText);
   const std::string opened = design();
   const size_t steps = docSteps();
   // The first frame takes the marker: nothing is applied.
@@ -124,7 +114,7 @@ TEST_F(TextToolFrameTest, AnEditedObjectThatWentEndsTheEdit) {
 
 TEST_F(TextToolFrameTest, APendingClickGetsItsTextOnceSomethingIsTyped) {
   app.formKind = fkText;
-  toolMode = kTextMode;
+  app.edit.toolMode = tmText;
   TextToolState& t = app.textTool;
   t.pendingBox = true;
   t.pendingPoint = {12, 8};
@@ -146,7 +136,7 @@ TEST_F(TextToolFrameTest, APendingClickGetsItsTextOnceSomethingIsTyped) {
   // Another tool: the pending state goes.
   t.editingId = 0;
   t.pendingBox = true;
-  toolMode = 0;
+  app.edit.toolMode = tmSelect;
   textToolFrame(app);
   EXPECT_FALSE(t.pendingBox);
 }

@@ -250,10 +250,10 @@ TEST_F(ToolpathEditorRows, ProfileTabRowsAndTheirEditingMode) {
   typeInto("tabcount", "3");
   EXPECT_EQ(op().profile.tabs.count, 3);
 
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   click("Set tab positions");
   EXPECT_TRUE(actionsOf(app).tabPicked);
-  EXPECT_EQ(viewsOf(app).mainView, 0);
+  EXPECT_EQ(app.edit.mainView, MainView::design2D);
   EXPECT_EQ(op().profile.tabs.positions.size(), 6u);
   frame();
   EXPECT_TRUE(has("Drag the orange tab handles along the vectors; click a vector to add a tab, right-click a handle to "

@@ -53,7 +53,7 @@ std::string valueOf(const ContextPairs& pairs, const std::string& key) {
 
 TEST(ContextCapture, PairsOfTheApplication) {
   CaughtFixture f;
-  viewsOf(f.app).mainView = 1;
+  f.app.edit.mainView = MainView::model3D;
   f.app.formKind = fkProfile;
   f.app.document->sheets = {"Sheet 1", "Sheet 2"};
   f.app.settings.inches = true;
@@ -76,7 +76,7 @@ TEST(ContextCapture, PairsOfTheApplication) {
   f.app.document->activeSide = 1;
   f.app.machineStatus.connState = csConnecting;
   f.app.formKind = fkNone;
-  viewsOf(f.app).mainView = 2;
+  f.app.edit.mainView = MainView::machine;
   f.app.ui->scale = 0.999;
   f.app.settings.inches = false;
   crashContextHooks().welcomeShowing = [](AppContext&) { return true; };

@@ -237,7 +237,7 @@ class DebugOverlayGl : public viewtest::ViewsFixture {
     ASSERT_TRUE(app.ui->font);
     views().stats = statsFixture();
     views().debugInfo3D = true;
-    views().mainView = 1;
+    app.edit.mainView = MainView::model3D;
   }
   void TearDown() override {
     app.ui->canvas.reset();
@@ -302,7 +302,7 @@ TEST_F(DebugOverlayGl, ThePanelSitsInTheViewsCornerWithAYellowTitle) {
 
 TEST_F(DebugOverlayGl, InTheMachineViewThePanelHugsTheRightEdgeAndTheFlagHidesIt) {
   const Rect view = {20, 30, 920, 500};
-  views().mainView = 2;
+  app.edit.mainView = MainView::machine;
   Pixels px = draw(view);
   const Rect panel = panelFor(view, true);
   EXPECT_TRUE(near(rgbFromTop(px, panel.x + panel.w - 3, panel.y + panel.h / 2), kPanelOverBlack, 3));

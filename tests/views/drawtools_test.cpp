@@ -21,6 +21,7 @@
 #include "ui/context.h"
 #include "views/drawtools.h"
 #include "views/snapping.h"
+#include "actions/actionsstate.h"
 #include "views_fixture.h"
 
 namespace mirsel {
@@ -33,15 +34,15 @@ constexpr double kPiT = std::numbers::pi;
 // One shape drag: press at (a, b), a move, and the release at (x, y).
 DocObject dragShape(AppContext& app, uint8_t tool, Vec2 press, Vec2 release, bool shift = false, bool alt = false) {
   ViewsState& v = viewsOf(app);
-  v.toolMode = tool;
+  app.edit.toolMode = tool;
   const size_t before = app.document->objects.size();
   EXPECT_TRUE(drawingToolPress(app, press.x, press.y, false, false, 0.1, false));
-  v.dragMode = 6;
+  app.edit.dragMode = 6;
   drawingToolDrag(app, (press.x + release.x) / 2, (press.y + release.y) / 2, true, shift, alt);
   drawingToolDrag(app, release.x, release.y, true, shift, alt);
   EXPECT_FALSE(v.shapePreview.verts.empty());
   drawingToolRelease(app, release.x, release.y, shift, alt);
-  v.dragMode = 0;
+  app.edit.dragMode = 0;
   EXPECT_TRUE(v.shapePreview.verts.empty());
   if (app.document->objects.size() == before) return nullptr;
   return app.document->objects.back();
@@ -125,7 +126,7 @@ TEST_F(DrawTools, ShapesAgainstShapely) {
 
 TEST_F(DrawTools, ShapeSettingsAtTheirLimits) {
   // Inner radius 0 percent is taken as 1; two sides make a triangle; a corner radius rounds.
-  views().toolMode = tmStar;
+  app.edit.toolMode = tmStar;
   views().starInnerPercent = 0;
   views().starPoints = 2;
   Path star = shapeFromDrag(app, 0, 0, 0, 10, false, false);
@@ -133,13 +134,13 @@ TEST_F(DrawTools, ShapeSettingsAtTheirLimits) {
   EXPECT_NEAR(length(star.verts[1].p), 0.1, 1e-12);
   EXPECT_NEAR(star.verts[0].p.x, 0, 1e-12);  // the first point towards the pointer
   EXPECT_NEAR(star.verts[0].p.y, 10, 1e-12);
-  views().toolMode = tmPolygon;
+  app.edit.toolMode = tmPolygon;
   views().polygonSides = 2;
   Path tri = shapeFromDrag(app, 0, 0, 10, 0, false, false);
   ASSERT_EQ(tri.verts.size(), 3u);
   EXPECT_NEAR(tri.verts[0].p.x, 10, 1e-12);
   EXPECT_NEAR(tri.verts[0].p.y, 0, 1e-12);
-  views().toolMode = tmRectangle;
+  app.edit.toolMode = tmRectangle;
   views().rectCornerRadius = 2;
   Path rr = shapeFromDrag(app, 0, 0, 10, 10, false, false);
   EXPECT_NEAR(std::fabs(polygonArea(flattenPath(rr, 1e-4))), 100 - (4 - kPiT) * 4, 1e-3);
@@ -147,7 +148,7 @@ TEST_F(DrawTools, ShapeSettingsAtTheirLimits) {
 
 TEST_F(DrawTools, ClickWithoutDragLeavesNothing) {
   for (uint8_t tool : {tmRectangle, tmCircle, tmEllipse, tmPolygon, tmStar}) {
-    views().toolMode = tool;
+    app.edit.toolMode = tool;
     EXPECT_TRUE(drawingToolPress(app, 5, 5, false, false, 0.1, false));
     drawingToolRelease(app, 5, 5, false, false);
     // A shape no bigger than 0.001 mm either way makes nothing either.
@@ -159,7 +160,7 @@ TEST_F(DrawTools, ClickWithoutDragLeavesNothing) {
 }
 
 TEST_F(DrawTools, MeasureReportsAndRestarts) {
-  views().toolMode = tmMeasure;
+  app.edit.toolMode = tmMeasure;
   drawingToolPress(app, 0, 0, false, false, 0.1, false);
   views().angleGuide.shown = true;
   drawingToolPress(app, 3, 4, false, false, 0.1, false);
@@ -173,7 +174,7 @@ TEST_F(DrawTools, MeasureReportsAndRestarts) {
 }
 
 TEST_F(DrawTools, ArcThroughThreePoints) {
-  views().toolMode = tmArc;
+  app.edit.toolMode = tmArc;
   for (Vec2 p : {Vec2{-1, 0}, Vec2{1, 0}, Vec2{0, -1}}) drawingToolPress(app, p.x, p.y, false, false, 0.1, false);
   ASSERT_EQ(doc().objects.size(), 1u);
   const DocObject arc = doc().objects.back();
@@ -196,7 +197,7 @@ TEST_F(DrawTools, ArcThroughThreePoints) {
 }
 
 TEST_F(DrawTools, PolylineClosesFinishesAndIgnores) {
-  views().toolMode = tmPolyline;
+  app.edit.toolMode = tmPolyline;
   auto press = [&](Vec2 p, bool nearFirst, bool dbl, bool nearLast) {
     return drawingToolPress(app, p.x, p.y, nearFirst, dbl, 0.1, nearLast);
   };
@@ -229,7 +230,7 @@ TEST_F(DrawTools, PolylineClosesFinishesAndIgnores) {
 }
 
 TEST_F(DrawTools, BezierNodesHandlesAndDoubleClick) {
-  views().toolMode = tmBezier;
+  app.edit.toolMode = tmBezier;
   // P1, P2 (dragged to pull handles), P3, then a double-click at P4.
   EXPECT_TRUE(drawingToolPress(app, 0, 0, false, false, 0.1, false));
   drawingToolRelease(app, 0, 0, false, false);
@@ -267,7 +268,7 @@ TEST_F(DrawTools, BezierNodesHandlesAndDoubleClick) {
 }
 
 TEST_F(DrawTools, FreehandStrokeMakesAFittedPath) {
-  views().toolMode = tmFreehand;
+  app.edit.toolMode = tmFreehand;
   EXPECT_FALSE(views().strokeSettingsReady);
   EXPECT_TRUE(drawingToolPress(app, 10, 0, false, false, 0.05, false));
   EXPECT_TRUE(views().strokeSettingsReady);
@@ -297,10 +298,9 @@ TEST_F(DrawTools, CreateVectorObjectLabels) {
   EXPECT_EQ(doc().undoStack.back().name, "Create vector");
   EXPECT_EQ(o->name, "");
   EXPECT_TRUE(doc().modified);
-  int marked = 0;
-  viewHooks().markVectorsChanged = [&](AppContext&) { ++marked; };
+  actionsOf(app).vectorsChanged2D = false;
   createVectorObject(app, pathFromPoints({{0, 0}, {2, 1}}, false), "Line", false);
-  EXPECT_EQ(marked, 1);
+  EXPECT_TRUE(actionsOf(app).vectorsChanged2D);
   EXPECT_TRUE(o->selected);  // without select the selection stays
 }
 
@@ -331,7 +331,7 @@ class DrawKeys : public ViewsFixture {
 // A pending pick on the canvas (the Rope form's crossings, the Moulding form's corners, the Text
 // tool's wait for a vector) ends with Escape before the form itself closes; the next Escape closes it.
 TEST_F(DrawKeys, EscapeEndsAPendingPickBeforeTheForm) {
-  views().toolMode = tmSelect;
+  app.edit.toolMode = tmSelect;
   struct Case {
     const char* what;
     uint8_t form;
@@ -356,26 +356,26 @@ TEST_F(DrawKeys, EscapeEndsAPendingPickBeforeTheForm) {
 }
 
 TEST_F(DrawKeys, EscapeSteps) {
-  views().toolMode = tmPolyline;
+  app.edit.toolMode = tmPolyline;
   views().drawPoints = {{0, 0}, {1, 1}};
   key(keyEscape);
   drawingToolEscape(app);
   EXPECT_TRUE(views().drawPoints.empty());
-  EXPECT_EQ(views().toolMode, tmPolyline);
+  EXPECT_EQ(app.edit.toolMode, tmPolyline);
   EXPECT_TRUE(app.ui->keyEvents.empty());
   key(keyEscape);
   drawingToolEscape(app);
-  EXPECT_EQ(views().toolMode, tmSelect);
+  EXPECT_EQ(app.edit.toolMode, tmSelect);
   // The Select tool deselects; Node Edit goes back to Select.
   DocObject o = addPath(pathFromPoints({{0, 0}, {1, 1}}, false));
   o->selected = true;
   key(keyEscape);
   drawingToolEscape(app);
   EXPECT_FALSE(o->selected);
-  views().toolMode = tmNodeEdit;
+  app.edit.toolMode = tmNodeEdit;
   key(keyEscape);
   drawingToolEscape(app);
-  EXPECT_EQ(views().toolMode, tmSelect);
+  EXPECT_EQ(app.edit.toolMode, tmSelect);
   // A toolpath form closes and clears the selection.
   o->selected = true;
   app.formKind = fkProfile;
@@ -384,22 +384,22 @@ TEST_F(DrawKeys, EscapeSteps) {
   EXPECT_EQ(app.formKind, fkNone);
   EXPECT_FALSE(o->selected);
   // Freehand with a stroke: the stroke goes, the settings stay, the drawing drag ends.
-  views().toolMode = tmFreehand;
+  app.edit.toolMode = tmFreehand;
   drawingToolPress(app, 0, 0, false, false, 0.1, false);
-  views().dragMode = 6;
+  app.edit.dragMode = 6;
   key(keyEscape);
   drawingToolEscape(app);
   EXPECT_TRUE(views().stroke.points.empty());
-  EXPECT_EQ(views().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
   EXPECT_TRUE(views().strokeSettingsReady);
   // Without Escape nothing happens.
   app.ui->keyEvents.clear();
   drawingToolEscape(app);
-  EXPECT_EQ(views().toolMode, tmFreehand);
+  EXPECT_EQ(app.edit.toolMode, tmFreehand);
 }
 
 TEST_F(DrawKeys, EnterAndBackspace) {
-  views().toolMode = tmPolyline;
+  app.edit.toolMode = tmPolyline;
   views().drawPoints = {{0, 0}};
   key(keyEnter);
   drawingToolKeys(app);
@@ -419,7 +419,7 @@ TEST_F(DrawKeys, EnterAndBackspace) {
   // finishPolyline closed needs three points.
   views().drawPoints = {{0, 0}, {3, 0}};
   EXPECT_FALSE(finishPolyline(app, true));
-  views().toolMode = tmBezier;
+  app.edit.toolMode = tmBezier;
   views().bezierPath = pathFromPoints({{0, 0}, {1, 0}, {1, 1}}, false);
   EXPECT_TRUE(finishPolyline(app, true));
   EXPECT_TRUE(doc().objects.back()->path.closed);

@@ -175,7 +175,7 @@ TEST_F(LeadInput2D, PressesPlaceAndDragLeadsAlongTheVector) {
     EXPECT_EQ(documentJsonOf(), before);
     EXPECT_TRUE(undoNames().empty());
     EXPECT_TRUE(vec->selected);
-    EXPECT_EQ(views().dragMode, 0);
+    EXPECT_EQ(app.edit.dragMode, 0);
     EXPECT_EQ(views().activeLead, -1);
     EXPECT_EQ(views().viewCentreX, 50);
   }
@@ -265,7 +265,7 @@ TEST_F(TabInput2D, PressesAddDragAndRemoveTabs) {
     EXPECT_TRUE(vec->selected);
     EXPECT_FALSE(popupIs("view2d")) << "a right press while tabs are edited opens no view menu";
     EXPECT_EQ(views().activeManualTab, -1);
-    EXPECT_EQ(views().dragMode, 0);
+    EXPECT_EQ(app.edit.dragMode, 0);
   }
 }
 
@@ -354,7 +354,7 @@ TEST_F(TiltInput2D, DraggingAPointOrTheLineHandsThePointsToTheForm) {
     // The press was the point's: the object under it is neither selected nor moved.
     EXPECT_FALSE(under->selected);
     EXPECT_EQ(documentJsonOf(), before);
-    EXPECT_EQ(views().dragMode, 0);
+    EXPECT_EQ(app.edit.dragMode, 0);
     EXPECT_EQ(views().tiltHandle, -1);
   }
 }
@@ -481,7 +481,7 @@ TEST_F(ModelTabInput2D, OneUndoStepPerGestureWithItsLabel) {
     EXPECT_EQ(app.status.message, c.status);
     ASSERT_EQ(doc().modelTabs.items.size(), c.tabs);
     EXPECT_FALSE(popupIs("view2d"));
-    EXPECT_EQ(views().dragMode, 0);
+    EXPECT_EQ(app.edit.dragMode, 0);
     EXPECT_EQ(tool().movingTab, -1);
     if (c.tabs == 0) continue;
     const ModelTab& t = doc().modelTabs.items[0];
@@ -504,7 +504,7 @@ TEST_F(ModelTabInput2D, PressesNeverReachTheSelection) {
   EXPECT_NEAR(views().viewCentreX, 50 - 10, 1e-9);
   EXPECT_FALSE(o->selected);
   // The Pan tool pans even on a tab.
-  views().toolMode = tmPan;
+  app.edit.toolMode = tmPan;
   drag(px(70, 30), {px(70, 32), px(70, 34)});
   EXPECT_EQ(undoNames(), std::vector<std::string>{"Add tab"});
   EXPECT_NEAR(doc().modelTabs.items[0].y, 30, 1e-9);

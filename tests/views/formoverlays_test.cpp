@@ -226,7 +226,7 @@ TEST_F(FormOverlays, LeadsInOutAndOverlap) {
 
 TEST_F(FormOverlays, TextGripArrowheadsAndHover) {
   app.formKind = fkText;
-  views().toolMode = tmText;
+  app.edit.toolMode = tmText;
   Vec2 dir{0, -1};
   formOverlaySources().textRotateGrip = [&](AppContext&, const ViewProjector&) {
     return TextRotateGrip{true, {200, 200}, {200, 211}, dir};
@@ -255,7 +255,7 @@ TEST_F(FormOverlays, TextGripArrowheadsAndHover) {
     SCOPED_TRACE(c.what);
     restart();
     dir = c.dir;
-    views().dragMode = c.drag;
+    app.edit.dragMode = c.drag;
     app.ui->pointerX = c.pointer.x, app.ui->pointerY = c.pointer.y;
     ViewProjector p = flat();
     p.pointerIn = c.pointerIn;
@@ -276,7 +276,7 @@ TEST_F(FormOverlays, TextGripArrowheadsAndHover) {
   }
   // Only with the Text tool itself.
   restart();
-  views().toolMode = tmSelect;
+  app.edit.toolMode = tmSelect;
   drawFormOverlays(app, canvas, flat());
   EXPECT_TRUE(canvas.vertices.empty());
 }

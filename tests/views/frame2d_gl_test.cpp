@@ -170,7 +170,7 @@ void Frame2DGl::matchesCairo(const std::string& theme, Vec2 press, Vec2 to) {
   app.ui->theme = theme == "Dark" ? darkTheme() : lightTheme();
   buildScene();
   frame({framePointer(iePointerMove, press.x, press.y), framePointer(iePress, press.x, press.y)});
-  ASSERT_EQ(viewsOf(app).dragMode, 2);
+  ASSERT_EQ(app.edit.dragMode, 2);
   const std::vector<uint8_t> px = frame({framePointer(iePointerMove, to.x, to.y)});
   const std::string name = "view2d-" + theme;
   const std::string ours = testsupport::scratchPath(name + ".rgba");

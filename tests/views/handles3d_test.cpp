@@ -135,7 +135,7 @@ TEST_F(Handles3D, RotateHandlesGoFarOutWhenTheScaleCannotBeHad) {
 
 TEST_F(Handles3D, BaseDragHandleFollowsThePointer) {
   pose(posed({35, 25, 0}, 150, 0.2, 0.7));
-  viewsOf(app).dragMode = kDragComponentBase3D;
+  app.edit.dragMode = kDragComponentBase3D;
   scene3DSources().componentDragBox = [](AppContext&) { return ComponentBox{{20, 10, 50, 30}, 0, 6}; };
   scene3DSources().componentDragLift = [](AppContext&) { return std::pair<double, double>{-1, 0}; };
   BaseDrag drag{{20, 10, 50, 30}, 0, 1.5, 4, 2};
@@ -149,7 +149,7 @@ TEST_F(Handles3D, BaseDragHandleFollowsThePointer) {
   EXPECT_NEAR(base->y, p.y + 24 - 1.5 * k, 1e-9);
   EXPECT_NEAR(base->anchor.z, -1 + 4, 1e-12);
   // Nothing selected outside a drag, or no model: no handles.
-  viewsOf(app).dragMode = 0;
+  app.edit.dragMode = 0;
   selected.clear();
   EXPECT_TRUE(componentHandles3D(app).empty());
   selected = {1};
@@ -176,7 +176,7 @@ TEST_F(Handles3D, HeightAndBaseTooltipsOnlyWithoutADrag) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    viewsOf(app).dragMode = c.dragMode;
+    app.edit.dragMode = c.dragMode;
     scene3DSources().selectedHaveTwins = [&](AppContext&) { return c.twins; };
     if (c.dragMode) scene3DSources().componentDragBox = [this](AppContext&) { return box; };
     const std::vector<ScreenHandle> hs = componentHandles3D(app);
@@ -329,7 +329,7 @@ TEST_F(Handles3D, SelectionHandlesOnlyWhenTheComponentBoxDoesNotCoverThem) {
   viewHooks().showComponentHandles = [](const AppContext&, bool for3D) { return for3D; };
   EXPECT_TRUE(selectionHandles3D(app).empty()) << "components shown together";
   viewHooks().showComponentHandles = [](const AppContext&, bool) { return false; };
-  viewsOf(app).toolMode = tmRectangle;
+  app.edit.toolMode = tmRectangle;
   EXPECT_TRUE(selectionHandles3D(app).empty()) << "a drawing tool";
 }
 

@@ -154,7 +154,7 @@ TEST_F(ComponentHits, PickComponentTable) {
 
 TEST_F(HitTests, NodeEditTarget) {
   DocObject p = addPath(pathFromPoints({{0, 0}, {1, 0}, {1, 1}}, false));
-  views().toolMode = tmNodeEdit;
+  app.edit.toolMode = tmNodeEdit;
   views().nodeEditObjectId = p->id;
   struct Case {
     int32_t index;
@@ -165,9 +165,9 @@ TEST_F(HitTests, NodeEditTarget) {
     EXPECT_EQ(nodeEditTarget(app) != nullptr, c.found) << c.index;
   }
   views().nodeIndex = 1;
-  views().toolMode = tmSelect;
+  app.edit.toolMode = tmSelect;
   EXPECT_EQ(nodeEditTarget(app), nullptr);
-  views().toolMode = tmNodeEdit;
+  app.edit.toolMode = tmNodeEdit;
   DocObject img = imageAt(doc(), {0, 0}, {1, 1});
   views().nodeEditObjectId = img->id;
   EXPECT_EQ(nodeEditTarget(app), nullptr);
@@ -243,12 +243,12 @@ TEST_F(ComponentHits, ExtentRectAndCache) {
 
 TEST_F(HitTests, RotationAngleText) {
   views().selectionAngle = 90;
-  views().dragMode = 0;
+  app.edit.dragMode = 0;
   EXPECT_EQ(rotationAngleText(app), "");
-  views().dragMode = 5;
+  app.edit.dragMode = 5;
   EXPECT_EQ(rotationAngleText(app), "90°");
   views().selectionAngle = -12.26;
-  views().dragMode = 28;
+  app.edit.dragMode = 28;
   EXPECT_EQ(rotationAngleText(app), "-12.3°");
   views().selectionAngle = 7.04;
   EXPECT_EQ(rotationAngleText(app), "7°");
@@ -391,10 +391,10 @@ TEST_F(HitTests, RotationAngleLabelBesideThePointer) {
   app.ui->pointerY = 30;
   Canvas c;
   beginCanvas(c, 300, 200);
-  views().dragMode = 0;
+  app.edit.dragMode = 0;
   drawRotationAngleLabel(app, c);
   EXPECT_TRUE(c.vertices.empty());
-  views().dragMode = 5;
+  app.edit.dragMode = 5;
   views().selectionAngle = 45;
   drawRotationAngleLabel(app, c);
   ASSERT_FALSE(c.vertices.empty());

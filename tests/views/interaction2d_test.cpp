@@ -98,7 +98,7 @@ TEST_F(Interaction2D, ClickOnASelectedObjectChangesNothing) {
   EXPECT_TRUE(undoNames().empty());
   EXPECT_FALSE(doc().modified);
   EXPECT_TRUE(o->selected);
-  EXPECT_EQ(views().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
 }
 
 TEST_F(Interaction2D, ClickSelectsTheObjectAloneAndShiftToggles) {
@@ -153,7 +153,7 @@ TEST_F(Interaction2D, SpaceDragPansInEveryTool) {
   for (uint8_t tool = tmSelect; tool <= tmFillet; ++tool) {
     SetUp();
     addSquare(45, 20, 55, 30);  // under the press: Space wins over the object
-    views().toolMode = tool;
+    app.edit.toolMode = tool;
     const std::string before = json();
     step({keyEvent(keySpace)});
     step({moveTo(400, 300), pressAt(400, 300)});
@@ -165,7 +165,7 @@ TEST_F(Interaction2D, SpaceDragPansInEveryTool) {
     EXPECT_NEAR(views().viewCentreY, 25 + 20 / 4.0, 1e-9) << int(tool);
     EXPECT_EQ(json(), before) << int(tool);
     EXPECT_TRUE(undoNames().empty()) << int(tool);
-    EXPECT_EQ(views().dragMode, 0) << int(tool);
+    EXPECT_EQ(app.edit.dragMode, 0) << int(tool);
   }
 }
 
@@ -244,7 +244,7 @@ TEST_F(Interaction2D, DeleteWithOnlyComponentsCallsTheHook) {
   EXPECT_TRUE(doc().objects.empty());
   EXPECT_EQ(undoNames(), std::vector<std::string>{"Delete"});
   // Another tool than Select leaves components alone.
-  views().toolMode = tmRectangle;
+  app.edit.toolMode = tmRectangle;
   step({keyEvent(keyDelete)});
   EXPECT_EQ(componentDeletes, 1);
 }
@@ -315,13 +315,13 @@ TEST_F(Interaction2D, ADragLeftByTheOtherViewEndsAtTheRelease) {
   const DocObject o = addSquare(10, 10, 30, 30);
   const std::string before = json();
   const Vec2 a = px(10, 20);
-  frame({moveTo(a.x, a.y), pressAt(a.x, a.y)}, [&] { views().dragMode = 24; });
+  frame({moveTo(a.x, a.y), pressAt(a.x, a.y)}, [&] { app.edit.dragMode = 24; });
   step({moveTo(a.x + 40, a.y + 10)});
   step({moveTo(a.x + 60, a.y + 10)});
-  EXPECT_EQ(views().dragMode, 24);
+  EXPECT_EQ(app.edit.dragMode, 24);
   EXPECT_EQ(json(), before);
   step({releaseAt(a.x + 60, a.y + 10)});
-  EXPECT_EQ(views().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
   EXPECT_EQ(json(), before);
   EXPECT_EQ(views().viewCentreX, 50);
   // The view works as usual afterwards.
@@ -346,7 +346,7 @@ TEST_F(Interaction2D, ScaleAndRotateHandles) {
 }
 
 TEST_F(Interaction2D, ShapeToolDrawsOneRectangle) {
-  views().toolMode = tmRectangle;
+  app.edit.toolMode = tmRectangle;
   drag(px(10, 10), {{px(20, 15)}, {px(40, 30)}});
   ASSERT_EQ(doc().objects.size(), 1u);
   const Bounds b = objectBounds(*doc().objects.front());
@@ -361,7 +361,7 @@ TEST_F(Interaction2D, ShapeToolDrawsOneRectangle) {
 // The Text tool's grip slides a text along the curve it follows: a press within reach of the grip
 // drags the text's place on the curve with the pointer; a press away from it does not.
 TEST_F(Interaction2D, TextGripSlidesTheTextAlongItsCurve) {
-  views().toolMode = tmText;
+  app.edit.toolMode = tmText;
   app.formKind = fkText;
   TextToolState& t = app.textTool;
   t.text = "Abc";
@@ -371,12 +371,12 @@ TEST_F(Interaction2D, TextGripSlidesTheTextAlongItsCurve) {
   // The grip lies 11 px below where the text starts, at (30, 25).
   const Vec2 grip = px(30, 25) + Vec2{0, 11};
   step({moveTo(grip.x, grip.y), pressAt(grip.x, grip.y, mbLeft)});
-  EXPECT_EQ(views().dragMode, kDragTextRotate);
+  EXPECT_EQ(app.edit.dragMode, kDragTextRotate);
   step({moveTo(grip.x + 20, grip.y)});
   step({moveTo(grip.x + 40, grip.y)}, [&] { EXPECT_EQ(app.status.message, "Position on curve 30 mm of 80 mm"); });
   step({releaseAt(grip.x + 40, grip.y, mbLeft)});
   EXPECT_NEAR(t.curvePos, 30, 1e-9);
-  EXPECT_EQ(views().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
   EXPECT_EQ(app.status.message, "");
   // Out of the grip's reach the press is the tool's own click, and the text stays where it is.
   const Vec2 away = grip + Vec2{0, 40};

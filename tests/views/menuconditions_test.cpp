@@ -16,7 +16,7 @@ namespace {
 class MenuConditions : public ViewsFixture {
  protected:
   void edit(const DocObject& o, int32_t node) {
-    views().toolMode = tmNodeEdit;
+    app.edit.toolMode = tmNodeEdit;
     views().nodeEditObjectId = o->id;
     views().nodeIndex = node;
   }
@@ -73,7 +73,7 @@ TEST_F(MenuConditions, NothingIsEnabledWithoutANodeToEdit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    views().toolMode = c.tool;
+    app.edit.toolMode = c.tool;
     views().nodeEditObjectId = c.object;
     views().nodeIndex = c.node;
     EXPECT_FALSE(canCutAtNode(app));

@@ -87,12 +87,8 @@ TEST_F(ModelDepth, FitMeasurementsAndOpeningTheWizard) {
   EXPECT_NEAR(overDepth, 12.5 + componentZPlacement(*relief, relief->components[0]).gap - 10, 1e-9);
   EXPECT_GE(belowZero, 0.75 - 1e-9);
 
-  int cancels = 0, closes = 0;
+  int cancels = 0;
   viewHooks().cancelFitPreview = [&](AppContext&) { cancels += 1; };
-  viewHooks().closeForm = [&](AppContext& a) {
-    closes += 1;
-    a.formKind = 0;
-  };
   viewHooks().hasOtherSideTwin = [](AppContext&, const std::vector<int32_t>& ids) {
     EXPECT_EQ(ids.size(), 1u);  // asked one at a time
     return true;
@@ -104,7 +100,7 @@ TEST_F(ModelDepth, FitMeasurementsAndOpeningTheWizard) {
   const FitModelState& fit = views().fitModel;
   EXPECT_EQ(fit.detail, 3.0);
   EXPECT_TRUE(fit.initialised);
-  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(app.formKind, fkNone) << "the Reduce Height form closes";
   EXPECT_EQ(cancels, 1);
   EXPECT_TRUE(fit.completeParts);
   EXPECT_EQ(fit.share, 100);
@@ -114,16 +110,17 @@ TEST_F(ModelDepth, FitMeasurementsAndOpeningTheWizard) {
   EXPECT_NEAR(fit.plane, planeHeight(*relief, 0) + 0.75, 1e-9);
   EXPECT_TRUE(fit.modelToolpaths.empty());
   EXPECT_TRUE(fit.previewActive);
-  EXPECT_EQ(views().mainView, 1);
+  EXPECT_EQ(app.edit.mainView, MainView::model3D);
   EXPECT_TRUE(mv().overlayKey.empty());
 
   // Opened again: the user's keepDetails stays, the share starts at 100 again.
+  app.formKind = fkPocket;
   views().fitModel.detail = 1.5;
   views().fitModel.share = 40;
   beginFitModel(app);
   EXPECT_EQ(views().fitModel.detail, 1.5);
   EXPECT_EQ(views().fitModel.share, 100);
-  EXPECT_EQ(closes, 1);  // no Reduce Height form open this time
+  EXPECT_EQ(app.formKind, fkPocket) << "another form than Reduce Height stays open";
 }
 
 TEST_F(ModelDepth, ShownComponentsAreVisibleTopLevelWithFields) {

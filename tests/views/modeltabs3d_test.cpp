@@ -69,7 +69,7 @@ TEST_F(ModelTabs3D, BoxesAndTheirColours) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     app.formKind = c.form;
-    views().dragMode = c.dragMode;
+    app.edit.dragMode = c.dragMode;
     chosen = c.chosen;
     dragged = c.dragged;
     buildModelTabMesh(app, mesh);

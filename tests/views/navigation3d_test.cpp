@@ -255,13 +255,15 @@ TEST_F(Navigation3D, BackgroundFallsBackToTheStockTopNearTheStock) {
 
 TEST_F(Navigation3D, NamedViewShowsThe3DViewButKeepsTheMachineView) {
   struct Case {
-    uint8_t before, after;
-  } cases[] = {{0, 1}, {1, 1}, {2, 2}};
+    MainView before, after;
+  } cases[] = {{MainView::design2D, MainView::model3D},
+               {MainView::model3D, MainView::model3D},
+               {MainView::machine, MainView::machine}};
   for (const Case& c : cases) {
-    views().mainView = c.before;
+    app.edit.mainView = c.before;
     camera().distance = 123;
     setView3D(app, "top");
-    EXPECT_EQ(views().mainView, c.after);
+    EXPECT_EQ(app.edit.mainView, c.after);
     EXPECT_GT(camera().pitch, 1.5);
     EXPECT_EQ(camera().distance, 123);
   }
@@ -282,7 +284,7 @@ TEST_F(Navigation3D, TurnAppliesDuringAPanDragButNotOverAWidget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     camera().yaw = 0.3;
-    views().dragMode = c.dragMode;
+    app.edit.dragMode = c.dragMode;
     views().turnPivotSet = false;
     app.ui->turnAmount = 0.2;
     app.ui->turnStarted = true;

@@ -134,7 +134,7 @@ class HintCard : public NodeEdit {
     app.ui->font = loadGlyphAtlas("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     ASSERT_TRUE(app.ui->font);
     app.ui->scale = 1.5;
-    views().toolMode = tmNodeEdit;
+    app.edit.toolMode = tmNodeEdit;
   }
   // The colours of the glyphs drawn in each row band of the card (title first).
   std::vector<std::vector<Color>> rowColours(const Canvas& c, const Rect& card, size_t rows) {
@@ -254,7 +254,7 @@ TEST_F(HintCard, OnlyTextsSelectedAndViewsTooSmall) {
   app.settings.nodeHints = false;
   drawNodeEditHints(app, c, {0, 0, 400, 300});
   app.settings.nodeHints = true;
-  views().toolMode = tmSelect;
+  app.edit.toolMode = tmSelect;
   drawNodeEditHints(app, c, {0, 0, 400, 300});
   EXPECT_TRUE(c.vertices.empty());
 }
@@ -360,7 +360,7 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
     clearUndo(doc());
     DocObject o = addPath(c.path);
     o->selected = true;
-    views().toolMode = c.tool;
+    app.edit.toolMode = c.tool;
     views().nodeEditObjectId = o->id;
     views().nodeIndex = c.node;
     app.ui->modifiers = c.modifiers;
@@ -376,7 +376,7 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
 TEST_F(NodeEdit, SmoothWithNoDirectionKeepsItsStep) {
   // Three nodes on one spot: the step is made, nothing else changes.
   DocObject o = addPath(openPath({{1, 1}, {1, 1}, {1, 1}}));
-  views().toolMode = tmNodeEdit;
+  app.edit.toolMode = tmNodeEdit;
   views().nodeEditObjectId = o->id;
   views().nodeIndex = 1;
   smoothNode(app);

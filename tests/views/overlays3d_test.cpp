@@ -76,7 +76,7 @@ TEST_F(Overlays3D, AngleGuideHighlightsTheConstrainedLine) {
 
 TEST_F(Overlays3D, NodeEditMarksPathsOnly) {
   pose(topView({50, 25, 0}, 150));
-  viewsOf(app).toolMode = tmNodeEdit;
+  app.edit.toolMode = tmNodeEdit;
   const DocObject p = addPath(pathFromPoints({{10, 10}, {40, 10}, {40, 30}}, false));
   p->selected = true;
   drawSelectionOverlay3D(app, {0, 0, 800, 600});
@@ -133,7 +133,7 @@ TEST_F(Overlays3D, SnapMarkerAndRubberLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     restart();
-    viewsOf(app).toolMode = c.tool;
+    app.edit.toolMode = c.tool;
     app.settings.snapObjects = c.snapObjects;
     app.settings.snapGrid = c.snapGrid;
     drawToolOverlay3D(app, {0, 0, 800, 600}, true, node.x + 2, node.y + 1);
@@ -146,7 +146,7 @@ TEST_F(Overlays3D, SnapMarkerAndRubberLine) {
   }
   // Measure with one point follows the pointer; with two it stops.
   app.settings.snapObjects = false;
-  viewsOf(app).toolMode = tmMeasure;
+  app.edit.toolMode = tmMeasure;
   const Rgba rubber = rgbaOf(withAlpha(app.ui->theme.accent, 0.5));
   viewsOf(app).drawPoints = {{60, 40}};
   restart();
@@ -285,7 +285,7 @@ TEST_F(Overlays3D, ProgressTextCountsTheLengthCutAsTheSliderDoes) {
     sim.moves[i].p1 = {90 + float(i), 0, 0};
   }
   viewHooks().previewSim = [&](AppContext&) { return &sim; };
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   struct Case {
     int32_t done, partialMove;
     double partialFraction;
@@ -310,18 +310,20 @@ TEST_F(Overlays3D, ProgressTextInThePreviewOnly) {
   viewHooks().previewSim = [&](AppContext&) { return &sim; };
   struct Case {
     const char* name;
-    uint8_t view;
+    MainView view;
     int32_t done;
     std::string want;
   };
   const Case cases[] = {
-      {"after a reset", 1, 0, "Simulation 0%"}, {"a third", 1, 1, "Simulation 33%"},
-      {"at the end", 1, 3, "Simulation 100%"},  {"the Machine view", 2, 1, ""},
-      {"the 2D view", 0, 1, ""},
+      {"after a reset", MainView::model3D, 0, "Simulation 0%"},
+      {"a third", MainView::model3D, 1, "Simulation 33%"},
+      {"at the end", MainView::model3D, 3, "Simulation 100%"},
+      {"the Machine view", MainView::machine, 1, ""},
+      {"the 2D view", MainView::design2D, 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    viewsOf(app).mainView = c.view;
+    app.edit.mainView = c.view;
     sim.done = c.done;
     EXPECT_EQ(simulationProgressText(app), c.want);
   }
@@ -334,7 +336,7 @@ TEST_F(Overlays3D, ProgressTextInThePreviewOnly) {
   doc().activeSide = 1;
   sim.mark = -1;
   EXPECT_EQ(scene3DSources().shownSide(app), 1);
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   sim.moves.clear();
   EXPECT_EQ(simulationProgressText(app), "");
   viewHooks().previewSim = [](AppContext&) -> StockSim* { return nullptr; };

@@ -141,7 +141,7 @@ TEST_F(Rulers, SnappingToTheMinorTicks) {
 
 TEST_F(Rulers, ANewGuideIsOneUndoStepFromItsFirstMove) {
   step({moveTo(5, 300), pressAt(5, 300)});
-  EXPECT_EQ(views().dragMode, kDragGuide);
+  EXPECT_EQ(app.edit.dragMode, kDragGuide);
   EXPECT_EQ(views().guideDragIndex, -1);
   EXPECT_TRUE(views().guideDragVertical);  // out of the left ruler
   EXPECT_TRUE(views().guideDragNew);
@@ -160,7 +160,7 @@ TEST_F(Rulers, ANewGuideIsOneUndoStepFromItsFirstMove) {
             "Vertical line at X -94.5 mm   (drop it on the ruler to delete it; Ctrl toggles grid snapping)");
   EXPECT_EQ(ui->cursor, curSizeWE);
   step({releaseAt(211, 300)});
-  EXPECT_EQ(views().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
   EXPECT_EQ(views().guideDragIndex, -1);
   ASSERT_EQ(doc().guides.size(), 1u);
   undo(doc());
@@ -194,7 +194,7 @@ TEST_F(Rulers, AGuideDroppedOnItsOwnRulerGoesAndOnTheOtherStays) {
   step({releaseAt(6, 100)});
   ASSERT_EQ(doc().guides.size(), 1u);
   EXPECT_DOUBLE_EQ(doc().guides[0].pos, 100);
-  EXPECT_EQ(views().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
 }
 
 TEST_F(Rulers, ANewGuideReleasedOnItsRulerLeavesNoTrace) {
@@ -204,7 +204,7 @@ TEST_F(Rulers, ANewGuideReleasedOnItsRulerLeavesNoTrace) {
   EXPECT_TRUE(doc().guides.empty());
   EXPECT_TRUE(doc().undoStack.empty());
   EXPECT_FALSE(doc().modified);
-  EXPECT_EQ(views().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
   EXPECT_FALSE(views().guideDragNew);
 }
 
@@ -212,7 +212,7 @@ TEST_F(Rulers, MovingAGuidePutsItLastAndRecordsOneStep) {
   doc().guides = {newGuide(true, 0), newGuide(false, 10), newGuide(true, 50)};
   // The guide x = 0 lies at sx 400; a press 1 px off grabs it.
   step({moveTo(401, 300), pressAt(401, 300)});
-  EXPECT_EQ(views().dragMode, kDragGuide);
+  EXPECT_EQ(app.edit.dragMode, kDragGuide);
   EXPECT_EQ(views().guideDragIndex, 0);
   EXPECT_FALSE(views().guideDragNew);
   // 2 px from the press moves nothing.
@@ -286,7 +286,7 @@ TEST_F(Rulers, AListChangedUnderTheDragEndsItAndTouchesNoGuide) {
   undo(doc());
   const std::vector<Guide> before = doc().guides;
   step({moveTo(440, 300)});
-  EXPECT_EQ(views().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
   EXPECT_EQ(views().guideDragIndex, -1);
   step({releaseAt(440, 300)});
   EXPECT_TRUE(sameGuides(doc().guides, before));
@@ -298,7 +298,7 @@ TEST_F(Rulers, AListChangedUnderTheDragEndsItAndTouchesNoGuide) {
   doc().guides.clear();
   step({moveTo(6, 300)});
   step({releaseAt(6, 300)});
-  EXPECT_EQ(views().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
   EXPECT_TRUE(doc().guides.empty());
   EXPECT_TRUE(doc().undoStack.empty());
   EXPECT_NE(app.status.message, "Guide line deleted");
@@ -310,31 +310,31 @@ TEST_F(Rulers, WhatAPressOnAGuideLeavesAlone) {
   app.settings.showRulers = false;
   step({moveTo(400, 300), pressAt(400, 300)});
   step({releaseAt(400, 300)});
-  EXPECT_EQ(views().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
   EXPECT_TRUE(guidesNear(app, 400, 300, true, true).empty());
   // Nor does a press on the left band start anything then.
   step({moveTo(5, 300), pressAt(5, 300)});
   step({releaseAt(5, 300)});
-  EXPECT_EQ(views().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
   app.settings.showRulers = true;
   // Another tool than Select.
-  views().toolMode = tmRectangle;
+  app.edit.toolMode = tmRectangle;
   step({moveTo(400, 300), pressAt(400, 300)});
   step({releaseAt(400, 300)});
-  EXPECT_EQ(views().dragMode, 0);
-  views().toolMode = tmSelect;
+  EXPECT_EQ(app.edit.dragMode, 0);
+  app.edit.toolMode = tmSelect;
   // A design object within 6 px of the press: the object wins.
   addPathObject(doc(), pathFromPoints({{2, -50}, {2, 50}}, false), "line");
   EXPECT_TRUE(objectOrComponentAt(app, 400, 300));
   step({moveTo(400, 300), pressAt(400, 300)});
   step({releaseAt(400, 300)});
-  EXPECT_EQ(views().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
   EXPECT_TRUE(guidesAtPointer(app, 400, 300).empty());
   // Another widget holding the pointer.
   doc().objects.clear();
   ui->activeId = widgetId(*ui, "another");
   drawRulersAndGuides(app);
-  EXPECT_EQ(views().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
 }
 
 TEST_F(Rulers, AShortRightClickOnOneRulerOpensTheRulerMenu) {
@@ -356,9 +356,9 @@ TEST_F(Rulers, AShortRightClickOnOneRulerOpensTheRulerMenu) {
     SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1));
     closePopup(*ui);
     step({moveTo(c.x0, c.y0), pressAt(c.x0, c.y0, mbRight)});
-    EXPECT_EQ(views().dragMode, kDragRulerPress);
+    EXPECT_EQ(app.edit.dragMode, kDragRulerPress);
     step({moveTo(c.x1, c.y1), releaseAt(c.x1, c.y1, mbRight)});
-    EXPECT_EQ(views().dragMode, 0);
+    EXPECT_EQ(app.edit.dragMode, 0);
     EXPECT_EQ(rulerMenuOpen(), c.opens);
   }
   // The top ruler's click at sx 300: both vertical markers, none of the horizontal one.
@@ -378,9 +378,9 @@ TEST_F(Rulers, AShortRightClickOnOneRulerOpensTheRulerMenu) {
   // A left press in the corner is a ruler press that opens nothing.
   closePopup(*ui);
   step({moveTo(5, 5), pressAt(5, 5)});
-  EXPECT_EQ(views().dragMode, kDragRulerPress);
+  EXPECT_EQ(app.edit.dragMode, kDragRulerPress);
   step({releaseAt(5, 5)});
-  EXPECT_EQ(views().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
   EXPECT_FALSE(rulerMenuOpen());
 }
 

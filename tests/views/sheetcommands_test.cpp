@@ -11,6 +11,7 @@
 
 #include "document/undo.h"
 #include "geometry/path.h"
+#include "actions/actionsstate.h"
 #include "views_fixture.h"
 
 namespace mirsel::viewtest {
@@ -20,7 +21,7 @@ class SheetCommands : public ViewsFixture {
  protected:
   void SetUp() override {
     ViewsFixture::SetUp();
-    viewHooks().markVectorsChanged = [this](AppContext&) { ++changes; };
+    actionsOf(app).vectorsChanged2D = false;
     doc().sheets = {"Main", ""};
   }
   DocObject addSelected(const Path& p) {
@@ -28,7 +29,8 @@ class SheetCommands : public ViewsFixture {
     o->selected = true;
     return o;
   }
-  int changes = 0;
+  // The commands tell the views and the toolpaths that vectors changed.
+  bool changed() { return actionsOf(app).vectorsChanged2D; }
 };
 
 TEST_F(SheetCommands, AvoidAreasBecomeOrdinaryVectors) {
@@ -47,7 +49,7 @@ TEST_F(SheetCommands, AvoidAreasBecomeOrdinaryVectors) {
     SCOPED_TRACE(c.what);
     doc().objects.clear();
     doc().undoStack.clear();
-    changes = 0;
+    actionsOf(app).vectorsChanged2D = false;
     for (int i = 0; i < c.avoid; ++i) addSelected(rectPath(i * 10, 0, 5, 5))->avoid = true;
     for (int i = 0; i < c.plain; ++i) addSelected(rectPath(i * 10, 20, 5, 5));
     addPath(rectPath(0, 40, 5, 5))->avoid = true;  // not selected: stays an avoid area
@@ -58,7 +60,7 @@ TEST_F(SheetCommands, AvoidAreasBecomeOrdinaryVectors) {
     for (size_t i = 0; i + 1 < doc().objects.size(); ++i) EXPECT_FALSE(doc().objects[i]->avoid);
     EXPECT_EQ(undoNames(), c.done ? std::vector<std::string>{"Turn back into vectors"} : std::vector<std::string>{});
     EXPECT_EQ(doc().modified, c.done);
-    EXPECT_EQ(changes, c.done ? 1 : 0);
+    EXPECT_EQ(changed(), c.done);
     if (c.done) {
       undo(doc());
       EXPECT_TRUE(doc().objects.front()->avoid);
@@ -77,7 +79,7 @@ TEST_F(SheetCommands, MovingToASheetWithoutANameNamesItByNumber) {
   EXPECT_EQ(stay->sheet, 0);
   EXPECT_FALSE(a->selected || b->selected);
   EXPECT_EQ(undoNames(), std::vector<std::string>{"Move to sheet"});
-  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(changed());
 }
 
 TEST_F(SheetCommands, CopyingAddsFreshObjectsOnTheOtherSheetInOneStep) {

@@ -122,7 +122,7 @@ TEST_F(SimDriver, PlayAdvancesByPathLengthPerFrame) {
     timer = FakeTimer{};
     sim.lengths.assign(200, c.moveLength);
     app.views.reset();
-    v().simPlaying = true;
+    app.edit.simPlaying = true;
     v().simSpeed = c.speed;
     app.ui->dt = c.dt;
     frame();
@@ -142,7 +142,7 @@ TEST_F(SimDriver, PlayAdvancesByPathLengthPerFrame) {
 
 TEST_F(SimDriver, ZeroLengthMovesCostNoBudgetAndAreNeverCutPartly) {
   sim.lengths = {0, 0, 4, 0, 20};
-  v().simPlaying = true;
+  app.edit.simPlaying = true;
   v().simSpeed = 40;  // 10 mm
   frame();
   EXPECT_EQ(sim.cut, 4);  // 0 + 0 + 4 + 0, then 6 mm into the 20 mm move
@@ -152,18 +152,18 @@ TEST_F(SimDriver, ZeroLengthMovesCostNoBudgetAndAreNeverCutPartly) {
   sim = FakeSim{};
   sim.lengths = {10, 0};
   app.views.reset();
-  v().simPlaying = true;
+  app.edit.simPlaying = true;
   v().simSpeed = 40;
   frame();
   EXPECT_EQ(sim.cut, 2);
   EXPECT_TRUE(sim.partials.empty());
-  EXPECT_FALSE(v().simPlaying);  // finished
+  EXPECT_FALSE(app.edit.simPlaying);  // finished
 }
 
 TEST_F(SimDriver, DwellHoldsTheToolForTwoFrames) {
   sim.lengths = {10, 10, 10};
   sim.dwells = {20, 0, 0};
-  v().simPlaying = true;
+  app.edit.simPlaying = true;
   v().simSpeed = 40;
   std::vector<int32_t> cuts;
   std::vector<double> xs;
@@ -178,7 +178,7 @@ TEST_F(SimDriver, DwellHoldsTheToolForTwoFrames) {
 
 TEST_F(SimDriver, PlayContinuesAPartialMove) {
   sim.lengths = {25, 10};
-  v().simPlaying = true;
+  app.edit.simPlaying = true;
   v().simSpeed = 40;
   frame();
   frame();
@@ -194,7 +194,7 @@ TEST_F(SimDriver, SeekRewindsToTheSnapshotAndCutsForward) {
   sim.lengths.assign(300, 1.0);
   sim.cut = 250;
   v().simBatch = 1000;
-  v().simMovingTo = true;
+  app.edit.simMovingTo = true;
   seekMove = 249;
   seekFraction = 0.5;
   timer.queries = false;  // sized by the clock
@@ -204,7 +204,7 @@ TEST_F(SimDriver, SeekRewindsToTheSnapshotAndCutsForward) {
   ASSERT_EQ(sim.partials.size(), 1u);
   EXPECT_EQ(sim.partials[0].first, 249);
   EXPECT_EQ(sim.partials[0].second, 0.5);
-  EXPECT_FALSE(v().simMovingTo);
+  EXPECT_FALSE(app.edit.simMovingTo);
   EXPECT_TRUE(v().toolPositionValid);
   EXPECT_NEAR(v().toolPosition.x, 249.5, 1e-12);
   EXPECT_TRUE(app.redrawRequested);
@@ -225,27 +225,27 @@ TEST_F(SimDriver, SeekWithinTheCurrentMove) {
     app.views.reset();
     v().partialMove = 10;
     v().partialFraction = c.current;
-    v().simMovingTo = true;
+    app.edit.simMovingTo = true;
     seekMove = 10;
     seekFraction = c.seek;
     frame();
     EXPECT_EQ(!sim.rewinds.empty(), c.rewinds);
     ASSERT_EQ(sim.partials.size(), 1u);
     EXPECT_EQ(sim.partials[0].second, c.seek);
-    EXPECT_FALSE(v().simMovingTo);
+    EXPECT_FALSE(app.edit.simMovingTo);
   }
 }
 
 TEST_F(SimDriver, SeekToTheEndIgnoresTheFraction) {
   sim.lengths.assign(10, 1.0);
   v().simBatch = 100;
-  v().simMovingTo = true;
+  app.edit.simMovingTo = true;
   seekMove = 50;  // clamped to the move count
   seekFraction = 0.7;
   frame();
   EXPECT_EQ(sim.cut, 10);
   EXPECT_TRUE(sim.partials.empty());
-  EXPECT_FALSE(v().simMovingTo);
+  EXPECT_FALSE(app.edit.simMovingTo);
 }
 
 TEST_F(SimDriver, NothingIsCutWhileTheTimerIsPending) {
@@ -255,14 +255,14 @@ TEST_F(SimDriver, NothingIsCutWhileTheTimerIsPending) {
   for (bool seek : {true, false}) {
     app.views.reset();
     v().simBatch = 4;
-    v().simMovingTo = seek;
-    v().simRunningToEnd = !seek;
+    app.edit.simMovingTo = seek;
+    app.edit.simRunningToEnd = !seek;
     seekMove = 5;
     app.redrawRequested = false;
     frame();
     EXPECT_TRUE(sim.steps.empty());
     EXPECT_TRUE(app.redrawRequested);
-    EXPECT_EQ(seek ? v().simMovingTo : v().simRunningToEnd, true);
+    EXPECT_EQ(seek ? app.edit.simMovingTo : app.edit.simRunningToEnd, true);
   }
 }
 
@@ -305,14 +305,14 @@ TEST_F(SimDriver, ToTheEndFromABatchOfOne) {
   timer.ms = 0.02;
   timer.tag = 1;
   v().simBatch = 1;
-  v().simRunningToEnd = true;
+  app.edit.simRunningToEnd = true;
   frame();
   EXPECT_EQ(v().simBatch, 2);
   EXPECT_EQ(sim.steps, (std::vector<int32_t>{2}));
   EXPECT_FALSE(v().toolPositionValid);  // this mode leaves the tool alone
-  for (int i = 0; i < 200 && v().simRunningToEnd; ++i) frame();
+  for (int i = 0; i < 200 && app.edit.simRunningToEnd; ++i) frame();
   EXPECT_TRUE(sim.finished());
-  EXPECT_FALSE(v().simRunningToEnd);
+  EXPECT_FALSE(app.edit.simRunningToEnd);
 }
 
 TEST_F(SimDriver, TimerResetMeasuresByTheClockUntilTheNewTimerDelivers) {
@@ -323,7 +323,7 @@ TEST_F(SimDriver, TimerResetMeasuresByTheClockUntilTheNewTimerDelivers) {
   v().simBatch = 500;
   v().simTimerReset = true;
   v().sliceMs = 3;
-  v().simRunningToEnd = true;
+  app.edit.simRunningToEnd = true;
   frame();
   EXPECT_EQ(timer.remakes, 1);
   EXPECT_FALSE(v().simTimerReset);
@@ -338,14 +338,14 @@ TEST_F(SimDriver, WithoutQueriesTheSliceIsTimedBetweenWaits) {
   timer.queries = false;
   sim.stepCostNs = 2'000'000;
   v().simBatch = 10;
-  v().simRunningToEnd = true;
+  app.edit.simRunningToEnd = true;
   frame();
   EXPECT_EQ(timer.finishes, 2);
   EXPECT_NEAR(v().sliceMs, 2, 1e-9);
   // Play slices are not measured: no waits, and the clock reading only enters the average.
   timer.finishes = 0;
-  v().simRunningToEnd = false;
-  v().simPlaying = true;
+  app.edit.simRunningToEnd = false;
+  app.edit.simPlaying = true;
   v().simSpeed = 40;
   v().sliceMs = 7;
   frame();
@@ -385,13 +385,13 @@ TEST_F(SimDriver, BatchForAResolution) {
     int32_t want;
   } cases[] = {{512, 2000}, {1535, 2000}, {1536, 2000}, {3072, 500}, {2048, 1125}, {1'000'000, 1}};
   for (const Case& c : cases) EXPECT_EQ(initialSimBatch(c.resolution), c.want) << c.resolution;
-  v().simPlaying = true;
+  app.edit.simPlaying = true;
   v().toolPositionValid = true;
   beginRunToEnd(app, 3072);
   EXPECT_EQ(v().simBatch, 500);
-  EXPECT_FALSE(v().simPlaying);
+  EXPECT_FALSE(app.edit.simPlaying);
   EXPECT_FALSE(v().toolPositionValid);
-  EXPECT_TRUE(v().simRunningToEnd);
+  EXPECT_TRUE(app.edit.simRunningToEnd);
   beginRunToEnd(app, 512);
   EXPECT_EQ(v().simBatch, 500);  // a batch already set stays
   rescaleSimBatch(app, 1024, 2048);
@@ -408,7 +408,7 @@ TEST_F(SimDriver, NothingWithoutAPreviewOrAMode) {
   frame();
   EXPECT_TRUE(sim.steps.empty());
   EXPECT_FALSE(app.redrawRequested);
-  v().simPlaying = true;
+  app.edit.simPlaying = true;
   advanceSimulation(app);  // the hooks give no simulation
   EXPECT_FALSE(v().toolPositionValid);
 }

@@ -179,8 +179,8 @@ TEST_F(Snapping, DrawingAnchorPerTool) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.tool));
-    v.toolMode = c.tool;
-    v.dragMode = c.dragMode;
+    app.edit.toolMode = c.tool;
+    app.edit.dragMode = c.dragMode;
     v.drawPoints = c.points == 0 ? std::vector<Vec2>{} : c.points == 1 ? std::vector<Vec2>{{1, 2}}
                                                                         : std::vector<Vec2>{{1, 2}, {9, 9}};
     const DrawingAnchor a = drawingAnchor(app);
@@ -189,14 +189,14 @@ TEST_F(Snapping, DrawingAnchorPerTool) {
       EXPECT_EQ(a.point, c.at);
     }
   }
-  v.toolMode = tmBezier;
+  app.edit.toolMode = tmBezier;
   v.bezierPath = Path{};
   EXPECT_FALSE(drawingAnchor(app).found);
 }
 
 TEST_F(Snapping, ConstrainDrawPoint) {
   ViewsState& v = views();
-  v.toolMode = tmPolyline;
+  app.edit.toolMode = tmPolyline;
   v.drawPoints = {{10, 10}};
   doc().job.zZero = zzMachineBed;
   doc().job.thickness = 12;
@@ -220,11 +220,11 @@ TEST_F(Snapping, ConstrainDrawPoint) {
   EXPECT_FALSE(v.angleGuide.shown);
   // The Select tool leaves the guide as it is.
   v.angleGuide.shown = true;
-  v.toolMode = tmSelect;
+  app.edit.toolMode = tmSelect;
   constrainDrawPoint(app, {15, 16}, {14, 18}, true, false);
   EXPECT_TRUE(v.angleGuide.shown);
   // Shift without an anchor is no constraint.
-  v.toolMode = tmPolyline;
+  app.edit.toolMode = tmPolyline;
   v.drawPoints.clear();
   EXPECT_EQ(constrainDrawPoint(app, {15, 16}, {14, 18}, true, true), (Vec2{14, 18}));
 }
@@ -259,12 +259,12 @@ TEST_F(Snapping, ConstrainMoveDeltaCtrlAgainstSnapGrid) {
 }
 
 TEST_F(Snapping, MeasureFollowsAndGrabRadius) {
-  views().toolMode = tmMeasure;
+  app.edit.toolMode = tmMeasure;
   views().drawPoints = {{0, 0}};
   EXPECT_TRUE(measureFollowsPointer(app));
   views().drawPoints.push_back({1, 1});
   EXPECT_FALSE(measureFollowsPointer(app));
-  views().toolMode = tmPolyline;
+  app.edit.toolMode = tmPolyline;
   EXPECT_TRUE(measureFollowsPointer(app));
   EXPECT_DOUBLE_EQ(handleGrabRadius(app), 12);
 }

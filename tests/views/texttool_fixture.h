@@ -78,7 +78,7 @@ inline void editObjectStandIn(AppContext& app, const DocObject& o) {
   t.signature = textSettingsSignature(t);
   syncedEditorStandIn(app);
   app.formKind = fkText;
-  viewsOf(app).toolMode = tmText;
+  app.edit.toolMode = tmText;
   t.pendingBox = false;
   t.pickCurve = false;
   t.undoTaken = false;
@@ -102,7 +102,7 @@ class TextToolFixture : public ViewsFixture {
     h.finishTextEdit = finishEditStandIn;
     h.textToolEditor = syncedEditorStandIn;
     app.formKind = fkText;
-    views().toolMode = tmText;
+    app.edit.toolMode = tmText;
   }
   void TearDown() override {
     fontRegistry() = FontRegistry{};

@@ -164,7 +164,7 @@ TEST_F(TextPlacement, NothingIsShownOutsideTheTextTool) {
   app.formKind = fkNone;
   EXPECT_TRUE(textEditGeometry(app).caretLines.empty());
   app.formKind = fkText;
-  views().toolMode = tmSelect;
+  app.edit.toolMode = tmSelect;
   EXPECT_TRUE(textEditGeometry(app).caretLines.empty());
 }
 
@@ -332,7 +332,7 @@ TEST_F(TextTool, ClicksInSpacePlaceThePanelsTextAtEachSnappedPoint) {
   EXPECT_EQ(undoNames(), (std::vector<std::string>{"Create text", "Create text"}));
   // The drawing tools' press hands the Text tool the same click.
   viewHooks().finishTextEdit(app);
-  views().toolMode = tmText;
+  app.edit.toolMode = tmText;
   EXPECT_FALSE(drawingToolPress(app, 60, 30, false, false, 0.1, false));
   EXPECT_EQ(doc().objects.size(), 3u);
 }
@@ -520,7 +520,7 @@ TEST_F(TextTool, EscapeEndsTheWaitForTheCurveBeforeTheForm) {
   // With the Text form open under the Select tool, the first Escape only stops waiting for the
   // vector; the next one closes the form.
   app.ui = std::make_shared<UiContext>();
-  views().toolMode = tmSelect;
+  app.edit.toolMode = tmSelect;
   tool().pickCurve = true;
   app.ui->keyEvents = {{keyEscape, 0, 0}};
   drawingToolEscape(app);

@@ -217,7 +217,7 @@ TEST_F(TiltFadeOverlay, TheHoveredHandleGetsItsRing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.dragMode) * 100 + c.marked);
-    viewsOf(app).dragMode = c.dragMode;
+    app.edit.dragMode = c.dragMode;
     setLine({0, 0}, {0, -20}, c.dragged);
     const std::vector<Shape> all = draw(c.pointer.x, c.pointer.y, c.over, flat());
     EXPECT_EQ(ring(all, {400, 300}, 10, 2, kGreen), c.marked == 0);

@@ -66,7 +66,7 @@ TEST_F(VectorCut, KeysAtThePointer) {
        "Start point set: the vector's toolpaths now start there once recalculated", {"Set start point"}, {5}, {true}},
   };
   app.ui = std::make_shared<UiContext>();
-  views().toolMode = tmNodeEdit;
+  app.edit.toolMode = tmNodeEdit;
   views().hoverValid = true;
   views().hoverTolerance = 0.5;
   for (const KeyCase& c : cases) {

@@ -82,7 +82,7 @@ class FrameDriver {
     bold_ = loadGlyphAtlas(uitest::kDejaVuBold);
     app.ui = newUiContext(window_, app.canvas, font_, bold_);
     app.renderer3d = newRenderer3D();
-    viewsOf(app).mainView = 1;
+    app.edit.mainView = MainView::model3D;
     app.settings.viewCube = false;
   }
   void detach(AppContext& app) {
@@ -161,10 +161,10 @@ TEST_F(View3DGl, ClicksAndDragsOnEmptySpace) {
     components_ = {7};
     const OrbitCamera before = camera();
     frame({pressAt(kEmptyX, kEmptyY)});
-    EXPECT_EQ(v().dragMode, dg3Orbit) << c.name;
+    EXPECT_EQ(app.edit.dragMode, dg3Orbit) << c.name;
     frame({moveTo(kEmptyX + c.dx, kEmptyY)});
     frame({releaseAt(kEmptyX + c.dx, kEmptyY)});
-    EXPECT_EQ(v().dragMode, 0) << c.name;
+    EXPECT_EQ(app.edit.dragMode, 0) << c.name;
     EXPECT_EQ(!square->selected, c.deselects) << c.name;
     EXPECT_EQ(components_.empty(), c.deselects) << c.name;
     EXPECT_EQ(camera().yaw != before.yaw, c.dx != 0) << c.name;
@@ -180,7 +180,7 @@ TEST_F(View3DGl, ADragOrbitsAboutThePointUnderThePress) {
   const Vec2 press = projectToScreen(camera(), {60, 30, 0});
   frame({moveTo(press.x, press.y)});
   frame({pressAt(press.x, press.y)});
-  ASSERT_EQ(v().dragMode, dg3Orbit);
+  ASSERT_EQ(app.edit.dragMode, dg3Orbit);
   const Vec3 pivot = v().orbitPivot;
   EXPECT_NEAR(pivot.x, 60, 1.0);
   EXPECT_NEAR(pivot.y, 30, 1.0);
@@ -211,7 +211,7 @@ TEST_F(View3DGl, ADoubleClickOnEmptySpaceFitsTheJob) {
   EXPECT_NEAR(camera().target.y, want.target.y, 1e-9);
   EXPECT_NEAR(v().orbitPivot.x, want.target.x, 1e-9);
   frame({releaseAt(kEmptyX, kEmptyY)});
-  EXPECT_EQ(v().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
 }
 
 TEST_F(View3DGl, TheRightButtonPansAndInPlaceOpensTheMenu) {
@@ -234,7 +234,7 @@ TEST_F(View3DGl, TheRightButtonPansAndInPlaceOpensTheMenu) {
     app.ui->popupId = 0;
     const Vec3 target0 = camera().target;
     frame({moveTo(400, 300), pressAt(400, 300, c.button)});
-    EXPECT_EQ(v().dragMode, dg3Pan) << c.name;
+    EXPECT_EQ(app.edit.dragMode, dg3Pan) << c.name;
     frame({moveTo(400 + c.dx, 300)});
     bool open = false;
     for (const InputEvent& e : {releaseAt(400 + c.dx, 300, c.button)}) handleUiEvent(*app.ui, e);
@@ -244,7 +244,7 @@ TEST_F(View3DGl, TheRightButtonPansAndInPlaceOpensTheMenu) {
     endUiFrame(*app.ui);
     EXPECT_EQ(open, c.opens) << c.name;
     EXPECT_EQ(camera().target.x != target0.x || camera().target.y != target0.y, c.pans) << c.name;
-    EXPECT_EQ(v().dragMode, 0) << c.name;
+    EXPECT_EQ(app.edit.dragMode, 0) << c.name;
     frame();
   }
 }
@@ -254,24 +254,25 @@ TEST_F(View3DGl, DeleteTakesDesignObjectsFirstAndNeverActsInTheMachineViewOrTabs
   struct Case {
     const char* name;
     bool objectSelected, componentSelected;
-    uint8_t mainView, formKind, toolMode;
+    MainView mainView;
+    uint8_t formKind, toolMode;
     std::vector<std::string> want;
   };
   const std::vector<Case> cases = {
-      {"object and component", true, true, 1, fkNone, tmSelect, {"objects"}},
-      {"component alone", false, true, 1, fkNone, tmSelect, {"components"}},
-      {"nothing", false, false, 1, fkNone, tmSelect, {}},
-      {"machine view", true, true, 2, fkNone, tmSelect, {}},
-      {"tabs form", true, true, 1, fkModelTabs, tmSelect, {}},
-      {"another tool", true, true, 1, fkNone, tmNodeEdit, {}},
+      {"object and component", true, true, MainView::model3D, fkNone, tmSelect, {"objects"}},
+      {"component alone", false, true, MainView::model3D, fkNone, tmSelect, {"components"}},
+      {"nothing", false, false, MainView::model3D, fkNone, tmSelect, {}},
+      {"machine view", true, true, MainView::machine, fkNone, tmSelect, {}},
+      {"tabs form", true, true, MainView::model3D, fkModelTabs, tmSelect, {}},
+      {"another tool", true, true, MainView::model3D, fkNone, tmNodeEdit, {}},
   };
   for (const Case& c : cases) {
     deletes_.clear();
     square->selected = c.objectSelected;
     components_ = c.componentSelected ? std::vector<int32_t>{3} : std::vector<int32_t>{};
-    v().mainView = c.mainView;
+    app.edit.mainView = c.mainView;
     app.formKind = c.formKind;
-    v().toolMode = c.toolMode;
+    app.edit.toolMode = c.toolMode;
     frame({moveTo(400, 300), keyEvent(keyDelete)});
     frame({keyEvent(keyDelete, 0, false)});
     EXPECT_EQ(deletes_, c.want) << c.name;
@@ -282,16 +283,16 @@ TEST_F(View3DGl, ADragLeftByTheTwoDViewEndsOnceTheButtonsAreUp) {
   frame();
   // The 2D view's move drag (3) with the left button still down: presses are not the 3D view's.
   frame({moveTo(kEmptyX, kEmptyY), pressAt(kEmptyX, kEmptyY)});
-  v().dragMode = 3;
+  app.edit.dragMode = 3;
   const OrbitCamera before = camera();
   frame({moveTo(kEmptyX + 30, kEmptyY + 30)});
-  EXPECT_EQ(v().dragMode, 3);
+  EXPECT_EQ(app.edit.dragMode, 3);
   EXPECT_EQ(camera().yaw, before.yaw);
   frame({releaseAt(kEmptyX + 30, kEmptyY + 30)});
-  EXPECT_EQ(v().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
   // The next press is the 3D view's again.
   frame({pressAt(kEmptyX, kEmptyY)});
-  EXPECT_EQ(v().dragMode, dg3Orbit);
+  EXPECT_EQ(app.edit.dragMode, dg3Orbit);
   frame({releaseAt(kEmptyX, kEmptyY)});
 }
 
@@ -329,16 +330,16 @@ TEST_F(View3DGl, TheRectangleToolDrawsOnTheStockTop) {
   c.distance = 200;
   c.yaw = 0;
   c.pitch = 1.5707963267948966;
-  v().toolMode = tmRectangle;
+  app.edit.toolMode = tmRectangle;
   frame();
   const Vec2 a = projectToScreen(c, {10, 10, 0}), b = projectToScreen(c, {30, 22, 0});
   const size_t before = doc().objects.size();
   frame({moveTo(a.x, a.y), pressAt(a.x, a.y)});
-  EXPECT_EQ(v().dragMode, dg3Drawing);
+  EXPECT_EQ(app.edit.dragMode, dg3Drawing);
   frame({moveTo((a.x + b.x) / 2, (a.y + b.y) / 2)});
   frame({moveTo(b.x, b.y)});
   frame({releaseAt(b.x, b.y)});
-  EXPECT_EQ(v().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
   ASSERT_EQ(doc().objects.size(), before + 1);
   const Bounds box = objectBounds(*doc().objects.back());
   EXPECT_NEAR(box.minX, 10, 0.05);
@@ -404,7 +405,7 @@ TEST_F(View3DGl, SelectionHandlesScaleAndRotateOnTheStockTop) {
     }
     if (c.shift) frame({keyEvent(keyShift)});
     frame({moveTo(a.x, a.y), pressAt(a.x, a.y)});
-    EXPECT_EQ(v().dragMode, c.handle >= 8 ? dg3RotateSelection : dg3ScaleSelection) << c.name;
+    EXPECT_EQ(app.edit.dragMode, c.handle >= 8 ? dg3RotateSelection : dg3ScaleSelection) << c.name;
     // A press that has not left the handle by 2 px changes nothing.
     frame({moveTo(a.x + 1, a.y)});
     EXPECT_TRUE(doc().undoStack.empty()) << c.name;
@@ -412,7 +413,7 @@ TEST_F(View3DGl, SelectionHandlesScaleAndRotateOnTheStockTop) {
     EXPECT_EQ(app.ui->cursor, c.cursor) << c.name;
     frame({releaseAt(b.x, b.y)});
     if (c.shift) frame({keyEvent(keyShift, 0, false)});
-    EXPECT_EQ(v().dragMode, 0) << c.name;
+    EXPECT_EQ(app.edit.dragMode, 0) << c.name;
     const Bounds got = objectBounds(*bar);
     EXPECT_NEAR(got.minX, c.want.minX, 0.3) << c.name;
     EXPECT_NEAR(got.minY, c.want.minY, 0.3) << c.name;
@@ -427,7 +428,7 @@ TEST_F(View3DGl, SelectionHandlesScaleAndRotateOnTheStockTop) {
 TEST_F(View3DGl, NodeEditMovesNodesOnTheGridOrAlongFortyFiveDegrees) {
   app.settings.snapObjects = false;
   lookStraightDown(camera());
-  v().toolMode = tmNodeEdit;
+  app.edit.toolMode = tmNodeEdit;
   DocObject bar = addPath(pathFromPoints({{10, 10}, {40, 10}, {40, 20}, {10, 20}}, true));
   const Path original = bar->path;
   struct Case {
@@ -448,13 +449,13 @@ TEST_F(View3DGl, NodeEditMovesNodesOnTheGridOrAlongFortyFiveDegrees) {
     const Vec2 a = projectToScreen(camera(), {40, 20, 0}), b = projectToScreen(camera(), {c.to.x, c.to.y, 0});
     if (c.shift) frame({keyEvent(keyShift)});
     frame({moveTo(a.x, a.y), pressAt(a.x, a.y)});
-    ASSERT_EQ(v().dragMode, dg3Node) << c.name;
+    ASSERT_EQ(app.edit.dragMode, dg3Node) << c.name;
     EXPECT_EQ(v().nodeIndex, 2) << c.name;
     frame({moveTo((a.x + b.x) / 2, (a.y + b.y) / 2)});
     frame({moveTo(b.x, b.y)});
     frame({releaseAt(b.x, b.y)});
     if (c.shift) frame({keyEvent(keyShift, 0, false)});
-    EXPECT_EQ(v().dragMode, 0) << c.name;
+    EXPECT_EQ(app.edit.dragMode, 0) << c.name;
     const Vec2 node = bar->path.verts[2].p;
     if (c.grid) {
       EXPECT_DOUBLE_EQ(node.x, 45) << c.name;
@@ -490,7 +491,7 @@ TEST_F(View3DGl, ShiftHoldsAMoveToFortyFiveDegreeSteps) {
   const Vec2 a = projectToScreen(camera(), {25, 10, 0}), b = projectToScreen(camera(), {45, 13, 0});
   frame({keyEvent(keyShift)});
   frame({moveTo(a.x, a.y), pressAt(a.x, a.y)});
-  ASSERT_EQ(v().dragMode, dg3MoveObjects);
+  ASSERT_EQ(app.edit.dragMode, dg3MoveObjects);
   frame({moveTo(b.x, b.y)});
   EXPECT_TRUE(v().angleGuide.shown);
   frame({releaseAt(b.x, b.y)});
@@ -507,7 +508,7 @@ TEST_F(View3DGl, TheFilletToolRoundsTheCornerUnderAClick) {
   app.settings.snapGrid = false;
   app.settings.snapObjects = false;
   lookStraightDown(camera());
-  v().toolMode = tmFillet;
+  app.edit.toolMode = tmFillet;
   DocObject bar = addPath(pathFromPoints({{10, 10}, {40, 10}, {40, 20}, {10, 20}}, true));
   const size_t nodes = bar->path.verts.size();
   frame();
@@ -518,7 +519,7 @@ TEST_F(View3DGl, TheFilletToolRoundsTheCornerUnderAClick) {
   EXPECT_EQ(v().filletHover.objectId, bar->id);
   frame({pressAt(a.x, a.y)});
   frame({releaseAt(a.x, a.y)});
-  EXPECT_EQ(v().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
   EXPECT_GT(bar->path.verts.size(), nodes);
   EXPECT_EQ(doc().undoStack.size(), 1u);
   // Away from the view the hover is dropped.
@@ -565,7 +566,7 @@ TEST_F(View3DToolpathsGl, TheMachineViewDrawsTheLoadedProgramInPlaceOfTheJobsToo
   m.jobToolpathIds = [](AppContext&) { return std::vector<int32_t>{100, 102}; };
   m.programToolpathCount = [&programPaths](AppContext&) { return programPaths; };
   m.programLines = [program](AppContext&) { return program; };
-  v().mainView = 2;
+  app.edit.mainView = MainView::machine;
   struct Case {
     const char* name;
     bool showMachine, jobShown;
@@ -622,7 +623,7 @@ TEST_F(View3DGl, TheViewCubeTurnsFitsAndOrbitsAboutTheStock) {
 
   // A click: an orbit drag that began on the cube; in place it turns the camera to the region.
   frame({pressAt(cx, cy)});
-  EXPECT_EQ(v().dragMode, dg3Orbit);
+  EXPECT_EQ(app.edit.dragMode, dg3Orbit);
   EXPECT_TRUE(v().cubePressed);
   EXPECT_FALSE(v().cubeDoubleClick);
   const Vec3 centre = stockCentre(app);
@@ -632,7 +633,7 @@ TEST_F(View3DGl, TheViewCubeTurnsFitsAndOrbitsAboutTheStock) {
   EXPECT_TRUE(viewAnimation().active);
   EXPECT_FALSE(viewAnimation().fitting);
   EXPECT_FALSE(v().cubePressed);
-  EXPECT_EQ(v().dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
   stopViewAnimation();
 
   // A double click also fits the job.
@@ -787,12 +788,12 @@ TEST_F(View3DModelGl, AComponentMovesByWholeCellsAndCommitsOnlyPastTwoPixels) {
     const Vec2 to = projectToScreen(cam, {25 + c.dxMm, 19 + c.dyMm, top});
     frame({moveTo(press.x, press.y)});
     frame({pressAt(press.x, press.y)});
-    ASSERT_EQ(viewsOf(app).dragMode, dg3MoveComponents) << c.name;
+    ASSERT_EQ(app.edit.dragMode, dg3MoveComponents) << c.name;
     EXPECT_EQ(selected, std::vector<int32_t>{component_->id}) << c.name;
     frame({moveTo((press.x + to.x) / 2, (press.y + to.y) / 2)});
     frame({moveTo(to.x, to.y)});
     frame({releaseAt(to.x, to.y)});
-    EXPECT_EQ(viewsOf(app).dragMode, 0) << c.name;
+    EXPECT_EQ(app.edit.dragMode, 0) << c.name;
     EXPECT_EQ(component_->cellX - x0, c.cellsX) << c.name;
     EXPECT_EQ(component_->cellY - y0, c.cellsY) << c.name;
     const bool moved = c.cellsX != 0 || c.cellsY != 0;
@@ -829,14 +830,14 @@ TEST_F(View3DModelGl, ModelTabsAreAddedMovedRaisedAndDeletedOnTheView) {
   const Vec2 add = projectToScreen(cam, {31, 18, 0});
   frame({moveTo(add.x, add.y), pressAt(add.x, add.y)});
   ASSERT_EQ(tabs.items.size(), 1u);
-  EXPECT_EQ(viewsOf(app).dragMode, dg3MoveModelTab);
+  EXPECT_EQ(app.edit.dragMode, dg3MoveModelTab);
   EXPECT_EQ(undoNames(), std::vector<std::string>{"Add tab"});
   EXPECT_NEAR(tabs.items[0].x, 30, 1e-9);
   EXPECT_NEAR(tabs.items[0].y, 18, 1e-9);
   const Vec2 slide = projectToScreen(cam, {31, 21, 0});
   frame({moveTo(slide.x, slide.y)});
   frame({releaseAt(slide.x, slide.y)});
-  EXPECT_EQ(viewsOf(app).dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
   EXPECT_NEAR(tabs.items[0].y, 21, 0.05);
   EXPECT_EQ(viewsOf(app).modelTabTool.selectedTab, 0);
 
@@ -849,7 +850,7 @@ TEST_F(View3DModelGl, ModelTabsAreAddedMovedRaisedAndDeletedOnTheView) {
   const Vec2 grab{level->x, level->y};
   const double top0 = scene3DSources().modelTabZSpan(app, 0).second;
   frame({moveTo(grab.x, grab.y), pressAt(grab.x, grab.y)});
-  ASSERT_EQ(viewsOf(app).dragMode, dg3ModelTabHandle);
+  ASSERT_EQ(app.edit.dragMode, dg3ModelTabHandle);
   frame({moveTo(grab.x, grab.y + 20)});
   frame({releaseAt(grab.x, grab.y + 20)});
   EXPECT_LT(scene3DSources().modelTabZSpan(app, 0).second, top0);

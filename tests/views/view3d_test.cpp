@@ -143,7 +143,7 @@ class View3DMemory : public ViewsFixture {
 };
 
 TEST_F(View3DMemory, APreviewOnAGpuOutOfMemoryRaisesBeforeAnythingIsBound) {
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   app.formKind = fkPreview;
   StockSim* sim = sim_.get();
   viewHooks().previewSim = [sim](AppContext&) { return sim; };
@@ -160,7 +160,7 @@ TEST_F(View3DMemory, APreviewOnAGpuOutOfMemoryRaisesBeforeAnythingIsBound) {
   EXPECT_EQ(clipCount(*app.canvas), clipsBefore);
   EXPECT_EQ(app.renderer3d->camera.distance, cameraBefore.distance);
   EXPECT_EQ(app.renderer3d->camera.yaw, cameraBefore.yaw);
-  EXPECT_EQ(viewsOf(app).dragMode, 0);
+  EXPECT_EQ(app.edit.dragMode, 0);
 
   // Without a simulated stock the same driver error is no concern of the frame.
   viewHooks().previewSim = [](AppContext&) -> StockSim* { return nullptr; };

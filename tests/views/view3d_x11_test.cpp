@@ -64,7 +64,7 @@ void setScene3D(AppContext& app) {
   doc.job.thickness = 20;
   doc.job.origin = orBottomLeft;
   app.settings.viewCube = false;
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   app.renderer3d = newRenderer3D();
   OrbitCamera& c = app.renderer3d->camera;
   c.target = {50, 25, -10};

@@ -343,7 +343,7 @@ TEST_F(ViewCube, NothingWhenOffOrWithoutRoom) {
 }
 
 TEST_F(ViewCube, NoHoverDuringADrag) {
-  viewsOf(app).dragMode = 8;
+  app.edit.dragMode = 8;
   const Vec2 p = regionCentre(indexOf(-1, -1, 1));
   ui->pointerX = p.x;
   ui->pointerY = p.y;

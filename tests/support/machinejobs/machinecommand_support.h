@@ -55,7 +55,6 @@ class MachineCommandBench : public ::testing::Test {
     setUpRouterApp(app, dir);
     log.install();
     machineJobsHooks().prepareSimulation = [this](AppContext&) { ++simulationsLoaded; };
-    machineJobsHooks().setMainView = [this](AppContext&, int v) { view = v; };
     (void)takeConsoleEntries();
     app.safeZ = 5;
     app.machines[0].travel = {0, 0, 0};
@@ -108,7 +107,6 @@ class MachineCommandBench : public ::testing::Test {
   AppContext app;
   PostedLog log;
   int simulationsLoaded = 0;
-  int view = 0;
 };
 
 }  // namespace mirsel::machinejobstest

@@ -1,0 +1,31 @@
+// What the window is doing to the project at this moment: the view it shows, the mouse tool and the
+// drag under way, and whether the stock simulation is playing. The views steer it with the mouse;
+// the project commands, the forms and the machine screens set it when a command changes the view
+// or ends a tool, so it lives here, below all of them.
+#pragma once
+#include <cstdint>
+
+namespace mirsel {
+
+// The view the main window shows.
+enum class MainView : uint8_t { design2D, model3D, machine };
+
+// The 2D view's mouse tools.
+enum ToolMode : uint8_t {
+  tmSelect = 0, tmNodeEdit, tmRectangle, tmCircle, tmEllipse, tmPolygon, tmStar, tmPolyline, tmText,
+  tmMeasure, tmPan, tmArc, tmDimension, tmBezier, tmFreehand, tmSmartCut, tmFillet,
+};
+
+struct EditState {
+  MainView mainView = MainView::design2D;
+  uint8_t toolMode = tmSelect;
+  // The views' drag under way (0 none); its kinds are the views' own.
+  uint8_t dragMode = 0;
+  // The stock simulation's animation: playing, running to the end, moving to a chosen move.
+  bool simPlaying = false, simRunningToEnd = false, simMovingTo = false;
+};
+
+// The simulation's animation stops where it stands.
+inline void stopSimulationPlayback(EditState& e) { e.simPlaying = e.simRunningToEnd = e.simMovingTo = false; }
+
+}  // namespace mirsel
