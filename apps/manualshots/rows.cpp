@@ -145,7 +145,7 @@ void previewCut(Scene& s, const std::string& view) {
   app.settings.leftPanelOpen = false;
   app.settings.rightPanelOpen = false;
   app.dockChanged = true;
-  viewsOf(app).mainView = 1;
+  app.edit.mainView = MainView::model3D;
   app.formKind = fkPreview;
   startSimulation(app, 0, false);
   if (const std::shared_ptr<StockSim>& sim = simStartOf(app).stockSim) stepSim(*sim, -1);
