@@ -328,6 +328,26 @@ Unrolled unroll(const ToolpathData& tp, bool fromFirstCut = true) {
   return u;
 }
 
+// The unrolled toolpath from where it first goes down past the level (a tab's top), measured from
+// there: the last pass of a profile whose tabs reach that high.
+Unrolled unrolledFrom(const ToolpathData& tp, double level) {
+  const Unrolled u = unroll(tp);
+  double start = 0;
+  for (size_t i = 0; i + 1 < u.pts.size(); ++i)
+    if (u.pts[i + 1].y < level - 1e-4 && u.pts[i].y > level - 1e-4) {
+      start = u.pts[i].x;
+      break;
+    }
+  Unrolled last;
+  for (size_t i = 0; i + 1 < u.pts.size(); ++i) {
+    if (u.pts[i].x < start - 1e-9) continue;
+    if (last.pts.empty()) last.pts.push_back({u.pts[i].x - start, u.pts[i].y});
+    last.pts.push_back({u.pts[i + 1].x - start, u.pts[i + 1].y});
+    last.kinds.push_back(u.kinds[i]);
+  }
+  return last;
+}
+
 void drawUnrolled(Figure& f, const Unrolled& u, const Map& m, const std::string& colour = kCut, double width = 1.6) {
   std::vector<Vec2> run;
   for (size_t i = 0; i + 1 < u.pts.size(); ++i) {
@@ -706,20 +726,7 @@ std::string tabs() {
   }
   f.text(36 + 30 * 3.6, 34, "From above", title());
   // From the side: the last pass unrolled.
-  Unrolled u = unroll(*tp);
-  double start = 0;
-  for (size_t i = 0; i + 1 < u.pts.size(); ++i)
-    if (u.pts[i + 1].y < top - 1e-4 && u.pts[i].y > top - 1e-4) {
-      start = u.pts[i].x;
-      break;
-    }
-  Unrolled last;
-  for (size_t i = 0; i + 1 < u.pts.size(); ++i) {
-    if (u.pts[i].x < start - 1e-9) continue;
-    if (last.pts.empty()) last.pts.push_back({u.pts[i].x - start, u.pts[i].y});
-    last.pts.push_back({u.pts[i + 1].x - start, u.pts[i + 1].y});
-    last.kinds.push_back(u.kinds[i]);
-  }
+  const Unrolled last = unrolledFrom(*tp, top);
   const double len = last.pts.empty() ? 1 : last.pts.back().x;
   Map m{280 / len, 12, 300, 110};
   f.rect(300, 110, 280, 6 * 12 + 10, filled(kStock, kStockEdge, 0.6, 1));
@@ -1850,20 +1857,7 @@ std::string tabs3d() {
   planMoves(f, *tp, {kCut, 1.3, false, 1});
   f.text(30 + 22 * 3.6, 40, "From above", title());
   // The deepest pass unrolled: the tool climbs onto each tab and comes back down.
-  Unrolled u = unroll(*tp);
-  double start = 0;
-  for (size_t i = 0; i + 1 < u.pts.size(); ++i)
-    if (u.pts[i + 1].y < -5 - 1e-4 && u.pts[i].y > -5 - 1e-4) {
-      start = u.pts[i].x;
-      break;
-    }
-  Unrolled last;
-  for (size_t i = 0; i + 1 < u.pts.size(); ++i) {
-    if (u.pts[i].x < start - 1e-9) continue;
-    if (last.pts.empty()) last.pts.push_back({u.pts[i].x - start, u.pts[i].y});
-    last.pts.push_back({u.pts[i + 1].x - start, u.pts[i + 1].y});
-    last.kinds.push_back(u.kinds[i]);
-  }
+  const Unrolled last = unrolledFrom(*tp, -5);
   const double len = last.pts.empty() ? 1 : last.pts.back().x;
   Map m{280 / len, 11, 300, 110};
   f.rect(300, 110, 280, 8 * 11 + 10, filled(kStock, kStockEdge, 0.6, 1));

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "actions/actionhooks.h"
+#include "app/demo.h"
 #include "app/menus.h"
 #include "app/shell.h"
 #include "app/startpages.h"
@@ -110,20 +111,7 @@ void selectNamed(AppContext& app, const std::vector<std::string>& names) {
 // selection, as the form's Calculate button makes it.
 void makeToolpath(AppContext& app, uint8_t kind, const std::string& name, int32_t tool,
                   const std::function<void(Operation&)>& change) {
-  ActionsState& a = actionsOf(app);
-  app.formKind = kind;
-  a.formToolpathId = 0;
-  Operation op = initOperation();
-  op.name = name;
-  op.toolIdx = tool;
-  op.rates = ratesForMaterial(*toolAt(app, tool), jobMaterial(app));
-  change(op);
-  a.operation = op;
-  app.toolIndex = tool;
-  app.cutData = op.rates;
-  app.cutDataEdited = false;
-  if (!calculateAtOnce(app, kind))
-    throw std::runtime_error("the toolpath \"" + name + "\" was not made: " + app.status.message);
+  demoToolpath(app, kind, name, tool, change);
   // The status line's time of the calculation differs from run to run.
   app.status = {};
   app.formKind = fkNone;

@@ -62,25 +62,6 @@ void demoSelectNamed(DocumentData& doc, const std::string& name) {
   demoSelectWhere(doc, [&](const DocObjectData& o) { return o.name == name; });
 }
 
-// The open form becomes the operation with its defaults, the name and the tool, then the changes;
-// it is calculated at once, so that every picture of the project shows the same toolpaths.
-void demoToolpath(AppContext& app, uint8_t kind, const std::string& name, int32_t tool,
-                  const std::function<void(Operation&)>& change) {
-  ActionsState& a = actionsOf(app);
-  app.formKind = kind;
-  a.formToolpathId = 0;
-  Operation op = initOperation();
-  op.name = name;
-  op.toolIdx = tool;
-  op.rates = ratesForMaterial(*toolAt(app, tool), jobMaterial(app));
-  change(op);
-  a.operation = op;
-  app.toolIndex = tool;
-  app.cutData = op.rates;
-  app.cutDataEdited = false;
-  if (!calculateAtOnce(app, kind))
-    throw std::runtime_error("The demonstration's toolpath \"" + name + "\" was not made: " + app.status.message);
-}
 
 Job demoJob(const std::string& name, double width, double height, double thickness) {
   Job job = initJob();
@@ -144,6 +125,26 @@ void demoZoomCamera(AppContext& app, double factor) {
 }
 
 }  // namespace
+
+// The open form becomes the operation with its defaults, the name and the tool, then the changes;
+// it is calculated at once, so that every picture of the project shows the same toolpaths.
+void demoToolpath(AppContext& app, uint8_t kind, const std::string& name, int32_t tool,
+                  const std::function<void(Operation&)>& change) {
+  ActionsState& a = actionsOf(app);
+  app.formKind = kind;
+  a.formToolpathId = 0;
+  Operation op = initOperation();
+  op.name = name;
+  op.toolIdx = tool;
+  op.rates = ratesForMaterial(*toolAt(app, tool), jobMaterial(app));
+  change(op);
+  a.operation = op;
+  app.toolIndex = tool;
+  app.cutData = op.rates;
+  app.cutDataEdited = false;
+  if (!calculateAtOnce(app, kind))
+    throw std::runtime_error("The demonstration's toolpath \"" + name + "\" was not made: " + app.status.message);
+}
 
 std::string recordFileName(int32_t index) {
   char buf[32];

@@ -6,17 +6,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace mirsel {
 
 struct AppContext;
 struct MainLoopState;
+struct Operation;
 
 // Replaces the open project, without asking, with a small sign: vectors, a text, a dome component
 // and five calculated toolpaths; nothing selected, not modified. Raises the first error of a step
 // (a toolpath that cannot be made included).
 void buildDemoProject(AppContext& app);
+// The open form becomes the operation of that kind with its defaults, the name and the tool, then the
+// changes, and is calculated at once for the selection, as the form's Calculate button makes it.
+// Raises when the toolpath is not made.
+void demoToolpath(AppContext& app, uint8_t kind, const std::string& name, int32_t tool,
+                  const std::function<void(Operation&)>& change);
 // The demonstration's step after frame loop.frameNumber was presented.
 void runDemoScript(AppContext& app, MainLoopState& loop);
 // The recording's step after frame loop.frameNumber was presented.

@@ -11,50 +11,30 @@
 #include <string>
 #include <vector>
 
-#include "drivenprogram.h"
-#include "print/cupsfixture.h"
+#include "printingprogram.h"
 #include "support/testsupport.h"
 
 namespace mirsel::apptest::printprogram {
 namespace {
 
-class PrintProgramTest : public DrivenProgramTest {
+class PrintProgramTest : public PrintingProgramTest {
  protected:
-  PrintProgramTest() : DrivenProgramTest("print") {}
-
-  static const cupstest::PrivateCups& cups() { return cupstest::privateCups(); }
+  PrintProgramTest() : PrintingProgramTest("print") {}
 };
 
 TEST_F(PrintProgramTest, TheSheetsWindowPrintsToTheChosenQueue) {
-  ASSERT_TRUE(cups().error.empty()) << cups().error;
-  ASSERT_TRUE(cups().addQueue("plotter", "Plotter room", "Basement"));
-  ASSERT_TRUE(cups().addQueue("office", "Office PDF", "Second floor"));
-  ASSERT_EQ(cups().tool({"lpadmin", "-d", "office"}), 0);
-  env.extra["CUPS_SERVER"] = cups().dir + "/cups.sock";
-  env.extra["CUPS_SERVERROOT"] = cups().dir + "/client";
+  useQueues(true);
+  if (HasFatalFailure()) return;
   const std::optional<DrivenWidget> page = openPagesWindow("File", "Setup and Tool Sheets...");
   if (HasFatalFailure()) return;
   ASSERT_TRUE(page) << listed() << program->errText();
   const std::optional<DrivenWidget> open = waitForWidget("Print...", "", false, 10);
   ASSERT_TRUE(open) << listed();
-  clickAt(open->rect);
-  const std::optional<DrivenWidget> print = waitForWidget("Print", "print", false, 20);
-  if (!print) screenshot("no-dialog");
-  ASSERT_TRUE(print) << listed() << program->errText();
-  // The default queue is chosen, with its place under it.
-  ASSERT_TRUE(waitForWidget("Second floor", "print", false, 10)) << listed();
-  EXPECT_TRUE(find("All pages (", "print", true)) << listed();
-  pause(500);
-  screenshot("dialog");
-  const std::set<std::string> before = cups().printedFiles();
-  clickAt(print->rect);
-  const std::optional<DrivenWidget> sent = waitForWidget("Sent ", "status", true, 60);
-  ASSERT_TRUE(sent) << listed() << program->errText();
-  EXPECT_EQ(sent->label, "Sent panel - Setup and Tool Sheets to office");
-  const std::string printed = cups().waitForPrinted(before);
-  ASSERT_FALSE(printed.empty()) << testsupport::readFile(cups().dir + "/log/error_log");
   std::string info;
-  ASSERT_EQ(testsupport::runTool({"pdfinfo", printed}, info), 0);
+  // The default queue is chosen, with its place under it.
+  printThroughDialog(*open, "dialog", "Sent panel - Setup and Tool Sheets to office", info,
+                     [&] { EXPECT_TRUE(find("All pages (", "print", true)) << listed(); });
+  if (HasFatalFailure()) return;
   EXPECT_NE(info.find("panel - Setup and Tool Sheets"), std::string::npos) << info;
   EXPECT_NE(info.find("595 x 842"), std::string::npos) << info;
 
@@ -65,11 +45,8 @@ TEST_F(PrintProgramTest, TheSheetsWindowPrintsToTheChosenQueue) {
 // The manual goes the same way: the help writes it to the print file on the builder's thread, and
 // the dialog sends it once written.
 TEST_F(PrintProgramTest, TheManualPrintsWithItsPages) {
-  ASSERT_TRUE(cups().error.empty()) << cups().error;
-  ASSERT_TRUE(cups().addQueue("office", "Office PDF", "Second floor"));
-  ASSERT_EQ(cups().tool({"lpadmin", "-d", "office"}), 0);
-  env.extra["CUPS_SERVER"] = cups().dir + "/cups.sock";
-  env.extra["CUPS_SERVERROOT"] = cups().dir + "/client";
+  useQueues(false);
+  if (HasFatalFailure()) return;
   const std::string manual = dir.str("manual");
   std::filesystem::create_directories(manual);
   ASSERT_TRUE(testsupport::writeFile(manual + "/01-start.md", "# Getting Started {#start}\n\nCut a panel.\n"));
@@ -82,20 +59,9 @@ TEST_F(PrintProgramTest, TheManualPrintsWithItsPages) {
   ASSERT_TRUE(waitForWidget("4 pages", "", false, 30)) << listed();
   const std::optional<DrivenWidget> open = waitForWidget("Print...", "", false, 10);
   ASSERT_TRUE(open) << listed();
-  clickAt(open->rect);
-  const std::optional<DrivenWidget> print = waitForWidget("Print", "print", false, 20);
-  if (!print) screenshot("no-manual-dialog");
-  ASSERT_TRUE(print) << listed() << program->errText();
-  ASSERT_TRUE(waitForWidget("Second floor", "print", false, 10)) << listed();
-  const std::set<std::string> before = cups().printedFiles();
-  clickAt(print->rect);
-  const std::optional<DrivenWidget> sent = waitForWidget("Sent ", "status", true, 60);
-  ASSERT_TRUE(sent) << listed() << program->errText();
-  EXPECT_EQ(sent->label, "Sent Mirsel User Manual to office");
-  const std::string printed = cups().waitForPrinted(before);
-  ASSERT_FALSE(printed.empty()) << testsupport::readFile(cups().dir + "/log/error_log");
   std::string info;
-  ASSERT_EQ(testsupport::runTool({"pdfinfo", printed}, info), 0);
+  printThroughDialog(*open, "manual-dialog", "Sent Mirsel User Manual to office", info);
+  if (HasFatalFailure()) return;
   EXPECT_NE(info.find("Mirsel User Manual"), std::string::npos) << info;
   EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +4\n"))) << info;
 

@@ -12,18 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "drivenprogram.h"
-#include "print/cupsfixture.h"
+#include "printingprogram.h"
 #include "support/testsupport.h"
 
 namespace mirsel::apptest::quoteprogram {
 namespace {
 
-class QuoteProgramTest : public DrivenProgramTest {
+class QuoteProgramTest : public PrintingProgramTest {
  protected:
-  QuoteProgramTest() : DrivenProgramTest("quote") {}
-
-  static const cupstest::PrivateCups& cups() { return cupstest::privateCups(); }
+  QuoteProgramTest() : PrintingProgramTest("quote") {}
 
   // Starts on a saved one-rectangle project, opens the window from the File menu and makes the
   // first quote: its first page once drawn, or nothing (with a screenshot).
@@ -109,32 +106,16 @@ TEST_F(QuoteProgramTest, NewQuoteShowsItsPageAndSavePdfWritesTheQuote) {
 }
 
 TEST_F(QuoteProgramTest, PrintSendsTheQuoteToTheDefaultQueue) {
-  ASSERT_TRUE(cups().error.empty()) << cups().error;
-  ASSERT_TRUE(cups().addQueue("office", "Office PDF", "Second floor"));
-  ASSERT_EQ(cups().tool({"lpadmin", "-d", "office"}), 0);
-  env.extra["CUPS_SERVER"] = cups().dir + "/cups.sock";
-  env.extra["CUPS_SERVERROOT"] = cups().dir + "/client";
+  useQueues(false);
+  if (HasFatalFailure()) return;
   const std::optional<DrivenWidget> page = firstQuotePage();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(page) << listed() << program->errText();
   const std::optional<DrivenWidget> open = waitForEnabled("Print...");
   ASSERT_TRUE(open) << listed();
-  clickAt(open->rect);
-  const std::optional<DrivenWidget> print = waitForWidget("Print", "print", false, 20);
-  if (!print) screenshot("no-dialog");
-  ASSERT_TRUE(print) << listed() << program->errText();
-  ASSERT_TRUE(waitForWidget("Second floor", "print", false, 10)) << listed();
-  pause(500);
-  screenshot("print-dialog");
-  const std::set<std::string> before = cups().printedFiles();
-  clickAt(print->rect);
-  const std::optional<DrivenWidget> sent = waitForWidget("Sent ", "status", true, 60);
-  ASSERT_TRUE(sent) << listed() << program->errText();
-  EXPECT_EQ(sent->label, "Sent Quote Q-0001 to office");
-  const std::string printed = cups().waitForPrinted(before);
-  ASSERT_FALSE(printed.empty()) << testsupport::readFile(cups().dir + "/log/error_log");
   std::string info;
-  ASSERT_EQ(testsupport::runTool({"pdfinfo", printed}, info), 0);
+  printThroughDialog(*open, "print-dialog", "Sent Quote Q-0001 to office", info);
+  if (HasFatalFailure()) return;
   EXPECT_NE(info.find("Quote Q-0001"), std::string::npos) << info;
 
   ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
