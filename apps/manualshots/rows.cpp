@@ -59,6 +59,9 @@
 #include "state/settingsformat.h"
 #include "state/settingstransfer.h"
 #include "views/viewsstate.h"
+#include "views/view2d.h"
+#include "toolpaths/toolpath.h"
+#include "quotes/quotedates.h"
 
 namespace mirsel::shots {
 
@@ -444,6 +447,160 @@ void earlierCrash(Scene& s) {
   setupCrashReports(s.app);
 }
 
+// The quotes and invoices are dated on a fixed day, so that the pictures do not change with it.
+void fixedQuoteDay() {
+  quoteClock() = [] { return std::chrono::sys_days{std::chrono::year{2026} / 3 / 5} + std::chrono::hours{12}; };
+}
+
+// The pointer leaves the picture, so that no hover mark or tip is in it; then the scene settles.
+void pointerAway(Scene& s) {
+  s.pointTo(2, s.app.window->height - 2);
+  s.settle();
+}
+
+// File > Quote... on the project, then its New Quote: the form beside the first quote's pages, drawn
+// until the part pictures of the pages are all made.
+void firstQuote(Scene& s) {
+  fixedQuoteDay();
+  menuCommand(s, "File", "Quote...");
+  s.settle();
+  s.click(s.widget("New Quote", "quote") ? "New Quote" : "New", "quote");
+  pointerAway(s);
+}
+
+// The quote made an invoice by its Make Invoice button.
+void quoteInvoice(Scene& s) {
+  firstQuote(s);
+  s.click("Make Invoice", "quote");
+  pointerAway(s);
+}
+
+// One turn of the mouse wheel down over the point, then a frame.
+void wheelDown(Scene& s, double x, double y) {
+  s.pointTo(x, y);
+  InputEvent e;
+  e.kind = ieWheel;
+  e.x = x;
+  e.y = y;
+  e.dy = -1;
+  s.send(e);
+  s.frame();
+}
+
+// The form scrolled by the mouse wheel until the widget of the label stands above the footer.
+void scrollQuoteFormTo(Scene& s, const std::string& label) {
+  const Rect top = s.need("Quote", "quote").rect;
+  for (int i = 0; i < 60; ++i) {
+    const Rect at = s.need(label, "quote").rect, footer = s.need("Print...", "quote").rect;
+    if (at.y + at.h <= footer.y - 30) break;
+    wheelDown(s, top.x + 60, top.y + 200);
+  }
+  s.settle();
+}
+
+// The pages scrolled by the mouse wheel until the top of the page stands near the top of the pages,
+// or as far as they go.
+void scrollQuoteToPage(Scene& s, const std::string& page) {
+  const Rect first = s.need("Page 1", "quote").rect;
+  s.pointTo(first.x + first.w / 2, first.y + 40);
+  double before = 1e9;
+  for (int i = 0, still = 0; i < 300 && still < 8; ++i) {
+    const Rect at = s.need(page, "quote").rect;
+    if (at.y <= first.y + 4) break;
+    still = at.y < before ? 0 : still + 1;
+    before = std::min(before, at.y);
+    wheelDown(s, first.x + first.w / 2, first.y + 40);
+  }
+  pointerAway(s);
+}
+
+// The pointer held over the longest straight cut of the project's profile toolpath in the 2D view:
+// the toolpath under the pointer shows which way the tool travels along it.
+void toolpathArrows(Scene& s) {
+  AppContext& app = s.app;
+  hideRightPanel(s);
+  menuCommand(s, "View", "2D View");
+  s.settle();
+  menuCommand(s, "View", "Zoom to Material");
+  s.settle();
+  const std::vector<Toolpath>& paths = app.document->toolpaths;
+  const auto profile = std::find_if(paths.begin(), paths.end(), [](const Toolpath& t) { return t->opKind == "Profile"; });
+  if (profile == paths.end()) throw std::runtime_error("the project has no profile toolpath");
+  const ToolpathData& path = **profile;
+  Vec2 from{path.homeX, path.homeY}, best{};
+  double longest = 0;
+  for (const Move& m : path.moves) {
+    const Vec2 to{m.x, m.y};
+    const double length = std::hypot(to.x - from.x, to.y - from.y);
+    if (m.kind == mkFeed && length > longest) {
+      longest = length;
+      best = {from.x + (to.x - from.x) / 3, from.y + (to.y - from.y) / 3};
+    }
+    from = to;
+  }
+  if (longest <= 0) throw std::runtime_error("the toolpath \"" + path.name + "\" has no straight cut");
+  const Vec2 at = worldToScreen2D(viewXformOf(app), best);
+  s.pointTo(at.x, at.y);
+  s.settle();
+  // The view round the pointer.
+  const Rect view = s.need("2D view", "view").rect;
+  const double w = std::min(460.0, view.w), h = std::min(300.0, view.h);
+  s.crop = {std::clamp(at.x - w / 2, view.x, view.x + view.w - w), std::clamp(at.y - h / 2, view.y, view.y + view.h - h),
+            w, h};
+}
+
+// Every section of the quote's form closed but the ones named, so that those stand at the top.
+void keepQuoteSections(Scene& s, const std::vector<std::string>& kept) {
+  for (const char* title : {"Details", "Customer", "Invoice", "Quantity", "Material", "Time and labour", "Tools",
+                            "Other items", "Price", "Rates", "Tax and terms", "Shop rates", "Pages"}) {
+    if (std::find(kept.begin(), kept.end(), title) != kept.end() || !s.widget(title, "quote")) continue;
+    s.click(title, "quote");
+    s.settle();
+  }
+}
+
+// The invoice paid in full by its Paid in Full button, the Invoice section at the top of the form.
+void quoteInvoicePaid(Scene& s) {
+  quoteInvoice(s);
+  keepQuoteSections(s, {"Invoice"});
+  // The form scrolled down to the account's line under the payment buttons.
+  scrollQuoteFormTo(s, "Pictures on the invoice");
+  s.click("Paid in Full", "quote");
+  pointerAway(s);
+}
+
+// The highest page number of the pages shown.
+std::string lastQuotePage(const Scene& s) {
+  int32_t last = 0;
+  for (const ShotWidget& w : s.widgets())
+    if (w.context == "quote" && w.label.rfind("Page ", 0) == 0) last = std::max(last, std::atoi(w.label.c_str() + 5));
+  if (last == 0) throw std::runtime_error("no page of the quote was drawn");
+  return "Page " + std::to_string(last);
+}
+
+// The Price section beside the cost breakdown page that the Pages section's check box adds.
+void quoteCostBreakdown(Scene& s) {
+  firstQuote(s);
+  // The box ticked with the Pages section alone open, then the Price section opened instead.
+  keepQuoteSections(s, {"Pages"});
+  scrollQuoteFormTo(s, "Cost breakdown for the shop");
+  s.click("Cost breakdown for the shop", "quote");
+  s.settle();
+  if (s.app.document->quotes.empty() || !s.app.document->quotes.front().showBreakdown)
+    throw std::runtime_error("the cost breakdown was not ticked");
+  s.click("Pages", "quote");
+  s.settle();
+  s.click("Price", "quote");
+  pointerAway(s);
+  scrollQuoteToPage(s, lastQuotePage(s));
+}
+
+// The quote's page of part pictures, the drawing and the 3D picture, made over frames after New Quote.
+void quotePictures(Scene& s) {
+  firstQuote(s);
+  scrollQuoteToPage(s, "Page 2");
+}
+
 }  // namespace
 
 const std::vector<ShotRow>& shotRows() {
@@ -521,6 +678,12 @@ const std::vector<ShotRow>& shotRows() {
       {"machine-scan.png", 780, 640, {}, "", "Machine found", machineScan},
       {"more-menus.png", 400, 420, {}, "menu", "Help",
        [](Scene& s) { s.click("More menus"); }},
+      {"quote-window.png", 780, 640, {}, "quote", "Page 1", firstQuote},
+      {"quote-invoice.png", 780, 640, {}, "quote", "Invoice", quoteInvoice},
+      {"quote-invoice-paid.png", 780, 640, {}, "quote", "Paid in full", quoteInvoicePaid},
+      {"quote-cost-breakdown.png", 780, 640, {}, "quote", "Markup", quoteCostBreakdown},
+      {"quote-pictures.png", 780, 640, {}, "quote", "Page 2", quotePictures},
+      {"toolpath-arrows.png", 780, 560, {}, "view", "2D view", toolpathArrows},
       {"view-cube.png", 780, 560, {}, "view", "3D view",
        [](Scene& s) {
          if (s.app.settings.leftPanelOpen) menuCommand(s, "View", "Left Panel");
