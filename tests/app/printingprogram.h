@@ -23,7 +23,9 @@ class PrintingProgramTest : public DrivenProgramTest {
   // program started after this finds them.
   void useQueues(bool plotter) {
     ASSERT_TRUE(cups().error.empty()) << cups().error;
-    if (plotter) ASSERT_TRUE(cups().addQueue("plotter", "Plotter room", "Basement"));
+    if (plotter) {
+      ASSERT_TRUE(cups().addQueue("plotter", "Plotter room", "Basement"));
+    }
     ASSERT_TRUE(cups().addQueue("office", "Office PDF", "Second floor"));
     ASSERT_EQ(cups().tool({"lpadmin", "-d", "office"}), 0);
     env.extra["CUPS_SERVER"] = cups().dir + "/cups.sock";
