@@ -145,6 +145,17 @@ void previewCut(Scene& s, const std::string& view) {
   zoomToFit3D(app);
 }
 
+// M12 x 1.25, 10 mm deep, milled on the selected circle's side with the thread mill.
+void millThreadM12(AppContext& app, ThreadSide side) {
+  makeToolpath(app, fkThreadMill, "Thread M12", toolNamed(app, "Thread Mill M8 x 1.25"), [side](Operation& op) {
+    op.threadMill.side = side;
+    op.threadMill.useVectorSize = false;
+    op.threadMill.diameter = 12;
+    op.threadMill.pitch = 1.25;
+    op.threadMill.cutDepth = 10;
+  });
+}
+
 // A threaded hole: M12 x 1.25 milled into a 10.2 mm hole cleared through a small block.
 void threadInternal(Scene& s) {
   AppContext& app = s.app;
@@ -154,13 +165,7 @@ void threadInternal(Scene& s) {
   selectNamed(app, {"Hole"});
   makeToolpath(app, fkPocket, "Hole", toolNamed(app, "End Mill 6mm"), [](Operation& op) { op.pocket.cutDepth = 12; });
   selectNamed(app, {"Hole"});
-  makeToolpath(app, fkThreadMill, "Thread M12", toolNamed(app, "Thread Mill M8 x 1.25"), [](Operation& op) {
-    op.threadMill.side = tsInternal;
-    op.threadMill.useVectorSize = false;
-    op.threadMill.diameter = 12;
-    op.threadMill.pitch = 1.25;
-    op.threadMill.cutDepth = 10;
-  });
+  millThreadM12(app, tsInternal);
   previewCut(s, "iso");
 }
 
@@ -174,13 +179,7 @@ void threadExternal(Scene& s) {
   selectNamed(app, {"Ring", "Stud"});
   makeToolpath(app, fkPocket, "Clear round the stud", 0, [](Operation& op) { op.pocket.cutDepth = 12; });
   selectNamed(app, {"Stud"});
-  makeToolpath(app, fkThreadMill, "Thread M12", toolNamed(app, "Thread Mill M8 x 1.25"), [](Operation& op) {
-    op.threadMill.side = tsExternal;
-    op.threadMill.useVectorSize = false;
-    op.threadMill.diameter = 12;
-    op.threadMill.pitch = 1.25;
-    op.threadMill.cutDepth = 10;
-  });
+  millThreadM12(app, tsExternal);
   previewCut(s, "iso");
 }
 
