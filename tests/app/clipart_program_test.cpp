@@ -250,8 +250,17 @@ TEST_F(ClipartProgramTest, TheClipDialogEditsATilesClip) {
   screenshot("details");
   ASSERT_EQ(xdotool({"mousemove", "--window", window, px(tile.rect.x + tile.rect.w / 2), px(tile.rect.y + tile.rect.w / 2)}), 0);
   pause(250);
+  // The details already hold an "Edit..." button: wait for the menu's own, or a slow frame lets the
+  // click land outside the menu as it opens, which only closes it.
+  const std::optional<Seen> inDetails = find("Edit...");
+  ASSERT_TRUE(inDetails) << listed();
   ASSERT_EQ(xdotool({"click", "3"}), 0);
-  const std::optional<Seen> edit = waitForWidget("Edit...", "", false, 30);
+  std::optional<Seen> edit;
+  waitFor([&] {
+    for (const Seen& w : widgets())
+      if (w.label == "Edit..." && (w.rect.x != inDetails->rect.x || w.rect.y != inDetails->rect.y)) edit = w;
+    return edit.has_value() || !running();
+  }, 30, std::chrono::milliseconds(100));
   ASSERT_TRUE(edit) << listed();
   clickAt(edit->rect);
   ASSERT_TRUE(waitForWidget("Edit Clip", "", false, 30)) << listed() << program->errText();
