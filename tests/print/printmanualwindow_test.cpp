@@ -22,6 +22,7 @@
 #include "state/appcontext.h"
 #include "state/settings.h"
 #include "support/testsupport.h"
+#include "support/ui/shownwidgets.h"
 #include "support/ui_fixture.h"
 #include "ui/canvas.h"
 #include "ui/dialogs.h"
@@ -83,13 +84,12 @@ struct PreviewGate {
   }
 };
 
-class PrintManualWindowFrames : public uitest::UiFixture {
+class PrintManualWindowFrames : public uitest::UiFixture, public uitest::ShownWidgets {
  protected:
   testsupport::ScratchDir root{"printmanualwindow"};
   testsupport::EnvVar configVar{"XDG_CONFIG_HOME", root.str("config")};
   AppContext app;
   PreviewGate gate;
-  std::vector<std::pair<std::string, Rect>> shown;
   // The glyphs drawn inside the Zoom field in the last frame, as positions and atlas places.
   std::vector<std::tuple<float, float, float, float>> zoomGlyphs;
 
@@ -101,9 +101,7 @@ class PrintManualWindowFrames : public uitest::UiFixture {
     app.ui = ui;
     app.uiFonts = {font, bold, nullptr, nullptr, nullptr};
     app.settings = defaultSettings();
-    ui->widgetRectReport = [this](const std::string&, const std::string& label, const Rect& r) {
-      shown.emplace_back(label, r);
-    };
+    recordShown(*ui);
     installManualBuilder([](AppContext&) {});
   }
   void draw(const std::vector<InputEvent>& events = {}) {
@@ -131,22 +129,6 @@ class PrintManualWindowFrames : public uitest::UiFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } while ((manualBusy() || helpOf(app).manualBuildPending) && std::chrono::steady_clock::now() < until);
     draw();
-  }
-  bool has(const std::string& label) const {
-    return std::any_of(shown.begin(), shown.end(), [&](const auto& s) { return s.first == label; });
-  }
-  // The last widget of the label: a row's field comes after its caption.
-  Rect atLast(const std::string& label) const {
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
-      if (it->first == label) return it->second;
-    ADD_FAILURE() << label << " not drawn";
-    return {};
-  }
-  Rect caption(const std::string& label) const {
-    for (const auto& [l, r] : shown)
-      if (l == label) return r;
-    ADD_FAILURE() << label << " not drawn";
-    return {};
   }
   void click(const Rect& r) {
     const double x = r.x + r.w / 2, y = r.y + r.h / 2;
@@ -222,7 +204,7 @@ TEST_F(PrintManualWindowFrames, PagesFitTheWidthOrTakeTheZoomOneUnderTheOther) {
   const double s = ui->scale, gap = 16 * s, bar = ui->theme.scrollbarWidth * s;
   // Wide: the preview starts 12 pixels right of the 200-pixel column and ends at the window's
   // content edge, where the Close button ends.
-  const double left = caption("Paper").x + 200 * s + 12 * s;
+  const double left = at("Paper").x + 200 * s + 12 * s;
   const double right = atLast("Close").x + atLast("Close").w;
   const Rect first = atLast("Page 1"), second = atLast("Page 2");
   EXPECT_NEAR(first.x, left + gap, 0.01);
@@ -316,7 +298,7 @@ TEST_F(PrintManualWindowFrames, TheProgressViewCountsChaptersWhileTheManualIsLai
   }
   // The block stands in the middle of the preview area, 40% down.
   const Rect text = atLast("Laying out the manual...");
-  const double left = caption("Paper").x + 212, right = atLast("Close").x + atLast("Close").w;
+  const double left = at("Paper").x + 212, right = atLast("Close").x + atLast("Close").w;
   EXPECT_NEAR(text.x, left + (right - left - 360) / 2, 1.0);
 }
 
@@ -329,13 +311,13 @@ TEST_F(PrintManualWindowFrames, AWideWindowHasAColumnAndAFooterTextANarrowOneSta
     settle();
     const double s = scale;
     EXPECT_TRUE(has(footerText));
-    EXPECT_NEAR(atLast("Paper").x + atLast("Paper").w, caption("Paper").x + 200 * s, 0.01);
-    EXPECT_NEAR(atLast("Paper").x, caption("Paper").x + 60 * s + ui->theme.spacing * s, 0.01);
+    EXPECT_NEAR(atLast("Paper").x + atLast("Paper").w, at("Paper").x + 200 * s, 0.01);
+    EXPECT_NEAR(atLast("Paper").x, at("Paper").x + 60 * s + ui->theme.spacing * s, 0.01);
     EXPECT_NEAR(atLast("Print...").w, 100 * s, 0.01);
     EXPECT_NEAR(atLast("Close").w, 90 * s, 0.01);
     EXPECT_LT(atLast(footerText).x, atLast("Print...").x);
-    EXPECT_GT(atLast("Page 1").x, caption("Paper").x + 200 * s) << "the preview beside the column";
-    EXPECT_LT(atLast("Page 1").y, caption("Paper").y);
+    EXPECT_GT(atLast("Page 1").x, at("Paper").x + 200 * s) << "the preview beside the column";
+    EXPECT_LT(atLast("Page 1").y, at("Paper").y);
     helpOf(app).manualWindow->open = false;
 
     // Narrow: the controls over the whole width, the preview under them, three equal buttons.
@@ -346,7 +328,7 @@ TEST_F(PrintManualWindowFrames, AWideWindowHasAColumnAndAFooterTextANarrowOneSta
     const Rect print = atLast("Print..."), save = atLast("Save PDF..."), close = atLast("Close");
     EXPECT_NEAR(print.w, save.w, 0.01);
     EXPECT_NEAR(save.w, close.w, 0.01);
-    EXPECT_NEAR(print.x, caption("Paper").x, 0.01);
+    EXPECT_NEAR(print.x, at("Paper").x, 0.01);
     EXPECT_NEAR(atLast("Paper").x + atLast("Paper").w, close.x + close.w, 0.01);
     EXPECT_GT(atLast("Page 1").y, atLast("Zoom").y + atLast("Zoom").h);
     helpOf(app).manualWindow->open = false;

@@ -26,6 +26,7 @@
 #include "state/appcontext.h"
 #include "state/settings.h"
 #include "support/testsupport.h"
+#include "support/ui/shownwidgets.h"
 #include "support/ui_fixture.h"
 #include "ui/canvas.h"
 #include "ui/dialogs.h"
@@ -48,7 +49,7 @@ Quote qsQuoteOf500() {
   return q;
 }
 
-class QuoteSectionFrames : public uitest::UiFixture {
+class QuoteSectionFrames : public uitest::UiFixture, public uitest::ShownWidgets {
  protected:
   void SetUp() override { start(1.0); }
   void start(double scale) {
@@ -59,9 +60,7 @@ class QuoteSectionFrames : public uitest::UiFixture {
     app.document->job.name = "Table top";
     app.settings = defaultSettings();
     dialog->open = true;
-    ui->widgetRectReport = [this](const std::string&, const std::string& label, const Rect& r) {
-      shown.emplace_back(label, r);
-    };
+    recordShown(*ui);
   }
   Quote& quote() { return app.document->quotes.at(0); }
   // Shows the quote with only the sections named open, then settles the dialog.
@@ -96,23 +95,6 @@ class QuoteSectionFrames : public uitest::UiFixture {
       dialogFooter(u, 0);
       endDialog(u);
     });
-  }
-  size_t count(const std::string& label) const {
-    return size_t(std::count_if(shown.begin(), shown.end(), [&](const auto& e) { return e.first == label; }));
-  }
-  // The place of the index-th widget reported under the label.
-  Rect at(const std::string& label, size_t index = 0) const {
-    for (const auto& [l, r] : shown)
-      if (l == label && index-- == 0) return r;
-    ADD_FAILURE() << label << " not drawn";
-    return {};
-  }
-  // The last one: a row's field comes after its caption.
-  Rect atLast(const std::string& label) const {
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
-      if (it->first == label) return it->second;
-    ADD_FAILURE() << label << " not drawn";
-    return {};
   }
   void clickAt(const Rect& r) {
     const double x = r.x + r.w / 2, y = r.y + r.h / 2;
@@ -166,7 +148,6 @@ class QuoteSectionFrames : public uitest::UiFixture {
   quotepagetest::FixedToday today;  // 20 March 2026
   AppContext app;
   std::shared_ptr<DialogState> dialog = std::make_shared<DialogState>();
-  std::vector<std::pair<std::string, Rect>> shown;
   bool changed = false;
 };
 

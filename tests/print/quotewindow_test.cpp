@@ -24,6 +24,7 @@
 #include "state/settings.h"
 #include "support/testsupport.h"
 #include "support/ui/widget_helpers.h"
+#include "support/ui/shownwidgets.h"
 #include "support/ui_fixture.h"
 #include "ui/dialogs.h"
 
@@ -43,7 +44,7 @@ Quote qwItemQuote(const std::string& number, double price) {
   return q;
 }
 
-class QuoteWindowFrames : public uitest::UiFixture {
+class QuoteWindowFrames : public uitest::UiFixture, public uitest::ShownWidgets {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(root.str("config"));
@@ -63,9 +64,7 @@ class QuoteWindowFrames : public uitest::UiFixture {
   void open(int32_t w, int32_t h, double scale) {
     makeUi(w, h, scale);
     app.ui = ui;
-    ui->widgetRectReport = [this](const std::string&, const std::string& label, const Rect& r) {
-      shown.emplace_back(label, r);
-    };
+    recordShown(*ui);
     openQuotes(app);
     draw();
     draw();
@@ -80,22 +79,6 @@ class QuoteWindowFrames : public uitest::UiFixture {
   void shellFrame() {
     quoteUpkeep(app);
     draw();
-  }
-  size_t count(const std::string& label) const {
-    return size_t(std::count_if(shown.begin(), shown.end(), [&](const auto& e) { return e.first == label; }));
-  }
-  Rect at(const std::string& label) const {
-    for (const auto& [l, r] : shown)
-      if (l == label) return r;
-    ADD_FAILURE() << label << " not drawn";
-    return {};
-  }
-  // The last one: a row's field comes after its caption, a list's entries after the row.
-  Rect atLast(const std::string& label) const {
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
-      if (it->first == label) return it->second;
-    ADD_FAILURE() << label << " not drawn";
-    return {};
   }
   // The first label drawn that starts with the text ("" when none).
   std::string labelStarting(const std::string& prefix) const {
@@ -139,7 +122,6 @@ class QuoteWindowFrames : public uitest::UiFixture {
   testsupport::EnvVar configVar{"XDG_CONFIG_HOME", root.str("config")};
   quotepagetest::FixedToday today;
   AppContext app;
-  std::vector<std::pair<std::string, Rect>> shown;
 };
 
 // The window's width for a dialog content of the width: the dialog keeps a margin of 8 from the

@@ -15,13 +15,14 @@
 #include "state/appcontext.h"
 #include "state/settings.h"
 #include "support/testsupport.h"
+#include "support/ui/shownwidgets.h"
 #include "support/ui_fixture.h"
 #include "ui/dialogs.h"
 
 namespace mirsel {
 namespace {
 
-class SheetsWindowFrames : public uitest::UiFixture {
+class SheetsWindowFrames : public uitest::UiFixture, public uitest::ShownWidgets {
  protected:
   void SetUp() override { open(1200, 900, 1.0); }
   void open(int32_t w, int32_t h, double scale) {
@@ -29,9 +30,7 @@ class SheetsWindowFrames : public uitest::UiFixture {
     makeUi(w, h, scale);
     app.ui = ui;
     if (!app.document) app.document = makeDocument();
-    ui->widgetRectReport = [this](const std::string&, const std::string& label, const Rect& r) {
-      shown.emplace_back(label, r);
-    };
+    recordShown(*ui);
     sheetsWindowState(app)->open = true;
     draw();
     draw();
@@ -39,24 +38,6 @@ class SheetsWindowFrames : public uitest::UiFixture {
   void draw(const std::vector<InputEvent>& events = {}) {
     shown.clear();
     frame(events, [this] { sheetsWindow(app); });
-  }
-  size_t count(const std::string& label) const {
-    size_t n = 0;
-    for (const auto& [l, r] : shown) n += l == label;
-    return n;
-  }
-  Rect at(const std::string& label) const {
-    for (const auto& [l, r] : shown)
-      if (l == label) return r;
-    ADD_FAILURE() << label << " not drawn";
-    return {};
-  }
-  // The last widget of the label: a row's field comes after its caption.
-  Rect atLast(const std::string& label) const {
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
-      if (it->first == label) return it->second;
-    ADD_FAILURE() << label << " not drawn";
-    return {};
   }
   void clickAt(const Rect& r) {
     const double x = r.x + r.w / 2, y = r.y + r.h / 2;
@@ -74,7 +55,6 @@ class SheetsWindowFrames : public uitest::UiFixture {
   testsupport::ScratchDir root{"sheetswindow"};
   testsupport::EnvVar configVar{"XDG_CONFIG_HOME", root.str("config")};
   AppContext app;
-  std::vector<std::pair<std::string, Rect>> shown;
 };
 
 TEST_F(SheetsWindowFrames, SheetsComboOnlyWithTwoSheets) {
