@@ -171,13 +171,13 @@ void followSelection(AppContext& app) {
     const int32_t last = lastSelectedId(*app.document);
     if (last != shell.seenSelectedId) {
       shell.seenSelectedId = last;
-      if (last != 0) shell.componentPickedLast = false;
+      if (last != 0) app.edit.componentPickedLast = false;
     }
   }
   const int32_t active = actionsOf(app).activeComponentId;
   if (active != shell.lastActiveComponent) {
     shell.lastActiveComponent = active;
-    if (active != 0) shell.componentPickedLast = true;
+    if (active != 0) app.edit.componentPickedLast = true;
   }
 }
 

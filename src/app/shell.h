@@ -31,7 +31,6 @@ struct ShellState {
   // Background work and selection bookkeeping.
   double autosaveClock = 0;
   std::string recoveryOf;
-  bool componentPickedLast = false;
   int32_t seenSelectedId = 0;
   int32_t lastActiveComponent = 0;
   int32_t modelTabCount = 4, modelTabHover = -1, selectedTab = -1;

@@ -23,6 +23,9 @@ struct EditState {
   uint8_t dragMode = 0;
   // The stock simulation's animation: playing, running to the end, moving to a chosen move.
   bool simPlaying = false, simRunningToEnd = false, simMovingTo = false;
+  // Whether a 3D component was picked more recently than a vector: the forms that measure against
+  // "the object selected last" take the component then. The frame follows both selections.
+  bool componentPickedLast = false;
 };
 
 // The simulation's animation stops where it stands.

@@ -124,7 +124,7 @@ LastSelectedItem lastSelectedItem(AppContext& app, bool componentsMode) {
   Relief* relief = viewHooks().currentRelief(app);
   if (active != 0 && std::find(comps.begin(), comps.end(), active) != comps.end() && relief) {
     if (ComponentPtr c = findComponentIn(relief->components, active)) {
-      const bool objectAfter = !viewHooks().componentSelectedAfterObject(app) && objectStands;
+      const bool objectAfter = !app.edit.componentPickedLast && objectStands;
       if (!objectAfter) {
         if (!(componentsMode && comps.size() == 1)) out.component = c;
         return out;

@@ -24,7 +24,6 @@ ViewHooks defaultViewHooks() {
   h.selectComponentAdding = [](AppContext&, int32_t) {};
   h.clearComponentSelection = [](AppContext&) {};
   h.activeComponentId = [](const AppContext&) { return int32_t(0); };
-  h.componentSelectedAfterObject = [](const AppContext&) { return false; };
   h.alignTarget = [](const AppContext&) { return int32_t(1); };
   h.tiltFadeLine = [](const AppContext&) { return TiltFadeLine{}; };
   h.recordStartShift = [](AppContext&, int32_t, int32_t, double) {};

@@ -92,10 +92,8 @@ struct ViewHooks {
   std::function<void(AppContext&, int32_t id)> selectComponentAdding;
   // Empties the component selection and sets the active component to none. Default: nothing.
   std::function<void(AppContext&)> clearComponentSelection;
-  // The component selected most recently (0 none), and whether it was selected after the last
-  // object. Default: none, false.
+  // The component selected most recently (0 none). Default: none.
   std::function<int32_t(const AppContext&)> activeComponentId;
-  std::function<bool(const AppContext&)> componentSelectedAfterObject;
   // The Align form's target: 0 the stock, otherwise the item selected last. Default: 1.
   std::function<int32_t(const AppContext&)> alignTarget;
   // The open Tilt/Fade form's direction line. Default: not shown.

@@ -61,6 +61,7 @@
 #include "ui/context.h"
 #include "ui/widgets.h"
 #include "ui/workspace.h"
+#include "views/handles.h"
 #include "views/renderer3d.h"
 #include "views/viewsstate.h"
 
@@ -514,6 +515,33 @@ TEST_F(CommandWalk, EverySidePanelButtonDoesItsWorkOrSaysWhyNot) {
   }
   EXPECT_GT(buttons.size(), 30u);
   EXPECT_EQ(dead, std::vector<std::string>{}) << "side panel buttons that did nothing";
+}
+
+// The Align and size forms measure against what the user picked last, a vector or a component: the
+// frame follows both selections and the views read which came last.
+TEST_F(CommandWalk, TheFormsMeasureAgainstWhatWasPickedLast) {
+  reset(0);
+  DocumentData& doc = *app->document;
+  const ReliefPtr model = actionsOf(*app).activeRelief;
+  ASSERT_TRUE(model);
+  ASSERT_EQ(model->components.size(), 2u);
+  auto named = [&](const std::string& name) {
+    for (const DocObject& o : doc.objects)
+      if (o->name == name) return o->id;
+    return 0;
+  };
+  const auto picked = [&] {
+    const LastSelectedItem item = lastSelectedItem(*app, false);
+    return item.component ? item.component->name : item.object ? item.object->name : std::string();
+  };
+  selectObjectsById(doc, {named("Panel"), named("Round")});
+  drawFrame(*app, 0.016);
+  selectComponent(*app, model->components[0]->id, true);
+  drawFrame(*app, 0.016);
+  EXPECT_EQ(picked(), model->components[0]->name) << "a component picked after the vectors";
+  selectObjectsById(doc, {named("Round"), named("Panel")});
+  drawFrame(*app, 0.016);
+  EXPECT_EQ(picked(), "Panel") << "a vector picked after the component";
 }
 
 }  // namespace

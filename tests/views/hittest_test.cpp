@@ -313,10 +313,8 @@ TEST_F(ComponentHits, LastSelectedItemAndReferences) {
   DocObject a = addPath(rectPath(0, 0, 2, 2), "a");
   DocObject b = addPath(rectPath(5, 5, 3, 3), "b");
   std::vector<int32_t> comps;
-  bool compAfter = false;
   viewHooks().selectedComponents = [&](const AppContext&) { return comps; };
   viewHooks().activeComponentId = [&](const AppContext&) { return comps.empty() ? 0 : comps.back(); };
-  viewHooks().componentSelectedAfterObject = [&](const AppContext&) { return compAfter; };
   auto selectObjects = [&](std::vector<int32_t> ids) { selectObjectsById(doc(), ids); };
 
   struct Case {
@@ -342,7 +340,7 @@ TEST_F(ComponentHits, LastSelectedItemAndReferences) {
     SCOPED_TRACE(c.what);
     selectObjects(c.objects);
     comps = c.components;
-    compAfter = c.componentAfter;
+    app.edit.componentPickedLast = c.componentAfter;
     const LastSelectedItem item = lastSelectedItem(app, c.componentsMode);
     const std::string got = item.component ? "component" : item.object ? item.object->name : "";
     EXPECT_EQ(got, c.want);
@@ -351,7 +349,7 @@ TEST_F(ComponentHits, LastSelectedItemAndReferences) {
   // The references: a component by its rectangle for Align, by its extent for the size form.
   selectObjects({a->id});
   comps = {5};
-  compAfter = true;
+  app.edit.componentPickedLast = true;
   ReferenceOutline align = alignReference(app, false);
   EXPECT_EQ(align.name, "dome");
   EXPECT_EQ(align.componentId, 5);
