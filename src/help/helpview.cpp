@@ -126,8 +126,9 @@ std::string pageLinks(AppContext& app, const HelpChapter& ch, const Rect& rect, 
 // ("images/x.png"), so that automation finds where it was drawn and can read it back.
 void reportWholePicture(UiContext& ui, const DrawItem& item, const Rect& drawn, const Rect& clip) {
   if (!ui.widgetRectReport) return;
-  if (drawn.x < clip.x || drawn.y < clip.y || drawn.x + drawn.w > clip.x + clip.w || drawn.y + drawn.h > clip.y + clip.h)
-    return;
+  const bool whole = drawn.x >= clip.x && drawn.y >= clip.y && drawn.x + drawn.w <= clip.x + clip.w &&
+                     drawn.y + drawn.h <= clip.y + clip.h;
+  if (!whole) return;
   const std::string_view src = item.src;
   ui.widgetRectReport("help picture", std::string(src.starts_with("help:") ? src.substr(5) : src), drawn);
 }

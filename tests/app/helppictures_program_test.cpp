@@ -67,7 +67,8 @@ Rgb linearScaled(const Rgb& src, int w, int h) {
       for (int c = 0; c < 3; ++c) {
         const double top = src.at(x0, y0)[c] * (1 - fx) + src.at(x1, y0)[c] * fx;
         const double bottom = src.at(x0, y1)[c] * (1 - fx) + src.at(x1, y1)[c] * fx;
-        out.px[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c)] = uint8_t(std::lround(top * (1 - fy) + bottom * fy));
+        out.px[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c)] =
+            uint8_t(std::lround(top * (1 - fy) + bottom * fy));
       }
     }
   }
@@ -179,7 +180,8 @@ class HelpPicturesProgramTest : public DrivenProgramTest {
     }
     ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
     std::optional<DrivenWidget> back;
-    ASSERT_TRUE(waitFor([&] { return (back = find("Back")) && back->rect.x < divider - 200; }, 30)) << listed();
+    ASSERT_TRUE(waitFor([&] { return (back = find("Back")) && back->rect.x < divider - 200; }, 30))
+        << listed();
   }
 
   // Types the query into the help's search field and picks the first topic found, as a user looks a
@@ -198,8 +200,7 @@ class HelpPicturesProgramTest : public DrivenProgramTest {
     const auto counted = [&] {
       for (const DrivenWidget& w : widgets()) {
         const size_t space = w.label.find(' ');
-        if (space != std::string::npos && space > 0 &&
-            w.label.find_first_not_of("0123456789") == space &&
+        if (space != std::string::npos && space > 0 && w.label.find_first_not_of("0123456789") == space &&
             (w.label.substr(space) == " topics" || w.label.substr(space) == " topic")) {
           count = w;
           return true;
@@ -284,14 +285,17 @@ TEST_F(HelpPicturesProgramTest, TheHelpPageShowsTheDrawingAndTheScreenshotThemse
   EXPECT_NEAR(drawing->w / drawing->h, 600.0 / 340.0, 0.02);
   const std::array<int, 3> page = groundBeside(*drawing);
   const std::string raster = dir.str("tp-ramp.png");
-  ASSERT_EQ(testsupport::runTool({"rsvg-convert", "-w", "1200", "-h", "680", "-o", raster, images + "tp-ramp.svg"}), 0);
+  ASSERT_EQ(
+      testsupport::runTool({"rsvg-convert", "-w", "1200", "-h", "680", "-o", raster, images + "tp-ramp.svg"}),
+      0);
   const Rgb drawingRef = linearScaled(overGround(loadImage(raster), page), int(drawing->w), int(drawing->h));
   const Difference seenDrawing = awaitPicture(*drawing, drawingRef, page);
   screenshot("drawing-drawn");
   EXPECT_LE(seenDrawing.whole, kWholeTolerance);
   EXPECT_LE(seenDrawing.ink, kInkTolerance);
-  std::printf("tp-ramp.svg drawn at %gx%g+%g+%g: difference %.2f, on its ink %.2f (placed %d,%d)\n", drawing->w,
-              drawing->h, drawing->x, drawing->y, seenDrawing.whole, seenDrawing.ink, seenDrawing.dx, seenDrawing.dy);
+  std::printf("tp-ramp.svg drawn at %gx%g+%g+%g: difference %.2f, on its ink %.2f (placed %d,%d)\n",
+              drawing->w, drawing->h, drawing->x, drawing->y, seenDrawing.whole, seenDrawing.ink,
+              seenDrawing.dx, seenDrawing.dy);
   expectPlaceholderFails(drawingRef, page);
 
   // The Thread Milling topic, with the preview's screenshot of a thread milled inside a hole.
@@ -307,8 +311,9 @@ TEST_F(HelpPicturesProgramTest, TheHelpPageShowsTheDrawingAndTheScreenshotThemse
   const Difference seenShot = awaitPicture(*shot, shotRef, page);
   EXPECT_LE(seenShot.whole, kWholeTolerance);
   EXPECT_LE(seenShot.ink, kInkTolerance);
-  std::printf("preview-thread-internal.png drawn at %gx%g+%g+%g: difference %.2f, on its ink %.2f (placed %d,%d)\n",
-              shot->w, shot->h, shot->x, shot->y, seenShot.whole, seenShot.ink, seenShot.dx, seenShot.dy);
+  std::printf(
+      "preview-thread-internal.png drawn at %gx%g+%g+%g: difference %.2f, on its ink %.2f (placed %d,%d)\n",
+      shot->w, shot->h, shot->x, shot->y, seenShot.whole, seenShot.ink, seenShot.dx, seenShot.dy);
   expectPlaceholderFails(shotRef, page);
   finish();
 }
