@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "base/unicode.h"
@@ -118,6 +120,17 @@ std::string pageLinks(AppContext& app, const HelpChapter& ch, const Rect& rect, 
     if (!target.empty()) followHelpLink(app, target);
   }
   return target;
+}
+
+// A picture seen whole on the page goes into the widget report under its file name
+// ("images/x.png"), so that automation finds where it was drawn and can read it back.
+void reportWholePicture(UiContext& ui, const DrawItem& item, const Rect& drawn, const Rect& clip) {
+  if (!ui.widgetRectReport) return;
+  const bool whole = drawn.x >= clip.x && drawn.y >= clip.y && drawn.x + drawn.w <= clip.x + clip.w &&
+                     drawn.y + drawn.h <= clip.y + clip.h;
+  if (!whole) return;
+  const std::string_view src = item.src;
+  ui.widgetRectReport("help picture", std::string(src.starts_with("help:") ? src.substr(5) : src), drawn);
 }
 
 }  // namespace
@@ -268,12 +281,17 @@ void drawHelpPage(AppContext& app, const Rect& rect) {
     terms.push_back(std::move(runes));
   }
 
-  pushClip(canvas, {rect.x + 1, rect.y + 1, rect.w - sb - 2, rect.h - 2});
+  const Rect clip{rect.x + 1, rect.y + 1, rect.w - sb - 2, rect.h - 2};
+  pushClip(canvas, clip);
   for (const LaidBand& band : layout.bands) {
     const double top = help.pageOriginY + band.y;
     if (top + band.height < rect.y || top > rect.y + rect.h) continue;
     if (ch.doc) drawTermHighlights(app, *ch.doc, band, help.pageOriginX, help.pageOriginY, terms);
-    for (const DrawItem& item : band.drawItems) drawItemView(app, item, help.pageOriginX, top);
+    for (const DrawItem& item : band.drawItems) {
+      drawItemView(app, item, help.pageOriginX, top);
+      if (item.kind == dkImage)
+        reportWholePicture(ui, item, {help.pageOriginX + item.x, top + item.y, item.w, item.h}, clip);
+    }
   }
   popClip(canvas);
 
