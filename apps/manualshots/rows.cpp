@@ -1013,8 +1013,8 @@ void importMedallion(Scene& s) {
   pointerAway(s);
 }
 
-// The medallion imported, then finished with a 1.5 mm ball nose at a 0.15 mm stepover, in the
-// preview seen from above at an angle: the ripples and the petals' edges come out in the wood.
+// The medallion imported, roughed with a 6 mm end mill and finished with a 1.5 mm ball nose at a
+// 0.15 mm stepover, in the preview's 3D view: the ripples and the petals' edges come out in the wood.
 void finishFineDetail(Scene& s) {
   importMedallion(s);
   AppContext& app = s.app;
@@ -1022,9 +1022,11 @@ void finishFineDetail(Scene& s) {
   if (!confirmModelImport(app)) throw std::runtime_error("the medallion was not imported: " + app.status.message);
   closeForm(app);
   s.settle();
+  makeToolpath(app, fkRough3D, "3D Rough", toolNamed(app, "End Mill 6mm"), [](Operation&) {});
   makeToolpath(app, fkFinish3D, "3D Finish", toolNamed(app, "Ball Nose 1.5mm"),
                [](Operation& op) { op.rates.stepover = 0.15; });
   previewCut(s, "iso");
+  s.crop = s.need("3D view", "view").rect;
 }
 
 }  // namespace
