@@ -6,16 +6,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <thread>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
 #include "actions/actionhooks.h"
 #include "app/demo.h"
+#include "app/examples.h"
 #include "app/menus.h"
 #include "app/shell.h"
 #include "app/startpages.h"
@@ -24,7 +28,9 @@
 #include "actions/fileimport.h"
 #include "actions/lifecycle.h"
 #include "actions/modelundo.h"
+#include "actions/importpreview.h"
 #include "actions/operation.h"
+#include "actions/opforms.h"
 #include "actions/simstart.h"
 #include "actions/vectorcommands.h"
 #include "base/fileio.h"
@@ -32,13 +38,21 @@
 #include "codecs/image.h"
 #include "codecs/png.h"
 #include "base/version.h"
+#include "clipart/clipdialog.h"
+#include "clipart/clipindex.h"
+#include "clipart/clippack.h"
+#include "clipart/clipscan.h"
 #include "document/objects.h"
 #include "machine/discovery.h"
 #include "machine/transport.h"
 #include "document/sheets.h"
+#include "fonts/glyphwalk.h"
+#include "fonts/ttf.h"
+#include "gpu/glyphatlas.h"
 #include "geometry/path.h"
 #include "platform/window.h"
 #include "operations/threadmill.h"
+#include "panels/importmodelform.h"
 #include "relief/shape.h"
 #include "simulation/stocksim.h"
 #include "state/libraries.h"
@@ -55,6 +69,7 @@
 #include "services/reportfiles.h"
 #include "shot.h"
 #include "state/appcontext.h"
+#include "state/assets.h"
 #include "state/settingsdialog.h"
 #include "state/settingsformat.h"
 #include "state/settingstransfer.h"
@@ -600,6 +615,420 @@ void quotePictures(Scene& s) {
   scrollQuoteToPage(s, "Page 2");
 }
 
+// ---- the Clipart tab ----
+
+ClipScanDirs shotClipartDirs(const AppContext& app) {
+  return {findResourceDir("clipart"), userClipartDir(app), clipCacheDir(app.configDir)};
+}
+
+// The Clipart tab of the side panel, the right panel closed and the left one widened to three
+// columns of tiles.
+void showClipartTab(Scene& s) {
+  hideRightPanel(s);
+  s.app.leftWidth = 340;
+  revealPanel(s.app, "clipitems");
+  s.settle();
+}
+
+// A pack of every built-in drawing, written by Export Clip Pack into the Documents folder.
+std::string workshopPack(Scene& s) {
+  AppContext& app = s.app;
+  rescanClipart(shotClipartDirs(app));
+  std::vector<ClipItemPtr> items;
+  for (const ClipFolderPtr& root : clipLibrary().roots)
+    if (!root->own)
+      for (const ClipFolderPtr& folder : root->children) items.insert(items.end(), folder->items.begin(), folder->items.end());
+  ClipPackDraft& draft = clipPackDraft();
+  draft.clips = collectPackClips(items).first;
+  draft.name = "Workshop Signs";
+  draft.description = "Arrows, frames and shapes for signs and labels";
+  draft.tags = "signs, arrows, frames";
+  const std::string path = std::string(std::getenv("HOME")) + "/Documents/Workshop Signs.mirselclips";
+  if (!exportClipPack(app, path)) throw std::runtime_error("the pack was not written: " + app.status.message);
+  app.status = {};
+  return path;
+}
+
+// The pack added to the library as Add file... adds it, unpacked into a folder of its own that the
+// Clipart tab then shows with its tiles drawn.
+void addWorkshopPack(Scene& s) {
+  const std::string pack = workshopPack(s);
+  showClipartTab(s);
+  if (!addClipPack(s.app, pack, "")) throw std::runtime_error("the pack was not added: " + s.app.status.message);
+  s.settle();
+  const ClipFolder* folder = clipLibrary().selectedFolder;
+  if (!folder || folder->name != "Workshop Signs") throw std::runtime_error("the pack's folder is not selected");
+}
+
+// Add file... in the Folders section, the chooser opened in the folder used last, where the pack was
+// saved, and the pack picked in it.
+void clipPackAdding(Scene& s) {
+  const std::string pack = workshopPack(s);
+  s.app.settings.lastDir = std::filesystem::path(pack).parent_path().string();
+  showClipartTab(s);
+  s.click("Add file...", "clipart");
+  s.settle();
+  s.click(std::filesystem::path(pack).filename().string());
+  pointerAway(s);
+}
+
+// The added pack's folder saved again as a pack by the Folders section's button.
+void clipPackExport(Scene& s) {
+  addWorkshopPack(s);
+  s.click("Export folder as clip pack...", "clipart");
+  pointerAway(s);
+}
+
+// Delete folder... of the added pack's folder: the question before anything is deleted.
+void clipartDeleteFolder(Scene& s) {
+  addWorkshopPack(s);
+  askDeleteFolder(s.app, *clipLibrary().selectedFolder);
+}
+
+// The added pack's folder while its tiles' pictures are being made: the tiles from the fifth on wait
+// for theirs, as they do until the picture threads hand them over.
+void clipartLoadingThumbnails(Scene& s) {
+  addWorkshopPack(s);
+  const std::vector<ClipItemPtr>& items = clipLibrary().selectedFolder->items;
+  for (size_t i = 4; i < items.size(); ++i) items[i]->thumbState = 1;
+  // The busy bars sweep by the toolkit's clock, which the frames of the scene so far have moved as
+  // far as the threads' real time made them: it starts again from a fixed moment.
+  s.app.ui->time = 100;
+}
+
+// ---- the phone's on-screen keyboard ----
+// The keyboard is the phone's own and never drawn by the program: the pictures show a plain stand-in
+// for it over the rows of the window it covers, as tall as the platform layer reported it.
+
+constexpr int32_t kShotKeyboardHeight = 290;
+
+struct ShotColour {
+  uint8_t r, g, b;
+};
+
+void blendPixel(ImageData& im, int32_t x, int32_t y, ShotColour c, double alpha) {
+  if (x < 0 || y < 0 || x >= im.width || y >= im.height || alpha <= 0) return;
+  uint8_t* p = &im.data[(size_t(y) * size_t(im.width) + size_t(x)) * size_t(im.channels)];
+  const double a = std::min(alpha, 1.0);
+  const uint8_t v[3] = {c.r, c.g, c.b};
+  for (int ch = 0; ch < 3; ++ch) p[ch] = uint8_t(std::lround(p[ch] * (1 - a) + v[ch] * a));
+  if (im.channels == 4) p[3] = 255;
+}
+
+// A box with corners rounded at the radius, its edge smoothed over a pixel.
+void fillRoundBox(ImageData& im, const Rect& r, double radius, ShotColour c, double alpha = 1) {
+  const double cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+  for (int32_t y = int32_t(std::floor(r.y)); y < int32_t(std::ceil(r.y + r.h)); ++y) {
+    for (int32_t x = int32_t(std::floor(r.x)); x < int32_t(std::ceil(r.x + r.w)); ++x) {
+      const double qx = std::abs(x + 0.5 - cx) - (r.w / 2 - radius), qy = std::abs(y + 0.5 - cy) - (r.h / 2 - radius);
+      const double dist = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - radius;
+      blendPixel(im, x, y, c, std::clamp(0.5 - dist, 0.0, 1.0) * alpha);
+    }
+  }
+}
+
+// A line of the width from a to b with round ends.
+void strokeSegment(ImageData& im, Vec2 a, Vec2 b, double width, ShotColour c) {
+  const double pad = width / 2 + 1;
+  const double len2 = std::max((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y), 1e-9);
+  for (int32_t y = int32_t(std::floor(std::min(a.y, b.y) - pad)); y <= int32_t(std::ceil(std::max(a.y, b.y) + pad)); ++y) {
+    for (int32_t x = int32_t(std::floor(std::min(a.x, b.x) - pad)); x <= int32_t(std::ceil(std::max(a.x, b.x) + pad)); ++x) {
+      const double px = x + 0.5, py = y + 0.5;
+      const double t = std::clamp(((px - a.x) * (b.x - a.x) + (py - a.y) * (b.y - a.y)) / len2, 0.0, 1.0);
+      const double d = std::hypot(px - (a.x + t * (b.x - a.x)), py - (a.y + t * (b.y - a.y)));
+      blendPixel(im, x, y, c, std::clamp(width / 2 + 0.5 - d, 0.0, 1.0));
+    }
+  }
+}
+
+void strokeFigure(ImageData& im, const std::vector<Vec2>& points, bool closed, double width, ShotColour c) {
+  for (size_t i = 0; i + 1 < points.size(); ++i) strokeSegment(im, points[i], points[i + 1], width, c);
+  if (closed && points.size() > 2) strokeSegment(im, points.back(), points.front(), width, c);
+}
+
+// The text centred on cx with its baseline at y, in the font at px pixels.
+void centredText(ImageData& im, Font& font, const std::string& text, double cx, double baseline, double px, ShotColour c) {
+  const double scale = px / font.unitsPerEm;
+  std::vector<int32_t> glyphs;
+  double width = 0;
+  for (unsigned char ch : text) {
+    glyphs.push_back(glyphIndex(font, ch));
+    width += glyphAdvance(font, glyphs.back()) * scale;
+  }
+  double pen = std::round(cx - width / 2);
+  for (int32_t glyph : glyphs) {
+    const GlyphMask mask = rasterizeGlyphShape(glyphShape(font, glyph), scale);
+    const int32_t ox = int32_t(std::lround(pen + mask.x0)), oy = int32_t(std::lround(baseline + mask.y0));
+    for (int32_t row = 0; row < mask.h; ++row)
+      for (int32_t col = 0; col < mask.w; ++col)
+        blendPixel(im, ox + col, oy + row, c, mask.alpha[size_t(row) * size_t(mask.w) + size_t(col)] / 255.0);
+    pen += glyphAdvance(font, glyph) * scale;
+  }
+}
+
+struct ShotKey {
+  std::string label;  // "shift", "back" and "enter" are drawn as their signs
+  double units;       // width in letter keys
+  bool letter;
+};
+
+// The keyboard over the last rows of the picture. With a touch (its x at or above 0) a finger holds
+// the space bar, slid there from slideFrom.
+void drawStandInKeyboard(ImageData& im, Font& font, int32_t height, double touchX, double slideFrom) {
+  const ShotColour board{208, 211, 217}, letterKey{255, 255, 255}, otherKey{172, 177, 187}, pressed{150, 156, 168},
+      shadow{137, 140, 146}, ink{28, 28, 30};
+  const double top = im.height - height, pad = 4, gap = 6, rowGap = 11;
+  fillRoundBox(im, {0, top, double(im.width), double(height)}, 0, board);
+  fillRoundBox(im, {0, top, double(im.width), 1}, 0, shadow);
+  const double keyH = (height - 2 * pad - 8 - 3 * rowGap) / 4;
+  const double unit = (im.width - 2 * pad + gap) / 10;  // one letter key and its gap
+  const std::vector<std::vector<ShotKey>> rows = {
+      {{"q", 1, true}, {"w", 1, true}, {"e", 1, true}, {"r", 1, true}, {"t", 1, true}, {"y", 1, true}, {"u", 1, true},
+       {"i", 1, true}, {"o", 1, true}, {"p", 1, true}},
+      {{"a", 1, true}, {"s", 1, true}, {"d", 1, true}, {"f", 1, true}, {"g", 1, true}, {"h", 1, true}, {"j", 1, true},
+       {"k", 1, true}, {"l", 1, true}},
+      {{"shift", 1.5, false}, {"z", 1, true}, {"x", 1, true}, {"c", 1, true}, {"v", 1, true}, {"b", 1, true},
+       {"n", 1, true}, {"m", 1, true}, {"back", 1.5, false}},
+      {{"?123", 1.5, false}, {",", 1, true}, {"space", 5, true}, {".", 1, true}, {"enter", 1.5, false}},
+  };
+  for (size_t r = 0; r < rows.size(); ++r) {
+    double units = 0;
+    for (const ShotKey& k : rows[r]) units += k.units;
+    double x = pad + (10 - units) * unit / 2;
+    const double y = top + pad + 8 + double(r) * (keyH + rowGap);
+    for (const ShotKey& k : rows[r]) {
+      const Rect key{x, y, k.units * unit - gap, keyH};
+      x += k.units * unit;
+      const bool held = k.label == "space" && touchX >= 0;
+      fillRoundBox(im, {key.x, key.y + 1, key.w, key.h}, 5, shadow);
+      fillRoundBox(im, key, 5, held ? pressed : k.letter ? letterKey : otherKey);
+      const double cx = key.x + key.w / 2, cy = key.y + key.h / 2;
+      if (k.label == "shift") {
+        strokeFigure(im, {{cx, cy - 9}, {cx + 9, cy + 1}, {cx + 4, cy + 1}, {cx + 4, cy + 8}, {cx - 4, cy + 8},
+                          {cx - 4, cy + 1}, {cx - 9, cy + 1}},
+                     true, 1.6, ink);
+      } else if (k.label == "back") {
+        strokeFigure(im, {{cx - 12, cy}, {cx - 5, cy - 8}, {cx + 11, cy - 8}, {cx + 11, cy + 8}, {cx - 5, cy + 8}}, true,
+                     1.6, ink);
+        strokeSegment(im, {cx - 1, cy - 4}, {cx + 7, cy + 4}, 1.6, ink);
+        strokeSegment(im, {cx - 1, cy + 4}, {cx + 7, cy - 4}, 1.6, ink);
+      } else if (k.label == "enter") {
+        strokeFigure(im, {{cx + 9, cy - 8}, {cx + 9, cy + 3}, {cx - 9, cy + 3}}, false, 1.8, ink);
+        strokeFigure(im, {{cx - 4, cy - 2}, {cx - 9, cy + 3}, {cx - 4, cy + 8}}, false, 1.8, ink);
+      } else if (k.label != "space") {
+        centredText(im, font, k.label, cx, cy + 7, k.letter ? 21 : 15, ink);
+      }
+      if (held) {
+        // The finger's trail along the bar and the finger itself.
+        const double from = std::min(slideFrom, touchX), to = std::max(slideFrom, touchX);
+        fillRoundBox(im, {from - 16, cy - 16, to - from + 32, 32}, 16, ink, 0.10);
+        fillRoundBox(im, {touchX - 19, cy - 19, 38, 38}, 19, ink, 0.22);
+      }
+    }
+  }
+}
+
+// The keyboard drawn over the picture: no touch, or a finger on the space bar slid left by slide
+// pixels from its middle.
+void standInKeyboard(Scene& s, bool onSpaceBar, double slide) {
+  Font& font = *s.app.ui->font->font;
+  s.overlay = [&font, onSpaceBar, slide](Image& picture) {
+    const double middle = picture->width / 2.0;
+    drawStandInKeyboard(*picture, font, kShotKeyboardHeight, onSpaceBar ? middle - slide : -1, middle);
+  };
+}
+
+// The on-screen keyboard comes up, as the platform layer reports it, and the scene settles with
+// the focused field lifted above it.
+void keyboardUp(Scene& s) {
+  InputEvent e;
+  e.kind = ieKeyboardInset;
+  e.height = kShotKeyboardHeight;
+  s.send(e);
+  s.frame();
+}
+
+// Edit > Preferences... on the phone at the page chosen in its Page box, and the field of the
+// caption tapped.
+void phonePrefsField(Scene& s, const std::string& chosen, const std::string& caption) {
+  menuCommand(s, "Edit", "Preferences...");
+  s.settle();
+  const Rect page = s.need("Page").rect;
+  s.clickAt(s.app.window->width - 60, page.y + page.h / 2);
+  s.settle();
+  s.clickLast(chosen);
+  s.settle();
+  const Rect field = s.need(caption).rect;
+  s.clickAt(s.app.window->width - 60, field.y + field.h / 2);
+  s.settle();
+}
+
+// The time allowance of the quote rates tapped near the foot of the screen and typed into: the
+// on-screen keyboard comes up and the whole window lifts so that the field stays in sight above it.
+void keyboardLift(Scene& s) {
+  phonePrefsField(s, "Quote rates", "Time allowance");
+  s.key(keyA, modControl);
+  s.type("12");
+  keyboardUp(s);
+  s.settle();
+  standInKeyboard(s, false, 0);
+}
+
+// A finger slid left along the space bar: the caret moves back through the text, a character at a
+// time, as the platform layer's caret-nudge events report the slide.
+void keyboardSpaceBar(Scene& s) {
+  phonePrefsField(s, "Setup sheets", "Sheet footer");
+  s.type("Made in our workshop");
+  keyboardUp(s);
+  s.settle();
+  const double slide = 96;
+  for (int i = 1; i <= 8; ++i) {
+    InputEvent e;
+    e.kind = ieCaretNudge;
+    e.nudgeActive = 1;
+    e.dx = -slide * i / 8;
+    e.fromTouch = 1;
+    s.send(e);
+    s.frame();
+  }
+  s.settle();
+  standInKeyboard(s, true, slide);
+}
+
+// ---- the example projects' download ----
+
+// The welcome page's example cards, scrolled until their heading stands under the menu bar.
+void welcomeExamples(Scene& s) {
+  showWelcome(s);
+  s.settle();
+  startPagesOf(s.app).welcomeScroll = s.need("Examples", "welcome").rect.y - 44;
+}
+
+// A card of the welcome page's examples clicked while its project is not on this computer: the
+// download as it goes. The web service is stood in for: its list names the project at 3.4 MB, and the
+// download has written 1.4 MB of it when it stalls until it is stopped, so the dialog's count stays.
+void exampleDownload(Scene& s) {
+  constexpr int64_t size = 3'400'000, arrived = 1'400'000;
+  exampleDownloader() = [](const std::string& url, const std::string& path, int64_t,
+                           const std::atomic<bool>& stop) {
+    HttpResult answer;
+    if (url.ends_with("/api/examples")) {
+      writeFileReplacing(path, "{\"items\": [{\"file\": \"butterfly_dish.mirsel\", \"size\": " + std::to_string(size) +
+                                   ", \"sha512\": \"" + std::string(128, 'a') + "\"}]}");
+      answer.ok = true;
+      answer.status = 200;
+      return answer;
+    }
+    writeFileReplacing(path, std::string(size_t(arrived), '\0'));
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return answer;
+  };
+  welcomeExamples(s);
+  s.settle();
+  // What a click on the card of the Butterfly dish does.
+  startExampleDownload(s.app, "butterfly_dish.mirsel");
+  const std::string part = examplesFolder() + "/butterfly_dish.mirsel.part";
+  // The worker's steps take real time: frames go on until the part file is there in full.
+  for (int i = 0; i < 400; ++i) {
+    s.frame();
+    std::error_code ec;
+    if (exampleTotal() == size && std::filesystem::file_size(part, ec) == uint64_t(arrived)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // The pointer leaves the picture; the dialog's progress asks for frames for as long as it shows.
+  s.pointTo(2, s.app.window->height - 2);
+}
+
+// ---- a model with fine detail ----
+
+// The height in mm of a rosette medallion 60 mm square at (x, y): a dome with eight petals, fine
+// ripples round its middle and a raised rim, on a 1 mm base.
+double medallionHeight(double x, double y) {
+  constexpr double kPi = 3.14159265358979323846;
+  const double dx = x - 30, dy = y - 30, r = std::hypot(dx, dy), a = std::atan2(dy, dx);
+  if (r >= 28) return 1;
+  const double dome = 4.5 * std::sqrt(1 - (r / 28) * (r / 28));
+  const double petals = 2.2 * std::max(0.0, std::cos(8 * a)) * std::sin(kPi * std::min(r / 22, 1.0));
+  const double ripples = r < 22 ? 0.3 * std::sin(r * 2.6) * (r / 22) : 0;
+  const double rim = r > 24.5 ? 1.4 * std::sin(kPi * (r - 24.5) / 3.5) : 0;
+  return 1 + dome + petals + ripples + rim;
+}
+
+// The medallion as a closed binary STL mesh: the height field on a 0.25 mm grid, four walls and a
+// bottom.
+std::string medallionStl() {
+  constexpr int n = 240;
+  constexpr double side = 60, step = side / n;
+  std::string body;
+  uint32_t count = 0;
+  const auto triangle = [&](std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c) {
+    float values[12] = {0, 0, 0, a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]};
+    char bytes[50] = {};
+    std::memcpy(bytes, values, sizeof values);
+    body.append(bytes, sizeof bytes);
+    ++count;
+  };
+  const auto top = [&](int i, int j) {
+    return std::array<float, 3>{float(i * step), float(j * step), float(medallionHeight(i * step, j * step))};
+  };
+  const auto foot = [&](int i, int j) { return std::array<float, 3>{float(i * step), float(j * step), 0.0f}; };
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      triangle(top(i, j), top(i + 1, j), top(i + 1, j + 1));
+      triangle(top(i, j), top(i + 1, j + 1), top(i, j + 1));
+    }
+    triangle(foot(i, 0), foot(i + 1, 0), top(i + 1, 0));
+    triangle(foot(i, 0), top(i + 1, 0), top(i, 0));
+    triangle(foot(i + 1, n), foot(i, n), top(i, n));
+    triangle(foot(i + 1, n), top(i, n), top(i + 1, n));
+    triangle(foot(0, i + 1), foot(0, i), top(0, i));
+    triangle(foot(0, i + 1), top(0, i), top(0, i + 1));
+    triangle(foot(n, i), foot(n, i + 1), top(n, i + 1));
+    triangle(foot(n, i), top(n, i + 1), top(n, i));
+  }
+  triangle(foot(0, 0), foot(n, n), foot(n, 0));
+  triangle(foot(0, 0), foot(0, n), foot(n, n));
+  std::string header(80, ' ');
+  header.replace(0, 9, "Medallion");
+  char countBytes[4];
+  std::memcpy(countBytes, &count, 4);
+  return header + std::string(countBytes, 4) + body;
+}
+
+// Model > Import 3D Model... on a new job, the medallion's file chosen in the form: the 3D view shows
+// it as it will come in, every ripple of it.
+void importMedallion(Scene& s) {
+  AppContext& app = s.app;
+  newDocument(app, smallJob("Medallion", 80, 80, 12));
+  const std::string path = std::string(std::getenv("HOME")) + "/Documents/Medallion.stl";
+  writeFileReplacing(path, medallionStl());
+  hideRightPanel(s);
+  menuCommand(s, "Model", "Import 3D Model...");
+  s.settle();
+  chooseImportModelFile(app, path);
+  s.settle();
+  menuCommand(s, "View", "Isometric");
+  s.settle();
+  zoomToFit3D(app);
+  pointerAway(s);
+}
+
+// The medallion imported, roughed with a 6 mm end mill and finished with a 1.5 mm ball nose at a
+// 0.15 mm stepover, in the preview's 3D view: the ripples and the petals' edges come out in the wood.
+void finishFineDetail(Scene& s) {
+  importMedallion(s);
+  AppContext& app = s.app;
+  // What the form's Import button does.
+  if (!confirmModelImport(app)) throw std::runtime_error("the medallion was not imported: " + app.status.message);
+  closeForm(app);
+  s.settle();
+  makeToolpath(app, fkRough3D, "3D Rough", toolNamed(app, "End Mill 6mm"), [](Operation&) {});
+  makeToolpath(app, fkFinish3D, "3D Finish", toolNamed(app, "Ball Nose 1.5mm"),
+               [](Operation& op) { op.rates.stepover = 0.15; });
+  previewCut(s, "iso");
+  s.crop = s.need("3D view", "view").rect;
+}
+
 }  // namespace
 
 const std::vector<ShotRow>& shotRows() {
@@ -696,6 +1125,16 @@ const std::vector<ShotRow>& shotRows() {
          const Rect view = s.need("3D view", "view").rect;
          s.crop = {view.x + view.w - 420, view.y, 420, 300};
        }},
+      {"clip-pack-library.png", 780, 960, {}, "", "Workshop Signs  (10)", addWorkshopPack},
+      {"clip-pack-adding.png", 780, 640, {}, "", "Workshop Signs.mirselclips", clipPackAdding},
+      {"clip-pack-export.png", 780, 960, {0, 0, 780, 680}, "", "Export Clip Pack", clipPackExport},
+      {"clipart-delete-folder.png", 780, 960, {0, 0, 780, 640}, "", "Delete Folder", clipartDeleteFolder},
+      {"clipart-loading-thumbnails.png", 780, 960, {0, 62, 340, 874}, "", "Workshop Signs  (10)", clipartLoadingThumbnails, true, 30},
+      {"keyboard-lift.png", 390, 760, {}, "", "Time allowance", keyboardLift},
+      {"keyboard-space-bar.png", 390, 760, {}, "", "Sheet footer", keyboardSpaceBar},
+      {"finish-fine-detail.png", 780, 560, {}, "view", "3D view", finishFineDetail},
+      {"import-model-detail.png", 780, 600, {}, "", "Section diagram", importMedallion},
+      {"example-download.png", 780, 620, {}, "", "Cancel", exampleDownload, false, 20},
   };
   return rows;
 }

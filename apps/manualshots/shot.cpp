@@ -149,8 +149,7 @@ std::string makeShotHome() {
 }
 
 // The picture as the manual keeps it: the crop of the window, without the alpha channel.
-Image croppedPicture(const std::string& windowPng, const Rect& crop) {
-  const Image whole = decodePng(readFileBytes(windowPng));
+Image croppedPicture(const Image& whole, const Rect& crop) {
   int32_t x = 0, y = 0, w = whole->width, h = whole->height;
   if (crop.w > 0) {
     x = std::clamp(int32_t(crop.x), 0, whole->width);
@@ -341,7 +340,10 @@ void takeScene(Scene& scene, const ShotRow& row, const std::string& folder, cons
   };
   scene.settle();
   row.open(scene);
-  scene.settle();
+  if (row.frames > 0)
+    for (int i = 0; i < row.frames; ++i) scene.frame();
+  else
+    scene.settle();
   const std::string label = expectLabel.empty() ? row.label : expectLabel;
   if (!scene.widget(label, expectLabel.empty() ? row.context : "")) {
     // The last widgets drawn: the windows and dialogs over the main window come last.
@@ -353,7 +355,9 @@ void takeScene(Scene& scene, const ShotRow& row, const std::string& folder, cons
   }
   const std::string whole = home + "/.cache/window.png";
   scene.capture(whole);
-  writePicture(croppedPicture(whole, scene.crop), home + "/.cache/picture.ppm", folder + "/" + row.name);
+  Image window = decodePng(readFileBytes(whole));
+  if (scene.overlay) scene.overlay(window);
+  writePicture(croppedPicture(window, scene.crop), home + "/.cache/picture.ppm", folder + "/" + row.name);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/image.h"
 #include "platform/input.h"
 #include "state/appcontext.h"
 #include "geometry/types.h"
@@ -59,6 +60,9 @@ class Scene {
   const std::vector<ShotWidget>& widgets() const { return lastFrame_; }
   // Crop of the picture in window pixels; a zero width keeps the whole window.
   Rect crop;
+  // Drawn over the window's picture before it is cropped: what the picture shows that the program
+  // itself never draws (the phone's own on-screen keyboard).
+  std::function<void(Image&)> overlay;
 
   // Used by the runner.
   void collect(const std::string& context, const std::string& label, const Rect& r);
@@ -77,6 +81,9 @@ struct ShotRow {
   const char* label;          // what the scene's window or dialog reports when it is on screen
   std::function<void(Scene&)> open;
   bool demo = true;  // the scene starts on the demonstration project, else on a new job
+  // A scene that moves for as long as it is shown (a busy bar, a download's progress) never
+  // settles: it is drawn for this many frames once open instead, the clock standing where it stands.
+  int frames = 0;
 };
 
 // Every picture, in the order written.
