@@ -97,10 +97,16 @@ void mvCutToShown(AppContext& app, MachineJobsState& mj) {
   StockSim& sim = *mj.jobSim;
   const LiveMove& m = mj.liveMoves[size_t(mj.shownMove)];
   if (sim.done < m.simDoneBefore) {
-    stepSim(sim, std::min(m.simDoneBefore - sim.done, kMvStepsPerFrame));
-    app.redrawRequested = true;
-  } else if (!m.noCut && m.simIndex >= 0 && mj.shownFraction > 0) {
+    // Another frame only while the simulation gets on: moves it cannot cut would ask for frames for
+    // ever, long after the job.
+    if (stepSim(sim, std::min(m.simDoneBefore - sim.done, kMvStepsPerFrame)) > 0) app.redrawRequested = true;
+  } else if (!m.noCut && m.simIndex >= 0 && mj.shownFraction > 0 &&
+             (m.simIndex != mj.partialCutMove || mj.shownFraction != mj.partialCutFraction ||
+              sim.done != mj.partialCutDone)) {
     cutPartialMove(sim, m.simIndex, mj.shownFraction);
+    mj.partialCutMove = m.simIndex;
+    mj.partialCutFraction = mj.shownFraction;
+    mj.partialCutDone = sim.done;
   }
 }
 
@@ -139,6 +145,7 @@ void resetLiveFollowing(AppContext& app) {
   mj.history.clear();
   mj.historyStatusCount = 0;
   mj.tracking = false;
+  mj.partialCutMove = mj.partialCutDone = -1;
 }
 
 void advanceLiveStock(AppContext& app) {

@@ -158,6 +158,12 @@ struct MachineJobsState {
   double machineFraction = 0;
   int32_t shownMove = 0;
   double shownFraction = 0;
+  // The part of a move last cut for the view (the simulated move, how far along, and how many
+  // moves the simulation had cut then): cutting it again changes nothing, and an idle machine's
+  // reports would otherwise cut it again with each one.
+  int32_t partialCutMove = -1;
+  double partialCutFraction = 0;
+  int32_t partialCutDone = -1;
   Vec3 simToolPos;
   bool tracking = false;
   std::vector<LiveProgressSample> history;

@@ -188,6 +188,20 @@ TEST_F(MachineViewFollow, DoneJumpsToTheEnd) {
   EXPECT_NEAR(mj().simToolPos.y, 1, 1e-9);  // at the report
 }
 
+// A move the simulation holds no cut for (its count of cut moves never reaches the move's) asks for
+// no frames: after the job it would have redrawn the Machine view for as long as the program ran.
+TEST_F(MachineViewFollow, AMoveTheSimulationCannotCutAsksForNoFrames) {
+  mj().liveMoves.back().simDoneBefore = 2;  // the simulation holds no moves at all
+  report(5, 0);
+  app.machineStatus.jobState = jsDone;
+  for (int i = 0; i < 3; ++i) {
+    app.redrawRequested = false;
+    report(30, 0);
+    EXPECT_EQ(mj().shownMove, 2);
+    EXPECT_FALSE(app.redrawRequested) << "report " << i;
+  }
+}
+
 TEST_F(MachineViewFollow, AnotherJobIsNotFollowed) {
   app.machineStatus.jobId = 5;
   report(15, 0);
