@@ -103,6 +103,11 @@ struct StockSim {
   int32_t mark = -1;
   bool flipHorizontal = false;
   bool turned = false;
+  // The block as the processor cuts it, equal to the textures while held: depth (0 the bottom, 1
+  // the uncut top) and RGBA per cell, rows from the grid's origin.
+  std::vector<float> cutDepths;
+  std::vector<uint8_t> cutColours;
+  bool cutCopyHeld = false;
 };
 using StockSimRef = std::shared_ptr<StockSim>;
 
