@@ -5,7 +5,9 @@
 // it, and only its own thread writes its rows, so the block comes out the same however it is split.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -289,21 +291,40 @@ struct CutJob {
   bool writeColours;
 };
 
-// The columns of row `row` within `reach` of the move, widened by a cell: false when none.
-bool rowSpan(const StockSim& sim, const SimMove& mv, double reach, int32_t row, int32_t& c0, int32_t& c1) {
-  double y = sim.originY + (row + 0.5) * sim.cell;
-  double ax = mv.p0[0], ay = mv.p0[1], bx = mv.p1[0], by = mv.p1[1];
+// A move's path for finding, row by row, the columns within reach of it.
+struct RowSpans {
+  double ax, ay, bx, by, reach;
+  double ux, uy, len;  // unit direction and length; len 0 for a plunge
+};
+
+RowSpans rowSpansOf(const StockSim&, const SimMove& mv, double reach) {
+  RowSpans s;
+  s.ax = mv.p0[0];
+  s.ay = mv.p0[1];
+  s.bx = mv.p1[0];
+  s.by = mv.p1[1];
+  s.reach = reach;
+  double dx = s.bx - s.ax, dy = s.by - s.ay;
+  s.len = std::sqrt(dx * dx + dy * dy);
+  s.ux = s.len > 1e-12 ? dx / s.len : 0.0;
+  s.uy = s.len > 1e-12 ? dy / s.len : 0.0;
+  if (!(s.len > 1e-12)) s.len = 0;
+  return s;
+}
+
+// The columns of a row within reach of the move, widened by a cell: false when none. The set is
+// the row's cut through the two end discs and the band between them, which together are convex.
+bool rowSpan(const StockSim& sim, const RowSpans& s, int32_t row, int32_t& c0, int32_t& c1) {
+  const double y = sim.originY + (row + 0.5) * sim.cell, reach = s.reach;
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   for (int end = 0; end < 2; ++end) {
-    double px = end ? bx : ax, py = end ? by : ay, dy = y - py;
+    double px = end ? s.bx : s.ax, dy = y - (end ? s.by : s.ay);
     if (std::fabs(dy) > reach) continue;
     double half = std::sqrt(reach * reach - dy * dy);
     lo = std::min(lo, px - half);
     hi = std::max(hi, px + half);
   }
-  double dx = bx - ax, dyy = by - ay, len = std::hypot(dx, dyy);
-  if (len > 1e-12) {
-    double ux = dx / len, uy = dyy / len;
+  if (s.len > 0) {
     // Along the move from 0 to len and across it within reach, each a band of x on this row.
     double a = -std::numeric_limits<double>::infinity(), b = -a;
     bool none = false;
@@ -313,12 +334,12 @@ bool rowSpan(const StockSim& sim, const SimMove& mv, double reach, int32_t row, 
         none = none || base < from || base > to;
         return;
       }
-      double e0 = (from - base) / k + ax, e1 = (to - base) / k + ax;
+      double e0 = (from - base) / k + s.ax, e1 = (to - base) / k + s.ax;
       a = std::max(a, std::min(e0, e1));
       b = std::min(b, std::max(e0, e1));
     };
-    within(ux, (y - ay) * uy, 0, len);
-    within(-uy, (y - ay) * ux, -reach, reach);
+    within(s.ux, (y - s.ay) * s.uy, 0, s.len);
+    within(-s.uy, (y - s.ay) * s.ux, -reach, reach);
     if (!none && a <= b) {
       lo = std::min(lo, a);
       hi = std::max(hi, b);
@@ -357,6 +378,8 @@ MoveFrame moveFrameOf(const CutJob& job, const SimMove& mv) {
 // The move's path in double precision for the bound: a plunge is a point at its lowest height.
 struct BoundPath {
   double ax, ay, az, dx, dy, dz, invL2;
+  double invL, cosRise, riseOverL;  // 1 / L; L / sqrt(L^2 + dz^2); dz / (L sqrt(L^2 + dz^2))
+  double invRange;                  // 1 / (zTop - zBottom)
   double lowZ, shankLeast, slope, ballSlope, ballSlopeInv2, shrinkSlack;
   bool ball;
 };
@@ -374,13 +397,19 @@ BoundPath boundPathOf(const CutJob& job, const SimMove& mv, const MoveFrame& m) 
   double l2 = p.dx * p.dx + p.dy * p.dy;
   p.slope = 0;
   p.invL2 = 0;
+  p.invL = p.cosRise = p.riseOverL = 0;
   if (l2 > 1e-12) {
+    double len = std::sqrt(l2), run = std::sqrt(l2 + p.dz * p.dz);
     p.invL2 = 1.0 / l2;
-    p.slope = std::fabs(p.dz) / std::sqrt(l2);
+    p.invL = 1.0 / len;
+    p.slope = std::fabs(p.dz) / len;
+    p.cosRise = len / run;
+    p.riseOverL = p.dz / (len * run);
   } else {
     p.dx = p.dy = p.dz = 0;
     p.az = p.lowZ;
   }
+  p.invRange = 1.0 / (job.sim->zTop - job.sim->zBottom);
   p.shankLeast = c.shankR > m.r ? p.lowZ + double(c.shankZ) : std::numeric_limits<double>::infinity();
   p.ballSlope = std::sqrt(1 + p.slope * p.slope);
   p.ballSlopeInv2 = 1.0 / (1 + p.slope * p.slope);
@@ -389,36 +418,50 @@ BoundPath boundPathOf(const CutJob& job, const SimMove& mv, const MoveFrame& m) 
   return p;
 }
 
-// The columns c0..c1 of a row whose stored heights the bound does not already hold below the move,
-// into keep; returns how many.
-int32_t cellsTheMoveMayLower(const CutJob& job, const BoundPath& p, int32_t row, int32_t c0, int32_t c1,
-                             const float* depths, int32_t* keep) {
+// The ball's bound for count cells of a row from the one whose centre lies x0 from the path's start
+// along x, without square roots: the sphere leaves a cell as it is when s = zNear + r - drop -
+// stored > 0 and (h - shrink)^2 > r^2 - s^2 / (1 + k^2), where (h - shrink)^2 >= h^2 - 2 hMax shrink.
+// mask gets 1 for the cells it may lower. One loop without branches, which the compiler widens to
+// the vector unit; the wider machine's build is picked where the processor has it, with the same
+// arithmetic, so the same cells.
+// (Comparisons that may not trap are what lets the compiler turn the test into vector masks.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default"), optimize("no-trapping-math")))
+#endif
+void ballMask(double x0, double cell, double ey0, double along0, double top, double r2, double range,
+              const BoundPath& p, const float* __restrict depths, int32_t count, uint8_t* __restrict mask) {
+  const double dx = p.dx, dy = p.dy, dz = p.dz, invL2 = p.invL2, inv2 = p.ballSlopeInv2, slack = p.shrinkSlack;
+  for (int32_t i = 0; i < count; ++i) {
+    double ex0 = x0 + double(i) * cell;
+    double a = (ex0 * dx + along0) * invL2;
+    double t = a > 0.0 ? a : 0.0;
+    t = t < 1.0 ? t : 1.0;
+    double ex = ex0 - t * dx, ey = ey0 - t * dy;
+    double s = top + t * dz - double(depths[i]) * range;
+    double x = r2 - s * s * inv2;
+    int passOver = (s > 0) & ((x < 0) | (ex * ex + ey * ey - slack > x));
+    mask[i] = uint8_t(1 - passOver);
+  }
+}
+
+// Marks in mask[0 .. c1 - c0] the columns c0..c1 of a row whose stored heights the bound does
+// not already hold below the move: 1 for the cells it may lower.
+void cellsTheMoveMayLower(const CutJob& job, const BoundPath& p, int32_t row, int32_t c0, int32_t c1,
+                          const float* depths, uint8_t* mask) {
   const StockSim& sim = *job.sim;
   const CutterShape& c = *job.u.shape;
-  int32_t n = 0;
   if (!job.bound.usable) {
-    for (int32_t col = c0; col <= c1; ++col) keep[n++] = col;
-    return n;
+    std::fill(mask, mask + (c1 - c0 + 1), uint8_t(1));
+    return;
   }
   const double range = sim.zTop - sim.zBottom;
   const double wy = sim.originY + (row + 0.5) * sim.cell;
   const double ey0 = wy - p.ay, along0 = ey0 * p.dy;
   const double floorZ = sim.zBottom + 1e-6 * range;
   if (p.ball) {
-    // Without square roots: the sphere leaves the cell as it is when s = zNear + r - drop - stored
-    // > 0 and (h - shrink)^2 > r^2 - s^2 / (1 + k^2), where (h - shrink)^2 >= h^2 - 2 hMax shrink.
-    const double r = c.r, top = p.az + r - job.bound.drop - floorZ;
-    for (int32_t col = c0; col <= c1; ++col) {
-      double ex0 = sim.originX + (col + 0.5) * sim.cell - p.ax;
-      double t = std::clamp((ex0 * p.dx + along0) * p.invL2, 0.0, 1.0);
-      double ex = ex0 - t * p.dx, ey = ey0 - t * p.dy;
-      double s = top + t * p.dz - double(depths[col]) * range;
-      double x = r * r - s * s * p.ballSlopeInv2;
-      bool passOver = s > 0 && (x < 0 || ex * ex + ey * ey - p.shrinkSlack > x);
-      keep[n] = col;
-      n += passOver ? 0 : 1;
-    }
-    return n;
+    ballMask(sim.originX + (c0 + 0.5) * sim.cell - p.ax, sim.cell, ey0, along0, p.az + c.r - job.bound.drop - floorZ,
+             double(c.r) * c.r, range, p, depths + c0, c1 - c0 + 1, mask);
+    return;
   }
   const double scale = 1.0 / range;
   for (int32_t col = c0; col <= c1; ++col) {
@@ -427,53 +470,103 @@ int32_t cellsTheMoveMayLower(const CutJob& job, const BoundPath& p, int32_t row,
     double ex = ex0 - t * p.dx, ey = ey0 - t * p.dy;
     double least = std::min(cutBelow(c, job.bound, std::sqrt(ex * ex + ey * ey), p.az + t * p.dz, p.slope, p.ballSlope),
                             p.shankLeast) - job.bound.drop;
-    keep[n] = col;
-    n += (least - sim.zBottom) * scale > double(depths[col]) + 1e-6 ? 0 : 1;
+    mask[col - c0] = (least - sim.zBottom) * scale > double(depths[col]) + 1e-6 ? 0 : 1;
   }
-  return n;
+}
+
+// The lowest a ball reaches at a cell over the whole move, in closed form: along the path its tip's
+// height is linear and the sphere's rise convex, so the least value is at the one stationary point
+// t* = tf - dz sqrt(A) / (L sqrt(L^2 + dz^2)) (A = r^2 - h^2, h the distance from the path's line),
+// or at the end of the move nearest to it. At t* the sphere stands sqrt(A) L / sqrt(L^2 + dz^2)
+// below its centre. False where the ball does not reach the cell or stays above the top.
+bool ballLowest(const CutJob& job, const BoundPath& p, int32_t col, int32_t row, float& depth) {
+  const StockSim& sim = *job.sim;
+  const double r = job.u.shape->r;
+  const double ex0 = sim.originX + (col + 0.5) * sim.cell - p.ax, ey0 = sim.originY + (row + 0.5) * sim.cell - p.ay;
+  double zt;
+  if (p.invL2 == 0) {
+    double h2 = ex0 * ex0 + ey0 * ey0;
+    if (h2 > r * r) return false;
+    zt = p.lowZ + r - std::sqrt(r * r - h2);
+  } else {
+    double tf = (ex0 * p.dx + ey0 * p.dy) * p.invL2;
+    double cr = ex0 * p.dy - ey0 * p.dx;
+    double a = r * r - cr * cr * p.invL2;
+    if (a < 0) return false;
+    double sa = std::sqrt(a), w = sa * p.invL;
+    if (tf + w < 0 || tf - w > 1) return false;
+    double t = tf - sa * p.riseOverL;
+    if (t >= 0 && t <= 1) {
+      zt = p.az + t * p.dz + r - sa * p.cosRise;
+    } else {
+      t = t < 0 ? 0.0 : 1.0;
+      double ex = ex0 - t * p.dx, ey = ey0 - t * p.dy;
+      zt = p.az + t * p.dz + r - std::sqrt(std::max(0.0, r * r - (ex * ex + ey * ey)));
+    }
+  }
+  double dn = (zt - sim.zBottom) * p.invRange;
+  if (!(dn < 1.0)) return false;
+  depth = float(std::clamp(dn, 0.0, 1.0));
+  return true;
 }
 
 void cutBand(const CutJob& job, int32_t rowBegin, int32_t rowEnd, CutRect& changed) {
   StockSim& sim = *job.sim;
   const CutterShape& c = *job.u.shape;
   static const std::array<uint8_t, 4> kShankColour = targetColour({0.9f, 0.12f, 0.1f, 1.0f});
-  std::vector<int32_t> keep(size_t(sim.cols));
+  // Eight bytes past the widest row, always 0, so that the mask is read a word at a time, its first
+  // byte lowest.
+  static_assert(std::endian::native == std::endian::little);
+  int32_t x0 = changed.x0, y0 = changed.y0, x1 = changed.x1, y1 = changed.y1;
+  std::vector<uint8_t> mask(size_t(sim.cols) + 8);
   for (const BandMove& bm : *job.moves) {
     if (bm.y1 < rowBegin || bm.y0 >= rowEnd) continue;
     const SimMove& mv = job.list[bm.index];
     const MoveFrame m = moveFrameOf(job, mv);
     const BoundPath path = boundPathOf(job, mv, m);
+    const RowSpans spans = rowSpansOf(sim, mv, c.reach);
     const std::array<uint8_t, 4> colour = targetColour(mv.colour);
     int32_t r0 = std::max(bm.y0, rowBegin), r1 = std::min(bm.y1, rowEnd - 1);
     for (int32_t row = r0; row <= r1; ++row) {
       int32_t c0, c1;
-      if (!rowSpan(sim, mv, c.reach, row, c0, c1)) continue;
+      if (!rowSpan(sim, spans, row, c0, c1)) continue;
       c0 = std::max(c0, bm.x0);
       c1 = std::min(c1, bm.x1);
       if (c0 > c1) continue;
       float* depths = sim.cutDepths.data() + size_t(row) * size_t(sim.cols);
       uint8_t* colours = sim.cutColours.data() + size_t(row) * size_t(sim.cols) * 4;
-      int32_t n = cellsTheMoveMayLower(job, path, row, c0, c1, depths, keep.data());
+      int32_t count = c1 - c0 + 1;
+      cellsTheMoveMayLower(job, path, row, c0, c1, depths, mask.data());
+      std::fill(mask.begin() + count, mask.begin() + count + 8, uint8_t(0));
       float gy = job.u.originY + (float(row) + 0.5f) * job.u.cell;
-      for (int32_t k = 0; k < n; ++k) {
-        int32_t col = keep[size_t(k)];
-        float gx = job.u.originX + (float(col) + 0.5f) * job.u.cell;
-        float depth;
-        bool shank;
-        if (!cutterLowest(job.u, m, gx, gy, depth, shank)) continue;
-        if (!(depth < depths[col])) continue;
-        depths[col] = depth;
-        if (job.writeColours) {
-          const std::array<uint8_t, 4>& paint = shank ? kShankColour : colour;
-          std::copy(paint.begin(), paint.end(), colours + size_t(col) * 4);
+      for (int32_t i = 0; i < count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, mask.data() + i, 8);
+        while (word != 0) {
+          int32_t col = c0 + i + std::countr_zero(word) / 8;
+          word &= word - 1;
+          float depth;
+          bool shank = false;
+          if (path.ball) {
+            if (!ballLowest(job, path, col, row, depth)) continue;
+          } else {
+            float gx = job.u.originX + (float(col) + 0.5f) * job.u.cell;
+            if (!cutterLowest(job.u, m, gx, gy, depth, shank)) continue;
+          }
+          if (!(depth < depths[col])) continue;
+          depths[col] = depth;
+          if (job.writeColours) std::memcpy(colours + size_t(col) * 4, (shank ? kShankColour : colour).data(), 4);
+          // Kept here, not in the caller's rectangle, which shares a cache line with the other
+          // threads' rectangles.
+          x0 = std::min(x0, col);
+          x1 = std::max(x1, col);
+          y0 = std::min(y0, row);
+          y1 = std::max(y1, row);
         }
-        changed.x0 = std::min(changed.x0, col);
-        changed.x1 = std::max(changed.x1, col);
-        changed.y0 = std::min(changed.y0, row);
-        changed.y1 = std::max(changed.y1, row);
       }
     }
   }
+  changed = {x0, y0, x1, y1};
 }
 
 int32_t cuttingThreads() {
