@@ -1,6 +1,7 @@
 // Cutting 100k-move jobs (a ball-nose raster, V-bit carving, a form tool) into a 2000 x 2000 and a
-// 4096 x 4096 simulated stock on the display's driver (llvmpipe under Xvfb), every move cut at
-// once (stepSim(-1)), the GPU finished inside the timing; beside a peer written for this benchmark:
+// 4096 x 4096 simulated stock, every move cut at once (stepSim(-1)): the cut on the processor's
+// cores, the block read back from and sent to the display's driver (llvmpipe under Xvfb), the GPU
+// finished inside the timing; beside a peer written for this benchmark:
 // a plain C++ height-map loop that lowers each cell under the cutter to its outline per move (the
 // nearest point of the path, exact for level moves). A hobby 3D finishing job (500k short moves of a
 // 6 mm ball over a curved surface, 0.2 mm apart) runs to its end on the 4096 x 4096 grid, as the
@@ -219,7 +220,8 @@ void BM_SnapshotAndReadBack(benchmark::State& state) {
 
 }  // namespace
 
-// Rates over the wall clock: the GPU's work is on other threads (llvmpipe) or another device.
+// Rates over the wall clock: the cut runs on a thread per core, the GPU's work on other threads
+// (llvmpipe) or another device.
 BENCHMARK(BM_StepSim)->ArgsProduct({{0, 1, 2}, {2000, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PeerHeightMap)->ArgsProduct({{0, 1, 2}, {2000, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 // The finishing job, cut beside the plain loop on the same grid, and run to its end.

@@ -30,6 +30,7 @@ constexpr int32_t kBandRows = 32;
 struct CutUniforms {
   const CutterShape* shape;
   float zTop, zBottom, originX, originY, cell;
+  bool risingOutline;  // the outline never falls outwards, so a level move cuts lowest nearest
 };
 
 // One move as the fragments see it: its ends and what follows from them alone.
@@ -160,6 +161,10 @@ bool cutterLowest(const CutUniforms& u, const MoveFrame& m, float gx, float gy, 
         zt = std::min(zt, toolZAt(u, m, gx, gy, glslClamp(tf - w, ta, tb)));
         zt = std::min(zt, toolZAt(u, m, gx, gy, glslClamp(tf + w, ta, tb)));
       }
+    } else if (u.risingOutline && m.z0 == m.z1 && !m.gWide) {
+      // Level, with an outline that rises outwards: lowest where the path comes nearest.
+      float tf = ((gx - m.x0) * m.dx + (gy - m.y0) * m.dy) / m.L2;
+      zt = std::min(zt, toolZAt(u, m, gx, gy, glslClamp(tf, ta, tb)));
     } else {
       const float gr = 0.6180339887f;
       float a = ta, b = tb;
@@ -226,7 +231,17 @@ struct LowerBound {
   bool usable = false;
   std::array<double, 64> suffixMin{};  // sampled outlines: the least height from each sample on
   double shrink = 0, drop = 0;
+  // For long batches, the least the cutter can reach below its height at the nearest point, for a
+  // few slopes of the move and bins of the squared distance from the path: row s, bin j for
+  // distances from sqrt(j / binScale) on; the last bin for the edge of the cutter and beyond.
+  std::vector<double> table;
+  double binScale = 0;
 };
+
+constexpr int32_t kBoundBins = 64;
+// Slopes (height per length along the move) the table is made for; a move uses the first at or
+// above its own, and steeper moves the plain bound.
+constexpr std::array<double, 12> kBoundSlopes{0, 0.02, 0.05, 0.1, 0.2, 0.35, 0.5, 0.75, 1, 1.5, 2.5, 5};
 
 LowerBound lowerBoundFor(const CutterShape& c, const StockSim& sim) {
   LowerBound b;
@@ -246,6 +261,34 @@ LowerBound lowerBoundFor(const CutterShape& c, const StockSim& sim) {
   b.shrink = 1e-4 + 4e-6 * (extent + c.reach);
   b.drop = 1e-4 + 4e-6 * std::max(std::fabs(sim.zTop), std::fabs(sim.zBottom));
   return b;
+}
+
+double outlineBelow(const CutterShape& c, const LowerBound& b, double d);
+
+// Fills the table: at squared distance h^2 from the path a point is reached only within
+// a <= sqrt((r + shrink)^2 - h^2) along the path of the nearest point, where the tip is at most
+// k a lower and the outline at least its height at sqrt(h^2 + a^2). Over steps of a the tip's
+// lowest and the outline's least give a bound that holds between the steps too, and the bin's
+// nearest distance holds for the whole bin, the outline rising outwards.
+void tabulateLowerBound(LowerBound& b, const CutterShape& c) {
+  constexpr int32_t kSteps = 32;
+  const double r = c.r, reach2 = (r + b.shrink) * (r + b.shrink);
+  b.binScale = kBoundBins / (r * r);
+  b.table.assign(kBoundSlopes.size() * size_t(kBoundBins + 1), 0.0);
+  for (size_t level = 0; level < kBoundSlopes.size(); ++level) {
+    const double k = kBoundSlopes[level];
+    for (int32_t j = 0; j <= kBoundBins; ++j) {
+      double h2 = std::min(double(j) / b.binScale, r * r);
+      double aMax = std::sqrt(std::max(0.0, reach2 - h2));
+      double least = std::numeric_limits<double>::infinity();
+      for (int32_t i = 0; i < kSteps; ++i) {
+        double a = aMax * i / kSteps, next = aMax * (i + 1) / kSteps;
+        double d = std::min(std::sqrt(h2 + a * a), r);
+        least = std::min(least, outlineBelow(c, b, d) - k * next);
+      }
+      b.table[level * size_t(kBoundBins + 1) + size_t(j)] = least;
+    }
+  }
 }
 
 // The outline's height at distance d from the axis, no more than the cutter gives there and no
@@ -380,6 +423,7 @@ struct BoundPath {
   double ax, ay, az, dx, dy, dz, invL2;
   double invL, cosRise, riseOverL;  // 1 / L; L / sqrt(L^2 + dz^2); dz / (L sqrt(L^2 + dz^2))
   double invRange;                  // 1 / (zTop - zBottom)
+  const double* table;              // the bound's row for the move's slope, or none
   double lowZ, shankLeast, slope, ballSlope, ballSlopeInv2, shrinkSlack;
   bool ball;
 };
@@ -410,6 +454,12 @@ BoundPath boundPathOf(const CutJob& job, const SimMove& mv, const MoveFrame& m) 
     p.az = p.lowZ;
   }
   p.invRange = 1.0 / (job.sim->zTop - job.sim->zBottom);
+  p.table = nullptr;
+  if (!job.bound.table.empty()) {
+    auto level = std::lower_bound(kBoundSlopes.begin(), kBoundSlopes.end(), p.slope);
+    if (level != kBoundSlopes.end())
+      p.table = job.bound.table.data() + size_t(level - kBoundSlopes.begin()) * size_t(kBoundBins + 1);
+  }
   p.shankLeast = c.shankR > m.r ? p.lowZ + double(c.shankZ) : std::numeric_limits<double>::infinity();
   p.ballSlope = std::sqrt(1 + p.slope * p.slope);
   p.ballSlopeInv2 = 1.0 / (1 + p.slope * p.slope);
@@ -464,6 +514,19 @@ void cellsTheMoveMayLower(const CutJob& job, const BoundPath& p, int32_t row, in
     return;
   }
   const double scale = 1.0 / range;
+  if (p.table) {
+    const double binScale = job.bound.binScale;
+    for (int32_t col = c0; col <= c1; ++col) {
+      double ex0 = sim.originX + (col + 0.5) * sim.cell - p.ax;
+      double t = std::clamp((ex0 * p.dx + along0) * p.invL2, 0.0, 1.0);
+      double ex = ex0 - t * p.dx, ey = ey0 - t * p.dy;
+      double h2 = std::max(ex * ex + ey * ey - p.shrinkSlack, 0.0) * binScale;
+      int32_t bin = h2 >= kBoundBins ? kBoundBins : int32_t(h2);
+      double least = std::min(p.az + t * p.dz + p.table[bin], p.shankLeast) - job.bound.drop;
+      mask[col - c0] = (least - sim.zBottom) * scale > double(depths[col]) + 1e-6 ? 0 : 1;
+    }
+    return;
+  }
   for (int32_t col = c0; col <= c1; ++col) {
     double ex0 = sim.originX + (col + 0.5) * sim.cell - p.ax;
     double t = std::clamp((ex0 * p.dx + along0) * p.invL2, 0.0, 1.0);
@@ -623,8 +686,11 @@ CutRect cutMovesOnCpu(StockSim& sim, const CutterShape& shape, const SimMove* li
   if (moves.empty()) return changed;
   CutJob job;
   job.sim = &sim;
-  job.u = {&shape, float(sim.zTop), float(sim.zBottom), float(sim.originX), float(sim.originY), float(sim.cell)};
+  bool rising = shape.kind == 4 || (shape.kind == 5 && shape.rFull == 0);
+  for (size_t i = 1; i < shape.prof.size() && shape.kind == 5; ++i) rising = rising && shape.prof[i] >= shape.prof[i - 1];
+  job.u = {&shape, float(sim.zTop), float(sim.zBottom), float(sim.originX), float(sim.originY), float(sim.cell), rising};
   job.bound = lowerBoundFor(shape, sim);
+  if (job.bound.usable && work >= kCellsForThreads && shape.kind != 1) tabulateLowerBound(job.bound, shape);
   job.moves = &moves;
   job.list = list;
   job.writeColours = sim.colourByMove || sim.writeColours;
