@@ -1,8 +1,12 @@
 // Cutting 100k-move jobs (a ball-nose raster, V-bit carving, a form tool) into a 2000 x 2000 and a
-// 4096 x 4096 simulated stock on the display's driver (llvmpipe under Xvfb), every move cut at
-// once (stepSim(-1)), the GPU finished inside the timing; beside a peer written for this benchmark:
+// 4096 x 4096 simulated stock, every move cut at once (stepSim(-1)): the cut on the processor's
+// cores, the block read back from and sent to the display's driver (llvmpipe under Xvfb), the GPU
+// finished inside the timing; beside a peer written for this benchmark:
 // a plain C++ height-map loop that lowers each cell under the cutter to its outline per move (the
-// nearest point of the path, exact for level moves). Also a snapshot's and a whole read-back's time.
+// nearest point of the path, exact for level moves). A hobby 3D finishing job (500k short moves of a
+// 6 mm ball over a curved surface, 0.2 mm apart) runs to its end on the 4096 x 4096 grid, as the
+// program runs it: snapshots kept, the block grid told. Also a snapshot's and a whole read-back's
+// time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,12 +31,30 @@ using namespace mirsel;
 
 constexpr double kSide = 200, kTop = 20, kBottom = 0;
 constexpr int kMoves = 100000;
+// The finishing job: 1000 passes 0.2 mm apart, each of 500 moves of 0.4 mm, back and forth.
+constexpr int kFinishMoves = 500000;
+constexpr int kFinishPerPass = 500;
+constexpr int kFinishKind = 3;
 
+int movesOf(int kind) { return kind == kFinishKind ? kFinishMoves : kMoves; }
+
+double finishSurface(double x, double y) { return 15 + 3 * std::sin(x * 0.05) * std::cos(y * 0.04) + 0.5 * std::sin(x * 0.3 + y * 0.2); }
 
 // 0: a ball-nose raster of 2 mm pieces over the block; 1: V-bit carving, short strokes at varying
-// depth; 2: a form tool's raster.
+// depth; 2: a form tool's raster; 3: the finishing job.
 std::vector<SimMove> job(int kind) {
   std::vector<SimMove> out;
+  if (kind == kFinishKind) {
+    out.reserve(kFinishMoves);
+    const double step = kSide / kFinishPerPass;
+    for (int i = 0; i < kFinishMoves; ++i) {
+      int pass = i / kFinishPerPass, k = i % kFinishPerPass;
+      double y = 0.1 + pass * 0.2;
+      double x0 = (pass % 2 ? kFinishPerPass - k : k) * step, x1 = x0 + (pass % 2 ? -step : step);
+      out.push_back(benchSimMove(x0, y, finishSurface(x0, y), x1, y, finishSurface(x1, y)));
+    }
+    return out;
+  }
   out.reserve(kMoves);
   const int perLine = 100;  // 2 mm pieces across 200 mm
   for (int i = 0; out.size() < size_t(kMoves); ++i) {
@@ -53,7 +75,7 @@ std::vector<SimMove> job(int kind) {
 }
 
 Tool jobTool(int kind) {
-  if (kind == 0) return newTool("ball", tkBallNose, 6);
+  if (kind == 0 || kind == kFinishKind) return newTool("ball", tkBallNose, 6);
   if (kind == 1) {
     Tool t = newTool("vee", tkVBit, 12);
     t->includedAngle = 60;
@@ -82,7 +104,7 @@ void BM_StepSim(benchmark::State& state) {
   Tool tool = jobTool(kind);
   SimToolRun run;
   run.tool = tool;
-  run.moveCount = kMoves;
+  run.moveCount = movesOf(kind);
   sim->moves = job(kind);
   sim->toolRuns = {run};
   for (auto _ : state) {
@@ -94,14 +116,14 @@ void BM_StepSim(benchmark::State& state) {
     gpuFinish();
   }
   double reach = toolRadius(*tool);
-  state.counters["moves/s"] = benchmark::Counter(double(kMoves), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["moves/s"] = benchmark::Counter(double(movesOf(kind)), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["cells/s"] =
       benchmark::Counter(cellsSwept(sim->moves, reach, sim->cell), benchmark::Counter::kIsIterationInvariantRate);
   releaseSimGpu(*sim);
 }
 
 double profileAt(int kind, const ToolData& tool, double d) {
-  if (kind == 0) {
+  if (kind == 0 || kind == kFinishKind) {
     double r = 3;
     return r - std::sqrt(std::max(0.0, r * r - d * d));
   }
@@ -143,9 +165,33 @@ void BM_PeerHeightMap(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(heights.data());
   }
-  state.counters["moves/s"] = benchmark::Counter(double(kMoves), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["moves/s"] = benchmark::Counter(double(movesOf(kind)), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["cells/s"] =
       benchmark::Counter(cellsSwept(moves, r, g.cell), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The finishing job to its end as the program runs it: the moves handed over afresh, snapshots
+// taken on the way, the block grid told of every changed tile.
+void BM_FinishingJobToTheEnd(benchmark::State& state) {
+  ensureBenchGl();
+  StockSimRef sim = newStockSim(0, 0, kSide, kSide, kBottom, kTop, 4096);
+  SimToolRun run;
+  run.tool = jobTool(kFinishKind);
+  run.moveCount = kFinishMoves;
+  const std::vector<SimMove> moves = job(kFinishKind);
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearSimJob(*sim);
+    sim->moves = moves;
+    sim->toolRuns = {run};
+    resetStock(*sim);
+    gpuFinish();
+    state.ResumeTiming();
+    while (!simFinished(*sim)) stepSim(*sim, -1);
+    gpuFinish();
+  }
+  state.counters["moves/s"] = benchmark::Counter(double(kFinishMoves), benchmark::Counter::kIsIterationInvariantRate);
+  releaseSimGpu(*sim);
 }
 
 void BM_SnapshotAndReadBack(benchmark::State& state) {
@@ -174,9 +220,14 @@ void BM_SnapshotAndReadBack(benchmark::State& state) {
 
 }  // namespace
 
-// Rates over the wall clock: the GPU's work is on other threads (llvmpipe) or another device.
+// Rates over the wall clock: the cut runs on a thread per core, the GPU's work on other threads
+// (llvmpipe) or another device.
 BENCHMARK(BM_StepSim)->ArgsProduct({{0, 1, 2}, {2000, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PeerHeightMap)->ArgsProduct({{0, 1, 2}, {2000, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// The finishing job, cut beside the plain loop on the same grid, and run to its end.
+BENCHMARK(BM_StepSim)->Args({kFinishKind, 4096})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PeerHeightMap)->Args({kFinishKind, 4096})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FinishingJobToTheEnd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SnapshotAndReadBack)->ArgsProduct({{2000, 4096}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

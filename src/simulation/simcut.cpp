@@ -24,25 +24,6 @@ int32_t cellCoord(double v, bool up) {
 
 }  // namespace
 
-void setCuttingColourWrites(const StockSim& sim) { gpuSetColorMask(sim.colourByMove || sim.writeColours); }
-
-void beginCutting(StockSim& sim) {
-  gpuSetDepthTest(true);
-  gpuSetDepthFunc(dfLess);
-  gpuSetDepthWrite(true);
-  gpuSetBlend(false);
-  gpuSetCullFace(false);
-  gpuSetScissorTest(false);
-  setCuttingColourWrites(sim);
-  const GpuShader& p = sim.depthProgram;
-  gpuUseShader(p);
-  gpuSetUniformVec2(p, "uOrigin", sim.originX, sim.originY);
-  gpuSetUniformVec2(p, "uSize", sim.cols * sim.cell, sim.rows * sim.cell);
-  gpuSetUniformFloat(p, "uCell", sim.cell);
-  gpuSetUniformFloat(p, "uZBottom", sim.zBottom);
-  gpuSetUniformFloat(p, "uZTop", sim.zTop);
-}
-
 void uploadSimMoves(StockSim& sim) {
   if (sim.movesUploaded) return;
   if (sim.moves.empty()) {
@@ -164,14 +145,18 @@ int32_t stepSim(StockSim& sim, int32_t count) {
   int32_t cut = 0;
   {
     DrawStateScope keep;
-    gpuBeginTarget(sim.simTarget, ClearOp{});
-    beginCutting(sim);
+    // The cells cut since the textures were last brought up to date.
+    CutRect pending;
+    auto uploadPending = [&] {
+      uploadCutRect(sim, pending);
+      pending = CutRect{};
+    };
     const ToolData* current = nullptr;
+    CutterShape shape;
     while (budget > 0 && sim.done < total) {
       if (markDue()) {
-        gpuSetColorMask(true);
+        uploadPending();
         syncSimAtMark(sim);
-        beginCutting(sim);
         current = nullptr;
       }
       int32_t run = simToolIndexAt(sim, sim.done);
@@ -184,24 +169,28 @@ int32_t stepSim(StockSim& sim, int32_t count) {
       if (sim.mark >= 0 && sim.done < sim.mark) n = std::min(n, sim.mark - sim.done);
       if (n <= 0) break;
       if (r.tool && r.tool.get() != current) {
-        setToolUniforms(sim, *r.tool);
+        shape = cutterShapeFor(sim, *r.tool);
+        sim.reachRadius = shape.reach;
         current = r.tool.get();
       }
-      gpuDrawInstanced(sim.movesMesh, pkTriangles, 0, 24, n, sim.done);
+      CutRect changed = cutMovesOnCpu(sim, shape, sim.moves.data() + sim.done, n);
+      if (!changed.empty()) {
+        pending.x0 = std::min(pending.x0, changed.x0);
+        pending.y0 = std::min(pending.y0, changed.y0);
+        pending.x1 = std::max(pending.x1, changed.x1);
+        pending.y1 = std::max(pending.y1, changed.y1);
+      }
       markMovesDirty(sim, sim.done, n);
       sim.done += n;
       budget -= n;
       cut += n;
       if (sim.snapshotInterval > 0 && sim.done < total && sim.done % sim.snapshotInterval == 0 &&
           freeSnapshotSlots(sim) > 0 && !hasSnapshotAt(sim, sim.done)) {
-        gpuSetColorMask(true);
+        uploadPending();
         takeSnapshot(sim);
-        beginCutting(sim);
       }
     }
-    gpuSetColorMask(true);
-    gpuEndTarget(nullptr);
-    gpuSetDepthFunc(dfLess);
+    uploadPending();
     flushDirtyTiles(sim);
     if (markDue()) syncSimAtMark(sim);
   }

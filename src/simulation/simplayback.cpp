@@ -32,18 +32,14 @@ void cutPartialMove(StockSim& sim, int32_t index, double fraction) {
   SimMove m = sim.moves[size_t(index)];
   float t = float(std::min(fraction, 1.0));
   for (int k = 0; k < 3; ++k) m.p1[k] = m.p0[k] + t * (m.p1[k] - m.p0[k]);
-  DrawStateScope keep;
-  gpuBeginTarget(sim.simTarget, ClearOp{});
-  beginCutting(sim);
-  if (run->tool) setToolUniforms(sim, *run->tool);
-  if (!sim.partialMesh) sim.partialMesh = newMoveMesh();
-  gpuSetMeshInstances(sim.partialMesh, &m, int32_t(sizeof(SimMove)), buStream);
-  gpuDrawInstanced(sim.partialMesh, pkTriangles, 0, 24, 1, 0);
+  CutterShape shape;
+  if (run->tool) shape = cutterShapeFor(sim, *run->tool);
+  sim.reachRadius = shape.reach;
+  // Cut as a whole move of that length would be.
+  uploadCutRect(sim, cutMovesOnCpu(sim, shape, &m, 1));
   int32_t x0, y0, x1, y1;
   if (sim.blocks && simMoveCellRect(sim, m, sim.reachRadius / sim.cell + 1, x0, y0, x1, y1))
     markSurfaceDirty(*sim.blocks, x0, y0, x1, y1);
-  gpuSetColorMask(true);
-  gpuEndTarget(nullptr);
 }
 
 void rewindSim(StockSim& sim, int32_t target, bool force) {
@@ -59,6 +55,7 @@ void rewindSim(StockSim& sim, int32_t target, bool force) {
     return;
   }
   gpuBlitTargets(best->target, sim.simTarget, 0, 0, sim.cols, sim.rows, 0, 0, true, true, false, false);
+  dropCutCopy(sim);
   if (sim.blocks) markSurfaceAllDirty(*sim.blocks);
   sim.done = best->moveIndex;
   setOtherSide(sim, best->otherHeights, best->otherColours);

@@ -352,9 +352,9 @@ GpuShader newPatternProgram() {
   return gpuNewShader(text.vertex, text.fragment);
 }
 
-void setToolUniforms(StockSim& sim, const ToolData& tool) {
-  const GpuShader& p = sim.depthProgram;
-  int32_t kind = cutterKind(tool);
+CutterShape cutterShapeFor(const StockSim& sim, const ToolData& tool) {
+  CutterShape c;
+  c.kind = cutterKind(tool);
   bool undercuts = formToolUndercuts(tool);
   double radius = toolRadius(tool);
   double r = radius > 0 ? radius : 0.5;
@@ -368,47 +368,65 @@ void setToolUniforms(StockSim& sim, const ToolData& tool) {
     r = std::max(reach, sim.cell / 2);
   }
   if (tool.kind == tkLaser) r = std::max(r, 0.75 * sim.cell);
-  gpuSetUniformInt(p, "uKind", kind);
-  gpuSetUniformFloat(p, "uR", r);
+  c.r = float(r);
   double h = toolHalfAngle(tool);
-  gpuSetUniformFloat(p, "uTipR", tool.tipDiameter / 2);
-  gpuSetUniformFloat(p, "uTanHalf", std::tan(h));
-  gpuSetUniformVec3(p, "uTaper", std::cos(h), std::sin(h), std::tan(h));
-  gpuSetUniformFloat(p, "uCornerR", tool.cornerRadius);
+  c.tipR = float(tool.tipDiameter / 2);
+  c.tanHalf = float(std::tan(h));
+  c.taper = {float(std::cos(h)), float(std::sin(h)), float(std::tan(h))};
+  c.cornerR = float(tool.cornerRadius);
   double rFull = 0;
-  if (kind == 5) {
-    std::array<float, 64> prof{};
+  if (c.kind == 5) {
     for (int i = 0; i < 64; ++i) {
       double x = i * r / 63;
-      prof[i] = float(finiteHeight(undercuts ? toolColumnBaseAt(tool, x) : toolHeightAt(tool, x), tool));
+      c.prof[size_t(i)] = float(finiteHeight(undercuts ? toolColumnBaseAt(tool, x) : toolHeightAt(tool, x), tool));
     }
-    gpuSetUniformFloats(p, "uProf", prof.data(), 64);
     if (undercuts && radius > r + 1e-6) {
       rFull = radius;
-      std::array<float, 64> full{}, open{};
       double openMax = -1e30;
       for (int i = 0; i < 64; ++i) {
         double x = i * rFull / 63;
-        full[i] = float(finiteHeight(toolHeightAt(tool, x), tool));
+        c.profFull[size_t(i)] = float(finiteHeight(toolHeightAt(tool, x), tool));
         double t = toolFirstSolidTopAt(tool, x);
         if (t < 500000) openMax = std::max(openMax, t);
-        open[i] = float(t >= 500000 ? 1e6 : (t == -INFINITY ? -1e30 : t));
+        c.openTop[size_t(i)] = float(t >= 500000 ? 1e6 : (t == -INFINITY ? -1e30 : t));
       }
-      gpuSetUniformFloats(p, "uProfFull", full.data(), 64);
-      gpuSetUniformFloats(p, "uOpenTop", open.data(), 64);
-      gpuSetUniformFloat(p, "uOpenTopMax", openMax);
+      c.openTopMax = float(openMax);
     }
   }
-  gpuSetUniformFloat(p, "uRFull", rFull);
+  c.rFull = float(rFull);
   double shankR = 0, shankZ = 0;
   if (sim.checkShank && tool.kind != tkLaser && std::isfinite(toolReach(tool)) &&
       shankRadius(tool) > r + 1e-6) {
     shankR = shankRadius(tool);
     shankZ = toolReach(tool);
   }
-  gpuSetUniformFloat(p, "uShankR", shankR);
-  gpuSetUniformFloat(p, "uShankZ", shankZ);
-  sim.reachRadius = 1.5 * sim.cell + std::max({shankR, rFull, r});
+  c.shankR = float(shankR);
+  c.shankZ = float(shankZ);
+  c.reach = 1.5 * sim.cell + std::max({shankR, rFull, r});
+  return c;
+}
+
+void setToolUniforms(StockSim& sim, const ToolData& tool) {
+  const GpuShader& p = sim.depthProgram;
+  const CutterShape c = cutterShapeFor(sim, tool);
+  gpuSetUniformInt(p, "uKind", c.kind);
+  gpuSetUniformFloat(p, "uR", c.r);
+  gpuSetUniformFloat(p, "uTipR", c.tipR);
+  gpuSetUniformFloat(p, "uTanHalf", c.tanHalf);
+  gpuSetUniformVec3(p, "uTaper", c.taper[0], c.taper[1], c.taper[2]);
+  gpuSetUniformFloat(p, "uCornerR", c.cornerR);
+  if (c.kind == 5) {
+    gpuSetUniformFloats(p, "uProf", c.prof.data(), 64);
+    if (c.rFull > 0) {
+      gpuSetUniformFloats(p, "uProfFull", c.profFull.data(), 64);
+      gpuSetUniformFloats(p, "uOpenTop", c.openTop.data(), 64);
+      gpuSetUniformFloat(p, "uOpenTopMax", c.openTopMax);
+    }
+  }
+  gpuSetUniformFloat(p, "uRFull", c.rFull);
+  gpuSetUniformFloat(p, "uShankR", c.shankR);
+  gpuSetUniformFloat(p, "uShankZ", c.shankZ);
+  sim.reachRadius = c.reach;
   gpuSetUniformFloat(p, "uRadius", sim.reachRadius);
 }
 

@@ -47,10 +47,28 @@ int32_t nearestSource(int32_t i, int32_t n, int32_t w) {
   return int32_t(std::clamp(s, 0.0, double(w - 1)));
 }
 
+// A patch written to the textures goes into the processor's copy too, clipped to the grid as the
+// copy between targets clips it.
+void copyPatchIntoCutCopy(StockSim& sim, int32_t x0, int32_t y0, int32_t w, int32_t h, const std::vector<float>& depths,
+                       const std::vector<uint8_t>& colours, bool withColours) {
+  if (!sim.cutCopyHeld) return;
+  int32_t c0 = std::max(x0, 0), r0 = std::max(y0, 0);
+  int32_t c1 = int32_t(std::min<int64_t>(int64_t(x0) + w, sim.cols)), r1 = int32_t(std::min<int64_t>(int64_t(y0) + h, sim.rows));
+  for (int32_t row = r0; row < r1; ++row) {
+    for (int32_t col = c0; col < c1; ++col) {
+      size_t from = size_t(row - y0) * size_t(w) + size_t(col - x0), to = size_t(row) * size_t(sim.cols) + size_t(col);
+      sim.cutDepths[to] = depths[from];
+      if (withColours) std::copy(&colours[from * 4], &colours[from * 4] + 4, &sim.cutColours[to * 4]);
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<float> readStockDepths(StockSim& sim) {
   size_t cells = checkedCells(sim.cols, sim.rows, 4);
+  // The processor's copy, while held, is what the textures hold.
+  if (sim.cutCopyHeld && sim.cutDepths.size() == cells) return sim.cutDepths;
   std::vector<float> out(cells);
   gpuReadTargetDepth(sim.simTarget, 0, 0, sim.cols, sim.rows, out.data());
   return out;
@@ -65,6 +83,7 @@ std::vector<float> readStockHeights(StockSim& sim) {
 
 std::vector<uint8_t> readStockColours(StockSim& sim) {
   size_t cells = checkedCells(sim.cols, sim.rows, 4);
+  if (sim.cutCopyHeld && sim.cutColours.size() == cells * 4) return sim.cutColours;
   std::vector<uint8_t> out(cells * 4);
   gpuReadTargetPixels(sim.simTarget, 0, 0, sim.cols, sim.rows, out.data());
   return out;
@@ -109,6 +128,7 @@ void writeStockDepths(StockSim& sim, int32_t x0, int32_t y0, int32_t w, int32_t 
   if (!tmp.target || !tmp.target->complete) return;
   gpuSetScissorTest(false);
   gpuBlitTargets(tmp.target, sim.simTarget, 0, 0, w, h, x0, y0, withColours, true, false, false);
+  copyPatchIntoCutCopy(sim, x0, y0, w, h, depths, colours, withColours);
   if (sim.blocks) markSurfaceDirty(*sim.blocks, x0, y0, x0 + w - 1, y0 + h - 1);
 }
 
@@ -199,6 +219,7 @@ void loadStockHeights(StockSim& sim, int32_t w, int32_t h, const std::vector<flo
   if (!withColours)
     gpuBlitTargets(sim.simTarget, tmp.target, 0, 0, sim.cols, sim.rows, 0, 0, true, false, false, false);
   gpuBlitTargets(tmp.target, sim.simTarget, 0, 0, sim.cols, sim.rows, 0, 0, true, true, false, false);
+  dropCutCopy(sim);
   if (sim.blocks) markSurfaceAllDirty(*sim.blocks);
 }
 

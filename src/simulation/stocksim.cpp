@@ -118,6 +118,7 @@ void resetStock(StockSim& sim) {
   if (sim.blocks) markSurfaceAllDirty(*sim.blocks);
   gpuBlitTargets(sim.patternTarget, sim.simTarget, 0, 0, sim.cols, sim.rows, 0, 0, true, false,
                  false, false);
+  dropCutCopy(sim);
   sim.done = 0;
   setOtherSide(sim, nullptr, nullptr);
   sim.turned = false;
@@ -183,6 +184,9 @@ void releaseSimGpu(StockSim& sim) {
   destroyMesh(sim.movesMesh);
   destroyProgram(sim.depthProgram);
   destroyProgram(sim.patternProgram);
+  dropCutCopy(sim);
+  sim.cutDepths = {};
+  sim.cutColours = {};
   sim.movesUploaded = false;
   if (sim.blocks) releaseSurfaceGpu(*sim.blocks);
 }

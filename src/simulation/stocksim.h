@@ -1,5 +1,6 @@
-// One block of stock machined on the GPU: the top surface as depth in a texture (1 the uncut top,
-// 0 the bottom), a colour per cell, the moves given to it, how many of them are cut, snapshots for
+// One block of stock machined in simulation: the top surface as depth in a texture (1 the uncut top,
+// 0 the bottom), a colour per cell, both cut on the processor's cores into a copy of their own and
+// sent to the textures, the moves given to it, how many of them are cut, snapshots for
 // going back, and for double-sided jobs the other side's surface. Cutting only ever lowers a cell.
 // Main thread only, with the graphics context current.
 #pragma once
@@ -103,6 +104,11 @@ struct StockSim {
   int32_t mark = -1;
   bool flipHorizontal = false;
   bool turned = false;
+  // The block as the processor cuts it, equal to the textures while held: depth (0 the bottom, 1
+  // the uncut top) and RGBA per cell, rows from the grid's origin.
+  std::vector<float> cutDepths;
+  std::vector<uint8_t> cutColours;
+  bool cutCopyHeld = false;
 };
 using StockSimRef = std::shared_ptr<StockSim>;
 

@@ -393,6 +393,75 @@ TEST_F(StockGl, RewindToASnapshotAndForwardIsBitIdentical) {
   EXPECT_EQ(sim->done, 0);
 }
 
+// What the textures hold, read from them rather than from the processor's copy.
+std::vector<float> textureDepths(StockSim& sim) {
+  std::vector<float> out(size_t(sim.cols) * sim.rows);
+  gpuReadTargetDepth(sim.simTarget, 0, 0, sim.cols, sim.rows, out.data());
+  return out;
+}
+std::vector<uint8_t> textureColours(StockSim& sim) {
+  std::vector<uint8_t> out(size_t(sim.cols) * sim.rows * 4);
+  gpuReadTargetPixels(sim.simTarget, 0, 0, sim.cols, sim.rows, out.data());
+  return out;
+}
+
+// Large batches are cut in bands of rows across the cores; one move at a time is cut on the calling
+// thread. Both give the same block, bit for bit, with a tool change and a rubbing shank among them.
+TEST_F(StockGl, BandsAcrossTheCoresCutAsOneMoveAtATime) {
+  Tool vee = makeTool(tkVBit, 12, 0.4, 60);
+  Tool narrow = makeTool(tkEndMill, 2);
+  narrow->shankDiameter = 6;
+  narrow->fluteLength = 2;
+  std::vector<SimMove> diagonal;
+  for (int i = 0; i < 40; ++i)
+    diagonal.push_back(cutMove(4 + i, 6 + 1.3 * i, 17 - 0.1 * i, 10 + i, 60 - 1.2 * i, 16 + 0.05 * i));
+  auto load = [&](StockSim& s) {
+    s.noSnapshots = true;
+    s.checkShank = true;
+    addRun(s, makeTool(tkBallNose, 3), zigzag(200));
+    addRun(s, vee, diagonal);
+    addRun(s, narrow, {cutMove(8, 33, 17.5, 56, 35, 17.5), cutMove(30, 8, 18, 34, 58, 17)});
+  };
+  load(*sim);
+  EXPECT_EQ(stepSim(*sim, -1), 242);
+  StockSimRef single = newStockSim(0, 0, 64, 64, kBottom, kTop, 256);
+  resetStock(*single);
+  load(*single);
+  while (!simFinished(*single)) ASSERT_EQ(stepSim(*single, 1), 1);
+  std::vector<float> bands = readStockHeights(*sim), one = readStockHeights(*single);
+  ASSERT_EQ(bands.size(), one.size());
+  EXPECT_EQ(std::memcmp(bands.data(), one.data(), bands.size() * 4), 0);
+  EXPECT_EQ(readStockColours(*sim), readStockColours(*single));
+  EXPECT_GT(std::count_if(bands.begin(), bands.end(), [](float z) { return z < float(kTop); }), 20000);
+  releaseSimGpu(*single);
+}
+
+// The block cut on the processor reaches the textures that the views draw from, through cutting,
+// a move cut in part, a rewind and a written patch.
+TEST_F(StockGl, TexturesHoldWhatWasCut) {
+  addRun(*sim, makeTool(tkBallNose, 3), zigzag(200));
+  auto same = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_TRUE(sim->cutCopyHeld);
+    std::vector<float> depths = textureDepths(*sim);
+    EXPECT_EQ(std::memcmp(depths.data(), sim->cutDepths.data(), depths.size() * 4), 0);
+    EXPECT_EQ(textureColours(*sim), sim->cutColours);
+  };
+  stepSim(*sim, 150);
+  same("cut");
+  cutPartialMove(*sim, 150, 0.5);
+  same("part of a move");
+  rewindSim(*sim, 100, false);
+  EXPECT_FALSE(sim->cutCopyHeld);
+  stepSim(*sim, -1);
+  same("after a rewind");
+  std::vector<float> patch(16 * 8, 3.0f);
+  std::vector<uint8_t> paint(16 * 8 * 4, 200);
+  writeStockPatch(*sim, 250, 20, 16, 8, patch, paint, true);  // reaches past the right edge
+  same("a patch");
+  EXPECT_NEAR(readStockHeights(*sim)[size_t(27) * sim->cols + 255], 3.0, 1e-5);
+}
+
 TEST_F(StockGl, RewindPicksTheLatestSnapshotAtOrBeforeTheTarget) {
   addRun(*sim, makeTool(tkBallNose, 3), zigzag(1000));
   uploadSimMoves(*sim);
