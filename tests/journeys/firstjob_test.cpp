@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "apprun.h"
@@ -167,6 +168,7 @@ class FirstJob : public ::testing::Test {
   apptest::ProgramEnv env = apptest::makeEnv(dir.str(), server.display);
   std::unique_ptr<apptest::RunningProgram> program;
   std::string window;
+  int windowWidth = 0, windowHeight = 0;
   std::string step;  // the step under way, named by every failure
   ViewMap view;
 
@@ -174,8 +176,9 @@ class FirstJob : public ::testing::Test {
   // the controller was sent, the last widget report, the program's standard error), kept beside the
   // steps' screenshots.
   void TearDown() override {
+    if (HasFailure() && program && running()) screenshot("failed");
+    finishScreenshots();
     if (!HasFailure()) return;
-    if (program && running()) screenshot("failed");
     const std::string kept = testsupport::scratchFolder() + "/journey-failed";
     std::error_code ec;
     std::filesystem::remove_all(kept, ec);
@@ -219,6 +222,7 @@ class FirstJob : public ::testing::Test {
     window = apptest::firstMirselWindow(server.display);
     // A window tall enough for the longest form, so that no panel needs scrolling.
     if (!window.empty()) xdotool({"windowsize", "--sync", window, "1500", "1400"});
+    if (!window.empty()) std::tie(windowWidth, windowHeight) = apptest::windowSize(server.display, window);
   }
 
   std::vector<Widget> widgets() const { return testsupport::readWidgetReport<Box>(report()); }
@@ -267,24 +271,27 @@ class FirstJob : public ::testing::Test {
     return apptest::waitFor([&] { return testsupport::readFile(report()) != before || !running(); }, seconds,
                             std::chrono::milliseconds(50));
   }
-  // Clicks the widget once it is drawn and wholly inside the window, scrolling its panel with the
-  // wheel until it is. A panel that has just opened or scrolled may still be settling: the place is
+  // Clicks the widget once it is drawn and wholly above the status bar, scrolling its panel down
+  // with the wheel until it is. (The toolbar stands above every panel: a widget near the window's
+  // top is clicked where it is, without wheel steps that would zoom the view under the pointer.) A panel that has just opened or scrolled may still be settling: the place is
   // taken once a later frame agrees on it, or no frame changed the report for a while (the program
   // draws nothing while nothing changes).
   bool click(const std::string& label, const std::string& context = "") {
     std::optional<Widget> w = waitForWidget(label, context, false, 30);
     if (!w) return false;
+    // Above the status bar, or (on the welcome page, which has none) inside the window.
     const std::optional<Widget> status = find("Mode: ", "status", true);
-    const double bottom = status ? status->rect.y - 4 : 860;
-    for (int i = 0; i < 10 && w && (w->rect.y + w->rect.h > bottom || w->rect.y < 60); ++i) {
-      pointTo(int(w->rect.x + w->rect.w / 2), w->rect.y < 60 ? 200 : int(bottom - 150));
+    const double bottom = status ? status->rect.y - 4 : windowHeight - 4;
+    for (int i = 0; i < 10 && w && w->rect.y + w->rect.h > bottom; ++i) {
+      pointTo(int(w->rect.x + w->rect.w / 2), int(bottom - 150));
       const std::string before = testsupport::readFile(report());
-      xdotool({"click", w->rect.y < 60 ? "4" : "5"});
-      reportChangedFrom(before, 2);
+      xdotool({"click", "5"});
+      // A wheel step that moved nothing will not move it the next time either.
+      if (!reportChangedFrom(before, 2)) break;
       w = find(label, context);
     }
     for (int i = 0; i < 30 && w; ++i) {
-      if (!reportChangedFrom(testsupport::readFile(report()), 0.3)) break;
+      if (!reportChangedFrom(testsupport::readFile(report()), 0.2)) break;
       const std::optional<Widget> again = find(label, context);
       if (again && again->rect.x == w->rect.x && again->rect.y == w->rect.y) break;
       w = again;
@@ -299,8 +306,9 @@ class FirstJob : public ::testing::Test {
   // Opens the list of the combo and picks the entry, found by typing into the list's search (when
   // given) and clicking its row. A list that did not open is asked for again. A click on the row
   // that the program missed leaves the list open, where the next click elsewhere would pick
-  // whatever row lies under it: the list counts as closed once its other rows have gone (or, when
-  // the entry is its only row, the entry's), and the row is clicked again until it has.
+  // whatever row lies under it: the list counts as closed once its other rows (the widgets as wide
+  // as the entry's, straight above or below it) have gone, or, when the entry is its only row, the
+  // entry's; the row is clicked again until it has.
   bool pick(const std::string& combo, const std::string& context, const std::string& entry,
             const std::string& search = "") {
     const size_t shut = countOf(entry, context);
@@ -325,8 +333,10 @@ class FirstJob : public ::testing::Test {
           continue;
         }
         rows.clear();
+        const std::optional<Widget> row = find(entry, context);
         for (const Widget& w : widgets())
-          if (w.context == context && w.label != entry &&
+          if (row && w.context == context && w.label != entry && w.rect.x == row->rect.x &&
+              w.rect.w == row->rect.w && w.rect.h == row->rect.h &&
               std::none_of(before.begin(), before.end(), [&](const Widget& b) { return b.label == w.label; }))
             rows.push_back(w.label);
       }
@@ -338,8 +348,7 @@ class FirstJob : public ::testing::Test {
   // Keys go to the window under the pointer (there is no window manager): the pointer rests on the
   // status bar, where it hovers nothing.
   bool keys(const std::string& combo) {
-    const auto [w, h] = apptest::windowSize(server.display, window);
-    if (!pointTo(w * 6 / 10, h - 8)) return false;
+    if (!pointTo(windowWidth * 6 / 10, windowHeight - 8)) return false;
     const bool ok = xdotool({"key", combo}) == 0;
     pause(250);
     return ok;
@@ -368,9 +377,32 @@ class FirstJob : public ::testing::Test {
         seconds, std::chrono::milliseconds(100)) &&
            running();
   }
+  // The window is read at once and made into a PNG in the background (a conversion takes about a
+  // second, which the journey need not wait for); the conversions are waited for at the end.
+  struct Conversion {
+    pid_t pid;
+    std::string png, step;
+  };
+  std::vector<Conversion> conversions;
   void screenshot(const std::string& name) {
     const std::string png = testsupport::scratchFolder() + "/journey-" + name + ".png";
-    EXPECT_EQ(apptest::saveWindowPng(server.display, window, dir.str("shot.xwd"), png), 0) << step;
+    const std::string xwd = dir.str("shot-" + std::to_string(conversions.size()) + ".xwd");
+    EXPECT_TRUE(apptest::dumpWindow(server.display, window, xwd)) << step;
+    std::vector<std::string> args = {"convert", xwd, png};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(::posix_spawnp(&pid, "convert", nullptr, nullptr, argv.data(), environ), 0) << step;
+    if (pid > 0) conversions.push_back({pid, png, step});
+  }
+  void finishScreenshots() {
+    for (const Conversion& c : conversions) {
+      int st = 0;
+      EXPECT_TRUE(::waitpid(c.pid, &st, 0) == c.pid && WIFEXITED(st) && WEXITSTATUS(st) == 0)
+          << c.png << " [step: " << c.step << "]";
+    }
+    conversions.clear();
   }
 
   // The job's point under the pointer as the status bar gives it, with the pointer at the window's
@@ -691,13 +723,17 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     // The circle, picked by its left edge: outside, through the whole board, held by tabs.
     ASSERT_TRUE(click("2D view (F2)") && keys("Escape") && clickMm(180, 60));
     ASSERT_TRUE(statusHas("Selected: 40 mm x 40 mm")) << status() << why();
+    mark("circle selected");
     ASSERT_TRUE(click("Profile", "toolpaths"));
     ASSERT_TRUE(waitForWidget("Cut depth", "profile")) << reportText() << why();
     ASSERT_TRUE(fill("Cut depth", "profile", "18"));
+    mark("profile form");
     ASSERT_TRUE(pick("Tool", "profile", "End Mill 6mm", "End Mill")) << reportText() << why();
+    mark("profile tool");
     ASSERT_TRUE(click("Outside / Right", "profile") && click("Add tabs to toolpath", "profile"));
     ASSERT_TRUE(waitForWidget("Tab length", "profile")) << reportText() << why();
     screenshot("4-profile-form");
+    mark("tabs");
     ASSERT_TRUE(click("Calculate", "profile"));
     ASSERT_TRUE(statusHas("Calculated 1 toolpath(s)", 120)) << reportText() << why();
     mark("profile");
