@@ -323,15 +323,47 @@ class FirstJob : public ::testing::Test {
     for (int attempt = 0; attempt < 3; ++attempt) {
       if (attempt == 0 || closed()) {
         const std::vector<Widget> before = widgets();
-        const std::string beforeText = testsupport::readFile(report());
         if (!click(combo, context)) return false;
-        reportChangedFrom(beforeText);
+        // Keys typed before the list is open would go to the work as shortcuts: the search is
+        // typed once the list's rows (new widgets of one size, one above the other) are drawn.
+        const auto opened = [&] {
+          std::vector<Widget> fresh;
+          for (const Widget& w : widgets())
+            if (w.context == context &&
+                std::none_of(before.begin(), before.end(), [&](const Widget& b) { return b.label == w.label; }))
+              fresh.push_back(w);
+          for (size_t i = 0; i < fresh.size(); ++i)
+            for (size_t j = i + 1; j < fresh.size(); ++j)
+              if (fresh[i].rect.x == fresh[j].rect.x && fresh[i].rect.w == fresh[j].rect.w &&
+                  fresh[i].rect.h == fresh[j].rect.h)
+                return true;
+          return !running();
+        };
+        if (!apptest::waitFor(opened, 10)) {
+          xdotool({"key", "Escape"});
+          pause(300);
+          continue;
+        }
         if (!search.empty() && !type(search)) return false;
         if (!apptest::waitFor([&] { return countOf(entry, context) > shut || !running(); }, 10)) {
           xdotool({"key", "Escape"});
           pause(300);
           continue;
         }
+        // The rows move while the typed search narrows the list, a frame per key: the entry is
+        // clicked once every row shown (the widgets as wide as the entry's) matches the search.
+        if (!search.empty())
+          apptest::waitFor(
+              [&] {
+                const std::optional<Widget> row = find(entry, context);
+                if (!row) return !running();
+                for (const Widget& w : widgets())
+                  if (w.context == context && w.rect.x == row->rect.x && w.rect.w == row->rect.w &&
+                      w.rect.h == row->rect.h && w.label.find(search) == std::string::npos)
+                    return false;
+                return true;
+              },
+              10);
         rows.clear();
         const std::optional<Widget> row = find(entry, context);
         for (const Widget& w : widgets())
@@ -599,6 +631,16 @@ class FirstJob : public ::testing::Test {
     EXPECT_TRUE(apptest::waitFor([&] { return !grbl.alive(); }, 20)) << "the port was left open" << why();
   }
 
+  // Shows the view by its toolbar button, once the view area says it shows it; a click that the
+  // program took while it was busy elsewhere is given again.
+  bool showView(const std::string& button, const std::string& view) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!click(button)) return false;
+      if (apptest::waitFor([&] { return find(view, "view").has_value() || !running(); }, 5)) return running();
+    }
+    return false;
+  }
+
   // Moves the selection so that its centre stands at the point (the Move form's absolute place).
   bool moveSelectionTo(double x, double y) {
     return click("Move", "drawing") && click("Absolute", "drawing") && fill("X", "drawing", at(x)) &&
@@ -721,7 +763,7 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     screenshot("4-pocket");
 
     // The circle, picked by its left edge: outside, through the whole board, held by tabs.
-    ASSERT_TRUE(click("2D view (F2)") && keys("Escape") && clickMm(180, 60));
+    ASSERT_TRUE(showView("2D view (F2)", "2D view") && keys("Escape") && clickMm(180, 60));
     ASSERT_TRUE(statusHas("Selected: 40 mm x 40 mm")) << status() << why();
     mark("circle selected");
     ASSERT_TRUE(click("Profile", "toolpaths"));
@@ -739,7 +781,7 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     mark("profile");
 
     // The text, picked by the outer stroke of its first letter.
-    ASSERT_TRUE(click("2D view (F2)") && keys("Escape") && clickMm(150 - textWidth / 2 + 0.3, 150));
+    ASSERT_TRUE(showView("2D view (F2)", "2D view") && keys("Escape") && clickMm(150 - textWidth / 2 + 0.3, 150));
     ASSERT_TRUE(statusHas("Selected: " + textSize)) << status() << why();
     ASSERT_TRUE(click("V-Carve", "toolpaths"));
     ASSERT_TRUE(waitForWidget("V-Bit", "vcarve")) << reportText() << why();
