@@ -183,7 +183,9 @@ class FirstJob : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(kept, ec);
     std::filesystem::create_directories(kept, ec);
-    for (const std::string& file : {home() + "/first.gcode", dir.str("grbl/received"), report(), dir.str("err.txt")})
+    const std::string handed[] = {home() + "/first.gcode", dir.str("grbl/received"), report(),
+                                  dir.str("err.txt")};
+    for (const std::string& file : handed)
       std::filesystem::copy_file(file, kept + "/" + std::filesystem::path(file).filename().string(),
                                  std::filesystem::copy_options::overwrite_existing, ec);
   }
@@ -205,7 +207,8 @@ class FirstJob : public ::testing::Test {
     stepTrace.reset();
     step = name;
     stepStart = now;
-    if (!name.empty()) stepTrace = std::make_unique<::testing::ScopedTrace>(__FILE__, __LINE__, "step " + name);
+    if (!name.empty())
+      stepTrace = std::make_unique<::testing::ScopedTrace>(__FILE__, __LINE__, "step " + name);
   }
   // A point within a step, with the time since the step began.
   void mark(const std::string& what) {
@@ -273,9 +276,10 @@ class FirstJob : public ::testing::Test {
   }
   // Clicks the widget once it is drawn and wholly above the status bar, scrolling its panel down
   // with the wheel until it is. (The toolbar stands above every panel: a widget near the window's
-  // top is clicked where it is, without wheel steps that would zoom the view under the pointer.) A panel that has just opened or scrolled may still be settling: the place is
-  // taken once a later frame agrees on it, or no frame changed the report for a while (the program
-  // draws nothing while nothing changes).
+  // top is clicked where it is, without wheel steps that would zoom the view under the pointer.)
+  // A panel that has just opened or scrolled may still be settling: the place is taken once a
+  // later frame agrees on it, or no frame changed the report for a while (the program draws
+  // nothing while nothing changes).
   bool click(const std::string& label, const std::string& context = "") {
     std::optional<Widget> w = waitForWidget(label, context, false, 30);
     if (!w) return false;
@@ -329,8 +333,8 @@ class FirstJob : public ::testing::Test {
         const auto opened = [&] {
           std::vector<Widget> fresh;
           for (const Widget& w : widgets())
-            if (w.context == context &&
-                std::none_of(before.begin(), before.end(), [&](const Widget& b) { return b.label == w.label; }))
+            if (w.context == context && std::none_of(before.begin(), before.end(),
+                                                     [&](const Widget& b) { return b.label == w.label; }))
               fresh.push_back(w);
           for (size_t i = 0; i < fresh.size(); ++i)
             for (size_t j = i + 1; j < fresh.size(); ++j)
@@ -577,8 +581,8 @@ class FirstJob : public ::testing::Test {
     ASSERT_TRUE(click("Start", "machine")) << reportText() << why();
     // The simulator's travel is its default box, which the work zero set where it stands leaves:
     // the program asks before it starts a job that goes outside.
-    apptest::waitFor([&] { return find("Start anyway") || find("Tool change: load", "machine", true) || !running(); },
-                     10);
+    apptest::waitFor(
+        [&] { return find("Start anyway") || find("Tool change: load", "machine", true) || !running(); }, 10);
     if (find("Start anyway")) {
       ASSERT_TRUE(click("Start anyway"));
     }
@@ -629,6 +633,15 @@ class FirstJob : public ::testing::Test {
     EXPECT_EQ(apptest::processState(pid), "") << why();
     for (const pid_t child : children) EXPECT_EQ(apptest::processState(child), "") << child << why();
     EXPECT_TRUE(apptest::waitFor([&] { return !grbl.alive(); }, 20)) << "the port was left open" << why();
+  }
+
+  // Calculates the form's toolpath: done once the toolpath's row (its name and tool) is listed and
+  // the 3D view shows it, with the status bar's word on it. (The word of the toolpath before stays
+  // in the status bar until then: alone it would not say this one is done.)
+  bool calculate(const std::string& form, const std::string& row) {
+    if (!click("Calculate", form)) return false;
+    return apptest::waitFor([&] { return (find(row) && find("3D view", "view")) || !running(); }, 180) &&
+           statusHas("Calculated 1 toolpath(s)", 10);
   }
 
   // Shows the view by its toolbar button, once the view area says it shows it; a click that the
@@ -757,8 +770,7 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     ASSERT_TRUE(pick("Tool", "pocket", "End Mill 6mm", "End Mill")) << reportText() << why();
     screenshot("4-pocket-form");
     mark("pocket form");
-    ASSERT_TRUE(click("Calculate", "pocket"));
-    ASSERT_TRUE(statusHas("Calculated 1 toolpath(s)", 120)) << reportText() << why();
+    ASSERT_TRUE(calculate("pocket", "Pocket 1  (End Mill 6mm)")) << reportText() << why();
     mark("pocket");
     screenshot("4-pocket");
 
@@ -776,20 +788,19 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     ASSERT_TRUE(waitForWidget("Tab length", "profile")) << reportText() << why();
     screenshot("4-profile-form");
     mark("tabs");
-    ASSERT_TRUE(click("Calculate", "profile"));
-    ASSERT_TRUE(statusHas("Calculated 1 toolpath(s)", 120)) << reportText() << why();
+    ASSERT_TRUE(calculate("profile", "Profile 2  (End Mill 6mm)")) << reportText() << why();
     mark("profile");
 
     // The text, picked by the outer stroke of its first letter.
-    ASSERT_TRUE(showView("2D view (F2)", "2D view") && keys("Escape") && clickMm(150 - textWidth / 2 + 0.3, 150));
+    ASSERT_TRUE(showView("2D view (F2)", "2D view") && keys("Escape") &&
+                clickMm(150 - textWidth / 2 + 0.3, 150));
     ASSERT_TRUE(statusHas("Selected: " + textSize)) << status() << why();
     ASSERT_TRUE(click("V-Carve", "toolpaths"));
     ASSERT_TRUE(waitForWidget("V-Bit", "vcarve")) << reportText() << why();
     ASSERT_TRUE(pick("V-Bit", "vcarve", "V-Bit 60deg 12.7mm", "V-Bit")) << reportText() << why();
     screenshot("4-vcarve-form");
     mark("v-carve form");
-    ASSERT_TRUE(click("Calculate", "vcarve"));
-    ASSERT_TRUE(statusHas("Calculated 1 toolpath(s)", 180)) << reportText() << why();
+    ASSERT_TRUE(calculate("vcarve", "V-Carve 3  (V-Bit 60deg 12.7mm)")) << reportText() << why();
     mark("v-carve");
     // Toolpaths are numbered in the order they were made, whatever their kind.
     for (const std::string name : {"Pocket 1  (End Mill 6mm)", "Profile 2  (End Mill 6mm)", "V-Carve 3  (V-Bit 60deg 12.7mm)"})
