@@ -530,7 +530,8 @@ class FirstJob : public ::testing::Test {
     screenshot("5-before");
     const Rgb pocketBefore = meanColour(70, 60), stockBefore = meanColour(150, 100);
     // Bare wood cut flat looks as the top does from above: the cuts are coloured by toolpath.
-    ASSERT_TRUE(click("Colour cuts by toolpath in the preview (off: bare material)", "preview"));
+    ASSERT_TRUE(tick("Colour cuts by toolpath in the preview (off: bare material)", "preview"))
+        << reportText() << why();
     ASSERT_TRUE(click("Preview All", "preview"));
     ASSERT_TRUE(statusHas("Simulating", 30)) << reportText() << why();
     mark("simulating");
@@ -642,6 +643,33 @@ class FirstJob : public ::testing::Test {
     if (!click("Calculate", form)) return false;
     return apptest::waitFor([&] { return (find(row) && find("3D view", "view")) || !running(); }, 180) &&
            statusHas("Calculated 1 toolpath(s)", 10);
+  }
+
+  // Ticks the box of the label, seen ticked when its square (at the start of the label's row) shows
+  // the accent blue; a click the program missed is given again.
+  bool tick(const std::string& label, const std::string& context) {
+    const auto ticked = [&] {
+      const std::optional<Widget> w = find(label, context);
+      if (!w) return false;
+      std::vector<std::pair<int, int>> points;
+      for (int dy = 6; dy <= 14; dy += 4)
+        for (int dx = 3; dx <= 13; dx += 5) points.emplace_back(int(w->rect.x) + dx, int(w->rect.y) + dy);
+      const std::vector<std::string> seen =
+          apptest::windowPixels(server.display, window, points, dir.str("tick.xwd"));
+      for (const std::string& rgb : seen) {
+        int r = 0, g = 0, b = 0;
+        if (std::sscanf(rgb.c_str(), "%d,%d,%d", &r, &g, &b) == 3 && b > 170 && r < 120 && b - r > 90)
+          return true;
+      }
+      return false;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (ticked()) return true;
+      if (!click(label, context)) return false;
+      if (apptest::waitFor([&] { return ticked() || !running(); }, 5, std::chrono::milliseconds(200)))
+        return running();
+    }
+    return false;
   }
 
   // Shows the view by its toolbar button, once the view area says it shows it; a click that the
