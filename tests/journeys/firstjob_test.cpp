@@ -563,7 +563,16 @@ class FirstJob : public ::testing::Test {
     // controller's first report (its state) shows.
     ASSERT_TRUE(waitForWidget("Idle", "machine", false, 60)) << reportText() << why();
     mark("connected");
-    ASSERT_TRUE(click("Zero all")) << reportText() << why();
+    // Zero all stays greyed until the controller can take the move; a click before that is given
+    // again until the controller was sent the work zero.
+    const auto zeroSent = [&] {
+      const std::vector<std::string> sent = grbl.lines();
+      return std::find(sent.begin(), sent.end(), "G10 L20 P0 X0 Y0 Z0") != sent.end();
+    };
+    for (int attempt = 0; attempt < 3 && !zeroSent(); ++attempt) {
+      ASSERT_TRUE(click("Zero all")) << reportText() << why();
+      apptest::waitFor(zeroSent, 5);
+    }
     ASSERT_TRUE(click("Run tab")) << reportText() << why();
     ASSERT_TRUE(click("Toolpaths", "machine")) << reportText() << why();
     ASSERT_TRUE(pick("Post", "machine", "Grbl (mm) (*.gcode)")) << reportText() << why();
