@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "apprun.h"
@@ -142,8 +143,10 @@ struct GrblOnPty {
 
 // A program line as Grbl's parser takes it: without comments, a line number or spaces around it.
 std::string parsedForm(std::string line) {
-  line = std::regex_replace(line.substr(0, line.find(';')), std::regex(R"(\([^)]*\))"), "");
-  return std::regex_replace(line, std::regex(R"(^\s*(N[0-9]+)?\s*|\s+$)"), "");
+  // Built once: a job has thousands of lines.
+  static const std::regex comment(R"(\([^)]*\))"), number(R"(^\s*(N[0-9]+)?\s*|\s+$)");
+  line = std::regex_replace(line.substr(0, line.find(';')), comment, "");
+  return std::regex_replace(line, number, "");
 }
 
 // The lines of a saved program that a sender passes on to Grbl: without comments and blank lines,
@@ -165,12 +168,26 @@ class FirstJob : public ::testing::Test {
   apptest::ProgramEnv env = apptest::makeEnv(dir.str(), server.display);
   std::unique_ptr<apptest::RunningProgram> program;
   std::string window;
+  int windowWidth = 0, windowHeight = 0;
   std::string step;  // the step under way, named by every failure
   ViewMap view;
 
-  // The window as the failure left it, beside the steps' screenshots.
+  // The window as the failure left it, and the files the steps handed over (the saved program, what
+  // the controller was sent, the last widget report, the program's standard error), kept beside the
+  // steps' screenshots.
   void TearDown() override {
     if (HasFailure() && program && running()) screenshot("failed");
+    finishScreenshots();
+    if (!HasFailure()) return;
+    const std::string kept = testsupport::scratchFolder() + "/journey-failed";
+    std::error_code ec;
+    std::filesystem::remove_all(kept, ec);
+    std::filesystem::create_directories(kept, ec);
+    const std::string handed[] = {home() + "/first.gcode", dir.str("grbl/received"), report(),
+                                  dir.str("err.txt")};
+    for (const std::string& file : handed)
+      std::filesystem::copy_file(file, kept + "/" + std::filesystem::path(file).filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing, ec);
   }
 
   std::string report() const { return dir.str("widgets.txt"); }
@@ -179,12 +196,25 @@ class FirstJob : public ::testing::Test {
   std::string why() { return "\n[step: " + step + "]\n" + program->errText(); }
   // Each step's wall time goes to the test's output, so that a slow journey shows where.
   std::chrono::steady_clock::time_point stepStart = std::chrono::steady_clock::now();
+  // Every failure from here to the next step names this one, whatever check it came from.
+  std::unique_ptr<::testing::ScopedTrace> stepTrace;
   void begin(const std::string& name) {
     const auto now = std::chrono::steady_clock::now();
-    if (!step.empty())
+    if (!step.empty()) {
       std::printf("%s: %.1f s\n", step.c_str(), std::chrono::duration<double>(now - stepStart).count());
+      std::fflush(stdout);
+    }
+    stepTrace.reset();
     step = name;
     stepStart = now;
+    if (!name.empty())
+      stepTrace = std::make_unique<::testing::ScopedTrace>(__FILE__, __LINE__, "step " + name);
+  }
+  // A point within a step, with the time since the step began.
+  void mark(const std::string& what) {
+    std::printf("  %s: %.1f s\n", what.c_str(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count());
+    std::fflush(stdout);
   }
 
   void start(const std::vector<std::string>& args) {
@@ -195,6 +225,7 @@ class FirstJob : public ::testing::Test {
     window = apptest::firstMirselWindow(server.display);
     // A window tall enough for the longest form, so that no panel needs scrolling.
     if (!window.empty()) xdotool({"windowsize", "--sync", window, "1500", "1400"});
+    if (!window.empty()) std::tie(windowWidth, windowHeight) = apptest::windowSize(server.display, window);
   }
 
   std::vector<Widget> widgets() const { return testsupport::readWidgetReport<Box>(report()); }
@@ -243,49 +274,117 @@ class FirstJob : public ::testing::Test {
     return apptest::waitFor([&] { return testsupport::readFile(report()) != before || !running(); }, seconds,
                             std::chrono::milliseconds(50));
   }
-  // Clicks the widget once it is drawn and wholly inside the window, scrolling its panel with the
-  // wheel until it is. A panel that has just opened or scrolled may still be settling: the place is
-  // taken once two reports a while apart agree on it.
+  // Clicks the widget once it is drawn and wholly above the status bar, scrolling its panel down
+  // with the wheel until it is. (The toolbar stands above every panel: a widget near the window's
+  // top is clicked where it is, without wheel steps that would zoom the view under the pointer.)
+  // A panel that has just opened or scrolled may still be settling: the place is taken once a
+  // later frame agrees on it, or no frame changed the report for a while (the program draws
+  // nothing while nothing changes).
   bool click(const std::string& label, const std::string& context = "") {
     std::optional<Widget> w = waitForWidget(label, context, false, 30);
     if (!w) return false;
+    // Above the status bar, or (on the welcome page, which has none) inside the window.
     const std::optional<Widget> status = find("Mode: ", "status", true);
-    const double bottom = status ? status->rect.y - 4 : 860;
-    for (int i = 0; i < 10 && w && (w->rect.y + w->rect.h > bottom || w->rect.y < 60); ++i) {
-      pointTo(int(w->rect.x + w->rect.w / 2), w->rect.y < 60 ? 200 : int(bottom - 150));
+    const double bottom = status ? status->rect.y - 4 : windowHeight - 4;
+    for (int i = 0; i < 10 && w && w->rect.y + w->rect.h > bottom; ++i) {
+      pointTo(int(w->rect.x + w->rect.w / 2), int(bottom - 150));
       const std::string before = testsupport::readFile(report());
-      xdotool({"click", w->rect.y < 60 ? "4" : "5"});
-      reportChangedFrom(before, 2);
+      xdotool({"click", "5"});
+      // A wheel step that moved nothing will not move it the next time either.
+      if (!reportChangedFrom(before, 2)) break;
       w = find(label, context);
     }
     for (int i = 0; i < 30 && w; ++i) {
-      pause(150);
+      if (!reportChangedFrom(testsupport::readFile(report()), 0.2)) break;
       const std::optional<Widget> again = find(label, context);
       if (again && again->rect.x == w->rect.x && again->rect.y == w->rect.y) break;
       w = again;
     }
     return w && clickWidget(*w);
   }
+  size_t countOf(const std::string& label, const std::string& context) const {
+    const std::vector<Widget> all = widgets();
+    return size_t(std::count_if(all.begin(), all.end(),
+                                [&](const Widget& w) { return w.context == context && w.label == label; }));
+  }
   // Opens the list of the combo and picks the entry, found by typing into the list's search (when
-  // given) and clicking its row; a list that did not open is asked for again.
+  // given) and clicking its row. A list that did not open is asked for again. A click on the row
+  // that the program missed leaves the list open, where the next click elsewhere would pick
+  // whatever row lies under it: the list counts as closed once its other rows (the widgets as wide
+  // as the entry's, straight above or below it) have gone, or, when the entry is its only row, the
+  // entry's; the row is clicked again until it has.
   bool pick(const std::string& combo, const std::string& context, const std::string& entry,
             const std::string& search = "") {
+    const size_t shut = countOf(entry, context);
+    std::vector<std::string> rows;  // the open list's other rows
+    const auto closed = [&] {
+      if (!running()) return true;
+      if (rows.empty()) return countOf(entry, context) <= shut;
+      for (const Widget& w : widgets())
+        if (w.context == context && std::find(rows.begin(), rows.end(), w.label) != rows.end()) return false;
+      return true;
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const std::string before = testsupport::readFile(report());
-      if (!click(combo, context)) return false;
-      reportChangedFrom(before);
-      if (!search.empty() && !type(search)) return false;
-      if (waitForWidget(entry, context, false, 10)) return click(entry, context);
-      xdotool({"key", "Escape"});
-      pause(300);
+      if (attempt == 0 || closed()) {
+        const std::vector<Widget> before = widgets();
+        if (!click(combo, context)) return false;
+        // Keys typed before the list is open would go to the work as shortcuts: the search is
+        // typed once the list's rows (new widgets of one size, one above the other) are drawn.
+        const auto opened = [&] {
+          std::vector<Widget> fresh;
+          for (const Widget& w : widgets())
+            if (w.context == context && std::none_of(before.begin(), before.end(),
+                                                     [&](const Widget& b) { return b.label == w.label; }))
+              fresh.push_back(w);
+          for (size_t i = 0; i < fresh.size(); ++i)
+            for (size_t j = i + 1; j < fresh.size(); ++j)
+              if (fresh[i].rect.x == fresh[j].rect.x && fresh[i].rect.w == fresh[j].rect.w &&
+                  fresh[i].rect.h == fresh[j].rect.h)
+                return true;
+          return !running();
+        };
+        if (!apptest::waitFor(opened, 10)) {
+          xdotool({"key", "Escape"});
+          pause(300);
+          continue;
+        }
+        if (!search.empty() && !type(search)) return false;
+        if (!apptest::waitFor([&] { return countOf(entry, context) > shut || !running(); }, 10)) {
+          xdotool({"key", "Escape"});
+          pause(300);
+          continue;
+        }
+        // The rows move while the typed search narrows the list, a frame per key: the entry is
+        // clicked once every row shown (the widgets as wide as the entry's) matches the search.
+        if (!search.empty())
+          apptest::waitFor(
+              [&] {
+                const std::optional<Widget> row = find(entry, context);
+                if (!row) return !running();
+                for (const Widget& w : widgets())
+                  if (w.context == context && w.rect.x == row->rect.x && w.rect.w == row->rect.w &&
+                      w.rect.h == row->rect.h && w.label.find(search) == std::string::npos)
+                    return false;
+                return true;
+              },
+              10);
+        rows.clear();
+        const std::optional<Widget> row = find(entry, context);
+        for (const Widget& w : widgets())
+          if (row && w.context == context && w.label != entry && w.rect.x == row->rect.x &&
+              w.rect.w == row->rect.w && w.rect.h == row->rect.h &&
+              std::none_of(before.begin(), before.end(), [&](const Widget& b) { return b.label == w.label; }))
+            rows.push_back(w.label);
+      }
+      if (!click(entry, context)) return false;
+      if (apptest::waitFor(closed, 5)) return running();
     }
     return false;
   }
   // Keys go to the window under the pointer (there is no window manager): the pointer rests on the
   // status bar, where it hovers nothing.
   bool keys(const std::string& combo) {
-    const auto [w, h] = apptest::windowSize(server.display, window);
-    if (!pointTo(w * 6 / 10, h - 8)) return false;
+    if (!pointTo(windowWidth * 6 / 10, windowHeight - 8)) return false;
     const bool ok = xdotool({"key", combo}) == 0;
     pause(250);
     return ok;
@@ -314,9 +413,32 @@ class FirstJob : public ::testing::Test {
         seconds, std::chrono::milliseconds(100)) &&
            running();
   }
+  // The window is read at once and made into a PNG in the background (a conversion takes about a
+  // second, which the journey need not wait for); the conversions are waited for at the end.
+  struct Conversion {
+    pid_t pid;
+    std::string png, step;
+  };
+  std::vector<Conversion> conversions;
   void screenshot(const std::string& name) {
     const std::string png = testsupport::scratchFolder() + "/journey-" + name + ".png";
-    EXPECT_EQ(apptest::saveWindowPng(server.display, window, dir.str("shot.xwd"), png), 0) << step;
+    const std::string xwd = dir.str("shot-" + std::to_string(conversions.size()) + ".xwd");
+    EXPECT_TRUE(apptest::dumpWindow(server.display, window, xwd)) << step;
+    std::vector<std::string> args = {"convert", xwd, png};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(::posix_spawnp(&pid, "convert", nullptr, nullptr, argv.data(), environ), 0) << step;
+    if (pid > 0) conversions.push_back({pid, png, step});
+  }
+  void finishScreenshots() {
+    for (const Conversion& c : conversions) {
+      int st = 0;
+      EXPECT_TRUE(::waitpid(c.pid, &st, 0) == c.pid && WIFEXITED(st) && WEXITSTATUS(st) == 0)
+          << c.png << " [step: " << c.step << "]";
+    }
+    conversions.clear();
   }
 
   // The job's point under the pointer as the status bar gives it, with the pointer at the window's
@@ -345,7 +467,9 @@ class FirstJob : public ::testing::Test {
   bool learnView() {
     const auto [w, h] = apptest::windowSize(server.display, window);
     const int ax = w * 35 / 100, ay = h * 40 / 100, bx = w * 60 / 100, by = h * 65 / 100;
-    const std::optional<std::pair<double, double>> a = pointerAt(ax, ay), b = pointerAt(bx, by);
+    const std::optional<std::pair<double, double>> a = pointerAt(ax, ay);
+    mark("first point");
+    const std::optional<std::pair<double, double>> b = pointerAt(bx, by);
     if (!a || !b || b->first == a->first) return false;
     view = {double(ax), double(ay), a->first, a->second, (bx - ax) / (b->first - a->first)};
     return std::abs(view.scale - (by - ay) / (a->second - b->second)) < 0.05 * view.scale;
@@ -397,18 +521,24 @@ class FirstJob : public ::testing::Test {
   // no toolpath reaches keeps its look.
   void previewToTheEnd() {
     ASSERT_TRUE(click("Preview toolpaths") && waitForWidget("Preview All", "preview")) << reportText() << why();
+    mark("preview open");
     ASSERT_TRUE(click("Top view") && click("Zoom extents"));
-    pause(1000);
+    mark("from above");
+    reportChangedFrom(testsupport::readFile(report()), 1);
     ASSERT_TRUE(learnView()) << status() << reportText() << why();
+    mark("view learnt");
     screenshot("5-before");
     const Rgb pocketBefore = meanColour(70, 60), stockBefore = meanColour(150, 100);
     // Bare wood cut flat looks as the top does from above: the cuts are coloured by toolpath.
-    ASSERT_TRUE(click("Colour cuts by toolpath in the preview (off: bare material)", "preview"));
+    ASSERT_TRUE(tick("Colour cuts by toolpath in the preview (off: bare material)", "preview"))
+        << reportText() << why();
     ASSERT_TRUE(click("Preview All", "preview"));
     ASSERT_TRUE(statusHas("Simulating", 30)) << reportText() << why();
+    mark("simulating");
     ASSERT_TRUE(apptest::waitFor([&] { return !statusHas("Simulating", 0.1) || !running(); }, 300,
-                                 std::chrono::milliseconds(500)));
-    pause(1000);
+                                 std::chrono::milliseconds(200)));
+    mark("simulated");
+    reportChangedFrom(testsupport::readFile(report()), 1);
     screenshot("5-preview");
     const Rgb pocketAfter = meanColour(70, 60), stockAfter = meanColour(150, 100);
     // The pocket's floor took its toolpath's colour; the stock beside it kept its look.
@@ -429,9 +559,20 @@ class FirstJob : public ::testing::Test {
     ASSERT_TRUE(click("Machine panel: connect to a machine")) << reportText() << why();
     ASSERT_TRUE(click("Connect")) << reportText() << why();
     ASSERT_TRUE(waitForWidget("Disconnect", "", false, 60)) << reportText() << why();
-    // The panel grows with the connected controller's state: the button is taken once it settled.
-    pause(2000);
-    ASSERT_TRUE(click("Zero all")) << reportText() << why();
+    // The panel grows with the connected controller's state: the button is taken once the
+    // controller's first report (its state) shows.
+    ASSERT_TRUE(waitForWidget("Idle", "machine", false, 60)) << reportText() << why();
+    mark("connected");
+    // Zero all stays greyed until the controller can take the move; a click before that is given
+    // again until the controller was sent the work zero.
+    const auto zeroSent = [&] {
+      const std::vector<std::string> sent = grbl.lines();
+      return std::find(sent.begin(), sent.end(), "G10 L20 P0 X0 Y0 Z0") != sent.end();
+    };
+    for (int attempt = 0; attempt < 3 && !zeroSent(); ++attempt) {
+      ASSERT_TRUE(click("Zero all")) << reportText() << why();
+      apptest::waitFor(zeroSent, 5);
+    }
     ASSERT_TRUE(click("Run tab")) << reportText() << why();
     ASSERT_TRUE(click("Toolpaths", "machine")) << reportText() << why();
     ASSERT_TRUE(pick("Post", "machine", "Grbl (mm) (*.gcode)")) << reportText() << why();
@@ -442,17 +583,23 @@ class FirstJob : public ::testing::Test {
       waitForWidget("  X ", "machine", true, 20);
     }
     ASSERT_TRUE(find("  X ", "machine", true)) << reportText() << why();
+    mark("job built");
     ASSERT_TRUE(click("Check mode: run without moving ($C)", "machine")) << reportText() << why();
-    pause(1000);
+    // The box shows what the controller reports: the state says Check once it switched.
+    ASSERT_TRUE(waitForWidget("Check", "machine", false, 30)) << reportText() << why();
     screenshot("8-job");
     ASSERT_TRUE(click("Start", "machine")) << reportText() << why();
     // The simulator's travel is its default box, which the work zero set where it stands leaves:
     // the program asks before it starts a job that goes outside.
-    if (waitForWidget("Start anyway", "", false, 10)) {
+    apptest::waitFor(
+        [&] { return find("Start anyway") || find("Tool change: load", "machine", true) || !running(); }, 10);
+    if (find("Start anyway")) {
       ASSERT_TRUE(click("Start anyway"));
     }
+    mark("started");
     // The manual tool change stops the job until the operator carries on.
     ASSERT_TRUE(waitForWidget("Tool change: load", "machine", true, 120)) << reportText() << why();
+    mark("at the tool change");
     screenshot("8-paused");
     ASSERT_TRUE(click("Resume", "machine")) << reportText() << why();
     ASSERT_TRUE(apptest::waitFor(
@@ -461,9 +608,10 @@ class FirstJob : public ::testing::Test {
             if (w.context == "machine" && w.label.find(" lines  (100%)") != std::string::npos) return true;
           return !running();
         },
-        300, std::chrono::milliseconds(500)))
+        300, std::chrono::milliseconds(200)))
         << reportText() << why();
     ASSERT_TRUE(running()) << why();
+    mark("done");
     screenshot("8-done");
     // What was sent from the check mode's switch on: the job's lines, and the link's own queries.
     std::vector<std::string> sent = grbl.lines();
@@ -497,6 +645,52 @@ class FirstJob : public ::testing::Test {
     EXPECT_TRUE(apptest::waitFor([&] { return !grbl.alive(); }, 20)) << "the port was left open" << why();
   }
 
+  // Calculates the form's toolpath: done once the toolpath's row (its name and tool) is listed and
+  // the 3D view shows it, with the status bar's word on it. (The word of the toolpath before stays
+  // in the status bar until then: alone it would not say this one is done.)
+  bool calculate(const std::string& form, const std::string& row) {
+    if (!click("Calculate", form)) return false;
+    return apptest::waitFor([&] { return (find(row) && find("3D view", "view")) || !running(); }, 180) &&
+           statusHas("Calculated 1 toolpath(s)", 10);
+  }
+
+  // Ticks the box of the label, seen ticked when its square (at the start of the label's row) shows
+  // the accent blue; a click the program missed is given again.
+  bool tick(const std::string& label, const std::string& context) {
+    const auto ticked = [&] {
+      const std::optional<Widget> w = find(label, context);
+      if (!w) return false;
+      std::vector<std::pair<int, int>> points;
+      for (int dy = 6; dy <= 14; dy += 4)
+        for (int dx = 3; dx <= 13; dx += 5) points.emplace_back(int(w->rect.x) + dx, int(w->rect.y) + dy);
+      const std::vector<std::string> seen =
+          apptest::windowPixels(server.display, window, points, dir.str("tick.xwd"));
+      for (const std::string& rgb : seen) {
+        int r = 0, g = 0, b = 0;
+        if (std::sscanf(rgb.c_str(), "%d,%d,%d", &r, &g, &b) == 3 && b > 170 && r < 120 && b - r > 90)
+          return true;
+      }
+      return false;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (ticked()) return true;
+      if (!click(label, context)) return false;
+      if (apptest::waitFor([&] { return ticked() || !running(); }, 5, std::chrono::milliseconds(200)))
+        return running();
+    }
+    return false;
+  }
+
+  // Shows the view by its toolbar button, once the view area says it shows it; a click that the
+  // program took while it was busy elsewhere is given again.
+  bool showView(const std::string& button, const std::string& view) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!click(button)) return false;
+      if (apptest::waitFor([&] { return find(view, "view").has_value() || !running(); }, 5)) return running();
+    }
+    return false;
+  }
+
   // Moves the selection so that its centre stands at the point (the Move form's absolute place).
   bool moveSelectionTo(double x, double y) {
     return click("Move", "drawing") && click("Absolute", "drawing") && fill("X", "drawing", at(x)) &&
@@ -522,6 +716,7 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     // The agreement asks once the splash has gone; its I agree opens at the end of the text.
     const std::optional<Widget> agree = waitForWidget("I agree", "", false, 120);
     ASSERT_TRUE(agree) << reportText() << why();
+    mark("agreement shown");
     screenshot("1-agreement");
     const std::optional<Widget> notice = find("Scroll to the end of the agreement to agree.");
     ASSERT_TRUE(notice) << reportText() << why();
@@ -536,6 +731,7 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     if (waitForWidget("OK", "", false, 10)) {
       ASSERT_TRUE(click("OK"));
     }
+    mark("agreed");
     ASSERT_TRUE(click("New Job...", "welcome")) << reportText() << why();
     ASSERT_TRUE(waitForWidget("Width (X)", "job")) << reportText() << why();
     ASSERT_TRUE(fill("Width (X)", "job", "300") && fill("Height (Y)", "job", "200") &&
@@ -610,32 +806,39 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     ASSERT_TRUE(fill("Cut depth", "pocket", "6"));
     ASSERT_TRUE(pick("Tool", "pocket", "End Mill 6mm", "End Mill")) << reportText() << why();
     screenshot("4-pocket-form");
-    ASSERT_TRUE(click("Calculate", "pocket"));
-    ASSERT_TRUE(statusHas("Calculated 1 toolpath(s)", 120)) << reportText() << why();
+    mark("pocket form");
+    ASSERT_TRUE(calculate("pocket", "Pocket 1  (End Mill 6mm)")) << reportText() << why();
+    mark("pocket");
     screenshot("4-pocket");
 
     // The circle, picked by its left edge: outside, through the whole board, held by tabs.
-    ASSERT_TRUE(click("2D view (F2)") && keys("Escape") && clickMm(180, 60));
+    ASSERT_TRUE(showView("2D view (F2)", "2D view") && keys("Escape") && clickMm(180, 60));
     ASSERT_TRUE(statusHas("Selected: 40 mm x 40 mm")) << status() << why();
+    mark("circle selected");
     ASSERT_TRUE(click("Profile", "toolpaths"));
     ASSERT_TRUE(waitForWidget("Cut depth", "profile")) << reportText() << why();
     ASSERT_TRUE(fill("Cut depth", "profile", "18"));
+    mark("profile form");
     ASSERT_TRUE(pick("Tool", "profile", "End Mill 6mm", "End Mill")) << reportText() << why();
+    mark("profile tool");
     ASSERT_TRUE(click("Outside / Right", "profile") && click("Add tabs to toolpath", "profile"));
     ASSERT_TRUE(waitForWidget("Tab length", "profile")) << reportText() << why();
     screenshot("4-profile-form");
-    ASSERT_TRUE(click("Calculate", "profile"));
-    ASSERT_TRUE(statusHas("Calculated 1 toolpath(s)", 120)) << reportText() << why();
+    mark("tabs");
+    ASSERT_TRUE(calculate("profile", "Profile 2  (End Mill 6mm)")) << reportText() << why();
+    mark("profile");
 
     // The text, picked by the outer stroke of its first letter.
-    ASSERT_TRUE(click("2D view (F2)") && keys("Escape") && clickMm(150 - textWidth / 2 + 0.3, 150));
+    ASSERT_TRUE(showView("2D view (F2)", "2D view") && keys("Escape") &&
+                clickMm(150 - textWidth / 2 + 0.3, 150));
     ASSERT_TRUE(statusHas("Selected: " + textSize)) << status() << why();
     ASSERT_TRUE(click("V-Carve", "toolpaths"));
     ASSERT_TRUE(waitForWidget("V-Bit", "vcarve")) << reportText() << why();
     ASSERT_TRUE(pick("V-Bit", "vcarve", "V-Bit 60deg 12.7mm", "V-Bit")) << reportText() << why();
     screenshot("4-vcarve-form");
-    ASSERT_TRUE(click("Calculate", "vcarve"));
-    ASSERT_TRUE(statusHas("Calculated 1 toolpath(s)", 180)) << reportText() << why();
+    mark("v-carve form");
+    ASSERT_TRUE(calculate("vcarve", "V-Carve 3  (V-Bit 60deg 12.7mm)")) << reportText() << why();
+    mark("v-carve");
     // Toolpaths are numbered in the order they were made, whatever their kind.
     for (const std::string name : {"Pocket 1  (End Mill 6mm)", "Profile 2  (End Mill 6mm)", "V-Carve 3  (V-Bit 60deg 12.7mm)"})
       EXPECT_TRUE(waitForWidget(name, "preview", false, 20)) << name << reportText() << why();
@@ -658,11 +861,17 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     ASSERT_TRUE(click("All", "save-toolpaths"));
     ASSERT_TRUE(waitForWidget("3 toolpath(s) will be written", "save-toolpaths", false, 10)) << reportText() << why();
     screenshot("6-save-toolpaths");
+    mark("post picked");
     ASSERT_TRUE(click("Save...", "save-toolpaths"));
     ASSERT_TRUE(click("filename") && xdotool({"key", "ctrl+a"}) == 0 && type("first.gcode") &&
                 xdotool({"key", "Return"}) == 0);
     ASSERT_TRUE(apptest::waitFor([&] { return std::filesystem::exists(gcode); }, 60)) << reportText() << why();
-    pause(500);
+    // Written whole once its size holds.
+    for (std::string seen; testsupport::readFile(gcode) != seen;) {
+      seen = testsupport::readFile(gcode);
+      pause(200);
+    }
+    mark("saved");
     // Grbl's own parser takes every line. The manual tool change's M0 waits for the operator, which
     // the validator (having no cycle start button) would wait for for ever: those lines are checked
     // to stand where the tool changes and left out of the file the validator reads.
@@ -691,6 +900,7 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
                       out),
               0)
         << out << why();
+    mark("validated");
     // Where the tool cuts, read from the program: absolute feed moves in millimetres (the rapid
     // moves start and end at the home position).
     std::ifstream in(gcode);
@@ -699,18 +909,20 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     bool absolute = true, metric = true;
     int motion = 0;
     int lines = 0;
+    const std::regex motionWord(R"(G0?([0-3])(?![0-9]))");
+    const std::regex axisWord[3] = {std::regex(R"(X(-?[0-9.]+))"), std::regex(R"(Y(-?[0-9.]+))"),
+                                    std::regex(R"(Z(-?[0-9.]+))")};
     for (std::string line; std::getline(in, line); ++lines) {
-      line = line.substr(0, line.find(';'));
-      line = std::regex_replace(line, std::regex(R"(\([^)]*\))"), "");
+      line = parsedForm(line);
       if (line.find("G91") != std::string::npos) absolute = false;
       if (line.find("G20") != std::string::npos) metric = false;
       if (line.find("G53") != std::string::npos) continue;  // machine coordinates: the parking move
       std::smatch g;
-      if (std::regex_search(line, g, std::regex(R"(G0?([0-3])(?![0-9]))"))) motion = std::stoi(g[1]);
+      if (std::regex_search(line, g, motionWord)) motion = std::stoi(g[1]);
       bool moved = false;
       for (int a = 0; a < 3; ++a) {
         std::smatch m;
-        if (std::regex_search(line, m, std::regex(std::string(1, "XYZ"[a]) + R"((-?[0-9.]+))"))) {
+        if (std::regex_search(line, m, axisWord[a])) {
           pos[a] = std::stod(m[1]);
           moved = true;
         }
@@ -752,6 +964,7 @@ TEST_F(FirstJob, FromABlankWindowToGrbl) {
     start({projectFile});
     ASSERT_FALSE(window.empty()) << why();
     ASSERT_TRUE(waitForWidget("Mode: ", "status", true, 120)) << reportText() << why();
+    mark("restarted");
     ASSERT_TRUE(statusHas("Job: 300 x 200 x 18")) << status() << why();
     // The toolpath list names each one with its tool; one whose shapes changed since it was
     // calculated would say so after them.
