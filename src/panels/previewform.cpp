@@ -142,7 +142,7 @@ Toolpath pvSelected(AppContext& app, const std::vector<Toolpath>& listed) {
   return nullptr;
 }
 
-// Steps 6 to 8: the three previews and Reset.
+// The buttons that start the three previews, and Reset.
 void pvStartButtons(AppContext& app, const std::vector<Toolpath>& listed, const Toolpath& selected) {
   UiContext& ui = *app.ui;
   {
@@ -250,7 +250,7 @@ void pvPositionBlock(AppContext& app) {
   if (fitted != text) hoverTip(ui, text, textRect);
 }
 
-// Steps 13 to 15: the look of the cuts and of the stock, and the resolution.
+// The look of the cuts and of the stock, and the resolution.
 void pvStockOptions(AppContext& app) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;

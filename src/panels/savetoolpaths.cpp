@@ -72,7 +72,8 @@ std::string saveCountText(int32_t n) {
   return std::to_string(n);
 }
 
-// Steps 2 and 3: the out-of-date toolpaths (or the running calculation) and the shank collisions.
+// The warnings above the save: the out-of-date toolpaths (or the running calculation) and the
+// shank collisions.
 void saveWarnings(AppContext& app) {
   if (actionsOf(app).calculating) {
     calcBar(app);
