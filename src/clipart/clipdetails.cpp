@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/text.h"
 #include "clipart/clipcontent.h"
 #include "clipart/clipdialog.h"
 #include "clipart/clipscan.h"
@@ -27,12 +28,6 @@ void detailsParagraph(UiContext& ui, const std::string& text, TextTone tone) {
 }
 
 std::string wholeNumber(double v) { return std::to_string(static_cast<long long>(std::trunc(v))); }
-
-std::string joinedTags(const std::vector<std::string>& tags) {
-  std::string out;
-  for (const std::string& t : tags) out += (out.empty() ? "" : ", ") + t;
-  return out;
-}
 
 // The root of the same kind (built-in or own) as the folder; the first root when none is.
 const ClipFolder* rootOfKind(const ClipLibrary& lib, const ClipFolder& folder) {
@@ -87,7 +82,7 @@ void clipDetails(AppContext& app, const ClipItemPtr& itemPtr) {
                          " Opens the 3D import preview.",
                      ttMuted);
   if (!item.description.empty() && item.description != item.name) detailsParagraph(ui, item.description, ttNormal);
-  if (!item.tags.empty()) detailsParagraph(ui, "Tags: " + joinedTags(item.tags), ttMuted);
+  if (!item.tags.empty()) detailsParagraph(ui, "Tags: " + joinText(item.tags, ", "), ttMuted);
   if (lib.selectedFolder && !lib.roots.empty())
     detailsParagraph(ui, "In " + folderLabel(*lib.selectedFolder, *rootOfKind(lib, *lib.selectedFolder)), ttMuted);
   addSpace(ui, 2 * s);

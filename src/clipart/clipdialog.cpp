@@ -237,8 +237,7 @@ void openEditClip(AppContext& app, const ClipItemPtr& item) {
   st.item = item;
   st.name = item->name;
   st.description = item->description;
-  st.tags.clear();
-  for (const std::string& t : item->tags) st.tags += (st.tags.empty() ? "" : ", ") + t;
+  st.tags = joinText(item->tags, ", ");
   st.preview = nullptr;
   freePreviewTexture(st);
   const std::vector<ClipFolder*> folders = ownFolders(app);
@@ -343,8 +342,7 @@ void startPackExport(AppContext& app, const ClipFolderPtr& folder) {
   st.name = folder->name;
   std::vector<std::string> tags;
   readSidecar(folder->path + "/About this pack.txt", st.description, tags);
-  st.tags.clear();
-  for (const std::string& t : tags) st.tags += (st.tags.empty() ? "" : ", ") + t;
+  st.tags = joinText(tags, ", ");
   std::vector<std::string> pictures;
   for (const std::string& clip : st.packClips) {
     if (pictures.size() >= size_t(kClipPackPreviewClips)) break;

@@ -158,9 +158,7 @@ std::string filterDescription(const std::vector<std::string>& filters) {
     std::string name = describeFileType(lowerText(f));
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   }
-  std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
-  return out;
+  return joinText(names, ", ");
 }
 
 std::string nameExtension(std::string_view name) {

@@ -125,12 +125,6 @@ TdbiAdded tdbiAddEach(AppContext& app, std::vector<Tool> tools, const std::strin
   return out;
 }
 
-std::string tdbiJoined(const std::vector<std::string>& items) {
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
-  return out;
-}
-
 std::string tdbiMessage(const TdbiAdded& r, const std::string& fileName) {
   std::string text = "Imported " + std::to_string(r.added.size()) + " tool(s) from " + fileName;
   if (r.used.size() == 1) text += " into " + r.used.front();
@@ -143,7 +137,7 @@ std::vector<std::string> tdbiSummary(const TdbiAdded& r) {
   if (r.added.empty()) return {"No tools were added."};
   std::string line = std::to_string(r.added.size()) + (r.added.size() == 1 ? " tool was" : " tools were") + " added";
   if (r.used.size() == 1) line += " to the folder " + r.used.front();
-  else if (r.used.size() > 1) line += " to the folders " + tdbiJoined(r.used);
+  else if (r.used.size() > 1) line += " to the folders " + joinText(r.used, ", ");
   else line += ", in no folder";
   std::vector<std::string> lines = {line + "."};
   if (r.renamed > 0)
@@ -168,7 +162,7 @@ void tdbiFileFoldersNote(UiContext& ui, ToolDbState& db) {
   if (folders.empty()) return;
   checkbox(ui, "Keep the folders saved in the file", db.keepFolders, false, false);
   const std::string which =
-      folders.size() == 1 ? folders.front() : std::to_string(folders.size()) + " folders: " + tdbiJoined(folders);
+      folders.size() == 1 ? folders.front() : std::to_string(folders.size()) + " folders: " + joinText(folders, ", ");
   pageParagraph(ui,
             "The file files its tools in " + which +
                 (db.keepFolders ? ". They go inside the folder below, as folders of their own." : "."), true);

@@ -37,15 +37,6 @@ void tpPost(AppContext& app, const std::string& text) {
   app.redrawRequested = true;
 }
 
-std::string tpJoin(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) {
-    if (!out.empty()) out += '\n';
-    out += l;
-  }
-  return out;
-}
-
 // A routine that sends its first line with a Z touch: Z ticked, or both X and Y (the corner
 // routine first finds the plate's top).
 bool tpStartsWithZ(const ProbeSetup& s) { return s.probeZ || (s.probeX && s.probeY); }
@@ -246,7 +237,7 @@ void tpSendRoutine(AppContext& app, const ProbeSetup& setup) {
   const std::vector<std::string> lines = probeRoutineLines(app, setup, job);
   machineJobsOf(app).probe.probeCountAtSend = app.machineStatus.probeCount;
   beginProbeRun(app, true);
-  tpPost(app, tpJoin(lines));
+  tpPost(app, joinText(lines, "\n"));
 }
 
 std::string tpAxisWords(const ProbeSetup& s) {

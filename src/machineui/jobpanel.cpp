@@ -10,6 +10,7 @@
 #include "actions/sideswitch.h"
 #include "actions/toolpathlists.h"
 #include "base/fileio.h"
+#include "base/text.h"
 #include "document/document.h"
 #include "machinejobs/fileworker.h"
 #include "machinejobs/jobbuilder.h"
@@ -86,9 +87,7 @@ void jpToolList(AppContext& app, const JobProgram& program, bool active) {
   }
   const std::vector<std::string> missing = unknownJobTools(app);
   if (!missing.empty()) {
-    std::string names;
-    for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
-    reportedExplanation(ui, "  No tool in the Tool Database has the number of " + names +
+    reportedExplanation(ui, "  No tool in the Tool Database has the number of " + joinText(missing, ", ") +
                                 ": pick the tool to load before Start.");
   }
   if (picked && !mj.jobFilePath.empty() && !active) loadGcodeFile(app, mj.jobFilePath, false);

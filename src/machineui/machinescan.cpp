@@ -22,12 +22,6 @@ namespace mirsel {
 
 namespace {
 
-std::string scanJoined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;
-  return out;
-}
-
 // Devices that answered as a controller, or the one the link holds.
 int32_t scanControllerCount(const DiscoveryStatus& status) {
   int32_t count = 0;
@@ -58,7 +52,7 @@ void scanOutcome(AppContext& app, const DiscoveryStatus& status, ScanPurpose pur
         "Nothing answered as a Grbl controller. The devices below take connections on the port; one may be a "
         "controller that is busy with another program.";
   } else {
-    const std::string where = status.subnets.empty() ? "the network" : scanJoined(status.subnets);
+    const std::string where = status.subnets.empty() ? "the network" : joinText(status.subnets, ", ");
     text = "No machines answered on " + where +
            ". Check the controller is on and joined to the same network as this device, then scan again. You can "
            "also type its address under Host in Machine Setup.";
@@ -172,7 +166,7 @@ PickedMachine machineScanPage(AppContext& app, ScanPurpose purpose) {
   addSpace(ui, 2 * ui.scale);
   if (status.running) {
     const std::string text =
-        status.subnets.empty() ? "Looking for machines" : "Looking on " + scanJoined(status.subnets);
+        status.subnets.empty() ? "Looking for machines" : "Looking on " + joinText(status.subnets, ", ");
     progressBar(ui, status.progress, text);
     noteWidget(ui, text, ui.lastRect);
   } else {

@@ -59,15 +59,6 @@ bool savePlainNamePart(const std::string& text) {
   });
 }
 
-std::string saveJoined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const std::string& p : parts) {
-    if (!out.empty()) out += ", ";
-    out += p;
-  }
-  return out;
-}
-
 std::string saveCountText(int32_t n) {
   return std::to_string(n);
 }
@@ -246,7 +237,7 @@ SaveToolSummary saveToolSummary(const std::vector<Toolpath>& toolpaths) {
     std::string text = "T";
     text += std::to_string(numbers[i]);
     text += " stands for two tools here (";
-    text += saveJoined(names);
+    text += joinText(names, ", ");
     text += "): the program changes no tool between them. Give each tool its own number (Tool Database).";
     out.sharedNumbers.push_back(std::move(text));
   }
@@ -369,7 +360,7 @@ void saveToolpathsForm(AppContext& app) {
   if (st.probeAtStart || (st.toolChangeMode != 0 && st.probeAtChanges)) saveProbeDetails(app, toSave);
   if (summary.tools.size() > 1) {
     formNotice(app,
-               "Tools: " + saveJoined(summary.tools) + " (" + saveCountText(summary.changes) + " tool change" +
+               "Tools: " + joinText(summary.tools, ", ") + " (" + saveCountText(summary.changes) + " tool change" +
                    (summary.changes == 1 ? "" : "s") + ")",
                icInfo);
   }

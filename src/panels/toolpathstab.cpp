@@ -9,6 +9,7 @@
 #include "actions/opforms.h"
 #include "actions/recalc.h"
 #include "actions/toolpathlists.h"
+#include "base/text.h"
 #include "document/docjson.h"
 #include "document/document.h"
 #include "document/sheets.h"
@@ -228,8 +229,7 @@ std::string clearanceNoticeText(double safeZ, double homeZ) {
 
 std::string missingToolsNoticeText(const std::vector<std::string>& names) {
   if (names.empty()) return {};
-  std::string joined;
-  for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
+  const std::string joined = joinText(names, ", ");
   const std::string count = names.size() == 1 ? "a tool" : std::to_string(names.size()) + " tools";
   return "This project uses " + count + " your Tool Database does not have: " + joined +
          ". The toolpaths keep the project's copy; editing or recalculating one adds its tool to the database.";
