@@ -286,7 +286,7 @@ void LinkThread::queueInfoQueries() {
 void LinkThread::sendRealtimeByte(uint8_t b) {
   if (!port || !port->isOpen()) return;
   port->write(std::string(1, static_cast<char>(b)));
-  if (b == '?')
+  if (b == rtStatusQuery)
     consoleAdd(ckSent, "?", true);
   else
     consoleAdd(ckSent, realtimeName(b), false);
@@ -384,7 +384,7 @@ void LinkThread::closeConnection(const std::string& reason) {
     // spindle turning once the link is gone: the reset goes out before the close.
     if (resetPending) {
       try {
-        if (port->isOpen()) port->write(std::string(1, '\x18'));
+        if (port->isOpen()) port->write(std::string(1, static_cast<char>(rtSoftReset)));
       } catch (...) {
       }
       resetPending = false;

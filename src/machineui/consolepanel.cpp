@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "machine/console.h"
+#include "machine/controllertables.h"
 #include "machinejobs/machinecommands.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/machineuistate.h"
@@ -41,7 +42,11 @@ struct ConsoleClosure {
   }
 };
 
-bool consoleIsRealtimeText(const std::string& text) { return text == "!" || text == "?" || text == "~"; }
+bool consoleIsRealtimeText(const std::string& text) {
+  if (text.size() != 1) return false;
+  const auto b = static_cast<unsigned char>(text[0]);
+  return b == rtFeedHold || b == rtStatusQuery || b == rtCycleStart;
+}
 
 void consoleFilterRow(AppContext& app) {
   UiContext& ui = *app.ui;

@@ -33,7 +33,7 @@ namespace {
 bool csValueIsSafe(std::string_view value) {
   for (char c : value) {
     const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b >= 0x7F || c == '!' || c == '~' || c == '?') return false;
+    if (b < 0x20 || b >= 0x7F || b == rtFeedHold || b == rtCycleStart || b == rtStatusQuery) return false;
   }
   return true;
 }
