@@ -23,7 +23,7 @@ namespace {
 
 // A paragraph the widget report names by its text, as labels are.
 void detailsParagraph(UiContext& ui, const std::string& text, TextTone tone) {
-  paragraph(ui, text, tone, 0, {});
+  paragraph(ui, text, tone);
   noteWidget(ui, text, ui.lastRect);
 }
 
@@ -74,8 +74,8 @@ void clipDetails(AppContext& app, const ClipItemPtr& itemPtr) {
   ClipItem& item = *itemPtr;
   ClipLibrary& lib = clipLibrary();
   separator(ui);
-  label(ui, item.name, 0, 0, ttNormal, true, {});
-  label(ui, clipFactsLine(app, item), 0, 0, ttMuted, false, {});
+  label(ui, item.name, 0, 0, ttNormal, true);
+  label(ui, clipFactsLine(app, item), 0, 0, ttMuted);
   if (item.kind == ckComponent)
     detailsParagraph(ui,
                      std::string(item.twoSided ? "Includes both machining surfaces." : "One relief surface with a flat back.") +
@@ -87,9 +87,12 @@ void clipDetails(AppContext& app, const ClipItemPtr& itemPtr) {
     detailsParagraph(ui, "In " + folderLabel(*lib.selectedFolder, *rootOfKind(lib, *lib.selectedFolder)), ttMuted);
   addSpace(ui, 2 * s);
   beginRow(ui, rowHeight(ui), {-1, -1, -1});
-  if (button(ui, "Add to job", bkPrimary, icPlus, 0, false)) addClipToJob(app, item, 0, 0, false);
-  if (button(ui, "Edit...", bkNormal, icSettings, 0, !item.own)) openEditClip(app, itemPtr);
-  if (button(ui, "Delete", bkDanger, icNone, 0, !item.own)) deleteClip(app, itemPtr);
+  if (button(ui, "Add to job", bkPrimary, icPlus)) addClipToJob(app, item, 0, 0, false);
+  {
+    DisabledScope builtIn(ui, !item.own);
+    if (button(ui, "Edit...", bkNormal, icSettings)) openEditClip(app, itemPtr);
+    if (button(ui, "Delete", bkDanger)) deleteClip(app, itemPtr);
+  }
   endRow(ui);
   if (!item.own) detailsParagraph(ui, "Clipart that comes with Mirsel cannot be edited.", ttMuted);
 }

@@ -44,7 +44,7 @@ void scanOutcome(AppContext& app, const DiscoveryStatus& status, ScanPurpose pur
     if (scanControllerCount(status) > 0) {
       const std::string tap =
           purpose == spConnect ? "Tap a machine to connect to it" : "Tap a machine to use its address";
-      label(ui, tap, 0, 0, ttMuted, false, {});
+      label(ui, tap, 0, 0, ttMuted);
       noteWidget(ui, tap, ui.lastRect);
       return;
     }
@@ -181,12 +181,12 @@ PickedMachine machineScanPage(AppContext& app, ScanPurpose purpose) {
   if (status.running) {
     const int32_t count = scanControllerCount(status);
     const std::string soFar = count == 0 ? "" : std::to_string(count) + " found so far";
-    label(ui, soFar, 0, 0, ttMuted, false, {});
+    label(ui, soFar, 0, 0, ttMuted);
     if (!soFar.empty()) noteWidget(ui, soFar, ui.lastRect);
-    if (button(ui, "Stop", bkNormal, icStop, 0, false)) cancelDiscovery();
+    if (button(ui, "Stop", bkNormal, icStop)) cancelDiscovery();
   } else {
-    if (button(ui, "Scan again", bkNormal, icReset, 0, false)) startMachineScan(app, purpose);
-    if (button(ui, "Close", bkNormal, icClose, 0, false)) {
+    if (button(ui, "Scan again", bkNormal, icReset)) startMachineScan(app, purpose);
+    if (button(ui, "Close", bkNormal, icClose)) {
       cancelDiscovery();
       m.scanPurpose = spNone;
       scanRedraw(app);
@@ -208,7 +208,7 @@ void connectionScanRows(AppContext& app) {
     where += ':';
     where += std::to_string(p.tcpPort);
   }
-  label(ui, where, 0, 0, ttMuted, false, {});
+  label(ui, where, 0, 0, ttMuted);
   if (button(ui, "Scan", bkNormal, icSearch, 0, !disconnected || m.scanStatus.running))
     startMachineScan(app, spConnect);
   endRow(ui);

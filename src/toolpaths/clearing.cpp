@@ -199,7 +199,7 @@ int32_t linkToRing(const Polyline& points, bool closed, ClearCtx& ctx) {
   return k;
 }
 
-int32_t rampIntoRing(ToolpathData& tp, const Polyline& points, bool closed, double fromZ, double toZ, int kind,
+int32_t rampIntoRing(ToolpathData& tp, const Polyline& points, bool closed, double fromZ, double toZ,
                      double distance, double rate) {
   if (points.empty()) return 0;
   const Vec2 first = points.front();
