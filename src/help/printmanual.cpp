@@ -113,7 +113,7 @@ void drawManualProgress(AppContext& app, const Rect& area) {
   const ManualBuilderHooks& hooks = manualBuilderHooks();
   if (hooks.progress) {
     const ManualProgress p = hooks.progress();
-    if (p.kind == mkManual && p.total > 0) {
+    if (p.kind == ManualKind::mkManual && p.total > 0) {
       text = "Laying out the manual: chapter " + std::to_string(std::min(p.done + 1, p.total)) + " of " +
              std::to_string(p.total);
       fraction = double(p.done) / double(p.total);

@@ -155,7 +155,7 @@ void startJob(AppContext& app, bool outsideTravelAccepted) {
   mj.stockPlaced = true;
   ++mj.liveJobId;
   ControllerMsg m;
-  m.kind = mkStartJob;
+  m.kind = MsgKind::mkStartJob;
   m.lines = job->sendLines;
   m.number = mj.liveJobId;
   machineJobsHooks().post(std::move(m));
@@ -165,7 +165,7 @@ void startJob(AppContext& app, bool outsideTravelAccepted) {
 
 void toggleCheckMode(AppContext& app) {
   if (app.machineStatus.connState != csConnected) return;
-  postToLink(mkConsole, "$C");
+  postToLink(MsgKind::mkConsole, "$C");
   app.redrawRequested = true;
 }
 

@@ -33,7 +33,7 @@ bool tpFrontCorner(uint8_t c) { return c == pcFrontLeft || c == pcFrontRight; }
 
 void tpPost(AppContext& app, const std::string& text) {
   noteButtonCommand(app, "probe", "Probe", text);
-  postToLink(mkConsole, text);
+  postToLink(MsgKind::mkConsole, text);
   app.redrawRequested = true;
 }
 
@@ -166,7 +166,7 @@ void beginProbeRun(AppContext& app, bool xy) {
   }
   if (currentMachine(app).conn == tkDemo) {
     ControllerMsg m;
-    m.kind = mkDemoState;
+    m.kind = MsgKind::mkDemoState;
     m.value = probeToolDiameter(app) / 2;
     m.probeSurfaces = demoProbeSurfaces(app);
     machineJobsHooks().post(std::move(m));
@@ -308,7 +308,7 @@ void probeBackRightCorner(AppContext& app) {
 
 void stopProbe(AppContext& app) {
   MachineJobsState& mj = machineJobsOf(app);
-  postToLink(mkDropQueue);
+  postToLink(MsgKind::mkDropQueue);
   mj.probe.routineActive = false;
   mj.probe.estimateValid = false;
   mj.probe.zProbePending = 0;

@@ -64,7 +64,7 @@ void csFilterRow(AppContext& app, MachineUiState& m) {
   textInput(ui, widgetId(ui, "setfilter"), m.settingsFilter, field, "number, name or description", false, false, "",
             false);
   noteWidget(ui, "setfilter", field);
-  if (button(ui, "Refresh", bkNormal, icReset, 0, !machineConnected(app))) postToLink(mkQuerySettings);
+  if (button(ui, "Refresh", bkNormal, icReset, 0, !machineConnected(app))) postToLink(MsgKind::mkQuerySettings);
   endRow(ui);
 }
 

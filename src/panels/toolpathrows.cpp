@@ -72,7 +72,7 @@ bool sideChoice(AppContext& app, int32_t& side, const std::vector<SideOption>& o
 bool rampRows(AppContext& app, RampSettings& ramp) {
   UiContext& ui = *app.ui;
   bool changed = editByte(ramp.kind, [&](int32_t& v) { return listChoiceRow(app, "Ramp plunge", v, {"None", "Linear", "Zigzag"}); });
-  if (ramp.kind != rkNone)
+  if (ramp.kind != RampKind::rkNone)
     changed = lengthField(app, "Ramp distance", ramp.distance, 0.1, 10000, 2, rowLabelWidth(ui), 0, 0) || changed;
   return changed;
 }

@@ -48,7 +48,7 @@ int32_t linkToRing(const Polyline& points, bool closed, ClearCtx& ctx);
 // zigzag ramp (2) over at most `distance`; the first vertex after a linear ramp on a closed ring,
 // else 0.
 int32_t rampIntoRing(ToolpathData& tp, const Polyline& points, bool closed, double fromZ, double toZ,
-                     double distance, double rate);
+                     RampKind kind, double distance, double rate);
 // The closed ring rotated to begin at a well-placed vertex near (x, y): where a flattened arc begins
 // when that lies no farther along the ring than the point lies from it, else the nearest vertex.
 Polyline ringStartNear(const Polyline& ring, double x, double y);
